@@ -1,0 +1,5 @@
+#include "host/kernel.h"
+
+BOOL Qv_InitHostKernel() { return TRUE; }
+
+void Qv_CleanupHostKernel() {}
