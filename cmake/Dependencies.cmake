@@ -2,7 +2,16 @@
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 
-add_library(vc_deps INTERFACE)
-target_link_libraries(vc_deps INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+pkg_check_modules(VC_GUI REQUIRED IMPORTED_TARGET x11 xext xi xtst freetype2 fontconfig lcms2)
+pkg_check_modules(VC_NET REQUIRED IMPORTED_TARGET libcurl nettle)
+pkg_check_modules(VC_IO REQUIRED IMPORTED_TARGET libtiff-4 libpng libjpeg zlib libexif)
 
+# The program's core: threads, module loading, X11 and fonts, colour
+# management, HTTP download and the file cipher.
+add_library(vc_deps INTERFACE)
+target_link_libraries(vc_deps INTERFACE Threads::Threads ${CMAKE_DL_LIBS}
+                      PkgConfig::VC_GUI PkgConfig::VC_NET)
+
+# The image I/O library's codecs.
 add_library(vc_io_deps INTERFACE)
+target_link_libraries(vc_io_deps INTERFACE PkgConfig::VC_IO)
