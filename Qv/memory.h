@@ -6,6 +6,7 @@
 // services) is freed with any of Qv_FreeMem, Qv_FreeMemQuick or FreeVec.
 #pragma once
 
+#include "host/memory.h"
 #include "host/types.h"
 
 #include <cstddef>
@@ -21,6 +22,5 @@ void *Qv_AllocMemClear(size_t size);
 // when count x size does not fit in a size_t.
 void *Qv_Calloc(size_t count, size_t size);
 
-// Free a block from any of the above; NULL is ignored.
-void Qv_FreeMem(void *block);
-void Qv_FreeMemQuick(void *block);
+// Qv_FreeMem, Qv_FreeMemQuick and FreeVec (host/memory.h) free a block from
+// any of the above; NULL is ignored.

@@ -107,7 +107,9 @@ ULONG Qv_CopyFile(const char *from, const char *to) {
     return 0;
   }
   std::string target = FinalTarget(to);
-  std::string temporary = target + ".XXXXXX";
+  // The new file is hidden beside the target until it is complete.
+  size_t fileStart = target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1;
+  std::string temporary = target.substr(0, fileStart) + "." + target.substr(fileStart) + ".XXXXXX";
   int copy = mkstemp(temporary.data());
   if (copy < 0) {
     close(source);
