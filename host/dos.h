@@ -28,7 +28,7 @@ constexpr ULONG QvMAX_PATH = 260;
 // Paths (host/paths.cpp)
 
 // Appends name to the path in the buffer, with a '/' between them unless
-// path is empty or already ends in '/'. size is the size of the whole
+// path is empty, already ends in '/' or is a bare device part ("x:"). size is the size of the whole
 // buffer: when the joined path with its zero does not fit, the buffer is
 // left as it was and 0 is returned. Returns 1 on success.
 LONG AddPart(char *path, const char *name, ULONG size);

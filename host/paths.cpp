@@ -33,7 +33,8 @@ LONG AddPart(char *path, const char *name, ULONG size) {
   size_t pathLength = ::strnlen(path, size);
   if (pathLength >= size) return 0;  // the buffer holds no terminated path
   size_t nameLength = std::strlen(name);
-  bool needSeparator = pathLength > 0 && path[pathLength - 1] != '/';
+  // A bare device part ("Vellichrome:") takes the name directly.
+  bool needSeparator = pathLength > 0 && path[pathLength - 1] != '/' && DeviceEnd(path) != pathLength;
   size_t total = pathLength + (needSeparator ? 1 : 0) + nameLength;
   if (total >= size) return 0;  // refused: nothing written
   if (needSeparator) path[pathLength++] = '/';

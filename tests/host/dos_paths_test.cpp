@@ -15,6 +15,8 @@ TEST(AddPart, JoinsWithOneSeparator) {
       {"/", "f", "/f"},
       {"a/b", "c/d", "a/b/c/d"},
       {"dir", "", "dir/"},
+      {"Vellichrome:", "Data", "Vellichrome:Data"},
+      {"/mnt/a:", "f", "/mnt/a:/f"},  // ':' after a '/' is a name character
       // '\' is an ordinary character of a Linux name, not a separator.
       {"dir\\", "f", "dir\\/f"},
   };
