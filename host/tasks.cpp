@@ -39,6 +39,8 @@ constexpr std::size_t kNameBufferSize = 256;
 // The task of the calling thread (NULL until it is registered or adopted).
 thread_local QvProcess *tCurrentTask = nullptr;
 
+void DrainForbid();
+
 // A thread that calls in without being registered gets a task record of its
 // own, unregistered and freed when the thread ends.
 struct AdoptedTask {
@@ -46,6 +48,7 @@ struct AdoptedTask {
   ~AdoptedTask() {
     if (!record) return;
     Qv__RemoveThisProcess(record);
+    DrainForbid();
     delete record;
   }
 };
