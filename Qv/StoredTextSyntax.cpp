@@ -240,28 +240,6 @@ std::string FormatFloat(IPTR bits) {
   return std::string(buffer, shortest.ptr);
 }
 
-std::vector<Directive> ParseDirectives(const char *format, size_t limit) {
-  std::vector<Directive> directives;
-  if (format == nullptr) return directives;
-  for (const char *p = format; *p != '\0' && directives.size() < limit; p++) {
-    if (*p != '%') continue;
-    if (p[1] == 's') {
-      directives.push_back(Directive::String);
-      p += 1;
-    } else if (p[1] == 'f') {
-      directives.push_back(Directive::Float);
-      p += 1;
-    } else if (p[1] == 'l' && p[2] == 'd') {
-      directives.push_back(Directive::Decimal);
-      p += 2;
-    } else if (p[1] == 'l' && p[2] == 'x') {
-      directives.push_back(Directive::Hex);
-      p += 2;
-    }
-  }
-  return directives;
-}
-
 bool IsPlainIdentifier(std::string_view name) {
   if (name.empty() || name.size() > 255) return false;
   for (char c : name) {

@@ -80,13 +80,6 @@ std::string FormatHex(IPTR word);      // lower-case hexadecimal, no prefix
 // every reader of decimal floating-point text reads back to the same bits.
 std::string FormatFloat(IPTR bits);
 
-// One directive of a method's value format.
-enum class Directive { String, Decimal, Hex, Float };
-
-// The directives of a format text in order ("%s", "%ld", "%lx", "%f"; other
-// characters are ignored). At most `limit` are returned.
-std::vector<Directive> ParseDirectives(const char *format, size_t limit = 16);
-
 // True for a plain identifier ([A-Za-z0-9_]+), the only class names the
 // reader accepts from a text.
 bool IsPlainIdentifier(std::string_view name);

@@ -161,14 +161,7 @@ TEST(StoredTextNumbers, WrittenFormsReadBack) {
   }
 }
 
-TEST(StoredTextFormats, DirectivesAndIdentifiers) {
-  auto d = ParseDirectives("%s %ld,%lx %f %d");
-  ASSERT_EQ(d.size(), 4u);
-  EXPECT_EQ(d[0], Directive::String);
-  EXPECT_EQ(d[1], Directive::Decimal);
-  EXPECT_EQ(d[2], Directive::Hex);
-  EXPECT_EQ(d[3], Directive::Float);
-  EXPECT_EQ(ParseDirectives("%ld%ld%ld", 2).size(), 2u);
+TEST(StoredTextFormats, ClassNamesMustBePlainIdentifiers) {
   EXPECT_TRUE(IsPlainIdentifier("NumericEdit_2"));
   for (const char *bad : {"", "../Evil", "Lib.so", "A B", "Group{", "/tmp/x"}) EXPECT_FALSE(IsPlainIdentifier(bad)) << bad;
 }
