@@ -2,7 +2,8 @@
 // on other threads, and measuring.
 #include "Qv/DrawInfo.h"
 
-#include <atomic>
+#include "Qv/main.h"
+
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -13,8 +14,6 @@ struct Qv_RedrawQueue {
 };
 
 namespace {
-
-std::atomic<Qv_DrawInfo *> gMeasuring{nullptr};
 
 bool SameRequest(const Qv_RedrawRequest &a, const Qv_RedrawRequest &b) {
   return a.object == b.object && a.method == b.method &&
@@ -63,11 +62,86 @@ std::vector<Qv_RedrawRequest> Qv_TakeRedrawRequests(Qv_DrawInfo *di) {
   return taken;
 }
 
-void Qv_SetMeasuringDrawInfo(Qv_DrawInfo *di) { gMeasuring = di; }
-
-Qv_DrawInfo *Qv_GetMeasuringDrawInfo() { return gMeasuring; }
-
 LONG Qv_GetWidestCharWidth(Qv_DrawInfo *di) {
   if (!di || !di->rp) return 0;
   return TextLength(di->rp, "W", 1);
+}
+
+namespace {
+
+Qv_ObjectBox *BoxOf(ULONG object) {
+  return object ? Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox)) : nullptr;
+}
+
+Qv_DrawInfo *DrawInfoOf(ULONG object) { return Qv_WordToPtr<Qv_DrawInfo>(Qv_DoMethod(object, Qv_GetDrawInfo)); }
+
+// A redraw asked for on a thread that is not the window's.
+void QueueForeignRedraw(Qv_DrawInfo *di, ULONG object, LONG x, LONG y, LONG width, LONG height) {
+  const bool whole = width == 0 && height == 0;
+  const ULONG target = whole ? Qv_GetTopMostObject(object) : object;
+  const ULONG window = static_cast<ULONG>(di->windowObject);
+  if (window) {
+    ULONG posted = whole ? Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, target, Qv_DrawObject, 0, 0, 0, 0)
+                         : Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, object, Qv_DrawObjectArea, 0, 0x10118, x,
+                                            0x10122, y, 0x10118, width, 0x10122, height, 0);
+    if (posted) return;
+  }
+  Qv_RedrawRequest request{target, whole ? QvREDRAW_Object : QvREDRAW_Area, x, y, width, height};
+  if (whole) request.x = request.y = request.width = request.height = 0;
+  Qv_QueueRedraw(di, request);
+}
+
+}  // namespace
+
+Qv_DrawInfo *Qv_LockDrawInfoAreaDebug(ULONG object, LONG x, LONG y, LONG width, LONG height, const char *file,
+                                      LONG line) {
+  Qv_ObjectBox *box = BoxOf(object);
+  if (!box || (box->Flags & Qv_BoxHidden)) return nullptr;
+  Qv_DrawInfo *di = DrawInfoOf(object);
+  if (!di) return nullptr;
+  if (di->windowTask && FindTask(nullptr) != di->windowTask) {
+    QueueForeignRedraw(di, object, x, y, width, height);
+    return nullptr;
+  }
+  if (!di->lock) return nullptr;
+  if (!Qv_ObtainSemaphoreDebug(di->lock, 0, file, line)) {
+    __atomic_add_fetch(&di->refusedLocks, 1, __ATOMIC_RELAXED);  // other threads may be refused at once
+    return nullptr;
+  }
+  if (!di->rp || !di->window) {
+    Qv_ReleaseSemaphoreDebug(di->lock, file, line);
+    return nullptr;
+  }
+  if (di->rp->Layer) box->SavedClipRegion = InstallClipRegion(di->rp->Layer, box->ClipRegion);
+  di->holder = box;
+  return di;
+}
+
+void Qv_UnlockDrawInfoDebug(ULONG object, const char *file, LONG line) {
+  Qv_ObjectBox *box = BoxOf(object);
+  Qv_DrawInfo *di = box ? DrawInfoOf(object) : nullptr;
+  if (!di || !di->lock) return;
+  if (box->Flags & Qv_BoxHidden) {
+    Qv_ReleaseSemaphoreDebug(di->lock, file, line);
+    return;
+  }
+  if (box->ClipRegion && di->rp && di->rp->Layer) InstallClipRegion(di->rp->Layer, box->SavedClipRegion);
+  Qv_ReleaseSemaphoreDebug(di->lock, file, line);
+  Qv_FlushRastPort(di->rp);
+}
+
+Qv_DrawInfo *Qv_LockDrawInfoForInspection(ULONG object) {
+  if (!object || !DrawInfoOf(object) || !Qv_GlobalDataPtr) return nullptr;
+  return Qv_GlobalDataPtr->MeasureDrawInfo;
+}
+
+void Qv_UnlockDrawInfoForInspection(ULONG) {}
+
+ULONG Qv_GetWindowLayoutInfo(Screen *, Qv_WindowLayoutInfo *info) {
+  const Qv_GlobalData *gd = Qv_GetGlobalData();
+  info->borderLeft = gd->BorderLeft;
+  info->borderTop = gd->BorderTop;
+  info->borderRight = gd->BorderRight;
+  info->borderBottom = gd->BorderBottom;
+  return 1;
 }

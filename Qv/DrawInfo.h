@@ -79,22 +79,30 @@ BOOL Qv_QueueRedraw(Qv_DrawInfo *drawInfo, const Qv_RedrawRequest &request);
 // Takes every queued request, oldest first (the window thread drains them).
 std::vector<Qv_RedrawRequest> Qv_TakeRedrawRequests(Qv_DrawInfo *drawInfo);
 
-// Locking for drawing (see the header comment). file and line are the
-// caller's source position.
+// Locking for drawing. From the window's own thread (or when the DrawInfo
+// names no window thread): takes the window's lock with one attempt,
+// installs the object's clip region and returns the DrawInfo; 0 when the
+// object is hidden, has no DrawInfo, or the lock is refused (counted in
+// refusedLocks). From any other thread: queues a redraw and returns 0 (the
+// whole top-most object when width and height are 0, else the area). The
+// redraw goes to the Window object's thread as a posted method
+// (Qv_PostAsyncMethod with Qv_DrawObject or Qv_DrawObjectArea, coalesced
+// by the window thread's Qv_DrainAsyncPort); a DrawInfo without a Window
+// object that accepts posts keeps the request in its own queue and calls
+// its redraw hook. file and line are the caller's source position.
 Qv_DrawInfo *Qv_LockDrawInfoAreaDebug(ULONG object, LONG x, LONG y, LONG width, LONG height, const char *file,
                                       LONG line);
+// Puts the clip back, releases the lock and flushes the rast port.
 void Qv_UnlockDrawInfoDebug(ULONG object, const char *file, LONG line);
 #define Qv_LockDrawInfo(object) Qv_LockDrawInfoAreaDebug((object), 0, 0, 0, 0, __FILE__, __LINE__)
 #define Qv_LockDrawInfoArea(object, x, y, w, h) Qv_LockDrawInfoAreaDebug((object), (x), (y), (w), (h), __FILE__, __LINE__)
 #define Qv_UnlockDrawInfo(object) Qv_UnlockDrawInfoDebug((object), __FILE__, __LINE__)
 
-// The measuring DrawInfo when the object is in an open window, else NULL;
-// takes no lock.
+// The measuring DrawInfo (Qv_GlobalData's MeasureDrawInfo, set by the
+// Screen class) when the object is in an open window, else NULL; takes no
+// lock, and its unlock does nothing.
 Qv_DrawInfo *Qv_LockDrawInfoForInspection(ULONG object);
 void Qv_UnlockDrawInfoForInspection(ULONG object);
-// The screen's measuring DrawInfo (set by the Screen class).
-void Qv_SetMeasuringDrawInfo(Qv_DrawInfo *drawInfo);
-Qv_DrawInfo *Qv_GetMeasuringDrawInfo();
 
 // Width of "W" in the DrawInfo's text font.
 LONG Qv_GetWidestCharWidth(Qv_DrawInfo *drawInfo);

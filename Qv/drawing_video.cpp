@@ -9,6 +9,8 @@ struct VideoData {
   UBYTE *buffer;  // the first word of the record
 };
 
+constexpr uint64_t kMaxVideoBytes = uint64_t{1} << 32;
+
 }  // namespace
 
 void *Qv__AllocVideoData(Screen *, ULONG width, ULONG height, ULONG bitsPerPixel, UBYTE **buffer,
@@ -16,9 +18,13 @@ void *Qv__AllocVideoData(Screen *, ULONG width, ULONG height, ULONG bitsPerPixel
   if (buffer) *buffer = nullptr;
   auto *record = static_cast<VideoData *>(std::calloc(1, sizeof(VideoData)));
   if (!record) return nullptr;
-  // 64-bit sizes: a huge request fails instead of wrapping round.
-  const uint64_t size = (uint64_t{width} + 16) * height * bitsPerPixel / 8 + 1024;
-  record->buffer = size <= SIZE_MAX / 2 ? static_cast<UBYTE *>(std::malloc(size)) : nullptr;
+  // A screen's buffer: anything beyond 4 GiB, or a size that overflows,
+  // is refused rather than wrapped round.
+  uint64_t size = 0;
+  const bool overflow = __builtin_mul_overflow(uint64_t{width} + 16, uint64_t{height}, &size) ||
+                        __builtin_mul_overflow(size, uint64_t{bitsPerPixel}, &size);
+  size = size / 8 + 1024;
+  record->buffer = !overflow && size <= kMaxVideoBytes ? static_cast<UBYTE *>(std::malloc(size)) : nullptr;
   if (!record->buffer) {
     std::free(record);
     return nullptr;
