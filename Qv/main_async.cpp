@@ -110,8 +110,9 @@ void DisposerLoop() {
     for (auto it = d.jobs.begin(); it != d.jobs.end(); ++it) {
       if (it->due < earliest->due) earliest = it;
     }
-    if (Clock::now() < earliest->due) {
-      d.wake.wait_until(guard, earliest->due);
+    const Clock::time_point due = earliest->due;   // the list may change while waiting
+    if (Clock::now() < due) {
+      d.wake.wait_until(guard, due);
       continue;
     }
     const ULONG handle = earliest->handle;
