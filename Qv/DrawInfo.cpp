@@ -3,6 +3,7 @@
 #include "Qv/DrawInfo.h"
 
 #include "Qv/main.h"
+#include "host/windows.h"
 
 #include <cstring>
 #include <mutex>
@@ -137,11 +138,9 @@ Qv_DrawInfo *Qv_LockDrawInfoForInspection(ULONG object) {
 
 void Qv_UnlockDrawInfoForInspection(ULONG) {}
 
+// The frame sizes of the last framed window, as the windowing layer keeps
+// them.
 ULONG Qv_GetWindowLayoutInfo(Screen *, Qv_WindowLayoutInfo *info) {
-  const Qv_GlobalData *gd = Qv_GetGlobalData();
-  info->borderLeft = gd->BorderLeft;
-  info->borderTop = gd->BorderTop;
-  info->borderRight = gd->BorderRight;
-  info->borderBottom = gd->BorderBottom;
+  Qv_GetWindowBorderSizes(&info->borderLeft, &info->borderRight, &info->borderTop, &info->borderBottom);
   return 1;
 }
