@@ -77,10 +77,13 @@ BOOL Qv_InjectConfigure(Window *window, WORD left, WORD top, WORD width, WORD he
 
 BOOL Qv_InjectCloseRequest(Window *window) { return Send(SurfaceOf(window), Pointer(EventKind::CloseRequest, 0, 0, 0)); }
 
-BOOL Qv_SyncWindow(Window *window) {
-  qv::platform::SurfaceId surface = SurfaceOf(window);
-  return surface && qv::headless::Sync(surface) ? TRUE : FALSE;
+// Two rounds: what the thread did in answer to the first (its own moves
+// and sizes come back as events) is handled by the second.
+static BOOL SyncTwice(qv::platform::SurfaceId surface) {
+  return surface && qv::headless::Sync(surface) && qv::headless::Sync(surface) ? TRUE : FALSE;
 }
+
+BOOL Qv_SyncWindow(Window *window) { return SyncTwice(SurfaceOf(window)); }
 
 BOOL Qv_InjectScreenCloseRequest(Screen *screen) {
   return Send(qv::win::FrameSurface(screen), Pointer(EventKind::CloseRequest, 0, 0, 0));
@@ -96,10 +99,7 @@ BOOL Qv_InjectScreenMotion(Screen *screen, WORD x, WORD y) {
   return Send(qv::win::FrameSurface(screen), Pointer(EventKind::Motion, x, y, 0));
 }
 
-BOOL Qv_SyncScreen(Screen *screen) {
-  qv::platform::SurfaceId surface = qv::win::FrameSurface(screen);
-  return surface && qv::headless::Sync(surface) ? TRUE : FALSE;
-}
+BOOL Qv_SyncScreen(Screen *screen) { return SyncTwice(qv::win::FrameSurface(screen)); }
 
 ULONG Qv_ShownPixel(Window *window, WORD x, WORD y) { return qv::headless::ShownPixel(SurfaceOf(window), x, y); }
 

@@ -69,6 +69,7 @@ class GuiThread {
 
   void PutDamage();
   void Loop();
+  void Dispatch(platform::Event &event);
 
   std::unique_ptr<platform::Connection> conn_;
   platform::SurfaceId surface_ = 0;

@@ -91,9 +91,9 @@ void GuiThread::Loop() {
     int wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count());
     platform::Event event;
     if (conn_->nextEvent(event, std::max(wait, 0))) {
-      HandleEvent(event);
+      Dispatch(event);
       // Everything already queued before the requests and the put.
-      while (conn_->nextEvent(event, 0)) HandleEvent(event);
+      while (conn_->nextEvent(event, 0)) Dispatch(event);
     }
     RunRequests();
     auto now = Clock::now();
@@ -104,6 +104,18 @@ void GuiThread::Loop() {
     }
     PutDamage();
   }
+}
+
+// A call injected among the events runs once everything before it is
+// handled and shown.
+void GuiThread::Dispatch(platform::Event &event) {
+  if (event.kind != platform::EventKind::Call) {
+    HandleEvent(event);
+    return;
+  }
+  RunRequests();
+  PutDamage();
+  if (event.call) event.call();
 }
 
 void GuiThread::Post(std::function<void(bool)> fn) {
