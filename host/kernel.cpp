@@ -1,5 +1,10 @@
 #include "host/kernel.h"
 
-BOOL Qv_InitHostKernel() { return TRUE; }
+#include "host/tasks.h"
 
-void Qv_CleanupHostKernel() {}
+BOOL Qv_InitHostKernel() {
+  init_exec();
+  return FindTask(nullptr) != nullptr;
+}
+
+void Qv_CleanupHostKernel() { cleanup_exec(); }
