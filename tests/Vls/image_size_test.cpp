@@ -2,6 +2,7 @@
 // that go with it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -208,6 +209,71 @@ TEST_F(ImageSize, NoticesCarryKindRecordAndClampedRectangle) {
   // The format notice leaves the spans alone; the others marked rows 0..19.
   EXPECT_EQ(layer->span_first[10], 0);
   Qv_DisposeImageObject(layer);
+}
+
+}  // namespace
+
+namespace {
+
+using ImageCopy = imgtest::ImageClassFixture;
+
+TEST_F(ImageCopy, FullCopyKeepsDataUndoAndLayers) {
+  Qv_Image *image = NewImage(QvImageKind_Image, 6, 5, 24);
+  ASSERT_NE(image, nullptr);
+  image->undo_b[4][5] = 40;
+  image->data_b[4][5] = 90;
+  auto *layer = reinterpret_cast<Qv_Image *>(
+      Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 6, 5, 8));
+  ASSERT_NE(layer, nullptr);
+  layer->data_single[2][3] = 200;
+  Qv_ModifiedLayer(layer, 3, 2, 3, 2);
+  layer->opacity[QvOpacity_Overall] = 100;
+
+  Qv_Image *copy = Qv__CopyImage(image, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(image->lock_depth.load(), 0u);
+  EXPECT_EQ(copy->data_b[4][5], 90);
+  EXPECT_EQ(copy->undo_b[4][5], 40);
+  Qv_Image *layer_copy = first_layer(copy);
+  ASSERT_NE(layer_copy, nullptr);
+  EXPECT_NE(layer_copy, layer);
+  EXPECT_EQ(layer_copy->root, copy);
+  EXPECT_EQ(layer_copy->owner, copy);
+  EXPECT_EQ(copy->current_layer, layer_copy);
+  EXPECT_EQ(layer_copy->data_single[2][3], 200);
+  EXPECT_EQ(layer_copy->span_first[2], 3);
+  EXPECT_EQ(layer_copy->opacity[QvOpacity_Overall], 100);
+  EXPECT_EQ(first_image(Qv_ImageBase), copy);  // a full copy is listed
+  Qv_DisposeImageObject(copy);
+  Qv_DisposeImageObject(image);
+}
+
+TEST_F(ImageCopy, QuickCopyHasNoUndoAndNoModeNames) {
+  Qv_Image *image = NewImage(QvImageKind_Image, 6, 5, 96);
+  ASSERT_NE(image, nullptr);
+  image->fundo_g[1][1] = 0.5f;   // committed
+  image->fdata_g[1][1] = 0.75f;  // composite
+  auto *layer = reinterpret_cast<Qv_Image *>(
+      Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 6, 5, 8));
+  ASSERT_NE(layer, nullptr);
+  std::strcpy(layer->mode_name, "Paint");
+
+  Qv_Image *copy = Qv__CopyImage(image, QvCopy_Quick);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->fundo_r, nullptr);
+  EXPECT_FLOAT_EQ(copy->fdata_g[1][1], 0.5f);  // the committed pixels
+  ASSERT_NE(first_layer(copy), nullptr);
+  EXPECT_EQ(first_layer(copy)->mode_name[0], '\0');
+  EXPECT_EQ(first_image(Qv_ImageBase), nullptr);  // a quick copy is not listed
+  Qv_Image *bare = Qv__CopyImage(image, QvCopy_SizeOnly | QvCopy_NoLayers);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->width, 6u);
+  EXPECT_EQ(bare->depth, 96u);
+  EXPECT_EQ(bare->fdata_r, nullptr);
+  EXPECT_EQ(first_layer(bare), nullptr);
+  Qv_DisposeImageObject(bare);
+  Qv_DisposeImageObject(copy);
+  Qv_DisposeImageObject(image);
 }
 
 }  // namespace
