@@ -1,0 +1,34 @@
+// The Image class: its instances are Qv_Image records (Vls/lib/image.h).
+// Images, paint layers, image layers and selections are all Image objects.
+//
+// Objects are made with Qv_CreateImageObject("Image", Qv_ImageKind, kind,
+// Qv_ImageOwner, owner, 0), which returns the record; Qv_DoImageMethod,
+// Qv_DoAsyncImageMethod and Qv_DoImageNotify (Qv/main.h) address a record
+// through the handle in its first word.
+//
+// This file holds the class record, the constructor, the destructor and the
+// dispatcher with the methods the record itself needs: the creation tags,
+// the record getter, opening and closing, adding, removing and choosing
+// layers, and the ten layer opacities.
+#pragma once
+
+#include "host/types.h"
+#include "Qv/main.h"
+#include "Vls/lib/image.h"
+#include "Vls/lib/imageids.h"
+
+// Registers the class "Image" (class id 0x100000, superclass Root); 1, or 0
+// when it cannot be added. Cleanup removes it when it was added.
+ULONG Qv_InitImageClass(Qv_GlobalData *gd);
+void Qv_CleanupImageClass();
+
+// The dispatcher: ids the class does not handle go to the Root part.
+IPTR Qv_DoImageMethodA(Qv_Image *image, ULONG id, IPTR *args);
+
+// Disposes an image object through its record; null is ignored.
+void Qv_DisposeImageObject(Qv_Image *image);
+
+// Asks the image's owner (or the image itself) to recomposite its current
+// paint layer: the compositing pipeline's Qv_RedoLayerChanges when it is
+// linked in.
+void Qv__RedoLayer(Qv_Image *layer);
