@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Vls/lib/blendformulas.h"
+#include "Vls/lib/image.h"
 
 using namespace qv::blend;
 
@@ -145,4 +146,60 @@ LONG Qv__BlendLine32f(const Qv_BlendLayer *layer, float *tR, float *tG, float *t
   }
   Qv__VignetteLine32f(layer, tR, tG, tB, bR, bG, bB, x, y, count);
   return toned;
+}
+
+// ---- on image records ------------------------------------------------------
+
+Qv_BlendLayer Qv__BlendLayerOf(Qv_Image *layer) {
+  Qv_BlendLayer settings;
+  settings.width = layer->width;
+  settings.height = layer->height;
+  settings.vignette_mode = layer->vignette_mode;
+  settings.vignette_size = layer->vignette_size;
+  settings.vignette_softness = layer->vignette_softness;
+  settings.vignette_invert = layer->vignette_invert;
+  settings.tone_buffer = &layer->tone_buffer;
+  settings.tone_flag = &layer->tone_flag;
+  return settings;
+}
+
+LONG Qv__BlendLayerLine(Qv_Image *layer, UBYTE *tR, UBYTE *tG, UBYTE *tB, const UBYTE *bR,
+                        const UBYTE *bG, const UBYTE *bB, LONG x, LONG y, LONG count, ULONG red,
+                        ULONG green, ULONG blue, ULONG hue, ULONG saturation, ULONG value,
+                        ULONG highlight, ULONG midtone, ULONG shadow) {
+  if (!layer) return 0;
+  Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  return Qv__BlendLine(&settings, tR, tG, tB, bR, bG, bB, x, y, count, red, green, blue, hue,
+                       saturation, value, highlight, midtone, shadow);
+}
+
+LONG Qv__BlendLayerLine32f(Qv_Image *layer, float *tR, float *tG, float *tB, const float *bR,
+                           const float *bG, const float *bB, LONG x, LONG y, LONG count, ULONG,
+                           ULONG, ULONG, ULONG, ULONG, ULONG, ULONG highlight, ULONG midtone,
+                           ULONG shadow) {
+  if (!layer) return 0;
+  const Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  return Qv__BlendLine32f(&settings, tR, tG, tB, bR, bG, bB, x, y, count, highlight, midtone,
+                          shadow);
+}
+
+void Qv__BuildToneTable(Qv_Image *layer) {
+  if (!layer) return;
+  Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  Qv__BuildToneTableFor(&settings, layer->opacity[QvOpacity_Highlight],
+                        layer->opacity[QvOpacity_Midtone], layer->opacity[QvOpacity_Shadow]);
+}
+
+LONG Qv__VignetteLayerLine(Qv_Image *layer, UBYTE *tR, UBYTE *tG, UBYTE *tB, const UBYTE *bR,
+                           const UBYTE *bG, const UBYTE *bB, LONG x, LONG y, LONG count) {
+  if (!layer) return 0;
+  const Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  return Qv__VignetteLine(&settings, tR, tG, tB, bR, bG, bB, x, y, count);
+}
+
+LONG Qv__VignetteLayerLine32f(Qv_Image *layer, float *tR, float *tG, float *tB, const float *bR,
+                              const float *bG, const float *bB, LONG x, LONG y, LONG count) {
+  if (!layer) return 0;
+  const Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  return Qv__VignetteLine32f(&settings, tR, tG, tB, bR, bG, bB, x, y, count);
 }
