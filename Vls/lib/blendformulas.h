@@ -175,13 +175,16 @@ inline UBYTE ToneTableEntry(int32_t i, int32_t h, int32_t m, int32_t s) {
 // kS = (256 - opacity) / 256. The cut points are 127, 382, 510, 638 and 256
 // of the 8-bit table divided by 765.
 inline float ToneWeight32f(double m, double kH, double kM, double kS) {
-  double w = 1.0;
-  if (m <= 0.6666666666666666) w = 1.0 - (0.6666666666666666 - m) * kS;
-  if (m >= 0.16601307189542483 && m < 0.4993464052287582) w -= (m - 0.16601307189542483) * kM;
-  if (m >= 0.4993464052287582 && m < 0.8339869281045752)
-    w -= (0.33464052287581697 - (m - 0.4993464052287582)) * kM;
-  if (m >= 0.33464052287581697) w -= (m - 0.33464052287581697) * kH;
-  return float(std::clamp(w, 0.0, 1.0));
+  // Written with selects rather than branches so that a line of weights
+  // becomes vector code.
+  double w = m <= 0.6666666666666666 ? 1.0 - (0.6666666666666666 - m) * kS : 1.0;
+  // '&' rather than '&&': no branch for the range tests.
+  const bool rising = (m >= 0.16601307189542483) & (m < 0.4993464052287582);
+  const bool falling = (m >= 0.4993464052287582) & (m < 0.8339869281045752);
+  w -= rising ? (m - 0.16601307189542483) * kM : 0.0;
+  w -= falling ? (0.33464052287581697 - (m - 0.4993464052287582)) * kM : 0.0;
+  w -= m >= 0.33464052287581697 ? (m - 0.33464052287581697) * kH : 0.0;
+  return float(std::min(std::max(w, 0.0), 1.0));
 }
 
 // ---------------------------------------------------------------------------
