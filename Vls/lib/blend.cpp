@@ -5,15 +5,44 @@
 #include <cstdlib>
 
 #include "Vls/lib/blendformulas.h"
+#include "Vls/lib/image.h"
 
 using namespace qv::blend;
 
 namespace {
 
+// The hot 8-bit loops are built twice, plain and for AVX2 (eight 32-bit
+// products a step), and the loader picks the one the processor runs; both
+// give the same bytes.
+#define QV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
 // t pulled towards b by one weight for the whole line.
-template <class T>
-void MixLine(T *t, const T *b, typename Channel<T>::Weight w, LONG count) {
-  for (LONG i = 0; i < count; ++i) t[i] = Channel<T>::Mix(t[i], b[i], w);
+QV_VECTOR_CLONES
+void MixLine8(UBYTE *t, const UBYTE *b, uint32_t w, LONG count) {
+  for (LONG i = 0; i < count; ++i) t[i] = Channel<UBYTE>::Mix(t[i], b[i], w);
+}
+
+// t pulled towards b by a weight per pixel.
+QV_VECTOR_CLONES
+void MixLineWeights8(UBYTE *t, const UBYTE *b, const uint32_t *w, LONG count) {
+  for (LONG i = 0; i < count; ++i) t[i] = Channel<UBYTE>::Mix(t[i], b[i], w[i]);
+}
+
+// Each channel pulled by the tone table's weight for the sum of the pixel
+// below. The weights are looked up a block at a time so that the mixing
+// runs as vector code.
+void ToneLine8(UBYTE *tR, UBYTE *tG, UBYTE *tB, const UBYTE *bR, const UBYTE *bG,
+               const UBYTE *bB, const UBYTE *table, LONG count) {
+  constexpr LONG kBlock = 512;
+  uint32_t w[kBlock];
+  for (LONG start = 0; start < count; start += kBlock) {
+    const LONG n = std::min(kBlock, count - start);
+    for (LONG i = 0; i < n; ++i)
+      w[i] = uint32_t(table[bR[start + i] + bG[start + i] + bB[start + i]]) * 257;
+    MixLineWeights8(tR + start, bR + start, w, n);
+    MixLineWeights8(tG + start, bG + start, w, n);
+    MixLineWeights8(tB + start, bB + start, w, n);
+  }
 }
 
 template <class T>
@@ -91,7 +120,7 @@ LONG Qv__BlendLine(Qv_BlendLayer *layer, UBYTE *tR, UBYTE *tG, UBYTE *tB, const 
   bool channel_pass = false;
   for (int c = 0; c < 3; ++c) {
     if (k[c] == 256) continue;
-    MixLine<UBYTE>(t[c], b[c], OpacityWeight(k[c]), count);
+    MixLine8(t[c], b[c], OpacityWeight(k[c]), count);
     channel_pass = true;
   }
   passes += channel_pass;
@@ -111,12 +140,7 @@ LONG Qv__BlendLine(Qv_BlendLayer *layer, UBYTE *tR, UBYTE *tG, UBYTE *tB, const 
       Qv__BuildToneTableFor(layer, highlight, midtone, shadow);
     const UBYTE *table = *layer->tone_buffer;
     if (table == nullptr) return passes;  // no memory: no tone and no vignette
-    for (LONG i = 0; i < count; ++i) {
-      const uint32_t w = uint32_t(table[bR[i] + bG[i] + bB[i]]) * 257;
-      tR[i] = Channel<UBYTE>::Mix(tR[i], bR[i], w);
-      tG[i] = Channel<UBYTE>::Mix(tG[i], bG[i], w);
-      tB[i] = Channel<UBYTE>::Mix(tB[i], bB[i], w);
-    }
+    ToneLine8(tR, tG, tB, bR, bG, bB, table, count);
     ++passes;
   }
 
@@ -145,4 +169,60 @@ LONG Qv__BlendLine32f(const Qv_BlendLayer *layer, float *tR, float *tG, float *t
   }
   Qv__VignetteLine32f(layer, tR, tG, tB, bR, bG, bB, x, y, count);
   return toned;
+}
+
+// ---- on image records ------------------------------------------------------
+
+Qv_BlendLayer Qv__BlendLayerOf(Qv_Image *layer) {
+  Qv_BlendLayer settings;
+  settings.width = layer->width;
+  settings.height = layer->height;
+  settings.vignette_mode = layer->vignette_mode;
+  settings.vignette_size = layer->vignette_size;
+  settings.vignette_softness = layer->vignette_softness;
+  settings.vignette_invert = layer->vignette_invert;
+  settings.tone_buffer = &layer->tone_buffer;
+  settings.tone_flag = &layer->tone_flag;
+  return settings;
+}
+
+LONG Qv__BlendLayerLine(Qv_Image *layer, UBYTE *tR, UBYTE *tG, UBYTE *tB, const UBYTE *bR,
+                        const UBYTE *bG, const UBYTE *bB, LONG x, LONG y, LONG count, ULONG red,
+                        ULONG green, ULONG blue, ULONG hue, ULONG saturation, ULONG value,
+                        ULONG highlight, ULONG midtone, ULONG shadow) {
+  if (!layer) return 0;
+  Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  return Qv__BlendLine(&settings, tR, tG, tB, bR, bG, bB, x, y, count, red, green, blue, hue,
+                       saturation, value, highlight, midtone, shadow);
+}
+
+LONG Qv__BlendLayerLine32f(Qv_Image *layer, float *tR, float *tG, float *tB, const float *bR,
+                           const float *bG, const float *bB, LONG x, LONG y, LONG count, ULONG,
+                           ULONG, ULONG, ULONG, ULONG, ULONG, ULONG highlight, ULONG midtone,
+                           ULONG shadow) {
+  if (!layer) return 0;
+  const Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  return Qv__BlendLine32f(&settings, tR, tG, tB, bR, bG, bB, x, y, count, highlight, midtone,
+                          shadow);
+}
+
+void Qv__BuildToneTable(Qv_Image *layer) {
+  if (!layer) return;
+  Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  Qv__BuildToneTableFor(&settings, layer->opacity[QvOpacity_Highlight],
+                        layer->opacity[QvOpacity_Midtone], layer->opacity[QvOpacity_Shadow]);
+}
+
+LONG Qv__VignetteLayerLine(Qv_Image *layer, UBYTE *tR, UBYTE *tG, UBYTE *tB, const UBYTE *bR,
+                           const UBYTE *bG, const UBYTE *bB, LONG x, LONG y, LONG count) {
+  if (!layer) return 0;
+  const Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  return Qv__VignetteLine(&settings, tR, tG, tB, bR, bG, bB, x, y, count);
+}
+
+LONG Qv__VignetteLayerLine32f(Qv_Image *layer, float *tR, float *tG, float *tB, const float *bR,
+                              const float *bG, const float *bB, LONG x, LONG y, LONG count) {
+  if (!layer) return 0;
+  const Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  return Qv__VignetteLine32f(&settings, tR, tG, tB, bR, bG, bB, x, y, count);
 }

@@ -189,6 +189,25 @@ inline float ToneWeight32f(double m, double kH, double kM, double kS) {
 // value mixed between the pixel below b and t by the weights kS and kV
 // (0..0xFFFF).
 
+// Exact n / d for 0 <= n < 65536 and 1 <= d <= 255, by a multiplication:
+// with m = ceil(2^24 / d), (n x m) >> 24 overshoots n / d by less than
+// 65536 / 2^24 = 1/256, less than the gap 1/d to the next integer.
+struct SmallDivisors {
+  uint32_t reciprocal[256];
+  constexpr SmallDivisors() : reciprocal{} {
+    for (uint32_t d = 1; d < 256; ++d) reciprocal[d] = ((1u << 24) + d - 1) / d;
+  }
+};
+inline constexpr SmallDivisors kSmallDivisors{};
+
+inline int32_t DivSmall(int32_t n, int32_t d) {
+  return int32_t((uint64_t(uint32_t(n)) * kSmallDivisors.reciprocal[d]) >> 24);
+}
+// Truncating toward zero, for -65536 < n < 65536.
+inline int32_t DivSmallSigned(int32_t n, int32_t d) {
+  return n < 0 ? -DivSmall(-n, d) : DivSmall(n, d);
+}
+
 struct Hsv8 {
   int32_t hue;  // degrees 0..359
   int32_t sat;  // 0..255
@@ -196,20 +215,21 @@ struct Hsv8 {
   int32_t min;
 };
 
-inline Hsv8 ToHsv8(int32_t r, int32_t g, int32_t b) {
+// Value and saturation; the hue only when asked for.
+inline Hsv8 ToHsv8(int32_t r, int32_t g, int32_t b, bool with_hue) {
   Hsv8 c;
   c.max = std::max({r, g, b});
   c.min = std::min({r, g, b});
-  c.sat = c.max == 0 ? 0 : (c.max - c.min) * 255 / c.max;  // black has no saturation
+  c.sat = c.max == 0 ? 0 : DivSmall((c.max - c.min) * 255, c.max);  // black has no saturation
   c.hue = 0;
-  if (c.max != 0 && c.sat != 0) {
+  if (with_hue && c.max != 0 && c.sat != 0) {
     const int32_t d = c.max - c.min;
     if (r == c.max)
-      c.hue = (g - b) * 60 / d;
+      c.hue = DivSmallSigned((g - b) * 60, d);
     else if (g == c.max)
-      c.hue = (b - r) * 60 / d + 120;
+      c.hue = DivSmallSigned((b - r) * 60, d) + 120;
     else
-      c.hue = (r - g) * 60 / d + 240;
+      c.hue = DivSmallSigned((r - g) * 60, d) + 240;
     if (c.hue < 0) c.hue += 360;
   }
   return c;
@@ -217,8 +237,8 @@ inline Hsv8 ToHsv8(int32_t r, int32_t g, int32_t b) {
 
 inline void HsvRecombine8(UBYTE &tr, UBYTE &tg, UBYTE &tb, UBYTE br, UBYTE bg, UBYTE bb,
                           int32_t kS, int32_t kV) {
-  const Hsv8 below = ToHsv8(br, bg, bb);
-  const Hsv8 top = ToHsv8(tr, tg, tb);
+  const Hsv8 below = ToHsv8(br, bg, bb, false);
+  const Hsv8 top = ToHsv8(tr, tg, tb, true);
   const int32_t v = below.max + (((top.max - below.max) * kV + 257) >> 16);
   const int32_t s = below.sat + (((top.sat - below.sat) * kS + 257) >> 16);
   if (s == 0 && v == 255) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Vls/lib/blend.h"
+#include "Vls/lib/blendformulas.h"
 
 namespace {
 
@@ -294,4 +295,13 @@ TEST(Blend8, VignetteRunsAfterTheOtherSteps) {
   inside.Set(0, 200, 200, 200, 100, 100, 100);
   layer.Blend(inside, red0, 150, 100);
   EXPECT_EQ(inside.tg[0], 100);
+}
+
+// The HSV step divides by bytes through reciprocals: every quotient exact.
+TEST(BlendFormulas, SmallDivisionsAreExact) {
+  for (int d = 1; d < 256; ++d)
+    for (int n = 0; n < 65536; n += (d & 1) ? 1 : 7) {
+      ASSERT_EQ(qv::blend::DivSmall(n, d), n / d) << n << " / " << d;
+      ASSERT_EQ(qv::blend::DivSmallSigned(-n, d), -n / d) << -n << " / " << d;
+    }
 }
