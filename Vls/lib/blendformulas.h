@@ -190,7 +190,9 @@ inline float ToneWeight32f(double m, double kH, double kM, double kS) {
 // ---------------------------------------------------------------------------
 // HSV recombination (8-bit): hue from the mode's result t, saturation and
 // value mixed between the pixel below b and t by the weights kS and kV
-// (0..0xFFFF).
+// (0..0xFFFF). The colour model is Smith's hexcone (1978) in integers:
+// hue in whole degrees, saturation and value 0..255; black (value 0) and
+// greys (saturation 0) have hue 0, so no division by zero occurs.
 
 // Exact n / d for 0 <= n < 65536 and 1 <= d <= 255, by a multiplication:
 // with m = ceil(2^24 / d), (n x m) >> 24 overshoots n / d by less than
