@@ -94,8 +94,9 @@ NotifyEntry *FindBySerial(Qv_NotifyRecord *record, IPTR serial) {
 }
 
 void FreeEntry(NotifyEntry *entry) {
-  if (Qv_Object *root = qv::FindInstance(entry->source, false, false)) {
+  if (Qv_Object *root = qv::FindInstance(entry->source, true, false)) {
     if (root->Box && root->Box->Notify) ++root->Box->Notify->changes;
+    qv::Unpin(root);
   }
   if (BackLink *link = entry->backLink) {
     Remove(&link->node);

@@ -234,7 +234,7 @@ TEST_F(AsyncTest, BackgroundDisposalWaitsForTheRunningCall) {
   const int disposedBefore = gDisposed;
   EXPECT_EQ(Qv_AsyncDisposeObject(leaf), 0u);
   EXPECT_EQ(Qv_AsyncDisposeObject(leaf), 0u);   // a second request does nothing
-  EXPECT_EQ(Qv_GetGlobalData()->PendingWork, 1);
+  EXPECT_EQ(__atomic_load_n(&Qv_GetGlobalData()->PendingWork, __ATOMIC_SEQ_CST), 1);
   std::this_thread::sleep_for(300ms);
   EXPECT_NE(Qv_GetObjectInstance(leaf), nullptr);   // still usable while the call runs
   release = true;
@@ -251,13 +251,13 @@ TEST_F(AsyncTest, CleanUpWaitsForPendingDisposals) {
   const ULONG leaf = Qv_CreateObject("TestLeaf");
   Qv_Init();   // nested: the matching clean-up below is the one that waits
   Qv_AsyncDisposeObject(leaf);
-  ASSERT_EQ(Qv_GetGlobalData()->PendingWork, 1);
+  ASSERT_EQ(__atomic_load_n(&Qv_GetGlobalData()->PendingWork, __ATOMIC_SEQ_CST), 1);
   Qv_CleanUp();
   // Still running (the fixture holds a nesting level): nothing waited yet.
   // Take the system down completely and make sure the disposal happened.
   const ULONG depth = Qv_GetGlobalData()->InitCount;
   for (ULONG i = 0; i < depth; ++i) Qv_CleanUp();
-  EXPECT_EQ(Qv_GetGlobalData()->PendingWork, 0);
+  EXPECT_EQ(__atomic_load_n(&Qv_GetGlobalData()->PendingWork, __ATOMIC_SEQ_CST), 0);
   EXPECT_EQ(Qv_GetObjectInstance(leaf), nullptr);
   for (ULONG i = 0; i < depth; ++i) Qv_Init();
   RegisterTestClasses();
