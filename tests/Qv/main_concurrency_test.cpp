@@ -44,6 +44,8 @@ TEST(ConcurrencyTest, DisposingWhileOtherThreadsCallAndNotify) {
   std::vector<std::thread> callers;
   for (unsigned t = 0; t < 3; ++t) callers.emplace_back(caller, t + 1);
 
+  // The callers are running before the disposals begin (bounded wait).
+  for (int i = 0; i < 2000 && calls.load() < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // The disposer replaces objects one after another, wiring each new one.
   std::minstd_rand random(99);
   for (int round = 0; round < kRounds; ++round) {
