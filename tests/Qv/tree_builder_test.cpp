@@ -32,10 +32,8 @@ using TreeBuilderTest = ObjectSystemTest;
 
 }  // namespace
 
-TEST_F(TreeBuilderTest, BuildsAGroupWithALabelAndAButtonLikeChild) {
-  // "Button" is not a member class here; NumericEdit stands in for a child
-  // opened by name, with an attribute that goes to it.
-  ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, "A", Qv_TokenChild, "NumericEdit",
+TEST_F(TreeBuilderTest, BuildsAGroupWithALabelAndAButton) {
+  ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, "A", Qv_TokenChild, "Button",
                                  Qv_SetLabel, "OK", Qv_TokenEnd, Qv_TokenEnd, 0);
   ASSERT_NE(group, 0u);
   EXPECT_EQ(ClassName(group), "Group");
@@ -44,7 +42,7 @@ TEST_F(TreeBuilderTest, BuildsAGroupWithALabelAndAButtonLikeChild) {
   ASSERT_EQ(members.size(), 2u);
   EXPECT_EQ(ClassName(members[0]), "Text");
   EXPECT_EQ(Label(members[0]), "A");
-  EXPECT_EQ(ClassName(members[1]), "NumericEdit");
+  EXPECT_EQ(ClassName(members[1]), "Button");
   EXPECT_EQ(Label(members[1]), "OK");
   Qv_DisposeObject(group);
   EXPECT_EQ(Qv_GetObjectInstance(members[1]), nullptr);  // members go with their group

@@ -2,7 +2,7 @@
 //
 // The builder and the reader make objects of the toolkit's member classes by
 // name (Group, Text, Space, BitMap, StringEdit, NumericEdit, Scroller,
-// Slider). A fixture registers a small stand-in under each of those names
+// Slider; Button for the examples). A fixture registers a small stand-in under each of those names
 // that is not registered yet: a container (its superclass part is a
 // LinkedList, so it takes members, owns them and writes them as child
 // blocks) that records every attribute of its own class word. When the real
@@ -44,7 +44,8 @@ struct StandInClass {
 };
 
 inline StandInClass gStandIns[] = {
-    {"Group", 0x20000, {}, false},      {"Text", 0x40000, {}, false},
+    {"Group", 0x20000, {}, false},      {"Button", 0x30000, {}, false},
+    {"Text", 0x40000, {}, false},
     {"Space", 0xE0000, {}, false},      {"BitMap", 0x80000, {}, false},
     {"StringEdit", 0x1E0000, {}, false}, {"NumericEdit", 0x180000, {}, false},
     {"Scroller", 0x170000, {}, false},  {"Slider", 0x160000, {}, false},
