@@ -91,9 +91,12 @@ void FinishJob() {
 // Disposes the job's object when no call runs on it; otherwise tries again
 // 200 ms later. True when the job is done.
 bool TryDispose(ULONG handle) {
-  Qv_Object *instance = qv::FindInstance(handle, false, false);
+  Qv_Object *instance = qv::FindInstance(handle, true, false);
   if (!instance) return true;   // gone meanwhile: nothing to dispose
-  if (__atomic_load_n(&instance->LockCount, __ATOMIC_SEQ_CST) != 0) return false;
+  // Our own pin is the one call allowed.
+  const bool busy = __atomic_load_n(&instance->LockCount, __ATOMIC_SEQ_CST) > 1;
+  qv::Unpin(instance);
+  if (busy) return false;
   Qv_DisposeObject(handle);
   return true;
 }
@@ -110,8 +113,9 @@ void DisposerLoop() {
     for (auto it = d.jobs.begin(); it != d.jobs.end(); ++it) {
       if (it->due < earliest->due) earliest = it;
     }
-    if (Clock::now() < earliest->due) {
-      d.wake.wait_until(guard, earliest->due);
+    const Clock::time_point due = earliest->due;   // the list may change while waiting
+    if (Clock::now() < due) {
+      d.wake.wait_until(guard, due);
       continue;
     }
     const ULONG handle = earliest->handle;

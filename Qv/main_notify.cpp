@@ -51,6 +51,7 @@ struct BackLink {
 }  // namespace
 
 struct Qv_NotifyRecord {
+  ULONG changes;            // bumped by every removal from entries
   MinList entries;
   MinList backLinks;
   void *attached;           // Qv_AttachMemory block
@@ -93,6 +94,10 @@ NotifyEntry *FindBySerial(Qv_NotifyRecord *record, IPTR serial) {
 }
 
 void FreeEntry(NotifyEntry *entry) {
+  if (Qv_Object *root = qv::FindInstance(entry->source, true, false)) {
+    if (root->Box && root->Box->Notify) ++root->Box->Notify->changes;
+    qv::Unpin(root);
+  }
   if (BackLink *link = entry->backLink) {
     Remove(&link->node);
     std::free(link);
@@ -256,6 +261,7 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
   if (!Lock()) return 0;
   Qv_NotifyRecord *record = root->Box->Notify;
   std::vector<IPTR> call;
+  const ULONG changes = record->changes;
   MinNode *n = record->entries.mlh_Head;
   while (n->mln_Succ) {
     auto *entry = reinterpret_cast<NotifyEntry *>(n);
@@ -290,8 +296,10 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
         }
       }
     }
-    // Go on only when the successor is still listed (a delivery may have
-    // changed the list, for example by removing its own entry).
+    // A delivery that took entries out of the list (its own, for example)
+    // ends this firing; otherwise go on with the successor when it is still
+    // listed.
+    if (record->changes != changes) break;
     if (!successorSerial) break;
     NotifyEntry *next = FindBySerial(record, successorSerial);
     if (!next) break;

@@ -26,8 +26,9 @@ Qv_Object *NewMiddle(TagItem *) {
 IPTR DoMiddle(Qv_Object *obj, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<MiddleObject *>(obj);
   switch (id) {
-    case kSetMiddleValue: self->value = Qv_WordToLONG(args[0]); return 1;
-    case kGetMiddleValue: return static_cast<IPTR>(static_cast<SIPTR>(self->value));
+    // Values are read and written atomically: tests call from several threads.
+    case kSetMiddleValue: __atomic_store_n(&self->value, Qv_WordToLONG(args[0]), __ATOMIC_RELAXED); return 1;
+    case kGetMiddleValue: return static_cast<IPTR>(static_cast<SIPTR>(__atomic_load_n(&self->value, __ATOMIC_RELAXED)));
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
@@ -53,10 +54,10 @@ IPTR DoLeaf(Qv_Object *obj, ULONG id, IPTR *args) {
   __atomic_add_fetch(&self->calls, 1, __ATOMIC_RELAXED);
   switch (id) {
     case kSetLeafValue:
-      self->value = Qv_WordToLONG(args[0]);
+      __atomic_store_n(&self->value, Qv_WordToLONG(args[0]), __ATOMIC_RELAXED);
       Qv_DoNotify(obj->Handle, kSetLeafValue, args[0]);
       return 1;
-    case kGetLeafValue: return static_cast<IPTR>(static_cast<SIPTR>(self->value));
+    case kGetLeafValue: return static_cast<IPTR>(static_cast<SIPTR>(__atomic_load_n(&self->value, __ATOMIC_RELAXED)));
     case kRecordArgs: std::memcpy(self->recorded, args, sizeof(self->recorded)); return 1;
     case kRunHook: {
       const ULONG handle = obj->Handle;   // the instance may be gone after the hook

@@ -16,7 +16,7 @@ enum : ULONG {
   kMiddleClassID = 0x7F10000,
   kSetLeafValue = 0x7F0000A,      // value -> 1; fires kSetLeafValue with the value
   kGetLeafValue = 0x7F00014,
-  kRecordArgs = 0x7F0001E,        // words... -> 1; keeps the first 8 words
+  kRecordArgs = 0x7F0001E,        // words... -> 1; keeps the first 5 words
   kRunHook = 0x7F00028,           // - -> 1; runs the installed hook
   kSetMiddleValue = 0x7F1000A,
   kGetMiddleValue = 0x7F10014,
@@ -25,7 +25,7 @@ enum : ULONG {
 struct LeafObject {
   Qv_Object Header;
   LONG value;
-  IPTR recorded[8];
+  IPTR recorded[5];
   ULONG calls;
 };
 
