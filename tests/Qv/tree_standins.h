@@ -2,8 +2,8 @@
 //
 // The builder and the reader make objects of the toolkit's member classes by
 // name (Group, Text, Space, BitMap, StringEdit, NumericEdit, Scroller,
-// Slider; Button for the examples). A fixture registers a small stand-in under each of those names
-// that is not registered yet: a container (its superclass part is a
+// Slider; Button for the examples). A fixture registers a small stand-in
+// under each of those names that is not registered yet: a container (its superclass part is a
 // LinkedList, so it takes members, owns them and writes them as child
 // blocks) that records every attribute of its own class word. When the real
 // class is registered, the real one is used and the checks read it through
