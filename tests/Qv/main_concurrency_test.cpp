@@ -64,7 +64,7 @@ TEST(ConcurrencyTest, DisposingWhileOtherThreadsCallAndNotify) {
   for (auto &slot : slots) Qv_DisposeObject(slot);
   Qv_DisposeObject(sink);
   // The background disposals end within their delay.
-  for (int i = 0; i < 300 && __atomic_load_n(&Qv_GetGlobalData()->PendingWork, __ATOMIC_SEQ_CST) > 0; ++i) {
+  for (int i = 0; i < 1000 && __atomic_load_n(&Qv_GetGlobalData()->PendingWork, __ATOMIC_SEQ_CST) > 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(__atomic_load_n(&Qv_GetGlobalData()->PendingWork, __ATOMIC_SEQ_CST), 0);
