@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Qv/LinkedList.h"
 #include "Qv/main.h"
 
 namespace {
@@ -29,13 +30,22 @@ constexpr IPTR kTurned270 = 270;
 // Word 0 is the top level; the list may nest one less than this deep.
 constexpr size_t kStackWords = 2560;
 
+// Appends the object to its container, as Qv_AddObjectA does. False at top
+// level, inside a container that could not be made, and when the container
+// takes no members.
+bool TakenBy(ULONG container, ULONG object) {
+  if (!container) return false;
+  IPTR args[2] = {object, 0};
+  return Qv_DoMethodA(container, Qv_AddTail, args) != 0;
+}
+
 struct Builder {
   ULONG *stack = nullptr;
   size_t top = 0;
   ULONG lastMade = 0;
   bool subclassMode = false;
   bool tooDeep = false;
-  std::vector<ULONG> madeAtTopLevel;  // objects no container owns
+  std::vector<ULONG> unowned;  // objects no container took
 
   ULONG Innermost() const { return stack[top]; }
 
@@ -47,8 +57,8 @@ struct Builder {
     for (const TagItem &tag : attributes) tags[n++] = tag;
     tags[n].ti_Tag = QvTAG_Done;
     ULONG parent = Innermost();
-    ULONG handle = className ? Qv_AddObjectA(parent, className, tags) : 0;
-    if (handle && !parent) madeAtTopLevel.push_back(handle);
+    ULONG handle = className ? Qv_CreateObjectA(className, tags) : 0;
+    if (handle && !TakenBy(parent, handle)) unowned.push_back(handle);
     lastMade = handle;
     return handle;
   }
@@ -164,7 +174,7 @@ ULONG Qv_CreateObjectsA(const IPTR *tokens, ULONG flags) {
   if (b.tooDeep) {
     // Nothing of a list that cannot be built is handed back; what it made
     // would otherwise stay alive with no owner.
-    for (ULONG handle : b.madeAtTopLevel) Qv_DisposeObject(handle);
+    for (ULONG handle : b.unowned) Qv_DisposeObject(handle);
   } else if (b.top + 1 < kStackWords) {
     result = b.stack[b.top + 1];
   }

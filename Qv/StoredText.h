@@ -38,6 +38,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/types.h"
 
@@ -107,6 +108,11 @@ struct Qv_StoredTextResult {
   ULONG Object;               // as Qv_CreateObjectsFromString returns
   Qv_StoredTextError Error;
   std::string Reason;         // a short reason for the log, empty when none
+  // Every object the text made that no container took: the top-level
+  // blocks (Object among them) and blocks nested in objects that take no
+  // members. Only Object is handed out by the plain calls; the others stay
+  // alive as they always have.
+  std::vector<ULONG> Unowned;
 };
 
 // Qv_CreateObjectsFromString with the reason for a refusal.

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Qv/LinkedList.h"
 #include "Qv/StoredText.h"
 #include "Qv/StoredTextInternal.h"
 #include "Qv/StoredTextSyntax.h"
@@ -40,11 +41,20 @@ constexpr IPTR kHorizontalGroup = 2;
 constexpr IPTR kVerticalGroup = 1;
 constexpr IPTR kMultiLineTextMode = 4;
 
+// Appends the object to its container (as Qv_AddObjectA does). False at top
+// level and when the container takes no members: a block inside an object
+// that is no container makes an object that nobody owns.
+bool TakenBy(ULONG container, ULONG object) {
+  if (!container) return false;
+  IPTR args[2] = {object, 0};
+  return Qv_DoMethodA(container, Qv_AddTail, args) != 0;
+}
+
 struct Reader {
   std::vector<char *> fields;
   size_t at = 0;
   std::vector<ULONG> stack{0};          // open blocks; word 0 is the top level
-  std::vector<ULONG> madeAtTopLevel;    // every object no block owns
+  std::vector<ULONG> unowned;           // objects that no container took
   ULONG first = 0;
   Qv_StoredTextError error = Qv_StoredTextOK;
   std::string reason;
@@ -67,8 +77,8 @@ struct Reader {
     size_t n = 0;
     for (const TagItem &tag : attributes) tags[n++] = tag;
     tags[n].ti_Tag = QvTAG_Done;
-    ULONG handle = Qv_AddObjectA(Current(), className, tags);
-    if (handle && Current() == 0) madeAtTopLevel.push_back(handle);
+    ULONG handle = Qv_CreateObjectA(className, tags);
+    if (handle && !TakenBy(Current(), handle)) unowned.push_back(handle);
     return handle;
   }
 };
@@ -250,7 +260,7 @@ void Log(const Qv_StoredTextResult &result, const char *source) {
 }  // namespace
 
 Qv_StoredTextResult Qv_CreateObjectsFromStringResult(STRPTR text) {
-  Qv_StoredTextResult result{0, Qv_StoredTextOK, {}};
+  Qv_StoredTextResult result{0, Qv_StoredTextOK, {}, {}};
   if (!text) return result;
   StripResult stripped = Strip(text, std::strlen(text));
   if (stripped.error != SyntaxError::None) {
@@ -269,12 +279,13 @@ Qv_StoredTextResult Qv_CreateObjectsFromStringResult(STRPTR text) {
   }
   Walk(r);
   if (r.error != Qv_StoredTextOK) {
-    for (ULONG handle : r.madeAtTopLevel) Qv_DisposeObject(handle);
+    for (ULONG handle : r.unowned) Qv_DisposeObject(handle);
     result.Error = r.error;
     result.Reason = r.reason;
     return result;
   }
   result.Object = r.first;
+  result.Unowned = std::move(r.unowned);
   return result;
 }
 
@@ -285,7 +296,7 @@ ULONG Qv_CreateObjectsFromString(STRPTR text) {
 }
 
 Qv_StoredTextResult Qv_RestoreObjectFromDiskResult(CONST_STRPTR fileName) {
-  Qv_StoredTextResult result{0, Qv_StoredTextCannotRead, "cannot read the file"};
+  Qv_StoredTextResult result{0, Qv_StoredTextCannotRead, "cannot read the file", {}};
   if (!fileName) return result;
   FILE *file = std::fopen(fileName, "rb");
   if (!file) return result;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "Qv/StoredText.h"
@@ -145,13 +146,13 @@ TEST_F(StoredTextTest, ReadsThePlainHandWrittenForm) {
       "}\r\n");
   ULONG group = Qv_CreateObjectsFromString(text.data());
   ASSERT_NE(group, 0u);
-  EXPECT_EQ(Attr(group, kSetGroupType), 1u);
+  EXPECT_ATTR(group, kSetGroupType, 1u);
   EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(group, Qv_GetObjectName)), "main");
   std::vector<ULONG> members = Members(group);
   ASSERT_EQ(members.size(), 3u);
   EXPECT_EQ(Label(members[0]), "a, b");
   EXPECT_EQ(Label(members[1]), "plain");
-  EXPECT_EQ(Attr(members[2], kSetGroupType), 2u);
+  EXPECT_ATTR(members[2], kSetGroupType, 2u);
   std::vector<ULONG> probes = Members(members[2]);
   ASSERT_EQ(probes.size(), 2u);
   ProbeObject *first = Probe(probes[0]), *second = Probe(probes[1]);
@@ -248,6 +249,38 @@ TEST_F(StoredTextTest, EveryTruncationOfAWrittenTextIsHandled) {
   }
   // Only the text that lacks nothing but its last line end is whole.
   EXPECT_EQ(accepted, 1u);
+}
+
+TEST_F(StoredTextTest, MutatedTextsNeverCrashOrLeak) {
+  ULONG list = Qv_CreateObject("LinkedList");
+  Qv_DoMethod(list, Qv_SetObjectName, "list");
+  Qv_DoMethod(list, Qv_AddTail, MakeProbe("a, \"b\" // c", 12, 0xABC, 1.5f));
+  Qv_DoMethod(list, Qv_AddTail, MakeProbe("x", -1, 1, 0.25f));
+  const std::string original = Written(list);
+  Qv_DisposeObject(list);
+  const char alphabet[] = "{}\",\n\"/*\\\t\r x0%";
+  std::mt19937 random(1234);
+  for (int round = 0; round < 1500; ++round) {
+    std::string text = original;
+    int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits; ++e) {
+      size_t at = random() % text.size();
+      char c = alphabet[random() % (sizeof alphabet - 1)];
+      switch (random() % 3) {
+        case 0: text[at] = c; break;
+        case 1: text.insert(text.begin() + static_cast<long>(at), c); break;
+        default: text.erase(at, 1 + random() % 8); break;
+      }
+      if (text.empty()) text = "x";
+    }
+    Text buffer(text);
+    Qv_StoredTextResult result = Qv_CreateObjectsFromStringResult(buffer.data());
+    if (result.Error != Qv_StoredTextOK) {
+      EXPECT_TRUE(result.Unowned.empty());
+    }
+    for (ULONG made : result.Unowned) Qv_DisposeObject(made);
+    ASSERT_EQ(gProbeClass.LiveObjects, 0u) << text;
+  }
 }
 
 TEST_F(StoredTextTest, UnknownClassesAndNamesAreSkipped) {

@@ -47,6 +47,13 @@ void WaitForStop(IPTR) {
   gRecord->returned++;
 }
 
+// Disposes its own Thread object (handed over as user data) and ends.
+void DisposeOwnObject(IPTR userData) {
+  gRecord->started++;
+  Qv_DisposeObject(static_cast<ULONG>(userData));
+  gRecord->returned++;
+}
+
 class ThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,6 +143,17 @@ TEST_F(ThreadTest, SeveralStoppersAllReturnAfterTheEntry) {
   second.join();
   EXPECT_EQ(record.returned, 1);
   EXPECT_EQ(returnedSeen, 3);  // every stopper returned after the entry had
+}
+
+TEST_F(ThreadTest, AnEntryMayDisposeItsOwnObject) {
+  Qv_DoMethod(thread, Qv_SetUserData, thread);
+  Qv_DoMethod(thread, Qv_SetThreadEntry, &DisposeOwnObject);
+  Qv_DoMethod(thread, Qv_OpenObject);
+  for (int i = 0; i < 500 && record.returned < 1; ++i) Delay(1);
+  EXPECT_EQ(record.returned, 1);
+  for (int i = 0; i < 500 && Qv_GetObjectInstance(thread); ++i) Delay(1);
+  EXPECT_EQ(Qv_GetObjectInstance(thread), nullptr);
+  Delay(2);  // the task ends after its entry; nothing of the object is touched then
 }
 
 TEST_F(ThreadTest, CloseWithoutATaskReturnsAtOnce) {

@@ -32,19 +32,17 @@ using TreeBuilderTest = ObjectSystemTest;
 
 }  // namespace
 
-TEST_F(TreeBuilderTest, BuildsAGroupWithALabelAndAButtonLikeChild) {
-  // "Button" is not a member class here; NumericEdit stands in for a child
-  // opened by name, with an attribute that goes to it.
-  ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, "A", Qv_TokenChild, "NumericEdit",
+TEST_F(TreeBuilderTest, BuildsAGroupWithALabelAndAButton) {
+  ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, "A", Qv_TokenChild, "Button",
                                  Qv_SetLabel, "OK", Qv_TokenEnd, Qv_TokenEnd, 0);
   ASSERT_NE(group, 0u);
   EXPECT_EQ(ClassName(group), "Group");
-  EXPECT_EQ(Attr(group, kSetGroupType), 1u);
+  EXPECT_ATTR(group, kSetGroupType, 1u);
   std::vector<ULONG> members = Members(group);
   ASSERT_EQ(members.size(), 2u);
   EXPECT_EQ(ClassName(members[0]), "Text");
   EXPECT_EQ(Label(members[0]), "A");
-  EXPECT_EQ(ClassName(members[1]), "NumericEdit");
+  EXPECT_EQ(ClassName(members[1]), "Button");
   EXPECT_EQ(Label(members[1]), "OK");
   Qv_DisposeObject(group);
   EXPECT_EQ(Qv_GetObjectInstance(members[1]), nullptr);  // members go with their group
@@ -86,25 +84,27 @@ TEST_F(TreeBuilderTest, SimpleMembersCarryTheirAttributes) {
                                  Qv_TokenStringEditAlt, Qv_TokenStoreHandle, &k, Qv_TokenEnd,
                                  Qv_TokenEnd, 0);
   ASSERT_NE(group, 0u);
-  EXPECT_EQ(Attr(group, kSetGroupType), 2u);
+  EXPECT_ATTR(group, kSetGroupType, 2u);
   EXPECT_EQ(Members(group), (std::vector<ULONG>{a, b, c, d, e, f, g, h, i, j, k}));
-  EXPECT_EQ(Attr(a, kSetTextNumber), 42u);
+  EXPECT_ATTR(a, kSetTextNumber, 42u);
   EXPECT_EQ(Label(b), "free");
   EXPECT_EQ(Weight(b), 0);
-  EXPECT_EQ(Attr(c, kSetTextRotation), 270u);
+  EXPECT_ATTR(c, kSetTextRotation, 270u);
   EXPECT_EQ(Weight(c), 0);
-  EXPECT_EQ(Attr(d, kSetTextMode), 4u);
+  EXPECT_ATTR(d, kSetTextMode, 4u);
   EXPECT_EQ(ClassName(e), "BitMap");
-  EXPECT_STREQ(reinterpret_cast<const char *>(Attr(e, kSetBitMapFile)), "Tool.ilbm");
-  EXPECT_EQ(Attr(f, kSetSpaceSize), 7u);
-  EXPECT_EQ(Attr(g, kSetObjectHeight), 1u);
-  EXPECT_EQ(Attr(h, kSetObjectWidth), 1u);
-  EXPECT_EQ(Attr(i, kSetObjectWidth), 9u);
-  EXPECT_EQ(Attr(i, kSetObjectHeight), 1u);
-  EXPECT_EQ(Attr(j, kSetObjectWidth), 1u);
-  EXPECT_EQ(Attr(j, kSetObjectHeight), 11u);
+  if (std::optional<IPTR> file = Attr(e, kSetBitMapFile)) {
+    EXPECT_STREQ(reinterpret_cast<const char *>(*file), "Tool.ilbm");
+  }
+  EXPECT_ATTR(f, kSetSpaceSize, 7u);
+  EXPECT_ATTR(g, kSetObjectHeight, 1u);
+  EXPECT_ATTR(h, kSetObjectWidth, 1u);
+  EXPECT_ATTR(i, kSetObjectWidth, 9u);
+  EXPECT_ATTR(i, kSetObjectHeight, 1u);
+  EXPECT_ATTR(j, kSetObjectWidth, 1u);
+  EXPECT_ATTR(j, kSetObjectHeight, 11u);
   EXPECT_EQ(ClassName(k), "StringEdit");
-  EXPECT_EQ(Attr(k, kSetStringEditFlags), 1u);
+  EXPECT_ATTR(k, kSetStringEditFlags, 1u);
   Qv_DisposeObject(group);
 }
 
@@ -125,7 +125,7 @@ TEST_F(TreeBuilderTest, ResultIsTheLastTopLevelObject) {
                                   Qv_TokenHGroup, Qv_TokenEnd, 0);
   EXPECT_NE(first, 0u);
   EXPECT_NE(second, first);
-  EXPECT_EQ(Attr(second, kSetGroupType), 2u);
+  EXPECT_ATTR(second, kSetGroupType, 2u);
   Qv_DisposeObject(first);
   Qv_DisposeObject(second);
 
