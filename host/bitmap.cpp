@@ -150,7 +150,7 @@ ULONG Qv_BltBitMapRastPort(const BitMap *src, LONG srcX, LONG srcY, RastPort *rp
   if (src->Depth > 8 && src->Depth != 24 && src->Depth != 32) return 0;
   if (!palette) palette = rp->ColorTable ? rp->ColorTable : Qv_HostColorTable();
   // Keep the source rectangle inside the bitmap.
-  const LONG srcW = static_cast<LONG>(src->Depth <= 8 ? src->BytesPerRow * 8u : src->Width);
+  const LONG srcW = static_cast<LONG>(src->Width ? src->Width : src->BytesPerRow * 8u);
   if (srcX < 0) { x -= srcX; width += srcX; srcX = 0; }
   if (srcY < 0) { y -= srcY; height += srcY; srcY = 0; }
   width = std::min(width, srcW - srcX);
