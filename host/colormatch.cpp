@@ -36,7 +36,7 @@ std::shared_ptr<Transform> MakeTransform(cmsHPROFILE display) {
   auto transform = std::make_shared<Transform>();
   if (srgb) {
     transform->handle = cmsCreateTransform(srgb, TYPE_BGRA_8, display, TYPE_BGRA_8, INTENT_PERCEPTUAL,
-                                           cmsFLAGS_NOCACHE | cmsFLAGS_COPY_ALPHA);
+                                           cmsFLAGS_NOCACHE);
     cmsCloseProfile(srgb);
   }
   cmsCloseProfile(display);

@@ -1,8 +1,16 @@
 // Transfers of pixel buffers into a rast port, 1:1 and scaled.
+#include <bit>
+#include <cstring>
+#include <vector>
+
 #include "host/rastport.h"
 #include "host/rastport_internal.h"
 
 using namespace qv::draw;
+
+// 32-bit source pixels are copied as words: blue, green, red, pad in memory
+// is a 0x00RRGGBB word only on a little-endian machine.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -19,6 +27,29 @@ class SourceReader {
   bool Valid() const { return base_ && format_ <= QvPIXFMT_LUT8; }
 
   const UBYTE *Row(LONG y) const { return base_ + size_t(y) * bytesPerRow_; }
+
+  // Converts `count` pixels from source column x of a row, one format test
+  // a row rather than a pixel.
+  void Convert(const UBYTE *row, LONG x, ULONG *out, LONG count) const {
+    switch (format_) {
+      case QvPIXFMT_BGR24: {
+        const UBYTE *p = row + 3 * size_t(x);
+        for (LONG i = 0; i < count; ++i, p += 3) out[i] = ULONG{p[0]} | ULONG{p[1]} << 8 | ULONG{p[2]} << 16;
+        break;
+      }
+      case QvPIXFMT_BGRX32:
+      case QvPIXFMT_BGRA32: {
+        // Blue, green, red, pad in memory is the frame buffer's own order;
+        // only the fourth byte is dropped.
+        std::memcpy(out, row + 4 * size_t(x), size_t(count) * 4);
+        for (LONG i = 0; i < count; ++i) out[i] &= kPixelMask;
+        break;
+      }
+      default:
+        for (LONG i = 0; i < count; ++i) out[i] = lut_[row[x + i]];
+        break;
+    }
+  }
 
   ULONG At(const UBYTE *row, LONG x) const {
     switch (format_) {
@@ -60,7 +91,7 @@ void WritePixelArray(const void *pixels, WORD srcX, WORD srcY, UWORD srcBytesPer
   for (LONG dy = y0; dy < y1; ++dy) {
     const UBYTE *in = source.Row(srcY + dy - y);
     ULONG *out = t.Row(dy);
-    for (LONG dx = x0; dx < x1; ++dx) out[dx] = source.At(in, srcX + dx - x);
+    source.Convert(in, srcX + x0 - x, out + x0, x1 - x0);
     Qv_ColorMatchPixels(out + x0, static_cast<ULONG>(x1 - x0));
   }
   AddDamage(rp, x0, y0, x1, y1);
@@ -82,11 +113,14 @@ void ScalePixelArray(const void *pixels, WORD srcWidth, WORD srcHeight, UWORD sr
   Target t = TargetOf(rp);
   LONG x0 = x, y0 = y, x1 = LONG{x} + width, y1 = LONG{y} + height;
   if (!ClipBox(t, x0, y0, x1, y1)) return;
+  // The source column of every destination column, worked out once.
+  std::vector<LONG> columns(static_cast<size_t>(x1 - x0));
+  for (LONG dx = x0; dx < x1; ++dx) columns[dx - x0] = static_cast<LONG>(int64_t(dx - x) * srcWidth / width);
   for (LONG dy = y0; dy < y1; ++dy) {
     const UBYTE *in = source.Row(static_cast<LONG>(int64_t(dy - y) * srcHeight / height));
-    ULONG *out = t.Row(dy);
-    for (LONG dx = x0; dx < x1; ++dx) out[dx] = source.At(in, static_cast<LONG>(int64_t(dx - x) * srcWidth / width));
-    Qv_ColorMatchPixels(out + x0, static_cast<ULONG>(x1 - x0));
+    ULONG *out = t.Row(dy) + x0;
+    for (size_t i = 0; i < columns.size(); ++i) out[i] = source.At(in, columns[i]);
+    Qv_ColorMatchPixels(out, static_cast<ULONG>(x1 - x0));
   }
   AddDamage(rp, x0, y0, x1, y1);
 }

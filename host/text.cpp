@@ -9,6 +9,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -70,6 +71,8 @@ struct Qv_Font {
   // Node-based: a glyph stays where it is while others are added, so it is
   // read after the lock is left.
   std::unordered_map<ULONG, Glyph> glyphs;
+  // Glyphs of the first 256 characters once loaded, read without the lock.
+  std::atomic<const Glyph *> latin[256] = {};
 
   ~Qv_Font() {
     if (face) FT_Done_Face(face);
@@ -77,25 +80,34 @@ struct Qv_Font {
   }
 
   const Glyph &GlyphOf(ULONG code) {
+    if (code < 256) {
+      if (const Glyph *known = latin[code].load(std::memory_order_acquire)) return *known;
+    }
     std::lock_guard<std::mutex> guard(lock);
     auto found = glyphs.find(code);
     if (found != glyphs.end()) return found->second;
     Glyph &glyph = glyphs[code];
+    Load(code, glyph);
+    if (code < 256) latin[code].store(&glyph, std::memory_order_release);
+    return glyph;
+  }
+
+  // Renders one glyph into `glyph` (left empty when the face cannot).
+  void Load(ULONG code, Glyph &glyph) {
     FT_UInt index = FT_Get_Char_Index(face, code);
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return glyph;
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return;
     FT_GlyphSlot slot = face->glyph;
     glyph.advance = static_cast<LONG>((slot->advance.x + 32) >> 6);
     glyph.left = slot->bitmap_left;
     glyph.top = slot->bitmap_top;
     const FT_Bitmap &bitmap = slot->bitmap;
-    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return glyph;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
     glyph.width = static_cast<LONG>(bitmap.width);
     glyph.rows = static_cast<LONG>(bitmap.rows);
     glyph.coverage.resize(size_t(glyph.width) * glyph.rows);
     for (LONG r = 0; r < glyph.rows; ++r) {
       std::memcpy(glyph.coverage.data() + size_t(r) * glyph.width, bitmap.buffer + r * bitmap.pitch, glyph.width);
     }
-    return glyph;
   }
 };
 

@@ -138,13 +138,14 @@ class Server {
       if (client < 0) continue;
       std::string path;
       bool accepted = qv::handover::PeerIsOurUser(client) && qv::handover::ReadRequest(client, &path);
-      uint8_t answer = accepted ? 'Y' : 'N';
-      WriteFully(client, &answer, 1);
-      close(client);
+      // Handed over before the answer: 'Y' means the application has it.
       if (accepted) {
         qv::handover::Deliver(path);
         RaiseFrame();
       }
+      uint8_t answer = accepted ? 'Y' : 'N';
+      WriteFully(client, &answer, 1);
+      close(client);
     }
   }
 

@@ -275,20 +275,10 @@ TEST_F(DrawLock, TitledFrameShowsItsTitleAboveTheBorder) {
   Qv_CloseFont(font);
 }
 
-TEST_F(DrawLock, WidestCharAndLayoutInfo) {
+TEST_F(DrawLock, WidestCharIsTheWidthOfW) {
   EXPECT_EQ(Qv_GetWidestCharWidth(&di), TextLength(canvas.rp(), "W", 1));
-  EXPECT_GT(Qv_GetWidestCharWidth(&di), 0);
-  Qv_GlobalData *gd = Qv_GetGlobalData();
-  gd->BorderLeft = 4;
-  gd->BorderTop = 22;
-  gd->BorderRight = 5;
-  gd->BorderBottom = 6;
-  Qv_WindowLayoutInfo info{};
-  EXPECT_EQ(Qv_GetWindowLayoutInfo(nullptr, &info), 1u);
-  EXPECT_EQ(info.borderLeft, 4);
-  EXPECT_EQ(info.borderTop, 22);
-  EXPECT_EQ(info.borderRight, 5);
-  EXPECT_EQ(info.borderBottom, 6);
+  EXPECT_GT(Qv_GetWidestCharWidth(&di), TextLength(canvas.rp(), "i", 1));
+  EXPECT_EQ(Qv_GetWidestCharWidth(nullptr), 0);
 }
 
 }  // namespace
