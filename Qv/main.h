@@ -232,6 +232,9 @@ struct Qv_GlobalData {
 extern Qv_GlobalData *Qv_GlobalDataPtr;
 // The toolkit's base word that class libraries copy.
 extern IPTR QvBase;
+// The host layer's library bases, opened by Qv_Init (host/libraries.h).
+extern struct Library *DOSBase, *GfxBase, *IntuitionBase, *UtilityBase, *IconBase, *LayersBase,
+    *CyberGfxBase;
 
 // ---------------------------------------------------------------------------
 // Start and stop (main_globals.cpp)
