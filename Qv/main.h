@@ -240,7 +240,8 @@ extern Qv_GlobalData *Qv_GlobalDataPtr;
 // The toolkit's base word that class libraries copy.
 extern IPTR QvBase;
 // The host layer's library bases, opened by Qv_Init (host/libraries.h).
-extern struct Library *DOSBase, *GfxBase, *IntuitionBase, *UtilityBase, *IconBase, *LayersBase,
+// The window system's record, IntuitionBase, is declared by host/windows.h.
+extern struct Library *DOSBase, *GfxBase, *UtilityBase, *IconBase, *LayersBase,
     *CyberGfxBase;
 
 // ---------------------------------------------------------------------------

@@ -13,7 +13,6 @@ Qv_GlobalData *Qv_GlobalDataPtr = nullptr;
 IPTR QvBase = 0;
 Library *DOSBase = nullptr;
 Library *GfxBase = nullptr;
-Library *IntuitionBase = nullptr;
 Library *UtilityBase = nullptr;
 Library *IconBase = nullptr;
 Library *LayersBase = nullptr;
@@ -58,7 +57,6 @@ void StartSystem(Qv_GlobalData *gd) {
   gd->QvBase = QvBase;
   DOSBase = OpenLibrary("dos.library", 0);
   GfxBase = OpenLibrary("graphics.library", 0);
-  IntuitionBase = OpenLibrary("intuition.library", 0);
   UtilityBase = OpenLibrary("utility.library", 0);
   IconBase = OpenLibrary("icon.library", 0);
   LayersBase = OpenLibrary("layers.library", 0);
