@@ -119,10 +119,18 @@ LONG WindowToLayerY(const Qv_Image *layer, LONG y) {
 
 LONG Qv__SnapToGridAlways(LONG v, LONG g, LONG o) {
   if (g < 1) return v;
+  // The nearest line, a tie going to the higher one. The remainder is taken
+  // from the floored quotient and compared doubled, so that points left of
+  // or above the image and odd grid sizes (1 included) also find the
+  // nearest line.
   int64_t s = int64_t(v) + o;
   int64_t q = s / g, r = s % g;
+  if (r < 0) {
+    r += g;
+    --q;
+  }
   int64_t base = q * g - o;
-  return Clamp32(r < g / 2 ? base : base + g);
+  return Clamp32(2 * r < g ? base : base + g);
 }
 
 LONG Qv__SnapToGrid(LONG v, LONG g, LONG o) {
