@@ -23,6 +23,10 @@ TEST(HdrWeight, PeakEdgesAndThreshold) {
   EXPECT_DOUBLE_EQ(Qv__HDRWeight(0.0, 0.1f), 0.0);
   EXPECT_DOUBLE_EQ(Qv__HDRWeight(-0.2, 0.1f), 0.0);
   EXPECT_DOUBLE_EQ(Qv__HDRWeight(0.3, 0.1f), Weight(0.3));
+  // The weight follows the formula closely over and beyond the usable range.
+  for (double v = -3.0; v < 9.0; v += 0.0137)
+    ASSERT_NEAR(Qv__HDRWeight(v, 0.0f), Weight(v), 1e-15 + 1e-13 * Weight(v)) << v;
+  EXPECT_EQ(Qv__HDRWeight(1000.0, 0.0f), 0.0);
 }
 
 TEST(HdrLine, BlendAndScale) {
