@@ -71,8 +71,58 @@ inline float ExposureScale(float exposure) { return static_cast<float>(exposure 
 
 }  // namespace
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+
+namespace {
+
+// Shuffle masks of the 16-pixel interleave: for output vector k (bytes
+// 16k ... 16k+15 of the 48) and plane c (0 blue, 1 green, 2 red), the
+// source byte each output byte takes from that plane, or 0x80 for none.
+struct InterleaveMasks {
+  alignas(16) UBYTE m[3][3][16];
+  constexpr InterleaveMasks() : m{} {
+    for (int k = 0; k < 3; ++k)
+      for (int j = 0; j < 16; ++j) {
+        int byte = 16 * k + j;
+        for (int c = 0; c < 3; ++c) m[k][c][j] = (byte % 3 == c) ? UBYTE(byte / 3) : UBYTE(0x80);
+      }
+  }
+};
+constexpr InterleaveMasks kMasks;
+
+// Groups of 16 pixels with three byte shuffles per 16 output bytes; the
+// processors without SSSE3 take the plain loop. Returns the pixels done.
+__attribute__((target("ssse3"))) ULONG InterleaveSsse3(const UBYTE *red, const UBYTE *green,
+                                                       const UBYTE *blue, UBYTE *out, ULONG n) {
+  ULONG i = 0;
+  for (; i + 16 <= n; i += 16, out += 48) {
+    const __m128i planes[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i *>(blue + i)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i *>(green + i)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i *>(red + i))};
+    for (int k = 0; k < 3; ++k) {
+      __m128i v = _mm_shuffle_epi8(planes[0], _mm_load_si128(reinterpret_cast<const __m128i *>(kMasks.m[k][0])));
+      v = _mm_or_si128(v, _mm_shuffle_epi8(planes[1], _mm_load_si128(reinterpret_cast<const __m128i *>(kMasks.m[k][1]))));
+      v = _mm_or_si128(v, _mm_shuffle_epi8(planes[2], _mm_load_si128(reinterpret_cast<const __m128i *>(kMasks.m[k][2]))));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16 * k), v);
+    }
+  }
+  return i;
+}
+
+const bool g_has_ssse3 = __builtin_cpu_supports("ssse3");
+
+}  // namespace
+#endif
+
 void Qv_MakeRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBYTE *out, ULONG n) {
   ULONG i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (g_has_ssse3) {
+    i = InterleaveSsse3(red, green, blue, out, n);
+    out += 3 * i;
+  }
+#endif
   // Groups of 16 pixels (48 bytes), then the rest one by one.
   for (; i + 16 <= n; i += 16, out += 48) {
     for (ULONG k = 0; k < 16; ++k) {
@@ -121,8 +171,13 @@ void Qv_MakeSmoothScaledRGBLine(UBYTE *const *red, UBYTE *const *green, UBYTE *c
   ULONG w0 = 255 - fy, w1 = fy;
   const UBYTE *rows0[3] = {blue[r0], green[r0], red[r0]};
   const UBYTE *rows1[3] = {blue[r1], green[r1], red[r1]};
+  // p = ((x * width) << 8) / zoomedWidth, stepped exactly by quotient and
+  // remainder instead of a division per pixel.
+  const uint64_t advance = uint64_t(width) << 8;
+  const uint64_t stepQuotient = advance / zoomedWidth, stepRemainder = advance % zoomedWidth;
+  uint64_t p = uint64_t(x1) * advance / zoomedWidth;
+  uint64_t remainder = uint64_t(x1) * advance % zoomedWidth;
   for (ULONG x = x1; x <= x2; ++x, out += 3) {
-    uint64_t p = (uint64_t(x) * width << 8) / zoomedWidth;
     ULONG c0 = std::min<uint64_t>(p >> 8, width - 1);
     ULONG fx = static_cast<ULONG>(p & 255);
     ULONG c1 = std::min(c0 + 1, width - 1);
@@ -130,6 +185,12 @@ void Qv_MakeSmoothScaledRGBLine(UBYTE *const *red, UBYTE *const *green, UBYTE *c
       ULONG sum = rows0[ch][c1] * fx * w0 + rows1[ch][c1] * fx * w1 +
                   rows0[ch][c0] * (255 - fx) * w0 + rows1[ch][c0] * (255 - fx) * w1;
       out[ch] = static_cast<UBYTE>(sum / 65025);
+    }
+    p += stepQuotient;
+    remainder += stepRemainder;
+    if (remainder >= zoomedWidth) {
+      ++p;
+      remainder -= zoomedWidth;
     }
     if (x == 0xFFFFFFFFu) break;
   }

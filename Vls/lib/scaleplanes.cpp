@@ -11,6 +11,10 @@
 #include "Vls/lib/depth.h"
 #include "Vls/lib/scale.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Progress of one scaling run, which may span several planes: plane p of n
@@ -198,6 +202,37 @@ bool BoxPlane8(UBYTE *const *dest, UBYTE *const *source, ULONG dw, ULONG dh, ULO
   return true;
 }
 
+// Box averaging of exactly two by two pixels (an even size halved): the
+// result of the general box, floor(sum / 4), without the sums.
+bool HalvePlane8(UBYTE *const *dest, UBYTE *const *source, ULONG dw, ULONG dh,
+                 const Progress &progress) {
+  for (ULONG y = 0; y < dh; ++y) {
+    const UBYTE *__restrict r0 = source[2 * y];
+    const UBYTE *__restrict r1 = source[2 * y + 1];
+    UBYTE *__restrict out = dest[y];
+    ULONG x = 0;
+#if defined(__SSE2__)
+    // Sixteen output pixels per step: the byte pairs of both rows summed in
+    // 16-bit lanes, divided by 4, packed back to bytes.
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    auto pairs = [&](const UBYTE *p) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      return _mm_add_epi16(_mm_and_si128(v, low), _mm_srli_epi16(v, 8));
+    };
+    for (; x + 16 <= dw; x += 16) {
+      __m128i first = _mm_add_epi16(pairs(r0 + 2 * x), pairs(r1 + 2 * x));
+      __m128i second = _mm_add_epi16(pairs(r0 + 2 * x + 16), pairs(r1 + 2 * x + 16));
+      __m128i packed = _mm_packus_epi16(_mm_srli_epi16(first, 2), _mm_srli_epi16(second, 2));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), packed);
+    }
+#endif
+    for (; x < dw; ++x)
+      out[x] = static_cast<UBYTE>((UWORD(r0[2 * x]) + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1]) >> 2);
+    if (!progress.Row(2 * y) || !progress.Row(2 * y + 1)) return false;
+  }
+  return true;
+}
+
 bool SmoothPlane8(UBYTE *const *dest, UBYTE *const *source, ULONG dw, ULONG dh, ULONG sw,
                   ULONG sh, Qv_ProgressDisplay *display, ULONG plane, ULONG planes) {
   const bool narrower = dw < sw, shorter = dh < sh;
@@ -208,6 +243,7 @@ bool SmoothPlane8(UBYTE *const *dest, UBYTE *const *source, ULONG dw, ULONG dh, 
   if (!narrower)
     return AverageRowsPlane8(dest, source, dw, dh, sw, sh, Progress(display, sh, plane, planes));
   Progress progress(display, sh, plane, planes);
+  if (sw == 2 * uint64_t(dw) && sh == 2 * uint64_t(dh)) return HalvePlane8(dest, source, dw, dh, progress);
   // A box holds at most ceil(sw / dw) x ceil(sh / dh) bytes; 32-bit sums
   // while that cannot overflow them.
   uint64_t box = (uint64_t(sw) / dw + 1) * (uint64_t(sh) / dh + 1) * 255;
@@ -233,6 +269,18 @@ bool BilinearPlane32f(float *const *dest, float *const *source, ULONG dw, ULONG 
                       ULONG sh, const Progress &progress) {
   const float xstep = static_cast<float>(double(sw) / dw);
   const float ystep = static_cast<float>(double(sh) / dh);
+  if (sw % dw == 0 && sh % dh == 0) {
+    // Whole-number reductions land on pixel centres: every fraction is 0,
+    // so the sample is the source pixel itself.
+    const ULONG kx = sw / dw, ky = sh / dh;
+    for (ULONG y = 0; y < dh; ++y) {
+      const float *in = source[uint64_t(y) * ky];
+      float *out = dest[y];
+      for (ULONG x = 0; x < dw; ++x) out[x] = in[uint64_t(x) * kx];
+      if (!progress.Row(y)) return false;
+    }
+    return true;
+  }
   std::vector<FTap> columns(dw);
   for (ULONG x = 0; x < dw; ++x) columns[x] = FloatTap(x, xstep, sw);
   for (ULONG y = 0; y < dh; ++y) {

@@ -190,6 +190,11 @@ TEST_F(DepthImage, AFailingLayerLeavesEveryRecordAsItWas) {
 }
 
 TEST(DepthTables, InitAndRecalculateFollowTheRecord) {
+  // The record's disposal takes the image base's list lock.
+  Qv__InitImageBaseRecord();
+  struct Cleanup {
+    ~Cleanup() { Qv__CleanupImageBaseRecord(); }
+  } cleanup;
   imgtest::BareRecord rec(QvImageKind_PaintLayer);
   rec->depth = 24;
   rec->inv_gamma = 1.0f;
