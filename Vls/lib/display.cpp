@@ -110,7 +110,12 @@ __attribute__((target("ssse3"))) ULONG InterleaveSsse3(const UBYTE *red, const U
   return i;
 }
 
-const bool g_has_ssse3 = __builtin_cpu_supports("ssse3");
+// The processor flags of the global record stop at SSE2; the byte shuffle
+// is asked of the processor directly, once.
+bool HasSsse3() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+  return has;
+}
 
 }  // namespace
 #endif
@@ -118,7 +123,7 @@ const bool g_has_ssse3 = __builtin_cpu_supports("ssse3");
 void Qv_MakeRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBYTE *out, ULONG n) {
   ULONG i = 0;
 #if defined(__x86_64__) || defined(__i386__)
-  if (g_has_ssse3) {
+  if (HasSsse3()) {
     i = InterleaveSsse3(red, green, blue, out, n);
     out += 3 * i;
   }
