@@ -84,9 +84,7 @@ Disposer &TheDisposer() {
   return disposer;
 }
 
-void FinishJob() {
-  __atomic_sub_fetch(&Qv_GetGlobalData()->PendingWork, 1, __ATOMIC_SEQ_CST);
-}
+void FinishJob() { Qv_EndPendingWork(); }
 
 // Disposes the job's object when no call runs on it; otherwise tries again
 // 200 ms later. True when the job is done.
@@ -228,7 +226,7 @@ ULONG Qv_AsyncDisposeObject(ULONG object) {
   Qv_UnlockObjectInstance(instance);
   if (before & Qv_ObjectAsyncDisposePending) return 0;
 
-  __atomic_add_fetch(&Qv_GetGlobalData()->PendingWork, 1, __ATOMIC_SEQ_CST);
+  Qv_BeginPendingWork();
   Disposer &d = TheDisposer();
   {
     std::lock_guard<std::mutex> guard(d.lock);

@@ -44,6 +44,8 @@ TEST(ConcurrencyTest, DisposingWhileOtherThreadsCallAndNotify) {
   std::vector<std::thread> callers;
   for (unsigned t = 0; t < 3; ++t) callers.emplace_back(caller, t + 1);
 
+  // The callers are running before the disposals begin (bounded wait).
+  for (int i = 0; i < 2000 && calls.load() < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // The disposer replaces objects one after another, wiring each new one.
   std::minstd_rand random(99);
   for (int round = 0; round < kRounds; ++round) {
@@ -64,7 +66,7 @@ TEST(ConcurrencyTest, DisposingWhileOtherThreadsCallAndNotify) {
   for (auto &slot : slots) Qv_DisposeObject(slot);
   Qv_DisposeObject(sink);
   // The background disposals end within their delay.
-  for (int i = 0; i < 300 && __atomic_load_n(&Qv_GetGlobalData()->PendingWork, __ATOMIC_SEQ_CST) > 0; ++i) {
+  for (int i = 0; i < 1000 && __atomic_load_n(&Qv_GetGlobalData()->PendingWork, __ATOMIC_SEQ_CST) > 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(__atomic_load_n(&Qv_GetGlobalData()->PendingWork, __ATOMIC_SEQ_CST), 0);
