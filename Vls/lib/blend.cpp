@@ -1,4 +1,9 @@
 // Layer blending lines (8-bit and float), the tone table and the vignette.
+
+// The program never traps on floating-point exceptions, so the compiler may
+// work out both sides of a select in the weight formulas and turn them into
+// vector code; the values are the same either way.
+#pragma GCC optimize("no-trapping-math")
 #include "Vls/lib/blend.h"
 
 #include <algorithm>
@@ -28,20 +33,38 @@ void MixLineWeights8(UBYTE *t, const UBYTE *b, const uint32_t *w, LONG count) {
   for (LONG i = 0; i < count; ++i) t[i] = Channel<UBYTE>::Mix(t[i], b[i], w[i]);
 }
 
-// Each channel pulled by the tone table's weight for the sum of the pixel
-// below. The weights are looked up a block at a time so that the mixing
-// runs as vector code.
-void ToneLine8(UBYTE *tR, UBYTE *tG, UBYTE *tB, const UBYTE *bR, const UBYTE *bG,
-               const UBYTE *bB, const UBYTE *table, LONG count) {
+// t pulled towards b by a weight per pixel (float).
+void MixLineWeights(float *t, const float *b, const float *w, LONG count) {
+  for (LONG i = 0; i < count; ++i) t[i] = Channel<float>::Mix(t[i], b[i], w[i]);
+}
+void MixLineWeights(UBYTE *t, const UBYTE *b, const uint32_t *w, LONG count) {
+  MixLineWeights8(t, b, w, count);
+}
+
+// The three channels pulled towards below by weight(i) for pixel i. The
+// weights are worked out a block at a time, so the mixing runs as vector
+// code whatever the weight costs.
+template <class T, class WeightOf>
+void MixByWeights(T *tR, T *tG, T *tB, const T *bR, const T *bG, const T *bB, LONG count,
+                  WeightOf weight) {
   constexpr LONG kBlock = 512;
-  uint32_t w[kBlock];
+  typename Channel<T>::Weight w[kBlock];
   for (LONG start = 0; start < count; start += kBlock) {
     const LONG n = std::min(kBlock, count - start);
-    for (LONG i = 0; i < n; ++i)
-      w[i] = uint32_t(table[bR[start + i] + bG[start + i] + bB[start + i]]) * 257;
-    MixLineWeights8(tR + start, bR + start, w, n);
-    MixLineWeights8(tG + start, bG + start, w, n);
-    MixLineWeights8(tB + start, bB + start, w, n);
+    for (LONG i = 0; i < n; ++i) w[i] = weight(start + i);
+    MixLineWeights(tR + start, bR + start, w, n);
+    MixLineWeights(tG + start, bG + start, w, n);
+    MixLineWeights(tB + start, bB + start, w, n);
+  }
+}
+
+// Float tone weights of count pixels by the mean of the pixels below.
+QV_VECTOR_CLONES
+void ToneWeights32f(const float *bR, const float *bG, const float *bB, float *w, LONG count,
+                    double kH, double kM, double kS) {
+  for (LONG i = 0; i < count; ++i) {
+    const double m = (double(bR[i]) + double(bG[i]) + double(bB[i])) * 0.3333333333333333;
+    w[i] = ToneWeight32f(m, kH, kM, kS);
   }
 }
 
@@ -53,23 +76,19 @@ void Vignette(const Qv_BlendLayer *layer, T *tR, T *tG, T *tB, const T *bR, cons
   const VignetteShape shape =
       MakeVignetteShape(layer->vignette_mode, layer->vignette_size, layer->vignette_softness,
                         layer->vignette_invert, layer->width, layer->height);
-  auto apply = [&](LONG i, typename C::Weight v) {
-    tR[i] = C::Mix(tR[i], bR[i], v);
-    tG[i] = C::Mix(tG[i], bG[i], v);
-    tB[i] = C::Mix(tB[i], bB[i], v);
-  };
   if (shape.mode == 1) {
     const typename C::Weight step = C::StepFor(shape.soft);
     const typename C::Weight vy = RectRowWeight<T>(shape, y, step);
-    for (LONG i = 0; i < count; ++i) apply(i, RectWeight<T>(shape, int64_t(x) + i, vy, step));
+    MixByWeights(tR, tG, tB, bR, bG, bB, count,
+                 [&](LONG i) { return RectWeight<T>(shape, int64_t(x) + i, vy, step); });
   } else if (shape.mode == 2 || shape.mode == 3) {
-    for (LONG i = 0; i < count; ++i) {
+    MixByWeights(tR, tG, tB, bR, bG, bB, count, [&](LONG i) {
       const int64_t d = RadialDistance(shape, int64_t(x) + i, y);
       if constexpr (std::is_same_v<T, UBYTE>)
-        apply(i, RadialWeight8(shape, d));
+        return RadialWeight8(shape, d);
       else
-        apply(i, RadialWeight32f(shape, d));
-    }
+        return RadialWeight32f(shape, d);
+    });
   }
   // Mode 0 (and unknown modes): nothing.
 }
@@ -140,7 +159,8 @@ LONG Qv__BlendLine(Qv_BlendLayer *layer, UBYTE *tR, UBYTE *tG, UBYTE *tB, const 
       Qv__BuildToneTableFor(layer, highlight, midtone, shadow);
     const UBYTE *table = *layer->tone_buffer;
     if (table == nullptr) return passes;  // no memory: no tone and no vignette
-    ToneLine8(tR, tG, tB, bR, bG, bB, table, count);
+    MixByWeights(tR, tG, tB, bR, bG, bB, count,
+                 [&](LONG i) { return uint32_t(table[bR[i] + bG[i] + bB[i]]) * 257; });
     ++passes;
   }
 
@@ -158,12 +178,14 @@ LONG Qv__BlendLine32f(const Qv_BlendLayer *layer, float *tR, float *tG, float *t
     const double kH = (256.0 - double(highlight)) * 0.00390625;
     const double kM = (256.0 - double(midtone)) * 0.00390625;
     const double kS = (256.0 - double(shadow)) * 0.00390625;
-    for (LONG i = 0; i < count; ++i) {
-      const double m = (double(bR[i]) + double(bG[i]) + double(bB[i])) * 0.3333333333333333;
-      const float w = ToneWeight32f(m, kH, kM, kS);
-      tR[i] = Channel<float>::Mix(tR[i], bR[i], w);
-      tG[i] = Channel<float>::Mix(tG[i], bG[i], w);
-      tB[i] = Channel<float>::Mix(tB[i], bB[i], w);
+    constexpr LONG kBlock = 512;
+    float w[kBlock];
+    for (LONG start = 0; start < count; start += kBlock) {
+      const LONG n = std::min(kBlock, count - start);
+      ToneWeights32f(bR + start, bG + start, bB + start, w, n, kH, kM, kS);
+      MixLineWeights(tR + start, bR + start, w, n);
+      MixLineWeights(tG + start, bG + start, w, n);
+      MixLineWeights(tB + start, bB + start, w, n);
     }
     toned = 1;
   }

@@ -175,19 +175,24 @@ inline UBYTE ToneTableEntry(int32_t i, int32_t h, int32_t m, int32_t s) {
 // kS = (256 - opacity) / 256. The cut points are 127, 382, 510, 638 and 256
 // of the 8-bit table divided by 765.
 inline float ToneWeight32f(double m, double kH, double kM, double kS) {
-  double w = 1.0;
-  if (m <= 0.6666666666666666) w = 1.0 - (0.6666666666666666 - m) * kS;
-  if (m >= 0.16601307189542483 && m < 0.4993464052287582) w -= (m - 0.16601307189542483) * kM;
-  if (m >= 0.4993464052287582 && m < 0.8339869281045752)
-    w -= (0.33464052287581697 - (m - 0.4993464052287582)) * kM;
-  if (m >= 0.33464052287581697) w -= (m - 0.33464052287581697) * kH;
-  return float(std::clamp(w, 0.0, 1.0));
+  // Written with selects rather than branches so that a line of weights
+  // becomes vector code.
+  double w = m <= 0.6666666666666666 ? 1.0 - (0.6666666666666666 - m) * kS : 1.0;
+  // '&' rather than '&&': no branch for the range tests.
+  const bool rising = (m >= 0.16601307189542483) & (m < 0.4993464052287582);
+  const bool falling = (m >= 0.4993464052287582) & (m < 0.8339869281045752);
+  w -= rising ? (m - 0.16601307189542483) * kM : 0.0;
+  w -= falling ? (0.33464052287581697 - (m - 0.4993464052287582)) * kM : 0.0;
+  w -= m >= 0.33464052287581697 ? (m - 0.33464052287581697) * kH : 0.0;
+  return float(std::min(std::max(w, 0.0), 1.0));
 }
 
 // ---------------------------------------------------------------------------
 // HSV recombination (8-bit): hue from the mode's result t, saturation and
 // value mixed between the pixel below b and t by the weights kS and kV
-// (0..0xFFFF).
+// (0..0xFFFF). The colour model is Smith's hexcone (1978) in integers:
+// hue in whole degrees, saturation and value 0..255; black (value 0) and
+// greys (saturation 0) have hue 0, so no division by zero occurs.
 
 // Exact n / d for 0 <= n < 65536 and 1 <= d <= 255, by a multiplication:
 // with m = ceil(2^24 / d), (n x m) >> 24 overshoots n / d by less than

@@ -111,6 +111,7 @@ BOOL Qv_ReadImagePos(const UBYTE *in, std::size_t length, Qv_ImagePos *pos) {
 void Qv_InitMatrixTransformSize(LONG width, LONG height, LONG x0, LONG y0, LONG x1, LONG y1,
                                 LONG x2, LONG y2, LONG x3, LONG y3, double *matrix,
                                 double *inverse) {
+  if (width <= 0 || height <= 0) return;  // no image to normalise by
   double square_to_quad[9];
   Qv__SquareToQuadMatrix(x0, y0, x1, y1, x2, y2, x3, y3, square_to_quad);
   Qv__MatrixIdentity(matrix);

@@ -305,3 +305,22 @@ TEST(BlendFormulas, SmallDivisionsAreExact) {
       ASSERT_EQ(qv::blend::DivSmallSigned(-n, d), -n / d) << -n << " / " << d;
     }
 }
+
+TEST(Blend8, HueOpacityAloneKeepsTheModeResultUpToRounding) {
+  // Saturation and value mix fully towards t; only the whole-degree hue
+  // rounds: one degree is at most 255 / 60 steps of a channel, plus one.
+  Opacities o;
+  o.hue = 255;
+  Line8 line(64 * 64);
+  int i = 0;
+  for (int a = 0; a < 256; a += 4)
+    for (int b = 0; b < 256; b += 4, ++i) line.Set(i, a, b, (a * 7 + b * 3) & 0xFF, b, 255 - a, 90);
+  const Line8 before = line;
+  Layer layer;
+  layer.Blend(line, o);
+  for (int k = 0; k < i; ++k) {
+    EXPECT_NEAR(line.tr[k], before.tr[k], 6) << k;
+    EXPECT_NEAR(line.tg[k], before.tg[k], 6) << k;
+    EXPECT_NEAR(line.tb[k], before.tb[k], 6) << k;
+  }
+}
