@@ -131,15 +131,19 @@ struct FloatToByte {
 template <class S>
 using SampleReal = std::conditional_t<std::is_same_v<S, float>, float, double>;
 
-inline void CallOp(Qv_RubThruOp8 op, int32_t &r, int32_t &g, int32_t &b, UBYTE br, UBYTE bg,
-                   UBYTE bb) {
-  LONG lr = r, lg = g, lb = b;
-  op(&lr, &lg, &lb, br, bg, bb);
-  r = lr, g = lg, b = lb;
-}
-inline void CallOp(Qv_RubThruOp32f op, float &r, float &g, float &b, float br, float bg,
-                   float bb) {
-  op(&r, &g, &b, Qv_FloatToULONG(br), Qv_FloatToULONG(bg), Qv_FloatToULONG(bb));
+// The mode's operator on one pixel: 8-bit destinations hand it LONG values,
+// float ones float values; the below values by address.
+template <class V, class D>
+inline void CallOp(Qv_RubThruOp op, V &r, V &g, V &b, const D &br, const D &bg, const D &bb) {
+  if constexpr (std::is_same_v<D, UBYTE>) {
+    LONG lr = r, lg = g, lb = b;
+    op(&lr, &lg, &lb, &br, &bg, &bb);
+    r = lr, g = lg, b = lb;
+  } else {
+    float fr = r, fg = g, fb = b;
+    op(&fr, &fg, &fb, &br, &bg, &bb);
+    r = fr, g = fg, b = fb;
+  }
 }
 
 // value mixed over b by coverage c (8-bit: 0..65535; float: 0..1).
@@ -160,7 +164,7 @@ void RubThruLine(LONG x1, LONG y1, LONG x2, LONG y2, LONG width, LONG height,
   const Coverage full = kByteDest ? Coverage(65535) : Coverage(1);
   ForEachSourcePoint(x1, y1, x2, y2, inverse, true, [&](size_t j, size_t i, float sx, float sy) {
     const size_t bx = size_t(int64_t(x1) + int64_t(i));
-    const D br = below_r[j][bx], bg = below_g[j][bx], bb = below_b[j][bx];
+    const D &br = below_r[j][bx], &bg = below_g[j][bx], &bb = below_b[j][bx];
     const int32_t ix = FloorIndex(sx), iy = FloorIndex(sy);
     if (ix < 0 || ix >= width || iy < 0 || iy >= height) {
       dest_r[j][i] = br, dest_g[j][i] = bg, dest_b[j][i] = bb;
@@ -277,38 +281,38 @@ void Qv__TransformLayerLinePlane32f(LONG x1, LONG y1, LONG x2, LONG y2, LONG wid
       below_b
 
 void Qv__RubThruLine(RUBTHRU_PARAMS(UBYTE, UBYTE), const void *table, ULONG,
-                     const double *inverse, Qv_RubThruOp8 op) {
+                     const double *inverse, Qv_RubThruOp op) {
   RubThruLine(RUBTHRU_FORWARD, SameDepth{table}, inverse, op);
 }
 void Qv__RubThruLineTiled(RUBTHRU_PARAMS(UBYTE, UBYTE), const void *table, ULONG,
-                          const double *inverse, Qv_RubThruOp8 op) {
+                          const double *inverse, Qv_RubThruOp op) {
   RubThruLineTiled(RUBTHRU_FORWARD, SameDepth{table}, inverse, op);
 }
 void Qv__RubThruLine32f(RUBTHRU_PARAMS(float, float), const void *table, ULONG,
-                        const double *inverse, Qv_RubThruOp32f op) {
+                        const double *inverse, Qv_RubThruOp op) {
   RubThruLine(RUBTHRU_FORWARD, SameDepthFloat{table}, inverse, op);
 }
 void Qv__RubThruLineTiled32f(RUBTHRU_PARAMS(float, float), const void *table, ULONG,
-                             const double *inverse, Qv_RubThruOp32f op) {
+                             const double *inverse, Qv_RubThruOp op) {
   RubThruLineTiled(RUBTHRU_FORWARD, SameDepthFloat{table}, inverse, op);
 }
 void Qv__RubThruLine8To32f(RUBTHRU_PARAMS(float, UBYTE), const float *table, ULONG,
-                           const double *inverse, Qv_RubThruOp32f op) {
+                           const double *inverse, Qv_RubThruOp op) {
   if (table == nullptr) return;
   RubThruLine(RUBTHRU_FORWARD, ByteToFloat{table}, inverse, op);
 }
 void Qv__RubThruLineTiled8To32f(RUBTHRU_PARAMS(float, UBYTE), const float *table, ULONG,
-                                const double *inverse, Qv_RubThruOp32f op) {
+                                const double *inverse, Qv_RubThruOp op) {
   if (table == nullptr) return;
   RubThruLineTiled(RUBTHRU_FORWARD, ByteToFloat{table}, inverse, op);
 }
 void Qv__RubThruLine32fTo8(RUBTHRU_PARAMS(UBYTE, float), const UBYTE *table, ULONG,
-                           const double *inverse, Qv_RubThruOp8 op) {
+                           const double *inverse, Qv_RubThruOp op) {
   if (table == nullptr) return;
   RubThruLine(RUBTHRU_FORWARD, FloatToByte<false>{table}, inverse, op);
 }
 void Qv__RubThruLineTiled32fTo8(RUBTHRU_PARAMS(UBYTE, float), const UBYTE *table, ULONG,
-                                const double *inverse, Qv_RubThruOp8 op) {
+                                const double *inverse, Qv_RubThruOp op) {
   if (table == nullptr) return;
   RubThruLineTiled(RUBTHRU_FORWARD, FloatToByte<true>{table}, inverse, op);
 }

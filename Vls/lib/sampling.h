@@ -18,6 +18,7 @@
 #pragma once
 
 #include "host/types.h"
+#include "Vls/lib/modeband.h"  // Qv_RubThruOp
 
 // ----------------------------------------------------------------------------
 // Sampling lines: outside the source, and fading to zero across the source's
@@ -46,15 +47,12 @@ void Qv__TransformLayerLinePlane32f(LONG x1, LONG y1, LONG x2, LONG y2, LONG wid
 // border (plain members) or repeated as a tile (tiled members, which write
 // the operator's result unmixed).
 
-// Operator of a mode for an 8-bit destination: r, g, b hold the sampled
-// values 0..255 and are replaced in place; the below values are bytes. The
-// result is not used.
-typedef ULONG (*Qv_RubThruOp8)(LONG *r, LONG *g, LONG *b, ULONG below_r, ULONG below_g,
-                               ULONG below_b);
-// Operator for a float destination: the below values are the 32-bit IEEE
-// patterns of the float pixels below (Qv_ULONGToFloat gives them back).
-typedef ULONG (*Qv_RubThruOp32f)(float *r, float *g, float *b, ULONG below_r, ULONG below_g,
-                                 ULONG below_b);
+// The operator of a mode is Qv_RubThruOp (modeband.h): called as
+// op(&r, &g, &b, &below_r, &below_g, &below_b) for one pixel. With an 8-bit
+// destination r, g, b are LONG holding the sampled 0..255 values and the
+// below pointers address the bytes below; with a float destination r, g, b
+// are float and the below pointers address the float pixels below. The
+// operator replaces r, g, b in place. 0 for none.
 
 #define QV_RUBTHRU_ARGS(D, S)                                                                 \
   LONG x1, LONG y1, LONG x2, LONG y2, LONG width, LONG height, D *const *dest_r,              \
@@ -64,23 +62,23 @@ typedef ULONG (*Qv_RubThruOp32f)(float *r, float *g, float *b, ULONG below_r, UL
 
 // Same depth: the table is not read (pass 0).
 void Qv__RubThruLine(QV_RUBTHRU_ARGS(UBYTE, UBYTE), const void *table, ULONG sampling,
-                     const double *inverse, Qv_RubThruOp8 op);
+                     const double *inverse, Qv_RubThruOp op);
 void Qv__RubThruLineTiled(QV_RUBTHRU_ARGS(UBYTE, UBYTE), const void *table, ULONG sampling,
-                          const double *inverse, Qv_RubThruOp8 op);
+                          const double *inverse, Qv_RubThruOp op);
 void Qv__RubThruLine32f(QV_RUBTHRU_ARGS(float, float), const void *table, ULONG sampling,
-                        const double *inverse, Qv_RubThruOp32f op);
+                        const double *inverse, Qv_RubThruOp op);
 void Qv__RubThruLineTiled32f(QV_RUBTHRU_ARGS(float, float), const void *table, ULONG sampling,
-                             const double *inverse, Qv_RubThruOp32f op);
+                             const double *inverse, Qv_RubThruOp op);
 // 8-bit source into a float destination through 256 floats indexed by the byte.
 void Qv__RubThruLine8To32f(QV_RUBTHRU_ARGS(float, UBYTE), const float *table, ULONG sampling,
-                           const double *inverse, Qv_RubThruOp32f op);
+                           const double *inverse, Qv_RubThruOp op);
 void Qv__RubThruLineTiled8To32f(QV_RUBTHRU_ARGS(float, UBYTE), const float *table,
-                                ULONG sampling, const double *inverse, Qv_RubThruOp32f op);
+                                ULONG sampling, const double *inverse, Qv_RubThruOp op);
 // Float source into an 8-bit destination through 4097 bytes indexed by
 // trunc(v * 4096) for 0 <= v <= 1.
 void Qv__RubThruLine32fTo8(QV_RUBTHRU_ARGS(UBYTE, float), const UBYTE *table, ULONG sampling,
-                           const double *inverse, Qv_RubThruOp8 op);
+                           const double *inverse, Qv_RubThruOp op);
 void Qv__RubThruLineTiled32fTo8(QV_RUBTHRU_ARGS(UBYTE, float), const UBYTE *table,
-                                ULONG sampling, const double *inverse, Qv_RubThruOp8 op);
+                                ULONG sampling, const double *inverse, Qv_RubThruOp op);
 
 #undef QV_RUBTHRU_ARGS
