@@ -1,9 +1,9 @@
 // The Canon camera plug-in's entry points.
-#include "host/types.h"
+#include "Qv/main.h"
 
 extern "C" {
-// The class-library entry the I/O library calls when it loads the plug-in.
-__attribute__((visibility("default"))) ULONG Qv_InitExternalClass(APTR globalData) {
+// The class-library entry the object system calls when it loads the plug-in.
+__attribute__((visibility("default"))) ULONG Qv_InitExternalClass(Qv_GlobalData *globalData) {
   return globalData != nullptr;
 }
 }

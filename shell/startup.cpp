@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Qv/main.h"
 #include "host/kernel.h"
 
 int Qv_VellichromeMain(int argc, char **argv) {
@@ -16,6 +17,12 @@ int Qv_VellichromeMain(int argc, char **argv) {
     std::fprintf(stderr, "vellichrome: the host kernel could not start\n");
     return 1;
   }
+  if (!Qv_Init()) {
+    std::fprintf(stderr, "vellichrome: the object system could not start\n");
+    Qv_CleanupHostKernel();
+    return 1;
+  }
+  Qv_CleanUp();
   Qv_CleanupHostKernel();
   return 0;
 }

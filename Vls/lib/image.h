@@ -202,6 +202,13 @@ struct Qv_Image {
   ULONG lock_secondary_frame, lock_alpha_frame;
   LONG secondary_frame_offset, alpha_frame_offset;
   uint64_t undo_budget;       // bytes
+
+  // Bookkeeping of the record's own code; nobody else touches these.
+  std::atomic<ULONG> dispose_state;  // 1 once the destructor has begun
+  std::atomic<ULONG> lock_waiters;   // lockers past the live check, not yet granted
+  ULONG resize_state;         // 0 none, 1 begun (lock held), 2 End failed (lock released)
+  ULONG resize_moved;         // Begin moved the old data planes into the undo slots
+  APTR thread_state;          // the image thread's join record
 };
 
 // ---- the record (imagealloc.cpp) ------------------------------------------

@@ -1,0 +1,270 @@
+// Root class: the end of every delegation chain.
+//
+//  id       method                       arguments        stored
+//  0x1017C  Qv_SetObjectName             text ("%s")      setter
+//  0x10186  Qv_GetObjectName             -                stored getter ("%s")
+//  0x102D0  Qv_DisableObject             - ("%ld")        plain
+//  0x102C6  Qv_EnableObject              - ("%ld")        plain
+//  0x1028A  Qv_SetToolTip                text ("%s")      setter (getter not stored)
+//  others: see Qv/Root.h; unknown ids answer 0.
+#include "Qv/Root.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Qv/main_internal.h"
+
+namespace {
+
+struct Qv_RootObject {
+  Qv_Object Header;
+  Qv_ObjectBox Box;
+};
+
+Qv_Class gRootClass;
+Qv_StoreObjectHook gStoreHook = nullptr;
+Qv_DebugReportHook gReportHook = nullptr;
+
+const char kEmptyLabel[] = "";
+
+const Qv_Method kRootMethods[] = {
+    {Qv_SetObjectName, "Qv_SetObjectName", Qv_MethodSetter, Qv_GetObjectName, Qv_FormatString, Qv_FormatNone},
+    {Qv_GetObjectName, "Qv_GetObjectName", Qv_MethodStoredGetter, Qv_SetObjectName, Qv_FormatNone, Qv_FormatString},
+    {Qv_HandleIDCMP, "Qv_HandleIDCMP", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
+    {Qv_HandleIDCMP, "Qv_HandleIDCMP", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
+    {Qv_DrawObject, "Qv_DrawObject", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
+    {Qv_DisableObject, "Qv_DisableObject", Qv_MethodPlain, Qv_EnableObject, Qv_FormatLong, Qv_FormatNone},
+    {Qv_EnableObject, "Qv_EnableObject", Qv_MethodPlain, Qv_DisableObject, Qv_FormatNone, Qv_FormatLong},
+    {Qv_SetToolTip, "Qv_SetToolTip", Qv_MethodSetter, Qv_GetToolTip, Qv_FormatString, Qv_FormatNone},
+    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
+};
+
+Qv_RootObject *RootOf(Qv_Object *obj) { return reinterpret_cast<Qv_RootObject *>(obj); }
+
+ULONG Channel(ULONG colour, int shift) { return (colour >> shift) & 0xFF; }
+
+// Light and dark shades: each channel 0x10 above (at most 0xFF) and below
+// (0 when that is not above 0).
+IPTR Root_SetObjectColour(Qv_ObjectBox *box, ULONG colour) {
+  box->BackgroundColour = colour;
+  if (colour == 0) {
+    box->LightColour = 0;
+    box->DarkColour = 0;
+    return 1;
+  }
+  ULONG light = 0, dark = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const LONG c = static_cast<LONG>(Channel(colour, shift));
+    const LONG up = c + 0x10 > 0xFF ? 0xFF : c + 0x10;
+    const LONG down = c - 0x10 > 0 ? c - 0x10 : 0;
+    light |= static_cast<ULONG>(up) << shift;
+    dark |= static_cast<ULONG>(down) << shift;
+  }
+  box->LightColour = light;
+  box->DarkColour = dark;
+  return 1;
+}
+
+IPTR Root_SetObjectBox(Qv_ObjectBox *box, IPTR *args) {
+  box->X = Qv_WordToLONG(args[0]);
+  box->Y = Qv_WordToLONG(args[1]);
+  LONG width = Qv_WordToLONG(args[2]);
+  LONG height = Qv_WordToLONG(args[3]);
+  if (width > box->MaxWidth) width = box->MaxWidth;
+  if (width < box->MinWidth) width = box->MinWidth;
+  if (height > box->MaxHeight) height = box->MaxHeight;
+  if (height < box->MinHeight) height = box->MinHeight;
+  box->Width = width;
+  box->Height = height;
+  return 0;
+}
+
+IPTR Root_SetObjectName(Qv_ObjectBox *box, CONST_STRPTR name) {
+  std::free(box->Name);
+  box->Name = nullptr;
+  if (!name) return 1;
+  box->Name = ::strdup(name);
+  return box->Name ? 1 : 0;
+}
+
+IPTR Root_Hide(Qv_ObjectBox *box, int step) {
+  box->HideCount = static_cast<BYTE>(box->HideCount + step);
+  if (box->HideCount > 0) box->Flags |= Qv_BoxHidden;
+  else box->Flags &= ~Qv_BoxHidden;
+  return static_cast<IPTR>(static_cast<SIPTR>(box->HideCount));
+}
+
+// Replaces the object lock only when one is set; the old lock is held
+// across the change so that nobody uses the object half-changed.
+IPTR Root_SetObjectLock(Qv_ObjectBox *box, Qv_Semaphore *lock) {
+  Qv_Semaphore *old = box->ObjectLock;
+  if (old && Qv_ObtainSemaphore(old, Qv_SemaphoreForever)) {
+    box->ObjectLock = lock;
+    Qv_ReleaseSemaphore(old);
+  }
+  return reinterpret_cast<IPTR>(box->ObjectLock);
+}
+
+IPTR Root_Unknown(ULONG id) {
+  if (Qv_GlobalDataPtr && Qv_GlobalDataPtr->Debug) {
+    char text[400];
+    std::snprintf(text, sizeof(text),
+                  "Please report the following information to the Vellichrome developers.\n"
+                  "(Press OK to continue, not Cancel)\n"
+                  "Message: Unknown Method Class %ld Number %ld  at Root Level",
+                  static_cast<long>(id >> 16), static_cast<long>(id & 0xFFFF));
+    Qv_DebugReport("Qv.library Internal Error", text);
+  }
+  return 0;
+}
+
+void Poke(IPTR *args, int bytes) {
+  void *address = Qv_WordToPtr<void>(args[0]);
+  if (!address) return;
+  const ULONG value = static_cast<ULONG>(args[1]);
+  if (bytes == 4) std::memcpy(address, &value, 4);
+  if (bytes == 2) {
+    const UWORD v = static_cast<UWORD>(value);
+    std::memcpy(address, &v, 2);
+  }
+  if (bytes == 1) *static_cast<UBYTE *>(address) = static_cast<UBYTE>(value);
+}
+
+Qv_Object *Qv_NewRootClass(struct TagItem *) {
+  auto *self = static_cast<Qv_RootObject *>(Qv_AllocObjectMem(&gRootClass));
+  if (!self) return nullptr;
+  Qv_GlobalData *gd = Qv_GetGlobalData();
+  self->Header.Box = &self->Box;
+  self->Box.Weight = 100;
+  self->Box.BackgroundColour = 0xFFFFFFFF;
+  self->Box.LightColour = gd->LightColour;
+  self->Box.DarkColour = gd->DarkColour;
+  self->Box.Label = kEmptyLabel;
+  return &self->Header;
+}
+
+void Qv_DisposeRootClass(Qv_Object *obj) {
+  Qv_RootObject *self = RootOf(obj);
+  qv::DisposeNotifyRecord(obj);
+  std::free(self->Box.Name);
+  self->Box.Name = nullptr;
+  Qv_FreeObjectMem(obj);
+}
+
+IPTR Qv_DoRootClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+  Qv_RootObject *self = RootOf(obj);
+  Qv_ObjectBox *box = &self->Box;
+  switch (id) {
+    case Qv_DisposeSelf:
+      Qv_DisposeObject(Qv_GetTopMostObject(obj->Handle));
+      return 1;
+    case Qv_DrawObject: return 0;
+    case Qv_SetLabel: box->Label = Qv_WordToPtr<const char>(args[0]); return 0;
+    case Qv_GetLabel: return reinterpret_cast<IPTR>(box->Label);
+    case Qv_HandleIDCMP: return 2;
+    case Qv_SetDrawInfo: obj->DrawInfo = Qv_WordToPtr<Qv_DrawInfo>(args[0]); return 0;
+    case Qv_GetDrawInfo: return reinterpret_cast<IPTR>(obj->DrawInfo);
+    case Qv_GetObjectBox: return reinterpret_cast<IPTR>(box);
+    case Qv_SetObjectBox: return Root_SetObjectBox(box, args);
+    case Qv_OpenObject:
+    case Qv_CloseObject: return 0;
+    case Qv_AddNotifyEntry: return qv::RootAddNotifyEntry(obj, args);
+    case Qv_AddCallBackNotifyEntry: return qv::RootAddCallBackNotifyEntry(obj, args);
+    case Qv_RemoveNotifyEntry: return qv::RootRemoveNotifyEntry(obj, args);
+    case Qv_FireNotify: return qv::RootFireNotify(obj, args);
+    case Qv_SetObjectWeight: box->Weight = static_cast<WORD>(args[0]); return 0;
+    case Qv_SetUserData: box->UserData = args[0]; return 0;
+    case Qv_GetUserData: return box->UserData;
+    case Qv_SelectObject:
+    case Qv_DeselectObject:
+    case Qv_SelectObjectAt:
+    case Qv_DeselectObjectAt: return Qv_GetTopMostObject(obj->Handle);
+    case Qv_UnhideObjectNested: return Root_Hide(box, -1);
+    case Qv_HideObjectNested: return Root_Hide(box, +1);
+    case Qv_StoreChildObjects:
+    case Qv_StoreChildObjectsAlt: return 0;
+    case Qv_StoreObject:
+      return gStoreHook ? gStoreHook(Qv_GetTopMostObject(obj->Handle), Qv_WordToPtr<void>(args[0])) : 0;
+    case Qv_SetObjectName: return Root_SetObjectName(box, Qv_WordToPtr<const char>(args[0]));
+    case Qv_GetObjectName: return reinterpret_cast<IPTR>(box->Name);
+    case Qv_FindObjectByName: {
+      const char *text = Qv_WordToPtr<const char>(args[0]);
+      if (box->Name && text && std::strcmp(box->Name, text) == 0) return Qv_GetTopMostObject(obj->Handle);
+      return 0;
+    }
+    case Qv_SetClipRegion: box->ClipRegion = Qv_WordToPtr<Region>(args[0]); return 0;
+    case Qv_SetAsyncPort: box->AsyncPort = Qv_WordToPtr<MsgPort>(args[0]); return 0;
+    case Qv_PostAsyncMethod: return qv::RootPostAsyncMethod(obj, args);
+    case Qv_SetBackgroundColour: box->BackgroundColour = static_cast<ULONG>(args[0]); return 1;
+    case Qv_SetLightColour: box->LightColour = static_cast<ULONG>(args[0]); return 1;
+    case Qv_SetDarkColour: box->DarkColour = static_cast<ULONG>(args[0]); return 1;
+    case Qv_SetObjectColour: return Root_SetObjectColour(box, static_cast<ULONG>(args[0]));
+    case Qv_GetHideCount: return box->HideCount > 0 ? static_cast<IPTR>(box->HideCount) : 0;
+    case Qv_PokeULONG: Poke(args, 4); return 0;
+    case Qv_PokeUWORD: Poke(args, 2); return 0;
+    case Qv_PokeUBYTE: Poke(args, 1); return 0;
+    case Qv_SetToolTip:
+      box->ToolTip = Qv_WordToPtr<const char>(args[0]);
+      return reinterpret_cast<IPTR>(box->ToolTip);
+    case Qv_GetToolTip:
+    case Qv_GetToolTipAt: return reinterpret_cast<IPTR>(box->ToolTip);
+    case Qv_LockObjectMethod: return Qv_ObtainSemaphore(Qv_GetNotifyLock(), 100);
+    case Qv_UnlockObjectMethod: Qv_ReleaseSemaphore(Qv_GetNotifyLock()); return 1;
+    case Qv_EnableObject:
+      box->DisableCount = static_cast<BYTE>(box->DisableCount - 1);
+      return static_cast<IPTR>(static_cast<SIPTR>(box->DisableCount));
+    case Qv_DisableObject:
+      box->DisableCount = static_cast<BYTE>(box->DisableCount + 1);
+      return static_cast<IPTR>(static_cast<SIPTR>(box->DisableCount));
+    case Qv_GetDisableCount: return box->DisableCount > 0 ? static_cast<IPTR>(box->DisableCount) : 0;
+    case Qv_ShowObject:
+      box->HideCount = 0;
+      box->Flags &= ~Qv_BoxHidden;
+      return 1;
+    case Qv_HideObject:
+      box->HideCount = static_cast<BYTE>(box->HideCount + 1);
+      box->Flags |= Qv_BoxHidden;
+      return static_cast<IPTR>(static_cast<SIPTR>(box->HideCount));
+    case Qv_AttachMemory: return qv::AttachMemory(obj, Qv_WordToPtr<void>(args[0]));
+    case Qv_SetObjectLock: return Root_SetObjectLock(box, Qv_WordToPtr<Qv_Semaphore>(args[0]));
+    case Qv_GetObjectLock: return reinterpret_cast<IPTR>(box->ObjectLock);
+    case Qv_SetBackdrop: box->Backdrop = static_cast<ULONG>(args[0]); return 1;
+    // Drag messages of windows and a word of the slider classes: quietly 0.
+    case 0x901C2:
+    case 0x901CC:
+    case 0x901D6:
+    case 0x18005A: return 0;
+    default: return Root_Unknown(id);
+  }
+}
+
+}  // namespace
+
+void Qv_SetStoreObjectHook(Qv_StoreObjectHook hook) { gStoreHook = hook; }
+
+void Qv_SetDebugReportHook(Qv_DebugReportHook hook) { gReportHook = hook; }
+
+void Qv_DebugReport(CONST_STRPTR title, CONST_STRPTR text) {
+  if (gReportHook) {
+    gReportHook(title, text);
+  } else {
+    std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
+  }
+}
+
+ULONG Qv_InitRootClass(Qv_GlobalData *) {
+  gRootClass.Name = "Root";
+  gRootClass.Credit = "Vellichrome object system";
+  gRootClass.ClassID = Qv_RootClassID;
+  gRootClass.SuperClass = nullptr;
+  gRootClass.New = Qv_NewRootClass;
+  gRootClass.Dispose = Qv_DisposeRootClass;
+  gRootClass.Do = Qv_DoRootClassMethod;
+  gRootClass.Methods = kRootMethods;
+  gRootClass.InstanceSize = sizeof(Qv_RootObject);
+  gRootClass.SortNumber = 500;
+  return Qv_RegisterClass(&gRootClass);
+}
+
+void Qv_CleanupRootClass() { Qv_UnregisterClass(&gRootClass); }

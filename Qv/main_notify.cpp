@@ -1,0 +1,368 @@
+// Notifications: entries that make an attribute firing on one object call a
+// method on another (or a function).
+//
+// The lists live in the notify record of an object's Root part: the entries
+// of which it is the source, and the back-links of entries of which it is
+// the target (so that disposing the target cuts them).
+//
+// Lock: one global notify lock (a debug semaphore, 100 tries) guards every
+// entry list, back-link list and notify record. It is held while lists are
+// walked and changed and released around every delivery, so a delivery may
+// add, remove and fire notifications. Order: the notify lock -> the handle
+// table lock.
+//
+// Entries are named to callers by a serial number that is never given twice,
+// not by their address: a stale entry word can never remove another entry
+// that happens to occupy the same memory. Every delivery builds its argument
+// words in a buffer of its own, so that a target may remove its entry and two
+// threads may fire the same source at once.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Qv/main_internal.h"
+
+namespace {
+
+constexpr ULONG kNotifyTries = 100;
+constexpr ULONG kCallBackCount = 0x100AB;
+constexpr ULONG kMaxTemplateWords = 4096;
+
+struct BackLink;
+
+struct NotifyEntry {
+  MinNode node;             // in the source's entry list
+  IPTR serial;              // what callers hold
+  ULONG source;             // the source's Root part
+  IPTR target;              // handle, pseudo target, or the callback function
+  ULONG attribute;
+  IPTR trigger;             // stored, never compared
+  ULONG count;              // template words, or kCallBackCount
+  BackLink *backLink;       // 0 for pseudo targets and callbacks
+  IPTR words[1];            // the template: method id and arguments (user data for callbacks)
+};
+
+struct BackLink {
+  MinNode node;             // in the target Root part's back-link list
+  NotifyEntry *entry;
+  ULONG targetRoot;
+};
+
+}  // namespace
+
+struct Qv_NotifyRecord {
+  MinList entries;
+  MinList backLinks;
+  void *attached;           // Qv_AttachMemory block
+};
+
+namespace {
+
+Qv_Semaphore *gNotifyLock = nullptr;
+IPTR gNextSerial = 1;       // under the notify lock
+
+// The entries this thread is delivering, innermost last.
+struct Running {
+  ULONG source;
+  IPTR target;
+};
+thread_local std::vector<Running> tRunning;
+
+bool Lock() { return Qv_ObtainSemaphore(gNotifyLock, kNotifyTries) != 0; }
+void Unlock() { Qv_ReleaseSemaphore(gNotifyLock); }
+
+Qv_NotifyRecord *RecordOf(Qv_Object *root, bool make) {
+  Qv_ObjectBox *box = root->Box;
+  if (!box) return nullptr;
+  if (!box->Notify && make) {
+    auto *record = static_cast<Qv_NotifyRecord *>(std::calloc(1, sizeof(Qv_NotifyRecord)));
+    if (!record) return nullptr;
+    NewList(&record->entries);
+    NewList(&record->backLinks);
+    box->Notify = record;
+  }
+  return box->Notify;
+}
+
+NotifyEntry *FindBySerial(Qv_NotifyRecord *record, IPTR serial) {
+  for (MinNode *n = record->entries.mlh_Head; n->mln_Succ; n = n->mln_Succ) {
+    auto *entry = reinterpret_cast<NotifyEntry *>(n);
+    if (entry->serial == serial) return entry;
+  }
+  return nullptr;
+}
+
+void FreeEntry(NotifyEntry *entry) {
+  if (BackLink *link = entry->backLink) {
+    Remove(&link->node);
+    std::free(link);
+  }
+  Remove(&entry->node);
+  std::free(entry);
+}
+
+NotifyEntry *NewEntry(ULONG words) {
+  const std::size_t bytes = offsetof(NotifyEntry, words) + sizeof(IPTR) * (words ? words : 1);
+  return static_cast<NotifyEntry *>(std::calloc(1, bytes));
+}
+
+bool IsPseudoTarget(IPTR target) {
+  return target == Qv_TriggerValue || target == Qv_ActiveImageTarget ||
+         target == Qv_ActiveLayerTarget || target == Qv_ActivePaintLayerTarget;
+}
+
+ULONG ResolveTarget(IPTR target, const IPTR *fired) {
+  if (target == Qv_TriggerValue) return static_cast<ULONG>(fired[1]);
+  if (IsPseudoTarget(target)) {
+    Qv_GlobalData *gd = Qv_GetGlobalData();
+    return gd->ResolvePseudoTarget ? gd->ResolvePseudoTarget(target) : 0;
+  }
+  return static_cast<ULONG>(target);
+}
+
+bool TargetRunningHere(ULONG source, ULONG target) {
+  for (const Running &r : tRunning) {
+    if (r.source == source && r.target == target) return true;
+  }
+  return false;
+}
+
+// Links a back-link into the target's Root part; under the notify lock.
+bool LinkBackLink(NotifyEntry *entry, ULONG target) {
+  const ULONG rootHandle = Qv_GetRootPart(target);
+  Qv_Object *root = Qv_LockObjectInstance(rootHandle);
+  if (!root) return false;
+  bool linked = false;
+  Qv_NotifyRecord *record = RecordOf(root, true);
+  auto *link = static_cast<BackLink *>(std::calloc(1, sizeof(BackLink)));
+  if (record && link) {
+    link->entry = entry;
+    link->targetRoot = rootHandle;
+    AddTail(&record->backLinks, &link->node);
+    entry->backLink = link;
+    linked = true;
+  } else {
+    std::free(link);
+  }
+  Qv_UnlockObjectInstance(root);
+  return linked;
+}
+
+// After a delivery: the source may have been disposed by it (its handle is
+// then gone, and with it the record).
+bool StillListening(Qv_Object *root, Qv_NotifyRecord *record) {
+  return qv::FindInstance(root->Handle, false, false) == root && root->Box->Notify == record;
+}
+
+}  // namespace
+
+namespace qv {
+
+bool CreateNotifyLock() {
+  if (!gNotifyLock) gNotifyLock = Qv_AllocSemaphore();
+  return gNotifyLock != nullptr;
+}
+
+void FreeNotifyLock() {
+  Qv_FreeSemaphore(gNotifyLock);
+  gNotifyLock = nullptr;
+}
+
+// args: source, attribute, trigger value, target, n, words.
+IPTR RootAddNotifyEntry(Qv_Object *root, IPTR *args) {
+  const ULONG attribute = static_cast<ULONG>(args[1]);
+  const IPTR trigger = args[2];
+  const IPTR target = args[3];
+  const ULONG count = static_cast<ULONG>(args[4]);
+  const IPTR *words = Qv_WordToPtr<const IPTR>(args[5]);
+  if (!target || count == 0 || count > kMaxTemplateWords || !words) return 0;
+
+  NotifyEntry *entry = NewEntry(count);
+  if (!entry) return 0;
+  entry->source = root->Handle;
+  entry->target = target;
+  entry->attribute = attribute;
+  entry->trigger = trigger;
+  entry->count = count;
+  std::memcpy(entry->words, words, sizeof(IPTR) * count);
+
+  // An entry that cannot be linked is a failure the caller hears of.
+  if (!Lock()) {
+    std::free(entry);
+    return 0;
+  }
+  Qv_NotifyRecord *record = RecordOf(root, true);
+  if (!record) {
+    Unlock();
+    std::free(entry);
+    return 0;
+  }
+  AddTail(&record->entries, &entry->node);
+  if (!IsPseudoTarget(target) && !LinkBackLink(entry, static_cast<ULONG>(target))) {
+    Remove(&entry->node);
+    Unlock();
+    std::free(entry);
+    return 0;
+  }
+  entry->serial = gNextSerial++;
+  const IPTR serial = entry->serial;
+  Unlock();
+  return serial;
+}
+
+// args: attribute, trigger value, function, user data.
+IPTR RootAddCallBackNotifyEntry(Qv_Object *root, IPTR *args) {
+  if (!args[2]) return 0;
+  NotifyEntry *entry = NewEntry(1);
+  if (!entry) return 0;
+  entry->source = root->Handle;
+  entry->attribute = static_cast<ULONG>(args[0]);
+  entry->trigger = args[1];
+  entry->target = args[2];
+  entry->count = kCallBackCount;
+  entry->words[0] = args[3];
+  if (!Lock()) {
+    std::free(entry);
+    return 0;
+  }
+  Qv_NotifyRecord *record = RecordOf(root, true);
+  if (!record) {
+    Unlock();
+    std::free(entry);
+    return 0;
+  }
+  AddTail(&record->entries, &entry->node);
+  entry->serial = gNextSerial++;
+  const IPTR serial = entry->serial;
+  Unlock();
+  return serial;
+}
+
+// args: entry.
+IPTR RootRemoveNotifyEntry(Qv_Object *root, IPTR *args) {
+  if (!root->Box || !root->Box->Notify) return 0;
+  if (!Lock()) return 0;
+  if (NotifyEntry *entry = FindBySerial(root->Box->Notify, args[0])) FreeEntry(entry);
+  Unlock();
+  return 1;
+}
+
+// args: source, pointer to (attribute, value 1, value 2, ...).
+IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
+  IPTR *fired = Qv_WordToPtr<IPTR>(args[1]);
+  if (!fired || !root->Box || !root->Box->Notify) return 0;
+  const ULONG source = root->Handle;
+  const ULONG attribute = static_cast<ULONG>(fired[0]);
+  if (!Lock()) return 0;
+  Qv_NotifyRecord *record = root->Box->Notify;
+  std::vector<IPTR> call;
+  MinNode *n = record->entries.mlh_Head;
+  while (n->mln_Succ) {
+    auto *entry = reinterpret_cast<NotifyEntry *>(n);
+    auto *successor = reinterpret_cast<NotifyEntry *>(n->mln_Succ);
+    const IPTR successorSerial = successor->node.mln_Succ ? successor->serial : 0;
+
+    if (entry->attribute == attribute) {
+      if (entry->count == kCallBackCount) {
+        auto function = reinterpret_cast<Qv_NotifyCallBack>(entry->target);
+        const IPTR userData = entry->words[0];
+        Unlock();
+        function(userData, source, attribute, fired + 1);
+        if (!Lock()) return 0;
+        if (!StillListening(root, record)) break;
+      } else {
+        const ULONG target = ResolveTarget(entry->target, fired);
+        if (target && !TargetRunningHere(source, target)) {
+          // The call: method id, then the arguments with placeholders filled.
+          call.assign(entry->words, entry->words + entry->count);
+          call.push_back(0);   // a method reading one word more reads 0
+          for (ULONG i = 1; i < entry->count; ++i) {
+            if (entry->words[i] == Qv_TriggerValue) call[i] = fired[i];
+            else if (entry->words[i] == Qv_FirstTriggerValue) call[i] = fired[1];
+            else if (entry->words[i] == Qv_SecondTriggerValue) call[i] = fired[2];
+          }
+          tRunning.push_back({source, target});
+          Unlock();
+          Qv_DoMethodA(target, static_cast<ULONG>(call[0]), call.data() + 1);
+          tRunning.pop_back();
+          if (!Lock()) return 0;
+          if (!StillListening(root, record)) break;
+        }
+      }
+    }
+    // Go on only when the successor is still listed (a delivery may have
+    // changed the list, for example by removing its own entry).
+    if (!successorSerial) break;
+    NotifyEntry *next = FindBySerial(record, successorSerial);
+    if (!next) break;
+    n = &next->node;
+  }
+  Unlock();
+  return 0;
+}
+
+IPTR AttachMemory(Qv_Object *root, void *block) {
+  const bool locked = Qv_ObtainSemaphore(gNotifyLock, Qv_SemaphoreForever) != 0;
+  // A second block replaces the first without freeing it.
+  Qv_NotifyRecord *record = RecordOf(root, true);
+  if (record) record->attached = block;
+  if (locked) Unlock();
+  return record ? 1 : 0;
+}
+
+void DisposeNotifyRecord(Qv_Object *root) {
+  Qv_NotifyRecord *record = root->Box ? root->Box->Notify : nullptr;
+  if (!record) return;
+  // The clean-up goes on even when the lock could not be had (it fails only
+  // when waiting would deadlock).
+  const bool locked = Qv_ObtainSemaphore(gNotifyLock, Qv_SemaphoreForever) != 0;
+  // Entries of which this object is the source.
+  while (!IsListEmpty(&record->entries)) {
+    FreeEntry(reinterpret_cast<NotifyEntry *>(record->entries.mlh_Head));
+  }
+  // Entries of which it is the target never fire again: they are taken out
+  // of their sources' lists and freed.
+  while (!IsListEmpty(&record->backLinks)) {
+    auto *link = reinterpret_cast<BackLink *>(record->backLinks.mlh_Head);
+    FreeEntry(link->entry);
+  }
+  root->Box->Notify = nullptr;
+  if (locked) Unlock();
+  std::free(record->attached);
+  std::free(record);
+}
+
+}  // namespace qv
+
+using namespace qv;
+
+IPTR Qv_AddNotifyA(ULONG source, ULONG attribute, IPTR triggerValue, IPTR target, ULONG n,
+                   const IPTR *words) {
+  if (!source || !target || !words || n == 0) return 0;
+  auto args = Qv_Words(source, attribute, triggerValue, target, n, words);
+  return Qv_DoMethodA(source, Qv_AddNotifyEntry, args.data());
+}
+
+IPTR Qv_AddCallBackNotify(ULONG source, ULONG attribute, IPTR triggerValue,
+                          Qv_NotifyCallBack function, IPTR userData) {
+  if (!source || !function) return 0;
+  return Qv_DoMethod(source, Qv_AddCallBackNotifyEntry, attribute, triggerValue, function, userData);
+}
+
+IPTR Qv_RemoveNotify(ULONG source, IPTR entry) {
+  if (!source || !entry) return 0;
+  return Qv_DoMethod(source, Qv_RemoveNotifyEntry, entry);
+}
+
+IPTR Qv_DoNotifyA(ULONG object, IPTR *attrAndValues) {
+  if (!object || !attrAndValues) return 0;
+  return Qv_DoMethod(object, Qv_FireNotify, object, attrAndValues);
+}
+
+ULONG Qv_LockObject(ULONG object) {
+  return static_cast<ULONG>(Qv_DoMethod(object, Qv_LockObjectMethod));
+}
+
+void Qv_UnlockObject(ULONG object) { Qv_DoMethod(object, Qv_UnlockObjectMethod); }
+
+Qv_Semaphore *Qv_GetNotifyLock() { return gNotifyLock; }

@@ -1,0 +1,82 @@
+// Creating and disposing objects by class name.
+#include "Qv/main_internal.h"
+
+namespace {
+
+constexpr ULONG kAddTail = 0x47001E;   // list and group method: append a member
+
+}  // namespace
+
+ULONG Qv_NewObjectA(CONST_STRPTR className, struct TagItem *tags) {
+  if (!className) return 0;
+  Qv_Class *cl = Qv_FindClassFromName(className);
+  if (!cl) cl = qv::LoadClassLibrary(className);
+  if (!cl || !cl->New) return 0;
+
+  Qv_Object *instance = cl->New(tags);
+  if (!instance) return 0;
+  const ULONG handle = instance->Handle;
+  // The superclass part learns which object it belongs to.
+  if (instance->SuperHandle) {
+    if (Qv_Object *part = Qv_LockObjectInstance(instance->SuperHandle)) {
+      part->DerivedHandle = handle;
+      Qv_UnlockObjectInstance(part);
+    }
+  }
+  __atomic_add_fetch(&cl->LiveObjects, 1, __ATOMIC_RELAXED);
+  return handle;
+}
+
+ULONG Qv_CreateObjectA(CONST_STRPTR className, struct TagItem *tags) {
+  const ULONG handle = Qv_NewObjectA(className, nullptr);
+  if (!handle) return 0;
+  // Each tag is a method call whose argument words start at the tag's value.
+  TagItem *cursor = tags;
+  while (TagItem *tag = NextTagItem(&cursor)) {
+    if (tag->ti_Tag == QvTAG_More) continue;
+    Qv_DoMethodA(handle, tag->ti_Tag, &tag->ti_Data);
+  }
+  return handle;
+}
+
+ULONG Qv_AddObjectA(ULONG parent, CONST_STRPTR className, struct TagItem *tags) {
+  const ULONG handle = Qv_CreateObjectA(className, tags);
+  if (handle && parent) Qv_DoMethod(parent, kAddTail, handle);
+  return handle;
+}
+
+void Qv_DisposeObject(ULONG handle) {
+  Qv_Object *instance = qv::BeginDisposal(handle);
+  if (!instance) return;
+  qv::WaitForOtherCalls(instance);
+  Qv_Class *cl = instance->Class;
+  if (cl && cl->Dispose) {
+    cl->Dispose(instance);
+  } else {
+    Qv_DefaultDispose(instance);
+  }
+  if (cl) __atomic_sub_fetch(&cl->LiveObjects, 1, __ATOMIC_RELAXED);
+  // The memory goes with the last pin: ours, or a call of this thread that
+  // is still running on the object (a method that disposed its own object).
+  qv::Unpin(instance);
+}
+
+void Qv_DefaultDispose(Qv_Object *instance) {
+  if (!instance) return;
+  Qv_DisposeObject(instance->SuperHandle);
+  Qv_FreeObjectMem(instance);
+}
+
+IPTR Qv_DoPassThroughMethod(Qv_Object *instance, ULONG methodId, IPTR *args) {
+  return Qv_DoMethodA(instance->SuperHandle, methodId, args);
+}
+
+IPTR Qv_DoMethodA(ULONG handle, ULONG methodId, IPTR *args) {
+  if (handle == 0) return 0;
+  Qv_Object *instance = qv::FindInstance(handle, true, true);
+  if (!instance) return 0;
+  Qv_DispatchFunc dispatch = instance->Class->Do;
+  const IPTR result = dispatch ? dispatch(instance, methodId, args) : 0;
+  qv::Unpin(instance);
+  return result;
+}
