@@ -71,6 +71,7 @@ enum : ULONG {
 
 // History lists (ListTree / LinkedList): the first item is the newest action.
 enum : ULONG {
+  Qv_Remove = 0x470046,  // (object) to the parent group: unlink the member
   Qv_GetFirstItem = 0x470050,
   Qv_GetNextItem = 0x470064,
 };

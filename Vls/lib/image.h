@@ -98,7 +98,7 @@ struct Qv_Image {
 
   struct Node node;           // layer list of the owner, or Images of the base
   struct Node live_node;      // LiveImages of the base
-  struct MsgPort *port;       // the image thread's port (kind 0; 0 until made)
+  std::atomic<struct MsgPort *> port;  // the image thread's port (kind 0; 0 until made)
   ULONG kind;                 // QvImageKind_...
   ULONG width, height;
   ULONG depth;                // 8, 24, 32 or 96
@@ -334,3 +334,7 @@ void Qv__StopImageThread(Qv_Image *image);
 // Whether a message waits on the image's port (the abort test of long
 // operations on the image thread).
 BOOL Qv_CheckImageMsgPort(Qv_Image *image);
+// The thumbnail preview composite the image thread runs before the last of
+// several queued Qv_RefixLayer calls: the pipeline's
+// Qv_ProcessImageForPreview when it is linked in.
+extern void (*Qv__ImagePreviewHook)(Qv_Image *image);

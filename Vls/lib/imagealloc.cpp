@@ -200,7 +200,7 @@ void FreeSpans(Qv_Image *image) {
 // A mode object leaves its parent group and goes.
 void DisposeModeObject(ULONG mode) {
   if (!mode) return;
-  Qv_DoMethod(mode, Qv_Remove, 0);
+  if (ULONG parent = Qv_GetParentObject(mode)) Qv_DoMethod(parent, Qv_Remove, mode);
   Qv_DisposeObject(mode);
 }
 
@@ -214,7 +214,6 @@ void Qv_DeallocImage(Qv_Image *image) {
     if (base->ActiveImage == image) base->ActiveImage = nullptr;
     ReleaseSemaphore(&base->ListLock);
   }
-  const ULONG self = Qv_GetImageHandle(image);
   if (image->alpha_image && image->alpha_notify) {
     Qv_RemoveNotify(Qv_GetImageHandle(image->alpha_image), image->alpha_notify);
   }
@@ -222,7 +221,6 @@ void Qv_DeallocImage(Qv_Image *image) {
     Qv_RemoveNotify(Qv_GetImageHandle(image->secondary_image), image->secondary_notify);
   }
   image->alpha_notify = image->secondary_notify = 0;
-  (void)self;
 
   // Layers, bottom first, then the inner layer and the selection: each is
   // unlinked before it goes so that nothing walks a freed node.
@@ -374,6 +372,6 @@ void Qv_MoveImagePos(const Qv_Image *image, Qv_ImagePos *pos, LONG x, LONG y) {
   pos->x = x;
   pos->y = y;
   const LONG *c = pos->corners;
-  Qv_InitMatrixTransform(image, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], pos->matrix,
-                         pos->inverse);
+  Qv_InitMatrixTransformSize(LONG(image->width), LONG(image->height), c[0], c[1], c[2], c[3], c[4],
+                             c[5], c[6], c[7], pos->matrix, pos->inverse);
 }

@@ -16,10 +16,14 @@
 void Qv_FullProcessImage(Qv_Image *image) __attribute__((weak));
 void Qv_FullRedrawImage(Qv_Image *image) __attribute__((weak));
 void Qv_ProcessImageForPreview(Qv_Image *image) __attribute__((weak));
-void Qv_BlitImageToImage(Qv_Image *dest, LONG dx, LONG dy, Qv_Image *source, LONG sx, LONG sy,
-                         LONG width, LONG height, LONG opacity, ULONG flags)
+LONG Qv_BlitImageToImage(Qv_Image *dest, LONG dx, LONG dy, Qv_Image *source, LONG sx, LONG sy,
+                         LONG width, LONG height, WORD opacity, ULONG flags)
     __attribute__((weak));
+void Qv_RedoLayerChanges(Qv_Image *layer) __attribute__((weak));
 extern "C" void QVIO_FreeIPTC(IPTCInfo *info) __attribute__((weak));
+
+// Whether an object instance is an Image record (Vls/Image.cpp).
+bool Qv__IsImageObject(const Qv_Object *object);
 
 namespace qv_image {
 

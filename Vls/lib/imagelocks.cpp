@@ -66,7 +66,7 @@ BOOL Qv_LockImageA(Qv_Image *image, ULONG mode, const struct TagItem *) {
   }
   if (granted) {
     image->lock_depth.fetch_add(1);
-    Qv_InterlockedIncrement(&image->object.lock_count);
+    Qv_InterlockedIncrement(&image->object.LockCount);
   }
   image->lock_waiters.fetch_sub(1);
   return granted ? TRUE : FALSE;
@@ -77,7 +77,7 @@ BOOL Qv_UnlockImageA(Qv_Image *image, ULONG mode, const struct TagItem *) {
   if (!ValidMode(mode)) return FALSE;
   Release(image, mode);
   image->lock_depth.fetch_sub(1);
-  Qv_InterlockedDecrement(&image->object.lock_count);
+  Qv_InterlockedDecrement(&image->object.LockCount);
   return TRUE;
 }
 
@@ -93,7 +93,7 @@ Qv_Image *Qv_LockActiveImageA(ULONG mode, const struct TagItem *) {
 
 ULONG Qv_GetImageHandle(const void *record) {
   if (!record) return 0;
-  return static_cast<const Qv_Object *>(record)->handle;
+  return static_cast<const Qv_Object *>(record)->Handle;
 }
 
 ULONG Qv_GetImageViewHandle(const void *record) { return Qv_GetImageHandle(record); }
@@ -101,7 +101,7 @@ ULONG Qv_GetImageViewHandle(const void *record) { return Qv_GetImageHandle(recor
 Qv_Image *Qv_LockImageHandle(ULONG handle, ULONG mode) {
   // The instance is pinned while it is checked, so it cannot go away
   // between the handle look-up and the live test.
-  auto *object = static_cast<Qv_Object *>(Qv_LockObjectInstance(handle));
+  Qv_Object *object = Qv_LockObjectInstance(handle);
   if (!object) return nullptr;
   Qv_Image *image = nullptr;
   if (Qv__IsImageObject(object)) {
@@ -113,7 +113,7 @@ Qv_Image *Qv_LockImageHandle(ULONG handle, ULONG mode) {
 }
 
 Qv_Image *Qv_ImageFromHandle(ULONG handle) {
-  auto *object = static_cast<Qv_Object *>(Qv_LockObjectInstance(handle));
+  Qv_Object *object = Qv_LockObjectInstance(handle);
   if (!object) return nullptr;
   Qv_Image *image = nullptr;
   if (Qv__IsImageObject(object)) {

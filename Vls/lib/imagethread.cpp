@@ -57,8 +57,8 @@ void ImageThreadMain() {
 bool StopRequested() { return (SetSignal(0, 0) & QvSIGF_Stop) != 0; }
 
 void RunMessage(Qv_Image *image, Qv_AsyncMessage *msg) {
-  IPTR *args = Qv_AsyncMessageArgs(msg);
-  const ULONG method = msg->method;
+  IPTR *args = msg->Words;
+  const ULONG method = msg->MethodID;
   switch (method) {
     case Qv_DisposeSelf:
       Qv_DisposeObject(ULONG(args[0]));
@@ -74,7 +74,7 @@ void RunMessage(Qv_Image *image, Qv_AsyncMessage *msg) {
       if (method == Qv_RefixLayer && image->current_layer && !Qv_CheckImageMsgPort(image) &&
           Qv__ImagePreviewHook)
         Qv__ImagePreviewHook(image);
-      Qv_DoMethodA(msg->object, method, args);
+      Qv_DoMethodA(msg->Object, method, args);
       break;
   }
 }

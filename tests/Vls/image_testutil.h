@@ -1,6 +1,8 @@
 // Helpers shared by the image record tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 #include "Vls/lib/image.h"
@@ -23,5 +25,52 @@ struct BareRecord {
 };
 
 inline uintptr_t Addr(const void *p) { return reinterpret_cast<uintptr_t>(p); }
+
+}  // namespace imgtest
+
+#include <chrono>
+#include <thread>
+
+#include "Vls/Image.h"
+#include "Vls/lib/imagebase.h"
+
+namespace imgtest {
+
+// Starts the object system and the Image class for one test, and takes
+// them down again.
+class ImageClassFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Qv_Init();
+    ASSERT_EQ(Qv_InitImageClass(Qv_GetGlobalData()), 1u);
+    ASSERT_NE(Qv_ImageBase, nullptr);
+  }
+  void TearDown() override {
+    Qv_CleanupImageClass();
+    Qv_CleanUp();
+  }
+  static Qv_Image *NewRecord(ULONG kind) {
+    return static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, kind, QvTAG_Done));
+  }
+  // A sized record of the kind (kind 0 starts its image thread).
+  static Qv_Image *NewImage(ULONG kind, ULONG w, ULONG h, ULONG depth, ULONG flags = 0) {
+    Qv_Image *image = NewRecord(kind);
+    if (image && !Qv_AllocImage(image, w, h, depth, flags)) {
+      Qv_DisposeImageObject(image);
+      return nullptr;
+    }
+    return image;
+  }
+};
+
+// Waits up to two seconds for a condition.
+template <class F>
+bool Eventually(F condition) {
+  for (int i = 0; i < 400; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condition();
+}
 
 }  // namespace imgtest

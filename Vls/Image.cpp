@@ -1,0 +1,332 @@
+// The Image class (class id 0x100000, superclass Root): its instance is the
+// Qv_Image record.
+//
+// Methods handled here (all others go to the Root part):
+//
+//   id        name                       args                 result
+//   0x10000A  Qv_ImageWidth              width                0   creation tag
+//   0x100014  Qv_ImageHeight             height               0   creation tag
+//   0x10001E  Qv_ImageDepth              depth                0   creation tag
+//   0x10001F  Qv_ImageKind               kind                 0   creation tag
+//   0x1000BE  Qv_ImageOwner              owning record        0   creation tag
+//   0x100028  Qv_GetImageRecord          -                    the record
+//   0x100A0   Qv_OpenObject              -                    record, or 0 when sized
+//   0x100A2   Qv_CloseObject             -                    1   disposes the object
+//   0x100078  Qv_NewLayer                kind, w, h, depth    the new layer or 0
+//   0x1000A0  Qv_AddLayer                layer                0
+//   0x1000AA  Qv_RemoveLayer             layer                0
+//   0x1000B4  Qv_SetCurrentLayer         layer or 0           0
+//   0x10006E.. opacity setters (percent) transparency %       1 changed, 0 unchanged
+//   0x10006F.. opacity setters (direct)  transparency 0..256  1 changed, 0 unchanged
+//   0x100294  Qv_ImageDataModified       six words            0
+//   0x100316  -                          -                    1
+//
+// Nothing of an image is stored as object text: the method table is empty.
+#include <cstdlib>
+#include <cstring>
+
+#include "Vls/Image.h"
+#include "Vls/lib/imageinternal.h"
+#include "shell/hooks.h"
+
+namespace {
+
+Qv_Class ImageClass;
+bool g_base_opened = false;
+
+Qv_Image *ImageOf(Qv_Object *object) { return reinterpret_cast<Qv_Image *>(object); }
+
+Qv_Image *RecordArg(IPTR word) { return reinterpret_cast<Qv_Image *>(word); }
+
+// ---- construction and disposal ---------------------------------------------
+
+void FreeParts(Qv_Image *image) {
+  Qv_DisposeObject(image->history);
+  Qv_DisposeObject(image->history2);
+  image->history = image->history2 = 0;
+  if (image->image_lock) Qv_FreeSemaphoreDebug(image->image_lock, "Vls/Image", __LINE__);
+  image->image_lock = nullptr;
+  CleanupSemaphore(&image->processing);
+  Qv_DisposeObject(image->object.SuperHandle);
+  image->object.SuperHandle = 0;
+}
+
+Qv_Object *Qv_NewImageClass(struct TagItem *tags) {
+  auto *image = static_cast<Qv_Image *>(Qv_AllocObjectMem(&ImageClass));
+  if (!image) return nullptr;
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  image->object.SuperHandle = Qv_CreateObject("Root");
+  // The histories are ListTree objects; without that class the record works
+  // without a history.
+  image->history = Qv_CreateObject("ListTree");
+  image->history2 = Qv_CreateObject("ListTree");
+  image->image_lock = Qv_AllocSemaphoreDebug("Vls/Image", __LINE__);
+  if (!base || !image->object.SuperHandle || !image->image_lock) {
+    FreeParts(image);
+    Qv_FreeObjectMem(image);
+    return nullptr;
+  }
+  image->base = base;
+  image->app = base->App;
+  image->thread_entry = ImageThreadEntry;
+  image->node.ln_Name = reinterpret_cast<char *>(image);
+  image->live_node.ln_Name = reinterpret_cast<char *>(image);
+  NewList(&image->views);
+  NewList(&image->layers);
+  image->composite_enable = 1;
+  image->preview_rows = 1;
+  image->redraw_enable = 1;
+  image->visible = 1;
+  image->exposure = 1.0f;
+  image->gamma = 1.0f;
+  const float display_gamma = base->DisplayGamma[2] > 0.0f ? base->DisplayGamma[2] : 2.2f;
+  image->inv_gamma = 1.0f / display_gamma;
+  std::strncpy(image->format_name, "Vellichrome", sizeof(image->format_name) - 1);
+  InitSemaphore(&image->processing);
+  image->kind = ULONG(GetTagData(Qv_ImageKind, QvImageKind_Image, tags));
+  image->owner = RecordArg(GetTagData(Qv_ImageOwner, 0, tags));
+  image->width = ULONG(GetTagData(Qv_ImageWidth, 0, tags));
+  image->height = ULONG(GetTagData(Qv_ImageHeight, 0, tags));
+  image->depth = ULONG(GetTagData(Qv_ImageDepth, 0, tags));
+  Qv__AddLiveImage(image);
+  return &image->object;
+}
+
+void DisposeViews(Qv_Image *image) {
+  while (Node *node = RemHead(&image->views)) {
+    Qv_DisposeObject(Qv_GetImageViewHandle(node->ln_Name));
+  }
+  image->current_view = nullptr;
+}
+
+void Qv_DisposeImageClass(Qv_Object *object) {
+  Qv_Image *image = ImageOf(object);
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  // From here on every image lock is refused.
+  ObtainSemaphore(&base->ListLock);
+  image->flags = 0xFFFFFFFFu;
+  image->dispose_state = 1;
+  ReleaseSemaphore(&base->ListLock);
+  Qv__FireImageDataModified(image, QvModified_Disposing, 0, 0, LONG(image->width) - 1,
+                            LONG(image->height) - 1);
+  if (image->kind == QvImageKind_Image) {
+    ObtainSemaphore(&base->ListLock);
+    if (base->ActiveImage == image) base->ActiveImage = nullptr;
+    ReleaseSemaphore(&base->ListLock);
+    Qv_RemoveImageFromList(image);
+    DisposeViews(image);
+  }
+  // The thread goes before the image lock is taken: a method it is running
+  // may be waiting for that lock, and would never let the thread end.
+  Qv__StopImageThread(image);
+  const bool locked =
+      Qv_ObtainSemaphoreDebug(image->image_lock, 100, "Vls/Image", __LINE__) != 0;
+  Qv__RemoveLiveImage(image);
+  Qv_DeallocImage(image);
+  if (locked) Qv_ReleaseSemaphoreDebug(image->image_lock, "Vls/Image", __LINE__);
+  // Lockers that passed the live test before it failed get their answer
+  // (a refusal) before the lock and the record go.
+  while (image->lock_waiters.load() != 0) Delay(1);
+  FreeParts(image);
+  Qv_FreeObjectMem(image);
+}
+
+// ---- layers ------------------------------------------------------------------
+
+void LinkLayer(Qv_Image *image, Qv_Image *layer) {
+  Qv_Image *current = image->current_layer;
+  layer->node.ln_Name = reinterpret_cast<char *>(layer);
+  if (!current || current == layer || !current->node.ln_Succ) {
+    AddTail(&image->layers, &layer->node);
+  } else if (current->owner && current->owner->kind == QvImageKind_ImageLayer &&
+             current->owner->node.ln_Succ) {
+    Insert(&image->layers, &layer->node, &current->owner->node);
+  } else {
+    Insert(&image->layers, &layer->node, &current->node);
+  }
+}
+
+IPTR AddLayer(Qv_Image *image, Qv_Image *layer) {
+  if (!layer || layer == image) return 0;
+  if (!Qv_LockImageA(image, QvImageLock_Exclusive, nullptr)) return 0;
+  if (!layer->node.ln_Succ) LinkLayer(image, layer);
+  layer->owner = image;
+  layer->visible = 1;
+  image->current_layer = layer;
+  image->paint_layer =
+      layer->kind == QvImageKind_ImageLayer && layer->paint_layer ? layer->paint_layer : layer;
+  // Posted calls to the layer run on the thread of its top-level image.
+  Qv_Image *top = layer->root ? layer->root : image;
+  if (MsgPort *port = top->port.load()) {
+    Qv_DoImageMethod(layer, Qv_SetAsyncPort, port);
+    if (layer->paint_layer && layer->paint_layer != layer)
+      Qv_DoImageMethod(layer->paint_layer, Qv_SetAsyncPort, port);
+  }
+  Qv_UnlockImageA(image, QvImageLock_Exclusive, nullptr);
+  return 0;
+}
+
+IPTR RemoveLayer(Qv_Image *image, Qv_Image *layer) {
+  if (!layer || !Qv_LockImageA(image, QvImageLock_Exclusive, nullptr)) return 0;
+  if (layer->owner == image && layer->node.ln_Succ) Remove(&layer->node);
+  if (image->current_layer == layer) image->current_layer = image->paint_layer = nullptr;
+  Qv_UnlockImageA(image, QvImageLock_Exclusive, nullptr);
+  return 0;
+}
+
+IPTR SetCurrentLayer(Qv_Image *image, Qv_Image *layer) {
+  image->current_layer = layer;
+  image->paint_layer = layer && layer->kind == QvImageKind_ImageLayer ? layer->current_layer : layer;
+  if (image->node.ln_Succ) {
+    Qv_DoImageNotify(image, Qv_SetCurrentLayer, layer);
+    Qv_DoImageNotify(image, Qv_CurrentPaintLayer, image->paint_layer);
+  }
+  return 0;
+}
+
+// A new layer of the kind, sized and added; 0 when anything fails.
+IPTR NewLayer(Qv_Image *image, ULONG kind, ULONG width, ULONG height, ULONG depth) {
+  const bool float_image = image->depth == 96;
+  if (kind == QvImageKind_ImageLayer) depth = 24;
+  if (float_image) depth = depth == 24 ? 96 : 32;
+  const ULONG single_depth = float_image ? 32 : 8;
+  auto *layer = static_cast<Qv_Image *>(
+      Qv_CreateImageObject("Image", Qv_ImageKind, kind, Qv_ImageOwner, image, QvTAG_Done));
+  if (!layer) return 0;
+  layer->owner = image;
+  layer->root = image;
+  if (!Qv_AllocImage(layer, width, height, depth, 0)) {
+    Qv_DisposeImageObject(layer);
+    return 0;
+  }
+  if (kind == QvImageKind_ImageLayer) {
+    auto *inner = static_cast<Qv_Image *>(Qv_CreateImageObject(
+        "Image", Qv_ImageKind, QvImageKind_PaintLayer, Qv_ImageOwner, layer, QvTAG_Done));
+    if (!inner || !Qv_AllocImage(inner, width, height, single_depth, 0)) {
+      Qv_DisposeImageObject(inner);
+      Qv_DisposeImageObject(layer);
+      return 0;
+    }
+    inner->owner = layer;
+    inner->root = image;
+    layer->inner_layer = inner;
+    // The image layer's own paint layer; a failure here is not one of the
+    // new layer.
+    if (auto *paint = reinterpret_cast<Qv_Image *>(
+            Qv_DoImageMethod(layer, Qv_NewLayer, QvImageKind_PaintLayer, width, height, 8)))
+      paint->root = image;
+  }
+  Qv_ResetImagePos(layer, &layer->pos);
+  AddLayer(image, layer);
+  if (image->node.ln_Succ || image->kind != QvImageKind_Image) SetCurrentLayer(image, layer);
+  return reinterpret_cast<IPTR>(layer);
+}
+
+// ---- opacities ------------------------------------------------------------------
+
+// The slot an opacity setter writes, and whether the id takes a percent.
+bool OpacitySlot(ULONG id, ULONG *slot, bool *percent) {
+  for (ULONG i = 0; i < QvOpacity_Count; ++i) {
+    const ULONG pid = Qv_OpacityPercentIds[i];
+    const ULONG did = i == QvOpacity_Overall ? pid + 1 : pid + 10;
+    if (id == pid || id == did) {
+      *slot = i;
+      *percent = id == pid;
+      return true;
+    }
+  }
+  return false;
+}
+
+IPTR SetOpacity(Qv_Image *image, ULONG slot, bool percent, IPTR *args) {
+  const LONG value = Qv_WordToLONG(args[0]);
+  const UWORD opacity =
+      percent ? Qv_OpacityFromPercent(value) : Qv_OpacityFromTransparency(value);
+  args[0] = opacity;  // the stored opacity goes back to the caller
+  if (image->opacity[slot] == opacity) return 0;
+  image->opacity[slot] = opacity;
+  if (slot >= QvOpacity_Highlight) image->tone_flag = 1;
+  Qv__RedoLayer(image);
+  return 1;
+}
+
+IPTR DoImageMethod(Qv_Image *image, ULONG id, IPTR *args) {
+  switch (id) {
+    case Qv_ImageWidth: image->width = ULONG(args[0]); return 0;
+    case Qv_ImageHeight: image->height = ULONG(args[0]); return 0;
+    case Qv_ImageDepth: image->depth = ULONG(args[0]); return 0;
+    case Qv_ImageKind: image->kind = ULONG(args[0]); return 0;
+    case Qv_ImageOwner: image->owner = RecordArg(args[0]); return 0;
+    case Qv_GetImageRecord: return reinterpret_cast<IPTR>(image);
+    case Qv_OpenObject:
+      if (image->flags != 0) return 0;
+      return reinterpret_cast<IPTR>(
+          Qv_AllocImage(image, image->width, image->height, image->depth, 0));
+    case Qv_CloseObject: Qv_DisposeObject(Qv_GetImageHandle(image)); return 1;
+    case Qv_NewLayer:
+      return NewLayer(image, ULONG(args[0]), ULONG(args[1]), ULONG(args[2]), ULONG(args[3]));
+    case Qv_AddLayer: return AddLayer(image, RecordArg(args[0]));
+    case Qv_RemoveLayer: return RemoveLayer(image, RecordArg(args[0]));
+    case Qv_SetCurrentLayer: return SetCurrentLayer(image, RecordArg(args[0]));
+    case Qv_ImageDataModified: return 0;
+    case 0x100316: return 1;
+    default: {
+      ULONG slot;
+      bool percent;
+      if (OpacitySlot(id, &slot, &percent)) return SetOpacity(image, slot, percent, args);
+      return Qv_DoMethodA(image->object.SuperHandle, id, args);
+    }
+  }
+}
+
+IPTR Qv_DoImageClassMethod(Qv_Object *object, ULONG id, IPTR *args) {
+  return DoImageMethod(ImageOf(object), id, args);
+}
+
+}  // namespace
+
+bool Qv__IsImageObject(const Qv_Object *object) {
+  return object && object->Class == &ImageClass;
+}
+
+IPTR Qv_DoImageMethodA(Qv_Image *image, ULONG id, IPTR *args) {
+  if (!image) return 0;
+  return Qv_DoMethodA(Qv_GetImageHandle(image), id, args);
+}
+
+void Qv_DisposeImageObject(Qv_Image *image) {
+  if (image) Qv_DisposeObject(Qv_GetImageHandle(image));
+}
+
+void Qv__RedoLayer(Qv_Image *layer) {
+  if (layer && Qv_RedoLayerChanges) Qv_RedoLayerChanges(layer);
+}
+
+ULONG Qv_InitImageClass(Qv_GlobalData *gd) {
+  (void)gd;
+  if (ImageClass.Registered) return 1;
+  // The class needs the image base's lists; it counts as one user of them.
+  if (!g_base_opened) {
+    Qv__InitImageBaseRecord();
+    g_base_opened = true;
+  }
+  if (Qv_GlobalData *global = Qv_GetGlobalData())
+    global->ImageBase = reinterpret_cast<struct Qv_ImageBase *>(Qv_ImageBase);
+  ImageClass.Name = "Image";
+  ImageClass.Credit = "Vellichrome image record";
+  ImageClass.ClassID = QvClassID_Image;
+  ImageClass.New = Qv_NewImageClass;
+  ImageClass.Dispose = Qv_DisposeImageClass;
+  ImageClass.Do = Qv_DoImageClassMethod;
+  ImageClass.Methods = nullptr;
+  ImageClass.InstanceSize = sizeof(Qv_Image);
+  return Qv_RegisterClass(&ImageClass, "Root");
+}
+
+void Qv_CleanupImageClass() {
+  Qv_UnregisterClass(&ImageClass);
+  if (g_base_opened) {
+    g_base_opened = false;
+    Qv__CleanupImageBaseRecord();
+  }
+}
