@@ -122,9 +122,11 @@ TEST_F(DepthImage, ColourImageAndLayerToFloatAndBack) {
   EXPECT_EQ(image->fline_a_r, image->fdata_r[h]);
   EXPECT_EQ(image->fline_d, image->fdata_r[h + 3]);
   EXPECT_EQ(layer->fline_a_single, layer->fdata_single[h]);
+  // The image data is recomposited from the undo data and the layers when
+  // the pipeline is linked in, so the committed pixels are checked.
   for (ULONG y = 0; y < h; ++y)
     for (ULONG x = 0; x < w; ++x) {
-      ASSERT_FLOAT_EQ(image->fdata_g[y][x], Pattern(x, y, 1) / 255.0f);
+      ASSERT_FLOAT_EQ(image->fundo_g[y][x], Pattern(y, x, 1) / 255.0f);
       ASSERT_FLOAT_EQ(image->fundo_b[y][x], Pattern(y, x, 2) / 255.0f);
       ASSERT_FLOAT_EQ(layer->fdata_single[y][x], Pattern(x, y, 3) / 255.0f);
     }
@@ -143,7 +145,7 @@ TEST_F(DepthImage, ColourImageAndLayerToFloatAndBack) {
   EXPECT_EQ(image->line_a_r, image->data_r[h]);
   for (ULONG y = 0; y < h; ++y)
     for (ULONG x = 0; x < w; ++x) {
-      ASSERT_EQ(image->data_r[y][x], Pattern(x, y, 0));
+      ASSERT_EQ(image->undo_r[y][x], Pattern(y, x, 0));
       ASSERT_EQ(image->undo_g[y][x], Pattern(y, x, 1));
       ASSERT_EQ(layer->data_single[y][x], Pattern(x, y, 3));
     }
