@@ -6,7 +6,6 @@
 #include "Qv/DrawInfo.h"
 #include "tests/host/draw_canvas.h"
 
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 

@@ -4,9 +4,6 @@
 
 #include "tests/host/draw_canvas.h"
 
-// fontconfig leaks a few bytes once while parsing the system's font
-// configuration; that is not ours to report.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
