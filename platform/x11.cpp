@@ -1,6 +1,7 @@
 // The X11 backend: one Xlib connection per GUI thread, frame buffers put
 // with XPutImage (MIT-SHM when the server shares memory with us), dropped
 // files through XDND on the frame, pen pressure from XInput2 raw events.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -144,6 +145,8 @@ class X11Connection final : public Connection {
     static_assert(sizeof(names) / sizeof(names[0]) == kAtomCount);
     XInternAtoms(display_, const_cast<char **>(names), kAtomCount, False, atoms_);
     useShm_ = XShmQueryExtension(display_);
+    // A held key repeats as presses only, without a release between them.
+    XkbSetDetectableAutoRepeat(display_, True, nullptr);
     if (HasXInput2(display_, &xiOpcode_)) {
       pressureDevices_ = FindPressureDevices(display_);
       if (!pressureDevices_.empty()) selectRawMotion();

@@ -88,10 +88,30 @@ TEST(X11Windowing, ScreenWindowsClickKeyAndPixels) {
   EXPECT_EQ(WaitForInput(a, QvIDCMP_KeyDown), 0x41);
   EXPECT_EQ(WaitForInput(a, QvIDCMP_VanillaKey), 'a');
 
+  // A menu-like pop-up floats above the frame in frame coordinates; a
+  // window of type 0x40 is a top-level window with the frame we draw.
+  QvWindowHooks hooks{};
+  hooks.WindowType = [](ULONG object) -> ULONG { return object == 7 ? 0x02 : object == 8 ? 0x40 : 1; };
+  Qv_SetWindowHooks(&hooks);
+  Window *popUp = OpenWindowTags(nullptr, QvWA_Left, 600, QvWA_Top, 420, QvWA_Width, 100, QvWA_Height, 50,
+                                 QvWA_Flags, QvWFLG_PopUp, QvWA_WindowObject, 7, QvTAG_Done);
+  Window *topLevel = OpenWindowTags(nullptr, QvWA_Left, 700, QvWA_Top, 520, QvWA_InnerWidth, 150, QvWA_InnerHeight,
+                                    80, QvWA_Flags, QvWFLG_Activate, QvWA_Title, "Tool", QvWA_WindowObject, 8,
+                                    QvTAG_Done);
+  ASSERT_TRUE(popUp && topLevel);
+  Fill(popUp, 0x00FF00, 0, 0, 99, 49);
+  EXPECT_TRUE(probe::WaitForPixel(originX + 600 + 50, originY + 420 + 25, 0x00FF00, 5000));
+  EXPECT_EQ(topLevel->BorderTop, kTop);
+  EXPECT_TRUE(probe::WaitForPixel(700 + kBorder, 520 + kBorder + 10, kActiveCaption, 5000));
+  EXPECT_TRUE(probe::WaitForPixel(ax + kBorder, ay + kBorder + 10, kInactiveCaption, 5000));
+  Qv_SetWindowHooks(nullptr);
+
   if (const char *path = std::getenv("VC_SCREENSHOT")) {
     EXPECT_TRUE(probe::SaveScreenshot(path));
   }
 
+  CloseWindow(topLevel);
+  CloseWindow(popUp);
   CloseWindow(b);
   CloseWindow(a);
   cleanup_graphics();
