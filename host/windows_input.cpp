@@ -145,6 +145,7 @@ void HostWindow::HandleEvent(Event &event) {
       if (drag_ != Drag::None) {
         DragTo(event);
       } else {
+        ShowPointer(PointerAt(event.x, event.y));
         Motion(event);
       }
       break;

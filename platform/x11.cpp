@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XShm.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -155,6 +156,9 @@ class X11Connection final : public Connection {
 
   ~X11Connection() override {
     for (auto &entry : surfaces_) releaseSurface(entry.second);
+    for (Cursor cursor : cursors_) {
+      if (cursor != None) XFreeCursor(display_, cursor);
+    }
     XCloseDisplay(display_);
     if (wakeFd_ >= 0) close(wakeFd_);
   }
@@ -221,6 +225,19 @@ class X11Connection final : public Connection {
     ErrorTrap trap(display_);
     XSetInputFocus(display_, Window(id), RevertToParent, CurrentTime);
     trap.end();
+  }
+
+  void setPointer(SurfaceId id, uint32_t shape) override {
+    if (shape >= kPointerShapes) shape = kPointerArrow;
+    static const unsigned kFontShapes[kPointerShapes] = {
+        XC_left_ptr,           XC_fleur,
+        XC_watch,              XC_crosshair,
+        XC_xterm,              XC_sb_h_double_arrow,
+        XC_sb_v_double_arrow,  XC_bottom_right_corner,
+        XC_bottom_left_corner};
+    if (cursors_[shape] == None) cursors_[shape] = XCreateFontCursor(display_, kFontShapes[shape]);
+    XDefineCursor(display_, Window(id), cursors_[shape]);
+    XFlush(display_);
   }
 
   void put(SurfaceId id, const PixelBuffer &buffer, const PixelRect &area) override {
@@ -645,6 +662,7 @@ class X11Connection final : public Connection {
   bool useShm_ = false;
   bool shmPending_ = false;
   std::map<Window, X11Surface> surfaces_;
+  Cursor cursors_[kPointerShapes] = {};
   DropState drop_;
   int xiOpcode_ = -1;
   std::map<int, PressureAxis> pressureDevices_;

@@ -357,6 +357,29 @@ TEST(Frames, BorderDragSizesWithinTheLimits) {
   EXPECT_EQ(Qv_ShownPixel(w, WORD(w->Width - 1), 50), 0x404040u);
 }
 
+TEST(Frames, PointerShowsSizingOnTheBorderAndTheWindowsShapeInside) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 20, 200, 100));
+  ASSERT_NE(w, nullptr);
+  auto pointer = [w] { return qv::headless::Describe(Qv_WindowSurface(w)).pointer; };
+  Qv_SetWindowPointer(w, QvPTR_Crosshair);
+  Qv_InjectMotion(w, 50, 60, 0);
+  Drain(w);
+  EXPECT_EQ(pointer(), ULONG(QvPTR_Crosshair));
+  const struct {
+    int x, y;
+    ULONG shape;
+  } cases[] = {{1, 60, QvPTR_SizeWE},          {w->Width - 2, 60, QvPTR_SizeWE},
+               {100, w->Height - 1, QvPTR_SizeNS}, {0, 0, QvPTR_SizeNWSE},
+               {w->Width - 1, w->Height - 1, QvPTR_SizeNWSE}, {w->Width - 1, 0, QvPTR_SizeNESW},
+               {60, 12, QvPTR_Crosshair}};  // the caption keeps the window's shape
+  for (const auto &c : cases) {
+    Qv_InjectMotion(w, WORD(c.x), WORD(c.y), 0);
+    Drain(w);
+    EXPECT_EQ(pointer(), c.shape) << c.x << ", " << c.y;
+  }
+}
+
 TEST(Drawing, WhatTheRastPortDrawsIsPutOnTheScreen) {
   WindowCloser closer;
   Window *w = closer.Keep(OpenFramed(10, 20, 200, 100));
