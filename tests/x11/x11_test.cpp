@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unistd.h>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -105,6 +109,34 @@ TEST(X11Windowing, ScreenWindowsClickKeyAndPixels) {
   EXPECT_TRUE(probe::WaitForPixel(700 + kBorder, 520 + kBorder + 10, kActiveCaption, 5000));
   EXPECT_TRUE(probe::WaitForPixel(ax + kBorder, ay + kBorder + 10, kInactiveCaption, 5000));
   Qv_SetWindowHooks(nullptr);
+
+  // A file dropped on the frame is handed to the application.
+  static std::mutex droppedLock;
+  static std::vector<std::string> dropped;
+  char folder[] = "/tmp/qv-x11-drop-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/dropped image.png";
+  std::fclose(std::fopen(file.c_str(), "w"));
+  QvWindowHooks dropHooks{};
+  dropHooks.OpenPath = [](char *path) {
+    std::lock_guard lock(droppedLock);
+    dropped.push_back(path);
+    std::free(path);
+  };
+  Qv_SetWindowHooks(&dropHooks);
+  EXPECT_TRUE(probe::DropUriList(originX + 300, originY + 300,
+                                 "file://" + std::string(folder) + "/dropped%20image.png\r\n"));
+  // The frame's thread hands the path over right after it answered the drop.
+  std::vector<std::string> got;
+  for (int i = 0; i < 500 && got.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard lock(droppedLock);
+    got = dropped;
+  }
+  Qv_SetWindowHooks(nullptr);
+  EXPECT_EQ(got, std::vector<std::string>{file});
+  std::remove(file.c_str());
+  rmdir(folder);
 
   if (const char *path = std::getenv("VC_SCREENSHOT")) {
     EXPECT_TRUE(probe::SaveScreenshot(path));
