@@ -99,6 +99,7 @@ bool HostWindow::SetUp() {
       break;
     case Placement::TopLevel:
       spec.role = platform::SurfaceRole::TopLevel;
+      spec.acceptDrops = true;  // a window of its own takes dropped files as the frame does
       break;
     case Placement::PopUp:
     case Placement::DesktopPopUp:

@@ -474,7 +474,7 @@ class X11Connection final : public Connection {
         const XMotionEvent &motion = xevent.xmotion;
         event.kind = EventKind::Motion;
         fillPointer(event, motion.window, motion.x, motion.y, motion.x_root, motion.y_root, motion.state, motion.time);
-        if (penDown_ && (motion.state & Button1Mask)) {
+        if (penActive_ && (motion.state & Button1Mask)) {
           event.hasPressure = true;
           event.pressure = penPressure_;
           event.pressureMin = penAxis_.min;
@@ -529,9 +529,9 @@ class X11Connection final : public Connection {
     auto *raw = static_cast<XIRawEvent *>(cookie.data);
     auto device = pressureDevices_.find(raw->sourceid);
     if (device == pressureDevices_.end()) {
-      penDown_ = false;  // a mouse moved: mouse input only
+      penActive_ = false;  // a mouse moved: mouse input only
     } else {
-      penDown_ = true;
+      penActive_ = true;
       penDevice_ = raw->sourceid;
       penAxis_ = device->second;
       const double *value = raw->valuators.values;
@@ -666,7 +666,7 @@ class X11Connection final : public Connection {
   DropState drop_;
   int xiOpcode_ = -1;
   std::map<int, PressureAxis> pressureDevices_;
-  bool penDown_ = false;
+  bool penActive_ = false;
   int penDevice_ = 0;
   PressureAxis penAxis_;
   double penPressure_ = 0;

@@ -12,7 +12,7 @@ class HeadlessEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     ASSERT_TRUE(Qv_InitHostKernel());
-    qv::headless::SetDesktop(1280, 1024, false);
+    qv::headless::SetDesktop(800, 600, false);
     ASSERT_EQ(Qv_InitGraphicsBackend("headless"), 1u);
     ASSERT_NE(LockPubScreen(nullptr), nullptr);
   }

@@ -451,7 +451,7 @@ TEST(Screen, OpensOnceAndHandsTheFrameCloseToTheMainWindow) {
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(OpenScreenTags(nullptr, QvSA_Title, "Other", QvTAG_Done), screen);
   EXPECT_STREQ(screen->Title, "Vellichrome");
-  EXPECT_EQ(screen->Width, 1280 + 1);
+  EXPECT_EQ(screen->Width, 800 + 1);
   EXPECT_EQ(screen->Creating, 0u);
   EXPECT_EQ(OpenLibrary("intuition.library", 0), reinterpret_cast<Library *>(IntuitionBase));
 
