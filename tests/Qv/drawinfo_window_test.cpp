@@ -1,10 +1,13 @@
 // The drawing context on a real host window of the headless backend:
 // border sizes, drawing through the lock, and the start of drag and drop.
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "Qv/DrawInfo.h"
 #include "Qv/main.h"
 #include "host/windows.h"
+#include "host/windows_inject.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,7 @@ class DrawWindow : public ::testing::Test {
     window = OpenWindowTags(nullptr, QvWA_Left, 10, QvWA_Top, 10, QvWA_InnerWidth, 120, QvWA_InnerHeight, 90,
                             QvWA_Title, "Drawing", QvTAG_Done);
     ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Qv_SyncWindow(window));  // the first paint is done before the test draws
     Qv_InitDrawInfo(&di);
     di.window = window;
     di.rp = window->RPort;
@@ -98,7 +102,12 @@ TEST_F(DrawWindow, DrawingGoesIntoTheWindowsFrameBuffer) {
   EXPECT_EQ(ReadRGBPixel(di.rp, x, y), 0x0000FFu);
   Qv_UnlockDrawInfo(object);
   Rectangle damage;
-  EXPECT_FALSE(Qv_TakeDamage(di.rp, &damage));  // flushed to the window
+  EXPECT_FALSE(Qv_TakeDamage(di.rp, &damage));  // handed to the window at the unlock
+  // The window's thread puts it on the screen soon after.
+  for (int i = 0; i < 200 && Qv_ShownPixel(window, x, y) != 0x00FF0000u; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(Qv_ShownPixel(window, x, y), 0x00FF0000u);
 }
 
 TEST_F(DrawWindow, DragStartsWithTheMousePosition) {
