@@ -318,6 +318,32 @@ TEST(Frames, PopUpWindowsHaveNoFrame) {
   EXPECT_EQ(Qv_ShownPixel(w, 0, 0), 0xD4D0C8u);  // the button face
 }
 
+TEST(Frames, WindowTypesChooseHowTheWindowSitsOnTheDesktop) {
+  QvWindowHooks hooks{};
+  hooks.WindowType = [](ULONG object) -> ULONG { return object; };  // the object number is the type
+  Qv_SetWindowHooks(&hooks);
+  WindowCloser closer;
+  // A top-level window is kept inside the work area (800 x 600 here).
+  Window *top = closer.Keep(OpenWindowTags(nullptr, QvWA_Left, 750, QvWA_Top, 580, QvWA_InnerWidth, 100,
+                                           QvWA_InnerHeight, 50, QvWA_WindowObject, 0x40, QvTAG_Done));
+  Window *menu = closer.Keep(OpenWindowTags(nullptr, QvWA_Left, 30, QvWA_Top, 40, QvWA_Width, 80, QvWA_Height, 60,
+                                            QvWA_Flags, QvWFLG_PopUp, QvWA_WindowObject, 0x02, QvTAG_Done));
+  Window *main = closer.Keep(OpenWindowTags(nullptr, QvWA_Width, 300, QvWA_Height, 200, QvWA_Flags,
+                                            QvWFLG_PopUp | QvWFLG_Activate, QvWA_WindowObject, 0x10, QvTAG_Done));
+  Qv_SetWindowHooks(nullptr);
+  ASSERT_TRUE(top && menu && main);
+  auto topState = qv::headless::Describe(Qv_WindowSurface(top));
+  EXPECT_EQ(topState.role, qv::platform::SurfaceRole::TopLevel);
+  EXPECT_EQ(top->Width, 100 + 2 * kBorder);
+  EXPECT_EQ(top->LeftEdge, 800 - top->Width);
+  EXPECT_EQ(top->TopEdge, 600 - top->Height);
+  EXPECT_EQ(topState.x, top->LeftEdge);
+  EXPECT_EQ(qv::headless::Describe(Qv_WindowSurface(menu)).role, qv::platform::SurfaceRole::PopUp);
+  EXPECT_EQ(menu->BorderTop, 0);
+  // The borderless main window is a child of the frame, not a floating pop-up.
+  EXPECT_EQ(qv::headless::Describe(Qv_WindowSurface(main)).role, qv::platform::SurfaceRole::Child);
+}
+
 TEST(Frames, CaptionDragMovesAndCloseBoxAsksToClose) {
   WindowCloser closer;
   Window *w = closer.Keep(OpenFramed(10, 20, 200, 100));
