@@ -134,7 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Delete", XK_Delete, 127, 0, {kVanilla, kDown}, 0x2E, 127, 0},
         KeyCase{"Function", XK_F1, 0, 0, {kDown}, 0x70, -1, 0},
         KeyCase{"KeypadDigit", XK_KP_7, '7', 0, {kDown, kChar, kVanilla}, 0x67, '7', 0},
-        KeyCase{"Return", XK_Return, '\r', 0, {kDown, kChar, kVanilla}, 0x0D, '\r', 0}),
+        KeyCase{"Return", XK_Return, '\r', 0, {kDown, kChar, kVanilla}, 0x0D, '\r', 0},
+        // Alt+key is a shortcut: no typed character.
+        KeyCase{"AltLetter", XK_f, 'f', qv::platform::kStateAlt, {kDown}, 0x46, -1, QvQUAL_Alt},
+        // AltGr (the fifth modifier) types characters: they are posted.
+        KeyCase{"AltGrCharacter", XK_q, '@', 0x80, {kDown, kChar, kVanilla}, 0x51, '@', 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Keys, CursorRawKeyCodes) {
