@@ -26,11 +26,15 @@ const auto *gEnvironment = ::testing::AddGlobalTestEnvironment(new HeadlessEnvir
 
 }  // namespace
 
-std::vector<Input> Drain(Window *window) {
+std::vector<Input> Drain(Window *window, bool keepTicks) {
   EXPECT_TRUE(Qv_SyncWindow(window));
   std::vector<Input> inputs;
   while (Message *message = GetMsg(window->UserPort)) {
     auto *input = reinterpret_cast<QvIDCMPMessage *>(message);
+    if (input->Class == QvIDCMP_IntuiTicks && !keepTicks) {
+      FreeVec(input);
+      continue;
+    }
     inputs.push_back({input->Class, input->Code, input->Qualifier, input->RefreshRect, Qv_IDCMPPressure(input)});
     FreeVec(input);
   }

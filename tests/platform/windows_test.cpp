@@ -283,10 +283,10 @@ TEST(Hover, TicksGoOnlyToTheHoveredWindow) {
   bool ticked = false;
   for (int i = 0; i < 50 && !ticked; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ticked = Count(Drain(a), QvIDCMP_IntuiTicks) > 0;
+    ticked = Count(Drain(a, true), QvIDCMP_IntuiTicks) > 0;
   }
   EXPECT_TRUE(ticked);
-  EXPECT_EQ(Count(Drain(b), QvIDCMP_IntuiTicks), 0u);
+  EXPECT_EQ(Count(Drain(b, true), QvIDCMP_IntuiTicks), 0u);
   Qv_InjectScreenMotion(LockPubScreen(nullptr), 5, 5);  // over the frame itself
   Qv_SyncScreen(LockPubScreen(nullptr));
   EXPECT_EQ(Qv_GetHoveredWindow(), nullptr);

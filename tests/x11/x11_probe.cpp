@@ -18,7 +18,15 @@ Display *gDisplay = nullptr;
 bool Open() {
   gDisplay = XOpenDisplay(nullptr);
   int event, error, major, minor;
-  return gDisplay && XTestQueryExtension(gDisplay, &event, &error, &major, &minor);
+  if (!gDisplay) {
+    std::fprintf(stderr, "probe: cannot open the display\n");
+    return false;
+  }
+  if (!XTestQueryExtension(gDisplay, &event, &error, &major, &minor)) {
+    std::fprintf(stderr, "probe: no XTEST extension\n");
+    return false;
+  }
+  return true;
 }
 
 void Close() {
