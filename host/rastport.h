@@ -100,7 +100,8 @@ ULONG GetBitMapAttr(const BitMap *bm, ULONG id);
 
 // A 32-bit frame buffer of width x height (pixel memory zeroed), freed with
 // FreeBitMap. NULL when the size is 0, too large (65535 at most each way)
-// or memory fails.
+// or memory fails. Drawing reaches its first 32768 columns and rows (rast
+// port coordinates are 16-bit).
 BitMap *Qv_AllocFrameBuffer(ULONG width, ULONG height);
 // Makes `bm` a 32-bit frame buffer over pixel memory the caller owns (for
 // example a shared-memory image). FreeBitMap must not be called on it.
@@ -267,6 +268,11 @@ Region *NewRegion();
 void ClearRegion(Region *region);
 LONG OrRectRegion(Region *region, const Rectangle *rect);
 void DisposeRegion(Region *region);
+// Clips the layer's rast port: a region's bounds clip from MinX, MinY up to
+// but not including MaxX, MaxY, narrowed to the refresh rectangle while the
+// window refreshes and intersected with the clip already in force; NULL
+// removes the clip (or makes it the refresh rectangle while refreshing).
+// Always returns NULL.
 Region *InstallClipRegion(Layer *layer, Region *region);
 // Sets the refresh rectangle used while the layer's window refreshes.
 void Qv_SetRefreshRectangle(Layer *layer, const Rectangle *rect);
