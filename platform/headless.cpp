@@ -225,7 +225,7 @@ bool Sync(SurfaceId surface) {
   event.kind = EventKind::Call;
   event.call = [done] { done->set_value(); };
   if (!Inject(surface, std::move(event))) return false;
-  return handled.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  return handled.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
 }
 
 SurfaceState Describe(SurfaceId surface) {
