@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/buildinfo.h"
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -45,7 +47,7 @@ TEST_F(ShippedCatalog, HoldsTheInterfaceTexts) {
 }
 
 TEST_F(ShippedCatalog, MatchesItsReadableSource) {
-  std::ifstream in(std::string(VC_SOURCE_DIR) + "/data/Lingua/Vellichrome.txt", std::ios::binary);
+  std::ifstream in(std::string(Qv_BuildSourceFolder()) + "/data/Lingua/Vellichrome.txt", std::ios::binary);
   ASSERT_TRUE(in);
   std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> strings;
