@@ -203,8 +203,7 @@ struct Qv_WindowObject {
   // Kept for the window thread (not part of the layout above).
   ULONG DragRect[2];          // width and height of the drag outline
   BOOL DragDrawn;
-  struct Qv_WindowSyncRequest *Syncs;  // waiting Qv_SyncWindowObject calls (thread-side list)
-  ULONG FirstOpenDone;
+  ULONG FreeOnExit;           // disposed on its own thread: the thread frees it
 };
 
 // Waits until the window thread has run everything posted to the window
