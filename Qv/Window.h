@@ -69,6 +69,7 @@
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
 #include "Qv/main.h"
+#include "host/idcmp.h"
 #include "host/types.h"
 
 struct Window;

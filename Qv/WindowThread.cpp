@@ -106,8 +106,8 @@ void DrawIfRefused(Qv_WindowObject *self) {
   if (__atomic_exchange_n(&self->DrawInfo->refusedLocks, 0, __ATOMIC_RELAXED) != 0) DrawWindow(self);
 }
 
-void BuildEvent(Qv_InputEvent &event, const QvIDCMPMessage *m, LONG x, LONG y) {
-  event.HostWindow = m->IDCMPWindow;
+void BuildEvent(Qv_InputEvent &event, Window *host, const QvIDCMPMessage *m, LONG x, LONG y) {
+  event.HostWindow = m->IDCMPWindow ? m->IDCMPWindow : host;
   event.Class = m->Class;
   event.Code = m->Code;
   event.Qualifier = m->Qualifier;
@@ -193,7 +193,7 @@ bool OfferToPopUps(Qv_WindowObject *self, const QvIDCMPMessage *m, Qv_InputEvent
 void HandleKey(Qv_WindowObject *self, const QvIDCMPMessage *m, Qv_InputEvent &event) {
   LONG x, y, left, top;
   HostMouse(self->HostWindow, x, y, left, top);
-  BuildEvent(event, m, x + left - self->X, y + top - self->Y);
+  BuildEvent(event, self->HostWindow, m, x + left - self->X, y + top - self->Y);
   const IPTR used = Qv_DoMethod(self->Header.SuperHandle, Qv_HandleIDCMP, &event);
   if (used == 2) {
     const bool ctrl = (m->Qualifier & QvQUAL_Control) != 0;
@@ -243,7 +243,7 @@ void HandleTick(Qv_WindowObject *self, const QvIDCMPMessage *m, Qv_InputEvent &e
   if (gd->ToolTipsOn && self->TickCount > gd->ToolTipDelay && !self->ToolTipWindow && (m->Qualifier & 0x70FF) == 0) {
     OpenToolTip(self, x, y, left, top);
   }
-  BuildEvent(event, m, x + left - self->X, y + top - self->Y);
+  BuildEvent(event, self->HostWindow, m, x + left - self->X, y + top - self->Y);
   Qv_DoMethod(self->Header.SuperHandle, Qv_HandleIDCMP, &event);
 }
 
@@ -287,7 +287,7 @@ void HandleOther(Qv_WindowObject *self, const QvIDCMPMessage *m, Qv_InputEvent &
   self->TickCount = 0;
   LONG x, y, left, top;
   HostMouse(self->HostWindow, x, y, left, top);
-  BuildEvent(event, m, x, y);
+  BuildEvent(event, self->HostWindow, m, x, y);
   Qv_EventTablet tablet{};
   if (m->TabletData) {
     const LONG pressure = Qv_IDCMPPressure(m);
@@ -297,7 +297,7 @@ void HandleOther(Qv_WindowObject *self, const QvIDCMPMessage *m, Qv_InputEvent &
     __atomic_store_n(&Global()->TabletSeen, 1, __ATOMIC_RELAXED);
   }
   if (OfferToPopUps(self, m, event)) return;
-  BuildEvent(event, m, x, y);
+  BuildEvent(event, self->HostWindow, m, x, y);
   event.Tablet = m->TabletData ? &tablet : nullptr;
   if (self->DragSource) HandleDrag(self, m);
   else Qv_DoMethod(self->Header.Handle, Qv_HandleIDCMP, &event);
