@@ -54,6 +54,7 @@ class WindowThread : public ::testing::Test {
     if (!host) return nullptr;
     Qv_SyncWindow(host);
     EXPECT_TRUE(Qv_SyncWindowObject(window, kWait));
+    Qv_SyncWindow(host);  // what was drawn is on the surface
     return host;
   }
   std::vector<ULONG> Draws() {
@@ -159,6 +160,22 @@ TEST_F(WindowThread, AWindowWithAnIdReopensWhereItClosed) {
   EXPECT_EQ(host->TopEdge, 80);
   EXPECT_EQ(host->Width - host->BorderLeft - host->BorderRight, 130);
   EXPECT_EQ(host->Height - host->BorderTop - host->BorderBottom, 50);
+}
+
+TEST_F(WindowThread, RemovingAMemberOnTheThreadLaysTheRowOutAgain) {
+  Window *host = Open();
+  ASSERT_NE(host, nullptr);
+  ClearDraws();
+  // Member changes of an open window are made on its thread.
+  Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, row, Qv_Remove, left, 0);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  EXPECT_EQ(Qv_GetParentObject(left), 0u);
+  const Qv_ObjectBox *r = probe::BoxOf(right);
+  EXPECT_EQ(r->X, host->BorderLeft);
+  EXPECT_EQ(r->Width, 104);  // the whole inner width
+  ASSERT_TRUE(Qv_SyncWindow(host));
+  EXPECT_EQ(Qv_ShownPixel(host, host->BorderLeft + 2, r->Y + 5), 0x00FF00u);  // drawn again
+  Qv_DisposeObject(left);
 }
 
 TEST_F(WindowThread, AClickReachesTheMemberUnderThePointer) {
