@@ -190,9 +190,9 @@ TEST_F(GroupLayout, PagesShowAndDrawOnlyTheActiveMember) {
 TEST_F(GroupLayout, TypeFourSetsTheNoLineFrame) {
   ULONG g = Qv_CreateObject("Group", Qv_SetGroupFrame, 3);
   Qv_DoMethod(g, Qv_SetGroupType, Qv_GroupPages);
-  EXPECT_EQ(Qv_DoMethod(g, 0x20136), 3u);
+  EXPECT_EQ(Qv_DoMethod(g, Qv_GetGroupFrame), 3u);
   Qv_DoMethod(g, Qv_SetGroupType, Qv_GroupStacked);
-  EXPECT_EQ(Qv_DoMethod(g, 0x20136), 6u);
+  EXPECT_EQ(Qv_DoMethod(g, Qv_GetGroupFrame), 6u);
   Qv_DisposeObject(g);
 }
 
