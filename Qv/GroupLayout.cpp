@@ -366,7 +366,8 @@ IPTR PlaceMembers(Qv_GroupObject *self, IPTR *args) {
   }
   box->X = x;
   box->Y = y;
-  if (self->Flags & Qv_GroupFixedBox) {
+  if ((self->Flags & Qv_GroupFixedBox) || IsVirtual(self)) {
+    // A virtual group's content scrolls inside the box it is given.
     width = w;
     height = h;
   } else {
