@@ -552,7 +552,17 @@ void OpenHostNow(Qv_WindowObject *self) {
   WindowLimits(host, static_cast<WORD>(box->MinWidth + bw), static_cast<WORD>(box->MinHeight + bh),
                static_cast<UWORD>(std::min<LONG>(box->MaxWidth + bw, 0xFFFF)),
                static_cast<UWORD>(std::min<LONG>(box->MaxHeight + bh, 0xFFFF)));
-  if (self->Type & Qv_WindowPopUp) Qv_DoMethod(handle, Qv_DrawObject);
+  if (self->Type & Qv_WindowPopUp) {
+    // A menu or list pop-up is drawn at once and selects what lies under
+    // the pointer.
+    Qv_DoMethod(handle, Qv_DrawObject);
+    Forbid();
+    const LONG mx = host->MouseX, my = host->MouseY, left = host->LeftEdge, top = host->TopEdge;
+    Permit();
+    self->PopUpItem = static_cast<ULONG>(Qv_DoMethod(handle, Qv_SelectObjectAt, mx, my));
+    self->DragX = left + mx;
+    self->DragY = top + my;
+  }
 }
 
 }  // namespace
