@@ -127,9 +127,13 @@ TEST(X11Toolkit, WindowOfGroupsIsDrawnByItsThread) {
   EXPECT_GT(ba->Y, 6 + 2 + 4);
   // The spacing between two swatches is background, not a swatch colour.
   const uint32_t gap = probe::RootPixel(originX + ba->X + ba->Width + 3, originY + ba->Y + 10);
-  for (ULONG colour : colours) EXPECT_NE(gap, Shown(colour));
+  for (ULONG colour : colours) {
+    EXPECT_NE(gap, Shown(colour));
+  }
 
-  if (const char *path = std::getenv("VC_SCREENSHOT")) EXPECT_TRUE(probe::SaveScreenshot(path));
+  if (const char *path = std::getenv("VC_SCREENSHOT")) {
+    EXPECT_TRUE(probe::SaveScreenshot(path));
+  }
 
   Qv_DisposeObject(screen);
   probe::Close();
