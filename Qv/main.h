@@ -246,6 +246,10 @@ void Qv_CleanUp();
 Qv_GlobalData *Qv_GetGlobalData();
 // The qualifier word of the last input event.
 ULONG Qv_GetQualifier();
+// Work that Qv_CleanUp waits for (asynchronous disposals, window threads):
+// counted in Qv_GlobalData::PendingWork.
+void Qv_BeginPendingWork();
+void Qv_EndPendingWork();
 
 // ---------------------------------------------------------------------------
 // Class registry (main_registry.cpp)
@@ -308,6 +312,7 @@ IPTR Qv_DoPassThroughMethod(Qv_Object *instance, ULONG methodId, IPTR *args);
 
 // Calls a method: 0 for handle 0 or an invalid handle; otherwise the instance
 // is pinned while its class's dispatcher runs and the result is returned.
+// Null args reads as a short list of zero words.
 IPTR Qv_DoMethodA(ULONG handle, ULONG methodId, IPTR *args);
 
 // Handle look-up. An invalid handle (below 3, not given yet, or disposed)

@@ -84,16 +84,17 @@ Disposer &TheDisposer() {
   return disposer;
 }
 
-void FinishJob() {
-  __atomic_sub_fetch(&Qv_GetGlobalData()->PendingWork, 1, __ATOMIC_SEQ_CST);
-}
+void FinishJob() { Qv_EndPendingWork(); }
 
 // Disposes the job's object when no call runs on it; otherwise tries again
 // 200 ms later. True when the job is done.
 bool TryDispose(ULONG handle) {
-  Qv_Object *instance = qv::FindInstance(handle, false, false);
+  Qv_Object *instance = qv::FindInstance(handle, true, false);
   if (!instance) return true;   // gone meanwhile: nothing to dispose
-  if (__atomic_load_n(&instance->LockCount, __ATOMIC_SEQ_CST) != 0) return false;
+  // Our own pin is the one call allowed.
+  const bool busy = __atomic_load_n(&instance->LockCount, __ATOMIC_SEQ_CST) > 1;
+  qv::Unpin(instance);
+  if (busy) return false;
   Qv_DisposeObject(handle);
   return true;
 }
@@ -110,8 +111,9 @@ void DisposerLoop() {
     for (auto it = d.jobs.begin(); it != d.jobs.end(); ++it) {
       if (it->due < earliest->due) earliest = it;
     }
-    if (Clock::now() < earliest->due) {
-      d.wake.wait_until(guard, earliest->due);
+    const Clock::time_point due = earliest->due;   // the list may change while waiting
+    if (Clock::now() < due) {
+      d.wake.wait_until(guard, due);
       continue;
     }
     const ULONG handle = earliest->handle;
@@ -224,7 +226,7 @@ ULONG Qv_AsyncDisposeObject(ULONG object) {
   Qv_UnlockObjectInstance(instance);
   if (before & Qv_ObjectAsyncDisposePending) return 0;
 
-  __atomic_add_fetch(&Qv_GetGlobalData()->PendingWork, 1, __ATOMIC_SEQ_CST);
+  Qv_BeginPendingWork();
   Disposer &d = TheDisposer();
   {
     std::lock_guard<std::mutex> guard(d.lock);

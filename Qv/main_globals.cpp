@@ -105,6 +105,10 @@ ULONG Qv_GetQualifier() {
   return __atomic_load_n(&gd->Qualifier, __ATOMIC_RELAXED);
 }
 
+void Qv_BeginPendingWork() { __atomic_add_fetch(&Qv_GetGlobalData()->PendingWork, 1, __ATOMIC_SEQ_CST); }
+
+void Qv_EndPendingWork() { __atomic_sub_fetch(&Qv_GetGlobalData()->PendingWork, 1, __ATOMIC_SEQ_CST); }
+
 namespace qv {
 
 void Warn(CONST_STRPTR title, CONST_STRPTR text) {

@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
-#include <vector>
 
 #include "Qv/main_internal.h"
 
@@ -52,8 +51,56 @@ std::condition_variable &DisposeCondition() {
   return condition;
 }
 
-thread_local std::vector<const Qv_Object *> tPins;
-thread_local char tToken;
+// The pins this thread holds, innermost last. The first kInlinePins live in
+// the thread's static TLS block (no constructor, no look-up call); deeper
+// nesting spills into a heap array that a guard object frees at thread exit.
+constexpr ULONG kInlinePins = 64;
+struct PinList {
+  const Qv_Object *inlinePins[kInlinePins];
+  ULONG count;
+  const Qv_Object **spill;   // entries from kInlinePins on
+  ULONG spillCapacity;
+};
+__attribute__((tls_model("initial-exec"))) thread_local PinList tPins;
+
+struct SpillGuard {
+  ~SpillGuard() {
+    std::free(tPins.spill);
+    tPins.spill = nullptr;
+    tPins.spillCapacity = 0;
+  }
+};
+
+const Qv_Object *&PinAt(ULONG i) {
+  return i < kInlinePins ? tPins.inlinePins[i] : tPins.spill[i - kInlinePins];
+}
+
+void PushPin(const Qv_Object *instance) {
+  const ULONG i = tPins.count;
+  if (i >= kInlinePins && i - kInlinePins >= tPins.spillCapacity) {
+    static thread_local SpillGuard guard;   // frees the spill array at thread exit
+    (void)guard;
+    const ULONG capacity = tPins.spillCapacity ? tPins.spillCapacity * 2 : 64;
+    auto *grown = static_cast<const Qv_Object **>(std::realloc(tPins.spill, capacity * sizeof(Qv_Object *)));
+    if (!grown) std::abort();   // a call nesting this deep cannot go on safely
+    tPins.spill = grown;
+    tPins.spillCapacity = capacity;
+  }
+  PinAt(i) = instance;
+  tPins.count = i + 1;
+}
+
+// Forgets the most recent pin of the instance.
+void PopPin(const Qv_Object *instance) {
+  for (ULONG i = tPins.count; i-- > 0;) {
+    if (PinAt(i) != instance) continue;
+    for (ULONG j = i; j + 1 < tPins.count; ++j) PinAt(j) = PinAt(j + 1);
+    --tPins.count;
+    return;
+  }
+}
+
+__attribute__((tls_model("initial-exec"))) thread_local char tToken;
 
 void PublishTableState(const HandleTable &table) {
   if (Qv_GlobalDataPtr) {
@@ -92,7 +139,7 @@ const void *ThisThreadToken() { return &tToken; }
 
 LONG OwnPins(const Qv_Object *instance) {
   LONG count = 0;
-  for (const Qv_Object *pinned : tPins) count += pinned == instance;
+  for (ULONG i = 0; i < tPins.count; ++i) count += PinAt(i) == instance;
   return count;
 }
 
@@ -127,18 +174,12 @@ Qv_Object *FindInstance(ULONG handle, bool pin, bool report) {
     if (report) Warn("Warning", problem);
     return nullptr;
   }
-  if (pin) tPins.push_back(instance);
+  if (pin) PushPin(instance);
   return instance;
 }
 
 void Unpin(Qv_Object *instance) {
-  // Forget the most recent pin of this instance held by this thread.
-  for (auto it = tPins.rbegin(); it != tPins.rend(); ++it) {
-    if (*it == instance) {
-      tPins.erase(std::next(it).base());
-      break;
-    }
-  }
+  PopPin(instance);
   ObjectLife *life = LifeOf(instance);
   __atomic_sub_fetch(&instance->LockCount, 1, __ATOMIC_SEQ_CST);
   if (life->State.load(std::memory_order_seq_cst) & kLifeWaiter) {
@@ -171,7 +212,7 @@ Qv_Object *BeginDisposal(ULONG handle) {
     Warn("Warning", illegal ? "Tried to access illegal object" : "Tried to access freed object");
     return nullptr;
   }
-  tPins.push_back(instance);
+  PushPin(instance);
   return instance;
 }
 

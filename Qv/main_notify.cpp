@@ -51,6 +51,7 @@ struct BackLink {
 }  // namespace
 
 struct Qv_NotifyRecord {
+  ULONG changes;            // bumped by every removal from entries
   MinList entries;
   MinList backLinks;
   void *attached;           // Qv_AttachMemory block
@@ -67,6 +68,21 @@ struct Running {
   IPTR target;
 };
 thread_local std::vector<Running> tRunning;
+
+// The words of one delivery: on the stack unless the template is long.
+class CallWords {
+ public:
+  IPTR *Words(std::size_t count) {
+    if (count <= kInline) return inline_;
+    heap_.resize(count);
+    return heap_.data();
+  }
+
+ private:
+  static constexpr std::size_t kInline = 16;
+  IPTR inline_[kInline];
+  std::vector<IPTR> heap_;
+};
 
 bool Lock() { return Qv_ObtainSemaphore(gNotifyLock, kNotifyTries) != 0; }
 void Unlock() { Qv_ReleaseSemaphore(gNotifyLock); }
@@ -93,6 +109,10 @@ NotifyEntry *FindBySerial(Qv_NotifyRecord *record, IPTR serial) {
 }
 
 void FreeEntry(NotifyEntry *entry) {
+  if (Qv_Object *root = qv::FindInstance(entry->source, true, false)) {
+    if (root->Box && root->Box->Notify) ++root->Box->Notify->changes;
+    qv::Unpin(root);
+  }
   if (BackLink *link = entry->backLink) {
     Remove(&link->node);
     std::free(link);
@@ -255,7 +275,8 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
   const ULONG attribute = static_cast<ULONG>(fired[0]);
   if (!Lock()) return 0;
   Qv_NotifyRecord *record = root->Box->Notify;
-  std::vector<IPTR> call;
+  CallWords call;
+  const ULONG changes = record->changes;
   MinNode *n = record->entries.mlh_Head;
   while (n->mln_Succ) {
     auto *entry = reinterpret_cast<NotifyEntry *>(n);
@@ -273,25 +294,29 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
       } else {
         const ULONG target = ResolveTarget(entry->target, fired);
         if (target && !TargetRunningHere(source, target)) {
-          // The call: method id, then the arguments with placeholders filled.
-          call.assign(entry->words, entry->words + entry->count);
-          call.push_back(0);   // a method reading one word more reads 0
+          // The call: method id, then the arguments with placeholders filled;
+          // a method reading one word more reads 0.
+          IPTR *words = call.Words(entry->count + 1);
+          std::memcpy(words, entry->words, sizeof(IPTR) * entry->count);
+          words[entry->count] = 0;
           for (ULONG i = 1; i < entry->count; ++i) {
-            if (entry->words[i] == Qv_TriggerValue) call[i] = fired[i];
-            else if (entry->words[i] == Qv_FirstTriggerValue) call[i] = fired[1];
-            else if (entry->words[i] == Qv_SecondTriggerValue) call[i] = fired[2];
+            if (entry->words[i] == Qv_TriggerValue) words[i] = fired[i];
+            else if (entry->words[i] == Qv_FirstTriggerValue) words[i] = fired[1];
+            else if (entry->words[i] == Qv_SecondTriggerValue) words[i] = fired[2];
           }
           tRunning.push_back({source, target});
           Unlock();
-          Qv_DoMethodA(target, static_cast<ULONG>(call[0]), call.data() + 1);
+          Qv_DoMethodA(target, static_cast<ULONG>(words[0]), words + 1);
           tRunning.pop_back();
           if (!Lock()) return 0;
           if (!StillListening(root, record)) break;
         }
       }
     }
-    // Go on only when the successor is still listed (a delivery may have
-    // changed the list, for example by removing its own entry).
+    // A delivery that took entries out of the list (its own, for example)
+    // ends this firing; otherwise go on with the successor when it is still
+    // listed.
+    if (record->changes != changes) break;
     if (!successorSerial) break;
     NotifyEntry *next = FindBySerial(record, successorSerial);
     if (!next) break;

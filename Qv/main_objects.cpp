@@ -71,8 +71,13 @@ IPTR Qv_DoPassThroughMethod(Qv_Object *instance, ULONG methodId, IPTR *args) {
   return Qv_DoMethodA(instance->SuperHandle, methodId, args);
 }
 
+// What a method called without argument words reads: zeros, in read-only
+// memory so that a method writing to its arguments faults at once.
+static const IPTR kNoArguments[16] = {};
+
 IPTR Qv_DoMethodA(ULONG handle, ULONG methodId, IPTR *args) {
   if (handle == 0) return 0;
+  if (!args) args = const_cast<IPTR *>(kNoArguments);
   Qv_Object *instance = qv::FindInstance(handle, true, true);
   if (!instance) return 0;
   Qv_DispatchFunc dispatch = instance->Class->Do;

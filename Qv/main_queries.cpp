@@ -15,23 +15,35 @@ Qv_ObjectBox *BoxOf(ULONG handle) {
   return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(handle, Qv_GetObjectBox));
 }
 
+
+// Reads a header word of a live object (pinned while read); false when the
+// handle is invalid.
+bool HeaderWord(ULONG handle, ULONG Qv_Object::*field, ULONG *value) {
+  Qv_Object *instance = qv::FindInstance(handle, true, false);
+  if (!instance) return false;
+  *value = instance->*field;
+  qv::Unpin(instance);
+  return true;
+}
+
 }  // namespace
 
 ULONG Qv_GetTopMostObject(ULONG handle) {
   for (int step = 0; handle && step < kMaxChain; ++step) {
-    Qv_Object *instance = qv::FindInstance(handle, false, false);
-    if (!instance || instance->DerivedHandle == 0) return instance ? handle : 0;
-    handle = instance->DerivedHandle;
+    ULONG derived = 0;
+    if (!HeaderWord(handle, &Qv_Object::DerivedHandle, &derived)) return 0;
+    if (derived == 0) return handle;
+    handle = derived;
   }
   return handle;
 }
 
 ULONG Qv_GetRootPart(ULONG handle) {
   for (int step = 0; handle && step < kMaxChain; ++step) {
-    Qv_Object *instance = qv::FindInstance(handle, false, false);
-    if (!instance) return 0;
-    if (instance->SuperHandle == 0) return handle;
-    handle = instance->SuperHandle;
+    ULONG inner = 0;
+    if (!HeaderWord(handle, &Qv_Object::SuperHandle, &inner)) return 0;
+    if (inner == 0) return handle;
+    handle = inner;
   }
   return 0;
 }

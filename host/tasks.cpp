@@ -39,6 +39,8 @@ constexpr std::size_t kNameBufferSize = 256;
 // The task of the calling thread (NULL until it is registered or adopted).
 thread_local QvProcess *tCurrentTask = nullptr;
 
+void DrainForbid();
+
 // A thread that calls in without being registered gets a task record of its
 // own, unregistered and freed when the thread ends.
 struct AdoptedTask {
@@ -46,6 +48,7 @@ struct AdoptedTask {
   ~AdoptedTask() {
     if (!record) return;
     Qv__RemoveThisProcess(record);
+    DrainForbid();
     delete record;
   }
 };
@@ -62,10 +65,6 @@ Task *TaskOfNode(Node *node) { return reinterpret_cast<Task *>(node); }
 QvProcess &MainRecord() {
   static QvProcess *record = new QvProcess;
   return *record;
-}
-
-bool MainRecordRegistered() {
-  return qv::exec::WithRegisteredTask(&MainRecord(), [](Task *) {});
 }
 
 // Waits until no other thread is inside a Forbid section, so that a Signal
@@ -88,6 +87,14 @@ void ApplyPriority(LONG priority) {
     const int current = getpriority(PRIO_PROCESS, thread);
     if (errno == 0) setpriority(PRIO_PROCESS, thread, std::max(current - 5, -20));
   }
+}
+
+// The requested stack raised to the floor and rounded up to whole 64 KiB
+// steps (whole pages on every Linux page size).
+IPTR StackSizeFor(IPTR requested) {
+  constexpr IPTR kStep = 64 * 1024;
+  const IPTR size = std::max(requested, Qv_MinimumStackSize);
+  return size > ~IPTR{0} - kStep ? size : (size + kStep - 1) / kStep * kStep;
 }
 
 void FreeProcessRecord(QvProcess *record) {
@@ -129,8 +136,7 @@ void init_exec() {
   ObtainSemaphore(&base.eb_TaskListLock);
   ++base.eb_InitCount;
   ReleaseSemaphore(&base.eb_TaskListLock);
-  // Registering the record twice would link it into the list twice.
-  if (!MainRecordRegistered()) Qv__AddThisProcess(&MainRecord(), gMainTaskName);
+  Qv__AddThisProcess(&MainRecord(), gMainTaskName);
 }
 
 void cleanup_exec() {
@@ -164,7 +170,9 @@ Process *Qv__AddThisProcess(QvProcess *record, char *name) {
   }
   ExecBase &base = qv::exec::Base();
   ObtainSemaphore(&base.eb_TaskListLock);
-  AddHead(&base.eb_TaskList, &record->tc_Node);
+  // A record that is still linked stays where it is: linking it twice
+  // would corrupt the list.
+  if (!record->tc_Node.ln_Succ) AddHead(&base.eb_TaskList, &record->tc_Node);
   ReleaseSemaphore(&base.eb_TaskListLock);
   return record;
 }
@@ -226,7 +234,7 @@ Process *CreateNewProc(const TagItem *tags) {
   record->qp_Entry = entry;
   record->qp_Priority = Qv_WordToLONG(GetTagData(QvNP_Priority, 0, tags));
   record->qp_GlobalData = qv::exec::Base().eb_GlobalData;
-  record->qp_StackSize = std::max<IPTR>(GetTagData(QvNP_StackSize, 0, tags), Qv_MinimumStackSize);
+  record->qp_StackSize = StackSizeFor(GetTagData(QvNP_StackSize, 0, tags));
 
   // The port is made before the thread starts, so the creator may post to
   // it as soon as this returns; it belongs to the new task.

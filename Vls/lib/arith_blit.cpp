@@ -46,7 +46,7 @@ Planes<float> Floats(const Qv_ImagePlanes &p, bool undo) {
 // and 96). single_depth / colour_depth name the pair's depths.
 template <class T>
 LONG BlitOfKind(const Qv_ImagePlanes &dest, const Qv_ImagePlanes &src, const ClippedRect &r,
-                WORD opacity, bool to_undo, ULONG single_depth, ULONG colour_depth,
+                LONG opacity, bool to_undo, ULONG single_depth, ULONG colour_depth,
                 Planes<T> (*planes)(const Qv_ImagePlanes &, bool)) {
   const Planes<T> target = planes(dest, to_undo);
   const Planes<T> from = planes(src, false);
@@ -106,7 +106,7 @@ LONG BlitOfKind(const Qv_ImagePlanes &dest, const Qv_ImagePlanes &src, const Cli
 }  // namespace
 
 LONG Qv__BlitPlanes(const Qv_ImagePlanes &dest, LONG dx, LONG dy, const Qv_ImagePlanes &src,
-                    LONG sx, LONG sy, LONG w, LONG h, WORD opacity, ULONG flags) {
+                    LONG sx, LONG sy, LONG w, LONG h, LONG opacity, ULONG flags) {
   ClippedRect r;
   if (!qv::arith::Clip(dest.width, dest.height, dx, dy, src.width, src.height, sx, sy, w, h, r))
     return 0;

@@ -7,6 +7,10 @@
 
 #include "Vls/lib/blit.h"
 
+// The 8-bit loops are built twice, plain and for AVX2, and the loader picks
+// the one the processor runs; both give the same bytes.
+#define QV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
 void SaturateAddByteArray(UBYTE *d, const UBYTE *s, LONG count) {
   // Every x86-64 processor has the 16-byte saturating add, so the block form
   // is always taken; it gives the same bytes as the plain rule.
@@ -23,10 +27,12 @@ void SaturateAddByteArrayMMX(UBYTE *d, const UBYTE *s, LONG count) {
   for (; i < count; ++i) d[i] = UBYTE(std::min(255, d[i] + s[i]));
 }
 
+QV_VECTOR_CLONES
 void SaturateSubByteArray(UBYTE *d, const UBYTE *s, LONG count) {
   for (LONG i = 0; i < count; ++i) d[i] = UBYTE(std::max(0, d[i] - s[i]));
 }
 
+QV_VECTOR_CLONES
 void MultiplyByteArray(UBYTE *d, const UBYTE *s, LONG count) {
   for (LONG i = 0; i < count; ++i) {
     // x / 255 for 0 <= x <= 255 x 255, without a division.
@@ -42,6 +48,7 @@ void MultiplyFloatArraySat(float *d, const float *s, LONG count) {
   }
 }
 
+QV_VECTOR_CLONES
 void Qv__MergeByteArray(UBYTE *d, const UBYTE *s, LONG count, LONG opacity) {
   // Clamped so that a stray opacity cannot wrap in the 16-bit weight.
   const int32_t k = int32_t((std::clamp<LONG>(opacity, 0, 255) * 257) & 0xFFFF);
@@ -49,6 +56,7 @@ void Qv__MergeByteArray(UBYTE *d, const UBYTE *s, LONG count, LONG opacity) {
     d[i] = UBYTE(d[i] + (((int32_t(s[i]) - d[i]) * k + 257) >> 16));
 }
 
+QV_VECTOR_CLONES
 void MergeDataViaAlphaAndTrans(UBYTE *d, const UBYTE *s, const UBYTE *alpha, UBYTE trans,
                                LONG count) {
   const int32_t T = int32_t((uint32_t(trans) * 257) & 0xFFFF);

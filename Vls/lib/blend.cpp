@@ -1,19 +1,71 @@
 // Layer blending lines (8-bit and float), the tone table and the vignette.
+
+// The program never traps on floating-point exceptions, so the compiler may
+// work out both sides of a select in the weight formulas and turn them into
+// vector code; the values are the same either way.
+#pragma GCC optimize("no-trapping-math")
 #include "Vls/lib/blend.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "Vls/lib/blendformulas.h"
+#include "Vls/lib/image.h"
 
 using namespace qv::blend;
 
 namespace {
 
+// The hot 8-bit loops are built twice, plain and for AVX2 (eight 32-bit
+// products a step), and the loader picks the one the processor runs; both
+// give the same bytes.
+#define QV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
 // t pulled towards b by one weight for the whole line.
-template <class T>
-void MixLine(T *t, const T *b, typename Channel<T>::Weight w, LONG count) {
-  for (LONG i = 0; i < count; ++i) t[i] = Channel<T>::Mix(t[i], b[i], w);
+QV_VECTOR_CLONES
+void MixLine8(UBYTE *t, const UBYTE *b, uint32_t w, LONG count) {
+  for (LONG i = 0; i < count; ++i) t[i] = Channel<UBYTE>::Mix(t[i], b[i], w);
+}
+
+// t pulled towards b by a weight per pixel.
+QV_VECTOR_CLONES
+void MixLineWeights8(UBYTE *t, const UBYTE *b, const uint32_t *w, LONG count) {
+  for (LONG i = 0; i < count; ++i) t[i] = Channel<UBYTE>::Mix(t[i], b[i], w[i]);
+}
+
+// t pulled towards b by a weight per pixel (float).
+void MixLineWeights(float *t, const float *b, const float *w, LONG count) {
+  for (LONG i = 0; i < count; ++i) t[i] = Channel<float>::Mix(t[i], b[i], w[i]);
+}
+void MixLineWeights(UBYTE *t, const UBYTE *b, const uint32_t *w, LONG count) {
+  MixLineWeights8(t, b, w, count);
+}
+
+// The three channels pulled towards below by weight(i) for pixel i. The
+// weights are worked out a block at a time, so the mixing runs as vector
+// code whatever the weight costs.
+template <class T, class WeightOf>
+void MixByWeights(T *tR, T *tG, T *tB, const T *bR, const T *bG, const T *bB, LONG count,
+                  WeightOf weight) {
+  constexpr LONG kBlock = 512;
+  typename Channel<T>::Weight w[kBlock];
+  for (LONG start = 0; start < count; start += kBlock) {
+    const LONG n = std::min(kBlock, count - start);
+    for (LONG i = 0; i < n; ++i) w[i] = weight(start + i);
+    MixLineWeights(tR + start, bR + start, w, n);
+    MixLineWeights(tG + start, bG + start, w, n);
+    MixLineWeights(tB + start, bB + start, w, n);
+  }
+}
+
+// Float tone weights of count pixels by the mean of the pixels below.
+QV_VECTOR_CLONES
+void ToneWeights32f(const float *bR, const float *bG, const float *bB, float *w, LONG count,
+                    double kH, double kM, double kS) {
+  for (LONG i = 0; i < count; ++i) {
+    const double m = (double(bR[i]) + double(bG[i]) + double(bB[i])) * 0.3333333333333333;
+    w[i] = ToneWeight32f(m, kH, kM, kS);
+  }
 }
 
 template <class T>
@@ -24,23 +76,19 @@ void Vignette(const Qv_BlendLayer *layer, T *tR, T *tG, T *tB, const T *bR, cons
   const VignetteShape shape =
       MakeVignetteShape(layer->vignette_mode, layer->vignette_size, layer->vignette_softness,
                         layer->vignette_invert, layer->width, layer->height);
-  auto apply = [&](LONG i, typename C::Weight v) {
-    tR[i] = C::Mix(tR[i], bR[i], v);
-    tG[i] = C::Mix(tG[i], bG[i], v);
-    tB[i] = C::Mix(tB[i], bB[i], v);
-  };
   if (shape.mode == 1) {
     const typename C::Weight step = C::StepFor(shape.soft);
     const typename C::Weight vy = RectRowWeight<T>(shape, y, step);
-    for (LONG i = 0; i < count; ++i) apply(i, RectWeight<T>(shape, int64_t(x) + i, vy, step));
+    MixByWeights(tR, tG, tB, bR, bG, bB, count,
+                 [&](LONG i) { return RectWeight<T>(shape, int64_t(x) + i, vy, step); });
   } else if (shape.mode == 2 || shape.mode == 3) {
-    for (LONG i = 0; i < count; ++i) {
+    MixByWeights(tR, tG, tB, bR, bG, bB, count, [&](LONG i) {
       const int64_t d = RadialDistance(shape, int64_t(x) + i, y);
       if constexpr (std::is_same_v<T, UBYTE>)
-        apply(i, RadialWeight8(shape, d));
+        return RadialWeight8(shape, d);
       else
-        apply(i, RadialWeight32f(shape, d));
-    }
+        return RadialWeight32f(shape, d);
+    });
   }
   // Mode 0 (and unknown modes): nothing.
 }
@@ -91,7 +139,7 @@ LONG Qv__BlendLine(Qv_BlendLayer *layer, UBYTE *tR, UBYTE *tG, UBYTE *tB, const 
   bool channel_pass = false;
   for (int c = 0; c < 3; ++c) {
     if (k[c] == 256) continue;
-    MixLine<UBYTE>(t[c], b[c], OpacityWeight(k[c]), count);
+    MixLine8(t[c], b[c], OpacityWeight(k[c]), count);
     channel_pass = true;
   }
   passes += channel_pass;
@@ -111,12 +159,8 @@ LONG Qv__BlendLine(Qv_BlendLayer *layer, UBYTE *tR, UBYTE *tG, UBYTE *tB, const 
       Qv__BuildToneTableFor(layer, highlight, midtone, shadow);
     const UBYTE *table = *layer->tone_buffer;
     if (table == nullptr) return passes;  // no memory: no tone and no vignette
-    for (LONG i = 0; i < count; ++i) {
-      const uint32_t w = uint32_t(table[bR[i] + bG[i] + bB[i]]) * 257;
-      tR[i] = Channel<UBYTE>::Mix(tR[i], bR[i], w);
-      tG[i] = Channel<UBYTE>::Mix(tG[i], bG[i], w);
-      tB[i] = Channel<UBYTE>::Mix(tB[i], bB[i], w);
-    }
+    MixByWeights(tR, tG, tB, bR, bG, bB, count,
+                 [&](LONG i) { return uint32_t(table[bR[i] + bG[i] + bB[i]]) * 257; });
     ++passes;
   }
 
@@ -134,15 +178,73 @@ LONG Qv__BlendLine32f(const Qv_BlendLayer *layer, float *tR, float *tG, float *t
     const double kH = (256.0 - double(highlight)) * 0.00390625;
     const double kM = (256.0 - double(midtone)) * 0.00390625;
     const double kS = (256.0 - double(shadow)) * 0.00390625;
-    for (LONG i = 0; i < count; ++i) {
-      const double m = (double(bR[i]) + double(bG[i]) + double(bB[i])) * 0.3333333333333333;
-      const float w = ToneWeight32f(m, kH, kM, kS);
-      tR[i] = Channel<float>::Mix(tR[i], bR[i], w);
-      tG[i] = Channel<float>::Mix(tG[i], bG[i], w);
-      tB[i] = Channel<float>::Mix(tB[i], bB[i], w);
+    constexpr LONG kBlock = 512;
+    float w[kBlock];
+    for (LONG start = 0; start < count; start += kBlock) {
+      const LONG n = std::min(kBlock, count - start);
+      ToneWeights32f(bR + start, bG + start, bB + start, w, n, kH, kM, kS);
+      MixLineWeights(tR + start, bR + start, w, n);
+      MixLineWeights(tG + start, bG + start, w, n);
+      MixLineWeights(tB + start, bB + start, w, n);
     }
     toned = 1;
   }
   Qv__VignetteLine32f(layer, tR, tG, tB, bR, bG, bB, x, y, count);
   return toned;
+}
+
+// ---- on image records ------------------------------------------------------
+
+Qv_BlendLayer Qv__BlendLayerOf(Qv_Image *layer) {
+  Qv_BlendLayer settings;
+  settings.width = layer->width;
+  settings.height = layer->height;
+  settings.vignette_mode = layer->vignette_mode;
+  settings.vignette_size = layer->vignette_size;
+  settings.vignette_softness = layer->vignette_softness;
+  settings.vignette_invert = layer->vignette_invert;
+  settings.tone_buffer = &layer->tone_buffer;
+  settings.tone_flag = &layer->tone_flag;
+  return settings;
+}
+
+LONG Qv__BlendLayerLine(Qv_Image *layer, UBYTE *tR, UBYTE *tG, UBYTE *tB, const UBYTE *bR,
+                        const UBYTE *bG, const UBYTE *bB, LONG x, LONG y, LONG count, ULONG red,
+                        ULONG green, ULONG blue, ULONG hue, ULONG saturation, ULONG value,
+                        ULONG highlight, ULONG midtone, ULONG shadow) {
+  if (!layer) return 0;
+  Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  return Qv__BlendLine(&settings, tR, tG, tB, bR, bG, bB, x, y, count, red, green, blue, hue,
+                       saturation, value, highlight, midtone, shadow);
+}
+
+LONG Qv__BlendLayerLine32f(Qv_Image *layer, float *tR, float *tG, float *tB, const float *bR,
+                           const float *bG, const float *bB, LONG x, LONG y, LONG count, ULONG,
+                           ULONG, ULONG, ULONG, ULONG, ULONG, ULONG highlight, ULONG midtone,
+                           ULONG shadow) {
+  if (!layer) return 0;
+  const Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  return Qv__BlendLine32f(&settings, tR, tG, tB, bR, bG, bB, x, y, count, highlight, midtone,
+                          shadow);
+}
+
+void Qv__BuildToneTable(Qv_Image *layer) {
+  if (!layer) return;
+  Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  Qv__BuildToneTableFor(&settings, layer->opacity[QvOpacity_Highlight],
+                        layer->opacity[QvOpacity_Midtone], layer->opacity[QvOpacity_Shadow]);
+}
+
+LONG Qv__VignetteLayerLine(Qv_Image *layer, UBYTE *tR, UBYTE *tG, UBYTE *tB, const UBYTE *bR,
+                           const UBYTE *bG, const UBYTE *bB, LONG x, LONG y, LONG count) {
+  if (!layer) return 0;
+  const Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  return Qv__VignetteLine(&settings, tR, tG, tB, bR, bG, bB, x, y, count);
+}
+
+LONG Qv__VignetteLayerLine32f(Qv_Image *layer, float *tR, float *tG, float *tB, const float *bR,
+                              const float *bG, const float *bB, LONG x, LONG y, LONG count) {
+  if (!layer) return 0;
+  const Qv_BlendLayer settings = Qv__BlendLayerOf(layer);
+  return Qv__VignetteLine32f(&settings, tR, tG, tB, bR, bG, bB, x, y, count);
 }

@@ -175,19 +175,43 @@ inline UBYTE ToneTableEntry(int32_t i, int32_t h, int32_t m, int32_t s) {
 // kS = (256 - opacity) / 256. The cut points are 127, 382, 510, 638 and 256
 // of the 8-bit table divided by 765.
 inline float ToneWeight32f(double m, double kH, double kM, double kS) {
-  double w = 1.0;
-  if (m <= 0.6666666666666666) w = 1.0 - (0.6666666666666666 - m) * kS;
-  if (m >= 0.16601307189542483 && m < 0.4993464052287582) w -= (m - 0.16601307189542483) * kM;
-  if (m >= 0.4993464052287582 && m < 0.8339869281045752)
-    w -= (0.33464052287581697 - (m - 0.4993464052287582)) * kM;
-  if (m >= 0.33464052287581697) w -= (m - 0.33464052287581697) * kH;
-  return float(std::clamp(w, 0.0, 1.0));
+  // Written with selects rather than branches so that a line of weights
+  // becomes vector code.
+  double w = m <= 0.6666666666666666 ? 1.0 - (0.6666666666666666 - m) * kS : 1.0;
+  // '&' rather than '&&': no branch for the range tests.
+  const bool rising = (m >= 0.16601307189542483) & (m < 0.4993464052287582);
+  const bool falling = (m >= 0.4993464052287582) & (m < 0.8339869281045752);
+  w -= rising ? (m - 0.16601307189542483) * kM : 0.0;
+  w -= falling ? (0.33464052287581697 - (m - 0.4993464052287582)) * kM : 0.0;
+  w -= m >= 0.33464052287581697 ? (m - 0.33464052287581697) * kH : 0.0;
+  return float(std::min(std::max(w, 0.0), 1.0));
 }
 
 // ---------------------------------------------------------------------------
 // HSV recombination (8-bit): hue from the mode's result t, saturation and
 // value mixed between the pixel below b and t by the weights kS and kV
-// (0..0xFFFF).
+// (0..0xFFFF). The colour model is Smith's hexcone (1978) in integers:
+// hue in whole degrees, saturation and value 0..255; black (value 0) and
+// greys (saturation 0) have hue 0, so no division by zero occurs.
+
+// Exact n / d for 0 <= n < 65536 and 1 <= d <= 255, by a multiplication:
+// with m = ceil(2^24 / d), (n x m) >> 24 overshoots n / d by less than
+// 65536 / 2^24 = 1/256, less than the gap 1/d to the next integer.
+struct SmallDivisors {
+  uint32_t reciprocal[256];
+  constexpr SmallDivisors() : reciprocal{} {
+    for (uint32_t d = 1; d < 256; ++d) reciprocal[d] = ((1u << 24) + d - 1) / d;
+  }
+};
+inline constexpr SmallDivisors kSmallDivisors{};
+
+inline int32_t DivSmall(int32_t n, int32_t d) {
+  return int32_t((uint64_t(uint32_t(n)) * kSmallDivisors.reciprocal[d]) >> 24);
+}
+// Truncating toward zero, for -65536 < n < 65536.
+inline int32_t DivSmallSigned(int32_t n, int32_t d) {
+  return n < 0 ? -DivSmall(-n, d) : DivSmall(n, d);
+}
 
 struct Hsv8 {
   int32_t hue;  // degrees 0..359
@@ -196,20 +220,21 @@ struct Hsv8 {
   int32_t min;
 };
 
-inline Hsv8 ToHsv8(int32_t r, int32_t g, int32_t b) {
+// Value and saturation; the hue only when asked for.
+inline Hsv8 ToHsv8(int32_t r, int32_t g, int32_t b, bool with_hue) {
   Hsv8 c;
   c.max = std::max({r, g, b});
   c.min = std::min({r, g, b});
-  c.sat = c.max == 0 ? 0 : (c.max - c.min) * 255 / c.max;  // black has no saturation
+  c.sat = c.max == 0 ? 0 : DivSmall((c.max - c.min) * 255, c.max);  // black has no saturation
   c.hue = 0;
-  if (c.max != 0 && c.sat != 0) {
+  if (with_hue && c.max != 0 && c.sat != 0) {
     const int32_t d = c.max - c.min;
     if (r == c.max)
-      c.hue = (g - b) * 60 / d;
+      c.hue = DivSmallSigned((g - b) * 60, d);
     else if (g == c.max)
-      c.hue = (b - r) * 60 / d + 120;
+      c.hue = DivSmallSigned((b - r) * 60, d) + 120;
     else
-      c.hue = (r - g) * 60 / d + 240;
+      c.hue = DivSmallSigned((r - g) * 60, d) + 240;
     if (c.hue < 0) c.hue += 360;
   }
   return c;
@@ -217,8 +242,8 @@ inline Hsv8 ToHsv8(int32_t r, int32_t g, int32_t b) {
 
 inline void HsvRecombine8(UBYTE &tr, UBYTE &tg, UBYTE &tb, UBYTE br, UBYTE bg, UBYTE bb,
                           int32_t kS, int32_t kV) {
-  const Hsv8 below = ToHsv8(br, bg, bb);
-  const Hsv8 top = ToHsv8(tr, tg, tb);
+  const Hsv8 below = ToHsv8(br, bg, bb, false);
+  const Hsv8 top = ToHsv8(tr, tg, tb, true);
   const int32_t v = below.max + (((top.max - below.max) * kV + 257) >> 16);
   const int32_t s = below.sat + (((top.sat - below.sat) * kS + 257) >> 16);
   if (s == 0 && v == 255) {

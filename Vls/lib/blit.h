@@ -54,14 +54,14 @@ LONG Qv_MultiplyImageByImage(Qv_Image *dest, LONG dx, LONG dy, Qv_Image *src, LO
 // Copies src into dest's data planes (or undo planes with QvBlit_ToUndo);
 // the 8-bit and float colour pairs at an opacity other than 255 blend by it.
 LONG Qv_BlitImageToImage(Qv_Image *dest, LONG dx, LONG dy, Qv_Image *src, LONG sx, LONG sy,
-                         LONG w, LONG h, WORD opacity, ULONG flags);
+                         LONG w, LONG h, LONG opacity, ULONG flags);
 // 24<-24: each channel merged by the alpha image's single plane at the
 // source pixel and trans. 24<-8 and 8<-8 do nothing and return 1.
 LONG Qv__MergeImagesViaAlphaAndTrans(Qv_Image *dest, LONG dx, LONG dy, Qv_Image *src, LONG sx,
                                      LONG sy, LONG w, LONG h, Qv_Image *alpha, UBYTE trans);
 // Opaque fill of the rectangle (clamped to the image) with the colour; the
 // opacity is not used. 0 for a null image or x2 < 0 or y2 < 0, else 1.
-LONG Qv_RenderRectangle(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, WORD opacity,
+LONG Qv_RenderRectangle(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, LONG opacity,
                         ULONG colour);
 // Inverts the committed pixels (the undo planes, or the data planes of an
 // image without them), copies them into the image data, recomposites and
@@ -76,7 +76,7 @@ LONG Qv__SubtractPlanes(const Qv_ImagePlanes &dest, LONG dx, LONG dy, const Qv_I
 LONG Qv__MultiplyPlanes(const Qv_ImagePlanes &dest, LONG dx, LONG dy, const Qv_ImagePlanes &src,
                         LONG sx, LONG sy, LONG w, LONG h);
 LONG Qv__BlitPlanes(const Qv_ImagePlanes &dest, LONG dx, LONG dy, const Qv_ImagePlanes &src,
-                    LONG sx, LONG sy, LONG w, LONG h, WORD opacity, ULONG flags);
+                    LONG sx, LONG sy, LONG w, LONG h, LONG opacity, ULONG flags);
 LONG Qv__MergePlanesViaAlpha(const Qv_ImagePlanes &dest, LONG dx, LONG dy,
                              const Qv_ImagePlanes &src, LONG sx, LONG sy, LONG w, LONG h,
                              const Qv_ImagePlanes &alpha, UBYTE trans);

@@ -1,6 +1,7 @@
 // Sizing a record and giving it pixel planes (Qv_AllocImage), pointing its
 // scratch lines, freeing everything it owns (Qv_DeallocImage), and the
 // placement helpers of a record.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -277,7 +278,7 @@ bool PrepareTopLevel(Qv_Image *image) {
   if (image->port) return true;
   if (Qv_ImageBaseData *base = Qv_ImageBase) {
     if (base->GlobalMedia) Qv_DoImageMethod(image, Qv_SetImageMedia, base->GlobalMedia);
-    std::strncpy(image->media_name, base->DefaultMediaName, sizeof(image->media_name) - 1);
+    std::snprintf(image->media_name, sizeof(image->media_name), "%s", base->DefaultMediaName);
   }
   return Qv__StartImageThread(image) != FALSE;
 }

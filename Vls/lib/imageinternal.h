@@ -16,9 +16,6 @@
 void Qv_FullProcessImage(Qv_Image *image) __attribute__((weak));
 void Qv_FullRedrawImage(Qv_Image *image) __attribute__((weak));
 void Qv_ProcessImageForPreview(Qv_Image *image) __attribute__((weak));
-LONG Qv_BlitImageToImage(Qv_Image *dest, LONG dx, LONG dy, Qv_Image *source, LONG sx, LONG sy,
-                         LONG width, LONG height, WORD opacity, ULONG flags)
-    __attribute__((weak));
 void Qv_RedoLayerChanges(Qv_Image *layer) __attribute__((weak));
 extern "C" void QVIO_FreeIPTC(IPTCInfo *info) __attribute__((weak));
 

@@ -6,7 +6,9 @@
 // test and released before the image lock is awaited. A locker that passed
 // the test is counted in lock_waiters until it has its answer, and the
 // destructor waits for that count to drain before the record's memory goes,
-// so a record found alive is never read after it was freed.
+// so a record found alive is never read after it was freed. A granted lock
+// holds a pin on the object (Qv_LockObjectInstance), which is what makes
+// Qv_DisposeObject wait for the lock's release.
 #include "Vls/lib/imageinternal.h"
 
 namespace {
@@ -60,24 +62,31 @@ BOOL Qv_LockImageA(Qv_Image *image, ULONG mode, const struct TagItem *) {
   if (!image || !ValidMode(mode)) return FALSE;
   if (!EnterLocker(image)) return FALSE;
   bool granted = Obtain(image, mode);
-  if (granted && Disposing(image)) {  // disposal began while we waited
-    Release(image, mode);
-    granted = false;
-  }
   if (granted) {
-    image->lock_depth.fetch_add(1);
-    Qv_InterlockedIncrement(&image->object.LockCount);
+    // A granted lock pins the object, so that its disposal waits until the
+    // lock is released. The pin is taken only once the lock is held: a
+    // locker still waiting holds no pin, and a disposal never waits for a
+    // thread that in turn waits for the disposing thread's own lock. Once
+    // disposal has begun on another thread the pin is refused.
+    Qv_Object *pin = Qv_LockObjectInstance(image->object.Handle);
+    if (!pin || Disposing(image)) {
+      if (pin) Qv_UnlockObjectInstance(pin);
+      Release(image, mode);
+      granted = false;
+    }
   }
+  if (granted) image->lock_depth.fetch_add(1);
   image->lock_waiters.fetch_sub(1);
   return granted ? TRUE : FALSE;
 }
 
+// Releases a lock taken with the same mode, on the thread that took it.
 BOOL Qv_UnlockImageA(Qv_Image *image, ULONG mode, const struct TagItem *) {
   if (!image) return FALSE;
   if (!ValidMode(mode)) return FALSE;
   Release(image, mode);
   image->lock_depth.fetch_sub(1);
-  Qv_InterlockedDecrement(&image->object.LockCount);
+  Qv_UnlockObjectInstance(&image->object);
   return TRUE;
 }
 

@@ -3,6 +3,8 @@
 // placement of its layer.
 #include "Vls/lib/imagepos.h"
 
+#include "Vls/lib/image.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -109,6 +111,7 @@ BOOL Qv_ReadImagePos(const UBYTE *in, std::size_t length, Qv_ImagePos *pos) {
 void Qv_InitMatrixTransformSize(LONG width, LONG height, LONG x0, LONG y0, LONG x1, LONG y1,
                                 LONG x2, LONG y2, LONG x3, LONG y3, double *matrix,
                                 double *inverse) {
+  if (width <= 0 || height <= 0) return;  // no image to normalise by
   double square_to_quad[9];
   Qv__SquareToQuadMatrix(x0, y0, x1, y1, x2, y2, x3, y3, square_to_quad);
   Qv__MatrixIdentity(matrix);
@@ -189,4 +192,19 @@ void Qv_ComposeImagePos(const Qv_ImagePos *layer_pos, LONG image_width, LONG ima
     result->flags &= ~QV_IMAGEPOS_PROJECTIVE;
   else
     result->flags |= QV_IMAGEPOS_PROJECTIVE;
+}
+
+// ---- on image records ------------------------------------------------------
+
+void Qv_InitMatrixTransform(const Qv_Image *image, LONG x0, LONG y0, LONG x1, LONG y1, LONG x2,
+                            LONG y2, LONG x3, LONG y3, double *matrix, double *inverse) {
+  if (image == nullptr || image->width == 0 || image->height == 0) return;
+  Qv_InitMatrixTransformSize(LONG(image->width), LONG(image->height), x0, y0, x1, y1, x2, y2, x3,
+                             y3, matrix, inverse);
+}
+
+void Qv_TransformImagePosByLayerPos(const Qv_Image *layer, const Qv_Image *image,
+                                    const Qv_ImagePos *source, Qv_ImagePos *result) {
+  if (!layer || !image || !source || !result) return;
+  Qv_ComposeImagePos(&layer->pos, LONG(image->width), LONG(image->height), source, result);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Vls/lib/blend.h"
+#include "Vls/lib/blendformulas.h"
 
 namespace {
 
@@ -294,4 +295,32 @@ TEST(Blend8, VignetteRunsAfterTheOtherSteps) {
   inside.Set(0, 200, 200, 200, 100, 100, 100);
   layer.Blend(inside, red0, 150, 100);
   EXPECT_EQ(inside.tg[0], 100);
+}
+
+// The HSV step divides by bytes through reciprocals: every quotient exact.
+TEST(BlendFormulas, SmallDivisionsAreExact) {
+  for (int d = 1; d < 256; ++d)
+    for (int n = 0; n < 65536; n += (d & 1) ? 1 : 7) {
+      ASSERT_EQ(qv::blend::DivSmall(n, d), n / d) << n << " / " << d;
+      ASSERT_EQ(qv::blend::DivSmallSigned(-n, d), -n / d) << -n << " / " << d;
+    }
+}
+
+TEST(Blend8, HueOpacityAloneKeepsTheModeResultUpToRounding) {
+  // Saturation and value mix fully towards t; only the whole-degree hue
+  // rounds: one degree is at most 255 / 60 steps of a channel, plus one.
+  Opacities o;
+  o.hue = 255;
+  Line8 line(64 * 64);
+  int i = 0;
+  for (int a = 0; a < 256; a += 4)
+    for (int b = 0; b < 256; b += 4, ++i) line.Set(i, a, b, (a * 7 + b * 3) & 0xFF, b, 255 - a, 90);
+  const Line8 before = line;
+  Layer layer;
+  layer.Blend(line, o);
+  for (int k = 0; k < i; ++k) {
+    EXPECT_NEAR(line.tr[k], before.tr[k], 6) << k;
+    EXPECT_NEAR(line.tg[k], before.tg[k], 6) << k;
+    EXPECT_NEAR(line.tb[k], before.tb[k], 6) << k;
+  }
 }

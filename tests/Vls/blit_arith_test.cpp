@@ -86,8 +86,9 @@ TEST(ImageArithmetic, AddClipsAgainstBothImagesAtEveryEdge) {
         int expect = before.r.at(x, y);
         if (Meets(c, x, y, 5, 4, sx, sy)) expect = std::min(255, expect + src.r.at(sx, sy));
         EXPECT_EQ(dest.r.at(x, y), expect) << c.dx << "," << c.dy << " at " << x << "," << y;
-        if (Meets(c, x, y, 5, 4, sx, sy))
+        if (Meets(c, x, y, 5, 4, sx, sy)) {
           EXPECT_EQ(dest.b.at(x, y), std::min(255, before.b.at(x, y) + src.b.at(sx, sy)));
+        }
       }
   }
 }
@@ -130,10 +131,18 @@ TEST(ImageArithmetic, RulesPerDepthPair) {
     TestImage dest(3, 2, c.dest_depth, false, [&](int, int) { return c.d; });
     TestImage src(3, 2, c.src_depth, false, [&](int, int) { return c.s; });
     EXPECT_EQ(c.op(dest.View(), 0, 0, src.View(), 0, 0, 3, 2), c.result) << c.name;
-    if (c.dest_depth == 8) EXPECT_EQ(dest.single.at(2, 1), int(c.expect)) << c.name;
-    if (c.dest_depth == 24) EXPECT_EQ(dest.r.at(2, 1), int(c.expect)) << c.name;
-    if (c.dest_depth == 32) EXPECT_NEAR(dest.fsingle.at(2, 1), c.expect, 1e-6) << c.name;
-    if (c.dest_depth == 96) EXPECT_NEAR(dest.fr.at(2, 1), c.expect, 1e-6) << c.name;
+    if (c.dest_depth == 8) {
+      EXPECT_EQ(dest.single.at(2, 1), int(c.expect)) << c.name;
+    }
+    if (c.dest_depth == 24) {
+      EXPECT_EQ(dest.r.at(2, 1), int(c.expect)) << c.name;
+    }
+    if (c.dest_depth == 32) {
+      EXPECT_NEAR(dest.fsingle.at(2, 1), c.expect, 1e-6) << c.name;
+    }
+    if (c.dest_depth == 96) {
+      EXPECT_NEAR(dest.fr.at(2, 1), c.expect, 1e-6) << c.name;
+    }
   }
 }
 

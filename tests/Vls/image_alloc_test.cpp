@@ -2,7 +2,10 @@
 // start values, and the flags that skip or add planes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Vls/lib/image.h"
+#include "qvio/qvio_buffer.h"
 #include "image_testutil.h"
 
 using imgtest::Addr;
@@ -147,12 +150,18 @@ TEST(ImageAlloc, OtherDepthAllocatesNothingAndSucceeds) {
 TEST(ImageAlloc, DeallocFreesEverythingAndClearsFlags) {
   BareRecord r(QvImageKind_ImageLayer);
   ASSERT_NE(Qv_AllocImage(r.get(), 5, 5, 96, 0), nullptr);
+  // Owned blocks go with the data (the sanitizer reports any left behind).
+  r->iptc = static_cast<IPTCInfo *>(std::calloc(1, sizeof(IPTCInfo)));
+  r->tone_buffer = static_cast<UBYTE *>(std::calloc(768, 1));
+  r->texture_name = static_cast<char *>(std::calloc(260, 1));
   Qv_DeallocImage(r.get());
   EXPECT_EQ(r->fdata_r, nullptr);
   EXPECT_EQ(r->fundo_r, nullptr);
   EXPECT_EQ(r->rgb_line, nullptr);
   EXPECT_EQ(r->span_first, nullptr);
   EXPECT_EQ(r->fline_a_r, nullptr);
+  EXPECT_EQ(r->iptc, nullptr);
+  EXPECT_EQ(r->tone_buffer, nullptr);
   EXPECT_EQ(r->flags, 0u);
 }
 

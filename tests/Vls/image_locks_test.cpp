@@ -190,3 +190,38 @@ TEST_F(ImageLists, ImagesInOrderOfAddition) {
 }
 
 }  // namespace
+
+namespace {
+
+using ImageDisposal = imgtest::ImageClassFixture;
+
+TEST_F(ImageDisposal, WaitsForLocksOfOtherThreadsAndRefusesNewOnes) {
+  Qv_Image *layer = NewRecord(QvImageKind_PaintLayer);
+  ASSERT_NE(layer, nullptr);
+  const ULONG handle = Qv_GetImageHandle(layer);
+  std::atomic<int> holder_state{0};  // 1 holding, 2 released
+  std::atomic<bool> let_go{false};
+  std::thread holder([&] {
+    if (!Qv_LockImage(layer, QvImageLock_Shared)) return;
+    holder_state = 1;
+    imgtest::Eventually([&] { return let_go.load(); });
+    holder_state = 2;
+    Qv_UnlockImage(layer, QvImageLock_Shared);
+  });
+  ASSERT_TRUE(imgtest::Eventually([&] { return holder_state.load() == 1; }));
+  std::atomic<bool> disposed{false};
+  std::thread disposer([&] {
+    Qv_DisposeObject(handle);
+    disposed = true;
+  });
+  // Once disposal has begun, no new lock is granted through the handle.
+  ASSERT_TRUE(imgtest::Eventually([&] { return Qv_ImageFromHandle(handle) == nullptr; }));
+  EXPECT_EQ(Qv_LockImageHandle(handle, QvImageLock_Shared), nullptr);
+  EXPECT_FALSE(disposed.load());  // still waiting for the holder
+  let_go = true;
+  holder.join();
+  EXPECT_TRUE(imgtest::Eventually([&] { return disposed.load(); }));
+  disposer.join();
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "Vls/lib/imagepos.h"
 #include "Vls/lib/sampling.h"
 #include "blit_testplanes.h"
 
@@ -211,4 +212,24 @@ TEST(RubThruLines, MixedDepthConversions) {
                         below.planes(), 0, to_float.data(), 0, kIdentity, nullptr);
   EXPECT_NEAR(out.at(0, 0), (1.5f - 0.5f) * 0.5f + 0.5f, 1e-6);
   EXPECT_NEAR(out.at(1, 0), 1.5f, 1e-6);
+}
+
+// A source placed by its corners: the sampling line through the placement's
+// inverse fetches the source at the destination pixel centre mapped back.
+TEST(SamplingLines, ThroughAPlacementInverse) {
+  // An 8 x 8 source stretched onto (0,0)..(15,15): the matrix scales by 15/8,
+  // so destination centre X + 0.5 samples at (X + 0.5) x 8 / 15.
+  Qv_ImagePos pos;
+  Qv_InitMatrixTransformSize(8, 8, 0, 0, 15, 0, 0, 15, 15, 15, pos.matrix, pos.inverse);
+  TestPlane<float> src(8, 8, [](int x, int y) { return float(3 * x + 5 * y); });
+  TestPlane<float> out(16, 1);
+  Qv__TransformLayerLinePlane32f(0, 7, 15, 7, 8, 8, out.planes(), src.planes(), 0, 0, 0,
+                                 pos.inverse);
+  for (int X = 0; X < 16; ++X) {
+    const double sx = (X + 0.5) * 8 / 15, sy = 7.5 * 8 / 15;
+    const int ix = int(std::floor(sx));
+    if (ix < 1 || ix > 6) continue;  // the border fade is covered above
+    // A plane 3x + 5y sampled bilinearly inside the image is the plane itself.
+    EXPECT_NEAR(out.at(X, 0), 3 * sx + 5 * sy, 1e-3) << X;
+  }
 }

@@ -1,0 +1,183 @@
+// The object-tree builder (see CreateObjects.h).
+#include "Qv/CreateObjects.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Qv/LinkedList.h"
+#include "Qv/main.h"
+
+namespace {
+
+// Attributes of the member classes that the tokens set at creation.
+constexpr ULONG kSetTextNumber = 0x4000A;
+constexpr ULONG kSetTextMode = 0x4001E;
+constexpr ULONG kSetTextRotation = 0x40032;
+constexpr ULONG kSetGroupType = 0x201F4;
+constexpr ULONG kSetStringEditFlags = 0x1E001E;
+constexpr ULONG kSetBitMapFile = 0x80000136;
+constexpr ULONG kSetSpaceSize = 0xE000A;
+constexpr ULONG kSetObjectWidth = 0x1012C;
+constexpr ULONG kSetObjectHeight = 0x10136;
+
+constexpr IPTR kHorizontalGroup = 2;
+constexpr IPTR kVerticalGroup = 1;
+constexpr IPTR kMultiLineTextMode = 4;
+constexpr IPTR kNumericStringEdit = 1;
+constexpr IPTR kTurned270 = 270;
+
+// Word 0 is the top level; the list may nest one less than this deep.
+constexpr size_t kStackWords = 2560;
+
+// Appends the object to its container, as Qv_AddObjectA does. False at top
+// level, inside a container that could not be made, and when the container
+// takes no members.
+bool TakenBy(ULONG container, ULONG object) {
+  if (!container) return false;
+  IPTR args[2] = {object, 0};
+  return Qv_DoMethodA(container, Qv_AddTail, args) != 0;
+}
+
+struct Builder {
+  ULONG *stack = nullptr;
+  size_t top = 0;
+  ULONG lastMade = 0;
+  bool subclassMode = false;
+  bool tooDeep = false;
+  std::vector<ULONG> unowned;  // objects no container took
+
+  ULONG Innermost() const { return stack[top]; }
+
+  // Creates an object with up to three attributes and appends it to the
+  // innermost open object.
+  ULONG Add(CONST_STRPTR className, std::initializer_list<TagItem> attributes) {
+    TagItem tags[4] = {};
+    size_t n = 0;
+    for (const TagItem &tag : attributes) tags[n++] = tag;
+    tags[n].ti_Tag = QvTAG_Done;
+    ULONG parent = Innermost();
+    ULONG handle = className ? Qv_CreateObjectA(className, tags) : 0;
+    if (handle && !TakenBy(parent, handle)) unowned.push_back(handle);
+    lastMade = handle;
+    return handle;
+  }
+
+  // Pushes even a 0 handle: the attributes that follow then go nowhere and
+  // its members are only created.
+  void Open(ULONG handle) {
+    if (top + 1 >= kStackWords) {
+      tooDeep = true;
+      return;
+    }
+    stack[++top] = handle;
+  }
+
+  // A close at top level is ignored. In subclass mode the closed object is
+  // linked to the object it was closed into. (Linking the object made last
+  // instead would link a container's last member, not the container, and
+  // cut the member's own link.)
+  void Close() {
+    if (top == 0) return;
+    ULONG closed = stack[top--];
+    if (!subclassMode || closed == 0) return;
+    if (Qv_Object *instance = Qv_LockObjectInstance(closed)) {
+      instance->DerivedHandle = stack[top];
+      Qv_UnlockObjectInstance(instance);
+    }
+  }
+
+  void Attribute(ULONG methodId, IPTR value) {
+    IPTR args[2] = {value, 0};
+    Qv_DoMethodA(Innermost(), methodId, args);
+  }
+};
+
+bool TakesValue(ULONG token) {
+  switch (token) {
+    case Qv_TokenEnd:
+    case Qv_TokenHGroup:
+    case Qv_TokenVGroup:
+    case Qv_TokenStringEdit:
+    case Qv_TokenStringEditAlt:
+    case Qv_TokenNumericEdit:
+    case Qv_TokenSlider:
+    case Qv_TokenSpaceHeight1:
+    case Qv_TokenSpaceWidth1:
+      return false;
+    default:
+      return true;  // the value tokens and every attribute pair
+  }
+}
+
+void Step(Builder &b, ULONG token, IPTR value) {
+  auto text = [value] { return reinterpret_cast<CONST_STRPTR>(value); };
+  switch (token) {
+    case Qv_TokenChild: b.Open(b.Add(Qv_TreeClassName(text()), {})); break;
+    case Qv_TokenEnd: b.Close(); break;
+    case Qv_TokenLabel: b.Add("Text", {{Qv_SetLabel, value}}); break;
+    case Qv_TokenTextValue: b.Add("Text", {{kSetTextNumber, value}}); break;
+    case Qv_TokenFreeLabel: b.Add("Text", {{Qv_SetLabel, value}, {Qv_SetObjectWeight, 0}}); break;
+    case Qv_TokenRotatedLabel:
+      b.Add("Text", {{Qv_SetLabel, value}, {kSetTextRotation, kTurned270}, {Qv_SetObjectWeight, 0}});
+      break;
+    case Qv_TokenMultiLineLabel:
+      b.Add("Text", {{Qv_SetLabel, value}, {kSetTextMode, kMultiLineTextMode}});
+      break;
+    case Qv_TokenPicture: b.Add("BitMap", {{kSetBitMapFile, value}}); break;
+    case Qv_TokenHGroup: b.Open(b.Add("Group", {{kSetGroupType, kHorizontalGroup}})); break;
+    case Qv_TokenVGroup: b.Open(b.Add("Group", {{kSetGroupType, kVerticalGroup}})); break;
+    case Qv_TokenStringEdit: b.Open(b.Add("StringEdit", {})); break;
+    case Qv_TokenStringEditAlt:
+      b.Open(b.Add("StringEdit", {{kSetStringEditFlags, kNumericStringEdit}}));
+      break;
+    case Qv_TokenNumericEdit: b.Open(b.Add("NumericEdit", {})); break;
+    case Qv_TokenSlider: b.Open(b.Add("Slider", {})); break;
+    case Qv_TokenSpaceSize: b.Add("Space", {{kSetSpaceSize, value}}); break;
+    case Qv_TokenSpaceHeight1: b.Add("Space", {{kSetObjectHeight, 1}}); break;
+    case Qv_TokenSpaceWidth1: b.Add("Space", {{kSetObjectWidth, 1}}); break;
+    case Qv_TokenSpaceWidth: b.Add("Space", {{kSetObjectWidth, value}, {kSetObjectHeight, 1}}); break;
+    case Qv_TokenSpaceHeight: b.Add("Space", {{kSetObjectWidth, 1}, {kSetObjectHeight, value}}); break;
+    case Qv_TokenStoreHandle:
+      if (ULONG *variable = reinterpret_cast<ULONG *>(value)) *variable = b.lastMade;
+      break;
+    default: b.Attribute(token, value); break;
+  }
+}
+
+}  // namespace
+
+CONST_STRPTR Qv_TreeClassName(CONST_STRPTR name) {
+  if (!name) return nullptr;
+  if (std::strcmp(name, "CompactSlider") == 0) return "NumericEdit";
+  if (std::strcmp(name, "Slider") == 0) return "Scroller";
+  if (std::strcmp(name, "SimpleSlider") == 0) return "Slider";
+  return name;
+}
+
+ULONG Qv_CreateObjectsA(const IPTR *tokens, ULONG flags) {
+  if (!tokens) return 0;
+  Builder b;
+  b.stack = static_cast<ULONG *>(std::calloc(kStackWords, sizeof(ULONG)));
+  if (!b.stack) return 0;
+  b.subclassMode = (flags & Qv_CreateSubClassMode) != 0;
+
+  const IPTR *word = tokens;
+  while (Qv_Low32(*word) != 0 && !b.tooDeep) {
+    ULONG token = Qv_Low32(*word);
+    bool hasValue = TakesValue(token);
+    Step(b, token, hasValue ? word[1] : 0);
+    word += hasValue ? 2 : 1;
+  }
+
+  ULONG result = 0;
+  if (b.tooDeep) {
+    // Nothing of a list that cannot be built is handed back; what it made
+    // would otherwise stay alive with no owner.
+    for (ULONG handle : b.unowned) Qv_DisposeObject(handle);
+  } else if (b.top + 1 < kStackWords) {
+    result = b.stack[b.top + 1];
+  }
+  std::free(b.stack);
+  return result;
+}

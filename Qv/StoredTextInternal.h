@@ -1,0 +1,29 @@
+// Shared by the stored-object text's writer, reader and copy. Not for other
+// code.
+#pragma once
+
+#include <vector>
+
+#include "Qv/StoredText.h"
+#include "Qv/main.h"
+
+namespace qv::storedtext {
+
+// The class records of an object's chain: its own class, then the class of
+// each superclass part in turn (the object's real delegation chain, which
+// also holds for classes whose superclass record was not yet registered
+// when they were).
+std::vector<const Qv_Class *> ClassChain(ULONG object);
+
+// The entry with this id in the chain from `from` on.
+const Qv_Method *FindInChain(const std::vector<const Qv_Class *> &chain, size_t from, ULONG id);
+
+// A setter of the object's chain that stored-object text may call: kind
+// setter, and paired with a stored getter of the same chain. Matched by name
+// from the fourth character on. Null when there is none.
+const Qv_Method *FindStoredSetter(const std::vector<const Qv_Class *> &chain, const char *name);
+
+// Names are compared from their fourth character (the "Qv_" prefix is not).
+bool SameMethodName(const char *a, const char *b);
+
+}  // namespace qv::storedtext

@@ -1,0 +1,235 @@
+// Thread: an entry function on a task of its own.
+//
+// What the task and the threads that stop it share lives in a small state
+// block of its own (ThreadState), not in the instance: the task keeps a
+// reference to it, so an entry function that disposes its own Thread object
+// (the instance is then freed at once) ends without touching freed memory.
+// The block's fields are read and written under Forbid only.
+//
+// Lifecycle: idle -> starting (Active set by the opener) -> running (Running
+// set by the task itself) -> idle (the task clears both just before it
+// ends). The task sets Running itself, so an entry that returns before
+// CreateNewProc does can never leave a stale task pointer behind.
+#include "Qv/Thread.h"
+
+#include <cstdlib>
+
+#include "Qv/classes.h"
+#include "Qv/main.h"
+
+namespace {
+
+struct ThreadState {
+  LONG Refs;                 // the instance's reference and the task's
+  Process *Running;          // the running task, 0 when none (set by the task)
+  ULONG Active;              // 1 from the start until the entry has returned
+  Task *Stopper;             // the last caller that asked the task to stop
+  LONG AnswerSignal;         // its signal bit for the answer, -1 when none
+  LONG Stoppers;             // callers stopping the task at this moment
+  Qv_ThreadEntryFunc Entry;  // what the task runs, fixed at the start
+  IPTR UserData;             // the user word as it was when the object was opened
+};
+
+struct Qv_ThreadObject {
+  Qv_Object Header;
+  ULONG StackSize;
+  LONG Priority;
+  CONST_STRPTR Name;
+  Qv_ThreadEntryFunc Entry;
+  ThreadState *State;
+};
+
+Qv_Class ThreadClass;
+
+constexpr ULONG kDefaultStackSize = 4096;  // raised by the host to its minimum
+constexpr CONST_STRPTR kDefaultName = "Qv Thread Object";
+
+// Drops one reference; the last one frees the block.
+void Release(ThreadState *state) {
+  Forbid();
+  bool last = --state->Refs == 0;
+  Permit();
+  if (last) std::free(state);
+}
+
+// Runs on the new task.
+void ThreadTaskEntry() {
+  auto *me = static_cast<Process *>(FindTask(nullptr));
+  auto *state = reinterpret_cast<ThreadState *>(me->pr_UserData);
+
+  Forbid();
+  state->Running = me;
+  Qv_ThreadEntryFunc entry = state->Entry;
+  IPTR userData = state->UserData;
+  Permit();
+
+  if (entry) entry(userData);
+
+  Forbid();
+  state->Running = nullptr;
+  state->Active = 0;
+  if (state->AnswerSignal >= 0 && state->Stopper) Signal(state->Stopper, 1u << state->AnswerSignal);
+  Permit();
+  Release(state);
+}
+
+// Qv_OpenObject. A task that is still running keeps running alone: a second
+// start would leave the first task impossible to stop.
+IPTR Thread_Start(Qv_ThreadObject *self) {
+  ThreadState *state = self->State;
+  IPTR userData = Qv_DoMethod(self->Header.Handle, Qv_GetUserData);
+  Forbid();
+  bool running = state->Active != 0;
+  if (!running) {
+    state->Active = 1;
+    state->Refs++;  // the task's reference
+    state->Entry = self->Entry;
+    state->UserData = userData;
+  }
+  Permit();
+  if (running) return 0;
+
+  Process *process = CreateNewProcTags(QvNP_Entry, &ThreadTaskEntry,
+                                       QvNP_StackSize, static_cast<IPTR>(self->StackSize),
+                                       QvNP_Priority, self->Priority,
+                                       QvNP_Name, self->Name,
+                                       QvNP_UserData, state,
+                                       QvTAG_Done);
+  if (!process) {
+    Forbid();
+    state->Active = 0;
+    state->Refs--;
+    Permit();
+    return 0;
+  }
+  Delay(1);
+  return 0;
+}
+
+bool IsActive(ThreadState *state) {
+  Forbid();
+  bool active = state->Active != 0;
+  Permit();
+  return active;
+}
+
+// Signals the task once a tick until its entry has returned. With an answer
+// bit the loop also ends as soon as the answer arrives; without one it polls
+// the state alone.
+void SignalUntilStopped(ThreadState *state, LONG answerBit) {
+  const ULONG answerMask = answerBit >= 0 ? 1u << answerBit : 0;
+  for (;;) {
+    Forbid();
+    bool active = state->Active != 0;
+    if (active && state->Running) Signal(state->Running, QvSIGF_Stop);
+    Permit();
+    if (!active) break;
+    if (answerMask && (SetSignal(0, 0) & answerMask)) break;
+    Delay(1);
+  }
+}
+
+// Qv_CloseObject: stops the task and waits for it; with several callers
+// stopping at once, every one of them returns only when all are done.
+IPTR Thread_Stop(ThreadState *state) {
+  Task *me = FindTask(nullptr);
+
+  Forbid();
+  state->Stoppers++;
+  bool calledByTheTask = state->Running && static_cast<Task *>(state->Running) == me;
+  Permit();
+
+  // The task cannot wait for its own end; it returns from its entry soon.
+  if (!calledByTheTask && IsActive(state)) {
+    LONG answerBit = AllocSignal(-1);
+    if (answerBit >= 0) {
+      Forbid();
+      state->Stopper = me;
+      state->AnswerSignal = answerBit;
+      Permit();
+    }
+    SignalUntilStopped(state, answerBit);
+    if (answerBit >= 0) {
+      Forbid();
+      if (state->Stopper == me && state->AnswerSignal == answerBit) {
+        state->Stopper = nullptr;
+        state->AnswerSignal = -1;
+      }
+      Permit();
+      SetSignal(0, 1u << answerBit);
+      FreeSignal(answerBit);
+    }
+  }
+
+  Forbid();
+  state->Stoppers--;
+  Permit();
+  if (!calledByTheTask) {
+    for (;;) {
+      Forbid();
+      LONG stoppers = state->Stoppers;
+      Permit();
+      if (stoppers <= 0) break;
+      Delay(5);
+    }
+  }
+  return 0;
+}
+
+Qv_Object *Qv_NewThreadClass(TagItem *) {
+  auto *self = static_cast<Qv_ThreadObject *>(Qv_AllocObjectMem(&ThreadClass));
+  if (!self) return nullptr;
+  self->StackSize = kDefaultStackSize;
+  self->Name = kDefaultName;
+  self->State = static_cast<ThreadState *>(std::calloc(1, sizeof(ThreadState)));
+  if (self->State) {
+    self->State->Refs = 1;
+    self->State->AnswerSignal = -1;
+    self->Header.SuperHandle = Qv_CreateObject("Root");
+  }
+  if (!self->Header.SuperHandle) {
+    std::free(self->State);
+    Qv_FreeObjectMem(self);
+    return nullptr;
+  }
+  return &self->Header;
+}
+
+// Stops the task first: the entry function has returned before the
+// instance is freed (unless the entry itself disposes its object).
+void Qv_DisposeThreadClass(Qv_Object *instance) {
+  auto *self = reinterpret_cast<Qv_ThreadObject *>(instance);
+  Thread_Stop(self->State);
+  Release(self->State);
+  Qv_DefaultDispose(instance);
+}
+
+IPTR Qv_DoThreadClassMethod(Qv_Object *instance, ULONG methodId, IPTR *args) {
+  auto *self = reinterpret_cast<Qv_ThreadObject *>(instance);
+  switch (methodId) {
+    case Qv_SetThreadEntry: self->Entry = reinterpret_cast<Qv_ThreadEntryFunc>(args[0]); return 0;
+    case Qv_SetThreadStackSize: self->StackSize = Qv_Low32(args[0]); return 0;
+    case Qv_SetThreadName:
+      self->Name = args[0] ? reinterpret_cast<CONST_STRPTR>(args[0]) : kDefaultName;
+      return 0;
+    case Qv_SetThreadPriority: self->Priority = Qv_WordToLONG(args[0]); return 0;
+    case Qv_OpenObject: return Thread_Start(self);
+    case Qv_CloseObject: return Thread_Stop(self->State);
+    default: return Qv_DoMethodA(instance->SuperHandle, methodId, args);
+  }
+}
+
+}  // namespace
+
+ULONG Qv_InitThreadClass(Qv_GlobalData *) {
+  ThreadClass.Name = "Thread";
+  ThreadClass.Credit = "Vellichrome toolkit";
+  ThreadClass.ClassID = Qv_ThreadClassID;
+  ThreadClass.New = Qv_NewThreadClass;
+  ThreadClass.Dispose = Qv_DisposeThreadClass;
+  ThreadClass.Do = Qv_DoThreadClassMethod;
+  ThreadClass.InstanceSize = sizeof(Qv_ThreadObject);
+  return Qv_RegisterClass(&ThreadClass, "Root");
+}
+
+void Qv_CleanupThreadClass() { Qv_UnregisterClass(&ThreadClass); }

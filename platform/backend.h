@@ -1,0 +1,154 @@
+// The windowing backend: what the host windows need of a window system.
+//
+// The host layer (host/windows*.cpp) keeps every policy (frames, captions,
+// activation, input translation); a backend only makes surfaces, puts
+// pixels on them and reports raw events. Two backends exist: X11 through
+// Xlib, and headless (memory surfaces with input injected by tests).
+//
+// Every GUI thread opens its own Connection and is the only thread that
+// calls it, except Connection::wake, which any thread may call. Surfaces
+// of one connection may be children of another connection's surface (the
+// screen's frame is made by the screen's thread, its child windows by the
+// windows' threads).
+//
+// Pixels are raw 32-bit words 0x00RRGGBB (the X11 TrueColor order), rows
+// top first, `bytesPerRow` apart.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qv::platform {
+
+// A rectangle with exclusive right and bottom edges.
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+struct PixelBuffer {
+  const uint32_t *pixels = nullptr;
+  size_t bytesPerRow = 0;
+  int width = 0, height = 0;
+};
+
+enum class SurfaceRole {
+  Frame,     // the screen: a top-level window of the desktop
+  Child,     // a window inside the frame (position in frame client coordinates)
+  TopLevel,  // a top-level window of its own, undecorated (our layer draws its frame)
+  PopUp,     // an override-redirect window (menus, lists, tooltips)
+};
+
+typedef uint64_t SurfaceId;  // 0 is no surface
+
+struct SurfaceSpec {
+  SurfaceRole role = SurfaceRole::Child;
+  SurfaceId parent = 0;  // the frame, for Child (and as transient owner of TopLevel)
+  int x = 0, y = 0, width = 1, height = 1;  // Child: frame client; others: desktop
+  std::string title;
+  uint32_t background = 0;  // shown before the first put
+  bool acceptDrops = false;  // the frame takes dropped files
+  bool maximised = false;    // the frame opens maximised
+};
+
+// Modifier and button bits of Event::state (the X11 values).
+enum : uint32_t {
+  kStateShift = 1u << 0,
+  kStateLock = 1u << 1,
+  kStateControl = 1u << 2,
+  kStateAlt = 1u << 3,
+  kStateButton1 = 1u << 8,
+  kStateButton2 = 1u << 9,
+  kStateButton3 = 1u << 10,
+};
+
+enum class EventKind : uint8_t {
+  Exposed,        // x, y, width, height: the area to repaint
+  Configure,      // x, y: position (parent coordinates), width, height; rootX, rootY: origin on the desktop
+  ButtonDown,     // button 1 left, 2 middle, 3 right, 4/5 wheel up/down, 6/7 sideways
+  ButtonUp,
+  Motion,         // with pressure when hasPressure
+  Enter,
+  Leave,          // the pointer left the surface for no surface of ours below it
+  KeyDown,        // keysym: unshifted level; character: typed code point or 0
+  KeyUp,
+  CloseRequest,   // the desktop asks the frame to close
+  FocusGained,
+  FocusLost,
+  Drop,           // text: a text/uri-list; x, y: the drop point on the surface
+  Call,           // runs `call` on the GUI thread (headless test injection)
+};
+
+struct Event {
+  EventKind kind = EventKind::Exposed;
+  SurfaceId surface = 0;
+  int x = 0, y = 0;           // relative to the surface
+  int rootX = 0, rootY = 0;   // desktop position
+  int width = 0, height = 0;
+  uint32_t state = 0;         // kState bits held before the event
+  uint32_t button = 0;
+  uint32_t keysym = 0;
+  uint32_t character = 0;
+  uint32_t time = 0;          // milliseconds, wrapping
+  // Pen samples: the raw valuator and its axis.
+  bool hasPressure = false;
+  double pressure = 0, pressureMin = 0, pressureMax = 0;
+  uint32_t device = 0;
+  std::string text;
+  std::function<void()> call;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+
+  // Makes and shows a surface; 0 on failure.
+  virtual SurfaceId createSurface(const SurfaceSpec &spec) = 0;
+  virtual void destroySurface(SurfaceId surface) = 0;
+  // Child: frame client coordinates; others: desktop coordinates.
+  virtual void moveResize(SurfaceId surface, int x, int y, int width, int height) = 0;
+  virtual void setTitle(SurfaceId surface, const std::string &title) = 0;
+  virtual void raise(SurfaceId surface) = 0;
+  virtual void focus(SurfaceId surface) = 0;
+  // Copies `area` (buffer coordinates = surface coordinates) to the surface.
+  virtual void put(SurfaceId surface, const PixelBuffer &buffer, const PixelRect &area) = 0;
+  virtual void flush() = 0;
+
+  // Takes the next event, waiting at most timeoutMs (0: do not wait).
+  // Returns false on time-out or when woken with nothing to report.
+  virtual bool nextEvent(Event &event, int timeoutMs) = 0;
+  // Ends a wait in nextEvent from any thread.
+  virtual void wake() = 0;
+};
+
+struct DesktopInfo {
+  int x = 0, y = 0, width = 0, height = 0;  // the work area
+  int depth = 24;                           // bits per pixel of the display
+  bool pressureDevice = false;              // a pen with a pressure axis is present
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char *name() const = 0;
+  // Opens a connection for the calling GUI thread; nullptr on failure.
+  virtual std::unique_ptr<Connection> connect() = 0;
+  virtual DesktopInfo desktop() = 0;
+};
+
+// Chooses and starts the backend: "x11" or "headless"; nullptr or "" takes
+// $VELLICHROME_BACKEND, else X11. On failure returns false and puts a
+// message for the user into *error.
+bool Open(const char *which, std::string *error);
+// The backend started by Open, nullptr before.
+Backend *Current();
+// Ends the backend; every connection must be closed first.
+void Close();
+
+std::unique_ptr<Backend> MakeX11Backend(std::string *error);
+std::unique_ptr<Backend> MakeHeadlessBackend(std::string *error);
+
+}  // namespace qv::platform

@@ -1,0 +1,265 @@
+// The headless backend: surfaces are memory images, events come from tests.
+#include "platform/headless.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+
+namespace qv::headless {
+namespace {
+
+using platform::Event;
+using platform::EventKind;
+using platform::PixelBuffer;
+using platform::PixelRect;
+using platform::SurfaceId;
+using platform::SurfaceSpec;
+
+class HeadlessConnection;
+
+struct Surface {
+  HeadlessConnection *owner = nullptr;
+  SurfaceSpec spec;
+  int x = 0, y = 0, width = 0, height = 0;
+  uint64_t stacking = 0;
+  int puts = 0;
+  std::vector<uint32_t> shown;
+};
+
+struct Desktop {
+  int width = 1280, height = 1024;
+  bool pressureDevice = false;
+};
+
+// Lock order: gRegistryLock, then a connection's queue lock.
+std::mutex gRegistryLock;
+std::map<SurfaceId, Surface> gSurfaces;
+SurfaceId gNextSurface = 1;
+uint64_t gNextStacking = 1;
+Desktop gDesktop;
+
+class HeadlessConnection final : public platform::Connection {
+ public:
+  ~HeadlessConnection() override {
+    std::lock_guard registry(gRegistryLock);
+    for (auto it = gSurfaces.begin(); it != gSurfaces.end();) {
+      it = it->second.owner == this ? gSurfaces.erase(it) : std::next(it);
+    }
+  }
+
+  SurfaceId createSurface(const SurfaceSpec &spec) override {
+    if (spec.width <= 0 || spec.height <= 0) return 0;
+    SurfaceId id;
+    {
+      std::lock_guard registry(gRegistryLock);
+      id = gNextSurface++;
+      Surface &s = gSurfaces[id];
+      s.owner = this;
+      s.spec = spec;
+      s.x = spec.x;
+      s.y = spec.y;
+      s.width = spec.width;
+      s.height = spec.height;
+      s.stacking = gNextStacking++;
+      s.shown.assign(size_t(spec.width) * size_t(spec.height), spec.background);
+    }
+    // A newly shown surface is exposed whole, as a window system would.
+    Event expose;
+    expose.kind = EventKind::Exposed;
+    expose.surface = id;
+    expose.width = spec.width;
+    expose.height = spec.height;
+    push(std::move(expose));
+    return id;
+  }
+
+  void destroySurface(SurfaceId surface) override {
+    std::lock_guard registry(gRegistryLock);
+    auto it = gSurfaces.find(surface);
+    if (it != gSurfaces.end() && it->second.owner == this) gSurfaces.erase(it);
+  }
+
+  void moveResize(SurfaceId surface, int x, int y, int width, int height) override {
+    Event configure;
+    {
+      std::lock_guard registry(gRegistryLock);
+      auto it = gSurfaces.find(surface);
+      if (it == gSurfaces.end() || width <= 0 || height <= 0) return;
+      Surface &s = it->second;
+      if (width != s.width || height != s.height) {
+        std::vector<uint32_t> shown(size_t(width) * size_t(height), s.spec.background);
+        for (int row = 0; row < std::min(height, s.height); ++row) {
+          std::copy_n(&s.shown[size_t(row) * s.width], std::min(width, s.width), &shown[size_t(row) * width]);
+        }
+        s.shown.swap(shown);
+      }
+      s.x = x;
+      s.y = y;
+      s.width = width;
+      s.height = height;
+      configure.kind = EventKind::Configure;
+      configure.surface = surface;
+      configure.x = configure.rootX = x;
+      configure.y = configure.rootY = y;
+      configure.width = width;
+      configure.height = height;
+    }
+    push(std::move(configure));
+  }
+
+  void setTitle(SurfaceId surface, const std::string &title) override {
+    std::lock_guard registry(gRegistryLock);
+    auto it = gSurfaces.find(surface);
+    if (it != gSurfaces.end()) it->second.spec.title = title;
+  }
+
+  void raise(SurfaceId surface) override {
+    std::lock_guard registry(gRegistryLock);
+    auto it = gSurfaces.find(surface);
+    if (it != gSurfaces.end()) it->second.stacking = gNextStacking++;
+  }
+
+  void focus(SurfaceId) override {}
+
+  void put(SurfaceId surface, const PixelBuffer &buffer, const PixelRect &area) override {
+    std::lock_guard registry(gRegistryLock);
+    auto it = gSurfaces.find(surface);
+    if (it == gSurfaces.end()) return;
+    Surface &s = it->second;
+    int x0 = std::max(area.x0, 0), y0 = std::max(area.y0, 0);
+    int x1 = std::min({area.x1, s.width, buffer.width}), y1 = std::min({area.y1, s.height, buffer.height});
+    for (int y = y0; y < y1; ++y) {
+      auto row = reinterpret_cast<const uint32_t *>(reinterpret_cast<const uint8_t *>(buffer.pixels) +
+                                                    size_t(y) * buffer.bytesPerRow);
+      std::copy(row + x0, row + std::max(x0, x1), &s.shown[size_t(y) * s.width + x0]);
+    }
+    ++s.puts;
+  }
+
+  void flush() override {}
+
+  bool nextEvent(Event &event, int timeoutMs) override {
+    std::unique_lock lock(queueLock_);
+    if (queue_.empty() && !woken_ && timeoutMs > 0) {
+      queueChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [this] { return !queue_.empty() || woken_; });
+    }
+    woken_ = false;
+    if (queue_.empty()) return false;
+    event = std::move(queue_.front());
+    queue_.pop_front();
+    return true;
+  }
+
+  void wake() override {
+    std::lock_guard lock(queueLock_);
+    woken_ = true;
+    queueChanged_.notify_one();
+  }
+
+  void push(Event event) {
+    std::lock_guard lock(queueLock_);
+    queue_.push_back(std::move(event));
+    queueChanged_.notify_one();
+  }
+
+ private:
+  std::mutex queueLock_;
+  std::condition_variable queueChanged_;
+  std::deque<Event> queue_;
+  bool woken_ = false;
+};
+
+class HeadlessBackend final : public platform::Backend {
+ public:
+  const char *name() const override { return "headless"; }
+  std::unique_ptr<platform::Connection> connect() override { return std::make_unique<HeadlessConnection>(); }
+  platform::DesktopInfo desktop() override {
+    std::lock_guard registry(gRegistryLock);
+    platform::DesktopInfo info;
+    info.width = gDesktop.width;
+    info.height = gDesktop.height;
+    info.depth = 24;
+    info.pressureDevice = gDesktop.pressureDevice;
+    return info;
+  }
+};
+
+}  // namespace
+
+void SetDesktop(int width, int height, bool pressureDevice) {
+  std::lock_guard registry(gRegistryLock);
+  gDesktop.width = width;
+  gDesktop.height = height;
+  gDesktop.pressureDevice = pressureDevice;
+}
+
+bool Inject(SurfaceId surface, Event event) {
+  std::lock_guard registry(gRegistryLock);
+  auto it = gSurfaces.find(surface);
+  if (it == gSurfaces.end()) return false;
+  event.surface = surface;
+  if (event.rootX == 0 && event.rootY == 0) {
+    event.rootX = it->second.x + event.x;
+    event.rootY = it->second.y + event.y;
+  }
+  it->second.owner->push(std::move(event));
+  return true;
+}
+
+bool Sync(SurfaceId surface) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> handled = done->get_future();
+  Event event;
+  event.kind = EventKind::Call;
+  event.call = [done] { done->set_value(); };
+  if (!Inject(surface, std::move(event))) return false;
+  return handled.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+}
+
+SurfaceState Describe(SurfaceId surface) {
+  std::lock_guard registry(gRegistryLock);
+  SurfaceState state;
+  auto it = gSurfaces.find(surface);
+  if (it == gSurfaces.end()) return state;
+  const Surface &s = it->second;
+  state.exists = true;
+  state.role = s.spec.role;
+  state.parent = s.spec.parent;
+  state.x = s.x;
+  state.y = s.y;
+  state.width = s.width;
+  state.height = s.height;
+  state.title = s.spec.title;
+  state.stacking = s.stacking;
+  state.puts = s.puts;
+  return state;
+}
+
+uint32_t ShownPixel(SurfaceId surface, int x, int y) {
+  std::lock_guard registry(gRegistryLock);
+  auto it = gSurfaces.find(surface);
+  if (it == gSurfaces.end()) return 0;
+  const Surface &s = it->second;
+  if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0;
+  return s.shown[size_t(y) * s.width + x];
+}
+
+std::vector<SurfaceId> Surfaces() {
+  std::lock_guard registry(gRegistryLock);
+  std::vector<SurfaceId> ids;
+  for (const auto &entry : gSurfaces) ids.push_back(entry.first);
+  return ids;
+}
+
+}  // namespace qv::headless
+
+namespace qv::platform {
+
+std::unique_ptr<Backend> MakeHeadlessBackend(std::string *) { return std::make_unique<headless::HeadlessBackend>(); }
+
+}  // namespace qv::platform

@@ -1,0 +1,88 @@
+// The class registry and its tables, the usage report, attached memory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Qv/classes.h"
+#include "Qv/main.h"
+#include "main_testclasses.h"
+#include "shell/hooks.h"
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Qv_Init();
+    qvtest::RegisterTestClasses();
+  }
+  void TearDown() override { Qv_CleanUp(); }
+};
+
+TEST_F(RegistryTest, BuiltInTableKeepsTheRegistrationOrder) {
+  ULONG count = 0;
+  const Qv_ClassRegistration *table = Qv_GetBuiltInClassTable(&count);
+  ASSERT_EQ(count, 47u);
+  EXPECT_STREQ(table[0].Name, "App");
+  EXPECT_STREQ(table[1].Name, "Root");
+  EXPECT_STREQ(table[2].Name, "Group");
+  EXPECT_STREQ(table[count - 1].Name, "Screen");
+  EXPECT_NE(table[1].Init, nullptr);   // Root is built in here
+  ULONG appCount = 0;
+  const Qv_ClassRegistration *app = Qv_GetApplicationClassTable(&appCount);
+  ASSERT_EQ(appCount, 216u);
+  EXPECT_STREQ(app[0].Name, "VellichromePrefs");
+  EXPECT_STREQ(app[appCount - 1].Name, "ClipboardQVIO");
+}
+
+TEST_F(RegistryTest, ClassesAreFoundByExactNameAndRegisteredOnce) {
+  EXPECT_NE(Qv_FindClassFromName("Root"), nullptr);
+  EXPECT_EQ(Qv_FindClassFromName("root"), nullptr);
+  EXPECT_EQ(Qv_FindClassFromName(nullptr), nullptr);
+  Qv_Class *leaf = Qv_FindClassFromName("TestLeaf");
+  ASSERT_NE(leaf, nullptr);
+  EXPECT_EQ(Qv_AddClass(leaf), 0u);   // already in the list
+  EXPECT_EQ(Qv_RemoveClass(leaf), 1u);
+  EXPECT_EQ(Qv_FindClassFromName("TestLeaf"), nullptr);
+  EXPECT_EQ(Qv_AddClass(leaf), 1u);
+  EXPECT_EQ(Qv_FindClassFromName("TestLeaf"), leaf);
+}
+
+TEST_F(RegistryTest, UsageReportCountsLiveObjectsAndTheirBytes) {
+  const ULONG a = Qv_CreateObject("TestLeaf");
+  const ULONG b = Qv_CreateObject("TestLeaf");
+  char folder[] = "/tmp/objcoreXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+  ASSERT_EQ(chdir(folder), 0);
+  Qv__ReportObjectUsage();
+  ASSERT_EQ(chdir(previous), 0);
+  const std::string path = std::string(folder) + "/objects.txt";
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::remove(path.c_str());
+  rmdir(folder);
+  const unsigned long leafBytes = 2 * sizeof(qvtest::LeafObject);
+  EXPECT_NE(text.str().find("Class TestLeaf has 2 Objects, total size " + std::to_string(leafBytes) + "\n"),
+            std::string::npos)
+      << text.str();
+  EXPECT_NE(text.str().find("Total of "), std::string::npos);
+  Qv_DisposeObject(a);
+  Qv_DisposeObject(b);
+}
+
+TEST_F(RegistryTest, AttachedMemoryGoesWithTheObject) {
+  const ULONG obj = Qv_CreateObject("TestLeaf");
+  // The leak checker of the test build reports the block if it stays.
+  EXPECT_EQ(Qv_DoMethod(obj, Qv_AttachMemory, std::malloc(64)), 1u);
+  Qv_DisposeObject(obj);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// Loading classes from class libraries.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "Qv/main.h"
+
+namespace {
+
+const std::string kFolder = VC_CLASSLIB_DIR;
+
+bool Loaded(const char *name) {
+  void *module = dlopen((kFolder + name + ".so").c_str(), RTLD_NOLOAD | RTLD_LAZY);
+  if (module) dlclose(module);
+  return module != nullptr;
+}
+
+class ClassLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Qv_Init(); }
+  void TearDown() override {
+    Qv_RemoveExternalClassSearchPath(kFolder.c_str());
+    Qv_CleanUp();
+  }
+};
+
+TEST_F(ClassLibraryTest, LoadsOnlyFromClassFoldersNeverFromTheCurrentFolder) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+  ASSERT_EQ(chdir(kFolder.c_str()), 0);
+  EXPECT_EQ(Qv_CreateObject("TestExternal"), 0u);
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_FALSE(Loaded("TestExternal"));
+
+  ASSERT_EQ(Qv_AddExternalClassSearchPath(kFolder.c_str()), 1u);
+  const ULONG obj = Qv_CreateObject("TestExternal");
+  ASSERT_NE(obj, 0u);
+  EXPECT_EQ(Qv_DoMethod(obj, 0x7E0000A), 4242u);
+  EXPECT_EQ(Qv_DoMethod(obj, 0x7E00014), reinterpret_cast<IPTR>(Qv_GetGlobalData()));
+  Qv_Class *cl = Qv_FindClassFromName("TestExternal");
+  ASSERT_NE(cl, nullptr);
+  EXPECT_NE(cl->Module, nullptr);
+  EXPECT_TRUE(Loaded("TestExternal"));
+  // Root is reached through the chain.
+  EXPECT_NE(Qv_DoMethod(obj, Qv_GetObjectBox), 0u);
+  Qv_DisposeObject(obj);
+}
+
+TEST_F(ClassLibraryTest, ALibraryWhoseEntryFailsIsUnloadedWithItsClasses) {
+  Qv_AddExternalClassSearchPath(kFolder.c_str());
+  for (const char *name : {"FailingExternal", "WrongExternal"}) {
+    EXPECT_EQ(Qv_CreateObject(name), 0u) << name;
+    EXPECT_FALSE(Loaded(name)) << name;
+    EXPECT_EQ(Qv_FindClassFromName(name), nullptr) << name;
+  }
+  // What the wrong library registered went with it.
+  EXPECT_EQ(Qv_FindClassFromName("SomeOtherClass"), nullptr);
+}
+
+TEST_F(ClassLibraryTest, NamesThatAreNotPlainIdentifiersAreRefused) {
+  Qv_AddExternalClassSearchPath(kFolder.c_str());
+  const std::string absolute = kFolder + "TestExternal";
+  for (const char *name : {"../TestExternal", "./TestExternal", absolute.c_str(), "classlib/TestExternal",
+                           "Test External", "TestExternal.so", ""}) {
+    EXPECT_EQ(Qv_CreateObject(name), 0u) << name;
+  }
+  // A search folder must be absolute.
+  EXPECT_EQ(Qv_AddExternalClassSearchPath("relative/folder/"), 0u);
+}
+
+}  // namespace

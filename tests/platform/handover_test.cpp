@@ -1,0 +1,239 @@
+// The single-instance hand-over socket and dropped files: both bring paths
+// from outside; only well-formed requests of our own user get through, and
+// every path reaches the application as its own copy.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "headless_fixture.h"
+#include "host/windows_handover.h"
+#include "host/windows_private.h"
+
+using namespace qvtest;
+
+namespace {
+
+std::mutex gReceivedLock;
+std::vector<char *> gReceivedPaths;
+std::vector<char *> gReceivedFolders;
+
+void TakePath(char *path) {
+  std::lock_guard lock(gReceivedLock);
+  gReceivedPaths.push_back(path);
+}
+void TakeFolder(char *path) {
+  std::lock_guard lock(gReceivedLock);
+  gReceivedFolders.push_back(path);
+}
+
+std::vector<std::string> Received(std::vector<char *> &from) {
+  std::lock_guard lock(gReceivedLock);
+  std::vector<std::string> texts;
+  for (char *path : from) {
+    texts.push_back(path);
+    std::free(path);
+  }
+  from.clear();
+  return texts;
+}
+
+class HandOver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() / ("qv-handover-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_);
+    socket_ = (folder_ / "vellichrome.socket").string();
+    QvWindowHooks hooks{};
+    hooks.OpenPath = TakePath;
+    hooks.OpenFolder = TakeFolder;
+    Qv_SetWindowHooks(&hooks);
+    ASSERT_TRUE(Qv_StartHandOverServer(socket_.c_str()));
+  }
+  void TearDown() override {
+    Qv_StopHandOverServer();
+    Qv_SetWindowHooks(nullptr);
+    Received(gReceivedPaths);
+    Received(gReceivedFolders);
+    std::filesystem::remove_all(folder_);
+  }
+
+  // Sends raw bytes and returns the answer byte (0 when the server closed
+  // without one).
+  char SendRaw(const std::vector<uint8_t> &bytes) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_.c_str());
+    char answer = 0;
+    if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+      EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+      shutdown(fd, SHUT_WR);  // the server sees the end at once instead of waiting
+      if (recv(fd, &answer, 1, 0) != 1) answer = 0;
+    }
+    close(fd);
+    return answer;
+  }
+
+  std::filesystem::path folder_;
+  std::string socket_;
+};
+
+TEST_F(HandOver, EachAcceptedRequestOwnsItsPath) {
+  struct stat info;
+  ASSERT_EQ(stat(socket_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_TRUE(Qv_HandOverPathTo(socket_.c_str(), "/home/user/first.png"));
+  EXPECT_TRUE(Qv_HandOverPathTo(socket_.c_str(), "/home/user/second image.tif"));
+  std::vector<char *> raw;
+  {
+    std::lock_guard lock(gReceivedLock);
+    raw = gReceivedPaths;
+  }
+  ASSERT_EQ(raw.size(), 2u);
+  EXPECT_NE(raw[0], raw[1]);  // two blocks, not one shared buffer
+  EXPECT_EQ(Received(gReceivedPaths),
+            (std::vector<std::string>{"/home/user/first.png", "/home/user/second image.tif"}));
+}
+
+TEST_F(HandOver, RelativePathsAreMadeAbsoluteByTheSender) {
+  std::ofstream(folder_ / "picture.png") << "x";
+  std::string previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder_);
+  EXPECT_TRUE(Qv_HandOverPathTo(socket_.c_str(), "picture.png"));
+  std::filesystem::current_path(previous);
+  auto paths = Received(gReceivedPaths);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0], std::filesystem::canonical(folder_ / "picture.png").string());
+}
+
+TEST_F(HandOver, MalformedRequestsAreRefused) {
+  const std::string good = "/tmp/a.png";
+  auto record = [](const std::string &path) { return qv::handover::EncodeRequest(path); };
+  std::vector<std::pair<const char *, std::vector<uint8_t>>> cases;
+  auto badMagic = record(good);
+  badMagic[0] = 'X';
+  cases.push_back({"bad magic", badMagic});
+  auto badTag = record(good);
+  badTag[4] = 0x3D;
+  cases.push_back({"other tag", badTag});
+  auto zero = record(good);
+  std::memset(zero.data() + 8, 0, 4);
+  zero.resize(qv::handover::kHeaderBytes);
+  cases.push_back({"empty path", zero});
+  auto huge = record(good);
+  huge[8] = 0x00, huge[9] = 0x10, huge[10] = 0, huge[11] = 0;  // 4096
+  cases.push_back({"too long", huge});
+  auto lying = record(good);
+  lying[8] = uint8_t(good.size() + 5);  // says more than it sends
+  cases.push_back({"cut short", lying});
+  cases.push_back({"relative", record("tmp/a.png")});
+  cases.push_back({"embedded NUL", record(std::string("/tmp/a\0b.png", 12))});
+  auto trailing = record(good);
+  trailing.push_back('!');
+  cases.push_back({"trailing bytes", trailing});
+  auto headerOnly = record(good);
+  headerOnly.resize(6);
+  cases.push_back({"cut in the header", headerOnly});
+  for (const auto &[name, bytes] : cases) {
+    EXPECT_EQ(SendRaw(bytes), 'N') << name;
+  }
+  EXPECT_TRUE(Received(gReceivedPaths).empty());
+  EXPECT_EQ(SendRaw(record(good)), 'Y');  // the server still serves
+  EXPECT_EQ(Received(gReceivedPaths), std::vector<std::string>{good});
+}
+
+TEST_F(HandOver, PeersOfAnotherUserAreRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "changing the user needs root";
+  // The socket is opened up so that only the peer check stands in the way.
+  chmod(socket_.c_str(), 0666);
+  chmod(folder_.c_str(), 0755);
+  const std::vector<uint8_t> request = qv::handover::EncodeRequest("/tmp/evil.png");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) _exit(3);
+    // The server may answer and close before reading anything.
+    ssize_t sent = send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    (void)sent;
+    char answer = 0;
+    ssize_t got = recv(fd, &answer, 1, 0);
+    _exit(got == 1 && answer == 'Y' ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: accepted, 2: no user change, 3: no connection";
+  EXPECT_TRUE(Received(gReceivedPaths).empty());
+}
+
+TEST(HandOverSocketPath, OnlyInAPrivateRuntimeFolder) {
+  auto folder = std::filesystem::temp_directory_path() / ("qv-runtime-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const char *saved = std::getenv("XDG_RUNTIME_DIR");
+  std::string keep = saved ? saved : "";
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  chmod(folder.c_str(), 0700);
+  EXPECT_EQ(Qv_HandOverSocketPath(), (folder / "vellichrome.socket").string());
+  chmod(folder.c_str(), 0777);
+  EXPECT_EQ(Qv_HandOverSocketPath(), "");
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(Qv_HandOverSocketPath(), "");
+  if (saved) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(DroppedFiles, OnlyLocalFileUrisBecomePaths) {
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  std::string list = "# a comment\r\n"
+                     "file:///tmp/plain.png\r\n"
+                     "file:///tmp/with%20space%2Bplus.jpg\r\n"
+                     "file://localhost/tmp/local.tif\n"
+                     "file://" + std::string(host) + "/tmp/named.png\n"
+                     "file://elsewhere.example/tmp/remote.png\n"
+                     "http://example.com/web.png\n"
+                     "file:///tmp/nul%00byte.png\n"
+                     "file:///tmp/bad%2escape%g1.png\n"
+                     "file:relative.png\n"
+                     "\n";
+  EXPECT_EQ(qv::win::ParseUriList(list),
+            (std::vector<std::string>{"/tmp/plain.png", "/tmp/with space+plus.jpg", "/tmp/local.tif",
+                                      "/tmp/named.png"}));
+}
+
+TEST(DroppedFiles, FilesOpenAndOnlyALastFolderCounts) {
+  auto folder = std::filesystem::temp_directory_path() / ("qv-drop-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder / "sub");
+  std::ofstream(folder / "a.png") << "x";
+  std::ofstream(folder / "b.png") << "x";
+  QvWindowHooks hooks{};
+  hooks.OpenPath = TakePath;
+  hooks.OpenFolder = TakeFolder;
+  Qv_SetWindowHooks(&hooks);
+  const std::string base = "file://" + folder.string();
+  Screen *screen = LockPubScreen(nullptr);
+  // A folder that is not the last name is ignored.
+  Qv_InjectScreenDrop(screen, (base + "/sub\r\n" + base + "/a.png\r\n" + base + "/missing.png\r\n").c_str());
+  Qv_InjectScreenDrop(screen, (base + "/b.png\r\n" + base + "/sub\r\n").c_str());
+  Qv_SyncScreen(screen);
+  Qv_SetWindowHooks(nullptr);
+  EXPECT_EQ(Received(gReceivedPaths), (std::vector<std::string>{(folder / "a.png").string(), (folder / "b.png").string()}));
+  EXPECT_EQ(Received(gReceivedFolders), std::vector<std::string>{(folder / "sub").string()});
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace

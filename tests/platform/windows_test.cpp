@@ -1,0 +1,451 @@
+// Host windows on the headless backend: input translation and merging,
+// activation, hover, the frames our layer draws and answers, drawing put on
+// the screen, and the synchronous call.
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "headless_fixture.h"
+#include "platform/headless.h"
+
+using namespace qvtest;
+using qv::platform::kStateButton1;
+using qv::platform::kStateControl;
+using qv::platform::kStateShift;
+
+namespace {
+
+constexpr int kBorder = 4, kTop = 24;  // the frame drawn around framed windows
+
+TEST(InputMerging, RefreshRectanglesPostedBeforeTheReaderAreUnited) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 10, 100, 80));
+  ASSERT_NE(w, nullptr);
+  post_idcmp_message(w, QvIDCMP_RefreshWindow, 0, 0, TRUE, 0, 0, 10, 10);
+  post_idcmp_message(w, QvIDCMP_RefreshWindow, 0, 0, TRUE, 20, 20, 30, 30);
+  post_idcmp_message(w, QvIDCMP_RefreshWindow, 0, 0, TRUE, 5, 5, 6, 6);
+  auto inputs = Drain(w);
+  ASSERT_EQ(Count(inputs, QvIDCMP_RefreshWindow), 1u);
+  const Rectangle r = Find(inputs, QvIDCMP_RefreshWindow)->rect;
+  EXPECT_EQ(r.MinX, 0);
+  EXPECT_EQ(r.MinY, 0);
+  EXPECT_EQ(r.MaxX, 30);
+  EXPECT_EQ(r.MaxY, 30);
+}
+
+TEST(InputMerging, ExposedAreasBecomeOneRefreshOneBeyondTheirEdges) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 10, 100, 80));
+  ASSERT_NE(w, nullptr);
+  Qv_InjectExpose(w, 10, 30, 5, 5);   // covers 10..14 x 30..34
+  Qv_InjectExpose(w, 40, 50, 10, 2);  // covers 40..49 x 50..51
+  auto inputs = Drain(w);
+  ASSERT_EQ(Count(inputs, QvIDCMP_RefreshWindow), 1u);
+  const Rectangle r = Find(inputs, QvIDCMP_RefreshWindow)->rect;
+  EXPECT_EQ(r.MinX, 10);
+  EXPECT_EQ(r.MinY, 30);
+  EXPECT_EQ(r.MaxX, 40 + 10 + 1);
+  EXPECT_EQ(r.MaxY, 50 + 2 + 1);
+}
+
+TEST(InputMerging, OnlyTheLatestMoveStaysQueuedAndKeysKeepTheirPlace) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 10, 100, 80));
+  ASSERT_NE(w, nullptr);
+  Qv_InjectMotion(w, 20, 40, 0);
+  Qv_InjectKey(w, XK_x, 'x', TRUE, 0);
+  Qv_InjectMotion(w, 25, 45, 0);
+  auto inputs = Drain(w);
+  EXPECT_EQ(Count(inputs, QvIDCMP_MouseMove), 1u);
+  ASSERT_NE(Find(inputs, QvIDCMP_KeyDown), nullptr);
+  // The key was queued before the surviving move.
+  auto classes = Classes(inputs);
+  auto key = std::find(classes.begin(), classes.end(), ULONG(QvIDCMP_KeyDown));
+  auto move = std::find(classes.begin(), classes.end(), ULONG(QvIDCMP_MouseMove));
+  EXPECT_LT(key, move);
+  EXPECT_EQ(w->MouseX, 25);
+  EXPECT_EQ(w->MouseY, 45);
+}
+
+TEST(InputMerging, SizeChangesMergeAndUpdateTheBox) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 10, 100, 80));
+  ASSERT_NE(w, nullptr);
+  Qv_InjectConfigure(w, 30, 40, 150, 120);
+  Qv_InjectConfigure(w, 35, 45, 160, 130);
+  auto inputs = Drain(w);
+  EXPECT_EQ(Count(inputs, QvIDCMP_NewSize), 1u);
+  EXPECT_EQ(w->LeftEdge, 35);
+  EXPECT_EQ(w->TopEdge, 45);
+  EXPECT_EQ(w->Width, 160);
+  EXPECT_EQ(w->Height, 130);
+}
+
+struct KeyCase {
+  const char *name;
+  ULONG keysym, character, state;
+  std::vector<ULONG> classes;  // posted on key-down, in order
+  UWORD keyCode;               // QvIDCMP_KeyDown code
+  int vanilla;                 // last QvIDCMP_VanillaKey code, -1 for none
+  UWORD qualifier;
+};
+
+class KeyTranslation : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyTranslation, PostsTheClassesCodesAndQualifier) {
+  const KeyCase &c = GetParam();
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 10, 100, 80));
+  ASSERT_NE(w, nullptr);
+  Qv_InjectKey(w, c.keysym, c.character, TRUE, c.state);
+  auto inputs = Drain(w);
+  EXPECT_EQ(Classes(inputs), c.classes);
+  const Input *down = Find(inputs, QvIDCMP_KeyDown);
+  ASSERT_NE(down, nullptr);
+  EXPECT_EQ(down->code, c.keyCode);
+  int vanilla = -1;
+  for (const Input &input : inputs) {
+    EXPECT_EQ(input.qualifier, c.qualifier) << "class " << std::hex << input.cls;
+    if (input.cls == QvIDCMP_VanillaKey) vanilla = input.code;
+  }
+  EXPECT_EQ(vanilla, c.vanilla);
+  // Releasing the key posts its KeyUp with the same code.
+  Qv_InjectKey(w, c.keysym, 0, FALSE, c.state);
+  auto released = Drain(w);
+  ASSERT_EQ(Classes(released), std::vector<ULONG>{QvIDCMP_KeyUp});
+  EXPECT_EQ(released[0].code, c.keyCode);
+}
+
+const ULONG kDown = QvIDCMP_KeyDown, kChar = QvIDCMP_Char, kVanilla = QvIDCMP_VanillaKey, kRaw = QvIDCMP_RawKey;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyTranslation,
+    ::testing::Values(
+        // A plain key: the qualifier word is 0, not the key's repeat count.
+        KeyCase{"PlainLetter", XK_a, 'a', 0, {kDown, kChar, kVanilla}, 0x41, 'a', 0},
+        KeyCase{"ShiftedDigit", XK_1, '!', kStateShift, {kDown, kChar, kVanilla}, 0x31, '!', QvQUAL_Shift},
+        KeyCase{"ControlA", XK_a, 1, kStateControl, {kDown, kChar, kVanilla}, 0x41, 'a', QvQUAL_Control},
+        KeyCase{"ControlShiftA", XK_a, 1, kStateControl | kStateShift, {kDown, kChar, kVanilla}, 0x41, 'A',
+                QvQUAL_Control | QvQUAL_Shift},
+        KeyCase{"ControlAboveTwentySix", XK_bracketleft, 27, kStateControl, {kDown, kChar, kVanilla}, 0xDB, 27,
+                QvQUAL_Control},
+        KeyCase{"CursorUp", XK_Up, 0, 0, {kRaw, kDown}, 0x26, -1, 0},
+        KeyCase{"Delete", XK_Delete, 127, 0, {kVanilla, kDown}, 0x2E, 127, 0},
+        KeyCase{"Function", XK_F1, 0, 0, {kDown}, 0x70, -1, 0},
+        KeyCase{"KeypadDigit", XK_KP_7, '7', 0, {kDown, kChar, kVanilla}, 0x67, '7', 0},
+        KeyCase{"Return", XK_Return, '\r', 0, {kDown, kChar, kVanilla}, 0x0D, '\r', 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Keys, CursorRawKeyCodes) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 10, 100, 80));
+  ASSERT_NE(w, nullptr);
+  const std::pair<ULONG, UWORD> cases[] = {{XK_Up, QvRAWKEY_CursorUp},
+                                           {XK_Down, QvRAWKEY_CursorDown},
+                                           {XK_Right, QvRAWKEY_CursorRight},
+                                           {XK_Left, QvRAWKEY_CursorLeft}};
+  for (auto [keysym, raw] : cases) {
+    Qv_InjectKey(w, keysym, 0, TRUE, 0);
+    auto inputs = Drain(w);
+    ASSERT_NE(Find(inputs, QvIDCMP_RawKey), nullptr);
+    EXPECT_EQ(Find(inputs, QvIDCMP_RawKey)->code, raw);
+  }
+}
+
+TEST(Keys, GoToTheActiveWindowWhereverTheyArrive) {
+  WindowCloser closer;
+  Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));
+  Window *b = closer.Keep(OpenFramed(300, 10, 100, 80));  // active now
+  ASSERT_TRUE(a && b);
+  Drain(a);  // its deactivation
+  Qv_InjectKey(a, XK_b, 'b', TRUE, 0);
+  EXPECT_TRUE(Drain(a).empty());
+  EXPECT_EQ(Count(Drain(b), QvIDCMP_KeyDown), 1u);
+}
+
+TEST(Activation, ClickOnAnInactiveWindowMovesTheActivation) {
+  WindowCloser closer;
+  Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));
+  Window *b = closer.Keep(OpenFramed(300, 10, 100, 80));
+  ASSERT_TRUE(a && b);
+  Drain(a);
+  ASSERT_EQ(IntuitionBase->ActiveWindow, b);
+  Qv_InjectButton(a, 50, 50, 1, TRUE, 0);
+  auto onA = Drain(a);
+  auto onB = Drain(b);
+  Qv_InjectButton(a, 50, 50, 1, FALSE, kStateButton1);
+  Drain(a);
+  EXPECT_EQ(IntuitionBase->ActiveWindow, a);
+  EXPECT_EQ(Classes(onB), std::vector<ULONG>{QvIDCMP_InactiveWindow});
+  ASSERT_EQ(Classes(onA), (std::vector<ULONG>{QvIDCMP_ActiveWindow, QvIDCMP_MouseButtons}));
+  EXPECT_EQ(onA[1].code, QvCODE_LeftButtonDown);
+  EXPECT_EQ(onA[1].qualifier, QvQUAL_LeftButton);
+  EXPECT_EQ(a->MouseX, 50);
+  // Opening activated b: it was raised above a; the click raised a again.
+  EXPECT_GT(qv::headless::Describe(Qv_WindowSurface(a)).stacking,
+            qv::headless::Describe(Qv_WindowSurface(b)).stacking);
+}
+
+TEST(Activation, ReleasesReachInactiveWindowsOnlyForTheLeftButton) {
+  WindowCloser closer;
+  Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));
+  Window *b = closer.Keep(OpenFramed(300, 10, 100, 80));
+  ASSERT_TRUE(a && b);
+  Drain(a);
+  Qv_InjectButton(a, 40, 40, 1, FALSE, kStateButton1);
+  Qv_InjectButton(a, 40, 40, 3, FALSE, 0);
+  Qv_InjectButton(a, 40, 40, 2, TRUE, 0);
+  Qv_InjectButton(a, 40, 40, 2, FALSE, 0);
+  auto onA = Drain(a);
+  ASSERT_EQ(Classes(onA), std::vector<ULONG>{QvIDCMP_MouseButtons});
+  EXPECT_EQ(onA[0].code, QvCODE_LeftButtonUp);
+  EXPECT_EQ(IntuitionBase->ActiveWindow, b);
+}
+
+TEST(Activation, ClosingTheActiveWindowLeavesNoneAndKeysAreDropped) {
+  WindowCloser closer;
+  Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));
+  ASSERT_NE(a, nullptr);
+  Window *b = OpenFramed(300, 10, 100, 80);
+  ASSERT_EQ(IntuitionBase->ActiveWindow, b);
+  Drain(a);
+  CloseWindow(b);
+  EXPECT_EQ(IntuitionBase->ActiveWindow, nullptr);
+  Qv_InjectKey(a, XK_c, 'c', TRUE, 0);
+  EXPECT_TRUE(Drain(a).empty());
+  // A click makes a the active window again; keys reach it.
+  Qv_InjectButton(a, 50, 50, 1, TRUE, 0);
+  Qv_InjectButton(a, 50, 50, 1, FALSE, kStateButton1);
+  Qv_InjectKey(a, XK_c, 'c', TRUE, 0);
+  EXPECT_EQ(Count(Drain(a), QvIDCMP_KeyDown), 1u);
+}
+
+TEST(Activation, WheelGoesToTheActiveWindow) {
+  WindowCloser closer;
+  Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));
+  Window *b = closer.Keep(OpenFramed(300, 10, 100, 80));
+  ASSERT_TRUE(a && b);
+  Drain(a);
+  Qv_InjectButton(a, 30, 40, 5, TRUE, 0);
+  Qv_InjectButton(a, 30, 40, 4, TRUE, 0);
+  EXPECT_TRUE(Drain(a).empty());
+  auto onB = Drain(b);
+  // Every notch counts: wheel turns are not merged.
+  ASSERT_EQ(Classes(onB), (std::vector<ULONG>{QvIDCMP_MouseWheel, QvIDCMP_MouseWheel}));
+  EXPECT_EQ(WORD(onB[0].code), -120);
+  EXPECT_EQ(WORD(onB[1].code), 120);
+}
+
+TEST(Hover, MovingOverAnotherWindowLeavesTheFirst) {
+  WindowCloser closer;
+  Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));
+  Window *b = closer.Keep(OpenFramed(300, 10, 100, 80));
+  ASSERT_TRUE(a && b);
+  Qv_InjectMotion(a, 30, 40, 0);
+  Drain(a);
+  EXPECT_EQ(Qv_GetHoveredWindow(), a);
+  Qv_InjectMotion(b, 20, 30, 0);
+  Drain(b);
+  EXPECT_EQ(Qv_GetHoveredWindow(), b);
+  EXPECT_EQ(Classes(Drain(a)), std::vector<ULONG>{QvIDCMP_MouseLeave});
+  // Leaving for the desktop.
+  Qv_InjectLeave(b, 0);
+  EXPECT_EQ(Classes(Drain(b)), std::vector<ULONG>{QvIDCMP_MouseLeave});
+  EXPECT_EQ(Qv_GetHoveredWindow(), nullptr);
+}
+
+TEST(Hover, ActiveWindowFollowsThePointerOverAnother) {
+  WindowCloser closer;
+  Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));
+  Window *b = closer.Keep(OpenFramed(300, 20, 100, 80));  // active
+  ASSERT_TRUE(a && b);
+  Qv_InjectMotion(a, 30, 40, 0);
+  Drain(a);
+  // b's position of the same point: a's corner minus b's corner plus the point.
+  EXPECT_EQ(b->MouseX, 10 - 300 + 30);
+  EXPECT_EQ(b->MouseY, 10 - 20 + 40);
+}
+
+TEST(Hover, TicksGoOnlyToTheHoveredWindow) {
+  WindowCloser closer;
+  Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));
+  Window *b = closer.Keep(OpenFramed(300, 10, 100, 80));
+  ASSERT_TRUE(a && b);
+  Qv_InjectMotion(a, 30, 40, 0);
+  Drain(a);
+  Drain(b);
+  // Wait (bounded) for a tick on a.
+  bool ticked = false;
+  for (int i = 0; i < 50 && !ticked; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ticked = Count(Drain(a), QvIDCMP_IntuiTicks) > 0;
+  }
+  EXPECT_TRUE(ticked);
+  EXPECT_EQ(Count(Drain(b), QvIDCMP_IntuiTicks), 0u);
+  Qv_InjectScreenMotion(LockPubScreen(nullptr), 5, 5);  // over the frame itself
+  Qv_SyncScreen(LockPubScreen(nullptr));
+  EXPECT_EQ(Qv_GetHoveredWindow(), nullptr);
+  EXPECT_EQ(Count(Drain(a), QvIDCMP_MouseLeave), 1u);
+}
+
+TEST(Frames, FramedWindowsGetTheFrameAroundTheirInnerSize) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 20, 200, 100));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Width, 200 + 2 * kBorder);
+  EXPECT_EQ(w->Height, 100 + kTop + kBorder);
+  EXPECT_EQ(w->BorderLeft, kBorder);
+  EXPECT_EQ(w->BorderTop, kTop);
+  LONG left, right, top, bottom;
+  Qv_GetWindowBorderSizes(&left, &right, &top, &bottom);
+  EXPECT_EQ(left + right, 2 * kBorder);
+  EXPECT_EQ(top + bottom, kTop + kBorder);
+  auto state = qv::headless::Describe(Qv_WindowSurface(w));
+  EXPECT_EQ(state.role, qv::platform::SurfaceRole::Child);
+  EXPECT_EQ(state.width, w->Width);
+  // The outline is dark, the caption of the active window starts dark blue.
+  EXPECT_EQ(Qv_ShownPixel(w, 0, 50), 0x404040u);
+  EXPECT_EQ(Qv_ShownPixel(w, kBorder, kBorder + 10), 0x0A246Au);
+}
+
+TEST(Frames, PopUpWindowsHaveNoFrame) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenBorderless(50, 60, 120, 40));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Width, 120);
+  EXPECT_EQ(w->BorderTop, 0);
+  EXPECT_EQ(Qv_ShownPixel(w, 0, 0), 0xD4D0C8u);  // the button face
+}
+
+TEST(Frames, CaptionDragMovesAndCloseBoxAsksToClose) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 20, 200, 100));
+  ASSERT_NE(w, nullptr);
+  Qv_InjectButton(w, 40, 10, 1, TRUE, 0);
+  Qv_InjectMotion(w, 70, 15, kStateButton1);  // the pointer moved by (30, 5)
+  Qv_InjectButton(w, 70, 15, 1, FALSE, kStateButton1);
+  auto inputs = Drain(w);
+  EXPECT_EQ(w->LeftEdge, 40);
+  EXPECT_EQ(w->TopEdge, 25);
+  EXPECT_EQ(Count(inputs, QvIDCMP_NewSize), 1u);
+  EXPECT_EQ(Count(inputs, QvIDCMP_MouseButtons), 0u);  // the frame took the clicks
+  // The close box is at the caption's right end.
+  const int x = w->Width - kBorder - 2 - 8, y = kBorder + 10;
+  Qv_InjectButton(w, WORD(x), WORD(y), 1, TRUE, 0);
+  Qv_InjectButton(w, WORD(x), WORD(y), 1, FALSE, kStateButton1);
+  EXPECT_EQ(Classes(Drain(w)), std::vector<ULONG>{QvIDCMP_CloseWindow});
+}
+
+TEST(Frames, BorderDragSizesWithinTheLimits) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 20, 200, 100));
+  ASSERT_NE(w, nullptr);
+  WindowLimits(w, 150, 60, 300, 250);
+  const int right = w->Width - 1, bottom = w->Height - 1;
+  Qv_InjectButton(w, WORD(right), WORD(bottom), 1, TRUE, 0);  // the bottom-right corner
+  Qv_InjectMotion(w, WORD(right + 500), WORD(bottom - 10), kStateButton1);
+  auto inputs = Drain(w);
+  EXPECT_EQ(w->Width, 300);                   // held at the maximum
+  EXPECT_EQ(w->Height, 100 + kTop + kBorder - 10);
+  Qv_InjectMotion(w, WORD(right - 500), WORD(bottom), kStateButton1);
+  Qv_InjectButton(w, WORD(right - 500), WORD(bottom), 1, FALSE, kStateButton1);
+  Drain(w);
+  EXPECT_EQ(w->Width, 150);                   // held at the minimum
+  EXPECT_EQ(w->LeftEdge, 10);                 // the left edge stayed
+  // The grown frame is drawn at the new right edge.
+  EXPECT_EQ(Qv_ShownPixel(w, WORD(w->Width - 1), 50), 0x404040u);
+}
+
+TEST(Drawing, WhatTheRastPortDrawsIsPutOnTheScreen) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 20, 200, 100));
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->RPort, nullptr);
+  SetAPen(w->RPort, QvPEN_Direct | 0x0000FF);  // red as 0x00BBGGRR
+  RectFill(w->RPort, kBorder + 10, kTop + 10, kBorder + 29, kTop + 19);
+  Qv_FlushRastPort(w->RPort);
+  ASSERT_TRUE(Qv_SyncWindow(w));
+  EXPECT_EQ(Qv_ShownPixel(w, kBorder + 10, kTop + 10), 0xFF0000u);
+  EXPECT_EQ(Qv_ShownPixel(w, kBorder + 29, kTop + 19), 0xFF0000u);
+  EXPECT_EQ(Qv_ShownPixel(w, kBorder + 30, kTop + 10), 0xD4D0C8u);
+}
+
+TEST(Windows, TitlesAndBoxChangesReachTheSurface) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 20, 200, 100));
+  ASSERT_NE(w, nullptr);
+  SetWindowTitles(w, "Layers", nullptr);
+  ChangeWindowBox(w, 0, 30, 150, 90);
+  Drain(w);
+  EXPECT_STREQ(w->Title, "Layers");
+  EXPECT_EQ(w->LeftEdge, 0);
+  EXPECT_EQ(w->TopEdge, 30);
+  EXPECT_EQ(w->Width, 150 + 2 * kBorder);
+  EXPECT_EQ(w->Height, 90 + kTop + kBorder);
+  auto state = qv::headless::Describe(Qv_WindowSurface(w));
+  EXPECT_EQ(state.title, "Layers");
+  EXPECT_EQ(state.x, 0);
+}
+
+TEST(Windows, FindWindowUnderMouseTakesTheTopMost) {
+  WindowCloser closer;
+  Window *a = closer.Keep(OpenFramed(10, 10, 200, 150));
+  Window *b = closer.Keep(OpenFramed(100, 50, 200, 150));  // over a's right part, on top
+  ASSERT_TRUE(a && b);
+  Qv_InjectMotion(a, 150, 100, 0);  // desktop (160, 110): inside both
+  Drain(a);
+  EXPECT_EQ(Qv_FindWindowUnderMouse(a), b);
+  Qv_InjectMotion(a, 20, 100, 0);  // only a
+  Drain(a);
+  EXPECT_EQ(Qv_FindWindowUnderMouse(a), a);
+  WindowToFront(a);
+  Qv_InjectMotion(a, 150, 100, 0);
+  Drain(a);
+  EXPECT_EQ(Qv_FindWindowUnderMouse(a), a);
+}
+
+TEST(Windows, CallRunsOnTheGuiThreadAndReturnsItsResult) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 20, 100, 50));
+  ASSERT_NE(w, nullptr);
+  struct Probe {
+    std::thread::id ranOn;
+  } probe;
+  IPTR result = Qv_CallOnWindowThread(
+      w,
+      [](Window *window, void *data) -> IPTR {
+        static_cast<Probe *>(data)->ranOn = std::this_thread::get_id();
+        return IPTR(window->Width) + 1000;
+      },
+      &probe);
+  EXPECT_EQ(result, IPTR(w->Width) + 1000);
+  EXPECT_NE(probe.ranOn, std::this_thread::get_id());
+}
+
+TEST(Screen, OpensOnceAndHandsTheFrameCloseToTheMainWindow) {
+  Screen *screen = LockPubScreen(nullptr);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(OpenScreenTags(nullptr, QvSA_Title, "Other", QvTAG_Done), screen);
+  EXPECT_STREQ(screen->Title, "Vellichrome");
+  EXPECT_EQ(screen->Width, 1280 + 1);
+  EXPECT_EQ(screen->Creating, 0u);
+  EXPECT_EQ(OpenLibrary("intuition.library", 0), reinterpret_cast<Library *>(IntuitionBase));
+
+  WindowCloser closer;
+  static Window *gMain;
+  gMain = closer.Keep(OpenBorderless(0, 0, 300, 200, QvWFLG_Activate));
+  ASSERT_NE(gMain, nullptr);
+  QvWindowHooks hooks{};
+  hooks.MainHostWindow = [] { return gMain; };
+  Qv_SetWindowHooks(&hooks);
+  Qv_InjectScreenCloseRequest(screen);
+  Qv_SyncScreen(screen);
+  Qv_PostMenuCommand(138);
+  auto inputs = Drain(gMain);
+  Qv_SetWindowHooks(nullptr);
+  ASSERT_EQ(Classes(inputs), (std::vector<ULONG>{QvIDCMP_CloseWindow, QvIDCMP_MenuCommand}));
+  EXPECT_EQ(inputs[1].code, 138);
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// A test's own connection to the X server: reading the root window's
+// pixels and faking input with XTest. Kept apart from the host headers
+// (both name a type Window).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace probe {
+
+bool Open();
+void Close();
+// The pixel of the root window at (x, y), 0x00RRGGBB.
+uint32_t RootPixel(int x, int y);
+// Waits (at most timeoutMs) until the root pixel is `expected`.
+bool WaitForPixel(int x, int y, uint32_t expected, int timeoutMs);
+void MoveTo(int x, int y);
+void Click(int x, int y, unsigned button);
+void TypeKey(unsigned long keysym);
+// Writes the whole root window as a binary PPM.
+bool SaveScreenshot(const std::string &path);
+
+}  // namespace probe
