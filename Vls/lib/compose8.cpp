@@ -79,9 +79,8 @@ class Compositor8 {
     CallMode(layer, r, s);
 
     const UWORD *op = layer->opacity;
-    Qv_BlendLayer blend = BlendLayerOf(layer);
     // The vignette is placed on the layer: layer column and row.
-    Qv__BlendLine(&blend, t.r, t.g, t.b, o.r, o.g, o.b, s.ox, s.row, s.count, op[QvOpacity_Red],
+    Qv__BlendLayerLine(layer, t.r, t.g, t.b, o.r, o.g, o.b, s.ox, s.row, s.count, op[QvOpacity_Red],
                        op[QvOpacity_Green], op[QvOpacity_Blue], op[QvOpacity_Hue],
                        op[QvOpacity_Saturation], op[QvOpacity_Value], op[QvOpacity_Highlight],
                        op[QvOpacity_Midtone], op[QvOpacity_Shadow]);

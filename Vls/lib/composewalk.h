@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "Vls/lib/blend.h"
 #include "Vls/lib/image.h"
 #include "Vls/lib/imagelock.h"
 #include "Vls/lib/imagepos.h"
@@ -183,20 +182,6 @@ inline Factors32f LayerFactors32f(const Qv_Image *layer) {
   for (int c = 0; c < 3; ++c) k.k[c] = (float(op[QvOpacity_Red + c]) / 256.0f) * k.overall;
   k.opaque = k.overall + k.k[0] + k.k[1] + k.k[2] == 4.0f && ToneAndVignetteOff(layer);
   return k;
-}
-
-// The blend's view of a layer; the tone table stays the layer's own.
-inline Qv_BlendLayer BlendLayerOf(Qv_Image *layer) {
-  Qv_BlendLayer b;
-  b.width = layer->width;
-  b.height = layer->height;
-  b.vignette_mode = layer->vignette_mode;
-  b.vignette_size = layer->vignette_size;
-  b.vignette_softness = layer->vignette_softness;
-  b.vignette_invert = layer->vignette_invert;
-  b.tone_buffer = &layer->tone_buffer;
-  b.tone_flag = &layer->tone_flag;
-  return b;
 }
 
 // Whether the built-in Paint line may stand in for the layer's mode.
