@@ -4,12 +4,12 @@
 // and the scratch lines are fline_*.
 #include <cstring>
 
+#include "Qv/main.h"
 #include "Vls/lib/blend.h"
 #include "Vls/lib/compose.h"
 #include "Vls/lib/composelines.h"
 #include "Vls/lib/composewalk.h"
 #include "Vls/lib/sampling.h"
-#include "Qv/main.h"
 
 namespace qv::compose {
 namespace {
@@ -21,7 +21,11 @@ struct Rows32f {
 class Compositor32f {
  public:
   Compositor32f(Qv_Image *image, Session &session, Rows32f out)
-      : image_(image), session_(session), out_(out) {}
+      : image_(image),
+        session_(session),
+        out_(out),
+        scratch_(image->fline_a_r && image->fline_a_g && image->fline_a_b && image->fline_b_r &&
+                 image->fline_b_g && image->fline_b_b && image->fline_c && image->fline_d) {}
 
   void Row(LONG r, LONG x1, LONG x2, Qv_Image *stop) {
     bool copied = false;
@@ -42,9 +46,7 @@ class Compositor32f {
   }
 
  private:
-  Qv_Line32f Out(LONG r, LONG xs) const {
-    return {out_.r[r] + xs, out_.g[r] + xs, out_.b[r] + xs};
-  }
+  Qv_Line32f Out(LONG r, LONG xs) const { return {out_.r[r] + xs, out_.g[r] + xs, out_.b[r] + xs}; }
 
   void CopyUndoRow(LONG r, LONG x1, LONG x2) {
     const size_t n = size_t(x2 - x1 + 1) * sizeof(float);
@@ -63,8 +65,10 @@ class Compositor32f {
       return;
     }
 
+    // Without scratch lines or a mode object nothing can compute this
+    // layer's colour.
+    if (!scratch_ || !layer->mode) return;
     const Qv_Line32f t{image_->fline_a_r, image_->fline_a_g, image_->fline_a_b};
-    if (!layer->mode) return;  // nothing computes this layer's colour
     // A mode that leaves a depth unwritten leaves the pixels below.
     const size_t bytes = size_t(s.count) * sizeof(float);
     std::memcpy(t.r, o.r, bytes);
@@ -139,9 +143,8 @@ class Compositor32f {
         float *dr[1] = {image_->fline_b_r}, *dg[1] = {image_->fline_b_g},
               *db[1] = {image_->fline_b_b};
         Qv__TransformLayerLine32f(s.xs, r, s.xs + s.count - 1, r, LONG(alpha->width),
-                                  LONG(alpha->height), dr, dg, db, alpha->fdata_r,
-                                  alpha->fdata_g, alpha->fdata_b, 0, 0, 0,
-                                  layer->alpha_pos_composed.inverse);
+                                  LONG(alpha->height), dr, dg, db, alpha->fdata_r, alpha->fdata_g,
+                                  alpha->fdata_b, 0, 0, 0, layer->alpha_pos_composed.inverse);
         a = {dr[0], dg[0], db[0]};
       } else {
         a = {alpha->fdata_r[s.arow] + acol, alpha->fdata_g[s.arow] + acol,
@@ -162,8 +165,8 @@ class Compositor32f {
 
   void ImageLayer(Qv_Image *layer, LONG r, const RowSpan &s) {
     const Qv_Image *inner = InnerCoverage(layer);
-    if (layer->depth != 96 || !inner || inner->depth != 32 || !inner->fdata_single ||
-        !layer->fdata_r)
+    if ((!scratch_ && Transformed(layer->pos)) || layer->depth != 96 || !inner ||
+        inner->depth != 32 || !inner->fdata_single || !layer->fdata_r)
       return;
     const Qv_Image *painted = PaintedCoverage(layer, 32);
     if (painted && !painted->fdata_single) painted = nullptr;
@@ -179,8 +182,7 @@ class Compositor32f {
                                 layer->fdata_b, 0, 0, 0, m);
       Qv__TransformLayerLinePlane32f(s.xs, r, x2, r, w, h, dc, inner->fdata_single, 0, 0, 0, m);
       if (painted)
-        Qv__TransformLayerLinePlane32f(s.xs, r, x2, r, w, h, da, painted->fdata_single, 0, 0, 0,
-                                       m);
+        Qv__TransformLayerLinePlane32f(s.xs, r, x2, r, w, h, da, painted->fdata_single, 0, 0, 0, m);
       L = {image_->fline_b_r, image_->fline_b_g, image_->fline_b_b};
       c = image_->fline_d;
       if (painted) a = image_->fline_c;
@@ -197,14 +199,15 @@ class Compositor32f {
   Qv_Image *image_;
   Session &session_;
   Rows32f out_;
+  bool scratch_;  // the image's scratch lines are there
 };
 
 }  // namespace
 }  // namespace qv::compose
 
-void Qv_ProcessImageBelowLayer32f(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2,
-                                  float **red, float **green, float **blue, float ** /*single*/,
-                                  Qv_Image *stop, ULONG preview_rows) {
+void Qv_ProcessImageBelowLayer32f(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, float **red,
+                                  float **green, float **blue, float ** /*single*/, Qv_Image *stop,
+                                  ULONG preview_rows) {
   using namespace qv::compose;
   if (!image || !MayComposite(image, image->fundo_r, image->fdata_r)) return;
   if (!red || !green || !blue || image->width == 0 || image->height == 0) return;

@@ -14,7 +14,9 @@
 
 namespace qv::compose {
 
-inline bool Transformed(const Qv_ImagePos &pos) { return (pos.flags & QV_IMAGEPOS_PROJECTIVE) != 0; }
+inline bool Transformed(const Qv_ImagePos &pos) {
+  return (pos.flags & QV_IMAGEPOS_PROJECTIVE) != 0;
+}
 
 // The alpha image of a layer is sampled through its composed placement when
 // either placement (or the layer's own) is projective.
