@@ -27,26 +27,15 @@ class Compositor32f {
         scratch_(image->fline_a_r && image->fline_a_g && image->fline_a_b && image->fline_b_r &&
                  image->fline_b_g && image->fline_b_b && image->fline_c && image->fline_d) {}
 
-  void Row(LONG r, LONG x1, LONG x2, Qv_Image *stop) {
-    bool copied = false;
-    for (Qv_Image *layer = first_layer(image_); layer; layer = next_layer(layer)) {
-      if (layer == stop) return;
-      if (!layer->visible) continue;
-      if (!copied) {
-        CopyUndoRow(r, x1, x2);
-        copied = true;
-      }
-      RowSpan s;
-      if (!LayerRowSpan(layer, r, x1, x2, &s)) continue;
-      if (layer->kind == QvImageKind_PaintLayer)
-        PaintLayer(layer, r, s);
-      else if (layer->kind == QvImageKind_ImageLayer)
-        ImageLayer(layer, r, s);
-    }
+  // Mixes one layer into row r over x1..x2, when it covers the row.
+  void Layer(Qv_Image *layer, LONG r, LONG x1, LONG x2) {
+    RowSpan s;
+    if (!LayerRowSpan(layer, r, x1, x2, &s)) return;
+    if (layer->kind == QvImageKind_PaintLayer)
+      PaintLayer(layer, r, s);
+    else if (layer->kind == QvImageKind_ImageLayer)
+      ImageLayer(layer, r, s);
   }
-
- private:
-  Qv_Line32f Out(LONG r, LONG xs) const { return {out_.r[r] + xs, out_.g[r] + xs, out_.b[r] + xs}; }
 
   void CopyUndoRow(LONG r, LONG x1, LONG x2) {
     const size_t n = size_t(x2 - x1 + 1) * sizeof(float);
@@ -54,6 +43,9 @@ class Compositor32f {
     std::memcpy(out_.g[r] + x1, image_->fundo_g[r] + x1, n);
     std::memcpy(out_.b[r] + x1, image_->fundo_b[r] + x1, n);
   }
+
+ private:
+  Qv_Line32f Out(LONG r, LONG xs) const { return {out_.r[r] + xs, out_.g[r] + xs, out_.b[r] + xs}; }
 
   void PaintLayer(Qv_Image *layer, LONG r, const RowSpan &s) {
     const Factors32f k = LayerFactors32f(layer);
@@ -222,10 +214,6 @@ void Qv_ProcessImageBelowLayer32f(Qv_Image *image, LONG x1, LONG y1, LONG x2, LO
   Session session(image);
   if (image->depth != 96) return;
   Compositor32f compositor(image, session, Rows32f{red, green, blue});
-  for (LONG y = y1; y <= y2; ++y) {
-    const LONG r = CompositedRow(image, y, preview_rows);
-    if (r < 0 || r >= LONG(image->height)) continue;
-    if (image->abort_check && Qv_CheckImageMsgPort(image)) break;
-    compositor.Row(r, x1, x2, stop);
-  }
+  CompositeBands(image, compositor, x1, x2, y1, y2, stop, preview_rows,
+                 BandRows(LONG(image->width), sizeof(float)));
 }

@@ -1,10 +1,11 @@
 // The 8-bit compositor (depth 24): Qv_ProcessImageBelowLayer.
 //
-// Row by row: the undo row is copied into the output row at the first
-// visible layer, then every layer that covers the row is mixed in, bottom
-// first. The mode of a paint layer writes into the image's scratch lines
-// line_a_*; sampled planes of transformed layers go to line_b_*, line_c and
-// line_d. All of them belong to the holder of `processing`.
+// Band by band (composewalk.h): the undo rows are copied into the output
+// rows when a visible layer exists, then every layer that covers a row is
+// mixed into it, bottom first. The mode of a paint layer writes into the
+// image's scratch lines line_a_*; sampled planes of transformed layers go to
+// line_b_*, line_c and line_d. All of them belong to the holder of
+// `processing`.
 #include <cstring>
 
 #include "Qv/main.h"
@@ -32,27 +33,15 @@ class Compositor8 {
         scratch_(image->line_a_r && image->line_a_g && image->line_a_b && image->line_b_r &&
                  image->line_b_g && image->line_b_b && image->line_c && image->line_d) {}
 
-  // Walks the layers for row r over x1..x2.
-  void Row(LONG r, LONG x1, LONG x2, Qv_Image *stop) {
-    bool copied = false;
-    for (Qv_Image *layer = first_layer(image_); layer; layer = next_layer(layer)) {
-      if (layer == stop) return;
-      if (!layer->visible) continue;
-      if (!copied) {
-        CopyUndoRow(r, x1, x2);
-        copied = true;
-      }
-      RowSpan s;
-      if (!LayerRowSpan(layer, r, x1, x2, &s)) continue;
-      if (layer->kind == QvImageKind_PaintLayer)
-        PaintLayer(layer, r, s);
-      else if (layer->kind == QvImageKind_ImageLayer)
-        ImageLayer(layer, r, s);
-    }
+  // Mixes one layer into row r over x1..x2, when it covers the row.
+  void Layer(Qv_Image *layer, LONG r, LONG x1, LONG x2) {
+    RowSpan s;
+    if (!LayerRowSpan(layer, r, x1, x2, &s)) return;
+    if (layer->kind == QvImageKind_PaintLayer)
+      PaintLayer(layer, r, s);
+    else if (layer->kind == QvImageKind_ImageLayer)
+      ImageLayer(layer, r, s);
   }
-
- private:
-  Qv_Line8 Out(LONG r, LONG xs) const { return {out_.r[r] + xs, out_.g[r] + xs, out_.b[r] + xs}; }
 
   void CopyUndoRow(LONG r, LONG x1, LONG x2) {
     const size_t n = size_t(x2 - x1 + 1);
@@ -60,6 +49,9 @@ class Compositor8 {
     std::memcpy(out_.g[r] + x1, image_->undo_g[r] + x1, n);
     std::memcpy(out_.b[r] + x1, image_->undo_b[r] + x1, n);
   }
+
+ private:
+  Qv_Line8 Out(LONG r, LONG xs) const { return {out_.r[r] + xs, out_.g[r] + xs, out_.b[r] + xs}; }
 
   void PaintLayer(Qv_Image *layer, LONG r, const RowSpan &s) {
     const Factors8 k = LayerFactors8(layer);
@@ -236,10 +228,6 @@ void Qv_ProcessImageBelowLayer(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG 
   Session session(image);
   if (image->depth != 24) return;
   Compositor8 compositor(image, session, Rows8{red, green, blue});
-  for (LONG y = y1; y <= y2; ++y) {
-    const LONG r = CompositedRow(image, y, preview_rows);
-    if (r < 0 || r >= LONG(image->height)) continue;
-    if (image->abort_check && Qv_CheckImageMsgPort(image)) break;
-    compositor.Row(r, x1, x2, stop);
-  }
+  CompositeBands(image, compositor, x1, x2, y1, y2, stop, preview_rows,
+                 BandRows(LONG(image->width), 1));
 }
