@@ -89,6 +89,8 @@ TEST(ConcurrencyTest, NotificationsChangeWhileOtherThreadsFire) {
       }
     });
   }
+  // The firers are running before the list changes begin (bounded wait).
+  for (int i = 0; i < 2000 && firings.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   for (int round = 0; round < 300; ++round) {
     const IPTR entry = Qv_AddNotify(source, 0x7F00100, Qv_EveryValue, target, 2, kSetMiddleValue, Qv_TriggerValue);
     ASSERT_NE(entry, 0u);

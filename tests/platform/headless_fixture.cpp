@@ -68,6 +68,3 @@ Window *OpenBorderless(int left, int top, int width, int height, ULONG flags) {
 
 }  // namespace qvtest
 
-// fontconfig keeps a few blocks from parsing its configuration for the life
-// of the process; they are not ours to free.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
