@@ -202,14 +202,9 @@ void Qv_ProcessImageBelowLayer32f(Qv_Image *image, LONG x1, LONG y1, LONG x2, LO
                                   ULONG preview_rows) {
   using namespace qv::compose;
   if (!image || !MayComposite(image, image->fundo_r, image->fdata_r)) return;
-  if (!red || !green || !blue || image->width == 0 || image->height == 0) return;
-  // Callers pass rectangles inside the image; clamped all the same.
-  x1 &= ~LONG(3);
-  x1 = std::clamp(x1, LONG(0), LONG(image->width) - 1);
-  x2 = std::clamp(x2, LONG(0), LONG(image->width) - 1);
-  y1 = std::clamp(y1, LONG(0), LONG(image->height) - 1);
-  y2 = std::clamp(y2, LONG(0), LONG(image->height) - 1);
-  if (x2 < x1 || y2 < y1) return;
+  if (!red || !green || !blue) return;
+  // Callers pass rectangles inside the image; cut all the same.
+  if (!ClampCompositeRect(image, &x1, &y1, &x2, &y2)) return;
 
   Session session(image);
   if (image->depth != 96) return;

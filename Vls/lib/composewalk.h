@@ -145,6 +145,18 @@ inline bool MayComposite(const Qv_Image *image, const void *undo_red, const void
 }
 
 // The row composited for y: y itself, or the preview row height * y / n.
+// A rectangle asked of the compositor, cut to the image with its left edge
+// on a four-pixel boundary; false when nothing of it is left.
+inline bool ClampCompositeRect(const Qv_Image *image, LONG *x1, LONG *y1, LONG *x2, LONG *y2) {
+  if (image->width == 0 || image->height == 0) return false;
+  *x1 &= ~LONG(3);
+  *x1 = std::clamp(*x1, LONG(0), LONG(image->width) - 1);
+  *x2 = std::clamp(*x2, LONG(0), LONG(image->width) - 1);
+  *y1 = std::clamp(*y1, LONG(0), LONG(image->height) - 1);
+  *y2 = std::clamp(*y2, LONG(0), LONG(image->height) - 1);
+  return *x1 <= *x2 && *y1 <= *y2;
+}
+
 inline LONG CompositedRow(const Qv_Image *image, LONG y, ULONG preview_rows) {
   if (preview_rows == 0) return y;
   return LONG(uint64_t(image->height) * ULONG(y) / preview_rows);
