@@ -69,6 +69,7 @@
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
 #include "Qv/main.h"
+#include "host/idcmp.h"
 #include "host/types.h"
 
 struct Window;
@@ -203,8 +204,7 @@ struct Qv_WindowObject {
   // Kept for the window thread (not part of the layout above).
   ULONG DragRect[2];          // width and height of the drag outline
   BOOL DragDrawn;
-  struct Qv_WindowSyncRequest *Syncs;  // waiting Qv_SyncWindowObject calls (thread-side list)
-  ULONG FirstOpenDone;
+  ULONG FreeOnExit;           // disposed on its own thread: the thread frees it
 };
 
 // Waits until the window thread has run everything posted to the window
