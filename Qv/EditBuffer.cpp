@@ -139,10 +139,18 @@ BOOL Qv_SetEditMaxChars(Qv_EditBuffer *eb, ULONG maxChars) {
 
 void Qv_SetEditText(Qv_EditBuffer *eb, const char *text) {
   if (!eb->Text) return;
+  // The buffer's own text (or a part of it) is copied out first.
+  char *own = nullptr;
+  if (text && text >= eb->Text && text < eb->Text + eb->Capacity) {
+    own = ::strdup(text);
+    if (!own) return;
+    text = own;
+  }
   std::memset(eb->Text, 0, eb->Capacity);
   eb->Length = text ? Filter(text, static_cast<ULONG>(::strnlen(text, 0x7FFFFFFF)), eb->MultiLine, eb->MaxChars,
                              eb->Text)
                     : 0;
+  std::free(own);
   ClampPositions(eb);
 }
 

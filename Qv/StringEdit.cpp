@@ -65,6 +65,7 @@ struct Qv_StringEditObject {
   ULONG Dragging;       // the left button went down inside and is held
   LONG ScrollX;         // pixels the text is moved left to show the caret
   ULONG FirstLine;      // first line shown in a multi-line field
+  ULONG Notifying;      // listeners are being told; a text set by one of them is not told again
   struct Window *HostWindow;  // of the drawing context
 };
 
@@ -121,17 +122,23 @@ LONG NumberOf(const char *text) {
 // ---------------------------------------------------------------------------
 // Notification
 
+// Two fields wired to each other would tell each other for ever: a text
+// that arrives while the field's listeners are being told is kept without
+// telling them again.
 void Notify(Qv_StringEditObject *self) {
+  if (self->Notifying) return;
+  self->Notifying = 1;
   const ULONG handle = self->Header.Handle;
   if (self->Flags & Qv_StringEditNumeric) {
     Qv_DoNotify(handle, Qv_SetNumericValue, NumberOf(self->Edit.Text));
   } else {
     Qv_DoNotify(handle, Qv_SetStringEditText, self->Edit.Text);
   }
+  self->Notifying = 0;
 }
 
-// Remembers the text as heard; FALSE when memory fails (then it is simply
-// heard again next time).
+// Remembers the text as heard (when memory fails it is simply heard again
+// next time).
 void RememberConfirmed(Qv_StringEditObject *self) {
   const size_t size = self->Edit.Length + 1;
   char *copy = static_cast<char *>(std::malloc(size));

@@ -17,7 +17,9 @@
 // field, or by Qv_SyncStringEditText - each time only when the text
 // differs from what they last heard. The notification is
 // Qv_SetStringEditText with the buffer, or in numeric fields
-// Qv_SetNumericValue with the text read as a number (strtol base 0).
+// Qv_SetNumericValue with the text read as a number (strtol base 0). A
+// text set by a listener while the field's listeners are being told is
+// kept without telling them again (two fields wired to each other stop).
 //
 // | id       | name                      | argument    | result                       |
 // |----------|---------------------------|-------------|------------------------------|

@@ -310,6 +310,7 @@ IPTR Text_SetTextNumber(Qv_Object *obj, LONG value) {
   self->Number = value;
   FormatNumber(self);
   self->MeasuredWidth = -1;
+  self->LineCount = CountLines(self->Formatted);
   Text_DrawObject(obj);
   return 0;
 }
@@ -342,14 +343,13 @@ IPTR Qv_DoTextClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       self->QuarterTurns = static_cast<UBYTE>(Qv_WordToLONG(args[0]) / 90);
       return self->QuarterTurns * 90u;
     case Qv_GetTextRotation: return self->QuarterTurns * 90u;
-    case Qv_SetLabel:
+    case Qv_SetLabel: {
       self->MeasuredWidth = -1;
-      if (self->NumberMode) {
-        Qv_DoMethodA(obj->SuperHandle, id, args);
-        FormatNumber(self);  // the new label is the new format
-        return 0;
-      }
-      return Qv_DoMethodA(obj->SuperHandle, id, args);
+      const IPTR result = Qv_DoMethodA(obj->SuperHandle, id, args);
+      if (self->NumberMode) FormatNumber(self);  // the new label is the new format
+      self->LineCount = CountLines(ShownText(self));
+      return result;
+    }
     case Qv_AskObjectSize: return Text_AskObjectSize(obj);
     case Qv_DrawObject: return Text_DrawObject(obj);
     case Qv_SelectObject: return Text_Select(obj, true, false, args);

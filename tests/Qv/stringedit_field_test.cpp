@@ -318,3 +318,28 @@ TEST_F(StringEditField, AClickPlacesTheCaretNearestThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StringEditField, FieldsWiredToEachOtherStopAfterOneRound) {
+  ULONG a = Field();
+  ULONG b = Make("StringEdit");
+  Qv_AddNotify(a, Qv_SetStringEditText, Qv_EveryValue, b, 2, Qv_SetStringEditText, Qv_TriggerValue);
+  Qv_AddNotify(b, Qv_SetStringEditText, Qv_EveryValue, a, 2, Qv_SetStringEditText, Qv_TriggerValue);
+  Qv_DoMethod(a, Qv_SetStringEditText, "mirror");
+  EXPECT_EQ(TextOf(a), "mirror");
+  EXPECT_EQ(TextOf(b), "mirror");
+  EXPECT_EQ(heard.texts.size(), 1u);
+}
+
+TEST_F(StringEditField, ItsOwnBufferCanBeSetAgain) {
+  ULONG field = Field();
+  Qv_DoMethod(field, Qv_SetStringEditText, "same text");
+  Qv_DoMethod(field, Qv_SetStringEditText, Qv_DoMethod(field, Qv_GetStringEditText));
+  EXPECT_EQ(TextOf(field), "same text");
+  const char *buffer = Qv_WordToPtr<const char>(Qv_DoMethod(field, Qv_GetStringEditText));
+  Qv_DoMethod(field, Qv_SetStringEditText, buffer + 5);  // a part of it
+  EXPECT_EQ(TextOf(field), "text");
+}
+
+}  // namespace
