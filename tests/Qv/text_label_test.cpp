@@ -2,6 +2,8 @@
 // format, drawing inside the box, selection.
 #include "Qv/Text.h"
 
+#include "Qv/CreateObjects.h"
+
 #include <string>
 
 #include "text_fixture.h"
@@ -162,6 +164,32 @@ TEST_F(TextLabel, NothingIsDrawnWithoutABoxOrAtTheTopEdge) {
   const auto before = Pixels();
   Qv_DoMethod(text, Qv_DrawObject);
   EXPECT_EQ(Compare(before, 0, 0, 0, 0).outside, 0u);
+}
+
+TEST_F(TextLabel, TheBuildersLabelTokensMakeTheirForms) {
+  ULONG plain = 0, free = 0, turned = 0, multi = 0, value = 0;
+  ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup,
+      Qv_TokenLabel, "Plain", Qv_TokenStoreHandle, &plain,
+      Qv_TokenFreeLabel, "Free", Qv_TokenStoreHandle, &free,
+      Qv_TokenRotatedLabel, "Up", Qv_TokenStoreHandle, &turned,
+      Qv_TokenMultiLineLabel, "one\ntwo\nthree", Qv_TokenStoreHandle, &multi,
+      Qv_TokenTextValue, 7, Qv_TokenStoreHandle, &value,
+    Qv_TokenEnd, 0);
+  ASSERT_NE(group, 0u);
+  objects.push_back(group);
+  for (ULONG text : {plain, free, turned, multi, value}) {
+    ASSERT_EQ(Qv_GetObjectClassID(text), Qv_TextClassID);
+    Qv_DoMethod(text, Qv_SetDrawInfo, &di);
+  }
+  EXPECT_EQ(Box(free)->Weight, 0);
+  EXPECT_EQ(Qv_DoMethod(turned, Qv_GetTextRotation), 270u);
+  EXPECT_EQ(Qv_DoMethod(multi, Qv_GetTextMode), Qv_TextWrapped);
+  Qv_DoMethod(multi, Qv_AskObjectSize);
+  EXPECT_EQ(Box(multi)->MinHeight, 3 * lineHeight);
+  Qv_DoMethod(value, Qv_AskObjectSize);
+  EXPECT_EQ(Box(value)->MinWidth, Width("7"));
+  Qv_DoMethod(turned, Qv_AskObjectSize);
+  EXPECT_EQ(Box(turned)->MinHeight, Width("Up"));
 }
 
 }  // namespace
