@@ -146,6 +146,9 @@ enum : ULONG {
   QvPOINTER_SizeNESW,
 };
 ULONG Qv_PointerShapeOf(ULONG number);
+// The X cursor-font name of a shape ("left_ptr", "fleur", "watch", ...),
+// for the windowing layer; "left_ptr" for an unknown shape.
+const char *Qv_PointerShapeName(ULONG shape);
 // The windowing layer applies a pointer shape to a host window on that
 // window's thread (NULL window: every window of the program, for the busy
 // pointer). Installed once at start-up.

@@ -42,6 +42,22 @@ ULONG Qv_PointerShapeOf(ULONG number) {
   }
 }
 
+// Names of the X cursor font (XC_ names without the prefix), which cursor
+// themes also provide.
+const char *Qv_PointerShapeName(ULONG shape) {
+  switch (shape) {
+    case QvPOINTER_Move: return "fleur";
+    case QvPOINTER_Busy: return "watch";
+    case QvPOINTER_Crosshair: return "crosshair";
+    case QvPOINTER_Text: return "xterm";
+    case QvPOINTER_SizeWE: return "sb_h_double_arrow";
+    case QvPOINTER_SizeNS: return "sb_v_double_arrow";
+    case QvPOINTER_SizeNWSE: return "bottom_right_corner";
+    case QvPOINTER_SizeNESW: return "bottom_left_corner";
+    default: return "left_ptr";
+  }
+}
+
 void Qv_SetPointerHook(Qv_PointerHook hook) { gHook = hook; }
 
 ULONG Qv_SetCursor(Window *window, ULONG number) {

@@ -43,10 +43,17 @@
 // the instance data must be plain data (no C++ constructors or destructors);
 // whatever it owns is released by the class's Dispose.
 //
+// Handles start at 1024 and are never given twice, so a stale handle finds
+// nothing rather than another object: the handle number is its own
+// generation. Disposal waits until no other thread's call runs on the object
+// (Qv_DisposeObject).
+//
 // Lock order (outermost first): a class's own locks and debug semaphores
-// (Qv/Semaphore.h) -> the global lock of Qv_GlobalData (class list, search
-// paths, shortcut keys) -> the handle-table lock (internal, a leaf). No lock of
-// the object system is held while a method runs.
+// (Qv/Semaphore.h), among them the global notify lock -> the class-library
+// lock -> the global lock of Qv_GlobalData (class list, search paths,
+// shortcut keys) -> the handle-table lock (internal, a leaf). No lock of the
+// object system is held while a method runs; the notify lock is released
+// around every delivery.
 #pragma once
 
 #include <array>
@@ -232,6 +239,10 @@ struct Qv_GlobalData {
 extern Qv_GlobalData *Qv_GlobalDataPtr;
 // The toolkit's base word that class libraries copy.
 extern IPTR QvBase;
+// The host layer's library bases, opened by Qv_Init (host/libraries.h).
+// The window system's record, IntuitionBase, is declared by host/windows.h.
+extern struct Library *DOSBase, *GfxBase, *UtilityBase, *IconBase, *LayersBase,
+    *CyberGfxBase;
 
 // ---------------------------------------------------------------------------
 // Start and stop (main_globals.cpp)

@@ -11,6 +11,12 @@
 
 Qv_GlobalData *Qv_GlobalDataPtr = nullptr;
 IPTR QvBase = 0;
+Library *DOSBase = nullptr;
+Library *GfxBase = nullptr;
+Library *UtilityBase = nullptr;
+Library *IconBase = nullptr;
+Library *LayersBase = nullptr;
+Library *CyberGfxBase = nullptr;
 
 namespace {
 
@@ -49,6 +55,12 @@ void StartSystem(Qv_GlobalData *gd) {
   qv::ResetHandleTable();
   QvBase = reinterpret_cast<IPTR>(gd);
   gd->QvBase = QvBase;
+  DOSBase = OpenLibrary("dos.library", 0);
+  GfxBase = OpenLibrary("graphics.library", 0);
+  UtilityBase = OpenLibrary("utility.library", 0);
+  IconBase = OpenLibrary("icon.library", 0);
+  LayersBase = OpenLibrary("layers.library", 0);
+  CyberGfxBase = OpenLibrary("cybergraphics.library", 40);
   InitSemaphore(&gd->Lock);
   InitSemaphore(&gd->Lock2);
   gd->FirstClass = nullptr;
@@ -67,6 +79,8 @@ void StopSystem(Qv_GlobalData *gd) {
   // Asynchronous disposals and window threads count themselves as pending.
   while (__atomic_load_n(&gd->PendingWork, __ATOMIC_SEQ_CST) > 0) Delay(10);
   qv::StopAsyncDisposer();
+  if (CyberGfxBase) CloseLibrary(CyberGfxBase);
+  CyberGfxBase = nullptr;
   qv::ClearSearchPaths();
   Qv_CleanupBuiltInClasses();
   qv::FreeNotifyLock();

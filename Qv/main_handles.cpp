@@ -14,6 +14,7 @@
 // instance. Each thread keeps the list of the pins it holds, so that a
 // disposal can tell its own calls (which it must not wait for) from those of
 // other threads.
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -224,7 +225,13 @@ void WaitForOtherCalls(Qv_Object *instance) {
   if (!othersRunning()) return;
   life->State.fetch_or(kLifeWaiter, std::memory_order_seq_cst);
   std::unique_lock<std::mutex> guard(DisposeLock());
-  DisposeCondition().wait(guard, [&] { return !othersRunning(); });
+  // A disposal that waits long is most likely a call on the object waiting
+  // for this thread: say so once, so that the hang can be found.
+  if (!DisposeCondition().wait_for(guard, std::chrono::seconds(5), [&] { return !othersRunning(); })) {
+    std::fprintf(stderr, "Qv_DisposeObject: object %u still has calls running on other threads\n",
+                 static_cast<unsigned>(instance->Handle));
+    DisposeCondition().wait(guard, [&] { return !othersRunning(); });
+  }
 }
 
 void ResetHandleTable() {

@@ -95,9 +95,16 @@ Qv_NotifyRecord *RecordOf(Qv_Object *root, bool make) {
     if (!record) return nullptr;
     NewList(&record->entries);
     NewList(&record->backLinks);
-    box->Notify = record;
+    // Published for the unlocked first look of firing (HasRecord).
+    __atomic_store_n(&box->Notify, record, __ATOMIC_RELEASE);
   }
   return box->Notify;
+}
+
+// The first look, without the lock: objects that never took part in a
+// notification fire at the cost of one load.
+bool HasRecord(Qv_Object *root) {
+  return root->Box && __atomic_load_n(&root->Box->Notify, __ATOMIC_ACQUIRE) != nullptr;
 }
 
 NotifyEntry *FindBySerial(Qv_NotifyRecord *record, IPTR serial) {
@@ -260,9 +267,11 @@ IPTR RootAddCallBackNotifyEntry(Qv_Object *root, IPTR *args) {
 
 // args: entry.
 IPTR RootRemoveNotifyEntry(Qv_Object *root, IPTR *args) {
-  if (!root->Box || !root->Box->Notify) return 0;
+  if (!HasRecord(root)) return 0;
   if (!Lock()) return 0;
-  if (NotifyEntry *entry = FindBySerial(root->Box->Notify, args[0])) FreeEntry(entry);
+  if (root->Box->Notify) {
+    if (NotifyEntry *entry = FindBySerial(root->Box->Notify, args[0])) FreeEntry(entry);
+  }
   Unlock();
   return 1;
 }
@@ -270,11 +279,15 @@ IPTR RootRemoveNotifyEntry(Qv_Object *root, IPTR *args) {
 // args: source, pointer to (attribute, value 1, value 2, ...).
 IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
   IPTR *fired = Qv_WordToPtr<IPTR>(args[1]);
-  if (!fired || !root->Box || !root->Box->Notify) return 0;
+  if (!fired || !HasRecord(root)) return 0;
   const ULONG source = root->Handle;
   const ULONG attribute = static_cast<ULONG>(fired[0]);
   if (!Lock()) return 0;
   Qv_NotifyRecord *record = root->Box->Notify;
+  if (!record) {
+    Unlock();
+    return 0;
+  }
   CallWords call;
   const ULONG changes = record->changes;
   MinNode *n = record->entries.mlh_Head;
@@ -336,11 +349,15 @@ IPTR AttachMemory(Qv_Object *root, void *block) {
 }
 
 void DisposeNotifyRecord(Qv_Object *root) {
-  Qv_NotifyRecord *record = root->Box ? root->Box->Notify : nullptr;
-  if (!record) return;
+  if (!HasRecord(root)) return;
   // The clean-up goes on even when the lock could not be had (it fails only
   // when waiting would deadlock).
   const bool locked = Qv_ObtainSemaphore(gNotifyLock, Qv_SemaphoreForever) != 0;
+  Qv_NotifyRecord *record = root->Box->Notify;
+  if (!record) {
+    if (locked) Unlock();
+    return;
+  }
   // Entries of which this object is the source.
   while (!IsListEmpty(&record->entries)) {
     FreeEntry(reinterpret_cast<NotifyEntry *>(record->entries.mlh_Head));
@@ -351,7 +368,7 @@ void DisposeNotifyRecord(Qv_Object *root) {
     auto *link = reinterpret_cast<BackLink *>(record->backLinks.mlh_Head);
     FreeEntry(link->entry);
   }
-  root->Box->Notify = nullptr;
+  __atomic_store_n(&root->Box->Notify, nullptr, __ATOMIC_RELEASE);
   if (locked) Unlock();
   std::free(record->attached);
   std::free(record);

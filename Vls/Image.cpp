@@ -310,8 +310,10 @@ ULONG Qv_InitImageClass(Qv_GlobalData *gd) {
     Qv__InitImageBaseRecord();
     g_base_opened = true;
   }
-  if (Qv_GlobalData *global = Qv_GetGlobalData())
+  if (Qv_GlobalData *global = Qv_GetGlobalData()) {
     global->ImageBase = reinterpret_cast<struct Qv_ImageBase *>(Qv_ImageBase);
+    global->ImageBaseLib = Qv_ImageBaseLib;
+  }
   ImageClass.Name = "Image";
   ImageClass.Credit = "Vellichrome image record";
   ImageClass.ClassID = QvClassID_Image;

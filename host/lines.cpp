@@ -61,21 +61,37 @@ void DiagonalLine(RastPort *rp, LONG x1, LONG y1, LONG x2, LONG y2, ULONG colour
 
 }  // namespace
 
-// A horizontal or vertical line includes both end points and is a RectFill
-// (so the complement mode inverts it); a diagonal one stops before its end.
-void DrawLine(RastPort *rp, WORD x1, WORD y1, WORD x2, WORD y2, ULONG pen) {
-  if (!rp) return;
+namespace {
+
+// DrawLine on whole-number coordinates, so that figures reaching beyond the
+// 16-bit range are clipped instead of wrapping round.
+void LineBetween(RastPort *rp, LONG x1, LONG y1, LONG x2, LONG y2, ULONG pen) {
   if (x1 == x2 || y1 == y2) {
     SetAPen(rp, pen);
-    RectFill(rp, x1, y1, x2, y2);
+    const LONG minX = std::min(x1, x2), minY = std::min(y1, y2);
+    const LONG maxX = std::max(x1, x2) + 1, maxY = std::max(y1, y2) + 1;
+    if (rp->DrawMode == COMPLEMENT) {
+      InvertBox(rp, minX, minY, maxX, maxY);
+    } else {
+      FillBox(rp, minX, minY, maxX, maxY, Qv_ColorToPixel(Qv_PenColor(rp, pen)));
+    }
     return;
   }
   DiagonalLine(rp, x1, y1, x2, y2, Qv_PenColor(rp, pen));
 }
 
+}  // namespace
+
+// A horizontal or vertical line includes both end points and is a RectFill
+// in the pen, which becomes the foreground pen (so the complement mode
+// inverts it); a diagonal one stops before its end.
+void DrawLine(RastPort *rp, WORD x1, WORD y1, WORD x2, WORD y2, ULONG pen) {
+  if (rp) LineBetween(rp, x1, y1, x2, y2, pen);
+}
+
 void Draw(RastPort *rp, WORD x, WORD y) {
   if (!rp) return;
-  DrawLine(rp, rp->cp_x, rp->cp_y, x, y, rp->FgPen);
+  LineBetween(rp, rp->cp_x, rp->cp_y, x, y, rp->FgPen);
   rp->cp_x = x;
   rp->cp_y = y;
 }
@@ -106,8 +122,14 @@ void DrawEllipse(RastPort *rp, WORD cx, WORD cy, WORD rxIn, WORD ryIn) {
   LONG rx = std::abs(LONG{rxIn}), ry = std::abs(LONG{ryIn});
   std::vector<LONG> t;
   if (!HalfHeights(rx, ry, t)) return;
-  auto to = [rp](LONG x, LONG y) { Draw(rp, static_cast<WORD>(x), static_cast<WORD>(y)); };
-  Move(rp, cx, static_cast<WORD>(cy - ry));
+  // The pen walks in whole numbers; the rast port's pen position is set
+  // at the end (the top of the left half, next to the start).
+  LONG penX = cx, penY = cy - ry;
+  auto to = [&](LONG x, LONG y) {
+    LineBetween(rp, penX, penY, x, y, rp->FgPen);
+    penX = x;
+    penY = y;
+  };
   LONG last = cy - ry;
   for (LONG x = cx; x <= cx + rx; ++x) {
     LONG y = cy - t[x - cx];
@@ -129,6 +151,7 @@ void DrawEllipse(RastPort *rp, WORD cx, WORD cy, WORD rxIn, WORD ryIn) {
     if (y != last) to(x, y + 1);
     last = y;
   }
+  Move(rp, static_cast<WORD>(penX), static_cast<WORD>(penY));
 }
 
 // Rows of spans: row cy + d spans cx - w .. cx + w with

@@ -89,8 +89,10 @@ Target TargetOf(const RastPort *rp) {
   if (!bm || bm->Depth != 32 || !bm->Planes[0]) return t;
   t.base = bm->Planes[0];
   t.modulo = bm->Modulo;
-  t.maxX = static_cast<LONG>(bm->Width);
-  t.maxY = bm->Rows;
+  // Rast-port coordinates are 16-bit: nothing beyond 32767 is reachable,
+  // and the damage rectangle always fits its 16-bit fields.
+  t.maxX = std::min<LONG>(static_cast<LONG>(bm->Width), 32768);
+  t.maxY = std::min<LONG>(bm->Rows, 32768);
   if (rp->Clipped) {
     t.minX = std::max(t.minX, rp->ClipMinX);
     t.minY = std::max(t.minY, rp->ClipMinY);

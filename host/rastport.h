@@ -100,7 +100,8 @@ ULONG GetBitMapAttr(const BitMap *bm, ULONG id);
 
 // A 32-bit frame buffer of width x height (pixel memory zeroed), freed with
 // FreeBitMap. NULL when the size is 0, too large (65535 at most each way)
-// or memory fails.
+// or memory fails. Drawing reaches its first 32768 columns and rows (rast
+// port coordinates are 16-bit).
 BitMap *Qv_AllocFrameBuffer(ULONG width, ULONG height);
 // Makes `bm` a 32-bit frame buffer over pixel memory the caller owns (for
 // example a shared-memory image). FreeBitMap must not be called on it.
@@ -223,6 +224,7 @@ void Qv_FlushRastPort(RastPort *rp);
 // ---------------------------------------------------------------------------
 // Filling and pixels
 
+// Corners in any order, both included; the complement mode inverts.
 void RectFill(RastPort *rp, WORD x1, WORD y1, WORD x2, WORD y2);
 ULONG FillPixelArray(RastPort *rp, WORD x, WORD y, WORD width, WORD height, ULONG colour);
 void Qv_FillHatchedRectangle(RastPort *rp, WORD x1, WORD y1, WORD x2, WORD y2);
@@ -235,6 +237,8 @@ enum : ULONG {
   QvPIXFMT_BGRA32 = 2,
   QvPIXFMT_LUT8 = 3,
 };
+// Rows are srcBytesPerRow apart in every format and stored top row first.
+// ScalePixelArray scales by nearest neighbour.
 void WritePixelArray(const void *pixels, WORD srcX, WORD srcY, UWORD srcBytesPerRow, RastPort *rp, WORD x,
                      WORD y, WORD width, WORD height, ULONG format);
 void ScalePixelArray(const void *pixels, WORD srcWidth, WORD srcHeight, UWORD srcBytesPerRow, RastPort *rp,
@@ -243,8 +247,15 @@ void ScalePixelArray(const void *pixels, WORD srcWidth, WORD srcHeight, UWORD sr
 // ---------------------------------------------------------------------------
 // Lines and ellipses
 
+// A horizontal or vertical line includes both end points (it is a RectFill
+// in the pen, which becomes the foreground pen, so the complement mode
+// inverts it); a diagonal line stops before its end point and, in the
+// complement mode, is combined with the screen as NOT (pen XOR pixel).
+// Draw runs from the pen position in the foreground pen and moves the pen.
 void Draw(RastPort *rp, WORD x, WORD y);
 void DrawLine(RastPort *rp, WORD x1, WORD y1, WORD x2, WORD y2, ULONG pen);
+// Four quarters of segments; the left half lies one pixel lower than the
+// right half. Radii are taken as absolute values.
 void DrawEllipse(RastPort *rp, WORD cx, WORD cy, WORD rx, WORD ry);
 // Filled ellipse in the foreground pen, outline included (the outline is
 // drawn in the foreground pen as well).
@@ -257,6 +268,11 @@ Region *NewRegion();
 void ClearRegion(Region *region);
 LONG OrRectRegion(Region *region, const Rectangle *rect);
 void DisposeRegion(Region *region);
+// Clips the layer's rast port: a region's bounds clip from MinX, MinY up to
+// but not including MaxX, MaxY, narrowed to the refresh rectangle while the
+// window refreshes and intersected with the clip already in force; NULL
+// removes the clip (or makes it the refresh rectangle while refreshing).
+// Always returns NULL.
 Region *InstallClipRegion(Layer *layer, Region *region);
 // Sets the refresh rectangle used while the layer's window refreshes.
 void Qv_SetRefreshRectangle(Layer *layer, const Rectangle *rect);
@@ -291,6 +307,12 @@ BOOL Qv_IsFontRotated(const Qv_Font *font);
 // Width of the text in the font (texts are UTF-8).
 LONG Qv_FontTextLength(Qv_Font *font, const char *text, ULONG length);
 
+// The pen position is the top-left corner of the text cell (a cell is the
+// font's height high and the text's width wide). Draw mode 1 fills the cell
+// with the background pen first; every mode then blends the glyphs in the
+// foreground pen. Nothing is drawn outside the cell. Afterwards the pen
+// position has moved along the text by its width (upwards for a turned
+// font, whose cell is the transposed one, above the pen position).
 void Text(RastPort *rp, const char *text, UWORD length);
 WORD TextLength(RastPort *rp, const char *text, UWORD length);
 ULONG TextFit(RastPort *rp, const char *text, UWORD length, TextExtent *extent, TextExtent *constraint,

@@ -179,16 +179,17 @@ namespace {
 
 Qv_Font *TextFontOf(RastPort *rp) { return rp->TextFont ? rp->TextFont : Qv_DefaultFont(); }
 
-// Blends `coverage` of colour `fg` over a pixel.
+// Blends `coverage` (0 .. 255) of colour `fg` over a pixel: red and blue
+// in one 16-bit lane each, green on its own, each divided by 255 with
+// rounding as (x + 128 + ((x + 128) >> 8)) >> 8.
 inline ULONG Blend(ULONG under, ULONG fg, ULONG coverage) {
   if (coverage == 255) return fg;
-  ULONG out = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    ULONG a = (under >> shift) & 0xFF, b = (fg >> shift) & 0xFF;
-    ULONG mixed = (a * (255 - coverage) + b * coverage + 127) / 255;
-    out |= mixed << shift;
-  }
-  return out;
+  const ULONG keep = 255 - coverage;
+  ULONG rb = (under & 0x00FF00FF) * keep + (fg & 0x00FF00FF) * coverage + 0x00800080;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+  ULONG g = (under & 0x0000FF00) * keep + (fg & 0x0000FF00) * coverage + 0x00008000;
+  g = ((g + (g >> 8)) >> 8) & 0x0000FF00;
+  return rb | g;
 }
 
 // Maps a pixel of the text's own frame (u along the run, v down from the
@@ -229,15 +230,29 @@ void DrawRun(RastPort *rp, Qv_Font *font, const char *text, ULONG length, LONG w
   for (ULONG i = 0; i < length;) {
     const Glyph &glyph = font->GlyphOf(NextCodepoint(text, length, i));
     const LONG u0 = penU + glyph.left, v0 = font->metrics.Ascent - glyph.top;
-    for (LONG r = 0; r < glyph.rows; ++r) {
-      const UBYTE *cover = glyph.coverage.data() + size_t(r) * glyph.width;
-      for (LONG c = 0; c < glyph.width; ++c) {
-        if (!cover[c]) continue;
-        LONG x, y;
-        place.Map(u0 + c, v0 + r, x, y);
-        if (x < cx0 || x >= cx1 || y < cy0 || y >= cy1) continue;  // nothing outside the cell
-        ULONG &p = t.Row(y)[x];
-        p = Blend(p & kPixelMask, fg, cover[c]);
+    if (font->rotated) {
+      for (LONG r = 0; r < glyph.rows; ++r) {
+        const UBYTE *cover = glyph.coverage.data() + size_t(r) * glyph.width;
+        for (LONG c = 0; c < glyph.width; ++c) {
+          if (!cover[c]) continue;
+          LONG x, y;
+          place.Map(u0 + c, v0 + r, x, y);
+          if (x < cx0 || x >= cx1 || y < cy0 || y >= cy1) continue;  // nothing outside the cell
+          ULONG &p = t.Row(y)[x];
+          p = Blend(p & kPixelMask, fg, cover[c]);
+        }
+      }
+    } else {
+      // Upright: whole glyph rows, cut to the cell once.
+      const LONG left = place.px + u0, top = place.py + v0;
+      const LONG c0 = std::max<LONG>(0, cx0 - left), c1 = std::min<LONG>(glyph.width, cx1 - left);
+      const LONG r0 = std::max<LONG>(0, cy0 - top), r1 = std::min<LONG>(glyph.rows, cy1 - top);
+      for (LONG r = r0; r < r1; ++r) {
+        const UBYTE *cover = glyph.coverage.data() + size_t(r) * glyph.width;
+        ULONG *row = t.Row(top + r) + left;
+        for (LONG c = c0; c < c1; ++c) {
+          if (cover[c]) row[c] = Blend(row[c] & kPixelMask, fg, cover[c]);
+        }
       }
     }
     penU += glyph.advance;

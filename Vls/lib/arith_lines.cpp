@@ -6,10 +6,8 @@
 #include <cstdint>
 
 #include "Vls/lib/blit.h"
+#include "Vls/lib/vectorclones.h"
 
-// The 8-bit loops are built twice, plain and for AVX2, and the loader picks
-// the one the processor runs; both give the same bytes.
-#define QV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
 void SaturateAddByteArray(UBYTE *d, const UBYTE *s, LONG count) {
   // Every x86-64 processor has the 16-byte saturating add, so the block form

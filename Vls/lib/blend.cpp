@@ -11,15 +11,11 @@
 
 #include "Vls/lib/blendformulas.h"
 #include "Vls/lib/image.h"
+#include "Vls/lib/vectorclones.h"
 
 using namespace qv::blend;
 
 namespace {
-
-// The hot 8-bit loops are built twice, plain and for AVX2 (eight 32-bit
-// products a step), and the loader picks the one the processor runs; both
-// give the same bytes.
-#define QV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
 // t pulled towards b by one weight for the whole line.
 QV_VECTOR_CLONES

@@ -127,7 +127,7 @@ struct Qv_Image {
   Qv_Image *alpha_image, *secondary_image;
   Qv_Image *inner_layer;      // paint layer owned by an image layer
   Qv_ImageView *current_view;
-  struct List views;          // ImageView records of an image
+  struct List views;          // ImageView records of an image (node ln_Name: the view record)
   Qv_ObjectBox *box;
   Qv_DrawInfo *draw_info;
   char path[260];             // file path, empty when never saved

@@ -4,6 +4,7 @@
 #include <cstring>
 
 Qv_ImageBaseData *Qv_ImageBase = nullptr;
+IPTR Qv_ImageBaseLib = 0;
 
 namespace {
 
@@ -55,7 +56,10 @@ void FillStartValues(Qv_ImageBaseData *b) {
 Qv_ImageBaseData *Qv__InitImageBaseRecord() {
   if (!Qv_ImageBase) Qv_ImageBase = &g_image_base;
   Qv_ImageBaseData *b = Qv_ImageBase;
-  if (b->OpenCount++ == 0) FillStartValues(b);
+  if (b->OpenCount++ == 0) {
+    FillStartValues(b);
+    Qv_ImageBaseLib = reinterpret_cast<IPTR>(b);
+  }
   return b;
 }
 
@@ -63,6 +67,7 @@ void Qv__CleanupImageBaseRecord() {
   Qv_ImageBaseData *b = Qv_ImageBase;
   if (!b || b->OpenCount == 0 || --b->OpenCount > 0) return;
   CleanupSemaphore(&b->ListLock);
+  Qv_ImageBaseLib = 0;
   // The record is plain data apart from the lock just cleaned up.
   std::memset(static_cast<void *>(b), 0, sizeof(*b));
 }

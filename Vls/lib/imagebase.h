@@ -90,6 +90,10 @@ struct Qv_ImageBaseData {
 // The exported pointer; null until Qv__InitImageBaseRecord points it at the
 // static record.
 extern Qv_ImageBaseData *Qv_ImageBase;
+// The image side's library base word that class libraries copy (also kept in
+// the object system's global record beside the image base); 0 until the
+// image base is up.
+extern IPTR Qv_ImageBaseLib;
 
 // Points Qv_ImageBase at the static record (when null) and fills the
 // start-up values above, lists empty and ListLock ready. Nested: counts

@@ -6,7 +6,6 @@
 #include "Qv/DrawInfo.h"
 #include "tests/host/draw_canvas.h"
 
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
@@ -157,6 +156,8 @@ TEST(DrawPointers, NumbersChooseShapesAndRepeatsPostNothing) {
   EXPECT_EQ(Qv_PointerShapeOf(12), QvPOINTER_SizeNWSE);
   EXPECT_EQ(Qv_PointerShapeOf(11), QvPOINTER_SizeNESW);
   EXPECT_EQ(Qv_PointerShapeOf(99), QvPOINTER_Arrow);
+  EXPECT_STREQ(Qv_PointerShapeName(Qv_PointerShapeOf(2)), "watch");
+  EXPECT_STREQ(Qv_PointerShapeName(Qv_PointerShapeOf(0)), "left_ptr");
 
   alignas(8) char storage[2][16];
   Window *a = reinterpret_cast<Window *>(storage[0]);

@@ -73,4 +73,40 @@ TEST(ConcurrencyTest, DisposingWhileOtherThreadsCallAndNotify) {
   Qv_CleanUp();
 }
 
+TEST(ConcurrencyTest, NotificationsChangeWhileOtherThreadsFire) {
+  Qv_Init();
+  RegisterTestClasses();
+  const ULONG source = Qv_CreateObject("TestLeaf");
+  const ULONG target = Qv_CreateObject("TestLeaf");
+  std::atomic<bool> stop{false};
+  std::atomic<long> firings{0};
+  std::vector<std::thread> firers;
+  for (int t = 0; t < 2; ++t) {
+    firers.emplace_back([&] {
+      while (!stop) {
+        Qv_DoNotify(source, 0x7F00100, 5);
+        ++firings;
+      }
+    });
+  }
+  // The firers are running before the list changes begin (bounded wait).
+  for (int i = 0; i < 2000 && firings.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int round = 0; round < 300; ++round) {
+    const IPTR entry = Qv_AddNotify(source, 0x7F00100, Qv_EveryValue, target, 2, kSetMiddleValue, Qv_TriggerValue);
+    ASSERT_NE(entry, 0u);
+    if (round % 3 == 0) {
+      const ULONG extra = Qv_CreateObject("TestLeaf");
+      Qv_AddNotify(source, 0x7F00100, Qv_EveryValue, extra, 2, kSetMiddleValue, Qv_TriggerValue);
+      Qv_DisposeObject(extra);   // cuts the entry that points at it
+    }
+    EXPECT_EQ(Qv_RemoveNotify(source, entry), 1u);
+  }
+  stop = true;
+  for (auto &t : firers) t.join();
+  EXPECT_GT(firings.load(), 0);
+  Qv_DisposeObject(source);
+  Qv_DisposeObject(target);
+  Qv_CleanUp();
+}
+
 }  // namespace

@@ -232,7 +232,9 @@ TEST_F(ImageCopy, FullCopyKeepsDataUndoAndLayers) {
   Qv_Image *copy = Qv__CopyImage(image, 0);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(image->lock_depth.load(), 0u);
-  EXPECT_EQ(copy->data_b[4][5], 90);
+  // The copy is composited whole: row 4 has a visible layer, so its data
+  // is rebuilt from the undo data.
+  EXPECT_EQ(copy->data_b[4][5], 40);
   EXPECT_EQ(copy->undo_b[4][5], 40);
   Qv_Image *layer_copy = first_layer(copy);
   ASSERT_NE(layer_copy, nullptr);

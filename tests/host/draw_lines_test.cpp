@@ -120,6 +120,18 @@ TEST(DrawLines, EllipseOutlineIsClosedAndOnTheCurve) {
   }
 }
 
+TEST(DrawLines, FiguresBeyondTheCoordinateRangeDoNotWrapRound) {
+  Canvas c(40, 30);
+  DrawEllipse(c.rp(), 32000, 15, 2000, 10);  // reaches x = 34000
+  DrawEllipse(c.rp(), -32000, 15, 2000, 10);
+  EXPECT_EQ(c.CountNot(kWhite), 0);
+  // From x = -30000 to 34000: in view only its top and bottom arcs.
+  DrawEllipse(c.rp(), 2000, 15, 32000, 10);
+  EXPECT_GT(c.Count([](LONG, LONG y, ULONG p) { return p != kWhite && y <= 6; }), 30);
+  EXPECT_GT(c.Count([](LONG, LONG y, ULONG p) { return p != kWhite && y >= 24; }), 30);
+  EXPECT_EQ(c.Count([](LONG, LONG y, ULONG p) { return p != kWhite && y > 6 && y < 24; }), 0);
+}
+
 TEST(DrawLines, FilledEllipseCoversItsInside) {
   const LONG cx = 20, cy = 15, rx = 10, ry = 6;
   Canvas c(48, 32);

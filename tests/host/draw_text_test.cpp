@@ -4,9 +4,6 @@
 
 #include "tests/host/draw_canvas.h"
 
-// fontconfig leaks a few bytes once while parsing the system's font
-// configuration; that is not ours to report.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
@@ -96,6 +93,13 @@ TEST_F(DrawText, GlyphsStayInsideTheMeasuredBox) {
     EXPECT_TRUE(InkOnlyIn(c, kWhite, 10, 20, 10 + width, 20 + metrics.Height, 50));
     const int black = c.Count([](LONG, LONG, ULONG p) { return p == 0; });
     EXPECT_GT(black, 20);
+    // Anti-aliased edges mix the two colours channel by channel: black over
+    // white stays grey, black over green keeps red and blue at 0.
+    const int mixedWrong = c.Count([mode](LONG, LONG, ULONG p) {
+      const ULONG r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      return mode == JAM1 ? !(r == g && g == b) : p != kWhite && (r != 0 || b != 0);
+    });
+    EXPECT_EQ(mixedWrong, 0);
     if (mode == JAM2) {
       // The text cell is filled with the background pen.
       EXPECT_EQ(c.At(10, 20), Rgb(0, 255, 0));

@@ -1,0 +1,12 @@
+// Hot pixel loops are built twice, plain and for AVX2, and the loader picks
+// the one the processor runs; both give the same bytes.
+//
+// ThreadSanitizer starts after the loader has run the clone resolvers, which
+// then crash, so its builds keep the plain loops only.
+#pragma once
+
+#if defined(__SANITIZE_THREAD__)
+#define QV_VECTOR_CLONES
+#else
+#define QV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif

@@ -1,0 +1,146 @@
+// Compositing a 24-megapixel image (6000 x 4000) with 1, 4 and 10 layers,
+// 8-bit and float, reported as bytes of composited output per second beside
+// memcpy of the same bytes.
+//
+// Layers alternate between a paint layer in the built-in Paint mode and an
+// image layer at an overall opacity of 200/256. Every layer covers the
+// whole image: a third of each row without coverage, a third with a ramp of
+// partial coverage and a third fully covered, so that all three kinds of
+// block of the mixing lines take their share.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Qv/main.h"
+#include "Vls/Image.h"
+#include "Vls/lib/compose.h"
+#include "Vls/lib/image.h"
+#include "Vls/lib/imagebase.h"
+#include "Vls/lib/imageids.h"
+
+namespace {
+
+constexpr ULONG kWidth = 6000, kHeight = 4000;
+
+void StartImageSide() {
+  static bool started = false;
+  if (started) return;
+  Qv_Init();
+  Qv_InitImageClass(Qv_GetGlobalData());
+  started = true;
+}
+
+template <class T>
+T Sample(ULONG v, bool fl) {
+  if constexpr (sizeof(T) == 4) return float(v) / 255.0f;
+  (void)fl;
+  return T(v);
+}
+
+// Coverage of column x: none, a ramp, full.
+ULONG CoverageAt(ULONG x, ULONG y) {
+  const ULONG third = kWidth / 3;
+  if (x < third) return 0;
+  if (x < 2 * third) return (x + y) % 255;
+  return 255;
+}
+
+template <class T>
+void FillSingle(T **plane, ULONG shift) {
+  for (ULONG y = 0; y < kHeight; ++y)
+    for (ULONG x = 0; x < kWidth; ++x) plane[y][x] = Sample<T>(CoverageAt((x + shift) % kWidth, y), true);
+}
+
+template <class T>
+void FillColour(T **r, T **g, T **b, ULONG seed) {
+  for (ULONG y = 0; y < kHeight; ++y)
+    for (ULONG x = 0; x < kWidth; ++x) {
+      r[y][x] = Sample<T>((x * 3 + seed) & 255, true);
+      g[y][x] = Sample<T>((y * 5 + seed) & 255, true);
+      b[y][x] = Sample<T>((x + y + seed) & 255, true);
+    }
+}
+
+struct BenchImage {
+  Qv_Image *image = nullptr;
+  ~BenchImage() {
+    if (image) Qv_DisposeImageObject(image);
+  }
+};
+
+bool AddLayers(Qv_Image *image, int layers, bool fl) {
+  for (int i = 0; i < layers; ++i) {
+    const bool paint = i % 2 == 0;
+    auto *layer = reinterpret_cast<Qv_Image *>(
+        Qv_DoImageMethod(image, Qv_NewLayer, paint ? QvImageKind_PaintLayer : QvImageKind_ImageLayer,
+                         kWidth, kHeight, paint ? 8 : 24));
+    if (!layer) return false;
+    if (paint) {
+      std::strcpy(layer->mode_name, "Paint");
+      layer->colour[0] = 200, layer->colour[1] = UBYTE(40 * i), layer->colour[2] = 90;
+      layer->fcolour[0] = 0.8f, layer->fcolour[1] = 0.15f * float(i), layer->fcolour[2] = 0.35f;
+      if (fl)
+        FillSingle(layer->fdata_single, ULONG(i) * 97);
+      else
+        FillSingle(layer->data_single, ULONG(i) * 97);
+      Qv_ModifiedLayer(layer, 0, 0, kWidth - 1, kHeight - 1);
+    } else {
+      if (!layer->inner_layer) return false;
+      layer->opacity[QvOpacity_Overall] = 200;
+      if (fl) {
+        FillColour(layer->fdata_r, layer->fdata_g, layer->fdata_b, ULONG(i));
+        FillSingle(layer->inner_layer->fdata_single, ULONG(i) * 131);
+      } else {
+        FillColour(layer->data_r, layer->data_g, layer->data_b, ULONG(i));
+        FillSingle(layer->inner_layer->data_single, ULONG(i) * 131);
+      }
+    }
+  }
+  return true;
+}
+
+void BM_Composite(benchmark::State &state, bool fl) {
+  StartImageSide();
+  const int layers = int(state.range(0));
+  BenchImage b;
+  b.image = static_cast<Qv_Image *>(
+      Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+  if (!b.image || !Qv_AllocImage(b.image, kWidth, kHeight, fl ? 96 : 24, 0)) {
+    state.SkipWithError("no memory for the image");
+    return;
+  }
+  if (fl)
+    FillColour(b.image->fundo_r, b.image->fundo_g, b.image->fundo_b, 0);
+  else
+    FillColour(b.image->undo_r, b.image->undo_g, b.image->undo_b, 0);
+  if (!AddLayers(b.image, layers, fl)) {
+    state.SkipWithError("no memory for the layers");
+    return;
+  }
+  Qv_FullProcessImage(b.image);  // first touch of the image data outside the timing
+  for (auto _ : state) {
+    Qv_FullProcessImage(b.image);
+    benchmark::ClobberMemory();
+  }
+  const int64_t bytes = int64_t(kWidth) * kHeight * 3 * (fl ? 4 : 1);
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void BM_Memcpy(benchmark::State &state, bool fl) {
+  const size_t bytes = size_t(kWidth) * kHeight * 3 * (fl ? 4 : 1);
+  std::vector<char> from(bytes, 1), to(bytes, 0);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_Memcpy, bytes, false)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Composite, bytes, false)->Arg(1)->Arg(4)->Arg(10)->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Memcpy, float, true)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Composite, float, true)->Arg(1)->Arg(4)->Arg(10)->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);

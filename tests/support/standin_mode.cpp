@@ -1,0 +1,101 @@
+// The stand-in Paint mode of the tests (standin_mode.h).
+#include "tests/support/standin_mode.h"
+
+#include "Qv/main.h"
+#include "Vls/lib/image.h"
+
+namespace standin {
+namespace {
+
+struct PaintModeObject {
+  Qv_Object header;
+  BandHook hook;
+  void *user;
+  ULONG bands;
+  Qv_Image *bound;
+};
+
+Qv_Class g_class;
+
+Qv_Object *NewPaintModeInstance(struct TagItem *) {
+  auto *self = static_cast<PaintModeObject *>(Qv_AllocObjectMem(&g_class));
+  if (!self) return nullptr;
+  self->header.SuperHandle = Qv_CreateObject("Root");
+  if (!self->header.SuperHandle) {
+    Qv_FreeObjectMem(self);
+    return nullptr;
+  }
+  return &self->header;
+}
+
+template <class T>
+void FillRows(T **out, LONG rows, LONG count, T value) {
+  if (!out) return;
+  for (LONG k = 0; k < rows; ++k)
+    for (LONG i = 0; i < count; ++i) out[k][i] = value;
+}
+
+IPTR ProcessBand(PaintModeObject *self, Qv_ModeBandMsg *msg) {
+  ++self->bands;
+  if (self->hook) self->hook(self->user, msg);
+  const Qv_ImageLock *band = msg->band;
+  if (!band || !band->image || !band->layer) return 0;
+  const Qv_Image *layer = band->layer;
+  const LONG rows = band->y2 - band->y1 + 1, count = band->x2 - band->x1 + 1;
+  switch (band->image->depth) {
+    case 24:
+      FillRows(msg->out_r, rows, count, layer->colour[0]);
+      FillRows(msg->out_g, rows, count, layer->colour[1]);
+      FillRows(msg->out_b, rows, count, layer->colour[2]);
+      return 1;
+    case 96:
+      FillRows(msg->fout_r, rows, count, layer->fcolour[0]);
+      FillRows(msg->fout_g, rows, count, layer->fcolour[1]);
+      FillRows(msg->fout_b, rows, count, layer->fcolour[2]);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+IPTR DoPaintMode(Qv_Object *object, ULONG id, IPTR *args) {
+  auto *self = reinterpret_cast<PaintModeObject *>(object);
+  switch (id) {
+    case Qv_ProcessModeBand: return ProcessBand(self, Qv_ModeBandFromWords(args));
+    case Qv_SetModeImage: self->bound = reinterpret_cast<Qv_Image *>(args[0]); return 0;
+    case kSetBandHook:
+      self->hook = reinterpret_cast<BandHook>(args[0]);
+      self->user = reinterpret_cast<void *>(args[1]);
+      return 0;
+    case kGetBandCount: return self->bands;
+    case kGetBoundImage: return reinterpret_cast<IPTR>(self->bound);
+    default: return Qv_DoMethodA(object->SuperHandle, id, args);
+  }
+}
+
+}  // namespace
+
+ULONG RegisterPaintMode() {
+  if (g_class.Registered) return 1;
+  g_class = Qv_Class{};
+  g_class.Name = "StandinPaintMode";
+  g_class.ClassID = kPaintModeClassID;
+  g_class.New = NewPaintModeInstance;
+  g_class.Dispose = Qv_DefaultDispose;
+  g_class.Do = DoPaintMode;
+  g_class.InstanceSize = sizeof(PaintModeObject);
+  return Qv_RegisterClass(&g_class, "Root");
+}
+
+void UnregisterPaintMode() { Qv_UnregisterClass(&g_class); }
+
+ULONG NewPaintMode(BandHook hook, void *user) {
+  const ULONG handle = Qv_CreateObject("StandinPaintMode");
+  if (handle && hook) {
+    IPTR words[2] = {reinterpret_cast<IPTR>(hook), reinterpret_cast<IPTR>(user)};
+    Qv_DoMethodA(handle, kSetBandHook, words);
+  }
+  return handle;
+}
+
+}  // namespace standin
