@@ -27,13 +27,11 @@ namespace {
 
 Qv_Class gGroupClass;
 
-constexpr ULONG kGetGroupFrame = 0x20136;
-
 const Qv_Method kGroupMethods[] = {
     {Qv_SetGroupType, "Qv_SetGroupType", Qv_MethodSetter, Qv_GetGroupType, Qv_FormatLong, Qv_FormatNone},
     {Qv_GetGroupType, "Qv_GetGroupType", Qv_MethodStoredGetter, Qv_SetGroupType, Qv_FormatNone, Qv_FormatLong},
-    {Qv_SetGroupFrame, "Qv_SetGroupFrame", Qv_MethodSetter, kGetGroupFrame, Qv_FormatLong, Qv_FormatNone},
-    {kGetGroupFrame, "Qv_GetGroupFrame", Qv_MethodStoredGetter, Qv_SetGroupFrame, Qv_FormatNone, Qv_FormatLong},
+    {Qv_SetGroupFrame, "Qv_SetGroupFrame", Qv_MethodSetter, Qv_GetGroupFrame, Qv_FormatLong, Qv_FormatNone},
+    {Qv_GetGroupFrame, "Qv_GetGroupFrame", Qv_MethodStoredGetter, Qv_SetGroupFrame, Qv_FormatNone, Qv_FormatLong},
     {Qv_SetGroupFlags, "Qv_SetGroupFlags", Qv_MethodSetter, Qv_GetGroupFlags, Qv_FormatHex, Qv_FormatNone},
     {Qv_GetGroupFlags, "Qv_GetGroupFlags", Qv_MethodStoredGetter, Qv_SetGroupFlags, Qv_FormatNone, Qv_FormatHex},
     {Qv_SetGroupSpacing, "Qv_SetGroupSpacing", Qv_MethodSetter, Qv_GetGroupSpacing, Qv_FormatLong, Qv_FormatNone},
@@ -421,7 +419,7 @@ IPTR Qv_DoGroupClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
     // Attributes.
     case Qv_SetGroupFrame: self->Frame = static_cast<UBYTE>(args[0]); return 0;
-    case kGetGroupFrame: return self->Frame;
+    case Qv_GetGroupFrame: return self->Frame;
     case Qv_SetGroupAlignment: self->Alignment = static_cast<UBYTE>(args[0]); return self->Alignment;
     case Qv_SetActivePage: return Group_Activate(self, NodeAt(self, static_cast<ULONG>(args[0])));
     case Qv_GetActivePage: return self->Active ? Group_IndexOf(self, self->Active->Member) : 0;

@@ -67,6 +67,7 @@ constexpr ULONG Qv_GroupClassID = 0x20000;
 
 enum : ULONG {
   Qv_SetGroupFrame = 0x2012C,
+  Qv_GetGroupFrame = 0x20136,     // the stored frame style
   Qv_SetGroupAlignment = 0x20190,
   Qv_SetActivePage = 0x2019A,
   Qv_GetActivePage = 0x201A4,

@@ -366,7 +366,8 @@ IPTR PlaceMembers(Qv_GroupObject *self, IPTR *args) {
   }
   box->X = x;
   box->Y = y;
-  if (self->Flags & Qv_GroupFixedBox) {
+  if ((self->Flags & Qv_GroupFixedBox) || IsVirtual(self)) {
+    // A virtual group's content scrolls inside the box it is given.
     width = w;
     height = h;
   } else {
@@ -485,13 +486,16 @@ IPTR ScrollTo(Qv_GroupObject *self, LONG x, LONG y) {
 void Relayout(Qv_GroupObject *self) {
   if (!self->Box || self->ChangeCounter < 1) return;
   Qv_ObjectBox *box = self->Box;
+  // Asking sizes overwrites the box's size with the nominal one: the box
+  // the group had is kept aside.
   const LONG minWidth = box->MinWidth, minHeight = box->MinHeight;
+  const LONG x = box->X, y = box->Y, w = box->Width, h = box->Height;
   Qv_DoMethod(self->Header.Handle, Qv_AskObjectSize);
   Qv_DrawInfo *measuring = MeasuringDrawInfo(self);
   if (!measuring || !measuring->rp) return;
   if (minWidth == box->MinWidth && minHeight == box->MinHeight && !IsVirtual(self)) {
     // The group keeps its box; only its members move.
-    Qv_DoMethod(self->Header.Handle, Qv_SetObjectBox, box->X, box->Y, box->Width, box->Height);
+    Qv_DoMethod(self->Header.Handle, Qv_SetObjectBox, x, y, w, h);
     Qv_DoMethod(self->Header.Handle, Qv_DrawObject);
     return;
   }
@@ -503,9 +507,10 @@ void Relayout(Qv_GroupObject *self) {
     Qv_ObjectBox *b = BoxOf(ancestor);
     if (!b) break;
     const LONG oldMinWidth = b->MinWidth, oldMinHeight = b->MinHeight;
+    const LONG ax = b->X, ay = b->Y, aw = b->Width, ah = b->Height;
     const bool virtualAncestor = oldMinWidth == 1 && oldMinHeight == 1;
     Qv_DoMethod(ancestor, Qv_AskObjectSize);
-    Qv_DoMethod(ancestor, Qv_SetObjectBox, b->X, b->Y, b->Width, b->Height);
+    Qv_DoMethod(ancestor, Qv_SetObjectBox, ax, ay, aw, ah);
     changed = ancestor;
     const bool window = Qv_GetObjectClassID(ancestor) == Qv_WindowClassID;
     if (window || (!virtualAncestor && oldMinWidth == b->MinWidth && oldMinHeight == b->MinHeight)) break;

@@ -25,6 +25,25 @@
 //   Qv_DoMethod(window, Qv_OpenWindow);   // posted to the window thread
 //   Qv_SyncWindowObject(window, 2000);    // everything posted so far is done
 //
+// Changing an open window's tree (adding, removing, re-laying out) is done
+// on its thread: Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, group,
+// Qv_AddTail, member, 0). A draw asked for on any other thread becomes a
+// queued draw of the window thread (Qv/DrawInfo.h).
+//
+// Input: every member of a group is offered each Qv_InputEvent in turn
+// until one answers 1 (used); a widget answers 2 for events that are not
+// its own, e.g. a click outside its box (Qv_IsCoordOverObject with the
+// event's MouseX / MouseY, window coordinates with the frame included,
+// the same coordinates as the members' boxes).
+//
+// Testing on the headless backend (host/windows_inject.h):
+//   Window *host = Qv_WindowHostWindow(window);
+//   Qv_InjectButton(host, x, y, 1, TRUE, 0);  // x, y in window coordinates
+//   Qv_SyncWindow(host);                      // the input is on the port
+//   Qv_SyncWindowObject(window, 2000);        // the window thread handled it
+//   Qv_SyncWindow(host);                      // what it drew is shown
+//   Qv_ShownPixel(host, x, y);                // 0x00RRGGBB
+//
 // | id       | name                       | argument           | effect                          |
 // |----------|----------------------------|--------------------|---------------------------------|
 // | 0x90028  | Qv_OpenWindow              | -                  | counts an open request down;    |

@@ -190,9 +190,9 @@ TEST_F(GroupLayout, PagesShowAndDrawOnlyTheActiveMember) {
 TEST_F(GroupLayout, TypeFourSetsTheNoLineFrame) {
   ULONG g = Qv_CreateObject("Group", Qv_SetGroupFrame, 3);
   Qv_DoMethod(g, Qv_SetGroupType, Qv_GroupPages);
-  EXPECT_EQ(Qv_DoMethod(g, 0x20136), 3u);
+  EXPECT_EQ(Qv_DoMethod(g, Qv_GetGroupFrame), 3u);
   Qv_DoMethod(g, Qv_SetGroupType, Qv_GroupStacked);
-  EXPECT_EQ(Qv_DoMethod(g, 0x20136), 6u);
+  EXPECT_EQ(Qv_DoMethod(g, Qv_GetGroupFrame), 6u);
   Qv_DisposeObject(g);
 }
 
@@ -230,6 +230,26 @@ TEST_F(GroupLayout, InsertAtAPointFollowsTheDirection) {
   EXPECT_EQ(Qv_DoMethod(g, Qv_GetItemIndex, before), 0u);
   EXPECT_EQ(Qv_DoMethod(g, Qv_GetItemIndex, between), 2u);
   EXPECT_EQ(Qv_DoMethod(g, Qv_GetItemIndex, after), 4u);
+  Qv_DisposeObject(g);
+}
+
+TEST_F(GroupLayout, AVirtualGroupScrollsItsContent) {
+  ULONG a = probe::Make(200, 300);
+  ULONG g = Group(Qv_GroupVirtual, {a});
+  Layout(g, 10, 20, 50, 60);
+  EXPECT_EQ(Box(g)->MinWidth, 1);  // a virtual group fits any box
+  EXPECT_EQ(Box(g)->Width, 50);
+  EXPECT_EQ(Qv_DoMethod(g, Qv_GetVirtualHeight), 300u);
+  IPTR notified = 0;
+  Qv_AddCallBackNotify(g, Qv_SetVirtualY, Qv_EveryValue,
+                       [](IPTR data, ULONG, ULONG, IPTR *values) { *reinterpret_cast<IPTR *>(data) = values[0]; },
+                       reinterpret_cast<IPTR>(&notified));
+  EXPECT_EQ(Qv_DoMethod(g, Qv_SetVirtualY, 40), 40u);
+  EXPECT_EQ(notified, 40u);
+  EXPECT_EQ(Qv_DoMethod(g, Qv_GetVirtualY), 40u);
+  EXPECT_EQ(Box(a)->Y, 20 - 40);  // the content moved up
+  EXPECT_EQ(Box(a)->X, 10);
+  EXPECT_EQ(Box(a)->Height, 300);
   Qv_DisposeObject(g);
 }
 

@@ -54,6 +54,7 @@ class WindowThread : public ::testing::Test {
     if (!host) return nullptr;
     Qv_SyncWindow(host);
     EXPECT_TRUE(Qv_SyncWindowObject(window, kWait));
+    Qv_SyncWindow(host);  // what was drawn is on the surface
     return host;
   }
   std::vector<ULONG> Draws() {
@@ -119,6 +120,62 @@ TEST_F(WindowThread, OpenRequestsAreCountedAndCloseOnTheThread) {
   Window *host = Qv_WindowHostWindow(window);
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->Width - host->BorderLeft - host->BorderRight, 104);
+}
+
+TEST_F(WindowThread, ABoxChangeMovesAndSizesTheWindowAndLaysItOutAgain) {
+  Window *host = Open();
+  ASSERT_NE(host, nullptr);
+  Qv_DoMethod(window, Qv_ChangeWindowBox, 0, 30, 150, 60);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));  // posted to the thread, which asks the host
+  ASSERT_TRUE(Qv_SyncWindow(host));                  // the host moved and reported the new size
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));  // the thread handled it
+  EXPECT_EQ(host->LeftEdge, 0);
+  EXPECT_EQ(host->TopEdge, 30);
+  EXPECT_EQ(host->Width - host->BorderLeft - host->BorderRight, 150);
+  // The extra 46 pixels are shared by the two members: 23 each.
+  EXPECT_EQ(probe::BoxOf(left)->Width, 40 + 23);
+  EXPECT_EQ(probe::BoxOf(right)->Width, 60 + 23);
+  EXPECT_EQ(probe::BoxOf(right)->Height, 60);
+}
+
+TEST_F(WindowThread, AWindowWithAnIdReopensWhereItClosed) {
+  Qv_DoMethod(window, Qv_SetWindowID, 0x57494E31);
+  Window *host = Open();
+  ASSERT_NE(host, nullptr);
+  Qv_DoMethod(window, Qv_ChangeWindowBox, 70, 80, 130, 50);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  ASSERT_TRUE(Qv_SyncWindow(host));
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  Qv_DoMethod(window, Qv_CloseWindow);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  ASSERT_EQ(Qv_WindowHostWindow(window), nullptr);
+  // Forget the size the window kept itself: the remembered one wins.
+  Qv_DoMethod(window, Qv_SetWindowW, 0);
+  Qv_DoMethod(window, Qv_SetWindowH, 0);
+  Qv_DoMethod(window, Qv_OpenWindow);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  host = Qv_WindowHostWindow(window);
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->LeftEdge, 70);
+  EXPECT_EQ(host->TopEdge, 80);
+  EXPECT_EQ(host->Width - host->BorderLeft - host->BorderRight, 130);
+  EXPECT_EQ(host->Height - host->BorderTop - host->BorderBottom, 50);
+}
+
+TEST_F(WindowThread, RemovingAMemberOnTheThreadLaysTheRowOutAgain) {
+  Window *host = Open();
+  ASSERT_NE(host, nullptr);
+  ClearDraws();
+  // Member changes of an open window are made on its thread.
+  Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, row, Qv_Remove, left, 0);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  EXPECT_EQ(Qv_GetParentObject(left), 0u);
+  const Qv_ObjectBox *r = probe::BoxOf(right);
+  EXPECT_EQ(r->X, host->BorderLeft);
+  EXPECT_EQ(r->Width, 104);  // the whole inner width
+  ASSERT_TRUE(Qv_SyncWindow(host));
+  EXPECT_EQ(Qv_ShownPixel(host, host->BorderLeft + 2, r->Y + 5), 0x00FF00u);  // drawn again
+  Qv_DisposeObject(left);
 }
 
 TEST_F(WindowThread, AClickReachesTheMemberUnderThePointer) {
