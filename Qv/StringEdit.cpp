@@ -436,6 +436,37 @@ bool Paste(Qv_StringEditObject *self) {
   return changed;
 }
 
+// Keys whose character the field takes (it comes as its own message):
+// the space, letters and digits, the keypad's digits and signs, and the
+// punctuation keys. Function keys and the like stay the window's.
+bool TypesACharacter(ULONG key) {
+  return key == 0x20 || (key >= 0x30 && key <= 0x5A) || (key >= 0x60 && key <= 0x6F) || (key >= 0xBA && key <= 0xE2);
+}
+
+// Whether a focused field uses the key (so that its release, which the
+// window would otherwise try as a shortcut, is the field's as well).
+bool OwnsKey(const Qv_StringEditObject *self, ULONG key, ULONG qualifier) {
+  const bool ctrl = (qualifier & QvQUAL_Control) != 0, shift = (qualifier & QvQUAL_Shift) != 0;
+  if (qualifier & QvQUAL_Alt) return false;
+  switch (key) {
+    case kKeyLeft:
+    case kKeyRight:
+    case kKeyHome:
+    case kKeyEnd:
+    case kKeyBackspace:
+    case kKeyDelete: return true;
+    case kKeyUp:
+    case kKeyDown: return MultiLine(self);
+    case kKeyReturn: return MultiLine(self);
+    case kKeyInsert: return ctrl || shift;
+    case 'A':
+    case 'C':
+    case 'X':
+    case 'V': return true;
+    default: return !ctrl && TypesACharacter(key);
+  }
+}
+
 // A key of a focused field: 1 when the field used it, else 2.
 IPTR Key(Qv_StringEditObject *self, ULONG key, ULONG qualifier) {
   Qv_EditBuffer *eb = &self->Edit;
@@ -485,7 +516,7 @@ IPTR Key(Qv_StringEditObject *self, ULONG key, ULONG qualifier) {
       break;
     case kKeyTab:
     case kKeyEscape: return 2;
-    default: return ctrl || (qualifier & QvQUAL_Alt) ? 2 : 1;
+    default: return OwnsKey(self, key, qualifier) ? 1 : 2;
   }
   StringEdit_Draw(&self->Header);
   return 1;
@@ -502,6 +533,8 @@ IPTR StringEdit_HandleInput(Qv_Object *obj, const Qv_InputEvent *event) {
     case QvIDCMP_InactiveWindow: Blur(self, true); return 2;
     case QvIDCMP_KeyDown:
       return self->Focused ? Key(self, static_cast<ULONG>(event->Code), qualifier) : 2;
+    case QvIDCMP_KeyUp:
+      return self->Focused && OwnsKey(self, static_cast<ULONG>(event->Code), qualifier) ? 1 : 2;
     case QvIDCMP_Char: {
       const ULONG code = static_cast<ULONG>(event->Code);
       if (!self->Focused || code < 0x20 || code == 0x7F || (qualifier & QvQUAL_Control)) return 2;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Qv/CreateObjects.h"
+#include "Qv/ShortcutKeys.h"
 #include "Qv/StringEdit.h"
 #include "Qv/Text.h"
 #include "Qv/Window.h"
@@ -137,6 +138,24 @@ TEST_F(FieldsInAWindow, TheFieldIsDrawnWithItsText) {
   Sync();
   Qv_SyncWindow(host);  // the window thread's drawing is put on the surface
   EXPECT_GT(darkPixels(), 10u);
+}
+
+TEST_F(FieldsInAWindow, AFocusedFieldKeepsItsEditingKeysFromTheWindowsShortcuts) {
+  ULONG saved = 0, copied = 0;
+  Qv_FreeGlobalShortcutKeys();
+  ASSERT_NE(Qv_AddGlobalShortcutKey('S', 0, 0, label, 3, Qv_PokeULONG, &saved, 1), nullptr);
+  ASSERT_NE(Qv_AddGlobalShortcutKey('C', 0, 0, label, 3, Qv_PokeULONG, &copied, 1), nullptr);
+  ClickInto(name);
+  Type("abc");
+  for (ULONG key : {ULONG('c'), ULONG('s')}) {
+    Qv_InjectKey(host, key, key & 0x1F, TRUE, qv::platform::kStateControl);
+    Qv_InjectKey(host, key, 0, FALSE, qv::platform::kStateControl);
+  }
+  Sync();
+  EXPECT_EQ(copied, 0u);  // Ctrl+C copied in the field
+  EXPECT_EQ(saved, 1u);   // Ctrl+S is not the field's: the shortcut ran
+  EXPECT_EQ(TextOf(name), "abc");
+  Qv_FreeGlobalShortcutKeys();
 }
 
 }  // namespace
