@@ -15,7 +15,6 @@
 #include "host/windows.h"
 #include "x11_probe.h"
 
-
 namespace {
 
 // A member of fixed minimum size that fills its box with its colour.

@@ -1,0 +1,664 @@
+// StringEdit: the text field (see StringEdit.h).
+//
+// The field is always drawn by the toolkit: its text lives in an edit
+// buffer (Qv/EditBuffer.h) and the field keeps a copy of the text that its
+// listeners last heard of, so that confirming typed text notifies only
+// when something changed.
+#include "Qv/StringEdit.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "Qv/Clipboard.h"
+#include "Qv/DrawInfo.h"
+#include "Qv/EditBuffer.h"
+#include "Qv/Group.h"
+#include "Qv/Text.h"
+#include "Qv/Window.h"
+#include "Qv/classes.h"
+#include "Qv/main.h"
+#include "host/idcmp.h"
+#include "host/rastport.h"
+
+namespace {
+
+// Private: the field loses the keyboard focus (another field took it).
+constexpr ULONG kLoseFocus = 0x1E006E;
+// Ids that are accepted and answered with 0.
+constexpr ULONG kIgnored1 = 0x1E0046, kIgnored2 = 0x1E0050;
+
+// Windows virtual-key numbers of the editing keys.
+enum : ULONG {
+  kKeyBackspace = 0x08,
+  kKeyTab = 0x09,
+  kKeyReturn = 0x0D,
+  kKeyEscape = 0x1B,
+  kKeyEnd = 0x23,
+  kKeyHome = 0x24,
+  kKeyLeft = 0x25,
+  kKeyUp = 0x26,
+  kKeyRight = 0x27,
+  kKeyDown = 0x28,
+  kKeyInsert = 0x2D,
+  kKeyDelete = 0x2E,
+};
+
+constexpr ULONG kTextPen = 1;
+// Selected text sits on a light blue, the usual look of selections on the
+// desktop.
+constexpr ULONG kSelectionPen = QvPEN_Direct | 0xF0D0A8;
+
+struct Qv_StringEditObject {
+  Qv_Object Header;
+  Qv_EditBuffer Edit;   // the text, caret and selection
+  char *Confirmed;      // the text listeners last heard of (malloc'd)
+  ULONG Flags;          // Qv_StringEdit* bits
+  ULONG FrameStyle;     // 11 by default, 6 none
+  ULONG Hover;          // 4 while the pointer is over the field
+  ULONG Focused;        // takes the keys; the caret is shown
+  ULONG Dragging;       // the left button went down inside and is held
+  LONG ScrollX;         // pixels the text is moved left to show the caret
+  ULONG FirstLine;      // first line shown in a multi-line field
+  ULONG Notifying;      // listeners are being told; a text set by one of them is not told again
+  struct Window *HostWindow;  // of the drawing context
+};
+
+Qv_Class gStringEditClass;
+
+// The focused field of each host window: taking the focus takes it from
+// the window's other field. Guarded by gFocusLock (a leaf lock; no call is
+// made while it is held).
+struct FocusEntry {
+  struct Window *window;
+  ULONG field;
+};
+std::mutex gFocusLock;
+std::vector<FocusEntry> gFocus;
+
+// The field that had the focus in the window, replaced by `field` (0: none).
+ULONG SwapFocus(struct Window *window, ULONG field) {
+  std::lock_guard<std::mutex> guard(gFocusLock);
+  for (auto it = gFocus.begin(); it != gFocus.end(); ++it) {
+    if (it->window != window) continue;
+    const ULONG previous = it->field;
+    if (field) {
+      it->field = field;
+    } else {
+      gFocus.erase(it);
+    }
+    return previous;
+  }
+  if (field) gFocus.push_back({window, field});
+  return 0;
+}
+
+void ForgetFocus(ULONG field) {
+  std::lock_guard<std::mutex> guard(gFocusLock);
+  std::erase_if(gFocus, [field](const FocusEntry &e) { return e.field == field; });
+}
+
+Qv_StringEditObject *EditOf(Qv_Object *obj) { return reinterpret_cast<Qv_StringEditObject *>(obj); }
+
+Qv_ObjectBox *BoxOf(Qv_Object *obj) {
+  return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(obj->Handle, Qv_GetObjectBox));
+}
+
+bool Framed(const Qv_StringEditObject *self) { return self->FrameStyle != Qv_StringEditFrameNone; }
+bool MultiLine(const Qv_StringEditObject *self) { return (self->Flags & Qv_StringEditMultiLine) != 0; }
+bool Password(const Qv_StringEditObject *self) { return (self->Flags & Qv_StringEditPassword) != 0; }
+
+LONG NumberOf(const char *text) {
+  errno = 0;
+  const long value = std::strtol(text, nullptr, 0);
+  return static_cast<LONG>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+}
+
+// ---------------------------------------------------------------------------
+// Notification
+
+// Two fields wired to each other would tell each other for ever: a text
+// that arrives while the field's listeners are being told is kept without
+// telling them again.
+void Notify(Qv_StringEditObject *self) {
+  if (self->Notifying) return;
+  self->Notifying = 1;
+  const ULONG handle = self->Header.Handle;
+  if (self->Flags & Qv_StringEditNumeric) {
+    Qv_DoNotify(handle, Qv_SetNumericValue, NumberOf(self->Edit.Text));
+  } else {
+    Qv_DoNotify(handle, Qv_SetStringEditText, self->Edit.Text);
+  }
+  self->Notifying = 0;
+}
+
+// Remembers the text as heard (when memory fails it is simply heard again
+// next time).
+void RememberConfirmed(Qv_StringEditObject *self) {
+  const size_t size = self->Edit.Length + 1;
+  char *copy = static_cast<char *>(std::malloc(size));
+  if (!copy) return;
+  std::memcpy(copy, self->Edit.Text, size);
+  std::free(self->Confirmed);
+  self->Confirmed = copy;
+}
+
+// Typed text reaches the listeners: only when it differs from what they
+// heard last.
+IPTR Confirm(Qv_StringEditObject *self) {
+  const char *heardText = self->Confirmed ? self->Confirmed : "";  // nothing heard yet: the empty text
+  if (std::strcmp(heardText, self->Edit.Text) == 0) return 0;
+  RememberConfirmed(self);
+  Notify(self);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry of the text inside the box
+
+struct TextArea {
+  LONG x, y, width, height;  // where text may be drawn
+  LONG textX, textY;         // the first line's cell corner (before scrolling)
+  LONG lineHeight;
+};
+
+TextArea AreaOf(const Qv_StringEditObject *self, const Qv_ObjectBox *box, const Qv_DrawInfo *di) {
+  TextArea a{};
+  a.lineHeight = Qv_TextLineHeight(di);
+  const LONG frameW = Framed(self) ? static_cast<LONG>(di->frameWidth) : 0;
+  const LONG frameH = Framed(self) ? static_cast<LONG>(di->frameHeight) : 0;
+  a.x = box->X + frameW;
+  a.y = box->Y + frameH;
+  a.width = std::max<LONG>(box->Width - 2 * frameW, 0);
+  a.height = std::max<LONG>(box->Height - 2 * frameH, 0);
+  a.textX = box->X + 1 + (Framed(self) ? 2 : 0);
+  a.textY = box->Y + (Framed(self) ? 1 + frameH : 0);
+  return a;
+}
+
+// Width of the shown form of text[from, to): one '*' per character in
+// password fields.
+LONG ShownWidth(const Qv_StringEditObject *self, RastPort *rp, ULONG from, ULONG to) {
+  if (to <= from) return 0;
+  const char *text = self->Edit.Text;
+  if (Password(self)) {
+    ULONG chars = 0;
+    for (ULONG i = from; i < to; ++i) chars += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    return static_cast<LONG>(chars) * TextLength(rp, "*", 1);
+  }
+  LONG width = 0;
+  for (ULONG at = from; at < to;) {  // in runs a UWORD length can carry
+    const ULONG run = std::min<ULONG>(to - at, 0x8000);
+    width += TextLength(rp, text + at, static_cast<UWORD>(run));
+    at += run;
+  }
+  return width;
+}
+
+// The character boundary of a line nearest to a pixel offset from its start.
+ULONG OffsetAtX(const Qv_StringEditObject *self, RastPort *rp, ULONG lineStart, LONG x) {
+  const Qv_EditBuffer *eb = &self->Edit;
+  const ULONG lineEnd = Qv_EditLineEnd(eb, lineStart);
+  LONG left = 0;
+  for (ULONG at = lineStart; at < lineEnd;) {
+    const ULONG next = Qv_EditNextChar(eb, at);
+    const LONG right = left + ShownWidth(self, rp, at, next);
+    if (x < (left + right + 1) / 2) return at;
+    left = right;
+    at = next;
+  }
+  return lineEnd;
+}
+
+// Scrolls so that the caret is inside the area; an unfocused one-line
+// field shows its text from the start.
+void KeepCaretVisible(Qv_StringEditObject *self, RastPort *rp, const TextArea &a) {
+  const Qv_EditBuffer *eb = &self->Edit;
+  if (!self->Focused && !MultiLine(self)) {
+    self->ScrollX = 0;
+    return;
+  }
+  const ULONG lineStart = Qv_EditLineStart(eb, eb->Caret);
+  const LONG caretX = ShownWidth(self, rp, lineStart, eb->Caret);
+  const LONG room = std::max<LONG>(a.x + a.width - a.textX - 2, 1);
+  if (caretX - self->ScrollX > room) self->ScrollX = caretX - room;
+  if (caretX < self->ScrollX) self->ScrollX = caretX;
+  if (MultiLine(self) && a.lineHeight > 0) {
+    const ULONG line = Qv_EditLineOf(eb, eb->Caret);
+    const ULONG rows = static_cast<ULONG>(std::max<LONG>((a.y + a.height - a.textY) / a.lineHeight, 1));
+    if (line < self->FirstLine) self->FirstLine = line;
+    if (line >= self->FirstLine + rows) self->FirstLine = line - rows + 1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void DrawLine(Qv_StringEditObject *self, RastPort *rp, ULONG lineStart, ULONG lineEnd, LONG x, LONG y,
+              LONG lineHeight) {
+  const Qv_EditBuffer *eb = &self->Edit;
+  ULONG selStart, selEnd;
+  Qv_EditSelection(eb, &selStart, &selEnd);
+  if (self->Focused && selStart < selEnd) {
+    const ULONG from = std::max(selStart, lineStart), to = std::min(selEnd, lineEnd);
+    if (from < to || (selStart <= lineEnd && selEnd > lineEnd)) {
+      const LONG x0 = x + ShownWidth(self, rp, lineStart, std::min(from, lineEnd));
+      LONG x1 = x + ShownWidth(self, rp, lineStart, std::max(to, from));
+      if (selEnd > lineEnd) x1 += TextLength(rp, " ", 1);  // the newline is selected too
+      SetAPen(rp, kSelectionPen);
+      SetDrMd(rp, JAM2);
+      if (x1 > x0) RectFill(rp, WORD(x0), WORD(y), WORD(x1 - 1), WORD(y + lineHeight - 1));
+    }
+  }
+  SetABPenDrMd(rp, kTextPen, 2, JAM1);
+  Move(rp, WORD(x), WORD(y));
+  if (Password(self)) {
+    char stars[64];
+    std::memset(stars, '*', sizeof stars);
+    ULONG chars = 0;
+    for (ULONG i = lineStart; i < lineEnd; ++i) chars += (static_cast<unsigned char>(eb->Text[i]) & 0xC0) != 0x80;
+    for (ULONG left = chars; left > 0;) {
+      const ULONG n = std::min<ULONG>(left, sizeof stars);
+      Text(rp, stars, static_cast<UWORD>(n));
+      left -= n;
+    }
+  } else {
+    for (ULONG at = lineStart; at < lineEnd;) {
+      const ULONG run = std::min<ULONG>(lineEnd - at, 0x8000);
+      Text(rp, eb->Text + at, static_cast<UWORD>(run));
+      at += run;
+    }
+  }
+  if (self->Focused && eb->Caret >= lineStart && eb->Caret <= lineEnd) {
+    const LONG cx = x + ShownWidth(self, rp, lineStart, eb->Caret);
+    SetAPen(rp, kTextPen);
+    SetDrMd(rp, JAM2);
+    RectFill(rp, WORD(cx), WORD(y), WORD(cx), WORD(y + lineHeight - 1));
+  }
+}
+
+IPTR StringEdit_Draw(Qv_Object *obj) {
+  Qv_StringEditObject *self = EditOf(obj);
+  Qv_ObjectBox *box = BoxOf(obj);
+  if (!box || box->Width <= 0 || box->Height <= 0) return 0;
+  Qv_DrawInfo *di = Qv_LockDrawInfo(obj->Handle);
+  if (!di) return 0;
+  RastPort *rp = di->rp;
+  Qv_EraseObjectBackground(obj->Handle, di);
+  const TextArea a = AreaOf(self, box, di);
+  KeepCaretVisible(self, rp, a);
+  {
+    // Text, caret and selection stay inside the frame.
+    Qv_ClipNarrower clip(rp, a.x, a.y, a.width, a.height);
+    const Qv_EditBuffer *eb = &self->Edit;
+    ULONG line = MultiLine(self) ? self->FirstLine : 0;
+    ULONG at = Qv_EditLineStartOf(eb, line);
+    for (LONG y = a.textY; y < a.y + a.height; y += std::max<LONG>(a.lineHeight, 1)) {
+      const ULONG end = MultiLine(self) ? Qv_EditLineEnd(eb, at) : eb->Length;
+      DrawLine(self, rp, at, end, a.textX - self->ScrollX, y, a.lineHeight);
+      if (!MultiLine(self) || end >= eb->Length) break;
+      at = end + 1;
+    }
+  }
+  if (Framed(self)) {
+    Qv_DrawFrame(obj->Handle, di, box->X, box->Y, box->Width, box->Height, nullptr, 0, self->FrameStyle);
+  }
+  Qv_UnlockDrawInfo(obj->Handle);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Size
+
+IPTR StringEdit_AskObjectSize(Qv_Object *obj) {
+  Qv_StringEditObject *self = EditOf(obj);
+  Qv_ObjectBox *box = BoxOf(obj);
+  Qv_DrawInfo *di = Qv_LockDrawInfoForInspection(obj->Handle);
+  if (!box || !di) return 0;
+  RastPort *rp = di->rp;
+  LONG charWidth = 0;
+  if (rp) {
+    charWidth = (self->Flags & Qv_StringEditNumeric) ? TextLength(rp, "023456789", 9) / 9 : Qv_GetWidestCharWidth(di);
+  }
+  const LONG maxChars = static_cast<LONG>(std::min<ULONG>(self->Edit.MaxChars, 0x10000));
+  const LONG frame = Framed(self) ? 3 * static_cast<LONG>(di->frameHeight) : 0;
+  box->MinWidth = (maxChars < 30 ? maxChars * charWidth : charWidth) + frame;
+  box->MinHeight = Qv_TextLineHeight(di) + frame;
+  box->MaxHeight = MultiLine(self) ? Qv_TextMaxSize : box->MinHeight;
+  const LONG textWidth = rp ? ShownWidth(self, rp, 0, self->Edit.Length) : 0;
+  box->Width = std::max(textWidth, box->MinWidth);
+  box->Height = box->MinHeight;
+  box->MaxWidth = std::max(3 * static_cast<LONG>(di->frameHeight) + maxChars * charWidth, box->MinWidth);
+  Qv_UnlockDrawInfoForInspection(obj->Handle);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Focus
+
+void Focus(Qv_StringEditObject *self) {
+  if (self->Focused) return;
+  self->Focused = 1;
+  const ULONG previous = SwapFocus(self->HostWindow, self->Header.Handle);
+  if (previous && previous != self->Header.Handle) Qv_DoMethod(previous, kLoseFocus);
+}
+
+// The focus goes: the typed text is confirmed.
+void Blur(Qv_StringEditObject *self, bool redraw) {
+  if (!self->Focused) return;
+  self->Focused = 0;
+  self->Dragging = 0;
+  ForgetFocus(self->Header.Handle);
+  self->Edit.Anchor = self->Edit.Caret;
+  if (redraw) StringEdit_Draw(&self->Header);
+  Confirm(self);
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+bool Inside(const Qv_ObjectBox *box, LONG x, LONG y) {
+  return x >= box->X && y >= box->Y && x < box->X + box->Width && y < box->Y + box->Height;
+}
+
+// The caret offset under a window point.
+ULONG OffsetAt(Qv_StringEditObject *self, const Qv_ObjectBox *box, LONG x, LONG y) {
+  Qv_DrawInfo *di = Qv_WordToPtr<Qv_DrawInfo>(Qv_DoMethod(self->Header.Handle, Qv_GetDrawInfo));
+  if (!di || !di->rp) return self->Edit.Caret;
+  const TextArea a = AreaOf(self, box, di);
+  ULONG lineStart = 0;
+  if (MultiLine(self) && a.lineHeight > 0) {
+    const LONG row = std::max<LONG>((y - a.textY) / a.lineHeight, 0);
+    lineStart = Qv_EditLineStartOf(&self->Edit, self->FirstLine + static_cast<ULONG>(row));
+  }
+  return OffsetAtX(self, di->rp, lineStart, x - (a.textX - self->ScrollX));
+}
+
+void SetHover(Qv_StringEditObject *self, bool over) {
+  const ULONG hover = over ? 4 : 0;
+  if (self->Hover == hover) return;
+  self->Hover = hover;
+  Qv_DrawInfo *di = Qv_WordToPtr<Qv_DrawInfo>(Qv_DoMethod(self->Header.Handle, Qv_GetDrawInfo));
+  if (di && di->windowObject) {
+    Qv_DoMethod(static_cast<ULONG>(di->windowObject), Qv_SetWindowCursor, over ? QvPOINTER_Text : QvPOINTER_Arrow);
+  }
+}
+
+IPTR Mouse(Qv_StringEditObject *self, const Qv_InputEvent *event) {
+  Qv_ObjectBox *box = BoxOf(&self->Header);
+  const LONG x = event->MouseX, y = event->MouseY;
+  const bool inside = box && !(box->Flags & Qv_BoxHidden) && Inside(box, x, y);
+  switch (event->Class) {
+    case QvIDCMP_MouseButtons:
+      if (event->Code == QvCODE_LeftButtonDown) {
+        if (!inside) {
+          Blur(self, true);
+          return 2;
+        }
+        const bool extend = self->Focused && (event->Qualifier & QvQUAL_Shift);
+        Focus(self);
+        Qv_EditSetCaret(&self->Edit, OffsetAt(self, box, x, y), extend);
+        self->Dragging = 1;
+        StringEdit_Draw(&self->Header);
+      } else if (event->Code == QvCODE_LeftButtonUp) {
+        self->Dragging = 0;
+      }
+      return 2;
+    case QvIDCMP_MouseMove:
+      SetHover(self, inside);
+      if (self->Dragging && self->Focused && box) {
+        const ULONG before = self->Edit.Caret;
+        Qv_EditSetCaret(&self->Edit, OffsetAt(self, box, x, y), TRUE);
+        if (self->Edit.Caret != before) StringEdit_Draw(&self->Header);
+      }
+      return 2;
+    default: return 2;
+  }
+}
+
+void Copy(Qv_StringEditObject *self) {
+  if (Password(self)) return;  // a password never leaves its field
+  char *selected = Qv_EditCopySelection(&self->Edit);
+  if (selected) Qv_SetClipboardText(selected);
+  std::free(selected);
+}
+
+bool Paste(Qv_StringEditObject *self) {
+  char *text = Qv_GetClipboardText();
+  if (!text) return false;
+  const bool changed = Qv_EditInsert(&self->Edit, text, static_cast<ULONG>(std::strlen(text)));
+  std::free(text);
+  return changed;
+}
+
+// Keys whose character the field takes (it comes as its own message):
+// the space, letters and digits, the keypad's digits and signs, and the
+// punctuation keys. Function keys and the like stay the window's.
+bool TypesACharacter(ULONG key) {
+  return key == 0x20 || (key >= 0x30 && key <= 0x5A) || (key >= 0x60 && key <= 0x6F) || (key >= 0xBA && key <= 0xE2);
+}
+
+// Whether a focused field uses the key (so that its release, which the
+// window would otherwise try as a shortcut, is the field's as well).
+bool OwnsKey(const Qv_StringEditObject *self, ULONG key, ULONG qualifier) {
+  const bool ctrl = (qualifier & QvQUAL_Control) != 0, shift = (qualifier & QvQUAL_Shift) != 0;
+  if (qualifier & QvQUAL_Alt) return false;
+  switch (key) {
+    case kKeyLeft:
+    case kKeyRight:
+    case kKeyHome:
+    case kKeyEnd:
+    case kKeyBackspace:
+    case kKeyDelete: return true;
+    case kKeyUp:
+    case kKeyDown: return MultiLine(self);
+    case kKeyReturn: return MultiLine(self);
+    case kKeyInsert: return ctrl || shift;
+    case 'A':
+    case 'C':
+    case 'X':
+    case 'V': return true;
+    default: return !ctrl && TypesACharacter(key);
+  }
+}
+
+// A key of a focused field: 1 when the field used it, else 2.
+IPTR Key(Qv_StringEditObject *self, ULONG key, ULONG qualifier) {
+  Qv_EditBuffer *eb = &self->Edit;
+  const BOOL shift = (qualifier & QvQUAL_Shift) ? TRUE : FALSE;
+  const bool ctrl = (qualifier & QvQUAL_Control) != 0;
+  const bool multi = MultiLine(self);
+  switch (key) {
+    case kKeyLeft: Qv_EditMoveCaret(eb, ctrl ? Qv_EditMoveWordLeft : Qv_EditMoveLeft, shift); break;
+    case kKeyRight: Qv_EditMoveCaret(eb, ctrl ? Qv_EditMoveWordRight : Qv_EditMoveRight, shift); break;
+    case kKeyHome: Qv_EditMoveCaret(eb, ctrl || !multi ? Qv_EditMoveTextStart : Qv_EditMoveLineStart, shift); break;
+    case kKeyEnd: Qv_EditMoveCaret(eb, ctrl || !multi ? Qv_EditMoveTextEnd : Qv_EditMoveLineEnd, shift); break;
+    case kKeyUp:
+    case kKeyDown:
+      if (!multi) return 2;
+      Qv_EditMoveCaret(eb, key == kKeyUp ? Qv_EditMoveUp : Qv_EditMoveDown, shift);
+      break;
+    case kKeyBackspace: Qv_EditDeleteBackward(eb); break;
+    case kKeyDelete:
+      if (shift) Copy(self);  // Shift+Delete cuts
+      Qv_EditDeleteForward(eb);
+      break;
+    case kKeyInsert:
+      if (ctrl) {
+        Copy(self);
+      } else if (shift) {
+        Paste(self);
+      } else {
+        return 2;
+      }
+      break;
+    case kKeyReturn:
+      if (!multi) {
+        Confirm(self);
+        return 2;  // a dialog's default button may still see it
+      }
+      Qv_EditInsert(eb, "\n", 1);
+      break;
+    case 'A':
+    case 'C':
+    case 'X':
+    case 'V':
+      if (!ctrl) return 1;  // the letter comes as a character
+      if (key == 'A') Qv_EditSelectAll(eb);
+      if (key == 'C' || key == 'X') Copy(self);
+      if (key == 'X' && !Password(self)) Qv_EditDeleteSelection(eb);
+      if (key == 'V') Paste(self);
+      break;
+    case kKeyTab:
+    case kKeyEscape: return 2;
+    default: return OwnsKey(self, key, qualifier) ? 1 : 2;
+  }
+  StringEdit_Draw(&self->Header);
+  return 1;
+}
+
+IPTR StringEdit_HandleInput(Qv_Object *obj, const Qv_InputEvent *event) {
+  Qv_StringEditObject *self = EditOf(obj);
+  if (!event) return 2;
+  const ULONG qualifier = static_cast<ULONG>(event->Qualifier);
+  switch (event->Class) {
+    case QvIDCMP_MouseButtons:
+    case QvIDCMP_MouseMove: return Mouse(self, event);
+    case QvIDCMP_MouseLeave: SetHover(self, false); return 2;
+    case QvIDCMP_InactiveWindow: Blur(self, true); return 2;
+    case QvIDCMP_KeyDown:
+      return self->Focused ? Key(self, static_cast<ULONG>(event->Code), qualifier) : 2;
+    case QvIDCMP_KeyUp:
+      return self->Focused && OwnsKey(self, static_cast<ULONG>(event->Code), qualifier) ? 1 : 2;
+    case QvIDCMP_Char: {
+      const ULONG code = static_cast<ULONG>(event->Code);
+      if (!self->Focused || code < 0x20 || code == 0x7F || (qualifier & QvQUAL_Control)) return 2;
+      if (Qv_EditInsertChar(&self->Edit, code)) StringEdit_Draw(obj);
+      return 1;
+    }
+    case QvIDCMP_VanillaKey: {
+      // Typing must not fire the window's shortcut keys; Return, Escape and
+      // Tab stay the dialog's.
+      const ULONG code = static_cast<ULONG>(event->Code);
+      return self->Focused && code != 13 && code != 27 && code != 9 && !(qualifier & QvQUAL_Alt) ? 1 : 2;
+    }
+    case QvIDCMP_RawKey: return self->Focused ? 1 : 2;
+    default: return 2;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Text and value
+
+IPTR StringEdit_SetText(Qv_Object *obj, const char *text) {
+  Qv_StringEditObject *self = EditOf(obj);
+  Qv_SetEditText(&self->Edit, text);
+  StringEdit_Draw(obj);
+  RememberConfirmed(self);
+  Notify(self);
+  return 0;
+}
+
+IPTR StringEdit_SetNumericValue(Qv_Object *obj, LONG value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
+  return StringEdit_SetText(obj, text);
+}
+
+IPTR StringEdit_SetMaxChars(Qv_Object *obj, ULONG count) {
+  Qv_StringEditObject *self = EditOf(obj);
+  if (Qv_SetEditMaxChars(&self->Edit, count)) StringEdit_Draw(obj);
+  return 0;
+}
+
+IPTR StringEdit_SetDrawInfo(Qv_Object *obj, IPTR *args) {
+  Qv_StringEditObject *self = EditOf(obj);
+  Qv_DrawInfo *di = Qv_WordToPtr<Qv_DrawInfo>(args[0]);
+  if (!di) {
+    Blur(self, false);  // the window closes: what was typed is kept
+    self->Hover = 0;
+  }
+  self->HostWindow = di ? di->window : nullptr;
+  return Qv_DoMethodA(obj->SuperHandle, Qv_SetDrawInfo, args);
+}
+
+// ---------------------------------------------------------------------------
+// Class
+
+Qv_Object *Qv_NewStringEditClass(TagItem *) {
+  auto *self = static_cast<Qv_StringEditObject *>(Qv_AllocObjectMem(&gStringEditClass));
+  if (!self) return nullptr;
+  if (!Qv_InitEditBuffer(&self->Edit, Qv_StringEditDefaultMaxChars)) {
+    Qv_FreeObjectMem(self);
+    return nullptr;
+  }
+  self->Header.SuperHandle = Qv_CreateObject("Root");
+  if (!self->Header.SuperHandle) {
+    Qv_FreeEditBuffer(&self->Edit);
+    Qv_FreeObjectMem(self);
+    return nullptr;
+  }
+  const ULONG background = Qv_GlobalDataPtr ? Qv_GlobalDataPtr->WhiteColour1 : 0xFFFFFF;
+  Qv_DoMethod(self->Header.SuperHandle, Qv_SetBackgroundColour, background);
+  self->FrameStyle = Qv_StringEditFrameRecessed;
+  return &self->Header;
+}
+
+void Qv_DisposeStringEditClass(Qv_Object *obj) {
+  Qv_StringEditObject *self = EditOf(obj);
+  ForgetFocus(obj->Handle);
+  Qv_FreeEditBuffer(&self->Edit);
+  std::free(self->Confirmed);
+  self->Confirmed = nullptr;
+  Qv_DefaultDispose(obj);
+}
+
+IPTR Qv_DoStringEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+  Qv_StringEditObject *self = EditOf(obj);
+  switch (id) {
+    case Qv_SetStringEditText: return StringEdit_SetText(obj, Qv_WordToPtr<const char>(args[0]));
+    case Qv_GetStringEditText: return reinterpret_cast<IPTR>(self->Edit.Text);
+    case Qv_SetStringEditFlags:
+      self->Flags = static_cast<ULONG>(args[0]);
+      self->Edit.MultiLine = MultiLine(self) ? TRUE : FALSE;
+      return 0;
+    case Qv_SetStringEditMaxChars: return StringEdit_SetMaxChars(obj, static_cast<ULONG>(args[0]));
+    case kIgnored1:
+    case kIgnored2: return 0;
+    case Qv_SyncStringEditText: return Confirm(self);
+    case Qv_GetStringEditCursor: {
+      ULONG chars = 0;
+      for (ULONG i = 0; i < self->Edit.Caret; ++i) chars += (static_cast<unsigned char>(self->Edit.Text[i]) & 0xC0) != 0x80;
+      return chars;
+    }
+    case kLoseFocus: Blur(self, true); return 0;
+    case Qv_SetNumericValue: return StringEdit_SetNumericValue(obj, Qv_WordToLONG(args[0]));
+    case Qv_GetNumericValue: return qv::ToWord(NumberOf(self->Edit.Text));
+    case Qv_SetGroupFrame: self->FrameStyle = static_cast<UBYTE>(args[0]); return 0;
+    case Qv_AskObjectSize: return StringEdit_AskObjectSize(obj);
+    case Qv_DrawObject: return StringEdit_Draw(obj);
+    case Qv_HandleIDCMP: return StringEdit_HandleInput(obj, Qv_WordToPtr<const Qv_InputEvent>(args[0]));
+    case Qv_SetDrawInfo: return StringEdit_SetDrawInfo(obj, args);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+}  // namespace
+
+ULONG Qv_InitStringEditClass(Qv_GlobalData *) {
+  gStringEditClass.Name = "StringEdit";
+  gStringEditClass.Credit = "Vellichrome toolkit";
+  gStringEditClass.ClassID = Qv_StringEditClassID;
+  gStringEditClass.New = Qv_NewStringEditClass;
+  gStringEditClass.Dispose = Qv_DisposeStringEditClass;
+  gStringEditClass.Do = Qv_DoStringEditClassMethod;
+  gStringEditClass.InstanceSize = sizeof(Qv_StringEditObject);
+  return Qv_RegisterClass(&gStringEditClass, "Root");
+}
+
+void Qv_CleanupStringEditClass() { Qv_UnregisterClass(&gStringEditClass); }

@@ -1,0 +1,84 @@
+// StringEdit (class id 0x1E0000, superclass Root): the text field.
+//
+// The field draws and edits its text itself: a press inside gives it the
+// keyboard focus (caret at the pointer; Shift extends the selection; a drag
+// selects), and while focused it takes typed characters and the editing
+// keys: Left/Right (Ctrl: by word), Home/End (Ctrl in multi-line fields:
+// whole text), Up/Down in multi-line fields, Shift with any of them to
+// select, Backspace, Delete, Return (a newline in multi-line fields,
+// otherwise it confirms the text), Ctrl+A select all, Ctrl+C / Ctrl+X /
+// Ctrl+V (and Ctrl+Insert / Shift+Delete / Shift+Insert) through the
+// clipboard (Qv/Clipboard.h; password fields never copy or cut).
+//
+// Listeners hear of the text when it is confirmed: by Qv_SetStringEditText
+// and Qv_SetNumericValue at once, and for typed text when the field loses
+// the focus (a press elsewhere in the window, another field taking the
+// focus, the window going inactive or closing), on Return in a one-line
+// field, or by Qv_SyncStringEditText - each time only when the text
+// differs from what they last heard. The notification is
+// Qv_SetStringEditText with the buffer, or in numeric fields
+// Qv_SetNumericValue with the text read as a number (strtol base 0). A
+// text set by a listener while the field's listeners are being told is
+// kept without telling them again (two fields wired to each other stop).
+//
+// | id       | name                      | argument    | result                       |
+// |----------|---------------------------|-------------|------------------------------|
+// | 0x1E000A | Qv_SetStringEditText      | text        | copies at most the maximum   |
+// |          |                           |             | of characters; notifies      |
+// | 0x1E0014 | Qv_GetStringEditText      | -           | the buffer (UTF-8)           |
+// | 0x1E001E | Qv_SetStringEditFlags     | Qv_StringEdit* bits | 0                    |
+// | 0x1E0028 | Qv_SetStringEditMaxChars  | characters  | 0; the text is cut to it     |
+// | 0x1E005A | Qv_SyncStringEditText     | -           | confirms typed text          |
+// | 0x1E0064 | Qv_GetStringEditCursor    | -           | characters before the caret  |
+// | 0x5A001E | Qv_SetNumericValue        | i32         | shows it ("%ld"); notifies   |
+// | 0x5A0028 | Qv_GetNumericValue        | -           | the text read by strtol      |
+// | 0x2012C  | Qv_SetGroupFrame          | style       | frame round the field (11 by |
+// |          |                           |             | default, 6 none and no inset)|
+// Root ids answered: Qv_AskObjectSize, Qv_SetObjectBox, Qv_DrawObject,
+// Qv_HandleIDCMP (2 for pointer events, 1 for the keys a focused field
+// uses), Qv_SetDrawInfo (0 when the window closes: the typed text is
+// confirmed). Runs on the owning window's thread.
+#pragma once
+
+#include "host/types.h"
+
+struct Qv_GlobalData;
+
+constexpr ULONG Qv_StringEditClassID = 0x1E0000;
+
+enum : ULONG {
+  Qv_SetStringEditText = 0x1E000A,
+  Qv_GetStringEditText = 0x1E0014,
+  Qv_SetStringEditFlags = 0x1E001E,
+  Qv_SetStringEditMaxChars = 0x1E0028,
+  Qv_SyncStringEditText = 0x1E005A,
+  Qv_GetStringEditCursor = 0x1E0064,
+};
+
+// The number fields' value ids, which a numeric StringEdit answers too. A
+// header that also declares them uses the same guard.
+#ifndef QV_NUMERIC_VALUE_IDS
+#define QV_NUMERIC_VALUE_IDS
+enum : ULONG {
+  Qv_SetNumericValue = 0x5A001E,
+  Qv_GetNumericValue = 0x5A0028,
+};
+#endif
+
+// Flags (Qv_SetStringEditFlags).
+enum : ULONG {
+  Qv_StringEditNumeric = 1,
+  Qv_StringEditMultiLine = 8,
+  Qv_StringEditPassword = 16,
+};
+
+// Frame styles of the field (Qv_SetGroupFrame).
+enum : ULONG {
+  Qv_StringEditFrameNone = 6,
+  Qv_StringEditFrameRecessed = 11,
+};
+
+constexpr ULONG Qv_StringEditDefaultMaxChars = 256;
+
+ULONG Qv_InitStringEditClass(Qv_GlobalData *gd);
+void Qv_CleanupStringEditClass();
