@@ -5,11 +5,16 @@
 // With $VC_SCREENSHOT set, the screen is also saved there as a PPM file.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "Qv/CreateObjects.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/Screen.h"
+#include "Qv/StringEdit.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
 #include "host/windows.h"
@@ -128,6 +133,35 @@ TEST(X11Toolkit, WindowOfGroupsIsDrawnByItsThread) {
   for (ULONG colour : colours) {
     EXPECT_NE(gap, Shown(colour));
   }
+
+  // A click puts the caret into the text field; typed keys land in it and
+  // its text is drawn inside its box.
+  ASSERT_NE(edit, 0u);
+  const Qv_ObjectBox *be = BoxOf(edit);
+  const int fieldX = originX + be->X, fieldY = originY + be->Y;
+  const uint32_t emptyField = probe::RootPixel(fieldX + 8, fieldY + be->Height / 2);
+  probe::Click(fieldX + be->Width / 2, fieldY + be->Height / 2, 1);
+  probe::TypeKey(XK_h);
+  probe::TypeKey(XK_i);
+  std::string typed;
+  for (int i = 0; i < 100 && typed != "hi"; ++i) {
+    Qv_SyncWindowObject(window, 2000);
+    const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(edit, Qv_GetStringEditText));
+    typed = text ? text : "";
+    if (typed != "hi") usleep(20000);
+  }
+  EXPECT_EQ(typed, "hi");
+  bool textDrawn = false;
+  for (int i = 0; i < 100 && !textDrawn; ++i) {
+    for (int x = 2; x < 30 && !textDrawn; ++x) {
+      for (int y = 2; y < be->Height - 2 && !textDrawn; ++y) {
+        textDrawn = probe::RootPixel(fieldX + x, fieldY + y) != emptyField &&
+                    probe::RootPixel(fieldX + x, fieldY + y) != 0xFFFFFF;
+      }
+    }
+    if (!textDrawn) usleep(20000);
+  }
+  EXPECT_TRUE(textDrawn) << "no text pixels in the field";
 
   if (const char *path = std::getenv("VC_SCREENSHOT")) {
     EXPECT_TRUE(probe::SaveScreenshot(path));
