@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/rastport.h"
+#include "host/windows.h"
 #include "host/types.h"
 
 struct Screen;
@@ -134,16 +135,17 @@ void Qv_DrawRotatedText(RastPort *rp, const char *text, LONG length, LONG angle)
 // Mouse pointers. Numbers: 1 move, 2 busy, 3 cross-hair, 4 text, 5 and 6
 // west-east, 7 and 8 north-south, 9 and 12 north-west to south-east, 10
 // and 11 north-east to south-west, any other the arrow.
+// The shapes are the windowing layer's (host/windows.h).
 enum : ULONG {
-  QvPOINTER_Arrow = 0,
-  QvPOINTER_Move,
-  QvPOINTER_Busy,
-  QvPOINTER_Crosshair,
-  QvPOINTER_Text,
-  QvPOINTER_SizeWE,
-  QvPOINTER_SizeNS,
-  QvPOINTER_SizeNWSE,
-  QvPOINTER_SizeNESW,
+  QvPOINTER_Arrow = QvPTR_Arrow,
+  QvPOINTER_Move = QvPTR_Move,
+  QvPOINTER_Busy = QvPTR_Busy,
+  QvPOINTER_Crosshair = QvPTR_Crosshair,
+  QvPOINTER_Text = QvPTR_Text,
+  QvPOINTER_SizeWE = QvPTR_SizeWE,
+  QvPOINTER_SizeNS = QvPTR_SizeNS,
+  QvPOINTER_SizeNWSE = QvPTR_SizeNWSE,
+  QvPOINTER_SizeNESW = QvPTR_SizeNESW,
 };
 ULONG Qv_PointerShapeOf(ULONG number);
 // The X cursor-font name of a shape ("left_ptr", "fleur", "watch", ...),

@@ -1,8 +1,9 @@
 // Mouse pointers of host windows and the nested busy pointer.
 //
-// The shapes themselves are the windowing layer's (X cursors); it installs
-// a hook that applies a shape on the window's own thread. Here each window's
-// current shape is remembered so that setting it again costs nothing.
+// The shapes themselves are the windowing layer's (X cursors): its
+// Qv_SetWindowPointer, the default hook, applies a shape on the window's own
+// thread. Here each window's current shape is remembered so that setting it
+// again costs nothing.
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -11,7 +12,8 @@
 
 namespace {
 
-std::atomic<Qv_PointerHook> gHook{nullptr};
+// The windowing layer applies shapes unless a test installs its own hook.
+std::atomic<Qv_PointerHook> gHook{Qv_SetWindowPointer};
 std::mutex gShapesLock;  // guards gShapes; innermost, held for map edits only
 std::unordered_map<Window *, ULONG> gShapes;
 // Touched from the application thread only, as every caller of the busy

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Qv/main_internal.h"
+#include "host/dos.h"
 
 namespace {
 
@@ -51,11 +52,6 @@ bool IsPlainIdentifier(CONST_STRPTR name) {
   return true;
 }
 
-bool IsDirectory(const std::string &path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool IsRegularFile(const std::string &path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -75,16 +71,10 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The data folder with its closing separator, empty when there is none.
 std::string DataFolder() {
-  std::string program = ProgramFolder();
-  if (program.empty()) return {};
-  std::string installed = program + "../share/vellichrome/";
-  if (IsDirectory(installed)) return installed;
-#ifdef VC_SOURCE_DIR
-  std::string source = std::string(VC_SOURCE_DIR) + "/data/";
-  if (IsDirectory(source)) return source;
-#endif
-  return {};
+  const char *data = Qv_GetProgramDataFolder();
+  return data ? std::string(data) + "/" : std::string();
 }
 
 // "Vellichrome:..." names a folder inside the data folder; anything else must

@@ -100,7 +100,8 @@ LONG Qv_IDCMPPressure(const QvIDCMPMessage *message);
 // (QvIDCMP_NewSize) of the same class is replaced; queued refresh
 // rectangles are united into the new one. The rectangle is read only for
 // QvIDCMP_RefreshWindow. With post FALSE the message is returned instead
-// of queued (the caller owns it). NULL window: nothing. Returns the
-// message (posted or not), NULL when nothing was made.
+// of queued (the caller owns it). NULL window: nothing. Returns NULL when
+// nothing was made; after a post the result only says that it was posted
+// (the receiver may already have freed it).
 QvIDCMPMessage *post_idcmp_message(struct Window *window, ULONG idcmpClass, UWORD code, UWORD qualifier, BOOL post,
                                    WORD left, WORD top, WORD right, WORD bottom);

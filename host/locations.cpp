@@ -10,6 +10,8 @@
 // back to the current directory.
 #include "host/dos.h"
 
+#include "host/buildinfo.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -58,10 +60,8 @@ std::string FindProgramDataFolder() {
   exe.resize(static_cast<size_t>(length));
   std::string bin = Parent(exe);
   std::string prefix = Parent(bin);
-#ifdef VC_SOURCE_DIR
   struct stat info;
-  if (stat((prefix + "/CMakeCache.txt").c_str(), &info) == 0) return std::string(VC_SOURCE_DIR) + "/data";
-#endif
+  if (stat((prefix + "/CMakeCache.txt").c_str(), &info) == 0) return std::string(Qv_BuildSourceFolder()) + "/data";
   std::string installed = prefix + "/" + kInstalledData;
   if (IsFolder(installed)) return installed;
   return {};

@@ -160,6 +160,23 @@ struct Window *Qv_FindWindowUnderMouse(struct Window *window);
 ULONG Qv_GrabMousePointer(struct Window *window);
 ULONG Qv_UngrabMousePointer(struct Window *window);
 
+// Pointer shapes over a window's client area.
+enum : ULONG {
+  QvPTR_Arrow = 0,
+  QvPTR_Move,
+  QvPTR_Busy,
+  QvPTR_Crosshair,
+  QvPTR_Text,
+  QvPTR_SizeWE,
+  QvPTR_SizeNS,
+  QvPTR_SizeNWSE,
+  QvPTR_SizeNESW,
+};
+// Sets the pointer shape over the window's client area (the frame shows its
+// own sizing shapes); NULL window: every open window. Applied on the
+// window's GUI thread; returns at once.
+void Qv_SetWindowPointer(struct Window *window, ULONG shape);
+
 // Refresh bracket of the toolkit: BeginRefresh clips drawing to the window's
 // refresh rectangle (Qv_SetRefreshRectangle on the window's layer);
 // EndRefresh ends it and puts what was drawn on the screen.

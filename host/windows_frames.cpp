@@ -118,6 +118,23 @@ void HostWindow::DrawFrame() {
   AddDamage({0, height - kBorder, width, height});
 }
 
+void HostWindow::ShowPointer(uint32_t shape) {
+  if (shape == shownPointer_) return;
+  shownPointer_ = shape;
+  conn_->setPointer(surface_, shape);
+}
+
+uint32_t HostWindow::PointerAt(int x, int y) const {
+  unsigned edges = 0;
+  if (!framed_ || HitTest(x, y, surfaceWidth_, surfaceHeight_, edges) != Part::Border) return clientPointer_;
+  const bool horizontal = edges & (kEdgeLeft | kEdgeRight), vertical = edges & (kEdgeTop | kEdgeBottom);
+  if (horizontal && vertical) {
+    const bool falling = ((edges & kEdgeLeft) && (edges & kEdgeTop)) || ((edges & kEdgeRight) && (edges & kEdgeBottom));
+    return falling ? platform::kPointerSizeNWSE : platform::kPointerSizeNESW;
+  }
+  return horizontal ? platform::kPointerSizeWE : platform::kPointerSizeNS;
+}
+
 void HostWindow::MoveSurface(int left, int top, int width, int height) {
   int originX = 0, originY = 0;
   if (placement_ == Placement::PopUp) Origin(originX, originY);

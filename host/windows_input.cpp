@@ -18,7 +18,7 @@ UWORD ModifierOfKey(uint32_t keysym) {
   switch (keysym) {
     case 0xFFE1: case 0xFFE2: return QvQUAL_Shift;     // Shift_L, Shift_R
     case 0xFFE3: case 0xFFE4: return QvQUAL_Control;   // Control_L, Control_R
-    case 0xFFE9: case 0xFFEA: case 0xFE03: return QvQUAL_Alt;  // Alt_L, Alt_R, AltGr
+    case 0xFFE9: case 0xFFEA: return QvQUAL_Alt;       // Alt_L, Alt_R (AltGr types characters)
     default: return 0;
   }
 }
@@ -145,6 +145,7 @@ void HostWindow::HandleEvent(Event &event) {
       if (drag_ != Drag::None) {
         DragTo(event);
       } else {
+        ShowPointer(PointerAt(event.x, event.y));
         Motion(event);
       }
       break;

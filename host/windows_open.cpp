@@ -99,6 +99,7 @@ bool HostWindow::SetUp() {
       break;
     case Placement::TopLevel:
       spec.role = platform::SurfaceRole::TopLevel;
+      spec.acceptDrops = true;  // a window of its own takes dropped files as the frame does
       break;
     case Placement::PopUp:
     case Placement::DesktopPopUp:
@@ -289,6 +290,23 @@ void WindowToFront(Window *w) {
 }
 
 void WindowToBack(Window *) {}
+
+void Qv_SetWindowPointer(Window *w, ULONG shape) {
+  if (shape >= qv::platform::kPointerShapes) shape = QvPTR_Arrow;
+  auto apply = [shape](HostWindow &host) {
+    host.clientPointer_ = shape;
+    host.ShowPointer(shape);
+  };
+  if (w) {
+    OnGuiThread(w, apply);
+    return;
+  }
+  Forbid();
+  for (Node *node = qv::win::OpenWindows().lh_Head; node->ln_Succ; node = node->ln_Succ) {
+    OnGuiThread(reinterpret_cast<Window *>(node), apply);
+  }
+  Permit();
+}
 
 Window *Qv_FindWindowUnderMouse(Window *w) {
   if (!w) return nullptr;

@@ -130,6 +130,13 @@ class HostWindow final : public GuiThread {
   int dragRootX_ = 0, dragRootY_ = 0;
   int dragLeft_ = 0, dragTop_ = 0, dragWidth_ = 0, dragHeight_ = 0;
 
+  // Pointer shapes: the client area's, and the one shown now (GUI thread).
+  std::atomic<uint32_t> clientPointer_{platform::kPointerArrow};
+  uint32_t shownPointer_ = platform::kPointerArrow;
+  void ShowPointer(uint32_t shape);
+  // The pointer shape for a position: sizing shapes on the border.
+  uint32_t PointerAt(int x, int y) const;
+
   // The last tablet sample posted, to drop samples that change nothing.
   bool tabletValid_ = false;
   WORD tabletX_ = 0, tabletY_ = 0;

@@ -193,7 +193,11 @@ Screen *OpenScreenTagList(NewScreen *, const TagItem *tags) {
     delete screen->Host;
     std::free(screen->Title);
     delete screen;
+    return existing;
   }
+  // On a real desktop the program's screen serves the hand-over of paths
+  // from later starts of the program (a second instance keeps its own).
+  if (std::strcmp(backend->name(), "x11") == 0) Qv_StartHandOverServer(nullptr);
   return existing;
 }
 

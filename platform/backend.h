@@ -54,6 +54,20 @@ struct SurfaceSpec {
   bool maximised = false;    // the frame opens maximised
 };
 
+// Pointer shapes.
+enum PointerShape : uint32_t {
+  kPointerArrow = 0,
+  kPointerMove,
+  kPointerBusy,
+  kPointerCrosshair,
+  kPointerText,
+  kPointerSizeWE,
+  kPointerSizeNS,
+  kPointerSizeNWSE,
+  kPointerSizeNESW,
+  kPointerShapes
+};
+
 // Modifier and button bits of Event::state (the X11 values).
 enum : uint32_t {
   kStateShift = 1u << 0,
@@ -113,6 +127,8 @@ class Connection {
   virtual void setTitle(SurfaceId surface, const std::string &title) = 0;
   virtual void raise(SurfaceId surface) = 0;
   virtual void focus(SurfaceId surface) = 0;
+  // The pointer shape over the surface (PointerShape).
+  virtual void setPointer(SurfaceId surface, uint32_t shape) = 0;
   // Copies `area` (buffer coordinates = surface coordinates) to the surface.
   virtual void put(SurfaceId surface, const PixelBuffer &buffer, const PixelRect &area) = 0;
   virtual void flush() = 0;

@@ -27,6 +27,7 @@ struct Surface {
   int x = 0, y = 0, width = 0, height = 0;
   uint64_t stacking = 0;
   int puts = 0;
+  uint32_t pointer = 0;
   std::vector<uint32_t> shown;
 };
 
@@ -125,6 +126,12 @@ class HeadlessConnection final : public platform::Connection {
 
   void focus(SurfaceId) override {}
 
+  void setPointer(SurfaceId surface, uint32_t shape) override {
+    std::lock_guard registry(gRegistryLock);
+    auto it = gSurfaces.find(surface);
+    if (it != gSurfaces.end()) it->second.pointer = shape;
+  }
+
   void put(SurfaceId surface, const PixelBuffer &buffer, const PixelRect &area) override {
     std::lock_guard registry(gRegistryLock);
     auto it = gSurfaces.find(surface);
@@ -218,7 +225,7 @@ bool Sync(SurfaceId surface) {
   event.kind = EventKind::Call;
   event.call = [done] { done->set_value(); };
   if (!Inject(surface, std::move(event))) return false;
-  return handled.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  return handled.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
 }
 
 SurfaceState Describe(SurfaceId surface) {
@@ -237,6 +244,7 @@ SurfaceState Describe(SurfaceId surface) {
   state.title = s.spec.title;
   state.stacking = s.stacking;
   state.puts = s.puts;
+  state.pointer = s.pointer;
   return state;
 }
 

@@ -31,6 +31,7 @@ struct SurfaceState {
   std::string title;
   uint64_t stacking = 0;  // higher is nearer the viewer
   int puts = 0;           // number of puts so far
+  uint32_t pointer = 0;   // the pointer shape set last
 };
 SurfaceState Describe(platform::SurfaceId surface);
 // The pixel last put at (x, y) of the surface; the background before any put.

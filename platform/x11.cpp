@@ -1,11 +1,13 @@
 // The X11 backend: one Xlib connection per GUI thread, frame buffers put
 // with XPutImage (MIT-SHM when the server shares memory with us), dropped
 // files through XDND on the frame, pen pressure from XInput2 raw events.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XShm.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -144,6 +146,8 @@ class X11Connection final : public Connection {
     static_assert(sizeof(names) / sizeof(names[0]) == kAtomCount);
     XInternAtoms(display_, const_cast<char **>(names), kAtomCount, False, atoms_);
     useShm_ = XShmQueryExtension(display_);
+    // A held key repeats as presses only, without a release between them.
+    XkbSetDetectableAutoRepeat(display_, True, nullptr);
     if (HasXInput2(display_, &xiOpcode_)) {
       pressureDevices_ = FindPressureDevices(display_);
       if (!pressureDevices_.empty()) selectRawMotion();
@@ -152,6 +156,9 @@ class X11Connection final : public Connection {
 
   ~X11Connection() override {
     for (auto &entry : surfaces_) releaseSurface(entry.second);
+    for (Cursor cursor : cursors_) {
+      if (cursor != None) XFreeCursor(display_, cursor);
+    }
     XCloseDisplay(display_);
     if (wakeFd_ >= 0) close(wakeFd_);
   }
@@ -218,6 +225,19 @@ class X11Connection final : public Connection {
     ErrorTrap trap(display_);
     XSetInputFocus(display_, Window(id), RevertToParent, CurrentTime);
     trap.end();
+  }
+
+  void setPointer(SurfaceId id, uint32_t shape) override {
+    if (shape >= kPointerShapes) shape = kPointerArrow;
+    static const unsigned kFontShapes[kPointerShapes] = {
+        XC_left_ptr,           XC_fleur,
+        XC_watch,              XC_crosshair,
+        XC_xterm,              XC_sb_h_double_arrow,
+        XC_sb_v_double_arrow,  XC_bottom_right_corner,
+        XC_bottom_left_corner};
+    if (cursors_[shape] == None) cursors_[shape] = XCreateFontCursor(display_, kFontShapes[shape]);
+    XDefineCursor(display_, Window(id), cursors_[shape]);
+    XFlush(display_);
   }
 
   void put(SurfaceId id, const PixelBuffer &buffer, const PixelRect &area) override {
@@ -454,7 +474,7 @@ class X11Connection final : public Connection {
         const XMotionEvent &motion = xevent.xmotion;
         event.kind = EventKind::Motion;
         fillPointer(event, motion.window, motion.x, motion.y, motion.x_root, motion.y_root, motion.state, motion.time);
-        if (penDown_ && (motion.state & Button1Mask)) {
+        if (penActive_ && (motion.state & Button1Mask)) {
           event.hasPressure = true;
           event.pressure = penPressure_;
           event.pressureMin = penAxis_.min;
@@ -509,9 +529,9 @@ class X11Connection final : public Connection {
     auto *raw = static_cast<XIRawEvent *>(cookie.data);
     auto device = pressureDevices_.find(raw->sourceid);
     if (device == pressureDevices_.end()) {
-      penDown_ = false;  // a mouse moved: mouse input only
+      penActive_ = false;  // a mouse moved: mouse input only
     } else {
-      penDown_ = true;
+      penActive_ = true;
       penDevice_ = raw->sourceid;
       penAxis_ = device->second;
       const double *value = raw->valuators.values;
@@ -642,10 +662,11 @@ class X11Connection final : public Connection {
   bool useShm_ = false;
   bool shmPending_ = false;
   std::map<Window, X11Surface> surfaces_;
+  Cursor cursors_[kPointerShapes] = {};
   DropState drop_;
   int xiOpcode_ = -1;
   std::map<int, PressureAxis> pressureDevices_;
-  bool penDown_ = false;
+  bool penActive_ = false;
   int penDevice_ = 0;
   PressureAxis penAxis_;
   double penPressure_ = 0;

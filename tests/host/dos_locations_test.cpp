@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/buildinfo.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -93,7 +95,7 @@ TEST_F(CachePath, MakesTheProductFolderUnderXdgCacheHome) {
 }
 
 TEST(DataPath, IsTheSourceTreesDataFolderInTheBuild) {
-  const std::string data = std::string(VC_SOURCE_DIR) + "/data";
+  const std::string data = std::string(Qv_BuildSourceFolder()) + "/data";
   ASSERT_NE(Qv_GetProgramDataFolder(), nullptr);
   EXPECT_EQ(std::string(Qv_GetProgramDataFolder()), data);
 

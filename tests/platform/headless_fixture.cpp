@@ -12,7 +12,7 @@ class HeadlessEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     ASSERT_TRUE(Qv_InitHostKernel());
-    qv::headless::SetDesktop(1280, 1024, false);
+    qv::headless::SetDesktop(800, 600, false);
     ASSERT_EQ(Qv_InitGraphicsBackend("headless"), 1u);
     ASSERT_NE(LockPubScreen(nullptr), nullptr);
   }
@@ -26,11 +26,15 @@ const auto *gEnvironment = ::testing::AddGlobalTestEnvironment(new HeadlessEnvir
 
 }  // namespace
 
-std::vector<Input> Drain(Window *window) {
+std::vector<Input> Drain(Window *window, bool keepTicks) {
   EXPECT_TRUE(Qv_SyncWindow(window));
   std::vector<Input> inputs;
   while (Message *message = GetMsg(window->UserPort)) {
     auto *input = reinterpret_cast<QvIDCMPMessage *>(message);
+    if (input->Class == QvIDCMP_IntuiTicks && !keepTicks) {
+      FreeVec(input);
+      continue;
+    }
     inputs.push_back({input->Class, input->Code, input->Qualifier, input->RefreshRect, Qv_IDCMPPressure(input)});
     FreeVec(input);
   }

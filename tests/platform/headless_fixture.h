@@ -22,7 +22,9 @@ struct Input {
 };
 
 // Takes every message off the window's port (after syncing its GUI thread).
-std::vector<Input> Drain(Window *window);
+// Timer ticks of a hovered window come at any time: they are left out
+// unless asked for.
+std::vector<Input> Drain(Window *window, bool keepTicks = false);
 // The classes of a list of messages, in order.
 std::vector<ULONG> Classes(const std::vector<Input> &inputs);
 // The first message of the class, or nullptr.

@@ -134,7 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Delete", XK_Delete, 127, 0, {kVanilla, kDown}, 0x2E, 127, 0},
         KeyCase{"Function", XK_F1, 0, 0, {kDown}, 0x70, -1, 0},
         KeyCase{"KeypadDigit", XK_KP_7, '7', 0, {kDown, kChar, kVanilla}, 0x67, '7', 0},
-        KeyCase{"Return", XK_Return, '\r', 0, {kDown, kChar, kVanilla}, 0x0D, '\r', 0}),
+        KeyCase{"Return", XK_Return, '\r', 0, {kDown, kChar, kVanilla}, 0x0D, '\r', 0},
+        // Alt+key is a shortcut: no typed character.
+        KeyCase{"AltLetter", XK_f, 'f', qv::platform::kStateAlt, {kDown}, 0x46, -1, QvQUAL_Alt},
+        // AltGr (the fifth modifier) types characters: they are posted.
+        KeyCase{"AltGrCharacter", XK_q, '@', 0x80, {kDown, kChar, kVanilla}, 0x51, '@', 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Keys, CursorRawKeyCodes) {
@@ -279,10 +283,10 @@ TEST(Hover, TicksGoOnlyToTheHoveredWindow) {
   bool ticked = false;
   for (int i = 0; i < 50 && !ticked; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ticked = Count(Drain(a), QvIDCMP_IntuiTicks) > 0;
+    ticked = Count(Drain(a, true), QvIDCMP_IntuiTicks) > 0;
   }
   EXPECT_TRUE(ticked);
-  EXPECT_EQ(Count(Drain(b), QvIDCMP_IntuiTicks), 0u);
+  EXPECT_EQ(Count(Drain(b, true), QvIDCMP_IntuiTicks), 0u);
   Qv_InjectScreenMotion(LockPubScreen(nullptr), 5, 5);  // over the frame itself
   Qv_SyncScreen(LockPubScreen(nullptr));
   EXPECT_EQ(Qv_GetHoveredWindow(), nullptr);
@@ -316,6 +320,32 @@ TEST(Frames, PopUpWindowsHaveNoFrame) {
   EXPECT_EQ(w->Width, 120);
   EXPECT_EQ(w->BorderTop, 0);
   EXPECT_EQ(Qv_ShownPixel(w, 0, 0), 0xD4D0C8u);  // the button face
+}
+
+TEST(Frames, WindowTypesChooseHowTheWindowSitsOnTheDesktop) {
+  QvWindowHooks hooks{};
+  hooks.WindowType = [](ULONG object) -> ULONG { return object; };  // the object number is the type
+  Qv_SetWindowHooks(&hooks);
+  WindowCloser closer;
+  // A top-level window is kept inside the work area (800 x 600 here).
+  Window *top = closer.Keep(OpenWindowTags(nullptr, QvWA_Left, 750, QvWA_Top, 580, QvWA_InnerWidth, 100,
+                                           QvWA_InnerHeight, 50, QvWA_WindowObject, 0x40, QvTAG_Done));
+  Window *menu = closer.Keep(OpenWindowTags(nullptr, QvWA_Left, 30, QvWA_Top, 40, QvWA_Width, 80, QvWA_Height, 60,
+                                            QvWA_Flags, QvWFLG_PopUp, QvWA_WindowObject, 0x02, QvTAG_Done));
+  Window *main = closer.Keep(OpenWindowTags(nullptr, QvWA_Width, 300, QvWA_Height, 200, QvWA_Flags,
+                                            QvWFLG_PopUp | QvWFLG_Activate, QvWA_WindowObject, 0x10, QvTAG_Done));
+  Qv_SetWindowHooks(nullptr);
+  ASSERT_TRUE(top && menu && main);
+  auto topState = qv::headless::Describe(Qv_WindowSurface(top));
+  EXPECT_EQ(topState.role, qv::platform::SurfaceRole::TopLevel);
+  EXPECT_EQ(top->Width, 100 + 2 * kBorder);
+  EXPECT_EQ(top->LeftEdge, 800 - top->Width);
+  EXPECT_EQ(top->TopEdge, 600 - top->Height);
+  EXPECT_EQ(topState.x, top->LeftEdge);
+  EXPECT_EQ(qv::headless::Describe(Qv_WindowSurface(menu)).role, qv::platform::SurfaceRole::PopUp);
+  EXPECT_EQ(menu->BorderTop, 0);
+  // The borderless main window is a child of the frame, not a floating pop-up.
+  EXPECT_EQ(qv::headless::Describe(Qv_WindowSurface(main)).role, qv::platform::SurfaceRole::Child);
 }
 
 TEST(Frames, CaptionDragMovesAndCloseBoxAsksToClose) {
@@ -355,6 +385,29 @@ TEST(Frames, BorderDragSizesWithinTheLimits) {
   EXPECT_EQ(w->LeftEdge, 10);                 // the left edge stayed
   // The grown frame is drawn at the new right edge.
   EXPECT_EQ(Qv_ShownPixel(w, WORD(w->Width - 1), 50), 0x404040u);
+}
+
+TEST(Frames, PointerShowsSizingOnTheBorderAndTheWindowsShapeInside) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 20, 200, 100));
+  ASSERT_NE(w, nullptr);
+  auto pointer = [w] { return qv::headless::Describe(Qv_WindowSurface(w)).pointer; };
+  Qv_SetWindowPointer(w, QvPTR_Crosshair);
+  Qv_InjectMotion(w, 50, 60, 0);
+  Drain(w);
+  EXPECT_EQ(pointer(), ULONG(QvPTR_Crosshair));
+  const struct {
+    int x, y;
+    ULONG shape;
+  } cases[] = {{1, 60, QvPTR_SizeWE},          {w->Width - 2, 60, QvPTR_SizeWE},
+               {100, w->Height - 1, QvPTR_SizeNS}, {0, 0, QvPTR_SizeNWSE},
+               {w->Width - 1, w->Height - 1, QvPTR_SizeNWSE}, {w->Width - 1, 0, QvPTR_SizeNESW},
+               {60, 12, QvPTR_Crosshair}};  // the caption keeps the window's shape
+  for (const auto &c : cases) {
+    Qv_InjectMotion(w, WORD(c.x), WORD(c.y), 0);
+    Drain(w);
+    EXPECT_EQ(pointer(), c.shape) << c.x << ", " << c.y;
+  }
 }
 
 TEST(Drawing, WhatTheRastPortDrawsIsPutOnTheScreen) {
@@ -428,7 +481,7 @@ TEST(Screen, OpensOnceAndHandsTheFrameCloseToTheMainWindow) {
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(OpenScreenTags(nullptr, QvSA_Title, "Other", QvTAG_Done), screen);
   EXPECT_STREQ(screen->Title, "Vellichrome");
-  EXPECT_EQ(screen->Width, 1280 + 1);
+  EXPECT_EQ(screen->Width, 800 + 1);
   EXPECT_EQ(screen->Creating, 0u);
   EXPECT_EQ(OpenLibrary("intuition.library", 0), reinterpret_cast<Library *>(IntuitionBase));
 

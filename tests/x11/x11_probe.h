@@ -17,6 +17,9 @@ bool WaitForPixel(int x, int y, uint32_t expected, int timeoutMs);
 void MoveTo(int x, int y);
 void Click(int x, int y, unsigned button);
 void TypeKey(unsigned long keysym);
+// Drops a text/uri-list at (x, y) through XDND onto the window there that
+// takes drops. Returns true when the target said it accepted the drop.
+bool DropUriList(int x, int y, const std::string &uriList);
 // Writes the whole root window as a binary PPM.
 bool SaveScreenshot(const std::string &path);
 

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unistd.h>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -87,10 +91,58 @@ TEST(X11Windowing, ScreenWindowsClickKeyAndPixels) {
   EXPECT_EQ(WaitForInput(a, QvIDCMP_KeyDown), 0x41);
   EXPECT_EQ(WaitForInput(a, QvIDCMP_VanillaKey), 'a');
 
+  // A menu-like pop-up floats above the frame in frame coordinates; a
+  // window of type 0x40 is a top-level window with the frame we draw.
+  QvWindowHooks hooks{};
+  hooks.WindowType = [](ULONG object) -> ULONG { return object == 7 ? 0x02 : object == 8 ? 0x40 : 1; };
+  Qv_SetWindowHooks(&hooks);
+  Window *popUp = OpenWindowTags(nullptr, QvWA_Left, 600, QvWA_Top, 420, QvWA_Width, 100, QvWA_Height, 50,
+                                 QvWA_Flags, QvWFLG_PopUp, QvWA_WindowObject, 7, QvTAG_Done);
+  Window *topLevel = OpenWindowTags(nullptr, QvWA_Left, 700, QvWA_Top, 520, QvWA_InnerWidth, 150, QvWA_InnerHeight,
+                                    80, QvWA_Flags, QvWFLG_Activate, QvWA_Title, "Tool", QvWA_WindowObject, 8,
+                                    QvTAG_Done);
+  ASSERT_TRUE(popUp && topLevel);
+  Fill(popUp, 0x00FF00, 0, 0, 99, 49);
+  EXPECT_TRUE(probe::WaitForPixel(originX + 600 + 50, originY + 420 + 25, 0x00FF00, 5000));
+  EXPECT_EQ(topLevel->BorderTop, kTop);
+  EXPECT_TRUE(probe::WaitForPixel(700 + kBorder, 520 + kBorder + 10, kActiveCaption, 5000));
+  EXPECT_TRUE(probe::WaitForPixel(ax + kBorder, ay + kBorder + 10, kInactiveCaption, 5000));
+  Qv_SetWindowHooks(nullptr);
+
+  // A file dropped on the frame is handed to the application.
+  static std::mutex droppedLock;
+  static std::vector<std::string> dropped;
+  char folder[] = "/tmp/qv-x11-drop-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/dropped image.png";
+  std::fclose(std::fopen(file.c_str(), "w"));
+  QvWindowHooks dropHooks{};
+  dropHooks.OpenPath = [](char *path) {
+    std::lock_guard lock(droppedLock);
+    dropped.push_back(path);
+    std::free(path);
+  };
+  Qv_SetWindowHooks(&dropHooks);
+  EXPECT_TRUE(probe::DropUriList(originX + 300, originY + 300,
+                                 "file://" + std::string(folder) + "/dropped%20image.png\r\n"));
+  // The frame's thread hands the path over right after it answered the drop.
+  std::vector<std::string> got;
+  for (int i = 0; i < 500 && got.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard lock(droppedLock);
+    got = dropped;
+  }
+  Qv_SetWindowHooks(nullptr);
+  EXPECT_EQ(got, std::vector<std::string>{file});
+  std::remove(file.c_str());
+  rmdir(folder);
+
   if (const char *path = std::getenv("VC_SCREENSHOT")) {
     EXPECT_TRUE(probe::SaveScreenshot(path));
   }
 
+  CloseWindow(topLevel);
+  CloseWindow(popUp);
   CloseWindow(b);
   CloseWindow(a);
   cleanup_graphics();

@@ -1,0 +1,542 @@
+// Group class: the container of the toolkit, its member list and the
+// methods that are not layout. The size and placing passes live in
+// GroupLayout.cpp.
+//
+// Attributes (all set at creation or later; the stored ones are written by
+// the stored-object text):
+//  id       name                      stored
+//  0x2012C  Qv_SetGroupFrame          yes (getter 0x20136)
+//  0x20190  Qv_SetGroupAlignment      yes (getter 0x2019A is the page method: not stored)
+//  0x201C2  Qv_SetGroupSameWidth      no
+//  0x201CC  Qv_SetGroupSameHeight     no
+//  0x201F4  Qv_SetGroupType           yes (getter 0x201FE)
+//  0x2028A  Qv_SetGroupFlags          yes (getter 0x2029E)
+//  0x2030C  Qv_SetGroupSpacing        yes (getter 0x20316)
+//  0x20320  Qv_SetGroupBorder         yes (getter 0x2032A)
+#include "Qv/Group.h"
+
+#include <cstring>
+
+#include "Qv/DrawInfo.h"
+#include "Qv/GroupInternal.h"
+#include "Qv/classes.h"
+#include "Qv/main.h"
+#include "host/exec.h"
+
+namespace {
+
+Qv_Class gGroupClass;
+
+const Qv_Method kGroupMethods[] = {
+    {Qv_SetGroupType, "Qv_SetGroupType", Qv_MethodSetter, Qv_GetGroupType, Qv_FormatLong, Qv_FormatNone},
+    {Qv_GetGroupType, "Qv_GetGroupType", Qv_MethodStoredGetter, Qv_SetGroupType, Qv_FormatNone, Qv_FormatLong},
+    {Qv_SetGroupFrame, "Qv_SetGroupFrame", Qv_MethodSetter, Qv_GetGroupFrame, Qv_FormatLong, Qv_FormatNone},
+    {Qv_GetGroupFrame, "Qv_GetGroupFrame", Qv_MethodStoredGetter, Qv_SetGroupFrame, Qv_FormatNone, Qv_FormatLong},
+    {Qv_SetGroupFlags, "Qv_SetGroupFlags", Qv_MethodSetter, Qv_GetGroupFlags, Qv_FormatHex, Qv_FormatNone},
+    {Qv_GetGroupFlags, "Qv_GetGroupFlags", Qv_MethodStoredGetter, Qv_SetGroupFlags, Qv_FormatNone, Qv_FormatHex},
+    {Qv_SetGroupSpacing, "Qv_SetGroupSpacing", Qv_MethodSetter, Qv_GetGroupSpacing, Qv_FormatLong, Qv_FormatNone},
+    {Qv_GetGroupSpacing, "Qv_GetGroupSpacing", Qv_MethodStoredGetter, Qv_SetGroupSpacing, Qv_FormatNone,
+     Qv_FormatLong},
+    {Qv_SetGroupBorder, "Qv_SetGroupBorder", Qv_MethodSetter, Qv_GetGroupBorder, Qv_FormatLong, Qv_FormatNone},
+    {Qv_GetGroupBorder, "Qv_GetGroupBorder", Qv_MethodStoredGetter, Qv_SetGroupBorder, Qv_FormatNone,
+     Qv_FormatLong},
+    {Qv_SetGroupAlignment, "Qv_SetGroupAlignment", Qv_MethodSetter, 0, Qv_FormatLong, Qv_FormatNone},
+    {Qv_SetGroupSameWidth, "Qv_SetGroupSameWidth", Qv_MethodSetter, 0, Qv_FormatLong, Qv_FormatNone},
+    {Qv_SetGroupSameHeight, "Qv_SetGroupSameHeight", Qv_MethodSetter, 0, Qv_FormatLong, Qv_FormatNone},
+    {Qv_AddTail, "Qv_AddTail", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
+    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
+};
+
+using qv::group::GroupNode;
+using qv::group::Qv_GroupObject;
+
+Qv_GroupObject *GroupOf(Qv_Object *obj) { return reinterpret_cast<Qv_GroupObject *>(obj); }
+
+GroupNode *FirstNode(Qv_GroupObject *self) {
+  Node *n = self->Members.lh_Head;
+  return n->ln_Succ ? reinterpret_cast<GroupNode *>(n) : nullptr;
+}
+GroupNode *LastNode(Qv_GroupObject *self) {
+  Node *n = self->Members.lh_TailPred;
+  return n->ln_Pred ? reinterpret_cast<GroupNode *>(n) : nullptr;
+}
+GroupNode *NextNode(GroupNode *node) {
+  Node *n = node->Link.ln_Succ;
+  return n && n->ln_Succ ? reinterpret_cast<GroupNode *>(n) : nullptr;
+}
+GroupNode *PrevNode(GroupNode *node) {
+  Node *n = node->Link.ln_Pred;
+  return n && n->ln_Pred ? reinterpret_cast<GroupNode *>(n) : nullptr;
+}
+
+GroupNode *FindNode(Qv_GroupObject *self, ULONG member) {
+  if (!member) return nullptr;
+  for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) {
+    if (n->Member == member) return n;
+  }
+  return nullptr;
+}
+
+IPTR SuperDo(Qv_GroupObject *self, ULONG id, IPTR *args) { return Qv_DoMethodA(self->Header.SuperHandle, id, args); }
+
+// Sends the method to every member in order, then returns nothing.
+void ForEachMember(Qv_GroupObject *self, ULONG id, IPTR *args) {
+  for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) Qv_DoMethodA(n->Member, id, args);
+}
+
+bool IsStacked(const Qv_GroupObject *self) { return (self->Type & Qv_GroupStacked) != 0; }
+
+// ---------------------------------------------------------------------------
+// Members
+
+IPTR Group_Insert(Qv_GroupObject *self, ULONG member, IPTR position) {
+  if (!member || !Qv_GetObjectInstance(member)) return 0;
+  qv::group::GroupLock guard(self, Qv_SemaphoreForever);
+  if (!guard.ok) return 0;
+  Qv_ObjectBox *box = qv::group::BoxOf(member);
+  if (!box || box->Parent) return 0;  // the caller keeps an object that has a parent
+  auto *node = static_cast<GroupNode *>(AllocVec(sizeof(GroupNode), QvMEMF_Clear));
+  if (!node) return 0;
+  node->Member = member;
+  node->Box = box;
+  node->Self = node;
+  self->Count = (self->Count & 0xFFFF0000u) | ((self->Count + 1) & 0xFFFFu);
+  box->Parent = self->Header.Handle;
+  if (SuperDo(self, Qv_GetHideCount, nullptr) != 0) Qv_DoMethod(member, Qv_HideObject);
+
+  const ULONG where = static_cast<ULONG>(position);
+  if (where == 0xFFFFFFFFu) {
+    AddTail(&self->Members, &node->Link);
+  } else if (where == 0) {
+    AddHead(&self->Members, &node->Link);
+  } else {
+    GroupNode *after = FindNode(self, where);
+    if (after) Insert(&self->Members, &node->Link, &after->Link);
+    else AddHead(&self->Members, &node->Link);
+  }
+  if (IsStacked(self) && self->Active) Qv_DoMethod(self->Active->Member, Qv_HideObjectNested);
+  self->Active = node;
+
+  Qv_DoMethod(member, Qv_SetObjectLock, SuperDo(self, Qv_GetObjectLock, nullptr));
+  Qv_DoMethod(member, Qv_SetDrawInfo, SuperDo(self, Qv_GetDrawInfo, nullptr));
+  if (self->LaidOut) qv::group::Relayout(self);
+  return 1;
+}
+
+// Before the first member whose first half holds the point along the
+// group's direction, after a member whose second half holds it.
+IPTR Group_InsertAt(Qv_GroupObject *self, ULONG member, LONG x, LONG y) {
+  if (!member) return 0;
+  const bool horizontal = qv::group::IsHorizontal(self);
+  const LONG point = horizontal ? x : y;
+  IPTR position = 0xFFFFFFFFu;
+  if (!FirstNode(self)) return Group_Insert(self, member, 0);
+  GroupNode *previous = nullptr;
+  for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) {
+    const LONG start = horizontal ? n->Box->X : n->Box->Y;
+    const LONG size = horizontal ? n->Box->Width : n->Box->Height;
+    if (point < start + size / 2) {
+      position = previous ? previous->Member : 0;
+      break;
+    }
+    previous = n;
+  }
+  return Group_Insert(self, member, position);
+}
+
+IPTR Group_Remove(Qv_GroupObject *self, ULONG member) {
+  if (!member) return 0;
+  qv::group::GroupLock guard(self, Qv_SemaphoreForever);
+  if (!guard.ok) return 0;
+  GroupNode *node = FindNode(self, member);
+  if (!node) return 0;
+  if (self->Cursor == node) self->Cursor = nullptr;
+  if (self->Active == node) self->Active = nullptr;
+  self->Count = (self->Count & 0xFFFF0000u) | ((self->Count - 1) & 0xFFFFu);
+  Remove(&node->Link);
+  if (node->Box) node->Box->Parent = 0;
+  Qv_DoMethod(member, Qv_SetDrawInfo, 0);
+  Qv_DoMethod(member, Qv_SetObjectLock, 0);
+  for (int guardCount = 0; guardCount < 256 && Qv_DoMethod(member, Qv_GetHideCount) != 0; ++guardCount) {
+    Qv_DoMethod(member, Qv_UnhideObjectNested);
+  }
+  FreeVec(node);
+  qv::group::Relayout(self);
+  return 1;
+}
+
+IPTR Group_Next(Qv_GroupObject *self, ULONG member, bool forward) {
+  GroupNode *node = (self->Cursor && self->Cursor->Member == member) ? self->Cursor : FindNode(self, member);
+  if (!node) return 0;
+  GroupNode *other = forward ? NextNode(node) : PrevNode(node);
+  self->Cursor = other;
+  return other ? other->Member : 0;
+}
+
+IPTR Group_IndexOf(Qv_GroupObject *self, ULONG member) {
+  ULONG index = 0;
+  for (GroupNode *n = FirstNode(self); n; n = NextNode(n), ++index) {
+    if (n->Member == member) return index;
+  }
+  return index;
+}
+
+GroupNode *NodeAt(Qv_GroupObject *self, ULONG index) {
+  GroupNode *n = FirstNode(self);
+  for (ULONG i = 0; n && i < index; ++i) {
+    GroupNode *next = NextNode(n);
+    if (!next) break;
+    n = next;
+  }
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+IPTR Group_Activate(Qv_GroupObject *self, GroupNode *node) {
+  if (!node) return 0;
+  if (node != self->Active) {
+    const IPTR drawInfo = SuperDo(self, Qv_GetDrawInfo, nullptr);
+    if (GroupNode *old = self->Active) {
+      Qv_DoMethod(old->Member, Qv_SetDrawInfo, 0);
+      if (old->Box) old->Box->Flags |= Qv_BoxInactivePage;
+      Qv_DoMethod(old->Member, Qv_HideObjectNested);
+    }
+    self->Active = node;
+    Qv_DoMethod(node->Member, Qv_SetDrawInfo, drawInfo);
+    if (node->Box) node->Box->Flags &= ~Qv_BoxInactivePage;
+    Qv_DoMethod(node->Member, Qv_UnhideObjectNested);
+    if (self->LaidOut && self->Box) {
+      Qv_ObjectBox *box = self->Box;
+      const LONG x = box->X, y = box->Y, w = box->Width, h = box->Height;
+      Qv_DoMethod(self->Header.Handle, Qv_AskObjectSize);
+      Qv_DoMethod(self->Header.Handle, Qv_SetObjectBox, x, y, w, h);
+      Qv_DoMethod(Qv_GetTopMostObject(self->Header.Handle), Qv_DrawObject);
+    }
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Drag and drop
+
+// The member under the point, or null.
+GroupNode *MemberAt(Qv_GroupObject *self, LONG x, LONG y) {
+  for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) {
+    Qv_ObjectBox *b = n->Box;
+    if (!b || (b->Flags & Qv_BoxHidden)) continue;
+    if (x >= b->X && y >= b->Y && x < b->X + b->Width && y < b->Y + b->Height) return n;
+  }
+  return nullptr;
+}
+
+// A two-pixel XOR bar across the group before the member at the point (or
+// after the last): drawn twice at the same place it vanishes.
+void DrawInsertionMarker(Qv_GroupObject *self, LONG x, LONG y) {
+  Qv_ObjectBox *box = self->Box;
+  if (!box) return;
+  const ULONG handle = self->Header.Handle;
+  Qv_DrawInfo *di = Qv_LockDrawInfo(handle);
+  if (!di) return;
+  const bool horizontal = qv::group::IsHorizontal(self);
+  GroupNode *at = MemberAt(self, x, y);
+  GroupNode *last = LastNode(self);
+  LONG edge;
+  if (at && at->Box) edge = horizontal ? at->Box->X : at->Box->Y;
+  else if (last && last->Box) edge = horizontal ? last->Box->X + last->Box->Width : last->Box->Y + last->Box->Height;
+  else edge = horizontal ? box->X : box->Y;
+  const ULONG mode = GetDrMd(di->rp);
+  SetDrMd(di->rp, COMPLEMENT);
+  SetAPen(di->rp, 1);
+  if (horizontal) RectFill(di->rp, edge - 1, box->Y, edge, box->Y + box->Height - 1);
+  else RectFill(di->rp, box->X, edge - 1, box->X + box->Width - 1, edge);
+  SetDrMd(di->rp, mode);
+  Qv_UnlockDrawInfo(handle);
+}
+
+IPTR Group_Drag(Qv_GroupObject *self, ULONG id, IPTR *args) {
+  for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) {
+    if (IPTR taken = Qv_DoMethodA(n->Member, id, args)) return taken;
+  }
+  const LONG x = Qv_WordToLONG(args[1]), y = Qv_WordToLONG(args[2]);
+  Qv_ObjectBox *box = self->Box;
+  if (!self->AcceptDrops || !box) return 0;
+  if (x < box->X || y < box->Y || x >= box->X + box->Width || y >= box->Y + box->Height) return 0;
+  Qv_DoNotify(self->Header.Handle, id, args[0], args[1], args[2]);
+  DrawInsertionMarker(self, x, y);
+  return self->Header.Handle;
+}
+
+// ---------------------------------------------------------------------------
+// Change brackets and highlighting
+
+IPTR Group_EndChange(Qv_GroupObject *self, IPTR noRelayout) {
+  self->ChangeCounter = static_cast<BYTE>(self->ChangeCounter + 1);
+  if (self->ChangeCounter == 1 && static_cast<ULONG>(noRelayout) == 0) qv::group::Relayout(self);
+  return static_cast<IPTR>(static_cast<SIPTR>(self->ChangeCounter));
+}
+
+IPTR Group_Highlight(Qv_GroupObject *self, bool on) {
+  self->Highlighted = on ? 1 : 0;
+  Qv_DoMethod(self->Header.Handle, Qv_DrawObject);
+  return 0;
+}
+
+// The member under the point answers first; the group's own tooltip after.
+IPTR Group_ToolTipAt(Qv_GroupObject *self, IPTR *args) {
+  GroupNode *n = MemberAt(self, Qv_WordToLONG(args[0]), Qv_WordToLONG(args[1]));
+  if (n) {
+    if (IPTR text = Qv_DoMethodA(n->Member, Qv_GetToolTipAt, args)) return text;
+  }
+  return SuperDo(self, Qv_GetToolTipAt, args);
+}
+
+IPTR Group_FindByName(Qv_GroupObject *self, IPTR *args) {
+  if (IPTR own = SuperDo(self, Qv_FindObjectByName, args)) return own;
+  for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) {
+    if (IPTR found = Qv_DoMethodA(n->Member, Qv_FindObjectByName, args)) return Qv_GetTopMostObject(static_cast<ULONG>(found));
+  }
+  return 0;
+}
+
+// Select / deselect at a point: to the member under it (in a stacked group
+// to the active member).
+IPTR Group_AtPoint(Qv_GroupObject *self, ULONG id, IPTR *args) {
+  if (IsStacked(self)) return self->Active ? Qv_DoMethodA(self->Active->Member, id, args) : 0;
+  GroupNode *n = MemberAt(self, Qv_WordToLONG(args[0]), Qv_WordToLONG(args[1]));
+  return n ? Qv_DoMethodA(n->Member, id, args) : 0;
+}
+
+// Open and close, select and deselect: to every member, or to the active
+// member of a stacked group.
+void Group_PassOn(Qv_GroupObject *self, ULONG id, IPTR *args) {
+  if (IsStacked(self)) {
+    if (self->Active) Qv_DoMethodA(self->Active->Member, id, args);
+    return;
+  }
+  ForEachMember(self, id, args);
+}
+
+IPTR Group_SetLong(LONG *field, IPTR value) {
+  *field = Qv_WordToLONG(value);
+  return value;
+}
+
+Qv_Object *Qv_NewGroupClass(struct TagItem *) {
+  auto *self = static_cast<Qv_GroupObject *>(Qv_AllocObjectMem(&gGroupClass));
+  if (!self) return nullptr;
+  self->Header.SuperHandle = Qv_CreateObject("Root");
+  if (!self->Header.SuperHandle) {
+    Qv_FreeObjectMem(self);
+    return nullptr;
+  }
+  NewList(&self->Members);
+  self->Alignment = Qv_AlignCentre;
+  self->ChangeCounter = 1;
+  return &self->Header;
+}
+
+void Qv_DisposeGroupClass(Qv_Object *obj) {
+  Qv_GroupObject *self = GroupOf(obj);
+  while (GroupNode *n = FirstNode(self)) {
+    Remove(&n->Link);
+    if (n->Box) n->Box->Parent = 0;
+    const ULONG member = n->Member;
+    FreeVec(n);
+    Qv_DisposeObject(member);
+  }
+  self->Active = self->Cursor = nullptr;
+  if (self->Clip) DisposeRegion(self->Clip);
+  self->Clip = nullptr;
+  Qv_DefaultDispose(obj);
+}
+
+IPTR Qv_DoGroupClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+  Qv_GroupObject *self = GroupOf(obj);
+  static IPTR zeros[8] = {};
+  if (!args) args = zeros;
+  switch (id) {
+    // Layout and drawing (GroupLayout.cpp).
+    case Qv_AskObjectSize: return qv::group::AskSize(self);
+    case Qv_SetObjectBox: return qv::group::PlaceMembers(self, args);
+    case Qv_DrawObject: return qv::group::Draw(self);
+    case Qv_HandleIDCMP: return qv::group::HandleInput(self, args);
+    case Qv_SetVirtualX:
+      return qv::group::ScrollTo(self, Qv_WordToLONG(args[0]), self->Box ? -self->Box->ScrollY : 0);
+    case Qv_SetVirtualY:
+      qv::group::ScrollTo(self, self->Box ? -self->Box->ScrollX : 0, Qv_WordToLONG(args[0]));
+      return self->Box ? static_cast<IPTR>(static_cast<SIPTR>(-self->Box->ScrollY)) : 0;
+    case Qv_SetVirtualXY: qv::group::ScrollTo(self, Qv_WordToLONG(args[0]), Qv_WordToLONG(args[1])); return 0;
+    case Qv_GetVirtualX: return self->Box ? static_cast<IPTR>(static_cast<SIPTR>(-self->Box->ScrollX)) : 0;
+    case Qv_GetVirtualY: return self->Box ? static_cast<IPTR>(static_cast<SIPTR>(-self->Box->ScrollY)) : 0;
+    case Qv_SetVirtualWidth: {
+      const LONG w = Qv_WordToLONG(args[0]);
+      self->LastWidth = w > self->LastMinWidth ? w : self->LastMinWidth;
+      return 0;
+    }
+    case Qv_SetVirtualHeight: {
+      const LONG h = Qv_WordToLONG(args[0]);
+      self->LastHeight = h > self->LastMinHeight ? h : self->LastMinHeight;
+      return 0;
+    }
+    case Qv_GetVirtualWidth: {
+      const LONG boxWidth = self->Box ? self->Box->Width : 0;
+      return static_cast<IPTR>(self->LastWidth > boxWidth ? self->LastWidth : boxWidth);
+    }
+    case Qv_GetVirtualHeight: {
+      const LONG boxHeight = self->Box ? self->Box->Height : 0;
+      return static_cast<IPTR>(self->LastHeight > boxHeight ? self->LastHeight : boxHeight);
+    }
+    case Qv_GetGroupWidth: return self->Box ? static_cast<IPTR>(self->Box->Width) : 0;
+    case Qv_GetGroupHeight: return self->Box ? static_cast<IPTR>(self->Box->Height) : 0;
+
+    // Members.
+    case Qv_AddHead: return Group_Insert(self, static_cast<ULONG>(args[0]), 0);
+    case Qv_AddTail: return Group_Insert(self, static_cast<ULONG>(args[0]), 0xFFFFFFFFu);
+    case Qv_InsertMember: return Group_Insert(self, static_cast<ULONG>(args[0]), args[1]);
+    case Qv_InsertMemberAt:
+      return Group_InsertAt(self, static_cast<ULONG>(args[0]), Qv_WordToLONG(args[1]), Qv_WordToLONG(args[2]));
+    case Qv_Remove: return Group_Remove(self, static_cast<ULONG>(args[0]));
+    case Qv_GetFirstItem: {
+      GroupNode *n = FirstNode(self);
+      self->Cursor = n;
+      return n ? n->Member : 0;
+    }
+    case Qv_GetLastItem: {
+      GroupNode *n = LastNode(self);
+      self->Cursor = n;
+      return n ? n->Member : 0;
+    }
+    case Qv_GetNextItem: return Group_Next(self, static_cast<ULONG>(args[0]), true);
+    case Qv_GetPrevItem: return Group_Next(self, static_cast<ULONG>(args[0]), false);
+    case Qv_GetItemIndex: return Group_IndexOf(self, static_cast<ULONG>(args[0]));
+    case Qv_GetItemAtIndex: {
+      GroupNode *n = NodeAt(self, static_cast<ULONG>(args[0]));
+      return n ? n->Member : 0;
+    }
+    case Qv_GetItemCount: return self->Count & 0xFFFFu;
+
+    // Attributes.
+    case Qv_SetGroupFrame: self->Frame = static_cast<UBYTE>(args[0]); return 0;
+    case Qv_GetGroupFrame: return self->Frame;
+    case Qv_SetGroupAlignment: self->Alignment = static_cast<UBYTE>(args[0]); return self->Alignment;
+    case Qv_SetActivePage: return Group_Activate(self, NodeAt(self, static_cast<ULONG>(args[0])));
+    case Qv_GetActivePage: return self->Active ? Group_IndexOf(self, self->Active->Member) : 0;
+    case Qv_SetActivePageObject: {
+      GroupNode *n = FindNode(self, static_cast<ULONG>(args[0]));
+      return n ? Group_Activate(self, n) : 0;
+    }
+    case Qv_GetActivePageObject: return self->Active ? self->Active->Member : 0;
+    case Qv_SetGroupSameWidth: self->SameWidth = static_cast<UBYTE>(args[0]); return 0;
+    case Qv_SetGroupSameHeight: self->SameHeight = static_cast<UBYTE>(args[0]); return 0;
+    case Qv_SetGroupType:
+      self->Type = static_cast<UBYTE>(args[0]);
+      if (self->Type == Qv_GroupStacked) self->Frame = Qv_FrameNoLine;
+      return 0;
+    case Qv_GetGroupType: return self->Type;
+    case Qv_SetGroupFlags: self->Flags = static_cast<ULONG>(args[0]); return 0;
+    case Qv_GetGroupFlags: return self->Flags;
+    case Qv_SetGroupAcceptDrops: self->AcceptDrops = static_cast<UBYTE>(args[0]); return self->AcceptDrops;
+    case Qv_GetGroupAcceptDrops: return self->AcceptDrops;
+    case Qv_SetGroupSelectedFrame: self->SelectedFrame = static_cast<UBYTE>(args[0]); return 0;
+    case Qv_SetGroupHighlightFrame: self->HighlightFrame = static_cast<UBYTE>(args[0]); return 0;
+    case Qv_HighlightGroup: return Group_Highlight(self, true);
+    case Qv_UnhighlightGroup: return Group_Highlight(self, false);
+    case Qv_BeginGroupChange:
+      self->ChangeCounter = static_cast<BYTE>(self->ChangeCounter - 1);
+      return static_cast<IPTR>(static_cast<SIPTR>(self->ChangeCounter));
+    case Qv_EndGroupChange: return Group_EndChange(self, args[0]);
+    case Qv_SetGroupSpacing: return Group_SetLong(&self->Spacing, args[0]);
+    case Qv_GetGroupSpacing: return static_cast<IPTR>(static_cast<SIPTR>(self->Spacing));
+    case Qv_SetGroupBorder: return Group_SetLong(&self->Border, args[0]);
+    case Qv_GetGroupBorder: return static_cast<IPTR>(static_cast<SIPTR>(self->Border));
+
+    // Root methods a group extends.
+    case Qv_SetDrawInfo:
+      SuperDo(self, id, args);
+      ForEachMember(self, id, args);
+      return 0;
+    case Qv_OpenObject:
+    case Qv_CloseObject: Group_PassOn(self, id, args); return 0;
+    case Qv_SelectObject:
+    case Qv_DeselectObject:
+      self->Selected = id == Qv_SelectObject ? 1 : 0;
+      Group_PassOn(self, id, args);
+      return 0;
+    case Qv_SelectObjectAt:
+    case Qv_DeselectObjectAt: return Group_AtPoint(self, id, args);
+    case Qv_UnhideObjectNested:
+    case Qv_HideObjectNested:
+    case Qv_SetLightColour:
+    case Qv_SetDarkColour:
+    case Qv_SetObjectColour:
+    case Qv_EnableObject:
+    case Qv_DisableObject:
+    case Qv_ShowObject:
+    case Qv_HideObject:
+    case Qv_SetObjectLock:
+    case 0x18005A:
+      ForEachMember(self, id, args);
+      return SuperDo(self, id, args);
+    case Qv_StoreChildObjects:
+      ForEachMember(self, Qv_StoreObject, args);
+      return 1;
+    case Qv_StoreChildObjectsAlt:
+      for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) Qv_DoMethod(n->Member, 0x10172);
+      return 1;
+    case Qv_FindObjectByName: return Group_FindByName(self, args);
+    case Qv_SetClipRegion:
+      SuperDo(self, id, args);
+      ForEachMember(self, id, args);
+      return 0;
+    case Qv_GetToolTipAt: return Group_ToolTipAt(self, args);
+    case Qv_GroupDragStart:
+    case Qv_GroupDragOver:
+    case Qv_GroupDragDrop: return Group_Drag(self, id, args);
+    case Qv_GroupDragEnd: ForEachMember(self, id, args); return 1;
+    case Qv_GroupIgnored: return 0;
+    default: return SuperDo(self, id, args);
+  }
+}
+
+}  // namespace
+
+namespace qv::group {
+
+Qv_ObjectBox *BoxOf(ULONG object) {
+  return object ? Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox)) : nullptr;
+}
+
+bool IsHorizontal(const Qv_GroupObject *self) { return (self->Type & 0x03) == Qv_GroupHorizontal; }
+
+GroupLock::GroupLock(Qv_GroupObject *self, ULONG tries) {
+  lock = Qv_WordToPtr<Qv_Semaphore>(Qv_DoMethod(self->Header.SuperHandle, Qv_GetObjectLock));
+  ok = !lock || Qv_ObtainSemaphore(lock, tries);
+  if (!ok) lock = nullptr;
+}
+
+GroupLock::~GroupLock() {
+  if (lock) Qv_ReleaseSemaphore(lock);
+}
+
+GroupNode *First(Qv_GroupObject *self) { return FirstNode(self); }
+GroupNode *Next(GroupNode *node) { return NextNode(node); }
+
+}  // namespace qv::group
+
+ULONG Qv_InitGroupClass(Qv_GlobalData *) {
+  gGroupClass = Qv_Class{};
+  gGroupClass.Name = "Group";
+  gGroupClass.Credit = "Vellichrome toolkit";
+  gGroupClass.ClassID = Qv_GroupClassID;
+  gGroupClass.New = Qv_NewGroupClass;
+  gGroupClass.Dispose = Qv_DisposeGroupClass;
+  gGroupClass.Do = Qv_DoGroupClassMethod;
+  gGroupClass.Methods = kGroupMethods;
+  gGroupClass.InstanceSize = sizeof(Qv_GroupObject);
+  gGroupClass.SortNumber = 1;
+  return Qv_RegisterClass(&gGroupClass, "Root");
+}
+
+void Qv_CleanupGroupClass() { Qv_UnregisterClass(&gGroupClass); }

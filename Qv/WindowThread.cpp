@@ -1,0 +1,423 @@
+// The window thread: runs what other threads post to a Window, turns the
+// host window's input messages into input events for the object tree, and
+// is the only thread that draws into the window.
+//
+// One pass of the loop: wait for the async port, QvSIGF_Stop or the host
+// window's port; run every posted message (queued draws of the same object
+// merged, Qv_DrainAsyncPort); run the redraws queued in the DrawInfo; handle
+// every input message until QvSIGF_Stop arrives; then answer the callers of
+// Qv_SyncWindowObject that were waiting for this pass.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "Qv/CreateObjects.h"
+#include "Qv/Screen.h"
+#include "Qv/ShortcutKeys.h"
+#include "Qv/WindowInternal.h"
+#include "host/exec.h"
+#include "host/windows.h"
+
+namespace qv::window {
+namespace {
+
+// A waiting Qv_SyncWindowObject call. Two owners: the caller and the
+// window thread; the last one to let go deletes it.
+struct SyncState {
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+  std::atomic<int> owners{2};
+};
+
+void ReleaseSync(SyncState *s) {
+  if (s->owners.fetch_sub(1) == 1) delete s;
+}
+
+void FinishSync(SyncState *s) {
+  {
+    std::lock_guard<std::mutex> guard(s->lock);
+    s->finished = true;
+  }
+  s->done.notify_all();
+  ReleaseSync(s);
+}
+
+struct ThreadState {
+  Qv_WindowObject *self;
+  std::vector<SyncState *> syncs;
+};
+
+// ---------------------------------------------------------------------------
+// Posted messages
+
+void RunOwnMessage(Qv_AsyncMessage *message, APTR userData) {
+  auto *state = static_cast<ThreadState *>(userData);
+  Qv_WindowObject *self = state->self;
+  const IPTR *w = message->Words;
+  switch (message->MethodID) {
+    case Qv_SetWindowTitle: ShowTitle(self); break;
+    case Qv_OpenWindow: OpenHost(self, true); break;
+    case Qv_ShowObject: ShowHost(self); break;
+    case Qv_CloseWindow: CloseHost(self); break;
+    case Qv_WindowToFront:
+      if (self->HostWindow) WindowToFront(self->HostWindow);
+      break;
+    case Qv_WindowToBack: break;
+    case Qv__WindowBoxMessage:
+      // Method word, then 0, 0x10118, x, 0x10122, y, 0x1012C, w, 0x10136, h.
+      if (message->WordCount >= 9) {
+        ChangeBox(self, Qv_WordToLONG(w[2]), Qv_WordToLONG(w[4]), Qv_WordToLONG(w[6]), Qv_WordToLONG(w[8]));
+      }
+      break;
+    case Qv__WindowSync: {
+      auto *sync = Qv_WordToPtr<SyncState>(w[0]);
+      if (sync) state->syncs.push_back(sync);
+      break;
+    }
+    default: break;
+  }
+}
+
+// Redraws left in the DrawInfo's own queue.
+void RunQueuedRedraws(Qv_WindowObject *self) {
+  for (const Qv_RedrawRequest &r : Qv_TakeRedrawRequests(self->DrawInfo)) {
+    if (r.method == QvREDRAW_Area) Qv_DoMethod(r.object, Qv_DrawObjectArea, r.x, r.y, r.width, r.height);
+    else Qv_DoMethod(r.object, Qv_DrawObject);
+  }
+}
+
+void RedrawHook(Qv_DrawInfo *, void *userData) {
+  auto *self = static_cast<Qv_WindowObject *>(userData);
+  MsgPort *port = __atomic_load_n(&self->AsyncPort, __ATOMIC_ACQUIRE);
+  if (port && self->WindowTask) Signal(self->WindowTask, 1u << port->mp_SigBit);
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+Qv_GlobalData *Global() { return Qv_GetGlobalData(); }
+
+void DrawWindow(Qv_WindowObject *self) { Qv_DoMethod(self->Header.Handle, Qv_DrawObject); }
+
+void DrawIfRefused(Qv_WindowObject *self) {
+  if (__atomic_exchange_n(&self->DrawInfo->refusedLocks, 0, __ATOMIC_RELAXED) != 0) DrawWindow(self);
+}
+
+void BuildEvent(Qv_InputEvent &event, Window *host, const QvIDCMPMessage *m, LONG x, LONG y) {
+  event.HostWindow = m->IDCMPWindow ? m->IDCMPWindow : host;
+  event.Class = m->Class;
+  event.Code = m->Code;
+  event.Qualifier = m->Qualifier;
+  event.Address = reinterpret_cast<IPTR>(m->IAddress);
+  event.MouseX = static_cast<WORD>(x);
+  event.MouseY = static_cast<WORD>(y);
+  event.MouseWords = 0;
+  event.Tablet = nullptr;
+}
+
+void HostMouse(Window *host, LONG &x, LONG &y, LONG &left, LONG &top) {
+  Forbid();
+  x = host->MouseX;
+  y = host->MouseY;
+  left = host->LeftEdge;
+  top = host->TopEdge;
+  Permit();
+}
+
+void CloseToolTip(Qv_WindowObject *self) {
+  const ULONG tip = self->ToolTipWindow;
+  if (!tip) return;
+  self->ToolTipWindow = 0;
+  Qv_DoMethod(self->ChildWindows, Qv_Remove, tip);
+  Qv_DoMethod(tip, Qv_CloseWindow);
+  Qv_DisposeObject(tip);
+}
+
+// A tooltip: a borderless pop-up with the text on a pale yellow ground,
+// 20 pixels below the pointer.
+void OpenToolTip(Qv_WindowObject *self, LONG mouseX, LONG mouseY, LONG left, LONG top) {
+  const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(self->Header.Handle, Qv_GetToolTipAt, mouseX, mouseY));
+  if (!text || !*text) return;
+  const ULONG tip = Qv_CreateObjects(0, Qv_TokenChild, "Window", Qv_SetWindowType, Qv_WindowPopUp,
+                                     Qv_TokenVGroup, Qv_SetGroupFrame, Qv_FrameNoLine, Qv_TokenSpaceSize, 2,
+                                     Qv_TokenHGroup, Qv_TokenSpaceSize, 2, Qv_TokenLabel, text, Qv_TokenSpaceSize,
+                                     2, Qv_TokenEnd, Qv_TokenSpaceSize, 2, Qv_TokenEnd, Qv_TokenEnd);
+  if (!tip) return;
+  Qv_DoMethod(tip, Qv_SetObjectColour, 0xDCFAFA);
+  Qv_DoMethod(tip, Qv_SetWindowX, left + mouseX);
+  Qv_DoMethod(tip, Qv_SetWindowY, top + mouseY + 20);
+  if (!Qv_DoMethod(self->ChildWindows, Qv_AddTail, tip)) {
+    Qv_DisposeObject(tip);
+    return;
+  }
+  self->ToolTipWindow = tip;
+  self->ToolTipText = text;
+  Qv_DoMethod(tip, Qv_OpenWindow);
+  self->TickCount = 0;
+}
+
+// Pop-up children: a left-button release closes them (the choice goes out
+// with Qv_PopUpChoice); other events go to the child under the pointer.
+bool OfferToPopUps(Qv_WindowObject *self, const QvIDCMPMessage *m, Qv_InputEvent &event) {
+  const ULONG first = static_cast<ULONG>(Qv_DoMethod(self->ChildWindows, Qv_GetFirstItem));
+  if (!first || (first == self->ToolTipWindow && !Qv_DoMethod(self->ChildWindows, Qv_GetNextItem, first))) return false;
+  if (m->Class == QvIDCMP_MouseButtons && m->Code == QvCODE_LeftButtonUp) {
+    for (ULONG child = first; child; child = static_cast<ULONG>(Qv_DoMethod(self->ChildWindows, Qv_GetNextItem, child))) {
+      if (child == self->ToolTipWindow) continue;
+      Qv_WindowObject *popUp = WindowPart(child);
+      if (popUp && popUp->HostWindow) {
+        Qv_DoNotify(child, Qv_PopUpChoice, popUp->PopUpItem);
+        Qv_DoMethod(child, Qv_CloseWindow);
+      }
+    }
+    return true;
+  }
+  Window *under = Qv_FindWindowUnderMouse(self->HostWindow);
+  for (ULONG child = first; child; child = static_cast<ULONG>(Qv_DoMethod(self->ChildWindows, Qv_GetNextItem, child))) {
+    Qv_WindowObject *popUp = WindowPart(child);
+    if (!popUp || !popUp->HostWindow || popUp->HostWindow != under) continue;
+    LONG x, y, left, top;
+    HostMouse(popUp->HostWindow, x, y, left, top);
+    event.MouseX = static_cast<WORD>(x);
+    event.MouseY = static_cast<WORD>(y);
+    event.HostWindow = popUp->HostWindow;
+    Qv_DoMethod(child, Qv_HandleIDCMP, &event);
+    return true;
+  }
+  return false;
+}
+
+void HandleKey(Qv_WindowObject *self, const QvIDCMPMessage *m, Qv_InputEvent &event) {
+  LONG x, y, left, top;
+  HostMouse(self->HostWindow, x, y, left, top);
+  BuildEvent(event, self->HostWindow, m, x + left - self->X, y + top - self->Y);
+  const IPTR used = Qv_DoMethod(self->Header.SuperHandle, Qv_HandleIDCMP, &event);
+  if (used == 2) {
+    const bool ctrl = (m->Qualifier & QvQUAL_Control) != 0;
+    Qv_DoGlobalShortcutKey(m->Code, ctrl, m->Class == QvIDCMP_KeyDown);
+  }
+}
+
+void HandleNewSize(Qv_WindowObject *self) {
+  Window *host = self->HostWindow;
+  BeginRefresh(host);
+  EndRefresh(host, TRUE);
+  Forbid();
+  const LONG w = host->Width, h = host->Height, left = host->LeftEdge, top = host->TopEdge;
+  const LONG bl = host->BorderLeft, bt = host->BorderTop, br = host->BorderRight, bb = host->BorderBottom;
+  Permit();
+  if (w != self->Width || h != self->Height) {
+    self->Width = w;
+    self->Height = h;
+    Qv_DoMethod(self->Header.SuperHandle, Qv_SetObjectBox, bl, bt, w - bl - br, h - bt - bb);
+    if (Qv_ObtainSemaphore(self->Lock, 0)) {
+      SetAPen(host->RPort, 0);
+      RectFill(host->RPort, static_cast<WORD>(bl), static_cast<WORD>(bt), static_cast<WORD>(w - br - 1),
+               static_cast<WORD>(h - bb - 1));
+      Qv_ReleaseSemaphore(self->Lock);
+    }
+    DrawWindow(self);
+    Qv_FlushRastPort(host->RPort);
+  }
+  self->X = left;
+  self->Y = top;
+}
+
+void HandleRefresh(Qv_WindowObject *self, const QvIDCMPMessage *m) {
+  Window *host = self->HostWindow;
+  Qv_SetRefreshRectangle(host->WLayer, &m->RefreshRect);
+  BeginRefresh(host);
+  DrawWindow(self);
+  EndRefresh(host, TRUE);
+}
+
+void HandleTick(Qv_WindowObject *self, const QvIDCMPMessage *m, Qv_InputEvent &event) {
+  ++self->TickCount;
+  DrawIfRefused(self);
+  LONG x, y, left, top;
+  HostMouse(self->HostWindow, x, y, left, top);
+  Qv_GlobalData *gd = Global();
+  if (gd->ToolTipsOn && self->TickCount > gd->ToolTipDelay && !self->ToolTipWindow && (m->Qualifier & 0x70FF) == 0) {
+    OpenToolTip(self, x, y, left, top);
+  }
+  BuildEvent(event, self->HostWindow, m, x + left - self->X, y + top - self->Y);
+  Qv_DoMethod(self->Header.SuperHandle, Qv_HandleIDCMP, &event);
+}
+
+// Drag in progress: the drop goes to the toolkit window under the pointer,
+// then the source hears where it went.
+void HandleDrag(Qv_WindowObject *self, const QvIDCMPMessage *m) {
+  Window *under = Qv_FindWindowUnderMouse(self->HostWindow);
+  Qv_WindowObject *target = under && under->UserData ? static_cast<Qv_WindowObject *>(under->UserData) : nullptr;
+  LONG x, y, left, top;
+  HostMouse(self->HostWindow, x, y, left, top);
+  LONG tx = x, ty = y;
+  if (target && target != self && target->HostWindow) {
+    LONG ux, uy, uleft, utop;
+    HostMouse(target->HostWindow, ux, uy, uleft, utop);
+    tx = left + x - uleft;
+    ty = top + y - utop;
+  }
+  const ULONG targetHandle = target ? target->Header.Handle : 0;
+  if (m->Class == QvIDCMP_MouseButtons) {
+    IPTR result = targetHandle ? Qv_DoMethod(targetHandle, Qv_DragDrop, self->DragSource, tx, ty) : 0;
+    if (!result) {
+      tx = x;
+      ty = y;
+    }
+    const ULONG source = self->DragSource;
+    self->DragSource = 0;
+    Qv_DoNotify(source, Qv_DragDrop, result, tx, ty);
+  } else if (m->Class == QvIDCMP_MouseMove && targetHandle) {
+    Qv_DoMethod(targetHandle, Qv_DragOver, self->DragSource, tx, ty);
+  }
+}
+
+void HandleOther(Qv_WindowObject *self, const QvIDCMPMessage *m, Qv_InputEvent &event) {
+  DrawIfRefused(self);
+  if (m->Class == QvIDCMP_InactiveWindow) Qv_DoNotify(self->Header.Handle, Qv_WindowInactive);
+  const bool button = m->Class == QvIDCMP_MouseButtons;
+  if (self->ToolTipWindow && (button || m->Class == QvIDCMP_MouseLeave || m->Class == QvIDCMP_InactiveWindow ||
+                              (m->Class == QvIDCMP_MouseMove && self->TickCount > 0))) {
+    CloseToolTip(self);
+  }
+  self->TickCount = 0;
+  LONG x, y, left, top;
+  HostMouse(self->HostWindow, x, y, left, top);
+  BuildEvent(event, self->HostWindow, m, x, y);
+  Qv_EventTablet tablet{};
+  if (m->TabletData) {
+    const LONG pressure = Qv_IDCMPPressure(m);
+    tablet.Pressure = static_cast<IPTR>(static_cast<ULONG>(pressure < 0 ? 0 : pressure) << 24);
+    tablet.Cursor = m->TabletData->td_Cursor;
+    event.Tablet = &tablet;
+    __atomic_store_n(&Global()->TabletSeen, 1, __ATOMIC_RELAXED);
+  }
+  if (OfferToPopUps(self, m, event)) return;
+  BuildEvent(event, self->HostWindow, m, x, y);
+  event.Tablet = m->TabletData ? &tablet : nullptr;
+  if (self->DragSource) HandleDrag(self, m);
+  else Qv_DoMethod(self->Header.Handle, Qv_HandleIDCMP, &event);
+}
+
+void HandleInput(Qv_WindowObject *self, const QvIDCMPMessage *m, Qv_InputEvent &event) {
+  __atomic_store_n(&Global()->Qualifier, m->Qualifier, __ATOMIC_RELAXED);
+  Qv_SetCursor(self->HostWindow, self->Cursor);
+  switch (m->Class) {
+    case QvIDCMP_NewSize: HandleNewSize(self); return;
+    case QvIDCMP_RefreshWindow: HandleRefresh(self, m); return;
+    case QvIDCMP_KeyDown:
+    case QvIDCMP_KeyUp:
+    case QvIDCMP_Char:
+    case QvIDCMP_RawKey:
+    case QvIDCMP_VanillaKey: HandleKey(self, m, event); return;
+    case QvIDCMP_CloseWindow: Qv_DoNotify(self->Header.Handle, Qv_CloseWindow); return;
+    case QvIDCMP_MenuCommand: {
+      const ULONG screen = Qv_SearchHierachyForClassId(self->Header.Handle, Qv_ScreenClassID);
+      if (screen) Qv_DoNotify(screen, Qv_ScreenMenuPick, m->Code);
+      HandleTick(self, m, event);
+      return;
+    }
+    case QvIDCMP_IntuiTicks: HandleTick(self, m, event); return;
+    case QvIDCMP_ActiveWindow:
+      Qv_DoNotify(self->Header.Handle, Qv_WindowActive);
+      HandleOther(self, m, event);
+      return;
+    default: HandleOther(self, m, event); return;
+  }
+}
+
+bool StopReceived() { return (SetSignal(0, 0) & QvSIGF_Stop) != 0; }
+
+void HandleHostMessages(Qv_WindowObject *self, Qv_InputEvent &event) {
+  while (self->HostWindow && !StopReceived()) {
+    Message *message = GetMsg(self->HostWindow->UserPort);
+    if (!message) break;
+    auto *input = reinterpret_cast<QvIDCMPMessage *>(message);
+    HandleInput(self, input, event);
+    FreeVec(input);
+  }
+}
+
+void FinishSyncs(ThreadState &state) {
+  for (SyncState *s : state.syncs) FinishSync(s);
+  state.syncs.clear();
+}
+
+}  // namespace
+
+void HandleWindow(IPTR userData) {
+  auto *self = Qv_WordToPtr<Qv_WindowObject>(userData);
+  Qv_BeginPendingWork();
+  ThreadState state{self, {}};
+  Task *task = FindTask(nullptr);
+  self->WindowTask = task;
+  self->DrawInfo->windowTask = task;
+  // Without an async port the thread still serves its host window and the
+  // stop signal; posted calls then fail at the poster.
+  MsgPort *port = CreateMsgPort();
+  self->DrawInfo->redrawHook = RedrawHook;
+  self->DrawInfo->redrawHookData = self;
+  Qv_DoMethod(self->Header.SuperHandle, Qv_SetAsyncPort, port);
+  __atomic_store_n(&self->AsyncPort, port, __ATOMIC_RELEASE);
+
+  Qv_InputEvent event{};
+  // An open request counted before the thread ran opens the window now.
+  if (__atomic_load_n(&self->OpenCount, __ATOMIC_SEQ_CST) < 1) OpenHost(self, false);
+
+  for (bool last = false; !last;) {
+    if (__atomic_load_n(&self->StopFlag, __ATOMIC_ACQUIRE)) break;
+    ULONG mask = QvSIGF_Stop;
+    if (port) mask |= 1u << port->mp_SigBit;
+    if (self->HostWindow) mask |= 1u << self->HostWindow->UserPort->mp_SigBit;
+    const ULONG got = Wait(mask);
+    if (got & QvSIGF_Stop) last = true;
+    Qv_DrainAsyncPort(port, Qv_AsyncCoalesceDraws, RunOwnMessage, &state);
+    RunQueuedRedraws(self);
+    HandleHostMessages(self, event);
+    FinishSyncs(state);
+  }
+
+  CloseToolTip(self);
+  Qv_DoMethod(self->Header.SuperHandle, Qv_SetAsyncPort, 0);
+  __atomic_store_n(&self->AsyncPort, nullptr, __ATOMIC_RELEASE);
+  // What was still posted runs now (syncs are answered, draws find no window).
+  Qv_DrainAsyncPort(port, 0, RunOwnMessage, &state);
+  DeleteMsgPort(port);
+  __atomic_store_n(&self->OpenCount, 0, __ATOMIC_SEQ_CST);
+  CloseHost(self);
+  FinishSyncs(state);
+  self->DrawInfo->redrawHook = nullptr;
+  self->DrawInfo->windowTask = nullptr;
+  self->WindowTask = nullptr;
+  if (__atomic_load_n(&self->FreeOnExit, __ATOMIC_ACQUIRE)) {
+    const ULONG thread = self->Thread;
+    self->Thread = 0;
+    FreeWindow(self);
+    Qv_AsyncDisposeObject(thread);
+  }
+  Qv_EndPendingWork();
+}
+
+BOOL Sync(ULONG window, ULONG timeoutMs) {
+  Qv_WindowObject *self = WindowPart(window);
+  if (!self || !__atomic_load_n(&self->AsyncPort, __ATOMIC_ACQUIRE)) return TRUE;
+  if (self->WindowTask == FindTask(nullptr)) return TRUE;
+  auto *s = new SyncState;
+  if (!Qv_DoAsyncMethod(window, Qv__WindowSync, reinterpret_cast<IPTR>(s), 0)) {
+    delete s;
+    return TRUE;
+  }
+  bool finished;
+  {
+    std::unique_lock<std::mutex> guard(s->lock);
+    finished = s->done.wait_for(guard, std::chrono::milliseconds(timeoutMs), [s] { return s->finished; });
+  }
+  ReleaseSync(s);
+  return finished ? TRUE : FALSE;
+}
+
+}  // namespace qv::window

@@ -1,0 +1,63 @@
+// The catalog the build writes into the data folder: it opens under the
+// name start-up uses and holds the texts of its readable source.
+#include "Qv/Catalog.h"
+#include "Qv/CatalogFormat.h"
+
+#include <gtest/gtest.h>
+
+#include "host/buildinfo.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ShippedCatalog : public ::testing::Test {
+ protected:
+  void SetUp() override { Qv__CloseCatalog(); }
+  void TearDown() override { Qv__CloseCatalog(); }
+};
+
+}  // namespace
+
+TEST_F(ShippedCatalog, OpensByItsDataNameWithOrWithoutExtension) {
+  ASSERT_EQ(Qv__OpenCatalog(QvCATALOG_NAME, nullptr), 1u);
+  Qv__CloseCatalog();
+  ASSERT_EQ(Qv__OpenCatalog("Data\\Lingua\\Vellichrome", ""), 1u);
+  Qv__CloseCatalog();
+  ASSERT_EQ(Qv__OpenCatalog("Vellichrome:Data/Lingua/Vellichrome.etf", ""), 1u);
+}
+
+TEST_F(ShippedCatalog, HoldsTheInterfaceTexts) {
+  ASSERT_EQ(Qv__OpenCatalog(QvCATALOG_NAME, nullptr), 1u);
+  struct Case {
+    ULONG n;
+    const char *text;
+  };
+  const Case cases[] = {
+      {0, "Image"},  {1, "Layer"},          {19, "OK"},     {20, "Cancel"},
+      {24, "Do you really want to quit Vellichrome?"},      {39, "Loading"},
+      {387, "cm"},   {390, "pixels"},       {48, ""},       {104, ""},
+      {444, "Distort"},
+  };
+  for (const Case &c : cases) EXPECT_STREQ(Qv_GetCatalogString(c.n, "missing"), c.text) << c.n;
+  EXPECT_STREQ(Qv_GetCatalogString(445, "missing"), "missing");
+}
+
+TEST_F(ShippedCatalog, MatchesItsReadableSource) {
+  std::ifstream in(std::string(Qv_BuildSourceFolder()) + "/data/Lingua/Vellichrome.txt", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> strings;
+  std::string error;
+  ASSERT_TRUE(Qv_ParseCatalogSource(source, strings, &error)) << error;
+
+  ASSERT_EQ(Qv__OpenCatalog(QvCATALOG_NAME, nullptr), 1u);
+  ULONG count = 0;
+  const char *const *table = Qv_GetCatalogStrings(&count);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(count, strings.size());
+  for (ULONG i = 0; i < count; ++i) EXPECT_EQ(table[i], strings[i]) << i;
+}
