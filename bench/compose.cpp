@@ -7,6 +7,8 @@
 // whole image: a third of each row without coverage, a third with a ramp of
 // partial coverage and a third fully covered, so that all three kinds of
 // block of the mixing lines take their share.
+#include "Vls/lib/compose.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,7 +17,6 @@
 
 #include "Qv/main.h"
 #include "Vls/Image.h"
-#include "Vls/lib/compose.h"
 #include "Vls/lib/image.h"
 #include "Vls/lib/imagebase.h"
 #include "Vls/lib/imageids.h"
@@ -50,7 +51,8 @@ ULONG CoverageAt(ULONG x, ULONG y) {
 template <class T>
 void FillSingle(T **plane, ULONG shift) {
   for (ULONG y = 0; y < kHeight; ++y)
-    for (ULONG x = 0; x < kWidth; ++x) plane[y][x] = Sample<T>(CoverageAt((x + shift) % kWidth, y), true);
+    for (ULONG x = 0; x < kWidth; ++x)
+      plane[y][x] = Sample<T>(CoverageAt((x + shift) % kWidth, y), true);
 }
 
 template <class T>
@@ -73,9 +75,9 @@ struct BenchImage {
 bool AddLayers(Qv_Image *image, int layers, bool fl) {
   for (int i = 0; i < layers; ++i) {
     const bool paint = i % 2 == 0;
-    auto *layer = reinterpret_cast<Qv_Image *>(
-        Qv_DoImageMethod(image, Qv_NewLayer, paint ? QvImageKind_PaintLayer : QvImageKind_ImageLayer,
-                         kWidth, kHeight, paint ? 8 : 24));
+    auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(
+        image, Qv_NewLayer, paint ? QvImageKind_PaintLayer : QvImageKind_ImageLayer, kWidth,
+        kHeight, paint ? 8 : 24));
     if (!layer) return false;
     if (paint) {
       std::strcpy(layer->mode_name, "Paint");
@@ -140,7 +142,25 @@ void BM_Memcpy(benchmark::State &state, bool fl) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Memcpy, bytes, false)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Composite, bytes, false)->Arg(1)->Arg(4)->Arg(10)->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Memcpy, float, true)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Composite, float, true)->Arg(1)->Arg(4)->Arg(10)->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Memcpy, bytes, false)
+    ->MinTime(1.0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Composite, bytes, false)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(10)
+    ->MinTime(2.0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Memcpy, float, true)
+    ->MinTime(1.0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Composite, float, true)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(10)
+    ->MinTime(2.0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

@@ -1,10 +1,77 @@
 #include "shell/startup.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
+#include "Qv/App.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/Screen.h"
+#include "Qv/Window.h"
 #include "Qv/main.h"
 #include "host/kernel.h"
+#include "host/libraries.h"
+#include "host/windows.h"
+
+namespace {
+
+constexpr const char *kProgramName = "Vellichrome";
+
+// SIGINT and SIGTERM end the run like the close box does. They are taken by
+// one thread with sigwait, so that nothing runs inside a signal handler;
+// every thread made after this inherits the blocked mask.
+void BlockStopSignals(sigset_t *stopSignals) {
+  sigemptyset(stopSignals);
+  sigaddset(stopSignals, SIGINT);
+  sigaddset(stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, stopSignals, nullptr);
+}
+
+void StopOnSignal(const sigset_t *stopSignals, ULONG app) {
+  sigset_t waitFor = *stopSignals;
+  std::thread([waitFor, app] {
+    int received = 0;
+    if (sigwait(&waitFor, &received) == 0) Qv_DoMethod(app, Qv_CloseObject);
+  }).detach();
+}
+
+// The application, its screen and the main window.
+ULONG CreateMainWindow(ULONG *window) {
+  return Qv_CreateObjects(0,
+      Qv_TokenChild, "App", Qv_SetAppName, kProgramName, Qv_SetAppTitle, kProgramName,
+        Qv_TokenChild, "Screen", Qv_SetScreenTitle, kProgramName,
+          Qv_TokenChild, "Window", Qv_SetWindowTitle, kProgramName, Qv_SetWindowX, 40, Qv_SetWindowY, 40,
+              Qv_SetWindowDefaultW, 480, Qv_SetWindowDefaultH, 320, Qv_TokenStoreHandle, window,
+            Qv_TokenLabel, kProgramName,
+          Qv_TokenEnd,
+        Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+}
+
+int Run(const sigset_t *stopSignals) {
+  ULONG window = 0;
+  const ULONG app = CreateMainWindow(&window);
+  if (!app || !window) {
+    std::fprintf(stderr, "vellichrome: the main window could not be made\n");
+    return 1;
+  }
+  if (!OpenLibrary("intuition.library", 0)) {
+    // The App's start-up has said why the window system is missing.
+    Qv_DisposeObject(app);
+    return 1;
+  }
+  // Closing the main window ends the program.
+  Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, app, 1, Qv_CloseObject);
+  StopOnSignal(stopSignals, app);
+  Qv_DoMethod(app, Qv_OpenObject);  // opens the windows and runs until the stop signal
+  Qv_DisposeObject(app);
+  return 0;
+}
+
+}  // namespace
 
 int Qv_VellichromeMain(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
@@ -13,6 +80,8 @@ int Qv_VellichromeMain(int argc, char **argv) {
       return 0;
     }
   }
+  sigset_t stopSignals;
+  BlockStopSignals(&stopSignals);
   if (!Qv_InitHostKernel()) {
     std::fprintf(stderr, "vellichrome: the host kernel could not start\n");
     return 1;
@@ -22,7 +91,8 @@ int Qv_VellichromeMain(int argc, char **argv) {
     Qv_CleanupHostKernel();
     return 1;
   }
+  const int status = Run(&stopSignals);
   Qv_CleanUp();
   Qv_CleanupHostKernel();
-  return 0;
+  return status;
 }

@@ -56,14 +56,12 @@ PlaneSet UndoPlanes(const Qv_Image *im) {
 
 // The lock's eight array slots in the same order.
 void ***Slot(Qv_ImageLock *lock, bool fl, int ch) {
-  void ***slots8[4] = {reinterpret_cast<void ***>(&lock->rows_r),
-                       reinterpret_cast<void ***>(&lock->rows_g),
-                       reinterpret_cast<void ***>(&lock->rows_b),
-                       reinterpret_cast<void ***>(&lock->rows_single)};
-  void ***slotsf[4] = {reinterpret_cast<void ***>(&lock->frows_r),
-                       reinterpret_cast<void ***>(&lock->frows_g),
-                       reinterpret_cast<void ***>(&lock->frows_b),
-                       reinterpret_cast<void ***>(&lock->frows_single)};
+  void ***slots8[4] = {
+      reinterpret_cast<void ***>(&lock->rows_r), reinterpret_cast<void ***>(&lock->rows_g),
+      reinterpret_cast<void ***>(&lock->rows_b), reinterpret_cast<void ***>(&lock->rows_single)};
+  void ***slotsf[4] = {
+      reinterpret_cast<void ***>(&lock->frows_r), reinterpret_cast<void ***>(&lock->frows_g),
+      reinterpret_cast<void ***>(&lock->frows_b), reinterpret_cast<void ***>(&lock->frows_single)};
   return fl ? slotsf[ch] : slots8[ch];
 }
 
@@ -87,8 +85,8 @@ int Channel(ULONG depth, int i) { return IsColour(depth) ? i : 3; }
 // its first element when y1 < 0. Returns the first array's entry 0 and the
 // stride between arrays, in entries.
 struct ArrayLayout {
-  LONG lo;        // first entry index held
-  uint64_t n;     // entries per array
+  LONG lo;     // first entry index held
+  uint64_t n;  // entries per array
 };
 
 ArrayLayout LayoutFor(LONG y1, LONG y2, LONG height) {
@@ -114,7 +112,8 @@ bool EdgeRepeatArrays(Qv_ImageLock *lock, ULONG depth, LONG height, const PlaneS
     void **source = fl ? set.pf[ch] : set.p8[ch];
     if (!source) return false;
     void **rows = ArrayBase(lock->work, l, i);
-    for (LONG y = l.lo; y < l.lo + LONG(l.n); ++y) rows[y] = source[std::clamp<LONG>(y, 0, height - 1)];
+    for (LONG y = l.lo; y < l.lo + LONG(l.n); ++y)
+      rows[y] = source[std::clamp<LONG>(y, 0, height - 1)];
     *Slot(lock, fl, ch) = rows;
   }
   return true;
@@ -241,7 +240,8 @@ Qv_ImageLock *Qv_GetImageDataBelowLayer(Qv_ImageLock *lock) {
   // Another frame of a sequence.
   if (lock->frame != image->frame && image->last_frame != 0) {
     if (Qv_Image *frame = SequenceFrame(lock)) {
-      if (frame->height > 0 && PlaneArrays(lock, frame->depth, LONG(frame->height), DataPlanes(frame)))
+      if (frame->height > 0 &&
+          PlaneArrays(lock, frame->depth, LONG(frame->height), DataPlanes(frame)))
         return lock;
     }
   }
@@ -296,8 +296,7 @@ void Qv_DoLayerDoesntNeedsFixing(Qv_Image *layer) {
   if (owner && owner->kind == QvImageKind_ImageLayer) owner->needs_fixing = 0;
 }
 
-ULONG Qv__GetPaintLayerBoundingBox(Qv_Image *layer, LONG *x, LONG *y, LONG *width,
-                                   LONG *height) {
+ULONG Qv__GetPaintLayerBoundingBox(Qv_Image *layer, LONG *x, LONG *y, LONG *width, LONG *height) {
   LONG bx = 0, by = 0, bw = 0, bh = 0;
   if (layer && layer->span_first && layer->span_last && layer->width > 0) {
     const LONG w = LONG(layer->width);

@@ -29,8 +29,8 @@
 //   Qv_FreeImageLock(lock);
 #pragma once
 
-#include "host/types.h"
 #include "Vls/lib/imagelock.h"
+#include "host/types.h"
 
 struct Qv_Image;
 struct Qv_FrameCache;

@@ -51,9 +51,9 @@ void Qv_FullProcessLayer(Qv_Image *layer);
 void Qv_ProcessImageBelowLayer(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, UBYTE **red,
                                UBYTE **green, UBYTE **blue, UBYTE **single, Qv_Image *stop,
                                ULONG preview_rows);
-void Qv_ProcessImageBelowLayer32f(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2,
-                                  float **red, float **green, float **blue, float **single,
-                                  Qv_Image *stop, ULONG preview_rows);
+void Qv_ProcessImageBelowLayer32f(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, float **red,
+                                  float **green, float **blue, float **single, Qv_Image *stop,
+                                  ULONG preview_rows);
 
 // Brings up to date just the rows the thumbnail preview of the image base's
 // PreviewPanel samples, then asks the panel to redraw.

@@ -4,12 +4,12 @@
 // and the scratch lines are fline_*.
 #include <cstring>
 
+#include "Qv/main.h"
 #include "Vls/lib/blend.h"
 #include "Vls/lib/compose.h"
 #include "Vls/lib/composelines.h"
 #include "Vls/lib/composewalk.h"
 #include "Vls/lib/sampling.h"
-#include "Qv/main.h"
 
 namespace qv::compose {
 namespace {
@@ -21,29 +21,20 @@ struct Rows32f {
 class Compositor32f {
  public:
   Compositor32f(Qv_Image *image, Session &session, Rows32f out)
-      : image_(image), session_(session), out_(out) {}
+      : image_(image),
+        session_(session),
+        out_(out),
+        scratch_(image->fline_a_r && image->fline_a_g && image->fline_a_b && image->fline_b_r &&
+                 image->fline_b_g && image->fline_b_b && image->fline_c && image->fline_d) {}
 
-  void Row(LONG r, LONG x1, LONG x2, Qv_Image *stop) {
-    bool copied = false;
-    for (Qv_Image *layer = first_layer(image_); layer; layer = next_layer(layer)) {
-      if (layer == stop) return;
-      if (!layer->visible) continue;
-      if (!copied) {
-        CopyUndoRow(r, x1, x2);
-        copied = true;
-      }
-      RowSpan s;
-      if (!LayerRowSpan(layer, r, x1, x2, &s)) continue;
-      if (layer->kind == QvImageKind_PaintLayer)
-        PaintLayer(layer, r, s);
-      else if (layer->kind == QvImageKind_ImageLayer)
-        ImageLayer(layer, r, s);
-    }
-  }
-
- private:
-  Qv_Line32f Out(LONG r, LONG xs) const {
-    return {out_.r[r] + xs, out_.g[r] + xs, out_.b[r] + xs};
+  // Mixes one layer into row r over x1..x2, when it covers the row.
+  void Layer(Qv_Image *layer, LONG r, LONG x1, LONG x2) {
+    RowSpan s;
+    if (!LayerRowSpan(layer, r, x1, x2, &s)) return;
+    if (layer->kind == QvImageKind_PaintLayer)
+      PaintLayer(layer, r, s);
+    else if (layer->kind == QvImageKind_ImageLayer)
+      ImageLayer(layer, r, s);
   }
 
   void CopyUndoRow(LONG r, LONG x1, LONG x2) {
@@ -52,6 +43,9 @@ class Compositor32f {
     std::memcpy(out_.g[r] + x1, image_->fundo_g[r] + x1, n);
     std::memcpy(out_.b[r] + x1, image_->fundo_b[r] + x1, n);
   }
+
+ private:
+  Qv_Line32f Out(LONG r, LONG xs) const { return {out_.r[r] + xs, out_.g[r] + xs, out_.b[r] + xs}; }
 
   void PaintLayer(Qv_Image *layer, LONG r, const RowSpan &s) {
     const Factors32f k = LayerFactors32f(layer);
@@ -63,8 +57,10 @@ class Compositor32f {
       return;
     }
 
+    // Without scratch lines or a mode object nothing can compute this
+    // layer's colour.
+    if (!scratch_ || !layer->mode) return;
     const Qv_Line32f t{image_->fline_a_r, image_->fline_a_g, image_->fline_a_b};
-    if (!layer->mode) return;  // nothing computes this layer's colour
     // A mode that leaves a depth unwritten leaves the pixels below.
     const size_t bytes = size_t(s.count) * sizeof(float);
     std::memcpy(t.r, o.r, bytes);
@@ -73,10 +69,11 @@ class Compositor32f {
     CallMode(layer, r, s);
 
     const UWORD *op = layer->opacity;
-    Qv_BlendLayer blend = BlendLayerOf(layer);
     // The vignette is placed on the layer: layer column and row.
-    Qv__BlendLine32f(&blend, t.r, t.g, t.b, o.r, o.g, o.b, s.ox, s.row, s.count,
-                     op[QvOpacity_Highlight], op[QvOpacity_Midtone], op[QvOpacity_Shadow]);
+    Qv__BlendLayerLine32f(layer, t.r, t.g, t.b, o.r, o.g, o.b, s.ox, s.row, s.count,
+                          op[QvOpacity_Red], op[QvOpacity_Green], op[QvOpacity_Blue],
+                          op[QvOpacity_Hue], op[QvOpacity_Saturation], op[QvOpacity_Value],
+                          op[QvOpacity_Highlight], op[QvOpacity_Midtone], op[QvOpacity_Shadow]);
     Merge(layer, r, s, k, transformed, o, {t.r, t.g, t.b});
   }
 
@@ -138,9 +135,8 @@ class Compositor32f {
         float *dr[1] = {image_->fline_b_r}, *dg[1] = {image_->fline_b_g},
               *db[1] = {image_->fline_b_b};
         Qv__TransformLayerLine32f(s.xs, r, s.xs + s.count - 1, r, LONG(alpha->width),
-                                  LONG(alpha->height), dr, dg, db, alpha->fdata_r,
-                                  alpha->fdata_g, alpha->fdata_b, 0, 0, 0,
-                                  layer->alpha_pos_composed.inverse);
+                                  LONG(alpha->height), dr, dg, db, alpha->fdata_r, alpha->fdata_g,
+                                  alpha->fdata_b, 0, 0, 0, layer->alpha_pos_composed.inverse);
         a = {dr[0], dg[0], db[0]};
       } else {
         a = {alpha->fdata_r[s.arow] + acol, alpha->fdata_g[s.arow] + acol,
@@ -161,8 +157,8 @@ class Compositor32f {
 
   void ImageLayer(Qv_Image *layer, LONG r, const RowSpan &s) {
     const Qv_Image *inner = InnerCoverage(layer);
-    if (layer->depth != 96 || !inner || inner->depth != 32 || !inner->fdata_single ||
-        !layer->fdata_r)
+    if ((!scratch_ && Transformed(layer->pos)) || layer->depth != 96 || !inner ||
+        inner->depth != 32 || !inner->fdata_single || !layer->fdata_r)
       return;
     const Qv_Image *painted = PaintedCoverage(layer, 32);
     if (painted && !painted->fdata_single) painted = nullptr;
@@ -178,8 +174,7 @@ class Compositor32f {
                                 layer->fdata_b, 0, 0, 0, m);
       Qv__TransformLayerLinePlane32f(s.xs, r, x2, r, w, h, dc, inner->fdata_single, 0, 0, 0, m);
       if (painted)
-        Qv__TransformLayerLinePlane32f(s.xs, r, x2, r, w, h, da, painted->fdata_single, 0, 0, 0,
-                                       m);
+        Qv__TransformLayerLinePlane32f(s.xs, r, x2, r, w, h, da, painted->fdata_single, 0, 0, 0, m);
       L = {image_->fline_b_r, image_->fline_b_g, image_->fline_b_b};
       c = image_->fline_d;
       if (painted) a = image_->fline_c;
@@ -196,14 +191,15 @@ class Compositor32f {
   Qv_Image *image_;
   Session &session_;
   Rows32f out_;
+  bool scratch_;  // the image's scratch lines are there
 };
 
 }  // namespace
 }  // namespace qv::compose
 
-void Qv_ProcessImageBelowLayer32f(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2,
-                                  float **red, float **green, float **blue, float ** /*single*/,
-                                  Qv_Image *stop, ULONG preview_rows) {
+void Qv_ProcessImageBelowLayer32f(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, float **red,
+                                  float **green, float **blue, float ** /*single*/, Qv_Image *stop,
+                                  ULONG preview_rows) {
   using namespace qv::compose;
   if (!image || !MayComposite(image, image->fundo_r, image->fdata_r)) return;
   if (!red || !green || !blue || image->width == 0 || image->height == 0) return;
@@ -218,10 +214,6 @@ void Qv_ProcessImageBelowLayer32f(Qv_Image *image, LONG x1, LONG y1, LONG x2, LO
   Session session(image);
   if (image->depth != 96) return;
   Compositor32f compositor(image, session, Rows32f{red, green, blue});
-  for (LONG y = y1; y <= y2; ++y) {
-    const LONG r = CompositedRow(image, y, preview_rows);
-    if (r < 0 || r >= LONG(image->height)) continue;
-    if (image->abort_check && Qv_CheckImageMsgPort(image)) break;
-    compositor.Row(r, x1, x2, stop);
-  }
+  CompositeBands(image, compositor, x1, x2, y1, y2, stop, preview_rows,
+                 BandRows(LONG(image->width), sizeof(float)));
 }

@@ -1,18 +1,19 @@
 // The 8-bit compositor (depth 24): Qv_ProcessImageBelowLayer.
 //
-// Row by row: the undo row is copied into the output row at the first
-// visible layer, then every layer that covers the row is mixed in, bottom
-// first. The mode of a paint layer writes into the image's scratch lines
-// line_a_*; sampled planes of transformed layers go to line_b_*, line_c and
-// line_d. All of them belong to the holder of `processing`.
+// Band by band (composewalk.h): the undo rows are copied into the output
+// rows when a visible layer exists, then every layer that covers a row is
+// mixed into it, bottom first. The mode of a paint layer writes into the
+// image's scratch lines line_a_*; sampled planes of transformed layers go to
+// line_b_*, line_c and line_d. All of them belong to the holder of
+// `processing`.
 #include <cstring>
 
+#include "Qv/main.h"
 #include "Vls/lib/blend.h"
 #include "Vls/lib/compose.h"
 #include "Vls/lib/composelines.h"
 #include "Vls/lib/composewalk.h"
 #include "Vls/lib/sampling.h"
-#include "Qv/main.h"
 
 namespace qv::compose {
 namespace {
@@ -25,29 +26,22 @@ struct Rows8 {
 class Compositor8 {
  public:
   Compositor8(Qv_Image *image, Session &session, Rows8 out)
-      : image_(image), session_(session), out_(out), wide_(Qv__ComposeWidePaths()) {}
+      : image_(image),
+        session_(session),
+        out_(out),
+        wide_(Qv__ComposeWidePaths()),
+        scratch_(image->line_a_r && image->line_a_g && image->line_a_b && image->line_b_r &&
+                 image->line_b_g && image->line_b_b && image->line_c && image->line_d) {}
 
-  // Walks the layers for row r over x1..x2.
-  void Row(LONG r, LONG x1, LONG x2, Qv_Image *stop) {
-    bool copied = false;
-    for (Qv_Image *layer = first_layer(image_); layer; layer = next_layer(layer)) {
-      if (layer == stop) return;
-      if (!layer->visible) continue;
-      if (!copied) {
-        CopyUndoRow(r, x1, x2);
-        copied = true;
-      }
-      RowSpan s;
-      if (!LayerRowSpan(layer, r, x1, x2, &s)) continue;
-      if (layer->kind == QvImageKind_PaintLayer)
-        PaintLayer(layer, r, s);
-      else if (layer->kind == QvImageKind_ImageLayer)
-        ImageLayer(layer, r, s);
-    }
+  // Mixes one layer into row r over x1..x2, when it covers the row.
+  void Layer(Qv_Image *layer, LONG r, LONG x1, LONG x2) {
+    RowSpan s;
+    if (!LayerRowSpan(layer, r, x1, x2, &s)) return;
+    if (layer->kind == QvImageKind_PaintLayer)
+      PaintLayer(layer, r, s);
+    else if (layer->kind == QvImageKind_ImageLayer)
+      ImageLayer(layer, r, s);
   }
-
- private:
-  Qv_Line8 Out(LONG r, LONG xs) const { return {out_.r[r] + xs, out_.g[r] + xs, out_.b[r] + xs}; }
 
   void CopyUndoRow(LONG r, LONG x1, LONG x2) {
     const size_t n = size_t(x2 - x1 + 1);
@@ -55,6 +49,9 @@ class Compositor8 {
     std::memcpy(out_.g[r] + x1, image_->undo_g[r] + x1, n);
     std::memcpy(out_.b[r] + x1, image_->undo_b[r] + x1, n);
   }
+
+ private:
+  Qv_Line8 Out(LONG r, LONG xs) const { return {out_.r[r] + xs, out_.g[r] + xs, out_.b[r] + xs}; }
 
   void PaintLayer(Qv_Image *layer, LONG r, const RowSpan &s) {
     const Factors8 k = LayerFactors8(layer);
@@ -70,8 +67,10 @@ class Compositor8 {
       return;
     }
 
+    // Without scratch lines (a record whose data planes came from elsewhere)
+    // or a mode object nothing can compute this layer's colour.
+    if (!scratch_ || !layer->mode) return;
     const Qv_Line8 t{image_->line_a_r, image_->line_a_g, image_->line_a_b};
-    if (!layer->mode) return;  // nothing computes this layer's colour
     // A mode that leaves a depth unwritten leaves the pixels below.
     std::memcpy(t.r, o.r, size_t(s.count));
     std::memcpy(t.g, o.g, size_t(s.count));
@@ -79,9 +78,8 @@ class Compositor8 {
     CallMode(layer, r, s);
 
     const UWORD *op = layer->opacity;
-    Qv_BlendLayer blend = BlendLayerOf(layer);
     // The vignette is placed on the layer: layer column and row.
-    Qv__BlendLine(&blend, t.r, t.g, t.b, o.r, o.g, o.b, s.ox, s.row, s.count, op[QvOpacity_Red],
+    Qv__BlendLayerLine(layer, t.r, t.g, t.b, o.r, o.g, o.b, s.ox, s.row, s.count, op[QvOpacity_Red],
                        op[QvOpacity_Green], op[QvOpacity_Blue], op[QvOpacity_Hue],
                        op[QvOpacity_Saturation], op[QvOpacity_Value], op[QvOpacity_Highlight],
                        op[QvOpacity_Midtone], op[QvOpacity_Shadow]);
@@ -95,8 +93,7 @@ class Compositor8 {
     band.rows_g = out_.g;
     band.rows_b = out_.b;
     // One-entry output arrays: the mode writes element x - x1 of entry 0.
-    UBYTE *lines[4] = {image_->line_a_r, image_->line_a_g, image_->line_a_b,
-                       image_->line_a_single};
+    UBYTE *lines[4] = {image_->line_a_r, image_->line_a_g, image_->line_a_b, image_->line_a_single};
     Qv_ModeBandMsg &msg = session_.msg();
     msg.out_r = &lines[0];
     msg.out_g = &lines[1];
@@ -135,10 +132,10 @@ class Compositor8 {
       const UBYTE *a = sampled ? SampleAlphaPlane(layer, r, s) : alpha->data_single[s.arow] + acol;
       Qv__MergeLineAlpha8(o, t, c, a, k.f, s.count);
     } else if (alpha->depth == 24 && alpha->data_r) {
-      const Qv_CLine8 a = sampled ? SampleAlphaColour(layer, r, s)
-                                  : Qv_CLine8{alpha->data_r[s.arow] + acol,
-                                              alpha->data_g[s.arow] + acol,
-                                              alpha->data_b[s.arow] + acol};
+      const Qv_CLine8 a =
+          sampled ? SampleAlphaColour(layer, r, s)
+                  : Qv_CLine8{alpha->data_r[s.arow] + acol, alpha->data_g[s.arow] + acol,
+                              alpha->data_b[s.arow] + acol};
       Qv__MergeLineAlpha24(o, t, c, a, k.f, s.count);
     }
   }
@@ -155,9 +152,9 @@ class Compositor8 {
   Qv_CLine8 SampleAlphaColour(Qv_Image *layer, LONG r, const RowSpan &s) {
     const Qv_Image *alpha = layer->alpha_image;
     UBYTE *dr[1] = {image_->line_b_r}, *dg[1] = {image_->line_b_g}, *db[1] = {image_->line_b_b};
-    Qv__TransformLayerLine(s.xs, r, s.xs + s.count - 1, r, LONG(alpha->width),
-                           LONG(alpha->height), dr, dg, db, alpha->data_r, alpha->data_g,
-                           alpha->data_b, 0, 0, 0, layer->alpha_pos_composed.inverse);
+    Qv__TransformLayerLine(s.xs, r, s.xs + s.count - 1, r, LONG(alpha->width), LONG(alpha->height),
+                           dr, dg, db, alpha->data_r, alpha->data_g, alpha->data_b, 0, 0, 0,
+                           layer->alpha_pos_composed.inverse);
     return {image_->line_b_r, image_->line_b_g, image_->line_b_b};
   }
 
@@ -175,8 +172,8 @@ class Compositor8 {
   // over the row; no mode is called.
   void ImageLayer(Qv_Image *layer, LONG r, const RowSpan &s) {
     const Qv_Image *inner = InnerCoverage(layer);
-    if (layer->depth != 24 || !inner || inner->depth != 8 || !inner->data_single ||
-        !layer->data_r)
+    if ((!scratch_ && Transformed(layer->pos)) || layer->depth != 24 || !inner ||
+        inner->depth != 8 || !inner->data_single || !layer->data_r)
       return;
     const Qv_Image *painted = PaintedCoverage(layer, 8);
     if (painted && !painted->data_single) painted = nullptr;
@@ -196,20 +193,20 @@ class Compositor8 {
       c = image_->line_d;
       if (painted) a = image_->line_c;
     } else {
-      L = {layer->data_r[s.row] + s.ox, layer->data_g[s.row] + s.ox,
-           layer->data_b[s.row] + s.ox};
+      L = {layer->data_r[s.row] + s.ox, layer->data_g[s.row] + s.ox, layer->data_b[s.row] + s.ox};
       c = inner->data_single[s.row] + s.ox;
       if (painted) a = painted->data_single[s.row] + s.ox;
     }
     (wide_ ? Qv__ImageLayerLineWide : Qv__ImageLayerLine)(
-        Out(r, s.xs), L, c, a, layer->opacity[QvOpacity_Overall],
-        layer->preserve_transparency != 0, s.count);
+        Out(r, s.xs), L, c, a, layer->opacity[QvOpacity_Overall], layer->preserve_transparency != 0,
+        s.count);
   }
 
   Qv_Image *image_;
   Session &session_;
   Rows8 out_;
   bool wide_;
+  bool scratch_;  // the image's scratch lines are there
 };
 
 }  // namespace
@@ -231,10 +228,6 @@ void Qv_ProcessImageBelowLayer(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG 
   Session session(image);
   if (image->depth != 24) return;
   Compositor8 compositor(image, session, Rows8{red, green, blue});
-  for (LONG y = y1; y <= y2; ++y) {
-    const LONG r = CompositedRow(image, y, preview_rows);
-    if (r < 0 || r >= LONG(image->height)) continue;
-    if (image->abort_check && Qv_CheckImageMsgPort(image)) break;
-    compositor.Row(r, x1, x2, stop);
-  }
+  CompositeBands(image, compositor, x1, x2, y1, y2, stop, preview_rows,
+                 BandRows(LONG(image->width), 1));
 }

@@ -221,8 +221,8 @@ void Qv__MergeLineFactor(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, const ULONG f[
   }
 }
 
-void Qv__MergeLineAlpha8(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, const UBYTE *a,
-                         const ULONG f[3], LONG count) {
+void Qv__MergeLineAlpha8(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, const UBYTE *a, const ULONG f[3],
+                         LONG count) {
   for (LONG i = 0; i < count; ++i) {
     const uint32_t w = (uint32_t(a[i]) * c[i]) >> 8;
     if (w == 0) continue;
@@ -230,8 +230,8 @@ void Qv__MergeLineAlpha8(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, const UBYTE *a
   }
 }
 
-void Qv__MergeLineAlpha24(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, Qv_CLine8 a,
-                          const ULONG f[3], LONG count) {
+void Qv__MergeLineAlpha24(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, Qv_CLine8 a, const ULONG f[3],
+                          LONG count) {
   for (LONG i = 0; i < count; ++i) {
     const uint32_t cv = c[i];
     if (cv == 0) continue;
@@ -247,8 +247,7 @@ void Qv__MergeLineColourCoverage(Qv_Line8 o, Qv_CLine8 t, Qv_CLine8 L, const ULO
   // A full channel (L = 255 at f = 257) takes t exactly, like a full
   // coverage byte does.
   for (LONG i = 0; i < count; ++i)
-    MixPixel(o, t, i, (L.r[i] * f[0]) & 0xFFFF, (L.g[i] * f[1]) & 0xFFFF,
-             (L.b[i] * f[2]) & 0xFFFF);
+    MixPixel(o, t, i, (L.r[i] * f[0]) & 0xFFFF, (L.g[i] * f[1]) & 0xFFFF, (L.b[i] * f[2]) & 0xFFFF);
 }
 
 // ---- image layers -------------------------------------------------------------
@@ -289,15 +288,15 @@ inline void OverChannel16(UBYTE *o, const UBYTE *L, __m128i wlo, __m128i whi, __
 // x = (255 - a) * c, all below 65536.
 inline __m128i WeightLanes(__m128i c16, __m128i a16, __m128i overall16) {
   const __m128i x = _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), a16), c16);
-  const __m128i q = _mm_srli_epi16(
-      _mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+  const __m128i q =
+      _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
   return _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(q, a16), overall16), 8);
 }
 
 }  // namespace
 
-void Qv__ImageLayerLineWide(Qv_Line8 o, Qv_CLine8 L, const UBYTE *c, const UBYTE *a,
-                            ULONG overall, BOOL preserve, LONG count) {
+void Qv__ImageLayerLineWide(Qv_Line8 o, Qv_CLine8 L, const UBYTE *c, const UBYTE *a, ULONG overall,
+                            BOOL preserve, LONG count) {
   if (overall > 256) overall = 256;
   const __m128i zero = _mm_setzero_si128();
   const __m128i c255 = _mm_set1_epi16(255);
@@ -305,8 +304,7 @@ void Qv__ImageLayerLineWide(Qv_Line8 o, Qv_CLine8 L, const UBYTE *c, const UBYTE
   LONG i = 0;
   for (; i + 16 <= count; i += 16) {
     const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i));
-    const __m128i av =
-        a ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i)) : zero;
+    const __m128i av = a ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i)) : zero;
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(cv, av), zero)) == 0xFFFF) continue;
     __m128i wlo = _mm_unpacklo_epi8(cv, zero), whi = _mm_unpackhi_epi8(cv, zero);
     if (!preserve) {

@@ -53,11 +53,11 @@ void Qv__MergeLineOpaqueWide(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, LONG count
 // By coverage and the channel factors f: o + (((t - o) * f * c + 257) >> 16).
 void Qv__MergeLineFactor(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, const ULONG f[3], LONG count);
 // With an 8-bit alpha line a: w = (a * c) >> 8, then as the factor merge with w.
-void Qv__MergeLineAlpha8(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, const UBYTE *a,
-                         const ULONG f[3], LONG count);
+void Qv__MergeLineAlpha8(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, const UBYTE *a, const ULONG f[3],
+                         LONG count);
 // With a colour alpha line: per channel w = ((f * c) >> 8) * a (16 bits).
-void Qv__MergeLineAlpha24(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, Qv_CLine8 a,
-                          const ULONG f[3], LONG count);
+void Qv__MergeLineAlpha24(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, Qv_CLine8 a, const ULONG f[3],
+                          LONG count);
 // A colour coverage layer L (depth 24): per channel w = L * f.
 void Qv__MergeLineColourCoverage(Qv_Line8 o, Qv_CLine8 t, Qv_CLine8 L, const ULONG f[3],
                                  LONG count);
@@ -70,8 +70,8 @@ void Qv__MergeLineColourCoverage(Qv_Line8 o, Qv_CLine8 t, Qv_CLine8 L, const ULO
 // layer: coverage c alone).
 void Qv__ImageLayerLine(Qv_Line8 o, Qv_CLine8 L, const UBYTE *c, const UBYTE *a, ULONG overall,
                         BOOL preserve, LONG count);
-void Qv__ImageLayerLineWide(Qv_Line8 o, Qv_CLine8 L, const UBYTE *c, const UBYTE *a,
-                            ULONG overall, BOOL preserve, LONG count);
+void Qv__ImageLayerLineWide(Qv_Line8 o, Qv_CLine8 L, const UBYTE *c, const UBYTE *a, ULONG overall,
+                            BOOL preserve, LONG count);
 
 // ---- float ------------------------------------------------------------------
 

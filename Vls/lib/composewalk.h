@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "Vls/lib/blend.h"
 #include "Vls/lib/image.h"
 #include "Vls/lib/imagelock.h"
 #include "Vls/lib/imagepos.h"
@@ -15,7 +14,9 @@
 
 namespace qv::compose {
 
-inline bool Transformed(const Qv_ImagePos &pos) { return (pos.flags & QV_IMAGEPOS_PROJECTIVE) != 0; }
+inline bool Transformed(const Qv_ImagePos &pos) {
+  return (pos.flags & QV_IMAGEPOS_PROJECTIVE) != 0;
+}
 
 // The alpha image of a layer is sampled through its composed placement when
 // either placement (or the layer's own) is projective.
@@ -185,20 +186,6 @@ inline Factors32f LayerFactors32f(const Qv_Image *layer) {
   return k;
 }
 
-// The blend's view of a layer; the tone table stays the layer's own.
-inline Qv_BlendLayer BlendLayerOf(Qv_Image *layer) {
-  Qv_BlendLayer b;
-  b.width = layer->width;
-  b.height = layer->height;
-  b.vignette_mode = layer->vignette_mode;
-  b.vignette_size = layer->vignette_size;
-  b.vignette_softness = layer->vignette_softness;
-  b.vignette_invert = layer->vignette_invert;
-  b.tone_buffer = &layer->tone_buffer;
-  b.tone_flag = &layer->tone_flag;
-  return b;
-}
-
 // Whether the built-in Paint line may stand in for the layer's mode.
 inline bool PaintShortcut(const Qv_Image *layer, ULONG coverage_depth, bool opaque) {
   return layer->depth == coverage_depth && opaque && !layer->alpha_image &&
@@ -218,6 +205,59 @@ inline const Qv_Image *PaintedCoverage(const Qv_Image *layer, ULONG single_depth
       cur->height != layer->height)
     return nullptr;
   return cur;
+}
+
+// Rows per band: as many as keep the band's output rows within a part of
+// the second-level cache, between 1 and kMaxBandRows.
+constexpr LONG kMaxBandRows = 32;
+inline LONG BandRows(LONG width, size_t element_size) {
+  const size_t row_bytes = size_t(width) * 3 * element_size;
+  const size_t budget = 384 * 1024;
+  return LONG(std::clamp<size_t>(budget / std::max<size_t>(row_bytes, 1), 1, kMaxBandRows));
+}
+
+// Drives a compositor over rows y1..y2 (or their preview rows) in bands:
+// within a band each layer is applied to every row before the next layer
+// begins, so each layer's planes are read as one run of consecutive rows
+// and the band's output rows stay in cache across the layers. Per row the
+// result is the same as walking the layers row by row: a layer's step on
+// row r reads only row r of what the layers below left.
+//
+// C provides CopyUndoRow(r, x1, x2) and Layer(layer, r, x1, x2).
+template <class C>
+void CompositeBands(Qv_Image *image, C &compositor, LONG x1, LONG x2, LONG y1, LONG y2,
+                    Qv_Image *stop, ULONG preview_rows, LONG band_rows) {
+  // The undo rows are copied when the walk meets a visible layer before it
+  // ends at the stop layer (a visible stop layer counts); a row with no
+  // visible layer is left as it is.
+  bool any_visible = false;
+  for (Qv_Image *layer = first_layer(image); layer; layer = next_layer(layer)) {
+    if (layer->visible) {
+      any_visible = true;
+      break;
+    }
+    if (layer == stop) break;
+  }
+  if (!any_visible) return;
+
+  LONG rows[kMaxBandRows];
+  LONG last = -1;
+  band_rows = std::clamp<LONG>(band_rows, 1, kMaxBandRows);
+  for (LONG y = y1; y <= y2;) {
+    if (image->abort_check && Qv_CheckImageMsgPort(image)) break;
+    int n = 0;
+    for (; y <= y2 && n < band_rows; ++y) {
+      const LONG r = CompositedRow(image, y, preview_rows);
+      // A preview that maps two y onto one row composites it once.
+      if (r < 0 || r >= LONG(image->height) || r == last) continue;
+      rows[n++] = last = r;
+    }
+    for (int i = 0; i < n; ++i) compositor.CopyUndoRow(rows[i], x1, x2);
+    for (Qv_Image *layer = first_layer(image); layer && layer != stop; layer = next_layer(layer)) {
+      if (!layer->visible) continue;
+      for (int i = 0; i < n; ++i) compositor.Layer(layer, rows[i], x1, x2);
+    }
+  }
 }
 
 }  // namespace qv::compose

@@ -28,8 +28,11 @@ TEST_F(BelowRead, CompositeOfExactlyTheLayersBelow) {
           const double got = s.fl ? 255.0 * (ch == 0   ? lock.frows_r
                                              : ch == 1 ? lock.frows_g
                                                        : lock.frows_b)[y][x]
-                                  : (ch == 0 ? lock.rows_r : ch == 1 ? lock.rows_g : lock.rows_b)[y][x];
-          ASSERT_NEAR(got, expected, s.fl ? 1e-3 : 1.0) << depth << " ch " << ch << " (" << x << ", " << y << ")";
+                                  : (ch == 0   ? lock.rows_r
+                                     : ch == 1 ? lock.rows_g
+                                               : lock.rows_b)[y][x];
+          ASSERT_NEAR(got, expected, s.fl ? 1e-3 : 1.0)
+              << depth << " ch " << ch << " (" << x << ", " << y << ")";
         }
     // The image's own data is not touched by the request.
     EXPECT_NEAR(Data(s.image, 0, 10, 3), 77.0, 1e-3);
@@ -88,8 +91,8 @@ TEST_F(BelowRead, EdgeRowsOfACompositeAndOfTheImage) {
   ASSERT_EQ(Qv_GetImageDataBelowLayer(&lock), &lock);
   for (int y = 100; y <= 104; ++y) EXPECT_EQ(lock.rows_r[y], lock.rows_r[99]) << y;
   EXPECT_NE(lock.rows_r[98], lock.rows_r[99]);
-  EXPECT_EQ(lock.rows_r[104][7], 9);                    // the bottom layer's colour
-  EXPECT_EQ(lock.rows_r[97][7], UndoByte(0, 7, 97));    // no coverage there
+  EXPECT_EQ(lock.rows_r[104][7], 9);                  // the bottom layer's colour
+  EXPECT_EQ(lock.rows_r[97][7], UndoByte(0, 7, 97));  // no coverage there
   Qv_FreeImageLock(&lock);
 
   lock.layer = nullptr;

@@ -99,7 +99,7 @@ TEST_F(ComposeEdges, StopLayerEndsTheWalk) {
   Qv_Image *image = Background(24, 8, 4);
   ASSERT_NE(image, nullptr);
   Qv_Image *low = PaintedLayer(image, 8, 4, 10);
-  Qv_Image *stop = PaintedLayer(image, 8, 1, 20);   // covers row 0 only
+  Qv_Image *stop = PaintedLayer(image, 8, 1, 20);  // covers row 0 only
   Qv_Image *high = PaintedLayer(image, 8, 4, 30);
   ASSERT_TRUE(low && stop && high);
   for (ULONG visible : {1u, 0u}) {
@@ -115,10 +115,9 @@ TEST_F(ComposeEdges, PreviewRows) {
   Qv_Image *image = Background(24, 8, 400);
   ASSERT_NE(image, nullptr);
   ASSERT_NE(PaintedLayer(image, 8, 400, 42), nullptr);
-  Qv_ProcessImageBelowLayer(image, 0, 0, 7, 3, image->data_r, image->data_g, image->data_b,
-                            nullptr, nullptr, 4);
-  for (int y = 0; y < 400; ++y)
-    ASSERT_EQ(image->data_r[y][2], y % 100 == 0 ? 42 : 77) << y;
+  Qv_ProcessImageBelowLayer(image, 0, 0, 7, 3, image->data_r, image->data_g, image->data_b, nullptr,
+                            nullptr, 4);
+  for (int y = 0; y < 400; ++y) ASSERT_EQ(image->data_r[y][2], y % 100 == 0 ? 42 : 77) << y;
 }
 
 // A disabled image, one waiting for a restore and a rectangle with nothing
@@ -190,8 +189,10 @@ TEST(ComposeLines, WideLinesEqualPlain) {
       a[size_t(i)] = rng() % 2 ? 0 : byte();
     }
     for (int k = 0; k < 3; ++k) o[3 + k] = o[k];
-    const Qv_Line8 p{o[0].data(), o[1].data(), o[2].data()}, w{o[3].data(), o[4].data(), o[5].data()};
-    const Qv_CLine8 tl{t[0].data(), t[1].data(), t[2].data()}, Ll{L[0].data(), L[1].data(), L[2].data()};
+    const Qv_Line8 p{o[0].data(), o[1].data(), o[2].data()},
+        w{o[3].data(), o[4].data(), o[5].data()};
+    const Qv_CLine8 tl{t[0].data(), t[1].data(), t[2].data()},
+        Ll{L[0].data(), L[1].data(), L[2].data()};
     Qv__MergeLineOpaque(p, tl, c.data(), n);
     Qv__MergeLineOpaqueWide(w, tl, c.data(), n);
     for (int k = 0; k < 3; ++k) ASSERT_EQ(o[k], o[3 + k]) << "opaque merge, " << n;

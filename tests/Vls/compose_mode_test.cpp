@@ -16,8 +16,9 @@ void LogBand(void *user, Qv_ModeBandMsg *msg) {
   const Qv_ImageLock *band = msg->band;
   const Qv_Image *image = band->image;
   log->rows.emplace_back(band->y1, band->y2);
-  bool ok = band->x1 == 0 && band->x2 == LONG(image->width) - 1 && band->layer == image->current_layer &&
-            msg->below && msg->below->image == image && msg->below->layer == image->current_layer;
+  bool ok = band->x1 == 0 && band->x2 == LONG(image->width) - 1 &&
+            band->layer == image->current_layer && msg->below && msg->below->image == image &&
+            msg->below->layer == image->current_layer;
   if (image->depth == 96)
     ok = ok && band->frows_g == image->fundo_g && msg->fout_g == image->fdata_g + band->y1 &&
          !msg->out_g && !band->rows_g;

@@ -24,9 +24,12 @@ namespace composetest {
 inline int UndoByte(int ch, int x, int y) {
   if (x >= 32 && y <= 2) return 255;  // a white corner, where a wrap would show
   switch (ch) {
-    case 0: return (x * 37 + y * 11) % 256;
-    case 1: return (255 - x * 5 - y * 3 + 512) % 256;
-    default: return (x * y * 3 + 7) % 256;
+    case 0:
+      return (x * 37 + y * 11) % 256;
+    case 1:
+      return (255 - x * 5 - y * 3 + 512) % 256;
+    default:
+      return (x * y * 3 + 7) % 256;
   }
 }
 // Paint coverage: none in columns 0..7, full in 8..15, a ramp elsewhere.

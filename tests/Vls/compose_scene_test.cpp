@@ -11,7 +11,7 @@ struct SceneCase {
   ULONG depth;
   UWORD red_opacity;  // 256 keeps the paint layer opaque
   BOOL wide;
-  double tolerance;   // on the byte scale
+  double tolerance;  // on the byte scale
 };
 
 class ComposeScene : public ComposeFixture, public ::testing::WithParamInterface<SceneCase> {};
@@ -25,8 +25,7 @@ TEST_P(ComposeScene, MatchesPlainArithmetic) {
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x)
       for (int ch = 0; ch < 3; ++ch)
-        ASSERT_NEAR(Data(s.image, ch, x, y), Expected(ch, x, y, sc.red_opacity, s.fl),
-                    sc.tolerance)
+        ASSERT_NEAR(Data(s.image, ch, x, y), Expected(ch, x, y, sc.red_opacity, s.fl), sc.tolerance)
             << "channel " << ch << " at (" << x << ", " << y << ")";
   // The mode was asked once per covered row; rows of columns 0..7 without
   // coverage still hold a span, so every row is a band.
@@ -36,15 +35,16 @@ TEST_P(ComposeScene, MatchesPlainArithmetic) {
 // Each 8-bit layer rounds, and the image layer's weight is truncated twice
 // on its way to 0..255, so the composite may be off the exact value by up
 // to about one step per layer and one for the weight.
-INSTANTIATE_TEST_SUITE_P(
-    Depths, ComposeScene,
-    ::testing::Values(SceneCase{"Bytes_Opaque_Plain", 24, 256, FALSE, 2.5},
-                      SceneCase{"Bytes_Opaque_Wide", 24, 256, TRUE, 2.5},
-                      SceneCase{"Bytes_RedHalf_Plain", 24, 128, FALSE, 2.5},
-                      SceneCase{"Bytes_RedHalf_Wide", 24, 128, TRUE, 2.5},
-                      SceneCase{"Float_Opaque", 96, 256, TRUE, 1e-3},
-                      SceneCase{"Float_RedHalf", 96, 128, TRUE, 1e-3}),
-    [](const ::testing::TestParamInfo<SceneCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Depths, ComposeScene,
+                         ::testing::Values(SceneCase{"Bytes_Opaque_Plain", 24, 256, FALSE, 2.5},
+                                           SceneCase{"Bytes_Opaque_Wide", 24, 256, TRUE, 2.5},
+                                           SceneCase{"Bytes_RedHalf_Plain", 24, 128, FALSE, 2.5},
+                                           SceneCase{"Bytes_RedHalf_Wide", 24, 128, TRUE, 2.5},
+                                           SceneCase{"Float_Opaque", 96, 256, TRUE, 1e-3},
+                                           SceneCase{"Float_RedHalf", 96, 128, TRUE, 1e-3}),
+                         [](const ::testing::TestParamInfo<SceneCase> &info) {
+                           return info.param.name;
+                         });
 
 TEST_F(ComposeFixture, WideAndPlainBytesAgree) {
   Scene plain = Build(24, 256), wide = Build(24, 256);

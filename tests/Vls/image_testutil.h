@@ -10,7 +10,8 @@
 namespace imgtest {
 
 // A record that is not an object: enough for the plane, copy, span and line
-// functions, which never call into the object system for layers.
+// functions on layers (kinds 1 and 2). A top-level image (kind 0) starts an
+// image thread when sized and must be made through the Image class.
 struct BareRecord {
   Qv_Image *image;
   explicit BareRecord(ULONG kind) : image(new Qv_Image{}) { image->kind = kind; }

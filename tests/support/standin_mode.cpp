@@ -61,15 +61,21 @@ IPTR ProcessBand(PaintModeObject *self, Qv_ModeBandMsg *msg) {
 IPTR DoPaintMode(Qv_Object *object, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<PaintModeObject *>(object);
   switch (id) {
-    case Qv_ProcessModeBand: return ProcessBand(self, Qv_ModeBandFromWords(args));
-    case Qv_SetModeImage: self->bound = reinterpret_cast<Qv_Image *>(args[0]); return 0;
+    case Qv_ProcessModeBand:
+      return ProcessBand(self, Qv_ModeBandFromWords(args));
+    case Qv_SetModeImage:
+      self->bound = reinterpret_cast<Qv_Image *>(args[0]);
+      return 0;
     case kSetBandHook:
       self->hook = reinterpret_cast<BandHook>(args[0]);
       self->user = reinterpret_cast<void *>(args[1]);
       return 0;
-    case kGetBandCount: return self->bands;
-    case kGetBoundImage: return reinterpret_cast<IPTR>(self->bound);
-    default: return Qv_DoMethodA(object->SuperHandle, id, args);
+    case kGetBandCount:
+      return self->bands;
+    case kGetBoundImage:
+      return reinterpret_cast<IPTR>(self->bound);
+    default:
+      return Qv_DoMethodA(object->SuperHandle, id, args);
   }
 }
 

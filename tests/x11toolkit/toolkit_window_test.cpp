@@ -15,7 +15,6 @@
 #include "host/windows.h"
 #include "x11_probe.h"
 
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
