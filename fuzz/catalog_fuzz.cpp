@@ -53,12 +53,21 @@ void ReadEverything() {
   (void)total;
 }
 
+// A memory-backed folder when there is one: writing and opening a file per
+// input on a disk is some forty times slower.
+std::string MakeFolder() {
+  const char *tmp = std::getenv("TMPDIR");
+  for (std::string base : {std::string("/dev/shm"), std::string(tmp && tmp[0] == '/' ? tmp : "/tmp")}) {
+    std::string folder = base + "/vc-catalog-fuzz-XXXXXX";
+    if (access(base.c_str(), W_OK) == 0 && mkdtemp(folder.data())) return folder;
+  }
+  std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  const char *tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/vc-catalog-fuzz-XXXXXX";
-  if (!mkdtemp(folder.data())) std::abort();
+  std::string folder = MakeFolder();
   gPath = folder + "/fuzz.etf";
   std::atexit(RemoveFolder);
   return 0;
