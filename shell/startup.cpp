@@ -15,6 +15,7 @@
 #include "host/kernel.h"
 #include "host/libraries.h"
 #include "host/windows.h"
+#include "shell/WorkArea.h"
 
 namespace {
 
@@ -38,14 +39,17 @@ void StopOnSignal(const sigset_t *stopSignals, ULONG app) {
   }).detach();
 }
 
-// The application, its screen and the main window.
+// The application, its screen and the main window. The window is sized to
+// its contents (clamped to their smallest and largest size), so it holds
+// the work area, which stretches: without a member that has a size the
+// window's default size is clamped to nothing and it never opens.
 ULONG CreateMainWindow(ULONG *window) {
   return Qv_CreateObjects(0,
       Qv_TokenChild, "App", Qv_SetAppName, kProgramName, Qv_SetAppTitle, kProgramName,
         Qv_TokenChild, "Screen", Qv_SetScreenTitle, kProgramName,
           Qv_TokenChild, "Window", Qv_SetWindowTitle, kProgramName, Qv_SetWindowX, 40, Qv_SetWindowY, 40,
               Qv_SetWindowDefaultW, 480, Qv_SetWindowDefaultH, 320, Qv_TokenStoreHandle, window,
-            Qv_TokenLabel, kProgramName,
+            Qv_TokenChild, Qv_WorkAreaClassName, Qv_TokenEnd,
           Qv_TokenEnd,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
@@ -91,7 +95,14 @@ int Qv_VellichromeMain(int argc, char **argv) {
     Qv_CleanupHostKernel();
     return 1;
   }
+  if (!Qv_InitWorkAreaClass()) {
+    std::fprintf(stderr, "vellichrome: the work area class could not be registered\n");
+    Qv_CleanUp();
+    Qv_CleanupHostKernel();
+    return 1;
+  }
   const int status = Run(&stopSignals);
+  Qv_CleanupWorkAreaClass();
   Qv_CleanUp();
   Qv_CleanupHostKernel();
   return status;

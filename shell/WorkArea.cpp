@@ -1,0 +1,67 @@
+// The work area: any size from a small minimum up to the largest box, so
+// that the window that holds it opens at its own default size.
+#include "shell/WorkArea.h"
+
+#include "Qv/DrawInfo.h"
+#include "Qv/main.h"
+
+namespace {
+
+constexpr LONG kMinWidth = 160, kMinHeight = 100;
+constexpr LONG kMaxSize = 0x7FFF;
+
+Qv_Class gWorkAreaClass;
+
+Qv_ObjectBox *BoxOf(ULONG object) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox)); }
+
+IPTR WorkArea_AskSize(ULONG handle) {
+  Qv_ObjectBox *box = BoxOf(handle);
+  if (!box) return 0;
+  box->Width = box->MinWidth = kMinWidth;
+  box->Height = box->MinHeight = kMinHeight;
+  box->MaxWidth = box->MaxHeight = kMaxSize;
+  return 0;
+}
+
+IPTR WorkArea_Draw(ULONG handle) {
+  Qv_DrawInfo *di = Qv_LockDrawInfo(handle);
+  if (!di) return 0;
+  Qv_EraseObjectBackground(handle, di);
+  Qv_UnlockDrawInfo(handle);
+  return 0;
+}
+
+IPTR Qv_DoWorkAreaClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+  switch (id) {
+    case Qv_AskObjectSize: return WorkArea_AskSize(obj->Handle);
+    case Qv_DrawObject: return WorkArea_Draw(obj->Handle);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+Qv_Object *Qv_NewWorkAreaClass(struct TagItem *) {
+  auto *self = static_cast<Qv_Object *>(Qv_AllocObjectMem(&gWorkAreaClass));
+  if (!self) return nullptr;
+  self->SuperHandle = Qv_CreateObject("Root");
+  if (!self->SuperHandle) {
+    Qv_FreeObjectMem(self);
+    return nullptr;
+  }
+  return self;
+}
+
+}  // namespace
+
+ULONG Qv_InitWorkAreaClass() {
+  gWorkAreaClass = Qv_Class{};
+  gWorkAreaClass.Name = Qv_WorkAreaClassName;
+  gWorkAreaClass.Credit = "Vellichrome";
+  gWorkAreaClass.ClassID = Qv_WorkAreaClassID;
+  gWorkAreaClass.New = Qv_NewWorkAreaClass;
+  gWorkAreaClass.Dispose = Qv_DefaultDispose;
+  gWorkAreaClass.Do = Qv_DoWorkAreaClassMethod;
+  gWorkAreaClass.InstanceSize = sizeof(Qv_Object);
+  return Qv_RegisterClass(&gWorkAreaClass, "Root");
+}
+
+void Qv_CleanupWorkAreaClass() { Qv_UnregisterClass(&gWorkAreaClass); }

@@ -1,0 +1,14 @@
+// The main window's work area: the part of the window that stretches with
+// it and that the image views will fill. Until they do it shows the
+// window's background. Registered by the program, not by the toolkit.
+#pragma once
+
+#include "host/types.h"
+
+// The class's name for Qv_TokenChild and Qv_CreateObject.
+inline constexpr const char *Qv_WorkAreaClassName = "VellichromeWorkArea";
+inline constexpr ULONG Qv_WorkAreaClassID = 0x7F00000;
+
+// Registers the class (after Qv_Init); 0 on failure.
+ULONG Qv_InitWorkAreaClass();
+void Qv_CleanupWorkAreaClass();
