@@ -70,4 +70,7 @@ void Qv__CleanupImageBaseRecord() {
   Qv_ImageBaseLib = 0;
   // The record is plain data apart from the lock just cleaned up.
   std::memset(static_cast<void *>(b), 0, sizeof(*b));
+  // Closed: callers see no base rather than a zeroed one whose lock they
+  // would make anew and the next start-up would overwrite.
+  Qv_ImageBase = nullptr;
 }

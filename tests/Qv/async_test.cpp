@@ -255,6 +255,10 @@ TEST_F(AsyncTest, CleanUpWaitsForPendingDisposals) {
   Qv_CleanUp();
   // Still running (the fixture holds a nesting level): nothing waited yet.
   // Take the system down completely and make sure the disposal happened.
+  // The fixture's objects go first: their handles do not outlive the system.
+  Qv_DisposeObject(owner);
+  Qv_DisposeObject(gadget);
+  owner = gadget = 0;
   const ULONG depth = Qv_GetGlobalData()->InitCount;
   for (ULONG i = 0; i < depth; ++i) Qv_CleanUp();
   EXPECT_EQ(__atomic_load_n(&Qv_GetGlobalData()->PendingWork, __ATOMIC_SEQ_CST), 0);

@@ -64,7 +64,8 @@ TEST_F(DrawLock, WindowThreadLocksAndUnlocks) {
   Qv_GetSemaphoreState(di.lock, &state);
   EXPECT_TRUE(state.OwnedByCaller);
   // Drawing is flushed at the unlock.
-  static int flushed = 0;
+  static int flushed;
+  flushed = 0;  // statics outlive one run of a repeated test
   canvas.rp()->Flush = [](RastPort *) { ++flushed; };
   RectFill(canvas.rp(), 0, 0, 3, 3);
   Qv_UnlockDrawInfo(object);
@@ -99,6 +100,7 @@ TEST_F(DrawLock, OtherThreadQueuesOneRedraw) {
 
 TEST_F(DrawLock, RedrawHookIsToldAndEqualRequestsMerge) {
   static std::atomic<int> told{0};
+  told = 0;
   di.redrawHook = [](Qv_DrawInfo *, void *data) { told += *static_cast<int *>(data); };
   int step = 1;
   di.redrawHookData = &step;

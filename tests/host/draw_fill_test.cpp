@@ -136,7 +136,8 @@ TEST(DrawFill, DamageCoversWhatWasDrawn) {
   EXPECT_EQ(damage.MaxY, 8);
   EXPECT_FALSE(Qv_TakeDamage(c.rp(), &damage));
 
-  static int flushed = 0;
+  static int flushed;
+  flushed = 0;  // statics outlive one run of a repeated test
   c.rp()->Flush = [](RastPort *) { ++flushed; };
   Qv_FlushRastPort(c.rp());
   EXPECT_EQ(flushed, 0);  // nothing pending
