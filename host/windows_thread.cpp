@@ -37,14 +37,15 @@ bool GuiThread::Start(const char *name) {
   return true;
 }
 
+// The wake-up is called with requestLock_ held: Main clears wake_ under
+// that lock before it destroys the connection, so the connection is alive
+// for the call. The connection never takes requestLock_.
 void GuiThread::StopAndJoin() {
-  std::function<void()> wake;
   {
     std::lock_guard lock(requestLock_);
     quit_ = true;
-    wake = wake_;
+    if (wake_) wake_();
   }
-  if (wake) wake();
   if (started_ && !OnThisThread()) {
     pthread_join(nativeThread_, nullptr);
     started_ = false;
@@ -119,17 +120,15 @@ void GuiThread::Dispatch(platform::Event &event) {
 }
 
 void GuiThread::Post(std::function<void(bool)> fn) {
-  std::function<void()> wake;
   {
     std::lock_guard lock(requestLock_);
     if (!ended_) {
       requests_.push_back(std::move(fn));
-      wake = wake_;
       fn = nullptr;
+      if (wake_) wake_();
     }
   }
   if (fn) fn(false);  // the loop is gone: the request cannot run
-  if (wake) wake();
 }
 
 void GuiThread::RunRequests() {
@@ -158,7 +157,6 @@ IPTR GuiThread::Call(const std::function<IPTR()> &fn) {
 void GuiThread::AddDamage(const platform::PixelRect &area) {
   if (area.empty()) return;
   bool wasEmpty;
-  std::function<void()> wake;
   {
     std::lock_guard lock(damageLock_);
     wasEmpty = damage_.empty();
@@ -173,9 +171,8 @@ void GuiThread::AddDamage(const platform::PixelRect &area) {
   }
   if (wasEmpty && !OnThisThread()) {
     std::lock_guard lock(requestLock_);
-    wake = wake_;
+    if (wake_) wake_();
   }
-  if (wake) wake();
 }
 
 void GuiThread::PutDamage() {
