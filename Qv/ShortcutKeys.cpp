@@ -57,8 +57,11 @@ ULONG Qv_RunGlobalShortcutKey(ULONG keyCode) {
   return 1;
 }
 
+// A key runs its shortcut when it goes down only: one press of Ctrl+S is
+// one save, not one for the press and another for the release.
 ULONG Qv_DoGlobalShortcutKey(ULONG keyCode, BOOL ctrlHeld, BOOL keyDown) {
-  if (!ctrlHeld && !(keyDown && keyCode == Qv_KeyF1)) return 0;
+  if (!keyDown) return 0;
+  if (!ctrlHeld && keyCode != Qv_KeyF1) return 0;
   return Qv_RunGlobalShortcutKey(keyCode);
 }
 

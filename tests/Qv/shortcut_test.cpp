@@ -50,6 +50,9 @@ TEST_F(ShortcutTest, CtrlKeysAndF1RunUnusedKeysAlone) {
   EXPECT_EQ(UserData(target), 0u);
   EXPECT_EQ(Qv_DoGlobalShortcutKey('N', TRUE, TRUE), 1u);
   EXPECT_EQ(UserData(target), 1u);
+  Qv_DoMethod(target, Qv_SetUserData, 0);
+  EXPECT_EQ(Qv_DoGlobalShortcutKey('N', TRUE, FALSE), 0u);  // the release runs nothing
+  EXPECT_EQ(UserData(target), 0u);
   EXPECT_EQ(Qv_DoGlobalShortcutKey(Qv_KeyF1, FALSE, FALSE), 0u);  // F1 going up
   EXPECT_EQ(Qv_DoGlobalShortcutKey(Qv_KeyF1, FALSE, TRUE), 1u);
   EXPECT_EQ(UserData(target), 2u);
