@@ -125,26 +125,31 @@ void FreeGeometryMemory() {
 bool OnWindowThread(Qv_WindowObject *self) { return self->WindowTask && FindTask(nullptr) == self->WindowTask; }
 bool HasThread(Qv_WindowObject *self) { return __atomic_load_n(&self->AsyncPort, __ATOMIC_ACQUIRE) != nullptr; }
 
+// The open count as a method result; other threads change it atomically.
+IPTR OpenCountWord(Qv_WindowObject *self) {
+  return static_cast<IPTR>(static_cast<SIPTR>(__atomic_load_n(&self->OpenCount, __ATOMIC_SEQ_CST)));
+}
+
 IPTR Window_Open(Qv_WindowObject *self) {
   if (HasThread(self)) {
     if (OnWindowThread(self)) qv::window::OpenHost(self, true);
     else Qv_DoAsyncMethod(self->Header.Handle, Qv_OpenWindow, 0);
-    return static_cast<IPTR>(static_cast<SIPTR>(self->OpenCount));
+    return OpenCountWord(self);
   }
   if (self->Type & Qv_WindowPopUp) qv::window::OpenHost(self, true);
   else Qv_InterlockedDecrement(&self->OpenCount);
-  return static_cast<IPTR>(static_cast<SIPTR>(self->OpenCount));
+  return OpenCountWord(self);
 }
 
 IPTR Window_Close(Qv_WindowObject *self) {
   if (HasThread(self)) {
     if (OnWindowThread(self)) qv::window::CloseHost(self);
     else Qv_DoAsyncMethod(self->Header.Handle, Qv_CloseWindow, 0);
-    return static_cast<IPTR>(static_cast<SIPTR>(self->OpenCount));
+    return OpenCountWord(self);
   }
   if (self->Type & Qv_WindowPopUp) qv::window::CloseHost(self);
   else Qv_InterlockedIncrement(&self->OpenCount);
-  return static_cast<IPTR>(static_cast<SIPTR>(self->OpenCount));
+  return OpenCountWord(self);
 }
 
 IPTR Window_Show(Qv_WindowObject *self) {
@@ -569,7 +574,8 @@ void OpenHostNow(Qv_WindowObject *self) {
 
 void OpenHost(Qv_WindowObject *self, bool countDown) {
   if (!Qv_ObtainSemaphore(self->Lock, Qv_SemaphoreForever)) return;
-  const LONG count = countDown ? Qv_InterlockedDecrement(&self->OpenCount) : self->OpenCount;
+  const LONG count = countDown ? Qv_InterlockedDecrement(&self->OpenCount)
+                              : __atomic_load_n(&self->OpenCount, __ATOMIC_SEQ_CST);
   if (count < 1 && !self->HostWindow) {
     Qv_ReleaseSemaphore(self->Lock);
     OpenHostNow(self);

@@ -87,6 +87,7 @@ Target TargetOf(const RastPort *rp) {
   Target t;
   const BitMap *bm = rp ? rp->BitMap : nullptr;
   if (!bm || bm->Depth != 32 || !bm->Planes[0]) return t;
+  if (bm->PixelLock) t.hold = std::unique_lock(*static_cast<std::recursive_mutex *>(bm->PixelLock));
   t.base = bm->Planes[0];
   t.modulo = bm->Modulo;
   // Rast-port coordinates are 16-bit: nothing beyond 32767 is reachable,

@@ -79,6 +79,11 @@ struct BitMap {
   // more), the bytes between two rows of plane 0.
   ULONG Width;
   ULONG Modulo;
+  // A window's frame buffer is read by its GUI thread while the window's
+  // task draws into it: this std::recursive_mutex, when set, is held by
+  // every drawing call while it writes pixels and by the GUI thread while it
+  // puts them on the screen. NULL for plain bitmaps.
+  void *PixelLock;
 };
 
 enum : ULONG {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <mutex>
 
 #include "host/rastport.h"
 
@@ -12,6 +13,8 @@ namespace qv::draw {
 // rectangle. Maxima are exclusive. Empty when the rast port has no frame
 // buffer of depth 32.
 struct Target {
+  // The frame buffer's pixel lock, held while the target lives (see BitMap).
+  std::unique_lock<std::recursive_mutex> hold;
   UBYTE *base = nullptr;
   size_t modulo = 0;
   LONG minX = 0, minY = 0, maxX = 0, maxY = 0;

@@ -91,6 +91,11 @@ class GuiThread {
   std::mutex damageLock_;
   platform::PixelRect damage_;
 
+  // Held while pixels are written (the drawing calls, through the
+  // BitMap's PixelLock) and while they are put on the screen. Lock order:
+  // pixelLock_, then damageLock_, then requestLock_, then the connection's
+  // own locks.
+  std::recursive_mutex pixelLock_;
   uint32_t *pixels_ = nullptr;
   int stride_ = 0;
   int capacityWidth_ = 0, capacityHeight_ = 0;

@@ -186,7 +186,10 @@ void GuiThread::PutDamage() {
   area.y1 = std::min(area.y1, surfaceHeight_);
   if (area.empty() || !surface_ || !pixels_) return;
   platform::PixelBuffer buffer{pixels_, size_t(stride_) * 4, capacityWidth_, capacityHeight_};
-  conn_->put(surface_, buffer, area);
+  {
+    std::lock_guard pixels(pixelLock_);
+    conn_->put(surface_, buffer, area);
+  }
   conn_->flush();
 }
 
@@ -201,6 +204,7 @@ bool GuiThread::AllocFrameBuffer(int width, int height) {
   capacityWidth_ = width;
   capacityHeight_ = height;
   Qv_InitFrameBuffer(&bitmap_, pixels_, ULONG(width), ULONG(height), ULONG(width) * 4);
+  bitmap_.PixelLock = &pixelLock_;
   return true;
 }
 
@@ -209,6 +213,7 @@ void GuiThread::Fill(int x0, int y0, int x1, int y1, uint32_t pixel) {
   y0 = std::max(y0, 0);
   x1 = std::min(x1, capacityWidth_);
   y1 = std::min(y1, capacityHeight_);
+  std::lock_guard pixels(pixelLock_);
   for (int y = y0; y < y1; ++y) std::fill(Row(y) + x0, Row(y) + std::max(x0, x1), pixel);
 }
 
