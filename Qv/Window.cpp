@@ -338,7 +338,8 @@ IPTR Qv_DoWindowClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_WindowToFront:
     case Qv_WindowToBack: return Window_ToFront(self, id);
     case Qv_GetWindowRefusedLocks: return __atomic_load_n(&self->DrawInfo->refusedLocks, __ATOMIC_RELAXED);
-    case Qv_GetHostWindow: return reinterpret_cast<IPTR>(self->HostWindow);
+    // Other threads ask for it while the window thread opens and closes.
+    case Qv_GetHostWindow: return reinterpret_cast<IPTR>(__atomic_load_n(&self->HostWindow, __ATOMIC_ACQUIRE));
     case Qv_SetThreadPriority: self->Priority = Qv_WordToLONG(args[0]); return 0;
     case Qv_OpenObject: return Window_StartThread(self, args);
     case Qv_CloseObject: return 0;
@@ -541,7 +542,7 @@ void OpenHostNow(Qv_WindowObject *self) {
     return;
   }
   host->UserData = self;
-  self->HostWindow = host;
+  __atomic_store_n(&self->HostWindow, host, __ATOMIC_RELEASE);
   self->DrawInfo->window = host;
   self->DrawInfo->rp = host->RPort;
   Forbid();
@@ -610,7 +611,7 @@ void CloseHost(Qv_WindowObject *self) {
     self->DrawInfo->window = nullptr;
     self->DrawInfo->rp = nullptr;
     Qv_DoMethod(self->Header.SuperHandle, Qv_SetDrawInfo, 0);
-    self->HostWindow = nullptr;
+    __atomic_store_n(&self->HostWindow, static_cast<Window *>(nullptr), __ATOMIC_RELEASE);
     Qv_ForgetCursor(host);
     CloseWindow(host);
   }

@@ -143,25 +143,27 @@ TEST(X11Toolkit, WindowOfGroupsIsDrawnByItsThread) {
   probe::Click(fieldX + be->Width / 2, fieldY + be->Height / 2, 1);
   probe::TypeKey(XK_h);
   probe::TypeKey(XK_i);
-  std::string typed;
-  for (int i = 0; i < 100 && typed != "hi"; ++i) {
-    Qv_SyncWindowObject(window, 2000);
-    const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(edit, Qv_GetStringEditText));
-    typed = text ? text : "";
-    if (typed != "hi") usleep(20000);
-  }
-  EXPECT_EQ(typed, "hi");
+  // The field's text is read once the window thread has drawn it and handled
+  // everything posted so far, so the read never meets an edit in progress.
   bool textDrawn = false;
   for (int i = 0; i < 100 && !textDrawn; ++i) {
     for (int x = 2; x < 30 && !textDrawn; ++x) {
       for (int y = 2; y < be->Height - 2 && !textDrawn; ++y) {
-        textDrawn = probe::RootPixel(fieldX + x, fieldY + y) != emptyField &&
-                    probe::RootPixel(fieldX + x, fieldY + y) != 0xFFFFFF;
+        const uint32_t pixel = probe::RootPixel(fieldX + x, fieldY + y);
+        textDrawn = pixel != emptyField && pixel != 0xFFFFFF;
       }
     }
     if (!textDrawn) usleep(20000);
   }
   EXPECT_TRUE(textDrawn) << "no text pixels in the field";
+  std::string typed;
+  for (int i = 0; i < 100 && typed != "hi"; ++i) {
+    if (i > 0) usleep(20000);
+    Qv_SyncWindowObject(window, 2000);
+    const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(edit, Qv_GetStringEditText));
+    typed = text ? text : "";
+  }
+  EXPECT_EQ(typed, "hi");
 
   if (const char *path = std::getenv("VC_SCREENSHOT")) {
     EXPECT_TRUE(probe::SaveScreenshot(path));
