@@ -303,36 +303,41 @@ bool Usable(const void *dest, const void *source, ULONG dw, ULONG dh, ULONG sw, 
   return dest && source && dw && dh && sw && sh;
 }
 
+// Runs one scaling job; a work buffer that cannot be had is a failure, not
+// an exception leaving the call.
+template <class Work>
+BOOL Guarded(Work work) {
+  try {
+    return work() ? 1 : 0;
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+}
+
 }  // namespace
 
 BOOL Qv__ScalePlane(UBYTE *const *dest, UBYTE *const *source, ULONG dw, ULONG dh, ULONG sw,
                     ULONG sh, ULONG /*flags*/, Qv_ProgressDisplay *progress) {
   if (!Usable(dest, source, dw, dh, sw, sh)) return 0;
-  try {
+  return Guarded([&] {
     return NearestPlane(dest, source, dw, dh, sw, sh, Progress(progress, dh, 0, 1));
-  } catch (const std::bad_alloc &) {
-    return 0;
-  }
+  });
 }
 
 BOOL Qv__ScalePlane32f(float *const *dest, float *const *source, ULONG dw, ULONG dh, ULONG sw,
                        ULONG sh, ULONG /*flags*/, Qv_ProgressDisplay *progress) {
   if (!Usable(dest, source, dw, dh, sw, sh)) return 0;
-  try {
+  return Guarded([&] {
     return NearestPlane(dest, source, dw, dh, sw, sh, Progress(progress, dh, 0, 1));
-  } catch (const std::bad_alloc &) {
-    return 0;
-  }
+  });
 }
 
 BOOL Qv__SmoothScalePlane(UBYTE *const *dest, UBYTE *const *source, ULONG dw, ULONG dh, ULONG sw,
                           ULONG sh, ULONG /*flags*/, Qv_ProgressDisplay *progress) {
   if (!Usable(dest, source, dw, dh, sw, sh)) return 0;
-  try {
+  return Guarded([&] {
     return SmoothPlane8(dest, source, dw, dh, sw, sh, progress, 0, 1);
-  } catch (const std::bad_alloc &) {
-    return 0;
-  }
+  });
 }
 
 BOOL Qv__SmoothScaleRGB(UBYTE *const *destR, UBYTE *const *destG, UBYTE *const *destB,
@@ -342,23 +347,19 @@ BOOL Qv__SmoothScaleRGB(UBYTE *const *destR, UBYTE *const *destG, UBYTE *const *
   if (!Usable(destR, sourceR, dw, dh, sw, sh) || !Usable(destG, sourceG, dw, dh, sw, sh) ||
       !Usable(destB, sourceB, dw, dh, sw, sh))
     return 0;
-  try {
+  return Guarded([&] {
     return SmoothPlane8(destR, sourceR, dw, dh, sw, sh, progress, 0, 3) &&
-           SmoothPlane8(destG, sourceG, dw, dh, sw, sh, progress, 1, 3) &&
-           SmoothPlane8(destB, sourceB, dw, dh, sw, sh, progress, 2, 3);
-  } catch (const std::bad_alloc &) {
-    return 0;
-  }
+                           SmoothPlane8(destG, sourceG, dw, dh, sw, sh, progress, 1, 3) &&
+                           SmoothPlane8(destB, sourceB, dw, dh, sw, sh, progress, 2, 3);
+  });
 }
 
 BOOL Qv__SmoothScalePlane32f(float *const *dest, float *const *source, ULONG dw, ULONG dh,
                              ULONG sw, ULONG sh, ULONG /*flags*/, Qv_ProgressDisplay *progress) {
   if (!Usable(dest, source, dw, dh, sw, sh)) return 0;
-  try {
+  return Guarded([&] {
     return BilinearPlane32f(dest, source, dw, dh, sw, sh, Progress(progress, dh, 0, 1));
-  } catch (const std::bad_alloc &) {
-    return 0;
-  }
+  });
 }
 
 BOOL Qv__SmoothScaleRGB32f(float *const *destR, float *const *destG, float *const *destB,
@@ -368,11 +369,9 @@ BOOL Qv__SmoothScaleRGB32f(float *const *destR, float *const *destG, float *cons
   if (!Usable(destR, sourceR, dw, dh, sw, sh) || !Usable(destG, sourceG, dw, dh, sw, sh) ||
       !Usable(destB, sourceB, dw, dh, sw, sh))
     return 0;
-  try {
+  return Guarded([&] {
     return BilinearPlane32f(destR, sourceR, dw, dh, sw, sh, Progress(progress, dh, 0, 3)) &&
-           BilinearPlane32f(destG, sourceG, dw, dh, sw, sh, Progress(progress, dh, 1, 3)) &&
-           BilinearPlane32f(destB, sourceB, dw, dh, sw, sh, Progress(progress, dh, 2, 3));
-  } catch (const std::bad_alloc &) {
-    return 0;
-  }
+                           BilinearPlane32f(destG, sourceG, dw, dh, sw, sh, Progress(progress, dh, 1, 3)) &&
+                           BilinearPlane32f(destB, sourceB, dw, dh, sw, sh, Progress(progress, dh, 2, 3));
+  });
 }
