@@ -10,8 +10,8 @@
 
 #include "Qv/classes.h"
 #include "Qv/main.h"
-#include "host/exec.h"
-#include "host/windows.h"
+#include "host/exec/exec.h"
+#include "host/windows/windows.h"
 
 namespace {
 

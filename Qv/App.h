@@ -20,7 +20,7 @@
 // | 0x100A2 | Qv_CloseObject   | -        | QvSIGF_Stop to the owner   |
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 struct Qv_GlobalData;
 

@@ -8,7 +8,7 @@
 #include "Qv/Catalog.h"
 
 #include "Qv/CatalogFormat.h"
-#include "host/dos.h"
+#include "host/dos/dos.h"
 
 #include <cctype>
 #include <cstdint>

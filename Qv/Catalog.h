@@ -9,7 +9,7 @@
 // briefly; it is never held while another lock is taken.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 // The catalog the image side opens at start-up, as a data name (the data
 // folder is found from the executable; see Qv_GetDataPath).

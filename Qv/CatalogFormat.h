@@ -31,7 +31,7 @@
 // before it stores them, so that both sides add up the same bytes.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 #include <cstddef>
 #include <string>

@@ -11,7 +11,7 @@
 // Callable from any thread.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 // Puts a copy of the text on the clipboard (the program owns the
 // selection afterwards). FALSE when memory fails; NULL puts "".

@@ -57,7 +57,7 @@
 
 #include <array>
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 enum : ULONG {
   Qv_TokenChild = 11,

@@ -3,7 +3,7 @@
 #include "Qv/DrawInfo.h"
 
 #include "Qv/main.h"
-#include "host/windows.h"
+#include "host/windows/windows.h"
 
 #include <cstring>
 #include <mutex>

@@ -15,9 +15,9 @@
 
 #include <vector>
 
-#include "host/rastport.h"
-#include "host/windows.h"
-#include "host/types.h"
+#include "host/graphics/rastport.h"
+#include "host/windows/windows.h"
+#include "host/exec/types.h"
 
 struct Screen;
 struct Window;
@@ -135,7 +135,7 @@ void Qv_DrawRotatedText(RastPort *rp, const char *text, LONG length, LONG angle)
 // Mouse pointers. Numbers: 1 move, 2 busy, 3 cross-hair, 4 text, 5 and 6
 // west-east, 7 and 8 north-south, 9 and 12 north-west to south-east, 10
 // and 11 north-east to south-west, any other the arrow.
-// The shapes are the windowing layer's (host/windows.h).
+// The shapes are the windowing layer's (host/windows/windows.h).
 enum : ULONG {
   QvPOINTER_Arrow = QvPTR_Arrow,
   QvPOINTER_Move = QvPTR_Move,

@@ -12,7 +12,7 @@
 // moved past the length leaves zero bytes in the gap.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 #include <cstddef>
 

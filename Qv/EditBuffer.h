@@ -12,7 +12,7 @@
 // 4 bytes per character plus 2, at least 32 bytes.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 struct Qv_EditBuffer {
   char *Text;          // zero-terminated UTF-8, owned

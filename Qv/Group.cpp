@@ -21,7 +21,7 @@
 #include "Qv/GroupInternal.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
-#include "host/exec.h"
+#include "host/exec/exec.h"
 
 namespace {
 

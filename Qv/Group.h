@@ -59,7 +59,7 @@
 #pragma once
 
 #include "Qv/LinkedList.h"
-#include "host/types.h"
+#include "host/exec/types.h"
 
 struct Qv_GlobalData;
 

@@ -6,7 +6,7 @@
 
 #include "Qv/Group.h"
 #include "Qv/main.h"
-#include "host/exec.h"
+#include "host/exec/exec.h"
 
 struct Region;
 

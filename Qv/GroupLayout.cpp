@@ -11,9 +11,9 @@
 #include "Qv/DrawInfo.h"
 #include "Qv/GroupInternal.h"
 #include "Qv/Window.h"
-#include "host/idcmp.h"
-#include "host/rastport.h"
-#include "host/tasks.h"
+#include "host/windows/idcmp.h"
+#include "host/graphics/rastport.h"
+#include "host/exec/tasks.h"
 
 namespace qv::group {
 namespace {

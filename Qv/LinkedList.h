@@ -36,7 +36,7 @@
 // serialise access themselves.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 struct Qv_GlobalData;
 

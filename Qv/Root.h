@@ -4,7 +4,7 @@
 // answers 0 to every id that no class of a chain handles.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 struct Qv_GlobalData;
 

@@ -12,7 +12,7 @@
 #include "Qv/Window.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
-#include "host/windows.h"
+#include "host/windows/windows.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Screen (class id 0x460000, superclass Group): stands for the host screen
-// (host/windows.h) on which its member Windows open.
+// (host/windows/windows.h) on which its member Windows open.
 //
 // Opening it (Qv_OpenObject) makes sure the host screen exists, fills the
 // measuring drawing context of Qv_GlobalData (so that widgets can be
@@ -23,7 +23,7 @@
 // | 0x4601CC | Qv_ScreenMenuPick    | command id | fires the notification of that id   |
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 struct Qv_GlobalData;
 

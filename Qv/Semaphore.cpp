@@ -26,7 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "host/exec.h"
+#include "host/exec/exec.h"
 
 struct Qv_Semaphore {
   std::condition_variable changed;        // signalled on every release

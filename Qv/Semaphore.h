@@ -15,7 +15,7 @@
 // lock and the handle-table lock; its bookkeeping uses one internal leaf lock.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 struct Qv_Semaphore;
 

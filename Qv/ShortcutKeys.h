@@ -11,8 +11,8 @@
 
 #include <array>
 
-#include "host/exec.h"
-#include "host/types.h"
+#include "host/exec/exec.h"
+#include "host/exec/types.h"
 
 // Key code of F1 (Windows virtual-key numbering, as every key code of the
 // toolkit).

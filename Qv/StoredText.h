@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 struct Qv_Class;
 struct Qv_Method;

@@ -12,7 +12,7 @@
 // plain form (no quotes) read exactly as they always did.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 #include <string>
 #include <string_view>

@@ -23,8 +23,8 @@
 #include "Qv/Window.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
-#include "host/idcmp.h"
-#include "host/rastport.h"
+#include "host/windows/idcmp.h"
+#include "host/graphics/rastport.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 // confirmed). Runs on the owning window's thread.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 struct Qv_GlobalData;
 

@@ -13,7 +13,7 @@
 #include "Qv/DrawInfo.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
-#include "host/rastport.h"
+#include "host/graphics/rastport.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 // when the point is inside).
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 struct Qv_GlobalData;
 

@@ -24,7 +24,7 @@
 // Every other id goes to Root.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 struct Qv_GlobalData;
 

@@ -19,8 +19,8 @@
 #include "Qv/Thread.h"
 #include "Qv/WindowInternal.h"
 #include "Qv/classes.h"
-#include "host/exec.h"
-#include "host/windows.h"
+#include "host/exec/exec.h"
+#include "host/windows/windows.h"
 
 namespace {
 

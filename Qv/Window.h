@@ -1,5 +1,5 @@
 // Window (class id 0x90000, superclass Group): a vertical group of widgets
-// shown in one host window (host/windows.h).
+// shown in one host window (host/windows/windows.h).
 //
 // Each Window that is opened (Qv_OpenObject, normally through its Screen and
 // the App) gets a window thread of its own. That thread owns the Window's
@@ -36,7 +36,7 @@
 // event's MouseX / MouseY, window coordinates with the frame included,
 // the same coordinates as the members' boxes).
 //
-// Testing on the headless backend (host/windows_inject.h):
+// Testing on the headless backend (host/windows/windows_inject.h):
 //   Window *host = Qv_WindowHostWindow(window);
 //   Qv_InjectButton(host, x, y, 1, TRUE, 0);  // x, y in window coordinates
 //   Qv_SyncWindow(host);                      // the input is on the port
@@ -88,8 +88,8 @@
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
 #include "Qv/main.h"
-#include "host/idcmp.h"
-#include "host/types.h"
+#include "host/windows/idcmp.h"
+#include "host/exec/types.h"
 
 struct Window;
 struct Screen;
@@ -236,7 +236,7 @@ BOOL Qv_SyncWindowObject(ULONG window, ULONG timeoutMs);
 // The host window of a toolkit Window (Qv_GetHostWindow), NULL when closed.
 struct Window *Qv_WindowHostWindow(ULONG window);
 
-// Window-system hooks the toolkit answers (host/windows.h QvWindowHooks):
+// Window-system hooks the toolkit answers (host/windows/windows.h QvWindowHooks):
 // the window type of a toolkit Window and of the Window owning a pop-up.
 // Qv_InitWindowClass installs them; a program that sets hooks of its own
 // fills these two entries with them.

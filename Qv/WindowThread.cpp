@@ -17,8 +17,8 @@
 #include "Qv/Screen.h"
 #include "Qv/ShortcutKeys.h"
 #include "Qv/WindowInternal.h"
-#include "host/exec.h"
-#include "host/windows.h"
+#include "host/exec/exec.h"
+#include "host/windows/windows.h"
 
 namespace qv::window {
 namespace {

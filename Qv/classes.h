@@ -14,7 +14,7 @@
 // in the class's file so that the compiler checks the signatures.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 struct Qv_GlobalData;
 

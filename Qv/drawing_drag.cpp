@@ -1,7 +1,7 @@
 // The start of drag and drop.
 #include "Qv/DrawInfo.h"
 #include "Qv/main.h"
-#include "host/windows.h"
+#include "host/windows/windows.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "Qv/DrawInfo.h"
-#include "host/rastport_internal.h"
+#include "host/graphics/rastport_internal.h"
 
 using namespace qv::draw;
 

@@ -4,7 +4,7 @@
 // Everything in the toolkit and the image side is an object named by a 32-bit
 // handle and driven by numbered methods. A method id carries the class word in
 // its high 16 bits and the method number in its low 16 bits. Method arguments
-// and results are IPTR words (host/types.h); a setter takes its value as the
+// and results are IPTR words (host/exec/types.h); a setter takes its value as the
 // first argument word, a getter returns it.
 //
 // Inheritance is composition: every object owns an object of its superclass
@@ -59,8 +59,8 @@
 #include <array>
 #include <cstddef>
 
-#include "host/exec.h"
-#include "host/types.h"
+#include "host/exec/exec.h"
+#include "host/exec/types.h"
 
 struct Qv_Object;
 struct Qv_Class;
@@ -239,8 +239,8 @@ struct Qv_GlobalData {
 extern Qv_GlobalData *Qv_GlobalDataPtr;
 // The toolkit's base word that class libraries copy.
 extern IPTR QvBase;
-// The host layer's library bases, opened by Qv_Init (host/libraries.h).
-// The window system's record, IntuitionBase, is declared by host/windows.h.
+// The host layer's library bases, opened by Qv_Init (host/exec/libraries.h).
+// The window system's record, IntuitionBase, is declared by host/windows/windows.h.
 extern struct Library *DOSBase, *GfxBase, *UtilityBase, *IconBase, *LayersBase,
     *CyberGfxBase;
 

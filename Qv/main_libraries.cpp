@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "Qv/main_internal.h"
-#include "host/dos.h"
+#include "host/dos/dos.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // services) is freed with any of Qv_FreeMem, Qv_FreeMemQuick or FreeVec.
 #pragma once
 
-#include "host/memory.h"
-#include "host/types.h"
+#include "host/exec/memory.h"
+#include "host/exec/types.h"
 
 #include <cstddef>
 
@@ -22,5 +22,5 @@ void *Qv_AllocMemClear(size_t size);
 // when count x size does not fit in a size_t.
 void *Qv_Calloc(size_t count, size_t size);
 
-// Qv_FreeMem, Qv_FreeMemQuick and FreeVec (host/memory.h) free a block from
+// Qv_FreeMem, Qv_FreeMemQuick and FreeVec (host/exec/memory.h) free a block from
 // any of the above; NULL is ignored.

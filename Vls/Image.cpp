@@ -26,7 +26,7 @@
 #include <cstring>
 
 #include "Vls/Image.h"
-#include "Vls/lib/imageinternal.h"
+#include "Vls/lib/record/imageinternal.h"
 #include "shell/hooks.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The Image class: its instances are Qv_Image records (Vls/lib/image.h).
+// The Image class: its instances are Qv_Image records (Vls/lib/record/image.h).
 // Images, paint layers, image layers and selections are all Image objects.
 //
 // Objects are made with Qv_CreateImageObject("Image", Qv_ImageKind, kind,
@@ -12,10 +12,10 @@
 // layers, and the ten layer opacities.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 #include "Qv/main.h"
-#include "Vls/lib/image.h"
-#include "Vls/lib/imageids.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imageids.h"
 
 // Registers the class "Image" (class id 0x100000, superclass Root); 1, or 0
 // when it cannot be added. Cleanup removes it when it was added.

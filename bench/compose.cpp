@@ -7,7 +7,7 @@
 // whole image: a third of each row without coverage, a third with a ramp of
 // partial coverage and a third fully covered, so that all three kinds of
 // block of the mixing lines take their share.
-#include "Vls/lib/compose.h"
+#include "Vls/lib/compose/compose.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,9 +17,9 @@
 
 #include "Qv/main.h"
 #include "Vls/Image.h"
-#include "Vls/lib/image.h"
-#include "Vls/lib/imagebase.h"
-#include "Vls/lib/imageids.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
 
 namespace {
 

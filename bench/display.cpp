@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Vls/lib/depth.h"
-#include "Vls/lib/display.h"
-#include "Vls/lib/hdr.h"
-#include "Vls/lib/image.h"
-#include "Vls/lib/scale.h"
+#include "Vls/lib/convert/depth.h"
+#include "Vls/lib/display/display.h"
+#include "Vls/lib/convert/hdr.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/convert/scale.h"
 
 namespace {
 

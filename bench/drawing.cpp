@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/rastport.h"
+#include "host/graphics/rastport.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Vls/lib/blend.h"
-#include "Vls/lib/blit.h"
-#include "Vls/lib/image.h"
+#include "Vls/lib/compose/blend.h"
+#include "Vls/lib/compose/blit.h"
+#include "Vls/lib/record/image.h"
 
 namespace {
 

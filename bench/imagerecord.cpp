@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Vls/lib/image.h"
+#include "Vls/lib/record/image.h"
 
 namespace {
 

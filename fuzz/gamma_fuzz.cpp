@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Vls/lib/display.h"
+#include "Vls/lib/display/display.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > QV_GAMMA_FILE_MAX_BYTES) return 0;  // the file reader refuses these

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/windows_handover.h"
+#include "host/windows/windows_handover.h"
 
 namespace {
 

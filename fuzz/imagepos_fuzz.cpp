@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Vls/lib/imagepos.h"
+#include "Vls/lib/record/imagepos.h"
 
 namespace {
 

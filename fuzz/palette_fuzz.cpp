@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Vls/lib/depth.h"
+#include "Vls/lib/convert/depth.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > QV_PALETTE_FILE_MAX_BYTES) return 0;  // the file reader refuses these

@@ -1,7 +1,7 @@
 // The headless backend's test interface: surfaces live in memory, and
 // tests inject the events a window system would report.
 //
-// Tests normally use the host-level helpers of host/windows_inject.h, which
+// Tests normally use the host-level helpers of host/windows/windows_inject.h, which
 // take host windows; these take backend surfaces.
 #pragma once
 

@@ -1,7 +1,7 @@
 // The image I/O library's public interface.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 extern "C" {
 // Library version word: major in the upper 16 bits, minor in the lower.

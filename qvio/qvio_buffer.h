@@ -16,8 +16,8 @@
 // around its own rows and releases both with a plain free.
 #pragma once
 
-#include "host/types.h"
-#include "host/exec.h"  // Node, List
+#include "host/exec/types.h"
+#include "host/exec/exec.h"  // Node, List
 
 #include <cstdio>
 

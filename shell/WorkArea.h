@@ -3,7 +3,7 @@
 // window's background. Registered by the program, not by the toolkit.
 #pragma once
 
-#include "host/types.h"
+#include "host/exec/types.h"
 
 // The class's name for Qv_TokenChild and Qv_CreateObject.
 inline constexpr const char *Qv_WorkAreaClassName = "VellichromeWorkArea";

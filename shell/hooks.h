@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Qv/classes.h"
-#include "host/types.h"
+#include "host/exec/types.h"
 
 struct Qv_GlobalData;
 

@@ -12,9 +12,9 @@
 #include "Qv/Screen.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
-#include "host/kernel.h"
-#include "host/libraries.h"
-#include "host/windows.h"
+#include "host/exec/kernel.h"
+#include "host/exec/libraries.h"
+#include "host/windows/windows.h"
 #include "shell/WorkArea.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "Qv/Screen.h"
 #include "Qv/Window.h"
 #include "group_probe.h"
-#include "host/windows.h"
+#include "host/windows/windows.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/buildinfo.h"
+#include "host/exec/buildinfo.h"
 
 #include <fstream>
 #include <iterator>

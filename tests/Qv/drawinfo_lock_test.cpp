@@ -6,7 +6,7 @@
 
 #include "Qv/DrawInfo.h"
 #include "Qv/main.h"
-#include "host/exec.h"
+#include "host/exec/exec.h"
 #include "tests/host/draw_canvas.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "Qv/DrawInfo.h"
 #include "Qv/main.h"
-#include "host/windows.h"
-#include "host/windows_inject.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
 
 #include <gtest/gtest.h>
 

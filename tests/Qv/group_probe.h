@@ -13,7 +13,7 @@
 #include "Qv/DrawInfo.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
-#include "host/exec.h"
+#include "host/exec/exec.h"
 
 namespace probe {
 

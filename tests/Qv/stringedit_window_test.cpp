@@ -14,8 +14,8 @@
 #include "Qv/StringEdit.h"
 #include "Qv/Text.h"
 #include "Qv/Window.h"
-#include "host/windows.h"
-#include "host/windows_inject.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "Qv/DrawInfo.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
-#include "host/windows.h"
-#include "host/windows_inject.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
 
 namespace textfixture {
 

@@ -11,8 +11,8 @@
 #include "Qv/ShortcutKeys.h"
 #include "Qv/Window.h"
 #include "group_probe.h"
-#include "host/windows.h"
-#include "host/windows_inject.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // composite of exactly the layers below, edge rows, the work buffer, and
 // the layer services that live beside it.
 #include "Vls/compose_scene.h"
-#include "Vls/lib/below.h"
+#include "Vls/lib/compose/below.h"
 
 namespace composetest {
 namespace {

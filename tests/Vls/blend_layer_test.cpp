@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Vls/lib/blend.h"
-#include "Vls/lib/blendformulas.h"
+#include "Vls/lib/compose/blend.h"
+#include "Vls/lib/compose/blendformulas.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 
-#include "Vls/lib/blit.h"
+#include "Vls/lib/compose/blit.h"
 #include "blit_testplanes.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The whole-image operations, blending and placements on image records.
 #include <gtest/gtest.h>
 
-#include "Vls/lib/blend.h"
-#include "Vls/lib/blit.h"
-#include "Vls/lib/imagepos.h"
-#include "Vls/lib/image.h"
+#include "Vls/lib/compose/blend.h"
+#include "Vls/lib/compose/blit.h"
+#include "Vls/lib/record/imagepos.h"
+#include "Vls/lib/record/image.h"
 #include "image_testutil.h"
 
 using imgtest::BareRecord;

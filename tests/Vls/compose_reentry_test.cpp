@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "Vls/compose_scene.h"
-#include "Vls/lib/below.h"
+#include "Vls/lib/compose/below.h"
 
 namespace composetest {
 namespace {

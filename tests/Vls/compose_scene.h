@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Vls/image_testutil.h"
-#include "Vls/lib/compose.h"
-#include "Vls/lib/composelines.h"
-#include "Vls/lib/imageids.h"
+#include "Vls/lib/compose/compose.h"
+#include "Vls/lib/compose/composelines.h"
+#include "Vls/lib/record/imageids.h"
 #include "tests/support/standin_mode.h"
 
 namespace composetest {

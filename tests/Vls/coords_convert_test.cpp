@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "Qv/main.h"
-#include "Vls/lib/coords.h"
-#include "Vls/lib/imagebase.h"
+#include "Vls/lib/display/coords.h"
+#include "Vls/lib/record/imagebase.h"
 #include "image_testutil.h"
 
 namespace {

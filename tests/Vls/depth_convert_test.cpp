@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Vls/lib/depth.h"
+#include "Vls/lib/convert/depth.h"
 #include "image_testutil.h"
 
 namespace {

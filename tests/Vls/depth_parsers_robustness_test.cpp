@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Vls/lib/depth.h"
-#include "Vls/lib/display.h"
+#include "Vls/lib/convert/depth.h"
+#include "Vls/lib/display/display.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Vls/lib/display.h"
+#include "Vls/lib/display/display.h"
 
 namespace {
 

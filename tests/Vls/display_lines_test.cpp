@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "Vls/lib/display.h"
-#include "Vls/lib/image.h"
-#include "Vls/lib/imagebase.h"
+#include "Vls/lib/display/display.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
 
 namespace {
 

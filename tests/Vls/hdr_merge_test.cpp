@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "Vls/lib/depth.h"
-#include "Vls/lib/hdr.h"
+#include "Vls/lib/convert/depth.h"
+#include "Vls/lib/convert/hdr.h"
 #include "image_testutil.h"
 
 namespace {

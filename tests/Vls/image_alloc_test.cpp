@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "Vls/lib/image.h"
+#include "Vls/lib/record/image.h"
 #include "qvio/qvio_buffer.h"
 #include "image_testutil.h"
 

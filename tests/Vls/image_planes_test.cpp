@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Vls/lib/imageplanes.h"
+#include "Vls/lib/record/imageplanes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Dirty spans of layers and the hold on notices.
 #include <gtest/gtest.h>
 
-#include "Vls/lib/image.h"
+#include "Vls/lib/record/image.h"
 #include "image_testutil.h"
 
 using imgtest::BareRecord;

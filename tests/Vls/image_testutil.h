@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Vls/lib/image.h"
+#include "Vls/lib/record/image.h"
 
 namespace imgtest {
 
@@ -33,7 +33,7 @@ inline uintptr_t Addr(const void *p) { return reinterpret_cast<uintptr_t>(p); }
 #include <thread>
 
 #include "Vls/Image.h"
-#include "Vls/lib/imagebase.h"
+#include "Vls/lib/record/imagebase.h"
 
 namespace imgtest {
 

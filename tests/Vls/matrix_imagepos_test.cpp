@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Vls/lib/imagepos.h"
+#include "Vls/lib/record/imagepos.h"
 
 static_assert(QV_IMAGEPOS_STORED_SIZE == 232);
 

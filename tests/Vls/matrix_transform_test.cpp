@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Vls/lib/imagepos.h"
+#include "Vls/lib/record/imagepos.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "Vls/lib/imagepos.h"
-#include "Vls/lib/sampling.h"
+#include "Vls/lib/record/imagepos.h"
+#include "Vls/lib/compose/sampling.h"
 #include "blit_testplanes.h"
 
 namespace {

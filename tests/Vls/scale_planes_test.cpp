@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "Vls/lib/depth.h"
-#include "Vls/lib/scale.h"
+#include "Vls/lib/convert/depth.h"
+#include "Vls/lib/convert/scale.h"
 #include "image_testutil.h"
 
 namespace {

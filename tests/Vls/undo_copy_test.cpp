@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "Vls/lib/image.h"
+#include "Vls/lib/record/image.h"
 #include "image_testutil.h"
 
 using imgtest::BareRecord;

@@ -1,4 +1,4 @@
-#include "host/cpu.h"
+#include "host/exec/cpu.h"
 
 #include <gtest/gtest.h>
 

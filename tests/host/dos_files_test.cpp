@@ -1,4 +1,4 @@
-#include "host/dos.h"
+#include "host/dos/dos.h"
 
 #include "host/dos_test_folder.h"
 

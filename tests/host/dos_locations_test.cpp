@@ -1,10 +1,10 @@
-#include "host/dos.h"
+#include "host/dos/dos.h"
 
 #include "host/dos_test_folder.h"
 
 #include <gtest/gtest.h>
 
-#include "host/buildinfo.h"
+#include "host/exec/buildinfo.h"
 
 #include <cstdlib>
 #include <cstring>

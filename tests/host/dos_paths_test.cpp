@@ -1,4 +1,4 @@
-#include "host/dos.h"
+#include "host/dos/dos.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "host/rastport.h"
+#include "host/graphics/rastport.h"
 
 class Canvas {
  public:

@@ -2,7 +2,7 @@
 // states, so that no test can hang.
 #pragma once
 
-#include "host/exec.h"
+#include "host/exec/exec.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "host/exec.h"
+#include "host/exec/exec.h"
 
 #include <gtest/gtest.h>
 

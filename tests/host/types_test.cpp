@@ -1,4 +1,4 @@
-#include "host/types.h"
+#include "host/exec/types.h"
 
 #include <gtest/gtest.h>
 

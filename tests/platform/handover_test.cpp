@@ -15,8 +15,8 @@
 #include <mutex>
 
 #include "headless_fixture.h"
-#include "host/windows_handover.h"
-#include "host/windows_private.h"
+#include "host/windows/windows_handover.h"
+#include "host/windows/windows_private.h"
 
 using namespace qvtest;
 

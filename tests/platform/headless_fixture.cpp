@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/kernel.h"
+#include "host/exec/kernel.h"
 #include "platform/headless.h"
 
 namespace qvtest {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/windows.h"
-#include "host/windows_inject.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
 
 namespace qvtest {
 

@@ -1,7 +1,7 @@
 // Pen pressure: scaling of raw axis values and the samples posted for pen
 // motions with the button held.
 #include "headless_fixture.h"
-#include "host/tablet.h"
+#include "host/windows/tablet.h"
 
 using namespace qvtest;
 using qv::platform::kStateButton1;

@@ -2,7 +2,7 @@
 #include "tests/support/standin_mode.h"
 
 #include "Qv/main.h"
-#include "Vls/lib/image.h"
+#include "Vls/lib/record/image.h"
 
 namespace standin {
 namespace {

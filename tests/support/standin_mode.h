@@ -7,8 +7,8 @@
 // for the image below the layer.
 #pragma once
 
-#include "Vls/lib/modeband.h"
-#include "host/types.h"
+#include "Vls/lib/compose/modeband.h"
+#include "host/exec/types.h"
 
 namespace standin {
 

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "Qv/Clipboard.h"
-#include "host/kernel.h"
-#include "host/windows.h"
+#include "host/exec/kernel.h"
+#include "host/windows/windows.h"
 #include "stringedit_clipboard_client.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/kernel.h"
-#include "host/windows.h"
+#include "host/exec/kernel.h"
+#include "host/windows/windows.h"
 #include "x11_probe.h"
 
 

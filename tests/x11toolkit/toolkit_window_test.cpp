@@ -17,7 +17,7 @@
 #include "Qv/StringEdit.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
-#include "host/windows.h"
+#include "host/windows/windows.h"
 #include "x11_probe.h"
 
 namespace {

@@ -1,0 +1,195 @@
+// The weighted merge of HDR assembly.
+#include "Vls/lib/convert/hdr.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "Vls/lib/convert/depth.h"
+#include "Vls/lib/record/image.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// e^x for x <= 0, written so that the compiler can run it on several values
+// at once: no call, no branch. x = n ln 2 + r with |r| <= ln 2 / 2, e^r by
+// its series to the 12th power (relative error below 2e-16), 2^n put into
+// the exponent bits. Below -708 the result is 0 (the weight is then far
+// below anything a float holds).
+inline double ExpNonPositive(double x) {
+  constexpr double kLog2e = 1.4426950408889634;
+  constexpr double kLn2Hi = 0.6931471803691238;      // ln 2 in two parts, so that
+  constexpr double kLn2Lo = 1.9082149292705877e-10;  // n ln 2 is exact enough
+  constexpr double kRound = 6755399441055744.0;      // 1.5 x 2^52: rounds to a whole number
+  // Every value below is computed on every path; the selects only choose
+  // between computed values, which the vectoriser needs.
+  const bool underflow = x < -708.0;
+  x = underflow ? -708.0 : x;
+  const double t = x * kLog2e + kRound;
+  const double n = t - kRound;
+  const double r = (x - n * kLn2Hi) - n * kLn2Lo;
+  double p = 1.0 / 479001600.0;
+  p = p * r + 1.0 / 39916800.0;
+  p = p * r + 1.0 / 3628800.0;
+  p = p * r + 1.0 / 362880.0;
+  p = p * r + 1.0 / 40320.0;
+  p = p * r + 1.0 / 5040.0;
+  p = p * r + 1.0 / 720.0;
+  p = p * r + 1.0 / 120.0;
+  p = p * r + 1.0 / 24.0;
+  p = p * r + 1.0 / 6.0;
+  p = p * r + 0.5;
+  p = p * r + 1.0;
+  p = p * r + 1.0;
+  // The low bits of t hold n; n + 1023 is the biased exponent of 2^n.
+  uint64_t bits;
+  std::memcpy(&bits, &t, sizeof bits);
+  bits = (bits + 1023) << 52;
+  double scale;
+  std::memcpy(&scale, &bits, sizeof scale);
+  const double e = p * scale;
+  return underflow ? 0.0 : e;
+}
+
+// The weight with the threshold's fall-off: threshold is -inf-like when the
+// fall-off is off, inverseThreshold its reciprocal (0 when off).
+inline double Weight(double v, double threshold, double inverseThreshold) {
+  const double d = QV_HDR_WEIGHT_CENTRE - v;
+  const double w = QV_HDR_WEIGHT_PEAK * ExpNonPositive(-QV_HDR_WEIGHT_WIDTH * d * d);
+  // A negative value, which only a float exposure can hold, weighs nothing
+  // rather than pulling the result away from itself.
+  const double positive = v > 0.0 ? v : 0.0;
+  const double fallen = w * (positive * inverseThreshold);
+  return v < threshold ? fallen : w;
+}
+
+// A threshold of 0 (or below) turns the fall-off off.
+double EffectiveThreshold(float threshold) { return threshold > 0.0f ? double(threshold) : -1.0e308; }
+double InverseOf(float threshold) { return threshold > 0.0f ? 1.0 / double(threshold) : 0.0; }
+
+// The per-value part of the 8-bit merge, done once for each byte value: the
+// same arithmetic as the float line.
+struct ByteWeights {
+  double keep[256], add[256];
+  ByteWeights(double ratio, float threshold, const float *lut) {
+    for (int b = 0; b < 256; ++b) {
+      double v = lut[b];
+      double w = Qv__HDRWeight(v, threshold);
+      keep[b] = 1.0 - w;
+      add[b] = w * (v * ratio);
+    }
+  }
+  void Merge(float *acc, const UBYTE *values, ULONG count) const {
+    for (ULONG x = 0; x < count; ++x) {
+      UBYTE b = values[x];
+      acc[x] = static_cast<float>(keep[b] * acc[x] + add[b]);
+    }
+  }
+};
+
+}  // namespace
+
+double Qv__HDRWeight(double v, float threshold) {
+  return Weight(v, EffectiveThreshold(threshold), InverseOf(threshold));
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// Two values of ExpNonPositive at once: the same operations in the same
+// order, so the results are those of the plain form bit for bit.
+inline __m128d ExpNonPositive2(__m128d x) {
+  const __m128d underflow = _mm_cmplt_pd(x, _mm_set1_pd(-708.0));
+  x = _mm_or_pd(_mm_and_pd(underflow, _mm_set1_pd(-708.0)), _mm_andnot_pd(underflow, x));
+  const __m128d round = _mm_set1_pd(6755399441055744.0);
+  const __m128d t = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(1.4426950408889634)), round);
+  const __m128d n = _mm_sub_pd(t, round);
+  const __m128d r = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(n, _mm_set1_pd(0.6931471803691238))),
+                               _mm_mul_pd(n, _mm_set1_pd(1.9082149292705877e-10)));
+  static const double kSeries[] = {1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0,
+                                   1.0 / 40320.0,    1.0 / 5040.0,    1.0 / 720.0,
+                                   1.0 / 120.0,      1.0 / 24.0,      1.0 / 6.0,
+                                   0.5,              1.0,             1.0};
+  __m128d p = _mm_set1_pd(1.0 / 479001600.0);
+  for (double c : kSeries) p = _mm_add_pd(_mm_mul_pd(p, r), _mm_set1_pd(c));
+  __m128i bits = _mm_slli_epi64(_mm_add_epi64(_mm_castpd_si128(t), _mm_set1_epi64x(1023)), 52);
+  const __m128d e = _mm_mul_pd(p, _mm_castsi128_pd(bits));
+  return _mm_andnot_pd(underflow, e);
+}
+
+inline __m128d Weight2(__m128d v, __m128d threshold, __m128d inverseThreshold) {
+  const __m128d d = _mm_sub_pd(_mm_set1_pd(QV_HDR_WEIGHT_CENTRE), v);
+  const __m128d x = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(-QV_HDR_WEIGHT_WIDTH), d), d);
+  const __m128d w = _mm_mul_pd(_mm_set1_pd(QV_HDR_WEIGHT_PEAK), ExpNonPositive2(x));
+  // maxpd hands back its second operand for NaN, as the plain form's test does.
+  const __m128d positive = _mm_max_pd(v, _mm_setzero_pd());
+  const __m128d fallen = _mm_mul_pd(w, _mm_mul_pd(positive, inverseThreshold));
+  const __m128d below = _mm_cmplt_pd(v, threshold);
+  return _mm_or_pd(_mm_and_pd(below, fallen), _mm_andnot_pd(below, w));
+}
+
+}  // namespace
+#endif
+
+void Qv__MergeHDRLine32f(float *acc, const float *values, ULONG count, double ratio,
+                         float threshold) {
+  const double t = EffectiveThreshold(threshold), inv = InverseOf(threshold);
+  ULONG x = 0;
+#if defined(__SSE2__)
+  const __m128d vt = _mm_set1_pd(t), vinv = _mm_set1_pd(inv), vratio = _mm_set1_pd(ratio);
+  const __m128d one = _mm_set1_pd(1.0);
+  for (; x + 2 <= count; x += 2) {
+    const __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(values + x))));
+    const __m128d a = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(acc + x))));
+    const __m128d w = Weight2(v, vt, vinv);
+    const __m128d merged =
+        _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, w), a), _mm_mul_pd(w, _mm_mul_pd(v, vratio)));
+    _mm_store_sd(reinterpret_cast<double *>(acc + x), _mm_castps_pd(_mm_cvtpd_ps(merged)));
+  }
+#endif
+  for (; x < count; ++x) {
+    const double v = values[x];
+    const double w = Weight(v, t, inv);
+    acc[x] = static_cast<float>((1.0 - w) * acc[x] + w * (v * ratio));
+  }
+}
+
+void Qv__MergeHDRLine8(float *acc, const UBYTE *values, ULONG count, double ratio,
+                       float threshold, const float *lut) {
+  ByteWeights(ratio, threshold, lut).Merge(acc, values, count);
+}
+
+BOOL Qv__MergeHDRExposure(Qv_Image *reference, Qv_Image *exposure, double ratio,
+                          float threshold) {
+  if (!reference || !exposure || reference->depth != 96) return 0;
+  if (exposure->depth != 24 && exposure->depth != 96) return 0;
+  float *const *acc[3] = {reference->fdata_r, reference->fdata_g, reference->fdata_b};
+  if (!acc[0] || !acc[1] || !acc[2]) return 0;
+  const ULONG width = std::min(reference->width, exposure->width);
+  const ULONG height = std::min(reference->height, exposure->height);
+
+  if (exposure->depth == 96) {
+    float *const *in[3] = {exposure->fdata_r, exposure->fdata_g, exposure->fdata_b};
+    if (!in[0] || !in[1] || !in[2]) return 0;
+    for (ULONG y = 0; y < height; ++y)
+      for (int c = 0; c < 3; ++c) Qv__MergeHDRLine32f(acc[c][y], in[c][y], width, ratio, threshold);
+    return 1;
+  }
+
+  UBYTE *const *in[3] = {exposure->data_r, exposure->data_g, exposure->data_b};
+  if (!in[0] || !in[1] || !in[2]) return 0;
+  Qv_InitDepthConversionLUTs(exposure);
+  float own[QV_DEPTH_LUT8_ENTRIES];
+  const float *lut = Qv_DepthLUT8(exposure);
+  if (!lut) {  // the table could not be kept with the record
+    Qv__FillDepthLUT8(own, exposure->inv_gamma);
+    lut = own;
+  }
+  const ByteWeights weights(ratio, threshold, lut);
+  for (ULONG y = 0; y < height; ++y)
+    for (int c = 0; c < 3; ++c) weights.Merge(acc[c][y], in[c][y], width);
+  return 1;
+}

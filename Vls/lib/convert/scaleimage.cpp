@@ -1,0 +1,143 @@
+// Scaling image records: in place through the size-change protocol, and one
+// record into another.
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "Vls/lib/convert/depth.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/convert/scale.h"
+
+// The out-of-memory message of the application shell (weak: may be absent).
+void Qv_OutOfMemory() __attribute__((weak));
+
+namespace {
+
+// Progress window texts.
+constexpr CONST_STRPTR kScaleTitle = "Scale Image";
+constexpr CONST_STRPTR kScalingImage = "Scaling Image";
+constexpr CONST_STRPTR kScalingLayer = "Scaling Layer";
+
+// Scales the previous planes (in the undo slots between Begin and End of a
+// size change) into the new image data planes.
+bool ScalePlanes(Qv_Image *image, ULONG w, ULONG h, ULONG ow, ULONG oh, ULONG flags,
+                 Qv_ProgressDisplay *progress) {
+  const bool smooth = flags & QvScale_Smooth;
+  switch (image->depth) {
+    case 8:
+      if (!image->undo_single || !image->data_single) return false;
+      return smooth ? Qv__SmoothScalePlane(image->data_single, image->undo_single, w, h, ow, oh, flags, progress)
+                    : Qv__ScalePlane(image->data_single, image->undo_single, w, h, ow, oh, flags, progress);
+    case 24:
+      if (!image->undo_r || !image->undo_g || !image->undo_b) return false;
+      if (smooth)
+        return Qv__SmoothScaleRGB(image->data_r, image->data_g, image->data_b, image->undo_r,
+                                  image->undo_g, image->undo_b, w, h, ow, oh, flags, progress);
+      return Qv__ScalePlane(image->data_r, image->undo_r, w, h, ow, oh, flags, progress) &&
+             Qv__ScalePlane(image->data_g, image->undo_g, w, h, ow, oh, flags, progress) &&
+             Qv__ScalePlane(image->data_b, image->undo_b, w, h, ow, oh, flags, progress);
+    case 32:
+      if (!image->fundo_single || !image->fdata_single) return false;
+      return smooth ? Qv__SmoothScalePlane32f(image->fdata_single, image->fundo_single, w, h, ow, oh, flags, progress)
+                    : Qv__ScalePlane32f(image->fdata_single, image->fundo_single, w, h, ow, oh, flags, progress);
+    case 96:
+      if (!image->fundo_r || !image->fundo_g || !image->fundo_b) return false;
+      if (smooth)
+        return Qv__SmoothScaleRGB32f(image->fdata_r, image->fdata_g, image->fdata_b,
+                                     image->fundo_r, image->fundo_g, image->fundo_b, w, h, ow, oh,
+                                     flags, progress);
+      return Qv__ScalePlane32f(image->fdata_r, image->fundo_r, w, h, ow, oh, flags, progress) &&
+             Qv__ScalePlane32f(image->fdata_g, image->fundo_g, w, h, ow, oh, flags, progress) &&
+             Qv__ScalePlane32f(image->fdata_b, image->fundo_b, w, h, ow, oh, flags, progress);
+    default:
+      return false;
+  }
+}
+
+ULONG Scaled(ULONG value, ULONG numerator, ULONG denominator) {
+  uint64_t v = uint64_t(value) * numerator / (denominator ? denominator : 1);
+  return static_cast<ULONG>(std::clamp<uint64_t>(v, 1, 0xFFFFFFFFu));
+}
+
+LONG ScaledOffset(LONG value, ULONG numerator, ULONG denominator) {
+  int64_t v = int64_t(value) * numerator / int64_t(denominator ? denominator : 1);
+  return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+BOOL Qv__ScaleImage(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
+  if (!image) return 0;
+  // Recording the step as a history action belongs to the transform action;
+  // the scaling itself is the same either way.
+  flags &= ~QvScale_Record;
+  width = std::max(width, 1u);
+  height = std::max(height, 1u);
+  const bool quiet = flags & QvScale_Quiet;
+  Qv_ProgressDisplay *progress =
+      quiet ? nullptr : Qv__BeginProgress(kScaleTitle, image->kind == QvImageKind_Image ? kScalingImage : kScalingLayer);
+
+  const ULONG ow = image->width, oh = image->height;
+  if (!Qv_BeginNewImageSize(image, width, height)) {
+    Qv__EndProgress(progress);
+    if (!quiet && Qv_OutOfMemory) Qv_OutOfMemory();
+    return 0;
+  }
+  bool ok = ScalePlanes(image, width, height, ow, oh, flags, progress);
+  if (ok) {
+    image->pos.x = ScaledOffset(image->pos.x, width, ow);
+    image->pos.y = ScaledOffset(image->pos.y, height, oh);
+    image->notify_hold.fetch_add(1);
+    if (flags & QvScale_Layers) {
+      for (Qv_Image *layer = first_layer(image); ok && layer; layer = next_layer(layer))
+        ok = Qv__ScaleImage(layer, Scaled(layer->width, width, ow), Scaled(layer->height, height, oh),
+                            flags | QvScale_Layers);
+    }
+    if (ok && image->inner_layer)
+      ok = Qv__ScaleImage(image->inner_layer, Scaled(image->inner_layer->width, width, ow),
+                          Scaled(image->inner_layer->height, height, oh), flags);
+    image->notify_hold.fetch_sub(1);
+    if (ok) ok = Qv_EndNewImageSize(image, width, height);
+  }
+  Qv__EndProgress(progress);
+  if (ok) return 1;
+  if (!quiet && Qv_OutOfMemory) Qv_OutOfMemory();
+  Qv_AbortNewImageSize(image);
+  return 0;
+}
+
+BOOL Qv__ScaleImageToImage(Qv_Image *dest, Qv_Image *source, ULONG flags) {
+  if (!dest || !source) return 0;
+  const bool smooth = flags & QvScale_Smooth;
+  const ULONG dw = dest->width, dh = dest->height, sw = source->width, sh = source->height;
+  auto plane = [&](UBYTE *const *d, UBYTE *const *s) -> bool {
+    return smooth ? Qv__SmoothScalePlane(d, s, dw, dh, sw, sh, flags, nullptr)
+                  : Qv__ScalePlane(d, s, dw, dh, sw, sh, flags, nullptr);
+  };
+  const ULONG from = source->depth, to = dest->depth;
+  if (from == 8 && to == 8) return plane(dest->data_single, source->data_single);
+  if (from == 8 && to == 24)
+    return plane(dest->data_r, source->data_single) && plane(dest->data_g, source->data_single) &&
+           plane(dest->data_b, source->data_single);
+  if (from == 24 && to == 8) return plane(dest->data_single, source->data_g);
+  if (from == 24 && to == 24) {
+    if (smooth)
+      return Qv__SmoothScaleRGB(dest->data_r, dest->data_g, dest->data_b, source->data_r,
+                                source->data_g, source->data_b, dw, dh, sw, sh, flags, nullptr);
+    return plane(dest->data_r, source->data_r) && plane(dest->data_g, source->data_g) &&
+           plane(dest->data_b, source->data_b);
+  }
+  if (from == 24 && to == 32 && smooth) {
+    if (!source->data_g || !dest->fdata_single) return 0;
+    Qv_InitDepthConversionLUTs(source);
+    float **grey = Qv_AllocPlane32f(sw, sh);
+    if (!grey) return 0;
+    for (ULONG y = 0; y < sh; ++y)
+      Qv__Line8ToFloat(grey[y], source->data_g[y], sw, source->inv_gamma, Qv_DepthLUT8(source));
+    BOOL ok = Qv__SmoothScalePlane32f(dest->fdata_single, grey, dw, dh, sw, sh, flags, nullptr);
+    Qv_FreeImageData(grey);
+    return ok;
+  }
+  return 0;
+}

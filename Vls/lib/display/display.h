@@ -1,0 +1,135 @@
+// Display lines: one row of an image's channel planes turned into one row of
+// 24-bit display pixels, 3 bytes per pixel in the order blue, green, red,
+// packed with no padding (the row form of a 24-bit device-independent
+// bitmap). The view redraw hands these rows to the host layer's pixel-array
+// write; printing builds its bitmap rows from them. The caller's output
+// buffer holds at least 3 bytes per output pixel.
+//
+// 8-bit sources are rows of one plane each (0 black, 255 full); an RGB image
+// passes its red, green and blue planes, a grey image its single plane three
+// times. Float sources are rows of float planes, 0.0 black and 1.0 white;
+// values outside 0 ... 1 (and NaN) are clamped on display.
+//
+// Float pixels reach the screen through the image's exposure factor and the
+// process-wide display tables Qv_DisplayTables, three byte tables of 4097
+// entries (index i = linear value i / 4096) keyed by the inverse display
+// gamma they were built for. A float maker rebuilds them when the image
+// base's DisplayLUTDirty is set or its inverse gamma differs from the key;
+// the exposure is applied per pixel and never causes a rebuild. A gamma table
+// file (a display calibration curve) may fill the tables instead
+// (Qv__LoadGammaLUT).
+//
+// Zoom step: 16.16 fixed point, source pixels per output pixel; output pixel
+// x reads source pixel (x * step) >> 16. Qv_DisplayZoomStep computes it.
+//
+// Locking: the tables are global and unlocked. Every float line is made by
+// the view redraw, which holds the image base's redraw semaphore for the
+// whole rectangle, so two rebuilds never overlap.
+#pragma once
+
+#include "host/exec/types.h"
+
+// Entries of one display table: indices 0 ... 4096 inclusive.
+constexpr ULONG QV_DISPLAY_LUT_ENTRIES = 4097;
+
+struct Qv_DisplayLUT {
+  UBYTE red[QV_DISPLAY_LUT_ENTRIES];
+  UBYTE green[QV_DISPLAY_LUT_ENTRIES];
+  UBYTE blue[QV_DISPLAY_LUT_ENTRIES];
+  float inv_gamma;  // the key the tables were last built for
+};
+
+// The process-wide tables shared by every view; zeroed at start (the rebuild
+// flag of the image base is set then, so the first float line builds them).
+extern Qv_DisplayLUT Qv_DisplayTables;
+
+// ---- 8-bit makers ----------------------------------------------------------
+
+// n pixels at 1:1; the rows are already offset to the first pixel.
+void Qv_MakeRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBYTE *out, ULONG n);
+// Nearest-pixel zoom of output pixels x1 ... x2 (inclusive); the rows start at
+// source pixel 0, out at output pixel x1. Nothing is written when x1 > x2.
+void Qv_MakeScaledRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBYTE *out,
+                          ULONG x1, ULONG x2, ULONG step);
+// Nearest-pixel zoom of a grey plane, the byte written three times.
+void Qv_MakeScaledGreyLine(UBYTE *out, const UBYTE *grey, ULONG x1, ULONG x2, ULONG step);
+// Bilinear zoom of 8-bit RGB planes (row-pointer arrays) for output row y and
+// output pixels x1 ... x2 of a zoomed width x height view of an image of
+// width x height. bytesPerRow is accepted for the exported form and unused.
+// Reads never go beyond the last source row and column.
+void Qv_MakeSmoothScaledRGBLine(UBYTE *const *red, UBYTE *const *green, UBYTE *const *blue,
+                                ULONG bytesPerRow, UBYTE *out, ULONG x1, ULONG x2, ULONG y,
+                                ULONG width, ULONG height, ULONG zoomedWidth,
+                                ULONG zoomedHeight);
+
+// ---- float makers ----------------------------------------------------------
+
+// n float pixels at 1:1 through exposure and the display tables.
+void Qv_MakeRGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out,
+                       ULONG n, float invGamma, float exposure);
+// Nearest-pixel zoom of float RGB, output pixels x1 ... x2.
+void Qv_MakeScaledRGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out,
+                             ULONG x1, ULONG x2, ULONG step, float invGamma, float exposure);
+// Nearest-pixel zoom of a float grey plane without exposure, gamma or table:
+// byte = value x 255 truncated, clamped to 0 ... 255.
+void Qv_MakeScaledGreyLine32f(UBYTE *out, const float *grey, ULONG x1, ULONG x2, ULONG step);
+
+// ---- tables ----------------------------------------------------------------
+
+// Fills one 4097-entry table: entry i = trunc(256 x (i / 4096) ^ invGamma),
+// 255 where that is not below 255 (or not a number).
+void Qv__CalcDisplayLUT(UBYTE *table, float invGamma);
+// The rebuild check of the float makers: rebuilds all three tables when the
+// rebuild flag is set or invGamma differs from the key, then stores the key
+// and clears the flag. Returns 1 when it rebuilt.
+BOOL Qv__CheckDisplayLUT(float invGamma);
+// Sets the rebuild flag (display gamma changed, custom table dropped).
+void Qv__InvalidateDisplayLUT();
+
+// The zoom step for an image width shown at zoomedWidth, worked out in 64
+// bits (the plain 32-bit shift would wrap for images 65536 pixels wide).
+// zoomedWidth 0 gives 0.
+ULONG Qv_DisplayZoomStep(ULONG width, ULONG zoomedWidth);
+
+// ---- gamma table files -----------------------------------------------------
+//
+// Text, one line per point, three numbers red, green, blue (0.0 ... 1.0, the
+// first line for input 0). Line j + 1 and line j span entries 16j ... 16j+15
+// of the tables, interpolated with both ends included; at most 256 lines are
+// used (entries 0 ... 4079), the entries behind the last interval are 255. A
+// line whose numbers do not all parse keeps the previous line's value for
+// those that do not; a last line without its newline is not used.
+
+// Largest gamma table file read; a calibration curve is a few kilobytes, so
+// anything bigger is not one.
+constexpr ULONG QV_GAMMA_FILE_MAX_BYTES = 256 * 1024;
+
+// Fills the three tables from the file and clears the rebuild flag; 1 on
+// success. 0, with tables and flag untouched, when the file cannot be read,
+// is not a regular file, is empty or bigger than QV_GAMMA_FILE_MAX_BYTES,
+// holds a NUL byte, its first line does not hold three numbers, or no
+// interval could be filled (a file truncated after its first line).
+BOOL Qv__LoadGammaLUT(CONST_STRPTR path, UBYTE *red, UBYTE *green, UBYTE *blue);
+// The same from text in memory (what the file form parses).
+BOOL Qv__ParseGammaLUT(const char *text, ULONG length, UBYTE *red, UBYTE *green, UBYTE *blue);
+// Loads a gamma table whose file name was read from data (a preference or a
+// list) from inside folder: the name must be a plain file name - no '/', not
+// "." or "..", not empty, shorter than 260 characters - so it cannot leave
+// the folder. 0 for any other name.
+BOOL Qv__LoadGammaLUTInFolder(CONST_STRPTR folder, CONST_STRPTR name, UBYTE *red, UBYTE *green,
+                              UBYTE *blue);
+
+// ---- image rows ------------------------------------------------------------
+
+struct Qv_Image;
+
+// One display line of an image's image data (where the pipeline leaves the
+// composite): output row y of the image shown at zoomedWidth x zoomedHeight,
+// output pixels x1 ... x2 (out starts at x1). Depth 8 shows its plane as
+// grey, 24 its colour planes, 32 and 96 their float planes through the
+// image's exposure and inv_gamma. At 1:1 the rows are copied; zoomed, the
+// nearest pixel is taken, or with smooth the bilinear maker for 8-bit
+// colour. 1, or 0 (nothing written) for a null image, a missing plane, a
+// zero size or a row or column outside the zoomed image.
+BOOL Qv_MakeImageDisplayLine(const Qv_Image *image, UBYTE *out, ULONG x1, ULONG x2, ULONG y,
+                             ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth);

@@ -1,0 +1,110 @@
+// Method ids and class ids of the history actions, tools and paint media
+// that the image core sends. The classes themselves live with the actions,
+// tools and media; these numbers are the contract between them and the core.
+#pragma once
+
+#include "host/exec/types.h"
+
+// RootAction (class word 0x1389).
+enum : ULONG {
+  Qv_SetActionName = 0x1389000C,      // (text) name shown in the history list
+  Qv_PerformAction = 0x13890014,      // () -> 1 success, 0 failure
+  Qv_SetActionLayer = 0x1389001E,     // (layer) also a creation tag
+  Qv_GetActionLayer = 0x13890028,     // () -> the action's layer
+  Qv_SetActionImage = 0x13890029,     // (image) also a creation tag
+  Qv_BeginActionEdit = 0x13890032,
+  Qv_EndActionEdit = 0x1389003C,
+  Qv_SetActionFlags = 0x1389010E,
+  Qv_SetActionQualifier = 0x13890122, // (1 or 2) first or second button
+  Qv_FreeActionSnapshot = 0x138901C2, // () drops the snapshot image, clears the image's snapshot
+  Qv_SetActionUndoable = 0x138901CD,  // (0 or 1)
+  Qv_SetActionPaintTarget = 0x13890230,
+  Qv_GetActionName = 0x1389000D,
+  Qv_GetActionImage = 0x1389002A,
+  Qv_GetActionFlags = 0x13890118,
+  Qv_UndoAction = 0x13890186,         // non-zero on success
+  Qv_RedoAction = 0x13890190,
+  Qv_GetActionUndoable = 0x138901CE,
+};
+
+// Flags of Qv_SetActionFlags.
+enum : ULONG {
+  QvActionFlag_UndoWithNext = 0x200,
+  QvActionFlag_Barrier = 0x400,
+  QvActionFlag_NoUndo = 0x800,
+};
+
+// Action classes the image core makes by name, with their class ids and
+// their own setters.
+enum : ULONG {
+  QvClassID_RootAction = 0x13890000,
+  QvClassID_MediaSettingsAction = 0x13940000,
+  QvClassID_ColourAction = 0x13960000,
+  QvClassID_ModeAction = 0x13980000,
+  QvClassID_FrameAction = 0x13A50000,
+
+  Qv_SetModeActionName = 0x10005A,      // ModeAction: the mode name
+  Qv_SetColourActionRGB = 0x1396000A,   // ColourAction: first colour 0x00BBGGRR
+  Qv_SetColourActionNewRGB = 0x1396001E,
+  Qv_SetColourActionFloat = 0x13960032,
+  Qv_SetColourActionNewFloat = 0x1396003C,
+  Qv_SetMediaActionName = 0x100068,     // MediaSettingsAction: the media name
+  Qv_SetFrameActionFrame = 0x13A5000A,
+  Qv_SetFrameActionOldFrame = 0x13A5001E,
+  Qv_SetFrameActionFlags = 0x13A50028,
+  Qv_SetCollapseActionMethod = 0x139B000A,  // CollapseAction: 0x100046 or 0x100456
+  Qv_SetFillActionOperand = 0x139A000A,     // FillImageAction: the fill operand
+  Qv_SetTransformActionFlags = 0x139D0032,
+  Qv_SetTransformActionWidth = 0x139D0046,
+  Qv_SetTransformActionHeight = 0x139D005A,
+};
+
+// Flags of Qv_SetTransformActionFlags.
+enum : ULONG {
+  QvTransform_Smooth = 1,
+  QvTransform_Nearest = 2,
+  QvTransform_WithLayers = 4,
+  QvTransform_Quiet = 16,
+  QvTransform_ToFloat = 128,
+  QvTransform_To8Bit = 256,
+};
+
+// History lists (ListTree / LinkedList): the first item is the newest action.
+enum : ULONG {
+  Qv_Remove = 0x470046,  // (object) to the parent group: unlink the member
+  Qv_GetFirstItem = 0x470050,
+  Qv_GetNextItem = 0x470064,
+};
+
+// Tools (RootTool, class word 0x1771).
+enum : ULONG {
+  Qv_GetToolUsesBrush = 0x1771000A,  // bit 0: the view draws the medium's outline
+  Qv_HandleToolInput = 0x1771001E,   // (image, Qv_InputEvent *) -> 1 consumed
+  Qv_GetToolPointer = 0x17710050,    // pointer shape number
+};
+
+// Paint media (RootMedia, class word 0x11).
+enum : ULONG {
+  Qv_SetMediaSize = 0x110014,
+  Qv_GetMediaSize = 0x11001E,
+  Qv_SetMediaPressure = 0x110028,
+  Qv_GetMediaPressure = 0x110032,
+  Qv_GetMediaSmearMode = 0x110186,
+  Qv_GetMediaWidth = 0x1101D6,
+  Qv_GetMediaHeight = 0x1101EA,
+  Qv_GetMediaModeName = 0x110212,
+};
+
+struct Qv_Image;
+
+// The global fill settings kept in the image base (32 bytes).
+struct Qv_Gradient {
+  ULONG words[6];
+  ULONG edge_mode;
+  WORD opacity;     // 255 at start-up
+  UWORD subpixel;
+};
+static_assert(sizeof(Qv_Gradient) == 32);
+
+// The cache of loaded sequence frames; its inside belongs to the frame code.
+struct Qv_FrameCache;

@@ -1,0 +1,76 @@
+// The image base record: the exported pointer and its start-up values.
+#include "Vls/lib/record/imagebase.h"
+
+#include <cstring>
+
+Qv_ImageBaseData *Qv_ImageBase = nullptr;
+IPTR Qv_ImageBaseLib = 0;
+
+namespace {
+
+// The one record; zeroed until the image side starts.
+Qv_ImageBaseData g_image_base;
+
+void CopyText(char *dest, size_t size, const char *text) {
+  std::strncpy(dest, text, size - 1);
+  dest[size - 1] = '\0';
+}
+
+void FillStartValues(Qv_ImageBaseData *b) {
+  NewList(&b->Images);
+  NewList(&b->LiveImages);
+  InitSemaphore(&b->ListLock);
+  CopyText(b->DefaultModeName, sizeof(b->DefaultModeName), "Paint");
+  CopyText(b->DefaultMediaName, sizeof(b->DefaultMediaName), "AirBrush");
+  b->GlobalColour[0] = 100, b->GlobalColour[1] = 177, b->GlobalColour[2] = 255;
+  b->ThumbWidth = 64, b->ThumbHeight = 48;
+  b->ScaleFlags = 5;
+  CopyText(b->NativeFormatName, sizeof(b->NativeFormatName), "Vellichrome");
+  CopyText(b->PrintName, sizeof(b->PrintName), "Vellichrome Image");
+  b->UndoBudget = 1;
+  b->BandRows = 256;
+  b->RoundZoom = 1;
+  b->MediaAdjustId = 0x110014;
+  b->GlobalGradient.opacity = 255;
+  b->Version = 6, b->Release = 178;
+  b->GridWidth = 16, b->GridHeight = 16;
+  b->FloatLevel = 32;
+  b->FileCellWidth = 160, b->FileCellHeight = 120;
+  b->FileThumbWidth = 160, b->FileThumbHeight = 120;
+  // Swap files live in the user's cache folder on Linux; these names are
+  // kept only as the record's first and second swap folder names.
+  CopyText(b->SwapFolder, sizeof(b->SwapFolder), "/tmp/VellichromeSwapFiles");
+  CopyText(b->SwapFolder2, sizeof(b->SwapFolder2), "/tmp/VellichromeSwapFiles2");
+  for (int i = 0; i < 3; ++i) {
+    b->DisplayGamma[i] = 2.2f;
+    b->ChannelGamma[i] = 1.7f;
+  }
+  b->DisplayLUTDirty = 1;
+  b->ShowSelectionOutline = 1;
+  b->PaintTarget = 1;
+  b->Gamma16 = 2.2f;
+}
+
+}  // namespace
+
+Qv_ImageBaseData *Qv__InitImageBaseRecord() {
+  if (!Qv_ImageBase) Qv_ImageBase = &g_image_base;
+  Qv_ImageBaseData *b = Qv_ImageBase;
+  if (b->OpenCount++ == 0) {
+    FillStartValues(b);
+    Qv_ImageBaseLib = reinterpret_cast<IPTR>(b);
+  }
+  return b;
+}
+
+void Qv__CleanupImageBaseRecord() {
+  Qv_ImageBaseData *b = Qv_ImageBase;
+  if (!b || b->OpenCount == 0 || --b->OpenCount > 0) return;
+  CleanupSemaphore(&b->ListLock);
+  Qv_ImageBaseLib = 0;
+  // The record is plain data apart from the lock just cleaned up.
+  std::memset(static_cast<void *>(b), 0, sizeof(*b));
+  // Closed: callers see no base rather than a zeroed one whose lock they
+  // would make anew and the next start-up would overwrite.
+  Qv_ImageBase = nullptr;
+}

@@ -1,0 +1,104 @@
+// Qv_ImageBase: the application-wide record of the image side - the image
+// lists and the lock that guards them, the active and the root image, the
+// shell's objects, the I/O library's global record, the global paint colour
+// and media, and the option words the preferences edit. There is one,
+// reached through the exported pointer Qv_ImageBase (the I/O library and the
+// camera plug-in use it too). The record's type is Qv_ImageBaseData, so that
+// the pointer can keep the name everybody uses.
+//
+// Lock order: ListLock guards Images, LiveImages and ActiveImage. It is held
+// only for list edits and membership tests, never while an image lock is
+// awaited and never while calling into an image; notifications are fired
+// after it is released. It comes after every image lock a thread holds.
+#pragma once
+
+#include "host/exec/types.h"
+#include "host/exec/exec.h"         // List, SignalSemaphore
+#include "Vls/lib/record/actionids.h" // Qv_Gradient, Qv_FrameCache
+
+struct Qv_Image;
+struct QVIO_GlobalData;
+
+struct Qv_ImageBaseData {
+  ULONG OpenCount;             // nesting of Qv_InitImageBase
+  struct List Images;          // top-level images, in order of addition
+  struct List LiveImages;      // every record from construction to disposal
+  struct SignalSemaphore ListLock;
+  Qv_Image *ActiveImage;
+  char LoadPath[260];
+  char LoadName[260];
+  char SavePath[260];
+  char SaveName[260];
+  ULONG RedrawMode;
+  ULONG App;
+  char DefaultModeName[128];   // "Paint"
+  char DefaultMediaName[128];  // "AirBrush"
+  ULONG GlobalColour[3];       // 100, 177, 255
+  float GlobalFColour[3];
+  Qv_Image *RootImage;         // 8 x 8, depth 24; its thread is the application's worker
+  ULONG ThumbWidth, ThumbHeight;  // 64, 48
+  ULONG MainWindow;
+  ULONG PanelWindow;
+  ULONG AutoRedo;
+  ULONG GlobalMedia;
+  ULONG ModeOptionsGroup, CurrentTool, ToolOptionsGroup, ToolOptionsPanel, ModeOptionsPanel,
+      InspectionPanel, ImageControlPanel;
+  ULONG ScaleFlags;            // 5
+  ULONG Screen;
+  ULONG Prefs;
+  char NativeFormatName[128];  // "Vellichrome"
+  char PrintName[128];
+  QVIO_GlobalData *QVIOGlobal;
+  APTR QvGlobal;               // Qv_GlobalData
+  APTR QvLibBase, QVIOLibBase;
+  ULONG UndoBudget;            // counted in image-sized buffers (1)
+  ULONG BandRows;              // 256
+  const char *const *LocaleStrings;
+  ULONG PreviewPanel;
+  ULONG ThumbRedraw, AskOnClose, CreateBackups, RequesterType, LoadSetsSave;
+  ULONG RoundZoom;             // 1
+  ULONG MediaAdjustId;         // 0x110014
+  ULONG NoUndo;
+  Qv_Gradient GlobalGradient;
+  ULONG MediaList;
+  ULONG PageSetup;
+  APTR RedrawLock;
+  APTR RedrawBuffer;
+  ULONG Version, Release;      // 6, 178
+  ULONG GridWidth, GridHeight; // 16, 16
+  LONG GridOffsetX, GridOffsetY;
+  ULONG ShowGrid;
+  ULONG CloseViewFirst;
+  ULONG FloatLevel;            // 32
+  ULONG FrameActionFlags;
+  Qv_FrameCache *FrameCache;
+  ULONG ThumbDisplayMode, ThumbSortMode;
+  ULONG FileCellWidth, FileCellHeight;    // 160, 120
+  ULONG FileThumbWidth, FileThumbHeight;  // 160, 120
+  char SwapFolder[260];
+  float DisplayGamma[3];       // 2.2 each
+  ULONG Convert8To32;
+  ULONG CustomLUT;
+  ULONG DisplayLUTDirty;       // 1
+  float ChannelGamma[3];       // 1.7 each
+  char SwapFolder2[260];
+  ULONG ShowSelectionOutline;  // 1
+  ULONG PaintTarget;           // 1 layer, 2 selection; handed to new actions
+  float Gamma16;               // gamma of 16-bit input (2.2)
+};
+
+// The exported pointer; null until Qv__InitImageBaseRecord points it at the
+// static record.
+extern Qv_ImageBaseData *Qv_ImageBase;
+// The image side's library base word that class libraries copy (also kept in
+// the object system's global record beside the image base); 0 until the
+// image base is up.
+extern IPTR Qv_ImageBaseLib;
+
+// Points Qv_ImageBase at the static record (when null) and fills the
+// start-up values above, lists empty and ListLock ready. Nested: counts
+// OpenCount. Returns the record.
+Qv_ImageBaseData *Qv__InitImageBaseRecord();
+// Counts OpenCount down; the last call tears the lists' lock down and clears
+// the record. Images must have been disposed before.
+void Qv__CleanupImageBaseRecord();

@@ -1,0 +1,151 @@
+// Files: deleting, renaming, copying, testing for a name, and temporary
+// files.
+//
+// A file is replaced by writing a new file beside it and renaming that over
+// the old one: if the program stops half way, the old file is still whole.
+#include "host/dos/dos.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Writes all of length bytes, resuming after interruptions.
+bool WriteAll(int fd, const char *bytes, size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, bytes, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool CopyData(int from, int to) {
+  static constexpr size_t kChunk = 1 << 16;
+  std::string chunk(kChunk, '\0');
+  while (true) {
+    ssize_t got = read(from, chunk.data(), kChunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    if (!WriteAll(to, chunk.data(), static_cast<size_t>(got))) return false;
+  }
+}
+
+// The name the copy must finally have: a target that is a link is replaced
+// where it points, as cp does, so the link itself survives.
+std::string FinalTarget(const char *to) {
+  struct stat info;
+  if (lstat(to, &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (char *resolved = realpath(to, nullptr)) {
+      std::string target(resolved);
+      std::free(resolved);
+      return target;
+    }
+  }
+  return to;
+}
+
+// Copies a regular file between file systems and deletes the original.
+ULONG MoveFileByCopy(const char *from, const char *to) {
+  if (!Qv_CopyFile(from, to)) return 0;
+  // A source that cannot be removed makes the move a failure; the complete
+  // copy stays, since it may have replaced a file of that name.
+  return unlink(from) == 0 ? 1 : 0;
+}
+
+// Copies a folder tree between file systems and deletes the original. The
+// new name must not exist yet; a failed copy is removed again.
+ULONG MoveFolderByCopy(const char *from, const char *to) {
+  if (mkdir(to, 0777) != 0) return 0;
+  std::string contents = std::string(from) + "/";
+  if (!Qv_CopyDir(contents.c_str(), to)) {
+    Qv_DeleteDir(to);
+    return 0;
+  }
+  return Qv_DeleteDir(from);
+}
+
+}  // namespace
+
+ULONG Qv_DeleteFile(const char *path) {
+  if (!path || path[0] == '\0') return 0;
+  if (unlink(path) == 0) return 1;
+  return rmdir(path) == 0 ? 1 : 0;
+}
+
+ULONG Qv_RenameFile(const char *from, const char *to) {
+  if (!from || !to || from[0] == '\0' || to[0] == '\0') return 0;
+  if (rename(from, to) == 0) return 1;
+  if (errno != EXDEV) return 0;
+  struct stat info;
+  if (lstat(from, &info) != 0) return 0;
+  if (S_ISDIR(info.st_mode)) return MoveFolderByCopy(from, to);
+  if (S_ISREG(info.st_mode)) return MoveFileByCopy(from, to);
+  return 0;  // links and special files are only renamed within a file system
+}
+
+ULONG Qv_CopyFile(const char *from, const char *to) {
+  if (!from || !to || from[0] == '\0' || to[0] == '\0') return 0;
+  // O_NONBLOCK: opening a named pipe must not wait for a writer.
+  int source = open(from, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (source < 0) return 0;
+  struct stat info;
+  if (fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(source);
+    return 0;
+  }
+  std::string target = FinalTarget(to);
+  // The new file is hidden beside the target until it is complete.
+  size_t fileStart = target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1;
+  std::string temporary = target.substr(0, fileStart) + "." + target.substr(fileStart) + ".XXXXXX";
+  int copy = mkstemp(temporary.data());
+  if (copy < 0) {
+    close(source);
+    return 0;
+  }
+  // The copy keeps the mode of the file it replaces, else the source's.
+  struct stat old;
+  mode_t mode = stat(target.c_str(), &old) == 0 ? old.st_mode : info.st_mode;
+  bool ok = CopyData(source, copy) && fchmod(copy, mode & 07777) == 0;
+  ok = close(copy) == 0 && ok;
+  close(source);
+  if (ok && rename(temporary.c_str(), target.c_str()) == 0) return 1;
+  unlink(temporary.c_str());
+  return 0;
+}
+
+ULONG Qv_DoesFileExist(const char *path) {
+  if (!path || path[0] == '\0') return 0;
+  struct stat info;
+  return stat(path, &info) == 0 ? 1 : 0;
+}
+
+ULONG Qv_GetTempFileName(char *out) {
+  if (!out) return 0;
+  out[0] = '\0';
+  const char *folder = std::getenv("TMPDIR");
+  if (!folder || folder[0] != '/') folder = "/tmp";
+  char name[QvMAX_PATH];
+  name[0] = '\0';
+  if (!AddPart(name, folder, sizeof name) || !AddPart(name, "VelXXXXXX", sizeof name)) {
+    // A temporary folder whose name is too long: fall back to /tmp.
+    std::strcpy(name, "/tmp/VelXXXXXX");
+  }
+  int fd = mkstemp(name);
+  if (fd < 0) return 0;
+  close(fd);
+  std::strcpy(out, name);
+  return 1;
+}

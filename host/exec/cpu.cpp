@@ -1,0 +1,49 @@
+// Processor feature detection through CPUID.
+//
+// A feature counts when the processor reports it and the system lets its
+// instructions run. On x86-64 CPUID always exists, and MMX, SSE and SSE2
+// belong to the architecture's base: the kernel enables their register
+// state for every process, so the reported bits are the answer and no
+// instruction needs to be tried under a trap handler. 3DNow! needs no
+// system support beyond MMX's and counts when reported.
+#include "host/exec/cpu.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace {
+
+constexpr ULONG kMmxBit = 1u << 23;       // leaf 1, EDX
+constexpr ULONG kSseBit = 1u << 25;       // leaf 1, EDX
+constexpr ULONG kSse2Bit = 1u << 26;      // leaf 1, EDX
+constexpr ULONG k3DNowBit = 1u << 31;     // leaf 0x80000001, EDX
+constexpr ULONG kExtendedFeatures = 0x80000001u;
+
+}  // namespace
+
+ULONG Qv_CpuFeaturesFromCpuid(ULONG edx1, ULONG maxExtended, ULONG edxExtended) {
+  ULONG mask = 0;
+  if (edx1 & kMmxBit) mask |= QvCPU_MMX;
+  if (edx1 & kSseBit) mask |= QvCPU_SSE;
+  if (edx1 & kSse2Bit) mask |= QvCPU_SSE2;
+  // Leaf 0x80000000 answers the highest extended leaf; below 0x80000000 the
+  // processor has none and the word is meaningless.
+  if (maxExtended >= kExtendedFeatures && (edxExtended & k3DNowBit)) mask |= QvCPU_3DNow;
+  return mask;
+}
+
+ULONG detect_cpu_features(void * /*record*/) {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned int eax, ebx, ecx, edx;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return 0;
+  ULONG edx1 = edx;
+  ULONG maxExtended = __get_cpuid_max(0x80000000u, nullptr);
+  ULONG edxExtended = 0;
+  if (maxExtended >= kExtendedFeatures && __get_cpuid(kExtendedFeatures, &eax, &ebx, &ecx, &edx))
+    edxExtended = edx;
+  return Qv_CpuFeaturesFromCpuid(edx1, maxExtended, edxExtended);
+#else
+  return 0;
+#endif
+}

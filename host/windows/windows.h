@@ -1,0 +1,236 @@
+// Host windows and the screen: the program's one screen is a top-level
+// frame window; every toolkit window is a host Window inside it (a child
+// window with a caption, close box and sizing border drawn by this layer),
+// a top-level window of its own (window type 0x40), or an override-redirect
+// pop-up (menus, lists, tooltips). The screen and every window run their
+// own event loop on a GUI thread of their own with their own connection to
+// the window system; the loop's poll time-out is the 100 ms timer tick.
+//
+// Input arrives as QvIDCMPMessages (host/windows/idcmp.h) on the window's UserPort,
+// a port created by the opener, so it signals the opener's task.
+//
+// Drawing: each Window has a RastPort (host/graphics/rastport.h) on a frame buffer
+// covering the whole window, frame included (rast-port coordinates are
+// window coordinates). Whoever draws calls Qv_FlushRastPort (or EndRefresh)
+// afterwards; the GUI thread then puts the damaged area on the screen.
+//
+// Lock order: Forbid guards the open-window list, the active and hovered
+// window, the qualifier word, the Window fields that the GUI threads change
+// (LeftEdge, TopEdge, Width, Height, MouseX, MouseY, State) and the ports.
+// Nothing waits for another thread while holding it.
+#pragma once
+
+#include <string>
+
+#include "host/exec/exec.h"
+#include "host/windows/idcmp.h"
+#include "host/graphics/rastport.h"
+
+struct Screen;
+namespace qv::win {
+class HostWindow;
+class HostScreen;
+}  // namespace qv::win
+struct NewWindow;
+struct NewScreen;
+
+// Window flags (QvWA_Flags).
+enum : ULONG {
+  QvWFLG_PopUp = 0x800,     // no frame, no caption
+  QvWFLG_Activate = 0x1000, // becomes the active window when opened
+};
+
+// Window tags of OpenWindowTagList.
+enum : ULONG {
+  QvWA_Left = 0x80000064,
+  QvWA_Top = 0x80000065,
+  QvWA_Width = 0x80000066,        // client width; the frame is added
+  QvWA_Height = 0x80000067,       // client height
+  QvWA_IDCMP = 0x8000006A,
+  QvWA_Flags = 0x8000006B,
+  QvWA_Title = 0x8000006E,
+  QvWA_ScreenTitle = 0x8000006F,  // accepted and ignored
+  QvWA_CustomScreen = 0x80000070,
+  QvWA_InnerWidth = 0x80000076,
+  QvWA_InnerHeight = 0x80000077,
+  QvWA_PubScreen = 0x80000079,
+  QvWA_WindowObject = 0x80002773, // handle of the owning toolkit Window
+};
+
+// Screen tags of OpenScreenTagList.
+enum : ULONG {
+  QvSA_Left = 0x80000021,
+  QvSA_Width = 0x80000023,
+  QvSA_Height = 0x80000024,
+  QvSA_Title = 0x80000028,
+};
+
+// Window states (Window::State).
+enum : LONG {
+  QvWSTATE_Open = 0,
+  QvWSTATE_Opening = 1,
+  QvWSTATE_Closing = -1,
+};
+
+struct Window {
+  Node WindowNode;  // link in the open-window list
+  // Outer box, frame included: frame client coordinates, desktop
+  // coordinates for top-level windows.
+  WORD LeftEdge, TopEdge, Width, Height;
+  // Last mouse position relative to the outer corner.
+  WORD MouseY, MouseX;
+  WORD MinWidth, MinHeight;
+  UWORD MaxWidth, MaxHeight;  // 0: no limit
+  ULONG Flags;                // QvWFLG_
+  char *Title;                // the window's own copy
+  struct Screen *WScreen;
+  struct RastPort *RPort;
+  BYTE BorderLeft, BorderTop, BorderRight, BorderBottom;  // 0 for pop-ups
+  ULONG IDCMPFlags;           // stored; every class is posted
+  MsgPort *UserPort;          // made by the opener
+  LONG State;                 // QvWSTATE_
+  ULONG WindowObject;         // owning toolkit Window (QvWA_WindowObject)
+  struct Layer *WLayer;
+  APTR UserData;              // free for the owner (the toolkit's Window instance)
+  qv::win::HostWindow *Host;  // the GUI thread's side
+};
+
+struct Screen {
+  // Before the frame exists: the work area; then the frame's position and
+  // its client size plus 1.
+  WORD LeftEdge, TopEdge, Width, Height;
+  char *Title;                // the screen's own copy
+  struct RastPort RastPort;   // on the frame's frame buffer
+  const ULONG *ColorTable;    // 256 pens, 0x00BBGGRR (Qv_HostColorTable())
+  ULONG Creating;             // 1 until the frame window exists
+  qv::win::HostScreen *Host;  // the GUI thread's side
+};
+
+// The window-system record ("intuition.library").
+struct IntuitionBase {
+  struct Window *ActiveWindow;  // receives buttons, keys and the wheel; under Forbid
+  struct Screen *FirstScreen;
+};
+extern struct IntuitionBase *IntuitionBase;
+
+// Start and stop. init_graphics starts the windowing backend chosen by
+// $VELLICHROME_BACKEND ("x11", the default, or "headless"), or by
+// Qv_InitGraphicsBackend; it returns 0 and prints why on standard error
+// when no display can be opened.
+ULONG init_graphics();
+ULONG Qv_InitGraphicsBackend(const char *backend);
+void cleanup_graphics();
+// Bits per pixel of the display, read by the start-up checks.
+extern ULONG Qv_DisplayBitsPerPixel;
+
+// The screen.
+struct Screen *OpenScreenTagList(struct NewScreen *ignored, const TagItem *tags);
+template <class... Args>
+struct Screen *OpenScreenTags(struct NewScreen *ignored, Args... args) {
+  const auto tags = Qv_TagList(args...);
+  return OpenScreenTagList(ignored, tags.data());
+}
+struct Screen *LockPubScreen(const char *name);
+// Returns 1. The program's screen stays until cleanup_graphics; any other
+// screen is torn down.
+ULONG CloseScreen(struct Screen *screen);
+// The default screen, NULL before the first OpenScreenTagList.
+struct Screen *Qv_GetDefaultScreen();
+
+// Windows.
+struct Window *OpenWindowTagList(struct NewWindow *ignored, const TagItem *tags);
+template <class... Args>
+struct Window *OpenWindowTags(struct NewWindow *ignored, Args... args) {
+  const auto tags = Qv_TagList(args...);
+  return OpenWindowTagList(ignored, tags.data());
+}
+void CloseWindow(struct Window *window);
+// Inner width and height; the border sizes are added. Asynchronous.
+void ChangeWindowBox(struct Window *window, WORD left, WORD top, WORD width, WORD height);
+void SetWindowTitles(struct Window *window, const char *windowTitle, const char *screenTitle);
+LONG WindowLimits(struct Window *window, WORD minWidth, WORD minHeight, UWORD maxWidth, UWORD maxHeight);
+void ActivateWindow(struct Window *window);
+void WindowToFront(struct Window *window);
+void WindowToBack(struct Window *window);
+// The open host window at (w's LeftEdge + MouseX, TopEdge + MouseY), the
+// top-most one there; NULL over no window of ours.
+struct Window *Qv_FindWindowUnderMouse(struct Window *window);
+// The window system holds the pointer for the pressed window while a
+// button is down; these only keep the interface.
+ULONG Qv_GrabMousePointer(struct Window *window);
+ULONG Qv_UngrabMousePointer(struct Window *window);
+
+// Pointer shapes over a window's client area.
+enum : ULONG {
+  QvPTR_Arrow = 0,
+  QvPTR_Move,
+  QvPTR_Busy,
+  QvPTR_Crosshair,
+  QvPTR_Text,
+  QvPTR_SizeWE,
+  QvPTR_SizeNS,
+  QvPTR_SizeNWSE,
+  QvPTR_SizeNESW,
+};
+// Sets the pointer shape over the window's client area (the frame shows its
+// own sizing shapes); NULL window: every open window. Applied on the
+// window's GUI thread; returns at once.
+void Qv_SetWindowPointer(struct Window *window, ULONG shape);
+
+// Refresh bracket of the toolkit: BeginRefresh clips drawing to the window's
+// refresh rectangle (Qv_SetRefreshRectangle on the window's layer);
+// EndRefresh ends it and puts what was drawn on the screen.
+void BeginRefresh(struct Window *window);
+void EndRefresh(struct Window *window, ULONG complete);
+
+// The host state kept for the toolkit.
+struct Window *Qv_GetHoveredWindow();
+// The frame sizes of the last framed window that was opened.
+void Qv_GetWindowBorderSizes(LONG *left, LONG *right, LONG *top, LONG *bottom);
+// The qualifier word (QvQUAL_ bits) as the window procedures last set it.
+UWORD Qv_GetHostQualifier();
+// Posts QvIDCMP_MenuCommand with the command to the host window of the main
+// toolkit window (the toolkit-drawn menu bar calls it).
+void Qv_PostMenuCommand(UWORD command);
+
+// Runs fn(window, data) on the window's GUI thread and returns its result,
+// waiting for it (the calling thread must not be that GUI thread's opener
+// holding Forbid). Run at once when called on that GUI thread. Returns 0
+// when the window is closing.
+IPTR Qv_CallOnWindowThread(struct Window *window, IPTR (*fn)(struct Window *, void *), void *data);
+
+// What the toolkit and the application tell this layer; any entry may be
+// NULL. Installed once at start-up, before windows open.
+struct QvWindowHooks {
+  // The window type of a toolkit Window (Qv_GetWindowType); NULL: 1.
+  ULONG (*WindowType)(ULONG windowObject);
+  // The window type of the toolkit Window that owns a pop-up (the top-most
+  // object above it); NULL: 1.
+  ULONG (*PopUpOwnerType)(ULONG windowObject);
+  // The host window of the main toolkit window (close box of the frame,
+  // menu commands); NULL or returning NULL: nothing is posted.
+  struct Window *(*MainHostWindow)();
+  // Open this image file (queue Qv_OpenImage to the root image). The hook
+  // owns `path` (malloc'd) and frees it with free().
+  void (*OpenPath)(char *path);
+  // Open the file requester in this folder. Owns `path` as above.
+  void (*OpenFolder)(char *path);
+};
+void Qv_SetWindowHooks(const QvWindowHooks *hooks);
+
+// Single-instance hand-over: a per-user Unix socket in $XDG_RUNTIME_DIR
+// (mode 0600) through which a second start of the program asks the first
+// one to open a file. Peers of another user and malformed requests are
+// refused; each accepted path reaches the OpenPath hook as its own copy.
+//
+// The socket's path; empty when $XDG_RUNTIME_DIR is not a private folder
+// of ours (then there is no hand-over).
+std::string Qv_HandOverSocketPath();
+// Asks a running instance to open `path` (made absolute here). TRUE when it
+// accepted; FALSE when none runs or it refused.
+BOOL Qv_HandOverPath(const char *path);
+BOOL Qv_HandOverPathTo(const char *socketPath, const char *path);
+// Starts / stops serving hand-over requests (the screen does this for the
+// program; tests pass a socket path of their own).
+BOOL Qv_StartHandOverServer(const char *socketPath);
+void Qv_StopHandOverServer();

@@ -1,0 +1,246 @@
+// The GUI-thread side of host windows and the screen, shared by the
+// windows sources. Not for use outside host/windows*.cpp and host/windows/tablet.cpp.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+
+#include "host/windows/windows.h"
+#include "platform/backend.h"
+
+namespace qv::win {
+
+// The frame our layer draws around framed windows.
+constexpr int kBorder = 4;    // sizing border on every side
+constexpr int kCaption = 20;  // caption bar below the top border
+constexpr int kCloseBox = 16; // close box, square, at the caption's right end
+constexpr int kTickMs = 100;  // the timer tick
+
+// A GUI thread: its connection, its event loop and the requests other
+// threads queue for it. Lock order: Forbid, then requestLock_, then
+// damageLock_ (each held only for queue or rectangle updates).
+class GuiThread {
+ public:
+  virtual ~GuiThread();
+
+  // Starts the thread running Body(); false when it cannot start.
+  bool Start(const char *name);
+  // Asks the loop to end and waits for the thread.
+  void StopAndJoin();
+  bool OnThisThread() const { return std::this_thread::get_id() == threadId_.load(); }
+
+  // Queues fn for the loop (run=false when the loop ended without running it).
+  void Post(std::function<void(bool run)> fn);
+  // Runs fn on the loop and waits for it; runs it at once on this thread.
+  IPTR Call(const std::function<IPTR()> &fn);
+
+  // Adds an area (exclusive maxima) to be put on the surface, from any thread.
+  void AddDamage(const platform::PixelRect &area);
+
+  // The frame buffer: one block the size of the desktop, so that sizing a
+  // window never moves its pixels while another thread draws into them.
+  bool AllocFrameBuffer(int width, int height);
+  // Fills [x0, x1) x [y0, y1) of the frame buffer (clipped) with a pixel.
+  void Fill(int x0, int y0, int x1, int y1, uint32_t pixel);
+  uint32_t *Row(int y) const { return pixels_ + size_t(y) * size_t(stride_); }
+  int Capacity(bool horizontal) const { return horizontal ? capacityWidth_ : capacityHeight_; }
+  BitMap *FrameBitMap() { return &bitmap_; }
+
+  platform::Connection *Conn() const { return conn_.get(); }
+  platform::SurfaceId Surface() const { return surface_; }
+
+ protected:
+  // Runs on the thread: opens the connection, calls SetUp, runs the loop,
+  // calls TearDown.
+  virtual bool SetUp() = 0;
+  virtual void HandleEvent(platform::Event &event) = 0;
+  virtual void Tick() {}
+  virtual void TearDown() {}
+  // Reports the outcome of SetUp to Start's caller.
+  virtual void Opened(bool ok) = 0;
+
+  void PutDamage();
+  void Loop();
+  void Dispatch(platform::Event &event);
+
+  std::unique_ptr<platform::Connection> conn_;
+  platform::SurfaceId surface_ = 0;
+  int surfaceWidth_ = 0, surfaceHeight_ = 0;
+
+ private:
+  void Main();
+  void RunRequests();
+
+  pthread_t nativeThread_{};
+  bool started_ = false;
+  std::atomic<std::thread::id> threadId_{};
+  std::mutex requestLock_;
+  std::deque<std::function<void(bool)>> requests_;  // under requestLock_
+  bool quit_ = false;                                // under requestLock_
+  bool ended_ = false;                               // under requestLock_
+  std::function<void()> wake_;  // wakes the loop while it runs; under requestLock_
+
+  std::mutex damageLock_;
+  platform::PixelRect damage_;
+
+  // Held while pixels are written (the drawing calls, through the
+  // BitMap's PixelLock) and while they are put on the screen. Lock order:
+  // pixelLock_, then damageLock_, then requestLock_, then the connection's
+  // own locks.
+  std::recursive_mutex pixelLock_;
+  uint32_t *pixels_ = nullptr;
+  int stride_ = 0;
+  int capacityWidth_ = 0, capacityHeight_ = 0;
+  BitMap bitmap_{};
+};
+
+// How a window sits on the desktop.
+enum class Placement {
+  Child,       // inside the frame, frame client coordinates
+  TopLevel,    // its own top-level window, desktop coordinates
+  PopUp,       // override-redirect, frame client coordinates
+  DesktopPopUp // override-redirect, desktop coordinates
+};
+
+enum class Drag { None, Move, Size, CloseBox };
+
+// Edges taken by a sizing drag.
+enum : unsigned { kEdgeLeft = 1, kEdgeRight = 2, kEdgeTop = 4, kEdgeBottom = 8 };
+
+class HostWindow final : public GuiThread {
+ public:
+  explicit HostWindow(Window *window) : window_(window) {}
+
+  // Waits until the GUI thread made the window or gave up.
+  bool WaitOpened();
+
+  Window *window_;
+  ULONG type_ = 1;
+  Placement placement_ = Placement::Child;
+  bool framed_ = false;
+  uint64_t stacking_ = 0;  // under Forbid; higher is nearer the viewer
+  RastPort decorPort_{};   // the GUI thread's own port for the frame it draws
+
+  // A drag of the frame (move, size, close box), on the GUI thread.
+  Drag drag_ = Drag::None;
+  unsigned dragEdges_ = 0;
+  int dragRootX_ = 0, dragRootY_ = 0;
+  int dragLeft_ = 0, dragTop_ = 0, dragWidth_ = 0, dragHeight_ = 0;
+
+  // Pointer shapes: the client area's, and the one shown now (GUI thread).
+  std::atomic<uint32_t> clientPointer_{platform::kPointerArrow};
+  uint32_t shownPointer_ = platform::kPointerArrow;
+  void ShowPointer(uint32_t shape);
+  // The pointer shape for a position: sizing shapes on the border.
+  uint32_t PointerAt(int x, int y) const;
+
+  // The last tablet sample posted, to drop samples that change nothing.
+  bool tabletValid_ = false;
+  WORD tabletX_ = 0, tabletY_ = 0;
+  LONG tabletPressure_ = -1;
+
+  void DrawFrame();  // caption, title, close box and border, then put
+  // Moves and sizes the window system's window (outer box, own coordinates).
+  void MoveSurface(int left, int top, int width, int height);
+  void Raise();
+  // Desktop position of the window's coordinate origin.
+  void Origin(int &x, int &y) const;
+
+ protected:
+  bool SetUp() override;
+  void HandleEvent(platform::Event &event) override;
+  void Tick() override;
+  void TearDown() override;
+  void Opened(bool ok) override;
+
+ private:
+  void Configured(const platform::Event &event);
+  void Exposed(const platform::Event &event);
+  bool FrameButton(const platform::Event &event);
+  void DragTo(const platform::Event &event);
+  void Button(const platform::Event &event);
+  void Motion(const platform::Event &event);
+
+  std::mutex openLock_;
+  std::condition_variable openChanged_;
+  int openResult_ = -1;  // -1 pending, 0 failed, 1 open
+};
+
+class HostScreen final : public GuiThread {
+ public:
+  explicit HostScreen(Screen *screen) : screen_(screen) {}
+  bool WaitOpened();
+
+  Screen *screen_;
+  // The frame's client origin on the desktop.
+  std::atomic<int> originX_{0}, originY_{0};
+
+ protected:
+  bool SetUp() override;
+  void HandleEvent(platform::Event &event) override;
+  void TearDown() override;
+  void Opened(bool ok) override;
+
+ private:
+  std::mutex openLock_;
+  std::condition_variable openChanged_;
+  int openResult_ = -1;
+};
+
+// Shared state of the window procedures (statics of the windows sources).
+List &OpenWindows();              // under Forbid
+Window *&HoveredWindow();         // under Forbid
+UWORD &QualifierWord();           // under Forbid
+uint64_t NextStacking();          // under Forbid
+QvWindowHooks Hooks();  // a copy, taken under Forbid
+platform::Backend *Backend();
+
+// Desktop position of a window's outer corner (under Forbid).
+void DesktopCorner(const Window *window, int &x, int &y);
+
+// Makes the window the active one (caller holds Forbid): the previous one
+// gets QvIDCMP_InactiveWindow and redraws its caption, the window gets
+// QvIDCMP_ActiveWindow. Nothing when it is already active.
+void ActivateLocked(Window *window);
+
+// Keys, from whichever GUI thread the window system gave them to: to the
+// active window (dropped when there is none).
+void KeyEvent(const platform::Event &event);
+void WheelEvent(const platform::Event &event);
+// The qualifier bits of the modifier keys in an event's state.
+UWORD ModifierQualifier(uint32_t state);
+
+// The Windows virtual-key number of a keysym, 0 for none.
+UWORD VirtualKeyOf(uint32_t keysym);
+// The code of QvIDCMP_VanillaKey for a typed character (Ctrl+letter gives the
+// letter, by Shift upper or lower case).
+UWORD VanillaCode(uint32_t character, UWORD qualifier);
+
+// Dropped data: a text/uri-list, checked and handed to the hooks.
+void HandleDrop(const std::string &uriList);
+// The local paths of a text/uri-list (file URIs of this machine only;
+// anything malformed is left out).
+std::vector<std::string> ParseUriList(const std::string &uriList);
+
+// Sets up a rast port on a GUI thread's frame buffer: drawing is put on
+// the screen when the drawer flushes it.
+void PrepareRastPort(RastPort *rp, GuiThread *thread, Window *window);
+// The frame buffer pixel of pen 0 (the button face).
+uint32_t FacePixel();
+// The frame's surface, 0 before it exists.
+platform::SurfaceId FrameSurface(const Screen *screen);
+// Ends the program's screen and forgets it (every window closed first).
+void TearDownDefaultScreen();
+
+// The frame sizes of framed windows.
+void FrameSizes(BYTE &left, BYTE &top, BYTE &right, BYTE &bottom);
+
+}  // namespace qv::win

@@ -1,0 +1,220 @@
+// The GUI thread of a host window or of the screen: its connection, its
+// event loop with the 100 ms tick as poll time-out, the requests other
+// threads queue for it, and putting damaged areas of its frame buffer.
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+
+#include "host/windows/windows_private.h"
+
+namespace qv::win {
+
+GuiThread::~GuiThread() {
+  if (started_) StopAndJoin();
+  std::free(pixels_);
+}
+
+bool GuiThread::Start(const char *name) {
+  // A thread of our own size: the loop, the backend and the hooks into the
+  // toolkit run on it.
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 1024 * 1024);
+  pthread_t handle;
+  auto entry = [](void *self) -> void * {
+    static_cast<GuiThread *>(self)->Main();
+    return nullptr;
+  };
+  int failed = pthread_create(&handle, &attributes, entry, this);
+  pthread_attr_destroy(&attributes);
+  if (failed) return false;
+  pthread_setname_np(handle, name);
+  nativeThread_ = handle;
+  started_ = true;
+  return true;
+}
+
+// The wake-up is called with requestLock_ held: Main clears wake_ under
+// that lock before it destroys the connection, so the connection is alive
+// for the call. The connection never takes requestLock_.
+void GuiThread::StopAndJoin() {
+  {
+    std::lock_guard lock(requestLock_);
+    quit_ = true;
+    if (wake_) wake_();
+  }
+  if (started_ && !OnThisThread()) {
+    pthread_join(nativeThread_, nullptr);
+    started_ = false;
+  }
+}
+
+void GuiThread::Main() {
+  threadId_.store(std::this_thread::get_id());
+  platform::Backend *backend = Backend();
+  conn_ = backend ? backend->connect() : nullptr;
+  bool ok = conn_ && SetUp();
+  if (ok) {
+    {
+      std::lock_guard lock(requestLock_);
+      platform::Connection *conn = conn_.get();
+      wake_ = [conn] { conn->wake(); };
+    }
+    Opened(true);
+    Loop();
+    TearDown();
+  } else {
+    Opened(false);
+  }
+  {
+    std::lock_guard lock(requestLock_);
+    wake_ = nullptr;
+    quit_ = true;
+    ended_ = true;
+  }
+  RunRequests();  // tells waiting callers that nothing ran
+  if (conn_ && surface_) conn_->destroySurface(surface_);
+  surface_ = 0;
+  conn_.reset();
+}
+
+void GuiThread::Loop() {
+  using Clock = std::chrono::steady_clock;
+  auto nextTick = Clock::now() + std::chrono::milliseconds(kTickMs);
+  for (;;) {
+    {
+      std::lock_guard lock(requestLock_);
+      if (quit_) return;
+    }
+    int wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count());
+    platform::Event event;
+    if (conn_->nextEvent(event, std::max(wait, 0))) {
+      Dispatch(event);
+      // Everything already queued before the requests and the put.
+      while (conn_->nextEvent(event, 0)) Dispatch(event);
+    }
+    RunRequests();
+    auto now = Clock::now();
+    if (now >= nextTick) {
+      Tick();
+      nextTick += std::chrono::milliseconds(kTickMs);
+      if (nextTick < now) nextTick = now + std::chrono::milliseconds(kTickMs);
+    }
+    PutDamage();
+  }
+}
+
+// A call injected among the events runs once everything before it is
+// handled and shown.
+void GuiThread::Dispatch(platform::Event &event) {
+  if (event.kind != platform::EventKind::Call) {
+    HandleEvent(event);
+    return;
+  }
+  RunRequests();
+  PutDamage();
+  if (event.call) event.call();
+}
+
+void GuiThread::Post(std::function<void(bool)> fn) {
+  {
+    std::lock_guard lock(requestLock_);
+    if (!ended_) {
+      requests_.push_back(std::move(fn));
+      fn = nullptr;
+      if (wake_) wake_();
+    }
+  }
+  if (fn) fn(false);  // the loop is gone: the request cannot run
+}
+
+void GuiThread::RunRequests() {
+  for (;;) {
+    std::function<void(bool)> fn;
+    bool run;
+    {
+      std::lock_guard lock(requestLock_);
+      if (requests_.empty()) return;
+      fn = std::move(requests_.front());
+      requests_.pop_front();
+      run = !ended_;
+    }
+    fn(run);
+  }
+}
+
+IPTR GuiThread::Call(const std::function<IPTR()> &fn) {
+  if (OnThisThread()) return fn();
+  auto result = std::make_shared<std::promise<IPTR>>();
+  std::future<IPTR> answer = result->get_future();
+  Post([result, &fn](bool run) { result->set_value(run ? fn() : 0); });
+  return answer.get();
+}
+
+void GuiThread::AddDamage(const platform::PixelRect &area) {
+  if (area.empty()) return;
+  bool wasEmpty;
+  {
+    std::lock_guard lock(damageLock_);
+    wasEmpty = damage_.empty();
+    if (wasEmpty) {
+      damage_ = area;
+    } else {
+      damage_.x0 = std::min(damage_.x0, area.x0);
+      damage_.y0 = std::min(damage_.y0, area.y0);
+      damage_.x1 = std::max(damage_.x1, area.x1);
+      damage_.y1 = std::max(damage_.y1, area.y1);
+    }
+  }
+  if (wasEmpty && !OnThisThread()) {
+    std::lock_guard lock(requestLock_);
+    if (wake_) wake_();
+  }
+}
+
+void GuiThread::PutDamage() {
+  platform::PixelRect area;
+  {
+    std::lock_guard lock(damageLock_);
+    area = damage_;
+    damage_ = platform::PixelRect();
+  }
+  area.x1 = std::min(area.x1, surfaceWidth_);
+  area.y1 = std::min(area.y1, surfaceHeight_);
+  if (area.empty() || !surface_ || !pixels_) return;
+  platform::PixelBuffer buffer{pixels_, size_t(stride_) * 4, capacityWidth_, capacityHeight_};
+  {
+    std::lock_guard pixels(pixelLock_);
+    conn_->put(surface_, buffer, area);
+  }
+  conn_->flush();
+}
+
+bool GuiThread::AllocFrameBuffer(int width, int height) {
+  width = std::max(width, 1);
+  height = std::clamp(height, 1, 65535);
+  width = std::min(width, 65535);
+  // calloc of a large block maps zero pages: rows never drawn cost nothing.
+  pixels_ = static_cast<uint32_t *>(std::calloc(size_t(width) * size_t(height), 4));
+  if (!pixels_) return false;
+  stride_ = width;
+  capacityWidth_ = width;
+  capacityHeight_ = height;
+  Qv_InitFrameBuffer(&bitmap_, pixels_, ULONG(width), ULONG(height), ULONG(width) * 4);
+  bitmap_.PixelLock = &pixelLock_;
+  return true;
+}
+
+void GuiThread::Fill(int x0, int y0, int x1, int y1, uint32_t pixel) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, capacityWidth_);
+  y1 = std::min(y1, capacityHeight_);
+  std::lock_guard pixels(pixelLock_);
+  for (int y = y0; y < y1; ++y) std::fill(Row(y) + x0, Row(y) + std::max(x0, x1), pixel);
+}
+
+}  // namespace qv::win
