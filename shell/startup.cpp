@@ -16,6 +16,8 @@
 #include "host/exec/libraries.h"
 #include "host/windows/windows.h"
 #include "shell/WorkArea.h"
+#include "shell/classes.h"
+#include "shell/hooks.h"
 
 namespace {
 
@@ -86,24 +88,36 @@ int Qv_VellichromeMain(int argc, char **argv) {
   }
   sigset_t stopSignals;
   BlockStopSignals(&stopSignals);
+  if (!Qv_StartProgram()) return 1;
+  const int status = Run(&stopSignals);
+  Qv_StopProgram();
+  return status;
+}
+
+bool Qv_StartProgram() {
   if (!Qv_InitHostKernel()) {
     std::fprintf(stderr, "vellichrome: the host kernel could not start\n");
-    return 1;
+    return false;
   }
   if (!Qv_Init()) {
     std::fprintf(stderr, "vellichrome: the object system could not start\n");
     Qv_CleanupHostKernel();
-    return 1;
+    return false;
   }
+  Qv_InitApplicationClasses(Qv_GetGlobalData());
+  Qv_InstallShellHooks();
   if (!Qv_InitWorkAreaClass()) {
     std::fprintf(stderr, "vellichrome: the work area class could not be registered\n");
-    Qv_CleanUp();
-    Qv_CleanupHostKernel();
-    return 1;
+    Qv_StopProgram();
+    return false;
   }
-  const int status = Run(&stopSignals);
+  return true;
+}
+
+void Qv_StopProgram() {
   Qv_CleanupWorkAreaClass();
+  Qv_RemoveShellHooks();
+  Qv_CleanupApplicationClasses();
   Qv_CleanUp();
   Qv_CleanupHostKernel();
-  return status;
 }

@@ -217,6 +217,8 @@ struct QvWindowHooks {
   void (*OpenFolder)(char *path);
 };
 void Qv_SetWindowHooks(const QvWindowHooks *hooks);
+// A copy of the hooks as they stand.
+QvWindowHooks Qv_GetWindowHooks();
 
 // Single-instance hand-over: a per-user Unix socket in $XDG_RUNTIME_DIR
 // (mode 0600) through which a second start of the program asks the first
