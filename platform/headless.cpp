@@ -194,6 +194,10 @@ class HeadlessBackend final : public platform::Backend {
     info.pressureDevice = gDesktop.pressureDevice;
     return info;
   }
+  platform::Clipboard *clipboard() override { return clipboard_.get(); }
+
+ private:
+  std::unique_ptr<platform::Clipboard> clipboard_ = platform::MakeLocalClipboard();
 };
 
 }  // namespace

@@ -683,10 +683,16 @@ class X11Backend final : public Backend {
     return std::make_unique<X11Connection>(display, displayName_);
   }
   DesktopInfo desktop() override { return desktop_; }
+  Clipboard *clipboard() override {
+    std::call_once(clipboardOpened_, [this] { clipboard_ = MakeX11Clipboard(displayName_); });
+    return clipboard_.get();
+  }
 
  private:
   std::string displayName_;
   DesktopInfo desktop_;
+  std::once_flag clipboardOpened_;
+  std::unique_ptr<Clipboard> clipboard_;
 };
 
 // The desktop's work area (_NET_WORKAREA), else the whole screen.
