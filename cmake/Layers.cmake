@@ -14,9 +14,10 @@
 #   platform      windowing backends (X11, headless), clipboard transport
 #   host          tasks, signals, ports, lists, rast ports, windows, files
 #   objects       the object system: handles, classes, notifications,
-#                 memory, the registry, stored-object text, the catalog,
-#                 and the non-visual classes App, Root, LinkedList, Thread
-#   toolkit       the widget classes and their drawing
+#                 attributes, memory, the registry, the catalog, and the
+#                 non-visual classes App, Root, LinkedList, Thread
+#   toolkit       the widget classes and their drawing, the object-tree
+#                 builder and stored-object text (both know the widgets)
 #   imagelib      the image record, compositing, conversion, display lines
 #   imageclasses  the Image class and its kin (Vls/*.cpp)
 #   io            the image I/O library (libqvio.so, its own target)
@@ -32,8 +33,7 @@ set(VC_LAYER_host_DIRS host)
 # toolkit file without any edit.
 set(VC_LAYER_objects_FILES
     Qv/main.h Qv/main_*.cpp Qv/main_*.h Qv/Root.* Qv/App.* Qv/Thread.* Qv/LinkedList.*
-    Qv/Semaphore.* Qv/memory.* Qv/DynamicMemory.* Qv/StoredText*.* Qv/Catalog*.*
-    Qv/CreateObjects.* Qv/classes.*)
+    Qv/Semaphore.* Qv/memory.* Qv/DynamicMemory.* Qv/Catalog*.* Qv/classes.*)
 set(VC_LAYER_toolkit_DIRS Qv)
 set(VC_LAYER_imagelib_DIRS Vls/lib)
 set(VC_LAYER_imageclasses_FILES Vls/*.cpp Vls/*.h)
