@@ -301,11 +301,22 @@ void Qv__ImageLayerLineWide(Qv_Line8 o, Qv_CLine8 L, const UBYTE *c, const UBYTE
   const __m128i zero = _mm_setzero_si128();
   const __m128i c255 = _mm_set1_epi16(255);
   const __m128i overall16 = _mm_set1_epi16(short(overall));
+  const __m128i ones = _mm_set1_epi8(-1);
+  // Full coverage gives w = 255 with preserve, or at an overall of 256.
+  const bool full = preserve || overall == 256;
   LONG i = 0;
   for (; i + 16 <= count; i += 16) {
     const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i));
     const __m128i av = a ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i)) : zero;
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(cv, av), zero)) == 0xFFFF) continue;
+    // Sixteen fully covered pixels at full opacity take the layer's colour
+    // exactly ("over" at w = 255 gives L), so they are copied.
+    if (full && _mm_movemask_epi8(_mm_cmpeq_epi8(cv, ones)) == 0xFFFF) {
+      std::memcpy(o.r + i, L.r + i, 16);
+      std::memcpy(o.g + i, L.g + i, 16);
+      std::memcpy(o.b + i, L.b + i, 16);
+      continue;
+    }
     __m128i wlo = _mm_unpacklo_epi8(cv, zero), whi = _mm_unpackhi_epi8(cv, zero);
     if (!preserve) {
       wlo = WeightLanes(wlo, _mm_unpacklo_epi8(av, zero), overall16);

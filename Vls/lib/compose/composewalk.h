@@ -5,7 +5,11 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <vector>
+
+#include "host/exec/workers.h"
 
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagelock.h"
@@ -84,13 +88,23 @@ inline bool LayerRowSpan(const Qv_Image *layer, LONG r, LONG x1, LONG x2, RowSpa
 // thread) and the shared locks on the layers' alpha and secondary images.
 // Made at the start of a composite, gone at its end. The band locks and
 // messages handed to the modes belong to the workers (composite.cpp).
+//
+// A worker of the pool that runs bands of a composite works under the
+// session of its coordinating thread: a mode it calls that asks for the
+// composite below its layer starts a nested composite of the same image,
+// which must neither wait for `processing` (the coordinator holds it until
+// every band is done) nor lock the helper images again.
+inline thread_local const Qv_Image *tBandsOf = nullptr;
+
 class Session {
  public:
-  explicit Session(Qv_Image *image) : image_(image) {
+  explicit Session(Qv_Image *image) : image_(image), nested_(tBandsOf == image) {
+    if (nested_) return;
     ObtainSemaphore(&image->processing);
     LockHelperImages();
   }
   ~Session() {
+    if (nested_) return;
     for (Qv_Image *helper : locked_) Qv_UnlockImageA(helper, QvImageLock_SharedInner, nullptr);
     ReleaseSemaphore(&image_->processing);
   }
@@ -113,6 +127,7 @@ class Session {
   }
 
   Qv_Image *image_;
+  bool nested_;
   std::vector<Qv_Image *> locked_;
 };
 
@@ -230,10 +245,11 @@ inline std::vector<LONG> CompositedRows(const Qv_Image *image, LONG y1, LONG y2,
 // row r reads only row r of what the layers below left.
 //
 // C provides CopyUndoRow(r, x1, x2) and Layer(lines, layer, r, x1, x2);
-// Lines is the per-worker state, made from (image, width).
+// Lines is the per-worker state, made from (image, width). Without
+// `parallel` every band runs on the calling thread.
 template <class Lines, class C>
 void CompositeBands(Qv_Image *image, C &compositor, LONG x1, LONG x2, LONG y1, LONG y2,
-                    Qv_Image *stop, ULONG preview_rows, LONG band_rows) {
+                    Qv_Image *stop, ULONG preview_rows, LONG band_rows, bool parallel) {
   // The undo rows are copied when the walk meets a visible layer before it
   // ends at the stop layer (a visible stop layer counts); a row with no
   // visible layer is left as it is.
@@ -250,16 +266,32 @@ void CompositeBands(Qv_Image *image, C &compositor, LONG x1, LONG x2, LONG y1, L
   const std::vector<LONG> rows = CompositedRows(image, y1, y2, preview_rows);
   band_rows = std::clamp<LONG>(band_rows, 1, kMaxBandRows);
   const size_t bands = (rows.size() + size_t(band_rows) - 1) / size_t(band_rows);
-  Lines lines(image, LONG(image->width));
-  for (size_t band = 0; band < bands; ++band) {
-    if (image->abort_check && Qv_CheckImageMsgPort(image)) break;
-    const size_t first = band * size_t(band_rows);
+  // The bands go to the worker pool; each worker makes its lines on its
+  // first band.
+  std::unique_ptr<Lines> lines[QV_MAX_WORKERS];
+  std::atomic<bool> stopped{false};
+  auto run_band = [&](ULONG band, ULONG worker) {
+    if (stopped.load(std::memory_order_relaxed)) return;
+    if (image->abort_check && Qv_CheckImageMsgPort(image)) {
+      stopped.store(true, std::memory_order_relaxed);
+      return;
+    }
+    if (!lines[worker]) lines[worker] = std::make_unique<Lines>(image, LONG(image->width));
+    const Qv_Image *outer = tBandsOf;
+    tBandsOf = image;
+    const size_t first = size_t(band) * size_t(band_rows);
     const size_t end = std::min(rows.size(), first + size_t(band_rows));
     for (size_t i = first; i < end; ++i) compositor.CopyUndoRow(rows[i], x1, x2);
     for (Qv_Image *layer = first_layer(image); layer && layer != stop; layer = next_layer(layer)) {
       if (!layer->visible) continue;
-      for (size_t i = first; i < end; ++i) compositor.Layer(lines, layer, rows[i], x1, x2);
+      for (size_t i = first; i < end; ++i) compositor.Layer(*lines[worker], layer, rows[i], x1, x2);
     }
+    tBandsOf = outer;
+  };
+  if (parallel) {
+    Qv_RunBandsWith(ULONG(bands), run_band);
+  } else {
+    for (size_t band = 0; band < bands; ++band) run_band(ULONG(band), 0);
   }
 }
 

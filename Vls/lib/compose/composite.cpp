@@ -108,14 +108,23 @@ class Compositor {
     return {p.r[row] + x, p.g[row] + x, p.b[row] + x};
   }
 
+  // Whether the built-in Paint line stands in for the layer's mode.
+  bool TakesPaintLine(const Qv_Image *layer, const Factors &k) const {
+    const bool shortcut_here = P::kPaintShortcutInLayers || !image_->owner;
+    return shortcut_here && PaintShortcut(layer, kSingle, k.opaque) &&
+           Qv_DataPlanes<T>(*layer).single;
+  }
+  bool CallsMode(const Qv_Image *layer) const {
+    return layer->mode && scratch_ && !TakesPaintLine(layer, P::LayerFactors(layer));
+  }
+
   void PaintLayer(WorkerLines<T> &w, Qv_Image *layer, LONG r, const RowSpan &s) {
     const Factors k = P::LayerFactors(layer);
     const Line o = Out(r, s.xs);
     const bool transformed = Transformed(layer->pos);
     const Qv_PlaneSet<T> own = Qv_DataPlanes<T>(*layer);
 
-    const bool shortcut_here = P::kPaintShortcutInLayers || !image_->owner;
-    if (shortcut_here && PaintShortcut(layer, kSingle, k.opaque) && own.single) {
+    if (TakesPaintLine(layer, k)) {
       // Not transformed: an opaque layer is not.
       P::PaintColour(wide_, o, own.single[s.row] + s.ox, layer, s.count);
       return;
@@ -249,11 +258,18 @@ class Compositor {
  public:
   // Work done once per composite before the bands are shared out, so that
   // workers only read the layers: the painted extents of image layers and
-  // the tone tables of 8-bit paint layers.
-  void Prepare(Qv_Image *stop) {
+  // the tone tables of 8-bit paint layers. Returns whether the bands may
+  // run on several threads: every mode that will be called says it may.
+  bool Prepare(Qv_Image *stop) {
+    bool parallel = true;
     for (Qv_Image *layer = first_layer(image_); layer && layer != stop; layer = next_layer(layer)) {
       if (!layer->visible) continue;
       if (layer->kind == QvImageKind_PaintLayer) {
+        if (CallsMode(layer)) {
+          IPTR none[2] = {0, 0};
+          const IPTR flags = Qv_DoMethodA(layer->mode, Qv_GetModeFlags, none);
+          parallel = parallel && (flags & QvModeFlag_Parallel) != 0;
+        }
         if constexpr (std::is_same_v<T, UBYTE>) {
           const UWORD *op = layer->opacity;
           const bool toned = op[QvOpacity_Highlight] != 256 || op[QvOpacity_Midtone] != 256 ||
@@ -266,6 +282,7 @@ class Compositor {
       if (painted && Qv_DataPlanes<T>(*painted).single)
         extents_.push_back(FindPaintedExtent(painted));
     }
+    return parallel;
   }
 
  private:
@@ -337,9 +354,9 @@ void Composite(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, T **red, T *
   Session session(image);
   if (image->depth != Qv_ChannelDepths<T>::kColour) return;
   Compositor<T> compositor(image, Qv_PlaneSet<T>{red, green, blue, nullptr});
-  compositor.Prepare(stop);
+  const bool parallel = compositor.Prepare(stop);
   CompositeBands<WorkerLines<T>>(image, compositor, x1, x2, y1, y2, stop, preview_rows,
-                                 BandRows(LONG(image->width), sizeof(T)));
+                                 BandRows(LONG(image->width), sizeof(T)), parallel);
 }
 
 }  // namespace
