@@ -79,12 +79,16 @@ TEST_F(ComposeParallel, PoolEqualsOneThreadAtBothDepths) {
   }
 }
 
+// The widest lines the processor runs (AVX2 here) against the plain loops;
+// the scene has no Paint-line layer, the one line allowed to differ.
 TEST_F(ComposeParallel, WideLinesEqualPlainOnThePool) {
-  Qv_Image *image = TallScene(24);
-  ASSERT_NE(image, nullptr);
-  const std::vector<UBYTE> plain = Composite(image, 0, FALSE);
-  const std::vector<UBYTE> wide = Composite(image, 0, TRUE);
-  EXPECT_EQ(plain, wide);
+  for (ULONG depth : {24u, 96u}) {
+    Qv_Image *image = TallScene(depth);
+    ASSERT_NE(image, nullptr);
+    const std::vector<UBYTE> plain = Composite(image, 0, FALSE);
+    const std::vector<UBYTE> wide = Composite(image, 0, TRUE);
+    EXPECT_TRUE(plain == wide) << "depth " << depth;
+  }
 }
 
 // The pool runs every index once, whatever the worker count, and a job

@@ -8,6 +8,9 @@
 // out to the worker pool; each worker has its own band lock, message and
 // scratch lines (the mode's output line t, sampled planes of transformed
 // layers), so the result does not depend on which worker ran a band.
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -232,27 +235,33 @@ class Compositor {
     return w.SampledCoverage();
   }
 
-  // The rows an image layer's painted layer has anything on: found by
-  // looking at its pixels from the top and from the bottom (stopping at
-  // the first painted row), since its extent is not always declared.
-  struct PaintedExtent {
-    const Qv_Image *painted;
-    LONG top, bottom;  // top > bottom: nothing painted
-  };
-
-  static bool RowEmpty(const T *row, LONG width) {
-    T any = 0;
-    for (LONG x = 0; x < width; ++x) any = T(any != 0 || row[x] != 0);
-    return any == 0;
+  // Whether a run of the painted layer holds nothing: every element zero
+  // (a float -0 counts as zero: it weighs what 0 weighs). Sixteen bytes a
+  // step, stopping at the first painted block.
+  static bool RunEmpty(const T *run, LONG count) {
+    const auto *bytes = reinterpret_cast<const UBYTE *>(run);
+    const size_t n = size_t(count) * sizeof(T);
+    size_t i = 0;
+    const __m128i zero = _mm_setzero_si128();
+    // Float: the sign bits are masked off.
+    const __m128i mask = _mm_set1_epi32(std::is_same_v<T, float> ? 0x7FFFFFFF : -1);
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v =
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i)), mask);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0xFFFF) return false;
+    }
+    for (size_t k = i / sizeof(T); k < size_t(count); ++k)
+      if (run[k] != T(0)) return false;
+    return true;
   }
 
-  static PaintedExtent FindPaintedExtent(const Qv_Image *painted) {
+  // Whether a painted plane holds nothing at all; the first painted row
+  // ends the look.
+  static bool PlaneEmpty(const Qv_Image *painted) {
     T *const *plane = Qv_DataPlanes<T>(*painted).single;
-    const LONG w = LONG(painted->width), h = LONG(painted->height);
-    LONG top = 0, bottom = h - 1;
-    while (top < h && RowEmpty(plane[top], w)) ++top;
-    while (bottom > top && RowEmpty(plane[bottom], w)) --bottom;
-    return {painted, top, bottom};
+    for (ULONG y = 0; y < painted->height; ++y)
+      if (!RunEmpty(plane[y], LONG(painted->width))) return false;
+    return true;
   }
 
  public:
@@ -278,23 +287,26 @@ class Compositor {
         }
         continue;
       }
+      // A placed layer samples its painted layer at every pixel; an empty
+      // one is left out. (Rows of an unplaced layer are looked at as they
+      // are mixed.)
       const Qv_Image *painted = PaintedCoverage(layer, kSingle);
-      if (painted && Qv_DataPlanes<T>(*painted).single)
-        extents_.push_back(FindPaintedExtent(painted));
+      if (painted && Qv_DataPlanes<T>(*painted).single && Transformed(layer->pos) &&
+          PlaneEmpty(painted))
+        empty_painted_.push_back(painted);
     }
     return parallel;
   }
 
  private:
-  // Whether the painted layer has nothing on a layer row (any row when
-  // the layer is sampled through a placement: then nothing at all).
-  bool PaintedEmpty(const Qv_Image *painted, LONG row, bool transformed) const {
-    for (const PaintedExtent &e : extents_) {
-      if (e.painted != painted) continue;
-      if (e.top > e.bottom) return true;
-      return !transformed && (row < e.top || row > e.bottom);
-    }
-    return false;
+  // The painted layer's coverage counts only where something was painted:
+  // an empty run is mixed with the inner coverage alone, which is what a
+  // zero painted coverage gives, without reading the run again.
+  bool PaintedEmpty(const Qv_Image *painted, const RowSpan &s, bool transformed) const {
+    if (transformed)
+      return std::find(empty_painted_.begin(), empty_painted_.end(), painted) !=
+             empty_painted_.end();
+    return RunEmpty(Qv_DataPlanes<T>(*painted).single[s.row] + s.ox, s.count);
   }
 
   // An image layer of this depth with an inner layer of its size is laid
@@ -309,7 +321,7 @@ class Compositor {
     T *const *inner_single = Qv_DataPlanes<T>(*inner).single;
     const Qv_Image *painted = PaintedCoverage(layer, kSingle);
     if (painted && !Qv_DataPlanes<T>(*painted).single) painted = nullptr;
-    if (painted && PaintedEmpty(painted, s.row, transformed)) painted = nullptr;
+    if (painted && PaintedEmpty(painted, s, transformed)) painted = nullptr;
     CLine L;
     const T *c, *a = nullptr;
     if (transformed) {
@@ -338,7 +350,7 @@ class Compositor {
   Qv_PlaneSet<T> undo_;
   bool wide_;
   bool scratch_;  // the image's scratch lines are there
-  std::vector<PaintedExtent> extents_;
+  std::vector<const Qv_Image *> empty_painted_;  // placed layers' painted layers holding nothing
 };
 
 template <class T>
