@@ -71,8 +71,9 @@ Conversion CheckFormat(const char *format, char *out, size_t size, size_t *prefi
     const char c = format[j];
     const bool integer = c && std::strchr("diouxX", c);
     const bool real = c && std::strchr("eEfgGaA", c);
-    // A width or precision of more than two digits is no display format.
-    if (kind == Conversion::None && (integer || real) && modifiers - i < 8) {
+    // Flags, width and precision of a display format fit in six characters
+    // ("%-08.3"); a longer run is no display format.
+    if (kind == Conversion::None && (integer || real) && modifiers - i <= 6) {
       for (size_t k = i; k < modifiers; ++k) put(format[k]);
       if (integer) put('l');
       put(c);
