@@ -219,3 +219,28 @@ TEST_F(ScrollerWindow, MaximumTurnsItIntoASliderOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlWindow, KnobTakesTheAngleOfThePointerWithinItsRange) {
+  const ULONG knob = Make("Knob");
+  Qv_DoMethod(knob, Qv_SetSliderMax, 359);
+  Qv_DoMethod(knob, Qv_SetSliderValue, 0);
+  Layout(knob, 20, 20, 80, 64);  // square: 64 x 64
+  EXPECT_EQ(Box(knob)->Width, 64);
+  const LONG cx = 20 + 32 + 1, cy = 20 + 32 + 1;
+  struct Row {
+    LONG dx, dy, angle;
+  } rows[] = {{0, -20, 0}, {20, 0, 90}, {0, 20, 180}, {-20, 0, 270}, {14, -14, 45}};
+  for (const Row &r : rows) {
+    Click(knob, cx + r.dx, cy + r.dy);
+    EXPECT_EQ(Value(knob, Qv_GetSliderValue), r.angle) << r.dx << "," << r.dy;
+  }
+  // A knob of 0..180 clamps a press at the left to its maximum.
+  Qv_DoMethod(knob, Qv_SetSliderMax, 180);
+  Click(knob, cx - 20, cy);
+  EXPECT_EQ(Value(knob, Qv_GetSliderValue), 180);
+  EXPECT_GT(DarkIn(20, 20, 64, 64), 0u);
+}
+
+}  // namespace
