@@ -14,11 +14,12 @@ constexpr ULONG SetObjectWidth = 0x1012C;
 constexpr ULONG SetObjectHeight = 0x10136;
 
 // Button.
+constexpr ULONG SetButtonFlat = 0x3000A;
+constexpr ULONG SetButtonToggle = 0x30014;
+constexpr ULONG SetButtonFrame = 0x3001E;     // pressed style; 9 and 14 release as 10 and 15
 constexpr ULONG ButtonPressed = 0x30028;      // notification: released over itself
+constexpr ULONG SetButtonSelected = 0x30032;
 constexpr ULONG GetButtonSelected = 0x3003C;
-constexpr ULONG SetButtonFrame = 0x30046;     // pressed frame style
-constexpr ULONG SetButtonReleasedFrame = 0x30050;
-constexpr ULONG SetShortcutKey = 0x3005A;
 
 // VectorImage glyphs.
 constexpr ULONG SetVectorImageType = 0x50032;
