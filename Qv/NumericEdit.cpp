@@ -36,8 +36,7 @@ struct Qv_NumericEditObject {
   ULONG Wide;              // float range wider than 999: the slider moves relative
   ULONG NotifyAlways;      // tell changes while the pop-up is open (default 1)
   ULONG Reentry;           // a value is being applied
-  ULONG RepeatArmed;
-  ULONG RepeatTicks;
+  Qv_ArrowRepeat Repeat;
   ULONG Flags;             // Qv_NumericFloat
   LONG Value, Step, Minimum, Maximum;
   LONG SliderRange;        // 128
@@ -166,21 +165,6 @@ IPTR SetLimit(Qv_NumericEditObject *self, bool minimum, IPTR word) {
   return qv::ToWord(limit);
 }
 
-// A held arrow steps again on every tick from the fifth on.
-void HandleRepeat(Qv_NumericEditObject *self, const Qv_InputEvent *event) {
-  if (event->Class == QvIDCMP_MouseButtons) {
-    const bool press = event->Code == QvCODE_LeftButtonDown;
-    self->RepeatArmed = press && (Qv_IsCoordOverObject(self->Up, event->MouseX, event->MouseY) ||
-                                  Qv_IsCoordOverObject(self->Down, event->MouseX, event->MouseY));
-    self->RepeatTicks = 0;
-    return;
-  }
-  if (event->Class != QvIDCMP_IntuiTicks || !self->RepeatArmed || !(event->Qualifier & QvQUAL_LeftButton)) return;
-  if (++self->RepeatTicks < 5) return;
-  if (Qv_IsCoordOverObject(self->Up, event->MouseX, event->MouseY)) Step(self, +1);
-  else if (Qv_IsCoordOverObject(self->Down, event->MouseX, event->MouseY)) Step(self, -1);
-}
-
 // ---------------------------------------------------------------------------
 // Creation
 
@@ -307,7 +291,11 @@ IPTR Qv_DoNumericEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       PopUpClosed(self);
       return Qv_DoMethodA(obj->SuperHandle, id, args);
     case Qv_HandleIDCMP:
-      if (const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[0])) HandleRepeat(self, event);
+      // A held arrow steps again on every tick from the fifth on.
+      if (const LONG step = Qv_ArrowRepeatEvent(&self->Repeat, Qv_WordToPtr<Qv_InputEvent>(args[0]), self->Up,
+                                                self->Down, FALSE)) {
+        Step(self, step);
+      }
       return Qv_DoMethodA(obj->SuperHandle, id, args);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }

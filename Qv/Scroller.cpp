@@ -43,7 +43,7 @@ struct Qv_ScrollerObject {
   LONG Orientation;     // 2 vertical
   LONG Dragging;
   WORD Step;
-  ULONG RepeatTicks;
+  Qv_ArrowRepeat Repeat;
   ULONG KnobColour;     // 0 none
   const char *Format;
   UBYTE ContinuousNotify;
@@ -296,25 +296,15 @@ void Scroller_Drag(Qv_ScrollerObject *self, const Qv_InputEvent *event) {
               Qv_ClampSliderValue(static_cast<LONG>(wanted), self->Minimum, MaxTop(self)));
 }
 
-// A held arrow button steps again on every tick from the fifth on.
-void Scroller_Tick(Qv_ScrollerObject *self, const Qv_InputEvent *event) {
-  if (!(event->Qualifier & QvQUAL_LeftButton)) return;
-  if (++self->RepeatTicks < Qv_ArrowRepeatTick) return;
-  auto held = [&](ULONG button) {
-    return button && Qv_IsCoordOverObject(button, event->MouseX, event->MouseY) &&
-           Qv_DoMethod(button, member::GetButtonSelected);
-  };
-  if (held(self->Increase)) Qv_DoMethod(self->Header.Handle, Qv_ScrollerStepForward);
-  else if (held(self->Decrease)) Qv_DoMethod(self->Header.Handle, Qv_ScrollerStepBack);
-}
-
 IPTR Scroller_HandleInput(Qv_ScrollerObject *self, IPTR *args) {
   const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[0]);
   if (!event) return 2;
+  // A held arrow button steps again on every tick from the fifth on.
+  const LONG step = Qv_ArrowRepeatEvent(&self->Repeat, event, self->Increase, self->Decrease, TRUE);
+  if (step) Qv_DoMethod(self->Header.Handle, step > 0 ? Qv_ScrollerStepForward : Qv_ScrollerStepBack);
   switch (event->Class) {
     case QvIDCMP_MouseButtons:
       if (event->Code == QvCODE_LeftButtonDown) {
-        self->RepeatTicks = 0;
         if (Qv_IsCoordOverObject(self->Track, event->MouseX, event->MouseY)) Scroller_Press(self, event);
         else SuperDo(self, Qv_HandleIDCMP, args);
       } else if (event->Code == QvCODE_LeftButtonUp || event->Code == 0xE9) {
@@ -326,7 +316,6 @@ IPTR Scroller_HandleInput(Qv_ScrollerObject *self, IPTR *args) {
       if (self->Dragging) Scroller_Drag(self, event);
       else SuperDo(self, Qv_HandleIDCMP, args);
       break;
-    case QvIDCMP_IntuiTicks: Scroller_Tick(self, event); break;
     default: break;
   }
   return 2;

@@ -55,9 +55,6 @@ enum : ULONG {
   Qv_GetScrollerStep = 0x1C0078,
 };
 
-// Timer ticks a held arrow waits before it repeats.
-constexpr ULONG Qv_ArrowRepeatTick = 5;
-
 // Scroll-bar geometry, shared by drawing and input: the knob's length and
 // its offset from the track's start for a track of `length` pixels.
 LONG Qv_ScrollKnobLength(LONG length, LONG visible, LONG total, LONG frame);

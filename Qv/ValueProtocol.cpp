@@ -2,6 +2,11 @@
 // (see ValueProtocol.h).
 #include "Qv/ValueProtocol.h"
 
+#include "Qv/MemberIds.h"
+#include "Qv/Window.h"
+#include "Qv/main.h"
+#include "host/windows/idcmp.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -132,4 +137,23 @@ BOOL Qv_ScanValue(const char *text, const char *format, BOOL real, double *value
   if (end == text) return FALSE;
   *value = read;
   return TRUE;
+}
+
+LONG Qv_ArrowRepeatEvent(Qv_ArrowRepeat *repeat, const Qv_InputEvent *event, ULONG increase, ULONG decrease,
+                         BOOL needSelected) {
+  if (!repeat || !event) return 0;
+  auto under = [&](ULONG button) { return button && Qv_IsCoordOverObject(button, event->MouseX, event->MouseY); };
+  auto over = [&](ULONG button) {
+    return under(button) && (!needSelected || Qv_DoMethod(button, qv::member::GetButtonSelected));
+  };
+  if (event->Class == QvIDCMP_MouseButtons) {
+    repeat->Armed = event->Code == QvCODE_LeftButtonDown && (under(increase) || under(decrease));
+    repeat->Ticks = 0;
+    return 0;
+  }
+  if (event->Class != QvIDCMP_IntuiTicks || !repeat->Armed || !(event->Qualifier & QvQUAL_LeftButton)) return 0;
+  if (++repeat->Ticks < Qv_ArrowRepeatTick) return 0;
+  if (over(increase)) return 1;
+  if (over(decrease)) return -1;
+  return 0;
 }

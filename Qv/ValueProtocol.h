@@ -65,3 +65,17 @@ size_t Qv_FormatValue(char *out, size_t size, const char *format, double value);
 // is read (strtol base 10, or strtod when real). FALSE when no number is
 // there.
 BOOL Qv_ScanValue(const char *text, const char *format, BOOL real, double *value);
+
+// Held arrow buttons: a left press over one of the two arms the repeat,
+// any other button event disarms it; timer ticks with the left button held
+// count, and from the fifth on each tick steps towards the button under
+// the pointer (when `needSelected`, only while that button shows pressed).
+struct Qv_InputEvent;
+constexpr ULONG Qv_ArrowRepeatTick = 5;
+struct Qv_ArrowRepeat {
+  ULONG Armed;
+  ULONG Ticks;
+};
+// +1 (step up), -1 (step down) or 0.
+LONG Qv_ArrowRepeatEvent(Qv_ArrowRepeat *repeat, const Qv_InputEvent *event, ULONG increase, ULONG decrease,
+                         BOOL needSelected);
