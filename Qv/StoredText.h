@@ -68,6 +68,11 @@ const Qv_Method *Qv_FindMethodFromString(const Qv_Class *cl, CONST_STRPTR name);
 // Qv_StoreObject answers with it). 1, or 0 for an invalid object.
 IPTR Qv__InternalStoreObject(ULONG object, Qv_StoreObjectData *data);
 
+// Writes one attribute line ("name,<TABs>value,") at the writer's depth;
+// for classes whose Qv_StoreChildObjects puts attribute lines between
+// their member blocks.
+void Qv_StoreAttributeLine(Qv_StoreObjectData *data, CONST_STRPTR setterName, CONST_STRPTR value);
+
 // Writes the object's tree to the file: a new file beside it is written and
 // renamed over the old one, so an interrupted write loses nothing. 1, or 0
 // when the object is invalid or the file cannot be written.
