@@ -94,6 +94,7 @@ enum class EventKind : uint8_t {
   FocusLost,
   Drop,           // text: a text/uri-list; x, y: the drop point on the surface
   Call,           // runs `call` on the GUI thread (headless test injection)
+  ConnectionLost, // the window system went away; the connection only waits for wake() from now on
 };
 
 struct Event {
@@ -133,8 +134,9 @@ class Connection {
   virtual void put(SurfaceId surface, const PixelBuffer &buffer, const PixelRect &area) = 0;
   virtual void flush() = 0;
 
-  // Takes the next event, waiting at most timeoutMs (0: do not wait).
-  // Returns false on time-out or when woken with nothing to report.
+  // Takes the next event, waiting at most timeoutMs (0: do not wait; less
+  // than 0: wait until an event comes or wake() is called). Returns false on
+  // time-out or when woken with nothing to report. An idle wait uses no CPU.
   virtual bool nextEvent(Event &event, int timeoutMs) = 0;
   // Ends a wait in nextEvent from any thread.
   virtual void wake() = 0;

@@ -151,9 +151,11 @@ class HeadlessConnection final : public platform::Connection {
 
   bool nextEvent(Event &event, int timeoutMs) override {
     std::unique_lock lock(queueLock_);
-    if (queue_.empty() && !woken_ && timeoutMs > 0) {
-      queueChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [this] { return !queue_.empty() || woken_; });
+    auto ready = [this] { return !queue_.empty() || woken_; };
+    if (timeoutMs < 0) {
+      queueChanged_.wait(lock, ready);
+    } else if (timeoutMs > 0) {
+      queueChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
     }
     woken_ = false;
     if (queue_.empty()) return false;
