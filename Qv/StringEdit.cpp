@@ -441,7 +441,8 @@ bool Paste(Qv_StringEditObject *self) {
 // the space, letters and digits, the keypad's digits and signs, and the
 // punctuation keys. Function keys and the like stay the window's.
 bool TypesACharacter(ULONG key) {
-  return key == 0x20 || (key >= 0x30 && key <= 0x5A) || (key >= 0x60 && key <= 0x6F) || (key >= 0xBA && key <= 0xE2);
+  return key == QvVK_Space || (key >= '0' && key <= 'Z') || (key >= QvVK_Numpad0 && key <= QvVK_Divide) ||
+         (key >= QvVK_Semicolon && key <= QvVK_Less);
 }
 
 // Whether a focused field uses the key (so that its release, which the
