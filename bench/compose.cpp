@@ -1,6 +1,10 @@
 // Compositing a 24-megapixel image (6000 x 4000) with 1, 4 and 10 layers,
 // 8-bit and float, reported as bytes of composited output per second beside
-// memcpy of the same bytes.
+// memcpy of the same bytes. The counter per_layer_vs_memcpy is the ratio in
+// one run: layers x the fastest single-thread memcpy of the output's bytes
+// over the fastest composite (1.0: each layer moves at memcpy's rate); both
+// are the best of their repetitions, which keeps a loaded machine's noise
+// out of the ratio.
 //
 // Layers alternate between a paint layer in the built-in Paint mode and an
 // image layer at an overall opacity of 200/256. Every layer covers the
@@ -11,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -63,6 +69,23 @@ void FillColour(T **r, T **g, T **b, ULONG seed) {
       g[y][x] = Sample<T>((y * 5 + seed) & 255, true);
       b[y][x] = Sample<T>((x + y + seed) & 255, true);
     }
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The fastest of a few single-thread copies of `bytes`.
+double BestMemcpy(size_t bytes) {
+  std::vector<char> from(bytes, 1), to(bytes, 0);
+  double best = 1e30;
+  for (int i = 0; i < 8; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    best = std::min(best, Seconds(start));
+  }
+  return best;
 }
 
 struct BenchImage {
@@ -122,12 +145,17 @@ void BM_Composite(benchmark::State &state, bool fl) {
     return;
   }
   Qv_FullProcessImage(b.image);  // first touch of the image data outside the timing
+  const int64_t bytes = int64_t(kWidth) * kHeight * 3 * (fl ? 4 : 1);
+  const double copy = BestMemcpy(size_t(bytes));
+  double best = 1e30;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     Qv_FullProcessImage(b.image);
     benchmark::ClobberMemory();
+    best = std::min(best, Seconds(start));
   }
-  const int64_t bytes = int64_t(kWidth) * kHeight * 3 * (fl ? 4 : 1);
   state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["per_layer_vs_memcpy"] = copy * layers / best;
 }
 
 void BM_Memcpy(benchmark::State &state, bool fl) {
