@@ -9,12 +9,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "Vls/lib/compose/compose.h"
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imageplanestyped.h"
-
-// Neighbours linked in from the compositing side (weak: may be absent).
-void Qv_FullProcessImage(Qv_Image *image) __attribute__((weak));
 
 namespace {
 
@@ -215,7 +213,7 @@ BOOL ChangeDepth(Qv_Image *image, ULONG flags, float invGamma) {
     ok = converter.Run(image);
   }  // the progress window closes before the image is recomposited
   if (ok && !image->owner) {
-    if (Qv_FullProcessImage) Qv_FullProcessImage(image);
+    Qv_FullProcessImage(image);
     Qv_ModifiedImageFormat(image);
   }
   return ok;

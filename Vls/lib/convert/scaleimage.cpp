@@ -7,13 +7,17 @@
 
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagehooks.h"
 #include "Vls/lib/convert/scale.h"
 #include "Vls/lib/record/imageplanestyped.h"
 
-// The out-of-memory message of the application shell (weak: may be absent).
-void Qv_OutOfMemory() __attribute__((weak));
-
 namespace {
+
+// Tells the user that the scale ran out of memory, unless asked to be quiet.
+void ReportOutOfMemory(bool quiet) {
+  if (quiet) return;
+  if (auto outOfMemory = Qv_GetImageHooks().OutOfMemory) outOfMemory(nullptr);
+}
 
 // Progress window texts.
 constexpr CONST_STRPTR kScaleTitle = "Scale Image";
@@ -100,7 +104,7 @@ BOOL Qv__ScaleImage(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
   const ULONG ow = image->width, oh = image->height;
   if (!Qv_BeginNewImageSize(image, width, height)) {
     Qv__EndProgress(progress);
-    if (!quiet && Qv_OutOfMemory) Qv_OutOfMemory();
+    ReportOutOfMemory(quiet);
     return 0;
   }
   bool ok = ScalePlanes(image, width, height, ow, oh, flags, progress);
@@ -121,7 +125,7 @@ BOOL Qv__ScaleImage(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
   }
   Qv__EndProgress(progress);
   if (ok) return 1;
-  if (!quiet && Qv_OutOfMemory) Qv_OutOfMemory();
+  ReportOutOfMemory(quiet);
   Qv_AbortNewImageSize(image);
   return 0;
 }
