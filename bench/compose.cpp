@@ -17,11 +17,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "Qv/main.h"
+#include "host/exec/workers.h"
 #include "Vls/Image.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
@@ -71,16 +73,28 @@ void FillColour(T **r, T **g, T **b, ULONG seed) {
     }
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// Seconds on the wall clock, or on this thread's processor clock when the
+// work runs on this thread alone: on a loaded machine that counts only the
+// time the thread really ran, for the copy and the work alike.
+bool g_thread_clock = false;
+
+double Now() {
+  if (g_thread_clock) {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+double Seconds(double since) { return Now() - since; }
 
 // The fastest of a few single-thread copies of `bytes`.
 double BestMemcpy(size_t bytes) {
   std::vector<char> from(bytes, 1), to(bytes, 0);
   double best = 1e30;
   for (int i = 0; i < 8; ++i) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = Now();
     std::memcpy(to.data(), from.data(), bytes);
     benchmark::DoNotOptimize(to.data());
     best = std::min(best, Seconds(start));
@@ -129,6 +143,8 @@ bool AddLayers(Qv_Image *image, int layers, bool fl) {
 void BM_Composite(benchmark::State &state, bool fl) {
   StartImageSide();
   const int layers = int(state.range(0));
+  Qv_SetWorkerLimit(ULONG(state.range(1)));  // 1: one thread, 0: every processor
+  g_thread_clock = state.range(1) == 1;
   BenchImage b;
   b.image = static_cast<Qv_Image *>(
       Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
@@ -149,13 +165,14 @@ void BM_Composite(benchmark::State &state, bool fl) {
   const double copy = BestMemcpy(size_t(bytes));
   double best = 1e30;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = Now();
     Qv_FullProcessImage(b.image);
     benchmark::ClobberMemory();
     best = std::min(best, Seconds(start));
   }
   state.SetBytesProcessed(state.iterations() * bytes);
   state.counters["per_layer_vs_memcpy"] = copy * layers / best;
+  Qv_SetWorkerLimit(0);
 }
 
 void BM_Memcpy(benchmark::State &state, bool fl) {
@@ -174,10 +191,10 @@ BENCHMARK_CAPTURE(BM_Memcpy, bytes, false)
     ->MinTime(1.0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+// Arguments: layers, worker limit (1 one thread on its processor clock, 0
+// every processor on the wall clock).
 BENCHMARK_CAPTURE(BM_Composite, bytes, false)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(10)
+    ->ArgsProduct({{1, 4, 10}, {1, 0}})
     ->MinTime(2.0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -186,9 +203,7 @@ BENCHMARK_CAPTURE(BM_Memcpy, float, true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Composite, float, true)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(10)
+    ->ArgsProduct({{1, 4, 10}, {1, 0}})
     ->MinTime(2.0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

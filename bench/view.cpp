@@ -6,6 +6,8 @@
 //    100 % and at 25 % (the image four times the view's size each way, its
 //    half-size copy made as a view keeps it). The view reads only the
 //    composite, so the image's layer count does not enter.
+//  Each runs on one thread (second argument 1, timed on the thread's
+//  processor clock) and on every processor (0, on the wall clock).
 //  - float_vs_8bit: merging two further 6-megapixel exposures into the
 //    float reference, float exposures over 8-bit ones, and each beside
 //    memcpy of the reference's bytes.
@@ -13,9 +15,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <vector>
 
+#include "host/exec/workers.h"
 #include "Vls/lib/convert/hdr.h"
 #include "Vls/lib/display/display.h"
 #include "Vls/lib/record/image.h"
@@ -24,15 +28,27 @@ namespace {
 
 constexpr ULONG kViewW = 1920, kViewH = 1080;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// Seconds on the wall clock, or on this thread's processor clock when the
+// work runs on this thread alone: on a loaded machine that counts only the
+// time the thread really ran, for the copy and the work alike.
+bool g_thread_clock = false;
+
+double Now() {
+  if (g_thread_clock) {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+double Seconds(double since) { return Now() - since; }
 
 template <class Fn>
 double Best(int reps, Fn fn) {
   double best = 1e30;
   for (int i = 0; i < reps; ++i) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = Now();
     fn();
     benchmark::ClobberMemory();
     best = std::min(best, Seconds(start));
@@ -86,6 +102,8 @@ struct Record {
 
 void ViewRedraw(benchmark::State &state, ULONG depth) {
   const ULONG zoom = ULONG(state.range(0));
+  Qv_SetWorkerLimit(ULONG(state.range(1)));  // 0: every processor
+  g_thread_clock = state.range(1) == 1;
   const ULONG w = kViewW * 100 / zoom, h = kViewH * 100 / zoom;
   Record rec(depth, w, h);
   Qv_ReducedPlanes reduced;
@@ -102,12 +120,20 @@ void ViewRedraw(benchmark::State &state, ULONG depth) {
   state.counters["view_vs_memcpy"] = best / copy;
   state.SetItemsProcessed(state.iterations() * kViewW * kViewH);
   Qv_FreeReducedPlanes(&reduced);
+  Qv_SetWorkerLimit(0);
 }
-BENCHMARK_CAPTURE(ViewRedraw, bytes, 24u)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ViewRedraw, float, 96u)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
+// Arguments: zoom in percent, worker limit (1 one thread, 0 all).
+BENCHMARK_CAPTURE(ViewRedraw, bytes, 24u)
+    ->ArgsProduct({{100, 25}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ViewRedraw, float, 96u)
+    ->ArgsProduct({{100, 25}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 // Two further exposures of 3000 x 2000 merged into the reference.
 void HdrMergeRatio(benchmark::State &state) {
+  Qv_SetWorkerLimit(ULONG(state.range(0)));
+  g_thread_clock = state.range(0) == 1;
   const ULONG w = 3000, h = 2000;
   Record reference(96, w, h), f1(96, w, h), f2(96, w, h), b1(24, w, h), b2(24, w, h);
   auto merge_float = [&] {
@@ -127,7 +153,8 @@ void HdrMergeRatio(benchmark::State &state) {
   state.counters["float_vs_8bit"] = fl / bytes;
   state.counters["float_vs_memcpy"] = fl / copy;
   state.counters["8bit_vs_memcpy"] = bytes / copy;
+  Qv_SetWorkerLimit(0);
 }
-BENCHMARK(HdrMergeRatio)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(HdrMergeRatio)->Arg(1)->Arg(0)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

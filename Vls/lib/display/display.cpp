@@ -33,14 +33,14 @@ std::atomic<int> g_display_wide{0};
 BOOL Qv__DisplayWidePaths() {
   int state = g_display_wide.load(std::memory_order_relaxed);
   if (state == 0) {
-    state = (detect_cpu_features(nullptr) & QvCPU_AVX2) ? 2 : 1;
+    state = Qv_CpuHasAvx2() ? 2 : 1;
     g_display_wide.store(state, std::memory_order_relaxed);
   }
   return state == 2;
 }
 
 void Qv__SetDisplayWidePaths(BOOL wide) {
-  g_display_wide.store(wide && (detect_cpu_features(nullptr) & QvCPU_AVX2) ? 2 : 1);
+  g_display_wide.store(wide && Qv_CpuHasAvx2() ? 2 : 1);
 }
 
 namespace {
@@ -107,17 +107,26 @@ __attribute__((target("avx2"))) ULONG FloatRunAvx2(const float *red, const float
 }
 #endif
 
+// Runs the AVX2 form of a line first where it is used: the pixels it did,
+// with out moved past them; 0 elsewhere.
+template <class Run>
+ULONG Avx2First(UBYTE *&out, Run run) {
+#if defined(__x86_64__)
+  if (Qv__DisplayWidePaths()) {
+    const ULONG done = run();
+    out += 3 * done;
+    return done;
+  }
+#endif
+  (void)run;
+  return 0;
+}
+
 // n float pixels at 1:1 through the tables; scale = exposure x 4096.
 void FloatRun(const float *red, const float *green, const float *blue, UBYTE *out, ULONG n,
               float scale) {
   const Qv_DisplayLUT &t = Qv_DisplayTables;
-  ULONG i = 0;
-#if defined(__x86_64__)
-  if (Qv__DisplayWidePaths()) {
-    i = FloatRunAvx2(red, green, blue, out, n, scale);
-    out += 3 * i;
-  }
-#endif
+  ULONG i = Avx2First(out, [&] { return FloatRunAvx2(red, green, blue, out, n, scale); });
 #if defined(__SSE2__)
   const __m128 vscale = _mm_set1_ps(scale);
   const __m128 zero = _mm_setzero_ps();
@@ -378,13 +387,7 @@ __attribute__((target("avx2"))) ULONG MapRunAvx2(const float *red, const float *
 
 void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBYTE *out,
                     const LONG *map, ULONG n) {
-  ULONG i = 0;
-#if defined(__x86_64__)
-  if (Qv__DisplayWidePaths()) {
-    i = MapRunAvx2(red, green, blue, out, map, n);
-    out += 3 * i;
-  }
-#endif
+  ULONG i = Avx2First(out, [&] { return MapRunAvx2(red, green, blue, out, map, n); });
   for (; i < n; ++i, out += 3) {
     out[0] = blue[map[i]];
     out[1] = green[map[i]];
@@ -394,13 +397,7 @@ void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBY
 
 void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out,
                        const LONG *map, ULONG n, float scale) {
-  ULONG i = 0;
-#if defined(__x86_64__)
-  if (Qv__DisplayWidePaths()) {
-    i = MapRunAvx2(red, green, blue, out, map, n, scale);
-    out += 3 * i;
-  }
-#endif
+  ULONG i = Avx2First(out, [&] { return MapRunAvx2(red, green, blue, out, map, n, scale); });
   const Qv_DisplayLUT &t = Qv_DisplayTables;
   for (; i < n; ++i, out += 3)
     PutPixel(out, TableIndex(red[map[i]], scale), TableIndex(green[map[i]], scale),
