@@ -34,41 +34,47 @@
 // Every id is also the tag of its attribute in a creation list; the class
 // word is 0 for all of them, so a format class may answer one of them with a
 // meaning of its own (the JPEG quality on 7013/7023, an options panel's
-// notification on 7023). The method table is empty: format classes store no
-// attributes.
+// notification on 7023). No attribute is stored: format classes write
+// nothing to stored-object text.
 #pragma once
 
+#include "Qv/main.h"
 #include "host/exec/types.h"
 
 struct Qv_GlobalData;
 
 constexpr ULONG Qv_RootQVIOClassID = 7001;
+// The class word of every format-class id.
+constexpr ULONG Qv_QVIOMethodWord = 0;
 
-enum : ULONG {
-  Qv_GetQVIOCapabilities = 7011,
-  Qv_SetQVIOCapabilities = 7021,
-  Qv_GetQVIOFlags = 7022,
-  Qv_SetQVIOFlags = 7023,
-  Qv_GetQVIOReserved = 7031,
-  Qv_SetQVIOReserved = 7041,
-  Qv_QVIOIdentify = 7051,
-  Qv_QVIOIdentifyPreview = 7052,
-  Qv_QVIOLoad = 7061,
-  Qv_QVIOSave = 7071,
-  Qv_QVIOLoadPreview = 7072,
-  Qv_SetQVIOLoadOptions = 7121,
-  Qv_GetQVIOLoadOptions = 7131,
-  Qv_SetQVIOSaveOptions = 7141,
-  Qv_GetQVIOSaveOptions = 7151,
-  Qv_GetQVIOExtension = 7161,
-  Qv_SetQVIOExtension = 7171,
-  Qv_SetQVIOBuffer = 7221,
-  Qv_GetQVIOBuffer = 7231,
-  Qv_SetQVIOQuality = 7241,
-  Qv_GetQVIOQuality = 7251,
-  Qv_GetQVIOLoadFlags = 7271,
-  Qv_SetQVIOLoadFlags = 7281,
-};
+// Object handles and pointers travel as words; no attribute is stored.
+#define QVIO_ROOT_METHODS(M, A)                                                                          \
+  A(Qv_GetQVIOCapabilities, 7011, Qv_MethodGetter, Qv_SetQVIOCapabilities, Qv_FormatHex, QV_ANY)         \
+  A(Qv_SetQVIOCapabilities, 7021, Qv_MethodSetter, Qv_GetQVIOCapabilities, Qv_FormatHex, QV_ANY)         \
+  A(Qv_GetQVIOFlags, 7022, Qv_MethodGetter, Qv_SetQVIOFlags, Qv_FormatHex, QV_ANY)                       \
+  A(Qv_SetQVIOFlags, 7023, Qv_MethodSetter, Qv_GetQVIOFlags, Qv_FormatHex, QV_ANY)                       \
+  A(Qv_GetQVIOReserved, 7031, Qv_MethodGetter, Qv_SetQVIOReserved, Qv_FormatHex, QV_ANY)                 \
+  A(Qv_SetQVIOReserved, 7041, Qv_MethodSetter, Qv_GetQVIOReserved, Qv_FormatHex, QV_ANY)                 \
+  M(Qv_QVIOIdentify, 7051)                                                                               \
+  M(Qv_QVIOIdentifyPreview, 7052)                                                                        \
+  M(Qv_QVIOLoad, 7061)                                                                                   \
+  M(Qv_QVIOSave, 7071)                                                                                   \
+  M(Qv_QVIOLoadPreview, 7072)                                                                            \
+  A(Qv_SetQVIOLoadOptions, 7121, Qv_MethodSetter, Qv_GetQVIOLoadOptions, Qv_FormatHex, QV_ANY)           \
+  A(Qv_GetQVIOLoadOptions, 7131, Qv_MethodGetter, Qv_SetQVIOLoadOptions, Qv_FormatHex, QV_ANY)           \
+  A(Qv_SetQVIOSaveOptions, 7141, Qv_MethodSetter, Qv_GetQVIOSaveOptions, Qv_FormatHex, QV_ANY)           \
+  A(Qv_GetQVIOSaveOptions, 7151, Qv_MethodGetter, Qv_SetQVIOSaveOptions, Qv_FormatHex, QV_ANY)           \
+  A(Qv_GetQVIOExtension, 7161, Qv_MethodGetter, Qv_SetQVIOExtension, Qv_FormatString, QV_ANY)            \
+  A(Qv_SetQVIOExtension, 7171, Qv_MethodSetter, Qv_GetQVIOExtension, Qv_FormatString, QV_ANY)            \
+  A(Qv_SetQVIOBuffer, 7221, Qv_MethodSetter, Qv_GetQVIOBuffer, Qv_FormatNone, QV_ANY)                    \
+  A(Qv_GetQVIOBuffer, 7231, Qv_MethodGetter, Qv_SetQVIOBuffer, Qv_FormatNone, QV_ANY)                    \
+  A(Qv_SetQVIOQuality, 7241, Qv_MethodSetter, Qv_GetQVIOQuality, Qv_FormatHex, QV_ANY)                   \
+  A(Qv_GetQVIOQuality, 7251, Qv_MethodGetter, Qv_SetQVIOQuality, Qv_FormatHex, QV_ANY)                   \
+  A(Qv_GetQVIOLoadFlags, 7271, Qv_MethodGetter, Qv_SetQVIOLoadFlags, Qv_FormatHex, QV_ANY)               \
+  A(Qv_SetQVIOLoadFlags, 7281, Qv_MethodSetter, Qv_GetQVIOLoadFlags, Qv_FormatHex, QV_ANY)
+
+QV_DECLARE_METHODS(QVIO_ROOT_METHODS);
+QV_METHOD_TABLE(Qv_RootQVIOMethods, Qv_QVIOMethodWord, QVIO_ROOT_METHODS);
 
 // Capabilities (Qv_SetQVIOCapabilities).
 enum : ULONG {

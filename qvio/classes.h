@@ -9,7 +9,7 @@
 
 struct Qv_GlobalData;
 
-#define QVIO_LIBRARY_CLASSES(X) X(RootQVIO)
+#define QVIO_LIBRARY_CLASSES(X) X(RootQVIO) X(VellichromeQVIO)
 
 #define QVIO_DECLARE_CLASS_FUNCTIONS(Name)        \
   ULONG Qv_Init##Name##Class(Qv_GlobalData *gd); \

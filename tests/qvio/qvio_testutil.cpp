@@ -16,20 +16,10 @@ struct ProbeObject {
   Qv_Object header;
 };
 
-Qv_Class gProbeClass;
-
-Qv_Object *NewProbe(struct TagItem *) {
-  auto *self = static_cast<ProbeObject *>(Qv_AllocObjectMem(&gProbeClass));
-  if (!self) return nullptr;
+ULONG MakeProbeSuper(struct TagItem *) {
   const ULONG panel = Probe().loadOptionsPanel ? Qv_CreateObject("Text") : 0;
-  self->header.SuperHandle =
-      Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, 15, Qv_SetQVIOFlags, Probe().classFlags,
-                      Qv_SetQVIOLoadOptions, panel);
-  if (!self->header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->header;
+  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, 15, Qv_SetQVIOFlags, Probe().classFlags,
+                         Qv_SetQVIOLoadOptions, panel);
 }
 
 IPTR DoProbe(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -49,6 +39,14 @@ IPTR DoProbe(Qv_Object *obj, ULONG id, IPTR *args) {
   }
   return Qv_DoMethodA(obj->SuperHandle, id, args);
 }
+
+constexpr qv::ClassInfo kProbeInfo{.Name = "ProbeQVIO",
+                                   .Super = "RootQVIO",
+                                   .ClassID = 7999,
+                                   .InstanceSize = sizeof(ProbeObject),
+                                   .Do = DoProbe,
+                                   .MakeSuper = MakeProbeSuper};
+using ProbeClass = qv::ClassOf<kProbeInfo>;
 
 ULONG RecordMessage(CONST_STRPTR, CONST_STRPTR text) {
   Shown().texts.emplace_back(text ? text : "");
@@ -77,14 +75,7 @@ void LibraryFixture::SetUp() {
   Shown() = ShownMessages{};
   Qv_GlobalData *gd = Qv_Init();
   ASSERT_EQ(Qv_InitRootQVIOClass(gd), 1u);
-  gProbeClass = Qv_Class{};
-  gProbeClass.Name = "ProbeQVIO";
-  gProbeClass.ClassID = 7999;
-  gProbeClass.New = NewProbe;
-  gProbeClass.Dispose = Qv_DefaultDispose;
-  gProbeClass.Do = DoProbe;
-  gProbeClass.InstanceSize = sizeof(ProbeObject);
-  ASSERT_EQ(Qv_RegisterClass(&gProbeClass, "RootQVIO"), 1u);
+  ASSERT_EQ(ProbeClass::Init(gd), 1u);
   static const QVIO_UserInterface ui{RecordMessage, AnswerRequester};
   QVIO_SetUserInterface(&ui);
   global_ = QVIO_Init(gd);
@@ -100,7 +91,7 @@ void LibraryFixture::SetUp() {
 void LibraryFixture::TearDown() {
   QVIO_Cleanup(nullptr);
   QVIO_SetUserInterface(nullptr);
-  Qv_UnregisterClass(&gProbeClass);
+  ProbeClass::Cleanup();
   Qv_CleanupRootQVIOClass();
   Qv_CleanUp();
   std::filesystem::remove_all(dir_);
