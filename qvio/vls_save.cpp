@@ -153,13 +153,16 @@ struct Writer {
 }  // namespace
 
 void PreviewSize(ULONG width, ULONG height, ULONG thumbW, ULONG thumbH, ULONG *outW, ULONG *outH) {
+  // The first side is at least 1 before the second is worked out from it,
+  // so a long thin image keeps its long side.
+  const uint64_t w0 = std::max<ULONG>(width, 1), h0 = std::max<ULONG>(height, 1);
   uint64_t w, h;
-  if (width <= height) {
-    w = std::min<uint64_t>(uint64_t(width) * thumbH / std::max<ULONG>(height, 1), thumbW);
-    h = std::min<uint64_t>(uint64_t(height) * w / std::max<ULONG>(width, 1), thumbH);
+  if (w0 <= h0) {
+    w = std::max<uint64_t>(1, std::min<uint64_t>(w0 * thumbH / h0, thumbW));
+    h = std::min<uint64_t>(h0 * w / w0, thumbH);
   } else {
-    h = std::min<uint64_t>(uint64_t(height) * thumbW / width, thumbH);
-    w = std::min<uint64_t>(uint64_t(width) * h / std::max<ULONG>(height, 1), thumbW);
+    h = std::max<uint64_t>(1, std::min<uint64_t>(h0 * thumbW / w0, thumbH));
+    w = std::min<uint64_t>(w0 * h / h0, thumbW);
   }
   *outW = w < 2 ? 1 : ULONG(w);
   *outH = h < 2 ? 1 : ULONG(h);

@@ -193,7 +193,8 @@ bool WriteDirectory(TIFF *tif, const PlaneSet &planes, const std::vector<UBYTE> 
             TIFFSetField(tif, TIFFTAG_COMPRESSION, compression) &&
             TIFFSetField(tif, QVIO_TIFFTAG_LAYERRECORD, uint32_t(record.size()), record.data());
   const uint64_t lineBytes = uint64_t(std::max<ULONG>(planes.width, 1)) * (bits / 8);
-  ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(std::max<uint64_t>(1, kStripBytes / lineBytes)));
+  const uint64_t rowsPerStrip = std::clamp<uint64_t>(kStripBytes / lineBytes, 1, std::max<ULONG>(planes.height, 1));
+  ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rowsPerStrip));
   for (ULONG c = 0; ok && c < planes.channels; ++c)
     for (ULONG y = 0; ok && y < planes.height; ++y)
       ok = TIFFWriteScanline(tif, planes.Row(c, y), y, uint16_t(c)) >= 0;

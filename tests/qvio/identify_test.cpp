@@ -21,6 +21,7 @@ struct Row {
 
 const Row kRows[] = {
     {"plain.txt", "", 0, 0},
+    {"native.vls", "Vellichrome", 16, 12},
 };
 
 class Identification : public ::testing::Test {

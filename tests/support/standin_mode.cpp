@@ -13,6 +13,7 @@ struct PaintModeObject {
   void *user;
   ULONG bands;
   Qv_Image *bound;
+  LONG strength;
 };
 
 Qv_Class g_class;
@@ -74,6 +75,11 @@ IPTR DoPaintMode(Qv_Object *object, ULONG id, IPTR *args) {
       return self->bands;
     case kGetBoundImage:
       return reinterpret_cast<IPTR>(self->bound);
+    case kSetStrength:
+      qv::Attributes<kPaintModeMethods>::Set<kSetStrength>(object, self->strength, args[0]);
+      return 1;
+    case kGetStrength:
+      return qv::ToWord(self->strength);
     default:
       return Qv_DoMethodA(object->SuperHandle, id, args);
   }
@@ -90,6 +96,7 @@ ULONG RegisterPaintMode() {
   g_class.Dispose = Qv_DefaultDispose;
   g_class.Do = DoPaintMode;
   g_class.InstanceSize = sizeof(PaintModeObject);
+  g_class.Methods = kPaintModeMethods;
   return Qv_RegisterClass(&g_class, "Root");
 }
 
