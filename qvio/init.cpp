@@ -4,19 +4,22 @@
 //
 // The plug-in folder. A plug-in is a class library "<Name>QVIO.so" that
 // registers the class <Name>QVIO. Linux keeps machine code out of the
-// data folder, so the plug-in folder lies beside the library: "QVIO/" in
-// the folder of libqvio.so in a build tree, "vellichrome/QVIO/" there when
-// installed (libdir/vellichrome/QVIO). It is found from the library's own
-// location, never from the current folder or the system's search order, and
-// its absolute path is added to the object system's class-library folders
-// for as long as the library runs, so a plug-in is loaded by full path.
+// data folder, so I/O plug-ins live in the program's class-library folder,
+// lib/vellichrome (beside bin/ in the build tree, libdir/vellichrome when
+// installed). It is found from this library's own location (libqvio.so
+// lies in bin/ of a build tree and in libdir when installed), never from
+// the current folder or the system's search order, and its absolute path
+// is added to the object system's class-library folders for as long as the
+// library runs, so a plug-in is loaded by its full path.
 //
 // Lock order: gStartLock is taken before any lock of the object system and
 // never held while a driver runs a format class.
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -164,15 +167,11 @@ ULONG QVIO_GetPluginFolder(char *out, ULONG size) {
   std::string library = info.dli_fname;
   const size_t slash = library.rfind('/');
   if (slash == std::string::npos || library[0] != '/') return 0;
-  const std::string folder = library.substr(0, slash + 1);
-  for (const char *sub : {"QVIO", "vellichrome/QVIO"}) {
-    const std::string candidate = folder + sub;
-    if (IsFolder(candidate) && candidate.size() < size) {
-      std::memcpy(out, candidate.c_str(), candidate.size() + 1);
-      return 1;
-    }
-  }
-  return 0;
+  char resolved[PATH_MAX];
+  const std::string candidate = library.substr(0, slash + 1) + "../lib/vellichrome";
+  if (!::realpath(candidate.c_str(), resolved) || !IsFolder(resolved) || std::strlen(resolved) >= size) return 0;
+  std::memcpy(out, resolved, std::strlen(resolved) + 1);
+  return 1;
 }
 
 }  // extern "C"
