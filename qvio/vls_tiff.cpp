@@ -108,6 +108,17 @@ ReadResult ReadAs(TIFF *tif, const DirectoryInfo &info, const PlaneSet &target, 
   return ReadResult::Ok;
 }
 
+// Fills the slots (row arrays or row 0 pointers) when every plane exists.
+template <class P, std::size_t N>
+void SetChannels(PlaneSet &p, P (&slots)[N], std::initializer_list<P> planes, bool isFloat) {
+  for (P plane : planes)
+    if (!plane) return;
+  ULONG c = 0;
+  for (P plane : planes) slots[c++] = plane;
+  p.channels = c;
+  p.is_float = isFloat;
+}
+
 }  // namespace
 
 PlaneSet ImagePlanes(const Qv_Image *image, bool base) {
@@ -116,14 +127,7 @@ PlaneSet ImagePlanes(const Qv_Image *image, bool base) {
   p.width = image->width;
   p.height = image->height;
   auto pick = [base](auto *data, auto *undo) { return base && undo ? undo : data; };
-  auto set = [&p](std::initializer_list<void **> planes, bool isFloat) {
-    for (void **plane : planes)
-      if (!plane) return;
-    ULONG c = 0;
-    for (void **plane : planes) p.rows[c++] = plane;
-    p.channels = c;
-    p.is_float = isFloat;
-  };
+  auto set = [&p](std::initializer_list<void **> planes, bool isFloat) { SetChannels(p, p.rows, planes, isFloat); };
   switch (image->depth) {
     case 8: set({reinterpret_cast<void **>(pick(image->data_single, image->undo_single))}, false); break;
     case 24:
@@ -149,14 +153,7 @@ PlaneSet BufferPlanes(const QVIO_ImageBuffer *b) {
   p.width = b->width;
   p.height = b->height;
   p.stride = b->bytes_per_row;
-  auto set = [&p](std::initializer_list<UBYTE *> planes, bool isFloat) {
-    for (UBYTE *plane : planes)
-      if (!plane) return;
-    ULONG c = 0;
-    for (UBYTE *plane : planes) p.row0[c++] = plane;
-    p.channels = c;
-    p.is_float = isFloat;
-  };
+  auto set = [&p](std::initializer_list<UBYTE *> planes, bool isFloat) { SetChannels(p, p.row0, planes, isFloat); };
   switch (b->type) {
     case QVIO_BUF_GREY8: set({b->grey}, false); break;
     case QVIO_BUF_RGB8PLANAR: set({b->red, b->green, b->blue}, false); break;
