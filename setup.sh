@@ -13,6 +13,10 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   libfontconfig-dev fonts-dejavu-core libx11-dev libxext-dev libxi-dev
   libxtst-dev libgtest-dev libbenchmark-dev xvfb x11-apps xauth)
 
+# Tools no one here wrote that the tests read our files with and made the
+# format fixtures with ("test" only).
+test_packages=(libtiff-tools libvips-tools python3-pil)
+
 install_missing() {
   local missing=()
   for p in "${packages[@]}"; do
@@ -40,6 +44,7 @@ case "$mode" in
     exec build/release/bin/vellichrome "${@:2}"
     ;;
   test)
+    packages+=("${test_packages[@]}")
     install_missing
     cmake --preset test >/dev/null
     cmake --build --preset test -j "$jobs"
