@@ -1,0 +1,154 @@
+// Menu: a titled menu (see Menu.h).
+//
+//  id        name                stored
+//  0x18001E  Qv_SetMenuItemText  yes (getter 0x180028, "%s"): the title
+#include "Qv/Menu.h"
+
+#include <atomic>
+
+#include "Qv/Button.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "Qv/MenuItem.h"
+#include "Qv/PopUp.h"
+#include "Qv/Text.h"
+#include "Qv/Window.h"
+#include "Qv/classes.h"
+#include "Qv/main.h"
+
+namespace {
+
+constexpr LONG kTitleGap = 8;
+
+struct Qv_MenuObject {
+  Qv_Object Header;   // Header.SuperHandle: the PopUp part
+  ULONG Title;        // Text
+  UBYTE Open;
+  UBYTE Highlighted;
+};
+
+Qv_Class gMenuClass;
+std::atomic<ULONG> gOpenMenu{0};
+
+const Qv_Method kMenuMethods[] = {
+    {Qv_SetMenuItemText, "Qv_SetMenuItemText", Qv_MethodSetter, Qv_GetMenuItemText, Qv_FormatString, Qv_FormatNone},
+    {Qv_GetMenuItemText, "Qv_GetMenuItemText", Qv_MethodStoredGetter, Qv_SetMenuItemText, Qv_FormatNone,
+     Qv_FormatString},
+    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
+};
+
+Qv_MenuObject *MenuOf(Qv_Object *obj) { return reinterpret_cast<Qv_MenuObject *>(obj); }
+
+// Heard first of all the menu's listeners: a checkable item flips.
+void ToggleChosenItem(IPTR, ULONG, ULONG, IPTR *values) {
+  const ULONG chosen = static_cast<ULONG>(values[0]);
+  if (Qv_GetObjectClassID(chosen) != Qv_MenuItemClassID) return;
+  const ULONG flags = static_cast<ULONG>(Qv_DoMethod(chosen, Qv_GetMenuItemCheck));
+  if (flags == Qv_MenuItemChecked) Qv_DoMethod(chosen, Qv_SetMenuItemCheck, Qv_MenuItemCheckable);
+  else if (flags == Qv_MenuItemCheckable) Qv_DoMethod(chosen, Qv_SetMenuItemCheck, Qv_MenuItemChecked);
+}
+
+void SetHighlight(Qv_MenuObject *self, bool on) {
+  if ((self->Highlighted != 0) == on) return;
+  self->Highlighted = on ? 1 : 0;
+  Qv_DoMethod(self->Header.SuperHandle, on ? Qv_HighlightGroup : Qv_UnhighlightGroup);
+}
+
+// Opening closes any other open menu; the tracking returns when the menu
+// closed again.
+IPTR Menu_Open(Qv_MenuObject *self) {
+  const ULONG handle = self->Header.Handle;
+  const ULONG other = gOpenMenu.exchange(handle);
+  if (other && other != handle) Qv_DoMethod(other, Qv_DeselectObject);
+  Qv_DoMethod(handle, Qv_SetMenuItemOwner, handle);
+  SetHighlight(self, false);
+  self->Open = 1;
+  const IPTR result = Qv_DoMethod(self->Header.SuperHandle, Qv_SelectObject);
+  self->Open = 0;
+  ULONG expected = handle;
+  gOpenMenu.compare_exchange_strong(expected, 0);
+  return result;
+}
+
+IPTR Menu_Input(Qv_MenuObject *self, IPTR *args) {
+  const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[0]);
+  if (!event) return 2;
+  const bool inside = Qv_IsCoordOverObject(self->Header.Handle, event->MouseX, event->MouseY) != 0;
+  switch (event->Class) {
+    case QvIDCMP_MouseButtons:
+      if (event->Code == QvCODE_LeftButtonDown && inside) {
+        Menu_Open(self);
+        return 1;
+      }
+      return 2;
+    case QvIDCMP_MouseMove: SetHighlight(self, inside); return 2;
+    case QvIDCMP_MouseLeave:
+    case QvIDCMP_InactiveWindow: SetHighlight(self, false); return 2;
+    default: return 2;
+  }
+}
+
+IPTR Menu_AddMember(Qv_MenuObject *self, ULONG id, IPTR *args) {
+  Qv_DoMethod(static_cast<ULONG>(args[0]), Qv_SetMenuItemOwner, self->Header.Handle);
+  return Qv_DoMethodA(self->Header.SuperHandle, id, args);
+}
+
+Qv_Object *Qv_NewMenuClass(TagItem *) {
+  auto *self = static_cast<Qv_MenuObject *>(Qv_AllocObjectMem(&gMenuClass));
+  if (!self) return nullptr;
+  self->Header.SuperHandle = Qv_CreateObjects(
+      0, Qv_TokenChild, "PopUp", Qv_SetPopUpPos, Qv_PopUpBelowButton, Qv_SetPopUpNativeMenu, 1, Qv_SetGroupType,
+      Qv_GroupHorizontal, Qv_SetGroupFrame, Qv_FrameNoLine2, Qv_SetGroupSelectedFrame, Qv_FrameButton,
+      Qv_SetGroupHighlightFrame, Qv_FrameButton, Qv_SpaceHGap, kTitleGap, Qv_TokenFreeLabel, "",
+      Qv_TokenStoreHandle, &self->Title, Qv_SpaceHGap, kTitleGap, Qv_SetPopUpChildMode, 1, Qv_SetGroupFrame, 1,
+      Qv_TokenEnd);
+  if (!self->Header.SuperHandle || !self->Title) {
+    Qv_DisposeObject(self->Header.SuperHandle);
+    Qv_FreeObjectMem(self);
+    return nullptr;
+  }
+  Qv_DoMethod(self->Title, Qv_SetDarkColour, Qv_GetGlobalData()->DarkColour);
+  Qv_DoMethod(self->Title, Qv_SetTextMode, Qv_TextMenuEntry);
+  Qv_AddCallBackNotify(self->Header.Handle, Qv_ClosePopUp, Qv_EveryValue, ToggleChosenItem, 0);
+  return &self->Header;
+}
+
+IPTR Qv_DoMenuClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+  Qv_MenuObject *self = MenuOf(obj);
+  static IPTR zeros[4] = {};
+  if (!args) args = zeros;
+  switch (id) {
+    case Qv_SetMenuItemText: return Qv_DoMethod(self->Title, Qv_SetLabel, args[0]);
+    case Qv_GetMenuItemText: return Qv_DoMethod(self->Title, Qv_GetLabel);
+    case Qv_SetMenuItemShortcut:
+    case 0x18003C: return 0;
+    case Qv_AddHead:
+    case Qv_AddTail: return Menu_AddMember(self, id, args);
+    case Qv_SelectObject: return self->Open ? 0 : Menu_Open(self);
+    case Qv_HandleIDCMP: return Menu_Input(self, args);
+    case Qv_OpenObject:
+      Qv_DoMethod(obj->Handle, Qv_SetMenuItemOwner, obj->Handle);
+      return Qv_DoMethodA(obj->SuperHandle, id, args);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+}  // namespace
+
+ULONG Qv_GetOpenMenu() { return gOpenMenu.load(); }
+
+ULONG Qv_InitMenuClass(Qv_GlobalData *) {
+  gMenuClass = Qv_Class{};
+  gMenuClass.Name = "Menu";
+  gMenuClass.Credit = "Vellichrome toolkit";
+  gMenuClass.ClassID = Qv_MenuClassID;
+  gMenuClass.New = Qv_NewMenuClass;
+  gMenuClass.Dispose = Qv_DefaultDispose;
+  gMenuClass.Do = Qv_DoMenuClassMethod;
+  gMenuClass.Methods = kMenuMethods;
+  gMenuClass.InstanceSize = sizeof(Qv_MenuObject);
+  return Qv_RegisterClass(&gMenuClass, "PopUp");
+}
+
+void Qv_CleanupMenuClass() { Qv_UnregisterClass(&gMenuClass); }
+
