@@ -12,6 +12,9 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   nettle-dev libcurl4-openssl-dev liblcms2-dev libfreetype-dev
   libfontconfig-dev fonts-dejavu-core libx11-dev libxext-dev libxi-dev
   libxtst-dev libgtest-dev libbenchmark-dev xvfb x11-apps xauth)
+# Tools that only the tests use (they check our files against files and
+# readers no one here wrote).
+test_packages=(netpbm)
 
 install_missing() {
   local missing=()
@@ -40,6 +43,7 @@ case "$mode" in
     exec build/release/bin/vellichrome "${@:2}"
     ;;
   test)
+    packages+=("${test_packages[@]}")
     install_missing
     cmake --preset test >/dev/null
     cmake --build --preset test -j "$jobs"
