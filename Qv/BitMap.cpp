@@ -1,11 +1,5 @@
 // BitMap: the toolkit's picture object (see BitMap.h).
 //
-//  id          name                       stored
-//  0x80000136  Qv_SetBitMapFile           yes (getter 0x80028, "%s")
-//  0x8000A     Qv_SetBitMapToolBarName    yes (getter 0x80014, "%s")
-//  0x80082     Qv_SetBitMapTransparency   no
-//  (every setter may be given at creation)
-//
 // The picture read from a file is kept as its planar host BitMap and drawn
 // through a 256-entry palette; there is no separate chunky copy, because
 // the host's blitter draws planar pictures directly.
@@ -28,8 +22,6 @@
 
 namespace {
 
-constexpr ULONG kSetObjectWidth = 0x1012C;
-constexpr ULONG kSetObjectHeight = 0x10136;
 // Picture files larger than this are not toolkit pictures.
 constexpr long kMaxFileSize = 64L << 20;
 constexpr ULONG kIconSide = 48;
@@ -52,18 +44,8 @@ struct Qv_BitMapObject {
   UBYTE OwnsData;
 };
 
-Qv_Class gBitMapClass;
-
-const Qv_Method kBitMapMethods[] = {
-    {Qv_SetBitMapFile, "Qv_SetBitMapFile", Qv_MethodSetter, Qv_GetBitMapFile, Qv_FormatString, Qv_FormatNone},
-    {Qv_GetBitMapFile, "Qv_GetBitMapFile", Qv_MethodStoredGetter, Qv_SetBitMapFile, Qv_FormatNone, Qv_FormatString},
-    {Qv_SetBitMapToolBarName, "Qv_SetBitMapToolBarName", Qv_MethodSetter, Qv_GetBitMapToolBarName, Qv_FormatString,
-     Qv_FormatNone},
-    {Qv_GetBitMapToolBarName, "Qv_GetBitMapToolBarName", Qv_MethodStoredGetter, Qv_SetBitMapToolBarName,
-     Qv_FormatNone, Qv_FormatString},
-    {Qv_SetBitMapTransparency, "Qv_SetBitMapTransparency", Qv_MethodSetter, 0, Qv_FormatLong, Qv_FormatNone},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+Qv_Class *gBitMapRecord;
+using BitMapAttributes = qv::Attributes<Qv_BitMapMethods>;
 
 Qv_BitMapObject *BitMapOf(Qv_Object *obj) { return reinterpret_cast<Qv_BitMapObject *>(obj); }
 
@@ -76,7 +58,7 @@ Qv_BitMapObject *BitMapPart(ULONG handle) {
   for (int depth = 0; handle && depth < 64; ++depth) {
     Qv_Object *obj = Qv_GetObjectInstance(handle);
     if (!obj) return nullptr;
-    if (obj->Class == &gBitMapClass) return BitMapOf(obj);
+    if (obj->Class == gBitMapRecord) return BitMapOf(obj);
     handle = obj->SuperHandle;
   }
   return nullptr;
@@ -241,24 +223,16 @@ IPTR BitMap_Select(Qv_BitMapObject *self, bool select, bool at, IPTR *args) {
   return self->Header.Handle;
 }
 
-Qv_Object *Qv_NewBitMapClass(TagItem *) {
-  auto *self = static_cast<Qv_BitMapObject *>(Qv_AllocObjectMem(&gBitMapClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  self->Transparency = 1;
-  return &self->Header;
+bool BitMap_Setup(Qv_Object *obj, TagItem *) {
+  BitMapOf(obj)->Transparency = 1;
+  return true;
 }
 
-void Qv_DisposeBitMapClass(Qv_Object *obj) {
+void BitMap_Release(Qv_Object *obj) {
   Qv_BitMapObject *self = BitMapOf(obj);
   DropPicture(self);
   std::free(self->ToolBarName);
   self->ToolBarName = nullptr;
-  Qv_DefaultDispose(obj);
 }
 
 IPTR Qv_DoBitMapClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -269,19 +243,25 @@ IPTR Qv_DoBitMapClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetBitMapToolBarName: return BitMap_SetToolBarName(self, Qv_WordToPtr<const char>(args[0]));
     case Qv_GetBitMapToolBarName: return reinterpret_cast<IPTR>(self->ToolBarName);
     case Qv_SetBitMapFile:
-    case Qv_SetBitMapFileAlt: return BitMap_SetFile(self, Qv_WordToPtr<const char>(args[0]));
+    case Qv_SetBitMapFileWide: return BitMap_SetFile(self, Qv_WordToPtr<const char>(args[0]));
     case Qv_GetBitMapFile: return reinterpret_cast<IPTR>(self->Path);
     case Qv_SetBitMapDisplay:
-    case Qv_SetBitMapDisplayAlt: return BitMap_SetDisplay(self, Qv_WordToPtr<BitMap>(args[0]));
+    case Qv_SetBitMapDisplayWide: return BitMap_SetDisplay(self, Qv_WordToPtr<BitMap>(args[0]));
     case Qv_GetBitMapDisplay:
-    case Qv_GetBitMapDisplayAlt: return reinterpret_cast<IPTR>(self->Display);
+    case Qv_GetBitMapDisplayWide: return reinterpret_cast<IPTR>(self->Display);
     case Qv_SetBitMapMask: self->Mask = Qv_WordToPtr<BitMap>(args[0]); return 0;
     case Qv_GetBitMapMask: return reinterpret_cast<IPTR>(self->Mask);
     case Qv_SetBitMapSpare1: self->Spare1 = static_cast<ULONG>(args[0]); return 0;
     case Qv_SetBitMapSpare2: self->Spare2 = static_cast<ULONG>(args[0]); return 0;
-    case Qv_SetBitMapDisplayWidth: self->DisplayWidth = static_cast<WORD>(args[0]); return 0;
-    case Qv_SetBitMapDisplayHeight: self->DisplayHeight = static_cast<WORD>(args[0]); return 0;
-    case Qv_SetBitMapTransparency: self->Transparency = static_cast<WORD>(args[0]); return 0;
+    case Qv_SetBitMapDisplayWidth:
+      BitMapAttributes::Set<Qv_SetBitMapDisplayWidth>(obj, self->DisplayWidth, args[0], Qv_SetQuiet);
+      return 0;
+    case Qv_SetBitMapDisplayHeight:
+      BitMapAttributes::Set<Qv_SetBitMapDisplayHeight>(obj, self->DisplayHeight, args[0], Qv_SetQuiet);
+      return 0;
+    case Qv_SetBitMapTransparency:
+      BitMapAttributes::Set<Qv_SetBitMapTransparency>(obj, self->Transparency, args[0]);
+      return 0;
     case Qv_ShareBitMap: return BitMap_Share(self, static_cast<ULONG>(args[0]));
     case Qv_SetBitMapResource: self->ResourceID = static_cast<ULONG>(args[0]); return 0;
     case Qv_DrawBitMapAt: {
@@ -292,12 +272,12 @@ IPTR Qv_DoBitMapClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       }
       return 0;
     }
-    case kSetObjectWidth:
-    case kSetObjectHeight: {
+    case Qv_SetObjectWidth:
+    case Qv_SetObjectHeight: {
       Qv_ObjectBox *box = BoxOf(obj);
       if (!box) return 0;
-      (id == kSetObjectWidth ? box->MinWidth : box->MinHeight) = Qv_WordToLONG(args[0]);
-      (id == kSetObjectWidth ? box->Width : box->Height) = Qv_WordToLONG(args[0]);
+      (id == Qv_SetObjectWidth ? box->MinWidth : box->MinHeight) = Qv_WordToLONG(args[0]);
+      (id == Qv_SetObjectWidth ? box->Width : box->Height) = Qv_WordToLONG(args[0]);
       return 0;
     }
     case Qv_AskObjectSize: return BitMap_AskSize(self);
@@ -350,17 +330,20 @@ ULONG Qv__DoILBM(ULONG object, CONST_STRPTR name) {
   return 1;
 }
 
-ULONG Qv_InitBitMapClass(Qv_GlobalData *) {
-  gBitMapClass = Qv_Class{};
-  gBitMapClass.Name = "BitMap";
-  gBitMapClass.Credit = "Vellichrome toolkit";
-  gBitMapClass.ClassID = Qv_BitMapClassID;
-  gBitMapClass.New = Qv_NewBitMapClass;
-  gBitMapClass.Dispose = Qv_DisposeBitMapClass;
-  gBitMapClass.Do = Qv_DoBitMapClassMethod;
-  gBitMapClass.Methods = kBitMapMethods;
-  gBitMapClass.InstanceSize = sizeof(Qv_BitMapObject);
-  return Qv_RegisterClass(&gBitMapClass, "Root");
-}
+namespace {
+constexpr qv::ClassInfo kBitMapInfo{.Name = "BitMap",
+                                    .Super = "Root",
+                                    .ClassID = Qv_BitMapClassID,
+                                    .InstanceSize = sizeof(Qv_BitMapObject),
+                                    .Do = Qv_DoBitMapClassMethod,
+                                    .Methods = Qv_BitMapMethods,
+                                    .Setup = BitMap_Setup,
+                                    .Release = BitMap_Release};
+using BitMapClass = qv::ClassOf<kBitMapInfo>;
+}  // namespace
 
-void Qv_CleanupBitMapClass() { Qv_UnregisterClass(&gBitMapClass); }
+ULONG Qv_InitBitMapClass(Qv_GlobalData *gd) {
+  gBitMapRecord = &BitMapClass::Record;
+  return BitMapClass::Init(gd);
+}
+void Qv_CleanupBitMapClass() { BitMapClass::Cleanup(); }

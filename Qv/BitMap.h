@@ -14,6 +14,7 @@
 // | 0x8000A             | Qv_SetBitMapToolBarName   | name            | loads "Qv_Images:ToolBar/<name>" |
 // | 0x80014             | Qv_GetBitMapToolBarName   | -               | the name                         |
 // | 0x8001E, 0x80000136 | Qv_SetBitMapFile          | path (copied)   | loads the picture; 0             |
+// |                     |                           |                 | (stored)                         |
 // | 0x80028             | Qv_GetBitMapFile          | -               | the path                         |
 // | 0x80032, 0x80000140 | Qv_SetBitMapDisplay       | BitMap*         | shows the caller's BitMap (kept, |
 // |                     |                           |                 | never freed here)                |
@@ -33,33 +34,47 @@
 // handle) and their ...At forms.
 #pragma once
 
-#include "host/exec/types.h"
+#include "Qv/main.h"
 
-struct Qv_GlobalData;
 struct BitMap;
 
 constexpr ULONG Qv_BitMapClassID = 0x80000;
 
+// The class's methods (Qv/main_class.h).
+#define QV_BITMAP_METHODS(M, A)                                                                        \
+  A(Qv_SetBitMapToolBarName, 0x8000A, Qv_MethodSetter, Qv_GetBitMapToolBarName, Qv_FormatString, QV_ANY) \
+  A(Qv_GetBitMapToolBarName, 0x80014, Qv_MethodStoredGetter, Qv_SetBitMapToolBarName, Qv_FormatString,  \
+    QV_ANY)                                                                                            \
+  A(Qv_SetBitMapFile, 0x8001E, Qv_MethodSetter, Qv_GetBitMapFile, Qv_FormatString, QV_ANY)              \
+  A(Qv_GetBitMapFile, 0x80028, Qv_MethodStoredGetter, Qv_SetBitMapFile, Qv_FormatString, QV_ANY)        \
+  M(Qv_SetBitMapDisplay, 0x80032)                                                                      \
+  M(Qv_GetBitMapDisplay, 0x8003C)                                                                      \
+  M(Qv_SetBitMapMask, 0x80046)                                                                         \
+  M(Qv_GetBitMapMask, 0x80050)                                                                         \
+  M(Qv_SetBitMapSpare1, 0x8005A)                                                                       \
+  M(Qv_SetBitMapSpare2, 0x80064)                                                                       \
+  A(Qv_SetBitMapDisplayWidth, 0x8006E, Qv_MethodSetter, 0, Qv_FormatLong, 0, 4096)                      \
+  A(Qv_SetBitMapDisplayHeight, 0x80078, Qv_MethodSetter, 0, Qv_FormatLong, 0, 4096)                     \
+  A(Qv_SetBitMapTransparency, 0x80082, Qv_MethodSetter, 0, Qv_FormatLong, 0, 1)                         \
+  M(Qv_ShareBitMap, 0x8008C)                                                                           \
+  M(Qv_SetBitMapResource, 0x80096)                                                                     \
+  M(Qv_DrawBitMapAt, 0x800A0)
+
+QV_DECLARE_METHODS(QV_BITMAP_METHODS);
+QV_METHOD_TABLE(Qv_BitMapMethods, Qv_BitMapClassID, QV_BITMAP_METHODS);
+
+// The same methods under the numbers of the wide id space (the tree
+// builder's picture token uses the first).
 enum : ULONG {
-  Qv_SetBitMapToolBarName = 0x8000A,
-  Qv_GetBitMapToolBarName = 0x80014,
-  Qv_SetBitMapFile = 0x80000136,
-  Qv_SetBitMapFileAlt = 0x8001E,
-  Qv_GetBitMapFile = 0x80028,
-  Qv_SetBitMapDisplay = 0x80000140,
-  Qv_SetBitMapDisplayAlt = 0x80032,
-  Qv_GetBitMapDisplay = 0x80000141,
-  Qv_GetBitMapDisplayAlt = 0x8003C,
-  Qv_SetBitMapMask = 0x80046,
-  Qv_GetBitMapMask = 0x80050,
-  Qv_SetBitMapSpare1 = 0x8005A,
-  Qv_SetBitMapSpare2 = 0x80064,
-  Qv_SetBitMapDisplayWidth = 0x8006E,
-  Qv_SetBitMapDisplayHeight = 0x80078,
-  Qv_SetBitMapTransparency = 0x80082,
-  Qv_ShareBitMap = 0x8008C,
-  Qv_SetBitMapResource = 0x80096,
-  Qv_DrawBitMapAt = 0x800A0,
+  Qv_SetBitMapFileWide = 0x80000136,
+  Qv_SetBitMapDisplayWide = 0x80000140,
+  Qv_GetBitMapDisplayWide = 0x80000141,
+};
+
+// Root's size setters, which a picture answers (minimum and nominal size).
+enum : ULONG {
+  Qv_SetObjectWidth = 0x1012C,
+  Qv_SetObjectHeight = 0x10136,
 };
 
 // Reads the ILBM file at `path` into the picture object; nonzero when a

@@ -1,10 +1,7 @@
 // Button: the toolkit's push button (see Button.h).
 //
-//  id        name                  stored
-//  0x3000A   Qv_SetButtonFlat      no (creation or later)
-//  0x30014   Qv_SetButtonToggle    no
-//  0x3001E   Qv_SetButtonFrame     no
-//  0x4A000A  Qv_SetShortcutKey     yes (getter 0x4A0014, "%ld")
+// The shortcut key (Qv_SetShortcutKey) is kept as given; a stored button
+// keeps it through its creator, as the key belongs to the dialog's code.
 #include "Qv/Button.h"
 
 #include "Qv/DrawInfo.h"
@@ -29,15 +26,6 @@ struct Qv_ButtonObject {
   UBYTE HoverHighlight;
 };
 
-Qv_Class gButtonClass;
-
-const Qv_Method kButtonMethods[] = {
-    {Qv_SetShortcutKey, "Qv_SetShortcutKey", Qv_MethodSetter, Qv_GetShortcutKey, Qv_FormatLong, Qv_FormatNone},
-    {Qv_GetShortcutKey, "Qv_GetShortcutKey", Qv_MethodStoredGetter, Qv_SetShortcutKey, Qv_FormatNone, Qv_FormatLong},
-    {Qv_SetButtonToggle, "Qv_SetButtonToggle", Qv_MethodSetter, 0, Qv_FormatLong, Qv_FormatNone},
-    {Qv_SetButtonFlat, "Qv_SetButtonFlat", Qv_MethodSetter, 0, Qv_FormatLong, Qv_FormatNone},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
 
 Qv_ButtonObject *ButtonOf(Qv_Object *obj) { return reinterpret_cast<Qv_ButtonObject *>(obj); }
 
@@ -210,16 +198,10 @@ IPTR Button_AtPoint(Qv_ButtonObject *self, bool select, IPTR *args) {
   return select ? Button_Select(self, false) : Button_Deselect(self, false);
 }
 
-Qv_Object *Qv_NewButtonClass(TagItem *) {
-  auto *self = static_cast<Qv_ButtonObject *>(Qv_AllocObjectMem(&gButtonClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Group", Qv_SetGroupFrame, Qv_FrameButton, Qv_SetGroupSelectedFrame,
-                                             Qv_FrameButtonPressed);
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
+bool Button_Setup(Qv_Object *obj, TagItem *) {
+  Qv_DoMethod(obj->SuperHandle, Qv_SetGroupFrame, Qv_FrameButton);
+  Qv_DoMethod(obj->SuperHandle, Qv_SetGroupSelectedFrame, Qv_FrameButtonPressed);
+  return true;
 }
 
 IPTR Qv_DoButtonClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -260,17 +242,24 @@ IPTR Qv_DoButtonClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitButtonClass(Qv_GlobalData *) {
-  gButtonClass = Qv_Class{};
-  gButtonClass.Name = "Button";
-  gButtonClass.Credit = "Vellichrome toolkit";
-  gButtonClass.ClassID = Qv_ButtonClassID;
-  gButtonClass.New = Qv_NewButtonClass;
-  gButtonClass.Dispose = Qv_DefaultDispose;
-  gButtonClass.Do = Qv_DoButtonClassMethod;
-  gButtonClass.Methods = kButtonMethods;
-  gButtonClass.InstanceSize = sizeof(Qv_ButtonObject);
-  return Qv_RegisterClass(&gButtonClass, "Group");
+namespace {
+constexpr qv::ClassInfo kButtonInfo{.Name = "Button",
+                                    .Super = "Group",
+                                    .ClassID = Qv_ButtonClassID,
+                                    .InstanceSize = sizeof(Qv_ButtonObject),
+                                    .Do = Qv_DoButtonClassMethod,
+                                    .Methods = Qv_ButtonMethods,
+                                    .Setup = Button_Setup};
+using ButtonClass = qv::ClassOf<kButtonInfo>;
+}  // namespace
+
+ULONG Qv_FindMemberOfClass(ULONG group, ULONG classId) {
+  for (ULONG m = static_cast<ULONG>(Qv_DoMethod(group, Qv_GetFirstItem)); m;
+       m = static_cast<ULONG>(Qv_DoMethod(group, Qv_GetNextItem, m))) {
+    if (Qv_GetObjectClassID(m) == classId) return m;
+  }
+  return 0;
 }
 
-void Qv_CleanupButtonClass() { Qv_UnregisterClass(&gButtonClass); }
+ULONG Qv_InitButtonClass(Qv_GlobalData *gd) { return ButtonClass::Init(gd); }
+void Qv_CleanupButtonClass() { ButtonClass::Cleanup(); }

@@ -27,22 +27,29 @@
 // button and is consumed.
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_ButtonClassID = 0x30000;
 
+// The class's methods (Qv/main_class.h). Qv__SetButtonQuiet: the pressed
+// look on (nonzero) or off with nothing notified (a PopUp's face).
+#define QV_BUTTON_METHODS(M, A)                                                    \
+  A(Qv_SetButtonFlat, 0x3000A, Qv_MethodSetter, 0, Qv_FormatLong, 0, 1)              \
+  A(Qv_SetButtonToggle, 0x30014, Qv_MethodSetter, 0, Qv_FormatLong, 0, 1)            \
+  A(Qv_SetButtonFrame, 0x3001E, Qv_MethodSetter, 0, Qv_FormatLong, 0, 255)           \
+  M(Qv_ButtonPressed, 0x30028)                                                     \
+  A(Qv_SetButtonSelected, 0x30032, Qv_MethodSetter, Qv_GetButtonSelected, Qv_FormatLong, QV_ANY) \
+  A(Qv_GetButtonSelected, 0x3003C, Qv_MethodGetter, Qv_SetButtonSelected, Qv_FormatLong, QV_ANY) \
+  M(Qv__SetButtonQuiet, 0x30046)
+
+QV_DECLARE_METHODS(QV_BUTTON_METHODS);
+QV_METHOD_TABLE(Qv_ButtonMethods, Qv_ButtonClassID, QV_BUTTON_METHODS);
+
+// The shortcut key ids (of the shortcut-key class's id space), which a
+// Button answers.
 enum : ULONG {
-  Qv_SetButtonFlat = 0x3000A,
-  Qv_SetButtonToggle = 0x30014,
-  Qv_SetButtonFrame = 0x3001E,
-  Qv_ButtonPressed = 0x30028,
-  Qv_SetButtonSelected = 0x30032,
-  Qv_GetButtonSelected = 0x3003C,
   Qv_SetShortcutKey = 0x4A000A,
   Qv_GetShortcutKey = 0x4A0014,
-  Qv__SetButtonQuiet = 0x30046,   // pressed look on / off, nothing notified (PopUp)
 };
 
 // Frame styles buttons use.
@@ -53,6 +60,11 @@ enum : ULONG {
   Qv_FrameFlatPressed = 8,
   Qv_FrameHoverFlat = 19,
 };
+
+// The first member of a group (walked in order, not into sub-groups) whose
+// own class is classId; 0 when none. Composite controls find the parts
+// their face was built with.
+ULONG Qv_FindMemberOfClass(ULONG group, ULONG classId);
 
 ULONG Qv_InitButtonClass(Qv_GlobalData *gd);
 void Qv_CleanupButtonClass();

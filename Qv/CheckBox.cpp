@@ -1,8 +1,4 @@
 // CheckBox: a toggle with a toolkit-drawn box (see CheckBox.h).
-//
-//  id        name                  stored
-//  0x15000A  Qv_SetCheckBoxState   yes (getter 0x150014, "%ld")
-//  0x10028   Qv_SetLabel           (Root's; goes to the label)
 #include "Qv/CheckBox.h"
 
 #include <algorithm>
@@ -31,14 +27,7 @@ struct Qv_CheckBoxObject {
   UBYTE State;
 };
 
-Qv_Class gCheckBoxClass;
-
-const Qv_Method kCheckBoxMethods[] = {
-    {Qv_SetCheckBoxState, "Qv_SetCheckBoxState", Qv_MethodSetter, Qv_GetCheckBoxState, Qv_FormatLong, Qv_FormatNone},
-    {Qv_GetCheckBoxState, "Qv_GetCheckBoxState", Qv_MethodStoredGetter, Qv_SetCheckBoxState, Qv_FormatNone,
-     Qv_FormatLong},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using CheckBoxAttributes = qv::Attributes<Qv_CheckBoxMethods>;
 
 Qv_CheckBoxObject *CheckOf(Qv_Object *obj) { return reinterpret_cast<Qv_CheckBoxObject *>(obj); }
 
@@ -68,33 +57,30 @@ IPTR Check_Draw(Qv_CheckBoxObject *self) {
 // Changes fire once: the Button's own selection comes back here with the
 // state already set and stops.
 IPTR Check_SetState(Qv_CheckBoxObject *self, IPTR value) {
-  const UBYTE state = value ? 1 : 0;
-  if (state == self->State) return 0;
-  self->State = state;
-  Check_Draw(self);
-  Qv_DoNotify(Qv_GetTopMostObject(self->Header.Handle), Qv_SetCheckBoxState, state);
-  Qv_DoMethod(self->Button, Qv_SetButtonSelected, state);
+  CheckBoxAttributes::Set<Qv_SetCheckBoxState>(&self->Header, self->State, value ? 1 : 0, 0, [self] {
+    Qv_DoMethod(self->Button, Qv_SetButtonSelected, self->State);
+  });
   return 0;
 }
 
-Qv_Object *Qv_NewCheckBoxClass(TagItem *) {
-  auto *self = static_cast<Qv_CheckBoxObject *>(Qv_AllocObjectMem(&gCheckBoxClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle =
-      Qv_CreateObjects(0, Qv_TokenChild, "Button", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetButtonFlat, 1,
-                       Qv_SetButtonToggle, 1, Qv_TokenStoreHandle, &self->Button, Qv_SpaceHGap, kGap,
-                       Qv_TokenFreeLabel, "", Qv_TokenStoreHandle, &self->Text, Qv_SpaceHFill, Qv_TokenEnd);
-  if (!self->Header.SuperHandle || !self->Text) {
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+ULONG CheckBox_MakePart(TagItem *) {
+  return Qv_CreateObjects(0, Qv_TokenChild, "Button", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetButtonFlat, 1,
+                          Qv_SetButtonToggle, 1, Qv_SpaceHGap, kGap, Qv_TokenFreeLabel, "", Qv_SpaceHFill,
+                          Qv_TokenEnd);
+}
+
+// The part is the Button; the label is its Text.
+bool CheckBox_Setup(Qv_Object *obj, TagItem *) {
+  Qv_CheckBoxObject *self = CheckOf(obj);
+  self->Button = obj->SuperHandle;
+  self->Text = Qv_FindMemberOfClass(self->Button, Qv_TextClassID);
+  if (!self->Text) return false;
   // The Text keeps its label by pointer: a flat label, left-aligned.
   Qv_DoMethod(self->Text, Qv_SetTextMode, Qv_TextOpaque | Qv_TextLeft);
-  const ULONG handle = self->Header.Handle;
+  const ULONG handle = obj->Handle;
   Qv_AddNotify(self->Button, Qv_SelectObject, Qv_EveryValue, handle, 2, Qv_SetCheckBoxState, 1);
   Qv_AddNotify(self->Button, Qv_DeselectObject, Qv_EveryValue, handle, 2, Qv_SetCheckBoxState, 0);
-  return &self->Header;
+  return true;
 }
 
 IPTR Qv_DoCheckBoxClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -113,17 +99,17 @@ IPTR Qv_DoCheckBoxClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitCheckBoxClass(Qv_GlobalData *) {
-  gCheckBoxClass = Qv_Class{};
-  gCheckBoxClass.Name = "CheckBox";
-  gCheckBoxClass.Credit = "Vellichrome toolkit";
-  gCheckBoxClass.ClassID = Qv_CheckBoxClassID;
-  gCheckBoxClass.New = Qv_NewCheckBoxClass;
-  gCheckBoxClass.Dispose = Qv_DefaultDispose;
-  gCheckBoxClass.Do = Qv_DoCheckBoxClassMethod;
-  gCheckBoxClass.Methods = kCheckBoxMethods;
-  gCheckBoxClass.InstanceSize = sizeof(Qv_CheckBoxObject);
-  return Qv_RegisterClass(&gCheckBoxClass, "Group");
-}
+namespace {
+constexpr qv::ClassInfo kCheckBoxInfo{.Name = "CheckBox",
+                                      .Super = "Button",
+                                      .ClassID = Qv_CheckBoxClassID,
+                                      .InstanceSize = sizeof(Qv_CheckBoxObject),
+                                      .Do = Qv_DoCheckBoxClassMethod,
+                                      .Methods = Qv_CheckBoxMethods,
+                                      .Setup = CheckBox_Setup,
+                                      .MakeSuper = CheckBox_MakePart};
+using CheckBoxClass = qv::ClassOf<kCheckBoxInfo>;
+}  // namespace
 
-void Qv_CleanupCheckBoxClass() { Qv_UnregisterClass(&gCheckBoxClass); }
+ULONG Qv_InitCheckBoxClass(Qv_GlobalData *gd) { return CheckBoxClass::Init(gd); }
+void Qv_CleanupCheckBoxClass() { CheckBoxClass::Cleanup(); }

@@ -2,23 +2,22 @@
 // a box with a check mark and a label (Qv_SetLabel) beside it, drawn by
 // the toolkit. A click anywhere on it toggles it.
 //
-// | id       | name                | argument | effect                                     |
-// |----------|---------------------|----------|--------------------------------------------|
-// | 0x15000A | Qv_SetCheckBoxState | 0 or 1   | checks or clears; also the notification,   |
-// |          |                     |          | fired once per change                      |
-// | 0x150014 | Qv_GetCheckBoxState | -        | 1 while checked                            |
+// Qv_SetCheckBoxState (0 or 1, stored) checks or clears it and is the
+// notification of every change (fired once per change); Qv_SetLabel goes
+// to the label.
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_CheckBoxClassID = 0x150000;
 
-enum : ULONG {
-  Qv_SetCheckBoxState = 0x15000A,
-  Qv_GetCheckBoxState = 0x150014,
-};
+#define QV_CHECKBOX_METHODS(M, A)                                                                            \
+  A(Qv_SetCheckBoxState, 0x15000A, Qv_MethodSetter | Qv_MethodRedraws, Qv_GetCheckBoxState, Qv_FormatLong, 0, \
+    1)                                                                                                       \
+  A(Qv_GetCheckBoxState, 0x150014, Qv_MethodStoredGetter, Qv_SetCheckBoxState, Qv_FormatLong, QV_ANY)
+
+QV_DECLARE_METHODS(QV_CHECKBOX_METHODS);
+QV_METHOD_TABLE(Qv_CheckBoxMethods, Qv_CheckBoxClassID, QV_CHECKBOX_METHODS);
 
 ULONG Qv_InitCheckBoxClass(Qv_GlobalData *gd);
 void Qv_CleanupCheckBoxClass();

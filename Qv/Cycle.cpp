@@ -1,15 +1,12 @@
 // Cycle: a chooser of text entries (see Cycle.h).
 //
-//  id          name                stored
-//  0x80000169  Qv_SetCycleActive   yes (getter 0x8000016A, "%ld")
-//  0x80000168  Qv_SetCycleLabels   no (an address)
-//
 // The entries open as a toolkit-drawn menu (the pop-up's menu form), with
 // the active entry placed under the pointer.
 #include "Qv/Cycle.h"
 
 #include <cstdlib>
 
+#include "Qv/BitMap.h"
 #include "Qv/Button.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
@@ -21,8 +18,6 @@
 
 namespace {
 
-constexpr ULONG kSetObjectWidth = 0x1012C;
-constexpr ULONG kSetObjectHeight = 0x10136;
 // Values above this are entry handles (handles start at 1024).
 constexpr IPTR kLargestIndex = 1000;
 // A list longer than this is cut: a menu taller than any screen helps no one.
@@ -36,14 +31,6 @@ struct Qv_CycleObject {
   ULONG Count;
   ULONG Active;
   ULONG Face;             // the Text showing the active label
-};
-
-Qv_Class gCycleClass;
-
-const Qv_Method kCycleMethods[] = {
-    {Qv_SetCycleActive, "Qv_SetCycleActive", Qv_MethodSetter, Qv_GetCycleActive, Qv_FormatLong, Qv_FormatNone},
-    {Qv_GetCycleActive, "Qv_GetCycleActive", Qv_MethodStoredGetter, Qv_SetCycleActive, Qv_FormatNone, Qv_FormatLong},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
 };
 
 Qv_CycleObject *CycleOf(Qv_Object *obj) { return reinterpret_cast<Qv_CycleObject *>(obj); }
@@ -103,30 +90,27 @@ IPTR Cycle_SetActive(Qv_CycleObject *self, IPTR value) {
   return 0;
 }
 
-Qv_Object *Qv_NewCycleClass(TagItem *) {
-  auto *self = static_cast<Qv_CycleObject *>(Qv_AllocObjectMem(&gCycleClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObjects(
-      0, Qv_TokenChild, "PopUp", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame, Qv_FrameButton,
-      Qv_SetPopUpNativeMenu, 1, Qv_SpaceHGap, 4, Qv_TokenLabel, "Cycle", Qv_TokenStoreHandle, &self->Face,
-      Qv_TokenChild, "VectorImage", Qv_SetVectorImageType, Qv_VectorArrowDown, kSetObjectWidth, 12,
-      kSetObjectHeight, 10, Qv_TokenEnd, Qv_SpaceHGap, 4, Qv_TokenEnd);
-  if (!self->Header.SuperHandle || !self->Face) {
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  Qv_DoMethod(self->Face, Qv_SetTextMode, Qv_TextLeft);
-  Qv_AddNotify(self->Header.SuperHandle, Qv_ClosePopUp, Qv_EveryValue, self->Header.Handle, 2, Qv_SetCycleActive,
-               Qv_TriggerValue);
-  return &self->Header;
+ULONG Cycle_MakePart(TagItem *) {
+  return Qv_CreateObjects(0, Qv_TokenChild, "PopUp", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame,
+                          Qv_FrameButton, Qv_SetPopUpNativeMenu, 1, Qv_SpaceHGap, 4, Qv_TokenLabel, "Cycle",
+                          Qv_TokenChild, "VectorImage", Qv_SetVectorImageType, Qv_VectorArrowDown,
+                          Qv_SetObjectWidth, 12, Qv_SetObjectHeight, 10, Qv_TokenEnd, Qv_SpaceHGap, 4, Qv_TokenEnd);
 }
 
-void Qv_DisposeCycleClass(Qv_Object *obj) {
+bool Cycle_Setup(Qv_Object *obj, TagItem *) {
+  Qv_CycleObject *self = CycleOf(obj);
+  self->Face = Qv_FindMemberOfClass(obj->SuperHandle, Qv_TextClassID);
+  if (!self->Face) return false;
+  Qv_DoMethod(self->Face, Qv_SetTextMode, Qv_TextLeft);
+  Qv_AddNotify(obj->SuperHandle, Qv_ClosePopUp, Qv_EveryValue, obj->Handle, 2, Qv_SetCycleActive, Qv_TriggerValue);
+  return true;
+}
+
+// The entries' group is in the PopUp's content and goes with it.
+void Cycle_Release(Qv_Object *obj) {
   Qv_CycleObject *self = CycleOf(obj);
   std::free(self->Entries);
   self->Entries = nullptr;
-  Qv_DefaultDispose(obj);  // the entries' group is in the PopUp's content
 }
 
 IPTR Qv_DoCycleClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -143,17 +127,17 @@ IPTR Qv_DoCycleClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitCycleClass(Qv_GlobalData *) {
-  gCycleClass = Qv_Class{};
-  gCycleClass.Name = "Cycle";
-  gCycleClass.Credit = "Vellichrome toolkit";
-  gCycleClass.ClassID = Qv_CycleClassID;
-  gCycleClass.New = Qv_NewCycleClass;
-  gCycleClass.Dispose = Qv_DisposeCycleClass;
-  gCycleClass.Do = Qv_DoCycleClassMethod;
-  gCycleClass.Methods = kCycleMethods;
-  gCycleClass.InstanceSize = sizeof(Qv_CycleObject);
-  return Qv_RegisterClass(&gCycleClass, "PopUp");
-}
+namespace {
+constexpr qv::ClassInfo kCycleInfo{.Name = "Cycle",
+                                   .Super = "PopUp",
+                                   .ClassID = Qv_CycleClassID,
+                                   .InstanceSize = sizeof(Qv_CycleObject),
+                                   .Do = Qv_DoCycleClassMethod,
+                                   .Setup = Cycle_Setup,
+                                   .Release = Cycle_Release,
+                                   .MakeSuper = Cycle_MakePart};
+using CycleClass = qv::ClassOf<kCycleInfo>;
+}  // namespace
 
-void Qv_CleanupCycleClass() { Qv_UnregisterClass(&gCycleClass); }
+ULONG Qv_InitCycleClass(Qv_GlobalData *gd) { return CycleClass::Init(gd); }
+void Qv_CleanupCycleClass() { CycleClass::Cleanup(); }

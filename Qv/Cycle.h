@@ -13,12 +13,12 @@
 // | 0x8000016A | Qv_GetCycleActive | -                 | the active index                       |
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_CycleClassID = 0xA0000;
 
+// Numbers of the wide id space, outside the class word: the class's own
+// method table is empty.
 enum : ULONG {
   Qv_SetCycleLabels = 0x80000168,
   Qv_SetCycleActive = 0x80000169,

@@ -1,7 +1,6 @@
 // Menu: a titled menu (see Menu.h).
 //
-//  id        name                stored
-//  0x18001E  Qv_SetMenuItemText  yes (getter 0x180028, "%s"): the title
+// The title is set and read with the MenuItem's text ids.
 #include "Qv/Menu.h"
 
 #include <atomic>
@@ -27,15 +26,7 @@ struct Qv_MenuObject {
   UBYTE Highlighted;
 };
 
-Qv_Class gMenuClass;
 std::atomic<ULONG> gOpenMenu{0};
-
-const Qv_Method kMenuMethods[] = {
-    {Qv_SetMenuItemText, "Qv_SetMenuItemText", Qv_MethodSetter, Qv_GetMenuItemText, Qv_FormatString, Qv_FormatNone},
-    {Qv_GetMenuItemText, "Qv_GetMenuItemText", Qv_MethodStoredGetter, Qv_SetMenuItemText, Qv_FormatNone,
-     Qv_FormatString},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
 
 Qv_MenuObject *MenuOf(Qv_Object *obj) { return reinterpret_cast<Qv_MenuObject *>(obj); }
 
@@ -93,24 +84,24 @@ IPTR Menu_AddMember(Qv_MenuObject *self, ULONG id, IPTR *args) {
   return Qv_DoMethodA(self->Header.SuperHandle, id, args);
 }
 
-Qv_Object *Qv_NewMenuClass(TagItem *) {
-  auto *self = static_cast<Qv_MenuObject *>(Qv_AllocObjectMem(&gMenuClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObjects(
-      0, Qv_TokenChild, "PopUp", Qv_SetPopUpPos, Qv_PopUpBelowButton, Qv_SetPopUpNativeMenu, 1, Qv_SetGroupType,
-      Qv_GroupHorizontal, Qv_SetGroupFrame, Qv_FrameNoLine2, Qv_SetGroupSelectedFrame, Qv_FrameButton,
-      Qv_SetGroupHighlightFrame, Qv_FrameButton, Qv_SpaceHGap, kTitleGap, Qv_TokenFreeLabel, "",
-      Qv_TokenStoreHandle, &self->Title, Qv_SpaceHGap, kTitleGap, Qv_SetPopUpChildMode, 1, Qv_SetGroupFrame, 1,
-      Qv_TokenEnd);
-  if (!self->Header.SuperHandle || !self->Title) {
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+ULONG Menu_MakePart(TagItem *) {
+  return Qv_CreateObjects(0, Qv_TokenChild, "PopUp", Qv_SetPopUpPos, Qv_PopUpBelowButton, Qv_SetPopUpNativeMenu, 1,
+                          Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame, Qv_FrameNoLine2,
+                          Qv_SetGroupSelectedFrame, Qv_FrameButton, Qv_SetGroupHighlightFrame, Qv_FrameButton,
+                          Qv_SpaceHGap, kTitleGap, Qv_TokenFreeLabel, "", Qv_SpaceHGap, kTitleGap,
+                          Qv_SetPopUpChildMode, 1, Qv_SetGroupFrame, 1, Qv_TokenEnd);
+}
+
+bool Menu_Setup(Qv_Object *obj, TagItem *) {
+  Qv_MenuObject *self = MenuOf(obj);
+  Qv_DoMethod(obj->SuperHandle, Qv_SetPopUpChildMode, 0);
+  self->Title = Qv_FindMemberOfClass(obj->SuperHandle, Qv_TextClassID);
+  Qv_DoMethod(obj->SuperHandle, Qv_SetPopUpChildMode, 1);
+  if (!self->Title) return false;
   Qv_DoMethod(self->Title, Qv_SetDarkColour, Qv_GetGlobalData()->DarkColour);
   Qv_DoMethod(self->Title, Qv_SetTextMode, Qv_TextMenuEntry);
-  Qv_AddCallBackNotify(self->Header.Handle, Qv_ClosePopUp, Qv_EveryValue, ToggleChosenItem, 0);
-  return &self->Header;
+  Qv_AddCallBackNotify(obj->Handle, Qv_ClosePopUp, Qv_EveryValue, ToggleChosenItem, 0);
+  return true;
 }
 
 IPTR Qv_DoMenuClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -121,7 +112,7 @@ IPTR Qv_DoMenuClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetMenuItemText: return Qv_DoMethod(self->Title, Qv_SetLabel, args[0]);
     case Qv_GetMenuItemText: return Qv_DoMethod(self->Title, Qv_GetLabel);
     case Qv_SetMenuItemShortcut:
-    case 0x18003C: return 0;
+    case Qv_IgnoredMenuItemWord: return 0;
     case Qv_AddHead:
     case Qv_AddTail: return Menu_AddMember(self, id, args);
     case Qv_SelectObject: return self->Open ? 0 : Menu_Open(self);
@@ -137,18 +128,16 @@ IPTR Qv_DoMenuClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 ULONG Qv_GetOpenMenu() { return gOpenMenu.load(); }
 
-ULONG Qv_InitMenuClass(Qv_GlobalData *) {
-  gMenuClass = Qv_Class{};
-  gMenuClass.Name = "Menu";
-  gMenuClass.Credit = "Vellichrome toolkit";
-  gMenuClass.ClassID = Qv_MenuClassID;
-  gMenuClass.New = Qv_NewMenuClass;
-  gMenuClass.Dispose = Qv_DefaultDispose;
-  gMenuClass.Do = Qv_DoMenuClassMethod;
-  gMenuClass.Methods = kMenuMethods;
-  gMenuClass.InstanceSize = sizeof(Qv_MenuObject);
-  return Qv_RegisterClass(&gMenuClass, "PopUp");
-}
+namespace {
+constexpr qv::ClassInfo kMenuInfo{.Name = "Menu",
+                                  .Super = "PopUp",
+                                  .ClassID = Qv_MenuClassID,
+                                  .InstanceSize = sizeof(Qv_MenuObject),
+                                  .Do = Qv_DoMenuClassMethod,
+                                  .Setup = Menu_Setup,
+                                  .MakeSuper = Menu_MakePart};
+using MenuClass = qv::ClassOf<kMenuInfo>;
+}  // namespace
 
-void Qv_CleanupMenuClass() { Qv_UnregisterClass(&gMenuClass); }
-
+ULONG Qv_InitMenuClass(Qv_GlobalData *gd) { return MenuClass::Init(gd); }
+void Qv_CleanupMenuClass() { MenuClass::Cleanup(); }

@@ -13,9 +13,7 @@
 // method goes to its group part).
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_MenuClassID = 0x4F0000;
 constexpr ULONG Qv_MenuBarClassID = 0x4B0000;

@@ -7,31 +7,19 @@
 
 namespace {
 
-Qv_Class gMenuBarClass;
-
-Qv_Object *Qv_NewMenuBarClass(TagItem *) {
-  auto *self = static_cast<Qv_Object *>(Qv_AllocObjectMem(&gMenuBarClass));
-  if (!self) return nullptr;
-  self->SuperHandle = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupSpacing, 0);
-  if (!self->SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return self;
+ULONG MenuBar_MakePart(TagItem *) {
+  return Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupSpacing, 0);
 }
+
+constexpr qv::ClassInfo kMenuBarInfo{.Name = "MenuBar",
+                                     .Super = "Group",
+                                     .ClassID = Qv_MenuBarClassID,
+                                     .InstanceSize = sizeof(Qv_Object),
+                                     .Do = Qv_DoPassThroughMethod,
+                                     .MakeSuper = MenuBar_MakePart};
+using MenuBarClass = qv::ClassOf<kMenuBarInfo>;
 
 }  // namespace
 
-ULONG Qv_InitMenuBarClass(Qv_GlobalData *) {
-  gMenuBarClass = Qv_Class{};
-  gMenuBarClass.Name = "MenuBar";
-  gMenuBarClass.Credit = "Vellichrome toolkit";
-  gMenuBarClass.ClassID = Qv_MenuBarClassID;
-  gMenuBarClass.New = Qv_NewMenuBarClass;
-  gMenuBarClass.Dispose = Qv_DefaultDispose;
-  gMenuBarClass.Do = Qv_DoPassThroughMethod;
-  gMenuBarClass.InstanceSize = sizeof(Qv_Object);
-  return Qv_RegisterClass(&gMenuBarClass, "PopUp");
-}
-
-void Qv_CleanupMenuBarClass() { Qv_UnregisterClass(&gMenuBarClass); }
+ULONG Qv_InitMenuBarClass(Qv_GlobalData *gd) { return MenuBarClass::Init(gd); }
+void Qv_CleanupMenuBarClass() { MenuBarClass::Cleanup(); }

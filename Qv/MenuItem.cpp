@@ -1,11 +1,5 @@
 // MenuItem: one entry of a menu (see MenuItem.h).
 //
-//  id        name                      stored
-//  0x18001E  Qv_SetMenuItemText        yes (getter 0x180028, "%s")
-//  0x180078  Qv_SetMenuItemCheck       yes (getter 0x180082, "%ld")
-//  0x18000A  Qv_SetMenuItemImageName   no
-//  0x180032  Qv_SetMenuItemShortcut    no
-//
 // Its part is a PopUp from the start (placement: right of the item, members
 // go into its content), so that an item becomes a sub-menu by receiving
 // members without changing its part; an item without members is a plain
@@ -30,8 +24,6 @@
 
 namespace {
 
-constexpr ULONG kSetObjectWidth = 0x1012C;
-constexpr ULONG kSetObjectHeight = 0x10136;
 
 struct Qv_MenuItemObject {
   Qv_Object Header;     // Header.SuperHandle: the PopUp part (the face)
@@ -44,17 +36,6 @@ struct Qv_MenuItemObject {
   ULONG CheckFlags;
 };
 
-Qv_Class gMenuItemClass;
-
-const Qv_Method kMenuItemMethods[] = {
-    {Qv_SetMenuItemText, "Qv_SetMenuItemText", Qv_MethodSetter, Qv_GetMenuItemText, Qv_FormatString, Qv_FormatNone},
-    {Qv_GetMenuItemText, "Qv_GetMenuItemText", Qv_MethodStoredGetter, Qv_SetMenuItemText, Qv_FormatNone,
-     Qv_FormatString},
-    {Qv_SetMenuItemCheck, "Qv_SetMenuItemCheck", Qv_MethodSetter, Qv_GetMenuItemCheck, Qv_FormatLong, Qv_FormatNone},
-    {Qv_GetMenuItemCheck, "Qv_GetMenuItemCheck", Qv_MethodStoredGetter, Qv_SetMenuItemCheck, Qv_FormatNone,
-     Qv_FormatLong},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
 
 Qv_MenuItemObject *ItemOf(Qv_Object *obj) { return reinterpret_cast<Qv_MenuItemObject *>(obj); }
 
@@ -63,14 +44,14 @@ IPTR PartDo(Qv_MenuItemObject *self, ULONG id, IPTR value = 0) { return Qv_DoMet
 // Puts an object at the front of the face, after a 3-pixel gap.
 void AddInFront(Qv_MenuItemObject *self, ULONG object) {
   PartDo(self, Qv_AddHead, object);
-  if (ULONG gap = Qv_CreateObject("Space", kSetObjectWidth, 3, kSetObjectHeight, 1)) {
+  if (ULONG gap = Qv_CreateObject("Space", Qv_SetObjectWidth, 3, Qv_SetObjectHeight, 1)) {
     if (!PartDo(self, Qv_AddHead, gap)) Qv_DisposeObject(gap);
   }
 }
 
 IPTR Item_SetImage(Qv_MenuItemObject *self, const char *name) {
   if (!self->Picture) {
-    self->Picture = Qv_CreateObject("BitMap", kSetObjectWidth, 16, kSetObjectHeight, 13);
+    self->Picture = Qv_CreateObject("BitMap", Qv_SetObjectWidth, 16, Qv_SetObjectHeight, 13);
     if (!self->Picture) return 0;
     AddInFront(self, self->Picture);
   }
@@ -84,7 +65,7 @@ IPTR Item_SetCheck(Qv_MenuItemObject *self, ULONG flags) {
   if (!(flags & (Qv_MenuItemCheckable | Qv_MenuItemChecked))) return self->CheckFlags;
   self->CheckFlags = flags;
   if (!self->CheckGlyph) {
-    self->CheckGlyph = Qv_CreateObject("VectorImage", kSetObjectWidth, 12, kSetObjectHeight, 12);
+    self->CheckGlyph = Qv_CreateObject("VectorImage", Qv_SetObjectWidth, 12, Qv_SetObjectHeight, 12);
     if (!self->CheckGlyph) return self->CheckFlags;
     AddInFront(self, self->CheckGlyph);
   }
@@ -121,8 +102,8 @@ IPTR Item_AddMember(Qv_MenuItemObject *self, ULONG id, IPTR *args) {
   const ULONG member = static_cast<ULONG>(args[0]);
   if (!member) return 0;
   if (!self->ArrowGlyph) {
-    self->ArrowGlyph = Qv_CreateObject("VectorImage", Qv_SetVectorImageType, Qv_VectorArrowRight, kSetObjectWidth, 8,
-                                       kSetObjectHeight, 10);
+    self->ArrowGlyph = Qv_CreateObject("VectorImage", Qv_SetVectorImageType, Qv_VectorArrowRight, Qv_SetObjectWidth, 8,
+                                       Qv_SetObjectHeight, 10);
     if (self->ArrowGlyph && !PartDo(self, Qv_AddTail, self->ArrowGlyph)) {
       Qv_DisposeObject(self->ArrowGlyph);
       self->ArrowGlyph = 0;
@@ -140,23 +121,21 @@ IPTR Item_SubMenu(Qv_MenuItemObject *self) {
   return content && Qv_DoMethod(content, Qv_GetItemCount) ? content : 0;
 }
 
-Qv_Object *Qv_NewMenuItemClass(TagItem *) {
-  auto *self = static_cast<Qv_MenuItemObject *>(Qv_AllocObjectMem(&gMenuItemClass));
-  if (!self) return nullptr;
-  const ULONG colour = Qv_GetGlobalData()->DarkColour;
-  self->Header.SuperHandle = Qv_CreateObjects(
-      0, Qv_TokenChild, "PopUp", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame, Qv_FrameNoLine2,
-      Qv_SetGroupSelectedFrame, Qv_FrameButton, Qv_SetGroupSpacing, 0, Qv_SetPopUpPos, Qv_PopUpRightOfButton,
-      Qv_TokenChild, "Space", kSetObjectWidth, 22, kSetObjectHeight, 1, Qv_TokenEnd, Qv_TokenFreeLabel, "",
-      Qv_TokenStoreHandle, &self->Label, Qv_SpaceHFill, Qv_SpaceHGap, 23, Qv_TokenEnd);
-  if (!self->Header.SuperHandle || !self->Label) {
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  Qv_DoMethod(self->Label, Qv_SetDarkColour, colour);
+ULONG MenuItem_MakePart(TagItem *) {
+  return Qv_CreateObjects(0, Qv_TokenChild, "PopUp", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame,
+                          Qv_FrameNoLine2, Qv_SetGroupSelectedFrame, Qv_FrameButton, Qv_SetGroupSpacing, 0,
+                          Qv_SetPopUpPos, Qv_PopUpRightOfButton, Qv_TokenChild, "Space", Qv_SetObjectWidth, 22,
+                          Qv_SetObjectHeight, 1, Qv_TokenEnd, Qv_TokenFreeLabel, "", Qv_SpaceHFill, Qv_SpaceHGap,
+                          23, Qv_TokenEnd);
+}
+
+bool MenuItem_Setup(Qv_Object *obj, TagItem *) {
+  Qv_MenuItemObject *self = ItemOf(obj);
+  self->Label = Qv_FindMemberOfClass(obj->SuperHandle, Qv_TextClassID);
+  if (!self->Label) return false;
+  Qv_DoMethod(self->Label, Qv_SetDarkColour, Qv_GetGlobalData()->DarkColour);
   Qv_DoMethod(self->Label, Qv_SetTextMode, Qv_TextMenuEntry);
-  return &self->Header;
+  return true;
 }
 
 IPTR Qv_DoMenuItemClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -190,17 +169,17 @@ IPTR Qv_DoMenuItemClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitMenuItemClass(Qv_GlobalData *) {
-  gMenuItemClass = Qv_Class{};
-  gMenuItemClass.Name = "MenuItem";
-  gMenuItemClass.Credit = "Vellichrome toolkit";
-  gMenuItemClass.ClassID = Qv_MenuItemClassID;
-  gMenuItemClass.New = Qv_NewMenuItemClass;
-  gMenuItemClass.Dispose = Qv_DefaultDispose;
-  gMenuItemClass.Do = Qv_DoMenuItemClassMethod;
-  gMenuItemClass.Methods = kMenuItemMethods;
-  gMenuItemClass.InstanceSize = sizeof(Qv_MenuItemObject);
-  return Qv_RegisterClass(&gMenuItemClass, "PopUp");
-}
+namespace {
+constexpr qv::ClassInfo kMenuItemInfo{.Name = "MenuItem",
+                                      .Super = "PopUp",
+                                      .ClassID = Qv_MenuItemClassID,
+                                      .InstanceSize = sizeof(Qv_MenuItemObject),
+                                      .Do = Qv_DoMenuItemClassMethod,
+                                      .Methods = Qv_MenuItemMethods,
+                                      .Setup = MenuItem_Setup,
+                                      .MakeSuper = MenuItem_MakePart};
+using MenuItemClass = qv::ClassOf<kMenuItemInfo>;
+}  // namespace
 
-void Qv_CleanupMenuItemClass() { Qv_UnregisterClass(&gMenuItemClass); }
+ULONG Qv_InitMenuItemClass(Qv_GlobalData *gd) { return MenuItemClass::Init(gd); }
+void Qv_CleanupMenuItemClass() { MenuItemClass::Cleanup(); }

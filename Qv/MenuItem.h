@@ -21,24 +21,25 @@
 // shortcut; its menu hears it as a choice made with the pointer.
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_MenuItemClassID = 0x180000;
 
-enum : ULONG {
-  Qv_SetMenuItemImageName = 0x18000A,
-  Qv_SetMenuItemText = 0x18001E,
-  Qv_GetMenuItemText = 0x180028,
-  Qv_SetMenuItemShortcut = 0x180032,
-  Qv_SetMenuItemOwner = 0x18005A,
-  Qv_SetMenuItemCheck = 0x180078,
-  Qv_GetMenuItemCheck = 0x180082,
-  Qv_GetMenuItemShortcutText = 0x18008C,
-  Qv_GetMenuItemSubMenu = 0x180096,
-  Qv_GetMenuItemPicture = 0x1800A0,   // the BitMap in front of the label, 0 for none
-};
+#define QV_MENUITEM_METHODS(M, A)                                                                        \
+  A(Qv_SetMenuItemImageName, 0x18000A, Qv_MethodSetter, 0, Qv_FormatString, QV_ANY)                      \
+  A(Qv_SetMenuItemText, 0x18001E, Qv_MethodSetter, Qv_GetMenuItemText, Qv_FormatString, QV_ANY)          \
+  A(Qv_GetMenuItemText, 0x180028, Qv_MethodStoredGetter, Qv_SetMenuItemText, Qv_FormatString, QV_ANY)    \
+  A(Qv_SetMenuItemShortcut, 0x180032, Qv_MethodSetter, 0, Qv_FormatLong, 0, 255)                         \
+  M(Qv_IgnoredMenuItemWord, 0x18003C)                                                                  \
+  M(Qv_SetMenuItemOwner, 0x18005A)                                                                     \
+  A(Qv_SetMenuItemCheck, 0x180078, Qv_MethodSetter, Qv_GetMenuItemCheck, Qv_FormatLong, 0, 3)            \
+  A(Qv_GetMenuItemCheck, 0x180082, Qv_MethodStoredGetter, Qv_SetMenuItemCheck, Qv_FormatLong, QV_ANY)    \
+  M(Qv_GetMenuItemShortcutText, 0x18008C)                                                              \
+  M(Qv_GetMenuItemSubMenu, 0x180096)                                                                   \
+  M(Qv_GetMenuItemPicture, 0x1800A0)
+
+QV_DECLARE_METHODS(QV_MENUITEM_METHODS);
+QV_METHOD_TABLE(Qv_MenuItemMethods, Qv_MenuItemClassID, QV_MENUITEM_METHODS);
 
 // Check flags.
 enum : ULONG {

@@ -1,9 +1,7 @@
 // MutualExclude: radio choices (see MutualExclude.h).
-//
-//  id        name                        stored
-//  0x21000A  Qv_SetMutualExcludeActive   yes (getter 0x210014, "%ld")
 #include "Qv/MutualExclude.h"
 
+#include "Qv/BitMap.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/VectorImage.h"
@@ -13,25 +11,17 @@
 
 namespace {
 
-constexpr ULONG kSetObjectWidth = 0x1012C;
-constexpr ULONG kSetObjectHeight = 0x10136;
 constexpr LONG kGlyphSide = 14;
 constexpr LONG kGlyphGap = 4;
+constexpr UWORD kNoRow = 0xFFFF;
 
 struct Qv_MutualExcludeObject {
   Qv_Object Header;   // Header.SuperHandle: the vertical Group part
   ULONG Active;       // the active row, 0 none
+  UWORD ActiveIndex;  // its index (the attribute); kNoRow before the first
 };
 
-Qv_Class gMutualExcludeClass;
-
-const Qv_Method kMutualExcludeMethods[] = {
-    {Qv_SetMutualExcludeActive, "Qv_SetMutualExcludeActive", Qv_MethodSetter, Qv_GetMutualExcludeActive,
-     Qv_FormatLong, Qv_FormatNone},
-    {Qv_GetMutualExcludeActive, "Qv_GetMutualExcludeActive", Qv_MethodStoredGetter, Qv_SetMutualExcludeActive,
-     Qv_FormatNone, Qv_FormatLong},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using MutualExcludeAttributes = qv::Attributes<Qv_MutualExcludeMethods>;
 
 Qv_MutualExcludeObject *ExcludeOf(Qv_Object *obj) { return reinterpret_cast<Qv_MutualExcludeObject *>(obj); }
 
@@ -39,26 +29,34 @@ IPTR GroupDo(Qv_MutualExcludeObject *self, ULONG id, IPTR value = 0) {
   return Qv_DoMethod(self->Header.SuperHandle, id, value);
 }
 
-// The row's glyph (its first member) shows radio-on or radio-off; a row
-// turned on is announced with its index.
-void SetGlyph(Qv_MutualExcludeObject *self, ULONG row, bool on) {
+// The row's glyph (its first member) shows radio-on or radio-off.
+void SetGlyph(ULONG row, bool on) {
   const ULONG glyph = static_cast<ULONG>(Qv_DoMethod(row, Qv_GetFirstItem));
   Qv_DoMethod(glyph, Qv_SetVectorImageType, on ? Qv_VectorRadioOn : Qv_VectorRadioOff);
   Qv_DoMethod(glyph, Qv_DrawObject);
-  if (on) Qv_DoNotify(Qv_GetTopMostObject(self->Header.Handle), Qv_SetMutualExcludeActive, GroupDo(self, Qv_GetItemIndex, row));
 }
 
+// The row turned on is announced with its index.
 void Activate(Qv_MutualExcludeObject *self, ULONG row) {
   if (!row || row == self->Active) return;
-  if (self->Active) SetGlyph(self, self->Active, false);
-  self->Active = row;
-  SetGlyph(self, row, true);
+  const IPTR index = GroupDo(self, Qv_GetItemIndex, row);
+  auto swap = [self, row] {
+    if (self->Active) SetGlyph(self->Active, false);
+    self->Active = row;
+    SetGlyph(row, true);
+  };
+  // Rows before the active one may have gone, so another row can have the
+  // index already held: it still takes over, without a notification.
+  if (MutualExcludeAttributes::Set<Qv_SetMutualExcludeActive>(&self->Header, self->ActiveIndex, index, 0, swap) ==
+      Qv_SetUnchanged) {
+    swap();
+  }
 }
 
 IPTR Exclude_AddRow(Qv_MutualExcludeObject *self, ULONG object) {
   if (!object) return 0;
   const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenChild, "VectorImage", Qv_SetVectorImageType,
-                                     Qv_VectorRadioOff, kSetObjectWidth, kGlyphSide, kSetObjectHeight, kGlyphSide,
+                                     Qv_VectorRadioOff, Qv_SetObjectWidth, kGlyphSide, Qv_SetObjectHeight, kGlyphSide,
                                      Qv_TokenEnd, Qv_SpaceHGap, kGlyphGap, Qv_AddTail, object, Qv_SpaceHFill,
                                      Qv_TokenEnd);
   if (!row) return 0;
@@ -89,15 +87,10 @@ IPTR Exclude_Input(Qv_MutualExcludeObject *self, IPTR *args) {
   return Qv_DoMethodA(self->Header.SuperHandle, Qv_HandleIDCMP, args);
 }
 
-Qv_Object *Qv_NewMutualExcludeClass(TagItem *) {
-  auto *self = static_cast<Qv_MutualExcludeObject *>(Qv_AllocObjectMem(&gMutualExcludeClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical);
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
+bool MutualExclude_Setup(Qv_Object *obj, TagItem *) {
+  Qv_DoMethod(obj->SuperHandle, Qv_SetGroupType, Qv_GroupVertical);
+  reinterpret_cast<Qv_MutualExcludeObject *>(obj)->ActiveIndex = kNoRow;
+  return true;
 }
 
 IPTR Qv_DoMutualExcludeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -110,7 +103,7 @@ IPTR Qv_DoMutualExcludeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetMutualExcludeActive: return self->Active ? GroupDo(self, Qv_GetItemIndex, self->Active) : 0;
     case Qv_HandleIDCMP: return Exclude_Input(self, args);
     case Qv_Remove:
-      if (static_cast<ULONG>(args[0]) == self->Active) self->Active = 0;
+      if (static_cast<ULONG>(args[0]) == self->Active) self->Active = 0, self->ActiveIndex = kNoRow;
       return Qv_DoMethodA(obj->SuperHandle, id, args);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
@@ -118,17 +111,16 @@ IPTR Qv_DoMutualExcludeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitMutualExcludeClass(Qv_GlobalData *) {
-  gMutualExcludeClass = Qv_Class{};
-  gMutualExcludeClass.Name = "MutualExclude";
-  gMutualExcludeClass.Credit = "Vellichrome toolkit";
-  gMutualExcludeClass.ClassID = Qv_MutualExcludeClassID;
-  gMutualExcludeClass.New = Qv_NewMutualExcludeClass;
-  gMutualExcludeClass.Dispose = Qv_DefaultDispose;
-  gMutualExcludeClass.Do = Qv_DoMutualExcludeClassMethod;
-  gMutualExcludeClass.Methods = kMutualExcludeMethods;
-  gMutualExcludeClass.InstanceSize = sizeof(Qv_MutualExcludeObject);
-  return Qv_RegisterClass(&gMutualExcludeClass, "Group");
-}
+namespace {
+constexpr qv::ClassInfo kMutualExcludeInfo{.Name = "MutualExclude",
+                                           .Super = "Group",
+                                           .ClassID = Qv_MutualExcludeClassID,
+                                           .InstanceSize = sizeof(Qv_MutualExcludeObject),
+                                           .Do = Qv_DoMutualExcludeClassMethod,
+                                           .Methods = Qv_MutualExcludeMethods,
+                                           .Setup = MutualExclude_Setup};
+using MutualExcludeClass = qv::ClassOf<kMutualExcludeInfo>;
+}  // namespace
 
-void Qv_CleanupMutualExcludeClass() { Qv_UnregisterClass(&gMutualExcludeClass); }
+ULONG Qv_InitMutualExcludeClass(Qv_GlobalData *gd) { return MutualExcludeClass::Init(gd); }
+void Qv_CleanupMutualExcludeClass() { MutualExcludeClass::Cleanup(); }

@@ -1,10 +1,5 @@
 // PopUp: a button that opens a pop-up and tracks it (see PopUp.h).
 //
-//  id        name                    stored
-//  0xC0014   Qv_SetPopUpPos          no (getter 0xC0015)
-//  0xC00A0   Qv_SetPopUpNativeMenu   no
-//  0xC000A   Qv_SetPopUpChildMode    no
-//
 // The pop-up windows are made for each opening by the tracker
 // (PopUpTrack.cpp) and disposed when it closes, so a closed PopUp holds
 // no window.
@@ -42,13 +37,7 @@ struct Qv_PopUpObject {
   UBYTE NativeMenu;
 };
 
-Qv_Class gPopUpClass;
-
-const Qv_Method kPopUpMethods[] = {
-    {Qv_SetPopUpPos, "Qv_SetPopUpPos", Qv_MethodSetter, Qv_GetPopUpPos, Qv_FormatLong, Qv_FormatNone},
-    {Qv_SetPopUpNativeMenu, "Qv_SetPopUpNativeMenu", Qv_MethodSetter, 0, Qv_FormatLong, Qv_FormatNone},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using PopUpAttributes = qv::Attributes<Qv_PopUpMethods>;
 
 Qv_PopUpObject *PopUpOf(Qv_Object *obj) { return reinterpret_cast<Qv_PopUpObject *>(obj); }
 
@@ -175,25 +164,17 @@ bool IsContentId(ULONG id) {
          id == Qv_SetGroupSpacing || id == Qv_SetMenuItemOwner;
 }
 
-Qv_Object *Qv_NewPopUpClass(TagItem *) {
-  auto *self = static_cast<Qv_PopUpObject *>(Qv_AllocObjectMem(&gPopUpClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Button", Qv_SetGroupSpacing, 0);
+bool PopUp_Setup(Qv_Object *obj, TagItem *) {
+  Qv_PopUpObject *self = PopUpOf(obj);
+  Qv_DoMethod(obj->SuperHandle, Qv_SetGroupSpacing, 0);
   self->ContentGroup = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupSpacing, 0);
-  if (!self->Header.SuperHandle || !self->ContentGroup) {
-    Qv_DisposeObject(self->ContentGroup);
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
+  return self->ContentGroup != 0;
 }
 
-void Qv_DisposePopUpClass(Qv_Object *obj) {
+void PopUp_Release(Qv_Object *obj) {
   Qv_PopUpObject *self = PopUpOf(obj);
   Qv_DisposeObject(self->ContentGroup);
   self->ContentGroup = 0;
-  Qv_DefaultDispose(obj);
 }
 
 IPTR Qv_DoPopUpClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -202,12 +183,16 @@ IPTR Qv_DoPopUpClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   if (!args) args = zeros;
   if (IsContentId(id)) return Qv_DoMethodA(RouteOf(self), id, args);
   switch (id) {
-    case Qv_SetPopUpChildMode: self->ChildMode = args[0] ? 1 : 0; return 0;
-    case Qv_SetPopUpPos: self->Placement = static_cast<ULONG>(args[0]); return 0;
+    case Qv_SetPopUpChildMode:
+      PopUpAttributes::Set<Qv_SetPopUpChildMode>(obj, self->ChildMode, args[0] ? 1 : 0, Qv_SetQuiet);
+      return 0;
+    case Qv_SetPopUpPos: PopUpAttributes::Set<Qv_SetPopUpPos>(obj, self->Placement, args[0], Qv_SetQuiet); return 0;
     case Qv_GetPopUpPos: return self->Placement;
-    case Qv_SetPopUpXOffset: self->XOffset = static_cast<WORD>(args[0]); return 0;
-    case Qv_SetPopUpYOffset: self->YOffset = static_cast<WORD>(args[0]); return 0;
-    case Qv_SetPopUpNativeMenu: self->NativeMenu = args[0] ? 1 : 0; return 0;
+    case Qv_SetWindowOffsetX: self->XOffset = static_cast<WORD>(args[0]); return 0;
+    case Qv_SetWindowOffsetY: self->YOffset = static_cast<WORD>(args[0]); return 0;
+    case Qv_SetPopUpNativeMenu:
+      PopUpAttributes::Set<Qv_SetPopUpNativeMenu>(obj, self->NativeMenu, args[0] ? 1 : 0, Qv_SetQuiet);
+      return 0;
     case Qv_GetPopUpContent: return self->ContentGroup;
     case Qv_ClosePopUp: return PopUp_Close(self, static_cast<ULONG>(args[0]));
     case Qv_SelectObject: return PopUp_Open(self);
@@ -224,17 +209,17 @@ IPTR Qv_DoPopUpClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitPopUpClass(Qv_GlobalData *) {
-  gPopUpClass = Qv_Class{};
-  gPopUpClass.Name = "PopUp";
-  gPopUpClass.Credit = "Vellichrome toolkit";
-  gPopUpClass.ClassID = Qv_PopUpClassID;
-  gPopUpClass.New = Qv_NewPopUpClass;
-  gPopUpClass.Dispose = Qv_DisposePopUpClass;
-  gPopUpClass.Do = Qv_DoPopUpClassMethod;
-  gPopUpClass.Methods = kPopUpMethods;
-  gPopUpClass.InstanceSize = sizeof(Qv_PopUpObject);
-  return Qv_RegisterClass(&gPopUpClass, "Button");
-}
+namespace {
+constexpr qv::ClassInfo kPopUpInfo{.Name = "PopUp",
+                                   .Super = "Button",
+                                   .ClassID = Qv_PopUpClassID,
+                                   .InstanceSize = sizeof(Qv_PopUpObject),
+                                   .Do = Qv_DoPopUpClassMethod,
+                                   .Methods = Qv_PopUpMethods,
+                                   .Setup = PopUp_Setup,
+                                   .Release = PopUp_Release};
+using PopUpClass = qv::ClassOf<kPopUpInfo>;
+}  // namespace
 
-void Qv_CleanupPopUpClass() { Qv_UnregisterClass(&gPopUpClass); }
+ULONG Qv_InitPopUpClass(Qv_GlobalData *gd) { return PopUpClass::Init(gd); }
+void Qv_CleanupPopUpClass() { PopUpClass::Cleanup(); }

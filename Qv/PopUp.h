@@ -17,8 +17,8 @@
 // |          |                       |            | 0x20 centred on the pointer above it; an   |
 // |          |                       |            | object handle: that entry under the pointer|
 // | 0xC0015  | Qv_GetPopUpPos        | -          | the placement                              |
-// | 0x90190  | Qv_SetPopUpXOffset    | pixels     | added to the position                      |
-// | 0x9019A  | Qv_SetPopUpYOffset    | pixels     |                                            |
+// | 0x90190  | Qv_SetWindowOffsetX   | pixels     | (the Window's ids) added to the position   |
+// | 0x9019A  | Qv_SetWindowOffsetY   | pixels     |                                            |
 // | 0xC00A0  | Qv_SetPopUpNativeMenu | 0 / 1      | show the content as a menu                 |
 // | 0xC0082  | Qv_PopUpOpening       | -          | notification before opening: the content   |
 // |          |                       |            | slot's address                             |
@@ -30,25 +30,24 @@
 // on another thread the opening is posted there.
 #pragma once
 
-#include "host/exec/types.h"
+#include "Qv/main.h"
 
-struct Qv_GlobalData;
 struct Window;
 
 constexpr ULONG Qv_PopUpClassID = 0xC0000;
 
-enum : ULONG {
-  Qv_SetPopUpChildMode = 0xC000A,
-  Qv_SetPopUpPos = 0xC0014,
-  Qv_GetPopUpPos = 0xC0015,
-  Qv_SetPopUpXOffset = 0x90190,
-  Qv_SetPopUpYOffset = 0x9019A,
-  Qv_ClosePopUp = 0xC0064,
-  Qv_PopUpClosed = 0xC006E,
-  Qv_PopUpOpening = 0xC0082,
-  Qv_SetPopUpNativeMenu = 0xC00A0,
-  Qv_GetPopUpContent = 0xC00AA,
-};
+#define QV_POPUP_METHODS(M, A)                                                                 \
+  A(Qv_SetPopUpChildMode, 0xC000A, Qv_MethodSetter, 0, Qv_FormatLong, 0, 1)                     \
+  A(Qv_SetPopUpPos, 0xC0014, Qv_MethodSetter, Qv_GetPopUpPos, Qv_FormatHex, QV_ANY)             \
+  A(Qv_GetPopUpPos, 0xC0015, Qv_MethodGetter, Qv_SetPopUpPos, Qv_FormatHex, QV_ANY)             \
+  M(Qv_ClosePopUp, 0xC0064)                                                                   \
+  M(Qv_PopUpClosed, 0xC006E)                                                                  \
+  M(Qv_PopUpOpening, 0xC0082)                                                                 \
+  A(Qv_SetPopUpNativeMenu, 0xC00A0, Qv_MethodSetter, 0, Qv_FormatLong, 0, 1)                    \
+  M(Qv_GetPopUpContent, 0xC00AA)
+
+QV_DECLARE_METHODS(QV_POPUP_METHODS);
+QV_METHOD_TABLE(Qv_PopUpMethods, Qv_PopUpClassID, QV_POPUP_METHODS);
 
 // Placements (Qv_SetPopUpPos).
 enum : ULONG {

@@ -1,7 +1,4 @@
 // ToolButton: a button stepping through state pictures (see ToolButton.h).
-//
-//  id        name                    stored
-//  0x49000A  Qv_SetToolButtonState   no (getter 0x490014)
 #include "Qv/ToolButton.h"
 
 #include "Qv/Button.h"
@@ -20,8 +17,6 @@ struct Qv_ToolButtonObject {
   ULONG Stack;        // stacked group holding the pictures
   UBYTE Notifying;    // guards against listeners setting the state back
 };
-
-Qv_Class gToolButtonClass;
 
 Qv_ToolButtonObject *ToolOf(Qv_Object *obj) { return reinterpret_cast<Qv_ToolButtonObject *>(obj); }
 
@@ -98,19 +93,17 @@ IPTR Tool_AddPicture(Qv_ToolButtonObject *self, IPTR *args) {
   return added;
 }
 
-Qv_Object *Qv_NewToolButtonClass(TagItem *) {
-  auto *self = static_cast<Qv_ToolButtonObject *>(Qv_AllocObjectMem(&gToolButtonClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateSubClassObjects(
-      0, Qv_TokenVGroup, Qv_SetGroupFrame, Qv_FrameNoLine2, Qv_SetGroupSelectedFrame, Qv_FrameButtonPressed,
-      Qv_SetGroupHighlightFrame, Qv_FrameButton, Qv_TokenChild, "Group", Qv_SetGroupType, Qv_GroupStacked,
-      Qv_TokenStoreHandle, &self->Stack, Qv_TokenEnd, Qv_TokenEnd);
-  if (!self->Header.SuperHandle || !self->Stack) {
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
+ULONG ToolButton_MakePart(TagItem *) {
+  return Qv_CreateSubClassObjects(0, Qv_TokenVGroup, Qv_SetGroupFrame, Qv_FrameNoLine2, Qv_SetGroupSelectedFrame,
+                                  Qv_FrameButtonPressed, Qv_SetGroupHighlightFrame, Qv_FrameButton, Qv_TokenChild,
+                                  "Group", Qv_SetGroupType, Qv_GroupStacked, Qv_TokenEnd, Qv_TokenEnd);
+}
+
+// The picture stack is the part's one member.
+bool ToolButton_Setup(Qv_Object *obj, TagItem *) {
+  Qv_ToolButtonObject *self = ToolOf(obj);
+  self->Stack = static_cast<ULONG>(Qv_DoMethod(obj->SuperHandle, Qv_GetFirstItem));
+  return self->Stack != 0;
 }
 
 IPTR Qv_DoToolButtonClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -133,16 +126,17 @@ IPTR Qv_DoToolButtonClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitToolButtonClass(Qv_GlobalData *) {
-  gToolButtonClass = Qv_Class{};
-  gToolButtonClass.Name = "ToolButton";
-  gToolButtonClass.Credit = "Vellichrome toolkit";
-  gToolButtonClass.ClassID = Qv_ToolButtonClassID;
-  gToolButtonClass.New = Qv_NewToolButtonClass;
-  gToolButtonClass.Dispose = Qv_DefaultDispose;
-  gToolButtonClass.Do = Qv_DoToolButtonClassMethod;
-  gToolButtonClass.InstanceSize = sizeof(Qv_ToolButtonObject);
-  return Qv_RegisterClass(&gToolButtonClass, "Group");
-}
+namespace {
+constexpr qv::ClassInfo kToolButtonInfo{.Name = "ToolButton",
+                                        .Super = "Group",
+                                        .ClassID = Qv_ToolButtonClassID,
+                                        .InstanceSize = sizeof(Qv_ToolButtonObject),
+                                        .Do = Qv_DoToolButtonClassMethod,
+                                        .Methods = Qv_ToolButtonMethods,
+                                        .Setup = ToolButton_Setup,
+                                        .MakeSuper = ToolButton_MakePart};
+using ToolButtonClass = qv::ClassOf<kToolButtonInfo>;
+}  // namespace
 
-void Qv_CleanupToolButtonClass() { Qv_UnregisterClass(&gToolButtonClass); }
+ULONG Qv_InitToolButtonClass(Qv_GlobalData *gd) { return ToolButtonClass::Init(gd); }
+void Qv_CleanupToolButtonClass() { ToolButtonClass::Cleanup(); }

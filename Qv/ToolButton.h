@@ -14,16 +14,16 @@
 // picture shown always matches the state.
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_ToolButtonClassID = 0x490000;
 
-enum : ULONG {
-  Qv_SetToolButtonState = 0x49000A,
-  Qv_GetToolButtonState = 0x490014,
-};
+#define QV_TOOLBUTTON_METHODS(M, A)                                                                     \
+  A(Qv_SetToolButtonState, 0x49000A, Qv_MethodSetter, Qv_GetToolButtonState, Qv_FormatLong, 0, 0x7FFF)  \
+  A(Qv_GetToolButtonState, 0x490014, Qv_MethodGetter, Qv_SetToolButtonState, Qv_FormatLong, QV_ANY)
+
+QV_DECLARE_METHODS(QV_TOOLBUTTON_METHODS);
+QV_METHOD_TABLE(Qv_ToolButtonMethods, Qv_ToolButtonClassID, QV_TOOLBUTTON_METHODS);
 
 ULONG Qv_InitToolButtonClass(Qv_GlobalData *gd);
 void Qv_CleanupToolButtonClass();

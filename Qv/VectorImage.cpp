@@ -1,8 +1,6 @@
 // VectorImage: glyphs drawn to scale, and the polygon fill (see
 // VectorImage.h).
 //
-//  id       name                    stored
-//  0x50032  Qv_SetVectorImageType   yes (creation and later; no getter is stored)
 #include "Qv/VectorImage.h"
 
 #include <algorithm>
@@ -33,12 +31,7 @@ struct Qv_VectorImageObject {
   UBYTE Selected;
 };
 
-Qv_Class gVectorImageClass;
-
-const Qv_Method kVectorImageMethods[] = {
-    {Qv_SetVectorImageType, "Qv_SetVectorImageType", Qv_MethodSetter, 0, Qv_FormatHex, Qv_FormatNone},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using VectorImageAttributes = qv::Attributes<Qv_VectorImageMethods>;
 
 Qv_VectorImageObject *VectorOf(Qv_Object *obj) { return reinterpret_cast<Qv_VectorImageObject *>(obj); }
 
@@ -164,23 +157,14 @@ IPTR VectorImage_SetFixed(Qv_VectorImageObject *self, bool width, IPTR value) {
   return 0;
 }
 
-Qv_Object *Qv_NewVectorImageClass(TagItem *) {
-  auto *self = static_cast<Qv_VectorImageObject *>(Qv_AllocObjectMem(&gVectorImageClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
-}
-
 IPTR Qv_DoVectorImageClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_VectorImageObject *self = VectorOf(obj);
   static IPTR zeros[4] = {};
   if (!args) args = zeros;
   switch (id) {
-    case Qv_SetVectorImageType: self->Glyph = static_cast<ULONG>(args[0]); return 0;
+    case Qv_SetVectorImageType:
+      VectorImageAttributes::Set<Qv_SetVectorImageType>(obj, self->Glyph, args[0], Qv_SetNoRedraw);
+      return 0;
     case kSetObjectWidth: return VectorImage_SetFixed(self, true, args[0]);
     case kSetObjectHeight: return VectorImage_SetFixed(self, false, args[0]);
     case Qv_AskObjectSize: return VectorImage_AskSize(self);
@@ -269,17 +253,15 @@ void Qv_FillPolygon(RastPort *rp, const LONG *xy, ULONG count) {
   }
 }
 
-ULONG Qv_InitVectorImageClass(Qv_GlobalData *) {
-  gVectorImageClass = Qv_Class{};
-  gVectorImageClass.Name = "VectorImage";
-  gVectorImageClass.Credit = "Vellichrome toolkit";
-  gVectorImageClass.ClassID = Qv_VectorImageClassID;
-  gVectorImageClass.New = Qv_NewVectorImageClass;
-  gVectorImageClass.Dispose = Qv_DefaultDispose;
-  gVectorImageClass.Do = Qv_DoVectorImageClassMethod;
-  gVectorImageClass.Methods = kVectorImageMethods;
-  gVectorImageClass.InstanceSize = sizeof(Qv_VectorImageObject);
-  return Qv_RegisterClass(&gVectorImageClass, "Root");
-}
+namespace {
+constexpr qv::ClassInfo kVectorImageInfo{.Name = "VectorImage",
+                                         .Super = "Root",
+                                         .ClassID = Qv_VectorImageClassID,
+                                         .InstanceSize = sizeof(Qv_VectorImageObject),
+                                         .Do = Qv_DoVectorImageClassMethod,
+                                         .Methods = Qv_VectorImageMethods};
+using VectorImageClass = qv::ClassOf<kVectorImageInfo>;
+}  // namespace
 
-void Qv_CleanupVectorImageClass() { Qv_UnregisterClass(&gVectorImageClass); }
+ULONG Qv_InitVectorImageClass(Qv_GlobalData *gd) { return VectorImageClass::Init(gd); }
+void Qv_CleanupVectorImageClass() { VectorImageClass::Cleanup(); }

@@ -5,9 +5,7 @@
 // Qv_FillTriangle fills the arrow triangles (and the levels slider's
 // handles).
 //
-// | id      | name                  | argument | effect                               |
-// |---------|-----------------------|----------|--------------------------------------|
-// | 0x50032 | Qv_SetVectorImageType | glyph id | the glyph (no redraw); 0             |
+// Qv_SetVectorImageType (stored) chooses the glyph; it does not redraw.
 // Root ids answered: Qv_SetObjectWidth / Qv_SetObjectHeight (0x1012C,
 // 0x10136: a fixed size), Qv_AskObjectSize (3 x 3 up to 2400 x 2400 unless
 // fixed), Qv_DrawObject (the glyph in the box inset by one pixel),
@@ -20,17 +18,19 @@
 // are the triangles listed beside their ids below; corners are inclusive.
 #pragma once
 
-#include "host/exec/types.h"
+#include "Qv/main.h"
 
-struct Qv_GlobalData;
 struct Qv_DrawInfo;
 struct RastPort;
 
 constexpr ULONG Qv_VectorImageClassID = 0x50000;
 
-enum : ULONG {
-  Qv_SetVectorImageType = 0x50032,
-};
+// The class's methods (Qv/main_class.h).
+#define QV_VECTORIMAGE_METHODS(M, A) \
+  A(Qv_SetVectorImageType, 0x50032, Qv_MethodSetter, 0, Qv_FormatHex, QV_ANY)
+
+QV_DECLARE_METHODS(QV_VECTORIMAGE_METHODS);
+QV_METHOD_TABLE(Qv_VectorImageMethods, Qv_VectorImageClassID, QV_VECTORIMAGE_METHODS);
 
 // Glyph ids.
 enum : ULONG {
