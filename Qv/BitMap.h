@@ -71,11 +71,6 @@ enum : ULONG {
   Qv_GetBitMapDisplayWide = 0x80000141,
 };
 
-// Root's size setters, which a picture answers (minimum and nominal size).
-enum : ULONG {
-  Qv_SetObjectWidth = 0x1012C,
-  Qv_SetObjectHeight = 0x10136,
-};
 
 // Reads the ILBM file at `path` into the picture object; nonzero when a
 // picture was read (the object then owns it). Called by Qv_SetBitMapFile.

@@ -30,8 +30,6 @@
 namespace qv::popup {
 namespace {
 
-constexpr ULONG kSetObjectWidth = 0x1012C;
-constexpr ULONG kSetObjectHeight = 0x10136;
 constexpr ULONG kSpaceClassID = 0xE0000;
 
 // The menu look.
@@ -286,7 +284,7 @@ class Tracker {
     level.top = std::max<LONG>(0, std::min(top, screenHeight_ - level.height));
     ULONG body = 0;
     if (!level.content) {
-      body = Qv_CreateObject("BitMap", kSetObjectWidth, level.width, kSetObjectHeight, level.height);
+      body = Qv_CreateObject("BitMap", Qv_SetObjectWidth, level.width, Qv_SetObjectHeight, level.height);
       if (!body) return false;
     }
     level.window = Qv_CreateObject("Window", Qv_SetWindowType, Qv_WindowPopUp, Qv_SetWindowX, level.left,

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr ULONG kSetObjectWidth = 0x1012C;
-constexpr ULONG kSetObjectHeight = 0x10136;
 constexpr LONG kMaxSide = 2400;
 constexpr ULONG kGlyphPen = 1;
 constexpr ULONG kSelectedPen = 2;
@@ -165,8 +163,8 @@ IPTR Qv_DoVectorImageClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetVectorImageType:
       VectorImageAttributes::Set<Qv_SetVectorImageType>(obj, self->Glyph, args[0], Qv_SetNoRedraw);
       return 0;
-    case kSetObjectWidth: return VectorImage_SetFixed(self, true, args[0]);
-    case kSetObjectHeight: return VectorImage_SetFixed(self, false, args[0]);
+    case Qv_SetObjectWidth: return VectorImage_SetFixed(self, true, args[0]);
+    case Qv_SetObjectHeight: return VectorImage_SetFixed(self, false, args[0]);
     case Qv_AskObjectSize: return VectorImage_AskSize(self);
     case Qv_DrawObject: return VectorImage_Draw(self);
     case Qv_SelectObject: return VectorImage_Select(self, true, false, args);
