@@ -239,21 +239,26 @@ class Tracker {
 
   TrackResult Run() {
     if (!OpenTopLevel()) return result_;
-    while (!done_) {
+    // What is already on the ports goes first: the signal that announced
+    // it may have been taken by the wait that brought the opening press.
+    for (;;) {
+      Drain(r_.ownerHost);
+      for (size_t i = 0; i < levels_.size() && !done_; ++i) Drain(levels_[i].host);
+      if (done_) break;
       if (!grabbed_) grabbed_ = Qv_GrabMousePointer(levels_[0].host) != 0;
       ULONG mask = QvSIGF_Stop | 1u << r_.ownerHost->UserPort->mp_SigBit;
       for (const Level &level : levels_) mask |= 1u << level.host->UserPort->mp_SigBit;
-      const ULONG got = Wait(mask);
-      if (got & QvSIGF_Stop) {
+      if (Wait(mask) & QvSIGF_Stop) {
         result_ = {};
         result_.stopped = true;
         break;
       }
-      Drain(r_.ownerHost);
-      for (size_t i = 0; i < levels_.size() && !done_; ++i) Drain(levels_[i].host);
     }
     if (grabbed_ && !levels_.empty()) Qv_UngrabMousePointer(levels_[0].host);
     CloseFrom(0);
+    // A click in a menu made it the active window; the keys go back to the
+    // window the menu belonged to.
+    ActivateWindow(r_.ownerHost);
     return result_;
   }
 

@@ -282,8 +282,14 @@ LONG WindowLimits(Window *w, WORD minWidth, WORD minHeight, UWORD maxWidth, UWOR
   return 1;
 }
 
-// The window is shown from the moment it opens; nothing to do.
-void ActivateWindow(Window *) {}
+// Makes an open window the one that receives keys and buttons (a menu
+// gives them back to its window when it closes).
+void ActivateWindow(Window *w) {
+  if (!w) return;
+  Forbid();
+  if (w->State == QvWSTATE_Open) qv::win::ActivateLocked(w);
+  Permit();
+}
 
 void WindowToFront(Window *w) {
   OnGuiThread(w, [](HostWindow &host) { host.Raise(); });
