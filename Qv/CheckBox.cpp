@@ -17,7 +17,7 @@ namespace {
 
 // The box is a square of the row's height, at most this big, in the gap
 // left of the label.
-constexpr LONG kGap = 16;
+constexpr LONG kGap = 20;
 constexpr LONG kMaxBoxSide = 14;
 
 struct Qv_CheckBoxObject {
@@ -65,7 +65,7 @@ IPTR Check_SetState(Qv_CheckBoxObject *self, IPTR value) {
 
 ULONG CheckBox_MakePart(TagItem *) {
   return Qv_CreateObjects(0, Qv_TokenChild, "Button", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetButtonFlat, 1,
-                          Qv_SetButtonToggle, 1, Qv_SpaceHGap, kGap, Qv_TokenFreeLabel, "", Qv_SpaceHFill,
+                          Qv_SetButtonToggle, 1, QV_TOKENS_HGAP(kGap), Qv_TokenFreeLabel, "", Qv_SpaceHFill,
                           Qv_TokenEnd);
 }
 

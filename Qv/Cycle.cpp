@@ -92,9 +92,9 @@ IPTR Cycle_SetActive(Qv_CycleObject *self, IPTR value) {
 
 ULONG Cycle_MakePart(TagItem *) {
   return Qv_CreateObjects(0, Qv_TokenChild, "PopUp", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame,
-                          Qv_FrameButton, Qv_SetPopUpNativeMenu, 1, Qv_SpaceHGap, 4, Qv_TokenLabel, "Cycle",
+                          Qv_FrameButton, Qv_SetPopUpNativeMenu, 1, QV_TOKENS_HGAP(4), Qv_TokenLabel, "Cycle",
                           Qv_TokenChild, "VectorImage", Qv_SetVectorImageType, Qv_VectorArrowDown,
-                          Qv_SetObjectWidth, 12, Qv_SetObjectHeight, 10, Qv_TokenEnd, Qv_SpaceHGap, 4, Qv_TokenEnd);
+                          Qv_SetObjectWidth, 12, Qv_SetObjectHeight, 10, Qv_TokenEnd, QV_TOKENS_HGAP(4), Qv_TokenEnd);
 }
 
 bool Cycle_Setup(Qv_Object *obj, TagItem *) {

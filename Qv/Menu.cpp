@@ -12,6 +12,7 @@
 #include "Qv/PopUp.h"
 #include "Qv/Text.h"
 #include "Qv/Window.h"
+#include "Qv/VectorImage.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
 
@@ -88,7 +89,7 @@ ULONG Menu_MakePart(TagItem *) {
   return Qv_CreateObjects(0, Qv_TokenChild, "PopUp", Qv_SetPopUpPos, Qv_PopUpBelowButton, Qv_SetPopUpNativeMenu, 1,
                           Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame, Qv_FrameNoLine2,
                           Qv_SetGroupSelectedFrame, Qv_FrameButton, Qv_SetGroupHighlightFrame, Qv_FrameButton,
-                          Qv_SpaceHGap, kTitleGap, Qv_TokenFreeLabel, "", Qv_SpaceHGap, kTitleGap,
+                          QV_TOKENS_HGAP(kTitleGap), Qv_TokenFreeLabel, "", QV_TOKENS_HGAP(kTitleGap),
                           Qv_SetPopUpChildMode, 1, Qv_SetGroupFrame, 1, Qv_TokenEnd);
 }
 
@@ -100,6 +101,7 @@ bool Menu_Setup(Qv_Object *obj, TagItem *) {
   if (!self->Title) return false;
   Qv_DoMethod(self->Title, Qv_SetDarkColour, Qv_GetGlobalData()->DarkColour);
   Qv_DoMethod(self->Title, Qv_SetTextMode, Qv_TextMenuEntry);
+  Qv_DoMethod(obj->SuperHandle, Qv_SetObjectWeight, 0);  // titles keep their size along a menu bar
   Qv_AddCallBackNotify(obj->Handle, Qv_ClosePopUp, Qv_EveryValue, ToggleChosenItem, 0);
   return true;
 }

@@ -82,7 +82,7 @@ IPTR Item_SetShortcut(Qv_MenuItemObject *self, IPTR character) {
   std::snprintf(self->Shortcut, sizeof self->Shortcut, "Ctrl+%c", key);
   Qv_AddGlobalShortcutKey(static_cast<ULONG>(key), 1, 0, self->Header.Handle, 1, Qv_ClosePopUp);
   if (first) {
-    const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenFreeLabel, self->Shortcut, Qv_SpaceHGap, 12,
+    const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenFreeLabel, self->Shortcut, QV_TOKENS_HGAP(12),
                                        Qv_TokenEnd);
     if (row && !PartDo(self, Qv_AddTail, row)) Qv_DisposeObject(row);
   }

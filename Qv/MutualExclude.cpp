@@ -57,7 +57,7 @@ IPTR Exclude_AddRow(Qv_MutualExcludeObject *self, ULONG object) {
   if (!object) return 0;
   const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenChild, "VectorImage", Qv_SetVectorImageType,
                                      Qv_VectorRadioOff, Qv_SetObjectWidth, kGlyphSide, Qv_SetObjectHeight, kGlyphSide,
-                                     Qv_TokenEnd, Qv_SpaceHGap, kGlyphGap, Qv_AddTail, object, Qv_SpaceHFill,
+                                     Qv_TokenEnd, QV_TOKENS_HGAP(kGlyphGap), Qv_AddTail, object, Qv_SpaceHFill,
                                      Qv_TokenEnd);
   if (!row) return 0;
   if (!GroupDo(self, Qv_AddTail, row)) {

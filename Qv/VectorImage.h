@@ -54,6 +54,12 @@ enum : ULONG {
   Qv_VectorLast = 0x500B4,             // right-pointing triangle and bar
 };
 
+// A fixed gap n pixels across, for object-tree lists: a VectorImage without
+// a glyph (the room between a check box's square and its label, around a
+// menu's title).
+#define QV_TOKENS_HGAP(n) \
+  Qv_TokenChild, "VectorImage", Qv_SetObjectWidth, (n), Qv_SetObjectHeight, 1, Qv_TokenEnd
+
 // Draws a glyph into (x, y, w, h) of the drawing context's rast port (the
 // caller holds the drawing lock).
 void Qv__RenderVectorImage(Qv_DrawInfo *drawInfo, LONG x, LONG y, LONG w, LONG h, ULONG glyph, BOOL selected,
