@@ -34,6 +34,7 @@
 // handle) and their ...At forms.
 #pragma once
 
+#include "Qv/Space.h"  // the size setters a fixed-size object answers
 #include "Qv/main.h"
 
 struct BitMap;

@@ -18,6 +18,7 @@
 // are the triangles listed beside their ids below; corners are inclusive.
 #pragma once
 
+#include "Qv/Space.h"  // the size setters a fixed-size object answers
 #include "Qv/main.h"
 
 struct Qv_DrawInfo;
