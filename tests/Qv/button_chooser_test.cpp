@@ -12,33 +12,15 @@
 #include "Qv/Cycle.h"
 #include "Qv/MutualExclude.h"
 #include "Qv/ToolButton.h"
-#include "text_fixture.h"
+#include "control_fixture.h"
 
 namespace {
 
-// Every value an attribute fired, in order.
-struct Heard {
-  std::vector<IPTR> values;
-  static void Note(IPTR self, ULONG, ULONG, IPTR *values) { reinterpret_cast<Heard *>(self)->values.push_back(values[0]); }
-  void Listen(ULONG object, ULONG attribute) {
-    Qv_AddCallBackNotify(object, attribute, Qv_EveryValue, Note, reinterpret_cast<IPTR>(this));
-  }
-};
+using controlfixture::Heard;
 
-class ControlTest : public textfixture::TextWindow {
+class ControlTest : public controlfixture::ControlWindow {
  protected:
-  IPTR Send(ULONG object, ULONG cls, ULONG code, LONG x, LONG y) {
-    Qv_InputEvent event{};
-    event.HostWindow = window;
-    event.Class = cls;
-    event.Code = code;
-    event.MouseX = static_cast<WORD>(x);
-    event.MouseY = static_cast<WORD>(y);
-    return Qv_DoMethod(object, Qv_HandleIDCMP, &event);
-  }
-  void Press(ULONG o, LONG x, LONG y) { Send(o, QvIDCMP_MouseButtons, QvCODE_LeftButtonDown, x, y); }
-  void Release(ULONG o, LONG x, LONG y) { Send(o, QvIDCMP_MouseButtons, QvCODE_LeftButtonUp, x, y); }
-  void Move(ULONG o, LONG x, LONG y) { Send(o, QvIDCMP_MouseMove, 0, x, y); }
+  IPTR Send(ULONG object, ULONG cls, ULONG code, LONG x, LONG y) { return Input(object, cls, code, x, y); }
 
   // A button with a label, placed at (10, 10) 80 x 24.
   ULONG LabelButton() {
@@ -86,13 +68,13 @@ TEST_F(ControlTest, ToggleFiresOnEveryPressAlternating) {
   Qv_DoMethod(button, Qv_SetButtonToggle, 1);
   Heard pressed;
   pressed.Listen(button, Qv_ButtonPressed);
-  std::vector<IPTR> states;
+  std::vector<LONG> states;
   for (int i = 0; i < 4; ++i) {
     Press(button, 20, 20);
-    states.push_back(Qv_DoMethod(button, Qv_GetButtonSelected));
+    states.push_back(Value(button, Qv_GetButtonSelected));
     Release(button, 20, 20);
   }
-  EXPECT_EQ(states, (std::vector<IPTR>{1, 0, 1, 0}));
+  EXPECT_EQ(states, (std::vector<LONG>{1, 0, 1, 0}));
   EXPECT_EQ(pressed.values.size(), 4u);
 }
 
@@ -143,22 +125,22 @@ TEST_F(ControlTest, ToolButtonStepsThroughItsPictures) {
     Qv_DoMethod(tool, Qv_SetObjectBox, 10, 10, 24, 24);
     Heard states;
     states.Listen(tool, Qv_SetToolButtonState);
-    std::vector<IPTR> seen;
+    std::vector<LONG> seen;
     for (int click = 0; click < 4; ++click) {
       Press(tool, 20, 20);
-      const IPTR state = Qv_DoMethod(tool, Qv_GetToolButtonState);
+      const LONG state = Value(tool, Qv_GetToolButtonState);
       seen.push_back(state);
       for (ULONG i = 0; i < pictures; ++i) {
-        EXPECT_EQ(Qv_DoMethod(shown[i], Qv_GetHideCount) == 0, i == state) << "picture " << i << " state " << state;
+        EXPECT_EQ(Qv_DoMethod(shown[i], Qv_GetHideCount) == 0, static_cast<LONG>(i) == state) << "picture " << i << " state " << state;
       }
     }
-    const std::vector<IPTR> expected = pictures == 3 ? std::vector<IPTR>{1, 2, 1, 2} : std::vector<IPTR>{1, 1, 1, 1};
+    const std::vector<LONG> expected = pictures == 3 ? std::vector<LONG>{1, 2, 1, 2} : std::vector<LONG>{1, 1, 1, 1};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(states.values, expected);
     Qv_DoMethod(tool, Qv_DeselectObject);
     EXPECT_EQ(Qv_DoMethod(tool, Qv_GetToolButtonState), 0u);
     EXPECT_EQ(Qv_DoMethod(shown[0], Qv_GetHideCount), 0u);
-    EXPECT_EQ(states.values.back(), 0u);
+    EXPECT_EQ(states.values.back(), 0);
   }
 }
 
@@ -169,7 +151,7 @@ TEST_F(ControlTest, CheckBoxNotifiesEachChangeOnce) {
   Heard state;
   state.Listen(box, Qv_SetCheckBoxState);
   Qv_DoMethod(box, Qv_SetCheckBoxState, 1);
-  EXPECT_EQ(state.values, (std::vector<IPTR>{1}));
+  EXPECT_EQ(state.values, (std::vector<LONG>{1}));
   EXPECT_EQ(Qv_DoMethod(box, Qv_GetCheckBoxState), 1u);
   Qv_DoMethod(box, Qv_SetCheckBoxState, 1);
   EXPECT_EQ(state.values.size(), 1u);
@@ -177,11 +159,11 @@ TEST_F(ControlTest, CheckBoxNotifiesEachChangeOnce) {
   const LONG right = Box(box)->X + Box(box)->Width - 2;
   Press(box, right, 18);
   Release(box, right, 18);
-  EXPECT_EQ(state.values, (std::vector<IPTR>{1, 0}));
+  EXPECT_EQ(state.values, (std::vector<LONG>{1, 0}));
   EXPECT_EQ(Qv_DoMethod(box, Qv_GetCheckBoxState), 0u);
   Press(box, 12, 18);
   Release(box, 12, 18);
-  EXPECT_EQ(state.values, (std::vector<IPTR>{1, 0, 1}));
+  EXPECT_EQ(state.values, (std::vector<LONG>{1, 0, 1}));
   // The box is drawn with its check mark.
   Qv_DoMethod(box, Qv_DrawObject);
   EXPECT_GT(DarkIn(11, 10, 16, 20), 0u);
@@ -197,7 +179,7 @@ TEST_F(ControlTest, MutualExcludeKeepsOneRowActive) {
   Heard active;
   active.Listen(group, Qv_SetMutualExcludeActive);
   EXPECT_EQ(Qv_DoMethod(group, Qv_SetMutualExcludeActive, 5), 2u);
-  EXPECT_EQ(active.values, (std::vector<IPTR>{2}));
+  EXPECT_EQ(active.values, (std::vector<LONG>{2}));
   EXPECT_EQ(Qv_DoMethod(group, Qv_SetMutualExcludeActive, 2), 2u);
   EXPECT_EQ(active.values.size(), 1u);
   // A click on the first row.
@@ -205,7 +187,7 @@ TEST_F(ControlTest, MutualExcludeKeepsOneRowActive) {
   const Qv_ObjectBox *row = Box(first);
   EXPECT_EQ(Send(group, QvIDCMP_MouseButtons, QvCODE_LeftButtonDown, row->X + 2, row->Y + 2), 1u);
   EXPECT_EQ(Qv_DoMethod(group, Qv_GetMutualExcludeActive), 0u);
-  EXPECT_EQ(active.values, (std::vector<IPTR>{2, 0}));
+  EXPECT_EQ(active.values, (std::vector<LONG>{2, 0}));
 }
 
 TEST_F(ControlTest, CycleShowsAndNotifiesTheEntryItShows) {
@@ -226,7 +208,7 @@ TEST_F(ControlTest, CycleShowsAndNotifiesTheEntryItShows) {
   // An index past the end shows the last entry and says so.
   Qv_DoMethod(cycle, Qv_SetCycleActive, 9);
   EXPECT_EQ(Qv_DoMethod(cycle, Qv_GetCycleActive), 2u);
-  EXPECT_EQ(active.values, (std::vector<IPTR>{2, 1, 2}));
+  EXPECT_EQ(active.values, (std::vector<LONG>{2, 1, 2}));
 
   static const char *const kNone[] = {nullptr};
   const ULONG empty = Make("Cycle", Qv_SetCycleLabels, kNone);

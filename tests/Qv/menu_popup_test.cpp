@@ -17,6 +17,7 @@
 #include "Qv/MenuItem.h"
 #include "Qv/PopUp.h"
 #include "Qv/Screen.h"
+#include "Qv/ShortcutKeys.h"
 #include "Qv/Window.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
@@ -92,6 +93,7 @@ class MenuTest : public ::testing::Test {
     WaitFor([] { return Qv_GetOpenPopUpCount() == 0; });
     Qv_DisposeObject(screen);
     cleanup_graphics();
+    Qv_FreeGlobalShortcutKeys();  // the items' Ctrl keys stay for the run
     Qv_CleanUp();
   }
 

@@ -21,6 +21,7 @@
 #include "Qv/MutualExclude.h"
 #include "Qv/PopUp.h"
 #include "Qv/Screen.h"
+#include "Qv/ShortcutKeys.h"
 #include "Qv/ToolButton.h"
 #include "Qv/Window.h"
 #include "host/windows/windows.h"
@@ -115,7 +116,7 @@ TEST(X11Controls, DialogWithAnOpenMenu) {
     }
     return dark;
   };
-  usleep(300000);
+  for (int i = 0; i < 250 && darkInBox(sharpen) <= 3; ++i) usleep(20000);
   EXPECT_GT(darkInBox(sharpen), 3);
   EXPECT_EQ(darkInBox(keep), 0);
 
@@ -149,6 +150,7 @@ TEST(X11Controls, DialogWithAnOpenMenu) {
   Qv_DisposeObject(screen);
   probe::Close();
   cleanup_graphics();
+  Qv_FreeGlobalShortcutKeys();  // the menu items' Ctrl keys stay for the run
   Qv_CleanUp();
 }
 
