@@ -116,6 +116,14 @@ void Qv_SortFileRows(Qv_FileRows &rows, ULONG order) {
   }
 }
 
+Qv_FileRows Qv_ReplaceFileRows(Qv_FileEntryList &list, Qv_FileRows rows) {
+  for (size_t i = 0; i < rows.size(); ++i) rows[i]->index = static_cast<ULONG>(i);
+  std::lock_guard<std::mutex> guard(list.lock);
+  list.rows.swap(rows);
+  ++list.generation;
+  return rows;
+}
+
 std::string Qv_FileSizeText(uint64_t bytes) { return "File Size: " + WithThousands(WholeKB(bytes)) + "KB"; }
 
 std::string Qv_FileSizeShortText(uint64_t bytes) { return std::to_string(WholeKB(bytes)) + "KB"; }

@@ -51,16 +51,24 @@ struct Qv_FileListRecord {
   ULONG thumbTime = 0;         // the file time the thumbnail was made from
   bool selected = false;
   bool matched = false;        // found in the folder's entry file (thumbnail pass only)
+  ULONG index = 0;             // place in the list shown
   std::shared_ptr<Qv_ThumbnailPicture> thumbnail;
 };
 
 using Qv_FileRows = std::vector<std::unique_ptr<Qv_FileListRecord>>;
 
-// The rows a FileListEntry shows and the lock that guards them.
+// The rows a FileListEntry shows and the lock that guards them. Every new
+// set of rows counts up the generation, so a redraw asked for a row of an
+// older listing is recognised and dropped.
 struct Qv_FileEntryList {
   std::mutex lock;
   Qv_FileRows rows;
+  ULONG generation = 0;
 };
+
+// Puts new rows in (numbering them) and hands the old ones back, to be
+// freed outside the lock.
+Qv_FileRows Qv_ReplaceFileRows(Qv_FileEntryList &list, Qv_FileRows rows);
 
 // Sort orders (the requester's sort chooser).
 enum : ULONG {

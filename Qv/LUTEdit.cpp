@@ -149,6 +149,8 @@ IPTR SetRange(Qv_LUTEditObject *self, LONG *field, IPTR value) {
 }
 
 IPTR AskSize(Qv_LUTEditObject *self) {
+  // The group part measures first, so that it places the box it is given.
+  Qv_DoMethod(self->Header.SuperHandle, Qv_AskObjectSize);
   Qv_ObjectBox *box = BoxOf(self->Header.Handle);
   Qv_DrawInfo *measuring = Qv_LockDrawInfoForInspection(self->Header.Handle);
   if (!box || !measuring) return 0;
