@@ -5,26 +5,21 @@
 #include <cstring>
 #include <vector>
 
+#include "Qv/Group.h"
 #include "Qv/LinkedList.h"
+#include "Qv/StringEdit.h"
+#include "Qv/Text.h"
 #include "Qv/main.h"
 
 namespace {
 
-// Attributes of the member classes that the tokens set at creation.
-constexpr ULONG kSetTextNumber = 0x4000A;
-constexpr ULONG kSetTextMode = 0x4001E;
-constexpr ULONG kSetTextRotation = 0x40032;
-constexpr ULONG kSetGroupType = 0x201F4;
-constexpr ULONG kSetStringEditFlags = 0x1E001E;
+// Attributes of member classes that are not built yet; each moves to its
+// class's header when the class is written.
 constexpr ULONG kSetBitMapFile = 0x80000136;
 constexpr ULONG kSetSpaceSize = 0xE000A;
 constexpr ULONG kSetObjectWidth = 0x1012C;
 constexpr ULONG kSetObjectHeight = 0x10136;
 
-constexpr IPTR kHorizontalGroup = 2;
-constexpr IPTR kVerticalGroup = 1;
-constexpr IPTR kMultiLineTextMode = 4;
-constexpr IPTR kNumericStringEdit = 1;
 constexpr IPTR kTurned270 = 270;
 
 // Word 0 is the top level; the list may nest one less than this deep.
@@ -116,20 +111,20 @@ void Step(Builder &b, ULONG token, IPTR value) {
     case Qv_TokenChild: b.Open(b.Add(Qv_TreeClassName(text()), {})); break;
     case Qv_TokenEnd: b.Close(); break;
     case Qv_TokenLabel: b.Add("Text", {{Qv_SetLabel, value}}); break;
-    case Qv_TokenTextValue: b.Add("Text", {{kSetTextNumber, value}}); break;
+    case Qv_TokenTextValue: b.Add("Text", {{Qv_SetTextNumber, value}}); break;
     case Qv_TokenFreeLabel: b.Add("Text", {{Qv_SetLabel, value}, {Qv_SetObjectWeight, 0}}); break;
     case Qv_TokenRotatedLabel:
-      b.Add("Text", {{Qv_SetLabel, value}, {kSetTextRotation, kTurned270}, {Qv_SetObjectWeight, 0}});
+      b.Add("Text", {{Qv_SetLabel, value}, {Qv_SetTextRotation, kTurned270}, {Qv_SetObjectWeight, 0}});
       break;
     case Qv_TokenMultiLineLabel:
-      b.Add("Text", {{Qv_SetLabel, value}, {kSetTextMode, kMultiLineTextMode}});
+      b.Add("Text", {{Qv_SetLabel, value}, {Qv_SetTextMode, Qv_TextWrapped}});
       break;
     case Qv_TokenPicture: b.Add("BitMap", {{kSetBitMapFile, value}}); break;
-    case Qv_TokenHGroup: b.Open(b.Add("Group", {{kSetGroupType, kHorizontalGroup}})); break;
-    case Qv_TokenVGroup: b.Open(b.Add("Group", {{kSetGroupType, kVerticalGroup}})); break;
+    case Qv_TokenHGroup: b.Open(b.Add("Group", {{Qv_SetGroupType, Qv_GroupHorizontal}})); break;
+    case Qv_TokenVGroup: b.Open(b.Add("Group", {{Qv_SetGroupType, Qv_GroupVertical}})); break;
     case Qv_TokenStringEdit: b.Open(b.Add("StringEdit", {})); break;
     case Qv_TokenStringEditAlt:
-      b.Open(b.Add("StringEdit", {{kSetStringEditFlags, kNumericStringEdit}}));
+      b.Open(b.Add("StringEdit", {{Qv_SetStringEditFlags, Qv_StringEditNumeric}}));
       break;
     case Qv_TokenNumericEdit: b.Open(b.Add("NumericEdit", {})); break;
     case Qv_TokenSlider: b.Open(b.Add("Slider", {})); break;

@@ -21,25 +21,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Qv/Group.h"
 #include "Qv/LinkedList.h"
 #include "Qv/StoredText.h"
 #include "Qv/StoredTextInternal.h"
 #include "Qv/StoredTextSyntax.h"
+#include "Qv/Text.h"
 
 using namespace qv::storedtext;
 
 namespace {
 
-// Attributes the keyword lines and block names set.
-constexpr ULONG kSetTextMode = 0x4001E;
-constexpr ULONG kSetGroupType = 0x201F4;
+// Attributes the keyword lines and block names set, of classes not built
+// yet (each moves to its class's header when the class is written).
 constexpr ULONG kSetBitMapFile = 0x80000136;
 constexpr ULONG kSetBitMapTransparency = 0x80082;
 constexpr ULONG kSetPopUpChildMode = 0xC000A;
-
-constexpr IPTR kHorizontalGroup = 2;
-constexpr IPTR kVerticalGroup = 1;
-constexpr IPTR kMultiLineTextMode = 4;
 
 // Appends the object to its container (as Qv_AddObjectA does). False at top
 // level and when the container takes no members: a block inside an object
@@ -117,9 +114,9 @@ void OpenBlock(Reader &r, const char *name) {
   ULONG handle = 0;
   if (!r.InDeadBlock()) {
     if (std::strcmp(name, "HGroup") == 0) {
-      handle = r.Make("Group", {{kSetGroupType, kHorizontalGroup}});
+      handle = r.Make("Group", {{Qv_SetGroupType, Qv_GroupHorizontal}});
     } else if (std::strcmp(name, "VGroup") == 0) {
-      handle = r.Make("Group", {{kSetGroupType, kVerticalGroup}});
+      handle = r.Make("Group", {{Qv_SetGroupType, Qv_GroupVertical}});
     } else {
       handle = r.Make(name, {});
     }
@@ -164,7 +161,7 @@ bool Keyword(Reader &r, const char *keyword) {
       break;
     case kMultiLineText:
       label = reinterpret_cast<IPTR>(UnquoteInPlace(value));
-      r.Make("Text", {{Qv_SetLabel, label}, {kSetTextMode, kMultiLineTextMode}});
+      r.Make("Text", {{Qv_SetLabel, label}, {Qv_SetTextMode, Qv_TextWrapped}});
       break;
     case kFreeText: r.Make("Text", {{Qv_SetLabel, label}, {Qv_SetObjectWeight, 0}}); break;
     case kPicture:

@@ -1,12 +1,8 @@
-// Text: the toolkit's label (see Text.h).
-//
-//  id       method               arguments          stored
-//  0x4001E  Qv_SetTextMode       mode ("%ld")       setter
-//  0x40028  Qv_GetTextMode       -                  stored getter ("%ld")
-//  others: see Qv/Text.h.
+// Text: the toolkit's label (see Text.h, which declares its methods).
 #include "Qv/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -17,27 +13,21 @@
 
 namespace {
 
+// Qv_TextObject::Number before the first Qv_SetTextNumber: the label shows.
+constexpr int64_t kNoNumber = INT64_MIN;
+
 struct Qv_TextObject {
   Qv_Object Header;
-  LONG Number;          // the last value of Qv_SetTextNumber
+  int64_t Number;       // the last value of Qv_SetTextNumber, or kNoNumber
   UWORD LineCount;      // 1 by default
   WORD MeasuredWidth;   // of a one-line text; -1 until measured
   UBYTE Selected;
-  UBYTE NumberMode;     // the formatted number is shown
   UBYTE Mode;           // Qv_Text* bits, 1 by default
-  UBYTE QuarterTurns;
+  WORD Rotation;        // degrees: 0, 90, 180 or 270
   char Formatted[16];   // the formatted number, cut at 15 characters
 };
 
-Qv_Class gTextClass;
-
-const Qv_Method kTextMethods[] = {
-    {Qv_SetTextMode, "Qv_SetTextMode", Qv_MethodSetter, Qv_GetTextMode, Qv_FormatLong, Qv_FormatNone},
-    {Qv_GetTextMode, "Qv_GetTextMode", Qv_MethodStoredGetter, Qv_SetTextMode, Qv_FormatNone, Qv_FormatLong},
-    {Qv_SetTextNumber, "Qv_SetTextNumber", Qv_MethodPlain, Qv_GetTextNumber, Qv_FormatNone, Qv_FormatNone},
-    {Qv_SetTextRotation, "Qv_SetTextRotation", Qv_MethodPlain, Qv_GetTextRotation, Qv_FormatNone, Qv_FormatNone},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using TextAttributes = qv::Attributes<Qv_TextMethods>;
 
 constexpr ULONG kTextPen = 1;
 constexpr ULONG kSelectedPen = 3;
@@ -99,18 +89,21 @@ void SafeNumberFormat(const char *label, char *out, size_t size) {
   out[o] = 0;
 }
 
+bool ShowsNumber(const Qv_TextObject *self) { return self->Number != kNoNumber; }
+LONG NumberShown(const Qv_TextObject *self) { return ShowsNumber(self) ? static_cast<LONG>(self->Number) : 0; }
+
 void FormatNumber(Qv_TextObject *self) {
   const char *label = LabelOf(&self->Header);
   char format[256];
   SafeNumberFormat(*label ? label : "%ld", format, sizeof format);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::snprintf(self->Formatted, sizeof self->Formatted, format, static_cast<long>(self->Number));
+  std::snprintf(self->Formatted, sizeof self->Formatted, format, static_cast<long>(NumberShown(self)));
 #pragma GCC diagnostic pop
 }
 
 const char *ShownText(Qv_TextObject *self) {
-  return self->NumberMode ? self->Formatted : LabelOf(&self->Header);
+  return ShowsNumber(self) ? self->Formatted : LabelOf(&self->Header);
 }
 
 // 1, plus one per newline, except a newline whose only follower is a
@@ -169,7 +162,7 @@ IPTR Text_AskObjectSize(Qv_Object *obj) {
     if (self->LineCount == 1) self->MeasuredWidth = static_cast<WORD>(std::min<LONG>(width, 0x7FFF));
   }
   LONG height = self->LineCount * lineHeight;
-  if (self->QuarterTurns == 1 || self->QuarterTurns == 3) {
+  if (self->Rotation == 90 || self->Rotation == 270) {
     std::swap(width, height);
     box->MinWidth = box->Width = box->MaxWidth = width;
     box->MinHeight = box->Height = box->MaxHeight = height;
@@ -273,11 +266,11 @@ IPTR Text_DrawObject(Qv_Object *obj) {
   {
     // A label longer than its box is cut at the box's edges.
     Qv_ClipNarrower clip(rp, box->X, box->Y, box->Width, box->Height);
-    if (self->QuarterTurns != 0) {
+    if (self->Rotation != 0) {
       size_t next;
       const size_t length = LineLength(text, &next);
       Move(rp, static_cast<WORD>(box->X), static_cast<WORD>(box->Y));
-      Qv_DrawRotatedText(rp, text, static_cast<LONG>(length), self->QuarterTurns * 90);
+      Qv_DrawRotatedText(rp, text, static_cast<LONG>(length), self->Rotation);
     } else if (self->Mode & Qv_TextWrapped) {
       DrawWrapped(rp, box, text, lineHeight);
     } else if (self->LineCount > 1) {
@@ -304,49 +297,41 @@ IPTR Text_Select(Qv_Object *obj, bool select, bool at, IPTR *args) {
   return Qv_GetTopMostObject(obj->Handle);
 }
 
-IPTR Text_SetTextNumber(Qv_Object *obj, LONG value) {
+bool Text_Setup(Qv_Object *obj, TagItem *) {
   Qv_TextObject *self = TextOf(obj);
-  self->NumberMode = 1;
-  self->Number = value;
-  FormatNumber(self);
-  self->MeasuredWidth = -1;
-  self->LineCount = CountLines(self->Formatted);
-  Text_DrawObject(obj);
-  return 0;
-}
-
-Qv_Object *Qv_NewTextClass(TagItem *) {
-  auto *self = static_cast<Qv_TextObject *>(Qv_AllocObjectMem(&gTextClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+  self->Number = kNoNumber;
   self->LineCount = 1;
   self->MeasuredWidth = -1;
   self->Mode = Qv_TextOpaque;
-  return &self->Header;
+  return true;
 }
 
 IPTR Qv_DoTextClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_TextObject *self = TextOf(obj);
+  auto remeasure = [self] { self->MeasuredWidth = -1; };
   switch (id) {
-    case Qv_SetTextNumber: return Text_SetTextNumber(obj, Qv_WordToLONG(args[0]));
-    case Qv_GetTextNumber: return qv::ToWord(self->Number);
+    case Qv_SetTextNumber:
+      TextAttributes::Set<Qv_SetTextNumber>(obj, self->Number, args[0], 0, [self] {
+        FormatNumber(self);
+        self->MeasuredWidth = -1;
+        self->LineCount = CountLines(self->Formatted);
+      });
+      return 0;
+    case Qv_GetTextNumber: return qv::ToWord(NumberShown(self));
     case Qv_SetTextMode:
-      self->Mode = static_cast<UBYTE>(args[0]);
-      self->MeasuredWidth = -1;
+      TextAttributes::Set<Qv_SetTextMode>(obj, self->Mode, args[0], 0, remeasure);
       return self->Mode;
     case Qv_GetTextMode: return self->Mode;
-    case Qv_SetTextRotation:
-      self->QuarterTurns = static_cast<UBYTE>(Qv_WordToLONG(args[0]) / 90);
-      return self->QuarterTurns * 90u;
-    case Qv_GetTextRotation: return self->QuarterTurns * 90u;
+    case Qv_SetTextRotation: {
+      const LONG quarter = std::clamp<LONG>(Qv_WordToLONG(args[0]), 0, 270) / 90 * 90;
+      TextAttributes::Set<Qv_SetTextRotation>(obj, self->Rotation, qv::ToWord(quarter), 0, remeasure);
+      return static_cast<IPTR>(self->Rotation);
+    }
+    case Qv_GetTextRotation: return static_cast<IPTR>(self->Rotation);
     case Qv_SetLabel: {
       self->MeasuredWidth = -1;
       const IPTR result = Qv_DoMethodA(obj->SuperHandle, id, args);
-      if (self->NumberMode) FormatNumber(self);  // the new label is the new format
+      if (ShowsNumber(self)) FormatNumber(self);  // the new label is the new format
       self->LineCount = CountLines(ShownText(self));
       return result;
     }
@@ -393,16 +378,17 @@ Qv_ClipNarrower::~Qv_ClipNarrower() {
   rp_->Clipped = clipped_;
 }
 
-ULONG Qv_InitTextClass(Qv_GlobalData *) {
-  gTextClass.Name = "Text";
-  gTextClass.Credit = "Vellichrome toolkit";
-  gTextClass.ClassID = Qv_TextClassID;
-  gTextClass.New = Qv_NewTextClass;
-  gTextClass.Dispose = Qv_DefaultDispose;
-  gTextClass.Do = Qv_DoTextClassMethod;
-  gTextClass.Methods = kTextMethods;
-  gTextClass.InstanceSize = sizeof(Qv_TextObject);
-  return Qv_RegisterClass(&gTextClass, "Root");
-}
+namespace {
+constexpr qv::ClassInfo kTextInfo{.Name = "Text",
+                                  .Super = "Root",
+                                  .ClassID = Qv_TextClassID,
+                                  .InstanceSize = sizeof(Qv_TextObject),
+                                  .Do = Qv_DoTextClassMethod,
+                                  .Methods = Qv_TextMethods,
+                                  .Setup = Text_Setup,
+                                  .SortNumber = 100};
+using TextClass = qv::ClassOf<kTextInfo>;
+}  // namespace
 
-void Qv_CleanupTextClass() { Qv_UnregisterClass(&gTextClass); }
+ULONG Qv_InitTextClass(Qv_GlobalData *gd) { return TextClass::Init(gd); }
+void Qv_CleanupTextClass() { TextClass::Cleanup(); }

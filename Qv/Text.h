@@ -6,34 +6,35 @@
 // format (Qv_SetTextNumber; an empty label means "%ld"), or the first line
 // turned on its side (Qv_SetTextRotation 270). It never consumes input.
 //
-// | id      | name                 | argument        | result                        |
-// |---------|----------------------|-----------------|-------------------------------|
-// | 0x4000A | Qv_SetTextNumber     | number (i32)    | shows it through the format   |
-// | 0x40014 | Qv_GetTextNumber     | -               | the last number               |
-// | 0x4001E | Qv_SetTextMode       | Qv_TextMode bits| the mode (stored)             |
-// | 0x40028 | Qv_GetTextMode       | -               | the mode                      |
-// | 0x40032 | Qv_SetTextRotation   | degrees         | quarter turns x 90            |
-// | 0x4003C | Qv_GetTextRotation   | -               | degrees                       |
 // Root ids answered: Qv_SetLabel (forgets the measured width),
 // Qv_AskObjectSize, Qv_DrawObject, Qv_SelectObject / Qv_DeselectObject
 // (the handle, 0 when nothing changed) and their ...At forms (x, y: only
 // when the point is inside).
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_TextClassID = 0x40000;
 
-enum : ULONG {
-  Qv_SetTextNumber = 0x4000A,
-  Qv_GetTextNumber = 0x40014,
-  Qv_SetTextMode = 0x4001E,
-  Qv_GetTextMode = 0x40028,
-  Qv_SetTextRotation = 0x40032,
-  Qv_GetTextRotation = 0x4003C,
-};
+// The class's methods (Qv/main_class.h): name, id, access, paired id,
+// value format, range.
+//   Qv_SetTextNumber   shows the number through the label as format
+//   Qv_SetTextMode     Qv_Text* bits (stored)
+//   Qv_SetTextRotation degrees, a multiple of 90 (rounded down)
+// Setters answer the value now held.
+#define QV_TEXT_METHODS(M, A)                                                                      \
+  A(Qv_SetTextNumber, 0x4000A, Qv_MethodSetter | Qv_MethodRedraws, Qv_GetTextNumber, Qv_FormatLong, \
+    QV_ANY)                                                                                        \
+  A(Qv_GetTextNumber, 0x40014, Qv_MethodGetter, Qv_SetTextNumber, Qv_FormatLong, QV_ANY)            \
+  A(Qv_SetTextMode, 0x4001E, Qv_MethodSetter | Qv_MethodRedraws, Qv_GetTextMode, Qv_FormatLong, 0,  \
+    31)                                                                                            \
+  A(Qv_GetTextMode, 0x40028, Qv_MethodStoredGetter, Qv_SetTextMode, Qv_FormatLong, QV_ANY)          \
+  A(Qv_SetTextRotation, 0x40032, Qv_MethodSetter | Qv_MethodRedraws, Qv_GetTextRotation,            \
+    Qv_FormatLong, 0, 270)                                                                         \
+  A(Qv_GetTextRotation, 0x4003C, Qv_MethodGetter, Qv_SetTextRotation, Qv_FormatLong, QV_ANY)
+
+QV_DECLARE_METHODS(QV_TEXT_METHODS);
+QV_METHOD_TABLE(Qv_TextMethods, Qv_TextClassID, QV_TEXT_METHODS);
 
 // Text modes (Qv_SetTextMode).
 enum : ULONG {

@@ -12,32 +12,70 @@
 // does not handle to it with Qv_DoMethodA. The Root class (Qv/Root.h) ends
 // every chain.
 //
-// Writing a class:
+// Writing a class (Qv/Text.h and Qv/Text.cpp are the worked example; the
+// macros and helpers are in Qv/main_class.h):
 //
-//   struct Qv_FooObject { Qv_Object Header; LONG value; };   // plain data only
-//   static Qv_Class FooClass;
+// 1. The header declares every method and attribute of the class once, in an
+//    X-macro list: M(name, id) for a plain method, A(name, id, access,
+//    paired, format, min, max) for an attribute accessor. The list makes the
+//    enum of ids and the constexpr method table; nothing else repeats an id
+//    or a name, and other files include the header rather than copying ids.
 //
-//   static Qv_Object *Qv_NewFooClass(struct TagItem *tags) {
-//     auto *self = static_cast<Qv_FooObject *>(Qv_AllocObjectMem(&FooClass));
-//     if (!self) return nullptr;
-//     self->Header.SuperHandle = Qv_CreateObject("Root");
-//     if (!self->Header.SuperHandle) { Qv_FreeObjectMem(self); return nullptr; }
-//     return &self->Header;
-//   }
-//   static IPTR Qv_DoFooClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
-//     auto *self = reinterpret_cast<Qv_FooObject *>(obj);
-//     switch (id) {
-//       case Qv_SetFooValue: self->value = Qv_WordToLONG(args[0]); return 1;
-//       default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-//     }
-//   }
-//   ULONG Qv_InitFooClass(Qv_GlobalData *) {
-//     FooClass.Name = "Foo"; FooClass.ClassID = 0x990000; ...
-//     FooClass.New = Qv_NewFooClass; FooClass.Dispose = Qv_DefaultDispose;
-//     FooClass.Do = Qv_DoFooClassMethod; FooClass.InstanceSize = sizeof(Qv_FooObject);
-//     return Qv_RegisterClass(&FooClass);
-//   }
-//   void Qv_CleanupFooClass() { Qv_UnregisterClass(&FooClass); }
+//      constexpr ULONG Qv_FooClassID = 0x990000;
+//      #define QV_FOO_METHODS(M, A)       (each line but the last ends in a backslash)
+//        A(Qv_SetFooValue, 0x99000A, Qv_MethodSetter | Qv_MethodRedraws, Qv_GetFooValue,
+//          Qv_FormatLong, 0, 100)
+//        A(Qv_GetFooValue, 0x990014, Qv_MethodStoredGetter, Qv_SetFooValue,
+//          Qv_FormatLong, QV_ANY)
+//        A(Qv_FooSize, 0x99001E, Qv_MethodCreationOnly, 0, Qv_FormatLong, 1, 4096)
+//        M(Qv_FooReset, 0x990028)
+//      QV_DECLARE_METHODS(QV_FOO_METHODS);
+//      QV_METHOD_TABLE(Qv_FooMethods, Qv_FooClassID, QV_FOO_METHODS);
+//
+//    Access: Qv_MethodSetter (settable any time), Qv_MethodCreationOnly
+//    (only as a creation tag), Qv_MethodGetter (readable),
+//    Qv_MethodStoredGetter (readable and written to stored-object text; its
+//    paired setter reads it back), Qv_MethodRedraws (a change redraws).
+//    Formats: Qv_FormatLong, Qv_FormatHex, Qv_FormatFloat, Qv_FormatString.
+//    The table is checked at compile time.
+//
+// 2. The source file holds the instance data (plain data only), a Setup
+//    that gives the defaults, an optional Release for what the instance
+//    owns, and the dispatcher. Every setter goes through the one attribute
+//    path, which refuses a creation-only attribute after creation, clamps
+//    to the declared range, returns at once when the value is unchanged,
+//    stores, runs the follow-up, redraws and notifies (Qv_SetQuiet: neither):
+//
+//      struct Qv_FooObject { Qv_Object Header; LONG Value; LONG Size; };
+//      using FooAttributes = qv::Attributes<Qv_FooMethods>;
+//
+//      IPTR Qv_DoFooClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+//        auto *self = reinterpret_cast<Qv_FooObject *>(obj);
+//        switch (id) {
+//          case Qv_SetFooValue: FooAttributes::Set<Qv_SetFooValue>(obj, self->Value, args[0]); return 1;
+//          case Qv_GetFooValue: return qv::ToWord(self->Value);
+//          case Qv_FooSize: return FooAttributes::Set<Qv_FooSize>(obj, self->Size, args[0]);
+//          default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+//        }
+//      }
+//
+// 3. New, Dispose, Init and Cleanup are written once, by qv::ClassOf:
+//
+//      constexpr qv::ClassInfo kFooInfo{.Name = "Foo", .Super = "Root",
+//          .ClassID = Qv_FooClassID, .InstanceSize = sizeof(Qv_FooObject),
+//          .Do = Qv_DoFooClassMethod, .Methods = Qv_FooMethods, .Setup = Foo_Setup};
+//      using FooClass = qv::ClassOf<kFooInfo>;
+//      ULONG Qv_InitFooClass(Qv_GlobalData *gd) { return FooClass::Init(gd); }
+//      void Qv_CleanupFooClass() { FooClass::Cleanup(); }
+//
+//    New allocates the instance, makes the superclass part (Super, or
+//    MakeSuper for a part made from the tags) and runs Setup; Dispose runs
+//    Release, disposes the superclass part and frees the instance.
+//
+// An object is "in construction" from its allocation until Qv_NewObjectA
+// returns, or until Qv_CreateObjectA has applied its creation tags
+// (Qv_IsObjectInConstruction); creation-only attributes are accepted only
+// then.
 //
 // An instance is one zero-filled block (calloc) of the class's instance size:
 // the instance data must be plain data (no C++ constructors or destructors);
@@ -85,11 +123,14 @@ typedef void (*Qv_DisposeFunc)(Qv_Object *instance);
 // instance->SuperHandle with Qv_DoMethodA.
 typedef IPTR (*Qv_DispatchFunc)(Qv_Object *instance, ULONG methodId, IPTR *args);
 
-// Kinds of a method-table entry.
+// Kinds of a method-table entry (bits; Qv/main_class.h declares tables).
 enum : ULONG {
   Qv_MethodPlain = 1,         // a plain method
   Qv_MethodSetter = 2,        // sets an attribute (value in argument word 0)
   Qv_MethodStoredGetter = 4,  // returns an attribute that stored-object text writes
+  Qv_MethodGetter = 8,        // returns an attribute (not stored)
+  Qv_MethodCreationOnly = 16, // a setter accepted only while the object is made
+  Qv_MethodRedraws = 32,      // a change of the attribute redraws the object
 };
 
 // How a setter reads its value from stored-object text, and how a stored
@@ -104,14 +145,16 @@ enum Qv_ValueFormat : ULONG {
 };
 
 // One entry of a class's method table; a table ends with an entry whose
-// MethodID is 0.
+// MethodID is 0. Tables are made by QV_METHOD_TABLE (Qv/main_class.h).
 struct Qv_Method {
   ULONG MethodID;
   CONST_STRPTR Name;            // "Qv_" and the method name, e.g. "Qv_SetLabel"
-  ULONG Kind;                   // Qv_MethodPlain / Setter / StoredGetter
+  ULONG Kind;                   // Qv_Method* bits
   ULONG PairedID;               // the getter of a setter, the setter of a getter
   Qv_ValueFormat ReadFormat;    // on setters
-  Qv_ValueFormat WriteFormat;   // on stored getters
+  Qv_ValueFormat WriteFormat;   // on getters
+  double Min = -__builtin_inf();   // the range a setter clamps a number to
+  double Max = __builtin_inf();
 };
 
 // One record per class, filled by the class's Init and registered with
@@ -141,6 +184,7 @@ struct Qv_Class {
 // Header flags.
 enum : ULONG {
   Qv_ObjectAsyncDisposePending = 1,   // Qv_AsyncDisposeObject has been asked
+  Qv_ObjectInConstruction = 2,        // New and the creation tags still run
 };
 
 // The header every instance starts with; the class's data follows it.
@@ -536,5 +580,11 @@ inline void Qv_DoMethodForAll(ULONG listObject, ULONG methodId, Arg arg) {
   Qv_DoMethodForAllA(listObject, methodId, words.data());
 }
 
+// True while the object (or the object it is the superclass part of) is
+// still being made: from Qv_AllocObjectMem until Qv_NewObjectA returns, or
+// until Qv_CreateObjectA has applied the creation tags.
+bool Qv_IsObjectInConstruction(const Qv_Object *instance);
+
+#include "Qv/main_class.h"
 #include "Qv/Root.h"
 #include "Qv/Semaphore.h"

@@ -265,6 +265,7 @@ void *Qv_AllocObjectMem(Qv_Class *cl) {
   life->Refs.store(1, std::memory_order_relaxed);
   auto *instance = reinterpret_cast<Qv_Object *>(static_cast<char *>(block) + sizeof(ObjectLife));
   instance->Class = cl;
+  instance->Flags = Qv_ObjectInConstruction;
 
   HandleTable &table = Table();
   std::lock_guard<std::mutex> guard(table.lock);

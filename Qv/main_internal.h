@@ -73,6 +73,10 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args);
 // Root's async posting with the classic pair measure (main_async.cpp).
 IPTR RootPostAsyncMethod(Qv_Object *root, IPTR *args);
 
+// Ends the object's construction: creation-only attributes are refused from
+// now on (main_attributes.cpp).
+void FinishConstruction(Qv_Object *instance);
+
 // Reports an object-system warning when the debug flag is set.
 void Warn(CONST_STRPTR title, CONST_STRPTR text);
 

@@ -7,7 +7,10 @@ constexpr ULONG kAddTail = 0x47001E;   // list and group method: append a member
 
 }  // namespace
 
-ULONG Qv_NewObjectA(CONST_STRPTR className, struct TagItem *tags) {
+namespace {
+
+// Makes the object; it stays in construction when `finish` is false.
+ULONG NewObject(CONST_STRPTR className, struct TagItem *tags, bool finish) {
   if (!className) return 0;
   Qv_Class *cl = Qv_FindClassFromName(className);
   if (!cl) cl = qv::LoadClassLibrary(className);
@@ -24,17 +27,29 @@ ULONG Qv_NewObjectA(CONST_STRPTR className, struct TagItem *tags) {
     }
   }
   __atomic_add_fetch(&cl->LiveObjects, 1, __ATOMIC_RELAXED);
+  if (finish) qv::FinishConstruction(instance);
   return handle;
 }
 
+}  // namespace
+
+ULONG Qv_NewObjectA(CONST_STRPTR className, struct TagItem *tags) {
+  return NewObject(className, tags, true);
+}
+
 ULONG Qv_CreateObjectA(CONST_STRPTR className, struct TagItem *tags) {
-  const ULONG handle = Qv_NewObjectA(className, nullptr);
+  const ULONG handle = NewObject(className, nullptr, false);
   if (!handle) return 0;
-  // Each tag is a method call whose argument words start at the tag's value.
+  // Each tag is a method call whose argument words start at the tag's value;
+  // creation-only attributes are accepted until the last one.
   TagItem *cursor = tags;
   while (TagItem *tag = NextTagItem(&cursor)) {
     if (tag->ti_Tag == QvTAG_More) continue;
     Qv_DoMethodA(handle, tag->ti_Tag, &tag->ti_Data);
+  }
+  if (Qv_Object *instance = qv::FindInstance(handle, true, false)) {
+    qv::FinishConstruction(instance);
+    qv::Unpin(instance);
   }
   return handle;
 }

@@ -18,7 +18,6 @@ using namespace standin;
 
 namespace {
 
-constexpr ULONG kSetGroupType = 0x201F4;
 
 // A parsed text must outlive its objects; the tests keep it here.
 struct Text {
@@ -146,13 +145,13 @@ TEST_F(StoredTextTest, ReadsThePlainHandWrittenForm) {
       "}\r\n");
   ULONG group = Qv_CreateObjectsFromString(text.data());
   ASSERT_NE(group, 0u);
-  EXPECT_ATTR(group, kSetGroupType, 1u);
+  EXPECT_ATTR(group, Qv_SetGroupType, 1u);
   EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(group, Qv_GetObjectName)), "main");
   std::vector<ULONG> members = Members(group);
   ASSERT_EQ(members.size(), 3u);
   EXPECT_EQ(Label(members[0]), "a, b");
   EXPECT_EQ(Label(members[1]), "plain");
-  EXPECT_ATTR(members[2], kSetGroupType, 2u);
+  EXPECT_ATTR(members[2], Qv_SetGroupType, 2u);
   std::vector<ULONG> probes = Members(members[2]);
   ASSERT_EQ(probes.size(), 2u);
   ProbeObject *first = Probe(probes[0]), *second = Probe(probes[1]);

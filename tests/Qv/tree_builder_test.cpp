@@ -2,17 +2,15 @@
 // attribute routing and subclass mode.
 #include "Qv/CreateObjects.h"
 
+#include "Qv/Group.h"
+#include "Qv/StringEdit.h"
+#include "Qv/Text.h"
 #include "tree_standins.h"
 
 using namespace standin;
 
 namespace {
 
-constexpr ULONG kSetTextNumber = 0x4000A;
-constexpr ULONG kSetTextMode = 0x4001E;
-constexpr ULONG kSetTextRotation = 0x40032;
-constexpr ULONG kSetGroupType = 0x201F4;
-constexpr ULONG kSetStringEditFlags = 0x1E001E;
 constexpr ULONG kSetSpaceSize = 0xE000A;
 constexpr ULONG kSetObjectWidth = 0x1012C;
 constexpr ULONG kSetObjectHeight = 0x10136;
@@ -37,7 +35,7 @@ TEST_F(TreeBuilderTest, BuildsAGroupWithALabelAndAButton) {
                                  Qv_SetLabel, "OK", Qv_TokenEnd, Qv_TokenEnd, 0);
   ASSERT_NE(group, 0u);
   EXPECT_EQ(ClassName(group), "Group");
-  EXPECT_ATTR(group, kSetGroupType, 1u);
+  EXPECT_ATTR(group, Qv_SetGroupType, 1u);
   std::vector<ULONG> members = Members(group);
   ASSERT_EQ(members.size(), 2u);
   EXPECT_EQ(ClassName(members[0]), "Text");
@@ -84,14 +82,14 @@ TEST_F(TreeBuilderTest, SimpleMembersCarryTheirAttributes) {
                                  Qv_TokenStringEditAlt, Qv_TokenStoreHandle, &k, Qv_TokenEnd,
                                  Qv_TokenEnd, 0);
   ASSERT_NE(group, 0u);
-  EXPECT_ATTR(group, kSetGroupType, 2u);
+  EXPECT_ATTR(group, Qv_SetGroupType, 2u);
   EXPECT_EQ(Members(group), (std::vector<ULONG>{a, b, c, d, e, f, g, h, i, j, k}));
-  EXPECT_ATTR(a, kSetTextNumber, 42u);
+  EXPECT_ATTR(a, Qv_SetTextNumber, 42u);
   EXPECT_EQ(Label(b), "free");
   EXPECT_EQ(Weight(b), 0);
-  EXPECT_ATTR(c, kSetTextRotation, 270u);
+  EXPECT_ATTR(c, Qv_SetTextRotation, 270u);
   EXPECT_EQ(Weight(c), 0);
-  EXPECT_ATTR(d, kSetTextMode, 4u);
+  EXPECT_ATTR(d, Qv_SetTextMode, 4u);
   EXPECT_EQ(ClassName(e), "BitMap");
   if (std::optional<IPTR> file = Attr(e, kSetBitMapFile)) {
     EXPECT_STREQ(reinterpret_cast<const char *>(*file), "Tool.ilbm");
@@ -104,7 +102,7 @@ TEST_F(TreeBuilderTest, SimpleMembersCarryTheirAttributes) {
   EXPECT_ATTR(j, kSetObjectWidth, 1u);
   EXPECT_ATTR(j, kSetObjectHeight, 11u);
   EXPECT_EQ(ClassName(k), "StringEdit");
-  EXPECT_ATTR(k, kSetStringEditFlags, 1u);
+  EXPECT_ATTR(k, Qv_SetStringEditFlags, 1u);
   Qv_DisposeObject(group);
 }
 
@@ -125,7 +123,7 @@ TEST_F(TreeBuilderTest, ResultIsTheLastTopLevelObject) {
                                   Qv_TokenHGroup, Qv_TokenEnd, 0);
   EXPECT_NE(first, 0u);
   EXPECT_NE(second, first);
-  EXPECT_ATTR(second, kSetGroupType, 2u);
+  EXPECT_ATTR(second, Qv_SetGroupType, 2u);
   Qv_DisposeObject(first);
   Qv_DisposeObject(second);
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Qv/Group.h"
 #include "Qv/LinkedList.h"
 #include "Qv/main.h"
 
@@ -125,7 +126,6 @@ inline void UnregisterStandIns() {
 // type). Nothing when a real class is in use whose getter is not known here:
 // real classes check their own attributes in their own tests.
 inline std::optional<IPTR> Attr(ULONG object, ULONG setterId) {
-  constexpr ULONG kSetGroupType = 0x201F4, kGetGroupType = 0x201FE;
   Qv_Object *instance = Qv_GetObjectInstance(object);
   if (!instance) return IPTR(0);
   if (IsStandIn(instance->Class)) {
@@ -135,7 +135,7 @@ inline std::optional<IPTR> Attr(ULONG object, ULONG setterId) {
     }
     return IPTR(0);
   }
-  if (setterId == kSetGroupType) return Qv_DoMethod(object, kGetGroupType);
+  if (setterId == Qv_SetGroupType) return Qv_DoMethod(object, Qv_GetGroupType);
   return std::nullopt;
 }
 
