@@ -1,10 +1,5 @@
-// ColourEdit: the colour editor (see ColourEdit.h).
-//
-//  id        method                  stored
-//  0x1B001E  Qv_SetColourEditRGB     setter ("%lx"), getter 0x1B0028 stored
-//  0x1B003C  Qv_SetColourEditFlags   setter ("%ld"), getter 0x1B003D stored
-//  0x1B0050  Qv_SetColourEditGamma   setter ("%f"), getter 0x1B005A stored
-//  0x1B0064  Qv_SetColourEditScale   setter ("%f"), getter 0x1B006E stored
+// ColourEdit: the colour editor (see ColourEdit.h, which declares its
+// methods).
 #include "Qv/ColourEdit.h"
 
 #include <algorithm>
@@ -49,26 +44,7 @@ struct Qv_ColourEditObject {
   float Gamma, Scale;
 };
 
-Qv_Class gColourEditClass;
-
-const Qv_Method kColourEditMethods[] = {
-    {Qv_SetColourEditRGB, "Qv_SetColourEditRGB", Qv_MethodSetter, Qv_GetColourEditRGB, Qv_FormatHex, Qv_FormatNone},
-    {Qv_GetColourEditRGB, "Qv_GetColourEditRGB", Qv_MethodStoredGetter, Qv_SetColourEditRGB, Qv_FormatNone,
-     Qv_FormatHex},
-    {Qv_SetColourEditFlags, "Qv_SetColourEditFlags", Qv_MethodSetter, Qv_GetColourEditFlags, Qv_FormatLong,
-     Qv_FormatNone},
-    {Qv_GetColourEditFlags, "Qv_GetColourEditFlags", Qv_MethodStoredGetter, Qv_SetColourEditFlags, Qv_FormatNone,
-     Qv_FormatLong},
-    {Qv_SetColourEditGamma, "Qv_SetColourEditGamma", Qv_MethodSetter, Qv_GetColourEditGamma, Qv_FormatFloat,
-     Qv_FormatNone},
-    {Qv_GetColourEditGamma, "Qv_GetColourEditGamma", Qv_MethodStoredGetter, Qv_SetColourEditGamma, Qv_FormatNone,
-     Qv_FormatFloat},
-    {Qv_SetColourEditScale, "Qv_SetColourEditScale", Qv_MethodSetter, Qv_GetColourEditScale, Qv_FormatFloat,
-     Qv_FormatNone},
-    {Qv_GetColourEditScale, "Qv_GetColourEditScale", Qv_MethodStoredGetter, Qv_SetColourEditScale, Qv_FormatNone,
-     Qv_FormatFloat},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using ColourEditAttributes = qv::Attributes<Qv_ColourEditMethods>;
 
 Qv_ColourEditObject *EditOf(Qv_Object *obj) { return reinterpret_cast<Qv_ColourEditObject *>(obj); }
 
@@ -210,9 +186,10 @@ IPTR FieldPicked(Qv_ColourEditObject *self, ULONG colour) {
                   Qv_Shown8ToFloat(c.g, self->Gamma, self->Scale), Qv_Shown8ToFloat(c.b, self->Gamma, self->Scale));
 }
 
-IPTR SetFlags(Qv_ColourEditObject *self, ULONG flags) {
-  self->Flags = static_cast<UWORD>(flags);
-  Qv_DoMethod(self->EntryPages, Qv_SetActivePage, FloatMode(self) ? 1 : 0);
+IPTR SetFlags(Qv_ColourEditObject *self, IPTR flags) {
+  ColourEditAttributes::Set<Qv_SetColourEditFlags>(&self->Header, self->Flags, flags, 0, [self] {
+    Qv_DoMethod(self->EntryPages, Qv_SetActivePage, FloatMode(self) ? 1 : 0);
+  });
   return self->Flags;
 }
 
@@ -251,7 +228,7 @@ bool Build(Qv_ColourEditObject *self) {
   self->FieldPages = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupStacked);
   for (int i = 0; i < kFields; ++i) {
     self->Tabs[i] = Qv_AddObject(self->TabRow, "ColourSpace", Qv_SetColourSpaceKind, kFieldKinds[i],
-                                 Qv_SetFixedHeight, 16, Qv_HideColourSpaceMarker, 0);
+                                 Qv_SetObjectHeight, 16, Qv_HideColourSpaceMarker, 0);
     self->Fields[i] = Qv_AddObject(self->FieldPages, "ColourSpace", Qv_SetColourSpaceKind, kFieldKinds[i]);
   }
   Qv_DoMethod(self->FieldPages, Qv_SetActivePage, 0);
@@ -296,20 +273,17 @@ void Wire(Qv_ColourEditObject *self) {
   }
   Qv_AddNotify(self->Html, Qv_SetStringEditText, Qv_EveryValue, me, 2, Qv_ColourEditHTMLChanged, Qv_TriggerValue);
   for (ULONG field : self->Fields) {
-    Qv_AddNotify(field, Qv_SetColourSpaceRGB, Qv_EveryValue, me, 2, Qv_ColourEditFieldPicked, Qv_TriggerValue);
+    Qv_AddNotify(field, Qv_SetColourSpaceRGB, Qv_EveryValue, me, 2, Qv_SetColourSpaceRGB, Qv_TriggerValue);
   }
 }
 
-Qv_Object *Qv_NewColourEditClass(TagItem *) {
-  auto *self = static_cast<Qv_ColourEditObject *>(Qv_AllocObjectMem(&gColourEditClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle =
-      Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupSpacing, 4);
-  if (!self->Header.SuperHandle || !Build(self)) {
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+ULONG MakeColourEditPart(TagItem *) {
+  return Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupSpacing, 4);
+}
+
+bool ColourEdit_Setup(Qv_Object *obj, TagItem *) {
+  Qv_ColourEditObject *self = EditOf(obj);
+  if (!Build(self)) return false;
   self->Gamma = 1.0f / 2.2f;
   self->Scale = 1.0f;
   Wire(self);
@@ -317,7 +291,7 @@ Qv_Object *Qv_NewColourEditClass(TagItem *) {
   SetRGB(self, 0);
   --self->Busy;
   ShowParts(self);
-  return &self->Header;
+  return true;
 }
 
 IPTR Qv_DoColourEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -328,16 +302,14 @@ IPTR Qv_DoColourEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetColourEditFloat:
       return SetFloat(self, Qv_ULONGToFloat(args[0]), Qv_ULONGToFloat(args[2]), Qv_ULONGToFloat(args[4]));
     case Qv_GetColourEditFloat: return FloatWord(self->FloatRGB[std::min<IPTR>(args[0], 2)]);
-    case Qv_SetColourEditFlags: return SetFlags(self, static_cast<ULONG>(args[0]));
+    case Qv_SetColourEditFlags: return SetFlags(self, args[0]);
     case Qv_GetColourEditFlags: return self->Flags;
     case Qv_SetColourEditGamma:
-      self->Gamma = Qv_ULONGToFloat(args[0]);
-      DeriveShown(self);
+      ColourEditAttributes::Set<Qv_SetColourEditGamma>(obj, self->Gamma, args[0], 0, [self] { DeriveShown(self); });
       return FloatWord(self->Gamma);
     case Qv_GetColourEditGamma: return FloatWord(self->Gamma);
     case Qv_SetColourEditScale:
-      self->Scale = Qv_ULONGToFloat(args[0]);
-      DeriveShown(self);
+      ColourEditAttributes::Set<Qv_SetColourEditScale>(obj, self->Scale, args[0], 0, [self] { DeriveShown(self); });
       return FloatWord(self->Scale);
     case Qv_GetColourEditScale: return FloatWord(self->Scale);
     case Qv_ColourEditRedChanged:
@@ -354,7 +326,7 @@ IPTR Qv_DoColourEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_ColourEditFloatBlueChanged:
       return SetFloatPart(self, static_cast<int>(id - Qv_ColourEditFloatRedChanged),
                           Qv_WordToPtr<const char>(args[0]));
-    case Qv_ColourEditFieldPicked: return FieldPicked(self, static_cast<ULONG>(args[0]));
+    case Qv_SetColourSpaceRGB: return FieldPicked(self, static_cast<ULONG>(args[0]));
     case Qv_ShowColourEditPages: return ShowPages(self, true);
     case Qv_HideColourEditPages: return ShowPages(self, false);
     case Qv_SetContinuousNotify:
@@ -367,17 +339,17 @@ IPTR Qv_DoColourEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitColourEditClass(Qv_GlobalData *) {
-  gColourEditClass = Qv_Class{};
-  gColourEditClass.Name = "ColourEdit";
-  gColourEditClass.Credit = "Vellichrome toolkit";
-  gColourEditClass.ClassID = Qv_ColourEditClassID;
-  gColourEditClass.New = Qv_NewColourEditClass;
-  gColourEditClass.Dispose = Qv_DefaultDispose;
-  gColourEditClass.Do = Qv_DoColourEditClassMethod;
-  gColourEditClass.Methods = kColourEditMethods;
-  gColourEditClass.InstanceSize = sizeof(Qv_ColourEditObject);
-  return Qv_RegisterClass(&gColourEditClass, "Group");
-}
+namespace {
+constexpr qv::ClassInfo kColourEditInfo{.Name = "ColourEdit",
+                                        .Super = "Group",
+                                        .ClassID = Qv_ColourEditClassID,
+                                        .InstanceSize = sizeof(Qv_ColourEditObject),
+                                        .Do = Qv_DoColourEditClassMethod,
+                                        .Methods = Qv_ColourEditMethods,
+                                        .Setup = ColourEdit_Setup,
+                                        .MakeSuper = MakeColourEditPart};
+using ColourEditClass = qv::ClassOf<kColourEditInfo>;
+}  // namespace
 
-void Qv_CleanupColourEditClass() { Qv_UnregisterClass(&gColourEditClass); }
+ULONG Qv_InitColourEditClass(Qv_GlobalData *gd) { return ColourEditClass::Init(gd); }
+void Qv_CleanupColourEditClass() { ColourEditClass::Cleanup(); }

@@ -10,58 +10,44 @@
 // float components in float mode. While it updates its own parts it hears
 // nothing they say, so a change never comes back as a second notification.
 //
-// | id       | name                     | argument              | result            |
-// |----------|--------------------------|-----------------------|-------------------|
-// | 0x1B001E | Qv_SetColourEditRGB      | 0x00BBGGRR            | the colour        |
-// | 0x1B0028 | Qv_GetColourEditRGB      | -                     | the 8-bit colour  |
-// | 0x1B0046 | Qv_SetColourEditFloat    | r, -, g, -, b (float  | 0                 |
-// |          |                          | bits; words 1 and 3   |                   |
-// |          |                          | are not read)         |                   |
-// | 0x1B003C | Qv_SetColourEditFlags    | bit 0 float colours   | the flags         |
-// | 0x1B003D | Qv_GetColourEditFlags    | -                     | the flags         |
-// | 0x1B0050 | Qv_SetColourEditGamma    | float bits            | the gamma's bits  |
-// | 0x1B005A | Qv_GetColourEditGamma    | -                     | the gamma's bits  |
-// | 0x1B0064 | Qv_SetColourEditScale    | float bits            | the scale's bits  |
-// | 0x1B006E | Qv_GetColourEditScale    | -                     | the scale's bits  |
-// | 0x1B0078 | Qv_GetColourEditFloat    | index 0..2            | that float's bits |
-// | 0x1D0064 | Qv_ShowColourEditPages   | -                     | shows the fields  |
-// | 0x1D006E | Qv_HideColourEditPages   | -                     | hides the fields  |
-// Internal ids (the parts tell the editor): 0x1B0032..0x1B0034 R, G, B;
-// 0x1B0035..0x1B0037 H, S, V; 0x1B0038 HTML text; 0x1B0039..0x1B003B float
-// R, G, B text; 0x1D001E a field's colour.
+// Methods: Qv_SetColourEditRGB (0x00BBGGRR), Qv_SetColourEditFloat (r, -,
+// g, -, b as float bits; words 1 and 3 are not read), Qv_SetColourEditFlags
+// (bit 0 float colours), Qv_SetColourEditGamma and Qv_SetColourEditScale
+// (float bits; each shows the colour anew), their getters, and
+// Qv_ShowColourEditPages / Qv_HideColourEditPages (Qv/ColourSpace.h). The
+// parts tell the editor through the internal ids Qv_ColourEdit...Changed
+// and, for a colour field, Qv_SetColourSpaceRGB.
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/ColourSpace.h"
+#include "Qv/main.h"
 
 constexpr ULONG Qv_ColourEditClassID = 0x1B0000;
 
-enum : ULONG {
-  Qv_SetColourEditRGB = 0x1B001E,
-  Qv_GetColourEditRGB = 0x1B0028,
-  Qv_ColourEditRedChanged = 0x1B0032,
-  Qv_ColourEditGreenChanged = 0x1B0033,
-  Qv_ColourEditBlueChanged = 0x1B0034,
-  Qv_ColourEditHueChanged = 0x1B0035,
-  Qv_ColourEditSaturationChanged = 0x1B0036,
-  Qv_ColourEditValueChanged = 0x1B0037,
-  Qv_ColourEditHTMLChanged = 0x1B0038,
-  Qv_ColourEditFloatRedChanged = 0x1B0039,
-  Qv_ColourEditFloatGreenChanged = 0x1B003A,
-  Qv_ColourEditFloatBlueChanged = 0x1B003B,
-  Qv_SetColourEditFlags = 0x1B003C,
-  Qv_GetColourEditFlags = 0x1B003D,
-  Qv_SetColourEditFloat = 0x1B0046,
-  Qv_SetColourEditGamma = 0x1B0050,
-  Qv_GetColourEditGamma = 0x1B005A,
-  Qv_SetColourEditScale = 0x1B0064,
-  Qv_GetColourEditScale = 0x1B006E,
-  Qv_GetColourEditFloat = 0x1B0078,
-  Qv_ColourEditFieldPicked = 0x1D001E,
-  Qv_ShowColourEditPages = 0x1D0064,
-  Qv_HideColourEditPages = 0x1D006E,
-};
+#define QV_COLOUREDIT_METHODS(M, A)                                                                      \
+  A(Qv_SetColourEditRGB, 0x1B001E, Qv_MethodSetter, Qv_GetColourEditRGB, Qv_FormatHex, QV_ANY)            \
+  A(Qv_GetColourEditRGB, 0x1B0028, Qv_MethodStoredGetter, Qv_SetColourEditRGB, Qv_FormatHex, QV_ANY)      \
+  M(Qv_ColourEditRedChanged, 0x1B0032)                                                                   \
+  M(Qv_ColourEditGreenChanged, 0x1B0033)                                                                 \
+  M(Qv_ColourEditBlueChanged, 0x1B0034)                                                                  \
+  M(Qv_ColourEditHueChanged, 0x1B0035)                                                                   \
+  M(Qv_ColourEditSaturationChanged, 0x1B0036)                                                            \
+  M(Qv_ColourEditValueChanged, 0x1B0037)                                                                 \
+  M(Qv_ColourEditHTMLChanged, 0x1B0038)                                                                  \
+  M(Qv_ColourEditFloatRedChanged, 0x1B0039)                                                              \
+  M(Qv_ColourEditFloatGreenChanged, 0x1B003A)                                                            \
+  M(Qv_ColourEditFloatBlueChanged, 0x1B003B)                                                             \
+  A(Qv_SetColourEditFlags, 0x1B003C, Qv_MethodSetter, Qv_GetColourEditFlags, Qv_FormatLong, 0, 1)         \
+  A(Qv_GetColourEditFlags, 0x1B003D, Qv_MethodStoredGetter, Qv_SetColourEditFlags, Qv_FormatLong, QV_ANY) \
+  M(Qv_SetColourEditFloat, 0x1B0046)                                                                     \
+  A(Qv_SetColourEditGamma, 0x1B0050, Qv_MethodSetter, Qv_GetColourEditGamma, Qv_FormatFloat, 0.01, 100)   \
+  A(Qv_GetColourEditGamma, 0x1B005A, Qv_MethodStoredGetter, Qv_SetColourEditGamma, Qv_FormatFloat, QV_ANY) \
+  A(Qv_SetColourEditScale, 0x1B0064, Qv_MethodSetter, Qv_GetColourEditScale, Qv_FormatFloat, 1e-6, 1e6)   \
+  A(Qv_GetColourEditScale, 0x1B006E, Qv_MethodStoredGetter, Qv_SetColourEditScale, Qv_FormatFloat, QV_ANY) \
+  M(Qv_GetColourEditFloat, 0x1B0078)
+
+QV_DECLARE_METHODS(QV_COLOUREDIT_METHODS);
+QV_METHOD_TABLE(Qv_ColourEditMethods, Qv_ColourEditClassID, QV_COLOUREDIT_METHODS);
 
 // Flags (Qv_SetColourEditFlags).
 enum : ULONG {

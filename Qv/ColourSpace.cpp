@@ -1,8 +1,5 @@
-// ColourSpace: a colour field to pick colours from (see ColourSpace.h).
-//
-//  id        method                 stored
-//  0x1D003C  Qv_SetColourSpaceKind  setter ("%s")
-//  0x1D0046  Qv_GetColourSpaceKind  stored getter
+// ColourSpace: a colour field to pick colours from (see ColourSpace.h,
+// which declares its methods).
 #include "Qv/ColourSpace.h"
 
 #include <algorithm>
@@ -23,29 +20,23 @@ namespace {
 struct Qv_ColourSpaceObject {
   Qv_Object Header;
   UBYTE Red, Green, Blue;
+  ULONG Colour;           // the three as 0x00BBGGRR
   ULONG Dragging;
   LONG MarkerCount;       // the marker is shown while above 0
   char Kind[16];
-  ULONG FixedWidth, FixedHeight;
+  const char *KindWord;   // what the kind was last set from (the attribute's field)
+  LONG FixedWidth, FixedHeight;
   UBYTE MarkerOn;         // the marker is on the screen now
   LONG MarkerX, MarkerY;  // where it is
 };
 
-Qv_Class gColourSpaceClass;
-
-const Qv_Method kColourSpaceMethods[] = {
-    {Qv_SetColourSpaceKind, "Qv_SetColourSpaceKind", Qv_MethodSetter, Qv_GetColourSpaceKind, Qv_FormatString,
-     Qv_FormatNone},
-    {Qv_GetColourSpaceKind, "Qv_GetColourSpaceKind", Qv_MethodStoredGetter, Qv_SetColourSpaceKind, Qv_FormatNone,
-     Qv_FormatString},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using ColourSpaceAttributes = qv::Attributes<Qv_ColourSpaceMethods>;
 
 Qv_ColourSpaceObject *SpaceOf(Qv_Object *obj) { return reinterpret_cast<Qv_ColourSpaceObject *>(obj); }
 
 Qv_ObjectBox *BoxOf(ULONG object) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox)); }
 
-ULONG ColourOf(const Qv_ColourSpaceObject *self) { return Qv_RGBToColourWord(self->Red, self->Green, self->Blue); }
+ULONG ColourOf(const Qv_ColourSpaceObject *self) { return self->Colour; }
 
 Qv_ColourFieldKind KindOf(const Qv_ColourSpaceObject *self) { return Qv_ColourFieldKindOf(self->Kind); }
 
@@ -115,16 +106,19 @@ IPTR Draw(Qv_ColourSpaceObject *self) {
   return 0;
 }
 
+// A new colour moves the marker; the "SV" picture, which shows the current
+// hue, is drawn again instead. A pick of the same colour is still told.
 IPTR SetColour(Qv_ColourSpaceObject *self, ULONG colour) {
-  const ULONG old = ColourOf(self);
   colour &= 0xFFFFFF;
-  Marker(self, false);
-  const Qv_RGB8 c = Qv_ColourWordToRGB(colour);
-  self->Red = static_cast<UBYTE>(c.r), self->Green = static_cast<UBYTE>(c.g), self->Blue = static_cast<UBYTE>(c.b);
-  // The "SV" picture is of the current hue: a new colour draws it again.
-  if (colour != old && KindOf(self) == Qv_FieldSV) Draw(self);
+  const Qv_SetOutcome outcome = ColourSpaceAttributes::Set<Qv_SetColourSpaceRGB>(
+      &self->Header, self->Colour, colour, Qv_SetNoRedraw, [self] {
+        const Qv_RGB8 c = Qv_ColourWordToRGB(self->Colour);
+        self->Red = static_cast<UBYTE>(c.r), self->Green = static_cast<UBYTE>(c.g);
+        self->Blue = static_cast<UBYTE>(c.b);
+      });
+  if (outcome == Qv_SetUnchanged) Qv_DoNotify(self->Header.Handle, Qv_SetColourSpaceRGB, colour);
+  if (outcome == Qv_SetChanged && KindOf(self) == Qv_FieldSV) Draw(self);
   else Marker(self, true);
-  Qv_DoNotify(self->Header.Handle, Qv_SetColourSpaceRGB, colour);
   return colour;
 }
 
@@ -165,24 +159,24 @@ IPTR HandleInput(Qv_ColourSpaceObject *self, IPTR *args) {
   return 2;
 }
 
+// The kind is copied; the marker comes off first, the picture is drawn anew.
 IPTR SetKind(Qv_ColourSpaceObject *self, const char *kind) {
   Marker(self, false);
-  std::strncpy(self->Kind, kind ? kind : "", sizeof self->Kind - 1);
-  self->Kind[sizeof self->Kind - 1] = 0;
+  ColourSpaceAttributes::Set<Qv_SetColourSpaceKind>(&self->Header, self->KindWord, reinterpret_cast<IPTR>(kind), 0,
+                                                    [self, kind] {
+                                                      std::strncpy(self->Kind, kind ? kind : "", sizeof self->Kind - 1);
+                                                      self->Kind[sizeof self->Kind - 1] = 0;
+                                                      self->KindWord = self->Kind;
+                                                    });
   return reinterpret_cast<IPTR>(self->Kind);
 }
 
-Qv_Object *Qv_NewColourSpaceClass(TagItem *) {
-  auto *self = static_cast<Qv_ColourSpaceObject *>(Qv_AllocObjectMem(&gColourSpaceClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+bool ColourSpace_Setup(Qv_Object *obj, TagItem *) {
+  Qv_ColourSpaceObject *self = SpaceOf(obj);
   self->MarkerCount = 1;
   std::strcpy(self->Kind, "HS");
-  return &self->Header;
+  self->KindWord = self->Kind;
+  return true;
 }
 
 IPTR Qv_DoColourSpaceClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -199,8 +193,8 @@ IPTR Qv_DoColourSpaceClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_HideColourSpaceMarker:
       if (--self->MarkerCount <= 0) Marker(self, false);
       return static_cast<IPTR>(self->MarkerCount);
-    case Qv_SetFixedWidth: self->FixedWidth = static_cast<ULONG>(args[0]); return 0;
-    case Qv_SetFixedHeight: self->FixedHeight = static_cast<ULONG>(args[0]); return 0;
+    case Qv_SetObjectWidth: self->FixedWidth = Qv_WordToLONG(args[0]); return 0;
+    case Qv_SetObjectHeight: self->FixedHeight = Qv_WordToLONG(args[0]); return 0;
     case Qv_AskObjectSize:
       Qv_ColourWidgetSize(BoxOf(obj->Handle), 16, 2, self->FixedWidth, self->FixedHeight);
       return 0;
@@ -215,17 +209,16 @@ IPTR Qv_DoColourSpaceClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitColourSpaceClass(Qv_GlobalData *) {
-  gColourSpaceClass = Qv_Class{};
-  gColourSpaceClass.Name = "ColourSpace";
-  gColourSpaceClass.Credit = "Vellichrome toolkit";
-  gColourSpaceClass.ClassID = Qv_ColourSpaceClassID;
-  gColourSpaceClass.New = Qv_NewColourSpaceClass;
-  gColourSpaceClass.Dispose = Qv_DefaultDispose;
-  gColourSpaceClass.Do = Qv_DoColourSpaceClassMethod;
-  gColourSpaceClass.Methods = kColourSpaceMethods;
-  gColourSpaceClass.InstanceSize = sizeof(Qv_ColourSpaceObject);
-  return Qv_RegisterClass(&gColourSpaceClass, "Root");
-}
+namespace {
+constexpr qv::ClassInfo kColourSpaceInfo{.Name = "ColourSpace",
+                                         .Super = "Root",
+                                         .ClassID = Qv_ColourSpaceClassID,
+                                         .InstanceSize = sizeof(Qv_ColourSpaceObject),
+                                         .Do = Qv_DoColourSpaceClassMethod,
+                                         .Methods = Qv_ColourSpaceMethods,
+                                         .Setup = ColourSpace_Setup};
+using ColourSpaceClass = qv::ClassOf<kColourSpaceInfo>;
+}  // namespace
 
-void Qv_CleanupColourSpaceClass() { Qv_UnregisterClass(&gColourSpaceClass); }
+ULONG Qv_InitColourSpaceClass(Qv_GlobalData *gd) { return ColourSpaceClass::Init(gd); }
+void Qv_CleanupColourSpaceClass() { ColourSpaceClass::Cleanup(); }

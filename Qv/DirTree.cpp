@@ -113,8 +113,6 @@ struct Qv_DirTreeObject {
   TreeState *State;  // owned
 };
 
-Qv_Class gDirTreeClass;
-
 Qv_DirTreeObject *TreeOf(Qv_Object *obj) { return reinterpret_cast<Qv_DirTreeObject *>(obj); }
 
 std::string WithoutTrailingSeparator(std::string path) {
@@ -221,27 +219,21 @@ IPTR TakeListings(Qv_DirTreeObject *self) {
   return 1;
 }
 
-Qv_Object *Qv_NewDirTreeClass(TagItem *) {
-  auto *self = static_cast<Qv_DirTreeObject *>(Qv_AllocObjectMem(&gDirTreeClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("ListTree");
+bool DirTree_Setup(Qv_Object *obj, TagItem *) {
+  Qv_DirTreeObject *self = TreeOf(obj);
   self->State = new (std::nothrow) TreeState;
-  if (!self->Header.SuperHandle || !self->State) {
-    delete self->State;
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+  if (!self->State) return false;
   BuildRoots(self);
-  return &self->Header;
+  return true;
 }
 
-void Qv_DisposeDirTreeClass(Qv_Object *obj) {
+// The worker stops (a folder being read is finished) before the nodes go.
+void DirTree_Release(Qv_Object *obj) {
   Qv_DirTreeObject *self = TreeOf(obj);
+  if (!self->State) return;
   self->State->lister.Stop();
   delete self->State;
   self->State = nullptr;
-  Qv_DefaultDispose(obj);
 }
 
 IPTR Qv_DoDirTreeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -267,16 +259,17 @@ IPTR Qv_DoDirTreeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitDirTreeClass(Qv_GlobalData *) {
-  gDirTreeClass = Qv_Class{};
-  gDirTreeClass.Name = "DirTree";
-  gDirTreeClass.Credit = "Vellichrome toolkit";
-  gDirTreeClass.ClassID = Qv_DirTreeClassID;
-  gDirTreeClass.New = Qv_NewDirTreeClass;
-  gDirTreeClass.Dispose = Qv_DisposeDirTreeClass;
-  gDirTreeClass.Do = Qv_DoDirTreeClassMethod;
-  gDirTreeClass.InstanceSize = sizeof(Qv_DirTreeObject);
-  return Qv_RegisterClass(&gDirTreeClass, "ListTree");
-}
+namespace {
+constexpr qv::ClassInfo kDirTreeInfo{.Name = "DirTree",
+                                     .Super = "ListTree",
+                                     .ClassID = Qv_DirTreeClassID,
+                                     .InstanceSize = sizeof(Qv_DirTreeObject),
+                                     .Do = Qv_DoDirTreeClassMethod,
+                                     .Methods = Qv_DirTreeMethods,
+                                     .Setup = DirTree_Setup,
+                                     .Release = DirTree_Release};
+using DirTreeClass = qv::ClassOf<kDirTreeInfo>;
+}  // namespace
 
-void Qv_CleanupDirTreeClass() { Qv_UnregisterClass(&gDirTreeClass); }
+ULONG Qv_InitDirTreeClass(Qv_GlobalData *gd) { return DirTreeClass::Init(gd); }
+void Qv_CleanupDirTreeClass() { DirTreeClass::Cleanup(); }

@@ -20,8 +20,6 @@ struct Qv_DirTreeNodeObject {
   Qv_FolderItem *Item;   // owned: path, title, identity, loop mark
 };
 
-Qv_Class gDirTreeNodeClass;
-
 Qv_DirTreeNodeObject *NodeOf(Qv_Object *obj) { return reinterpret_cast<Qv_DirTreeNodeObject *>(obj); }
 
 // The identities of this folder and of every folder above it in the tree.
@@ -71,35 +69,30 @@ IPTR SetItem(Qv_DirTreeNodeObject *self, const Qv_FolderItem *item) {
 
 void OnExpand(IPTR user, ULONG, ULONG, IPTR *) { Qv_DoMethod(static_cast<ULONG>(user), Qv_PopulateDirTreeNode); }
 
-Qv_Object *Qv_NewDirTreeNodeClass(TagItem *) {
-  auto *self = static_cast<Qv_DirTreeNodeObject *>(Qv_AllocObjectMem(&gDirTreeNodeClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("ListTreeNode", Qv_SetListNodePicture, Qv_ListNodeFolderGlyph,
-                                             Qv_SetListNodeExpandable, 1);
-  self->Item = new (std::nothrow) Qv_FolderItem;
-  if (!self->Header.SuperHandle || !self->Item) {
-    delete self->Item;
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  // The node hears its own expansion before the list is laid out again, so
-  // a folder read at once is laid out with its children.
-  Qv_AddCallBackNotify(self->Header.SuperHandle, Qv_ExpandListNode, Qv_EveryValue, OnExpand, self->Header.Handle);
-  return &self->Header;
+ULONG MakeDirTreeNodePart(TagItem *) {
+  return Qv_CreateObject("ListTreeNode", Qv_SetListNodePicture, Qv_ListNodeFolderGlyph, Qv_SetListNodeExpandable, 1);
 }
 
-void Qv_DisposeDirTreeNodeClass(Qv_Object *obj) {
+bool DirTreeNode_Setup(Qv_Object *obj, TagItem *) {
+  Qv_DirTreeNodeObject *self = NodeOf(obj);
+  self->Item = new (std::nothrow) Qv_FolderItem;
+  if (!self->Item) return false;
+  // The node hears its own expansion before the list is laid out again, so
+  // a folder read at once is laid out with its children.
+  Qv_AddCallBackNotify(obj->SuperHandle, Qv_ExpandListNode, Qv_EveryValue, OnExpand, obj->Handle);
+  return true;
+}
+
+void DirTreeNode_Release(Qv_Object *obj) {
   Qv_DirTreeNodeObject *self = NodeOf(obj);
   delete self->Item;
   self->Item = nullptr;
-  Qv_DefaultDispose(obj);
 }
 
 IPTR Qv_DoDirTreeNodeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_DirTreeNodeObject *self = NodeOf(obj);
   switch (id) {
-    case Qv_SetDirTreeNodePath:
+    case Qv_SetDirTreeNodePath:  // a copy: the attribute path compares pointers, not texts
       self->Item->path = Qv_WordToPtr<const char>(args[0]) ? Qv_WordToPtr<const char>(args[0]) : "";
       return reinterpret_cast<IPTR>(self->Item->path.c_str());
     case Qv_GetDirTreeNodePath: return reinterpret_cast<IPTR>(self->Item->path.c_str());
@@ -113,16 +106,18 @@ IPTR Qv_DoDirTreeNodeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitDirTreeNodeClass(Qv_GlobalData *) {
-  gDirTreeNodeClass = Qv_Class{};
-  gDirTreeNodeClass.Name = "DirTreeNode";
-  gDirTreeNodeClass.Credit = "Vellichrome toolkit";
-  gDirTreeNodeClass.ClassID = Qv_DirTreeNodeClassID;
-  gDirTreeNodeClass.New = Qv_NewDirTreeNodeClass;
-  gDirTreeNodeClass.Dispose = Qv_DisposeDirTreeNodeClass;
-  gDirTreeNodeClass.Do = Qv_DoDirTreeNodeClassMethod;
-  gDirTreeNodeClass.InstanceSize = sizeof(Qv_DirTreeNodeObject);
-  return Qv_RegisterClass(&gDirTreeNodeClass, "ListTreeNode");
-}
+namespace {
+constexpr qv::ClassInfo kDirTreeNodeInfo{.Name = "DirTreeNode",
+                                         .Super = "ListTreeNode",
+                                         .ClassID = Qv_DirTreeNodeClassID,
+                                         .InstanceSize = sizeof(Qv_DirTreeNodeObject),
+                                         .Do = Qv_DoDirTreeNodeClassMethod,
+                                         .Methods = Qv_DirTreeNodeMethods,
+                                         .Setup = DirTreeNode_Setup,
+                                         .Release = DirTreeNode_Release,
+                                         .MakeSuper = MakeDirTreeNodePart};
+using DirTreeNodeClass = qv::ClassOf<kDirTreeNodeInfo>;
+}  // namespace
 
-void Qv_CleanupDirTreeNodeClass() { Qv_UnregisterClass(&gDirTreeNodeClass); }
+ULONG Qv_InitDirTreeNodeClass(Qv_GlobalData *gd) { return DirTreeNodeClass::Init(gd); }
+void Qv_CleanupDirTreeNodeClass() { DirTreeNodeClass::Cleanup(); }

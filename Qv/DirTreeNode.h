@@ -3,33 +3,27 @@
 // read on its first expansion; a folder that is one of its own ancestors
 // (a link loop) is never read.
 //
-// | id       | name                     | argument        | result                  |
-// |----------|--------------------------|-----------------|-------------------------|
-// | 0x54000A | Qv_SetDirTreeNodePath    | path            | copied whole            |
-// | 0x540014 | Qv_GetDirTreeNodePath    | -               | the path                |
-// | 0x510032 | Qv_PopulateDirTreeNode   | -               | the first call reads    |
-// |          |                          |                 | the sub-folders         |
-// | 0x540050 | Qv_DirTreeNodeFill       | items*, read    | internal: adds the      |
-// |          |                          |                 | sub-folders read        |
-// | 0x54005A | Qv_SetDirTreeNodeItem    | Qv_FolderItem*  | internal: path, title,  |
-// |          |                          |                 | identity, loop mark     |
-// | 0x540064 | Qv_GetDirTreeNodeItem    | -               | internal: that record   |
+// Methods: Qv_SetDirTreeNodePath (copied whole) and its getter,
+// Qv_PopulateDirTreeNode (Qv/DirTree.h: the first call reads the
+// sub-folders), and the internal Qv_DirTreeNodeFill (the sub-folders read),
+// Qv_SetDirTreeNodeItem / Qv_GetDirTreeNodeItem (path, title, identity and
+// loop mark as one Qv_FolderItem).
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/DirTree.h"
+#include "Qv/main.h"
 
 constexpr ULONG Qv_DirTreeNodeClassID = 0x540000;
 
-enum : ULONG {
-  Qv_PopulateDirTreeNode = 0x510032,
-  Qv_SetDirTreeNodePath = 0x54000A,
-  Qv_GetDirTreeNodePath = 0x540014,
-  Qv_DirTreeNodeFill = 0x540050,
-  Qv_SetDirTreeNodeItem = 0x54005A,
-  Qv_GetDirTreeNodeItem = 0x540064,
-};
+#define QV_DIRTREENODE_METHODS(M, A)                                                                   \
+  A(Qv_SetDirTreeNodePath, 0x54000A, Qv_MethodSetter, Qv_GetDirTreeNodePath, Qv_FormatString, QV_ANY)  \
+  A(Qv_GetDirTreeNodePath, 0x540014, Qv_MethodGetter, Qv_SetDirTreeNodePath, Qv_FormatString, QV_ANY)  \
+  M(Qv_DirTreeNodeFill, 0x540050)                                                                    \
+  M(Qv_SetDirTreeNodeItem, 0x54005A)                                                                 \
+  M(Qv_GetDirTreeNodeItem, 0x540064)
+
+QV_DECLARE_METHODS(QV_DIRTREENODE_METHODS);
+QV_METHOD_TABLE(Qv_DirTreeNodeMethods, Qv_DirTreeNodeClassID, QV_DIRTREENODE_METHODS);
 
 ULONG Qv_InitDirTreeNodeClass(Qv_GlobalData *gd);
 void Qv_CleanupDirTreeNodeClass();

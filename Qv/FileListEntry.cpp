@@ -1,7 +1,5 @@
-// FileListEntry: the file requester's file list (see FileListEntry.h).
-//
-//  id        method              stored
-//  0x5A0028  Qv_SetFileListMode  setter ("%ld"), getter 0x5A0032 stored
+// FileListEntry: the file requester's file list (see FileListEntry.h,
+// which declares its methods).
 #include "Qv/FileListEntry.h"
 
 #include <algorithm>
@@ -35,14 +33,7 @@ struct Qv_FileListEntryObject {
   LONG Anchor;                // the row a Shift press runs from; -1 none
 };
 
-Qv_Class gFileListEntryClass;
-
-const Qv_Method kFileListEntryMethods[] = {
-    {Qv_SetFileListMode, "Qv_SetFileListMode", Qv_MethodSetter, Qv_GetFileListMode, Qv_FormatLong, Qv_FormatNone},
-    {Qv_GetFileListMode, "Qv_GetFileListMode", Qv_MethodStoredGetter, Qv_SetFileListMode, Qv_FormatNone,
-     Qv_FormatLong},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using FileListEntryAttributes = qv::Attributes<Qv_FileListEntryMethods>;
 
 constexpr LONG kRowWidth = 220, kBrowserRowWidth = 100;
 constexpr LONG kMaximumWidth = 1280;
@@ -66,13 +57,20 @@ LONG RowHeightFor(ULONG mode, LONG font) {
   }
 }
 
-IPTR SetMode(Qv_FileListEntryObject *self, ULONG mode) {
-  self->Mode = mode;
+void ApplyMode(Qv_FileListEntryObject *self) {
+  const ULONG mode = self->Mode;
   Qv_FileRequesterSettings &settings = Qv_GetFileRequesterSettings();
   if (mode == Qv_FileListSmall) settings.cellWidth = 64, settings.cellHeight = 48;
   else if (mode == Qv_FileListLarge || mode == Qv_FileListBrowser) settings.cellWidth = 166, settings.cellHeight = 122;
   self->RowWidth = mode == Qv_FileListBrowser ? kBrowserRowWidth : kRowWidth;
-  return mode;
+}
+
+IPTR SetMode(Qv_FileListEntryObject *self, IPTR mode) {
+  // Mode 3 is no display mode: it counts as "no thumbnails".
+  if (mode == 3) mode = Qv_FileListNone;
+  FileListEntryAttributes::Set<Qv_SetFileListMode>(&self->Header, self->Mode, mode, Qv_SetNoRedraw,
+                                                   [self] { ApplyMode(self); });
+  return self->Mode;
 }
 
 IPTR AskSize(Qv_FileListEntryObject *self) {
@@ -299,27 +297,19 @@ IPTR HandleInput(Qv_FileListEntryObject *self, IPTR *args) {
   return 1;
 }
 
-Qv_Object *Qv_NewFileListEntryClass(TagItem *) {
-  auto *self = static_cast<Qv_FileListEntryObject *>(Qv_AllocObjectMem(&gFileListEntryClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("ListTreeItem");
+bool FileListEntry_Setup(Qv_Object *obj, TagItem *) {
+  Qv_FileListEntryObject *self = ListOf(obj);
   self->Entries = new (std::nothrow) Qv_FileEntryList;
-  if (!self->Header.SuperHandle || !self->Entries) {
-    delete self->Entries;
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
   self->Anchor = -1;
-  SetMode(self, Qv_FileListLarge);
-  return &self->Header;
+  self->Mode = Qv_FileListLarge;
+  ApplyMode(self);
+  return self->Entries != nullptr;
 }
 
-void Qv_DisposeFileListEntryClass(Qv_Object *obj) {
+void FileListEntry_Release(Qv_Object *obj) {
   Qv_FileListEntryObject *self = ListOf(obj);
   delete self->Entries;
   self->Entries = nullptr;
-  Qv_DefaultDispose(obj);
 }
 
 IPTR Qv_DoFileListEntryClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -328,7 +318,7 @@ IPTR Qv_DoFileListEntryClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetFileListEntries: return reinterpret_cast<IPTR>(self->Entries);
     case Qv_RedrawFileListEntry:
       return RedrawRow(self, Qv_WordToPtr<const Qv_FileListRecord>(args[0]), static_cast<ULONG>(args[1]));
-    case Qv_SetFileListMode: return SetMode(self, static_cast<ULONG>(args[0]));
+    case Qv_SetFileListMode: return SetMode(self, args[0]);
     case Qv_GetFileListMode: return self->Mode;
     case Qv_FileListRowsChanged:
       self->Anchor = -1;
@@ -356,17 +346,17 @@ Qv_FileRequesterSettings &Qv_GetFileRequesterSettings() {
   return settings;
 }
 
-ULONG Qv_InitFileListEntryClass(Qv_GlobalData *) {
-  gFileListEntryClass = Qv_Class{};
-  gFileListEntryClass.Name = "FileListEntry";
-  gFileListEntryClass.Credit = "Vellichrome toolkit";
-  gFileListEntryClass.ClassID = Qv_FileListEntryClassID;
-  gFileListEntryClass.New = Qv_NewFileListEntryClass;
-  gFileListEntryClass.Dispose = Qv_DisposeFileListEntryClass;
-  gFileListEntryClass.Do = Qv_DoFileListEntryClassMethod;
-  gFileListEntryClass.Methods = kFileListEntryMethods;
-  gFileListEntryClass.InstanceSize = sizeof(Qv_FileListEntryObject);
-  return Qv_RegisterClass(&gFileListEntryClass, "ListTreeItem");
-}
+namespace {
+constexpr qv::ClassInfo kFileListEntryInfo{.Name = "FileListEntry",
+                                           .Super = "ListTreeItem",
+                                           .ClassID = Qv_FileListEntryClassID,
+                                           .InstanceSize = sizeof(Qv_FileListEntryObject),
+                                           .Do = Qv_DoFileListEntryClassMethod,
+                                           .Methods = Qv_FileListEntryMethods,
+                                           .Setup = FileListEntry_Setup,
+                                           .Release = FileListEntry_Release};
+using FileListEntryClass = qv::ClassOf<kFileListEntryInfo>;
+}  // namespace
 
-void Qv_CleanupFileListEntryClass() { Qv_UnregisterClass(&gFileListEntryClass); }
+ULONG Qv_InitFileListEntryClass(Qv_GlobalData *gd) { return FileListEntryClass::Init(gd); }
+void Qv_CleanupFileListEntryClass() { FileListEntryClass::Cleanup(); }

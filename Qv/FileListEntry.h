@@ -17,15 +17,12 @@
 // Qv_FileListRecord. The rows' selected flags are the selection; the
 // enclosing ListTree holds the row pressed last.
 //
-// | id       | name                     | argument       | result                    |
-// |----------|--------------------------|----------------|---------------------------|
-// | 0x5A0014 | Qv_GetFileListEntries    | -              | the Qv_FileEntryList      |
-// | 0x5A001E | Qv_RedrawFileListEntry   | record, generation | redraws that row when |
-// |          |                          |                | it is still listed; from  |
-// |          |                          |                | any thread                |
-// | 0x5A0028 | Qv_SetFileListMode       | mode           | the mode                  |
-// | 0x5A0032 | Qv_GetFileListMode       | -              | the mode                  |
-// | 0x5A0046 | Qv_FileListRowsChanged   | -              | lays out and draws anew   |
+// Methods: Qv_GetFileListEntries (the Qv_FileEntryList), Qv_RedrawFileListEntry
+// (record, generation: redraws that row when it is still of the listing
+// shown; from any thread), Qv_SetFileListMode (a display mode; 0 sets the
+// cells to 64 x 48, 2 and 4 to 166 x 122), Qv_FileListRowsChanged (lays out
+// and draws anew, from the top). The class word is also NumericEdit's;
+// the file requester's sort id shares it.
 // Root ids: Qv_AskObjectSize (height: rows x row height), Qv_DrawObject,
 // Qv_HandleIDCMP, Qv_StoreChildObjects (1); Qv_SelectObject and
 // Qv_DeselectObject answer 0.
@@ -33,20 +30,23 @@
 
 #include <atomic>
 
-#include "host/exec/types.h"
+#include "Qv/main.h"
 
-struct Qv_GlobalData;
 struct Qv_FileListRecord;
 
 constexpr ULONG Qv_FileListEntryClassID = 0x5A0000;
 
-enum : ULONG {
-  Qv_GetFileListEntries = 0x5A0014,
-  Qv_RedrawFileListEntry = 0x5A001E,
-  Qv_SetFileListMode = 0x5A0028,
-  Qv_GetFileListMode = 0x5A0032,
-  Qv_FileListRowsChanged = 0x5A0046,
-};
+#define QV_FILELISTENTRY_METHODS(M, A)                                                                \
+  M(Qv_GetFileListEntries, 0x5A0014)                                                                 \
+  M(Qv_RedrawFileListEntry, 0x5A001E)                                                                \
+  A(Qv_SetFileListMode, 0x5A0028, Qv_MethodSetter | Qv_MethodRedraws, Qv_GetFileListMode, Qv_FormatLong, \
+    0, 4)                                                                                            \
+  A(Qv_GetFileListMode, 0x5A0032, Qv_MethodStoredGetter, Qv_SetFileListMode, Qv_FormatLong, QV_ANY)    \
+  M(Qv_SetFileRequesterSortMode, 0x5A003C)                                                           \
+  M(Qv_FileListRowsChanged, 0x5A0046)
+
+QV_DECLARE_METHODS(QV_FILELISTENTRY_METHODS);
+QV_METHOD_TABLE(Qv_FileListEntryMethods, Qv_FileListEntryClassID, QV_FILELISTENTRY_METHODS);
 
 // Display modes.
 enum : ULONG {

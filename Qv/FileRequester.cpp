@@ -9,9 +9,6 @@
 //
 // The tool row's buttons are drawn by the requester itself (framed labels
 // whose presses it takes), as are the Ok and Cancel buttons.
-//
-//  id        method                          stored
-//  0x4E00E6  Qv_SetFileRequesterDrawersOnly  setter ("%ld"), getter 0x4E00F0 stored
 #include "Qv/FileRequester.h"
 
 #include <algorithm>
@@ -84,17 +81,9 @@ struct Qv_FileRequesterObject {
   RequesterState *State;  // owned
 };
 
-Qv_Class gFileRequesterClass;
+using FileRequesterAttributes = qv::Attributes<Qv_FileRequesterMethods>;
 std::mutex gDatabaseLock;
 Qv_ThumbnailDatabase *gDatabase;  // made on first need, freed with the class
-
-const Qv_Method kFileRequesterMethods[] = {
-    {Qv_SetFileRequesterDrawersOnly, "Qv_SetFileRequesterDrawersOnly", Qv_MethodSetter,
-     Qv_GetFileRequesterDrawersOnly, Qv_FormatLong, Qv_FormatNone},
-    {Qv_GetFileRequesterDrawersOnly, "Qv_GetFileRequesterDrawersOnly", Qv_MethodStoredGetter,
-     Qv_SetFileRequesterDrawersOnly, Qv_FormatNone, Qv_FormatLong},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
 
 Qv_FileRequesterObject *RequesterOf(Qv_Object *obj) { return reinterpret_cast<Qv_FileRequesterObject *>(obj); }
 
@@ -597,32 +586,30 @@ void Wire(Qv_FileRequesterObject *self) {
   Qv_AddNotify(self->FileList, Qv_SelectObject, Qv_EveryValue, me, 2, Qv_FileRequesterEntryChosen, Qv_TriggerValue);
 }
 
-Qv_Object *Qv_NewFileRequesterClass(TagItem *) {
-  auto *self = static_cast<Qv_FileRequesterObject *>(Qv_AllocObjectMem(&gFileRequesterClass));
-  if (!self) return nullptr;
+ULONG MakeFileRequesterPart(TagItem *) {
+  return Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupSpacing, 4);
+}
+
+bool FileRequester_Setup(Qv_Object *obj, TagItem *) {
+  Qv_FileRequesterObject *self = RequesterOf(obj);
   self->State = new (std::nothrow) RequesterState;
-  self->Header.SuperHandle = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupSpacing, 4);
-  if (!self->State || !self->Header.SuperHandle || !Build(self)) {
-    delete self->State;
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+  if (!self->State || !Build(self)) return false;
   Wire(self);
   const Qv_FileRequesterSettings &settings = Qv_GetFileRequesterSettings();
   SetDisplayMode(self, settings.displayMode.load());
   ShowChosen(self->SortButtons, settings.sortMode.load());
-  return &self->Header;
+  return true;
 }
 
-void Qv_DisposeFileRequesterClass(Qv_Object *obj) {
+// The worker stops before anything goes; the extra object stays the caller's.
+void FileRequester_Release(Qv_Object *obj) {
   Qv_FileRequesterObject *self = RequesterOf(obj);
+  if (!self->State) return;
   StopWorker(self);
-  SetExtra(self, 0);  // the extra object stays the caller's
+  SetExtra(self, 0);
   Qv_DoMethod(self->ListTree, Qv_ClearSelection);
-  RequesterState *state = self->State;
-  Qv_DefaultDispose(obj);
-  delete state;
+  delete self->State;
+  self->State = nullptr;
 }
 
 IPTR Qv_DoFileRequesterClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -643,16 +630,16 @@ IPTR Qv_DoFileRequesterClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       return args[0];
     case Qv_GetFileRequesterTitle: return reinterpret_cast<IPTR>(self->Title);
     case Qv_SetFileRequesterFlags:
-      self->Flags = static_cast<ULONG>(args[0]);
-      ApplyModes(self);
+      FileRequesterAttributes::Set<Qv_SetFileRequesterFlags>(obj, self->Flags, args[0], 0,
+                                                             [self] { ApplyModes(self); });
       return self->Flags;
     case Qv_GetFileRequesterFlags: return self->Flags;
     case Qv_FileRequesterEntryChosen: return EntryChosen(self, Qv_WordToPtr<const Qv_FileListRecord>(args[0]));
     case Qv_SetFileRequesterExtra: return SetExtra(self, static_cast<ULONG>(args[0]));
     case Qv_GetFileRequesterNameEdit: return self->NameEdit;
     case Qv_SetFileRequesterDrawersOnly:
-      self->DrawersOnly = args[0] ? 1 : 0;
-      ApplyModes(self);
+      FileRequesterAttributes::Set<Qv_SetFileRequesterDrawersOnly>(obj, self->DrawersOnly, args[0] ? 1 : 0, 0,
+                                                                   [self] { ApplyModes(self); });
       return self->DrawersOnly;
     case Qv_GetFileRequesterDrawersOnly: return self->DrawersOnly;
     case Qv_SetFileRequesterPattern: self->Pattern = Qv_WordToPtr<const char>(args[0]); return args[0];
@@ -692,22 +679,24 @@ IPTR Qv_DoFileRequesterClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitFileRequesterClass(Qv_GlobalData *) {
-  gFileRequesterClass = Qv_Class{};
-  gFileRequesterClass.Name = "FileRequester";
-  gFileRequesterClass.Credit = "Vellichrome toolkit";
-  gFileRequesterClass.ClassID = Qv_FileRequesterClassID;
-  gFileRequesterClass.New = Qv_NewFileRequesterClass;
-  gFileRequesterClass.Dispose = Qv_DisposeFileRequesterClass;
-  gFileRequesterClass.Do = Qv_DoFileRequesterClassMethod;
-  gFileRequesterClass.Methods = kFileRequesterMethods;
-  gFileRequesterClass.InstanceSize = sizeof(Qv_FileRequesterObject);
-  return Qv_RegisterClass(&gFileRequesterClass, "Group");
-}
+namespace {
+constexpr qv::ClassInfo kFileRequesterInfo{.Name = "FileRequester",
+                                           .Super = "Group",
+                                           .ClassID = Qv_FileRequesterClassID,
+                                           .InstanceSize = sizeof(Qv_FileRequesterObject),
+                                           .Do = Qv_DoFileRequesterClassMethod,
+                                           .Methods = Qv_FileRequesterMethods,
+                                           .Setup = FileRequester_Setup,
+                                           .Release = FileRequester_Release,
+                                           .MakeSuper = MakeFileRequesterPart};
+using FileRequesterClass = qv::ClassOf<kFileRequesterInfo>;
+}  // namespace
+
+ULONG Qv_InitFileRequesterClass(Qv_GlobalData *gd) { return FileRequesterClass::Init(gd); }
 
 void Qv_CleanupFileRequesterClass() {
   Qv_CleanupFileRequests();
-  Qv_UnregisterClass(&gFileRequesterClass);
+  FileRequesterClass::Cleanup();
   std::lock_guard<std::mutex> guard(gDatabaseLock);
   if (Qv_GetThumbnailDatabase() == gDatabase) Qv_SetThumbnailDatabase(nullptr);
   delete gDatabase;

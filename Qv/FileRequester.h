@@ -11,75 +11,56 @@
 // waits for the file system; it reads again only when the drawer's time or
 // its names changed, or when the order, the filter or a refresh asks.
 //
-// Requests go through Qv_FileRequest (Qv/FileRequest.h); the methods:
-// | id       | name                            | argument   | result                  |
-// |----------|---------------------------------|------------|-------------------------|
-// | 0x4E001E | Qv_SetFileRequesterDrawer       | path       | lists it when it is new |
-// | 0x4E0028 | Qv_GetFileRequesterDrawer       | -          | the drawer              |
-// | 0x4E0032 | Qv_SetFileRequesterFile         | name       | name field; notified    |
-// | 0x4E003C | Qv_GetFileRequesterFile         | -          | the name field's text   |
-// | 0x4E0046 | Qv_DoFileRequest                | -          | runs the window; 1 = Ok |
-// | 0x4E0064 | Qv_SetFileRequesterTitle        | text       | kept by pointer         |
-// | 0x4E006E | Qv_GetFileRequesterTitle        | -          | the title               |
-// | 0x4E0078 | Qv_SetFileRequesterFlags        | flags      | bit 1 browser mode      |
-// | 0x4E0082 | Qv_GetFileRequesterFlags        | -          | the flags               |
-// | 0x4E00A0 | Qv_FileRequesterEntryChosen     | record     | a row was pressed       |
-// | 0x4E00AA | Qv_SetFileRequesterExtra        | object     | shown below the fields; |
-// |          |                                 |            | stays the caller's      |
-// | 0x4E00BE | Qv_GetFileRequesterNameEdit     | -          | the name StringEdit     |
-// | 0x4E00E6 | Qv_SetFileRequesterDrawersOnly  | flag       | choose a folder         |
-// | 0x4E00F0 | Qv_GetFileRequesterDrawersOnly  | -          | the flag                |
-// | 0x4E00FA | Qv_SetFileRequesterPattern      | text       | kept; does not filter   |
-// | 0x4E0104 | Qv_GetFileRequesterPattern      | -          | the pattern             |
-// | 0x4E0110 | Qv_FileRequesterTreeChoice      | node       | the node's folder       |
-// | 0x4E011A | Qv_FileRequesterChoice          | Qv_Choice* | a tool-row choice       |
-// | 0x4E0124 | Qv_FileRequesterIdle            | -          | 1 when the worker has   |
-// |          |                                 |            | nothing left to do      |
-// | 0x4E012E | Qv_GetFileRequesterScanState    | -          | 0, 1 listed, 2 thumbs   |
-// | 0x4E0138 | Qv_ListFileRequesterDrawer      | -          | reads the drawer here   |
-// |          |                                 |            | and now (browser mode)  |
-// | 0x5A003C | Qv_SetFileRequesterSortMode     | 0 name, 1 date, 2 size  |          |
-// | 0x22003C | Qv_SetListTreeMultiSelect       | mode       | clears the selection    |
-// | 0x220046 | Qv_GetListTreeMultiSelect       | -          | the mode                |
-// | 0x220050 | Qv_GetFirstSelected             | -          | name of the first chosen|
-// |          |                                 |            | file, else the name     |
-// |          |                                 |            | field's text, else NULL |
-// | 0x22005A | Qv_GetNextSelected              | name       | the next chosen name    |
-// The names handed out stay valid until the requester runs again or is
-// disposed.
+// Requests go through Qv_FileRequest (Qv/FileRequest.h). The methods set
+// and read the drawer (a new one is read), the name field (a change is
+// notified), the title and pattern (kept by pointer; the pattern does not
+// filter), the flags (bit 1 browser mode), the caller's extra object (it
+// stays the caller's), the drawers-only choice; Qv_DoFileRequest runs the
+// window (1 = Ok); Qv_FileRequesterChoice is a tool-row choice. Ids of other
+// classes it answers: Qv_SetFileRequesterSortMode (Qv/FileListEntry.h: 0
+// name, 1 date, 2 size), and of Qv/ListTree.h Qv_SetListTreeMultiSelect
+// (clears the selection), Qv_GetFirstSelected (the first chosen name, else
+// the name field's text, else NULL) and Qv_GetNextSelected (the name after
+// one returned before). The names handed out stay valid until the requester
+// runs again or is disposed.
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/FileListEntry.h"
+#include "Qv/ListTree.h"
+#include "Qv/main.h"
 
 constexpr ULONG Qv_FileRequesterClassID = 0x4E0000;
 
-enum : ULONG {
-  Qv_SetFileRequesterDrawer = 0x4E001E,
-  Qv_GetFileRequesterDrawer = 0x4E0028,
-  Qv_SetFileRequesterFile = 0x4E0032,
-  Qv_GetFileRequesterFile = 0x4E003C,
-  Qv_DoFileRequest = 0x4E0046,
-  Qv_SetFileRequesterTitle = 0x4E0064,
-  Qv_GetFileRequesterTitle = 0x4E006E,
-  Qv_SetFileRequesterFlags = 0x4E0078,
-  Qv_GetFileRequesterFlags = 0x4E0082,
-  Qv_FileRequesterEntryChosen = 0x4E00A0,
-  Qv_SetFileRequesterExtra = 0x4E00AA,
-  Qv_GetFileRequesterNameEdit = 0x4E00BE,
-  Qv_FileRequestHandlePtr = 0x4E00C8,   // a tag of Qv_FileRequest
-  Qv_SetFileRequesterDrawersOnly = 0x4E00E6,
-  Qv_GetFileRequesterDrawersOnly = 0x4E00F0,
-  Qv_SetFileRequesterPattern = 0x4E00FA,
-  Qv_GetFileRequesterPattern = 0x4E0104,
-  Qv_FileRequesterTreeChoice = 0x4E0110,
-  Qv_FileRequesterChoice = 0x4E011A,
-  Qv_FileRequesterIdle = 0x4E0124,
-  Qv_GetFileRequesterScanState = 0x4E012E,
-  Qv_ListFileRequesterDrawer = 0x4E0138,
-  Qv_SetFileRequesterSortMode = 0x5A003C,
-};
+#define QV_FILEREQUESTER_METHODS(M, A)                                                                      \
+  A(Qv_SetFileRequesterDrawer, 0x4E001E, Qv_MethodSetter, Qv_GetFileRequesterDrawer, Qv_FormatString, QV_ANY) \
+  A(Qv_GetFileRequesterDrawer, 0x4E0028, Qv_MethodGetter, Qv_SetFileRequesterDrawer, Qv_FormatString, QV_ANY) \
+  A(Qv_SetFileRequesterFile, 0x4E0032, Qv_MethodSetter, Qv_GetFileRequesterFile, Qv_FormatString, QV_ANY)     \
+  A(Qv_GetFileRequesterFile, 0x4E003C, Qv_MethodGetter, Qv_SetFileRequesterFile, Qv_FormatString, QV_ANY)     \
+  M(Qv_DoFileRequest, 0x4E0046)                                                                            \
+  A(Qv_SetFileRequesterTitle, 0x4E0064, Qv_MethodSetter, Qv_GetFileRequesterTitle, Qv_FormatString, QV_ANY)   \
+  A(Qv_GetFileRequesterTitle, 0x4E006E, Qv_MethodGetter, Qv_SetFileRequesterTitle, Qv_FormatString, QV_ANY)   \
+  A(Qv_SetFileRequesterFlags, 0x4E0078, Qv_MethodSetter, Qv_GetFileRequesterFlags, Qv_FormatHex, 0, 7)        \
+  A(Qv_GetFileRequesterFlags, 0x4E0082, Qv_MethodGetter, Qv_SetFileRequesterFlags, Qv_FormatHex, QV_ANY)      \
+  M(Qv_FileRequesterEntryChosen, 0x4E00A0)                                                                 \
+  M(Qv_SetFileRequesterExtra, 0x4E00AA)                                                                    \
+  M(Qv_GetFileRequesterNameEdit, 0x4E00BE)                                                                 \
+  M(Qv_FileRequestHandlePtr, 0x4E00C8)                                                                     \
+  A(Qv_SetFileRequesterDrawersOnly, 0x4E00E6, Qv_MethodSetter, Qv_GetFileRequesterDrawersOnly, Qv_FormatLong, \
+    0, 1)                                                                                                  \
+  A(Qv_GetFileRequesterDrawersOnly, 0x4E00F0, Qv_MethodStoredGetter, Qv_SetFileRequesterDrawersOnly,        \
+    Qv_FormatLong, QV_ANY)                                                                                 \
+  A(Qv_SetFileRequesterPattern, 0x4E00FA, Qv_MethodSetter, Qv_GetFileRequesterPattern, Qv_FormatString,     \
+    QV_ANY)                                                                                                \
+  A(Qv_GetFileRequesterPattern, 0x4E0104, Qv_MethodGetter, Qv_SetFileRequesterPattern, Qv_FormatString,     \
+    QV_ANY)                                                                                                \
+  M(Qv_FileRequesterTreeChoice, 0x4E0110)                                                                  \
+  M(Qv_FileRequesterChoice, 0x4E011A)                                                                      \
+  M(Qv_FileRequesterIdle, 0x4E0124)                                                                        \
+  M(Qv_GetFileRequesterScanState, 0x4E012E)                                                                \
+  M(Qv_ListFileRequesterDrawer, 0x4E0138)
+
+QV_DECLARE_METHODS(QV_FILEREQUESTER_METHODS);
+QV_METHOD_TABLE(Qv_FileRequesterMethods, Qv_FileRequesterClassID, QV_FILEREQUESTER_METHODS);
 
 // Flags (Qv_SetFileRequesterFlags and the flags of Qv_FileRequest).
 enum : ULONG {

@@ -1,10 +1,4 @@
-// LUTEdit: the curve editor (see LUTEdit.h).
-//
-//  id        method             stored
-//  0x50000A  Qv_SetLUTEditMinX  setter ("%ld"), getter 0x500014 stored
-//  0x50001E  Qv_SetLUTEditMaxX  setter ("%ld"), getter 0x500028 stored
-//  0x500032  Qv_SetLUTEditMinY  setter ("%ld"), getter 0x50003C stored
-//  0x500046  Qv_SetLUTEditMaxY  setter ("%ld"), getter 0x500050 stored
+// LUTEdit: the curve editor (see LUTEdit.h, which declares its methods).
 #include "Qv/LUTEdit.h"
 
 #include <algorithm>
@@ -33,19 +27,7 @@ struct Qv_LUTEditObject {
   ULONG Dragging;
 };
 
-Qv_Class gLUTEditClass;
-
-#define LUT_RANGE_METHODS(Set, Get, Name)                                                           \
-  {Set, "Qv_Set" Name, Qv_MethodSetter, Get, Qv_FormatLong, Qv_FormatNone},                         \
-  {Get, "Qv_Get" Name, Qv_MethodStoredGetter, Set, Qv_FormatNone, Qv_FormatLong}
-const Qv_Method kLUTEditMethods[] = {
-    LUT_RANGE_METHODS(Qv_SetLUTEditMinX, Qv_GetLUTEditMinX, "LUTEditMinX"),
-    LUT_RANGE_METHODS(Qv_SetLUTEditMaxX, Qv_GetLUTEditMaxX, "LUTEditMaxX"),
-    LUT_RANGE_METHODS(Qv_SetLUTEditMinY, Qv_GetLUTEditMinY, "LUTEditMinY"),
-    LUT_RANGE_METHODS(Qv_SetLUTEditMaxY, Qv_GetLUTEditMaxY, "LUTEditMaxY"),
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
-#undef LUT_RANGE_METHODS
+using LUTEditAttributes = qv::Attributes<Qv_LUTEditMethods>;
 
 constexpr LONG kArea = 64;
 constexpr LONG kMaximum = 1280;
@@ -142,10 +124,13 @@ IPTR HandleInput(Qv_LUTEditObject *self, IPTR *args) {
   return 2;
 }
 
-IPTR SetRange(Qv_LUTEditObject *self, LONG *field, IPTR value) {
-  *field = Qv_WordToLONG(value);
-  self->Middle = {Limit(self->Middle.x, self->MinX, self->MaxX), Limit(self->Middle.y, self->MinY, self->MaxY)};
-  return static_cast<IPTR>(static_cast<SIPTR>(*field));
+// The middle point stays inside the new ranges.
+template <ULONG Id>
+IPTR SetRange(Qv_LUTEditObject *self, LONG &field, IPTR value) {
+  LUTEditAttributes::Set<Id>(&self->Header, field, value, 0, [self] {
+    self->Middle = {Limit(self->Middle.x, self->MinX, self->MaxX), Limit(self->Middle.y, self->MinY, self->MaxY)};
+  });
+  return static_cast<IPTR>(static_cast<SIPTR>(field));
 }
 
 IPTR AskSize(Qv_LUTEditObject *self) {
@@ -161,26 +146,24 @@ IPTR AskSize(Qv_LUTEditObject *self) {
   return 0;
 }
 
-Qv_Object *Qv_NewLUTEditClass(TagItem *) {
-  auto *self = static_cast<Qv_LUTEditObject *>(Qv_AllocObjectMem(&gLUTEditClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, kFrame);
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+ULONG MakeLUTEditPart(TagItem *) {
+  return Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, kFrame);
+}
+
+bool LUTEdit_Setup(Qv_Object *obj, TagItem *) {
+  Qv_LUTEditObject *self = LutOf(obj);
   self->MaxX = self->MaxY = 255;
   self->Middle = {127, 200};
-  return &self->Header;
+  return true;
 }
 
 IPTR Qv_DoLUTEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_LUTEditObject *self = LutOf(obj);
   switch (id) {
-    case Qv_SetLUTEditMinX: return SetRange(self, &self->MinX, args[0]);
-    case Qv_SetLUTEditMaxX: return SetRange(self, &self->MaxX, args[0]);
-    case Qv_SetLUTEditMinY: return SetRange(self, &self->MinY, args[0]);
-    case Qv_SetLUTEditMaxY: return SetRange(self, &self->MaxY, args[0]);
+    case Qv_SetLUTEditMinX: return SetRange<Qv_SetLUTEditMinX>(self, self->MinX, args[0]);
+    case Qv_SetLUTEditMaxX: return SetRange<Qv_SetLUTEditMaxX>(self, self->MaxX, args[0]);
+    case Qv_SetLUTEditMinY: return SetRange<Qv_SetLUTEditMinY>(self, self->MinY, args[0]);
+    case Qv_SetLUTEditMaxY: return SetRange<Qv_SetLUTEditMaxY>(self, self->MaxY, args[0]);
     case Qv_GetLUTEditMinX: return static_cast<IPTR>(static_cast<SIPTR>(self->MinX));
     case Qv_GetLUTEditMaxX: return static_cast<IPTR>(static_cast<SIPTR>(self->MaxX));
     case Qv_GetLUTEditMinY: return static_cast<IPTR>(static_cast<SIPTR>(self->MinY));
@@ -200,17 +183,17 @@ IPTR Qv_DoLUTEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitLUTEditClass(Qv_GlobalData *) {
-  gLUTEditClass = Qv_Class{};
-  gLUTEditClass.Name = "LUTEdit";
-  gLUTEditClass.Credit = "Vellichrome toolkit";
-  gLUTEditClass.ClassID = Qv_LUTEditClassID;
-  gLUTEditClass.New = Qv_NewLUTEditClass;
-  gLUTEditClass.Dispose = Qv_DefaultDispose;
-  gLUTEditClass.Do = Qv_DoLUTEditClassMethod;
-  gLUTEditClass.Methods = kLUTEditMethods;
-  gLUTEditClass.InstanceSize = sizeof(Qv_LUTEditObject);
-  return Qv_RegisterClass(&gLUTEditClass, "Group");
-}
+namespace {
+constexpr qv::ClassInfo kLUTEditInfo{.Name = "LUTEdit",
+                                     .Super = "Group",
+                                     .ClassID = Qv_LUTEditClassID,
+                                     .InstanceSize = sizeof(Qv_LUTEditObject),
+                                     .Do = Qv_DoLUTEditClassMethod,
+                                     .Methods = Qv_LUTEditMethods,
+                                     .Setup = LUTEdit_Setup,
+                                     .MakeSuper = MakeLUTEditPart};
+using LUTEditClass = qv::ClassOf<kLUTEditInfo>;
+}  // namespace
 
-void Qv_CleanupLUTEditClass() { Qv_UnregisterClass(&gLUTEditClass); }
+ULONG Qv_InitLUTEditClass(Qv_GlobalData *gd) { return LUTEditClass::Init(gd); }
+void Qv_CleanupLUTEditClass() { LUTEditClass::Cleanup(); }

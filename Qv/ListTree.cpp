@@ -1,8 +1,5 @@
-// ListTree: the scrollable list and tree view (see ListTree.h).
-//
-//  id        method                       stored
-//  0x22003C  Qv_SetListTreeMultiSelect    setter ("%ld")
-//  0x220046  Qv_GetListTreeMultiSelect    stored getter
+// ListTree: the scrollable list and tree view (see ListTree.h, which
+// declares its methods).
 #include "Qv/ListTree.h"
 
 #include <algorithm>
@@ -35,15 +32,7 @@ struct Qv_ListTreeObject {
   LONG ScrollStep;
 };
 
-Qv_Class gListTreeClass;
-
-const Qv_Method kListTreeMethods[] = {
-    {Qv_SetListTreeMultiSelect, "Qv_SetListTreeMultiSelect", Qv_MethodSetter, Qv_GetListTreeMultiSelect,
-     Qv_FormatLong, Qv_FormatNone},
-    {Qv_GetListTreeMultiSelect, "Qv_GetListTreeMultiSelect", Qv_MethodStoredGetter, Qv_SetListTreeMultiSelect,
-     Qv_FormatNone, Qv_FormatLong},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using ListTreeAttributes = qv::Attributes<Qv_ListTreeMethods>;
 
 constexpr UBYTE kListFrame = 18;
 constexpr LONG kWheelNotch = 120;
@@ -52,10 +41,10 @@ Qv_ListTreeObject *ListOf(Qv_Object *obj) { return reinterpret_cast<Qv_ListTreeO
 
 Qv_ObjectBox *BoxOf(ULONG object) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox)); }
 
-IPTR SetActive(Qv_ListTreeObject *self, ULONG *field, ULONG id, ULONG value) {
-  *field = value;
-  Qv_DoNotify(self->Header.Handle, id, value);
-  return value;
+template <ULONG Id>
+IPTR SetActive(Qv_ListTreeObject *self, ULONG &field, IPTR value) {
+  ListTreeAttributes::Set<Id>(&self->Header, field, value);
+  return field;
 }
 
 // Tells the rows that left the selection, after its lock was released.
@@ -153,45 +142,43 @@ IPTR Wheel(Qv_ListTreeObject *self, const Qv_InputEvent *event) {
   return 1;
 }
 
-Qv_Object *Qv_NewListTreeClass(TagItem *) {
-  auto *self = static_cast<Qv_ListTreeObject *>(Qv_AllocObjectMem(&gListTreeClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVirtual | Qv_GroupVertical,
-                                             Qv_SetGroupFrame, kListFrame, Qv_SetGroupAlignment, 0,
-                                             Qv_SetBackgroundColour, Qv_ListBackgroundColour);
-  self->Selected = new (std::nothrow) Selection;
-  if (!self->Header.SuperHandle || !self->Selected) {
-    delete self->Selected;
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  self->ScrollStep = 16;
-  return &self->Header;
+ULONG MakeListTreePart(TagItem *) {
+  return Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVirtual | Qv_GroupVertical, Qv_SetGroupFrame, kListFrame,
+                         Qv_SetGroupAlignment, 0, Qv_SetBackgroundColour, Qv_ListBackgroundColour);
 }
 
-void Qv_DisposeListTreeClass(Qv_Object *obj) {
+bool ListTree_Setup(Qv_Object *obj, TagItem *) {
   Qv_ListTreeObject *self = ListOf(obj);
-  ClearSelection(self);
+  self->Selected = new (std::nothrow) Selection;
+  self->ScrollStep = 16;
+  return self->Selected != nullptr;
+}
+
+void ListTree_Release(Qv_Object *obj) {
+  Qv_ListTreeObject *self = ListOf(obj);
+  if (self->Selected) ClearSelection(self);
   delete self->Selected;
   self->Selected = nullptr;
-  // The rows hold the clip region until the part is gone with them.
-  Region *clip = self->Clip;
-  Qv_DefaultDispose(obj);
-  if (clip) DisposeRegion(clip);
+  // The part, and with it every row, is disposed after this: the rows must
+  // not keep a region that is gone.
+  if (self->Clip) {
+    Qv_DoMethod(obj->SuperHandle, Qv_SetClipRegion, 0);
+    DisposeRegion(self->Clip);
+    self->Clip = nullptr;
+  }
 }
 
 IPTR Qv_DoListTreeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_ListTreeObject *self = ListOf(obj);
   switch (id) {
-    case Qv_SetListTreeActiveNode:
-      return SetActive(self, &self->ActiveNode, id, static_cast<ULONG>(args[0]));
+    case Qv_SetListTreeActiveNode: return SetActive<Qv_SetListTreeActiveNode>(self, self->ActiveNode, args[0]);
     case Qv_GetListTreeActiveNode: return self->ActiveNode;
-    case Qv_SetListTreeActiveItem:
-      return SetActive(self, &self->ActiveItem, id, static_cast<ULONG>(args[0]));
+    case Qv_SetListTreeActiveItem: return SetActive<Qv_SetListTreeActiveItem>(self, self->ActiveItem, args[0]);
     case Qv_GetListTreeActiveItem: return self->ActiveItem;
     case Qv_DisposeListMembers: return DisposeMembers(self);
-    case Qv_SetListTreeMultiSelect: self->Mode = static_cast<ULONG>(args[0]); return self->Mode;
+    case Qv_SetListTreeMultiSelect:
+      ListTreeAttributes::Set<Qv_SetListTreeMultiSelect>(obj, self->Mode, args[0]);
+      return self->Mode;
     case Qv_GetListTreeMultiSelect: return self->Mode;
     case Qv_GetFirstSelected: return FirstSelected(self);
     case Qv_GetNextSelected: return NextSelected(self, args[0]);
@@ -199,7 +186,7 @@ IPTR Qv_DoListTreeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_AddToSelection: return AddToSelection(self, args[0]);
     case Qv_RemoveFromSelection: return RemoveFromSelection(self, args[0]);
     case Qv_SetListTreeScrollStep:
-      self->ScrollStep = std::max<LONG>(Qv_WordToLONG(args[0]), 1);
+      ListTreeAttributes::Set<Qv_SetListTreeScrollStep>(obj, self->ScrollStep, args[0]);
       return static_cast<IPTR>(self->ScrollStep);
     case Qv_SelectObject:
     case Qv_DeselectObject: return 0;
@@ -219,17 +206,18 @@ IPTR Qv_DoListTreeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitListTreeClass(Qv_GlobalData *) {
-  gListTreeClass = Qv_Class{};
-  gListTreeClass.Name = "ListTree";
-  gListTreeClass.Credit = "Vellichrome toolkit";
-  gListTreeClass.ClassID = Qv_ListTreeClassID;
-  gListTreeClass.New = Qv_NewListTreeClass;
-  gListTreeClass.Dispose = Qv_DisposeListTreeClass;
-  gListTreeClass.Do = Qv_DoListTreeClassMethod;
-  gListTreeClass.Methods = kListTreeMethods;
-  gListTreeClass.InstanceSize = sizeof(Qv_ListTreeObject);
-  return Qv_RegisterClass(&gListTreeClass, "Group");
-}
+namespace {
+constexpr qv::ClassInfo kListTreeInfo{.Name = "ListTree",
+                                      .Super = "Group",
+                                      .ClassID = Qv_ListTreeClassID,
+                                      .InstanceSize = sizeof(Qv_ListTreeObject),
+                                      .Do = Qv_DoListTreeClassMethod,
+                                      .Methods = Qv_ListTreeMethods,
+                                      .Setup = ListTree_Setup,
+                                      .Release = ListTree_Release,
+                                      .MakeSuper = MakeListTreePart};
+using ListTreeClass = qv::ClassOf<kListTreeInfo>;
+}  // namespace
 
-void Qv_CleanupListTreeClass() { Qv_UnregisterClass(&gListTreeClass); }
+ULONG Qv_InitListTreeClass(Qv_GlobalData *gd) { return ListTreeClass::Init(gd); }
+void Qv_CleanupListTreeClass() { ListTreeClass::Cleanup(); }

@@ -10,22 +10,14 @@
 // The content scrolls (a virtual vertical group with a white background);
 // the mouse wheel scrolls it by three steps.
 //
-// | id       | name                      | argument | result                            |
-// |----------|---------------------------|----------|-----------------------------------|
-// | 0x22000A | Qv_SetListTreeActiveNode  | node     | the node; notified                |
-// | 0x220014 | Qv_GetListTreeActiveNode  | -        | the active node                   |
-// | 0x22001E | Qv_SetListTreeActiveItem  | item     | the item; notified                |
-// | 0x220028 | Qv_GetListTreeActiveItem  | -        | the active item                   |
-// | 0x220032 | Qv_DisposeListMembers     | -        | removes and disposes every row; 1 |
-// | 0x22003C | Qv_SetListTreeMultiSelect | mode     | Qv_ListTree* bits; the mode       |
-// | 0x220046 | Qv_GetListTreeMultiSelect | -        | the mode                          |
-// | 0x220050 | Qv_GetFirstSelected       | -        | the first selected row, 0 if none |
-// | 0x22005A | Qv_GetNextSelected        | row      | the selected row after it; 0 at   |
-// |          |                           |          | the end or when it is not selected|
-// | 0x220064 | Qv_ClearSelection         | -        | empties the selection             |
-// | 0x22006E | Qv_AddToSelection         | row      | appends unless there; 1           |
-// | 0x220078 | Qv_RemoveFromSelection    | row      | 1 when found, else 0              |
-// | 0x220082 | Qv_SetListTreeScrollStep  | pixels   | the wheel's step (default 16)     |
+// Methods: the active node and item (set: notified), Qv_DisposeListMembers
+// (removes and disposes every row; 1), the selection mode
+// (Qv_SetListTreeMultiSelect, Qv_ListTree* bits; on a row the same ids set
+// its range-marking flag), Qv_GetFirstSelected / Qv_GetNextSelected (row:
+// the selected row after it, 0 at the end or when it is not selected),
+// Qv_ClearSelection, Qv_AddToSelection (appends unless there; 1),
+// Qv_RemoveFromSelection (1 when found), Qv_SetListTreeScrollStep (the
+// wheel's step, 16 pixels at first).
 // Qv_SelectObject and Qv_DeselectObject answer 0: the list is never
 // selected itself. Everything else goes to the group part.
 //
@@ -35,27 +27,28 @@
 // mode the selection holds plain record pointers and nobody is told.
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_ListTreeClassID = 0x220000;
 
-enum : ULONG {
-  Qv_SetListTreeActiveNode = 0x22000A,
-  Qv_GetListTreeActiveNode = 0x220014,
-  Qv_SetListTreeActiveItem = 0x22001E,
-  Qv_GetListTreeActiveItem = 0x220028,
-  Qv_DisposeListMembers = 0x220032,
-  Qv_SetListTreeMultiSelect = 0x22003C,
-  Qv_GetListTreeMultiSelect = 0x220046,
-  Qv_GetFirstSelected = 0x220050,
-  Qv_GetNextSelected = 0x22005A,
-  Qv_ClearSelection = 0x220064,
-  Qv_AddToSelection = 0x22006E,
-  Qv_RemoveFromSelection = 0x220078,
-  Qv_SetListTreeScrollStep = 0x220082,
-};
+#define QV_LISTTREE_METHODS(M, A)                                                                      \
+  A(Qv_SetListTreeActiveNode, 0x22000A, Qv_MethodSetter, Qv_GetListTreeActiveNode, Qv_FormatHex, QV_ANY)  \
+  A(Qv_GetListTreeActiveNode, 0x220014, Qv_MethodGetter, Qv_SetListTreeActiveNode, Qv_FormatHex, QV_ANY)  \
+  A(Qv_SetListTreeActiveItem, 0x22001E, Qv_MethodSetter, Qv_GetListTreeActiveItem, Qv_FormatHex, QV_ANY)  \
+  A(Qv_GetListTreeActiveItem, 0x220028, Qv_MethodGetter, Qv_SetListTreeActiveItem, Qv_FormatHex, QV_ANY)  \
+  M(Qv_DisposeListMembers, 0x220032)                                                                   \
+  A(Qv_SetListTreeMultiSelect, 0x22003C, Qv_MethodSetter, Qv_GetListTreeMultiSelect, Qv_FormatLong, 0, 3) \
+  A(Qv_GetListTreeMultiSelect, 0x220046, Qv_MethodStoredGetter, Qv_SetListTreeMultiSelect, Qv_FormatLong, \
+    QV_ANY)                                                                                            \
+  M(Qv_GetFirstSelected, 0x220050)                                                                     \
+  M(Qv_GetNextSelected, 0x22005A)                                                                      \
+  M(Qv_ClearSelection, 0x220064)                                                                       \
+  M(Qv_AddToSelection, 0x22006E)                                                                       \
+  M(Qv_RemoveFromSelection, 0x220078)                                                                  \
+  A(Qv_SetListTreeScrollStep, 0x220082, Qv_MethodSetter, 0, Qv_FormatLong, 1, 1024)
+
+QV_DECLARE_METHODS(QV_LISTTREE_METHODS);
+QV_METHOD_TABLE(Qv_ListTreeMethods, Qv_ListTreeClassID, QV_LISTTREE_METHODS);
 
 // Selection modes (Qv_SetListTreeMultiSelect).
 enum : ULONG {

@@ -18,8 +18,6 @@ struct Qv_ListTreeItemObject {
   ULONG RangeMark;
 };
 
-Qv_Class gListTreeItemClass;
-
 constexpr ULONG kNoColour = 0xFFFFFFFF;
 
 Qv_ListTreeItemObject *ItemOf(Qv_Object *obj) { return reinterpret_cast<Qv_ListTreeItemObject *>(obj); }
@@ -46,9 +44,9 @@ bool MarkRun(ULONG list, ULONG group, ULONG from, ULONG to) {
     if (row == to) {
       for (ULONG r = from;; r = static_cast<ULONG>(Qv_DoMethod(group, Qv_GetNextItem, r))) {
         Qv_DoMethod(list, Qv_AddToSelection, r);
-        Qv_DoMethod(r, Qv_SetListItemRangeMark, 1);
+        Qv_DoMethod(r, Qv_SetListTreeMultiSelect, 1);
         Qv_DoMethod(r, Qv_SelectObject);
-        Qv_DoMethod(r, Qv_SetListItemRangeMark, 0);
+        Qv_DoMethod(r, Qv_SetListTreeMultiSelect, 0);
         if (r == to) break;
       }
       return true;
@@ -138,16 +136,9 @@ IPTR HandleInput(Qv_ListTreeItemObject *self, IPTR *args) {
   return 1;
 }
 
-Qv_Object *Qv_NewListTreeItemClass(TagItem *) {
-  auto *self = static_cast<Qv_ListTreeItemObject *>(Qv_AllocObjectMem(&gListTreeItemClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame,
-                                             Qv_FrameNoLine, Qv_SetGroupBorder, 1);
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
+ULONG MakeListTreeItemPart(TagItem *) {
+  return Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame, Qv_FrameNoLine,
+                         Qv_SetGroupBorder, 1);
 }
 
 IPTR Qv_DoListTreeItemClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -157,8 +148,9 @@ IPTR Qv_DoListTreeItemClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_DeselectObject: return Deselect(self);
     case Qv_SelectObjectAt:
     case Qv_DeselectObjectAt: return AtPoint(self, id, args);
-    case Qv_SetListItemRangeMark: self->RangeMark = static_cast<ULONG>(args[0]); return self->RangeMark;
-    case Qv_GetListItemRangeMark: return self->RangeMark;
+    // On a row the list's mode ids are its range-marking flag.
+    case Qv_SetListTreeMultiSelect: self->RangeMark = static_cast<ULONG>(args[0]); return self->RangeMark;
+    case Qv_GetListTreeMultiSelect: return self->RangeMark;
     case Qv_HandleIDCMP: return HandleInput(self, args);
     case Qv_StoreChildObjects: return 1;
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
@@ -171,16 +163,15 @@ void Qv_NoteInputQualifier(ULONG qualifier) {
   __atomic_store_n(&Qv_GetGlobalData()->Qualifier, qualifier, __ATOMIC_RELAXED);
 }
 
-ULONG Qv_InitListTreeItemClass(Qv_GlobalData *) {
-  gListTreeItemClass = Qv_Class{};
-  gListTreeItemClass.Name = "ListTreeItem";
-  gListTreeItemClass.Credit = "Vellichrome toolkit";
-  gListTreeItemClass.ClassID = Qv_ListTreeItemClassID;
-  gListTreeItemClass.New = Qv_NewListTreeItemClass;
-  gListTreeItemClass.Dispose = Qv_DefaultDispose;
-  gListTreeItemClass.Do = Qv_DoListTreeItemClassMethod;
-  gListTreeItemClass.InstanceSize = sizeof(Qv_ListTreeItemObject);
-  return Qv_RegisterClass(&gListTreeItemClass, "Group");
-}
+namespace {
+constexpr qv::ClassInfo kListTreeItemInfo{.Name = "ListTreeItem",
+                                          .Super = "Group",
+                                          .ClassID = Qv_ListTreeItemClassID,
+                                          .InstanceSize = sizeof(Qv_ListTreeItemObject),
+                                          .Do = Qv_DoListTreeItemClassMethod,
+                                          .MakeSuper = MakeListTreeItemPart};
+using ListTreeItemClass = qv::ClassOf<kListTreeItemInfo>;
+}  // namespace
 
-void Qv_CleanupListTreeItemClass() { Qv_UnregisterClass(&gListTreeItemClass); }
+ULONG Qv_InitListTreeItemClass(Qv_GlobalData *gd) { return ListTreeItemClass::Init(gd); }
+void Qv_CleanupListTreeItemClass() { ListTreeItemClass::Cleanup(); }

@@ -15,28 +15,19 @@
 // Selecting and deselecting fire Qv_SelectObject / Qv_DeselectObject on the
 // top-most object and redraw it.
 //
-// | id       | name                     | argument | result                      |
-// |----------|--------------------------|----------|-----------------------------|
-// | 0x22003C | Qv_SetListItemRangeMark  | flag     | while set a select only     |
-// |          |                          |          | marks the row               |
-// | 0x220046 | Qv_GetListItemRangeMark  | -        | the flag                    |
+// On a row, the list's mode ids (Qv_SetListTreeMultiSelect /
+// Qv_GetListTreeMultiSelect) set and read its range-marking flag: while it
+// is set, a select only marks the row.
 // Root ids answered: Qv_SelectObject, Qv_DeselectObject (the top-most
 // object, 0 when nothing changed), Qv_SelectObjectAt /
 // Qv_DeselectObjectAt (x, y: sent on when the point is over the row),
 // Qv_HandleIDCMP, Qv_StoreChildObjects (1: rows store no children).
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/ListTree.h"
+#include "Qv/main.h"
 
 constexpr ULONG Qv_ListTreeItemClassID = 0x520000;
-
-// On a row the list's mode ids set and read its range-marking flag.
-enum : ULONG {
-  Qv_SetListItemRangeMark = 0x22003C,
-  Qv_GetListItemRangeMark = 0x220046,
-};
 
 ULONG Qv_InitListTreeItemClass(Qv_GlobalData *gd);
 void Qv_CleanupListTreeItemClass();

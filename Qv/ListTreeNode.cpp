@@ -4,10 +4,6 @@
 // moved right by the indent, laid out only while the node is expanded. The
 // group part only carries the children's group as its member, so drawing
 // contexts, clip regions, locks and hiding reach the children through it.
-//
-//  id        method               stored
-//  0x53001E  Qv_SetListNodeTitle  setter ("%s")
-//  0x530028  Qv_GetListNodeTitle  stored getter
 #include "Qv/ListTreeNode.h"
 
 #include <algorithm>
@@ -36,18 +32,11 @@ struct Qv_ListTreeNodeObject {
   ULONG Expandable;
   LONG RowHeight;
   LONG TitleWidth;
+  const char *TitleWord;  // what the title was last set from (the attribute's field)
   char Title[260];
 };
 
-Qv_Class gListTreeNodeClass;
-
-const Qv_Method kListTreeNodeMethods[] = {
-    {Qv_SetListNodeTitle, "Qv_SetListNodeTitle", Qv_MethodSetter, Qv_GetListNodeTitle, Qv_FormatString,
-     Qv_FormatNone},
-    {Qv_GetListNodeTitle, "Qv_GetListNodeTitle", Qv_MethodStoredGetter, Qv_SetListNodeTitle, Qv_FormatNone,
-     Qv_FormatString},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using ListTreeNodeAttributes = qv::Attributes<Qv_ListTreeNodeMethods>;
 
 // Places inside the row, from the row's left edge.
 constexpr LONG kExpanderX = 2, kExpanderSize = 9;
@@ -260,26 +249,29 @@ IPTR HandleInput(Qv_ListTreeNodeObject *self, IPTR *args) {
   return 1;
 }
 
+// The title is copied; the text's own pointer is the attribute's field, so
+// setting it from the same buffer again changes nothing.
 IPTR SetTitle(Qv_ListTreeNodeObject *self, const char *title) {
-  std::strncpy(self->Title, title ? title : "", sizeof self->Title - 1);
-  self->Title[sizeof self->Title - 1] = 0;
-  if (self->RowHeight) Qv_DoMethod(Qv_GetTopMostObject(self->Header.Handle), Qv_DrawObject);
+  ListTreeNodeAttributes::Set<Qv_SetListNodeTitle>(&self->Header, self->TitleWord, reinterpret_cast<IPTR>(title),
+                                                   self->RowHeight ? 0 : Qv_SetNoRedraw, [self, title] {
+                                                     std::strncpy(self->Title, title ? title : "",
+                                                                  sizeof self->Title - 1);
+                                                     self->Title[sizeof self->Title - 1] = 0;
+                                                     self->TitleWord = self->Title;
+                                                   });
   return reinterpret_cast<IPTR>(self->Title);
 }
 
-Qv_Object *Qv_NewListTreeNodeClass(TagItem *) {
-  auto *self = static_cast<Qv_ListTreeNodeObject *>(Qv_AllocObjectMem(&gListTreeNodeClass));
-  if (!self) return nullptr;
+ULONG MakeListTreeNodePart(TagItem *) { return Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical); }
+
+bool ListTreeNode_Setup(Qv_Object *obj, TagItem *) {
+  Qv_ListTreeNodeObject *self = NodeOf(obj);
+  self->TitleWord = self->Title;
   self->Children = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupAlignment, 0);
-  self->Header.SuperHandle = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical);
-  if (!self->Children || !self->Header.SuperHandle ||
-      !Qv_DoMethod(self->Header.SuperHandle, Qv_AddTail, self->Children)) {
-    Qv_DisposeObject(self->Children);
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
+  if (self->Children && Qv_DoMethod(obj->SuperHandle, Qv_AddTail, self->Children)) return true;
+  Qv_DisposeObject(self->Children);  // the part disposes it once it is a member
+  self->Children = 0;
+  return false;
 }
 
 IPTR Qv_DoListTreeNodeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -292,9 +284,14 @@ IPTR Qv_DoListTreeNodeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetListNodeExpanded: return self->Expanded;
     case Qv_SetListNodeTitle: return SetTitle(self, Qv_WordToPtr<const char>(args[0]));
     case Qv_GetListNodeTitle: return reinterpret_cast<IPTR>(self->Title);
-    case Qv_SetListNodePicture: self->Picture = static_cast<ULONG>(args[0]); return self->Picture;
+    case Qv_SetListNodePicture:
+      ListTreeNodeAttributes::Set<Qv_SetListNodePicture>(obj, self->Picture, args[0]);
+      return self->Picture;
     case Qv_GetListNodePicture: return self->Picture;
-    case Qv_SetListNodeExpandable: self->Expandable = args[0] ? 1 : 0; return self->Expandable;
+    case Qv_SetListNodeExpandable:
+      ListTreeNodeAttributes::Set<Qv_SetListNodeExpandable>(obj, self->Expandable, args[0] ? 1 : 0,
+                                                            self->RowHeight ? 0 : Qv_SetNoRedraw);
+      return self->Expandable;
     case Qv_SelectObject: return Select(self);
     case Qv_DeselectObject: return Deselect(self);
     case Qv_SelectObjectAt:
@@ -312,17 +309,17 @@ IPTR Qv_DoListTreeNodeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-ULONG Qv_InitListTreeNodeClass(Qv_GlobalData *) {
-  gListTreeNodeClass = Qv_Class{};
-  gListTreeNodeClass.Name = "ListTreeNode";
-  gListTreeNodeClass.Credit = "Vellichrome toolkit";
-  gListTreeNodeClass.ClassID = Qv_ListTreeNodeClassID;
-  gListTreeNodeClass.New = Qv_NewListTreeNodeClass;
-  gListTreeNodeClass.Dispose = Qv_DefaultDispose;
-  gListTreeNodeClass.Do = Qv_DoListTreeNodeClassMethod;
-  gListTreeNodeClass.Methods = kListTreeNodeMethods;
-  gListTreeNodeClass.InstanceSize = sizeof(Qv_ListTreeNodeObject);
-  return Qv_RegisterClass(&gListTreeNodeClass, "Group");
-}
+namespace {
+constexpr qv::ClassInfo kListTreeNodeInfo{.Name = "ListTreeNode",
+                                          .Super = "Group",
+                                          .ClassID = Qv_ListTreeNodeClassID,
+                                          .InstanceSize = sizeof(Qv_ListTreeNodeObject),
+                                          .Do = Qv_DoListTreeNodeClassMethod,
+                                          .Methods = Qv_ListTreeNodeMethods,
+                                          .Setup = ListTreeNode_Setup,
+                                          .MakeSuper = MakeListTreeNodePart};
+using ListTreeNodeClass = qv::ClassOf<kListTreeNodeInfo>;
+}  // namespace
 
-void Qv_CleanupListTreeNodeClass() { Qv_UnregisterClass(&gListTreeNodeClass); }
+ULONG Qv_InitListTreeNodeClass(Qv_GlobalData *gd) { return ListTreeNodeClass::Init(gd); }
+void Qv_CleanupListTreeNodeClass() { ListTreeNodeClass::Cleanup(); }

@@ -14,40 +14,35 @@
 // list's active node and expands it; selecting it again toggles it and fires
 // Qv_ActivateObject. A press on the expander toggles it.
 //
-// | id       | name                       | argument | result                       |
-// |----------|----------------------------|----------|------------------------------|
-// | 0x53000A | Qv_ExpandListNode          | -        | expands; the flag; notified  |
-// | 0x530014 | Qv_CollapseListNode        | -        | collapses; the flag; notified|
-// | 0x53001E | Qv_SetListNodeTitle        | text     | copied (259 bytes at most)   |
-// | 0x530028 | Qv_GetListNodeTitle        | -        | the title buffer             |
-// | 0x530032 | Qv_SetListNodePicture      | object   | kept, drawn in the cell      |
-// | 0x53003C | Qv_GetListNodePicture      | -        | that object                  |
-// | 0x530046 | Qv_SetListNodeExpandable   | flag     | shows the expander while the |
-// |          |                            |          | node has no children yet     |
-// | 0x530050 | Qv_GetListNodeExpanded     | -        | the expanded flag            |
-// | 0x530064 | Qv_ToggleListNode          | -        | collapse or expand           |
+// Methods: Qv_ExpandListNode / Qv_CollapseListNode / Qv_ToggleListNode
+// (the expanded flag; a change is notified on the first two ids),
+// Qv_SetListNodeTitle (copied, 259 bytes at most), Qv_SetListNodePicture
+// (an object drawn in the picture cell, or Qv_ListNodeFolderGlyph),
+// Qv_SetListNodeExpandable (the expander shows while the node has no
+// children yet), Qv_GetListNodeExpanded.
 // Also: Qv_SelectObject, Qv_DeselectObject, Qv_SelectObjectAt,
 // Qv_DeselectObjectAt, Qv_BeginGroupChange / Qv_EndGroupChange (to the
 // children), Qv_StoreChildObjects (1).
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_ListTreeNodeClassID = 0x530000;
 
-enum : ULONG {
-  Qv_ExpandListNode = 0x53000A,
-  Qv_CollapseListNode = 0x530014,
-  Qv_SetListNodeTitle = 0x53001E,
-  Qv_GetListNodeTitle = 0x530028,
-  Qv_SetListNodePicture = 0x530032,
-  Qv_GetListNodePicture = 0x53003C,
-  Qv_SetListNodeExpandable = 0x530046,
-  Qv_GetListNodeExpanded = 0x530050,
-  Qv_ToggleListNode = 0x530064,
-};
+#define QV_LISTTREENODE_METHODS(M, A)                                                                   \
+  M(Qv_ExpandListNode, 0x53000A)                                                                       \
+  M(Qv_CollapseListNode, 0x530014)                                                                     \
+  A(Qv_SetListNodeTitle, 0x53001E, Qv_MethodSetter | Qv_MethodRedraws, Qv_GetListNodeTitle,             \
+    Qv_FormatString, QV_ANY)                                                                           \
+  A(Qv_GetListNodeTitle, 0x530028, Qv_MethodStoredGetter, Qv_SetListNodeTitle, Qv_FormatString, QV_ANY) \
+  A(Qv_SetListNodePicture, 0x530032, Qv_MethodSetter, Qv_GetListNodePicture, Qv_FormatHex, QV_ANY)      \
+  A(Qv_GetListNodePicture, 0x53003C, Qv_MethodGetter, Qv_SetListNodePicture, Qv_FormatHex, QV_ANY)      \
+  A(Qv_SetListNodeExpandable, 0x530046, Qv_MethodSetter | Qv_MethodRedraws, 0, Qv_FormatLong, 0, 1)     \
+  M(Qv_GetListNodeExpanded, 0x530050)                                                                  \
+  M(Qv_ToggleListNode, 0x530064)
+
+QV_DECLARE_METHODS(QV_LISTTREENODE_METHODS);
+QV_METHOD_TABLE(Qv_ListTreeNodeMethods, Qv_ListTreeNodeClassID, QV_LISTTREENODE_METHODS);
 
 // The picture word that draws the built-in folder glyph (no object has it).
 constexpr ULONG Qv_ListNodeFolderGlyph = 1;
