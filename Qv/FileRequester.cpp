@@ -46,6 +46,7 @@ namespace {
 
 constexpr UBYTE kButtonFrame = 10, kChosenFrame = 18;
 constexpr LONG kThumbnailQuality = 42;
+constexpr WORD kTreeWeight = 70, kListWeight = 130;
 
 struct Button {
   ULONG object;
@@ -419,7 +420,7 @@ void ApplyModes(Qv_FileRequesterObject *self) {
   show(self->ButtonRow, !browser);
   show(self->NameRow, !drawersOnly);
   show(self->ListTree, !drawersOnly);
-  Qv_DoMethod(self->DirTree, Qv_SetObjectWeight, drawersOnly ? 100 : 40);
+  Qv_DoMethod(self->DirTree, Qv_SetObjectWeight, drawersOnly ? 200 : kTreeWeight);
   if (browser) Qv_DoMethod(self->FileList, Qv_SetFileListMode, Qv_FileListBrowser);
 }
 
@@ -545,7 +546,9 @@ bool Build(Qv_FileRequesterObject *self) {
     Qv_DisposeObject(self->DirTree);
     return false;
   }
-  Qv_DoMethod(self->DirTree, Qv_SetObjectWeight, 40);
+  // The weights of a row add up to 100 for each member that grows.
+  Qv_DoMethod(self->DirTree, Qv_SetObjectWeight, kTreeWeight);
+  Qv_DoMethod(self->ListTree, Qv_SetObjectWeight, kListWeight);
   self->BrowserRow = Row({self->DirTree, self->ListTree}, 4);
 
   Qv_CreateObjects(0,

@@ -36,6 +36,7 @@ using ListTreeAttributes = qv::Attributes<Qv_ListTreeMethods>;
 
 constexpr UBYTE kListFrame = 18;
 constexpr LONG kWheelNotch = 120;
+constexpr LONG kMaximumSize = 0x7FFF;
 
 Qv_ListTreeObject *ListOf(Qv_Object *obj) { return reinterpret_cast<Qv_ListTreeObject *>(obj); }
 
@@ -190,6 +191,12 @@ IPTR Qv_DoListTreeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       return static_cast<IPTR>(self->ScrollStep);
     case Qv_SelectObject:
     case Qv_DeselectObject: return 0;
+    case Qv_AskObjectSize: {
+      // A scroll area grows as far as it is given room, whatever its rows need.
+      const IPTR result = Qv_DoMethodA(obj->SuperHandle, id, args);
+      if (Qv_ObjectBox *box = BoxOf(obj->Handle)) box->MaxWidth = box->MaxHeight = kMaximumSize;
+      return result;
+    }
     case Qv_SetObjectBox: {
       const IPTR result = Qv_DoMethodA(obj->SuperHandle, id, args);
       ClipRows(self);
