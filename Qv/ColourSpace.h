@@ -9,13 +9,13 @@
 // Methods: Qv_SetColourSpaceRGB (0x00BBGGRR; moves the marker; notified),
 // Qv_SetColourSpaceKind (copied, 15 characters at most), the marker count
 // (Qv_ShowColourSpaceMarker + 1, Qv_HideColourSpaceMarker - 1), and the
-// fixed size through Root's Qv_SetObjectWidth / Qv_SetObjectHeight (0:
-// none). The colour editor's page ids share the class word.
+// fixed size through Qv_SetObjectWidth / Qv_SetObjectHeight (0: none). The colour editor's page ids share the class word.
 // Input: a left press over the field picks the colour under the pointer
 // and starts a drag that picks while the pointer moves, until the release
 // (these events are used: 1); others are answered 2.
 #pragma once
 
+#include "Qv/Space.h"  // Qv_SetObjectWidth, Qv_SetObjectHeight
 #include "Qv/main.h"
 
 constexpr ULONG Qv_ColourSpaceClassID = 0x1D0000;

@@ -253,7 +253,7 @@ IPTR HandleInput(Qv_ListTreeNodeObject *self, IPTR *args) {
 // setting it from the same buffer again changes nothing.
 IPTR SetTitle(Qv_ListTreeNodeObject *self, const char *title) {
   ListTreeNodeAttributes::Set<Qv_SetListNodeTitle>(&self->Header, self->TitleWord, reinterpret_cast<IPTR>(title),
-                                                   self->RowHeight ? 0 : Qv_SetNoRedraw, [self, title] {
+                                                   self->RowHeight ? 0u : ULONG{Qv_SetNoRedraw}, [self, title] {
                                                      std::strncpy(self->Title, title ? title : "",
                                                                   sizeof self->Title - 1);
                                                      self->Title[sizeof self->Title - 1] = 0;
@@ -290,7 +290,7 @@ IPTR Qv_DoListTreeNodeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetListNodePicture: return self->Picture;
     case Qv_SetListNodeExpandable:
       ListTreeNodeAttributes::Set<Qv_SetListNodeExpandable>(obj, self->Expandable, args[0] ? 1 : 0,
-                                                            self->RowHeight ? 0 : Qv_SetNoRedraw);
+                                                            self->RowHeight ? 0u : ULONG{Qv_SetNoRedraw});
       return self->Expandable;
     case Qv_SelectObject: return Select(self);
     case Qv_DeselectObject: return Deselect(self);

@@ -31,8 +31,6 @@ enum : ULONG {
   Qv_RemoveNotifyEntry = 0x100B4,      // entry -> 1
   Qv_FireNotify = 0x100BE,             // source, (attribute, values...)* -> 0
   Qv_SetObjectWeight = 0x100C8,
-  Qv_SetObjectWidth = 0x1012C,         // pixels: a fixed width (classes that have one)
-  Qv_SetObjectHeight = 0x10136,        // pixels: a fixed height
   Qv_SetUserData = 0x100D2,
   Qv_GetUserData = 0x100DC,
   Qv_SelectObject = 0x100E6,

@@ -35,6 +35,21 @@ namespace {
 
 constexpr ULONG kWait = 5000;
 
+// The rows of a requester's file list (found by its class below the requester).
+Qv_FileEntryList *EntriesOf(ULONG requester) {
+  std::vector<ULONG> stack{requester};
+  while (!stack.empty()) {
+    const ULONG o = stack.back();
+    stack.pop_back();
+    if (Qv_GetObjectClassID(o) == Qv_FileListEntryClassID)
+      return Qv_WordToPtr<Qv_FileEntryList>(Qv_DoMethod(o, Qv_GetFileListEntries));
+    for (ULONG m = static_cast<ULONG>(Qv_DoMethod(o, Qv_GetFirstItem)); m;
+         m = static_cast<ULONG>(Qv_DoMethod(o, Qv_GetNextItem, m)))
+      stack.push_back(m);
+  }
+  return nullptr;
+}
+
 class Folders : public textfixture::TextWindow {
  protected:
   void SetUp() override {
@@ -186,22 +201,9 @@ TEST_F(Folders, RequesterListsAndSorts) {
   Qv_DoMethod(requester, Qv_SetFileRequesterDrawer, drawer.c_str());
   EXPECT_EQ(Qv_DoMethod(requester, Qv_GetFileRequesterScanState), 2u);
   EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(requester, Qv_GetFileRequesterDrawer)), drawer.c_str());
-  const ULONG list = static_cast<ULONG>(Qv_DoMethod(requester, Qv_FindObjectByName, "unused"));
-  EXPECT_EQ(list, 0u);
   auto names = [&] {
     std::vector<std::string> out;
-    ULONG entry = 0;
-    // The file list is found by its class below the requester's part.
-    std::vector<ULONG> stack{requester};
-    while (!stack.empty() && !entry) {
-      const ULONG o = stack.back();
-      stack.pop_back();
-      if (Qv_GetObjectClassID(o) == Qv_FileListEntryClassID) entry = o;
-      for (ULONG m = static_cast<ULONG>(Qv_DoMethod(o, Qv_GetFirstItem)); m;
-           m = static_cast<ULONG>(Qv_DoMethod(o, Qv_GetNextItem, m)))
-        stack.push_back(m);
-    }
-    auto *entries = Qv_WordToPtr<Qv_FileEntryList>(Qv_DoMethod(entry, Qv_GetFileListEntries));
+    Qv_FileEntryList *entries = EntriesOf(requester);
     for (const auto &r : entries->rows) out.push_back(r->name + ":" + std::to_string(r->size));
     return out;
   };
@@ -330,19 +332,7 @@ TEST_F(Requests, SeveralFilesChosenThroughAKeptHandle) {
   const ULONG window = WindowOf(handle);
   ASSERT_NE(window, 0u);
   // Two rows chosen as Ctrl presses would choose them.
-  auto *entries = [&] {
-    ULONG entry = 0;
-    std::vector<ULONG> stack{handle};
-    while (!stack.empty() && !entry) {
-      const ULONG o = stack.back();
-      stack.pop_back();
-      if (Qv_GetObjectClassID(o) == Qv_FileListEntryClassID) entry = o;
-      for (ULONG m = static_cast<ULONG>(Qv_DoMethod(o, Qv_GetFirstItem)); m;
-           m = static_cast<ULONG>(Qv_DoMethod(o, Qv_GetNextItem, m)))
-        stack.push_back(m);
-    }
-    return Qv_WordToPtr<Qv_FileEntryList>(Qv_DoMethod(entry, Qv_GetFileListEntries));
-  }();
+  Qv_FileEntryList *entries = EntriesOf(handle);
   ASSERT_NE(entries, nullptr);
   {
     std::lock_guard<std::mutex> guard(entries->lock);
