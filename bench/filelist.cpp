@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -34,7 +35,10 @@ const std::string &Folder() {
         close(fd);
       }
     }
-    std::atexit([] { std::system(("rm -rf '" + Folder() + "'").c_str()); });
+    // The string may be gone by the time exit handlers run: the path is kept in plain memory.
+    static char removal[sizeof pattern + 16];
+    std::snprintf(removal, sizeof removal, "rm -rf '%s'", made.c_str());
+    if (!made.empty()) std::atexit([] { std::system(removal); });
     return made;
   }();
   return folder;
