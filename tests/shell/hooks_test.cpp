@@ -35,7 +35,9 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   ULONG count = 0;
   const Qv_ClassRegistration *builtIn = Qv_GetBuiltInClassTable(&count);
   ASSERT_NE(builtIn, nullptr);  // named by the toolkit while the library loaded
-  EXPECT_EQ(count, 47u);
+#define QV_COUNT_CLASS(Name) +1
+  EXPECT_EQ(count, 0u QV_BUILTIN_CLASSES(QV_COUNT_CLASS));
+#undef QV_COUNT_CLASS
 
   const QvWindowHooks window = Qv_GetWindowHooks();
   EXPECT_NE(window.WindowType, nullptr);        // the Window class
