@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Qv/main_internal.h"
+#include "host/dos/dos.h"
 
 namespace {
 
@@ -129,9 +130,12 @@ void Qv_DebugDoClassMethod(Qv_Object *, ULONG methodId, IPTR *) {
   ReleaseSemaphore(&gd->Lock);
 }
 
-// Writes "objects.txt" in the current folder: the live objects per class.
+// Writes "objects.txt" in the program's cache folder (never the current
+// folder, which may be anything): the live objects per class.
 void Qv__ReportObjectUsage() {
-  FILE *out = std::fopen("objects.txt", "w");
+  char path[QvMAX_PATH];
+  if (!Qv_GetCachePath("objects.txt", path)) return;
+  FILE *out = std::fopen(path, "w");
   if (!out) return;
   Qv_GlobalData *gd = Qv_GetGlobalData();
   unsigned long totalCount = 0, totalBytes = 0;

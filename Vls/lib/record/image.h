@@ -41,6 +41,7 @@
 #include <atomic>
 
 #include "host/exec/types.h"
+#include "host/dos/dos.h"            // QvMAX_PATH
 #include "host/exec/exec.h"          // Node, List, MsgPort, SignalSemaphore
 #include "Qv/main.h"            // Qv_Object, Qv_Semaphore
 #include "Vls/lib/record/imagepos.h"   // Qv_ImagePos
@@ -131,7 +132,7 @@ struct Qv_Image {
   struct List views;          // ImageView records of an image (node ln_Name: the view record)
   Qv_ObjectBox *box;
   Qv_DrawInfo *draw_info;
-  char path[260];             // file path, empty when never saved
+  char path[QvMAX_PATH];      // file path, empty when never saved
 
   UBYTE colour[3], pending_colour[3];
   float fcolour[3], pending_fcolour[3];
