@@ -42,6 +42,7 @@
 #include "host/exec/types.h"
 #include "host/exec/exec.h"          // Node, List, MsgPort, SignalSemaphore
 #include "Qv/main.h"            // Qv_Object, Qv_Semaphore
+#include "Vls/lib/record/imageids.h"    // the Image class's methods
 #include "Vls/lib/record/imagepos.h"   // Qv_ImagePos
 #include "Vls/lib/record/imagelock.h"  // Qv_ImageLock
 #include "Vls/lib/record/imageplanes.h"  // planes and size checks
@@ -300,8 +301,8 @@ void Qv_CopyImageToUndoData(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2,
 
 // Notification fired on an image's object when its pixels change: eight
 // words kind, record, x1, y1, x2, y2, 0, 0.
+// (Qv_ImageDataModified is declared with the class's methods.)
 enum : ULONG {
-  Qv_ImageDataModified = 0x100294,
   QvModified_Rect = 0,
   QvModified_All = 1,
   QvModified_Format = 2,   // size or depth
