@@ -83,10 +83,8 @@ IPTR Root_Hide(Qv_ObjectBox *box, int step) {
 // Replaces the object lock only when one is set; the old lock is held
 // across the change so that nobody uses the object half-changed.
 IPTR Root_SetObjectLock(Qv_ObjectBox *box, Qv_Semaphore *lock) {
-  Qv_Semaphore *old = box->ObjectLock;
-  if (old && Qv_ObtainSemaphore(old, Qv_SemaphoreForever)) {
-    box->ObjectLock = lock;
-    Qv_ReleaseSemaphore(old);
+  if (Qv_Semaphore *old = box->ObjectLock) {
+    if (Qv_SemaphoreLock held{old, Qv_SemaphoreForever}) box->ObjectLock = lock;
   }
   return reinterpret_cast<IPTR>(box->ObjectLock);
 }

@@ -186,6 +186,15 @@ mode_t NewFileMode() {
 
 }  // namespace
 
+void Qv_StoreAttributeLine(Qv_StoreObjectData *data, CONST_STRPTR setterName, CONST_STRPTR value) {
+  if (!data || !setterName || !value) return;
+  PutIndent(data);
+  Put(data, setterName);
+  Put(data, ",\t\t\t");
+  Put(data, value);
+  Put(data, ",\n");
+}
+
 IPTR Qv__InternalStoreObject(ULONG object, Qv_StoreObjectData *data) {
   if (!data) return 0;
   ULONG top = Qv_GetTopMostObject(object);

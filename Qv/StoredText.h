@@ -68,6 +68,11 @@ const Qv_Method *Qv_FindMethodFromString(const Qv_Class *cl, CONST_STRPTR name);
 // Qv_StoreObject answers with it). 1, or 0 for an invalid object.
 IPTR Qv__InternalStoreObject(ULONG object, Qv_StoreObjectData *data);
 
+// Writes one attribute line ("name,<TABs>value,") at the writer's depth;
+// for classes whose Qv_StoreChildObjects puts attribute lines between
+// their member blocks.
+void Qv_StoreAttributeLine(Qv_StoreObjectData *data, CONST_STRPTR setterName, CONST_STRPTR value);
+
 // Writes the object's tree to the file: a new file beside it is written and
 // renamed over the old one, so an interrupted write loses nothing. 1, or 0
 // when the object is invalid or the file cannot be written.
@@ -118,9 +123,10 @@ struct Qv_StoredTextResult {
 // Qv_CreateObjectsFromString with the reason for a refusal.
 Qv_StoredTextResult Qv_CreateObjectsFromStringResult(STRPTR text);
 
-// Reads the whole file and builds it; the text is attached to the new top
-// object (Qv_AttachMemory) so that it goes with it. The object, or 0 when the
-// file is missing, unreadable or damaged (the reason goes to the log).
+// Reads the whole file (a regular file only: a FIFO or device fails at once)
+// and builds it; every object made from it keeps the text alive, and it goes
+// with the last of them. The first object, or 0 when the file is missing,
+// unreadable or damaged (the reason goes to the log).
 ULONG Qv_RestoreObjectFromDisk(CONST_STRPTR fileName);
 Qv_StoredTextResult Qv_RestoreObjectFromDiskResult(CONST_STRPTR fileName);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Qv/DrawInfo.h"
+#include "Qv/ValueProtocol.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
 #include "host/graphics/rastport.h"
@@ -46,60 +47,14 @@ const char *LabelOf(Qv_Object *obj) {
   return label ? label : "";
 }
 
-// A label used as printf format takes one number and nothing else: the
-// first integer conversion is kept (made a long conversion), every other
-// '%' is shown as itself. Labels can come from stored-object text, which is
-// outside input, so a "%s" in one must not reach printf.
-void SafeNumberFormat(const char *label, char *out, size_t size) {
-  size_t o = 0;
-  bool converted = false;
-  auto put = [&](char c) {
-    if (o + 1 < size) out[o++] = c;
-  };
-  for (size_t i = 0; label[i];) {
-    if (label[i] != '%') {
-      put(label[i++]);
-      continue;
-    }
-    if (label[i + 1] == '%') {
-      put('%'), put('%');
-      i += 2;
-      continue;
-    }
-    size_t j = i + 1;
-    while (label[j] && std::strchr("-+ #0", label[j])) ++j;
-    while (label[j] >= '0' && label[j] <= '9') ++j;
-    if (label[j] == '.') {
-      ++j;
-      while (label[j] >= '0' && label[j] <= '9') ++j;
-    }
-    const size_t modifiers = j;
-    while (label[j] == 'l' || label[j] == 'h') ++j;
-    if (!converted && label[j] && std::strchr("diouxX", label[j]) && modifiers - i < 16) {
-      for (size_t k = i; k < modifiers; ++k) put(label[k]);
-      put('l');
-      put(label[j]);
-      converted = true;
-      i = j + 1;
-    } else {
-      put('%'), put('%');
-      ++i;
-    }
-  }
-  out[o] = 0;
-}
-
 bool ShowsNumber(const Qv_TextObject *self) { return self->Number != kNoNumber; }
 LONG NumberShown(const Qv_TextObject *self) { return ShowsNumber(self) ? static_cast<LONG>(self->Number) : 0; }
 
+// A label used as printf format takes one number and nothing else. Labels
+// can come from stored-object text, which is outside input, so the label
+// goes through the toolkit's checked formatter, never straight to printf.
 void FormatNumber(Qv_TextObject *self) {
-  const char *label = LabelOf(&self->Header);
-  char format[256];
-  SafeNumberFormat(*label ? label : "%ld", format, sizeof format);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::snprintf(self->Formatted, sizeof self->Formatted, format, static_cast<long>(NumberShown(self)));
-#pragma GCC diagnostic pop
+  Qv_FormatValue(self->Formatted, sizeof self->Formatted, LabelOf(&self->Header), NumberShown(self));
 }
 
 const char *ShownText(Qv_TextObject *self) {

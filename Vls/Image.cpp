@@ -27,8 +27,8 @@
 #include <cstring>
 
 #include "Vls/Image.h"
+#include "Vls/classes.h"
 #include "Vls/lib/record/imageinternal.h"
-#include "shell/hooks.h"
 
 namespace {
 
@@ -149,7 +149,8 @@ void LinkLayer(Qv_Image *image, Qv_Image *layer) {
 
 IPTR AddLayer(Qv_Image *image, Qv_Image *layer) {
   if (!layer || layer == image) return 0;
-  if (!Qv_LockImageA(image, QvImageLock_Exclusive, nullptr)) return 0;
+  Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
+  if (!locked) return 0;
   if (!layer->node.ln_Succ) LinkLayer(image, layer);
   layer->owner = image;
   layer->visible = 1;
@@ -163,15 +164,15 @@ IPTR AddLayer(Qv_Image *image, Qv_Image *layer) {
     if (layer->paint_layer && layer->paint_layer != layer)
       Qv_DoImageMethod(layer->paint_layer, Qv_SetAsyncPort, port);
   }
-  Qv_UnlockImageA(image, QvImageLock_Exclusive, nullptr);
   return 0;
 }
 
 IPTR RemoveLayer(Qv_Image *image, Qv_Image *layer) {
-  if (!layer || !Qv_LockImageA(image, QvImageLock_Exclusive, nullptr)) return 0;
+  if (!layer) return 0;
+  Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
+  if (!locked) return 0;
   if (layer->owner == image && layer->node.ln_Succ) Remove(&layer->node);
   if (image->current_layer == layer) image->current_layer = image->paint_layer = nullptr;
-  Qv_UnlockImageA(image, QvImageLock_Exclusive, nullptr);
   return 0;
 }
 
@@ -301,20 +302,12 @@ constexpr qv::ClassInfo kImageInfo{.Name = "Image",
 using ImageClass = qv::ClassOf<kImageInfo>;
 }  // namespace
 
-bool Qv__IsImageObject(const Qv_Object *object) { return ImageClass::IsInstance(object); }
-
 IPTR Qv_DoImageMethodA(Qv_Image *image, ULONG id, IPTR *args) {
   if (!image) return 0;
   return Qv_DoMethodA(Qv_GetImageHandle(image), id, args);
 }
 
-void Qv_DisposeImageObject(Qv_Image *image) {
-  if (image) Qv_DisposeObject(Qv_GetImageHandle(image));
-}
-
-void Qv__RedoLayer(Qv_Image *layer) {
-  if (layer && Qv_RedoLayerChanges) Qv_RedoLayerChanges(layer);
-}
+void Qv__RedoLayer(Qv_Image *layer) { Qv_RedoLayerChanges(layer); }
 
 ULONG Qv_InitImageClass(Qv_GlobalData *gd) {
   // The class needs the image base's lists; it counts as one user of them.
@@ -326,6 +319,8 @@ ULONG Qv_InitImageClass(Qv_GlobalData *gd) {
     global->ImageBase = reinterpret_cast<struct Qv_ImageBase *>(Qv_ImageBase);
     global->ImageBaseLib = Qv_ImageBaseLib;
   }
+  // The record code recognises images by the class record.
+  Qv__SetImageClass(&ImageClass::Record);
   return ImageClass::Init(gd);
 }
 

@@ -1,7 +1,8 @@
 // Qv_Image: the one record behind every picture the editor holds - a whole
 // image (kind 0), a paint layer (kind 1), an image layer (kind 2) and the
 // selection mask of an image. It is the instance of the toolkit class
-// "Image" (Vls/Image.h), so every record is also an object with a handle.
+// "Image" (Vls/Image.h, which names its class to the record code through
+// Qv__SetImageClass in imagehooks.h), so every record is also an object with a handle.
 //
 // Pixel planes. A plane is one block from Qv_AllocImageData: an array of row
 // pointers followed by the rows. Each row holds one channel of one row of
@@ -264,10 +265,61 @@ Qv_Image *Qv_LockActiveImageA(ULONG mode, const struct TagItem *tags);
 // view records.
 ULONG Qv_GetImageHandle(const void *record);
 ULONG Qv_GetImageViewHandle(const void *record);
-// The live record behind a handle, or 0 when the handle is stale, of another
-// class, or its record is being disposed. The cross-thread way to name an
+// Disposes an image object through its record; null is ignored.
+void Qv_DisposeImageObject(Qv_Image *image);
+// Asks a layer's owner image to recomposite its current paint layer
+// (Qv_RefixLayer to the owner); nothing for null or a record without owner.
+void Qv_RedoLayerChanges(Qv_Image *layer);
+// Holds an image lock for a scope; released when the scope ends. Test it
+// before use: a refused lock leaves it unheld.
+class Qv_ImageLockGuard {
+ public:
+  Qv_ImageLockGuard(Qv_Image *image, ULONG mode) : image_(image), mode_(mode) {
+    held_ = Qv_LockImageA(image, mode, nullptr) != 0;
+  }
+  ~Qv_ImageLockGuard() {
+    if (held_) Qv_UnlockImageA(image_, mode_, nullptr);
+  }
+  Qv_ImageLockGuard(const Qv_ImageLockGuard &) = delete;
+  Qv_ImageLockGuard &operator=(const Qv_ImageLockGuard &) = delete;
+  explicit operator bool() const { return held_; }
+
+ private:
+  Qv_Image *image_;
+  ULONG mode_;
+  bool held_;
+};
+
+// A pinned reference to a live record: while it lives, the record cannot be
+// freed (a disposal on another thread waits for it). Empty when the handle
+// is stale, of another class, or its record is being disposed.
+class Qv_ImageRef {
+ public:
+  Qv_ImageRef() = default;
+  explicit Qv_ImageRef(Qv_Image *pinned) : image_(pinned) {}
+  Qv_ImageRef(Qv_ImageRef &&other) noexcept : image_(other.image_) { other.image_ = nullptr; }
+  Qv_ImageRef &operator=(Qv_ImageRef &&other) noexcept {
+    if (this != &other) {
+      Reset();
+      image_ = other.image_;
+      other.image_ = nullptr;
+    }
+    return *this;
+  }
+  ~Qv_ImageRef() { Reset(); }
+  Qv_Image *get() const { return image_; }
+  Qv_Image *operator->() const { return image_; }
+  explicit operator bool() const { return image_ != nullptr; }
+  friend bool operator==(const Qv_ImageRef &ref, const Qv_Image *image) { return ref.image_ == image; }
+  void Reset();
+
+ private:
+  Qv_Image *image_ = nullptr;
+};
+
+// The live record behind a handle, pinned. The cross-thread way to name an
 // image.
-Qv_Image *Qv_ImageFromHandle(ULONG handle);
+Qv_ImageRef Qv_ImageFromHandle(ULONG handle);
 // Qv_ImageFromHandle and Qv_LockImageA in one: the locked record or 0.
 Qv_Image *Qv_LockImageHandle(ULONG handle, ULONG mode);
 

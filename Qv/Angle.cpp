@@ -1,0 +1,110 @@
+// Angle: knob, arrows and a number field for one angle (see Angle.h).
+//
+//  id        method       stored
+//  0x4D000A  Qv_SetAngle  yes (getter 0x4D0014): tool presets keep their angles
+#include "Qv/Angle.h"
+
+#include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "Qv/Knob.h"
+#include "Qv/MemberIds.h"
+#include "Qv/Space.h"
+#include "Qv/StringEdit.h"
+#include "Qv/classes.h"
+#include "Qv/main.h"
+
+namespace {
+
+namespace member = qv::member;
+
+struct Qv_AngleObject {
+  Qv_Object Header;
+  ULONG Knob, Edit, Decrease, Increase;
+  WORD Angle;
+};
+
+Qv_Class gAngleClass;
+
+const Qv_Method kAngleMethods[] = {
+    {Qv_SetAngle, "Qv_SetAngle", Qv_MethodSetter, Qv_GetAngle, Qv_FormatLong, Qv_FormatNone},
+    {Qv_GetAngle, "Qv_GetAngle", Qv_MethodStoredGetter, Qv_SetAngle, Qv_FormatNone, Qv_FormatLong},
+    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
+};
+
+Qv_AngleObject *AngleOf(Qv_Object *obj) { return reinterpret_cast<Qv_AngleObject *>(obj); }
+
+IPTR SetAngle(Qv_AngleObject *self, LONG angle) {
+  if (angle == self->Angle) return 0;
+  self->Angle = static_cast<WORD>(angle);
+  const LONG kept = self->Angle;
+  Qv_DoNotify(self->Header.Handle, Qv_SetAngle, kept);
+  Qv_DoMethod(self->Knob, Qv_SetSliderValue, kept);
+  Qv_DoMethod(self->Edit, Qv_SetNumericValue, kept);
+  return 0;
+}
+
+ULONG Arrow(ULONG glyph) {
+  const ULONG button = Qv_CreateObject("Button", Qv_SetObjectWeight, 1);
+  Qv_AddObject(button, "VectorImage", member::SetVectorImageType, glyph, Qv_SetObjectWidth, 10);
+  return button;
+}
+
+bool Build(Qv_AngleObject *self) {
+  const ULONG group = self->Header.SuperHandle;
+  Qv_AddObject(group, "Space", Qv_SetObjectHeight, 1);
+  const ULONG column = Qv_AddObject(group, "Group", Qv_SetGroupType, Qv_GroupVertical);
+  Qv_AddObject(group, "Space", Qv_SetObjectHeight, 1);
+  self->Knob = Qv_AddObject(column, "Knob", Qv_SetSliderMin, 0, Qv_SetSliderMax, 359);
+  const ULONG row = Qv_AddObject(column, "Group", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupSameHeight, 1);
+  self->Decrease = Arrow(member::VectorArrowLeft);
+  Qv_DoMethod(row, Qv_AddTail, self->Decrease);
+  self->Edit = Qv_AddObject(row, "StringEdit", Qv_SetStringEditFlags, Qv_StringEditNumeric, Qv_SetNumericValue, 0);
+  self->Increase = Arrow(member::VectorArrowRight);
+  Qv_DoMethod(row, Qv_AddTail, self->Increase);
+  if (!column || !self->Knob || !row || !self->Edit) return false;
+  const ULONG handle = self->Header.Handle;
+  Qv_AddNotify(self->Knob, Qv_SetSliderValue, Qv_EveryValue, handle, 2, Qv_SetAngle, Qv_TriggerValue);
+  Qv_AddNotify(self->Knob, Qv_SetSliderValue, Qv_EveryValue, self->Edit, 2, Qv_SetNumericValue, Qv_TriggerValue);
+  Qv_AddNotify(self->Edit, Qv_SetNumericValue, Qv_EveryValue, handle, 2, Qv_SetAngle, Qv_TriggerValue);
+  Qv_AddNotify(self->Increase, Qv_DeselectObject, Qv_EveryValue, self->Knob, 1, Qv_KnobStepUp);
+  Qv_AddNotify(self->Decrease, Qv_DeselectObject, Qv_EveryValue, self->Knob, 1, Qv_KnobStepDown);
+  return true;
+}
+
+Qv_Object *Qv_NewAngleClass(TagItem *) {
+  auto *self = static_cast<Qv_AngleObject *>(Qv_AllocObjectMem(&gAngleClass));
+  if (!self) return nullptr;
+  self->Header.SuperHandle = Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd);
+  if (!self->Header.SuperHandle || !Build(self)) {
+    Qv_DisposeObject(self->Header.SuperHandle);
+    Qv_FreeObjectMem(self);
+    return nullptr;
+  }
+  return &self->Header;
+}
+
+IPTR Qv_DoAngleClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+  Qv_AngleObject *self = AngleOf(obj);
+  switch (id) {
+    case Qv_SetAngle: return SetAngle(self, Qv_WordToLONG(args[0]));
+    case Qv_GetAngle: return qv::ToWord(static_cast<LONG>(self->Angle));
+    case Qv_SetContinuousNotify: return Qv_DoMethodA(self->Knob, id, args);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+}  // namespace
+
+ULONG Qv_InitAngleClass(Qv_GlobalData *) {
+  gAngleClass.Name = "Angle";
+  gAngleClass.Credit = "Vellichrome toolkit";
+  gAngleClass.ClassID = Qv_AngleClassID;
+  gAngleClass.New = Qv_NewAngleClass;
+  gAngleClass.Dispose = Qv_DefaultDispose;
+  gAngleClass.Do = Qv_DoAngleClassMethod;
+  gAngleClass.Methods = kAngleMethods;
+  gAngleClass.InstanceSize = sizeof(Qv_AngleObject);
+  return Qv_RegisterClass(&gAngleClass, "Group");
+}
+
+void Qv_CleanupAngleClass() { Qv_UnregisterClass(&gAngleClass); }

@@ -1,0 +1,330 @@
+// NumericEdit: the number field (see NumericEdit.h).
+//
+//  id        method                     stored
+//  0x5A000A  Qv_SetNumericFlags         no
+//  0x5A001E  Qv_SetNumericValue         no
+//  0x5A00AA  Qv_SetNumericFormat        no (formats are the code's own)
+// Panels set their fields from code and keep the values themselves.
+#include "Qv/NumericEdit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "Qv/MemberIds.h"
+#include "Qv/Slider.h"
+#include "Qv/Space.h"
+#include "Qv/StringEdit.h"
+#include "Qv/Window.h"
+#include "Qv/classes.h"
+#include "Qv/main.h"
+#include "host/windows/idcmp.h"
+
+namespace {
+
+namespace member = qv::member;
+
+constexpr LONG kSliderRest = Qv_NumericSliderRange / 2;
+constexpr LONG kOffsetBase = 4;
+constexpr float kWideSpan = 100.0f;   // either side of the opening value
+
+struct Qv_NumericEditObject {
+  Qv_Object Header;
+  ULONG PopUp, Edit, Up, Down, Slider;
+  ULONG Wide;              // float range wider than 999: the slider moves relative
+  ULONG NotifyAlways;      // tell changes while the pop-up is open (default 1)
+  ULONG Reentry;           // a value is being applied
+  Qv_ArrowRepeat Repeat;
+  ULONG Flags;             // Qv_NumericFloat
+  LONG Value, Step, Minimum, Maximum;
+  LONG SliderRange;        // 128
+  ULONG PopUpOpen;
+  float OpenValue;         // float value when the pop-up opened
+  float FValue, FStep, FMinimum, FMaximum;
+  const char *Format;
+  // Held back while the pop-up is open with NotifyAlways 0.
+  ULONG HeldBack;
+};
+
+Qv_Class gNumericEditClass;
+
+Qv_NumericEditObject *EditOf(Qv_Object *obj) { return reinterpret_cast<Qv_NumericEditObject *>(obj); }
+bool Float(const Qv_NumericEditObject *self) { return (self->Flags & Qv_NumericFloat) != 0; }
+IPTR FloatWord(float f) { return Qv_FloatToULONG(f); }
+
+IPTR ValueWord(const Qv_NumericEditObject *self) {
+  return Float(self) ? FloatWord(self->FValue) : qv::ToWord(self->Value);
+}
+
+void Tell(Qv_NumericEditObject *self) {
+  const IPTR word = ValueWord(self);
+  Qv_DoNotify(self->Header.Handle, Qv_SetSliderValue, word);
+  Qv_DoNotify(self->Header.Handle, Qv_SetNumericValue, word);
+}
+
+// Text, pop-up offset and slider for the current value.
+void Show(Qv_NumericEditObject *self) {
+  char text[64];
+  const double value = Float(self) ? self->FValue : self->Value;
+  const double minimum = Float(self) ? self->FMinimum : self->Minimum;
+  const double maximum = Float(self) ? self->FMaximum : self->Maximum;
+  Qv_FormatValue(text, sizeof text, self->Format, value);
+  Qv_DoMethod(self->Edit, Qv_SetStringEditText, text);
+  const LONG position = Qv_NumericSliderPosition(value, minimum, maximum);
+  Qv_DoMethod(self->PopUp, member::SetPopUpYOffset, position - Qv_NumericSliderRange + kOffsetBase);
+  if (Float(self)) self->Wide = self->FMaximum - self->FMinimum > Qv_NumericWideRange ? 1 : 0;
+  if (!Float(self) || !self->Wide) Qv_DoMethod(self->Slider, Qv_SetSliderValue, position);
+}
+
+IPTR SetValue(Qv_NumericEditObject *self, IPTR word) {
+  if (self->Reentry) return 0;
+  ++self->Reentry;
+  bool changed;
+  if (Float(self)) {
+    const float old = self->FValue;
+    self->FValue = Qv_ClampNumericFloat(Qv_ULONGToFloat(word), self->FMinimum, self->FMaximum);
+    changed = Qv_FloatToULONG(old) != Qv_FloatToULONG(self->FValue);
+  } else {
+    const LONG old = self->Value;
+    self->Value = Qv_ClampNumericValue(Qv_WordToLONG(word), self->Minimum, self->Maximum);
+    changed = old != self->Value;
+  }
+  Show(self);
+  --self->Reentry;
+  if (changed) {
+    if (self->NotifyAlways || !self->PopUpOpen) Tell(self);
+    else self->HeldBack = 1;
+  }
+  return 0;
+}
+
+IPTR Step(Qv_NumericEditObject *self, int direction) {
+  const IPTR word = Float(self) ? FloatWord(self->FValue + direction * self->FStep)
+                                : qv::ToWord(static_cast<LONG>(std::clamp<long long>(
+                                      static_cast<long long>(self->Value) + direction * static_cast<long long>(self->Step),
+                                      INT32_MIN, INT32_MAX)));
+  return SetValue(self, word);
+}
+
+IPTR SliderMoved(Qv_NumericEditObject *self, LONG position) {
+  if (self->Reentry) return 0;
+  if (!Float(self)) {
+    const double v = Qv_NumericSliderValue(position, self->Minimum, self->Maximum, TRUE);
+    return SetValue(self, qv::ToWord(static_cast<LONG>(std::clamp<double>(v, INT32_MIN, INT32_MAX))));
+  }
+  if (!self->Wide) {
+    return SetValue(self, FloatWord(static_cast<float>(Qv_NumericSliderValue(position, self->FMinimum, self->FMaximum, FALSE))));
+  }
+  const LONG moved = (position - kSliderRest) * static_cast<LONG>(2 * kWideSpan) / Qv_NumericSliderRange;
+  return SetValue(self, FloatWord(self->OpenValue + static_cast<float>(moved)));
+}
+
+IPTR TextEdited(Qv_NumericEditObject *self, const char *text) {
+  if (!text) return 0;
+  double read = 0;
+  if (!Qv_ScanValue(text, self->Format, Float(self), &read)) read = Float(self) ? std::atof(text) : std::atol(text);
+  if (Float(self)) return SetValue(self, FloatWord(static_cast<float>(read)));
+  return SetValue(self, qv::ToWord(static_cast<LONG>(std::clamp<double>(read, INT32_MIN, INT32_MAX))));
+}
+
+void PopUpOpening(Qv_NumericEditObject *self) {
+  self->PopUpOpen = 1;
+  self->OpenValue = self->FValue;
+  self->HeldBack = 0;
+}
+
+// The final value of a pop-up session is told once when it was held back.
+// (Only a value that changed is told: reading the value back from the
+// slider's coarse position would change a typed value nobody touched.)
+void PopUpClosed(Qv_NumericEditObject *self) {
+  self->PopUpOpen = 0;
+  if (self->HeldBack) {
+    self->HeldBack = 0;
+    Tell(self);
+  }
+  if (Float(self) && self->Wide) {
+    ++self->Reentry;
+    Qv_DoMethod(self->Slider, Qv_SetSliderValue, kSliderRest);
+    Qv_DoMethod(self->PopUp, member::SetPopUpYOffset, kOffsetBase - kSliderRest);
+    --self->Reentry;
+  }
+}
+
+IPTR SetLimit(Qv_NumericEditObject *self, bool minimum, IPTR word) {
+  if (Float(self)) {
+    const float limit = Qv_ULONGToFloat(word);
+    (minimum ? self->FMinimum : self->FMaximum) = limit;
+    if (minimum ? self->FValue < limit : self->FValue > limit) self->FValue = limit;
+    return FloatWord(limit);
+  }
+  const LONG limit = Qv_WordToLONG(word);
+  (minimum ? self->Minimum : self->Maximum) = limit;
+  if (minimum ? self->Value < limit : self->Value > limit) self->Value = limit;
+  return qv::ToWord(limit);
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+ULONG Arrow(ULONG glyph, LONG width, LONG height) {
+  const ULONG button = Qv_CreateObject("Button");
+  Qv_AddObject(button, "VectorImage", member::SetVectorImageType, glyph, Qv_SetObjectWidth, width,
+               Qv_SetObjectHeight, height);
+  return button;
+}
+
+bool Build(Qv_NumericEditObject *self) {
+  const ULONG face = self->Header.SuperHandle;
+  Qv_DoMethod(face, Qv_SetGroupType, Qv_GroupHorizontal);
+  Qv_DoMethod(face, Qv_SetGroupSameHeight, 1);
+  self->Edit = Qv_AddObject(face, "StringEdit", Qv_SetStringEditText, "0");
+  const ULONG arrows = Qv_AddObject(face, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupSpacing, 0);
+  self->Up = Arrow(member::VectorArrowUp, 11, 0);
+  self->Down = Arrow(member::VectorArrowDown, 11, 0);
+  Qv_DoMethod(arrows, Qv_AddTail, self->Up);
+  Qv_DoMethod(arrows, Qv_AddTail, self->Down);
+  self->Slider = Qv_CreateObject("Slider", Qv_SetGroupType, 2, Qv_SetSliderMin, 0, Qv_SetSliderMax,
+                                 Qv_NumericSliderRange, Qv_SetSliderFormat, "   ", Qv_SetSliderByte, 1);
+  self->PopUp = Qv_AddObject(face, "PopUp", member::SetPopUpPos, 0x20);
+  if (self->PopUp) {
+    Qv_AddObject(self->PopUp, "VectorImage", member::SetVectorImageType, member::VectorArrowRight, Qv_SetObjectWidth,
+                 16, Qv_SetObjectHeight, 16);
+    Qv_DoMethod(self->PopUp, member::SetPopUpChildMode, 1);
+    const ULONG content = Qv_AddObject(self->PopUp, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, 1);
+    Qv_DoMethod(content, Qv_AddTail, self->Slider);
+  }
+  if (!self->Edit || !arrows || !self->Slider) return false;
+
+  const ULONG handle = self->Header.Handle;
+  Qv_AddNotify(self->Up, Qv_DeselectObject, Qv_EveryValue, handle, 1, Qv_NumericStepUp);
+  Qv_AddNotify(self->Down, Qv_DeselectObject, Qv_EveryValue, handle, 1, Qv_NumericStepDown);
+  Qv_AddNotify(self->Slider, Qv_SetSliderValue, Qv_EveryValue, handle, 2, Qv_NumericSliderMoved, Qv_TriggerValue);
+  Qv_AddNotify(self->Edit, Qv_SetStringEditText, Qv_EveryValue, handle, 2, Qv_NumericTextEdited, Qv_TriggerValue);
+  Qv_AddNotify(self->PopUp, member::PopUpClosed, Qv_EveryValue, handle, 2, member::PopUpClosed, Qv_TriggerValue);
+  Qv_AddNotify(self->PopUp, member::PopUpOpening, Qv_EveryValue, handle, 2, member::PopUpOpening, Qv_TriggerValue);
+  return true;
+}
+
+void Dispose(Qv_Object *instance) {
+  auto *self = EditOf(instance);
+  // Without a PopUp class the slider sits in no tree: it is ours.
+  if (!Qv_GetParentObject(self->Slider)) Qv_DisposeObject(self->Slider);
+  Qv_DefaultDispose(instance);
+}
+
+Qv_Object *Qv_NewNumericEditClass(TagItem *) {
+  auto *self = static_cast<Qv_NumericEditObject *>(Qv_AllocObjectMem(&gNumericEditClass));
+  if (!self) return nullptr;
+  // The field's own part is a PopUp; a horizontal Group serves where that
+  // class is not there.
+  self->Header.SuperHandle = Qv_CreateSubClassObjects(0, Qv_TokenChild, "PopUp", Qv_TokenEnd);
+  if (!self->Header.SuperHandle) self->Header.SuperHandle = Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd);
+  self->NotifyAlways = 1;
+  self->Flags = 1;
+  self->Step = 1;
+  self->Maximum = 100;
+  self->SliderRange = Qv_NumericSliderRange;
+  self->FStep = 1.0f;
+  self->FMinimum = -1e9f;
+  self->FMaximum = 1e9f;
+  self->Format = Qv_DefaultValueFormat;
+  if (!self->Header.SuperHandle || !Build(self)) {
+    if (self->Slider && !Qv_GetParentObject(self->Slider)) Qv_DisposeObject(self->Slider);
+    Qv_DisposeObject(self->Header.SuperHandle);
+    Qv_FreeObjectMem(self);
+    return nullptr;
+  }
+  SetValue(self, 0);
+  // The slider rests in the middle; that is no value the user chose.
+  ++self->Reentry;
+  Qv_DoMethod(self->Slider, Qv_SetSliderValue, kSliderRest);
+  Qv_DoMethod(self->PopUp, member::SetPopUpYOffset, kOffsetBase - kSliderRest);
+  --self->Reentry;
+  return &self->Header;
+}
+
+IPTR Qv_DoNumericEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+  Qv_NumericEditObject *self = EditOf(obj);
+  switch (id) {
+    case Qv_SetNumericFlags: self->Flags = static_cast<ULONG>(args[0]); return self->Flags;
+    case Qv_GetNumericFlags: return self->Flags;
+    case Qv_SetSliderValue:
+    case Qv_SetNumericValue: return SetValue(self, args[0]);
+    case Qv_GetSliderValue:
+    case Qv_GetNumericValue: return ValueWord(self);
+    case Qv_SetNumericStep:
+      if (Float(self)) self->FStep = Qv_ULONGToFloat(args[0]);
+      else self->Step = Qv_WordToLONG(args[0]);
+      return args[0];
+    case Qv_GetNumericStep: return Float(self) ? FloatWord(self->FStep) : qv::ToWord(self->Step);
+    case Qv_SetSliderMin:
+    case Qv_SetNumericMin: return SetLimit(self, true, args[0]);
+    case Qv_GetSliderMin:
+    case Qv_GetNumericMin: return Float(self) ? FloatWord(self->FMinimum) : qv::ToWord(self->Minimum);
+    case Qv_SetSliderMax:
+    case Qv_SetNumericMax: return SetLimit(self, false, args[0]);
+    case Qv_GetSliderMax:
+    case Qv_GetNumericMax: return Float(self) ? FloatWord(self->FMaximum) : qv::ToWord(self->Maximum);
+    case Qv_NumericStepUp: return Step(self, +1);
+    case Qv_NumericStepDown: return Step(self, -1);
+    case Qv_NumericSliderMoved: return SliderMoved(self, Qv_WordToLONG(args[0]));
+    case Qv_NumericTextEdited: return TextEdited(self, Qv_WordToPtr<const char>(args[0]));
+    case Qv_SetContinuousNotify:
+    case Qv_SetNumericNotifyAlways: self->NotifyAlways = args[0] ? 1 : 0; return self->NotifyAlways;
+    case Qv_GetNumericNotifyAlways: return self->NotifyAlways;
+    case Qv_SetSliderFormat:
+    case Qv_SetNumericFormat: {
+      const char *format = Qv_WordToPtr<const char>(args[0]);
+      self->Format = format ? format : Qv_DefaultValueFormat;
+      ++self->Reentry;
+      Show(self);
+      --self->Reentry;
+      return reinterpret_cast<IPTR>(self->Format);
+    }
+    case Qv_GetNumericFormat: return reinterpret_cast<IPTR>(self->Format);
+    case member::PopUpOpening:
+      PopUpOpening(self);
+      return Qv_DoMethodA(obj->SuperHandle, id, args);
+    case member::PopUpClosed:
+      PopUpClosed(self);
+      return Qv_DoMethodA(obj->SuperHandle, id, args);
+    case Qv_HandleIDCMP:
+      // A held arrow steps again on every tick from the fifth on.
+      if (const LONG step = Qv_ArrowRepeatEvent(&self->Repeat, Qv_WordToPtr<Qv_InputEvent>(args[0]), self->Up,
+                                                self->Down, FALSE)) {
+        Step(self, step);
+      }
+      return Qv_DoMethodA(obj->SuperHandle, id, args);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+}  // namespace
+
+LONG Qv_NumericSliderPosition(double value, double minimum, double maximum) {
+  const double span = maximum - minimum;
+  if (!(span > 0)) return 0;
+  const double position = (value - minimum) * Qv_NumericSliderRange / span;
+  return static_cast<LONG>(std::clamp(position, 0.0, static_cast<double>(Qv_NumericSliderRange)));
+}
+
+double Qv_NumericSliderValue(LONG position, double minimum, double maximum, BOOL integer) {
+  const double span = std::max(maximum - minimum, 0.0);
+  const double offset = span * position / Qv_NumericSliderRange;
+  return minimum + (integer ? std::floor(offset) : offset);
+}
+
+ULONG Qv_InitNumericEditClass(Qv_GlobalData *) {
+  gNumericEditClass.Name = "NumericEdit";
+  gNumericEditClass.Credit = "Vellichrome toolkit";
+  gNumericEditClass.ClassID = Qv_NumericEditClassID;
+  gNumericEditClass.New = Qv_NewNumericEditClass;
+  gNumericEditClass.Dispose = Dispose;
+  gNumericEditClass.Do = Qv_DoNumericEditClassMethod;
+  gNumericEditClass.InstanceSize = sizeof(Qv_NumericEditObject);
+  return Qv_RegisterClass(&gNumericEditClass, "Group");
+}
+
+void Qv_CleanupNumericEditClass() { Qv_UnregisterClass(&gNumericEditClass); }

@@ -1,0 +1,90 @@
+// NumericEdit (class id 0x5A0000, superclass PopUp): the number field of
+// the whole program: a text field, up and down arrows and a pop-up vertical
+// slider over the range. Integer or float values (flag 2); in float mode
+// values, steps and limits travel as Qv_FloatToULONG bits. The tree builder
+// makes one for "NumericEdit", "CompactSlider" and its token 91.
+//
+// The value is clamped (the minimum wins when the limits cross) and shown
+// through the format (Qv/ValueProtocol.h's checked formatter). A change is
+// told as Qv_SetSliderValue and then Qv_SetNumericValue; while the pop-up
+// slider is open with the notify-while-open flag 0, changes are held back
+// and the final value is told once when it closes.
+//
+// | id       | name                      | argument   | effect; result                   |
+// |----------|---------------------------|------------|----------------------------------|
+// | 0x5A000A | Qv_SetNumericFlags        | flags      | 2 = float mode; the flags        |
+// | 0x5A0014 | Qv_GetNumericFlags        | -          |                                  |
+// | 0x5A001E | Qv_SetNumericValue        | value      | clamps, shows, tells a change    |
+// | 0x5A0028 | Qv_GetNumericValue        | -          |                                  |
+// | 0x5A0032 | Qv_SetNumericStep         | step       | of the arrows; the step          |
+// | 0x5A003C | Qv_GetNumericStep         | -          |                                  |
+// | 0x5A0046 | Qv_SetNumericMin          | minimum    | raises the value silently; min   |
+// | 0x5A0050 | Qv_GetNumericMin          | -          |                                  |
+// | 0x5A005A | Qv_SetNumericMax          | maximum    | lowers the value silently; max   |
+// | 0x5A0064 | Qv_GetNumericMax          | -          |                                  |
+// | 0x5A006E | Qv_NumericStepUp          | -          | value + step                     |
+// | 0x5A0078 | Qv_NumericStepDown        | -          | value - step                     |
+// | 0x5A0082 | Qv_NumericSliderMoved     | position   | the pop-up slider moved (0..128) |
+// | 0x5A008C | Qv_NumericTextEdited      | text       | the user confirmed a text        |
+// | 0x5A0096 | Qv_SetNumericNotifyAlways | 0 / 1      | tell changes while open          |
+// | 0x5A00A0 | Qv_GetNumericNotifyAlways | -          |                                  |
+// | 0x5A00AA | Qv_SetNumericFormat       | format     | kept; the text is shown anew     |
+// | 0x5A00B4 | Qv_GetNumericFormat       | -          |                                  |
+// The value protocol maps onto these (Qv_SetSliderMin = Qv_SetNumericMin,
+// ..., Qv_SetContinuousNotify = Qv_SetNumericNotifyAlways). A held arrow
+// repeats from the fifth timer tick.
+#pragma once
+
+#include "Qv/ValueProtocol.h"
+#include "host/exec/types.h"
+
+struct Qv_GlobalData;
+
+constexpr ULONG Qv_NumericEditClassID = 0x5A0000;
+
+#ifndef QV_NUMERIC_VALUE_IDS
+#define QV_NUMERIC_VALUE_IDS
+enum : ULONG {
+  Qv_SetNumericValue = 0x5A001E,
+  Qv_GetNumericValue = 0x5A0028,
+};
+#endif
+
+enum : ULONG {
+  Qv_SetNumericFlags = 0x5A000A,
+  Qv_GetNumericFlags = 0x5A0014,
+  Qv_SetNumericStep = 0x5A0032,
+  Qv_GetNumericStep = 0x5A003C,
+  Qv_SetNumericMin = 0x5A0046,
+  Qv_GetNumericMin = 0x5A0050,
+  Qv_SetNumericMax = 0x5A005A,
+  Qv_GetNumericMax = 0x5A0064,
+  Qv_NumericStepUp = 0x5A006E,
+  Qv_NumericStepDown = 0x5A0078,
+  Qv_NumericSliderMoved = 0x5A0082,
+  Qv_NumericTextEdited = 0x5A008C,
+  Qv_SetNumericNotifyAlways = 0x5A0096,
+  Qv_GetNumericNotifyAlways = 0x5A00A0,
+  Qv_SetNumericFormat = 0x5A00AA,
+  Qv_GetNumericFormat = 0x5A00B4,
+};
+
+// Flags (Qv_SetNumericFlags).
+enum : ULONG {
+  Qv_NumericFloat = 2,
+};
+
+// The pop-up slider's positions: 0 .. 128, resting at 64.
+constexpr LONG Qv_NumericSliderRange = 128;
+// A float range wider than this makes the pop-up slider move the value
+// by at most 100 either side of the value it opened with.
+constexpr float Qv_NumericWideRange = 999.0f;
+
+// The pop-up slider's arithmetic over the whole range: the position of a
+// value in [minimum, maximum] (0 for an empty range) and the value of a
+// position (whole numbers rounded down when `integer`).
+LONG Qv_NumericSliderPosition(double value, double minimum, double maximum);
+double Qv_NumericSliderValue(LONG position, double minimum, double maximum, BOOL integer);
+
+ULONG Qv_InitNumericEditClass(Qv_GlobalData *gd);
+void Qv_CleanupNumericEditClass();

@@ -1,0 +1,102 @@
+// VerticalPages: tabs in a column at the left, a header above them (see
+// Pages.h). Adding, removing, activating and storing are Pages' own
+// (PagesInternal.h).
+#include <cstring>
+
+#include "Qv/CreateObjects.h"
+#include "Qv/DrawInfo.h"
+#include "Qv/Group.h"
+#include "Qv/Pages.h"
+#include "Qv/PagesInternal.h"
+#include "Qv/Space.h"
+#include "Qv/Window.h"
+#include "Qv/classes.h"
+#include "Qv/main.h"
+#include "host/windows/idcmp.h"
+
+namespace {
+
+using qv::pages::Qv_PagesObject;
+
+Qv_Class gVerticalPagesClass;
+
+constexpr ULONG kTabColumnAlignment = 4;
+
+// Group part: [left column: header, tab column, filler] [page stack].
+bool BuildVerticalPages(Qv_PagesObject *self) {
+  const ULONG group = self->Header.SuperHandle;
+  Qv_DoMethod(group, Qv_SetGroupSpacing, 0);
+  self->LeftColumn = Qv_AddObject(group, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupSpacing, 0);
+  self->Header_ = Qv_AddObject(self->LeftColumn, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetObjectWeight, 0);
+  Qv_AddObject(self->Header_, "Space", Qv_SetObjectWidth, 1, Qv_SetObjectHeight, 18);
+  self->Tabs = Qv_AddObject(self->LeftColumn, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupAlignment,
+                            kTabColumnAlignment, Qv_SetGroupFrame, Qv_FrameNoLine, Qv_SetGroupSpacing, 0);
+  Qv_AddObject(self->Tabs, "Space", Qv_SetObjectWidth, 1, Qv_SetObjectHeight, 4);
+  Qv_AddObject(self->LeftColumn, "Space", Qv_SetObjectWidth, 1);
+  self->Stack = Qv_AddObject(group, "Group", Qv_SetGroupType, Qv_GroupStacked, Qv_SetGroupAlignment, Qv_AlignCentre);
+  self->Vertical = 1;
+  return self->LeftColumn && self->Header_ && self->Tabs && self->Stack;
+}
+
+Qv_Object *NewVerticalPages(TagItem *) {
+  auto *self = static_cast<Qv_PagesObject *>(Qv_AllocObjectMem(&gVerticalPagesClass));
+  if (!self) return nullptr;
+  NewList(&self->Entries);
+  self->Header.SuperHandle = Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd);
+  if (!self->Header.SuperHandle || !BuildVerticalPages(self)) {
+    Qv_DisposeObject(self->Header.SuperHandle);
+    Qv_FreeObjectMem(self);
+    return nullptr;
+  }
+  return &self->Header;
+}
+
+// The window lets a passing pointer reach the tabs even while another
+// window of the program holds the mouse.
+IPTR AskSize(Qv_PagesObject *self, IPTR *args) {
+  if (auto *di = Qv_WordToPtr<Qv_DrawInfo>(Qv_DoMethod(self->Header.Handle, Qv_GetDrawInfo))) {
+    Qv_DoMethod(static_cast<ULONG>(di->windowObject), Qv_SetWindowShareMouse, 1);
+  }
+  return Qv_DoMethodA(self->Header.SuperHandle, Qv_AskObjectSize, args);
+}
+
+// With hover tabs on, a pointer passing over the tabs with no button held
+// shows their pages; the move goes on to the members.
+IPTR HandleInput(Qv_PagesObject *self, IPTR *args) {
+  const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[0]);
+  if (event && event->Class == QvIDCMP_MouseMove && Qv_GlobalDataPtr && Qv_GlobalDataPtr->TabMode &&
+      !(event->Qualifier & (QvQUAL_LeftButton | QvQUAL_RightButton)) &&
+      Qv_IsCoordOverObject(self->Tabs, event->MouseX, event->MouseY)) {
+    Qv_DoMethod(self->Tabs, Qv_SelectObjectAt, event->MouseX, event->MouseY);
+  }
+  return Qv_DoMethodA(self->Header.SuperHandle, Qv_HandleIDCMP, args);
+}
+
+IPTR DoVerticalPages(Qv_Object *obj, ULONG id, IPTR *args) {
+  auto *self = reinterpret_cast<Qv_PagesObject *>(obj);
+  switch (id) {
+    case Qv_AskObjectSize: return AskSize(self, args);
+    case Qv_HandleIDCMP: return HandleInput(self, args);
+    default: {
+      bool handled = true;
+      const IPTR result = qv::pages::Dispatch(self, id, args, &handled);
+      return handled ? result : Qv_DoMethodA(obj->SuperHandle, id, args);
+    }
+  }
+}
+
+}  // namespace
+
+ULONG Qv_InitVerticalPagesClass(Qv_GlobalData *) {
+  gVerticalPagesClass.Name = "VerticalPages";
+  gVerticalPagesClass.Credit = "Vellichrome toolkit";
+  gVerticalPagesClass.ClassID = Qv_VerticalPagesClassID;
+  gVerticalPagesClass.New = NewVerticalPages;
+  gVerticalPagesClass.Dispose = qv::pages::Dispose;
+  gVerticalPagesClass.Do = DoVerticalPages;
+  gVerticalPagesClass.Methods = qv::pages::kSharedMethods;
+  gVerticalPagesClass.InstanceSize = sizeof(Qv_PagesObject);
+  return Qv_RegisterClass(&gVerticalPagesClass, "Group");
+}
+
+void Qv_CleanupVerticalPagesClass() { Qv_UnregisterClass(&gVerticalPagesClass); }
