@@ -16,6 +16,10 @@ packages=(build-essential cmake ninja-build ccache pkg-config
 # readers no one here wrote).
 test_packages=(netpbm)
 
+# Tools no one here wrote that the tests read our files with and made the
+# format fixtures with ("test" only).
+test_packages=(libtiff-tools libvips-tools python3-pil)
+
 install_missing() {
   local missing=()
   for p in "${packages[@]}"; do
