@@ -8,6 +8,10 @@
 //  0x7003C  Qv_SetAppNumber  no
 #include "Qv/App.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include "Qv/classes.h"
 #include "Qv/main.h"
 #include "host/exec/exec.h"
@@ -32,11 +36,30 @@ bool gGraphicsStarted = false;
 
 Qv_AppObject *AppOf(Qv_Object *obj) { return reinterpret_cast<Qv_AppObject *>(obj); }
 
+// The tasks waiting inside a run method; losing the display stops them.
+std::mutex gRunningLock;
+std::vector<Task *> gRunningOwners;  // under gRunningLock
+
+void StopRunningApps() {
+  std::lock_guard guard(gRunningLock);
+  for (Task *owner : gRunningOwners) Signal(owner, QvSIGF_Stop);
+}
+
 // The run method: open the members, wait for the stop signal (other
-// signals do not end the wait), close the members.
+// signals do not end the wait), close the members. Without a display there
+// is nothing to wait for: a display lost before or during the run stops it.
 IPTR App_Run(Qv_AppObject *self, IPTR *args) {
+  {
+    std::lock_guard guard(gRunningLock);
+    gRunningOwners.push_back(self->Owner);
+  }
   Qv_DoMethodA(self->Header.SuperHandle, Qv_OpenObject, args);
+  if (Qv_DisplayWasLost()) Signal(self->Owner, QvSIGF_Stop);
   while (!(Wait(QvSIGF_Stop) & QvSIGF_Stop)) {
+  }
+  {
+    std::lock_guard guard(gRunningLock);
+    gRunningOwners.erase(std::find(gRunningOwners.begin(), gRunningOwners.end(), self->Owner));
   }
   Qv_DoMethodA(self->Header.SuperHandle, Qv_CloseObject, args);
   return 0;
@@ -96,6 +119,7 @@ IPTR Qv_DoAppClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 ULONG Qv_InitAppClass(Qv_GlobalData *) {
   init_exec();
   gGraphicsStarted = init_graphics() != 0;
+  Qv_SetDisplayLostHook(StopRunningApps);
   gAppClass = Qv_Class{};
   gAppClass.Name = "App";
   gAppClass.Credit = "Vellichrome toolkit";
@@ -109,6 +133,7 @@ ULONG Qv_InitAppClass(Qv_GlobalData *) {
 }
 
 void Qv_CleanupAppClass() {
+  Qv_SetDisplayLostHook(nullptr);
   if (gGraphicsStarted) cleanup_graphics();
   gGraphicsStarted = false;
   cleanup_exec();

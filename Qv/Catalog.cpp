@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -196,11 +197,13 @@ ULONG Qv__OpenCatalog(const char *name, const char *identifier) {
 
   std::string path;
   if (!ResolveName(name, path)) return 0;
-  state.file = std::fopen(path.c_str(), "rb");
-  if (!state.file) return 0;
+  // Only a regular file is read; a FIFO or device at the path fails at once.
   struct stat info;
-  if (fstat(fileno(state.file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    state.Clear();
+  int fd = Qv_OpenRegularFile(path.c_str(), &info);
+  if (fd < 0) return 0;
+  state.file = ::fdopen(fd, "rb");
+  if (!state.file) {
+    ::close(fd);
     return 0;
   }
   state.fileSize = static_cast<uint64_t>(info.st_size);

@@ -1,279 +1,42 @@
-// The text clipboard: the X11 CLIPBOARD selection, or a store inside the
-// process (see Clipboard.h).
-//
-// Under X11 one thread of the clipboard's own (with its own connection and
-// a hidden window) makes every X call: it answers other programs' requests
-// for the text we own and runs our own requests, which callers hand to it
-// through a queue and wait for with a bounded wait. Its lock (the queue
-// and the owned text) is a leaf: nothing is called while it is held.
+// The toolkit's text clipboard on top of the windowing backend's
+// (platform/backend.h): the desktop's clipboard while a backend runs that
+// has one, else a clipboard inside the process.
 #include "Qv/Clipboard.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <poll.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <functional>
-#include <memory>
-#include <mutex>
+#include <new>
 #include <string>
-#include <thread>
 
 #include "platform/backend.h"
 
 namespace {
 
-constexpr size_t kMaxClipboardBytes = 1 << 20;
-constexpr auto kOwnerAnswerTime = std::chrono::seconds(1);
+std::atomic<bool> gForceLocal{false};
 
 char *CopyOut(const std::string &text) {
-  char *copy = static_cast<char *>(std::malloc(text.size() + 1));
-  if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
+  const size_t size = std::min(text.size(), qv::platform::kMaxClipboardBytes);
+  char *copy = static_cast<char *>(std::malloc(size + 1));
+  if (!copy) return nullptr;
+  std::memcpy(copy, text.data(), size);
+  copy[size] = '\0';
   return copy;
 }
 
-// ---------------------------------------------------------------------------
-// Inside the process
+// Always written, so that the text is there when the desktop's clipboard
+// goes away or a test asks for the process's own.
+qv::platform::Clipboard &ProcessClipboard() {
+  static const auto clipboard = qv::platform::MakeLocalClipboard();
+  return *clipboard;
+}
 
-std::mutex gLocalLock;
-std::string gLocalText;
-bool gLocalHasText = false;
-std::atomic<bool> gForceLocal{false};
-
-// ---------------------------------------------------------------------------
-// X11
-
-class X11Clipboard {
- public:
-  // Opens the connection and starts the thread; nullptr when no X server.
-  static std::unique_ptr<X11Clipboard> Open() {
-    Display *display = XOpenDisplay(nullptr);
-    if (!display) return nullptr;
-    auto clipboard = std::unique_ptr<X11Clipboard>(new X11Clipboard(display));
-    if (pipe(clipboard->wake_) != 0) return nullptr;
-    clipboard->thread_ = std::thread([c = clipboard.get()] { c->Run(); });
-    return clipboard;
-  }
-
-  ~X11Clipboard() {
-    if (thread_.joinable()) {
-      {
-        std::lock_guard<std::mutex> guard(lock_);
-        stop_ = true;
-      }
-      Wake();
-      thread_.join();
-    }
-    if (wake_[0] >= 0) close(wake_[0]);
-    if (wake_[1] >= 0) close(wake_[1]);
-    XCloseDisplay(display_);
-  }
-
-  bool Set(const std::string &text) {
-    return RunOnThread([this, text] {
-      owned_ = text;
-      XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
-      owning_ = XGetSelectionOwner(display_, clipboard_) == window_;
-      return owning_;
-    });
-  }
-
-  bool Get(std::string *text) {
-    // The answer lands in a block of its own: a caller that gave up waiting
-    // must not be written to later.
-    auto answer = std::make_shared<std::string>();
-    if (!RunOnThread([this, answer] { return Fetch(answer.get()); })) return false;
-    *text = *answer;
-    return true;
-  }
-
- private:
-  explicit X11Clipboard(Display *display) : display_(display) {
-    window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    clipboard_ = XInternAtom(display, "CLIPBOARD", False);
-    utf8_ = XInternAtom(display, "UTF8_STRING", False);
-    targets_ = XInternAtom(display, "TARGETS", False);
-    textAtom_ = XInternAtom(display, "TEXT", False);
-    incr_ = XInternAtom(display, "INCR", False);
-    property_ = XInternAtom(display, "VELLICHROME_CLIPBOARD", False);
-    XFlush(display);
-  }
-
-  void Wake() {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = write(wake_[1], &byte, 1);
-  }
-
-  // Runs job on the clipboard thread and waits for its answer (bounded).
-  bool RunOnThread(std::function<bool()> job) {
-    auto done = std::make_shared<std::pair<bool, bool>>(false, false);  // finished, result
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      jobs_.push_back([job, done, this] {
-        const bool result = job();
-        std::lock_guard<std::mutex> inner(lock_);
-        *done = {true, result};
-        answered_.notify_all();
-      });
-    }
-    Wake();
-    std::unique_lock<std::mutex> guard(lock_);
-    answered_.wait_for(guard, kOwnerAnswerTime * 2, [&] { return done->first; });
-    return done->first && done->second;
-  }
-
-  void Run() {
-    for (;;) {
-      std::deque<std::function<void()>> jobs;
-      {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (stop_) return;
-        jobs.swap(jobs_);
-      }
-      for (auto &job : jobs) job();
-      while (XPending(display_)) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        Handle(event);
-      }
-      pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      if (poll(fds, 2, 100) > 0 && (fds[1].revents & POLLIN)) {
-        char drain[64];
-        [[maybe_unused]] ssize_t n = read(wake_[0], drain, sizeof drain);
-      }
-    }
-  }
-
-  void Handle(XEvent &event) {
-    if (event.type == SelectionClear && event.xselectionclear.selection == clipboard_) {
-      owning_ = false;
-    } else if (event.type == SelectionRequest) {
-      Answer(event.xselectionrequest);
-    }
-  }
-
-  // Another program asks for the text we own.
-  void Answer(const XSelectionRequestEvent &request) {
-    XSelectionEvent reply{};
-    reply.type = SelectionNotify;
-    reply.display = request.display;
-    reply.requestor = request.requestor;
-    reply.selection = request.selection;
-    reply.target = request.target;
-    reply.time = request.time;
-    reply.property = None;
-    const Atom property = request.property != None ? request.property : request.target;  // old clients
-    const long maxBytes = XMaxRequestSize(display_) * 4 - 256;
-    if (owning_ && request.selection == clipboard_) {
-      if (request.target == targets_) {
-        Atom offered[] = {targets_, utf8_, XA_STRING, textAtom_};
-        XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char *>(offered), 4);
-        reply.property = property;
-      } else if ((request.target == utf8_ || request.target == textAtom_ || request.target == XA_STRING) &&
-                 static_cast<long>(owned_.size()) <= maxBytes) {
-        // STRING is Latin-1; our text is UTF-8, which is what such clients get
-        // from most programs today.
-        XChangeProperty(display_, request.requestor, property, request.target == XA_STRING ? XA_STRING : utf8_, 8,
-                        PropModeReplace, reinterpret_cast<const unsigned char *>(owned_.data()),
-                        static_cast<int>(owned_.size()));
-        reply.property = property;
-      }
-    }
-    XSendEvent(display_, request.requestor, False, 0, reinterpret_cast<XEvent *>(&reply));
-    XFlush(display_);
-  }
-
-  bool Fetch(std::string *text) {
-    if (owning_) {
-      *text = owned_;
-      return true;
-    }
-    if (XGetSelectionOwner(display_, clipboard_) == None) return false;
-    return Convert(utf8_, text) || Convert(XA_STRING, text);
-  }
-
-  // Asks the owner for the text in one form and waits for its answer.
-  bool Convert(Atom target, std::string *text) {
-    XDeleteProperty(display_, window_, property_);
-    XConvertSelection(display_, clipboard_, target, property_, window_, CurrentTime);
-    XFlush(display_);
-    const auto deadline = std::chrono::steady_clock::now() + kOwnerAnswerTime;
-    while (std::chrono::steady_clock::now() < deadline) {
-      while (XPending(display_)) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        if (event.type == SelectionNotify && event.xselection.requestor == window_) {
-          return event.xselection.property != None && ReadProperty(target, text);
-        }
-        Handle(event);
-      }
-      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-      poll(&fd, 1, 20);
-    }
-    return false;
-  }
-
-  bool ReadProperty(Atom target, std::string *text) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    const long words = static_cast<long>(kMaxClipboardBytes / 4);
-    if (XGetWindowProperty(display_, window_, property_, 0, words, True, AnyPropertyType, &type, &format, &count,
-                           &after, &data) != Success) {
-      return false;
-    }
-    // Incremental transfers are for texts far beyond what an edit field
-    // takes; they are refused.
-    bool ok = data && format == 8 && type != incr_;
-    if (ok) {
-      if (target == XA_STRING && type == XA_STRING) {
-        text->clear();
-        for (unsigned long i = 0; i < count; ++i) {  // Latin-1 to UTF-8
-          const unsigned char c = data[i];
-          if (c < 0x80) {
-            text->push_back(static_cast<char>(c));
-          } else {
-            text->push_back(static_cast<char>(0xC0 | (c >> 6)));
-            text->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-          }
-        }
-      } else {
-        text->assign(reinterpret_cast<char *>(data), count);
-      }
-    }
-    if (data) XFree(data);
-    return ok;
-  }
-
-  Display *display_;
-  ::Window window_ = 0;
-  Atom clipboard_ = 0, utf8_ = 0, targets_ = 0, textAtom_ = 0, incr_ = 0, property_ = 0;
-  int wake_[2] = {-1, -1};
-  std::thread thread_;
-  std::mutex lock_;
-  std::condition_variable answered_;
-  std::deque<std::function<void()>> jobs_;
-  bool stop_ = false;
-  // Used on the clipboard thread only.
-  std::string owned_;
-  bool owning_ = false;
-};
-
-// The X11 clipboard when the X11 backend runs, else NULL. Opened once.
-X11Clipboard *DesktopClipboard() {
+// The running backend's clipboard, else null.
+qv::platform::Clipboard *DesktopClipboard() {
   if (gForceLocal.load()) return nullptr;
   qv::platform::Backend *backend = qv::platform::Current();
-  if (!backend || std::strcmp(backend->name(), "x11") != 0) return nullptr;
-  static std::unique_ptr<X11Clipboard> clipboard = X11Clipboard::Open();
-  return clipboard.get();
+  return backend ? backend->clipboard() : nullptr;
 }
 
 }  // namespace
@@ -281,28 +44,20 @@ X11Clipboard *DesktopClipboard() {
 BOOL Qv_SetClipboardText(const char *text) {
   std::string copy;
   try {
-    copy.assign(text ? text : "", text ? ::strnlen(text, kMaxClipboardBytes) : 0);
+    copy.assign(text ? text : "", text ? ::strnlen(text, qv::platform::kMaxClipboardBytes) : 0);
   } catch (const std::bad_alloc &) {
     return FALSE;
   }
-  {
-    std::lock_guard<std::mutex> guard(gLocalLock);
-    gLocalText = copy;
-    gLocalHasText = true;
-  }
-  if (X11Clipboard *desktop = DesktopClipboard()) desktop->Set(copy);
+  if (!ProcessClipboard().setText(copy)) return FALSE;
+  if (qv::platform::Clipboard *desktop = DesktopClipboard()) desktop->setText(copy);
   return TRUE;
 }
 
 char *Qv_GetClipboardText() {
-  if (X11Clipboard *desktop = DesktopClipboard()) {
-    std::string text;
-    if (!desktop->Get(&text)) return nullptr;
-    if (text.size() > kMaxClipboardBytes) text.resize(kMaxClipboardBytes);
-    return CopyOut(text);
-  }
-  std::lock_guard<std::mutex> guard(gLocalLock);
-  return gLocalHasText ? CopyOut(gLocalText) : nullptr;
+  qv::platform::Clipboard *desktop = DesktopClipboard();
+  std::string text;
+  if (!(desktop ? desktop : &ProcessClipboard())->getText(&text)) return nullptr;
+  return CopyOut(text);
 }
 
 void Qv_UseInProcessClipboard(BOOL inProcess) { gForceLocal.store(inProcess != FALSE); }

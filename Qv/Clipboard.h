@@ -1,10 +1,10 @@
 // The text clipboard of the toolkit's edit fields.
 //
-// Under the X11 backend the text goes to and comes from the desktop's
-// CLIPBOARD selection (UTF8_STRING, with STRING as a fallback), served by
-// a small thread of its own with its own connection to the X server. Under
-// the headless backend (tests), or when no X server can be reached, the
-// clipboard lives inside the process.
+// The text goes to and comes from the windowing backend's clipboard
+// (platform/backend.h): under X11 the desktop's CLIPBOARD selection, under
+// the headless backend (tests) one inside the process. Before a backend
+// runs, or when no X server can be reached, the clipboard lives inside the
+// process.
 //
 // Text from the clipboard is outside input: it is cut at 1 MiB and the
 // fields that paste it drop malformed UTF-8 and control characters.

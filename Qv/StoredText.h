@@ -123,9 +123,10 @@ struct Qv_StoredTextResult {
 // Qv_CreateObjectsFromString with the reason for a refusal.
 Qv_StoredTextResult Qv_CreateObjectsFromStringResult(STRPTR text);
 
-// Reads the whole file and builds it; the text is attached to the new top
-// object (Qv_AttachMemory) so that it goes with it. The object, or 0 when the
-// file is missing, unreadable or damaged (the reason goes to the log).
+// Reads the whole file (a regular file only: a FIFO or device fails at once)
+// and builds it; every object made from it keeps the text alive, and it goes
+// with the last of them. The first object, or 0 when the file is missing,
+// unreadable or damaged (the reason goes to the log).
 ULONG Qv_RestoreObjectFromDisk(CONST_STRPTR fileName);
 Qv_StoredTextResult Qv_RestoreObjectFromDiskResult(CONST_STRPTR fileName);
 

@@ -13,10 +13,14 @@
 //  - refuses damaged or truncated text as a whole (unterminated comment or
 //    quote, a "}" without a block, a block left open, a missing value, too
 //    deep a nesting) and disposes everything it made from it;
-//  - makes nothing inside a block whose object could not be made (its
-//    members would belong to nobody).
-#include <sys/stat.h>
-
+//  - gives a block whose object could not be made no lines (they would go
+//    to nobody), but still makes the blocks nested in it, unattached.
+//
+// Setters receive text values as pointers into the parsed text. A text read
+// from a file is therefore shared by every object made from it: each holds
+// a reference, and the text goes with the last of them.
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +31,8 @@
 #include "Qv/StoredTextInternal.h"
 #include "Qv/StoredTextSyntax.h"
 #include "Qv/Text.h"
+#include "Qv/main_internal.h"
+#include "host/dos/dos.h"
 
 using namespace qv::storedtext;
 
@@ -52,14 +58,13 @@ struct Reader {
   size_t at = 0;
   std::vector<ULONG> stack{0};          // open blocks; word 0 is the top level
   std::vector<ULONG> unowned;           // objects that no container took
+  std::vector<ULONG> made;              // every object made, in order
   ULONG first = 0;
   Qv_StoredTextError error = Qv_StoredTextOK;
   std::string reason;
 
   ULONG Current() const { return stack.back(); }
   bool AtTopLevel() const { return stack.size() == 1; }
-  // Inside a block whose object could not be made.
-  bool InDeadBlock() const { return !AtTopLevel() && Current() == 0; }
 
   const char *Field(size_t i) const { return i < fields.size() ? fields[i] : nullptr; }
 
@@ -75,7 +80,9 @@ struct Reader {
     for (const TagItem &tag : attributes) tags[n++] = tag;
     tags[n].ti_Tag = QvTAG_Done;
     ULONG handle = Qv_CreateObjectA(className, tags);
-    if (handle && !TakenBy(Current(), handle)) unowned.push_back(handle);
+    if (!handle) return 0;
+    made.push_back(handle);
+    if (!TakenBy(Current(), handle)) unowned.push_back(handle);
     return handle;
   }
 };
@@ -111,15 +118,15 @@ void OpenBlock(Reader &r, const char *name) {
     r.Fail(Qv_StoredTextTooDeep, "blocks nested too deep");
     return;
   }
+  // Inside a block whose object could not be made the current object is 0:
+  // the new object is made all the same and belongs to nobody.
   ULONG handle = 0;
-  if (!r.InDeadBlock()) {
-    if (std::strcmp(name, "HGroup") == 0) {
-      handle = r.Make("Group", {{Qv_SetGroupType, Qv_GroupHorizontal}});
-    } else if (std::strcmp(name, "VGroup") == 0) {
-      handle = r.Make("Group", {{Qv_SetGroupType, Qv_GroupVertical}});
-    } else {
-      handle = r.Make(name, {});
-    }
+  if (std::strcmp(name, "HGroup") == 0) {
+    handle = r.Make("Group", {{Qv_SetGroupType, Qv_GroupHorizontal}});
+  } else if (std::strcmp(name, "VGroup") == 0) {
+    handle = r.Make("Group", {{Qv_SetGroupType, Qv_GroupVertical}});
+  } else {
+    handle = r.Make(name, {});
   }
   if (!r.first) r.first = handle;
   r.stack.push_back(handle);
@@ -256,7 +263,11 @@ void Log(const Qv_StoredTextResult &result, const char *source) {
 
 }  // namespace
 
-Qv_StoredTextResult Qv_CreateObjectsFromStringResult(STRPTR text) {
+namespace {
+
+// Builds the objects of a text; `made` receives every object made when the
+// text is accepted.
+Qv_StoredTextResult Build(STRPTR text, std::vector<ULONG> *made) {
   Qv_StoredTextResult result{0, Qv_StoredTextOK, {}, {}};
   if (!text) return result;
   StripResult stripped = Strip(text, std::strlen(text));
@@ -283,8 +294,40 @@ Qv_StoredTextResult Qv_CreateObjectsFromStringResult(STRPTR text) {
   }
   result.Object = r.first;
   result.Unowned = std::move(r.unowned);
+  if (made) *made = std::move(r.made);
   return result;
 }
+
+// A text shared by the objects made from it.
+struct SharedText {
+  std::atomic<long> references{0};
+  std::vector<unsigned char> bytes;
+};
+
+void ReleaseSharedText(void *block) {
+  auto *shared = static_cast<SharedText *>(block);
+  if (shared->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete shared;
+}
+
+// Gives the object a reference to the text, kept by its Root part.
+void ShareWith(ULONG object, SharedText *shared) {
+  Qv_Object *instance = Qv_LockObjectInstance(object);
+  while (instance && instance->SuperHandle) {
+    Qv_Object *inner = Qv_LockObjectInstance(instance->SuperHandle);
+    Qv_UnlockObjectInstance(instance);
+    instance = inner;
+  }
+  if (!instance) return;
+  shared->references.fetch_add(1, std::memory_order_relaxed);
+  if (!qv::KeepAlive(instance, shared, ReleaseSharedText)) ReleaseSharedText(shared);
+  Qv_UnlockObjectInstance(instance);
+}
+
+}  // namespace
+
+Qv_StoredTextResult Qv_CreateObjectsFromStringResult(STRPTR text) { return Build(text, nullptr); }
+
+
 
 ULONG Qv_CreateObjectsFromString(STRPTR text) {
   Qv_StoredTextResult result = Qv_CreateObjectsFromStringResult(text);
@@ -295,47 +338,32 @@ ULONG Qv_CreateObjectsFromString(STRPTR text) {
 Qv_StoredTextResult Qv_RestoreObjectFromDiskResult(CONST_STRPTR fileName) {
   Qv_StoredTextResult result{0, Qv_StoredTextCannotRead, "cannot read the file", {}};
   if (!fileName) return result;
-  FILE *file = std::fopen(fileName, "rb");
-  if (!file) return result;
-  struct stat info {};
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
-    return result;
-  }
-  if (info.st_size > static_cast<off_t>(Qv_StoredTextMaxFileSize)) {
-    std::fclose(file);
-    result.Error = Qv_StoredTextTooLarge;
-    result.Reason = "the file is too large";
-    return result;
-  }
-  size_t size = static_cast<size_t>(info.st_size);
-  auto *text = static_cast<char *>(std::malloc(size + 1));
-  if (!text) {
-    std::fclose(file);
+  auto *shared = new (std::nothrow) SharedText;
+  if (!shared) {
     result.Reason = "out of memory";
     return result;
   }
-  size_t got = std::fread(text, 1, size, file);
-  bool readError = std::ferror(file) != 0;
-  std::fclose(file);
-  if (readError) {
-    std::free(text);
+  if (!Qv_ReadRegularFile(fileName, Qv_StoredTextMaxFileSize, &shared->bytes)) {
+    if (errno == EFBIG) {
+      result.Error = Qv_StoredTextTooLarge;
+      result.Reason = "the file is too large";
+    }
+    delete shared;
     return result;
   }
-  text[got] = '\0';
-  if (std::memchr(text, '\0', got) != nullptr) {
-    std::free(text);
+  if (std::memchr(shared->bytes.data(), '\0', shared->bytes.size()) != nullptr) {
+    delete shared;
     result.Error = Qv_StoredTextBadByte;
     result.Reason = "the file holds a zero byte";
     return result;
   }
-  result = Qv_CreateObjectsFromStringResult(text);
-  if (result.Object) {
-    IPTR args[2] = {reinterpret_cast<IPTR>(text), 0};
-    Qv_DoMethodA(result.Object, Qv_AttachMemory, args);
-  } else {
-    std::free(text);
-  }
+  shared->bytes.push_back('\0');
+  // The reader's own reference, dropped once every object holds one.
+  shared->references = 1;
+  std::vector<ULONG> made;
+  result = Build(reinterpret_cast<STRPTR>(shared->bytes.data()), &made);
+  for (ULONG object : made) ShareWith(object, shared);
+  ReleaseSharedText(shared);
   return result;
 }
 

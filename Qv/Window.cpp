@@ -12,6 +12,7 @@
 #include "Qv/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Qv/CreateObjects.h"
@@ -221,8 +222,13 @@ IPTR Window_StartThread(Qv_WindowObject *self, IPTR *args) {
     return 0;
   }
   if (self->Thread) return 0;
-  std::strcpy(self->ThreadName, "Qv Window");
-  std::strncat(self->ThreadName, self->Title, sizeof(self->ThreadName) - std::strlen(self->ThreadName) - 1);
+  // "Qv Window" and as much of the title as fits.
+  constexpr char kPrefix[] = "Qv Window";
+  constexpr size_t kPrefixLength = sizeof(kPrefix) - 1;
+  const size_t titleLength = strnlen(self->Title, sizeof(self->ThreadName) - kPrefixLength - 1);
+  std::memcpy(self->ThreadName, kPrefix, kPrefixLength);
+  std::memcpy(self->ThreadName + kPrefixLength, self->Title, titleLength);
+  self->ThreadName[kPrefixLength + titleLength] = '\0';
   const ULONG thread =
       Qv_CreateObject("Thread", Qv_SetThreadEntry, reinterpret_cast<IPTR>(&qv::window::HandleWindow),
                       Qv_SetUserData, reinterpret_cast<IPTR>(self), Qv_SetThreadStackSize, 0x8000,
@@ -633,7 +639,17 @@ IPTR StartDrag(Qv_WindowObject *self, ULONG source) {
 
 BOOL Qv_SyncWindowObject(ULONG window, ULONG timeoutMs) { return qv::window::Sync(window, timeoutMs); }
 
+void Qv_RequestWindowTicks(ULONG object, BOOL on) { qv::window::RequestTicks(object, on); }
+
 Window *Qv_WindowHostWindow(ULONG window) { return Qv_WordToPtr<Window>(Qv_DoMethod(window, Qv_GetHostWindow)); }
+
+namespace {
+std::atomic<ULONG> gMainWindow{0};
+
+Window *MainHostWindowHook() { return Qv_WindowHostWindow(gMainWindow.load()); }
+}  // namespace
+
+void Qv_SetMainWindow(ULONG window) { gMainWindow.store(window); }
 
 ULONG Qv_WindowTypeHook(ULONG windowObject) {
   Qv_WindowObject *window = qv::window::WindowPart(windowObject);
@@ -662,12 +678,14 @@ ULONG Qv_InitWindowClass(Qv_GlobalData *) {
     QvWindowHooks hooks{};
     hooks.WindowType = Qv_WindowTypeHook;
     hooks.PopUpOwnerType = Qv_PopUpOwnerTypeHook;
+    hooks.MainHostWindow = MainHostWindowHook;
     Qv_SetWindowHooks(&hooks);
   }
   return ok;
 }
 
 void Qv_CleanupWindowClass() {
+  gMainWindow.store(0);
   FreeGeometryMemory();
   Qv_SetWindowHooks(nullptr);
   Qv_UnregisterClass(&gWindowClass);

@@ -224,6 +224,7 @@ struct Qv_WindowObject {
   ULONG DragRect[2];          // width and height of the drag outline
   BOOL DragDrawn;
   ULONG FreeOnExit;           // disposed on its own thread: the thread frees it
+  LONG TickRequests;          // atomic; Qv_RequestWindowTicks
 };
 
 // Waits until the window thread has run everything posted to the window
@@ -235,6 +236,17 @@ BOOL Qv_SyncWindowObject(ULONG window, ULONG timeoutMs);
 
 // The host window of a toolkit Window (Qv_GetHostWindow), NULL when closed.
 struct Window *Qv_WindowHostWindow(ULONG window);
+// A widget that animates, or repeats while a button is held, asks for its
+// window's timer ticks (QvIDCMP_IntuiTicks through Qv_HandleIDCMP) while it
+// needs them; each request on is matched by one off. `object` is the
+// Window or any object inside it. Without requests a
+// window is sent ticks only while its tooltip waits to open, so a window
+// that waits for input uses no CPU. Ticks come only while it is hovered.
+void Qv_RequestWindowTicks(ULONG object, BOOL on);
+
+// The application's main window: the desktop's close request on the screen
+// and the main menu's commands go to its host window. 0 for none.
+void Qv_SetMainWindow(ULONG window);
 
 // Window-system hooks the toolkit answers (host/windows/windows.h QvWindowHooks):
 // the window type of a toolkit Window and of the Window owning a pop-up.

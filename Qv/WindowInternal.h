@@ -27,5 +27,6 @@ void FreeWindow(Qv_WindowObject *self);
 // The entry of the window thread (user data: the Window instance).
 void HandleWindow(IPTR userData);
 BOOL Sync(ULONG window, ULONG timeoutMs);
+void RequestTicks(ULONG window, BOOL on);
 
 }  // namespace qv::window

@@ -332,6 +332,20 @@ void HandleInput(Qv_WindowObject *self, const QvIDCMPMessage *m, Qv_InputEvent &
 
 bool StopReceived() { return (SetSignal(0, 0) & QvSIGF_Stop) != 0; }
 
+// Asks the host window for timer ticks only while something waits for them:
+// a tooltip still to open (or just opened: the first tick after it lets a
+// mouse move close it), a draw that was refused its lock, or a widget's
+// request. Otherwise the host window sends none and both threads sleep.
+void UpdateTicks(Qv_WindowObject *self) {
+  if (!self->HostWindow) return;
+  Qv_GlobalData *gd = Global();
+  const bool toolTipWaits =
+      gd->ToolTipsOn && (self->ToolTipWindow ? self->TickCount < 1 : self->TickCount <= gd->ToolTipDelay);
+  const bool wanted = toolTipWaits || __atomic_load_n(&self->DrawInfo->refusedLocks, __ATOMIC_RELAXED) != 0 ||
+                      __atomic_load_n(&self->TickRequests, __ATOMIC_ACQUIRE) > 0;
+  Qv_SetWindowTicks(self->HostWindow, wanted ? TRUE : FALSE);
+}
+
 void HandleHostMessages(Qv_WindowObject *self, Qv_InputEvent &event) {
   while (self->HostWindow && !StopReceived()) {
     Message *message = GetMsg(self->HostWindow->UserPort);
@@ -378,6 +392,7 @@ void HandleWindow(IPTR userData) {
     Qv_DrainAsyncPort(port, Qv_AsyncCoalesceDraws, RunOwnMessage, &state);
     RunQueuedRedraws(self);
     HandleHostMessages(self, event);
+    UpdateTicks(self);
     FinishSyncs(state);
   }
 
@@ -400,6 +415,16 @@ void HandleWindow(IPTR userData) {
     Qv_AsyncDisposeObject(thread);
   }
   Qv_EndPendingWork();
+}
+
+void RequestTicks(ULONG object, BOOL on) {
+  // A widget names itself; its ticks are its window's.
+  Qv_WindowObject *self = WindowPart(object);
+  if (!self) self = WindowPart(Qv_SearchHierachyForClassId(object, Qv_WindowClassID));
+  if (!self) return;
+  __atomic_add_fetch(&self->TickRequests, on ? 1 : -1, __ATOMIC_ACQ_REL);
+  // The window thread looks again after its next pass.
+  RedrawHook(self->DrawInfo, self);
 }
 
 BOOL Sync(ULONG window, ULONG timeoutMs) {

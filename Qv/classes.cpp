@@ -1,21 +1,15 @@
-// The built-in class table: every entry refers weakly to its class's Init and
-// Cleanup, so that the order is fixed here once and a class joins by existing.
+// Running class registry tables; the built-in table is named here by the
+// toolkit (Qv/builtinclasses.cpp), so the object system never calls up into
+// the widget classes.
 #include "Qv/classes.h"
 
-#include <iterator>
-
-#include "Qv/main.h"
-
-#define QV_WEAK_CLASS_FUNCTIONS(Name)                                            \
-  __attribute__((weak)) ULONG Qv_Init##Name##Class(Qv_GlobalData *gd); \
-  __attribute__((weak)) void Qv_Cleanup##Name##Class();
-QV_BUILTIN_CLASSES(QV_WEAK_CLASS_FUNCTIONS)
+#include <atomic>
 
 namespace {
 
-#define QV_CLASS_ROW(Name) {#Name, &Qv_Init##Name##Class, &Qv_Cleanup##Name##Class},
-const Qv_ClassRegistration kBuiltInClasses[] = {QV_BUILTIN_CLASSES(QV_CLASS_ROW)};
-#undef QV_CLASS_ROW
+// Written once while the library loads, before any thread runs.
+std::atomic<const Qv_ClassRegistration *> gBuiltInTable{nullptr};
+std::atomic<ULONG> gBuiltInCount{0};
 
 }  // namespace
 
@@ -39,17 +33,27 @@ void Qv_RunClassCleanups(const Qv_ClassRegistration *table, ULONG count) {
   }
 }
 
+void Qv_SetBuiltInClassTable(const Qv_ClassRegistration *table, ULONG count) {
+  gBuiltInCount = table ? count : 0;
+  gBuiltInTable = table;
+}
+
 // A failing Init stops the registration of the classes after it: they may
 // derive from it.
 ULONG Qv_InitBuiltInClasses(Qv_GlobalData *gd) {
-  return Qv_RunClassInits(kBuiltInClasses, std::size(kBuiltInClasses), gd, TRUE);
+  ULONG count = 0;
+  const Qv_ClassRegistration *table = Qv_GetBuiltInClassTable(&count);
+  return table ? Qv_RunClassInits(table, count, gd, TRUE) : 0;
 }
 
 void Qv_CleanupBuiltInClasses() {
-  Qv_RunClassCleanups(kBuiltInClasses, std::size(kBuiltInClasses));
+  ULONG count = 0;
+  const Qv_ClassRegistration *table = Qv_GetBuiltInClassTable(&count);
+  if (table) Qv_RunClassCleanups(table, count);
 }
 
 const Qv_ClassRegistration *Qv_GetBuiltInClassTable(ULONG *count) {
-  if (count) *count = static_cast<ULONG>(std::size(kBuiltInClasses));
-  return kBuiltInClasses;
+  const Qv_ClassRegistration *table = gBuiltInTable;
+  if (count) *count = table ? gBuiltInCount.load() : 0;
+  return table;
 }

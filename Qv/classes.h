@@ -1,17 +1,25 @@
-// The registry of the toolkit's built-in classes.
+// Class registry tables, and the list of the classes built into Qv/.
 //
-// Qv_Init registers the built-in classes in the order of QV_BUILTIN_CLASSES
-// (App first, because its Init starts the host layer's task services; Root
-// before every class that derives from it) and Qv_CleanUp removes them in the
-// reverse order. A class takes part by defining its two functions with
-// exactly these signatures in its own source file:
+// Every folder that holds classes declares its own list as an X-macro in its
+// classes.h (this one for Qv/; Vls/, modes/, media/, Vls/Tools/,
+// Vls/Actions/, Vls/PlugIns/, qvio/ and Vls/Qv/appclasses.h for the
+// application's). A class takes
+// part by defining its two functions with exactly these signatures in its
+// own source file:
 //
 //   ULONG Qv_Init<Name>Class(Qv_GlobalData *gd);   // 1 when registered, else 0
 //   void Qv_Cleanup<Name>Class();                  // removes it when registered
 //
-// The table refers to them weakly, so a class whose file is not built yet is
-// simply absent; nobody edits the table to add a class. Include this header
-// in the class's file so that the compiler checks the signatures.
+// A table refers to them weakly, so a class whose file is not built yet is
+// simply absent; nobody edits a table to add a class. Include the folder's
+// classes.h in the class's file so that the compiler checks the signatures:
+// a function of another signature would never be found.
+//
+// The built-in table (Qv/builtinclasses.cpp, a toolkit file) names itself to
+// the object system when the library is loaded; Qv_Init registers it in the
+// order of QV_BUILTIN_CLASSES (App first, because its Init starts the host
+// layer's task services; Root before every class that derives from it) and
+// Qv_CleanUp removes it in the reverse order.
 #pragma once
 
 #include "host/exec/types.h"
@@ -47,8 +55,12 @@ ULONG Qv_RunClassInits(const Qv_ClassRegistration *table, ULONG count, Qv_Global
 // Runs the Cleanup functions of a table in reverse order.
 void Qv_RunClassCleanups(const Qv_ClassRegistration *table, ULONG count);
 
-// The built-in classes (Qv_Init, Qv_CleanUp).
+// Names the built-in table (done once, by the toolkit, at load time).
+void Qv_SetBuiltInClassTable(const Qv_ClassRegistration *table, ULONG count);
+
+// The built-in classes (Qv_Init, Qv_CleanUp); nothing without a table.
 ULONG Qv_InitBuiltInClasses(Qv_GlobalData *gd);
 void Qv_CleanupBuiltInClasses();
-// The built-in table, for tests and the debug report.
+// The built-in table (null and 0 before it is named), for tests and the
+// debug report.
 const Qv_ClassRegistration *Qv_GetBuiltInClassTable(ULONG *count);

@@ -61,6 +61,11 @@ void StopAsyncDisposer();
 void DisposeNotifyRecord(Qv_Object *rootInstance);
 // Qv_AttachMemory: the block is freed (std::free) with the object.
 IPTR AttachMemory(Qv_Object *rootInstance, void *block);
+// Keeps a shared block alive for as long as the object lives: `release` runs
+// once with the block when the Root part is disposed. One block per object;
+// a second replaces the first and releases it. 0 when the object has no
+// geometry record to keep it in.
+IPTR KeepAlive(Qv_Object *rootInstance, void *block, void (*release)(void *));
 // Notify lock creation and release (main_notify.cpp).
 bool CreateNotifyLock();
 void FreeNotifyLock();

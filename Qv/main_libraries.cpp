@@ -4,10 +4,17 @@
 //
 // Class names can come from outside input (stored-object text), so a name is
 // used only when it is a plain identifier, and a library is opened only by its
-// full path inside the program's own class folders: the program folder (that
-// of /proc/self/exe), the class folders of the data folder, and the folders
-// added with Qv_AddExternalClassSearchPath (absolute paths only). The system's
-// search order and the current folder are never consulted.
+// full path inside the folders made for class libraries: the plug-in folder
+// (lib/vellichrome beside the program's bin folder, in the build tree as when
+// installed), the class folders of the data folder, and the folders added
+// with Qv_AddExternalClassSearchPath (absolute paths only). The system's
+// search order, the current folder and the program folder (which holds the
+// program's own libraries) are never consulted.
+//
+// A shared object that is already part of the process (the core library, the
+// I/O library, a plug-in loaded for another purpose) is never entered as a
+// class library, and a library whose entry fails takes away only the classes
+// its entry registered.
 //
 // Lock order: the library lock (recursive, a library's entry may load further
 // libraries) -> the global lock. The global lock is not held while a library
@@ -16,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -62,6 +70,7 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
+// The folder of the program's executable, with its closing separator.
 std::string ProgramFolder() {
   char buffer[4096];
   ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
@@ -95,7 +104,7 @@ std::string ResolveFolder(CONST_STRPTR folder) {
 std::vector<std::string> CandidateFolders(Qv_GlobalData *gd) {
   std::vector<std::string> folders;
   std::string program = ProgramFolder();
-  if (!program.empty()) folders.push_back(program);
+  if (!program.empty()) folders.push_back(program + "../lib/vellichrome/");
   std::string data = DataFolder();
   if (!data.empty()) {
     for (const char *sub : kDataClassFolders) folders.push_back(data + sub);
@@ -108,37 +117,45 @@ std::vector<std::string> CandidateFolders(Qv_GlobalData *gd) {
   return folders;
 }
 
-// Removes the classes whose records live inside a library about to be
-// unloaded, so that no record points into unmapped memory.
-void RemoveClassesOf(void *module) {
+std::vector<Qv_Class *> RegisteredClasses() {
   Qv_GlobalData *gd = Qv_GetGlobalData();
-  std::vector<Qv_Class *> doomed;
+  std::vector<Qv_Class *> classes;
   ObtainSemaphore(&gd->Lock);
-  for (Qv_Class *c = gd->FirstClass; c; c = c->Succ) {
-    Dl_info info{};
-    if (::dladdr(c, &info) && info.dli_fbase) {
-      void *owner = ::dlopen(info.dli_fname, RTLD_NOLOAD | RTLD_LAZY);
-      if (owner) {
-        if (owner == module) doomed.push_back(c);
-        ::dlclose(owner);
-      }
-    }
-  }
+  for (Qv_Class *c = gd->FirstClass; c; c = c->Succ) classes.push_back(c);
   ReleaseSemaphore(&gd->Lock);
-  for (Qv_Class *c : doomed) Qv_RemoveClass(c);
+  return classes;
+}
+
+// Removes the classes registered since `before` was taken: those of a library
+// about to be unloaded, so that no record points into unmapped memory. Library
+// loads are serialised by the library lock, so nobody else registered them.
+void RemoveClassesAddedSince(const std::vector<Qv_Class *> &before) {
+  for (Qv_Class *c : RegisteredClasses()) {
+    if (std::find(before.begin(), before.end(), c) == before.end()) Qv_RemoveClass(c);
+  }
 }
 
 Qv_Class *EnterLibrary(void *module, CONST_STRPTR className) {
   auto entry = reinterpret_cast<Qv_InitExternalClassFunc>(::dlsym(module, "Qv_InitExternalClass"));
+  const std::vector<Qv_Class *> before = RegisteredClasses();
   if (entry && entry(Qv_GetGlobalData())) {
     if (Qv_Class *cl = Qv_FindClassFromName(className)) {
       cl->Module = module;
       return cl;
     }
   }
-  RemoveClassesOf(module);
+  RemoveClassesAddedSince(before);
   ::dlclose(module);
   return nullptr;
+}
+
+// True when the file is already mapped into the process: one of the
+// program's own libraries, never a class library still to be entered.
+bool AlreadyLoaded(const std::string &path) {
+  void *module = ::dlopen(path.c_str(), RTLD_NOLOAD | RTLD_LAZY);
+  if (!module) return false;
+  ::dlclose(module);
+  return true;
 }
 
 }  // namespace
@@ -153,6 +170,7 @@ Qv_Class *LoadClassLibrary(CONST_STRPTR className) {
   for (const std::string &folder : CandidateFolders(Qv_GetGlobalData())) {
     std::string path = folder + className + ".so";
     if (!IsRegularFile(path)) continue;
+    if (AlreadyLoaded(path)) return nullptr;
     void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) continue;
     // The first library found decides: a failing entry does not fall back to

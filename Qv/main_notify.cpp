@@ -55,6 +55,8 @@ struct Qv_NotifyRecord {
   MinList entries;
   MinList backLinks;
   void *attached;           // Qv_AttachMemory block
+  void *kept;               // KeepAlive block, given to releaseKept
+  void (*releaseKept)(void *);
 };
 
 namespace {
@@ -348,6 +350,22 @@ IPTR AttachMemory(Qv_Object *root, void *block) {
   return record ? 1 : 0;
 }
 
+IPTR KeepAlive(Qv_Object *root, void *block, void (*release)(void *)) {
+  const bool locked = Qv_ObtainSemaphore(gNotifyLock, Qv_SemaphoreForever) != 0;
+  Qv_NotifyRecord *record = RecordOf(root, true);
+  void *previous = nullptr;
+  void (*releasePrevious)(void *) = nullptr;
+  if (record) {
+    previous = record->kept;
+    releasePrevious = record->releaseKept;
+    record->kept = block;
+    record->releaseKept = release;
+  }
+  if (locked) Unlock();
+  if (releasePrevious) releasePrevious(previous);
+  return record ? 1 : 0;
+}
+
 void DisposeNotifyRecord(Qv_Object *root) {
   if (!HasRecord(root)) return;
   // The clean-up goes on even when the lock could not be had (it fails only
@@ -371,6 +389,7 @@ void DisposeNotifyRecord(Qv_Object *root) {
   __atomic_store_n(&root->Box->Notify, nullptr, __ATOMIC_RELEASE);
   if (locked) Unlock();
   std::free(record->attached);
+  if (record->releaseKept) record->releaseKept(record->kept);
   std::free(record);
 }
 

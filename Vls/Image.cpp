@@ -26,8 +26,8 @@
 #include <cstring>
 
 #include "Vls/Image.h"
+#include "Vls/classes.h"
 #include "Vls/lib/record/imageinternal.h"
-#include "shell/hooks.h"
 
 namespace {
 
@@ -285,22 +285,12 @@ IPTR Qv_DoImageClassMethod(Qv_Object *object, ULONG id, IPTR *args) {
 
 }  // namespace
 
-bool Qv__IsImageObject(const Qv_Object *object) {
-  return object && object->Class == &ImageClass;
-}
-
 IPTR Qv_DoImageMethodA(Qv_Image *image, ULONG id, IPTR *args) {
   if (!image) return 0;
   return Qv_DoMethodA(Qv_GetImageHandle(image), id, args);
 }
 
-void Qv_DisposeImageObject(Qv_Image *image) {
-  if (image) Qv_DisposeObject(Qv_GetImageHandle(image));
-}
-
-void Qv__RedoLayer(Qv_Image *layer) {
-  if (layer && Qv_RedoLayerChanges) Qv_RedoLayerChanges(layer);
-}
+void Qv__RedoLayer(Qv_Image *layer) { Qv_RedoLayerChanges(layer); }
 
 ULONG Qv_InitImageClass(Qv_GlobalData *gd) {
   (void)gd;
@@ -322,6 +312,7 @@ ULONG Qv_InitImageClass(Qv_GlobalData *gd) {
   ImageClass.Do = Qv_DoImageClassMethod;
   ImageClass.Methods = nullptr;
   ImageClass.InstanceSize = sizeof(Qv_Image);
+  Qv__SetImageClass(&ImageClass);  // the record code recognises images by it
   return Qv_RegisterClass(&ImageClass, "Root");
 }
 

@@ -25,10 +25,6 @@ void Qv_CleanupImageClass();
 // The dispatcher: ids the class does not handle go to the Root part.
 IPTR Qv_DoImageMethodA(Qv_Image *image, ULONG id, IPTR *args);
 
-// Disposes an image object through its record; null is ignored.
-void Qv_DisposeImageObject(Qv_Image *image);
-
-// Asks the image's owner (or the image itself) to recomposite its current
-// paint layer: the compositing pipeline's Qv_RedoLayerChanges when it is
-// linked in.
+// Asks the image's owner to recomposite its current paint layer
+// (Qv_RedoLayerChanges).
 void Qv__RedoLayer(Qv_Image *layer);

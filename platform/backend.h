@@ -94,6 +94,7 @@ enum class EventKind : uint8_t {
   FocusLost,
   Drop,           // text: a text/uri-list; x, y: the drop point on the surface
   Call,           // runs `call` on the GUI thread (headless test injection)
+  ConnectionLost, // the window system went away; the connection only waits for wake() from now on
 };
 
 struct Event {
@@ -133,8 +134,9 @@ class Connection {
   virtual void put(SurfaceId surface, const PixelBuffer &buffer, const PixelRect &area) = 0;
   virtual void flush() = 0;
 
-  // Takes the next event, waiting at most timeoutMs (0: do not wait).
-  // Returns false on time-out or when woken with nothing to report.
+  // Takes the next event, waiting at most timeoutMs (0: do not wait; less
+  // than 0: wait until an event comes or wake() is called). Returns false on
+  // time-out or when woken with nothing to report. An idle wait uses no CPU.
   virtual bool nextEvent(Event &event, int timeoutMs) = 0;
   // Ends a wait in nextEvent from any thread.
   virtual void wake() = 0;
@@ -146,6 +148,20 @@ struct DesktopInfo {
   bool pressureDevice = false;              // a pen with a pressure axis is present
 };
 
+// The desktop's text clipboard. Callable from any thread. Texts are cut
+// at kMaxClipboardBytes; what comes from the clipboard is outside input.
+inline constexpr size_t kMaxClipboardBytes = 1 << 20;
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // Puts a copy of the text on the clipboard (the program owns it
+  // afterwards); false when it cannot.
+  virtual bool setText(const std::string &text) = 0;
+  // The clipboard's text; false when it holds none or its owner did not
+  // answer in time.
+  virtual bool getText(std::string *text) = 0;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -153,6 +169,9 @@ class Backend {
   // Opens a connection for the calling GUI thread; nullptr on failure.
   virtual std::unique_ptr<Connection> connect() = 0;
   virtual DesktopInfo desktop() = 0;
+  // The desktop's clipboard, made on first use and kept until the backend
+  // closes; nullptr when it cannot be reached.
+  virtual Clipboard *clipboard() = 0;
 };
 
 // Chooses and starts the backend: "x11" or "headless"; nullptr or "" takes
@@ -166,5 +185,13 @@ void Close();
 
 std::unique_ptr<Backend> MakeX11Backend(std::string *error);
 std::unique_ptr<Backend> MakeHeadlessBackend(std::string *error);
+
+// The X11 CLIPBOARD selection (UTF8_STRING, STRING as a fallback), served
+// by a thread of its own with its own connection; nullptr when the display
+// cannot be opened.
+std::unique_ptr<Clipboard> MakeX11Clipboard(const std::string &displayName);
+// A clipboard inside the process: the headless backend's, and the one the
+// toolkit falls back to.
+std::unique_ptr<Clipboard> MakeLocalClipboard();
 
 }  // namespace qv::platform

@@ -151,9 +151,11 @@ class HeadlessConnection final : public platform::Connection {
 
   bool nextEvent(Event &event, int timeoutMs) override {
     std::unique_lock lock(queueLock_);
-    if (queue_.empty() && !woken_ && timeoutMs > 0) {
-      queueChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [this] { return !queue_.empty() || woken_; });
+    auto ready = [this] { return !queue_.empty() || woken_; };
+    if (timeoutMs < 0) {
+      queueChanged_.wait(lock, ready);
+    } else if (timeoutMs > 0) {
+      queueChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
     }
     woken_ = false;
     if (queue_.empty()) return false;
@@ -194,6 +196,10 @@ class HeadlessBackend final : public platform::Backend {
     info.pressureDevice = gDesktop.pressureDevice;
     return info;
   }
+  platform::Clipboard *clipboard() override { return clipboard_.get(); }
+
+ private:
+  std::unique_ptr<platform::Clipboard> clipboard_ = platform::MakeLocalClipboard();
 };
 
 }  // namespace

@@ -40,6 +40,11 @@ int OnXError(Display *, XErrorEvent *error) {
   return 0;
 }
 
+// A lost server (killed, or its socket closed) is reported by the
+// connection that notices it as a ConnectionLost event; Xlib neither prints
+// nor ends the process. Its calls on the dead display return at once.
+int OnXIOError(Display *) { return 0; }
+
 struct ErrorTrap {
   explicit ErrorTrap(Display *display) : display_(display) {
     XSync(display_, False);
@@ -137,6 +142,7 @@ class X11Connection final : public Connection {
     visual_ = DefaultVisual(display_, screen_);
     depth_ = DefaultDepth(display_, screen_);
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    XSetIOErrorExitHandler(display_, OnConnectionLost, this);
     const char *names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
                            "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
                            "_MOTIF_WM_HINTS", "XdndAware", "XdndEnter", "XdndPosition", "XdndStatus",
@@ -261,25 +267,32 @@ class X11Connection final : public Connection {
     }
   }
 
+  // What has come is handled first (XPending flushes our requests and
+  // reads the socket); then one poll sleeps until the server sends, wake()
+  // is called or the time-out passes. With a negative time-out an idle
+  // connection costs nothing.
   bool nextEvent(Event &event, int timeoutMs) override {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
-      while (XPending(display_)) {
+      while (!lost_ && XPending(display_) > 0) {
         XEvent xevent;
         XNextEvent(display_, &xevent);
         if (translate(xevent, event)) return true;
       }
-      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                         .count());
-      if (left <= 0) return false;
+      if (lost_) return reportLoss(event, timeoutMs, deadline);
+      int left = timeoutMs < 0 ? -1 : millisecondsUntil(deadline);
+      if (left == 0) return false;
       pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
       int ready = poll(fds, 2, left);
       if (ready < 0 && errno != EINTR) return false;
+      // A hang-up is the server going away; XPending above lets Xlib see it.
+      if (fds[0].revents & (POLLHUP | POLLERR)) {
+        XPending(display_);
+        lost_ = true;
+      }
       if (fds[1].revents & POLLIN) {
-        uint64_t count;
-        while (read(wakeFd_, &count, sizeof count) > 0) {
-        }
-        if (!XPending(display_)) return false;
+        drainWake();
+        if (!lost_ && XPending(display_) == 0) return false;
       }
     }
   }
@@ -291,6 +304,32 @@ class X11Connection final : public Connection {
   }
 
  private:
+  static void OnConnectionLost(Display *, void *self) { static_cast<X11Connection *>(self)->lost_ = true; }
+
+  static int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return int(std::max<long long>(left.count(), 0));
+  }
+
+  void drainWake() {
+    uint64_t count;
+    while (read(wakeFd_, &count, sizeof count) > 0) {
+    }
+  }
+
+  // Once: the ConnectionLost event. After it, waits for wake() alone.
+  bool reportLoss(Event &event, int timeoutMs, std::chrono::steady_clock::time_point deadline) {
+    if (!lossReported_) {
+      lossReported_ = true;
+      event = Event();
+      event.kind = EventKind::ConnectionLost;
+      return true;
+    }
+    pollfd wakeUp{wakeFd_, POLLIN, 0};
+    if (poll(&wakeUp, 1, timeoutMs < 0 ? -1 : millisecondsUntil(deadline)) > 0) drainWake();
+    return false;
+  }
+
   enum {
     aProtocols, aDeleteWindow, aNetWmName, aUtf8, aNetWmState, aMaxVert, aMaxHorz, aMotifHints,
     aXdndAware, aXdndEnter, aXdndPosition, aXdndStatus, aXdndLeave, aXdndDrop, aXdndFinished,
@@ -658,6 +697,8 @@ class X11Connection final : public Connection {
   Visual *visual_ = nullptr;
   int depth_ = 24;
   int wakeFd_ = -1;
+  bool lost_ = false;           // set by Xlib's exit handler, on this connection's thread
+  bool lossReported_ = false;
   Atom atoms_[kAtomCount] = {};
   bool useShm_ = false;
   bool shmPending_ = false;
@@ -683,10 +724,16 @@ class X11Backend final : public Backend {
     return std::make_unique<X11Connection>(display, displayName_);
   }
   DesktopInfo desktop() override { return desktop_; }
+  Clipboard *clipboard() override {
+    std::call_once(clipboardOpened_, [this] { clipboard_ = MakeX11Clipboard(displayName_); });
+    return clipboard_.get();
+  }
 
  private:
   std::string displayName_;
   DesktopInfo desktop_;
+  std::once_flag clipboardOpened_;
+  std::unique_ptr<Clipboard> clipboard_;
 };
 
 // The desktop's work area (_NET_WORKAREA), else the whole screen.
@@ -722,6 +769,7 @@ std::unique_ptr<Backend> MakeX11Backend(std::string *error) {
   std::call_once(threadsReady, [] {
     XInitThreads();
     XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnXIOError);
   });
   const char *name = std::getenv("DISPLAY");
   std::string displayName = name ? name : "";

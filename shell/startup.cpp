@@ -16,6 +16,8 @@
 #include "host/exec/libraries.h"
 #include "host/windows/windows.h"
 #include "shell/WorkArea.h"
+#include "shell/classes.h"
+#include "shell/hooks.h"
 
 namespace {
 
@@ -67,12 +69,35 @@ int Run(const sigset_t *stopSignals) {
     Qv_DisposeObject(app);
     return 1;
   }
-  // Closing the main window ends the program.
+  // Closing the main window ends the program; the desktop's close request
+  // on the screen goes to it too.
   Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, app, 1, Qv_CloseObject);
+  Qv_SetMainWindow(window);
   StopOnSignal(stopSignals, app);
   Qv_DoMethod(app, Qv_OpenObject);  // opens the windows and runs until the stop signal
+  Qv_SetMainWindow(0);
   Qv_DisposeObject(app);
-  return 0;
+  // A lost display ended the run: the windows are closed in order, and the
+  // exit status says that the program did not end by choice.
+  return Qv_DisplayWasLost() ? 1 : 0;
+}
+
+// A start with file names while the program already runs hands them to the
+// running one and ends. True when it did; false when no instance took the
+// first name (this start then goes on as the running program).
+bool HandedToRunningInstance(int argc, char **argv) {
+  bool handedOver = false;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') continue;
+    if (Qv_HandOverPath(argv[i])) {
+      handedOver = true;
+    } else if (!handedOver) {
+      return false;
+    } else {
+      std::fprintf(stderr, "vellichrome: the running program did not take %s\n", argv[i]);
+    }
+  }
+  return handedOver;
 }
 
 }  // namespace
@@ -84,26 +109,39 @@ int Qv_VellichromeMain(int argc, char **argv) {
       return 0;
     }
   }
+  if (HandedToRunningInstance(argc, argv)) return 0;
   sigset_t stopSignals;
   BlockStopSignals(&stopSignals);
+  if (!Qv_StartProgram()) return 1;
+  const int status = Run(&stopSignals);
+  Qv_StopProgram();
+  return status;
+}
+
+bool Qv_StartProgram() {
   if (!Qv_InitHostKernel()) {
     std::fprintf(stderr, "vellichrome: the host kernel could not start\n");
-    return 1;
+    return false;
   }
   if (!Qv_Init()) {
     std::fprintf(stderr, "vellichrome: the object system could not start\n");
     Qv_CleanupHostKernel();
-    return 1;
+    return false;
   }
+  Qv_InitApplicationClasses(Qv_GetGlobalData());
+  Qv_InstallShellHooks();
   if (!Qv_InitWorkAreaClass()) {
     std::fprintf(stderr, "vellichrome: the work area class could not be registered\n");
-    Qv_CleanUp();
-    Qv_CleanupHostKernel();
-    return 1;
+    Qv_StopProgram();
+    return false;
   }
-  const int status = Run(&stopSignals);
+  return true;
+}
+
+void Qv_StopProgram() {
   Qv_CleanupWorkAreaClass();
+  Qv_RemoveShellHooks();
+  Qv_CleanupApplicationClasses();
   Qv_CleanUp();
   Qv_CleanupHostKernel();
-  return status;
 }

@@ -3,3 +3,11 @@
 
 // Runs the program with its command line; returns the process exit code.
 int Qv_VellichromeMain(int argc, char **argv);
+
+// Starts the parts of the program in order: the host kernel, the object
+// system with its built-in classes, the application's classes, the shell's
+// hooks and the work area class. false (with the reason on stderr, and
+// whatever had started stopped again) when a part cannot start.
+bool Qv_StartProgram();
+// Stops what Qv_StartProgram started, in the reverse order.
+void Qv_StopProgram();

@@ -20,6 +20,10 @@
 #include "host/exec/types.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <vector>
 
 // Size of every path and name buffer of this interface, zero included.
 constexpr ULONG QvMAX_PATH = 260;
@@ -98,6 +102,19 @@ ULONG Qv_DeleteDir(const char *path);
 
 // ---------------------------------------------------------------------------
 // Files (host/dos/files.cpp)
+
+// Opens a file that the program reads by name (catalog, preferences, gamma
+// and palette files, stored-object text, images). The open never waits: a
+// FIFO or a device at that path fails at once, as does a folder; only a
+// regular file is accepted. Returns a descriptor for reading (close-on-exec)
+// and fills *info when given, or -1 with errno set (EINVAL for a file that
+// is not a regular file).
+int Qv_OpenRegularFile(const char *path, struct stat *info);
+
+// Reads a whole regular file opened as above into *out. Refused (0) when the
+// file cannot be opened, is larger than maxBytes (errno EFBIG) or changed
+// size while it was read. 1 on success.
+ULONG Qv_ReadRegularFile(const char *path, size_t maxBytes, std::vector<unsigned char> *out);
 
 // Deletes the file (or link); when that fails, removes an empty folder of
 // that name. 1 on success.

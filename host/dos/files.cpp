@@ -79,6 +79,59 @@ ULONG MoveFolderByCopy(const char *from, const char *to) {
 
 }  // namespace
 
+int Qv_OpenRegularFile(const char *path, struct stat *info) {
+  if (!path || path[0] == '\0') {
+    errno = ENOENT;
+    return -1;
+  }
+  // O_NONBLOCK: opening a FIFO must not wait for a writer, nor a device for
+  // its carrier. It is cleared again once the file is known to be regular.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat own;
+  struct stat *st = info ? info : &own;
+  if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    int error = S_ISREG(st->st_mode) ? errno : EINVAL;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+ULONG Qv_ReadRegularFile(const char *path, size_t maxBytes, std::vector<unsigned char> *out) {
+  if (!out) return 0;
+  out->clear();
+  struct stat info;
+  int fd = Qv_OpenRegularFile(path, &info);
+  if (fd < 0) return 0;
+  if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > maxBytes) {
+    close(fd);
+    errno = EFBIG;
+    return 0;
+  }
+  out->resize(static_cast<size_t>(info.st_size));
+  size_t done = 0;
+  while (done < out->size()) {
+    ssize_t got = read(fd, out->data() + done, out->size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  // One byte more would mean the file grew while it was read.
+  unsigned char extra;
+  bool grew = done == out->size() && read(fd, &extra, 1) > 0;
+  close(fd);
+  if (done != out->size() || grew) {
+    out->clear();
+    errno = EIO;
+    return 0;
+  }
+  return 1;
+}
+
 ULONG Qv_DeleteFile(const char *path) {
   if (!path || path[0] == '\0') return 0;
   if (unlink(path) == 0) return 1;
@@ -98,14 +151,9 @@ ULONG Qv_RenameFile(const char *from, const char *to) {
 
 ULONG Qv_CopyFile(const char *from, const char *to) {
   if (!from || !to || from[0] == '\0' || to[0] == '\0') return 0;
-  // O_NONBLOCK: opening a named pipe must not wait for a writer.
-  int source = open(from, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (source < 0) return 0;
   struct stat info;
-  if (fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(source);
-    return 0;
-  }
+  int source = Qv_OpenRegularFile(from, &info);
+  if (source < 0) return 0;
   std::string target = FinalTarget(to);
   // The new file is hidden beside the target until it is complete.
   size_t fileStart = target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1;

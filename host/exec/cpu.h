@@ -10,6 +10,7 @@ enum : ULONG {
   QvCPU_SSE = 2,
   QvCPU_SSE2 = 4,
   QvCPU_3DNow = 8,
+  QvCPU_AVX2 = 16,  // AVX2 reported and its register state enabled by the system
 };
 
 // The feature mask of the processor this runs on; 0 when it has no CPUID

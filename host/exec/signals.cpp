@@ -12,24 +12,22 @@
 #include "host/exec/signals.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 
 namespace {
-
-// A waiter looks at its state at least this often, whatever the event says.
-constexpr std::chrono::milliseconds kWakeInterval{1000};
 
 constexpr LONG kFirstPortSignal = 16;
 constexpr LONG kLastSignal = 31;
 
 std::atomic_ref<ULONG> AllocatedBits(Task *task) { return std::atomic_ref<ULONG>(task->tc_SigAlloc); }
 
-// Blocks until the event is set (or the interval passes) and resets it.
+// Blocks until the event is set and resets it. The flag stays set until it
+// is taken, so a Signal between the look at the state and this wait is not
+// lost, and a waiting task sleeps without waking on a timer.
 void TakeWakeEvent(QvProcess *process) {
   QvWakeEvent &event = process->qp_Event;
   std::unique_lock<std::mutex> hold(event.mutex);
-  event.cond.wait_for(hold, kWakeInterval, [&event] { return event.set; });
+  event.cond.wait(hold, [&event] { return event.set; });
   event.set = false;
 }
 

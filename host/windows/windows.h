@@ -185,6 +185,18 @@ void EndRefresh(struct Window *window, ULONG complete);
 
 // The host state kept for the toolkit.
 struct Window *Qv_GetHoveredWindow();
+
+// Whether the window wants the 100 ms timer tick (QvIDCMP_IntuiTicks) while
+// it is the hovered window. Off when a window opens: a window that waits for
+// input wakes for nothing else. Any thread.
+void Qv_SetWindowTicks(struct Window *window, BOOL wanted);
+
+// Display loss: when the window system goes away, every GUI thread stops
+// using it, one line is written to the standard error, and the hook (set by
+// the application layer) is called once, on the GUI thread that noticed.
+void Qv_SetDisplayLostHook(void (*hook)());
+// TRUE once the display was lost.
+BOOL Qv_DisplayWasLost();
 // The frame sizes of the last framed window that was opened.
 void Qv_GetWindowBorderSizes(LONG *left, LONG *right, LONG *top, LONG *bottom);
 // The qualifier word (QvQUAL_ bits) as the window procedures last set it.
@@ -217,14 +229,18 @@ struct QvWindowHooks {
   void (*OpenFolder)(char *path);
 };
 void Qv_SetWindowHooks(const QvWindowHooks *hooks);
+// A copy of the hooks as they stand.
+QvWindowHooks Qv_GetWindowHooks();
 
 // Single-instance hand-over: a per-user Unix socket in $XDG_RUNTIME_DIR
 // (mode 0600) through which a second start of the program asks the first
 // one to open a file. Peers of another user and malformed requests are
 // refused; each accepted path reaches the OpenPath hook as its own copy.
 //
-// The socket's path; empty when $XDG_RUNTIME_DIR is not a private folder
-// of ours (then there is no hand-over).
+// The socket's path: in $XDG_RUNTIME_DIR when it is a private folder of
+// ours; without it, in a private per-user folder in $TMPDIR (or /tmp),
+// made when missing. Empty when neither is private (then there is no
+// hand-over).
 std::string Qv_HandOverSocketPath();
 // Asks a running instance to open `path` (made absolute here). TRUE when it
 // accepted; FALSE when none runs or it refused.

@@ -86,6 +86,8 @@ void Qv_SetWindowHooks(const QvWindowHooks *hooks) {
   Permit();
 }
 
+QvWindowHooks Qv_GetWindowHooks() { return qv::win::Hooks(); }
+
 Window *Qv_GetHoveredWindow() {
   Forbid();
   Window *hovered = gHovered;

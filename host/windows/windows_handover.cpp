@@ -11,6 +11,12 @@
 // Nothing may follow. The answer is one byte: 'Y' accepted, 'N' refused.
 // Each accepted path reaches the OpenPath hook as a copy of its own, and the
 // frame is brought to the front.
+//
+// One server thread serves every connection at once, without blocking on
+// any: a request must arrive whole within kRequestTimeoutMs of its
+// connection, and when too many connections wait, the oldest is dropped. So
+// a slow or silent client never holds the socket, and a valid request is
+// answered as soon as its bytes are in.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -20,6 +26,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +41,14 @@ namespace {
 
 constexpr char kMagic[4] = {'Q', 'V', 'H', 'O'};
 constexpr uint32_t kOpenPathTag = 0x13003C;
-constexpr int kIoTimeoutMs = 2000;
+constexpr size_t kMaxPending = 16;
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsUntil(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
+}
 
 uint32_t ReadLE32(const uint8_t *bytes) {
   return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
@@ -43,29 +58,57 @@ void WriteLE32(uint8_t *bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = uint8_t(value >> (8 * i));
 }
 
-// Reads exactly `size` bytes within the time-out; false on time-out, end or error.
-bool ReadFully(int fd, uint8_t *buffer, size_t size) {
+// Waits until fd is ready for `events` or the deadline passes.
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd ready{fd, events, 0};
+    int result = poll(&ready, 1, MillisecondsUntil(deadline));
+    if (result < 0 && errno == EINTR) continue;
+    return result > 0;
+  }
+}
+
+// Reads exactly `size` bytes before the deadline; false on time-out, end or error.
+bool ReadFully(int fd, uint8_t *buffer, size_t size, Clock::time_point deadline) {
   size_t done = 0;
   while (done < size) {
-    pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, kIoTimeoutMs) <= 0) return false;
-    ssize_t got = recv(fd, buffer + done, size - done, 0);
-    if (got < 0 && errno == EINTR) continue;
+    if (!WaitFor(fd, POLLIN, deadline)) return false;
+    ssize_t got = recv(fd, buffer + done, size - done, MSG_DONTWAIT);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) return false;
     done += size_t(got);
   }
   return true;
 }
 
-bool WriteFully(int fd, const uint8_t *buffer, size_t size) {
+bool WriteFully(int fd, const uint8_t *buffer, size_t size, Clock::time_point deadline) {
   size_t done = 0;
   while (done < size) {
-    ssize_t sent = send(fd, buffer + done, size - done, MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
+    if (!WaitFor(fd, POLLOUT, deadline)) return false;
+    ssize_t sent = send(fd, buffer + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (sent <= 0) return false;
     done += size_t(sent);
   }
   return true;
+}
+
+// Takes what has arrived on a non-blocking socket; the reader's state after.
+qv::handover::RequestReader::State TakeAvailable(int fd, qv::handover::RequestReader &reader) {
+  using Reader = qv::handover::RequestReader;
+  uint8_t buffer[4096];
+  for (;;) {
+    ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return reader.Current();
+    if (got <= 0) return Reader::kRefused;  // ended or failed before the record was whole
+    if (reader.Take(buffer, size_t(got)) != Reader::kNeedMore) break;
+  }
+  if (reader.Current() != Reader::kComplete) return reader.Current();
+  // The record ends here: a peer that sends more is not speaking this protocol.
+  uint8_t extra;
+  if (recv(fd, &extra, 1, MSG_DONTWAIT) > 0) return Reader::kRefused;
+  return Reader::kComplete;
 }
 
 bool FillAddress(const std::string &path, sockaddr_un &address) {
@@ -99,7 +142,7 @@ class Server {
     close(probe);
     if (running) return false;
     unlink(socketPath.c_str());
-    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener_ < 0) return false;
     if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
         chmod(socketPath.c_str(), 0600) != 0 || listen(listener_, 8) != 0) {
@@ -126,33 +169,88 @@ class Server {
   }
 
  private:
-  void Serve() {
+  struct Pending {
+    int fd;
+    Clock::time_point deadline;
+    qv::handover::RequestReader reader;
+  };
+
+  // Answers and closes a connection; an accepted path is handed over first,
+  // so 'Y' means the application has it.
+  static void Finish(const Pending &client, bool accepted) {
+    if (accepted) {
+      qv::handover::Deliver(client.reader.Path());
+      RaiseFrame();
+    }
+    uint8_t answer = accepted ? 'Y' : 'N';
+    ssize_t sent = send(client.fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)sent;
+    close(client.fd);
+  }
+
+  void AcceptAll() {
     for (;;) {
-      pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_, POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0) {
+      int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
         if (errno == EINTR) continue;
         return;
       }
-      if (fds[1].revents) return;
-      int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
-      std::string path;
-      bool accepted = qv::handover::PeerIsOurUser(client) && qv::handover::ReadRequest(client, &path);
-      // Handed over before the answer: 'Y' means the application has it.
-      if (accepted) {
-        qv::handover::Deliver(path);
-        RaiseFrame();
+      Pending client{fd, Clock::now() + std::chrono::milliseconds(qv::handover::kRequestTimeoutMs), {}};
+      if (!qv::handover::PeerIsOurUser(fd)) {
+        Finish(client, false);
+        continue;
       }
-      uint8_t answer = accepted ? 'Y' : 'N';
-      WriteFully(client, &answer, 1);
-      close(client);
+      if (pending_.size() >= kMaxPending) {
+        Finish(pending_.front(), false);
+        pending_.erase(pending_.begin());
+      }
+      pending_.push_back(std::move(client));
     }
+  }
+
+  // Serves what has arrived and drops what is overdue.
+  void ServePending(const pollfd *ready) {
+    using Reader = qv::handover::RequestReader;
+    const Clock::time_point now = Clock::now();
+    std::vector<Pending> waiting;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      Pending &client = pending_[i];
+      Reader::State state = ready[i].revents ? TakeAvailable(client.fd, client.reader) : Reader::kNeedMore;
+      if (state == Reader::kNeedMore && now < client.deadline) {
+        waiting.push_back(std::move(client));
+      } else {
+        Finish(client, state == Reader::kComplete);
+      }
+    }
+    pending_ = std::move(waiting);
+  }
+
+  void Serve() {
+    std::vector<pollfd> fds;
+    for (;;) {
+      fds.clear();
+      for (const Pending &client : pending_) fds.push_back({client.fd, POLLIN, 0});
+      fds.push_back({listener_, POLLIN, 0});
+      fds.push_back({stop_, POLLIN, 0});
+      int timeout = -1;
+      for (const Pending &client : pending_) {
+        int left = MillisecondsUntil(client.deadline);
+        timeout = timeout < 0 ? left : std::min(timeout, left);
+      }
+      if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+      if (fds.back().revents) break;
+      ServePending(fds.data());
+      if (fds[fds.size() - 2].revents) AcceptAll();
+    }
+    for (const Pending &client : pending_) close(client.fd);
+    pending_.clear();
   }
 
   int listener_ = -1;
   int stop_ = -1;
   std::string path_;
   std::thread thread_;
+  std::vector<Pending> pending_;   // server thread only
 };
 
 std::mutex gServerLock;
@@ -181,17 +279,39 @@ bool ParseHeader(const uint8_t header[kHeaderBytes], uint32_t *length) {
   return *length >= 1 && *length <= kMaxPathBytes;
 }
 
+RequestReader::State RequestReader::Take(const uint8_t *bytes, size_t size) {
+  while (size > 0 && state_ == kNeedMore) {
+    if (headerHave_ < kHeaderBytes) {
+      size_t part = std::min(size, kHeaderBytes - headerHave_);
+      std::memcpy(header_ + headerHave_, bytes, part);
+      headerHave_ += part;
+      bytes += part;
+      size -= part;
+      if (headerHave_ == kHeaderBytes && !ParseHeader(header_, &length_)) state_ = kRefused;
+      continue;
+    }
+    size_t part = std::min(size, size_t(length_) - path_.size());
+    path_.append(reinterpret_cast<const char *>(bytes), part);
+    bytes += part;
+    size -= part;
+    if (path_.size() == length_) state_ = ValidPath(path_) ? kComplete : kRefused;
+  }
+  // The record ends with its path: a peer that sends more is not speaking
+  // this protocol.
+  if (size > 0) state_ = kRefused;
+  return state_;
+}
+
 bool ReadRequest(int fd, std::string *path) {
-  uint8_t header[kHeaderBytes];
-  uint32_t length;
-  if (!ReadFully(fd, header, sizeof header) || !ParseHeader(header, &length)) return false;
-  std::string text(length, '\0');
-  if (!ReadFully(fd, reinterpret_cast<uint8_t *>(text.data()), length)) return false;
-  // The record ends here: a peer that sends more is not speaking this protocol.
-  uint8_t extra;
-  if (recv(fd, &extra, 1, MSG_DONTWAIT) > 0) return false;
-  if (!ValidPath(text)) return false;
-  *path = std::move(text);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
+  RequestReader reader;
+  RequestReader::State state = RequestReader::kNeedMore;
+  while (state == RequestReader::kNeedMore) {
+    if (!WaitFor(fd, POLLIN, deadline)) return false;
+    state = TakeAvailable(fd, reader);
+  }
+  if (state != RequestReader::kComplete) return false;
+  *path = reader.Path();
   return true;
 }
 
@@ -212,17 +332,39 @@ void Deliver(const std::string &path) {
 
 }  // namespace qv::handover
 
-std::string Qv_HandOverSocketPath() {
-  // Only a private runtime folder of ours: anything else could let another
-  // user place or read the socket.
-  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || runtime[0] != '/') return {};
+namespace {
+
+// A folder of ours that no one else may enter or write: owned by us, mode
+// 0700 or stricter, not a link.
+bool IsPrivateFolder(const std::string &folder) {
   struct stat info;
-  if (stat(runtime, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
-      (info.st_mode & (S_IWGRP | S_IWOTH))) {
-    return {};
+  return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::string Qv_HandOverSocketPath() {
+  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime) {
+    // The session's runtime folder, when it is private; anything else could
+    // let another user place or read the socket.
+    struct stat info;
+    if (runtime[0] != '/' || stat(runtime, &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH))) {
+      return {};
+    }
+    return std::string(runtime) + "/vellichrome.socket";
   }
-  return std::string(runtime) + "/vellichrome.socket";
+  // Without a session runtime folder: a private folder of ours in the
+  // temporary folder, made when missing. One that someone else made, or that
+  // is open to others, is not used.
+  const char *temporary = std::getenv("TMPDIR");
+  std::string folder = temporary && temporary[0] == '/' ? temporary : "/tmp";
+  folder += "/vellichrome-" + std::to_string(geteuid());
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (!IsPrivateFolder(folder)) return {};
+  return folder + "/vellichrome.socket";
 }
 
 BOOL Qv_HandOverPathTo(const char *socketPath, const char *path) {
@@ -238,13 +380,16 @@ BOOL Qv_HandOverPathTo(const char *socketPath, const char *path) {
   if (!qv::handover::ValidPath(absolute)) return FALSE;
   sockaddr_un address;
   if (!FillAddress(socketPath, address)) return FALSE;
+  // One deadline for the whole exchange.
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(qv::handover::kAnswerWaitMs);
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return FALSE;
   bool accepted = false;
   if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
     std::vector<uint8_t> record = qv::handover::EncodeRequest(absolute);
     uint8_t answer = 0;
-    accepted = WriteFully(fd, record.data(), record.size()) && ReadFully(fd, &answer, 1) && answer == 'Y';
+    accepted = WriteFully(fd, record.data(), record.size(), deadline) && ReadFully(fd, &answer, 1, deadline) &&
+               answer == 'Y';
   }
   close(fd);
   return accepted ? TRUE : FALSE;

@@ -101,6 +101,12 @@ BOOL Qv_InjectScreenMotion(Screen *screen, WORD x, WORD y) {
 
 BOOL Qv_SyncScreen(Screen *screen) { return SyncTwice(qv::win::FrameSurface(screen)); }
 
+ULONG Qv_WindowWakeUps(Window *window) {
+  return window && window->Host ? ULONG(window->Host->WakeUps()) : 0;
+}
+
+ULONG Qv_ScreenWakeUps(Screen *screen) { return screen && screen->Host ? ULONG(screen->Host->WakeUps()) : 0; }
+
 ULONG Qv_ShownPixel(Window *window, WORD x, WORD y) { return qv::headless::ShownPixel(SurfaceOf(window), x, y); }
 
 qv::platform::SurfaceId Qv_WindowSurface(Window *window) { return SurfaceOf(window); }

@@ -33,6 +33,10 @@ BOOL Qv_InjectScreenDrop(Screen *screen, const char *uriList);
 BOOL Qv_InjectScreenMotion(Screen *screen, WORD x, WORD y);
 BOOL Qv_SyncScreen(Screen *screen);
 
+// How often the GUI thread of the window, or of the screen, has woken up.
+ULONG Qv_WindowWakeUps(Window *window);
+ULONG Qv_ScreenWakeUps(Screen *screen);
+
 // The pixel last put on the window's surface (0x00RRGGBB), 0 outside.
 ULONG Qv_ShownPixel(Window *window, WORD x, WORD y);
 // The window's surface on the headless backend, for qv::headless::Describe.

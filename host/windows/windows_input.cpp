@@ -243,6 +243,14 @@ void HostWindow::Motion(const Event &event) {
   Permit();
 }
 
+bool HostWindow::WantsTicks() const {
+  if (!ticksWanted_.load(std::memory_order_relaxed)) return false;
+  Forbid();
+  const bool hovered = HoveredWindow() == window_;
+  Permit();
+  return hovered;
+}
+
 void HostWindow::Tick() {
   Forbid();
   if (HoveredWindow() == window_) PostInput(window_, QvIDCMP_IntuiTicks, 0, QualifierWord());
@@ -250,3 +258,9 @@ void HostWindow::Tick() {
 }
 
 }  // namespace qv::win
+
+void Qv_SetWindowTicks(Window *window, BOOL wanted) {
+  if (!window || !window->Host) return;
+  qv::win::HostWindow *host = window->Host;
+  if (host->ticksWanted_.exchange(wanted != FALSE) != (wanted != FALSE)) host->Nudge();
+}

@@ -57,12 +57,20 @@ class GuiThread {
   platform::Connection *Conn() const { return conn_.get(); }
   platform::SurfaceId Surface() const { return surface_; }
 
+  // How often the loop has woken up (tests measure idleness with it).
+  uint64_t WakeUps() const { return wakeUps_.load(std::memory_order_relaxed); }
+  // Wakes the loop so that it looks at WantsTicks again; from any thread.
+  void Nudge();
+
  protected:
   // Runs on the thread: opens the connection, calls SetUp, runs the loop,
   // calls TearDown.
   virtual bool SetUp() = 0;
   virtual void HandleEvent(platform::Event &event) = 0;
   virtual void Tick() {}
+  // Whether the loop should wake for the timer tick now. Without ticks the
+  // loop sleeps until an event, a request or a wake-up comes.
+  virtual bool WantsTicks() const { return false; }
   virtual void TearDown() {}
   // Reports the outcome of SetUp to Start's caller.
   virtual void Opened(bool ok) = 0;
@@ -87,6 +95,7 @@ class GuiThread {
   bool quit_ = false;                                // under requestLock_
   bool ended_ = false;                               // under requestLock_
   std::function<void()> wake_;  // wakes the loop while it runs; under requestLock_
+  std::atomic<uint64_t> wakeUps_{0};
 
   std::mutex damageLock_;
   platform::PixelRect damage_;
@@ -158,8 +167,12 @@ class HostWindow final : public GuiThread {
   bool SetUp() override;
   void HandleEvent(platform::Event &event) override;
   void Tick() override;
+  bool WantsTicks() const override;
   void TearDown() override;
   void Opened(bool ok) override;
+
+ public:
+  std::atomic<bool> ticksWanted_{false};  // Qv_SetWindowTicks
 
  private:
   void Configured(const platform::Event &event);

@@ -1,16 +1,31 @@
 // The GUI thread of a host window or of the screen: its connection, its
-// event loop with the 100 ms tick as poll time-out, the requests other
-// threads queue for it, and putting damaged areas of its frame buffer.
+// event loop (the 100 ms tick is the poll time-out only while the window
+// wants ticks; otherwise it sleeps until something happens), the requests
+// other threads queue for it, and putting damaged areas of its frame buffer.
 #include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 
 #include "host/windows/windows_private.h"
 
 namespace qv::win {
+namespace {
+
+std::atomic<bool> gDisplayLost{false};
+std::atomic<void (*)()> gDisplayLostHook{nullptr};
+
+// Once, on the first GUI thread that hears of it.
+void DisplayLost() {
+  if (gDisplayLost.exchange(true)) return;
+  std::fputs("vellichrome: the connection to the display was lost; the program ends\n", stderr);
+  if (void (*hook)() = gDisplayLostHook.load()) hook();
+}
+
+}  // namespace
 
 GuiThread::~GuiThread() {
   if (started_) StopAndJoin();
@@ -81,24 +96,33 @@ void GuiThread::Main() {
   conn_.reset();
 }
 
+// The loop sleeps in the connection until an event, a request, damage or a
+// wake-up comes; only while WantsTicks holds does the tick bound the sleep.
 void GuiThread::Loop() {
   using Clock = std::chrono::steady_clock;
-  auto nextTick = Clock::now() + std::chrono::milliseconds(kTickMs);
+  bool ticking = false;
+  Clock::time_point nextTick;
   for (;;) {
     {
       std::lock_guard lock(requestLock_);
       if (quit_) return;
     }
-    int wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count());
+    const bool wantsTicks = WantsTicks();
+    if (wantsTicks && !ticking) nextTick = Clock::now() + std::chrono::milliseconds(kTickMs);
+    ticking = wantsTicks;
+    int wait = -1;
+    if (ticking) wait = std::max(0, int(std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count()));
     platform::Event event;
-    if (conn_->nextEvent(event, std::max(wait, 0))) {
+    const bool got = conn_->nextEvent(event, wait);
+    wakeUps_.fetch_add(1, std::memory_order_relaxed);
+    if (got) {
       Dispatch(event);
       // Everything already queued before the requests and the put.
       while (conn_->nextEvent(event, 0)) Dispatch(event);
     }
     RunRequests();
     auto now = Clock::now();
-    if (now >= nextTick) {
+    if (ticking && now >= nextTick) {
       Tick();
       nextTick += std::chrono::milliseconds(kTickMs);
       if (nextTick < now) nextTick = now + std::chrono::milliseconds(kTickMs);
@@ -107,9 +131,18 @@ void GuiThread::Loop() {
   }
 }
 
+void GuiThread::Nudge() {
+  std::lock_guard lock(requestLock_);
+  if (wake_) wake_();
+}
+
 // A call injected among the events runs once everything before it is
 // handled and shown.
 void GuiThread::Dispatch(platform::Event &event) {
+  if (event.kind == platform::EventKind::ConnectionLost) {
+    DisplayLost();
+    return;
+  }
   if (event.kind != platform::EventKind::Call) {
     HandleEvent(event);
     return;
@@ -218,3 +251,7 @@ void GuiThread::Fill(int x0, int y0, int x1, int y1, uint32_t pixel) {
 }
 
 }  // namespace qv::win
+
+void Qv_SetDisplayLostHook(void (*hook)()) { qv::win::gDisplayLostHook.store(hook); }
+
+BOOL Qv_DisplayWasLost() { return qv::win::gDisplayLost.load() ? TRUE : FALSE; }

@@ -11,6 +11,7 @@
 #include "Qv/Window.h"
 #include "group_probe.h"
 #include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
 
 namespace {
 
@@ -108,6 +109,37 @@ TEST_F(AppRun, MenuCommandsAreNotifiedOnTheScreen) {
   Qv_DoMethod(screen, Qv_ScreenMenuPick, 42);
   EXPECT_EQ(picked.load(), 42u);
   Qv_DisposeObject(screen);
+}
+
+// The desktop's close request on the screen (the frame's close button) ends
+// the program as the main window's close box does.
+TEST_F(AppRun, TheScreensCloseRequestEndsTheRunLikeTheCloseBox) {
+  ULONG window = 0;
+  const ULONG app = Qv_CreateObjects(0,
+      Qv_TokenChild, "App",
+        Qv_TokenChild, "Screen",
+          Qv_TokenChild, "Window", Qv_TokenStoreHandle, &window,
+            Qv_TokenChild, "LayoutProbe", probe::kSetMin, probe::Pack(30, 20), Qv_TokenEnd,
+          Qv_TokenEnd,
+        Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  ASSERT_NE(app, 0u);
+  Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, app, 1, Qv_CloseObject);
+  Qv_SetMainWindow(window);
+  std::atomic<bool> runEnded{false}, endedByRequest{false};
+  std::thread desktop([&] {
+    for (int i = 0; i < 250 && !Qv_WindowHostWindow(window); ++i) Delay(1);
+    Qv_InjectScreenCloseRequest(LockPubScreen(nullptr));
+    for (int i = 0; i < 150 && !runEnded; ++i) Delay(1);
+    endedByRequest = runEnded.load();
+    if (!runEnded) Qv_DoMethod(app, Qv_CloseObject);  // the test ends either way
+  });
+  Qv_DoMethod(app, Qv_OpenObject);
+  runEnded = true;
+  desktop.join();
+  EXPECT_TRUE(endedByRequest);
+  Qv_SetMainWindow(0);
+  Qv_DisposeObject(app);
 }
 
 }  // namespace

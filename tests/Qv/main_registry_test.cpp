@@ -11,7 +11,7 @@
 #include "Qv/classes.h"
 #include "Qv/main.h"
 #include "main_testclasses.h"
-#include "shell/hooks.h"
+#include "shell/classes.h"
 
 namespace {
 
@@ -36,8 +36,13 @@ TEST_F(RegistryTest, BuiltInTableKeepsTheRegistrationOrder) {
   ULONG appCount = 0;
   const Qv_ClassRegistration *app = Qv_GetApplicationClassTable(&appCount);
   ASSERT_EQ(appCount, 216u);
-  EXPECT_STREQ(app[0].Name, "VellichromePrefs");
-  EXPECT_STREQ(app[appCount - 1].Name, "ClipboardQVIO");
+  // The folders' lists meet in the application's order.
+  const struct { ULONG index; const char *name; } seams[] = {
+      {0, "VellichromePrefs"}, {1, "Image"},        {2, "ImageView"},     {3, "BatchProcess"},
+      {10, "PageSetup"},       {11, "AddColourMode"}, {118, "MaxMode"},   {119, "RootMedia"},
+      {122, "ButtonTool"},     {140, "ButtonAction"}, {158, "RootPlugin"}, {183, "RootQVIO"},
+      {215, "ClipboardQVIO"}};
+  for (const auto &seam : seams) EXPECT_STREQ(app[seam.index].Name, seam.name) << seam.index;
 }
 
 TEST_F(RegistryTest, ClassesAreFoundByExactNameAndRegisteredOnce) {

@@ -284,17 +284,49 @@ TEST_F(StoredTextTest, MutatedTextsNeverCrashOrLeak) {
 
 TEST_F(StoredTextTest, UnknownClassesAndNamesAreSkipped) {
   Text text(
+      "NoSuchClassAtTop\n{\nQv_SetProbeNumber,\t\t\t7,\n}\n"
       "LinkedList\n{\n"
       "Qv_SetNothingAtAll,\t\t\tStoredProbe,\n"  // unknown: only its name is skipped
-      "NoSuchClassHere\n{\nQv_SetProbeNumber,\t\t\t1,\nStoredProbe\n{\n}\n}\n"
+      "NoSuchClassHere\n{\nQv_SetProbeNumber,\t\t\t1,\nStoredProbe\n{\nQv_SetProbeNumber,\t\t\t3,\n}\n}\n"
       "StoredProbe\n{\nQv_SetProbeNumber,\t\t\t2,\n}\n"
       "}\n");
-  ULONG list = Qv_CreateObjectsFromString(text.data());
-  ASSERT_NE(list, 0u);
+  Qv_StoredTextResult result = Qv_CreateObjectsFromStringResult(text.data());
+  ASSERT_EQ(result.Error, Qv_StoredTextOK);
+  // The first object made is the list: the unknown top-level block made none.
+  ULONG list = result.Object;
+  ASSERT_EQ(Qv_GetObjectClassID(list), 0x470000u);
   std::vector<ULONG> members = Members(list);
-  ASSERT_EQ(members.size(), 1u);  // nothing is made inside the unknown block
+  ASSERT_EQ(members.size(), 1u);
   EXPECT_EQ(Probe(members[0])->Number, 2);
-  Qv_DisposeObject(list);
+  // The block inside the unknown one is still made, unattached; the unknown
+  // block's own line went to nobody.
+  ASSERT_EQ(result.Unowned.size(), 2u);
+  EXPECT_EQ(result.Unowned[0], list);
+  ASSERT_NE(Probe(result.Unowned[1]), nullptr);
+  EXPECT_EQ(Probe(result.Unowned[1])->Number, 3);
+  EXPECT_EQ(Probe(result.Unowned[1])->SetterCalls, 1);
+  for (ULONG made : result.Unowned) Qv_DisposeObject(made);
+}
+
+// Labels point into the text read from the file: every top-level object
+// keeps it, whichever goes first.
+TEST_F(StoredTextTest, EveryObjectOfARestoredFileKeepsItsTextAlive) {
+  std::string file = (std::filesystem::temp_directory_path() /
+                      ("vellichrome-storedtext-life-" + std::to_string(getpid()) + ".QvStr")).string();
+  std::ofstream(file) << "LinkedList\n{\nQv_Text,\"first\",\n}\n"
+                         "LinkedList\n{\nQv_Text,\"second\",\n}\n";
+  Qv_StoredTextResult result = Qv_RestoreObjectFromDiskResult(file.c_str());
+  std::filesystem::remove(file);
+  ASSERT_EQ(result.Unowned.size(), 2u);
+  Qv_DisposeObject(result.Unowned[0]);
+  std::vector<ULONG> members = Members(result.Unowned[1]);
+  ASSERT_EQ(members.size(), 1u);
+  // The label stays readable as long as the Text lives, even outside its list.
+  const ULONG label = members[0];
+  Qv_DoMethod(result.Unowned[1], Qv_Remove, label);
+  Qv_DisposeObject(result.Unowned[1]);
+  EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(label, Qv_GetLabel)), "second");
+  Qv_DisposeObject(label);
 }
 
 TEST_F(StoredTextTest, StoresToDiskAndRestores) {

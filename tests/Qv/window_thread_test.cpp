@@ -274,4 +274,36 @@ TEST_F(WindowThread, DisposingAnOpenWindowStopsItsThread) {
   EXPECT_EQ(Qv_GetObjectInstance(left), nullptr);
 }
 
+// An idle window wakes for nothing: with the pointer resting over it and no
+// tooltip or widget waiting for ticks, neither its GUI thread nor the
+// screen's wakes up. Ticks flow while a widget asks for them, and stop when
+// it no longer does.
+TEST_F(WindowThread, AnIdleWindowDoesNotWakeUp) {
+  Window *host = Open();
+  ASSERT_NE(host, nullptr);
+  Screen *hostScreen = LockPubScreen(nullptr);
+  Qv_InjectMotion(host, 30, 40, 0);  // hovered from now on
+  Qv_SyncWindow(host);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  Qv_SyncWindow(host);
+  auto wakeUpsOver = [&](int milliseconds) {
+    const ULONG windowBefore = Qv_WindowWakeUps(host), screenBefore = Qv_ScreenWakeUps(hostScreen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return std::make_pair(Qv_WindowWakeUps(host) - windowBefore, Qv_ScreenWakeUps(hostScreen) - screenBefore);
+  };
+  auto [idleWindow, idleScreen] = wakeUpsOver(2500);
+  EXPECT_LE(idleWindow, 1u) << "a 100 ms tick would wake it about 25 times";
+  EXPECT_LE(idleScreen, 1u);
+
+  Qv_RequestWindowTicks(right, TRUE);
+  auto [ticking, unused] = wakeUpsOver(1000);
+  (void)unused;
+  EXPECT_GE(ticking, 5u);
+  Qv_RequestWindowTicks(right, FALSE);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last tick in flight
+  auto [quietAgain, quietScreen] = wakeUpsOver(1500);
+  EXPECT_LE(quietAgain, 1u);
+  EXPECT_LE(quietScreen, 1u);
+}
+
 }  // namespace

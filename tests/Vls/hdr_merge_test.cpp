@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Vls/lib/convert/depth.h"
@@ -134,6 +135,26 @@ TEST_F(HdrMerge, OnlyTheCommonAreaAndOnlyFloatReferences) {
   Qv_DisposeImageObject(eight);
   Qv_DisposeImageObject(shot);
   Qv_DisposeImageObject(ref);
+}
+
+// The wide forms of the float line (four and two values at a time) give
+// the plain formula's bits at every length and position.
+TEST(HdrLine, WideBlocksGiveThePlainBits) {
+  for (float threshold : {0.05f, 0.0f}) {
+    for (ULONG n = 1; n <= 23; ++n) {
+      std::vector<float> values(n), acc(n), want(n);
+      for (ULONG i = 0; i < n; ++i) {
+        values[i] = float(int(i * 37 % 29) - 2) / 19.0f;  // -0.1 ... 1.4
+        acc[i] = want[i] = float(i % 5) / 3.0f;
+      }
+      for (ULONG i = 0; i < n; ++i) {
+        const double v = values[i], w = Qv__HDRWeight(v, threshold);
+        want[i] = static_cast<float>((1.0 - w) * want[i] + w * (v * 1.75));
+      }
+      Qv__MergeHDRLine32f(acc.data(), values.data(), n, 1.75, threshold);
+      ASSERT_EQ(std::memcmp(acc.data(), want.data(), n * sizeof(float)), 0) << n;
+    }
+  }
 }
 
 }  // namespace

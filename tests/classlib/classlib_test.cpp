@@ -5,11 +5,20 @@
 
 #include <string>
 
+#include "Qv/StoredText.h"
+
 #include "Qv/main.h"
 
 namespace {
 
 const std::string kFolder = VC_CLASSLIB_DIR;
+
+std::string ProgramFolder() {
+  char buffer[4096];
+  ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  std::string path(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+  return path.substr(0, path.rfind('/') + 1);
+}
 
 bool Loaded(const char *name) {
   void *module = dlopen((kFolder + name + ".so").c_str(), RTLD_NOLOAD | RTLD_LAZY);
@@ -68,6 +77,30 @@ TEST_F(ClassLibraryTest, NamesThatAreNotPlainIdentifiersAreRefused) {
   }
   // A search folder must be absolute.
   EXPECT_EQ(Qv_AddExternalClassSearchPath("relative/folder/"), 0u);
+}
+
+// The program's own shared objects lie beside the executable. A class name
+// that matches one of them is never entered as a class library, not even when
+// a search folder points there, and the built-in classes stay registered.
+TEST_F(ClassLibraryTest, TheProgramsOwnLibrariesAreNeverClassLibraries) {
+  const std::string program = ProgramFolder();
+  for (bool withSearchPath : {false, true}) {
+    if (withSearchPath) {
+      ASSERT_EQ(Qv_AddExternalClassSearchPath(program.c_str()), 1u);
+    }
+    for (const char *name : {"libvellichrome", "libqvio", "CanonQVIO"}) {
+      EXPECT_EQ(Qv_CreateObject(name), 0u) << name;
+      for (const char *builtIn : {"Root", "Group", "Window", "App"}) {
+        ASSERT_NE(Qv_FindClassFromName(builtIn), nullptr) << builtIn << " lost after asking for " << name;
+      }
+    }
+    Qv_RemoveExternalClassSearchPath(program.c_str());
+  }
+  // The same through stored-object text: nothing is made, nothing is lost.
+  std::string text = "libvellichrome\n{\n}\nGroup\n{\n}\n";
+  Qv_StoredTextResult result = Qv_CreateObjectsFromStringResult(text.data());
+  ASSERT_NE(Qv_FindClassFromName("Group"), nullptr);
+  for (ULONG made : result.Unowned) Qv_DisposeObject(made);
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "headless_fixture.h"
 #include "host/windows/windows_handover.h"
@@ -151,6 +154,48 @@ TEST_F(HandOver, MalformedRequestsAreRefused) {
   EXPECT_EQ(Received(gReceivedPaths), std::vector<std::string>{good});
 }
 
+// Clients that connect and send nothing, or trickle their bytes, neither
+// hold the socket nor keep a valid request from its answer; they are
+// dropped once their request is overdue.
+TEST_F(HandOver, SlowAndSilentClientsDoNotHoldTheSocket) {
+  auto connectTo = [this] {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_.c_str());
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    return fd;
+  };
+  std::vector<int> silent;
+  for (int i = 0; i < 20; ++i) silent.push_back(connectTo());
+  const int trickler = connectTo();
+  std::atomic<bool> trickling{true};
+  std::thread slow([&] {
+    const std::vector<uint8_t> record = qv::handover::EncodeRequest("/tmp/slow.png");
+    for (size_t i = 0; i < record.size() && trickling; ++i) {
+      if (send(trickler, &record[i], 1, MSG_NOSIGNAL) != 1) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Qv_HandOverPathTo(socket_.c_str(), "/tmp/valid.png"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  // The trickler is cut off when its time is up, well before its record is whole.
+  char answer = 0;
+  EXPECT_EQ(recv(trickler, &answer, 1, 0), 1);
+  EXPECT_EQ(answer, 'N');
+  trickling = false;
+  slow.join();
+  for (int fd : silent) {
+    answer = 0;
+    recv(fd, &answer, 1, 0);  // answered 'N' or closed, never left waiting
+    EXPECT_NE(answer, 'Y');
+    close(fd);
+  }
+  close(trickler);
+  EXPECT_EQ(Received(gReceivedPaths), std::vector<std::string>{"/tmp/valid.png"});
+}
+
 TEST_F(HandOver, PeersOfAnotherUserAreRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "changing the user needs root";
   // The socket is opened up so that only the peer check stands in the way.
@@ -190,8 +235,24 @@ TEST(HandOverSocketPath, OnlyInAPrivateRuntimeFolder) {
   EXPECT_EQ(Qv_HandOverSocketPath(), (folder / "vellichrome.socket").string());
   chmod(folder.c_str(), 0777);
   EXPECT_EQ(Qv_HandOverSocketPath(), "");
+  // Without a runtime folder: a private folder of ours in the temporary
+  // folder, made on first use, refused once it is open to others.
   unsetenv("XDG_RUNTIME_DIR");
+  const char *savedTemporary = std::getenv("TMPDIR");
+  std::string keepTemporary = savedTemporary ? savedTemporary : "";
+  setenv("TMPDIR", folder.c_str(), 1);
+  const auto own = folder / ("vellichrome-" + std::to_string(geteuid()));
+  EXPECT_EQ(Qv_HandOverSocketPath(), (own / "vellichrome.socket").string());
+  struct stat info;
+  ASSERT_EQ(stat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  chmod(own.c_str(), 0755);
   EXPECT_EQ(Qv_HandOverSocketPath(), "");
+  std::filesystem::remove_all(own);
+  std::filesystem::create_directory_symlink(folder, own);  // a link is no private folder
+  EXPECT_EQ(Qv_HandOverSocketPath(), "");
+  if (savedTemporary) setenv("TMPDIR", keepTemporary.c_str(), 1);
+  else unsetenv("TMPDIR");
   if (saved) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
   std::filesystem::remove_all(folder);
 }

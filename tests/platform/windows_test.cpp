@@ -276,6 +276,8 @@ TEST(Hover, TicksGoOnlyToTheHoveredWindow) {
   Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));
   Window *b = closer.Keep(OpenFramed(300, 10, 100, 80));
   ASSERT_TRUE(a && b);
+  Qv_SetWindowTicks(a, TRUE);
+  Qv_SetWindowTicks(b, TRUE);
   Qv_InjectMotion(a, 30, 40, 0);
   Drain(a);
   Drain(b);

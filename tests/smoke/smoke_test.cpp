@@ -1,17 +1,26 @@
 // The program as a user starts it: on the X server of $DISPLAY its main
 // window appears (outline, caption, client area on the screen's
 // background), the screen is saved as a PPM file in the build folder, and
-// SIGTERM ends the program with exit status 0.
+// SIGTERM ends the program with exit status 0. A second start with a file
+// name hands it to the running program and ends; losing the X server ends
+// the program in order.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "x11_probe.h"
 
@@ -28,16 +37,48 @@ constexpr uint32_t kOutline = 0x404040;
 constexpr uint32_t kHighlight = 0xFFFFFF;
 constexpr uint32_t kActiveCaption = 0x0A246A, kInactiveCaption = 0x808080;
 
-pid_t StartProgram() {
+// Starts the program with the arguments; its standard error goes to
+// `errors` when given.
+pid_t StartProgram(const std::vector<std::string> &arguments = {}, const std::string &errors = "") {
   const pid_t pid = fork();
   if (pid == 0) {
     // Leak checking stays on for the program, with fontconfig's cache
     // (kept for the whole process) set aside.
-    setenv("LSAN_OPTIONS", "suppressions=" VC_LSAN_SUPPRESSIONS, 1);
-    execl(VC_PROGRAM, VC_PROGRAM, static_cast<char *>(nullptr));
+    setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" VC_LSAN_SUPPRESSIONS, 1);
+    if (!errors.empty()) {
+      int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd >= 0) dup2(fd, 2);
+    }
+    std::vector<char *> argv{const_cast<char *>(VC_PROGRAM)};
+    for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(VC_PROGRAM, argv.data());
     _exit(127);
   }
   return pid;
+}
+
+// A private runtime folder for the hand-over socket, removed at the end.
+struct RuntimeFolder {
+  RuntimeFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vc_smoke_XXXXXX").string();
+    path = mkdtemp(pattern.data()) ? pattern : "";
+    setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+  }
+  ~RuntimeFolder() {
+    unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(path);
+  }
+  std::string Socket() const { return path + "/vellichrome.socket"; }
+  std::string path;
+};
+
+bool WaitForFile(const std::string &path, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (std::filesystem::exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 // Waits at most timeoutMs for the child to end; its wait status, or -1.
@@ -78,6 +119,82 @@ TEST(Smoke, MainWindowShownAndStoppedBySigterm) {
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   probe::Close();
+}
+
+int StopProgram(pid_t program) {
+  kill(program, SIGTERM);
+  int status = WaitForExit(program, 10000);
+  if (status == -1) {
+    kill(program, SIGKILL);
+    waitpid(program, &status, 0);
+  }
+  return status;
+}
+
+TEST(Smoke, ASecondStartHandsItsFileToTheRunningProgram) {
+  RuntimeFolder runtime;
+  const pid_t first = StartProgram();
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(WaitForFile(runtime.Socket(), 10000)) << "the running program serves no hand-over";
+  const pid_t second = StartProgram({"/tmp/some picture.png"});
+  const int status = WaitForExit(second, 5000);
+  if (status == -1) {
+    StopProgram(second);
+    ADD_FAILURE() << "the second start did not end: it started a program of its own";
+  } else {
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first program ended";
+  const int firstStatus = StopProgram(first);
+  EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus;
+}
+
+// An X server of the test's own, killed under the running program: the
+// program stops its windows, removes its hand-over socket, says so in one
+// line and ends with status 1 (not through Xlib's exit, which skips all that).
+TEST(Smoke, LosingTheXServerEndsTheProgramInOrder) {
+  RuntimeFolder runtime;
+  const std::string displayFile = runtime.path + "/display";
+  const pid_t server = fork();
+  ASSERT_GE(server, 0);
+  if (server == 0) {
+    int fd = open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 3);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
+           static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  std::string display;
+  for (int waited = 0; waited < 10000 && display.empty(); waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream(displayFile) >> display;
+  }
+  ASSERT_FALSE(display.empty()) << "no private X server";
+  const std::string previousDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  setenv("DISPLAY", (":" + display).c_str(), 1);
+  const std::string errors = runtime.path + "/errors";
+  const pid_t program = StartProgram({}, errors);
+  setenv("DISPLAY", previousDisplay.c_str(), 1);
+  ASSERT_GT(program, 0);
+  const bool serving = WaitForFile(runtime.Socket(), 10000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the windows are up
+  kill(server, SIGKILL);
+  waitpid(server, nullptr, 0);
+  int status = WaitForExit(program, 10000);
+  if (status == -1) {
+    StopProgram(program);
+    FAIL() << "the program kept running without its X server";
+  }
+  EXPECT_TRUE(serving);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_FALSE(std::filesystem::exists(runtime.Socket())) << "the hand-over socket was left behind";
+  std::stringstream text;
+  text << std::ifstream(errors).rdbuf();
+  EXPECT_EQ(text.str(), "vellichrome: the connection to the display was lost; the program ends\n");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The stand-in Paint mode of the tests (standin_mode.h).
 #include "tests/support/standin_mode.h"
 
+#include <atomic>
+
 #include "Qv/main.h"
 #include "Vls/lib/record/image.h"
 
@@ -11,7 +13,7 @@ struct PaintModeObject {
   Qv_Object header;
   BandHook hook;
   void *user;
-  ULONG bands;
+  std::atomic<ULONG> bands;
   Qv_Image *bound;
 };
 
@@ -71,7 +73,11 @@ IPTR DoPaintMode(Qv_Object *object, ULONG id, IPTR *args) {
       self->user = reinterpret_cast<void *>(args[1]);
       return 0;
     case kGetBandCount:
-      return self->bands;
+      return self->bands.load();
+    case Qv_GetModeFlags:
+      // Bands of one composite may run on several threads, unless a test's
+      // hook looks at them.
+      return self->hook ? IPTR(0) : IPTR(QvModeFlag_Parallel);
     case kGetBoundImage:
       return reinterpret_cast<IPTR>(self->bound);
     default:

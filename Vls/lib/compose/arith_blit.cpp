@@ -5,6 +5,7 @@
 
 #include "Vls/lib/compose/arith_clip.h"
 #include "Vls/lib/compose/blit.h"
+#include "Vls/lib/record/imageplanestyped.h"
 
 using qv::arith::ClippedRect;
 
@@ -16,42 +17,28 @@ void CopyRect(T **dest, T *const *src, const ClippedRect &r) {
     std::memcpy(dest[r.dy + j] + r.dx, src[r.sy + j] + r.sx, size_t(r.w) * sizeof(T));
 }
 
-// Float counterpart of the 8-bit merge at an opacity 0..255.
-void MergeFloatRect(float **dest, float *const *src, const ClippedRect &r, LONG opacity) {
+// Blending a source row into a destination row at an opacity 0..255 (255
+// the source): 8-bit by the 16-bit weight of the byte merge, float by the
+// factor opacity / 255.
+inline void BlendRow(UBYTE *d, const UBYTE *s, LONG n, LONG opacity) {
+  Qv__MergeByteArray(d, s, n, opacity);
+}
+inline void BlendRow(float *d, const float *s, LONG n, LONG opacity) {
   const float k = float(std::clamp<LONG>(opacity, 0, 255)) * (1.0f / 255.0f);
-  for (LONG j = 0; j < r.h; ++j) {
-    float *d = dest[r.dy + j] + r.dx;
-    const float *s = src[r.sy + j] + r.sx;
-    for (LONG i = 0; i < r.w; ++i) d[i] += (s[i] - d[i]) * k;
-  }
-}
-
-// The planes of one element type of a record: data or undo, colour or single.
-template <class T>
-struct Planes {
-  T **r, **g, **b, **single;
-  bool Colour() const { return r && g && b; }
-};
-
-Planes<UBYTE> Bytes(const Qv_ImagePlanes &p, bool undo) {
-  return undo ? Planes<UBYTE>{p.undo_r, p.undo_g, p.undo_b, p.undo_single}
-              : Planes<UBYTE>{p.data_r, p.data_g, p.data_b, p.data_single};
-}
-Planes<float> Floats(const Qv_ImagePlanes &p, bool undo) {
-  return undo ? Planes<float>{p.fundo_r, p.fundo_g, p.fundo_b, p.fundo_single}
-              : Planes<float>{p.fdata_r, p.fdata_g, p.fdata_b, p.fdata_single};
+  for (LONG i = 0; i < n; ++i) d[i] += (s[i] - d[i]) * k;
 }
 
 // One blit of a depth pair of one element type (8-bit: 8 and 24; float: 32
-// and 96). single_depth / colour_depth name the pair's depths.
+// and 96).
 template <class T>
 LONG BlitOfKind(const Qv_ImagePlanes &dest, const Qv_ImagePlanes &src, const ClippedRect &r,
-                LONG opacity, bool to_undo, ULONG single_depth, ULONG colour_depth,
-                Planes<T> (*planes)(const Qv_ImagePlanes &, bool)) {
-  const Planes<T> target = planes(dest, to_undo);
-  const Planes<T> from = planes(src, false);
-  const Planes<T> dest_undo = planes(dest, true);
-  const Planes<T> src_undo = planes(src, true);
+                LONG opacity, bool to_undo) {
+  constexpr ULONG single_depth = Qv_ChannelDepths<T>::kSingle;
+  constexpr ULONG colour_depth = Qv_ChannelDepths<T>::kColour;
+  const Qv_PlaneSet<T> target = to_undo ? Qv_UndoPlanes<T>(dest) : Qv_DataPlanes<T>(dest);
+  const Qv_PlaneSet<T> from = Qv_DataPlanes<T>(src);
+  const Qv_PlaneSet<T> dest_undo = Qv_UndoPlanes<T>(dest);
+  const Qv_PlaneSet<T> src_undo = Qv_UndoPlanes<T>(src);
 
   if (dest.depth == single_depth && src.depth == single_depth) {
     if (!target.single || !from.single) return 0;
@@ -89,15 +76,10 @@ LONG BlitOfKind(const Qv_ImagePlanes &dest, const Qv_ImagePlanes &src, const Cli
       return 1;
     }
     // Any other opacity blends each channel towards the source; undo untouched.
-    const std::pair<T **, T **> channels[3] = {{target.r, from.r}, {target.g, from.g}, {target.b, from.b}};
-    for (const auto &[d, s] : channels) {
-      if constexpr (std::is_same_v<T, UBYTE>) {
-        for (LONG j = 0; j < r.h; ++j)
-          Qv__MergeByteArray(d[r.dy + j] + r.dx, s[r.sy + j] + r.sx, r.w, opacity);
-      } else {
-        MergeFloatRect(d, s, r, opacity);
-      }
-    }
+    const std::pair<T **, T **> channels[3] = {
+        {target.r, from.r}, {target.g, from.g}, {target.b, from.b}};
+    for (const auto &[d, s] : channels)
+      for (LONG j = 0; j < r.h; ++j) BlendRow(d[r.dy + j] + r.dx, s[r.sy + j] + r.sx, r.w, opacity);
     return 1;
   }
   return 0;
@@ -111,11 +93,10 @@ LONG Qv__BlitPlanes(const Qv_ImagePlanes &dest, LONG dx, LONG dy, const Qv_Image
   if (!qv::arith::Clip(dest.width, dest.height, dx, dy, src.width, src.height, sx, sy, w, h, r))
     return 0;
   const bool to_undo = flags & QvBlit_ToUndo;
-  const bool bytes = (dest.depth == 8 || dest.depth == 24) && (src.depth == 8 || src.depth == 24);
-  const bool floats =
-      (dest.depth == 32 || dest.depth == 96) && (src.depth == 32 || src.depth == 96);
-  if (bytes) return BlitOfKind<UBYTE>(dest, src, r, opacity, to_undo, 8, 24, Bytes);
-  if (floats) return BlitOfKind<float>(dest, src, r, opacity, to_undo, 32, 96, Floats);
+  if (Qv_IsDepthOf<UBYTE>(dest.depth) && Qv_IsDepthOf<UBYTE>(src.depth))
+    return BlitOfKind<UBYTE>(dest, src, r, opacity, to_undo);
+  if (Qv_IsDepthOf<float>(dest.depth) && Qv_IsDepthOf<float>(src.depth))
+    return BlitOfKind<float>(dest, src, r, opacity, to_undo);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Vls/lib/compose/arith_clip.h"
 #include "Vls/lib/compose/blit.h"
+#include "Vls/lib/record/imageplanestyped.h"
 
 using qv::arith::ClippedRect;
 
@@ -27,23 +28,49 @@ struct PlanePairs {
   }
 };
 
-// The data-plane pairs of an 8-bit operation for the depths 8 <- 8,
-// 24 <- 24 and 24 <- 8 (the grey on each channel); none for other pairs.
-PlanePairs<UBYTE, UBYTE> BytePairs(const Qv_ImagePlanes &d, const Qv_ImagePlanes &s) {
-  PlanePairs<UBYTE, UBYTE> p;
-  if (d.depth == 8 && s.depth == 8) {
-    p.Add(d.data_single, s.data_single);
-  } else if (d.depth == 24 && s.depth == 24) {
-    p.Add(d.data_r, s.data_r);
-    p.Add(d.data_g, s.data_g);
-    p.Add(d.data_b, s.data_b);
-  } else if (d.depth == 24 && s.depth == 8) {
-    p.Add(d.data_r, s.data_single);
-    p.Add(d.data_g, s.data_single);
-    p.Add(d.data_b, s.data_single);
+// The data-plane pairs of an operation within one element type for the
+// depths single <- single, colour <- colour and colour <- single (the grey
+// on each channel); none for other pairs.
+template <class T>
+PlanePairs<T, T> SameTypePairs(const Qv_ImagePlanes &d, const Qv_ImagePlanes &s) {
+  constexpr ULONG single = Qv_ChannelDepths<T>::kSingle, colour = Qv_ChannelDepths<T>::kColour;
+  const Qv_PlaneSet<T> dp = Qv_DataPlanes<T>(d), sp = Qv_DataPlanes<T>(s);
+  PlanePairs<T, T> p;
+  if (d.depth == single && s.depth == single) {
+    p.Add(dp.single, sp.single);
+  } else if (d.depth == colour && (s.depth == colour || s.depth == single)) {
+    const Qv_PlaneSet<T> from = Qv_GreyAsColour(sp, s.depth == colour);
+    p.Add(dp.r, from.r);
+    p.Add(dp.g, from.g);
+    p.Add(dp.b, from.b);
   }
   return p;
 }
+
+// The row operations of each element type. 8-bit values saturate at 0 and
+// 255 and multiply as fractions of 255; float values have no upper limit,
+// and a multiplier counts at most 1. Float add and subtract take grey
+// images only (colour float images are added by the modes).
+template <class T>
+struct ArithRows;
+template <>
+struct ArithRows<UBYTE> {
+  static constexpr bool kColourAddSubtract = true;
+  static void Add(UBYTE *d, const UBYTE *s, LONG n) { SaturateAddByteArray(d, s, n); }
+  static void Subtract(UBYTE *d, const UBYTE *s, LONG n) { SaturateSubByteArray(d, s, n); }
+  static void Multiply(UBYTE *d, const UBYTE *s, LONG n) { MultiplyByteArray(d, s, n); }
+};
+template <>
+struct ArithRows<float> {
+  static constexpr bool kColourAddSubtract = false;
+  static void Add(float *d, const float *s, LONG n) {
+    for (LONG i = 0; i < n; ++i) d[i] += s[i];
+  }
+  static void Subtract(float *d, const float *s, LONG n) {
+    for (LONG i = 0; i < n; ++i) d[i] = std::max(0.0f, d[i] - s[i]);
+  }
+  static void Multiply(float *d, const float *s, LONG n) { MultiplyFloatArraySat(d, s, n); }
+};
 
 // Runs fn(d_row, s_row, count) over every row of the clipped rectangle for
 // each plane pair. 0 when a plane is missing or there is no pair.
@@ -55,12 +82,60 @@ LONG ForEachRow(const PlanePairs<D, S> &pairs, const ClippedRect &r, Fn fn) {
   return 1;
 }
 
-// The float single plane against an 8-bit or a float single plane.
-template <class S>
-PlanePairs<float, S> SingleFloatPair(const Qv_ImagePlanes &d, S **s) {
-  PlanePairs<float, S> p;
-  p.Add(d.fdata_single, s);
+// The float grey plane against an 8-bit grey plane: the byte as b / 255.
+PlanePairs<float, UBYTE> GreyBytePair(const Qv_ImagePlanes &d, const Qv_ImagePlanes &s) {
+  PlanePairs<float, UBYTE> p;
+  p.Add(d.fdata_single, s.data_single);
   return p;
+}
+
+// One operation over the pairs of the element type of dest; 0 when the
+// pair of depths is not one it takes.
+template <class T, class Op>
+LONG SameTypeRows(const Qv_ImagePlanes &dest, const Qv_ImagePlanes &src, const ClippedRect &r,
+                  bool colour_ok, Op op) {
+  if (!Qv_IsDepthOf<T>(dest.depth)) return 0;
+  if (!colour_ok && dest.depth != Qv_ChannelDepths<T>::kSingle) return 0;
+  return ForEachRow(SameTypePairs<T>(dest, src), r, op);
+}
+
+// A byte value as a channel value: the byte itself, or byte / 255.
+inline UBYTE FromByte(UBYTE v, UBYTE *) { return v; }
+inline float FromByte(UBYTE v, float *) { return float(v) * kOneOver255; }
+// The full value less v: 255 - v, or 1 - v.
+inline UBYTE Inverted(UBYTE v) { return UBYTE(255 - v); }
+inline float Inverted(float v) { return 1.0f - v; }
+
+// An opaque fill: a colour record gets red, green and blue, a grey one green.
+template <class T>
+void FillRect(const Qv_PlaneSet<T> &p, bool colour, LONG x1, LONG y1, LONG x2, LONG y2,
+              const UBYTE bytes[3]) {
+  const LONG n = x2 - x1 + 1;
+  auto fill = [&](T **plane, UBYTE value) {
+    if (plane == nullptr) return;
+    const T v = FromByte(value, static_cast<T *>(nullptr));
+    for (LONG y = y1; y <= y2; ++y) std::fill_n(plane[y] + x1, n, v);
+  };
+  if (colour) {
+    fill(p.r, bytes[0]), fill(p.g, bytes[1]), fill(p.b, bytes[2]);
+  } else {
+    fill(p.single, bytes[1]);
+  }
+}
+
+// The committed pixels (the undo planes, or the data planes without them)
+// turned into their complement.
+template <class T>
+void InvertCommitted(const Qv_ImagePlanes &image) {
+  const bool colour = image.depth == Qv_ChannelDepths<T>::kColour;
+  const Qv_PlaneSet<T> undo = Qv_UndoPlanes<T>(image), data = Qv_DataPlanes<T>(image);
+  Qv_PlaneSet<T> p = (colour ? undo.Colour() : undo.single != nullptr) ? undo : data;
+  T **planes[3] = {colour ? p.r : p.single, colour ? p.g : nullptr, colour ? p.b : nullptr};
+  for (T **plane : planes)
+    for (LONG y = 0; plane && y < image.height; ++y) {
+      T *row = plane[y];
+      for (LONG x = 0; x < image.width; ++x) row[x] = Inverted(row[x]);
+    }
 }
 
 bool ClipPair(const Qv_ImagePlanes &d, LONG dx, LONG dy, const Qv_ImagePlanes &s, LONG sx,
@@ -75,16 +150,13 @@ LONG Qv__AddPlanes(const Qv_ImagePlanes &dest, LONG dx, LONG dy, const Qv_ImageP
   ClippedRect r;
   if (!ClipPair(dest, dx, dy, src, sx, sy, w, h, r)) return 0;
   if (dest.depth == 32 && src.depth == 8)
-    return ForEachRow(SingleFloatPair(dest, src.data_single), r,
-                      [](float *d, const UBYTE *s, LONG n) {
-                        for (LONG i = 0; i < n; ++i) d[i] += float(s[i]) * kOneOver255;
-                      });
-  if (dest.depth == 32 && src.depth == 32)
-    return ForEachRow(SingleFloatPair(dest, src.fdata_single), r,
-                      [](float *d, const float *s, LONG n) {
-                        for (LONG i = 0; i < n; ++i) d[i] += s[i];
-                      });
-  return ForEachRow(BytePairs(dest, src), r, SaturateAddByteArray);
+    return ForEachRow(GreyBytePair(dest, src), r, [](float *d, const UBYTE *s, LONG n) {
+      for (LONG i = 0; i < n; ++i) d[i] += float(s[i]) * kOneOver255;
+    });
+  return SameTypeRows<UBYTE>(dest, src, r, ArithRows<UBYTE>::kColourAddSubtract,
+                             ArithRows<UBYTE>::Add) +
+         SameTypeRows<float>(dest, src, r, ArithRows<float>::kColourAddSubtract,
+                             ArithRows<float>::Add);
 }
 
 LONG Qv__SubtractPlanes(const Qv_ImagePlanes &dest, LONG dx, LONG dy, const Qv_ImagePlanes &src,
@@ -92,37 +164,21 @@ LONG Qv__SubtractPlanes(const Qv_ImagePlanes &dest, LONG dx, LONG dy, const Qv_I
   ClippedRect r;
   if (!ClipPair(dest, dx, dy, src, sx, sy, w, h, r)) return 0;
   if (dest.depth == 32 && src.depth == 8)
-    return ForEachRow(SingleFloatPair(dest, src.data_single), r,
-                      [](float *d, const UBYTE *s, LONG n) {
-                        for (LONG i = 0; i < n; ++i)
-                          d[i] = std::max(0.0f, d[i] - float(s[i]) * kOneOver255);
-                      });
-  if (dest.depth == 32 && src.depth == 32)
-    return ForEachRow(SingleFloatPair(dest, src.fdata_single), r,
-                      [](float *d, const float *s, LONG n) {
-                        for (LONG i = 0; i < n; ++i) d[i] = std::max(0.0f, d[i] - s[i]);
-                      });
-  return ForEachRow(BytePairs(dest, src), r, SaturateSubByteArray);
+    return ForEachRow(GreyBytePair(dest, src), r, [](float *d, const UBYTE *s, LONG n) {
+      for (LONG i = 0; i < n; ++i) d[i] = std::max(0.0f, d[i] - float(s[i]) * kOneOver255);
+    });
+  return SameTypeRows<UBYTE>(dest, src, r, ArithRows<UBYTE>::kColourAddSubtract,
+                             ArithRows<UBYTE>::Subtract) +
+         SameTypeRows<float>(dest, src, r, ArithRows<float>::kColourAddSubtract,
+                             ArithRows<float>::Subtract);
 }
 
 LONG Qv__MultiplyPlanes(const Qv_ImagePlanes &dest, LONG dx, LONG dy, const Qv_ImagePlanes &src,
                         LONG sx, LONG sy, LONG w, LONG h) {
   ClippedRect r;
   if (!ClipPair(dest, dx, dy, src, sx, sy, w, h, r)) return 0;
-  PlanePairs<float, float> floats;
-  if (dest.depth == 32 && src.depth == 32) {
-    floats.Add(dest.fdata_single, src.fdata_single);
-  } else if (dest.depth == 96 && src.depth == 96) {
-    floats.Add(dest.fdata_r, src.fdata_r);
-    floats.Add(dest.fdata_g, src.fdata_g);
-    floats.Add(dest.fdata_b, src.fdata_b);
-  } else if (dest.depth == 96 && src.depth == 32) {
-    floats.Add(dest.fdata_r, src.fdata_single);
-    floats.Add(dest.fdata_g, src.fdata_single);
-    floats.Add(dest.fdata_b, src.fdata_single);
-  }
-  if (floats.count) return ForEachRow(floats, r, MultiplyFloatArraySat);
-  return ForEachRow(BytePairs(dest, src), r, MultiplyByteArray);
+  return SameTypeRows<UBYTE>(dest, src, r, true, ArithRows<UBYTE>::Multiply) +
+         SameTypeRows<float>(dest, src, r, true, ArithRows<float>::Multiply);
 }
 
 LONG Qv__RenderRectanglePlanes(const Qv_ImagePlanes &image, LONG x1, LONG y1, LONG x2, LONG y2,
@@ -133,59 +189,19 @@ LONG Qv__RenderRectanglePlanes(const Qv_ImagePlanes &image, LONG x1, LONG y1, LO
   x1 = std::clamp(x1, 0, image.width - 1);
   y1 = std::clamp(y1, 0, image.height - 1);
   if (x1 > x2 || y1 > y2) return 1;
-  const UBYTE red = UBYTE(colour), green = UBYTE(colour >> 8), blue = UBYTE(colour >> 16);
-  const LONG n = x2 - x1 + 1;
-  auto fill8 = [&](UBYTE **plane, UBYTE value) {
-    if (plane == nullptr) return;
-    for (LONG y = y1; y <= y2; ++y) std::fill_n(plane[y] + x1, n, value);
-  };
-  auto fill32 = [&](float **plane, UBYTE value) {
-    if (plane == nullptr) return;
-    for (LONG y = y1; y <= y2; ++y) std::fill_n(plane[y] + x1, n, float(value) * kOneOver255);
-  };
-  switch (image.depth) {
-    case 8: fill8(image.data_single, green); break;
-    case 24: fill8(image.data_r, red), fill8(image.data_g, green), fill8(image.data_b, blue); break;
-    case 32: fill32(image.fdata_single, green); break;
-    case 96:
-      fill32(image.fdata_r, red), fill32(image.fdata_g, green), fill32(image.fdata_b, blue);
-      break;
-    default: break;  // other depths are left alone
-  }
-  return 1;
+  const UBYTE bytes[3] = {UBYTE(colour), UBYTE(colour >> 8), UBYTE(colour >> 16)};
+  if (Qv_IsDepthOf<UBYTE>(image.depth))
+    FillRect(Qv_DataPlanes<UBYTE>(image), image.depth == 24, x1, y1, x2, y2, bytes);
+  else if (Qv_IsDepthOf<float>(image.depth))
+    FillRect(Qv_DataPlanes<float>(image), image.depth == 96, x1, y1, x2, y2, bytes);
+  return 1;  // other depths are left alone
 }
 
 void Qv__InvertPlanes(const Qv_ImagePlanes &image) {
-  // The committed pixels: the undo planes, or the data planes without them.
-  UBYTE **bytes[3] = {};
-  float **floats[3] = {};
-  switch (image.depth) {
-    case 8: bytes[0] = image.undo_single ? image.undo_single : image.data_single; break;
-    case 24:
-      if (image.undo_r && image.undo_g && image.undo_b)
-        bytes[0] = image.undo_r, bytes[1] = image.undo_g, bytes[2] = image.undo_b;
-      else
-        bytes[0] = image.data_r, bytes[1] = image.data_g, bytes[2] = image.data_b;
-      break;
-    case 32: floats[0] = image.fundo_single ? image.fundo_single : image.fdata_single; break;
-    case 96:
-      if (image.fundo_r && image.fundo_g && image.fundo_b)
-        floats[0] = image.fundo_r, floats[1] = image.fundo_g, floats[2] = image.fundo_b;
-      else
-        floats[0] = image.fdata_r, floats[1] = image.fdata_g, floats[2] = image.fdata_b;
-      break;
-    default: return;
-  }
-  for (int p = 0; p < 3; ++p) {
-    for (LONG y = 0; bytes[p] && y < image.height; ++y) {
-      UBYTE *row = bytes[p][y];
-      for (LONG x = 0; x < image.width; ++x) row[x] = UBYTE(255 - row[x]);
-    }
-    for (LONG y = 0; floats[p] && y < image.height; ++y) {
-      float *row = floats[p][y];
-      for (LONG x = 0; x < image.width; ++x) row[x] = 1.0f - row[x];
-    }
-  }
+  if (Qv_IsDepthOf<UBYTE>(image.depth))
+    InvertCommitted<UBYTE>(image);
+  else if (Qv_IsDepthOf<float>(image.depth))
+    InvertCommitted<float>(image);
 }
 
 LONG Qv__CopyPlanesRGB(const Qv_ImagePlanes &image, LONG x, LONG y, LONG count, UBYTE *r,

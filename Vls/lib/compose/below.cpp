@@ -15,6 +15,7 @@
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehooks.h"
 
 namespace {
 
@@ -151,14 +152,15 @@ bool ReplaceFrameNumber(char *name, ULONG frame) {
 Qv_Image *SequenceFrame(Qv_ImageLock *lock) {
   Qv_Image *image = lock->image;
   if (lock->frame_image) return lock->frame_image;
-  if (!Qv__ObtainCachedFrame) return nullptr;
+  auto obtainFrame = Qv_GetImageHooks().ObtainCachedFrame;
+  if (!obtainFrame) return nullptr;
   Qv_ImageBaseData *base = image->base ? image->base : Qv_ImageBase;
   if (!base || !base->FrameCache) return nullptr;
   char path[sizeof(image->path)];
   std::memcpy(path, image->path, sizeof(path));
   path[sizeof(path) - 1] = '\0';
   if (!ReplaceFrameNumber(path, lock->frame)) return nullptr;
-  lock->frame_image = Qv__ObtainCachedFrame(base->FrameCache, path);
+  lock->frame_image = obtainFrame(base->FrameCache, path);
   return lock->frame_image;
 }
 
@@ -266,8 +268,8 @@ void Qv_CleanupImageLock(Qv_ImageLock *lock) {
   lock->work_size = 0;
   if (lock->frame_image) {
     Qv_ImageBaseData *base = Qv_ImageBase;
-    if (Qv__ReleaseCachedFrame && base && base->FrameCache)
-      Qv__ReleaseCachedFrame(base->FrameCache, lock->frame_image);
+    auto releaseFrame = Qv_GetImageHooks().ReleaseCachedFrame;
+    if (releaseFrame && base && base->FrameCache) releaseFrame(base->FrameCache, lock->frame_image);
     lock->frame_image = nullptr;
   }
 }

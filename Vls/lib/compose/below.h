@@ -50,7 +50,6 @@ ULONG Qv__GetPaintLayerBoundingBox(Qv_Image *layer, LONG *x, LONG *y, LONG *widt
 // row arrays.
 constexpr LONG QV_BELOW_MAX_OVERHANG = 1 << 20;
 
-// The sequence services of the history code. They are weak references: a
-// build without them serves every frame request with the current frame.
-Qv_Image *Qv__ObtainCachedFrame(Qv_FrameCache *cache, const char *path) __attribute__((weak));
-void Qv__ReleaseCachedFrame(Qv_FrameCache *cache, Qv_Image *frame) __attribute__((weak));
+// Sequence frames come from the history's frame cache through the image
+// hooks (Vls/lib/record/imagehooks.h); without it every frame request is
+// served with the current frame.

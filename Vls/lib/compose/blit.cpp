@@ -3,11 +3,8 @@
 // The callers hold the image locks.
 #include "Vls/lib/compose/blit.h"
 
+#include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/image.h"
-
-// Compositing is linked in from its own part; without it there is nothing
-// to recomposite (weak, as the record code does).
-void Qv_FullProcessImage(Qv_Image *image) __attribute__((weak));
 
 Qv_ImagePlanes Qv_ImagePlanesOf(const Qv_Image *image) {
   Qv_ImagePlanes p;
@@ -68,7 +65,7 @@ void Qv_InvertImageFunc(Qv_Image *image) {
   Qv__InvertPlanes(Qv_ImagePlanesOf(image));
   const LONG x2 = LONG(image->width) - 1, y2 = LONG(image->height) - 1;
   Qv_CopyUndoToImageData(image, 0, 0, x2, y2, 0, 0);
-  if (Qv_FullProcessImage) Qv_FullProcessImage(image);
+  Qv_FullProcessImage(image);
   Qv_ModifiedAllImageData(image);
 }
 

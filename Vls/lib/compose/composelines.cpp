@@ -2,8 +2,9 @@
 //
 // The plain forms test coverage four bytes at a time: a block of zeros
 // leaves its pixels alone (no arithmetic, no writes) and a block of 255s is
-// copied, which is most of a painted layer. The wide forms do the same on
-// sixteen bytes with SSE2, which every x86-64 processor has.
+// copied, which is most of a painted layer. The wide forms (composewide.h)
+// do the same on 32 bytes with AVX2 where the processor has it, then on 16
+// with SSE2, which every x86-64 processor has.
 #include "Vls/lib/compose/composelines.h"
 
 #include <emmintrin.h>
@@ -13,11 +14,21 @@
 #include <cstring>
 
 #include "host/exec/cpu.h"
+#include "Vls/lib/compose/composewide.h"
 
 namespace {
 
-// 0 undecided, 1 plain, 2 wide.
+// 0 undecided, 1 plain, 2 SSE2, 3 AVX2.
 std::atomic<int> g_wide{0};
+
+int WidestLevel() {
+  const ULONG features = detect_cpu_features(nullptr);
+  if (features & QvCPU_AVX2) return 3;
+  return (features & QvCPU_SSE2) ? 2 : 1;
+}
+
+inline Qv_Line8 From(Qv_Line8 o, LONG i) { return {o.r + i, o.g + i, o.b + i}; }
+inline Qv_CLine8 From(Qv_CLine8 o, LONG i) { return {o.r + i, o.g + i, o.b + i}; }
 
 inline uint32_t Block4(const UBYTE *c) {
   uint32_t block;
@@ -59,16 +70,18 @@ inline uint32_t ImageLayerWeight(uint32_t c, uint32_t a, uint32_t overall) {
 
 }  // namespace
 
-BOOL Qv__ComposeWidePaths() {
+int Qv__ComposeWideLevel() {
   int state = g_wide.load(std::memory_order_relaxed);
   if (state == 0) {
-    state = (detect_cpu_features(nullptr) & QvCPU_SSE2) ? 2 : 1;
+    state = WidestLevel();
     g_wide.store(state, std::memory_order_relaxed);
   }
-  return state == 2;
+  return state - 1;
 }
 
-void Qv__SetComposeWidePaths(BOOL wide) { g_wide.store(wide ? 2 : 1); }
+BOOL Qv__ComposeWidePaths() { return Qv__ComposeWideLevel() >= 1; }
+
+void Qv__SetComposeWidePaths(BOOL wide) { g_wide.store(wide ? WidestLevel() : 1); }
 
 // ---- Paint colour -----------------------------------------------------------
 
@@ -88,50 +101,9 @@ void Qv__PaintColourLine(Qv_Line8 o, const UBYTE *c, const UBYTE colour[3], LONG
   for (; i < count; ++i) PaintPixel(o, i, colour, c[i]);
 }
 
-namespace {
-
-// (v + (v >> 7)) >> 8 of v = colour * c + o * (255 - c) on eight 16-bit lanes.
-inline __m128i PaintLanes(__m128i o16, __m128i colour16, __m128i c16, __m128i ic16) {
-  __m128i v = _mm_add_epi16(_mm_mullo_epi16(colour16, c16), _mm_mullo_epi16(o16, ic16));
-  v = _mm_add_epi16(v, _mm_srli_epi16(v, 7));
-  return _mm_srli_epi16(v, 8);
-}
-
-inline void PaintChannel16(UBYTE *o, __m128i colour16, __m128i clo, __m128i chi, __m128i iclo,
-                           __m128i ichi) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i ov = _mm_loadu_si128(reinterpret_cast<const __m128i *>(o));
-  const __m128i lo = PaintLanes(_mm_unpacklo_epi8(ov, zero), colour16, clo, iclo);
-  const __m128i hi = PaintLanes(_mm_unpackhi_epi8(ov, zero), colour16, chi, ichi);
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(lo, hi));
-}
-
-}  // namespace
-
 void Qv__PaintColourLineMMX(Qv_Line8 o, const UBYTE *c, const UBYTE colour[3], LONG count) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i ones = _mm_set1_epi8(-1);
-  const __m128i c255 = _mm_set1_epi16(255);
-  const __m128i colR = _mm_set1_epi16(colour[0]), colG = _mm_set1_epi16(colour[1]),
-                colB = _mm_set1_epi16(colour[2]);
-  const __m128i fillR = _mm_set1_epi8(char(colour[0])), fillG = _mm_set1_epi8(char(colour[1])),
-                fillB = _mm_set1_epi8(char(colour[2]));
-  LONG i = 0;
-  for (; i + 16 <= count; i += 16) {
-    const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(cv, zero)) == 0xFFFF) continue;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(cv, ones)) == 0xFFFF) {
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(o.r + i), fillR);
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(o.g + i), fillG);
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(o.b + i), fillB);
-      continue;
-    }
-    const __m128i clo = _mm_unpacklo_epi8(cv, zero), chi = _mm_unpackhi_epi8(cv, zero);
-    const __m128i iclo = _mm_sub_epi16(c255, clo), ichi = _mm_sub_epi16(c255, chi);
-    PaintChannel16(o.r + i, colR, clo, chi, iclo, ichi);
-    PaintChannel16(o.g + i, colG, clo, chi, iclo, ichi);
-    PaintChannel16(o.b + i, colB, clo, chi, iclo, ichi);
-  }
+  LONG i = Qv__ComposeWideLevel() >= 2 ? Qv__PaintColourBlocksAvx2(o, c, colour, count) : 0;
+  i += wide::PaintColourBlocks<wide::V128>(From(o, i), c + i, colour, count - i);
   for (; i < count; ++i) PaintPixel(o, i, colour, c[i]);
 }
 
@@ -159,55 +131,10 @@ void Qv__MergeLineOpaque(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, LONG count) {
   }
 }
 
-namespace {
-
-// o + (((t - o) * c * 257 + 257) >> 16) on eight pixels, exact: the
-// product d * c (|d| <= 255, c <= 255) is formed in 32 bits from the
-// 16-bit low and high halves, and * 257 + 257 is (p << 8) + p + 257.
-inline __m128i MergeLanes(__m128i o16, __m128i t16, __m128i c16) {
-  const __m128i d = _mm_sub_epi16(t16, o16);
-  const __m128i plo16 = _mm_mullo_epi16(d, c16), phi16 = _mm_mulhi_epi16(d, c16);
-  const __m128i k257 = _mm_set1_epi32(257);
-  __m128i p0 = _mm_unpacklo_epi16(plo16, phi16), p1 = _mm_unpackhi_epi16(plo16, phi16);
-  p0 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(p0, 8), p0), k257), 16);
-  p1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(p1, 8), p1), k257), 16);
-  return _mm_add_epi16(o16, _mm_packs_epi32(p0, p1));
-}
-
-inline void MergeChannel16(UBYTE *o, const UBYTE *t, __m128i clo, __m128i chi) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i ov = _mm_loadu_si128(reinterpret_cast<const __m128i *>(o));
-  const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
-  const __m128i lo = MergeLanes(_mm_unpacklo_epi8(ov, zero), _mm_unpacklo_epi8(tv, zero), clo);
-  const __m128i hi = MergeLanes(_mm_unpackhi_epi8(ov, zero), _mm_unpackhi_epi8(tv, zero), chi);
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(lo, hi));
-}
-
-}  // namespace
-
 void Qv__MergeLineOpaqueWide(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, LONG count) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i ones = _mm_set1_epi8(-1);
-  LONG i = 0;
-  for (; i + 16 <= count; i += 16) {
-    const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(cv, zero)) == 0xFFFF) continue;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(cv, ones)) == 0xFFFF) {
-      std::memcpy(o.r + i, t.r + i, 16);
-      std::memcpy(o.g + i, t.g + i, 16);
-      std::memcpy(o.b + i, t.b + i, 16);
-      continue;
-    }
-    const __m128i clo = _mm_unpacklo_epi8(cv, zero), chi = _mm_unpackhi_epi8(cv, zero);
-    MergeChannel16(o.r + i, t.r + i, clo, chi);
-    MergeChannel16(o.g + i, t.g + i, clo, chi);
-    MergeChannel16(o.b + i, t.b + i, clo, chi);
-  }
-  if (i < count) {
-    Qv_Line8 ot{o.r + i, o.g + i, o.b + i};
-    Qv_CLine8 tt{t.r + i, t.g + i, t.b + i};
-    Qv__MergeLineOpaque(ot, tt, c + i, count - i);
-  }
+  LONG i = Qv__ComposeWideLevel() >= 2 ? Qv__MergeOpaqueBlocksAvx2(o, t, c, count) : 0;
+  i += wide::MergeOpaqueBlocks<wide::V128>(From(o, i), From(t, i), c + i, count - i);
+  if (i < count) Qv__MergeLineOpaque(From(o, i), From(t, i), c + i, count - i);
 }
 
 void Qv__MergeLineFactor(Qv_Line8 o, Qv_CLine8 t, const UBYTE *c, const ULONG f[3], LONG count) {
@@ -264,61 +191,15 @@ void Qv__ImageLayerLine(Qv_Line8 o, Qv_CLine8 L, const UBYTE *c, const UBYTE *a,
   }
 }
 
-namespace {
-
-// ((o * (255 - w) + L * w + 1) * 257) >> 16 on eight 16-bit lanes; the sum
-// stays below 65536 and * 257 >> 16 is the high half of an unsigned product.
-inline __m128i OverLanes(__m128i o16, __m128i L16, __m128i w16, __m128i iw16) {
-  const __m128i y = _mm_add_epi16(
-      _mm_add_epi16(_mm_mullo_epi16(o16, iw16), _mm_mullo_epi16(L16, w16)), _mm_set1_epi16(1));
-  return _mm_mulhi_epu16(y, _mm_set1_epi16(257));
-}
-
-inline void OverChannel16(UBYTE *o, const UBYTE *L, __m128i wlo, __m128i whi, __m128i iwlo,
-                          __m128i iwhi) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i ov = _mm_loadu_si128(reinterpret_cast<const __m128i *>(o));
-  const __m128i lv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(L));
-  const __m128i lo = OverLanes(_mm_unpacklo_epi8(ov, zero), _mm_unpacklo_epi8(lv, zero), wlo, iwlo);
-  const __m128i hi = OverLanes(_mm_unpackhi_epi8(ov, zero), _mm_unpackhi_epi8(lv, zero), whi, iwhi);
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(lo, hi));
-}
-
-// The coverage union of eight pixels: ((x / 255 + a) * overall) >> 8 with
-// x = (255 - a) * c, all below 65536.
-inline __m128i WeightLanes(__m128i c16, __m128i a16, __m128i overall16) {
-  const __m128i x = _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), a16), c16);
-  const __m128i q =
-      _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
-  return _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(q, a16), overall16), 8);
-}
-
-}  // namespace
-
 void Qv__ImageLayerLineWide(Qv_Line8 o, Qv_CLine8 L, const UBYTE *c, const UBYTE *a, ULONG overall,
                             BOOL preserve, LONG count) {
   if (overall > 256) overall = 256;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i c255 = _mm_set1_epi16(255);
-  const __m128i overall16 = _mm_set1_epi16(short(overall));
-  LONG i = 0;
-  for (; i + 16 <= count; i += 16) {
-    const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i));
-    const __m128i av = a ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i)) : zero;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(cv, av), zero)) == 0xFFFF) continue;
-    __m128i wlo = _mm_unpacklo_epi8(cv, zero), whi = _mm_unpackhi_epi8(cv, zero);
-    if (!preserve) {
-      wlo = WeightLanes(wlo, _mm_unpacklo_epi8(av, zero), overall16);
-      whi = WeightLanes(whi, _mm_unpackhi_epi8(av, zero), overall16);
-    }
-    const __m128i iwlo = _mm_sub_epi16(c255, wlo), iwhi = _mm_sub_epi16(c255, whi);
-    OverChannel16(o.r + i, L.r + i, wlo, whi, iwlo, iwhi);
-    OverChannel16(o.g + i, L.g + i, wlo, whi, iwlo, iwhi);
-    OverChannel16(o.b + i, L.b + i, wlo, whi, iwlo, iwhi);
-  }
-  if (i < count) {
-    Qv_Line8 ot{o.r + i, o.g + i, o.b + i};
-    Qv_CLine8 Lt{L.r + i, L.g + i, L.b + i};
-    Qv__ImageLayerLine(ot, Lt, c + i, a ? a + i : nullptr, overall, preserve, count - i);
-  }
+  LONG i = Qv__ComposeWideLevel() >= 2
+               ? Qv__ImageLayerBlocksAvx2(o, L, c, a, overall, preserve != 0, count)
+               : 0;
+  i += wide::ImageLayerBlocks<wide::V128>(From(o, i), From(L, i), c + i, a ? a + i : nullptr,
+                                          overall, preserve != 0, count - i);
+  if (i < count)
+    Qv__ImageLayerLine(From(o, i), From(L, i), c + i, a ? a + i : nullptr, overall, preserve,
+                       count - i);
 }

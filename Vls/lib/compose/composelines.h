@@ -30,10 +30,27 @@ using Qv_CLine8 = Qv_RGBLine<const UBYTE>;
 using Qv_Line32f = Qv_RGBLine<float>;
 using Qv_CLine32f = Qv_RGBLine<const float>;
 
-// Whether the wide (SSE2) forms are used: set from the processor's features
-// on first use; tests switch it to compare both forms.
+// Whether the wide forms are used: set from the processor's features on
+// first use; tests switch it to compare both forms. The level says which:
+// 0 plain, 1 SSE2 (every x86-64 processor), 2 AVX2 where the processor has
+// it; the widest form does its blocks first, the narrower ones the rest.
 BOOL Qv__ComposeWidePaths();
 void Qv__SetComposeWidePaths(BOOL wide);
+int Qv__ComposeWideLevel();
+
+// The AVX2 blocks of the wide lines (composewide_avx2.cpp): each does whole
+// blocks from the start of the line and returns the pixels done.
+LONG Qv__PaintColourBlocksAvx2(Qv_RGBLine<UBYTE> o, const UBYTE *c, const UBYTE *colour,
+                               LONG count);
+LONG Qv__MergeOpaqueBlocksAvx2(Qv_RGBLine<UBYTE> o, Qv_RGBLine<const UBYTE> t, const UBYTE *c,
+                               LONG count);
+LONG Qv__ImageLayerBlocksAvx2(Qv_RGBLine<UBYTE> o, Qv_RGBLine<const UBYTE> L, const UBYTE *c,
+                              const UBYTE *a, ULONG overall, bool preserve, LONG count);
+LONG Qv__MixBlocksAvx2(Qv_RGBLine<float> o, Qv_RGBLine<const float> t, const float *c,
+                       const float *k, LONG count);
+LONG Qv__PaintBlocksAvx2(Qv_RGBLine<float> o, const float *c, const float *colour, LONG count);
+LONG Qv__OverBlocksAvx2(Qv_RGBLine<float> o, Qv_RGBLine<const float> L, const float *c,
+                        const float *a, float kO, LONG count);
 
 // ---- 8-bit ------------------------------------------------------------------
 

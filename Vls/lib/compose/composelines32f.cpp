@@ -1,13 +1,13 @@
 // The float mixing steps of the compositor (composelines.h): the lines the
-// compositor spends its time in run four pixels at a time with SSE, the
-// rest are plain loops. Coverage above 1 (a brush that over-painted) is
-// limited to 1. The SSE forms compute what the scalar tails compute, in the
-// same order, so a pixel's result does not depend on where it falls.
-#include <xmmintrin.h>
-
+// compositor spends its time in run eight pixels at a time with AVX2 where
+// the processor has it, then four with SSE (composewide.h); the rest are
+// plain loops. Coverage above 1 (a brush that over-painted) is limited to
+// 1. The wide forms compute what the plain tails compute, in the same
+// order, so a pixel's result does not depend on where it falls.
 #include <algorithm>
 
 #include "Vls/lib/compose/composelines.h"
+#include "Vls/lib/compose/composewide.h"
 
 namespace {
 
@@ -18,96 +18,50 @@ constexpr float kInv255 = 0.00392156862745098f;
 inline float AtMost1(float v) { return v < 1.0f ? v : 1.0f; }
 inline float Unit(float v) { return AtMost1(v > 0.0f ? v : 0.0f); }
 
-// o += (t - o) * min(c, 1) * k per channel; also the Paint line (t a
-// constant colour, given as one-element lines with a zero step).
-void MixKernel(float *__restrict r, float *__restrict g, float *__restrict b,
-               const float *__restrict tr, const float *__restrict tg, const float *__restrict tb,
-               const float *__restrict c, float kr, float kg, float kb, LONG count) {
-  LONG i = 0;
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 vkr = _mm_set1_ps(kr), vkg = _mm_set1_ps(kg), vkb = _mm_set1_ps(kb);
-  for (; i + 4 <= count; i += 4) {
-    // min(1, c) takes 1 where c is not a number, as the scalar form does not;
-    // coverage is never that.
-    const __m128 w = _mm_min_ps(_mm_loadu_ps(c + i), one);
-    const __m128 ro = _mm_loadu_ps(r + i), go = _mm_loadu_ps(g + i), bo = _mm_loadu_ps(b + i);
-    _mm_storeu_ps(r + i, _mm_add_ps(ro, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(tr + i), ro),
-                                                   _mm_mul_ps(w, vkr))));
-    _mm_storeu_ps(g + i, _mm_add_ps(go, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(tg + i), go),
-                                                   _mm_mul_ps(w, vkg))));
-    _mm_storeu_ps(b + i, _mm_add_ps(bo, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(tb + i), bo),
-                                                   _mm_mul_ps(w, vkb))));
-  }
-  for (; i < count; ++i) {
-    const float w = AtMost1(c[i]);
-    r[i] += (tr[i] - r[i]) * (w * kr);
-    g[i] += (tg[i] - g[i]) * (w * kg);
-    b[i] += (tb[i] - b[i]) * (w * kb);
-  }
+// The widest blocks the processor runs, then four at a time; none when the
+// plain forms are asked for.
+template <class Avx2, class Sse>
+LONG WideBlocks(Avx2 avx2, Sse sse) {
+  const int level = Qv__ComposeWideLevel();
+  if (level == 0) return 0;
+  const LONG done = level >= 2 ? avx2(0) : 0;
+  return done + sse(done);
 }
 
-void PaintKernel(float *__restrict r, float *__restrict g, float *__restrict b,
-                 const float *__restrict c, float cr, float cg, float cb, LONG count) {
-  for (LONG i = 0; i < count; ++i) {
-    const float w = AtMost1(c[i]);
-    r[i] += (cr - r[i]) * w;
-    g[i] += (cg - g[i]) * w;
-    b[i] += (cb - b[i]) * w;
-  }
-}
-
-void OverKernel(float *__restrict r, float *__restrict g, float *__restrict b,
-                const float *__restrict lr, const float *__restrict lg, const float *__restrict lb,
-                const float *__restrict c, const float *__restrict a, float kO, LONG count) {
-  LONG i = 0;
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), vk = _mm_set1_ps(kO);
-  for (; i + 4 <= count; i += 4) {
-    const __m128 ai = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(a + i), zero), one);
-    const __m128 ci = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(c + i), zero), one);
-    const __m128 w = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, ai), ci), ai), vk);
-    const __m128 ro = _mm_loadu_ps(r + i), go = _mm_loadu_ps(g + i), bo = _mm_loadu_ps(b + i);
-    _mm_storeu_ps(r + i, _mm_add_ps(ro, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lr + i), ro), w)));
-    _mm_storeu_ps(g + i, _mm_add_ps(go, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lg + i), go), w)));
-    _mm_storeu_ps(b + i, _mm_add_ps(bo, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lb + i), bo), w)));
-  }
-  for (; i < count; ++i) {
-    const float ai = Unit(a[i]);
-    const float w = ((1.0f - ai) * Unit(c[i]) + ai) * kO;
-    r[i] += (lr[i] - r[i]) * w;
-    g[i] += (lg[i] - g[i]) * w;
-    b[i] += (lb[i] - b[i]) * w;
-  }
-}
-
-void OverCoverageKernel(float *__restrict r, float *__restrict g, float *__restrict b,
-                        const float *__restrict lr, const float *__restrict lg,
-                        const float *__restrict lb, const float *__restrict c, float scale,
-                        LONG count) {
-  LONG i = 0;
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), vk = _mm_set1_ps(scale);
-  for (; i + 4 <= count; i += 4) {
-    const __m128 w = _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(c + i), zero), one), vk);
-    const __m128 ro = _mm_loadu_ps(r + i), go = _mm_loadu_ps(g + i), bo = _mm_loadu_ps(b + i);
-    _mm_storeu_ps(r + i, _mm_add_ps(ro, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lr + i), ro), w)));
-    _mm_storeu_ps(g + i, _mm_add_ps(go, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lg + i), go), w)));
-    _mm_storeu_ps(b + i, _mm_add_ps(bo, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lb + i), bo), w)));
-  }
-  for (; i < count; ++i) {
-    const float w = Unit(c[i]) * scale;
-    r[i] += (lr[i] - r[i]) * w;
-    g[i] += (lg[i] - g[i]) * w;
-    b[i] += (lb[i] - b[i]) * w;
-  }
-}
+inline Qv_Line32f From(Qv_Line32f o, LONG i) { return {o.r + i, o.g + i, o.b + i}; }
+inline Qv_CLine32f From(Qv_CLine32f o, LONG i) { return {o.r + i, o.g + i, o.b + i}; }
 
 }  // namespace
 
 void Qv__PaintColourLine32f(Qv_Line32f o, const float *c, const float colour[3], LONG count) {
-  PaintKernel(o.r, o.g, o.b, c, colour[0], colour[1], colour[2], count);
+  LONG i = WideBlocks([&](LONG) { return Qv__PaintBlocksAvx2(o, c, colour, count); },
+                      [&](LONG d) {
+                        const Qv_Line32f od = From(o, d);
+                        return wide::PaintBlocks<wide::V128>(od.r, od.g, od.b, c + d, colour[0],
+                                                             colour[1], colour[2], count - d);
+                      });
+  for (; i < count; ++i) {
+    const float w = AtMost1(c[i]);
+    o.r[i] += (colour[0] - o.r[i]) * w;
+    o.g[i] += (colour[1] - o.g[i]) * w;
+    o.b[i] += (colour[2] - o.b[i]) * w;
+  }
 }
 
 void Qv__MergeLine32f(Qv_Line32f o, Qv_CLine32f t, const float *c, const float k[3], LONG count) {
-  MixKernel(o.r, o.g, o.b, t.r, t.g, t.b, c, k[0], k[1], k[2], count);
+  LONG i = WideBlocks([&](LONG) { return Qv__MixBlocksAvx2(o, t, c, k, count); },
+                      [&](LONG d) {
+                        const Qv_Line32f od = From(o, d);
+                        const Qv_CLine32f td = From(t, d);
+                        return wide::MixBlocks<wide::V128>(od.r, od.g, od.b, td.r, td.g, td.b,
+                                                           c + d, k[0], k[1], k[2], count - d);
+                      });
+  for (; i < count; ++i) {
+    const float w = AtMost1(c[i]);
+    o.r[i] += (t.r[i] - o.r[i]) * (w * k[0]);
+    o.g[i] += (t.g[i] - o.g[i]) * (w * k[1]);
+    o.b[i] += (t.b[i] - o.b[i]) * (w * k[2]);
+  }
 }
 
 void Qv__MergeLineAlpha24_32f(Qv_Line32f o, Qv_CLine32f t, const float *c, Qv_CLine8 a,
@@ -134,8 +88,20 @@ void Qv__MergeLineAlpha96_32f(Qv_Line32f o, Qv_CLine32f t, const float *c, Qv_CL
 
 void Qv__ImageLayerLine32f(Qv_Line32f o, Qv_CLine32f L, const float *c, const float *a, float kO,
                            BOOL preserve, LONG count) {
-  if (preserve || !a)
-    OverCoverageKernel(o.r, o.g, o.b, L.r, L.g, L.b, c, preserve ? 1.0f : kO, count);
-  else
-    OverKernel(o.r, o.g, o.b, L.r, L.g, L.b, c, a, kO, count);
+  // With preserve the coverage alone counts, at full opacity.
+  if (preserve) a = nullptr, kO = 1.0f;
+  LONG i = WideBlocks([&](LONG) { return Qv__OverBlocksAvx2(o, L, c, a, kO, count); },
+                      [&](LONG d) {
+                        const Qv_Line32f od = From(o, d);
+                        const Qv_CLine32f Ld = From(L, d);
+                        return wide::OverBlocks<wide::V128>(od.r, od.g, od.b, Ld.r, Ld.g, Ld.b,
+                                                            c + d, a ? a + d : nullptr, kO,
+                                                            count - d);
+                      });
+  for (; i < count; ++i) {
+    const float w = a ? ((1.0f - Unit(a[i])) * Unit(c[i]) + Unit(a[i])) * kO : Unit(c[i]) * kO;
+    o.r[i] += (L.r[i] - o.r[i]) * w;
+    o.g[i] += (L.g[i] - o.g[i]) * w;
+    o.b[i] += (L.b[i] - o.b[i]) * w;
+  }
 }

@@ -5,7 +5,11 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <vector>
+
+#include "host/exec/workers.h"
 
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagelock.h"
@@ -81,39 +85,31 @@ inline bool LayerRowSpan(const Qv_Image *layer, LONG r, LONG x1, LONG x2, RowSpa
 }
 
 // One composite of an image: holds `processing` (re-entrant on the same
-// thread), the band and spare locks and the message handed to the modes,
-// and the shared locks on the layers' alpha and secondary images. Made at
-// the start of a composite, gone at its end.
+// thread) and the shared locks on the layers' alpha and secondary images.
+// Made at the start of a composite, gone at its end. The band locks and
+// messages handed to the modes belong to the workers (composite.cpp).
+//
+// A worker of the pool that runs bands of a composite works under the
+// session of its coordinating thread: a mode it calls that asks for the
+// composite below its layer starts a nested composite of the same image,
+// which must neither wait for `processing` (the coordinator holds it until
+// every band is done) nor lock the helper images again.
+inline thread_local const Qv_Image *tBandsOf = nullptr;
+
 class Session {
  public:
-  explicit Session(Qv_Image *image) : image_(image) {
+  explicit Session(Qv_Image *image) : image_(image), nested_(tBandsOf == image) {
+    if (nested_) return;
     ObtainSemaphore(&image->processing);
-    band_.image = below_.image = image;
-    band_.frame = below_.frame = image->frame;
-    msg_.band = &band_;
-    msg_.below = &below_;
     LockHelperImages();
   }
   ~Session() {
+    if (nested_) return;
     for (Qv_Image *helper : locked_) Qv_UnlockImageA(helper, QvImageLock_SharedInner, nullptr);
-    Qv_CleanupImageLock(&band_);
-    Qv_CleanupImageLock(&below_);
     ReleaseSemaphore(&image_->processing);
   }
   Session(const Session &) = delete;
   Session &operator=(const Session &) = delete;
-
-  Qv_ImageLock &band() { return band_; }
-  Qv_ImageLock &below() { return below_; }
-  Qv_ModeBandMsg &msg() { return msg_; }
-
-  // Points the band at one row span of a layer, as the mode sees it.
-  void SetBand(Qv_Image *layer, const RowSpan &s, LONG r) {
-    band_.layer = below_.layer = layer;
-    band_.x1 = s.xs;
-    band_.x2 = s.xs + s.count - 1;
-    band_.y1 = band_.y2 = r;
-  }
 
  private:
   // A layer whose alpha or secondary image cannot be locked loses that
@@ -131,9 +127,7 @@ class Session {
   }
 
   Qv_Image *image_;
-  Qv_ImageLock band_{};
-  Qv_ImageLock below_{};
-  Qv_ModeBandMsg msg_{};
+  bool nested_;
   std::vector<Qv_Image *> locked_;
 };
 
@@ -228,6 +222,21 @@ inline LONG BandRows(LONG width, size_t element_size) {
   return LONG(std::clamp<size_t>(budget / std::max<size_t>(row_bytes, 1), 1, kMaxBandRows));
 }
 
+// The rows a composite of y1..y2 works on, in order: each y itself, or its
+// preview row, a row met twice in a row taken once.
+inline std::vector<LONG> CompositedRows(const Qv_Image *image, LONG y1, LONG y2,
+                                        ULONG preview_rows) {
+  std::vector<LONG> rows;
+  rows.reserve(size_t(y2 - y1 + 1));
+  LONG last = -1;
+  for (LONG y = y1; y <= y2; ++y) {
+    const LONG r = CompositedRow(image, y, preview_rows);
+    if (r < 0 || r >= LONG(image->height) || r == last) continue;
+    rows.push_back(last = r);
+  }
+  return rows;
+}
+
 // Drives a compositor over rows y1..y2 (or their preview rows) in bands:
 // within a band each layer is applied to every row before the next layer
 // begins, so each layer's planes are read as one run of consecutive rows
@@ -235,10 +244,12 @@ inline LONG BandRows(LONG width, size_t element_size) {
 // result is the same as walking the layers row by row: a layer's step on
 // row r reads only row r of what the layers below left.
 //
-// C provides CopyUndoRow(r, x1, x2) and Layer(layer, r, x1, x2).
-template <class C>
+// C provides CopyUndoRow(r, x1, x2) and Layer(lines, layer, r, x1, x2);
+// Lines is the per-worker state, made from (image, width). Without
+// `parallel` every band runs on the calling thread.
+template <class Lines, class C>
 void CompositeBands(Qv_Image *image, C &compositor, LONG x1, LONG x2, LONG y1, LONG y2,
-                    Qv_Image *stop, ULONG preview_rows, LONG band_rows) {
+                    Qv_Image *stop, ULONG preview_rows, LONG band_rows, bool parallel) {
   // The undo rows are copied when the walk meets a visible layer before it
   // ends at the stop layer (a visible stop layer counts); a row with no
   // visible layer is left as it is.
@@ -252,23 +263,35 @@ void CompositeBands(Qv_Image *image, C &compositor, LONG x1, LONG x2, LONG y1, L
   }
   if (!any_visible) return;
 
-  LONG rows[kMaxBandRows];
-  LONG last = -1;
+  const std::vector<LONG> rows = CompositedRows(image, y1, y2, preview_rows);
   band_rows = std::clamp<LONG>(band_rows, 1, kMaxBandRows);
-  for (LONG y = y1; y <= y2;) {
-    if (image->abort_check && Qv_CheckImageMsgPort(image)) break;
-    int n = 0;
-    for (; y <= y2 && n < band_rows; ++y) {
-      const LONG r = CompositedRow(image, y, preview_rows);
-      // A preview that maps two y onto one row composites it once.
-      if (r < 0 || r >= LONG(image->height) || r == last) continue;
-      rows[n++] = last = r;
+  const size_t bands = (rows.size() + size_t(band_rows) - 1) / size_t(band_rows);
+  // The bands go to the worker pool; each worker makes its lines on its
+  // first band.
+  std::unique_ptr<Lines> lines[QV_MAX_WORKERS];
+  std::atomic<bool> stopped{false};
+  auto run_band = [&](ULONG band, ULONG worker) {
+    if (stopped.load(std::memory_order_relaxed)) return;
+    if (image->abort_check && Qv_CheckImageMsgPort(image)) {
+      stopped.store(true, std::memory_order_relaxed);
+      return;
     }
-    for (int i = 0; i < n; ++i) compositor.CopyUndoRow(rows[i], x1, x2);
+    if (!lines[worker]) lines[worker] = std::make_unique<Lines>(image, LONG(image->width));
+    const Qv_Image *outer = tBandsOf;
+    tBandsOf = image;
+    const size_t first = size_t(band) * size_t(band_rows);
+    const size_t end = std::min(rows.size(), first + size_t(band_rows));
+    for (size_t i = first; i < end; ++i) compositor.CopyUndoRow(rows[i], x1, x2);
     for (Qv_Image *layer = first_layer(image); layer && layer != stop; layer = next_layer(layer)) {
       if (!layer->visible) continue;
-      for (int i = 0; i < n; ++i) compositor.Layer(layer, rows[i], x1, x2);
+      for (size_t i = first; i < end; ++i) compositor.Layer(*lines[worker], layer, rows[i], x1, x2);
     }
+    tBandsOf = outer;
+  };
+  if (parallel) {
+    Qv_RunBandsWith(ULONG(bands), run_band);
+  } else {
+    for (size_t band = 0; band < bands; ++band) run_band(ULONG(band), 0);
   }
 }
 

@@ -29,6 +29,12 @@ enum : ULONG {
 // Bits of Qv_GetModeFlags.
 enum : ULONG {
   QvModeFlag_ReadsSecondary = 0x1,  // the mode reads the layer's secondary image
+  // Qv_ProcessModeBand may be called for different bands of one composite
+  // on several threads at once: the mode keeps what one call needs in the
+  // message and its locks (each thread has its own) and reads only its
+  // band's rows of the band lock. Without it the composites of layers
+  // using the mode run on one thread.
+  QvModeFlag_Parallel = 0x2,
 };
 
 // The clone painting mode and the offset getters the view reads.

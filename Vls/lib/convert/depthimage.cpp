@@ -6,13 +6,13 @@
 // depths. The cost is that the old and new planes of all records exist at
 // once at the end of the first phase.
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
+#include "Vls/lib/compose/compose.h"
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/record/image.h"
-
-// Neighbours linked in from the compositing side (weak: may be absent).
-void Qv_FullProcessImage(Qv_Image *image) __attribute__((weak));
+#include "Vls/lib/record/imageplanestyped.h"
 
 namespace {
 
@@ -21,40 +21,38 @@ constexpr CONST_STRPTR kProgressLabel = "Converting Image";
 
 enum { R, G, B, S, kPlanes };
 
-// A record's planes of one element type as four untyped slots.
+// A record's planes of one element type as four untyped slots, so that a
+// job can hold the new planes before they have a typed home.
 struct PlaneSet {
   APTR p[kPlanes] = {};
 };
 
-PlaneSet Data8(const Qv_Image *im) { return {{im->data_r, im->data_g, im->data_b, im->data_single}}; }
-PlaneSet Undo8(const Qv_Image *im) { return {{im->undo_r, im->undo_g, im->undo_b, im->undo_single}}; }
-PlaneSet DataF(const Qv_Image *im) {
-  return {{im->fdata_r, im->fdata_g, im->fdata_b, im->fdata_single}};
+template <class T>
+PlaneSet Untyped(const Qv_PlaneSet<T> &t) {
+  return {{t.r, t.g, t.b, t.single}};
 }
-PlaneSet UndoF(const Qv_Image *im) {
-  return {{im->fundo_r, im->fundo_g, im->fundo_b, im->fundo_single}};
+template <class T>
+Qv_PlaneSet<T> Typed(const PlaneSet &u) {
+  return {static_cast<T **>(u.p[R]), static_cast<T **>(u.p[G]), static_cast<T **>(u.p[B]),
+          static_cast<T **>(u.p[S])};
+}
+template <class T>
+PlaneSet DataOf(const Qv_Image *im) { return Untyped(Qv_DataPlanes<T>(*im)); }
+template <class T>
+PlaneSet UndoOf(const Qv_Image *im) { return Untyped(Qv_UndoPlanes<T>(*im)); }
+template <class T>
+void SetPlanes(Qv_Image *im, const PlaneSet &d, const PlaneSet &u) {
+  Qv_SetDataPlanes<T>(*im, Typed<T>(d));
+  Qv_SetUndoPlanes<T>(*im, Typed<T>(u));
 }
 
-void Set8(Qv_Image *im, const PlaneSet &d, const PlaneSet &u) {
-  im->data_r = static_cast<UBYTE **>(d.p[R]);
-  im->data_g = static_cast<UBYTE **>(d.p[G]);
-  im->data_b = static_cast<UBYTE **>(d.p[B]);
-  im->data_single = static_cast<UBYTE **>(d.p[S]);
-  im->undo_r = static_cast<UBYTE **>(u.p[R]);
-  im->undo_g = static_cast<UBYTE **>(u.p[G]);
-  im->undo_b = static_cast<UBYTE **>(u.p[B]);
-  im->undo_single = static_cast<UBYTE **>(u.p[S]);
+// One row in the new element type: bytes through the job's table to
+// linear floats, floats through the exponent to bytes (depth.h).
+inline void ConvertRow(float *out, const UBYTE *in, ULONG n, float invGamma, const float *lut) {
+  Qv__Line8ToFloat(out, in, n, invGamma, lut);
 }
-
-void SetF(Qv_Image *im, const PlaneSet &d, const PlaneSet &u) {
-  im->fdata_r = static_cast<float **>(d.p[R]);
-  im->fdata_g = static_cast<float **>(d.p[G]);
-  im->fdata_b = static_cast<float **>(d.p[B]);
-  im->fdata_single = static_cast<float **>(d.p[S]);
-  im->fundo_r = static_cast<float **>(u.p[R]);
-  im->fundo_g = static_cast<float **>(u.p[G]);
-  im->fundo_b = static_cast<float **>(u.p[B]);
-  im->fundo_single = static_cast<float **>(u.p[S]);
+inline void ConvertRow(UBYTE *out, const float *in, ULONG n, float invGamma, const float *) {
+  Qv__LineFloatTo8(out, in, n, invGamma);
 }
 
 void FreeSet(PlaneSet &s) {
@@ -88,10 +86,13 @@ ULONG NewRows(const APTR old, int slot, ULONG height, bool undo) {
   return std::max(Qv_ImageDataRows(old), need);
 }
 
+// Converts records from element type From to To.
+template <class From, class To>
 class Converter {
+  static constexpr bool to_float_ = std::is_same_v<To, float>;
+
  public:
-  Converter(bool toFloat, ULONG flags, float invGamma)
-      : to_float_(toFloat), inv_gamma_(invGamma), flags_(flags) {}
+  Converter(ULONG flags, float invGamma) : inv_gamma_(invGamma), flags_(flags) {}
   ~Converter() {
     for (Job &job : jobs_) {
       FreeSet(job.data);
@@ -114,16 +115,15 @@ class Converter {
   bool Plan(const std::vector<Qv_Image *> &records) {
     for (Qv_Image *rec : records) {
       ULONG d = rec->depth;
-      if (to_float_) {
-        if (d == 32 || d == 96) continue;
-        if (d != 8 && d != 24) return false;
-        Qv_InitDepthConversionLUTs(rec);
-      } else if (d != 32 && d != 96) {
-        return false;
-      }
+      // Records already converted are left; an 8-bit record asked to
+      // become 8-bit fails the step.
+      if (to_float_ && Qv_IsDepthOf<To>(d)) continue;
+      if (!Qv_IsDepthOf<From>(d)) return false;
+      if (to_float_) Qv_InitDepthConversionLUTs(rec);
       Job job;
       job.record = rec;
-      job.new_depth = to_float_ ? (d == 8 ? 32 : 96) : (d == 32 ? 8 : 24);
+      job.new_depth = d == Qv_ChannelDepths<From>::kSingle ? Qv_ChannelDepths<To>::kSingle
+                                                          : Qv_ChannelDepths<To>::kColour;
       // The caller's gamma rules (the loader passes the preferences' one),
       // so the table is made from it rather than taken from the record.
       if (to_float_) Qv__FillDepthLUT8(job.lut, inv_gamma_);
@@ -133,11 +133,11 @@ class Converter {
   }
 
   bool Allocate() {
-    const ULONG newChannel = to_float_ ? 32 : 8;
+    const ULONG newChannel = Qv_ChannelDepths<To>::kSingle;
     for (Job &job : jobs_) {
       Qv_Image *rec = job.record;
-      PlaneSet oldData = to_float_ ? Data8(rec) : DataF(rec);
-      PlaneSet oldUndo = to_float_ ? Undo8(rec) : UndoF(rec);
+      PlaneSet oldData = DataOf<From>(rec);
+      PlaneSet oldUndo = UndoOf<From>(rec);
       for (int s = 0; s < kPlanes; ++s) {
         if (oldData.p[s]) {
           job.data.p[s] = Qv_AllocImageData(rec->width, NewRows(oldData.p[s], s, rec->height, false), newChannel);
@@ -159,8 +159,8 @@ class Converter {
     interval_ = std::max<uint64_t>(total_rows_ / 20, 1);
     for (Job &job : jobs_) {
       Qv_Image *rec = job.record;
-      PlaneSet oldData = to_float_ ? Data8(rec) : DataF(rec);
-      PlaneSet oldUndo = to_float_ ? Undo8(rec) : UndoF(rec);
+      PlaneSet oldData = DataOf<From>(rec);
+      PlaneSet oldUndo = UndoOf<From>(rec);
       for (int s = 0; s < kPlanes; ++s) {
         if (job.data.p[s] && !FillPlane(job, job.data.p[s], oldData.p[s])) return false;
         if (job.undo.p[s] && !FillPlane(job, job.undo.p[s], oldUndo.p[s])) return false;
@@ -173,12 +173,8 @@ class Converter {
     const Qv_Image *rec = job.record;
     ULONG rows = std::min(rec->height, Qv_ImageDataRows(source));
     for (ULONG y = 0; y < rows; ++y) {
-      if (to_float_)
-        Qv__Line8ToFloat(static_cast<float **>(dest)[y], static_cast<UBYTE **>(source)[y],
-                         rec->width, inv_gamma_, job.lut);
-      else
-        Qv__LineFloatTo8(static_cast<UBYTE **>(dest)[y], static_cast<float **>(source)[y],
-                         rec->width, inv_gamma_);
+      ConvertRow(static_cast<To **>(dest)[y], static_cast<From **>(source)[y], rec->width,
+                 inv_gamma_, job.lut);
       if (++rows_done_ % interval_ == 0 && !Qv__PollProgress(progress_, ULONG(rows_done_), ULONG(total_rows_)))
         return false;
     }
@@ -188,17 +184,12 @@ class Converter {
   void Commit() {
     for (Job &job : jobs_) {
       Qv_Image *rec = job.record;
-      PlaneSet oldData = to_float_ ? Data8(rec) : DataF(rec);
-      PlaneSet oldUndo = to_float_ ? Undo8(rec) : UndoF(rec);
+      PlaneSet oldData = DataOf<From>(rec);
+      PlaneSet oldUndo = UndoOf<From>(rec);
       FreeSet(oldData);
       FreeSet(oldUndo);
-      if (to_float_) {
-        Set8(rec, PlaneSet{}, PlaneSet{});
-        SetF(rec, job.data, job.undo);
-      } else {
-        SetF(rec, PlaneSet{}, PlaneSet{});
-        Set8(rec, job.data, job.undo);
-      }
+      SetPlanes<From>(rec, PlaneSet{}, PlaneSet{});
+      SetPlanes<To>(rec, job.data, job.undo);
       job.data = PlaneSet{};
       job.undo = PlaneSet{};
       rec->depth = job.new_depth;
@@ -206,7 +197,6 @@ class Converter {
     }
   }
 
-  const bool to_float_;
   const float inv_gamma_;
   const ULONG flags_;
   std::vector<Job> jobs_;
@@ -214,15 +204,16 @@ class Converter {
   uint64_t total_rows_ = 0, rows_done_ = 0, interval_ = 1;
 };
 
-BOOL ChangeDepth(Qv_Image *image, ULONG flags, float invGamma, bool toFloat) {
+template <class From, class To>
+BOOL ChangeDepth(Qv_Image *image, ULONG flags, float invGamma) {
   if (!image) return 0;
   BOOL ok;
   {
-    Converter converter(toFloat, flags, invGamma);
+    Converter<From, To> converter(flags, invGamma);
     ok = converter.Run(image);
   }  // the progress window closes before the image is recomposited
   if (ok && !image->owner) {
-    if (Qv_FullProcessImage) Qv_FullProcessImage(image);
+    Qv_FullProcessImage(image);
     Qv_ModifiedImageFormat(image);
   }
   return ok;
@@ -231,9 +222,9 @@ BOOL ChangeDepth(Qv_Image *image, ULONG flags, float invGamma, bool toFloat) {
 }  // namespace
 
 BOOL Qv_ChangeImageDepthFrom8BitToFloat(Qv_Image *image, ULONG flags, float invGamma) {
-  return ChangeDepth(image, flags, invGamma, true);
+  return ChangeDepth<UBYTE, float>(image, flags, invGamma);
 }
 
 BOOL Qv_ChangeImageDepthFromFloatTo8Bit(Qv_Image *image, ULONG flags, float invGamma) {
-  return ChangeDepth(image, flags, invGamma, false);
+  return ChangeDepth<float, UBYTE>(image, flags, invGamma);
 }

@@ -1,41 +1,17 @@
 // Colours of an IFF ILBM file as a palette. Every length read from the file
 // is checked against what is left before it is used.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "Vls/lib/convert/depth.h"
+#include "host/dos/dos.h"
 
 namespace {
 
 ULONG BigEndian32(const UBYTE *p) {
   return (ULONG(p[0]) << 24) | (ULONG(p[1]) << 16) | (ULONG(p[2]) << 8) | ULONG(p[3]);
-}
-
-bool ReadWholeFile(CONST_STRPTR path, std::vector<UBYTE> *out) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-      st.st_size > static_cast<off_t>(QV_PALETTE_FILE_MAX_BYTES)) {
-    close(fd);
-    return false;
-  }
-  out->resize(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (done < out->size()) {
-    ssize_t got = read(fd, out->data() + done, out->size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  close(fd);
-  return done == out->size();
 }
 
 }  // namespace
@@ -71,6 +47,6 @@ LONG Qv__ParsePalette(const UBYTE *data, ULONG length, ULONG *palette) {
 LONG Qv_ReadPalette(CONST_STRPTR path, ULONG *palette) {
   if (!path || !palette) return 0;
   std::vector<UBYTE> data;
-  if (!ReadWholeFile(path, &data)) return 0;
+  if (!Qv_ReadRegularFile(path, QV_PALETTE_FILE_MAX_BYTES, &data) || data.empty()) return 0;
   return Qv__ParsePalette(data.data(), static_cast<ULONG>(data.size()), palette);
 }

@@ -8,9 +8,11 @@
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/record/image.h"
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
+
+#include "host/exec/cpu.h"
+#include "host/exec/workers.h"
+#include "Vls/lib/convert/hdrwide.h"
 
 namespace {
 
@@ -96,60 +98,44 @@ double Qv__HDRWeight(double v, float threshold) {
   return Weight(v, EffectiveThreshold(threshold), InverseOf(threshold));
 }
 
-#if defined(__SSE2__)
 namespace {
 
-// Two values of ExpNonPositive at once: the same operations in the same
-// order, so the results are those of the plain form bit for bit.
-inline __m128d ExpNonPositive2(__m128d x) {
-  const __m128d underflow = _mm_cmplt_pd(x, _mm_set1_pd(-708.0));
-  x = _mm_or_pd(_mm_and_pd(underflow, _mm_set1_pd(-708.0)), _mm_andnot_pd(underflow, x));
-  const __m128d round = _mm_set1_pd(6755399441055744.0);
-  const __m128d t = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(1.4426950408889634)), round);
-  const __m128d n = _mm_sub_pd(t, round);
-  const __m128d r = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(n, _mm_set1_pd(0.6931471803691238))),
-                               _mm_mul_pd(n, _mm_set1_pd(1.9082149292705877e-10)));
-  static const double kSeries[] = {1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0,
-                                   1.0 / 40320.0,    1.0 / 5040.0,    1.0 / 720.0,
-                                   1.0 / 120.0,      1.0 / 24.0,      1.0 / 6.0,
-                                   0.5,              1.0,             1.0};
-  __m128d p = _mm_set1_pd(1.0 / 479001600.0);
-  for (double c : kSeries) p = _mm_add_pd(_mm_mul_pd(p, r), _mm_set1_pd(c));
-  __m128i bits = _mm_slli_epi64(_mm_add_epi64(_mm_castpd_si128(t), _mm_set1_epi64x(1023)), 52);
-  const __m128d e = _mm_mul_pd(p, _mm_castsi128_pd(bits));
-  return _mm_andnot_pd(underflow, e);
-}
+// Two doubles (SSE2, every x86-64 processor) for hdrwide.h.
+struct VD2 {
+  using D = __m128d;
+  static constexpr ULONG kCount = 2;
+  static D set(double v) { return _mm_set1_pd(v); }
+  static D add(D a, D b) { return _mm_add_pd(a, b); }
+  static D sub(D a, D b) { return _mm_sub_pd(a, b); }
+  static D mul(D a, D b) { return _mm_mul_pd(a, b); }
+  static D max(D a, D b) { return _mm_max_pd(a, b); }
+  static D lt(D a, D b) { return _mm_cmplt_pd(a, b); }
+  static D select(D mask, D yes, D no) { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); }
+  static D andnot(D mask, D v) { return _mm_andnot_pd(mask, v); }
+  static D exponent_of(D t) {
+    return _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi64(_mm_castpd_si128(t), _mm_set1_epi64x(1023)), 52));
+  }
+  static D load_floats(const float *p) {
+    return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(p))));
+  }
+  static void store_floats(float *p, D v) {
+    _mm_store_sd(reinterpret_cast<double *>(p), _mm_castps_pd(_mm_cvtpd_ps(v)));
+  }
+};
 
-inline __m128d Weight2(__m128d v, __m128d threshold, __m128d inverseThreshold) {
-  const __m128d d = _mm_sub_pd(_mm_set1_pd(QV_HDR_WEIGHT_CENTRE), v);
-  const __m128d x = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(-QV_HDR_WEIGHT_WIDTH), d), d);
-  const __m128d w = _mm_mul_pd(_mm_set1_pd(QV_HDR_WEIGHT_PEAK), ExpNonPositive2(x));
-  // maxpd hands back its second operand for NaN, as the plain form's test does.
-  const __m128d positive = _mm_max_pd(v, _mm_setzero_pd());
-  const __m128d fallen = _mm_mul_pd(w, _mm_mul_pd(positive, inverseThreshold));
-  const __m128d below = _mm_cmplt_pd(v, threshold);
-  return _mm_or_pd(_mm_and_pd(below, fallen), _mm_andnot_pd(below, w));
+// Whether the AVX2 form runs (the processor has it).
+bool MergeAvx2() {
+  static const bool has = (detect_cpu_features(nullptr) & QvCPU_AVX2) != 0;
+  return has;
 }
 
 }  // namespace
-#endif
 
 void Qv__MergeHDRLine32f(float *acc, const float *values, ULONG count, double ratio,
                          float threshold) {
   const double t = EffectiveThreshold(threshold), inv = InverseOf(threshold);
-  ULONG x = 0;
-#if defined(__SSE2__)
-  const __m128d vt = _mm_set1_pd(t), vinv = _mm_set1_pd(inv), vratio = _mm_set1_pd(ratio);
-  const __m128d one = _mm_set1_pd(1.0);
-  for (; x + 2 <= count; x += 2) {
-    const __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(values + x))));
-    const __m128d a = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(acc + x))));
-    const __m128d w = Weight2(v, vt, vinv);
-    const __m128d merged =
-        _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, w), a), _mm_mul_pd(w, _mm_mul_pd(v, vratio)));
-    _mm_store_sd(reinterpret_cast<double *>(acc + x), _mm_castps_pd(_mm_cvtpd_ps(merged)));
-  }
-#endif
+  ULONG x = MergeAvx2() ? Qv__MergeHDRBlocksAvx2(acc, values, count, ratio, t, inv) : 0;
+  x += hdrwide::MergeBlocks<VD2>(acc + x, values + x, count - x, ratio, t, inv);
   for (; x < count; ++x) {
     const double v = values[x];
     const double w = Weight(v, t, inv);
@@ -161,6 +147,9 @@ void Qv__MergeHDRLine8(float *acc, const UBYTE *values, ULONG count, double rati
                        float threshold, const float *lut) {
   ByteWeights(ratio, threshold, lut).Merge(acc, values, count);
 }
+
+// Rows per band of a merge on the worker pool; every row is independent.
+constexpr ULONG kBandRows = 16;
 
 BOOL Qv__MergeHDRExposure(Qv_Image *reference, Qv_Image *exposure, double ratio,
                           float threshold) {
@@ -174,8 +163,11 @@ BOOL Qv__MergeHDRExposure(Qv_Image *reference, Qv_Image *exposure, double ratio,
   if (exposure->depth == 96) {
     float *const *in[3] = {exposure->fdata_r, exposure->fdata_g, exposure->fdata_b};
     if (!in[0] || !in[1] || !in[2]) return 0;
-    for (ULONG y = 0; y < height; ++y)
-      for (int c = 0; c < 3; ++c) Qv__MergeHDRLine32f(acc[c][y], in[c][y], width, ratio, threshold);
+    auto rows = [&](ULONG band, ULONG) {
+      for (ULONG y = band * kBandRows; y < std::min(height, (band + 1) * kBandRows); ++y)
+        for (int c = 0; c < 3; ++c) Qv__MergeHDRLine32f(acc[c][y], in[c][y], width, ratio, threshold);
+    };
+    Qv_RunBandsWith((height + kBandRows - 1) / kBandRows, rows);
     return 1;
   }
 
@@ -189,7 +181,10 @@ BOOL Qv__MergeHDRExposure(Qv_Image *reference, Qv_Image *exposure, double ratio,
     lut = own;
   }
   const ByteWeights weights(ratio, threshold, lut);
-  for (ULONG y = 0; y < height; ++y)
-    for (int c = 0; c < 3; ++c) weights.Merge(acc[c][y], in[c][y], width);
+  auto rows = [&](ULONG band, ULONG) {
+    for (ULONG y = band * kBandRows; y < std::min(height, (band + 1) * kBandRows); ++y)
+      for (int c = 0; c < 3; ++c) weights.Merge(acc[c][y], in[c][y], width);
+  };
+  Qv_RunBandsWith((height + kBandRows - 1) / kBandRows, rows);
   return 1;
 }

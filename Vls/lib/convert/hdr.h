@@ -26,7 +26,9 @@ constexpr double QV_HDR_WEIGHT_CENTRE = 0.5;
 // The weight of a value (formula above); a negative value weighs 0.
 double Qv__HDRWeight(double v, float threshold);
 
-// Merges count float values into the accumulator row.
+// Merges count float values into the accumulator row: four at a time with
+// AVX2 where the processor has it, then two with SSE2, then one by one, all
+// with the same bits.
 void Qv__MergeHDRLine32f(float *acc, const float *values, ULONG count, double ratio,
                          float threshold);
 // Merges count bytes, read through lut (256 floats: the exposure's
@@ -36,8 +38,13 @@ void Qv__MergeHDRLine8(float *acc, const UBYTE *values, ULONG count, double rati
                        float threshold, const float *lut);
 
 // Merges the exposure (depth 24 or 96) into the reference (depth 96) over
-// their common top-left area: an 8-bit exposure through its 8-bit-to-float
+// their common top-left area, in bands of rows on the worker pool: an 8-bit exposure through its 8-bit-to-float
 // table, a float one directly. ratio = exposures[i] / exposures[0]. 1 when
 // merged; 0 for a null record or another pair of depths.
 BOOL Qv__MergeHDRExposure(Qv_Image *reference, Qv_Image *exposure, double ratio,
                           float threshold);
+
+// The AVX2 blocks of the float line (hdr_avx2.cpp): threshold and inverse
+// as the line works them out; returns the values done from the start.
+ULONG Qv__MergeHDRBlocksAvx2(float *acc, const float *values, ULONG count, double ratio,
+                             double threshold, double inverse);

@@ -7,52 +7,75 @@
 
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagehooks.h"
 #include "Vls/lib/convert/scale.h"
-
-// The out-of-memory message of the application shell (weak: may be absent).
-void Qv_OutOfMemory() __attribute__((weak));
+#include "Vls/lib/record/imageplanestyped.h"
 
 namespace {
+
+// Tells the user that the scale ran out of memory, unless asked to be quiet.
+void ReportOutOfMemory(bool quiet) {
+  if (quiet) return;
+  if (auto outOfMemory = Qv_GetImageHooks().OutOfMemory) outOfMemory(nullptr);
+}
 
 // Progress window texts.
 constexpr CONST_STRPTR kScaleTitle = "Scale Image";
 constexpr CONST_STRPTR kScalingImage = "Scaling Image";
 constexpr CONST_STRPTR kScalingLayer = "Scaling Layer";
 
+// The plane scalers of each element type, for the record scalers below.
+BOOL NearestPlane(UBYTE *const *d, UBYTE *const *s, ULONG dw, ULONG dh, ULONG sw, ULONG sh,
+                  ULONG flags, Qv_ProgressDisplay *progress) {
+  return Qv__ScalePlane(d, s, dw, dh, sw, sh, flags, progress);
+}
+BOOL NearestPlane(float *const *d, float *const *s, ULONG dw, ULONG dh, ULONG sw, ULONG sh,
+                  ULONG flags, Qv_ProgressDisplay *progress) {
+  return Qv__ScalePlane32f(d, s, dw, dh, sw, sh, flags, progress);
+}
+BOOL SmoothPlane(UBYTE *const *d, UBYTE *const *s, ULONG dw, ULONG dh, ULONG sw, ULONG sh,
+                 ULONG flags, Qv_ProgressDisplay *progress) {
+  return Qv__SmoothScalePlane(d, s, dw, dh, sw, sh, flags, progress);
+}
+BOOL SmoothPlane(float *const *d, float *const *s, ULONG dw, ULONG dh, ULONG sw, ULONG sh,
+                 ULONG flags, Qv_ProgressDisplay *progress) {
+  return Qv__SmoothScalePlane32f(d, s, dw, dh, sw, sh, flags, progress);
+}
+BOOL SmoothRGB(const Qv_PlaneSet<UBYTE> &d, const Qv_PlaneSet<UBYTE> &s, ULONG dw, ULONG dh,
+               ULONG sw, ULONG sh, ULONG flags, Qv_ProgressDisplay *progress) {
+  return Qv__SmoothScaleRGB(d.r, d.g, d.b, s.r, s.g, s.b, dw, dh, sw, sh, flags, progress);
+}
+BOOL SmoothRGB(const Qv_PlaneSet<float> &d, const Qv_PlaneSet<float> &s, ULONG dw, ULONG dh,
+               ULONG sw, ULONG sh, ULONG flags, Qv_ProgressDisplay *progress) {
+  return Qv__SmoothScaleRGB32f(d.r, d.g, d.b, s.r, s.g, s.b, dw, dh, sw, sh, flags, progress);
+}
+
 // Scales the previous planes (in the undo slots between Begin and End of a
 // size change) into the new image data planes.
+template <class T>
+bool ScalePlanesOf(Qv_Image *image, ULONG w, ULONG h, ULONG ow, ULONG oh, ULONG flags,
+                   Qv_ProgressDisplay *progress) {
+  const bool smooth = flags & QvScale_Smooth;
+  const Qv_PlaneSet<T> data = Qv_DataPlanes<T>(*image), old = Qv_UndoPlanes<T>(*image);
+  if (image->depth == Qv_ChannelDepths<T>::kSingle) {
+    if (!old.single || !data.single) return false;
+    return smooth ? SmoothPlane(data.single, old.single, w, h, ow, oh, flags, progress)
+                  : NearestPlane(data.single, old.single, w, h, ow, oh, flags, progress);
+  }
+  if (!old.Colour()) return false;
+  if (smooth) return SmoothRGB(data, old, w, h, ow, oh, flags, progress);
+  return NearestPlane(data.r, old.r, w, h, ow, oh, flags, progress) &&
+         NearestPlane(data.g, old.g, w, h, ow, oh, flags, progress) &&
+         NearestPlane(data.b, old.b, w, h, ow, oh, flags, progress);
+}
+
 bool ScalePlanes(Qv_Image *image, ULONG w, ULONG h, ULONG ow, ULONG oh, ULONG flags,
                  Qv_ProgressDisplay *progress) {
-  const bool smooth = flags & QvScale_Smooth;
-  switch (image->depth) {
-    case 8:
-      if (!image->undo_single || !image->data_single) return false;
-      return smooth ? Qv__SmoothScalePlane(image->data_single, image->undo_single, w, h, ow, oh, flags, progress)
-                    : Qv__ScalePlane(image->data_single, image->undo_single, w, h, ow, oh, flags, progress);
-    case 24:
-      if (!image->undo_r || !image->undo_g || !image->undo_b) return false;
-      if (smooth)
-        return Qv__SmoothScaleRGB(image->data_r, image->data_g, image->data_b, image->undo_r,
-                                  image->undo_g, image->undo_b, w, h, ow, oh, flags, progress);
-      return Qv__ScalePlane(image->data_r, image->undo_r, w, h, ow, oh, flags, progress) &&
-             Qv__ScalePlane(image->data_g, image->undo_g, w, h, ow, oh, flags, progress) &&
-             Qv__ScalePlane(image->data_b, image->undo_b, w, h, ow, oh, flags, progress);
-    case 32:
-      if (!image->fundo_single || !image->fdata_single) return false;
-      return smooth ? Qv__SmoothScalePlane32f(image->fdata_single, image->fundo_single, w, h, ow, oh, flags, progress)
-                    : Qv__ScalePlane32f(image->fdata_single, image->fundo_single, w, h, ow, oh, flags, progress);
-    case 96:
-      if (!image->fundo_r || !image->fundo_g || !image->fundo_b) return false;
-      if (smooth)
-        return Qv__SmoothScaleRGB32f(image->fdata_r, image->fdata_g, image->fdata_b,
-                                     image->fundo_r, image->fundo_g, image->fundo_b, w, h, ow, oh,
-                                     flags, progress);
-      return Qv__ScalePlane32f(image->fdata_r, image->fundo_r, w, h, ow, oh, flags, progress) &&
-             Qv__ScalePlane32f(image->fdata_g, image->fundo_g, w, h, ow, oh, flags, progress) &&
-             Qv__ScalePlane32f(image->fdata_b, image->fundo_b, w, h, ow, oh, flags, progress);
-    default:
-      return false;
-  }
+  if (Qv_IsDepthOf<UBYTE>(image->depth))
+    return ScalePlanesOf<UBYTE>(image, w, h, ow, oh, flags, progress);
+  if (Qv_IsDepthOf<float>(image->depth))
+    return ScalePlanesOf<float>(image, w, h, ow, oh, flags, progress);
+  return false;
 }
 
 ULONG Scaled(ULONG value, ULONG numerator, ULONG denominator) {
@@ -81,7 +104,7 @@ BOOL Qv__ScaleImage(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
   const ULONG ow = image->width, oh = image->height;
   if (!Qv_BeginNewImageSize(image, width, height)) {
     Qv__EndProgress(progress);
-    if (!quiet && Qv_OutOfMemory) Qv_OutOfMemory();
+    ReportOutOfMemory(quiet);
     return 0;
   }
   bool ok = ScalePlanes(image, width, height, ow, oh, flags, progress);
@@ -102,7 +125,7 @@ BOOL Qv__ScaleImage(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
   }
   Qv__EndProgress(progress);
   if (ok) return 1;
-  if (!quiet && Qv_OutOfMemory) Qv_OutOfMemory();
+  ReportOutOfMemory(quiet);
   Qv_AbortNewImageSize(image);
   return 0;
 }

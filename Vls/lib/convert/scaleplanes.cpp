@@ -299,6 +299,17 @@ bool BilinearPlane32f(float *const *dest, float *const *source, ULONG dw, ULONG 
   return true;
 }
 
+// The smooth scaler of each element type: 8-bit picks interpolation or
+// averaging per axis; float planes are always interpolated bilinearly.
+bool SmoothPlane(UBYTE *const *dest, UBYTE *const *source, ULONG dw, ULONG dh, ULONG sw,
+                 ULONG sh, Qv_ProgressDisplay *display, ULONG plane, ULONG planes) {
+  return SmoothPlane8(dest, source, dw, dh, sw, sh, display, plane, planes);
+}
+bool SmoothPlane(float *const *dest, float *const *source, ULONG dw, ULONG dh, ULONG sw,
+                 ULONG sh, Qv_ProgressDisplay *display, ULONG plane, ULONG planes) {
+  return BilinearPlane32f(dest, source, dw, dh, sw, sh, Progress(display, dh, plane, planes));
+}
+
 bool Usable(const void *dest, const void *source, ULONG dw, ULONG dh, ULONG sw, ULONG sh) {
   return dest && source && dw && dh && sw && sh;
 }
@@ -314,64 +325,69 @@ BOOL Guarded(Work work) {
   }
 }
 
+template <class T>
+BOOL NearestOf(T *const *dest, T *const *source, ULONG dw, ULONG dh, ULONG sw, ULONG sh,
+               Qv_ProgressDisplay *progress) {
+  if (!Usable(dest, source, dw, dh, sw, sh)) return 0;
+  return Guarded([&] {
+    return NearestPlane(dest, source, dw, dh, sw, sh, Progress(progress, dh, 0, 1));
+  });
+}
+
+template <class T>
+BOOL SmoothOf(T *const *dest, T *const *source, ULONG dw, ULONG dh, ULONG sw, ULONG sh,
+              Qv_ProgressDisplay *progress) {
+  if (!Usable(dest, source, dw, dh, sw, sh)) return 0;
+  return Guarded([&] { return SmoothPlane(dest, source, dw, dh, sw, sh, progress, 0, 1); });
+}
+
+// Three planes, reported as one run of three parts.
+template <class T>
+BOOL SmoothRGBOf(T *const *destR, T *const *destG, T *const *destB, T *const *sourceR,
+                 T *const *sourceG, T *const *sourceB, ULONG dw, ULONG dh, ULONG sw, ULONG sh,
+                 Qv_ProgressDisplay *progress) {
+  if (!Usable(destR, sourceR, dw, dh, sw, sh) || !Usable(destG, sourceG, dw, dh, sw, sh) ||
+      !Usable(destB, sourceB, dw, dh, sw, sh))
+    return 0;
+  return Guarded([&] {
+    return SmoothPlane(destR, sourceR, dw, dh, sw, sh, progress, 0, 3) &&
+           SmoothPlane(destG, sourceG, dw, dh, sw, sh, progress, 1, 3) &&
+           SmoothPlane(destB, sourceB, dw, dh, sw, sh, progress, 2, 3);
+  });
+}
+
 }  // namespace
 
 BOOL Qv__ScalePlane(UBYTE *const *dest, UBYTE *const *source, ULONG dw, ULONG dh, ULONG sw,
                     ULONG sh, ULONG /*flags*/, Qv_ProgressDisplay *progress) {
-  if (!Usable(dest, source, dw, dh, sw, sh)) return 0;
-  return Guarded([&] {
-    return NearestPlane(dest, source, dw, dh, sw, sh, Progress(progress, dh, 0, 1));
-  });
+  return NearestOf(dest, source, dw, dh, sw, sh, progress);
 }
 
 BOOL Qv__ScalePlane32f(float *const *dest, float *const *source, ULONG dw, ULONG dh, ULONG sw,
                        ULONG sh, ULONG /*flags*/, Qv_ProgressDisplay *progress) {
-  if (!Usable(dest, source, dw, dh, sw, sh)) return 0;
-  return Guarded([&] {
-    return NearestPlane(dest, source, dw, dh, sw, sh, Progress(progress, dh, 0, 1));
-  });
+  return NearestOf(dest, source, dw, dh, sw, sh, progress);
 }
 
 BOOL Qv__SmoothScalePlane(UBYTE *const *dest, UBYTE *const *source, ULONG dw, ULONG dh, ULONG sw,
                           ULONG sh, ULONG /*flags*/, Qv_ProgressDisplay *progress) {
-  if (!Usable(dest, source, dw, dh, sw, sh)) return 0;
-  return Guarded([&] {
-    return SmoothPlane8(dest, source, dw, dh, sw, sh, progress, 0, 1);
-  });
+  return SmoothOf(dest, source, dw, dh, sw, sh, progress);
 }
 
 BOOL Qv__SmoothScaleRGB(UBYTE *const *destR, UBYTE *const *destG, UBYTE *const *destB,
                         UBYTE *const *sourceR, UBYTE *const *sourceG, UBYTE *const *sourceB,
                         ULONG dw, ULONG dh, ULONG sw, ULONG sh, ULONG /*flags*/,
                         Qv_ProgressDisplay *progress) {
-  if (!Usable(destR, sourceR, dw, dh, sw, sh) || !Usable(destG, sourceG, dw, dh, sw, sh) ||
-      !Usable(destB, sourceB, dw, dh, sw, sh))
-    return 0;
-  return Guarded([&] {
-    return SmoothPlane8(destR, sourceR, dw, dh, sw, sh, progress, 0, 3) &&
-                           SmoothPlane8(destG, sourceG, dw, dh, sw, sh, progress, 1, 3) &&
-                           SmoothPlane8(destB, sourceB, dw, dh, sw, sh, progress, 2, 3);
-  });
+  return SmoothRGBOf(destR, destG, destB, sourceR, sourceG, sourceB, dw, dh, sw, sh, progress);
 }
 
 BOOL Qv__SmoothScalePlane32f(float *const *dest, float *const *source, ULONG dw, ULONG dh,
                              ULONG sw, ULONG sh, ULONG /*flags*/, Qv_ProgressDisplay *progress) {
-  if (!Usable(dest, source, dw, dh, sw, sh)) return 0;
-  return Guarded([&] {
-    return BilinearPlane32f(dest, source, dw, dh, sw, sh, Progress(progress, dh, 0, 1));
-  });
+  return SmoothOf(dest, source, dw, dh, sw, sh, progress);
 }
 
 BOOL Qv__SmoothScaleRGB32f(float *const *destR, float *const *destG, float *const *destB,
                            float *const *sourceR, float *const *sourceG, float *const *sourceB,
                            ULONG dw, ULONG dh, ULONG sw, ULONG sh, ULONG /*flags*/,
                            Qv_ProgressDisplay *progress) {
-  if (!Usable(destR, sourceR, dw, dh, sw, sh) || !Usable(destG, sourceG, dw, dh, sw, sh) ||
-      !Usable(destB, sourceB, dw, dh, sw, sh))
-    return 0;
-  return Guarded([&] {
-    return BilinearPlane32f(destR, sourceR, dw, dh, sw, sh, Progress(progress, dh, 0, 3)) &&
-                           BilinearPlane32f(destG, sourceG, dw, dh, sw, sh, Progress(progress, dh, 1, 3)) &&
-                           BilinearPlane32f(destB, sourceB, dw, dh, sw, sh, Progress(progress, dh, 2, 3));
-  });
+  return SmoothRGBOf(destR, destG, destB, sourceR, sourceG, sourceB, dw, dh, sw, sh, progress);
 }

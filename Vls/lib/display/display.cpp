@@ -1,10 +1,11 @@
 // Display line makers: 8-bit and float planes to packed blue, green, red.
 //
-// Only one float path is built. Every x86-64 processor has SSE2, so the
-// path that multiplies, clamps and rounds four values per step is the one
-// the program always takes; the plain loop below it uses the same arithmetic
-// (index rounded to nearest, ties to even, 4096 at the top) and serves other
-// processors and the last n mod 4 pixels.
+// The float line multiplies, clamps and rounds to a table index, then looks
+// the index up in the display tables. On processors with AVX2 eight pixels
+// go per step with one gather per table; otherwise four per step with SSE2
+// (every x86-64 processor has it) and scalar look-ups. The plain loop uses
+// the same arithmetic (index rounded to nearest, ties to even, 4096 at the
+// top) and does the last pixels, so every form gives the same bytes.
 #include "Vls/lib/display/display.h"
 
 #include <algorithm>
@@ -14,6 +15,33 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include <atomic>
+
+#include "host/exec/cpu.h"
+
+namespace {
+
+// 0 undecided, 1 plain, 2 wide (AVX2).
+std::atomic<int> g_display_wide{0};
+
+}  // namespace
+
+BOOL Qv__DisplayWidePaths() {
+  int state = g_display_wide.load(std::memory_order_relaxed);
+  if (state == 0) {
+    state = (detect_cpu_features(nullptr) & QvCPU_AVX2) ? 2 : 1;
+    g_display_wide.store(state, std::memory_order_relaxed);
+  }
+  return state == 2;
+}
+
+void Qv__SetDisplayWidePaths(BOOL wide) {
+  g_display_wide.store(wide && (detect_cpu_features(nullptr) & QvCPU_AVX2) ? 2 : 1);
+}
 
 namespace {
 
@@ -38,11 +66,58 @@ inline void PutPixel(UBYTE *out, LONG r, LONG g, LONG b, const Qv_DisplayLUT &t)
   out[2] = t.red[r];
 }
 
+#if defined(__x86_64__)
+// Eight pixels a step: the table indices worked out as in the SSE2 form
+// (the same rounding), the three tables read by one gather each, and the
+// bytes packed to blue, green, red. A gather reads four bytes from the
+// index on; the tables sit in one record, and the bytes past the last
+// entry of the blue table are the record's key, so no read leaves it.
+// Stops while at least two pixels are left: each store writes 16 bytes of
+// which the last 4 belong to the next pixels. Returns the pixels done.
+__attribute__((target("avx2"))) ULONG FloatRunAvx2(const float *red, const float *green,
+                                                   const float *blue, UBYTE *out, ULONG n,
+                                                   float scale) {
+  const Qv_DisplayLUT &t = Qv_DisplayTables;
+  const __m256 vscale = _mm256_set1_ps(scale), zero = _mm256_setzero_ps(),
+               top = _mm256_set1_ps(4096.0f);
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  // Per 128-bit lane: the low three bytes of each of four pixels.
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  // The index of eight values; maxps hands back its second operand when the
+  // first is NaN: NaN -> 0.
+#define QV_TABLE_INDEX(p) \
+  _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_loadu_ps(p), vscale), zero), top))
+  ULONG i = 0;
+  for (; i + 10 <= n; i += 8, out += 24) {
+    const __m256i r = _mm256_and_si256(
+        _mm256_i32gather_epi32(reinterpret_cast<const int *>(t.red), QV_TABLE_INDEX(red + i), 1), low);
+    const __m256i g = _mm256_and_si256(
+        _mm256_i32gather_epi32(reinterpret_cast<const int *>(t.green), QV_TABLE_INDEX(green + i), 1), low);
+    const __m256i b = _mm256_and_si256(
+        _mm256_i32gather_epi32(reinterpret_cast<const int *>(t.blue), QV_TABLE_INDEX(blue + i), 1), low);
+    const __m256i bgr =
+        _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
+    const __m256i packed = _mm256_shuffle_epi8(bgr, pack);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 12), _mm256_extracti128_si256(packed, 1));
+  }
+#undef QV_TABLE_INDEX
+  return i;
+}
+#endif
+
 // n float pixels at 1:1 through the tables; scale = exposure x 4096.
 void FloatRun(const float *red, const float *green, const float *blue, UBYTE *out, ULONG n,
               float scale) {
   const Qv_DisplayLUT &t = Qv_DisplayTables;
   ULONG i = 0;
+#if defined(__x86_64__)
+  if (Qv__DisplayWidePaths()) {
+    i = FloatRunAvx2(red, green, blue, out, n, scale);
+    out += 3 * i;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128 vscale = _mm_set1_ps(scale);
   const __m128 zero = _mm_setzero_ps();

@@ -74,6 +74,12 @@ void Qv_MakeScaledRGBLine32f(const float *red, const float *green, const float *
 // byte = value x 255 truncated, clamped to 0 ... 255.
 void Qv_MakeScaledGreyLine32f(UBYTE *out, const float *grey, ULONG x1, ULONG x2, ULONG step);
 
+// Whether the AVX2 forms of the float lines are used: set from the
+// processor's features on first use; tests switch them off to compare
+// (switching on is refused where the processor lacks AVX2).
+BOOL Qv__DisplayWidePaths();
+void Qv__SetDisplayWidePaths(BOOL wide);
+
 // ---- tables ----------------------------------------------------------------
 
 // Fills one 4097-entry table: entry i = trunc(256 x (i / 4096) ^ invGamma),
@@ -132,4 +138,42 @@ struct Qv_Image;
 // colour. 1, or 0 (nothing written) for a null image, a missing plane, a
 // zero size or a row or column outside the zoomed image.
 BOOL Qv_MakeImageDisplayLine(const Qv_Image *image, UBYTE *out, ULONG x1, ULONG x2, ULONG y,
+                             ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth);
+
+// ---- views: whole rectangles on every core ---------------------------------
+//
+// A view shows the composite; zoomed to 50 % or less it shows at most every
+// second pixel of every second row, so it keeps a half-size copy of the
+// image data planes (pixel (i, j) of the copy is pixel (2i, 2j) of the
+// image) and reads that instead, touching a quarter of the bytes. The view
+// keeps the copy current from the image's modification notices
+// (Qv_ImageDataModified: kind and rectangle) through
+// Qv_ReducedPlanesNotice. The caller holds the image lock (shared) for
+// every call here.
+
+struct Qv_ReducedPlanes {
+  ULONG width = 0, height = 0;                // of the copy: half the image's, rounded up
+  ULONG source_width = 0, source_height = 0;  // of the image it was made from
+  ULONG depth = 0;                            // the image's depth
+  APTR planes[3] = {};                        // red, green, blue; a grey image only [0]
+};
+
+// Makes (or remakes) the copy from the image and fills it; 0 for a depth
+// without planes or no memory (the view then reads the image itself).
+BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image);
+void Qv_FreeReducedPlanes(Qv_ReducedPlanes *reduced);
+// A modification notice of the image: the rectangle (image pixels,
+// inclusive) is copied again; a changed format or size remakes the copy.
+void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, ULONG kind,
+                            LONG x1, LONG y1, LONG x2, LONG y2);
+
+// Display rows y1 ... y2 of the image shown at zoomedWidth x zoomedHeight,
+// output pixels x1 ... x2 of each, into out (row y at out + (y - y1) x
+// stride), in bands of rows on the worker pool. Each row is what
+// Qv_MakeImageDisplayLine gives; reduced (may be null) is read instead of
+// the image where that gives the same pixels: a zoom of exactly 1/2^k
+// (k >= 1) across and down. 1, or 0 (nothing written) for what
+// Qv_MakeImageDisplayLine refuses.
+BOOL Qv_MakeImageDisplayRect(const Qv_Image *image, const Qv_ReducedPlanes *reduced, UBYTE *out,
+                             ULONG stride, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
                              ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth);

@@ -1,11 +1,7 @@
 // The process-wide display tables: building them from a display gamma,
 // the rebuild check of the float line makers, and gamma table files.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,6 +9,7 @@
 #include <vector>
 
 #include "Vls/lib/display/display.h"
+#include "host/dos/dos.h"
 #include "Vls/lib/record/imagebase.h"
 
 Qv_DisplayLUT Qv_DisplayTables;
@@ -135,27 +132,10 @@ BOOL Qv__ParseGammaLUT(const char *text, ULONG length, UBYTE *red, UBYTE *green,
 
 BOOL Qv__LoadGammaLUT(CONST_STRPTR path, UBYTE *red, UBYTE *green, UBYTE *blue) {
   if (!path || !*path) return 0;
-  // Non-blocking open, so that a FIFO named by mistake cannot hang the
-  // preferences; only regular files are read.
-  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return 0;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-      st.st_size > static_cast<off_t>(QV_GAMMA_FILE_MAX_BYTES)) {
-    close(fd);
-    return 0;
-  }
-  std::vector<char> text(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t got = read(fd, text.data() + done, text.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  close(fd);
-  if (done != text.size()) return 0;  // the file changed under us
-  return Qv__ParseGammaLUT(text.data(), static_cast<ULONG>(text.size()), red, green, blue);
+  // Only a regular file is read; a FIFO named by mistake fails at once.
+  std::vector<unsigned char> text;
+  if (!Qv_ReadRegularFile(path, QV_GAMMA_FILE_MAX_BYTES, &text) || text.empty()) return 0;
+  return Qv__ParseGammaLUT(reinterpret_cast<const char *>(text.data()), static_cast<ULONG>(text.size()), red, green, blue);
 }
 
 BOOL Qv__LoadGammaLUTInFolder(CONST_STRPTR folder, CONST_STRPTR name, UBYTE *red, UBYTE *green,

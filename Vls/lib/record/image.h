@@ -1,7 +1,8 @@
 // Qv_Image: the one record behind every picture the editor holds - a whole
 // image (kind 0), a paint layer (kind 1), an image layer (kind 2) and the
 // selection mask of an image. It is the instance of the toolkit class
-// "Image" (Vls/Image.h), so every record is also an object with a handle.
+// "Image" (Vls/Image.h, which names its class to the record code through
+// Qv__SetImageClass in imagehooks.h), so every record is also an object with a handle.
 //
 // Pixel planes. A plane is one block from Qv_AllocImageData: an array of row
 // pointers followed by the rows. Each row holds one channel of one row of
@@ -263,6 +264,11 @@ Qv_Image *Qv_LockActiveImageA(ULONG mode, const struct TagItem *tags);
 // view records.
 ULONG Qv_GetImageHandle(const void *record);
 ULONG Qv_GetImageViewHandle(const void *record);
+// Disposes an image object through its record; null is ignored.
+void Qv_DisposeImageObject(Qv_Image *image);
+// Asks a layer's owner image to recomposite its current paint layer
+// (Qv_RefixLayer to the owner); nothing for null or a record without owner.
+void Qv_RedoLayerChanges(Qv_Image *layer);
 // The live record behind a handle, or 0 when the handle is stale, of another
 // class, or its record is being disposed. The cross-thread way to name an
 // image.

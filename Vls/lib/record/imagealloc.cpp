@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Vls/Image.h"
 #include "Vls/lib/record/actionids.h"
+#include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/imageinternal.h"
 
 using namespace qv_image;
@@ -252,8 +252,8 @@ void Qv_DeallocImage(Qv_Image *image) {
   std::free(image->tone_buffer);
   image->tone_buffer = nullptr;
   if (image->iptc) {
-    if (QVIO_FreeIPTC) QVIO_FreeIPTC(image->iptc);
-    else std::free(image->iptc);  // no I/O library linked: a plain heap block
+    if (auto freeIPTC = Qv_GetImageHooks().FreeIPTC) freeIPTC(image->iptc);
+    else std::free(image->iptc);  // no I/O library started: a plain heap block
     image->iptc = nullptr;
   }
   std::free(image->texture_name);

@@ -6,7 +6,7 @@
 // top-level image only) the size fields alone.
 #include <cstring>
 
-#include "Vls/Image.h"
+#include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/imageinternal.h"
 
 using namespace qv_image;
@@ -125,7 +125,7 @@ Qv_Image *Qv__CopyImage(Qv_Image *image, ULONG flags) {
   if (image->kind == QvImageKind_Image && !image->owner && !quick) {
     if (image->media) Qv_DoImageMethod(copy, Qv_SetImageMedia, image->media);
     Qv_AddImageToList(copy);
-    if (Qv_FullProcessImage) Qv_FullProcessImage(copy);
+    Qv_FullProcessImage(copy);
     Qv_DoImageMethod(copy, Qv_NewImageView);
   }
   Qv_UnlockImageA(image, QvImageLock_Shared, nullptr);

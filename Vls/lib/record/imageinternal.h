@@ -1,26 +1,15 @@
-// Shared helpers of the image record's source files, and the calls into the
-// parts of the image side that are linked in from elsewhere (compositing,
-// redraw, the I/O library). Those are weak references: a program or test
-// built without the part skips the call, so the record code stands on its
-// own.
+// Shared helpers of the image record's source files. Calls into the parts
+// of the program above the image library go through the hook table of
+// imagehooks.h.
 #pragma once
 
+#include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
-#include "qvio/qvio_buffer.h"
+#include "Vls/lib/record/imagehooks.h"
 
 // Call-site labels handed to the debug semaphores for their deadlock report.
 #define QV_IMAGE_SITE "Vls/lib/util", __LINE__
-
-// Neighbours (weak: may be absent).
-void Qv_FullProcessImage(Qv_Image *image) __attribute__((weak));
-void Qv_FullRedrawImage(Qv_Image *image) __attribute__((weak));
-void Qv_ProcessImageForPreview(Qv_Image *image) __attribute__((weak));
-void Qv_RedoLayerChanges(Qv_Image *layer) __attribute__((weak));
-extern "C" void QVIO_FreeIPTC(IPTCInfo *info) __attribute__((weak));
-
-// Whether an object instance is an Image record (Vls/Image.cpp).
-bool Qv__IsImageObject(const Qv_Object *object);
 
 namespace qv_image {
 

@@ -107,6 +107,10 @@ ULONG Qv_GetImageHandle(const void *record) {
 
 ULONG Qv_GetImageViewHandle(const void *record) { return Qv_GetImageHandle(record); }
 
+void Qv_DisposeImageObject(Qv_Image *image) {
+  if (image) Qv_DisposeObject(Qv_GetImageHandle(image));
+}
+
 Qv_Image *Qv_LockImageHandle(ULONG handle, ULONG mode) {
   // The instance is pinned while it is checked, so it cannot go away
   // between the handle look-up and the live test.

@@ -6,7 +6,7 @@
 // notice nor the span update happens; held notices are dropped, not queued.
 #include <algorithm>
 
-#include "Vls/Image.h"
+#include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/imageinternal.h"
 
 namespace {
@@ -37,6 +37,10 @@ void Qv_ModifiedLayer(Qv_Image *layer, LONG x1, LONG y1, LONG x2, LONG y2) {
     layer->span_first[y] = std::min(layer->span_first[y], x1);
     layer->span_last[y] = std::max(layer->span_last[y], x2);
   }
+}
+
+void Qv_RedoLayerChanges(Qv_Image *layer) {
+  if (layer && layer->owner) Qv_DoImageMethod(layer->owner, Qv_RefixLayer);
 }
 
 void Qv__FireImageDataModified(Qv_Image *image, ULONG kind, LONG x1, LONG y1, LONG x2, LONG y2) {

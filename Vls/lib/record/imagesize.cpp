@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Vls/Image.h"
 #include "Vls/lib/record/actionids.h"
+#include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/imageinternal.h"
 
 using namespace qv_image;
@@ -60,8 +60,9 @@ void DropActionSnapshot(Qv_Image *image) {
 }
 
 void Recomposite(Qv_Image *image, bool redraw) {
-  if (Qv_FullProcessImage) Qv_FullProcessImage(image);
-  if (redraw && Qv_FullRedrawImage) Qv_FullRedrawImage(image);
+  Qv_FullProcessImage(image);
+  if (!redraw) return;
+  if (auto redrawImage = Qv_GetImageHooks().FullRedrawImage) redrawImage(image);
 }
 
 }  // namespace

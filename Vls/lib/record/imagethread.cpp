@@ -13,7 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "Vls/Image.h"
+#include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/imageinternal.h"
 
 namespace {

@@ -1,0 +1,387 @@
+// The compositor: Qv_ProcessImageBelowLayer (depth 24) and
+// Qv_ProcessImageBelowLayer32f (depth 96), one template over the channel
+// type. What differs between the depths is named in composepolicy.h.
+//
+// Band by band (composewalk.h): the undo rows are copied into the output
+// rows when a visible layer exists, then every layer that covers a row is
+// mixed into it, bottom first. Bands are independent, so they are shared
+// out to the worker pool; each worker has its own band lock, message and
+// scratch lines (the mode's output line t, sampled planes of transformed
+// layers), so the result does not depend on which worker ran a band.
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "Qv/main.h"
+#include "Vls/lib/compose/compose.h"
+#include "Vls/lib/compose/composepolicy.h"
+
+namespace qv::compose {
+namespace {
+
+// One worker's lines and mode message, made on its first band.
+template <class T>
+class WorkerLines {
+ public:
+  WorkerLines(Qv_Image *image, LONG width)
+      : stride_(size_t(width) + 64), lines_(kLines * stride_), bytes_(3 * stride_) {
+    band_.image = below_.image = image;
+    band_.frame = below_.frame = image->frame;
+  }
+  ~WorkerLines() {
+    Qv_CleanupImageLock(&band_);
+    Qv_CleanupImageLock(&below_);
+  }
+  WorkerLines(const WorkerLines &) = delete;
+  WorkerLines &operator=(const WorkerLines &) = delete;
+
+  // The mode's output lines (red, green, blue, single).
+  T *ModeLine(int i) { return Line(i); }
+  // Sampled colour, coverage and painted coverage of transformed layers.
+  T *SampledR() { return Line(4); }
+  T *SampledG() { return Line(5); }
+  T *SampledB() { return Line(6); }
+  T *SampledCoverage() { return Line(7); }
+  T *SampledPainted() { return Line(8); }
+  // Bytes of a sampled 8-bit colour alpha image.
+  UBYTE *AlphaBytes(int ch) { return bytes_.data() + size_t(ch) * stride_; }
+
+  Qv_ImageLock &band() { return band_; }
+  // The message of one mode call: cleared, then band and spare lock.
+  Qv_ModeBandMsg &FreshMessage() {
+    msg_ = Qv_ModeBandMsg{};
+    msg_.band = &band_;
+    msg_.below = &below_;
+    return msg_;
+  }
+
+ private:
+  static constexpr size_t kLines = 9;
+  T *Line(int i) { return lines_.data() + size_t(i) * stride_; }
+
+  size_t stride_;
+  std::vector<T> lines_;
+  std::vector<UBYTE> bytes_;
+  Qv_ImageLock band_{}, below_{};
+  Qv_ModeBandMsg msg_{};
+};
+
+template <class T>
+class Compositor {
+  using P = DepthPolicy<T>;
+  using Line = typename P::Line;
+  using CLine = typename P::CLine;
+  using Factors = typename P::Factors;
+  static constexpr ULONG kSingle = Qv_ChannelDepths<T>::kSingle;
+  static constexpr ULONG kColour = Qv_ChannelDepths<T>::kColour;
+
+ public:
+  Compositor(Qv_Image *image, Qv_PlaneSet<T> out)
+      : image_(image),
+        out_(out),
+        undo_(Qv_UndoPlanes<T>(*image)),
+        wide_(Qv__ComposeWidePaths()),
+        // Without scratch lines (a record whose data planes came from
+        // elsewhere) no mode is called and no transformed image layer drawn.
+        scratch_(Qv_ImageScratchLines<T>(*image).Complete()) {}
+
+  // Mixes one layer into row r over x1..x2, when it covers the row.
+  void Layer(WorkerLines<T> &w, Qv_Image *layer, LONG r, LONG x1, LONG x2) {
+    RowSpan s;
+    if (!LayerRowSpan(layer, r, x1, x2, &s)) return;
+    if (layer->kind == QvImageKind_PaintLayer)
+      PaintLayer(w, layer, r, s);
+    else if (layer->kind == QvImageKind_ImageLayer)
+      ImageLayer(w, layer, r, s);
+  }
+
+  void CopyUndoRow(LONG r, LONG x1, LONG x2) {
+    const size_t n = size_t(x2 - x1 + 1) * sizeof(T);
+    std::memcpy(out_.r[r] + x1, undo_.r[r] + x1, n);
+    std::memcpy(out_.g[r] + x1, undo_.g[r] + x1, n);
+    std::memcpy(out_.b[r] + x1, undo_.b[r] + x1, n);
+  }
+
+ private:
+  Line Out(LONG r, LONG xs) const { return {out_.r[r] + xs, out_.g[r] + xs, out_.b[r] + xs}; }
+  static CLine RowOf(const Qv_PlaneSet<T> &p, LONG row, LONG x) {
+    return {p.r[row] + x, p.g[row] + x, p.b[row] + x};
+  }
+
+  // Whether the built-in Paint line stands in for the layer's mode.
+  bool TakesPaintLine(const Qv_Image *layer, const Factors &k) const {
+    const bool shortcut_here = P::kPaintShortcutInLayers || !image_->owner;
+    return shortcut_here && PaintShortcut(layer, kSingle, k.opaque) &&
+           Qv_DataPlanes<T>(*layer).single;
+  }
+  bool CallsMode(const Qv_Image *layer) const {
+    return layer->mode && scratch_ && !TakesPaintLine(layer, P::LayerFactors(layer));
+  }
+
+  void PaintLayer(WorkerLines<T> &w, Qv_Image *layer, LONG r, const RowSpan &s) {
+    const Factors k = P::LayerFactors(layer);
+    const Line o = Out(r, s.xs);
+    const bool transformed = Transformed(layer->pos);
+    const Qv_PlaneSet<T> own = Qv_DataPlanes<T>(*layer);
+
+    if (TakesPaintLine(layer, k)) {
+      // Not transformed: an opaque layer is not.
+      P::PaintColour(wide_, o, own.single[s.row] + s.ox, layer, s.count);
+      return;
+    }
+
+    if (!scratch_ || !layer->mode) return;
+    const Line t{w.ModeLine(0), w.ModeLine(1), w.ModeLine(2)};
+    // A mode that leaves a depth unwritten leaves the pixels below.
+    const size_t bytes = size_t(s.count) * sizeof(T);
+    std::memcpy(t.r, o.r, bytes);
+    std::memcpy(t.g, o.g, bytes);
+    std::memcpy(t.b, o.b, bytes);
+    CallMode(w, layer, r, s);
+    // The vignette is placed on the layer: layer column and row.
+    P::Blend(layer, t, o, s.ox, s.row, s.count);
+    Merge(w, layer, r, s, k, transformed, o, {t.r, t.g, t.b});
+  }
+
+  void CallMode(WorkerLines<T> &w, Qv_Image *layer, LONG r, const RowSpan &s) {
+    Qv_ImageLock &band = w.band();
+    band.layer = layer;
+    band.x1 = s.xs;
+    band.x2 = s.xs + s.count - 1;
+    band.y1 = band.y2 = r;
+    P::SetBandRows(band, out_.r, out_.g, out_.b);
+    Qv_ModeBandMsg &msg = w.FreshMessage();
+    msg.below->layer = layer;
+    // One-entry output arrays: the mode writes element x - x1 of entry 0.
+    T *lines[4] = {w.ModeLine(0), w.ModeLine(1), w.ModeLine(2), w.ModeLine(3)};
+    P::SetModeOutputs(msg, lines);
+    Qv_DoMethodA(layer->mode, Qv_ProcessModeBand, Qv_ModeBandWords(&msg));
+  }
+
+  // The blended line t into the row by the layer's coverage.
+  void Merge(WorkerLines<T> &w, Qv_Image *layer, LONG r, const RowSpan &s, const Factors &k,
+             bool transformed, Line o, CLine t) {
+    const Qv_PlaneSet<T> own = Qv_DataPlanes<T>(*layer);
+    if constexpr (P::kColourCoverage) {
+      if (layer->depth == kColour) {
+        if (transformed || !own.r) return;
+        P::MergeColourCoverage(o, t, RowOf(own, s.row, s.ox), k, s.count);
+        return;
+      }
+    }
+    if (layer->depth != kSingle || !own.single) return;
+    const T *c = Coverage(w, layer, r, s, transformed);
+    const Qv_Image *alpha = layer->alpha_image;
+    if (!alpha) {
+      P::MergeGrey(wide_, o, t, c, k, s.count);
+      return;
+    }
+    // The owner's preserve-transparency reads the alpha at the layer column.
+    const bool preserve = layer->owner && layer->owner->preserve_transparency;
+    const LONG acol = preserve ? s.ox : s.ax;
+    const bool sampled = AlphaTransformed(layer);
+    if (!sampled && acol + s.count > LONG(alpha->width)) return;
+    const double *m = layer->alpha_pos_composed.inverse;
+    const LONG x2 = s.xs + s.count - 1, aw = LONG(alpha->width), ah = LONG(alpha->height);
+    const Qv_PlaneSet<UBYTE> a8 = Qv_DataPlanes<UBYTE>(*alpha);
+    if constexpr (P::kGreyAlpha) {
+      if (alpha->depth == 8 && a8.single) {
+        const UBYTE *a = a8.single[s.arow] + acol;
+        if (sampled) {
+          DepthPolicy<UBYTE>::SamplePlane(s.xs, r, x2, aw, ah, w.AlphaBytes(0), a8.single, m);
+          a = w.AlphaBytes(0);
+        }
+        P::MergeGreyAlpha(o, t, c, a, k, s.count);
+        return;
+      }
+    }
+    if (alpha->depth == 24 && a8.r) {
+      Qv_CLine8 a;
+      if (sampled) {
+        DepthPolicy<UBYTE>::SampleColour(s.xs, r, x2, aw, ah, w.AlphaBytes(0), w.AlphaBytes(1),
+                                         w.AlphaBytes(2), a8.r, a8.g, a8.b, m);
+        a = {w.AlphaBytes(0), w.AlphaBytes(1), w.AlphaBytes(2)};
+      } else {
+        a = {a8.r[s.arow] + acol, a8.g[s.arow] + acol, a8.b[s.arow] + acol};
+      }
+      P::MergeByteAlpha(o, t, c, a, k, s.count);
+      return;
+    }
+    if constexpr (P::kFloatColourAlpha) {
+      const Qv_PlaneSet<T> af = Qv_DataPlanes<T>(*alpha);
+      if (alpha->depth == kColour && af.r) {
+        CLine a;
+        if (sampled) {
+          P::SampleColour(s.xs, r, x2, aw, ah, w.SampledR(), w.SampledG(), w.SampledB(), af.r,
+                          af.g, af.b, m);
+          a = {w.SampledR(), w.SampledG(), w.SampledB()};
+        } else {
+          a = RowOf(af, s.arow, acol);
+        }
+        P::MergeFloatAlpha(o, t, c, a, k, s.count);
+      }
+    }
+  }
+
+  const T *Coverage(WorkerLines<T> &w, Qv_Image *layer, LONG r, const RowSpan &s,
+                    bool transformed) {
+    const Qv_PlaneSet<T> own = Qv_DataPlanes<T>(*layer);
+    if (!transformed) return own.single[s.row] + s.ox;
+    P::SamplePlane(s.xs, r, s.xs + s.count - 1, LONG(layer->width), LONG(layer->height),
+                   w.SampledCoverage(), own.single, layer->pos.inverse);
+    return w.SampledCoverage();
+  }
+
+  // Whether a run of the painted layer holds nothing: every element zero
+  // (a float -0 counts as zero: it weighs what 0 weighs). Sixteen bytes a
+  // step, stopping at the first painted block.
+  static bool RunEmpty(const T *run, LONG count) {
+    const auto *bytes = reinterpret_cast<const UBYTE *>(run);
+    const size_t n = size_t(count) * sizeof(T);
+    size_t i = 0;
+    const __m128i zero = _mm_setzero_si128();
+    // Float: the sign bits are masked off.
+    const __m128i mask = _mm_set1_epi32(std::is_same_v<T, float> ? 0x7FFFFFFF : -1);
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v =
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i)), mask);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0xFFFF) return false;
+    }
+    for (size_t k = i / sizeof(T); k < size_t(count); ++k)
+      if (run[k] != T(0)) return false;
+    return true;
+  }
+
+  // Whether a painted plane holds nothing at all; the first painted row
+  // ends the look.
+  static bool PlaneEmpty(const Qv_Image *painted) {
+    T *const *plane = Qv_DataPlanes<T>(*painted).single;
+    for (ULONG y = 0; y < painted->height; ++y)
+      if (!RunEmpty(plane[y], LONG(painted->width))) return false;
+    return true;
+  }
+
+ public:
+  // Work done once per composite before the bands are shared out, so that
+  // workers only read the layers: the painted extents of image layers and
+  // the tone tables of 8-bit paint layers. Returns whether the bands may
+  // run on several threads: every mode that will be called says it may.
+  bool Prepare(Qv_Image *stop) {
+    bool parallel = true;
+    for (Qv_Image *layer = first_layer(image_); layer && layer != stop; layer = next_layer(layer)) {
+      if (!layer->visible) continue;
+      if (layer->kind == QvImageKind_PaintLayer) {
+        if (CallsMode(layer)) {
+          IPTR none[2] = {0, 0};
+          const IPTR flags = Qv_DoMethodA(layer->mode, Qv_GetModeFlags, none);
+          parallel = parallel && (flags & QvModeFlag_Parallel) != 0;
+        }
+        if constexpr (std::is_same_v<T, UBYTE>) {
+          const UWORD *op = layer->opacity;
+          const bool toned = op[QvOpacity_Highlight] != 256 || op[QvOpacity_Midtone] != 256 ||
+                             op[QvOpacity_Shadow] != 256;
+          if (toned && (!layer->tone_buffer || layer->tone_flag)) Qv__BuildToneTable(layer);
+        }
+        continue;
+      }
+      // A placed layer samples its painted layer at every pixel; an empty
+      // one is left out. (Rows of an unplaced layer are looked at as they
+      // are mixed.)
+      const Qv_Image *painted = PaintedCoverage(layer, kSingle);
+      if (painted && Qv_DataPlanes<T>(*painted).single && Transformed(layer->pos) &&
+          PlaneEmpty(painted))
+        empty_painted_.push_back(painted);
+    }
+    return parallel;
+  }
+
+ private:
+  // The painted layer's coverage counts only where something was painted:
+  // an empty run is mixed with the inner coverage alone, which is what a
+  // zero painted coverage gives, without reading the run again.
+  bool PaintedEmpty(const Qv_Image *painted, const RowSpan &s, bool transformed) const {
+    if (transformed)
+      return std::find(empty_painted_.begin(), empty_painted_.end(), painted) !=
+             empty_painted_.end();
+    return RunEmpty(Qv_DataPlanes<T>(*painted).single[s.row] + s.ox, s.count);
+  }
+
+  // An image layer of this depth with an inner layer of its size is laid
+  // over the row; no mode is called.
+  void ImageLayer(WorkerLines<T> &w, Qv_Image *layer, LONG r, const RowSpan &s) {
+    const Qv_Image *inner = InnerCoverage(layer);
+    const Qv_PlaneSet<T> own = Qv_DataPlanes<T>(*layer);
+    const bool transformed = Transformed(layer->pos);
+    if ((!scratch_ && transformed) || layer->depth != kColour || !inner ||
+        inner->depth != kSingle || !Qv_DataPlanes<T>(*inner).single || !own.r)
+      return;
+    T *const *inner_single = Qv_DataPlanes<T>(*inner).single;
+    const Qv_Image *painted = PaintedCoverage(layer, kSingle);
+    if (painted && !Qv_DataPlanes<T>(*painted).single) painted = nullptr;
+    if (painted && PaintedEmpty(painted, s, transformed)) painted = nullptr;
+    CLine L;
+    const T *c, *a = nullptr;
+    if (transformed) {
+      const LONG x2 = s.xs + s.count - 1, lw = LONG(layer->width), lh = LONG(layer->height);
+      const double *m = layer->pos.inverse;
+      P::SampleColour(s.xs, r, x2, lw, lh, w.SampledR(), w.SampledG(), w.SampledB(), own.r,
+                      own.g, own.b, m);
+      P::SamplePlane(s.xs, r, x2, lw, lh, w.SampledCoverage(), inner_single, m);
+      if (painted)
+        P::SamplePlane(s.xs, r, x2, lw, lh, w.SampledPainted(),
+                       Qv_DataPlanes<T>(*painted).single, m);
+      L = {w.SampledR(), w.SampledG(), w.SampledB()};
+      c = w.SampledCoverage();
+      if (painted) a = w.SampledPainted();
+    } else {
+      L = RowOf(own, s.row, s.ox);
+      c = inner_single[s.row] + s.ox;
+      if (painted) a = Qv_DataPlanes<T>(*painted).single[s.row] + s.ox;
+    }
+    P::ImageLayer(wide_, Out(r, s.xs), L, c, a, layer->opacity[QvOpacity_Overall],
+                  layer->preserve_transparency != 0, s.count);
+  }
+
+  Qv_Image *image_;
+  Qv_PlaneSet<T> out_;
+  Qv_PlaneSet<T> undo_;
+  bool wide_;
+  bool scratch_;  // the image's scratch lines are there
+  std::vector<const Qv_Image *> empty_painted_;  // placed layers' painted layers holding nothing
+};
+
+template <class T>
+void Composite(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, T **red, T **green,
+               T **blue, Qv_Image *stop, ULONG preview_rows) {
+  const Qv_PlaneSet<T> undo = Qv_UndoPlanes<T>(*image);
+  const Qv_PlaneSet<T> data = Qv_DataPlanes<T>(*image);
+  if (!image || !MayComposite(image, undo.r, data.r)) return;
+  if (!red || !green || !blue) return;
+  // Callers pass rectangles inside the image; cut all the same.
+  if (!ClampCompositeRect(image, &x1, &y1, &x2, &y2)) return;
+
+  Session session(image);
+  if (image->depth != Qv_ChannelDepths<T>::kColour) return;
+  Compositor<T> compositor(image, Qv_PlaneSet<T>{red, green, blue, nullptr});
+  const bool parallel = compositor.Prepare(stop);
+  CompositeBands<WorkerLines<T>>(image, compositor, x1, x2, y1, y2, stop, preview_rows,
+                                 BandRows(LONG(image->width), sizeof(T)), parallel);
+}
+
+}  // namespace
+}  // namespace qv::compose
+
+void Qv_ProcessImageBelowLayer(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, UBYTE **red,
+                               UBYTE **green, UBYTE **blue, UBYTE ** /*single*/, Qv_Image *stop,
+                               ULONG preview_rows) {
+  if (image) qv::compose::Composite<UBYTE>(image, x1, y1, x2, y2, red, green, blue, stop, preview_rows);
+}
+
+void Qv_ProcessImageBelowLayer32f(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, float **red,
+                                  float **green, float **blue, float ** /*single*/, Qv_Image *stop,
+                                  ULONG preview_rows) {
+  if (image) qv::compose::Composite<float>(image, x1, y1, x2, y2, red, green, blue, stop, preview_rows);
+}

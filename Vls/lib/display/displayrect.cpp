@@ -1,0 +1,204 @@
+// Views on every core: the half-size copy of the image data planes and the
+// rectangle renderer (display.h).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "host/exec/workers.h"
+#include "Vls/lib/display/display.h"
+#include "Vls/lib/record/imageplanestyped.h"
+
+namespace {
+
+// Output rows per band of a view: small enough for every worker to get
+// several bands of a 1080-row view.
+constexpr ULONG kViewBandRows = 16;
+
+ULONG Channels(ULONG depth) { return depth == 24 || depth == 96 ? 3 : 1; }
+
+// The image data planes of any depth as untyped row arrays (a grey image
+// its single plane in slot 0).
+void SourcePlanes(const Qv_Image *image, const void *const *out[3]) {
+  const bool colour = Channels(image->depth) == 3;
+  if (Qv_IsDepthOf<UBYTE>(image->depth)) {
+    const Qv_PlaneSet<UBYTE> p = Qv_DataPlanes<UBYTE>(*image);
+    out[0] = reinterpret_cast<const void *const *>(colour ? p.r : p.single);
+    out[1] = reinterpret_cast<const void *const *>(p.g);
+    out[2] = reinterpret_cast<const void *const *>(p.b);
+  } else {
+    const Qv_PlaneSet<float> p = Qv_DataPlanes<float>(*image);
+    out[0] = reinterpret_cast<const void *const *>(colour ? p.r : p.single);
+    out[1] = reinterpret_cast<const void *const *>(p.g);
+    out[2] = reinterpret_cast<const void *const *>(p.b);
+  }
+}
+
+// Every second pixel of image rows 2j for copy rows j0 ... j1, columns
+// i0 ... i1 of the copy.
+template <class T>
+void CopyEverySecond(T *const *dest, const T *const *src, ULONG j0, ULONG j1, ULONG i0,
+                     ULONG i1) {
+  for (ULONG j = j0; j <= j1; ++j) {
+    const T *in = src[2 * j];
+    T *out = dest[j];
+    for (ULONG i = i0; i <= i1; ++i) out[i] = in[2 * i];
+  }
+}
+
+// Copies the copy's rectangle (copy pixels) again, in bands on the pool.
+void Refill(Qv_ReducedPlanes *r, const Qv_Image *image, ULONG i0, ULONG j0, ULONG i1, ULONG j1) {
+  const void *const *src[3] = {};
+  SourcePlanes(image, src);
+  const ULONG channels = Channels(r->depth);
+  const bool bytes = Qv_IsDepthOf<UBYTE>(r->depth);
+  const ULONG rows = j1 - j0 + 1, bands = (rows + 31) / 32;
+  auto band = [&](ULONG b, ULONG) {
+    const ULONG a = j0 + b * 32, e = std::min(j1, a + 31);
+    for (ULONG c = 0; c < channels; ++c) {
+      if (bytes)
+        CopyEverySecond(static_cast<UBYTE **>(r->planes[c]),
+                        reinterpret_cast<const UBYTE *const *>(src[c]), a, e, i0, i1);
+      else
+        CopyEverySecond(static_cast<float **>(r->planes[c]),
+                        reinterpret_cast<const float *const *>(src[c]), a, e, i0, i1);
+    }
+  };
+  Qv_RunBandsWith(bands, band);
+}
+
+bool HasPlanes(const Qv_Image *image) {
+  const void *const *src[3] = {};
+  SourcePlanes(image, src);
+  return src[0] && (Channels(image->depth) == 1 || (src[1] && src[2]));
+}
+
+}  // namespace
+
+void Qv_FreeReducedPlanes(Qv_ReducedPlanes *reduced) {
+  if (!reduced) return;
+  for (APTR &p : reduced->planes) {
+    Qv_FreeImageData(p);
+    p = nullptr;
+  }
+  *reduced = Qv_ReducedPlanes{};
+}
+
+BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image) {
+  if (!reduced) return 0;
+  Qv_FreeReducedPlanes(reduced);
+  if (!image || !image->width || !image->height || !HasPlanes(image)) return 0;
+  const ULONG depth = image->depth;
+  const ULONG element_depth = Qv_IsDepthOf<UBYTE>(depth) ? 8 : 32;
+  Qv_ReducedPlanes r;
+  r.width = (image->width + 1) / 2;
+  r.height = (image->height + 1) / 2;
+  r.source_width = image->width;
+  r.source_height = image->height;
+  r.depth = depth;
+  for (ULONG c = 0; c < Channels(depth); ++c) {
+    r.planes[c] = Qv_AllocImageData(r.width, r.height, element_depth);
+    if (!r.planes[c]) {
+      Qv_FreeReducedPlanes(&r);
+      return 0;
+    }
+  }
+  Refill(&r, image, 0, 0, r.width - 1, r.height - 1);
+  *reduced = r;
+  return 1;
+}
+
+void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, ULONG kind,
+                            LONG x1, LONG y1, LONG x2, LONG y2) {
+  if (!reduced || !image) return;
+  const bool fits = reduced->planes[0] && reduced->depth == image->depth &&
+                    reduced->source_width == image->width &&
+                    reduced->source_height == image->height && HasPlanes(image);
+  if (kind == QvModified_Format || !fits) {
+    Qv_InitReducedPlanes(reduced, image);
+    return;
+  }
+  // Image pixel x lands in the copy when it is even: copy columns
+  // ceil(x1 / 2) ... floor(x2 / 2).
+  x1 = std::max<LONG>(x1, 0), y1 = std::max<LONG>(y1, 0);
+  x2 = std::min<LONG>(x2, LONG(image->width) - 1), y2 = std::min<LONG>(y2, LONG(image->height) - 1);
+  if (x1 > x2 || y1 > y2) return;
+  const ULONG i0 = ULONG(x1 + 1) / 2, i1 = ULONG(x2) / 2, j0 = ULONG(y1 + 1) / 2, j1 = ULONG(y2) / 2;
+  if (i0 > i1 || j0 > j1) return;
+  Refill(reduced, image, i0, j0, i1, j1);
+}
+
+namespace {
+
+// Whether the copy gives the same pixels as the image at this zoom: every
+// source column (x step) >> 16 and row y height / zoomedHeight even, which
+// holds when the step is a whole even number of pixels and the rows map
+// by a whole even factor.
+bool ReducedServes(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG step, ULONG zh) {
+  if (!r || !r->planes[0] || r->depth != image->depth || r->source_width != image->width ||
+      r->source_height != image->height)
+    return false;
+  if (step == 0 || (step & 0x1FFFFu) != 0) return false;
+  return image->height % zh == 0 && (image->height / zh) % 2 == 0;
+}
+
+// One display row from the copy.
+void ReducedLine(const Qv_Image *image, const Qv_ReducedPlanes *r, UBYTE *out, ULONG x1,
+                 ULONG x2, ULONG y, ULONG zh, ULONG step) {
+  const ULONG row = ULONG(uint64_t(y) * image->height / zh) / 2;
+  const ULONG half = step / 2;
+  switch (image->depth) {
+    case 8:
+      Qv_MakeScaledGreyLine(out, static_cast<UBYTE **>(r->planes[0])[row], x1, x2, half);
+      break;
+    case 24:
+      Qv_MakeScaledRGBLine(static_cast<UBYTE **>(r->planes[0])[row],
+                           static_cast<UBYTE **>(r->planes[1])[row],
+                           static_cast<UBYTE **>(r->planes[2])[row], out, x1, x2, half);
+      break;
+    default: {
+      const ULONG c = Channels(image->depth);
+      float *rr = static_cast<float **>(r->planes[0])[row];
+      float *gg = c == 3 ? static_cast<float **>(r->planes[1])[row] : rr;
+      float *bb = c == 3 ? static_cast<float **>(r->planes[2])[row] : rr;
+      Qv_MakeScaledRGBLine32f(rr, gg, bb, out, x1, x2, half, image->inv_gamma, image->exposure);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+BOOL Qv_MakeImageDisplayRect(const Qv_Image *image, const Qv_ReducedPlanes *reduced, UBYTE *out,
+                             ULONG stride, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
+                             ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth) {
+  if (!image || !out || !zoomedWidth || !zoomedHeight || y1 > y2 || y2 >= zoomedHeight ||
+      x1 > x2 || x2 >= zoomedWidth || !image->width || !image->height || !HasPlanes(image))
+    return 0;
+  // The float tables are brought up to date here, once, so that the
+  // workers only read them. A gamma that is not a number would rebuild
+  // them on every line: such a view is drawn on this thread alone.
+  const bool fl = Qv_IsDepthOf<float>(image->depth);
+  if (fl) Qv__CheckDisplayLUT(image->inv_gamma);
+  const bool parallel = !fl || !std::isnan(image->inv_gamma);
+  const ULONG step = Qv_DisplayZoomStep(image->width, zoomedWidth);
+  const bool one_to_one = zoomedWidth == image->width && zoomedHeight == image->height;
+  const bool use_reduced = !one_to_one && !(smooth && image->depth == 24) &&
+                           ReducedServes(reduced, image, step, zoomedHeight);
+  const ULONG rows = y2 - y1 + 1, bands = (rows + kViewBandRows - 1) / kViewBandRows;
+  auto band = [&](ULONG b, ULONG) {
+    const ULONG a = y1 + b * kViewBandRows, e = std::min(y2, a + kViewBandRows - 1);
+    for (ULONG y = a; y <= e; ++y) {
+      UBYTE *line = out + size_t(y - y1) * stride;
+      if (use_reduced)
+        ReducedLine(image, reduced, line, x1, x2, y, zoomedHeight, step);
+      else
+        Qv_MakeImageDisplayLine(image, line, x1, x2, y, zoomedWidth, zoomedHeight, smooth);
+    }
+  };
+  if (parallel) {
+    Qv_RunBandsWith(bands, band);
+  } else {
+    for (ULONG b = 0; b < bands; ++b) band(b, 0);
+  }
+  return 1;
+}

@@ -1,0 +1,58 @@
+// The calls the image library makes into the parts of the program above it
+// (or not written yet): one typed table, set at start-up by the layer that
+// answers each call. An unset entry means the part is absent and the caller
+// goes on without it, as each entry's comment says.
+//
+//   entry               set by                       without it
+//   FullRedrawImage     the image views              nothing is redrawn
+//   ObtainCachedFrame   the history's frame cache    the current frame serves
+//   ReleaseCachedFrame  the history's frame cache    -
+//   FreeIPTC            the I/O library (QVIO_Init)  the block is freed with free()
+//   OutOfMemory         the shell's start-up         the failure is silent
+//   Begin/Set/EndProgressDisplay
+//                       the progress window          no window and no cancel
+//
+// Lock order: the table's lock is a leaf; it is held only to copy the table,
+// never while an entry runs.
+#pragma once
+
+#include "host/exec/types.h"
+
+struct Qv_Image;
+struct Qv_FrameCache;
+struct Qv_ProgressDisplay;
+struct IPTCInfo;
+
+struct Qv_ImageHooks {
+  // Redraws the whole image in its current view.
+  void (*FullRedrawImage)(Qv_Image *image);
+  // A sequence frame from the cache, loaded when it is not cached, with one
+  // more use counted; null when it cannot be loaded.
+  Qv_Image *(*ObtainCachedFrame)(Qv_FrameCache *cache, const char *path);
+  // Gives back one use of a frame from ObtainCachedFrame.
+  void (*ReleaseCachedFrame)(Qv_FrameCache *cache, Qv_Image *frame);
+  // Frees an IPTC record that the I/O library allocated.
+  void (*FreeIPTC)(IPTCInfo *info);
+  // Tells the user that memory ran out (the standard text when text is
+  // null); answers the message box's button.
+  ULONG (*OutOfMemory)(CONST_STRPTR text);
+  // The progress window: opens one (screen word, title, bar label), null on
+  // failure; updates it, 0 when the user cancelled; closes and frees it.
+  Qv_ProgressDisplay *(*BeginProgressDisplay)(ULONG screen, CONST_STRPTR title, CONST_STRPTR label);
+  LONG (*SetProgressDisplay)(Qv_ProgressDisplay *display, LONG done, LONG total, CONST_STRPTR label);
+  void (*EndProgressDisplay)(Qv_ProgressDisplay *display);
+};
+
+// Replaces the whole table (null clears it). A part that answers only some
+// entries reads the table, fills its entries and sets it back.
+void Qv_SetImageHooks(const Qv_ImageHooks *hooks);
+// A copy of the table as it stands.
+Qv_ImageHooks Qv_GetImageHooks();
+
+// The class whose instances are image records ("Image", registered by
+// Vls/Image.cpp, which names it here when it is added and clears it when it
+// is removed). Qv__IsImageObject compares an instance's class with it.
+struct Qv_Class;
+struct Qv_Object;
+void Qv__SetImageClass(const Qv_Class *imageClass);
+bool Qv__IsImageObject(const Qv_Object *object);

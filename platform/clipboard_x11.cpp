@@ -1,0 +1,255 @@
+// The desktop's clipboard under X11: the CLIPBOARD selection, with
+// UTF8_STRING offered and asked for first and STRING (Latin-1) as the
+// fallback. A small thread with its own connection to the X server owns
+// the selection and answers other programs' requests; callers hand it
+// jobs and wait a bounded time for the answer, so a stuck owner elsewhere
+// cannot hang the program.
+//
+// Lock order: lock_ is a leaf; it is never held while a job runs or while
+// the X connection is used.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/backend.h"
+
+namespace qv::platform {
+namespace {
+
+constexpr auto kOwnerAnswerTime = std::chrono::seconds(1);
+
+class X11Clipboard final : public Clipboard {
+ public:
+  // Opens the connection and starts the thread; nullptr when no X server.
+  static std::unique_ptr<X11Clipboard> Open(const std::string &displayName) {
+    Display *display = XOpenDisplay(displayName.c_str());
+    if (!display) return nullptr;
+    auto clipboard = std::unique_ptr<X11Clipboard>(new X11Clipboard(display));
+    if (pipe(clipboard->wake_) != 0) return nullptr;
+    clipboard->thread_ = std::thread([c = clipboard.get()] { c->Run(); });
+    return clipboard;
+  }
+
+  ~X11Clipboard() override {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        stop_ = true;
+      }
+      Wake();
+      thread_.join();
+    }
+    if (wake_[0] >= 0) close(wake_[0]);
+    if (wake_[1] >= 0) close(wake_[1]);
+    XCloseDisplay(display_);
+  }
+
+  bool setText(const std::string &text) override {
+    return RunOnThread([this, text] {
+      owned_ = text;
+      XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
+      owning_ = XGetSelectionOwner(display_, clipboard_) == window_;
+      return owning_;
+    });
+  }
+
+  bool getText(std::string *text) override {
+    // The answer lands in a block of its own: a caller that gave up waiting
+    // must not be written to later.
+    auto answer = std::make_shared<std::string>();
+    if (!RunOnThread([this, answer] { return Fetch(answer.get()); })) return false;
+    *text = *answer;
+    return true;
+  }
+
+ private:
+  explicit X11Clipboard(Display *display) : display_(display) {
+    window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    clipboard_ = XInternAtom(display, "CLIPBOARD", False);
+    utf8_ = XInternAtom(display, "UTF8_STRING", False);
+    targets_ = XInternAtom(display, "TARGETS", False);
+    textAtom_ = XInternAtom(display, "TEXT", False);
+    incr_ = XInternAtom(display, "INCR", False);
+    property_ = XInternAtom(display, "VELLICHROME_CLIPBOARD", False);
+    XFlush(display);
+  }
+
+  void Wake() {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(wake_[1], &byte, 1);
+  }
+
+  // Runs job on the clipboard thread and waits for its answer (bounded).
+  bool RunOnThread(std::function<bool()> job) {
+    auto done = std::make_shared<std::pair<bool, bool>>(false, false);  // finished, result
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      jobs_.push_back([job, done, this] {
+        const bool result = job();
+        std::lock_guard<std::mutex> inner(lock_);
+        *done = {true, result};
+        answered_.notify_all();
+      });
+    }
+    Wake();
+    std::unique_lock<std::mutex> guard(lock_);
+    answered_.wait_for(guard, kOwnerAnswerTime * 2, [&] { return done->first; });
+    return done->first && done->second;
+  }
+
+  void Run() {
+    for (;;) {
+      std::deque<std::function<void()>> jobs;
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (stop_) return;
+        jobs.swap(jobs_);
+      }
+      for (auto &job : jobs) job();
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        Handle(event);
+      }
+      pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      if (poll(fds, 2, 100) > 0 && (fds[1].revents & POLLIN)) {
+        char drain[64];
+        [[maybe_unused]] ssize_t n = read(wake_[0], drain, sizeof drain);
+      }
+    }
+  }
+
+  void Handle(XEvent &event) {
+    if (event.type == SelectionClear && event.xselectionclear.selection == clipboard_) {
+      owning_ = false;
+    } else if (event.type == SelectionRequest) {
+      Answer(event.xselectionrequest);
+    }
+  }
+
+  // Another program asks for the text we own.
+  void Answer(const XSelectionRequestEvent &request) {
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = request.display;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    reply.property = None;
+    const Atom property = request.property != None ? request.property : request.target;  // old clients
+    const long maxBytes = XMaxRequestSize(display_) * 4 - 256;
+    if (owning_ && request.selection == clipboard_) {
+      if (request.target == targets_) {
+        Atom offered[] = {targets_, utf8_, XA_STRING, textAtom_};
+        XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char *>(offered), 4);
+        reply.property = property;
+      } else if ((request.target == utf8_ || request.target == textAtom_ || request.target == XA_STRING) &&
+                 static_cast<long>(owned_.size()) <= maxBytes) {
+        // STRING is Latin-1; our text is UTF-8, which is what such clients get
+        // from most programs today.
+        XChangeProperty(display_, request.requestor, property, request.target == XA_STRING ? XA_STRING : utf8_, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char *>(owned_.data()),
+                        static_cast<int>(owned_.size()));
+        reply.property = property;
+      }
+    }
+    XSendEvent(display_, request.requestor, False, 0, reinterpret_cast<XEvent *>(&reply));
+    XFlush(display_);
+  }
+
+  bool Fetch(std::string *text) {
+    if (owning_) {
+      *text = owned_;
+      return true;
+    }
+    if (XGetSelectionOwner(display_, clipboard_) == None) return false;
+    return Convert(utf8_, text) || Convert(XA_STRING, text);
+  }
+
+  // Asks the owner for the text in one form and waits for its answer.
+  bool Convert(Atom target, std::string *text) {
+    XDeleteProperty(display_, window_, property_);
+    XConvertSelection(display_, clipboard_, target, property_, window_, CurrentTime);
+    XFlush(display_);
+    const auto deadline = std::chrono::steady_clock::now() + kOwnerAnswerTime;
+    while (std::chrono::steady_clock::now() < deadline) {
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == SelectionNotify && event.xselection.requestor == window_) {
+          return event.xselection.property != None && ReadProperty(target, text);
+        }
+        Handle(event);
+      }
+      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+      poll(&fd, 1, 20);
+    }
+    return false;
+  }
+
+  bool ReadProperty(Atom target, std::string *text) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const long words = static_cast<long>(kMaxClipboardBytes / 4);
+    if (XGetWindowProperty(display_, window_, property_, 0, words, True, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success) {
+      return false;
+    }
+    // Incremental transfers are for texts far beyond what an edit field
+    // takes; they are refused.
+    bool ok = data && format == 8 && type != incr_;
+    if (ok) {
+      if (target == XA_STRING && type == XA_STRING) {
+        text->clear();
+        for (unsigned long i = 0; i < count; ++i) {  // Latin-1 to UTF-8
+          const unsigned char c = data[i];
+          if (c < 0x80) {
+            text->push_back(static_cast<char>(c));
+          } else {
+            text->push_back(static_cast<char>(0xC0 | (c >> 6)));
+            text->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+          }
+        }
+      } else {
+        text->assign(reinterpret_cast<char *>(data), count);
+      }
+    }
+    if (data) XFree(data);
+    return ok;
+  }
+
+  Display *display_;
+  ::Window window_ = 0;
+  Atom clipboard_ = 0, utf8_ = 0, targets_ = 0, textAtom_ = 0, incr_ = 0, property_ = 0;
+  int wake_[2] = {-1, -1};
+  std::thread thread_;
+  std::mutex lock_;
+  std::condition_variable answered_;
+  std::deque<std::function<void()>> jobs_;
+  bool stop_ = false;
+  // Used on the clipboard thread only.
+  std::string owned_;
+  bool owning_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Clipboard> MakeX11Clipboard(const std::string &displayName) {
+  return X11Clipboard::Open(displayName);
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,128 @@
+// Views on every core: the rectangle renderer gives row for row what the
+// display line gives, with and without the half-size copy, which follows
+// the modification notices; the AVX2 float line gives the plain bytes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "host/exec/workers.h"
+#include "Vls/lib/display/display.h"
+#include "Vls/lib/record/image.h"
+
+namespace {
+
+// A record around planes made here (no object, no thread).
+struct Planes {
+  Qv_Image *image = new Qv_Image{};
+  Planes(ULONG depth, ULONG w, ULONG h) {
+    image->width = w, image->height = h, image->depth = depth;
+    image->inv_gamma = 1.0f / 2.2f;
+    image->exposure = 1.5f;
+    const bool fl = depth == 32 || depth == 96;
+    const bool colour = depth == 24 || depth == 96;
+    std::mt19937 random(depth * 7 + w);
+    for (int c = 0; c < (colour ? 3 : 1); ++c) {
+      void *plane = Qv_AllocImageData(w, h, fl ? 32 : 8);
+      for (ULONG y = 0; y < h; ++y)
+        for (ULONG x = 0; x < w; ++x) {
+          if (fl)
+            static_cast<float **>(plane)[y][x] = float(random() % 1400) / 1000.0f - 0.1f;
+          else
+            static_cast<UBYTE **>(plane)[y][x] = UBYTE(random());
+        }
+      Slot(c, fl, colour) = plane;
+    }
+  }
+  void *&Slot(int c, bool fl, bool colour) {
+    if (!colour) return fl ? reinterpret_cast<void *&>(image->fdata_single)
+                           : reinterpret_cast<void *&>(image->data_single);
+    float ***f[3] = {&image->fdata_r, &image->fdata_g, &image->fdata_b};
+    UBYTE ***b[3] = {&image->data_r, &image->data_g, &image->data_b};
+    return fl ? reinterpret_cast<void *&>(*f[c]) : reinterpret_cast<void *&>(*b[c]);
+  }
+  ~Planes() {
+    for (void *p : {(void *)image->data_r, (void *)image->data_g, (void *)image->data_b,
+                    (void *)image->data_single, (void *)image->fdata_r, (void *)image->fdata_g,
+                    (void *)image->fdata_b, (void *)image->fdata_single})
+      Qv_FreeImageData(p);
+    delete image;
+  }
+};
+
+std::vector<UBYTE> ByLines(const Qv_Image *image, ULONG zw, ULONG zh) {
+  std::vector<UBYTE> out(size_t(3) * zw * zh);
+  for (ULONG y = 0; y < zh; ++y)
+    EXPECT_TRUE(Qv_MakeImageDisplayLine(image, out.data() + size_t(3) * zw * y, 0, zw - 1, y, zw,
+                                        zh, FALSE));
+  return out;
+}
+
+std::vector<UBYTE> ByRect(const Qv_Image *image, const Qv_ReducedPlanes *reduced, ULONG zw,
+                          ULONG zh) {
+  std::vector<UBYTE> out(size_t(3) * zw * zh);
+  EXPECT_TRUE(Qv_MakeImageDisplayRect(image, reduced, out.data(), 3 * zw, 0, zw - 1, 0, zh - 1,
+                                      zw, zh, FALSE));
+  return out;
+}
+
+// Zooms 100 %, 50 % and 25 % (where the copy serves), 33 % and 75 % (where
+// it does not), at every depth.
+TEST(DisplayView, RectangleEqualsLinesAtEveryZoomAndDepth) {
+  for (ULONG depth : {8u, 24u, 32u, 96u}) {
+    Planes p(depth, 240, 160);
+    Qv_ReducedPlanes reduced;
+    ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
+    for (ULONG percent : {100u, 50u, 25u, 33u, 75u}) {
+      const ULONG zw = 240 * percent / 100, zh = 160 * percent / 100;
+      const std::vector<UBYTE> want = ByLines(p.image, zw, zh);
+      EXPECT_EQ(ByRect(p.image, nullptr, zw, zh), want) << depth << " at " << percent;
+      EXPECT_EQ(ByRect(p.image, &reduced, zw, zh), want) << depth << " at " << percent;
+    }
+    Qv_FreeReducedPlanes(&reduced);
+  }
+}
+
+// Pixels changed and announced reach the copy; a new size remakes it.
+TEST(DisplayView, CopyFollowsTheNotices) {
+  Planes p(24, 64, 32);
+  Qv_ReducedPlanes reduced;
+  ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
+  for (ULONG y = 5; y <= 20; ++y)
+    for (ULONG x = 9; x <= 40; ++x) p.image->data_g[y][x] = UBYTE(x * y);
+  Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Rect, 9, 5, 40, 20);
+  EXPECT_EQ(ByRect(p.image, &reduced, 16, 8), ByLines(p.image, 16, 8));
+  EXPECT_EQ(ByRect(p.image, &reduced, 32, 16), ByLines(p.image, 32, 16));
+
+  p.image->height = 16;  // as after a size change; the notice says format
+  Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Format, 0, 0, 63, 15);
+  EXPECT_EQ(reduced.height, 8u);
+  EXPECT_EQ(ByRect(p.image, &reduced, 32, 8), ByLines(p.image, 32, 8));
+  Qv_FreeReducedPlanes(&reduced);
+}
+
+// The AVX2 float line against the SSE2 and plain one, over values below
+// black, above white and not numbers, at every length up to 40.
+TEST(DisplayView, WideFloatLineEqualsPlain) {
+  std::mt19937 random(5);
+  std::vector<float> r(40), g(40), b(40);
+  for (size_t i = 0; i < r.size(); ++i) {
+    r[i] = float(random() % 3000) / 2000.0f - 0.2f;
+    g[i] = float(random() % 3000) / 2000.0f;
+    b[i] = i % 7 == 3 ? std::numeric_limits<float>::quiet_NaN() : float(random() % 1000) / 900.0f;
+  }
+  const BOOL had = Qv__DisplayWidePaths();
+  for (ULONG n = 1; n <= 40; ++n) {
+    std::vector<UBYTE> plain(3 * n + 16, 0xAA), wide(3 * n + 16, 0xAA);
+    Qv__SetDisplayWidePaths(FALSE);
+    Qv_MakeRGBLine32f(r.data(), g.data(), b.data(), plain.data(), n, 1.0f / 2.2f, 1.3f);
+    Qv__SetDisplayWidePaths(TRUE);
+    Qv_MakeRGBLine32f(r.data(), g.data(), b.data(), wide.data(), n, 1.0f / 2.2f, 1.3f);
+    ASSERT_EQ(plain, wide) << n;  // the bytes behind the line untouched too
+  }
+  Qv__SetDisplayWidePaths(had);
+}
+
+}  // namespace

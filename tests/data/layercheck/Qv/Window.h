@@ -1,0 +1,2 @@
+#pragma once
+#include "host/windows/peek.h"

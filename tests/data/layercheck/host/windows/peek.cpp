@@ -1,0 +1,3 @@
+#include "host/windows/peek.h"
+#include "platform/backend.h"
+#include "Qv/Window.h"

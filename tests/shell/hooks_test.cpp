@@ -1,0 +1,79 @@
+// The program's start-up sets every hook that a lower layer calls upward
+// through, and those calls arrive.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Qv/classes.h"
+#include "Qv/main.h"
+#include "Vls/Image.h"
+#include "Vls/lib/convert/scale.h"
+#include "Vls/lib/record/imagehooks.h"
+#include "host/windows/windows.h"
+#include "shell/startup.h"
+
+namespace {
+
+std::string gReported;
+void CaptureReport(CONST_STRPTR title, CONST_STRPTR text) {
+  gReported = std::string(title) + ": " + text;
+}
+
+class StartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Qv_StartProgram()); }
+  void TearDown() override {
+    Qv_SetDebugReportHook(nullptr);
+    Qv_StopProgram();
+  }
+};
+
+// Each table is checked whole: an entry that the program sets must be set,
+// and an entry that no part of the program answers yet must still be empty,
+// so that this list is brought up to date when that part is written.
+TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
+  ULONG count = 0;
+  const Qv_ClassRegistration *builtIn = Qv_GetBuiltInClassTable(&count);
+  ASSERT_NE(builtIn, nullptr);  // named by the toolkit while the library loaded
+  EXPECT_EQ(count, 47u);
+
+  const QvWindowHooks window = Qv_GetWindowHooks();
+  EXPECT_NE(window.WindowType, nullptr);        // the Window class
+  EXPECT_NE(window.PopUpOwnerType, nullptr);    // the Window class
+  EXPECT_EQ(window.MainHostWindow, nullptr);    // no main-window lookup yet
+  EXPECT_EQ(window.OpenPath, nullptr);          // no image opening yet
+  EXPECT_EQ(window.OpenFolder, nullptr);        // no file requester yet
+
+  const Qv_ImageHooks image = Qv_GetImageHooks();
+  EXPECT_NE(image.OutOfMemory, nullptr);        // the shell
+  EXPECT_EQ(image.FullRedrawImage, nullptr);    // no image views yet
+  EXPECT_EQ(image.ObtainCachedFrame, nullptr);  // no frame cache yet
+  EXPECT_EQ(image.ReleaseCachedFrame, nullptr);
+  EXPECT_EQ(image.FreeIPTC, nullptr);           // the I/O library allocates no IPTC yet
+  EXPECT_EQ(image.BeginProgressDisplay, nullptr);  // no progress window yet
+  EXPECT_EQ(image.SetProgressDisplay, nullptr);
+  EXPECT_EQ(image.EndProgressDisplay, nullptr);
+
+  // The Image class named itself: a handle finds its record.
+  auto *record = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(Qv_ImageFromHandle(Qv_GetImageHandle(record)), record);
+  Qv_DisposeImageObject(record);
+}
+
+// A scale that cannot get its memory tells the user, unless it is quiet.
+TEST_F(StartUpTest, FailedScaleShowsTheOutOfMemoryMessage) {
+  Qv_SetDebugReportHook(CaptureReport);
+  auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(Qv_AllocImage(image, 4, 4, 24, 0));
+  const ULONG huge = 0x7FFFFFFF;
+  EXPECT_FALSE(Qv__ScaleImage(image, huge, huge, QvScale_Quiet));
+  EXPECT_EQ(gReported, "");
+  EXPECT_FALSE(Qv__ScaleImage(image, huge, huge, 0));
+  EXPECT_EQ(gReported, "Error: Sorry, out of memory.");
+  EXPECT_EQ(image->width, 4u);  // the image is as it was
+  Qv_DisposeImageObject(image);
+}
+
+}  // namespace
