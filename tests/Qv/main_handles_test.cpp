@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Qv/main.h"
+#include "Qv/MeasurementEdit.h"
 #include "main_testclasses.h"
 
 namespace {
@@ -44,7 +45,10 @@ class HandleTest : public ::testing::Test {
 };
 
 TEST_F(HandleTest, FirstObjectOfTheProcessGetsHandle1024AndHandlesGrow) {
-  EXPECT_EQ(gFirstHandle, 1024u);
+  // Start-up makes one object of its own (the measurement unit's broadcast
+  // object); it takes the first handle.
+  const ULONG startUpObject = Qv_GetMeasurementBroadcast();
+  EXPECT_EQ(startUpObject ? startUpObject : gFirstHandle, 1024u);
   const ULONG a = Qv_CreateObject("Root");
   const ULONG b = Qv_CreateObject("Root");
   EXPECT_GT(a, gFirstHandle);

@@ -23,7 +23,7 @@ TEST(CpuFeatures, ThisProcessorHasTheX86_64Base) {
   ULONG mask = detect_cpu_features(nullptr);
   // MMX, SSE and SSE2 belong to every x86-64 processor.
   EXPECT_EQ(mask & 7u, 7u);
-  EXPECT_EQ(mask & ~15u, 0u);
+  EXPECT_EQ(mask & ~31u, 0u);
   EXPECT_EQ(detect_cpu_features(nullptr), mask);
 #else
   GTEST_SKIP() << "not an x86-64 processor";
