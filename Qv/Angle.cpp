@@ -34,11 +34,7 @@ IPTR SetAngle(Qv_AngleObject *self, IPTR word) {
   return 0;
 }
 
-ULONG Arrow(ULONG glyph) {
-  const ULONG button = Qv_CreateObject("Button", Qv_SetObjectWeight, 1);
-  Qv_AddObject(button, "VectorImage", member::SetVectorImageType, glyph, Qv_SetObjectWidth, 10);
-  return button;
-}
+ULONG Arrow(ULONG glyph) { return Qv_MakeArrowButton(glyph, 10, 0, 1); }
 
 bool Build(Qv_AngleObject *self) {
   const ULONG group = self->Header.SuperHandle;

@@ -32,11 +32,7 @@ void PlacePopUp(Qv_CompactSliderObject *self, LONG value) {
   Qv_DoMethod(self->PopUp, member::SetPopUpYOffset, value - maximum - kOffsetBase);
 }
 
-ULONG Arrow(ULONG glyph) {
-  const ULONG button = Qv_CreateObject("Button", Qv_SetObjectWeight, 1);
-  Qv_AddObject(button, "VectorImage", member::SetVectorImageType, glyph, Qv_SetObjectWidth, 10);
-  return button;
-}
+ULONG Arrow(ULONG glyph) { return Qv_MakeArrowButton(glyph, 10, 0, 1); }
 
 bool Build(Qv_CompactSliderObject *self) {
   const ULONG group = self->Header.SuperHandle;

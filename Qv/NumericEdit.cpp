@@ -161,12 +161,6 @@ IPTR SetLimit(Qv_NumericEditObject *self, bool minimum, IPTR word) {
 // ---------------------------------------------------------------------------
 // Creation
 
-ULONG Arrow(ULONG glyph, LONG width, LONG height) {
-  const ULONG button = Qv_CreateObject("Button");
-  Qv_AddObject(button, "VectorImage", member::SetVectorImageType, glyph, Qv_SetObjectWidth, width,
-               Qv_SetObjectHeight, height);
-  return button;
-}
 
 bool Build(Qv_NumericEditObject *self) {
   const ULONG face = self->Header.SuperHandle;
@@ -174,8 +168,8 @@ bool Build(Qv_NumericEditObject *self) {
   Qv_DoMethod(face, Qv_SetGroupSameHeight, 1);
   self->Edit = Qv_AddObject(face, "StringEdit", Qv_SetStringEditText, "0");
   const ULONG arrows = Qv_AddObject(face, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupSpacing, 0);
-  self->Up = Arrow(member::VectorArrowUp, 11, 0);
-  self->Down = Arrow(member::VectorArrowDown, 11, 0);
+  self->Up = Qv_MakeArrowButton(member::VectorArrowUp, 11, 0, -1);
+  self->Down = Qv_MakeArrowButton(member::VectorArrowDown, 11, 0, -1);
   Qv_DoMethod(arrows, Qv_AddTail, self->Up);
   Qv_DoMethod(arrows, Qv_AddTail, self->Down);
   self->Slider = Qv_CreateObject("Slider", Qv_SetGroupType, 2, Qv_SetSliderMin, 0, Qv_SetSliderMax,

@@ -315,22 +315,14 @@ IPTR Scroller_HandleInput(Qv_ScrollerObject *self, IPTR *args) {
 // ---------------------------------------------------------------------------
 // Creation
 
-// An arrow button holding its glyph; 0 when the classes are not there.
-ULONG MakeArrow(ULONG glyph, ULONG *image) {
-  const ULONG button = Qv_CreateObject("Button");
-  *image = button ? Qv_AddObject(button, "VectorImage", member::SetVectorImageType, glyph, Qv_SetObjectWidth, 11,
-                                 Qv_SetObjectHeight, 11)
-                  : 0;
-  return button;
-}
 
 bool BuildMembers(Qv_ScrollerObject *self) {
   const ULONG group = self->Header.SuperHandle;
   self->Track = Qv_AddObject(group, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, Qv_FrameNoLine);
   self->TrackSpace = Qv_AddObject(self->Track, "Space", Qv_SetObjectHeight, 15);
   if (!self->Track || !self->TrackSpace) return false;
-  self->Increase = MakeArrow(qv::member::VectorArrowRight, &self->IncreaseImage);
-  self->Decrease = MakeArrow(qv::member::VectorArrowLeft, &self->DecreaseImage);
+  self->Increase = Qv_MakeArrowButton(member::VectorArrowRight, 11, 11, -1, &self->IncreaseImage);
+  self->Decrease = Qv_MakeArrowButton(member::VectorArrowLeft, 11, 11, -1, &self->DecreaseImage);
   if (self->Increase) Qv_DoMethod(group, Qv_AddTail, self->Increase);
   if (self->Decrease) Qv_DoMethod(group, Qv_AddHead, self->Decrease);
   const ULONG handle = self->Header.Handle;

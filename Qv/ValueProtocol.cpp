@@ -170,3 +170,13 @@ LONG Qv_ArrowRepeatEvent(Qv_ArrowRepeat *repeat, ULONG owner, const Qv_InputEven
   if (over(decrease)) return -1;
   return 0;
 }
+
+ULONG Qv_MakeArrowButton(ULONG glyph, LONG width, LONG height, LONG weight, ULONG *image) {
+  const ULONG button = Qv_CreateObject("Button");
+  if (button && weight >= 0) Qv_DoMethod(button, Qv_SetObjectWeight, weight);
+  const ULONG glyphImage = button ? Qv_AddObject(button, "VectorImage", qv::member::SetVectorImageType, glyph,
+                                                 qv::member::SetObjectWidth, width, qv::member::SetObjectHeight, height)
+                                  : 0;
+  if (image) *image = glyphImage;
+  return button;
+}

@@ -78,6 +78,11 @@ struct Qv_ArrowRepeat {
   ULONG Ticks;
   ULONG TicksAsked;  // a tick request of the owner's window is open
 };
+// An arrow button of a value control: a Button holding a VectorImage glyph
+// of that size (0: free); a weight of 0 or more is set on the Button. The
+// glyph's handle goes to *image when asked. 0 when the Button cannot be made.
+ULONG Qv_MakeArrowButton(ULONG glyph, LONG width, LONG height, LONG weight, ULONG *image = nullptr);
+
 // +1 (step up), -1 (step down) or 0.
 LONG Qv_ArrowRepeatEvent(Qv_ArrowRepeat *repeat, ULONG owner, const Qv_InputEvent *event, ULONG increase,
                          ULONG decrease, BOOL needSelected);
