@@ -12,6 +12,13 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   nettle-dev libcurl4-openssl-dev liblcms2-dev libfreetype-dev
   libfontconfig-dev fonts-dejavu-core libx11-dev libxext-dev libxi-dev
   libxtst-dev libgtest-dev libbenchmark-dev xvfb x11-apps xauth)
+# Tools that only the tests use (they check our files against files and
+# readers no one here wrote).
+test_packages=(netpbm)
+
+# Tools no one here wrote that the tests read our files with and made the
+# format fixtures with ("test" only).
+test_packages=(libtiff-tools libvips-tools python3-pil)
 
 install_missing() {
   local missing=()
@@ -40,6 +47,7 @@ case "$mode" in
     exec build/release/bin/vellichrome "${@:2}"
     ;;
   test)
+    packages+=("${test_packages[@]}")
     install_missing
     cmake --preset test >/dev/null
     cmake --build --preset test -j "$jobs"

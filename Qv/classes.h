@@ -34,7 +34,8 @@ struct Qv_GlobalData;
   X(Menu) X(MenuBar) X(MenuItem) X(MutualExclude) X(ListTree) X(ListTreeItem)                 \
   X(ListTreeNode) X(NumericEdit) X(MeasurementEdit) X(MeasurementUnitsPrefs) X(ToolButton)    \
   X(ShortcutKey) X(VerticalPages) X(ProgressBar) X(Thread) X(Window) X(VirtualGroup) X(Knob)  \
-  X(Angle) X(LUTEdit) X(DirTree) X(DirTreeNode) X(FileRequester) X(TipOfTheDay) X(Screen)
+  X(Angle) X(LUTEdit) X(DirTree) X(DirTreeNode) X(FileRequester) X(TipOfTheDay) X(Cycle)      \
+  X(Screen)
 
 #define QV_DECLARE_CLASS_FUNCTIONS(Name) \
   ULONG Qv_Init##Name##Class(Qv_GlobalData *gd); \

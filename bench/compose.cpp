@@ -1,6 +1,10 @@
 // Compositing a 24-megapixel image (6000 x 4000) with 1, 4 and 10 layers,
 // 8-bit and float, reported as bytes of composited output per second beside
-// memcpy of the same bytes.
+// memcpy of the same bytes. The counter per_layer_vs_memcpy is the ratio in
+// one run: layers x the fastest single-thread memcpy of the output's bytes
+// over the fastest composite (1.0: each layer moves at memcpy's rate); both
+// are the best of their repetitions, which keeps a loaded machine's noise
+// out of the ratio.
 //
 // Layers alternate between a paint layer in the built-in Paint mode and an
 // image layer at an overall opacity of 200/256. Every layer covers the
@@ -11,11 +15,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "Qv/main.h"
+#include "host/exec/workers.h"
 #include "Vls/Image.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
@@ -65,6 +73,35 @@ void FillColour(T **r, T **g, T **b, ULONG seed) {
     }
 }
 
+// Seconds on the wall clock, or on this thread's processor clock when the
+// work runs on this thread alone: on a loaded machine that counts only the
+// time the thread really ran, for the copy and the work alike.
+bool g_thread_clock = false;
+
+double Now() {
+  if (g_thread_clock) {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double Seconds(double since) { return Now() - since; }
+
+// The fastest of a few single-thread copies of `bytes`.
+double BestMemcpy(size_t bytes) {
+  std::vector<char> from(bytes, 1), to(bytes, 0);
+  double best = 1e30;
+  for (int i = 0; i < 8; ++i) {
+    const double start = Now();
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    best = std::min(best, Seconds(start));
+  }
+  return best;
+}
+
 struct BenchImage {
   Qv_Image *image = nullptr;
   ~BenchImage() {
@@ -106,6 +143,8 @@ bool AddLayers(Qv_Image *image, int layers, bool fl) {
 void BM_Composite(benchmark::State &state, bool fl) {
   StartImageSide();
   const int layers = int(state.range(0));
+  Qv_SetWorkerLimit(ULONG(state.range(1)));  // 1: one thread, 0: every processor
+  g_thread_clock = state.range(1) == 1;
   BenchImage b;
   b.image = static_cast<Qv_Image *>(
       Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
@@ -122,12 +161,18 @@ void BM_Composite(benchmark::State &state, bool fl) {
     return;
   }
   Qv_FullProcessImage(b.image);  // first touch of the image data outside the timing
+  const int64_t bytes = int64_t(kWidth) * kHeight * 3 * (fl ? 4 : 1);
+  const double copy = BestMemcpy(size_t(bytes));
+  double best = 1e30;
   for (auto _ : state) {
+    const double start = Now();
     Qv_FullProcessImage(b.image);
     benchmark::ClobberMemory();
+    best = std::min(best, Seconds(start));
   }
-  const int64_t bytes = int64_t(kWidth) * kHeight * 3 * (fl ? 4 : 1);
   state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["per_layer_vs_memcpy"] = copy * layers / best;
+  Qv_SetWorkerLimit(0);
 }
 
 void BM_Memcpy(benchmark::State &state, bool fl) {
@@ -146,10 +191,10 @@ BENCHMARK_CAPTURE(BM_Memcpy, bytes, false)
     ->MinTime(1.0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+// Arguments: layers, worker limit (1 one thread on its processor clock, 0
+// every processor on the wall clock).
 BENCHMARK_CAPTURE(BM_Composite, bytes, false)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(10)
+    ->ArgsProduct({{1, 4, 10}, {1, 0}})
     ->MinTime(2.0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -158,9 +203,7 @@ BENCHMARK_CAPTURE(BM_Memcpy, float, true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Composite, float, true)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(10)
+    ->ArgsProduct({{1, 4, 10}, {1, 0}})
     ->MinTime(2.0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -134,6 +134,11 @@ class Connection {
   virtual void put(SurfaceId surface, const PixelBuffer &buffer, const PixelRect &area) = 0;
   virtual void flush() = 0;
 
+  // Sends every pointer and key event of the display to the surface (a
+  // menu's modal tracking); false when another client holds the pointer.
+  virtual bool grabInput(SurfaceId) { return true; }
+  virtual void releaseInput() {}
+
   // Takes the next event, waiting at most timeoutMs (0: do not wait; less
   // than 0: wait until an event comes or wake() is called). Returns false on
   // time-out or when woken with nothing to report. An idle wait uses no CPU.

@@ -74,6 +74,10 @@ class X11Clipboard final : public Clipboard {
 
  private:
   explicit X11Clipboard(Display *display) : display_(display) {
+    // A lost server leaves the clipboard idle instead of ending the process
+    // through Xlib; the GUI threads report the loss.
+    XSetIOErrorExitHandler(display, [](Display *, void *self) { static_cast<X11Clipboard *>(self)->lost_ = true; },
+                           this);
     window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     clipboard_ = XInternAtom(display, "CLIPBOARD", False);
     utf8_ = XInternAtom(display, "UTF8_STRING", False);
@@ -116,15 +120,20 @@ class X11Clipboard final : public Clipboard {
         jobs.swap(jobs_);
       }
       for (auto &job : jobs) job();
-      while (XPending(display_)) {
+      while (!lost_ && XPending(display_)) {
         XEvent event;
         XNextEvent(display_, &event);
         Handle(event);
       }
-      pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      if (poll(fds, 2, 100) > 0 && (fds[1].revents & POLLIN)) {
-        char drain[64];
-        [[maybe_unused]] ssize_t n = read(wake_[0], drain, sizeof drain);
+      // Sleeps until the server sends or a job (or the stop) wakes it; after
+      // a loss only the wake-up counts.
+      pollfd fds[2] = {{lost_ ? -1 : ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      if (poll(fds, 2, -1) > 0) {
+        if (fds[0].revents & (POLLHUP | POLLERR)) lost_ = true;
+        if (fds[1].revents & POLLIN) {
+          char drain[64];
+          [[maybe_unused]] ssize_t n = read(wake_[0], drain, sizeof drain);
+        }
       }
     }
   }
@@ -184,8 +193,8 @@ class X11Clipboard final : public Clipboard {
     XConvertSelection(display_, clipboard_, target, property_, window_, CurrentTime);
     XFlush(display_);
     const auto deadline = std::chrono::steady_clock::now() + kOwnerAnswerTime;
-    while (std::chrono::steady_clock::now() < deadline) {
-      while (XPending(display_)) {
+    while (!lost_ && std::chrono::steady_clock::now() < deadline) {
+      while (!lost_ && XPending(display_)) {
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type == SelectionNotify && event.xselection.requestor == window_) {
@@ -244,6 +253,7 @@ class X11Clipboard final : public Clipboard {
   // Used on the clipboard thread only.
   std::string owned_;
   bool owning_ = false;
+  bool lost_ = false;  // the server went away (clipboard thread)
 };
 
 }  // namespace

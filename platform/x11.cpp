@@ -233,6 +233,23 @@ class X11Connection final : public Connection {
     trap.end();
   }
 
+  bool grabInput(SurfaceId id) override {
+    const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    if (XGrabPointer(display_, Window(id), False, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) !=
+        GrabSuccess) {
+      return false;
+    }
+    XGrabKeyboard(display_, Window(id), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XFlush(display_);
+    return true;
+  }
+
+  void releaseInput() override {
+    XUngrabPointer(display_, CurrentTime);
+    XUngrabKeyboard(display_, CurrentTime);
+    XFlush(display_);
+  }
+
   void setPointer(SurfaceId id, uint32_t shape) override {
     if (shape >= kPointerShapes) shape = kPointerArrow;
     static const unsigned kFontShapes[kPointerShapes] = {

@@ -15,3 +15,12 @@
   X(CineonQVIO) X(DPXQVIO) X(MayaIFFQVIO) X(FLXQVIO) X(GIFQVIO) X(ClipboardQVIO)
 
 QV_QVIO_CLASSES(QV_DECLARE_CLASS_FUNCTIONS)
+
+extern "C" {
+// Registers the library's classes in the order above (those built so far);
+// returns how many were registered. Tools, tests and fuzz targets call it;
+// the program registers them through its own registry (shell/classes.h).
+__attribute__((visibility("default"))) ULONG QVIO_InitLibraryClasses(Qv_GlobalData *gd);
+// Removes them in the reverse order.
+__attribute__((visibility("default"))) void QVIO_CleanupLibraryClasses();
+}

@@ -21,6 +21,8 @@
 
 #include <cstdio>
 
+#include "qvio/RootQVIO.h"
+
 struct Qv_Image;
 struct Qv_ProgressDisplay;
 struct QVIO_Header;
@@ -65,21 +67,46 @@ enum : ULONG {
   QVIO_LOAD_LINEAR = 0x1000,
 };
 
-// Load tags.
+// Tags of the load drivers' tag lists; each tag's data points at a ULONG
+// that receives the value.
 enum : ULONG {
-  QVIOA_Result = 7191,  // receives the result code
-  QVIOA_FullWidth = 7201,
-  QVIOA_FullHeight = 7211,
-  QVIOA_PreviewLoaded = 7261,
+  QVIOA_Result = 7181,         // the result code
+  QVIOA_FullWidth = 7201,      // with QVIO_LOAD_PREVIEW: the full image's width
+  QVIOA_FullHeight = 7211,     // ... and height
+  QVIOA_PreviewLoaded = 7261,  // the buffer's preview_decoded word
 };
 
-// Methods of I/O objects the image core sends.
+// Pixel formats of QVIO_SetBufferData and QVIO_GetBufferData: the layout of
+// one pixel in the caller's memory.
 enum : ULONG {
-  Qv_GetQVIOCapabilities = 7011,
+  QVIO_PIX_RGB24 = 3,        // bytes R, G, B
+  QVIO_PIX_RGBX32 = 4,       // bytes R, G, B, x
+  QVIO_PIX_RGB565 = 7,       // 16-bit word: red 15-11, green 10-5, blue 4-0
+  QVIO_PIX_GREY8 = 9,        // one grey byte
+  QVIO_PIX_CLUT8 = 11,       // one palette index
+  QVIO_PIX_BGR24 = 12,       // bytes B, G, R
+  QVIO_PIX_BGRX32 = 14,      // bytes B, G, R, x
+  QVIO_PIX_RGBT32 = 15,      // bytes R, G, B, 255 - mask value
+  QVIO_PIX_RGBA32 = 16,      // bytes R, G, B, mask value
+  QVIO_PIX_XBGR32 = 17,      // bytes x, B, G, R
+  QVIO_PIX_CLUT4 = 18,       // two palette indices a byte, high nibble first
+  QVIO_PIX_GREYFLOAT = 23,   // one float
+  QVIO_PIX_RGB48 = 24,       // three 16-bit words R, G, B in machine order
+  QVIO_PIX_RGBFLOAT = 25,    // floats R, G, B
+  QVIO_PIX_BGRFLOAT = 26,    // floats B, G, R
+  QVIO_PIX_FLOAT4 = 27,      // floats R, G, B, A
+  QVIO_PIX_RED8 = 28,        // one byte of one channel
+  QVIO_PIX_GREEN8 = 29,
+  QVIO_PIX_BLUE8 = 30,
+  QVIO_PIX_REDFLOAT = 31,    // one float of one channel
+  QVIO_PIX_GREENFLOAT = 32,
+  QVIO_PIX_BLUEFLOAT = 33,
+};
+
+// Methods of I/O objects the image core sends that belong to one format
+// class; the base class's ids are in qvio/RootQVIO.h.
+enum : ULONG {
   Qv_SetJPEGQVIOQuality = 7013,
-  Qv_SetQVIOFlags = 7023,
-  Qv_GetQVIOExtension = 7161,
-  Qv_SetQVIOBuffer = 7221,
 };
 
 // The fixed caption record (4520 bytes). Text fields are zero-terminated;
@@ -195,11 +222,16 @@ struct QVIO_Header {
   char temp_file[260];
 };
 
-// The library's global record. Only the savers list (its fourth word) is read
-// by the image core.
+// The library's global record, returned by QVIO_Init and kept by the
+// program. The list words are LinkedList objects of Text items labelled with
+// class names without their "QVIO" ending (qvio/README.md).
 struct QVIO_GlobalData {
-  IPTR words[3];
-  ULONG savers;  // list object of saver classes
+  ULONG ref_count;      // changed only under the library's start-up lock
+  ULONG qvio_list;      // every format class, in the order identification tries them
+  ULONG loaders_list;   // classes offered for loading
+  ULONG savers_list;    // classes offered for saving (save-format chooser, options dialog)
+  ULONG unused;
+  ULONG printers_list;  // classes offered for printing
 };
 
 struct TagItem;

@@ -23,10 +23,11 @@ constexpr ULONG kExtendedFeatures = 0x80000001u;
 #if defined(__x86_64__) || defined(__i386__)
 // AVX2 counts when leaf 7 reports it and the system saves the wide
 // registers: OSXSAVE set, and XCR0 enabling the SSE and AVX state.
-bool HasAvx2(unsigned int ecx1) {
+bool HasAvx2() {
   constexpr unsigned kOsxsave = 1u << 27, kAvx = 1u << 28, kAvx2 = 1u << 5;
-  if ((ecx1 & kOsxsave) == 0 || (ecx1 & kAvx) == 0) return false;
   unsigned int eax, ebx, ecx, edx;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  if ((ecx & kOsxsave) == 0 || (ecx & kAvx) == 0) return false;
   if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) || (ebx & kAvx2) == 0) return false;
   unsigned int xcr0_lo, xcr0_hi;
   __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
@@ -51,15 +52,22 @@ ULONG detect_cpu_features(void * /*record*/) {
 #if defined(__x86_64__) || defined(__i386__)
   unsigned int eax, ebx, ecx, edx;
   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return 0;
-  ULONG edx1 = edx, ecx1 = ecx;
+  ULONG edx1 = edx;
   ULONG maxExtended = __get_cpuid_max(0x80000000u, nullptr);
   ULONG edxExtended = 0;
   if (maxExtended >= kExtendedFeatures && __get_cpuid(kExtendedFeatures, &eax, &ebx, &ecx, &edx))
     edxExtended = edx;
-  ULONG mask = Qv_CpuFeaturesFromCpuid(edx1, maxExtended, edxExtended);
-  if (HasAvx2(ecx1)) mask |= QvCPU_AVX2;
-  return mask;
+  return Qv_CpuFeaturesFromCpuid(edx1, maxExtended, edxExtended);
 #else
   return 0;
+#endif
+}
+
+BOOL Qv_CpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = HasAvx2();
+  return has ? TRUE : FALSE;
+#else
+  return FALSE;
 #endif
 }

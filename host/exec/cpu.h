@@ -10,7 +10,6 @@ enum : ULONG {
   QvCPU_SSE = 2,
   QvCPU_SSE2 = 4,
   QvCPU_3DNow = 8,
-  QvCPU_AVX2 = 16,  // AVX2 reported and its register state enabled by the system
 };
 
 // The feature mask of the processor this runs on; 0 when it has no CPUID
@@ -22,3 +21,8 @@ ULONG detect_cpu_features(void *record);
 // maxExtended EAX of leaf 0x80000000 and edxExtended EDX of leaf
 // 0x80000001 (read only when maxExtended reaches that leaf).
 ULONG Qv_CpuFeaturesFromCpuid(ULONG edx1, ULONG maxExtended, ULONG edxExtended);
+
+// Whether the wide pixel loops may use AVX2: the processor reports it and
+// the system saves its registers. Asked once, then remembered. (Not a bit
+// of the mask above, which keeps the features of the classic record.)
+BOOL Qv_CpuHasAvx2();

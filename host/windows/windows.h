@@ -155,8 +155,8 @@ void WindowToBack(struct Window *window);
 // The open host window at (w's LeftEdge + MouseX, TopEdge + MouseY), the
 // top-most one there; NULL over no window of ours.
 struct Window *Qv_FindWindowUnderMouse(struct Window *window);
-// The window system holds the pointer for the pressed window while a
-// button is down; these only keep the interface.
+// Pointer and keyboard grab for modal tracking (menus): 1 when taken, 0
+// while another window holds the pointer (try again later).
 ULONG Qv_GrabMousePointer(struct Window *window);
 ULONG Qv_UngrabMousePointer(struct Window *window);
 

@@ -282,8 +282,14 @@ LONG WindowLimits(Window *w, WORD minWidth, WORD minHeight, UWORD maxWidth, UWOR
   return 1;
 }
 
-// The window is shown from the moment it opens; nothing to do.
-void ActivateWindow(Window *) {}
+// Makes an open window the one that receives keys and buttons (a menu
+// gives them back to its window when it closes).
+void ActivateWindow(Window *w) {
+  if (!w) return;
+  Forbid();
+  if (w->State == QvWSTATE_Open) qv::win::ActivateLocked(w);
+  Permit();
+}
 
 void WindowToFront(Window *w) {
   OnGuiThread(w, [](HostWindow &host) { host.Raise(); });
@@ -339,10 +345,25 @@ Window *Qv_FindWindowUnderMouse(Window *w) {
   return found;
 }
 
-// The window system gives the pressed window every pointer event until the
-// button is released, which is what the grab was for.
-ULONG Qv_GrabMousePointer(Window *) { return 1; }
-ULONG Qv_UngrabMousePointer(Window *) { return 1; }
+// Every pointer and key event goes to the window until it lets go (menus
+// tracking the pointer). 0 while another window still holds the pointer
+// (the window system gives the pressed window every pointer event until
+// the button is released); the caller tries again later.
+ULONG Qv_GrabMousePointer(Window *w) {
+  if (!w || !w->Host) return 0;
+  qv::win::HostWindow *host = w->Host;
+  return static_cast<ULONG>(host->Call([host] { return IPTR(host->Conn()->grabInput(host->Surface()) ? 1 : 0); }));
+}
+
+ULONG Qv_UngrabMousePointer(Window *w) {
+  if (!w || !w->Host) return 0;
+  qv::win::HostWindow *host = w->Host;
+  host->Call([host] {
+    host->Conn()->releaseInput();
+    return IPTR(1);
+  });
+  return 1;
+}
 
 void BeginRefresh(Window *w) {
   if (w) Qv_BeginLayerRefresh(w->WLayer);

@@ -27,7 +27,7 @@ class RegistryTest : public ::testing::Test {
 TEST_F(RegistryTest, BuiltInTableKeepsTheRegistrationOrder) {
   ULONG count = 0;
   const Qv_ClassRegistration *table = Qv_GetBuiltInClassTable(&count);
-  ASSERT_EQ(count, 47u);
+  ASSERT_EQ(count, 48u);
   EXPECT_STREQ(table[0].Name, "App");
   EXPECT_STREQ(table[1].Name, "Root");
   EXPECT_STREQ(table[2].Name, "Group");

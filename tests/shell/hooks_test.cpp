@@ -40,7 +40,7 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   const QvWindowHooks window = Qv_GetWindowHooks();
   EXPECT_NE(window.WindowType, nullptr);        // the Window class
   EXPECT_NE(window.PopUpOwnerType, nullptr);    // the Window class
-  EXPECT_NE(window.MainHostWindow, nullptr);    // the Window class: the main window
+  EXPECT_NE(window.MainHostWindow, nullptr);    // the Window class (Qv_SetMainWindow)
   EXPECT_EQ(window.OpenPath, nullptr);          // no image opening yet
   EXPECT_EQ(window.OpenFolder, nullptr);        // no file requester yet
 

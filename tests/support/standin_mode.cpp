@@ -15,6 +15,7 @@ struct PaintModeObject {
   void *user;
   std::atomic<ULONG> bands;
   Qv_Image *bound;
+  LONG strength;
 };
 
 Qv_Class g_class;
@@ -80,6 +81,11 @@ IPTR DoPaintMode(Qv_Object *object, ULONG id, IPTR *args) {
       return self->hook ? IPTR(0) : IPTR(QvModeFlag_Parallel);
     case kGetBoundImage:
       return reinterpret_cast<IPTR>(self->bound);
+    case kSetStrength:
+      qv::Attributes<kPaintModeMethods>::Set<kSetStrength>(object, self->strength, args[0]);
+      return 1;
+    case kGetStrength:
+      return qv::ToWord(self->strength);
     default:
       return Qv_DoMethodA(object->SuperHandle, id, args);
   }
@@ -96,6 +102,7 @@ ULONG RegisterPaintMode() {
   g_class.Dispose = Qv_DefaultDispose;
   g_class.Do = DoPaintMode;
   g_class.InstanceSize = sizeof(PaintModeObject);
+  g_class.Methods = kPaintModeMethods;
   return Qv_RegisterClass(&g_class, "Root");
 }
 

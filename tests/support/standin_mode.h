@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Vls/lib/compose/modeband.h"
+#include "Qv/main.h"
 #include "host/exec/types.h"
 
 namespace standin {
@@ -19,6 +20,14 @@ constexpr ULONG kSetBandHook = 0x7FF0000A;
 constexpr ULONG kGetBandCount = 0x7FF00014;
 // () -> the image last bound with Qv_SetModeImage.
 constexpr ULONG kGetBoundImage = 0x7FF0001E;
+
+// A stored setting, so that a mode's settings can be seen to survive
+// stored-object text (the native file format keeps modes that way).
+#define STANDIN_MODE_METHODS(M, A)                                                          \
+  A(kSetStrength, 0x7FF00028, Qv_MethodSetter, kGetStrength, Qv_FormatLong, 0, 1000)        \
+  A(kGetStrength, 0x7FF00032, Qv_MethodStoredGetter, kSetStrength, Qv_FormatLong, QV_ANY)
+QV_DECLARE_METHODS(STANDIN_MODE_METHODS);
+QV_METHOD_TABLE(kPaintModeMethods, kPaintModeClassID, STANDIN_MODE_METHODS);
 
 using BandHook = void (*)(void *user, Qv_ModeBandMsg *msg);
 

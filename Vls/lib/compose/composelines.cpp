@@ -23,7 +23,7 @@ std::atomic<int> g_wide{0};
 
 int WidestLevel() {
   const ULONG features = detect_cpu_features(nullptr);
-  if (features & QvCPU_AVX2) return 3;
+  if (Qv_CpuHasAvx2()) return 3;
   return (features & QvCPU_SSE2) ? 2 : 1;
 }
 

@@ -125,7 +125,7 @@ struct VD2 {
 
 // Whether the AVX2 form runs (the processor has it).
 bool MergeAvx2() {
-  static const bool has = (detect_cpu_features(nullptr) & QvCPU_AVX2) != 0;
+  static const bool has = Qv_CpuHasAvx2() != FALSE;
   return has;
 }
 

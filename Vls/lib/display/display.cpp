@@ -33,14 +33,14 @@ std::atomic<int> g_display_wide{0};
 BOOL Qv__DisplayWidePaths() {
   int state = g_display_wide.load(std::memory_order_relaxed);
   if (state == 0) {
-    state = (detect_cpu_features(nullptr) & QvCPU_AVX2) ? 2 : 1;
+    state = Qv_CpuHasAvx2() ? 2 : 1;
     g_display_wide.store(state, std::memory_order_relaxed);
   }
   return state == 2;
 }
 
 void Qv__SetDisplayWidePaths(BOOL wide) {
-  g_display_wide.store(wide && (detect_cpu_features(nullptr) & QvCPU_AVX2) ? 2 : 1);
+  g_display_wide.store(wide && Qv_CpuHasAvx2() ? 2 : 1);
 }
 
 namespace {
@@ -107,17 +107,26 @@ __attribute__((target("avx2"))) ULONG FloatRunAvx2(const float *red, const float
 }
 #endif
 
+// Runs the AVX2 form of a line first where it is used: the pixels it did,
+// with out moved past them; 0 elsewhere.
+template <class Run>
+ULONG Avx2First(UBYTE *&out, Run run) {
+#if defined(__x86_64__)
+  if (Qv__DisplayWidePaths()) {
+    const ULONG done = run();
+    out += 3 * done;
+    return done;
+  }
+#endif
+  (void)run;
+  return 0;
+}
+
 // n float pixels at 1:1 through the tables; scale = exposure x 4096.
 void FloatRun(const float *red, const float *green, const float *blue, UBYTE *out, ULONG n,
               float scale) {
   const Qv_DisplayLUT &t = Qv_DisplayTables;
-  ULONG i = 0;
-#if defined(__x86_64__)
-  if (Qv__DisplayWidePaths()) {
-    i = FloatRunAvx2(red, green, blue, out, n, scale);
-    out += 3 * i;
-  }
-#endif
+  ULONG i = Avx2First(out, [&] { return FloatRunAvx2(red, green, blue, out, n, scale); });
 #if defined(__SSE2__)
   const __m128 vscale = _mm_set1_ps(scale);
   const __m128 zero = _mm_setzero_ps();
@@ -326,4 +335,71 @@ ULONG Qv_DisplayZoomStep(ULONG width, ULONG zoomedWidth) {
   if (!zoomedWidth) return 0;
   uint64_t step = (uint64_t(width) << 16) / zoomedWidth;
   return static_cast<ULONG>(std::min<uint64_t>(step, 0xFFFFFFFFu));
+}
+
+// ---- lines through a column map ------------------------------------------------
+
+namespace {
+
+#if defined(__x86_64__)
+// Eight mapped pixels a step: the three values gathered by the map, packed
+// to blue, green, red as in FloatRunAvx2. Stops while two pixels are left.
+__attribute__((target("avx2"))) ULONG MapRunAvx2(const UBYTE *red, const UBYTE *green,
+                                                 const UBYTE *blue, UBYTE *out, const LONG *map,
+                                                 ULONG n) {
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  ULONG i = 0;
+  for (; i + 10 <= n; i += 8, out += 24) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(map + i));
+    const __m256i r = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(red), at, 1), low);
+    const __m256i g = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(green), at, 1), low);
+    const __m256i b = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(blue), at, 1), low);
+    const __m256i bgr =
+        _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
+    const __m256i packed = _mm256_shuffle_epi8(bgr, pack);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 12), _mm256_extracti128_si256(packed, 1));
+  }
+  return i;
+}
+
+// Eight mapped float pixels a step: gathered, then as FloatRunAvx2.
+__attribute__((target("avx2"))) ULONG MapRunAvx2(const float *red, const float *green,
+                                                 const float *blue, UBYTE *out, const LONG *map,
+                                                 ULONG n, float scale) {
+  ULONG i = 0;
+  alignas(32) float r[8], g[8], b[8];
+  for (; i + 10 <= n; i += 8, out += 24) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(map + i));
+    _mm256_store_ps(r, _mm256_i32gather_ps(red, at, 4));
+    _mm256_store_ps(g, _mm256_i32gather_ps(green, at, 4));
+    _mm256_store_ps(b, _mm256_i32gather_ps(blue, at, 4));
+    // Ten pixels' room is left behind these eight, as the run needs.
+    FloatRunAvx2(r, g, b, out, 10, scale);
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBYTE *out,
+                    const LONG *map, ULONG n) {
+  ULONG i = Avx2First(out, [&] { return MapRunAvx2(red, green, blue, out, map, n); });
+  for (; i < n; ++i, out += 3) {
+    out[0] = blue[map[i]];
+    out[1] = green[map[i]];
+    out[2] = red[map[i]];
+  }
+}
+
+void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out,
+                       const LONG *map, ULONG n, float scale) {
+  ULONG i = Avx2First(out, [&] { return MapRunAvx2(red, green, blue, out, map, n, scale); });
+  const Qv_DisplayLUT &t = Qv_DisplayTables;
+  for (; i < n; ++i, out += 3)
+    PutPixel(out, TableIndex(red[map[i]], scale), TableIndex(green[map[i]], scale),
+             TableIndex(blue[map[i]], scale), t);
 }

@@ -80,6 +80,17 @@ void Qv_MakeScaledGreyLine32f(UBYTE *out, const float *grey, ULONG x1, ULONG x2,
 BOOL Qv__DisplayWidePaths();
 void Qv__SetDisplayWidePaths(BOOL wide);
 
+// Lines through a column map (the view renderer works the map out once per
+// rectangle): output pixel k takes source pixel map[k] of each row, which
+// must come from Qv_AllocImageData (the wide forms read up to 3 bytes past
+// a byte). The float form uses the tables as they stand (the caller has
+// brought them up to date) and scale = exposure x 4096. Each gives the
+// bytes of the nearest-pixel makers for the same source pixels.
+void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBYTE *out,
+                    const LONG *map, ULONG n);
+void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out,
+                       const LONG *map, ULONG n, float scale);
+
 // ---- tables ----------------------------------------------------------------
 
 // Fills one 4097-entry table: entry i = trunc(256 x (i / 4096) ^ invGamma),

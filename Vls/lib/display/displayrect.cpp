@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "host/exec/workers.h"
 #include "Vls/lib/display/display.h"
@@ -141,29 +142,19 @@ bool ReducedServes(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG step,
   return image->height % zh == 0 && (image->height / zh) % 2 == 0;
 }
 
-// One display row from the copy.
-void ReducedLine(const Qv_Image *image, const Qv_ReducedPlanes *r, UBYTE *out, ULONG x1,
-                 ULONG x2, ULONG y, ULONG zh, ULONG step) {
-  const ULONG row = ULONG(uint64_t(y) * image->height / zh) / 2;
-  const ULONG half = step / 2;
-  switch (image->depth) {
-    case 8:
-      Qv_MakeScaledGreyLine(out, static_cast<UBYTE **>(r->planes[0])[row], x1, x2, half);
-      break;
-    case 24:
-      Qv_MakeScaledRGBLine(static_cast<UBYTE **>(r->planes[0])[row],
-                           static_cast<UBYTE **>(r->planes[1])[row],
-                           static_cast<UBYTE **>(r->planes[2])[row], out, x1, x2, half);
-      break;
-    default: {
-      const ULONG c = Channels(image->depth);
-      float *rr = static_cast<float **>(r->planes[0])[row];
-      float *gg = c == 3 ? static_cast<float **>(r->planes[1])[row] : rr;
-      float *bb = c == 3 ? static_cast<float **>(r->planes[2])[row] : rr;
-      Qv_MakeScaledRGBLine32f(rr, gg, bb, out, x1, x2, half, image->inv_gamma, image->exposure);
-      break;
-    }
-  }
+// One zoomed display row from rows of planes (red, green, blue; a grey
+// image its plane three times) through the column map.
+void MappedLine(const Qv_Image *image, const void *const *planes[3], ULONG row, UBYTE *out,
+                const LONG *map, ULONG n) {
+  const bool colour = Channels(image->depth) == 3;
+  const void *r = planes[0][row];
+  const void *g = colour ? planes[1][row] : r, *b = colour ? planes[2][row] : r;
+  if (Qv_IsDepthOf<UBYTE>(image->depth))
+    Qv__MapRGBLine(static_cast<const UBYTE *>(r), static_cast<const UBYTE *>(g),
+                   static_cast<const UBYTE *>(b), out, map, n);
+  else
+    Qv__MapRGBLine32f(static_cast<const float *>(r), static_cast<const float *>(g),
+                      static_cast<const float *>(b), out, map, n, image->exposure * 4096.0f);
 }
 
 }  // namespace
@@ -184,15 +175,34 @@ BOOL Qv_MakeImageDisplayRect(const Qv_Image *image, const Qv_ReducedPlanes *redu
   const bool one_to_one = zoomedWidth == image->width && zoomedHeight == image->height;
   const bool use_reduced = !one_to_one && !(smooth && image->depth == 24) &&
                            ReducedServes(reduced, image, step, zoomedHeight);
+  // A zoomed view without smoothing (or of a float image, never smoothed)
+  // takes the nearest pixel: its columns are worked out once, for the copy
+  // or for the image.
+  const bool mapped = !one_to_one && !(smooth && image->depth == 24);
+  const void *const *planes[3] = {};
+  std::vector<LONG> map;
+  if (mapped) {
+    if (use_reduced) {
+      for (int c = 0; c < 3; ++c) planes[c] = reduced->planes[c] ? static_cast<const void *const *>(reduced->planes[c]) : nullptr;
+    } else {
+      SourcePlanes(image, planes);
+    }
+    const ULONG column_step = use_reduced ? step / 2 : step;
+    map.resize(size_t(x2 - x1) + 1);
+    for (ULONG x = x1; x <= x2; ++x)
+      map[x - x1] = LONG((uint64_t(x) * column_step) >> 16);
+  }
   const ULONG rows = y2 - y1 + 1, bands = (rows + kViewBandRows - 1) / kViewBandRows;
   auto band = [&](ULONG b, ULONG) {
     const ULONG a = y1 + b * kViewBandRows, e = std::min(y2, a + kViewBandRows - 1);
     for (ULONG y = a; y <= e; ++y) {
       UBYTE *line = out + size_t(y - y1) * stride;
-      if (use_reduced)
-        ReducedLine(image, reduced, line, x1, x2, y, zoomedHeight, step);
-      else
+      if (mapped) {
+        const ULONG row = ULONG(uint64_t(y) * image->height / zoomedHeight);
+        MappedLine(image, planes, use_reduced ? row / 2 : row, line, map.data(), x2 - x1 + 1);
+      } else {
         Qv_MakeImageDisplayLine(image, line, x1, x2, y, zoomedWidth, zoomedHeight, smooth);
+      }
     }
   };
   if (parallel) {

@@ -1,0 +1,180 @@
+// Message boxes, requesters and opening documents with the desktop (see
+// Requester.h).
+#include "Qv/Requester.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "Qv/Button.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "Qv/VectorImage.h"
+#include "Qv/Window.h"
+#include "Qv/main.h"
+#include "host/exec/exec.h"
+#include "host/windows/windows.h"
+
+extern char **environ;
+
+namespace {
+
+constexpr LONG kDefaultSize = 230;
+constexpr ULONG kPollTicks = 5;  // 100 ms
+constexpr LONG kBesideMainX = 70, kBesideMainY = 14;
+constexpr IPTR kKeyReturn = 13, kKeyEscape = 27;
+
+// One button of a dialog's row: its label and shortcut key; it answers
+// `answer` (stored in the row's answer word) and ends the dialog.
+struct ButtonSpec {
+  const char *label;
+  IPTR key;
+  ULONG answer;
+};
+
+struct Dialog {
+  ULONG running = 1;
+  ULONG answer = 0;
+};
+
+// Wires a button: its press stores the answer and ends the waiting.
+void WireButton(ULONG button, Dialog &dialog, ULONG answer) {
+  Qv_AddNotify(button, Qv_ButtonPressed, Qv_EveryValue, button, 3, Qv_PokeULONG, &dialog.answer, answer);
+  Qv_AddNotify(button, Qv_ButtonPressed, Qv_EveryValue, button, 3, Qv_PokeULONG, &dialog.running, 0);
+}
+
+// A row of buttons, spaced evenly; null when it cannot be made.
+ULONG MakeButtonRow(const ButtonSpec *specs, size_t count, Dialog &dialog, ULONG *first) {
+  const ULONG row = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupSpacing, 8);
+  if (!row) return 0;
+  for (size_t i = 0; i < count; ++i) {
+    ULONG button = Qv_CreateObjects(0, Qv_TokenChild, "Button", Qv_SetShortcutKey, specs[i].key, Qv_TokenLabel,
+                                    specs[i].label, Qv_TokenEnd);
+    if (!button || !Qv_DoMethod(row, Qv_AddTail, button)) {
+      Qv_DisposeObject(button);
+      Qv_DisposeObject(row);
+      return 0;
+    }
+    if (first && i == 0) *first = button;
+    WireButton(button, dialog, specs[i].answer);
+  }
+  return row;
+}
+
+// A framed top-level window centred on the screen, holding a vertical
+// group with the dialog border; the content group is returned too.
+ULONG MakeDialogWindow(CONST_STRPTR title, LONG width, LONG height, ULONG id, ULONG *content) {
+  const LONG border = static_cast<LONG>(Qv_GetGlobalData()->DialogBorder ? Qv_GetGlobalData()->DialogBorder : 8);
+  return Qv_CreateObjects(0, Qv_TokenChild, "Window", Qv_SetWindowX, Qv_WindowCentred, Qv_SetWindowY,
+                          Qv_WindowCentred, Qv_SetWindowDefaultW, width, Qv_SetWindowDefaultH, height,
+                          Qv_SetWindowID, id, Qv_SetWindowTitle, title ? title : "", Qv_SetGroupFrame, 0,
+                          Qv_SetGroupBorder, border, Qv_SetWindowType, Qv_WindowTopLevel, Qv_TokenVGroup,
+                          Qv_SetGroupFrame, Qv_FrameNoLine, Qv_SetGroupSpacing, border, Qv_TokenStoreHandle, content,
+                          Qv_TokenEnd, Qv_TokenEnd);
+}
+
+// Opens the window and waits until a button or the close box ends it, or
+// the calling task is asked to stop.
+void RunModal(ULONG window, Dialog &dialog) {
+  Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, window, 3, Qv_PokeULONG, &dialog.running, 0);
+  Qv_DoMethod(window, Qv_OpenObject);
+  Qv_DoMethod(window, Qv_OpenWindow);
+  while (__atomic_load_n(&dialog.running, __ATOMIC_ACQUIRE) && !(SetSignal(0, 0) & QvSIGF_Stop)) Delay(kPollTicks);
+}
+
+bool ScreenExists() { return Qv_GetDefaultScreen() != nullptr && Qv_GetGlobalData()->InitCount > 0; }
+
+}  // namespace
+
+ULONG Qv_MessageBoxA(CONST_STRPTR title, CONST_STRPTR text, ULONG type) {
+  const bool okOnly = type == Qv_MessageWarning || type == Qv_MessageWarning2;
+  if (!ScreenExists()) {
+    std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
+    return okOnly ? 1 : 0;
+  }
+  Dialog dialog;
+  ULONG content = 0;
+  const ULONG window = MakeDialogWindow(title, 0, 0, 0, &content);
+  static const ButtonSpec kOk[] = {{"OK", kKeyReturn, 1}};
+  static const ButtonSpec kYesNo[] = {{"Yes", kKeyReturn, 1}, {"No", kKeyEscape, 0}};
+  static const ButtonSpec kOkCancel[] = {{"OK", kKeyReturn, 1}, {"Cancel", kKeyEscape, 0}};
+  const ButtonSpec *specs = okOnly ? kOk : type == Qv_MessageYesNo ? kYesNo : kOkCancel;
+  const size_t count = okOnly ? 1 : 2;
+  const ULONG body = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_SetGroupSpacing, 12, Qv_TokenChild, "VectorImage",
+                                      Qv_SetVectorImageType, okOnly ? Qv_VectorBlank : Qv_VectorQuestion,
+                                      Qv_SetObjectWidth, 24, Qv_SetObjectHeight, 24, Qv_TokenEnd,
+                                      Qv_TokenMultiLineLabel, text ? text : "", Qv_TokenEnd);
+  const ULONG row = MakeButtonRow(specs, count, dialog, nullptr);
+  if (!window || !content || !body || !row || !Qv_DoMethod(content, Qv_AddTail, body) ||
+      !Qv_DoMethod(content, Qv_AddTail, row)) {
+    std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
+    Qv_DisposeObject(window);
+    return okOnly ? 1 : 0;
+  }
+  // With OK only, Escape and the close box acknowledge as well.
+  if (okOnly) {
+    ULONG ok = static_cast<ULONG>(Qv_DoMethod(row, Qv_GetFirstItem));
+    Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, window, 3, Qv_PokeULONG, &dialog.answer, 1);
+    (void)ok;
+  }
+  RunModal(window, dialog);
+  Qv_DisposeObject(window);
+  return __atomic_load_n(&dialog.answer, __ATOMIC_ACQUIRE);
+}
+
+ULONG Qv_ShowRequesterA(CONST_STRPTR title, ULONG object, ULONG type, ULONG parent, ULONG flags,
+                        const TagItem *tags) {
+  const LONG width = static_cast<LONG>(GetTagData(Qv_SetWindowDefaultW, kDefaultSize, tags));
+  const LONG height = static_cast<LONG>(GetTagData(Qv_SetWindowDefaultH, kDefaultSize, tags));
+  const ULONG id = static_cast<ULONG>(GetTagData(Qv_SetWindowID, 0, tags));
+  Dialog dialog;
+  ULONG content = 0;
+  const ULONG window = MakeDialogWindow(title, width, height, id, &content);
+  static const ButtonSpec kButtons[] = {{"Ok", kKeyReturn, 1}, {"Cancel", kKeyEscape, 0}};
+  ULONG ok = 0;
+  const ULONG row = MakeButtonRow(kButtons, type == Qv_RequesterOkOnly ? 1 : 2, dialog, &ok);
+  if (!window || !content || !row || !Qv_DoMethod(content, Qv_AddTail, object)) {
+    Qv_DisposeObject(row);
+    Qv_DisposeObject(window);
+    if (flags & (Qv_RequesterDisposeOnCancel | Qv_RequesterDisposeAfter)) Qv_DisposeObject(object);
+    return 0;
+  }
+  Qv_DoMethod(content, Qv_AddTail, row);
+  if (parent) Qv_DoMethod(parent, Qv_AddTail, window);
+  if (id) Qv_AlignRequestorPosition(window);
+  RunModal(window, dialog);
+  const ULONG answer = __atomic_load_n(&dialog.answer, __ATOMIC_ACQUIRE);
+  // The window goes; the object stays with the caller.
+  Qv_DoMethod(window, Qv_CloseWindow);
+  Qv_SyncWindowObject(window, 2000);
+  if (parent) Qv_DoMethod(parent, Qv_Remove, window);
+  Qv_DoMethod(content, Qv_Remove, object);
+  Qv_DisposeObject(window);
+  if ((flags & Qv_RequesterDisposeAfter) || ((flags & Qv_RequesterDisposeOnCancel) && answer != 1)) {
+    Qv_DisposeObject(object);
+  }
+  return answer == 1 ? 1 : 0;
+}
+
+// Beside the main window: the program's main window fills the screen from
+// its top-left corner, so the requester goes to (70, 14) of the screen.
+void Qv_AlignRequestorPosition(ULONG window) {
+  if (!window || !Qv_GetGlobalData()->ImageBase) return;
+  Qv_DoMethod(window, Qv_SetWindowX, kBesideMainX);
+  Qv_DoMethod(window, Qv_SetWindowY, kBesideMainY);
+}
+
+ULONG Qv_ExecuteCommand(CONST_STRPTR target, IPTR) {
+  if (!target || !*target || target[0] == '-') return 0;
+  char opener[] = "xdg-open";
+  char *argv[] = {opener, const_cast<char *>(target), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0) return 0;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 0;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+}

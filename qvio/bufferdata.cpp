@@ -1,0 +1,354 @@
+// Storing and fetching rectangles of pixels (QVIO_SetBufferData and
+// QVIO_GetBufferData): every combination of buffer type and pixel format the
+// library supports, clipped to the buffer.
+//
+// The caller's rows are always bytes_per_row bytes apart, for byte and float
+// formats alike.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "qvio/qvio.h"
+#include "qvio/qvio_internal.h"
+
+namespace {
+
+// Where the channels of one pixel lie in the caller's memory.
+struct Layout {
+  int size;        // elements a pixel (bytes or floats)
+  int r, g, b;     // element of each channel
+};
+
+bool ByteLayout(ULONG format, Layout *out) {
+  switch (format) {
+    case QVIO_PIX_RGB24: *out = {3, 0, 1, 2}; return true;
+    case QVIO_PIX_BGR24: *out = {3, 2, 1, 0}; return true;
+    case QVIO_PIX_RGBX32:
+    case QVIO_PIX_RGBT32:
+    case QVIO_PIX_RGBA32: *out = {4, 0, 1, 2}; return true;
+    case QVIO_PIX_BGRX32: *out = {4, 2, 1, 0}; return true;
+    case QVIO_PIX_XBGR32: *out = {4, 3, 2, 1}; return true;
+    default: return false;
+  }
+}
+
+bool FloatLayout(ULONG format, Layout *out) {
+  switch (format) {
+    case QVIO_PIX_RGBFLOAT: *out = {3, 0, 1, 2}; return true;
+    case QVIO_PIX_BGRFLOAT: *out = {3, 2, 1, 0}; return true;
+    case QVIO_PIX_FLOAT4: *out = {4, 0, 1, 2}; return true;
+    default: return false;
+  }
+}
+
+// The rectangle after clipping to the buffer: `count` pixels a row from
+// caller column `first` go to buffer column x; rows likewise.
+struct Span {
+  LONG first = 0, x = 0, count = 0;
+};
+
+Span ClipAxis(LONG at, LONG length, ULONG limit) {
+  Span s;
+  int64_t begin = std::max<int64_t>(at, 0), end = std::min<int64_t>(int64_t(at) + length, limit);
+  if (length <= 0 || end <= begin) return s;
+  s.first = LONG(begin - at);
+  s.x = LONG(begin);
+  s.count = LONG(end - begin);
+  return s;
+}
+
+template <class T>
+T *Row(T *row0, ULONG bytes_per_row, LONG y) {
+  return reinterpret_cast<T *>(reinterpret_cast<UBYTE *>(row0) + uint64_t(bytes_per_row) * y);
+}
+
+// Runs fn(callerRow, y) for every clipped row; callerRow points at the
+// caller's row (not yet advanced to the first column).
+template <class Fn>
+void ForRows(const Span &rows, const void *data, ULONG bytes_per_row, Fn fn) {
+  for (LONG r = 0; r < rows.count; ++r)
+    fn(static_cast<const UBYTE *>(data) + uint64_t(bytes_per_row) * (rows.first + r), rows.x + r);
+}
+
+float SixteenBitGamma() {
+  return Qv_ImageBase && Qv_ImageBase->Gamma16 > 0 ? Qv_ImageBase->Gamma16 : 2.2f;
+}
+
+}  // namespace
+
+const float *qvio::Table16(QVIO_Header *header) {
+  if (!header) return nullptr;
+  if (!header->table16) {
+    auto *table = static_cast<float *>(std::malloc(65536 * sizeof(float)));
+    if (!table) return nullptr;
+    const double gamma = SixteenBitGamma();
+    for (ULONG i = 0; i < 65536; ++i) table[i] = float(std::pow(i / 65535.0, gamma));
+    header->table16 = table;
+  }
+  return header->table16;
+}
+
+namespace {
+
+// ---- storing -----------------------------------------------------------------
+
+ULONG StoreRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format,
+                const void *data) {
+  Layout l;
+  const bool layout = ByteLayout(format, &l) && format != QVIO_PIX_RGBT32 && format != QVIO_PIX_RGBA32;
+  switch (format) {
+    case QVIO_PIX_RGB565: case QVIO_PIX_GREY8: case QVIO_PIX_CLUT8: case QVIO_PIX_CLUT4:
+    case QVIO_PIX_RED8: case QVIO_PIX_GREEN8: case QVIO_PIX_BLUE8: break;
+    default:
+      if (!layout) return 0;
+  }
+  ForRows(rows, data, bpr, [&](const UBYTE *src, LONG y) {
+    UBYTE *r = Row(b->red, b->bytes_per_row, y) + cols.x;
+    UBYTE *g = Row(b->green, b->bytes_per_row, y) + cols.x;
+    UBYTE *bl = Row(b->blue, b->bytes_per_row, y) + cols.x;
+    for (LONG i = 0; i < cols.count; ++i) {
+      const LONG p = cols.first + i;
+      switch (format) {
+        case QVIO_PIX_RGB565: {
+          UWORD w;
+          std::memcpy(&w, src + 2 * p, 2);
+          r[i] = UBYTE((w >> 11) * 255 / 31);
+          g[i] = UBYTE(((w >> 5) & 63) * 255 / 63);
+          bl[i] = UBYTE((w & 31) * 255 / 31);
+          break;
+        }
+        case QVIO_PIX_GREY8: r[i] = g[i] = bl[i] = src[p]; break;
+        case QVIO_PIX_CLUT8:
+        case QVIO_PIX_CLUT4: {
+          const UBYTE index = format == QVIO_PIX_CLUT8 ? src[p] : (p & 1) ? src[p / 2] & 15 : src[p / 2] >> 4;
+          const ULONG c = b->palette[index];
+          r[i] = UBYTE(c), g[i] = UBYTE(c >> 8), bl[i] = UBYTE(c >> 16);
+          break;
+        }
+        case QVIO_PIX_RED8: r[i] = src[p]; break;
+        case QVIO_PIX_GREEN8: g[i] = src[p]; break;
+        case QVIO_PIX_BLUE8: bl[i] = src[p]; break;
+        default: {
+          const UBYTE *px = src + l.size * p;
+          r[i] = px[l.r], g[i] = px[l.g], bl[i] = px[l.b];
+        }
+      }
+    }
+  });
+  return 1;
+}
+
+ULONG StoreFloatRGB(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format,
+                    const void *data) {
+  Layout l{};
+  const float *table = nullptr;
+  switch (format) {
+    case QVIO_PIX_GREYFLOAT: case QVIO_PIX_REDFLOAT: case QVIO_PIX_GREENFLOAT: case QVIO_PIX_BLUEFLOAT: break;
+    case QVIO_PIX_RGB48:
+      // Without a table nothing could be stored: that is a failure, not a success.
+      if (!(table = qvio::Table16(b->header))) return 0;
+      break;
+    default:
+      if (!FloatLayout(format, &l)) return 0;
+  }
+  ForRows(rows, data, bpr, [&](const UBYTE *bytes, LONG y) {
+    float *r = Row(b->fred, b->bytes_per_row, y) + cols.x;
+    float *g = Row(b->fgreen, b->bytes_per_row, y) + cols.x;
+    float *bl = Row(b->fblue, b->bytes_per_row, y) + cols.x;
+    for (LONG i = 0; i < cols.count; ++i) {
+      const LONG p = cols.first + i;
+      if (format == QVIO_PIX_RGB48) {
+        UWORD w[3];
+        std::memcpy(w, bytes + 6 * p, 6);
+        r[i] = table[w[0]], g[i] = table[w[1]], bl[i] = table[w[2]];
+        continue;
+      }
+      if (l.size) {
+        float px[4];
+        std::memcpy(px, bytes + sizeof(float) * l.size * p, sizeof(float) * l.size);
+        r[i] = px[l.r], g[i] = px[l.g], bl[i] = px[l.b];
+        continue;
+      }
+      float v;
+      std::memcpy(&v, bytes + sizeof(float) * p, sizeof v);
+      if (format == QVIO_PIX_GREYFLOAT) r[i] = g[i] = bl[i] = v;
+      else if (format == QVIO_PIX_REDFLOAT) r[i] = v;
+      else if (format == QVIO_PIX_GREENFLOAT) g[i] = v;
+      else bl[i] = v;
+    }
+  });
+  return 1;
+}
+
+// Plain copies between one-plane buffers and their own format.
+ULONG CopyRows(UBYTE *row0, ULONG buffer_bpr, const Span &cols, const Span &rows, ULONG bpr,
+               ULONG element, const void *data, bool store) {
+  for (LONG r = 0; r < rows.count; ++r) {
+    UBYTE *caller = const_cast<UBYTE *>(static_cast<const UBYTE *>(data)) +
+                    uint64_t(bpr) * (rows.first + r) + uint64_t(element) * cols.first;
+    UBYTE *own = Row(row0, buffer_bpr, rows.x + r) + uint64_t(element) * cols.x;
+    if (store) std::memcpy(own, caller, uint64_t(element) * cols.count);
+    else std::memcpy(caller, own, uint64_t(element) * cols.count);
+  }
+  return 1;
+}
+
+// ---- fetching ----------------------------------------------------------------
+
+// The mask value of image pixel (x, y) for formats 15 and 16: the green
+// plane of the current layer's 24-bit alpha image, placed at the sum of the
+// layer's and the alpha image's offsets; 0 outside it, 255 without one.
+struct MaskSource {
+  const Qv_Image *alpha = nullptr;
+  LONG ox = 0, oy = 0;
+  explicit MaskSource(const Qv_Image *source) {
+    const Qv_Image *layer = source ? source->current_layer : nullptr;
+    if (!layer || !layer->alpha_image || layer->alpha_image->depth != 24 || !layer->alpha_image->data_g) return;
+    alpha = layer->alpha_image;
+    ox = layer->pos.x + layer->alpha_pos.x;
+    oy = layer->pos.y + layer->alpha_pos.y;
+  }
+  UBYTE At(LONG x, LONG y) const {
+    if (!alpha) return 255;
+    const LONG ax = x - ox, ay = y - oy;
+    if (ax < 0 || ay < 0 || ax >= LONG(alpha->width) || ay >= LONG(alpha->height)) return 0;
+    return alpha->data_g[ay][ax];
+  }
+};
+
+ULONG FetchRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format, void *data) {
+  Layout l;
+  const bool greenOnly = format == QVIO_PIX_CLUT8;
+  if (!greenOnly && format != QVIO_PIX_RGB24 && format != QVIO_PIX_BGR24 && format != QVIO_PIX_RGBX32 &&
+      format != QVIO_PIX_RGBT32 && format != QVIO_PIX_RGBA32)
+    return 0;
+  ByteLayout(greenOnly ? QVIO_PIX_RGB24 : format, &l);
+  const bool withMask = format == QVIO_PIX_RGBT32 || format == QVIO_PIX_RGBA32;
+  MaskSource mask(withMask ? b->source_image : nullptr);
+  ForRows(rows, data, bpr, [&](const UBYTE *constRow, LONG y) {
+    UBYTE *dst = const_cast<UBYTE *>(constRow);
+    const UBYTE *r = Row(b->red, b->bytes_per_row, y) + cols.x;
+    const UBYTE *g = Row(b->green, b->bytes_per_row, y) + cols.x;
+    const UBYTE *bl = Row(b->blue, b->bytes_per_row, y) + cols.x;
+    for (LONG i = 0; i < cols.count; ++i) {
+      const LONG p = cols.first + i;
+      if (greenOnly) {
+        dst[p] = g[i];
+        continue;
+      }
+      UBYTE *px = dst + l.size * p;
+      px[l.r] = r[i], px[l.g] = g[i], px[l.b] = bl[i];
+      if (withMask) {
+        const UBYTE m = mask.At(cols.x + i, y);
+        px[3] = format == QVIO_PIX_RGBA32 ? m : UBYTE(255 - m);
+      }
+    }
+  });
+  return 1;
+}
+
+ULONG FetchGrey8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format, void *data) {
+  if (format == QVIO_PIX_GREY8) return CopyRows(b->grey, b->bytes_per_row, cols, rows, bpr, 1, data, false);
+  Layout l;
+  if (format != QVIO_PIX_RGB24 && format != QVIO_PIX_BGR24) return 0;
+  ByteLayout(format, &l);
+  ForRows(rows, data, bpr, [&](const UBYTE *constRow, LONG y) {
+    UBYTE *dst = const_cast<UBYTE *>(constRow) + 3 * cols.first;
+    const UBYTE *grey = Row(b->grey, b->bytes_per_row, y) + cols.x;
+    for (LONG i = 0; i < cols.count; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = grey[i];
+  });
+  return 1;
+}
+
+float FetchExponent(const QVIO_ImageBuffer *b) {
+  if (b->source_image && b->source_image->inv_gamma > 0) return b->source_image->inv_gamma;
+  return 1.0f / SixteenBitGamma();
+}
+
+ULONG FetchFloatRGB(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format,
+                    void *data) {
+  Layout l{};
+  const bool toBytes = format == QVIO_PIX_RGB24 || format == QVIO_PIX_BGR24;
+  if (toBytes) ByteLayout(format, &l);
+  else if (format != QVIO_PIX_RGB48 && !(FloatLayout(format, &l) && format != QVIO_PIX_BGRFLOAT)) return 0;
+  const float e = FetchExponent(b);
+  auto scaled = [e](float v, float top) {
+    const float s = v > 0 ? std::pow(v, e) * top : 0.0f;
+    return s >= top ? top : s;
+  };
+  ForRows(rows, data, bpr, [&](const UBYTE *constRow, LONG y) {
+    UBYTE *dst = const_cast<UBYTE *>(constRow);
+    const float *src[3] = {Row(b->fred, b->bytes_per_row, y) + cols.x, Row(b->fgreen, b->bytes_per_row, y) + cols.x,
+                           Row(b->fblue, b->bytes_per_row, y) + cols.x};
+    for (LONG i = 0; i < cols.count; ++i) {
+      const LONG p = cols.first + i;
+      if (toBytes) {
+        UBYTE *px = dst + 3 * p;
+        px[l.r] = UBYTE(scaled(src[0][i], 255.0f));
+        px[l.g] = UBYTE(scaled(src[1][i], 255.0f));
+        px[l.b] = UBYTE(scaled(src[2][i], 255.0f));
+      } else if (format == QVIO_PIX_RGB48) {
+        const UWORD w[3] = {UWORD(scaled(src[0][i], 65535.0f)), UWORD(scaled(src[1][i], 65535.0f)),
+                            UWORD(scaled(src[2][i], 65535.0f))};
+        std::memcpy(dst + 6 * p, w, 6);
+      } else {
+        float px[4] = {src[0][i], src[1][i], src[2][i], 1.0f};
+        std::memcpy(dst + sizeof(float) * l.size * p, px, sizeof(float) * l.size);
+      }
+    }
+  });
+  return 1;
+}
+
+bool HasPixels(const QVIO_ImageBuffer *b) {
+  switch (b->type) {
+    case QVIO_BUF_RGB8PLANAR: return b->red && b->green && b->blue;
+    case QVIO_BUF_GREY8: return b->grey;
+    case QVIO_BUF_CLUT8: return b->clut;
+    case QVIO_BUF_RGBFLOAT: return b->fred && b->fgreen && b->fblue;
+    case QVIO_BUF_FLOAT: return b->fsingle;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+ULONG QVIO_SetBufferData(QVIO_ImageBuffer *b, LONG x, LONG y, LONG width, LONG height,
+                         ULONG bytes_per_row, ULONG format, const void *data) {
+  if (!b || !data || !HasPixels(b)) return 0;
+  const Span cols = ClipAxis(x, width, b->width), rows = ClipAxis(y, height, b->height);
+  switch (b->type) {
+    case QVIO_BUF_RGB8PLANAR: return StoreRGB8(b, cols, rows, bytes_per_row, format, data);
+    case QVIO_BUF_GREY8:
+      return format == QVIO_PIX_GREY8 && CopyRows(b->grey, b->bytes_per_row, cols, rows, bytes_per_row, 1, data, true);
+    case QVIO_BUF_CLUT8:
+      return format == QVIO_PIX_CLUT8 && CopyRows(b->clut, b->bytes_per_row, cols, rows, bytes_per_row, 1, data, true);
+    case QVIO_BUF_RGBFLOAT: return StoreFloatRGB(b, cols, rows, bytes_per_row, format, data);
+    case QVIO_BUF_FLOAT:
+      return format == QVIO_PIX_GREYFLOAT &&
+             CopyRows(reinterpret_cast<UBYTE *>(b->fsingle), b->bytes_per_row, cols, rows, bytes_per_row, 4, data, true);
+    default: return 0;
+  }
+}
+
+ULONG QVIO_GetBufferData(QVIO_ImageBuffer *b, LONG x, LONG y, LONG width, LONG height,
+                         ULONG bytes_per_row, ULONG format, void *data) {
+  if (!b || !data || !HasPixels(b)) return 0;
+  const Span cols = ClipAxis(x, width, b->width), rows = ClipAxis(y, height, b->height);
+  switch (b->type) {
+    case QVIO_BUF_RGB8PLANAR: return FetchRGB8(b, cols, rows, bytes_per_row, format, data);
+    case QVIO_BUF_GREY8: return FetchGrey8(b, cols, rows, bytes_per_row, format, data);
+    case QVIO_BUF_RGBFLOAT: return FetchFloatRGB(b, cols, rows, bytes_per_row, format, data);
+    case QVIO_BUF_FLOAT:
+      return format == QVIO_PIX_GREYFLOAT &&
+             CopyRows(reinterpret_cast<UBYTE *>(b->fsingle), b->bytes_per_row, cols, rows, bytes_per_row, 4, data, false);
+    default: return 0;
+  }
+}
+
+}  // extern "C"

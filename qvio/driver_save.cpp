@@ -1,0 +1,73 @@
+// The save driver: QVIO_SaveBufferA saves the caller's buffer with a format
+// class named by the caller or given as an object.
+//
+// An existing file is never harmed: the class writes a new file beside it
+// (the driver opens that file for classes that write to the header's
+// stream) and only a complete, uncancelled save is renamed over the target.
+#include <cstdio>
+#include <string>
+
+#include "Qv/main.h"
+#include "qvio/qvio.h"
+#include "qvio/qvio_internal.h"
+
+namespace {
+
+constexpr ULONG kSavingTitle = 40;
+
+// Writes through the header's stream into a replacement file; the rename
+// happens only when the class succeeded and the user did not cancel.
+ULONG SaveThroughStream(QVIO_Header *header, ULONG object, const char *fileName) {
+  char replacement[4096];
+  if (!QVIO_MakeReplacementName(fileName, replacement, sizeof replacement)) return QVIO_CANTOPEN;
+  header->stream = std::fopen(replacement, "wb");
+  if (!header->stream) {
+    QVIO_CommitReplacement(replacement, nullptr, 0);
+    return QVIO_CANTOPEN;
+  }
+  ULONG rc = ULONG(Qv_DoMethod(object, Qv_QVIOSave, header));
+  const bool flushed = std::fclose(header->stream) == 0;
+  header->stream = nullptr;
+  if (rc == QVIO_OK && !flushed) rc = QVIO_WRITEERROR;
+  if (rc == QVIO_OK && !qvio::PollProgress(header->progress, 100, 100)) rc = QVIO_CANCELLED;
+  if (!QVIO_CommitReplacement(replacement, fileName, rc == QVIO_OK) && rc == QVIO_OK) rc = QVIO_WRITEERROR;
+  return rc;
+}
+
+}  // namespace
+
+extern "C" ULONG QVIO_SaveBufferA(QVIO_Header *header, const char *fileName, const char *formatName,
+                                  ULONG saver, ULONG *saveFlags) {
+  const ULONG flags = saveFlags ? *saveFlags : 0;
+  const bool quiet = flags & QVIO_LOAD_QUIET;
+  if (!header || !header->buffer) return QVIO_BADDATA;
+  if (!fileName) fileName = header->file_name;
+  ULONG object = saver;
+  if (!object) {
+    object = qvio::CreateFormatObject(formatName);
+    if (!object) {
+      if (!quiet) QVIO_ErrorNumberRequest(QVIO_UNKNOWNFORMAT);
+      return QVIO_UNKNOWNFORMAT;
+    }
+    Qv_DoMethod(object, Qv_SetQVIOBuffer, header->buffer);
+  }
+  const ULONG classFlags = ULONG(Qv_DoMethod(object, Qv_GetQVIOFlags));
+  if (!quiet && !(classFlags & QVIO_FLAG_NOPROGRESS)) header->progress = qvio::BeginProgress(kSavingTitle, formatName);
+  header->rows_per_step = qvio::RowsPerStep(header->buffer->height);
+  ULONG rc;
+  if (classFlags & QVIO_FLAG_OWNFILE) {
+    // The class opens the file by the header's name.
+    char *const callersName = header->file_name;
+    if (!callersName) header->file_name = const_cast<char *>(fileName);
+    rc = ULONG(Qv_DoMethod(object, Qv_QVIOSave, header));
+    header->file_name = callersName;
+    if (!qvio::PollProgress(header->progress, 100, 100)) rc = QVIO_CANCELLED;
+  } else {
+    rc = fileName ? SaveThroughStream(header, object, fileName) : QVIO_CANTOPEN;
+  }
+  qvio::EndProgress(header->progress);
+  header->progress = nullptr;
+  if (object != saver) Qv_DisposeObject(object);
+  if (rc != QVIO_OK && rc != QVIO_SILENTSTOP && !quiet) QVIO_ErrorNumberRequest(rc);
+  return rc;
+}

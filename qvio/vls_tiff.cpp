@@ -1,0 +1,224 @@
+// Planes to and from one TIFF directory (qvio/vls_tiff.h).
+#include "qvio/vls_tiff.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Vls/lib/convert/depth.h"
+#include "Vls/lib/record/image.h"
+#include "qvio/tifftags.h"
+
+namespace qvio::vls {
+namespace {
+
+constexpr uint64_t kStripBytes = 256 * 1024;  // rows per strip are chosen near this size
+
+// A sample of the scanline as the target's channel type.
+template <class T>
+struct Convert;
+
+template <>
+struct Convert<UBYTE> {
+  static UBYTE From8(UBYTE v, const ReadLimits &) { return v; }
+  static UBYTE From16(uint16_t v, const ReadLimits &) { return UBYTE(v >> 8); }
+  static UBYTE FromFloat(float v, const ReadLimits &l) {
+    if (!(v > 0)) return 0;
+    const float s = std::pow(v, l.to8_exponent) * 255.0f + 0.5f;
+    return s >= 255.0f ? 255 : UBYTE(s);
+  }
+};
+
+template <>
+struct Convert<float> {
+  static float From8(UBYTE v, const ReadLimits &) { return v * (1.0f / 255.0f); }
+  static float From16(uint16_t v, const ReadLimits &l) { return l.colour16 ? l.colour16[v] : v * (1.0f / 65535.0f); }
+  static float FromFloat(float v, const ReadLimits &) { return v; }
+};
+
+// Converts `count` samples, `step` samples apart, starting at sample
+// `first` of the scanline, into dst.
+template <class T>
+void ConvertRow(const UBYTE *line, const DirectoryInfo &info, ULONG first, ULONG step, ULONG count, T *dst,
+                const ReadLimits &limits) {
+  switch (info.bits) {
+    case 8:
+      for (ULONG i = 0; i < count; ++i) dst[i] = Convert<T>::From8(line[first + i * step], limits);
+      break;
+    case 16:
+      for (ULONG i = 0; i < count; ++i) {
+        uint16_t v;
+        std::memcpy(&v, line + 2 * (first + uint64_t(i) * step), 2);
+        dst[i] = Convert<T>::From16(v, limits);
+      }
+      break;
+    default:
+      for (ULONG i = 0; i < count; ++i) {
+        float v;
+        std::memcpy(&v, line + 4 * (first + uint64_t(i) * step), 4);
+        dst[i] = Convert<T>::FromFloat(v, limits);
+      }
+  }
+}
+
+// One channel of the target takes sample s of the directory.
+ULONG SampleFor(const DirectoryInfo &info, ULONG channel) { return info.samples >= 3 ? channel : 0; }
+
+template <class T>
+ReadResult ReadAs(TIFF *tif, const DirectoryInfo &info, const PlaneSet &target, const ReadLimits &limits) {
+  const ULONG cols = std::min<ULONG>(target.width, info.width);
+  const ULONG rows = std::min<ULONG>({target.height, info.height, limits.max_rows});
+  const tmsize_t lineSize = TIFFScanlineSize(tif);
+  const uint64_t bytesPerSample = info.bits / 8;
+  const bool separate = info.planar == PLANARCONFIG_SEPARATE && info.samples > 1;
+  const uint64_t needed = uint64_t(info.width) * bytesPerSample * (separate ? 1 : info.samples);
+  if (lineSize <= 0 || uint64_t(lineSize) < needed) return ReadResult::Damaged;
+  std::vector<UBYTE> line(size_t(lineSize) + 16);
+  const ULONG step = separate ? 1 : info.samples;
+  // A plane of the target's own sample type and width takes its rows straight from libtiff.
+  const bool direct = separate && info.width <= target.width &&
+                      (std::is_same_v<T, float> ? info.bits == 32 : info.bits == 8);
+  ULONG done = 0;
+  const ULONG total = rows * (separate ? target.channels : 1);
+  auto poll = [&]() {
+    return ++done % limits.rows_per_step != 0 || Qv__PollProgress(limits.progress, done, total);
+  };
+  if (separate) {
+    for (ULONG c = 0; c < target.channels; ++c) {
+      const ULONG sample = SampleFor(info, c);
+      for (ULONG y = 0; y < rows; ++y) {
+        T *dst = static_cast<T *>(target.Row(c, y));
+        if (direct) {
+          if (TIFFReadScanline(tif, dst, y, uint16_t(sample)) < 0) return ReadResult::Damaged;
+        } else {
+          if (TIFFReadScanline(tif, line.data(), y, uint16_t(sample)) < 0) return ReadResult::Damaged;
+          ConvertRow(line.data(), info, 0, 1, cols, dst, limits);
+        }
+        if (!poll()) return ReadResult::Cancelled;
+      }
+    }
+    return ReadResult::Ok;
+  }
+  for (ULONG y = 0; y < rows; ++y) {
+    if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return ReadResult::Damaged;
+    for (ULONG c = 0; c < target.channels; ++c)
+      ConvertRow(line.data(), info, SampleFor(info, c), step, cols, static_cast<T *>(target.Row(c, y)), limits);
+    if (!poll()) return ReadResult::Cancelled;
+  }
+  return ReadResult::Ok;
+}
+
+// Fills the slots (row arrays or row 0 pointers) when every plane exists.
+template <class P, std::size_t N>
+void SetChannels(PlaneSet &p, P (&slots)[N], std::initializer_list<P> planes, bool isFloat) {
+  for (P plane : planes)
+    if (!plane) return;
+  ULONG c = 0;
+  for (P plane : planes) slots[c++] = plane;
+  p.channels = c;
+  p.is_float = isFloat;
+}
+
+}  // namespace
+
+PlaneSet ImagePlanes(const Qv_Image *image, bool base) {
+  PlaneSet p;
+  if (!image) return p;
+  p.width = image->width;
+  p.height = image->height;
+  auto pick = [base](auto *data, auto *undo) { return base && undo ? undo : data; };
+  auto set = [&p](std::initializer_list<void **> planes, bool isFloat) { SetChannels(p, p.rows, planes, isFloat); };
+  switch (image->depth) {
+    case 8: set({reinterpret_cast<void **>(pick(image->data_single, image->undo_single))}, false); break;
+    case 24:
+      set({reinterpret_cast<void **>(pick(image->data_r, image->undo_r)),
+           reinterpret_cast<void **>(pick(image->data_g, image->undo_g)),
+           reinterpret_cast<void **>(pick(image->data_b, image->undo_b))},
+          false);
+      break;
+    case 32: set({reinterpret_cast<void **>(pick(image->fdata_single, image->fundo_single))}, true); break;
+    case 96:
+      set({reinterpret_cast<void **>(pick(image->fdata_r, image->fundo_r)),
+           reinterpret_cast<void **>(pick(image->fdata_g, image->fundo_g)),
+           reinterpret_cast<void **>(pick(image->fdata_b, image->fundo_b))},
+          true);
+      break;
+  }
+  return p;
+}
+
+PlaneSet BufferPlanes(const QVIO_ImageBuffer *b) {
+  PlaneSet p;
+  if (!b) return p;
+  p.width = b->width;
+  p.height = b->height;
+  p.stride = b->bytes_per_row;
+  auto set = [&p](std::initializer_list<UBYTE *> planes, bool isFloat) { SetChannels(p, p.row0, planes, isFloat); };
+  switch (b->type) {
+    case QVIO_BUF_GREY8: set({b->grey}, false); break;
+    case QVIO_BUF_RGB8PLANAR: set({b->red, b->green, b->blue}, false); break;
+    case QVIO_BUF_FLOAT: set({reinterpret_cast<UBYTE *>(b->fsingle)}, true); break;
+    case QVIO_BUF_RGBFLOAT:
+      set({reinterpret_cast<UBYTE *>(b->fred), reinterpret_cast<UBYTE *>(b->fgreen),
+           reinterpret_cast<UBYTE *>(b->fblue)},
+          true);
+      break;
+  }
+  return p;
+}
+
+uint16_t CompressionOfIndex(ULONG index) {
+  switch (index) {
+    case 1: return COMPRESSION_PACKBITS;
+    case 2: return COMPRESSION_DEFLATE;
+    default: return COMPRESSION_NONE;
+  }
+}
+
+bool WriteDirectory(TIFF *tif, const PlaneSet &planes, const std::vector<UBYTE> &record, uint16_t compression) {
+  const uint16_t bits = planes.is_float ? 32 : 8;
+  const uint16_t samples = uint16_t(planes.channels ? planes.channels : 1);
+  bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(std::max<ULONG>(planes.width, 1))) &&
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(std::max<ULONG>(planes.height, 1))) &&
+            TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT)) &&
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits) &&
+            TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, uint16_t(planes.is_float ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT)) &&
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples) &&
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_SEPARATE)) &&
+            // One-sample directories say grey: readers refuse RGB of one sample.
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK)) &&
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, compression) &&
+            TIFFSetField(tif, QVIO_TIFFTAG_LAYERRECORD, uint32_t(record.size()), record.data());
+  const uint64_t lineBytes = uint64_t(std::max<ULONG>(planes.width, 1)) * (bits / 8);
+  const uint64_t rowsPerStrip = std::clamp<uint64_t>(kStripBytes / lineBytes, 1, std::max<ULONG>(planes.height, 1));
+  ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rowsPerStrip));
+  for (ULONG c = 0; ok && c < planes.channels; ++c)
+    for (ULONG y = 0; ok && y < planes.height; ++y)
+      ok = TIFFWriteScanline(tif, planes.Row(c, y), y, uint16_t(c)) >= 0;
+  return TIFFWriteDirectory(tif) && ok;
+}
+
+bool DirectoryInfo::Readable() const {
+  if (width == 0 || height == 0 || samples == 0 || samples > 16) return false;
+  if (bits == 8 || bits == 16) return sample_format == SAMPLEFORMAT_UINT || sample_format == SAMPLEFORMAT_VOID;
+  return bits == 32 && sample_format == SAMPLEFORMAT_IEEEFP;
+}
+
+DirectoryInfo InfoOf(TIFF *tif) {
+  DirectoryInfo info;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &info.width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &info.height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &info.bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &info.samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &info.sample_format);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &info.planar);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &info.photometric);
+  return info;
+}
+
+ReadResult ReadDirectory(TIFF *tif, const DirectoryInfo &info, const PlaneSet &target, const ReadLimits &limits) {
+  if (!info.Readable() || target.channels == 0) return ReadResult::Damaged;
+  return target.is_float ? ReadAs<float>(tif, info, target, limits) : ReadAs<UBYTE>(tif, info, target, limits);
+}
+
+}  // namespace qvio::vls

@@ -1,0 +1,355 @@
+// The folder tree, the file list and the file requester on the headless
+// window system, over temporary folders: the tree opened down to a path,
+// rows selected with Shift and Ctrl, listing and sorting, the name field,
+// and whole requests (kept open requests, fresh save requests, several
+// files chosen) answered from another thread as a user would.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Qv/CreateObjects.h"
+#include "Qv/DirTree.h"
+#include "Qv/DirTreeNode.h"
+#include "Qv/FileListEntry.h"
+#include "Qv/FileListModel.h"
+#include "Qv/FileRequest.h"
+#include "Qv/FileRequester.h"
+#include "Qv/ListTree.h"
+#include "Qv/ListTreeItem.h"
+#include "Qv/ListTreeNode.h"
+#include "Qv/Screen.h"
+#include "Qv/Window.h"
+#include "platform/backend.h"
+#include "text_fixture.h"
+
+namespace {
+
+constexpr ULONG kWait = 5000;
+
+// The rows of a requester's file list (found by its class below the requester).
+Qv_FileEntryList *EntriesOf(ULONG requester) {
+  std::vector<ULONG> stack{requester};
+  while (!stack.empty()) {
+    const ULONG o = stack.back();
+    stack.pop_back();
+    if (Qv_GetObjectClassID(o) == Qv_FileListEntryClassID)
+      return Qv_WordToPtr<Qv_FileEntryList>(Qv_DoMethod(o, Qv_GetFileListEntries));
+    for (ULONG m = static_cast<ULONG>(Qv_DoMethod(o, Qv_GetFirstItem)); m;
+         m = static_cast<ULONG>(Qv_DoMethod(o, Qv_GetNextItem, m)))
+      stack.push_back(m);
+  }
+  return nullptr;
+}
+
+class Folders : public textfixture::TextWindow {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vc_requester_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    const char *home = std::getenv("HOME");
+    keptHome = home ? home : "";
+    setenv("HOME", root.c_str(), 1);
+    for (const char *folder : {"/Pictures", "/Pictures/Trips", "/Pictures/trips2", "/Pictures/Archive", "/docs"}) {
+      mkdir((root + folder).c_str(), 0755);
+    }
+    symlink(root.c_str(), (root + "/Pictures/loop").c_str());
+    TextWindow::SetUp();
+    // Presses at the top of the window reach its frame: lists stay below.
+  }
+  void TearDown() override {
+    TextWindow::TearDown();
+    setenv("HOME", keptHome.c_str(), 1);
+    std::system(("rm -rf '" + root + "'").c_str());
+  }
+  void MakeFile(const std::string &path, off_t size, time_t seconds) {
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    close(fd);
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+  }
+  static std::vector<std::string> Titles(ULONG group) {
+    std::vector<std::string> titles;
+    for (ULONG n = static_cast<ULONG>(Qv_DoMethod(group, Qv_GetFirstItem)); n;
+         n = static_cast<ULONG>(Qv_DoMethod(group, Qv_GetNextItem, n)))
+      titles.push_back(Qv_WordToPtr<const char>(Qv_DoMethod(n, Qv_GetListNodeTitle)));
+    return titles;
+  }
+  static ULONG Child(ULONG group, const std::string &title) {
+    for (ULONG n = static_cast<ULONG>(Qv_DoMethod(group, Qv_GetFirstItem)); n;
+         n = static_cast<ULONG>(Qv_DoMethod(group, Qv_GetNextItem, n)))
+      if (title == Qv_WordToPtr<const char>(Qv_DoMethod(n, Qv_GetListNodeTitle))) return n;
+    return 0;
+  }
+  std::string root, keptHome;
+};
+
+TEST_F(Folders, TreeOpensDownToAPath) {
+  const ULONG tree = Make("DirTree");
+  const std::vector<std::string> roots = Titles(tree);
+  ASSERT_GE(roots.size(), 2u);
+  EXPECT_EQ(roots[0], "Home");
+  EXPECT_EQ(roots[1], "/");
+  EXPECT_EQ(Qv_DoMethod(tree, Qv_ShowDirTreePath, (root + "/Pictures/Trips/").c_str()), 1u);
+  const ULONG home = Child(tree, "Home");
+  EXPECT_EQ(Qv_DoMethod(home, Qv_GetListNodeExpanded), 1u);  // the nearest root holding the path
+  EXPECT_EQ(Qv_DoMethod(Child(tree, "/"), Qv_GetListNodeExpanded), 0u);
+  EXPECT_EQ(Titles(home), (std::vector<std::string>{"docs", "Pictures"}));
+  const ULONG pictures = Child(home, "Pictures");
+  EXPECT_EQ(Titles(pictures), (std::vector<std::string>{"Archive", "loop", "Trips", "trips2"}));
+  const ULONG trips = Child(pictures, "Trips");
+  EXPECT_EQ(Qv_DoMethod(trips, Qv_GetListNodeExpanded), 1u);
+  EXPECT_EQ(Qv_DoMethod(tree, Qv_GetListTreeActiveNode), 0u);  // nothing selected
+  EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(trips, Qv_GetDirTreeNodePath)), (root + "/Pictures/Trips").c_str());
+  // The same path, with or without its separator, changes nothing.
+  EXPECT_EQ(Qv_DoMethod(tree, Qv_ShowDirTreePath, (root + "/Pictures/Trips").c_str()), 0u);
+  // The link back to the top is listed but never read.
+  const ULONG loop = Child(pictures, "loop");
+  Qv_DoMethod(loop, Qv_ExpandListNode);
+  EXPECT_EQ(Qv_DoMethod(loop, Qv_GetItemCount), 0u);
+}
+
+// A ListTree holding a FileListEntry whose rows are set directly.
+class FileRows : public Folders {
+ protected:
+  void SetUp() override {
+    Folders::SetUp();
+    list = Make("ListTree", Qv_SetListTreeMultiSelect, Qv_ListTreeRecords);
+    entry = Qv_CreateObject("FileListEntry", Qv_SetFileListMode, Qv_FileListNone);
+    ASSERT_TRUE(Qv_DoMethod(list, Qv_AddTail, entry));
+    auto *entries = Qv_WordToPtr<Qv_FileEntryList>(Qv_DoMethod(entry, Qv_GetFileListEntries));
+    Qv_FileRows rows;
+    for (int i = 0; i < 6; ++i) {
+      auto row = std::make_unique<Qv_FileListRecord>();
+      row->name = "file" + std::to_string(i);
+      row->size = 1000u * i;
+      rows.push_back(std::move(row));
+    }
+    Qv_ReplaceFileRows(*entries, std::move(rows));
+    Qv_DoMethod(list, Qv_AskObjectSize);
+    Qv_DoMethod(list, Qv_SetObjectBox, 20, 40, 280, 150);
+    Qv_DoMethod(list, Qv_DrawObject);
+    rowHeight = Box(entry)->Height / 6;
+    Qv_AddCallBackNotify(entry, Qv_ActivateObject, Qv_EveryValue,
+                         [](IPTR user, ULONG, ULONG, IPTR *) { ++*reinterpret_cast<int *>(user); },
+                         reinterpret_cast<IPTR>(&activated));
+  }
+  void Press(int row, ULONG state = 0) {
+    Click(Box(entry)->X + 30, Box(entry)->Y + row * rowHeight + rowHeight / 2, state);
+    Deliver({list});
+  }
+  std::vector<std::string> Selected() {
+    auto *entries = Qv_WordToPtr<Qv_FileEntryList>(Qv_DoMethod(entry, Qv_GetFileListEntries));
+    std::vector<std::string> names;
+    for (const auto &r : entries->rows)
+      if (r->selected) names.push_back(r->name);
+    return names;
+  }
+  ULONG list = 0, entry = 0;
+  LONG rowHeight = 0;
+  int activated = 0;
+};
+
+TEST_F(FileRows, PressesWithShiftAndCtrl) {
+  ASSERT_GT(rowHeight, 0);
+  Press(4);
+  Press(1, qv::platform::kStateShift);  // a run upward
+  EXPECT_EQ(Selected(), (std::vector<std::string>{"file1", "file2", "file3", "file4"}));
+  Press(2, qv::platform::kStateControl);  // out
+  Press(5, qv::platform::kStateControl);  // in
+  EXPECT_EQ(Selected(), (std::vector<std::string>{"file1", "file3", "file4", "file5"}));
+  EXPECT_EQ(activated, 0);
+  Press(3);  // a plain press on a selected row: the only one, confirmed
+  EXPECT_EQ(Selected(), std::vector<std::string>{"file3"});
+  EXPECT_EQ(activated, 1);
+  Press(3, qv::platform::kStateShift);  // with Shift: nothing confirmed
+  EXPECT_EQ(activated, 1);
+  // The selected row shows the highlight; the others the list's white.
+  const LONG y = Box(entry)->Y + 3 * rowHeight + 1;
+  EXPECT_EQ(Qv_FrameBufferRow(window->RPort->BitMap, y)[Box(entry)->X + 5] & 0xFFFFFF,
+            Qv_ColorToPixel(Qv_ListSelectedColour));
+}
+
+TEST_F(FileRows, SinglePressesReplaceTheSelection) {
+  Qv_DoMethod(list, Qv_SetListTreeMultiSelect, Qv_ListTreeSingle);
+  Press(0);
+  Press(2, qv::platform::kStateControl);
+  EXPECT_EQ(Selected(), std::vector<std::string>{"file2"});
+}
+
+// A requester without its window (browser mode): it reads the drawer at once.
+TEST_F(Folders, RequesterListsAndSorts) {
+  const std::string drawer = root + "/Pictures";
+  MakeFile(drawer + "/b.png", 3000, 2000);
+  MakeFile(drawer + "/A.png", 1000, 3000);
+  MakeFile(drawer + "/c.png", 2000, 1000);
+  MakeFile(drawer + "/huge.raw", 6LL << 30, 500);
+  const ULONG requester = Make("FileRequester", Qv_SetFileRequesterFlags, Qv_FileRequestBrowser);
+  ASSERT_NE(requester, 0u);
+  Qv_DoMethod(requester, Qv_SetFileRequesterSortMode, Qv_SortByName);
+  Qv_DoMethod(requester, Qv_SetFileRequesterDrawer, drawer.c_str());
+  EXPECT_EQ(Qv_DoMethod(requester, Qv_GetFileRequesterScanState), 2u);
+  EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(requester, Qv_GetFileRequesterDrawer)), drawer.c_str());
+  auto names = [&] {
+    std::vector<std::string> out;
+    Qv_FileEntryList *entries = EntriesOf(requester);
+    for (const auto &r : entries->rows) out.push_back(r->name + ":" + std::to_string(r->size));
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.png:1000", "b.png:3000", "c.png:2000",
+                                               "huge.raw:" + std::to_string(6LL << 30)}));
+  Qv_DoMethod(requester, Qv_SetFileRequesterSortMode, Qv_SortBySize);
+  EXPECT_EQ(names().front(), "huge.raw:" + std::to_string(6LL << 30));
+  EXPECT_EQ(names()[1], "b.png:3000");
+  Qv_DoMethod(requester, Qv_SetFileRequesterSortMode, Qv_SortByDate);
+  EXPECT_EQ(names().front(), "A.png:1000");  // newest first
+
+  // A name typed or chosen is what the requester answers with.
+  Qv_DoMethod(requester, Qv_SetFileRequesterFile, "c.png");
+  EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(requester, Qv_GetFirstSelected)), "c.png");
+  EXPECT_EQ(Qv_DoMethod(requester, Qv_GetNextSelected, Qv_DoMethod(requester, Qv_GetFirstSelected)), 0u);
+  // A path longer than 260 characters is kept whole, with its '/'.
+  std::string deep = root;
+  while (deep.size() < 400) {
+    deep += "/a_rather_long_folder_name";
+    mkdir(deep.c_str(), 0755);
+  }
+  MakeFile(deep + "/deep.png", 10, 10);
+  Qv_DoMethod(requester, Qv_SetFileRequesterDrawer, deep.c_str());
+  EXPECT_EQ(std::string(Qv_WordToPtr<const char>(Qv_DoMethod(requester, Qv_GetFileRequesterDrawer))), deep);
+  EXPECT_EQ(names(), std::vector<std::string>{"deep.png:10"});
+}
+
+// Whole requests on a window thread, answered from the test as a user would.
+class Requests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vc_requests_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    for (const char *name : {"/one.png", "/two.png", "/three.png"}) std::ofstream(root + name) << "x";
+    Qv_Init();
+    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+    Qv_GetFileRequesterSettings().sortMode = Qv_SortByName;
+    screen = Qv_CreateObject("Screen");
+    ASSERT_NE(screen, 0u);
+    Qv_DoMethod(screen, Qv_OpenObject);
+  }
+  void TearDown() override {
+    Qv_CleanupFileRequests();
+    Qv_DisposeObject(screen);
+    cleanup_graphics();
+    Qv_CleanUp();
+    std::system(("rm -rf '" + root + "'").c_str());
+  }
+  // Waits for the requester's window to be open and its drawer read.
+  static ULONG WindowOf(ULONG requester) {
+    for (int i = 0; i < 500; ++i) {
+      const ULONG window = Qv_SearchHierachyForClassId(requester, Qv_WindowClassID);
+      if (window && Qv_WindowHostWindow(window) && Qv_DoMethod(requester, Qv_FileRequesterIdle) &&
+          Qv_DoMethod(requester, Qv_GetFileRequesterScanState) != 0)
+        return window;
+      usleep(10000);
+    }
+    return 0;
+  }
+  static void Answer(ULONG requester, ULONG method, IPTR value) {
+    const ULONG window = WindowOf(requester);
+    ASSERT_NE(window, 0u);
+    Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, requester, method, value, 0);
+    Qv_SyncWindowObject(window, kWait);
+  }
+  static LONG LiveRequesters() { return Qv_FindClassFromName("FileRequester")->LiveObjects; }
+  std::string root;
+  ULONG screen = 0;
+};
+
+TEST_F(Requests, KeptOpenRequesterAndFreshSaveRequesters) {
+  std::string drawer = root, file;
+  ULONG result = 0;
+  std::thread user([&] { result = Qv_FileRequestPaths("Open", &drawer, &file, nullptr, Qv_FileRequestKeep, nullptr); });
+  ULONG kept = 0;
+  for (int i = 0; i < 500 && !kept; ++i, usleep(10000)) kept = Qv_KeptFileRequester();
+  ASSERT_NE(kept, 0u);
+  Answer(kept, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>("two.png"));
+  Answer(kept, Qv_FileRequesterChoice, Qv_ChoiceOk);
+  user.join();
+  EXPECT_EQ(result, 1u);
+  EXPECT_EQ(drawer, root);
+  EXPECT_EQ(file, "two.png");
+
+  // The next open request shows the same requester, its drawer still read.
+  std::string drawer2, file2;
+  std::thread again([&] { result = Qv_FileRequestPaths("Open", &drawer2, &file2, nullptr, Qv_FileRequestKeep, nullptr); });
+  ASSERT_NE(WindowOf(kept), 0u);
+  EXPECT_EQ(Qv_KeptFileRequester(), kept);
+  EXPECT_EQ(Qv_DoMethod(kept, Qv_GetFileRequesterScanState), 2u);
+  Answer(kept, Qv_FileRequesterChoice, Qv_ChoiceCancel);
+  again.join();
+  EXPECT_EQ(result, 0u);
+
+  // A save request with the keep flag gets a requester of its own,
+  // disposed afterwards (found here through its name field).
+  const LONG before = LiveRequesters();
+  std::string drawer3 = root, file3 = "new.png";
+  ULONG nameEdit = 0;
+  auto tags = qv::TagsFromWords(Qv_GetFileRequesterNameEdit, &nameEdit);
+  std::thread save([&] {
+    result = Qv_FileRequestPaths("Save", &drawer3, &file3, nullptr, Qv_FileRequestSave | Qv_FileRequestKeep,
+                                 tags.data());
+  });
+  ULONG fresh = 0;
+  for (int i = 0; i < 500 && !fresh; ++i, usleep(10000)) {
+    if (nameEdit) fresh = Qv_SearchHierachyForClassId(nameEdit, Qv_FileRequesterClassID);
+  }
+  ASSERT_NE(fresh, 0u);
+  EXPECT_NE(fresh, kept);
+  Answer(fresh, Qv_FileRequesterChoice, Qv_ChoiceOk);
+  save.join();
+  EXPECT_EQ(result, 1u);
+  EXPECT_EQ(file3, "new.png");
+  EXPECT_EQ(LiveRequesters(), before);
+}
+
+TEST_F(Requests, SeveralFilesChosenThroughAKeptHandle) {
+  std::string drawer = root, file;
+  ULONG handle = 0, result = 0;
+  auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &handle, Qv_SetListTreeMultiSelect, 1);
+  std::thread user([&] { result = Qv_FileRequestPaths("Open", &drawer, &file, nullptr, 0, tags.data()); });
+  for (int i = 0; i < 500 && !handle; ++i) usleep(10000);
+  ASSERT_NE(handle, 0u);
+  const ULONG window = WindowOf(handle);
+  ASSERT_NE(window, 0u);
+  // Two rows chosen as Ctrl presses would choose them.
+  Qv_FileEntryList *entries = EntriesOf(handle);
+  ASSERT_NE(entries, nullptr);
+  {
+    std::lock_guard<std::mutex> guard(entries->lock);
+    ASSERT_EQ(entries->rows.size(), 3u);
+    for (auto &r : entries->rows) r->selected = r->name != "one.png";
+  }
+  Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceOk);
+  user.join();
+  EXPECT_EQ(result, 1u);
+  std::vector<std::string> chosen;
+  for (const char *name = Qv_GetFirstFileRequestSelection(handle); name;
+       name = Qv_GetNextFileRequestSelection(handle, name))
+    chosen.push_back(name);
+  EXPECT_EQ(chosen, (std::vector<std::string>{"three.png", "two.png"}));
+  const LONG live = LiveRequesters();
+  Qv_EndFileRequest(handle);
+  EXPECT_EQ(LiveRequesters(), live - 1);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// Menus on the headless window system: a menu bar in a window whose thread
+// tracks the open menu modally; choices by pointer, keys and Ctrl
+// shortcuts, checked and disabled items, sub-menus, dismissal, and a
+// pop-up placed beside its button near the screen's right edge.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Qv/CreateObjects.h"
+#include "Qv/Menu.h"
+#include "Qv/MenuItem.h"
+#include "Qv/PopUp.h"
+#include "Qv/Screen.h"
+#include "Qv/ShortcutKeys.h"
+#include "Qv/Window.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
+
+namespace {
+
+constexpr ULONG kWait = 3000;
+
+struct Choices {
+  std::mutex lock;
+  std::vector<ULONG> chosen;
+  static void Note(IPTR self, ULONG, ULONG, IPTR *values) {
+    auto *c = reinterpret_cast<Choices *>(self);
+    std::lock_guard<std::mutex> g(c->lock);
+    c->chosen.push_back(static_cast<ULONG>(values[0]));
+  }
+  std::vector<ULONG> Get() {
+    std::lock_guard<std::mutex> g(lock);
+    return chosen;
+  }
+};
+
+template <class F>
+bool WaitFor(F condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Qv_Init();
+    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+    screen = Qv_CreateObjects(0,
+        Qv_TokenChild, "Screen",
+          Qv_TokenChild, "Window", Qv_SetWindowTitle, "Menus", Qv_SetWindowDefaultW, 300, Qv_SetWindowDefaultH, 120,
+            Qv_TokenStoreHandle, &window,
+            Qv_TokenChild, "MenuBar",
+              Qv_TokenChild, "Menu", Qv_SetMenuItemText, "File", Qv_TokenStoreHandle, &file,
+                Qv_TokenChild, "MenuItem", Qv_SetMenuItemText, "Open", Qv_TokenStoreHandle, &open, Qv_TokenEnd,
+                Qv_TokenChild, "MenuItem", Qv_SetMenuItemText, "Grid", Qv_SetMenuItemCheck, Qv_MenuItemChecked,
+                  Qv_SetMenuItemShortcut, 'g', Qv_TokenStoreHandle, &grid, Qv_TokenEnd,
+                Qv_TokenChild, "MenuItem", Qv_SetMenuItemText, "Locked", Qv_SetMenuItemShortcut, 'k',
+                  Qv_TokenStoreHandle, &locked, Qv_TokenEnd,
+                Qv_TokenChild, "MenuItem", Qv_SetMenuItemText, "Recent", Qv_TokenStoreHandle, &recent,
+                  Qv_TokenChild, "MenuItem", Qv_SetMenuItemText, "One", Qv_TokenEnd,
+                  Qv_TokenChild, "MenuItem", Qv_SetMenuItemText, "Two", Qv_TokenStoreHandle, &two, Qv_TokenEnd,
+                Qv_TokenEnd,
+              Qv_TokenEnd,
+              Qv_TokenChild, "Menu", Qv_SetMenuItemText, "Edit", Qv_TokenStoreHandle, &edit,
+                Qv_TokenChild, "MenuItem", Qv_SetMenuItemText, "Undo", Qv_TokenEnd,
+              Qv_TokenEnd,
+            Qv_TokenEnd,
+          Qv_TokenEnd,
+        Qv_TokenEnd, 0);
+    ASSERT_NE(screen, 0u);
+    ASSERT_NE(two, 0u);
+    Qv_DoMethod(locked, Qv_DisableObject);
+    Qv_AddCallBackNotify(file, Qv_ClosePopUp, Qv_EveryValue, Choices::Note, reinterpret_cast<IPTR>(&choices));
+    Qv_DoMethod(screen, Qv_OpenObject);
+    ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+    host = Qv_WindowHostWindow(window);
+    ASSERT_NE(host, nullptr);
+    Qv_SyncWindow(host);
+    ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  }
+  void TearDown() override {
+    if (Qv_GetOpenPopUpCount() && host) Key(XK_Escape), Key(XK_Escape);
+    WaitFor([] { return Qv_GetOpenPopUpCount() == 0; });
+    Qv_DisposeObject(screen);
+    cleanup_graphics();
+    Qv_FreeGlobalShortcutKeys();  // the items' Ctrl keys stay for the run
+    Qv_CleanUp();
+  }
+
+  const Qv_ObjectBox *Box(ULONG o) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(o, Qv_GetObjectBox)); }
+
+  void Click(Window *w, LONG x, LONG y) {
+    Qv_InjectMotion(w, static_cast<WORD>(x), static_cast<WORD>(y), 0);
+    Qv_InjectButton(w, static_cast<WORD>(x), static_cast<WORD>(y), 1, TRUE, 0);
+    Qv_InjectButton(w, static_cast<WORD>(x), static_cast<WORD>(y), 1, FALSE, qv::platform::kStateButton1);
+    Qv_SyncWindow(w);
+  }
+  void Key(ULONG keysym, ULONG state = 0) {
+    Qv_InjectKey(host, keysym, 0, TRUE, state);
+    Qv_InjectKey(host, keysym, 0, FALSE, state);
+    Qv_SyncWindow(host);
+  }
+  // Clicks a menu's title; the menu is open (modally) when this returns.
+  Window *OpenMenu(ULONG menu) {
+    const Qv_ObjectBox *b = Box(menu);
+    Click(host, b->X + b->Width / 2, b->Y + b->Height / 2);
+    EXPECT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 1; }));
+    return Qv_GetOpenPopUpWindow(0);
+  }
+  bool Closed() {
+    const bool closed = WaitFor([] { return Qv_GetOpenPopUpCount() == 0; });
+    Qv_SyncWindowObject(window, kWait);
+    return closed;
+  }
+  // The middle of row `index` of an open menu: rows of the font's height
+  // plus 6, below a 2-pixel edge.
+  LONG RowY(int index) {
+    Qv_FontMetrics m{};
+    Qv_GetFontMetrics(Qv_DefaultFont(), &m);
+    return 2 + index * (m.Height + 6) + (m.Height + 6) / 2;
+  }
+
+  Choices choices;
+  ULONG screen = 0, window = 0, file = 0, edit = 0, open = 0, grid = 0, locked = 0, recent = 0, two = 0;
+  Window *host = nullptr;
+};
+
+TEST_F(MenuTest, PointerChoosesAnItemAndTheMenuCloses) {
+  Window *panel = OpenMenu(file);
+  ASSERT_NE(panel, nullptr);
+  // The menu opens below its title.
+  const Qv_ObjectBox *title = Box(file);
+  EXPECT_EQ(panel->TopEdge, host->TopEdge + title->Y + title->Height);
+  Click(panel, 30, RowY(0));
+  ASSERT_TRUE(Closed());
+  EXPECT_EQ(choices.Get(), (std::vector<ULONG>{open}));
+}
+
+TEST_F(MenuTest, CheckedItemsFlipByPointerAndByShortcut) {
+  Window *panel = OpenMenu(file);
+  ASSERT_NE(panel, nullptr);
+  Click(panel, 30, RowY(1));
+  ASSERT_TRUE(Closed());
+  EXPECT_EQ(Qv_DoMethod(grid, Qv_GetMenuItemCheck), Qv_MenuItemCheckable);
+  Key('g', qv::platform::kStateControl);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  EXPECT_EQ(Qv_DoMethod(grid, Qv_GetMenuItemCheck), Qv_MenuItemChecked);
+  EXPECT_EQ(choices.Get(), (std::vector<ULONG>{grid, grid}));
+}
+
+TEST_F(MenuTest, DisabledItemsAreNeitherChosenNorReachedByKeys) {
+  Window *panel = OpenMenu(file);
+  ASSERT_NE(panel, nullptr);
+  Click(panel, 30, RowY(2));  // "Locked"
+  Qv_SyncWindow(host);
+  EXPECT_EQ(Qv_GetOpenPopUpCount(), 1u);
+  // From Locked (under the pointer): Up to Grid, Down past Locked to
+  // Recent, Up past Locked to Grid.
+  Key(XK_Up), Key(XK_Down), Key(XK_Up);
+  Key(XK_Return);
+  ASSERT_TRUE(Closed());
+  EXPECT_EQ(choices.Get(), (std::vector<ULONG>{grid}));
+  Key('k', qv::platform::kStateControl);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  EXPECT_EQ(choices.Get(), (std::vector<ULONG>{grid}));
+}
+
+TEST_F(MenuTest, EscapeAndClicksOutsideCloseWithoutAChoice) {
+  ASSERT_NE(OpenMenu(file), nullptr);
+  Key(XK_Escape);
+  ASSERT_TRUE(Closed());
+  ASSERT_NE(OpenMenu(file), nullptr);
+  Click(host, host->Width - 8, Box(file)->Y + 2);  // the empty end of the menu bar
+  ASSERT_TRUE(Closed());
+  EXPECT_TRUE(choices.Get().empty());
+}
+
+TEST_F(MenuTest, SubMenusOpenBesideTheirItem) {
+  Window *panel = OpenMenu(file);
+  ASSERT_NE(panel, nullptr);
+  Qv_InjectMotion(panel, 30, static_cast<WORD>(RowY(3)), 0);
+  Qv_SyncWindow(panel);
+  ASSERT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 2; }));
+  Window *sub = Qv_GetOpenPopUpWindow(1);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_GE(sub->LeftEdge, panel->LeftEdge + panel->Width - 4);
+  Key(XK_Down), Key(XK_Down), Key(XK_Return);
+  ASSERT_TRUE(Closed());
+  EXPECT_EQ(choices.Get(), (std::vector<ULONG>{two}));
+}
+
+// A pop-up placed right of its button opens to the button's left when the
+// right side has no room.
+TEST_F(MenuTest, PopUpNearTheScreensRightEdgeOpensToTheLeft) {
+  Screen *s = host->WScreen;
+  ASSERT_NE(s, nullptr);
+  ULONG popup = 0, w2 = 0;
+  const ULONG other = Qv_CreateObjects(0,
+      Qv_TokenChild, "Window", Qv_SetWindowTitle, "Edge", Qv_TokenStoreHandle, &w2,
+        Qv_TokenChild, "PopUp", Qv_SetPopUpPos, Qv_PopUpRightOfButton, Qv_SetPopUpNativeMenu, 1,
+          Qv_TokenStoreHandle, &popup, Qv_TokenLabel, "More",
+          Qv_SetPopUpChildMode, 1, Qv_TokenChild, "MenuItem", Qv_SetMenuItemText, "A long entry", Qv_TokenEnd,
+        Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  ASSERT_NE(popup, 0u);
+  Qv_DoMethod(other, Qv_SetWindowX, s->Width - 120);
+  Qv_DoMethod(other, Qv_SetWindowY, 40);
+  Qv_DoMethod(screen, Qv_AddTail, other);
+  Qv_DoMethod(other, Qv_OpenObject);
+  Qv_DoMethod(other, Qv_OpenWindow);
+  ASSERT_TRUE(Qv_SyncWindowObject(other, kWait));
+  Window *edgeHost = Qv_WindowHostWindow(other);
+  ASSERT_NE(edgeHost, nullptr);
+  const Qv_ObjectBox *b = Box(popup);
+  Click(edgeHost, b->X + 4, b->Y + 4);
+  ASSERT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 1; }));
+  Window *panel = Qv_GetOpenPopUpWindow(0);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_LE(panel->LeftEdge + panel->Width, edgeHost->LeftEdge + b->X);
+  Qv_InjectKey(edgeHost, XK_Escape, 0, TRUE, 0);
+  Qv_SyncWindow(edgeHost);
+  ASSERT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 0; }));
+  Qv_DoMethod(screen, Qv_Remove, other);
+  Qv_DisposeObject(other);
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// Message boxes and requesters: answers by Return, Escape and the close
+// box on the headless window system, the standard-error fallback before a
+// screen exists, what happens to the shown object, and opening documents
+// with the desktop's opener without a shell.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "Qv/CreateObjects.h"
+#include "Qv/Requester.h"
+#include "Qv/Screen.h"
+#include "Qv/Window.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
+
+namespace {
+
+TEST(MessageBoxFallback, BeforeTheScreenTheTextGoesToStandardError) {
+  Qv_Init();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Qv_MessageBoxA("Serious Error", "No memory", Qv_MessageWarning), 1u);
+  EXPECT_EQ(Qv_MessageBoxA("Question", "Replace it?", Qv_MessageYesNo), 0u);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Serious Error: No memory"), std::string::npos);
+  EXPECT_NE(said.find("Question: Replace it?"), std::string::npos);
+  Qv_CleanUp();
+}
+
+// The window that opened last and took the keys.
+Window *ActiveWindowOtherThan(Window *before) {
+  for (int i = 0; i < 600; ++i) {
+    Forbid();
+    Window *active = IntuitionBase->ActiveWindow;
+    Permit();
+    if (active && active != before) return active;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return nullptr;
+}
+
+class RequesterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Qv_Init();
+    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
+    ASSERT_NE(screen, 0u);
+    Qv_DoMethod(screen, Qv_OpenObject);
+    ASSERT_NE(Qv_GetDefaultScreen(), nullptr);
+  }
+  void TearDown() override {
+    Qv_DisposeObject(screen);
+    cleanup_graphics();
+    Qv_CleanUp();
+  }
+
+  // Runs `ask` on this thread while another thread answers the dialog
+  // window that opens with `answer`.
+  template <class Ask, class Answer>
+  ULONG Dialog(Ask ask, Answer answer) {
+    std::atomic<bool> answered{false};
+    std::thread helper([&] {
+      if (Window *w = ActiveWindowOtherThan(nullptr)) answer(w);
+      answered = true;
+    });
+    const ULONG result = ask();
+    helper.join();
+    EXPECT_TRUE(answered);
+    return result;
+  }
+
+  static void Press(Window *w, ULONG keysym, ULONG character) {
+    Qv_InjectKey(w, keysym, character, TRUE, 0);
+    Qv_InjectKey(w, keysym, 0, FALSE, 0);
+    Qv_SyncWindow(w);
+  }
+
+  ULONG screen = 0;
+};
+
+TEST_F(RequesterTest, ReturnConfirmsEscapeAndCloseCancel) {
+  struct Case {
+    ULONG keysym, character;  // 0: the close box
+    ULONG expected;
+  };
+  const Case cases[] = {{XK_Return, '\r', 1}, {XK_Escape, 27, 0}, {0, 0, 0}};
+  for (const Case &c : cases) {
+    const ULONG object = Qv_CreateObject("Text", Qv_SetLabel, "Options");
+    const ULONG result = Dialog(
+        [&] { return Qv_ShowRequester("Resize", object, 0, screen, 0, QvTAG_Done); },
+        [&](Window *w) {
+          if (c.keysym) Press(w, c.keysym, c.character);
+          else Qv_InjectCloseRequest(w);
+        });
+    EXPECT_EQ(result, c.expected) << c.keysym;
+    // The object was lent and comes back without a parent.
+    ASSERT_NE(Qv_GetObjectInstance(object), nullptr);
+    EXPECT_EQ(Qv_GetParentObject(object), 0u);
+    Qv_DisposeObject(object);
+  }
+}
+
+TEST_F(RequesterTest, DisposeFlagsDecideTheObjectsFate) {
+  const ULONG kept = Qv_CreateObject("Text", Qv_SetLabel, "Kept");
+  EXPECT_EQ(Dialog([&] { return Qv_ShowRequester("A", kept, 0, screen, Qv_RequesterDisposeOnCancel, QvTAG_Done); },
+                   [](Window *w) { Press(w, XK_Return, '\r'); }),
+            1u);
+  EXPECT_NE(Qv_GetObjectInstance(kept), nullptr);
+  Qv_DisposeObject(kept);
+
+  const ULONG cancelled = Qv_CreateObject("Text", Qv_SetLabel, "Gone");
+  EXPECT_EQ(Dialog([&] { return Qv_ShowRequester("B", cancelled, 0, screen, Qv_RequesterDisposeOnCancel, QvTAG_Done); },
+                   [](Window *w) { Press(w, XK_Escape, 27); }),
+            0u);
+  EXPECT_EQ(Qv_GetObjectInstance(cancelled), nullptr);
+
+  // Ok only: Escape has no button to press; the close box answers 0, and
+  // the object goes afterwards whatever the answer.
+  const ULONG after = Qv_CreateObject("Text", Qv_SetLabel, "After");
+  EXPECT_EQ(Dialog([&] {
+                     return Qv_ShowRequester("C", after, Qv_RequesterOkOnly, screen, Qv_RequesterDisposeAfter,
+                                             QvTAG_Done);
+                   },
+                   [](Window *w) {
+                     Press(w, XK_Escape, 27);
+                     Qv_InjectCloseRequest(w);
+                   }),
+            0u);
+  EXPECT_EQ(Qv_GetObjectInstance(after), nullptr);
+}
+
+TEST_F(RequesterTest, MessageBoxAnswersYesAndNo) {
+  EXPECT_EQ(Dialog([] { return Qv_MessageBoxA("Save", "Save the changes?", Qv_MessageYesNo); },
+                   [](Window *w) { Press(w, XK_Return, '\r'); }),
+            1u);
+  EXPECT_EQ(Dialog([] { return Qv_MessageBoxA("Save", "Save the changes?", Qv_MessageYesNo); },
+                   [](Window *w) { Press(w, XK_Escape, 27); }),
+            0u);
+  EXPECT_EQ(Dialog([] { return Qv_MessageBoxA("Print", "Go on?", Qv_MessageOkCancel); },
+                   [](Window *w) { Qv_InjectCloseRequest(w); }),
+            0u);
+}
+
+// A stand-in opener in a folder of its own put first on PATH records its
+// arguments, so the test sees exactly what was started.
+TEST(ExecuteCommand, StartsTheOpenerWithTheTargetAsItsOneArgument) {
+  char folder[] = "/tmp/vc_opener_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string script = std::string(folder) + "/xdg-open";
+  const std::string record = std::string(folder) + "/record";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << record << "'\n"
+        << "case \"$1\" in fail*) exit 3;; esac\nexit 0\n";
+  }
+  chmod(script.c_str(), 0700);
+  const char *oldPath = std::getenv("PATH");
+  const std::string keptPath = oldPath ? oldPath : "";
+  setenv("PATH", (std::string(folder) + ":" + keptPath).c_str(), 1);
+
+  const char *target = "/home/me/My Pictures/a;b $(touch x).png";
+  EXPECT_EQ(Qv_ExecuteCommand(target, 0), 1u);
+  std::ifstream in(record);
+  std::string count, argument;
+  std::getline(in, count);
+  std::getline(in, argument);
+  EXPECT_EQ(count, "1");
+  EXPECT_EQ(argument, target);
+  in.close();
+
+  unlink(record.c_str());
+  EXPECT_EQ(Qv_ExecuteCommand("-e rm", 0), 0u);
+  EXPECT_EQ(Qv_ExecuteCommand("", 0), 0u);
+  EXPECT_NE(access(record.c_str(), F_OK), 0) << "a leading '-' must not reach the opener";
+  EXPECT_EQ(Qv_ExecuteCommand("failing.png", 0), 0u);
+
+  setenv("PATH", keptPath.c_str(), 1);
+  unlink(record.c_str());
+  unlink(script.c_str());
+  rmdir(folder);
+}
+
+}  // namespace

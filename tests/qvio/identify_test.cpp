@@ -1,0 +1,59 @@
+// Which class answers: one small file of every format class present is
+// loaded through QVIO_AutoLoadBufferA with the shipped class list, and the
+// class that loaded it is pinned. A new format class adds its row (and its
+// fixture in tests/data/qvio/identify/, made by a tool no one here wrote).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Qv/main.h"
+#include "qvio/classes.h"
+#include "qvio/qvio.h"
+
+namespace {
+
+struct Row {
+  const char *file;     // in tests/data/qvio/identify/
+  const char *loader;   // label of the class that must load it; "" for none
+  ULONG width, height;  // size of the loaded buffer
+};
+
+const Row kRows[] = {
+    {"plain.txt", "", 0, 0},
+    {"native.vls", "Vellichrome", 16, 12},
+};
+
+class Identification : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Qv_GlobalData *gd = Qv_Init();
+    QVIO_InitLibraryClasses(gd);
+    QVIO_Init(gd);
+  }
+  void TearDown() override {
+    QVIO_Cleanup(nullptr);
+    QVIO_CleanupLibraryClasses();
+    Qv_CleanUp();
+  }
+};
+
+TEST_F(Identification, EveryFixtureIsLoadedByItsOwnClass) {
+  const std::string folder = std::string(std::getenv("VC_TEST_DATA")) + "/qvio/identify/";
+  for (const Row &row : kRows) {
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = QVIO_AutoLoadBufferA((folder + row.file).c_str(), QVIO_LOAD_QUIET, &rc, nullptr);
+    if (!*row.loader) {
+      EXPECT_EQ(b, nullptr) << row.file;
+      EXPECT_EQ(rc, QVIO_UNKNOWNFORMAT) << row.file;
+      continue;
+    }
+    ASSERT_NE(b, nullptr) << row.file << " result " << rc;
+    EXPECT_STREQ(b->header->loader_name, row.loader) << row.file;
+    EXPECT_EQ(b->width, row.width) << row.file;
+    EXPECT_EQ(b->height, row.height) << row.file;
+    QVIO_FreeBuffer(b);
+  }
+}
+
+}  // namespace

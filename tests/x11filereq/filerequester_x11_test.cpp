@@ -1,0 +1,218 @@
+// The file requester on a real X server, over a temporary folder tree of
+// pictures: its window opens with the folder tree and the thumbnails (made
+// by a stand-in for the JPEG pass that reads PPM files), a press on a folder
+// of the tree lists that folder, a press on a file puts its name in the
+// name field, and a press on Ok answers the request with that folder and
+// file. With $VC_SCREENSHOT set the screen is saved there (PPM).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Qv/DirTree.h"
+#include "Qv/DirTreeNode.h"
+#include "Qv/FileListEntry.h"
+#include "Qv/FileListModel.h"
+#include "Qv/FileRequest.h"
+#include "Qv/FileRequester.h"
+#include "Qv/ListTreeNode.h"
+#include "Qv/Screen.h"
+#include "Qv/StringEdit.h"
+#include "Qv/ThumbnailDatabase.h"
+#include "Qv/Window.h"
+#include "Qv/main.h"
+#include "host/windows/windows.h"
+#include "x11_probe.h"
+
+namespace {
+
+// Reads binary PPM files ("P6 w h 255" and the pixels); saves nothing.
+class PpmCodec : public Qv_ThumbnailCodec {
+ public:
+  Qv_LoadOutcome Load(const std::string &path, Qv_LoadedPicture *out) override {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    ULONG w = 0, h = 0, max = 0;
+    if (!(in >> magic >> w >> h >> max) || magic != "P6" || max != 255 || w > 4096 || h > 4096) return Qv_LoadNotImage;
+    in.get();
+    auto picture = std::make_shared<Qv_ThumbnailPicture>();
+    picture->width = w, picture->height = h;
+    picture->pixels.resize(size_t{w} * h);
+    for (ULONG &p : picture->pixels) {
+      unsigned char rgb[3];
+      if (!in.read(reinterpret_cast<char *>(rgb), 3)) return Qv_LoadFailed;
+      p = ULONG{rgb[0]} | ULONG{rgb[1]} << 8 | ULONG{rgb[2]} << 16;
+    }
+    out->picture = picture;
+    return Qv_LoadDone;
+  }
+  BOOL SaveJPEG(const Qv_ThumbnailPicture &, const std::string &, LONG) override { return FALSE; }
+};
+
+void WritePpm(const std::string &path, int w, int h, int r, int g, int b) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6 " << w << " " << h << " 255\n";
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int shade = 155 + 100 * x / w;  // a soft gradient across
+      out.put(static_cast<char>(r * shade / 255)).put(static_cast<char>(g * shade / 255));
+      out.put(static_cast<char>(std::min(255, b * shade / 255 + y * 40 / h)));
+    }
+  }
+}
+
+Qv_ObjectBox *BoxOf(ULONG o) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(o, Qv_GetObjectBox)); }
+
+// The first object of the class below (and including) an object.
+ULONG FindByClass(ULONG top, ULONG classId) {
+  std::vector<ULONG> stack{top};
+  while (!stack.empty()) {
+    const ULONG o = stack.back();
+    stack.pop_back();
+    if (Qv_GetObjectClassID(o) == classId) return o;
+    for (ULONG m = static_cast<ULONG>(Qv_DoMethod(o, Qv_GetFirstItem)); m;
+         m = static_cast<ULONG>(Qv_DoMethod(o, Qv_GetNextItem, m)))
+      stack.push_back(m);
+  }
+  return 0;
+}
+
+ULONG NodeTitled(ULONG group, const char *title) {
+  for (ULONG n = static_cast<ULONG>(Qv_DoMethod(group, Qv_GetFirstItem)); n;
+       n = static_cast<ULONG>(Qv_DoMethod(group, Qv_GetNextItem, n)))
+    if (std::string(title) == Qv_WordToPtr<const char>(Qv_DoMethod(n, Qv_GetListNodeTitle))) return n;
+  return 0;
+}
+
+template <class Done>
+bool WaitFor(Done done, int ms = 10000) {
+  for (int i = 0; i < ms / 20; ++i) {
+    if (done()) return true;
+    usleep(20000);
+  }
+  return done();
+}
+
+TEST(X11FileRequester, BrowsesAFolderTreeAndReturnsTheChosenFile) {
+  char pattern[] = "/tmp/vc_x11req_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern, pictures = root + "/Pictures", trips = pictures + "/Trips";
+  for (const std::string &f : {pictures, trips, pictures + "/Archive", root + "/Documents", root + "/cache"})
+    mkdir(f.c_str(), 0755);
+  const int colours[][3] = {{230, 80, 60}, {60, 170, 90}, {70, 110, 220}, {240, 190, 40}, {150, 80, 200}};
+  const char *names[] = {"autumn.ppm", "forest.ppm", "lake.ppm", "sunflower.ppm", "violet.ppm"};
+  for (int i = 0; i < 5; ++i) WritePpm(pictures + "/" + names[i], 160 - 20 * (i % 2), 100 + 10 * i, colours[i][0], colours[i][1], colours[i][2]);
+  WritePpm(trips + "/beach.ppm", 150, 90, 40, 160, 230);
+  WritePpm(trips + "/dunes.ppm", 120, 120, 230, 170, 90);
+  std::ofstream(pictures + "/notes.txt") << "not a picture";
+  setenv("HOME", root.c_str(), 1);
+  setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+
+  ASSERT_NE(Qv_Init(), nullptr);
+  ASSERT_EQ(Qv_InitGraphicsBackend("x11"), 1u) << "no X display";
+  ASSERT_TRUE(probe::Open());
+  PpmCodec codec;
+  Qv_SetThumbnailCodec(&codec);
+  Qv_GetFileRequesterSettings().sortMode = Qv_SortByName;
+  Qv_GetFileRequesterSettings().displayMode = Qv_FileListSmall;
+  const ULONG screen = Qv_CreateObject("Screen", Qv_SetScreenTitle, "Vellichrome");
+  ASSERT_NE(screen, 0u);
+  Qv_DoMethod(screen, Qv_OpenObject);
+
+  std::string drawer = pictures, file;
+  ULONG nameEdit = 0, result = 0;
+  auto tags = qv::TagsFromWords(Qv_GetFileRequesterNameEdit, &nameEdit);
+  std::thread user([&] { result = Qv_FileRequestPaths("Open Image", &drawer, &file, nullptr, 0, tags.data()); });
+
+  ULONG requester = 0, window = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    if (nameEdit) requester = Qv_SearchHierachyForClassId(nameEdit, Qv_FileRequesterClassID);
+    if (requester) window = Qv_SearchHierachyForClassId(requester, Qv_WindowClassID);
+    return window && Qv_WindowHostWindow(window) && Qv_DoMethod(requester, Qv_GetFileRequesterScanState) == 2 &&
+           Qv_DoMethod(requester, Qv_FileRequesterIdle);
+  }));
+  ASSERT_TRUE(Qv_SyncWindowObject(window, 5000));
+  Window *host = Qv_WindowHostWindow(window);
+  Screen *hostScreen = Qv_WordToPtr<Screen>(Qv_DoMethod(screen, Qv_GetHostScreen));
+  ASSERT_TRUE(host && hostScreen);
+  const int originX = hostScreen->LeftEdge + host->LeftEdge, originY = hostScreen->TopEdge + host->TopEdge;
+
+  // The thumbnail of the first picture shows its colour in its cell.
+  const ULONG fileList = FindByClass(requester, Qv_FileListEntryClassID);
+  const ULONG tree = FindByClass(requester, Qv_DirTreeClassID);
+  ASSERT_TRUE(fileList && tree);
+  const Qv_ObjectBox *rows = BoxOf(fileList);
+  bool thumbnailShown = false;
+  for (int x = 10; x < 72 && !thumbnailShown; x += 2) {
+    const uint32_t p = probe::RootPixel(originX + rows->X + x, originY + rows->Y + 28);
+    thumbnailShown = ((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) < 110;  // autumn's red
+  }
+  EXPECT_TRUE(thumbnailShown) << "no thumbnail in the first row";
+
+  // The tree is open down to the drawer; a press on "Trips" lists it.
+  const ULONG home = NodeTitled(tree, "Home");
+  const ULONG picturesNode = NodeTitled(home, "Pictures");
+  const ULONG tripsNode = NodeTitled(picturesNode, "Trips");
+  ASSERT_NE(tripsNode, 0u);
+  const Qv_ObjectBox *tb = BoxOf(tripsNode);
+  probe::Click(originX + tb->X + 40, originY + tb->Y + 8, 1);
+  ASSERT_TRUE(WaitFor([&] {
+    const char *now = Qv_WordToPtr<const char>(Qv_DoMethod(requester, Qv_GetFileRequesterDrawer));
+    return now && trips == now && Qv_DoMethod(requester, Qv_GetFileRequesterScanState) == 2 &&
+           Qv_DoMethod(requester, Qv_FileRequesterIdle);
+  }));
+  ASSERT_TRUE(Qv_SyncWindowObject(window, 5000));
+
+  // A press on the second row (dunes.ppm) names it.
+  const Qv_ObjectBox *fb = BoxOf(fileList);
+  const LONG rowHeight = fb->Height / 2;
+  probe::Click(originX + fb->X + 100, originY + fb->Y + rowHeight + rowHeight / 2, 1);
+  ASSERT_TRUE(WaitFor([&] {
+    Qv_SyncWindowObject(window, 2000);
+    const char *name = Qv_WordToPtr<const char>(Qv_DoMethod(nameEdit, Qv_GetStringEditText));
+    return name && std::string(name) == "dunes.ppm";
+  }));
+  Qv_SyncWindowObject(window, 2000);
+  usleep(200000);
+  if (const char *path = std::getenv("VC_SCREENSHOT")) {
+    const std::string folder = std::string(path).substr(0, std::string(path).rfind('/'));
+    mkdir(folder.c_str(), 0755);
+    EXPECT_TRUE(probe::SaveScreenshot(path));
+  }
+
+  // Ok answers the request with that folder and file.
+  ULONG ok = 0;
+  {
+    // The Ok button is the framed label at the left of the last row.
+    const ULONG part = Qv_GetRootPart(requester);
+    (void)part;
+    ULONG lastRow = 0;
+    const ULONG group = static_cast<ULONG>(Qv_DoMethod(requester, Qv_GetLastItem));
+    lastRow = group;
+    ok = static_cast<ULONG>(Qv_DoMethod(lastRow, Qv_GetFirstItem));
+  }
+  ASSERT_NE(ok, 0u);
+  const Qv_ObjectBox *ob = BoxOf(ok);
+  probe::Click(originX + ob->X + ob->Width / 2, originY + ob->Y + ob->Height / 2, 1);
+  user.join();
+  EXPECT_EQ(result, 1u);
+  EXPECT_EQ(drawer, trips);
+  EXPECT_EQ(file, "dunes.ppm");
+
+  Qv_SetThumbnailCodec(nullptr);
+  Qv_DisposeObject(screen);
+  probe::Close();
+  cleanup_graphics();
+  Qv_CleanUp();
+  std::system(("rm -rf '" + root + "'").c_str());
+}
+
+}  // namespace
