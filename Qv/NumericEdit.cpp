@@ -202,12 +202,10 @@ void NumericEdit_Release(Qv_Object *instance) {
   self->Slider = 0;
 }
 
-// The field's own part is a PopUp; a horizontal Group serves where that
-// class is not there.
-ULONG MakeFace(TagItem *) {
-  const ULONG popUp = Qv_CreateSubClassObjects(0, Qv_TokenChild, "PopUp", Qv_TokenEnd);
-  return popUp ? popUp : Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd);
-}
+// The field's own part is a horizontal group. (A PopUp part would open the
+// slider on every press, in the text and on the arrows too; only the
+// arrow member at the right opens it.)
+ULONG MakeFace(TagItem *) { return Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd); }
 
 bool NumericEdit_Setup(Qv_Object *obj, TagItem *) {
   auto *self = EditOf(obj);
@@ -287,7 +285,7 @@ IPTR Qv_DoNumericEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 constexpr qv::ClassInfo kNumericEditInfo{.Name = "NumericEdit",
-                                        .Super = "PopUp",
+                                        .Super = "Group",
                                         .ClassID = Qv_NumericEditClassID,
                                         .InstanceSize = sizeof(Qv_NumericEditObject),
                                         .Do = Qv_DoNumericEditClassMethod,

@@ -1,4 +1,4 @@
-// NumericEdit (class id 0x5A0000, superclass PopUp): the number field of
+// NumericEdit (class id 0x5A0000, superclass Group): the number field of
 // the whole program: a text field, up and down arrows and a pop-up vertical
 // slider over the range. Integer or float values (flag 2); in float mode
 // values, steps and limits travel as Qv_FloatToULONG bits. The tree builder
