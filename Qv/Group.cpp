@@ -19,6 +19,7 @@
 
 #include "Qv/DrawInfo.h"
 #include "Qv/GroupInternal.h"
+#include "Qv/Window.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
 #include "host/exec/exec.h"
@@ -491,10 +492,10 @@ IPTR Qv_DoGroupClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       ForEachMember(self, id, args);
       return 0;
     case Qv_GetToolTipAt: return Group_ToolTipAt(self, args);
-    case Qv_GroupDragStart:
-    case Qv_GroupDragOver:
-    case Qv_GroupDragDrop: return Group_Drag(self, id, args);
-    case Qv_GroupDragEnd: ForEachMember(self, id, args); return 1;
+    case Qv_StartDrag:
+    case Qv_DragOver:
+    case Qv_DragDrop: return Group_Drag(self, id, args);
+    case Qv_WindowScreenWord: ForEachMember(self, id, args); return 1;
     case Qv_GroupIgnored: return 0;
     default: return SuperDo(self, id, args);
   }

@@ -21,7 +21,7 @@
 // | 0x47003C | Qv_InsertMemberAt          | object, x, y  | before/after the member at the |
 // |          |                            |               | point along the direction      |
 // | 0x470046 | Qv_Remove                  | object        | 1 if it was a member           |
-// | 0x470050 | Qv_GetFirstGroupObject ... | (LinkedList.h walking ids; Get*Item = Get*GroupObject)|
+// | 0x470050 | Qv_GetFirstItem ...         | (the LinkedList.h walking ids)                          |
 // | 0x4700A0 | Qv_GetItemCount            | -             | member count                   |
 // | 0x2012C  | Qv_SetGroupFrame           | style byte    | 0 none; 6, 7 no line; bit 7 no |
 // |          |                            |               | erase                          |
@@ -142,13 +142,9 @@ enum : ULONG {
   Qv_BoxInactivePage = 2,
 };
 
-// Drag and drop messages a group offers to its members (Window ids).
-enum : ULONG {
-  Qv_GroupDragStart = 0x901C2,
-  Qv_GroupDragOver = 0x901CC,
-  Qv_GroupDragDrop = 0x901D6,
-  Qv_GroupDragEnd = 0x901E0,
-};
+// A group also answers the Window ids Qv_StartDrag, Qv_DragOver,
+// Qv_DragDrop (offered to its members) and Qv_WindowScreenWord (sent to
+// every member); they are declared in Qv/Window.h.
 
 ULONG Qv_InitGroupClass(Qv_GlobalData *gd);
 void Qv_CleanupGroupClass();

@@ -23,26 +23,6 @@ struct Qv_LinkedListObject {
   IPTR ListData;
 };
 
-Qv_Class LinkedListClass;
-
-// Only the first eight methods appear in the method table (for look-up by
-// name); none of them is stored.
-const Qv_Method kLinkedListMethods[] = {
-    {Qv_AddHead, "Qv_AddHead", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
-    {Qv_AddTail, "Qv_AddTail", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
-    {Qv_InsertMember, "Qv_InsertMember", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
-    {Qv_Remove, "Qv_Remove", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
-    {Qv_GetFirstItem, "Qv_GetFirstItem", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
-    {Qv_GetLastItem, "Qv_GetLastItem", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
-    {Qv_GetNextItem, "Qv_GetNextItem", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
-    {Qv_GetPrevItem, "Qv_GetPrevItem", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
-
-// Root ids the list answers for its items.
-constexpr ULONG kVisitChildren = 0x1015E;
-constexpr ULONG kVisitChild = 0x10172;
-
 ItemNode *First(Qv_LinkedListObject *self) {
   MinNode *node = self->Items.mlh_Head;
   return node->mln_Succ ? reinterpret_cast<ItemNode *>(node) : nullptr;
@@ -151,30 +131,23 @@ IPTR LinkedList_FindObjectByName(Qv_LinkedListObject *self, IPTR *args) {
   return 0;
 }
 
-Qv_Object *Qv_NewLinkedListClass(TagItem *) {
-  auto *self = static_cast<Qv_LinkedListObject *>(Qv_AllocObjectMem(&LinkedListClass));
-  if (!self) return nullptr;
-  NewList(&self->Items);
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
+bool LinkedList_Setup(Qv_Object *instance, TagItem *) {
+  NewList(&reinterpret_cast<Qv_LinkedListObject *>(instance)->Items);
+  return true;
 }
 
-// Disposes every item, then the Root part. Each node is unlinked before its
-// item goes, so an item whose disposal reaches back into the list finds a
-// consistent list; an item that is in the list twice is disposed once (the
-// second time its handle is no longer valid and nothing happens).
-void Qv_DisposeLinkedListClass(Qv_Object *instance) {
+// Disposes every item. Each node is unlinked before its item goes, so an
+// item whose disposal reaches back into the list finds a consistent list;
+// an item that is in the list twice is disposed once (the second time its
+// handle is no longer valid and nothing happens).
+void LinkedList_Release(Qv_Object *instance) {
   auto *self = reinterpret_cast<Qv_LinkedListObject *>(instance);
+  if (!self->Items.mlh_Head) return;
   while (MinNode *head = RemHead(&self->Items)) {
     ULONG item = reinterpret_cast<ItemNode *>(head)->Item;
     std::free(head);
     Qv_DisposeObject(item);
   }
-  Qv_DefaultDispose(instance);
 }
 
 IPTR Qv_DoLinkedListClassMethod(Qv_Object *instance, ULONG methodId, IPTR *args) {
@@ -201,7 +174,7 @@ IPTR Qv_DoLinkedListClassMethod(Qv_Object *instance, ULONG methodId, IPTR *args)
     case Qv_GetItemAtIndex: return LinkedList_GetItemAtIndex(self, arg(0));
     case Qv_GetItemCount: return LinkedList_GetItemCount(self);
     case Qv_StoreChildObjects: ForEachItem(self, Qv_StoreObject, args); return 1;
-    case kVisitChildren: ForEachItem(self, kVisitChild, args); return 1;
+    case Qv_StoreChildObjectsAlt: ForEachItem(self, Qv_VisitChild, args); return 1;
     case Qv_FindObjectByName: return LinkedList_FindObjectByName(self, args);
     default: return Qv_DoMethodA(instance->SuperHandle, methodId, args);
   }
@@ -209,16 +182,17 @@ IPTR Qv_DoLinkedListClassMethod(Qv_Object *instance, ULONG methodId, IPTR *args)
 
 }  // namespace
 
-ULONG Qv_InitLinkedListClass(Qv_GlobalData *) {
-  LinkedListClass.Name = "LinkedList";
-  LinkedListClass.Credit = "Vellichrome toolkit";
-  LinkedListClass.ClassID = Qv_LinkedListClassID;
-  LinkedListClass.New = Qv_NewLinkedListClass;
-  LinkedListClass.Dispose = Qv_DisposeLinkedListClass;
-  LinkedListClass.Do = Qv_DoLinkedListClassMethod;
-  LinkedListClass.Methods = kLinkedListMethods;
-  LinkedListClass.InstanceSize = sizeof(Qv_LinkedListObject);
-  return Qv_RegisterClass(&LinkedListClass, "Root");
-}
+namespace {
+constexpr qv::ClassInfo kLinkedListInfo{.Name = "LinkedList",
+                                        .Super = "Root",
+                                        .ClassID = Qv_LinkedListClassID,
+                                        .InstanceSize = sizeof(Qv_LinkedListObject),
+                                        .Do = Qv_DoLinkedListClassMethod,
+                                        .Methods = Qv_LinkedListMethods,
+                                        .Setup = LinkedList_Setup,
+                                        .Release = LinkedList_Release};
+using LinkedListClass = qv::ClassOf<kLinkedListInfo>;
+}  // namespace
 
-void Qv_CleanupLinkedListClass() { Qv_UnregisterClass(&LinkedListClass); }
+ULONG Qv_InitLinkedListClass(Qv_GlobalData *gd) { return LinkedListClass::Init(gd); }
+void Qv_CleanupLinkedListClass() { LinkedListClass::Cleanup(); }

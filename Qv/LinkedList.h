@@ -36,38 +36,30 @@
 // serialise access themselves.
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_LinkedListClassID = 0x470000;
 
-// The collection methods; Group answers the same ids for its members.
-// A header that needs them includes this one rather than repeating them.
-enum : ULONG {
-  Qv_AddHead = 0x47000A,
-  Qv_AddTail = 0x47001E,
-  Qv_InsertMember = 0x470032,
-  Qv_InsertMemberAt = 0x47003C,  // Group only (object, x, y)
-  Qv_Remove = 0x470046,
-  Qv_GetFirstItem = 0x470050,
-  Qv_GetLastItem = 0x47005A,
-  Qv_GetNextItem = 0x470064,
-  Qv_GetPrevItem = 0x47006E,
-  Qv_SetListData = 0x470078,
-  Qv_GetListData = 0x470082,
-  Qv_GetItemIndex = 0x47008C,
-  Qv_GetItemAtIndex = 0x470096,
-  Qv_GetItemCount = 0x4700A0,
-};
+// The collection methods (Qv/main_class.h); Group answers the same ids for
+// its members. A file that needs them includes this header.
+#define QV_LINKEDLIST_METHODS(M, A) \
+  M(Qv_AddHead, 0x47000A)           \
+  M(Qv_AddTail, 0x47001E)           \
+  M(Qv_InsertMember, 0x470032)      \
+  M(Qv_InsertMemberAt, 0x47003C) /* Group only (object, x, y) */ \
+  M(Qv_Remove, 0x470046)            \
+  M(Qv_GetFirstItem, 0x470050)      \
+  M(Qv_GetLastItem, 0x47005A)       \
+  M(Qv_GetNextItem, 0x470064)       \
+  M(Qv_GetPrevItem, 0x47006E)       \
+  M(Qv_SetListData, 0x470078) /* a word for the application */ \
+  M(Qv_GetListData, 0x470082)       \
+  M(Qv_GetItemIndex, 0x47008C)      \
+  M(Qv_GetItemAtIndex, 0x470096)    \
+  M(Qv_GetItemCount, 0x4700A0)
 
-// Group's names for the same walking methods.
-enum : ULONG {
-  Qv_GetFirstGroupObject = Qv_GetFirstItem,
-  Qv_GetLastGroupObject = Qv_GetLastItem,
-  Qv_GetNextGroupObject = Qv_GetNextItem,
-  Qv_GetPrevGroupObject = Qv_GetPrevItem,
-};
+QV_DECLARE_METHODS(QV_LINKEDLIST_METHODS);
+QV_METHOD_TABLE(Qv_LinkedListMethods, Qv_LinkedListClassID, QV_LINKEDLIST_METHODS);
 
 // Position words of Qv_InsertMember.
 constexpr IPTR Qv_InsertFirst = 0;

@@ -5,12 +5,16 @@
 // no window.
 #include "Qv/PopUp.h"
 
+#include "Qv/BitMap.h"
 #include "Qv/Button.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
 #include "Qv/MenuItem.h"
 #include "Qv/PopUpTrack.h"
+#include "Qv/Space.h"
+#include "Qv/Text.h"
+#include "Qv/VectorImage.h"
 #include "Qv/Window.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
@@ -146,11 +150,39 @@ IPTR PopUp_Close(Qv_PopUpObject *self, ULONG choice) {
   return 0;
 }
 
+// Whether a control of its own (anything but a group, label, glyph,
+// picture or gap) lies under the point in the face: a press there is that
+// control's, not the pop-up's.
+bool ControlAt(ULONG group, LONG x, LONG y, int depth = 0) {
+  if (depth > 16) return false;
+  for (ULONG m = static_cast<ULONG>(Qv_DoMethod(group, Qv_GetFirstItem)); m;
+       m = static_cast<ULONG>(Qv_DoMethod(group, Qv_GetNextItem, m))) {
+    if (!Qv_IsCoordOverObject(m, x, y)) continue;
+    switch (Qv_GetObjectClassID(m)) {
+      case Qv_GroupClassID: if (ControlAt(m, x, y, depth + 1)) return true; break;
+      case Qv_TextClassID:
+      case Qv_VectorImageClassID:
+      case Qv_BitMapClassID:
+      case Qv_SpaceClassID: break;
+      default: return true;
+    }
+  }
+  return false;
+}
+
+// The face's members see the event first (a composite control built on a
+// pop-up keeps its own arrows and fields); a press on the face elsewhere
+// opens the pop-up.
 IPTR PopUp_Input(Qv_PopUpObject *self, IPTR *args) {
+  const ULONG face = static_cast<ULONG>(Qv_GetObjectInstance(self->Header.SuperHandle)
+                                            ? Qv_GetObjectInstance(self->Header.SuperHandle)->SuperHandle
+                                            : 0);
+  if (face && Qv_DoMethodA(face, Qv_HandleIDCMP, args) == 1) return 1;
   const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[0]);
   if (event && event->Class == QvIDCMP_MouseButtons &&
       (event->Code == QvCODE_LeftButtonDown || event->Code == QvCODE_RightButtonDown) &&
-      Qv_IsCoordOverObject(self->Header.Handle, event->MouseX, event->MouseY)) {
+      Qv_IsCoordOverObject(self->Header.Handle, event->MouseX, event->MouseY) &&
+      !(face && ControlAt(face, event->MouseX, event->MouseY))) {
     PopUp_Open(self);
   }
   return 2;

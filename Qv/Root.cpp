@@ -1,12 +1,5 @@
-// Root class: the end of every delegation chain.
-//
-//  id       method                       arguments        stored
-//  0x1017C  Qv_SetObjectName             text ("%s")      setter
-//  0x10186  Qv_GetObjectName             -                stored getter ("%s")
-//  0x102D0  Qv_DisableObject             - ("%ld")        plain
-//  0x102C6  Qv_EnableObject              - ("%ld")        plain
-//  0x1028A  Qv_SetToolTip                text ("%s")      setter (getter not stored)
-//  others: see Qv/Root.h; unknown ids answer 0.
+// Root class: the end of every delegation chain (methods declared in
+// Qv/Root.h); unknown ids answer 0.
 #include "Qv/Root.h"
 
 #include <cstdio>
@@ -22,23 +15,12 @@ struct Qv_RootObject {
   Qv_ObjectBox Box;
 };
 
-Qv_Class gRootClass;
 Qv_StoreObjectHook gStoreHook = nullptr;
 Qv_DebugReportHook gReportHook = nullptr;
 
 const char kEmptyLabel[] = "";
 
-const Qv_Method kRootMethods[] = {
-    {Qv_SetObjectName, "Qv_SetObjectName", Qv_MethodSetter, Qv_GetObjectName, Qv_FormatString, Qv_FormatNone},
-    {Qv_GetObjectName, "Qv_GetObjectName", Qv_MethodStoredGetter, Qv_SetObjectName, Qv_FormatNone, Qv_FormatString},
-    {Qv_HandleIDCMP, "Qv_HandleIDCMP", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
-    {Qv_HandleIDCMP, "Qv_HandleIDCMP", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
-    {Qv_DrawObject, "Qv_DrawObject", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
-    {Qv_DisableObject, "Qv_DisableObject", Qv_MethodPlain, Qv_EnableObject, Qv_FormatLong, Qv_FormatNone},
-    {Qv_EnableObject, "Qv_EnableObject", Qv_MethodPlain, Qv_DisableObject, Qv_FormatNone, Qv_FormatLong},
-    {Qv_SetToolTip, "Qv_SetToolTip", Qv_MethodSetter, Qv_GetToolTip, Qv_FormatString, Qv_FormatNone},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using RootAttributes = qv::Attributes<Qv_RootMethods>;
 
 Qv_RootObject *RootOf(Qv_Object *obj) { return reinterpret_cast<Qv_RootObject *>(obj); }
 
@@ -80,12 +62,15 @@ IPTR Root_SetObjectBox(Qv_ObjectBox *box, IPTR *args) {
   return 0;
 }
 
-IPTR Root_SetObjectName(Qv_ObjectBox *box, CONST_STRPTR name) {
+// The name is an owned copy: compared by its text, not its address.
+IPTR Root_SetObjectName(Qv_Object *obj, Qv_ObjectBox *box, CONST_STRPTR name) {
+  if ((!name && !box->Name) || (name && box->Name && std::strcmp(name, box->Name) == 0)) return 1;
+  STRPTR copy = name ? ::strdup(name) : nullptr;
+  if (name && !copy) return 0;
   std::free(box->Name);
-  box->Name = nullptr;
-  if (!name) return 1;
-  box->Name = ::strdup(name);
-  return box->Name ? 1 : 0;
+  box->Name = copy;
+  qv::AttributeChanged(obj, RootAttributes::Row(Qv_SetObjectName), reinterpret_cast<IPTR>(copy), 0);
+  return 1;
 }
 
 IPTR Root_Hide(Qv_ObjectBox *box, int step) {
@@ -98,10 +83,8 @@ IPTR Root_Hide(Qv_ObjectBox *box, int step) {
 // Replaces the object lock only when one is set; the old lock is held
 // across the change so that nobody uses the object half-changed.
 IPTR Root_SetObjectLock(Qv_ObjectBox *box, Qv_Semaphore *lock) {
-  Qv_Semaphore *old = box->ObjectLock;
-  if (old && Qv_ObtainSemaphore(old, Qv_SemaphoreForever)) {
-    box->ObjectLock = lock;
-    Qv_ReleaseSemaphore(old);
+  if (Qv_Semaphore *old = box->ObjectLock) {
+    if (Qv_SemaphoreLock held{old, Qv_SemaphoreForever}) box->ObjectLock = lock;
   }
   return reinterpret_cast<IPTR>(box->ObjectLock);
 }
@@ -131,9 +114,8 @@ void Poke(IPTR *args, int bytes) {
   if (bytes == 1) *static_cast<UBYTE *>(address) = static_cast<UBYTE>(value);
 }
 
-Qv_Object *Qv_NewRootClass(struct TagItem *) {
-  auto *self = static_cast<Qv_RootObject *>(Qv_AllocObjectMem(&gRootClass));
-  if (!self) return nullptr;
+bool Root_Setup(Qv_Object *obj, struct TagItem *) {
+  Qv_RootObject *self = RootOf(obj);
   Qv_GlobalData *gd = Qv_GetGlobalData();
   self->Header.Box = &self->Box;
   self->Box.Weight = 100;
@@ -141,15 +123,14 @@ Qv_Object *Qv_NewRootClass(struct TagItem *) {
   self->Box.LightColour = gd->LightColour;
   self->Box.DarkColour = gd->DarkColour;
   self->Box.Label = kEmptyLabel;
-  return &self->Header;
+  return true;
 }
 
-void Qv_DisposeRootClass(Qv_Object *obj) {
+void Root_Release(Qv_Object *obj) {
   Qv_RootObject *self = RootOf(obj);
   qv::DisposeNotifyRecord(obj);
   std::free(self->Box.Name);
   self->Box.Name = nullptr;
-  Qv_FreeObjectMem(obj);
 }
 
 IPTR Qv_DoRootClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -186,7 +167,7 @@ IPTR Qv_DoRootClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_StoreChildObjectsAlt: return 0;
     case Qv_StoreObject:
       return gStoreHook ? gStoreHook(Qv_GetTopMostObject(obj->Handle), Qv_WordToPtr<void>(args[0])) : 0;
-    case Qv_SetObjectName: return Root_SetObjectName(box, Qv_WordToPtr<const char>(args[0]));
+    case Qv_SetObjectName: return Root_SetObjectName(obj, box, Qv_WordToPtr<const char>(args[0]));
     case Qv_GetObjectName: return reinterpret_cast<IPTR>(box->Name);
     case Qv_FindObjectByName: {
       const char *text = Qv_WordToPtr<const char>(args[0]);
@@ -205,7 +186,7 @@ IPTR Qv_DoRootClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_PokeUWORD: Poke(args, 2); return 0;
     case Qv_PokeUBYTE: Poke(args, 1); return 0;
     case Qv_SetToolTip:
-      box->ToolTip = Qv_WordToPtr<const char>(args[0]);
+      RootAttributes::Set<Qv_SetToolTip>(obj, box->ToolTip, args[0]);
       return reinterpret_cast<IPTR>(box->ToolTip);
     case Qv_GetToolTip:
     case Qv_GetToolTipAt: return reinterpret_cast<IPTR>(box->ToolTip);
@@ -230,7 +211,8 @@ IPTR Qv_DoRootClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetObjectLock: return Root_SetObjectLock(box, Qv_WordToPtr<Qv_Semaphore>(args[0]));
     case Qv_GetObjectLock: return reinterpret_cast<IPTR>(box->ObjectLock);
     case Qv_SetBackdrop: box->Backdrop = static_cast<ULONG>(args[0]); return 1;
-    // Drag messages of windows and a word of the slider classes: quietly 0.
+    // Drag messages of windows and a word of the slider classes: quietly 0
+    // (their classes are above the object system; their headers name them).
     case 0x901C2:
     case 0x901CC:
     case 0x901D6:
@@ -253,18 +235,19 @@ void Qv_DebugReport(CONST_STRPTR title, CONST_STRPTR text) {
   }
 }
 
-ULONG Qv_InitRootClass(Qv_GlobalData *) {
-  gRootClass.Name = "Root";
-  gRootClass.Credit = "Vellichrome object system";
-  gRootClass.ClassID = Qv_RootClassID;
-  gRootClass.SuperClass = nullptr;
-  gRootClass.New = Qv_NewRootClass;
-  gRootClass.Dispose = Qv_DisposeRootClass;
-  gRootClass.Do = Qv_DoRootClassMethod;
-  gRootClass.Methods = kRootMethods;
-  gRootClass.InstanceSize = sizeof(Qv_RootObject);
-  gRootClass.SortNumber = 500;
-  return Qv_RegisterClass(&gRootClass);
-}
+namespace {
+constexpr qv::ClassInfo kRootInfo{.Name = "Root",
+                                  .Super = nullptr,
+                                  .ClassID = Qv_RootClassID,
+                                  .InstanceSize = sizeof(Qv_RootObject),
+                                  .Do = Qv_DoRootClassMethod,
+                                  .Methods = Qv_RootMethods,
+                                  .Setup = Root_Setup,
+                                  .Release = Root_Release,
+                                  .SortNumber = 500,
+                                  .Credit = "Vellichrome object system"};
+using RootClass = qv::ClassOf<kRootInfo>;
+}  // namespace
 
-void Qv_CleanupRootClass() { Qv_UnregisterClass(&gRootClass); }
+ULONG Qv_InitRootClass(Qv_GlobalData *gd) { return RootClass::Init(gd); }
+void Qv_CleanupRootClass() { RootClass::Cleanup(); }

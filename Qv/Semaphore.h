@@ -56,3 +56,36 @@ void Qv_GetSemaphoreState(Qv_Semaphore *sem, Qv_SemaphoreState *state);
 #define Qv_ObtainSemaphoreShared(sem, tries) \
   Qv_ObtainSemaphoreSharedDebug((sem), (tries), __FILE__, __LINE__)
 #define Qv_ReleaseSemaphoreShared(sem) Qv_ReleaseSemaphoreSharedDebug((sem), __FILE__, __LINE__)
+
+// Holds a debug semaphore for a scope, exclusively or shared; released when
+// the scope ends. Test it before use: a request refused by the deadlock
+// back-off leaves it unheld, and the caller must then report or retry its
+// work rather than drop it.
+class Qv_SemaphoreLock {
+ public:
+  enum Kind { Exclusive, Shared };
+  Qv_SemaphoreLock(Qv_Semaphore *sem, ULONG tries, Kind kind = Exclusive,
+                   CONST_STRPTR file = __builtin_FILE(), LONG line = __builtin_LINE())
+      : sem_(sem), kind_(kind), file_(file), line_(line) {
+    held_ = (kind == Shared ? Qv_ObtainSemaphoreSharedDebug(sem, tries, file, line)
+                            : Qv_ObtainSemaphoreDebug(sem, tries, file, line)) != 0;
+  }
+  ~Qv_SemaphoreLock() { Release(); }
+  Qv_SemaphoreLock(const Qv_SemaphoreLock &) = delete;
+  Qv_SemaphoreLock &operator=(const Qv_SemaphoreLock &) = delete;
+  explicit operator bool() const { return held_; }
+  // Releases early; the destructor then does nothing.
+  void Release() {
+    if (!held_) return;
+    held_ = false;
+    if (kind_ == Shared) Qv_ReleaseSemaphoreSharedDebug(sem_, file_, line_);
+    else Qv_ReleaseSemaphoreDebug(sem_, file_, line_);
+  }
+
+ private:
+  Qv_Semaphore *sem_;
+  Kind kind_;
+  CONST_STRPTR file_;
+  LONG line_;
+  bool held_ = false;
+};

@@ -24,6 +24,7 @@
 #include "Qv/classes.h"
 #include "Qv/main.h"
 #include "host/windows/idcmp.h"
+#include "host/windows/vkeys.h"
 #include "host/graphics/rastport.h"
 
 namespace {
@@ -33,20 +34,20 @@ constexpr ULONG kLoseFocus = 0x1E006E;
 // Ids that are accepted and answered with 0.
 constexpr ULONG kIgnored1 = 0x1E0046, kIgnored2 = 0x1E0050;
 
-// Windows virtual-key numbers of the editing keys.
+// The editing keys (host/windows/vkeys.h).
 enum : ULONG {
-  kKeyBackspace = 0x08,
-  kKeyTab = 0x09,
-  kKeyReturn = 0x0D,
-  kKeyEscape = 0x1B,
-  kKeyEnd = 0x23,
-  kKeyHome = 0x24,
-  kKeyLeft = 0x25,
-  kKeyUp = 0x26,
-  kKeyRight = 0x27,
-  kKeyDown = 0x28,
-  kKeyInsert = 0x2D,
-  kKeyDelete = 0x2E,
+  kKeyBackspace = QvVK_Back,
+  kKeyTab = QvVK_Tab,
+  kKeyReturn = QvVK_Return,
+  kKeyEscape = QvVK_Escape,
+  kKeyEnd = QvVK_End,
+  kKeyHome = QvVK_Home,
+  kKeyLeft = QvVK_Left,
+  kKeyUp = QvVK_Up,
+  kKeyRight = QvVK_Right,
+  kKeyDown = QvVK_Down,
+  kKeyInsert = QvVK_Insert,
+  kKeyDelete = QvVK_Delete,
 };
 
 constexpr ULONG kTextPen = 1;
@@ -440,7 +441,8 @@ bool Paste(Qv_StringEditObject *self) {
 // the space, letters and digits, the keypad's digits and signs, and the
 // punctuation keys. Function keys and the like stay the window's.
 bool TypesACharacter(ULONG key) {
-  return key == 0x20 || (key >= 0x30 && key <= 0x5A) || (key >= 0x60 && key <= 0x6F) || (key >= 0xBA && key <= 0xE2);
+  return key == QvVK_Space || (key >= '0' && key <= 'Z') || (key >= QvVK_Numpad0 && key <= QvVK_Divide) ||
+         (key >= QvVK_Semicolon && key <= QvVK_Less);
 }
 
 // Whether a focused field uses the key (so that its release, which the

@@ -1,11 +1,11 @@
 // The start of drag and drop.
 #include "Qv/DrawInfo.h"
+#include "Qv/Window.h"
 #include "Qv/main.h"
 #include "host/windows/windows.h"
 
 namespace {
 
-constexpr ULONG kStartDrag = 0x901C2;  // Window: object, mouse x, mouse y
 
 }  // namespace
 
@@ -19,7 +19,7 @@ ULONG Qv_BeginDragAndDrop(ULONG object) {
   mouseX = di->window->MouseX;
   mouseY = di->window->MouseY;
   Permit();
-  Qv_DoMethod(static_cast<ULONG>(di->windowObject), kStartDrag, object, mouseX, mouseY);
+  Qv_DoMethod(static_cast<ULONG>(di->windowObject), Qv_StartDrag, object, mouseX, mouseY);
   Qv_UnlockDrawInfo(object);
   return 1;
 }

@@ -432,6 +432,9 @@ ULONG Qv_LockObject(ULONG object);
 void Qv_UnlockObject(ULONG object);
 // The global notify lock itself (null before Qv_Init).
 Qv_Semaphore *Qv_GetNotifyLock();
+// How many firings lost their deliveries because the deadlock back-off
+// refused the notify lock (each is also reported on standard error).
+ULONG Qv_RefusedNotifications();
 
 // ---------------------------------------------------------------------------
 // Asynchronous calls and disposal (main_async.cpp)

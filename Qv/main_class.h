@@ -184,6 +184,29 @@ enum Qv_SetOutcome : ULONG {
 
 namespace qv {
 
+// The second half of the path, for a value the class derived itself from
+// the word (already checked and clamped): early return, store, follow-up,
+// redraw, notify.
+template <class T, class FollowUp = NoFollowUp>
+Qv_SetOutcome StoreAttribute(Qv_Object *obj, const Qv_Method &row, T &field, T value, ULONG how = 0,
+                             FollowUp followUp = FollowUp{}) {
+  if (value == field) return Qv_SetUnchanged;
+  field = value;
+  followUp();
+  AttributeChanged(obj, row, WordFromValue(value), how);
+  return Qv_SetChanged;
+}
+
+// The path of Attributes::Set for a row chosen at run time.
+template <class T, class FollowUp = NoFollowUp>
+Qv_SetOutcome SetAttribute(Qv_Object *obj, const Qv_Method &row, T &field, IPTR word, ULONG how = 0,
+                           FollowUp followUp = FollowUp{}) {
+  if ((row.Kind & Qv_MethodCreationOnly) && AttributeRefused(obj, row)) return Qv_SetRefused;
+  T value{};
+  if (!ValueFromWord(row, word, &value)) return Qv_SetRefused;
+  return StoreAttribute(obj, row, field, value, how, followUp);
+}
+
 // One row of a class's table and the set path; `Table` is the class's
 // constexpr method table.
 template <const auto &Table>
@@ -206,14 +229,7 @@ struct Attributes {
                         row.Max <= double(std::numeric_limits<T>::max()),
                     "the declared range does not fit the field");
     }
-    if ((row.Kind & Qv_MethodCreationOnly) && AttributeRefused(obj, row)) return Qv_SetRefused;
-    T value{};
-    if (!ValueFromWord(row, word, &value)) return Qv_SetRefused;
-    if (value == field) return Qv_SetUnchanged;
-    field = value;
-    followUp();
-    AttributeChanged(obj, row, WordFromValue(value), how);
-    return Qv_SetChanged;
+    return SetAttribute(obj, row, field, word, how, followUp);
   }
 };
 

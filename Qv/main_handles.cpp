@@ -3,7 +3,10 @@
 // A handle is a plain index into the table. Handles start at 1024, grow by
 // one per object and are never given again, so a handle names one object for
 // the whole run: a stale handle finds an empty slot, never another object.
-// The table starts with 16000 slots and grows by 8000.
+// The table starts with 16000 slots and grows by 8000. It is a directory of
+// chunks of 8000 slots: growing adds a chunk (and, now and then, copies the
+// directory of chunk pointers), never copies the slots, so a growth costs
+// the same at the millionth object as at the first.
 //
 // Lock order: the table lock is a leaf: nothing else is taken while it is
 // held, and it is never held while a method runs. The dispose lock (below) is
@@ -30,11 +33,18 @@ constexpr ULONG kFirstHandle = 1024;
 constexpr ULONG kInitialSlots = 16000;
 constexpr ULONG kGrowSlots = 8000;
 
+constexpr ULONG kChunkSlots = kGrowSlots;
+static_assert(kInitialSlots % kChunkSlots == 0);
+
 struct HandleTable {
   std::mutex lock;
-  Qv_Object **slots = nullptr;
-  ULONG size = 0;
+  Qv_Object ***chunks = nullptr;   // chunkCount chunks of kChunkSlots slots
+  ULONG chunkCount = 0;
+  ULONG chunkCapacity = 0;         // entries of the directory
+  ULONG size = 0;                  // chunkCount x kChunkSlots
   ULONG next = kFirstHandle;
+
+  Qv_Object *&Slot(ULONG handle) { return chunks[handle / kChunkSlots][handle % kChunkSlots]; }
 };
 
 HandleTable &Table() {
@@ -113,15 +123,19 @@ void PublishTableState(const HandleTable &table) {
 // Grows the table so that `handle` fits; false when memory runs out (the
 // table stays as it was). Called under the table lock.
 bool GrowFor(HandleTable &table, ULONG handle) {
-  if (handle < table.size) return true;
-  ULONG newSize = table.size == 0 ? kInitialSlots : table.size + kGrowSlots;
-  while (newSize <= handle) newSize += kGrowSlots;
-  auto **slots = static_cast<Qv_Object **>(std::calloc(newSize, sizeof(Qv_Object *)));
-  if (!slots) return false;
-  for (ULONG i = 0; i < table.size; ++i) slots[i] = table.slots[i];
-  std::free(table.slots);
-  table.slots = slots;
-  table.size = newSize;
+  while (handle >= table.size) {
+    if (table.chunkCount == table.chunkCapacity) {
+      const ULONG capacity = table.chunkCapacity ? table.chunkCapacity * 2 : 64;
+      auto **directory = static_cast<Qv_Object ***>(std::realloc(table.chunks, capacity * sizeof(Qv_Object **)));
+      if (!directory) return false;
+      table.chunks = directory;
+      table.chunkCapacity = capacity;
+    }
+    auto **chunk = static_cast<Qv_Object **>(std::calloc(kChunkSlots, sizeof(Qv_Object *)));
+    if (!chunk) return false;
+    table.chunks[table.chunkCount++] = chunk;
+    table.size += kChunkSlots;
+  }
   return true;
 }
 
@@ -154,7 +168,7 @@ Qv_Object *FindInstance(ULONG handle, bool pin, bool report) {
     if (handle <= 2 || handle >= table.next || handle >= table.size) {
       problem = "Tried to access illegal object";
     } else {
-      instance = table.slots[handle];
+      instance = table.Slot(handle);
       if (instance) {
         ObjectLife *life = LifeOf(instance);
         // An object whose disposal has begun answers only the disposing thread.
@@ -199,7 +213,7 @@ Qv_Object *BeginDisposal(ULONG handle) {
     std::lock_guard<std::mutex> guard(table.lock);
     if (handle <= 2 || handle >= table.next || handle >= table.size) {
       illegal = true;
-    } else if ((instance = table.slots[handle]) != nullptr) {
+    } else if ((instance = table.Slot(handle)) != nullptr) {
       ObjectLife *life = LifeOf(instance);
       if (life->State.fetch_or(kLifeDisposing, std::memory_order_acq_rel) & kLifeDisposing) {
         return nullptr;   // someone disposes it already (or this thread, from inside)
@@ -239,7 +253,7 @@ void ResetHandleTable() {
   std::lock_guard<std::mutex> guard(table.lock);
   // Handles stay unique for the life of the process: a restart of the system
   // keeps counting where it stopped.
-  if (!table.slots) {
+  if (!table.chunks) {
     table.next = kFirstHandle;
     GrowFor(table, kInitialSlots - 1);
   }
@@ -275,7 +289,7 @@ void *Qv_AllocObjectMem(Qv_Class *cl) {
     return nullptr;
   }
   instance->Handle = table.next++;
-  table.slots[instance->Handle] = instance;
+  table.Slot(instance->Handle) = instance;
   PublishTableState(table);
   return instance;
 }
@@ -288,8 +302,8 @@ void Qv_FreeObjectMem(void *instance) {
   {
     HandleTable &table = Table();
     std::lock_guard<std::mutex> guard(table.lock);
-    if (object->Handle < table.size && table.slots[object->Handle] == object) {
-      table.slots[object->Handle] = nullptr;
+    if (object->Handle < table.size && table.Slot(object->Handle) == object) {
+      table.Slot(object->Handle) = nullptr;
     }
   }
   DropRef(life);

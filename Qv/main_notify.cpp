@@ -16,6 +16,8 @@
 // that happens to occupy the same memory. Every delivery builds its argument
 // words in a buffer of its own, so that a target may remove its entry and two
 // threads may fire the same source at once.
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -87,6 +89,20 @@ class CallWords {
 };
 
 bool Lock() { return Qv_ObtainSemaphore(gNotifyLock, kNotifyTries) != 0; }
+
+// A firing whose lock the deadlock back-off refused loses its deliveries:
+// that is never silent. It goes to standard error (and to the debug report
+// when the debug flag is set), naming the source and the attribute.
+std::atomic<ULONG> gRefusedFirings{0};
+void ReportRefusedFiring(ULONG source, ULONG attribute) {
+  gRefusedFirings.fetch_add(1, std::memory_order_relaxed);
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "notification 0x%X of object %u not delivered: the notify lock was refused to avoid a deadlock",
+                static_cast<unsigned>(attribute), static_cast<unsigned>(source));
+  std::fprintf(stderr, "Vellichrome: %s\n", text);
+  qv::Warn("Warning", text);
+}
 void Unlock() { Qv_ReleaseSemaphore(gNotifyLock); }
 
 Qv_NotifyRecord *RecordOf(Qv_Object *root, bool make) {
@@ -284,7 +300,10 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
   if (!fired || !HasRecord(root)) return 0;
   const ULONG source = root->Handle;
   const ULONG attribute = static_cast<ULONG>(fired[0]);
-  if (!Lock()) return 0;
+  if (!Lock()) {
+    ReportRefusedFiring(source, attribute);
+    return 0;
+  }
   Qv_NotifyRecord *record = root->Box->Notify;
   if (!record) {
     Unlock();
@@ -304,7 +323,10 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
         const IPTR userData = entry->words[0];
         Unlock();
         function(userData, source, attribute, fired + 1);
-        if (!Lock()) return 0;
+        if (!Lock()) {
+          ReportRefusedFiring(source, attribute);
+          return 0;
+        }
         if (!StillListening(root, record)) break;
       } else {
         const ULONG target = ResolveTarget(entry->target, fired);
@@ -323,7 +345,10 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
           Unlock();
           Qv_DoMethodA(target, static_cast<ULONG>(words[0]), words + 1);
           tRunning.pop_back();
-          if (!Lock()) return 0;
+          if (!Lock()) {
+            ReportRefusedFiring(source, attribute);
+            return 0;
+          }
           if (!StillListening(root, record)) break;
         }
       }
@@ -427,3 +452,5 @@ ULONG Qv_LockObject(ULONG object) {
 void Qv_UnlockObject(ULONG object) { Qv_DoMethod(object, Qv_UnlockObjectMethod); }
 
 Qv_Semaphore *Qv_GetNotifyLock() { return gNotifyLock; }
+
+ULONG Qv_RefusedNotifications() { return gRefusedFirings.load(std::memory_order_relaxed); }

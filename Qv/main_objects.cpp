@@ -1,11 +1,6 @@
 // Creating and disposing objects by class name.
+#include "Qv/LinkedList.h"
 #include "Qv/main_internal.h"
-
-namespace {
-
-constexpr ULONG kAddTail = 0x47001E;   // list and group method: append a member
-
-}  // namespace
 
 namespace {
 
@@ -56,7 +51,7 @@ ULONG Qv_CreateObjectA(CONST_STRPTR className, struct TagItem *tags) {
 
 ULONG Qv_AddObjectA(ULONG parent, CONST_STRPTR className, struct TagItem *tags) {
   const ULONG handle = Qv_CreateObjectA(className, tags);
-  if (handle && parent) Qv_DoMethod(parent, kAddTail, handle);
+  if (handle && parent) Qv_DoMethod(parent, Qv_AddTail, handle);
   return handle;
 }
 

@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Qv/LinkedList.h"
 #include "Qv/main_internal.h"
+#include "host/dos/dos.h"
 
 namespace {
 
-constexpr ULONG kGetFirstItem = 0x470050;
-constexpr ULONG kGetNextItem = 0x470064;
 // Guards the walks below against a damaged chain that loops.
 constexpr int kMaxChain = 1 << 16;
 
@@ -82,10 +82,10 @@ ULONG Qv_SearchHierachyForClassId(ULONG handle, ULONG classId) {
 }
 
 void Qv_DoMethodForAllA(ULONG listObject, ULONG methodId, IPTR *args) {
-  ULONG member = static_cast<ULONG>(Qv_DoMethod(listObject, kGetFirstItem));
+  ULONG member = static_cast<ULONG>(Qv_DoMethod(listObject, Qv_GetFirstItem));
   for (int step = 0; member && step < (1 << 24); ++step) {
     Qv_DoMethodA(member, methodId, args);
-    member = static_cast<ULONG>(Qv_DoMethod(listObject, kGetNextItem, member));
+    member = static_cast<ULONG>(Qv_DoMethod(listObject, Qv_GetNextItem, member));
   }
 }
 
@@ -129,9 +129,12 @@ void Qv_DebugDoClassMethod(Qv_Object *, ULONG methodId, IPTR *) {
   ReleaseSemaphore(&gd->Lock);
 }
 
-// Writes "objects.txt" in the current folder: the live objects per class.
+// Writes "objects.txt" in the program's cache folder (never the current
+// folder, which may be anything): the live objects per class.
 void Qv__ReportObjectUsage() {
-  FILE *out = std::fopen("objects.txt", "w");
+  char path[QvMAX_PATH];
+  if (!Qv_GetCachePath("objects.txt", path)) return;
+  FILE *out = std::fopen(path, "w");
   if (!out) return;
   Qv_GlobalData *gd = Qv_GetGlobalData();
   unsigned long totalCount = 0, totalBytes = 0;

@@ -1,14 +1,15 @@
 // The Image class (class id 0x100000, superclass Root): its instance is the
 // Qv_Image record.
 //
-// Methods handled here (all others go to the Root part):
+// Methods handled here (all others go to the Root part; the ids are declared
+// in Vls/lib/record/imageids.h):
 //
 //   id        name                       args                 result
-//   0x10000A  Qv_ImageWidth              width                0   creation tag
-//   0x100014  Qv_ImageHeight             height               0   creation tag
-//   0x10001E  Qv_ImageDepth              depth                0   creation tag
-//   0x10001F  Qv_ImageKind               kind                 0   creation tag
-//   0x1000BE  Qv_ImageOwner              owning record        0   creation tag
+//   0x10000A  Qv_ImageWidth              width                creation tag only:
+//   0x100014  Qv_ImageHeight             height               Qv_SetChanged /
+//   0x10001E  Qv_ImageDepth              depth                Qv_SetUnchanged, and
+//   0x10001F  Qv_ImageKind               kind                 Qv_SetRefused once
+//   0x1000BE  Qv_ImageOwner              owning record        the object is made
 //   0x100028  Qv_GetImageRecord          -                    the record
 //   0x100A0   Qv_OpenObject              -                    record, or 0 when sized
 //   0x100A2   Qv_CloseObject             -                    1   disposes the object
@@ -16,12 +17,12 @@
 //   0x1000A0  Qv_AddLayer                layer                0
 //   0x1000AA  Qv_RemoveLayer             layer                0
 //   0x1000B4  Qv_SetCurrentLayer         layer or 0           0
-//   0x10006E.. opacity setters (percent) transparency %       1 changed, 0 unchanged
-//   0x10006F.. opacity setters (direct)  transparency 0..256  1 changed, 0 unchanged
+//   0x10006E.. opacity setters (percent) transparency %       1 changed, 0 unchanged;
+//   0x10006F.. opacity setters (direct)  transparency 0..256  notifies the opacity
 //   0x100294  Qv_ImageDataModified       six words            0
 //   0x100316  -                          -                    1
 //
-// Nothing of an image is stored as object text: the method table is empty.
+// Nothing of an image is stored as object text: no getter is stored.
 #include <cstdlib>
 #include <cstring>
 
@@ -31,15 +32,17 @@
 
 namespace {
 
-Qv_Class ImageClass;
 bool g_base_opened = false;
 
 Qv_Image *ImageOf(Qv_Object *object) { return reinterpret_cast<Qv_Image *>(object); }
 
 Qv_Image *RecordArg(IPTR word) { return reinterpret_cast<Qv_Image *>(word); }
 
+using ImageAttributes = qv::Attributes<Qv_ImageMethods>;
+
 // ---- construction and disposal ---------------------------------------------
 
+// The parts Setup makes; each may be missing when Setup failed half way.
 void FreeParts(Qv_Image *image) {
   Qv_DisposeObject(image->history);
   Qv_DisposeObject(image->history2);
@@ -47,25 +50,21 @@ void FreeParts(Qv_Image *image) {
   if (image->image_lock) Qv_FreeSemaphoreDebug(image->image_lock, "Vls/Image", __LINE__);
   image->image_lock = nullptr;
   CleanupSemaphore(&image->processing);
-  Qv_DisposeObject(image->object.SuperHandle);
-  image->object.SuperHandle = 0;
 }
 
-Qv_Object *Qv_NewImageClass(struct TagItem *tags) {
-  auto *image = static_cast<Qv_Image *>(Qv_AllocObjectMem(&ImageClass));
-  if (!image) return nullptr;
+// The size, depth, kind and owner come as creation tags: given to
+// Qv_NewObjectA they are read here, given to Qv_CreateObject they are
+// applied after Setup, through the dispatcher.
+bool Image_Setup(Qv_Object *object, struct TagItem *tags) {
+  Qv_Image *image = ImageOf(object);
   Qv_ImageBaseData *base = Qv_ImageBase;
-  image->object.SuperHandle = Qv_CreateObject("Root");
   // The histories are ListTree objects; without that class the record works
   // without a history.
   image->history = Qv_CreateObject("ListTree");
   image->history2 = Qv_CreateObject("ListTree");
   image->image_lock = Qv_AllocSemaphoreDebug("Vls/Image", __LINE__);
-  if (!base || !image->object.SuperHandle || !image->image_lock) {
-    FreeParts(image);
-    Qv_FreeObjectMem(image);
-    return nullptr;
-  }
+  InitSemaphore(&image->processing);
+  if (!base || !image->image_lock) return false;
   image->base = base;
   image->app = base->App;
   image->thread_entry = ImageThreadEntry;
@@ -82,14 +81,13 @@ Qv_Object *Qv_NewImageClass(struct TagItem *tags) {
   const float display_gamma = base->DisplayGamma[2] > 0.0f ? base->DisplayGamma[2] : 2.2f;
   image->inv_gamma = 1.0f / display_gamma;
   std::strncpy(image->format_name, "Vellichrome", sizeof(image->format_name) - 1);
-  InitSemaphore(&image->processing);
   image->kind = ULONG(GetTagData(Qv_ImageKind, QvImageKind_Image, tags));
   image->owner = RecordArg(GetTagData(Qv_ImageOwner, 0, tags));
   image->width = ULONG(GetTagData(Qv_ImageWidth, 0, tags));
   image->height = ULONG(GetTagData(Qv_ImageHeight, 0, tags));
   image->depth = ULONG(GetTagData(Qv_ImageDepth, 0, tags));
   Qv__AddLiveImage(image);
-  return &image->object;
+  return true;
 }
 
 void DisposeViews(Qv_Image *image) {
@@ -99,9 +97,13 @@ void DisposeViews(Qv_Image *image) {
   image->current_view = nullptr;
 }
 
-void Qv_DisposeImageClass(Qv_Object *object) {
+void Image_Release(Qv_Object *object) {
   Qv_Image *image = ImageOf(object);
-  Qv_ImageBaseData *base = Qv_ImageBase;
+  Qv_ImageBaseData *base = image->base;
+  if (!base) {   // Setup failed before the record was listed
+    FreeParts(image);
+    return;
+  }
   // From here on every image lock is refused.
   ObtainSemaphore(&base->ListLock);
   image->flags = 0xFFFFFFFFu;
@@ -128,7 +130,6 @@ void Qv_DisposeImageClass(Qv_Object *object) {
   // (a refusal) before the lock and the record go.
   while (image->lock_waiters.load() != 0) Delay(1);
   FreeParts(image);
-  Qv_FreeObjectMem(image);
 }
 
 // ---- layers ------------------------------------------------------------------
@@ -148,7 +149,8 @@ void LinkLayer(Qv_Image *image, Qv_Image *layer) {
 
 IPTR AddLayer(Qv_Image *image, Qv_Image *layer) {
   if (!layer || layer == image) return 0;
-  if (!Qv_LockImageA(image, QvImageLock_Exclusive, nullptr)) return 0;
+  Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
+  if (!locked) return 0;
   if (!layer->node.ln_Succ) LinkLayer(image, layer);
   layer->owner = image;
   layer->visible = 1;
@@ -162,15 +164,15 @@ IPTR AddLayer(Qv_Image *image, Qv_Image *layer) {
     if (layer->paint_layer && layer->paint_layer != layer)
       Qv_DoImageMethod(layer->paint_layer, Qv_SetAsyncPort, port);
   }
-  Qv_UnlockImageA(image, QvImageLock_Exclusive, nullptr);
   return 0;
 }
 
 IPTR RemoveLayer(Qv_Image *image, Qv_Image *layer) {
-  if (!layer || !Qv_LockImageA(image, QvImageLock_Exclusive, nullptr)) return 0;
+  if (!layer) return 0;
+  Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
+  if (!locked) return 0;
   if (layer->owner == image && layer->node.ln_Succ) Remove(&layer->node);
   if (image->current_layer == layer) image->current_layer = image->paint_layer = nullptr;
-  Qv_UnlockImageA(image, QvImageLock_Exclusive, nullptr);
   return 0;
 }
 
@@ -238,25 +240,27 @@ bool OpacitySlot(ULONG id, ULONG *slot, bool *percent) {
   return false;
 }
 
-IPTR SetOpacity(Qv_Image *image, ULONG slot, bool percent, IPTR *args) {
-  const LONG value = Qv_WordToLONG(args[0]);
+IPTR SetOpacity(Qv_Image *image, ULONG id, ULONG slot, bool percent, IPTR *args) {
+  const Qv_Method &row = ImageAttributes::Row(id);
+  LONG transparency = 0;
+  qv::ValueFromWord(row, args[0], &transparency);
   const UWORD opacity =
-      percent ? Qv_OpacityFromPercent(value) : Qv_OpacityFromTransparency(value);
+      percent ? Qv_OpacityFromPercent(transparency) : Qv_OpacityFromTransparency(transparency);
   args[0] = opacity;  // the stored opacity goes back to the caller
-  if (image->opacity[slot] == opacity) return 0;
-  image->opacity[slot] = opacity;
-  if (slot >= QvOpacity_Highlight) image->tone_flag = 1;
-  Qv__RedoLayer(image);
-  return 1;
+  return qv::StoreAttribute(&image->object, row, image->opacity[slot], opacity, 0, [&] {
+           if (slot >= QvOpacity_Highlight) image->tone_flag = 1;
+           Qv__RedoLayer(image);
+         }) == Qv_SetChanged;
 }
 
 IPTR DoImageMethod(Qv_Image *image, ULONG id, IPTR *args) {
+  Qv_Object *object = &image->object;
   switch (id) {
-    case Qv_ImageWidth: image->width = ULONG(args[0]); return 0;
-    case Qv_ImageHeight: image->height = ULONG(args[0]); return 0;
-    case Qv_ImageDepth: image->depth = ULONG(args[0]); return 0;
-    case Qv_ImageKind: image->kind = ULONG(args[0]); return 0;
-    case Qv_ImageOwner: image->owner = RecordArg(args[0]); return 0;
+    case Qv_ImageWidth: return ImageAttributes::Set<Qv_ImageWidth>(object, image->width, args[0]);
+    case Qv_ImageHeight: return ImageAttributes::Set<Qv_ImageHeight>(object, image->height, args[0]);
+    case Qv_ImageDepth: return ImageAttributes::Set<Qv_ImageDepth>(object, image->depth, args[0]);
+    case Qv_ImageKind: return ImageAttributes::Set<Qv_ImageKind>(object, image->kind, args[0]);
+    case Qv_ImageOwner: return ImageAttributes::Set<Qv_ImageOwner>(object, image->owner, args[0]);
     case Qv_GetImageRecord: return reinterpret_cast<IPTR>(image);
     case Qv_OpenObject:
       if (image->flags != 0) return 0;
@@ -273,7 +277,7 @@ IPTR DoImageMethod(Qv_Image *image, ULONG id, IPTR *args) {
     default: {
       ULONG slot;
       bool percent;
-      if (OpacitySlot(id, &slot, &percent)) return SetOpacity(image, slot, percent, args);
+      if (OpacitySlot(id, &slot, &percent)) return SetOpacity(image, id, slot, percent, args);
       return Qv_DoMethodA(image->object.SuperHandle, id, args);
     }
   }
@@ -285,6 +289,19 @@ IPTR Qv_DoImageClassMethod(Qv_Object *object, ULONG id, IPTR *args) {
 
 }  // namespace
 
+namespace {
+constexpr qv::ClassInfo kImageInfo{.Name = "Image",
+                                   .Super = "Root",
+                                   .ClassID = QvClassID_Image,
+                                   .InstanceSize = sizeof(Qv_Image),
+                                   .Do = Qv_DoImageClassMethod,
+                                   .Methods = Qv_ImageMethods,
+                                   .Setup = Image_Setup,
+                                   .Release = Image_Release,
+                                   .Credit = "Vellichrome image record"};
+using ImageClass = qv::ClassOf<kImageInfo>;
+}  // namespace
+
 IPTR Qv_DoImageMethodA(Qv_Image *image, ULONG id, IPTR *args) {
   if (!image) return 0;
   return Qv_DoMethodA(Qv_GetImageHandle(image), id, args);
@@ -293,8 +310,6 @@ IPTR Qv_DoImageMethodA(Qv_Image *image, ULONG id, IPTR *args) {
 void Qv__RedoLayer(Qv_Image *layer) { Qv_RedoLayerChanges(layer); }
 
 ULONG Qv_InitImageClass(Qv_GlobalData *gd) {
-  (void)gd;
-  if (ImageClass.Registered) return 1;
   // The class needs the image base's lists; it counts as one user of them.
   if (!g_base_opened) {
     Qv__InitImageBaseRecord();
@@ -304,20 +319,13 @@ ULONG Qv_InitImageClass(Qv_GlobalData *gd) {
     global->ImageBase = reinterpret_cast<struct Qv_ImageBase *>(Qv_ImageBase);
     global->ImageBaseLib = Qv_ImageBaseLib;
   }
-  ImageClass.Name = "Image";
-  ImageClass.Credit = "Vellichrome image record";
-  ImageClass.ClassID = QvClassID_Image;
-  ImageClass.New = Qv_NewImageClass;
-  ImageClass.Dispose = Qv_DisposeImageClass;
-  ImageClass.Do = Qv_DoImageClassMethod;
-  ImageClass.Methods = nullptr;
-  ImageClass.InstanceSize = sizeof(Qv_Image);
-  Qv__SetImageClass(&ImageClass);  // the record code recognises images by it
-  return Qv_RegisterClass(&ImageClass, "Root");
+  // The record code recognises images by the class record.
+  Qv__SetImageClass(&ImageClass::Record);
+  return ImageClass::Init(gd);
 }
 
 void Qv_CleanupImageClass() {
-  Qv_UnregisterClass(&ImageClass);
+  ImageClass::Cleanup();
   if (g_base_opened) {
     g_base_opened = false;
     Qv__CleanupImageBaseRecord();

@@ -13,6 +13,7 @@ constexpr ULONG kOuterClassID = 0x7D00000;
 constexpr ULONG kMiddleClassID = 0x7D10000;
 constexpr ULONG kBump = 0x7D0000A;   // outer method: counts
 constexpr ULONG kStop = 0x7D00014;
+constexpr ULONG kPeek = 0x7D0001E;  // outer method: answers 1, touches nothing shared
 
 Qv_Class gOuter, gMiddle;
 std::atomic<long> gBumps{0};
@@ -26,6 +27,7 @@ Qv_Object *NewPart(TagItem *) {
 }
 
 IPTR DoOuter(Qv_Object *obj, ULONG id, IPTR *args) {
+  if (id == kPeek) return 1;
   if (id == kBump) {
     gBumps.fetch_add(1, std::memory_order_relaxed);
     return 1;
@@ -62,7 +64,49 @@ void BM_DoMethodThroughThreeClasses(benchmark::State &state) {
   Qv_CleanUp();
 }
 BENCHMARK(BM_DoMethodThroughThreeClasses);
-BENCHMARK(BM_DoMethodThroughThreeClasses)->Threads(4);
+
+// Dispatch from 1, 4 and 8 threads at once: each thread calls a method of
+// its own object, and then all call the same object (one shared lock
+// count). The handle look-up takes the table lock, so this shows what that
+// lock costs when threads meet.
+void BM_DispatchOwnObjectFromThreads(benchmark::State &state) {
+  Start();
+  const ULONG obj = Qv_CreateObject("BenchOuter");
+  IPTR args[2] = {0, 0};
+  for (auto _ : state) benchmark::DoNotOptimize(Qv_DoMethodA(obj, kPeek, args));
+  Qv_DisposeObject(obj);
+  Qv_CleanUp();
+}
+BENCHMARK(BM_DispatchOwnObjectFromThreads)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
+
+ULONG gShared = 0;
+void BM_DispatchSharedObjectFromThreads(benchmark::State &state) {
+  if (state.thread_index() == 0) {
+    Start();
+    gShared = Qv_CreateObject("BenchOuter");
+  }
+  IPTR args[2] = {0, 0};
+  for (auto _ : state) benchmark::DoNotOptimize(Qv_DoMethodA(gShared, kPeek, args));
+  if (state.thread_index() == 0) {
+    Qv_DisposeObject(gShared);
+    Qv_CleanUp();
+  }
+}
+BENCHMARK(BM_DispatchSharedObjectFromThreads)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
+
+// The reference: the same class dispatcher called through its pointer,
+// without the handle look-up and the pin.
+void BM_DispatcherCalledDirectly(benchmark::State &state) {
+  Start();
+  const ULONG obj = Qv_CreateObject("BenchOuter");
+  Qv_Object *instance = Qv_GetObjectInstance(obj);
+  Qv_DispatchFunc volatile dispatch = instance->Class->Do;
+  IPTR args[2] = {0, 0};
+  for (auto _ : state) benchmark::DoNotOptimize(dispatch(instance, kPeek, args));
+  Qv_DisposeObject(obj);
+  Qv_CleanUp();
+}
+BENCHMARK(BM_DispatcherCalledDirectly)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 
 // One firing of an attribute with one entry: the target's method runs.
 void BM_NotificationToTarget(benchmark::State &state) {

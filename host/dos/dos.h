@@ -25,8 +25,9 @@
 #include <cstddef>
 #include <vector>
 
-// Size of every path and name buffer of this interface, zero included.
-constexpr ULONG QvMAX_PATH = 260;
+// Size of every path and name buffer of this interface, zero included: a
+// Linux path (PATH_MAX).
+constexpr ULONG QvMAX_PATH = 4096;
 
 // ---------------------------------------------------------------------------
 // Paths (host/dos/paths.cpp)

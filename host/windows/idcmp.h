@@ -14,6 +14,7 @@
 #include "host/graphics/rastport.h"
 #include "host/exec/tags.h"
 #include "host/exec/types.h"
+#include "host/windows/vkeys.h"  // the key codes of key messages
 
 struct Window;
 

@@ -2,6 +2,7 @@
 // messages on the UserPort (mouse, keys, wheel, refresh, size, close,
 // ticks), with activation, hover and the qualifier word kept here.
 #include "host/windows/tablet.h"
+#include "host/windows/vkeys.h"
 #include "host/windows/windows_private.h"
 
 namespace qv::win {
@@ -32,10 +33,10 @@ UWORD &UpdateModifiers(uint32_t state) {
 
 UWORD RawKeyOf(UWORD virtualKey) {
   switch (virtualKey) {
-    case 0x26: return QvRAWKEY_CursorUp;
-    case 0x28: return QvRAWKEY_CursorDown;
-    case 0x27: return QvRAWKEY_CursorRight;
-    case 0x25: return QvRAWKEY_CursorLeft;
+    case QvVK_Up: return QvRAWKEY_CursorUp;
+    case QvVK_Down: return QvRAWKEY_CursorDown;
+    case QvVK_Right: return QvRAWKEY_CursorRight;
+    case QvVK_Left: return QvRAWKEY_CursorLeft;
     default: return 0;
   }
 }
@@ -102,14 +103,14 @@ void KeyEvent(const Event &event) {
   }
   if (virtualKey) {
     if (UWORD raw = RawKeyOf(virtualKey)) PostInput(active, QvIDCMP_RawKey, raw, qualifier);
-    if (virtualKey == 0x2E) PostInput(active, QvIDCMP_VanillaKey, 127, qualifier);  // Delete
+    if (virtualKey == QvVK_Delete) PostInput(active, QvIDCMP_VanillaKey, 127, qualifier);
     PostInput(active, QvIDCMP_KeyDown, virtualKey, qualifier);
   }
   // Typed characters, as the desktop's character messages would bring them:
   // none for Delete (its 127 came above), none with Alt held (those are
   // shortcuts), none beyond the 16-bit code.
   const uint32_t character = event.character;
-  if (character && character <= 0xFFFF && virtualKey != 0x2E && !(qualifier & QvQUAL_Alt)) {
+  if (character && character <= 0xFFFF && virtualKey != QvVK_Delete && !(qualifier & QvQUAL_Alt)) {
     PostInput(active, QvIDCMP_Char, UWORD(character), qualifier);
     PostInput(active, QvIDCMP_VanillaKey, VanillaCode(character, qualifier), qualifier);
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Qv/DrawInfo.h"
+#include "Qv/Window.h"
 #include "Qv/main.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr ULONG kStartDrag = 0x901C2;
 
 // A Root-derived class that records the drags it is asked to start.
 struct DragRecorder {
@@ -34,7 +34,7 @@ Qv_Object *NewRecorder(TagItem *) {
 }
 
 IPTR DoRecorder(Qv_Object *obj, ULONG id, IPTR *args) {
-  if (id == kStartDrag) {
+  if (id == Qv_StartDrag) {
     gDrags.push_back({args[0], args[1], args[2]});
     return 1;
   }

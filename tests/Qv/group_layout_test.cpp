@@ -202,10 +202,10 @@ TEST_F(GroupLayout, MembersHaveOneParentAndWalkInOrder) {
   ULONG other = Qv_CreateObject("Group");
   EXPECT_EQ(Qv_DoMethod(other, Qv_AddTail, a), 0u);  // already in g
   EXPECT_EQ(Qv_DoMethod(g, Qv_InsertMember, b, a), 1u);
-  EXPECT_EQ(Qv_DoMethod(g, Qv_GetFirstGroupObject), a);
-  EXPECT_EQ(Qv_DoMethod(g, Qv_GetNextGroupObject, a), b);
-  EXPECT_EQ(Qv_DoMethod(g, Qv_GetNextGroupObject, b), c);
-  EXPECT_EQ(Qv_DoMethod(g, Qv_GetNextGroupObject, c), 0u);
+  EXPECT_EQ(Qv_DoMethod(g, Qv_GetFirstItem), a);
+  EXPECT_EQ(Qv_DoMethod(g, Qv_GetNextItem, a), b);
+  EXPECT_EQ(Qv_DoMethod(g, Qv_GetNextItem, b), c);
+  EXPECT_EQ(Qv_DoMethod(g, Qv_GetNextItem, c), 0u);
   EXPECT_EQ(Qv_DoMethod(g, Qv_GetItemCount), 3u);
   EXPECT_EQ(Qv_DoMethod(g, Qv_GetItemIndex, c), 2u);
   EXPECT_EQ(Qv_DoMethod(g, Qv_GetItemAtIndex, 9), c);

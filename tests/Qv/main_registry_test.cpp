@@ -61,19 +61,31 @@ TEST_F(RegistryTest, ClassesAreFoundByExactNameAndRegisteredOnce) {
 TEST_F(RegistryTest, UsageReportCountsLiveObjectsAndTheirBytes) {
   const ULONG a = Qv_CreateObject("TestLeaf");
   const ULONG b = Qv_CreateObject("TestLeaf");
-  char folder[] = "/tmp/objcoreXXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  // The report goes to the cache folder, not to the current folder.
+  char cache[] = "/tmp/objcacheXXXXXX", work[] = "/tmp/objworkXXXXXX";
+  ASSERT_NE(mkdtemp(cache), nullptr);
+  ASSERT_NE(mkdtemp(work), nullptr);
+  const char *oldCache = std::getenv("XDG_CACHE_HOME");
+  const std::string savedCache = oldCache ? oldCache : "";
+  setenv("XDG_CACHE_HOME", cache, 1);
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
-  ASSERT_EQ(chdir(folder), 0);
+  ASSERT_EQ(chdir(work), 0);
   Qv__ReportObjectUsage();
   ASSERT_EQ(chdir(previous), 0);
-  const std::string path = std::string(folder) + "/objects.txt";
+  if (oldCache) setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+  EXPECT_NE(access((std::string(work) + "/objects.txt").c_str(), F_OK), 0);
+  const std::string product = std::string(cache) + "/Ostrel/Vellichrome";
+  const std::string path = product + "/objects.txt";
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   std::remove(path.c_str());
-  rmdir(folder);
+  rmdir(product.c_str());
+  rmdir((std::string(cache) + "/Ostrel").c_str());
+  rmdir(cache);
+  rmdir(work);
   const unsigned long leafBytes = 2 * sizeof(qvtest::LeafObject);
   EXPECT_NE(text.str().find("Class TestLeaf has 2 Objects, total size " + std::to_string(leafBytes) + "\n"),
             std::string::npos)

@@ -93,6 +93,30 @@ TEST_F(ComposeEdges, VisibilityAndNarrowCoverage) {
   for (int y = 0; y < 4; ++y) EXPECT_EQ(image->data_b[y][5], 77);
 }
 
+// The attributes that size a record are creation tags only: once an image
+// and its layer are made, setting their width, height, depth or kind is
+// refused, so compositing still reads only the rows that exist (a wider
+// width here used to read past every row).
+TEST_F(ComposeEdges, SizingAttributesAreRefusedAfterCreation) {
+  Qv_Image *image = Background(24, 16, 4);
+  ASSERT_NE(image, nullptr);
+  Qv_Image *layer = PaintedLayer(image, 16, 4, 90);
+  ASSERT_NE(layer, nullptr);
+  for (Qv_Image *record : {image, layer}) {
+    const ULONG kind = record->kind, depth = record->depth;
+    EXPECT_EQ(Qv_DoImageMethod(record, Qv_ImageWidth, 4000), IPTR(Qv_SetRefused));
+    EXPECT_EQ(Qv_DoImageMethod(record, Qv_ImageHeight, 900), IPTR(Qv_SetRefused));
+    EXPECT_EQ(Qv_DoImageMethod(record, Qv_ImageDepth, 96), IPTR(Qv_SetRefused));
+    EXPECT_EQ(Qv_DoImageMethod(record, Qv_ImageKind, 2), IPTR(Qv_SetRefused));
+    EXPECT_EQ(record->width, 16u);
+    EXPECT_EQ(record->height, 4u);
+    EXPECT_EQ(record->depth, depth);
+    EXPECT_EQ(record->kind, kind);
+  }
+  Qv_FullProcessImage(image);
+  EXPECT_EQ(image->data_r[3][15], 90);
+}
+
 // The stop layer ends the walk even where it does not cover the row or is
 // invisible; the layers above it are not applied.
 TEST_F(ComposeEdges, StopLayerEndsTheWalk) {

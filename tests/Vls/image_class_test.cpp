@@ -2,7 +2,10 @@
 // opacity setters.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "image_testutil.h"
 
@@ -37,6 +40,28 @@ TEST_F(ImageClass, RecordIsTheObjectInstance) {
   // through it.
   EXPECT_EQ(Qv_ImageFromHandle(handle), nullptr);
   EXPECT_EQ(Qv_LockImageHandle(handle, QvImageLock_Shared), nullptr);
+}
+
+// A record named by its handle is pinned: a disposal on another thread waits
+// until the reference is let go, so the record cannot vanish under its user.
+TEST_F(ImageClass, APinnedReferenceHoldsOffDisposal) {
+  Qv_Image *layer = NewRecord(QvImageKind_PaintLayer);
+  ASSERT_NE(layer, nullptr);
+  const ULONG handle = Qv_GetImageHandle(layer);
+  Qv_ImageRef ref = Qv_ImageFromHandle(handle);
+  ASSERT_TRUE(ref);
+  std::atomic<bool> disposed{false};
+  std::thread disposer([&] {
+    Qv_DisposeObject(handle);
+    disposed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(disposed.load());
+  EXPECT_EQ(ref->kind, QvImageKind_PaintLayer);   // still a whole record
+  ref.Reset();
+  disposer.join();
+  EXPECT_TRUE(disposed.load());
+  EXPECT_FALSE(Qv_ImageFromHandle(handle));
 }
 
 TEST_F(ImageClass, HandlesOfOtherClassesAreNotImages) {

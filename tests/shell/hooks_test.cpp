@@ -35,7 +35,7 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   ULONG count = 0;
   const Qv_ClassRegistration *builtIn = Qv_GetBuiltInClassTable(&count);
   ASSERT_NE(builtIn, nullptr);  // named by the toolkit while the library loaded
-  EXPECT_EQ(count, 47u);
+  EXPECT_EQ(count, 48u);
 
   const QvWindowHooks window = Qv_GetWindowHooks();
   EXPECT_NE(window.WindowType, nullptr);        // the Window class

@@ -3,6 +3,7 @@
 // tools and media; these numbers are the contract between them and the core.
 #pragma once
 
+#include "Qv/LinkedList.h"
 #include "host/exec/types.h"
 
 // RootAction (class word 0x1389).
@@ -43,7 +44,7 @@ enum : ULONG {
   QvClassID_ModeAction = 0x13980000,
   QvClassID_FrameAction = 0x13A50000,
 
-  Qv_SetModeActionName = 0x10005A,      // ModeAction: the mode name
+  // ModeAction takes the mode name through the Image id Qv_SetLayerMode.
   Qv_SetColourActionRGB = 0x1396000A,   // ColourAction: first colour 0x00BBGGRR
   Qv_SetColourActionNewRGB = 0x1396001E,
   Qv_SetColourActionFloat = 0x13960032,
@@ -69,12 +70,8 @@ enum : ULONG {
   QvTransform_To8Bit = 256,
 };
 
-// History lists (ListTree / LinkedList): the first item is the newest action.
-enum : ULONG {
-  Qv_Remove = 0x470046,  // (object) to the parent group: unlink the member
-  Qv_GetFirstItem = 0x470050,
-  Qv_GetNextItem = 0x470064,
-};
+// History lists are ListTree / LinkedList objects (Qv/LinkedList.h): the
+// first item is the newest action.
 
 // Tools (RootTool, class word 0x1771).
 enum : ULONG {

@@ -41,8 +41,10 @@
 #include <atomic>
 
 #include "host/exec/types.h"
+#include "host/dos/dos.h"            // QvMAX_PATH
 #include "host/exec/exec.h"          // Node, List, MsgPort, SignalSemaphore
 #include "Qv/main.h"            // Qv_Object, Qv_Semaphore
+#include "Vls/lib/record/imageids.h"    // the Image class's methods
 #include "Vls/lib/record/imagepos.h"   // Qv_ImagePos
 #include "Vls/lib/record/imagelock.h"  // Qv_ImageLock
 #include "Vls/lib/record/imageplanes.h"  // planes and size checks
@@ -131,7 +133,7 @@ struct Qv_Image {
   struct List views;          // ImageView records of an image (node ln_Name: the view record)
   Qv_ObjectBox *box;
   Qv_DrawInfo *draw_info;
-  char path[260];             // file path, empty when never saved
+  char path[QvMAX_PATH];      // file path, empty when never saved
 
   UBYTE colour[3], pending_colour[3];
   float fcolour[3], pending_fcolour[3];
@@ -269,10 +271,56 @@ void Qv_DisposeImageObject(Qv_Image *image);
 // Asks a layer's owner image to recomposite its current paint layer
 // (Qv_RefixLayer to the owner); nothing for null or a record without owner.
 void Qv_RedoLayerChanges(Qv_Image *layer);
-// The live record behind a handle, or 0 when the handle is stale, of another
-// class, or its record is being disposed. The cross-thread way to name an
+// Holds an image lock for a scope; released when the scope ends. Test it
+// before use: a refused lock leaves it unheld.
+class Qv_ImageLockGuard {
+ public:
+  Qv_ImageLockGuard(Qv_Image *image, ULONG mode) : image_(image), mode_(mode) {
+    held_ = Qv_LockImageA(image, mode, nullptr) != 0;
+  }
+  ~Qv_ImageLockGuard() {
+    if (held_) Qv_UnlockImageA(image_, mode_, nullptr);
+  }
+  Qv_ImageLockGuard(const Qv_ImageLockGuard &) = delete;
+  Qv_ImageLockGuard &operator=(const Qv_ImageLockGuard &) = delete;
+  explicit operator bool() const { return held_; }
+
+ private:
+  Qv_Image *image_;
+  ULONG mode_;
+  bool held_;
+};
+
+// A pinned reference to a live record: while it lives, the record cannot be
+// freed (a disposal on another thread waits for it). Empty when the handle
+// is stale, of another class, or its record is being disposed.
+class Qv_ImageRef {
+ public:
+  Qv_ImageRef() = default;
+  explicit Qv_ImageRef(Qv_Image *pinned) : image_(pinned) {}
+  Qv_ImageRef(Qv_ImageRef &&other) noexcept : image_(other.image_) { other.image_ = nullptr; }
+  Qv_ImageRef &operator=(Qv_ImageRef &&other) noexcept {
+    if (this != &other) {
+      Reset();
+      image_ = other.image_;
+      other.image_ = nullptr;
+    }
+    return *this;
+  }
+  ~Qv_ImageRef() { Reset(); }
+  Qv_Image *get() const { return image_; }
+  Qv_Image *operator->() const { return image_; }
+  explicit operator bool() const { return image_ != nullptr; }
+  friend bool operator==(const Qv_ImageRef &ref, const Qv_Image *image) { return ref.image_ == image; }
+  void Reset();
+
+ private:
+  Qv_Image *image_ = nullptr;
+};
+
+// The live record behind a handle, pinned. The cross-thread way to name an
 // image.
-Qv_Image *Qv_ImageFromHandle(ULONG handle);
+Qv_ImageRef Qv_ImageFromHandle(ULONG handle);
 // Qv_ImageFromHandle and Qv_LockImageA in one: the locked record or 0.
 Qv_Image *Qv_LockImageHandle(ULONG handle, ULONG mode);
 
@@ -306,8 +354,8 @@ void Qv_CopyImageToUndoData(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2,
 
 // Notification fired on an image's object when its pixels change: eight
 // words kind, record, x1, y1, x2, y2, 0, 0.
+// (Qv_ImageDataModified is declared with the class's methods.)
 enum : ULONG {
-  Qv_ImageDataModified = 0x100294,
   QvModified_Rect = 0,
   QvModified_All = 1,
   QvModified_Format = 2,   // size or depth

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "host/exec/types.h"
+#include "host/dos/dos.h"           // QvMAX_PATH
 #include "host/exec/exec.h"         // List, SignalSemaphore
 #include "Vls/lib/record/actionids.h" // Qv_Gradient, Qv_FrameCache
 
@@ -25,10 +26,10 @@ struct Qv_ImageBaseData {
   struct List LiveImages;      // every record from construction to disposal
   struct SignalSemaphore ListLock;
   Qv_Image *ActiveImage;
-  char LoadPath[260];
-  char LoadName[260];
-  char SavePath[260];
-  char SaveName[260];
+  char LoadPath[QvMAX_PATH];
+  char LoadName[QvMAX_PATH];
+  char SavePath[QvMAX_PATH];
+  char SaveName[QvMAX_PATH];
   ULONG RedrawMode;
   ULONG App;
   char DefaultModeName[128];   // "Paint"
@@ -75,13 +76,13 @@ struct Qv_ImageBaseData {
   ULONG ThumbDisplayMode, ThumbSortMode;
   ULONG FileCellWidth, FileCellHeight;    // 160, 120
   ULONG FileThumbWidth, FileThumbHeight;  // 160, 120
-  char SwapFolder[260];
+  char SwapFolder[QvMAX_PATH];
   float DisplayGamma[3];       // 2.2 each
   ULONG Convert8To32;
   ULONG CustomLUT;
   ULONG DisplayLUTDirty;       // 1
   float ChannelGamma[3];       // 1.7 each
-  char SwapFolder2[260];
+  char SwapFolder2[QvMAX_PATH];
   ULONG ShowSelectionOutline;  // 1
   ULONG PaintTarget;           // 1 layer, 2 selection; handed to new actions
   float Gamma16;               // gamma of 16-bit input (2.2)

@@ -2,98 +2,115 @@
 // 0x10) and the application commands of the root image (class word 0x13).
 #pragma once
 
+#include "Qv/main.h"
 #include "host/exec/types.h"
 
+// The Image class's methods (Qv/main_class.h). Width, height, depth, kind
+// and owner size and place the record: they are creation tags only, refused
+// once the object is made. Opacity setters take a transparency in percent
+// (the direct forms, ten above, 0..256; the overall direct form is one above).
+constexpr ULONG QvClassID_Image = 0x100000;
+
+#define QV_IMAGE_METHODS(M, A) \
+  /* Creation tags (also methods with one argument word). */ \
+  A(Qv_ImageWidth, 0x10000A, Qv_MethodCreationOnly, 0, Qv_FormatLong, 0, 0x7FFFFFFF) \
+  A(Qv_ImageHeight, 0x100014, Qv_MethodCreationOnly, 0, Qv_FormatLong, 0, 0x7FFFFFFF) \
+  A(Qv_ImageDepth, 0x10001E, Qv_MethodCreationOnly, 0, Qv_FormatLong, 0, 96) \
+  A(Qv_ImageKind, 0x10001F, Qv_MethodCreationOnly, 0, Qv_FormatLong, 0, 2) /* 0 image, 1 paint layer, 2 image layer */ \
+  M(Qv_GetImageRecord, 0x100028) /* -> the record pointer */ \
+  A(Qv_ImageOwner, 0x1000BE, Qv_MethodCreationOnly, 0, Qv_FormatNone, QV_ANY) \
+  /* Layers. */ \
+  M(Qv_SetImageMediaAttribute, 0x100032) \
+  M(Qv_FixLayer, 0x100046) \
+  M(Qv_RefixLayer, 0x100054) \
+  M(Qv_SetLayerMode, 0x10005A) \
+  M(Qv_SetImageMedia, 0x100064) \
+  M(Qv_SetGlobalImageMediaName, 0x100065) \
+  M(Qv_GetGlobalImageMediaName, 0x100067) \
+  A(Qv_SetLayerTransparency, 0x10006E, Qv_MethodSetter, 0, Qv_FormatLong, 0, 100) /* percent */ \
+  A(Qv_SetLayerTransparencyDirect, 0x10006F, Qv_MethodSetter, 0, Qv_FormatLong, 0, 256) /* 0..256 */ \
+  M(Qv_NewLayer, 0x100078) \
+  M(Qv_DisposeLayer, 0x100082) \
+  M(Qv_LoadLayerFromFile, 0x10008C) \
+  M(Qv_AddLayer, 0x1000A0) \
+  M(Qv_RemoveLayer, 0x1000AA) \
+  M(Qv_SetCurrentLayer, 0x1000B4) \
+  M(Qv_CurrentPaintLayer, 0x1000B6) \
+  M(Qv_ClearLayer, 0x1000C8) \
+  M(Qv_FillLayer, 0x1000D2) \
+  M(Qv_InvertImage, 0x1000DC) \
+  M(Qv_InvertLayer, 0x1000E6) \
+  M(Qv_ClearLayerData, 0x1001F4) \
+  M(Qv_FillLayerData, 0x1001FE) \
+  M(Qv_SetSecondaryImage, 0x100226) \
+  M(Qv_SetAlphaImage, 0x100230) \
+  M(Qv_SetSecondaryImagePos, 0x10023A) \
+  M(Qv_SetAlphaImagePos, 0x100244) \
+  M(Qv_MoveLayer, 0x10024E) \
+  M(Qv_LayerToTop, 0x100262) \
+  M(Qv_RaiseLayer, 0x10026C) \
+  M(Qv_LowerLayer, 0x100276) \
+  M(Qv_LayerToBottom, 0x100280) \
+  M(Qv_MoveLayerAfter, 0x10028A) \
+  M(Qv_ImageDataModified, 0x100294) /* notification: kind, record, x1, y1, x2, y2 */ \
+  M(Qv_LayerModified, 0x10029E) \
+  M(Qv_AlphaImageModified, 0x1002A8) \
+  M(Qv_SecondaryImageModified, 0x1002B2) \
+  M(Qv_ImageLayerModified, 0x1002B3) \
+  M(Qv_SelectionModified, 0x1002B4) \
+  M(Qv_ShowLayer, 0x1002BC) \
+  M(Qv_HideLayer, 0x1002C6) \
+  M(Qv_OpenImageViewWindow, 0x1002DA) \
+  M(Qv_CloseImageViewWindow, 0x1002E4) \
+  M(Qv_ActivateImageView, 0x1002EE) \
+  M(Qv_HideImageView, 0x1002F8) \
+  M(Qv_NewImageView, 0x100302) \
+  M(Qv_CloseImageView, 0x10030C) \
+  A(Qv_SetLayerRedTransparency, 0x100320, Qv_MethodSetter, 0, Qv_FormatLong, 0, 100) \
+  A(Qv_SetLayerRedTransparencyDirect, 0x10032A, Qv_MethodSetter, 0, Qv_FormatLong, 0, 256) \
+  A(Qv_SetLayerGreenTransparency, 0x100334, Qv_MethodSetter, 0, Qv_FormatLong, 0, 100) \
+  A(Qv_SetLayerGreenTransparencyDirect, 0x10033E, Qv_MethodSetter, 0, Qv_FormatLong, 0, 256) \
+  A(Qv_SetLayerBlueTransparency, 0x100348, Qv_MethodSetter, 0, Qv_FormatLong, 0, 100) \
+  A(Qv_SetLayerBlueTransparencyDirect, 0x100352, Qv_MethodSetter, 0, Qv_FormatLong, 0, 256) \
+  A(Qv_SetLayerHueTransparency, 0x10035C, Qv_MethodSetter, 0, Qv_FormatLong, 0, 100) \
+  A(Qv_SetLayerHueTransparencyDirect, 0x100366, Qv_MethodSetter, 0, Qv_FormatLong, 0, 256) \
+  A(Qv_SetLayerSaturationTransparency, 0x100370, Qv_MethodSetter, 0, Qv_FormatLong, 0, 100) \
+  A(Qv_SetLayerSaturationTransparencyDirect, 0x10037A, Qv_MethodSetter, 0, Qv_FormatLong, 0, 256) \
+  A(Qv_SetLayerValueTransparency, 0x100384, Qv_MethodSetter, 0, Qv_FormatLong, 0, 100) \
+  A(Qv_SetLayerValueTransparencyDirect, 0x10038E, Qv_MethodSetter, 0, Qv_FormatLong, 0, 256) \
+  A(Qv_SetLayerHighlightTransparency, 0x100398, Qv_MethodSetter, 0, Qv_FormatLong, 0, 100) \
+  A(Qv_SetLayerHighlightTransparencyDirect, 0x1003A2, Qv_MethodSetter, 0, Qv_FormatLong, 0, 256) \
+  A(Qv_SetLayerMidtoneTransparency, 0x1003AC, Qv_MethodSetter, 0, Qv_FormatLong, 0, 100) \
+  A(Qv_SetLayerMidtoneTransparencyDirect, 0x1003B6, Qv_MethodSetter, 0, Qv_FormatLong, 0, 256) \
+  A(Qv_SetLayerShadowTransparency, 0x1003C0, Qv_MethodSetter, 0, Qv_FormatLong, 0, 100) \
+  A(Qv_SetLayerShadowTransparencyDirect, 0x1003CA, Qv_MethodSetter, 0, Qv_FormatLong, 0, 256) \
+  M(Qv_SetLayerVignetteMode, 0x1003E8) \
+  M(Qv_GetLayerVignetteMode, 0x1003F2) \
+  M(Qv_SetLayerVignetteSize, 0x1003FC) \
+  M(Qv_GetLayerVignetteSize, 0x100406) \
+  M(Qv_SetLayerVignetteSoftness, 0x100410) \
+  M(Qv_GetLayerVignetteSoftness, 0x10041A) \
+  M(Qv_SetLayerVignetteInvert, 0x100424) \
+  M(Qv_GetLayerVignetteInvert, 0x10042E) \
+  M(Qv_SetLayerTexture, 0x10044C) \
+  M(Qv_FlattenImage, 0x100456) \
+  M(Qv_SetPreserveTransparency, 0x100474) \
+  M(Qv_GetPreserveTransparency, 0x10047E) \
+  M(Qv_SetImageFrame, 0x100488) \
+  M(Qv_GetImageFrame, 0x100492) \
+  M(Qv_PlaySequence, 0x10049C) \
+  M(Qv_SequenceStopped, 0x1004A6) \
+  M(Qv_SequenceBuffering, 0x1004B0) \
+  M(Qv_SequenceBuffered, 0x1004BA) \
+  M(Qv_SetImageExposure, 0x1004C4) \
+  M(Qv_GetImageExposure, 0x1004CE) \
+  M(Qv_SetImageGamma, 0x1004D8) \
+  M(Qv_GetImageGamma, 0x1004E2)
+
+QV_DECLARE_METHODS(QV_IMAGE_METHODS);
+QV_METHOD_TABLE(Qv_ImageMethods, QvClassID_Image, QV_IMAGE_METHODS);
+
 enum : ULONG {
-  QvClassID_Image = 0x100000,
-
-  // Creation tags (also methods with one argument word).
-  Qv_ImageWidth = 0x10000A,
-  Qv_ImageHeight = 0x100014,
-  Qv_ImageDepth = 0x10001E,
-  Qv_ImageKind = 0x10001F,      // 0 image, 1 paint layer, 2 image layer
-  Qv_GetImageRecord = 0x100028, // -> the record pointer
-  Qv_ImageOwner = 0x1000BE,
-
-  // Layers.
-  Qv_SetImageMediaAttribute = 0x100032,
-  Qv_FixLayer = 0x100046,
-  Qv_RefixLayer = 0x100054,
-  Qv_SetLayerMode = 0x10005A,
-  Qv_SetImageMedia = 0x100064,
-  Qv_SetGlobalImageMediaName = 0x100065,
-  Qv_GetGlobalImageMediaName = 0x100067,
-  Qv_SetLayerTransparency = 0x10006E,       // percent
-  Qv_SetLayerTransparencyDirect = 0x10006F, // 0..256
-  Qv_NewLayer = 0x100078,
-  Qv_DisposeLayer = 0x100082,
-  Qv_LoadLayerFromFile = 0x10008C,
-  Qv_AddLayer = 0x1000A0,
-  Qv_RemoveLayer = 0x1000AA,
-  Qv_SetCurrentLayer = 0x1000B4,
-  Qv_CurrentPaintLayer = 0x1000B6,
-  Qv_ClearLayer = 0x1000C8,
-  Qv_FillLayer = 0x1000D2,
-  Qv_InvertImage = 0x1000DC,
-  Qv_InvertLayer = 0x1000E6,
-  Qv_ClearLayerData = 0x1001F4,
-  Qv_FillLayerData = 0x1001FE,
-  Qv_SetSecondaryImage = 0x100226,
-  Qv_SetAlphaImage = 0x100230,
-  Qv_SetSecondaryImagePos = 0x10023A,
-  Qv_SetAlphaImagePos = 0x100244,
-  Qv_MoveLayer = 0x10024E,
-  Qv_LayerToTop = 0x100262,
-  Qv_RaiseLayer = 0x10026C,
-  Qv_LowerLayer = 0x100276,
-  Qv_LayerToBottom = 0x100280,
-  Qv_MoveLayerAfter = 0x10028A,
-  // Qv_ImageDataModified = 0x100294 is declared in Vls/lib/record/image.h.
-  Qv_LayerModified = 0x10029E,
-  Qv_AlphaImageModified = 0x1002A8,
-  Qv_SecondaryImageModified = 0x1002B2,
-  Qv_ImageLayerModified = 0x1002B3,
-  Qv_SelectionModified = 0x1002B4,
-  Qv_ShowLayer = 0x1002BC,
-  Qv_HideLayer = 0x1002C6,
-  Qv_OpenImageViewWindow = 0x1002DA,
-  Qv_CloseImageViewWindow = 0x1002E4,
-  Qv_ActivateImageView = 0x1002EE,
-  Qv_HideImageView = 0x1002F8,
-  Qv_NewImageView = 0x100302,
-  Qv_CloseImageView = 0x10030C,
-  Qv_SetLayerRedTransparency = 0x100320,
-  Qv_SetLayerGreenTransparency = 0x100334,
-  Qv_SetLayerBlueTransparency = 0x100348,
-  Qv_SetLayerHueTransparency = 0x10035C,
-  Qv_SetLayerSaturationTransparency = 0x100370,
-  Qv_SetLayerValueTransparency = 0x100384,
-  Qv_SetLayerHighlightTransparency = 0x100398,
-  Qv_SetLayerMidtoneTransparency = 0x1003AC,
-  Qv_SetLayerShadowTransparency = 0x1003C0,
-  Qv_SetLayerVignetteMode = 0x1003E8,
-  Qv_GetLayerVignetteMode = 0x1003F2,
-  Qv_SetLayerVignetteSize = 0x1003FC,
-  Qv_GetLayerVignetteSize = 0x100406,
-  Qv_SetLayerVignetteSoftness = 0x100410,
-  Qv_GetLayerVignetteSoftness = 0x10041A,
-  Qv_SetLayerVignetteInvert = 0x100424,
-  Qv_GetLayerVignetteInvert = 0x10042E,
-  Qv_SetLayerTexture = 0x10044C,
-  Qv_FlattenImage = 0x100456,
-  Qv_SetPreserveTransparency = 0x100474,
-  Qv_GetPreserveTransparency = 0x10047E,
-  Qv_SetImageFrame = 0x100488,
-  Qv_GetImageFrame = 0x100492,
-  Qv_PlaySequence = 0x10049C,
-  Qv_SequenceStopped = 0x1004A6,
-  Qv_SequenceBuffering = 0x1004B0,
-  Qv_SequenceBuffered = 0x1004BA,
-  Qv_SetImageExposure = 0x1004C4,
-  Qv_GetImageExposure = 0x1004CE,
-  Qv_SetImageGamma = 0x1004D8,
-  Qv_GetImageGamma = 0x1004E2,
-
   // Application commands of the root image (class word 0x13).
   Qv_AddImageToListMethod = 0x13000A,
   Qv_RemoveImageFromListMethod = 0x130014,

@@ -125,14 +125,18 @@ Qv_Image *Qv_LockImageHandle(ULONG handle, ULONG mode) {
   return image;
 }
 
-Qv_Image *Qv_ImageFromHandle(ULONG handle) {
+Qv_ImageRef Qv_ImageFromHandle(ULONG handle) {
   Qv_Object *object = Qv_LockObjectInstance(handle);
-  if (!object) return nullptr;
-  Qv_Image *image = nullptr;
+  if (!object) return Qv_ImageRef();
   if (Qv__IsImageObject(object)) {
-    image = reinterpret_cast<Qv_Image *>(object);
-    if (Disposing(image)) image = nullptr;
+    auto *image = reinterpret_cast<Qv_Image *>(object);
+    if (!Disposing(image)) return Qv_ImageRef(image);   // the pin goes with the reference
   }
   Qv_UnlockObjectInstance(object);
-  return image;
+  return Qv_ImageRef();
+}
+
+void Qv_ImageRef::Reset() {
+  if (image_) Qv_UnlockObjectInstance(&image_->object);
+  image_ = nullptr;
 }
