@@ -1,7 +1,4 @@
 // Angle: knob, arrows and a number field for one angle (see Angle.h).
-//
-//  id        method       stored
-//  0x4D000A  Qv_SetAngle  yes (getter 0x4D0014): tool presets keep their angles
 #include "Qv/Angle.h"
 
 #include "Qv/CreateObjects.h"
@@ -23,31 +20,21 @@ struct Qv_AngleObject {
   WORD Angle;
 };
 
-Qv_Class gAngleClass;
-
-const Qv_Method kAngleMethods[] = {
-    {Qv_SetAngle, "Qv_SetAngle", Qv_MethodSetter, Qv_GetAngle, Qv_FormatLong, Qv_FormatNone},
-    {Qv_GetAngle, "Qv_GetAngle", Qv_MethodStoredGetter, Qv_SetAngle, Qv_FormatNone, Qv_FormatLong},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using AngleAttributes = qv::Attributes<Qv_AngleMethods>;
 
 Qv_AngleObject *AngleOf(Qv_Object *obj) { return reinterpret_cast<Qv_AngleObject *>(obj); }
 
-IPTR SetAngle(Qv_AngleObject *self, LONG angle) {
-  if (angle == self->Angle) return 0;
-  self->Angle = static_cast<WORD>(angle);
-  const LONG kept = self->Angle;
-  Qv_DoNotify(self->Header.Handle, Qv_SetAngle, kept);
-  Qv_DoMethod(self->Knob, Qv_SetSliderValue, kept);
-  Qv_DoMethod(self->Edit, Qv_SetNumericValue, kept);
+// A new angle is told (Qv_SetAngle) and shown on the knob and in the field.
+IPTR SetAngle(Qv_AngleObject *self, IPTR word) {
+  AngleAttributes::Set<Qv_SetAngle>(&self->Header, self->Angle, word, 0, [self] {
+    const LONG kept = self->Angle;
+    Qv_DoMethod(self->Knob, Qv_SetSliderValue, kept);
+    Qv_DoMethod(self->Edit, Qv_SetNumericValue, kept);
+  });
   return 0;
 }
 
-ULONG Arrow(ULONG glyph) {
-  const ULONG button = Qv_CreateObject("Button", Qv_SetObjectWeight, 1);
-  Qv_AddObject(button, "VectorImage", member::SetVectorImageType, glyph, Qv_SetObjectWidth, 10);
-  return button;
-}
+ULONG Arrow(ULONG glyph) { return Qv_MakeArrowButton(glyph, 10, 0, 1); }
 
 bool Build(Qv_AngleObject *self) {
   const ULONG group = self->Header.SuperHandle;
@@ -71,40 +58,31 @@ bool Build(Qv_AngleObject *self) {
   return true;
 }
 
-Qv_Object *Qv_NewAngleClass(TagItem *) {
-  auto *self = static_cast<Qv_AngleObject *>(Qv_AllocObjectMem(&gAngleClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd);
-  if (!self->Header.SuperHandle || !Build(self)) {
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
-}
+bool Angle_Setup(Qv_Object *obj, TagItem *) { return Build(AngleOf(obj)); }
+
+ULONG MakeRow(TagItem *) { return Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd); }
 
 IPTR Qv_DoAngleClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_AngleObject *self = AngleOf(obj);
   switch (id) {
-    case Qv_SetAngle: return SetAngle(self, Qv_WordToLONG(args[0]));
+    case Qv_SetAngle: return SetAngle(self, args[0]);
     case Qv_GetAngle: return qv::ToWord(static_cast<LONG>(self->Angle));
     case Qv_SetContinuousNotify: return Qv_DoMethodA(self->Knob, id, args);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
+constexpr qv::ClassInfo kAngleInfo{.Name = "Angle",
+                                  .Super = "Group",
+                                  .ClassID = Qv_AngleClassID,
+                                  .InstanceSize = sizeof(Qv_AngleObject),
+                                  .Do = Qv_DoAngleClassMethod,
+                                  .Methods = Qv_AngleMethods,
+                                  .Setup = Angle_Setup,
+                                  .MakeSuper = MakeRow};
+using AngleClass = qv::ClassOf<kAngleInfo>;
+
 }  // namespace
 
-ULONG Qv_InitAngleClass(Qv_GlobalData *) {
-  gAngleClass.Name = "Angle";
-  gAngleClass.Credit = "Vellichrome toolkit";
-  gAngleClass.ClassID = Qv_AngleClassID;
-  gAngleClass.New = Qv_NewAngleClass;
-  gAngleClass.Dispose = Qv_DefaultDispose;
-  gAngleClass.Do = Qv_DoAngleClassMethod;
-  gAngleClass.Methods = kAngleMethods;
-  gAngleClass.InstanceSize = sizeof(Qv_AngleObject);
-  return Qv_RegisterClass(&gAngleClass, "Group");
-}
-
-void Qv_CleanupAngleClass() { Qv_UnregisterClass(&gAngleClass); }
+ULONG Qv_InitAngleClass(Qv_GlobalData *gd) { return AngleClass::Init(gd); }
+void Qv_CleanupAngleClass() { AngleClass::Cleanup(); }

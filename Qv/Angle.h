@@ -11,16 +11,17 @@
 // Qv_SetContinuousNotify goes to the Knob.
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_AngleClassID = 0x4D0000;
 
-enum : ULONG {
-  Qv_SetAngle = 0x4D000A,
-  Qv_GetAngle = 0x4D0014,
-};
+// Tool presets keep their angles: the angle is stored.
+#define QV_ANGLE_METHODS(M, A)                                                                     \
+  A(Qv_SetAngle, 0x4D000A, Qv_MethodSetter, Qv_GetAngle, Qv_FormatLong, -32768, 32767)             \
+  A(Qv_GetAngle, 0x4D0014, Qv_MethodStoredGetter, Qv_SetAngle, Qv_FormatLong, QV_ANY)
+
+QV_DECLARE_METHODS(QV_ANGLE_METHODS);
+QV_METHOD_TABLE(Qv_AngleMethods, Qv_AngleClassID, QV_ANGLE_METHODS);
 
 ULONG Qv_InitAngleClass(Qv_GlobalData *gd);
 void Qv_CleanupAngleClass();

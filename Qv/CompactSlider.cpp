@@ -24,8 +24,6 @@ struct Qv_CompactSliderObject {
   Qv_ArrowRepeat Repeat;
 };
 
-Qv_Class gCompactSliderClass;
-
 Qv_CompactSliderObject *CompactOf(Qv_Object *obj) { return reinterpret_cast<Qv_CompactSliderObject *>(obj); }
 
 // The pop-up opens with the Slider's knob under the pointer.
@@ -34,11 +32,7 @@ void PlacePopUp(Qv_CompactSliderObject *self, LONG value) {
   Qv_DoMethod(self->PopUp, member::SetPopUpYOffset, value - maximum - kOffsetBase);
 }
 
-ULONG Arrow(ULONG glyph) {
-  const ULONG button = Qv_CreateObject("Button", Qv_SetObjectWeight, 1);
-  Qv_AddObject(button, "VectorImage", member::SetVectorImageType, glyph, Qv_SetObjectWidth, 10);
-  return button;
-}
+ULONG Arrow(ULONG glyph) { return Qv_MakeArrowButton(glyph, 10, 0, 1); }
 
 bool Build(Qv_CompactSliderObject *self) {
   const ULONG group = self->Header.SuperHandle;
@@ -68,24 +62,17 @@ bool Build(Qv_CompactSliderObject *self) {
   return true;
 }
 
-void Dispose(Qv_Object *instance) {
+void CompactSlider_Release(Qv_Object *instance) {
   auto *self = CompactOf(instance);
-  if (!Qv_GetParentObject(self->Slider)) Qv_DisposeObject(self->Slider);
-  Qv_DefaultDispose(instance);
+  Qv_ArrowRepeatStop(&self->Repeat, instance->Handle);
+  // Without a PopUp class the Slider sits in no tree: it is ours.
+  if (self->Slider && !Qv_GetParentObject(self->Slider)) Qv_DisposeObject(self->Slider);
+  self->Slider = 0;
 }
 
-Qv_Object *Qv_NewCompactSliderClass(TagItem *) {
-  auto *self = static_cast<Qv_CompactSliderObject *>(Qv_AllocObjectMem(&gCompactSliderClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd);
-  if (!self->Header.SuperHandle || !Build(self)) {
-    if (self->Slider && !Qv_GetParentObject(self->Slider)) Qv_DisposeObject(self->Slider);
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
-}
+bool CompactSlider_Setup(Qv_Object *obj, TagItem *) { return Build(CompactOf(obj)); }
+
+ULONG MakeRow(TagItem *) { return Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd); }
 
 IPTR Qv_DoCompactSliderClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_CompactSliderObject *self = CompactOf(obj);
@@ -110,7 +97,7 @@ IPTR Qv_DoCompactSliderClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       return Qv_DoMethodA(self->Slider, id, args);
     case member::SetPopUpYOffset: PlacePopUp(self, Qv_WordToLONG(args[0])); return 0;
     case Qv_HandleIDCMP:
-      if (const LONG step = Qv_ArrowRepeatEvent(&self->Repeat, Qv_WordToPtr<Qv_InputEvent>(args[0]), self->Increase,
+      if (const LONG step = Qv_ArrowRepeatEvent(&self->Repeat, obj->Handle, Qv_WordToPtr<Qv_InputEvent>(args[0]), self->Increase,
                                                 self->Decrease, FALSE)) {
         Qv_DoMethod(self->Slider, step > 0 ? Qv_SliderStepUp : Qv_SliderStepDown);
       }
@@ -119,17 +106,17 @@ IPTR Qv_DoCompactSliderClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+constexpr qv::ClassInfo kCompactSliderInfo{.Name = "CompactSlider",
+                                          .Super = "Group",
+                                          .ClassID = Qv_CompactSliderClassID,
+                                          .InstanceSize = sizeof(Qv_CompactSliderObject),
+                                          .Do = Qv_DoCompactSliderClassMethod,
+                                          .Setup = CompactSlider_Setup,
+                                          .Release = CompactSlider_Release,
+                                          .MakeSuper = MakeRow};
+using CompactSliderClass = qv::ClassOf<kCompactSliderInfo>;
+
 }  // namespace
 
-ULONG Qv_InitCompactSliderClass(Qv_GlobalData *) {
-  gCompactSliderClass.Name = "CompactSlider";
-  gCompactSliderClass.Credit = "Vellichrome toolkit";
-  gCompactSliderClass.ClassID = Qv_CompactSliderClassID;
-  gCompactSliderClass.New = Qv_NewCompactSliderClass;
-  gCompactSliderClass.Dispose = Dispose;
-  gCompactSliderClass.Do = Qv_DoCompactSliderClassMethod;
-  gCompactSliderClass.InstanceSize = sizeof(Qv_CompactSliderObject);
-  return Qv_RegisterClass(&gCompactSliderClass, "Group");
-}
-
-void Qv_CleanupCompactSliderClass() { Qv_UnregisterClass(&gCompactSliderClass); }
+ULONG Qv_InitCompactSliderClass(Qv_GlobalData *gd) { return CompactSliderClass::Init(gd); }
+void Qv_CleanupCompactSliderClass() { CompactSliderClass::Cleanup(); }

@@ -8,9 +8,7 @@
 #pragma once
 
 #include "Qv/ValueProtocol.h"
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_CompactSliderClassID = 0x160000;
 

@@ -34,8 +34,6 @@ struct Qv_KnobObject {
   LONG MarkerX, MarkerY;
 };
 
-Qv_Class gKnobClass;
-
 Qv_KnobObject *KnobOf(Qv_Object *obj) { return reinterpret_cast<Qv_KnobObject *>(obj); }
 Qv_ObjectBox *BoxOf(ULONG object) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox)); }
 
@@ -146,19 +144,13 @@ IPTR Knob_HandleInput(Qv_KnobObject *self, const Qv_InputEvent *event) {
   return 2;
 }
 
-Qv_Object *Qv_NewKnobClass(TagItem *) {
-  auto *self = static_cast<Qv_KnobObject *>(Qv_AllocObjectMem(&gKnobClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+bool Knob_Setup(Qv_Object *obj, TagItem *) {
+  Qv_KnobObject *self = KnobOf(obj);
   self->LastValue = Qv_ValueNeverSet;
   self->MarkerSize = kMarkerSize;
   self->Format = Qv_DefaultValueFormat;
   self->ContinuousNotify = 1;
-  return &self->Header;
+  return true;
 }
 
 IPTR Qv_DoKnobClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -191,6 +183,15 @@ IPTR Qv_DoKnobClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+constexpr qv::ClassInfo kKnobInfo{.Name = "Knob",
+                                 .Super = "Root",
+                                 .ClassID = Qv_KnobClassID,
+                                 .InstanceSize = sizeof(Qv_KnobObject),
+                                 .Do = Qv_DoKnobClassMethod,
+                                 .Methods = Qv_KnobMethods,
+                                 .Setup = Knob_Setup};
+using KnobClass = qv::ClassOf<kKnobInfo>;
+
 }  // namespace
 
 LONG Qv_KnobAngle(LONG centreX, LONG centreY, LONG x, LONG y) {
@@ -200,15 +201,5 @@ LONG Qv_KnobAngle(LONG centreX, LONG centreY, LONG x, LONG y) {
   return a;
 }
 
-ULONG Qv_InitKnobClass(Qv_GlobalData *) {
-  gKnobClass.Name = "Knob";
-  gKnobClass.Credit = "Vellichrome toolkit";
-  gKnobClass.ClassID = Qv_KnobClassID;
-  gKnobClass.New = Qv_NewKnobClass;
-  gKnobClass.Dispose = Qv_DefaultDispose;
-  gKnobClass.Do = Qv_DoKnobClassMethod;
-  gKnobClass.InstanceSize = sizeof(Qv_KnobObject);
-  return Qv_RegisterClass(&gKnobClass, "Root");
-}
-
-void Qv_CleanupKnobClass() { Qv_UnregisterClass(&gKnobClass); }
+ULONG Qv_InitKnobClass(Qv_GlobalData *gd) { return KnobClass::Init(gd); }
+void Qv_CleanupKnobClass() { KnobClass::Cleanup(); }

@@ -13,16 +13,16 @@
 #pragma once
 
 #include "Qv/ValueProtocol.h"
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_KnobClassID = 0x4C0000;
 
-enum : ULONG {
-  Qv_KnobStepUp = 0x4C000A,
-  Qv_KnobStepDown = 0x4C0014,
-};
+#define QV_KNOB_METHODS(M, A) \
+  M(Qv_KnobStepUp, 0x4C000A)  \
+  M(Qv_KnobStepDown, 0x4C0014)
+
+QV_DECLARE_METHODS(QV_KNOB_METHODS);
+QV_METHOD_TABLE(Qv_KnobMethods, Qv_KnobClassID, QV_KNOB_METHODS);
 
 // The angle of a point seen from a centre: 0 straight above, 90 to the
 // right, 180 below, 270 to the left (whole degrees, 0..359).

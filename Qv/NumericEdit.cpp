@@ -1,10 +1,5 @@
 // NumericEdit: the number field (see NumericEdit.h).
 //
-//  id        method                     stored
-//  0x5A000A  Qv_SetNumericFlags         no
-//  0x5A001E  Qv_SetNumericValue         no
-//  0x5A00AA  Qv_SetNumericFormat        no (formats are the code's own)
-// Panels set their fields from code and keep the values themselves.
 #include "Qv/NumericEdit.h"
 
 #include <algorithm>
@@ -47,8 +42,6 @@ struct Qv_NumericEditObject {
   // Held back while the pop-up is open with NotifyAlways 0.
   ULONG HeldBack;
 };
-
-Qv_Class gNumericEditClass;
 
 Qv_NumericEditObject *EditOf(Qv_Object *obj) { return reinterpret_cast<Qv_NumericEditObject *>(obj); }
 bool Float(const Qv_NumericEditObject *self) { return (self->Flags & Qv_NumericFloat) != 0; }
@@ -168,12 +161,6 @@ IPTR SetLimit(Qv_NumericEditObject *self, bool minimum, IPTR word) {
 // ---------------------------------------------------------------------------
 // Creation
 
-ULONG Arrow(ULONG glyph, LONG width, LONG height) {
-  const ULONG button = Qv_CreateObject("Button");
-  Qv_AddObject(button, "VectorImage", member::SetVectorImageType, glyph, Qv_SetObjectWidth, width,
-               Qv_SetObjectHeight, height);
-  return button;
-}
 
 bool Build(Qv_NumericEditObject *self) {
   const ULONG face = self->Header.SuperHandle;
@@ -181,8 +168,8 @@ bool Build(Qv_NumericEditObject *self) {
   Qv_DoMethod(face, Qv_SetGroupSameHeight, 1);
   self->Edit = Qv_AddObject(face, "StringEdit", Qv_SetStringEditText, "0");
   const ULONG arrows = Qv_AddObject(face, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupSpacing, 0);
-  self->Up = Arrow(member::VectorArrowUp, 11, 0);
-  self->Down = Arrow(member::VectorArrowDown, 11, 0);
+  self->Up = Qv_MakeArrowButton(member::VectorArrowUp, 11, 0, -1);
+  self->Down = Qv_MakeArrowButton(member::VectorArrowDown, 11, 0, -1);
   Qv_DoMethod(arrows, Qv_AddTail, self->Up);
   Qv_DoMethod(arrows, Qv_AddTail, self->Down);
   self->Slider = Qv_CreateObject("Slider", Qv_SetGroupType, 2, Qv_SetSliderMin, 0, Qv_SetSliderMax,
@@ -207,20 +194,21 @@ bool Build(Qv_NumericEditObject *self) {
   return true;
 }
 
-void Dispose(Qv_Object *instance) {
+void NumericEdit_Release(Qv_Object *instance) {
   auto *self = EditOf(instance);
+  Qv_ArrowRepeatStop(&self->Repeat, instance->Handle);
   // Without a PopUp class the slider sits in no tree: it is ours.
-  if (!Qv_GetParentObject(self->Slider)) Qv_DisposeObject(self->Slider);
-  Qv_DefaultDispose(instance);
+  if (self->Slider && !Qv_GetParentObject(self->Slider)) Qv_DisposeObject(self->Slider);
+  self->Slider = 0;
 }
 
-Qv_Object *Qv_NewNumericEditClass(TagItem *) {
-  auto *self = static_cast<Qv_NumericEditObject *>(Qv_AllocObjectMem(&gNumericEditClass));
-  if (!self) return nullptr;
-  // The field's own part is a PopUp; a horizontal Group serves where that
-  // class is not there.
-  self->Header.SuperHandle = Qv_CreateSubClassObjects(0, Qv_TokenChild, "PopUp", Qv_TokenEnd);
-  if (!self->Header.SuperHandle) self->Header.SuperHandle = Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd);
+// The field's own part is a horizontal group. (A PopUp part would open the
+// slider on every press, in the text and on the arrows too; only the
+// arrow member at the right opens it.)
+ULONG MakeFace(TagItem *) { return Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd); }
+
+bool NumericEdit_Setup(Qv_Object *obj, TagItem *) {
+  auto *self = EditOf(obj);
   self->NotifyAlways = 1;
   self->Flags = 1;
   self->Step = 1;
@@ -230,19 +218,14 @@ Qv_Object *Qv_NewNumericEditClass(TagItem *) {
   self->FMinimum = -1e9f;
   self->FMaximum = 1e9f;
   self->Format = Qv_DefaultValueFormat;
-  if (!self->Header.SuperHandle || !Build(self)) {
-    if (self->Slider && !Qv_GetParentObject(self->Slider)) Qv_DisposeObject(self->Slider);
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+  if (!Build(self)) return false;
   SetValue(self, 0);
   // The slider rests in the middle; that is no value the user chose.
   ++self->Reentry;
   Qv_DoMethod(self->Slider, Qv_SetSliderValue, kSliderRest);
   Qv_DoMethod(self->PopUp, member::SetPopUpYOffset, kOffsetBase - kSliderRest);
   --self->Reentry;
-  return &self->Header;
+  return true;
 }
 
 IPTR Qv_DoNumericEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -292,7 +275,7 @@ IPTR Qv_DoNumericEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       return Qv_DoMethodA(obj->SuperHandle, id, args);
     case Qv_HandleIDCMP:
       // A held arrow steps again on every tick from the fifth on.
-      if (const LONG step = Qv_ArrowRepeatEvent(&self->Repeat, Qv_WordToPtr<Qv_InputEvent>(args[0]), self->Up,
+      if (const LONG step = Qv_ArrowRepeatEvent(&self->Repeat, obj->Handle, Qv_WordToPtr<Qv_InputEvent>(args[0]), self->Up,
                                                 self->Down, FALSE)) {
         Step(self, step);
       }
@@ -300,6 +283,17 @@ IPTR Qv_DoNumericEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
+
+constexpr qv::ClassInfo kNumericEditInfo{.Name = "NumericEdit",
+                                        .Super = "Group",
+                                        .ClassID = Qv_NumericEditClassID,
+                                        .InstanceSize = sizeof(Qv_NumericEditObject),
+                                        .Do = Qv_DoNumericEditClassMethod,
+                                        .Methods = Qv_NumericEditMethods,
+                                        .Setup = NumericEdit_Setup,
+                                        .Release = NumericEdit_Release,
+                                        .MakeSuper = MakeFace};
+using NumericEditClass = qv::ClassOf<kNumericEditInfo>;
 
 }  // namespace
 
@@ -316,15 +310,5 @@ double Qv_NumericSliderValue(LONG position, double minimum, double maximum, BOOL
   return minimum + (integer ? std::floor(offset) : offset);
 }
 
-ULONG Qv_InitNumericEditClass(Qv_GlobalData *) {
-  gNumericEditClass.Name = "NumericEdit";
-  gNumericEditClass.Credit = "Vellichrome toolkit";
-  gNumericEditClass.ClassID = Qv_NumericEditClassID;
-  gNumericEditClass.New = Qv_NewNumericEditClass;
-  gNumericEditClass.Dispose = Dispose;
-  gNumericEditClass.Do = Qv_DoNumericEditClassMethod;
-  gNumericEditClass.InstanceSize = sizeof(Qv_NumericEditObject);
-  return Qv_RegisterClass(&gNumericEditClass, "Group");
-}
-
-void Qv_CleanupNumericEditClass() { Qv_UnregisterClass(&gNumericEditClass); }
+ULONG Qv_InitNumericEditClass(Qv_GlobalData *gd) { return NumericEditClass::Init(gd); }
+void Qv_CleanupNumericEditClass() { NumericEditClass::Cleanup(); }

@@ -1,4 +1,4 @@
-// NumericEdit (class id 0x5A0000, superclass PopUp): the number field of
+// NumericEdit (class id 0x5A0000, superclass Group): the number field of
 // the whole program: a text field, up and down arrows and a pop-up vertical
 // slider over the range. Integer or float values (flag 2); in float mode
 // values, steps and limits travel as Qv_FloatToULONG bits. The tree builder
@@ -36,12 +36,12 @@
 #pragma once
 
 #include "Qv/ValueProtocol.h"
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_NumericEditClassID = 0x5A0000;
 
+// The value ids, which a numeric StringEdit answers too (a header that also
+// declares them uses the same guard).
 #ifndef QV_NUMERIC_VALUE_IDS
 #define QV_NUMERIC_VALUE_IDS
 enum : ULONG {
@@ -50,24 +50,30 @@ enum : ULONG {
 };
 #endif
 
-enum : ULONG {
-  Qv_SetNumericFlags = 0x5A000A,
-  Qv_GetNumericFlags = 0x5A0014,
-  Qv_SetNumericStep = 0x5A0032,
-  Qv_GetNumericStep = 0x5A003C,
-  Qv_SetNumericMin = 0x5A0046,
-  Qv_GetNumericMin = 0x5A0050,
-  Qv_SetNumericMax = 0x5A005A,
-  Qv_GetNumericMax = 0x5A0064,
-  Qv_NumericStepUp = 0x5A006E,
-  Qv_NumericStepDown = 0x5A0078,
-  Qv_NumericSliderMoved = 0x5A0082,
-  Qv_NumericTextEdited = 0x5A008C,
-  Qv_SetNumericNotifyAlways = 0x5A0096,
-  Qv_GetNumericNotifyAlways = 0x5A00A0,
-  Qv_SetNumericFormat = 0x5A00AA,
-  Qv_GetNumericFormat = 0x5A00B4,
-};
+// Panels set their fields from code and keep the values themselves: no
+// attribute is stored.
+#define QV_NUMERICEDIT_METHODS(M, A)                                                                 \
+  A(Qv_SetNumericFlags, 0x5A000A, Qv_MethodSetter, Qv_GetNumericFlags, Qv_FormatHex, QV_ANY)         \
+  A(Qv_GetNumericFlags, 0x5A0014, Qv_MethodGetter, Qv_SetNumericFlags, Qv_FormatHex, QV_ANY)         \
+  A(Qv_SetNumericStep, 0x5A0032, Qv_MethodSetter, Qv_GetNumericStep, Qv_FormatLong, QV_ANY)          \
+  A(Qv_GetNumericStep, 0x5A003C, Qv_MethodGetter, Qv_SetNumericStep, Qv_FormatLong, QV_ANY)          \
+  A(Qv_SetNumericMin, 0x5A0046, Qv_MethodSetter, Qv_GetNumericMin, Qv_FormatLong, QV_ANY)            \
+  A(Qv_GetNumericMin, 0x5A0050, Qv_MethodGetter, Qv_SetNumericMin, Qv_FormatLong, QV_ANY)            \
+  A(Qv_SetNumericMax, 0x5A005A, Qv_MethodSetter, Qv_GetNumericMax, Qv_FormatLong, QV_ANY)            \
+  A(Qv_GetNumericMax, 0x5A0064, Qv_MethodGetter, Qv_SetNumericMax, Qv_FormatLong, QV_ANY)            \
+  M(Qv_NumericStepUp, 0x5A006E)                                                                      \
+  M(Qv_NumericStepDown, 0x5A0078)                                                                    \
+  M(Qv_NumericSliderMoved, 0x5A0082)                                                                 \
+  M(Qv_NumericTextEdited, 0x5A008C)                                                                  \
+  A(Qv_SetNumericNotifyAlways, 0x5A0096, Qv_MethodSetter, Qv_GetNumericNotifyAlways, Qv_FormatLong,  \
+    0, 1)                                                                                            \
+  A(Qv_GetNumericNotifyAlways, 0x5A00A0, Qv_MethodGetter, Qv_SetNumericNotifyAlways, Qv_FormatLong,  \
+    QV_ANY)                                                                                          \
+  A(Qv_SetNumericFormat, 0x5A00AA, Qv_MethodSetter, Qv_GetNumericFormat, Qv_FormatString, QV_ANY)    \
+  A(Qv_GetNumericFormat, 0x5A00B4, Qv_MethodGetter, Qv_SetNumericFormat, Qv_FormatString, QV_ANY)
+
+QV_DECLARE_METHODS(QV_NUMERICEDIT_METHODS);
+QV_METHOD_TABLE(Qv_NumericEditMethods, Qv_NumericEditClassID, QV_NUMERICEDIT_METHODS);
 
 // Flags (Qv_SetNumericFlags).
 enum : ULONG {

@@ -1,9 +1,8 @@
 // Pages: tabbed container, and the tab handling VerticalPages shares (see
 // Pages.h).
 //
-//  id                  method               stored
-//  0xB0014/0x50616765  Qv_AddingPageLabels  written around the labels by
-//                                           Qv_StoreChildObjects (getter 0xB0032)
+// The adding-labels flag is also written around the labels by
+// Qv_StoreChildObjects, so that reading the text back sorts labels from pages.
 #include "Qv/Pages.h"
 
 #include <cstdio>
@@ -19,17 +18,8 @@
 
 namespace qv::pages {
 
-const Qv_Method kSharedMethods[] = {
-    {Qv_AddingPageLabels, "Qv_AddingPageLabels", Qv_MethodSetter, Qv_GetAddingPageLabels, Qv_FormatLong,
-     Qv_FormatNone},
-    {Qv_GetAddingPageLabels, "Qv_GetAddingPageLabels", Qv_MethodStoredGetter, Qv_AddingPageLabels, Qv_FormatNone,
-     Qv_FormatLong},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
 
 namespace {
-
-Qv_Class gPagesClass;
 
 
 PageEntry *First(Qv_PagesObject *self) {
@@ -159,18 +149,13 @@ bool BuildPages(Qv_PagesObject *self) {
   return self->Tabs && self->Stack && self->EndObject;
 }
 
-Qv_Object *NewPages(TagItem *) {
-  auto *self = static_cast<Qv_PagesObject *>(Qv_AllocObjectMem(&gPagesClass));
-  if (!self) return nullptr;
+bool Pages_Setup(Qv_Object *obj, TagItem *) {
+  auto *self = reinterpret_cast<Qv_PagesObject *>(obj);
   NewList(&self->Entries);
-  self->Header.SuperHandle = Qv_CreateSubClassObjects(0, Qv_TokenVGroup, Qv_TokenEnd);
-  if (!self->Header.SuperHandle || !BuildPages(self)) {
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
+  return BuildPages(self);
 }
+
+ULONG MakeColumn(TagItem *) { return Qv_CreateSubClassObjects(0, Qv_TokenVGroup, Qv_TokenEnd); }
 
 IPTR DoPages(Qv_Object *obj, ULONG id, IPTR *args) {
   bool handled = true;
@@ -211,13 +196,13 @@ IPTR Dispatch(Qv_PagesObject *self, ULONG id, IPTR *args, bool *handled) {
   }
 }
 
-void Dispose(Qv_Object *instance) {
+void Release(Qv_Object *instance) {
   auto *self = reinterpret_cast<Qv_PagesObject *>(instance);
+  if (!self->Entries.lh_Head) return;  // set-up never ran
   while (PageEntry *e = First(self)) {
     Remove(&e->Link);
     FreeVec(e);
   }
-  Qv_DefaultDispose(instance);
 }
 
 }  // namespace qv::pages
@@ -229,17 +214,18 @@ ULONG Qv_GetPageIndex(ULONG pages, APTR entry) {
   return self ? qv::pages::IndexOf(self, static_cast<qv::pages::PageEntry *>(entry)) : 0;
 }
 
-ULONG Qv_InitPagesClass(Qv_GlobalData *) {
-  using namespace qv::pages;
-  gPagesClass.Name = "Pages";
-  gPagesClass.Credit = "Vellichrome toolkit";
-  gPagesClass.ClassID = Qv_PagesClassID;
-  gPagesClass.New = NewPages;
-  gPagesClass.Dispose = Dispose;
-  gPagesClass.Do = DoPages;
-  gPagesClass.Methods = kSharedMethods;
-  gPagesClass.InstanceSize = sizeof(Qv_PagesObject);
-  return Qv_RegisterClass(&gPagesClass, "Group");
-}
+namespace {
+constexpr qv::ClassInfo kPagesInfo{.Name = "Pages",
+                                  .Super = "Group",
+                                  .ClassID = Qv_PagesClassID,
+                                  .InstanceSize = sizeof(qv::pages::Qv_PagesObject),
+                                  .Do = qv::pages::DoPages,
+                                  .Methods = Qv_PagesMethods,
+                                  .Setup = qv::pages::Pages_Setup,
+                                  .Release = qv::pages::Release,
+                                  .MakeSuper = qv::pages::MakeColumn};
+using PagesClass = qv::ClassOf<kPagesInfo>;
+}  // namespace
 
-void Qv_CleanupPagesClass() { Qv_UnregisterClass(&qv::pages::gPagesClass); }
+ULONG Qv_InitPagesClass(Qv_GlobalData *gd) { return PagesClass::Init(gd); }
+void Qv_CleanupPagesClass() { PagesClass::Cleanup(); }

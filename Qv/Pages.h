@@ -25,21 +25,24 @@
 // when the global hover-tabs flag (Qv_GlobalData::TabMode) is set.
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_PagesClassID = 0xB0000;
 constexpr ULONG Qv_VerticalPagesClassID = 0x550000;
 
-enum : ULONG {
-  Qv_SetPagesTabObject = 0xB000A,
-  Qv_AddingPageLabels = 0xB0014,
-  Qv_GetPagesGroup = 0xB001E,
-  Qv_GetPagesTabGroup = 0xB0028,
-  Qv_GetAddingPageLabels = 0xB0032,
-  Qv_AddingPageLabelsTag = 0x50616765,  // "Page": the builder's form of Qv_AddingPageLabels
-};
+// Both classes answer these (VerticalPages has no ids of its own).
+#define QV_PAGES_METHODS(M, A)                                                                     \
+  M(Qv_SetPagesTabObject, 0xB000A)                                                                 \
+  A(Qv_AddingPageLabels, 0xB0014, Qv_MethodSetter, Qv_GetAddingPageLabels, Qv_FormatLong, 0, 1)    \
+  M(Qv_GetPagesGroup, 0xB001E)                                                                     \
+  M(Qv_GetPagesTabGroup, 0xB0028)                                                                  \
+  A(Qv_GetAddingPageLabels, 0xB0032, Qv_MethodStoredGetter, Qv_AddingPageLabels, Qv_FormatLong, QV_ANY)
+
+QV_DECLARE_METHODS(QV_PAGES_METHODS);
+QV_METHOD_TABLE(Qv_PagesMethods, Qv_PagesClassID, QV_PAGES_METHODS);
+
+// "Page": the tree builder's form of Qv_AddingPageLabels.
+constexpr ULONG Qv_AddingPageLabelsTag = 0x50616765;
 
 // Position (from 0) of a page entry in a Pages or VerticalPages object's
 // entry list; 0 when it is not there.

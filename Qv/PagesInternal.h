@@ -33,9 +33,7 @@ struct Qv_PagesObject {
 // The methods both classes answer alike; *handled is cleared for the rest.
 IPTR Dispatch(Qv_PagesObject *self, ULONG id, IPTR *args, bool *handled);
 // Frees the entries (their Buttons go with the Group part).
-void Dispose(Qv_Object *instance);
-// The adding-labels flag as a stored attribute.
-extern const Qv_Method kSharedMethods[];
+void Release(Qv_Object *instance);
 // The Button frame styles of a tab.
 constexpr ULONG kTabFrame = 9, kVerticalTabFrame = 14;
 

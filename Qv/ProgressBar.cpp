@@ -1,7 +1,4 @@
 // ProgressBar: a filling bar below a label (see ProgressBar.h).
-//
-//  id        method                  stored
-//  0x480032  Qv_SetProgressBarLabel  no (the text is the caller's)
 #include "Qv/ProgressBar.h"
 
 #include <algorithm>
@@ -26,15 +23,7 @@ struct Qv_ProgressBarObject {
   ULONG Total;
 };
 
-Qv_Class gProgressBarClass;
-
-const Qv_Method kProgressBarMethods[] = {
-    {Qv_SetProgressBarLabel, "Qv_SetProgressBarLabel", Qv_MethodPlain, Qv_GetProgressBarLabel, Qv_FormatNone,
-     Qv_FormatNone},
-    {Qv_GetProgressBarLabel, "Qv_GetProgressBarLabel", Qv_MethodPlain, Qv_SetProgressBarLabel, Qv_FormatNone,
-     Qv_FormatNone},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using BarAttributes = qv::Attributes<Qv_ProgressBarMethods>;
 
 Qv_ProgressBarObject *BarOf(Qv_Object *obj) { return reinterpret_cast<Qv_ProgressBarObject *>(obj); }
 
@@ -58,45 +47,27 @@ void DrawBar(Qv_ProgressBarObject *self) {
   Qv_UnlockDrawInfo(self->Bar);
 }
 
-Qv_Object *Qv_NewProgressBarClass(TagItem *) {
-  auto *self = static_cast<Qv_ProgressBarObject *>(Qv_AllocObjectMem(&gProgressBarClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateSubClassObjects(0, Qv_TokenVGroup, Qv_TokenEnd);
+bool ProgressBar_Setup(Qv_Object *obj, TagItem *) {
+  auto *self = BarOf(obj);
   self->Total = 100;
-  if (self->Header.SuperHandle) {
-    self->Label = Qv_AddObject(self->Header.SuperHandle, "Text", Qv_SetLabel, "");
-    const ULONG frame = Qv_AddObject(self->Header.SuperHandle, "Group", Qv_SetGroupType, Qv_GroupVertical,
-                                     Qv_SetGroupFrame, 2);
-    self->Bar = Qv_AddObject(frame, "Space", Qv_SetObjectHeight, kBarHeight);
-  }
-  if (!self->Header.SuperHandle || !self->Label || !self->Bar) {
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
+  self->Label = Qv_AddObject(obj->SuperHandle, "Text", Qv_SetLabel, "");
+  const ULONG frame = Qv_AddObject(obj->SuperHandle, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, 2);
+  self->Bar = Qv_AddObject(frame, "Space", Qv_SetObjectHeight, kBarHeight);
+  return self->Label && self->Bar;
 }
+
+ULONG MakeColumn(TagItem *) { return Qv_CreateSubClassObjects(0, Qv_TokenVGroup, Qv_TokenEnd); }
 
 IPTR Qv_DoProgressBarClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_ProgressBarObject *self = BarOf(obj);
   switch (id) {
-    case Qv_SetProgressBarValue: {
-      const LONG value = Qv_WordToLONG(args[0]);
-      if (value != self->Value) {
-        self->Value = value;
-        DrawBar(self);
-      }
-      return qv::ToWord(value);
-    }
+    case Qv_SetProgressBarValue:
+      BarAttributes::Set<Qv_SetProgressBarValue>(obj, self->Value, args[0], 0, [self] { DrawBar(self); });
+      return qv::ToWord(self->Value);
     case Qv_GetProgressBarValue: return qv::ToWord(self->Value);
-    case Qv_SetProgressBarTotal: {
-      const ULONG total = std::max<ULONG>(static_cast<ULONG>(args[0]), 1);
-      if (total != self->Total) {
-        self->Total = total;
-        DrawBar(self);
-      }
-      return total;
-    }
+    case Qv_SetProgressBarTotal:
+      BarAttributes::Set<Qv_SetProgressBarTotal>(obj, self->Total, args[0], 0, [self] { DrawBar(self); });
+      return self->Total;
     case Qv_GetProgressBarTotal: return self->Total;
     case Qv_SetProgressBarLabel: return Qv_DoMethodA(self->Label, Qv_SetLabel, args);
     case Qv_GetProgressBarLabel: return Qv_DoMethod(self->Label, Qv_GetLabel);
@@ -116,6 +87,16 @@ IPTR Qv_DoProgressBarClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+constexpr qv::ClassInfo kProgressBarInfo{.Name = "ProgressBar",
+                                        .Super = "Group",
+                                        .ClassID = Qv_ProgressBarClassID,
+                                        .InstanceSize = sizeof(Qv_ProgressBarObject),
+                                        .Do = Qv_DoProgressBarClassMethod,
+                                        .Methods = Qv_ProgressBarMethods,
+                                        .Setup = ProgressBar_Setup,
+                                        .MakeSuper = MakeColumn};
+using ProgressBarClass = qv::ClassOf<kProgressBarInfo>;
+
 }  // namespace
 
 LONG Qv_ProgressFill(LONG value, ULONG total, LONG width) {
@@ -125,16 +106,5 @@ LONG Qv_ProgressFill(LONG value, ULONG total, LONG width) {
   return static_cast<LONG>(std::min<unsigned long long>(filled, static_cast<unsigned long long>(width)));
 }
 
-ULONG Qv_InitProgressBarClass(Qv_GlobalData *) {
-  gProgressBarClass.Name = "ProgressBar";
-  gProgressBarClass.Credit = "Vellichrome toolkit";
-  gProgressBarClass.ClassID = Qv_ProgressBarClassID;
-  gProgressBarClass.New = Qv_NewProgressBarClass;
-  gProgressBarClass.Dispose = Qv_DefaultDispose;
-  gProgressBarClass.Do = Qv_DoProgressBarClassMethod;
-  gProgressBarClass.Methods = kProgressBarMethods;
-  gProgressBarClass.InstanceSize = sizeof(Qv_ProgressBarObject);
-  return Qv_RegisterClass(&gProgressBarClass, "Group");
-}
-
-void Qv_CleanupProgressBarClass() { Qv_UnregisterClass(&gProgressBarClass); }
+ULONG Qv_InitProgressBarClass(Qv_GlobalData *gd) { return ProgressBarClass::Init(gd); }
+void Qv_CleanupProgressBarClass() { ProgressBarClass::Cleanup(); }

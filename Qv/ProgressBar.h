@@ -14,21 +14,22 @@
 // bar. Qv_SetObjectWidth sets the bar's width.
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_ProgressBarClassID = 0x480000;
 
-enum : ULONG {
-  Qv_SetProgressBarValue = 0x48000A,
-  Qv_GetProgressBarValue = 0x480014,
-  Qv_SetProgressBarTotal = 0x48001E,
-  Qv_GetProgressBarTotal = 0x480028,
-  Qv_SetProgressBarLabel = 0x480032,
-  Qv_GetProgressBarLabel = 0x48003C,
-  Qv_RemoveProgressBarLabel = 0x48006E,
-};
+#define QV_PROGRESSBAR_METHODS(M, A)                                                                 \
+  A(Qv_SetProgressBarValue, 0x48000A, Qv_MethodSetter, Qv_GetProgressBarValue, Qv_FormatLong, QV_ANY) \
+  A(Qv_GetProgressBarValue, 0x480014, Qv_MethodGetter, Qv_SetProgressBarValue, Qv_FormatLong, QV_ANY) \
+  A(Qv_SetProgressBarTotal, 0x48001E, Qv_MethodSetter, Qv_GetProgressBarTotal, Qv_FormatHex, 1,     \
+    4294967295.0)                                                                                    \
+  A(Qv_GetProgressBarTotal, 0x480028, Qv_MethodGetter, Qv_SetProgressBarTotal, Qv_FormatHex, QV_ANY) \
+  A(Qv_SetProgressBarLabel, 0x480032, Qv_MethodSetter, Qv_GetProgressBarLabel, Qv_FormatString, QV_ANY) \
+  A(Qv_GetProgressBarLabel, 0x48003C, Qv_MethodGetter, Qv_SetProgressBarLabel, Qv_FormatString, QV_ANY) \
+  M(Qv_RemoveProgressBarLabel, 0x48006E)
+
+QV_DECLARE_METHODS(QV_PROGRESSBAR_METHODS);
+QV_METHOD_TABLE(Qv_ProgressBarMethods, Qv_ProgressBarClassID, QV_PROGRESSBAR_METHODS);
 
 // Pixels of a bar `width` wide filled for value out of total.
 LONG Qv_ProgressFill(LONG value, ULONG total, LONG width);

@@ -1,12 +1,5 @@
 // Scroller: scroll bar and labelled slider (see Scroller.h).
 //
-//  id        method                  stored
-//  0x1C001E  Qv_SetScrollerTop       no
-//  0x1C0032  Qv_SetScrollerTotal     no
-//  0x1C0046  Qv_SetScrollerVisible   no
-//  0x1C006E  Qv_SetScrollerStep      no
-// A Scroller's values are set by the code that owns it, never restored
-// from stored-object text.
 #include "Qv/Scroller.h"
 
 #include <algorithm>
@@ -49,8 +42,6 @@ struct Qv_ScrollerObject {
   UBYTE ContinuousNotify;
   UBYTE SliderMode;
 };
-
-Qv_Class gScrollerClass;
 
 Qv_ScrollerObject *ScrollerOf(Qv_Object *obj) { return reinterpret_cast<Qv_ScrollerObject *>(obj); }
 bool Vertical(const Qv_ScrollerObject *self) { return self->Orientation == 2; }
@@ -300,7 +291,7 @@ IPTR Scroller_HandleInput(Qv_ScrollerObject *self, IPTR *args) {
   const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[0]);
   if (!event) return 2;
   // A held arrow button steps again on every tick from the fifth on.
-  const LONG step = Qv_ArrowRepeatEvent(&self->Repeat, event, self->Increase, self->Decrease, TRUE);
+  const LONG step = Qv_ArrowRepeatEvent(&self->Repeat, self->Header.Handle, event, self->Increase, self->Decrease, TRUE);
   if (step) Qv_DoMethod(self->Header.Handle, step > 0 ? Qv_ScrollerStepForward : Qv_ScrollerStepBack);
   switch (event->Class) {
     case QvIDCMP_MouseButtons:
@@ -324,22 +315,14 @@ IPTR Scroller_HandleInput(Qv_ScrollerObject *self, IPTR *args) {
 // ---------------------------------------------------------------------------
 // Creation
 
-// An arrow button holding its glyph; 0 when the classes are not there.
-ULONG MakeArrow(ULONG glyph, ULONG *image) {
-  const ULONG button = Qv_CreateObject("Button");
-  *image = button ? Qv_AddObject(button, "VectorImage", member::SetVectorImageType, glyph, Qv_SetObjectWidth, 11,
-                                 Qv_SetObjectHeight, 11)
-                  : 0;
-  return button;
-}
 
 bool BuildMembers(Qv_ScrollerObject *self) {
   const ULONG group = self->Header.SuperHandle;
   self->Track = Qv_AddObject(group, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, Qv_FrameNoLine);
   self->TrackSpace = Qv_AddObject(self->Track, "Space", Qv_SetObjectHeight, 15);
   if (!self->Track || !self->TrackSpace) return false;
-  self->Increase = MakeArrow(qv::member::VectorArrowRight, &self->IncreaseImage);
-  self->Decrease = MakeArrow(qv::member::VectorArrowLeft, &self->DecreaseImage);
+  self->Increase = Qv_MakeArrowButton(member::VectorArrowRight, 11, 11, -1, &self->IncreaseImage);
+  self->Decrease = Qv_MakeArrowButton(member::VectorArrowLeft, 11, 11, -1, &self->DecreaseImage);
   if (self->Increase) Qv_DoMethod(group, Qv_AddTail, self->Increase);
   if (self->Decrease) Qv_DoMethod(group, Qv_AddHead, self->Decrease);
   const ULONG handle = self->Header.Handle;
@@ -348,15 +331,8 @@ bool BuildMembers(Qv_ScrollerObject *self) {
   return true;
 }
 
-Qv_Object *Qv_NewScrollerClass(TagItem *) {
-  auto *self = static_cast<Qv_ScrollerObject *>(Qv_AllocObjectMem(&gScrollerClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd);
-  if (!self->Header.SuperHandle || !BuildMembers(self)) {
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+bool Scroller_Setup(Qv_Object *obj, TagItem *) {
+  Qv_ScrollerObject *self = ScrollerOf(obj);
   self->Total = 1;
   self->Visible = 1;
   self->LastValue = Qv_ValueNeverSet;
@@ -365,8 +341,12 @@ Qv_Object *Qv_NewScrollerClass(TagItem *) {
   self->Step = 1;
   self->Format = Qv_DefaultValueFormat;
   self->ContinuousNotify = 1;
-  return &self->Header;
+  return BuildMembers(self);
 }
+
+void Scroller_Release(Qv_Object *obj) { Qv_ArrowRepeatStop(&ScrollerOf(obj)->Repeat, obj->Handle); }
+
+ULONG MakeRow(TagItem *) { return Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd); }
 
 IPTR Qv_DoScrollerClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_ScrollerObject *self = ScrollerOf(obj);
@@ -415,6 +395,17 @@ IPTR Qv_DoScrollerClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+constexpr qv::ClassInfo kScrollerInfo{.Name = "Scroller",
+                                     .Super = "Group",
+                                     .ClassID = Qv_ScrollerClassID,
+                                     .InstanceSize = sizeof(Qv_ScrollerObject),
+                                     .Do = Qv_DoScrollerClassMethod,
+                                     .Methods = Qv_ScrollerMethods,
+                                     .Setup = Scroller_Setup,
+                                     .Release = Scroller_Release,
+                                     .MakeSuper = MakeRow};
+using ScrollerClass = qv::ClassOf<kScrollerInfo>;
+
 }  // namespace
 
 LONG Qv_ScrollKnobLength(LONG length, LONG visible, LONG total, LONG frame) {
@@ -429,15 +420,5 @@ LONG Qv_ScrollKnobOffset(LONG length, LONG knobLength, LONG top, LONG visible, L
   return static_cast<LONG>(static_cast<long long>(length - knobLength) * top / divisor);
 }
 
-ULONG Qv_InitScrollerClass(Qv_GlobalData *) {
-  gScrollerClass.Name = "Scroller";
-  gScrollerClass.Credit = "Vellichrome toolkit";
-  gScrollerClass.ClassID = Qv_ScrollerClassID;
-  gScrollerClass.New = Qv_NewScrollerClass;
-  gScrollerClass.Dispose = Qv_DefaultDispose;
-  gScrollerClass.Do = Qv_DoScrollerClassMethod;
-  gScrollerClass.InstanceSize = sizeof(Qv_ScrollerObject);
-  return Qv_RegisterClass(&gScrollerClass, "Group");
-}
-
-void Qv_CleanupScrollerClass() { Qv_UnregisterClass(&gScrollerClass); }
+ULONG Qv_InitScrollerClass(Qv_GlobalData *gd) { return ScrollerClass::Init(gd); }
+void Qv_CleanupScrollerClass() { ScrollerClass::Cleanup(); }

@@ -35,25 +35,26 @@
 #pragma once
 
 #include "Qv/ValueProtocol.h"
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_ScrollerClassID = 0x1C0000;
 
-enum : ULONG {
-  Qv_ScrollerStepForward = 0x1C000A,
-  Qv_ScrollerStepBack = 0x1C0014,
-  Qv_SetScrollerTop = 0x1C001E,
-  Qv_GetScrollerTop = 0x1C0028,
-  Qv_SetScrollerTotal = 0x1C0032,
-  Qv_GetScrollerTotal = 0x1C003C,
-  Qv_SetScrollerVisible = 0x1C0046,
-  Qv_GetScrollerVisible = 0x1C0050,
-  Qv_SetScrollerMin = 0x1C005A,
-  Qv_SetScrollerStep = 0x1C006E,
-  Qv_GetScrollerStep = 0x1C0078,
-};
+// The values are the owner's: none is stored with the object.
+#define QV_SCROLLER_METHODS(M, A)                                                                   \
+  M(Qv_ScrollerStepForward, 0x1C000A)                                                               \
+  M(Qv_ScrollerStepBack, 0x1C0014)                                                                  \
+  A(Qv_SetScrollerTop, 0x1C001E, Qv_MethodSetter, Qv_GetScrollerTop, Qv_FormatLong, QV_ANY)         \
+  A(Qv_GetScrollerTop, 0x1C0028, Qv_MethodGetter, Qv_SetScrollerTop, Qv_FormatLong, QV_ANY)         \
+  A(Qv_SetScrollerTotal, 0x1C0032, Qv_MethodSetter, Qv_GetScrollerTotal, Qv_FormatLong, QV_ANY)     \
+  A(Qv_GetScrollerTotal, 0x1C003C, Qv_MethodGetter, Qv_SetScrollerTotal, Qv_FormatLong, QV_ANY)     \
+  A(Qv_SetScrollerVisible, 0x1C0046, Qv_MethodSetter, Qv_GetScrollerVisible, Qv_FormatLong, QV_ANY) \
+  A(Qv_GetScrollerVisible, 0x1C0050, Qv_MethodGetter, Qv_SetScrollerVisible, Qv_FormatLong, QV_ANY) \
+  A(Qv_SetScrollerMin, 0x1C005A, Qv_MethodSetter, 0, Qv_FormatLong, QV_ANY)                         \
+  A(Qv_SetScrollerStep, 0x1C006E, Qv_MethodSetter, Qv_GetScrollerStep, Qv_FormatLong, -32768, 32767) \
+  A(Qv_GetScrollerStep, 0x1C0078, Qv_MethodGetter, Qv_SetScrollerStep, Qv_FormatLong, QV_ANY)
+
+QV_DECLARE_METHODS(QV_SCROLLER_METHODS);
+QV_METHOD_TABLE(Qv_ScrollerMethods, Qv_ScrollerClassID, QV_SCROLLER_METHODS);
 
 // Scroll-bar geometry, shared by drawing and input: the knob's length and
 // its offset from the track's start for a track of `length` pixels.

@@ -37,8 +37,6 @@ struct Qv_SliderObject {
   UBYTE ContinuousNotify;
 };
 
-Qv_Class gSliderClass;
-
 Qv_SliderObject *SliderOf(Qv_Object *obj) { return reinterpret_cast<Qv_SliderObject *>(obj); }
 bool Vertical(const Qv_SliderObject *self) { return self->Orientation == 2; }
 
@@ -221,18 +219,12 @@ IPTR Slider_SetObjectBox(Qv_SliderObject *self, IPTR *args) {
   return 0;
 }
 
-Qv_Object *Qv_NewSliderClass(TagItem *) {
-  auto *self = static_cast<Qv_SliderObject *>(Qv_AllocObjectMem(&gSliderClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+bool Slider_Setup(Qv_Object *obj, TagItem *) {
+  Qv_SliderObject *self = SliderOf(obj);
   self->LastValue = Qv_ValueNeverSet;
   self->Format = Qv_DefaultValueFormat;
   self->ContinuousNotify = 1;
-  return &self->Header;
+  return true;
 }
 
 IPTR Qv_DoSliderClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -267,6 +259,15 @@ IPTR Qv_DoSliderClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+constexpr qv::ClassInfo kSliderInfo{.Name = "Slider",
+                                   .Super = "Root",
+                                   .ClassID = Qv_SliderClassID,
+                                   .InstanceSize = sizeof(Qv_SliderObject),
+                                   .Do = Qv_DoSliderClassMethod,
+                                   .Methods = Qv_SliderMethods,
+                                   .Setup = Slider_Setup};
+using SliderClass = qv::ClassOf<kSliderInfo>;
+
 }  // namespace
 
 LONG Qv_ValueKnobWidth(Qv_DrawInfo *di, const char *format, LONG minimum, LONG maximum) {
@@ -284,15 +285,5 @@ LONG Qv_ValueKnobOffset(LONG length, LONG value, LONG minimum, LONG maximum, BOO
   return static_cast<LONG>(static_cast<long long>(length) * offset / range);
 }
 
-ULONG Qv_InitSliderClass(Qv_GlobalData *) {
-  gSliderClass.Name = "Slider";
-  gSliderClass.Credit = "Vellichrome toolkit";
-  gSliderClass.ClassID = Qv_SliderClassID;
-  gSliderClass.New = Qv_NewSliderClass;
-  gSliderClass.Dispose = Qv_DefaultDispose;
-  gSliderClass.Do = Qv_DoSliderClassMethod;
-  gSliderClass.InstanceSize = sizeof(Qv_SliderObject);
-  return Qv_RegisterClass(&gSliderClass, "Root");
-}
-
-void Qv_CleanupSliderClass() { Qv_UnregisterClass(&gSliderClass); }
+ULONG Qv_InitSliderClass(Qv_GlobalData *gd) { return SliderClass::Init(gd); }
+void Qv_CleanupSliderClass() { SliderClass::Cleanup(); }

@@ -21,16 +21,16 @@
 #pragma once
 
 #include "Qv/ValueProtocol.h"
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_SliderClassID = 0xD0000;
 
-enum : ULONG {
-  Qv_SliderStepUp = 0xD000A,
-  Qv_SliderStepDown = 0xD0014,
-};
+#define QV_SLIDER_METHODS(M, A) \
+  M(Qv_SliderStepUp, 0xD000A)   \
+  M(Qv_SliderStepDown, 0xD0014)
+
+QV_DECLARE_METHODS(QV_SLIDER_METHODS);
+QV_METHOD_TABLE(Qv_SliderMethods, Qv_SliderClassID, QV_SLIDER_METHODS);
 
 // The longest track a slider asks for.
 constexpr LONG Qv_SliderMaxLength = 1280;

@@ -1,8 +1,5 @@
 // Space: filler, gap and separator groove (see Space.h).
 //
-//  id       method                 stored
-//  0xE000A  Qv_SetSpaceSize        no
-//  0xE0028  Qv_SetSpaceSeparator   yes (getter 0xE0032)
 #include "Qv/Space.h"
 
 #include "Qv/DrawInfo.h"
@@ -21,16 +18,7 @@ struct Qv_SpaceObject {
   UBYTE MinHeight;
 };
 
-Qv_Class gSpaceClass;
-
-const Qv_Method kSpaceMethods[] = {
-    {Qv_SetSpaceSeparator, "Qv_SetSpaceSeparator", Qv_MethodSetter, Qv_GetSpaceSeparator, Qv_FormatLong,
-     Qv_FormatNone},
-    {Qv_GetSpaceSeparator, "Qv_GetSpaceSeparator", Qv_MethodStoredGetter, Qv_SetSpaceSeparator, Qv_FormatNone,
-     Qv_FormatLong},
-    {Qv_SetSpaceSize, "Qv_SetSpaceSize", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using SpaceAttributes = qv::Attributes<Qv_SpaceMethods>;
 
 constexpr LONG kFreeMaximum = 1280;
 
@@ -95,17 +83,6 @@ IPTR Space_DrawObject(Qv_SpaceObject *self) {
   return 0;
 }
 
-Qv_Object *Qv_NewSpaceClass(TagItem *) {
-  auto *self = static_cast<Qv_SpaceObject *>(Qv_AllocObjectMem(&gSpaceClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
-}
-
 IPTR Qv_DoSpaceClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_SpaceObject *self = SpaceOf(obj);
   switch (id) {
@@ -114,28 +91,29 @@ IPTR Qv_DoSpaceClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       return Space_SetFixed(self, false, static_cast<UWORD>(args[0]));
     case Qv_SetObjectWidth: return Space_SetFixed(self, true, static_cast<UWORD>(args[0]));
     case Qv_SetObjectHeight: return Space_SetFixed(self, false, static_cast<UWORD>(args[0]));
-    case Qv_SetSpaceSeparator: self->Separator = static_cast<UBYTE>(args[0]); return 0;
+    case Qv_SetSpaceSeparator:
+      SpaceAttributes::Set<Qv_SetSpaceSeparator>(obj, self->Separator, args[0]);
+      return self->Separator;
     case Qv_GetSpaceSeparator: return self->Separator;
-    case Qv_SetSpaceMinWidth: self->MinWidth = static_cast<UBYTE>(args[0]); return 0;
-    case Qv_SetSpaceMinHeight: self->MinHeight = static_cast<UBYTE>(args[0]); return 0;
+    case Qv_SetSpaceMinWidth: SpaceAttributes::Set<Qv_SetSpaceMinWidth>(obj, self->MinWidth, args[0], Qv_SetQuiet); return 0;
+    case Qv_SetSpaceMinHeight:
+      SpaceAttributes::Set<Qv_SetSpaceMinHeight>(obj, self->MinHeight, args[0], Qv_SetQuiet);
+      return 0;
     case Qv_AskObjectSize: return Space_AskObjectSize(self);
     case Qv_DrawObject: return Space_DrawObject(self);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
+constexpr qv::ClassInfo kSpaceInfo{.Name = "Space",
+                                  .Super = "Root",
+                                  .ClassID = Qv_SpaceClassID,
+                                  .InstanceSize = sizeof(Qv_SpaceObject),
+                                  .Do = Qv_DoSpaceClassMethod,
+                                  .Methods = Qv_SpaceMethods};
+using SpaceClass = qv::ClassOf<kSpaceInfo>;
+
 }  // namespace
 
-ULONG Qv_InitSpaceClass(Qv_GlobalData *) {
-  gSpaceClass.Name = "Space";
-  gSpaceClass.Credit = "Vellichrome toolkit";
-  gSpaceClass.ClassID = Qv_SpaceClassID;
-  gSpaceClass.New = Qv_NewSpaceClass;
-  gSpaceClass.Dispose = Qv_DefaultDispose;
-  gSpaceClass.Do = Qv_DoSpaceClassMethod;
-  gSpaceClass.Methods = kSpaceMethods;
-  gSpaceClass.InstanceSize = sizeof(Qv_SpaceObject);
-  return Qv_RegisterClass(&gSpaceClass, "Root");
-}
-
-void Qv_CleanupSpaceClass() { Qv_UnregisterClass(&gSpaceClass); }
+ULONG Qv_InitSpaceClass(Qv_GlobalData *gd) { return SpaceClass::Init(gd); }
+void Qv_CleanupSpaceClass() { SpaceClass::Cleanup(); }

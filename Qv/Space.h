@@ -17,18 +17,23 @@
 #pragma once
 
 #include "Qv/MemberIds.h"
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_SpaceClassID = 0xE0000;
 
+#define QV_SPACE_METHODS(M, A)                                                                       \
+  M(Qv_SetSpaceSize, 0xE000A)                                                                        \
+  A(Qv_SetSpaceSeparator, 0xE0028, Qv_MethodSetter | Qv_MethodRedraws, Qv_GetSpaceSeparator,         \
+    Qv_FormatLong, 0, 1)                                                                             \
+  A(Qv_GetSpaceSeparator, 0xE0032, Qv_MethodStoredGetter, Qv_SetSpaceSeparator, Qv_FormatLong, QV_ANY) \
+  A(Qv_SetSpaceMinWidth, 0xE0050, Qv_MethodSetter, 0, Qv_FormatLong, 0, 255)                         \
+  A(Qv_SetSpaceMinHeight, 0xE005A, Qv_MethodSetter, 0, Qv_FormatLong, 0, 255)
+
+QV_DECLARE_METHODS(QV_SPACE_METHODS);
+QV_METHOD_TABLE(Qv_SpaceMethods, Qv_SpaceClassID, QV_SPACE_METHODS);
+
+// The Root-level size setters that a Space answers.
 enum : ULONG {
-  Qv_SetSpaceSize = 0xE000A,
-  Qv_SetSpaceSeparator = 0xE0028,
-  Qv_GetSpaceSeparator = 0xE0032,
-  Qv_SetSpaceMinWidth = 0xE0050,
-  Qv_SetSpaceMinHeight = 0xE005A,
   Qv_SetObjectWidth = qv::member::SetObjectWidth,
   Qv_SetObjectHeight = qv::member::SetObjectHeight,
 };

@@ -139,16 +139,29 @@ BOOL Qv_ScanValue(const char *text, const char *format, BOOL real, double *value
   return TRUE;
 }
 
-LONG Qv_ArrowRepeatEvent(Qv_ArrowRepeat *repeat, const Qv_InputEvent *event, ULONG increase, ULONG decrease,
-                         BOOL needSelected) {
+void Qv_ArrowRepeatStop(Qv_ArrowRepeat *repeat, ULONG owner) {
+  if (!repeat) return;
+  repeat->Armed = 0;
+  if (repeat->TicksAsked) Qv_RequestWindowTicks(owner, FALSE);
+  repeat->TicksAsked = 0;
+}
+
+LONG Qv_ArrowRepeatEvent(Qv_ArrowRepeat *repeat, ULONG owner, const Qv_InputEvent *event, ULONG increase,
+                         ULONG decrease, BOOL needSelected) {
   if (!repeat || !event) return 0;
   auto under = [&](ULONG button) { return button && Qv_IsCoordOverObject(button, event->MouseX, event->MouseY); };
   auto over = [&](ULONG button) {
     return under(button) && (!needSelected || Qv_DoMethod(button, qv::member::GetButtonSelected));
   };
   if (event->Class == QvIDCMP_MouseButtons) {
-    repeat->Armed = event->Code == QvCODE_LeftButtonDown && (under(increase) || under(decrease));
     repeat->Ticks = 0;
+    if (event->Code == QvCODE_LeftButtonDown && (under(increase) || under(decrease))) {
+      repeat->Armed = 1;
+      if (!repeat->TicksAsked) Qv_RequestWindowTicks(owner, TRUE);
+      repeat->TicksAsked = 1;
+    } else {
+      Qv_ArrowRepeatStop(repeat, owner);
+    }
     return 0;
   }
   if (event->Class != QvIDCMP_IntuiTicks || !repeat->Armed || !(event->Qualifier & QvQUAL_LeftButton)) return 0;
@@ -156,4 +169,14 @@ LONG Qv_ArrowRepeatEvent(Qv_ArrowRepeat *repeat, const Qv_InputEvent *event, ULO
   if (over(increase)) return 1;
   if (over(decrease)) return -1;
   return 0;
+}
+
+ULONG Qv_MakeArrowButton(ULONG glyph, LONG width, LONG height, LONG weight, ULONG *image) {
+  const ULONG button = Qv_CreateObject("Button");
+  if (button && weight >= 0) Qv_DoMethod(button, Qv_SetObjectWeight, weight);
+  const ULONG glyphImage = button ? Qv_AddObject(button, "VectorImage", qv::member::SetVectorImageType, glyph,
+                                                 qv::member::SetObjectWidth, width, qv::member::SetObjectHeight, height)
+                                  : 0;
+  if (image) *image = glyphImage;
+  return button;
 }

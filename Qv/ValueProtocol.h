@@ -66,16 +66,25 @@ size_t Qv_FormatValue(char *out, size_t size, const char *format, double value);
 // there.
 BOOL Qv_ScanValue(const char *text, const char *format, BOOL real, double *value);
 
-// Held arrow buttons: a left press over one of the two arms the repeat,
-// any other button event disarms it; timer ticks with the left button held
-// count, and from the fifth on each tick steps towards the button under
-// the pointer (when `needSelected`, only while that button shows pressed).
+// Held arrow buttons: a left press over one of the two arms the repeat
+// (and asks the owner's window for timer ticks), any other button event
+// disarms it; timer ticks with the left button held count, and from the
+// fifth on each tick steps towards the button under the pointer (when
+// `needSelected`, only while that button shows pressed).
 struct Qv_InputEvent;
 constexpr ULONG Qv_ArrowRepeatTick = 5;
 struct Qv_ArrowRepeat {
   ULONG Armed;
   ULONG Ticks;
+  ULONG TicksAsked;  // a tick request of the owner's window is open
 };
+// An arrow button of a value control: a Button holding a VectorImage glyph
+// of that size (0: free); a weight of 0 or more is set on the Button. The
+// glyph's handle goes to *image when asked. 0 when the Button cannot be made.
+ULONG Qv_MakeArrowButton(ULONG glyph, LONG width, LONG height, LONG weight, ULONG *image = nullptr);
+
 // +1 (step up), -1 (step down) or 0.
-LONG Qv_ArrowRepeatEvent(Qv_ArrowRepeat *repeat, const Qv_InputEvent *event, ULONG increase, ULONG decrease,
-                         BOOL needSelected);
+LONG Qv_ArrowRepeatEvent(Qv_ArrowRepeat *repeat, ULONG owner, const Qv_InputEvent *event, ULONG increase,
+                         ULONG decrease, BOOL needSelected);
+// Disarms and gives the tick request back (the owner goes away).
+void Qv_ArrowRepeatStop(Qv_ArrowRepeat *repeat, ULONG owner);

@@ -18,8 +18,6 @@ namespace {
 
 using qv::pages::Qv_PagesObject;
 
-Qv_Class gVerticalPagesClass;
-
 constexpr ULONG kTabColumnAlignment = 4;
 
 // Group part: [left column: header, tab column, filler] [page stack].
@@ -38,18 +36,13 @@ bool BuildVerticalPages(Qv_PagesObject *self) {
   return self->LeftColumn && self->Header_ && self->Tabs && self->Stack;
 }
 
-Qv_Object *NewVerticalPages(TagItem *) {
-  auto *self = static_cast<Qv_PagesObject *>(Qv_AllocObjectMem(&gVerticalPagesClass));
-  if (!self) return nullptr;
+bool VerticalPages_Setup(Qv_Object *obj, TagItem *) {
+  auto *self = reinterpret_cast<Qv_PagesObject *>(obj);
   NewList(&self->Entries);
-  self->Header.SuperHandle = Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd);
-  if (!self->Header.SuperHandle || !BuildVerticalPages(self)) {
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
+  return BuildVerticalPages(self);
 }
+
+ULONG MakeRow(TagItem *) { return Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd); }
 
 // The window lets a passing pointer reach the tabs even while another
 // window of the program holds the mouse.
@@ -85,18 +78,18 @@ IPTR DoVerticalPages(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+constexpr qv::ClassInfo kVerticalPagesInfo{.Name = "VerticalPages",
+                                          .Super = "Group",
+                                          .ClassID = Qv_VerticalPagesClassID,
+                                          .InstanceSize = sizeof(Qv_PagesObject),
+                                          .Do = DoVerticalPages,
+                                          .Methods = Qv_PagesMethods,
+                                          .Setup = VerticalPages_Setup,
+                                          .Release = qv::pages::Release,
+                                          .MakeSuper = MakeRow};
+using VerticalPagesClass = qv::ClassOf<kVerticalPagesInfo>;
+
 }  // namespace
 
-ULONG Qv_InitVerticalPagesClass(Qv_GlobalData *) {
-  gVerticalPagesClass.Name = "VerticalPages";
-  gVerticalPagesClass.Credit = "Vellichrome toolkit";
-  gVerticalPagesClass.ClassID = Qv_VerticalPagesClassID;
-  gVerticalPagesClass.New = NewVerticalPages;
-  gVerticalPagesClass.Dispose = qv::pages::Dispose;
-  gVerticalPagesClass.Do = DoVerticalPages;
-  gVerticalPagesClass.Methods = qv::pages::kSharedMethods;
-  gVerticalPagesClass.InstanceSize = sizeof(Qv_PagesObject);
-  return Qv_RegisterClass(&gVerticalPagesClass, "Group");
-}
-
-void Qv_CleanupVerticalPagesClass() { Qv_UnregisterClass(&gVerticalPagesClass); }
+ULONG Qv_InitVerticalPagesClass(Qv_GlobalData *gd) { return VerticalPagesClass::Init(gd); }
+void Qv_CleanupVerticalPagesClass() { VerticalPagesClass::Cleanup(); }

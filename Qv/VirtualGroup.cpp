@@ -25,8 +25,6 @@ struct Qv_VirtualGroupObject {
   LONG VStepRule;           // -1: one content row a step
 };
 
-Qv_Class gVirtualGroupClass;
-
 Qv_VirtualGroupObject *VirtualOf(Qv_Object *obj) { return reinterpret_cast<Qv_VirtualGroupObject *>(obj); }
 IPTR SuperDo(Qv_VirtualGroupObject *self, ULONG id, IPTR *args) { return Qv_DoMethodA(self->Header.SuperHandle, id, args); }
 Qv_ObjectBox *BoxOf(ULONG object) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox)); }
@@ -142,17 +140,9 @@ bool Build(Qv_VirtualGroupObject *self) {
   return true;
 }
 
-Qv_Object *Qv_NewVirtualGroupClass(TagItem *) {
-  auto *self = static_cast<Qv_VirtualGroupObject *>(Qv_AllocObjectMem(&gVirtualGroupClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateSubClassObjects(0, Qv_TokenVGroup, Qv_TokenEnd);
-  if (!self->Header.SuperHandle || !Build(self)) {
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
-}
+bool VirtualGroup_Setup(Qv_Object *obj, TagItem *) { return Build(VirtualOf(obj)); }
+
+ULONG MakeColumn(TagItem *) { return Qv_CreateSubClassObjects(0, Qv_TokenVGroup, Qv_TokenEnd); }
 
 bool PassedToContent(ULONG id) {
   switch (id) {
@@ -213,17 +203,17 @@ IPTR Qv_DoVirtualGroupClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+constexpr qv::ClassInfo kVirtualGroupInfo{.Name = "VirtualGroup",
+                                         .Super = "Group",
+                                         .ClassID = Qv_VirtualGroupClassID,
+                                         .InstanceSize = sizeof(Qv_VirtualGroupObject),
+                                         .Do = Qv_DoVirtualGroupClassMethod,
+                                         .Methods = Qv_VirtualGroupMethods,
+                                         .Setup = VirtualGroup_Setup,
+                                         .MakeSuper = MakeColumn};
+using VirtualGroupClass = qv::ClassOf<kVirtualGroupInfo>;
+
 }  // namespace
 
-ULONG Qv_InitVirtualGroupClass(Qv_GlobalData *) {
-  gVirtualGroupClass.Name = "VirtualGroup";
-  gVirtualGroupClass.Credit = "Vellichrome toolkit";
-  gVirtualGroupClass.ClassID = Qv_VirtualGroupClassID;
-  gVirtualGroupClass.New = Qv_NewVirtualGroupClass;
-  gVirtualGroupClass.Dispose = Qv_DefaultDispose;
-  gVirtualGroupClass.Do = Qv_DoVirtualGroupClassMethod;
-  gVirtualGroupClass.InstanceSize = sizeof(Qv_VirtualGroupObject);
-  return Qv_RegisterClass(&gVirtualGroupClass, "Group");
-}
-
-void Qv_CleanupVirtualGroupClass() { Qv_UnregisterClass(&gVirtualGroupClass); }
+ULONG Qv_InitVirtualGroupClass(Qv_GlobalData *gd) { return VirtualGroupClass::Init(gd); }
+void Qv_CleanupVirtualGroupClass() { VirtualGroupClass::Cleanup(); }

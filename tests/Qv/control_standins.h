@@ -3,8 +3,9 @@
 // CheckBox), registered by a fixture only under the names that are not
 // registered yet. With the real classes present, the real ones are used.
 //
-// Button: a Group that is selected by a left press inside it and, on the
-// release, fires Qv_DeselectObject and (over itself) Qv_ButtonPressed;
+// Button: a Group that is selected by a left press inside it (firing
+// Qv_SelectObject) and, on the release, fires Qv_DeselectObject and (over
+// itself) Qv_ButtonPressed;
 // Qv_SelectObject / Qv_DeselectObject fire themselves as notifications.
 // PopUpList: a Group whose Qv_SetActivePage keeps and fires the index.
 // CheckBox: keeps its state. VectorImage: a Root of the size it is given.
@@ -54,6 +55,7 @@ inline IPTR ButtonDo(StandIn *self, ULONG id, IPTR *args) {
       const bool over = Qv_IsCoordOverObject(handle, e->MouseX, e->MouseY) != 0;
       if (e->Code == QvCODE_LeftButtonDown && over) {
         self->Selected = 1;
+        Qv_DoNotify(handle, Qv_SelectObject, handle);  // as a button that tells its press
         return 1;
       }
       if (e->Code == QvCODE_LeftButtonUp && self->Selected) {
