@@ -12,13 +12,9 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   nettle-dev libcurl4-openssl-dev liblcms2-dev libfreetype-dev
   libfontconfig-dev fonts-dejavu-core libx11-dev libxext-dev libxi-dev
   libxtst-dev libgtest-dev libbenchmark-dev xvfb x11-apps xauth)
-# Tools that only the tests use (they check our files against files and
-# readers no one here wrote).
-test_packages=(netpbm)
-
 # Tools no one here wrote that the tests read our files with and made the
 # format fixtures with ("test" only).
-test_packages=(libtiff-tools libvips-tools python3-pil)
+test_packages=(netpbm libtiff-tools libvips-tools python3-pil)
 
 install_missing() {
   local missing=()
