@@ -183,9 +183,12 @@ bool Read(const uint8_t *data, size_t size, Picture &picture, std::string *error
 std::vector<uint8_t> Write(unsigned width, unsigned height, unsigned planes, const uint8_t *pixels,
                            const uint8_t *palette, bool compress) {
   std::vector<uint8_t> out = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'I', 'L', 'B', 'M'};
+  // Grown by resize and filled in place: GCC 12 misreads vector::insert of a
+  // short range here as an out-of-bounds copy in optimised builds.
   auto beginChunk = [&out](const char *id) {
-    out.insert(out.end(), id, id + 4);
-    out.insert(out.end(), 4, 0);
+    const size_t at = out.size();
+    out.resize(at + 8, 0);
+    std::memcpy(out.data() + at, id, 4);
     return out.size();
   };
   auto endChunk = [&out](size_t start) {
