@@ -119,7 +119,8 @@ ULONG SaveNative(Qv_Image *image, const std::string &path) {
 void NativeFixture::SetUp() {
   Qv_GlobalData *gd = Qv_Init();
   ASSERT_EQ(Qv_InitImageClass(gd), 1u);
-  ASSERT_EQ(QVIO_InitLibraryClasses(gd), 2u);
+  // RootQVIO and the native class at least; the other format classes join as they are written.
+  ASSERT_GE(QVIO_InitLibraryClasses(gd), 2u);
   ASSERT_EQ(standin::RegisterPaintMode(), 1u);
   QVIO_Init(gd);
   char tmpl[] = "/tmp/qvionative-XXXXXX";
