@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "Qv/main.h"
+#include "host/exec/lists.h"
 #include "qvio/classes.h"
 
 namespace formattest {
@@ -122,6 +123,64 @@ void FormatFixture::TearDown() {
   QVIO_CleanupLibraryClasses();
   Qv_CleanUp();
   std::filesystem::remove_all(dir_);
+}
+
+}  // namespace formattest
+
+namespace formattest {
+
+BufferPtr MakeFloatImage(int width, int height, const std::function<std::array<float, 3>(int, int)> &pixel) {
+  BufferPtr b(QVIO_AllocBuffer(ULONG(width), ULONG(height), 96, 0, QVIO_BUF_RGBFLOAT, 0));
+  if (!b) return b;
+  auto *header = static_cast<QVIO_Header *>(std::calloc(1, sizeof(QVIO_Header)));
+  b->header = header;
+  header->buffer = b.get();
+  const size_t stride = b->bytes_per_row / 4;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::array<float, 3> c = pixel(x, y);
+      b->fred[stride * y + x] = c[0], b->fgreen[stride * y + x] = c[1], b->fblue[stride * y + x] = c[2];
+    }
+  return b;
+}
+
+std::array<float, 3> FloatAt(QVIO_ImageBuffer *b, int x, int y) {
+  const size_t at = b->bytes_per_row / 4 * y + x;
+  return {b->fred[at], b->fgreen[at], b->fblue[at]};
+}
+
+BufferPtr LoadWith(ULONG object, const std::string &path, ULONG *rc) {
+  *rc = QVIO_CANTOPEN;
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (!file) return nullptr;
+  BufferPtr b(static_cast<QVIO_ImageBuffer *>(std::calloc(1, sizeof(QVIO_ImageBuffer))));
+  auto *header = static_cast<QVIO_Header *>(std::calloc(1, sizeof(QVIO_Header)));
+  NewList(&b->layers);
+  b->header = header;
+  header->buffer = b.get();
+  static UBYTE peek[512];
+  std::memset(peek, 0, sizeof peek);
+  const size_t got = std::fread(peek, 1, sizeof peek, file);
+  std::fseek(file, 0, SEEK_END);
+  header->file_size = ULONG(std::ftell(file));
+  std::fseek(file, 0, SEEK_SET);
+  header->peek = peek;
+  header->peek_length = ULONG(got ? sizeof peek : 0);
+  header->file_name = const_cast<char *>(path.c_str());
+  header->stream = file;
+  header->pref_rgb_type = QVIO_BUF_RGB8PLANAR;
+  header->pref_grey_type = QVIO_BUF_GREY8;
+  header->pref_clut_type = QVIO_BUF_RGB8PLANAR;
+  header->pref_float_type = QVIO_BUF_RGBFLOAT;
+  header->rows_per_step = 32;
+  *rc = ULONG(Qv_DoMethod(object, Qv_QVIOIdentify, header));
+  if (*rc == QVIO_OK) *rc = QVIO_AllocBufferMem(b.get()) ? ULONG(Qv_DoMethod(object, Qv_QVIOLoad, header)) : QVIO_NOMEMORY;
+  std::fclose(file);
+  header->stream = nullptr;
+  header->peek = nullptr;
+  header->file_name = nullptr;
+  if (*rc != QVIO_OK) b.reset();
+  return b;
 }
 
 }  // namespace formattest

@@ -62,3 +62,15 @@ class FormatFixture : public ::testing::Test {
 };
 
 }  // namespace formattest
+
+namespace formattest {
+
+// A float RGB buffer with a header, as the program builds it for a save.
+BufferPtr MakeFloatImage(int width, int height, const std::function<std::array<float, 3>(int, int)> &pixel);
+std::array<float, 3> FloatAt(QVIO_ImageBuffer *b, int x, int y);
+// Identifies and loads the file with a format object the caller made (its
+// options set by the caller), as the auto-load driver does; rc receives the
+// code.
+BufferPtr LoadWith(ULONG object, const std::string &path, ULONG *rc);
+
+}  // namespace formattest
