@@ -36,6 +36,7 @@ constexpr ULONG kCineonMagic = 0x802A5FD7;
 constexpr ULONG kCineonHeaderBytes = 2048;
 constexpr ULONG kDPXHeaderBytes = 8192;
 constexpr ULONG kCodes = 1024;
+constexpr ULONG kFieldBytes = 1024;  // both headers' fields that identify reads
 constexpr ULONG kRedTab = 84, kGreenTab = 85, kBlueTab = 86;  // catalog: the per-channel tabs
 
 // One parameter set of the density curve.
@@ -80,8 +81,7 @@ struct Fields {
   UWORD U16(size_t at) const { return big ? UWORD(p[at] << 8 | p[at + 1]) : UWORD(p[at + 1] << 8 | p[at]); }
 };
 
-ULONG IdentifyCineon(CineonObject *self, QVIO_Header *header, ULONG *width, ULONG *height) {
-  const UBYTE *p = header->peek;
+ULONG IdentifyCineon(CineonObject *self, const UBYTE *p, ULONG *width, ULONG *height) {
   const ULONG be = ULONG(p[0]) << 24 | ULONG(p[1]) << 16 | ULONG(p[2]) << 8 | p[3];
   if (be != kCineonMagic && be != __builtin_bswap32(kCineonMagic)) return QVIO_UNKNOWNFORMAT;
   const Fields f{p, be == kCineonMagic};
@@ -94,8 +94,7 @@ ULONG IdentifyCineon(CineonObject *self, QVIO_Header *header, ULONG *width, ULON
   return QVIO_OK;
 }
 
-ULONG IdentifyDPX(CineonObject *self, QVIO_Header *header, ULONG *width, ULONG *height) {
-  const UBYTE *p = header->peek;
+ULONG IdentifyDPX(CineonObject *self, const UBYTE *p, ULONG *width, ULONG *height) {
   const bool big = std::memcmp(p, "SDPX", 4) == 0;
   if (!big && std::memcmp(p, "XPDS", 4) != 0) return QVIO_UNKNOWNFORMAT;
   const Fields f{p, big};
@@ -114,9 +113,12 @@ ULONG IdentifyDPX(CineonObject *self, QVIO_Header *header, ULONG *width, ULONG *
 uint64_t RowWords(ULONG width, ULONG channels) { return (uint64_t(width) * channels + 2) / 3; }
 
 ULONG Identify(CineonObject *self, QVIO_Header *header) {
-  if (header->file_size < 1024) return QVIO_UNKNOWNFORMAT;
+  // The fields checked lie beyond the first 512 bytes.
+  UBYTE head[kFieldBytes];
+  if (header->file_size < kFieldBytes) return QVIO_UNKNOWNFORMAT;
+  if (QVIO_Seek(header, 0, 0) != 0 || QVIO_ReadData(head, 1, kFieldBytes, header) != kFieldBytes) return QVIO_READERROR;
   ULONG width = 0, height = 0;
-  const ULONG rc = self->dpx ? IdentifyDPX(self, header, &width, &height) : IdentifyCineon(self, header, &width, &height);
+  const ULONG rc = self->dpx ? IdentifyDPX(self, head, &width, &height) : IdentifyCineon(self, head, &width, &height);
   if (rc != QVIO_OK) return rc;
   if (width == 0 || height == 0) return QVIO_BADDATA;
   const uint64_t bytes = RowWords(width, self->channels) * 4 * height;
