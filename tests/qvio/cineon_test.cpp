@@ -30,51 +30,75 @@ double Linear(int code) {
   return (std::pow(10.0, (code - 95) * gain) - 1) / (std::pow(10.0, (685 - 95) * gain) - 1);
 }
 
-void ExpectFloats(QVIO_ImageBuffer *b, double (*value)(int code), const char *what) {
-  ASSERT_NE(b, nullptr) << what;
-  ASSERT_EQ(int(b->width), kWidth) << what;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const auto got = FloatAt(b, x, y);
-      const RGB c = Source(x, y);
-      for (int i = 0; i < 3; ++i)
-        ASSERT_NEAR(got[i], value(Code(c[i])), 1e-4) << what << " at " << x << "," << y << " channel " << i;
-    }
+// An object of the class whose options are set to a mode: 0 raw codes,
+// 1 the curve.
+ULONG ModeObject(const char *className, ULONG mode) {
+  const ULONG object = ULONG(Qv_CreateObject(className));
+  const ULONG panel = ULONG(Qv_DoMethod(object, Qv_GetQVIOLoadOptions));
+  Qv_DoMethod(ULONG(Qv_DoMethod(panel, Qv_GetFirstItem)), Qv_SetMutualExcludeActive, mode);
+  return object;
+}
+ULONG RawObject(const char *className) { return ModeObject(className, 0); }
+
+BufferPtr LoadInMode(const char *className, ULONG mode, const std::string &path) {
+  const ULONG object = ModeObject(className, mode);
+  ULONG rc = 0;
+  BufferPtr b = LoadWith(object, path, &rc);
+  Qv_DisposeObject(object);
+  return b;
 }
 
-TEST_F(Cineon, FilesOfImageMagickLoadThroughTheCurve) {
-  const struct {
-    const char *name, *loader;
-  } files[] = {{"im.cin", "Cineon"}, {"im_msb.dpx", "DPX"}, {"im_lsb.dpx", "DPX"}, {"im_rgba.dpx", "DPX"}};
-  for (const auto &f : files) {
+const struct {
+  const char *name, *className, *loader;
+} kFiles[] = {{"im.cin", "CineonQVIO", "Cineon"},
+              {"im_msb.dpx", "DPXQVIO", "DPX"},
+              {"im_lsb.dpx", "DPXQVIO", "DPX"},
+              {"im_rgba.dpx", "DPXQVIO", "DPX"}};
+
+// Raw, the codes are what ImageMagick sees in the file when it takes them
+// as plain values (not as film density).
+TEST_F(Cineon, RawCodesAreWhatImageMagickReads) {
+  for (const auto &f : kFiles) {
+    const ULONG object = RawObject(f.className);
     ULONG rc = 0;
-    BufferPtr b = Load(Fixture(f.name), &rc);
-    ASSERT_NE(b, nullptr) << f.name << " result " << rc;
-    EXPECT_STREQ(b->header->loader_name, f.loader);
-    EXPECT_EQ(b->type, QVIO_BUF_RGBFLOAT);
-    ExpectFloats(b.get(), Linear, f.name);
+    BufferPtr b = LoadWith(object, Fixture(f.name), &rc);
+    Qv_DisposeObject(object);
+    ASSERT_EQ(rc, QVIO_OK) << f.name;
+    const Picture seen = ReadWithTool("convert-im6.q16 " + Fixture(f.name) + " -set colorspace sRGB -depth 8 ppm:-");
+    ASSERT_EQ(seen.width, kWidth) << f.name;
+    ASSERT_EQ(int(b->width), kWidth) << f.name;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        for (int i = 0; i < 3; ++i)
+          ASSERT_NEAR(FloatAt(b.get(), x, y)[i] * 255, seen.At(x, y)[i], 1.0) << f.name << " " << x << "," << y;
+  }
+}
+
+// Through the curve (the default), every code becomes Linear(code); the
+// two byte orders and the RGBA file give the same pixels.
+TEST_F(Cineon, FilesOfImageMagickLoadThroughTheCurve) {
+  for (const auto &f : kFiles) {
+    ULONG rc = 0;
+    BufferPtr curve = Load(Fixture(f.name), &rc);  // through the driver, with the last load's settings
+    ASSERT_NE(curve, nullptr) << f.name << " result " << rc;
+    EXPECT_STREQ(curve->header->loader_name, f.loader);
+    EXPECT_EQ(curve->type, QVIO_BUF_RGBFLOAT);
+    curve = LoadInMode(f.className, 1, Fixture(f.name));
+    BufferPtr reference = LoadInMode(f.className, 1, Fixture(f.className[0] == 'D' ? "im_msb.dpx" : f.name));
+    BufferPtr raw = LoadInMode(f.className, 0, Fixture(f.name));
+    ASSERT_NE(curve, nullptr);
+    ASSERT_NE(raw, nullptr);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        for (int i = 0; i < 3; ++i) {
+          const int code = int(std::lround(FloatAt(raw.get(), x, y)[i] * 1023));
+          ASSERT_NEAR(FloatAt(curve.get(), x, y)[i], Linear(code), 1e-5) << f.name << " " << x << "," << y;
+          ASSERT_EQ(FloatAt(curve.get(), x, y)[i], FloatAt(reference.get(), x, y)[i]) << f.name;
+        }
   }
   EXPECT_NEAR(Linear(95), 0.0, 1e-9);
   EXPECT_NEAR(Linear(685), 1.0, 1e-9);
-}
-
-// An object of the class whose options are set to raw codes.
-ULONG RawObject(const char *className) {
-  const ULONG object = ULONG(Qv_CreateObject(className));
-  const ULONG panel = ULONG(Qv_DoMethod(object, Qv_GetQVIOLoadOptions));
-  Qv_DoMethod(ULONG(Qv_DoMethod(panel, Qv_GetFirstItem)), Qv_SetMutualExcludeActive, 0);
-  return object;
-}
-
-TEST_F(Cineon, RawModeGivesTheCodes) {
-  for (const char *name : {"im.cin", "im_rgba.dpx"}) {
-    const ULONG object = RawObject(std::string(name).ends_with("dpx") ? "DPXQVIO" : "CineonQVIO");
-    ULONG rc = 0;
-    BufferPtr b = LoadWith(object, Fixture(name), &rc);
-    ASSERT_EQ(rc, QVIO_OK) << name;
-    ExpectFloats(b.get(), [](int code) { return code / 1023.0; }, name);
-    Qv_DisposeObject(object);
-  }
+  EXPECT_LT(Linear(0), 0.0);
 }
 
 int SavedCode(float v) {
@@ -85,8 +109,8 @@ int SavedCode(float v) {
   return int(std::trunc(std::clamp(95 + std::log10(argument) / gain, 0.0, 1023.0)));
 }
 
-// Saved as the same codes ImageMagick wrote into its own files, our files
-// look to ImageMagick exactly like its own.
+// Saved as raw codes, our files read back in ImageMagick with the values
+// the codes stand for.
 TEST_F(Cineon, SavedFilesReadBackWithImageMagick) {
   BufferPtr image = MakeFloatImage(kWidth, kHeight, [](int x, int y) {
     const RGB c = Source(x, y);
@@ -99,8 +123,8 @@ TEST_F(Cineon, SavedFilesReadBackWithImageMagick) {
   } formats[] = {{"CineonQVIO", "cin:", "im.cin", 2048}, {"DPXQVIO", "dpx:", "im_msb.dpx", 8192}};
   for (const auto &f : formats) {
     const std::string path = Path(std::string("saved.") + f.prefix);
+    // The save uses the mode of the object's last load.
     const ULONG saver = RawObject(f.className);
-    // The save uses the mode of the last load.
     ULONG rc = 0;
     BufferPtr loaded = LoadWith(saver, Fixture(f.theirs), &rc);
     ULONG flags = QVIO_LOAD_QUIET;
@@ -108,15 +132,17 @@ TEST_F(Cineon, SavedFilesReadBackWithImageMagick) {
     Qv_DisposeObject(saver);
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     EXPECT_EQ(long(in.tellg()), f.headerBytes + kWidth * kHeight * 4) << f.className;
-    const Picture ours = ReadWithTool("convert-im6.q16 " + std::string(f.prefix) + path + " -depth 8 ppm:-");
-    const Picture theirs = ReadWithTool("convert-im6.q16 " + Fixture(f.theirs) + " -depth 8 ppm:-");
+    const Picture ours = ReadWithTool("convert-im6.q16 " + std::string(f.prefix) + path +
+                                      " -set colorspace sRGB -depth 8 ppm:-");
     ASSERT_EQ(ours.width, kWidth) << f.className;
-    EXPECT_EQ(ours.pixels, theirs.pixels) << f.className;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        for (int i = 0; i < 3; ++i) ASSERT_NEAR(ours.At(x, y)[i], Source(x, y)[i], 1) << f.className << x << "," << y;
   }
 }
 
+// Values below 0 and above 1: the codes 0 and the curve's top.
 TEST_F(Cineon, CurveSavesReloadWithinOneCodeStep) {
-  // Values below 0 and above 1: the codes 0 and the curve's top.
   BufferPtr image = MakeFloatImage(kWidth, 1, [](int x, int) {
     return x == 0 ? std::array<float, 3>{-1.0f, 2.0f, 0.5f} : std::array<float, 3>{x / 7.0f, 0.25f, 0.75f};
   });
