@@ -91,9 +91,23 @@ Picture ReadWithTool(const std::string &command) {
     return p;
   }
   std::ifstream in(out, std::ios::binary);
+  // Header numbers, passing over comment lines (Ghostscript writes one).
+  auto number = [&in]() {
+    for (;;) {
+      in >> std::ws;
+      if (in.peek() != '#') break;
+      std::string comment;
+      std::getline(in, comment);
+    }
+    int n = 0;
+    in >> n;
+    return n;
+  };
   std::string magic;
-  int maxValue = 0;
-  in >> magic >> p.width >> p.height >> maxValue;
+  in >> magic;
+  p.width = number();
+  p.height = number();
+  const int maxValue = number();
   in.get();
   const int channels = magic == "P6" ? 3 : magic == "P5" ? 1 : 0;
   if (!channels || maxValue != 255 || p.width <= 0 || p.height <= 0) {
