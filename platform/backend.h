@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv::platform {
 
@@ -156,6 +157,12 @@ struct DesktopInfo {
 // The desktop's text clipboard. Callable from any thread. Texts are cut
 // at kMaxClipboardBytes; what comes from the clipboard is outside input.
 inline constexpr size_t kMaxClipboardBytes = 1 << 20;
+// Data other than text (images) is cut off at this size: larger is refused.
+inline constexpr size_t kMaxClipboardDataBytes = size_t(1) << 30;
+struct ClipboardForm {
+  std::string type;  // a MIME type such as "image/png"
+  std::string data;
+};
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
@@ -165,6 +172,14 @@ class Clipboard {
   // The clipboard's text; false when it holds none or its owner did not
   // answer in time.
   virtual bool getText(std::string *text) = 0;
+  // Puts data in one or more forms (MIME type and bytes, best form first)
+  // on the clipboard in place of what it held; false when it cannot.
+  virtual bool setData(const std::vector<ClipboardForm> &forms) = 0;
+  // The data of the first of the types (in the caller's order) that the
+  // clipboard offers: its type's index and its bytes (at most
+  // kMaxClipboardDataBytes). false when it offers none of them or its owner
+  // did not answer in time. Reading leaves the clipboard as it was.
+  virtual bool getData(const std::vector<std::string> &types, size_t *which, std::string *data) = 0;
 };
 
 class Backend {
