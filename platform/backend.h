@@ -182,6 +182,18 @@ class Clipboard {
   virtual bool getData(const std::vector<std::string> &types, size_t *which, std::string *data) = 0;
 };
 
+// What a screen grab reads.
+enum class GrabArea {
+  Desktop,       // the whole desktop (the root window)
+  ActiveWindow,  // the active window with its frame
+  ActiveClient,  // the active window's client area
+};
+// Pixels read from the desktop: 0x00RRGGBB, rows top first, width apart.
+struct GrabbedImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -192,6 +204,10 @@ class Backend {
   // The desktop's clipboard, made on first use and kept until the backend
   // closes; nullptr when it cannot be reached.
   virtual Clipboard *clipboard() = 0;
+  // Reads what the desktop shows of the area; false when there is no
+  // active window (for the two window areas) or the pixels cannot be read.
+  // Callable from any thread.
+  virtual bool grab(GrabArea area, GrabbedImage *out) = 0;
 };
 
 // Chooses and starts the backend: "x11" or "headless"; nullptr or "" takes
@@ -210,6 +226,11 @@ std::unique_ptr<Backend> MakeHeadlessBackend(std::string *error);
 // by a thread of its own with its own connection; nullptr when the display
 // cannot be opened.
 std::unique_ptr<Clipboard> MakeX11Clipboard(const std::string &displayName);
+// Reads the screen of the X display (its own short connection): the root
+// window, or the window _NET_ACTIVE_WINDOW names (the input focus's
+// top-level window when no window manager sets it), with the frame that
+// _NET_FRAME_EXTENTS gives or without it.
+bool GrabX11(const std::string &displayName, GrabArea area, GrabbedImage *out);
 // A clipboard inside the process: the headless backend's, and the one the
 // toolkit falls back to.
 std::unique_ptr<Clipboard> MakeLocalClipboard();
