@@ -305,6 +305,9 @@ class X11Clipboard final : public Clipboard {
   bool FetchData(const std::vector<std::string> &types, size_t *which, std::string *data) {
     std::vector<Atom> wanted;
     for (const std::string &type : types) wanted.push_back(XInternAtom(display_, type.c_str(), False));
+    // Asked of the server: another program may have taken the selection
+    // before its notice reached us.
+    if (owning_ && XGetSelectionOwner(display_, clipboard_) != window_) owning_ = false;
     if (owning_) {
       for (size_t i = 0; i < wanted.size(); ++i) {
         if (const OwnedForm *form = FormFor(wanted[i])) {
