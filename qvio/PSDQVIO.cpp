@@ -165,9 +165,9 @@ ULONG Load(QVIO_Header *header) {
   if (!in.Read(word, 2)) return QVIO_READERROR;
   const ULONG compression = qvio::Get16(word);
   if (compression > 1 || (compression == 1 && h.mode == kBitmap)) return QVIO_UNKNOWNFORMAT;
-  if (h.mode == kBitmap) {
-    b->palette[0] = 0;
-    b->palette[1] = 0xFFFFFF;
+  if (h.mode == kBitmap) {  // a set bit is black
+    b->palette[0] = 0xFFFFFF;
+    b->palette[1] = 0;
   }
   std::vector<UBYTE> row, bytes;
   try {

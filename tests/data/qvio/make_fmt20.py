@@ -127,6 +127,8 @@ def main():
     run(["convert-im6.q16", tmp + "/grey.pgm", "-depth", "8", "-compress", "RLE", OUT + "/im_grey.psd"])
     run(["convert-im6.q16", tmp + "/few.ppm", "-type", "Palette", "-depth", "8", "-compress", "None",
          OUT + "/im_indexed.psd"])
+    run(["convert-im6.q16", tmp + "/mono.pbm", "-type", "Bilevel", "-depth", "1", "-compress", "None",
+         OUT + "/im_bitmap.psd"])
 
     # Radiance (libvips and ImageMagick): run-length and flat, top-down and
     # bottom-up.
