@@ -29,7 +29,7 @@ int Grey(int x, int y) { return (x * 31 + y * 17) % 256; }
 bool Mono(int x, int y) { return (x + y) % 3 == 0; }
 
 std::array<float, 3> Hdr(int x, int y) {
-  return {float((x + 1) * 0.25 * (y + 1)), float(std::pow(2.0, x - 3)), float(0.1 * (x + y) + 0.01)};
+  return {float((x + 1) * (y + 1) / 80.0), float(std::pow(2.0, x - 12)), float(0.05 * (x + y) + 0.01)};
 }
 
 RGB Expected(Drawn kind, int x, int y) {

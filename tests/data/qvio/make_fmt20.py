@@ -34,7 +34,8 @@ def grey(x, y):
 
 
 def hdr(x, y):
-    return ((x + 1) * 0.25 * (y + 1), 2.0 ** (x - 3), 0.1 * (x + y) + 0.01)
+    """Below 1: the ImageMagick 6 here clamps what it converts to [0, 1]."""
+    return ((x + 1) * (y + 1) / 80.0, 2.0 ** (x - 12), 0.05 * (x + y) + 0.01)
 
 
 def ppm(path, w, h, pixel, maxval=255):
@@ -132,10 +133,13 @@ def main():
 
     # Radiance (libvips and ImageMagick): run-length and flat, top-down and
     # bottom-up.
-    run(["vips", "copy", tmp + "/hdr.pfm", OUT + "/vips_rle.hdr"])
-    run(["vips", "copy", tmp + "/hdr7.pfm", OUT + "/vips_flat.hdr"])
-    flip_radiance(OUT + "/vips_flat.hdr", OUT + "/vips_flat_up.hdr", W)
+    # This libvips misreads little-endian PFM files, so its input is
+    # ImageMagick's Radiance file.
     run(["convert-im6.q16", tmp + "/hdr.pfm", OUT + "/im_rle.hdr"])
+    run(["convert-im6.q16", tmp + "/hdr7.pfm", tmp + "/hdr7.hdr"])
+    run(["vips", "copy", OUT + "/im_rle.hdr", OUT + "/vips_rle.hdr"])
+    run(["vips", "copy", tmp + "/hdr7.hdr", OUT + "/vips_flat.hdr"])
+    flip_radiance(OUT + "/vips_flat.hdr", OUT + "/vips_flat_up.hdr", W)
 
     # Sun raster (netpbm and ImageMagick): 24-bit (netpbm chooses plain
     # coding for it), 8-bit with a map, plain and run-length, 1 bit; ImageMagick writes
