@@ -90,4 +90,6 @@ TEST_F(DeepFiles, SavedFilesFollowTheLayout) {
   }
 }
 
+TEST_F(DeepFiles, TheScriptsFileLoads) { ExpectFixture("hand.deep.iff", Drawn::Rgb, 7, 5); }
+
 }  // namespace

@@ -22,6 +22,15 @@ struct Row {
 const Row kRows[] = {
     {"plain.txt", "", 0, 0},
     {"native.vls", "Vellichrome", 16, 12},
+    // Amiga, 3D, film and other editors' formats (made by tests/data/qvio/make_fmt20.py).
+    {"../fmt20/hand.deep.iff", "IFFDEEP", 7, 5},
+    {"../fmt20/netpbm_24.iff", "ILBM", 7, 5},
+    {"../fmt20/hand.maya.iff", "MayaIFF", 7, 5},
+    {"../fmt20/netpbm_8.pcx", "PCX", 7, 5},
+    {"../fmt20/im_8_rle.psd", "PSD", 7, 5},
+    {"../fmt20/vips_rle.hdr", "Radiance", 12, 5},
+    {"../fmt20/netpbm_24.ras", "RAS", 19, 15},
+    {"../fmt20/netpbm_rle.rgb", "SGI", 7, 5},
 };
 
 class Identification : public ::testing::Test {

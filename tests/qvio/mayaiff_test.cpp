@@ -120,4 +120,6 @@ TEST_F(MayaFiles, FloatTiles) {
   }
 }
 
+TEST_F(MayaFiles, TheScriptsFileLoads) { ExpectFixture("hand.maya.iff", Drawn::Rgb, 7, 5); }
+
 }  // namespace

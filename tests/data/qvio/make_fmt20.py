@@ -8,7 +8,8 @@
 #
 # Every picture is one of the patterns below, which the tests compute again
 # (tests/qvio/formats_testutil.h). IFF DEEP and Maya IFF have no outside writer:
-# their tests build files from the format's description.
+# their files are built here, and in their tests, from the format's
+# description.
 import os
 import struct
 import subprocess
@@ -94,6 +95,30 @@ def flip_radiance(src, dst, w):
     open(dst, "wb").write(data[:at] + b"+Y %d +X %d\n" % (h, w) + flipped)
 
 
+def chunk(cid, data, align=2):
+    out = cid + struct.pack(">I", len(data)) + data
+    return out + b"\0" * (-len(out) % align)
+
+
+def deep(path, w, h, pixel):
+    """An IFF DEEP picture built from the format's description."""
+    body = b"".join(bytes(pixel(x, y)) for y in range(h) for x in range(w))
+    chunks = chunk(b"DGBL", struct.pack(">HHHBB", w, h, 0, 22, 22))
+    chunks += chunk(b"DPEL", struct.pack(">I6H", 3, 1, 8, 2, 8, 3, 8)) + chunk(b"DBOD", body)
+    open(path, "wb").write(b"FORM" + struct.pack(">I", 4 + len(chunks)) + b"DEEP" + chunks)
+
+
+def maya(path, w, h, pixel):
+    """A Maya IFF image of one raw 8-bit RGB tile (planes blue, green, red,
+    rows from the bottom up), built from the format's description."""
+    planes = b"".join(bytes(pixel(x, y)[c] for y in reversed(range(h)) for x in range(w)) for c in (2, 1, 0))
+    tile = chunk(b"RGBA", struct.pack(">4H", 0, 0, w - 1, h - 1) + planes, 4)
+    header = chunk(b"TBHD", struct.pack(">IIHHIHHI", w, h, 1, 1, 1, 0, 1, 0), 4)
+    group = b"FOR4" + struct.pack(">I", 4 + len(tile)) + b"TBMP" + tile
+    body = header + group
+    open(path, "wb").write(b"FOR4" + struct.pack(">I", 4 + len(body)) + b"CIMG" + body)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     tmp = OUT + "/tmp"
@@ -158,6 +183,10 @@ def main():
     run(["pnmtosgi", "-verbatim", tmp + "/rgb16.ppm"], OUT + "/netpbm_16_verbatim.rgb")
     run(["pnmtosgi", "-rle", tmp + "/grey.pgm"], OUT + "/netpbm_grey.rgb")
     run(["convert-im6.q16", tmp + "/rgb.ppm", "-compress", "RLE", "sgi:" + OUT + "/im_rle.rgb"])
+
+    # IFF DEEP and Maya IFF: no outside writer; built by hand.
+    deep(OUT + "/hand.deep.iff", W, H, rgb)
+    maya(OUT + "/hand.maya.iff", W, H, rgb)
 
     for name in os.listdir(tmp):
         os.remove(os.path.join(tmp, name))
