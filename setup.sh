@@ -15,6 +15,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config
 # Tools no one here wrote that the tests read our files with and made the
 # format fixtures with ("test" only).
 test_packages=(netpbm libtiff-tools libvips-tools python3-pil)
+# ImageMagick 6: ILBM, PCX, Photoshop, Radiance, Sun raster and SGI tests.
+test_packages+=(imagemagick-6.q16)
 
 install_missing() {
   local missing=()
