@@ -12,7 +12,8 @@
 //
 //   build/bench/bin/bench_radiance --benchmark_filter=.
 //
-// The ratios of our time to libvips's are what count. Needs about 1.5 GB of
+// The ratios of our time to libvips's are what count; BM_FreshPlanes is the
+// cost of merely filling a new float image of that size. Needs about 1.5 GB of
 // memory and 1 GB in the temporary folder.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Qv/main.h"
@@ -100,6 +102,19 @@ void BM_VipsLoad(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
+// The floor of any load: a fresh float RGB buffer of the size, every byte
+// written once (libvips's avg keeps no image, so it does not pay this).
+void BM_FreshPlanes(benchmark::State &state) {
+  for (auto _ : state) {
+    QVIO_ImageBuffer *b = QVIO_AllocBuffer(kWidth, kHeight, 96, 0, QVIO_BUF_RGBFLOAT, 0);
+    if (!b) state.SkipWithError("no memory");
+    for (float *plane : {b->fred, b->fgreen, b->fblue}) std::memset(plane, 1, size_t(b->bytes_per_row) * kHeight);
+    benchmark::DoNotOptimize(b->fred[0]);
+    QVIO_FreeBuffer(b);
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
 void BM_OurSave(benchmark::State &state) {
   Scene &s = TheScene();
   for (auto _ : state)
@@ -116,6 +131,7 @@ void BM_VipsSave(benchmark::State &state) {
 
 BENCHMARK(BM_OurLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_VipsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FreshPlanes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OurSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_VipsSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

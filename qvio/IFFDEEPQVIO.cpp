@@ -132,17 +132,8 @@ ULONG Save(QVIO_Header *header) {
   std::memcpy(head + 68, "DBOD", 4);
   qvio::Put32(head + 72, ULONG(body));
   if (!qvio::WriteAll(header, head, sizeof head)) return QVIO_WRITEERROR;
-  std::vector<UBYTE> row;
-  try {
-    row.resize(3 * size_t(b->width));
-  } catch (const std::bad_alloc &) {
-    return QVIO_NOMEMORY;
-  }
-  for (ULONG y = 0; y < b->height; ++y) {
-    QVIO_GetBufferData(b, 0, LONG(y), LONG(b->width), 1, 3 * b->width, QVIO_PIX_RGB24, row.data());
-    if (!qvio::WriteAll(header, row.data(), row.size())) return QVIO_WRITEERROR;
-    if (!qvio::StepProgress(header, y + 1, b->height)) return QVIO_CANCELLED;
-  }
+  const ULONG rc = qvio::WriteRows(header, QVIO_PIX_RGB24, 3 * size_t(b->width));
+  if (rc != QVIO_OK) return rc;
   // A chunk of odd size is followed by a pad byte, counted in the FORM.
   const UBYTE zero = 0;
   return pad && !qvio::WriteAll(header, &zero, 1) ? QVIO_WRITEERROR : QVIO_OK;

@@ -150,21 +150,19 @@ ULONG Save(QVIO_Header *header) {
   std::memcpy(camg + 12, "BODY", 4);
   qvio::Put32(camg + 16, ULONG(body));
   if (!qvio::WriteAll(header, head, sizeof head)) return QVIO_WRITEERROR;
-  std::vector<UBYTE> rgb, planes;
+  std::vector<UBYTE> planes;
   try {
-    rgb.resize(3 * size_t(b->width));
     planes.resize(kSavedPlanes * rowBytes);
   } catch (const std::bad_alloc &) {
     return QVIO_NOMEMORY;
   }
-  for (ULONG y = 0; y < b->height; ++y) {
-    QVIO_GetBufferData(b, 0, LONG(y), LONG(b->width), 1, 3 * b->width, QVIO_PIX_RGB24, rgb.data());
-    // Eight planes of red, then of green, then of blue, lowest bit first.
+  // Eight planes of red, then of green, then of blue, lowest bit first.
+  const ULONG rc = qvio::WriteRows(header, QVIO_PIX_RGB24, 3 * size_t(b->width), [&](const UBYTE *rgb) {
     for (ULONG k = 0; k < kSavedPlanes; ++k)
-      qv::ilbm::ChunkyToPlaneRow(rgb.data() + k / 8, 3, b->width, k % 8, planes.data() + k * rowBytes);
-    if (!qvio::WriteAll(header, planes.data(), planes.size())) return QVIO_WRITEERROR;
-    if (!qvio::StepProgress(header, y + 1, b->height)) return QVIO_CANCELLED;
-  }
+      qv::ilbm::ChunkyToPlaneRow(rgb + k / 8, 3, b->width, k % 8, planes.data() + k * rowBytes);
+    return std::pair<const UBYTE *, size_t>{planes.data(), planes.size()};
+  });
+  if (rc != QVIO_OK) return rc;
   const UBYTE zero = 0;
   return pad && !qvio::WriteAll(header, &zero, 1) ? QVIO_WRITEERROR : QVIO_OK;
 }

@@ -180,18 +180,8 @@ ULONG Save(QVIO_Header *header) {
   const ULONG fields[8] = {kMagic, b->width, b->height, 24, ULONG(rowBytes * b->height), kTypeStandard, 0, 0};
   for (int i = 0; i < 8; ++i) qvio::Put32(head + 4 * i, fields[i]);
   if (!qvio::WriteAll(header, head, sizeof head)) return QVIO_WRITEERROR;
-  std::vector<UBYTE> row;
-  try {
-    row.assign(rowBytes, 0);
-  } catch (const std::bad_alloc &) {
-    return QVIO_NOMEMORY;
-  }
-  for (ULONG y = 0; y < b->height; ++y) {
-    QVIO_GetBufferData(b, 0, LONG(y), LONG(b->width), 1, ULONG(rowBytes), QVIO_PIX_BGR24, row.data());
-    if (!qvio::WriteAll(header, row.data(), rowBytes)) return QVIO_WRITEERROR;
-    if (!qvio::StepProgress(header, y + 1, b->height)) return QVIO_CANCELLED;
-  }
-  return QVIO_OK;
+  // The pad byte of an odd width stays 0.
+  return qvio::WriteRows(header, QVIO_PIX_BGR24, rowBytes);
 }
 
 IPTR DoRAS(Qv_Object *obj, ULONG id, IPTR *args) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "Qv/main.h"
 #include "Vls/lib/convert/depth.h"
@@ -65,6 +66,23 @@ bool StreamReader::Read(void *out, size_t n) {
 bool StepProgress(QVIO_Header *header, ULONG done, ULONG total) {
   const ULONG step = header->rows_per_step ? header->rows_per_step : 32;
   return done % step != 0 || Qv__PollProgress(header->progress, done, total);
+}
+
+ULONG WriteRows(QVIO_Header *header, ULONG format, size_t rowBytes, const RowEncoder &encode) {
+  QVIO_ImageBuffer *b = header->buffer;
+  std::vector<UBYTE> row;
+  try {
+    row.assign(rowBytes, 0);
+  } catch (const std::bad_alloc &) {
+    return QVIO_NOMEMORY;
+  }
+  for (ULONG y = 0; y < b->height; ++y) {
+    QVIO_GetBufferData(b, 0, LONG(y), LONG(b->width), 1, ULONG(rowBytes), format, row.data());
+    const std::pair<const UBYTE *, size_t> out = encode ? encode(row.data()) : std::pair{row.data(), rowBytes};
+    if (!WriteAll(header, out.first, out.second)) return QVIO_WRITEERROR;
+    if (!StepProgress(header, y + 1, b->height)) return QVIO_CANCELLED;
+  }
+  return QVIO_OK;
 }
 
 ULONG MakeFormatPart(ULONG capabilities, CONST_STRPTR extension) {

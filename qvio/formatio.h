@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "Qv/IFFChunks.h"
@@ -57,6 +59,14 @@ inline bool WriteAll(QVIO_Header *header, const void *data, size_t n) {
 // The progress step after `done` of `total` rows: every rows_per_step rows
 // the display is asked; false when the user cancelled.
 bool StepProgress(QVIO_Header *header, ULONG done, ULONG total);
+
+// Writes the buffer's rows from the top, each fetched with
+// QVIO_GetBufferData in `format` into a zeroed row of rowBytes (so padding
+// stays 0); `encode`, when given, turns a fetched row into the bytes to
+// write. The progress step follows every row. QVIO_OK, QVIO_NOMEMORY,
+// QVIO_WRITEERROR or QVIO_CANCELLED.
+using RowEncoder = std::function<std::pair<const UBYTE *, size_t>(const UBYTE *row)>;
+ULONG WriteRows(QVIO_Header *header, ULONG format, size_t rowBytes, const RowEncoder &encode = {});
 
 // The RootQVIO part of a format class.
 ULONG MakeFormatPart(ULONG capabilities, CONST_STRPTR extension);
