@@ -219,6 +219,14 @@ struct MaskSource {
   }
 };
 
+bool WithMask(ULONG format) { return format == QVIO_PIX_RGBT32 || format == QVIO_PIX_RGBA32; }
+
+// The fourth byte of formats 15 and 16: the mask value, or 255 minus it.
+void PutMask(UBYTE *px, ULONG format, const MaskSource &mask, LONG x, LONG y) {
+  const UBYTE m = mask.At(x, y);
+  px[3] = format == QVIO_PIX_RGBA32 ? m : UBYTE(255 - m);
+}
+
 ULONG FetchRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format, void *data) {
   Layout l;
   const bool greenOnly = format == QVIO_PIX_CLUT8;
@@ -226,7 +234,7 @@ ULONG FetchRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG b
       format != QVIO_PIX_RGBT32 && format != QVIO_PIX_RGBA32)
     return 0;
   ByteLayout(greenOnly ? QVIO_PIX_RGB24 : format, &l);
-  const bool withMask = format == QVIO_PIX_RGBT32 || format == QVIO_PIX_RGBA32;
+  const bool withMask = WithMask(format);
   MaskSource mask(withMask ? b->source_image : nullptr);
   ForRows(rows, data, bpr, [&](const UBYTE *constRow, LONG y) {
     UBYTE *dst = const_cast<UBYTE *>(constRow);
@@ -241,10 +249,7 @@ ULONG FetchRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG b
       }
       UBYTE *px = dst + l.size * p;
       px[l.r] = r[i], px[l.g] = g[i], px[l.b] = bl[i];
-      if (withMask) {
-        const UBYTE m = mask.At(cols.x + i, y);
-        px[3] = format == QVIO_PIX_RGBA32 ? m : UBYTE(255 - m);
-      }
+      if (withMask) PutMask(px, format, mask, cols.x + i, y);
     }
   });
   return 1;
@@ -253,12 +258,18 @@ ULONG FetchRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG b
 ULONG FetchGrey8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format, void *data) {
   if (format == QVIO_PIX_GREY8) return CopyRows(b->grey, b->bytes_per_row, cols, rows, bpr, 1, data, false);
   Layout l;
-  if (format != QVIO_PIX_RGB24 && format != QVIO_PIX_BGR24) return 0;
+  if (format != QVIO_PIX_RGB24 && format != QVIO_PIX_BGR24 && !WithMask(format)) return 0;
   ByteLayout(format, &l);
+  const bool withMask = WithMask(format);
+  MaskSource mask(withMask ? b->source_image : nullptr);
   ForRows(rows, data, bpr, [&](const UBYTE *constRow, LONG y) {
-    UBYTE *dst = const_cast<UBYTE *>(constRow) + 3 * cols.first;
+    UBYTE *dst = const_cast<UBYTE *>(constRow) + l.size * cols.first;
     const UBYTE *grey = Row(b->grey, b->bytes_per_row, y) + cols.x;
-    for (LONG i = 0; i < cols.count; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = grey[i];
+    for (LONG i = 0; i < cols.count; ++i) {
+      UBYTE *px = dst + l.size * i;
+      px[0] = px[1] = px[2] = grey[i];
+      if (withMask) PutMask(px, format, mask, cols.x + i, y);
+    }
   });
   return 1;
 }
@@ -271,7 +282,9 @@ float FetchExponent(const QVIO_ImageBuffer *b) {
 ULONG FetchFloatRGB(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format,
                     void *data) {
   Layout l{};
-  const bool toBytes = format == QVIO_PIX_RGB24 || format == QVIO_PIX_BGR24;
+  const bool withMask = WithMask(format);
+  const bool toBytes = format == QVIO_PIX_RGB24 || format == QVIO_PIX_BGR24 || withMask;
+  MaskSource mask(withMask ? b->source_image : nullptr);
   if (toBytes) ByteLayout(format, &l);
   else if (format != QVIO_PIX_RGB48 && !(FloatLayout(format, &l) && format != QVIO_PIX_BGRFLOAT)) return 0;
   const float e = FetchExponent(b);
@@ -286,10 +299,11 @@ ULONG FetchFloatRGB(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULO
     for (LONG i = 0; i < cols.count; ++i) {
       const LONG p = cols.first + i;
       if (toBytes) {
-        UBYTE *px = dst + 3 * p;
+        UBYTE *px = dst + l.size * p;
         px[l.r] = UBYTE(scaled(src[0][i], 255.0f));
         px[l.g] = UBYTE(scaled(src[1][i], 255.0f));
         px[l.b] = UBYTE(scaled(src[2][i], 255.0f));
+        if (withMask) PutMask(px, format, mask, cols.x + i, y);
       } else if (format == QVIO_PIX_RGB48) {
         const UWORD w[3] = {UWORD(scaled(src[0][i], 65535.0f)), UWORD(scaled(src[1][i], 65535.0f)),
                             UWORD(scaled(src[2][i], 65535.0f))};
