@@ -98,7 +98,7 @@ TEST_F(PNGTest, CompressionAboveNineStoresNine) {
 // The alpha byte pngtopam reads from our file, at every pixel.
 std::string AlphaOf(const std::string &path) {
   int status = 0;
-  const std::string pgm = Run("pngtopam -alpha '" + path + "'", &status);
+  const std::string pgm = RunTool("pngtopam -alpha '" + path + "'", &status);
   const size_t start = pgm.size() - kWidth * kHeight;
   return status == 0 && pgm.size() > kWidth * kHeight ? pgm.substr(start) : std::string();
 }

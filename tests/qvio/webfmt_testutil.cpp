@@ -47,6 +47,18 @@ int DifferenceFromPattern(const Picture &p) {
   return worst;
 }
 
+double MeanDifferenceFromPattern(const Picture &p) {
+  if (p.width != kWidth || p.height != kHeight || p.rgb.empty()) return 255;
+  double sum = 0;
+  for (ULONG y = 0; y < kHeight; ++y)
+    for (ULONG x = 0; x < kWidth; ++x) {
+      UBYTE want[3];
+      Pattern(x, y, want);
+      for (int c = 0; c < 3; ++c) sum += std::abs(int(p.At(x, y)[c]) - int(want[c]));
+    }
+  return sum / (3.0 * kWidth * kHeight);
+}
+
 namespace {
 
 // The next token of a PNM header (comments skipped).
@@ -92,7 +104,7 @@ Picture ParsePNM(const std::string &s) {
   return p;
 }
 
-std::string Run(const std::string &command, int *status) {
+std::string RunTool(const std::string &command, int *status) {
   std::string out;
   FILE *pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
   if (!pipe) {
@@ -107,7 +119,7 @@ std::string Run(const std::string &command, int *status) {
 
 bool HaveTool(const std::string &name) {
   int status;
-  Run("command -v " + name, &status);
+  RunTool("command -v " + name, &status);
   return status == 0;
 }
 
@@ -117,15 +129,15 @@ Picture DecodeWith(const std::string &tool, const std::string &path) {
   const std::string quoted = "'" + path + "'";
   if (tool == "vips") {
     const std::string ppm = path + ".vips.ppm";
-    Run("vips copy " + quoted + " '" + ppm + "'", &status);
-    out = Run("cat '" + ppm + "'", &status);
+    RunTool("vips copy " + quoted + " '" + ppm + "'", &status);
+    out = RunTool("cat '" + ppm + "'", &status);
     std::remove(ppm.c_str());
   } else if (tool == "pillow") {
-    out = Run("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
+    out = RunTool("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
               "sys.stdout.buffer.write(b'P6 %d %d 255\\n' % im.size + im.tobytes())\" " + quoted,
               &status);
   } else {
-    out = Run(tool + " " + quoted, &status);
+    out = RunTool(tool + " " + quoted, &status);
   }
   return status == 0 ? ParsePNM(out) : Picture{};
 }

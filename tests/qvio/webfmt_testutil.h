@@ -27,12 +27,15 @@ struct Picture {
 Picture FromBuffer(QVIO_ImageBuffer *buffer);
 // The largest channel difference from the pattern; -1 for another size.
 int DifferenceFromPattern(const Picture &p);
+// The mean channel difference from the pattern (for lossy formats); 255
+// for another size.
+double MeanDifferenceFromPattern(const Picture &p);
 // A PNM (P5, P6; maxval up to 65535) from a tool's output; empty on failure.
 Picture ParsePNM(const std::string &bytes);
 
 // Runs a command line (argument words quoted by the caller); its standard
 // output, and its exit status in *status.
-std::string Run(const std::string &command, int *status);
+std::string RunTool(const std::string &command, int *status);
 bool HaveTool(const std::string &name);
 // The picture a tool decodes from a file: "djpeg", "pngtopam", "giftopnm",
 // "tifftopnm", "vips" or "pillow".
