@@ -115,7 +115,7 @@ with open(OUT + "pil_app2_first.jpg", "wb") as f:
 
 # Exif with the exposure time 1/250, as the camera stored it.
 exif = Image.Exif()
-exif.get_ifd(0x8769)[0x829A] = TiffImagePlugin.IFDRational(1, 250)
+exif[0x8769] = {0x829A: TiffImagePlugin.IFDRational(1, 250)}
 pattern_image().save(OUT + "pil_exif.jpg", quality=95, exif=exif)
 
 
