@@ -22,6 +22,11 @@ struct Row {
 const Row kRows[] = {
     {"plain.txt", "", 0, 0},
     {"native.vls", "Vellichrome", 16, 12},
+    // the common picture formats (tests/data/qvio/make_webfmt.py)
+    {"webfmt.jpg", "JPEG", 16, 12},
+    {"webfmt.png", "PNG", 16, 12},
+    {"webfmt.gif", "GIF", 16, 12},
+    {"webfmt.tif", "TIFF", 16, 12},
 };
 
 class Identification : public ::testing::Test {

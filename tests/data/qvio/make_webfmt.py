@@ -138,3 +138,9 @@ with open(OUT + "cjpeg.jpg", "rb") as f:
     plain = f.read()
 with open(OUT + "iptc.jpg", "wb") as f:
     f.write(plain[:2] + b"\xFF\xED" + struct.pack(">H", len(app13) + 2) + app13 + plain[2:])
+
+# One file of each format for the identification test (identify/).
+import shutil
+for name, target in (("cjpeg.jpg", "webfmt.jpg"), ("netpbm.png", "webfmt.png"), ("netpbm.gif", "webfmt.gif"),
+                     ("vips_rgb.tif", "webfmt.tif")):
+    shutil.copyfile(OUT + name, "identify/" + target)
