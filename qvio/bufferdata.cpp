@@ -95,9 +95,28 @@ namespace {
 
 // ---- storing -----------------------------------------------------------------
 
+// Interleaved R, G, B bytes into three planes that overlap nothing. Eight
+// pixels are gathered into one word a plane, so each plane takes one store
+// per eight pixels instead of eight.
+void SplitRGB(const UBYTE *__restrict px, UBYTE *__restrict r, UBYTE *__restrict g, UBYTE *__restrict b, LONG n) {
+  LONG i = 0;
+  for (; i + 8 <= n; i += 8, px += 24) {
+    uint64_t wr = 0, wg = 0, wb = 0;
+    for (int k = 0; k < 8; ++k) {  // the host is little-endian: pixel k is byte k
+      wr |= uint64_t(px[3 * k]) << (8 * k);
+      wg |= uint64_t(px[3 * k + 1]) << (8 * k);
+      wb |= uint64_t(px[3 * k + 2]) << (8 * k);
+    }
+    std::memcpy(r + i, &wr, 8);
+    std::memcpy(g + i, &wg, 8);
+    std::memcpy(b + i, &wb, 8);
+  }
+  for (; i < n; ++i, px += 3) r[i] = px[0], g[i] = px[1], b[i] = px[2];
+}
+
 ULONG StoreRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format,
                 const void *data) {
-  Layout l;
+  Layout l{};
   const bool layout = ByteLayout(format, &l) && format != QVIO_PIX_RGBT32 && format != QVIO_PIX_RGBA32;
   switch (format) {
     case QVIO_PIX_RGB565: case QVIO_PIX_GREY8: case QVIO_PIX_CLUT8: case QVIO_PIX_CLUT4:
@@ -109,6 +128,10 @@ ULONG StoreRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG b
     UBYTE *r = Row(b->red, b->bytes_per_row, y) + cols.x;
     UBYTE *g = Row(b->green, b->bytes_per_row, y) + cols.x;
     UBYTE *bl = Row(b->blue, b->bytes_per_row, y) + cols.x;
+    if (format == QVIO_PIX_RGB24) {  // what every decoder hands over: one loop the compiler vectorises
+      SplitRGB(src + 3 * cols.first, r, g, bl, cols.count);
+      return;
+    }
     for (LONG i = 0; i < cols.count; ++i) {
       const LONG p = cols.first + i;
       switch (format) {
@@ -228,7 +251,7 @@ void PutMask(UBYTE *px, ULONG format, const MaskSource &mask, LONG x, LONG y) {
 }
 
 ULONG FetchRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format, void *data) {
-  Layout l;
+  Layout l{};
   const bool greenOnly = format == QVIO_PIX_CLUT8;
   if (!greenOnly && format != QVIO_PIX_RGB24 && format != QVIO_PIX_BGR24 && format != QVIO_PIX_RGBX32 &&
       format != QVIO_PIX_RGBT32 && format != QVIO_PIX_RGBA32)
@@ -257,7 +280,7 @@ ULONG FetchRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG b
 
 ULONG FetchGrey8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format, void *data) {
   if (format == QVIO_PIX_GREY8) return CopyRows(b->grey, b->bytes_per_row, cols, rows, bpr, 1, data, false);
-  Layout l;
+  Layout l{};
   if (format != QVIO_PIX_RGB24 && format != QVIO_PIX_BGR24 && !WithMask(format)) return 0;
   ByteLayout(format, &l);
   const bool withMask = WithMask(format);

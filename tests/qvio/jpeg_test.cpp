@@ -116,6 +116,26 @@ TEST_F(JPEGTest, PreviewWithoutThumbnailIsAReducedDecode) {
   QVIO_FreeBuffer(b);
 }
 
+TEST_F(JPEGTest, PreviewIsTheExifThumbnailWhenThereIsOne) {
+  ULONG rc = 0, loaded = 0;
+  const TagItem tags[] = {{QVIOA_PreviewLoaded, reinterpret_cast<IPTR>(&loaded)}, {QvTAG_Done, 0}};
+  QVIO_ImageBuffer *b =
+      QVIO_AutoLoadBufferA(Fixture("exif_thumbnail.jpg").c_str(), QVIO_LOAD_QUIET | QVIO_LOAD_PREVIEW, &rc, tags);
+  ASSERT_NE(b, nullptr) << rc;
+  EXPECT_EQ(loaded, 1u) << "decoded while identifying the preview";
+  EXPECT_EQ(b->width, 8u);
+  EXPECT_EQ(b->height, 6u);
+  const Picture p = FromBuffer(b);
+  UBYTE want[3];
+  Pattern(6, 4, want);
+  EXPECT_LE(std::abs(int(p.At(3, 2)[1]) - int(want[1])), 60);
+  QVIO_FreeBuffer(b);
+  b = LoadQuiet(Fixture("exif_thumbnail.jpg"), &rc);  // the full picture
+  ASSERT_NE(b, nullptr) << rc;
+  EXPECT_EQ(b->width, kWidth);
+  QVIO_FreeBuffer(b);
+}
+
 IPTCInfo *Caption() {
   IPTCInfo *info = QVIO_AllocIPTC();
   std::strcpy(info->object_name, "Harbour at dawn");

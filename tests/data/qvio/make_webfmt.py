@@ -144,3 +144,23 @@ import shutil
 for name, target in (("cjpeg.jpg", "webfmt.jpg"), ("netpbm.png", "webfmt.png"), ("netpbm.gif", "webfmt.gif"),
                      ("vips_rgb.tif", "webfmt.tif")):
     shutil.copyfile(OUT + name, "identify/" + target)
+
+# An Exif APP1 first, holding a thumbnail (cjpeg's 8 x 6 reduction of the
+# pattern) in its second directory, before cjpeg's picture.
+with open(OUT + "thumb.ppm", "wb") as f:
+    f.write(b"P6\n8 6\n255\n" + bytes(c for y in range(6) for x in range(8) for c in rgb(2 * x, 2 * y)))
+thumb = subprocess.run(["cjpeg", "-quality", "90", OUT + "thumb.ppm"], stdout=subprocess.PIPE, check=True).stdout
+import os
+os.remove(OUT + "thumb.ppm")
+ifd1_at = 8 + 2 + 4  # after the header and an empty first directory
+entries = [(259, 3, 1, 6), (513, 4, 1, 0), (514, 4, 1, len(thumb))]
+thumb_at = ifd1_at + 2 + 12 * len(entries) + 4
+entries[1] = (513, 4, 1, thumb_at)
+tiff = b"II*\0" + struct.pack("<I", 8) + struct.pack("<HI", 0, ifd1_at)
+tiff += struct.pack("<H", len(entries))
+for tag, typ, count, value in entries:
+    tiff += struct.pack("<HHI", tag, typ, count) + (struct.pack("<HH", value, 0) if typ == 3 else struct.pack("<I", value))
+tiff += struct.pack("<I", 0) + thumb
+app1 = b"Exif\0\0" + tiff
+with open(OUT + "exif_thumbnail.jpg", "wb") as f:
+    f.write(plain[:2] + b"\xFF\xE1" + struct.pack(">H", len(app1) + 2) + app1 + plain[2:])
