@@ -237,31 +237,22 @@ bool SetupGIF(Qv_Object *obj, struct TagItem *) {
       Qv_TokenEnd, Qv_TokenLabel, "Dithering", Qv_TokenChild, "Slider", Qv_TokenStoreHandle, &dither, Qv_TokenEnd,
       Qv_SpaceVGap, 2, Qv_TokenChild, "CheckBox", Qv_SetLabel, "Interlaced", Qv_TokenStoreHandle, &interlaced,
       Qv_TokenEnd, Qv_TokenEnd);
-  qvio::SetupSlider(colours, 2, 256, LONG(self->colours), "%ld");
-  qvio::SetupSlider(dither, 0, 100, LONG(self->dither), "%ld%%");
-  if (interlaced) Qv_DoMethod(interlaced, Qv_SetCheckBoxState, self->interlaced);
-  qvio::WireControl(colours, Qv_SetSliderValue, obj->Handle, Qv_SetGIFQVIOColours);
-  qvio::WireControl(dither, Qv_SetSliderValue, obj->Handle, Qv_SetGIFQVIODither);
-  qvio::WireControl(interlaced, Qv_SetCheckBoxState, obj->Handle, Qv_SetGIFQVIOInterlaced);
+  qvio::SetupSlider(colours, 2, 256, LONG(self->colours), "%ld", obj->Handle, Qv_SetGIFQVIOColours);
+  qvio::SetupSlider(dither, 0, 100, LONG(self->dither), "%ld%%", obj->Handle, Qv_SetGIFQVIODither);
+  qvio::SetupCheckBox(interlaced, self->interlaced, obj->Handle, Qv_SetGIFQVIOInterlaced);
   if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOSaveOptions, panel);
   return true;
-}
-
-ULONG Store(ULONG &own, std::atomic<ULONG> &classWide, ULONG value) {
-  own = value;
-  classWide.store(value);
-  return value;
 }
 
 IPTR DoGIFMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   GIFObject *self = Self(obj);
   auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
   switch (id) {
-    case Qv_SetGIFQVIOColours: return Store(self->colours, gColours, std::clamp<ULONG>(ULONG(args[0]), 2, 256));
+    case Qv_SetGIFQVIOColours: return qvio::StoreSetting(self->colours, gColours, std::clamp<ULONG>(ULONG(args[0]), 2, 256));
     case Qv_GetGIFQVIOColours: return self->colours;
-    case Qv_SetGIFQVIODither: return Store(self->dither, gDither, std::min<ULONG>(UWORD(args[0]), 100));
+    case Qv_SetGIFQVIODither: return qvio::StoreSetting(self->dither, gDither, std::min<ULONG>(UWORD(args[0]), 100));
     case Qv_GetGIFQVIODither: return self->dither;
-    case Qv_SetGIFQVIOInterlaced: return Store(self->interlaced, gInterlaced, ULONG(args[0]) & 0xFF ? 1 : 0);
+    case Qv_SetGIFQVIOInterlaced: return qvio::StoreSetting(self->interlaced, gInterlaced, ULONG(args[0]) & 0xFF ? 1 : 0);
     case Qv_GetGIFQVIOInterlaced: return self->interlaced;
     case Qv_QVIOIdentify: return Identify(header);
     case Qv_QVIOLoad: return Load(header);

@@ -265,10 +265,8 @@ bool SetupJPEG(Qv_Object *obj, struct TagItem *) {
       Qv_TokenEnd, Qv_SpaceHGap, 3, Qv_TokenLabel, Qv_GetCatalogString(kHighLabel, "High"), Qv_TokenEnd,
       Qv_TokenChild, "CheckBox", Qv_SetLabel, Qv_GetCatalogString(kProgressiveLabel, "Progressive"),
       Qv_TokenStoreHandle, &progressive, Qv_TokenEnd, Qv_TokenEnd);
-  qvio::SetupSlider(slider, 1, 100, LONG(self->quality), "%ld%%");
-  if (progressive) Qv_DoMethod(progressive, Qv_SetCheckBoxState, self->progressive);
-  qvio::WireControl(slider, Qv_SetSliderValue, obj->Handle, Qv_SetJPEGQVIOQuality);
-  qvio::WireControl(progressive, Qv_SetCheckBoxState, obj->Handle, Qv_SetJPEGQVIOProgressive);
+  qvio::SetupSlider(slider, 1, 100, LONG(self->quality), "%ld%%", obj->Handle, Qv_SetJPEGQVIOQuality);
+  qvio::SetupCheckBox(progressive, self->progressive, obj->Handle, Qv_SetJPEGQVIOProgressive);
   if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOSaveOptions, panel);
   return true;
 }
@@ -277,17 +275,10 @@ IPTR DoJPEGMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   JPEGObject *self = Self(obj);
   auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
   switch (id) {
-    case Qv_SetJPEGQVIOQuality: {
-      const ULONG q = std::clamp<ULONG>(ULONG(args[0]), 1, 100);
-      gQuality.store(self->quality = q);
-      return q;
-    }
+    case Qv_SetJPEGQVIOQuality:
+      return qvio::StoreSetting(self->quality, gQuality, std::clamp<ULONG>(ULONG(args[0]), 1, 100));
     case Qv_GetJPEGQVIOQuality: return self->quality;
-    case Qv_SetJPEGQVIOProgressive: {
-      const ULONG p = ULONG(args[0]) ? 1 : 0;
-      gProgressive.store(self->progressive = p);
-      return p;
-    }
+    case Qv_SetJPEGQVIOProgressive: return qvio::StoreSetting(self->progressive, gProgressive, ULONG(args[0]) ? 1 : 0);
     case Qv_GetJPEGQVIOProgressive: return self->progressive;
     case Qv_QVIOIdentify: return Identify(obj, header);
     case Qv_QVIOIdentifyPreview: return IdentifyPreview(obj, header);

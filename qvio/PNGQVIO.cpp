@@ -155,21 +155,11 @@ bool SetupPNG(Qv_Object *obj, struct TagItem *) {
       Qv_SetLabel, Qv_GetCatalogString(kInterlacedLabel, "Interlaced"), Qv_TokenStoreHandle, &interlaced,
       Qv_TokenEnd, Qv_SpaceVGap, 2, Qv_TokenChild, "CheckBox", Qv_SetLabel, "Use Alpha Channel as Transparency",
       Qv_TokenStoreHandle, &alpha, Qv_TokenEnd, Qv_TokenEnd);
-  qvio::SetupSlider(slider, 0, kMaxLevel, LONG(self->level), " %ld ");
-  if (interlaced) Qv_DoMethod(interlaced, Qv_SetCheckBoxState, self->interlaced);
-  if (alpha) Qv_DoMethod(alpha, Qv_SetCheckBoxState, self->alpha);
-  qvio::WireControl(slider, Qv_SetSliderValue, obj->Handle, Qv_SetPNGQVIOCompression);
-  qvio::WireControl(interlaced, Qv_SetCheckBoxState, obj->Handle, Qv_SetPNGQVIOInterlaced);
-  qvio::WireControl(alpha, Qv_SetCheckBoxState, obj->Handle, Qv_SetPNGQVIOAlpha);
+  qvio::SetupSlider(slider, 0, kMaxLevel, LONG(self->level), " %ld ", obj->Handle, Qv_SetPNGQVIOCompression);
+  qvio::SetupCheckBox(interlaced, self->interlaced, obj->Handle, Qv_SetPNGQVIOInterlaced);
+  qvio::SetupCheckBox(alpha, self->alpha, obj->Handle, Qv_SetPNGQVIOAlpha);
   if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOSaveOptions, panel);
   return true;
-}
-
-// Stores a setting for this object and class-wide.
-ULONG Store(ULONG &own, std::atomic<ULONG> &classWide, ULONG value) {
-  own = value;
-  classWide.store(value);
-  return value;
 }
 
 IPTR DoPNGMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -178,12 +168,12 @@ IPTR DoPNGMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_SetPNGQVIOCompression: {
       const ULONG level = ULONG(args[0]);
-      return Store(self->level, gLevel, level > kMaxLevel ? kMaxLevel : level);
+      return qvio::StoreSetting(self->level, gLevel, level > kMaxLevel ? kMaxLevel : level);
     }
     case Qv_GetPNGQVIOCompression: return self->level;
-    case Qv_SetPNGQVIOInterlaced: return Store(self->interlaced, gInterlaced, ULONG(args[0]) ? 1 : 0);
+    case Qv_SetPNGQVIOInterlaced: return qvio::StoreSetting(self->interlaced, gInterlaced, ULONG(args[0]) ? 1 : 0);
     case Qv_GetPNGQVIOInterlaced: return self->interlaced;
-    case Qv_SetPNGQVIOAlpha: return Store(self->alpha, gAlpha, ULONG(args[0]) ? 1 : 0);
+    case Qv_SetPNGQVIOAlpha: return qvio::StoreSetting(self->alpha, gAlpha, ULONG(args[0]) ? 1 : 0);
     case Qv_GetPNGQVIOAlpha: return self->alpha;
     case Qv_QVIOIdentify: return Identify(header);
     case Qv_QVIOLoad: return Load(header);

@@ -241,14 +241,11 @@ bool SetupTIFF(Qv_Object *obj, struct TagItem *) {
       Qv_TokenVGroup, Qv_TokenEnd, Qv_TokenEnd, Qv_TokenEnd);
   self->pages = pages;
   self->depth_popup = depth;
-  if (compression) Qv_DoMethod(compression, Qv_SetActivePage, self->compression);
-  if (predictor) Qv_DoMethod(predictor, Qv_SetActivePage, self->predictor);
   if (pages) Qv_DoMethod(pages, Qv_SetActivePage, PageOf(self->compression));
-  qvio::SetupSlider(quality, 0, 100, LONG(gJPEGQuality.load()), "%ld");
-  qvio::WireControl(depth, Qv_SetActivePage, obj->Handle, Qv_SetTIFFQVIOChannelDepth);
-  qvio::WireControl(compression, Qv_SetActivePage, obj->Handle, Qv_SetQVIOFlags);
-  qvio::WireControl(quality, Qv_SetSliderValue, obj->Handle, Qv_SetTIFFQVIOJPEGQuality);
-  qvio::WireControl(predictor, Qv_SetActivePage, obj->Handle, Qv_SetTIFFQVIOPredictor);
+  qvio::SetupPopUp(depth, self->channel_depth, obj->Handle, Qv_SetTIFFQVIOChannelDepth);
+  qvio::SetupPopUp(compression, self->compression, obj->Handle, Qv_SetQVIOFlags);
+  qvio::SetupPopUp(predictor, self->predictor, obj->Handle, Qv_SetTIFFQVIOPredictor);
+  qvio::SetupSlider(quality, 0, 100, LONG(gJPEGQuality.load()), "%ld", obj->Handle, Qv_SetTIFFQVIOJPEGQuality);
   if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOSaveOptions, panel);
   return true;
 }
@@ -259,7 +256,7 @@ IPTR DoTIFFMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_SetQVIOFlags: {  // the compression, from the save panel
       const ULONG index = ULONG(args[0]) <= QVIO_TIFF_COMPRESS_DEFLATE ? ULONG(args[0]) : QVIO_TIFF_COMPRESS_NONE;
-      gCompression.store(self->compression = index);
+      qvio::StoreSetting(self->compression, gCompression, index);
       if (self->pages) Qv_DoMethod(self->pages, Qv_SetActivePage, PageOf(index));
       return index;
     }
@@ -272,11 +269,7 @@ IPTR DoTIFFMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       return q;
     }
     case Qv_GetTIFFQVIOJPEGQuality: return gJPEGQuality.load();
-    case Qv_SetTIFFQVIOPredictor: {
-      const ULONG p = ULONG(args[0]) ? 1 : 0;
-      gPredictor.store(self->predictor = p);
-      return p;
-    }
+    case Qv_SetTIFFQVIOPredictor: return qvio::StoreSetting(self->predictor, gPredictor, ULONG(args[0]) ? 1 : 0);
     case Qv_GetTIFFQVIOPredictor: return self->predictor;
     case Qv_SetQVIOBuffer: {
       const auto *buffer = Qv_WordToPtr<QVIO_ImageBuffer>(args[0]);

@@ -1,6 +1,8 @@
 // Helpers of the format classes that open their own files (qvio/formatsupport.h).
 #include "qvio/formatsupport.h"
 
+#include "Qv/CheckBox.h"
+#include "Qv/Group.h"
 #include "Qv/ValueProtocol.h"
 #include "Qv/main.h"
 #include "Vls/lib/convert/depth.h"
@@ -38,16 +40,33 @@ bool RowProgress::Step(ULONG rows) {
   return Qv__PollProgress(header ? header->progress : nullptr, done, total);
 }
 
-void SetupSlider(ULONG slider, LONG min, LONG max, LONG value, CONST_STRPTR format) {
+namespace {
+
+void Wire(ULONG control, ULONG attribute, ULONG target, ULONG method) {
+  if (target) Qv_AddNotify(control, attribute, Qv_EveryValue, target, 2, method, Qv_TriggerValue);
+}
+
+}  // namespace
+
+void SetupSlider(ULONG slider, LONG min, LONG max, LONG value, CONST_STRPTR format, ULONG target, ULONG method) {
   if (!slider) return;
   Qv_DoMethod(slider, Qv_SetSliderMin, min);
   Qv_DoMethod(slider, Qv_SetSliderMax, max);
   Qv_DoMethod(slider, Qv_SetSliderFormat, format);
   Qv_DoMethod(slider, Qv_SetSliderValue, value);
+  Wire(slider, Qv_SetSliderValue, target, method);
 }
 
-void WireControl(ULONG control, ULONG attribute, ULONG target, ULONG method) {
-  if (control && target) Qv_AddNotify(control, attribute, Qv_EveryValue, target, 2, method, Qv_TriggerValue);
+void SetupCheckBox(ULONG box, ULONG state, ULONG target, ULONG method) {
+  if (!box) return;
+  Qv_DoMethod(box, Qv_SetCheckBoxState, state);
+  Wire(box, Qv_SetCheckBoxState, target, method);
+}
+
+void SetupPopUp(ULONG popup, ULONG active, ULONG target, ULONG method) {
+  if (!popup) return;
+  Qv_DoMethod(popup, Qv_SetActivePage, active);
+  Wire(popup, Qv_SetActivePage, target, method);
 }
 
 }  // namespace qvio

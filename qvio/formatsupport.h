@@ -3,6 +3,7 @@
 // header's preferred types, and the controls of their options panels.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -50,9 +51,19 @@ inline ULONG PreferredRGB(const QVIO_Header *h) { return h->pref_rgb_type ? h->p
 inline ULONG PreferredGrey(const QVIO_Header *h) { return h->pref_grey_type ? h->pref_grey_type : QVIO_BUF_GREY8; }
 
 // Options panels are built with one Qv_CreateObjects list; these set a
-// slider made there and wire a control so that each change of its value
-// attribute sends `method` with the new value to the format object.
-void SetupSlider(ULONG slider, LONG min, LONG max, LONG value, CONST_STRPTR format);
-void WireControl(ULONG control, ULONG attribute, ULONG target, ULONG method);
+// control made there to the object's setting and wire it, so that each
+// change of its value sends `method` with the new value to the format
+// object `target`. A control that could not be made (0) is passed over.
+void SetupSlider(ULONG slider, LONG min, LONG max, LONG value, CONST_STRPTR format, ULONG target, ULONG method);
+void SetupCheckBox(ULONG box, ULONG state, ULONG target, ULONG method);
+void SetupPopUp(ULONG popup, ULONG active, ULONG target, ULONG method);
+
+// A save setting stored for this object and as the class-wide value that
+// later objects start with; returns the value.
+inline ULONG StoreSetting(ULONG &own, std::atomic<ULONG> &classWide, ULONG value) {
+  own = value;
+  classWide.store(value);
+  return value;
+}
 
 }  // namespace qvio
