@@ -159,6 +159,25 @@ TEST_F(JPEGTest, CaptionLoadsFromTheIPTCResourceOnly) {
   QVIO_FreeBuffer(b);
 }
 
+TEST_F(JPEGTest, OfTwoCaptionMarkersTheFirstCounts) {
+  auto marker = [](const std::string &title) {
+    const std::string dataset = std::string("\x1C\x02\x05", 3) + char(0) + char(title.size()) + title;
+    std::string resource = std::string("8BIM\x04\x04\0\0\0\0\0", 11) + char(dataset.size()) + dataset;
+    if (dataset.size() % 2) resource += '\0';
+    const std::string body = std::string("Photoshop 3.0", 14) + resource;
+    return std::string("\xFF\xED", 2) + char((body.size() + 2) >> 8) + char((body.size() + 2) & 0xFF) + body;
+  };
+  const std::string plain = Slurp(Fixture("cjpeg.jpg"));
+  const std::string path = Path("two.jpg");
+  std::ofstream(path, std::ios::binary) << plain.substr(0, 2) + marker("first") + marker("second") + plain.substr(2);
+  ULONG rc = 0;
+  QVIO_ImageBuffer *b = LoadQuiet(path, &rc);
+  ASSERT_NE(b, nullptr) << rc;
+  ASSERT_NE(b->header->iptc, nullptr);
+  EXPECT_STREQ(b->header->iptc->object_name, "first");
+  QVIO_FreeBuffer(b);
+}
+
 TEST_F(JPEGTest, SavedFilesAreReadBackWithTheirCaption) {
   for (ULONG progressive : {0u, 1u}) {
     const ULONG object = Qv_CreateObject("JPEGQVIO");
