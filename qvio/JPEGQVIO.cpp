@@ -120,6 +120,7 @@ ULONG ReadPixels(qvio::jpeg::Decoder *decoder, int components, QVIO_Header *h) {
     QVIO_SetBufferData(b, 0, LONG(y), LONG(b->width), n, rowBytes, format, band.data());
     y += ULONG(n);
     if (!progress.Step(ULONG(n))) return QVIO_CANCELLED;
+    if (qvio::jpeg::DataExhausted(decoder)) return QVIO_OK;  // a file cut short: the rest stays blank
   }
   return QVIO_OK;
 }
@@ -152,7 +153,7 @@ ULONG Load(Qv_Object *obj, QVIO_Header *h) {
     return QVIO_BADDATA;
   TakeCaption(jpeg.decoder, h);
   rc = ReadPixels(jpeg.decoder, components, h);
-  if (rc == QVIO_OK) qvio::jpeg::Finish(jpeg.decoder);
+  if (rc == QVIO_OK && !qvio::jpeg::DataExhausted(jpeg.decoder)) qvio::jpeg::Finish(jpeg.decoder);
   return rc;
 }
 

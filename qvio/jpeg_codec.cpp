@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace qvio::jpeg {
 namespace {
@@ -15,23 +16,34 @@ namespace {
 constexpr long kMaxLibraryMemory = 1024L << 20;
 // A progressive file may carry any number of scans; real ones have a dozen.
 constexpr int kMaxScans = 500;
+constexpr int kRestart0 = 0xD0, kRestart7 = 0xD7;  // RST0..RST7
 
 struct ErrorManager {
   jpeg_error_mgr pub;
   jmp_buf jump;
+  bool input_ended;  // the data ran out: the library makes up the rest
 };
 
 [[noreturn]] void JumpOnError(j_common_ptr cinfo) {
   longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
 }
 void Silent(j_common_ptr) {}
-void SilentLevel(j_common_ptr, int) {}
+// Warnings are not shown; those that say the scan's data ran out are noted:
+// the end of the file, or a marker other than a restart inside the data.
+void NoteWarning(j_common_ptr cinfo, int level) {
+  if (level >= 0 || !cinfo->is_decompressor) return;
+  const int marker = reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker;
+  const int code = cinfo->err->msg_code;
+  if (code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && !(marker >= kRestart0 && marker <= kRestart7)))
+    reinterpret_cast<ErrorManager *>(cinfo->err)->input_ended = true;
+}
+
 
 void SetErrors(ErrorManager *err) {
   jpeg_std_error(&err->pub);
   err->pub.error_exit = JumpOnError;
   err->pub.output_message = Silent;
-  err->pub.emit_message = SilentLevel;
+  err->pub.emit_message = NoteWarning;
 }
 
 void LimitScans(j_common_ptr cinfo) {
@@ -147,6 +159,8 @@ bool Finish(Decoder *d) {
   if (d->started) jpeg_finish_decompress(&d->cinfo);
   return true;
 }
+
+bool DataExhausted(Decoder *d) { return d->err.input_ended && !jpeg_has_multiple_scans(&d->cinfo); }
 
 const UBYTE *FirstApp13(Decoder *d, ULONG *length) {
   for (jpeg_saved_marker_ptr m = d->cinfo.marker_list; m; m = m->next) {

@@ -35,6 +35,10 @@ bool Start(Decoder *d, unsigned denominator, int *components);
 // Decodes up to `count` rows into rows[]; the number decoded, -1 on error.
 LONG ReadRows(Decoder *d, UBYTE **rows, ULONG count);
 bool Finish(Decoder *d);
+// True once the data of a sequential file ran out: every further row would
+// be made up by the library (a small file declaring a huge picture would
+// otherwise be decoded to its end).
+bool DataExhausted(Decoder *d);
 // The first kept APP13 marker's data, or null.
 const UBYTE *FirstApp13(Decoder *d, ULONG *length);
 
