@@ -19,6 +19,8 @@ test_packages=(netpbm libtiff-tools libvips-tools python3-pil
   imagemagick ghostscript xclip)
 # ImageMagick 6: ILBM, PCX, Photoshop, Radiance, Sun raster and SGI tests.
 test_packages+=(imagemagick-6.q16)
+# The common picture formats: libjpeg-turbo's cjpeg/djpeg.
+test_packages+=(libjpeg-turbo-progs)
 
 install_missing() {
   local missing=()

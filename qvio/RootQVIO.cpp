@@ -4,6 +4,9 @@
 //  all   see qvio/RootQVIO.h     none
 #include "qvio/RootQVIO.h"
 
+#include "Vls/lib/record/imagehooks.h"
+#include "qvio/qvio_buffer.h"
+
 #include "Qv/main.h"
 #include "qvio/qvio_buffer.h"
 
@@ -88,5 +91,23 @@ using RootQVIOClass = qv::ClassOf<kRootQVIOInfo>;
 
 }  // namespace
 
-ULONG Qv_InitRootQVIOClass(Qv_GlobalData *gd) { return RootQVIOClass::Init(gd); }
-void Qv_CleanupRootQVIOClass() { RootQVIOClass::Cleanup(); }
+// Registering the base class starts the library's side of the image hooks:
+// image records free the IPTC captions the library made.
+ULONG Qv_InitRootQVIOClass(Qv_GlobalData *gd) {
+  const ULONG ok = RootQVIOClass::Init(gd);
+  if (ok) {
+    Qv_ImageHooks hooks = Qv_GetImageHooks();
+    hooks.FreeIPTC = QVIO_FreeIPTC;
+    Qv_SetImageHooks(&hooks);
+  }
+  return ok;
+}
+
+void Qv_CleanupRootQVIOClass() {
+  Qv_ImageHooks hooks = Qv_GetImageHooks();
+  if (hooks.FreeIPTC == QVIO_FreeIPTC) {
+    hooks.FreeIPTC = nullptr;
+    Qv_SetImageHooks(&hooks);
+  }
+  RootQVIOClass::Cleanup();
+}

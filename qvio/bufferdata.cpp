@@ -95,9 +95,28 @@ namespace {
 
 // ---- storing -----------------------------------------------------------------
 
+// Interleaved R, G, B bytes into three planes that overlap nothing. Eight
+// pixels are gathered into one word a plane, so each plane takes one store
+// per eight pixels instead of eight.
+void SplitRGB(const UBYTE *__restrict px, UBYTE *__restrict r, UBYTE *__restrict g, UBYTE *__restrict b, LONG n) {
+  LONG i = 0;
+  for (; i + 8 <= n; i += 8, px += 24) {
+    uint64_t wr = 0, wg = 0, wb = 0;
+    for (int k = 0; k < 8; ++k) {  // the host is little-endian: pixel k is byte k
+      wr |= uint64_t(px[3 * k]) << (8 * k);
+      wg |= uint64_t(px[3 * k + 1]) << (8 * k);
+      wb |= uint64_t(px[3 * k + 2]) << (8 * k);
+    }
+    std::memcpy(r + i, &wr, 8);
+    std::memcpy(g + i, &wg, 8);
+    std::memcpy(b + i, &wb, 8);
+  }
+  for (; i < n; ++i, px += 3) r[i] = px[0], g[i] = px[1], b[i] = px[2];
+}
+
 ULONG StoreRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format,
                 const void *data) {
-  Layout l;
+  Layout l{};
   const bool layout = ByteLayout(format, &l) && format != QVIO_PIX_RGBT32 && format != QVIO_PIX_RGBA32;
   switch (format) {
     case QVIO_PIX_RGB565: case QVIO_PIX_GREY8: case QVIO_PIX_CLUT8: case QVIO_PIX_CLUT4:
@@ -109,6 +128,10 @@ ULONG StoreRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG b
     UBYTE *r = Row(b->red, b->bytes_per_row, y) + cols.x;
     UBYTE *g = Row(b->green, b->bytes_per_row, y) + cols.x;
     UBYTE *bl = Row(b->blue, b->bytes_per_row, y) + cols.x;
+    if (format == QVIO_PIX_RGB24) {  // what every decoder hands over: one loop the compiler vectorises
+      SplitRGB(src + 3 * cols.first, r, g, bl, cols.count);
+      return;
+    }
     for (LONG i = 0; i < cols.count; ++i) {
       const LONG p = cols.first + i;
       switch (format) {
@@ -219,14 +242,22 @@ struct MaskSource {
   }
 };
 
+bool WithMask(ULONG format) { return format == QVIO_PIX_RGBT32 || format == QVIO_PIX_RGBA32; }
+
+// The fourth byte of formats 15 and 16: the mask value, or 255 minus it.
+void PutMask(UBYTE *px, ULONG format, const MaskSource &mask, LONG x, LONG y) {
+  const UBYTE m = mask.At(x, y);
+  px[3] = format == QVIO_PIX_RGBA32 ? m : UBYTE(255 - m);
+}
+
 ULONG FetchRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format, void *data) {
-  Layout l;
+  Layout l{};
   const bool greenOnly = format == QVIO_PIX_CLUT8;
   if (!greenOnly && format != QVIO_PIX_RGB24 && format != QVIO_PIX_BGR24 && format != QVIO_PIX_RGBX32 &&
       format != QVIO_PIX_RGBT32 && format != QVIO_PIX_RGBA32)
     return 0;
   ByteLayout(greenOnly ? QVIO_PIX_RGB24 : format, &l);
-  const bool withMask = format == QVIO_PIX_RGBT32 || format == QVIO_PIX_RGBA32;
+  const bool withMask = WithMask(format);
   MaskSource mask(withMask ? b->source_image : nullptr);
   ForRows(rows, data, bpr, [&](const UBYTE *constRow, LONG y) {
     UBYTE *dst = const_cast<UBYTE *>(constRow);
@@ -241,10 +272,7 @@ ULONG FetchRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG b
       }
       UBYTE *px = dst + l.size * p;
       px[l.r] = r[i], px[l.g] = g[i], px[l.b] = bl[i];
-      if (withMask) {
-        const UBYTE m = mask.At(cols.x + i, y);
-        px[3] = format == QVIO_PIX_RGBA32 ? m : UBYTE(255 - m);
-      }
+      if (withMask) PutMask(px, format, mask, cols.x + i, y);
     }
   });
   return 1;
@@ -252,13 +280,19 @@ ULONG FetchRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG b
 
 ULONG FetchGrey8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format, void *data) {
   if (format == QVIO_PIX_GREY8) return CopyRows(b->grey, b->bytes_per_row, cols, rows, bpr, 1, data, false);
-  Layout l;
-  if (format != QVIO_PIX_RGB24 && format != QVIO_PIX_BGR24) return 0;
+  Layout l{};
+  if (format != QVIO_PIX_RGB24 && format != QVIO_PIX_BGR24 && !WithMask(format)) return 0;
   ByteLayout(format, &l);
+  const bool withMask = WithMask(format);
+  MaskSource mask(withMask ? b->source_image : nullptr);
   ForRows(rows, data, bpr, [&](const UBYTE *constRow, LONG y) {
-    UBYTE *dst = const_cast<UBYTE *>(constRow) + 3 * cols.first;
+    UBYTE *dst = const_cast<UBYTE *>(constRow) + l.size * cols.first;
     const UBYTE *grey = Row(b->grey, b->bytes_per_row, y) + cols.x;
-    for (LONG i = 0; i < cols.count; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = grey[i];
+    for (LONG i = 0; i < cols.count; ++i) {
+      UBYTE *px = dst + l.size * i;
+      px[0] = px[1] = px[2] = grey[i];
+      if (withMask) PutMask(px, format, mask, cols.x + i, y);
+    }
   });
   return 1;
 }
@@ -271,7 +305,9 @@ float FetchExponent(const QVIO_ImageBuffer *b) {
 ULONG FetchFloatRGB(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format,
                     void *data) {
   Layout l{};
-  const bool toBytes = format == QVIO_PIX_RGB24 || format == QVIO_PIX_BGR24;
+  const bool withMask = WithMask(format);
+  const bool toBytes = format == QVIO_PIX_RGB24 || format == QVIO_PIX_BGR24 || withMask;
+  MaskSource mask(withMask ? b->source_image : nullptr);
   if (toBytes) ByteLayout(format, &l);
   else if (format != QVIO_PIX_RGB48 && !(FloatLayout(format, &l) && format != QVIO_PIX_BGRFLOAT)) return 0;
   const float e = FetchExponent(b);
@@ -286,10 +322,11 @@ ULONG FetchFloatRGB(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULO
     for (LONG i = 0; i < cols.count; ++i) {
       const LONG p = cols.first + i;
       if (toBytes) {
-        UBYTE *px = dst + 3 * p;
+        UBYTE *px = dst + l.size * p;
         px[l.r] = UBYTE(scaled(src[0][i], 255.0f));
         px[l.g] = UBYTE(scaled(src[1][i], 255.0f));
         px[l.b] = UBYTE(scaled(src[2][i], 255.0f));
+        if (withMask) PutMask(px, format, mask, cols.x + i, y);
       } else if (format == QVIO_PIX_RGB48) {
         const UWORD w[3] = {UWORD(scaled(src[0][i], 65535.0f)), UWORD(scaled(src[1][i], 65535.0f)),
                             UWORD(scaled(src[2][i], 65535.0f))};

@@ -79,11 +79,6 @@ ULONG BaseTypeFor(const DirectoryInfo &info, const QVIO_Header *h, ULONG *depth)
   return h->pref_rgb_type ? h->pref_rgb_type : QVIO_BUF_RGB8PLANAR;
 }
 
-bool SamplesReadDirectly(const DirectoryInfo &info) {
-  return info.Readable() && (info.IsFloat() || info.photometric == PHOTOMETRIC_RGB ||
-                             info.photometric == PHOTOMETRIC_MINISBLACK);
-}
-
 ReadLimits LimitsFor(QVIO_Header *h, bool colour) {
   ReadLimits l;
   l.colour16 = colour ? qvio::Table16(h) : nullptr;
@@ -92,26 +87,9 @@ ReadLimits LimitsFor(QVIO_Header *h, bool colour) {
   return l;
 }
 
-// Any 8-bit layout libtiff can turn into RGBA (palette, YCbCr, ...).
-ULONG ReadBaseAsRGBA(TIFF *tif, QVIO_ImageBuffer *b) {
-  const DirectoryInfo info = InfoOf(tif);
-  if (!QVIO_CheckBufferSize(info.width, info.height, 32, QVIO_BUF_RGBA8, 0)) return QVIO_BADDATA;
-  std::vector<uint32_t> raster;
-  try {
-    raster.resize(size_t(info.width) * info.height);
-  } catch (const std::bad_alloc &) {
-    return QVIO_NOMEMORY;
-  }
-  if (!TIFFReadRGBAImageOriented(tif, info.width, info.height, raster.data(), ORIENTATION_TOPLEFT, 0))
-    return QVIO_BADDATA;
-  // The raster's words are ABGR: bytes R, G, B, A in memory.
-  QVIO_SetBufferData(b, 0, 0, LONG(info.width), LONG(info.height), info.width * 4, QVIO_PIX_RGBX32, raster.data());
-  return QVIO_OK;
-}
-
 ULONG ReadBase(NativeFile &file, QVIO_Header *h) {
   const DirectoryInfo info = InfoOf(file.tif);
-  if (!SamplesReadDirectly(info)) return info.bits == 8 ? ReadBaseAsRGBA(file.tif, h->buffer) : QVIO_BADDATA;
+  if (!SamplesReadDirectly(info)) return info.bits == 8 ? ReadAsRGBA(file.tif, h->buffer) : QVIO_BADDATA;
   ReadLimits limits = LimitsFor(h, true);
   limits.progress = h->progress;
   const ReadResult r = ReadDirectory(file.tif, info, BufferPlanes(h->buffer), limits);

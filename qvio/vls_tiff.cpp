@@ -7,6 +7,7 @@
 
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/record/image.h"
+#include "qvio/qvio.h"
 #include "qvio/tifftags.h"
 
 namespace qvio::vls {
@@ -22,6 +23,7 @@ template <>
 struct Convert<UBYTE> {
   static UBYTE From8(UBYTE v, const ReadLimits &) { return v; }
   static UBYTE From16(uint16_t v, const ReadLimits &) { return UBYTE(v >> 8); }
+  static UBYTE From32(uint32_t v, const ReadLimits &) { return UBYTE(v >> 24); }
   static UBYTE FromFloat(float v, const ReadLimits &l) {
     if (!(v > 0)) return 0;
     const float s = std::pow(v, l.to8_exponent) * 255.0f + 0.5f;
@@ -33,6 +35,7 @@ template <>
 struct Convert<float> {
   static float From8(UBYTE v, const ReadLimits &) { return v * (1.0f / 255.0f); }
   static float From16(uint16_t v, const ReadLimits &l) { return l.colour16 ? l.colour16[v] : v * (1.0f / 65535.0f); }
+  static float From32(uint32_t v, const ReadLimits &) { return float(double(v) / 4294967295.0); }
   static float FromFloat(float v, const ReadLimits &) { return v; }
 };
 
@@ -53,6 +56,14 @@ void ConvertRow(const UBYTE *line, const DirectoryInfo &info, ULONG first, ULONG
       }
       break;
     default:
+      if (info.sample_format == SAMPLEFORMAT_UINT || info.sample_format == SAMPLEFORMAT_VOID) {
+        for (ULONG i = 0; i < count; ++i) {
+          uint32_t v;
+          std::memcpy(&v, line + 4 * (first + uint64_t(i) * step), 4);
+          dst[i] = Convert<T>::From32(v, limits);
+        }
+        break;
+      }
       for (ULONG i = 0; i < count; ++i) {
         float v;
         std::memcpy(&v, line + 4 * (first + uint64_t(i) * step), 4);
@@ -77,7 +88,8 @@ ReadResult ReadAs(TIFF *tif, const DirectoryInfo &info, const PlaneSet &target, 
   const ULONG step = separate ? 1 : info.samples;
   // A plane of the target's own sample type and width takes its rows straight from libtiff.
   const bool direct = separate && info.width <= target.width &&
-                      (std::is_same_v<T, float> ? info.bits == 32 : info.bits == 8);
+                      (std::is_same_v<T, float> ? info.bits == 32 && info.sample_format == SAMPLEFORMAT_IEEEFP
+                                                : info.bits == 8);
   ULONG done = 0;
   const ULONG total = rows * (separate ? target.channels : 1);
   auto poll = [&]() {
@@ -201,7 +213,29 @@ bool WriteDirectory(TIFF *tif, const PlaneSet &planes, const std::vector<UBYTE> 
 bool DirectoryInfo::Readable() const {
   if (width == 0 || height == 0 || samples == 0 || samples > 16) return false;
   if (bits == 8 || bits == 16) return sample_format == SAMPLEFORMAT_UINT || sample_format == SAMPLEFORMAT_VOID;
-  return bits == 32 && sample_format == SAMPLEFORMAT_IEEEFP;
+  return bits == 32 && (sample_format == SAMPLEFORMAT_IEEEFP || sample_format == SAMPLEFORMAT_UINT ||
+                        sample_format == SAMPLEFORMAT_VOID);
+}
+
+bool SamplesReadDirectly(const DirectoryInfo &info) {
+  return info.Readable() && (info.IsFloat() || info.photometric == PHOTOMETRIC_RGB ||
+                             info.photometric == PHOTOMETRIC_MINISBLACK);
+}
+
+ULONG ReadAsRGBA(TIFF *tif, QVIO_ImageBuffer *b) {
+  const DirectoryInfo info = InfoOf(tif);
+  if (!QVIO_CheckBufferSize(info.width, info.height, 32, QVIO_BUF_RGBA8, 0)) return QVIO_BADDATA;
+  std::vector<uint32_t> raster;
+  try {
+    raster.resize(size_t(info.width) * info.height);
+  } catch (const std::bad_alloc &) {
+    return QVIO_NOMEMORY;
+  }
+  if (!TIFFReadRGBAImageOriented(tif, info.width, info.height, raster.data(), ORIENTATION_TOPLEFT, 0))
+    return QVIO_BADDATA;
+  // The raster's words are ABGR: bytes R, G, B, A in memory.
+  QVIO_SetBufferData(b, 0, 0, LONG(info.width), LONG(info.height), info.width * 4, QVIO_PIX_RGBX32, raster.data());
+  return QVIO_OK;
 }
 
 DirectoryInfo InfoOf(TIFF *tif) {

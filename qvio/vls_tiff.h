@@ -3,6 +3,7 @@
 // every sample in its own plane, and reading a directory of any of the
 // sample layouts a TIFF writer may have used (8, 16 or 32 bits, integer or
 // float, samples interleaved or in planes) into planes of the reader's type.
+// Shared by the native format and the plain TIFF class.
 #pragma once
 
 #include <tiffio.h>
@@ -55,6 +56,13 @@ struct DirectoryInfo {
   bool IsColour() const { return samples >= 3; }
 };
 DirectoryInfo InfoOf(TIFF *tif);
+// A layout whose samples ReadDirectory takes as they are: readable, and
+// grey, RGB or float (palette, YCbCr, CMYK and the rest go through libtiff's
+// RGBA reader).
+bool SamplesReadDirectly(const DirectoryInfo &info);
+// Any 8-bit layout libtiff can turn into RGBA (palette, YCbCr, ...) into the
+// buffer's colour channels (alpha is dropped); a result code.
+ULONG ReadAsRGBA(TIFF *tif, QVIO_ImageBuffer *buffer);
 
 struct ReadLimits {
   ULONG max_rows = 0xFFFFFFFFu;         // rows read at most

@@ -40,6 +40,11 @@ const Row kRows[] = {
     {"../fmt20/vips_rle.hdr", "Radiance", 12, 5},
     {"../fmt20/netpbm_24.ras", "RAS", 19, 15},
     {"../fmt20/netpbm_rle.rgb", "SGI", 7, 5},
+    // the common picture formats (tests/data/qvio/make_webfmt.py)
+    {"webfmt.jpg", "JPEG", 16, 12},
+    {"webfmt.png", "PNG", 16, 12},
+    {"webfmt.gif", "GIF", 16, 12},
+    {"webfmt.tif", "TIFF", 16, 12},
 };
 
 class Identification : public ::testing::Test {

@@ -73,8 +73,10 @@ TEST_F(NativeTools, PillowFilesOfMixedSampleLayoutsLoad) {
   EXPECT_EQ(b->fblue[6], b->fred[6]);
   QVIO_FreeBuffer(b);
 
-  EXPECT_EQ(QVIO_AutoLoadBufferA(Fixture("plain.tif").c_str(), QVIO_LOAD_QUIET, &rc, nullptr), nullptr);
-  EXPECT_EQ(rc, QVIO_UNKNOWNFORMAT) << "a TIFF without the layer record is not native";
+  b = QVIO_AutoLoadBufferA(Fixture("plain.tif").c_str(), QVIO_LOAD_QUIET, &rc, nullptr);
+  ASSERT_NE(b, nullptr) << rc;
+  EXPECT_STREQ(b->header->loader_name, "TIFF") << "a TIFF without the layer record is not native";
+  QVIO_FreeBuffer(b);
 }
 
 TEST_F(NativeTools, EveryDirectoryOfOurFilesIsReadByOutsideTools) {

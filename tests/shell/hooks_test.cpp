@@ -51,7 +51,7 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   EXPECT_EQ(image.FullRedrawImage, nullptr);    // no image views yet
   EXPECT_EQ(image.ObtainCachedFrame, nullptr);  // no frame cache yet
   EXPECT_EQ(image.ReleaseCachedFrame, nullptr);
-  EXPECT_EQ(image.FreeIPTC, nullptr);           // the I/O library allocates no IPTC yet
+  EXPECT_NE(image.FreeIPTC, nullptr);           // the I/O library (its base class)
   EXPECT_EQ(image.BeginProgressDisplay, nullptr);  // no progress window yet
   EXPECT_EQ(image.SetProgressDisplay, nullptr);
   EXPECT_EQ(image.EndProgressDisplay, nullptr);

@@ -7,7 +7,8 @@
 //   FullRedrawImage     the image views              nothing is redrawn
 //   ObtainCachedFrame   the history's frame cache    the current frame serves
 //   ReleaseCachedFrame  the history's frame cache    -
-//   FreeIPTC            the I/O library (QVIO_Init)  the block is freed with free()
+//   FreeIPTC            the I/O library (its base    the block is freed with free()
+//                       class's registration)
 //   OutOfMemory         the shell's start-up         the failure is silent
 //   Begin/Set/EndProgressDisplay
 //                       the progress window          no window and no cancel

@@ -1,0 +1,304 @@
+// JPEGQVIO: JPEG files through libjpeg (qvio/JPEGQVIO.h).
+#include "qvio/JPEGQVIO.h"
+
+#include <libexif/exif-data.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "Qv/Catalog.h"
+#include "Qv/CheckBox.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/DynamicMemory.h"
+#include "Qv/ValueProtocol.h"
+#include "Qv/main.h"
+#include "Vls/lib/record/imagebase.h"
+#include "qvio/RootQVIO.h"
+#include "qvio/classes.h"
+#include "qvio/formatsupport.h"
+#include "qvio/iptc.h"
+#include "qvio/jpeg_codec.h"
+#include "qvio/qvio.h"
+
+namespace {
+
+struct JPEGObject {
+  Qv_Object header;
+  ULONG quality, progressive;  // this object's save settings
+};
+
+std::atomic<ULONG> gQuality{90}, gProgressive{1};
+
+constexpr ULONG kQualityLabel = 97, kLowLabel = 155, kHighLabel = 157, kProgressiveLabel = 254;
+constexpr ULONG kBandRows = 16;           // rows decoded or encoded per call
+constexpr int kApp13 = 0xED;
+constexpr ULONG kMaxMarkerData = 65533;  // a marker's length word counts itself
+
+JPEGObject *Self(Qv_Object *obj) { return reinterpret_cast<JPEGObject *>(obj); }
+
+bool IsMarkerAfterSOI(UBYTE m) { return m >= 0xC0 && m <= 0xFE && !(m >= 0xD0 && m <= 0xD9); }
+
+// SOI, then any marker that may follow it (fill bytes allowed between).
+bool PeekIsJPEG(const QVIO_Header *h) {
+  if (!h->peek || h->file_size < 4) return false;
+  const ULONG limit = std::min<ULONG>(h->peek_length ? h->peek_length : 512, h->file_size);
+  const UBYTE *p = h->peek;
+  if (p[0] != 0xFF || p[1] != 0xD8 || p[2] != 0xFF) return false;
+  ULONG at = 3;
+  while (at < limit && p[at] == 0xFF) ++at;
+  return at < limit && IsMarkerAfterSOI(p[at]);
+}
+
+bool PeekHasExif(const QVIO_Header *h) {
+  return h->peek && h->file_size >= 4 && h->peek[0] == 0xFF && h->peek[1] == 0xD8 && h->peek[2] == 0xFF &&
+         h->peek[3] == 0xE1;
+}
+
+// 100, 200, 400 or 800 from the quality word: the decoder's denominator x 100.
+unsigned DenominatorOf(ULONG qualityWord) {
+  const ULONG d = qualityWord / 100;
+  return d >= 8 ? 8 : d >= 4 ? 4 : d >= 2 ? 2 : 1;
+}
+
+ULONG QualityWord(Qv_Object *obj) { return ULONG(Qv_DoMethod(obj->SuperHandle, Qv_GetQVIOQuality)); }
+
+// An open file and a decoder over it, released together.
+struct OpenJPEG {
+  FILE *file = nullptr;
+  qvio::jpeg::Decoder *decoder = nullptr;
+  qvio::jpeg::HeaderInfo head;
+  explicit OpenJPEG(const char *name) {
+    file = name ? std::fopen(name, "rb") : nullptr;
+    decoder = file ? qvio::jpeg::NewFileDecoder(file) : nullptr;
+  }
+  ~OpenJPEG() {
+    qvio::jpeg::FreeDecoder(decoder);
+    if (file) std::fclose(file);
+  }
+  OpenJPEG(const OpenJPEG &) = delete;
+  OpenJPEG &operator=(const OpenJPEG &) = delete;
+  ULONG Start(bool keepApp13, ULONG failure) {
+    if (!file) return QVIO_CANTOPEN;
+    if (!decoder) return QVIO_NOMEMORY;
+    return qvio::jpeg::ReadHeader(decoder, keepApp13, &head) ? QVIO_OK : failure;
+  }
+};
+
+// Size, depth and type of the picture at a denominator.
+ULONG Describe(qvio::jpeg::Decoder *decoder, const qvio::jpeg::HeaderInfo &head, unsigned denominator,
+               QVIO_Header *h) {
+  if (head.cmyk || (head.components != 1 && head.components != 3)) return QVIO_BADDATA;
+  QVIO_ImageBuffer *b = h->buffer;
+  if (!qvio::jpeg::OutputSize(decoder, denominator, &b->width, &b->height)) return QVIO_BADDATA;
+  b->depth = 8 * ULONG(head.components);
+  b->type = head.components == 1 ? qvio::PreferredGrey(h) : qvio::PreferredRGB(h);
+  return QVIO_OK;
+}
+
+ULONG Identify(Qv_Object *obj, QVIO_Header *h) {
+  if (!h || !h->buffer || !PeekIsJPEG(h)) return QVIO_UNKNOWNFORMAT;
+  OpenJPEG jpeg(h->file_name);
+  const ULONG rc = jpeg.Start(false, QVIO_UNKNOWNFORMAT);
+  if (rc != QVIO_OK) return rc;
+  return Describe(jpeg.decoder, jpeg.head, DenominatorOf(QualityWord(obj)), h);
+}
+
+// Decodes every row of a started decoder into the buffer.
+ULONG ReadPixels(qvio::jpeg::Decoder *decoder, int components, QVIO_Header *h) {
+  QVIO_ImageBuffer *b = h->buffer;
+  const ULONG rowBytes = b->width * ULONG(components);
+  std::vector<UBYTE> band(size_t(rowBytes) * kBandRows);
+  UBYTE *rows[kBandRows];
+  for (ULONG i = 0; i < kBandRows; ++i) rows[i] = band.data() + size_t(rowBytes) * i;
+  const ULONG format = components == 1 ? QVIO_PIX_GREY8 : QVIO_PIX_RGB24;
+  qvio::RowProgress progress{h, b->height};
+  ULONG y = 0;
+  while (y < b->height) {
+    const LONG n = qvio::jpeg::ReadRows(decoder, rows, std::min(kBandRows, b->height - y));
+    if (n <= 0) return QVIO_BADDATA;
+    QVIO_SetBufferData(b, 0, LONG(y), LONG(b->width), n, rowBytes, format, band.data());
+    y += ULONG(n);
+    if (!progress.Step(ULONG(n))) return QVIO_CANCELLED;
+    if (qvio::jpeg::DataExhausted(decoder)) return QVIO_OK;  // a file cut short: the rest stays blank
+  }
+  return QVIO_OK;
+}
+
+void TakeCaption(qvio::jpeg::Decoder *decoder, QVIO_Header *h) {
+  ULONG length = 0;
+  const UBYTE *data = qvio::jpeg::FirstApp13(decoder, &length);
+  if (!data) return;
+  IPTCInfo *info = QVIO_AllocIPTC();
+  if (!info) return;
+  if (Qv_ExtractIPTCFromResources(info, data, length) && !h->iptc) {
+    h->iptc = info;
+    return;
+  }
+  QVIO_FreeIPTC(info);
+}
+
+ULONG Load(Qv_Object *obj, QVIO_Header *h) {
+  if (!h || !h->buffer) return QVIO_BADDATA;
+  QVIO_ImageBuffer *b = h->buffer;
+  OpenJPEG jpeg(h->file_name);
+  ULONG rc = jpeg.Start(true, QVIO_BADDATA);
+  if (rc != QVIO_OK) return rc;
+  if (jpeg.head.cmyk || (jpeg.head.components != 1 && jpeg.head.components != 3)) return QVIO_UNKNOWNFORMAT;
+  int components = 0;
+  ULONG width = 0, height = 0;
+  const unsigned denominator = DenominatorOf(QualityWord(obj));
+  if (!qvio::jpeg::OutputSize(jpeg.decoder, denominator, &width, &height) || width != b->width ||
+      height != b->height || !qvio::jpeg::Start(jpeg.decoder, denominator, &components))
+    return QVIO_BADDATA;
+  TakeCaption(jpeg.decoder, h);
+  rc = ReadPixels(jpeg.decoder, components, h);
+  if (rc == QVIO_OK && !qvio::jpeg::DataExhausted(jpeg.decoder)) qvio::jpeg::Finish(jpeg.decoder);
+  return rc;
+}
+
+// The Exif thumbnail, decoded into the buffer; false when there is none.
+bool DecodeExifThumbnail(QVIO_Header *h) {
+  ExifData *exif = exif_data_new_from_file(h->file_name);
+  if (!exif) return false;
+  bool decoded = false;
+  if (exif->data && exif->size > 4) {
+    qvio::jpeg::Decoder *decoder = qvio::jpeg::NewMemoryDecoder(exif->data, exif->size);
+    qvio::jpeg::HeaderInfo head;
+    int components = 0;
+    if (decoder && qvio::jpeg::ReadHeader(decoder, false, &head) && Describe(decoder, head, 1, h) == QVIO_OK &&
+        QVIO_AllocBufferMem(h->buffer) && qvio::jpeg::Start(decoder, 1, &components)) {
+      decoded = ReadPixels(decoder, components, h) == QVIO_OK;
+      if (!decoded) QVIO_FreeBufferMem(h->buffer);
+    }
+    qvio::jpeg::FreeDecoder(decoder);
+  }
+  exif_data_unref(exif);
+  return decoded;
+}
+
+// The preview: the camera's thumbnail, or a decode reduced so that it is
+// not much wider than the file requester's thumbnails.
+ULONG IdentifyPreview(Qv_Object *obj, QVIO_Header *h) {
+  if (!h || !h->buffer || !PeekIsJPEG(h)) return QVIO_UNKNOWNFORMAT;
+  if (PeekHasExif(h) && DecodeExifThumbnail(h)) {
+    h->buffer->preview_decoded = 1;
+    return QVIO_OK;
+  }
+  OpenJPEG jpeg(h->file_name);
+  const ULONG rc = jpeg.Start(false, QVIO_UNKNOWNFORMAT);
+  if (rc != QVIO_OK) return rc;
+  const ULONG t = Qv_ImageBase && Qv_ImageBase->FileThumbWidth ? Qv_ImageBase->FileThumbWidth : 160;
+  const ULONG w = jpeg.head.width;
+  ULONG scale = QualityWord(obj);
+  if (w > 8 * t) scale = 800;
+  else if (w > 4 * t) scale = 400;
+  else if (w > 2 * t) scale = 200;
+  Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOQuality, scale);
+  return Describe(jpeg.decoder, jpeg.head, DenominatorOf(scale), h);
+}
+
+// The caption as an APP13 marker; true when there was nothing to write.
+bool WriteCaption(qvio::jpeg::Encoder *encoder, const IPTCInfo *info) {
+  if (!info) return true;
+  Qv_DynamicMemory *block = Qv_InitDynamicMemory(QvDYNMEM_BigEndian);
+  if (!block) return false;
+  bool ok = true;
+  if (Qv_DynamicWriteIPTCInfo(block, info) && block->length <= kMaxMarkerData)
+    ok = qvio::jpeg::WriteMarker(encoder, kApp13, block->data, ULONG(block->length));
+  Qv_CleanupDynamicMemory(block);
+  return ok;
+}
+
+ULONG WriteRows(qvio::jpeg::Encoder *encoder, QVIO_Header *h) {
+  QVIO_ImageBuffer *b = h->buffer;
+  const ULONG rowBytes = b->width * 3;
+  std::vector<UBYTE> band(size_t(rowBytes) * kBandRows);
+  UBYTE *rows[kBandRows];
+  for (ULONG i = 0; i < kBandRows; ++i) rows[i] = band.data() + size_t(rowBytes) * i;
+  qvio::RowProgress progress{h, b->height};
+  for (ULONG y = 0; y < b->height;) {
+    const ULONG n = std::min(kBandRows, b->height - y);
+    if (!QVIO_GetBufferData(b, 0, LONG(y), LONG(b->width), LONG(n), rowBytes, QVIO_PIX_RGB24, band.data()) ||
+        !qvio::jpeg::WriteRows(encoder, rows, n))
+      return QVIO_WRITEERROR;
+    y += n;
+    if (!progress.Step(n)) return QVIO_CANCELLED;
+  }
+  return QVIO_OK;
+}
+
+ULONG Save(const JPEGObject *self, QVIO_Header *h) {
+  if (!h || !h->buffer || !h->file_name) return QVIO_BADDATA;
+  QVIO_ImageBuffer *b = h->buffer;
+  UBYTE probe[3];
+  if (b->width == 0 || b->height == 0 || !QVIO_GetBufferData(b, 0, 0, 1, 1, 3, QVIO_PIX_RGB24, probe))
+    return QVIO_BADDATA;
+  qvio::ReplacementFile out(h->file_name);
+  if (!out.Stream()) return QVIO_CANTOPEN;
+  qvio::jpeg::Encoder *encoder = qvio::jpeg::NewEncoder(out.Stream());
+  if (!encoder) return QVIO_NOMEMORY;
+  ULONG rc = qvio::jpeg::StartEncoder(encoder, b->width, b->height, int(self->quality), self->progressive != 0)
+                 ? QVIO_OK
+                 : QVIO_BADDATA;
+  if (rc == QVIO_OK && !WriteCaption(encoder, h->iptc)) rc = QVIO_WRITEERROR;
+  if (rc == QVIO_OK) rc = WriteRows(encoder, h);
+  if (rc == QVIO_OK && !qvio::jpeg::FinishEncoder(encoder)) rc = QVIO_WRITEERROR;
+  qvio::jpeg::FreeEncoder(encoder);
+  if (!out.Commit(rc == QVIO_OK) && rc == QVIO_OK) rc = QVIO_WRITEERROR;
+  return rc;
+}
+
+ULONG MakeSuper(struct TagItem *) {
+  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAPS_LOADSAVE, Qv_SetQVIOFlags,
+                         QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE | QVIO_FLAG_PREVIEW, Qv_SetQVIOExtension, "jpg");
+}
+
+// The save-options panel: the quality slider and the progressive check box.
+bool SetupJPEG(Qv_Object *obj, struct TagItem *) {
+  JPEGObject *self = Self(obj);
+  self->quality = gQuality.load();
+  self->progressive = gProgressive.load();
+  ULONG slider = 0, progressive = 0;
+  const ULONG panel = Qv_CreateObjects(
+      0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(kQualityLabel, "Quality"), Qv_TokenHGroup, Qv_TokenLabel,
+      Qv_GetCatalogString(kLowLabel, "Low"), Qv_SpaceHGap, 3, Qv_TokenChild, "Slider", Qv_TokenStoreHandle, &slider,
+      Qv_TokenEnd, Qv_SpaceHGap, 3, Qv_TokenLabel, Qv_GetCatalogString(kHighLabel, "High"), Qv_TokenEnd,
+      Qv_TokenChild, "CheckBox", Qv_SetLabel, Qv_GetCatalogString(kProgressiveLabel, "Progressive"),
+      Qv_TokenStoreHandle, &progressive, Qv_TokenEnd, Qv_TokenEnd);
+  qvio::SetupSlider(slider, 1, 100, LONG(self->quality), "%ld%%", obj->Handle, Qv_SetJPEGQVIOQuality);
+  qvio::SetupCheckBox(progressive, self->progressive, obj->Handle, Qv_SetJPEGQVIOProgressive);
+  if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOSaveOptions, panel);
+  return true;
+}
+
+IPTR DoJPEGMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+  JPEGObject *self = Self(obj);
+  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
+  switch (id) {
+    case Qv_SetJPEGQVIOQuality:
+      return qvio::StoreSetting(self->quality, gQuality, std::clamp<ULONG>(ULONG(args[0]), 1, 100));
+    case Qv_GetJPEGQVIOQuality: return self->quality;
+    case Qv_SetJPEGQVIOProgressive: return qvio::StoreSetting(self->progressive, gProgressive, ULONG(args[0]) ? 1 : 0);
+    case Qv_GetJPEGQVIOProgressive: return self->progressive;
+    case Qv_QVIOIdentify: return Identify(obj, header);
+    case Qv_QVIOIdentifyPreview: return IdentifyPreview(obj, header);
+    case Qv_QVIOLoad: return Load(obj, header);
+    case Qv_QVIOSave: return Save(self, header);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+constexpr qv::ClassInfo kJPEGInfo{.Name = "JPEGQVIO",
+                                  .Super = "RootQVIO",
+                                  .ClassID = Qv_JPEGQVIOClassID,
+                                  .InstanceSize = sizeof(JPEGObject),
+                                  .Do = DoJPEGMethod,
+                                  .Setup = SetupJPEG,
+                                  .MakeSuper = MakeSuper};
+using JPEGClass = qv::ClassOf<kJPEGInfo>;
+
+}  // namespace
+
+ULONG Qv_InitJPEGQVIOClass(Qv_GlobalData *gd) { return JPEGClass::Init(gd); }
+void Qv_CleanupJPEGQVIOClass() { JPEGClass::Cleanup(); }

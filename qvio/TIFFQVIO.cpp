@@ -1,0 +1,300 @@
+// TIFFQVIO: plain TIFF files through libtiff (qvio/TIFFQVIO.h).
+#include "qvio/TIFFQVIO.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "Qv/ValueProtocol.h"
+#include "Qv/main.h"
+#include "Vls/lib/record/imagebase.h"
+#include "qvio/RootQVIO.h"
+#include "qvio/classes.h"
+#include "qvio/formatsupport.h"
+#include "qvio/qvio.h"
+#include "qvio/qvio_internal.h"
+#include "qvio/tifftags.h"
+#include "qvio/vls_tiff.h"
+
+namespace {
+
+using qvio::vls::DirectoryInfo;
+
+struct TIFFObject {
+  Qv_Object header;
+  ULONG compression, channel_depth, predictor;  // this object's save settings
+  ULONG pages;                                  // the panel's page group, or 0
+  ULONG depth_popup;                            // the channel-depth pop-up, or 0
+};
+
+std::atomic<ULONG> gCompression{QVIO_TIFF_COMPRESS_NONE}, gJPEGQuality{75}, gPredictor{0};
+
+constexpr ULONG kCompressionLabel = 253, kQualityLabel = 97, kEightBitLabel = 17;
+constexpr ULONG kFloatLevel = 32;  // the program works in floats from this level on
+enum : ULONG { kDepth8 = 0, kDepth16 = 1, kDepthFloat = 2 };
+enum : ULONG { kPageQuality = 0, kPagePredictor = 1, kPageEmpty = 2 };
+
+TIFFObject *Self(Qv_Object *obj) { return reinterpret_cast<TIFFObject *>(obj); }
+
+uint16_t CompressionOf(ULONG index) {
+  switch (index) {
+    case QVIO_TIFF_COMPRESS_JPEG: return COMPRESSION_JPEG;
+    case QVIO_TIFF_COMPRESS_PACKBITS: return COMPRESSION_PACKBITS;
+    case QVIO_TIFF_COMPRESS_DEFLATE: return COMPRESSION_ADOBE_DEFLATE;
+    default: return COMPRESSION_NONE;
+  }
+}
+
+ULONG PageOf(ULONG index) {
+  switch (index) {
+    case QVIO_TIFF_COMPRESS_JPEG: return kPageQuality;
+    case QVIO_TIFF_COMPRESS_DEFLATE: return kPagePredictor;
+    default: return kPageEmpty;
+  }
+}
+
+bool PeekIsTiff(const QVIO_Header *h) {
+  if (!h->peek || h->file_size < 8) return false;
+  const UBYTE *p = h->peek;
+  return (p[0] == 'I' && p[1] == 'I' && p[2] == 42 && p[3] == 0) || (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && p[3] == 42);
+}
+
+// An open TIFF of one operation, closed when it goes.
+struct OpenTIFF {
+  TIFF *tif = nullptr;
+  int errors = 0;
+  OpenTIFF(const char *name, const char *mode) {
+    if (name) tif = OpenTiffCounted(name, mode, &errors);
+  }
+  ~OpenTIFF() { CloseTiffWithTags(tif); }
+  OpenTIFF(const OpenTIFF &) = delete;
+  OpenTIFF &operator=(const OpenTIFF &) = delete;
+};
+
+bool MadeByCanon(TIFF *tif) {
+  const char *make = nullptr;
+  return TIFFGetField(tif, TIFFTAG_MAKE, &make) && make && std::strcmp(make, "Canon") == 0;
+}
+
+// LogL and LogLuv data arrive as floats once the codec is told so.
+bool IsLogData(const DirectoryInfo &info) {
+  return info.photometric == PHOTOMETRIC_LOGL || info.photometric == PHOTOMETRIC_LOGLUV;
+}
+
+DirectoryInfo ReadableInfo(TIFF *tif) {
+  DirectoryInfo info = qvio::vls::InfoOf(tif);
+  if (IsLogData(info)) {
+    TIFFSetField(tif, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+    info.bits = 32;
+    info.sample_format = SAMPLEFORMAT_IEEEFP;
+    info.samples = info.photometric == PHOTOMETRIC_LOGL ? 1 : 3;
+    info.planar = PLANARCONFIG_CONTIG;
+  }
+  return info;
+}
+
+bool WantsFloat(const QVIO_Header *h, const DirectoryInfo &info) {
+  const ULONG level = Qv_ImageBase ? Qv_ImageBase->FloatLevel : kFloatLevel;
+  return (info.bits > 8 || IsLogData(info)) && level >= kFloatLevel && h->pref_float_type;
+}
+
+ULONG Identify(QVIO_Header *h) {
+  if (!h || !h->buffer || !PeekIsTiff(h)) return QVIO_UNKNOWNFORMAT;
+  OpenTIFF file(h->file_name, "rm");
+  if (!file.tif) return QVIO_UNKNOWNFORMAT;
+  uint32_t width = 0, height = 0;
+  uint16_t bits = 0;
+  if (!TIFFGetField(file.tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(file.tif, TIFFTAG_IMAGELENGTH, &height) ||
+      !TIFFGetField(file.tif, TIFFTAG_BITSPERSAMPLE, &bits))
+    return QVIO_UNKNOWNFORMAT;
+  if (MadeByCanon(file.tif)) return QVIO_UNKNOWNFORMAT;
+  const DirectoryInfo info = qvio::vls::InfoOf(file.tif);
+  QVIO_ImageBuffer *b = h->buffer;
+  b->width = width;
+  b->height = height;
+  const bool useFloat = WantsFloat(h, info);
+  b->depth = useFloat ? 96 : 24;
+  b->type = useFloat ? h->pref_float_type : qvio::PreferredRGB(h);
+  return QVIO_OK;
+}
+
+ULONG Load(QVIO_Header *h) {
+  if (!h || !h->buffer) return QVIO_BADDATA;
+  QVIO_ImageBuffer *b = h->buffer;
+  OpenTIFF file(h->file_name, "rm");
+  if (!file.tif) return QVIO_CANTOPEN;
+  const DirectoryInfo info = ReadableInfo(file.tif);
+  if (info.width != b->width || info.height != b->height) return QVIO_BADDATA;
+  const bool floatBuffer = b->type == QVIO_BUF_RGBFLOAT || b->type == QVIO_BUF_FLOAT;
+  // 8-bit layouts other than plain grey and RGB go through libtiff's RGBA
+  // reader; everything with more bits is read sample by sample.
+  if (!floatBuffer && info.bits <= 8 && !(qvio::vls::SamplesReadDirectly(info) && info.bits == 8))
+    return qvio::vls::ReadAsRGBA(file.tif, b);
+  if (!qvio::vls::SamplesReadDirectly(info)) return QVIO_BADDATA;
+  qvio::vls::ReadLimits limits;
+  limits.colour16 = qvio::Table16(h);
+  limits.to8_exponent = 1.0f / 2.2f;
+  limits.progress = h->progress;
+  limits.rows_per_step = h->rows_per_step ? h->rows_per_step : 32;
+  const qvio::vls::ReadResult r = qvio::vls::ReadDirectory(file.tif, info, qvio::vls::BufferPlanes(b), limits);
+  if (r == qvio::vls::ReadResult::Cancelled) return QVIO_CANCELLED;
+  return r == qvio::vls::ReadResult::Ok ? QVIO_OK : QVIO_BADDATA;
+}
+
+struct SampleChoice {
+  uint16_t bits, sample_format;
+  ULONG pixel_format;
+};
+
+SampleChoice ChoiceOf(ULONG channelDepth) {
+  switch (channelDepth) {
+    case kDepth16: return {16, SAMPLEFORMAT_UINT, QVIO_PIX_RGB48};
+    case kDepthFloat: return {32, SAMPLEFORMAT_IEEEFP, QVIO_PIX_RGBFLOAT};
+    default: return {8, SAMPLEFORMAT_UINT, QVIO_PIX_RGB24};
+  }
+}
+
+bool SetSaveTags(TIFF *tif, const QVIO_ImageBuffer *b, const SampleChoice &c, const TIFFObject *self) {
+  const uint16_t compression = CompressionOf(self->compression);
+  bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(b->width)) &&
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(b->height)) &&
+            TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT)) &&
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3)) &&
+            TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, c.sample_format) &&
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits) &&
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG)) &&
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB)) &&
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+  if (ok && compression == COMPRESSION_JPEG)
+    ok = TIFFSetField(tif, TIFFTAG_JPEGQUALITY, int(gJPEGQuality.load())) &&
+         TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  // Deflate with the horizontal predictor: differences of integer
+  // samples, the floating-point predictor for floats.
+  if (ok && compression == COMPRESSION_ADOBE_DEFLATE && self->predictor)
+    ok = TIFFSetField(tif, TIFFTAG_PREDICTOR,
+                      uint16_t(c.bits == 32 ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL));
+  // Strips of about 64 KB (a multiple of 8 rows for JPEG).
+  return ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+}
+
+ULONG Save(QVIO_Header *h, const TIFFObject *self) {
+  if (!h || !h->buffer || !h->file_name) return QVIO_BADDATA;
+  QVIO_ImageBuffer *b = h->buffer;
+  const SampleChoice c = ChoiceOf(self->channel_depth);
+  // Refused before the file is touched: what the buffer cannot deliver, and
+  // JPEG of more than 8 bits a sample.
+  std::vector<UBYTE> line(size_t(b->width) * c.bits * 3 / 8 + 16);
+  if (b->width == 0 || b->height == 0 || !QVIO_GetBufferData(b, 0, 0, 1, 1, ULONG(line.size()), c.pixel_format, line.data()))
+    return QVIO_BADDATA;
+  if (c.bits != 8 && b->type != QVIO_BUF_RGBFLOAT) return QVIO_BADDATA;
+  if (c.bits != 8 && self->compression == QVIO_TIFF_COMPRESS_JPEG) return QVIO_BADDATA;
+  qvio::ReplacementFile out(h->file_name);
+  if (!out.Stream()) return QVIO_CANTOPEN;
+  ULONG rc = QVIO_OK;
+  {
+    OpenTIFF file(out.Name(), "wm");
+    if (!file.tif) return QVIO_CANTOPEN;
+    if (!SetSaveTags(file.tif, b, c, self)) rc = QVIO_BADDATA;
+    const ULONG lineBytes = ULONG(line.size());
+    qvio::RowProgress progress{h, b->height};
+    for (ULONG y = 0; rc == QVIO_OK && y < b->height; ++y) {
+      if (!QVIO_GetBufferData(b, 0, LONG(y), LONG(b->width), 1, lineBytes, c.pixel_format, line.data()) ||
+          TIFFWriteScanline(file.tif, line.data(), y, 0) < 0)
+        rc = QVIO_WRITEERROR;
+      else if (!progress.Step())
+        rc = QVIO_CANCELLED;
+    }
+    if (rc == QVIO_OK && !TIFFWriteDirectory(file.tif)) rc = QVIO_WRITEERROR;
+    if (rc == QVIO_OK && file.errors) rc = QVIO_WRITEERROR;
+  }
+  if (!out.Commit(rc == QVIO_OK) && rc == QVIO_OK) rc = QVIO_WRITEERROR;
+  return rc;
+}
+
+ULONG MakeSuper(struct TagItem *) {
+  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAPS_LOADSAVE, Qv_SetQVIOFlags,
+                         QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, Qv_SetQVIOExtension, "tif");
+}
+
+// The save-options panel: channel depth, compression, and the page of the
+// chosen compression's own setting.
+bool SetupTIFF(Qv_Object *obj, struct TagItem *) {
+  TIFFObject *self = Self(obj);
+  self->compression = gCompression.load();
+  self->predictor = gPredictor.load();
+  self->channel_depth = kDepth8;
+  ULONG depth = 0, compression = 0, pages = 0, quality = 0, predictor = 0;
+  const ULONG panel = Qv_CreateObjects(
+      0, Qv_TokenVGroup, Qv_TokenLabel, "Channel Depth", Qv_TokenChild, "PopUpList", Qv_TokenStoreHandle, &depth,
+      Qv_TokenLabel, Qv_GetCatalogString(kEightBitLabel, "8 Bit"), Qv_TokenLabel, "16 Bit", Qv_TokenLabel,
+      "32 Bit Float", Qv_TokenEnd, Qv_TokenLabel, Qv_GetCatalogString(kCompressionLabel, "Compression"),
+      Qv_TokenChild, "PopUpList", Qv_TokenStoreHandle, &compression, Qv_TokenLabel, "None", Qv_TokenLabel, "JPEG",
+      Qv_TokenLabel, "Packbits RLE", Qv_TokenLabel, "Deflate", Qv_TokenEnd, Qv_TokenChild, "Group",
+      Qv_SetGroupType, Qv_GroupStacked, Qv_TokenStoreHandle, &pages, Qv_TokenHGroup, Qv_TokenLabel,
+      Qv_GetCatalogString(kQualityLabel, "Quality"), Qv_TokenChild, "CompactSlider", Qv_TokenStoreHandle, &quality,
+      Qv_TokenEnd, Qv_TokenEnd, Qv_TokenHGroup, Qv_TokenLabel, "Predictor", Qv_TokenChild, "PopUpList",
+      Qv_TokenStoreHandle, &predictor, Qv_TokenLabel, "None", Qv_TokenLabel, "Horizontal", Qv_TokenEnd, Qv_TokenEnd,
+      Qv_TokenVGroup, Qv_TokenEnd, Qv_TokenEnd, Qv_TokenEnd);
+  self->pages = pages;
+  self->depth_popup = depth;
+  if (pages) Qv_DoMethod(pages, Qv_SetActivePage, PageOf(self->compression));
+  qvio::SetupPopUp(depth, self->channel_depth, obj->Handle, Qv_SetTIFFQVIOChannelDepth);
+  qvio::SetupPopUp(compression, self->compression, obj->Handle, Qv_SetQVIOFlags);
+  qvio::SetupPopUp(predictor, self->predictor, obj->Handle, Qv_SetTIFFQVIOPredictor);
+  qvio::SetupSlider(quality, 0, 100, LONG(gJPEGQuality.load()), "%ld", obj->Handle, Qv_SetTIFFQVIOJPEGQuality);
+  if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOSaveOptions, panel);
+  return true;
+}
+
+IPTR DoTIFFMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+  TIFFObject *self = Self(obj);
+  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
+  switch (id) {
+    case Qv_SetQVIOFlags: {  // the compression, from the save panel
+      const ULONG index = ULONG(args[0]) <= QVIO_TIFF_COMPRESS_DEFLATE ? ULONG(args[0]) : QVIO_TIFF_COMPRESS_NONE;
+      qvio::StoreSetting(self->compression, gCompression, index);
+      if (self->pages) Qv_DoMethod(self->pages, Qv_SetActivePage, PageOf(index));
+      return index;
+    }
+    case Qv_GetTIFFQVIOCompression: return self->compression;
+    case Qv_SetTIFFQVIOChannelDepth: return self->channel_depth = ULONG(args[0]) <= kDepthFloat ? ULONG(args[0]) : kDepth8;
+    case Qv_GetTIFFQVIOChannelDepth: return self->channel_depth;
+    case Qv_SetTIFFQVIOJPEGQuality: {
+      const ULONG q = std::min<ULONG>(ULONG(args[0]), 100);
+      gJPEGQuality.store(q);
+      return q;
+    }
+    case Qv_GetTIFFQVIOJPEGQuality: return gJPEGQuality.load();
+    case Qv_SetTIFFQVIOPredictor: return qvio::StoreSetting(self->predictor, gPredictor, ULONG(args[0]) ? 1 : 0);
+    case Qv_GetTIFFQVIOPredictor: return self->predictor;
+    case Qv_SetQVIOBuffer: {
+      const auto *buffer = Qv_WordToPtr<QVIO_ImageBuffer>(args[0]);
+      const ULONG choice = buffer && buffer->depth >= 32 ? kDepthFloat : kDepth8;
+      if (self->depth_popup) Qv_DoMethod(self->depth_popup, Qv_SetActivePage, choice);
+      self->channel_depth = choice;
+      return Qv_DoMethodA(obj->SuperHandle, id, args);
+    }
+    case Qv_QVIOIdentify: return Identify(header);
+    case Qv_QVIOLoad: return Load(header);
+    case Qv_QVIOSave: return Save(header, self);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+constexpr qv::ClassInfo kTIFFInfo{.Name = "TIFFQVIO",
+                                  .Super = "RootQVIO",
+                                  .ClassID = Qv_TIFFQVIOClassID,
+                                  .InstanceSize = sizeof(TIFFObject),
+                                  .Do = DoTIFFMethod,
+                                  .Setup = SetupTIFF,
+                                  .MakeSuper = MakeSuper};
+using TIFFClass = qv::ClassOf<kTIFFInfo>;
+
+}  // namespace
+
+ULONG Qv_InitTIFFQVIOClass(Qv_GlobalData *gd) { return TIFFClass::Init(gd); }
+void Qv_CleanupTIFFQVIOClass() { TIFFClass::Cleanup(); }

@@ -1,0 +1,241 @@
+// libjpeg frames (qvio/jpeg_codec.h). Each setjmp below sits in a function
+// whose locals are plain values, so the jump skips no destructor.
+#include "qvio/jpeg_codec.h"
+
+#include <csetjmp>
+#include <cstdlib>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace qvio::jpeg {
+namespace {
+
+// Memory the library may take for one picture (a progressive file keeps
+// all its coefficients); more ends the decoding with an error.
+constexpr long kMaxLibraryMemory = 1024L << 20;
+// A progressive file may carry any number of scans; real ones have a dozen.
+constexpr int kMaxScans = 500;
+constexpr int kRestart0 = 0xD0, kRestart7 = 0xD7;  // RST0..RST7
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+  bool input_ended;  // the data ran out: the library makes up the rest
+};
+
+[[noreturn]] void JumpOnError(j_common_ptr cinfo) {
+  longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
+}
+void Silent(j_common_ptr) {}
+// Warnings are not shown; those that say the scan's data ran out are noted:
+// the end of the file, or a marker other than a restart inside the data.
+void NoteWarning(j_common_ptr cinfo, int level) {
+  if (level >= 0 || !cinfo->is_decompressor) return;
+  const int marker = reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker;
+  const int code = cinfo->err->msg_code;
+  if (code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && !(marker >= kRestart0 && marker <= kRestart7)))
+    reinterpret_cast<ErrorManager *>(cinfo->err)->input_ended = true;
+}
+
+
+void SetErrors(ErrorManager *err) {
+  jpeg_std_error(&err->pub);
+  err->pub.error_exit = JumpOnError;
+  err->pub.output_message = Silent;
+  err->pub.emit_message = NoteWarning;
+}
+
+void LimitScans(j_common_ptr cinfo) {
+  auto *d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxScans) JumpOnError(cinfo);
+}
+
+}  // namespace
+
+struct Decoder {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  jpeg_progress_mgr progress;
+  bool created, started;
+};
+
+struct Encoder {
+  jpeg_compress_struct cinfo;
+  ErrorManager err;
+  bool created, started;
+};
+
+namespace {
+
+// Creates the decompressor; false when the library failed.
+bool CreateDecoder(Decoder *d) {
+  SetErrors(&d->err);
+  d->cinfo.err = &d->err.pub;
+  if (setjmp(d->err.jump)) return false;
+  jpeg_create_decompress(&d->cinfo);
+  d->created = true;
+  d->cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
+  d->progress.progress_monitor = LimitScans;
+  d->cinfo.progress = &d->progress;
+  return true;
+}
+
+Decoder *MakeDecoder() {
+  auto *d = static_cast<Decoder *>(std::calloc(1, sizeof(Decoder)));
+  if (d && !CreateDecoder(d)) {
+    FreeDecoder(d);
+    return nullptr;
+  }
+  return d;
+}
+
+}  // namespace
+
+Decoder *NewFileDecoder(FILE *file) {
+  Decoder *d = MakeDecoder();
+  if (d) jpeg_stdio_src(&d->cinfo, file);
+  return d;
+}
+
+Decoder *NewMemoryDecoder(const UBYTE *data, size_t size) {
+  Decoder *d = MakeDecoder();
+  if (d) jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
+  return d;
+}
+
+void FreeDecoder(Decoder *d) {
+  if (!d) return;
+  if (d->created) jpeg_destroy_decompress(&d->cinfo);
+  std::free(d);
+}
+
+bool ReadHeader(Decoder *d, bool keep_app13, HeaderInfo *out) {
+  if (setjmp(d->err.jump)) return false;
+  if (keep_app13) jpeg_save_markers(&d->cinfo, JPEG_APP0 + 13, 0xFFFF);
+  if (jpeg_read_header(&d->cinfo, TRUE) != JPEG_HEADER_OK) return false;
+  out->width = d->cinfo.image_width;
+  out->height = d->cinfo.image_height;
+  out->components = d->cinfo.num_components;
+  out->cmyk = d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK ||
+              d->cinfo.num_components == 4;
+  return true;
+}
+
+bool OutputSize(Decoder *d, unsigned denominator, ULONG *width, ULONG *height) {
+  if (setjmp(d->err.jump)) return false;
+  d->cinfo.scale_num = 1;
+  d->cinfo.scale_denom = denominator;
+  jpeg_calc_output_dimensions(&d->cinfo);
+  *width = d->cinfo.output_width;
+  *height = d->cinfo.output_height;
+  return true;
+}
+
+bool Start(Decoder *d, unsigned denominator, int *components) {
+  if (setjmp(d->err.jump)) return false;
+  d->cinfo.scale_num = 1;
+  d->cinfo.scale_denom = denominator;
+  d->cinfo.out_color_space = d->cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  if (!jpeg_start_decompress(&d->cinfo)) return false;
+  d->started = true;
+  *components = d->cinfo.output_components;
+  return true;
+}
+
+LONG ReadRows(Decoder *d, UBYTE **rows, ULONG count) {
+  if (setjmp(d->err.jump)) return -1;
+  ULONG done = 0;
+  while (done < count && d->cinfo.output_scanline < d->cinfo.output_height) {
+    const JDIMENSION n = jpeg_read_scanlines(&d->cinfo, rows + done, count - done);
+    if (n == 0) return -1;  // a suspending source never suspends here
+    done += n;
+  }
+  return LONG(done);
+}
+
+bool Finish(Decoder *d) {
+  if (setjmp(d->err.jump)) return false;
+  if (d->started) jpeg_finish_decompress(&d->cinfo);
+  return true;
+}
+
+bool DataExhausted(Decoder *d) { return d->err.input_ended && !jpeg_has_multiple_scans(&d->cinfo); }
+
+const UBYTE *FirstApp13(Decoder *d, ULONG *length) {
+  for (jpeg_saved_marker_ptr m = d->cinfo.marker_list; m; m = m->next) {
+    if (m->marker != JPEG_APP0 + 13 || !m->data) continue;
+    *length = m->data_length;
+    return m->data;
+  }
+  return nullptr;
+}
+
+namespace {
+
+bool CreateEncoder(Encoder *e) {
+  SetErrors(&e->err);
+  e->cinfo.err = &e->err.pub;
+  if (setjmp(e->err.jump)) return false;
+  jpeg_create_compress(&e->cinfo);
+  e->created = true;
+  return true;
+}
+
+}  // namespace
+
+Encoder *NewEncoder(FILE *file) {
+  auto *e = static_cast<Encoder *>(std::calloc(1, sizeof(Encoder)));
+  if (!e) return nullptr;
+  if (!CreateEncoder(e)) {
+    FreeEncoder(e);
+    return nullptr;
+  }
+  jpeg_stdio_dest(&e->cinfo, file);
+  return e;
+}
+
+void FreeEncoder(Encoder *e) {
+  if (!e) return;
+  if (e->created) jpeg_destroy_compress(&e->cinfo);
+  std::free(e);
+}
+
+bool StartEncoder(Encoder *e, ULONG width, ULONG height, int quality, bool progressive) {
+  if (setjmp(e->err.jump)) return false;
+  e->cinfo.image_width = width;
+  e->cinfo.image_height = height;
+  e->cinfo.input_components = 3;
+  e->cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&e->cinfo);
+  jpeg_set_quality(&e->cinfo, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&e->cinfo);
+  jpeg_start_compress(&e->cinfo, TRUE);
+  e->started = true;
+  return true;
+}
+
+bool WriteMarker(Encoder *e, int marker, const UBYTE *data, ULONG length) {
+  if (setjmp(e->err.jump)) return false;
+  jpeg_write_marker(&e->cinfo, marker, data, length);
+  return true;
+}
+
+bool WriteRows(Encoder *e, UBYTE **rows, ULONG count) {
+  if (setjmp(e->err.jump)) return false;
+  ULONG done = 0;
+  while (done < count) {
+    const JDIMENSION n = jpeg_write_scanlines(&e->cinfo, rows + done, count - done);
+    if (n == 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+bool FinishEncoder(Encoder *e) {
+  if (setjmp(e->err.jump)) return false;
+  if (e->started) jpeg_finish_compress(&e->cinfo);
+  return true;
+}
+
+}  // namespace qvio::jpeg

@@ -1,0 +1,247 @@
+// JPEGQVIO: files of cjpeg and Pillow beginning with any marker load with
+// the pixels djpeg decodes from them; a CMYK file is refused at identify;
+// reduced decodes and the preview; what we save is read back by djpeg,
+// libvips and Pillow, and its caption by ImageMagick and Pillow (Debian
+// packages libjpeg-turbo-progs, libvips-tools, python3-pil, imagemagick).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "Qv/main.h"
+#include "host/exec/tags.h"
+#include "qvio/JPEGQVIO.h"
+#include "qvio/webfmt_testutil.h"
+
+namespace {
+
+using namespace webtest;
+using JPEGTest = WebFixture;
+
+std::string Slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A 4:2:0 JPEG of the pattern (whose colours change at every pixel) is
+// about 21 levels off on average; a swapped channel or a shifted row is far
+// more. Equality with djpeg's decode is the exact check.
+constexpr double kLossyMean = 24;
+
+bool SamePictures(const Picture &a, const Picture &b) {
+  return a.width == b.width && a.height == b.height && !a.rgb.empty() && a.rgb == b.rgb;
+}
+
+TEST_F(JPEGTest, FilesBeginningWithAnyMarkerLoadAsDjpegDecodesThem) {
+  struct Row {
+    const char *file;
+    ULONG depth, type;
+  } rows[] = {
+      {"cjpeg.jpg", 24, QVIO_BUF_RGB8PLANAR},              // APP0 first
+      {"cjpeg_rgb.jpg", 24, QVIO_BUF_RGB8PLANAR},          // APP14 first, RGB data
+      {"pil_dqt_first.jpg", 24, QVIO_BUF_RGB8PLANAR},      // DQT first
+      {"pil_app2_first.jpg", 24, QVIO_BUF_RGB8PLANAR},     // APP2 first
+      {"cjpeg_grey_progressive.jpg", 8, QVIO_BUF_GREY8},   // grey, progressive
+  };
+  for (const Row &row : rows) {
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = LoadQuiet(Fixture(row.file), &rc);
+    ASSERT_NE(b, nullptr) << row.file << " " << rc;
+    EXPECT_STREQ(b->header->loader_name, "JPEG") << row.file;
+    EXPECT_EQ(b->depth, row.depth) << row.file;
+    EXPECT_EQ(b->type, row.type) << row.file;
+    const Picture ours = FromBuffer(b);
+    if (row.depth == 24) {
+      EXPECT_LE(MeanDifferenceFromPattern(ours), kLossyMean) << row.file;
+    }
+    if (HaveTool("djpeg")) {
+      EXPECT_TRUE(SamePictures(ours, DecodeWith("djpeg", Fixture(row.file)))) << row.file;
+    }
+    QVIO_FreeBuffer(b);
+  }
+}
+
+TEST_F(JPEGTest, CMYKIsRefusedAtIdentify) {
+  ULONG identified = 0, loaded = 0;
+  const ULONG object = Qv_CreateObject("JPEGQVIO");
+  EXPECT_EQ(ReadThrough(object, Fixture("pil_cmyk.jpg"), &identified, &loaded), nullptr);
+  EXPECT_EQ(identified, QVIO_BADDATA);
+  Qv_DisposeObject(object);
+  ULONG rc = 0;
+  EXPECT_EQ(LoadQuiet(Fixture("pil_cmyk.jpg"), &rc), nullptr);
+  EXPECT_EQ(rc, QVIO_BADDATA) << "the driver reports why, not an unknown format";
+}
+
+// A pattern JPEG of that size saved by us.
+std::string SaveSized(const std::string &path, ULONG width, ULONG height) {
+  const ULONG object = Qv_CreateObject("JPEGQVIO");
+  QVIO_ImageBuffer *b = PatternBuffer(QVIO_BUF_RGB8PLANAR, width, height);
+  const ULONG rc = SaveWith(object, b, path);
+  QVIO_FreeBuffer(b);
+  Qv_DisposeObject(object);
+  return rc == QVIO_OK ? path : std::string();
+}
+
+TEST_F(JPEGTest, QualityWordScalesTheDecodeRoundingUp) {
+  const std::string path = SaveSized(Path("big.jpg"), 1000, 750);
+  ASSERT_FALSE(path.empty());
+  struct Row {
+    ULONG word, width, height;
+  } rows[] = {{100, 1000, 750}, {200, 500, 375}, {400, 250, 188}, {800, 125, 94}};
+  for (const Row &row : rows) {
+    const ULONG object = Qv_CreateObject("JPEGQVIO");
+    Qv_DoMethod(object, Qv_SetQVIOQuality, row.word);
+    ULONG identified = 0, loaded = 0;
+    QVIO_ImageBuffer *b = ReadThrough(object, path, &identified, &loaded);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(loaded, QVIO_OK);
+    EXPECT_EQ(b->width, row.width) << row.word;
+    EXPECT_EQ(b->height, row.height) << row.word;
+    QVIO_FreeBuffer(b);
+    Qv_DisposeObject(object);
+  }
+}
+
+TEST_F(JPEGTest, PreviewWithoutThumbnailIsAReducedDecode) {
+  const std::string path = SaveSized(Path("wide.jpg"), 3000, 120);
+  ASSERT_FALSE(path.empty());
+  ULONG rc = 0, fullWidth = 0;
+  const TagItem tags[] = {{QVIOA_FullWidth, reinterpret_cast<IPTR>(&fullWidth)}, {QvTAG_Done, 0}};
+  QVIO_ImageBuffer *b = QVIO_AutoLoadBufferA(path.c_str(), QVIO_LOAD_QUIET | QVIO_LOAD_PREVIEW, &rc, tags);
+  ASSERT_NE(b, nullptr) << rc;
+  EXPECT_EQ(fullWidth, 3000u);
+  EXPECT_EQ(b->width, 375u) << "one eighth: wider than eight thumbnails of 160";
+  EXPECT_EQ(b->height, 15u);
+  QVIO_FreeBuffer(b);
+}
+
+TEST_F(JPEGTest, PreviewIsTheExifThumbnailWhenThereIsOne) {
+  ULONG rc = 0, loaded = 0;
+  const TagItem tags[] = {{QVIOA_PreviewLoaded, reinterpret_cast<IPTR>(&loaded)}, {QvTAG_Done, 0}};
+  QVIO_ImageBuffer *b =
+      QVIO_AutoLoadBufferA(Fixture("exif_thumbnail.jpg").c_str(), QVIO_LOAD_QUIET | QVIO_LOAD_PREVIEW, &rc, tags);
+  ASSERT_NE(b, nullptr) << rc;
+  EXPECT_EQ(loaded, 1u) << "decoded while identifying the preview";
+  EXPECT_EQ(b->width, 8u);
+  EXPECT_EQ(b->height, 6u);
+  const Picture p = FromBuffer(b);
+  UBYTE want[3];
+  Pattern(6, 4, want);
+  EXPECT_LE(std::abs(int(p.At(3, 2)[1]) - int(want[1])), 60);
+  QVIO_FreeBuffer(b);
+  b = LoadQuiet(Fixture("exif_thumbnail.jpg"), &rc);  // the full picture
+  ASSERT_NE(b, nullptr) << rc;
+  EXPECT_EQ(b->width, kWidth);
+  QVIO_FreeBuffer(b);
+}
+
+IPTCInfo *Caption() {
+  IPTCInfo *info = QVIO_AllocIPTC();
+  std::strcpy(info->object_name, "Harbour at dawn");
+  std::strcpy(info->keywords, "sky\r\nsea");
+  std::strcpy(info->byline, "A. Photographer");
+  return info;
+}
+
+TEST_F(JPEGTest, CaptionLoadsFromTheIPTCResourceOnly) {
+  ULONG rc = 0;
+  QVIO_ImageBuffer *b = LoadQuiet(Fixture("iptc.jpg"), &rc);
+  ASSERT_NE(b, nullptr) << rc;
+  ASSERT_NE(b->header->iptc, nullptr);
+  EXPECT_STREQ(b->header->iptc->object_name, "Harbour at dawn") << "the decoy resource's title is not taken";
+  EXPECT_STREQ(b->header->iptc->keywords, "sky\r\nsea");
+  EXPECT_STREQ(b->header->iptc->byline, "A. Photographer");
+  QVIO_FreeBuffer(b);
+  b = LoadQuiet(Fixture("cjpeg.jpg"), &rc);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->header->iptc, nullptr);
+  QVIO_FreeBuffer(b);
+}
+
+TEST_F(JPEGTest, OfTwoCaptionMarkersTheFirstCounts) {
+  auto marker = [](const std::string &title) {
+    const std::string dataset = std::string("\x1C\x02\x05", 3) + char(0) + char(title.size()) + title;
+    std::string resource = std::string("8BIM\x04\x04\0\0\0\0\0", 11) + char(dataset.size()) + dataset;
+    if (dataset.size() % 2) resource += '\0';
+    const std::string body = std::string("Photoshop 3.0", 14) + resource;
+    return std::string("\xFF\xED", 2) + char((body.size() + 2) >> 8) + char((body.size() + 2) & 0xFF) + body;
+  };
+  const std::string plain = Slurp(Fixture("cjpeg.jpg"));
+  const std::string path = Path("two.jpg");
+  std::ofstream(path, std::ios::binary) << plain.substr(0, 2) + marker("first") + marker("second") + plain.substr(2);
+  ULONG rc = 0;
+  QVIO_ImageBuffer *b = LoadQuiet(path, &rc);
+  ASSERT_NE(b, nullptr) << rc;
+  ASSERT_NE(b->header->iptc, nullptr);
+  EXPECT_STREQ(b->header->iptc->object_name, "first");
+  QVIO_FreeBuffer(b);
+}
+
+TEST_F(JPEGTest, SavedFilesAreReadBackWithTheirCaption) {
+  for (ULONG progressive : {0u, 1u}) {
+    const ULONG object = Qv_CreateObject("JPEGQVIO");
+    Qv_DoMethod(object, Qv_SetJPEGQVIOQuality, 90);
+    Qv_DoMethod(object, Qv_SetJPEGQVIOProgressive, progressive);
+    QVIO_ImageBuffer *b = PatternBuffer(QVIO_BUF_RGB8PLANAR);
+    IPTCInfo *caption = Caption();
+    IPTCInfo before = *caption;
+    b->header->iptc = caption;
+    const std::string path = Path("out.jpg");
+    ASSERT_EQ(SaveWith(object, b, path), QVIO_OK);
+    EXPECT_EQ(std::memcmp(&before, caption, sizeof before), 0) << "writing leaves the record unchanged";
+    QVIO_FreeBuffer(b);
+    Qv_DisposeObject(object);
+
+    const std::string bytes = Slurp(path);
+    const bool baseline = bytes.find("\xFF\xC0", 0, 2) != std::string::npos;
+    const bool progressiveFrame = bytes.find("\xFF\xC2", 0, 2) != std::string::npos;
+    EXPECT_EQ(baseline, !progressive);
+    EXPECT_EQ(progressiveFrame, bool(progressive));
+    ULONG rc = 0;
+    b = LoadQuiet(path, &rc);
+    ASSERT_NE(b, nullptr) << rc;
+    const Picture ours = FromBuffer(b);
+    EXPECT_LE(MeanDifferenceFromPattern(ours), kLossyMean);
+    if (HaveTool("djpeg")) {
+      EXPECT_TRUE(SamePictures(ours, DecodeWith("djpeg", path)));
+    }
+    ASSERT_NE(b->header->iptc, nullptr);
+    EXPECT_STREQ(b->header->iptc->object_name, "Harbour at dawn");
+    EXPECT_STREQ(b->header->iptc->keywords, "sky\r\nsea");
+    QVIO_FreeBuffer(b);
+    for (const char *tool : {"djpeg", "vips", "pillow"})
+      EXPECT_LE(MeanDifferenceFromPattern(DecodeWith(tool, path)), kLossyMean) << tool;
+
+    int status = 0;
+    const std::string text = RunTool("convert-im6.q16 '" + path + "' iptctext:-", &status);
+    EXPECT_NE(text.find("2#5#Image Name=\"Harbour at dawn\""), std::string::npos) << text;
+    EXPECT_NE(text.find("2#25#Keyword=\"sky\""), std::string::npos) << text;
+    EXPECT_NE(text.find("2#25#Keyword=\"sea\""), std::string::npos) << text;
+    const std::string pillow = RunTool(
+        "/usr/bin/python3 -c \"import sys; from PIL import Image, IptcImagePlugin; "
+        "i = IptcImagePlugin.getiptcinfo(Image.open(sys.argv[1])); "
+        "print(i[(2, 5)].decode(), b'/'.join(i[(2, 25)]).decode(), i[(2, 65)].decode())\" '" + path + "'",
+        &status);
+    EXPECT_EQ(pillow, "Harbour at dawn sky/sea Vellichrome\n");
+  }
+}
+
+TEST_F(JPEGTest, DamagedFilesNeitherCrashNorReadOutside) {
+  const std::string good = Slurp(Fixture("iptc.jpg"));
+  std::string badLength = good;
+  badLength[4] = '\x7F';  // the APP13 length runs far past the file
+  const std::string cases[] = {good.substr(0, 20), good.substr(0, 200), badLength, good.substr(0, good.size() - 200)};
+  for (const std::string &bytes : cases) {
+    const std::string path = Path("bad.jpg");
+    std::ofstream(path, std::ios::binary) << bytes;
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = LoadQuiet(path, &rc);
+    if (!b) {
+      EXPECT_NE(rc, QVIO_OK);
+    }
+    QVIO_FreeBuffer(b);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// TIFFQVIO: files of ImageMagick, netpbm, libvips and Pillow of every
+// sample layout load with their true values, as 8-bit RGB or as floats;
+// what we save is read back by tiffinfo, tifftopnm, libvips and Pillow; a
+// save that cannot be done touches no file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "Qv/main.h"
+#include "Vls/lib/record/imagebase.h"
+#include "qvio/TIFFQVIO.h"
+#include "qvio/webfmt_testutil.h"
+
+namespace {
+
+using namespace webtest;
+
+class TIFFTest : public WebFixture {
+ protected:
+  void SetUp() override {
+    WebFixture::SetUp();
+    ASSERT_NE(Qv_ImageBase, nullptr);
+    floatLevel_ = Qv_ImageBase->FloatLevel;
+  }
+  void TearDown() override {
+    Qv_ImageBase->FloatLevel = floatLevel_;
+    WebFixture::TearDown();
+  }
+  ULONG floatLevel_ = 32;
+};
+
+TEST_F(TIFFTest, EveryLayoutLoadsItsTrueValuesAsEightBit) {
+  Qv_ImageBase->FloatLevel = 8;  // the program works in 8 bits
+  for (const char *name : {"im_rgb.tif", "vips_rgb.tif", "netpbm.tif", "im_planar16.tif", "im_rgba16.tif",
+                           "im_uint32.tif"}) {
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = LoadQuiet(Fixture(name), &rc);
+    ASSERT_NE(b, nullptr) << name << " " << rc;
+    EXPECT_STREQ(b->header->loader_name, "TIFF") << name;
+    EXPECT_EQ(b->type, QVIO_BUF_RGB8PLANAR) << name;
+    EXPECT_EQ(DifferenceFromPattern(FromBuffer(b)), 0) << name;
+    QVIO_FreeBuffer(b);
+  }
+}
+
+// Pixel (x, y) of channel c of a float buffer.
+float At(const QVIO_ImageBuffer *b, int c, ULONG x, ULONG y) {
+  const float *plane = c == 0 ? b->fred : c == 1 ? b->fgreen : b->fblue;
+  return plane[y * (b->bytes_per_row / 4) + x];
+}
+
+TEST_F(TIFFTest, DeepSamplesLoadAsFloats) {
+  const float gamma = Qv_ImageBase->Gamma16;
+  struct Row {
+    const char *file;
+    double (*value)(ULONG x, ULONG y, int c, float gamma);
+  } rows[] = {
+      // 16 bits (8-bit values x 257) through the 16-bit gamma table
+      {"im_planar16.tif",
+       [](ULONG x, ULONG y, int c, float g) {
+         UBYTE p[3];
+         Pattern(x, y, p);
+         return std::pow(p[c] / 255.0, double(g));
+       }},
+      {"im_rgba16.tif",
+       [](ULONG x, ULONG y, int c, float g) {
+         UBYTE p[3];
+         Pattern(x, y, p);
+         return std::pow(p[c] / 255.0, double(g));
+       }},
+      // 32-bit integers, linear
+      {"im_uint32.tif",
+       [](ULONG x, ULONG y, int c, float) {
+         UBYTE p[3];
+         Pattern(x, y, p);
+         return p[c] / 255.0;
+       }},
+      // floats as they are, above 1.0 too; grey fills every channel
+      {"pil_float.tif", [](ULONG x, ULONG y, int, float) { return x * 0.25 + y * 0.5; }},
+      {"pil_grey16.tif",
+       [](ULONG x, ULONG y, int, float g) { return std::pow((x * 4000 + y * 7) / 65535.0, double(g)); }},
+  };
+  for (const Row &row : rows) {
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = LoadQuiet(Fixture(row.file), &rc);
+    ASSERT_NE(b, nullptr) << row.file << " " << rc;
+    ASSERT_EQ(b->type, QVIO_BUF_RGBFLOAT) << row.file;
+    EXPECT_EQ(b->depth, 96u);
+    for (ULONG y = 0; y < kHeight; ++y)
+      for (ULONG x = 0; x < kWidth; ++x)
+        for (int c = 0; c < 3; ++c)
+          ASSERT_NEAR(At(b, c, x, y), row.value(x, y, c, gamma), 1e-5) << row.file << " " << x << "," << y;
+    QVIO_FreeBuffer(b);
+  }
+}
+
+TEST_F(TIFFTest, CanonFilesAreLeftToTheCameraPlugIn) {
+  const ULONG object = Qv_CreateObject("TIFFQVIO");
+  ULONG identified = 0, loaded = 0;
+  EXPECT_EQ(ReadThrough(object, Fixture("pil_canon.tif"), &identified, &loaded), nullptr);
+  EXPECT_EQ(identified, QVIO_UNKNOWNFORMAT);
+  QVIO_FreeBuffer(ReadThrough(object, Fixture("im_rgb.tif"), &identified, &loaded));
+  EXPECT_EQ(identified, QVIO_OK);
+  Qv_DisposeObject(object);
+}
+
+TEST_F(TIFFTest, SavedFilesAreReadBackByOtherPrograms) {
+  struct Case {
+    ULONG compression, predictor;
+    bool lossless;
+  } cases[] = {{QVIO_TIFF_COMPRESS_NONE, 0, true},
+               {QVIO_TIFF_COMPRESS_PACKBITS, 0, true},
+               {QVIO_TIFF_COMPRESS_DEFLATE, 1, true},
+               {QVIO_TIFF_COMPRESS_JPEG, 0, false}};
+  for (const Case &c : cases) {
+    const ULONG object = Qv_CreateObject("TIFFQVIO");
+    Qv_DoMethod(object, Qv_SetQVIOFlags, c.compression);
+    Qv_DoMethod(object, Qv_SetTIFFQVIOPredictor, c.predictor);
+    Qv_DoMethod(object, Qv_SetTIFFQVIOJPEGQuality, 95);
+    QVIO_ImageBuffer *b = PatternBuffer(QVIO_BUF_RGB8PLANAR);
+    const std::string path = Path("out.tif");
+    ASSERT_EQ(SaveWith(object, b, path), QVIO_OK) << c.compression;
+    QVIO_FreeBuffer(b);
+    Qv_DoMethod(object, Qv_SetQVIOFlags, QVIO_TIFF_COMPRESS_NONE);
+    Qv_DoMethod(object, Qv_SetTIFFQVIOPredictor, 0);
+    Qv_DisposeObject(object);
+    int status = 0;
+    RunTool("tiffinfo -D '" + path + "'", &status);
+    EXPECT_EQ(status, 0) << "tiffinfo, compression " << c.compression;
+    ULONG rc = 0;
+    b = LoadQuiet(path, &rc);
+    ASSERT_NE(b, nullptr) << rc;
+    for (const Picture &p : {FromBuffer(b), DecodeWith("tifftopnm", path), DecodeWith("vips", path),
+                             DecodeWith("pillow", path)}) {
+      if (c.lossless) {
+        EXPECT_EQ(DifferenceFromPattern(p), 0) << "compression " << c.compression;
+      } else {
+        EXPECT_LE(MeanDifferenceFromPattern(p), 24) << "compression " << c.compression;
+      }
+    }
+    QVIO_FreeBuffer(b);
+  }
+}
+
+TEST_F(TIFFTest, FloatsKeepTheirValuesAndSixteenBitsAreScaled) {
+  QVIO_ImageBuffer *b = PatternBuffer(QVIO_BUF_RGBFLOAT);
+  for (ULONG x = 0; x < kWidth; ++x) b->fred[x] = 2.5f + x;  // above 1.0
+  const ULONG object = Qv_CreateObject("TIFFQVIO");
+  Qv_DoMethod(object, Qv_SetQVIOBuffer, b);
+  EXPECT_EQ(Qv_DoMethod(object, Qv_GetTIFFQVIOChannelDepth), 2) << "a float buffer picks 32-bit float";
+  const std::string floats = Path("float.tif"), words = Path("words.tif");
+  ASSERT_EQ(SaveWith(object, b, floats), QVIO_OK);
+  Qv_DoMethod(object, Qv_SetTIFFQVIOChannelDepth, 1);
+  ASSERT_EQ(SaveWith(object, b, words), QVIO_OK);
+  Qv_DisposeObject(object);
+
+  ULONG rc = 0;
+  QVIO_ImageBuffer *back = LoadQuiet(floats, &rc);
+  ASSERT_NE(back, nullptr) << rc;
+  for (ULONG y = 0; y < kHeight; ++y)
+    for (ULONG x = 0; x < kWidth; ++x)
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(At(back, c, x, y), At(b, c, x, y)) << x << "," << y;
+  QVIO_FreeBuffer(back);
+
+  int status = 0;
+  const std::string info = RunTool("tiffinfo '" + words + "'", &status);
+  EXPECT_NE(info.find("Bits/Sample: 16"), std::string::npos) << info;
+  EXPECT_EQ(info.find("floating"), std::string::npos) << "SampleFormat is unsigned integer";
+  // pow(v, 1 / gamma) x 65535 (the buffer has no source image).
+  Qv_ImageBase->FloatLevel = 8;
+  back = LoadQuiet(words, &rc);
+  ASSERT_NE(back, nullptr);
+  const Picture p = FromBuffer(back);
+  for (ULONG x = 1; x < kWidth; ++x) {
+    const double v = std::min(1.0, std::pow(double(At(b, 1, x, 3)), 1.0 / Qv_ImageBase->Gamma16)) * 65535;
+    EXPECT_EQ(p.At(x, 3)[1], UBYTE(ULONG(v) >> 8)) << x;
+  }
+  QVIO_FreeBuffer(back);
+  QVIO_FreeBuffer(b);
+}
+
+TEST_F(TIFFTest, SavesThatCannotBeDoneTouchNoFile) {
+  struct Case {
+    ULONG type, depth, compression;
+  } cases[] = {{QVIO_BUF_RGB8PLANAR, 1, QVIO_TIFF_COMPRESS_NONE},
+               {QVIO_BUF_RGB8PLANAR, 2, QVIO_TIFF_COMPRESS_DEFLATE},
+               {QVIO_BUF_RGBFLOAT, 1, QVIO_TIFF_COMPRESS_JPEG},
+               {QVIO_BUF_RGBFLOAT, 2, QVIO_TIFF_COMPRESS_JPEG}};
+  for (const Case &c : cases) {
+    const ULONG object = Qv_CreateObject("TIFFQVIO");
+    Qv_DoMethod(object, Qv_SetQVIOFlags, c.compression);
+    Qv_DoMethod(object, Qv_SetTIFFQVIOChannelDepth, c.depth);
+    QVIO_ImageBuffer *b = PatternBuffer(c.type);
+    const std::string path = Path("refused.tif");
+    EXPECT_EQ(SaveWith(object, b, path), QVIO_BADDATA) << c.type << " " << c.depth;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 0) << "no file left beside it";
+    Qv_DoMethod(object, Qv_SetQVIOFlags, QVIO_TIFF_COMPRESS_NONE);
+    QVIO_FreeBuffer(b);
+    Qv_DisposeObject(object);
+  }
+}
+
+}  // namespace
