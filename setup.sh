@@ -15,6 +15,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config
 # Tools no one here wrote that the tests read our files with and made the
 # format fixtures with ("test" only).
 test_packages=(netpbm libtiff-tools libvips-tools python3-pil)
+# PICT, X bitmap, X pixmap and X window dump fixtures and read-backs.
+test_packages+=(imagemagick x11-apps xvfb)
 
 install_missing() {
   local missing=()
