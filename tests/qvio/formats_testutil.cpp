@@ -105,6 +105,41 @@ QVIO_ImageBuffer *FormatFixture::Load(const std::string &path, ULONG *rc, ULONG 
   return QVIO_AutoLoadBufferA(path.c_str(), QVIO_LOAD_QUIET | flags, rc, nullptr);
 }
 
+QVIO_ImageBuffer *FormatFixture::LoadWith(ULONG object, const std::string &path, ULONG *rc) {
+  QVIO_ImageBuffer *b = QVIO_AllocBuffer(1, 1, 24, 0, QVIO_BUF_RGB8PLANAR, 0);
+  QVIO_FreeBufferMem(b);
+  auto *header = static_cast<QVIO_Header *>(std::calloc(1, sizeof(QVIO_Header)));
+  b->header = header;
+  header->buffer = b;
+  UBYTE peek[512] = {};
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (f) {
+    header->file_size = ULONG(std::fread(peek, 1, sizeof peek, f));
+    std::fseek(f, 0, SEEK_END);
+    header->file_size = ULONG(std::ftell(f));
+    std::fseek(f, 0, SEEK_SET);
+  }
+  header->stream = f;
+  header->peek = peek;
+  header->peek_length = sizeof peek;
+  header->file_name = const_cast<char *>(path.c_str());
+  header->pref_rgb_type = QVIO_BUF_RGB8PLANAR;
+  header->pref_grey_type = QVIO_BUF_GREY8;
+  header->pref_clut_type = QVIO_BUF_RGB8PLANAR;
+  header->pref_float_type = QVIO_BUF_RGBFLOAT;
+  header->rows_per_step = 32;
+  b->width = b->height = b->depth = b->type = b->bytes_per_row = 0;
+  *rc = f ? ULONG(Qv_DoMethod(object, Qv_QVIOIdentify, header)) : QVIO_CANTOPEN;
+  if (*rc == QVIO_OK) *rc = QVIO_AllocBufferMem(b) ? ULONG(Qv_DoMethod(object, Qv_QVIOLoad, header)) : QVIO_NOMEMORY;
+  if (f) std::fclose(f);
+  header->stream = nullptr;
+  header->peek = nullptr;
+  header->file_name = nullptr;
+  if (*rc == QVIO_OK) return b;
+  QVIO_FreeBuffer(b);
+  return nullptr;
+}
+
 void FormatFixture::ExpectLoads(const std::string &path, const char *loader, const Picture &expected, int tolerance) {
   ULONG rc = 0;
   QVIO_ImageBuffer *b = Load(path, &rc);

@@ -44,6 +44,9 @@ class FormatFixture : public ::testing::Test {
   std::string Path(const std::string &name) const { return dir_ + "/" + name; }
   // Loads quietly through the load driver; null with *rc the failure.
   static QVIO_ImageBuffer *Load(const std::string &path, ULONG *rc, ULONG flags = 0);
+  // Loads through a format object the test made, as the load driver would
+  // (identify, buffer memory, load); null with *rc the failure.
+  static QVIO_ImageBuffer *LoadWith(ULONG object, const std::string &path, ULONG *rc);
   // Loads and expects the class and the picture.
   static void ExpectLoads(const std::string &path, const char *loader, const Picture &expected, int tolerance = 0);
   // Saves a picture quietly with the class of that label (depth 24, or an
