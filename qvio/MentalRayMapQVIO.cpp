@@ -50,7 +50,7 @@ MapHead ReadHead(const UBYTE *peek) {
   return {Le32(peek + 4), Le32(peek + 152), Le32(peek + 156), Le32(peek + 160), Le32(peek + 164)};
 }
 
-ULONG Identify(QVIO_Header *header) {
+ULONG Identify(Qv_Object *, QVIO_Header *header) {
   const UBYTE *peek = header->peek;
   if (Le32(peek) != kMagic) return QVIO_UNKNOWNFORMAT;
   const MapHead head = ReadHead(peek);
@@ -60,7 +60,7 @@ ULONG Identify(QVIO_Header *header) {
   return QVIO_OK;
 }
 
-ULONG Load(QVIO_Header *header) {
+ULONG Load(Qv_Object *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
   const MapHead head = ReadHead(header->peek);
   const ULONG rowBytes = head.RowBytes();
@@ -89,7 +89,7 @@ ULONG Load(QVIO_Header *header) {
   return QVIO_OK;
 }
 
-ULONG Save(QVIO_Header *header) {
+ULONG Save(Qv_Object *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
   if (b->type != QVIO_BUF_RGB8PLANAR && b->type != QVIO_BUF_RGBFLOAT) return QVIO_UNKNOWNFORMAT;
   const bool isFloat = b->type == QVIO_BUF_RGBFLOAT;
@@ -118,15 +118,6 @@ ULONG Save(QVIO_Header *header) {
   return qvio::FinishStreamSave(header, QVIO_OK);
 }
 
-IPTR DoMentalRayMap(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(header);
-    case Qv_QVIOLoad: return Load(header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
 
 ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "map"); }
 
@@ -134,7 +125,7 @@ constexpr qv::ClassInfo kMapInfo{.Name = "MentalRayMapQVIO",
                                  .Super = "RootQVIO",
                                  .ClassID = kMapClassID,
                                  .InstanceSize = sizeof(Qv_Object),
-                                 .Do = DoMentalRayMap,
+                                 .Do = qvio::DispatchFormat<Qv_Object, Identify, Load, Save>,
                                  .MakeSuper = MakeSuper};
 using MapClass = qv::ClassOf<kMapInfo>;
 

@@ -37,7 +37,7 @@ ULONG PixelBytes(ULONG type) {
   }
 }
 
-ULONG Identify(QVIO_Header *header) {
+ULONG Identify(Qv_Object *, QVIO_Header *header) {
   const UBYTE *peek = header->peek;
   const ULONG type = peek[0], width = Be16(peek + 2), height = Be16(peek + 4);
   if (peek[1] != 0 || type < 2 || type > 16) return QVIO_UNKNOWNFORMAT;
@@ -61,7 +61,7 @@ void SwapFloats(UBYTE *data, size_t count) {
   }
 }
 
-ULONG Load(QVIO_Header *header) {
+ULONG Load(Qv_Object *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
   const ULONG type = header->peek[0], bytes = PixelBytes(type), w = b->width, h = b->height;
   if (!bytes) return QVIO_UNKNOWNFORMAT;
@@ -82,7 +82,7 @@ ULONG Load(QVIO_Header *header) {
   return QVIO_OK;
 }
 
-ULONG Save(QVIO_Header *header) {
+ULONG Save(Qv_Object *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
   const ULONG w = b->width, h = b->height;
   if (w > kMaxSide || h > kMaxSide) return QVIO_BADDATA;
@@ -105,15 +105,6 @@ ULONG Save(QVIO_Header *header) {
   return qvio::FinishStreamSave(header, QVIO_OK);
 }
 
-IPTR DoMentalRay(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(header);
-    case Qv_QVIOLoad: return Load(header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
 
 ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "ct"); }
 
@@ -121,7 +112,7 @@ constexpr qv::ClassInfo kMentalRayInfo{.Name = "MentalRayQVIO",
                                        .Super = "RootQVIO",
                                        .ClassID = kMentalRayClassID,
                                        .InstanceSize = sizeof(Qv_Object),
-                                       .Do = DoMentalRay,
+                                       .Do = qvio::DispatchFormat<Qv_Object, Identify, Load, Save>,
                                        .MakeSuper = MakeSuper};
 using MentalRayClass = qv::ClassOf<kMentalRayInfo>;
 

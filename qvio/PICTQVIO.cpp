@@ -37,8 +37,6 @@ struct PICTObject {
   qvio::pict::Rect frame;
 };
 
-PICTObject *Self(Qv_Object *obj) { return reinterpret_cast<PICTObject *>(obj); }
-
 bool ReadByte(QVIO_Header *header, ULONG *position, ULONG *value) {
   UBYTE b;
   if (!QVIO_ReadUBYTE(&b, header)) return false;
@@ -143,7 +141,7 @@ void PackRow(const std::vector<UBYTE> &pixels, ULONG width, std::vector<UBYTE> *
   }
 }
 
-ULONG Save(QVIO_Header *header) {
+ULONG Save(PICTObject *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
   if (b->depth != 24) return QVIO_NOLOADER;
   const ULONG w = b->width, h = b->height, rowBytes = 2 * w;
@@ -200,15 +198,6 @@ ULONG Save(QVIO_Header *header) {
   return qvio::FinishStreamSave(header, QVIO_OK);
 }
 
-IPTR DoPICT(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(Self(obj), header);
-    case Qv_QVIOLoad: return Load(Self(obj), header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
 
 ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, nullptr); }
 
@@ -216,7 +205,7 @@ constexpr qv::ClassInfo kPICTInfo{.Name = "PICTQVIO",
                                   .Super = "RootQVIO",
                                   .ClassID = kPICTClassID,
                                   .InstanceSize = sizeof(PICTObject),
-                                  .Do = DoPICT,
+                                  .Do = qvio::DispatchFormat<PICTObject, Identify, Load, Save>,
                                   .MakeSuper = MakeSuper};
 using PICTClass = qv::ClassOf<kPICTInfo>;
 

@@ -31,8 +31,6 @@ struct XBMObject {
   ULONG bytes_per_row;  // (width + 7) / 8
 };
 
-XBMObject *Self(Qv_Object *obj) { return reinterpret_cast<XBMObject *>(obj); }
-
 int HexDigit(int c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -109,7 +107,7 @@ ULONG Load(XBMObject *self, QVIO_Header *header) {
   return rc;
 }
 
-ULONG Save(QVIO_Header *header) {
+ULONG Save(XBMObject *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
   if (b->depth != 24) return QVIO_UNKNOWNFORMAT;
   const ULONG bytesPerRow = (b->width + 7) / 8;
@@ -137,15 +135,6 @@ ULONG Save(QVIO_Header *header) {
   return file.Commit(rc);
 }
 
-IPTR DoXBM(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(Self(obj), header);
-    case Qv_QVIOLoad: return Load(Self(obj), header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
 
 ULONG MakeSuper(struct TagItem *) {
   return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "xbm");
@@ -155,7 +144,7 @@ constexpr qv::ClassInfo kXBMInfo{.Name = "XBMQVIO",
                                  .Super = "RootQVIO",
                                  .ClassID = kXBMClassID,
                                  .InstanceSize = sizeof(XBMObject),
-                                 .Do = DoXBM,
+                                 .Do = qvio::DispatchFormat<XBMObject, Identify, Load, Save>,
                                  .MakeSuper = MakeSuper};
 using XBMClass = qv::ClassOf<kXBMInfo>;
 

@@ -328,7 +328,7 @@ class Reader {
 
 // ---- the class ---------------------------------------------------------------
 
-ULONG Identify(QVIO_Header *header) {
+ULONG Identify(Qv_Object *, QVIO_Header *header) {
   char text[512];
   std::memcpy(text, header->peek, sizeof text - 1);
   text[sizeof text - 1] = 0;
@@ -352,7 +352,7 @@ ULONG Identify(QVIO_Header *header) {
   return QVIO_OK;
 }
 
-ULONG Load(QVIO_Header *header) {
+ULONG Load(Qv_Object *, QVIO_Header *header) {
   std::FILE *f = header->file_name ? std::fopen(header->file_name, "rb") : nullptr;
   if (!f) return QVIO_CANTOPEN;
   ULONG rc;
@@ -399,7 +399,7 @@ ULONG Write(QVIO_Header *header, const qvio::Reduced &reduced, std::FILE *f) {
   return QVIO_OK;
 }
 
-ULONG Save(QVIO_Header *header) {
+ULONG Save(Qv_Object *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
   if (b->depth != 24) return QVIO_NOLOADER;
   std::vector<UBYTE> rgb;
@@ -416,15 +416,6 @@ ULONG Save(QVIO_Header *header) {
   return file.Commit(Write(header, reduced, file.Stream()));
 }
 
-IPTR DoXPM(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(header);
-    case Qv_QVIOLoad: return Load(header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
 
 ULONG MakeSuper(struct TagItem *) {
   return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "xpm");
@@ -434,7 +425,7 @@ constexpr qv::ClassInfo kXPMInfo{.Name = "XPMQVIO",
                                  .Super = "RootQVIO",
                                  .ClassID = kXPMClassID,
                                  .InstanceSize = sizeof(Qv_Object),
-                                 .Do = DoXPM,
+                                 .Do = qvio::DispatchFormat<Qv_Object, Identify, Load, Save>,
                                  .MakeSuper = MakeSuper};
 using XPMClass = qv::ClassOf<kXPMInfo>;
 

@@ -40,8 +40,6 @@ struct XWDObject {
   ULONG masks[3];
 };
 
-XWDObject *Self(Qv_Object *obj) { return reinterpret_cast<XWDObject *>(obj); }
-
 ULONG Word(const UBYTE *p, bool big) {
   return big ? ULONG(p[0]) << 24 | ULONG(p[1]) << 16 | ULONG(p[2]) << 8 | p[3]
              : ULONG(p[3]) << 24 | ULONG(p[2]) << 16 | ULONG(p[1]) << 8 | p[0];
@@ -243,7 +241,7 @@ ULONG Load(XWDObject *self, QVIO_Header *header) {
   return QVIO_OK;
 }
 
-ULONG Save(QVIO_Header *header) {
+ULONG Save(XWDObject *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
   if (b->depth != 24) return QVIO_NOLOADER;
   const ULONG w = b->width, h = b->height;
@@ -267,15 +265,6 @@ ULONG Save(QVIO_Header *header) {
   return qvio::FinishStreamSave(header, QVIO_OK);
 }
 
-IPTR DoXWD(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(Self(obj), header);
-    case Qv_QVIOLoad: return Load(Self(obj), header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
 
 ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, nullptr); }
 
@@ -283,7 +272,7 @@ constexpr qv::ClassInfo kXWDInfo{.Name = "XWDQVIO",
                                  .Super = "RootQVIO",
                                  .ClassID = kXWDClassID,
                                  .InstanceSize = sizeof(XWDObject),
-                                 .Do = DoXWD,
+                                 .Do = qvio::DispatchFormat<XWDObject, Identify, Load, Save>,
                                  .MakeSuper = MakeSuper};
 using XWDClass = qv::ClassOf<kXWDInfo>;
 

@@ -35,6 +35,22 @@ inline ULONG FinishStreamSave(QVIO_Header *header, ULONG result) {
   return result;
 }
 
+// The dispatcher of a format class that answers identify, load and save
+// with functions of its instance and the operation's header; every other id
+// goes to the RootQVIO part.
+template <class Object, ULONG (*Identify)(Object *, QVIO_Header *), ULONG (*Load)(Object *, QVIO_Header *),
+          ULONG (*Save)(Object *, QVIO_Header *)>
+IPTR DispatchFormat(Qv_Object *obj, ULONG id, IPTR *args) {
+  auto *self = reinterpret_cast<Object *>(obj);
+  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
+  switch (id) {
+    case Qv_QVIOIdentify: return Identify(self, header);
+    case Qv_QVIOLoad: return Load(self, header);
+    case Qv_QVIOSave: return Save(self, header);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
 // Sets the identified size, depth and type.
 inline void SetIdentified(QVIO_Header *header, ULONG width, ULONG height, ULONG depth, ULONG type) {
   QVIO_ImageBuffer *b = header->buffer;
