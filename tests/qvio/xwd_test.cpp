@@ -55,14 +55,36 @@ TEST_F(XWD, SavedDumpsAreReadBackByOutsideReaders) {
   EXPECT_EQ(Save(colour, Path("grey.xwd"), "XWD", true), QVIO_NOLOADER);
 }
 
-// A one-pixel X11 TrueColor dump in big-endian words with some words changed.
-std::string Dump(std::initializer_list<std::pair<int, ULONG>> changes) {
+std::string Word(ULONG v, bool big) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes += char(v >> (big ? 24 - 8 * i : 8 * i));
+  return bytes;
+}
+
+// A one-pixel X11 TrueColor dump with some words changed, its header in
+// big-endian words or in the other order; then the colour map and pixels.
+std::string Dump(std::initializer_list<std::pair<int, ULONG>> changes, bool big = true,
+                 const std::string &rest = std::string("\x00\x11\x22\x33", 4)) {
   ULONG w[25] = {100, 7, 2, 24, 1, 1, 0, 1, 32, 1, 32, 32, 4, 4, 0xFF0000, 0xFF00, 0xFF, 8, 0, 0, 1, 1, 0, 0, 0};
   for (auto [word, value] : changes) w[word] = value;
   std::string bytes;
-  for (ULONG v : w)
-    for (int s = 24; s >= 0; s -= 8) bytes += char(v >> s);
-  return bytes + std::string("\x00\x11\x22\x33", 4);
+  for (ULONG v : w) bytes += Word(v, big);
+  return bytes + rest;
+}
+
+// A PseudoColor dump of 4 x 1 pixels (8 bits) with a colour map of 16 entries.
+std::string PseudoColour() {
+  std::string map;
+  for (int i = 0; i < 16; ++i) map += Word(ULONG(i), true) + std::string{char(i * 16), 0, 0, 0, char(255 - i), 0, 0, 0};
+  return Dump({{3, 8}, {4, 4}, {8, 8}, {11, 8}, {12, 4}, {13, 3}, {19, 16}}, true,
+              map + std::string{1, 15, 16, char(200)});
+}
+
+// An X10 monochrome dump of 3 x 1 pixels: one 16-bit item, least significant bit first.
+std::string X10Mono() {
+  std::string head = Word(40, true) + Word(6, true) + Word(0, true) + Word(1, true) + Word(1, true) + Word(3, true) +
+                     Word(1, true) + std::string(12, '\0');
+  return head + std::string("\x00\x05", 2);
 }
 
 TEST_F(XWD, HeadersThatDoNotMakeSenseAreRefused) {
@@ -78,6 +100,8 @@ TEST_F(XWD, HeadersThatDoNotMakeSenseAreRefused) {
       {Dump({{12, 2}}), false},                 // a row shorter than its pixels
       {Dump({{19, 0x40000000}}), false},        // a colour map beyond the file
       {Dump({{14, 0xFFFF0000}, {15, 0}}), true},  // a 16-bit mask and an empty one
+      {Dump({{7, 0}}, false), true},            // the header in the other order
+      {Dump({{13, 3}, {19, 300}}), false},      // a palette beyond the file
   };
   for (const Case &c : cases) {
     const std::string path = Path("case.xwd");
@@ -97,6 +121,34 @@ TEST_F(XWD, HeadersThatDoNotMakeSenseAreRefused) {
   EXPECT_EQ(p.At(0, 0)[1], 0x22);
   EXPECT_EQ(p.At(0, 0)[2], 0x33);
   QVIO_FreeBuffer(b);
+  // Byte order 0 in a header of the other order: the pixel reads 0x33221100.
+  formattest::WriteBytes(Path("pixel.xwd"), Dump({{7, 0}}, false));
+  b = Load(Path("pixel.xwd"), &rc);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(formattest::PictureOf(b).At(0, 0)[0], 0x22);
+  QVIO_FreeBuffer(b);
+}
+
+TEST_F(XWD, PaletteAndX10Dumps) {
+  struct Case {
+    std::string dump;
+    std::vector<UBYTE> reds;  // of the pixels, left to right
+  } cases[] = {
+      // Indices 1 and 15 through the map; 16 and 200 lie beyond it: black.
+      {PseudoColour(), {16, 240, 0, 0}},
+      // Bits 0 and 2 set: the first and third pixels are white.
+      {X10Mono(), {255, 0, 255}},
+  };
+  for (const Case &c : cases) {
+    formattest::WriteBytes(Path("case.xwd"), c.dump);
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = Load(Path("case.xwd"), &rc);
+    ASSERT_NE(b, nullptr) << rc;
+    const Picture p = formattest::PictureOf(b);
+    ASSERT_EQ(p.width, c.reds.size());
+    for (ULONG x = 0; x < p.width; ++x) EXPECT_EQ(p.At(x, 0)[0], c.reds[x]) << x;
+    QVIO_FreeBuffer(b);
+  }
 }
 
 }  // namespace
