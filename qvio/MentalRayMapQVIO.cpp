@@ -55,6 +55,10 @@ ULONG Identify(Qv_Object *, QVIO_Header *header) {
   if (Le32(peek) != kMagic) return QVIO_UNKNOWNFORMAT;
   const MapHead head = ReadHead(peek);
   if (head.width == 0 || head.height == 0 || head.width > 65536 || head.height > 65536) return QVIO_UNKNOWNFORMAT;
+  // A file that cannot hold its rows is damaged: no buffer is made for it.
+  const ULONG rowBytes = head.RowBytes();
+  if (rowBytes && kHeadSize + 16ull * head.height + uint64_t(rowBytes) * head.height > header->file_size)
+    return QVIO_BADDATA;
   qvio::SetIdentified(header, head.width, head.height, head.isFloat() ? 96 : 24,
                       head.isFloat() ? QVIO_BUF_RGBFLOAT : QVIO_BUF_RGB8PLANAR);
   return QVIO_OK;

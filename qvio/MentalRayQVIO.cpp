@@ -45,6 +45,8 @@ ULONG Identify(Qv_Object *, QVIO_Header *header) {
   const size_t length = name ? std::strlen(name) : 0;
   if (length < 3 || std::strcmp(name + length - 3, ".ct") != 0) return QVIO_UNKNOWNFORMAT;
   if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide) return QVIO_UNKNOWNFORMAT;
+  const ULONG bytes = PixelBytes(type);
+  if (bytes && 8 + uint64_t(width) * height * bytes > header->file_size) return QVIO_BADDATA;  // cut short
   switch (type) {
     case 2: case 3: case 4: qvio::SetIdentified(header, width, height, 24, QVIO_BUF_RGB8PLANAR); return QVIO_OK;
     case 6: case 7: case 11: case 16: qvio::SetIdentified(header, width, height, 96, QVIO_BUF_RGBFLOAT); return QVIO_OK;

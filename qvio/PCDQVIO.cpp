@@ -199,6 +199,9 @@ ULONG Identify(PCDObject *self, QVIO_Header *header) {
     return QVIO_UNKNOWNFORMAT;
   const Resolution &r = kResolutions[std::min<ULONG>(self->resolution, 4)];
   const bool turned = self->orientation != 0;
+  // The plainly stored image read first must be in the file.
+  const uint64_t plain = r.width <= 768 ? uint64_t(r.width) * r.height * 3 / 2 : 768ull * 512 * 3 / 2;
+  if (uint64_t(r.sector) * kSector + plain > header->file_size) return QVIO_BADDATA;
   qvio::SetIdentified(header, turned ? r.height : r.width, turned ? r.width : r.height, 24, header->pref_rgb_type);
   return QVIO_OK;
 }

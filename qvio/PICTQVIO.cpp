@@ -89,7 +89,7 @@ ULONG Load(PICTObject *self, QVIO_Header *header) {
       return QVIO_READERROR;
     qvio::pict::Player player(data.data(), data.size(), self->read_position, int(self->version), frame);
     outcome = player.Play();
-    for (int c = 0; c < 3; ++c) planes[c] = player.Plane(c);
+    for (int c = 0; c < 3; ++c) planes[c] = player.TakePlane(c);
   } catch (const std::bad_alloc &) {
     return QVIO_NOMEMORY;
   }

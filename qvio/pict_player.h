@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "host/exec/types.h"
@@ -49,8 +50,9 @@ class Player {
   Player(const UBYTE *data, size_t size, ULONG position, int version, const Rect &frame);
 
   Outcome Play();
-  // The planes (frame width x frame height, row after row), white at first.
-  const std::vector<UBYTE> &Plane(int channel) const { return planes_[channel]; }
+  // Hands over a plane (frame width x frame height, row after row; white
+  // where nothing was drawn).
+  std::vector<UBYTE> TakePlane(int channel) { return std::move(planes_[channel]); }
 
  private:
   struct Source;
