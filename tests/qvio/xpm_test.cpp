@@ -88,6 +88,13 @@ Picture Colours(ULONG n) {
   return p;
 }
 
+// A picture n pixels wide of four colours in stripes.
+Picture Stripes(ULONG n) {
+  Picture p{n, 2, {}};
+  for (ULONG i = 0; i < 2 * n; ++i) p.rgb.insert(p.rgb.end(), {UBYTE(i % 4 * 60), 0, UBYTE(i % 3 * 90)});
+  return p;
+}
+
 TEST_F(XPM, SavedPixmapsAreReadBackByOutsideReaders) {
   struct Case {
     Picture picture;
@@ -98,6 +105,7 @@ TEST_F(XPM, SavedPixmapsAreReadBackByOutsideReaders) {
       {Colours(64), "1\"", 0},
       {Colours(65), "2\"", 0},
       {Colours(255), "2\"", 0},
+      {Stripes(2500), "1\"", 0},  // rows far longer than any fixed line buffer
   };
   for (const Case &c : cases) {
     const std::string saved = Path("dir.x/photo.set.xpm");
