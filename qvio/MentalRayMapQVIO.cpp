@@ -5,7 +5,8 @@
 //
 // | id   | name             | answer                                                   |
 // |------|------------------|----------------------------------------------------------|
-// | 7051 | Qv_QVIOIdentify  | 1 with size and type (RGB8PLANAR or RGBFLOAT); 8 if not  |
+// | 7051 | Qv_QVIOIdentify  | 1 with size and type (RGB8PLANAR or RGBFLOAT); 8 if not; |
+// |      |                  | 6 for a type code it cannot load or a file cut short     |
 // | 7061 | Qv_QVIOLoad      | 1, 3 short file, 8 unknown type code, 9                  |
 // | 7071 | Qv_QVIOSave      | 1, 4 not written, 8 buffer type not 1 or 21, 9           |
 //
@@ -55,9 +56,11 @@ ULONG Identify(Qv_Object *, QVIO_Header *header) {
   if (Le32(peek) != kMagic) return QVIO_UNKNOWNFORMAT;
   const MapHead head = ReadHead(peek);
   if (head.width == 0 || head.height == 0 || head.width > 65536 || head.height > 65536) return QVIO_UNKNOWNFORMAT;
-  // A file that cannot hold its rows is damaged: no buffer is made for it.
+  // A type the loader cannot read, or a file that cannot hold its rows, is
+  // refused here, before a buffer is made for it.
   const ULONG rowBytes = head.RowBytes();
-  if (rowBytes && kHeadSize + 16ull * head.height + uint64_t(rowBytes) * head.height > header->file_size)
+  if (!rowBytes) return QVIO_BADDATA;
+  if (kHeadSize + 16ull * head.height + uint64_t(rowBytes) * head.height > header->file_size)
     return QVIO_BADDATA;
   qvio::SetIdentified(header, head.width, head.height, head.isFloat() ? 96 : 24,
                       head.isFloat() ? QVIO_BUF_RGBFLOAT : QVIO_BUF_RGB8PLANAR);

@@ -4,7 +4,8 @@
 // | id   | name             | answer                                                      |
 // |------|------------------|-------------------------------------------------------------|
 // | 7051 | Qv_QVIOIdentify  | 1 with size and type; 8 when the head or the name (".ct",   |
-// |      |                  | case-sensitive) does not fit                                |
+// |      |                  | case-sensitive) does not fit; 6 for types 6 and 7 (known,   |
+// |      |                  | not loaded) and files cut short                             |
 // | 7061 | Qv_QVIOLoad      | 1, 3 short file, 8 types 6 and 7, 9                         |
 // | 7071 | Qv_QVIOSave      | 1, 4 not written, 6 larger than 16384, 9                    |
 //
@@ -45,11 +46,14 @@ ULONG Identify(Qv_Object *, QVIO_Header *header) {
   const size_t length = name ? std::strlen(name) : 0;
   if (length < 3 || std::strcmp(name + length - 3, ".ct") != 0) return QVIO_UNKNOWNFORMAT;
   if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide) return QVIO_UNKNOWNFORMAT;
+  // Types 6 and 7 are known but not loaded, and a file cut short cannot be:
+  // both are refused before a buffer is made for them.
   const ULONG bytes = PixelBytes(type);
-  if (bytes && 8 + uint64_t(width) * height * bytes > header->file_size) return QVIO_BADDATA;  // cut short
+  if (type == 6 || type == 7) return QVIO_BADDATA;
+  if (bytes && 8 + uint64_t(width) * height * bytes > header->file_size) return QVIO_BADDATA;
   switch (type) {
     case 2: case 3: case 4: qvio::SetIdentified(header, width, height, 24, QVIO_BUF_RGB8PLANAR); return QVIO_OK;
-    case 6: case 7: case 11: case 16: qvio::SetIdentified(header, width, height, 96, QVIO_BUF_RGBFLOAT); return QVIO_OK;
+    case 11: case 16: qvio::SetIdentified(header, width, height, 96, QVIO_BUF_RGBFLOAT); return QVIO_OK;
     default: return QVIO_UNKNOWNFORMAT;
   }
 }
