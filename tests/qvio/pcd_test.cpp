@@ -85,6 +85,7 @@ TEST_F(PCD, PlainResolutionsAndOrientation) {
   } cases[] = {{0, 0, 192, 128}, {1, 0, 384, 256}, {2, 1, 512, 768}};
   for (const Case &c : cases) {
     const ULONG object = Qv_CreateObject("PCDQVIO");
+    EXPECT_NE(Qv_DoMethod(object, Qv_GetQVIOLoadOptions), 0u);  // the panel that sends the two choices
     Qv_DoMethod(object, Qv_SetPCDQVIOResolution, c.resolution);
     Qv_DoMethod(object, Qv_SetPCDQVIOOrientation, c.orientation);
     b = LoadWith(object, Path("a.pcd"), &rc);
