@@ -45,12 +45,17 @@ bool ReadByte(QVIO_Header *header, ULONG *position, ULONG *value) {
   return true;
 }
 
+// The picture frame's four big-endian words at 514.
+bool ReadFrame(QVIO_Header *header, UWORD f[4]) {
+  UBYTE b[8];
+  if (QVIO_Seek(header, kHeadBlock + 2, 0) != 0 || QVIO_ReadData(b, 8, 1, header) != 1) return false;
+  for (int i = 0; i < 4; ++i) f[i] = UWORD(b[2 * i] << 8 | b[2 * i + 1]);
+  return true;
+}
+
 ULONG Identify(PICTObject *self, QVIO_Header *header) {
-  header->big_endian = 1;
-  if (QVIO_Seek(header, kHeadBlock + 2, 0) != 0) return QVIO_UNKNOWNFORMAT;
   UWORD f[4];
-  for (UWORD &v : f)
-    if (!QVIO_ReadUWORD(&v, header)) return QVIO_UNKNOWNFORMAT;
+  if (!ReadFrame(header, f)) return QVIO_UNKNOWNFORMAT;
   ULONG position = kHeadBlock + 10, b = 0;
   if (!ReadByte(header, &position, &b)) return QVIO_UNKNOWNFORMAT;
   if (b == 0 && !ReadByte(header, &position, &b)) return QVIO_UNKNOWNFORMAT;
