@@ -125,6 +125,11 @@ TEST_F(PICT, HandBuiltPictures) {
       {"16-bit red", Builder(2, 1, 1).Direct16(1, 1, {0x7C00}).End(), 1, 0, 0, 248, 0, 0},
       {"reserved opcodes", Builder(2, 1, 1).Op(0x8042).Op(0x8100).Long(3).Byte(1).Byte(2).Byte(3)
                                .Direct16(1, 1, {0x001F}).End(), 1, 0, 0, 0, 0, 248},
+      {"pixel patterns are read over", Builder(2, 1, 1).Op(0x13).Word(2).Long(0).Long(0).Long(0).Byte(0)
+                                            .Op(0x12).Word(1).Long(0).Long(0).Word(0x8001).Rect(0, 0, 8, 8)
+                                            .MapHead(0, 1, 1, 1).Long(0).Word(0).Word(1).Long(0).Long(0).Long(0)
+                                            .Long(0).Long(0).Long(0).Direct16(1, 1, {0x03E0}).End(), 1,
+       0, 0, 0, 248, 0},
       {"a scaled copy draws nothing", Builder(2, 2, 2).Direct16(1, 1, {0}, 2, 2).End(), 1, 0, 0, 255, 255, 255},
       {"version 1 paints with the pen", Builder(1, 4, 4).Byte(0x01).Word(10).Rect(0, 0, 4, 4).Byte(0x31)
                                             .Rect(1, 1, 3, 3).End(1), 1, 1, 1, 0, 0, 0},
