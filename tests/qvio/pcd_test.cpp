@@ -44,6 +44,20 @@ std::string Pack(bool signature, int delta = 0) {
     stream += char(1024 * 2 >> 8), stream += char(1024 * 2 & 255);  // row 1024: the end
     stream.resize(2048, '\0');
     bytes += stream;
+    // The largest resolution: three tables (code "0" adds delta), then a
+    // stream that adds delta to chroma-1 row 0 at 1536 pixels and ends.
+    bytes += std::string(24576, '\0');
+    std::string tables;
+    for (int t = 0; t < 3; ++t) tables += std::string{0, 0, 0, 0, char(delta)};
+    tables.resize(2048, '\0');
+    bytes += tables + std::string(2048, '\0');
+    std::string chroma = "\xFF\xFF\xFE";
+    chroma += std::string("\x80\x00", 2);  // chroma 1, row 0
+    chroma += std::string(1536 / 8, '\0');
+    chroma += "\xFF\xFF\xFE";
+    chroma += char(2048 * 2 >> 8), chroma += char(2048 * 2 & 255);
+    chroma.resize(2048, '\0');
+    bytes += chroma;
   }
   return bytes;
 }
@@ -124,9 +138,21 @@ TEST_F(PCD, CorrectionStream) {
   Expected(Luma(20, 1), e);
   EXPECT_EQ(p.At(40, 2)[0], e[0]);
   QVIO_FreeBuffer(b);
+  // The largest resolution: row 0 has chroma 1 raised by 10, which only
+  // blue reads (9085 per step of chroma 1).
+  Qv_DoMethod(object, Qv_SetPCDQVIOResolution, 4);
+  b = LoadWith(object, Path("c.pcd"), &rc);
+  ASSERT_NE(b, nullptr) << rc;
+  const Picture big = formattest::PictureOf(b);
+  ASSERT_EQ(big.width, 3072u);
+  ASSERT_EQ(big.height, 2048u);
+  // Pixel (0, 0): luma 0 + 10 and chroma 1 156 + 10.
+  EXPECT_EQ(big.At(0, 0)[2], (5564 * 10 + 2048 + 9085 * (kC1 + 10) - 1417185) >> 12);
+  QVIO_FreeBuffer(b);
+  Qv_DoMethod(object, Qv_SetPCDQVIOResolution, 3);
   // A stream without a sync pattern first is damaged.
   std::string bad = Pack(true, 10);
-  bad[bad.size() - 2048] = 0;
+  bad[96 * 2048 + 768 * 512 * 3 / 2 + 8192 + 2048] = 0;  // the first stream's sync
   formattest::WriteBytes(Path("d.pcd"), bad);
   EXPECT_EQ(LoadWith(object, Path("d.pcd"), &rc), nullptr);
   EXPECT_EQ(rc, QVIO_UNKNOWNFORMAT);
