@@ -21,6 +21,8 @@ test_packages=(netpbm libtiff-tools libvips-tools python3-pil
 test_packages+=(imagemagick-6.q16)
 # The common picture formats: libjpeg-turbo's cjpeg/djpeg.
 test_packages+=(libjpeg-turbo-progs)
+# PICT, X bitmap, X pixmap and X window dump fixtures and read-backs.
+test_packages+=(imagemagick x11-apps xvfb)
 
 install_missing() {
   local missing=()

@@ -1,5 +1,5 @@
-// Fuzz target: FLXQVIO's identify and load (fuzz/format_read.h).
-#include "format_read.h"
+// Fuzz target: FLXQVIO's identify and load (fuzz/format_fuzz.h).
+#include "format_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   formatfuzz::Start("flx", "fuzz.flx");
@@ -7,6 +7,5 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  formatfuzz::Read("FLXQVIO", data, size);
-  return 0;
+  return formatfuzz::Run("FLXQVIO", data, size);
 }

@@ -36,7 +36,11 @@ inline void ReadThroughClass(ULONG object, const uint8_t *data, size_t size, boo
   header->rows_per_step = 32;
   const ULONG identify = preview ? Qv_QVIOIdentifyPreview : Qv_QVIOIdentify;
   const ULONG load = preview ? Qv_QVIOLoadPreview : Qv_QVIOLoad;
-  if (Qv_DoMethod(object, identify, header) == QVIO_OK && !buffer->preview_decoded && QVIO_AllocBufferMem(buffer)) {
+  // The driver's plausibility check (sides of 1 to 65536), and a cap on the
+  // pixels so that a fuzzer's run is not spent filling huge buffers.
+  if (Qv_DoMethod(object, identify, header) == QVIO_OK && !buffer->preview_decoded && buffer->width &&
+      buffer->height && buffer->width <= 65536 && buffer->height <= 65536 &&
+      uint64_t(buffer->width) * buffer->height <= (1u << 22) && QVIO_AllocBufferMem(buffer)) {
     if (header->stream) std::fseek(header->stream, 0, SEEK_SET);
     Qv_DoMethod(object, load, header);
   }
@@ -48,15 +52,18 @@ inline void ReadThroughClass(ULONG object, const uint8_t *data, size_t size, boo
 }
 
 // The body of a format class's fuzz target: the input as a whole file read
-// through a fresh object of the class, in full and as a preview.
-inline int FuzzClass(const char *className, const uint8_t *data, size_t size) {
+// through a fresh object of the class, in full and as a preview; configure
+// (may be null) sets each object up first.
+inline int FuzzClass(const char *className, const uint8_t *data, size_t size, void (*configure)(ULONG) = nullptr) {
   if (size > 1024 * 1024) return 0;
   if (!Write(data, size)) std::abort();
-  const ULONG object = Qv_CreateObject(className);
-  if (!object) std::abort();
-  ReadThroughClass(object, data, size, false);
-  ReadThroughClass(object, data, size, true);
-  Qv_DisposeObject(object);
+  for (bool preview : {false, true}) {
+    const ULONG object = Qv_CreateObject(className);
+    if (!object) std::abort();
+    if (configure) configure(object);
+    ReadThroughClass(object, data, size, preview);
+    Qv_DisposeObject(object);
+  }
   return 0;
 }
 

@@ -45,6 +45,15 @@ const Row kRows[] = {
     {"webfmt.png", "PNG", 16, 12},
     {"webfmt.gif", "GIF", 16, 12},
     {"webfmt.tif", "TIFF", 16, 12},
+    // PICT, Photo CD, X bitmap, X pixmap, X window dump and textures
+    // (tests/data/qvio/make_fmt21.sh, make_fmt21_textures.py).
+    {"../fmt21/colour_im.pict", "PICT", 11, 6},
+    {"../fmt21/pack.pcd", "PCD", 768, 512},
+    {"../fmt21/mono_netpbm.xbm", "XBM", 13, 7},
+    {"../fmt21/colour_im.xpm", "XPM", 11, 6},
+    {"../fmt21/screen24.xwd", "XWD", 20, 12},
+    {"../fmt21/tiny.map", "MentalRayMap", 3, 2},
+    {"../fmt21/tiny.ct", "MentalRay", 3, 2},
 };
 
 class Identification : public ::testing::Test {

@@ -1,0 +1,11 @@
+// Fuzz target: mental ray memory-mapped textures through MentalRayMapQVIO (identify and load).
+#include "format_fuzz.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  formatfuzz::Start("mentalraymap", "fuzz.map");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  return formatfuzz::Run("MentalRayMapQVIO", data, size);
+}

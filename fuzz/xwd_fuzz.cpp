@@ -1,0 +1,11 @@
+// Fuzz target: X window dumps of every visual and byte order through XWDQVIO (identify and load).
+#include "format_fuzz.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  formatfuzz::Start("xwd", "fuzz.xwd");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  return formatfuzz::Run("XWDQVIO", data, size);
+}

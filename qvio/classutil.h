@@ -1,0 +1,63 @@
+// Small helpers the format classes share: the superclass part of a file
+// format, the progress step every rows-per-step rows, the end of a save
+// through the header's stream, and the header's preferred buffer types.
+#pragma once
+
+#include <cstdio>
+
+#include "Qv/main.h"
+#include "Vls/lib/convert/depth.h"
+#include "qvio/qvio.h"
+
+namespace qvio {
+
+// The RootQVIO part of a format class.
+inline ULONG MakeFormatSuper(ULONG capabilities, ULONG flags, CONST_STRPTR extension) {
+  if (extension)
+    return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, capabilities, Qv_SetQVIOFlags, flags,
+                           Qv_SetQVIOExtension, extension);
+  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, capabilities, Qv_SetQVIOFlags, flags);
+}
+
+// Every rows-per-step rows: the progress display with (done, total); false
+// when the user cancelled.
+inline bool StepProgress(const QVIO_Header *header, ULONG done, ULONG total) {
+  const ULONG step = header->rows_per_step ? header->rows_per_step : 32;
+  if (done % step != 0) return true;
+  return Qv__PollProgress(header->progress, done, total);
+}
+
+// The answer of a save through the header's stream: a write that failed on
+// the way turns success into QVIO_WRITEERROR.
+inline ULONG FinishStreamSave(QVIO_Header *header, ULONG result) {
+  if (result == QVIO_OK && (!header->stream || std::fflush(header->stream) != 0 || std::ferror(header->stream)))
+    return QVIO_WRITEERROR;
+  return result;
+}
+
+// The dispatcher of a format class that answers identify, load and save
+// with functions of its instance and the operation's header; every other id
+// goes to the RootQVIO part.
+template <class Object, ULONG (*Identify)(Object *, QVIO_Header *), ULONG (*Load)(Object *, QVIO_Header *),
+          ULONG (*Save)(Object *, QVIO_Header *)>
+IPTR DispatchFormat(Qv_Object *obj, ULONG id, IPTR *args) {
+  auto *self = reinterpret_cast<Object *>(obj);
+  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
+  switch (id) {
+    case Qv_QVIOIdentify: return Identify(self, header);
+    case Qv_QVIOLoad: return Load(self, header);
+    case Qv_QVIOSave: return Save(self, header);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+// Sets the identified size, depth and type.
+inline void SetIdentified(QVIO_Header *header, ULONG width, ULONG height, ULONG depth, ULONG type) {
+  QVIO_ImageBuffer *b = header->buffer;
+  b->width = width;
+  b->height = height;
+  b->depth = depth;
+  b->type = type;
+}
+
+}  // namespace qvio
