@@ -9,7 +9,7 @@
 
 namespace {
 
-class FormatWrites : public formattest::FormatFixture {};
+class FormatWrites : public xformattest::FormatFixture {};
 
 TEST_F(FormatWrites, AFullDiskIsReported) {
   for (const char *name : {"PICTQVIO", "XWDQVIO", "MentalRayMapQVIO", "MentalRayQVIO"}) {

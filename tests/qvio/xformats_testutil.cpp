@@ -12,7 +12,7 @@
 #include "Qv/main.h"
 #include "qvio/classes.h"
 
-namespace formattest {
+namespace xformattest {
 
 namespace {
 
@@ -184,4 +184,4 @@ ULONG FormatFixture::Save(const Picture &picture, const std::string &path, const
   return ::testing::AssertionSuccess();
 }
 
-}  // namespace formattest
+}  // namespace xformattest
