@@ -23,6 +23,40 @@ inline void Start(const char *tag) {
   QVIO_InitLibraryClasses(Qv_Init());
 }
 
+// The records of one load as the load driver makes them: buffer and header
+// linked, the first 512 bytes, the file's size and name, the preferred
+// types. The buffer is freed with them.
+struct LoadRecords {
+  QVIO_ImageBuffer *buffer = static_cast<QVIO_ImageBuffer *>(std::calloc(1, sizeof(QVIO_ImageBuffer)));
+  QVIO_Header *header = static_cast<QVIO_Header *>(std::calloc(1, sizeof(QVIO_Header)));
+  UBYTE peek[512] = {};
+
+  LoadRecords(const uint8_t *data, size_t size) {
+    if (!buffer || !header) std::abort();
+    std::memcpy(peek, data, size < sizeof peek ? size : sizeof peek);
+    NewList(&buffer->layers);
+    buffer->header = header;
+    header->buffer = buffer;
+    header->peek = peek;
+    header->peek_length = sizeof peek;
+    header->file_size = ULONG(size);
+    header->file_name = fuzzfile::Path().data();
+    header->pref_rgb_type = QVIO_BUF_RGB8PLANAR;
+    header->pref_grey_type = QVIO_BUF_GREY8;
+    header->pref_clut_type = QVIO_BUF_RGB8PLANAR;
+    header->pref_float_type = QVIO_BUF_RGBFLOAT;
+    header->rows_per_step = 32;
+  }
+  ~LoadRecords() {
+    header->peek = nullptr;
+    header->file_name = nullptr;
+    header->stream = nullptr;
+    QVIO_FreeBuffer(buffer);
+  }
+  LoadRecords(const LoadRecords &) = delete;
+  LoadRecords &operator=(const LoadRecords &) = delete;
+};
+
 inline void ReadThroughClass(const char *className, const uint8_t *data, size_t size) {
   if (size > 1024 * 1024) return;
   if (!fuzzfile::Write(data, size)) std::abort();
@@ -30,35 +64,20 @@ inline void ReadThroughClass(const char *className, const uint8_t *data, size_t 
   if (!object) std::abort();
   std::FILE *stream = std::fopen(fuzzfile::Path().c_str(), "rb");
   if (!stream) std::abort();
-  auto *buffer = static_cast<QVIO_ImageBuffer *>(std::calloc(1, sizeof(QVIO_ImageBuffer)));
-  auto *header = static_cast<QVIO_Header *>(std::calloc(1, sizeof(QVIO_Header)));
-  UBYTE peek[512] = {};
-  std::memcpy(peek, data, size < sizeof peek ? size : sizeof peek);
-  NewList(&buffer->layers);
-  buffer->header = header;
-  header->buffer = buffer;
-  header->peek = peek;
-  header->peek_length = sizeof peek;
-  header->file_size = ULONG(size);
-  header->file_name = fuzzfile::Path().data();
-  header->stream = stream;
-  header->pref_rgb_type = QVIO_BUF_RGB8PLANAR;
-  header->pref_grey_type = QVIO_BUF_GREY8;
-  header->pref_clut_type = QVIO_BUF_RGB8PLANAR;
-  header->pref_float_type = QVIO_BUF_RGBFLOAT;
-  header->rows_per_step = 32;
-  // The driver's plausibility check: sides of 1 to 65536.
-  if (Qv_DoMethod(object, Qv_QVIOIdentify, header) == QVIO_OK && buffer->width && buffer->height &&
-      buffer->width <= 65536 && buffer->height <= 65536 && uint64_t(buffer->width) * buffer->height <= (1u << 22) &&
-      QVIO_AllocBufferMem(buffer)) {
-    std::fseek(stream, 0, SEEK_SET);
-    Qv_DoMethod(object, Qv_QVIOLoad, header);
+  {
+    LoadRecords records(data, size);
+    QVIO_ImageBuffer *buffer = records.buffer;
+    records.header->stream = stream;
+    // The driver's plausibility check (sides of 1 to 65536), and a cap on
+    // the pixels so the fuzzer's memory limit is not what stops it.
+    if (Qv_DoMethod(object, Qv_QVIOIdentify, records.header) == QVIO_OK && buffer->width && buffer->height &&
+        buffer->width <= 65536 && buffer->height <= 65536 && uint64_t(buffer->width) * buffer->height <= (1u << 22) &&
+        QVIO_AllocBufferMem(buffer)) {
+      std::fseek(stream, 0, SEEK_SET);
+      Qv_DoMethod(object, Qv_QVIOLoad, records.header);
+    }
   }
-  header->peek = nullptr;
-  header->file_name = nullptr;
-  header->stream = nullptr;
   std::fclose(stream);
-  QVIO_FreeBuffer(buffer);
   Qv_DisposeObject(object);
 }
 
