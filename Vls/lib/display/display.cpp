@@ -395,6 +395,11 @@ void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBY
   }
 }
 
+void Qv__RGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out, ULONG n,
+                    float scale) {
+  FloatRun(red, green, blue, out, n, scale);
+}
+
 void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out,
                        const LONG *map, ULONG n, float scale) {
   ULONG i = Avx2First(out, [&] { return MapRunAvx2(red, green, blue, out, map, n, scale); });
