@@ -25,10 +25,12 @@
 #include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
+#include "popup_fixture.h"
 
 namespace {
 
-constexpr ULONG kWait = 3000;
+using popupfixture::WaitFor;
+
 constexpr ULONG kToolColours[3] = {0xC02020, 0x20A040, 0x2040D0};
 
 // Every notification heard, as (attribute, value), in order.
@@ -49,21 +51,10 @@ struct Heard {
   }
 };
 
-template <class F>
-bool WaitFor(F condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-class PopUpListTest : public ::testing::Test {
+class PopUpListTest : public popupfixture::PopUpWindowTest {
  protected:
   void SetUp() override {
-    Qv_Init();
-    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+    PopUpWindowTest::SetUp();
     for (int i = 0; i < 3; ++i) {
       pictures[i] = AllocBitMap(16, 16, 32, BMF_CLEAR, nullptr);
       ASSERT_NE(pictures[i], nullptr);
@@ -98,23 +89,13 @@ class PopUpListTest : public ::testing::Test {
       heard.Listen(empty, attribute);
     }
     heard.Listen(tools, Qv_SetPopUpToolListActive);
-    Qv_DoMethod(screen, Qv_OpenObject);
-    ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
-    host = Qv_WindowHostWindow(window);
-    ASSERT_NE(host, nullptr);
-    Qv_SyncWindow(host);
-    ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+    Start();
   }
   void TearDown() override {
-    if (Qv_GetOpenPopUpCount() && host) Key(XK_Escape);
-    WaitFor([] { return Qv_GetOpenPopUpCount() == 0; });
-    Qv_DisposeObject(screen);
+    PopUpWindowTest::TearDown();
     for (BitMap *p : pictures) FreeBitMap(p);
-    cleanup_graphics();
-    Qv_CleanUp();
   }
 
-  const Qv_ObjectBox *Box(ULONG o) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(o, Qv_GetObjectBox)); }
   ULONG Entry(ULONG l, ULONG index) { return static_cast<ULONG>(Qv_DoMethod(l, Qv_GetItemAtIndex, index)); }
   static ULONG MemberOfClass(ULONG group, ULONG classId) {
     for (ULONG m = static_cast<ULONG>(Qv_DoMethod(group, Qv_GetFirstItem)); m;
@@ -125,36 +106,6 @@ class PopUpListTest : public ::testing::Test {
   }
   ULONG At(LONG x, LONG y) { return Qv_FrameBufferRow(host->RPort->BitMap, y)[x] & 0xFFFFFF; }
 
-  void Click(Window *w, LONG x, LONG y) {
-    Qv_InjectMotion(w, static_cast<WORD>(x), static_cast<WORD>(y), 0);
-    Qv_InjectButton(w, static_cast<WORD>(x), static_cast<WORD>(y), 1, TRUE, 0);
-    Qv_InjectButton(w, static_cast<WORD>(x), static_cast<WORD>(y), 1, FALSE, qv::platform::kStateButton1);
-    Qv_SyncWindow(w);
-  }
-  void Key(ULONG keysym) {
-    Qv_InjectKey(host, keysym, 0, TRUE, 0);
-    Qv_InjectKey(host, keysym, 0, FALSE, 0);
-    Qv_SyncWindow(host);
-  }
-  // Clicks the middle of a chooser; its pop-up is open when this returns.
-  Window *Open(ULONG chooser) {
-    const Qv_ObjectBox *b = Box(chooser);
-    Click(host, b->X + b->Width / 2, b->Y + b->Height / 2);
-    EXPECT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 1; }));
-    return Qv_GetOpenPopUpWindow(0);
-  }
-  bool Closed() {
-    const bool closed = WaitFor([] { return Qv_GetOpenPopUpCount() == 0; });
-    Qv_SyncWindowObject(window, kWait);
-    return closed;
-  }
-  // The middle of row `index` of an open menu (rows of the font's height
-  // plus 6 below a 2-pixel edge).
-  LONG RowY(int index) {
-    Qv_FontMetrics m{};
-    Qv_GetFontMetrics(Qv_DefaultFont(), &m);
-    return 2 + index * (m.Height + 6) + (m.Height + 6) / 2;
-  }
   // The two notifications of a choice of entry `index` of the list.
   std::vector<std::pair<ULONG, ULONG>> Chose(ULONG index) {
     return {{Qv_SetPopUpListActive, Entry(list, index)}, {Qv_SetActivePage, index}};
@@ -162,8 +113,7 @@ class PopUpListTest : public ::testing::Test {
 
   Heard heard;
   BitMap *pictures[3] = {};
-  ULONG screen = 0, window = 0, list = 0, empty = 0, tools = 0, tool[3] = {};
-  Window *host = nullptr;
+  ULONG list = 0, empty = 0, tools = 0, tool[3] = {};
 };
 
 TEST_F(PopUpListTest, PointerChoosesAnEntryBelowTheFace) {
@@ -232,7 +182,7 @@ TEST_F(PopUpListTest, SetActivePageNotifiesOnlyChanges) {
 TEST_F(PopUpListTest, AnEmptyListNeitherOpensNorChooses) {
   const Qv_ObjectBox *b = Box(empty);
   Click(host, b->X + b->Width / 2, b->Y + b->Height / 2);
-  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  ASSERT_TRUE(Qv_SyncWindowObject(window, popupfixture::kWait));
   EXPECT_EQ(Qv_GetOpenPopUpCount(), 0u);
   EXPECT_EQ(Qv_DoMethod(empty, Qv_SetActivePage, 0), 0u);
   EXPECT_EQ(Qv_DoMethod(empty, Qv_GetPopUpListActive), 0u);
