@@ -20,6 +20,7 @@
 #include "Qv/PopUpList.h"
 #include "Qv/PopUpToolList.h"
 #include "Qv/Screen.h"
+#include "Qv/StoredText.h"
 #include "Qv/ShortcutKey.h"
 #include "Qv/Window.h"
 #include "host/graphics/rastport.h"
@@ -237,6 +238,29 @@ TEST_F(PopUpListTest, ChoosersBuiltOnAListUseIt) {
   Qv_DoMethod(qualifiers, Qv_SetActivePage, 3);
   EXPECT_EQ(Qv_DoMethod(row, Qv_GetShortcutKeyQualifier), 3u);
   Qv_DisposeObject(row);
+}
+
+// Stored-object text: a list keeps its entries; a chooser that builds its
+// own list comes back with that one list only.
+TEST_F(PopUpListTest, StoredTextKeepsTheEntriesOnce) {
+  const ULONG units = Qv_CreateObject("MeasurementUnitsPrefs");
+  for (ULONG object : {list, units}) {
+    ULONG size = 0;
+    STRPTR text = Qv_StoreObjectToBuffer(object, &size, 0);
+    ASSERT_NE(text, nullptr);
+    const ULONG copy = Qv_CreateObjectsFromString(text);
+    Qv_FreeStoredObjectBuffer(text);
+    ASSERT_NE(copy, 0u);
+    const ULONG copied = object == list ? copy : MemberOfClass(copy, Qv_PopUpListClassID);
+    const ULONG original = object == list ? list : MemberOfClass(units, Qv_PopUpListClassID);
+    ASSERT_NE(copied, 0u);
+    EXPECT_EQ(Qv_DoMethod(copied, Qv_GetItemCount), Qv_DoMethod(original, Qv_GetItemCount));
+    if (object == units) {
+      EXPECT_EQ(Qv_DoMethod(copy, Qv_GetItemCount), 1u);
+    }
+    Qv_DisposeObject(copy);
+  }
+  Qv_DisposeObject(units);
 }
 
 }  // namespace
