@@ -62,6 +62,7 @@ IPTR Qv_DoUnitsPrefsClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_SetMeasurementUnit: return Choose(self, Qv_WordToLONG(args[0]));
     case Qv_MeasurementUnitChanged: return Follow(self, static_cast<ULONG>(args[0]));
+    case Qv_StoreChildObjects: return 1;  // it builds its list itself; the unit is global
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

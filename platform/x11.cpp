@@ -307,9 +307,12 @@ class X11Connection final : public Connection {
         XPending(display_);
         lost_ = true;
       }
+      // A wake-up always returns to the caller, events or not: the caller
+      // must see the request that woke it (a stop among them) before this
+      // sleeps again, and the events wait for the next call.
       if (fds[1].revents & POLLIN) {
         drainWake();
-        if (!lost_ && XPending(display_) == 0) return false;
+        return false;
       }
     }
   }

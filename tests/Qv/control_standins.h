@@ -1,13 +1,12 @@
 // Small stand-ins for the member classes that the value controls and
-// containers are built from (Button, VectorImage, PopUp, PopUpList,
-// CheckBox), registered by a fixture only under the names that are not
+// containers are built from (Button, VectorImage, PopUp, CheckBox),
+// registered by a fixture only under the names that are not
 // registered yet. With the real classes present, the real ones are used.
 //
 // Button: a Group that is selected by a left press inside it (firing
 // Qv_SelectObject) and, on the release, fires Qv_DeselectObject and (over
 // itself) Qv_ButtonPressed;
 // Qv_SelectObject / Qv_DeselectObject fire themselves as notifications.
-// PopUpList: a Group whose Qv_SetActivePage keeps and fires the index.
 // CheckBox: keeps its state. VectorImage: a Root of the size it is given.
 // PopUp: a plain Group.
 #pragma once
@@ -29,11 +28,12 @@ struct StandIn {
   LONG Width, Height;
 };
 
-inline Qv_Class gClasses[5];
-inline const char *const kNames[5] = {"Button", "VectorImage", "PopUp", "PopUpList", "CheckBox"};
-inline const char *const kSupers[5] = {"Group", "Root", "Group", "Group", "Root"};
-inline const ULONG kIds[5] = {0x30000, 0x50000, 0xC0000, 0x290000, 0x150000};
-inline bool gRegistered[5];
+inline constexpr int kCount = 4;
+inline Qv_Class gClasses[kCount];
+inline const char *const kNames[kCount] = {"Button", "VectorImage", "PopUp", "CheckBox"};
+inline const char *const kSupers[kCount] = {"Group", "Root", "Group", "Root"};
+inline const ULONG kIds[kCount] = {0x30000, 0x50000, 0xC0000, 0x150000};
+inline bool gRegistered[kCount];
 
 inline Qv_ObjectBox *BoxOf(ULONG o) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(o, Qv_GetObjectBox)); }
 
@@ -74,12 +74,6 @@ inline IPTR StandInDo(Qv_Object *obj, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<StandIn *>(obj);
   const std::string name = obj->Class->Name;
   if (name == "Button") return ButtonDo(self, id, args);
-  if (name == "PopUpList" && id == Qv_SetActivePage) {
-    self->Value = Qv_WordToLONG(args[0]);
-    Qv_DoNotify(obj->Handle, Qv_SetActivePage, self->Value);
-    return 1;
-  }
-  if (name == "PopUpList" && id == Qv_GetActivePage) return qv::ToWord(self->Value);
   if (name == "CheckBox" && id == qv::member::SetCheckBoxState) return self->Value = Qv_WordToLONG(args[0]), 0;
   if (name == "CheckBox" && id == qv::member::GetCheckBoxState) return qv::ToWord(self->Value);
   if (name == "VectorImage") {
@@ -109,8 +103,8 @@ Qv_Object *NewStandIn(TagItem *) {
 }
 
 inline void Register() {
-  Qv_NewFunc news[5] = {NewStandIn<0>, NewStandIn<1>, NewStandIn<2>, NewStandIn<3>, NewStandIn<4>};
-  for (int i = 0; i < 5; ++i) {
+  Qv_NewFunc news[kCount] = {NewStandIn<0>, NewStandIn<1>, NewStandIn<2>, NewStandIn<3>};
+  for (int i = 0; i < kCount; ++i) {
     gRegistered[i] = false;
     if (Qv_FindClassFromName(kNames[i])) continue;
     gClasses[i] = Qv_Class{};
@@ -125,7 +119,7 @@ inline void Register() {
 }
 
 inline void Unregister() {
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < kCount; ++i) {
     if (gRegistered[i]) Qv_UnregisterClass(&gClasses[i]);
     gRegistered[i] = false;
   }

@@ -21,10 +21,12 @@
 #include "Qv/Window.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
+#include "popup_fixture.h"
 
 namespace {
 
-constexpr ULONG kWait = 3000;
+using popupfixture::kWait;
+using popupfixture::WaitFor;
 
 struct Choices {
   std::mutex lock;
@@ -40,21 +42,10 @@ struct Choices {
   }
 };
 
-template <class F>
-bool WaitFor(F condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-class MenuTest : public ::testing::Test {
+class MenuTest : public popupfixture::PopUpWindowTest {
  protected:
   void SetUp() override {
-    Qv_Init();
-    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+    PopUpWindowTest::SetUp();
     screen = Qv_CreateObjects(0,
         Qv_TokenChild, "Screen",
           Qv_TokenChild, "Window", Qv_SetWindowTitle, "Menus", Qv_SetWindowDefaultW, 300, Qv_SetWindowDefaultH, 120,
@@ -81,58 +72,14 @@ class MenuTest : public ::testing::Test {
     ASSERT_NE(two, 0u);
     Qv_DoMethod(locked, Qv_DisableObject);
     Qv_AddCallBackNotify(file, Qv_ClosePopUp, Qv_EveryValue, Choices::Note, reinterpret_cast<IPTR>(&choices));
-    Qv_DoMethod(screen, Qv_OpenObject);
-    ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
-    host = Qv_WindowHostWindow(window);
-    ASSERT_NE(host, nullptr);
-    Qv_SyncWindow(host);
-    ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
-  }
-  void TearDown() override {
-    if (Qv_GetOpenPopUpCount() && host) Key(XK_Escape), Key(XK_Escape);
-    WaitFor([] { return Qv_GetOpenPopUpCount() == 0; });
-    Qv_DisposeObject(screen);
-    cleanup_graphics();
-    Qv_FreeGlobalShortcutKeys();  // the items' Ctrl keys stay for the run
-    Qv_CleanUp();
+    Start();
   }
 
-  const Qv_ObjectBox *Box(ULONG o) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(o, Qv_GetObjectBox)); }
-
-  void Click(Window *w, LONG x, LONG y) {
-    Qv_InjectMotion(w, static_cast<WORD>(x), static_cast<WORD>(y), 0);
-    Qv_InjectButton(w, static_cast<WORD>(x), static_cast<WORD>(y), 1, TRUE, 0);
-    Qv_InjectButton(w, static_cast<WORD>(x), static_cast<WORD>(y), 1, FALSE, qv::platform::kStateButton1);
-    Qv_SyncWindow(w);
-  }
-  void Key(ULONG keysym, ULONG state = 0) {
-    Qv_InjectKey(host, keysym, 0, TRUE, state);
-    Qv_InjectKey(host, keysym, 0, FALSE, state);
-    Qv_SyncWindow(host);
-  }
   // Clicks a menu's title; the menu is open (modally) when this returns.
-  Window *OpenMenu(ULONG menu) {
-    const Qv_ObjectBox *b = Box(menu);
-    Click(host, b->X + b->Width / 2, b->Y + b->Height / 2);
-    EXPECT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 1; }));
-    return Qv_GetOpenPopUpWindow(0);
-  }
-  bool Closed() {
-    const bool closed = WaitFor([] { return Qv_GetOpenPopUpCount() == 0; });
-    Qv_SyncWindowObject(window, kWait);
-    return closed;
-  }
-  // The middle of row `index` of an open menu: rows of the font's height
-  // plus 6, below a 2-pixel edge.
-  LONG RowY(int index) {
-    Qv_FontMetrics m{};
-    Qv_GetFontMetrics(Qv_DefaultFont(), &m);
-    return 2 + index * (m.Height + 6) + (m.Height + 6) / 2;
-  }
+  Window *OpenMenu(ULONG menu) { return Open(menu); }
 
   Choices choices;
-  ULONG screen = 0, window = 0, file = 0, edit = 0, open = 0, grid = 0, locked = 0, recent = 0, two = 0;
-  Window *host = nullptr;
+  ULONG file = 0, edit = 0, open = 0, grid = 0, locked = 0, recent = 0, two = 0;
 };
 
 TEST_F(MenuTest, PointerChoosesAnItemAndTheMenuCloses) {

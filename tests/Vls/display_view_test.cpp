@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "host/exec/workers.h"
@@ -68,15 +69,16 @@ std::vector<UBYTE> ByRect(const Qv_Image *image, const Qv_ReducedPlanes *reduced
   return out;
 }
 
-// Zooms 100 %, 50 % and 25 % (where the copy serves), 33 % and 75 % (where
-// it does not), at every depth.
+// Zooms 100 %, 50 %, 25 % and 12.5 % (where a copy serves), 33 % and 75 %
+// (where none does), at every depth.
 TEST(DisplayView, RectangleEqualsLinesAtEveryZoomAndDepth) {
   for (ULONG depth : {8u, 24u, 32u, 96u}) {
     Planes p(depth, 240, 160);
     Qv_ReducedPlanes reduced;
     ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
-    for (ULONG percent : {100u, 50u, 25u, 33u, 75u}) {
-      const ULONG zw = 240 * percent / 100, zh = 160 * percent / 100;
+    for (ULONG permille : {1000u, 500u, 250u, 125u, 330u, 750u}) {
+      const ULONG zw = 240 * permille / 1000, zh = 160 * permille / 1000;
+      const ULONG percent = permille / 10;
       const std::vector<UBYTE> want = ByLines(p.image, zw, zh);
       EXPECT_EQ(ByRect(p.image, nullptr, zw, zh), want) << depth << " at " << percent;
       EXPECT_EQ(ByRect(p.image, &reduced, zw, zh), want) << depth << " at " << percent;
@@ -85,7 +87,8 @@ TEST(DisplayView, RectangleEqualsLinesAtEveryZoomAndDepth) {
   }
 }
 
-// Pixels changed and announced reach the copy; a new size remakes it.
+// Pixels changed and announced reach both copies (25 % reads the quarter
+// copy, 50 % the half one); a new size remakes them.
 TEST(DisplayView, CopyFollowsTheNotices) {
   Planes p(24, 64, 32);
   Qv_ReducedPlanes reduced;
@@ -95,11 +98,20 @@ TEST(DisplayView, CopyFollowsTheNotices) {
   Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Rect, 9, 5, 40, 20);
   EXPECT_EQ(ByRect(p.image, &reduced, 16, 8), ByLines(p.image, 16, 8));
   EXPECT_EQ(ByRect(p.image, &reduced, 32, 16), ByLines(p.image, 32, 16));
+  // A single changed pixel that only the half copy holds, then one both hold.
+  for (const auto &[x, y] : {std::pair<LONG, LONG>{42, 22}, std::pair<LONG, LONG>{44, 24}}) {
+    p.image->data_r[y][x] ^= 0xFF;
+    Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Rect, x, y, x, y);
+    EXPECT_EQ(ByRect(p.image, &reduced, 16, 8), ByLines(p.image, 16, 8)) << x;
+    EXPECT_EQ(ByRect(p.image, &reduced, 32, 16), ByLines(p.image, 32, 16)) << x;
+  }
 
   p.image->height = 16;  // as after a size change; the notice says format
   Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Format, 0, 0, 63, 15);
   EXPECT_EQ(reduced.height, 8u);
+  EXPECT_EQ(reduced.quarter_height, 4u);
   EXPECT_EQ(ByRect(p.image, &reduced, 32, 8), ByLines(p.image, 32, 8));
+  EXPECT_EQ(ByRect(p.image, &reduced, 16, 4), ByLines(p.image, 16, 4));
   Qv_FreeReducedPlanes(&reduced);
 }
 

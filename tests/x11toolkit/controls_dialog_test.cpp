@@ -1,15 +1,18 @@
 // A dialog of the toolkit's controls on a real X server: buttons, check
-// boxes, radio choices, a cycle chooser, a tool button and a menu bar whose
-// menu is opened with a click (XTest) and drawn by the toolkit in an
-// override-redirect window that grabs the pointer. With
-// $VC_CONTROLS_SCREENSHOT set, the screen with the open menu is saved there
-// as a PPM file.
+// boxes, radio choices, a cycle chooser, a tool button, a choice list, a
+// picture chooser and a menu bar whose menu is opened with a click (XTest)
+// and drawn by the toolkit in an override-redirect window that grabs the
+// pointer. With $VC_CONTROLS_SCREENSHOT set, the screen with the open menu
+// is saved there as a PPM file, and beside it the screens with the open
+// choice list and the open picture chooser (".list.ppm" and ".tools.ppm"
+// added to the name).
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "Qv/BitMap.h"
 #include "Qv/Button.h"
@@ -20,6 +23,8 @@
 #include "Qv/MenuItem.h"
 #include "Qv/MutualExclude.h"
 #include "Qv/PopUp.h"
+#include "Qv/PopUpList.h"
+#include "Qv/PopUpToolList.h"
 #include "Qv/Screen.h"
 #include "Qv/ShortcutKeys.h"
 #include "Qv/ToolButton.h"
@@ -44,7 +49,7 @@ TEST(X11Controls, DialogWithAnOpenMenu) {
   ASSERT_EQ(Qv_InitGraphicsBackend("x11"), 1u) << "no X display";
   ASSERT_TRUE(probe::Open());
   static const char *const kScaling[] = {"Bilinear", "Nearest neighbour", "Bicubic", nullptr};
-  ULONG window = 0, file = 0, sharpen = 0, keep = 0, cycle = 0, radio = 0, tool = 0, grid = 0;
+  ULONG window = 0, file = 0, sharpen = 0, keep = 0, cycle = 0, radio = 0, tool = 0, grid = 0, units = 0, tools = 0;
   const ULONG screen = Qv_CreateObjects(0,
       Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome",
         Qv_TokenChild, "Window", Qv_SetWindowTitle, "Resize image", Qv_SetWindowX, 60, Qv_SetWindowY, 40, Qv_SetWindowDefaultW, 460,
@@ -82,6 +87,20 @@ TEST(X11Controls, DialogWithAnOpenMenu) {
                 Qv_TokenChild, "Cycle", Qv_SetCycleLabels, kScaling, Qv_TokenStoreHandle, &cycle, Qv_TokenEnd,
                 Qv_TokenChild, "ToolButton", Qv_TokenStoreHandle, &tool, Qv_TokenEnd,
               Qv_TokenEnd,
+              Qv_TokenHGroup, Qv_SetGroupSpacing, 8,
+                Qv_TokenFreeLabel, "Units:",
+                Qv_TokenChild, "PopUpList", Qv_TokenStoreHandle, &units,
+                  Qv_TokenLabel, "cm", Qv_TokenLabel, "mm", Qv_TokenLabel, "inches", Qv_TokenLabel, "pixels",
+                Qv_TokenEnd,
+                Qv_TokenChild, "PopUpToolList", Qv_TokenStoreHandle, &tools, Qv_SetObjectWeight, 0,
+                  Qv_TokenChild, "Button", Qv_TokenChild, "BitMap", Qv_SetBitMapFile, "Data/Images/ToolBar/Magnify",
+                  Qv_TokenEnd, Qv_TokenEnd,
+                  Qv_TokenChild, "Button", Qv_TokenChild, "BitMap", Qv_SetBitMapFile, "Data/Images/ToolBar/Crop",
+                  Qv_TokenEnd, Qv_TokenEnd,
+                  Qv_TokenChild, "Button", Qv_TokenChild, "BitMap", Qv_SetBitMapFile, "Data/Images/ToolBar/Position",
+                  Qv_TokenEnd, Qv_TokenEnd,
+                Qv_TokenEnd,
+              Qv_TokenEnd,
               Qv_TokenChild, "CheckBox", Qv_SetLabel, "Sharpen after scaling", Qv_TokenStoreHandle, &sharpen,
               Qv_TokenEnd,
               Qv_TokenChild, "CheckBox", Qv_SetLabel, "Keep the aspect ratio", Qv_TokenStoreHandle, &keep,
@@ -91,12 +110,13 @@ TEST(X11Controls, DialogWithAnOpenMenu) {
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
   ASSERT_NE(screen, 0u);
-  ASSERT_TRUE(window && file && sharpen && keep && cycle && radio && tool && grid);
+  ASSERT_TRUE(window && file && sharpen && keep && cycle && radio && tool && grid && units && tools);
   for (const char *picture : {"Data/Images/ToolBar/Magnify", "Data/Images/ToolBar/Crop"}) {
     Qv_DoMethod(tool, Qv_AddTail, Qv_CreateObject("BitMap", Qv_SetBitMapFile, picture));
   }
   Qv_DoMethod(sharpen, Qv_SetCheckBoxState, 1);
   Qv_DoMethod(radio, Qv_SetMutualExcludeActive, 1);
+  Qv_DoMethod(units, Qv_SetActivePage, 2);
 
   Qv_DoMethod(screen, Qv_OpenObject);
   ASSERT_TRUE(Qv_SyncWindowObject(window, 5000));
@@ -146,6 +166,46 @@ TEST(X11Controls, DialogWithAnOpenMenu) {
   probe::TypeKey(XK_Escape);
   EXPECT_TRUE(WaitForPopUps(0));
   EXPECT_EQ(Qv_DoMethod(grid, Qv_GetMenuItemCheck), Qv_MenuItemChecked);
+
+  // The choice list opens its entries below its face; Return chooses the
+  // highlighted one.
+  const Qv_ObjectBox *listBox = BoxOf(units);
+  probe::Click(originX + listBox->X + listBox->Width / 2, originY + listBox->Y + listBox->Height / 2, 1);
+  ASSERT_TRUE(WaitForPopUps(1));
+  Window *entries = Qv_GetOpenPopUpWindow(0);
+  ASSERT_NE(entries, nullptr);
+  EXPECT_EQ(entries->TopEdge, host->TopEdge + listBox->Y + listBox->Height);
+  const int entriesX = hostScreen->LeftEdge + entries->LeftEdge, entriesY = hostScreen->TopEdge + entries->TopEdge;
+  EXPECT_TRUE(probe::WaitForPixel(entriesX + entries->Width - 6, entriesY + 4, 0xF4F4F4, 5000)) << "the list's ground";
+  probe::TypeKey(XK_Down);
+  if (const char *path = std::getenv("VC_CONTROLS_SCREENSHOT")) {
+    usleep(200000);
+    EXPECT_TRUE(probe::SaveScreenshot(std::string(path) + ".list.ppm"));
+  }
+  probe::TypeKey(XK_Return);
+  EXPECT_TRUE(WaitForPopUps(0));
+  EXPECT_EQ(Qv_DoMethod(units, Qv_GetActivePage), 0u);
+  // The picture chooser's face shows its first tool's picture; its tools
+  // open to the right of it, and a click on one chooses it.
+  const ULONG firstTool = static_cast<ULONG>(Qv_DoMethod(tools, Qv_GetFirstItem));
+  const ULONG secondTool = static_cast<ULONG>(Qv_DoMethod(tools, Qv_GetNextItem, firstTool));
+  EXPECT_EQ(Qv_DoMethod(tools, Qv_GetPopUpToolListActive), firstTool);
+  const Qv_ObjectBox *toolsBox = BoxOf(tools);
+  probe::Click(originX + toolsBox->X + toolsBox->Width / 2, originY + toolsBox->Y + toolsBox->Height / 2, 1);
+  ASSERT_TRUE(WaitForPopUps(1));
+  Window *toolPanel = Qv_GetOpenPopUpWindow(0);
+  ASSERT_NE(toolPanel, nullptr);
+  EXPECT_EQ(toolPanel->LeftEdge, host->LeftEdge + toolsBox->X + toolsBox->Width);
+  const int toolsX = hostScreen->LeftEdge + toolPanel->LeftEdge, toolsY = hostScreen->TopEdge + toolPanel->TopEdge;
+  const Qv_ObjectBox *second = BoxOf(secondTool);
+  probe::MoveTo(toolsX + second->X + second->Width / 2, toolsY + second->Y + second->Height / 2);
+  if (const char *path = std::getenv("VC_CONTROLS_SCREENSHOT")) {
+    usleep(200000);
+    EXPECT_TRUE(probe::SaveScreenshot(std::string(path) + ".tools.ppm"));
+  }
+  probe::Click(toolsX + second->X + second->Width / 2, toolsY + second->Y + second->Height / 2, 1);
+  EXPECT_TRUE(WaitForPopUps(0));
+  EXPECT_EQ(Qv_DoMethod(tools, Qv_GetPopUpToolListActive), secondTool);
 
   Qv_DisposeObject(screen);
   probe::Close();

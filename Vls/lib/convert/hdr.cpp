@@ -17,42 +17,31 @@
 namespace {
 
 // e^x for x <= 0, written so that the compiler can run it on several values
-// at once: no call, no branch. x = n ln 2 + r with |r| <= ln 2 / 2, e^r by
-// its series to the 12th power (relative error below 2e-16), 2^n put into
-// the exponent bits. Below -708 the result is 0 (the weight is then far
-// below anything a float holds).
+// at once: no call, no branch (the constants and the table: hdrwide.h).
+// Every value below is computed on every path; the selects only choose
+// between computed values, which the vectoriser needs. Below -708 the
+// result is 0 (the weight is then far below anything a float holds).
 inline double ExpNonPositive(double x) {
-  constexpr double kLog2e = 1.4426950408889634;
-  constexpr double kLn2Hi = 0.6931471803691238;      // ln 2 in two parts, so that
-  constexpr double kLn2Lo = 1.9082149292705877e-10;  // n ln 2 is exact enough
-  constexpr double kRound = 6755399441055744.0;      // 1.5 x 2^52: rounds to a whole number
-  // Every value below is computed on every path; the selects only choose
-  // between computed values, which the vectoriser needs.
+  using namespace hdrwide;
   const bool underflow = x < -708.0;
   x = underflow ? -708.0 : x;
-  const double t = x * kLog2e + kRound;
-  const double n = t - kRound;
-  const double r = (x - n * kLn2Hi) - n * kLn2Lo;
-  double p = 1.0 / 479001600.0;
-  p = p * r + 1.0 / 39916800.0;
-  p = p * r + 1.0 / 3628800.0;
-  p = p * r + 1.0 / 362880.0;
-  p = p * r + 1.0 / 40320.0;
-  p = p * r + 1.0 / 5040.0;
-  p = p * r + 1.0 / 720.0;
+  const double t = x * kExpLog2eTimes32 + kExpRound;
+  const double n = t - kExpRound;
+  const double r = (x - n * kExpLn2HiBy32) - n * kExpLn2LoBy32;
+  double p = 1.0 / 720.0;
   p = p * r + 1.0 / 120.0;
   p = p * r + 1.0 / 24.0;
   p = p * r + 1.0 / 6.0;
   p = p * r + 0.5;
   p = p * r + 1.0;
   p = p * r + 1.0;
-  // The low bits of t hold n; n + 1023 is the biased exponent of 2^n.
   uint64_t bits;
   std::memcpy(&bits, &t, sizeof bits);
-  bits = (bits + 1023) << 52;
-  double scale;
-  std::memcpy(&scale, &bits, sizeof scale);
-  const double e = p * scale;
+  bits += kExpBias;
+  const uint64_t whole_bits = (bits >> 5) << 52;
+  double whole;
+  std::memcpy(&whole, &whole_bits, sizeof whole);
+  const double e = (p * kExp2Fractions[bits & 31]) * whole;
   return underflow ? 0.0 : e;
 }
 
@@ -112,8 +101,16 @@ struct VD2 {
   static D lt(D a, D b) { return _mm_cmplt_pd(a, b); }
   static D select(D mask, D yes, D no) { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); }
   static D andnot(D mask, D v) { return _mm_andnot_pd(mask, v); }
-  static D exponent_of(D t) {
-    return _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi64(_mm_castpd_si128(t), _mm_set1_epi64x(1023)), 52));
+  // From t = n + 1.5 x 2^52: 2^(j / 32) and 2^k (hdrwide.h).
+  static D fraction_of(D t) {
+    alignas(16) uint64_t m[2];
+    _mm_store_si128(reinterpret_cast<__m128i *>(m),
+                    _mm_add_epi64(_mm_castpd_si128(t), _mm_set1_epi64x(int64_t(hdrwide::kExpBias))));
+    return _mm_setr_pd(hdrwide::kExp2Fractions[m[0] & 31], hdrwide::kExp2Fractions[m[1] & 31]);
+  }
+  static D whole_of(D t) {
+    const __m128i m = _mm_add_epi64(_mm_castpd_si128(t), _mm_set1_epi64x(int64_t(hdrwide::kExpBias)));
+    return _mm_castsi128_pd(_mm_slli_epi64(_mm_srli_epi64(m, 5), 52));
   }
   static D load_floats(const float *p) {
     return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(p))));

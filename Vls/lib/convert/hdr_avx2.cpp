@@ -30,11 +30,15 @@ struct VD4 {
     return _mm256_or_pd(_mm256_and_pd(mask, yes), _mm256_andnot_pd(mask, no));
   }
   static D andnot(D mask, D v) { return _mm256_andnot_pd(mask, v); }
-  // 2^n from t = n + 1.5 x 2^52: n + 1023 into the exponent bits.
-  static D exponent_of(D t) {
-    const __m256i bits =
-        _mm256_slli_epi64(_mm256_add_epi64(_mm256_castpd_si256(t), _mm256_set1_epi64x(1023)), 52);
-    return _mm256_castsi256_pd(bits);
+  // From t = n + 1.5 x 2^52: 2^(j / 32), by one gather from the table, and
+  // 2^k (hdrwide.h).
+  static D fraction_of(D t) {
+    const __m256i m = _mm256_add_epi64(_mm256_castpd_si256(t), _mm256_set1_epi64x(int64_t(hdrwide::kExpBias)));
+    return _mm256_i64gather_pd(hdrwide::kExp2Fractions, _mm256_and_si256(m, _mm256_set1_epi64x(31)), 8);
+  }
+  static D whole_of(D t) {
+    const __m256i m = _mm256_add_epi64(_mm256_castpd_si256(t), _mm256_set1_epi64x(int64_t(hdrwide::kExpBias)));
+    return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_srli_epi64(m, 5), 52));
   }
   static D load_floats(const float *p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
   static void store_floats(float *p, D v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }

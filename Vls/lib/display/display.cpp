@@ -72,37 +72,43 @@ inline void PutPixel(UBYTE *out, LONG r, LONG g, LONG b, const Qv_DisplayLUT &t)
 // bytes packed to blue, green, red. A gather reads four bytes from the
 // index on; the tables sit in one record, and the bytes past the last
 // entry of the blue table are the record's key, so no read leaves it.
-// Stops while at least two pixels are left: each store writes 16 bytes of
-// which the last 4 belong to the next pixels. Returns the pixels done.
-__attribute__((target("avx2"))) ULONG FloatRunAvx2(const float *red, const float *green,
-                                                   const float *blue, UBYTE *out, ULONG n,
-                                                   float scale) {
-  const Qv_DisplayLUT &t = Qv_DisplayTables;
-  const __m256 vscale = _mm256_set1_ps(scale), zero = _mm256_setzero_ps(),
-               top = _mm256_set1_ps(4096.0f);
-  const __m256i low = _mm256_set1_epi32(0xFF);
+struct FloatBlocksAvx2 {
+  __m256 scale, zero = _mm256_setzero_ps(), top = _mm256_set1_ps(4096.0f);
+  __m256i low = _mm256_set1_epi32(0xFF);
   // Per 128-bit lane: the low three bytes of each of four pixels.
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                  0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+
+  __attribute__((target("avx2"))) explicit FloatBlocksAvx2(float s) : scale(_mm256_set1_ps(s)) {}
+
   // The index of eight values; maxps hands back its second operand when the
   // first is NaN: NaN -> 0.
-#define QV_TABLE_INDEX(p) \
-  _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_loadu_ps(p), vscale), zero), top))
-  ULONG i = 0;
-  for (; i + 10 <= n; i += 8, out += 24) {
-    const __m256i r = _mm256_and_si256(
-        _mm256_i32gather_epi32(reinterpret_cast<const int *>(t.red), QV_TABLE_INDEX(red + i), 1), low);
-    const __m256i g = _mm256_and_si256(
-        _mm256_i32gather_epi32(reinterpret_cast<const int *>(t.green), QV_TABLE_INDEX(green + i), 1), low);
-    const __m256i b = _mm256_and_si256(
-        _mm256_i32gather_epi32(reinterpret_cast<const int *>(t.blue), QV_TABLE_INDEX(blue + i), 1), low);
-    const __m256i bgr =
-        _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
+  __attribute__((target("avx2"))) __m256i Index(__m256 v) const {
+    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(v, scale), zero), top));
+  }
+  __attribute__((target("avx2"))) __m256i Look(const UBYTE *table, __m256 v) const {
+    return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(table), Index(v), 1), low);
+  }
+  // Eight pixels to out; each store writes 16 bytes of which the last 4
+  // belong to the next pixels, so two more pixels must follow.
+  __attribute__((target("avx2"))) void Put(__m256 r, __m256 g, __m256 b, UBYTE *out) const {
+    const Qv_DisplayLUT &t = Qv_DisplayTables;
+    const __m256i bgr = _mm256_or_si256(
+        Look(t.blue, b), _mm256_or_si256(_mm256_slli_epi32(Look(t.green, g), 8), _mm256_slli_epi32(Look(t.red, r), 16)));
     const __m256i packed = _mm256_shuffle_epi8(bgr, pack);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(packed));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 12), _mm256_extracti128_si256(packed, 1));
   }
-#undef QV_TABLE_INDEX
+};
+
+// Stops while at least two pixels are left. Returns the pixels done.
+__attribute__((target("avx2"))) ULONG FloatRunAvx2(const float *red, const float *green,
+                                                   const float *blue, UBYTE *out, ULONG n,
+                                                   float scale) {
+  const FloatBlocksAvx2 blocks(scale);
+  ULONG i = 0;
+  for (; i + 10 <= n; i += 8, out += 24)
+    blocks.Put(_mm256_loadu_ps(red + i), _mm256_loadu_ps(green + i), _mm256_loadu_ps(blue + i), out);
   return i;
 }
 #endif
@@ -369,15 +375,12 @@ __attribute__((target("avx2"))) ULONG MapRunAvx2(const UBYTE *red, const UBYTE *
 __attribute__((target("avx2"))) ULONG MapRunAvx2(const float *red, const float *green,
                                                  const float *blue, UBYTE *out, const LONG *map,
                                                  ULONG n, float scale) {
+  const FloatBlocksAvx2 blocks(scale);
   ULONG i = 0;
-  alignas(32) float r[8], g[8], b[8];
   for (; i + 10 <= n; i += 8, out += 24) {
     const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(map + i));
-    _mm256_store_ps(r, _mm256_i32gather_ps(red, at, 4));
-    _mm256_store_ps(g, _mm256_i32gather_ps(green, at, 4));
-    _mm256_store_ps(b, _mm256_i32gather_ps(blue, at, 4));
-    // Ten pixels' room is left behind these eight, as the run needs.
-    FloatRunAvx2(r, g, b, out, 10, scale);
+    blocks.Put(_mm256_i32gather_ps(red, at, 4), _mm256_i32gather_ps(green, at, 4),
+               _mm256_i32gather_ps(blue, at, 4), out);
   }
   return i;
 }
@@ -393,6 +396,11 @@ void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBY
     out[1] = green[map[i]];
     out[2] = red[map[i]];
   }
+}
+
+void Qv__RGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out, ULONG n,
+                    float scale) {
+  FloatRun(red, green, blue, out, n, scale);
 }
 
 void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out,

@@ -90,6 +90,10 @@ void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBY
                     const LONG *map, ULONG n);
 void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out,
                        const LONG *map, ULONG n, float scale);
+// n float pixels at 1:1 through the tables as they stand, scale = exposure x
+// 4096: the bytes of Qv_MakeRGBLine32f without its table check.
+void Qv__RGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out, ULONG n,
+                    float scale);
 
 // ---- tables ----------------------------------------------------------------
 
@@ -156,25 +160,28 @@ BOOL Qv_MakeImageDisplayLine(const Qv_Image *image, UBYTE *out, ULONG x1, ULONG 
 // A view shows the composite; zoomed to 50 % or less it shows at most every
 // second pixel of every second row, so it keeps a half-size copy of the
 // image data planes (pixel (i, j) of the copy is pixel (2i, 2j) of the
-// image) and reads that instead, touching a quarter of the bytes. The view
-// keeps the copy current from the image's modification notices
-// (Qv_ImageDataModified: kind and rectangle) through
-// Qv_ReducedPlanesNotice. The caller holds the image lock (shared) for
-// every call here.
+// image) and reads that instead, touching a quarter of the bytes; at 25 %
+// or less a quarter-size copy (pixel (4i, 4j)) serves, so that a view at
+// 25 % reads exactly the pixels it shows. The view keeps the copies
+// current from the image's modification notices (Qv_ImageDataModified:
+// kind and rectangle) through Qv_ReducedPlanesNotice. The caller holds the
+// image lock (shared) for every call here.
 
 struct Qv_ReducedPlanes {
-  ULONG width = 0, height = 0;                // of the copy: half the image's, rounded up
+  ULONG width = 0, height = 0;                // of the half-size copy: half the image's, rounded up
   ULONG source_width = 0, source_height = 0;  // of the image it was made from
   ULONG depth = 0;                            // the image's depth
   APTR planes[3] = {};                        // red, green, blue; a grey image only [0]
+  ULONG quarter_width = 0, quarter_height = 0;  // of the quarter-size copy: a quarter, rounded up
+  APTR quarter[3] = {};                       // as planes
 };
 
-// Makes (or remakes) the copy from the image and fills it; 0 for a depth
-// without planes or no memory (the view then reads the image itself).
+// Makes (or remakes) the copies from the image and fills them; 0 for a
+// depth without planes or no memory (the view then reads the image itself).
 BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image);
 void Qv_FreeReducedPlanes(Qv_ReducedPlanes *reduced);
 // A modification notice of the image: the rectangle (image pixels,
-// inclusive) is copied again; a changed format or size remakes the copy.
+// inclusive) is copied again; a changed format or size remakes the copies.
 void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, ULONG kind,
                             LONG x1, LONG y1, LONG x2, LONG y2);
 

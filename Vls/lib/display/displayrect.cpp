@@ -34,37 +34,59 @@ void SourcePlanes(const Qv_Image *image, const void *const *out[3]) {
   }
 }
 
-// Every second pixel of image rows 2j for copy rows j0 ... j1, columns
-// i0 ... i1 of the copy.
+// One reduced copy: its planes and the factor it takes image pixels by
+// (pixel (i, j) of the copy is pixel (factor i, factor j) of the image).
+struct Level {
+  APTR *planes;
+  ULONG width, height, factor;
+};
+
+Level HalfLevel(Qv_ReducedPlanes *r) { return {r->planes, r->width, r->height, 2}; }
+Level QuarterLevel(Qv_ReducedPlanes *r) { return {r->quarter, r->quarter_width, r->quarter_height, 4}; }
+
+// Every factor-th pixel of image rows factor j for copy rows j0 ... j1,
+// columns i0 ... i1 of the copy.
 template <class T>
-void CopyEverySecond(T *const *dest, const T *const *src, ULONG j0, ULONG j1, ULONG i0,
-                     ULONG i1) {
+void CopyEvery(ULONG factor, T *const *dest, const T *const *src, ULONG j0, ULONG j1, ULONG i0,
+               ULONG i1) {
   for (ULONG j = j0; j <= j1; ++j) {
-    const T *in = src[2 * j];
+    const T *in = src[size_t(factor) * j];
     T *out = dest[j];
-    for (ULONG i = i0; i <= i1; ++i) out[i] = in[2 * i];
+    for (ULONG i = i0; i <= i1; ++i) out[i] = in[size_t(factor) * i];
   }
 }
 
-// Copies the copy's rectangle (copy pixels) again, in bands on the pool.
-void Refill(Qv_ReducedPlanes *r, const Qv_Image *image, ULONG i0, ULONG j0, ULONG i1, ULONG j1) {
+// Copies the level's rectangle (copy pixels) again, in bands on the pool.
+void Refill(const Level &level, ULONG depth, const Qv_Image *image, ULONG i0, ULONG j0, ULONG i1,
+            ULONG j1) {
   const void *const *src[3] = {};
   SourcePlanes(image, src);
-  const ULONG channels = Channels(r->depth);
-  const bool bytes = Qv_IsDepthOf<UBYTE>(r->depth);
+  const ULONG channels = Channels(depth);
+  const bool bytes = Qv_IsDepthOf<UBYTE>(depth);
   const ULONG rows = j1 - j0 + 1, bands = (rows + 31) / 32;
   auto band = [&](ULONG b, ULONG) {
     const ULONG a = j0 + b * 32, e = std::min(j1, a + 31);
     for (ULONG c = 0; c < channels; ++c) {
       if (bytes)
-        CopyEverySecond(static_cast<UBYTE **>(r->planes[c]),
-                        reinterpret_cast<const UBYTE *const *>(src[c]), a, e, i0, i1);
+        CopyEvery(level.factor, static_cast<UBYTE **>(level.planes[c]),
+                  reinterpret_cast<const UBYTE *const *>(src[c]), a, e, i0, i1);
       else
-        CopyEverySecond(static_cast<float **>(r->planes[c]),
-                        reinterpret_cast<const float *const *>(src[c]), a, e, i0, i1);
+        CopyEvery(level.factor, static_cast<float **>(level.planes[c]),
+                  reinterpret_cast<const float *const *>(src[c]), a, e, i0, i1);
     }
   };
   Qv_RunBandsWith(bands, band);
+}
+
+// The image rectangle x1 ... x2, y1 ... y2 (inclusive, inside the image)
+// copied again into a level: image pixel x lands in it when it is a
+// multiple of the factor, copy columns ceil(x1 / f) ... floor(x2 / f).
+void RefillImageRect(const Level &level, ULONG depth, const Qv_Image *image, ULONG x1, ULONG y1,
+                     ULONG x2, ULONG y2) {
+  const ULONG f = level.factor;
+  const ULONG i0 = (x1 + f - 1) / f, i1 = x2 / f, j0 = (y1 + f - 1) / f, j1 = y2 / f;
+  if (i0 > i1 || j0 > j1) return;
+  Refill(level, depth, image, i0, j0, i1, j1);
 }
 
 bool HasPlanes(const Qv_Image *image) {
@@ -81,6 +103,10 @@ void Qv_FreeReducedPlanes(Qv_ReducedPlanes *reduced) {
     Qv_FreeImageData(p);
     p = nullptr;
   }
+  for (APTR &p : reduced->quarter) {
+    Qv_FreeImageData(p);
+    p = nullptr;
+  }
   *reduced = Qv_ReducedPlanes{};
 }
 
@@ -93,17 +119,21 @@ BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image) {
   Qv_ReducedPlanes r;
   r.width = (image->width + 1) / 2;
   r.height = (image->height + 1) / 2;
+  r.quarter_width = (image->width + 3) / 4;
+  r.quarter_height = (image->height + 3) / 4;
   r.source_width = image->width;
   r.source_height = image->height;
   r.depth = depth;
   for (ULONG c = 0; c < Channels(depth); ++c) {
     r.planes[c] = Qv_AllocImageData(r.width, r.height, element_depth);
-    if (!r.planes[c]) {
+    r.quarter[c] = Qv_AllocImageData(r.quarter_width, r.quarter_height, element_depth);
+    if (!r.planes[c] || !r.quarter[c]) {
       Qv_FreeReducedPlanes(&r);
       return 0;
     }
   }
-  Refill(&r, image, 0, 0, r.width - 1, r.height - 1);
+  for (const Level &level : {HalfLevel(&r), QuarterLevel(&r)})
+    Refill(level, depth, image, 0, 0, level.width - 1, level.height - 1);
   *reduced = r;
   return 1;
 }
@@ -111,50 +141,66 @@ BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image) {
 void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, ULONG kind,
                             LONG x1, LONG y1, LONG x2, LONG y2) {
   if (!reduced || !image) return;
-  const bool fits = reduced->planes[0] && reduced->depth == image->depth &&
+  const bool fits = reduced->planes[0] && reduced->quarter[0] && reduced->depth == image->depth &&
                     reduced->source_width == image->width &&
                     reduced->source_height == image->height && HasPlanes(image);
   if (kind == QvModified_Format || !fits) {
     Qv_InitReducedPlanes(reduced, image);
     return;
   }
-  // Image pixel x lands in the copy when it is even: copy columns
-  // ceil(x1 / 2) ... floor(x2 / 2).
   x1 = std::max<LONG>(x1, 0), y1 = std::max<LONG>(y1, 0);
   x2 = std::min<LONG>(x2, LONG(image->width) - 1), y2 = std::min<LONG>(y2, LONG(image->height) - 1);
   if (x1 > x2 || y1 > y2) return;
-  const ULONG i0 = ULONG(x1 + 1) / 2, i1 = ULONG(x2) / 2, j0 = ULONG(y1 + 1) / 2, j1 = ULONG(y2) / 2;
-  if (i0 > i1 || j0 > j1) return;
-  Refill(reduced, image, i0, j0, i1, j1);
+  for (const Level &level : {HalfLevel(reduced), QuarterLevel(reduced)})
+    RefillImageRect(level, reduced->depth, image, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
 }
 
 namespace {
 
-// Whether the copy gives the same pixels as the image at this zoom: every
-// source column (x step) >> 16 and row y height / zoomedHeight even, which
-// holds when the step is a whole even number of pixels and the rows map
-// by a whole even factor.
-bool ReducedServes(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG step, ULONG zh) {
-  if (!r || !r->planes[0] || r->depth != image->depth || r->source_width != image->width ||
-      r->source_height != image->height)
+// Whether a copy taking every factor-th pixel gives the same pixels as the
+// image at this zoom: every source column (x step) >> 16 and row
+// y height / zoomedHeight a multiple of the factor, which holds when the
+// step is a whole multiple of the factor and the rows map by a whole
+// multiple of it.
+bool LevelServes(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG factor, ULONG step,
+                 ULONG zh) {
+  if (!r || !r->planes[0] || !r->quarter[0] || r->depth != image->depth ||
+      r->source_width != image->width || r->source_height != image->height)
     return false;
-  if (step == 0 || (step & 0x1FFFFu) != 0) return false;
-  return image->height % zh == 0 && (image->height / zh) % 2 == 0;
+  const ULONG mask = (factor << 16) - 1;
+  if (step == 0 || (step & mask) != 0) return false;
+  return image->height % zh == 0 && (image->height / zh) % factor == 0;
+}
+
+// The deepest copy that serves this zoom: 4, 2, or 1 for the image itself.
+ULONG ReducedFactor(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG step, ULONG zh) {
+  for (ULONG factor : {4u, 2u}) {
+    if (LevelServes(r, image, factor, step, zh)) return factor;
+  }
+  return 1;
 }
 
 // One zoomed display row from rows of planes (red, green, blue; a grey
-// image its plane three times) through the column map.
+// image its plane three times) through the column map, or, where the map
+// steps by one pixel (first), straight from column first on.
 void MappedLine(const Qv_Image *image, const void *const *planes[3], ULONG row, UBYTE *out,
-                const LONG *map, ULONG n) {
+                const LONG *map, ULONG n, bool straight) {
   const bool colour = Channels(image->depth) == 3;
   const void *r = planes[0][row];
   const void *g = colour ? planes[1][row] : r, *b = colour ? planes[2][row] : r;
-  if (Qv_IsDepthOf<UBYTE>(image->depth))
-    Qv__MapRGBLine(static_cast<const UBYTE *>(r), static_cast<const UBYTE *>(g),
-                   static_cast<const UBYTE *>(b), out, map, n);
-  else
-    Qv__MapRGBLine32f(static_cast<const float *>(r), static_cast<const float *>(g),
-                      static_cast<const float *>(b), out, map, n, image->exposure * 4096.0f);
+  const size_t first = size_t(map[0]);
+  if (Qv_IsDepthOf<UBYTE>(image->depth)) {
+    const auto *rb = static_cast<const UBYTE *>(r), *gb = static_cast<const UBYTE *>(g),
+               *bb = static_cast<const UBYTE *>(b);
+    if (straight) Qv_MakeRGBLine(rb + first, gb + first, bb + first, out, n);
+    else Qv__MapRGBLine(rb, gb, bb, out, map, n);
+  } else {
+    const auto *rf = static_cast<const float *>(r), *gf = static_cast<const float *>(g),
+               *bf = static_cast<const float *>(b);
+    const float scale = image->exposure * 4096.0f;
+    if (straight) Qv__RGBLine32f(rf + first, gf + first, bf + first, out, n, scale);
+    else Qv__MapRGBLine32f(rf, gf, bf, out, map, n, scale);
+  }
 }
 
 }  // namespace
@@ -173,24 +219,26 @@ BOOL Qv_MakeImageDisplayRect(const Qv_Image *image, const Qv_ReducedPlanes *redu
   const bool parallel = !fl || !std::isnan(image->inv_gamma);
   const ULONG step = Qv_DisplayZoomStep(image->width, zoomedWidth);
   const bool one_to_one = zoomedWidth == image->width && zoomedHeight == image->height;
-  const bool use_reduced = !one_to_one && !(smooth && image->depth == 24) &&
-                           ReducedServes(reduced, image, step, zoomedHeight);
   // A zoomed view without smoothing (or of a float image, never smoothed)
-  // takes the nearest pixel: its columns are worked out once, for the copy
+  // takes the nearest pixel: its columns are worked out once, for a copy
   // or for the image.
   const bool mapped = !one_to_one && !(smooth && image->depth == 24);
+  const ULONG factor = mapped ? ReducedFactor(reduced, image, step, zoomedHeight) : 1;
   const void *const *planes[3] = {};
   std::vector<LONG> map;
+  bool straight = false;
   if (mapped) {
-    if (use_reduced) {
-      for (int c = 0; c < 3; ++c) planes[c] = reduced->planes[c] ? static_cast<const void *const *>(reduced->planes[c]) : nullptr;
+    if (factor > 1) {
+      const APTR *level = factor == 4 ? reduced->quarter : reduced->planes;
+      for (int c = 0; c < 3; ++c) planes[c] = static_cast<const void *const *>(level[c]);
     } else {
       SourcePlanes(image, planes);
     }
-    const ULONG column_step = use_reduced ? step / 2 : step;
+    const ULONG column_step = step / factor;
     map.resize(size_t(x2 - x1) + 1);
     for (ULONG x = x1; x <= x2; ++x)
       map[x - x1] = LONG((uint64_t(x) * column_step) >> 16);
+    straight = column_step == 0x10000u;
   }
   const ULONG rows = y2 - y1 + 1, bands = (rows + kViewBandRows - 1) / kViewBandRows;
   auto band = [&](ULONG b, ULONG) {
@@ -199,7 +247,7 @@ BOOL Qv_MakeImageDisplayRect(const Qv_Image *image, const Qv_ReducedPlanes *redu
       UBYTE *line = out + size_t(y - y1) * stride;
       if (mapped) {
         const ULONG row = ULONG(uint64_t(y) * image->height / zoomedHeight);
-        MappedLine(image, planes, use_reduced ? row / 2 : row, line, map.data(), x2 - x1 + 1);
+        MappedLine(image, planes, row / factor, line, map.data(), x2 - x1 + 1, straight);
       } else {
         Qv_MakeImageDisplayLine(image, line, x1, x2, y, zoomedWidth, zoomedHeight, smooth);
       }
