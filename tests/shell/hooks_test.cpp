@@ -7,8 +7,10 @@
 #include "Qv/classes.h"
 #include "Qv/main.h"
 #include "Vls/Image.h"
+#include "Vls/ProgressDisplay.h"
 #include "Vls/lib/convert/scale.h"
 #include "Vls/lib/record/imagehooks.h"
+#include "host/dos/httpdownload.h"
 #include "host/windows/windows.h"
 #include "shell/startup.h"
 
@@ -52,9 +54,16 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   EXPECT_EQ(image.ObtainCachedFrame, nullptr);  // no frame cache yet
   EXPECT_EQ(image.ReleaseCachedFrame, nullptr);
   EXPECT_EQ(image.FreeIPTC, nullptr);           // the I/O library allocates no IPTC yet
-  EXPECT_EQ(image.BeginProgressDisplay, nullptr);  // no progress window yet
-  EXPECT_EQ(image.SetProgressDisplay, nullptr);
-  EXPECT_EQ(image.EndProgressDisplay, nullptr);
+  EXPECT_EQ(image.BeginProgressDisplay, Qv_BeginProgressDisplay);  // the progress window
+  EXPECT_EQ(image.SetProgressDisplay, Qv_SetProgressDisplay);
+  EXPECT_EQ(image.EndProgressDisplay, Qv_EndProgressDisplay);
+  EXPECT_EQ(image.AddImageAction, nullptr);     // no history yet
+
+  const QvDownloadHooks download = Qv_GetDownloadHooks();
+  EXPECT_NE(download.BeginProgress, nullptr);   // the progress window
+  EXPECT_NE(download.SetProgress, nullptr);
+  EXPECT_EQ(download.EndProgress, Qv_EndProgressDisplay);
+  EXPECT_EQ(download.AskCredentials, nullptr);  // no password requester yet
 
   // The Image class named itself: a handle finds its record.
   auto *record = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
