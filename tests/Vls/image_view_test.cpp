@@ -336,6 +336,26 @@ TEST_F(ViewWindow, ForeignRedrawsAreMergedAndDrawnByTheWindowThread) {
   EXPECT_EQ(Shown(view, 1, 0), 0xFF0000u);
 }
 
+// With the whole image selected the ants run along its edges: with the
+// counter at 0, white where (x + y) mod 8 is above 3, else black.
+TEST_F(ViewWindow, SelectionOutlineIsDrawnIntoTheLines) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  Qv_DoImageMethod(image, Qv_SelectAll);
+  ASSERT_NE(image->selection, nullptr);
+  image->selection->ants_counter = 0;
+  Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 100, 0);
+  Settle(view);
+  EXPECT_EQ(Shown(view, 3, 0), 0x000000u);
+  EXPECT_EQ(Shown(view, 4, 0), 0xFFFFFFu);
+  EXPECT_EQ(Shown(view, 0, 5), 0xFFFFFFu);
+  EXPECT_EQ(Shown(view, 39, 1), 0x000000u);  // (39 + 1) mod 8 = 0
+  EXPECT_EQ(Shown(view, 5, 5), 0xFF0000u);   // inside: the image
+  Qv_DoImageMethod(image, Qv_SelectNone);
+  Settle(view);
+  EXPECT_EQ(Shown(view, 4, 0), 0xFF0000u);
+}
+
 // A rectangle outside what the view shows queues nothing.
 TEST_F(ViewWindow, RedrawsOutsideTheViewQueueNothing) {
   Qv_ImageView *view = Show();
