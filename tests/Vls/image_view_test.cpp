@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "Qv/DrawInfo.h"
 #include "Qv/Window.h"
 #include "Vls/ImageView.h"
+#include "Vls/lib/convert/scale.h"
 #include "Vls/lib/record/actionids.h"
 #include "host/windows/idcmp.h"
 #include "host/windows/windows.h"
@@ -368,6 +370,49 @@ TEST_F(ViewWindow, TheLastViewTakesTheImageWithIt) {
   EXPECT_TRUE(imgtest::Eventually([&] { return !Qv_ImageFromHandle(image_handle); }));
   EXPECT_EQ(Qv_ImageViewFromHandle(view_handle), nullptr);
   image = nullptr;  // gone with its view
+}
+
+// A new size reaches the open view: its title and zoomed size follow.
+TEST_F(ViewWindow, ANewSizeRetitlesAndRefits) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(view->head.window, Qv_GetWindowTitle)),
+               "Untitled - 40x30x24bit");
+  ASSERT_TRUE(Qv__ScaleImage(image, 80, 60, QvScale_Quiet));
+  Settle(view);
+  EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(view->head.window, Qv_GetWindowTitle)),
+               "Untitled - 80x60x24bit");
+  EXPECT_EQ(view->head.zoomed_width, 80);
+  EXPECT_EQ(view->head.zoomed_height, 60);
+  // The window grew with the image: its far corner is shown, as the image
+  // holds it now.
+  const ULONG rgb = ULONG(image->data_r[59][79]) << 16 | ULONG(image->data_g[59][79]) << 8 | image->data_b[59][79];
+  image->data_r[59][79] ^= 0xFF;  // a change the view is told of is shown
+  Qv_ModifiedImageData(image, 79, 59, 79, 59);
+  Settle(view);
+  EXPECT_EQ(Shown(view, 79, 59), rgb ^ 0xFF0000u);
+}
+
+// The exposure of a float image changes what its view shows, not its data.
+TEST_F(ViewWindow, ExposureBrightensTheFloatView) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  Qv_Image *hdr = NewImage(0, 20, 10, 96);
+  ASSERT_NE(hdr, nullptr);
+  for (ULONG y = 0; y < 10; ++y)
+    for (ULONG x = 0; x < 20; ++x) hdr->fdata_r[y][x] = hdr->fdata_g[y][x] = hdr->fdata_b[y][x] = 0.1f;
+  auto *hv = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(hdr, Qv_NewImageView));
+  ASSERT_NE(hv, nullptr);
+  Settle(hv);
+  const ULONG before = Shown(hv, 5, 5) & 0xFF;
+  EXPECT_EQ(Qv_DoImageMethod(hdr, Qv_SetImageExposure, Qv_FloatToULONG(4.0f)), Qv_FloatToULONG(4.0f));
+  Settle(hv);
+  const ULONG after = Shown(hv, 5, 5) & 0xFF;
+  // Through the display gamma 1/2.2: 0.1 shows as about 89, 0.4 as about 169.
+  EXPECT_NEAR(double(before), 256.0 * std::pow(0.1, 1 / 2.2), 2.0);
+  EXPECT_NEAR(double(after), 256.0 * std::pow(0.4, 1 / 2.2), 2.0);
+  EXPECT_FLOAT_EQ(hdr->fdata_r[5][5], 0.1f);
+  Qv_DisposeImageObject(hdr);
 }
 
 // A rectangle outside what the view shows queues nothing.
