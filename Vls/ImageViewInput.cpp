@@ -4,6 +4,7 @@
 // the tool leaves: the brush outline under the pointer, the wheel on the
 // medium's size or pressure, cursor keys that scroll and "<" / ">" that zoom.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "Qv/DrawInfo.h"
@@ -162,7 +163,7 @@ void BeforeTool(Qv_ImageView *view, const Qv_InputEvent *event) {
         view->brush_width = Qv_WordToLONG(Qv_DoMethod(image->media, Qv_GetMediaWidth));
         view->brush_height = Qv_WordToLONG(Qv_DoMethod(image->media, Qv_GetMediaHeight));
       }
-      std::strncpy(view->media_name, image->media_name, sizeof(view->media_name) - 1);
+      std::snprintf(view->media_name, sizeof(view->media_name), "%s", image->media_name);
       NotifyRoot(Qv_ImageCursorPosition, IPTR(image->pointer_x), IPTR(image->pointer_y));
       if (image->current_layer && image->current_layer->alpha_image) image->current_layer->alpha_image->ants_counter = 0;
       break;
