@@ -138,6 +138,7 @@ struct ToolLog {
   std::mutex lock;
   std::condition_variable changed;
   bool blocked = false, released = false;  // the blocking call
+  bool uses_brush = false;
   std::vector<std::pair<ULONG, LONG>> events;  // image handle, event class
   std::vector<std::pair<LONG, LONG>> points;   // the image's pointer position then
 };
@@ -162,7 +163,10 @@ IPTR DoStandinTool(Qv_Object *obj, ULONG id, IPTR *args) {
     gToolLog.changed.wait(g, [] { return gToolLog.released; });
     return 0;
   }
-  if (id == Qv_GetToolUsesBrush || id == Qv_GetToolPointer) return 0;
+  if (id == Qv_GetToolUsesBrush) return gToolLog.uses_brush ? 1 : 0;
+  if (id == Qv_GetToolPointer) return 0;
+  // The tool stands in for the paint medium too: its brush is 9 x 9.
+  if (id == Qv_GetMediaWidth || id == Qv_GetMediaHeight) return 9;
   return Qv_DoMethodA(obj->SuperHandle, id, args);
 }
 
@@ -196,6 +200,7 @@ class ViewWindow : public ViewFixture {
     gToolLog.events.clear();
     gToolLog.points.clear();
     gToolLog.blocked = gToolLog.released = false;
+    gToolLog.uses_brush = false;
   }
   void TearDown() override {
     if (image) Qv_DisposeImageObject(image);
@@ -413,6 +418,39 @@ TEST_F(ViewWindow, ExposureBrightensTheFloatView) {
   EXPECT_NEAR(double(after), 256.0 * std::pow(0.4, 1 / 2.2), 2.0);
   EXPECT_FLOAT_EQ(hdr->fdata_r[5][5], 0.1f);
   Qv_DisposeImageObject(hdr);
+}
+
+// A tool that paints with a brush gets the medium's outline under the
+// pointer, drawn inverted so that moving on restores the pixels.
+TEST_F(ViewWindow, BrushOutlineFollowsThePointer) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  gToolLog.uses_brush = true;
+  image->media = tool;  // answers the brush size
+  Window *host = Host(view);
+  // Inverted pixels (red shown as cyan) round a window point.
+  auto ring = [&](LONG cx, LONG cy) {
+    int count = 0;
+    for (LONG y = cy - 6; y <= cy + 6; ++y)
+      for (LONG x = cx - 6; x <= cx + 6; ++x) count += Qv_ShownPixel(host, WORD(x), WORD(y)) == 0x00FFFFu;
+    return count;
+  };
+  auto move = [&](LONG x, LONG y) {
+    ASSERT_TRUE(Qv_InjectMotion(host, WORD(x), WORD(y), 0));
+    Qv_SyncWindow(host);
+    Settle(view);
+  };
+  const LONG cx = ImageToImageViewX(view, 10), cy = ImageToImageViewY(view, 8);
+  ASSERT_EQ(ring(cx, cy), 0);
+  move(cx, cy);
+  if (IntuitionBase->ActiveWindow != host) GTEST_SKIP() << "the view's window is not the active one";
+  EXPECT_EQ(view->brush_shown, 1u);
+  EXPECT_GE(ring(cx, cy), 16);  // a 9 x 9 ellipse's outline
+  EXPECT_EQ(Qv_ShownPixel(host, WORD(cx), WORD(cy)), 0xFF0000u);  // its inside is left alone
+  move(cx, cy + 13);
+  EXPECT_EQ(ring(cx, cy - 1), 0);  // gone from the old place
+  EXPECT_GE(ring(cx, cy + 13), 16);
+  image->media = 0;
 }
 
 // A rectangle outside what the view shows queues nothing.
