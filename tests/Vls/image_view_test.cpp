@@ -227,6 +227,8 @@ class ViewWindow : public ViewFixture {
     image->data_g[6][10] = 255;
     auto *view = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(image, Qv_NewImageView));
     if (!view || !view->head.window) return nullptr;
+    // The window thread starts and opens the host window on its own time.
+    if (!imgtest::Eventually([&] { return Host(view) != nullptr; })) return nullptr;
     Settle(view);
     return view;
   }
