@@ -2,6 +2,7 @@
 #include "shell/hooks.h"
 
 #include "Qv/main.h"
+#include "Vls/ProgressDisplay.h"
 #include "Vls/lib/record/imagehooks.h"
 
 ULONG Qv_OutOfMemory(CONST_STRPTR text) {
@@ -13,10 +14,12 @@ void Qv_InstallShellHooks() {
   Qv_ImageHooks hooks = Qv_GetImageHooks();
   hooks.OutOfMemory = Qv_OutOfMemory;
   Qv_SetImageHooks(&hooks);
+  Qv_InstallProgressHooks();
 }
 
 void Qv_RemoveShellHooks() {
   Qv_ImageHooks hooks = Qv_GetImageHooks();
   hooks.OutOfMemory = nullptr;
   Qv_SetImageHooks(&hooks);
+  Qv_RemoveProgressHooks();
 }

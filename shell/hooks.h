@@ -5,6 +5,11 @@
 //   table                               entry         answered by
 //   image library (Vls/lib/record/imagehooks.h)
 //                                       OutOfMemory   Qv_OutOfMemory (here)
+//                                       Begin/Set/EndProgressDisplay
+//                                                     the progress window (Vls/ProgressDisplay.h)
+//   HTTP download (host/dos/httpdownload.h)
+//                                       Begin/Set/EndProgress
+//                                                     the progress window
 #pragma once
 
 #include "host/exec/types.h"

@@ -7,8 +7,10 @@
 #include "Qv/classes.h"
 #include "Qv/main.h"
 #include "Vls/Image.h"
+#include "Vls/ProgressDisplay.h"
 #include "Vls/lib/convert/scale.h"
 #include "Vls/lib/record/imagehooks.h"
+#include "host/dos/httpdownload.h"
 #include "host/windows/windows.h"
 #include "shell/startup.h"
 
@@ -48,13 +50,20 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
 
   const Qv_ImageHooks image = Qv_GetImageHooks();
   EXPECT_NE(image.OutOfMemory, nullptr);        // the shell
-  EXPECT_EQ(image.FullRedrawImage, nullptr);    // no image views yet
+  EXPECT_NE(image.FullRedrawImage, nullptr);    // the ImageView class
   EXPECT_EQ(image.ObtainCachedFrame, nullptr);  // no frame cache yet
   EXPECT_EQ(image.ReleaseCachedFrame, nullptr);
   EXPECT_NE(image.FreeIPTC, nullptr);           // the I/O library (its base class)
-  EXPECT_EQ(image.BeginProgressDisplay, nullptr);  // no progress window yet
-  EXPECT_EQ(image.SetProgressDisplay, nullptr);
-  EXPECT_EQ(image.EndProgressDisplay, nullptr);
+  EXPECT_EQ(image.BeginProgressDisplay, Qv_BeginProgressDisplay);  // the progress window
+  EXPECT_EQ(image.SetProgressDisplay, Qv_SetProgressDisplay);
+  EXPECT_EQ(image.EndProgressDisplay, Qv_EndProgressDisplay);
+  EXPECT_NE(image.AddImageAction, nullptr);     // the Image class (its history list)
+
+  const QvDownloadHooks download = Qv_GetDownloadHooks();
+  EXPECT_NE(download.BeginProgress, nullptr);   // the progress window
+  EXPECT_NE(download.SetProgress, nullptr);
+  EXPECT_EQ(download.EndProgress, Qv_EndProgressDisplay);
+  EXPECT_EQ(download.AskCredentials, nullptr);  // no password requester yet
 
   // The Image class named itself: a handle finds its record.
   auto *record = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));

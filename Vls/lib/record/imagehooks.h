@@ -12,6 +12,7 @@
 //   OutOfMemory         the shell's start-up         the failure is silent
 //   Begin/Set/EndProgressDisplay
 //                       the progress window          no window and no cancel
+//   AddImageAction      the history                  the step is done, not recorded
 //
 // Lock order: the table's lock is a leaf; it is held only to copy the table,
 // never while an entry runs.
@@ -42,6 +43,9 @@ struct Qv_ImageHooks {
   Qv_ProgressDisplay *(*BeginProgressDisplay)(ULONG screen, CONST_STRPTR title, CONST_STRPTR label);
   LONG (*SetProgressDisplay)(Qv_ProgressDisplay *display, LONG done, LONG total, CONST_STRPTR label);
   void (*EndProgressDisplay)(Qv_ProgressDisplay *display);
+  // Records a performed action (an object) at the head of the image's
+  // history; 1, or 0 when the image lock could not be had.
+  ULONG (*AddImageAction)(Qv_Image *image, ULONG action);
 };
 
 // Replaces the whole table (null clears it). A part that answers only some
@@ -49,6 +53,22 @@ struct Qv_ImageHooks {
 void Qv_SetImageHooks(const Qv_ImageHooks *hooks);
 // A copy of the table as it stands.
 Qv_ImageHooks Qv_GetImageHooks();
+
+// Sets one entry (the rest of the table stays), and clears it again only
+// while it still holds the function that part set.
+template <class F>
+void Qv_SetImageHook(F Qv_ImageHooks::*entry, F function) {
+  Qv_ImageHooks hooks = Qv_GetImageHooks();
+  hooks.*entry = function;
+  Qv_SetImageHooks(&hooks);
+}
+template <class F>
+void Qv_ClearImageHook(F Qv_ImageHooks::*entry, F function) {
+  Qv_ImageHooks hooks = Qv_GetImageHooks();
+  if (hooks.*entry != function) return;
+  hooks.*entry = nullptr;
+  Qv_SetImageHooks(&hooks);
+}
 
 // The class whose instances are image records ("Image", registered by
 // Vls/Image.cpp, which names it here when it is added and clears it when it

@@ -105,7 +105,11 @@ constexpr ULONG QvClassID_Image = 0x100000;
   M(Qv_SetImageExposure, 0x1004C4) \
   M(Qv_GetImageExposure, 0x1004CE) \
   M(Qv_SetImageGamma, 0x1004D8) \
-  M(Qv_GetImageGamma, 0x1004E2)
+  M(Qv_GetImageGamma, 0x1004E2) \
+  /* Selection commands (Vls/lib/record/selection.h). */ \
+  M(Qv_SelectAll, 0x1004EC) \
+  M(Qv_SelectNone, 0x1004F6) \
+  M(Qv_InvertSelection, 0x100500)
 
 QV_DECLARE_METHODS(QV_IMAGE_METHODS);
 QV_METHOD_TABLE(Qv_ImageMethods, QvClassID_Image, QV_IMAGE_METHODS);

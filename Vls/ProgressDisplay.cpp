@@ -1,0 +1,132 @@
+// The progress window of long operations (see ProgressDisplay.h).
+#include "Vls/ProgressDisplay.h"
+
+#include <deque>
+#include <string>
+
+#include "Qv/Button.h"
+#include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "Qv/ProgressBar.h"
+#include "Qv/Thread.h"
+#include "Qv/Window.h"
+#include "Qv/main.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehooks.h"
+#include "host/dos/httpdownload.h"
+#include "host/exec/tasks.h"
+
+namespace {
+
+constexpr LONG kDefaultWidth = 300;
+constexpr ULONG kCancelText = 21;     // "Cancel"
+constexpr ULONG kSyncTimeoutMs = 2000;
+
+// The record with the labels it showed: the bar keeps its label by pointer,
+// so every label lives as long as the display (they are few).
+struct ProgressRecord : Qv_ProgressDisplay {
+  ULONG screen = 0;
+  std::deque<std::string> labels;
+};
+
+CONST_STRPTR KeepLabel(ProgressRecord *record, CONST_STRPTR label) {
+  record->labels.emplace_back(label ? label : "");
+  return record->labels.back().c_str();
+}
+
+ULONG MakeWindow(ProgressRecord *record, CONST_STRPTR title, CONST_STRPTR label) {
+  const ULONG border = Qv_GetGlobalData()->DialogBorder ? Qv_GetGlobalData()->DialogBorder : 8;
+  return Qv_CreateObjects(
+      0, Qv_TokenChild, "Window", Qv_SetWindowX, Qv_WindowCentred, Qv_SetWindowY, Qv_WindowCentred,
+      Qv_SetThreadPriority, 1, Qv_SetWindowDefaultW, kDefaultWidth, Qv_SetWindowTitle,
+      title ? title : "", Qv_TokenVGroup, Qv_SetGroupBorder, border,
+      Qv_TokenChild, "ProgressBar", Qv_TokenStoreHandle, &record->bar, Qv_SetProgressBarLabel,
+      KeepLabel(record, label), Qv_TokenEnd,
+      Qv_TokenSpaceSize, 2,
+      Qv_TokenChild, "Button", Qv_TokenStoreHandle, &record->cancel, Qv_SetUserData, 1,
+      Qv_TokenLabel, Qv_GetCatalogString(kCancelText, "Cancel"), Qv_TokenEnd,
+      Qv_TokenEnd, Qv_TokenEnd, 0);
+}
+
+// The host layer's download reaches the display through its own table.
+Qv_ProgressDisplay *BeginForDownload(CONST_STRPTR title, CONST_STRPTR text) {
+  return Qv_BeginProgressDisplay(0, title, text);
+}
+LONG SetForDownload(Qv_ProgressDisplay *display, LONG done, LONG total) {
+  return Qv_SetProgressDisplay(display, done, total, nullptr);
+}
+
+}  // namespace
+
+Qv_ProgressDisplay *Qv_BeginProgressDisplay(ULONG, CONST_STRPTR title, CONST_STRPTR label) {
+  const ULONG screen = Qv_ImageBase ? Qv_ImageBase->Screen : 0;
+  if (!screen) return nullptr;
+  auto *record = new (std::nothrow) ProgressRecord;
+  if (!record) return nullptr;
+  record->window = MakeWindow(record, title, label);
+  if (!record->window || !record->bar || !record->cancel ||
+      !Qv_DoMethod(screen, Qv_AddTail, record->window)) {
+    Qv_DisposeObject(record->window);
+    delete record;
+    return nullptr;
+  }
+  record->screen = screen;
+  // The close box and Cancel both ask the operation to stop.
+  Qv_AddNotify(record->window, Qv_CloseWindow, Qv_EveryValue, record->cancel, 2, Qv_SetUserData, 0);
+  Qv_AddNotify(record->cancel, Qv_ButtonPressed, Qv_EveryValue, record->cancel, 2, Qv_SetUserData, 0);
+  Qv_DoMethod(record->window, Qv_OpenObject);
+  Qv_DoMethod(record->window, Qv_OpenWindow);
+  return record;
+}
+
+LONG Qv_SetProgressDisplay(Qv_ProgressDisplay *display, LONG done, LONG total, CONST_STRPTR label) {
+  // A task told to stop ends its long operation at the next update; the
+  // signal stays for the task's own loop to see.
+  if (SetSignal(0, 0) & (QvSIGF_Stop | QvSIGF_Wake)) return 0;
+  if (!display) return 1;
+  auto *record = static_cast<ProgressRecord *>(display);
+  Qv_DoMethod(record->bar, Qv_SetProgressBarTotal, total);
+  Qv_DoMethod(record->bar, Qv_SetProgressBarValue, done);
+  if (label) {
+    Qv_DoMethod(record->bar, Qv_SetProgressBarLabel, KeepLabel(record, label));
+    Qv_RelayoutAndRedrawObject(record->bar);
+  }
+  return Qv_DoMethod(record->cancel, Qv_GetUserData) ? 1 : 0;
+}
+
+void Qv_EndProgressDisplay(Qv_ProgressDisplay *display) {
+  if (!display) return;
+  auto *record = static_cast<ProgressRecord *>(display);
+  Qv_DoMethod(record->window, Qv_CloseWindow);
+  Qv_SyncWindowObject(record->window, kSyncTimeoutMs);
+  Qv_DoMethod(record->screen, Qv_Remove, record->window);
+  Qv_DisposeObject(record->window);
+  delete record;
+}
+
+void Qv_InstallProgressHooks() {
+  Qv_ImageHooks image = Qv_GetImageHooks();
+  image.BeginProgressDisplay = Qv_BeginProgressDisplay;
+  image.SetProgressDisplay = Qv_SetProgressDisplay;
+  image.EndProgressDisplay = Qv_EndProgressDisplay;
+  Qv_SetImageHooks(&image);
+  QvDownloadHooks download = Qv_GetDownloadHooks();
+  download.BeginProgress = BeginForDownload;
+  download.SetProgress = SetForDownload;
+  download.EndProgress = Qv_EndProgressDisplay;
+  Qv_SetDownloadHooks(&download);
+}
+
+void Qv_RemoveProgressHooks() {
+  Qv_ImageHooks image = Qv_GetImageHooks();
+  image.BeginProgressDisplay = nullptr;
+  image.SetProgressDisplay = nullptr;
+  image.EndProgressDisplay = nullptr;
+  Qv_SetImageHooks(&image);
+  QvDownloadHooks download = Qv_GetDownloadHooks();
+  download.BeginProgress = nullptr;
+  download.SetProgress = nullptr;
+  download.EndProgress = nullptr;
+  Qv_SetDownloadHooks(&download);
+}

@@ -1,0 +1,171 @@
+// The progress window: polling answers, the break signals, Cancel and the
+// close box on the headless window system, and long operations that are
+// cancelled leaving the image as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Qv/Button.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/ProgressBar.h"
+#include "Qv/Screen.h"
+#include "Qv/Window.h"
+#include "Vls/ProgressDisplay.h"
+#include "Vls/lib/convert/depth.h"
+#include "Vls/lib/convert/scale.h"
+#include "Vls/lib/record/imagehooks.h"
+#include "host/exec/signals.h"
+#include "host/exec/tasks.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
+#include "image_testutil.h"
+
+namespace {
+
+class ProgressDisplayTest : public imgtest::ImageClassFixture {
+ protected:
+  void SetUp() override {
+    ImageClassFixture::SetUp();
+    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
+    ASSERT_NE(screen, 0u);
+    Qv_DoMethod(screen, Qv_OpenObject);
+    Qv_ImageBase->Screen = screen;
+    Qv_InstallProgressHooks();
+  }
+  void TearDown() override {
+    SetSignal(0, QvSIGF_Stop | QvSIGF_Wake);
+    Qv_RemoveProgressHooks();
+    Qv_ImageBase->Screen = 0;
+    Qv_DisposeObject(screen);
+    cleanup_graphics();
+    ImageClassFixture::TearDown();
+  }
+
+  // The host window of an open display, once its thread has opened it.
+  static Window *HostOf(const Qv_ProgressDisplay *display) {
+    Window *host = nullptr;
+    imgtest::Eventually([&] { return (host = Qv_WindowHostWindow(display->window)) != nullptr; });
+    return host;
+  }
+
+  // A click on the Cancel button through the window system.
+  static void ClickCancel(const Qv_ProgressDisplay *display) {
+    Window *host = HostOf(display);
+    ASSERT_NE(host, nullptr);
+    Qv_SyncWindowObject(display->window, 2000);
+    auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(display->cancel, Qv_GetObjectBox));
+    ASSERT_NE(box, nullptr);
+    ASSERT_GT(box->Width, 0);
+    const WORD x = WORD(box->X + box->Width / 2), y = WORD(box->Y + box->Height / 2);
+    Qv_InjectButton(host, x, y, 1, TRUE, 0);
+    Qv_InjectButton(host, x, y, 1, FALSE, platform_button_state());
+    Qv_SyncWindow(host);
+    Qv_SyncWindowObject(display->window, 2000);
+  }
+  static ULONG platform_button_state() { return qv::platform::kStateButton1; }
+
+  ULONG screen = 0;
+};
+
+TEST_F(ProgressDisplayTest, NullDisplayOnlyTestsTheBreakSignals) {
+  struct Case {
+    ULONG signal;
+    LONG expected;
+  };
+  const Case cases[] = {{0, 1}, {QvSIGF_Stop, 0}, {QvSIGF_Wake, 0}};
+  for (const Case &c : cases) {
+    SetSignal(c.signal, QvSIGF_Stop | QvSIGF_Wake);
+    EXPECT_EQ(Qv_SetProgressDisplay(nullptr, 5, 10, nullptr), c.expected) << c.signal;
+    // The signal is left for the task's own loop.
+    EXPECT_EQ(SetSignal(0, 0) & (QvSIGF_Stop | QvSIGF_Wake), c.signal);
+  }
+  SetSignal(0, QvSIGF_Stop | QvSIGF_Wake);
+  Qv_EndProgressDisplay(nullptr);  // nothing happens
+}
+
+TEST_F(ProgressDisplayTest, UpdatesShowOnTheBarUntilTheUserStops) {
+  enum How { kCancelButton, kCloseBox };
+  for (How how : {kCancelButton, kCloseBox}) {
+    Qv_ProgressDisplay *display = Qv_BeginProgressDisplay(0, "Resize", "Scaling Image");
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(HostOf(display), nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(display->window, Qv_GetWindowTitle)), "Resize");
+
+    // The label given is copied: the caller's buffer may go.
+    char label[32];
+    std::strcpy(label, "Half way");
+    EXPECT_EQ(Qv_SetProgressDisplay(display, 50, 200, label), 1);
+    std::strcpy(label, "changed");
+    EXPECT_EQ(Qv_DoMethod(display->bar, Qv_GetProgressBarValue), 50u);
+    EXPECT_EQ(Qv_DoMethod(display->bar, Qv_GetProgressBarTotal), 200u);
+    EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(display->bar, Qv_GetProgressBarLabel)), "Half way");
+
+    if (how == kCancelButton) ClickCancel(display);
+    else Qv_InjectCloseRequest(HostOf(display)), Qv_SyncWindow(HostOf(display)),
+         Qv_SyncWindowObject(display->window, 2000);
+
+    // The stop stays until the end, whatever comes with the update; the
+    // window stays open for the caller to end.
+    EXPECT_EQ(Qv_SetProgressDisplay(display, 60, 200, nullptr), 0) << how;
+    EXPECT_EQ(Qv_SetProgressDisplay(display, 70, 200, "Another label"), 0) << how;
+    EXPECT_NE(Qv_WindowHostWindow(display->window), nullptr);
+    const ULONG window = display->window;
+    Qv_EndProgressDisplay(display);
+    EXPECT_EQ(Qv_GetObjectInstance(window), nullptr);
+  }
+}
+
+TEST_F(ProgressDisplayTest, NoScreenMeansNoWindowAndNoCancel) {
+  Qv_ImageBase->Screen = 0;
+  EXPECT_EQ(Qv_BeginProgressDisplay(0, "Resize", "Scaling Image"), nullptr);
+}
+
+// The user presses Cancel as soon as the window is there.
+Qv_ProgressDisplay *BeginAndCancel(ULONG screenWord, CONST_STRPTR title, CONST_STRPTR label) {
+  Qv_ProgressDisplay *display = Qv_BeginProgressDisplay(screenWord, title, label);
+  if (display) Qv_DoNotify(display->cancel, Qv_ButtonPressed);
+  return display;
+}
+
+TEST_F(ProgressDisplayTest, CancelledOperationsLeaveTheImageAsItWas) {
+  Qv_ImageHooks hooks = Qv_GetImageHooks();
+  hooks.BeginProgressDisplay = BeginAndCancel;
+  Qv_SetImageHooks(&hooks);
+
+  struct Case {
+    const char *name;
+    BOOL (*run)(Qv_Image *);
+  };
+  const Case cases[] = {
+      {"smooth scale", [](Qv_Image *i) { return Qv__ScaleImage(i, 64, 48, QvScale_Smooth); }},
+      {"to float", [](Qv_Image *i) { return Qv_ChangeImageDepthFrom8BitToFloat(i, QvDepth_ConvertData, i->inv_gamma); }},
+  };
+  for (const Case &c : cases) {
+    Qv_Image *image = NewImage(QvImageKind_Image, 32, 24, 24);
+    ASSERT_NE(image, nullptr);
+    for (ULONG y = 0; y < 24; ++y) {
+      for (ULONG x = 0; x < 32; ++x) image->data_g[y][x] = UBYTE(x * 7 + y);
+    }
+    Qv_CopyImageToUndoData(image, 0, 0, 31, 23, 0, 0);  // the committed pixels
+    EXPECT_FALSE(c.run(image)) << c.name;
+    EXPECT_EQ(image->width, 32u) << c.name;
+    EXPECT_EQ(image->height, 24u) << c.name;
+    EXPECT_EQ(image->depth, 24u) << c.name;
+    ASSERT_NE(image->data_g, nullptr);
+    EXPECT_EQ(image->data_g[23][31], UBYTE(31 * 7 + 23)) << c.name;
+    Qv_DisposeImageObject(image);
+  }
+
+  // Not cancelled, the same scale goes through its window.
+  Qv_InstallProgressHooks();
+  Qv_Image *image = NewImage(QvImageKind_Image, 32, 24, 24);
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(Qv__ScaleImage(image, 64, 48, QvScale_Smooth));
+  EXPECT_EQ(image->width, 64u);
+  Qv_DisposeImageObject(image);
+}
+
+}  // namespace
