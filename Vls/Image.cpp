@@ -27,7 +27,12 @@
 #include <cstring>
 
 #include "Vls/Image.h"
+#include "Vls/ImageInternal.h"
+#include "Vls/ImageView.h"
 #include "Vls/classes.h"
+#include "Vls/lib/compose/below.h"
+#include "Vls/lib/record/actionids.h"
+#include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/imageinternal.h"
 
 namespace {
@@ -90,9 +95,12 @@ bool Image_Setup(Qv_Object *object, struct TagItem *tags) {
   return true;
 }
 
+// The views go with the image; none takes the image with it any more.
 void DisposeViews(Qv_Image *image) {
   while (Node *node = RemHead(&image->views)) {
-    Qv_DisposeObject(Qv_GetImageViewHandle(node->ln_Name));
+    auto *view = reinterpret_cast<Qv_ImageView *>(node->ln_Name);
+    view->take_image = 0;
+    Qv_DisposeObject(Qv_GetImageViewHandle(view));
   }
   image->current_view = nullptr;
 }
@@ -113,22 +121,28 @@ void Image_Release(Qv_Object *object) {
                             LONG(image->height) - 1);
   if (image->kind == QvImageKind_Image) {
     ObtainSemaphore(&base->ListLock);
-    if (base->ActiveImage == image) base->ActiveImage = nullptr;
+    const bool active = base->ActiveImage == image;
+    if (active) base->ActiveImage = nullptr;
     ReleaseSemaphore(&base->ListLock);
+    if (active && base->RootImage && base->RootImage != image)
+      Qv_DoImageNotify(base->RootImage, Qv_SetActiveImage, 0);
     Qv_RemoveImageFromList(image);
     DisposeViews(image);
   }
   // The thread goes before the image lock is taken: a method it is running
   // may be waiting for that lock, and would never let the thread end.
   Qv__StopImageThread(image);
+  // Disposal waits for the lock: a method still holding it finishes with
+  // the record whole.
   const bool locked =
-      Qv_ObtainSemaphoreDebug(image->image_lock, 100, "Vls/Image", __LINE__) != 0;
+      Qv_ObtainSemaphoreDebug(image->image_lock, Qv_SemaphoreForever, "Vls/Image", __LINE__) != 0;
   Qv__RemoveLiveImage(image);
   Qv_DeallocImage(image);
   if (locked) Qv_ReleaseSemaphoreDebug(image->image_lock, "Vls/Image", __LINE__);
   // Lockers that passed the live test before it failed get their answer
   // (a refusal) before the lock and the record go.
-  while (image->lock_waiters.load() != 0) Delay(1);
+  for (ULONG waiting = image->lock_waiters.load(); waiting != 0; waiting = image->lock_waiters.load())
+    image->lock_waiters.wait(waiting);
   FreeParts(image);
 }
 
@@ -147,16 +161,54 @@ void LinkLayer(Qv_Image *image, Qv_Image *layer) {
   }
 }
 
+// A layer's change notices reach this image: a paint layer's as
+// Qv_LayerModified, any other's as Qv_ImageLayerModified.
+void ListenToLayer(Qv_Image *image, Qv_Image *layer) {
+  const ULONG handler = layer->kind == QvImageKind_PaintLayer ? Qv_LayerModified : Qv_ImageLayerModified;
+  Qv_AddNotify(Qv_GetImageHandle(layer), Qv_ImageDataModified, Qv_EveryValue, Qv_GetImageHandle(image), 7, handler,
+               Qv_TriggerValue, Qv_TriggerValue, Qv_TriggerValue, Qv_TriggerValue, Qv_TriggerValue,
+               Qv_TriggerValue);
+}
+
+// The new current layer paints with the image's medium and the global
+// colour; both are recorded in the history.
+void GiveMediaAndColour(Qv_Image *image, Qv_Image *layer) {
+  if (const ULONG media = image->media) {
+    Qv_DoImageMethod(image, Qv_SetImageMediaAttribute, Qv_SetMediaPressure, Qv_DoMethod(media, Qv_GetMediaPressure));
+    Qv_DoImageMethod(image, Qv_SetImageMediaAttribute, Qv_SetMediaSize, Qv_DoMethod(media, Qv_GetMediaSize));
+  }
+  Qv_DoLayerDoesntNeedsFixing(layer);
+  Qv_ImageBaseData *base = image->base;
+  const ULONG action = Qv__MakeAction("ColourAction", image, layer);
+  if (action && !Qv_AddLayerAction(layer, action, 0)) Qv_DisposeObject(action);
+  ULONG rgb = 0;
+  for (int c = 0; c < 3; ++c) {
+    const UBYTE v = UBYTE(base ? base->GlobalColour[c] : 0);
+    layer->colour[c] = layer->pending_colour[c] = v;
+    layer->fcolour[c] = layer->pending_fcolour[c] = v / 255.0f;
+    rgb |= ULONG(v) << (8 * c);
+  }
+  if (action) {
+    Qv_DoMethod(action, Qv_SetColourActionRGB, rgb);
+    Qv_DoMethod(action, Qv_SetColourActionNewRGB, rgb);
+  }
+  Qv_DoLayerDoesntNeedsFixing(layer);
+}
+
 IPTR AddLayer(Qv_Image *image, Qv_Image *layer) {
   if (!layer || layer == image) return 0;
-  Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
-  if (!locked) return 0;
-  if (!layer->node.ln_Succ) LinkLayer(image, layer);
-  layer->owner = image;
-  layer->visible = 1;
-  image->current_layer = layer;
-  image->paint_layer =
-      layer->kind == QvImageKind_ImageLayer && layer->paint_layer ? layer->paint_layer : layer;
+  {
+    Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
+    if (!locked) return 0;
+    if (!layer->node.ln_Succ) LinkLayer(image, layer);
+    layer->owner = image;
+    layer->visible = 1;
+    image->current_layer = layer;
+    image->paint_layer =
+        layer->kind == QvImageKind_ImageLayer && layer->paint_layer ? layer->paint_layer : layer;
+  }
+  GiveMediaAndColour(image, layer);
+  ListenToLayer(image, layer);
   // Posted calls to the layer run on the thread of its top-level image.
   Qv_Image *top = layer->root ? layer->root : image;
   if (MsgPort *port = top->port.load()) {
@@ -167,27 +219,73 @@ IPTR AddLayer(Qv_Image *image, Qv_Image *layer) {
   return 0;
 }
 
+// Unlinks the layer and, when it had pixels, recomposites the area it
+// covered, so that nothing of it stays on the screen.
 IPTR RemoveLayer(Qv_Image *image, Qv_Image *layer) {
   if (!layer) return 0;
-  Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
-  if (!locked) return 0;
-  if (layer->owner == image && layer->node.ln_Succ) Remove(&layer->node);
-  if (image->current_layer == layer) image->current_layer = image->paint_layer = nullptr;
+  bool unlinked = false;
+  {
+    Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
+    if (!locked) return 0;
+    if (layer->owner == image && layer->node.ln_Succ) {
+      Remove(&layer->node);
+      layer->node.ln_Succ = layer->node.ln_Pred = nullptr;
+      unlinked = true;
+    }
+    if (image->current_layer == layer) image->current_layer = image->paint_layer = nullptr;
+  }
+  if (unlinked && layer->width && layer->height)
+    Qv__RecompositeLayerBox(layer, 0, 0, LONG(layer->width) - 1, LONG(layer->height) - 1);
   return 0;
 }
+
+bool Linked(const Qv_Image *image) { return image->node.ln_Succ != nullptr; }
 
 IPTR SetCurrentLayer(Qv_Image *image, Qv_Image *layer) {
   image->current_layer = layer;
   image->paint_layer = layer && layer->kind == QvImageKind_ImageLayer ? layer->current_layer : layer;
-  if (image->node.ln_Succ) {
-    Qv_DoImageNotify(image, Qv_SetCurrentLayer, layer);
-    Qv_DoImageNotify(image, Qv_CurrentPaintLayer, image->paint_layer);
+  if (!Linked(image)) return 0;
+  Qv_ImageBaseData *base = image->base;
+  if (base && base->RootImage && base->RootImage != image && Qv__GetActiveImage() != image)
+    Qv_DoImageMethod(base->RootImage, Qv_SetActiveImage, image);
+  Qv_DoImageNotify(image, Qv_SetCurrentLayer, layer);
+  Qv_DoImageNotify(image, Qv_CurrentPaintLayer, image->paint_layer);
+  if (base && base->RootImage && base->RootImage != image) {
+    Qv_DoImageNotify(base->RootImage, Qv_SetCurrentLayer, layer);
+    Qv_DoImageNotify(base->RootImage, Qv_CurrentPaintLayer, image->paint_layer);
   }
   return 0;
 }
 
+// The four newest steps of the history can no longer be undone: the layer
+// list they were made on has changed.
+void EndUndoOfNewest(Qv_Image *image) {
+  const ULONG history = image->history;
+  ULONG action = history ? ULONG(Qv_DoMethod(history, Qv_GetFirstItem)) : 0;
+  for (int i = 0; i < 4 && action; ++i) {
+    Qv_DoMethod(action, Qv_SetActionUndoable, 0);
+    action = ULONG(Qv_DoMethod(history, Qv_GetNextItem, action));
+  }
+}
+
+// Keeps AutoRedo off while a layer is made, and restores it on every exit.
+class AutoRedoOff {
+ public:
+  explicit AutoRedoOff(Qv_ImageBaseData *base) : base_(base), saved_(base ? base->AutoRedo : 0) {
+    if (base_) base_->AutoRedo = 0;
+  }
+  ~AutoRedoOff() {
+    if (base_) base_->AutoRedo = saved_;
+  }
+
+ private:
+  Qv_ImageBaseData *base_;
+  ULONG saved_;
+};
+
 // A new layer of the kind, sized and added; 0 when anything fails.
 IPTR NewLayer(Qv_Image *image, ULONG kind, ULONG width, ULONG height, ULONG depth) {
+  AutoRedoOff auto_redo(image->base);
   const bool float_image = image->depth == 96;
   if (kind == QvImageKind_ImageLayer) depth = 24;
   if (float_image) depth = depth == 24 ? 96 : 32;
@@ -220,7 +318,12 @@ IPTR NewLayer(Qv_Image *image, ULONG kind, ULONG width, ULONG height, ULONG dept
   }
   Qv_ResetImagePos(layer, &layer->pos);
   AddLayer(image, layer);
-  if (image->node.ln_Succ || image->kind != QvImageKind_Image) SetCurrentLayer(image, layer);
+  if (Linked(image) || image->kind != QvImageKind_Image) SetCurrentLayer(image, layer);
+  if (kind == QvImageKind_PaintLayer) {
+    if (image->base) Qv_DoImageMethod(layer, Qv_SetLayerMode, image->base->DefaultModeName);
+    Qv_DoLayerDoesntNeedsFixing(layer);
+  }
+  EndUndoOfNewest(Qv_RootImageOf(image));
   return reinterpret_cast<IPTR>(layer);
 }
 
@@ -278,7 +381,11 @@ IPTR DoImageMethod(Qv_Image *image, ULONG id, IPTR *args) {
       ULONG slot;
       bool percent;
       if (OpacitySlot(id, &slot, &percent)) return SetOpacity(image, id, slot, percent, args);
-      return Qv_DoMethodA(image->object.SuperHandle, id, args);
+      bool handled = false;
+      IPTR result = Qv__ImageLayerMethod(image, id, args, &handled);
+      if (!handled) result = Qv__ImageSettingMethod(image, id, args, &handled);
+      if (!handled) result = Qv__ImageViewMethod(image, id, args, &handled);
+      return handled ? result : Qv_DoMethodA(image->object.SuperHandle, id, args);
     }
   }
 }

@@ -38,6 +38,8 @@
 // semaphore, so a redraw never sees a half-changed view.
 #pragma once
 
+#include <mutex>
+
 #include "Qv/main.h"
 #include "Vls/lib/display/coords.h"
 #include "Vls/lib/display/display.h"
@@ -60,9 +62,12 @@ constexpr ULONG QvClassID_ImageView = 0x440000;
 QV_DECLARE_METHODS(QV_IMAGEVIEW_METHODS);
 QV_METHOD_TABLE(Qv_ImageViewMethods, QvClassID_ImageView, QV_IMAGEVIEW_METHODS);
 
-// Ids of other class words the view answers.
+// Ids of other class words the view answers, and the view's own posted
+// calls (run on its window's thread).
 enum : ULONG {
   Qv_RefitImageView = 0x1002DB,
+  Qv__FlushImageView = 0x440064,     // draws the merged pending rectangle
+  Qv__RelayoutImageView = 0x44006E,  // lays the window out again after a zoom
 };
 
 // The largest zoom (times the image's size) and the nominal size of a view
@@ -92,6 +97,14 @@ struct Qv_ImageView {
   // (written under the shared lock and the redraw semaphore).
   Qv_ReducedPlanes reduced;
   ULONG reduced_valid;
+  // Redraws asked for on other threads, merged until the window thread
+  // flushes them (leaf lock).
+  std::mutex pending_lock;
+  ULONG pending;
+  LONG pending_rect[4];        // image x1, y1, x2, y2
+  // Counts for tests and the debug report: requests merged, flushes run on
+  // the window thread, bands written into the window.
+  ULONG redraws_queued, flushes, bands_written;
 };
 
 // The view record of a view object; null for anything else.
@@ -141,6 +154,9 @@ void Qv_RedrawImageView(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2);
 // The pixel part; 1 when something was drawn, 0 when nothing was (outside,
 // refused or queued to the window thread).
 ULONG Qv__RenderImageViewRect(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2);
+// Draws the pending rectangle merged from other threads' requests (the
+// window thread runs it through Qv__FlushImageView).
+void Qv__FlushImageViewRedraws(Qv_ImageView *view);
 // In the image's current view: clamped to the image.
 void Qv_RedrawImage(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2);
 void Qv_FullRedrawImage(Qv_Image *image);

@@ -50,7 +50,7 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
 
   const Qv_ImageHooks image = Qv_GetImageHooks();
   EXPECT_NE(image.OutOfMemory, nullptr);        // the shell
-  EXPECT_EQ(image.FullRedrawImage, nullptr);    // no image views yet
+  EXPECT_NE(image.FullRedrawImage, nullptr);    // the ImageView class
   EXPECT_EQ(image.ObtainCachedFrame, nullptr);  // no frame cache yet
   EXPECT_EQ(image.ReleaseCachedFrame, nullptr);
   EXPECT_EQ(image.FreeIPTC, nullptr);           // the I/O library allocates no IPTC yet

@@ -43,6 +43,10 @@ enum : ULONG {
   QvClassID_ColourAction = 0x13960000,
   QvClassID_ModeAction = 0x13980000,
   QvClassID_FrameAction = 0x13A50000,
+  QvClassID_FillImageAction = 0x139A0000,
+  QvClassID_CollapseAction = 0x139B0000,
+  QvClassID_DisposeImageAction = 0x139C0000,
+  QvClassID_InvertImageAction = 0x13A60000,
 
   // ModeAction takes the mode name through the Image id Qv_SetLayerMode.
   Qv_SetColourActionRGB = 0x1396000A,   // ColourAction: first colour 0x00BBGGRR

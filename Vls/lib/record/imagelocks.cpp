@@ -76,7 +76,9 @@ BOOL Qv_LockImageA(Qv_Image *image, ULONG mode, const struct TagItem *) {
     }
   }
   if (granted) image->lock_depth.fetch_add(1);
-  image->lock_waiters.fetch_sub(1);
+  // The destructor waits (on the counter itself) until every locker has
+  // its answer.
+  if (image->lock_waiters.fetch_sub(1) == 1) image->lock_waiters.notify_all();
   return granted ? TRUE : FALSE;
 }
 

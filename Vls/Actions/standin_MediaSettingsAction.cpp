@@ -1,0 +1,38 @@
+// Stand-in MediaSettingsAction: hands the recorded size and pressure to the
+// image's paint medium.
+#include <cstring>
+
+#include "Vls/Actions/standin_action.h"
+
+namespace {
+enum { kSize = 0, kHasSize = 1, kPressure = 2, kHasPressure = 3 };
+
+IPTR Perform(Qv_StandinAction *self) {
+  Qv_Image *image = self->image ? self->image : self->layer;
+  const ULONG media = image ? image->media : 0;
+  ++self->performed;
+  if (!media) return 1;
+  if (self->words[kHasSize]) Qv_DoMethod(media, Qv_SetMediaSize, self->words[kSize]);
+  if (self->words[kHasPressure]) Qv_DoMethod(media, Qv_SetMediaPressure, self->words[kPressure]);
+  return 1;
+}
+
+IPTR DoMediaSettingsAction(Qv_Object *object, ULONG id, IPTR *args) {
+  auto *self = reinterpret_cast<Qv_StandinAction *>(object);
+  switch (id) {
+    case Qv_SetMediaActionName:
+      std::strncpy(self->text, args[0] ? reinterpret_cast<const char *>(args[0]) : "", sizeof(self->text) - 1);
+      return 0;
+    case Qv_SetMediaSize: self->words[kSize] = args[0], self->words[kHasSize] = 1; return 0;
+    case Qv_SetMediaPressure: self->words[kPressure] = args[0], self->words[kHasPressure] = 1; return 0;
+    case Qv_PerformAction: return Perform(self);
+    default: {
+      bool handled = false;
+      const IPTR result = Qv_StandinActionCommon(self, id, args, &handled);
+      return handled ? result : 0;
+    }
+  }
+}
+}  // namespace
+
+QV_STANDIN_ACTION_CLASS(MediaSettingsAction, QvClassID_MediaSettingsAction, DoMediaSettingsAction)

@@ -1,0 +1,41 @@
+// Stand-in ModeAction: installs the named mode as the layer's pending mode
+// (a new "<name>Mode" object) and has the layer recomposited, which commits
+// it.
+#include <cstdio>
+#include <cstring>
+
+#include "Vls/Actions/standin_action.h"
+
+namespace {
+IPTR Perform(Qv_StandinAction *self) {
+  Qv_Image *layer = self->layer;
+  if (!layer || !self->text[0]) return 0;
+  char class_name[160];
+  std::snprintf(class_name, sizeof(class_name), "%sMode", self->text);
+  const ULONG mode = Qv_CreateObject(class_name);
+  if (!mode) return 0;
+  if (layer->pending_mode) Qv_DisposeObject(layer->pending_mode);
+  layer->pending_mode = mode;
+  std::strncpy(layer->pending_mode_name, self->text, sizeof(layer->pending_mode_name) - 1);
+  ++self->performed;
+  Qv_RedoLayerChanges(layer);
+  return 1;
+}
+
+IPTR DoModeAction(Qv_Object *object, ULONG id, IPTR *args) {
+  auto *self = reinterpret_cast<Qv_StandinAction *>(object);
+  switch (id) {
+    case Qv_SetLayerMode:
+      std::strncpy(self->text, args[0] ? reinterpret_cast<const char *>(args[0]) : "", sizeof(self->text) - 1);
+      return 0;
+    case Qv_PerformAction: return Perform(self);
+    default: {
+      bool handled = false;
+      const IPTR result = Qv_StandinActionCommon(self, id, args, &handled);
+      return handled ? result : 0;
+    }
+  }
+}
+}  // namespace
+
+QV_STANDIN_ACTION_CLASS(ModeAction, QvClassID_ModeAction, DoModeAction)

@@ -1,0 +1,240 @@
+// Image class: layer order, placement, visibility, fixing and the pixel
+// commands of a layer (clear, fill, invert, delete). Edits that belong in
+// the history are made as actions, recorded and performed.
+#include <algorithm>
+
+#include "Qv/Catalog.h"
+#include "Vls/ImageInternal.h"
+#include "Vls/ImageView.h"
+#include "Vls/lib/compose/blit.h"
+#include "Vls/lib/compose/compose.h"
+#include "Vls/lib/compose/below.h"
+#include "Vls/lib/record/actionids.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehistory.h"
+#include "host/exec/exec.h"
+
+namespace {
+
+// Catalog text of the refix progress and the names of the fill actions.
+constexpr ULONG kTextProcessing = 333;
+constexpr LONG kFillAll = -1;
+
+LONG Clamp(LONG v, LONG lo, LONG hi) { return std::min(std::max(v, lo), hi); }
+
+Qv_Image *ListOwner(Qv_Image *layer) { return layer ? layer->owner : nullptr; }
+
+// ---- order ---------------------------------------------------------------------
+
+// Moves the layer after `after` (first when null) in its owner's list,
+// under the exclusive lock of its top-level image, then recomposites the
+// area the layer covers and tells the views.
+IPTR MoveLayerAfter(Qv_Image *layer, Qv_Image *after) {
+  Qv_Image *owner = ListOwner(layer);
+  if (!owner || after == layer || !layer->node.ln_Succ) return 0;
+  Qv_Image *lock_image = Qv_RootImageOf(layer);
+  {
+    Qv_ImageLockGuard locked(lock_image, QvImageLock_Exclusive);
+    if (!locked) return 0;
+    Remove(&layer->node);
+    if (after && after->node.ln_Succ) Insert(&owner->layers, &layer->node, &after->node);
+    else AddHead(&owner->layers, &layer->node);
+  }
+  Qv__RecompositeLayerBox(layer, 0, 0, LONG(layer->width) - 1, LONG(layer->height) - 1);
+  return 0;
+}
+
+IPTR LayerToTop(Qv_Image *layer) {
+  Qv_Image *owner = ListOwner(layer);
+  if (!owner || !next_layer(layer)) return 0;
+  return MoveLayerAfter(layer, last_layer(owner));
+}
+
+IPTR RaiseLayer(Qv_Image *layer) {
+  Qv_Image *above = next_layer(layer);
+  return above ? MoveLayerAfter(layer, above) : 0;
+}
+
+IPTR LowerLayer(Qv_Image *layer) {
+  Qv_Image *below = prev_layer(layer);
+  return below ? MoveLayerAfter(layer, prev_layer(below)) : 0;
+}
+
+IPTR LayerToBottom(Qv_Image *layer) { return prev_layer(layer) ? MoveLayerAfter(layer, nullptr) : 0; }
+
+// ---- placement and visibility ------------------------------------------------
+
+// The owner's committed pixels come back over the box, the owner is
+// recomposited there and the views are told.
+void RestoreOwnerBox(Qv_Image *owner, LONG x1, LONG y1, LONG x2, LONG y2) {
+  const LONG w = LONG(owner->width) - 1, h = LONG(owner->height) - 1;
+  x1 = Clamp(x1, 0, w), x2 = Clamp(x2, 0, w), y1 = Clamp(y1, 0, h), y2 = Clamp(y2, 0, h);
+  if (x1 > x2 || y1 > y2) return;
+  Qv_CopyUndoToImageData(owner, x1, y1, x2, y2, x1, y1);
+  Qv_ProcessImage(owner, x1, y1, x2, y2);
+  Qv_ModifiedImageData(owner, x1, y1, x2, y2);
+}
+
+IPTR MoveLayer(Qv_Image *layer, LONG x, LONG y) {
+  Qv_Image *owner = layer->owner;
+  if (!owner) return 0;
+  const Qv_ImagePos old = layer->pos;
+  Qv_MoveImagePos(layer, &layer->pos, x, y);
+  const Qv_ImagePos &now = layer->pos;
+  const LONG x1 = std::min(old.x, now.x), y1 = std::min(old.y, now.y);
+  const LONG x2 = std::max(old.x, now.x) + std::max(old.width, now.width);
+  const LONG y2 = std::max(old.y, now.y) + std::max(old.height, now.height);
+  if (layer->kind == QvImageKind_ImageLayer) Qv_ModifiedLayer(layer, 0, 0, LONG(layer->width) - 1, LONG(layer->height) - 1);
+  RestoreOwnerBox(owner, x1, y1, x2, y2);
+  return 0;
+}
+
+IPTR ShowLayer(Qv_Image *layer) {
+  layer->visible = 1;
+  Qv_ModifiedAllImageData(layer);
+  return 0;
+}
+
+IPTR HideLayer(Qv_Image *layer) {
+  layer->visible = 0;
+  Qv_Image *root = Qv_RootImageOf(layer);
+  if (root && root != layer) {
+    LONG x1 = 0, y1 = 0, x2 = LONG(layer->width) - 1, y2 = LONG(layer->height) - 1;
+    Qv_TransformBoundingBox(&layer->pos, &x1, &y1, &x2, &y2);
+    const LONG w = LONG(root->width) - 1, h = LONG(root->height) - 1;
+    Qv_CopyUndoToImageData(root, Clamp(x1, 0, w), Clamp(y1, 0, h), Clamp(x2, 0, w), Clamp(y2, 0, h),
+                           Clamp(x1, 0, w), Clamp(y1, 0, h));
+  }
+  Qv_ModifiedAllImageData(layer);
+  return 0;
+}
+
+// ---- fixing ----------------------------------------------------------------------
+
+IPTR Collapse(Qv_Image *image, ULONG method, ULONG flag) {
+  Qv_Image *layer = image->current_layer;
+  if (!layer) return 0;
+  const ULONG action = Qv__MakeAction("CollapseAction", image, layer);
+  if (!action) return 0;
+  Qv_DoMethod(action, Qv_SetActionQualifier, flag ? 2 : 1);
+  Qv_DoMethod(action, Qv_SetCollapseActionMethod, method);
+  Qv_DoMethod(action, Qv_PerformAction);
+  if (!Qv_AddImageAction(Qv_RootImageOf(layer), action, 0)) Qv_DisposeObject(action);
+  return 0;
+}
+
+// Recomposites the current paint layer band by band (a tenth of its rows,
+// at least 10), reporting progress, and stops at once when a newer request
+// waits on the image's port.
+IPTR RefixLayer(Qv_Image *image) {
+  Qv_ImageLockGuard locked(image, QvImageLock_Shared);
+  if (!locked) return 0;
+  Qv_Image *paint = image->paint_layer;
+  if (!(image->flags & QvImageFlag_Allocated) || !paint) return 0;
+  const LONG rows = LONG(paint->height);
+  LONG band = rows / 10;
+  if (band < 11) band = 10;
+  Qv_DoImageNotify(image, Qv_ProgressStart, Qv_GetCatalogString(kTextProcessing, "Processing"));
+  Qv_DoLayerDoesntNeedsFixing(paint);
+  image->abort_check = 1;
+  for (LONG y = 0; y < rows; y += band) {
+    Qv_ImageLockGuard band_lock(image, QvImageLock_SharedInner);
+    if (!band_lock || Qv_CheckImageMsgPort(image)) break;
+    Qv__FireImageDataModified(paint, QvModified_Rect, 0, y, LONG(paint->width) - 1, std::min(y + band - 1, rows - 1));
+    Qv_DoImageNotify(image, Qv_ProgressUpdate, y, rows, 0);
+  }
+  image->abort_check = 0;
+  Qv_DoImageNotify(image, Qv_ProgressEnd);
+  return 0;
+}
+
+// ---- pixel commands ------------------------------------------------------------
+
+IPTR FillLayer(Qv_Image *image, Qv_Image *layer, LONG operand, CONST_STRPTR name) {
+  if (!layer) layer = image->paint_layer;
+  if (!layer) return 0;
+  Qv_Image *root = Qv_RootImageOf(layer);
+  const ULONG action = Qv__MakeAction("FillImageAction", root, layer);
+  if (!action) return 0;
+  Qv_DoMethod(action, Qv_SetActionName, name);
+  Qv_DoMethod(action, Qv_SetFillActionOperand, operand);
+  if (!Qv_AddLayerAction(layer, action, 0)) {
+    Qv_DisposeObject(action);
+    return 0;
+  }
+  Qv_DoMethod(action, Qv_PerformAction);
+  if (Qv_ImageBase && Qv_ImageBase->RootImage) Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_LayerEdited, image);
+  return 0;
+}
+
+// Fills the whole record with the colour; a paint layer has its owner
+// recompose it, an image commits and shows the new pixels.
+IPTR FillLayerData(Qv_Image *image, ULONG colour) {
+  if (LONG(image->flags) <= 0) return 0;
+  const LONG x2 = LONG(image->width) - 1, y2 = LONG(image->height) - 1;
+  Qv_RenderRectangle(image, 0, 0, x2, y2, 255, colour);
+  if (image->kind == QvImageKind_PaintLayer) {
+    Qv_ModifiedLayer(image, 0, 0, x2, y2);
+    if (image->owner) Qv_DoImageMethod(image->owner, Qv_RefixLayer);
+    return 0;
+  }
+  Qv_CopyImageToUndoData(image, 0, 0, x2, y2, 0, 0);
+  Qv_FullProcessImage(image);
+  Qv_ModifiedAllImageData(image);
+  return 0;
+}
+
+IPTR Invert(Qv_Image *image, Qv_Image *layer) {
+  const ULONG action = Qv__MakeAction("InvertImageAction", image, layer);
+  if (!action) return 0;
+  Qv_DoMethod(action, Qv_PerformAction);
+  if (!Qv_AddImageAction(image, action, 0)) Qv_DisposeObject(action);
+  else if (!layer) Qv_DoMethod(action, Qv_SetActionLayer, 0);
+  return 0;
+}
+
+IPTR DisposeLayer(Qv_Image *layer) {
+  if (!layer) return 0;
+  const ULONG action = Qv__MakeAction("DisposeImageAction", Qv_RootImageOf(layer), layer);
+  if (!action) return 0;
+  if (!Qv_AddLayerAction(layer, action, 0)) {
+    Qv_DisposeObject(action);
+    return 0;
+  }
+  Qv_DoMethod(action, Qv_PerformAction);
+  return 0;
+}
+
+}  // namespace
+
+void Qv__RecompositeLayerBox(Qv_Image *layer, LONG x1, LONG y1, LONG x2, LONG y2) {
+  Qv_Image *owner = layer ? layer->owner : nullptr;
+  if (!owner || !owner->width || !owner->height) return;
+  Qv_TransformBoundingBox(&layer->pos, &x1, &y1, &x2, &y2);
+  RestoreOwnerBox(owner, x1, y1, x2, y2);
+}
+
+IPTR Qv__ImageLayerMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) {
+  *handled = true;
+  switch (id) {
+    case Qv_LayerToTop: return LayerToTop(image);
+    case Qv_RaiseLayer: return RaiseLayer(image);
+    case Qv_LowerLayer: return LowerLayer(image);
+    case Qv_LayerToBottom: return LayerToBottom(image);
+    case Qv_MoveLayerAfter: return MoveLayerAfter(image, reinterpret_cast<Qv_Image *>(args[0]));
+    case Qv_MoveLayer: return MoveLayer(image, Qv_WordToLONG(args[0]), Qv_WordToLONG(args[1]));
+    case Qv_ShowLayer: return ShowLayer(image);
+    case Qv_HideLayer: return HideLayer(image);
+    case Qv_FixLayer: return Collapse(image, Qv_FixLayer, ULONG(args[0]));
+    case Qv_FlattenImage: return Collapse(image, Qv_FlattenImage, 0);
+    case Qv_RefixLayer: return RefixLayer(image);
+    case Qv_ClearLayer: return FillLayer(image, reinterpret_cast<Qv_Image *>(args[0]), 0, "Clear Layer");
+    case Qv_FillLayer: return FillLayer(image, reinterpret_cast<Qv_Image *>(args[0]), kFillAll, "Fill Layer");
+    case Qv_ClearLayerData: return FillLayerData(image, 0);
+    case Qv_FillLayerData: return FillLayerData(image, ULONG(args[0]));
+    case Qv_InvertImage: return Invert(image, nullptr);
+    case Qv_InvertLayer: return image->paint_layer ? Invert(image, image->paint_layer) : 0;
+    case Qv_DisposeLayer: return DisposeLayer(reinterpret_cast<Qv_Image *>(args[0]));
+    default: *handled = false; return 0;
+  }
+}

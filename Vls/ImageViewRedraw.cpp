@@ -1,0 +1,403 @@
+// Redraw of image views: a rectangle of an image becomes display lines in
+// the one shared buffer and is written into the view's window, band by band,
+// with the selection's marching ants drawn into the lines and the overlays
+// (the edited action's handles, the pointer-position marker) on top.
+//
+// Only the window's own thread draws. A redraw asked for on any other
+// thread (an image thread after a data change, a worker) is merged into the
+// view's pending rectangle; the first such request posts one flush to the
+// window thread, later ones only widen the rectangle, so a burst of changes
+// is drawn once. The flush takes the redraw semaphore before it takes the
+// rectangle, so everything merged while a render runs is drawn by the next.
+//
+// Lock order: the image's shared lock, then the redraw semaphore (the image
+// base's, re-entrant; it also guards the buffer, the display tables, the
+// reduced planes and every zoom and scroll change of a view), then the
+// window's drawing lock; the pending rectangle's mutex is a leaf.
+#include <algorithm>
+#include <mutex>
+
+#include "Qv/DrawInfo.h"
+#include "Qv/Root.h"
+#include "Vls/ImageView.h"
+#include "Vls/lib/record/actionids.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehooks.h"
+#include "host/exec/exec.h"
+#include "host/graphics/rastport.h"
+
+namespace {
+
+std::once_flag gRedrawOnce;
+SignalSemaphore gRedrawLock;
+void *gBufferRecord = nullptr;
+UBYTE *gBuffer = nullptr;
+ULONG gBufferBytesPerRow = 0;
+
+void InitRedrawLock() {
+  std::call_once(gRedrawOnce, [] { InitSemaphore(&gRedrawLock); });
+  if (Qv_ImageBase) Qv_ImageBase->RedrawLock = &gRedrawLock;
+}
+
+bool Positive(ULONG flags) { return LONG(flags) > 0; }
+
+Qv_DrawInfo *DrawInfoOf(ULONG object) {
+  return object ? Qv_WordToPtr<Qv_DrawInfo>(Qv_DoMethod(object, Qv_GetDrawInfo)) : nullptr;
+}
+
+// ---- marching ants -------------------------------------------------------
+
+template <class T>
+bool Selected(T v) {
+  if constexpr (std::is_floating_point_v<T>) return v > 127.0f / 255.0f;
+  else return v > 127;
+}
+
+// Draws the outline pixels of zoomed row zy, zoomed columns zx ... zx + n - 1
+// into a display line. A pixel is on the outline when its own sample is
+// set and a sample of its 3 x 3 neighbourhood (taken at view resolution) is
+// not. At 1:1 rows and columns outside the image count as not set; zoomed,
+// rows are held to the image and columns outside it count as not set.
+template <class T>
+void AntsLine(T *const *rows, ULONG width, ULONG height, ULONG zw, ULONG zh, ULONG ants, LONG zx,
+              LONG zy, ULONG n, UBYTE *line) {
+  const bool one_to_one = zw == width && zh == height;
+  const ULONG step = Qv_DisplayZoomStep(width, zw);
+  auto row_of = [&](LONG y) -> LONG {
+    if (one_to_one) return y >= 0 && y < LONG(height) ? y : -1;
+    const LONG r = LONG(int64_t(std::max<LONG>(y, 0)) * height / zh);
+    return std::clamp<LONG>(r, 0, LONG(height) - 1);
+  };
+  auto col_of = [&](LONG x) -> LONG {
+    if (x < 0) return -1;
+    const LONG c = LONG((uint64_t(x) * step) >> 16);
+    return c < LONG(width) ? c : -1;
+  };
+  const LONG r[3] = {row_of(zy - 1), row_of(zy), row_of(zy + 1)};
+  if (r[1] < 0) return;
+  auto set = [&](LONG row, LONG col) { return row >= 0 && col >= 0 && Selected(rows[row][col]); };
+  for (ULONG k = 0; k < n; ++k) {
+    const LONG x = zx + LONG(k);
+    const LONG c[3] = {col_of(x - 1), col_of(x), col_of(x + 1)};
+    if (!set(r[1], c[1])) continue;
+    bool edge = false;
+    for (int i = 0; i < 3 && !edge; ++i)
+      for (int j = 0; j < 3 && !edge; ++j) edge = !set(r[i], c[j]);
+    if (!edge) continue;
+    const UBYTE v = (ants + ULONG(x) + ULONG(zy)) % 8 > 3 ? 255 : 0;
+    line[3 * k] = line[3 * k + 1] = line[3 * k + 2] = v;
+  }
+}
+
+// The selection of the image, shared-locked, when its outline is shown.
+Qv_Image *LockShownSelection(Qv_Image *image) {
+  Qv_Image *sel = image->selection;
+  if (!sel || !Qv_ImageBase || !Qv_ImageBase->ShowSelectionOutline || sel->abort_check) return nullptr;
+  if (!Qv_LockImage(sel, QvImageLock_SharedInner)) return nullptr;
+  const bool usable = sel->width == image->width && sel->height == image->height &&
+                      ((sel->depth == 8 && sel->data_single) || (sel->depth == 32 && sel->fdata_single));
+  if (!usable) {
+    Qv_UnlockImage(sel, QvImageLock_SharedInner);
+    return nullptr;
+  }
+  return sel;
+}
+
+void DrawAnts(const Qv_Image *sel, ULONG zw, ULONG zh, LONG zx, LONG zy, ULONG n, UBYTE *line) {
+  if (sel->depth == 8)
+    AntsLine(sel->data_single, sel->width, sel->height, zw, zh, sel->ants_counter, zx, zy, n, line);
+  else
+    AntsLine(sel->fdata_single, sel->width, sel->height, zw, zh, sel->ants_counter, zx, zy, n, line);
+}
+
+// ---- the pixel part ------------------------------------------------------
+
+struct WindowRect {
+  LONG x1, y1, x2, y2;
+};
+
+// The image rectangle in window coordinates, clipped to what the view
+// shows; false when nothing is left.
+bool MapAndClip(const Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2, WindowRect *out) {
+  const Qv_ImageViewHead &h = view->head;
+  const Qv_Image *image = h.image;
+  const Qv_ObjectBox *box = h.box;
+  const int64_t iw = image->width, ih = image->height;
+  LONG wx1 = LONG(h.zoomed_width * int64_t(x1) / iw) + box->X;
+  LONG wx2 = std::max<LONG>(LONG((int64_t(x2) + 1) * h.zoomed_width / iw) + box->X - 1, wx1);
+  LONG wy1 = LONG(h.zoomed_height * int64_t(y1) / ih) + box->Y;
+  LONG wy2 = std::max<LONG>(LONG((int64_t(y2) + 1) * h.zoomed_height / ih) + box->Y - 1, wy1);
+  wx1 = std::max({wx1, box->X + h.scroll_x, box->X, 0});
+  wy1 = std::max({wy1, box->Y + h.scroll_y, box->Y, 0});
+  wx2 = std::min({wx2, box->X + h.scroll_x + h.visible_width - 1, box->X + h.scroll_x + h.zoomed_width - 1});
+  wy2 = std::min({wy2, box->Y + h.scroll_y + h.visible_height - 1, box->Y + h.scroll_y + h.zoomed_height - 1});
+  if (box->ClipRegion) {
+    const Rectangle &r = box->ClipRegion->bounds;
+    wx1 = std::max<LONG>(wx1, r.MinX), wy1 = std::max<LONG>(wy1, r.MinY);
+    wx2 = std::min<LONG>(wx2, r.MaxX), wy2 = std::min<LONG>(wy2, r.MaxY);
+  }
+  if (wx2 < wx1 || wy2 < wy1) return false;
+  *out = {wx1, wy1, wx2, wy2};
+  return true;
+}
+
+// Renders the window rectangle band by band into the shared buffer and
+// writes each band. The caller holds the image's shared lock and the
+// redraw semaphore, and the window's drawing lock.
+void RenderBands(Qv_ImageView *view, const WindowRect &r, RastPort *rp) {
+  Qv_Image *image = view->head.image;
+  const Qv_ObjectBox *box = view->head.box;
+  const ULONG zw = ULONG(view->head.zoomed_width), zh = ULONG(view->head.zoomed_height);
+  ULONG bpr = 0;
+  UBYTE *buffer = Qv__LockRedrawBuffer(&bpr);
+  if (!buffer) {
+    Qv__UnlockRedrawBuffer();
+    return;
+  }
+  image->busy.fetch_add(1);
+  Qv_Image *sel = LockShownSelection(image);
+  const Qv_ReducedPlanes *reduced = view->reduced_valid ? &view->reduced : nullptr;
+  const ULONG band_rows = (Qv_ImageBase && Qv_ImageBase->BandRows ? Qv_ImageBase->BandRows : QV_REDRAW_BAND_ROWS) + 1;
+  // Rectangles wider than the buffer are drawn in spans of its width.
+  for (LONG sx = r.x1; sx <= r.x2; sx += LONG(QV_REDRAW_BUFFER_WIDTH)) {
+    const LONG ex = std::min<LONG>(r.x2, sx + LONG(QV_REDRAW_BUFFER_WIDTH) - 1);
+    const ULONG zx1 = ULONG(sx - box->X), zx2 = ULONG(ex - box->X);
+    for (LONG wy = r.y1; wy <= r.y2; wy += LONG(std::min(band_rows, QV_REDRAW_BAND_ROWS + 1))) {
+      const LONG wye = std::min<LONG>(r.y2, wy + LONG(std::min(band_rows, QV_REDRAW_BAND_ROWS + 1)) - 1);
+      const ULONG zy1 = ULONG(wy - box->Y), zy2 = ULONG(wye - box->Y);
+      if (!Qv_MakeImageDisplayRect(image, reduced, buffer, bpr, zx1, zx2, zy1, zy2, zw, zh, 0)) continue;
+      if (sel) {
+        for (ULONG zy = zy1; zy <= zy2; ++zy)
+          DrawAnts(sel, zw, zh, LONG(zx1), LONG(zy), zx2 - zx1 + 1, buffer + size_t(zy - zy1) * bpr);
+      }
+      WritePixelArray(buffer, 0, 0, UWORD(bpr), rp, WORD(sx), WORD(wy), WORD(ex - sx + 1),
+                      WORD(wye - wy + 1), QvPIXFMT_BGR24);
+      view->bands_written++;
+    }
+  }
+  if (sel) Qv_UnlockImage(sel, QvImageLock_SharedInner);
+  image->busy.fetch_sub(1);
+  Qv__UnlockRedrawBuffer();
+}
+
+// The pointer-position marker (used by the pixel-readout panel's view).
+void DrawPositionMarker(Qv_ImageView *view, Qv_DrawInfo *di) {
+  const Qv_ImageViewHead &h = view->head;
+  const Qv_Image *image = h.image;
+  const Qv_ObjectBox *box = h.box;
+  if (h.visible_width == 0 || image->width == 0 || image->height == 0) return;
+  const LONG px = std::clamp<LONG>(image->pointer_x, 0, LONG(image->width) - 1);
+  const LONG py = std::clamp<LONG>(image->pointer_y, 0, LONG(image->height) - 1);
+  const LONG vx1 = box->X + h.scroll_x, vy1 = box->Y + h.scroll_y;
+  const LONG vx2 = vx1 + h.visible_width - 1, vy2 = vy1 + h.visible_height - 1;
+  const LONG x1 = std::clamp<LONG>(ImageToImageViewX(reinterpret_cast<const Qv_ImageView *>(view), px), vx1, vx2);
+  const LONG y1 = std::clamp<LONG>(ImageToImageViewY(reinterpret_cast<const Qv_ImageView *>(view), py), vy1, vy2);
+  const LONG x2 = std::clamp<LONG>(ImageToImageViewX(reinterpret_cast<const Qv_ImageView *>(view), px + 1) - 1, vx1, vx2);
+  const LONG y2 = std::clamp<LONG>(ImageToImageViewY(reinterpret_cast<const Qv_ImageView *>(view), py + 1) - 1, vy1, vy2);
+  const ULONG mode = GetDrMd(di->rp);
+  SetDrMd(di->rp, COMPLEMENT);
+  if (LONG(image->width) * 100 / h.visible_width < 200) {
+    RectFill(di->rp, WORD(x1), WORD(y1), WORD(std::max(x1, x2)), WORD(std::max(y1, y2)));
+    if (x2 - x1 >= 2 && y2 - y1 >= 2) RectFill(di->rp, WORD(x1 + 1), WORD(y1 + 1), WORD(x2 - 1), WORD(y2 - 1));
+  } else {
+    const LONG mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
+    RectFill(di->rp, WORD(vx1), WORD(my), WORD(vx1 + h.visible_width - 2), WORD(my));
+    RectFill(di->rp, WORD(mx), WORD(vy1), WORD(mx), WORD(vy1 + h.visible_height - 2));
+  }
+  SetDrMd(di->rp, mode);
+}
+
+// Renders on the window thread: the caller holds the image's shared lock
+// and the redraw semaphore.
+ULONG RenderOnWindowThread(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2) {
+  WindowRect r;
+  if (!MapAndClip(view, x1, y1, x2, y2, &r)) return 0;
+  const ULONG handle = view->head.handle;
+  Qv_DrawInfo *di = Qv_LockDrawInfoAreaDebug(handle, r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1,
+                                             "Vls/lib/redraw", __LINE__);
+  if (!di) return 0;
+  RenderBands(view, r, di->rp);
+  Qv_UnlockDrawInfoDebug(handle, "Vls/lib/redraw", __LINE__);
+  return 1;
+}
+
+// Merges the rectangle into the view's pending one; the first request since
+// the last flush posts the flush to the window thread.
+void QueueRedraw(Qv_ImageView *view, Qv_DrawInfo *di, LONG x1, LONG y1, LONG x2, LONG y2) {
+  bool post = false;
+  {
+    std::lock_guard<std::mutex> hold(view->pending_lock);
+    if (view->pending) {
+      view->pending_rect[0] = std::min(view->pending_rect[0], x1);
+      view->pending_rect[1] = std::min(view->pending_rect[1], y1);
+      view->pending_rect[2] = std::max(view->pending_rect[2], x2);
+      view->pending_rect[3] = std::max(view->pending_rect[3], y2);
+    } else {
+      view->pending = 1;
+      view->pending_rect[0] = x1, view->pending_rect[1] = y1;
+      view->pending_rect[2] = x2, view->pending_rect[3] = y2;
+      post = true;
+    }
+    view->redraws_queued++;
+  }
+  if (!post) return;
+  const ULONG window = ULONG(di->windowObject);
+  if (!window || !Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, view->head.handle, Qv__FlushImageView, 0)) {
+    // No thread to post to: the drawing lock queues a redraw of the area
+    // in the DrawInfo's own queue instead.
+    std::lock_guard<std::mutex> hold(view->pending_lock);
+    view->pending = 0;
+    Qv_DrawInfo *none = Qv_LockDrawInfoAreaDebug(view->head.handle, 0, 0, 0, 0, "Vls/lib/redraw", __LINE__);
+    if (none) Qv_UnlockDrawInfoDebug(view->head.handle, "Vls/lib/redraw", __LINE__);
+  }
+}
+
+bool OnWindowThread(const Qv_DrawInfo *di) { return !di->windowTask || di->windowTask == FindTask(nullptr); }
+
+}  // namespace
+
+// ---- the redraw semaphore and the buffer ------------------------------------
+
+ULONG Qv__InitRedraw(APTR screen) {
+  InitRedrawLock();
+  return screen ? 1 : 0;
+}
+
+void Qv__CleanupRedraw() {
+  InitRedrawLock();
+  ObtainSemaphore(&gRedrawLock);
+  Qv__FreeVideoData(gBufferRecord);
+  gBufferRecord = nullptr;
+  gBuffer = nullptr;
+  if (Qv_ImageBase) Qv_ImageBase->RedrawBuffer = nullptr;
+  ReleaseSemaphore(&gRedrawLock);
+}
+
+void Qv__ObtainRedrawLock() {
+  InitRedrawLock();
+  ObtainSemaphore(&gRedrawLock);
+}
+
+void Qv__ReleaseRedrawLock() { ReleaseSemaphore(&gRedrawLock); }
+
+UBYTE *Qv__LockRedrawBuffer(ULONG *bytesPerRow) {
+  Qv__ObtainRedrawLock();
+  if (!gBufferRecord) {
+    gBufferRecord = Qv__AllocVideoData(nullptr, QV_REDRAW_BUFFER_WIDTH, QV_REDRAW_BAND_ROWS + 1, 24,
+                                       &gBuffer, &gBufferBytesPerRow);
+    if (Qv_ImageBase) Qv_ImageBase->RedrawBuffer = gBufferRecord;
+  }
+  if (bytesPerRow) *bytesPerRow = gBufferBytesPerRow;
+  return gBufferRecord ? gBuffer : nullptr;
+}
+
+void Qv__UnlockRedrawBuffer() { Qv__ReleaseRedrawLock(); }
+
+// ---- views -------------------------------------------------------------------
+
+ULONG Qv__RenderImageViewRect(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2) {
+  if (!view || !view->head.box || !view->head.image) return 0;
+  Qv_DrawInfo *di = DrawInfoOf(view->head.handle);
+  if (!di || !di->rp) return 0;
+  if (!OnWindowThread(di)) {
+    WindowRect r;
+    if (!MapAndClip(view, x1, y1, x2, y2, &r)) return 0;  // nothing visible: nothing queued
+    QueueRedraw(view, di, x1, y1, x2, y2);
+    return 0;
+  }
+  return RenderOnWindowThread(view, x1, y1, x2, y2);
+}
+
+void Qv_RedrawImageView(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2) {
+  if (!view || !view->head.box || !view->head.image) return;
+  Qv_Image *image = view->head.image;
+  Qv_ImageLockGuard locked(image, QvImageLock_SharedInner);
+  if (!locked) return;
+  if (LONG(image->preview_rows) < 1 || !Positive(image->flags)) return;
+  Qv__ObtainRedrawLock();
+  const ULONG drawn = Qv__RenderImageViewRect(view, x1, y1, x2, y2);
+  if (drawn) {
+    Qv_Image *layer = image->current_layer;
+    if (layer && layer->edited_action && image->current_view == view) {
+      Qv_DoMethod(layer->edited_action, Qv_EndActionEdit);
+      Qv_DoMethod(layer->edited_action, Qv_BeginActionEdit);
+    }
+    if (view->position_marker) {
+      Qv_DrawInfo *di = Qv_LockDrawInfoAreaDebug(view->head.handle, 0, 0, 0, 0, "Vls/lib/redraw", __LINE__);
+      if (di) {
+        DrawPositionMarker(view, di);
+        Qv_UnlockDrawInfoDebug(view->head.handle, "Vls/lib/redraw", __LINE__);
+      }
+    }
+    view->brush_shown = 0;
+  }
+  Qv__ReleaseRedrawLock();
+}
+
+void Qv__FlushImageViewRedraws(Qv_ImageView *view) {
+  if (!view || !view->head.image) return;
+  Qv_Image *image = view->head.image;
+  Qv_ImageLockGuard locked(image, QvImageLock_SharedInner);
+  Qv__ObtainRedrawLock();
+  LONG rect[4];
+  bool pending;
+  {
+    std::lock_guard<std::mutex> hold(view->pending_lock);
+    pending = view->pending != 0;
+    std::copy(view->pending_rect, view->pending_rect + 4, rect);
+    view->pending = 0;
+  }
+  Qv__ReleaseRedrawLock();
+  if (pending && locked) {
+    view->flushes++;
+    Qv_RedrawImageView(view, rect[0], rect[1], rect[2], rect[3]);
+  }
+}
+
+void Qv_RedrawImage(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2) {
+  if (!image || !image->current_view || !Positive(image->flags)) return;
+  const LONG w = LONG(image->width) - 1, h = LONG(image->height) - 1;
+  x1 = std::clamp<LONG>(x1, 0, w), x2 = std::clamp<LONG>(x2, 0, w);
+  y1 = std::clamp<LONG>(y1, 0, h), y2 = std::clamp<LONG>(y2, 0, h);
+  Qv_RedrawImageView(image->current_view, x1, y1, x2, y2);
+}
+
+void Qv_FullRedrawImage(Qv_Image *image) {
+  if (image) Qv_RedrawImage(image, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1);
+}
+
+void Qv_RedrawLayer(Qv_Image *layer, LONG x1, LONG y1, LONG x2, LONG y2) {
+  if (!layer || !layer->owner) return;
+  Qv_TransformBoundingBox(&layer->pos, &x1, &y1, &x2, &y2);
+  if (layer->owner->kind == QvImageKind_Image) Qv_RedrawImage(layer->owner, x1, y1, x2, y2);
+  else Qv_RedrawLayer(layer->owner, x1, y1, x2, y2);
+}
+
+void Qv_FullRedrawLayer(Qv_Image *layer) {
+  if (layer) Qv_RedrawLayer(layer, 0, 0, LONG(layer->width) - 1, LONG(layer->height) - 1);
+}
+
+void Qv_RedrawLayerChanges(Qv_Image *layer, LONG x1, LONG y1, LONG x2, LONG y2) {
+  Qv_RedrawLayer(layer, x1, y1, x2, y2);
+}
+
+void Qv_FullRedrawLayerChanges(Qv_Image *layer) { Qv_FullRedrawLayer(layer); }
+
+ULONG Qv_LayerNeedsFixing(Qv_Image *layer) {
+  if (!layer) return 0;
+  layer->needs_fixing++;
+  const ULONG auto_redo = Qv_ImageBase ? Qv_ImageBase->AutoRedo : 0;
+  if (auto_redo) {
+    Qv_RedoLayerChanges(layer);
+    return auto_redo;
+  }
+  if (layer->kind == QvImageKind_PaintLayer && prev_layer(layer)) {
+    Qv_RedoLayerChanges(layer);
+    return 1;
+  }
+  return 0;
+}
+
+void Qv_FixLayerChanges(Qv_Image *layer) {
+  if (layer && layer->owner) Qv_DoImageMethod(layer->owner, Qv_FixLayer, 0);
+}

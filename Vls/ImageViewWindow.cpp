@@ -1,0 +1,215 @@
+// The window of an image view: built on first open (a status area of two
+// stacked pages, a virtual group holding the view), its title, the fit to
+// the screen, and its disposal.
+#include <algorithm>
+#include <cstdio>
+
+#include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/DrawInfo.h"
+#include "Qv/Group.h"
+#include "Qv/MemberIds.h"
+#include "Qv/ProgressBar.h"
+#include "Qv/VirtualGroup.h"
+#include "Qv/Window.h"
+#include "Vls/ImageViewInternal.h"
+#include "Vls/lib/record/imagebase.h"
+#include "host/windows/windows.h"
+
+namespace {
+
+// Catalog text of the status area's progress label.
+constexpr ULONG kTextProcessing = 333;
+// Room the status row and the scrollers take beside the zoomed image.
+constexpr LONG kFrameExtra = 15;
+
+LONG WindowWord(ULONG window, ULONG getter) { return window ? Qv_WordToLONG(Qv_DoMethod(window, getter)) : 0; }
+
+// The screen and window geometry a fit is measured against; false when
+// no measuring drawing context exists (the fit then stays 100 %).
+bool FitGeometry(Qv_FitGeometry *g) {
+  Qv_GlobalData *gd = Qv_GetGlobalData();
+  Screen *screen = Qv_GetDefaultScreen();
+  if (!gd || !screen || !gd->MeasureDrawInfo) return false;
+  *g = Qv_FitGeometry{};
+  g->screen_width = screen->Width;
+  g->screen_height = screen->Height;
+  // Framed windows are drawn by our own layer inside the screen's frame:
+  // their caption is part of the top border, and there is no menu bar of
+  // the window's own.
+  g->border_width = (gd->BorderLeft + gd->BorderRight) / 2;
+  g->border_height = (gd->BorderTop + gd->BorderBottom) / 2;
+  if (Qv_ImageBase) {
+    const ULONG panel = Qv_ImageBase->PanelWindow, main = Qv_ImageBase->MainWindow;
+    g->left_margin = panel ? WindowWord(panel, Qv_GetWindowX) + WindowWord(panel, Qv_GetWindowW) : 0;
+    g->top_margin = main ? WindowWord(main, Qv_GetWindowY) + WindowWord(main, Qv_GetWindowH) : 0;
+    g->round_zoom = Qv_ImageBase->RoundZoom;
+  }
+  Qv_WindowLayoutInfo info{};
+  Qv_GetWindowLayoutInfo(screen, &info);
+  g->layout_width = info.borderLeft + info.borderRight;
+  g->layout_height = info.borderTop + info.borderBottom;
+  return true;
+}
+
+ULONG MakeStatusGroup(Qv_ImageView *view) {
+  ULONG label = 0, bar = 0, group = 0;
+  group = Qv_CreateObjects(0,
+      Qv_TokenHGroup, Qv_SetGroupType, Qv_GroupStacked, Qv_TokenStoreHandle, &group,
+        Qv_TokenHGroup, Qv_TokenLabel, "Done.", Qv_TokenEnd,
+        Qv_TokenHGroup,
+          Qv_TokenLabel, " ",
+          Qv_TokenLabel, Qv_GetCatalogString(kTextProcessing, "Processing"),
+          Qv_TokenLabel, ":", Qv_TokenStoreHandle, &label,
+          Qv_TokenChild, "ProgressBar", Qv_SetProgressBarTotal, 50, Qv_SetProgressBarValue, 50,
+            Qv_RemoveProgressBarLabel, 0, qv::member::SetObjectWidth, 100, Qv_TokenStoreHandle, &bar,
+          Qv_TokenEnd,
+        Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  if (!group) return 0;
+  view->status_group = group;
+  view->progress_label = label;
+  view->progress_bar = bar;
+  Qv_DoMethod(group, Qv_SetActivePage, 0);
+  // The image's progress reaches the status area.
+  const ULONG image = view->image_handle, self = view->head.handle;
+  view->progress_notify[0] =
+      Qv_AddNotify(image, Qv_ProgressStart, Qv_EveryValue, self, 2, Qv_ProgressStart, Qv_TriggerValue);
+  view->progress_notify[1] = Qv_AddNotify(image, Qv_ProgressUpdate, Qv_EveryValue, self, 4, Qv_ProgressUpdate,
+                                          Qv_TriggerValue, Qv_TriggerValue, Qv_TriggerValue);
+  view->progress_notify[2] = Qv_AddNotify(image, Qv_ProgressEnd, Qv_EveryValue, self, 1, Qv_ProgressEnd);
+  return group;
+}
+
+bool BuildWindow(Qv_ImageView *view) {
+  ULONG group = 0;
+  const ULONG status = MakeStatusGroup(view);
+  const ULONG window = Qv_CreateObjects(0,
+      Qv_TokenChild, "Window", Qv_SetWindowType, Qv_WindowColourManaged,
+        Qv_TokenChild, "VirtualGroup", Qv_SetGroupFrame, 1, Qv_SetVirtualGroupHorizStep, 8,
+          Qv_SetVirtualGroupVertStep, 8, Qv_TokenStoreHandle, &group,
+        Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  if (!window || !group || !Qv_DoMethod(group, Qv_AddTail, view->head.handle)) {
+    Qv_DisposeObject(window);
+    Qv_DisposeObject(status);
+    view->status_group = view->progress_bar = view->progress_label = 0;
+    return false;
+  }
+  if (status) Qv_DoMethod(group, Qv_SetVirtualGroupHorizObject, status);
+  view->head.window = window;
+  view->head.virtual_group = group;
+  // Without the smart-refresh preference the host window keeps no copy of
+  // its pixels and every exposure is redrawn.
+  if (Qv_ImageBase && Qv_ImageBase->Prefs && !Qv_DoMethod(Qv_ImageBase->Prefs, 0x3E80018))
+    Qv_DoMethod(window, Qv_SetWindowHostFlags, 64);
+  if (Qv_ImageBase && Qv_ImageBase->Screen) Qv_DoMethod(Qv_ImageBase->Screen, Qv_AddTail, window);
+  Qv__SetImageViewTitle(view);
+  Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, view->image_handle, 2, Qv_CloseImageView, view);
+  // Beside the panels, below the main window; at the corner when those are
+  // far off.
+  LONG x = 0, y = 0;
+  if (Qv_ImageBase) {
+    const ULONG panel = Qv_ImageBase->PanelWindow, main = Qv_ImageBase->MainWindow;
+    if (panel && WindowWord(panel, Qv_GetWindowX) <= 300)
+      x = WindowWord(panel, Qv_GetWindowX) + WindowWord(panel, Qv_GetWindowW);
+    if (main) y = WindowWord(main, Qv_GetWindowY) + WindowWord(main, Qv_GetWindowH);
+  }
+  Qv_DoMethod(window, Qv_SetWindowGeometry, Qv_SetWindowX, x > 300 ? 0 : x, Qv_SetWindowY, y > 300 ? 0 : y, 0);
+  return true;
+}
+
+}  // namespace
+
+void Qv__SetImageViewTitle(Qv_ImageView *view) {
+  const Qv_Image *image = view->head.image;
+  if (!view->head.window || !image) return;
+  const char *name = image->path[0] ? image->path : "Untitled";
+  if (const char *slash = std::strrchr(name, '/')) name = slash + 1;
+  char title[QvMAX_PATH + 64];
+  std::snprintf(title, sizeof(title), "%s - %ldx%ldx%ldbit", name, long(image->width), long(image->height),
+                long(image->depth));
+  Qv_DoMethod(view->head.window, Qv_SetWindowTitle, title);
+}
+
+LONG Qv__FitImageView(Qv_ImageView *view, bool measure_only) {
+  Qv_Image *image = view->head.image;
+  LONG percent = 100;
+  if (!image) return percent;
+  Qv_FitGeometry g;
+  {
+    Qv_ImageLockGuard locked(image, QvImageLock_SharedInner);
+    if (locked && FitGeometry(&g)) percent = Qv_FitZoomPercent(g, LONG(image->width), LONG(image->height));
+  }
+  if (measure_only) return percent;
+  Qv__SetImageViewWidthHeight(view, LONG(int64_t(image->width) * percent / 100),
+                              LONG(int64_t(image->height) * percent / 100));
+  if (const ULONG window = view->head.window) {
+    // The window holds the zoomed image and its frame; the virtual group
+    // scrolls back to the top left corner.
+    const LONG extra = 4 + 2 * kFrameExtra;
+    Qv_DoMethod(window, Qv_SetWindowDefaultW, view->head.zoomed_width + extra);
+    Qv_DoMethod(window, Qv_SetWindowDefaultH, view->head.zoomed_height + extra);
+    if (view->window_open) {
+      image->preview_rows = 0;
+      Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, view->head.virtual_group, Qv_SetVirtualXY, 0, 0, 0);
+      image->preview_rows = 1;
+      Qv__ApplyImageViewZoom(view, 100, 0);
+    }
+  }
+  return percent;
+}
+
+IPTR Qv__OpenImageViewWindow(Qv_ImageView *view) {
+  if (!view->head.image) return 0;
+  if (view->head.window) {
+    Qv_DoMethod(view->head.window, view->window_open ? Qv_WindowToFront : Qv_OpenWindow);
+    view->window_open = 1;
+    return 1;
+  }
+  if (!BuildWindow(view)) return 0;
+  view->head.image->current_view = view;
+  Qv__FitImageView(view, false);
+  view->clear_before_draw = 0;
+  Qv_DoMethod(view->head.window, Qv_OpenObject);
+  Qv_DoMethod(view->head.window, Qv_OpenWindow);
+  view->window_open = 1;
+  if (Qv_ImageBase && Qv_ImageBase->RootImage)
+    Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_OpenImageViewWindow, view);
+  return 1;
+}
+
+IPTR Qv__RefitImageView(Qv_ImageView *view) {
+  Qv_Image *image = view->head.image;
+  if (!view->window_open || !image) return 0;
+  view->clear_before_draw = 1;
+  Qv__FitImageView(view, false);
+  Qv_FullRedrawImage(image);
+  return 0;
+}
+
+void Qv__DisposeImageViewWindow(Qv_ImageView *view) {
+  for (IPTR &entry : view->progress_notify) {
+    if (entry) Qv_RemoveNotify(view->image_handle, entry);
+    entry = 0;
+  }
+  const ULONG window = view->head.window;
+  if (!window) {
+    Qv_DisposeObject(view->status_group);
+    view->status_group = 0;
+    return;
+  }
+  if (Qv_ImageBase && Qv_ImageBase->Screen) Qv_DoMethod(Qv_ImageBase->Screen, Qv_Remove, window);
+  if (view->window_open) {
+    Qv_DoMethod(window, Qv_CloseWindow);
+    Qv_SyncWindowObject(window, 2000);
+  }
+  // The view is a member of the window's tree: take it out first, so that
+  // the window's disposal does not dispose it as well.
+  if (view->head.virtual_group) Qv_DoMethod(view->head.virtual_group, Qv_Remove, view->head.handle);
+  view->head.window = view->head.virtual_group = 0;
+  view->window_open = 0;
+  view->status_group = view->progress_bar = view->progress_label = 0;
+  view->head.box = nullptr;
+  Qv_DisposeObject(window);
+}
