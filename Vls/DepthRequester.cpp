@@ -13,7 +13,7 @@
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
-#include "Vls/lib/record/imagehooks.h"
+#include "Vls/lib/record/imagehistory.h"
 
 namespace {
 
@@ -93,11 +93,9 @@ ULONG Qv__ChangeImageDepthImage(Qv_Image *image) {
                                        Qv_SetTransformActionFlags, IsFloat(image) ? kTo8Bit : kToFloat,
                                        QvTAG_Done);
   if (!action) return ConvertNow(image);  // no history yet: the step itself
-  auto record = Qv_GetImageHooks().AddImageAction;
-  if (!record || !record(image, action)) {
-    const ULONG done = ConvertNow(image);
+  if (!Qv_AddImageAction(image, action, 0)) {
     Qv_DisposeObject(action);
-    return done;
+    return 0;
   }
   return ULONG(Qv_DoMethod(action, Qv_PerformAction));
 }

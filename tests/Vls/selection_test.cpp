@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Vls/lib/display/selectionoutline.h"
+#include "Vls/Actions/classes.h"
 #include "Vls/lib/record/selection.h"
 #include "image_testutil.h"
 
@@ -69,13 +70,22 @@ TEST_F(SelectionTest, LockMakesAnEmptySelectionUnlessModeTwo) {
 }
 
 TEST_F(SelectionTest, AllNoneAndInvert) {
-  for (ULONG depth : {24u, 96u}) {
+  struct Case {
+    ULONG depth;
+    bool history;  // the history's InvertImageAction class is there
+  };
+  for (const Case c : {Case{24, false}, Case{96, false}, Case{24, true}, Case{96, true}}) {
+    const ULONG depth = c.depth;
+    if (c.history) {
+      ASSERT_TRUE(Qv_InitInvertImageActionClass(Qv_GetGlobalData()));
+    }
     Qv_Image *image = Make(5, 3, depth);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(Qv_HandleSelectionCommand(image, Qv_SelectAll, nullptr), 0u);
     ASSERT_NE(image->selection, nullptr);
     EXPECT_EQ(Values(image->selection), std::vector<int>(15, 255)) << depth;
-    // Without the history's action class the inversion is done in place.
+    // With the history's action class the inversion is its step; without,
+    // it is done in place. Either way the mask is inverted.
     EXPECT_EQ(Qv_HandleSelectionCommand(image, Qv_InvertSelection, nullptr), 0u);
     EXPECT_EQ(Values(image->selection), std::vector<int>(15, 0)) << depth;
     EXPECT_EQ(Qv_HandleSelectionCommand(image, Qv_SelectNone, nullptr), 1u);
@@ -86,6 +96,9 @@ TEST_F(SelectionTest, AllNoneAndInvert) {
     ASSERT_NE(image->selection, nullptr);
     EXPECT_EQ(Values(image->selection), std::vector<int>(15, 255)) << depth;
     EXPECT_EQ(Qv_HandleSelectionCommand(image, Qv_SelectAll + 1, nullptr), 0u);  // not a command
+    Qv_DisposeImageObject(image);
+    made.pop_back();
+    if (c.history) Qv_CleanupInvertImageActionClass();
   }
 }
 

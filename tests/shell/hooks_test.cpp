@@ -57,7 +57,6 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   EXPECT_EQ(image.BeginProgressDisplay, Qv_BeginProgressDisplay);  // the progress window
   EXPECT_EQ(image.SetProgressDisplay, Qv_SetProgressDisplay);
   EXPECT_EQ(image.EndProgressDisplay, Qv_EndProgressDisplay);
-  EXPECT_EQ(image.AddImageAction, nullptr);     // no history yet
 
   const QvDownloadHooks download = Qv_GetDownloadHooks();
   EXPECT_NE(download.BeginProgress, nullptr);   // the progress window
