@@ -45,18 +45,13 @@ TEST(ImagePopUpColumns, HalvedUntilARowFits) {
   for (const Case &c : cases) EXPECT_EQ(Qv_ImagePopUpColumns(c.count, c.available, 64), c.columns) << c.count;
 }
 
-class ImageIconTest : public imgtest::ImageClassFixture {
+class ImageIconTest : public imgtest::ImageScreenFixture {
  protected:
   void SetUp() override {
-    ImageClassFixture::SetUp();
-    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+    ImageScreenFixture::SetUp();
     ASSERT_TRUE(Qv_InitImageViewClass(Qv_GetGlobalData()));
     ASSERT_TRUE(Qv_InitImageIconClass(Qv_GetGlobalData()));
     ASSERT_TRUE(Qv_InitImagePopUpClass(Qv_GetGlobalData()));
-    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
-    ASSERT_NE(screen, 0u);
-    Qv_DoMethod(screen, Qv_OpenObject);
-    Qv_ImageBase->Screen = screen;
   }
   void TearDown() override {
     if (window) {
@@ -66,13 +61,10 @@ class ImageIconTest : public imgtest::ImageClassFixture {
       Qv_DisposeObject(window);
     }
     for (Qv_Image *image : images) Qv_DisposeImageObject(image);
-    Qv_ImageBase->Screen = 0;
-    Qv_DisposeObject(screen);
     Qv_CleanupImagePopUpClass();
     Qv_CleanupImageIconClass();
     Qv_CleanupImageViewClass();
-    cleanup_graphics();
-    ImageClassFixture::TearDown();
+    ImageScreenFixture::TearDown();
   }
 
   // An open image of the image list.
@@ -113,7 +105,7 @@ class ImageIconTest : public imgtest::ImageClassFixture {
     return marked;
   }
 
-  ULONG screen = 0, window = 0;
+  ULONG window = 0;
   std::vector<Qv_Image *> images;
 };
 

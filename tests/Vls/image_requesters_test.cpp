@@ -26,22 +26,8 @@ namespace {
 float Value(ULONG edit) { return Qv_ULONGToFloat(Qv_DoMethod(edit, Qv_GetMeasurementValue)); }
 void Type(ULONG edit, float value) { Qv_DoMethod(edit, Qv_SetMeasurementValue, Qv_FloatToULONG(value)); }
 
-class ImageRequesterTest : public imgtest::ImageClassFixture {
+class ImageRequesterTest : public imgtest::ImageScreenFixture {
  protected:
-  void SetUp() override {
-    ImageClassFixture::SetUp();
-    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
-    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
-    ASSERT_NE(screen, 0u);
-    Qv_DoMethod(screen, Qv_OpenObject);
-    Qv_ImageBase->Screen = screen;
-  }
-  void TearDown() override {
-    Qv_ImageBase->Screen = 0;
-    Qv_DisposeObject(screen);
-    cleanup_graphics();
-    ImageClassFixture::TearDown();
-  }
 
   // Runs ask here while another thread presses a key in the window that
   // opens (Return confirms, Escape cancels).
@@ -64,8 +50,6 @@ class ImageRequesterTest : public imgtest::ImageClassFixture {
     helper.join();
     return result;
   }
-
-  ULONG screen = 0;
 };
 
 TEST_F(ImageRequesterTest, KeepProportionsFollowsTheOtherSide) {

@@ -24,24 +24,16 @@
 
 namespace {
 
-class ProgressDisplayTest : public imgtest::ImageClassFixture {
+class ProgressDisplayTest : public imgtest::ImageScreenFixture {
  protected:
   void SetUp() override {
-    ImageClassFixture::SetUp();
-    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
-    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
-    ASSERT_NE(screen, 0u);
-    Qv_DoMethod(screen, Qv_OpenObject);
-    Qv_ImageBase->Screen = screen;
+    ImageScreenFixture::SetUp();
     Qv_InstallProgressHooks();
   }
   void TearDown() override {
     SetSignal(0, QvSIGF_Stop | QvSIGF_Wake);
     Qv_RemoveProgressHooks();
-    Qv_ImageBase->Screen = 0;
-    Qv_DisposeObject(screen);
-    cleanup_graphics();
-    ImageClassFixture::TearDown();
+    ImageScreenFixture::TearDown();
   }
 
   // The host window of an open display, once its thread has opened it.
@@ -66,8 +58,6 @@ class ProgressDisplayTest : public imgtest::ImageClassFixture {
     Qv_SyncWindowObject(display->window, 2000);
   }
   static ULONG platform_button_state() { return qv::platform::kStateButton1; }
-
-  ULONG screen = 0;
 };
 
 TEST_F(ProgressDisplayTest, NullDisplayOnlyTestsTheBreakSignals) {

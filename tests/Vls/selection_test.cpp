@@ -102,6 +102,22 @@ TEST_F(SelectionTest, AllNoneAndInvert) {
   }
 }
 
+// A change of the mask reaches the image, which tells its views.
+TEST_F(SelectionTest, MaskChangesAreForwardedToTheImage) {
+  Qv_Image *image = Make(7, 5, 24);
+  ASSERT_NE(image, nullptr);
+  std::vector<std::vector<LONG>> heard;
+  const IPTR entry = Qv_AddCallBackNotify(Qv_GetImageHandle(image), Qv_ImageDataModified, Qv_EveryValue,
+                       [](IPTR user, ULONG, ULONG, IPTR *v) {
+                         reinterpret_cast<std::vector<std::vector<LONG>> *>(user)->push_back(
+                             {LONG(v[0]), LONG(v[2]), LONG(v[3]), LONG(v[4]), LONG(v[5])});
+                       },
+                       reinterpret_cast<IPTR>(&heard));
+  Qv_HandleSelectionCommand(image, Qv_SelectAll, nullptr);
+  EXPECT_EQ(heard, (std::vector<std::vector<LONG>>{{LONG(QvModified_Rect), 0, 0, 6, 4}}));
+  Qv_RemoveNotify(Qv_GetImageHandle(image), entry);
+}
+
 TEST_F(SelectionTest, TargetIsTheLayerOrTheLockedSelection) {
   Qv_Image *image = Make(4, 4, 24);
   ASSERT_NE(image, nullptr);
