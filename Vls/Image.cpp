@@ -407,6 +407,8 @@ constexpr qv::ClassInfo kImageInfo{.Name = "Image",
                                    .Release = Image_Release,
                                    .Credit = "Vellichrome image record"};
 using ImageClass = qv::ClassOf<kImageInfo>;
+
+ULONG RecordAction(Qv_Image *image, ULONG action) { return Qv_AddImageAction(image, action, 0); }
 }  // namespace
 
 IPTR Qv_DoImageMethodA(Qv_Image *image, ULONG id, IPTR *args) {
@@ -428,10 +430,22 @@ ULONG Qv_InitImageClass(Qv_GlobalData *gd) {
   }
   // The record code recognises images by the class record.
   Qv__SetImageClass(&ImageClass::Record);
-  return ImageClass::Init(gd);
+  const ULONG ok = ImageClass::Init(gd);
+  if (ok) {
+    // Steps the image library performs go into the image's history list.
+    Qv_ImageHooks hooks = Qv_GetImageHooks();
+    hooks.AddImageAction = RecordAction;
+    Qv_SetImageHooks(&hooks);
+  }
+  return ok;
 }
 
 void Qv_CleanupImageClass() {
+  Qv_ImageHooks hooks = Qv_GetImageHooks();
+  if (hooks.AddImageAction == RecordAction) {
+    hooks.AddImageAction = nullptr;
+    Qv_SetImageHooks(&hooks);
+  }
   ImageClass::Cleanup();
   if (g_base_opened) {
     g_base_opened = false;

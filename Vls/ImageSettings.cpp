@@ -14,7 +14,9 @@
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/compose/modeband.h"
 #include "Vls/lib/record/actionids.h"
+#include "Vls/lib/display/selectionoutline.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/selection.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "host/exec/exec.h"
 
@@ -281,6 +283,13 @@ IPTR SelectionModified(Qv_Image *image, const IPTR *args) {
   const Notice n = NoticeOf(args);
   if (n.kind > QvModified_Format && n.kind != QvModified_Disposing) return 0;
   Qv_ProcessImage(image, n.x1, n.y1, n.x2, n.y2);
+  if (n.kind != QvModified_Disposing) {
+    if (Qv_Image *sel = Qv_LockSelection(image, QvImageLock_SharedInner)) {
+      if (sel->depth == 32) Qv__MakeSelectionOutline32f(sel, sel->fdata_single, n.x1, n.y1, n.x2, n.y2);
+      else Qv__MakeSelectionOutline(sel, sel->data_single, n.x1, n.y1, n.x2, n.y2);
+      Qv_UnlockSelection(image, QvImageLock_SharedInner);
+    }
+  }
   Qv__FireImageDataModified(image, QvModified_Rect, n.x1, n.y1, n.x2, n.y2);
   return 0;
 }

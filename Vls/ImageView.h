@@ -154,6 +154,9 @@ void Qv_RedrawImageView(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2);
 // The pixel part; 1 when something was drawn, 0 when nothing was (outside,
 // refused or queued to the window thread).
 ULONG Qv__RenderImageViewRect(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2);
+// The marching ants of the image's selection drawn straight into the
+// window (on its thread), without the pixels under them.
+void Qv__DrawSelectionOutline(Qv_ImageView *view);
 // Draws the pending rectangle merged from other threads' requests (the
 // window thread runs it through Qv__FlushImageView).
 void Qv__FlushImageViewRedraws(Qv_ImageView *view);

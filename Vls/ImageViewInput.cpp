@@ -12,6 +12,7 @@
 #include "Vls/ImageViewInternal.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/selection.h"
 #include "host/graphics/rastport.h"
 #include "host/windows/idcmp.h"
 
@@ -121,9 +122,13 @@ void BeforeTool(Qv_ImageView *view, const Qv_InputEvent *event) {
   const bool buttons = qualifier & (QvQUAL_LeftButton | QvQUAL_RightButton);
   switch (ULONG(event->Class)) {
     case QvIDCMP_IntuiTicks:
-      if (!buttons && image->selection && Qv_ImageBase && Qv_ImageBase->ShowSelectionOutline) {
+      if (!buttons && Qv_ImageBase && Qv_ImageBase->ShowSelectionOutline) {
         // The ants march one step a tick and are drawn every second one.
-        if (++image->selection->ants_counter % 2 == 0) Qv_RedrawImageView(view, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1);
+        if (Qv_Image *sel = Qv_LockSelection(image, QvImageLock_SharedInner)) {
+          const bool draw = ++sel->ants_counter % 2 == 0;
+          Qv_UnlockSelection(image, QvImageLock_SharedInner);
+          if (draw) Qv__DrawSelectionOutline(view);
+        }
       }
       break;
     case QvIDCMP_InactiveWindow:

@@ -16,13 +16,16 @@
 // window's drawing lock; the pending rectangle's mutex is a leaf.
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "Qv/DrawInfo.h"
 #include "Qv/Root.h"
 #include "Vls/ImageView.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/display/selectionoutline.h"
 #include "Vls/lib/record/imagehooks.h"
+#include "Vls/lib/record/selection.h"
 #include "host/exec/exec.h"
 #include "host/graphics/rastport.h"
 
@@ -47,67 +50,19 @@ Qv_DrawInfo *DrawInfoOf(ULONG object) {
 
 // ---- marching ants -------------------------------------------------------
 
-template <class T>
-bool Selected(T v) {
-  if constexpr (std::is_floating_point_v<T>) return v > 127.0f / 255.0f;
-  else return v > 127;
-}
+bool OutlineShown() { return Qv_ImageBase && Qv_ImageBase->ShowSelectionOutline; }
 
-// Draws the outline pixels of zoomed row zy, zoomed columns zx ... zx + n - 1
-// into a display line. A pixel is on the outline when its own sample is
-// set and a sample of its 3 x 3 neighbourhood (taken at view resolution) is
-// not. At 1:1 rows and columns outside the image count as not set; zoomed,
-// rows are held to the image and columns outside it count as not set.
-template <class T>
-void AntsLine(T *const *rows, ULONG width, ULONG height, ULONG zw, ULONG zh, ULONG ants, LONG zx,
-              LONG zy, ULONG n, UBYTE *line) {
-  const bool one_to_one = zw == width && zh == height;
-  const ULONG step = Qv_DisplayZoomStep(width, zw);
-  auto row_of = [&](LONG y) -> LONG {
-    if (one_to_one) return y >= 0 && y < LONG(height) ? y : -1;
-    const LONG r = LONG(int64_t(std::max<LONG>(y, 0)) * height / zh);
-    return std::clamp<LONG>(r, 0, LONG(height) - 1);
-  };
-  auto col_of = [&](LONG x) -> LONG {
-    if (x < 0) return -1;
-    const LONG c = LONG((uint64_t(x) * step) >> 16);
-    return c < LONG(width) ? c : -1;
-  };
-  const LONG r[3] = {row_of(zy - 1), row_of(zy), row_of(zy + 1)};
-  if (r[1] < 0) return;
-  auto set = [&](LONG row, LONG col) { return row >= 0 && col >= 0 && Selected(rows[row][col]); };
-  for (ULONG k = 0; k < n; ++k) {
-    const LONG x = zx + LONG(k);
-    const LONG c[3] = {col_of(x - 1), col_of(x), col_of(x + 1)};
-    if (!set(r[1], c[1])) continue;
-    bool edge = false;
-    for (int i = 0; i < 3 && !edge; ++i)
-      for (int j = 0; j < 3 && !edge; ++j) edge = !set(r[i], c[j]);
-    if (!edge) continue;
-    const UBYTE v = (ants + ULONG(x) + ULONG(zy)) % 8 > 3 ? 255 : 0;
-    line[3 * k] = line[3 * k + 1] = line[3 * k + 2] = v;
-  }
-}
-
-// The selection of the image, shared-locked, when its outline is shown.
+// The image's selection, shared-locked (never made here), when its outline
+// is shown and it is not being recomposited band by band; taken after the
+// image's own lock and before the redraw semaphore.
 Qv_Image *LockShownSelection(Qv_Image *image) {
-  Qv_Image *sel = image->selection;
-  if (!sel || !Qv_ImageBase || !Qv_ImageBase->ShowSelectionOutline || sel->abort_check) return nullptr;
-  if (!Qv_LockImage(sel, QvImageLock_SharedInner)) return nullptr;
-  const bool usable = sel->width == image->width && sel->height == image->height &&
-                      ((sel->depth == 8 && sel->data_single) || (sel->depth == 32 && sel->fdata_single));
-  if (!usable) {
-    Qv_UnlockImage(sel, QvImageLock_SharedInner);
+  if (!OutlineShown() || !image->selection) return nullptr;
+  Qv_Image *sel = Qv_LockSelection(image, QvImageLock_SharedInner);
+  if (sel && (sel->abort_check || sel->width != image->width || sel->height != image->height)) {
+    Qv_UnlockSelection(image, QvImageLock_SharedInner);
     return nullptr;
   }
   return sel;
-}
-
-void DrawAnts(const Qv_Image *sel, ULONG zw, ULONG zh, LONG zx, LONG zy, ULONG n, UBYTE *line) {
-  if (sel->depth == 8)
-    AntsLine(sel->data_single, sel->width, sel->height, zw, zh, sel->ants_counter, zx, zy, n, line);
-  else
-    AntsLine(sel->fdata_single, sel->width, sel->height, zw, zh, sel->ants_counter, zx, zy, n, line);
 }
 
 // ---- the pixel part ------------------------------------------------------
@@ -144,7 +99,7 @@ bool MapAndClip(const Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2, Wi
 // Renders the window rectangle band by band into the shared buffer and
 // writes each band. The caller holds the image's shared lock and the
 // redraw semaphore, and the window's drawing lock.
-void RenderBands(Qv_ImageView *view, const WindowRect &r, RastPort *rp) {
+void RenderBands(Qv_ImageView *view, const WindowRect &r, RastPort *rp, const Qv_Image *sel) {
   Qv_Image *image = view->head.image;
   const Qv_ObjectBox *box = view->head.box;
   const ULONG zw = ULONG(view->head.zoomed_width), zh = ULONG(view->head.zoomed_height);
@@ -155,7 +110,7 @@ void RenderBands(Qv_ImageView *view, const WindowRect &r, RastPort *rp) {
     return;
   }
   image->busy.fetch_add(1);
-  Qv_Image *sel = LockShownSelection(image);
+  const Qv_OutlineMapping mapping = Qv_OutlineMappingFor(image->width, image->height, zw, zh);
   const Qv_ReducedPlanes *reduced = view->reduced_valid ? &view->reduced : nullptr;
   const ULONG band_rows = (Qv_ImageBase && Qv_ImageBase->BandRows ? Qv_ImageBase->BandRows : QV_REDRAW_BAND_ROWS) + 1;
   // Rectangles wider than the buffer are drawn in spans of its width.
@@ -168,14 +123,13 @@ void RenderBands(Qv_ImageView *view, const WindowRect &r, RastPort *rp) {
       if (!Qv_MakeImageDisplayRect(image, reduced, buffer, bpr, zx1, zx2, zy1, zy2, zw, zh, 0)) continue;
       if (sel) {
         for (ULONG zy = zy1; zy <= zy2; ++zy)
-          DrawAnts(sel, zw, zh, LONG(zx1), LONG(zy), zx2 - zx1 + 1, buffer + size_t(zy - zy1) * bpr);
+          Qv__RenderSelectionLine(sel, buffer + size_t(zy - zy1) * bpr, LONG(zx1), LONG(zx2), LONG(zy), mapping);
       }
       WritePixelArray(buffer, 0, 0, UWORD(bpr), rp, WORD(sx), WORD(wy), WORD(ex - sx + 1),
                       WORD(wye - wy + 1), QvPIXFMT_BGR24);
       view->bands_written++;
     }
   }
-  if (sel) Qv_UnlockImage(sel, QvImageLock_SharedInner);
   image->busy.fetch_sub(1);
   Qv__UnlockRedrawBuffer();
 }
@@ -209,14 +163,14 @@ void DrawPositionMarker(Qv_ImageView *view, Qv_DrawInfo *di) {
 
 // Renders on the window thread: the caller holds the image's shared lock
 // and the redraw semaphore.
-ULONG RenderOnWindowThread(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2) {
+ULONG RenderOnWindowThread(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2, const Qv_Image *sel) {
   WindowRect r;
   if (!MapAndClip(view, x1, y1, x2, y2, &r)) return 0;
   const ULONG handle = view->head.handle;
   Qv_DrawInfo *di = Qv_LockDrawInfoAreaDebug(handle, r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1,
                                              "Vls/lib/redraw", __LINE__);
   if (!di) return 0;
-  RenderBands(view, r, di->rp);
+  RenderBands(view, r, di->rp, sel);
   Qv_UnlockDrawInfoDebug(handle, "Vls/lib/redraw", __LINE__);
   return 1;
 }
@@ -295,8 +249,11 @@ void Qv__UnlockRedrawBuffer() { Qv__ReleaseRedrawLock(); }
 
 // ---- views -------------------------------------------------------------------
 
-ULONG Qv__RenderImageViewRect(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2) {
-  if (!view || !view->head.box || !view->head.image) return 0;
+namespace {
+
+// The pixel part with the selection already locked (or null); the caller
+// holds the image's shared lock and the redraw semaphore.
+ULONG RenderRect(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2, const Qv_Image *sel) {
   Qv_DrawInfo *di = DrawInfoOf(view->head.handle);
   if (!di || !di->rp) return 0;
   if (!OnWindowThread(di)) {
@@ -305,7 +262,22 @@ ULONG Qv__RenderImageViewRect(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LON
     QueueRedraw(view, di, x1, y1, x2, y2);
     return 0;
   }
-  return RenderOnWindowThread(view, x1, y1, x2, y2);
+  return RenderOnWindowThread(view, x1, y1, x2, y2, sel);
+}
+
+}  // namespace
+
+ULONG Qv__RenderImageViewRect(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2) {
+  if (!view || !view->head.box || !view->head.image) return 0;
+  Qv_Image *image = view->head.image;
+  Qv_ImageLockGuard locked(image, QvImageLock_SharedInner);
+  if (!locked) return 0;
+  Qv_Image *sel = LockShownSelection(image);
+  Qv__ObtainRedrawLock();
+  const ULONG drawn = RenderRect(view, x1, y1, x2, y2, sel);
+  Qv__ReleaseRedrawLock();
+  if (sel) Qv_UnlockSelection(image, QvImageLock_SharedInner);
+  return drawn;
 }
 
 void Qv_RedrawImageView(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2) {
@@ -314,8 +286,9 @@ void Qv_RedrawImageView(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2) 
   Qv_ImageLockGuard locked(image, QvImageLock_SharedInner);
   if (!locked) return;
   if (LONG(image->preview_rows) < 1 || !Positive(image->flags)) return;
+  Qv_Image *sel = LockShownSelection(image);
   Qv__ObtainRedrawLock();
-  const ULONG drawn = Qv__RenderImageViewRect(view, x1, y1, x2, y2);
+  const ULONG drawn = RenderRect(view, x1, y1, x2, y2, sel);
   if (drawn) {
     Qv_Image *layer = image->current_layer;
     if (layer && layer->edited_action && image->current_view == view) {
@@ -332,6 +305,43 @@ void Qv_RedrawImageView(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2) 
     view->brush_shown = 0;
   }
   Qv__ReleaseRedrawLock();
+  if (sel) Qv_UnlockSelection(image, QvImageLock_SharedInner);
+}
+
+void Qv__DrawSelectionOutline(Qv_ImageView *view) {
+  Qv_Image *image = view ? view->head.image : nullptr;
+  if (!image || !view->head.box) return;
+  Qv_ImageLockGuard locked(image, QvImageLock_SharedInner);
+  if (!locked || !Positive(image->flags)) return;
+  Qv_Image *sel = LockShownSelection(image);
+  if (!sel) return;
+  Qv__ObtainRedrawLock();
+  const Qv_ImageViewHead &h = view->head;
+  WindowRect r;
+  if (MapAndClip(view, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1, &r)) {
+    const LONG zx1 = r.x1 - h.box->X, zx2 = r.x2 - h.box->X, zy1 = r.y1 - h.box->Y, zy2 = r.y2 - h.box->Y;
+    const ULONG modulo = ULONG(zx2 - zx1 + 1);
+    std::vector<UBYTE> mask(size_t(modulo) * size_t(zy2 - zy1 + 1));
+    const Qv_OutlineMapping mapping =
+        Qv_OutlineMappingFor(image->width, image->height, ULONG(h.zoomed_width), ULONG(h.zoomed_height));
+    const ULONG count = Qv__SelectionOutlineMask(sel, mapping, zx1, zy1, zx2, zy2, mask.data(), modulo);
+    Qv_DrawInfo *di = count ? Qv_LockDrawInfoAreaDebug(h.handle, r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1,
+                                                       "Vls/lib/redrawselectioncode", __LINE__)
+                            : nullptr;
+    if (di) {
+      for (LONG zy = zy1; zy <= zy2; ++zy) {
+        const UBYTE *row = mask.data() + size_t(zy - zy1) * modulo;
+        for (LONG zx = zx1; zx <= zx2; ++zx) {
+          if (!row[zx - zx1]) continue;
+          SetAPen(di->rp, row[zx - zx1]);
+          WritePixel(di->rp, WORD(zx + h.box->X), WORD(zy + h.box->Y));
+        }
+      }
+      Qv_UnlockDrawInfoDebug(h.handle, "Vls/lib/redrawselectioncode", __LINE__);
+    }
+  }
+  Qv__ReleaseRedrawLock();
+  Qv_UnlockSelection(image, QvImageLock_SharedInner);
 }
 
 void Qv__FlushImageViewRedraws(Qv_ImageView *view) {

@@ -10,6 +10,7 @@
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/selection.h"
 #include "host/exec/exec.h"
 
 namespace {
@@ -158,6 +159,17 @@ IPTR Qv__ImageViewMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) {
     case Qv_GetImageExposure: return Qv_FloatToULONG(image->exposure);
     case Qv_SetImageGamma: return SetDisplayFloat(image, image->inv_gamma, Qv_SetImageGamma, args[0]);
     case Qv_GetImageGamma: return Qv_FloatToULONG(image->inv_gamma);
-    default: *handled = false; return 0;
+    default:
+      // The selection commands, 0x1004EC to 0x100564 in steps of 10.
+      if (id >= Qv_SelectAll && id <= 0x100564 && (id - Qv_SelectAll) % 10 == 0) {
+        const bool had_selection = image->selection != nullptr;
+        const IPTR result = Qv_HandleSelectionCommand(image, id, args);
+        // A dropped selection tells nobody: its ants go from the views here.
+        if (had_selection && !image->selection)
+          Qv__FireImageDataModified(image, QvModified_All, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1);
+        return result;
+      }
+      *handled = false;
+      return 0;
   }
 }

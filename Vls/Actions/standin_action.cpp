@@ -23,7 +23,7 @@ IPTR Qv_StandinActionCommon(Qv_StandinAction *self, ULONG id, IPTR *args, bool *
     case Qv_EndActionEdit:
     case Qv_FreeActionSnapshot:
     case Qv_UndoAction: return 0;
-    default: *handled = false; return 0;
+    default: return Qv_DoMethodA(self->header.SuperHandle, id, args);  // the Root part
   }
 }
 

@@ -27,7 +27,8 @@ struct Qv_StandinAction {
   ULONG kept_count;
 };
 
-// The RootAction ids; *handled is false for any other id.
+// The RootAction ids; every other id goes to the Root part (*handled is
+// always set).
 IPTR Qv_StandinActionCommon(Qv_StandinAction *self, ULONG id, IPTR *args, bool *handled);
 // Disposes what the step kept.
 void Qv_StandinActionRelease(Qv_Object *object);

@@ -57,6 +57,7 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   EXPECT_EQ(image.BeginProgressDisplay, Qv_BeginProgressDisplay);  // the progress window
   EXPECT_EQ(image.SetProgressDisplay, Qv_SetProgressDisplay);
   EXPECT_EQ(image.EndProgressDisplay, Qv_EndProgressDisplay);
+  EXPECT_NE(image.AddImageAction, nullptr);     // the Image class (its history list)
 
   const QvDownloadHooks download = Qv_GetDownloadHooks();
   EXPECT_NE(download.BeginProgress, nullptr);   // the progress window

@@ -11,6 +11,7 @@
 //   OutOfMemory         the shell's start-up         the failure is silent
 //   Begin/Set/EndProgressDisplay
 //                       the progress window          no window and no cancel
+//   AddImageAction      the history                  the step is done, not recorded
 //
 // Lock order: the table's lock is a leaf; it is held only to copy the table,
 // never while an entry runs.
@@ -41,6 +42,9 @@ struct Qv_ImageHooks {
   Qv_ProgressDisplay *(*BeginProgressDisplay)(ULONG screen, CONST_STRPTR title, CONST_STRPTR label);
   LONG (*SetProgressDisplay)(Qv_ProgressDisplay *display, LONG done, LONG total, CONST_STRPTR label);
   void (*EndProgressDisplay)(Qv_ProgressDisplay *display);
+  // Records a performed action (an object) at the head of the image's
+  // history; 1, or 0 when the image lock could not be had.
+  ULONG (*AddImageAction)(Qv_Image *image, ULONG action);
 };
 
 // Replaces the whole table (null clears it). A part that answers only some

@@ -1,0 +1,143 @@
+// The redraw of an image view, end to end: a 1920 x 1080 view in a headless
+// window showing a float image of 10 paint layers, redrawn whole through
+// Qv_RedrawImageView (display lines into the shared buffer, the selection
+// check, the pixel-array writes into the window's frame buffer), at 100 %
+// (a 1920 x 1080 image) and at 25 % (7680 x 4320, read through the view's
+// half-size copy). Reported as bytes of the view per second beside memcpy
+// of the same bytes, and as the ratio redraw time / memcpy time:
+//
+//   redraw_vs_memcpy     the redraw of the composite (what a view does after
+//                        a change or a scroll)
+//   full_vs_memcpy       at 100 % only: recompositing the 10 layers and the
+//                        redraw together (what a change of every layer
+//                        costs)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "Qv/DrawInfo.h"
+#include "Qv/main.h"
+#include "Vls/Image.h"
+#include "Vls/ImageView.h"
+#include "Vls/lib/compose/compose.h"
+#include "Vls/lib/record/imagebase.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
+
+namespace {
+
+constexpr ULONG kViewW = 1920, kViewH = 1080, kLayers = 10;
+constexpr size_t kViewBytes = size_t(kViewW) * kViewH * 3;
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+template <class Fn>
+double Best(int reps, Fn fn) {
+  double best = 1e30;
+  for (int i = 0; i < reps; ++i) {
+    const double start = Now();
+    fn();
+    benchmark::ClobberMemory();
+    best = std::min(best, Now() - start);
+  }
+  return best;
+}
+
+double BestMemcpy(size_t bytes) {
+  std::vector<char> from(bytes, 1), to(bytes, 0);
+  return Best(10, [&] {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+  });
+}
+
+// The object system, the image classes and a headless window whose
+// drawing thread is this one.
+struct Scene {
+  Window *window = nullptr;
+  Qv_DrawInfo di{};
+  Qv_Image *image = nullptr;
+  Qv_ImageView *view = nullptr;
+
+  explicit Scene(ULONG scale) {
+    Qv_Init();
+    Qv_InitImageClass(Qv_GetGlobalData());
+    Qv_InitImageViewClass(Qv_GetGlobalData());
+    Qv_InitGraphicsBackend("headless");
+    window = OpenWindowTags(nullptr, QvWA_Left, 0, QvWA_Top, 0, QvWA_InnerWidth, kViewW, QvWA_InnerHeight, kViewH,
+                            QvWA_Title, "View", QvTAG_Done);
+    Qv_SyncWindow(window);
+    Qv_InitDrawInfo(&di);
+    di.window = window;
+    di.rp = window->RPort;
+    di.lock = Qv_AllocSemaphore();
+    di.windowTask = FindTask(nullptr);
+    MakeImage(kViewW * scale, kViewH * scale);
+    view = Qv_ImageViewFromHandle(Qv_CreateObject("ImageView", Qv_ImageViewImage, image));
+    Qv_DoMethod(view->head.handle, Qv_SetDrawInfo, &di);
+    Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 100 / scale, 1);
+    Qv_DoImageViewMethod(view, Qv_AskObjectSize);
+    Qv_DoImageViewMethod(view, Qv_SetObjectBox, 0, 0, kViewW, kViewH);
+    image->current_view = view;
+  }
+  ~Scene() {
+    Qv_DisposeObject(view->head.handle);
+    Qv_DisposeImageObject(image);
+    Qv_FreeSemaphore(di.lock);
+    Qv_CleanupDrawInfo(&di);
+    CloseWindow(window);
+    cleanup_graphics();
+    Qv_CleanupImageViewClass();
+    Qv_CleanupImageClass();
+    Qv_CleanUp();
+  }
+
+  // Ten paint layers of the "Paint" mode, each a different colour over a
+  // different diagonal band of coverage, composited once. The layers are
+  // the view's size, spread over a larger image (which keeps the 25 % scene
+  // within a few hundred megabytes).
+  void MakeImage(ULONG w, ULONG h) {
+    image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
+    Qv_AllocImage(image, w, h, 96, QvImageFlag_NoUndo);
+    for (ULONG i = 0; i < kLayers; ++i) {
+      auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, 1, kViewW, kViewH, 8));
+      if (!layer) continue;
+      Qv_MoveImagePos(layer, &layer->pos, LONG((w - kViewW) * i / (kLayers - 1)), LONG((h - kViewH) * i / (kLayers - 1)));
+      std::strcpy(layer->mode_name, "Paint");
+      for (int c = 0; c < 3; ++c) layer->colour[c] = layer->pending_colour[c] = UBYTE(25 * i + 40 * c);
+      for (int c = 0; c < 3; ++c) layer->fcolour[c] = layer->pending_fcolour[c] = layer->colour[c] / 255.0f;
+      for (ULONG y = 0; y < kViewH; ++y)
+        for (ULONG x = 0; x < kViewW; ++x)
+          layer->fdata_single[y][x] = ((x + y + i * 97) % 512) < 256 ? 0.6f : 0.0f;
+      Qv_ModifiedLayer(layer, 0, 0, LONG(kViewW) - 1, LONG(kViewH) - 1);
+    }
+    Qv_FullProcessImage(image);
+  }
+
+  void Redraw() { Qv_RedrawImageView(view, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1); }
+};
+
+void ViewRedraw(benchmark::State &state) {
+  const ULONG scale = ULONG(state.range(0));
+  Scene scene(scale);
+  const double copy = BestMemcpy(kViewBytes);
+  double best = 1e30, full = 1e30;
+  for (auto _ : state) {
+    best = std::min(best, Best(3, [&] { scene.Redraw(); }));
+    if (scale == 1) full = std::min(full, Best(1, [&] {
+                                      Qv_FullProcessImage(scene.image);
+                                      scene.Redraw();
+                                    }));
+  }
+  state.counters["redraw_bytes_per_s"] = double(kViewBytes) / best;
+  state.counters["memcpy_bytes_per_s"] = double(kViewBytes) / copy;
+  state.counters["redraw_vs_memcpy"] = best / copy;
+  if (scale == 1) state.counters["full_vs_memcpy"] = full / copy;
+}
+
+}  // namespace
+
+BENCHMARK(ViewRedraw)->Arg(1)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);

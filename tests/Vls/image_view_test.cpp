@@ -1,0 +1,368 @@
+// Image views: zoom steps, the fit, zoomed sizes, and - in a headless
+// window - the pixels shown, scrolling, the hand-off of input to the
+// current tool with image coordinates, and redraws asked for on other
+// threads merged into one draw on the window's thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Qv/CreateObjects.h"
+#include "Qv/DrawInfo.h"
+#include "Qv/Window.h"
+#include "Vls/ImageView.h"
+#include "Vls/lib/record/actionids.h"
+#include "host/windows/idcmp.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
+#include "image_testutil.h"
+
+namespace {
+
+constexpr ULONG kWait = 3000;
+
+TEST(ZoomSteps, FollowTheStepRules) {
+  struct Case {
+    LONG from, in, out;
+  };
+  // In: steps of 5 below 31, of 10 to 99, of 50 from 100. Out: never below 5.
+  const Case cases[] = {{25, 30, 20}, {30, 35, 25}, {35, 40, 20}, {95, 100, 80},  {100, 150, 90},
+                        {101, 150, 50}, {7, 10, 5},  {3, 5, 5},   {150, 200, 100}, {800, 850, 750}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(Qv_ZoomStepIn(c.from), c.in) << "in from " << c.from;
+    EXPECT_EQ(Qv_ZoomStepOut(c.from), c.out) << "out from " << c.from;
+  }
+}
+
+TEST(FitZoom, KeepsTheAspectAndRoundsWhenAsked) {
+  // A 1000 x 800 screen with no borders or margins leaves 985 x 785.
+  Qv_FitGeometry g{};
+  g.screen_width = 1000, g.screen_height = 800;
+  struct Case {
+    LONG w, h;
+    ULONG round;
+    LONG percent;
+  };
+  const Case cases[] = {
+      {400, 300, 0, 100},    // smaller than the screen: 100 %
+      {2000, 1000, 0, 49},   // width-bound: 985 / 2000
+      {1000, 2000, 0, 39},   // height-bound: 785 x 1000 / 2000 = 392 wide
+      {1350, 1000, 1, 50},   // 72 % rounds down to 50
+      {3940, 1000, 1, 25},   // 25 % stays
+      {985, 4000, 1, 19},    // below 26: not rounded
+  };
+  for (const Case &c : cases) {
+    g.round_zoom = c.round;
+    EXPECT_EQ(Qv_FitZoomPercent(g, c.w, c.h), c.percent) << c.w << " x " << c.h;
+  }
+  // Margins beyond half the screen do not count.
+  g.round_zoom = 0;
+  g.left_margin = 600;
+  EXPECT_EQ(Qv_FitZoomPercent(g, 2000, 1000), 49);
+  g.left_margin = 485;
+  EXPECT_EQ(Qv_FitZoomPercent(g, 2000, 1000), 25);
+}
+
+class ViewFixture : public imgtest::ImageClassFixture {
+ protected:
+  void SetUp() override {
+    ImageClassFixture::SetUp();
+    ASSERT_EQ(Qv_InitImageViewClass(Qv_GetGlobalData()), 1u);
+  }
+  void TearDown() override {
+    Qv_CleanupImageViewClass();
+    ImageClassFixture::TearDown();
+  }
+  // A view of the image without a window.
+  static Qv_ImageView *BareView(Qv_Image *image) {
+    return Qv_ImageViewFromHandle(Qv_CreateObject("ImageView", Qv_ImageViewImage, image));
+  }
+};
+
+TEST_F(ViewFixture, ZoomSetsTheZoomedSize) {
+  Qv_Image *square = NewImage(0, 100, 100, 24);
+  Qv_Image *odd = NewImage(0, 101, 101, 24);
+  ASSERT_TRUE(square && odd);
+  Qv_ImageView *a = BareView(square), *b = BareView(odd);
+  ASSERT_TRUE(a && b);
+  struct Case {
+    Qv_ImageView *view;
+    LONG percent, width, height;
+  };
+  // The width rounds up, the height down; 1 to 8 times the image.
+  const Case cases[] = {{a, 33, 33, 33}, {b, 33, 34, 33}, {a, 1000, 800, 800}, {a, 0, 1, 1}, {a, 250, 250, 250}};
+  for (const Case &c : cases) {
+    Qv_DoImageViewMethod(c.view, Qv_SetImageViewZoom, c.percent, 1);
+    EXPECT_EQ(c.view->head.zoomed_width, c.width) << c.percent;
+    EXPECT_EQ(c.view->head.zoomed_height, c.height) << c.percent;
+  }
+  EXPECT_EQ(Qv_DoImageViewMethod(a, Qv_GetImageViewZoom), 250u);
+  EXPECT_EQ(Qv_DoImageViewMethod(a, Qv_ZoomImageViewIn), 300u);
+  EXPECT_EQ(a->head.zoomed_width, 300);
+  EXPECT_EQ(Qv_DoImageViewMethod(a, Qv_ZoomImageViewOut), 250u);
+  Qv_DisposeObject(a->head.handle);
+  Qv_DisposeObject(b->head.handle);
+  Qv_DisposeImageObject(square);
+  Qv_DisposeImageObject(odd);
+}
+
+// Zoomed out to half or less the view keeps the half-size copy, current
+// with the image's changes; zoomed in again it drops it.
+TEST_F(ViewFixture, ZoomedOutViewsKeepTheReducedPlanesCurrent) {
+  Qv_Image *image = NewImage(0, 64, 32, 24);
+  ASSERT_NE(image, nullptr);
+  Qv_ImageView *view = BareView(image);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->reduced_valid, 0u);
+  Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 50, 1);
+  ASSERT_EQ(view->reduced_valid, 1u);
+  EXPECT_EQ(view->reduced.width, 32u);
+  image->data_g[10][20] = 200;
+  Qv_ModifiedImageData(image, 20, 10, 20, 10);
+  EXPECT_EQ(static_cast<UBYTE **>(view->reduced.planes[1])[5][10], 200);
+  Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 100, 1);
+  EXPECT_EQ(view->reduced_valid, 0u);
+  Qv_DisposeObject(view->head.handle);
+  Qv_DisposeImageObject(image);
+}
+
+// ---- in a window -------------------------------------------------------------
+
+// A tool that records what it is handed and uses nothing.
+struct ToolLog {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool blocked = false, released = false;  // the blocking call
+  std::vector<std::pair<ULONG, LONG>> events;  // image handle, event class
+  std::vector<std::pair<LONG, LONG>> points;   // the image's pointer position then
+};
+ToolLog gToolLog;
+constexpr ULONG kStandinToolID = 0x7FE00000;
+constexpr ULONG kBlockUntilReleased = 0x7FE0000A;  // holds the calling thread
+Qv_Class gToolClass;
+
+IPTR DoStandinTool(Qv_Object *obj, ULONG id, IPTR *args) {
+  if (id == Qv_HandleToolInput) {
+    const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[1]);
+    Qv_ImageRef image = Qv_ImageFromHandle(ULONG(args[0]));
+    std::lock_guard<std::mutex> g(gToolLog.lock);
+    gToolLog.events.push_back({ULONG(args[0]), LONG(event->Class)});
+    if (image) gToolLog.points.push_back({image->pointer_x, image->pointer_y});
+    return 0;
+  }
+  if (id == kBlockUntilReleased) {
+    std::unique_lock<std::mutex> g(gToolLog.lock);
+    gToolLog.blocked = true;
+    gToolLog.changed.notify_all();
+    gToolLog.changed.wait(g, [] { return gToolLog.released; });
+    return 0;
+  }
+  if (id == Qv_GetToolUsesBrush || id == Qv_GetToolPointer) return 0;
+  return Qv_DoMethodA(obj->SuperHandle, id, args);
+}
+
+Qv_Object *NewStandinTool(TagItem *) {
+  auto *self = static_cast<Qv_Object *>(Qv_AllocObjectMem(&gToolClass));
+  if (!self) return nullptr;
+  self->SuperHandle = Qv_CreateObject("Root");
+  return self;
+}
+
+class ViewWindow : public ViewFixture {
+ protected:
+  void SetUp() override {
+    ViewFixture::SetUp();
+    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+    gToolClass = Qv_Class{};
+    gToolClass.Name = "StandinViewTool";
+    gToolClass.ClassID = kStandinToolID;
+    gToolClass.New = NewStandinTool;
+    gToolClass.Dispose = Qv_DefaultDispose;
+    gToolClass.Do = DoStandinTool;
+    gToolClass.InstanceSize = sizeof(Qv_Object);
+    ASSERT_TRUE(Qv_RegisterClass(&gToolClass, "Root"));
+    tool = Qv_CreateObject("StandinViewTool");
+    ASSERT_NE(tool, 0u);
+    Qv_ImageBase->CurrentTool = tool;
+    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
+    ASSERT_NE(screen, 0u);
+    Qv_DoMethod(screen, Qv_OpenObject);
+    std::lock_guard<std::mutex> g(gToolLog.lock);
+    gToolLog.events.clear();
+    gToolLog.points.clear();
+    gToolLog.blocked = gToolLog.released = false;
+  }
+  void TearDown() override {
+    if (image) Qv_DisposeImageObject(image);
+    Qv_ImageBase->CurrentTool = 0;
+    Qv_DisposeObject(tool);
+    Qv_DisposeObject(screen);
+    Qv_RemoveClass(&gToolClass);
+    cleanup_graphics();
+    ViewFixture::TearDown();
+  }
+
+  // An image of 40 x 30: left half red, right half blue, with a green
+  // pixel at (10, 6); shown in its own view window.
+  Qv_ImageView *Show() {
+    image = NewImage(0, 40, 30, 24);
+    if (!image) return nullptr;
+    for (ULONG y = 0; y < 30; ++y)
+      for (ULONG x = 0; x < 40; ++x) {
+        image->data_r[y][x] = x < 20 ? 255 : 0;
+        image->data_g[y][x] = 0;
+        image->data_b[y][x] = x < 20 ? 0 : 255;
+      }
+    image->data_r[6][10] = 0;
+    image->data_g[6][10] = 255;
+    auto *view = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(image, Qv_NewImageView));
+    if (!view || !view->head.window) return nullptr;
+    Settle(view);
+    return view;
+  }
+  // Everything posted to the window so far is done and on the surface.
+  void Settle(Qv_ImageView *view) {
+    ASSERT_TRUE(Qv_SyncWindowObject(view->head.window, kWait));
+    ASSERT_TRUE(Qv_SyncWindowObject(view->head.window, kWait));
+    Qv_SyncWindow(Host(view));
+  }
+  static Window *Host(Qv_ImageView *view) { return Qv_WindowHostWindow(view->head.window); }
+  // The colour shown at a pixel of the image (its window position at the
+  // view's zoom and scroll).
+  ULONG Shown(Qv_ImageView *view, LONG x, LONG y) {
+    const LONG wx = ImageToImageViewX(view, x), wy = ImageToImageViewY(view, y);
+    return Qv_ShownPixel(Host(view), WORD(wx), WORD(wy));
+  }
+
+  ULONG tool = 0, screen = 0;
+  Qv_Image *image = nullptr;
+};
+
+TEST_F(ViewWindow, ShowsTheImageZoomedAndScrolled) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->window_open);
+  EXPECT_EQ(image->current_view, view);
+  EXPECT_EQ(Shown(view, 5, 5), 0xFF0000u);
+  EXPECT_EQ(Shown(view, 35, 5), 0x0000FFu);
+  EXPECT_EQ(Shown(view, 10, 6), 0x00FF00u);
+
+  // At 400 % each image pixel is 4 x 4 window pixels; the window keeps its
+  // size, so the view scrolls.
+  Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 400, 0);
+  Settle(view);
+  ASSERT_EQ(view->head.zoomed_width, 160);
+  ASSERT_LT(view->head.visible_height, view->head.zoomed_height);
+  Window *host = Host(view);
+  const LONG bx = view->head.box->X, by = view->head.box->Y;
+  EXPECT_EQ(Qv_ShownPixel(host, WORD(bx + 79), WORD(by + 2)), 0xFF0000u);  // image column 19
+  EXPECT_EQ(Qv_ShownPixel(host, WORD(bx + 80), WORD(by + 2)), 0x0000FFu);  // image column 20
+  EXPECT_EQ(Qv_ShownPixel(host, WORD(bx + 43), WORD(by + 27)), 0x00FF00u);  // (10, 6) ends at 43, 27
+  EXPECT_EQ(Qv_ShownPixel(host, WORD(bx + 44), WORD(by + 27)), 0xFF0000u);
+
+  // The cursor key down scrolls by 10 window pixels: the image moves up.
+  ASSERT_TRUE(Qv_InjectKey(host, 0xFF54 /* Down */, 0, TRUE, 0));
+  ASSERT_TRUE(Qv_InjectKey(host, 0xFF54, 0, FALSE, 0));
+  Qv_SyncWindow(host);
+  Settle(view);
+  EXPECT_EQ(view->head.scroll_y, 10);
+  EXPECT_EQ(view->head.box->Y, by - 10);
+  EXPECT_EQ(Qv_ShownPixel(host, WORD(bx + 43), WORD(by + 17)), 0x00FF00u);
+  EXPECT_EQ(Qv_ShownPixel(host, WORD(bx + 43), WORD(by + 27)), 0xFF0000u);
+}
+
+TEST_F(ViewWindow, InputGoesToTheToolInImagePixels) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 200, 0);
+  Settle(view);
+  // A press at window position of image pixel (7, 3) at 200 %, plus one
+  // window pixel inside it.
+  const LONG wx = ImageToImageViewX(view, 7) + 1, wy = ImageToImageViewY(view, 3) + 1;
+  Window *host = Host(view);
+  ASSERT_TRUE(Qv_InjectMotion(host, WORD(wx), WORD(wy), 0));
+  ASSERT_TRUE(Qv_InjectButton(host, WORD(wx), WORD(wy), 1, TRUE, 0));
+  ASSERT_TRUE(Qv_InjectButton(host, WORD(wx), WORD(wy), 1, FALSE, qv::platform::kStateButton1));
+  Qv_SyncWindow(host);
+  Settle(view);
+  std::lock_guard<std::mutex> g(gToolLog.lock);
+  bool pressed = false;
+  for (size_t i = 0; i < gToolLog.events.size(); ++i) {
+    EXPECT_EQ(gToolLog.events[i].first, Qv_GetImageHandle(image));
+    if (gToolLog.events[i].second == LONG(QvIDCMP_MouseButtons)) {
+      pressed = true;
+      EXPECT_EQ(gToolLog.points[i], std::make_pair(LONG(7), LONG(3)));
+    }
+  }
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(image->pointer_x, 7);
+  EXPECT_EQ(image->pointer_y, 3);
+}
+
+// Redraws asked for on another thread while the window thread cannot draw
+// are merged: one flush draws their union.
+TEST_F(ViewWindow, ForeignRedrawsAreMergedAndDrawnByTheWindowThread) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  const ULONG flushes = view->flushes, queued = view->redraws_queued;
+  // The window thread is held in a call until the changes are made.
+  Qv_DoAsyncMethod(view->head.window, Qv_PostAsyncMethod, tool, kBlockUntilReleased, 0);
+  {
+    std::unique_lock<std::mutex> g(gToolLog.lock);
+    ASSERT_TRUE(gToolLog.changed.wait_for(g, std::chrono::seconds(3), [] { return gToolLog.blocked; }));
+  }
+  std::thread changer([&] {
+    for (LONG y = 0; y < 5; ++y) {
+      image->data_r[y][y] = 0;
+      image->data_g[y][y] = 255;
+      Qv_ModifiedImageData(image, y, y, y, y);
+    }
+  });
+  changer.join();
+  EXPECT_EQ(view->redraws_queued, queued + 5);
+  EXPECT_EQ(view->pending_rect[0], 0);
+  EXPECT_EQ(view->pending_rect[2], 4);
+  {
+    std::lock_guard<std::mutex> g(gToolLog.lock);
+    gToolLog.released = true;
+  }
+  gToolLog.changed.notify_all();
+  Settle(view);
+  EXPECT_EQ(view->flushes, flushes + 1);
+  for (LONG y = 0; y < 5; ++y) EXPECT_EQ(Shown(view, y, y), 0x00FF00u) << y;
+  EXPECT_EQ(Shown(view, 1, 0), 0xFF0000u);
+}
+
+// With the whole image selected the ants run along its edges: with the
+// counter at 0, white where (x + y) mod 8 is above 3, else black.
+TEST_F(ViewWindow, SelectionOutlineIsDrawnIntoTheLines) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  Qv_DoImageMethod(image, Qv_SelectAll);
+  ASSERT_NE(image->selection, nullptr);
+  image->selection->ants_counter = 0;
+  Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 100, 0);
+  Settle(view);
+  EXPECT_EQ(Shown(view, 3, 0), 0x000000u);
+  EXPECT_EQ(Shown(view, 4, 0), 0xFFFFFFu);
+  EXPECT_EQ(Shown(view, 0, 5), 0xFFFFFFu);
+  EXPECT_EQ(Shown(view, 39, 1), 0x000000u);  // (39 + 1) mod 8 = 0
+  EXPECT_EQ(Shown(view, 5, 5), 0xFF0000u);   // inside: the image
+  Qv_DoImageMethod(image, Qv_SelectNone);
+  Settle(view);
+  EXPECT_EQ(Shown(view, 4, 0), 0xFF0000u);
+}
+
+// A rectangle outside what the view shows queues nothing.
+TEST_F(ViewWindow, RedrawsOutsideTheViewQueueNothing) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  const ULONG queued = view->redraws_queued;
+  std::thread([&] { Qv_RedrawImageView(view, 100, 100, 120, 120); }).join();
+  EXPECT_EQ(view->redraws_queued, queued);
+}
+
+}  // namespace
