@@ -8,6 +8,8 @@
 
 #include "Vls/lib/display/selectionoutline.h"
 #include "Vls/Actions/classes.h"
+#include "Vls/lib/record/actionids.h"
+#include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/selection.h"
 #include "image_testutil.h"
 
@@ -88,6 +90,8 @@ TEST_F(SelectionTest, AllNoneAndInvert) {
     // it is done in place. Either way the mask is inverted.
     EXPECT_EQ(Qv_HandleSelectionCommand(image, Qv_InvertSelection, nullptr), 0u);
     EXPECT_EQ(Values(image->selection), std::vector<int>(15, 0)) << depth;
+    const ULONG newest = Qv_NewestAction(image);
+    EXPECT_EQ(newest != 0 && Qv_GetObjectClassID(newest) == QvClassID_InvertImageAction, c.history);
     EXPECT_EQ(Qv_HandleSelectionCommand(image, Qv_SelectNone, nullptr), 1u);
     EXPECT_EQ(image->selection, nullptr);
     EXPECT_EQ(image->selection_notify, 0u);
