@@ -86,6 +86,9 @@ TEST_F(SelectionTest, AllNoneAndInvert) {
     EXPECT_EQ(Qv_HandleSelectionCommand(image, Qv_SelectAll, nullptr), 0u);
     ASSERT_NE(image->selection, nullptr);
     EXPECT_EQ(Values(image->selection), std::vector<int>(15, 255)) << depth;
+    // The image rebuilt the outline: a 5 x 3 mask is all edge but its middle.
+    EXPECT_EQ(image->selection->outline[0][0], 0x1F);
+    EXPECT_EQ(image->selection->outline[1][0], 0x11);
     // With the history's action class the inversion is its step; without,
     // it is done in place. Either way the mask is inverted.
     EXPECT_EQ(Qv_HandleSelectionCommand(image, Qv_InvertSelection, nullptr), 0u);

@@ -83,14 +83,13 @@ ULONG InvertSelection(Qv_Image *image, Qv_Image *selection) {
 }
 
 // Whole-mask commands: lock exclusively (made when missing), change,
-// rebuild the outline, unlock, then tell the image (after the unlock: its
-// handler takes the selection's lock itself).
+// unlock, then tell the image (after the unlock: its handler recomposites
+// and rebuilds the outline over the box under the selection's lock).
 template <class Change>
 void ChangeWholeSelection(Qv_Image *image, Change change) {
   Qv_Image *selection = Qv_LockSelection(image, QvImageLock_Exclusive);
   if (!selection) return;
   change(selection);
-  Qv__RebuildSelectionOutline(selection);
   Qv_UnlockSelection(image, QvImageLock_Exclusive);
   Qv_ModifiedAllImageData(selection);
 }
