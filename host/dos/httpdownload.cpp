@@ -290,7 +290,8 @@ LONG http_download_file(CONST_STRPTR host, CONST_STRPTR path, CONST_STRPTR fileN
   std::string hidden;
   if (!target.empty() && (t.fd = CreateHidden(target, &hidden)) < 0) return 0;
 
-  if (expectedLength != 0 && t.hooks.BeginProgress) {
+  // A length below 0 is no length either: there is nothing to show it against.
+  if (expectedLength > 0 && t.hooks.BeginProgress) {
     char text[512];
     const long kb = expectedLength / 1024 > 0 ? long(expectedLength / 1024) : 1L;
     std::snprintf(text, sizeof text, "Downloading %ldKB file from %s", kb, hostName.c_str());
