@@ -214,4 +214,41 @@ TEST_F(ImageIconTest, ChooserListsTheOtherImagesAndTellsTheChoice) {
   Qv_DisposeObject(popup);
 }
 
+// Pressed in a window, the chooser opens its grid as a pop-up; a click on
+// an image there tells that image and closes it.
+TEST_F(ImageIconTest, PressOpensTheGridAndAClickChooses) {
+  Qv_Image *face = OpenImage(20, 10);
+  Qv_Image *other = OpenImage(30, 30);
+  ASSERT_TRUE(face && other);
+  const ULONG popup = Qv_CreateObject("ImagePopUp", Qv_ImagePopUpImage, face);
+  ASSERT_NE(popup, 0u);
+  std::vector<ULONG> chosen;
+  Qv_AddCallBackNotify(popup, Qv_ImagePopUpChosen, Qv_EveryValue,
+                       [](IPTR user, ULONG, ULONG, IPTR *fired) {
+                         reinterpret_cast<std::vector<ULONG> *>(user)->push_back(ULONG(fired[0]));
+                       },
+                       reinterpret_cast<IPTR>(&chosen));
+  Window *host = Show(popup);
+  ASSERT_NE(host, nullptr);
+  auto click = [](Window *w, const Qv_ObjectBox *b) {
+    const WORD x = WORD(b->X + b->Width / 2), y = WORD(b->Y + b->Height / 2);
+    Qv_InjectMotion(w, x, y, 0);
+    Qv_InjectButton(w, x, y, 1, TRUE, 0);
+    Qv_InjectButton(w, x, y, 1, FALSE, qv::platform::kStateButton1);
+    Qv_SyncWindow(w);
+  };
+  click(host, Box(popup));
+  ASSERT_TRUE(imgtest::Eventually([] { return Qv_GetOpenPopUpCount() == 1; }));
+  Window *shown = Qv_GetOpenPopUpWindow(0);
+  ASSERT_NE(shown, nullptr);
+  const ULONG row = ULONG(Qv_DoMethod(Qv__GetImagePopUpGrid(popup), Qv_GetFirstItem));
+  const ULONG button = ULONG(Qv_DoMethod(row, Qv_GetFirstItem));
+  ASSERT_NE(button, 0u);
+  Qv_SyncWindow(shown);
+  click(shown, Box(button));
+  EXPECT_TRUE(imgtest::Eventually([] { return Qv_GetOpenPopUpCount() == 0; }));
+  Qv_SyncWindowObject(window, 2000);
+  EXPECT_EQ(chosen, std::vector<ULONG>{Qv_GetImageHandle(other)});
+}
+
 }  // namespace
