@@ -14,7 +14,9 @@
 #include "Qv/MeasurementEdit.h"
 #include "Qv/NumericEdit.h"
 #include "Qv/Screen.h"
+#include "Qv/StringEdit.h"
 #include "Vls/DepthRequester.h"
+#include "Vls/PasswordRequester.h"
 #include "Vls/ScaleRequester.h"
 #include "Vls/lib/convert/scale.h"
 #include "host/windows/windows.h"
@@ -162,6 +164,33 @@ TEST_F(ImageRequesterTest, DepthRequesterSetsTheGammaAndConverts) {
   EXPECT_EQ(image->depth, 24u);
   EXPECT_NEAR(image->data_g[1][3], 128, 1);
   Qv_DisposeImageObject(image);
+}
+
+TEST_F(ImageRequesterTest, PasswordRequesterHandsOverAndForgetsThePassword) {
+  Qv_PasswordRequester r;
+  ASSERT_TRUE(Qv__BuildPasswordRequester(&r, "updates.example", "Updates"));
+  Qv_DoMethod(r.user, Qv_SetStringEditText, "anna");
+  Qv_DoMethod(r.password, Qv_SetStringEditText, "s3cret-word");
+  char user[8], password[6];  // small buffers: the texts are cut to fit
+  Qv__ReadPasswordRequester(&r, user, sizeof user, password, sizeof password);
+  EXPECT_STREQ(user, "anna");
+  EXPECT_STREQ(password, "s3cre");
+  // The field holds no copy afterwards.
+  EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(r.password, Qv_GetStringEditText)), "");
+  Qv__DisposePasswordRequester(&r);
+
+  struct Case {
+    ULONG keysym, character;
+    LONG expected;
+  };
+  for (const Case c : {Case{XK_Escape, 27, 0}, Case{XK_Return, '\r', 1}}) {
+    char name[32] = "stale", secret[32] = "stale";
+    EXPECT_EQ(Answer([&] { return ULONG(Qv_AskForPassword("updates.example", "", name, 32, secret, 32)); },
+                     c.keysym, c.character),
+              ULONG(c.expected));
+    EXPECT_STREQ(name, "");    // nothing typed; never the caller's old text
+    EXPECT_STREQ(secret, "");
+  }
 }
 
 }  // namespace
