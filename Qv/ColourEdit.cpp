@@ -1,6 +1,7 @@
 // ColourEdit: the colour editor (see ColourEdit.h, which declares its
 // methods).
 #include "Qv/ColourEdit.h"
+#include "Qv/FloatColour.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,8 +103,8 @@ void StoreRGB(Qv_ColourEditObject *self, ULONG colour) {
 }
 
 void FireFloat(Qv_ColourEditObject *self) {
-  Qv_DoNotify(self->Header.Handle, Qv_SetColourEditFloat, FloatWord(self->FloatRGB[0]), 0,
-              FloatWord(self->FloatRGB[1]), 0, FloatWord(self->FloatRGB[2]));
+  const Qv_FloatColourWords w = Qv_PackFloatColour(self->FloatRGB[0], self->FloatRGB[1], self->FloatRGB[2]);
+  Qv_DoNotify(self->Header.Handle, Qv_SetColourEditFloat, w.word[0], w.word[1], w.word[2], w.word[3], w.word[4]);
 }
 
 IPTR SetRGB(Qv_ColourEditObject *self, ULONG colour) {
@@ -299,8 +300,11 @@ IPTR Qv_DoColourEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_SetColourEditRGB: return SetRGB(self, static_cast<ULONG>(args[0]));
     case Qv_GetColourEditRGB: return ColourOf(self);
-    case Qv_SetColourEditFloat:
-      return SetFloat(self, Qv_ULONGToFloat(args[0]), Qv_ULONGToFloat(args[2]), Qv_ULONGToFloat(args[4]));
+    case Qv_SetColourEditFloat: {
+      float rgb[3];
+      Qv_UnpackFloatColour(args, rgb);
+      return SetFloat(self, rgb[0], rgb[1], rgb[2]);
+    }
     case Qv_GetColourEditFloat: return FloatWord(self->FloatRGB[std::min<IPTR>(args[0], 2)]);
     case Qv_SetColourEditFlags: return SetFlags(self, args[0]);
     case Qv_GetColourEditFlags: return self->Flags;

@@ -11,7 +11,7 @@
 // nothing they say, so a change never comes back as a second notification.
 //
 // Methods: Qv_SetColourEditRGB (0x00BBGGRR), Qv_SetColourEditFloat (r, -,
-// g, -, b as float bits; words 1 and 3 are not read), Qv_SetColourEditFlags
+// g, -, b as float bits, the layout of Qv/FloatColour.h), Qv_SetColourEditFlags
 // (bit 0 float colours), Qv_SetColourEditGamma and Qv_SetColourEditScale
 // (float bits; each shows the colour anew), their getters, and
 // Qv_ShowColourEditPages / Qv_HideColourEditPages (Qv/ColourSpace.h). The

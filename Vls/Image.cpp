@@ -431,21 +431,13 @@ ULONG Qv_InitImageClass(Qv_GlobalData *gd) {
   // The record code recognises images by the class record.
   Qv__SetImageClass(&ImageClass::Record);
   const ULONG ok = ImageClass::Init(gd);
-  if (ok) {
-    // Steps the image library performs go into the image's history list.
-    Qv_ImageHooks hooks = Qv_GetImageHooks();
-    hooks.AddImageAction = RecordAction;
-    Qv_SetImageHooks(&hooks);
-  }
+  // Steps the image library performs go into the image's history list.
+  if (ok) Qv_SetImageHook(&Qv_ImageHooks::AddImageAction, RecordAction);
   return ok;
 }
 
 void Qv_CleanupImageClass() {
-  Qv_ImageHooks hooks = Qv_GetImageHooks();
-  if (hooks.AddImageAction == RecordAction) {
-    hooks.AddImageAction = nullptr;
-    Qv_SetImageHooks(&hooks);
-  }
+  Qv_ClearImageHook(&Qv_ImageHooks::AddImageAction, RecordAction);
   ImageClass::Cleanup();
   if (g_base_opened) {
     g_base_opened = false;

@@ -235,6 +235,10 @@ IPTR Qv__ImageLayerMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) 
     case Qv_InvertImage: return Invert(image, nullptr);
     case Qv_InvertLayer: return image->paint_layer ? Invert(image, image->paint_layer) : 0;
     case Qv_DisposeLayer: return DisposeLayer(reinterpret_cast<Qv_Image *>(args[0]));
+    // Loading a layer or a texture from a file needs the image loader,
+    // which the image classes do not reach yet: both answer "not loaded".
+    case Qv_LoadLayerFromFile:
+    case Qv_SetLayerTexture: return 0;
     default: *handled = false; return 0;
   }
 }

@@ -380,21 +380,13 @@ using ImageViewClass = qv::ClassOf<kImageViewInfo>;
 ULONG Qv_InitImageViewClass(Qv_GlobalData *gd) {
   Qv__InitRedraw(nullptr);
   const ULONG ok = ImageViewClass::Init(gd);
-  if (ok) {
-    // The image library redraws through the views.
-    Qv_ImageHooks hooks = Qv_GetImageHooks();
-    hooks.FullRedrawImage = FullRedrawHook;
-    Qv_SetImageHooks(&hooks);
-  }
+  // The image library redraws through the views.
+  if (ok) Qv_SetImageHook(&Qv_ImageHooks::FullRedrawImage, FullRedrawHook);
   return ok;
 }
 
 void Qv_CleanupImageViewClass() {
-  Qv_ImageHooks hooks = Qv_GetImageHooks();
-  if (hooks.FullRedrawImage == FullRedrawHook) {
-    hooks.FullRedrawImage = nullptr;
-    Qv_SetImageHooks(&hooks);
-  }
+  Qv_ClearImageHook(&Qv_ImageHooks::FullRedrawImage, FullRedrawHook);
   ImageViewClass::Cleanup();
   Qv__CleanupRedraw();
 }

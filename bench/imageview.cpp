@@ -11,10 +11,13 @@
 //   full_vs_memcpy       at 100 % only: recompositing the 10 layers and the
 //                        redraw together (what a change of every layer
 //                        costs)
+//   lines_vs_memcpy      the display lines alone, into a plain buffer (the
+//                        rest of a redraw is writing them into the window)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +66,7 @@ struct Scene {
   Qv_ImageView *view = nullptr;
 
   explicit Scene(ULONG scale) {
+    setenv("VELLICHROME_BACKEND", "headless", 1);
     Qv_Init();
     Qv_InitImageClass(Qv_GetGlobalData());
     Qv_InitImageViewClass(Qv_GetGlobalData());
@@ -101,7 +105,9 @@ struct Scene {
   // within a few hundred megabytes).
   void MakeImage(ULONG w, ULONG h) {
     image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
-    Qv_AllocImage(image, w, h, 96, QvImageFlag_NoUndo);
+    // The large image of the 25 % scene has no committed planes: it is only
+    // redrawn, never recomposited.
+    Qv_AllocImage(image, w, h, 96, w > kViewW ? ULONG(QvImageFlag_NoUndo) : 0u);
     for (ULONG i = 0; i < kLayers; ++i) {
       auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, 1, kViewW, kViewH, 8));
       if (!layer) continue;
@@ -125,6 +131,14 @@ void ViewRedraw(benchmark::State &state) {
   Scene scene(scale);
   const double copy = BestMemcpy(kViewBytes);
   double best = 1e30, full = 1e30;
+  // The display lines alone, into a buffer of the view's size: what the
+  // redraw adds beyond them is the writing into the window.
+  std::vector<UBYTE> lines(kViewBytes);
+  const Qv_ReducedPlanes *reduced = scene.view->reduced_valid ? &scene.view->reduced : nullptr;
+  const double alone = Best(5, [&] {
+    Qv_MakeImageDisplayRect(scene.image, reduced, lines.data(), kViewW * 3, 0, kViewW - 1, 0, kViewH - 1,
+                            ULONG(scene.view->head.zoomed_width), ULONG(scene.view->head.zoomed_height), 0);
+  });
   for (auto _ : state) {
     best = std::min(best, Best(3, [&] { scene.Redraw(); }));
     if (scale == 1) full = std::min(full, Best(1, [&] {
@@ -135,6 +149,7 @@ void ViewRedraw(benchmark::State &state) {
   state.counters["redraw_bytes_per_s"] = double(kViewBytes) / best;
   state.counters["memcpy_bytes_per_s"] = double(kViewBytes) / copy;
   state.counters["redraw_vs_memcpy"] = best / copy;
+  state.counters["lines_vs_memcpy"] = alone / copy;
   if (scale == 1) state.counters["full_vs_memcpy"] = full / copy;
 }
 

@@ -58,11 +58,7 @@ IPTR DoCollapseAction(Qv_Object *object, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_SetCollapseActionMethod: self->words[kMethod] = args[0]; return 0;
     case Qv_PerformAction: return Perform(self);
-    default: {
-      bool handled = false;
-      const IPTR result = Qv_StandinActionCommon(self, id, args, &handled);
-      return handled ? result : 0;
-    }
+    default: return Qv_StandinActionCommon(self, id, args);
   }
 }
 }  // namespace

@@ -50,11 +50,7 @@ IPTR DoColourAction(Qv_Object *object, ULONG id, IPTR *args) {
       return 0;
     }
     case Qv_PerformAction: return Perform(self);
-    default: {
-      bool handled = false;
-      const IPTR result = Qv_StandinActionCommon(self, id, args, &handled);
-      return handled ? result : 0;
-    }
+    default: return Qv_StandinActionCommon(self, id, args);
   }
 }
 }  // namespace

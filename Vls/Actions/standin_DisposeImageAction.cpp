@@ -22,9 +22,7 @@ IPTR Perform(Qv_StandinAction *self) {
 IPTR DoDisposeImageAction(Qv_Object *object, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<Qv_StandinAction *>(object);
   if (id == Qv_PerformAction) return Perform(self);
-  bool handled = false;
-  const IPTR result = Qv_StandinActionCommon(self, id, args, &handled);
-  return handled ? result : 0;
+  return Qv_StandinActionCommon(self, id, args);
 }
 }  // namespace
 

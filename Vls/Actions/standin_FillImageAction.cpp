@@ -39,11 +39,7 @@ IPTR DoFillImageAction(Qv_Object *object, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_SetFillActionOperand: self->words[kOperand] = args[0]; return 0;
     case Qv_PerformAction: return Perform(self);
-    default: {
-      bool handled = false;
-      const IPTR result = Qv_StandinActionCommon(self, id, args, &handled);
-      return handled ? result : 0;
-    }
+    default: return Qv_StandinActionCommon(self, id, args);
   }
 }
 }  // namespace

@@ -16,11 +16,7 @@ IPTR DoFrameAction(Qv_Object *object, ULONG id, IPTR *args) {
       ++self->performed;
       Qv_ModifiedAllImageData(self->image);
       return 1;
-    default: {
-      bool handled = false;
-      const IPTR result = Qv_StandinActionCommon(self, id, args, &handled);
-      return handled ? result : 0;
-    }
+    default: return Qv_StandinActionCommon(self, id, args);
   }
 }
 }  // namespace

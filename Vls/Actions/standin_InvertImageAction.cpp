@@ -14,9 +14,7 @@ IPTR DoInvertImageAction(Qv_Object *object, ULONG id, IPTR *args) {
     ++self->performed;
     return 1;
   }
-  bool handled = false;
-  const IPTR result = Qv_StandinActionCommon(self, id, args, &handled);
-  return handled ? result : 0;
+  return Qv_StandinActionCommon(self, id, args);
 }
 }  // namespace
 

@@ -26,11 +26,7 @@ IPTR DoMediaSettingsAction(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_SetMediaSize: self->words[kSize] = args[0], self->words[kHasSize] = 1; return 0;
     case Qv_SetMediaPressure: self->words[kPressure] = args[0], self->words[kHasPressure] = 1; return 0;
     case Qv_PerformAction: return Perform(self);
-    default: {
-      bool handled = false;
-      const IPTR result = Qv_StandinActionCommon(self, id, args, &handled);
-      return handled ? result : 0;
-    }
+    default: return Qv_StandinActionCommon(self, id, args);
   }
 }
 }  // namespace

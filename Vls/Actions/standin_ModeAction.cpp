@@ -29,11 +29,7 @@ IPTR DoModeAction(Qv_Object *object, ULONG id, IPTR *args) {
       std::strncpy(self->text, args[0] ? reinterpret_cast<const char *>(args[0]) : "", sizeof(self->text) - 1);
       return 0;
     case Qv_PerformAction: return Perform(self);
-    default: {
-      bool handled = false;
-      const IPTR result = Qv_StandinActionCommon(self, id, args, &handled);
-      return handled ? result : 0;
-    }
+    default: return Qv_StandinActionCommon(self, id, args);
   }
 }
 }  // namespace

@@ -6,9 +6,7 @@ namespace {
 IPTR DoRootAction(Qv_Object *object, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<Qv_StandinAction *>(object);
   if (id == Qv_PerformAction) return ++self->performed, 1;
-  bool handled = false;
-  const IPTR result = Qv_StandinActionCommon(self, id, args, &handled);
-  return handled ? result : 0;
+  return Qv_StandinActionCommon(self, id, args);
 }
 }  // namespace
 

@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-IPTR Qv_StandinActionCommon(Qv_StandinAction *self, ULONG id, IPTR *args, bool *handled) {
-  *handled = true;
+IPTR Qv_StandinActionCommon(Qv_StandinAction *self, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_SetActionImage: self->image = reinterpret_cast<Qv_Image *>(args[0]); return 0;
     case Qv_GetActionImage: return reinterpret_cast<IPTR>(self->image);

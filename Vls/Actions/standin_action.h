@@ -27,9 +27,8 @@ struct Qv_StandinAction {
   ULONG kept_count;
 };
 
-// The RootAction ids; every other id goes to the Root part (*handled is
-// always set).
-IPTR Qv_StandinActionCommon(Qv_StandinAction *self, ULONG id, IPTR *args, bool *handled);
+// The RootAction ids; every other id goes to the Root part.
+IPTR Qv_StandinActionCommon(Qv_StandinAction *self, ULONG id, IPTR *args);
 // Disposes what the step kept.
 void Qv_StandinActionRelease(Qv_Object *object);
 

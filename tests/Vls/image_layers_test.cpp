@@ -10,6 +10,7 @@
 #include "Qv/FloatColour.h"
 #include "Qv/LinkedList.h"
 #include "Vls/Actions/classes.h"
+#include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "image_testutil.h"
@@ -191,6 +192,26 @@ TEST_F(Layers, RemovingAndDeletingRecompositeWhatTheLayerCovered) {
   EXPECT_EQ(HistoryCount(), steps + 1);
   EXPECT_EQ(first_layer(image), nullptr);
   ExpectRgb(At(7, 7), {kGrey, kGrey, kGrey}, 0, "back to the committed pixels");
+}
+
+// A moved layer leaves nothing behind: its old place shows what lies below.
+TEST_F(Layers, MovingALayerRestoresWhereItWas) {
+  Qv_Image *red = FilledLayer(kRed);
+  ASSERT_NE(red, nullptr);
+  // Coverage only in the top left 4 x 4.
+  for (ULONG y = 0; y < 12; ++y)
+    for (ULONG x = 0; x < 16; ++x) red->data_single[y][x] = x < 4 && y < 4 ? 255 : 0;
+  Qv_FullProcessImage(image);
+  ExpectRgb(At(1, 1), {255, 0, 0}, 0, "before");
+  Notices notices;
+  notices.Listen(image);
+  Qv_DoImageMethod(red, Qv_MoveLayer, 8, 6);
+  EXPECT_EQ(red->pos.x, 8);
+  ExpectRgb(At(1, 1), {kGrey, kGrey, kGrey}, 0, "old place");
+  ExpectRgb(At(9, 7), {255, 0, 0}, 0, "new place");
+  ExpectRgb(At(12, 7), {kGrey, kGrey, kGrey}, 0, "beside it");
+  ASSERT_EQ(notices.Count(), 1u);  // one notice over old and new places
+  EXPECT_EQ(notices.boxes[0], (std::vector<LONG>{0, 0, 15, 11}));
 }
 
 TEST_F(Layers, FixCommitsAndFlattenTakesTheLayersOut) {

@@ -356,6 +356,20 @@ TEST_F(ViewWindow, SelectionOutlineIsDrawnIntoTheLines) {
   EXPECT_EQ(Shown(view, 4, 0), 0xFF0000u);
 }
 
+// Closing the last view takes the image with it, once no call runs on the
+// view any more.
+TEST_F(ViewWindow, TheLastViewTakesTheImageWithIt) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  const ULONG image_handle = Qv_GetImageHandle(image), view_handle = view->head.handle;
+  Qv_ImageBase->AskOnClose = 0;
+  EXPECT_EQ(Qv_DoImageMethod(image, Qv_CloseImageView, view), 1u);
+  EXPECT_EQ(image->current_view, nullptr);
+  EXPECT_TRUE(imgtest::Eventually([&] { return !Qv_ImageFromHandle(image_handle); }));
+  EXPECT_EQ(Qv_ImageViewFromHandle(view_handle), nullptr);
+  image = nullptr;  // gone with its view
+}
+
 // A rectangle outside what the view shows queues nothing.
 TEST_F(ViewWindow, RedrawsOutsideTheViewQueueNothing) {
   Qv_ImageView *view = Show();

@@ -53,6 +53,22 @@ void Qv_SetImageHooks(const Qv_ImageHooks *hooks);
 // A copy of the table as it stands.
 Qv_ImageHooks Qv_GetImageHooks();
 
+// Sets one entry (the rest of the table stays), and clears it again only
+// while it still holds the function that part set.
+template <class F>
+void Qv_SetImageHook(F Qv_ImageHooks::*entry, F function) {
+  Qv_ImageHooks hooks = Qv_GetImageHooks();
+  hooks.*entry = function;
+  Qv_SetImageHooks(&hooks);
+}
+template <class F>
+void Qv_ClearImageHook(F Qv_ImageHooks::*entry, F function) {
+  Qv_ImageHooks hooks = Qv_GetImageHooks();
+  if (hooks.*entry != function) return;
+  hooks.*entry = nullptr;
+  Qv_SetImageHooks(&hooks);
+}
+
 // The class whose instances are image records ("Image", registered by
 // Vls/Image.cpp, which names it here when it is added and clears it when it
 // is removed). Qv__IsImageObject compares an instance's class with it.
