@@ -122,7 +122,8 @@ IPTR SetImageMedia(Qv_Image *image, ULONG media) {
   }
   const ULONG old = image->media;
   image->media = media;
-  if (const char *name = reinterpret_cast<const char *>(Qv_DoMethod(media, Qv_GetObjectName))) std::strncpy(image->media_name, name, sizeof(image->media_name) - 1);
+  if (const char *name = reinterpret_cast<const char *>(Qv_DoMethod(media, Qv_GetObjectName)))
+    std::snprintf(image->media_name, sizeof(image->media_name), "%s", name);
   const IPTR old_smear = old ? Qv_DoMethod(old, Qv_GetMediaSmearMode) : 0;
   if (Qv_DoMethod(media, Qv_GetMediaSmearMode) != old_smear)
     for (Qv_Image *l = first_layer(image); l; l = next_layer(l)) l->needs_fixing++;
@@ -170,7 +171,7 @@ IPTR SetGlobalMediaName(Qv_Image *image, CONST_STRPTR name) {
   }
   if (!media) return 0;
   base->GlobalMedia = media;
-  std::strncpy(base->DefaultMediaName, name, sizeof(base->DefaultMediaName) - 1);
+  std::snprintf(base->DefaultMediaName, sizeof(base->DefaultMediaName), "%s", name);
   if (!from_list && base->MediaList) Qv_DoMethod(base->MediaList, Qv_AddTail, media);
   NotifyRoot(Qv_SetGlobalImageMediaName, IPTR(name));
   SetImageMedia(image, media);

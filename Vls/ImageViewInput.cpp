@@ -4,6 +4,7 @@
 // the tool leaves: the brush outline under the pointer, the wheel on the
 // medium's size or pressure, cursor keys that scroll and "<" / ">" that zoom.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "Qv/DrawInfo.h"
@@ -19,6 +20,11 @@
 namespace {
 
 constexpr IPTR kNotUsed = 2;
+// The clone mode and its source offsets (signed image pixels): the view
+// marks the clone source under the brush outline.
+constexpr ULONG kCloneModeClassID = 0x1B5A0000;
+constexpr ULONG kGetCloneXOffset = 0x1B5A0014, kGetCloneYOffset = 0x1B5A0028;
+constexpr LONG kCloneMarkPixels = 12;
 constexpr LONG kScrollStep = 10;
 
 const Qv_ImageView *Const(Qv_ImageView *view) { return view; }
@@ -56,12 +62,24 @@ void DrawBrushOutline(Qv_ImageView *view, LONG x, LONG y, bool erase) {
   const LONG x2 = ImageToImageViewX(Const(view), x - w / 2 + w), y2 = ImageToImageViewY(Const(view), y - h / 2 + h);
   Qv_DrawInfo *di = Qv_LockDrawInfoAreaDebug(view->head.handle, 0, 0, 0, 0, "Vls/ImageView", __LINE__);
   if (!di) return;
-  const ULONG mode = GetDrMd(di->rp);
+  const ULONG draw_mode = GetDrMd(di->rp);
   SetAPen(di->rp, 1);
   SetDrMd(di->rp, COMPLEMENT);
   DrawEllipse(di->rp, WORD((x1 + x2) / 2), WORD((y1 + y2) / 2), WORD(std::max<LONG>((x2 - x1) / 2, 1)),
               WORD(std::max<LONG>((y2 - y1) / 2, 1)));
-  SetDrMd(di->rp, mode);
+  const ULONG mode = image->paint_layer ? image->paint_layer->mode : 0;
+  if (mode && Qv_GetObjectClassID(mode) == kCloneModeClassID) {
+    // Two bars crossing at the clone source.
+    const LONG sx = x - Qv_WordToLONG(Qv_DoMethod(mode, kGetCloneXOffset));
+    const LONG sy = y - Qv_WordToLONG(Qv_DoMethod(mode, kGetCloneYOffset));
+    const LONG half = kCloneMarkPixels / 2;
+    const LONG wx = ImageToImageViewX(Const(view), sx), wy = ImageToImageViewY(Const(view), sy);
+    RectFill(di->rp, WORD(ImageToImageViewX(Const(view), sx - half)), WORD(wy),
+             WORD(ImageToImageViewX(Const(view), sx + half)), WORD(wy));
+    RectFill(di->rp, WORD(wx), WORD(ImageToImageViewY(Const(view), sy - half)), WORD(wx),
+             WORD(ImageToImageViewY(Const(view), sy + half)));
+  }
+  SetDrMd(di->rp, draw_mode);
   Qv_UnlockDrawInfoDebug(view->head.handle, "Vls/ImageView", __LINE__);
   view->brush_shown = erase ? 0 : 1;
   if (!erase) {
@@ -162,7 +180,7 @@ void BeforeTool(Qv_ImageView *view, const Qv_InputEvent *event) {
         view->brush_width = Qv_WordToLONG(Qv_DoMethod(image->media, Qv_GetMediaWidth));
         view->brush_height = Qv_WordToLONG(Qv_DoMethod(image->media, Qv_GetMediaHeight));
       }
-      std::strncpy(view->media_name, image->media_name, sizeof(view->media_name) - 1);
+      std::snprintf(view->media_name, sizeof(view->media_name), "%s", image->media_name);
       NotifyRoot(Qv_ImageCursorPosition, IPTR(image->pointer_x), IPTR(image->pointer_y));
       if (image->current_layer && image->current_layer->alpha_image) image->current_layer->alpha_image->ants_counter = 0;
       break;

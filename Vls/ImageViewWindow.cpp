@@ -142,21 +142,34 @@ LONG Qv__FitImageView(Qv_ImageView *view, bool measure_only) {
     if (locked && FitGeometry(&g)) percent = Qv_FitZoomPercent(g, LONG(image->width), LONG(image->height));
   }
   if (measure_only) return percent;
+  const ULONG window = view->head.window;
+  // What the open window adds round the visible picture (frame, scrollers,
+  // status row), measured before the zoom changes.
+  LONG extra_w = 4 + 2 * kFrameExtra, extra_h = 4 + 2 * kFrameExtra;
+  if (window && view->window_open) {
+    Qv__ReadImageViewScroll(view);
+    extra_w = WindowWord(window, Qv_GetWindowW) - view->head.visible_width;
+    extra_h = WindowWord(window, Qv_GetWindowH) - view->head.visible_height;
+  }
   Qv__SetImageViewWidthHeight(view, LONG(int64_t(image->width) * percent / 100),
                               LONG(int64_t(image->height) * percent / 100));
-  if (const ULONG window = view->head.window) {
-    // The window holds the zoomed image and its frame; the virtual group
-    // scrolls back to the top left corner.
-    const LONG extra = 4 + 2 * kFrameExtra;
-    Qv_DoMethod(window, Qv_SetWindowDefaultW, view->head.zoomed_width + extra);
-    Qv_DoMethod(window, Qv_SetWindowDefaultH, view->head.zoomed_height + extra);
-    if (view->window_open) {
-      image->preview_rows = 0;
-      Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, view->head.virtual_group, Qv_SetVirtualXY, 0, 0, 0);
-      image->preview_rows = 1;
-      Qv__ApplyImageViewZoom(view, 100, 0);
-    }
+  if (!window) return percent;
+  Qv_DoMethod(window, Qv_SetWindowDefaultW, view->head.zoomed_width + extra_w);
+  Qv_DoMethod(window, Qv_SetWindowDefaultH, view->head.zoomed_height + extra_h);
+  if (!view->window_open) return percent;
+  // The open window takes the fitted size, as far as the screen allows.
+  const LONG x = WindowWord(window, Qv_GetWindowX), y = WindowWord(window, Qv_GetWindowY);
+  LONG w = view->head.zoomed_width + extra_w, h = view->head.zoomed_height + extra_h;
+  if (Screen *screen = Qv_GetDefaultScreen()) {
+    w = std::min<LONG>(w, std::max<LONG>(screen->Width - x, 1));
+    h = std::min<LONG>(h, std::max<LONG>(screen->Height - y, 1));
   }
+  if (w != WindowWord(window, Qv_GetWindowW) || h != WindowWord(window, Qv_GetWindowH))
+    Qv_DoMethod(window, Qv_ChangeWindowBox, x, y, w, h);
+  image->preview_rows = 0;
+  Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, view->head.virtual_group, Qv_SetVirtualXY, 0, 0, 0);
+  image->preview_rows = 1;
+  Qv__ApplyImageViewZoom(view, 100, 0);
   return percent;
 }
 

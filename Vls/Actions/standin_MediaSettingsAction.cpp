@@ -1,5 +1,6 @@
 // Stand-in MediaSettingsAction: hands the recorded size and pressure to the
 // image's paint medium.
+#include <cstdio>
 #include <cstring>
 
 #include "Vls/Actions/standin_action.h"
@@ -21,7 +22,7 @@ IPTR DoMediaSettingsAction(Qv_Object *object, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<Qv_StandinAction *>(object);
   switch (id) {
     case Qv_SetMediaActionName:
-      std::strncpy(self->text, args[0] ? reinterpret_cast<const char *>(args[0]) : "", sizeof(self->text) - 1);
+      std::snprintf(self->text, sizeof(self->text), "%s", args[0] ? reinterpret_cast<const char *>(args[0]) : "");
       return 0;
     case Qv_SetMediaSize: self->words[kSize] = args[0], self->words[kHasSize] = 1; return 0;
     case Qv_SetMediaPressure: self->words[kPressure] = args[0], self->words[kHasPressure] = 1; return 0;

@@ -16,7 +16,7 @@ IPTR Perform(Qv_StandinAction *self) {
   if (!mode) return 0;
   if (layer->pending_mode) Qv_DisposeObject(layer->pending_mode);
   layer->pending_mode = mode;
-  std::strncpy(layer->pending_mode_name, self->text, sizeof(layer->pending_mode_name) - 1);
+  std::snprintf(layer->pending_mode_name, sizeof(layer->pending_mode_name), "%s", self->text);
   ++self->performed;
   Qv_RedoLayerChanges(layer);
   return 1;
@@ -26,7 +26,7 @@ IPTR DoModeAction(Qv_Object *object, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<Qv_StandinAction *>(object);
   switch (id) {
     case Qv_SetLayerMode:
-      std::strncpy(self->text, args[0] ? reinterpret_cast<const char *>(args[0]) : "", sizeof(self->text) - 1);
+      std::snprintf(self->text, sizeof(self->text), "%s", args[0] ? reinterpret_cast<const char *>(args[0]) : "");
       return 0;
     case Qv_PerformAction: return Perform(self);
     default: return Qv_StandinActionCommon(self, id, args);

@@ -1,6 +1,7 @@
 // What every stand-in action shares (standin_action.h).
 #include "Vls/Actions/standin_action.h"
 
+#include <cstdio>
 #include <cstring>
 
 IPTR Qv_StandinActionCommon(Qv_StandinAction *self, ULONG id, IPTR *args) {
@@ -10,7 +11,7 @@ IPTR Qv_StandinActionCommon(Qv_StandinAction *self, ULONG id, IPTR *args) {
     case Qv_SetActionLayer: self->layer = reinterpret_cast<Qv_Image *>(args[0]); return 0;
     case Qv_GetActionLayer: return reinterpret_cast<IPTR>(self->layer);
     case Qv_SetActionName:
-      std::strncpy(self->name, args[0] ? reinterpret_cast<const char *>(args[0]) : "", sizeof(self->name) - 1);
+      std::snprintf(self->name, sizeof(self->name), "%s", args[0] ? reinterpret_cast<const char *>(args[0]) : "");
       return 0;
     case Qv_GetActionName: return reinterpret_cast<IPTR>(self->name);
     case Qv_SetActionFlags: self->flags = ULONG(args[0]); return 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "Qv/DrawInfo.h"
 #include "Qv/Window.h"
 #include "Vls/ImageView.h"
+#include "Vls/lib/convert/scale.h"
 #include "Vls/lib/record/actionids.h"
 #include "host/windows/idcmp.h"
 #include "host/windows/windows.h"
@@ -136,6 +138,7 @@ struct ToolLog {
   std::mutex lock;
   std::condition_variable changed;
   bool blocked = false, released = false;  // the blocking call
+  bool uses_brush = false;
   std::vector<std::pair<ULONG, LONG>> events;  // image handle, event class
   std::vector<std::pair<LONG, LONG>> points;   // the image's pointer position then
 };
@@ -160,7 +163,10 @@ IPTR DoStandinTool(Qv_Object *obj, ULONG id, IPTR *args) {
     gToolLog.changed.wait(g, [] { return gToolLog.released; });
     return 0;
   }
-  if (id == Qv_GetToolUsesBrush || id == Qv_GetToolPointer) return 0;
+  if (id == Qv_GetToolUsesBrush) return gToolLog.uses_brush ? 1 : 0;
+  if (id == Qv_GetToolPointer) return 0;
+  // The tool stands in for the paint medium too: its brush is 9 x 9.
+  if (id == Qv_GetMediaWidth || id == Qv_GetMediaHeight) return 9;
   return Qv_DoMethodA(obj->SuperHandle, id, args);
 }
 
@@ -194,6 +200,7 @@ class ViewWindow : public ViewFixture {
     gToolLog.events.clear();
     gToolLog.points.clear();
     gToolLog.blocked = gToolLog.released = false;
+    gToolLog.uses_brush = false;
   }
   void TearDown() override {
     if (image) Qv_DisposeImageObject(image);
@@ -220,6 +227,8 @@ class ViewWindow : public ViewFixture {
     image->data_g[6][10] = 255;
     auto *view = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(image, Qv_NewImageView));
     if (!view || !view->head.window) return nullptr;
+    // The window thread starts and opens the host window on its own time.
+    if (!imgtest::Eventually([&] { return Host(view) != nullptr; })) return nullptr;
     Settle(view);
     return view;
   }
@@ -368,6 +377,82 @@ TEST_F(ViewWindow, TheLastViewTakesTheImageWithIt) {
   EXPECT_TRUE(imgtest::Eventually([&] { return !Qv_ImageFromHandle(image_handle); }));
   EXPECT_EQ(Qv_ImageViewFromHandle(view_handle), nullptr);
   image = nullptr;  // gone with its view
+}
+
+// A new size reaches the open view: its title and zoomed size follow.
+TEST_F(ViewWindow, ANewSizeRetitlesAndRefits) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(view->head.window, Qv_GetWindowTitle)),
+               "Untitled - 40x30x24bit");
+  ASSERT_TRUE(Qv__ScaleImage(image, 80, 60, QvScale_Quiet));
+  Settle(view);
+  EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(view->head.window, Qv_GetWindowTitle)),
+               "Untitled - 80x60x24bit");
+  EXPECT_EQ(view->head.zoomed_width, 80);
+  EXPECT_EQ(view->head.zoomed_height, 60);
+  // The window grew with the image: its far corner is shown, as the image
+  // holds it now.
+  const ULONG rgb = ULONG(image->data_r[59][79]) << 16 | ULONG(image->data_g[59][79]) << 8 | image->data_b[59][79];
+  image->data_r[59][79] ^= 0xFF;  // a change the view is told of is shown
+  Qv_ModifiedImageData(image, 79, 59, 79, 59);
+  Settle(view);
+  EXPECT_EQ(Shown(view, 79, 59), rgb ^ 0xFF0000u);
+}
+
+// The exposure of a float image changes what its view shows, not its data.
+TEST_F(ViewWindow, ExposureBrightensTheFloatView) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  Qv_Image *hdr = NewImage(0, 20, 10, 96);
+  ASSERT_NE(hdr, nullptr);
+  for (ULONG y = 0; y < 10; ++y)
+    for (ULONG x = 0; x < 20; ++x) hdr->fdata_r[y][x] = hdr->fdata_g[y][x] = hdr->fdata_b[y][x] = 0.1f;
+  auto *hv = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(hdr, Qv_NewImageView));
+  ASSERT_NE(hv, nullptr);
+  Settle(hv);
+  const ULONG before = Shown(hv, 5, 5) & 0xFF;
+  EXPECT_EQ(Qv_DoImageMethod(hdr, Qv_SetImageExposure, Qv_FloatToULONG(4.0f)), Qv_FloatToULONG(4.0f));
+  Settle(hv);
+  const ULONG after = Shown(hv, 5, 5) & 0xFF;
+  // Through the display gamma 1/2.2: 0.1 shows as about 89, 0.4 as about 169.
+  EXPECT_NEAR(double(before), 256.0 * std::pow(0.1, 1 / 2.2), 2.0);
+  EXPECT_NEAR(double(after), 256.0 * std::pow(0.4, 1 / 2.2), 2.0);
+  EXPECT_FLOAT_EQ(hdr->fdata_r[5][5], 0.1f);
+  Qv_DisposeImageObject(hdr);
+}
+
+// A tool that paints with a brush gets the medium's outline under the
+// pointer, drawn inverted so that moving on restores the pixels.
+TEST_F(ViewWindow, BrushOutlineFollowsThePointer) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  gToolLog.uses_brush = true;
+  image->media = tool;  // answers the brush size
+  Window *host = Host(view);
+  // Inverted pixels (red shown as cyan) round a window point.
+  auto ring = [&](LONG cx, LONG cy) {
+    int count = 0;
+    for (LONG y = cy - 6; y <= cy + 6; ++y)
+      for (LONG x = cx - 6; x <= cx + 6; ++x) count += Qv_ShownPixel(host, WORD(x), WORD(y)) == 0x00FFFFu;
+    return count;
+  };
+  auto move = [&](LONG x, LONG y) {
+    ASSERT_TRUE(Qv_InjectMotion(host, WORD(x), WORD(y), 0));
+    Qv_SyncWindow(host);
+    Settle(view);
+  };
+  const LONG cx = ImageToImageViewX(view, 10), cy = ImageToImageViewY(view, 8);
+  ASSERT_EQ(ring(cx, cy), 0);
+  move(cx, cy);
+  if (IntuitionBase->ActiveWindow != host) GTEST_SKIP() << "the view's window is not the active one";
+  EXPECT_EQ(view->brush_shown, 1u);
+  EXPECT_GE(ring(cx, cy), 16);  // a 9 x 9 ellipse's outline
+  EXPECT_EQ(Qv_ShownPixel(host, WORD(cx), WORD(cy)), 0xFF0000u);  // its inside is left alone
+  move(cx, cy + 13);
+  EXPECT_EQ(ring(cx, cy - 1), 0);  // gone from the old place
+  EXPECT_GE(ring(cx, cy + 13), 16);
+  image->media = 0;
 }
 
 // A rectangle outside what the view shows queues nothing.

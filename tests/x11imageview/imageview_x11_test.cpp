@@ -79,8 +79,13 @@ TEST(X11ImageView, LayeredImageZoomsScrollsAndRedraws) {
 
   auto *view = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(image, Qv_NewImageView));
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(Qv_SyncWindowObject(view->head.window, kWaitMs));
-  Window *host = Qv_WindowHostWindow(view->head.window);
+  // The window thread opens the host window on its own time.
+  Window *host = nullptr;
+  for (int i = 0; i < kWaitMs / 10 && !host; ++i) {
+    Qv_SyncWindowObject(view->head.window, kWaitMs);
+    host = Qv_WindowHostWindow(view->head.window);
+    if (!host) Delay(1);
+  }
   ASSERT_NE(host, nullptr);
   Screen *hostScreen = Qv_WordToPtr<Screen>(Qv_DoMethod(screen, Qv_GetHostScreen));
   ASSERT_NE(hostScreen, nullptr);
