@@ -105,28 +105,23 @@ void Qv_EndProgressDisplay(Qv_ProgressDisplay *display) {
   delete record;
 }
 
-void Qv_InstallProgressHooks() {
+namespace {
+
+// Sets the progress entries of both tables (or clears them).
+void SetProgressEntries(bool on) {
   Qv_ImageHooks image = Qv_GetImageHooks();
-  image.BeginProgressDisplay = Qv_BeginProgressDisplay;
-  image.SetProgressDisplay = Qv_SetProgressDisplay;
-  image.EndProgressDisplay = Qv_EndProgressDisplay;
+  image.BeginProgressDisplay = on ? Qv_BeginProgressDisplay : nullptr;
+  image.SetProgressDisplay = on ? Qv_SetProgressDisplay : nullptr;
+  image.EndProgressDisplay = on ? Qv_EndProgressDisplay : nullptr;
   Qv_SetImageHooks(&image);
   QvDownloadHooks download = Qv_GetDownloadHooks();
-  download.BeginProgress = BeginForDownload;
-  download.SetProgress = SetForDownload;
-  download.EndProgress = Qv_EndProgressDisplay;
+  download.BeginProgress = on ? BeginForDownload : nullptr;
+  download.SetProgress = on ? SetForDownload : nullptr;
+  download.EndProgress = on ? Qv_EndProgressDisplay : nullptr;
   Qv_SetDownloadHooks(&download);
 }
 
-void Qv_RemoveProgressHooks() {
-  Qv_ImageHooks image = Qv_GetImageHooks();
-  image.BeginProgressDisplay = nullptr;
-  image.SetProgressDisplay = nullptr;
-  image.EndProgressDisplay = nullptr;
-  Qv_SetImageHooks(&image);
-  QvDownloadHooks download = Qv_GetDownloadHooks();
-  download.BeginProgress = nullptr;
-  download.SetProgress = nullptr;
-  download.EndProgress = nullptr;
-  Qv_SetDownloadHooks(&download);
-}
+}  // namespace
+
+void Qv_InstallProgressHooks() { SetProgressEntries(true); }
+void Qv_RemoveProgressHooks() { SetProgressEntries(false); }

@@ -7,6 +7,6 @@
 #include "Qv/classes.h"
 
 #define QV_IMAGE_CLASSES(X) \
-  X(Image) X(ImageView)
+  X(Image) X(ImageView) X(ImageIcon) X(ImagePopUp)
 
 QV_IMAGE_CLASSES(QV_DECLARE_CLASS_FUNCTIONS)

@@ -2,7 +2,9 @@
 #include "shell/hooks.h"
 
 #include "Qv/main.h"
+#include "Vls/PasswordRequester.h"
 #include "Vls/ProgressDisplay.h"
+#include "host/dos/httpdownload.h"
 #include "Vls/lib/record/imagehooks.h"
 
 ULONG Qv_OutOfMemory(CONST_STRPTR text) {
@@ -15,6 +17,9 @@ void Qv_InstallShellHooks() {
   hooks.OutOfMemory = Qv_OutOfMemory;
   Qv_SetImageHooks(&hooks);
   Qv_InstallProgressHooks();
+  QvDownloadHooks download = Qv_GetDownloadHooks();
+  download.AskCredentials = Qv_AskForPassword;
+  Qv_SetDownloadHooks(&download);
 }
 
 void Qv_RemoveShellHooks() {
@@ -22,4 +27,7 @@ void Qv_RemoveShellHooks() {
   hooks.OutOfMemory = nullptr;
   Qv_SetImageHooks(&hooks);
   Qv_RemoveProgressHooks();
+  QvDownloadHooks download = Qv_GetDownloadHooks();
+  download.AskCredentials = nullptr;
+  Qv_SetDownloadHooks(&download);
 }

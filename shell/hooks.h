@@ -10,6 +10,8 @@
 //   HTTP download (host/dos/httpdownload.h)
 //                                       Begin/Set/EndProgress
 //                                                     the progress window
+//                                       AskCredentials
+//                                                     Qv_AskForPassword (Vls/PasswordRequester.h)
 #pragma once
 
 #include "host/exec/types.h"

@@ -12,6 +12,7 @@
 #include "Qv/Screen.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
+#include "Vls/lib/record/imagebase.h"
 #include "host/exec/kernel.h"
 #include "host/exec/libraries.h"
 #include "host/windows/windows.h"
@@ -45,10 +46,10 @@ void StopOnSignal(const sigset_t *stopSignals, ULONG app) {
 // its contents (clamped to their smallest and largest size), so it holds
 // the work area, which stretches: without a member that has a size the
 // window's default size is clamped to nothing and it never opens.
-ULONG CreateMainWindow(ULONG *window) {
+ULONG CreateMainWindow(ULONG *window, ULONG *screen) {
   return Qv_CreateObjects(0,
       Qv_TokenChild, "App", Qv_SetAppName, kProgramName, Qv_SetAppTitle, kProgramName,
-        Qv_TokenChild, "Screen", Qv_SetScreenTitle, kProgramName,
+        Qv_TokenChild, "Screen", Qv_SetScreenTitle, kProgramName, Qv_TokenStoreHandle, screen,
           Qv_TokenChild, "Window", Qv_SetWindowTitle, kProgramName, Qv_SetWindowX, 40, Qv_SetWindowY, 40,
               Qv_SetWindowDefaultW, 480, Qv_SetWindowDefaultH, 320, Qv_TokenStoreHandle, window,
             Qv_TokenChild, Qv_WorkAreaClassName, Qv_TokenEnd,
@@ -58,8 +59,8 @@ ULONG CreateMainWindow(ULONG *window) {
 }
 
 int Run(const sigset_t *stopSignals) {
-  ULONG window = 0;
-  const ULONG app = CreateMainWindow(&window);
+  ULONG window = 0, screen = 0;
+  const ULONG app = CreateMainWindow(&window, &screen);
   if (!app || !window) {
     std::fprintf(stderr, "vellichrome: the main window could not be made\n");
     return 1;
@@ -73,8 +74,11 @@ int Run(const sigset_t *stopSignals) {
   // on the screen goes to it too.
   Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, app, 1, Qv_CloseObject);
   Qv_SetMainWindow(window);
+  // Progress windows and requesters of the image side open on this screen.
+  if (Qv_ImageBase) Qv_ImageBase->Screen = screen;
   StopOnSignal(stopSignals, app);
   Qv_DoMethod(app, Qv_OpenObject);  // opens the windows and runs until the stop signal
+  if (Qv_ImageBase) Qv_ImageBase->Screen = 0;
   Qv_SetMainWindow(0);
   Qv_DisposeObject(app);
   // A lost display ended the run: the windows are closed in order, and the

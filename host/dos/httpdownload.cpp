@@ -168,7 +168,7 @@ void Configure(CURL *curl, Transfer *t, const std::string &url, CONST_STRPTR pro
   curl_easy_setopt(curl, CURLOPT_PROXY, proxy ? proxy : "");
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -290,7 +290,8 @@ LONG http_download_file(CONST_STRPTR host, CONST_STRPTR path, CONST_STRPTR fileN
   std::string hidden;
   if (!target.empty() && (t.fd = CreateHidden(target, &hidden)) < 0) return 0;
 
-  if (expectedLength != 0 && t.hooks.BeginProgress) {
+  // A length below 0 is no length either: there is nothing to show it against.
+  if (expectedLength > 0 && t.hooks.BeginProgress) {
     char text[512];
     const long kb = expectedLength / 1024 > 0 ? long(expectedLength / 1024) : 1L;
     std::snprintf(text, sizeof text, "Downloading %ldKB file from %s", kb, hostName.c_str());

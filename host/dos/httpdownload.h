@@ -45,7 +45,7 @@ QvDownloadHooks Qv_GetDownloadHooks();
 // Downloads http://host/path (host may carry ":port"; path starts with
 // '/'). fileName empty or null: the body goes to the log stream. proxy
 // empty or null: a direct connection, else through that proxy.
-// expectedLength 0: no progress display; otherwise one titled "Downloading"
+// expectedLength 0 (or below): no progress display; otherwise one titled "Downloading"
 // with "Downloading <n>KB file from <host>" (n = expectedLength / 1024, at
 // least 1). 1 when the whole resource was received, 0 on any failure or a
 // cancel. The file is created anew (mode 0644).

@@ -75,3 +75,32 @@ bool Eventually(F condition) {
 }
 
 }  // namespace imgtest
+
+#include "Qv/CreateObjects.h"
+#include "Qv/Screen.h"
+#include "host/windows/windows.h"
+
+namespace imgtest {
+
+// The Image class and a screen on the headless window system, named as the
+// image base's screen (where progress windows and requesters open).
+class ImageScreenFixture : public ImageClassFixture {
+ protected:
+  void SetUp() override {
+    ImageClassFixture::SetUp();
+    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
+    ASSERT_NE(screen, 0u);
+    Qv_DoMethod(screen, Qv_OpenObject);
+    Qv_ImageBase->Screen = screen;
+  }
+  void TearDown() override {
+    Qv_ImageBase->Screen = 0;
+    Qv_DisposeObject(screen);
+    cleanup_graphics();
+    ImageClassFixture::TearDown();
+  }
+  ULONG screen = 0;
+};
+
+}  // namespace imgtest

@@ -18,30 +18,23 @@
 #include "Vls/lib/record/imagehooks.h"
 #include "host/exec/signals.h"
 #include "host/exec/tasks.h"
+#include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 #include "image_testutil.h"
 
 namespace {
 
-class ProgressDisplayTest : public imgtest::ImageClassFixture {
+class ProgressDisplayTest : public imgtest::ImageScreenFixture {
  protected:
   void SetUp() override {
-    ImageClassFixture::SetUp();
-    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
-    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
-    ASSERT_NE(screen, 0u);
-    Qv_DoMethod(screen, Qv_OpenObject);
-    Qv_ImageBase->Screen = screen;
+    ImageScreenFixture::SetUp();
     Qv_InstallProgressHooks();
   }
   void TearDown() override {
     SetSignal(0, QvSIGF_Stop | QvSIGF_Wake);
     Qv_RemoveProgressHooks();
-    Qv_ImageBase->Screen = 0;
-    Qv_DisposeObject(screen);
-    cleanup_graphics();
-    ImageClassFixture::TearDown();
+    ImageScreenFixture::TearDown();
   }
 
   // The host window of an open display, once its thread has opened it.
@@ -67,7 +60,24 @@ class ProgressDisplayTest : public imgtest::ImageClassFixture {
   }
   static ULONG platform_button_state() { return qv::platform::kStateButton1; }
 
-  ULONG screen = 0;
+  // The bar on the window shows done / total of its width in the fill pen.
+  static void ExpectBarFilled(const Qv_ProgressDisplay *display, LONG done, LONG total) {
+    Window *host = HostOf(display);
+    ASSERT_NE(host, nullptr);
+    Qv_SyncWindowObject(display->window, 2000);
+    Qv_SyncWindow(host);
+    // The bar's strip: the first member of the frame below the label.
+    const ULONG frame = ULONG(Qv_DoMethod(display->bar, Qv_GetLastItem));
+    const ULONG strip = ULONG(Qv_DoMethod(frame, Qv_GetFirstItem));
+    auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(strip, Qv_GetObjectBox));
+    ASSERT_NE(box, nullptr);
+    ASSERT_GT(box->Width, 8);
+    const LONG filled = box->Width * done / total;
+    const WORD y = WORD(box->Y + box->Height / 2);
+    auto rgb = [](ULONG bgr) { return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF); };
+    EXPECT_EQ(Qv_ShownPixel(host, WORD(box->X + filled / 2), y), rgb(Qv_HostColorTable()[3]));
+    EXPECT_EQ(Qv_ShownPixel(host, WORD(box->X + (filled + box->Width) / 2), y), rgb(Qv_HostColorTable()[0]));
+  }
 };
 
 TEST_F(ProgressDisplayTest, NullDisplayOnlyTestsTheBreakSignals) {
@@ -102,6 +112,7 @@ TEST_F(ProgressDisplayTest, UpdatesShowOnTheBarUntilTheUserStops) {
     EXPECT_EQ(Qv_DoMethod(display->bar, Qv_GetProgressBarValue), 50u);
     EXPECT_EQ(Qv_DoMethod(display->bar, Qv_GetProgressBarTotal), 200u);
     EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(display->bar, Qv_GetProgressBarLabel)), "Half way");
+    ExpectBarFilled(display, 50, 200);
 
     if (how == kCancelButton) ClickCancel(display);
     else Qv_InjectCloseRequest(HostOf(display)), Qv_SyncWindow(HostOf(display)),

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "Vls/lib/display/selectionoutline.h"
+#include "Vls/Actions/classes.h"
+#include "Vls/lib/record/actionids.h"
+#include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/selection.h"
 #include "image_testutil.h"
 
@@ -69,15 +72,29 @@ TEST_F(SelectionTest, LockMakesAnEmptySelectionUnlessModeTwo) {
 }
 
 TEST_F(SelectionTest, AllNoneAndInvert) {
-  for (ULONG depth : {24u, 96u}) {
+  struct Case {
+    ULONG depth;
+    bool history;  // the history's InvertImageAction class is there
+  };
+  for (const Case c : {Case{24, false}, Case{96, false}, Case{24, true}, Case{96, true}}) {
+    const ULONG depth = c.depth;
+    if (c.history) {
+      ASSERT_TRUE(Qv_InitInvertImageActionClass(Qv_GetGlobalData()));
+    }
     Qv_Image *image = Make(5, 3, depth);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(Qv_HandleSelectionCommand(image, Qv_SelectAll, nullptr), 0u);
     ASSERT_NE(image->selection, nullptr);
     EXPECT_EQ(Values(image->selection), std::vector<int>(15, 255)) << depth;
-    // Without the history's action class the inversion is done in place.
+    // The image rebuilt the outline: a 5 x 3 mask is all edge but its middle.
+    EXPECT_EQ(image->selection->outline[0][0], 0x1F);
+    EXPECT_EQ(image->selection->outline[1][0], 0x11);
+    // With the history's action class the inversion is its step; without,
+    // it is done in place. Either way the mask is inverted.
     EXPECT_EQ(Qv_HandleSelectionCommand(image, Qv_InvertSelection, nullptr), 0u);
     EXPECT_EQ(Values(image->selection), std::vector<int>(15, 0)) << depth;
+    const ULONG newest = Qv_NewestAction(image);
+    EXPECT_EQ(newest != 0 && Qv_GetObjectClassID(newest) == QvClassID_InvertImageAction, c.history);
     EXPECT_EQ(Qv_HandleSelectionCommand(image, Qv_SelectNone, nullptr), 1u);
     EXPECT_EQ(image->selection, nullptr);
     EXPECT_EQ(image->selection_notify, 0u);
@@ -86,7 +103,26 @@ TEST_F(SelectionTest, AllNoneAndInvert) {
     ASSERT_NE(image->selection, nullptr);
     EXPECT_EQ(Values(image->selection), std::vector<int>(15, 255)) << depth;
     EXPECT_EQ(Qv_HandleSelectionCommand(image, Qv_SelectAll + 1, nullptr), 0u);  // not a command
+    Qv_DisposeImageObject(image);
+    made.pop_back();
+    if (c.history) Qv_CleanupInvertImageActionClass();
   }
+}
+
+// A change of the mask reaches the image, which tells its views.
+TEST_F(SelectionTest, MaskChangesAreForwardedToTheImage) {
+  Qv_Image *image = Make(7, 5, 24);
+  ASSERT_NE(image, nullptr);
+  std::vector<std::vector<LONG>> heard;
+  const IPTR entry = Qv_AddCallBackNotify(Qv_GetImageHandle(image), Qv_ImageDataModified, Qv_EveryValue,
+                       [](IPTR user, ULONG, ULONG, IPTR *v) {
+                         reinterpret_cast<std::vector<std::vector<LONG>> *>(user)->push_back(
+                             {LONG(v[0]), LONG(v[2]), LONG(v[3]), LONG(v[4]), LONG(v[5])});
+                       },
+                       reinterpret_cast<IPTR>(&heard));
+  Qv_HandleSelectionCommand(image, Qv_SelectAll, nullptr);
+  EXPECT_EQ(heard, (std::vector<std::vector<LONG>>{{LONG(QvModified_Rect), 0, 0, 6, 4}}));
+  Qv_RemoveNotify(Qv_GetImageHandle(image), entry);
 }
 
 TEST_F(SelectionTest, TargetIsTheLayerOrTheLockedSelection) {

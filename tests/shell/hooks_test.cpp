@@ -7,6 +7,7 @@
 #include "Qv/classes.h"
 #include "Qv/main.h"
 #include "Vls/Image.h"
+#include "Vls/PasswordRequester.h"
 #include "Vls/ProgressDisplay.h"
 #include "Vls/lib/convert/scale.h"
 #include "Vls/lib/record/imagehooks.h"
@@ -63,7 +64,7 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   EXPECT_NE(download.BeginProgress, nullptr);   // the progress window
   EXPECT_NE(download.SetProgress, nullptr);
   EXPECT_EQ(download.EndProgress, Qv_EndProgressDisplay);
-  EXPECT_EQ(download.AskCredentials, nullptr);  // no password requester yet
+  EXPECT_EQ(download.AskCredentials, Qv_AskForPassword);  // the password requester
 
   // The Image class named itself: a handle finds its record.
   auto *record = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));

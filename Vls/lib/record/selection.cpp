@@ -10,7 +10,7 @@
 #include "Vls/lib/display/selectionoutline.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/image.h"
-#include "Vls/lib/record/imagehooks.h"
+#include "Vls/lib/record/imagehistory.h"
 
 namespace {
 
@@ -65,30 +65,31 @@ void FillSelection(Qv_Image *selection) {
   else FillMask(selection->data_single, selection->width, selection->height, UBYTE(255));
 }
 
-// The step of the history when its action class is there, else the same
-// inversion done here (the step is then not undoable).
-void InvertSelection(Qv_Image *image, Qv_Image *selection) {
+// A step of the history when its action class is there (performed here,
+// recorded by the caller once the selection is unlocked: the history takes
+// the image's lock, which comes before the selection's); else the same
+// inversion done here. The performed action, or 0.
+ULONG InvertSelection(Qv_Image *image, Qv_Image *selection) {
   const ULONG action = Qv_CreateObject("InvertImageAction", Qv_SetActionImage, image,
                                        Qv_SetActionLayer, selection, QvTAG_Done);
   if (action) {
-    const ULONG done = ULONG(Qv_DoMethod(action, Qv_PerformAction));
-    auto record = Qv_GetImageHooks().AddImageAction;
-    if (!done || !record || !record(image, action)) Qv_DisposeObject(action);
-    return;
+    if (Qv_DoMethod(action, Qv_PerformAction)) return action;
+    Qv_DisposeObject(action);
+    return 0;
   }
   if (selection->depth == 32) InvertMask(selection->fdata_single, selection->width, selection->height, 1.0f);
   else InvertMask(selection->data_single, selection->width, selection->height, UBYTE(255));
+  return 0;
 }
 
 // Whole-mask commands: lock exclusively (made when missing), change,
-// rebuild the outline, unlock, then tell the image (after the unlock: its
-// handler takes the selection's lock itself).
+// unlock, then tell the image (after the unlock: its handler recomposites
+// and rebuilds the outline over the box under the selection's lock).
 template <class Change>
 void ChangeWholeSelection(Qv_Image *image, Change change) {
   Qv_Image *selection = Qv_LockSelection(image, QvImageLock_Exclusive);
   if (!selection) return;
   change(selection);
-  Qv__RebuildSelectionOutline(selection);
   Qv_UnlockSelection(image, QvImageLock_Exclusive);
   Qv_ModifiedAllImageData(selection);
 }
@@ -146,9 +147,12 @@ ULONG Qv_HandleSelectionCommand(Qv_Image *image, ULONG id, IPTR *) {
   switch (id) {
     case Qv_SelectAll: ChangeWholeSelection(image, FillSelection); return 0;
     case Qv_SelectNone: Qv_DisposeSelection(image); return 1;
-    case Qv_InvertSelection:
-      ChangeWholeSelection(image, [image](Qv_Image *selection) { InvertSelection(image, selection); });
+    case Qv_InvertSelection: {
+      ULONG action = 0;
+      ChangeWholeSelection(image, [&](Qv_Image *selection) { action = InvertSelection(image, selection); });
+      if (action && !Qv_AddImageAction(image, action, 0)) Qv_DisposeObject(action);
       return 0;
+    }
     default: return 0;
   }
 }

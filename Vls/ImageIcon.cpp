@@ -1,0 +1,205 @@
+// ImageIcon: the thumbnail gadget of an image (see ImageIcon.h).
+#include "Vls/ImageIcon.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/DrawInfo.h"
+#include "Qv/Group.h"
+#include "Qv/Space.h"
+#include "Vls/ImageView.h"
+#include "Vls/classes.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "host/graphics/rastport.h"
+
+namespace {
+
+constexpr ULONG kTextNone = 78;  // "None"
+constexpr ULONG kTextPen = 1;
+constexpr ULONG kDisabledTextPen = QvPEN_Direct | 0x808080;
+
+struct Qv_ImageIconObject {
+  Qv_Object Header;
+  Qv_Image *Image;
+  ULONG View;          // the inner ImageView, 0 when it could not be made
+  ULONG Fillers[2];    // left and right of the view
+  IPTR EditNotify;     // on the root image
+  ULONG RootHandle;    // the image the notification is on
+  ULONG ShowEmpty;
+  ULONG NeedsClear;
+};
+
+using IconAttributes = qv::Attributes<Qv_ImageIconMethods>;
+
+Qv_ImageIconObject *IconOf(Qv_Object *obj) { return reinterpret_cast<Qv_ImageIconObject *>(obj); }
+Qv_ObjectBox *BoxOf(ULONG object) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox)); }
+
+void ThumbSize(LONG *w, LONG *h) {
+  const Qv_ImageBaseData *base = Qv_ImageBase;
+  *w = base && base->ThumbWidth ? LONG(base->ThumbWidth) : 64;
+  *h = base && base->ThumbHeight ? LONG(base->ThumbHeight) : 48;
+}
+
+bool Positive(ULONG flags) { return LONG(flags) > 0; }
+
+void ClearBox(Qv_DrawInfo *di, const Qv_ObjectBox *box) {
+  if (box->Width <= 0 || box->Height <= 0) return;
+  SetAPen(di->rp, 0);
+  SetDrMd(di->rp, JAM2);
+  RectFill(di->rp, WORD(box->X), WORD(box->Y), WORD(box->X + box->Width - 1), WORD(box->Y + box->Height - 1));
+}
+
+// Clears the box now, or at the next draw when this thread may not draw.
+void ClearOrMark(Qv_ImageIconObject *self) {
+  const ULONG handle = self->Header.Handle;
+  Qv_ObjectBox *box = BoxOf(handle);
+  Qv_DrawInfo *di = box ? Qv_LockDrawInfo(handle) : nullptr;
+  if (!di) {
+    self->NeedsClear = 1;
+    return;
+  }
+  ClearBox(di, box);
+  Qv_UnlockDrawInfo(handle);
+}
+
+IPTR SetImage(Qv_ImageIconObject *self, Qv_Image *image) {
+  ClearOrMark(self);
+  self->Image = image && Positive(image->flags) ? image : nullptr;
+  if (self->View) Qv_DoMethod(self->View, Qv_ImageViewImage, self->Image);
+  if (!Qv_IsObjectInConstruction(&self->Header)) Qv_RelayoutAndRedrawObject(self->Header.Handle);
+  return 0;
+}
+
+// The view shows the image at the thumbnail's size.
+void SetViewZoom(const Qv_ImageIconObject *self, LONG w, LONG h) {
+  Qv_ImageView *view = self->View ? Qv_ImageViewFromHandle(self->View) : nullptr;
+  if (!view) return;
+  Qv__ObtainRedrawLock();
+  view->head.zoomed_width = view->head.visible_width = w;
+  view->head.zoomed_height = view->head.visible_height = h;
+  Qv__ReleaseRedrawLock();
+}
+
+IPTR AskSize(Qv_ImageIconObject *self, IPTR *args) {
+  LONG thumbW, thumbH;
+  ThumbSize(&thumbW, &thumbH);
+  LONG zoomedW = thumbW, zoomedH = thumbH;
+  if (Qv_Image *image = self->Image) {
+    Qv_ImageLockGuard locked(image, QvImageLock_SharedInner);
+    if (locked && Positive(image->flags))
+      Qv_ImageIconThumbSize(image->width, image->height, thumbW, thumbH, &zoomedW, &zoomedH);
+  }
+  SetViewZoom(self, zoomedW, zoomedH);
+  Qv_DoMethodA(self->Header.SuperHandle, Qv_AskObjectSize, args);
+  if (Qv_ObjectBox *view = self->View ? BoxOf(self->View) : nullptr) {
+    view->MinWidth = view->MaxWidth = view->Width = zoomedW;
+    view->MinHeight = view->MaxHeight = view->Height = thumbH;
+  }
+  // The fillers may shrink to nothing, so a full-width thumbnail starts at
+  // the icon's left edge.
+  for (ULONG filler : self->Fillers) {
+    if (Qv_ObjectBox *box = filler ? BoxOf(filler) : nullptr) box->MinWidth = 0;
+  }
+  if (Qv_ObjectBox *box = BoxOf(self->Header.Handle)) {
+    box->MinWidth = box->MaxWidth = box->Width = thumbW;
+    box->MinHeight = box->MaxHeight = box->Height = thumbH;
+  }
+  return 0;
+}
+
+// "None" centred in the box, in the text pen (grey when disabled).
+void DrawEmpty(ULONG handle) {
+  Qv_ObjectBox *box = BoxOf(handle);
+  Qv_DrawInfo *di = box ? Qv_LockDrawInfo(handle) : nullptr;
+  if (!di) return;
+  const char *text = Qv_GetCatalogString(kTextNone, "None");
+  const UWORD length = UWORD(std::strlen(text));
+  const LONG x = box->X + (box->Width - TextLength(di->rp, text, length)) / 2;
+  const LONG y = box->Y + (box->Height - LONG(di->fontHeight)) / 2;
+  SetAPen(di->rp, Qv_DoMethod(handle, Qv_GetDisableCount) != 0 ? kDisabledTextPen : kTextPen);
+  SetDrMd(di->rp, JAM1);
+  Move(di->rp, WORD(x), WORD(y));
+  Text(di->rp, text, length);
+  Qv_UnlockDrawInfo(handle);
+}
+
+IPTR Draw(Qv_ImageIconObject *self, IPTR *args) {
+  const ULONG handle = self->Header.Handle;
+  if (!self->Image && self->ShowEmpty) {
+    DrawEmpty(handle);
+    return 1;
+  }
+  if (self->NeedsClear) {
+    Qv_ObjectBox *box = BoxOf(handle);
+    if (Qv_DrawInfo *di = box ? Qv_LockDrawInfo(handle) : nullptr) {
+      ClearBox(di, box);
+      Qv_UnlockDrawInfo(handle);
+      self->NeedsClear = 0;
+    }
+  }
+  return Qv_DoMethodA(self->Header.SuperHandle, Qv_DrawObject, args);
+}
+
+bool ImageIcon_Setup(Qv_Object *obj, TagItem *tags) {
+  auto *self = IconOf(obj);
+  const ULONG group = obj->SuperHandle;
+  self->Fillers[0] = Qv_AddObject(group, "Space", Qv_SetObjectHeight, 1);
+  self->View = Qv_AddObject(group, "ImageView");
+  self->Fillers[1] = Qv_AddObject(group, "Space", Qv_SetObjectHeight, 1);
+  // A finished edit anywhere redraws the thumbnail.
+  if (Qv_ImageBase && Qv_ImageBase->RootImage) {
+    self->RootHandle = Qv_GetImageHandle(Qv_ImageBase->RootImage);
+    self->EditNotify = Qv_AddNotify(self->RootHandle, Qv_LayerEdited, Qv_EveryValue, obj->Handle, 1, Qv_DrawObject);
+  }
+  if (auto *image = reinterpret_cast<Qv_Image *>(GetTagData(Qv_ImageIconImage, 0, tags))) SetImage(self, image);
+  return true;
+}
+
+void ImageIcon_Release(Qv_Object *obj) {
+  auto *self = IconOf(obj);
+  if (self->EditNotify) Qv_RemoveNotify(self->RootHandle, self->EditNotify);
+  self->EditNotify = 0;
+}
+
+ULONG MakeRow(TagItem *) { return Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd); }
+
+IPTR Qv_DoImageIconClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+  auto *self = IconOf(obj);
+  switch (id) {
+    case Qv_ImageIconImage: return SetImage(self, reinterpret_cast<Qv_Image *>(args[0]));
+    case Qv_GetImageIconView: return self->View;
+    case Qv_ImageIconShowEmpty:
+      IconAttributes::Set<Qv_ImageIconShowEmpty>(obj, self->ShowEmpty, args[0], 0, [] {});
+      return 0;
+    case Qv_DrawObject: return Draw(self, args);
+    case Qv_AskObjectSize: return AskSize(self, args);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+constexpr qv::ClassInfo kImageIconInfo{.Name = "ImageIcon",
+                                      .Super = "Group",
+                                      .ClassID = QvClassID_ImageIcon,
+                                      .InstanceSize = sizeof(Qv_ImageIconObject),
+                                      .Do = Qv_DoImageIconClassMethod,
+                                      .Methods = Qv_ImageIconMethods,
+                                      .Setup = ImageIcon_Setup,
+                                      .Release = ImageIcon_Release,
+                                      .MakeSuper = MakeRow};
+using ImageIconClass = qv::ClassOf<kImageIconInfo>;
+
+}  // namespace
+
+void Qv_ImageIconThumbSize(ULONG width, ULONG height, LONG thumbW, LONG thumbH, LONG *zoomedW, LONG *zoomedH) {
+  *zoomedW = thumbW;
+  *zoomedH = thumbH;
+  if (width == 0 || height == 0) return;
+  if (width > height) *zoomedH = std::clamp<LONG>(LONG(int64_t(thumbW) * height / width), 1, thumbH);
+  else *zoomedW = std::clamp<LONG>(LONG(int64_t(thumbH) * width / height), 1, thumbW);
+}
+
+ULONG Qv_InitImageIconClass(Qv_GlobalData *gd) { return ImageIconClass::Init(gd); }
+void Qv_CleanupImageIconClass() { ImageIconClass::Cleanup(); }
