@@ -1,5 +1,5 @@
-// Fuzz target: mental ray colour textures through MentalRayQVIO (identify and load).
-#include "format_fuzz.h"
+// Fuzz target: mental ray colour textures (named .ct) through MentalRayQVIO's identify and load (fuzz/format_read.h).
+#include "format_read.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   formatfuzz::Start("mentalray", "fuzz.ct");
@@ -7,5 +7,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  return formatfuzz::Run("MentalRayQVIO", data, size);
+  formatfuzz::Read("MentalRayQVIO", data, size);
+  return 0;
 }

@@ -1,5 +1,5 @@
-// Fuzz target: mental ray memory-mapped textures through MentalRayMapQVIO (identify and load).
-#include "format_fuzz.h"
+// Fuzz target: mental ray memory-mapped textures through MentalRayMapQVIO's identify and load (fuzz/format_read.h).
+#include "format_read.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   formatfuzz::Start("mentalraymap", "fuzz.map");
@@ -7,5 +7,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  return formatfuzz::Run("MentalRayMapQVIO", data, size);
+  formatfuzz::Read("MentalRayMapQVIO", data, size);
+  return 0;
 }

@@ -1,7 +1,7 @@
-// Fuzz target: Photo CD packs through PCDQVIO (identify, load, preview). The
-// first byte of an input chooses the resolution (its value modulo 5) and
-// the orientation (bit 7); the rest is the file.
-#include "format_fuzz.h"
+// Fuzz target: Photo CD packs through PCDQVIO's identify and load
+// (fuzz/format_read.h). The first byte of an input chooses the resolution
+// (its value modulo 5) and the orientation (bit 7); the rest is the file.
+#include "format_read.h"
 #include "qvio/PCDQVIO.h"
 
 namespace {
@@ -23,5 +23,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
   gChoice = data[0];
-  return formatfuzz::Run("PCDQVIO", data + 1, size - 1, Configure);
+  formatfuzz::Read("PCDQVIO", data + 1, size - 1, Configure);
+  return 0;
 }

@@ -1,5 +1,5 @@
-// Fuzz target: QuickDraw pictures, the PICT class and its opcode player through PICTQVIO (identify and load).
-#include "format_fuzz.h"
+// Fuzz target: QuickDraw pictures and the opcode player through PICTQVIO's identify and load (fuzz/format_read.h).
+#include "format_read.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   formatfuzz::Start("pict", "fuzz.pict");
@@ -7,5 +7,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  return formatfuzz::Run("PICTQVIO", data, size);
+  formatfuzz::Read("PICTQVIO", data, size);
+  return 0;
 }

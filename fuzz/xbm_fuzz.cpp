@@ -1,5 +1,5 @@
-// Fuzz target: X bitmaps and the C-source scanner through XBMQVIO (identify and load).
-#include "format_fuzz.h"
+// Fuzz target: X bitmaps and the C-source scanner through XBMQVIO's identify and load (fuzz/format_read.h).
+#include "format_read.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   formatfuzz::Start("xbm", "fuzz.xbm");
@@ -7,5 +7,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  return formatfuzz::Run("XBMQVIO", data, size);
+  formatfuzz::Read("XBMQVIO", data, size);
+  return 0;
 }

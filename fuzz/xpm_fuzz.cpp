@@ -1,5 +1,5 @@
-// Fuzz target: X pixmaps, their colour lines and colour specifications through XPMQVIO (identify and load).
-#include "format_fuzz.h"
+// Fuzz target: X pixmaps, their colour lines and colour specifications through XPMQVIO's identify and load (fuzz/format_read.h).
+#include "format_read.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   formatfuzz::Start("xpm", "fuzz.xpm");
@@ -7,5 +7,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  return formatfuzz::Run("XPMQVIO", data, size);
+  formatfuzz::Read("XPMQVIO", data, size);
+  return 0;
 }

@@ -1,5 +1,5 @@
-// Fuzz target: X window dumps of every visual and byte order through XWDQVIO (identify and load).
-#include "format_fuzz.h"
+// Fuzz target: X window dumps of every visual and byte order through XWDQVIO's identify and load (fuzz/format_read.h).
+#include "format_read.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   formatfuzz::Start("xwd", "fuzz.xwd");
@@ -7,5 +7,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  return formatfuzz::Run("XWDQVIO", data, size);
+  formatfuzz::Read("XWDQVIO", data, size);
+  return 0;
 }
