@@ -1,12 +1,13 @@
-// Small helpers the format classes share: the superclass part of a file
-// format, the progress step every rows-per-step rows, the end of a save
-// through the header's stream, and the header's preferred buffer types.
+// Small helpers of the picture format classes: the dispatcher, the
+// superclass part of a file format with its class flags, the end of a save
+// through the header's stream, the identified size; the progress step is
+// formatio.h's.
 #pragma once
 
 #include <cstdio>
 
 #include "Qv/main.h"
-#include "Vls/lib/convert/depth.h"
+#include "qvio/formatio.h"  // StepProgress
 #include "qvio/qvio.h"
 
 namespace qvio {
@@ -17,14 +18,6 @@ inline ULONG MakeFormatSuper(ULONG capabilities, ULONG flags, CONST_STRPTR exten
     return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, capabilities, Qv_SetQVIOFlags, flags,
                            Qv_SetQVIOExtension, extension);
   return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, capabilities, Qv_SetQVIOFlags, flags);
-}
-
-// Every rows-per-step rows: the progress display with (done, total); false
-// when the user cancelled.
-inline bool StepProgress(const QVIO_Header *header, ULONG done, ULONG total) {
-  const ULONG step = header->rows_per_step ? header->rows_per_step : 32;
-  if (done % step != 0) return true;
-  return Qv__PollProgress(header->progress, done, total);
 }
 
 // The answer of a save through the header's stream: a write that failed on
