@@ -1,4 +1,4 @@
-// Fuzz target: mental ray colour textures through MentalRayQVIO (identify and load).
+// Fuzz target: mental ray colour textures (named .ct) through MentalRayQVIO's identify and load (fuzz/format_fuzz.h).
 #include "format_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

@@ -1,4 +1,4 @@
-// Fuzz target: mental ray memory-mapped textures through MentalRayMapQVIO (identify and load).
+// Fuzz target: mental ray memory-mapped textures through MentalRayMapQVIO's identify and load (fuzz/format_fuzz.h).
 #include "format_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

@@ -1,6 +1,6 @@
-// Fuzz target: Photo CD packs through PCDQVIO (identify, load, preview). The
-// first byte of an input chooses the resolution (its value modulo 5) and
-// the orientation (bit 7); the rest is the file.
+// Fuzz target: Photo CD packs through PCDQVIO's identify and load
+// (fuzz/format_fuzz.h). The first byte of an input chooses the resolution
+// (its value modulo 5) and the orientation (bit 7); the rest is the file.
 #include "format_fuzz.h"
 #include "qvio/PCDQVIO.h"
 

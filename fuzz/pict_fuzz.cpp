@@ -1,4 +1,4 @@
-// Fuzz target: QuickDraw pictures, the PICT class and its opcode player through PICTQVIO (identify and load).
+// Fuzz target: QuickDraw pictures and the opcode player through PICTQVIO's identify and load (fuzz/format_fuzz.h).
 #include "format_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

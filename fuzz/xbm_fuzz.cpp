@@ -1,4 +1,4 @@
-// Fuzz target: X bitmaps and the C-source scanner through XBMQVIO (identify and load).
+// Fuzz target: X bitmaps and the C-source scanner through XBMQVIO's identify and load (fuzz/format_fuzz.h).
 #include "format_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

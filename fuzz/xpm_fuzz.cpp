@@ -1,4 +1,4 @@
-// Fuzz target: X pixmaps, their colour lines and colour specifications through XPMQVIO (identify and load).
+// Fuzz target: X pixmaps, their colour lines and colour specifications through XPMQVIO's identify and load (fuzz/format_fuzz.h).
 #include "format_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

@@ -1,4 +1,4 @@
-// Fuzz target: X window dumps of every visual and byte order through XWDQVIO (identify and load).
+// Fuzz target: X window dumps of every visual and byte order through XWDQVIO's identify and load (fuzz/format_fuzz.h).
 #include "format_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

@@ -1,13 +1,13 @@
-// Small helpers the format classes share: the superclass part of a file
-// format, the progress step every rows-per-step rows, the end of a save
-// through the header's stream, and the header's preferred buffer types.
+// Small helpers of the picture format classes: the dispatcher, the
+// superclass part of a file format with its class flags, the end of a save
+// through the header's stream, the identified size; the progress step is
+// formatio.h's.
 #pragma once
 
 #include <cstdio>
 
 #include "Qv/main.h"
-#include "Vls/lib/convert/depth.h"
-#include "qvio/formatio.h"  // the progress step
+#include "qvio/formatio.h"  // StepProgress
 #include "qvio/qvio.h"
 
 namespace qvio {

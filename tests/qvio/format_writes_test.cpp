@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "xformats_testutil.h"
+#include "picture_testutil.h"
 #include "Qv/main.h"
 
 namespace {
 
-class FormatWrites : public xformattest::FormatFixture {};
+class FormatWrites : public picturetest::FormatFixture {};
 
 TEST_F(FormatWrites, AFullDiskIsReported) {
   for (const char *name : {"PICTQVIO", "XWDQVIO", "MentalRayMapQVIO", "MentalRayQVIO"}) {

@@ -1,13 +1,13 @@
 // Photo CD packs, built here from the format's description (no outside tool
 // writes them): the plain resolutions, the orientation, the preview, a
 // correction stream and the colour conversion.
-#include "xformats_testutil.h"
+#include "picture_testutil.h"
 #include "Qv/main.h"
 #include "qvio/PCDQVIO.h"
 
 namespace {
 
-using xformattest::Picture;
+using picturetest::Picture;
 
 // Luma and chroma of the plain images: luma runs along x, chroma is flat.
 UBYTE Luma(ULONG x, ULONG y) { return UBYTE((x + 3 * y) & 255); }
@@ -70,11 +70,11 @@ void Expected(int l, UBYTE out[3]) {
   out[2] = clamp((5564L * l + 2048 + 9085L * kC1 - 1417185) >> 12);
 }
 
-class PCD : public xformattest::FormatFixture {};
+class PCD : public picturetest::FormatFixture {};
 
 TEST_F(PCD, PlainResolutionsAndOrientation) {
-  xformattest::WriteBytes(Path("a.pcd"), Pack(true));
-  xformattest::WriteBytes(Path("b.pcd"), Pack(false));
+  picturetest::WriteBytes(Path("a.pcd"), Pack(true));
+  picturetest::WriteBytes(Path("b.pcd"), Pack(false));
   ULONG rc = 0;
   EXPECT_EQ(Load(Path("b.pcd"), &rc), nullptr);
   EXPECT_EQ(rc, QVIO_UNKNOWNFORMAT);
@@ -82,7 +82,7 @@ TEST_F(PCD, PlainResolutionsAndOrientation) {
   QVIO_ImageBuffer *b = Load(Path("a.pcd"), &rc);
   ASSERT_NE(b, nullptr) << rc;
   EXPECT_STREQ(b->header->loader_name, "PCD");
-  Picture p = xformattest::PictureOf(b);
+  Picture p = picturetest::PictureOf(b);
   ASSERT_EQ(p.width, 768u);
   ASSERT_EQ(p.height, 512u);
   for (ULONG x : {0u, 100u, 767u}) {
@@ -105,7 +105,7 @@ TEST_F(PCD, PlainResolutionsAndOrientation) {
     b = LoadWith(object, Path("a.pcd"), &rc);
     Qv_DisposeObject(object);
     ASSERT_NE(b, nullptr) << rc;
-    p = xformattest::PictureOf(b);
+    p = picturetest::PictureOf(b);
     EXPECT_EQ(p.width, c.width);
     EXPECT_EQ(p.height, c.height);
     // Turned: the top row is the stored left column from the bottom up.
@@ -123,13 +123,13 @@ TEST_F(PCD, PlainResolutionsAndOrientation) {
 }
 
 TEST_F(PCD, CorrectionStream) {
-  xformattest::WriteBytes(Path("c.pcd"), Pack(true, 10));
+  picturetest::WriteBytes(Path("c.pcd"), Pack(true, 10));
   const ULONG object = Qv_CreateObject("PCDQVIO");
   Qv_DoMethod(object, Qv_SetPCDQVIOResolution, 3);
   ULONG rc = 0;
   QVIO_ImageBuffer *b = LoadWith(object, Path("c.pcd"), &rc);
   ASSERT_NE(b, nullptr) << rc;
-  const Picture p = xformattest::PictureOf(b);
+  const Picture p = picturetest::PictureOf(b);
   ASSERT_EQ(p.width, 1536u);
   // Row 0 at even columns is the stored luma plus 10; row 2 is as stored.
   UBYTE e[3];
@@ -143,7 +143,7 @@ TEST_F(PCD, CorrectionStream) {
   Qv_DoMethod(object, Qv_SetPCDQVIOResolution, 4);
   b = LoadWith(object, Path("c.pcd"), &rc);
   ASSERT_NE(b, nullptr) << rc;
-  const Picture big = xformattest::PictureOf(b);
+  const Picture big = picturetest::PictureOf(b);
   ASSERT_EQ(big.width, 3072u);
   ASSERT_EQ(big.height, 2048u);
   // Pixel (0, 0): luma 0 + 10 and chroma 1 156 + 10.
@@ -153,7 +153,7 @@ TEST_F(PCD, CorrectionStream) {
   // A stream without a sync pattern first is damaged.
   std::string bad = Pack(true, 10);
   bad[96 * 2048 + 768 * 512 * 3 / 2 + 8192 + 2048] = 0;  // the first stream's sync
-  xformattest::WriteBytes(Path("d.pcd"), bad);
+  picturetest::WriteBytes(Path("d.pcd"), bad);
   EXPECT_EQ(LoadWith(object, Path("d.pcd"), &rc), nullptr);
   EXPECT_EQ(rc, QVIO_UNKNOWNFORMAT);
   Qv_DisposeObject(object);

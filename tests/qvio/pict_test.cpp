@@ -4,22 +4,22 @@
 #include <cstring>
 #include <filesystem>
 
-#include "xformats_testutil.h"
+#include "picture_testutil.h"
 #include "qvio/pict_player.h"
 
 namespace {
 
-using xformattest::Fixture;
-using xformattest::Picture;
+using picturetest::Fixture;
+using picturetest::Picture;
 
-class PICT : public xformattest::FormatFixture {
+class PICT : public picturetest::FormatFixture {
  protected:
   // Loads bytes as a file; the picture, or an empty one with *rc set.
   Picture LoadBytes(const std::string &bytes, ULONG *rc) {
-    xformattest::WriteBytes(Path("case.pict"), bytes);
+    picturetest::WriteBytes(Path("case.pict"), bytes);
     QVIO_ImageBuffer *b = Load(Path("case.pict"), rc);
     if (!b) return {};
-    Picture p = xformattest::PictureOf(b);
+    Picture p = picturetest::PictureOf(b);
     QVIO_FreeBuffer(b);
     return p;
   }
@@ -77,25 +77,25 @@ TEST_F(PICT, PicturesOfImageMagickLoad) {
       {"mono_im.pict", "mono.pgm", 0},
   };
   for (const Case &c : cases)
-    ExpectLoads(Fixture(c.file), "PICT", xformattest::ReadNetpbm(Fixture(c.expected)), c.tolerance);
+    ExpectLoads(Fixture(c.file), "PICT", picturetest::ReadNetpbm(Fixture(c.expected)), c.tolerance);
 }
 
 TEST_F(PICT, SavedPicturesAreReadBackByOutsideReaders) {
   for (const char *source : {"colour.ppm", "narrow.ppm"}) {
-    Picture picture = xformattest::ReadNetpbm(Fixture(source));
+    Picture picture = picturetest::ReadNetpbm(Fixture(source));
     const std::string saved = Path("saved.pict");
     ASSERT_EQ(Save(picture, saved, "PICT"), QVIO_OK);
-    const std::string bytes = xformattest::ReadBytes(saved);
+    const std::string bytes = picturetest::ReadBytes(saved);
     EXPECT_EQ(UBYTE(bytes[512]) << 8 | UBYTE(bytes[513]), int((bytes.size() - 512) & 0xFFFF));
     for (UBYTE &v : picture.rgb) v &= 0xF8;  // five bits a channel
     for (const char *command : {"convert-im6.q16 %s %s"}) {
       char line[1024];
       std::snprintf(line, sizeof line, command, saved.c_str(), Path("back.ppm").c_str());
-      ASSERT_EQ(xformattest::Run(line), 0) << line;
+      ASSERT_EQ(picturetest::Run(line), 0) << line;
       // The reader widens five bits its own way; the top five stay.
-      Picture back = xformattest::ReadNetpbm(Path("back.ppm"));
+      Picture back = picturetest::ReadNetpbm(Path("back.ppm"));
       for (UBYTE &v : back.rgb) v &= 0xF8;
-      EXPECT_TRUE(xformattest::SamePicture(back, picture)) << source << ": " << command;
+      EXPECT_TRUE(picturetest::SamePicture(back, picture)) << source << ": " << command;
     }
     ExpectLoads(saved, "PICT", picture);
   }
@@ -104,7 +104,7 @@ TEST_F(PICT, SavedPicturesAreReadBackByOutsideReaders) {
 TEST_F(PICT, SavingWritesPackedRowsAndRefusesGrey) {
   Picture wide{200, 1, std::vector<UBYTE>(600, 255)};
   ASSERT_EQ(Save(wide, Path("wide.pict"), "PICT"), QVIO_OK);
-  const std::string bytes = xformattest::ReadBytes(Path("wide.pict"));
+  const std::string bytes = picturetest::ReadBytes(Path("wide.pict"));
   // The row's byte count: 200 pixels in two literal runs of 128 and 72.
   EXPECT_EQ(UBYTE(bytes[634]) << 8 | UBYTE(bytes[635]), 402);
   EXPECT_EQ(UBYTE(bytes[636]), 127);

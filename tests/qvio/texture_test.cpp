@@ -3,12 +3,12 @@
 // ("ct") textures, 8-bit and float, and the Softimage stand-in.
 #include <cstring>
 
-#include "xformats_testutil.h"
+#include "picture_testutil.h"
 #include "Qv/main.h"
 
 namespace {
 
-using xformattest::Picture;
+using picturetest::Picture;
 
 std::string Le32(ULONG v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 std::string Be16(ULONG v) { return {char(v >> 8), char(v)}; }
@@ -31,10 +31,10 @@ std::string Map(ULONG type, ULONG bits, ULONG components, ULONG w, ULONG h, cons
   return s + rows;
 }
 
-class Texture : public xformattest::FormatFixture {
+class Texture : public picturetest::FormatFixture {
  protected:
   QVIO_ImageBuffer *LoadBytes(const std::string &name, const std::string &bytes, ULONG *rc) {
-    xformattest::WriteBytes(Path(name), bytes);
+    picturetest::WriteBytes(Path(name), bytes);
     return Load(Path(name), rc);
   }
 };
@@ -49,7 +49,7 @@ TEST_F(Texture, MapFiles) {
   QVIO_ImageBuffer *b = LoadBytes("a.map", Map(2, 8, 3, 2, 2, rows), &rc);
   ASSERT_NE(b, nullptr) << rc;
   EXPECT_STREQ(b->header->loader_name, "MentalRayMap");
-  Picture p = xformattest::PictureOf(b);
+  Picture p = picturetest::PictureOf(b);
   EXPECT_EQ(p.At(1, 1)[2], 21);   // bottom row: file row 0, blue run, x 1
   EXPECT_EQ(p.At(0, 0)[1], 110);  // top row: file row 1, green run
   QVIO_FreeBuffer(b);
@@ -74,7 +74,7 @@ TEST_F(Texture, MapFiles) {
 TEST_F(Texture, MapSavedAndLoadedAgain) {
   Picture picture{3, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}};
   ASSERT_EQ(Save(picture, Path("s.map"), "MentalRayMap"), QVIO_OK);
-  const std::string bytes = xformattest::ReadBytes(Path("s.map"));
+  const std::string bytes = picturetest::ReadBytes(Path("s.map"));
   ASSERT_EQ(bytes.size(), 184 + 16 * 2 + 2 * 9u);
   EXPECT_EQ(bytes[184 + 32], 10);  // the first red run is the bottom row's
   EXPECT_EQ(bytes.substr(184, 8), Le32(32) + Le32(35));
@@ -101,7 +101,7 @@ TEST_F(Texture, ColourTextureFiles) {
     EXPECT_EQ(rc, c.rc) << c.name;
     if (!b) continue;
     EXPECT_STREQ(b->header->loader_name, "MentalRay");
-    const Picture p = xformattest::PictureOf(b);
+    const Picture p = picturetest::PictureOf(b);
     EXPECT_EQ(p.At(1, 0)[0], 4);
     QVIO_FreeBuffer(b);
   }
@@ -119,7 +119,7 @@ TEST_F(Texture, ColourTextureFiles) {
 TEST_F(Texture, ColourTextureSavedAndLoadedAgain) {
   Picture picture{2, 2, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}};
   ASSERT_EQ(Save(picture, Path("s.ct"), "MentalRay"), QVIO_OK);
-  const std::string bytes = xformattest::ReadBytes(Path("s.ct"));
+  const std::string bytes = picturetest::ReadBytes(Path("s.ct"));
   ASSERT_EQ(bytes.size(), 8 + 12u);
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x02\x00\x00\x02\x00\x02\x00\x00", 8));
   EXPECT_EQ(UBYTE(bytes[8]), 70);  // bottom row first

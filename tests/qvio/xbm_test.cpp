@@ -2,27 +2,27 @@
 // pixels, what we save is read back by them, and the C-source scanner.
 #include <cstring>
 
-#include "xformats_testutil.h"
+#include "picture_testutil.h"
 #include "qvio/textformat.h"
 
 namespace {
 
-using xformattest::Fixture;
-using xformattest::Picture;
+using picturetest::Fixture;
+using picturetest::Picture;
 
-class XBM : public xformattest::FormatFixture {};
+class XBM : public picturetest::FormatFixture {};
 
 TEST_F(XBM, FilesOfOutsideWritersLoad) {
-  const Picture expected = xformattest::ReadNetpbm(Fixture("mono.pgm"));
+  const Picture expected = picturetest::ReadNetpbm(Fixture("mono.pgm"));
   ASSERT_EQ(expected.width, 13u);
   for (const char *file : {"mono_im.xbm", "mono_netpbm.xbm"}) ExpectLoads(Fixture(file), "XBM", expected);
 }
 
 TEST_F(XBM, SavedBitmapsAreReadBackByOutsideReaders) {
-  const Picture mono = xformattest::ReadNetpbm(Fixture("mono.pgm"));
+  const Picture mono = picturetest::ReadNetpbm(Fixture("mono.pgm"));
   const std::string saved = Path("logo.test.xbm");
   ASSERT_EQ(Save(mono, saved, "XBM"), QVIO_OK);
-  const std::string text = xformattest::ReadBytes(saved);
+  const std::string text = picturetest::ReadBytes(saved);
   EXPECT_EQ(text.rfind("#define logo_width 13\n#define logo_height 7\nstatic char logo_bits[] = {\n", 0), 0u);
   struct Reader {
     const char *command;
@@ -31,8 +31,8 @@ TEST_F(XBM, SavedBitmapsAreReadBackByOutsideReaders) {
   for (const Reader &r : readers) {
     char command[1024];
     std::snprintf(command, sizeof command, r.command, saved.c_str(), Path(r.output).c_str());
-    ASSERT_EQ(xformattest::Run(command), 0) << command;
-    EXPECT_TRUE(xformattest::SamePicture(xformattest::ReadNetpbm(Path(r.output)), mono)) << r.command;
+    ASSERT_EQ(picturetest::Run(command), 0) << command;
+    EXPECT_TRUE(picturetest::SamePicture(picturetest::ReadNetpbm(Path(r.output)), mono)) << r.command;
   }
   ExpectLoads(saved, "XBM", mono);
 }
@@ -51,7 +51,7 @@ TEST_F(XBM, HandWrittenFiles) {
   };
   for (const Case &c : cases) {
     const std::string path = Path("case.xbm");
-    xformattest::WriteBytes(path, c.text);
+    picturetest::WriteBytes(path, c.text);
     ULONG rc = 0;
     QVIO_ImageBuffer *b = Load(path, &rc);
     if (!c.width) {
@@ -60,7 +60,7 @@ TEST_F(XBM, HandWrittenFiles) {
     }
     ASSERT_NE(b, nullptr) << c.text << " result " << rc;
     EXPECT_EQ(b->width, c.width);
-    const Picture p = xformattest::PictureOf(b);
+    const Picture p = picturetest::PictureOf(b);
     EXPECT_EQ(p.At(0, 0)[0], c.first) << c.text;
     EXPECT_EQ(p.At(9, 0)[0], c.tenth) << c.text;
     QVIO_FreeBuffer(b);
@@ -68,7 +68,7 @@ TEST_F(XBM, HandWrittenFiles) {
 }
 
 TEST_F(XBM, OnlyRGBImagesAreSaved) {
-  const Picture mono = xformattest::ReadNetpbm(Fixture("mono.pgm"));
+  const Picture mono = picturetest::ReadNetpbm(Fixture("mono.pgm"));
   EXPECT_EQ(Save(mono, Path("grey.xbm"), "XBM", true), QVIO_UNKNOWNFORMAT);
 }
 

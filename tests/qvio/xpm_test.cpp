@@ -4,19 +4,19 @@
 #include <filesystem>
 #include <set>
 
-#include "xformats_testutil.h"
+#include "picture_testutil.h"
 
 namespace {
 
-using xformattest::Fixture;
-using xformattest::Picture;
+using picturetest::Fixture;
+using picturetest::Picture;
 
-class XPM : public xformattest::FormatFixture {
+class XPM : public picturetest::FormatFixture {
  protected:
   // A 1 x 1 XPM 3 file with the colour line given.
   std::string OnePixel(const std::string &colourLine) {
     const std::string path = Path("one.xpm");
-    xformattest::WriteBytes(path, "/* XPM */\nstatic const char *one[] = {\n\"1 1 1 1\",\n\"" + colourLine +
+    picturetest::WriteBytes(path, "/* XPM */\nstatic const char *one[] = {\n\"1 1 1 1\",\n\"" + colourLine +
                                      "\",\n\"a\"\n};\n");
     return path;
   }
@@ -30,7 +30,7 @@ TEST_F(XPM, FilesOfOutsideWritersLoad) {
       {"colour_netpbm.xpm", "colour.ppm"},
       {"palette_netpbm.xpm", "palette.ppm"},
   };
-  for (const Case &c : cases) ExpectLoads(Fixture(c.file), "XPM", xformattest::ReadNetpbm(Fixture(c.expected)));
+  for (const Case &c : cases) ExpectLoads(Fixture(c.file), "XPM", picturetest::ReadNetpbm(Fixture(c.expected)));
 }
 
 TEST_F(XPM, ColourLines) {
@@ -62,7 +62,7 @@ TEST_F(XPM, ColourLines) {
       continue;
     }
     ASSERT_NE(b, nullptr) << c.line << " result " << rc;
-    const Picture p = xformattest::PictureOf(b);
+    const Picture p = picturetest::PictureOf(b);
     EXPECT_EQ(p.At(0, 0)[0], c.r) << c.line;
     EXPECT_EQ(p.At(0, 0)[1], c.g) << c.line;
     EXPECT_EQ(p.At(0, 0)[2], c.b) << c.line;
@@ -72,7 +72,7 @@ TEST_F(XPM, ColourLines) {
 
 TEST_F(XPM, FirstFormLoadsPastItsMonochromeArray) {
   const std::string path = Path("old.xpm");
-  xformattest::WriteBytes(path,
+  picturetest::WriteBytes(path,
                          "#define old_format 1\n#define old_width 2\n#define old_height 2\n#define old_ncolors 2\n"
                          "#define old_chars_per_pixel 1\nstatic char *old_mono[] = {\n\"a\", \"white\",\n"
                          "\"b\", \"black\"\n};\nstatic char *old_colors[] = {\n\"a\", \"#ff0000\",\n"
@@ -101,7 +101,7 @@ TEST_F(XPM, SavedPixmapsAreReadBackByOutsideReaders) {
     const char *charsPerPixel;  // the head's last value
     int tolerance;              // the fixed palette changes colours
   } cases[] = {
-      {xformattest::ReadNetpbm(Fixture("colour.ppm")), "1\"", 0},
+      {picturetest::ReadNetpbm(Fixture("colour.ppm")), "1\"", 0},
       {Colours(64), "1\"", 0},
       {Colours(65), "2\"", 0},
       {Colours(255), "2\"", 0},
@@ -111,14 +111,14 @@ TEST_F(XPM, SavedPixmapsAreReadBackByOutsideReaders) {
     const std::string saved = Path("dir.x/photo.set.xpm");
     std::filesystem::create_directories(Path("dir.x"));
     ASSERT_EQ(Save(c.picture, saved, "XPM"), QVIO_OK);
-    const std::string text = xformattest::ReadBytes(saved);
+    const std::string text = picturetest::ReadBytes(saved);
     EXPECT_NE(text.find("static char *photo[] = {"), std::string::npos);
     EXPECT_NE(text.find(c.charsPerPixel), std::string::npos) << text.substr(0, 200);
     for (const char *command : {"xpmtoppm %s > %s", "convert-im6.q16 %s %s"}) {
       char line[1024];
       std::snprintf(line, sizeof line, command, saved.c_str(), Path("readback.ppm").c_str());
-      ASSERT_EQ(xformattest::Run(line), 0) << line;
-      EXPECT_TRUE(xformattest::SamePicture(xformattest::ReadNetpbm(Path("readback.ppm")), c.picture)) << command;
+      ASSERT_EQ(picturetest::Run(line), 0) << line;
+      EXPECT_TRUE(picturetest::SamePicture(picturetest::ReadNetpbm(Path("readback.ppm")), c.picture)) << command;
     }
     ExpectLoads(saved, "XPM", c.picture);
   }
@@ -131,7 +131,7 @@ TEST_F(XPM, ManyColoursUseTheFixedPalette) {
   ULONG rc = 0;
   QVIO_ImageBuffer *b = Load(saved, &rc);
   ASSERT_NE(b, nullptr);
-  const Picture back = xformattest::PictureOf(b);
+  const Picture back = picturetest::PictureOf(b);
   std::set<ULONG> distinct;
   for (ULONG x = 0; x < back.width; ++x) {
     const UBYTE *p = back.At(x, 0);
@@ -147,7 +147,7 @@ TEST_F(XPM, ManyColoursUseTheFixedPalette) {
   Picture grey{4, 4, std::vector<UBYTE>(48, 128)};
   grey.rgb[0] = 1;  // ... with one pixel off: still exact
   ASSERT_EQ(Save(grey, saved, "XPM"), QVIO_OK);
-  EXPECT_NE(xformattest::ReadBytes(saved).find("\t      2\t"), std::string::npos);
+  EXPECT_NE(picturetest::ReadBytes(saved).find("\t      2\t"), std::string::npos);
   EXPECT_EQ(Save(grey, Path("grey.xpm"), "XPM", true), QVIO_NOLOADER);
 }
 

@@ -3,14 +3,14 @@
 // headers that do not make sense are refused.
 #include <cstring>
 
-#include "xformats_testutil.h"
+#include "picture_testutil.h"
 
 namespace {
 
-using xformattest::Fixture;
-using xformattest::Picture;
+using picturetest::Fixture;
+using picturetest::Picture;
 
-class XWD : public xformattest::FormatFixture {};
+class XWD : public picturetest::FormatFixture {};
 
 TEST_F(XWD, DumpsOfOutsideWritersLoad) {
   struct Case {
@@ -27,7 +27,7 @@ TEST_F(XWD, DumpsOfOutsideWritersLoad) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.dump);
-    const Picture expected = xformattest::ReadNetpbm(Fixture(c.expected));
+    const Picture expected = picturetest::ReadNetpbm(Fixture(c.expected));
     ASSERT_GT(expected.width, 0u);
     // A 16-bit screen's channels keep their top bits only; xwdtopnm scales them.
     ExpectLoads(Fixture(c.dump), "XWD", expected, std::strcmp(c.dump, "screen16.xwd") ? 0 : 8);
@@ -35,10 +35,10 @@ TEST_F(XWD, DumpsOfOutsideWritersLoad) {
 }
 
 TEST_F(XWD, SavedDumpsAreReadBackByOutsideReaders) {
-  const Picture colour = xformattest::ReadNetpbm(Fixture("colour.ppm"));
+  const Picture colour = picturetest::ReadNetpbm(Fixture("colour.ppm"));
   const std::string saved = Path("saved.xwd");
   ASSERT_EQ(Save(colour, saved, "XWD"), QVIO_OK);
-  const std::string bytes = xformattest::ReadBytes(saved);
+  const std::string bytes = picturetest::ReadBytes(saved);
   ASSERT_EQ(bytes.size(), 101 + 4u * colour.width * colour.height);
   EXPECT_EQ(bytes.substr(0, 8), std::string("\0\0\0\x65\0\0\0\x07", 8));
   // The first pixel on disk: blue, green, red, 0.
@@ -48,8 +48,8 @@ TEST_F(XWD, SavedDumpsAreReadBackByOutsideReaders) {
     char line[1024];
     const std::string out = Path("readback.ppm");
     std::snprintf(line, sizeof line, command, saved.c_str(), out.c_str());
-    ASSERT_EQ(xformattest::Run(line), 0) << line;
-    EXPECT_TRUE(xformattest::SamePicture(xformattest::ReadNetpbm(out), colour)) << command;
+    ASSERT_EQ(picturetest::Run(line), 0) << line;
+    EXPECT_TRUE(picturetest::SamePicture(picturetest::ReadNetpbm(out), colour)) << command;
   }
   ExpectLoads(saved, "XWD", colour);
   EXPECT_EQ(Save(colour, Path("grey.xwd"), "XWD", true), QVIO_NOLOADER);
@@ -105,27 +105,27 @@ TEST_F(XWD, HeadersThatDoNotMakeSenseAreRefused) {
   };
   for (const Case &c : cases) {
     const std::string path = Path("case.xwd");
-    xformattest::WriteBytes(path, c.dump);
+    picturetest::WriteBytes(path, c.dump);
     ULONG rc = 0;
     QVIO_ImageBuffer *b = Load(path, &rc);
     EXPECT_EQ(b != nullptr, c.loads) << rc;
     QVIO_FreeBuffer(b);
   }
-  xformattest::WriteBytes(Path("pixel.xwd"), Dump({}));
+  picturetest::WriteBytes(Path("pixel.xwd"), Dump({}));
   ULONG rc = 0;
   QVIO_ImageBuffer *b = Load(Path("pixel.xwd"), &rc);
   ASSERT_NE(b, nullptr);
-  const Picture p = xformattest::PictureOf(b);
+  const Picture p = picturetest::PictureOf(b);
   // Byte order 1: the pixel 0x00112233 is red 0x11, green 0x22, blue 0x33.
   EXPECT_EQ(p.At(0, 0)[0], 0x11);
   EXPECT_EQ(p.At(0, 0)[1], 0x22);
   EXPECT_EQ(p.At(0, 0)[2], 0x33);
   QVIO_FreeBuffer(b);
   // Byte order 0 in a header of the other order: the pixel reads 0x33221100.
-  xformattest::WriteBytes(Path("pixel.xwd"), Dump({{7, 0}}, false));
+  picturetest::WriteBytes(Path("pixel.xwd"), Dump({{7, 0}}, false));
   b = Load(Path("pixel.xwd"), &rc);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(xformattest::PictureOf(b).At(0, 0)[0], 0x22);
+  EXPECT_EQ(picturetest::PictureOf(b).At(0, 0)[0], 0x22);
   QVIO_FreeBuffer(b);
 }
 
@@ -140,11 +140,11 @@ TEST_F(XWD, PaletteAndX10Dumps) {
       {X10Mono(), {255, 0, 255}},
   };
   for (const Case &c : cases) {
-    xformattest::WriteBytes(Path("case.xwd"), c.dump);
+    picturetest::WriteBytes(Path("case.xwd"), c.dump);
     ULONG rc = 0;
     QVIO_ImageBuffer *b = Load(Path("case.xwd"), &rc);
     ASSERT_NE(b, nullptr) << rc;
-    const Picture p = xformattest::PictureOf(b);
+    const Picture p = picturetest::PictureOf(b);
     ASSERT_EQ(p.width, c.reds.size());
     for (ULONG x = 0; x < p.width; ++x) EXPECT_EQ(p.At(x, 0)[0], c.reds[x]) << x;
     QVIO_FreeBuffer(b);

@@ -1,5 +1,5 @@
-// Helpers of the format-class tests (formats_testutil.h).
-#include "xformats_testutil.h"
+// Helpers of the format-class tests (picture_testutil.h).
+#include "picture_testutil.h"
 
 #include <stdlib.h>
 
@@ -12,7 +12,7 @@
 #include "Qv/main.h"
 #include "qvio/classes.h"
 
-namespace xformattest {
+namespace picturetest {
 
 namespace {
 
@@ -184,4 +184,4 @@ ULONG FormatFixture::Save(const Picture &picture, const std::string &path, const
   return ::testing::AssertionSuccess();
 }
 
-}  // namespace xformattest
+}  // namespace picturetest

@@ -10,7 +10,7 @@
 
 #include "qvio/qvio.h"
 
-namespace xformattest {
+namespace picturetest {
 
 // A picture as R, G, B bytes, row after row.
 struct Picture {
@@ -59,4 +59,4 @@ class FormatFixture : public ::testing::Test {
 // difference is named.
 ::testing::AssertionResult SamePicture(const Picture &got, const Picture &expected, int tolerance = 0);
 
-}  // namespace xformattest
+}  // namespace picturetest
