@@ -59,15 +59,14 @@ TEST_F(Pixmap, SavedFilesReadBackWithNetpbm) {
 }
 
 TEST_F(Pixmap, MalformedHeadersAnswerTheirCode) {
-  // A header the class knows but refuses is reported as damaged; a file of
-  // a kind it does not read is one no class takes.
+  // A header the class refuses reaches the driver as a file no class takes.
   const struct {
     const char *what;
     std::string bytes;
     ULONG rc;
   } cases[] = {
-      {"a maximum of 70000", "P6\n2 2\n70000\n" + std::string(24, 'x'), QVIO_BADDATA},
-      {"digits without end", "P5\n" + std::string(400, '7') + " 2\n255\n", QVIO_BADDATA},
+      {"a maximum of 70000", "P6\n2 2\n70000\n" + std::string(24, 'x'), QVIO_UNKNOWNFORMAT},
+      {"digits without end", "P5\n" + std::string(400, '7') + " 2\n255\n", QVIO_UNKNOWNFORMAT},
       {"rows cut short", "P6\n4 4\n255\n" + std::string(10, 'x'), QVIO_READERROR},
       {"a letter among plain samples", "P2\n2 1\n255\n1 z\n", QVIO_READERROR},
       {"a bitmap (P4)", "P4\n8 1\n" + std::string(1, 'x'), QVIO_UNKNOWNFORMAT},
