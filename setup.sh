@@ -15,8 +15,12 @@ packages=(build-essential cmake ninja-build ccache pkg-config
 # Tools no one here wrote that the tests read our files with and made the
 # format fixtures with ("test" only).
 test_packages=(netpbm libtiff-tools libvips-tools python3-pil
-  # the common picture formats: ImageMagick and libjpeg-turbo's cjpeg/djpeg
-  imagemagick-6.q16 libjpeg-turbo-progs)
+  # Targa, BMP, PPM, Cineon, DPX, PostScript and the clipboard
+  imagemagick ghostscript xclip)
+# ImageMagick 6: ILBM, PCX, Photoshop, Radiance, Sun raster and SGI tests.
+test_packages+=(imagemagick-6.q16)
+# JPEG, PNG, GIF and TIFF tests: libjpeg-turbo's cjpeg and djpeg.
+test_packages+=(libjpeg-turbo-progs)
 
 install_missing() {
   local missing=()

@@ -1,7 +1,9 @@
 // Fuzz targets that read an input through one format class as the load
 // driver would: the file written by fuzz_file.h, a peek of its first 512
 // bytes, its stream, the driver's preferred types; identify, then (when it
-// answers QVIO_OK and the size policy allows the memory) load.
+// answers a size the driver accepts and the memory is had) load. Pictures
+// above four megapixels are only identified: their memory would make each
+// run slow without reaching more code.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +38,10 @@ inline void ReadThroughClass(ULONG object, const uint8_t *data, size_t size, boo
   header->rows_per_step = 32;
   const ULONG identify = preview ? Qv_QVIOIdentifyPreview : Qv_QVIOIdentify;
   const ULONG load = preview ? Qv_QVIOLoadPreview : Qv_QVIOLoad;
-  if (Qv_DoMethod(object, identify, header) == QVIO_OK && !buffer->preview_decoded && QVIO_AllocBufferMem(buffer)) {
+  const bool identified = Qv_DoMethod(object, identify, header) == QVIO_OK;
+  const bool plausible = buffer->width && buffer->height && buffer->width <= 65536 && buffer->height <= 65536 &&
+                         uint64_t(buffer->width) * buffer->height <= (1u << 22);
+  if (identified && !buffer->preview_decoded && plausible && QVIO_AllocBufferMem(buffer)) {
     if (header->stream) std::fseek(header->stream, 0, SEEK_SET);
     Qv_DoMethod(object, load, header);
   }
@@ -48,14 +53,15 @@ inline void ReadThroughClass(ULONG object, const uint8_t *data, size_t size, boo
 }
 
 // The body of a format class's fuzz target: the input as a whole file read
-// through a fresh object of the class, in full and as a preview.
-inline int FuzzClass(const char *className, const uint8_t *data, size_t size) {
+// through a fresh object of the class, in full and (withPreview) as a
+// preview.
+inline int FuzzClass(const char *className, const uint8_t *data, size_t size, bool withPreview = true) {
   if (size > 1024 * 1024) return 0;
   if (!Write(data, size)) std::abort();
   const ULONG object = Qv_CreateObject(className);
   if (!object) std::abort();
   ReadThroughClass(object, data, size, false);
-  ReadThroughClass(object, data, size, true);
+  if (withPreview) ReadThroughClass(object, data, size, true);
   Qv_DisposeObject(object);
   return 0;
 }
