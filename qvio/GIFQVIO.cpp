@@ -13,6 +13,7 @@
 #include "Qv/main.h"
 #include "qvio/RootQVIO.h"
 #include "qvio/classes.h"
+#include "qvio/formatio.h"
 #include "qvio/formatsupport.h"
 #include "qvio/gif_lzw.h"
 #include "qvio/palette.h"
@@ -31,8 +32,6 @@ constexpr ULONG kScreenHeadSize = 13;  // signature, screen size, packed byte, b
 constexpr UBYTE kImageSeparator = ',', kExtension = '!', kTrailer = ';';
 
 GIFObject *Self(Qv_Object *obj) { return reinterpret_cast<GIFObject *>(obj); }
-
-ULONG Little16(const UBYTE *p) { return ULONG(p[0]) | ULONG(p[1]) << 8; }
 
 // The rows of an image in file order: plain, or the four interlace passes.
 struct RowOrder {
@@ -61,8 +60,8 @@ struct RowOrder {
 ULONG Identify(QVIO_Header *h) {
   if (!h || !h->buffer || !h->peek || h->file_size < kScreenHeadSize || std::memcmp(h->peek, "GIF", 3) != 0)
     return QVIO_UNKNOWNFORMAT;
-  h->buffer->width = Little16(h->peek + 6);
-  h->buffer->height = Little16(h->peek + 8);
+  h->buffer->width = qvio::GetLE16(h->peek + 6);
+  h->buffer->height = qvio::GetLE16(h->peek + 8);
   h->buffer->depth = 24;
   h->buffer->type = qvio::PreferredRGB(h);
   return QVIO_OK;
@@ -121,7 +120,7 @@ ULONG ReadImage(QVIO_Header *h) {
   QVIO_ImageBuffer *b = h->buffer;
   UBYTE d[9];
   if (!ReadBytes(h, d, sizeof d)) return QVIO_BADDATA;
-  if (Little16(d + 4) != b->width || Little16(d + 6) != b->height) return QVIO_UNKNOWNFORMAT;
+  if (qvio::GetLE16(d + 4) != b->width || qvio::GetLE16(d + 6) != b->height) return QVIO_UNKNOWNFORMAT;
   if ((d[8] & 0x80) && !ReadTable(h, 2u << (d[8] & 7), b->palette)) return QVIO_BADDATA;
   UBYTE minCodeSize = 0;
   if (!ReadBytes(h, &minCodeSize, 1)) return QVIO_BADDATA;
@@ -163,10 +162,6 @@ ULONG Load(QVIO_Header *h) {
 
 // ---- saving --------------------------------------------------------------
 
-bool WriteBytes(QVIO_Header *h, const void *from, size_t n) {
-  return n == 0 || QVIO_WriteData(from, 1, ULONG(n), h) == n;
-}
-
 bool WriteHead(QVIO_Header *h, const QVIO_ImageBuffer *b, ULONG bits, bool interlaced, const ULONG palette[256]) {
   std::vector<UBYTE> out = {'G', 'I', 'F', '8', '9', 'a'};
   auto word = [&out](ULONG v) { out.push_back(UBYTE(v)), out.push_back(UBYTE(v >> 8)); };
@@ -185,7 +180,7 @@ bool WriteHead(QVIO_Header *h, const QVIO_ImageBuffer *b, ULONG bits, bool inter
   word(b->height);
   out.push_back(interlaced ? 0x40 : 0);
   out.push_back(UBYTE(std::max<ULONG>(bits, 2)));
-  return WriteBytes(h, out.data(), out.size());
+  return qvio::WriteAll(h, out.data(), out.size());
 }
 
 ULONG Save(QVIO_Header *h, const GIFObject *self) {
@@ -210,12 +205,12 @@ ULONG Save(QVIO_Header *h, const GIFObject *self) {
       return QVIO_BADDATA;
     diffusion.MapRow(*tree, palette, rgb.data(), b->width, self->dither, indices.data());
     for (UBYTE index : indices) encoder->Put(index);
-    if (!WriteBytes(h, encoder->Blocks().data(), encoder->Blocks().size())) return QVIO_WRITEERROR;
+    if (!qvio::WriteAll(h, encoder->Blocks().data(), encoder->Blocks().size())) return QVIO_WRITEERROR;
     encoder->Blocks().clear();
   }
   encoder->Finish();
   const UBYTE tail[2] = {0, kTrailer};
-  if (!WriteBytes(h, encoder->Blocks().data(), encoder->Blocks().size()) || !WriteBytes(h, tail, sizeof tail))
+  if (!qvio::WriteAll(h, encoder->Blocks().data(), encoder->Blocks().size()) || !qvio::WriteAll(h, tail, sizeof tail))
     return QVIO_WRITEERROR;
   return QVIO_OK;
 }

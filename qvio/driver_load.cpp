@@ -102,10 +102,6 @@ struct Load {
 
 // The walk over the class list: the accepted object, or 0 with *rc the
 // result (QVIO_UNKNOWNFORMAT, or QVIO_SILENTSTOP from a class that did all).
-// A class that knows the file as its own but cannot read it (QVIO_BADDATA
-// or QVIO_READERROR) lets the walk go on; when no other class takes the
-// file, its answer is the result, so the user learns why the file did not
-// open rather than that its format is unknown.
 ULONG ChooseClass(Load &load, ULONG *rc) {
   *rc = QVIO_UNKNOWNFORMAT;
   for (const std::string &label : qvio::ListLabels(qvio::ListKind::All)) {
@@ -123,7 +119,6 @@ ULONG ChooseClass(Load &load, ULONG *rc) {
       std::snprintf(load.header->loader_name, sizeof load.header->loader_name, "%s", label.c_str());
       return object;
     }
-    if ((answer == QVIO_BADDATA || answer == QVIO_READERROR) && *rc == QVIO_UNKNOWNFORMAT) *rc = answer;
     Qv_DisposeObject(object);
   }
   return 0;

@@ -5,7 +5,7 @@
 #include "Qv/Group.h"
 #include "Qv/ValueProtocol.h"
 #include "Qv/main.h"
-#include "Vls/lib/convert/depth.h"
+#include "qvio/formatio.h"
 #include "qvio/qvio.h"
 
 namespace qvio {
@@ -32,12 +32,12 @@ ULONG ReplacementFile::Commit(bool ok) {
 }
 
 bool RowProgress::Step(ULONG rows) {
-  done += rows;
-  since_poll += rows;
   const ULONG step = header && header->rows_per_step ? header->rows_per_step : 32;
-  if (since_poll < step) return true;
-  since_poll = 0;
-  return Qv__PollProgress(header ? header->progress : nullptr, done, total);
+  const ULONG before = done;
+  done += rows;
+  if (!header || before / step == done / step) return true;
+  // The library's one progress step, at the multiple of the step passed.
+  return qvio::StepProgress(header, done / step * step, total);
 }
 
 namespace {

@@ -37,11 +37,13 @@ class ReplacementFile {
   bool done_ = false;
 };
 
-// Counts rows and polls the header's progress every rows_per_step rows.
+// Counts rows that come one or several at a time and takes the library's
+// progress step (qvio/formatio.h) each time a multiple of rows_per_step is
+// passed.
 struct RowProgress {
   QVIO_Header *header;
   ULONG total;
-  ULONG done = 0, since_poll = 0;
+  ULONG done = 0;
   // `rows` more rows done; false when the user cancelled.
   bool Step(ULONG rows = 1);
 };
