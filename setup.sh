@@ -14,7 +14,11 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   libxtst-dev libgtest-dev libbenchmark-dev xvfb x11-apps xauth)
 # Tools no one here wrote that the tests read our files with and made the
 # format fixtures with ("test" only).
-test_packages=(netpbm libtiff-tools libvips-tools python3-pil)
+test_packages=(netpbm libtiff-tools libvips-tools python3-pil
+  # Targa, BMP, PPM, Cineon, DPX, PostScript and the clipboard
+  imagemagick ghostscript xclip)
+# ImageMagick 6: ILBM, PCX, Photoshop, Radiance, Sun raster and SGI tests.
+test_packages+=(imagemagick-6.q16)
 
 install_missing() {
   local missing=()

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -58,6 +59,40 @@ char *Qv_GetClipboardText() {
   std::string text;
   if (!(desktop ? desktop : &ProcessClipboard())->getText(&text)) return nullptr;
   return CopyOut(text);
+}
+
+BOOL Qv_SetClipboardData(const char *const *types, const void *const *data, const size_t *sizes, ULONG count) {
+  std::vector<qv::platform::ClipboardForm> forms;
+  try {
+    for (ULONG i = 0; i < count; ++i) {
+      if (!types[i] || (!data[i] && sizes[i]) || sizes[i] > qv::platform::kMaxClipboardDataBytes) return FALSE;
+      forms.push_back({types[i], std::string(static_cast<const char *>(data[i]), sizes[i])});
+    }
+  } catch (const std::bad_alloc &) {
+    return FALSE;
+  }
+  if (!ProcessClipboard().setData(forms)) return FALSE;
+  if (qv::platform::Clipboard *desktop = DesktopClipboard()) return desktop->setData(forms) ? TRUE : FALSE;
+  return TRUE;
+}
+
+void *Qv_GetClipboardData(const char *const *types, ULONG count, size_t *size, ULONG *which) {
+  std::vector<std::string> wanted;
+  try {
+    for (ULONG i = 0; i < count; ++i) wanted.emplace_back(types[i] ? types[i] : "");
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+  qv::platform::Clipboard *desktop = DesktopClipboard();
+  std::string data;
+  size_t index = 0;
+  if (!(desktop ? desktop : &ProcessClipboard())->getData(wanted, &index, &data)) return nullptr;
+  void *copy = std::malloc(data.size() ? data.size() : 1);
+  if (!copy) return nullptr;
+  std::memcpy(copy, data.data(), data.size());
+  if (size) *size = data.size();
+  if (which) *which = ULONG(index);
+  return copy;
 }
 
 void Qv_UseInProcessClipboard(BOOL inProcess) { gForceLocal.store(inProcess != FALSE); }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv::platform {
 
@@ -156,6 +157,12 @@ struct DesktopInfo {
 // The desktop's text clipboard. Callable from any thread. Texts are cut
 // at kMaxClipboardBytes; what comes from the clipboard is outside input.
 inline constexpr size_t kMaxClipboardBytes = 1 << 20;
+// Data other than text (images) is cut off at this size: larger is refused.
+inline constexpr size_t kMaxClipboardDataBytes = size_t(1) << 30;
+struct ClipboardForm {
+  std::string type;  // a MIME type such as "image/png"
+  std::string data;
+};
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
@@ -165,6 +172,26 @@ class Clipboard {
   // The clipboard's text; false when it holds none or its owner did not
   // answer in time.
   virtual bool getText(std::string *text) = 0;
+  // Puts data in one or more forms (MIME type and bytes, best form first)
+  // on the clipboard in place of what it held; false when it cannot.
+  virtual bool setData(const std::vector<ClipboardForm> &forms) = 0;
+  // The data of the first of the types (in the caller's order) that the
+  // clipboard offers: its type's index and its bytes (at most
+  // kMaxClipboardDataBytes). false when it offers none of them or its owner
+  // did not answer in time. Reading leaves the clipboard as it was.
+  virtual bool getData(const std::vector<std::string> &types, size_t *which, std::string *data) = 0;
+};
+
+// What a screen grab reads.
+enum class GrabArea {
+  Desktop,       // the whole desktop (the root window)
+  ActiveWindow,  // the active window with its frame
+  ActiveClient,  // the active window's client area
+};
+// Pixels read from the desktop: 0x00RRGGBB, rows top first, width apart.
+struct GrabbedImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
 };
 
 class Backend {
@@ -177,6 +204,10 @@ class Backend {
   // The desktop's clipboard, made on first use and kept until the backend
   // closes; nullptr when it cannot be reached.
   virtual Clipboard *clipboard() = 0;
+  // Reads what the desktop shows of the area; false when there is no
+  // active window (for the two window areas) or the pixels cannot be read.
+  // Callable from any thread.
+  virtual bool grab(GrabArea area, GrabbedImage *out) = 0;
 };
 
 // Chooses and starts the backend: "x11" or "headless"; nullptr or "" takes
@@ -195,6 +226,11 @@ std::unique_ptr<Backend> MakeHeadlessBackend(std::string *error);
 // by a thread of its own with its own connection; nullptr when the display
 // cannot be opened.
 std::unique_ptr<Clipboard> MakeX11Clipboard(const std::string &displayName);
+// Reads the screen of the X display (its own short connection): the root
+// window, or the window _NET_ACTIVE_WINDOW names (the input focus's
+// top-level window when no window manager sets it), with the frame that
+// _NET_FRAME_EXTENTS gives or without it.
+bool GrabX11(const std::string &displayName, GrabArea area, GrabbedImage *out);
 // A clipboard inside the process: the headless backend's, and the one the
 // toolkit falls back to.
 std::unique_ptr<Clipboard> MakeLocalClipboard();

@@ -1,6 +1,8 @@
 // The desktop's clipboard under X11: the CLIPBOARD selection, with
 // UTF8_STRING offered and asked for first and STRING (Latin-1) as the
-// fallback. A small thread with its own connection to the X server owns
+// fallback, or data in forms named by their MIME type (images). Data
+// larger than one request goes by the incremental (INCR) protocol both
+// ways. A small thread with its own connection to the X server owns
 // the selection and answers other programs' requests; callers hand it
 // jobs and wait a bounded time for the answer, so a stuck owner elsewhere
 // cannot hang the program.
@@ -12,7 +14,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -20,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -27,6 +32,10 @@ namespace qv::platform {
 namespace {
 
 constexpr auto kOwnerAnswerTime = std::chrono::seconds(1);
+// A whole incremental transfer may take longer; each of its steps is still
+// bounded by kOwnerAnswerTime.
+constexpr auto kDataAnswerTime = std::chrono::seconds(30);
+constexpr size_t kIncrementBytes = 64 * 1024;  // one step of a transfer we send
 
 class X11Clipboard final : public Clipboard {
  public:
@@ -57,10 +66,39 @@ class X11Clipboard final : public Clipboard {
   bool setText(const std::string &text) override {
     return RunOnThread([this, text] {
       owned_ = text;
-      XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
-      owning_ = XGetSelectionOwner(display_, clipboard_) == window_;
-      return owning_;
+      forms_.clear();
+      return TakeOwnership();
     });
+  }
+
+  bool setData(const std::vector<ClipboardForm> &forms) override {
+    auto copy = std::make_shared<std::vector<ClipboardForm>>(forms);
+    return RunOnThread([this, copy] {
+      owned_.clear();
+      forms_.clear();
+      for (ClipboardForm &form : *copy) {
+        OwnedForm owned;
+        owned.atom = XInternAtom(display_, form.type.c_str(), False);
+        owned.data = std::make_shared<const std::string>(std::move(form.data));
+        forms_.push_back(std::move(owned));
+      }
+      return TakeOwnership();
+    });
+  }
+
+  bool getData(const std::vector<std::string> &types, size_t *which, std::string *data) override {
+    struct Answer {
+      size_t which = 0;
+      std::string data;
+    };
+    auto answer = std::make_shared<Answer>();
+    if (!RunOnThread([this, types, answer] { return FetchData(types, &answer->which, &answer->data); },
+                     kDataAnswerTime)) {
+      return false;
+    }
+    *which = answer->which;
+    data->swap(answer->data);
+    return true;
   }
 
   bool getText(std::string *text) override {
@@ -85,6 +123,8 @@ class X11Clipboard final : public Clipboard {
     textAtom_ = XInternAtom(display, "TEXT", False);
     incr_ = XInternAtom(display, "INCR", False);
     property_ = XInternAtom(display, "VELLICHROME_CLIPBOARD", False);
+    // Incremental transfers to us arrive as property changes.
+    XSelectInput(display, window_, PropertyChangeMask);
     XFlush(display);
   }
 
@@ -93,8 +133,14 @@ class X11Clipboard final : public Clipboard {
     [[maybe_unused]] ssize_t n = write(wake_[1], &byte, 1);
   }
 
+  bool TakeOwnership() {
+    XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
+    owning_ = XGetSelectionOwner(display_, clipboard_) == window_;
+    return owning_;
+  }
+
   // Runs job on the clipboard thread and waits for its answer (bounded).
-  bool RunOnThread(std::function<bool()> job) {
+  bool RunOnThread(std::function<bool()> job, std::chrono::seconds within = kOwnerAnswerTime * 2) {
     auto done = std::make_shared<std::pair<bool, bool>>(false, false);  // finished, result
     {
       std::lock_guard<std::mutex> guard(lock_);
@@ -107,7 +153,7 @@ class X11Clipboard final : public Clipboard {
     }
     Wake();
     std::unique_lock<std::mutex> guard(lock_);
-    answered_.wait_for(guard, kOwnerAnswerTime * 2, [&] { return done->first; });
+    answered_.wait_for(guard, within, [&] { return done->first; });
     return done->first && done->second;
   }
 
@@ -143,6 +189,66 @@ class X11Clipboard final : public Clipboard {
       owning_ = false;
     } else if (event.type == SelectionRequest) {
       Answer(event.xselectionrequest);
+    } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
+      SendNextStep(event.xproperty.window, event.xproperty.atom);
+    }
+  }
+
+  // ---- data we own ------------------------------------------------------
+
+  struct OwnedForm {
+    Atom atom = None;
+    std::shared_ptr<const std::string> data;
+  };
+
+  // An incremental transfer to another program: each time it deletes the
+  // property we put the next step there; an empty step ends it.
+  struct Transfer {
+    ::Window requestor = 0;
+    Atom property = None, type = None;
+    std::shared_ptr<const std::string> data;
+    size_t sent = 0;
+  };
+
+  const OwnedForm *FormFor(Atom target) const {
+    for (const OwnedForm &form : forms_)
+      if (form.atom == target) return &form;
+    return nullptr;
+  }
+
+  // Puts the form on the requestor's property, whole or by INCR.
+  void Offer(const XSelectionRequestEvent &request, Atom property, const OwnedForm &form, long maxBytes) {
+    if (static_cast<long>(form.data->size()) <= maxBytes) {
+      XChangeProperty(display_, request.requestor, property, form.atom, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char *>(form.data->data()),
+                      static_cast<int>(form.data->size()));
+      return;
+    }
+    Transfer transfer;
+    transfer.requestor = request.requestor;
+    transfer.property = property;
+    transfer.type = form.atom;
+    transfer.data = form.data;
+    XSelectInput(display_, request.requestor, PropertyChangeMask);
+    const long size = static_cast<long>(form.data->size());
+    XChangeProperty(display_, request.requestor, property, incr_, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&size), 1);
+    transfers_.push_back(std::move(transfer));
+  }
+
+  void SendNextStep(::Window window, Atom property) {
+    for (auto it = transfers_.begin(); it != transfers_.end(); ++it) {
+      if (it->requestor != window || it->property != property) continue;
+      const size_t step = std::min(kIncrementBytes, it->data->size() - it->sent);
+      XChangeProperty(display_, window, property, it->type, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char *>(it->data->data() + it->sent), static_cast<int>(step));
+      it->sent += step;
+      if (step == 0) {  // the empty step has gone: done
+        XSelectInput(display_, window, NoEventMask);
+        transfers_.erase(it);
+      }
+      XFlush(display_);
+      return;
     }
   }
 
@@ -159,12 +265,19 @@ class X11Clipboard final : public Clipboard {
     const Atom property = request.property != None ? request.property : request.target;  // old clients
     const long maxBytes = XMaxRequestSize(display_) * 4 - 256;
     if (owning_ && request.selection == clipboard_) {
+      const OwnedForm *form = FormFor(request.target);
       if (request.target == targets_) {
-        Atom offered[] = {targets_, utf8_, XA_STRING, textAtom_};
+        std::vector<Atom> offered = {targets_};
+        if (forms_.empty()) offered.insert(offered.end(), {utf8_, XA_STRING, textAtom_});
+        for (const OwnedForm &f : forms_) offered.push_back(f.atom);
         XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char *>(offered), 4);
+                        reinterpret_cast<unsigned char *>(offered.data()), static_cast<int>(offered.size()));
         reply.property = property;
-      } else if ((request.target == utf8_ || request.target == textAtom_ || request.target == XA_STRING) &&
+      } else if (form) {
+        Offer(request, property, *form, maxBytes);
+        reply.property = property;
+      } else if (forms_.empty() &&
+                 (request.target == utf8_ || request.target == textAtom_ || request.target == XA_STRING) &&
                  static_cast<long>(owned_.size()) <= maxBytes) {
         // STRING is Latin-1; our text is UTF-8, which is what such clients get
         // from most programs today.
@@ -185,6 +298,118 @@ class X11Clipboard final : public Clipboard {
     }
     if (XGetSelectionOwner(display_, clipboard_) == None) return false;
     return Convert(utf8_, text) || Convert(XA_STRING, text);
+  }
+
+  // ---- data another program owns -----------------------------------------
+
+  bool FetchData(const std::vector<std::string> &types, size_t *which, std::string *data) {
+    std::vector<Atom> wanted;
+    for (const std::string &type : types) wanted.push_back(XInternAtom(display_, type.c_str(), False));
+    // Asked of the server: another program may have taken the selection
+    // before its notice reached us.
+    if (owning_ && XGetSelectionOwner(display_, clipboard_) != window_) owning_ = false;
+    if (owning_) {
+      for (size_t i = 0; i < wanted.size(); ++i) {
+        if (const OwnedForm *form = FormFor(wanted[i])) {
+          *which = i;
+          *data = *form->data;
+          return true;
+        }
+      }
+      return false;
+    }
+    if (XGetSelectionOwner(display_, clipboard_) == None) return false;
+    // The owner's list of forms decides which we ask for; without one, each
+    // in turn.
+    std::vector<Atom> offered;
+    std::string list;
+    if (Request(targets_, &list, XA_ATOM)) {
+      offered.resize(list.size() / sizeof(Atom));
+      std::memcpy(offered.data(), list.data(), offered.size() * sizeof(Atom));
+    }
+    for (size_t i = 0; i < wanted.size(); ++i) {
+      if (!list.empty() && std::find(offered.begin(), offered.end(), wanted[i]) == offered.end()) continue;
+      if (Request(wanted[i], data, AnyPropertyType)) {
+        *which = i;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Waits for the next event of our window that pred accepts, handling
+  // the others; false on time-out or a lost server.
+  template <class Pred>
+  bool WaitFor(XEvent *event, Pred pred) {
+    const auto deadline = std::chrono::steady_clock::now() + kOwnerAnswerTime;
+    while (!lost_ && std::chrono::steady_clock::now() < deadline) {
+      while (!lost_ && XPending(display_)) {
+        XNextEvent(display_, event);
+        if (pred(*event)) return true;
+        Handle(*event);
+      }
+      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+      poll(&fd, 1, 20);
+    }
+    return false;
+  }
+
+  // Asks the owner for the selection as target and reads the answer whole,
+  // following an incremental transfer; format-32 data (atoms) comes as the
+  // client's longs. At most kMaxClipboardDataBytes.
+  bool Request(Atom target, std::string *data, Atom wantedType) {
+    XDeleteProperty(display_, window_, property_);
+    XConvertSelection(display_, clipboard_, target, property_, window_, CurrentTime);
+    XFlush(display_);
+    XEvent event;
+    if (!WaitFor(&event, [this](const XEvent &e) {
+          return e.type == SelectionNotify && e.xselection.requestor == window_;
+        })) {
+      return false;
+    }
+    if (event.xselection.property == None) return false;
+    Atom type = None;
+    if (!TakeProperty(data, &type)) return false;
+    if (type != incr_) return wantedType == AnyPropertyType || type == wantedType;
+    // Incremental: each new value of the property is the next step, an
+    // empty one the end.
+    data->clear();
+    for (;;) {
+      if (!WaitFor(&event, [this](const XEvent &e) {
+            return e.type == PropertyNotify && e.xproperty.window == window_ && e.xproperty.atom == property_ &&
+                   e.xproperty.state == PropertyNewValue;
+          })) {
+        return false;
+      }
+      std::string step;
+      if (!TakeProperty(&step, &type)) return false;
+      if (step.empty()) return true;
+      if (data->size() + step.size() > kMaxClipboardDataBytes) return false;
+      data->append(step);
+    }
+  }
+
+  // Reads and deletes our property.
+  bool TakeProperty(std::string *data, Atom *type) {
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *bytes = nullptr;
+    if (XGetWindowProperty(display_, window_, property_, 0, static_cast<long>(kMaxClipboardDataBytes / 4), True,
+                           AnyPropertyType, type, &format, &count, &after, &bytes) != Success) {
+      return false;
+    }
+    const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+    bool ok = after == 0;
+    if (ok) {
+      try {
+        if (bytes) data->assign(reinterpret_cast<const char *>(bytes), count * unit);
+        else data->clear();
+      } catch (const std::bad_alloc &) {
+        ok = false;
+      }
+    }
+    if (bytes) XFree(bytes);
+    return ok;
   }
 
   // Asks the owner for the text in one form and waits for its answer.
@@ -252,6 +477,8 @@ class X11Clipboard final : public Clipboard {
   bool stop_ = false;
   // Used on the clipboard thread only.
   std::string owned_;
+  std::vector<OwnedForm> forms_;  // data we own in place of a text
+  std::vector<Transfer> transfers_;
   bool owning_ = false;
   bool lost_ = false;  // the server went away (clipboard thread)
 };

@@ -42,6 +42,7 @@ std::map<SurfaceId, Surface> gSurfaces;
 SurfaceId gNextSurface = 1;
 uint64_t gNextStacking = 1;
 Desktop gDesktop;
+SurfaceId gFocused = 0;  // the surface that took the focus last
 
 class HeadlessConnection final : public platform::Connection {
  public:
@@ -124,7 +125,7 @@ class HeadlessConnection final : public platform::Connection {
     if (it != gSurfaces.end()) it->second.stacking = gNextStacking++;
   }
 
-  void focus(SurfaceId) override {}
+  void focus(SurfaceId surface) override;
 
   void setPointer(SurfaceId surface, uint32_t shape) override {
     std::lock_guard registry(gRegistryLock);
@@ -183,6 +184,49 @@ class HeadlessConnection final : public platform::Connection {
   bool woken_ = false;
 };
 
+void HeadlessConnection::focus(SurfaceId surface) {
+  std::lock_guard registry(gRegistryLock);
+  if (gSurfaces.count(surface)) gFocused = surface;
+}
+
+// Where the surface stands on the desktop (a child's position is inside
+// its frame).
+void DesktopOrigin(const Surface &s, int *x, int *y) {
+  *x = s.x, *y = s.y;
+  if (s.spec.role != platform::SurfaceRole::Child) return;
+  auto parent = gSurfaces.find(s.spec.parent);
+  if (parent != gSurfaces.end()) *x += parent->second.x, *y += parent->second.y;
+}
+
+// The desktop as it looks: top-level surfaces in stacking order, each with
+// its children above it. Called with gRegistryLock held.
+std::vector<uint32_t> ComposeDesktop() {
+  std::vector<uint32_t> desktop(size_t(gDesktop.width) * size_t(gDesktop.height), 0);
+  auto byStacking = [](const Surface *a, const Surface *b) { return a->stacking < b->stacking; };
+  std::vector<const Surface *> tops;
+  for (const auto &[id, s] : gSurfaces)
+    if (s.spec.role != platform::SurfaceRole::Child) tops.push_back(&s);
+  std::sort(tops.begin(), tops.end(), byStacking);
+  auto paint = [&](const Surface &s) {
+    int ox, oy;
+    DesktopOrigin(s, &ox, &oy);
+    for (int y = std::max(0, -oy); y < s.height && oy + y < gDesktop.height; ++y)
+      for (int x = std::max(0, -ox); x < s.width && ox + x < gDesktop.width; ++x)
+        desktop[size_t(oy + y) * gDesktop.width + size_t(ox + x)] = s.shown[size_t(y) * s.width + x];
+  };
+  for (const Surface *top : tops) {
+    paint(*top);
+    std::vector<const Surface *> children;
+    for (const auto &[id, s] : gSurfaces)
+      if (s.spec.role == platform::SurfaceRole::Child && gSurfaces.count(s.spec.parent) &&
+          &gSurfaces.at(s.spec.parent) == top)
+        children.push_back(&s);
+    std::sort(children.begin(), children.end(), byStacking);
+    for (const Surface *child : children) paint(*child);
+  }
+  return desktop;
+}
+
 class HeadlessBackend final : public platform::Backend {
  public:
   const char *name() const override { return "headless"; }
@@ -197,6 +241,30 @@ class HeadlessBackend final : public platform::Backend {
     return info;
   }
   platform::Clipboard *clipboard() override { return clipboard_.get(); }
+
+  // The frame buffers as the desktop shows them; headless windows have no
+  // frame of their own, so both window areas are the focused surface.
+  bool grab(platform::GrabArea area, platform::GrabbedImage *out) override {
+    std::lock_guard registry(gRegistryLock);
+    int x = 0, y = 0, width = gDesktop.width, height = gDesktop.height;
+    if (area != platform::GrabArea::Desktop) {
+      auto it = gSurfaces.find(gFocused);
+      if (it == gSurfaces.end()) return false;
+      DesktopOrigin(it->second, &x, &y);
+      width = it->second.width, height = it->second.height;
+      const int x1 = std::min(x + width, gDesktop.width), y1 = std::min(y + height, gDesktop.height);
+      x = std::max(x, 0), y = std::max(y, 0);
+      width = x1 - x, height = y1 - y;
+      if (width <= 0 || height <= 0) return false;
+    }
+    const std::vector<uint32_t> desktop = ComposeDesktop();
+    out->width = width;
+    out->height = height;
+    out->pixels.resize(size_t(width) * size_t(height));
+    for (int row = 0; row < height; ++row)
+      std::copy_n(&desktop[size_t(y + row) * gDesktop.width + x], width, &out->pixels[size_t(row) * width]);
+    return true;
+  }
 
  private:
   std::unique_ptr<platform::Clipboard> clipboard_ = platform::MakeLocalClipboard();

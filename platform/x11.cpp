@@ -745,6 +745,7 @@ class X11Backend final : public Backend {
     std::call_once(clipboardOpened_, [this] { clipboard_ = MakeX11Clipboard(displayName_); });
     return clipboard_.get();
   }
+  bool grab(GrabArea area, GrabbedImage *out) override { return GrabX11(displayName_, area, out); }
 
  private:
   std::string displayName_;

@@ -1,0 +1,12 @@
+// Fuzz target: CineonQVIO's identify and load (fuzz/format_read.h).
+#include "format_read.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  formatfuzz::Start("cineon", "fuzz.cin");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  formatfuzz::Read("CineonQVIO", data, size);
+  return 0;
+}
