@@ -4,15 +4,13 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/Knob.h"
-#include "Qv/MemberIds.h"
 #include "Qv/Space.h"
 #include "Qv/StringEdit.h"
+#include "Qv/VectorImage.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
 
 namespace {
-
-namespace member = qv::member;
 
 struct Qv_AngleObject {
   Qv_Object Header;
@@ -43,10 +41,10 @@ bool Build(Qv_AngleObject *self) {
   Qv_AddObject(group, "Space", Qv_SetObjectHeight, 1);
   self->Knob = Qv_AddObject(column, "Knob", Qv_SetSliderMin, 0, Qv_SetSliderMax, 359);
   const ULONG row = Qv_AddObject(column, "Group", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupSameHeight, 1);
-  self->Decrease = Arrow(member::VectorArrowLeft);
+  self->Decrease = Arrow(Qv_VectorArrowLeft);
   Qv_DoMethod(row, Qv_AddTail, self->Decrease);
   self->Edit = Qv_AddObject(row, "StringEdit", Qv_SetStringEditFlags, Qv_StringEditNumeric, Qv_SetNumericValue, 0);
-  self->Increase = Arrow(member::VectorArrowRight);
+  self->Increase = Arrow(Qv_VectorArrowRight);
   Qv_DoMethod(row, Qv_AddTail, self->Increase);
   if (!column || !self->Knob || !row || !self->Edit) return false;
   const ULONG handle = self->Header.Handle;

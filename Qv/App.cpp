@@ -1,11 +1,6 @@
 // App class: the root of the user interface and the start and stop of the
-// host layer. Its run method blocks the creating task until QvSIGF_Stop.
-//
-//  id       name             stored
-//  0x7001E  Qv_SetAppName    no (all four are kept, never read back)
-//  0x70028  Qv_SetAppTitle   no
-//  0x70032  Qv_SetAppInfo    no
-//  0x7003C  Qv_SetAppNumber  no
+// host layer (see App.h, which declares its methods). Its run method blocks
+// the creating task until QvSIGF_Stop.
 #include "Qv/App.h"
 
 #include <algorithm>
@@ -31,7 +26,8 @@ struct Qv_AppObject {
   MsgPort *PortAgain;
 };
 
-Qv_Class gAppClass;
+using AppAttributes = qv::Attributes<Qv_AppMethods>;
+
 bool gGraphicsStarted = false;
 
 Qv_AppObject *AppOf(Qv_Object *obj) { return reinterpret_cast<Qv_AppObject *>(obj); }
@@ -65,16 +61,10 @@ IPTR App_Run(Qv_AppObject *self, IPTR *args) {
   return 0;
 }
 
-Qv_Object *Qv_NewAppClass(struct TagItem *) {
-  auto *self = static_cast<Qv_AppObject *>(Qv_AllocObjectMem(&gAppClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Group");
-  self->Port = self->Header.SuperHandle ? CreateMsgPort() : nullptr;
-  if (!self->Port) {
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+bool App_Setup(Qv_Object *obj, struct TagItem *) {
+  Qv_AppObject *self = AppOf(obj);
+  self->Port = CreateMsgPort();
+  if (!self->Port) return false;
   self->Owner = FindTask(nullptr);
   self->Five = 5;
   self->Name = "Unnamed Qv App";
@@ -82,17 +72,14 @@ Qv_Object *Qv_NewAppClass(struct TagItem *) {
   self->Info = "";
   self->Number = 3;
   self->PortAgain = self->Port;
-  return &self->Header;
+  return true;
 }
 
-void Qv_DisposeAppClass(Qv_Object *obj) {
+void App_Release(Qv_Object *obj) {
   Qv_AppObject *self = AppOf(obj);
   MsgPort *port = self->Port;
   self->Port = self->PortAgain = nullptr;
-  Qv_DisposeObject(obj->SuperHandle);
-  obj->SuperHandle = 0;
-  DeleteMsgPort(port);
-  Qv_FreeObjectMem(obj);
+  if (port) DeleteMsgPort(port);
 }
 
 IPTR Qv_DoAppClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -100,15 +87,31 @@ IPTR Qv_DoAppClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   static IPTR zeros[8] = {};
   if (!args) args = zeros;
   switch (id) {
-    case Qv_SetAppName: self->Name = Qv_WordToPtr<const char>(args[0]); return 0;
-    case Qv_SetAppTitle: self->Title = Qv_WordToPtr<const char>(args[0]); return 0;
-    case Qv_SetAppInfo: self->Info = Qv_WordToPtr<const char>(args[0]); return 0;
-    case Qv_SetAppNumber: self->Number = static_cast<WORD>(static_cast<WORD>(args[0]) * 3); return 0;
+    case Qv_SetAppName: AppAttributes::Set<Qv_SetAppName>(obj, self->Name, args[0]); return 0;
+    case Qv_SetAppTitle: AppAttributes::Set<Qv_SetAppTitle>(obj, self->Title, args[0]); return 0;
+    case Qv_SetAppInfo: AppAttributes::Set<Qv_SetAppInfo>(obj, self->Info, args[0]); return 0;
+    case Qv_SetAppNumber: {
+      const WORD tripled = static_cast<WORD>(static_cast<WORD>(args[0]) * 3);
+      AppAttributes::Set<Qv_SetAppNumber>(obj, self->Number, qv::ToWord(LONG{tripled}));
+      return 0;
+    }
     case Qv_OpenObject: return App_Run(self, args);
     case Qv_CloseObject: Signal(self->Owner, QvSIGF_Stop); return 0;
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
+
+constexpr qv::ClassInfo kAppInfo{.Name = "App",
+                                 .Super = "Group",
+                                 .ClassID = Qv_AppClassID,
+                                 .InstanceSize = sizeof(Qv_AppObject),
+                                 .Do = Qv_DoAppClassMethod,
+                                 .Methods = Qv_AppMethods,
+                                 .Setup = App_Setup,
+                                 .Release = App_Release,
+                                 .SortNumber = 1,
+                                 .Credit = "Vellichrome toolkit"};
+using AppClass = qv::ClassOf<kAppInfo>;
 
 }  // namespace
 
@@ -116,20 +119,11 @@ IPTR Qv_DoAppClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 // system with the backend of $VELLICHROME_BACKEND (X11 by default). A
 // program without a display still registers its classes: the failure is
 // printed once and every window then stays closed.
-ULONG Qv_InitAppClass(Qv_GlobalData *) {
+ULONG Qv_InitAppClass(Qv_GlobalData *gd) {
   init_exec();
   gGraphicsStarted = init_graphics() != 0;
   Qv_SetDisplayLostHook(StopRunningApps);
-  gAppClass = Qv_Class{};
-  gAppClass.Name = "App";
-  gAppClass.Credit = "Vellichrome toolkit";
-  gAppClass.ClassID = Qv_AppClassID;
-  gAppClass.New = Qv_NewAppClass;
-  gAppClass.Dispose = Qv_DisposeAppClass;
-  gAppClass.Do = Qv_DoAppClassMethod;
-  gAppClass.InstanceSize = sizeof(Qv_AppObject);
-  gAppClass.SortNumber = 1;
-  return Qv_RegisterClass(&gAppClass, "Group");
+  return AppClass::Init(gd);
 }
 
 void Qv_CleanupAppClass() {
@@ -137,5 +131,5 @@ void Qv_CleanupAppClass() {
   if (gGraphicsStarted) cleanup_graphics();
   gGraphicsStarted = false;
   cleanup_exec();
-  Qv_UnregisterClass(&gAppClass);
+  AppClass::Cleanup();
 }

@@ -10,28 +10,25 @@
 // window system (the backend named by $VELLICHROME_BACKEND, X11 by default);
 // its cleanup stops them.
 //
-// | id      | name             | argument | effect                     |
-// |---------|------------------|----------|----------------------------|
-// | 0x7001E | Qv_SetAppName    | text     | kept by pointer            |
-// | 0x70028 | Qv_SetAppTitle   | text     | kept by pointer            |
-// | 0x70032 | Qv_SetAppInfo    | text     | kept by pointer            |
-// | 0x7003C | Qv_SetAppNumber  | number   | kept multiplied by 3       |
-// | 0x100A0 | Qv_OpenObject    | -        | the run method; 0          |
-// | 0x100A2 | Qv_CloseObject   | -        | QvSIGF_Stop to the owner   |
+// Group ids answered: Qv_OpenObject is the run method (0); Qv_CloseObject
+// sends QvSIGF_Stop to the owner (0).
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_AppClassID = 0x70000;
 
-enum : ULONG {
-  Qv_SetAppName = 0x7001E,
-  Qv_SetAppTitle = 0x70028,
-  Qv_SetAppInfo = 0x70032,
-  Qv_SetAppNumber = 0x7003C,
-};
+// The class's methods (Qv/main_class.h). The texts are kept by pointer; the
+// number is kept multiplied by 3. None is read back or stored; setters
+// answer 0.
+#define QV_APP_METHODS(M, A)                                                \
+  A(Qv_SetAppName, 0x7001E, Qv_MethodSetter, 0, Qv_FormatString, QV_ANY)     \
+  A(Qv_SetAppTitle, 0x70028, Qv_MethodSetter, 0, Qv_FormatString, QV_ANY)    \
+  A(Qv_SetAppInfo, 0x70032, Qv_MethodSetter, 0, Qv_FormatString, QV_ANY)     \
+  A(Qv_SetAppNumber, 0x7003C, Qv_MethodSetter, 0, Qv_FormatLong, QV_ANY)
+
+QV_DECLARE_METHODS(QV_APP_METHODS);
+QV_METHOD_TABLE(Qv_AppMethods, Qv_AppClassID, QV_APP_METHODS);
 
 ULONG Qv_InitAppClass(Qv_GlobalData *gd);
 void Qv_CleanupAppClass();

@@ -27,6 +27,7 @@
 // button and is consumed.
 #pragma once
 
+#include "Qv/ShortcutKey.h"
 #include "Qv/main.h"
 
 constexpr ULONG Qv_ButtonClassID = 0x30000;
@@ -45,12 +46,8 @@ constexpr ULONG Qv_ButtonClassID = 0x30000;
 QV_DECLARE_METHODS(QV_BUTTON_METHODS);
 QV_METHOD_TABLE(Qv_ButtonMethods, Qv_ButtonClassID, QV_BUTTON_METHODS);
 
-// The shortcut key ids (of the shortcut-key class's id space), which a
-// Button answers.
-enum : ULONG {
-  Qv_SetShortcutKey = 0x4A000A,
-  Qv_GetShortcutKey = 0x4A0014,
-};
+// A Button also answers the shortcut-key ids Qv_SetShortcutKey and
+// Qv_GetShortcutKey, declared by the class that owns them.
 
 // Frame styles buttons use.
 enum : ULONG {

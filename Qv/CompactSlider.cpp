@@ -4,17 +4,16 @@
 
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
-#include "Qv/MemberIds.h"
+#include "Qv/PopUp.h"
 #include "Qv/Slider.h"
 #include "Qv/Space.h"
 #include "Qv/Text.h"
+#include "Qv/VectorImage.h"
 #include "Qv/Window.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
 
 namespace {
-
-namespace member = qv::member;
 
 constexpr LONG kOffsetBase = 4;
 
@@ -29,7 +28,7 @@ Qv_CompactSliderObject *CompactOf(Qv_Object *obj) { return reinterpret_cast<Qv_C
 // The pop-up opens with the Slider's knob under the pointer.
 void PlacePopUp(Qv_CompactSliderObject *self, LONG value) {
   const LONG maximum = Qv_WordToLONG(Qv_DoMethod(self->Slider, Qv_GetSliderMax));
-  Qv_DoMethod(self->PopUp, member::SetPopUpYOffset, value - maximum - kOffsetBase);
+  Qv_DoMethod(self->PopUp, Qv_SetWindowOffsetY, value - maximum - kOffsetBase);
 }
 
 ULONG Arrow(ULONG glyph) { return Qv_MakeArrowButton(glyph, 10, 0, 1); }
@@ -38,24 +37,24 @@ bool Build(Qv_CompactSliderObject *self) {
   const ULONG group = self->Header.SuperHandle;
   Qv_DoMethod(group, Qv_SetGroupSameHeight, 1);
   Qv_DoMethod(group, Qv_SetGroupSpacing, 0);
-  self->Decrease = Arrow(member::VectorArrowLeft);
+  self->Decrease = Arrow(Qv_VectorArrowLeft);
   Qv_DoMethod(group, Qv_AddTail, self->Decrease);
   self->Text = Qv_CreateObject("Text", Qv_SetTextNumber, 0);
   self->Slider = Qv_CreateObject("Slider", Qv_SetGroupType, 2, Qv_SetSliderByte, 1);
-  self->PopUp = Qv_AddObject(group, "PopUp", member::SetPopUpPos, 0x20, Qv_SetGroupFrame, 1);
+  self->PopUp = Qv_AddObject(group, "PopUp", Qv_SetPopUpPos, 0x20, Qv_SetGroupFrame, 1);
   if (self->PopUp) {
     Qv_DoMethod(self->PopUp, Qv_AddTail, self->Text);
-    Qv_DoMethod(self->PopUp, member::SetPopUpChildMode, 1);
+    Qv_DoMethod(self->PopUp, Qv_SetPopUpChildMode, 1);
     const ULONG content = Qv_AddObject(self->PopUp, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, 1);
     Qv_DoMethod(content, Qv_AddTail, self->Slider);
   } else {
     Qv_DoMethod(group, Qv_AddTail, self->Text);
   }
-  self->Increase = Arrow(member::VectorArrowRight);
+  self->Increase = Arrow(Qv_VectorArrowRight);
   Qv_DoMethod(group, Qv_AddTail, self->Increase);
   if (!self->Text || !self->Slider) return false;
   Qv_AddNotify(self->Slider, Qv_SetSliderValue, Qv_EveryValue, self->Text, 2, Qv_SetTextNumber, Qv_TriggerValue);
-  Qv_AddNotify(self->Slider, Qv_SetSliderValue, Qv_EveryValue, self->Header.Handle, 2, member::SetPopUpYOffset,
+  Qv_AddNotify(self->Slider, Qv_SetSliderValue, Qv_EveryValue, self->Header.Handle, 2, Qv_SetWindowOffsetY,
                Qv_TriggerValue);
   Qv_AddNotify(self->Increase, Qv_DeselectObject, Qv_EveryValue, self->Slider, 1, Qv_SliderStepUp);
   Qv_AddNotify(self->Decrease, Qv_DeselectObject, Qv_EveryValue, self->Slider, 1, Qv_SliderStepDown);
@@ -95,7 +94,7 @@ IPTR Qv_DoCompactSliderClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetSliderFormat:
       Qv_DoMethod(self->Text, Qv_SetLabel, args[0]);
       return Qv_DoMethodA(self->Slider, id, args);
-    case member::SetPopUpYOffset: PlacePopUp(self, Qv_WordToLONG(args[0])); return 0;
+    case Qv_SetWindowOffsetY: PlacePopUp(self, Qv_WordToLONG(args[0])); return 0;
     case Qv_HandleIDCMP:
       if (const LONG step = Qv_ArrowRepeatEvent(&self->Repeat, obj->Handle, Qv_WordToPtr<Qv_InputEvent>(args[0]), self->Increase,
                                                 self->Decrease, FALSE)) {

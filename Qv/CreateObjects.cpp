@@ -5,20 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "Qv/BitMap.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
+#include "Qv/Space.h"
 #include "Qv/StringEdit.h"
 #include "Qv/Text.h"
 #include "Qv/main.h"
 
 namespace {
-
-// Attributes of member classes that are not built yet; each moves to its
-// class's header when the class is written.
-constexpr ULONG kSetBitMapFile = 0x80000136;
-constexpr ULONG kSetSpaceSize = 0xE000A;
-constexpr ULONG kSetObjectWidth = 0x1012C;
-constexpr ULONG kSetObjectHeight = 0x10136;
 
 constexpr IPTR kTurned270 = 270;
 
@@ -119,7 +114,7 @@ void Step(Builder &b, ULONG token, IPTR value) {
     case Qv_TokenMultiLineLabel:
       b.Add("Text", {{Qv_SetLabel, value}, {Qv_SetTextMode, Qv_TextWrapped}});
       break;
-    case Qv_TokenPicture: b.Add("BitMap", {{kSetBitMapFile, value}}); break;
+    case Qv_TokenPicture: b.Add("BitMap", {{Qv_SetBitMapFileWide, value}}); break;
     case Qv_TokenHGroup: b.Open(b.Add("Group", {{Qv_SetGroupType, Qv_GroupHorizontal}})); break;
     case Qv_TokenVGroup: b.Open(b.Add("Group", {{Qv_SetGroupType, Qv_GroupVertical}})); break;
     case Qv_TokenStringEdit: b.Open(b.Add("StringEdit", {})); break;
@@ -128,11 +123,11 @@ void Step(Builder &b, ULONG token, IPTR value) {
       break;
     case Qv_TokenNumericEdit: b.Open(b.Add("NumericEdit", {})); break;
     case Qv_TokenSlider: b.Open(b.Add("Slider", {})); break;
-    case Qv_TokenSpaceSize: b.Add("Space", {{kSetSpaceSize, value}}); break;
-    case Qv_TokenSpaceHeight1: b.Add("Space", {{kSetObjectHeight, 1}}); break;
-    case Qv_TokenSpaceWidth1: b.Add("Space", {{kSetObjectWidth, 1}}); break;
-    case Qv_TokenSpaceWidth: b.Add("Space", {{kSetObjectWidth, value}, {kSetObjectHeight, 1}}); break;
-    case Qv_TokenSpaceHeight: b.Add("Space", {{kSetObjectWidth, 1}, {kSetObjectHeight, value}}); break;
+    case Qv_TokenSpaceSize: b.Add("Space", {{Qv_SetSpaceSize, value}}); break;
+    case Qv_TokenSpaceHeight1: b.Add("Space", {{Qv_SetObjectHeight, 1}}); break;
+    case Qv_TokenSpaceWidth1: b.Add("Space", {{Qv_SetObjectWidth, 1}}); break;
+    case Qv_TokenSpaceWidth: b.Add("Space", {{Qv_SetObjectWidth, value}, {Qv_SetObjectHeight, 1}}); break;
+    case Qv_TokenSpaceHeight: b.Add("Space", {{Qv_SetObjectWidth, 1}, {Qv_SetObjectHeight, value}}); break;
     case Qv_TokenStoreHandle:
       if (ULONG *variable = reinterpret_cast<ULONG *>(value)) *variable = b.lastMade;
       break;

@@ -2,23 +2,14 @@
 // methods that are not layout. The size and placing passes live in
 // GroupLayout.cpp.
 //
-// Attributes (all set at creation or later; the stored ones are written by
-// the stored-object text):
-//  id       name                      stored
-//  0x2012C  Qv_SetGroupFrame          yes (getter 0x20136)
-//  0x20190  Qv_SetGroupAlignment      yes (getter 0x2019A is the page method: not stored)
-//  0x201C2  Qv_SetGroupSameWidth      no
-//  0x201CC  Qv_SetGroupSameHeight     no
-//  0x201F4  Qv_SetGroupType           yes (getter 0x201FE)
-//  0x2028A  Qv_SetGroupFlags          yes (getter 0x2029E)
-//  0x2030C  Qv_SetGroupSpacing        yes (getter 0x20316)
-//  0x20320  Qv_SetGroupBorder         yes (getter 0x2032A)
+// Attributes: see Group.h, whose method table says which are stored.
 #include "Qv/Group.h"
 
 #include <cstring>
 
 #include "Qv/DrawInfo.h"
 #include "Qv/GroupInternal.h"
+#include "Qv/MenuItem.h"
 #include "Qv/Window.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
@@ -26,27 +17,7 @@
 
 namespace {
 
-Qv_Class gGroupClass;
-
-const Qv_Method kGroupMethods[] = {
-    {Qv_SetGroupType, "Qv_SetGroupType", Qv_MethodSetter, Qv_GetGroupType, Qv_FormatLong, Qv_FormatNone},
-    {Qv_GetGroupType, "Qv_GetGroupType", Qv_MethodStoredGetter, Qv_SetGroupType, Qv_FormatNone, Qv_FormatLong},
-    {Qv_SetGroupFrame, "Qv_SetGroupFrame", Qv_MethodSetter, Qv_GetGroupFrame, Qv_FormatLong, Qv_FormatNone},
-    {Qv_GetGroupFrame, "Qv_GetGroupFrame", Qv_MethodStoredGetter, Qv_SetGroupFrame, Qv_FormatNone, Qv_FormatLong},
-    {Qv_SetGroupFlags, "Qv_SetGroupFlags", Qv_MethodSetter, Qv_GetGroupFlags, Qv_FormatHex, Qv_FormatNone},
-    {Qv_GetGroupFlags, "Qv_GetGroupFlags", Qv_MethodStoredGetter, Qv_SetGroupFlags, Qv_FormatNone, Qv_FormatHex},
-    {Qv_SetGroupSpacing, "Qv_SetGroupSpacing", Qv_MethodSetter, Qv_GetGroupSpacing, Qv_FormatLong, Qv_FormatNone},
-    {Qv_GetGroupSpacing, "Qv_GetGroupSpacing", Qv_MethodStoredGetter, Qv_SetGroupSpacing, Qv_FormatNone,
-     Qv_FormatLong},
-    {Qv_SetGroupBorder, "Qv_SetGroupBorder", Qv_MethodSetter, Qv_GetGroupBorder, Qv_FormatLong, Qv_FormatNone},
-    {Qv_GetGroupBorder, "Qv_GetGroupBorder", Qv_MethodStoredGetter, Qv_SetGroupBorder, Qv_FormatNone,
-     Qv_FormatLong},
-    {Qv_SetGroupAlignment, "Qv_SetGroupAlignment", Qv_MethodSetter, 0, Qv_FormatLong, Qv_FormatNone},
-    {Qv_SetGroupSameWidth, "Qv_SetGroupSameWidth", Qv_MethodSetter, 0, Qv_FormatLong, Qv_FormatNone},
-    {Qv_SetGroupSameHeight, "Qv_SetGroupSameHeight", Qv_MethodSetter, 0, Qv_FormatLong, Qv_FormatNone},
-    {Qv_AddTail, "Qv_AddTail", Qv_MethodPlain, 0, Qv_FormatNone, Qv_FormatNone},
-    {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
-};
+using GroupAttributes = qv::Attributes<Qv_GroupMethods>;
 
 using qv::group::GroupNode;
 using qv::group::Qv_GroupObject;
@@ -319,27 +290,18 @@ void Group_PassOn(Qv_GroupObject *self, ULONG id, IPTR *args) {
   ForEachMember(self, id, args);
 }
 
-IPTR Group_SetLong(LONG *field, IPTR value) {
-  *field = Qv_WordToLONG(value);
-  return value;
-}
-
-Qv_Object *Qv_NewGroupClass(struct TagItem *) {
-  auto *self = static_cast<Qv_GroupObject *>(Qv_AllocObjectMem(&gGroupClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+bool Group_Setup(Qv_Object *obj, struct TagItem *) {
+  Qv_GroupObject *self = GroupOf(obj);
   NewList(&self->Members);
   self->Alignment = Qv_AlignCentre;
   self->ChangeCounter = 1;
-  return &self->Header;
+  return true;
 }
 
-void Qv_DisposeGroupClass(Qv_Object *obj) {
+// The members go with the group.
+void Group_Release(Qv_Object *obj) {
   Qv_GroupObject *self = GroupOf(obj);
+  if (!self->Members.lh_Head) return;  // Setup did not run
   while (GroupNode *n = FirstNode(self)) {
     Remove(&n->Link);
     if (n->Box) n->Box->Parent = 0;
@@ -350,7 +312,6 @@ void Qv_DisposeGroupClass(Qv_Object *obj) {
   self->Active = self->Cursor = nullptr;
   if (self->Clip) DisposeRegion(self->Clip);
   self->Clip = nullptr;
-  Qv_DefaultDispose(obj);
 }
 
 IPTR Qv_DoGroupClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -419,9 +380,11 @@ IPTR Qv_DoGroupClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetItemCount: return self->Count & 0xFFFFu;
 
     // Attributes.
-    case Qv_SetGroupFrame: self->Frame = static_cast<UBYTE>(args[0]); return 0;
+    case Qv_SetGroupFrame: GroupAttributes::Set<Qv_SetGroupFrame>(obj, self->Frame, args[0]); return 0;
     case Qv_GetGroupFrame: return self->Frame;
-    case Qv_SetGroupAlignment: self->Alignment = static_cast<UBYTE>(args[0]); return self->Alignment;
+    case Qv_SetGroupAlignment:
+      GroupAttributes::Set<Qv_SetGroupAlignment>(obj, self->Alignment, args[0]);
+      return self->Alignment;
     case Qv_SetActivePage: return Group_Activate(self, NodeAt(self, static_cast<ULONG>(args[0])));
     case Qv_GetActivePage: return self->Active ? Group_IndexOf(self, self->Active->Member) : 0;
     case Qv_SetActivePageObject: {
@@ -429,28 +392,35 @@ IPTR Qv_DoGroupClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       return n ? Group_Activate(self, n) : 0;
     }
     case Qv_GetActivePageObject: return self->Active ? self->Active->Member : 0;
-    case Qv_SetGroupSameWidth: self->SameWidth = static_cast<UBYTE>(args[0]); return 0;
-    case Qv_SetGroupSameHeight: self->SameHeight = static_cast<UBYTE>(args[0]); return 0;
+    case Qv_SetGroupSameWidth: GroupAttributes::Set<Qv_SetGroupSameWidth>(obj, self->SameWidth, args[0]); return 0;
+    case Qv_SetGroupSameHeight: GroupAttributes::Set<Qv_SetGroupSameHeight>(obj, self->SameHeight, args[0]); return 0;
     case Qv_SetGroupType:
-      self->Type = static_cast<UBYTE>(args[0]);
-      if (self->Type == Qv_GroupStacked) self->Frame = Qv_FrameNoLine;
+      GroupAttributes::Set<Qv_SetGroupType>(obj, self->Type, args[0], 0, [self] {
+        if (self->Type == Qv_GroupStacked) self->Frame = Qv_FrameNoLine;
+      });
       return 0;
     case Qv_GetGroupType: return self->Type;
-    case Qv_SetGroupFlags: self->Flags = static_cast<ULONG>(args[0]); return 0;
+    case Qv_SetGroupFlags: GroupAttributes::Set<Qv_SetGroupFlags>(obj, self->Flags, args[0]); return 0;
     case Qv_GetGroupFlags: return self->Flags;
-    case Qv_SetGroupAcceptDrops: self->AcceptDrops = static_cast<UBYTE>(args[0]); return self->AcceptDrops;
+    case Qv_SetGroupAcceptDrops:
+      GroupAttributes::Set<Qv_SetGroupAcceptDrops>(obj, self->AcceptDrops, args[0]);
+      return self->AcceptDrops;
     case Qv_GetGroupAcceptDrops: return self->AcceptDrops;
-    case Qv_SetGroupSelectedFrame: self->SelectedFrame = static_cast<UBYTE>(args[0]); return 0;
-    case Qv_SetGroupHighlightFrame: self->HighlightFrame = static_cast<UBYTE>(args[0]); return 0;
+    case Qv_SetGroupSelectedFrame:
+      GroupAttributes::Set<Qv_SetGroupSelectedFrame>(obj, self->SelectedFrame, args[0]);
+      return 0;
+    case Qv_SetGroupHighlightFrame:
+      GroupAttributes::Set<Qv_SetGroupHighlightFrame>(obj, self->HighlightFrame, args[0]);
+      return 0;
     case Qv_HighlightGroup: return Group_Highlight(self, true);
     case Qv_UnhighlightGroup: return Group_Highlight(self, false);
     case Qv_BeginGroupChange:
       self->ChangeCounter = static_cast<BYTE>(self->ChangeCounter - 1);
       return static_cast<IPTR>(static_cast<SIPTR>(self->ChangeCounter));
     case Qv_EndGroupChange: return Group_EndChange(self, args[0]);
-    case Qv_SetGroupSpacing: return Group_SetLong(&self->Spacing, args[0]);
+    case Qv_SetGroupSpacing: GroupAttributes::Set<Qv_SetGroupSpacing>(obj, self->Spacing, args[0]); return args[0];
     case Qv_GetGroupSpacing: return static_cast<IPTR>(static_cast<SIPTR>(self->Spacing));
-    case Qv_SetGroupBorder: return Group_SetLong(&self->Border, args[0]);
+    case Qv_SetGroupBorder: GroupAttributes::Set<Qv_SetGroupBorder>(obj, self->Border, args[0]); return args[0];
     case Qv_GetGroupBorder: return static_cast<IPTR>(static_cast<SIPTR>(self->Border));
 
     // Root methods a group extends.
@@ -477,14 +447,14 @@ IPTR Qv_DoGroupClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_ShowObject:
     case Qv_HideObject:
     case Qv_SetObjectLock:
-    case 0x18005A:
+    case Qv_SetMenuItemOwner:
       ForEachMember(self, id, args);
       return SuperDo(self, id, args);
     case Qv_StoreChildObjects:
       ForEachMember(self, Qv_StoreObject, args);
       return 1;
     case Qv_StoreChildObjectsAlt:
-      for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) Qv_DoMethod(n->Member, 0x10172);
+      for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) Qv_DoMethod(n->Member, Qv_VisitChild);
       return 1;
     case Qv_FindObjectByName: return Group_FindByName(self, args);
     case Qv_SetClipRegion:
@@ -500,6 +470,18 @@ IPTR Qv_DoGroupClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     default: return SuperDo(self, id, args);
   }
 }
+
+constexpr qv::ClassInfo kGroupInfo{.Name = "Group",
+                                   .Super = "Root",
+                                   .ClassID = Qv_GroupClassID,
+                                   .InstanceSize = sizeof(Qv_GroupObject),
+                                   .Do = Qv_DoGroupClassMethod,
+                                   .Methods = Qv_GroupMethods,
+                                   .Setup = Group_Setup,
+                                   .Release = Group_Release,
+                                   .SortNumber = 1,
+                                   .Credit = "Vellichrome toolkit"};
+using GroupClass = qv::ClassOf<kGroupInfo>;
 
 }  // namespace
 
@@ -526,18 +508,5 @@ GroupNode *Next(GroupNode *node) { return NextNode(node); }
 
 }  // namespace qv::group
 
-ULONG Qv_InitGroupClass(Qv_GlobalData *) {
-  gGroupClass = Qv_Class{};
-  gGroupClass.Name = "Group";
-  gGroupClass.Credit = "Vellichrome toolkit";
-  gGroupClass.ClassID = Qv_GroupClassID;
-  gGroupClass.New = Qv_NewGroupClass;
-  gGroupClass.Dispose = Qv_DisposeGroupClass;
-  gGroupClass.Do = Qv_DoGroupClassMethod;
-  gGroupClass.Methods = kGroupMethods;
-  gGroupClass.InstanceSize = sizeof(Qv_GroupObject);
-  gGroupClass.SortNumber = 1;
-  return Qv_RegisterClass(&gGroupClass, "Root");
-}
-
-void Qv_CleanupGroupClass() { Qv_UnregisterClass(&gGroupClass); }
+ULONG Qv_InitGroupClass(Qv_GlobalData *gd) { return GroupClass::Init(gd); }
+void Qv_CleanupGroupClass() { GroupClass::Cleanup(); }

@@ -59,52 +59,58 @@
 #pragma once
 
 #include "Qv/LinkedList.h"
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_GroupClassID = 0x20000;
 
+// The class's methods (Qv/main_class.h), the stored attributes first in
+// the order stored-object text writes them.
+#define QV_GROUP_METHODS(M, A)                                                                             \
+  A(Qv_SetGroupType, 0x201F4, Qv_MethodSetter, Qv_GetGroupType, Qv_FormatLong, 0, 255)                       \
+  A(Qv_GetGroupType, 0x201FE, Qv_MethodStoredGetter, Qv_SetGroupType, Qv_FormatLong, QV_ANY)                  \
+  A(Qv_SetGroupFrame, 0x2012C, Qv_MethodSetter, Qv_GetGroupFrame, Qv_FormatLong, 0, 255)                     \
+  A(Qv_GetGroupFrame, 0x20136, Qv_MethodStoredGetter, Qv_SetGroupFrame, Qv_FormatLong, QV_ANY)                \
+  A(Qv_SetGroupFlags, 0x2028A, Qv_MethodSetter, Qv_GetGroupFlags, Qv_FormatHex, QV_ANY)                       \
+  A(Qv_GetGroupFlags, 0x2029E, Qv_MethodStoredGetter, Qv_SetGroupFlags, Qv_FormatHex, QV_ANY)                 \
+  A(Qv_SetGroupSpacing, 0x2030C, Qv_MethodSetter, Qv_GetGroupSpacing, Qv_FormatLong, QV_ANY)                  \
+  A(Qv_GetGroupSpacing, 0x20316, Qv_MethodStoredGetter, Qv_SetGroupSpacing, Qv_FormatLong, QV_ANY)            \
+  A(Qv_SetGroupBorder, 0x20320, Qv_MethodSetter, Qv_GetGroupBorder, Qv_FormatLong, QV_ANY)                    \
+  A(Qv_GetGroupBorder, 0x2032A, Qv_MethodStoredGetter, Qv_SetGroupBorder, Qv_FormatLong, QV_ANY)              \
+  A(Qv_SetGroupAlignment, 0x20190, Qv_MethodSetter, 0, Qv_FormatLong, 0, 255)                                \
+  A(Qv_SetGroupSameWidth, 0x201C2, Qv_MethodSetter, 0, Qv_FormatLong, 0, 255)                                \
+  A(Qv_SetGroupSameHeight, 0x201CC, Qv_MethodSetter, 0, Qv_FormatLong, 0, 255)                               \
+  A(Qv_SetGroupAcceptDrops, 0x202A8, Qv_MethodSetter, Qv_GetGroupAcceptDrops, Qv_FormatLong, 0, 255)         \
+  A(Qv_GetGroupAcceptDrops, 0x202B2, Qv_MethodGetter, Qv_SetGroupAcceptDrops, Qv_FormatLong, QV_ANY)          \
+  A(Qv_SetGroupSelectedFrame, 0x202C6, Qv_MethodSetter, 0, Qv_FormatLong, 0, 255)                            \
+  A(Qv_SetGroupHighlightFrame, 0x202D0, Qv_MethodSetter, 0, Qv_FormatLong, 0, 255)                           \
+  M(Qv_SetActivePage, 0x2019A)                                                                               \
+  M(Qv_GetActivePage, 0x201A4)                                                                               \
+  M(Qv_SetActivePageObject, 0x201AE)                                                                         \
+  M(Qv_GetActivePageObject, 0x201B8)                                                                         \
+  M(Qv_SetVirtualX, 0x20208)                                                                                 \
+  M(Qv_GetVirtualX, 0x20212)                                                                                 \
+  M(Qv_SetVirtualY, 0x2021C)                                                                                 \
+  M(Qv_GetVirtualY, 0x20226)                                                                                 \
+  M(Qv_SetVirtualXY, 0x20227)                                                                                \
+  M(Qv_SetVirtualWidth, 0x20230)                                                                             \
+  M(Qv_GetVirtualWidth, 0x2023A)                                                                             \
+  M(Qv_SetVirtualHeight, 0x20244)                                                                            \
+  M(Qv_GetVirtualHeight, 0x2024E)                                                                            \
+  M(Qv_GetGroupWidth, 0x20258)                                                                               \
+  M(Qv_GetGroupHeight, 0x20262)                                                                              \
+  M(Qv_GroupBoxWidth, 0x2026C) /* notification: a virtual group's box width */                               \
+  M(Qv_GroupBoxHeight, 0x20276) /* notification: its box height */                                           \
+  M(Qv_HighlightGroup, 0x202DA)                                                                              \
+  M(Qv_UnhighlightGroup, 0x202E4)                                                                            \
+  M(Qv_BeginGroupChange, 0x202EE)                                                                            \
+  M(Qv_EndGroupChange, 0x202F8)
+
+QV_DECLARE_METHODS(QV_GROUP_METHODS);
+QV_METHOD_TABLE(Qv_GroupMethods, Qv_GroupClassID, QV_GROUP_METHODS);
+
+// An id of another class's space that a group accepts and answers with 0.
 enum : ULONG {
-  Qv_SetGroupFrame = 0x2012C,
-  Qv_GetGroupFrame = 0x20136,     // the stored frame style
-  Qv_SetGroupAlignment = 0x20190,
-  Qv_SetActivePage = 0x2019A,
-  Qv_GetActivePage = 0x201A4,
-  Qv_SetActivePageObject = 0x201AE,
-  Qv_GetActivePageObject = 0x201B8,
-  Qv_SetGroupSameWidth = 0x201C2,
-  Qv_SetGroupSameHeight = 0x201CC,
-  Qv_SetGroupType = 0x201F4,
-  Qv_GetGroupType = 0x201FE,
-  Qv_SetVirtualX = 0x20208,
-  Qv_GetVirtualX = 0x20212,
-  Qv_SetVirtualY = 0x2021C,
-  Qv_GetVirtualY = 0x20226,
-  Qv_SetVirtualXY = 0x20227,
-  Qv_SetVirtualWidth = 0x20230,
-  Qv_GetVirtualWidth = 0x2023A,
-  Qv_SetVirtualHeight = 0x20244,
-  Qv_GetVirtualHeight = 0x2024E,
-  Qv_GetGroupWidth = 0x20258,
-  Qv_GetGroupHeight = 0x20262,
-  Qv_GroupBoxWidth = 0x2026C,     // notification: a virtual group's box width
-  Qv_GroupBoxHeight = 0x20276,    // notification: its box height
-  Qv_SetGroupFlags = 0x2028A,
-  Qv_GetGroupFlags = 0x2029E,
-  Qv_SetGroupAcceptDrops = 0x202A8,
-  Qv_GetGroupAcceptDrops = 0x202B2,
-  Qv_SetGroupSelectedFrame = 0x202C6,
-  Qv_SetGroupHighlightFrame = 0x202D0,
-  Qv_HighlightGroup = 0x202DA,
-  Qv_UnhighlightGroup = 0x202E4,
-  Qv_BeginGroupChange = 0x202EE,
-  Qv_EndGroupChange = 0x202F8,
-  Qv_SetGroupSpacing = 0x2030C,
-  Qv_GetGroupSpacing = 0x20316,
-  Qv_SetGroupBorder = 0x20320,
-  Qv_GetGroupBorder = 0x2032A,
-  Qv_GroupIgnored = 0x24005A,     // answered with 0
+  Qv_GroupIgnored = 0x24005A,
 };
 
 // Group types (Qv_SetGroupType).

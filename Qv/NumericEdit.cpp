@@ -8,18 +8,17 @@
 
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
-#include "Qv/MemberIds.h"
+#include "Qv/PopUp.h"
 #include "Qv/Slider.h"
 #include "Qv/Space.h"
 #include "Qv/StringEdit.h"
+#include "Qv/VectorImage.h"
 #include "Qv/Window.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
 #include "host/windows/idcmp.h"
 
 namespace {
-
-namespace member = qv::member;
 
 constexpr LONG kSliderRest = Qv_NumericSliderRange / 2;
 constexpr LONG kOffsetBase = 4;
@@ -66,7 +65,7 @@ void Show(Qv_NumericEditObject *self) {
   Qv_FormatValue(text, sizeof text, self->Format, value);
   Qv_DoMethod(self->Edit, Qv_SetStringEditText, text);
   const LONG position = Qv_NumericSliderPosition(value, minimum, maximum);
-  Qv_DoMethod(self->PopUp, member::SetPopUpYOffset, position - Qv_NumericSliderRange + kOffsetBase);
+  Qv_DoMethod(self->PopUp, Qv_SetWindowOffsetY, position - Qv_NumericSliderRange + kOffsetBase);
   if (Float(self)) self->Wide = self->FMaximum - self->FMinimum > Qv_NumericWideRange ? 1 : 0;
   if (!Float(self) || !self->Wide) Qv_DoMethod(self->Slider, Qv_SetSliderValue, position);
 }
@@ -140,7 +139,7 @@ void PopUpClosed(Qv_NumericEditObject *self) {
   if (Float(self) && self->Wide) {
     ++self->Reentry;
     Qv_DoMethod(self->Slider, Qv_SetSliderValue, kSliderRest);
-    Qv_DoMethod(self->PopUp, member::SetPopUpYOffset, kOffsetBase - kSliderRest);
+    Qv_DoMethod(self->PopUp, Qv_SetWindowOffsetY, kOffsetBase - kSliderRest);
     --self->Reentry;
   }
 }
@@ -168,17 +167,17 @@ bool Build(Qv_NumericEditObject *self) {
   Qv_DoMethod(face, Qv_SetGroupSameHeight, 1);
   self->Edit = Qv_AddObject(face, "StringEdit", Qv_SetStringEditText, "0");
   const ULONG arrows = Qv_AddObject(face, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupSpacing, 0);
-  self->Up = Qv_MakeArrowButton(member::VectorArrowUp, 11, 0, -1);
-  self->Down = Qv_MakeArrowButton(member::VectorArrowDown, 11, 0, -1);
+  self->Up = Qv_MakeArrowButton(Qv_VectorArrowUp, 11, 0, -1);
+  self->Down = Qv_MakeArrowButton(Qv_VectorArrowDown, 11, 0, -1);
   Qv_DoMethod(arrows, Qv_AddTail, self->Up);
   Qv_DoMethod(arrows, Qv_AddTail, self->Down);
   self->Slider = Qv_CreateObject("Slider", Qv_SetGroupType, 2, Qv_SetSliderMin, 0, Qv_SetSliderMax,
                                  Qv_NumericSliderRange, Qv_SetSliderFormat, "   ", Qv_SetSliderByte, 1);
-  self->PopUp = Qv_AddObject(face, "PopUp", member::SetPopUpPos, 0x20);
+  self->PopUp = Qv_AddObject(face, "PopUp", Qv_SetPopUpPos, 0x20);
   if (self->PopUp) {
-    Qv_AddObject(self->PopUp, "VectorImage", member::SetVectorImageType, member::VectorArrowRight, Qv_SetObjectWidth,
+    Qv_AddObject(self->PopUp, "VectorImage", Qv_SetVectorImageType, Qv_VectorArrowRight, Qv_SetObjectWidth,
                  16, Qv_SetObjectHeight, 16);
-    Qv_DoMethod(self->PopUp, member::SetPopUpChildMode, 1);
+    Qv_DoMethod(self->PopUp, Qv_SetPopUpChildMode, 1);
     const ULONG content = Qv_AddObject(self->PopUp, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, 1);
     Qv_DoMethod(content, Qv_AddTail, self->Slider);
   }
@@ -189,8 +188,8 @@ bool Build(Qv_NumericEditObject *self) {
   Qv_AddNotify(self->Down, Qv_DeselectObject, Qv_EveryValue, handle, 1, Qv_NumericStepDown);
   Qv_AddNotify(self->Slider, Qv_SetSliderValue, Qv_EveryValue, handle, 2, Qv_NumericSliderMoved, Qv_TriggerValue);
   Qv_AddNotify(self->Edit, Qv_SetStringEditText, Qv_EveryValue, handle, 2, Qv_NumericTextEdited, Qv_TriggerValue);
-  Qv_AddNotify(self->PopUp, member::PopUpClosed, Qv_EveryValue, handle, 2, member::PopUpClosed, Qv_TriggerValue);
-  Qv_AddNotify(self->PopUp, member::PopUpOpening, Qv_EveryValue, handle, 2, member::PopUpOpening, Qv_TriggerValue);
+  Qv_AddNotify(self->PopUp, Qv_PopUpClosed, Qv_EveryValue, handle, 2, Qv_PopUpClosed, Qv_TriggerValue);
+  Qv_AddNotify(self->PopUp, Qv_PopUpOpening, Qv_EveryValue, handle, 2, Qv_PopUpOpening, Qv_TriggerValue);
   return true;
 }
 
@@ -223,7 +222,7 @@ bool NumericEdit_Setup(Qv_Object *obj, TagItem *) {
   // The slider rests in the middle; that is no value the user chose.
   ++self->Reentry;
   Qv_DoMethod(self->Slider, Qv_SetSliderValue, kSliderRest);
-  Qv_DoMethod(self->PopUp, member::SetPopUpYOffset, kOffsetBase - kSliderRest);
+  Qv_DoMethod(self->PopUp, Qv_SetWindowOffsetY, kOffsetBase - kSliderRest);
   --self->Reentry;
   return true;
 }
@@ -267,10 +266,10 @@ IPTR Qv_DoNumericEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       return reinterpret_cast<IPTR>(self->Format);
     }
     case Qv_GetNumericFormat: return reinterpret_cast<IPTR>(self->Format);
-    case member::PopUpOpening:
+    case Qv_PopUpOpening:
       PopUpOpening(self);
       return Qv_DoMethodA(obj->SuperHandle, id, args);
-    case member::PopUpClosed:
+    case Qv_PopUpClosed:
       PopUpClosed(self);
       return Qv_DoMethodA(obj->SuperHandle, id, args);
     case Qv_HandleIDCMP:

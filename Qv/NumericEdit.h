@@ -40,15 +40,11 @@
 
 constexpr ULONG Qv_NumericEditClassID = 0x5A0000;
 
-// The value ids, which a numeric StringEdit answers too (a header that also
-// declares them uses the same guard).
-#ifndef QV_NUMERIC_VALUE_IDS
-#define QV_NUMERIC_VALUE_IDS
+// The value ids, which a numeric StringEdit answers too.
 enum : ULONG {
   Qv_SetNumericValue = 0x5A001E,
   Qv_GetNumericValue = 0x5A0028,
 };
-#endif
 
 // Panels set their fields from code and keep the values themselves: no
 // attribute is stored.

@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
+#include "Qv/Button.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
-#include "Qv/MemberIds.h"
 #include "Qv/PagesInternal.h"
 #include "Qv/Space.h"
 #include "Qv/StoredText.h"
@@ -59,7 +59,7 @@ IPTR AddLabel(Qv_PagesObject *self, ULONG label) {
   auto *entry = static_cast<PageEntry *>(AllocVec(sizeof(PageEntry), QvMEMF_Clear));
   if (!entry) return 0;
   const ULONG tab = Qv_CreateObject("Button", Qv_SetUserData, entry, Qv_SetContinuousNotify, 1,
-                                    qv::member::SetButtonFrame, self->Vertical ? kVerticalTabFrame : kTabFrame);
+                                    Qv_SetButtonFrame, self->Vertical ? kVerticalTabFrame : kTabFrame);
   if (!tab || !Qv_DoMethod(self->Tabs, Qv_AddTail, tab)) {
     Qv_DisposeObject(tab);
     FreeVec(entry);

@@ -1,9 +1,5 @@
-// Screen class: a group of Window objects standing for the host screen.
-//
-//  id        name                  stored
-//  0x460028  Qv_SetScreenTitle     no
-//  0x4600F0  Qv_SetScreenType      no
-//  (every setter may be given at creation; none is written to stored text)
+// Screen class: a group of Window objects standing for the host screen
+// (see Screen.h, which declares its methods).
 #include "Qv/Screen.h"
 
 #include <cstring>
@@ -31,7 +27,7 @@ struct Qv_ScreenObject {
   IPTR WindowWord;
 };
 
-Qv_Class gScreenClass;
+using ScreenAttributes = qv::Attributes<Qv_ScreenMethods>;
 // The measuring drawing context of the toolkit, filled when a screen opens.
 Qv_DrawInfo gMeasureDrawInfo;
 
@@ -97,22 +93,10 @@ IPTR Screen_CloseHost(Qv_ScreenObject *self) {
   return 0;
 }
 
-Qv_Object *Qv_NewScreenClass(struct TagItem *) {
-  auto *self = static_cast<Qv_ScreenObject *>(Qv_AllocObjectMem(&gScreenClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Group");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
-}
-
-void Qv_DisposeScreenClass(Qv_Object *obj) {
+void Screen_Release(Qv_Object *obj) {
   Qv_ScreenObject *self = ScreenOf(obj);
   if (self->HostScreen && self->Type == Qv_ScreenOwn) CloseScreen(self->HostScreen);
   self->HostScreen = nullptr;
-  Qv_DefaultDispose(obj);
 }
 
 IPTR Qv_DoScreenClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -126,7 +110,7 @@ IPTR Qv_DoScreenClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetScreenTitle: return reinterpret_cast<IPTR>(self->Title);
     case Qv_SetScreenPubName: return CopyText(self->PubName, args[0]);
     case Qv_GetScreenPubName: return reinterpret_cast<IPTR>(self->PubName);
-    case Qv_SetScreenType: self->Type = static_cast<ULONG>(args[0]); return 0;
+    case Qv_SetScreenType: ScreenAttributes::Set<Qv_SetScreenType>(obj, self->Type, args[0]); return 0;
     case Qv_GetScreenType: return self->Type;
     case Qv_SetScreenWord1: self->Word1 = args[0]; return 0;
     case Qv_GetScreenWord1: return self->Word1;
@@ -134,13 +118,13 @@ IPTR Qv_DoScreenClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetScreenWord2: return self->Word2;
     case Qv_SetScreenWord3: self->Word3 = args[0]; return 0;
     case Qv_GetScreenWord3: return self->Word3;
-    case Qv_SetScreenWidth: self->Width = Qv_WordToLONG(args[0]); return 0;
+    case Qv_SetScreenWidth: ScreenAttributes::Set<Qv_SetScreenWidth>(obj, self->Width, args[0]); return 0;
     case Qv_GetScreenWidth: return static_cast<IPTR>(static_cast<SIPTR>(self->Width));
-    case Qv_SetScreenHeight: self->Height = Qv_WordToLONG(args[0]); return 0;
+    case Qv_SetScreenHeight: ScreenAttributes::Set<Qv_SetScreenHeight>(obj, self->Height, args[0]); return 0;
     case Qv_GetScreenHeight: return static_cast<IPTR>(static_cast<SIPTR>(self->Height));
-    case Qv_SetScreenModeID: self->ModeID = static_cast<ULONG>(args[0]); return 0;
+    case Qv_SetScreenModeID: ScreenAttributes::Set<Qv_SetScreenModeID>(obj, self->ModeID, args[0]); return 0;
     case Qv_GetScreenModeID: return self->ModeID;
-    case Qv_SetScreenDepth: self->Depth = static_cast<ULONG>(args[0]); return 0;
+    case Qv_SetScreenDepth: ScreenAttributes::Set<Qv_SetScreenDepth>(obj, self->Depth, args[0]); return 0;
     case Qv_GetScreenDepth: return self->Depth;
     case Qv_GetHostScreen: return reinterpret_cast<IPTR>(self->HostScreen);
     case Qv_SetScreenWindowWord:
@@ -162,19 +146,21 @@ IPTR Qv_DoScreenClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+constexpr qv::ClassInfo kScreenInfo{.Name = "Screen",
+                                    .Super = "Group",
+                                    .ClassID = Qv_ScreenClassID,
+                                    .InstanceSize = sizeof(Qv_ScreenObject),
+                                    .Do = Qv_DoScreenClassMethod,
+                                    .Methods = Qv_ScreenMethods,
+                                    .Release = Screen_Release,
+                                    .SortNumber = 1,
+                                    .Credit = "Vellichrome toolkit"};
+using ScreenClass = qv::ClassOf<kScreenInfo>;
+
 }  // namespace
 
 ULONG Qv_InitScreenClass(Qv_GlobalData *gd) {
-  gScreenClass = Qv_Class{};
-  gScreenClass.Name = "Screen";
-  gScreenClass.Credit = "Vellichrome toolkit";
-  gScreenClass.ClassID = Qv_ScreenClassID;
-  gScreenClass.New = Qv_NewScreenClass;
-  gScreenClass.Dispose = Qv_DisposeScreenClass;
-  gScreenClass.Do = Qv_DoScreenClassMethod;
-  gScreenClass.InstanceSize = sizeof(Qv_ScreenObject);
-  gScreenClass.SortNumber = 1;
-  const ULONG ok = Qv_RegisterClass(&gScreenClass, "Group");
+  const ULONG ok = ScreenClass::Init(gd);
   if (ok && gd) gd->MeasureDrawInfo = &gMeasureDrawInfo;
   return ok;
 }
@@ -183,5 +169,5 @@ void Qv_CleanupScreenClass() {
   Qv_GlobalData *gd = Qv_GlobalDataPtr;
   if (gd && gd->MeasureDrawInfo == &gMeasureDrawInfo) gd->MeasureDrawInfo = nullptr;
   gMeasureDrawInfo = Qv_DrawInfo{};
-  Qv_UnregisterClass(&gScreenClass);
+  ScreenClass::Cleanup();
 }

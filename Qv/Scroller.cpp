@@ -4,13 +4,14 @@
 
 #include <algorithm>
 
+#include "Qv/Button.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
-#include "Qv/MemberIds.h"
 #include "Qv/Slider.h"
 #include "Qv/Space.h"
 #include "Qv/Text.h"
+#include "Qv/VectorImage.h"
 #include "Qv/Window.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
@@ -18,8 +19,6 @@
 #include "host/windows/idcmp.h"
 
 namespace {
-
-namespace member = qv::member;
 
 struct Qv_ScrollerObject {
   Qv_Object Header;
@@ -210,8 +209,8 @@ IPTR Scroller_SetOrientation(Qv_ScrollerObject *self, LONG type) {
   self->Orientation = type;
   const bool vertical = type == 2;
   Qv_DoMethod(self->Header.SuperHandle, Qv_SetGroupType, vertical ? Qv_GroupVertical : Qv_GroupHorizontal);
-  Qv_DoMethod(self->DecreaseImage, member::SetVectorImageType, vertical ? member::VectorArrowUp : member::VectorArrowLeft);
-  Qv_DoMethod(self->IncreaseImage, member::SetVectorImageType, vertical ? member::VectorArrowDown : member::VectorArrowRight);
+  Qv_DoMethod(self->DecreaseImage, Qv_SetVectorImageType, vertical ? Qv_VectorArrowUp : Qv_VectorArrowLeft);
+  Qv_DoMethod(self->IncreaseImage, Qv_SetVectorImageType, vertical ? Qv_VectorArrowDown : Qv_VectorArrowRight);
   for (ULONG image : {self->DecreaseImage, self->IncreaseImage}) {
     Qv_DoMethod(image, vertical ? Qv_SetObjectHeight : Qv_SetObjectWidth, 10);
   }
@@ -321,13 +320,13 @@ bool BuildMembers(Qv_ScrollerObject *self) {
   self->Track = Qv_AddObject(group, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, Qv_FrameNoLine);
   self->TrackSpace = Qv_AddObject(self->Track, "Space", Qv_SetObjectHeight, 15);
   if (!self->Track || !self->TrackSpace) return false;
-  self->Increase = Qv_MakeArrowButton(member::VectorArrowRight, 11, 11, -1, &self->IncreaseImage);
-  self->Decrease = Qv_MakeArrowButton(member::VectorArrowLeft, 11, 11, -1, &self->DecreaseImage);
+  self->Increase = Qv_MakeArrowButton(Qv_VectorArrowRight, 11, 11, -1, &self->IncreaseImage);
+  self->Decrease = Qv_MakeArrowButton(Qv_VectorArrowLeft, 11, 11, -1, &self->DecreaseImage);
   if (self->Increase) Qv_DoMethod(group, Qv_AddTail, self->Increase);
   if (self->Decrease) Qv_DoMethod(group, Qv_AddHead, self->Decrease);
   const ULONG handle = self->Header.Handle;
-  Qv_AddNotify(self->Increase, member::ButtonPressed, Qv_EveryValue, handle, 1, Qv_ScrollerStepForward);
-  Qv_AddNotify(self->Decrease, member::ButtonPressed, Qv_EveryValue, handle, 1, Qv_ScrollerStepBack);
+  Qv_AddNotify(self->Increase, Qv_ButtonPressed, Qv_EveryValue, handle, 1, Qv_ScrollerStepForward);
+  Qv_AddNotify(self->Decrease, Qv_ButtonPressed, Qv_EveryValue, handle, 1, Qv_ScrollerStepBack);
   return true;
 }
 

@@ -16,7 +16,6 @@
 // Qv_DrawObject (only with the separator flag).
 #pragma once
 
-#include "Qv/MemberIds.h"
 #include "Qv/main.h"
 
 constexpr ULONG Qv_SpaceClassID = 0xE0000;
@@ -32,10 +31,11 @@ constexpr ULONG Qv_SpaceClassID = 0xE0000;
 QV_DECLARE_METHODS(QV_SPACE_METHODS);
 QV_METHOD_TABLE(Qv_SpaceMethods, Qv_SpaceClassID, QV_SPACE_METHODS);
 
-// The Root-level size setters that a Space answers.
+// The size setters of the Root id space that fixed-size objects answer
+// (Space, BitMap, VectorImage and the layout members of the controls).
 enum : ULONG {
-  Qv_SetObjectWidth = qv::member::SetObjectWidth,
-  Qv_SetObjectHeight = qv::member::SetObjectHeight,
+  Qv_SetObjectWidth = 0x1012C,
+  Qv_SetObjectHeight = 0x10136,
 };
 
 // A fixed side of zero pixels.

@@ -25,8 +25,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Qv/BitMap.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
+#include "Qv/PopUp.h"
 #include "Qv/StoredText.h"
 #include "Qv/StoredTextInternal.h"
 #include "Qv/StoredTextSyntax.h"
@@ -37,12 +39,6 @@
 using namespace qv::storedtext;
 
 namespace {
-
-// Attributes the keyword lines and block names set, of classes not built
-// yet (each moves to its class's header when the class is written).
-constexpr ULONG kSetBitMapFile = 0x80000136;
-constexpr ULONG kSetBitMapTransparency = 0x80082;
-constexpr ULONG kSetPopUpChildMode = 0xC000A;
 
 // Appends the object to its container (as Qv_AddObjectA does). False at top
 // level and when the container takes no members: a block inside an object
@@ -150,7 +146,7 @@ bool Keyword(Reader &r, const char *keyword) {
   bool haveContainer = r.Current() != 0;
   if (kind == kStartPop || kind == kEndPop) {
     IPTR args[2] = {kind == kStartPop ? IPTR(1) : IPTR(0), 0};
-    if (haveContainer) Qv_DoMethodA(r.Current(), kSetPopUpChildMode, args);
+    if (haveContainer) Qv_DoMethodA(r.Current(), Qv_SetPopUpChildMode, args);
     return true;
   }
   char *value = r.at < r.fields.size() ? r.fields[r.at] : nullptr;
@@ -174,8 +170,8 @@ bool Keyword(Reader &r, const char *keyword) {
     case kPicture:
     case kPictureNoMask:
       if (!IsSafePictureName(value)) break;  // refused, like an unknown picture
-      if (kind == kPicture) r.Make("BitMap", {{kSetBitMapFile, label}});
-      else r.Make("BitMap", {{kSetBitMapTransparency, 0}, {kSetBitMapFile, label}});
+      if (kind == kPicture) r.Make("BitMap", {{Qv_SetBitMapFileWide, label}});
+      else r.Make("BitMap", {{Qv_SetBitMapTransparency, 0}, {Qv_SetBitMapFileWide, label}});
       break;
     default: break;
   }

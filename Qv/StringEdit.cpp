@@ -29,11 +29,6 @@
 
 namespace {
 
-// Private: the field loses the keyboard focus (another field took it).
-constexpr ULONG kLoseFocus = 0x1E006E;
-// Ids that are accepted and answered with 0.
-constexpr ULONG kIgnored1 = 0x1E0046, kIgnored2 = 0x1E0050;
-
 // The editing keys (host/windows/vkeys.h).
 enum : ULONG {
   kKeyBackspace = QvVK_Back,
@@ -70,7 +65,7 @@ struct Qv_StringEditObject {
   struct Window *HostWindow;  // of the drawing context
 };
 
-Qv_Class gStringEditClass;
+using StringEditAttributes = qv::Attributes<Qv_StringEditMethods>;
 
 // The focused field of each host window: taking the focus takes it from
 // the window's other field. Guarded by gFocusLock (a leaf lock; no call is
@@ -346,7 +341,7 @@ void Focus(Qv_StringEditObject *self) {
   if (self->Focused) return;
   self->Focused = 1;
   const ULONG previous = SwapFocus(self->HostWindow, self->Header.Handle);
-  if (previous && previous != self->Header.Handle) Qv_DoMethod(previous, kLoseFocus);
+  if (previous && previous != self->Header.Handle) Qv_DoMethod(previous, Qv__StringEditLoseFocus);
 }
 
 // The focus goes: the typed text is confirmed.
@@ -592,32 +587,21 @@ IPTR StringEdit_SetDrawInfo(Qv_Object *obj, IPTR *args) {
 // ---------------------------------------------------------------------------
 // Class
 
-Qv_Object *Qv_NewStringEditClass(TagItem *) {
-  auto *self = static_cast<Qv_StringEditObject *>(Qv_AllocObjectMem(&gStringEditClass));
-  if (!self) return nullptr;
-  if (!Qv_InitEditBuffer(&self->Edit, Qv_StringEditDefaultMaxChars)) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeEditBuffer(&self->Edit);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+bool StringEdit_Setup(Qv_Object *obj, TagItem *) {
+  Qv_StringEditObject *self = EditOf(obj);
+  if (!Qv_InitEditBuffer(&self->Edit, Qv_StringEditDefaultMaxChars)) return false;
   const ULONG background = Qv_GlobalDataPtr ? Qv_GlobalDataPtr->WhiteColour1 : 0xFFFFFF;
   Qv_DoMethod(self->Header.SuperHandle, Qv_SetBackgroundColour, background);
   self->FrameStyle = Qv_StringEditFrameRecessed;
-  return &self->Header;
+  return true;
 }
 
-void Qv_DisposeStringEditClass(Qv_Object *obj) {
+void StringEdit_Release(Qv_Object *obj) {
   Qv_StringEditObject *self = EditOf(obj);
   ForgetFocus(obj->Handle);
   Qv_FreeEditBuffer(&self->Edit);
   std::free(self->Confirmed);
   self->Confirmed = nullptr;
-  Qv_DefaultDispose(obj);
 }
 
 IPTR Qv_DoStringEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -626,19 +610,20 @@ IPTR Qv_DoStringEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetStringEditText: return StringEdit_SetText(obj, Qv_WordToPtr<const char>(args[0]));
     case Qv_GetStringEditText: return reinterpret_cast<IPTR>(self->Edit.Text);
     case Qv_SetStringEditFlags:
-      self->Flags = static_cast<ULONG>(args[0]);
-      self->Edit.MultiLine = MultiLine(self) ? TRUE : FALSE;
+      StringEditAttributes::Set<Qv_SetStringEditFlags>(obj, self->Flags, args[0], 0, [self] {
+        self->Edit.MultiLine = MultiLine(self) ? TRUE : FALSE;
+      });
       return 0;
     case Qv_SetStringEditMaxChars: return StringEdit_SetMaxChars(obj, static_cast<ULONG>(args[0]));
-    case kIgnored1:
-    case kIgnored2: return 0;
+    case Qv__StringEditIgnored1:
+    case Qv__StringEditIgnored2: return 0;
     case Qv_SyncStringEditText: return Confirm(self);
     case Qv_GetStringEditCursor: {
       ULONG chars = 0;
       for (ULONG i = 0; i < self->Edit.Caret; ++i) chars += (static_cast<unsigned char>(self->Edit.Text[i]) & 0xC0) != 0x80;
       return chars;
     }
-    case kLoseFocus: Blur(self, true); return 0;
+    case Qv__StringEditLoseFocus: Blur(self, true); return 0;
     case Qv_SetNumericValue: return StringEdit_SetNumericValue(obj, Qv_WordToLONG(args[0]));
     case Qv_GetNumericValue: return qv::ToWord(NumberOf(self->Edit.Text));
     case Qv_SetGroupFrame: self->FrameStyle = static_cast<UBYTE>(args[0]); return 0;
@@ -650,17 +635,18 @@ IPTR Qv_DoStringEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+constexpr qv::ClassInfo kStringEditInfo{.Name = "StringEdit",
+                                        .Super = "Root",
+                                        .ClassID = Qv_StringEditClassID,
+                                        .InstanceSize = sizeof(Qv_StringEditObject),
+                                        .Do = Qv_DoStringEditClassMethod,
+                                        .Methods = Qv_StringEditMethods,
+                                        .Setup = StringEdit_Setup,
+                                        .Release = StringEdit_Release,
+                                        .Credit = "Vellichrome toolkit"};
+using StringEditClass = qv::ClassOf<kStringEditInfo>;
+
 }  // namespace
 
-ULONG Qv_InitStringEditClass(Qv_GlobalData *) {
-  gStringEditClass.Name = "StringEdit";
-  gStringEditClass.Credit = "Vellichrome toolkit";
-  gStringEditClass.ClassID = Qv_StringEditClassID;
-  gStringEditClass.New = Qv_NewStringEditClass;
-  gStringEditClass.Dispose = Qv_DisposeStringEditClass;
-  gStringEditClass.Do = Qv_DoStringEditClassMethod;
-  gStringEditClass.InstanceSize = sizeof(Qv_StringEditObject);
-  return Qv_RegisterClass(&gStringEditClass, "Root");
-}
-
-void Qv_CleanupStringEditClass() { Qv_UnregisterClass(&gStringEditClass); }
+ULONG Qv_InitStringEditClass(Qv_GlobalData *gd) { return StringEditClass::Init(gd); }
+void Qv_CleanupStringEditClass() { StringEditClass::Cleanup(); }

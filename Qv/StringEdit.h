@@ -21,49 +21,44 @@
 // text set by a listener while the field's listeners are being told is
 // kept without telling them again (two fields wired to each other stop).
 //
-// | id       | name                      | argument    | result                       |
-// |----------|---------------------------|-------------|------------------------------|
-// | 0x1E000A | Qv_SetStringEditText      | text        | copies at most the maximum   |
-// |          |                           |             | of characters; notifies      |
-// | 0x1E0014 | Qv_GetStringEditText      | -           | the buffer (UTF-8)           |
-// | 0x1E001E | Qv_SetStringEditFlags     | Qv_StringEdit* bits | 0                    |
-// | 0x1E0028 | Qv_SetStringEditMaxChars  | characters  | 0; the text is cut to it     |
-// | 0x1E005A | Qv_SyncStringEditText     | -           | confirms typed text          |
-// | 0x1E0064 | Qv_GetStringEditCursor    | -           | characters before the caret  |
-// | 0x5A001E | Qv_SetNumericValue        | i32         | shows it ("%ld"); notifies   |
-// | 0x5A0028 | Qv_GetNumericValue        | -           | the text read by strtol      |
-// | 0x2012C  | Qv_SetGroupFrame          | style       | frame round the field (11 by |
-// |          |                           |             | default, 6 none and no inset)|
 // Root ids answered: Qv_AskObjectSize, Qv_SetObjectBox, Qv_DrawObject,
 // Qv_HandleIDCMP (2 for pointer events, 1 for the keys a focused field
 // uses), Qv_SetDrawInfo (0 when the window closes: the typed text is
-// confirmed). Runs on the owning window's thread.
+// confirmed). Group and number-field ids answered: Qv_SetGroupFrame (the
+// frame round the field: 11 by default, 6 none and no inset),
+// Qv_SetNumericValue (i32: shows it as "%ld" and notifies) and
+// Qv_GetNumericValue (the text read by strtol). Runs on the owning
+// window's thread.
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/NumericEdit.h"
+#include "Qv/main.h"
 
 constexpr ULONG Qv_StringEditClassID = 0x1E0000;
 
-enum : ULONG {
-  Qv_SetStringEditText = 0x1E000A,
-  Qv_GetStringEditText = 0x1E0014,
-  Qv_SetStringEditFlags = 0x1E001E,
-  Qv_SetStringEditMaxChars = 0x1E0028,
-  Qv_SyncStringEditText = 0x1E005A,
-  Qv_GetStringEditCursor = 0x1E0064,
-};
+// The class's methods (Qv/main_class.h). The text setter tells its
+// listeners itself (see above), so it is a method; none is stored.
+//   Qv_SetStringEditText      copies at most the maximum of characters; 0
+//   Qv_GetStringEditText      the buffer (UTF-8)
+//   Qv_SetStringEditFlags     Qv_StringEdit* bits; 0
+//   Qv_SetStringEditMaxChars  characters; the text is cut to it; 0
+//   Qv_SyncStringEditText     confirms typed text
+//   Qv_GetStringEditCursor    characters before the caret
+//   Qv__StringEditIgnored1/2  accepted and answered with 0
+//   Qv__StringEditLoseFocus   another field of the window took the focus
+#define QV_STRINGEDIT_METHODS(M, A)                                                          \
+  M(Qv_SetStringEditText, 0x1E000A)                                                          \
+  M(Qv_GetStringEditText, 0x1E0014)                                                          \
+  A(Qv_SetStringEditFlags, 0x1E001E, Qv_MethodSetter, 0, Qv_FormatHex, QV_ANY)                \
+  M(Qv_SetStringEditMaxChars, 0x1E0028)                                                      \
+  M(Qv__StringEditIgnored1, 0x1E0046)                                                        \
+  M(Qv__StringEditIgnored2, 0x1E0050)                                                        \
+  M(Qv_SyncStringEditText, 0x1E005A)                                                         \
+  M(Qv_GetStringEditCursor, 0x1E0064)                                                        \
+  M(Qv__StringEditLoseFocus, 0x1E006E)
 
-// The number fields' value ids, which a numeric StringEdit answers too. A
-// header that also declares them uses the same guard.
-#ifndef QV_NUMERIC_VALUE_IDS
-#define QV_NUMERIC_VALUE_IDS
-enum : ULONG {
-  Qv_SetNumericValue = 0x5A001E,
-  Qv_GetNumericValue = 0x5A0028,
-};
-#endif
+QV_DECLARE_METHODS(QV_STRINGEDIT_METHODS);
+QV_METHOD_TABLE(Qv_StringEditMethods, Qv_StringEditClassID, QV_STRINGEDIT_METHODS);
 
 // Flags (Qv_SetStringEditFlags).
 enum : ULONG {

@@ -39,7 +39,7 @@ struct Qv_ThreadObject {
   ThreadState *State;
 };
 
-Qv_Class ThreadClass;
+using ThreadAttributes = qv::Attributes<Qv_ThreadMethods>;
 
 constexpr ULONG kDefaultStackSize = 4096;  // raised by the host to its minimum
 constexpr CONST_STRPTR kDefaultName = "Qv Thread Object";
@@ -176,60 +176,58 @@ IPTR Thread_Stop(ThreadState *state) {
   return 0;
 }
 
-Qv_Object *Qv_NewThreadClass(TagItem *) {
-  auto *self = static_cast<Qv_ThreadObject *>(Qv_AllocObjectMem(&ThreadClass));
-  if (!self) return nullptr;
+bool Thread_Setup(Qv_Object *obj, TagItem *) {
+  auto *self = reinterpret_cast<Qv_ThreadObject *>(obj);
   self->StackSize = kDefaultStackSize;
   self->Name = kDefaultName;
   self->State = static_cast<ThreadState *>(std::calloc(1, sizeof(ThreadState)));
-  if (self->State) {
-    self->State->Refs = 1;
-    self->State->AnswerSignal = -1;
-    self->Header.SuperHandle = Qv_CreateObject("Root");
-  }
-  if (!self->Header.SuperHandle) {
-    std::free(self->State);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
+  if (!self->State) return false;
+  self->State->Refs = 1;
+  self->State->AnswerSignal = -1;
+  return true;
 }
 
 // Stops the task first: the entry function has returned before the
 // instance is freed (unless the entry itself disposes its object).
-void Qv_DisposeThreadClass(Qv_Object *instance) {
-  auto *self = reinterpret_cast<Qv_ThreadObject *>(instance);
+void Thread_Release(Qv_Object *obj) {
+  auto *self = reinterpret_cast<Qv_ThreadObject *>(obj);
+  if (!self->State) return;
   Thread_Stop(self->State);
   Release(self->State);
-  Qv_DefaultDispose(instance);
+  self->State = nullptr;
 }
 
 IPTR Qv_DoThreadClassMethod(Qv_Object *instance, ULONG methodId, IPTR *args) {
   auto *self = reinterpret_cast<Qv_ThreadObject *>(instance);
   switch (methodId) {
-    case Qv_SetThreadEntry: self->Entry = reinterpret_cast<Qv_ThreadEntryFunc>(args[0]); return 0;
-    case Qv_SetThreadStackSize: self->StackSize = Qv_Low32(args[0]); return 0;
-    case Qv_SetThreadName:
-      self->Name = args[0] ? reinterpret_cast<CONST_STRPTR>(args[0]) : kDefaultName;
+    case Qv_SetThreadEntry: ThreadAttributes::Set<Qv_SetThreadEntry>(instance, self->Entry, args[0]); return 0;
+    case Qv_SetThreadStackSize:
+      ThreadAttributes::Set<Qv_SetThreadStackSize>(instance, self->StackSize, args[0]);
       return 0;
-    case Qv_SetThreadPriority: self->Priority = Qv_WordToLONG(args[0]); return 0;
+    case Qv_SetThreadName: {
+      const IPTR name = args[0] ? args[0] : reinterpret_cast<IPTR>(kDefaultName);
+      ThreadAttributes::Set<Qv_SetThreadName>(instance, self->Name, name);
+      return 0;
+    }
+    case Qv_SetThreadPriority: ThreadAttributes::Set<Qv_SetThreadPriority>(instance, self->Priority, args[0]); return 0;
     case Qv_OpenObject: return Thread_Start(self);
     case Qv_CloseObject: return Thread_Stop(self->State);
     default: return Qv_DoMethodA(instance->SuperHandle, methodId, args);
   }
 }
 
+constexpr qv::ClassInfo kThreadInfo{.Name = "Thread",
+                                    .Super = "Root",
+                                    .ClassID = Qv_ThreadClassID,
+                                    .InstanceSize = sizeof(Qv_ThreadObject),
+                                    .Do = Qv_DoThreadClassMethod,
+                                    .Methods = Qv_ThreadMethods,
+                                    .Setup = Thread_Setup,
+                                    .Release = Thread_Release,
+                                    .Credit = "Vellichrome toolkit"};
+using ThreadClass = qv::ClassOf<kThreadInfo>;
+
 }  // namespace
 
-ULONG Qv_InitThreadClass(Qv_GlobalData *) {
-  ThreadClass.Name = "Thread";
-  ThreadClass.Credit = "Vellichrome toolkit";
-  ThreadClass.ClassID = Qv_ThreadClassID;
-  ThreadClass.New = Qv_NewThreadClass;
-  ThreadClass.Dispose = Qv_DisposeThreadClass;
-  ThreadClass.Do = Qv_DoThreadClassMethod;
-  ThreadClass.InstanceSize = sizeof(Qv_ThreadObject);
-  return Qv_RegisterClass(&ThreadClass, "Root");
-}
-
-void Qv_CleanupThreadClass() { Qv_UnregisterClass(&ThreadClass); }
+ULONG Qv_InitThreadClass(Qv_GlobalData *gd) { return ThreadClass::Init(gd); }
+void Qv_CleanupThreadClass() { ThreadClass::Cleanup(); }

@@ -11,31 +11,29 @@
 // The entry function receives the object's user data (Root's
 // Qv_SetUserData), as it was when the object was opened.
 //
-// | id       | name                   | argument | effect                             |
-// |----------|------------------------|----------|------------------------------------|
-// | 0xF000A  | Qv_SetThreadEntry      | function | the entry function; 0              |
-// | 0xF0014  | Qv_SetThreadStackSize  | bytes    | passed as QvNP_StackSize (the host |
-// |          |                        |          | gives every task at least 256 KiB) |
-// | 0xF001E  | Qv_SetThreadName       | text     | the task name (kept by pointer)    |
-// | 0xF0028  | Qv_SetThreadPriority   | value    | > 0 higher, < 0 lower              |
-// | 0x100A0  | Qv_OpenObject          | -        | starts the task; 0                 |
-// | 0x100A2  | Qv_CloseObject         | -        | stops the task and waits; 0        |
-//
-// Every other id goes to Root.
+// Root ids answered: Qv_OpenObject starts the task (0); Qv_CloseObject
+// stops it and waits (0). Every other id goes to Root.
 #pragma once
 
-#include "host/exec/types.h"
-
-struct Qv_GlobalData;
+#include "Qv/main.h"
 
 constexpr ULONG Qv_ThreadClassID = 0xF0000;
 
-enum : ULONG {
-  Qv_SetThreadEntry = 0xF000A,
-  Qv_SetThreadStackSize = 0xF0014,
-  Qv_SetThreadName = 0xF001E,
-  Qv_SetThreadPriority = 0xF0028,
-};
+// The class's methods (Qv/main_class.h). All four are read when the task
+// starts; setters answer 0.
+//   Qv_SetThreadEntry      the entry function (Qv_ThreadEntryFunc)
+//   Qv_SetThreadStackSize  bytes, passed as QvNP_StackSize (the host gives
+//                          every task at least 256 KiB)
+//   Qv_SetThreadName       the task name (kept by pointer; 0: the default)
+//   Qv_SetThreadPriority   > 0 higher, < 0 lower
+#define QV_THREAD_METHODS(M, A)                                                   \
+  A(Qv_SetThreadEntry, 0xF000A, Qv_MethodSetter, 0, Qv_FormatHex, QV_ANY)          \
+  A(Qv_SetThreadStackSize, 0xF0014, Qv_MethodSetter, 0, Qv_FormatHex, QV_ANY)      \
+  A(Qv_SetThreadName, 0xF001E, Qv_MethodSetter, 0, Qv_FormatString, QV_ANY)        \
+  A(Qv_SetThreadPriority, 0xF0028, Qv_MethodSetter, 0, Qv_FormatLong, QV_ANY)
+
+QV_DECLARE_METHODS(QV_THREAD_METHODS);
+QV_METHOD_TABLE(Qv_ThreadMethods, Qv_ThreadClassID, QV_THREAD_METHODS);
 
 // An entry function; it runs on the Thread object's own task.
 typedef void (*Qv_ThreadEntryFunc)(IPTR userData);

@@ -8,10 +8,12 @@
 
 #include <unistd.h>
 
+#include "Qv/BitMap.h"
+#include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CheckBox.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
-#include "Qv/MemberIds.h"
 #include "Qv/ShortcutKey.h"
 #include "Qv/StoredText.h"
 #include "Qv/Window.h"
@@ -19,8 +21,6 @@
 #include "Qv/main.h"
 
 namespace {
-
-namespace member = qv::member;
 
 constexpr const char *kPicture = "Data/Images/DidYouKnow.iff";
 constexpr LONG kWidth = 350, kHeight = 240;
@@ -58,7 +58,7 @@ void Advance(Qv_TipObject *self) {
 
 void WriteState(Qv_TipObject *self) {
   if (!self->StatePath) return;
-  const LONG show = Qv_WordToLONG(Qv_DoMethod(self->CheckBox, member::GetCheckBoxState));
+  const LONG show = Qv_WordToLONG(Qv_DoMethod(self->CheckBox, Qv_GetCheckBoxState));
   Qv_WriteTipState(self->StatePath, self->Index, show);
 }
 
@@ -112,7 +112,7 @@ bool Tip_Setup(Qv_Object *obj, TagItem *) {
         Qv_SpaceVGap, border,
         Qv_TokenHGroup,
           Qv_TokenChild, "CheckBox", Qv_SetLabel, Qv_GetCatalogString(Qv_TipShowAtStartEntry, "Show Tips at Start-Up"),
-            member::SetCheckBoxState, 1, Qv_TokenStoreHandle, &self->CheckBox,
+            Qv_SetCheckBoxState, 1, Qv_TokenStoreHandle, &self->CheckBox,
           Qv_TokenEnd,
           Qv_SpaceHFill,
           Qv_TokenChild, "Button", Qv_SetUserData, kNextButton, Qv_TokenStoreHandle, &self->Next,
@@ -128,13 +128,13 @@ bool Tip_Setup(Qv_Object *obj, TagItem *) {
     Qv_DisposeObject(content);
     return false;
   }
-  Qv_DoMethod(picture, member::SetBitMapTransparency, 0);
+  Qv_DoMethod(picture, Qv_SetBitMapTransparency, 0);
   // Buttons answer the shortcut row's key id with the key that presses them.
   Qv_DoMethod(self->Close, Qv_SetShortcutKey, kReturnKey);
   Qv_DoMethod(obj->SuperHandle, Qv_AddTail, content);
   const IPTR tip = obj->Handle;
-  Qv_AddCallBackNotify(self->Next, member::ButtonPressed, Qv_EveryValue, Pressed, tip);
-  Qv_AddCallBackNotify(self->Close, member::ButtonPressed, Qv_EveryValue, Pressed, tip);
+  Qv_AddCallBackNotify(self->Next, Qv_ButtonPressed, Qv_EveryValue, Pressed, tip);
+  Qv_AddCallBackNotify(self->Close, Qv_ButtonPressed, Qv_EveryValue, Pressed, tip);
   Qv_AddCallBackNotify(obj->SuperHandle, Qv_CloseWindow, Qv_EveryValue, Pressed, tip);
   return true;
 }

@@ -2,7 +2,8 @@
 // (see ValueProtocol.h).
 #include "Qv/ValueProtocol.h"
 
-#include "Qv/MemberIds.h"
+#include "Qv/Button.h"
+#include "Qv/VectorImage.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
 #include "host/windows/idcmp.h"
@@ -151,7 +152,7 @@ LONG Qv_ArrowRepeatEvent(Qv_ArrowRepeat *repeat, ULONG owner, const Qv_InputEven
   if (!repeat || !event) return 0;
   auto under = [&](ULONG button) { return button && Qv_IsCoordOverObject(button, event->MouseX, event->MouseY); };
   auto over = [&](ULONG button) {
-    return under(button) && (!needSelected || Qv_DoMethod(button, qv::member::GetButtonSelected));
+    return under(button) && (!needSelected || Qv_DoMethod(button, Qv_GetButtonSelected));
   };
   if (event->Class == QvIDCMP_MouseButtons) {
     repeat->Ticks = 0;
@@ -174,8 +175,8 @@ LONG Qv_ArrowRepeatEvent(Qv_ArrowRepeat *repeat, ULONG owner, const Qv_InputEven
 ULONG Qv_MakeArrowButton(ULONG glyph, LONG width, LONG height, LONG weight, ULONG *image) {
   const ULONG button = Qv_CreateObject("Button");
   if (button && weight >= 0) Qv_DoMethod(button, Qv_SetObjectWeight, weight);
-  const ULONG glyphImage = button ? Qv_AddObject(button, "VectorImage", qv::member::SetVectorImageType, glyph,
-                                                 qv::member::SetObjectWidth, width, qv::member::SetObjectHeight, height)
+  const ULONG glyphImage = button ? Qv_AddObject(button, "VectorImage", Qv_SetVectorImageType, glyph,
+                                                 Qv_SetObjectWidth, width, Qv_SetObjectHeight, height)
                                   : 0;
   if (image) *image = glyphImage;
   return button;

@@ -2,13 +2,6 @@
 // and opening and closing the host window. The window thread is in
 // WindowThread.cpp.
 //
-//  id       name                     stored
-//  0x900DC  Qv_SetWindowTitle        no (getter 0x900E6)
-//  0x900F0  Qv_SetWindowType         no
-//  0x90140  Qv_SetWindowX .. H       no
-//  0x901A4  Qv_SetWindowDefaultW/H   no
-//  0x9021C  Qv_SetWindowID           no
-//  (every setter may be given at creation)
 #include "Qv/Window.h"
 
 #include <algorithm>
@@ -25,7 +18,7 @@
 
 namespace {
 
-Qv_Class gWindowClass;
+using WindowAttributes = qv::Attributes<Qv_WindowMethods>;
 
 // Every input class the host layer knows.
 constexpr ULONG kIDCMPFlags = 0x12FC071F;
@@ -34,10 +27,6 @@ constexpr ULONG kFramedHostFlags = 0x102F;
 
 using qv::window::Self;
 
-IPTR StoreLong(LONG *field, IPTR word) {
-  *field = Qv_WordToLONG(word);
-  return word;
-}
 
 // Titles of 260 characters or more are cut to 259, so the buffer always
 // ends in a terminator.
@@ -195,22 +184,22 @@ IPTR Window_ToFront(Qv_WindowObject *self, ULONG id) {
 
 IPTR Window_SetCursor(Qv_WindowObject *self, ULONG cursor) {
   self->Cursor = cursor;
-  if (self->HostWindow && Qv_ObtainSemaphore(self->Lock, 100)) {
-    if (self->HostWindow) Qv_SetCursor(self->HostWindow, cursor);
-    Qv_ReleaseSemaphore(self->Lock);
-  }
+  if (!self->HostWindow) return cursor;
+  Qv_SemaphoreLock lock(self->Lock, 100);
+  if (lock && self->HostWindow) Qv_SetCursor(self->HostWindow, cursor);
   return cursor;
 }
 
 // Pairs of (setter id, value) ending with a 0 id.
 IPTR Window_SetGeometry(Qv_WindowObject *self, IPTR *args) {
+  Qv_Object *obj = &self->Header;
   for (int i = 0; i < 16 && args[2 * i]; ++i) {
     const ULONG id = static_cast<ULONG>(args[2 * i]);
     const IPTR value = args[2 * i + 1];
-    if (id == Qv_SetWindowX) StoreLong(&self->X, value);
-    else if (id == Qv_SetWindowY) StoreLong(&self->Y, value);
-    else if (id == Qv_SetWindowW) StoreLong(&self->Width, value);
-    else if (id == Qv_SetWindowH) StoreLong(&self->Height, value);
+    if (id == Qv_SetWindowX) WindowAttributes::Set<Qv_SetWindowX>(obj, self->X, value);
+    else if (id == Qv_SetWindowY) WindowAttributes::Set<Qv_SetWindowY>(obj, self->Y, value);
+    else if (id == Qv_SetWindowW) WindowAttributes::Set<Qv_SetWindowW>(obj, self->Width, value);
+    else if (id == Qv_SetWindowH) WindowAttributes::Set<Qv_SetWindowH>(obj, self->Height, value);
   }
   return 0;
 }
@@ -250,10 +239,10 @@ IPTR Window_AddOrRemove(Qv_WindowObject *self, ULONG id, IPTR *args) {
   return Qv_DoMethodA(self->Header.SuperHandle, id, args);
 }
 
-Qv_Object *Qv_NewWindowClass(struct TagItem *) {
-  auto *self = static_cast<Qv_WindowObject *>(Qv_AllocObjectMem(&gWindowClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateSubClassObjects(0, Qv_TokenVGroup, Qv_TokenEnd);
+ULONG MakeWindowPart(struct TagItem *) { return Qv_CreateSubClassObjects(0, Qv_TokenVGroup, Qv_TokenEnd); }
+
+bool Window_Setup(Qv_Object *obj, struct TagItem *) {
+  auto *self = Self(obj);
   self->Type = Qv_WindowFramed;
   self->OpenCount = 1;
   self->DrawInfo = &self->DrawInfoRecord;
@@ -262,29 +251,23 @@ Qv_Object *Qv_NewWindowClass(struct TagItem *) {
   self->Lock = Qv_AllocSemaphore();
   self->DrawInfo->lock = self->Lock;
   self->ChildWindows = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupHorizontal);
-  if (!self->Header.SuperHandle || !drawInfoMade || !self->Lock || !self->ChildWindows) {
-    Qv_DisposeObject(self->ChildWindows);
-    Qv_DisposeObject(self->Header.SuperHandle);
-    Qv_FreeSemaphore(self->Lock);
-    Qv_CleanupDrawInfo(self->DrawInfo);
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+  if (!drawInfoMade || !self->Lock || !self->ChildWindows) return false;
   Qv_DoMethod(self->Header.SuperHandle, Qv_SetObjectLock, self->Lock);
   if (Qv_ObjectBox *box = qv::window::BoxOf(self->ChildWindows)) box->Parent = self->Header.Handle;
-  return &self->Header;
+  return true;
 }
 
-void Qv_DisposeWindowClass(Qv_Object *obj) {
+// Stops the window thread (it closes the host window) or closes the host
+// window here. Disposed from its own thread, the window is kept: the thread
+// frees it when it leaves its loop.
+bool Window_Retire(Qv_Object *obj) {
   auto *self = Self(obj);
   __atomic_store_n(&self->OpenCount, 0, __ATOMIC_SEQ_CST);
   if (self->Thread && OnWindowThread(self)) {
-    // Disposed from its own thread: the thread frees the window when it
-    // leaves its loop.
     __atomic_store_n(&self->FreeOnExit, 1, __ATOMIC_SEQ_CST);
     __atomic_store_n(&self->StopFlag, 1, __ATOMIC_SEQ_CST);
     Signal(self->WindowTask, QvSIGF_Stop);
-    return;
+    return true;
   }
   if (self->Thread) {
     // Stops the thread and waits for it; it closes the host window.
@@ -294,7 +277,21 @@ void Qv_DisposeWindowClass(Qv_Object *obj) {
   } else {
     qv::window::CloseHost(self);
   }
-  qv::window::FreeWindow(self);
+  return false;
+}
+
+// The parts, the Group part first: its members use the window lock.
+void Window_Release(Qv_Object *obj) {
+  auto *self = Self(obj);
+  Qv_DisposeObject(self->ToolTipWindow);
+  self->ToolTipWindow = 0;
+  Qv_DisposeObject(self->ChildWindows);
+  self->ChildWindows = 0;
+  Qv_DisposeObject(self->Header.SuperHandle);
+  self->Header.SuperHandle = 0;
+  Qv_FreeSemaphore(self->Lock);
+  self->Lock = nullptr;
+  if (self->DrawInfo) Qv_CleanupDrawInfo(self->DrawInfo);
 }
 
 IPTR Qv_DoWindowClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -309,33 +306,45 @@ IPTR Qv_DoWindowClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_ShowObject: return Window_Show(self);
     case Qv_SetWindowTitle: return Window_SetTitle(self, Qv_WordToPtr<const char>(args[0]));
     case Qv_GetWindowTitle: return reinterpret_cast<IPTR>(self->Title);
-    case Qv_SetWindowType: self->Type = static_cast<ULONG>(args[0]); return 0;
+    case Qv_SetWindowType: WindowAttributes::Set<Qv_SetWindowType>(obj, self->Type, args[0]); return 0;
     case Qv_GetWindowType: return self->Type;
-    case Qv_SetWindowShareMouse: self->ShareMouse = static_cast<ULONG>(args[0]); return 0;
+    case Qv_SetWindowShareMouse:
+      WindowAttributes::Set<Qv_SetWindowShareMouse>(obj, self->ShareMouse, args[0]);
+      return 0;
     case Qv_GetWindowShareMouse: return self->ShareMouse;
-    case Qv_SetWindowAnchorObject: self->AnchorObject = static_cast<ULONG>(args[0]); return 0;
+    case Qv_SetWindowAnchorObject:
+      WindowAttributes::Set<Qv_SetWindowAnchorObject>(obj, self->AnchorObject, args[0]);
+      return 0;
     case Qv_GetWindowAnchorObject: return self->AnchorObject;
     case Qv_SetWindowGeometry: return Window_SetGeometry(self, args);
-    case Qv_SetWindowX: return StoreLong(&self->X, args[0]);
+    case Qv_SetWindowX: WindowAttributes::Set<Qv_SetWindowX>(obj, self->X, args[0]); return args[0];
     case Qv_GetWindowX: return static_cast<IPTR>(static_cast<SIPTR>(self->X));
-    case Qv_SetWindowY: return StoreLong(&self->Y, args[0]);
+    case Qv_SetWindowY: WindowAttributes::Set<Qv_SetWindowY>(obj, self->Y, args[0]); return args[0];
     case Qv_GetWindowY: return static_cast<IPTR>(static_cast<SIPTR>(self->Y));
-    case Qv_SetWindowW: return StoreLong(&self->Width, args[0]);
+    case Qv_SetWindowW: WindowAttributes::Set<Qv_SetWindowW>(obj, self->Width, args[0]); return args[0];
     case Qv_GetWindowW: return static_cast<IPTR>(static_cast<SIPTR>(self->Width));
-    case Qv_SetWindowH: return StoreLong(&self->Height, args[0]);
+    case Qv_SetWindowH: WindowAttributes::Set<Qv_SetWindowH>(obj, self->Height, args[0]); return args[0];
     case Qv_GetWindowH: return static_cast<IPTR>(static_cast<SIPTR>(self->Height));
-    case Qv_SetWindowOffsetX: return StoreLong(&self->OffsetX, args[0]);
-    case Qv_SetWindowOffsetY: return StoreLong(&self->OffsetY, args[0]);
-    case Qv_SetWindowDefaultW: return StoreLong(&self->DefaultWidth, args[0]);
-    case Qv_SetWindowDefaultH: return StoreLong(&self->DefaultHeight, args[0]);
-    case Qv_SetWindowHostFlags: self->HostFlags = static_cast<ULONG>(args[0]); return 0;
+    case Qv_SetWindowOffsetX:
+      WindowAttributes::Set<Qv_SetWindowOffsetX>(obj, self->OffsetX, args[0]);
+      return args[0];
+    case Qv_SetWindowOffsetY:
+      WindowAttributes::Set<Qv_SetWindowOffsetY>(obj, self->OffsetY, args[0]);
+      return args[0];
+    case Qv_SetWindowDefaultW:
+      WindowAttributes::Set<Qv_SetWindowDefaultW>(obj, self->DefaultWidth, args[0]);
+      return args[0];
+    case Qv_SetWindowDefaultH:
+      WindowAttributes::Set<Qv_SetWindowDefaultH>(obj, self->DefaultHeight, args[0]);
+      return args[0];
+    case Qv_SetWindowHostFlags: WindowAttributes::Set<Qv_SetWindowHostFlags>(obj, self->HostFlags, args[0]); return 0;
     case Qv_StartDrag: return qv::window::StartDrag(self, static_cast<ULONG>(args[0]));
     case Qv_DragOver:
     case Qv_DragDrop: return Qv_DoMethodA(obj->SuperHandle, id, args);
     case Qv_WindowScreenWord: return 0;
     case Qv_ChangeWindowBox: return Window_ChangeBox(self, args);
-    case Qv_SetWindowRightOf: self->RightOf = static_cast<ULONG>(args[0]); return 0;
-    case Qv_SetWindowBelow: self->Below = static_cast<ULONG>(args[0]); return 0;
+    case Qv_SetWindowRightOf: WindowAttributes::Set<Qv_SetWindowRightOf>(obj, self->RightOf, args[0]); return 0;
+    case Qv_SetWindowBelow: WindowAttributes::Set<Qv_SetWindowBelow>(obj, self->Below, args[0]); return 0;
     case Qv_SetWindowCursor: return Window_SetCursor(self, static_cast<ULONG>(args[0]));
     case Qv_GetWindowCursor: return self->Cursor;
     case Qv_SetWindowID: return Window_SetID(self, static_cast<ULONG>(args[0]));
@@ -357,6 +366,20 @@ IPTR Qv_DoWindowClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+constexpr qv::ClassInfo kWindowInfo{.Name = "Window",
+                                    .Super = "Group",
+                                    .ClassID = Qv_WindowClassID,
+                                    .InstanceSize = sizeof(Qv_WindowObject),
+                                    .Do = Qv_DoWindowClassMethod,
+                                    .Methods = Qv_WindowMethods,
+                                    .Setup = Window_Setup,
+                                    .Release = Window_Release,
+                                    .Retire = Window_Retire,
+                                    .MakeSuper = MakeWindowPart,
+                                    .SortNumber = 1,
+                                    .Credit = "Vellichrome toolkit"};
+using WindowClass = qv::ClassOf<kWindowInfo>;
+
 }  // namespace
 
 namespace qv::window {
@@ -377,18 +400,7 @@ Qv_WindowObject *WindowPart(ULONG handle) {
   return nullptr;
 }
 
-void FreeWindow(Qv_WindowObject *self) {
-  Qv_DisposeObject(self->ToolTipWindow);
-  self->ToolTipWindow = 0;
-  Qv_DisposeObject(self->ChildWindows);
-  self->ChildWindows = 0;
-  Qv_DisposeObject(self->Header.SuperHandle);
-  self->Header.SuperHandle = 0;
-  Qv_FreeSemaphore(self->Lock);
-  self->Lock = nullptr;
-  Qv_CleanupDrawInfo(self->DrawInfo);
-  Qv_FreeObjectMem(self);
-}
+void FreeWindow(Qv_WindowObject *self) { qv::FreeInstance(kWindowInfo, &self->Header); }
 
 void ShowTitle(Qv_WindowObject *self) {
   if (!self->HostWindow) return;
@@ -538,15 +550,13 @@ void OpenHostNow(Qv_WindowObject *self) {
 
   const char *screenTitle =
       screenObject ? Qv_WordToPtr<const char>(Qv_DoMethod(screenObject, Qv_GetScreenTitle)) : nullptr;
-  if (!Qv_ObtainSemaphore(self->Lock, Qv_SemaphoreForever)) return;
+  Qv_SemaphoreLock lock(self->Lock, Qv_SemaphoreForever);
+  if (!lock) return;
   Window *host = OpenWindowTags(nullptr, QvWA_Left, p.x, QvWA_Top, p.y, QvWA_Width, p.w, QvWA_Height, p.h,
                                 QvWA_CustomScreen, screen, QvWA_IDCMP, kIDCMPFlags, QvWA_Flags, HostFlagsOf(self),
                                 QvWA_Title, self->Title[0] ? self->Title : nullptr, QvWA_ScreenTitle, screenTitle,
                                 QvWA_WindowObject, handle, QvTAG_Done);
-  if (!host) {
-    Qv_ReleaseSemaphore(self->Lock);
-    return;
-  }
+  if (!host) return;
   host->UserData = self;
   __atomic_store_n(&self->HostWindow, host, __ATOMIC_RELEASE);
   self->DrawInfo->window = host;
@@ -557,7 +567,7 @@ void OpenHostNow(Qv_WindowObject *self) {
   self->Width = host->Width;
   self->Height = host->Height;
   Permit();
-  Qv_ReleaseSemaphore(self->Lock);
+  lock.Release();
 
   LayOutInside(self);
   const LONG bw = host->BorderLeft + host->BorderRight, bh = host->BorderTop + host->BorderBottom;
@@ -580,27 +590,30 @@ void OpenHostNow(Qv_WindowObject *self) {
 }  // namespace
 
 void OpenHost(Qv_WindowObject *self, bool countDown) {
-  if (!Qv_ObtainSemaphore(self->Lock, Qv_SemaphoreForever)) return;
+  Qv_SemaphoreLock lock(self->Lock, Qv_SemaphoreForever);
+  if (!lock) return;
   const LONG count = countDown ? Qv_InterlockedDecrement(&self->OpenCount)
                               : __atomic_load_n(&self->OpenCount, __ATOMIC_SEQ_CST);
   if (count < 1 && !self->HostWindow) {
-    Qv_ReleaseSemaphore(self->Lock);
+    lock.Release();  // opening takes the lock itself
     OpenHostNow(self);
     return;
   }
   if (self->HostWindow) WindowToFront(self->HostWindow);
-  Qv_ReleaseSemaphore(self->Lock);
 }
 
 void ShowHost(Qv_WindowObject *self) {
-  if (!Qv_ObtainSemaphore(self->Lock, Qv_SemaphoreForever)) return;
-  if (!self->HostWindow) __atomic_store_n(&self->OpenCount, 1, __ATOMIC_SEQ_CST);
-  Qv_ReleaseSemaphore(self->Lock);
+  {
+    Qv_SemaphoreLock lock(self->Lock, Qv_SemaphoreForever);
+    if (!lock) return;
+    if (!self->HostWindow) __atomic_store_n(&self->OpenCount, 1, __ATOMIC_SEQ_CST);
+  }
   OpenHost(self, true);
 }
 
 void CloseHost(Qv_WindowObject *self) {
-  if (!Qv_ObtainSemaphore(self->Lock, Qv_SemaphoreForever)) return;
+  Qv_SemaphoreLock lock(self->Lock, Qv_SemaphoreForever);
+  if (!lock) return;
   const LONG count = Qv_InterlockedIncrement(&self->OpenCount);
   Window *host = self->HostWindow;
   if (count >= 0 && host) {
@@ -621,7 +634,6 @@ void CloseHost(Qv_WindowObject *self) {
     Qv_ForgetCursor(host);
     CloseWindow(host);
   }
-  Qv_ReleaseSemaphore(self->Lock);
 }
 
 IPTR StartDrag(Qv_WindowObject *self, ULONG source) {
@@ -663,17 +675,8 @@ ULONG Qv_PopUpOwnerTypeHook(ULONG windowObject) {
   return owner ? Qv_WindowTypeHook(owner) : 1;
 }
 
-ULONG Qv_InitWindowClass(Qv_GlobalData *) {
-  gWindowClass = Qv_Class{};
-  gWindowClass.Name = "Window";
-  gWindowClass.Credit = "Vellichrome toolkit";
-  gWindowClass.ClassID = Qv_WindowClassID;
-  gWindowClass.New = Qv_NewWindowClass;
-  gWindowClass.Dispose = Qv_DisposeWindowClass;
-  gWindowClass.Do = Qv_DoWindowClassMethod;
-  gWindowClass.InstanceSize = sizeof(Qv_WindowObject);
-  gWindowClass.SortNumber = 1;
-  const ULONG ok = Qv_RegisterClass(&gWindowClass, "Group");
+ULONG Qv_InitWindowClass(Qv_GlobalData *gd) {
+  const ULONG ok = WindowClass::Init(gd);
   if (ok) {
     QvWindowHooks hooks{};
     hooks.WindowType = Qv_WindowTypeHook;
@@ -688,5 +691,5 @@ void Qv_CleanupWindowClass() {
   gMainWindow.store(0);
   FreeGeometryMemory();
   Qv_SetWindowHooks(nullptr);
-  Qv_UnregisterClass(&gWindowClass);
+  WindowClass::Cleanup();
 }

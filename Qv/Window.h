@@ -101,53 +101,58 @@ struct Qv_ObjectBox;
 
 constexpr ULONG Qv_WindowClassID = 0x90000;
 
-enum : ULONG {
-  Qv_OpenWindow = 0x90028,
-  Qv_CloseWindow = 0x90032,
-  Qv_WindowActive = 0x900C8,
-  Qv_WindowInactive = 0x900C9,
-  Qv_PopUpChoice = 0x900D2,
-  Qv_SetWindowTitle = 0x900DC,
-  Qv_GetWindowTitle = 0x900E6,
-  Qv_SetWindowType = 0x900F0,
-  Qv_GetWindowType = 0x900FA,
-  Qv_SetWindowShareMouse = 0x90104,
-  Qv_GetWindowShareMouse = 0x9010E,
-  Qv_SetWindowAnchorObject = 0x90118,
-  Qv_GetWindowAnchorObject = 0x90122,
-  Qv_SetWindowGeometry = 0x9012C,
-  Qv_SetWindowX = 0x90140,
-  Qv_GetWindowX = 0x9014A,
-  Qv_SetWindowY = 0x90154,
-  Qv_GetWindowY = 0x9015E,
-  Qv_SetWindowW = 0x90168,
-  Qv_GetWindowW = 0x90172,
-  Qv_SetWindowH = 0x9017C,
-  Qv_GetWindowH = 0x90186,
-  Qv_SetWindowOffsetX = 0x90190,
-  Qv_SetWindowOffsetY = 0x9019A,
-  Qv_SetWindowDefaultW = 0x901A4,
-  Qv_SetWindowDefaultH = 0x901AE,
-  Qv_SetWindowHostFlags = 0x901B8,
-  Qv_StartDrag = 0x901C2,
-  Qv_DragOver = 0x901CC,
-  Qv_DragDrop = 0x901D6,
-  Qv_WindowScreenWord = 0x901E0,  // ignored; the Screen sends it to its members
-  Qv_ChangeWindowBox = 0x901EA,
-  Qv_SetWindowRightOf = 0x901F4,
-  Qv_SetWindowBelow = 0x901FE,
-  Qv_SetWindowCursor = 0x90208,
-  Qv_GetWindowCursor = 0x90212,
-  Qv_SetWindowID = 0x9021C,
-  Qv_GetWindowID = 0x90226,
-  Qv_RequestCloseWindow = 0x90230,
-  Qv_WindowToFront = 0x9023A,
-  Qv_WindowToBack = 0x90244,
-  Qv__WindowBoxMessage = 0x9024F,  // the posted box change (words 3, 5, 7, 9)
-  Qv_GetWindowRefusedLocks = 0x90258,
-  Qv_GetHostWindow = 0x90262,
-  Qv__WindowSync = 0x9026C,        // posted by Qv_SyncWindowObject
-};
+// The class's methods (Qv/main_class.h); none is stored. Plain values are
+// attributes; the setters with effects of their own (the title, the
+// cursor, the id) are methods.
+#define QV_WINDOW_METHODS(M, A)                                                                            \
+  M(Qv_OpenWindow, 0x90028)                                                                                \
+  M(Qv_CloseWindow, 0x90032)                                                                               \
+  M(Qv_WindowActive, 0x900C8)                                                                              \
+  M(Qv_WindowInactive, 0x900C9)                                                                            \
+  M(Qv_PopUpChoice, 0x900D2)                                                                               \
+  M(Qv_SetWindowTitle, 0x900DC)                                                                            \
+  M(Qv_GetWindowTitle, 0x900E6)                                                                            \
+  A(Qv_SetWindowType, 0x900F0, Qv_MethodSetter, Qv_GetWindowType, Qv_FormatHex, QV_ANY)                     \
+  A(Qv_GetWindowType, 0x900FA, Qv_MethodGetter, Qv_SetWindowType, Qv_FormatHex, QV_ANY)                     \
+  A(Qv_SetWindowShareMouse, 0x90104, Qv_MethodSetter, Qv_GetWindowShareMouse, Qv_FormatHex, QV_ANY)         \
+  A(Qv_GetWindowShareMouse, 0x9010E, Qv_MethodGetter, Qv_SetWindowShareMouse, Qv_FormatHex, QV_ANY)         \
+  A(Qv_SetWindowAnchorObject, 0x90118, Qv_MethodSetter, Qv_GetWindowAnchorObject, Qv_FormatHex, QV_ANY)     \
+  A(Qv_GetWindowAnchorObject, 0x90122, Qv_MethodGetter, Qv_SetWindowAnchorObject, Qv_FormatHex, QV_ANY)     \
+  M(Qv_SetWindowGeometry, 0x9012C)                                                                         \
+  A(Qv_SetWindowX, 0x90140, Qv_MethodSetter, Qv_GetWindowX, Qv_FormatLong, QV_ANY)                          \
+  A(Qv_GetWindowX, 0x9014A, Qv_MethodGetter, Qv_SetWindowX, Qv_FormatLong, QV_ANY)                          \
+  A(Qv_SetWindowY, 0x90154, Qv_MethodSetter, Qv_GetWindowY, Qv_FormatLong, QV_ANY)                          \
+  A(Qv_GetWindowY, 0x9015E, Qv_MethodGetter, Qv_SetWindowY, Qv_FormatLong, QV_ANY)                          \
+  A(Qv_SetWindowW, 0x90168, Qv_MethodSetter, Qv_GetWindowW, Qv_FormatLong, QV_ANY)                          \
+  A(Qv_GetWindowW, 0x90172, Qv_MethodGetter, Qv_SetWindowW, Qv_FormatLong, QV_ANY)                          \
+  A(Qv_SetWindowH, 0x9017C, Qv_MethodSetter, Qv_GetWindowH, Qv_FormatLong, QV_ANY)                          \
+  A(Qv_GetWindowH, 0x90186, Qv_MethodGetter, Qv_SetWindowH, Qv_FormatLong, QV_ANY)                          \
+  A(Qv_SetWindowOffsetX, 0x90190, Qv_MethodSetter, 0, Qv_FormatLong, QV_ANY)                                \
+  A(Qv_SetWindowOffsetY, 0x9019A, Qv_MethodSetter, 0, Qv_FormatLong, QV_ANY)                                \
+  A(Qv_SetWindowDefaultW, 0x901A4, Qv_MethodSetter, 0, Qv_FormatLong, QV_ANY)                               \
+  A(Qv_SetWindowDefaultH, 0x901AE, Qv_MethodSetter, 0, Qv_FormatLong, QV_ANY)                               \
+  A(Qv_SetWindowHostFlags, 0x901B8, Qv_MethodSetter, 0, Qv_FormatHex, QV_ANY)                               \
+  M(Qv_StartDrag, 0x901C2)                                                                                 \
+  M(Qv_DragOver, 0x901CC)                                                                                  \
+  M(Qv_DragDrop, 0x901D6)                                                                                  \
+  M(Qv_WindowScreenWord, 0x901E0) /* ignored; the Screen sends it to its members */                        \
+  M(Qv_ChangeWindowBox, 0x901EA)                                                                           \
+  A(Qv_SetWindowRightOf, 0x901F4, Qv_MethodSetter, 0, Qv_FormatHex, QV_ANY)                                 \
+  A(Qv_SetWindowBelow, 0x901FE, Qv_MethodSetter, 0, Qv_FormatHex, QV_ANY)                                   \
+  M(Qv_SetWindowCursor, 0x90208)                                                                           \
+  M(Qv_GetWindowCursor, 0x90212)                                                                           \
+  M(Qv_SetWindowID, 0x9021C)                                                                               \
+  M(Qv_GetWindowID, 0x90226)                                                                               \
+  M(Qv_RequestCloseWindow, 0x90230)                                                                        \
+  M(Qv_WindowToFront, 0x9023A)                                                                             \
+  M(Qv_WindowToBack, 0x90244)                                                                              \
+  M(Qv__WindowBoxMessage, 0x9024F) /* the posted box change (words 3, 5, 7, 9) */                          \
+  M(Qv_GetWindowRefusedLocks, 0x90258)                                                                     \
+  M(Qv_GetHostWindow, 0x90262)                                                                             \
+  M(Qv__WindowSync, 0x9026C) /* posted by Qv_SyncWindowObject */
+
+QV_DECLARE_METHODS(QV_WINDOW_METHODS);
+QV_METHOD_TABLE(Qv_WindowMethods, Qv_WindowClassID, QV_WINDOW_METHODS);
 
 // Window types (Qv_SetWindowType).
 enum : ULONG {

@@ -82,13 +82,19 @@ Qv_Object *qv::NewInstance(Qv_Class *cl, const ClassInfo &info, struct TagItem *
     }
   }
   if (info.Setup && !info.Setup(self, tags)) {
-    DisposeInstance(info, self);
+    FreeInstance(info, self);
     return nullptr;
   }
   return self;
 }
 
 void qv::DisposeInstance(const ClassInfo &info, Qv_Object *self) {
+  if (!self) return;
+  if (info.Retire && info.Retire(self)) return;
+  FreeInstance(info, self);
+}
+
+void qv::FreeInstance(const ClassInfo &info, Qv_Object *self) {
   if (!self) return;
   if (info.Release) info.Release(self);
   Qv_DisposeObject(self->SuperHandle);
@@ -98,7 +104,12 @@ void qv::DisposeInstance(const ClassInfo &info, Qv_Object *self) {
 
 ULONG qv::RegisterClassInfo(Qv_Class *cl, const ClassInfo &info, Qv_NewFunc newFunc,
                             Qv_DisposeFunc disposeFunc) {
-  if (cl->Registered) return 1;
+  if (cl->Registered) {
+    if (Qv_FindClassFromName(info.Name) == cl) return 1;
+    // Left marked by an object system that has since been cleaned up without
+    // this class's Cleanup (test classes): start afresh.
+    *cl = Qv_Class{};
+  }
   cl->Name = info.Name;
   cl->Credit = info.Credit;
   cl->ClassID = info.ClassID;

@@ -256,6 +256,11 @@ struct ClassInfo {
   // What the class owns, released before its superclass part is disposed;
   // it must cope with a half-made instance (fields still zero).
   void (*Release)(Qv_Object *self) = nullptr;
+  // Runs first when a made instance is disposed; true when the class keeps
+  // the instance for now and frees it later itself with qv::FreeInstance
+  // (a window disposed on its own thread is freed by that thread as it
+  // leaves its loop). Null: the instance goes at once.
+  bool (*Retire)(Qv_Object *self) = nullptr;
   // Makes the superclass part; null means Qv_CreateObject(Super).
   ULONG (*MakeSuper)(struct TagItem *tags) = nullptr;
   UWORD SortNumber = 0;
@@ -265,6 +270,9 @@ struct ClassInfo {
 // The shared New, Dispose, Init and Cleanup (main_attributes.cpp).
 Qv_Object *NewInstance(Qv_Class *cl, const ClassInfo &info, struct TagItem *tags);
 void DisposeInstance(const ClassInfo &info, Qv_Object *self);
+// Release, the superclass part, the memory: the end of DisposeInstance after
+// Retire, for a class that kept its instance.
+void FreeInstance(const ClassInfo &info, Qv_Object *self);
 ULONG RegisterClassInfo(Qv_Class *cl, const ClassInfo &info, Qv_NewFunc newFunc,
                         Qv_DisposeFunc disposeFunc);
 

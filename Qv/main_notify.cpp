@@ -232,27 +232,20 @@ IPTR RootAddNotifyEntry(Qv_Object *root, IPTR *args) {
   std::memcpy(entry->words, words, sizeof(IPTR) * count);
 
   // An entry that cannot be linked is a failure the caller hears of.
-  if (!Lock()) {
-    std::free(entry);
-    return 0;
-  }
-  Qv_NotifyRecord *record = RecordOf(root, true);
+  Qv_SemaphoreLock lock(gNotifyLock, kNotifyTries);
+  Qv_NotifyRecord *record = lock ? RecordOf(root, true) : nullptr;
   if (!record) {
-    Unlock();
     std::free(entry);
     return 0;
   }
   AddTail(&record->entries, &entry->node);
   if (!IsPseudoTarget(target) && !LinkBackLink(entry, static_cast<ULONG>(target))) {
     Remove(&entry->node);
-    Unlock();
     std::free(entry);
     return 0;
   }
   entry->serial = gNextSerial++;
-  const IPTR serial = entry->serial;
-  Unlock();
-  return serial;
+  return entry->serial;
 }
 
 // args: attribute, trigger value, function, user data.
@@ -266,31 +259,25 @@ IPTR RootAddCallBackNotifyEntry(Qv_Object *root, IPTR *args) {
   entry->target = args[2];
   entry->count = kCallBackCount;
   entry->words[0] = args[3];
-  if (!Lock()) {
-    std::free(entry);
-    return 0;
-  }
-  Qv_NotifyRecord *record = RecordOf(root, true);
+  Qv_SemaphoreLock lock(gNotifyLock, kNotifyTries);
+  Qv_NotifyRecord *record = lock ? RecordOf(root, true) : nullptr;
   if (!record) {
-    Unlock();
     std::free(entry);
     return 0;
   }
   AddTail(&record->entries, &entry->node);
   entry->serial = gNextSerial++;
-  const IPTR serial = entry->serial;
-  Unlock();
-  return serial;
+  return entry->serial;
 }
 
 // args: entry.
 IPTR RootRemoveNotifyEntry(Qv_Object *root, IPTR *args) {
   if (!HasRecord(root)) return 0;
-  if (!Lock()) return 0;
+  Qv_SemaphoreLock lock(gNotifyLock, kNotifyTries);
+  if (!lock) return 0;
   if (root->Box->Notify) {
     if (NotifyEntry *entry = FindBySerial(root->Box->Notify, args[0])) FreeEntry(entry);
   }
-  Unlock();
   return 1;
 }
 

@@ -15,16 +15,7 @@ constexpr ULONG kBump = 0x7D0000A;   // outer method: counts
 constexpr ULONG kStop = 0x7D00014;
 constexpr ULONG kPeek = 0x7D0001E;  // outer method: answers 1, touches nothing shared
 
-Qv_Class gOuter, gMiddle;
 std::atomic<long> gBumps{0};
-
-template <Qv_Class *Cl>
-Qv_Object *NewPart(TagItem *) {
-  auto *self = static_cast<Qv_Object *>(Qv_AllocObjectMem(Cl));
-  if (!self) return nullptr;
-  self->SuperHandle = Qv_CreateObject(Cl == &gOuter ? "BenchMiddle" : "Root");
-  return self;
-}
 
 IPTR DoOuter(Qv_Object *obj, ULONG id, IPTR *args) {
   if (id == kPeek) return 1;
@@ -35,23 +26,21 @@ IPTR DoOuter(Qv_Object *obj, ULONG id, IPTR *args) {
   return Qv_DoMethodA(obj->SuperHandle, id, args);
 }
 
+constexpr qv::ClassInfo kMiddleInfo{.Name = "BenchMiddle",
+                                    .Super = "Root",
+                                    .ClassID = kMiddleClassID,
+                                    .InstanceSize = sizeof(Qv_Object),
+                                    .Do = Qv_DoPassThroughMethod};
+constexpr qv::ClassInfo kOuterInfo{.Name = "BenchOuter",
+                                   .Super = "BenchMiddle",
+                                   .ClassID = kOuterClassID,
+                                   .InstanceSize = sizeof(Qv_Object),
+                                   .Do = DoOuter};
+
 void Start() {
   Qv_Init();
-  if (Qv_FindClassFromName("BenchOuter")) return;
-  gMiddle.Name = "BenchMiddle";
-  gMiddle.ClassID = kMiddleClassID;
-  gMiddle.New = NewPart<&gMiddle>;
-  gMiddle.Dispose = Qv_DefaultDispose;
-  gMiddle.Do = Qv_DoPassThroughMethod;
-  gMiddle.InstanceSize = sizeof(Qv_Object);
-  Qv_RegisterClass(&gMiddle, "Root");
-  gOuter.Name = "BenchOuter";
-  gOuter.ClassID = kOuterClassID;
-  gOuter.New = NewPart<&gOuter>;
-  gOuter.Dispose = Qv_DefaultDispose;
-  gOuter.Do = DoOuter;
-  gOuter.InstanceSize = sizeof(Qv_Object);
-  Qv_RegisterClass(&gOuter, "BenchMiddle");
+  qv::ClassOf<kMiddleInfo>::Init();
+  qv::ClassOf<kOuterInfo>::Init();
 }
 
 // A Root method called on the outer object: three dispatchers run.

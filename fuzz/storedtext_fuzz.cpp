@@ -24,61 +24,48 @@ namespace {
 
 // ---- member-class stand-ins --------------------------------------------------
 
-struct MemberClass {
-  const char *name;
-  ULONG classId;
-  Qv_Class record;
-  bool registered;
-};
-
-MemberClass gMembers[] = {
-    {"Group", 0x20000, {}, false},       {"Button", 0x30000, {}, false},
-    {"Text", 0x40000, {}, false},        {"Space", 0xE0000, {}, false},
-    {"BitMap", 0x80000, {}, false},      {"StringEdit", 0x1E0000, {}, false},
-    {"NumericEdit", 0x180000, {}, false}, {"Scroller", 0x170000, {}, false},
-    {"Slider", 0x160000, {}, false},
-};
-
-template <size_t I>
-Qv_Object *NewMember(TagItem *) {
-  auto *self = static_cast<Qv_Object *>(Qv_AllocObjectMem(&gMembers[I].record));
-  if (!self) return nullptr;
-  // A LinkedList part: the stand-in takes, owns and writes members.
-  self->SuperHandle = Qv_CreateObject("LinkedList");
-  if (!self->SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return self;
-}
-
 // Attributes of the stand-in's own class word (and the picture file word of
-// 0x8000) are accepted and forgotten; everything else goes on.
+// 0x8000) are accepted and forgotten; everything else goes on. A LinkedList
+// part: the stand-in takes, owns and writes members.
 IPTR DoMember(Qv_Object *instance, ULONG id, IPTR *args) {
   ULONG word = id >> 16;
   if (word == (instance->Class->ClassID >> 16) || word == 0x8000) return 1;
   return Qv_DoMethodA(instance->SuperHandle, id, args);
 }
 
-template <size_t... I>
-void FillNew(std::index_sequence<I...>) {
-  ((gMembers[I].record.New = &NewMember<I>), ...);
-}
+struct MemberName {
+  const char *name;
+  ULONG classId;
+};
 
-void RegisterMembers() {
-  FillNew(std::make_index_sequence<std::size(gMembers)>());
-  for (MemberClass &m : gMembers) {
-    if (Qv_FindClassFromName(m.name)) continue;  // the real class is used
-    Qv_NewFunc keepNew = m.record.New;
-    m.record = Qv_Class{};
-    m.record.Name = m.name;
-    m.record.ClassID = m.classId;
-    m.record.New = keepNew;
-    m.record.Dispose = Qv_DefaultDispose;
-    m.record.Do = DoMember;
-    m.record.InstanceSize = sizeof(Qv_Object);
-    m.registered = Qv_RegisterClass(&m.record, "LinkedList") != 0;
-  }
+constexpr MemberName kMembers[] = {
+    {"Group", 0x20000},       {"Button", 0x30000},     {"Text", 0x40000},
+    {"Space", 0xE0000},       {"BitMap", 0x80000},     {"StringEdit", 0x1E0000},
+    {"NumericEdit", 0x180000}, {"Scroller", 0x170000}, {"Slider", 0x160000},
+};
+constexpr size_t kMemberCount = std::size(kMembers);
+
+template <size_t I>
+constexpr qv::ClassInfo kMemberInfo{.Name = kMembers[I].name,
+                                    .Super = "LinkedList",
+                                    .ClassID = kMembers[I].classId,
+                                    .InstanceSize = sizeof(Qv_Object),
+                                    .Do = DoMember};
+template <size_t I>
+using MemberClass = qv::ClassOf<kMemberInfo<I>>;
+
+// The stand-ins registered (the others are real classes).
+bool gMemberRegistered[kMemberCount];
+
+template <size_t... I>
+void RegisterMembersOf(std::index_sequence<I...>) {
+  ((gMemberRegistered[I] = !Qv_FindClassFromName(kMembers[I].name) && MemberClass<I>::Init() != 0), ...);
+}
+void RegisterMembers() { RegisterMembersOf(std::make_index_sequence<kMemberCount>()); }
+
+template <size_t... I>
+bool MembersLeftAlive(std::index_sequence<I...>) {
+  return ((gMemberRegistered[I] && MemberClass<I>::Record.LiveObjects != 0) || ...);
 }
 
 // ---- probe: one stored attribute per value format -----------------------------
@@ -106,7 +93,7 @@ struct Probe {
   IPTR Ratio;
 };
 
-const Qv_Method kProbeMethods[] = {
+constexpr Qv_Method kProbeMethods[] = {
     {kSetText, "Qv_SetProbeText", Qv_MethodSetter, kGetText, Qv_FormatString, Qv_FormatNone},
     {kGetText, "Qv_GetProbeText", Qv_MethodStoredGetter, kSetText, Qv_FormatNone, Qv_FormatString},
     {kSetNumber, "Qv_SetProbeNumber", Qv_MethodSetter, kGetNumber, Qv_FormatLong, Qv_FormatNone},
@@ -119,19 +106,6 @@ const Qv_Method kProbeMethods[] = {
     {kGetSecret, "Qv_GetProbeSecret", Qv_MethodPlain, kSetSecret, Qv_FormatNone, Qv_FormatLong},
     {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
 };
-
-Qv_Class gProbeClass;
-
-Qv_Object *NewProbe(TagItem *) {
-  auto *self = static_cast<Probe *>(Qv_AllocObjectMem(&gProbeClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
-}
 
 IPTR DoProbe(Qv_Object *instance, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<Probe *>(instance);
@@ -154,24 +128,20 @@ IPTR DoProbe(Qv_Object *instance, ULONG id, IPTR *args) {
   }
 }
 
+constexpr qv::ClassInfo kProbeInfo{.Name = "StoredProbe",
+                                   .Super = "Root",
+                                   .ClassID = kProbeClassID,
+                                   .InstanceSize = sizeof(Probe),
+                                   .Do = DoProbe,
+                                   .Methods = kProbeMethods};
+using ProbeClass = qv::ClassOf<kProbeInfo>;
+
 void RegisterProbe() {
-  gProbeClass = Qv_Class{};
-  gProbeClass.Name = "StoredProbe";
-  gProbeClass.ClassID = kProbeClassID;
-  gProbeClass.New = NewProbe;
-  gProbeClass.Dispose = Qv_DefaultDispose;
-  gProbeClass.Do = DoProbe;
-  gProbeClass.Methods = kProbeMethods;
-  gProbeClass.InstanceSize = sizeof(Probe);
-  if (!Qv_RegisterClass(&gProbeClass, "Root")) std::abort();
+  if (!ProbeClass::Init()) std::abort();
 }
 
 bool NothingLeftAlive() {
-  if (gProbeClass.LiveObjects != 0) return false;
-  for (const MemberClass &m : gMembers) {
-    if (m.registered && m.record.LiveObjects != 0) return false;
-  }
-  return true;
+  return ProbeClass::Record.LiveObjects == 0 && !MembersLeftAlive(std::make_index_sequence<kMemberCount>());
 }
 
 // Parses a zero-terminated copy; on success writes the first object back

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Qv/Button.h"
+#include "Qv/CheckBox.h"
 #include "Qv/Group.h"
-#include "Qv/MemberIds.h"
+#include "Qv/Space.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
 #include "host/windows/idcmp.h"
@@ -40,7 +42,7 @@ inline Qv_ObjectBox *BoxOf(ULONG o) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMet
 inline IPTR ButtonDo(StandIn *self, ULONG id, IPTR *args) {
   const ULONG handle = self->Header.Handle;
   switch (id) {
-    case qv::member::GetButtonSelected: return static_cast<IPTR>(self->Selected);
+    case Qv_GetButtonSelected: return static_cast<IPTR>(self->Selected);
     case Qv_SelectObject:
     case Qv_DeselectObject: {
       const LONG wanted = id == Qv_SelectObject;
@@ -61,7 +63,7 @@ inline IPTR ButtonDo(StandIn *self, ULONG id, IPTR *args) {
       if (e->Code == QvCODE_LeftButtonUp && self->Selected) {
         self->Selected = 0;
         Qv_DoNotify(handle, Qv_DeselectObject, handle);
-        if (over) Qv_DoNotify(handle, qv::member::ButtonPressed, handle);
+        if (over) Qv_DoNotify(handle, Qv_ButtonPressed, handle);
         return 1;
       }
       return 2;
@@ -74,11 +76,11 @@ inline IPTR StandInDo(Qv_Object *obj, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<StandIn *>(obj);
   const std::string name = obj->Class->Name;
   if (name == "Button") return ButtonDo(self, id, args);
-  if (name == "CheckBox" && id == qv::member::SetCheckBoxState) return self->Value = Qv_WordToLONG(args[0]), 0;
-  if (name == "CheckBox" && id == qv::member::GetCheckBoxState) return qv::ToWord(self->Value);
+  if (name == "CheckBox" && id == Qv_SetCheckBoxState) return self->Value = Qv_WordToLONG(args[0]), 0;
+  if (name == "CheckBox" && id == Qv_GetCheckBoxState) return qv::ToWord(self->Value);
   if (name == "VectorImage") {
-    if (id == qv::member::SetObjectWidth) return self->Width = Qv_WordToLONG(args[0]), 0;
-    if (id == qv::member::SetObjectHeight) return self->Height = Qv_WordToLONG(args[0]), 0;
+    if (id == Qv_SetObjectWidth) return self->Width = Qv_WordToLONG(args[0]), 0;
+    if (id == Qv_SetObjectHeight) return self->Height = Qv_WordToLONG(args[0]), 0;
     if (id == Qv_AskObjectSize) {
       Qv_ObjectBox *b = BoxOf(obj->Handle);
       b->MinWidth = b->Width = b->MaxWidth = self->Width ? self->Width : 11;

@@ -3,9 +3,9 @@
 // VirtualGroup's Scrollers following and scrolling their content.
 #include <gtest/gtest.h>
 
+#include "Qv/Button.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
-#include "Qv/MemberIds.h"
 #include "Qv/Pages.h"
 #include "Qv/Scroller.h"
 #include "Qv/Space.h"
@@ -67,7 +67,7 @@ class PagesWindow : public ControlWindow {
   ULONG Shown() { return static_cast<ULONG>(Qv_DoMethod(pages, Qv_GetActivePageObject)); }
   std::vector<LONG> Pressed() {
     std::vector<LONG> pressed;
-    for (int i = 0; i < 3; ++i) pressed.push_back(Qv_WordToLONG(Qv_DoMethod(Tab(i), qv::member::GetButtonSelected)));
+    for (int i = 0; i < 3; ++i) pressed.push_back(Qv_WordToLONG(Qv_DoMethod(Tab(i), Qv_GetButtonSelected)));
     return pressed;
   }
   static constexpr const char *kNames[3] = {"Colour", "Brush", "Paper"};

@@ -9,20 +9,6 @@ std::atomic<int> gDisposed{0};
 
 namespace {
 
-Qv_Class gLeaf;
-Qv_Class gMiddle;
-
-Qv_Object *NewMiddle(TagItem *) {
-  auto *self = static_cast<MiddleObject *>(Qv_AllocObjectMem(&gMiddle));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
-}
-
 IPTR DoMiddle(Qv_Object *obj, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<MiddleObject *>(obj);
   switch (id) {
@@ -33,21 +19,7 @@ IPTR DoMiddle(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
-Qv_Object *NewLeaf(TagItem *) {
-  auto *self = static_cast<LeafObject *>(Qv_AllocObjectMem(&gLeaf));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("TestMiddle");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
-}
-
-void DisposeLeaf(Qv_Object *obj) {
-  ++gDisposed;
-  Qv_DefaultDispose(obj);
-}
+void ReleaseLeaf(Qv_Object *) { ++gDisposed; }
 
 IPTR DoLeaf(Qv_Object *obj, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<LeafObject *>(obj);
@@ -68,29 +40,23 @@ IPTR DoLeaf(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+constexpr qv::ClassInfo kMiddleInfo{.Name = "TestMiddle",
+                                    .Super = "Root",
+                                    .ClassID = kMiddleClassID,
+                                    .InstanceSize = sizeof(MiddleObject),
+                                    .Do = DoMiddle};
+constexpr qv::ClassInfo kLeafInfo{.Name = "TestLeaf",
+                                  .Super = "TestMiddle",
+                                  .ClassID = kLeafClassID,
+                                  .InstanceSize = sizeof(LeafObject),
+                                  .Do = DoLeaf,
+                                  .Release = ReleaseLeaf};
+
 }  // namespace
 
 void RegisterTestClasses() {
-  if (!Qv_FindClassFromName("TestMiddle")) {
-    gMiddle = Qv_Class{};
-    gMiddle.Name = "TestMiddle";
-    gMiddle.ClassID = kMiddleClassID;
-    gMiddle.New = NewMiddle;
-    gMiddle.Dispose = Qv_DefaultDispose;
-    gMiddle.Do = DoMiddle;
-    gMiddle.InstanceSize = sizeof(MiddleObject);
-    Qv_RegisterClass(&gMiddle, "Root");
-  }
-  if (!Qv_FindClassFromName("TestLeaf")) {
-    gLeaf = Qv_Class{};
-    gLeaf.Name = "TestLeaf";
-    gLeaf.ClassID = kLeafClassID;
-    gLeaf.New = NewLeaf;
-    gLeaf.Dispose = DisposeLeaf;
-    gLeaf.Do = DoLeaf;
-    gLeaf.InstanceSize = sizeof(LeafObject);
-    Qv_RegisterClass(&gLeaf, "TestMiddle");
-  }
+  qv::ClassOf<kMiddleInfo>::Init();
+  qv::ClassOf<kLeafInfo>::Init();
 }
 
 }  // namespace qvtest

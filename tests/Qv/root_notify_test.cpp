@@ -2,6 +2,9 @@
 // disposal of sources and targets, callbacks.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "Qv/main.h"
@@ -173,6 +176,44 @@ TEST_F(NotifyTest, TwoSourcesIntoOneTargetAreIndependent) {
   EXPECT_EQ(Qv_DoMethod(target, kGetMiddleValue), 1u);
   EXPECT_EQ(Qv_DoMethod(target, kGetLeafValue), 2u);
   Qv_DisposeObject(second);
+}
+
+// A firing that meets a lock cycle (another thread holds the notify lock and
+// waits for a lock this thread holds) backs off; the listener then either
+// hears of it once the cycle is gone or the refusal is counted and reported.
+// Nothing is dropped silently.
+TEST_F(NotifyTest, AFiringRefusedByTheDeadlockBackOffIsReportedNotDropped) {
+  std::atomic<int> heard{0};
+  auto listener = [](IPTR user, ULONG, ULONG, IPTR *) { ++*reinterpret_cast<std::atomic<int> *>(user); };
+  ASSERT_NE(Qv_AddCallBackNotify(source, 0x7F00200, Qv_EveryValue, listener, reinterpret_cast<IPTR>(&heard)), 0u);
+  Qv_Semaphore *mine = Qv_AllocSemaphore();
+  ASSERT_NE(mine, nullptr);
+  ASSERT_TRUE(Qv_ObtainSemaphore(mine, Qv_SemaphoreForever));
+
+  std::atomic<bool> holdsNotifyLock{false};
+  std::thread other([&] {
+    Qv_Semaphore *notifyLock = Qv_GetNotifyLock();
+    if (!Qv_ObtainSemaphore(notifyLock, Qv_SemaphoreForever)) return;
+    holdsNotifyLock = true;
+    // Waits for this test's lock while holding the notify lock: a cycle.
+    if (Qv_ObtainSemaphore(mine, Qv_SemaphoreForever)) Qv_ReleaseSemaphore(mine);
+    Qv_ReleaseSemaphore(notifyLock);
+  });
+  while (!holdsNotifyLock) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the other thread waits now
+
+  const ULONG refusedBefore = Qv_RefusedNotifications();
+  Qv_DoNotify(source, 0x7F00200, 1);
+  const ULONG refused = Qv_RefusedNotifications() - refusedBefore;
+  Qv_ReleaseSemaphore(mine);
+  other.join();
+  Qv_FreeSemaphore(mine);
+
+  EXPECT_EQ(refused + ULONG(heard.load()), 1u) << "the firing was neither delivered nor reported";
+  EXPECT_EQ(refused, 1u) << "the cycle was expected to refuse the notify lock";
+  // The lock works again afterwards: the next firing is heard.
+  Qv_DoNotify(source, 0x7F00200, 2);
+  EXPECT_EQ(heard.load(), 1 + int(refused == 0));
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 
 #include <unistd.h>
 
+#include "Qv/Button.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
-#include "Qv/MemberIds.h"
 #include "Qv/ShortcutKey.h"
 #include "Qv/StoredText.h"
 #include "Qv/StringEdit.h"
@@ -125,7 +125,7 @@ TEST_F(TipWindow, ShowsTheSavedTipAndSavesTheFollowingOneOnClose) {
   const ULONG tips = Tips();
   ASSERT_NE(tips, 0u);
   EXPECT_EQ(Qv_DoMethod(tips, Qv_GetActivePage), 2u);
-  Qv_DoNotify(Button(0), qv::member::ButtonPressed, 0);  // next wraps to the first
+  Qv_DoNotify(Button(0), Qv_ButtonPressed, 0);  // next wraps to the first
   EXPECT_EQ(Qv_DoMethod(tips, Qv_GetActivePage), 0u);
   Qv_DoNotify(Qv_GetObjectInstance(tip)->SuperHandle, Qv_CloseWindow, 0);  // the close box
   ASSERT_TRUE(Qv_SyncWindowObject(tip, 3000));

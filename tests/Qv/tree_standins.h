@@ -38,44 +38,6 @@ struct StandInObject {
   ULONG Count;
 };
 
-struct StandInClass {
-  const char *name;
-  ULONG classId;
-  Qv_Class record;
-  bool registered;
-};
-
-inline StandInClass gStandIns[] = {
-    {"Group", 0x20000, {}, false},      {"Button", 0x30000, {}, false},
-    {"Text", 0x40000, {}, false},
-    {"Space", 0xE0000, {}, false},      {"BitMap", 0x80000, {}, false},
-    {"StringEdit", 0x1E0000, {}, false}, {"NumericEdit", 0x180000, {}, false},
-    {"Scroller", 0x170000, {}, false},  {"Slider", 0x160000, {}, false},
-};
-
-inline bool IsStandIn(const Qv_Class *cl) {
-  for (StandInClass &s : gStandIns) {
-    if (&s.record == cl) return true;
-  }
-  return false;
-}
-
-inline Qv_Object *NewStandIn(Qv_Class *cl) {
-  auto *self = static_cast<StandInObject *>(Qv_AllocObjectMem(cl));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("LinkedList");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
-}
-
-template <int I>
-Qv_Object *NewStandInN(TagItem *) {
-  return NewStandIn(&gStandIns[I].record);
-}
-
 // Own-class ids (and the BitMap's 0x8000xxxx file id) are recorded.
 inline IPTR DoStandIn(Qv_Object *instance, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<StandInObject *>(instance);
@@ -92,34 +54,50 @@ inline IPTR DoStandIn(Qv_Object *instance, ULONG id, IPTR *args) {
   return Qv_DoMethodA(instance->SuperHandle, id, args);
 }
 
+struct StandInName {
+  const char *name;
+  ULONG classId;
+};
+
+inline constexpr StandInName kStandIns[] = {
+    {"Group", 0x20000},      {"Button", 0x30000},      {"Text", 0x40000},
+    {"Space", 0xE0000},      {"BitMap", 0x80000},      {"StringEdit", 0x1E0000},
+    {"NumericEdit", 0x180000}, {"Scroller", 0x170000}, {"Slider", 0x160000},
+};
+constexpr int kStandInCount = int(std::size(kStandIns));
+
+template <int I>
+inline constexpr qv::ClassInfo kStandInInfo{.Name = kStandIns[I].name,
+                                            .Super = "LinkedList",
+                                            .ClassID = kStandIns[I].classId,
+                                            .InstanceSize = sizeof(StandInObject),
+                                            .Do = DoStandIn};
+template <int I>
+using StandInClass = qv::ClassOf<kStandInInfo<I>>;
+
+// Which stand-ins this fixture registered (the others are real classes).
+inline bool gStandInRegistered[kStandInCount];
+
 template <int... I>
-void FillNewFunctions(std::integer_sequence<int, I...>) {
-  ((gStandIns[I].record.New = &NewStandInN<I>), ...);
+bool IsStandInOf(const Qv_Class *cl, std::integer_sequence<int, I...>) {
+  return ((cl == &StandInClass<I>::Record) || ...);
+}
+inline bool IsStandIn(const Qv_Class *cl) {
+  return IsStandInOf(cl, std::make_integer_sequence<int, kStandInCount>());
 }
 
-inline void RegisterStandIns() {
-  FillNewFunctions(std::make_integer_sequence<int, std::size(gStandIns)>());
-  for (StandInClass &s : gStandIns) {
-    s.registered = false;
-    if (Qv_FindClassFromName(s.name)) continue;
-    Qv_NewFunc keepNew = s.record.New;
-    s.record = Qv_Class{};
-    s.record.Name = s.name;
-    s.record.ClassID = s.classId;
-    s.record.New = keepNew;
-    s.record.Dispose = Qv_DefaultDispose;
-    s.record.Do = DoStandIn;
-    s.record.InstanceSize = sizeof(StandInObject);
-    s.registered = Qv_RegisterClass(&s.record, "LinkedList") != 0;
-  }
+template <int... I>
+void RegisterStandInsOf(std::integer_sequence<int, I...>) {
+  ((gStandInRegistered[I] = !Qv_FindClassFromName(kStandIns[I].name) && StandInClass<I>::Init() != 0), ...);
 }
+inline void RegisterStandIns() { RegisterStandInsOf(std::make_integer_sequence<int, kStandInCount>()); }
 
-inline void UnregisterStandIns() {
-  for (StandInClass &s : gStandIns) {
-    if (s.registered) Qv_UnregisterClass(&s.record);
-    s.registered = false;
-  }
+template <int... I>
+void UnregisterStandInsOf(std::integer_sequence<int, I...>) {
+  ((gStandInRegistered[I] ? StandInClass<I>::Cleanup() : void()), ...);
+  ((gStandInRegistered[I] = false), ...);
 }
+inline void UnregisterStandIns() { UnregisterStandInsOf(std::make_integer_sequence<int, kStandInCount>()); }
 
 // The value an attribute was set to: recorded by a stand-in, or read back
 // through the real class's getter where that getter is known (the group
@@ -198,7 +176,7 @@ struct ProbeObject {
   ULONG UnknownCalls;  // ids of the other class that reached the probe
 };
 
-inline const Qv_Method kProbeMethods[] = {
+inline constexpr Qv_Method kProbeMethods[] = {
     {kSetProbeText, "Qv_SetProbeText", Qv_MethodSetter, kGetProbeText, Qv_FormatString, Qv_FormatNone},
     {kGetProbeText, "Qv_GetProbeText", Qv_MethodStoredGetter, kSetProbeText, Qv_FormatNone, Qv_FormatString},
     {kSetProbeNumber, "Qv_SetProbeNumber", Qv_MethodSetter, kGetProbeNumber, Qv_FormatLong, Qv_FormatNone},
@@ -212,25 +190,11 @@ inline const Qv_Method kProbeMethods[] = {
     {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
 };
 
-inline const Qv_Method kOtherMethods[] = {
+inline constexpr Qv_Method kOtherMethods[] = {
     {kSetOtherValue, "Qv_SetOtherValue", Qv_MethodSetter, kGetOtherValue, Qv_FormatLong, Qv_FormatNone},
     {kGetOtherValue, "Qv_GetOtherValue", Qv_MethodStoredGetter, kSetOtherValue, Qv_FormatNone, Qv_FormatLong},
     {0, nullptr, 0, 0, Qv_FormatNone, Qv_FormatNone},
 };
-
-inline Qv_Class gProbeClass;
-inline Qv_Class gOtherClass;
-
-inline Qv_Object *NewProbe(TagItem *) {
-  auto *self = static_cast<ProbeObject *>(Qv_AllocObjectMem(&gProbeClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
-}
 
 inline IPTR DoProbe(Qv_Object *instance, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<ProbeObject *>(instance);
@@ -261,41 +225,30 @@ inline IPTR DoProbe(Qv_Object *instance, ULONG id, IPTR *args) {
   }
 }
 
-inline Qv_Object *NewOther(TagItem *) {
-  auto *self = static_cast<Qv_Object *>(Qv_AllocObjectMem(&gOtherClass));
-  if (!self) return nullptr;
-  self->SuperHandle = Qv_CreateObject("Root");
-  if (!self->SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return self;
-}
+inline constexpr qv::ClassInfo kProbeInfo{.Name = "StoredProbe",
+                                          .Super = "Root",
+                                          .ClassID = kProbeClassID,
+                                          .InstanceSize = sizeof(ProbeObject),
+                                          .Do = DoProbe,
+                                          .Methods = kProbeMethods};
+inline constexpr qv::ClassInfo kOtherInfo{.Name = "OtherProbe",
+                                          .Super = "Root",
+                                          .ClassID = kOtherClassID,
+                                          .InstanceSize = sizeof(Qv_Object),
+                                          .Do = Qv_DoPassThroughMethod,
+                                          .Methods = kOtherMethods};
+using ProbeClass = qv::ClassOf<kProbeInfo>;
+using OtherClass = qv::ClassOf<kOtherInfo>;
+inline Qv_Class &gProbeClass = ProbeClass::Record;
 
 inline void RegisterProbes() {
-  gProbeClass = Qv_Class{};
-  gProbeClass.Name = "StoredProbe";
-  gProbeClass.ClassID = kProbeClassID;
-  gProbeClass.New = NewProbe;
-  gProbeClass.Dispose = Qv_DefaultDispose;
-  gProbeClass.Do = DoProbe;
-  gProbeClass.Methods = kProbeMethods;
-  gProbeClass.InstanceSize = sizeof(ProbeObject);
-  ASSERT_TRUE(Qv_RegisterClass(&gProbeClass, "Root"));
-  gOtherClass = Qv_Class{};
-  gOtherClass.Name = "OtherProbe";
-  gOtherClass.ClassID = kOtherClassID;
-  gOtherClass.New = NewOther;
-  gOtherClass.Dispose = Qv_DefaultDispose;
-  gOtherClass.Do = Qv_DoPassThroughMethod;
-  gOtherClass.Methods = kOtherMethods;
-  gOtherClass.InstanceSize = sizeof(Qv_Object);
-  ASSERT_TRUE(Qv_RegisterClass(&gOtherClass, "Root"));
+  ASSERT_TRUE(ProbeClass::Init());
+  ASSERT_TRUE(OtherClass::Init());
 }
 
 inline void UnregisterProbes() {
-  Qv_UnregisterClass(&gOtherClass);
-  Qv_UnregisterClass(&gProbeClass);
+  OtherClass::Cleanup();
+  ProbeClass::Cleanup();
 }
 
 inline ProbeObject *Probe(ULONG handle) {

@@ -284,6 +284,8 @@ class Qv_ImageLockGuard {
   Qv_ImageLockGuard(const Qv_ImageLockGuard &) = delete;
   Qv_ImageLockGuard &operator=(const Qv_ImageLockGuard &) = delete;
   explicit operator bool() const { return held_; }
+  // Leaves the lock held past the scope: a later call releases it.
+  void Keep() { held_ = false; }
 
  private:
   Qv_Image *image_;

@@ -95,7 +95,8 @@ Qv_Image *Qv__CopyImage(Qv_Image *image, ULONG flags) {
   auto *copy = static_cast<Qv_Image *>(
       Qv_CreateImageObject("Image", Qv_ImageKind, image->kind, QvTAG_Done));
   if (!copy) return nullptr;
-  if (!Qv_LockImageA(image, QvImageLock_Shared, nullptr)) {
+  Qv_ImageLockGuard lock(image, QvImageLock_Shared);
+  if (!lock) {
     Qv_DisposeImageObject(copy);
     return nullptr;
   }
@@ -107,7 +108,6 @@ Qv_Image *Qv__CopyImage(Qv_Image *image, ULONG flags) {
   } else {
     const ULONG alloc_flags = quick ? (QvImageFlag_NoUndo | QvImageFlag_Spans) : 0;
     if (!Qv_AllocImage(copy, image->width, image->height, image->depth, alloc_flags)) {
-      Qv_UnlockImageA(image, QvImageLock_Shared, nullptr);
       Qv_DisposeImageObject(copy);
       return nullptr;
     }
@@ -128,6 +128,5 @@ Qv_Image *Qv__CopyImage(Qv_Image *image, ULONG flags) {
     Qv_FullProcessImage(copy);
     Qv_DoImageMethod(copy, Qv_NewImageView);
   }
-  Qv_UnlockImageA(image, QvImageLock_Shared, nullptr);
   return copy;
 }

@@ -70,21 +70,18 @@ void Recomposite(Qv_Image *image, bool redraw) {
 BOOL Qv_BeginNewImageSize(Qv_Image *image, ULONG width, ULONG height) {
   if (!image || !IsPlaneDepth(image->depth) || !Qv_CheckImageSize(width, height, image->depth))
     return FALSE;
-  if (!Qv_LockImageA(image, QvImageLock_Exclusive, nullptr)) return FALSE;
-  if (image->resize_state != kResizeNone) {  // a size change is already under way
-    Unlock(image);
-    return FALSE;
-  }
+  // Held from here until the size change ends (Qv_EndNewImageSize or
+  // Qv_AbortNewImageSize) once it has begun; released on every failure.
+  Qv_ImageLockGuard lock(image, QvImageLock_Exclusive);
+  if (!lock) return FALSE;
+  if (image->resize_state != kResizeNone) return FALSE;  // a size change is already under way
   FreeSelectionOutline(image);
 
   const ULONG depth = image->depth;
   const bool move_old = image->kind == QvImageKind_PaintLayer || !HasUndoPlanes(image);
   if (move_old) {
     Planes fresh;
-    if (!AllocData(width, height, depth, SingleRowsAfterResize(depth, height), &fresh)) {
-      Unlock(image);
-      return FALSE;
-    }
+    if (!AllocData(width, height, depth, SingleRowsAfterResize(depth, height), &fresh)) return FALSE;
     // Undo slots of a record without undo data are empty; anything left
     // there would be lost when the previous planes take the slots.
     Planes stale = UndoPlanes(image);
@@ -104,7 +101,6 @@ BOOL Qv_BeginNewImageSize(Qv_Image *image, ULONG width, ULONG height) {
         SetDataPlanes(image, fresh);
         InitTempLines(image, image->height);
       }
-      Unlock(image);
       return FALSE;
     }
     SetDataPlanes(image, fresh);
@@ -112,6 +108,7 @@ BOOL Qv_BeginNewImageSize(Qv_Image *image, ULONG width, ULONG height) {
   }
   image->resize_moved = move_old ? 1 : 0;
   image->resize_state = kResizeBegun;
+  lock.Keep();
   return TRUE;
 }
 
