@@ -1,6 +1,6 @@
-// Fuzz targets of single format classes: each input is written to a file
-// and read through one class as the load driver does (identify, then,
-// for a size a fuzzer can afford, the pixel memory and the load).
+// Fuzz targets of format classes: each input is written to a file and
+// read through a class as the load driver does (identify, then, for a size
+// a fuzzer can afford, the pixel memory and the load).
 #pragma once
 
 #include <cstdio>
@@ -22,11 +22,10 @@ inline void Start(const char *tag, const char *fileName) {
   QVIO_InitLibraryClasses(Qv_Init());
 }
 
-inline void Read(const char *className, const uint8_t *data, size_t size) {
-  if (size > 1024 * 1024) return;
-  if (!fuzzfile::Write(data, size)) std::abort();
-  const ULONG object = Qv_CreateObject(className);
-  if (!object) std::abort();
+// Reads the file (already written) through the object as the load driver
+// does, with the given identify and load methods.
+inline void ReadThrough(ULONG object, const uint8_t *data, size_t size, ULONG identify = Qv_QVIOIdentify,
+                        ULONG load = Qv_QVIOLoad) {
   QVIO_ImageBuffer *buffer = static_cast<QVIO_ImageBuffer *>(std::calloc(1, sizeof(QVIO_ImageBuffer)));
   auto *header = static_cast<QVIO_Header *>(std::calloc(1, sizeof(QVIO_Header)));
   UBYTE peek[512] = {};
@@ -44,14 +43,22 @@ inline void Read(const char *className, const uint8_t *data, size_t size) {
   header->pref_clut_type = QVIO_BUF_RGB8PLANAR;
   header->pref_float_type = QVIO_BUF_RGBFLOAT;
   header->rows_per_step = 32;
-  if (Qv_DoMethod(object, Qv_QVIOIdentify, header) == QVIO_OK && buffer->width && buffer->height &&
+  if (Qv_DoMethod(object, identify, header) == QVIO_OK && buffer->width && buffer->height &&
       uint64_t(buffer->width) * buffer->height <= kMostPixels && QVIO_AllocBufferMem(buffer))
-    Qv_DoMethod(object, Qv_QVIOLoad, header);
+    Qv_DoMethod(object, load, header);
   if (header->stream) std::fclose(header->stream);
   header->stream = nullptr;
   header->peek = nullptr;
   header->file_name = nullptr;
   QVIO_FreeBuffer(buffer);
+}
+
+inline void Read(const char *className, const uint8_t *data, size_t size) {
+  if (size > 1024 * 1024) return;
+  if (!fuzzfile::Write(data, size)) std::abort();
+  const ULONG object = Qv_CreateObject(className);
+  if (!object) std::abort();
+  ReadThrough(object, data, size);
   Qv_DisposeObject(object);
 }
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "Qv/main.h"
-#include "fuzz_file.h"
+#include "format_read.h"
 #include "qvio/classes.h"
 #include "qvio/qvio.h"
 #include "qvio/vls_record.h"
@@ -45,33 +45,6 @@ constexpr qv::ClassInfo kFuzzModeInfo{.Name = "FuzzMode",
                                       .Methods = kFuzzModeMethods};
 using FuzzModeClass = qv::ClassOf<kFuzzModeInfo>;
 
-// Reads the file through the class as the load driver does.
-void ReadThroughClass(ULONG object, const uint8_t *data, size_t size, bool preview) {
-  QVIO_ImageBuffer *buffer = static_cast<QVIO_ImageBuffer *>(std::calloc(1, sizeof(QVIO_ImageBuffer)));
-  auto *header = static_cast<QVIO_Header *>(std::calloc(1, sizeof(QVIO_Header)));
-  UBYTE peek[512] = {};
-  std::memcpy(peek, data, size < sizeof peek ? size : sizeof peek);
-  NewList(&buffer->layers);
-  buffer->header = header;
-  header->buffer = buffer;
-  header->peek = peek;
-  header->peek_length = sizeof peek;
-  header->file_size = ULONG(size);
-  header->file_name = fuzzfile::Path().data();
-  header->pref_rgb_type = QVIO_BUF_RGB8PLANAR;
-  header->pref_grey_type = QVIO_BUF_GREY8;
-  header->pref_clut_type = QVIO_BUF_RGB8PLANAR;
-  header->pref_float_type = QVIO_BUF_RGBFLOAT;
-  header->rows_per_step = 32;
-  const ULONG identify = preview ? Qv_QVIOIdentifyPreview : Qv_QVIOIdentify;
-  const ULONG load = preview ? Qv_QVIOLoadPreview : Qv_QVIOLoad;
-  if (Qv_DoMethod(object, identify, header) == QVIO_OK && QVIO_AllocBufferMem(buffer))
-    Qv_DoMethod(object, load, header);
-  header->peek = nullptr;
-  header->file_name = nullptr;
-  QVIO_FreeBuffer(buffer);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -90,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!fuzzfile::Write(data, size)) std::abort();
   const ULONG object = Qv_CreateObject("VellichromeQVIO");
   if (!object) std::abort();
-  ReadThroughClass(object, data, size, false);
-  ReadThroughClass(object, data, size, true);
+  formatfuzz::ReadThrough(object, data, size);
+  formatfuzz::ReadThrough(object, data, size, Qv_QVIOIdentifyPreview, Qv_QVIOLoadPreview);
   Qv_DisposeObject(object);
   return 0;
 }
