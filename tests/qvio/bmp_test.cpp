@@ -101,7 +101,7 @@ TEST_F(Bitmap, DamagedFilesAnswerTheirCode) {
     std::string bytes;
     ULONG rc;
   } cases[] = {
-      {"rows cut short", Bmp8(8, 8, 0, std::string(20, 'x')), QVIO_READERROR},
+      {"more rows than the file holds", Bmp8(8, 8, 0, std::string(20, 'x')), QVIO_UNKNOWNFORMAT},
       {"run-length data without an end", Bmp8(4, 2, 1, std::string{4, 1}), QVIO_READERROR},
       {"a zero height", Bmp8(4, 2, 0, std::string(8, 'x'), 0), QVIO_UNKNOWNFORMAT},
       {"run-length with 24 bits", [] { std::string f = Bmp8(2, 2, 1, std::string(16, 'x')); f[28] = 24; return f; }(),
