@@ -109,13 +109,7 @@ TEST_F(Bitmap, DamagedFilesAnswerTheirCode) {
       {"a header size of 2000", [] { std::string f = Bmp8(2, 2, 0, std::string(8, 'x')); f[15] = 7; return f; }(),
        QVIO_UNKNOWNFORMAT},
   };
-  for (const auto &c : cases) {
-    std::ofstream(Path("bad.bmp"), std::ios::binary) << c.bytes;
-    ULONG rc = 0;
-    BufferPtr b = Load(Path("bad.bmp"), &rc);
-    EXPECT_EQ(b, nullptr) << c.what;
-    EXPECT_EQ(rc, c.rc) << c.what;
-  }
+  for (const auto &c : cases) ExpectRefused(Path("bad.bmp"), c.bytes, c.rc, c.what);
 }
 
 }  // namespace

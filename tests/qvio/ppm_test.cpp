@@ -71,13 +71,7 @@ TEST_F(Pixmap, MalformedHeadersAnswerTheirCode) {
       {"a letter among plain samples", "P2\n2 1\n255\n1 z\n", QVIO_READERROR},
       {"a bitmap (P4)", "P4\n8 1\n" + std::string(1, 'x'), QVIO_UNKNOWNFORMAT},
   };
-  for (const auto &c : cases) {
-    std::ofstream(Path("bad.ppm"), std::ios::binary) << c.bytes;
-    ULONG rc = 0;
-    BufferPtr b = Load(Path("bad.ppm"), &rc);
-    EXPECT_EQ(b, nullptr) << c.what;
-    EXPECT_EQ(rc, c.rc) << c.what;
-  }
+  for (const auto &c : cases) ExpectRefused(Path("bad.ppm"), c.bytes, c.rc, c.what);
 }
 
 }  // namespace

@@ -124,13 +124,7 @@ TEST_F(Targa, DamagedFilesAnswerTheirCode) {
       {"a colour-mapped type", [] { std::string h = TgaHeader(1, 2, 2); return h + std::string(64, 'x'); }(),
        QVIO_UNKNOWNFORMAT},
   };
-  for (const Case &c : cases) {
-    std::ofstream(Path("bad.tga"), std::ios::binary) << c.bytes;
-    ULONG rc = 0;
-    BufferPtr b = Load(Path("bad.tga"), &rc);
-    EXPECT_EQ(b, nullptr) << c.what;
-    EXPECT_EQ(rc, c.rc) << c.what;
-  }
+  for (const auto &c : cases) ExpectRefused(Path("bad.tga"), c.bytes, c.rc, c.what);
 }
 
 TEST(TargaRunLength, RowsPackIntoRunsAndRawPackets) {
