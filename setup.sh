@@ -17,6 +17,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config
 test_packages=(netpbm libtiff-tools libvips-tools python3-pil
   # Targa, BMP, PPM, Cineon, DPX, PostScript and the clipboard
   imagemagick ghostscript xclip)
+# ImageMagick 6: ILBM, PCX, Photoshop, Radiance, Sun raster and SGI tests.
+test_packages+=(imagemagick-6.q16)
 
 install_missing() {
   local missing=()

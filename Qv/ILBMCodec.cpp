@@ -4,21 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Qv/IFFChunks.h"
+
 namespace qv::ilbm {
 namespace {
 
-uint16_t Get16(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t Get32(const uint8_t *p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
-void Put16(uint8_t *p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-void Put32(uint8_t *p, uint32_t v) {
-  Put16(p, static_cast<uint16_t>(v >> 16));
-  Put16(p + 2, static_cast<uint16_t>(v));
-}
+using iff::Get16;
+using iff::Put16;
+using iff::Put32;
 
 bool Fail(std::string *error, const char *reason) {
   if (error) *error = reason;
@@ -34,28 +27,28 @@ bool ReadPlaneRow(const uint8_t **src, const uint8_t *end, uint8_t *out, size_t 
   return true;
 }
 
-bool DecodeBody(const uint8_t *body, size_t size, Picture &picture, std::string *error) {
-  const BitMapHeader &h = picture.header;
-  const size_t rowBytes = picture.rowBytes;
-  if (h.compression != kNone && h.compression != kByteRun1) return true;  // the planes stay zero
+}  // namespace
+
+bool DecodeBody(const uint8_t *body, size_t size, const BitMapHeader &h, uint8_t *planes, size_t rowBytes) {
+  if (h.compression != kNone && h.compression != kByteRun1) return true;  // the planes stay as they are
   const uint8_t *src = body, *end = body + size;
   std::vector<uint8_t> mask(rowBytes);
   for (size_t y = 0; y < h.height; ++y) {
     for (size_t k = 0; k < h.planes; ++k) {
-      uint8_t *row = picture.planes.data() + (k * h.height + y) * rowBytes;
-      if (!ReadPlaneRow(&src, end, row, rowBytes, h.compression)) {
-        return Fail(error, "the picture data is damaged or cut short");
-      }
+      if (!ReadPlaneRow(&src, end, planes + (k * h.height + y) * rowBytes, rowBytes, h.compression)) return false;
     }
     // The mask row of a masked picture is read past; it is not shown.
-    if (h.masking == kHasMask && !ReadPlaneRow(&src, end, mask.data(), rowBytes, h.compression)) {
-      return Fail(error, "the picture data is damaged or cut short");
-    }
+    if (h.masking == kHasMask && !ReadPlaneRow(&src, end, mask.data(), rowBytes, h.compression)) return false;
   }
   return true;
 }
 
-}  // namespace
+void ChunkyToPlaneRow(const uint8_t *values, size_t stride, unsigned width, unsigned bit, uint8_t *planeRow) {
+  std::memset(planeRow, 0, RowBytes(width));
+  for (unsigned x = 0; x < width; ++x) {
+    if (values[x * stride] & (1u << bit)) planeRow[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  }
+}
 
 BitMapHeader ParseBitMapHeader(const uint8_t *d) {
   BitMapHeader h;
@@ -145,14 +138,13 @@ bool Read(const uint8_t *data, size_t size, Picture &picture, std::string *error
     return Fail(error, "not an IFF ILBM picture");
   }
   bool haveHeader = false, haveBody = false;
-  size_t at = 12;
-  while (size - at >= 8) {
-    const uint8_t *chunk = data + at;
-    const uint32_t chunkSize = Get32(chunk + 4);
-    const uint8_t *body = chunk + 8;
-    // A chunk that claims more than the file holds keeps what is there.
-    const size_t available = std::min<size_t>(chunkSize, size - at - 8);
-    if (std::memcmp(chunk, "BMHD", 4) == 0) {
+  iff::MemorySource source(data, size);
+  iff::ChunkReader chunks(source, 12, size, 2);
+  iff::Chunk chunk;
+  while (chunks.Next(&chunk)) {
+    const uint8_t *body = data + chunk.data;
+    const size_t available = size_t(chunk.available);
+    if (chunk.Is("BMHD")) {
       if (available < kBitMapHeaderSize) return Fail(error, "the picture header is cut short");
       BitMapHeader h = ParseBitMapHeader(body);
       if (h.planes > kMaxPlanes) return Fail(error, "pictures of more than eight planes are not read");
@@ -162,19 +154,18 @@ bool Read(const uint8_t *data, size_t size, Picture &picture, std::string *error
       picture.header = h;
       picture.rowBytes = RowBytes(h.width);
       haveHeader = true;
-    } else if (std::memcmp(chunk, "CMAP", 4) == 0) {
+    } else if (chunk.Is("CMAP")) {
       picture.palette.assign(body, body + available - available % 3);
       picture.hasPalette = true;
-    } else if (std::memcmp(chunk, "BODY", 4) == 0) {
+    } else if (chunk.Is("BODY")) {
       if (!haveHeader) return Fail(error, "the picture data comes before its header");
       const BitMapHeader &h = picture.header;
       picture.planes.assign(size_t{h.planes} * h.height * picture.rowBytes, 0);
-      if (!DecodeBody(body, available, picture, error)) return false;
+      if (!DecodeBody(body, available, h, picture.planes.data(), picture.rowBytes)) {
+        return Fail(error, "the picture data is damaged or cut short");
+      }
       haveBody = true;
     }
-    if (chunkSize > size - at - 8) break;  // that was the last of the data
-    at += 8 + size_t{chunkSize} + (chunkSize & 1);
-    if (at > size) break;
   }
   if (!haveBody) return Fail(error, haveHeader ? "the picture has no pixel data" : "the picture has no header");
   return true;
@@ -220,10 +211,7 @@ std::vector<uint8_t> Write(unsigned width, unsigned height, unsigned planes, con
   for (unsigned y = 0; y < height; ++y) {
     const uint8_t *row = pixels + size_t{y} * width;
     for (unsigned k = 0; k < planes; ++k) {
-      std::fill(planeRow.begin(), planeRow.end(), 0);
-      for (unsigned x = 0; x < width; ++x) {
-        if (row[x] & (1u << k)) planeRow[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-      }
+      ChunkyToPlaneRow(row, 1, width, k, planeRow.data());
       if (compress) EncodeByteRun1(planeRow.data(), rowBytes, out);
       else out.insert(out.end(), planeRow.begin(), planeRow.end());
     }

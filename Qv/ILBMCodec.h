@@ -65,6 +65,17 @@ struct Picture {
 // repeats the next byte 1 - n times, -128 is skipped. False when the data
 // ends first or a run would pass `count`; *src is left after what was read.
 bool DecodeByteRun1(const uint8_t **src, const uint8_t *end, uint8_t *out, size_t count);
+// Decodes a BODY of `size` bytes for the header's planes (any number) into
+// plane rows laid out as Picture::planes, plane k of row y at
+// planes + (k * height + y) * rowBytes, rowBytes = RowBytes(width); the
+// mask rows of a masked picture are read past. False when the data ends
+// before the last row or a run passes its row. A compression other than
+// none or ByteRun1 leaves the planes untouched (true).
+bool DecodeBody(const uint8_t *body, size_t size, const BitMapHeader &header, uint8_t *planes, size_t rowBytes);
+// One plane row (RowBytes(width) bytes, cleared first) from byte values:
+// bit `bit` of values[x * stride] becomes pixel x, most significant bit of
+// each byte first.
+void ChunkyToPlaneRow(const uint8_t *values, size_t stride, unsigned width, unsigned bit, uint8_t *planeRow);
 // Appends the ByteRun1 code of `count` bytes.
 void EncodeByteRun1(const uint8_t *row, size_t count, std::vector<uint8_t> &out);
 

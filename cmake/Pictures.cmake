@@ -1,13 +1,13 @@
 # The toolkit's pictures: data/pictures/<name>.pic are readable sources,
 # turned by make_pictures into the IFF ILBM files data/Images/<name> that
 # the program reads (the picture format is shared with the reader through
-# Qv/ILBMCodec.cpp). As with the catalog, the files are written into the
+# Qv/ILBMCodec.cpp, Qv/IFFChunks.cpp). As with the catalog, the files are written into the
 # source tree's data folder, the folder a program run from a build tree
 # reads; they are build products and ignored by git.
 
 add_executable(vc_make_pictures
   ${CMAKE_SOURCE_DIR}/data/tools/make_pictures.cpp
-  ${CMAKE_SOURCE_DIR}/Qv/ILBMCodec.cpp)
+  ${CMAKE_SOURCE_DIR}/Qv/ILBMCodec.cpp ${CMAKE_SOURCE_DIR}/Qv/IFFChunks.cpp)
 target_include_directories(vc_make_pictures PRIVATE ${CMAKE_SOURCE_DIR})
 
 file(GLOB_RECURSE VC_PICTURE_SOURCES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/data/pictures

@@ -135,12 +135,6 @@ size_t TgaEncodeLine(UBYTE *output, size_t outputSize, const UBYTE *row, size_t 
   return out;
 }
 
-bool StepProgress(QVIO_Header *header, ULONG done, ULONG total) {
-  const ULONG step = header->rows_per_step ? header->rows_per_step : 32;
-  if (done % step != 0) return true;
-  return PollProgress(header->progress, done, total) != 0;
-}
-
 }  // namespace qvio
 
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/exec/types.h"
+#include "qvio/formatio.h"
 #include "qvio/qvio_buffer.h"
 
 namespace qvio {
@@ -71,10 +72,6 @@ class RunDecoder {
 // header byte per pixel in the worst case plus the pixels). The number of
 // bytes written.
 size_t TgaEncodeLine(UBYTE *output, size_t outputSize, const UBYTE *row, size_t rowBytes, size_t pixelBytes);
-
-// Calls the progress display every rows_per_step rows; false when the user
-// cancelled.
-bool StepProgress(QVIO_Header *header, ULONG done, ULONG total);
 
 }  // namespace qvio
 

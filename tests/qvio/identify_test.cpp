@@ -31,6 +31,15 @@ const Row kRows[] = {
     {"../fmt19/plain.pgm", "PPM", 7, 5},
     {"../fmt19/im.cin", "Cineon", 7, 5},
     {"../fmt19/im_lsb.dpx", "DPX", 7, 5},
+    // Amiga, 3D, film and other editors' formats (made by tests/data/qvio/make_fmt20.py).
+    {"../fmt20/hand.deep.iff", "IFFDEEP", 7, 5},
+    {"../fmt20/netpbm_24.iff", "ILBM", 7, 5},
+    {"../fmt20/hand.maya.iff", "MayaIFF", 7, 5},
+    {"../fmt20/netpbm_8.pcx", "PCX", 7, 5},
+    {"../fmt20/im_8_rle.psd", "PSD", 7, 5},
+    {"../fmt20/vips_rle.hdr", "Radiance", 12, 5},
+    {"../fmt20/netpbm_24.ras", "RAS", 19, 15},
+    {"../fmt20/netpbm_rle.rgb", "SGI", 7, 5},
 };
 
 class Identification : public ::testing::Test {
