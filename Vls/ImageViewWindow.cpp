@@ -8,7 +8,7 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
-#include "Qv/MemberIds.h"
+#include "Qv/Space.h"  // Qv_SetObjectWidth
 #include "Qv/ProgressBar.h"
 #include "Qv/VirtualGroup.h"
 #include "Qv/Window.h"
@@ -62,7 +62,7 @@ ULONG MakeStatusGroup(Qv_ImageView *view) {
           Qv_TokenLabel, Qv_GetCatalogString(kTextProcessing, "Processing"),
           Qv_TokenLabel, ":", Qv_TokenStoreHandle, &label,
           Qv_TokenChild, "ProgressBar", Qv_SetProgressBarTotal, 50, Qv_SetProgressBarValue, 50,
-            Qv_RemoveProgressBarLabel, 0, qv::member::SetObjectWidth, 100, Qv_TokenStoreHandle, &bar,
+            Qv_RemoveProgressBarLabel, 0, Qv_SetObjectWidth, 100, Qv_TokenStoreHandle, &bar,
           Qv_TokenEnd,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);

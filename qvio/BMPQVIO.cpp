@@ -45,7 +45,9 @@ ULONG Identify(BMPObject *self, QVIO_Header *header) {
   const ULONG tableEnd = ULONG(qvio::dib::kFileHeaderBytes) + self->info.tableBytes;
   const ULONG stored = Le32(p + 10);
   self->pixelOffset = stored >= tableEnd ? stored : tableEnd;
-  if (self->pixelOffset >= header->file_size) return QVIO_BADDATA;
+  if (self->pixelOffset >= header->file_size ||
+      !qvio::dib::FitsData(self->info, header->file_size - self->pixelOffset))
+    return QVIO_BADDATA;
   qvio::dib::Describe(self->info, header);
   return QVIO_OK;
 }

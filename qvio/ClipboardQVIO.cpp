@@ -47,7 +47,7 @@ ULONG IdentifyBitmap(ClipboardObject *self, QVIO_Header *header) {
   const uint64_t tableEnd = start + uint64_t(self->info.tableBytes);
   const uint64_t stored = file ? Le32(d, 10) : 0;
   const uint64_t pixels = stored >= tableEnd ? stored : tableEnd;
-  if (pixels >= d.size()) return QVIO_BADDATA;
+  if (pixels >= d.size() || !qvio::dib::FitsData(self->info, d.size() - pixels)) return QVIO_BADDATA;
   self->pixelStart = ULONG(pixels);
   qvio::dib::Describe(self->info, header);
   return QVIO_OK;

@@ -98,6 +98,12 @@ ULONG Identify(PPMObject *self, QVIO_Header *header) {
   const ULONG rc = ParseHeader(in, &self->pnm);
   if (rc != QVIO_OK) return rc;
   self->pixelOffset = ULONG(in.Position());
+  // The samples must fit in what the file holds: binary ones whole, plain
+  // ones at least a digit and a blank each.
+  const Header &h = self->pnm;
+  const uint64_t samples = uint64_t(h.width) * h.height * h.Channels();
+  const uint64_t least = h.Text() ? samples * 2 - 1 : samples * (h.maxValue > 255 ? 2 : 1);
+  if (header->file_size < self->pixelOffset || header->file_size - self->pixelOffset < least) return QVIO_BADDATA;
   QVIO_ImageBuffer *b = header->buffer;
   b->width = self->pnm.width;
   b->height = self->pnm.height;

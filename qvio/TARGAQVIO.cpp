@@ -61,6 +61,17 @@ ULONG ColourMapBytes(const UBYTE *h) {
   return (ULONG(Le16(h + 5)) * entryBits + 7) / 8;
 }
 
+// The pixels the header declares fit in the file: a packed image is at
+// least one packet (a header byte and a pixel) per 128 pixels.
+bool FitsFile(QVIO_Header *header) {
+  const UBYTE *h = header->peek;
+  const uint64_t start = kHeaderBytes + h[0] + ColourMapBytes(h);
+  const uint64_t pixels = uint64_t(Le16(h + 12)) * Le16(h + 14);
+  const uint64_t pixelBytes = (h[16] + 7) / 8;
+  const uint64_t least = h[2] == 10 ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
+  return header->file_size >= start + least;
+}
+
 // Without the footer only a header that makes sense for a true-colour
 // image, and leaves room for its pixels, is taken.
 bool PlausibleHeader(QVIO_Header *header) {
@@ -70,16 +81,14 @@ bool PlausibleHeader(QVIO_Header *header) {
   if (depth != 15 && depth != 16 && depth != 24 && depth != 32) return false;
   if (Le16(h + 12) == 0 || Le16(h + 14) == 0 || (h[17] & 0xC0)) return false;
   if (h[1] == 1 && h[7] != 15 && h[7] != 16 && h[7] != 24 && h[7] != 32) return false;
-  const uint64_t start = kHeaderBytes + h[0] + ColourMapBytes(h);
-  const uint64_t pixels = uint64_t(Le16(h + 12)) * Le16(h + 14) * ((depth + 7) / 8);
-  // A packed image is at least one header byte and one pixel per 128.
-  const uint64_t least = type == 2 ? pixels : (pixels + 127) / 128;
-  return header->file_size >= start + least;
+  return FitsFile(header);
 }
 
 ULONG Identify(TargaObject *self, QVIO_Header *header) {
   if (header->file_size < kHeaderBytes) return QVIO_UNKNOWNFORMAT;
-  if (!HasFooter(header) && !PlausibleHeader(header)) return QVIO_UNKNOWNFORMAT;
+  const bool footer = HasFooter(header);
+  if (!footer && !PlausibleHeader(header)) return QVIO_UNKNOWNFORMAT;
+  if (footer && !FitsFile(header)) return QVIO_BADDATA;
   const UBYTE *h = header->peek;
   QVIO_ImageBuffer *b = header->buffer;
   b->width = Le16(h + 12);

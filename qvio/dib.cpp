@@ -170,6 +170,12 @@ ULONG ParseInfo(const UBYTE *data, size_t size, Info *info) {
   return QVIO_OK;
 }
 
+bool FitsData(const Info &info, uint64_t bytes) {
+  const uint64_t pixels = uint64_t(info.width) * info.height;
+  if (info.compression == kRLE8 || info.compression == kRLE4) return pixels <= (bytes / 2 + 1) * 255;
+  return uint64_t(info.rowBytes) * (info.height - 1) + (uint64_t(info.width) * info.bits + 7) / 8 <= bytes;
+}
+
 void Describe(const Info &info, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
   b->width = info.width;

@@ -38,6 +38,10 @@ struct Info {
 // table) from data. QVIO_OK, QVIO_UNKNOWNFORMAT for a header this is not,
 // or QVIO_BADDATA for one that cannot be right.
 ULONG ParseInfo(const UBYTE *data, size_t size, Info *info);
+// Whether pixel data of this many bytes can hold the bitmap (run-length
+// data at best 255 pixels a code pair), so that a header claiming more
+// than the data is refused before any memory is taken for it.
+bool FitsData(const Info &info, uint64_t bytes);
 // Sets the buffer's size, depth and type for the bitmap.
 void Describe(const Info &info, QVIO_Header *header);
 // Reads the rows (in at the first pixel byte) into the header's buffer.

@@ -101,7 +101,7 @@ TEST_F(Bitmap, DamagedFilesAnswerTheirCode) {
     std::string bytes;
     ULONG rc;
   } cases[] = {
-      {"rows cut short", Bmp8(8, 8, 0, std::string(20, 'x')), QVIO_READERROR},
+      {"more rows than the file holds", Bmp8(8, 8, 0, std::string(20, 'x')), QVIO_UNKNOWNFORMAT},
       {"run-length data without an end", Bmp8(4, 2, 1, std::string{4, 1}), QVIO_READERROR},
       {"a zero height", Bmp8(4, 2, 0, std::string(8, 'x'), 0), QVIO_UNKNOWNFORMAT},
       {"run-length with 24 bits", [] { std::string f = Bmp8(2, 2, 1, std::string(16, 'x')); f[28] = 24; return f; }(),
@@ -109,13 +109,7 @@ TEST_F(Bitmap, DamagedFilesAnswerTheirCode) {
       {"a header size of 2000", [] { std::string f = Bmp8(2, 2, 0, std::string(8, 'x')); f[15] = 7; return f; }(),
        QVIO_UNKNOWNFORMAT},
   };
-  for (const auto &c : cases) {
-    std::ofstream(Path("bad.bmp"), std::ios::binary) << c.bytes;
-    ULONG rc = 0;
-    BufferPtr b = Load(Path("bad.bmp"), &rc);
-    EXPECT_EQ(b, nullptr) << c.what;
-    EXPECT_EQ(rc, c.rc) << c.what;
-  }
+  for (const auto &c : cases) ExpectRefused(Path("bad.bmp"), c.bytes, c.rc, c.what);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(Clipboard, DamagedBitmapsAnswerTheirCode) {
     ULONG rc;
   } cases[] = {
       {"a colour table longer than the data", Dib(2, 2, 8, 0, 256, std::string(100, 'x')), QVIO_BADDATA},
-      {"rows cut short", Dib(16, 16, 24, 0, 0, std::string(100, 'x')), QVIO_READERROR},
+      {"more rows than the data holds", Dib(16, 16, 24, 0, 0, std::string(100, 'x')), QVIO_BADDATA},
       {"a header size of 7", std::string{7, 0, 0, 0} + std::string(60, 'x'), QVIO_UNKNOWNFORMAT},
       {"an empty block", std::string(), QVIO_UNKNOWNFORMAT},
   };

@@ -79,6 +79,13 @@ void ExpectPixels(QVIO_ImageBuffer *b, int width, int height, const std::functio
     }
 }
 
+void ExpectRefused(const std::string &path, const std::string &bytes, ULONG rc, const std::string &what) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  ULONG got = 0;
+  EXPECT_EQ(Load(path, &got), nullptr) << what;
+  EXPECT_EQ(got, rc) << what;
+}
+
 Picture ReadWithTool(const std::string &command) {
   Picture p;
   char tmpl[] = "/tmp/formattest-tool-XXXXXX";

@@ -42,6 +42,10 @@ ULONG Save(QVIO_ImageBuffer *b, const std::string &path, const char *format);
 void ExpectPixels(QVIO_ImageBuffer *b, int width, int height, const std::function<RGB(int, int)> &pixel,
                   int tolerance = 0, const std::string &what = "");
 
+// Writes bytes to path and expects the auto-load driver to refuse the file
+// with rc.
+void ExpectRefused(const std::string &path, const std::string &bytes, ULONG rc, const std::string &what);
+
 // A picture as an outside tool reads it: runs "command > file" in a shell
 // (the command must write a binary P6 or P5 to standard output) and parses
 // the result. Empty pixels when the tool failed.

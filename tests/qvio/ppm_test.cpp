@@ -67,17 +67,11 @@ TEST_F(Pixmap, MalformedHeadersAnswerTheirCode) {
   } cases[] = {
       {"a maximum of 70000", "P6\n2 2\n70000\n" + std::string(24, 'x'), QVIO_UNKNOWNFORMAT},
       {"digits without end", "P5\n" + std::string(400, '7') + " 2\n255\n", QVIO_UNKNOWNFORMAT},
-      {"rows cut short", "P6\n4 4\n255\n" + std::string(10, 'x'), QVIO_READERROR},
+      {"more rows than the file holds", "P6\n4 4\n255\n" + std::string(10, 'x'), QVIO_UNKNOWNFORMAT},
       {"a letter among plain samples", "P2\n2 1\n255\n1 z\n", QVIO_READERROR},
       {"a bitmap (P4)", "P4\n8 1\n" + std::string(1, 'x'), QVIO_UNKNOWNFORMAT},
   };
-  for (const auto &c : cases) {
-    std::ofstream(Path("bad.ppm"), std::ios::binary) << c.bytes;
-    ULONG rc = 0;
-    BufferPtr b = Load(Path("bad.ppm"), &rc);
-    EXPECT_EQ(b, nullptr) << c.what;
-    EXPECT_EQ(rc, c.rc) << c.what;
-  }
+  for (const auto &c : cases) ExpectRefused(Path("bad.ppm"), c.bytes, c.rc, c.what);
 }
 
 }  // namespace

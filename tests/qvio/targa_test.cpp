@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Qv/CheckBox.h"
@@ -123,13 +124,7 @@ TEST_F(Targa, DamagedFilesAnswerTheirCode) {
       {"a colour-mapped type", [] { std::string h = TgaHeader(1, 2, 2); return h + std::string(64, 'x'); }(),
        QVIO_UNKNOWNFORMAT},
   };
-  for (const Case &c : cases) {
-    std::ofstream(Path("bad.tga"), std::ios::binary) << c.bytes;
-    ULONG rc = 0;
-    BufferPtr b = Load(Path("bad.tga"), &rc);
-    EXPECT_EQ(b, nullptr) << c.what;
-    EXPECT_EQ(rc, c.rc) << c.what;
-  }
+  for (const auto &c : cases) ExpectRefused(Path("bad.tga"), c.bytes, c.rc, c.what);
 }
 
 TEST(TargaRunLength, RowsPackIntoRunsAndRawPackets) {
@@ -155,6 +150,26 @@ TEST(TargaRunLength, RowsPackIntoRunsAndRawPackets) {
     EXPECT_EQ(decoder.Decode(back.data(), back.size()), back.size()) << c.what;
     EXPECT_EQ(back, c.row) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The run-length readers keep their state per load: Targa and BMP files
+// loading on two threads at once each get their own pixels.
+TEST_F(Targa, RunLengthLoadsOnTwoThreadsAtOnce) {
+  auto loadMany = [](const char *name, RGB (*pixel)(int, int)) {
+    for (int i = 0; i < 20; ++i) {
+      ULONG rc = 0;
+      BufferPtr b = Load(Fixture(name), &rc);
+      ExpectPixels(b.get(), kWidth, kHeight, pixel, 0, name);
+    }
+  };
+  std::thread targa(loadMany, "netpbm_rle.tga", Source);
+  std::thread bmp(loadMany, "bits8_rle.bmp", Source);
+  targa.join();
+  bmp.join();
 }
 
 }  // namespace
