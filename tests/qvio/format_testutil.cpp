@@ -12,6 +12,7 @@
 #include "Qv/main.h"
 #include "host/exec/lists.h"
 #include "qvio/classes.h"
+#include "qvio/qvio_testutil.h"
 
 namespace formattest {
 
@@ -131,20 +132,11 @@ Picture ReadWithTool(const std::string &command) {
 }
 
 void FormatFixture::SetUp() {
-  Qv_GlobalData *gd = Qv_Init();
-  QVIO_InitLibraryClasses(gd);
-  QVIO_Init(gd);
-  char tmpl[] = "/tmp/formattest-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
+  dir_ = qviotest::StartLibraryWithClasses("formattest");
+  ASSERT_FALSE(dir_.empty());
 }
 
-void FormatFixture::TearDown() {
-  QVIO_Cleanup(nullptr);
-  QVIO_CleanupLibraryClasses();
-  Qv_CleanUp();
-  std::filesystem::remove_all(dir_);
-}
+void FormatFixture::TearDown() { qviotest::StopLibraryWithClasses(dir_); }
 
 }  // namespace formattest
 

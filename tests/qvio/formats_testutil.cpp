@@ -14,6 +14,7 @@
 
 #include "Qv/main.h"
 #include "qvio/classes.h"
+#include "qvio/qvio_testutil.h"
 
 namespace formatstest {
 
@@ -66,20 +67,11 @@ std::string Fixture(const std::string &name) {
 }
 
 void FormatFixture::SetUp() {
-  Qv_GlobalData *gd = Qv_Init();
-  QVIO_InitLibraryClasses(gd);
-  QVIO_Init(gd);
-  char tmpl[] = "/tmp/qvioformats-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
+  dir_ = qviotest::StartLibraryWithClasses("qvioformats");
+  ASSERT_FALSE(dir_.empty());
 }
 
-void FormatFixture::TearDown() {
-  QVIO_Cleanup(nullptr);
-  QVIO_CleanupLibraryClasses();
-  Qv_CleanUp();
-  std::filesystem::remove_all(dir_);
-}
+void FormatFixture::TearDown() { qviotest::StopLibraryWithClasses(dir_); }
 
 QVIO_ImageBuffer *FormatFixture::Load(const std::string &path, ULONG *rc) {
   return QVIO_AutoLoadBufferA(path.c_str(), QVIO_LOAD_QUIET, rc, nullptr);

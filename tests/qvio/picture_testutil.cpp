@@ -11,6 +11,7 @@
 
 #include "Qv/main.h"
 #include "qvio/classes.h"
+#include "qvio/qvio_testutil.h"
 
 namespace picturetest {
 
@@ -86,20 +87,11 @@ void WriteBytes(const std::string &path, const std::string &bytes) {
 }
 
 void FormatFixture::SetUp() {
-  Qv_GlobalData *gd = Qv_Init();
-  QVIO_InitLibraryClasses(gd);
-  QVIO_Init(gd);
-  char tmpl[] = "/tmp/qvioformat-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
+  dir_ = qviotest::StartLibraryWithClasses("qvioformat");
+  ASSERT_FALSE(dir_.empty());
 }
 
-void FormatFixture::TearDown() {
-  QVIO_Cleanup(nullptr);
-  QVIO_CleanupLibraryClasses();
-  Qv_CleanUp();
-  std::filesystem::remove_all(dir_);
-}
+void FormatFixture::TearDown() { qviotest::StopLibraryWithClasses(dir_); }
 
 QVIO_ImageBuffer *FormatFixture::Load(const std::string &path, ULONG *rc, ULONG flags) {
   return QVIO_AutoLoadBufferA(path.c_str(), QVIO_LOAD_QUIET | flags, rc, nullptr);

@@ -8,6 +8,8 @@
 
 #include "Qv/LinkedList.h"
 #include "Qv/main.h"
+#include "Vls/Image.h"
+#include "qvio/classes.h"
 
 namespace qviotest {
 namespace {
@@ -114,6 +116,23 @@ std::vector<std::string> Labels(ULONG list) {
        item = ULONG(Qv_DoMethod(list, Qv_GetNextItem, item)))
     labels.emplace_back(Qv_WordToPtr<const char>(Qv_DoMethod(item, Qv_GetLabel)));
   return labels;
+}
+
+std::string StartLibraryWithClasses(const char *prefix, bool withImageClass) {
+  Qv_GlobalData *gd = Qv_Init();
+  if (withImageClass) Qv_InitImageClass(gd);
+  QVIO_InitLibraryClasses(gd);
+  QVIO_Init(gd);
+  std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+  return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+void StopLibraryWithClasses(const std::string &folder, bool withImageClass) {
+  QVIO_Cleanup(nullptr);
+  QVIO_CleanupLibraryClasses();
+  if (withImageClass) Qv_CleanupImageClass();
+  Qv_CleanUp();
+  if (!folder.empty()) std::filesystem::remove_all(folder);
 }
 
 }  // namespace qviotest

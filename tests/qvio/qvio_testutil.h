@@ -33,6 +33,14 @@ struct ShownMessages {
 };
 ShownMessages &Shown();
 
+// The object system, every format class of the library (and, when asked,
+// the Image class) and the library itself, with a fresh scratch folder
+// "/tmp/<prefix>-XXXXXX": what the format-class fixtures start with. The
+// folder's path, or "" when it cannot be made.
+std::string StartLibraryWithClasses(const char *prefix, bool withImageClass = false);
+// Stops what the call above started and removes the folder.
+void StopLibraryWithClasses(const std::string &folder, bool withImageClass = false);
+
 // Starts Qv, RootQVIO, the probe classes and the library; the probe stands
 // first in the class list. Every test starts with a fresh script.
 class LibraryFixture : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "Qv/main.h"
 #include "Vls/Image.h"
 #include "qvio/classes.h"
+#include "qvio/qvio_testutil.h"
 
 namespace webtest {
 
@@ -219,21 +220,10 @@ QVIO_ImageBuffer *LoadQuiet(const std::string &path, ULONG *rc) {
 }
 
 void WebFixture::SetUp() {
-  Qv_GlobalData *gd = Qv_Init();
-  ASSERT_EQ(Qv_InitImageClass(gd), 1u);
-  ASSERT_GE(QVIO_InitLibraryClasses(gd), 6u);
-  QVIO_Init(gd);
-  char tmpl[] = "/tmp/qvioweb-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
+  dir_ = qviotest::StartLibraryWithClasses("qvioweb", true);
+  ASSERT_FALSE(dir_.empty());
 }
 
-void WebFixture::TearDown() {
-  QVIO_Cleanup(nullptr);
-  QVIO_CleanupLibraryClasses();
-  Qv_CleanupImageClass();
-  Qv_CleanUp();
-  std::filesystem::remove_all(dir_);
-}
+void WebFixture::TearDown() { qviotest::StopLibraryWithClasses(dir_, true); }
 
 }  // namespace webtest
