@@ -18,6 +18,7 @@
 
 #include "qvio/classes.h"
 #include "qvio/classutil.h"
+#include "qvio/formatsupport.h"
 #include "qvio/textformat.h"
 
 namespace {
@@ -112,8 +113,8 @@ ULONG Save(XBMObject *, QVIO_Header *header) {
   if (b->depth != 24) return QVIO_UNKNOWNFORMAT;
   const ULONG bytesPerRow = (b->width + 7) / 8;
   std::vector<UBYTE> packed(bytesPerRow), rgb(size_t(b->width) * 3);
-  qvio::text::ReplacementFile file;
-  if (file.Open(header->file_name) != QVIO_OK) return QVIO_CANTOPEN;
+  qvio::ReplacementFile file(header->file_name);
+  if (!file.Stream()) return QVIO_CANTOPEN;
   std::FILE *f = file.Stream();
   const std::string name = qvio::text::BaseName(header->file_name);
   std::fprintf(f, "#define %s_width %lu\n#define %s_height %lu\n", name.c_str(), (unsigned long)b->width,
@@ -132,7 +133,7 @@ ULONG Save(XBMObject *, QVIO_Header *header) {
     if (!qvio::StepProgress(header, y, b->height)) rc = QVIO_CANCELLED;
   }
   std::fputs("};\n", f);
-  return file.Commit(rc);
+  return file.Finish(rc);
 }
 
 

@@ -24,6 +24,7 @@
 #include "qvio/classes.h"
 #include "qvio/classutil.h"
 #include "qvio/quickquant.h"
+#include "qvio/formatsupport.h"
 #include "qvio/textformat.h"
 #include "qvio/xcolours.h"
 
@@ -411,9 +412,9 @@ ULONG Save(Qv_Object *, QVIO_Header *header) {
   }
   QVIO_GetBufferData(b, 0, 0, LONG(b->width), LONG(b->height), b->width * 3, QVIO_PIX_RGB24, rgb.data());
   if (!qvio::ReduceColours(rgb.data(), b->width, b->height, &reduced)) return QVIO_NOMEMORY;
-  qvio::text::ReplacementFile file;
-  if (file.Open(header->file_name) != QVIO_OK) return QVIO_CANTOPEN;
-  return file.Commit(Write(header, reduced, file.Stream()));
+  qvio::ReplacementFile file(header->file_name);
+  if (!file.Stream()) return QVIO_CANTOPEN;
+  return file.Finish(Write(header, reduced, file.Stream()));
 }
 
 

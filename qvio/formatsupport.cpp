@@ -31,6 +31,12 @@ ULONG ReplacementFile::Commit(bool ok) {
   return QVIO_CommitReplacement(name_.c_str(), target_.c_str(), ok ? 1 : 0);
 }
 
+ULONG ReplacementFile::Finish(ULONG result) {
+  if (result == QVIO_OK && (!stream_ || std::ferror(stream_))) result = QVIO_WRITEERROR;
+  const ULONG kept = Commit(result == QVIO_OK);
+  return result == QVIO_OK && !kept ? QVIO_WRITEERROR : result;
+}
+
 bool RowProgress::Step(ULONG rows) {
   const ULONG step = header && header->rows_per_step ? header->rows_per_step : 32;
   const ULONG before = done;

@@ -28,6 +28,10 @@ class ReplacementFile {
   // Closes the stream (when still open) and, with ok, renames the file over
   // the target. 1 when the target now holds the new file.
   ULONG Commit(bool ok);
+  // Ends a save with the class's own result: the new file replaces the
+  // target only when result is QVIO_OK and every byte reached the disk. The
+  // save's answer: result, or QVIO_WRITEERROR when the data did not arrive.
+  ULONG Finish(ULONG result);
   // Closes the stream without committing (a library closed it already).
   void ForgetStream() { stream_ = nullptr; }
 

@@ -113,28 +113,4 @@ std::string BaseName(const char *path) {
   return name;
 }
 
-ReplacementFile::~ReplacementFile() {
-  if (stream_) Commit(QVIO_CANCELLED);
-}
-
-ULONG ReplacementFile::Open(const char *target) {
-  if (!target || !QVIO_MakeReplacementName(target, name_, sizeof name_)) return QVIO_CANTOPEN;
-  target_ = target;
-  stream_ = std::fopen(name_, "wb");
-  if (stream_) return QVIO_OK;
-  QVIO_CommitReplacement(name_, nullptr, 0);
-  return QVIO_CANTOPEN;
-}
-
-ULONG ReplacementFile::Commit(ULONG result) {
-  if (!stream_) return result;
-  const bool written = !std::ferror(stream_);
-  const bool closed = std::fclose(stream_) == 0;
-  stream_ = nullptr;
-  if (result == QVIO_OK && !(written && closed)) result = QVIO_WRITEERROR;
-  if (!QVIO_CommitReplacement(name_, target_.c_str(), result == QVIO_OK) && result == QVIO_OK)
-    result = QVIO_WRITEERROR;
-  return result;
-}
-
 }  // namespace qvio::text

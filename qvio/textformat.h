@@ -40,23 +40,5 @@ bool NextLine(char *buffer, size_t size, const char **text);
 // leading '_'), "image" when nothing is left.
 std::string BaseName(const char *path);
 
-// A save that never harms the file it replaces: Open makes a new file beside
-// the target, Commit renames it over the target when everything was written
-// (and removes it otherwise). The answer of Commit is the save's result:
-// the class's own when it failed, QVIO_WRITEERROR when the data did not
-// reach the disk.
-class ReplacementFile {
- public:
-  ~ReplacementFile();
-  // QVIO_OK or QVIO_CANTOPEN.
-  ULONG Open(const char *target);
-  std::FILE *Stream() const { return stream_; }
-  ULONG Commit(ULONG result);
-
- private:
-  std::string target_;
-  char name_[4096] = "";
-  std::FILE *stream_ = nullptr;
-};
 
 }  // namespace qvio::text

@@ -88,9 +88,11 @@ TEST_F(X11Sources, ImagesGoToAndComeFromAnotherClient) {
   for (int paste = 0; paste < 2; ++paste) {
     ULONG rc = 0;
     BufferPtr b;
-    for (int i = 0; i < 50 && !b; ++i) {  // until xclip serves the selection
+    // xclip takes the selection from its background process some time after
+    // it returns; until then the paste still finds our own 400 x 300 image.
+    for (int i = 0; i < 100 && (!b || b->width != 500); ++i) {
       b = Paste(&rc);
-      if (!b) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!b || b->width != 500) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_NE(b, nullptr) << rc;
     ExpectPixels(b.get(), 500, 400, [&](int x, int y) { return theirs.At(x, y); }, 0, "pasted");
