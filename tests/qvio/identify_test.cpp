@@ -4,12 +4,14 @@
 // fixture in tests/data/qvio/identify/, made by a tool no one here wrote).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "Qv/main.h"
 #include "qvio/classes.h"
 #include "qvio/qvio.h"
+#include "qvio/qvio_internal.h"
 
 namespace {
 
@@ -54,7 +56,17 @@ const Row kRows[] = {
     {"../fmt21/screen24.xwd", "XWD", 20, 12},
     {"../fmt21/tiny.map", "MentalRayMap", 3, 2},
     {"../fmt21/tiny.ct", "MentalRay", 3, 2},
+    // FLX and NEF have no outside writer: files built by hand from their
+    // description (the seeds of their fuzz targets).
+    {"hand_grey_rows.flx", "FLX", 4, 2},
+    {"hand_rle.nef", "NEF", 12, 5},
 };
+
+// Classes of the shipped list that never load a file by content: the
+// PostScript writers save only, and the Softimage class claims no file. The
+// camera plug-in (appended from the plug-in folder) knows its files by name
+// and has tests of its own.
+const char *const kNeverIdentified[] = {"PS", "EPS", "Softimage", "Canon"};
 
 class Identification : public ::testing::Test {
  protected:
@@ -85,6 +97,14 @@ TEST_F(Identification, EveryFixtureIsLoadedByItsOwnClass) {
     EXPECT_EQ(b->width, row.width) << row.file;
     EXPECT_EQ(b->height, row.height) << row.file;
     QVIO_FreeBuffer(b);
+  }
+}
+
+TEST_F(Identification, EveryListedClassHasAFixture) {
+  for (const std::string &label : qvio::ListLabels(qvio::ListKind::All)) {
+    bool found = std::find(std::begin(kNeverIdentified), std::end(kNeverIdentified), label) != std::end(kNeverIdentified);
+    for (const Row &row : kRows) found = found || label == row.loader;
+    EXPECT_TRUE(found) << label << " has no identification fixture";
   }
 }
 
