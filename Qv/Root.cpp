@@ -102,16 +102,16 @@ IPTR Root_Unknown(ULONG id) {
   return 0;
 }
 
+// A poke is how a notification hands a value to a waiting thread (a modal
+// loop polls the word it pokes), so the store is atomic and releases what
+// the poking thread wrote before it.
 void Poke(IPTR *args, int bytes) {
   void *address = Qv_WordToPtr<void>(args[0]);
   if (!address) return;
   const ULONG value = static_cast<ULONG>(args[1]);
-  if (bytes == 4) std::memcpy(address, &value, 4);
-  if (bytes == 2) {
-    const UWORD v = static_cast<UWORD>(value);
-    std::memcpy(address, &v, 2);
-  }
-  if (bytes == 1) *static_cast<UBYTE *>(address) = static_cast<UBYTE>(value);
+  if (bytes == 4) __atomic_store_n(static_cast<ULONG *>(address), value, __ATOMIC_RELEASE);
+  if (bytes == 2) __atomic_store_n(static_cast<UWORD *>(address), static_cast<UWORD>(value), __ATOMIC_RELEASE);
+  if (bytes == 1) __atomic_store_n(static_cast<UBYTE *>(address), static_cast<UBYTE>(value), __ATOMIC_RELEASE);
 }
 
 bool Root_Setup(Qv_Object *obj, struct TagItem *) {
