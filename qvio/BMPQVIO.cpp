@@ -9,6 +9,7 @@
 #include "Qv/main.h"
 #include "qvio/classes.h"
 #include "qvio/dib.h"
+#include "qvio/formatio.h"
 #include "qvio/qvio.h"
 
 namespace {
@@ -65,8 +66,7 @@ ULONG Save(QVIO_Header *header) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAPS_LOADSAVE, Qv_SetQVIOFlags,
-                         QVIO_FLAG_FILEFORMAT, Qv_SetQVIOExtension, "bmp");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "bmp");
 }
 
 IPTR DoBMPMethod(Qv_Object *obj, ULONG id, IPTR *args) {

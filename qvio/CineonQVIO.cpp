@@ -368,8 +368,7 @@ ULONG MakePanel(CineonObject *self) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAPS_LOADSAVE, Qv_SetQVIOFlags,
-                         QVIO_FLAG_FILEFORMAT, Qv_SetQVIOExtension, "cin");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "cin");
 }
 
 bool SetupCineon(Qv_Object *obj, struct TagItem *) {

@@ -13,6 +13,7 @@
 #include "qvio/clipboard_png.h"
 #include "qvio/classes.h"
 #include "qvio/dib.h"
+#include "qvio/formatio.h"
 #include "qvio/qvio.h"
 
 namespace {
@@ -111,8 +112,7 @@ ULONG Save(QVIO_Header *header) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAP_CLIPBOARD, Qv_SetQVIOFlags,
-                         QVIO_FLAG_OWNFILE | QVIO_FLAG_NOPROGRESS);
+  return qvio::MakeFormatSuper(QVIO_CAP_CLIPBOARD, QVIO_FLAG_OWNFILE | QVIO_FLAG_NOPROGRESS, nullptr);
 }
 
 void ReleaseClipboard(Qv_Object *obj) { Forget(Self(obj)); }

@@ -10,6 +10,7 @@
 #include "Qv/main.h"
 #include "qvio/classes.h"
 #include "qvio/flx_codec.h"
+#include "qvio/formatio.h"
 #include "qvio/qvio.h"
 
 namespace {
@@ -135,8 +136,7 @@ ULONG Save(QVIO_Header *header) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAPS_LOADSAVE, Qv_SetQVIOFlags,
-                         QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, Qv_SetQVIOExtension, "flx");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "flx");
 }
 
 IPTR DoFLXMethod(Qv_Object *obj, ULONG id, IPTR *args) {

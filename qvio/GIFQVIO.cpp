@@ -216,8 +216,7 @@ ULONG Save(QVIO_Header *h, const GIFObject *self) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAPS_LOADSAVE, Qv_SetQVIOFlags,
-                         QVIO_FLAG_FILEFORMAT, Qv_SetQVIOExtension, "gif");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "gif");
 }
 
 // The save-options panel: colours, dithering and interlacing.

@@ -19,6 +19,7 @@
 #include "qvio/formatsupport.h"
 #include "qvio/iptc.h"
 #include "qvio/jpeg_codec.h"
+#include "qvio/formatio.h"
 #include "qvio/qvio.h"
 
 namespace {
@@ -250,8 +251,7 @@ ULONG Save(const JPEGObject *self, QVIO_Header *h) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAPS_LOADSAVE, Qv_SetQVIOFlags,
-                         QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE | QVIO_FLAG_PREVIEW, Qv_SetQVIOExtension, "jpg");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE | QVIO_FLAG_PREVIEW, "jpg");
 }
 
 // The save-options panel: the quality slider and the progressive check box.

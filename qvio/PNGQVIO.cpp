@@ -14,6 +14,7 @@
 #include "qvio/classes.h"
 #include "qvio/formatsupport.h"
 #include "qvio/png_codec.h"
+#include "qvio/formatio.h"
 #include "qvio/qvio.h"
 
 namespace {
@@ -136,8 +137,7 @@ ULONG Save(QVIO_Header *h, const PNGObject *self) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAPS_LOADSAVE, Qv_SetQVIOFlags,
-                         QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, Qv_SetQVIOExtension, "png");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "png");
 }
 
 // The save-options panel: compression slider, interlacing and alpha.

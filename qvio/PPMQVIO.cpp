@@ -188,8 +188,7 @@ ULONG Save(QVIO_Header *header) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAPS_LOADSAVE, Qv_SetQVIOFlags,
-                         QVIO_FLAG_FILEFORMAT, Qv_SetQVIOExtension, "ppm");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "ppm");
 }
 
 IPTR DoPPMMethod(Qv_Object *obj, ULONG id, IPTR *args) {

@@ -19,6 +19,7 @@
 #include "Qv/Space.h"
 #include "Qv/main.h"
 #include "qvio/classes.h"
+#include "qvio/formatio.h"
 #include "qvio/qvio.h"
 #include "qvio/qvio_internal.h"
 
@@ -330,8 +331,7 @@ void BuildPanel(PSObject *self, Qv_Object *obj) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAPS_SAVEONLY, Qv_SetQVIOFlags, QVIO_FLAG_OWNFILE,
-                         Qv_SetQVIOExtension, "ps");
+  return qvio::MakeFormatSuper(QVIO_CAPS_SAVEONLY, QVIO_FLAG_OWNFILE, "ps");
 }
 
 bool SetupPS(Qv_Object *obj, struct TagItem *) {

@@ -18,6 +18,7 @@
 #include "host/exec/tasks.h"
 #include "platform/backend.h"
 #include "qvio/classes.h"
+#include "qvio/formatio.h"
 #include "qvio/qvio.h"
 
 namespace {
@@ -86,8 +87,7 @@ ULONG Load(ScreenGrabObject *self, QVIO_Header *header) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAP_LOAD | QVIO_CAP_SOURCE, Qv_SetQVIOFlags,
-                         QVIO_FLAG_NOPROGRESS);
+  return qvio::MakeFormatSuper(QVIO_CAP_LOAD | QVIO_CAP_SOURCE, QVIO_FLAG_NOPROGRESS, nullptr);
 }
 
 bool SetupScreenGrab(Qv_Object *obj, struct TagItem *) {

@@ -170,8 +170,7 @@ ULONG Save(TargaObject *self, QVIO_Header *header) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAPS_LOADSAVE, Qv_SetQVIOFlags,
-                         QVIO_FLAG_FILEFORMAT, Qv_SetQVIOExtension, "tga");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "tga");
 }
 
 bool SetupTarga(Qv_Object *obj, struct TagItem *) {

@@ -15,6 +15,7 @@
 #include "qvio/RootQVIO.h"
 #include "qvio/classes.h"
 #include "qvio/formatsupport.h"
+#include "qvio/formatio.h"
 #include "qvio/qvio.h"
 #include "qvio/qvio_internal.h"
 #include "qvio/tifftags.h"
@@ -216,8 +217,7 @@ ULONG Save(QVIO_Header *h, const TIFFObject *self) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAPS_LOADSAVE, Qv_SetQVIOFlags,
-                         QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, Qv_SetQVIOExtension, "tif");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "tif");
 }
 
 // The save-options panel: channel depth, compression, and the page of the

@@ -10,6 +10,7 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/main.h"
+#include "qvio/formatio.h"
 #include "qvio/qvio.h"
 #include "qvio/vls_format.h"
 
@@ -28,8 +29,7 @@ std::atomic<ULONG> gClassCompression{QVIO_VLS_COMPRESS_NONE};
 VellichromeObject *Self(Qv_Object *obj) { return reinterpret_cast<VellichromeObject *>(obj); }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAPS_LOADSAVE, Qv_SetQVIOFlags,
-                         QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE | QVIO_FLAG_PREVIEW, Qv_SetQVIOExtension, "vls");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE | QVIO_FLAG_PREVIEW, "vls");
 }
 
 // The save-options panel: the compression label and a pop-up list of the

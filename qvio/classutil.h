@@ -1,7 +1,6 @@
-// Small helpers of the picture format classes: the dispatcher, the
-// superclass part of a file format with its class flags, the end of a save
-// through the header's stream, the identified size; the progress step is
-// formatio.h's.
+// Small helpers of the picture format classes: the dispatcher, the end of a
+// save through the header's stream, the identified size; the superclass part
+// and the progress step are formatio.h's.
 #pragma once
 
 #include <cstdio>
@@ -11,14 +10,6 @@
 #include "qvio/qvio.h"
 
 namespace qvio {
-
-// The RootQVIO part of a format class.
-inline ULONG MakeFormatSuper(ULONG capabilities, ULONG flags, CONST_STRPTR extension) {
-  if (extension)
-    return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, capabilities, Qv_SetQVIOFlags, flags,
-                           Qv_SetQVIOExtension, extension);
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, capabilities, Qv_SetQVIOFlags, flags);
-}
 
 // The answer of a save through the header's stream: a write that failed on
 // the way turns success into QVIO_WRITEERROR.

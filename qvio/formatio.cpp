@@ -85,9 +85,11 @@ ULONG WriteRows(QVIO_Header *header, ULONG format, size_t rowBytes, const RowEnc
   return QVIO_OK;
 }
 
-ULONG MakeFormatPart(ULONG capabilities, CONST_STRPTR extension) {
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, capabilities, Qv_SetQVIOFlags, QVIO_FLAG_FILEFORMAT,
-                         Qv_SetQVIOExtension, extension);
+ULONG MakeFormatSuper(ULONG capabilities, ULONG flags, CONST_STRPTR extension) {
+  if (extension)
+    return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, capabilities, Qv_SetQVIOFlags, flags,
+                           Qv_SetQVIOExtension, extension);
+  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, capabilities, Qv_SetQVIOFlags, flags);
 }
 
 bool ReadAt(QVIO_Header *header, uint64_t offset, void *out, size_t n) {

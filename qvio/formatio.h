@@ -68,8 +68,13 @@ bool StepProgress(QVIO_Header *header, ULONG done, ULONG total);
 using RowEncoder = std::function<std::pair<const UBYTE *, size_t>(const UBYTE *row)>;
 ULONG WriteRows(QVIO_Header *header, ULONG format, size_t rowBytes, const RowEncoder &encode = {});
 
-// The RootQVIO part of a format class.
-ULONG MakeFormatPart(ULONG capabilities, CONST_STRPTR extension);
+// The RootQVIO part of a format class: capabilities, class flags and the
+// file name extension (none for sources without files).
+ULONG MakeFormatSuper(ULONG capabilities, ULONG flags, CONST_STRPTR extension);
+// The same for a plain file format.
+inline ULONG MakeFormatPart(ULONG capabilities, CONST_STRPTR extension) {
+  return MakeFormatSuper(capabilities, QVIO_FLAG_FILEFORMAT, extension);
+}
 
 // Exactly n bytes at a file offset through the header's stream.
 bool ReadAt(QVIO_Header *header, uint64_t offset, void *out, size_t n);
