@@ -22,7 +22,9 @@
 #   imageclasses  the Image class and its kin (Vls/*.cpp)
 #   io            the image I/O library (libqvio.so, its own target)
 #   features      modes, brush media, actions and tools
-#   shell         start-up, main window, panels, dialogs, the class list
+#   shell         start-up, main window, panels, dialogs, the class list,
+#                 and opening and saving image files (Vls/Files: it calls
+#                 the I/O library and the save options panel)
 #   plugins       the camera plug-in (CanonQVIO.so, its own target)
 
 set(VC_LAYERS platform host objects toolkit imagelib imageclasses io features shell plugins)
@@ -39,7 +41,7 @@ set(VC_LAYER_imagelib_DIRS Vls/lib)
 set(VC_LAYER_imageclasses_FILES Vls/*.cpp Vls/*.h)
 set(VC_LAYER_io_DIRS qvio)
 set(VC_LAYER_features_DIRS modes media Vls/Actions Vls/Tools)
-set(VC_LAYER_shell_DIRS shell Vls/PlugIns Vls/Qv)
+set(VC_LAYER_shell_DIRS shell Vls/PlugIns Vls/Qv Vls/Files)
 set(VC_LAYER_plugins_DIRS canon)
 
 # A build re-runs the globs when files come or go; the check script reads

@@ -13,6 +13,9 @@
 //   Begin/Set/EndProgressDisplay
 //                       the progress window          no window and no cancel
 //   AddImageAction      the history                  the step is done, not recorded
+//   LoadImage, FillImage, SaveImage
+//                       the image files' start-up    nothing is opened or saved
+//                       (Vls/Files)
 //
 // Lock order: the table's lock is a leaf; it is held only to copy the table,
 // never while an entry runs.
@@ -46,6 +49,16 @@ struct Qv_ImageHooks {
   // Records a performed action (an object) at the head of the image's
   // history; 1, or 0 when the image lock could not be had.
   ULONG (*AddImageAction)(Qv_Image *image, ULONG action);
+  // Opens image files as new images (Qv__LoadImageA, Vls/Files/imagefiles.h:
+  // path 0 asks the user; loader an I/O object or 0; flags the load flags).
+  Qv_Image *(*LoadImage)(CONST_STRPTR path, CONST_STRPTR name, ULONG loader, ULONG flags,
+                         const struct TagItem *tags);
+  // Fills a constructed, unallocated record from a file (Qv___LoadImageA); 1 or 0.
+  ULONG (*FillImage)(Qv_Image *image, CONST_STRPTR path, CONST_STRPTR name, ULONG loader,
+                     ULONG flags, const struct TagItem *tags);
+  // Writes an image through the I/O library (Qv__SaveImageA; path 0 asks).
+  ULONG (*SaveImage)(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG saver, ULONG flags,
+                     const struct TagItem *tags);
 };
 
 // Replaces the whole table (null clears it). A part that answers only some
