@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Files/files_testutil.h"
+#include "Qv/Clipboard.h"
 #include "Qv/FileListEntry.h"
 #include "Qv/FileListModel.h"
 #include "Qv/FileRequest.h"
@@ -181,6 +183,26 @@ TEST_F(Load, FlagsSayWhetherTheImageIsListedGivenALayerAndShown) {
     }
     Qv_DisposeImageObject(image);
   }
+}
+
+TEST_F(Load, ASourceWithoutAFileAsksForNone) {
+  std::ifstream in(DataFile("flat.png"), std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const char *types[] = {"image/png"};
+  const void *data[] = {png.data()};
+  const size_t sizes[] = {png.size()};
+  ASSERT_TRUE(Qv_SetClipboardData(types, data, sizes, 1));
+  const ULONG clipboard = Qv_CreateObject("ClipboardQVIO");
+  ASSERT_NE(clipboard, 0u);
+  Qv_Image *image = Qv__LoadImageA(nullptr, nullptr, clipboard, 0, nullptr);
+  Qv_DisposeObject(clipboard);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->width, 32u);
+  EXPECT_EQ(PixelOf(image, 1, 28, 2, true), 120);
+  EXPECT_STREQ(image->path, "") << "never saved";
+  EXPECT_EQ(Layers(image).size(), 1u);
+  EXPECT_NE(image->current_view, nullptr);
+  EXPECT_EQ(Qv_KeptFileRequester(), 0u) << "no requester was made";
 }
 
 // ---- the native layered format -------------------------------------------------
