@@ -104,15 +104,17 @@ void RestoreFloatColour(Qv_Image *layer, const ULONG *words) {
 }
 
 // The stored mode object: the layer gets a mode of its class ("PaintMode"
-// gives "Paint") and every stored setting of it; the object goes.
+// gives "Paint") and every stored setting of it; the object goes. An object
+// whose class is no mode's is dropped.
 void RestoreMode(Qv_Image *layer, QVIO_ImageBuffer *buffer) {
   ULONG &slot = buffer->descriptor.words[QVIO_LD_ModeObject];
   const ULONG stored = slot;
   slot = 0;
   char name[128];
   ClassNameOf(stored, name, sizeof name);
-  if (char *cut = std::strstr(name, "Mode")) *cut = '\0';
-  if (name[0]) {
+  char *cut = std::strstr(name, "Mode");
+  if (cut) *cut = '\0';
+  if (cut && name[0]) {
     Qv_DoImageMethod(layer, Qv_SetLayerMode, name);
     // The new mode object may still wait to be committed by the next
     // composite: the settings go to whichever is of the stored class.
