@@ -39,6 +39,7 @@
 #include "qvio/native_testutil.h"
 #include "qvio/RootQVIO.h"
 #include "qvio/qvio.h"
+#include "support/dialog_testutil.h"
 #include "support/standin_mode.h"
 
 namespace {
@@ -558,18 +559,6 @@ TEST_F(SourceLoad, OddLayerBuffersAreReadOnlyWhereTheyFit) {
 
 // ---- numbered sequences ---------------------------------------------------------------
 
-// The window that opened last and took the keys, other than `before`; null
-// once `done` is set.
-Window *NewActiveWindow(Window *before, const std::atomic<bool> &done) {
-  while (!done) {
-    Forbid();
-    Window *active = IntuitionBase->ActiveWindow;
-    Permit();
-    if (active && active != before) return active;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return nullptr;
-}
 
 TEST_F(Load, ANumberedFileAsksAboutItsSequenceWhenANeighbourExists) {
   struct Case {
@@ -599,7 +588,7 @@ TEST_F(Load, ANumberedFileAsksAboutItsSequenceWhenANeighbourExists) {
     std::atomic<bool> loaded{false};
     bool asked = false;
     std::thread user([&] {
-      if (Window *requester = NewActiveWindow(before, loaded)) {
+      if (Window *requester = dialogtest::NewActiveWindow(before, &loaded, 10000)) {
         asked = true;
         Qv_InjectKey(requester, XK_Return, '\r', TRUE, 0);  // Ok: the sequence
         Qv_InjectKey(requester, XK_Return, 0, FALSE, 0);
@@ -619,19 +608,6 @@ TEST_F(Load, ANumberedFileAsksAboutItsSequenceWhenANeighbourExists) {
 
 // ---- the file requester ------------------------------------------------------------
 
-// The rows of the requester's file list.
-Qv_FileEntryList *EntriesOf(ULONG requester) {
-  std::vector<ULONG> stack{requester};
-  while (!stack.empty()) {
-    const ULONG o = stack.back();
-    stack.pop_back();
-    if (Qv_GetObjectClassID(o) == Qv_FileListEntryClassID)
-      return Qv_WordToPtr<Qv_FileEntryList>(Qv_DoMethod(o, Qv_GetFileListEntries));
-    for (ULONG m = ULONG(Qv_DoMethod(o, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(o, Qv_GetNextItem, m)))
-      stack.push_back(m);
-  }
-  return nullptr;
-}
 
 class RequestedLoad : public FilesFixture {
  protected:
@@ -661,7 +637,7 @@ TEST_F(RequestedLoad, EveryChosenFileOpensAndCancelOpensNone) {
   std::thread user([&] { last = Qv__LoadImageA(nullptr, nullptr, 0, 0, nullptr); });
   const ULONG requester = OpenRequester();
   ASSERT_NE(requester, 0u);
-  Qv_FileEntryList *entries = EntriesOf(requester);
+  Qv_FileEntryList *entries = dialogtest::FileRowsOf(requester);
   ASSERT_NE(entries, nullptr);
   {
     std::lock_guard<std::mutex> guard(entries->lock);
