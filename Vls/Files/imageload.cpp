@@ -73,6 +73,20 @@ QVIO_ImageBuffer *ReadBuffer(CONST_STRPTR path, ULONG loader, ULONG flags, const
   return buffer;
 }
 
+// The types the library turns into planar RGB; it fails on them only when
+// memory runs out.
+bool IsConvertible(ULONG type) {
+  return type == QVIO_BUF_GREY8 || type == QVIO_BUF_CLUT8 || type == QVIO_BUF_BITPLANES ||
+         type == QVIO_BUF_RGBA8PLANAR;
+}
+
+// A buffer the record cannot take: the library's message for the code,
+// unless the load is quiet. 0.
+ULONG Refuse(ULONG flags, ULONG code) {
+  if (!(flags & QVIO_LOAD_QUIET)) QVIO_ErrorNumberRequest(code);
+  return 0;
+}
+
 void TellOutOfMemory(ULONG flags) {
   if (flags & QVIO_LOAD_QUIET) return;
   if (auto outOfMemory = Qv_GetImageHooks().OutOfMemory) outOfMemory(nullptr);
@@ -234,10 +248,10 @@ ULONG Qv___LoadImageA(Qv_Image *image, CONST_STRPTR path, CONST_STRPTR, ULONG lo
   QVIO_ImageBuffer *read = buffers.read;
   if (read->type != QVIO_BUF_RGB8PLANAR && read->type != QVIO_BUF_RGBFLOAT) {
     buffers.converted = QVIO_ConvertBufferFormat(read, QVIO_BUF_RGB8PLANAR);
-    if (!buffers.converted) return 0;
+    if (!buffers.converted) return Refuse(flags, IsConvertible(read->type) ? QVIO_NOMEMORY : QVIO_BADDATA);
   }
   QVIO_ImageBuffer *pixels = buffers.Pixels();
-  if (!HasPlanes(pixels)) return 0;
+  if (!HasPlanes(pixels)) return Refuse(flags, QVIO_BADDATA);
   const ULONG depth = pixels->type == QVIO_BUF_RGBFLOAT ? 96 : 24;
   if (!Qv_AllocImage(image, pixels->width, pixels->height, depth, AllocFlagsFor(flags))) {
     TellOutOfMemory(flags);

@@ -433,6 +433,7 @@ TEST_F(ProgressLoad, AFileThatGoesBetweenIdentifyAndLoad) {
 // whose pixels and layers `fill` writes.
 struct SourceScript {
   ULONG width = 8, height = 6;
+  ULONG type = QVIO_BUF_RGB8PLANAR;
   std::function<void(QVIO_Header *)> fill;
 };
 SourceScript gSource;
@@ -444,7 +445,7 @@ IPTR DoLoadProbe(Qv_Object *obj, ULONG id, IPTR *args) {
       header->buffer->width = gSource.width;
       header->buffer->height = gSource.height;
       header->buffer->depth = 24;
-      header->buffer->type = QVIO_BUF_RGB8PLANAR;
+      header->buffer->type = gSource.type;
       return QVIO_OK;
     case Qv_QVIOLoad:
       if (gSource.fill) gSource.fill(header);
@@ -508,6 +509,15 @@ TEST_F(SourceLoad, FileGammaAndThePhotoshopMaskMultiply) {
   for (bool undo : {false, true}) EXPECT_EQ(PixelOf(layers[0], 1, 3, 2, undo), 100) << undo;
   ASSERT_NE(layers[0]->inner_layer, nullptr);
   EXPECT_EQ(PixelOf(layers[0]->inner_layer, 0, 3, 2), 128);
+}
+
+TEST_F(SourceLoad, ABufferOfAKindNoImageTakesIsRefusedWithAMessage) {
+  gSource.type = QVIO_BUF_RGBA8;  // chunky: never converted to planes
+  const LONG live = LiveImages();
+  EXPECT_EQ(LoadFromSource(0), nullptr);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_TRUE(ListedImages().empty());
+  EXPECT_EQ(LiveImages(), live);
 }
 
 TEST_F(SourceLoad, OddLayerBuffersAreReadOnlyWhereTheyFit) {
