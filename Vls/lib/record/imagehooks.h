@@ -16,6 +16,8 @@
 //   LoadImage, FillImage, SaveImage
 //                       the image files' start-up    nothing is opened or saved
 //                       (Vls/Files)
+//   RefreshSaveFormats  the shell's save options     Save As shows the list as
+//                       panel                        it was
 //
 // Lock order: the table's lock is a leaf; it is held only to copy the table,
 // never while an entry runs.
@@ -59,6 +61,10 @@ struct Qv_ImageHooks {
   // Writes an image through the I/O library (Qv__SaveImageA; path 0 asks).
   ULONG (*SaveImage)(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG saver, ULONG flags,
                      const struct TagItem *tags);
+  // Refills the "File Format" list of the shell's save options panel with
+  // the savers of the I/O library and selects the format (Save As calls it
+  // before it asks).
+  void (*RefreshSaveFormats)(CONST_STRPTR format);
 };
 
 // Replaces the whole table (null clears it). A part that answers only some
