@@ -7,6 +7,7 @@
 //   FullRedrawImage     the image views              nothing is redrawn
 //   ObtainCachedFrame   the history's frame cache    the current frame serves
 //   ReleaseCachedFrame  the history's frame cache    -
+//   PlayFrameSequence   the history's frame cache    a sequence does not play
 //   FreeIPTC            the I/O library (its base    the block is freed with free()
 //                       class's registration)
 //   OutOfMemory         the shell's start-up         the failure is silent
@@ -38,6 +39,10 @@ struct Qv_ImageHooks {
   Qv_Image *(*ObtainCachedFrame)(Qv_FrameCache *cache, const char *path);
   // Gives back one use of a frame from ObtainCachedFrame.
   void (*ReleaseCachedFrame)(Qv_FrameCache *cache, Qv_Image *frame);
+  // Plays the image's sequence from its current frame to its last, on the
+  // calling thread (the image's own); returns when done or when a newer
+  // call waits on the image's port.
+  void (*PlayFrameSequence)(Qv_FrameCache *cache, Qv_Image *image);
   // Frees an IPTC record that the I/O library allocated.
   void (*FreeIPTC)(IPTCInfo *info);
   // Tells the user that memory ran out (the standard text when text is
