@@ -169,21 +169,9 @@ void OfferSequence(Qv_Image *image, CONST_STRPTR path) {
 
 // ---- opening --------------------------------------------------------------------
 
-// The image becomes the one commands address.
-void MakeActive(Qv_Image *image) {
-  Qv_ImageBaseData *base = Qv_ImageBase;
-  if (base && base->RootImage && base->RootImage != image)
-    Qv_DoImageMethod(base->RootImage, Qv_SetActiveImage, image);
-  else
-    Qv__SetActiveImage(image);
-}
-
-void AddToList(Qv_Image *image) {
-  // The command lists the image and tells those who watch the list; the
-  // plain call makes sure of the listing where no command part answers.
-  Qv_DoImageMethod(image, Qv_AddImageToListMethod);
-  Qv_AddImageToList(image);
-}
+// The image becomes the one commands address (the command acts the same
+// sent to any image).
+void MakeActive(Qv_Image *image) { Qv_DoImageMethod(image, Qv_SetActiveImage, image); }
 
 // A file without layers gets one paint layer of its size to paint on (a
 // token one of 4 x 4 when undo is off), and the loaded state its marker.
@@ -288,7 +276,7 @@ Qv_Image *Qv__LoadImageA(CONST_STRPTR path, CONST_STRPTR name, ULONG loader, ULO
     const float gamma = base->DisplayGamma[0] > 0.0f ? base->DisplayGamma[0] : 2.2f;
     Qv_ChangeImageDepthFrom8BitToFloat(image, QvDepth_ConvertData, 1.0f / gamma);
   }
-  AddToList(image);
+  Qv_DoImageMethod(image, Qv_AddImageToListMethod);
   if (!image->current_layer) GiveFirstLayer(image);
   if (!(flags & Qv_LoadNoView)) {
     Qv_DoImageMethod(image, Qv_NewImageView);

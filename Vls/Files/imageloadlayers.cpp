@@ -179,7 +179,7 @@ Qv_Image *ImageFromAttached(QVIO_ImageBuffer *attached) {
   image->fundo_g = std::exchange(fplanes[1], nullptr);
   image->fundo_b = std::exchange(fplanes[2], nullptr);
   Qv_CopyUndoToImageData(image, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1, 0, 0);
-  Qv_AddImageToList(image);
+  Qv_DoImageMethod(image, Qv_AddImageToListMethod);
   Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, image->width, image->height, 8);
   return image;
 }
