@@ -191,6 +191,13 @@ TEST_F(Load, FlagsSayWhetherTheImageIsListedGivenALayerAndShown) {
     }
     Qv_DisposeImageObject(image);
   }
+  // With undo off for the program the first layer is a token one.
+  Qv_ImageBase->NoUndo = 1;
+  Qv_Image *image = Qv__LoadImageA(path.c_str(), nullptr, 0, Qv_LoadNoView, nullptr);
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(image->current_layer, nullptr);
+  EXPECT_EQ(image->current_layer->width, 4u);
+  EXPECT_EQ(image->current_layer->height, 4u);
 }
 
 TEST_F(Load, ASourceWithoutAFileAsksForNone) {
@@ -661,7 +668,9 @@ TEST_F(RequestedLoad, EveryChosenFileOpensAndCancelOpensNone) {
   EXPECT_EQ(last, listed.back());
   EXPECT_STREQ(last->path, Path("c.png").c_str());
   for (Qv_Image *image : listed) EXPECT_NE(image->current_view, nullptr) << image->path;
-  EXPECT_EQ(Qv__GetActiveImage(), last);
+  // (Which image is active at the end is left to the views: each window's
+  // thread makes its image active when the window is activated, in no
+  // order between windows.)
   EXPECT_STREQ(Qv_ImageBase->SavePath, dir_.c_str()) << "the load folder is the save folder too";
 
   std::thread again([&] { last = Qv__LoadImageA(nullptr, nullptr, 0, 0, nullptr); });
