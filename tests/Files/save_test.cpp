@@ -229,6 +229,29 @@ TEST_F(SaveFixture, SaveCopyLeavesTheImageAsItWas) {
   }
 }
 
+TEST_F(SaveFixture, ClipboardSaverTakesTheImageAndLeavesItsState) {
+  Qv_Image *image = NewPatternImage(6, 3, 24);
+  ASSERT_NE(image, nullptr);
+  MarkEdited(image, Path("kept.png"), "PNG");
+  const ImageState before(image);
+  const ULONG clipboard = Qv_CreateObject("ClipboardQVIO");
+  ASSERT_NE(clipboard, 0u);
+  EXPECT_EQ(Qv__SaveImageA(image, nullptr, "Clipboard", clipboard, QVIO_LOAD_QUIET, nullptr), 1u);
+  EXPECT_EQ(ImageState(image), before);
+  ULONG rc = 0;
+  QVIO_ImageBuffer *pasted = QVIO_LoadBufferFromQVIOA(clipboard, QVIO_LOAD_QUIET, &rc, nullptr);
+  ASSERT_NE(pasted, nullptr) << rc;
+  EXPECT_EQ(pasted->width, 6u);
+  EXPECT_EQ(pasted->height, 3u);
+  UBYTE rgb[3] = {};
+  ASSERT_TRUE(QVIO_GetBufferData(pasted, 5, 2, 1, 1, 3, QVIO_PIX_RGB24, rgb));
+  EXPECT_EQ(rgb[0], Pattern(0, 5, 2));
+  EXPECT_EQ(rgb[2], Pattern(2, 5, 2));
+  QVIO_FreeBuffer(pasted);
+  Qv_DisposeObject(clipboard);
+  DisposeImage(image);
+}
+
 // A progress display that the user cancels at its third update.
 int gProgressUpdates = 0;
 Qv_ProgressDisplay *FakeDisplay() { return reinterpret_cast<Qv_ProgressDisplay *>(&gProgressUpdates); }
@@ -345,6 +368,7 @@ class SaveWithRequesters : public RequesterFixture {
   ULONG FileRequesterWindow(ULONG previous, ULONG *requester) {
     for (int i = 0; i < 400; ++i) {
       const ULONG window = WaitForWindow(previous);
+      if (!window) return 0;
       *requester = FindDescendant(window, Qv_FileRequesterClassID);
       if (*requester && Qv_DoMethod(*requester, Qv_FileRequesterIdle) &&
           Qv_DoMethod(*requester, Qv_GetFileRequesterScanState) != 0)
@@ -393,6 +417,23 @@ TEST_F(SaveWithRequesters, FormatThatSavesNothingOffersJPEGAndAsksBeforeReplacin
   EXPECT_TRUE(ReadBytes(Path("photo.jpg")) == written);
   EXPECT_EQ(ImageState(image_), before);
   EXPECT_STREQ(callersPath_, Path("photo.pcd").c_str());
+}
+
+TEST_F(SaveWithRequesters, EmptyNameIsRefusedWithAMessage) {
+  Qv_ImageBase->RequesterType = 1;
+  const ImageState before(image_);
+  StartSave("PCD");
+  ULONG requester = 0;
+  const ULONG window = FileRequesterWindow(0, &requester);
+  ASSERT_NE(window, 0u);
+  PostToWindow(window, requester, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>(""));
+  PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceOk);
+  const ULONG message = WaitForWindow(window);
+  ASSERT_NE(message, 0u);
+  PressKey(message, true);
+  worker_.join();
+  EXPECT_EQ(CountFiles(dir_), 0u);
+  EXPECT_EQ(ImageState(image_), before);
 }
 
 TEST_F(SaveWithRequesters, FormatRequesterComesFirstAndCancelSavesNothing) {
