@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Files/save_testutil.h"
 #include "Qv/FileRequester.h"
@@ -132,20 +133,27 @@ TEST_F(SaveFixture, FlatImageThroughEachWebFormatIsReadBackByPillow) {
 TEST_F(SaveFixture, LayeredImageKeepsItsLayersInTheNativeFormat) {
   Qv_Image *image = NewPatternImage(9, 6, 24);
   ASSERT_NE(image, nullptr);
-  for (int i = 0; i < 2; ++i)
-    ASSERT_NE(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 9, 6, 8), 0u);
+  for (UBYTE coverage : {UBYTE(70), UBYTE(200)}) {
+    auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 9, 6, 8));
+    ASSERT_NE(layer, nullptr);
+    layer->data_single[4][7] = coverage;
+  }
   EXPECT_EQ(Save(image, Path("layers.vls"), "Vellichrome", QVIO_LOAD_QUIET), 0u);
   EXPECT_STREQ(image->format_name, "Vellichrome");
 
-  ULONG rc = 0;
-  QVIO_ImageBuffer *back = QVIO_AutoLoadBufferA(Path("layers.vls").c_str(), QVIO_LOAD_QUIET, &rc, nullptr);
-  ASSERT_NE(back, nullptr) << rc;
+  Qv_Image *back = Qv__LoadImageA(Path("layers.vls").c_str(), nullptr, 0, ULONG(Qv_LoadBare) | QVIO_LOAD_QUIET,
+                                  nullptr);
+  ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->width, 9u);
   EXPECT_EQ(back->height, 6u);
-  ULONG layers = 0;
-  for (Node *n = back->layers.lh_Head; n && n->ln_Succ; n = n->ln_Succ) ++layers;
-  EXPECT_EQ(layers, 2u);
-  QVIO_FreeBuffer(back);
+  std::vector<UBYTE> coverages;
+  for (Qv_Image *layer = first_layer(back); layer; layer = next_layer(layer)) {
+    EXPECT_EQ(layer->kind, QvImageKind_PaintLayer);
+    ASSERT_EQ(layer->depth, 8u);
+    coverages.push_back(layer->data_single[4][7]);
+  }
+  EXPECT_EQ(coverages, (std::vector<UBYTE>{70, 200}));
+  DisposeImage(back);
   DisposeImage(image);
 }
 
