@@ -93,8 +93,8 @@ void TellOutOfMemory(ULONG flags) {
 }
 
 // The record's image data planes are the buffer's own (their rows carry the
-// spare rows the record wants); 0 when the buffer has none to give.
-bool TakePixels(Qv_Image *image, QVIO_ImageBuffer *buffer) {
+// spare rows the record wants); the undo planes get a copy.
+void TakePixels(Qv_Image *image, QVIO_ImageBuffer *buffer) {
   if (buffer->type == QVIO_BUF_RGBFLOAT) {
     float **(&planes)[4] = buffer->fplane_handles;
     image->fdata_r = std::exchange(planes[0], nullptr);
@@ -110,7 +110,6 @@ bool TakePixels(Qv_Image *image, QVIO_ImageBuffer *buffer) {
   }
   Qv__InitImageTempLines(image);
   Qv_CopyImageToUndoData(image, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1, 0, 0);
-  return true;
 }
 
 bool HasPlanes(const QVIO_ImageBuffer *buffer) {
@@ -164,7 +163,8 @@ void OfferSequence(Qv_Image *image, CONST_STRPTR path) {
   const LONG frame = path ? Qv_GetFrameNumberFromFileName(path) : -1;
   if (frame < 0) return;
   image->frame = ULONG(frame);
-  if ((frame < 0x7FFFFFFF && FrameExists(path, frame + 1)) || (frame > 0 && FrameExists(path, frame - 1))) Qv__ImageSequenceRequester(image);
+  const bool next = frame < 0x7FFFFFFF && FrameExists(path, frame + 1);
+  if (next || (frame > 0 && FrameExists(path, frame - 1))) Qv__ImageSequenceRequester(image);
 }
 
 // ---- opening --------------------------------------------------------------------

@@ -58,7 +58,8 @@ std::vector<Qv_Image *> Layers(const Qv_Image *image) {
 std::vector<ULONG> History(const Qv_Image *image) {
   std::vector<ULONG> actions;
   const ULONG list = image->history;
-  for (ULONG a = list ? ULONG(Qv_DoMethod(list, Qv_GetFirstItem)) : 0; a; a = ULONG(Qv_DoMethod(list, Qv_GetNextItem, a)))
+  for (ULONG a = list ? ULONG(Qv_DoMethod(list, Qv_GetFirstItem)) : 0; a;
+       a = ULONG(Qv_DoMethod(list, Qv_GetNextItem, a)))
     actions.push_back(a);
   return actions;
 }
@@ -103,7 +104,8 @@ TEST_F(Load, FlatFilesOpenWithOneLayerAMarkerAndAView) {
       {"flat.jpg", "JPEG", 32, 24, 24, 8, 6, kQuadrants},
       {"flat.gif", "GIF", 32, 24, 24, 8, 0, kQuadrants},
       {"grey.png", "PNG", 16, 12, 24, 8, 0, {{0, 0, 0, 0, 0}, {15, 11, 131, 131, 131}, {5, 3, 43, 43, 43}}},
-      {"palette.png", "PNG", 8, 6, 24, 8, 0, {{0, 0, 200, 30, 40}, {7, 0, 10, 120, 250}, {0, 5, 0, 255, 0}, {7, 5, 255, 255, 255}}},
+      {"palette.png", "PNG", 8, 6, 24, 8, 0,
+       {{0, 0, 200, 30, 40}, {7, 0, 10, 120, 250}, {0, 5, 0, 255, 0}, {7, 5, 255, 255, 255}}},
       // RGBE keeps 8 bits of mantissa under the pixel's largest value (4).
       {"float.hdr", "Radiance", 6, 4, 96, 32, 0.04f, {{0, 0, 0.5f, 2, 4}, {5, 3, 0.5f, 2, 4}}},
       {"float.tif", "TIFF", 6, 4, 96, 32, 0, {{0, 0, 0.5f, 2, 4}, {5, 3, 0.5f, 2, 4}}},
@@ -123,7 +125,8 @@ TEST_F(Load, FlatFilesOpenWithOneLayerAMarkerAndAView) {
     for (const Sample &s : c.samples) {
       const float want[3] = {s.r, s.g, s.b};
       for (int ch = 0; ch < 3; ++ch) {
-        EXPECT_NEAR(PixelOf(image, ch, s.x, s.y, true), want[ch], c.tolerance) << s.x << "," << s.y << " channel " << ch;
+        EXPECT_NEAR(PixelOf(image, ch, s.x, s.y, true), want[ch], c.tolerance)
+            << s.x << "," << s.y << " channel " << ch;
         EXPECT_EQ(PixelOf(image, ch, s.x, s.y, false), PixelOf(image, ch, s.x, s.y, true)) << "image data as loaded";
       }
     }
@@ -345,7 +348,7 @@ TEST_F(Load, FilesThatCannotBeReadLeaveNothingAndSayWhy) {
       Messages().clear();
       ULONG result = 0;
       EXPECT_EQ(Qv__LoadImage(c.path.c_str(), nullptr, 0, quiet, QVIOA_Result, &result), nullptr);
-      EXPECT_EQ(result != QVIO_OK, true) << result;
+      EXPECT_NE(result, QVIO_OK);
       if (c.result != QVIO_READERROR) {
         EXPECT_EQ(result, c.result);
       }
@@ -688,7 +691,8 @@ TEST_F(Load, TheImageClassesReachLoaderAndSaverThroughTheirHooks) {
   ASSERT_NE(hooks.FillImage, nullptr);
   ASSERT_NE(hooks.LoadImage, nullptr);
   ASSERT_NE(hooks.SaveImage, nullptr);
-  auto *record = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_ImageLayer, QvTAG_Done));
+  auto *record = static_cast<Qv_Image *>(
+      Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_ImageLayer, QvTAG_Done));
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(hooks.FillImage(record, DataFile("flat.gif").c_str(), nullptr, 0, QVIO_LOAD_QUIET, nullptr), 1u);
   EXPECT_EQ(record->width, 32u);

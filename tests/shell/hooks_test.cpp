@@ -52,8 +52,8 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   const Qv_ImageHooks image = Qv_GetImageHooks();
   EXPECT_NE(image.OutOfMemory, nullptr);        // the shell
   EXPECT_NE(image.FullRedrawImage, nullptr);    // the ImageView class
-  EXPECT_EQ(image.ObtainCachedFrame, nullptr);  // no frame cache yet
-  EXPECT_EQ(image.ReleaseCachedFrame, nullptr);
+  EXPECT_NE(image.ObtainCachedFrame, nullptr);  // the frame cache (Vls/Actions)
+  EXPECT_NE(image.ReleaseCachedFrame, nullptr);
   EXPECT_NE(image.FreeIPTC, nullptr);           // the I/O library (its base class)
   EXPECT_EQ(image.BeginProgressDisplay, Qv_BeginProgressDisplay);  // the progress window
   EXPECT_EQ(image.SetProgressDisplay, Qv_SetProgressDisplay);
