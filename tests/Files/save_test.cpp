@@ -309,6 +309,30 @@ TEST_F(SaveFixture, SaveCancelledHalfWayLeavesTheOldFileByteForByte) {
   Qv_ClearImageHook(&Qv_ImageHooks::EndProgressDisplay, EndDisplay);
 }
 
+// A native file of one layer takes two steps; a cancel at the library's
+// closing update comes after the file was renamed into place, so the save
+// stands and the image says so - never a replaced file with the image
+// still marked unsaved.
+TEST_F(SaveFixture, CancelAfterTheFileIsInPlaceComesTooLate) {
+  Qv_SetImageHook(&Qv_ImageHooks::BeginProgressDisplay, BeginDisplay);
+  Qv_SetImageHook(&Qv_ImageHooks::SetProgressDisplay, UpdateDisplay);
+  Qv_SetImageHook(&Qv_ImageHooks::EndProgressDisplay, EndDisplay);
+  WriteBytes(Path("late.vls"), "precious bytes");
+  Qv_Image *image = NewPatternImage(8, 8, 24);
+  ASSERT_NE(image, nullptr);
+  MarkEdited(image, Path("mine.vls"), "Vellichrome");
+  gProgressUpdates = 0;
+  Save(image, Path("late.vls"), "Vellichrome", 0);
+  EXPECT_EQ(gProgressUpdates, 3);
+  EXPECT_FALSE(ReadBytes(Path("late.vls")) == "precious bytes");
+  EXPECT_EQ(ImageState(image).path, Path("late.vls"));
+  EXPECT_EQ(image->change_count, 0u);
+  DisposeImage(image);
+  Qv_ClearImageHook(&Qv_ImageHooks::BeginProgressDisplay, BeginDisplay);
+  Qv_ClearImageHook(&Qv_ImageHooks::SetProgressDisplay, UpdateDisplay);
+  Qv_ClearImageHook(&Qv_ImageHooks::EndProgressDisplay, EndDisplay);
+}
+
 TEST_F(SaveFixture, ReadOnlyFolderIsSaidPlainlyAndNothingChanges) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   Qv_ImageBase->CreateBackups = 1;
