@@ -82,9 +82,13 @@ struct SaveChoice {
   ULONG saver = 0;
 };
 
+// Without the library's list (the library not started through the image
+// base) there is nothing to check against: the library itself says when it
+// has no such class.
 bool IsListedSaver(CONST_STRPTR format) {
   const ULONG savers = Qv_ImageBase && Qv_ImageBase->QVIOGlobal ? Qv_ImageBase->QVIOGlobal->savers_list : 0;
-  for (ULONG item = savers ? ULONG(Qv_DoMethod(savers, Qv_GetFirstItem)) : 0; item;
+  if (!savers) return true;
+  for (ULONG item = ULONG(Qv_DoMethod(savers, Qv_GetFirstItem)); item;
        item = ULONG(Qv_DoMethod(savers, Qv_GetNextItem, item))) {
     const char *label = Qv_WordToPtr<const char>(Qv_DoMethod(item, Qv_GetLabel));
     if (label && std::strcmp(label, format) == 0) return true;
