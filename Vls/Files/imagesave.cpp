@@ -82,9 +82,13 @@ struct SaveChoice {
   ULONG saver = 0;
 };
 
+// Without the library's list (the library not started through the image
+// base) there is nothing to check against: the library itself says when it
+// has no such class.
 bool IsListedSaver(CONST_STRPTR format) {
   const ULONG savers = Qv_ImageBase && Qv_ImageBase->QVIOGlobal ? Qv_ImageBase->QVIOGlobal->savers_list : 0;
-  for (ULONG item = savers ? ULONG(Qv_DoMethod(savers, Qv_GetFirstItem)) : 0; item;
+  if (!savers) return true;
+  for (ULONG item = ULONG(Qv_DoMethod(savers, Qv_GetFirstItem)); item;
        item = ULONG(Qv_DoMethod(savers, Qv_GetNextItem, item))) {
     const char *label = Qv_WordToPtr<const char>(Qv_DoMethod(item, Qv_GetLabel));
     if (label && std::strcmp(label, format) == 0) return true;
@@ -221,10 +225,12 @@ void Saved(Qv_Image *image, const char *path, const char *format, ULONG flags) {
   Qv__FireImageDataModified(image, QvModified_Saved, 0, 0, LONG(image->width), LONG(image->height));
 }
 
-// The row-0 pointer's stride: the distance to row 1 (rows are evenly spaced).
+// A plane's stride: the distance from row 0 to row 1 (rows are evenly spaced;
+// image data planes have spare rows, so row 1 is there even for one row).
+// planeDepth is the depth of the one channel: 8 or 32.
 template <class T>
-ULONG RowStride(T **plane, ULONG width, ULONG depth) {
-  if (Qv_ImageDataRows(plane) < 2) return Qv_ImageDataStride(width, depth);
+ULONG RowStride(T **plane, ULONG width, ULONG planeDepth) {
+  if (Qv_ImageDataRows(plane) < 2) return Qv_ImageDataStride(width, planeDepth);
   return ULONG(reinterpret_cast<const UBYTE *>(plane[1]) - reinterpret_cast<const UBYTE *>(plane[0]));
 }
 
@@ -242,13 +248,13 @@ ULONG Qv__FillSaveBuffer(QVIO_ImageBuffer *buffer, Qv_Image *image) {
     buffer->grey = image->data_single[0];
   } else if (image->depth == 24 && image->data_r && image->data_g && image->data_b) {
     buffer->type = QVIO_BUF_RGB8PLANAR;
-    buffer->bytes_per_row = RowStride(image->data_r, image->width, 24);
+    buffer->bytes_per_row = RowStride(image->data_r, image->width, 8);
     buffer->red = image->data_r[0];
     buffer->green = image->data_g[0];
     buffer->blue = image->data_b[0];
   } else if (image->depth == 96 && image->fdata_r && image->fdata_g && image->fdata_b) {
     buffer->type = QVIO_BUF_RGBFLOAT;
-    buffer->bytes_per_row = RowStride(image->fdata_r, image->width, 96) & ~3u;
+    buffer->bytes_per_row = RowStride(image->fdata_r, image->width, 32) & ~3u;
     buffer->fred = image->fdata_r[0];
     buffer->fgreen = image->fdata_g[0];
     buffer->fblue = image->fdata_b[0];

@@ -100,14 +100,16 @@ TEST_F(SaveFixture, FlatImageThroughEachWebFormatIsReadBackByPillow) {
   Qv_DisposeObject(jpeg);
   struct Case {
     const char *format, *name, *pillow;
+    ULONG depth;  // 8: a grey image, every channel read back as its grey
     int tolerance;
   };
-  const Case cases[] = {{"JPEG", "flat.jpg", "JPEG", 8}, {"PNG", "flat.png", "PNG", 0},
-                        {"TIFF", "flat.tif", "TIFF", 0}, {"GIF", "flat.gif", "GIF", 0},
-                        {"BMP", "flat.bmp", "BMP", 0},   {"PPM", "flat.ppm", "PPM", 0}};
+  const Case cases[] = {{"JPEG", "flat.jpg", "JPEG", 24, 8}, {"PNG", "flat.png", "PNG", 24, 0},
+                        {"TIFF", "flat.tif", "TIFF", 24, 0}, {"GIF", "flat.gif", "GIF", 24, 0},
+                        {"BMP", "flat.bmp", "BMP", 24, 0},   {"PPM", "flat.ppm", "PPM", 24, 0},
+                        {"PNG", "grey.png", "PNG", 8, 0},    {"TIFF", "grey.tif", "TIFF", 8, 0}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.format);
-    Qv_Image *image = NewPatternImage(7, 5, 24);
+    SCOPED_TRACE(c.name);
+    Qv_Image *image = NewPatternImage(7, 5, c.depth);
     ASSERT_NE(image, nullptr);
     image->change_count = 2;
     EXPECT_EQ(Save(image, Path(c.name), c.format, QVIO_LOAD_QUIET), 0u);
@@ -122,8 +124,10 @@ TEST_F(SaveFixture, FlatImageThroughEachWebFormatIsReadBackByPillow) {
     int worst = 0;
     for (ULONG y = 0; y < 5; ++y)
       for (ULONG x = 0; x < 7; ++x)
-        for (int ch = 0; ch < 3; ++ch)
-          worst = std::max(worst, std::abs(picture.pixels[y * 7 + x][ch] - int(Pattern(ch, x, y))));
+        for (int ch = 0; ch < 3; ++ch) {
+          const int expected = Pattern(c.depth == 8 ? 0 : ch, x, y);
+          worst = std::max(worst, std::abs(picture.pixels[y * 7 + x][ch] - expected));
+        }
     EXPECT_LE(worst, c.tolerance);
     DisposeImage(image);
   }
@@ -300,6 +304,30 @@ TEST_F(SaveFixture, SaveCancelledHalfWayLeavesTheOldFileByteForByte) {
     DisposeImage(image);
   }
   EXPECT_TRUE(LibraryMessages().empty());  // a cancel is never shown as an error
+  Qv_ClearImageHook(&Qv_ImageHooks::BeginProgressDisplay, BeginDisplay);
+  Qv_ClearImageHook(&Qv_ImageHooks::SetProgressDisplay, UpdateDisplay);
+  Qv_ClearImageHook(&Qv_ImageHooks::EndProgressDisplay, EndDisplay);
+}
+
+// A native file of one layer takes two steps; a cancel at the library's
+// closing update comes after the file was renamed into place, so the save
+// stands and the image says so - never a replaced file with the image
+// still marked unsaved.
+TEST_F(SaveFixture, CancelAfterTheFileIsInPlaceComesTooLate) {
+  Qv_SetImageHook(&Qv_ImageHooks::BeginProgressDisplay, BeginDisplay);
+  Qv_SetImageHook(&Qv_ImageHooks::SetProgressDisplay, UpdateDisplay);
+  Qv_SetImageHook(&Qv_ImageHooks::EndProgressDisplay, EndDisplay);
+  WriteBytes(Path("late.vls"), "precious bytes");
+  Qv_Image *image = NewPatternImage(8, 8, 24);
+  ASSERT_NE(image, nullptr);
+  MarkEdited(image, Path("mine.vls"), "Vellichrome");
+  gProgressUpdates = 0;
+  Save(image, Path("late.vls"), "Vellichrome", 0);
+  EXPECT_EQ(gProgressUpdates, 3);
+  EXPECT_FALSE(ReadBytes(Path("late.vls")) == "precious bytes");
+  EXPECT_EQ(ImageState(image).path, Path("late.vls"));
+  EXPECT_EQ(image->change_count, 0u);
+  DisposeImage(image);
   Qv_ClearImageHook(&Qv_ImageHooks::BeginProgressDisplay, BeginDisplay);
   Qv_ClearImageHook(&Qv_ImageHooks::SetProgressDisplay, UpdateDisplay);
   Qv_ClearImageHook(&Qv_ImageHooks::EndProgressDisplay, EndDisplay);

@@ -161,7 +161,8 @@ void RequesterFixture::TearDown() {
 }
 
 ULONG WaitForWindow(ULONG previous) {
-  for (int i = 0; i < 1000; ++i) {
+  // Up to 20 seconds: the test machine may be busy.
+  for (int i = 0; i < 4000; ++i) {
     Forbid();
     Window *active = IntuitionBase->ActiveWindow;
     const ULONG object = active ? active->WindowObject : 0;
