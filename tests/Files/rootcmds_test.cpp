@@ -91,6 +91,18 @@ TEST_F(RootCommandsFiles, PostedOpenRunsOnTheRootImagesThread) {
   EXPECT_EQ(PixelOf(image, 0, 2, 1), 10.0f);
   EXPECT_EQ(PixelOf(image, 2, 2, 1), 30.0f);
   EXPECT_EQ(Qv__GetActiveImage(), image);
+
+  // A file loaded as a layer of the image lands on top, current.
+  const std::string mask = Path("mask.ppm");
+  WritePPM(mask, 3, 2, 200, 200, 200);
+  auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_LoadLayerFromFile, mask.c_str()));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(image->current_layer, layer);
+  EXPECT_EQ(layer->root, image);
+  EXPECT_EQ(layer->width, 3u);
+  EXPECT_EQ(layer->pos.width, 3);
+  EXPECT_EQ(Qv_DoImageMethod(image, Qv_LoadLayerFromFile, Path("none.ppm").c_str()), 0u);
+  EXPECT_EQ(image->current_layer, layer);
 }
 
 TEST_F(RootCommandsFiles, SequencePlaysFramesFromFiles) {
