@@ -13,6 +13,7 @@
 #include "Vls/lib/record/imagehooks.h"
 #include "host/dos/httpdownload.h"
 #include "host/windows/windows.h"
+#include "shell/FileOpener.h"
 #include "shell/startup.h"
 
 namespace {
@@ -46,8 +47,8 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   EXPECT_NE(window.WindowType, nullptr);        // the Window class
   EXPECT_NE(window.PopUpOwnerType, nullptr);    // the Window class
   EXPECT_NE(window.MainHostWindow, nullptr);    // the Window class (Qv_SetMainWindow)
-  EXPECT_EQ(window.OpenPath, nullptr);          // no image opening yet
-  EXPECT_EQ(window.OpenFolder, nullptr);        // no file requester yet
+  EXPECT_EQ(window.OpenPath, Qv_QueueOpenPath);      // the file opener
+  EXPECT_EQ(window.OpenFolder, Qv_QueueOpenFolder);  // the file opener
 
   const Qv_ImageHooks image = Qv_GetImageHooks();
   EXPECT_NE(image.OutOfMemory, nullptr);        // the shell
