@@ -131,7 +131,7 @@ ULONG MakePrefs() {
 
 // Takes down what gStarted says is up, in the reverse order of start-up.
 void StopStarted(Qv_ImageBaseData *base) {
-  // if (gStarted.fileHooks) Qv_RemoveImageFileHooks();
+  if (gStarted.fileHooks) Qv_RemoveImageFileHooks();
   gStarted.fileHooks = false;
   if (gStarted.qvio) QVIO_Cleanup(base->QvGlobal);
   gStarted.qvio = false;
@@ -176,9 +176,8 @@ Qv_ImageBaseData *StartImageSide(Qv_ImageBaseData *base) {
   Qv_InitApplicationClasses(gd);
   gStarted.classes = true;
   if (!StartQVIO(base)) return FailStart(base);
-  // Opening and saving files (Vls/Files) joins here once it is built:
-  // Qv_InstallImageFileHooks();
-  // gStarted.fileHooks = true;
+  Qv_InstallImageFileHooks();
+  gStarted.fileHooks = true;
 
   if (!MakeRootImage(base)) return FailStart(base);
   base->MediaList = Qv_CreateObject("LinkedList");
