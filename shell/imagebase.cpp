@@ -190,6 +190,21 @@ Qv_ImageBaseData *StartImageSide(Qv_ImageBaseData *base) {
   return base;
 }
 
+void DisposeListedImages(Qv_ImageBaseData *base) {
+  // Disposing an image unlinks it. The list lock is never held while an
+  // image goes.
+  Qv_Image *previous = nullptr;
+  for (;;) {
+    ObtainSemaphore(&base->ListLock);
+    Qv_Image *image = first_image(base);
+    ReleaseSemaphore(&base->ListLock);
+    if (!image || image == previous) break;
+    Qv_DisposeImageObject(image);
+    previous = image;
+  }
+  Qv__SetActiveImage(nullptr);
+}
+
 }  // namespace
 
 Qv_ImageBaseData *Qv_InitImageBase() {
@@ -215,20 +230,9 @@ void Qv_CleanupImageBase() {
 void Qv_DisposeImageBaseObjects() {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return;
-  // Every listed image; disposing one unlinks it. The list lock is never
-  // held while an image goes.
-  Qv_Image *previous = nullptr;
-  for (;;) {
-    ObtainSemaphore(&base->ListLock);
-    Qv_Image *image = first_image(base);
-    ReleaseSemaphore(&base->ListLock);
-    if (!image || image == previous) break;
-    Qv_DisposeImageObject(image);
-    previous = image;
-  }
-  Qv__SetActiveImage(nullptr);
   Qv_DisposeImageObject(base->RootImage);
   base->RootImage = nullptr;
+  DisposeListedImages(base);
   Qv_DisposeObject(base->MediaList);
   base->MediaList = 0;
   Qv_DisposeObject(base->Prefs);

@@ -22,8 +22,9 @@ Qv_ImageBaseData *Qv_InitImageBase();
 void Qv_CleanupImageBase();
 
 // Disposes what the shell keeps in the image base before the last cleanup:
-// every listed image, the root image (its thread stops first), the media
-// list and the preferences object.
+// the root image first (its thread ends, and with it every call queued to
+// it), then every listed image (with its views: the screen they live on
+// must still be there), the media list and the preferences object.
 void Qv_DisposeImageBaseObjects();
 
 // The catalog the image side opens, as a data name (Qv/Catalog.h); a test

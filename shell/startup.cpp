@@ -113,6 +113,9 @@ int Run(const sigset_t *stopSignals) {
     Qv_AddCallBackNotify(workArea, Qv_WorkAreaShown, Qv_EveryValue, OpenCommandLineFiles, 0);
   StopOnSignal(stopSignals, app);
   Qv_DoMethod(app, Qv_OpenObject);  // opens the windows and runs until the stop signal
+  // The image side's objects go while the screen the views live on is
+  // still there.
+  Qv_DisposeImageBaseObjects();
   SetShellObjects(0, 0, 0);
   Qv_SetMainWindow(0);
   Qv_DisposeObject(app);
