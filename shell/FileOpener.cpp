@@ -15,13 +15,13 @@
 #include <set>
 
 #include "Qv/main.h"
+#include "Qv/main_class.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 
 namespace {
 
-Qv_Class gOpenerClass;
 ULONG gOpener = 0;
 
 // Names queued and not yet taken by their call.
@@ -66,16 +66,12 @@ IPTR Qv_DoFileOpenerClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
-Qv_Object *Qv_NewFileOpenerClass(struct TagItem *) {
-  auto *self = static_cast<Qv_Object *>(Qv_AllocObjectMem(&gOpenerClass));
-  if (!self) return nullptr;
-  self->SuperHandle = Qv_CreateObject("Root");
-  if (!self->SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return self;
-}
+constexpr qv::ClassInfo kOpenerInfo{.Name = Qv_FileOpenerClassName,
+                                    .Super = "Root",
+                                    .ClassID = Qv_FileOpenerClassID,
+                                    .InstanceSize = sizeof(Qv_Object),
+                                    .Do = Qv_DoFileOpenerClassMethod};
+using OpenerClass = qv::ClassOf<kOpenerInfo>;
 
 // The call goes to the root image's port as a delivery to the opener.
 void Queue(ULONG method, char *path) {
@@ -93,24 +89,16 @@ void Queue(ULONG method, char *path) {
 }  // namespace
 
 ULONG Qv_StartFileOpener() {
-  gOpenerClass = Qv_Class{};
-  gOpenerClass.Name = Qv_FileOpenerClassName;
-  gOpenerClass.Credit = "Vellichrome";
-  gOpenerClass.ClassID = Qv_FileOpenerClassID;
-  gOpenerClass.New = Qv_NewFileOpenerClass;
-  gOpenerClass.Dispose = Qv_DefaultDispose;
-  gOpenerClass.Do = Qv_DoFileOpenerClassMethod;
-  gOpenerClass.InstanceSize = sizeof(Qv_Object);
-  if (!Qv_RegisterClass(&gOpenerClass, "Root")) return 0;
+  if (!OpenerClass::Init(Qv_GetGlobalData())) return 0;
   gOpener = Qv_CreateObject(Qv_FileOpenerClassName);
-  if (!gOpener) Qv_UnregisterClass(&gOpenerClass);
+  if (!gOpener) OpenerClass::Cleanup();
   return gOpener ? 1 : 0;
 }
 
 void Qv_StopFileOpener() {
   Qv_DisposeObject(gOpener);
   gOpener = 0;
-  Qv_UnregisterClass(&gOpenerClass);
+  OpenerClass::Cleanup();
   std::lock_guard<std::mutex> hold(gPendingLock);
   for (char *path : gPending) std::free(path);
   gPending.clear();
