@@ -7,9 +7,11 @@
 void Qv_InstallImageFileHooks() {
   Qv_SetImageHook(&Qv_ImageHooks::LoadImage, &Qv__LoadImageA);
   Qv_SetImageHook(&Qv_ImageHooks::FillImage, &Qv___LoadImageA);
+  Qv_SetImageHook(&Qv_ImageHooks::SaveImage, &Qv__SaveImageA);
 }
 
 void Qv_RemoveImageFileHooks() {
   Qv_ClearImageHook(&Qv_ImageHooks::LoadImage, &Qv__LoadImageA);
   Qv_ClearImageHook(&Qv_ImageHooks::FillImage, &Qv___LoadImageA);
+  Qv_ClearImageHook(&Qv_ImageHooks::SaveImage, &Qv__SaveImageA);
 }

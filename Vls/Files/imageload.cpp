@@ -17,6 +17,7 @@
 #include "Qv/FileRequest.h"
 #include "Qv/FileRequester.h"
 #include "Qv/ListTree.h"
+#include "Vls/Actions/framesequence.h"
 #include "Vls/Files/imagefiles.h"
 #include "Vls/Files/imageloadinternal.h"
 #include "Vls/lib/compose/compose.h"
@@ -136,6 +137,22 @@ void TakeCaption(Qv_Image *image, QVIO_Header *header) {
   image->iptc = std::exchange(header->iptc, nullptr);
 }
 
+// Whether the frame's file exists beside the one loaded.
+bool FrameExists(CONST_STRPTR path, LONG frame) {
+  char other[QvMAX_PATH];
+  return Qv_ChangeFileNameFrameNumber(path, other, sizeof(other), frame) && Qv_DoesFileExist(other);
+}
+
+// A file whose name carries a frame number may be one of a numbered
+// sequence: when the next (or, failing that, the previous) frame exists,
+// the user is asked whether to open the sequence.
+void OfferSequence(Qv_Image *image, CONST_STRPTR path) {
+  const LONG frame = path ? Qv_GetFrameNumberFromFileName(path) : -1;
+  if (frame < 0) return;
+  image->frame = ULONG(frame);
+  if ((frame < 0x7FFFFFFF && FrameExists(path, frame + 1)) || (frame > 0 && FrameExists(path, frame - 1))) Qv__ImageSequenceRequester(image);
+}
+
 // ---- opening --------------------------------------------------------------------
 
 // The image becomes the one commands address.
@@ -237,6 +254,7 @@ ULONG Qv___LoadImageA(Qv_Image *image, CONST_STRPTR path, CONST_STRPTR, ULONG lo
   image->change_count = 0;
   TakeCaption(image, read->header);
   if (read->file_gamma != 0.0f) image->inv_gamma = 1.0f / read->file_gamma;
+  if (flags & Qv_LoadSequence) OfferSequence(image, path);
   return 1;
 }
 

@@ -5,26 +5,33 @@
 // cancelled half way or lose their file - which leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Files/files_testutil.h"
+#include "Qv/Clipboard.h"
 #include "Qv/FileListEntry.h"
 #include "Qv/FileListModel.h"
 #include "Qv/FileRequest.h"
 #include "Qv/FileRequester.h"
 #include "Qv/Window.h"
 #include "Vls/Files/imagefiles.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehooks.h"
@@ -181,6 +188,26 @@ TEST_F(Load, FlagsSayWhetherTheImageIsListedGivenALayerAndShown) {
     }
     Qv_DisposeImageObject(image);
   }
+}
+
+TEST_F(Load, ASourceWithoutAFileAsksForNone) {
+  std::ifstream in(DataFile("flat.png"), std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const char *types[] = {"image/png"};
+  const void *data[] = {png.data()};
+  const size_t sizes[] = {png.size()};
+  ASSERT_TRUE(Qv_SetClipboardData(types, data, sizes, 1));
+  const ULONG clipboard = Qv_CreateObject("ClipboardQVIO");
+  ASSERT_NE(clipboard, 0u);
+  Qv_Image *image = Qv__LoadImageA(nullptr, nullptr, clipboard, 0, nullptr);
+  Qv_DisposeObject(clipboard);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->width, 32u);
+  EXPECT_EQ(PixelOf(image, 1, 28, 2, true), 120);
+  EXPECT_STREQ(image->path, "") << "never saved";
+  EXPECT_EQ(Layers(image).size(), 1u);
+  EXPECT_NE(image->current_view, nullptr);
+  EXPECT_EQ(Qv_KeptFileRequester(), 0u) << "no requester was made";
 }
 
 // ---- the native layered format -------------------------------------------------
@@ -397,6 +424,67 @@ TEST_F(ProgressLoad, AFileThatGoesBetweenIdentifyAndLoad) {
   }
 }
 
+// ---- numbered sequences ---------------------------------------------------------------
+
+// The window that opened last and took the keys, other than `before`; null
+// once `done` is set.
+Window *NewActiveWindow(Window *before, const std::atomic<bool> &done) {
+  while (!done) {
+    Forbid();
+    Window *active = IntuitionBase->ActiveWindow;
+    Permit();
+    if (active && active != before) return active;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return nullptr;
+}
+
+TEST_F(Load, ANumberedFileAsksAboutItsSequenceWhenANeighbourExists) {
+  struct Case {
+    const char *open;
+    std::vector<const char *> others;
+    bool asked;
+    ULONG frame, first, last;  // first and last when the sequence is chosen
+  };
+  const Case cases[] = {
+      {"frame0001.png", {"frame0002.png"}, true, 1, 1, 2},
+      {"frame0001.png", {"frame0000.png"}, true, 1, 0, 1},
+      {"frame0000.png", {"frame0001.png"}, true, 0, 0, 1},
+      {"frame0005.png", {"frame0003.png", "frame0007.png"}, false, 5, 0, 0},
+      {"shot12.png", {"shot13.png"}, false, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.open);
+    std::filesystem::remove_all(Path("seq"));
+    std::filesystem::create_directory(Path("seq"));
+    for (const char *name : c.others) std::filesystem::copy_file(DataFile("flat.png"), Path("seq/") + name);
+    const std::string path = Path("seq/") + c.open;
+    std::filesystem::copy_file(DataFile("flat.png"), path);
+
+    Forbid();
+    Window *before = IntuitionBase->ActiveWindow;
+    Permit();
+    std::atomic<bool> loaded{false};
+    bool asked = false;
+    std::thread user([&] {
+      if (Window *requester = NewActiveWindow(before, loaded)) {
+        asked = true;
+        Qv_InjectKey(requester, XK_Return, '\r', TRUE, 0);  // Ok: the sequence
+        Qv_InjectKey(requester, XK_Return, 0, FALSE, 0);
+      }
+    });
+    Qv_Image *image = Qv__LoadImageA(path.c_str(), nullptr, 0, ULONG(Qv_LoadSequence) | Qv_LoadNoView, nullptr);
+    loaded = true;
+    user.join();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(image->frame, c.frame);
+    EXPECT_EQ(image->first_frame, c.first);
+    EXPECT_EQ(image->last_frame, c.last);
+    Qv_DisposeImageObject(image);
+  }
+}
+
 // ---- the file requester ------------------------------------------------------------
 
 // The rows of the requester's file list.
@@ -468,10 +556,11 @@ TEST_F(RequestedLoad, EveryChosenFileOpensAndCancelOpensNone) {
 
 // ---- the hooks ----------------------------------------------------------------------
 
-TEST_F(Load, TheImageClassesReachTheLoaderThroughTheirHooks) {
+TEST_F(Load, TheImageClassesReachLoaderAndSaverThroughTheirHooks) {
   const Qv_ImageHooks hooks = Qv_GetImageHooks();
   ASSERT_NE(hooks.FillImage, nullptr);
   ASSERT_NE(hooks.LoadImage, nullptr);
+  ASSERT_NE(hooks.SaveImage, nullptr);
   auto *record = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_ImageLayer, QvTAG_Done));
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(hooks.FillImage(record, DataFile("flat.gif").c_str(), nullptr, 0, QVIO_LOAD_QUIET, nullptr), 1u);
@@ -481,6 +570,7 @@ TEST_F(Load, TheImageClassesReachTheLoaderThroughTheirHooks) {
   Qv_RemoveImageFileHooks();
   EXPECT_EQ(Qv_GetImageHooks().LoadImage, nullptr);
   EXPECT_EQ(Qv_GetImageHooks().FillImage, nullptr);
+  EXPECT_EQ(Qv_GetImageHooks().SaveImage, nullptr);
 }
 
 }  // namespace
