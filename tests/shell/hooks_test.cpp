@@ -6,6 +6,7 @@
 
 #include "Qv/classes.h"
 #include "Qv/main.h"
+#include "Vls/Files/imagefiles.h"
 #include "Vls/Image.h"
 #include "Vls/PasswordRequester.h"
 #include "Vls/ProgressDisplay.h"
@@ -53,13 +54,16 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   const Qv_ImageHooks image = Qv_GetImageHooks();
   EXPECT_NE(image.OutOfMemory, nullptr);        // the shell
   EXPECT_NE(image.FullRedrawImage, nullptr);    // the ImageView class
-  EXPECT_EQ(image.ObtainCachedFrame, nullptr);  // no frame cache yet
-  EXPECT_EQ(image.ReleaseCachedFrame, nullptr);
+  EXPECT_NE(image.ObtainCachedFrame, nullptr);  // the frame cache
+  EXPECT_NE(image.ReleaseCachedFrame, nullptr);
   EXPECT_NE(image.FreeIPTC, nullptr);           // the I/O library (its base class)
   EXPECT_EQ(image.BeginProgressDisplay, Qv_BeginProgressDisplay);  // the progress window
   EXPECT_EQ(image.SetProgressDisplay, Qv_SetProgressDisplay);
   EXPECT_EQ(image.EndProgressDisplay, Qv_EndProgressDisplay);
   EXPECT_NE(image.AddImageAction, nullptr);     // the Image class (its history list)
+  EXPECT_EQ(image.LoadImage, Qv__LoadImageA);   // opening and saving files
+  EXPECT_EQ(image.FillImage, Qv___LoadImageA);
+  EXPECT_EQ(image.SaveImage, Qv__SaveImageA);
 
   const QvDownloadHooks download = Qv_GetDownloadHooks();
   EXPECT_NE(download.BeginProgress, nullptr);   // the progress window
