@@ -29,6 +29,7 @@
 #include "Vls/ImageView.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
+#include "bench/timing.h"
 #include "host/windows/windows.h"
 #include "shell/startup.h"
 
@@ -36,19 +37,7 @@ namespace {
 
 constexpr ULONG kWidth = 6000, kHeight = 4000;
 
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-template <class Fn>
-double Best(int reps, Fn fn) {
-  double best = 1e30;
-  for (int i = 0; i < reps; ++i) {
-    const double start = Now();
-    fn();
-    benchmark::ClobberMemory();
-    best = std::min(best, Now() - start);
-  }
-  return best;
-}
+using benchtiming::Best;
 
 bool WriteJpeg(const std::string &path) {
   FILE *file = std::fopen(path.c_str(), "wb");
