@@ -49,6 +49,10 @@ TEST(OpenFromOutside, TheOpenPathHookOpensAListedImageWithAView) {
   EXPECT_EQ(path, image->path);
   EXPECT_EQ(image->width, 16u);
   EXPECT_EQ(image->height, 12u);
+  // The view opens just after the image is listed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!image->current_view && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_NE(image->current_view, nullptr);
   EXPECT_EQ(Qv_ImageBase->ActiveImage, image);
 
