@@ -15,6 +15,8 @@
 //   0x13890015  Qv_PreviewAction            -        1
 //   0x13890190  Qv_RedoAction               -        1
 //   0x13890186  Qv_UndoAction               -        1
+//   0x138901CD  Qv_SetActionUndoable        0 or 1   kept, then passed on
+//   0x138901CE  Qv_GetActionUndoable        -        1 unless set to 0
 //
 // Registering the class makes the program's frame cache and sets the image
 // hooks that reach it; removing the class frees the cache.
@@ -32,6 +34,7 @@ struct Qv_FrameActionObject {
   Qv_Object header;
   Qv_Image *image;
   ULONG frame, undo_frame, flags;
+  ULONG locked;  // set once the step may no longer be undone
 };
 
 Qv_FrameActionObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_FrameActionObject *>(object); }
@@ -57,6 +60,11 @@ IPTR DoFrameAction(Qv_Object *object, ULONG id, IPTR *args) {
       self->image = reinterpret_cast<Qv_Image *>(args[0]);
       return Qv_DoMethodA(object->SuperHandle, id, args);
     case Qv_GetActionName: return reinterpret_cast<IPTR>("Frame");
+    // Going back to a frame is always possible, until the history says no.
+    case Qv_SetActionUndoable:
+      self->locked = args[0] ? 0 : 1;
+      return Qv_DoMethodA(object->SuperHandle, id, args);
+    case Qv_GetActionUndoable: return self->locked ? 0 : 1;
     case Qv_PerformAction:
     case Qv_PreviewAction:
     case Qv_RedoAction: return Go(self, self->frame, self->flags);

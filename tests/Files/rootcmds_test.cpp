@@ -129,6 +129,7 @@ TEST_F(RootCommandsFiles, SequencePlaysFramesFromFiles) {
   const ULONG step = Qv_NewestAction(image);
   ASSERT_NE(step, 0u);
   EXPECT_EQ(Qv_GetObjectInstance(step)->Class->ClassID, QvClassID_FrameAction);
+  EXPECT_EQ(Qv_DoMethod(step, Qv_GetActionUndoable), 1u);
   Qv_DoImageMethod(image, Qv_SetImageFrame, 3);  // the frame shown: nothing happens
   EXPECT_EQ(Qv_NewestAction(image), step);
   EXPECT_EQ(Qv_DoMethod(step, Qv_UndoAction), 1u);

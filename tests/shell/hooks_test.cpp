@@ -6,6 +6,7 @@
 
 #include "Qv/classes.h"
 #include "Qv/main.h"
+#include "Vls/Actions/framecache.h"
 #include "Vls/Files/imagefiles.h"
 #include "Vls/Image.h"
 #include "Vls/PasswordRequester.h"
@@ -54,8 +55,10 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   const Qv_ImageHooks image = Qv_GetImageHooks();
   EXPECT_NE(image.OutOfMemory, nullptr);        // the shell
   EXPECT_NE(image.FullRedrawImage, nullptr);    // the ImageView class
-  EXPECT_NE(image.ObtainCachedFrame, nullptr);  // the frame cache
-  EXPECT_NE(image.ReleaseCachedFrame, nullptr);
+  EXPECT_EQ(image.ObtainCachedFrame, Qv__ObtainCachedFrame);  // the frame cache (FrameAction class)
+  EXPECT_EQ(image.ReleaseCachedFrame, Qv__ReleaseCachedFrame);
+  EXPECT_NE(image.PlayFrameSequence, nullptr);
+  EXPECT_EQ(image.RefreshSaveFormats, nullptr);  // the save panel is made anew for each save
   EXPECT_NE(image.FreeIPTC, nullptr);           // the I/O library (its base class)
   EXPECT_EQ(image.BeginProgressDisplay, Qv_BeginProgressDisplay);  // the progress window
   EXPECT_EQ(image.SetProgressDisplay, Qv_SetProgressDisplay);
