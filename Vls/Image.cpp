@@ -423,8 +423,10 @@ IPTR Qv_DoImageMethodA(Qv_Image *image, ULONG id, IPTR *args) {
 void Qv__RedoLayer(Qv_Image *layer) { Qv_RedoLayerChanges(layer); }
 
 ULONG Qv_InitImageClass(Qv_GlobalData *gd) {
-  // The class needs the image base's lists; it counts as one user of them.
-  if (!g_base_opened) {
+  // The class needs the image base's lists. The program's start-up has
+  // opened them before it registers the class; a process that registers
+  // the class alone (tools, tests) opens them here as their one user.
+  if (!g_base_opened && (!Qv_ImageBase || Qv_ImageBase->OpenCount == 0)) {
     Qv__InitImageBaseRecord();
     g_base_opened = true;
   }

@@ -27,6 +27,7 @@
 #include "Vls/ImageView.h"
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/imagebase.h"
+#include "bench/timing.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 
@@ -35,19 +36,7 @@ namespace {
 constexpr ULONG kViewW = 1920, kViewH = 1080, kLayers = 10;
 constexpr size_t kViewBytes = size_t(kViewW) * kViewH * 3;
 
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-template <class Fn>
-double Best(int reps, Fn fn) {
-  double best = 1e30;
-  for (int i = 0; i < reps; ++i) {
-    const double start = Now();
-    fn();
-    benchmark::ClobberMemory();
-    best = std::min(best, Now() - start);
-  }
-  return best;
-}
+using benchtiming::Best;
 
 double BestMemcpy(size_t bytes) {
   std::vector<char> from(bytes, 1), to(bytes, 0);

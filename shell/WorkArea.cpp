@@ -12,6 +12,11 @@ constexpr LONG kMaxSize = 0x7FFF;
 
 Qv_Class gWorkAreaClass;
 
+struct WorkArea {
+  Qv_Object header;
+  ULONG shown;   // drawn once; only the window's thread draws
+};
+
 Qv_ObjectBox *BoxOf(ULONG object) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox)); }
 
 IPTR WorkArea_AskSize(ULONG handle) {
@@ -23,18 +28,23 @@ IPTR WorkArea_AskSize(ULONG handle) {
   return 0;
 }
 
-IPTR WorkArea_Draw(ULONG handle) {
+IPTR WorkArea_Draw(WorkArea *self) {
+  const ULONG handle = self->header.Handle;
   Qv_DrawInfo *di = Qv_LockDrawInfo(handle);
   if (!di) return 0;
   Qv_EraseObjectBackground(handle, di);
   Qv_UnlockDrawInfo(handle);
+  if (!self->shown) {
+    self->shown = 1;
+    Qv_DoNotify(handle, Qv_WorkAreaShown, 1);
+  }
   return 0;
 }
 
 IPTR Qv_DoWorkAreaClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_AskObjectSize: return WorkArea_AskSize(obj->Handle);
-    case Qv_DrawObject: return WorkArea_Draw(obj->Handle);
+    case Qv_DrawObject: return WorkArea_Draw(reinterpret_cast<WorkArea *>(obj));
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
@@ -60,7 +70,7 @@ ULONG Qv_InitWorkAreaClass() {
   gWorkAreaClass.New = Qv_NewWorkAreaClass;
   gWorkAreaClass.Dispose = Qv_DefaultDispose;
   gWorkAreaClass.Do = Qv_DoWorkAreaClassMethod;
-  gWorkAreaClass.InstanceSize = sizeof(Qv_Object);
+  gWorkAreaClass.InstanceSize = sizeof(WorkArea);
   return Qv_RegisterClass(&gWorkAreaClass, "Root");
 }
 

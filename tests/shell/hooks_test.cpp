@@ -7,6 +7,7 @@
 #include "Qv/classes.h"
 #include "Qv/main.h"
 #include "Vls/Actions/framecache.h"
+#include "Vls/Files/imagefiles.h"
 #include "Vls/Image.h"
 #include "Vls/PasswordRequester.h"
 #include "Vls/ProgressDisplay.h"
@@ -14,6 +15,7 @@
 #include "Vls/lib/record/imagehooks.h"
 #include "host/dos/httpdownload.h"
 #include "host/windows/windows.h"
+#include "shell/FileOpener.h"
 #include "shell/startup.h"
 
 namespace {
@@ -47,8 +49,8 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   EXPECT_NE(window.WindowType, nullptr);        // the Window class
   EXPECT_NE(window.PopUpOwnerType, nullptr);    // the Window class
   EXPECT_NE(window.MainHostWindow, nullptr);    // the Window class (Qv_SetMainWindow)
-  EXPECT_EQ(window.OpenPath, nullptr);          // no image opening yet
-  EXPECT_EQ(window.OpenFolder, nullptr);        // no file requester yet
+  EXPECT_EQ(window.OpenPath, Qv_QueueOpenPath);      // the file opener
+  EXPECT_EQ(window.OpenFolder, Qv_QueueOpenFolder);  // the file opener
 
   const Qv_ImageHooks image = Qv_GetImageHooks();
   EXPECT_NE(image.OutOfMemory, nullptr);        // the shell
@@ -62,6 +64,9 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   EXPECT_EQ(image.SetProgressDisplay, Qv_SetProgressDisplay);
   EXPECT_EQ(image.EndProgressDisplay, Qv_EndProgressDisplay);
   EXPECT_NE(image.AddImageAction, nullptr);     // the Image class (its history list)
+  EXPECT_EQ(image.LoadImage, Qv__LoadImageA);   // opening and saving files
+  EXPECT_EQ(image.FillImage, Qv___LoadImageA);
+  EXPECT_EQ(image.SaveImage, Qv__SaveImageA);
 
   const QvDownloadHooks download = Qv_GetDownloadHooks();
   EXPECT_NE(download.BeginProgress, nullptr);   // the progress window
