@@ -13,6 +13,7 @@
 
 #include "host/exec/tags.h"
 #include "host/exec/types.h"
+#include "Qv/main.h"  // qv::TagsFromWords
 
 struct Qv_Image;
 struct QVIO_ImageBuffer;
@@ -39,8 +40,14 @@ enum : ULONG {
 // cancel; the library has said why unless quiet.
 Qv_Image *Qv__LoadImageA(CONST_STRPTR path, CONST_STRPTR name, ULONG loader, ULONG flags,
                          const TagItem *tags);
-// The same with the tags as trailing (tag, value) words ending in TAG_DONE.
-Qv_Image *Qv__LoadImage(CONST_STRPTR path, CONST_STRPTR name, ULONG loader, ULONG flags, ...);
+// The same with the tags as trailing (tag, value) words; the closing
+// QvTAG_Done is optional.
+template <class... Args>
+inline Qv_Image *Qv__LoadImage(CONST_STRPTR path, CONST_STRPTR name, ULONG loader, ULONG flags,
+                               Args... tagsAndValues) {
+  auto tags = qv::TagsFromWords(tagsAndValues...);
+  return Qv__LoadImageA(path, name, loader, flags, tags.data());
+}
 
 // Fills image, a constructed record with its kind set but not allocated,
 // from a file: pixels, layers, alpha and secondary images, layer settings,
