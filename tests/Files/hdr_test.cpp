@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "Files/files_testutil.h"
 #include "Vls/Files/hdrassembly.h"
 #include "Vls/Files/imagefiles.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
-#include "hdr_testutil.h"
 #include "qvio/qvio_buffer.h"
 
 namespace {
 
-std::string Fixture(const std::string &name) { return std::string(std::getenv("VC_TEST_DATA")) + "/Files/" + name; }
+std::string Fixture(const std::string &name) { return filestest::DataFile(name); }
 const std::string kShot1 = Fixture("hdr/exposure_1.jpg"), kShot2 = Fixture("hdr/exposure_2.jpg"),
                   kShot3 = Fixture("hdr/exposure_3.jpg");
 
@@ -51,8 +51,17 @@ Shot ReadShot(const std::string &path) {
   return shot;
 }
 
-class HDRAssembly : public filestest::ImageFilesFixture {
+class HDRAssembly : public filestest::FilesFixture {
  protected:
+  void SetUp() override {
+    FilesFixture::SetUp();
+    Qv_ImageBase->Convert8To32 = 0;  // the reference is made float with its own gamma
+  }
+  static bool IsListed(const Qv_Image *image) {
+    for (const Qv_Image *listed : filestest::ListedImages())
+      if (listed == image) return true;
+    return false;
+  }
   // Runs the assembly over the files with their values.
   Qv_Image *Assemble(std::vector<std::string> files, std::vector<double> values, float threshold = 0.1f) {
     std::vector<char *> names;

@@ -15,12 +15,12 @@
 #include <string>
 
 #include "Vls/Files/thumbnailcodec.h"
-#include "hdr_testutil.h"
+#include "Files/files_testutil.h"
 #include "qvio/JPEGQVIO.h"
 
 namespace {
 
-std::string Fixture(const std::string &name) { return std::string(std::getenv("VC_TEST_DATA")) + "/Files/" + name; }
+std::string Fixture(const std::string &name) { return filestest::DataFile(name); }
 
 struct Rgb {
   int r, g, b;
@@ -37,18 +37,11 @@ Rgb ColourAt(const Qv_ThumbnailPicture &p, ULONG x, ULONG y) {
                                        << want.g << "," << want.b;
 }
 
-class ThumbnailCodec : public filestest::ImageFilesFixture {
+class ThumbnailCodec : public filestest::FilesFixture {
  protected:
-  void SetUp() override {
-    ImageFilesFixture::SetUp();
-    char pattern[] = "/tmp/vc_thumbcodec_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
     Qv_SetThumbnailDatabase(nullptr);
-    std::filesystem::remove_all(dir_);
-    ImageFilesFixture::TearDown();
+    FilesFixture::TearDown();
   }
   static ULONG JPEGQuality() {
     const ULONG jpeg = Qv_CreateObject("JPEGQVIO", QvTAG_Done);
@@ -57,7 +50,6 @@ class ThumbnailCodec : public filestest::ImageFilesFixture {
     return quality;
   }
   Qv_ThumbnailCodec &codec_ = *Qv_GetImageFileThumbnailCodec();
-  std::string dir_;
 };
 
 TEST_F(ThumbnailCodec, LoadsPicturesOfImageFiles) {
