@@ -8,6 +8,7 @@
 #include "Vls/Files/imagefiles.h"
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
 #include "qvio/JPEGQVIO.h"
 #include "qvio/qvio.h"
 
@@ -133,6 +134,7 @@ std::shared_ptr<Qv_ThumbnailPicture> Qv__PictureFromImage(const Qv_Image *image)
 }
 
 Qv_LoadOutcome Qv_ImageFileThumbnailCodec::Load(const std::string &path, Qv_LoadedPicture *out) {
+  if (!Qv_ImageBase) return Qv_LoadFailed;  // no image side running: nothing can be opened
   ULONG result = QVIO_OK, fullWidth = 0, fullHeight = 0, preview = 0;
   const bool stored = IsStoredThumbnail(path);
   auto tags = Qv_TagList(ULONG(QVIOA_Result), &result, stored ? ULONG(QvTAG_Done) : ULONG(QVIOA_FullWidth), &fullWidth,
