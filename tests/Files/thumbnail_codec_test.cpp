@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +15,9 @@
 #include <sstream>
 #include <string>
 
+#include "Vls/Files/imagefiles.h"
 #include "Vls/Files/thumbnailcodec.h"
+#include "qvio/qvio_buffer.h"
 #include "Files/files_testutil.h"
 #include "qvio/JPEGQVIO.h"
 
@@ -25,10 +28,8 @@ std::string Fixture(const std::string &name) { return filestest::DataFile(name);
 struct Rgb {
   int r, g, b;
 };
-Rgb ColourAt(const Qv_ThumbnailPicture &p, ULONG x, ULONG y) {
-  const ULONG w = p.pixels[size_t{y} * p.width + x];
-  return {int(w & 0xFF), int((w >> 8) & 0xFF), int((w >> 16) & 0xFF)};
-}
+Rgb Split(ULONG word) { return {int(word & 0xFF), int((word >> 8) & 0xFF), int((word >> 16) & 0xFF)}; }
+Rgb ColourAt(const Qv_ThumbnailPicture &p, ULONG x, ULONG y) { return Split(p.pixels[size_t{y} * p.width + x]); }
 ::testing::AssertionResult Near(Rgb got, Rgb want, int tolerance) {
   if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
       std::abs(got.b - want.b) <= tolerance)
@@ -82,6 +83,22 @@ TEST_F(ThumbnailCodec, LoadsPicturesOfImageFiles) {
     EXPECT_TRUE(Near(ColourAt(p, x1, y1), c.first, 8));
     EXPECT_TRUE(Near(ColourAt(p, x2, y2), c.second, 8));
   }
+}
+
+// A float file (every pixel 0.5, 2, 4; made by libvips) shows as the
+// depth conversion would make it 8-bit: through the image's inverse gamma.
+TEST_F(ThumbnailCodec, FloatPicturesGoThroughTheirGamma) {
+  const std::string path = Fixture("float.tif");
+  Qv_Image *image = Qv__LoadImageA(path.c_str(), nullptr, 0, ULONG(Qv_LoadBare) | QVIO_LOAD_QUIET, nullptr);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->depth, 96u);
+  const int red = int(std::pow(0.5, double(image->inv_gamma)) * 255.0);
+  Qv_DisposeImageObject(image);
+  Qv_LoadedPicture loaded;
+  ASSERT_EQ(codec_.Load(path, &loaded), Qv_LoadDone);
+  ASSERT_EQ(loaded.picture->width, 6u);
+  ASSERT_EQ(loaded.picture->height, 4u);
+  for (ULONG word : loaded.picture->pixels) ASSERT_TRUE(Near(Split(word), {red, 255, 255}, 1));
 }
 
 TEST_F(ThumbnailCodec, TellsFilesThatAreNoImageFromFailures) {
