@@ -17,11 +17,9 @@
 
 #include "Vls/Files/imagefiles.h"
 #include "Vls/ImageView.h"
-#include "Vls/ProgressDisplay.h"
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/convert/hdr.h"
 #include "Vls/lib/record/image.h"
-#include "Vls/lib/record/imagebase.h"
 #include "qvio/exif.h"
 #include "qvio/qvio_buffer.h"
 
@@ -32,18 +30,16 @@ constexpr const char *kProgressLabel = "Assembling HDR Image";
 // Further exposures: linear, without a view (not made active), without undo planes.
 constexpr ULONG kExposureFlags = ULONG(QVIO_LOAD_LINEAR) | Qv_LoadNoView | Qv_LoadNoUndo;
 
-// The progress window for the length of a scope.
+// The progress window (on the image base's screen) for the length of a
+// scope, through the image library's hooks as the depth conversion's.
 class Progress {
  public:
-  Progress() {
-    const ULONG screen = Qv_ImageBase ? Qv_ImageBase->Screen : 0;
-    display_ = Qv_BeginProgressDisplay(screen, kProgressTitle, kProgressLabel);
-  }
-  ~Progress() { Qv_EndProgressDisplay(display_); }
+  Progress() : display_(Qv__BeginProgress(kProgressTitle, kProgressLabel)) {}
+  ~Progress() { Qv__EndProgress(display_); }
   Progress(const Progress &) = delete;
   Progress &operator=(const Progress &) = delete;
   // The answer (a cancel) is not consulted: every exposure is merged.
-  void Step(ULONG done, ULONG total) { Qv_SetProgressDisplay(display_, LONG(done), LONG(total), nullptr); }
+  void Step(ULONG done, ULONG total) { Qv__PollProgress(display_, done, total); }
 
  private:
   Qv_ProgressDisplay *display_;

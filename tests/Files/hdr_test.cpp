@@ -8,12 +8,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/files_testutil.h"
 #include "Vls/Files/hdrassembly.h"
 #include "Vls/Files/imagefiles.h"
 #include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagehooks.h"
+#include "Vls/ProgressDisplay.h"
 #include "Vls/lib/record/imagebase.h"
 #include "qvio/qvio_buffer.h"
 
@@ -161,6 +164,59 @@ TEST_F(HDRAssembly, UnusableFurtherFilesAreSkipped) {
     ASSERT_NE(image, nullptr) << c.what;
     for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(Channel(image, ch, false), Channel(expected, ch, false)) << c.what;
   }
+}
+
+// What the progress hooks were asked: the windows opened (title, label),
+// the steps of each, and which were closed.
+struct ProgressLog {
+  Qv_ProgressDisplay displays[8];
+  std::vector<std::string> titles, labels;
+  std::vector<std::vector<std::pair<LONG, LONG>>> steps;
+  std::vector<bool> closed;
+  int IndexOf(const Qv_ProgressDisplay *d) const { return int(d - displays); }
+};
+ProgressLog *gProgress = nullptr;
+
+Qv_ProgressDisplay *BeginLogged(ULONG, CONST_STRPTR title, CONST_STRPTR label) {
+  if (gProgress->titles.size() == 8) return nullptr;
+  gProgress->titles.push_back(title), gProgress->labels.push_back(label);
+  gProgress->steps.emplace_back(), gProgress->closed.push_back(false);
+  return &gProgress->displays[gProgress->titles.size() - 1];
+}
+LONG StepLogged(Qv_ProgressDisplay *d, LONG done, LONG total, CONST_STRPTR) {
+  if (!d) return 1;
+  gProgress->steps[gProgress->IndexOf(d)].emplace_back(done, total);
+  return gProgress->IndexOf(d) == 0 ? 0 : 1;  // the assembly's window as if Cancel was pressed at once
+}
+void EndLogged(Qv_ProgressDisplay *d) {
+  if (d) gProgress->closed[gProgress->IndexOf(d)] = true;
+}
+
+// One step per further file, a skipped one too, a cancel not heeded, and
+// the window closed at the end.
+TEST_F(HDRAssembly, ProgressStepsOverEveryFurtherFile) {
+  ProgressLog log;
+  gProgress = &log;
+  const Qv_ImageHooks saved = Qv_GetImageHooks();
+  Qv_ImageHooks hooks = saved;
+  hooks.BeginProgressDisplay = BeginLogged, hooks.SetProgressDisplay = StepLogged;
+  hooks.EndProgressDisplay = EndLogged;
+  Qv_SetImageHooks(&hooks);
+  Qv_Image *image = Assemble({kShot1, Fixture("hdr/missing.jpg"), kShot3}, {15.0, 60.0, 250.0});
+  Qv_SetImageHooks(&saved);
+  gProgress = nullptr;
+
+  ASSERT_NE(image, nullptr);
+  Qv_Image *twoFiles = Assemble({kShot1, kShot3}, {15.0, 250.0});
+  ASSERT_NE(twoFiles, nullptr);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(Channel(image, c, false), Channel(twoFiles, c, false)) << "cancelled";
+  int hdr = -1;
+  for (size_t i = 0; i < log.titles.size(); ++i)
+    if (log.titles[i] == "Assemble HDR Image from Multiple Exposures...") hdr = int(i);
+  ASSERT_EQ(hdr, 0) << "the window opens first";
+  EXPECT_EQ(log.labels[0], "Assembling HDR Image");
+  EXPECT_EQ(log.steps[0], (std::vector<std::pair<LONG, LONG>>{{1, 2}, {2, 2}}));
+  EXPECT_TRUE(log.closed[0]);
 }
 
 TEST_F(HDRAssembly, NoImageWhenTheFirstFileCannotBeOpened) {
