@@ -73,6 +73,20 @@ QVIO_ImageBuffer *ReadBuffer(CONST_STRPTR path, ULONG loader, ULONG flags, const
   return buffer;
 }
 
+// The types the library turns into planar RGB; it fails on them only when
+// memory runs out.
+bool IsConvertible(ULONG type) {
+  return type == QVIO_BUF_GREY8 || type == QVIO_BUF_CLUT8 || type == QVIO_BUF_BITPLANES ||
+         type == QVIO_BUF_RGBA8PLANAR;
+}
+
+// A buffer the record cannot take: the library's message for the code,
+// unless the load is quiet. 0.
+ULONG Refuse(ULONG flags, ULONG code) {
+  if (!(flags & QVIO_LOAD_QUIET)) QVIO_ErrorNumberRequest(code);
+  return 0;
+}
+
 void TellOutOfMemory(ULONG flags) {
   if (flags & QVIO_LOAD_QUIET) return;
   if (auto outOfMemory = Qv_GetImageHooks().OutOfMemory) outOfMemory(nullptr);
@@ -155,21 +169,9 @@ void OfferSequence(Qv_Image *image, CONST_STRPTR path) {
 
 // ---- opening --------------------------------------------------------------------
 
-// The image becomes the one commands address.
-void MakeActive(Qv_Image *image) {
-  Qv_ImageBaseData *base = Qv_ImageBase;
-  if (base && base->RootImage && base->RootImage != image)
-    Qv_DoImageMethod(base->RootImage, Qv_SetActiveImage, image);
-  else
-    Qv__SetActiveImage(image);
-}
-
-void AddToList(Qv_Image *image) {
-  // The command lists the image and tells those who watch the list; the
-  // plain call makes sure of the listing where no command part answers.
-  Qv_DoImageMethod(image, Qv_AddImageToListMethod);
-  Qv_AddImageToList(image);
-}
+// The image becomes the one commands address (the command acts the same
+// sent to any image).
+void MakeActive(Qv_Image *image) { Qv_DoImageMethod(image, Qv_SetActiveImage, image); }
 
 // A file without layers gets one paint layer of its size to paint on (a
 // token one of 4 x 4 when undo is off), and the loaded state its marker.
@@ -234,10 +236,10 @@ ULONG Qv___LoadImageA(Qv_Image *image, CONST_STRPTR path, CONST_STRPTR, ULONG lo
   QVIO_ImageBuffer *read = buffers.read;
   if (read->type != QVIO_BUF_RGB8PLANAR && read->type != QVIO_BUF_RGBFLOAT) {
     buffers.converted = QVIO_ConvertBufferFormat(read, QVIO_BUF_RGB8PLANAR);
-    if (!buffers.converted) return 0;
+    if (!buffers.converted) return Refuse(flags, IsConvertible(read->type) ? QVIO_NOMEMORY : QVIO_BADDATA);
   }
   QVIO_ImageBuffer *pixels = buffers.Pixels();
-  if (!HasPlanes(pixels)) return 0;
+  if (!HasPlanes(pixels)) return Refuse(flags, QVIO_BADDATA);
   const ULONG depth = pixels->type == QVIO_BUF_RGBFLOAT ? 96 : 24;
   if (!Qv_AllocImage(image, pixels->width, pixels->height, depth, AllocFlagsFor(flags))) {
     TellOutOfMemory(flags);
@@ -274,7 +276,7 @@ Qv_Image *Qv__LoadImageA(CONST_STRPTR path, CONST_STRPTR name, ULONG loader, ULO
     const float gamma = base->DisplayGamma[0] > 0.0f ? base->DisplayGamma[0] : 2.2f;
     Qv_ChangeImageDepthFrom8BitToFloat(image, QvDepth_ConvertData, 1.0f / gamma);
   }
-  AddToList(image);
+  Qv_DoImageMethod(image, Qv_AddImageToListMethod);
   if (!image->current_layer) GiveFirstLayer(image);
   if (!(flags & Qv_LoadNoView)) {
     Qv_DoImageMethod(image, Qv_NewImageView);

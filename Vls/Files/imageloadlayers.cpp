@@ -104,15 +104,17 @@ void RestoreFloatColour(Qv_Image *layer, const ULONG *words) {
 }
 
 // The stored mode object: the layer gets a mode of its class ("PaintMode"
-// gives "Paint") and every stored setting of it; the object goes.
+// gives "Paint") and every stored setting of it; the object goes. An object
+// whose class is no mode's is dropped.
 void RestoreMode(Qv_Image *layer, QVIO_ImageBuffer *buffer) {
   ULONG &slot = buffer->descriptor.words[QVIO_LD_ModeObject];
   const ULONG stored = slot;
   slot = 0;
   char name[128];
   ClassNameOf(stored, name, sizeof name);
-  if (char *cut = std::strstr(name, "Mode")) *cut = '\0';
-  if (name[0]) {
+  char *cut = std::strstr(name, "Mode");
+  if (cut) *cut = '\0';
+  if (cut && name[0]) {
     Qv_DoImageMethod(layer, Qv_SetLayerMode, name);
     // The new mode object may still wait to be committed by the next
     // composite: the settings go to whichever is of the stored class.
@@ -177,7 +179,7 @@ Qv_Image *ImageFromAttached(QVIO_ImageBuffer *attached) {
   image->fundo_g = std::exchange(fplanes[1], nullptr);
   image->fundo_b = std::exchange(fplanes[2], nullptr);
   Qv_CopyUndoToImageData(image, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1, 0, 0);
-  Qv_AddImageToList(image);
+  Qv_DoImageMethod(image, Qv_AddImageToListMethod);
   Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, image->width, image->height, 8);
   return image;
 }

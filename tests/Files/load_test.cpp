@@ -24,6 +24,7 @@
 
 #include "Files/files_testutil.h"
 #include "Qv/Clipboard.h"
+#include "Qv/main.h"
 #include "Qv/FileListEntry.h"
 #include "Qv/FileListModel.h"
 #include "Qv/FileRequest.h"
@@ -36,7 +37,9 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehooks.h"
 #include "qvio/native_testutil.h"
+#include "qvio/RootQVIO.h"
 #include "qvio/qvio.h"
+#include "support/dialog_testutil.h"
 #include "support/standin_mode.h"
 
 namespace {
@@ -424,20 +427,148 @@ TEST_F(ProgressLoad, AFileThatGoesBetweenIdentifyAndLoad) {
   }
 }
 
+// ---- buffers no file format makes: a source whose buffer a test writes ----------
+
+// What the source "LoadProbeQVIO" delivers: an 8 x 6 planar RGB image
+// whose pixels and layers `fill` writes.
+struct SourceScript {
+  ULONG width = 8, height = 6;
+  ULONG type = QVIO_BUF_RGB8PLANAR;
+  std::function<void(QVIO_Header *)> fill;
+};
+SourceScript gSource;
+
+IPTR DoLoadProbe(Qv_Object *obj, ULONG id, IPTR *args) {
+  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
+  switch (id) {
+    case Qv_QVIOIdentify:
+      header->buffer->width = gSource.width;
+      header->buffer->height = gSource.height;
+      header->buffer->depth = 24;
+      header->buffer->type = gSource.type;
+      return QVIO_OK;
+    case Qv_QVIOLoad:
+      if (gSource.fill) gSource.fill(header);
+      return QVIO_OK;
+  }
+  return Qv_DoMethodA(obj->SuperHandle, id, args);
+}
+
+ULONG MakeLoadProbeSuper(struct TagItem *) {
+  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, QVIO_CAPS_LOADSAVE, Qv_SetQVIOFlags, 0);
+}
+
+constexpr qv::ClassInfo kLoadProbeInfo{.Name = "LoadProbeQVIO",
+                                       .Super = "RootQVIO",
+                                       .ClassID = 7998,
+                                       .InstanceSize = sizeof(Qv_Object),
+                                       .Do = DoLoadProbe,
+                                       .MakeSuper = MakeLoadProbeSuper};
+using LoadProbeClass = qv::ClassOf<kLoadProbeInfo>;
+
+class SourceLoad : public FilesFixture {
+ protected:
+  void SetUp() override {
+    FilesFixture::SetUp();
+    gSource = SourceScript{};
+    ASSERT_EQ(LoadProbeClass::Init(), 1u);
+  }
+  void TearDown() override {
+    LoadProbeClass::Cleanup();
+    FilesFixture::TearDown();
+  }
+  static Qv_Image *LoadFromSource(ULONG flags = Qv_LoadNoView) {
+    const ULONG source = Qv_CreateObject("LoadProbeQVIO");
+    Qv_Image *image = Qv__LoadImageA(nullptr, nullptr, source, flags, nullptr);
+    Qv_DisposeObject(source);
+    return image;
+  }
+};
+
+void FillPlane(UBYTE *row0, ULONG bytesPerRow, ULONG width, ULONG height, UBYTE value) {
+  for (ULONG y = 0; y < height; ++y) std::memset(row0 + uint64_t(y) * bytesPerRow, value, width);
+}
+
+TEST_F(SourceLoad, FileGammaAndThePhotoshopMaskMultiply) {
+  gSource.fill = [](QVIO_Header *h) {
+    QVIO_ImageBuffer *b = h->buffer;
+    b->file_gamma = 2.0f;
+    std::snprintf(h->loader_name, sizeof h->loader_name, "PSD");
+    QVIO_ImageBuffer *layer = QVIO_AddLayer(b, 4, 3, 24, QVIO_BUF_RGB8PLANAR, 2, 0);
+    ASSERT_NE(layer, nullptr);
+    layer->layer_kind = 2;
+    for (UBYTE *plane : {layer->red, layer->green, layer->blue}) FillPlane(plane, layer->bytes_per_row, 4, 3, 200);
+    FillPlane(layer->mask->grey, layer->mask->bytes_per_row, 4, 3, 128);
+  };
+  Qv_Image *image = LoadFromSource();
+  ASSERT_NE(image, nullptr);
+  EXPECT_FLOAT_EQ(image->inv_gamma, 0.5f);
+  const std::vector<Qv_Image *> layers = Layers(image);
+  ASSERT_EQ(layers.size(), 1u);
+  // Photoshop keeps a layer's pixels unmultiplied by its mask: 200 x 128 / 255.
+  for (bool undo : {false, true}) EXPECT_EQ(PixelOf(layers[0], 1, 3, 2, undo), 100) << undo;
+  ASSERT_NE(layers[0]->inner_layer, nullptr);
+  EXPECT_EQ(PixelOf(layers[0]->inner_layer, 0, 3, 2), 128);
+}
+
+TEST_F(SourceLoad, ABufferOfAKindNoImageTakesIsRefusedWithAMessage) {
+  gSource.type = QVIO_BUF_RGBA8;  // chunky: never converted to planes
+  const LONG live = LiveImages();
+  EXPECT_EQ(LoadFromSource(0), nullptr);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_TRUE(ListedImages().empty());
+  EXPECT_EQ(LiveImages(), live);
+}
+
+TEST_F(SourceLoad, OddLayerBuffersAreReadOnlyWhereTheyFit) {
+  ULONG notAMode = 0;
+  gSource.fill = [&](QVIO_Header *h) {
+    QVIO_ImageBuffer *b = h->buffer;
+    // A float coverage in an 8-bit image, larger than the image, of a kind
+    // no format gives: a paint layer with nothing copied.
+    QVIO_ImageBuffer *odd = QVIO_AddLayer(b, 50, 40, 32, QVIO_BUF_FLOAT, 1, 0);
+    ASSERT_NE(odd, nullptr);
+    odd->layer_kind = 7;
+    // Damaged settings: opacities beyond opaque, a placement that is not a
+    // number, and a stored "mode" that is no mode.
+    ULONG *w = odd->descriptor.words;
+    w[QVIO_LD_Opacities] = 5;
+    for (ULONG i = 0; i < 5; ++i) w[QVIO_LD_OpacityData + i] = 0xFFFF0040;
+    w[QVIO_LD_Placements] = 4;
+    for (ULONG i = QVIO_LD_Placements + 2; i < QVIO_LD_Opacities; ++i) w[i] = 0x7FF80000;  // NaN as float and as double
+    notAMode = Qv_CreateObject("Text");
+    w[QVIO_LD_Mode] = 3;
+    w[QVIO_LD_ModeObject] = notAMode;
+    // An image layer whose mask is smaller than itself.
+    QVIO_ImageBuffer *masked = QVIO_AddLayer(b, 6, 5, 24, QVIO_BUF_RGB8PLANAR, 1, 0);
+    ASSERT_NE(masked, nullptr);
+    masked->layer_kind = 2;
+    masked->mask = QVIO_AllocBuffer(2, 2, 8, 0, QVIO_BUF_GREY8, 0);
+    ASSERT_NE(masked->mask, nullptr);
+    FillPlane(masked->mask->grey, masked->mask->bytes_per_row, 2, 2, 77);
+  };
+  Qv_Image *image = LoadFromSource();
+  ASSERT_NE(image, nullptr);
+  const std::vector<Qv_Image *> layers = Layers(image);
+  ASSERT_EQ(layers.size(), 2u);
+  Qv_Image *odd = layers[0];
+  EXPECT_EQ(odd->kind, QvImageKind_PaintLayer);
+  EXPECT_EQ(odd->width, 50u);
+  EXPECT_EQ(PixelOf(odd, 0, 49, 39), 0) << "a float coverage is not read into 8 bits";
+  EXPECT_EQ(odd->opacity[QvOpacity_Overall], 64);
+  EXPECT_EQ(odd->opacity[QvOpacity_Red], 256) << "beyond opaque reads as opaque";
+  EXPECT_EQ(odd->pos.x, 0);
+  EXPECT_EQ(odd->pos.width, 50) << "a damaged placement leaves the layer's own";
+  EXPECT_EQ(Qv_GetObjectInstance(notAMode), nullptr) << "the stored object went";
+  Qv_Image *masked = layers[1];
+  ASSERT_NE(masked->inner_layer, nullptr);
+  EXPECT_EQ(PixelOf(masked->inner_layer, 0, 1, 1), 77);
+  EXPECT_EQ(PixelOf(masked->inner_layer, 0, 2, 1), 0);
+  EXPECT_EQ(PixelOf(masked->inner_layer, 0, 1, 2), 0);
+}
+
 // ---- numbered sequences ---------------------------------------------------------------
 
-// The window that opened last and took the keys, other than `before`; null
-// once `done` is set.
-Window *NewActiveWindow(Window *before, const std::atomic<bool> &done) {
-  while (!done) {
-    Forbid();
-    Window *active = IntuitionBase->ActiveWindow;
-    Permit();
-    if (active && active != before) return active;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return nullptr;
-}
 
 TEST_F(Load, ANumberedFileAsksAboutItsSequenceWhenANeighbourExists) {
   struct Case {
@@ -467,7 +598,7 @@ TEST_F(Load, ANumberedFileAsksAboutItsSequenceWhenANeighbourExists) {
     std::atomic<bool> loaded{false};
     bool asked = false;
     std::thread user([&] {
-      if (Window *requester = NewActiveWindow(before, loaded)) {
+      if (Window *requester = dialogtest::NewActiveWindow(before, &loaded, 10000)) {
         asked = true;
         Qv_InjectKey(requester, XK_Return, '\r', TRUE, 0);  // Ok: the sequence
         Qv_InjectKey(requester, XK_Return, 0, FALSE, 0);
@@ -487,19 +618,6 @@ TEST_F(Load, ANumberedFileAsksAboutItsSequenceWhenANeighbourExists) {
 
 // ---- the file requester ------------------------------------------------------------
 
-// The rows of the requester's file list.
-Qv_FileEntryList *EntriesOf(ULONG requester) {
-  std::vector<ULONG> stack{requester};
-  while (!stack.empty()) {
-    const ULONG o = stack.back();
-    stack.pop_back();
-    if (Qv_GetObjectClassID(o) == Qv_FileListEntryClassID)
-      return Qv_WordToPtr<Qv_FileEntryList>(Qv_DoMethod(o, Qv_GetFileListEntries));
-    for (ULONG m = ULONG(Qv_DoMethod(o, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(o, Qv_GetNextItem, m)))
-      stack.push_back(m);
-  }
-  return nullptr;
-}
 
 class RequestedLoad : public FilesFixture {
  protected:
@@ -529,7 +647,7 @@ TEST_F(RequestedLoad, EveryChosenFileOpensAndCancelOpensNone) {
   std::thread user([&] { last = Qv__LoadImageA(nullptr, nullptr, 0, 0, nullptr); });
   const ULONG requester = OpenRequester();
   ASSERT_NE(requester, 0u);
-  Qv_FileEntryList *entries = EntriesOf(requester);
+  Qv_FileEntryList *entries = dialogtest::FileRowsOf(requester);
   ASSERT_NE(entries, nullptr);
   {
     std::lock_guard<std::mutex> guard(entries->lock);

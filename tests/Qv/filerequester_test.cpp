@@ -29,26 +29,13 @@
 #include "Qv/Screen.h"
 #include "Qv/Window.h"
 #include "platform/backend.h"
+#include "support/dialog_testutil.h"
 #include "text_fixture.h"
 
 namespace {
 
 constexpr ULONG kWait = 5000;
 
-// The rows of a requester's file list (found by its class below the requester).
-Qv_FileEntryList *EntriesOf(ULONG requester) {
-  std::vector<ULONG> stack{requester};
-  while (!stack.empty()) {
-    const ULONG o = stack.back();
-    stack.pop_back();
-    if (Qv_GetObjectClassID(o) == Qv_FileListEntryClassID)
-      return Qv_WordToPtr<Qv_FileEntryList>(Qv_DoMethod(o, Qv_GetFileListEntries));
-    for (ULONG m = static_cast<ULONG>(Qv_DoMethod(o, Qv_GetFirstItem)); m;
-         m = static_cast<ULONG>(Qv_DoMethod(o, Qv_GetNextItem, m)))
-      stack.push_back(m);
-  }
-  return nullptr;
-}
 
 class Folders : public textfixture::TextWindow {
  protected:
@@ -203,7 +190,7 @@ TEST_F(Folders, RequesterListsAndSorts) {
   EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(requester, Qv_GetFileRequesterDrawer)), drawer.c_str());
   auto names = [&] {
     std::vector<std::string> out;
-    Qv_FileEntryList *entries = EntriesOf(requester);
+    Qv_FileEntryList *entries = dialogtest::FileRowsOf(requester);
     for (const auto &r : entries->rows) out.push_back(r->name + ":" + std::to_string(r->size));
     return out;
   };
@@ -332,7 +319,7 @@ TEST_F(Requests, SeveralFilesChosenThroughAKeptHandle) {
   const ULONG window = WindowOf(handle);
   ASSERT_NE(window, 0u);
   // Two rows chosen as Ctrl presses would choose them.
-  Qv_FileEntryList *entries = EntriesOf(handle);
+  Qv_FileEntryList *entries = dialogtest::FileRowsOf(handle);
   ASSERT_NE(entries, nullptr);
   {
     std::lock_guard<std::mutex> guard(entries->lock);
