@@ -203,7 +203,7 @@ void PutBackup(const std::string &backup, const char *path) {
 // the save may go on.
 ULONG FolderWritable(const char *path, ULONG flags) {
   std::string folder(path, PathPart(path));
-  if (folder.empty()) folder = ".";
+  if (folder.empty()) folder = path[0] == '/' ? "/" : ".";
   if (::access(folder.c_str(), W_OK | X_OK) == 0 || (errno != EACCES && errno != EROFS)) return 1;
   if (!(flags & QVIO_LOAD_QUIET)) {
     const std::string text = std::string(path) +

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Files/save_testutil.h"
 #include "Qv/FileRequester.h"
@@ -132,20 +133,27 @@ TEST_F(SaveFixture, FlatImageThroughEachWebFormatIsReadBackByPillow) {
 TEST_F(SaveFixture, LayeredImageKeepsItsLayersInTheNativeFormat) {
   Qv_Image *image = NewPatternImage(9, 6, 24);
   ASSERT_NE(image, nullptr);
-  for (int i = 0; i < 2; ++i)
-    ASSERT_NE(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 9, 6, 8), 0u);
+  for (UBYTE coverage : {UBYTE(70), UBYTE(200)}) {
+    auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 9, 6, 8));
+    ASSERT_NE(layer, nullptr);
+    layer->data_single[4][7] = coverage;
+  }
   EXPECT_EQ(Save(image, Path("layers.vls"), "Vellichrome", QVIO_LOAD_QUIET), 0u);
   EXPECT_STREQ(image->format_name, "Vellichrome");
 
-  ULONG rc = 0;
-  QVIO_ImageBuffer *back = QVIO_AutoLoadBufferA(Path("layers.vls").c_str(), QVIO_LOAD_QUIET, &rc, nullptr);
-  ASSERT_NE(back, nullptr) << rc;
+  Qv_Image *back = Qv__LoadImageA(Path("layers.vls").c_str(), nullptr, 0, ULONG(Qv_LoadBare) | QVIO_LOAD_QUIET,
+                                  nullptr);
+  ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->width, 9u);
   EXPECT_EQ(back->height, 6u);
-  ULONG layers = 0;
-  for (Node *n = back->layers.lh_Head; n && n->ln_Succ; n = n->ln_Succ) ++layers;
-  EXPECT_EQ(layers, 2u);
-  QVIO_FreeBuffer(back);
+  std::vector<UBYTE> coverages;
+  for (Qv_Image *layer = first_layer(back); layer; layer = next_layer(layer)) {
+    EXPECT_EQ(layer->kind, QvImageKind_PaintLayer);
+    ASSERT_EQ(layer->depth, 8u);
+    coverages.push_back(layer->data_single[4][7]);
+  }
+  EXPECT_EQ(coverages, (std::vector<UBYTE>{70, 200}));
+  DisposeImage(back);
   DisposeImage(image);
 }
 
@@ -227,6 +235,29 @@ TEST_F(SaveFixture, SaveCopyLeavesTheImageAsItWas) {
     }
     DisposeImage(image);
   }
+}
+
+TEST_F(SaveFixture, ClipboardSaverTakesTheImageAndLeavesItsState) {
+  Qv_Image *image = NewPatternImage(6, 3, 24);
+  ASSERT_NE(image, nullptr);
+  MarkEdited(image, Path("kept.png"), "PNG");
+  const ImageState before(image);
+  const ULONG clipboard = Qv_CreateObject("ClipboardQVIO");
+  ASSERT_NE(clipboard, 0u);
+  EXPECT_EQ(Qv__SaveImageA(image, nullptr, "Clipboard", clipboard, QVIO_LOAD_QUIET, nullptr), 1u);
+  EXPECT_EQ(ImageState(image), before);
+  ULONG rc = 0;
+  QVIO_ImageBuffer *pasted = QVIO_LoadBufferFromQVIOA(clipboard, QVIO_LOAD_QUIET, &rc, nullptr);
+  ASSERT_NE(pasted, nullptr) << rc;
+  EXPECT_EQ(pasted->width, 6u);
+  EXPECT_EQ(pasted->height, 3u);
+  UBYTE rgb[3] = {};
+  ASSERT_TRUE(QVIO_GetBufferData(pasted, 5, 2, 1, 1, 3, QVIO_PIX_RGB24, rgb));
+  EXPECT_EQ(rgb[0], Pattern(0, 5, 2));
+  EXPECT_EQ(rgb[2], Pattern(2, 5, 2));
+  QVIO_FreeBuffer(pasted);
+  Qv_DisposeObject(clipboard);
+  DisposeImage(image);
 }
 
 // A progress display that the user cancels at its third update.
@@ -345,6 +376,7 @@ class SaveWithRequesters : public RequesterFixture {
   ULONG FileRequesterWindow(ULONG previous, ULONG *requester) {
     for (int i = 0; i < 400; ++i) {
       const ULONG window = WaitForWindow(previous);
+      if (!window) return 0;
       *requester = FindDescendant(window, Qv_FileRequesterClassID);
       if (*requester && Qv_DoMethod(*requester, Qv_FileRequesterIdle) &&
           Qv_DoMethod(*requester, Qv_GetFileRequesterScanState) != 0)
@@ -393,6 +425,23 @@ TEST_F(SaveWithRequesters, FormatThatSavesNothingOffersJPEGAndAsksBeforeReplacin
   EXPECT_TRUE(ReadBytes(Path("photo.jpg")) == written);
   EXPECT_EQ(ImageState(image_), before);
   EXPECT_STREQ(callersPath_, Path("photo.pcd").c_str());
+}
+
+TEST_F(SaveWithRequesters, EmptyNameIsRefusedWithAMessage) {
+  Qv_ImageBase->RequesterType = 1;
+  const ImageState before(image_);
+  StartSave("PCD");
+  ULONG requester = 0;
+  const ULONG window = FileRequesterWindow(0, &requester);
+  ASSERT_NE(window, 0u);
+  PostToWindow(window, requester, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>(""));
+  PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceOk);
+  const ULONG message = WaitForWindow(window);
+  ASSERT_NE(message, 0u);
+  PressKey(message, true);
+  worker_.join();
+  EXPECT_EQ(CountFiles(dir_), 0u);
+  EXPECT_EQ(ImageState(image_), before);
 }
 
 TEST_F(SaveWithRequesters, FormatRequesterComesFirstAndCancelSavesNothing) {
