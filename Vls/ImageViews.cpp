@@ -128,10 +128,10 @@ IPTR Qv__ImageViewMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) {
     }
     case Qv_AskObjectSize: return AskSize(image, super);
     case Qv_SetObjectBox: return Qv_DoMethodA(super, id, args);
-    case 0x100E6:
-    case 0x100F0:
-    case 0x100FA:
-    case 0x10104: return 0;
+    case Qv_SelectObject:
+    case Qv_DeselectObject:
+    case Qv_SelectObjectAt:
+    case Qv_DeselectObjectAt: return 0;
     case Qv_NewImageView: return NewImageView(image);
     case Qv_CloseImageView: return CloseImageView(image, reinterpret_cast<Qv_ImageView *>(args[0]));
     case Qv_ActivateImageView:

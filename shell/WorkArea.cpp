@@ -10,8 +10,6 @@ namespace {
 constexpr LONG kMinWidth = 160, kMinHeight = 100;
 constexpr LONG kMaxSize = 0x7FFF;
 
-Qv_Class gWorkAreaClass;
-
 struct WorkArea {
   Qv_Object header;
   ULONG shown;   // drawn once; only the window's thread draws
@@ -49,29 +47,15 @@ IPTR Qv_DoWorkAreaClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
-Qv_Object *Qv_NewWorkAreaClass(struct TagItem *) {
-  auto *self = static_cast<Qv_Object *>(Qv_AllocObjectMem(&gWorkAreaClass));
-  if (!self) return nullptr;
-  self->SuperHandle = Qv_CreateObject("Root");
-  if (!self->SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return self;
-}
+constexpr qv::ClassInfo kWorkAreaInfo{.Name = Qv_WorkAreaClassName,
+                                      .Super = "Root",
+                                      .ClassID = Qv_WorkAreaClassID,
+                                      .InstanceSize = sizeof(WorkArea),
+                                      .Do = Qv_DoWorkAreaClassMethod};
+using WorkAreaClass = qv::ClassOf<kWorkAreaInfo>;
 
 }  // namespace
 
-ULONG Qv_InitWorkAreaClass() {
-  gWorkAreaClass = Qv_Class{};
-  gWorkAreaClass.Name = Qv_WorkAreaClassName;
-  gWorkAreaClass.Credit = "Vellichrome";
-  gWorkAreaClass.ClassID = Qv_WorkAreaClassID;
-  gWorkAreaClass.New = Qv_NewWorkAreaClass;
-  gWorkAreaClass.Dispose = Qv_DefaultDispose;
-  gWorkAreaClass.Do = Qv_DoWorkAreaClassMethod;
-  gWorkAreaClass.InstanceSize = sizeof(WorkArea);
-  return Qv_RegisterClass(&gWorkAreaClass, "Root");
-}
+ULONG Qv_InitWorkAreaClass() { return WorkAreaClass::Init(); }
 
-void Qv_CleanupWorkAreaClass() { Qv_UnregisterClass(&gWorkAreaClass); }
+void Qv_CleanupWorkAreaClass() { WorkAreaClass::Cleanup(); }

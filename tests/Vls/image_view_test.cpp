@@ -145,7 +145,6 @@ struct ToolLog {
 ToolLog gToolLog;
 constexpr ULONG kStandinToolID = 0x7FE00000;
 constexpr ULONG kBlockUntilReleased = 0x7FE0000A;  // holds the calling thread
-Qv_Class gToolClass;
 
 IPTR DoStandinTool(Qv_Object *obj, ULONG id, IPTR *args) {
   if (id == Qv_HandleToolInput) {
@@ -170,26 +169,19 @@ IPTR DoStandinTool(Qv_Object *obj, ULONG id, IPTR *args) {
   return Qv_DoMethodA(obj->SuperHandle, id, args);
 }
 
-Qv_Object *NewStandinTool(TagItem *) {
-  auto *self = static_cast<Qv_Object *>(Qv_AllocObjectMem(&gToolClass));
-  if (!self) return nullptr;
-  self->SuperHandle = Qv_CreateObject("Root");
-  return self;
-}
+constexpr qv::ClassInfo kStandinToolInfo{.Name = "StandinViewTool",
+                                         .Super = "Root",
+                                         .ClassID = kStandinToolID,
+                                         .InstanceSize = sizeof(Qv_Object),
+                                         .Do = DoStandinTool};
+using StandinToolClass = qv::ClassOf<kStandinToolInfo>;
 
 class ViewWindow : public ViewFixture {
  protected:
   void SetUp() override {
     ViewFixture::SetUp();
     ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
-    gToolClass = Qv_Class{};
-    gToolClass.Name = "StandinViewTool";
-    gToolClass.ClassID = kStandinToolID;
-    gToolClass.New = NewStandinTool;
-    gToolClass.Dispose = Qv_DefaultDispose;
-    gToolClass.Do = DoStandinTool;
-    gToolClass.InstanceSize = sizeof(Qv_Object);
-    ASSERT_TRUE(Qv_RegisterClass(&gToolClass, "Root"));
+    ASSERT_TRUE(StandinToolClass::Init());
     tool = Qv_CreateObject("StandinViewTool");
     ASSERT_NE(tool, 0u);
     Qv_ImageBase->CurrentTool = tool;
@@ -207,7 +199,7 @@ class ViewWindow : public ViewFixture {
     Qv_ImageBase->CurrentTool = 0;
     Qv_DisposeObject(tool);
     Qv_DisposeObject(screen);
-    Qv_RemoveClass(&gToolClass);
+    StandinToolClass::Cleanup();
     cleanup_graphics();
     ViewFixture::TearDown();
   }
