@@ -211,7 +211,7 @@ struct Qv_ObjectBox {
   LONG Width, Height;
   LONG MinWidth, MinHeight;     // filled by Qv_AskObjectSize
   LONG MaxWidth, MaxHeight;
-  ULONG Parent;                 // containing object, 0 at top level
+  ULONG Parent;                 // containing object, 0 at top level (read by any thread: atomic access)
   ULONG Flags;                  // Qv_BoxHidden, layout bits
   LONG ScrollX, ScrollY;        // negated content position of a virtual group
   struct Region *ClipRegion;

@@ -31,16 +31,12 @@
 
 namespace {
 
-std::once_flag gRedrawOnce;
+// A zeroed record: its first obtain makes the lock, once, whichever thread
+// comes first (host/exec/semaphores.h), so no start-up step can race.
 SignalSemaphore gRedrawLock;
 void *gBufferRecord = nullptr;
 UBYTE *gBuffer = nullptr;
 ULONG gBufferBytesPerRow = 0;
-
-void InitRedrawLock() {
-  std::call_once(gRedrawOnce, [] { InitSemaphore(&gRedrawLock); });
-  if (Qv_ImageBase) Qv_ImageBase->RedrawLock = &gRedrawLock;
-}
 
 bool Positive(ULONG flags) { return LONG(flags) > 0; }
 
@@ -212,13 +208,13 @@ bool OnWindowThread(const Qv_DrawInfo *di) { return !di->windowTask || di->windo
 
 // ---- the redraw semaphore and the buffer ------------------------------------
 
+// Runs once at class start-up, before any view draws.
 ULONG Qv__InitRedraw(APTR screen) {
-  InitRedrawLock();
+  if (Qv_ImageBase) Qv_ImageBase->RedrawLock = &gRedrawLock;
   return screen ? 1 : 0;
 }
 
 void Qv__CleanupRedraw() {
-  InitRedrawLock();
   ObtainSemaphore(&gRedrawLock);
   Qv__FreeVideoData(gBufferRecord);
   gBufferRecord = nullptr;
@@ -227,10 +223,7 @@ void Qv__CleanupRedraw() {
   ReleaseSemaphore(&gRedrawLock);
 }
 
-void Qv__ObtainRedrawLock() {
-  InitRedrawLock();
-  ObtainSemaphore(&gRedrawLock);
-}
+void Qv__ObtainRedrawLock() { ObtainSemaphore(&gRedrawLock); }
 
 void Qv__ReleaseRedrawLock() { ReleaseSemaphore(&gRedrawLock); }
 

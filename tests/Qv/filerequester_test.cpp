@@ -298,7 +298,8 @@ TEST_F(Requests, KeptOpenRequesterAndFreshSaveRequesters) {
   });
   ULONG fresh = 0;
   for (int i = 0; i < 500 && !fresh; ++i, usleep(10000)) {
-    if (nameEdit) fresh = Qv_SearchHierachyForClassId(nameEdit, Qv_FileRequesterClassID);
+    if (const ULONG field = __atomic_load_n(&nameEdit, __ATOMIC_ACQUIRE))
+      fresh = Qv_SearchHierachyForClassId(field, Qv_FileRequesterClassID);
   }
   ASSERT_NE(fresh, 0u);
   EXPECT_NE(fresh, kept);
@@ -311,10 +312,11 @@ TEST_F(Requests, KeptOpenRequesterAndFreshSaveRequesters) {
 
 TEST_F(Requests, SeveralFilesChosenThroughAKeptHandle) {
   std::string drawer = root, file;
-  ULONG handle = 0, result = 0;
-  auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &handle, Qv_SetListTreeMultiSelect, 1);
+  ULONG published = 0, result = 0;
+  auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &published, Qv_SetListTreeMultiSelect, 1);
   std::thread user([&] { result = Qv_FileRequestPaths("Open", &drawer, &file, nullptr, 0, tags.data()); });
-  for (int i = 0; i < 500 && !handle; ++i) usleep(10000);
+  ULONG handle = 0;
+  for (int i = 0; i < 500 && !(handle = __atomic_load_n(&published, __ATOMIC_ACQUIRE)); ++i) usleep(10000);
   ASSERT_NE(handle, 0u);
   const ULONG window = WindowOf(handle);
   ASSERT_NE(window, 0u);

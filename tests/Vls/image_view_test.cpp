@@ -75,6 +75,7 @@ class ViewFixture : public imgtest::ImageClassFixture {
     ASSERT_EQ(Qv_InitImageViewClass(Qv_GetGlobalData()), 1u);
   }
   void TearDown() override {
+    FinishPendingWork();
     Qv_CleanupImageViewClass();
     ImageClassFixture::TearDown();
   }
@@ -344,7 +345,7 @@ TEST_F(ViewWindow, SelectionOutlineIsDrawnIntoTheLines) {
   ASSERT_NE(view, nullptr);
   Qv_DoImageMethod(image, Qv_SelectAll);
   ASSERT_NE(image->selection, nullptr);
-  image->selection->ants_counter = 0;
+  __atomic_store_n(&image->selection->ants_counter, 0, __ATOMIC_RELAXED);  // the view's thread reads it
   Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 100, 0);
   Settle(view);
   EXPECT_EQ(Shown(view, 3, 0), 0x000000u);

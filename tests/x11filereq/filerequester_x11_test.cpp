@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,7 +112,8 @@ TEST(X11FileRequester, BrowsesAFolderTreeAndReturnsTheChosenFile) {
 
   ULONG requester = 0, window = 0;
   ASSERT_TRUE(WaitFor([&] {
-    if (nameEdit) requester = Qv_SearchHierachyForClassId(nameEdit, Qv_FileRequesterClassID);
+    const ULONG field = __atomic_load_n(&nameEdit, __ATOMIC_ACQUIRE);
+    if (field) requester = Qv_SearchHierachyForClassId(field, Qv_FileRequesterClassID);
     if (requester) window = Qv_SearchHierachyForClassId(requester, Qv_WindowClassID);
     return window && Qv_WindowHostWindow(window) && Qv_DoMethod(requester, Qv_GetFileRequesterScanState) == 2 &&
            Qv_DoMethod(requester, Qv_FileRequesterIdle);
@@ -148,15 +150,28 @@ TEST(X11FileRequester, BrowsesAFolderTreeAndReturnsTheChosenFile) {
   }));
   ASSERT_TRUE(Qv_SyncWindowObject(window, 5000));
 
-  // A press on the second row (dunes.png) names it.
+  // A press on the second row (dunes.png) names it. The name field belongs
+  // to the window's thread: its text is copied there as it is set.
+  struct Named {
+    std::mutex lock;
+    std::string text;
+  } named;
+  const IPTR nameNote = Qv_AddCallBackNotify(
+      nameEdit, Qv_SetStringEditText, Qv_EveryValue,
+      [](IPTR user, ULONG, ULONG, IPTR *values) {
+        auto *seen = reinterpret_cast<Named *>(user);
+        std::lock_guard<std::mutex> guard(seen->lock);
+        seen->text = values[0] ? Qv_WordToPtr<const char>(values[0]) : "";
+      },
+      reinterpret_cast<IPTR>(&named));
   const Qv_ObjectBox *fb = BoxOf(fileList);
   const LONG rowHeight = fb->Height / 2;
   probe::Click(originX + fb->X + 100, originY + fb->Y + rowHeight + rowHeight / 2, 1);
   ASSERT_TRUE(WaitFor([&] {
-    Qv_SyncWindowObject(window, 2000);
-    const char *name = Qv_WordToPtr<const char>(Qv_DoMethod(nameEdit, Qv_GetStringEditText));
-    return name && std::string(name) == "dunes.png";
+    std::lock_guard<std::mutex> guard(named.lock);
+    return named.text == "dunes.png";
   }));
+  Qv_RemoveNotify(nameEdit, nameNote);
   Qv_SyncWindowObject(window, 2000);
   usleep(200000);
   if (const char *path = std::getenv("VC_SCREENSHOT")) {
