@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <utility>
@@ -82,6 +83,48 @@ TEST(DisplayView, RectangleEqualsLinesAtEveryZoomAndDepth) {
       const std::vector<UBYTE> want = ByLines(p.image, zw, zh);
       EXPECT_EQ(ByRect(p.image, nullptr, zw, zh), want) << depth << " at " << percent;
       EXPECT_EQ(ByRect(p.image, &reduced, zw, zh), want) << depth << " at " << percent;
+    }
+    Qv_FreeReducedPlanes(&reduced);
+  }
+}
+
+// Straight into frame-buffer words: each word is the display line's pixel,
+// after the hook has drawn into the line, for a rectangle that starts
+// inside the view, at every depth and at zooms with and without a copy.
+TEST(DisplayView, PixelsAreTheLinesAsWordsAfterTheHook) {
+  struct Mark {
+    static void Draw(void *data, UBYTE *line, ULONG y) {
+      const ULONG column = *static_cast<ULONG *>(data);
+      line[3 * (y % column)] = UBYTE(y);  // blue of one pixel a row
+    }
+  };
+  for (ULONG depth : {8u, 24u, 32u, 96u}) {
+    Planes p(depth, 240, 160);
+    Qv_ReducedPlanes reduced;
+    ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
+    for (ULONG permille : {1000u, 250u, 750u}) {
+      const ULONG zw = 240 * permille / 1000, zh = 160 * permille / 1000;
+      const ULONG x1 = 3, x2 = zw - 2, y1 = 5, y2 = zh - 1, n = x2 - x1 + 1;
+      ULONG column = 7;
+      const Qv_DisplayLineHook hook{&Mark::Draw, &column};
+      const size_t modulo = 4 * size_t(n) + 12;  // padded rows
+      std::vector<UBYTE> words(modulo * (y2 - y1 + 1), 0xEE);
+      ASSERT_TRUE(Qv_MakeImageDisplayPixels(p.image, &reduced, words.data(), modulo, x1, x2, y1, y2, zw,
+                                            zh, FALSE, &hook));
+      std::vector<UBYTE> line(3 * zw);
+      for (ULONG y = y1; y <= y2; ++y) {
+        ASSERT_TRUE(Qv_MakeImageDisplayLine(p.image, line.data(), x1, x2, y, zw, zh, FALSE));
+        Mark::Draw(&column, line.data(), y);
+        const UBYTE *row = words.data() + (y - y1) * modulo;
+        for (ULONG i = 0; i < n; ++i) {
+          const UBYTE *px = line.data() + 3 * i;
+          const ULONG want = ULONG(px[0]) | ULONG(px[1]) << 8 | ULONG(px[2]) << 16;
+          ULONG got;
+          std::memcpy(&got, row + 4 * i, 4);
+          ASSERT_EQ(got, want) << depth << " at " << permille / 10 << "%, " << i << "," << y;
+        }
+        ASSERT_EQ(row[4 * n], 0xEE) << "padding written";
+      }
     }
     Qv_FreeReducedPlanes(&reduced);
   }

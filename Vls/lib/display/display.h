@@ -95,6 +95,18 @@ void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, 
 void Qv__RGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out, ULONG n,
                     float scale);
 
+// The four forms above (and the 1:1 8-bit copy) writing 0x00RRGGBB words, a
+// frame buffer's pixels, instead of packed blue, green, red: word k holds
+// the three bytes of pixel k (blue lowest). The 8-bit forms give the bytes
+// as they are; the float forms the bytes of the lines above.
+void Qv__RGBWords(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out, ULONG n);
+void Qv__MapRGBWords(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out,
+                     const LONG *map, ULONG n);
+void Qv__RGBWords32f(const float *red, const float *green, const float *blue, ULONG *out, ULONG n,
+                     float scale);
+void Qv__MapRGBWords32f(const float *red, const float *green, const float *blue, ULONG *out,
+                        const LONG *map, ULONG n, float scale);
+
 // ---- tables ----------------------------------------------------------------
 
 // Fills one 4097-entry table: entry i = trunc(256 x (i / 4096) ^ invGamma),
@@ -195,3 +207,22 @@ void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, UL
 BOOL Qv_MakeImageDisplayRect(const Qv_Image *image, const Qv_ReducedPlanes *reduced, UBYTE *out,
                              ULONG stride, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
                              ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth);
+
+// A hook run on each display line of Qv_MakeImageDisplayPixels once it is
+// made, before it is stored: fn(data, line, y) with the line of output row
+// y (3 bytes a pixel, starting at x1). The view draws the selection's ants
+// with it. It runs on pool threads, each row once, and may not take locks
+// the caller holds.
+struct Qv_DisplayLineHook {
+  void (*fn)(void *data, UBYTE *line, ULONG y);
+  void *data;
+};
+
+// The rectangle of Qv_MakeImageDisplayRect written as frame-buffer pixels
+// (0x00RRGGBB words through the display transform, Qv_ImageRowToPixels):
+// output pixel (x, y) is the word at out + (y - y1) x modulo + 4 (x - x1),
+// the pixel the display line gives. hook may be null.
+BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, const Qv_ReducedPlanes *reduced, UBYTE *out,
+                               size_t modulo, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
+                               ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth,
+                               const Qv_DisplayLineHook *hook);
