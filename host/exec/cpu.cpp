@@ -33,6 +33,17 @@ bool HasAvx2() {
   __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
   return (xcr0_lo & 0x6) == 0x6;
 }
+
+// AVX-512 (its foundation, F) counts when leaf 7 reports it beside AVX2 and
+// XCR0 enables the opmask and upper register state as well (bits 5 to 7).
+bool HasAvx512() {
+  constexpr unsigned kAvx512f = 1u << 16;
+  unsigned int eax, ebx, ecx, edx;
+  if (!HasAvx2() || !__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) || (ebx & kAvx512f) == 0) return false;
+  unsigned int xcr0_lo, xcr0_hi;
+  __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
+  return (xcr0_lo & 0xE6) == 0xE6;
+}
 #endif
 
 }  // namespace
@@ -66,6 +77,15 @@ ULONG detect_cpu_features(void * /*record*/) {
 BOOL Qv_CpuHasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
   static const bool has = HasAvx2();
+  return has ? TRUE : FALSE;
+#else
+  return FALSE;
+#endif
+}
+
+BOOL Qv_CpuHasAvx512() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = HasAvx512();
   return has ? TRUE : FALSE;
 #else
   return FALSE;
