@@ -441,22 +441,35 @@ void MapRun(const float *red, const float *green, const float *blue, Out *out, c
 
 }  // namespace
 
-void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBYTE *out,
+template <class Out>
+void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out *out,
                     const LONG *map, ULONG n) {
   MapRun(red, green, blue, out, map, n);
 }
 
-void Qv__RGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out, ULONG n,
+template <class Out>
+void Qv__RGBLine32f(const float *red, const float *green, const float *blue, Out *out, ULONG n,
                     float scale) {
   FloatRun(red, green, blue, out, n, scale);
 }
 
-void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out,
+template <class Out>
+void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, Out *out,
                        const LONG *map, ULONG n, float scale) {
   MapRun(red, green, blue, out, map, n, scale);
 }
 
-// ---- the same as frame-buffer words -------------------------------------------
+// Both output forms of each.
+#define QV_LINE_FORMS(Out)                                                                        \
+  template void Qv__MapRGBLine<Out>(const UBYTE *, const UBYTE *, const UBYTE *, Out *,           \
+                                    const LONG *, ULONG);                                         \
+  template void Qv__RGBLine32f<Out>(const float *, const float *, const float *, Out *, ULONG,    \
+                                    float);                                                       \
+  template void Qv__MapRGBLine32f<Out>(const float *, const float *, const float *, Out *,        \
+                                       const LONG *, ULONG, float);
+QV_LINE_FORMS(UBYTE)
+QV_LINE_FORMS(ULONG)
+#undef QV_LINE_FORMS
 
 void Qv__RGBWords(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out, ULONG n) {
   ULONG i = 0;
@@ -477,19 +490,4 @@ void Qv__RGBWords(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG
   }
 #endif
   for (; i < n; ++i) PutBytes(out + i, red[i], green[i], blue[i]);
-}
-
-void Qv__MapRGBWords(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out,
-                     const LONG *map, ULONG n) {
-  MapRun(red, green, blue, out, map, n);
-}
-
-void Qv__RGBWords32f(const float *red, const float *green, const float *blue, ULONG *out, ULONG n,
-                     float scale) {
-  FloatRun(red, green, blue, out, n, scale);
-}
-
-void Qv__MapRGBWords32f(const float *red, const float *green, const float *blue, ULONG *out,
-                        const LONG *map, ULONG n, float scale) {
-  MapRun(red, green, blue, out, map, n, scale);
 }

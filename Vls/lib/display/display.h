@@ -86,26 +86,23 @@ void Qv__SetDisplayWidePaths(BOOL wide);
 // a byte). The float form uses the tables as they stand (the caller has
 // brought them up to date) and scale = exposure x 4096. Each gives the
 // bytes of the nearest-pixel makers for the same source pixels.
-void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBYTE *out,
+//
+// Out is the output form: UBYTE for a display line (packed blue, green,
+// red), ULONG for 0x00RRGGBB words (a frame buffer's pixels: word k holds
+// the three bytes of pixel k, blue lowest). Both are built.
+template <class Out>
+void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out *out,
                     const LONG *map, ULONG n);
-void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out,
+template <class Out>
+void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, Out *out,
                        const LONG *map, ULONG n, float scale);
 // n float pixels at 1:1 through the tables as they stand, scale = exposure x
 // 4096: the bytes of Qv_MakeRGBLine32f without its table check.
-void Qv__RGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out, ULONG n,
+template <class Out>
+void Qv__RGBLine32f(const float *red, const float *green, const float *blue, Out *out, ULONG n,
                     float scale);
-
-// The four forms above (and the 1:1 8-bit copy) writing 0x00RRGGBB words, a
-// frame buffer's pixels, instead of packed blue, green, red: word k holds
-// the three bytes of pixel k (blue lowest). The 8-bit forms give the bytes
-// as they are; the float forms the bytes of the lines above.
+// The 1:1 8-bit copy (Qv_MakeRGBLine) as words.
 void Qv__RGBWords(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out, ULONG n);
-void Qv__MapRGBWords(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out,
-                     const LONG *map, ULONG n);
-void Qv__RGBWords32f(const float *red, const float *green, const float *blue, ULONG *out, ULONG n,
-                     float scale);
-void Qv__MapRGBWords32f(const float *red, const float *green, const float *blue, ULONG *out,
-                        const LONG *map, ULONG n, float scale);
 
 // ---- tables ----------------------------------------------------------------
 

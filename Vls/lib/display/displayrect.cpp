@@ -181,36 +181,14 @@ ULONG ReducedFactor(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG step
   return 1;
 }
 
-// The line makers by output form: packed blue, green, red (UBYTE) or
+// The 1:1 8-bit copy by output form: packed blue, green, red (UBYTE) or
 // frame-buffer words (ULONG).
-struct LineMakers {
-  static void Straight(const UBYTE *r, const UBYTE *g, const UBYTE *b, UBYTE *out, ULONG n) {
-    Qv_MakeRGBLine(r, g, b, out, n);
-  }
-  static void Straight(const UBYTE *r, const UBYTE *g, const UBYTE *b, ULONG *out, ULONG n) {
-    Qv__RGBWords(r, g, b, out, n);
-  }
-  static void Mapped(const UBYTE *r, const UBYTE *g, const UBYTE *b, UBYTE *out, const LONG *map, ULONG n) {
-    Qv__MapRGBLine(r, g, b, out, map, n);
-  }
-  static void Mapped(const UBYTE *r, const UBYTE *g, const UBYTE *b, ULONG *out, const LONG *map, ULONG n) {
-    Qv__MapRGBWords(r, g, b, out, map, n);
-  }
-  static void Straight(const float *r, const float *g, const float *b, UBYTE *out, ULONG n, float scale) {
-    Qv__RGBLine32f(r, g, b, out, n, scale);
-  }
-  static void Straight(const float *r, const float *g, const float *b, ULONG *out, ULONG n, float scale) {
-    Qv__RGBWords32f(r, g, b, out, n, scale);
-  }
-  static void Mapped(const float *r, const float *g, const float *b, UBYTE *out, const LONG *map, ULONG n,
-                     float scale) {
-    Qv__MapRGBLine32f(r, g, b, out, map, n, scale);
-  }
-  static void Mapped(const float *r, const float *g, const float *b, ULONG *out, const LONG *map, ULONG n,
-                     float scale) {
-    Qv__MapRGBWords32f(r, g, b, out, map, n, scale);
-  }
-};
+void StraightBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, UBYTE *out, ULONG n) {
+  Qv_MakeRGBLine(r, g, b, out, n);
+}
+void StraightBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, ULONG *out, ULONG n) {
+  Qv__RGBWords(r, g, b, out, n);
+}
 
 // One display row from rows of planes (red, green, blue; a grey image its
 // plane three times) through the column map, or, where the map steps by
@@ -225,14 +203,14 @@ void MappedLine(const Qv_Image *image, const void *const *const planes[3], ULONG
   if (Qv_IsDepthOf<UBYTE>(image->depth)) {
     const auto *rb = static_cast<const UBYTE *>(r), *gb = static_cast<const UBYTE *>(g),
                *bb = static_cast<const UBYTE *>(b);
-    if (straight) LineMakers::Straight(rb + first, gb + first, bb + first, out, n);
-    else LineMakers::Mapped(rb, gb, bb, out, map, n);
+    if (straight) StraightBytes(rb + first, gb + first, bb + first, out, n);
+    else Qv__MapRGBLine(rb, gb, bb, out, map, n);
   } else {
     const auto *rf = static_cast<const float *>(r), *gf = static_cast<const float *>(g),
                *bf = static_cast<const float *>(b);
     const float scale = image->exposure * 4096.0f;
-    if (straight) LineMakers::Straight(rf + first, gf + first, bf + first, out, n, scale);
-    else LineMakers::Mapped(rf, gf, bf, out, map, n, scale);
+    if (straight) Qv__RGBLine32f(rf + first, gf + first, bf + first, out, n, scale);
+    else Qv__MapRGBLine32f(rf, gf, bf, out, map, n, scale);
   }
 }
 
