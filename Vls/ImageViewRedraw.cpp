@@ -1,7 +1,10 @@
-// Redraw of image views: a rectangle of an image becomes display lines in
-// the one shared buffer and is written into the view's window, band by band,
-// with the selection's marching ants drawn into the lines and the overlays
-// (the edited action's handles, the pointer-position marker) on top.
+// Redraw of image views: a rectangle of an image becomes display lines,
+// made on every core straight into the view window's frame buffer (through
+// a scratch line per worker where the selection's marching ants are drawn
+// into the lines or a display profile is in force), with the overlays (the
+// edited action's handles, the pointer-position marker) on top. A rast port
+// without a 32-bit frame buffer gets the lines through the one shared
+// buffer and the pixel-array write, band by band.
 //
 // Only the window's own thread draws. A redraw asked for on any other
 // thread (an image thread after a data change, a worker) is merged into the
