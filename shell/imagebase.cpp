@@ -27,13 +27,6 @@
 #include "qvio/qvio_buffer.h"
 #include "shell/classes.h"
 
-// The I/O library is a library of its own that the program links; its
-// entry is referred to weakly so that "cannot open" is a real state: a
-// process without the library (a tool linking only the core) is told so
-// instead of failing to load.
-extern "C" __attribute__((weak)) QVIO_GlobalData *QVIO_Init(APTR qv_global);
-extern "C" __attribute__((weak)) void QVIO_Cleanup(APTR qv_global);
-
 const char *Qv_ImageBaseCatalogName = QvCATALOG_NAME;
 
 namespace {
@@ -41,7 +34,8 @@ namespace {
 constexpr const char *kSeriousError = "Serious Error";
 // The catalog's name as the user sees it ('/' separates a path's parts here).
 constexpr const char *kCantOpenCatalog = "Cant open language file Data/Lingua/Vellichrome.etf";
-constexpr const char *kCantOpenQVIO = "Cant Open QVIO.library";
+// The I/O library is linked: a program without it does not start, so the
+// "Cant Open QVIO.library" case is the dynamic loader's to report.
 constexpr const char *kCantInitQVIO = "Cant Initialise QVIO.library";
 constexpr const char *kPrefsFile = "Prefs/VellichromePrefs.QvStr";
 constexpr const char *kPrefsClass = "VellichromePrefs";
@@ -88,10 +82,6 @@ bool OpenCatalog(Qv_ImageBaseData *base) {
 }
 
 bool StartQVIO(Qv_ImageBaseData *base) {
-  if (!QVIO_Init || !QVIO_Cleanup) {
-    Tell(kCantOpenQVIO);
-    return false;
-  }
   base->QVIOGlobal = QVIO_Init(base->QvGlobal);
   if (!base->QVIOGlobal) {
     Tell(kCantInitQVIO);

@@ -68,7 +68,13 @@ void Qv__RestoreLayerFromBuffer(Qv_Image *layer, QVIO_ImageBuffer *buffer);
 // image's new path and change count.
 ULONG Qv__SaveImageA(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG saver, ULONG flags,
                      const TagItem *tags);
-ULONG Qv__SaveImage(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG saver, ULONG flags, ...);
+// The same with the tags as trailing (tag, value) words, as Qv__LoadImage.
+template <class... Args>
+inline ULONG Qv__SaveImage(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG saver, ULONG flags,
+                           Args... tagsAndValues) {
+  auto tags = qv::TagsFromWords(tagsAndValues...);
+  return Qv__SaveImageA(image, path, format, saver, flags, tags.data());
+}
 
 // Fills a zeroed save buffer around the image's own planes (no copy). 1.
 ULONG Qv__FillSaveBuffer(QVIO_ImageBuffer *buffer, Qv_Image *image);

@@ -313,8 +313,3 @@ ULONG Qv__SaveImageA(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG sa
   Saved(image, choice.path, choice.format, flags);
   return 0;
 }
-
-ULONG Qv__SaveImage(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG saver, ULONG flags, ...) {
-  // The tags are not read, so the trailing words are left alone.
-  return Qv__SaveImageA(image, path, format, saver, flags, nullptr);
-}
