@@ -22,6 +22,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/timing.h"
 #include "host/exec/workers.h"
 #include "Vls/lib/convert/hdr.h"
 #include "Vls/lib/display/display.h"
@@ -45,19 +46,8 @@ double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double Seconds(double since) { return Now() - since; }
-
 template <class Fn>
-double Best(int reps, Fn fn) {
-  double best = 1e30;
-  for (int i = 0; i < reps; ++i) {
-    const double start = Now();
-    fn();
-    benchmark::ClobberMemory();
-    best = std::min(best, Seconds(start));
-  }
-  return best;
-}
+double Best(int reps, Fn fn) { return benchtiming::BestOn(Now, reps, fn); }
 
 double BestMemcpy(size_t bytes) {
   std::vector<char> from(bytes, 1), to(bytes, 0);

@@ -97,16 +97,6 @@ Picture ReadWithPillow(const std::string &path) {
   return picture;
 }
 
-std::string ReadBytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::string &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::vector<std::string> &LibraryMessages() {
   static std::vector<std::string> messages;

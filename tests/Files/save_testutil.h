@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Vls/lib/record/image.h"
+#include "tests/support/file_testutil.h"
 
 namespace savetest {
 
@@ -33,8 +34,8 @@ struct Picture {
 };
 Picture ReadWithPillow(const std::string &path);
 
-std::string ReadBytes(const std::string &path);
-void WriteBytes(const std::string &path, const std::string &bytes);
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
 
 // The library's messages, as the fixture's message hook heard them.
 std::vector<std::string> &LibraryMessages();
