@@ -181,5 +181,9 @@ constexpr qv::ClassInfo kMenuItemInfo{.Name = "MenuItem",
 using MenuItemClass = qv::ClassOf<kMenuItemInfo>;
 }  // namespace
 
-ULONG Qv_InitMenuItemClass(Qv_GlobalData *gd) { return MenuItemClass::Init(gd); }
+ULONG Qv_InitMenuItemClass(Qv_GlobalData *gd) {
+  // An item passes its owner on to its contents, whatever their class.
+  Qv_AddQuietMethod(Qv_SetMenuItemOwner);
+  return MenuItemClass::Init(gd);
+}
 void Qv_CleanupMenuItemClass() { MenuItemClass::Cleanup(); }

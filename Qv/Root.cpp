@@ -2,9 +2,12 @@
 // Qv/Root.h); unknown ids answer 0.
 #include "Qv/Root.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "Qv/main_internal.h"
 
@@ -87,6 +90,16 @@ IPTR Root_SetObjectLock(Qv_ObjectBox *box, Qv_Semaphore *lock) {
     if (Qv_SemaphoreLock held{old, Qv_SemaphoreForever}) box->ObjectLock = lock;
   }
   return reinterpret_cast<IPTR>(box->ObjectLock);
+}
+
+// The ids of Qv_AddQuietMethod. Few, added at class registration, read
+// only when an id falls through every class.
+std::mutex gQuietLock;
+std::vector<ULONG> gQuietMethods;
+
+bool IsQuietMethod(ULONG id) {
+  std::lock_guard<std::mutex> hold(gQuietLock);
+  return std::find(gQuietMethods.begin(), gQuietMethods.end(), id) != gQuietMethods.end();
 }
 
 IPTR Root_Unknown(ULONG id) {
@@ -212,13 +225,7 @@ IPTR Qv_DoRootClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetObjectLock: return Root_SetObjectLock(box, Qv_WordToPtr<Qv_Semaphore>(args[0]));
     case Qv_GetObjectLock: return reinterpret_cast<IPTR>(box->ObjectLock);
     case Qv_SetBackdrop: box->Backdrop = static_cast<ULONG>(args[0]); return 1;
-    // Drag messages of windows and a word of the slider classes: quietly 0
-    // (their classes are above the object system; their headers name them).
-    case 0x901C2:
-    case 0x901CC:
-    case 0x901D6:
-    case 0x18005A: return 0;
-    default: return Root_Unknown(id);
+    default: return IsQuietMethod(id) ? 0 : Root_Unknown(id);
   }
 }
 
@@ -227,6 +234,11 @@ IPTR Qv_DoRootClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
 void Qv_SetStoreObjectHook(Qv_StoreObjectHook hook) { gStoreHook = hook; }
 
 void Qv_SetDebugReportHook(Qv_DebugReportHook hook) { gReportHook = hook; }
+
+void Qv_AddQuietMethod(ULONG id) {
+  std::lock_guard<std::mutex> hold(gQuietLock);
+  if (std::find(gQuietMethods.begin(), gQuietMethods.end(), id) == gQuietMethods.end()) gQuietMethods.push_back(id);
+}
 
 void Qv_DebugReport(CONST_STRPTR title, CONST_STRPTR text) {
   if (gReportHook) {

@@ -83,6 +83,12 @@ void Qv_SetStoreObjectHook(Qv_StoreObjectHook hook);
 // message boxes; without it the text goes to standard error).
 typedef void (*Qv_DebugReportHook)(CONST_STRPTR title, CONST_STRPTR text);
 void Qv_SetDebugReportHook(Qv_DebugReportHook hook);
+
+// Ids that classes above the object system send to objects of any class
+// (a window's drag messages, a menu item's owner) are answered 0 without
+// the unknown-method report. Each such class names its own ids here when it
+// is registered; adding an id twice is harmless.
+void Qv_AddQuietMethod(ULONG id);
 void Qv_DebugReport(CONST_STRPTR title, CONST_STRPTR text);
 
 ULONG Qv_InitRootClass(Qv_GlobalData *gd);

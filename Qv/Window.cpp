@@ -678,6 +678,8 @@ ULONG Qv_PopUpOwnerTypeHook(ULONG windowObject) {
 ULONG Qv_InitWindowClass(Qv_GlobalData *gd) {
   const ULONG ok = WindowClass::Init(gd);
   if (ok) {
+    // Drag messages go to whatever object is under the mouse.
+    for (ULONG id : {Qv_StartDrag, Qv_DragOver, Qv_DragDrop}) Qv_AddQuietMethod(id);
     QvWindowHooks hooks{};
     hooks.WindowType = Qv_WindowTypeHook;
     hooks.PopUpOwnerType = Qv_PopUpOwnerTypeHook;

@@ -12,6 +12,7 @@
 #include "Qv/Window.h"
 #include "Vls/ImageViewInternal.h"
 #include "Vls/lib/record/actionids.h"
+#include "Vls/lib/compose/modeband.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/selection.h"
 #include "host/graphics/rastport.h"
@@ -20,10 +21,8 @@
 namespace {
 
 constexpr IPTR kNotUsed = 2;
-// The clone mode and its source offsets (signed image pixels): the view
-// marks the clone source under the brush outline.
-constexpr ULONG kCloneModeClassID = 0x1B5A0000;
-constexpr ULONG kGetCloneXOffset = 0x1B5A0014, kGetCloneYOffset = 0x1B5A0028;
+// Size of the mark the view draws at the clone mode's source under the
+// brush outline (the mode's ids: Vls/lib/compose/modeband.h).
 constexpr LONG kCloneMarkPixels = 12;
 constexpr LONG kScrollStep = 10;
 
@@ -68,10 +67,10 @@ void DrawBrushOutline(Qv_ImageView *view, LONG x, LONG y, bool erase) {
   DrawEllipse(di->rp, WORD((x1 + x2) / 2), WORD((y1 + y2) / 2), WORD(std::max<LONG>((x2 - x1) / 2, 1)),
               WORD(std::max<LONG>((y2 - y1) / 2, 1)));
   const ULONG mode = image->paint_layer ? image->paint_layer->mode : 0;
-  if (mode && Qv_GetObjectClassID(mode) == kCloneModeClassID) {
+  if (mode && Qv_GetObjectClassID(mode) == QvClassID_CloneMode) {
     // Two bars crossing at the clone source.
-    const LONG sx = x - Qv_WordToLONG(Qv_DoMethod(mode, kGetCloneXOffset));
-    const LONG sy = y - Qv_WordToLONG(Qv_DoMethod(mode, kGetCloneYOffset));
+    const LONG sx = x - Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCloneXOffset));
+    const LONG sy = y - Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCloneYOffset));
     const LONG half = kCloneMarkPixels / 2;
     const LONG wx = ImageToImageViewX(Const(view), sx), wy = ImageToImageViewY(Const(view), sy);
     RectFill(di->rp, WORD(ImageToImageViewX(Const(view), sx - half)), WORD(wy),
