@@ -1,4 +1,4 @@
-// FileListEntry (class id 0x5A0000, superclass ListTreeItem): the file
+// FileListEntry (class id 0x5C0000, superclass ListTreeItem): the file
 // requester's file list, one object drawing one row per file of its
 // Qv_FileEntryList (Qv/FileListModel.h), inside a ListTree that scrolls it.
 //
@@ -21,8 +21,10 @@
 // (record, generation: redraws that row when it is still of the listing
 // shown; from any thread), Qv_SetFileListMode (a display mode; 0 sets the
 // cells to 64 x 48, 2 and 4 to 166 x 122), Qv_FileListRowsChanged (lays out
-// and draws anew, from the top). The class word is also NumericEdit's;
-// the file requester's sort id shares it.
+// and draws anew, from the top). The file requester's sort id carries this
+// class's word. The class has a word of its own: a class id names one class
+// (NumericEdit is 0x5A0000), so that a search by class id or a method's
+// class word never finds the wrong one.
 // Root ids: Qv_AskObjectSize (height: rows x row height), Qv_DrawObject,
 // Qv_HandleIDCMP, Qv_StoreChildObjects (1); Qv_SelectObject and
 // Qv_DeselectObject answer 0.
@@ -34,16 +36,16 @@
 
 struct Qv_FileListRecord;
 
-constexpr ULONG Qv_FileListEntryClassID = 0x5A0000;
+constexpr ULONG Qv_FileListEntryClassID = 0x5C0000;
 
 #define QV_FILELISTENTRY_METHODS(M, A)                                                                \
-  M(Qv_GetFileListEntries, 0x5A0014)                                                                 \
-  M(Qv_RedrawFileListEntry, 0x5A001E)                                                                \
-  A(Qv_SetFileListMode, 0x5A0028, Qv_MethodSetter | Qv_MethodRedraws, Qv_GetFileListMode, Qv_FormatLong, \
+  M(Qv_GetFileListEntries, 0x5C0014)                                                                 \
+  M(Qv_RedrawFileListEntry, 0x5C001E)                                                                \
+  A(Qv_SetFileListMode, 0x5C0028, Qv_MethodSetter | Qv_MethodRedraws, Qv_GetFileListMode, Qv_FormatLong, \
     0, 4)                                                                                            \
-  A(Qv_GetFileListMode, 0x5A0032, Qv_MethodStoredGetter, Qv_SetFileListMode, Qv_FormatLong, QV_ANY)    \
-  M(Qv_SetFileRequesterSortMode, 0x5A003C)                                                           \
-  M(Qv_FileListRowsChanged, 0x5A0046)
+  A(Qv_GetFileListMode, 0x5C0032, Qv_MethodStoredGetter, Qv_SetFileListMode, Qv_FormatLong, QV_ANY)    \
+  M(Qv_SetFileRequesterSortMode, 0x5C003C)                                                           \
+  M(Qv_FileListRowsChanged, 0x5C0046)
 
 QV_DECLARE_METHODS(QV_FILELISTENTRY_METHODS);
 QV_METHOD_TABLE(Qv_FileListEntryMethods, Qv_FileListEntryClassID, QV_FILELISTENTRY_METHODS);

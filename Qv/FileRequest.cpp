@@ -37,9 +37,12 @@ ULONG Qv_FileRequestPaths(CONST_STRPTR title, std::string *drawer, std::string *
   Qv_DoMethod(requester, Qv_SetListTreeMultiSelect,
               GetTagData(Qv_SetListTreeMultiSelect, 0, tags) ? Qv_ListTreeRecords : Qv_ListTreeSingle);
   auto *handle = Qv_WordToPtr<ULONG>(GetTagData(Qv_FileRequestHandlePtr, 0, tags));
-  if (handle) *handle = requester;
-  if (auto *nameEdit = Qv_WordToPtr<ULONG>(GetTagData(Qv_GetFileRequesterNameEdit, 0, tags)))
-    *nameEdit = static_cast<ULONG>(Qv_DoMethod(requester, Qv_GetFileRequesterNameEdit));
+  // Another thread may poll these words while the request runs.
+  if (handle) __atomic_store_n(handle, requester, __ATOMIC_RELEASE);
+  if (auto *nameEdit = Qv_WordToPtr<ULONG>(GetTagData(Qv_GetFileRequesterNameEdit, 0, tags))) {
+    const auto field = static_cast<ULONG>(Qv_DoMethod(requester, Qv_GetFileRequesterNameEdit));
+    __atomic_store_n(nameEdit, field, __ATOMIC_RELEASE);
+  }
   Qv_DoMethod(requester, Qv_SetFileRequesterPattern, GetTagData(Qv_SetFileRequesterPattern, 0, tags));
   Qv_DoMethod(requester, Qv_SetFileRequesterDrawersOnly, GetTagData(Qv_SetFileRequesterDrawersOnly, 0, tags));
 

@@ -19,6 +19,10 @@
 // Flags: Qv_FileRequestSave (a save request is never kept), and
 // Qv_FileRequestKeep: open requests reuse one requester, which keeps its
 // drawer and listing from one request to the next.
+//
+// The words the two ULONG* tags point to are stored atomically before the
+// request waits, so another thread may poll them (__atomic_load_n) while
+// the request runs.
 #pragma once
 
 #include <string>

@@ -106,10 +106,11 @@ Qv_ThumbnailDatabase *Database() {
   return gDatabase;
 }
 
-// Runs on the window's thread when there is one, else here.
-void OnWindowThread(Qv_FileRequesterObject *self, ULONG target, ULONG id) {
+// Runs on the window's thread when there is one, else here: the worker
+// hands every change of the window's objects over this way.
+void OnWindowThread(Qv_FileRequesterObject *self, ULONG target, ULONG id, IPTR value = 0) {
   const ULONG window = self->State->window;
-  if (!window || !Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, target, id, 0)) Qv_DoMethod(target, id);
+  if (!window || !Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, target, id, value, 0)) Qv_DoMethod(target, id, value);
 }
 
 // ---------------------------------------------------------------------------
@@ -162,7 +163,7 @@ bool Unselect(Qv_FileEntryList *list) {
 void ListDrawer(Qv_FileRequesterObject *self, const std::string &folder) {
   RequesterState *state = self->State;
   if (folder.empty()) return;
-  Qv_DoMethod(self->ListTree, Qv_ClearSelection);
+  OnWindowThread(self, self->ListTree, Qv_ClearSelection);
   ULONG scanState;
   {
     std::lock_guard<std::mutex> guard(state->lock);
@@ -181,7 +182,7 @@ void ListDrawer(Qv_FileRequesterObject *self, const std::string &folder) {
   if (scanState == 2) return;
   if (scanState == 1) return MakeThumbnails(self, folder);
 
-  if (state->window) Qv_DoMethod(state->window, Qv_SetWindowCursor, QvPOINTER_Busy);
+  if (state->window) OnWindowThread(self, state->window, Qv_SetWindowCursor, QvPOINTER_Busy);
   Qv_FolderListing listing = Qv_ReadFolderRows(folder, self->TaggedOnly != 0, [state] { return Interrupted(state); });
   if (!listing.aborted) {
     Qv_SortFileRows(listing.rows, Qv_GetFileRequesterSettings().sortMode.load());
@@ -194,7 +195,7 @@ void ListDrawer(Qv_FileRequesterObject *self, const std::string &folder) {
     }
     OnWindowThread(self, self->FileList, Qv_FileListRowsChanged);
   }
-  if (state->window) Qv_DoMethod(state->window, Qv_SetWindowCursor, 0);
+  if (state->window) OnWindowThread(self, state->window, Qv_SetWindowCursor, 0);
   if (!listing.aborted) MakeThumbnails(self, folder);
 }
 
@@ -617,8 +618,10 @@ IPTR Qv_DoFileRequesterClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_SetFileRequesterDrawer: return SetDrawer(self, Qv_WordToPtr<const char>(args[0]));
     case Qv_GetFileRequesterDrawer: {
+      thread_local std::string copy;
       std::lock_guard<std::mutex> guard(state->lock);
-      return reinterpret_cast<IPTR>(state->drawer.c_str());
+      copy = state->drawer;
+      return reinterpret_cast<IPTR>(copy.c_str());
     }
     case Qv_SetFileRequesterFile: return SetFile(self, Qv_WordToPtr<const char>(args[0]));
     case Qv_GetFileRequesterFile: return reinterpret_cast<IPTR>(NameText(self));

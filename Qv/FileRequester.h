@@ -22,7 +22,9 @@
 // (clears the selection), Qv_GetFirstSelected (the first chosen name, else
 // the name field's text, else NULL) and Qv_GetNextSelected (the name after
 // one returned before). The names handed out stay valid until the requester
-// runs again or is disposed.
+// runs again or is disposed. The drawer read is the calling thread's own
+// copy (the window's thread may change the drawer meanwhile), valid until
+// that thread reads a drawer again.
 #pragma once
 
 #include "Qv/FileListEntry.h"

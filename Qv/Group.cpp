@@ -66,14 +66,15 @@ IPTR Group_Insert(Qv_GroupObject *self, ULONG member, IPTR position) {
   qv::group::GroupLock guard(self, Qv_SemaphoreForever);
   if (!guard.ok) return 0;
   Qv_ObjectBox *box = qv::group::BoxOf(member);
-  if (!box || box->Parent) return 0;  // the caller keeps an object that has a parent
+  // The caller keeps an object that has a parent.
+  if (!box || __atomic_load_n(&box->Parent, __ATOMIC_ACQUIRE)) return 0;
   auto *node = static_cast<GroupNode *>(AllocVec(sizeof(GroupNode), QvMEMF_Clear));
   if (!node) return 0;
   node->Member = member;
   node->Box = box;
   node->Self = node;
   self->Count = (self->Count & 0xFFFF0000u) | ((self->Count + 1) & 0xFFFFu);
-  box->Parent = self->Header.Handle;
+  __atomic_store_n(&box->Parent, self->Header.Handle, __ATOMIC_RELEASE);
   if (SuperDo(self, Qv_GetHideCount, nullptr) != 0) Qv_DoMethod(member, Qv_HideObject);
 
   const ULONG where = static_cast<ULONG>(position);
@@ -126,7 +127,7 @@ IPTR Group_Remove(Qv_GroupObject *self, ULONG member) {
   if (self->Active == node) self->Active = nullptr;
   self->Count = (self->Count & 0xFFFF0000u) | ((self->Count - 1) & 0xFFFFu);
   Remove(&node->Link);
-  if (node->Box) node->Box->Parent = 0;
+  if (node->Box) __atomic_store_n(&node->Box->Parent, 0, __ATOMIC_RELEASE);
   Qv_DoMethod(member, Qv_SetDrawInfo, 0);
   Qv_DoMethod(member, Qv_SetObjectLock, 0);
   for (int guardCount = 0; guardCount < 256 && Qv_DoMethod(member, Qv_GetHideCount) != 0; ++guardCount) {
@@ -304,7 +305,7 @@ void Group_Release(Qv_Object *obj) {
   if (!self->Members.lh_Head) return;  // Setup did not run
   while (GroupNode *n = FirstNode(self)) {
     Remove(&n->Link);
-    if (n->Box) n->Box->Parent = 0;
+    if (n->Box) __atomic_store_n(&n->Box->Parent, 0, __ATOMIC_RELEASE);
     const ULONG member = n->Member;
     FreeVec(n);
     Qv_DisposeObject(member);

@@ -300,7 +300,10 @@ IPTR AskSize(Qv_GroupObject *self) {
   const Metrics m = Measure(self, measuring);
   GroupLock guard(self, 100);
   if (!guard.ok) return 0;
-  self->Box = BoxOf(self->Header.SuperHandle);
+  // The Root part's box never changes: cached by the first size pass, which
+  // comes before any draw, and never written again while the window's
+  // thread may read it.
+  if (!self->Box) self->Box = BoxOf(self->Header.SuperHandle);
   if (!self->Box) return 0;
 
   Sizes s = IsStacked(self) ? AskStacked(self, measuring) : AskRowOrColumn(self);
@@ -501,7 +504,7 @@ void Relayout(Qv_GroupObject *self) {
   }
   // Outward, until an ancestor keeps its minimum size or a window is reached.
   ULONG changed = Qv_GetTopMostObject(self->Header.Handle);
-  ULONG parent = box->Parent;
+  ULONG parent = __atomic_load_n(&box->Parent, __ATOMIC_ACQUIRE);
   while (parent) {
     const ULONG ancestor = Qv_GetTopMostObject(parent);
     Qv_ObjectBox *b = BoxOf(ancestor);
@@ -514,7 +517,7 @@ void Relayout(Qv_GroupObject *self) {
     changed = ancestor;
     const bool window = Qv_GetObjectClassID(ancestor) == Qv_WindowClassID;
     if (window || (!virtualAncestor && oldMinWidth == b->MinWidth && oldMinHeight == b->MinHeight)) break;
-    parent = b->Parent;
+    parent = __atomic_load_n(&b->Parent, __ATOMIC_ACQUIRE);
   }
   Qv_DoMethod(changed, Qv_DrawObject);
 }

@@ -10,6 +10,7 @@
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
+#include "Qv/Menu.h"
 #include "Qv/MenuItem.h"
 #include "Qv/PopUpTrack.h"
 #include "Qv/Space.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr ULONG kMenuClassID = 0x4F0000;
-constexpr ULONG kMenuBarClassID = 0x4B0000;
 // Placement values up to this are placement codes; larger ones are the
 // handle of an entry to put under the pointer.
 constexpr ULONG kLargestPlacement = 0x20;
@@ -54,12 +53,12 @@ ULONG Top(Qv_PopUpObject *self) { return Qv_GetTopMostObject(self->Header.Handle
 std::vector<ULONG> MenuBarSiblings(Qv_PopUpObject *self) {
   std::vector<ULONG> menus;
   const ULONG top = Top(self);
-  if (Qv_GetObjectClassID(top) != kMenuClassID) return menus;
+  if (Qv_GetObjectClassID(top) != Qv_MenuClassID) return menus;
   const ULONG row = Qv_GetParentObject(top);
-  if (!row || Qv_GetObjectClassID(Qv_GetTopMostObject(row)) != kMenuBarClassID) return menus;
+  if (!row || Qv_GetObjectClassID(Qv_GetTopMostObject(row)) != Qv_MenuBarClassID) return menus;
   for (ULONG m = static_cast<ULONG>(Qv_DoMethod(row, Qv_GetFirstItem)); m;
        m = static_cast<ULONG>(Qv_DoMethod(row, Qv_GetNextItem, m))) {
-    if (Qv_GetObjectClassID(m) == kMenuClassID) menus.push_back(m);
+    if (Qv_GetObjectClassID(m) == Qv_MenuClassID) menus.push_back(m);
   }
   return menus;
 }

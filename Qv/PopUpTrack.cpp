@@ -19,6 +19,7 @@
 #include "Qv/Group.h"
 #include "Qv/MenuItem.h"
 #include "Qv/PopUp.h"
+#include "Qv/Space.h"
 #include "Qv/Text.h"
 #include "Qv/VectorImage.h"
 #include "Qv/Window.h"
@@ -29,8 +30,6 @@
 
 namespace qv::popup {
 namespace {
-
-constexpr ULONG kSpaceClassID = 0xE0000;
 
 // The menu look.
 constexpr ULONG kMenuColour = 0xF4F4F4;       // 0x00BBGGRR
@@ -116,7 +115,7 @@ void Collect(ULONG group, std::vector<Entry> &entries, int depth = 0) {
       e.subMenu = static_cast<ULONG>(Qv_DoMethod(m, Qv_GetMenuItemSubMenu));
     } else if (classId == Qv_TextClassID) {
       e.label = TextOf(Qv_DoMethod(m, Qv_GetLabel));
-    } else if (classId == kSpaceClassID) {
+    } else if (classId == Qv_SpaceClassID) {
       e.separator = true;
     } else {
       continue;

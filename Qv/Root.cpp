@@ -155,8 +155,9 @@ IPTR Qv_DoRootClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_RemoveNotifyEntry: return qv::RootRemoveNotifyEntry(obj, args);
     case Qv_FireNotify: return qv::RootFireNotify(obj, args);
     case Qv_SetObjectWeight: box->Weight = static_cast<WORD>(args[0]); return 0;
-    case Qv_SetUserData: box->UserData = args[0]; return 0;
-    case Qv_GetUserData: return box->UserData;
+    // A worker may poll the word a notification sets on the window's thread.
+    case Qv_SetUserData: __atomic_store_n(&box->UserData, args[0], __ATOMIC_RELEASE); return 0;
+    case Qv_GetUserData: return __atomic_load_n(&box->UserData, __ATOMIC_ACQUIRE);
     case Qv_SelectObject:
     case Qv_DeselectObject:
     case Qv_SelectObjectAt:

@@ -67,13 +67,21 @@ class Qv_SemaphoreLock {
   Qv_SemaphoreLock(Qv_Semaphore *sem, ULONG tries, Kind kind = Exclusive,
                    CONST_STRPTR file = __builtin_FILE(), LONG line = __builtin_LINE())
       : sem_(sem), kind_(kind), file_(file), line_(line) {
-    held_ = (kind == Shared ? Qv_ObtainSemaphoreSharedDebug(sem, tries, file, line)
-                            : Qv_ObtainSemaphoreDebug(sem, tries, file, line)) != 0;
+    Obtain(tries);
   }
   ~Qv_SemaphoreLock() { Release(); }
   Qv_SemaphoreLock(const Qv_SemaphoreLock &) = delete;
   Qv_SemaphoreLock &operator=(const Qv_SemaphoreLock &) = delete;
   explicit operator bool() const { return held_; }
+  // Takes the semaphore again after Release (a call made without it, such
+  // as a delivery); true when held. Held already: nothing changes.
+  bool Obtain(ULONG tries) {
+    if (!held_) {
+      held_ = (kind_ == Shared ? Qv_ObtainSemaphoreSharedDebug(sem_, tries, file_, line_)
+                               : Qv_ObtainSemaphoreDebug(sem_, tries, file_, line_)) != 0;
+    }
+    return held_;
+  }
   // Releases early; the destructor then does nothing.
   void Release() {
     if (!held_) return;

@@ -253,7 +253,7 @@ bool Window_Setup(Qv_Object *obj, struct TagItem *) {
   self->ChildWindows = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupHorizontal);
   if (!drawInfoMade || !self->Lock || !self->ChildWindows) return false;
   Qv_DoMethod(self->Header.SuperHandle, Qv_SetObjectLock, self->Lock);
-  if (Qv_ObjectBox *box = qv::window::BoxOf(self->ChildWindows)) box->Parent = self->Header.Handle;
+  if (Qv_ObjectBox *box = qv::window::BoxOf(self->ChildWindows)) __atomic_store_n(&box->Parent, self->Header.Handle, __ATOMIC_RELEASE);
   return true;
 }
 

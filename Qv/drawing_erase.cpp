@@ -1,13 +1,11 @@
 // Erasing the background of an object.
+#include "Qv/BitMap.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/main.h"
 
 namespace {
 
 constexpr ULONG kNoColour = 0xFFFFFFFF;  // take the nearest ancestor's
-// The BitMap class's method that draws one copy of its picture with its
-// corner at the rectangle's corner.
-constexpr ULONG kDrawBackdrop = 0x800A0;
 
 ULONG NearestColour(ULONG object) {
   for (ULONG current = object; current; current = Qv_GetParentObject(current)) {
@@ -37,7 +35,7 @@ void Qv_EraseBackground(ULONG object, Qv_DrawInfo *di, LONG x, LONG y, LONG w, L
   if (!di || !di->rp || w <= 0 || h <= 0) return;
   const Qv_ObjectBox *holder = di->holder;
   if (holder && holder->Backdrop) {
-    Qv_DoMethod(holder->Backdrop, kDrawBackdrop, di, x, y, w, h, x, y);
+    Qv_DoMethod(holder->Backdrop, Qv_DrawBitMapAt, di, x, y, w, h, x, y);
     return;
   }
   if (di->rgbFill) {

@@ -211,7 +211,7 @@ struct Qv_ObjectBox {
   LONG Width, Height;
   LONG MinWidth, MinHeight;     // filled by Qv_AskObjectSize
   LONG MaxWidth, MaxHeight;
-  ULONG Parent;                 // containing object, 0 at top level
+  ULONG Parent;                 // containing object, 0 at top level (read by any thread: atomic access)
   ULONG Flags;                  // Qv_BoxHidden, layout bits
   LONG ScrollX, ScrollY;        // negated content position of a virtual group
   struct Region *ClipRegion;
@@ -309,8 +309,9 @@ void Qv_EndPendingWork();
 // ---------------------------------------------------------------------------
 // Class registry (main_registry.cpp)
 
-// Appends the class to the class list; 1, or 0 for a null class or a class
-// already in the list.
+// Appends the class to the class list; 1, or 0 for a null class, a class
+// already in the list, or a class whose id (with a class word: 0x10000 and
+// up) a registered class carries (reported; Qv/README.md, "Writing a class").
 ULONG Qv_AddClass(Qv_Class *cl);
 // Unlinks the class; 1.
 ULONG Qv_RemoveClass(Qv_Class *cl);

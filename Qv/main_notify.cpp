@@ -88,8 +88,6 @@ class CallWords {
   std::vector<IPTR> heap_;
 };
 
-bool Lock() { return Qv_ObtainSemaphore(gNotifyLock, kNotifyTries) != 0; }
-
 // A firing whose lock the deadlock back-off refused loses its deliveries:
 // that is never silent. It goes to standard error (and to the debug report
 // when the debug flag is set), naming the source and the attribute.
@@ -103,7 +101,6 @@ void ReportRefusedFiring(ULONG source, ULONG attribute) {
   std::fprintf(stderr, "Vellichrome: %s\n", text);
   qv::Warn("Warning", text);
 }
-void Unlock() { Qv_ReleaseSemaphore(gNotifyLock); }
 
 Qv_NotifyRecord *RecordOf(Qv_Object *root, bool make) {
   Qv_ObjectBox *box = root->Box;
@@ -287,15 +284,14 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
   if (!fired || !HasRecord(root)) return 0;
   const ULONG source = root->Handle;
   const ULONG attribute = static_cast<ULONG>(fired[0]);
-  if (!Lock()) {
+  // Held while the entries are walked, left around every delivery.
+  Qv_SemaphoreLock lock(gNotifyLock, kNotifyTries);
+  if (!lock) {
     ReportRefusedFiring(source, attribute);
     return 0;
   }
   Qv_NotifyRecord *record = root->Box->Notify;
-  if (!record) {
-    Unlock();
-    return 0;
-  }
+  if (!record) return 0;
   CallWords call;
   const ULONG changes = record->changes;
   MinNode *n = record->entries.mlh_Head;
@@ -308,9 +304,9 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
       if (entry->count == kCallBackCount) {
         auto function = reinterpret_cast<Qv_NotifyCallBack>(entry->target);
         const IPTR userData = entry->words[0];
-        Unlock();
+        lock.Release();
         function(userData, source, attribute, fired + 1);
-        if (!Lock()) {
+        if (!lock.Obtain(kNotifyTries)) {
           ReportRefusedFiring(source, attribute);
           return 0;
         }
@@ -329,10 +325,10 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
             else if (entry->words[i] == Qv_SecondTriggerValue) words[i] = fired[2];
           }
           tRunning.push_back({source, target});
-          Unlock();
+          lock.Release();
           Qv_DoMethodA(target, static_cast<ULONG>(words[0]), words + 1);
           tRunning.pop_back();
-          if (!Lock()) {
+          if (!lock.Obtain(kNotifyTries)) {
             ReportRefusedFiring(source, attribute);
             return 0;
           }
@@ -349,21 +345,21 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
     if (!next) break;
     n = &next->node;
   }
-  Unlock();
   return 0;
 }
 
+// The record functions below go on even when the lock could not be had (it
+// fails only when waiting would deadlock).
 IPTR AttachMemory(Qv_Object *root, void *block) {
-  const bool locked = Qv_ObtainSemaphore(gNotifyLock, Qv_SemaphoreForever) != 0;
+  Qv_SemaphoreLock lock(gNotifyLock, Qv_SemaphoreForever);
   // A second block replaces the first without freeing it.
   Qv_NotifyRecord *record = RecordOf(root, true);
   if (record) record->attached = block;
-  if (locked) Unlock();
   return record ? 1 : 0;
 }
 
 IPTR KeepAlive(Qv_Object *root, void *block, void (*release)(void *)) {
-  const bool locked = Qv_ObtainSemaphore(gNotifyLock, Qv_SemaphoreForever) != 0;
+  Qv_SemaphoreLock lock(gNotifyLock, Qv_SemaphoreForever);
   Qv_NotifyRecord *record = RecordOf(root, true);
   void *previous = nullptr;
   void (*releasePrevious)(void *) = nullptr;
@@ -373,21 +369,16 @@ IPTR KeepAlive(Qv_Object *root, void *block, void (*release)(void *)) {
     record->kept = block;
     record->releaseKept = release;
   }
-  if (locked) Unlock();
+  lock.Release();
   if (releasePrevious) releasePrevious(previous);
   return record ? 1 : 0;
 }
 
 void DisposeNotifyRecord(Qv_Object *root) {
   if (!HasRecord(root)) return;
-  // The clean-up goes on even when the lock could not be had (it fails only
-  // when waiting would deadlock).
-  const bool locked = Qv_ObtainSemaphore(gNotifyLock, Qv_SemaphoreForever) != 0;
+  Qv_SemaphoreLock lock(gNotifyLock, Qv_SemaphoreForever);
   Qv_NotifyRecord *record = root->Box->Notify;
-  if (!record) {
-    if (locked) Unlock();
-    return;
-  }
+  if (!record) return;
   // Entries of which this object is the source.
   while (!IsListEmpty(&record->entries)) {
     FreeEntry(reinterpret_cast<NotifyEntry *>(record->entries.mlh_Head));
@@ -399,7 +390,7 @@ void DisposeNotifyRecord(Qv_Object *root) {
     FreeEntry(link->entry);
   }
   __atomic_store_n(&root->Box->Notify, nullptr, __ATOMIC_RELEASE);
-  if (locked) Unlock();
+  lock.Release();
   std::free(record->attached);
   if (record->releaseKept) record->releaseKept(record->kept);
   std::free(record);

@@ -50,7 +50,7 @@ ULONG Qv_GetRootPart(ULONG handle) {
 
 ULONG Qv_GetParentObject(ULONG handle) {
   Qv_ObjectBox *box = BoxOf(handle);
-  return box ? box->Parent : 0;
+  return box ? __atomic_load_n(&box->Parent, __ATOMIC_ACQUIRE) : 0;
 }
 
 ULONG Qv_GetObjectClassID(ULONG handle) {

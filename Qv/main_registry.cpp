@@ -1,5 +1,6 @@
 // The class registry: the list of registered classes, guarded by the global
 // lock of Qv_GlobalData (held only for the list operation itself).
+#include <cstdio>
 #include <cstring>
 
 #include "Qv/main_internal.h"
@@ -21,25 +22,60 @@ bool InList(const Qv_GlobalData *gd, const Qv_Class *cl) {
   return false;
 }
 
+// Appended, so that the first registered class of a name is found first.
+void Append(Qv_GlobalData *gd, Qv_Class *cl) {
+  cl->Succ = nullptr;
+  cl->Pred = nullptr;
+  if (!gd->FirstClass) {
+    gd->FirstClass = cl;
+    return;
+  }
+  Qv_Class *last = gd->FirstClass;
+  while (last->Succ) last = last->Succ;
+  last->Succ = cl;
+  cl->Pred = last;
+}
+
+// The registered class that already carries the class id of cl, else null.
+// A class id with a class word (class word << 16) names one class: searches
+// by class id, a method's class word and the debug report would otherwise
+// find whichever came first. Small ids without a class word (the numbers of
+// the mode and format classes) are shared by many classes on purpose and
+// nothing searches them.
+const Qv_Class *HolderOfId(const Qv_GlobalData *gd, const Qv_Class *cl) {
+  if ((cl->ClassID >> 16) == 0) return nullptr;
+  for (const Qv_Class *c = gd->FirstClass; c; c = c->Succ) {
+    if (c->ClassID == cl->ClassID) return c;
+  }
+  return nullptr;
+}
+
+void ReportTakenId(const Qv_Class *cl, CONST_STRPTR holder) {
+  char text[256];
+  std::snprintf(text, sizeof text, "The class %s is not registered: its class id 0x%lX is the class %s's",
+                cl->Name, static_cast<unsigned long>(cl->ClassID), holder);
+  Qv_DebugReport("Class registry", text);
+}
+
 }  // namespace
 
 ULONG Qv_AddClass(Qv_Class *cl) {
   if (!cl || !cl->Name) return 0;
   Qv_GlobalData *gd = Qv_GetGlobalData();
-  GlobalLockGuard guard(gd);
-  if (InList(gd, cl)) return 0;
-  // Appended, so that the first registered class of a name is found first.
-  cl->Succ = nullptr;
-  cl->Pred = nullptr;
-  if (!gd->FirstClass) {
-    gd->FirstClass = cl;
-  } else {
-    Qv_Class *last = gd->FirstClass;
-    while (last->Succ) last = last->Succ;
-    last->Succ = cl;
-    cl->Pred = last;
+  char holder[128];
+  {
+    GlobalLockGuard guard(gd);
+    if (InList(gd, cl)) return 0;
+    const Qv_Class *taken = HolderOfId(gd, cl);
+    if (!taken) {
+      Append(gd, cl);
+      return 1;
+    }
+    std::snprintf(holder, sizeof holder, "%s", taken->Name);
   }
-  return 1;
+  // Reported outside the global lock: the report may show a window.
+  ReportTakenId(cl, holder);
+  return 0;
 }
 
 ULONG Qv_RemoveClass(Qv_Class *cl) {

@@ -120,13 +120,12 @@ void Image_Release(Qv_Object *object) {
   Qv__FireImageDataModified(image, QvModified_Disposing, 0, 0, LONG(image->width) - 1,
                             LONG(image->height) - 1);
   if (image->kind == QvImageKind_Image) {
-    ObtainSemaphore(&base->ListLock);
-    const bool active = base->ActiveImage == image;
-    if (active) base->ActiveImage = nullptr;
-    ReleaseSemaphore(&base->ListLock);
-    if (active && base->RootImage && base->RootImage != image)
-      Qv_DoImageNotify(base->RootImage, Qv_SetActiveImage, 0);
-    Qv_RemoveImageFromList(image);
+    // No longer the active image: the root image says so to its listeners.
+    if (Qv__GetActiveImage() == image) {
+      if (base->RootImage && base->RootImage != image) Qv_DoImageMethod(base->RootImage, Qv_SetActiveImage, 0);
+      else Qv__SetActiveImage(nullptr);
+    }
+    if (Qv_RemoveImageFromList(image)) Qv_DoImageNotify(image, Qv_RemoveImageFromListMethod, image);
     DisposeViews(image);
   }
   // The thread goes before the image lock is taken: a method it is running
@@ -137,6 +136,8 @@ void Image_Release(Qv_Object *object) {
   const bool locked =
       Qv_ObtainSemaphoreDebug(image->image_lock, Qv_SemaphoreForever, "Vls/Image", __LINE__) != 0;
   Qv__RemoveLiveImage(image);
+  Qv_Image *texture = image->texture_image;
+  image->texture_image = nullptr;
   Qv_DeallocImage(image);
   if (locked) Qv_ReleaseSemaphoreDebug(image->image_lock, "Vls/Image", __LINE__);
   // Lockers that passed the live test before it failed get their answer
@@ -144,6 +145,8 @@ void Image_Release(Qv_Object *object) {
   for (ULONG waiting = image->lock_waiters.load(); waiting != 0; waiting = image->lock_waiters.load())
     image->lock_waiters.wait(waiting);
   FreeParts(image);
+  // The layer's texture is a bare image of its own.
+  Qv_DisposeImageObject(texture);
 }
 
 // ---- layers ------------------------------------------------------------------
@@ -385,6 +388,7 @@ IPTR DoImageMethod(Qv_Image *image, ULONG id, IPTR *args) {
       IPTR result = Qv__ImageLayerMethod(image, id, args, &handled);
       if (!handled) result = Qv__ImageSettingMethod(image, id, args, &handled);
       if (!handled) result = Qv__ImageViewMethod(image, id, args, &handled);
+      if (!handled) result = Qv__ImageCommandMethod(image, id, args, &handled);
       return handled ? result : Qv_DoMethodA(image->object.SuperHandle, id, args);
     }
   }
@@ -419,8 +423,10 @@ IPTR Qv_DoImageMethodA(Qv_Image *image, ULONG id, IPTR *args) {
 void Qv__RedoLayer(Qv_Image *layer) { Qv_RedoLayerChanges(layer); }
 
 ULONG Qv_InitImageClass(Qv_GlobalData *gd) {
-  // The class needs the image base's lists; it counts as one user of them.
-  if (!g_base_opened) {
+  // The class needs the image base's lists. The program's start-up has
+  // opened them before it registers the class; a process that registers
+  // the class alone (tools, tests) opens them here as their one user.
+  if (!g_base_opened && (!Qv_ImageBase || Qv_ImageBase->OpenCount == 0)) {
     Qv__InitImageBaseRecord();
     g_base_opened = true;
   }

@@ -13,6 +13,9 @@ IPTR Qv__ImageLayerMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled);
 IPTR Qv__ImageSettingMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled);
 // Views, frames, exposure and gamma, selection commands (ImageViews.cpp).
 IPTR Qv__ImageViewMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled);
+// The application commands of the root image: image list, active image,
+// open, save, global colour, scanned pictures, quit (ImageCommands.cpp).
+IPTR Qv__ImageCommandMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled);
 
 // The newest action of the record's top-level image when it is of the class
 // and made on this layer; else 0.

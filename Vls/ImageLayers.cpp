@@ -2,8 +2,13 @@
 // commands of a layer (clear, fill, invert, delete). Edits that belong in
 // the history are made as actions, recorded and performed.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "Qv/Catalog.h"
+#include "Qv/FileRequest.h"
 #include "Vls/ImageInternal.h"
 #include "Vls/ImageView.h"
 #include "Vls/lib/compose/blit.h"
@@ -12,13 +17,22 @@
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/imagehooks.h"
 #include "host/exec/exec.h"
 
 namespace {
 
 // Catalog text of the refix progress and the names of the fill actions.
 constexpr ULONG kTextProcessing = 333;
+constexpr ULONG kTextLoadLayer = 23;
 constexpr LONG kFillAll = -1;
+// A texture loads as a bare record (0x10), without messages (4).
+constexpr ULONG kLoadBareQuiet = 0x14;
+
+template <size_t N>
+void CopyText(char (&to)[N], const std::string &from) {
+  std::snprintf(to, N, "%s", from.c_str());
+}
 
 LONG Clamp(LONG v, LONG lo, LONG hi) { return std::min(std::max(v, lo), hi); }
 
@@ -205,6 +219,87 @@ IPTR DisposeLayer(Qv_Image *layer) {
   return 0;
 }
 
+// ---- layers and textures from files --------------------------------------------
+
+// Asks for a file to load as a layer, in the folder of the last load (the
+// save folder follows it when LoadSetsSave is on). The joined path, or
+// empty when the user cancelled.
+std::string AskLayerFile() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base) return {};
+  std::string drawer = base->LoadPath, file = base->LoadName;
+  const TagItem done[] = {{QvTAG_Done, 0}};
+  if (!Qv_FileRequestPaths(Qv_GetCatalogString(kTextLoadLayer, "Load Layer"), &drawer, &file, nullptr, 0, done) ||
+      file.empty())
+    return {};
+  CopyText(base->LoadPath, drawer);
+  CopyText(base->LoadName, file);
+  if (base->LoadSetsSave) CopyText(base->SavePath, drawer);
+  std::string path = drawer;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + file;
+}
+
+// A paint layer filled from the file, added on top of the current layer and
+// made current; 0 when the user cancels or the file does not load (the
+// loader has said why).
+IPTR LoadLayerFromFile(Qv_Image *image, CONST_STRPTR given) {
+  const auto fill = Qv_GetImageHooks().FillImage;
+  if (!fill) return 0;
+  const std::string path = given && *given ? std::string(given) : AskLayerFile();
+  if (path.empty()) return 0;
+  auto *layer = static_cast<Qv_Image *>(
+      Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_PaintLayer, Qv_ImageOwner, image, QvTAG_Done));
+  if (!layer) return 0;
+  if (!fill(layer, path.c_str(), nullptr, 0, 0, nullptr)) {
+    Qv_DisposeImageObject(layer);
+    return 0;
+  }
+  // Every row is new.
+  Qv_ModifiedLayer(layer, 0, 0, LONG(layer->width) - 1, LONG(layer->height) - 1);
+  layer->owner = image;
+  layer->root = Qv_RootImageOf(image);
+  Qv_DoImageMethod(image, Qv_AddLayer, layer);
+  Qv_ResetImagePos(layer, &layer->pos);
+  if (!layer->mode_name[0] && image->base) Qv_DoImageMethod(layer, Qv_SetLayerMode, image->base->DefaultModeName);
+  Qv_DoLayerDoesntNeedsFixing(layer);
+  Qv_DoImageMethod(image, Qv_SetCurrentLayer, layer);
+  return reinterpret_cast<IPTR>(layer);
+}
+
+// The texture image of a layer, loaded bare from the file. 1 when that file
+// is the texture already; else 0, with the new texture in place when it
+// loaded. The file is read outside the image lock; the swap holds it.
+IPTR SetLayerTexture(Qv_Image *layer, CONST_STRPTR name) {
+  if (!name || !*name) return 0;
+  {
+    Qv_ImageLockGuard locked(layer, QvImageLock_Exclusive);
+    if (!locked) return 0;
+    if (layer->texture_name && layer->texture_image && std::strcmp(layer->texture_name, name) == 0) return 1;
+  }
+  const auto load = Qv_GetImageHooks().LoadImage;
+  Qv_Image *texture = load ? load(name, nullptr, 0, kLoadBareQuiet, nullptr) : nullptr;
+  if (!texture) return 0;
+  Qv_Image *old = nullptr;
+  {
+    Qv_ImageLockGuard locked(layer, QvImageLock_Exclusive);
+    if (!locked) {
+      Qv_DisposeImageObject(texture);
+      return 0;
+    }
+    if (!layer->texture_name) layer->texture_name = static_cast<char *>(std::calloc(QvMAX_PATH, 1));
+    if (!layer->texture_name) {
+      old = texture;  // no room for the name: the old texture stays
+    } else {
+      std::snprintf(layer->texture_name, QvMAX_PATH, "%s", name);
+      old = layer->texture_image;
+      layer->texture_image = texture;
+    }
+  }
+  Qv_DisposeImageObject(old);
+  return 0;
+}
+
 }  // namespace
 
 void Qv__RecompositeLayerBox(Qv_Image *layer, LONG x1, LONG y1, LONG x2, LONG y2) {
@@ -235,10 +330,8 @@ IPTR Qv__ImageLayerMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) 
     case Qv_InvertImage: return Invert(image, nullptr);
     case Qv_InvertLayer: return image->paint_layer ? Invert(image, image->paint_layer) : 0;
     case Qv_DisposeLayer: return DisposeLayer(reinterpret_cast<Qv_Image *>(args[0]));
-    // Loading a layer or a texture from a file needs the image loader,
-    // which the image classes do not reach yet: both answer "not loaded".
-    case Qv_LoadLayerFromFile:
-    case Qv_SetLayerTexture: return 0;
+    case Qv_LoadLayerFromFile: return LoadLayerFromFile(image, reinterpret_cast<CONST_STRPTR>(args[0]));
+    case Qv_SetLayerTexture: return SetLayerTexture(image, reinterpret_cast<CONST_STRPTR>(args[0]));
     default: *handled = false; return 0;
   }
 }

@@ -143,7 +143,7 @@ void BeforeTool(Qv_ImageView *view, const Qv_InputEvent *event) {
       if (!buttons && Qv_ImageBase && Qv_ImageBase->ShowSelectionOutline) {
         // The ants march one step a tick and are drawn every second one.
         if (Qv_Image *sel = Qv_LockSelection(image, QvImageLock_SharedInner)) {
-          const bool draw = ++sel->ants_counter % 2 == 0;
+          const bool draw = __atomic_add_fetch(&sel->ants_counter, 1, __ATOMIC_RELAXED) % 2 == 0;
           Qv_UnlockSelection(image, QvImageLock_SharedInner);
           if (draw) Qv__DrawSelectionOutline(view);
         }
@@ -182,7 +182,8 @@ void BeforeTool(Qv_ImageView *view, const Qv_InputEvent *event) {
       }
       std::snprintf(view->media_name, sizeof(view->media_name), "%s", image->media_name);
       NotifyRoot(Qv_ImageCursorPosition, IPTR(image->pointer_x), IPTR(image->pointer_y));
-      if (image->current_layer && image->current_layer->alpha_image) image->current_layer->alpha_image->ants_counter = 0;
+      if (image->current_layer && image->current_layer->alpha_image)
+        __atomic_store_n(&image->current_layer->alpha_image->ants_counter, 0, __ATOMIC_RELAXED);
       break;
     }
     default: break;

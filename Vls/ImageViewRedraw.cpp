@@ -1,7 +1,10 @@
-// Redraw of image views: a rectangle of an image becomes display lines in
-// the one shared buffer and is written into the view's window, band by band,
-// with the selection's marching ants drawn into the lines and the overlays
-// (the edited action's handles, the pointer-position marker) on top.
+// Redraw of image views: a rectangle of an image becomes display lines,
+// made on every core straight into the view window's frame buffer (through
+// a scratch line per worker where the selection's marching ants are drawn
+// into the lines or a display profile is in force), with the overlays (the
+// edited action's handles, the pointer-position marker) on top. A rast port
+// without a 32-bit frame buffer gets the lines through the one shared
+// buffer and the pixel-array write, band by band.
 //
 // Only the window's own thread draws. A redraw asked for on any other
 // thread (an image thread after a data change, a worker) is merged into the
@@ -31,16 +34,12 @@
 
 namespace {
 
-std::once_flag gRedrawOnce;
+// A zeroed record: its first obtain makes the lock, once, whichever thread
+// comes first (host/exec/semaphores.h), so no start-up step can race.
 SignalSemaphore gRedrawLock;
 void *gBufferRecord = nullptr;
 UBYTE *gBuffer = nullptr;
 ULONG gBufferBytesPerRow = 0;
-
-void InitRedrawLock() {
-  std::call_once(gRedrawOnce, [] { InitSemaphore(&gRedrawLock); });
-  if (Qv_ImageBase) Qv_ImageBase->RedrawLock = &gRedrawLock;
-}
 
 bool Positive(ULONG flags) { return LONG(flags) > 0; }
 
@@ -96,10 +95,47 @@ bool MapAndClip(const Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2, Wi
   return true;
 }
 
+// The selection's ants drawn into each display line (a line hook).
+struct AntsHook {
+  const Qv_Image *sel;
+  LONG zx1, zx2;
+  Qv_OutlineMapping mapping;
+
+  static void Draw(void *data, UBYTE *line, ULONG zy) {
+    const AntsHook *h = static_cast<const AntsHook *>(data);
+    Qv__RenderSelectionLine(h->sel, line, h->zx1, h->zx2, LONG(zy), h->mapping);
+  }
+};
+
+// Renders the window rectangle straight into the window's frame buffer, on
+// every core: the lines go from the workers' scratch lines into the frame
+// buffer's rows, with no shared buffer and no copy of a finished band.
+// False when the rast port has no frame buffer to write into directly.
+bool RenderDirect(Qv_ImageView *view, const WindowRect &r, RastPort *rp, const Qv_Image *sel) {
+  Qv_DirectPixels px;
+  if (!Qv_LockDirectPixels(rp, r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1, &px)) return false;
+  Qv_Image *image = view->head.image;
+  const Qv_ObjectBox *box = view->head.box;
+  const ULONG zw = ULONG(view->head.zoomed_width), zh = ULONG(view->head.zoomed_height);
+  const Qv_ReducedPlanes *reduced = view->reduced_valid ? &view->reduced : nullptr;
+  const ULONG zx1 = ULONG(px.x0 - box->X), zx2 = ULONG(px.x1 - 1 - box->X);
+  const ULONG zy1 = ULONG(px.y0 - box->Y), zy2 = ULONG(px.y1 - 1 - box->Y);
+  AntsHook ants{sel, LONG(zx1), LONG(zx2), Qv_OutlineMappingFor(image->width, image->height, zw, zh)};
+  const Qv_DisplayLineHook hook{&AntsHook::Draw, &ants};
+  image->busy.fetch_add(1);
+  if (Qv_MakeImageDisplayPixels(image, reduced, px.base + size_t(px.y0) * px.modulo + 4 * size_t(px.x0),
+                                px.modulo, zx1, zx2, zy1, zy2, zw, zh, 0, sel ? &hook : nullptr))
+    view->bands_written++;
+  image->busy.fetch_sub(1);
+  Qv_UnlockDirectPixels(&px);
+  return true;
+}
+
 // Renders the window rectangle band by band into the shared buffer and
 // writes each band. The caller holds the image's shared lock and the
 // redraw semaphore, and the window's drawing lock.
 void RenderBands(Qv_ImageView *view, const WindowRect &r, RastPort *rp, const Qv_Image *sel) {
+  if (RenderDirect(view, r, rp, sel)) return;
   Qv_Image *image = view->head.image;
   const Qv_ObjectBox *box = view->head.box;
   const ULONG zw = ULONG(view->head.zoomed_width), zh = ULONG(view->head.zoomed_height);
@@ -212,13 +248,13 @@ bool OnWindowThread(const Qv_DrawInfo *di) { return !di->windowTask || di->windo
 
 // ---- the redraw semaphore and the buffer ------------------------------------
 
+// Runs once at class start-up, before any view draws.
 ULONG Qv__InitRedraw(APTR screen) {
-  InitRedrawLock();
+  if (Qv_ImageBase) Qv_ImageBase->RedrawLock = &gRedrawLock;
   return screen ? 1 : 0;
 }
 
 void Qv__CleanupRedraw() {
-  InitRedrawLock();
   ObtainSemaphore(&gRedrawLock);
   Qv__FreeVideoData(gBufferRecord);
   gBufferRecord = nullptr;
@@ -227,10 +263,7 @@ void Qv__CleanupRedraw() {
   ReleaseSemaphore(&gRedrawLock);
 }
 
-void Qv__ObtainRedrawLock() {
-  InitRedrawLock();
-  ObtainSemaphore(&gRedrawLock);
-}
+void Qv__ObtainRedrawLock() { ObtainSemaphore(&gRedrawLock); }
 
 void Qv__ReleaseRedrawLock() { ReleaseSemaphore(&gRedrawLock); }
 

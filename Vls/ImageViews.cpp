@@ -10,6 +10,7 @@
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/imagehooks.h"
 #include "Vls/lib/record/selection.h"
 #include "host/exec/exec.h"
 
@@ -127,10 +128,10 @@ IPTR Qv__ImageViewMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) {
     }
     case Qv_AskObjectSize: return AskSize(image, super);
     case Qv_SetObjectBox: return Qv_DoMethodA(super, id, args);
-    case 0x100E6:
-    case 0x100F0:
-    case 0x100FA:
-    case 0x10104: return 0;
+    case Qv_SelectObject:
+    case Qv_DeselectObject:
+    case Qv_SelectObjectAt:
+    case Qv_DeselectObjectAt: return 0;
     case Qv_NewImageView: return NewImageView(image);
     case Qv_CloseImageView: return CloseImageView(image, reinterpret_cast<Qv_ImageView *>(args[0]));
     case Qv_ActivateImageView:
@@ -154,6 +155,11 @@ IPTR Qv__ImageViewMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) {
     case Qv_SetImageFrame: return SetFrame(image, ULONG(args[0]));
     case Qv_GetImageFrame: return image->frame;
     case Qv_PlaySequence:
+      // Through the frame cache of the image base (the history's frame
+      // code plays it on this thread).
+      if (const auto play = Qv_GetImageHooks().PlayFrameSequence)
+        play(Qv_ImageBase ? Qv_ImageBase->FrameCache : nullptr, image);
+      return 0;
     case Qv_SequenceStopped: return 0;
     case Qv_SetImageExposure: return SetDisplayFloat(image, image->exposure, Qv_SetImageExposure, args[0]);
     case Qv_GetImageExposure: return Qv_FloatToULONG(image->exposure);

@@ -49,6 +49,13 @@ ULONG MakeWindow(ProgressRecord *record, CONST_STRPTR title, CONST_STRPTR label)
       Qv_TokenEnd, Qv_TokenEnd, 0);
 }
 
+// Only the window's thread lays the window out and draws it: a change of a
+// widget asked for on the operation's thread runs there (here, before the
+// window has its thread).
+void OnWindowThread(ProgressRecord *record, ULONG target, ULONG id, IPTR value = 0) {
+  if (!Qv_DoAsyncMethod(record->window, Qv_PostAsyncMethod, target, id, value, 0)) Qv_DoMethod(target, id, value);
+}
+
 // The host layer's download reaches the display through its own table.
 Qv_ProgressDisplay *BeginForDownload(CONST_STRPTR title, CONST_STRPTR text) {
   return Qv_BeginProgressDisplay(0, title, text);
@@ -86,11 +93,13 @@ LONG Qv_SetProgressDisplay(Qv_ProgressDisplay *display, LONG done, LONG total, C
   if (SetSignal(0, 0) & (QvSIGF_Stop | QvSIGF_Wake)) return 0;
   if (!display) return 1;
   auto *record = static_cast<ProgressRecord *>(display);
-  Qv_DoMethod(record->bar, Qv_SetProgressBarTotal, total);
-  Qv_DoMethod(record->bar, Qv_SetProgressBarValue, done);
+  OnWindowThread(record, record->bar, Qv_SetProgressBarTotal, IPTR(total));
+  OnWindowThread(record, record->bar, Qv_SetProgressBarValue, IPTR(done));
   if (label) {
-    Qv_DoMethod(record->bar, Qv_SetProgressBarLabel, KeepLabel(record, label));
-    Qv_RelayoutAndRedrawObject(record->bar);
+    OnWindowThread(record, record->bar, Qv_SetProgressBarLabel, reinterpret_cast<IPTR>(KeepLabel(record, label)));
+    // A group change that ends re-lays the bar out for its new label.
+    OnWindowThread(record, record->bar, Qv_BeginGroupChange);
+    OnWindowThread(record, record->bar, Qv_EndGroupChange);
   }
   return Qv_DoMethod(record->cancel, Qv_GetUserData) ? 1 : 0;
 }

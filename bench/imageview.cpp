@@ -1,9 +1,9 @@
 // The redraw of an image view, end to end: a 1920 x 1080 view in a headless
 // window showing a float image of 10 paint layers, redrawn whole through
-// Qv_RedrawImageView (display lines into the shared buffer, the selection
-// check, the pixel-array writes into the window's frame buffer), at 100 %
-// (a 1920 x 1080 image) and at 25 % (7680 x 4320, read through the view's
-// half-size copy). Reported as bytes of the view per second beside memcpy
+// Qv_RedrawImageView (the selection check, the display lines made on every
+// core straight into the window's frame buffer), at 100 % (a 1920 x 1080
+// image) and at 25 % (7680 x 4320, read through the view's quarter-size
+// copy). Reported as bytes of the view per second beside memcpy
 // of the same bytes, and as the ratio redraw time / memcpy time:
 //
 //   redraw_vs_memcpy     the redraw of the composite (what a view does after
@@ -11,8 +11,8 @@
 //   full_vs_memcpy       at 100 % only: recompositing the 10 layers and the
 //                        redraw together (what a change of every layer
 //                        costs)
-//   lines_vs_memcpy      the display lines alone, into a plain buffer (the
-//                        rest of a redraw is writing them into the window)
+//   lines_vs_memcpy      the display lines alone, into a plain 24-bit
+//                        buffer
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +27,7 @@
 #include "Vls/ImageView.h"
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/imagebase.h"
+#include "bench/timing.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 
@@ -35,19 +36,7 @@ namespace {
 constexpr ULONG kViewW = 1920, kViewH = 1080, kLayers = 10;
 constexpr size_t kViewBytes = size_t(kViewW) * kViewH * 3;
 
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-template <class Fn>
-double Best(int reps, Fn fn) {
-  double best = 1e30;
-  for (int i = 0; i < reps; ++i) {
-    const double start = Now();
-    fn();
-    benchmark::ClobberMemory();
-    best = std::min(best, Now() - start);
-  }
-  return best;
-}
+using benchtiming::Best;
 
 double BestMemcpy(size_t bytes) {
   std::vector<char> from(bytes, 1), to(bytes, 0);

@@ -6,6 +6,9 @@
 //    100 % and at 25 % (the image four times the view's size each way, its
 //    half-size copy made as a view keeps it). The view reads only the
 //    composite, so the image's layer count does not enter.
+//  - words_vs_memcpy: the same rows made as frame-buffer words
+//    (Qv_MakeImageDisplayPixels), as a redraw writes them into the window,
+//    over the same memcpy.
 //  Each runs on one thread (second argument 1, timed on the thread's
 //  processor clock) and on every processor (0, on the wall clock).
 //  - float_vs_8bit: merging two further 6-megapixel exposures into the
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/timing.h"
 #include "host/exec/workers.h"
 #include "Vls/lib/convert/hdr.h"
 #include "Vls/lib/display/display.h"
@@ -42,19 +46,8 @@ double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double Seconds(double since) { return Now() - since; }
-
 template <class Fn>
-double Best(int reps, Fn fn) {
-  double best = 1e30;
-  for (int i = 0; i < reps; ++i) {
-    const double start = Now();
-    fn();
-    benchmark::ClobberMemory();
-    best = std::min(best, Seconds(start));
-  }
-  return best;
-}
+double Best(int reps, Fn fn) { return benchtiming::BestOn(Now, reps, fn); }
 
 double BestMemcpy(size_t bytes) {
   std::vector<char> from(bytes, 1), to(bytes, 0);
@@ -114,10 +107,21 @@ void ViewRedraw(benchmark::State &state, ULONG depth) {
                             0, kViewW - 1, 0, kViewH - 1, kViewW, kViewH, FALSE);
     benchmark::DoNotOptimize(out.data());
   };
+  // What a view's redraw does: the same rows as frame-buffer words.
+  std::vector<UBYTE> words(size_t(4) * kViewW * kViewH);
+  auto redraw_words = [&] {
+    Qv_MakeImageDisplayPixels(rec.image, zoom <= 50 ? &reduced : nullptr, words.data(), 4 * kViewW, 0,
+                              kViewW - 1, 0, kViewH - 1, kViewW, kViewH, FALSE, nullptr);
+    benchmark::DoNotOptimize(words.data());
+  };
   const double copy = BestMemcpy(out.size());
-  double best = 1e30;
-  for (auto _ : state) best = std::min(best, Best(1, redraw));
+  double best = 1e30, best_words = 1e30;
+  for (auto _ : state) {
+    best = std::min(best, Best(1, redraw));
+    best_words = std::min(best_words, Best(1, redraw_words));
+  }
   state.counters["view_vs_memcpy"] = best / copy;
+  state.counters["words_vs_memcpy"] = best_words / copy;
   state.SetItemsProcessed(state.iterations() * kViewW * kViewH);
   Qv_FreeReducedPlanes(&reduced);
   Qv_SetWorkerLimit(0);

@@ -7,33 +7,26 @@
 // nothing: identify answers QVIO_UNKNOWNFORMAT and the load driver moves on
 // to the next class (the plug-in stands last in the list).
 #include "Qv/main.h"
+#include "qvio/formatio.h"
 #include "qvio/qvio.h"
 
 namespace {
+
+// Both classes carry the format classes' small class id 7602 (such ids are
+// shared; the classes are found by name).
+constexpr ULONG kCanonClassID = 7602;
 
 struct CanonObject {
   Qv_Object header;
 };
 
-Qv_Class gCanonClass, gCaptureClass;
+constexpr ULONG kCanonFlags = QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE | QVIO_FLAG_PREVIEW;
 
-// The RootQVIO part with the class's capabilities, flags and extension.
-Qv_Object *NewCanonObject(Qv_Class *cl, ULONG capabilities, CONST_STRPTR extension) {
-  auto *self = static_cast<CanonObject *>(Qv_AllocObjectMem(cl));
-  if (!self) return nullptr;
-  self->header.SuperHandle = Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, capabilities, Qv_SetQVIOFlags,
-                                             QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE | QVIO_FLAG_PREVIEW,
-                                             Qv_SetQVIOExtension, extension);
-  if (!self->header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->header;
+ULONG MakeCanonSuper(struct TagItem *) {
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADONLY, kCanonFlags, "Canon");
 }
-
-Qv_Object *NewCanon(struct TagItem *) { return NewCanonObject(&gCanonClass, QVIO_CAPS_LOADONLY, "Canon"); }
-Qv_Object *NewCapture(struct TagItem *) {
-  return NewCanonObject(&gCaptureClass, QVIO_CAP_LOAD | QVIO_CAP_SOURCE, "CanonCapture");
+ULONG MakeCaptureSuper(struct TagItem *) {
+  return qvio::MakeFormatSuper(QVIO_CAP_LOAD | QVIO_CAP_SOURCE, kCanonFlags, "CanonCapture");
 }
 
 IPTR DoCanonMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -44,18 +37,18 @@ IPTR DoCanonMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
-ULONG Register(Qv_Class *cl, CONST_STRPTR name, Qv_NewFunc create) {
-  // Still registered from an earlier start of the object system: nothing to do.
-  if (Qv_FindClassFromName(name) == cl) return 1;
-  *cl = Qv_Class{};
-  cl->Name = name;
-  cl->ClassID = 7003;
-  cl->New = create;
-  cl->Dispose = Qv_DefaultDispose;
-  cl->Do = DoCanonMethod;
-  cl->InstanceSize = sizeof(CanonObject);
-  return Qv_RegisterClass(cl, "RootQVIO");
-}
+constexpr qv::ClassInfo kCanonInfo{.Name = "CanonQVIO",
+                                   .Super = "RootQVIO",
+                                   .ClassID = kCanonClassID,
+                                   .InstanceSize = sizeof(CanonObject),
+                                   .Do = DoCanonMethod,
+                                   .MakeSuper = MakeCanonSuper};
+constexpr qv::ClassInfo kCaptureInfo{.Name = "CanonCaptureQVIO",
+                                     .Super = "RootQVIO",
+                                     .ClassID = kCanonClassID,
+                                     .InstanceSize = sizeof(CanonObject),
+                                     .Do = DoCanonMethod,
+                                     .MakeSuper = MakeCaptureSuper};
 
 }  // namespace
 
@@ -63,6 +56,6 @@ extern "C" {
 // The class-library entry the object system calls when it loads the plug-in.
 __attribute__((visibility("default"))) ULONG Qv_InitExternalClass(Qv_GlobalData *globalData) {
   if (!globalData || !Qv_FindClassFromName("RootQVIO")) return 0;
-  return Register(&gCanonClass, "CanonQVIO", NewCanon) && Register(&gCaptureClass, "CanonCaptureQVIO", NewCapture);
+  return qv::ClassOf<kCanonInfo>::Init(globalData) && qv::ClassOf<kCaptureInfo>::Init(globalData);
 }
 }

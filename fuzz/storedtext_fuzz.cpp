@@ -16,8 +16,17 @@
 #include <utility>
 #include <vector>
 
+#include "Qv/BitMap.h"
+#include "Qv/Button.h"
+#include "Qv/Group.h"
 #include "Qv/LinkedList.h"
+#include "Qv/NumericEdit.h"
+#include "Qv/Scroller.h"
+#include "Qv/Slider.h"
+#include "Qv/Space.h"
 #include "Qv/StoredText.h"
+#include "Qv/StringEdit.h"
+#include "Qv/Text.h"
 #include "Qv/main.h"
 
 namespace {
@@ -39,9 +48,11 @@ struct MemberName {
 };
 
 constexpr MemberName kMembers[] = {
-    {"Group", 0x20000},       {"Button", 0x30000},     {"Text", 0x40000},
-    {"Space", 0xE0000},       {"BitMap", 0x80000},     {"StringEdit", 0x1E0000},
-    {"NumericEdit", 0x180000}, {"Scroller", 0x170000}, {"Slider", 0x160000},
+    {"Group", Qv_GroupClassID},           {"Button", Qv_ButtonClassID},
+    {"Text", Qv_TextClassID},             {"Space", Qv_SpaceClassID},
+    {"BitMap", Qv_BitMapClassID},         {"StringEdit", Qv_StringEditClassID},
+    {"NumericEdit", Qv_NumericEditClassID}, {"Scroller", Qv_ScrollerClassID},
+    {"Slider", Qv_SliderClassID},
 };
 constexpr size_t kMemberCount = std::size(kMembers);
 

@@ -61,7 +61,10 @@ extern "C" ULONG QVIO_SaveBufferA(QVIO_Header *header, const char *fileName, con
     if (!callersName) header->file_name = const_cast<char *>(fileName);
     rc = ULONG(Qv_DoMethod(object, Qv_QVIOSave, header));
     header->file_name = callersName;
-    if (!qvio::PollProgress(header->progress, 100, 100)) rc = QVIO_CANCELLED;
+    // The class has renamed its file over the target by now: a cancel
+    // pressed after its last row cannot take that back, and reporting it
+    // would tell the caller the old file is still there.
+    qvio::PollProgress(header->progress, 100, 100);
   } else {
     rc = fileName ? SaveThroughStream(header, object, fileName) : QVIO_CANTOPEN;
   }

@@ -10,7 +10,10 @@ namespace {
 constexpr LONG kMinWidth = 160, kMinHeight = 100;
 constexpr LONG kMaxSize = 0x7FFF;
 
-Qv_Class gWorkAreaClass;
+struct WorkArea {
+  Qv_Object header;
+  ULONG shown;   // drawn once; only the window's thread draws
+};
 
 Qv_ObjectBox *BoxOf(ULONG object) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox)); }
 
@@ -23,45 +26,36 @@ IPTR WorkArea_AskSize(ULONG handle) {
   return 0;
 }
 
-IPTR WorkArea_Draw(ULONG handle) {
+IPTR WorkArea_Draw(WorkArea *self) {
+  const ULONG handle = self->header.Handle;
   Qv_DrawInfo *di = Qv_LockDrawInfo(handle);
   if (!di) return 0;
   Qv_EraseObjectBackground(handle, di);
   Qv_UnlockDrawInfo(handle);
+  if (!self->shown) {
+    self->shown = 1;
+    Qv_DoNotify(handle, Qv_WorkAreaShown, 1);
+  }
   return 0;
 }
 
 IPTR Qv_DoWorkAreaClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_AskObjectSize: return WorkArea_AskSize(obj->Handle);
-    case Qv_DrawObject: return WorkArea_Draw(obj->Handle);
+    case Qv_DrawObject: return WorkArea_Draw(reinterpret_cast<WorkArea *>(obj));
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
-Qv_Object *Qv_NewWorkAreaClass(struct TagItem *) {
-  auto *self = static_cast<Qv_Object *>(Qv_AllocObjectMem(&gWorkAreaClass));
-  if (!self) return nullptr;
-  self->SuperHandle = Qv_CreateObject("Root");
-  if (!self->SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return self;
-}
+constexpr qv::ClassInfo kWorkAreaInfo{.Name = Qv_WorkAreaClassName,
+                                      .Super = "Root",
+                                      .ClassID = Qv_WorkAreaClassID,
+                                      .InstanceSize = sizeof(WorkArea),
+                                      .Do = Qv_DoWorkAreaClassMethod};
+using WorkAreaClass = qv::ClassOf<kWorkAreaInfo>;
 
 }  // namespace
 
-ULONG Qv_InitWorkAreaClass() {
-  gWorkAreaClass = Qv_Class{};
-  gWorkAreaClass.Name = Qv_WorkAreaClassName;
-  gWorkAreaClass.Credit = "Vellichrome";
-  gWorkAreaClass.ClassID = Qv_WorkAreaClassID;
-  gWorkAreaClass.New = Qv_NewWorkAreaClass;
-  gWorkAreaClass.Dispose = Qv_DefaultDispose;
-  gWorkAreaClass.Do = Qv_DoWorkAreaClassMethod;
-  gWorkAreaClass.InstanceSize = sizeof(Qv_Object);
-  return Qv_RegisterClass(&gWorkAreaClass, "Root");
-}
+ULONG Qv_InitWorkAreaClass() { return WorkAreaClass::Init(); }
 
-void Qv_CleanupWorkAreaClass() { Qv_UnregisterClass(&gWorkAreaClass); }
+void Qv_CleanupWorkAreaClass() { WorkAreaClass::Cleanup(); }

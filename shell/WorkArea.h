@@ -7,7 +7,10 @@
 
 // The class's name for Qv_TokenChild and Qv_CreateObject.
 inline constexpr const char *Qv_WorkAreaClassName = "VellichromeWorkArea";
-inline constexpr ULONG Qv_WorkAreaClassID = 0x7F00000;
+inline constexpr ULONG Qv_WorkAreaClassID = 0x5D0000;
+// Notification (1), fired once, after the work area was first drawn: the
+// main window is up on the screen.
+inline constexpr ULONG Qv_WorkAreaShown = 0x5D000A;
 
 // Registers the class (after Qv_Init); 0 on failure.
 ULONG Qv_InitWorkAreaClass();

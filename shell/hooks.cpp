@@ -4,8 +4,10 @@
 #include "Qv/main.h"
 #include "Vls/PasswordRequester.h"
 #include "Vls/ProgressDisplay.h"
-#include "host/dos/httpdownload.h"
 #include "Vls/lib/record/imagehooks.h"
+#include "host/dos/httpdownload.h"
+#include "host/windows/windows.h"
+#include "shell/FileOpener.h"
 
 ULONG Qv_OutOfMemory(CONST_STRPTR text) {
   Qv_DebugReport("Error", text ? text : "Sorry, out of memory.");
@@ -20,6 +22,10 @@ void Qv_InstallShellHooks() {
   QvDownloadHooks download = Qv_GetDownloadHooks();
   download.AskCredentials = Qv_AskForPassword;
   Qv_SetDownloadHooks(&download);
+  QvWindowHooks window = Qv_GetWindowHooks();
+  window.OpenPath = Qv_QueueOpenPath;
+  window.OpenFolder = Qv_QueueOpenFolder;
+  Qv_SetWindowHooks(&window);
 }
 
 void Qv_RemoveShellHooks() {
@@ -30,4 +36,8 @@ void Qv_RemoveShellHooks() {
   QvDownloadHooks download = Qv_GetDownloadHooks();
   download.AskCredentials = nullptr;
   Qv_SetDownloadHooks(&download);
+  QvWindowHooks window = Qv_GetWindowHooks();
+  window.OpenPath = nullptr;
+  window.OpenFolder = nullptr;
+  Qv_SetWindowHooks(&window);
 }

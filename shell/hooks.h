@@ -12,6 +12,9 @@
 //                                                     the progress window
 //                                       AskCredentials
 //                                                     Qv_AskForPassword (Vls/PasswordRequester.h)
+//   host windows (host/windows/windows.h)
+//                                       OpenPath, OpenFolder
+//                                                     the file opener (shell/FileOpener.h)
 #pragma once
 
 #include "host/exec/types.h"

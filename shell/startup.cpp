@@ -4,8 +4,11 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Qv/App.h"
 #include "Qv/CreateObjects.h"
@@ -16,9 +19,10 @@
 #include "host/exec/kernel.h"
 #include "host/exec/libraries.h"
 #include "host/windows/windows.h"
+#include "shell/FileOpener.h"
 #include "shell/WorkArea.h"
-#include "shell/classes.h"
 #include "shell/hooks.h"
+#include "shell/imagebase.h"
 
 namespace {
 
@@ -46,21 +50,51 @@ void StopOnSignal(const sigset_t *stopSignals, ULONG app) {
 // its contents (clamped to their smallest and largest size), so it holds
 // the work area, which stretches: without a member that has a size the
 // window's default size is clamped to nothing and it never opens.
-ULONG CreateMainWindow(ULONG *window, ULONG *screen) {
+ULONG CreateMainWindow(ULONG *window, ULONG *screen, ULONG *workArea) {
   return Qv_CreateObjects(0,
       Qv_TokenChild, "App", Qv_SetAppName, kProgramName, Qv_SetAppTitle, kProgramName,
         Qv_TokenChild, "Screen", Qv_SetScreenTitle, kProgramName, Qv_TokenStoreHandle, screen,
           Qv_TokenChild, "Window", Qv_SetWindowTitle, kProgramName, Qv_SetWindowX, 40, Qv_SetWindowY, 40,
               Qv_SetWindowDefaultW, 480, Qv_SetWindowDefaultH, 320, Qv_TokenStoreHandle, window,
-            Qv_TokenChild, Qv_WorkAreaClassName, Qv_TokenEnd,
+            Qv_TokenChild, Qv_WorkAreaClassName, Qv_TokenStoreHandle, workArea, Qv_TokenEnd,
           Qv_TokenEnd,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
 }
 
+// The files named on the command line, opened once the main window is up
+// (the work area's first drawing says so), each as a dropped file is.
+std::vector<std::string> gCommandLineFiles;
+
+void OpenCommandLineFiles(IPTR, ULONG, ULONG, IPTR *) {
+  for (const std::string &file : gCommandLineFiles) Qv_QueueOpenPath(strdup(file.c_str()));
+  gCommandLineFiles.clear();
+}
+
+// A name as the user gave it, made absolute against the current folder
+// when it names an existing file (else kept, so that the load says what
+// is wrong with it).
+std::string AbsoluteName(const char *name) {
+  std::string absolute = name;
+  if (char *resolved = realpath(name, nullptr)) {
+    absolute = resolved;
+    std::free(resolved);
+  }
+  return absolute;
+}
+
+void SetShellObjects(ULONG app, ULONG screen, ULONG window) {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base) return;
+  base->App = app;
+  // Progress windows and requesters of the image side open on this screen.
+  base->Screen = screen;
+  base->MainWindow = window;
+}
+
 int Run(const sigset_t *stopSignals) {
-  ULONG window = 0, screen = 0;
-  const ULONG app = CreateMainWindow(&window, &screen);
+  ULONG window = 0, screen = 0, workArea = 0;
+  const ULONG app = CreateMainWindow(&window, &screen, &workArea);
   if (!app || !window) {
     std::fprintf(stderr, "vellichrome: the main window could not be made\n");
     return 1;
@@ -74,13 +108,18 @@ int Run(const sigset_t *stopSignals) {
   // on the screen goes to it too.
   Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, app, 1, Qv_CloseObject);
   Qv_SetMainWindow(window);
-  // Progress windows and requesters of the image side open on this screen.
-  if (Qv_ImageBase) Qv_ImageBase->Screen = screen;
+  SetShellObjects(app, screen, window);
+  if (!gCommandLineFiles.empty())
+    Qv_AddCallBackNotify(workArea, Qv_WorkAreaShown, Qv_EveryValue, OpenCommandLineFiles, 0);
   StopOnSignal(stopSignals, app);
   Qv_DoMethod(app, Qv_OpenObject);  // opens the windows and runs until the stop signal
-  if (Qv_ImageBase) Qv_ImageBase->Screen = 0;
+  // The image side's objects go while the screen the views live on is
+  // still there.
+  Qv_DisposeImageBaseObjects();
+  SetShellObjects(0, 0, 0);
   Qv_SetMainWindow(0);
   Qv_DisposeObject(app);
+  gCommandLineFiles.clear();
   // A lost display ended the run: the windows are closed in order, and the
   // exit status says that the program did not end by choice.
   return Qv_DisplayWasLost() ? 1 : 0;
@@ -114,6 +153,8 @@ int Qv_VellichromeMain(int argc, char **argv) {
     }
   }
   if (HandedToRunningInstance(argc, argv)) return 0;
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] != '-') gCommandLineFiles.push_back(AbsoluteName(argv[i]));
   sigset_t stopSignals;
   BlockStopSignals(&stopSignals);
   if (!Qv_StartProgram()) return 1;
@@ -132,10 +173,21 @@ bool Qv_StartProgram() {
     Qv_CleanupHostKernel();
     return false;
   }
-  Qv_InitApplicationClasses(Qv_GetGlobalData());
+  // The image side registers the application's classes; a failure has been
+  // told to the user.
+  if (!Qv_InitImageBase()) {
+    Qv_CleanUp();
+    Qv_CleanupHostKernel();
+    return false;
+  }
   Qv_InstallShellHooks();
   if (!Qv_InitWorkAreaClass()) {
     std::fprintf(stderr, "vellichrome: the work area class could not be registered\n");
+    Qv_StopProgram();
+    return false;
+  }
+  if (!Qv_StartFileOpener()) {
+    std::fprintf(stderr, "vellichrome: the file opener could not be made\n");
     Qv_StopProgram();
     return false;
   }
@@ -143,9 +195,14 @@ bool Qv_StartProgram() {
 }
 
 void Qv_StopProgram() {
-  Qv_CleanupWorkAreaClass();
+  // No file arrives from outside any more.
   Qv_RemoveShellHooks();
-  Qv_CleanupApplicationClasses();
+  // What the shell keeps in the image base goes before the image side;
+  // with the root image its thread, and with it every queued open.
+  if (Qv_ImageBase && Qv_ImageBase->OpenCount == 1) Qv_DisposeImageBaseObjects();
+  Qv_StopFileOpener();
+  Qv_CleanupWorkAreaClass();
+  Qv_CleanupImageBase();
   Qv_CleanUp();
   Qv_CleanupHostKernel();
 }

@@ -13,6 +13,7 @@
 
 #include "host/exec/tags.h"
 #include "host/exec/types.h"
+#include "Qv/main.h"  // qv::TagsFromWords
 
 struct Qv_Image;
 struct QVIO_ImageBuffer;
@@ -39,8 +40,14 @@ enum : ULONG {
 // cancel; the library has said why unless quiet.
 Qv_Image *Qv__LoadImageA(CONST_STRPTR path, CONST_STRPTR name, ULONG loader, ULONG flags,
                          const TagItem *tags);
-// The same with the tags as trailing (tag, value) words ending in TAG_DONE.
-Qv_Image *Qv__LoadImage(CONST_STRPTR path, CONST_STRPTR name, ULONG loader, ULONG flags, ...);
+// The same with the tags as trailing (tag, value) words; the closing
+// QvTAG_Done is optional.
+template <class... Args>
+inline Qv_Image *Qv__LoadImage(CONST_STRPTR path, CONST_STRPTR name, ULONG loader, ULONG flags,
+                               Args... tagsAndValues) {
+  auto tags = qv::TagsFromWords(tagsAndValues...);
+  return Qv__LoadImageA(path, name, loader, flags, tags.data());
+}
 
 // Fills image, a constructed record with its kind set but not allocated,
 // from a file: pixels, layers, alpha and secondary images, layer settings,
@@ -61,7 +68,13 @@ void Qv__RestoreLayerFromBuffer(Qv_Image *layer, QVIO_ImageBuffer *buffer);
 // image's new path and change count.
 ULONG Qv__SaveImageA(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG saver, ULONG flags,
                      const TagItem *tags);
-ULONG Qv__SaveImage(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG saver, ULONG flags, ...);
+// The same with the tags as trailing (tag, value) words, as Qv__LoadImage.
+template <class... Args>
+inline ULONG Qv__SaveImage(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG saver, ULONG flags,
+                           Args... tagsAndValues) {
+  auto tags = qv::TagsFromWords(tagsAndValues...);
+  return Qv__SaveImageA(image, path, format, saver, flags, tags.data());
+}
 
 // Fills a zeroed save buffer around the image's own planes (no copy). 1.
 ULONG Qv__FillSaveBuffer(QVIO_ImageBuffer *buffer, Qv_Image *image);

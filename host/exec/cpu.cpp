@@ -21,6 +21,14 @@ constexpr ULONG k3DNowBit = 1u << 31;     // leaf 0x80000001, EDX
 constexpr ULONG kExtendedFeatures = 0x80000001u;
 
 #if defined(__x86_64__) || defined(__i386__)
+// The low word of XCR0: which register state the system saves (only to be
+// read once OSXSAVE is known to be set).
+unsigned int Xcr0() {
+  unsigned int xcr0_lo, xcr0_hi;
+  __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
+  return xcr0_lo;
+}
+
 // AVX2 counts when leaf 7 reports it and the system saves the wide
 // registers: OSXSAVE set, and XCR0 enabling the SSE and AVX state.
 bool HasAvx2() {
@@ -29,9 +37,16 @@ bool HasAvx2() {
   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
   if ((ecx & kOsxsave) == 0 || (ecx & kAvx) == 0) return false;
   if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) || (ebx & kAvx2) == 0) return false;
-  unsigned int xcr0_lo, xcr0_hi;
-  __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
-  return (xcr0_lo & 0x6) == 0x6;
+  return (Xcr0() & 0x6) == 0x6;
+}
+
+// AVX-512 (its foundation, F) counts when leaf 7 reports it beside AVX2 and
+// XCR0 enables the opmask and upper register state as well (bits 5 to 7).
+bool HasAvx512() {
+  constexpr unsigned kAvx512f = 1u << 16;
+  unsigned int eax, ebx, ecx, edx;
+  if (!HasAvx2() || !__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) || (ebx & kAvx512f) == 0) return false;
+  return (Xcr0() & 0xE6) == 0xE6;
 }
 #endif
 
@@ -66,6 +81,15 @@ ULONG detect_cpu_features(void * /*record*/) {
 BOOL Qv_CpuHasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
   static const bool has = HasAvx2();
+  return has ? TRUE : FALSE;
+#else
+  return FALSE;
+#endif
+}
+
+BOOL Qv_CpuHasAvx512() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = HasAvx512();
   return has ? TRUE : FALSE;
 #else
   return FALSE;

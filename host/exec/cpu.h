@@ -26,3 +26,6 @@ ULONG Qv_CpuFeaturesFromCpuid(ULONG edx1, ULONG maxExtended, ULONG edxExtended);
 // the system saves its registers. Asked once, then remembered. (Not a bit
 // of the mask above, which keeps the features of the classic record.)
 BOOL Qv_CpuHasAvx2();
+// Whether they may use AVX-512 (its foundation instructions on 512-bit
+// registers): the same test for those registers. Asked once.
+BOOL Qv_CpuHasAvx512();

@@ -3,8 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "host/exec/cpu.h"
 #include "host/graphics/rastport.h"
 #include "host/graphics/rastport_internal.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 using namespace qv::draw;
 
@@ -13,6 +18,30 @@ using namespace qv::draw;
 static_assert(std::endian::native == std::endian::little);
 
 namespace {
+
+#if defined(__x86_64__)
+// Four pixels a step: 12 packed bytes spread to four words by one byte
+// shuffle. Each load reads 16 bytes, so it stops while two pixels are
+// left. Returns the pixels done.
+__attribute__((target("avx2"))) ULONG SpreadBGR24Avx2(const UBYTE *bgr, ULONG *out, ULONG count) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  ULONG i = 0;
+  for (; i + 6 <= count; i += 4, bgr += 12)
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bgr)), spread));
+  return i;
+}
+#endif
+
+// Packed blue, green, red to 0x00RRGGBB words.
+void SpreadBGR24(const UBYTE *bgr, ULONG *out, ULONG count) {
+  ULONG i = 0;
+#if defined(__x86_64__)
+  if (Qv_CpuHasAvx2()) i = SpreadBGR24Avx2(bgr, out, count);
+#endif
+  for (const UBYTE *p = bgr + 3 * size_t(i); i < count; ++i, p += 3)
+    out[i] = ULONG{p[0]} | ULONG{p[1]} << 8 | ULONG{p[2]} << 16;
+}
 
 // Reads one pixel of a source buffer as a frame-buffer pixel.
 class SourceReader {
@@ -32,11 +61,9 @@ class SourceReader {
   // a row rather than a pixel.
   void Convert(const UBYTE *row, LONG x, ULONG *out, LONG count) const {
     switch (format_) {
-      case QvPIXFMT_BGR24: {
-        const UBYTE *p = row + 3 * size_t(x);
-        for (LONG i = 0; i < count; ++i, p += 3) out[i] = ULONG{p[0]} | ULONG{p[1]} << 8 | ULONG{p[2]} << 16;
+      case QvPIXFMT_BGR24:
+        SpreadBGR24(row + 3 * size_t(x), out, ULONG(count));
         break;
-      }
       case QvPIXFMT_BGRX32:
       case QvPIXFMT_BGRA32: {
         // Blue, green, red, pad in memory is the frame buffer's own order;
@@ -123,4 +150,32 @@ void ScalePixelArray(const void *pixels, WORD srcWidth, WORD srcHeight, UWORD sr
     Qv_ColorMatchPixels(out, static_cast<ULONG>(x1 - x0));
   }
   AddDamage(rp, x0, y0, x1, y1);
+}
+
+void Qv_ImageRowToPixels(const UBYTE *bgr, ULONG *out, ULONG count) {
+  SpreadBGR24(bgr, out, count);
+  Qv_ColorMatchPixels(out, count);
+}
+
+BOOL Qv_LockDirectPixels(RastPort *rp, LONG x, LONG y, LONG width, LONG height, Qv_DirectPixels *direct) {
+  if (!direct) return 0;
+  *direct = Qv_DirectPixels{};
+  if (!rp || width <= 0 || height <= 0) return 0;
+  Target t = TargetOf(rp);
+  LONG x0 = x, y0 = y, x1 = x + width, y1 = y + height;
+  if (!t.base || !ClipBox(t, x0, y0, x1, y1)) return 0;  // t's destructor lets the lock go
+  direct->base = t.base;
+  direct->modulo = t.modulo;
+  direct->x0 = x0, direct->y0 = y0, direct->x1 = x1, direct->y1 = y1;
+  direct->rp = rp;
+  // Kept locked beyond the target: Qv_UnlockDirectPixels releases it.
+  direct->held = t.hold.owns_lock() ? static_cast<void *>(t.hold.release()) : nullptr;
+  return 1;
+}
+
+void Qv_UnlockDirectPixels(Qv_DirectPixels *direct) {
+  if (!direct || !direct->rp) return;
+  AddDamage(direct->rp, direct->x0, direct->y0, direct->x1, direct->y1);
+  if (direct->held) static_cast<std::recursive_mutex *>(direct->held)->unlock();
+  *direct = Qv_DirectPixels{};
 }

@@ -249,6 +249,34 @@ void WritePixelArray(const void *pixels, WORD srcX, WORD srcY, UWORD srcBytesPer
 void ScalePixelArray(const void *pixels, WORD srcWidth, WORD srcHeight, UWORD srcBytesPerRow, RastPort *rp,
                      WORD x, WORD y, WORD width, WORD height, ULONG format);
 
+// Packed blue, green, red pixels (3 bytes each) as frame-buffer pixels,
+// passed through the display transform as WritePixelArray passes them:
+// the row form of a BGR24 pixel-array write, for code that writes image
+// rows into a frame buffer it holds with Qv_LockDirectPixels. Safe to call
+// from several threads at once.
+void Qv_ImageRowToPixels(const UBYTE *bgr, ULONG *out, ULONG count);
+
+// Direct writing of image pixels into a rast port's 32-bit frame buffer,
+// for a caller that makes the rows itself (on several threads) instead of
+// handing a finished buffer to WritePixelArray. Qv_LockDirectPixels takes
+// the frame buffer's pixel lock and clips the box x, y, width x height to
+// the rast port; pixel (px, py) of the clipped box, x0 <= px < x1 and
+// y0 <= py < y1, is the word at base + py x modulo + 4 px. 0 (nothing
+// held) when the rast port has no 32-bit frame buffer or nothing of the box
+// is left. Qv_UnlockDirectPixels adds the clipped box to the damage and
+// releases the lock. Only the thread that locked unlocks; while the lock
+// is held, helpers of that thread (the worker pool) may write rows of the
+// box, and the caller's thread waits for them before it unlocks.
+struct Qv_DirectPixels {
+  UBYTE *base = nullptr;
+  size_t modulo = 0;
+  LONG x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  RastPort *rp = nullptr;
+  void *held = nullptr;  // the pixel lock while held
+};
+BOOL Qv_LockDirectPixels(RastPort *rp, LONG x, LONG y, LONG width, LONG height, Qv_DirectPixels *direct);
+void Qv_UnlockDirectPixels(Qv_DirectPixels *direct);
+
 // ---------------------------------------------------------------------------
 // Lines and ellipses
 

@@ -19,7 +19,6 @@ constexpr ULONG kOwnMethod = 0x7F00200;
 
 // Counts the draws each object receives.
 std::vector<ULONG> gDraws;
-Qv_Class gDrawClass;
 
 IPTR DoDrawCounter(Qv_Object *obj, ULONG id, IPTR *args) {
   if (id == Qv_DrawObject) {
@@ -29,28 +28,18 @@ IPTR DoDrawCounter(Qv_Object *obj, ULONG id, IPTR *args) {
   return Qv_DoMethodA(obj->SuperHandle, id, args);
 }
 
-Qv_Object *NewDrawCounter(TagItem *) {
-  auto *self = static_cast<Qv_Object *>(Qv_AllocObjectMem(&gDrawClass));
-  if (!self) return nullptr;
-  self->SuperHandle = Qv_CreateObject("Root");
-  return self;
-}
+constexpr qv::ClassInfo kDrawCounterInfo{.Name = "TestDrawCounter",
+                                         .Super = "Root",
+                                         .ClassID = 0x7F20000,
+                                         .InstanceSize = sizeof(Qv_Object),
+                                         .Do = DoDrawCounter};
 
 class AsyncTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Qv_Init();
     RegisterTestClasses();
-    if (!Qv_FindClassFromName("TestDrawCounter")) {
-      gDrawClass = Qv_Class{};
-      gDrawClass.Name = "TestDrawCounter";
-      gDrawClass.ClassID = 0x7F20000;
-      gDrawClass.New = NewDrawCounter;
-      gDrawClass.Dispose = Qv_DefaultDispose;
-      gDrawClass.Do = DoDrawCounter;
-      gDrawClass.InstanceSize = sizeof(Qv_Object);
-      Qv_RegisterClass(&gDrawClass, "Root");
-    }
+    qv::ClassOf<kDrawCounterInfo>::Init();
     gDraws.clear();
     port = CreateMsgPort();
     owner = Qv_CreateObject("TestLeaf", Qv_SetAsyncPort, port);

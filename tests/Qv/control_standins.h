@@ -16,6 +16,8 @@
 #include "Qv/Button.h"
 #include "Qv/CheckBox.h"
 #include "Qv/Group.h"
+#include "Qv/PopUp.h"
+#include "Qv/VectorImage.h"
 #include "Qv/Space.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
@@ -29,13 +31,6 @@ struct StandIn {
   LONG Value;
   LONG Width, Height;
 };
-
-inline constexpr int kCount = 4;
-inline Qv_Class gClasses[kCount];
-inline const char *const kNames[kCount] = {"Button", "VectorImage", "PopUp", "CheckBox"};
-inline const char *const kSupers[kCount] = {"Group", "Root", "Group", "Root"};
-inline const ULONG kIds[kCount] = {0x30000, 0x50000, 0xC0000, 0x150000};
-inline bool gRegistered[kCount];
 
 inline Qv_ObjectBox *BoxOf(ULONG o) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(o, Qv_GetObjectBox)); }
 
@@ -91,40 +86,49 @@ inline IPTR StandInDo(Qv_Object *obj, ULONG id, IPTR *args) {
   return Qv_DoMethodA(obj->SuperHandle, id, args);
 }
 
-template <int I>
-Qv_Object *NewStandIn(TagItem *) {
-  auto *self = static_cast<StandIn *>(Qv_AllocObjectMem(&gClasses[I]));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject(kSupers[I]);
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  if (I == 2) Qv_DoMethod(self->Header.SuperHandle, Qv_SetGroupType, Qv_GroupHorizontal);
-  return &self->Header;
+// The PopUp stand-in is a horizontal Group.
+inline bool PopUpSetup(Qv_Object *obj, TagItem *) {
+  Qv_DoMethod(obj->SuperHandle, Qv_SetGroupType, Qv_GroupHorizontal);
+  return true;
 }
 
-inline void Register() {
-  Qv_NewFunc news[kCount] = {NewStandIn<0>, NewStandIn<1>, NewStandIn<2>, NewStandIn<3>};
-  for (int i = 0; i < kCount; ++i) {
-    gRegistered[i] = false;
-    if (Qv_FindClassFromName(kNames[i])) continue;
-    gClasses[i] = Qv_Class{};
-    gClasses[i].Name = kNames[i];
-    gClasses[i].ClassID = kIds[i];
-    gClasses[i].New = news[i];
-    gClasses[i].Dispose = Qv_DefaultDispose;
-    gClasses[i].Do = StandInDo;
-    gClasses[i].InstanceSize = sizeof(StandIn);
-    gRegistered[i] = Qv_RegisterClass(&gClasses[i], kSupers[i]) != 0;
+inline constexpr qv::ClassInfo kButtonInfo{.Name = "Button", .Super = "Group", .ClassID = Qv_ButtonClassID,
+                                           .InstanceSize = sizeof(StandIn), .Do = StandInDo};
+inline constexpr qv::ClassInfo kVectorImageInfo{.Name = "VectorImage", .Super = "Root",
+                                                .ClassID = Qv_VectorImageClassID,
+                                                .InstanceSize = sizeof(StandIn), .Do = StandInDo};
+inline constexpr qv::ClassInfo kPopUpInfo{.Name = "PopUp", .Super = "Group", .ClassID = Qv_PopUpClassID,
+                                          .InstanceSize = sizeof(StandIn), .Do = StandInDo,
+                                          .Setup = PopUpSetup};
+inline constexpr qv::ClassInfo kCheckBoxInfo{.Name = "CheckBox", .Super = "Root", .ClassID = Qv_CheckBoxClassID,
+                                             .InstanceSize = sizeof(StandIn), .Do = StandInDo};
+
+// Registers the stand-in under its name unless a class of that name is
+// registered already; Unregister takes out only what this registered.
+template <const qv::ClassInfo &Info>
+struct StandInClass {
+  static inline bool registered = false;
+  static void Register() {
+    registered = !Qv_FindClassFromName(Info.Name) && qv::ClassOf<Info>::Init() != 0;
   }
+  static void Unregister() {
+    if (registered) qv::ClassOf<Info>::Cleanup();
+    registered = false;
+  }
+};
+
+inline void Register() {
+  StandInClass<kButtonInfo>::Register();
+  StandInClass<kVectorImageInfo>::Register();
+  StandInClass<kPopUpInfo>::Register();
+  StandInClass<kCheckBoxInfo>::Register();
 }
 
 inline void Unregister() {
-  for (int i = 0; i < kCount; ++i) {
-    if (gRegistered[i]) Qv_UnregisterClass(&gClasses[i]);
-    gRegistered[i] = false;
-  }
+  StandInClass<kCheckBoxInfo>::Unregister();
+  StandInClass<kPopUpInfo>::Unregister();
+  StandInClass<kVectorImageInfo>::Unregister();
+  StandInClass<kButtonInfo>::Unregister();
 }
 
 }  // namespace controlstandin

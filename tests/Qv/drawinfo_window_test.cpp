@@ -14,24 +14,8 @@
 
 namespace {
 
-
 // A Root-derived class that records the drags it is asked to start.
-struct DragRecorder {
-  Qv_Object Header;
-};
-Qv_Class gRecorderClass;
 std::vector<std::vector<IPTR>> gDrags;
-
-Qv_Object *NewRecorder(TagItem *) {
-  auto *self = static_cast<DragRecorder *>(Qv_AllocObjectMem(&gRecorderClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
-}
 
 IPTR DoRecorder(Qv_Object *obj, ULONG id, IPTR *args) {
   if (id == Qv_StartDrag) {
@@ -41,20 +25,17 @@ IPTR DoRecorder(Qv_Object *obj, ULONG id, IPTR *args) {
   return Qv_DoMethodA(obj->SuperHandle, id, args);
 }
 
+constexpr qv::ClassInfo kRecorderInfo{.Name = "DrawTestWindow",
+                                      .Super = "Root",
+                                      .ClassID = 0x7F80000,
+                                      .InstanceSize = sizeof(Qv_Object),
+                                      .Do = DoRecorder};
+
 class DrawWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     Qv_Init();
-    if (!Qv_FindClassFromName("DrawTestWindow")) {
-      gRecorderClass = Qv_Class{};
-      gRecorderClass.Name = "DrawTestWindow";
-      gRecorderClass.ClassID = 0x7F80000;
-      gRecorderClass.New = NewRecorder;
-      gRecorderClass.Dispose = Qv_DefaultDispose;
-      gRecorderClass.Do = DoRecorder;
-      gRecorderClass.InstanceSize = sizeof(DragRecorder);
-      ASSERT_TRUE(Qv_RegisterClass(&gRecorderClass, "Root"));
-    }
+    ASSERT_TRUE(qv::ClassOf<kRecorderInfo>::Init());
     ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
     window = OpenWindowTags(nullptr, QvWA_Left, 10, QvWA_Top, 10, QvWA_InnerWidth, 120, QvWA_InnerHeight, 90,
                             QvWA_Title, "Drawing", QvTAG_Done);

@@ -29,26 +29,13 @@
 #include "Qv/Screen.h"
 #include "Qv/Window.h"
 #include "platform/backend.h"
+#include "support/dialog_testutil.h"
 #include "text_fixture.h"
 
 namespace {
 
 constexpr ULONG kWait = 5000;
 
-// The rows of a requester's file list (found by its class below the requester).
-Qv_FileEntryList *EntriesOf(ULONG requester) {
-  std::vector<ULONG> stack{requester};
-  while (!stack.empty()) {
-    const ULONG o = stack.back();
-    stack.pop_back();
-    if (Qv_GetObjectClassID(o) == Qv_FileListEntryClassID)
-      return Qv_WordToPtr<Qv_FileEntryList>(Qv_DoMethod(o, Qv_GetFileListEntries));
-    for (ULONG m = static_cast<ULONG>(Qv_DoMethod(o, Qv_GetFirstItem)); m;
-         m = static_cast<ULONG>(Qv_DoMethod(o, Qv_GetNextItem, m)))
-      stack.push_back(m);
-  }
-  return nullptr;
-}
 
 class Folders : public textfixture::TextWindow {
  protected:
@@ -203,7 +190,7 @@ TEST_F(Folders, RequesterListsAndSorts) {
   EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(requester, Qv_GetFileRequesterDrawer)), drawer.c_str());
   auto names = [&] {
     std::vector<std::string> out;
-    Qv_FileEntryList *entries = EntriesOf(requester);
+    Qv_FileEntryList *entries = dialogtest::FileRowsOf(requester);
     for (const auto &r : entries->rows) out.push_back(r->name + ":" + std::to_string(r->size));
     return out;
   };
@@ -311,7 +298,8 @@ TEST_F(Requests, KeptOpenRequesterAndFreshSaveRequesters) {
   });
   ULONG fresh = 0;
   for (int i = 0; i < 500 && !fresh; ++i, usleep(10000)) {
-    if (nameEdit) fresh = Qv_SearchHierachyForClassId(nameEdit, Qv_FileRequesterClassID);
+    if (const ULONG field = __atomic_load_n(&nameEdit, __ATOMIC_ACQUIRE))
+      fresh = Qv_SearchHierachyForClassId(field, Qv_FileRequesterClassID);
   }
   ASSERT_NE(fresh, 0u);
   EXPECT_NE(fresh, kept);
@@ -324,15 +312,16 @@ TEST_F(Requests, KeptOpenRequesterAndFreshSaveRequesters) {
 
 TEST_F(Requests, SeveralFilesChosenThroughAKeptHandle) {
   std::string drawer = root, file;
-  ULONG handle = 0, result = 0;
-  auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &handle, Qv_SetListTreeMultiSelect, 1);
+  ULONG published = 0, result = 0;
+  auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &published, Qv_SetListTreeMultiSelect, 1);
   std::thread user([&] { result = Qv_FileRequestPaths("Open", &drawer, &file, nullptr, 0, tags.data()); });
-  for (int i = 0; i < 500 && !handle; ++i) usleep(10000);
+  ULONG handle = 0;
+  for (int i = 0; i < 500 && !(handle = __atomic_load_n(&published, __ATOMIC_ACQUIRE)); ++i) usleep(10000);
   ASSERT_NE(handle, 0u);
   const ULONG window = WindowOf(handle);
   ASSERT_NE(window, 0u);
   // Two rows chosen as Ctrl presses would choose them.
-  Qv_FileEntryList *entries = EntriesOf(handle);
+  Qv_FileEntryList *entries = dialogtest::FileRowsOf(handle);
   ASSERT_NE(entries, nullptr);
   {
     std::lock_guard<std::mutex> guard(entries->lock);

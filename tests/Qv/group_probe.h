@@ -19,6 +19,7 @@ namespace probe {
 
 // Attributes: sizes packed as width | height << 16.
 enum : ULONG {
+  kProbeClassID = 0x7F90000,
   kSetMin = 0x7F9000A,
   kSetMax = 0x7F90014,
   kSetNominal = 0x7F9001E,
@@ -81,19 +82,11 @@ struct ProbeObject {
   ULONG colour;
 };
 
-inline Qv_Class gProbeClass;
-
-inline Qv_Object *NewProbe(TagItem *) {
-  auto *self = static_cast<ProbeObject *>(Qv_AllocObjectMem(&gProbeClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
+inline bool SetUpProbe(Qv_Object *obj, TagItem *) {
+  auto *self = reinterpret_cast<ProbeObject *>(obj);
   self->maxW = self->maxH = 0x7FFF;
   self->colour = 0xFFFFFFFF;
-  return &self->Header;
+  return true;
 }
 
 inline Qv_ObjectBox *BoxOf(ULONG object) {
@@ -154,18 +147,15 @@ inline IPTR DoProbe(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+inline constexpr qv::ClassInfo kProbeInfo{.Name = "LayoutProbe",
+                                          .Super = "Root",
+                                          .ClassID = kProbeClassID,
+                                          .InstanceSize = sizeof(ProbeObject),
+                                          .Do = DoProbe,
+                                          .Setup = SetUpProbe};
+
 // Registers the class once per run of the object system.
-inline void Register() {
-  if (Qv_FindClassFromName("LayoutProbe")) return;
-  gProbeClass = Qv_Class{};
-  gProbeClass.Name = "LayoutProbe";
-  gProbeClass.ClassID = 0x7F90000;
-  gProbeClass.New = NewProbe;
-  gProbeClass.Dispose = Qv_DefaultDispose;
-  gProbeClass.Do = DoProbe;
-  gProbeClass.InstanceSize = sizeof(ProbeObject);
-  ASSERT_TRUE(Qv_RegisterClass(&gProbeClass, "Root"));
-}
+inline void Register() { ASSERT_TRUE(qv::ClassOf<kProbeInfo>::Init()); }
 
 // A probe with a minimum size and optionally a maximum and weight.
 inline ULONG Make(LONG minW, LONG minH, LONG maxW = 0x7FFF, LONG maxH = 0x7FFF, LONG weight = 100) {

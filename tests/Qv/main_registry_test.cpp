@@ -59,6 +59,58 @@ TEST_F(RegistryTest, ClassesAreFoundByExactNameAndRegisteredOnce) {
   EXPECT_EQ(Qv_FindClassFromName("TestLeaf"), leaf);
 }
 
+std::string gReport;
+void KeepReport(CONST_STRPTR, CONST_STRPTR text) { gReport = text; }
+
+// A class id with a class word names one class: a second class with a
+// registered class's id is refused and reported, naming both, until the
+// holder leaves.
+TEST_F(RegistryTest, ClassWhoseIdIsTakenIsRefusedAndReported) {
+  Qv_SetDebugReportHook(KeepReport);
+  static constexpr qv::ClassInfo kTwinInfo{.Name = "TestLeafTwin",
+                                           .Super = "Root",
+                                           .ClassID = qvtest::kLeafClassID,
+                                           .InstanceSize = sizeof(Qv_Object),
+                                           .Do = Qv_DoPassThroughMethod};
+  using Twin = qv::ClassOf<kTwinInfo>;
+  gReport.clear();
+  EXPECT_EQ(Twin::Init(), 0u);
+  EXPECT_EQ(Qv_FindClassFromName("TestLeafTwin"), nullptr);
+  EXPECT_EQ(Qv_CreateObject("TestLeafTwin"), 0u);
+  EXPECT_NE(gReport.find("TestLeafTwin"), std::string::npos) << gReport;
+  EXPECT_NE(gReport.find("TestLeaf's"), std::string::npos) << gReport;
+  EXPECT_NE(gReport.find("0x7F00000"), std::string::npos) << gReport;
+
+  // The holder keeps its id and its objects.
+  Qv_Class *leaf = Qv_FindClassFromName("TestLeaf");
+  ASSERT_NE(leaf, nullptr);
+  const ULONG object = Qv_CreateObject("TestLeaf");
+  EXPECT_EQ(Qv_GetObjectClassID(object), qvtest::kLeafClassID);
+  Qv_DisposeObject(object);
+
+  // Once the holder is gone the id is free; then the holder is refused.
+  ASSERT_EQ(Qv_RemoveClass(leaf), 1u);
+  EXPECT_EQ(Twin::Init(), 1u);
+  EXPECT_EQ(Qv_AddClass(leaf), 0u);
+  Twin::Cleanup();
+  EXPECT_EQ(Qv_AddClass(leaf), 1u);
+
+  // Small ids without a class word (the mode and format numbers) are shared.
+  static constexpr qv::ClassInfo kFirstFormat{.Name = "TestFormatA", .Super = "Root", .ClassID = 7004,
+                                              .InstanceSize = sizeof(Qv_Object),
+                                              .Do = Qv_DoPassThroughMethod};
+  static constexpr qv::ClassInfo kSecondFormat{.Name = "TestFormatB", .Super = "Root", .ClassID = 7004,
+                                               .InstanceSize = sizeof(Qv_Object),
+                                               .Do = Qv_DoPassThroughMethod};
+  gReport.clear();
+  EXPECT_EQ(qv::ClassOf<kFirstFormat>::Init(), 1u);
+  EXPECT_EQ(qv::ClassOf<kSecondFormat>::Init(), 1u);
+  EXPECT_EQ(gReport, "");
+  qv::ClassOf<kSecondFormat>::Cleanup();
+  qv::ClassOf<kFirstFormat>::Cleanup();
+  Qv_SetDebugReportHook(nullptr);
+}
+
 TEST_F(RegistryTest, UsageReportCountsLiveObjectsAndTheirBytes) {
   const ULONG a = Qv_CreateObject("TestLeaf");
   const ULONG b = Qv_CreateObject("TestLeaf");

@@ -16,6 +16,7 @@
 #include "Qv/Window.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
+#include "platform/headless.h"
 
 namespace popupfixture {
 
@@ -58,13 +59,25 @@ class PopUpWindowTest : public ::testing::Test {
     ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
   }
 
+  // Runs a method of an object of the open window on the window's thread,
+  // as every other thread must, and waits until it ran.
+  void OnWindow(ULONG target, ULONG id, IPTR value) {
+    ASSERT_NE(Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, target, id, value, 0), 0u);
+    ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  }
+
   const Qv_ObjectBox *Box(ULONG o) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(o, Qv_GetObjectBox)); }
 
+  // A click may close the pop-up it lands in, and its thread then frees the
+  // host window: the surface is taken before, and the wait goes by it (a
+  // surface that is gone answers at once).
   void Click(Window *w, LONG x, LONG y) {
+    const qv::platform::SurfaceId surface = Qv_WindowSurface(w);
     Qv_InjectMotion(w, static_cast<WORD>(x), static_cast<WORD>(y), 0);
     Qv_InjectButton(w, static_cast<WORD>(x), static_cast<WORD>(y), 1, TRUE, 0);
     Qv_InjectButton(w, static_cast<WORD>(x), static_cast<WORD>(y), 1, FALSE, qv::platform::kStateButton1);
-    Qv_SyncWindow(w);
+    qv::headless::Sync(surface);
+    qv::headless::Sync(surface);
   }
   void Key(ULONG keysym, ULONG state = 0) {
     Qv_InjectKey(host, keysym, 0, TRUE, state);

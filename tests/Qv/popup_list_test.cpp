@@ -163,18 +163,19 @@ TEST_F(PopUpListTest, SetActivePageNotifiesOnlyChanges) {
   };
   const Case cases[] = {{2, 2, true}, {2, 2, false}, {3, 2, false}, {-1, 2, false}, {0, 0, true}};
   for (const Case &c : cases) {
-    Qv_DoMethod(list, Qv_SetActivePage, c.index);
+    OnWindow(list, Qv_SetActivePage, IPTR(c.index));
     EXPECT_EQ(Qv_DoMethod(list, Qv_GetActivePage), c.activeAfter) << c.index;
     const std::vector<std::pair<ULONG, ULONG>> none;
     EXPECT_EQ(heard.Take(), c.notified ? Chose(c.activeAfter) : none) << c.index;
   }
   // Qv_SetPopUpListActive chooses quietly; an entry added later keeps the choice.
-  EXPECT_EQ(Qv_DoMethod(list, Qv_SetPopUpListActive, Entry(list, 1)), 1u);
-  Qv_DoMethod(list, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, "Huge"));
+  OnWindow(list, Qv_SetPopUpListActive, Entry(list, 1));
+  EXPECT_EQ(Qv_DoMethod(list, Qv_GetPopUpListActive), Entry(list, 1));
+  OnWindow(list, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, "Huge"));
   EXPECT_EQ(Qv_DoMethod(list, Qv_GetActivePage), 1u);
   // Removing the active entry leaves the first one active.
   const ULONG medium = Entry(list, 1);
-  Qv_DoMethod(list, Qv_Remove, medium);
+  OnWindow(list, Qv_Remove, medium);
   Qv_DisposeObject(medium);
   EXPECT_EQ(Qv_DoMethod(list, Qv_GetPopUpListActive), Entry(list, 0));
   EXPECT_TRUE(heard.Take().empty());

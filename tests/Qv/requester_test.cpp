@@ -21,6 +21,7 @@
 #include "Qv/Window.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
+#include "support/dialog_testutil.h"
 
 namespace {
 
@@ -35,17 +36,6 @@ TEST(MessageBoxFallback, BeforeTheScreenTheTextGoesToStandardError) {
   Qv_CleanUp();
 }
 
-// The window that opened last and took the keys.
-Window *ActiveWindowOtherThan(Window *before) {
-  for (int i = 0; i < 600; ++i) {
-    Forbid();
-    Window *active = IntuitionBase->ActiveWindow;
-    Permit();
-    if (active && active != before) return active;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return nullptr;
-}
 
 class RequesterTest : public ::testing::Test {
  protected:
@@ -69,7 +59,7 @@ class RequesterTest : public ::testing::Test {
   ULONG Dialog(Ask ask, Answer answer) {
     std::atomic<bool> answered{false};
     std::thread helper([&] {
-      if (Window *w = ActiveWindowOtherThan(nullptr)) answer(w);
+      if (Window *w = dialogtest::NewActiveWindow(nullptr)) answer(w);
       answered = true;
     });
     const ULONG result = ask();

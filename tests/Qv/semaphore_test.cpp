@@ -148,4 +148,37 @@ TEST_F(SemaphoreTest, ReleaseByANonOwnerChangesNothing) {
   EXPECT_EQ(Qv_ObtainSemaphoreShared(nullptr, 0), 0u);
 }
 
+// The scope guard holds once, lets go around a call made without it, takes
+// the semaphore back, and leaves it free at the end of the scope.
+TEST_F(SemaphoreTest, ScopeGuardReleasesAndRetakesAroundACall) {
+  for (Qv_SemaphoreLock::Kind kind : {Qv_SemaphoreLock::Exclusive, Qv_SemaphoreLock::Shared}) {
+    const bool shared = kind == Qv_SemaphoreLock::Shared;
+    auto held = [&] { return shared ? State(x).SharedCount == 1 : State(x).OwnedByCaller == TRUE; };
+    {
+      Qv_SemaphoreLock lock(x, 0, kind);
+      ASSERT_TRUE(lock);
+      EXPECT_TRUE(held()) << kind;
+      lock.Release();
+      EXPECT_FALSE(lock);
+      EXPECT_FALSE(State(x).Owned);
+      EXPECT_EQ(State(x).SharedCount, 0u);
+      // Another thread may take it exclusively meanwhile.
+      std::thread([&] {
+        EXPECT_EQ(Qv_ObtainSemaphore(x, 0), 1u);
+        Qv_ReleaseSemaphore(x);
+      }).join();
+      EXPECT_TRUE(lock.Obtain(0));
+      EXPECT_TRUE(lock.Obtain(0));  // held already: not taken twice
+      EXPECT_TRUE(held()) << kind;
+      EXPECT_EQ(State(x).Depth, 0u);
+    }
+    EXPECT_FALSE(State(x).Owned) << kind;
+    EXPECT_EQ(State(x).SharedCount, 0u) << kind;
+  }
+  // A guard of no semaphore is never held.
+  Qv_SemaphoreLock none(nullptr, 0);
+  EXPECT_FALSE(none);
+  EXPECT_FALSE(none.Obtain(0));
+}
+
 }  // namespace

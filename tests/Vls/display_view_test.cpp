@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <utility>
@@ -85,6 +86,52 @@ TEST(DisplayView, RectangleEqualsLinesAtEveryZoomAndDepth) {
     }
     Qv_FreeReducedPlanes(&reduced);
   }
+}
+
+// Straight into frame-buffer words: each word is the display line's pixel
+// (after the hook has drawn into the line, when there is one), for a
+// rectangle that starts inside the view, at every depth, at zooms with and
+// without a copy, on the plain and the AVX2 paths.
+TEST(DisplayView, PixelsAreTheLinesAsWords) {
+  struct Mark {
+    static void Draw(void *, UBYTE *line, ULONG y) { line[3 * (y % 7)] = UBYTE(y); }
+  };
+  const Qv_DisplayLineHook mark{&Mark::Draw, nullptr};
+  const BOOL had = Qv__DisplayWidePaths();
+  for (ULONG depth : {8u, 24u, 32u, 96u}) {
+    Planes p(depth, 240, 160);
+    Qv_ReducedPlanes reduced;
+    ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
+    for (ULONG permille : {1000u, 250u, 750u})
+      for (const Qv_DisplayLineHook *hook : {&mark, static_cast<const Qv_DisplayLineHook *>(nullptr)})
+        for (BOOL wide : {FALSE, TRUE}) {
+          Qv__SetDisplayWidePaths(wide);
+          const ULONG zw = 240 * permille / 1000, zh = 160 * permille / 1000;
+          const ULONG x1 = 3, x2 = zw - 2, y1 = 5, y2 = zh - 1, n = x2 - x1 + 1;
+          const size_t modulo = 4 * size_t(n) + 12;  // padded rows
+          std::vector<UBYTE> words(modulo * (y2 - y1 + 1), 0xEE);
+          ASSERT_TRUE(Qv_MakeImageDisplayPixels(p.image, &reduced, words.data(), modulo, x1, x2, y1, y2,
+                                                zw, zh, FALSE, hook));
+          Qv__SetDisplayWidePaths(FALSE);  // the lines to compare with: the plain ones
+          std::vector<UBYTE> line(3 * zw);
+          for (ULONG y = y1; y <= y2; ++y) {
+            ASSERT_TRUE(Qv_MakeImageDisplayLine(p.image, line.data(), x1, x2, y, zw, zh, FALSE));
+            if (hook) Mark::Draw(nullptr, line.data(), y);
+            const UBYTE *row = words.data() + (y - y1) * modulo;
+            for (ULONG i = 0; i < n; ++i) {
+              const UBYTE *px = line.data() + 3 * i;
+              const ULONG want = ULONG(px[0]) | ULONG(px[1]) << 8 | ULONG(px[2]) << 16;
+              ULONG got;
+              std::memcpy(&got, row + 4 * i, 4);
+              ASSERT_EQ(got, want) << depth << " at " << permille / 10 << "%, hook " << !!hook
+                                   << ", wide " << wide << ": " << i << "," << y;
+            }
+            ASSERT_EQ(row[4 * n], 0xEE) << "padding written";
+          }
+        }
+    Qv_FreeReducedPlanes(&reduced);
+  }
+  Qv__SetDisplayWidePaths(had);
 }
 
 // Pixels changed and announced reach both copies (25 % reads the quarter

@@ -137,24 +137,30 @@ TEST_F(HdrMerge, OnlyTheCommonAreaAndOnlyFloatReferences) {
   Qv_DisposeImageObject(ref);
 }
 
-// The wide forms of the float line (four and two values at a time) give
-// the plain formula's bits at every length and position.
+// Every form of the float line (eight, four, two values at a time where the
+// processor runs them, and the plain loop) gives the plain formula's bits
+// at every length and position, from below black to far above white (where
+// the weight's exponential underflows).
 TEST(HdrLine, WideBlocksGiveThePlainBits) {
-  for (float threshold : {0.05f, 0.0f}) {
-    for (ULONG n = 1; n <= 23; ++n) {
-      std::vector<float> values(n), acc(n), want(n);
-      for (ULONG i = 0; i < n; ++i) {
-        values[i] = float(int(i * 37 % 29) - 2) / 19.0f;  // -0.1 ... 1.4
-        acc[i] = want[i] = float(i % 5) / 3.0f;
+  for (ULONG width : {8u, 4u, 2u, 1u}) {
+    const ULONG chosen = Qv__SetHDRMergeWidth(width);
+    for (float threshold : {0.05f, 0.0f}) {
+      for (ULONG n = 1; n <= 41; ++n) {
+        std::vector<float> values(n), acc(n), want(n);
+        for (ULONG i = 0; i < n; ++i) {
+          values[i] = i % 11 == 7 ? float(i) * 1.5f : float(int(i * 37 % 29) - 2) / 19.0f;  // -0.1 ... 1.4, and 10.5 ...
+          acc[i] = want[i] = float(i % 5) / 3.0f;
+        }
+        for (ULONG i = 0; i < n; ++i) {
+          const double v = values[i], w = Qv__HDRWeight(v, threshold);
+          want[i] = static_cast<float>((1.0 - w) * want[i] + w * (v * 1.75));
+        }
+        Qv__MergeHDRLine32f(acc.data(), values.data(), n, 1.75, threshold);
+        ASSERT_EQ(std::memcmp(acc.data(), want.data(), n * sizeof(float)), 0) << "width " << chosen << ", " << n;
       }
-      for (ULONG i = 0; i < n; ++i) {
-        const double v = values[i], w = Qv__HDRWeight(v, threshold);
-        want[i] = static_cast<float>((1.0 - w) * want[i] + w * (v * 1.75));
-      }
-      Qv__MergeHDRLine32f(acc.data(), values.data(), n, 1.75, threshold);
-      ASSERT_EQ(std::memcmp(acc.data(), want.data(), n * sizeof(float)), 0) << n;
     }
   }
+  Qv__SetHDRMergeWidth(0);
 }
 
 }  // namespace

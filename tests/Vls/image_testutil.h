@@ -47,8 +47,16 @@ class ImageClassFixture : public ::testing::Test {
     ASSERT_NE(Qv_ImageBase, nullptr);
   }
   void TearDown() override {
+    FinishPendingWork();
     Qv_CleanupImageClass();
     Qv_CleanUp();
+  }
+  // Background disposals (a closed view takes its image with it) and window
+  // threads end before the classes they use go: what Qv_CleanUp waits for,
+  // waited for before a class is cleaned up.
+  static void FinishPendingWork() {
+    for (int i = 0; i < 1000 && __atomic_load_n(&Qv_GetGlobalData()->PendingWork, __ATOMIC_SEQ_CST) > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   static Qv_Image *NewRecord(ULONG kind) {
     return static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, kind, QvTAG_Done));

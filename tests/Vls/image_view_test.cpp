@@ -75,6 +75,7 @@ class ViewFixture : public imgtest::ImageClassFixture {
     ASSERT_EQ(Qv_InitImageViewClass(Qv_GetGlobalData()), 1u);
   }
   void TearDown() override {
+    FinishPendingWork();
     Qv_CleanupImageViewClass();
     ImageClassFixture::TearDown();
   }
@@ -145,7 +146,6 @@ struct ToolLog {
 ToolLog gToolLog;
 constexpr ULONG kStandinToolID = 0x7FE00000;
 constexpr ULONG kBlockUntilReleased = 0x7FE0000A;  // holds the calling thread
-Qv_Class gToolClass;
 
 IPTR DoStandinTool(Qv_Object *obj, ULONG id, IPTR *args) {
   if (id == Qv_HandleToolInput) {
@@ -170,26 +170,19 @@ IPTR DoStandinTool(Qv_Object *obj, ULONG id, IPTR *args) {
   return Qv_DoMethodA(obj->SuperHandle, id, args);
 }
 
-Qv_Object *NewStandinTool(TagItem *) {
-  auto *self = static_cast<Qv_Object *>(Qv_AllocObjectMem(&gToolClass));
-  if (!self) return nullptr;
-  self->SuperHandle = Qv_CreateObject("Root");
-  return self;
-}
+constexpr qv::ClassInfo kStandinToolInfo{.Name = "StandinViewTool",
+                                         .Super = "Root",
+                                         .ClassID = kStandinToolID,
+                                         .InstanceSize = sizeof(Qv_Object),
+                                         .Do = DoStandinTool};
+using StandinToolClass = qv::ClassOf<kStandinToolInfo>;
 
 class ViewWindow : public ViewFixture {
  protected:
   void SetUp() override {
     ViewFixture::SetUp();
     ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
-    gToolClass = Qv_Class{};
-    gToolClass.Name = "StandinViewTool";
-    gToolClass.ClassID = kStandinToolID;
-    gToolClass.New = NewStandinTool;
-    gToolClass.Dispose = Qv_DefaultDispose;
-    gToolClass.Do = DoStandinTool;
-    gToolClass.InstanceSize = sizeof(Qv_Object);
-    ASSERT_TRUE(Qv_RegisterClass(&gToolClass, "Root"));
+    ASSERT_TRUE(StandinToolClass::Init());
     tool = Qv_CreateObject("StandinViewTool");
     ASSERT_NE(tool, 0u);
     Qv_ImageBase->CurrentTool = tool;
@@ -207,7 +200,7 @@ class ViewWindow : public ViewFixture {
     Qv_ImageBase->CurrentTool = 0;
     Qv_DisposeObject(tool);
     Qv_DisposeObject(screen);
-    Qv_RemoveClass(&gToolClass);
+    StandinToolClass::Cleanup();
     cleanup_graphics();
     ViewFixture::TearDown();
   }
@@ -352,7 +345,7 @@ TEST_F(ViewWindow, SelectionOutlineIsDrawnIntoTheLines) {
   ASSERT_NE(view, nullptr);
   Qv_DoImageMethod(image, Qv_SelectAll);
   ASSERT_NE(image->selection, nullptr);
-  image->selection->ants_counter = 0;
+  __atomic_store_n(&image->selection->ants_counter, 0, __ATOMIC_RELAXED);  // the view's thread reads it
   Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 100, 0);
   Settle(view);
   EXPECT_EQ(Shown(view, 3, 0), 0x000000u);

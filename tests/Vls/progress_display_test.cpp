@@ -109,6 +109,7 @@ TEST_F(ProgressDisplayTest, UpdatesShowOnTheBarUntilTheUserStops) {
     std::strcpy(label, "Half way");
     EXPECT_EQ(Qv_SetProgressDisplay(display, 50, 200, label), 1);
     std::strcpy(label, "changed");
+    Qv_SyncWindowObject(display->window, 2000);  // the window's thread made the changes
     EXPECT_EQ(Qv_DoMethod(display->bar, Qv_GetProgressBarValue), 50u);
     EXPECT_EQ(Qv_DoMethod(display->bar, Qv_GetProgressBarTotal), 200u);
     EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(display->bar, Qv_GetProgressBarLabel)), "Half way");

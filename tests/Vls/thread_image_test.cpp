@@ -25,7 +25,6 @@ enum : ULONG {
 std::mutex g_log_mutex;
 std::vector<IPTR> g_log;
 std::atomic<bool> g_blocked{false}, g_release{false};
-Qv_Class g_recorder_class;
 
 std::vector<IPTR> Log() {
   std::lock_guard<std::mutex> hold(g_log_mutex);
@@ -48,12 +47,12 @@ IPTR RecorderDo(Qv_Object *object, ULONG id, IPTR *args) {
   }
 }
 
-Qv_Object *RecorderNew(struct TagItem *) {
-  auto *object = static_cast<Qv_Object *>(Qv_AllocObjectMem(&g_recorder_class));
-  if (!object) return nullptr;
-  object->SuperHandle = Qv_CreateObject("Root");
-  return object;
-}
+constexpr qv::ClassInfo kRecorderInfo{.Name = "ThreadTestRecorder",
+                                      .Super = "Root",
+                                      .ClassID = kRecorderClassID,
+                                      .InstanceSize = sizeof(Qv_Object),
+                                      .Do = RecorderDo};
+using RecorderClass = qv::ClassOf<kRecorderInfo>;
 
 std::atomic<int> g_previews{0};
 void CountPreview(Qv_Image *) { ++g_previews; }
@@ -62,14 +61,7 @@ class ImageThread : public ImageClassFixture {
  protected:
   void SetUp() override {
     ImageClassFixture::SetUp();
-    g_recorder_class = Qv_Class{};
-    g_recorder_class.Name = "ThreadTestRecorder";
-    g_recorder_class.ClassID = kRecorderClassID;
-    g_recorder_class.New = RecorderNew;
-    g_recorder_class.Dispose = Qv_DefaultDispose;
-    g_recorder_class.Do = RecorderDo;
-    g_recorder_class.InstanceSize = sizeof(Qv_Object);
-    ASSERT_EQ(Qv_RegisterClass(&g_recorder_class, "Root"), 1u);
+    ASSERT_EQ(RecorderClass::Init(), 1u);
     recorder_ = Qv_CreateObject("ThreadTestRecorder");
     ASSERT_NE(recorder_, 0u);
     g_log.clear();
@@ -82,7 +74,7 @@ class ImageThread : public ImageClassFixture {
   void TearDown() override {
     Qv__ImagePreviewHook = saved_hook_;
     Qv_DisposeObject(recorder_);
-    Qv_UnregisterClass(&g_recorder_class);
+    RecorderClass::Cleanup();
     ImageClassFixture::TearDown();
   }
   // Posts a call of the recorder to the image's thread.

@@ -8,19 +8,7 @@ namespace {
 constexpr ULONG kAnswer = 0x7E0000A;       // -> 4242
 constexpr ULONG kGlobalSeen = 0x7E00014;   // -> the record the entry received
 
-Qv_Class gClass;
 Qv_GlobalData *gSeen = nullptr;
-
-Qv_Object *NewExternal(TagItem *) {
-  auto *self = static_cast<Qv_Object *>(Qv_AllocObjectMem(&gClass));
-  if (!self) return nullptr;
-  self->SuperHandle = Qv_CreateObject("Root");
-  if (!self->SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return self;
-}
 
 IPTR DoExternal(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
@@ -30,16 +18,16 @@ IPTR DoExternal(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+constexpr qv::ClassInfo kExternalInfo{.Name = VC_BEHAVIOUR == 3 ? "SomeOtherClass" : VC_CLASS_NAME,
+                                      .Super = "Root",
+                                      .ClassID = 0x7E00000,
+                                      .InstanceSize = sizeof(Qv_Object),
+                                      .Do = DoExternal};
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) ULONG Qv_InitExternalClass(Qv_GlobalData *gd) {
   gSeen = gd;
-  gClass.Name = VC_BEHAVIOUR == 3 ? "SomeOtherClass" : VC_CLASS_NAME;
-  gClass.ClassID = 0x7E00000;
-  gClass.New = NewExternal;
-  gClass.Dispose = Qv_DefaultDispose;
-  gClass.Do = DoExternal;
-  gClass.InstanceSize = sizeof(Qv_Object);
-  if (!Qv_RegisterClass(&gClass, "Root")) return 0;
+  if (!qv::ClassOf<kExternalInfo>::Init(gd)) return 0;
   return VC_BEHAVIOUR == 2 ? 0 : 1;
 }

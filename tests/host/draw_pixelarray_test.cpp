@@ -119,6 +119,41 @@ TEST(DrawPixelArrayEdges, NothingWithoutRastPortOrSize) {
   EXPECT_EQ(c.CountNot(0x123456), 0);
 }
 
+// Direct writing: the box is clipped to the frame buffer and the clip
+// rectangle, the words land where WritePixelArray would put the same row,
+// and unlocking adds exactly the clipped box as damage.
+TEST(DrawDirectPixels, ClipsWritesLikeAPixelArrayAndDamagesTheBox) {
+  const LONG w = 29;  // several wide steps and a tail
+  auto source = MakeSource(w, 3, QvPIXFMT_BGR24, 3 * w);
+  Canvas viaArray(24, 8, 0), direct(24, 8, 0);
+  for (Canvas *c : {&viaArray, &direct}) {
+    c->rp()->Clipped = 1;
+    c->rp()->ClipMinX = 0, c->rp()->ClipMinY = 2, c->rp()->ClipMaxX = 22, c->rp()->ClipMaxY = 8;
+  }
+  WritePixelArray(source.data(), 0, 0, UWORD(3 * w), viaArray.rp(), -4, 1, WORD(w), 3, QvPIXFMT_BGR24);
+
+  Qv_DirectPixels px;
+  ASSERT_TRUE(Qv_LockDirectPixels(direct.rp(), -4, 1, w, 3, &px));
+  EXPECT_EQ(std::vector<LONG>({px.x0, px.y0, px.x1, px.y1}), std::vector<LONG>({0, 2, 22, 4}));
+  for (LONG y = px.y0; y < px.y1; ++y)
+    Qv_ImageRowToPixels(source.data() + size_t(y - 1) * 3 * w + 3 * size_t(px.x0 + 4),
+                        reinterpret_cast<ULONG *>(px.base + size_t(y) * px.modulo) + px.x0, ULONG(px.x1 - px.x0));
+  Qv_UnlockDirectPixels(&px);
+  for (LONG y = 0; y < 8; ++y)
+    for (LONG x = 0; x < 24; ++x) ASSERT_EQ(direct.At(x, y), viaArray.At(x, y)) << x << "," << y;
+  Rectangle damage;
+  ASSERT_TRUE(Qv_TakeDamage(direct.rp(), &damage));
+  EXPECT_EQ(std::vector<LONG>({damage.MinX, damage.MinY, damage.MaxX, damage.MaxY}),
+            std::vector<LONG>({0, 2, 21, 3}));
+
+  // Nothing left of the box, or no frame buffer: nothing is held.
+  EXPECT_FALSE(Qv_LockDirectPixels(direct.rp(), 30, 0, 4, 4, &px));
+  RastPort bare;
+  InitRastPort(&bare);
+  EXPECT_FALSE(Qv_LockDirectPixels(&bare, 0, 0, 4, 4, &px));
+  EXPECT_FALSE(Qv_TakeDamage(direct.rp(), &damage));
+}
+
 // A display profile with sRGB primaries and a linear tone curve: an sRGB
 // grey of 128 is 21.6% linear light, 55 in 8 bits.
 std::vector<UBYTE> LinearProfile() {
@@ -154,6 +189,11 @@ TEST(DrawColorMatch, ImagePixelsPassThroughTheDisplayProfile) {
   // Widget colours are not matched.
   FillPixelArray(c.rp(), 2, 0, 1, 1, 0x808080);
   EXPECT_EQ(c.At(2, 0), Rgb(128, 128, 128));
+
+  // Rows written directly are matched the same way.
+  ULONG row[1];
+  Qv_ImageRowToPixels(grey, row, 1);
+  EXPECT_EQ(row[0], c.At(1, 0));
 
   Qv_SetColorMatching(FALSE);  // the shell's "disabled"
   WritePixelArray(grey, 0, 0, 4, c.rp(), 3, 0, 1, 1, QvPIXFMT_BGRX32);

@@ -75,16 +75,6 @@ std::string Fixture(const std::string &name) {
 
 int Run(const std::string &command) { return std::system(command.c_str()); }
 
-std::string ReadBytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::string &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 void FormatFixture::SetUp() {
   dir_ = qviotest::StartLibraryWithClasses("qvioformat");

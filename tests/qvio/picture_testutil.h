@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qvio/qvio.h"
+#include "tests/support/file_testutil.h"
 
 namespace picturetest {
 
@@ -32,8 +33,8 @@ std::string Fixture(const std::string &name);
 // Runs a shell command line; its exit status.
 int Run(const std::string &command);
 // The whole file.
-std::string ReadBytes(const std::string &path);
-void WriteBytes(const std::string &path, const std::string &bytes);
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
 
 // Starts the object system and the library with every format class, and
 // makes a scratch folder.

@@ -6,6 +6,8 @@
 
 #include "Qv/classes.h"
 #include "Qv/main.h"
+#include "Vls/Actions/framecache.h"
+#include "Vls/Files/imagefiles.h"
 #include "Vls/Image.h"
 #include "Vls/PasswordRequester.h"
 #include "Vls/ProgressDisplay.h"
@@ -13,6 +15,7 @@
 #include "Vls/lib/record/imagehooks.h"
 #include "host/dos/httpdownload.h"
 #include "host/windows/windows.h"
+#include "shell/FileOpener.h"
 #include "shell/startup.h"
 
 namespace {
@@ -46,19 +49,24 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   EXPECT_NE(window.WindowType, nullptr);        // the Window class
   EXPECT_NE(window.PopUpOwnerType, nullptr);    // the Window class
   EXPECT_NE(window.MainHostWindow, nullptr);    // the Window class (Qv_SetMainWindow)
-  EXPECT_EQ(window.OpenPath, nullptr);          // no image opening yet
-  EXPECT_EQ(window.OpenFolder, nullptr);        // no file requester yet
+  EXPECT_EQ(window.OpenPath, Qv_QueueOpenPath);      // the file opener
+  EXPECT_EQ(window.OpenFolder, Qv_QueueOpenFolder);  // the file opener
 
   const Qv_ImageHooks image = Qv_GetImageHooks();
   EXPECT_NE(image.OutOfMemory, nullptr);        // the shell
   EXPECT_NE(image.FullRedrawImage, nullptr);    // the ImageView class
-  EXPECT_EQ(image.ObtainCachedFrame, nullptr);  // no frame cache yet
-  EXPECT_EQ(image.ReleaseCachedFrame, nullptr);
+  EXPECT_EQ(image.ObtainCachedFrame, Qv__ObtainCachedFrame);  // the frame cache (FrameAction class)
+  EXPECT_EQ(image.ReleaseCachedFrame, Qv__ReleaseCachedFrame);
+  EXPECT_NE(image.PlayFrameSequence, nullptr);
+  EXPECT_EQ(image.RefreshSaveFormats, nullptr);  // the save panel is made anew for each save
   EXPECT_NE(image.FreeIPTC, nullptr);           // the I/O library (its base class)
   EXPECT_EQ(image.BeginProgressDisplay, Qv_BeginProgressDisplay);  // the progress window
   EXPECT_EQ(image.SetProgressDisplay, Qv_SetProgressDisplay);
   EXPECT_EQ(image.EndProgressDisplay, Qv_EndProgressDisplay);
   EXPECT_NE(image.AddImageAction, nullptr);     // the Image class (its history list)
+  EXPECT_EQ(image.LoadImage, Qv__LoadImageA);   // opening and saving files
+  EXPECT_EQ(image.FillImage, Qv___LoadImageA);
+  EXPECT_EQ(image.SaveImage, Qv__SaveImageA);
 
   const QvDownloadHooks download = Qv_GetDownloadHooks();
   EXPECT_NE(download.BeginProgress, nullptr);   // the progress window

@@ -18,19 +18,6 @@ struct PaintModeObject {
   LONG strength;
 };
 
-Qv_Class g_class;
-
-Qv_Object *NewPaintModeInstance(struct TagItem *) {
-  auto *self = static_cast<PaintModeObject *>(Qv_AllocObjectMem(&g_class));
-  if (!self) return nullptr;
-  self->header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->header;
-}
-
 template <class T>
 void FillRows(T **out, LONG rows, LONG count, T value) {
   if (!out) return;
@@ -91,22 +78,19 @@ IPTR DoPaintMode(Qv_Object *object, ULONG id, IPTR *args) {
   }
 }
 
+constexpr qv::ClassInfo kPaintModeInfo{.Name = "StandinPaintMode",
+                                       .Super = "Root",
+                                       .ClassID = kPaintModeClassID,
+                                       .InstanceSize = sizeof(PaintModeObject),
+                                       .Do = DoPaintMode,
+                                       .Methods = kPaintModeMethods};
+using PaintModeClass = qv::ClassOf<kPaintModeInfo>;
+
 }  // namespace
 
-ULONG RegisterPaintMode() {
-  if (g_class.Registered) return 1;
-  g_class = Qv_Class{};
-  g_class.Name = "StandinPaintMode";
-  g_class.ClassID = kPaintModeClassID;
-  g_class.New = NewPaintModeInstance;
-  g_class.Dispose = Qv_DefaultDispose;
-  g_class.Do = DoPaintMode;
-  g_class.InstanceSize = sizeof(PaintModeObject);
-  g_class.Methods = kPaintModeMethods;
-  return Qv_RegisterClass(&g_class, "Root");
-}
+ULONG RegisterPaintMode() { return PaintModeClass::Init(); }
 
-void UnregisterPaintMode() { Qv_UnregisterClass(&g_class); }
+void UnregisterPaintMode() { PaintModeClass::Cleanup(); }
 
 ULONG NewPaintMode(BandHook hook, void *user) {
   const ULONG handle = Qv_CreateObject("StandinPaintMode");

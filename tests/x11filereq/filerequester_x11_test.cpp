@@ -1,6 +1,7 @@
 // The file requester on a real X server, over a temporary folder tree of
-// pictures: its window opens with the folder tree and the thumbnails (made
-// by a stand-in for the JPEG pass that reads PPM files), a press on a folder
+// pictures: its window opens with the folder tree and the thumbnails (JPEG
+// and PNG files made by ImageMagick, tests/data/Files/make_hdr.sh, read and
+// stored through the image I/O library), a press on a folder
 // of the tree lists that folder, a press on a file puts its name in the
 // name field, and a press on Ok answers the request with that folder and
 // file. With $VC_SCREENSHOT set the screen is saved there (PPM).
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,44 +32,17 @@
 #include "Qv/ThumbnailDatabase.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
+#include "Vls/Files/thumbnailcodec.h"
+#include "Vls/Image.h"
 #include "host/windows/windows.h"
+#include "qvio/classes.h"
+#include "qvio/qvio.h"
 #include "x11_probe.h"
 
 namespace {
 
-// Reads binary PPM files ("P6 w h 255" and the pixels); saves nothing.
-class PpmCodec : public Qv_ThumbnailCodec {
- public:
-  Qv_LoadOutcome Load(const std::string &path, Qv_LoadedPicture *out) override {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    ULONG w = 0, h = 0, max = 0;
-    if (!(in >> magic >> w >> h >> max) || magic != "P6" || max != 255 || w > 4096 || h > 4096) return Qv_LoadNotImage;
-    in.get();
-    auto picture = std::make_shared<Qv_ThumbnailPicture>();
-    picture->width = w, picture->height = h;
-    picture->pixels.resize(size_t{w} * h);
-    for (ULONG &p : picture->pixels) {
-      unsigned char rgb[3];
-      if (!in.read(reinterpret_cast<char *>(rgb), 3)) return Qv_LoadFailed;
-      p = ULONG{rgb[0]} | ULONG{rgb[1]} << 8 | ULONG{rgb[2]} << 16;
-    }
-    out->picture = picture;
-    return Qv_LoadDone;
-  }
-  BOOL SaveJPEG(const Qv_ThumbnailPicture &, const std::string &, LONG) override { return FALSE; }
-};
-
-void WritePpm(const std::string &path, int w, int h, int r, int g, int b) {
-  std::ofstream out(path, std::ios::binary);
-  out << "P6 " << w << " " << h << " 255\n";
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int shade = 155 + 100 * x / w;  // a soft gradient across
-      out.put(static_cast<char>(r * shade / 255)).put(static_cast<char>(g * shade / 255));
-      out.put(static_cast<char>(std::min(255, b * shade / 255 + y * 40 / h)));
-    }
-  }
+std::string Fixture(const std::string &name) {
+  return std::string(std::getenv("VC_TEST_DATA")) + "/Files/requester/" + name;
 }
 
 Qv_ObjectBox *BoxOf(ULONG o) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(o, Qv_GetObjectBox)); }
@@ -107,20 +83,22 @@ TEST(X11FileRequester, BrowsesAFolderTreeAndReturnsTheChosenFile) {
   const std::string root = pattern, pictures = root + "/Pictures", trips = pictures + "/Trips";
   for (const std::string &f : {pictures, trips, pictures + "/Archive", root + "/Documents", root + "/cache"})
     mkdir(f.c_str(), 0755);
-  const int colours[][3] = {{230, 80, 60}, {60, 170, 90}, {70, 110, 220}, {240, 190, 40}, {150, 80, 200}};
-  const char *names[] = {"autumn.ppm", "forest.ppm", "lake.ppm", "sunflower.ppm", "violet.ppm"};
-  for (int i = 0; i < 5; ++i) WritePpm(pictures + "/" + names[i], 160 - 20 * (i % 2), 100 + 10 * i, colours[i][0], colours[i][1], colours[i][2]);
-  WritePpm(trips + "/beach.ppm", 150, 90, 40, 160, 230);
-  WritePpm(trips + "/dunes.ppm", 120, 120, 230, 170, 90);
+  for (const char *name : {"autumn.jpg", "forest.png", "lake.jpg", "sunflower.png", "violet.jpg"})
+    std::filesystem::copy_file(Fixture(name), pictures + "/" + name);
+  for (const char *name : {"beach.jpg", "dunes.png"}) std::filesystem::copy_file(Fixture(name), trips + "/" + name);
   std::ofstream(pictures + "/notes.txt") << "not a picture";
   setenv("HOME", root.c_str(), 1);
   setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
 
-  ASSERT_NE(Qv_Init(), nullptr);
+  Qv_GlobalData *gd = Qv_Init();
+  ASSERT_NE(gd, nullptr);
   ASSERT_EQ(Qv_InitGraphicsBackend("x11"), 1u) << "no X display";
   ASSERT_TRUE(probe::Open());
-  PpmCodec codec;
-  Qv_SetThumbnailCodec(&codec);
+  // The image side the thumbnail pass loads and saves through.
+  ASSERT_EQ(Qv_InitImageClass(gd), 1u);
+  QVIO_InitLibraryClasses(gd);
+  ASSERT_NE(QVIO_Init(gd), nullptr);
+  Qv_SetThumbnailCodec(Qv_GetImageFileThumbnailCodec());
   Qv_GetFileRequesterSettings().sortMode = Qv_SortByName;
   Qv_GetFileRequesterSettings().displayMode = Qv_FileListSmall;
   const ULONG screen = Qv_CreateObject("Screen", Qv_SetScreenTitle, "Vellichrome");
@@ -134,7 +112,8 @@ TEST(X11FileRequester, BrowsesAFolderTreeAndReturnsTheChosenFile) {
 
   ULONG requester = 0, window = 0;
   ASSERT_TRUE(WaitFor([&] {
-    if (nameEdit) requester = Qv_SearchHierachyForClassId(nameEdit, Qv_FileRequesterClassID);
+    const ULONG field = __atomic_load_n(&nameEdit, __ATOMIC_ACQUIRE);
+    if (field) requester = Qv_SearchHierachyForClassId(field, Qv_FileRequesterClassID);
     if (requester) window = Qv_SearchHierachyForClassId(requester, Qv_WindowClassID);
     return window && Qv_WindowHostWindow(window) && Qv_DoMethod(requester, Qv_GetFileRequesterScanState) == 2 &&
            Qv_DoMethod(requester, Qv_FileRequesterIdle);
@@ -171,15 +150,28 @@ TEST(X11FileRequester, BrowsesAFolderTreeAndReturnsTheChosenFile) {
   }));
   ASSERT_TRUE(Qv_SyncWindowObject(window, 5000));
 
-  // A press on the second row (dunes.ppm) names it.
+  // A press on the second row (dunes.png) names it. The name field belongs
+  // to the window's thread: its text is copied there as it is set.
+  struct Named {
+    std::mutex lock;
+    std::string text;
+  } named;
+  const IPTR nameNote = Qv_AddCallBackNotify(
+      nameEdit, Qv_SetStringEditText, Qv_EveryValue,
+      [](IPTR user, ULONG, ULONG, IPTR *values) {
+        auto *seen = reinterpret_cast<Named *>(user);
+        std::lock_guard<std::mutex> guard(seen->lock);
+        seen->text = values[0] ? Qv_WordToPtr<const char>(values[0]) : "";
+      },
+      reinterpret_cast<IPTR>(&named));
   const Qv_ObjectBox *fb = BoxOf(fileList);
   const LONG rowHeight = fb->Height / 2;
   probe::Click(originX + fb->X + 100, originY + fb->Y + rowHeight + rowHeight / 2, 1);
   ASSERT_TRUE(WaitFor([&] {
-    Qv_SyncWindowObject(window, 2000);
-    const char *name = Qv_WordToPtr<const char>(Qv_DoMethod(nameEdit, Qv_GetStringEditText));
-    return name && std::string(name) == "dunes.ppm";
+    std::lock_guard<std::mutex> guard(named.lock);
+    return named.text == "dunes.png";
   }));
+  Qv_RemoveNotify(nameEdit, nameNote);
   Qv_SyncWindowObject(window, 2000);
   usleep(200000);
   if (const char *path = std::getenv("VC_SCREENSHOT")) {
@@ -205,10 +197,24 @@ TEST(X11FileRequester, BrowsesAFolderTreeAndReturnsTheChosenFile) {
   user.join();
   EXPECT_EQ(result, 1u);
   EXPECT_EQ(drawer, trips);
-  EXPECT_EQ(file, "dunes.ppm");
+  EXPECT_EQ(file, "dunes.png");
+
+  // The thumbnails were stored as JPEG files that the library reads back.
+  Qv_ThumbnailDatabase *db = Qv_GetThumbnailDatabase();
+  ASSERT_NE(db, nullptr);
+  const ULONG folder = db->Find(pictures);
+  ASSERT_NE(folder, 0u);
+  Qv_LoadedPicture stored;
+  ASSERT_EQ(Qv_GetImageFileThumbnailCodec()->Load(db->ThumbnailPath(folder, "autumn.jpg"), &stored), Qv_LoadDone);
+  EXPECT_EQ(stored.picture->width, 160u);
+  EXPECT_EQ(stored.picture->height, 100u);
+  EXPECT_GT(stored.picture->pixels[50 * 160 + 4] & 0xFF, 150u) << "autumn's red";
 
   Qv_SetThumbnailCodec(nullptr);
   Qv_DisposeObject(screen);
+  QVIO_Cleanup(gd);
+  QVIO_CleanupLibraryClasses();
+  Qv_CleanupImageClass();
   probe::Close();
   cleanup_graphics();
   Qv_CleanUp();

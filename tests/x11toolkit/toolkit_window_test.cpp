@@ -23,13 +23,13 @@
 namespace {
 
 // A member of fixed minimum size that fills its box with its colour.
+constexpr ULONG kSwatchClassID = 0x7FA0000;
 constexpr ULONG kSetSwatch = 0x7FA000A;  // colour 0x00BBGGRR
 
 struct SwatchObject {
   Qv_Object Header;
   ULONG colour;
 };
-Qv_Class gSwatchClass;
 
 Qv_ObjectBox *BoxOf(ULONG o) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(o, Qv_GetObjectBox)); }
 
@@ -56,16 +56,11 @@ IPTR DoSwatch(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
-Qv_Object *NewSwatch(TagItem *) {
-  auto *self = static_cast<SwatchObject *>(Qv_AllocObjectMem(&gSwatchClass));
-  if (!self) return nullptr;
-  self->Header.SuperHandle = Qv_CreateObject("Root");
-  if (!self->Header.SuperHandle) {
-    Qv_FreeObjectMem(self);
-    return nullptr;
-  }
-  return &self->Header;
-}
+constexpr qv::ClassInfo kSwatchInfo{.Name = "Swatch",
+                                    .Super = "Root",
+                                    .ClassID = kSwatchClassID,
+                                    .InstanceSize = sizeof(SwatchObject),
+                                    .Do = DoSwatch};
 
 uint32_t Shown(ULONG bbggrr) { return ((bbggrr & 0xFF) << 16) | (bbggrr & 0xFF00) | ((bbggrr >> 16) & 0xFF); }
 
@@ -73,13 +68,7 @@ TEST(X11Toolkit, WindowOfGroupsIsDrawnByItsThread) {
   ASSERT_NE(Qv_Init(), nullptr);
   ASSERT_EQ(Qv_InitGraphicsBackend("x11"), 1u) << "no X display";
   ASSERT_TRUE(probe::Open());
-  gSwatchClass.Name = "Swatch";
-  gSwatchClass.ClassID = 0x7FA0000;
-  gSwatchClass.New = NewSwatch;
-  gSwatchClass.Dispose = Qv_DefaultDispose;
-  gSwatchClass.Do = DoSwatch;
-  gSwatchClass.InstanceSize = sizeof(SwatchObject);
-  ASSERT_TRUE(Qv_RegisterClass(&gSwatchClass, "Root"));
+  ASSERT_TRUE(qv::ClassOf<kSwatchInfo>::Init());
 
   const ULONG red = 0x0000FF, green = 0x00C000, blue = 0xFF0000, wide = 0x00A0FF;
   ULONG window = 0, a = 0, b = 0, c = 0, d = 0, edit = 0;

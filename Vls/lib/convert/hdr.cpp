@@ -2,6 +2,7 @@
 #include "Vls/lib/convert/hdr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -120,10 +121,17 @@ struct VD2 {
   }
 };
 
-// Whether the AVX2 form runs (the processor has it).
-bool MergeAvx2() {
-  static const bool has = Qv_CpuHasAvx2() != FALSE;
-  return has;
+// The widest form the processor runs: 8 (AVX-512), 4 (AVX2) or 2 (SSE2),
+// or what a test asked for (Qv__SetHDRMergeWidth).
+std::atomic<ULONG> g_merge_width{0};
+
+ULONG MergeWidth() {
+  ULONG width = g_merge_width.load(std::memory_order_relaxed);
+  if (!width) {
+    width = Qv_CpuHasAvx512() ? 8 : Qv_CpuHasAvx2() ? 4 : 2;
+    g_merge_width.store(width, std::memory_order_relaxed);
+  }
+  return width;
 }
 
 }  // namespace
@@ -131,13 +139,23 @@ bool MergeAvx2() {
 void Qv__MergeHDRLine32f(float *acc, const float *values, ULONG count, double ratio,
                          float threshold) {
   const double t = EffectiveThreshold(threshold), inv = InverseOf(threshold);
-  ULONG x = MergeAvx2() ? Qv__MergeHDRBlocksAvx2(acc, values, count, ratio, t, inv) : 0;
-  x += hdrwide::MergeBlocks<VD2>(acc + x, values + x, count - x, ratio, t, inv);
+  const ULONG width = MergeWidth();
+  ULONG x = width == 8 ? Qv__MergeHDRBlocksAvx512(acc, values, count, ratio, t, inv)
+            : width == 4 ? Qv__MergeHDRBlocksAvx2(acc, values, count, ratio, t, inv)
+                         : 0;
+  if (width >= 2) x += hdrwide::MergeBlocks<VD2>(acc + x, values + x, count - x, ratio, t, inv);
   for (; x < count; ++x) {
     const double v = values[x];
     const double w = Weight(v, t, inv);
     acc[x] = static_cast<float>((1.0 - w) * acc[x] + w * (v * ratio));
   }
+}
+
+ULONG Qv__SetHDRMergeWidth(ULONG width) {
+  const ULONG most = Qv_CpuHasAvx512() ? 8 : Qv_CpuHasAvx2() ? 4 : 2;
+  const ULONG chosen = width == 1 || width == 2 || width == 4 || width == 8 ? std::min(width, most) : most;
+  g_merge_width.store(chosen);
+  return chosen;
 }
 
 void Qv__MergeHDRLine8(float *acc, const UBYTE *values, ULONG count, double ratio,

@@ -26,11 +26,16 @@ constexpr double QV_HDR_WEIGHT_CENTRE = 0.5;
 // The weight of a value (formula above); a negative value weighs 0.
 double Qv__HDRWeight(double v, float threshold);
 
-// Merges count float values into the accumulator row: four at a time with
-// AVX2 where the processor has it, then two with SSE2, then one by one, all
-// with the same bits.
+// Merges count float values into the accumulator row: eight at a time with
+// AVX-512 or four with AVX2 where the processor has them, then two with
+// SSE2, then one by one, all with the same bits.
 void Qv__MergeHDRLine32f(float *acc, const float *values, ULONG count, double ratio,
                          float threshold);
+// Chooses the widest form of the float line: 8, 4 or 2 values at a time,
+// or 1 (the plain loop); a width the processor cannot run, or 0, gives its
+// widest. Returns the width in force (tests compare the forms).
+ULONG Qv__SetHDRMergeWidth(ULONG width);
+
 // Merges count bytes, read through lut (256 floats: the exposure's
 // 8-bit-to-float table), into the accumulator row. Weights are worked out
 // once per byte value, not per pixel.
@@ -48,3 +53,6 @@ BOOL Qv__MergeHDRExposure(Qv_Image *reference, Qv_Image *exposure, double ratio,
 // as the line works them out; returns the values done from the start.
 ULONG Qv__MergeHDRBlocksAvx2(float *acc, const float *values, ULONG count, double ratio,
                              double threshold, double inverse);
+// The same eight at a time with AVX-512 (hdr_avx512.cpp).
+ULONG Qv__MergeHDRBlocksAvx512(float *acc, const float *values, ULONG count, double ratio,
+                               double threshold, double inverse);

@@ -60,13 +60,33 @@ inline LONG TableIndex(float f, float scale) {
   return static_cast<LONG>(std::nearbyintf(v));
 }
 
+// Output pixels come as packed blue, green, red (a display line, UBYTE)
+// or as 0x00RRGGBB words (a frame buffer's pixels, ULONG).
+template <class Out>
+inline Out *PixelAt(Out *out, ULONG i) {
+  return out + (sizeof(Out) == 1 ? 3 * size_t(i) : size_t(i));
+}
+
 inline void PutPixel(UBYTE *out, LONG r, LONG g, LONG b, const Qv_DisplayLUT &t) {
   out[0] = t.blue[b];
   out[1] = t.green[g];
   out[2] = t.red[r];
 }
+inline void PutPixel(ULONG *out, LONG r, LONG g, LONG b, const Qv_DisplayLUT &t) {
+  *out = ULONG{t.blue[b]} | ULONG{t.green[g]} << 8 | ULONG{t.red[r]} << 16;
+}
+inline void PutBytes(UBYTE *out, UBYTE r, UBYTE g, UBYTE b) {
+  out[0] = b;
+  out[1] = g;
+  out[2] = r;
+}
+inline void PutBytes(ULONG *out, UBYTE r, UBYTE g, UBYTE b) {
+  *out = ULONG{b} | ULONG{g} << 8 | ULONG{r} << 16;
+}
 
 #if defined(__x86_64__)
+__attribute__((target("avx2"))) inline void StorePacked(__m256i words, UBYTE *out);
+
 // Eight pixels a step: the table indices worked out as in the SSE2 form
 // (the same rounding), the three tables read by one gather each, and the
 // bytes packed to blue, green, red. A gather reads four bytes from the
@@ -75,9 +95,6 @@ inline void PutPixel(UBYTE *out, LONG r, LONG g, LONG b, const Qv_DisplayLUT &t)
 struct FloatBlocksAvx2 {
   __m256 scale, zero = _mm256_setzero_ps(), top = _mm256_set1_ps(4096.0f);
   __m256i low = _mm256_set1_epi32(0xFF);
-  // Per 128-bit lane: the low three bytes of each of four pixels.
-  __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                  0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
 
   __attribute__((target("avx2"))) explicit FloatBlocksAvx2(float s) : scale(_mm256_set1_ps(s)) {}
 
@@ -89,38 +106,58 @@ struct FloatBlocksAvx2 {
   __attribute__((target("avx2"))) __m256i Look(const UBYTE *table, __m256 v) const {
     return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(table), Index(v), 1), low);
   }
-  // Eight pixels to out; each store writes 16 bytes of which the last 4
-  // belong to the next pixels, so two more pixels must follow.
-  __attribute__((target("avx2"))) void Put(__m256 r, __m256 g, __m256 b, UBYTE *out) const {
+  // Eight pixels as 0x00RRGGBB words.
+  __attribute__((target("avx2"))) __m256i Pixels(__m256 r, __m256 g, __m256 b) const {
     const Qv_DisplayLUT &t = Qv_DisplayTables;
-    const __m256i bgr = _mm256_or_si256(
-        Look(t.blue, b), _mm256_or_si256(_mm256_slli_epi32(Look(t.green, g), 8), _mm256_slli_epi32(Look(t.red, r), 16)));
-    const __m256i packed = _mm256_shuffle_epi8(bgr, pack);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(packed));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 12), _mm256_extracti128_si256(packed, 1));
+    return _mm256_or_si256(Look(t.blue, b),
+                           _mm256_or_si256(_mm256_slli_epi32(Look(t.green, g), 8), _mm256_slli_epi32(Look(t.red, r), 16)));
+  }
+  __attribute__((target("avx2"))) void Put(__m256 r, __m256 g, __m256 b, UBYTE *out) const {
+    StorePacked(Pixels(r, g, b), out);
+  }
+  __attribute__((target("avx2"))) void Put(__m256 r, __m256 g, __m256 b, ULONG *out) const {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), Pixels(r, g, b));
   }
 };
 
-// Stops while at least two pixels are left. Returns the pixels done.
+// Eight 0x00RRGGBB words as packed blue, green, red; each store writes 16
+// bytes of which the last 4 belong to the next pixels, so two more pixels
+// must follow.
+__attribute__((target("avx2"))) inline void StorePacked(__m256i words, UBYTE *out) {
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i packed = _mm256_shuffle_epi8(words, pack);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(packed));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 12), _mm256_extracti128_si256(packed, 1));
+}
+
+// Pixels left when an eight-pixel step stops: the packed stores write past
+// their pixels.
+template <class Out>
+constexpr ULONG kWideSlack = sizeof(Out) == 1 ? 2 : 0;
+
+// Returns the pixels done.
+template <class Out>
 __attribute__((target("avx2"))) ULONG FloatRunAvx2(const float *red, const float *green,
-                                                   const float *blue, UBYTE *out, ULONG n,
+                                                   const float *blue, Out *out, ULONG n,
                                                    float scale) {
   const FloatBlocksAvx2 blocks(scale);
   ULONG i = 0;
-  for (; i + 10 <= n; i += 8, out += 24)
-    blocks.Put(_mm256_loadu_ps(red + i), _mm256_loadu_ps(green + i), _mm256_loadu_ps(blue + i), out);
+  for (; i + 8 + kWideSlack<Out> <= n; i += 8)
+    blocks.Put(_mm256_loadu_ps(red + i), _mm256_loadu_ps(green + i), _mm256_loadu_ps(blue + i),
+               PixelAt(out, i));
   return i;
 }
 #endif
 
 // Runs the AVX2 form of a line first where it is used: the pixels it did,
 // with out moved past them; 0 elsewhere.
-template <class Run>
-ULONG Avx2First(UBYTE *&out, Run run) {
+template <class Out, class Run>
+ULONG Avx2First(Out *&out, Run run) {
 #if defined(__x86_64__)
   if (Qv__DisplayWidePaths()) {
     const ULONG done = run();
-    out += 3 * done;
+    out = PixelAt(out, done);
     return done;
   }
 #endif
@@ -129,7 +166,8 @@ ULONG Avx2First(UBYTE *&out, Run run) {
 }
 
 // n float pixels at 1:1 through the tables; scale = exposure x 4096.
-void FloatRun(const float *red, const float *green, const float *blue, UBYTE *out, ULONG n,
+template <class Out>
+void FloatRun(const float *red, const float *green, const float *blue, Out *out, ULONG n,
               float scale) {
   const Qv_DisplayLUT &t = Qv_DisplayTables;
   ULONG i = Avx2First(out, [&] { return FloatRunAvx2(red, green, blue, out, n, scale); });
@@ -138,7 +176,7 @@ void FloatRun(const float *red, const float *green, const float *blue, UBYTE *ou
   const __m128 zero = _mm_setzero_ps();
   const __m128 top = _mm_set1_ps(4096.0f);
   alignas(16) int32_t ri[4], gi[4], bi[4];
-  for (; i + 4 <= n; i += 4, out += 12) {
+  for (; i + 4 <= n; i += 4, out = PixelAt(out, 4)) {
     // maxps hands back its second operand when the first is NaN: NaN -> 0.
     __m128 r = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(red + i), vscale), zero), top);
     __m128 g = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(green + i), vscale), zero), top);
@@ -146,13 +184,10 @@ void FloatRun(const float *red, const float *green, const float *blue, UBYTE *ou
     _mm_store_si128(reinterpret_cast<__m128i *>(ri), _mm_cvtps_epi32(r));
     _mm_store_si128(reinterpret_cast<__m128i *>(gi), _mm_cvtps_epi32(g));
     _mm_store_si128(reinterpret_cast<__m128i *>(bi), _mm_cvtps_epi32(b));
-    PutPixel(out, ri[0], gi[0], bi[0], t);
-    PutPixel(out + 3, ri[1], gi[1], bi[1], t);
-    PutPixel(out + 6, ri[2], gi[2], bi[2], t);
-    PutPixel(out + 9, ri[3], gi[3], bi[3], t);
+    for (int k = 0; k < 4; ++k) PutPixel(PixelAt(out, k), ri[k], gi[k], bi[k], t);
   }
 #endif
-  for (; i < n; ++i, out += 3)
+  for (; i < n; ++i, out = PixelAt(out, 1))
     PutPixel(out, TableIndex(red[i], scale), TableIndex(green[i], scale),
              TableIndex(blue[i], scale), t);
 }
@@ -349,65 +384,110 @@ namespace {
 
 #if defined(__x86_64__)
 // Eight mapped pixels a step: the three values gathered by the map, packed
-// to blue, green, red as in FloatRunAvx2. Stops while two pixels are left.
+// as in FloatRunAvx2.
+template <class Out>
 __attribute__((target("avx2"))) ULONG MapRunAvx2(const UBYTE *red, const UBYTE *green,
-                                                 const UBYTE *blue, UBYTE *out, const LONG *map,
+                                                 const UBYTE *blue, Out *out, const LONG *map,
                                                  ULONG n) {
   const __m256i low = _mm256_set1_epi32(0xFF);
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   ULONG i = 0;
-  for (; i + 10 <= n; i += 8, out += 24) {
+  for (; i + 8 + kWideSlack<Out> <= n; i += 8) {
     const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(map + i));
     const __m256i r = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(red), at, 1), low);
     const __m256i g = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(green), at, 1), low);
     const __m256i b = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(blue), at, 1), low);
     const __m256i bgr =
         _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
-    const __m256i packed = _mm256_shuffle_epi8(bgr, pack);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(packed));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 12), _mm256_extracti128_si256(packed, 1));
+    if constexpr (sizeof(Out) == 1)
+      StorePacked(bgr, PixelAt(out, i));
+    else
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(PixelAt(out, i)), bgr);
   }
   return i;
 }
 
 // Eight mapped float pixels a step: gathered, then as FloatRunAvx2.
+template <class Out>
 __attribute__((target("avx2"))) ULONG MapRunAvx2(const float *red, const float *green,
-                                                 const float *blue, UBYTE *out, const LONG *map,
+                                                 const float *blue, Out *out, const LONG *map,
                                                  ULONG n, float scale) {
   const FloatBlocksAvx2 blocks(scale);
   ULONG i = 0;
-  for (; i + 10 <= n; i += 8, out += 24) {
+  for (; i + 8 + kWideSlack<Out> <= n; i += 8) {
     const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(map + i));
     blocks.Put(_mm256_i32gather_ps(red, at, 4), _mm256_i32gather_ps(green, at, 4),
-               _mm256_i32gather_ps(blue, at, 4), out);
+               _mm256_i32gather_ps(blue, at, 4), PixelAt(out, i));
   }
   return i;
 }
 #endif
 
-}  // namespace
-
-void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBYTE *out,
-                    const LONG *map, ULONG n) {
+template <class Out>
+void MapRun(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out *out, const LONG *map,
+            ULONG n) {
   ULONG i = Avx2First(out, [&] { return MapRunAvx2(red, green, blue, out, map, n); });
-  for (; i < n; ++i, out += 3) {
-    out[0] = blue[map[i]];
-    out[1] = green[map[i]];
-    out[2] = red[map[i]];
-  }
+  for (; i < n; ++i, out = PixelAt(out, 1)) PutBytes(out, red[map[i]], green[map[i]], blue[map[i]]);
 }
 
-void Qv__RGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out, ULONG n,
+template <class Out>
+void MapRun(const float *red, const float *green, const float *blue, Out *out, const LONG *map,
+            ULONG n, float scale) {
+  ULONG i = Avx2First(out, [&] { return MapRunAvx2(red, green, blue, out, map, n, scale); });
+  const Qv_DisplayLUT &t = Qv_DisplayTables;
+  for (; i < n; ++i, out = PixelAt(out, 1))
+    PutPixel(out, TableIndex(red[map[i]], scale), TableIndex(green[map[i]], scale),
+             TableIndex(blue[map[i]], scale), t);
+}
+
+}  // namespace
+
+template <class Out>
+void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out *out,
+                    const LONG *map, ULONG n) {
+  MapRun(red, green, blue, out, map, n);
+}
+
+template <class Out>
+void Qv__RGBLine32f(const float *red, const float *green, const float *blue, Out *out, ULONG n,
                     float scale) {
   FloatRun(red, green, blue, out, n, scale);
 }
 
-void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out,
+template <class Out>
+void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, Out *out,
                        const LONG *map, ULONG n, float scale) {
-  ULONG i = Avx2First(out, [&] { return MapRunAvx2(red, green, blue, out, map, n, scale); });
-  const Qv_DisplayLUT &t = Qv_DisplayTables;
-  for (; i < n; ++i, out += 3)
-    PutPixel(out, TableIndex(red[map[i]], scale), TableIndex(green[map[i]], scale),
-             TableIndex(blue[map[i]], scale), t);
+  MapRun(red, green, blue, out, map, n, scale);
+}
+
+// Both output forms of each.
+#define QV_LINE_FORMS(Out)                                                                        \
+  template void Qv__MapRGBLine<Out>(const UBYTE *, const UBYTE *, const UBYTE *, Out *,           \
+                                    const LONG *, ULONG);                                         \
+  template void Qv__RGBLine32f<Out>(const float *, const float *, const float *, Out *, ULONG,    \
+                                    float);                                                       \
+  template void Qv__MapRGBLine32f<Out>(const float *, const float *, const float *, Out *,        \
+                                       const LONG *, ULONG, float);
+QV_LINE_FORMS(UBYTE)
+QV_LINE_FORMS(ULONG)
+#undef QV_LINE_FORMS
+
+void Qv__RGBWords(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out, ULONG n) {
+  ULONG i = 0;
+#if defined(__SSE2__)
+  // Sixteen pixels a step: blue and green bytes paired, red with a zero,
+  // then the pairs to words.
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i *>(red + i));
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i *>(green + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(blue + i));
+    const __m128i bg[2] = {_mm_unpacklo_epi8(b, g), _mm_unpackhi_epi8(b, g)};
+    const __m128i r0[2] = {_mm_unpacklo_epi8(r, zero), _mm_unpackhi_epi8(r, zero)};
+    for (int h = 0; h < 2; ++h) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8 * h), _mm_unpacklo_epi16(bg[h], r0[h]));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8 * h + 4), _mm_unpackhi_epi16(bg[h], r0[h]));
+    }
+  }
+#endif
+  for (; i < n; ++i) PutBytes(out + i, red[i], green[i], blue[i]);
 }

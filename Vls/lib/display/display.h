@@ -86,14 +86,23 @@ void Qv__SetDisplayWidePaths(BOOL wide);
 // a byte). The float form uses the tables as they stand (the caller has
 // brought them up to date) and scale = exposure x 4096. Each gives the
 // bytes of the nearest-pixel makers for the same source pixels.
-void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, UBYTE *out,
+//
+// Out is the output form: UBYTE for a display line (packed blue, green,
+// red), ULONG for 0x00RRGGBB words (a frame buffer's pixels: word k holds
+// the three bytes of pixel k, blue lowest). Both are built.
+template <class Out>
+void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out *out,
                     const LONG *map, ULONG n);
-void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out,
+template <class Out>
+void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, Out *out,
                        const LONG *map, ULONG n, float scale);
 // n float pixels at 1:1 through the tables as they stand, scale = exposure x
 // 4096: the bytes of Qv_MakeRGBLine32f without its table check.
-void Qv__RGBLine32f(const float *red, const float *green, const float *blue, UBYTE *out, ULONG n,
+template <class Out>
+void Qv__RGBLine32f(const float *red, const float *green, const float *blue, Out *out, ULONG n,
                     float scale);
+// The 1:1 8-bit copy (Qv_MakeRGBLine) as words.
+void Qv__RGBWords(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out, ULONG n);
 
 // ---- tables ----------------------------------------------------------------
 
@@ -195,3 +204,22 @@ void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, UL
 BOOL Qv_MakeImageDisplayRect(const Qv_Image *image, const Qv_ReducedPlanes *reduced, UBYTE *out,
                              ULONG stride, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
                              ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth);
+
+// A hook run on each display line of Qv_MakeImageDisplayPixels once it is
+// made, before it is stored: fn(data, line, y) with the line of output row
+// y (3 bytes a pixel, starting at x1). The view draws the selection's ants
+// with it. It runs on pool threads, each row once, and may not take locks
+// the caller holds.
+struct Qv_DisplayLineHook {
+  void (*fn)(void *data, UBYTE *line, ULONG y);
+  void *data;
+};
+
+// The rectangle of Qv_MakeImageDisplayRect written as frame-buffer pixels
+// (0x00RRGGBB words through the display transform, Qv_ImageRowToPixels):
+// output pixel (x, y) is the word at out + (y - y1) x modulo + 4 (x - x1),
+// the pixel the display line gives. hook may be null.
+BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, const Qv_ReducedPlanes *reduced, UBYTE *out,
+                               size_t modulo, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
+                               ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth,
+                               const Qv_DisplayLineHook *hook);

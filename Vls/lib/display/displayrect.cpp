@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/exec/workers.h"
+#include "host/graphics/rastport.h"
 #include "Vls/lib/display/display.h"
 #include "Vls/lib/record/imageplanestyped.h"
 
@@ -180,10 +181,20 @@ ULONG ReducedFactor(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG step
   return 1;
 }
 
-// One zoomed display row from rows of planes (red, green, blue; a grey
-// image its plane three times) through the column map, or, where the map
-// steps by one pixel (first), straight from column first on.
-void MappedLine(const Qv_Image *image, const void *const *planes[3], ULONG row, UBYTE *out,
+// The 1:1 8-bit copy by output form: packed blue, green, red (UBYTE) or
+// frame-buffer words (ULONG).
+void StraightBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, UBYTE *out, ULONG n) {
+  Qv_MakeRGBLine(r, g, b, out, n);
+}
+void StraightBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, ULONG *out, ULONG n) {
+  Qv__RGBWords(r, g, b, out, n);
+}
+
+// One display row from rows of planes (red, green, blue; a grey image its
+// plane three times) through the column map, or, where the map steps by
+// one pixel (first), straight from column first on.
+template <class Out>
+void MappedLine(const Qv_Image *image, const void *const *const planes[3], ULONG row, Out *out,
                 const LONG *map, ULONG n, bool straight) {
   const bool colour = Channels(image->depth) == 3;
   const void *r = planes[0][row];
@@ -192,7 +203,7 @@ void MappedLine(const Qv_Image *image, const void *const *planes[3], ULONG row, 
   if (Qv_IsDepthOf<UBYTE>(image->depth)) {
     const auto *rb = static_cast<const UBYTE *>(r), *gb = static_cast<const UBYTE *>(g),
                *bb = static_cast<const UBYTE *>(b);
-    if (straight) Qv_MakeRGBLine(rb + first, gb + first, bb + first, out, n);
+    if (straight) StraightBytes(rb + first, gb + first, bb + first, out, n);
     else Qv__MapRGBLine(rb, gb, bb, out, map, n);
   } else {
     const auto *rf = static_cast<const float *>(r), *gf = static_cast<const float *>(g),
@@ -205,58 +216,129 @@ void MappedLine(const Qv_Image *image, const void *const *planes[3], ULONG row, 
 
 }  // namespace
 
-BOOL Qv_MakeImageDisplayRect(const Qv_Image *image, const Qv_ReducedPlanes *reduced, UBYTE *out,
-                             ULONG stride, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
-                             ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth) {
-  if (!image || !out || !zoomedWidth || !zoomedHeight || y1 > y2 || y2 >= zoomedHeight ||
-      x1 > x2 || x2 >= zoomedWidth || !image->width || !image->height || !HasPlanes(image))
-    return 0;
-  // The float tables are brought up to date here, once, so that the
-  // workers only read them. A gamma that is not a number would rebuild
-  // them on every line: such a view is drawn on this thread alone.
-  const bool fl = Qv_IsDepthOf<float>(image->depth);
-  if (fl) Qv__CheckDisplayLUT(image->inv_gamma);
-  const bool parallel = !fl || !std::isnan(image->inv_gamma);
-  const ULONG step = Qv_DisplayZoomStep(image->width, zoomedWidth);
-  const bool one_to_one = zoomedWidth == image->width && zoomedHeight == image->height;
-  // A zoomed view without smoothing (or of a float image, never smoothed)
-  // takes the nearest pixel: its columns are worked out once, for a copy
-  // or for the image.
-  const bool mapped = !one_to_one && !(smooth && image->depth == 24);
-  const ULONG factor = mapped ? ReducedFactor(reduced, image, step, zoomedHeight) : 1;
-  const void *const *planes[3] = {};
-  std::vector<LONG> map;
-  bool straight = false;
-  if (mapped) {
-    if (factor > 1) {
-      const APTR *level = factor == 4 ? reduced->quarter : reduced->planes;
-      for (int c = 0; c < 3; ++c) planes[c] = static_cast<const void *const *>(level[c]);
+namespace {
+
+// What a rectangle of a view reads and how: worked out once, then each
+// output row is made from it (on any worker).
+class RectPlan {
+ public:
+  RectPlan(const Qv_Image *image, const Qv_ReducedPlanes *reduced, ULONG x1, ULONG x2,
+           ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth)
+      : image_(image), x1_(x1), x2_(x2), zw_(zoomedWidth), zh_(zoomedHeight), smooth_(smooth) {
+    const ULONG step = Qv_DisplayZoomStep(image->width, zoomedWidth);
+    const bool one_to_one = zoomedWidth == image->width && zoomedHeight == image->height;
+    // A view at 1:1, or zoomed without smoothing (a float image is never
+    // smoothed), takes the nearest pixel: its columns are worked out once,
+    // for a copy or for the image (1:1 steps by one pixel).
+    mapped_ = one_to_one || !(smooth && image->depth == 24);
+    if (!mapped_) return;
+    factor_ = ReducedFactor(reduced, image, step, zoomedHeight);
+    if (factor_ > 1) {
+      const APTR *level = factor_ == 4 ? reduced->quarter : reduced->planes;
+      for (int c = 0; c < 3; ++c) planes_[c] = static_cast<const void *const *>(level[c]);
     } else {
-      SourcePlanes(image, planes);
+      SourcePlanes(image, planes_);
     }
-    const ULONG column_step = step / factor;
-    map.resize(size_t(x2 - x1) + 1);
-    for (ULONG x = x1; x <= x2; ++x)
-      map[x - x1] = LONG((uint64_t(x) * column_step) >> 16);
-    straight = column_step == 0x10000u;
+    const ULONG column_step = step / factor_;
+    map_.resize(size_t(x2 - x1) + 1);
+    for (ULONG x = x1; x <= x2; ++x) map_[x - x1] = LONG((uint64_t(x) * column_step) >> 16);
+    straight_ = column_step == 0x10000u;
   }
+
+  // Output row y into line (3 bytes a pixel).
+  void Line(ULONG y, UBYTE *line) const {
+    if (!mapped_) {
+      Qv_MakeImageDisplayLine(image_, line, x1_, x2_, y, zw_, zh_, smooth_);
+      return;
+    }
+    MappedLine(image_, planes_, Row(y), line, map_.data(), x2_ - x1_ + 1, straight_);
+  }
+  // Whether Words can make the rows: the nearest-pixel ones.
+  bool HasWords() const { return mapped_; }
+  // Output row y as frame-buffer words.
+  void Words(ULONG y, ULONG *out) const {
+    MappedLine(image_, planes_, Row(y), out, map_.data(), x2_ - x1_ + 1, straight_);
+  }
+
+ private:
+  const Qv_Image *image_;
+  ULONG x1_, x2_, zw_, zh_;
+  BOOL smooth_;
+  bool mapped_ = false, straight_ = false;
+  ULONG factor_ = 1;
+  const void *const *planes_[3] = {};
+  std::vector<LONG> map_;
+
+  // The plane row of output row y.
+  ULONG Row(ULONG y) const { return ULONG(uint64_t(y) * image_->height / zh_) / factor_; }
+};
+
+// Whether the rectangle can be made; brings the float tables up to date
+// (once, so that the workers only read them).
+bool Prepare(const Qv_Image *image, ULONG x1, ULONG x2, ULONG y1, ULONG y2, ULONG zoomedWidth,
+             ULONG zoomedHeight) {
+  if (!image || !zoomedWidth || !zoomedHeight || y1 > y2 || y2 >= zoomedHeight || x1 > x2 ||
+      x2 >= zoomedWidth || !image->width || !image->height || !HasPlanes(image))
+    return false;
+  if (Qv_IsDepthOf<float>(image->depth)) Qv__CheckDisplayLUT(image->inv_gamma);
+  return true;
+}
+
+// Runs row(y) for y1 ... y2 in bands on the pool. A float gamma that is
+// not a number rebuilds the tables on every line: such a view is drawn on
+// this thread alone.
+template <class Row>
+void RunRows(const Qv_Image *image, ULONG y1, ULONG y2, Row row) {
+  const bool parallel = !Qv_IsDepthOf<float>(image->depth) || !std::isnan(image->inv_gamma);
   const ULONG rows = y2 - y1 + 1, bands = (rows + kViewBandRows - 1) / kViewBandRows;
   auto band = [&](ULONG b, ULONG) {
     const ULONG a = y1 + b * kViewBandRows, e = std::min(y2, a + kViewBandRows - 1);
-    for (ULONG y = a; y <= e; ++y) {
-      UBYTE *line = out + size_t(y - y1) * stride;
-      if (mapped) {
-        const ULONG row = ULONG(uint64_t(y) * image->height / zoomedHeight);
-        MappedLine(image, planes, row / factor, line, map.data(), x2 - x1 + 1, straight);
-      } else {
-        Qv_MakeImageDisplayLine(image, line, x1, x2, y, zoomedWidth, zoomedHeight, smooth);
-      }
-    }
+    for (ULONG y = a; y <= e; ++y) row(y);
   };
   if (parallel) {
     Qv_RunBandsWith(bands, band);
   } else {
     for (ULONG b = 0; b < bands; ++b) band(b, 0);
   }
+}
+
+// A display line of up to `pixels` pixels for the calling thread, kept for
+// its next rectangle.
+UBYTE *ScratchLine(ULONG pixels) {
+  thread_local std::vector<UBYTE> line;
+  if (line.size() < size_t(3) * pixels + 32) line.resize(size_t(3) * pixels + 32);
+  return line.data();
+}
+
+}  // namespace
+
+BOOL Qv_MakeImageDisplayRect(const Qv_Image *image, const Qv_ReducedPlanes *reduced, UBYTE *out,
+                             ULONG stride, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
+                             ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth) {
+  if (!out || !Prepare(image, x1, x2, y1, y2, zoomedWidth, zoomedHeight)) return 0;
+  const RectPlan plan(image, reduced, x1, x2, zoomedWidth, zoomedHeight, smooth);
+  RunRows(image, y1, y2, [&](ULONG y) { plan.Line(y, out + size_t(y - y1) * stride); });
+  return 1;
+}
+
+BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, const Qv_ReducedPlanes *reduced, UBYTE *out,
+                               size_t modulo, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
+                               ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth,
+                               const Qv_DisplayLineHook *hook) {
+  if (!out || !Prepare(image, x1, x2, y1, y2, zoomedWidth, zoomedHeight)) return 0;
+  const RectPlan plan(image, reduced, x1, x2, zoomedWidth, zoomedHeight, smooth);
+  const ULONG n = x2 - x1 + 1;
+  // Without a hook or a display transform, the words are made in place.
+  if (!hook && plan.HasWords() && !Qv_ColorMatchingActive()) {
+    RunRows(image, y1, y2,
+            [&](ULONG y) { plan.Words(y, reinterpret_cast<ULONG *>(out + size_t(y - y1) * modulo)); });
+    return 1;
+  }
+  RunRows(image, y1, y2, [&](ULONG y) {
+    UBYTE *line = ScratchLine(n);
+    plan.Line(y, line);
+    if (hook && hook->fn) hook->fn(hook->data, line, y);
+    Qv_ImageRowToPixels(line, reinterpret_cast<ULONG *>(out + size_t(y - y1) * modulo), n);
+  });
   return 1;
 }

@@ -140,11 +140,12 @@ BOOL Qv__RebuildSelectionOutline(Qv_Image *selection) {
 void Qv__RenderSelectionLine(const Qv_Image *selection, UBYTE *line, LONG zx1, LONG zx2, LONG zy,
                              const Qv_OutlineMapping &mapping) {
   if (!line) return;
+  const ULONG counter = __atomic_load_n(&selection->ants_counter, __ATOMIC_RELAXED);
   WithMask(selection, [&](const auto &mask) {
     const Mapper map = MapperFor(selection, mapping);
     for (LONG zx = zx1; zx <= zx2; ++zx) {
       if (!OnOutline(mask, map, zx, zy)) continue;
-      const UBYTE value = Qv_AntsPen(selection->ants_counter, zx, zy) == 1 ? 255 : 0;
+      const UBYTE value = Qv_AntsPen(counter, zx, zy) == 1 ? 255 : 0;
       std::memset(line + 3 * (zx - zx1), value, 3);
     }
   });
@@ -154,13 +155,14 @@ ULONG Qv__SelectionOutlineMask(const Qv_Image *selection, const Qv_OutlineMappin
                                LONG zx1, LONG zy1, LONG zx2, LONG zy2, UBYTE *mask, ULONG modulo) {
   if (!mask || zx2 < zx1 || zy2 < zy1) return 0;
   ULONG count = 0;
+  const ULONG counter = __atomic_load_n(&selection->ants_counter, __ATOMIC_RELAXED);
   const bool has = WithMask(selection, [&](const auto &plane) {
     const Mapper map = MapperFor(selection, mapping);
     for (LONG zy = zy1; zy <= zy2; ++zy) {
       UBYTE *row = mask + size_t(zy - zy1) * modulo;
       for (LONG zx = zx1; zx <= zx2; ++zx) {
         const bool on = OnOutline(plane, map, zx, zy);
-        row[zx - zx1] = on ? Qv_AntsPen(selection->ants_counter, zx, zy) : 0;
+        row[zx - zx1] = on ? Qv_AntsPen(counter, zx, zy) : 0;
         count += on;
       }
     }

@@ -10,6 +10,7 @@
 enum : ULONG {
   Qv_SetActionName = 0x1389000C,      // (text) name shown in the history list
   Qv_PerformAction = 0x13890014,      // () -> 1 success, 0 failure
+  Qv_PreviewAction = 0x13890015,      // () shows the step (performs it without recording)
   Qv_SetActionLayer = 0x1389001E,     // (layer) also a creation tag
   Qv_GetActionLayer = 0x13890028,     // () -> the action's layer
   Qv_SetActionImage = 0x13890029,     // (image) also a creation tag
@@ -54,14 +55,22 @@ enum : ULONG {
   Qv_SetColourActionFloat = 0x13960032,
   Qv_SetColourActionNewFloat = 0x1396003C,
   Qv_SetMediaActionName = 0x100068,     // MediaSettingsAction: the media name
-  Qv_SetFrameActionFrame = 0x13A5000A,
-  Qv_SetFrameActionOldFrame = 0x13A5001E,
-  Qv_SetFrameActionFlags = 0x13A50028,
+  Qv_SetFrameActionFrame = 0x13A5000A,     // FrameAction: the frame to show (negative -> 0)
+  Qv_GetFrameActionFrame = 0x13A50014,
+  Qv_SetFrameActionOldFrame = 0x13A5001E,  // the frame undo goes back to
+  Qv_SetFrameActionFlags = 0x13A50028,     // QvFrame_FixEachFrame | QvFrame_WriteChanges
+  Qv_GetFrameActionFlags = 0x13A50032,
   Qv_SetCollapseActionMethod = 0x139B000A,  // CollapseAction: 0x100046 or 0x100456
   Qv_SetFillActionOperand = 0x139A000A,     // FillImageAction: the fill operand
   Qv_SetTransformActionFlags = 0x139D0032,
   Qv_SetTransformActionWidth = 0x139D0046,
   Qv_SetTransformActionHeight = 0x139D005A,
+};
+
+// Flags of Qv_SetFrameActionFlags (the image base's FrameActionFlags).
+enum : ULONG {
+  QvFrame_FixEachFrame = 1,  // commit and clear every layer before the next frame
+  QvFrame_WriteChanges = 2,  // write the frame being left back to its file
 };
 
 // Flags of Qv_SetTransformActionFlags.

@@ -181,7 +181,7 @@ struct Qv_Image {
   ULONG change_count;
   char *texture_name;
   Qv_Image *texture_image;
-  ULONG ants_counter;
+  ULONG ants_counter;  // the marching ants' phase: every view's thread steps it, atomically
   ULONG preserve_transparency;
   float exposure;
   float inv_gamma;
@@ -272,20 +272,26 @@ void Qv_DisposeImageObject(Qv_Image *image);
 // (Qv_RefixLayer to the owner); nothing for null or a record without owner.
 void Qv_RedoLayerChanges(Qv_Image *layer);
 // Holds an image lock for a scope; released when the scope ends. Test it
-// before use: a refused lock leaves it unheld.
+// before use: a refused lock leaves it unheld. The adopting form takes over
+// a lock the caller already holds (one kept by an earlier call).
 class Qv_ImageLockGuard {
  public:
+  struct Adopt {};
   Qv_ImageLockGuard(Qv_Image *image, ULONG mode) : image_(image), mode_(mode) {
     held_ = Qv_LockImageA(image, mode, nullptr) != 0;
   }
-  ~Qv_ImageLockGuard() {
-    if (held_) Qv_UnlockImageA(image_, mode_, nullptr);
-  }
+  Qv_ImageLockGuard(Qv_Image *image, ULONG mode, Adopt) : image_(image), mode_(mode), held_(image != nullptr) {}
+  ~Qv_ImageLockGuard() { Release(); }
   Qv_ImageLockGuard(const Qv_ImageLockGuard &) = delete;
   Qv_ImageLockGuard &operator=(const Qv_ImageLockGuard &) = delete;
   explicit operator bool() const { return held_; }
   // Leaves the lock held past the scope: a later call releases it.
   void Keep() { held_ = false; }
+  // Releases early; the destructor then does nothing.
+  void Release() {
+    if (held_) Qv_UnlockImageA(image_, mode_, nullptr);
+    held_ = false;
+  }
 
  private:
   Qv_Image *image_;

@@ -86,6 +86,8 @@ struct Qv_ImageBaseData {
   ULONG ShowSelectionOutline;  // 1
   ULONG PaintTarget;           // 1 layer, 2 selection; handed to new actions
   float Gamma16;               // gamma of 16-bit input (2.2)
+  char DefaultSaveFormat[128]; // "Save with defaults": the saver's label ("" asks)
+  ULONG DefaultSaver;          // and its I/O object with options (0 none)
 };
 
 // The exported pointer; null until Qv__InitImageBaseRecord points it at the

@@ -7,6 +7,7 @@
 //   FullRedrawImage     the image views              nothing is redrawn
 //   ObtainCachedFrame   the history's frame cache    the current frame serves
 //   ReleaseCachedFrame  the history's frame cache    -
+//   PlayFrameSequence   the history's frame cache    a sequence does not play
 //   FreeIPTC            the I/O library (its base    the block is freed with free()
 //                       class's registration)
 //   OutOfMemory         the shell's start-up         the failure is silent
@@ -16,6 +17,8 @@
 //   LoadImage, FillImage, SaveImage
 //                       the image files' start-up    nothing is opened or saved
 //                       (Vls/Files)
+//   RefreshSaveFormats  the shell's save options     Save As shows the list as
+//                       panel                        it was
 //
 // Lock order: the table's lock is a leaf; it is held only to copy the table,
 // never while an entry runs.
@@ -36,6 +39,10 @@ struct Qv_ImageHooks {
   Qv_Image *(*ObtainCachedFrame)(Qv_FrameCache *cache, const char *path);
   // Gives back one use of a frame from ObtainCachedFrame.
   void (*ReleaseCachedFrame)(Qv_FrameCache *cache, Qv_Image *frame);
+  // Plays the image's sequence from its current frame to its last, on the
+  // calling thread (the image's own); returns when done or when a newer
+  // call waits on the image's port.
+  void (*PlayFrameSequence)(Qv_FrameCache *cache, Qv_Image *image);
   // Frees an IPTC record that the I/O library allocated.
   void (*FreeIPTC)(IPTCInfo *info);
   // Tells the user that memory ran out (the standard text when text is
@@ -59,6 +66,10 @@ struct Qv_ImageHooks {
   // Writes an image through the I/O library (Qv__SaveImageA; path 0 asks).
   ULONG (*SaveImage)(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG saver, ULONG flags,
                      const struct TagItem *tags);
+  // Refills the "File Format" list of the shell's save options panel with
+  // the savers of the I/O library and selects the format (Save As calls it
+  // before it asks).
+  void (*RefreshSaveFormats)(CONST_STRPTR format);
 };
 
 // Replaces the whole table (null clears it). A part that answers only some

@@ -115,6 +115,8 @@ QV_DECLARE_METHODS(QV_IMAGE_METHODS);
 QV_METHOD_TABLE(Qv_ImageMethods, QvClassID_Image, QV_IMAGE_METHODS);
 
 enum : ULONG {
+  // The quit question (OK closes the App); served by the root image.
+  Qv_QuitProgram = 0x7000A,
   // Application commands of the root image (class word 0x13).
   Qv_AddImageToListMethod = 0x13000A,
   Qv_RemoveImageFromListMethod = 0x130014,
@@ -143,6 +145,10 @@ enum : ULONG {
   Qv_ProgressEnd = 0x1300AA,
   Qv_SetLayerColourFloat = 0x130488,
   Qv_SetGlobalColourFloat = 0x130492,
+  // (block, byte length): a scanned picture, u32 width, u32 height, two
+  // unread u32, then rows bottom-up of blue, green, red bytes, each row
+  // padded to a multiple of 4 bytes. The block is a malloc()ed copy that
+  // the command frees.
   Qv_TakeTwainImage = 0x131388,
   Qv_ClosePlugin = 0x3E80046,
 };

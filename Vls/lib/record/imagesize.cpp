@@ -50,8 +50,6 @@ void ClearTempLines(Qv_Image *im) {
   im->fline_b_r = im->fline_b_g = im->fline_b_b = im->fline_c = im->fline_d = nullptr;
 }
 
-void Unlock(Qv_Image *image) { Qv_UnlockImageA(image, QvImageLock_Exclusive, nullptr); }
-
 // The newest action of the record's history drops its snapshot image.
 void DropActionSnapshot(Qv_Image *image) {
   if (!image->history) return;
@@ -114,6 +112,8 @@ BOOL Qv_BeginNewImageSize(Qv_Image *image, ULONG width, ULONG height) {
 
 BOOL Qv_EndNewImageSize(Qv_Image *image, ULONG width, ULONG height) {
   if (!image || image->resize_state != kResizeBegun) return FALSE;
+  // The lock Begin kept; released when End returns, done or failed.
+  Qv_ImageLockGuard lock(image, QvImageLock_Exclusive, Qv_ImageLockGuard::Adopt{});
   const ULONG depth = image->depth;
   const bool layer = image->kind != QvImageKind_Image;
   const bool paint_layer = image->kind == QvImageKind_PaintLayer;
@@ -135,7 +135,6 @@ BOOL Qv_EndNewImageSize(Qv_Image *image, ULONG width, ULONG height) {
     FreePlanes(undo);
     std::free(rgb_line);
     image->resize_state = kResizeEndFailed;
-    Unlock(image);
     return FALSE;
   }
 
@@ -184,7 +183,6 @@ BOOL Qv_EndNewImageSize(Qv_Image *image, ULONG width, ULONG height) {
     Recomposite(image, false);
     Qv_ModifiedImageFormat(image);
   }
-  Unlock(image);
   return TRUE;
 }
 
@@ -192,9 +190,11 @@ BOOL Qv_AbortNewImageSize(Qv_Image *image) {
   if (!image) return FALSE;
   DropActionSnapshot(image);
   if (image->resize_state == kResizeNone) return FALSE;
-  if (image->resize_state == kResizeEndFailed &&
-      !Qv_LockImageA(image, QvImageLock_Exclusive, nullptr))
-    return FALSE;
+  // Begin's lock is still held, unless a failed End released it.
+  const bool relock = image->resize_state == kResizeEndFailed;
+  Qv_ImageLockGuard lock = relock ? Qv_ImageLockGuard(image, QvImageLock_Exclusive)
+                                  : Qv_ImageLockGuard(image, QvImageLock_Exclusive, Qv_ImageLockGuard::Adopt{});
+  if (!lock) return FALSE;
 
   const ULONG depth = image->depth;
   BOOL ok = TRUE;
@@ -222,7 +222,7 @@ BOOL Qv_AbortNewImageSize(Qv_Image *image) {
   }
   image->resize_state = kResizeNone;
   image->resize_moved = 0;
-  Unlock(image);
+  lock.Release();
   if (ok) {
     if (image->kind == QvImageKind_Image) {
       Recomposite(image, true);

@@ -1,0 +1,109 @@
+// HDR assembly from a series of exposures of one scene: the first file is
+// opened as an ordinary image with its view, and every further file is
+// loaded without a view, merged into it (Qv__MergeHDRExposure, the weighted
+// blend of Vls/lib/convert/hdr.h) and thrown away, the view redrawn after
+// each so that the user watches the result build up.
+//
+// Threads: runs on the caller's thread (the HDR dialog's worker, the camera
+// capture). The reference image is listed and shown while it is built, so
+// the user may close it meanwhile: it is pinned for the whole run (its
+// record cannot be freed under us) and every write to its planes holds its
+// exclusive lock, which the view's redraw (a shared lock, on the window's
+// thread) waits for. A refused lock means the image is being disposed: the
+// assembly stops and answers 0.
+#include "Vls/Files/hdrassembly.h"
+
+#include <cmath>
+
+#include "Vls/Files/imagefiles.h"
+#include "Vls/ImageView.h"
+#include "Vls/lib/convert/depth.h"
+#include "Vls/lib/convert/hdr.h"
+#include "Vls/lib/record/image.h"
+#include "qvio/exif.h"
+#include "qvio/qvio_buffer.h"
+
+namespace {
+
+constexpr const char *kProgressTitle = "Assemble HDR Image from Multiple Exposures...";
+constexpr const char *kProgressLabel = "Assembling HDR Image";
+// Further exposures: linear, without a view (not made active), without undo planes.
+constexpr ULONG kExposureFlags = ULONG(QVIO_LOAD_LINEAR) | Qv_LoadNoView | Qv_LoadNoUndo;
+
+// The progress window (on the image base's screen) for the length of a
+// scope, through the image library's hooks as the depth conversion's.
+class Progress {
+ public:
+  Progress() : display_(Qv__BeginProgress(kProgressTitle, kProgressLabel)) {}
+  ~Progress() { Qv__EndProgress(display_); }
+  Progress(const Progress &) = delete;
+  Progress &operator=(const Progress &) = delete;
+  // The answer (a cancel) is not consulted: every exposure is merged.
+  void Step(ULONG done, ULONG total) { Qv__PollProgress(display_, done, total); }
+
+ private:
+  Qv_ProgressDisplay *display_;
+};
+
+// The ratio that brings exposure i to the reference's exposure, or 0 when
+// either value is unknown (0, negative, not a number): such a file would
+// pull every pixel towards black or towards infinity, so it is left out.
+double RatioOf(const double *exposures, ULONG i) {
+  const double ratio = exposures[i] / exposures[0];
+  return exposures[0] > 0.0 && exposures[i] > 0.0 && std::isfinite(ratio) ? ratio : 0.0;
+}
+
+// Loads one further exposure and merges it into the reference. false when
+// the reference is going away (its lock refused).
+bool MergeFile(Qv_Image *reference, CONST_STRPTR name, double ratio, float threshold) {
+  Qv_Image *exposure = name && ratio > 0.0 ? Qv__LoadImageA(name, nullptr, 0, kExposureFlags, nullptr) : nullptr;
+  if (!exposure) return true;  // skipped: the load path has said why
+  bool alive;
+  {
+    Qv_ImageLockGuard lock(reference, QvImageLock_Exclusive);
+    alive = bool(lock);
+    if (alive) Qv__MergeHDRExposure(reference, exposure, ratio, threshold);
+  }
+  Qv_DisposeImageObject(exposure);
+  if (alive) Qv_FullRedrawImage(reference);
+  return alive;
+}
+
+// Makes the merged pixels the committed base of the image, so that the
+// pipeline composites its layers over them.
+bool Commit(Qv_Image *reference) {
+  Qv_ImageLockGuard lock(reference, QvImageLock_Exclusive);
+  if (!lock) return false;
+  Qv_CopyImageToUndoData(reference, 0, 0, LONG(reference->width) - 1, LONG(reference->height) - 1, 0, 0);
+  return true;
+}
+
+}  // namespace
+
+Qv_Image *Qv_CreateHDRImageFromSequence(char **names, const double *exposures, ULONG count,
+                                        float threshold, float /*upper: the usable range's top, not used*/) {
+  if (!names || !exposures || count == 0 || !names[0]) return nullptr;
+  Progress progress;
+  Qv_Image *first = Qv__LoadImageA(names[0], nullptr, 0, QVIO_LOAD_LINEAR, nullptr);
+  if (!first) return nullptr;
+  const Qv_ImageRef reference = Qv_ImageFromHandle(Qv_GetImageHandle(first));
+  if (!reference) return nullptr;  // closed as soon as it opened
+  if (!Qv_ChangeImageDepthFrom8BitToFloat(reference.get(), QvDepth_ConvertData, reference->inv_gamma))
+    return reference.get();  // shown as loaded, nothing merged
+
+  for (ULONG i = 1; i < count; ++i) {
+    if (!MergeFile(reference.get(), names[i], RatioOf(exposures, i), threshold)) return nullptr;
+    progress.Step(i, count - 1);
+  }
+  return Commit(reference.get()) ? reference.get() : nullptr;
+}
+
+double Qv_GetExposureValueFromFile(CONST_STRPTR path) {
+  ULONG time[2] = {0, 0};  // numerator, denominator in seconds
+  if (!path || !Qv_GetShutterSpeedFromFile(path, time) || time[0] == 0) return 0.0;
+  return double(time[1]) / double(time[0]);
+}
+
+void Qv_GetExposureValuesFromFiles(char *const *names, ULONG count, double *values) {
+  for (ULONG i = 0; i < count; ++i) values[i] = Qv_GetExposureValueFromFile(names[i]);
+}

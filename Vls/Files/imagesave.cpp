@@ -1,0 +1,315 @@
+// Saving images: Qv__SaveImageA and the records it lends the I/O library
+// (see imagefiles.h).
+//
+// The library writes a new file beside the target and renames it over the
+// target only after a complete, uncancelled save, so a failure leaves the
+// old file as it was. The backup is a second name for the old file (a hard
+// link, or a copy where links are refused): the old file stays in place,
+// keeps its permissions while the new one is written, and nothing is lost
+// if the program stops half way. A failed save takes the backup away again
+// or, when the target was replaced after all, puts the old file back.
+//
+// Every requester answered with Cancel (or an empty name) saves nothing.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/DrawInfo.h"
+#include "Qv/FileRequest.h"
+#include "Qv/FileRequester.h"
+#include "Qv/Group.h"
+#include "Qv/Requester.h"
+#include "Qv/Window.h"
+#include "Qv/main.h"
+#include "Vls/Files/formatobject.h"
+#include "Vls/Files/imagefiles.h"
+#include "Vls/Qv/QVIOOptions.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "host/dos/dos.h"
+#include "qvio/RootQVIO.h"
+#include "qvio/qvio_buffer.h"
+
+namespace {
+
+constexpr char kMessageTitle[] = "Vellichrome";
+constexpr char kFormatRequesterTitle[] = "Select File Format for Saving";
+constexpr LONG kFormatRequesterWidth = 240, kFormatRequesterHeight = 360;
+constexpr ULONG kSaveTitleEntry = 26, kReplaceEntry = 340, kNoNameEntry = 347;
+constexpr char kFallbackFormat[] = "JPEG";
+constexpr char kBackupInfix[] = ".bak";
+
+using Label = char[128];
+
+void CopyText(char *to, size_t size, CONST_STRPTR from) { std::snprintf(to, size, "%s", from ? from : ""); }
+
+// The header and buffer lent to the library: zeroed records of the
+// library's types, released with a plain free (never QVIO_FreeBuffer, which
+// would free the image's planes and caption).
+struct SaveRecords {
+  QVIO_Header *header = static_cast<QVIO_Header *>(std::calloc(1, sizeof(QVIO_Header)));
+  QVIO_ImageBuffer *buffer = static_cast<QVIO_ImageBuffer *>(std::calloc(1, sizeof(QVIO_ImageBuffer)));
+  SaveRecords() = default;
+  SaveRecords(const SaveRecords &) = delete;
+  SaveRecords &operator=(const SaveRecords &) = delete;
+  ~SaveRecords() {
+    std::free(header);
+    std::free(buffer);
+  }
+  bool Made() const { return header && buffer; }
+};
+
+// The save-format chooser of one save; disposed with the save.
+struct OptionsPanel {
+  ULONG object = 0;
+  OptionsPanel() = default;
+  OptionsPanel(const OptionsPanel &) = delete;
+  OptionsPanel &operator=(const OptionsPanel &) = delete;
+  ~OptionsPanel() { Qv_DisposeObject(object); }
+};
+
+// What the user is asked for and answers.
+struct SaveChoice {
+  char path[QvMAX_PATH] = "";
+  Label format = "";
+  ULONG saver = 0;
+};
+
+// Without the library's list (the library not started through the image
+// base) there is nothing to check against: the library itself says when it
+// has no such class.
+bool IsListedSaver(CONST_STRPTR format) {
+  const ULONG savers = Qv_ImageBase && Qv_ImageBase->QVIOGlobal ? Qv_ImageBase->QVIOGlobal->savers_list : 0;
+  if (!savers) return true;
+  for (ULONG item = ULONG(Qv_DoMethod(savers, Qv_GetFirstItem)); item;
+       item = ULONG(Qv_DoMethod(savers, Qv_GetNextItem, item))) {
+    const char *label = Qv_WordToPtr<const char>(Qv_DoMethod(item, Qv_GetLabel));
+    if (label && std::strcmp(label, format) == 0) return true;
+  }
+  return false;
+}
+
+ULONG Base(ULONG Qv_ImageBaseData::*field) { return Qv_ImageBase ? Qv_ImageBase->*field : 0; }
+
+// The format requester of the platform-dialog set-up: the chooser alone,
+// before the file requester. 1 on Ok (the format and the name's extension
+// follow the choice).
+ULONG AskFormat(ULONG options, SaveChoice *choice, char *name) {
+  const ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_SpaceVFill, Qv_TokenEnd, 0);
+  if (!group || !Qv_DoMethod(group, Qv_AddHead, options)) {
+    Qv_DisposeObject(group);
+    return 0;
+  }
+  const ULONG ok = Qv_ShowRequester(kFormatRequesterTitle, group, 0, Base(&Qv_ImageBaseData::Screen), 0,
+                                    Qv_SetWindowDefaultW, kFormatRequesterWidth, Qv_SetWindowDefaultH,
+                                    kFormatRequesterHeight, QvTAG_Done);
+  if (ok) {
+    CopyText(choice->format, sizeof choice->format, Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)));
+    if (*name) Qv_AutoChangeFileExtension(name, name, choice->format);
+  }
+  Qv_DoMethod(group, Qv_Remove, options);
+  Qv_DisposeObject(group);
+  return ok;
+}
+
+// The file requester with the chooser below its fields. 1 when a path to
+// write was chosen (and, when the file exists, replacing it was allowed).
+ULONG AskFile(ULONG options, SaveChoice *choice, char *name) {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  auto *nameSlot = Qv_WordToPtr<ULONG>(Qv_DoMethod(options, Qv_GetFileRequesterNameEdit));
+  const ULONG ok = Qv_FileRequest(Qv_GetCatalogString(kSaveTitleEntry, "Save Image"), base->SavePath, name,
+                                  Qv_LockDrawInfoForInspection(base->MainWindow), Qv_FileRequestSave,
+                                  Qv_SetFileRequesterExtra, options, Qv_GetFileRequesterNameEdit, nameSlot,
+                                  QvTAG_Done);
+  if (nameSlot) *nameSlot = 0;  // the requester and its field are gone
+  if (!ok) return 0;
+  if (!*name) {
+    Qv_MessageBoxA(kMessageTitle, Qv_GetCatalogString(kNoNameEntry, "Please enter a file name."), Qv_MessageWarning);
+    return 0;
+  }
+  CopyText(choice->format, sizeof choice->format, Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)));
+  Qv_AutoChangeFileExtension(name, name, choice->format);
+  CopyText(base->SaveName, sizeof base->SaveName, name);
+  if (base->LoadSetsSave) CopyText(base->LoadPath, sizeof base->LoadPath, base->SavePath);
+  CopyText(choice->path, sizeof choice->path, base->SavePath);
+  if (!AddPart(choice->path, name, sizeof choice->path)) return 0;
+  if (Qv_DoesFileExist(choice->path) &&
+      !Qv_MessageBoxA(kMessageTitle,
+                      Qv_GetCatalogString(kReplaceEntry, "This file already exists. Do you want to replace it?"),
+                      Qv_MessageOkCancel))
+    return 0;
+  choice->saver = ULONG(Qv_DoMethod(options, Qv_GetSaveFormatObject));
+  return 1;
+}
+
+// Asks for a format and a name; 1 with choice->path set, 0 when nothing is
+// to be saved.
+ULONG AskUser(Qv_Image *image, QVIO_ImageBuffer *buffer, const char *givenPath, SaveChoice *choice,
+              OptionsPanel *panel) {
+  if (!Qv_ImageBase) return 0;
+  const bool platformDialog = Qv_ImageBase->RequesterType == 0;
+  panel->object = Qv_CreateObject("QVIOOptions", Qv_SetQVIOBuffer, buffer, Qv_SetSaveFormat,
+                                  *choice->format ? choice->format : nullptr, Qv_SetSaveOptionsResize,
+                                  platformDialog ? 1 : 0);
+  if (!panel->object) return 0;
+  CopyText(choice->format, sizeof choice->format,
+           Qv_WordToPtr<const char>(Qv_DoMethod(panel->object, Qv_GetSaveFormat)));
+  char name[QvMAX_PATH];
+  CopyText(name, sizeof name, FilePart(givenPath ? givenPath : image->path));
+  if (*name && *choice->format) Qv_AutoChangeFileExtension(name, name, choice->format);
+  if (platformDialog && !AskFormat(panel->object, choice, name)) return 0;
+  return AskFile(panel->object, choice, name);
+}
+
+// ---- backups ----------------------------------------------------------------
+
+// name.tif -> name.bak.tif; a name without an extension gets ".bak".
+std::string BackupName(const char *path) {
+  const char *dot = Qv__FindExtensionDot(path);
+  if (!dot) return std::string(path) + kBackupInfix;
+  return std::string(path, dot) + kBackupInfix + dot;
+}
+
+bool SameFile(const char *a, const char *b) {
+  struct stat sa {}, sb {};
+  return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The old file under the backup name as well; "" when there is no old file
+// or no backup could be made.
+std::string MakeBackup(const char *path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const std::string backup = BackupName(path);
+  if (backup.size() >= QvMAX_PATH) return {};
+  Qv_DeleteFile(backup.c_str());
+  if (::link(path, backup.c_str()) == 0 || Qv_CopyFile(path, backup.c_str())) return backup;
+  return {};
+}
+
+// After a failed save: the old file is the target again and no backup
+// remains.
+void PutBackup(const std::string &backup, const char *path) {
+  if (backup.empty()) return;
+  if (SameFile(backup.c_str(), path)) Qv_DeleteFile(backup.c_str());
+  else Qv_RenameFile(backup.c_str(), path);
+}
+
+// A folder that cannot be written to is said plainly before anything is
+// tried (the library could only say that the file did not open). 1 when
+// the save may go on.
+ULONG FolderWritable(const char *path, ULONG flags) {
+  std::string folder(path, PathPart(path));
+  if (folder.empty()) folder = path[0] == '/' ? "/" : ".";
+  if (::access(folder.c_str(), W_OK | X_OK) == 0 || (errno != EACCES && errno != EROFS)) return 1;
+  if (!(flags & QVIO_LOAD_QUIET)) {
+    const std::string text = std::string(path) +
+                             " cannot be saved: the folder it is in cannot be written to. Please choose another folder.";
+    Qv_MessageBoxA(kMessageTitle, text.c_str(), Qv_MessageWarning);
+  }
+  return 0;
+}
+
+void Saved(Qv_Image *image, const char *path, const char *format, ULONG flags) {
+  if (flags & Qv_SaveCopy) return;
+  image->change_count = 0;
+  if (image->path != path) CopyText(image->path, sizeof image->path, path);
+  if (*format) CopyText(image->format_name, sizeof image->format_name, format);
+  Qv__FireImageDataModified(image, QvModified_Saved, 0, 0, LONG(image->width), LONG(image->height));
+}
+
+// A plane's stride: the distance from row 0 to row 1 (rows are evenly spaced;
+// image data planes have spare rows, so row 1 is there even for one row).
+// planeDepth is the depth of the one channel: 8 or 32.
+template <class T>
+ULONG RowStride(T **plane, ULONG width, ULONG planeDepth) {
+  if (Qv_ImageDataRows(plane) < 2) return Qv_ImageDataStride(width, planeDepth);
+  return ULONG(reinterpret_cast<const UBYTE *>(plane[1]) - reinterpret_cast<const UBYTE *>(plane[0]));
+}
+
+}  // namespace
+
+ULONG Qv__FillSaveBuffer(QVIO_ImageBuffer *buffer, Qv_Image *image) {
+  if (!buffer || !image) return 1;
+  buffer->source_image = image;
+  buffer->width = image->width;
+  buffer->height = image->height;
+  buffer->depth = image->depth;
+  if (image->depth == 8 && image->data_single) {
+    buffer->type = QVIO_BUF_GREY8;
+    buffer->bytes_per_row = RowStride(image->data_single, image->width, 8);
+    buffer->grey = image->data_single[0];
+  } else if (image->depth == 24 && image->data_r && image->data_g && image->data_b) {
+    buffer->type = QVIO_BUF_RGB8PLANAR;
+    buffer->bytes_per_row = RowStride(image->data_r, image->width, 8);
+    buffer->red = image->data_r[0];
+    buffer->green = image->data_g[0];
+    buffer->blue = image->data_b[0];
+  } else if (image->depth == 96 && image->fdata_r && image->fdata_g && image->fdata_b) {
+    buffer->type = QVIO_BUF_RGBFLOAT;
+    buffer->bytes_per_row = RowStride(image->fdata_r, image->width, 32) & ~3u;
+    buffer->fred = image->fdata_r[0];
+    buffer->fgreen = image->fdata_g[0];
+    buffer->fblue = image->fdata_b[0];
+  }
+  return 1;
+}
+
+ULONG Qv__SaveImageA(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG saver, ULONG flags,
+                     const TagItem *) {
+  if (!image) return 0;
+  SaveRecords records;
+  if (!records.Made()) return 0;
+  QVIO_Header *header = records.header;
+  QVIO_ImageBuffer *buffer = records.buffer;
+  header->buffer = buffer;
+  buffer->header = header;
+  header->pref_rgb_type = QVIO_BUF_RGB8PLANAR;
+  header->pref_grey_type = QVIO_BUF_GREY8;
+  header->pref_clut_type = QVIO_BUF_RGB8PLANAR;
+  header->iptc = image->iptc;
+  Qv__FillSaveBuffer(buffer, image);
+
+  ULONG libraryFlags = flags;
+  if (saver && Qv_DoMethod(saver, Qv_GetQVIOCapabilities) == QVIO_CAP_CLIPBOARD) {
+    QVIO_SaveBufferA(header, path, format, saver, &libraryFlags);
+    return 1;
+  }
+
+  SaveChoice choice;
+  CopyText(choice.path, sizeof choice.path, path);
+  CopyText(choice.format, sizeof choice.format, format);
+  choice.saver = saver;
+  bool ask = !path;
+  if (format && !IsListedSaver(format)) {
+    // A format that saves nothing (a loader's label): JPEG is offered.
+    CopyText(choice.format, sizeof choice.format, kFallbackFormat);
+    if (path) Qv_AutoChangeFileExtension(choice.path, choice.path, kFallbackFormat);
+    choice.saver = 0;
+    ask = true;
+  }
+  OptionsPanel panel;
+  if (ask && !AskUser(image, buffer, path ? choice.path : nullptr, &choice, &panel)) return 0;
+  if (!*choice.path || !FolderWritable(choice.path, flags)) return 0;
+
+  const bool backups = Qv_ImageBase && Qv_ImageBase->CreateBackups && !(flags & Qv_SaveNoBackup);
+  const std::string backup = backups ? MakeBackup(choice.path) : std::string();
+  header->file_name = choice.path;
+  const ULONG rc = QVIO_SaveBufferA(header, choice.path, *choice.format ? choice.format : nullptr, choice.saver,
+                                    &libraryFlags);
+  header->file_name = nullptr;
+  if (rc != QVIO_OK) {
+    PutBackup(backup, choice.path);
+    return 0;
+  }
+  if (path && path != image->path) CopyText(path, QvMAX_PATH, choice.path);
+  Saved(image, choice.path, choice.format, flags);
+  return 0;
+}

@@ -1,0 +1,230 @@
+// Start-up and shutdown of the image side (see imagebase.h).
+//
+// Order of start-up: the record and its start values, the object system
+// (nested: the program has started it already) with the image base in its
+// global record, the class search folders, the language catalog, the
+// application's classes, the I/O library, the image file hooks, the root
+// image with its thread, the media list, the preferences object. Shutdown
+// takes down the same parts in the reverse order.
+//
+// A failed start stops again what it had started (a Started record says
+// what), so that the program or a test can end cleanly and a later start
+// begins from nothing.
+#include "shell/imagebase.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "Qv/Catalog.h"
+#include "Qv/Requester.h"
+#include "Qv/StoredText.h"
+#include "Qv/main.h"
+#include "Vls/Files/imagefiles.h"
+#include "Vls/ImageView.h"
+#include "Vls/lib/record/image.h"
+#include "host/dos/dos.h"
+#include "qvio/qvio_buffer.h"
+#include "shell/classes.h"
+
+const char *Qv_ImageBaseCatalogName = QvCATALOG_NAME;
+
+namespace {
+
+constexpr const char *kSeriousError = "Serious Error";
+// The catalog's name as the user sees it ('/' separates a path's parts here).
+constexpr const char *kCantOpenCatalog = "Cant open language file Data/Lingua/Vellichrome.etf";
+// The I/O library is linked: a program without it does not start, so the
+// "Cant Open QVIO.library" case is the dynamic loader's to report.
+constexpr const char *kCantInitQVIO = "Cant Initialise QVIO.library";
+constexpr const char *kPrefsFile = "Prefs/VellichromePrefs.QvStr";
+constexpr const char *kPrefsClass = "VellichromePrefs";
+
+// Folders searched for class libraries of these kinds, in this order.
+constexpr const char *kClassFolders[] = {
+    "Vellichrome:Data/Modes/", "Vellichrome:Data/Media/Classes/", "Vellichrome:Data/Tools/",
+    "Vellichrome:Data/Tools/Actions/", "Vellichrome:Data/Qv/", "Vellichrome:Data/QVIO/"};
+
+// What the running start has brought up, for the way down.
+struct Started {
+  bool objectSystem = false;
+  bool searchFolders[std::size(kClassFolders)] = {};
+  bool catalog = false;
+  bool classes = false;
+  bool qvio = false;
+  bool fileHooks = false;
+};
+Started gStarted;
+
+void Tell(const char *text) { Qv_MessageBoxA(kSeriousError, text, Qv_MessageWarning); }
+
+void AddClassFolders() {
+  for (size_t i = 0; i < std::size(kClassFolders); ++i)
+    gStarted.searchFolders[i] = Qv_AddExternalClassSearchPath(kClassFolders[i]) != 0;
+}
+
+void RemoveClassFolders() {
+  for (size_t i = std::size(kClassFolders); i-- > 0;) {
+    if (gStarted.searchFolders[i]) Qv_RemoveExternalClassSearchPath(kClassFolders[i]);
+    gStarted.searchFolders[i] = false;
+  }
+}
+
+// The catalog: opened here unless one is open already (then it is not
+// ours to close).
+bool OpenCatalog(Qv_ImageBaseData *base) {
+  if (!Qv_IsCatalogOpen()) {
+    if (!Qv__OpenCatalog(Qv_ImageBaseCatalogName, nullptr)) return false;
+    gStarted.catalog = true;
+  }
+  base->LocaleStrings = Qv_GetCatalogStrings(nullptr);
+  return true;
+}
+
+bool StartQVIO(Qv_ImageBaseData *base) {
+  base->QVIOGlobal = QVIO_Init(base->QvGlobal);
+  if (!base->QVIOGlobal) {
+    Tell(kCantInitQVIO);
+    return false;
+  }
+  gStarted.qvio = true;
+  base->QVIOLibBase = base->QVIOGlobal;
+  return true;
+}
+
+// The root image: 8 x 8 at depth 24, with its own thread and port.
+bool MakeRootImage(Qv_ImageBaseData *base) {
+  auto *root = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image));
+  if (!root) return false;
+  if (!Qv_AllocImage(root, 8, 8, 24, 0)) {
+    Qv_DisposeImageObject(root);
+    return false;
+  }
+  base->RootImage = root;
+  return true;
+}
+
+// The stored preferences when they restore to a preferences object, else a
+// new one; 0 while the class does not exist.
+ULONG MakePrefs() {
+  char path[QvMAX_PATH];
+  if (Qv_GetPrefsPath(kPrefsFile, path)) {
+    if (const ULONG prefs = Qv_RestoreObjectFromDisk(path)) {
+      Qv_Object *instance = Qv_GetObjectInstance(prefs);
+      if (instance && instance->Class && std::strcmp(instance->Class->Name, kPrefsClass) == 0) return prefs;
+      // The file holds something else: it is not taken for the preferences.
+      Qv_DisposeObject(prefs);
+    }
+  }
+  return Qv_CreateObject(kPrefsClass);
+}
+
+// Takes down what gStarted says is up, in the reverse order of start-up.
+void StopStarted(Qv_ImageBaseData *base) {
+  if (gStarted.fileHooks) Qv_RemoveImageFileHooks();
+  gStarted.fileHooks = false;
+  if (gStarted.qvio) QVIO_Cleanup(base->QvGlobal);
+  gStarted.qvio = false;
+  base->QVIOGlobal = nullptr;
+  base->QVIOLibBase = nullptr;
+  if (gStarted.classes) Qv_CleanupApplicationClasses();
+  gStarted.classes = false;
+  if (gStarted.catalog) Qv__CloseCatalog();
+  gStarted.catalog = false;
+  base->LocaleStrings = nullptr;
+  RemoveClassFolders();
+  if (gStarted.objectSystem) {
+    if (Qv_GlobalData *gd = Qv_GetGlobalData()) {
+      gd->ImageBase = nullptr;
+      gd->ImageBaseLib = 0;
+    }
+    Qv_CleanUp();
+  }
+  gStarted.objectSystem = false;
+  Qv__CleanupImageBaseRecord();
+}
+
+Qv_ImageBaseData *FailStart(Qv_ImageBaseData *base) {
+  StopStarted(base);
+  return nullptr;
+}
+
+Qv_ImageBaseData *StartImageSide(Qv_ImageBaseData *base) {
+  Qv_GlobalData *gd = Qv_Init();
+  if (!gd) return FailStart(base);
+  gStarted.objectSystem = true;
+  gd->ImageBase = reinterpret_cast<struct Qv_ImageBase *>(base);
+  gd->ImageBaseLib = Qv_ImageBaseLib;
+  base->QvGlobal = gd;
+  base->QvLibBase = reinterpret_cast<APTR>(QvBase);
+
+  AddClassFolders();
+  if (!OpenCatalog(base)) {
+    Tell(kCantOpenCatalog);
+    return FailStart(base);
+  }
+  Qv_InitApplicationClasses(gd);
+  gStarted.classes = true;
+  if (!StartQVIO(base)) return FailStart(base);
+  Qv_InstallImageFileHooks();
+  gStarted.fileHooks = true;
+
+  if (!MakeRootImage(base)) return FailStart(base);
+  base->MediaList = Qv_CreateObject("LinkedList");
+  if (!base->MediaList) {
+    Qv_DisposeImageObject(base->RootImage);
+    base->RootImage = nullptr;
+    return FailStart(base);
+  }
+  base->Prefs = MakePrefs();
+  return base;
+}
+
+void DisposeListedImages(Qv_ImageBaseData *base) {
+  // Disposing an image unlinks it. The list lock is never held while an
+  // image goes.
+  Qv_Image *previous = nullptr;
+  for (;;) {
+    ObtainSemaphore(&base->ListLock);
+    Qv_Image *image = first_image(base);
+    ReleaseSemaphore(&base->ListLock);
+    if (!image || image == previous) break;
+    Qv_DisposeImageObject(image);
+    previous = image;
+  }
+  Qv__SetActiveImage(nullptr);
+}
+
+}  // namespace
+
+Qv_ImageBaseData *Qv_InitImageBase() {
+  if (Qv_ImageBase && Qv_ImageBase->OpenCount != 0) return Qv__InitImageBaseRecord();
+  // The record with its start values; OpenCount is 1 from here on.
+  Qv_ImageBaseData *base = Qv__InitImageBaseRecord();
+  return StartImageSide(base);
+}
+
+void Qv_CleanupImageBase() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base || base->OpenCount == 0) return;
+  if (base->OpenCount > 1) {
+    Qv__CleanupImageBaseRecord();
+    return;
+  }
+  Qv_DisposeObject(base->PageSetup);
+  base->PageSetup = 0;
+  Qv__CleanupRedraw();
+  StopStarted(base);
+}
+
+void Qv_DisposeImageBaseObjects() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base) return;
+  Qv_DisposeImageObject(base->RootImage);
+  base->RootImage = nullptr;
+  DisposeListedImages(base);
+  Qv_DisposeObject(base->MediaList);
+  base->MediaList = 0;
+  Qv_DisposeObject(base->Prefs);
+  base->Prefs = 0;
+}

@@ -1,0 +1,496 @@
+// Saving images: the buffer lent to the library, flat images through each
+// web format read back by Pillow, the native format with its layers,
+// backups, save a copy, a cancelled or failed save, a read-only folder, a
+// format that saves nothing, and the name requesters.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Files/save_testutil.h"
+#include "Qv/FileRequester.h"
+#include "Qv/StringEdit.h"
+#include "Qv/main.h"
+#include "Vls/Files/imagefiles.h"
+#include "Vls/Image.h"
+#include "Vls/Qv/QVIOOptions.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehooks.h"
+#include "qvio/qvio.h"
+
+namespace savetest {
+namespace {
+
+ULONG CountFiles(const std::string &dir) {
+  ULONG n = 0;
+  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+// The image's state that a save changes and a failed save or a copy keeps.
+struct ImageState {
+  std::string path, format;
+  ULONG changes;
+  explicit ImageState(const Qv_Image *image)
+      : path(image->path), format(image->format_name), changes(image->change_count) {}
+  bool operator==(const ImageState &) const = default;
+};
+
+void MarkEdited(Qv_Image *image, const std::string &path, const char *format) {
+  std::snprintf(image->path, sizeof image->path, "%s", path.c_str());
+  std::snprintf(image->format_name, sizeof image->format_name, "%s", format);
+  image->change_count = 3;
+}
+
+ULONG Save(Qv_Image *image, const std::string &path, const char *format, ULONG flags) {
+  char buffer[QvMAX_PATH];
+  std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
+  return Qv__SaveImageA(image, buffer, format, 0, flags, nullptr);
+}
+
+TEST_F(SaveFixture, TheBufferBorrowsTheImagesOwnRows) {
+  struct Case {
+    ULONG depth, type;
+  };
+  const Case cases[] = {{8, QVIO_BUF_GREY8}, {24, QVIO_BUF_RGB8PLANAR}, {96, QVIO_BUF_RGBFLOAT}, {32, 0}};
+  for (const Case &c : cases) {
+    Qv_Image *image = NewPatternImage(13, 3, c.depth);
+    ASSERT_NE(image, nullptr);
+    QVIO_ImageBuffer buffer{};
+    EXPECT_EQ(Qv__FillSaveBuffer(&buffer, image), 1u);
+    EXPECT_EQ(buffer.type, c.type) << c.depth;
+    EXPECT_EQ(buffer.source_image, image);
+    EXPECT_EQ(buffer.width, 13u);
+    EXPECT_EQ(buffer.height, 3u);
+    EXPECT_EQ(buffer.depth, c.depth);
+    auto stride = [](auto **plane) {
+      return ULONG(reinterpret_cast<UBYTE *>(plane[1]) - reinterpret_cast<UBYTE *>(plane[0]));
+    };
+    if (c.depth == 8) {
+      EXPECT_EQ(buffer.grey, image->data_single[0]);
+      EXPECT_EQ(buffer.bytes_per_row, stride(image->data_single));
+    } else if (c.depth == 24) {
+      EXPECT_EQ(buffer.red, image->data_r[0]);
+      EXPECT_EQ(buffer.green, image->data_g[0]);
+      EXPECT_EQ(buffer.blue, image->data_b[0]);
+      EXPECT_EQ(buffer.bytes_per_row, stride(image->data_r));
+    } else if (c.depth == 96) {
+      EXPECT_EQ(buffer.fred, image->fdata_r[0]);
+      EXPECT_EQ(buffer.fblue, image->fdata_b[0]);
+      EXPECT_EQ(buffer.bytes_per_row, stride(image->fdata_r));
+      EXPECT_EQ(buffer.bytes_per_row % 4, 0u);
+    }
+    DisposeImage(image);
+  }
+}
+
+TEST_F(SaveFixture, FlatImageThroughEachWebFormatIsReadBackByPillow) {
+  // The JPEG class keeps its quality process-wide: a high one keeps the
+  // ramp within a few steps.
+  const ULONG jpeg = Qv_CreateObject("JPEGQVIO");
+  ASSERT_NE(jpeg, 0u);
+  Qv_DoMethod(jpeg, Qv_SetJPEGQVIOQuality, 95);
+  Qv_DisposeObject(jpeg);
+  struct Case {
+    const char *format, *name, *pillow;
+    ULONG depth;  // 8: a grey image, every channel read back as its grey
+    int tolerance;
+  };
+  const Case cases[] = {{"JPEG", "flat.jpg", "JPEG", 24, 8}, {"PNG", "flat.png", "PNG", 24, 0},
+                        {"TIFF", "flat.tif", "TIFF", 24, 0}, {"GIF", "flat.gif", "GIF", 24, 0},
+                        {"BMP", "flat.bmp", "BMP", 24, 0},   {"PPM", "flat.ppm", "PPM", 24, 0},
+                        {"PNG", "grey.png", "PNG", 8, 0},    {"TIFF", "grey.tif", "TIFF", 8, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Qv_Image *image = NewPatternImage(7, 5, c.depth);
+    ASSERT_NE(image, nullptr);
+    image->change_count = 2;
+    EXPECT_EQ(Save(image, Path(c.name), c.format, QVIO_LOAD_QUIET), 0u);
+    EXPECT_EQ(ImageState(image).path, Path(c.name));
+    EXPECT_STREQ(image->format_name, c.format);
+    EXPECT_EQ(image->change_count, 0u);
+    const Picture picture = ReadWithPillow(Path(c.name));
+    EXPECT_EQ(picture.format, c.pillow);
+    ASSERT_EQ(picture.width, 7u);
+    ASSERT_EQ(picture.height, 5u);
+    ASSERT_EQ(picture.pixels.size(), 35u);
+    int worst = 0;
+    for (ULONG y = 0; y < 5; ++y)
+      for (ULONG x = 0; x < 7; ++x)
+        for (int ch = 0; ch < 3; ++ch) {
+          const int expected = Pattern(c.depth == 8 ? 0 : ch, x, y);
+          worst = std::max(worst, std::abs(picture.pixels[y * 7 + x][ch] - expected));
+        }
+    EXPECT_LE(worst, c.tolerance);
+    DisposeImage(image);
+  }
+  EXPECT_TRUE(LibraryMessages().empty());
+}
+
+TEST_F(SaveFixture, LayeredImageKeepsItsLayersInTheNativeFormat) {
+  Qv_Image *image = NewPatternImage(9, 6, 24);
+  ASSERT_NE(image, nullptr);
+  for (UBYTE coverage : {UBYTE(70), UBYTE(200)}) {
+    auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 9, 6, 8));
+    ASSERT_NE(layer, nullptr);
+    layer->data_single[4][7] = coverage;
+  }
+  EXPECT_EQ(Save(image, Path("layers.vls"), "Vellichrome", QVIO_LOAD_QUIET), 0u);
+  EXPECT_STREQ(image->format_name, "Vellichrome");
+
+  Qv_Image *back = Qv__LoadImageA(Path("layers.vls").c_str(), nullptr, 0, ULONG(Qv_LoadBare) | QVIO_LOAD_QUIET,
+                                  nullptr);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->width, 9u);
+  EXPECT_EQ(back->height, 6u);
+  std::vector<UBYTE> coverages;
+  for (Qv_Image *layer = first_layer(back); layer; layer = next_layer(layer)) {
+    EXPECT_EQ(layer->kind, QvImageKind_PaintLayer);
+    ASSERT_EQ(layer->depth, 8u);
+    coverages.push_back(layer->data_single[4][7]);
+  }
+  EXPECT_EQ(coverages, (std::vector<UBYTE>{70, 200}));
+  DisposeImage(back);
+  DisposeImage(image);
+}
+
+TEST_F(SaveFixture, BackupKeepsTheOldFileAndAFailedSavePutsItBack) {
+  Qv_ImageBase->CreateBackups = 1;
+  struct Case {
+    const char *name;
+    ULONG depth;       // 32 (one float plane) has no buffer type: every saver refuses it
+    ULONG flags;
+    bool saved, backupLeft;
+    const char *backup;
+  };
+  const Case cases[] = {
+      {"scene.tif", 24, QVIO_LOAD_QUIET, true, true, "scene.bak.tif"},
+      {"scene.tif", 32, QVIO_LOAD_QUIET, false, false, "scene.bak.tif"},
+      {"scan", 24, QVIO_LOAD_QUIET, true, true, "scan.bak"},
+      {"scene.tif", 24, ULONG(QVIO_LOAD_QUIET) | Qv_SaveNoBackup, true, false, "scene.bak.tif"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " depth " + std::to_string(c.depth));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    WriteBytes(Path(c.name), "the old file");
+    ::chmod(Path(c.name).c_str(), 0640);
+    WriteBytes(Path(c.backup), "an older backup");
+    Qv_Image *image = NewPatternImage(4, 4, c.depth);
+    ASSERT_NE(image, nullptr);
+    MarkEdited(image, Path("elsewhere.tif"), "TIFF");
+    const ImageState before(image);
+    Save(image, Path(c.name), "TIFF", c.flags);
+
+    EXPECT_EQ(ReadBytes(Path(c.name)) == "the old file", !c.saved);
+    if (c.saved) {
+      EXPECT_EQ(ReadWithPillow(Path(c.name)).format, "TIFF");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(Path(c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the new file keeps the old one's permissions
+    if (c.backupLeft) {
+      EXPECT_EQ(ReadBytes(Path(c.backup)), "the old file");
+    } else if (c.flags & Qv_SaveNoBackup) {
+      EXPECT_EQ(ReadBytes(Path(c.backup)), "an older backup");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(Path(c.backup)));
+    }
+    EXPECT_EQ(ImageState(image) == before, !c.saved);
+    DisposeImage(image);
+  }
+}
+
+void CountSavedNotices(IPTR counter, ULONG, ULONG, IPTR *values) {
+  if (values[0] == QvModified_Saved) ++*reinterpret_cast<int *>(counter);
+}
+
+TEST_F(SaveFixture, SaveCopyLeavesTheImageAsItWas) {
+  struct Case {
+    ULONG flags;
+    bool copy;
+  };
+  for (const Case c : {Case{QVIO_LOAD_QUIET, false}, Case{ULONG(QVIO_LOAD_QUIET) | Qv_SaveCopy, true}}) {
+    SCOPED_TRACE(c.copy ? "copy" : "save");
+    Qv_Image *image = NewPatternImage(5, 4, 24);
+    ASSERT_NE(image, nullptr);
+    MarkEdited(image, Path("original.tif"), "TIFF");
+    const ImageState before(image);
+    int notices = 0;
+    Qv_AddCallBackNotify(Qv_GetImageHandle(image), Qv_ImageDataModified, Qv_EveryValue, CountSavedNotices,
+                         reinterpret_cast<IPTR>(&notices));
+    Save(image, Path("copy.png"), "PNG", c.flags);
+    EXPECT_EQ(ReadWithPillow(Path("copy.png")).format, "PNG");
+    if (c.copy) {
+      EXPECT_EQ(ImageState(image), before);
+      EXPECT_EQ(notices, 0);
+    } else {
+      EXPECT_EQ(ImageState(image).path, Path("copy.png"));
+      EXPECT_STREQ(image->format_name, "PNG");
+      EXPECT_EQ(image->change_count, 0u);
+      EXPECT_EQ(notices, 1);
+    }
+    DisposeImage(image);
+  }
+}
+
+TEST_F(SaveFixture, ClipboardSaverTakesTheImageAndLeavesItsState) {
+  Qv_Image *image = NewPatternImage(6, 3, 24);
+  ASSERT_NE(image, nullptr);
+  MarkEdited(image, Path("kept.png"), "PNG");
+  const ImageState before(image);
+  const ULONG clipboard = Qv_CreateObject("ClipboardQVIO");
+  ASSERT_NE(clipboard, 0u);
+  EXPECT_EQ(Qv__SaveImageA(image, nullptr, "Clipboard", clipboard, QVIO_LOAD_QUIET, nullptr), 1u);
+  EXPECT_EQ(ImageState(image), before);
+  ULONG rc = 0;
+  QVIO_ImageBuffer *pasted = QVIO_LoadBufferFromQVIOA(clipboard, QVIO_LOAD_QUIET, &rc, nullptr);
+  ASSERT_NE(pasted, nullptr) << rc;
+  EXPECT_EQ(pasted->width, 6u);
+  EXPECT_EQ(pasted->height, 3u);
+  UBYTE rgb[3] = {};
+  ASSERT_TRUE(QVIO_GetBufferData(pasted, 5, 2, 1, 1, 3, QVIO_PIX_RGB24, rgb));
+  EXPECT_EQ(rgb[0], Pattern(0, 5, 2));
+  EXPECT_EQ(rgb[2], Pattern(2, 5, 2));
+  QVIO_FreeBuffer(pasted);
+  Qv_DisposeObject(clipboard);
+  DisposeImage(image);
+}
+
+// A progress display that the user cancels at its third update.
+int gProgressUpdates = 0;
+Qv_ProgressDisplay *FakeDisplay() { return reinterpret_cast<Qv_ProgressDisplay *>(&gProgressUpdates); }
+Qv_ProgressDisplay *BeginDisplay(ULONG, CONST_STRPTR, CONST_STRPTR) { return FakeDisplay(); }
+LONG UpdateDisplay(Qv_ProgressDisplay *display, LONG, LONG, CONST_STRPTR) {
+  return display == FakeDisplay() && ++gProgressUpdates < 3 ? 1 : 0;
+}
+void EndDisplay(Qv_ProgressDisplay *) {}
+
+TEST_F(SaveFixture, SaveCancelledHalfWayLeavesTheOldFileByteForByte) {
+  Qv_SetImageHook(&Qv_ImageHooks::BeginProgressDisplay, BeginDisplay);
+  Qv_SetImageHook(&Qv_ImageHooks::SetProgressDisplay, UpdateDisplay);
+  Qv_SetImageHook(&Qv_ImageHooks::EndProgressDisplay, EndDisplay);
+  struct Case {
+    const char *format, *name;
+    ULONG backups;
+  };
+  const Case cases[] = {{"PNG", "old.png", 0},   {"JPEG", "old.jpg", 1}, {"TIFF", "old.tif", 0},
+                        {"BMP", "old.bmp", 1},   {"PPM", "old.ppm", 0},  {"Vellichrome", "old.vls", 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.format);
+    Qv_ImageBase->CreateBackups = c.backups;
+    WriteBytes(Path(c.name), "precious bytes");
+    Qv_Image *image = NewPatternImage(40, 200, 24);
+    ASSERT_NE(image, nullptr);
+    // Layers give the native format several steps to cancel between.
+    for (int i = 0; i < 3; ++i)
+      ASSERT_NE(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 40, 200, 8), 0u);
+    MarkEdited(image, Path("mine.vls"), "Vellichrome");
+    const ImageState before(image);
+    gProgressUpdates = 0;
+    Save(image, Path(c.name), c.format, 0);
+    EXPECT_GE(gProgressUpdates, 3);
+    EXPECT_TRUE(ReadBytes(Path(c.name)) == "precious bytes");
+    EXPECT_EQ(ImageState(image), before);
+    EXPECT_EQ(CountFiles(dir_), 1u);  // no backup, no half-written file left behind
+    std::filesystem::remove(Path(c.name));
+    DisposeImage(image);
+  }
+  EXPECT_TRUE(LibraryMessages().empty());  // a cancel is never shown as an error
+  Qv_ClearImageHook(&Qv_ImageHooks::BeginProgressDisplay, BeginDisplay);
+  Qv_ClearImageHook(&Qv_ImageHooks::SetProgressDisplay, UpdateDisplay);
+  Qv_ClearImageHook(&Qv_ImageHooks::EndProgressDisplay, EndDisplay);
+}
+
+// A native file of one layer takes two steps; a cancel at the library's
+// closing update comes after the file was renamed into place, so the save
+// stands and the image says so - never a replaced file with the image
+// still marked unsaved.
+TEST_F(SaveFixture, CancelAfterTheFileIsInPlaceComesTooLate) {
+  Qv_SetImageHook(&Qv_ImageHooks::BeginProgressDisplay, BeginDisplay);
+  Qv_SetImageHook(&Qv_ImageHooks::SetProgressDisplay, UpdateDisplay);
+  Qv_SetImageHook(&Qv_ImageHooks::EndProgressDisplay, EndDisplay);
+  WriteBytes(Path("late.vls"), "precious bytes");
+  Qv_Image *image = NewPatternImage(8, 8, 24);
+  ASSERT_NE(image, nullptr);
+  MarkEdited(image, Path("mine.vls"), "Vellichrome");
+  gProgressUpdates = 0;
+  Save(image, Path("late.vls"), "Vellichrome", 0);
+  EXPECT_EQ(gProgressUpdates, 3);
+  EXPECT_FALSE(ReadBytes(Path("late.vls")) == "precious bytes");
+  EXPECT_EQ(ImageState(image).path, Path("late.vls"));
+  EXPECT_EQ(image->change_count, 0u);
+  DisposeImage(image);
+  Qv_ClearImageHook(&Qv_ImageHooks::BeginProgressDisplay, BeginDisplay);
+  Qv_ClearImageHook(&Qv_ImageHooks::SetProgressDisplay, UpdateDisplay);
+  Qv_ClearImageHook(&Qv_ImageHooks::EndProgressDisplay, EndDisplay);
+}
+
+TEST_F(SaveFixture, ReadOnlyFolderIsSaidPlainlyAndNothingChanges) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  Qv_ImageBase->CreateBackups = 1;
+  WriteBytes(Path("kept.png"), "untouched");
+  ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+  Qv_Image *image = NewPatternImage(4, 4, 24);
+  ASSERT_NE(image, nullptr);
+  MarkEdited(image, Path("kept.png"), "PNG");
+  const ImageState before(image);
+  testing::internal::CaptureStderr();  // no screen: the message box speaks there
+  Save(image, Path("kept.png"), "PNG", 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ::chmod(dir_.c_str(), 0755);
+  EXPECT_NE(said.find("cannot be written to"), std::string::npos) << said;
+  EXPECT_NE(said.find(Path("kept.png")), std::string::npos);
+  EXPECT_EQ(ReadBytes(Path("kept.png")), "untouched");
+  EXPECT_EQ(CountFiles(dir_), 1u);
+  EXPECT_EQ(ImageState(image), before);
+  DisposeImage(image);
+}
+
+TEST_F(SaveFixture, DefaultExtensionOfAFormat) {
+  struct Case {
+    const char *source, *format, *expected;
+    ULONG result;
+  };
+  const Case cases[] = {
+      {"scan", "PNG", "scan.png", 1},
+      {"a.b.tif", "JPEG", "a.b.jpg", 1},
+      {"/home/me/my.photos/scan", "TIFF", "/home/me/my.photos/scan.tif", 1},
+      {"/home/me/.hidden", "PNG", "/home/me/.hidden.png", 1},
+      {"picture.bmp", "NoSuchFormat", "picture.bmp", 0},
+      {"picture.bmp", "../Evil", "picture.bmp", 0},
+  };
+  for (const Case &c : cases) {
+    char out[QvMAX_PATH] = "junk";
+    EXPECT_EQ(Qv_AutoChangeFileExtension(c.source, out, c.format), c.result) << c.source;
+    EXPECT_STREQ(out, c.expected);
+    char inPlace[QvMAX_PATH];
+    std::snprintf(inPlace, sizeof inPlace, "%s", c.source);
+    Qv_AutoChangeFileExtension(inPlace, inPlace, c.format);
+    EXPECT_STREQ(inPlace, c.expected);
+  }
+}
+
+// ---- the requesters ---------------------------------------------------------
+
+// Runs a save on its own thread (as the image's thread would) while the
+// test answers the windows it opens.
+class SaveWithRequesters : public RequesterFixture {
+ protected:
+  void SetUp() override {
+    RequesterFixture::SetUp();
+    std::snprintf(Qv_ImageBase->SavePath, sizeof Qv_ImageBase->SavePath, "%s", dir_.c_str());
+    image_ = NewPatternImage(6, 4, 24);
+    ASSERT_NE(image_, nullptr);
+    MarkEdited(image_, Path("photo.pcd"), "PCD");  // loaded by a class that saves nothing
+  }
+  void TearDown() override {
+    if (worker_.joinable()) worker_.join();
+    DisposeImage(image_);
+    RequesterFixture::TearDown();
+  }
+  void StartSave(const char *format) {
+    std::snprintf(callersPath_, sizeof callersPath_, "%s", image_->path);
+    worker_ = std::thread([this, format] { Qv__SaveImageA(image_, callersPath_, format, 0, 0, nullptr); });
+  }
+  // The file requester's window, once its folder is read.
+  ULONG FileRequesterWindow(ULONG previous, ULONG *requester) {
+    for (int i = 0; i < 400; ++i) {
+      const ULONG window = WaitForWindow(previous);
+      if (!window) return 0;
+      *requester = FindDescendant(window, Qv_FileRequesterClassID);
+      if (*requester && Qv_DoMethod(*requester, Qv_FileRequesterIdle) &&
+          Qv_DoMethod(*requester, Qv_GetFileRequesterScanState) != 0)
+        return window;
+      usleep(10000);
+    }
+    return 0;
+  }
+  static std::string NameInRequester(ULONG requester) {
+    return Qv_WordToPtr<const char>(Qv_DoMethod(requester, Qv_GetFileRequesterFile));
+  }
+  Qv_Image *image_ = nullptr;
+  char callersPath_[QvMAX_PATH] = "";
+  std::thread worker_;
+};
+
+TEST_F(SaveWithRequesters, FormatThatSavesNothingOffersJPEGAndAsksBeforeReplacing) {
+  Qv_ImageBase->RequesterType = 1;  // the file requester alone
+  const ImageState before(image_);
+  StartSave("PCD");
+  ULONG requester = 0;
+  ULONG window = FileRequesterWindow(0, &requester);
+  ASSERT_NE(window, 0u);
+  const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
+  ASSERT_NE(options, 0u);
+  EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)), "JPEG");
+  EXPECT_EQ(NameInRequester(requester), "photo.jpg");
+  PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceOk);
+  worker_.join();
+  EXPECT_EQ(ReadWithPillow(Path("photo.jpg")).format, "JPEG");
+  EXPECT_EQ(ImageState(image_).path, Path("photo.jpg"));
+  EXPECT_STREQ(image_->format_name, "JPEG");
+  EXPECT_STREQ(Qv_ImageBase->SaveName, "photo.jpg");
+
+  // Again over the file now there: the question is answered Cancel.
+  const std::string written = ReadBytes(Path("photo.jpg"));
+  MarkEdited(image_, Path("photo.pcd"), "PCD");
+  StartSave("PCD");
+  window = FileRequesterWindow(0, &requester);
+  ASSERT_NE(window, 0u);
+  PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceOk);
+  const ULONG question = WaitForWindow(window);
+  ASSERT_NE(question, 0u);
+  PressKey(question, false);
+  worker_.join();
+  EXPECT_TRUE(ReadBytes(Path("photo.jpg")) == written);
+  EXPECT_EQ(ImageState(image_), before);
+  EXPECT_STREQ(callersPath_, Path("photo.pcd").c_str());
+}
+
+TEST_F(SaveWithRequesters, EmptyNameIsRefusedWithAMessage) {
+  Qv_ImageBase->RequesterType = 1;
+  const ImageState before(image_);
+  StartSave("PCD");
+  ULONG requester = 0;
+  const ULONG window = FileRequesterWindow(0, &requester);
+  ASSERT_NE(window, 0u);
+  PostToWindow(window, requester, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>(""));
+  PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceOk);
+  const ULONG message = WaitForWindow(window);
+  ASSERT_NE(message, 0u);
+  PressKey(message, true);
+  worker_.join();
+  EXPECT_EQ(CountFiles(dir_), 0u);
+  EXPECT_EQ(ImageState(image_), before);
+}
+
+TEST_F(SaveWithRequesters, FormatRequesterComesFirstAndCancelSavesNothing) {
+  Qv_ImageBase->RequesterType = 0;
+  const ImageState before(image_);
+  StartSave("PCD");
+  const ULONG chooser = WaitForWindow(0);
+  ASSERT_NE(chooser, 0u);
+  const ULONG options = FindDescendant(chooser, QvClassID_QVIOOptions);
+  ASSERT_NE(options, 0u);
+  PostToWindow(chooser, options, Qv_SetSaveFormat, reinterpret_cast<IPTR>("PNG"));
+  PressKey(chooser, true);
+  ULONG requester = 0;
+  const ULONG window = FileRequesterWindow(chooser, &requester);
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(NameInRequester(requester), "photo.png");
+  PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceCancel);
+  worker_.join();
+  EXPECT_EQ(CountFiles(dir_), 0u);
+  EXPECT_EQ(ImageState(image_), before);
+}
+
+}  // namespace
+}  // namespace savetest
