@@ -19,6 +19,7 @@
 #include "host/exec/signals.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
+#include "support/dialog_testutil.h"
 
 namespace {
 
@@ -106,13 +107,7 @@ TEST_F(ModalWaitWindow, MessageBoxSleepsUntilAnsweredAndReturnsAtOnce) {
     returned = Clock::now();
     done = true;
   });
-  Window *box = nullptr;
-  for (int i = 0; i < 600 && !box; ++i) {
-    Forbid();
-    box = IntuitionBase->ActiveWindow;
-    Permit();
-    if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  Window *box = dialogtest::NewActiveWindow(nullptr);
   ASSERT_NE(box, nullptr);
   Qv_SyncWindow(box);
 
