@@ -129,11 +129,16 @@ TEST(X11FileRequester, BrowsesAFolderTreeAndReturnsTheChosenFile) {
   const ULONG tree = FindByClass(requester, Qv_DirTreeClassID);
   ASSERT_TRUE(fileList && tree);
   const Qv_ObjectBox *rows = BoxOf(fileList);
-  bool thumbnailShown = false;
-  for (int x = 10; x < 72 && !thumbnailShown; x += 2) {
-    const uint32_t p = probe::RootPixel(originX + rows->X + x, originY + rows->Y + 28);
-    thumbnailShown = ((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) < 110;  // autumn's red
-  }
+  // The cell is redrawn by the window's thread after the thumbnail is made;
+  // on a busy machine that can come after the requester says it is idle.
+  const bool thumbnailShown = WaitFor([&] {
+    Qv_SyncWindowObject(window, 2000);
+    for (int x = 10; x < 72; x += 2) {
+      const uint32_t p = probe::RootPixel(originX + rows->X + x, originY + rows->Y + 28);
+      if (((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) < 110) return true;  // autumn's red
+    }
+    return false;
+  });
   EXPECT_TRUE(thumbnailShown) << "no thumbnail in the first row";
 
   // The tree is open down to the drawer; a press on "Trips" lists it.
