@@ -189,7 +189,11 @@ IPTR Qv_DoRootClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       return 0;
     }
     case Qv_SetClipRegion: box->ClipRegion = Qv_WordToPtr<Region>(args[0]); return 0;
-    case Qv_SetAsyncPort: box->AsyncPort = Qv_WordToPtr<MsgPort>(args[0]); return 0;
+    case Qv_SetAsyncPort: {
+      std::lock_guard<std::mutex> hold(qv::AsyncPortLock());
+      box->AsyncPort = Qv_WordToPtr<MsgPort>(args[0]);
+      return 0;
+    }
     case Qv_PostAsyncMethod: return qv::RootPostAsyncMethod(obj, args);
     case Qv_SetBackgroundColour: box->BackgroundColour = static_cast<ULONG>(args[0]); return 1;
     case Qv_SetLightColour: box->LightColour = static_cast<ULONG>(args[0]); return 1;

@@ -25,13 +25,6 @@ constexpr ULONG kMaxClassicWords = 1u << 16;
 
 // Allocates and queues one message; 1 when queued.
 ULONG Post(ULONG object, ULONG methodId, const IPTR *args, ULONG count) {
-  const ULONG rootHandle = Qv_GetRootPart(object);
-  Qv_Object *root = Qv_LockObjectInstance(rootHandle);
-  if (!root) return 0;
-  MsgPort *port = root->Box ? root->Box->AsyncPort : nullptr;
-  Qv_UnlockObjectInstance(root);
-  if (!port) return 0;
-
   // Two zero words follow the arguments, so that a receiver reading the
   // words after a short list reads zeros, never past the block.
   const std::size_t bytes = offsetof(Qv_AsyncMessage, Words) + sizeof(IPTR) * (count + 2);
@@ -43,8 +36,22 @@ ULONG Post(ULONG object, ULONG methodId, const IPTR *args, ULONG count) {
   message->MethodID = methodId;
   message->WordCount = count;
   if (count) std::memcpy(message->Words, args, wordBytes);
-  PutMsg(port, &message->Msg);
-  return 1;
+
+  const ULONG rootHandle = Qv_GetRootPart(object);
+  Qv_Object *root = Qv_LockObjectInstance(rootHandle);
+  if (!root) {
+    std::free(message);
+    return 0;
+  }
+  // The port is read and the message queued under one lock, which the
+  // owner's thread takes to clear the port before it deletes it.
+  std::unique_lock<std::mutex> hold(qv::AsyncPortLock());
+  MsgPort *port = root->Box ? root->Box->AsyncPort : nullptr;
+  if (port) PutMsg(port, &message->Msg);
+  hold.unlock();
+  Qv_UnlockObjectInstance(root);
+  if (!port) std::free(message);
+  return port ? 1 : 0;
 }
 
 // The classic measure: words after words[0], in pairs, up to and including
@@ -59,6 +66,15 @@ ULONG ClassicCount(const IPTR *words) {
   }
   return n + 2;
 }
+
+}  // namespace
+
+std::mutex &qv::AsyncPortLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+namespace {
 
 IPTR RunDraw(ULONG target) { return Qv_DoMethod(target, Qv_DrawObject); }
 

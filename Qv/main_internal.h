@@ -1,6 +1,8 @@
 // Internals shared by the object system's source files. Not for other code.
 #pragma once
 
+#include <mutex>
+
 #include <atomic>
 #include <cstddef>
 
@@ -56,6 +58,12 @@ void ClearSearchPaths();
 
 // Async disposal worker (main_async.cpp).
 void StopAsyncDisposer();
+
+// Guards every object's async port word from its reading by a poster to the
+// message being queued, so that a thread that clears its port (and then
+// drains and deletes it) never has a message put on the deleted port. A
+// leaf: nothing else is taken while it is held but the port's own lock.
+std::mutex &AsyncPortLock();
 
 // Notification clean-up of a Root part being disposed (main_notify.cpp).
 void DisposeNotifyRecord(Qv_Object *rootInstance);
