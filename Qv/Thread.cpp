@@ -102,8 +102,7 @@ IPTR Thread_Start(Qv_ThreadObject *self) {
     Permit();
     return 0;
   }
-  // No waiting for the task to get going: it sets Running itself, and a stop
-  // asked for before then is sent again until its entry has returned.
+  Delay(1);
   return 0;
 }
 
