@@ -10,6 +10,7 @@
 #include "Qv/main.h"
 #include "qvio/classes.h"
 #include "qvio/flx_codec.h"
+#include "qvio/classutil.h"
 #include "qvio/formatio.h"
 #include "qvio/qvio.h"
 
@@ -139,21 +140,11 @@ ULONG MakeSuper(struct TagItem *) {
   return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "flx");
 }
 
-IPTR DoFLXMethod(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(header);
-    case Qv_QVIOLoad: return Load(header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
-
 constexpr qv::ClassInfo kFLXInfo{.Name = "FLXQVIO",
                                  .Super = "RootQVIO",
                                  .ClassID = kFLXClassID,
                                  .InstanceSize = sizeof(FLXObject),
-                                 .Do = DoFLXMethod,
+                                 .Do = qvio::DispatchFormat<Identify, Load, Save>,
                                  .MakeSuper = MakeSuper};
 using FLXClass = qv::ClassOf<kFLXInfo>;
 

@@ -22,6 +22,7 @@
 
 #include "Qv/main.h"
 #include "qvio/classes.h"
+#include "qvio/classutil.h"
 #include "qvio/formatio.h"
 
 namespace {
@@ -139,23 +140,13 @@ ULONG Save(QVIO_Header *header) {
   return pad && !qvio::WriteAll(header, &zero, 1) ? QVIO_WRITEERROR : QVIO_OK;
 }
 
-IPTR DoIFFDEEP(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(header);
-    case Qv_QVIOLoad: return Load(header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
-
 ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADSAVE, "iff"); }
 
 constexpr qv::ClassInfo kDeepInfo{.Name = "IFFDEEPQVIO",
                                   .Super = "RootQVIO",
                                   .ClassID = kDeepClassID,
                                   .InstanceSize = sizeof(DeepObject),
-                                  .Do = DoIFFDEEP,
+                                  .Do = qvio::DispatchFormat<Identify, Load, Save>,
                                   .MakeSuper = MakeSuper};
 using DeepClass = qv::ClassOf<kDeepInfo>;
 

@@ -23,6 +23,7 @@
 #include "Qv/ILBMCodec.h"
 #include "Qv/main.h"
 #include "qvio/classes.h"
+#include "qvio/classutil.h"
 #include "qvio/formatio.h"
 
 namespace {
@@ -167,23 +168,13 @@ ULONG Save(QVIO_Header *header) {
   return pad && !qvio::WriteAll(header, &zero, 1) ? QVIO_WRITEERROR : QVIO_OK;
 }
 
-IPTR DoILBM(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(header);
-    case Qv_QVIOLoad: return Load(header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
-
 ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADSAVE, "iff"); }
 
 constexpr qv::ClassInfo kIlbmInfo{.Name = "ILBMQVIO",
                                   .Super = "RootQVIO",
                                   .ClassID = kIlbmClassID,
                                   .InstanceSize = sizeof(IlbmObject),
-                                  .Do = DoILBM,
+                                  .Do = qvio::DispatchFormat<Identify, Load, Save>,
                                   .MakeSuper = MakeSuper};
 using IlbmClass = qv::ClassOf<kIlbmInfo>;
 

@@ -27,6 +27,7 @@
 #include "Qv/ILBMCodec.h"
 #include "Qv/main.h"
 #include "qvio/classes.h"
+#include "qvio/classutil.h"
 #include "qvio/formatio.h"
 
 namespace {
@@ -209,23 +210,13 @@ ULONG Save(QVIO_Header *header) {
   return QVIO_OK;
 }
 
-IPTR DoPSD(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(header);
-    case Qv_QVIOLoad: return Load(header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
-
 ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADONLY, "psd"); }
 
 constexpr qv::ClassInfo kPsdInfo{.Name = "PSDQVIO",
                                  .Super = "RootQVIO",
                                  .ClassID = kPsdClassID,
                                  .InstanceSize = sizeof(PsdObject),
-                                 .Do = DoPSD,
+                                 .Do = qvio::DispatchFormat<Identify, Load, Save>,
                                  .MakeSuper = MakeSuper};
 using PsdClass = qv::ClassOf<kPsdInfo>;
 

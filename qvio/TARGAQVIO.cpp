@@ -18,6 +18,7 @@
 #include "Qv/main.h"
 #include "qvio/bytereader.h"
 #include "qvio/classes.h"
+#include "qvio/classutil.h"
 #include "qvio/qvio.h"
 
 namespace {
@@ -184,21 +185,11 @@ bool SetupTarga(Qv_Object *obj, struct TagItem *) {
   return true;
 }
 
-IPTR DoTargaMethod(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(Self(obj), header);
-    case Qv_QVIOLoad: return Load(Self(obj), header);
-    case Qv_QVIOSave: return Save(Self(obj), header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
-
 constexpr qv::ClassInfo kTargaInfo{.Name = "TARGAQVIO",
                                    .Super = "RootQVIO",
                                    .ClassID = kTargaClassID,
                                    .InstanceSize = sizeof(TargaObject),
-                                   .Do = DoTargaMethod,
+                                   .Do = qvio::DispatchFormat<TargaObject, Identify, Load, Save>,
                                    .Setup = SetupTarga,
                                    .MakeSuper = MakeSuper};
 using TargaClass = qv::ClassOf<kTargaInfo>;

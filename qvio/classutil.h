@@ -35,6 +35,18 @@ IPTR DispatchFormat(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+// The same for a class whose operations need only the header.
+template <ULONG (*Identify)(QVIO_Header *), ULONG (*Load)(QVIO_Header *), ULONG (*Save)(QVIO_Header *)>
+IPTR DispatchFormat(Qv_Object *obj, ULONG id, IPTR *args) {
+  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
+  switch (id) {
+    case Qv_QVIOIdentify: return Identify(header);
+    case Qv_QVIOLoad: return Load(header);
+    case Qv_QVIOSave: return Save(header);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
 // Sets the identified size, depth and type.
 inline void SetIdentified(QVIO_Header *header, ULONG width, ULONG height, ULONG depth, ULONG type) {
   QVIO_ImageBuffer *b = header->buffer;
