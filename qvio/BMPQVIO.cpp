@@ -8,6 +8,7 @@
 
 #include "Qv/main.h"
 #include "qvio/classes.h"
+#include "qvio/classutil.h"
 #include "qvio/dib.h"
 #include "qvio/formatio.h"
 #include "qvio/qvio.h"
@@ -23,8 +24,6 @@ struct BMPObject {
   qvio::dib::Info info;
   ULONG pixelOffset;
 };
-
-BMPObject *Self(Qv_Object *obj) { return reinterpret_cast<BMPObject *>(obj); }
 
 ULONG Le32(const UBYTE *p) { return ULONG(p[0]) | ULONG(p[1]) << 8 | ULONG(p[2]) << 16 | ULONG(p[3]) << 24; }
 
@@ -59,7 +58,7 @@ ULONG Load(BMPObject *self, QVIO_Header *header) {
   return qvio::dib::LoadPixels(self->info, in, header);
 }
 
-ULONG Save(QVIO_Header *header) {
+ULONG Save(BMPObject *, QVIO_Header *header) {
   return qvio::dib::WriteBmp(header, [header](const void *data, size_t n) {
     return QVIO_WriteData(data, 1, ULONG(n), header) == n;
   });
@@ -69,21 +68,11 @@ ULONG MakeSuper(struct TagItem *) {
   return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "bmp");
 }
 
-IPTR DoBMPMethod(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(Self(obj), header);
-    case Qv_QVIOLoad: return Load(Self(obj), header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
-
 constexpr qv::ClassInfo kBMPInfo{.Name = "BMPQVIO",
                                  .Super = "RootQVIO",
                                  .ClassID = kBMPClassID,
                                  .InstanceSize = sizeof(BMPObject),
-                                 .Do = DoBMPMethod,
+                                 .Do = qvio::DispatchFormat<BMPObject, Identify, Load, Save>,
                                  .MakeSuper = MakeSuper};
 using BMPClass = qv::ClassOf<kBMPInfo>;
 

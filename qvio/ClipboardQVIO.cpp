@@ -10,6 +10,7 @@
 
 #include "Qv/Clipboard.h"
 #include "Qv/main.h"
+#include "qvio/classutil.h"
 #include "qvio/clipboard_png.h"
 #include "qvio/classes.h"
 #include "qvio/dib.h"
@@ -92,7 +93,7 @@ ULONG Load(ClipboardObject *self, QVIO_Header *header) {
   return qvio::dib::LoadPixels(self->info, in, header);
 }
 
-ULONG Save(QVIO_Header *header) {
+ULONG Save(ClipboardObject *, QVIO_Header *header) {
   if (!header->buffer) return QVIO_BADDATA;
   std::string png, bmp;
   ULONG rc = qvio::clippng::Encode(header, &png);
@@ -117,21 +118,11 @@ ULONG MakeSuper(struct TagItem *) {
 
 void ReleaseClipboard(Qv_Object *obj) { Forget(Self(obj)); }
 
-IPTR DoClipboardMethod(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(Self(obj), header);
-    case Qv_QVIOLoad: return Load(Self(obj), header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
-
 constexpr qv::ClassInfo kClipboardInfo{.Name = "ClipboardQVIO",
                                        .Super = "RootQVIO",
                                        .ClassID = kClipboardClassID,
                                        .InstanceSize = sizeof(ClipboardObject),
-                                       .Do = DoClipboardMethod,
+                                       .Do = qvio::DispatchFormat<ClipboardObject, Identify, Load, Save>,
                                        .Release = ReleaseClipboard,
                                        .MakeSuper = MakeSuper};
 using ClipboardClass = qv::ClassOf<kClipboardInfo>;

@@ -11,6 +11,7 @@
 #include "Qv/main.h"
 #include "qvio/bytereader.h"
 #include "qvio/classes.h"
+#include "qvio/classutil.h"
 #include "qvio/qvio.h"
 
 namespace {
@@ -31,8 +32,6 @@ struct PPMObject {
   Header pnm;
   ULONG pixelOffset;  // first byte behind the header
 };
-
-PPMObject *Self(Qv_Object *obj) { return reinterpret_cast<PPMObject *>(obj); }
 
 bool IsSpace(UBYTE c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -163,7 +162,7 @@ ULONG Load(PPMObject *self, QVIO_Header *header) {
   return QVIO_OK;
 }
 
-ULONG Save(QVIO_Header *header) {
+ULONG Save(PPMObject *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
   const bool grey = b->type == QVIO_BUF_GREY8;
   const ULONG channels = grey ? 1 : 3;
@@ -191,21 +190,11 @@ ULONG MakeSuper(struct TagItem *) {
   return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "ppm");
 }
 
-IPTR DoPPMMethod(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(Self(obj), header);
-    case Qv_QVIOLoad: return Load(Self(obj), header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
-
 constexpr qv::ClassInfo kPPMInfo{.Name = "PPMQVIO",
                                  .Super = "RootQVIO",
                                  .ClassID = kPPMClassID,
                                  .InstanceSize = sizeof(PPMObject),
-                                 .Do = DoPPMMethod,
+                                 .Do = qvio::DispatchFormat<PPMObject, Identify, Load, Save>,
                                  .MakeSuper = MakeSuper};
 using PPMClass = qv::ClassOf<kPPMInfo>;
 

@@ -20,6 +20,7 @@
 
 #include "Qv/main.h"
 #include "qvio/classes.h"
+#include "qvio/classutil.h"
 #include "qvio/formatio.h"
 
 namespace {
@@ -36,8 +37,6 @@ struct RasObject {
   ULONG fileDepth;
   ULONG mapLength;
 };
-
-RasObject *Self(Qv_Object *obj) { return reinterpret_cast<RasObject *>(obj); }
 
 // Bytes of one file row, padded to even.
 uint64_t RowBytes(ULONG depth, ULONG width) {
@@ -171,7 +170,7 @@ ULONG Load(RasObject *self, QVIO_Header *header) {
   return QVIO_OK;
 }
 
-ULONG Save(QVIO_Header *header) {
+ULONG Save(RasObject *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
   if (b->depth != 24) return QVIO_NOLOADER;
   const uint64_t rowBytes = RowBytes(24, b->width);
@@ -184,23 +183,13 @@ ULONG Save(QVIO_Header *header) {
   return qvio::WriteRows(header, QVIO_PIX_BGR24, rowBytes);
 }
 
-IPTR DoRAS(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(Self(obj), header);
-    case Qv_QVIOLoad: return Load(Self(obj), header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
-
 ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADSAVE, "ras"); }
 
 constexpr qv::ClassInfo kRasInfo{.Name = "RASQVIO",
                                  .Super = "RootQVIO",
                                  .ClassID = kRasClassID,
                                  .InstanceSize = sizeof(RasObject),
-                                 .Do = DoRAS,
+                                 .Do = qvio::DispatchFormat<RasObject, Identify, Load, Save>,
                                  .MakeSuper = MakeSuper};
 using RasClass = qv::ClassOf<kRasInfo>;
 

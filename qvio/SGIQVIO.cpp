@@ -22,6 +22,7 @@
 
 #include "Qv/main.h"
 #include "qvio/classes.h"
+#include "qvio/classutil.h"
 #include "qvio/formatio.h"
 
 namespace {
@@ -38,8 +39,6 @@ struct SgiObject {
   ULONG channels;      // channels read: 1 or 3
   ULONG fileChannels;  // the z size
 };
-
-SgiObject *Self(Qv_Object *obj) { return reinterpret_cast<SgiObject *>(obj); }
 
 ULONG Identify(SgiObject *self, QVIO_Header *header) {
   const UBYTE *p = header->peek;
@@ -163,7 +162,7 @@ ULONG Load(SgiObject *self, QVIO_Header *header) {
   return QVIO_OK;
 }
 
-ULONG Save(QVIO_Header *header) {
+ULONG Save(SgiObject *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
   if (b->depth != 24) return QVIO_NOLOADER;
   if (b->width > 0xFFFF || b->height > 0xFFFF) return QVIO_BADDATA;  // the header's fields are 16 bits
@@ -197,23 +196,13 @@ ULONG Save(QVIO_Header *header) {
   return QVIO_OK;
 }
 
-IPTR DoSGI(Qv_Object *obj, ULONG id, IPTR *args) {
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(Self(obj), header);
-    case Qv_QVIOLoad: return Load(Self(obj), header);
-    case Qv_QVIOSave: return Save(header);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
-
 ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADSAVE, "rgb"); }
 
 constexpr qv::ClassInfo kSgiInfo{.Name = "SGIQVIO",
                                  .Super = "RootQVIO",
                                  .ClassID = kSgiClassID,
                                  .InstanceSize = sizeof(SgiObject),
-                                 .Do = DoSGI,
+                                 .Do = qvio::DispatchFormat<SgiObject, Identify, Load, Save>,
                                  .MakeSuper = MakeSuper};
 using SgiClass = qv::ClassOf<kSgiInfo>;
 
