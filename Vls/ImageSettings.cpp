@@ -78,8 +78,13 @@ IPTR SetLayerColourRGB(Qv_Image *layer, ULONG rgb) {
 // One component (0 red, 1 green, 2 blue) against the pending colour.
 IPTR SetLayerColourComponent(Qv_Image *layer, int c, ULONG value) {
   value &= 0xFF;
-  if (layer->pending_colour[c] == value) return value;
-  UBYTE rgb[3] = {layer->pending_colour[0], layer->pending_colour[1], layer->pending_colour[2]};
+  UBYTE rgb[3];
+  {
+    // Read under the lock the colour action writes it under.
+    Qv_ImageLockGuard locked(layer, QvImageLock_Shared);
+    std::memcpy(rgb, layer->pending_colour, sizeof(rgb));
+  }
+  if (rgb[c] == value) return value;
   rgb[c] = UBYTE(value);
   return SetLayerColourRGB(layer, ColourWord(rgb));
 }

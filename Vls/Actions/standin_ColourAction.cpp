@@ -13,9 +13,12 @@ enum { kOld = 0, kNew = 1, kHasFloat = 2, kFloatR = 3, kFloatG = 4, kFloatB = 5 
 
 UBYTE ToByte(float v) { return UBYTE(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
-IPTR Perform(Qv_StandinAction *self) {
-  Qv_Image *layer = self->layer;
-  if (!layer) return 0;
+// The pending colour is written under the layer's own lock: a single
+// component is set on the caller's thread while whole colours arrive on the
+// image's thread. A record that is not (or no longer) live cannot be locked
+// and is reached by no other thread; it is written all the same.
+void GivePendingColour(Qv_StandinAction *self, Qv_Image *layer) {
+  Qv_ImageLockGuard locked(layer, QvImageLock_Exclusive);
   if (self->words[kHasFloat]) {
     for (int c = 0; c < 3; ++c) {
       layer->pending_fcolour[c] = Qv_ULONGToFloat(self->words[kFloatR + c]);
@@ -28,6 +31,12 @@ IPTR Perform(Qv_StandinAction *self) {
       layer->pending_fcolour[c] = layer->pending_colour[c] / 255.0f;
     }
   }
+}
+
+IPTR Perform(Qv_StandinAction *self) {
+  Qv_Image *layer = self->layer;
+  if (!layer) return 0;
+  GivePendingColour(self, layer);
   ++self->performed;
   Qv_RedoLayerChanges(layer);
   return 1;

@@ -59,7 +59,10 @@ float PixelOf(const Qv_Image *r, int c, ULONG x, ULONG y, bool undo) {
 
 std::vector<Qv_Image *> ListedImages() {
   std::vector<Qv_Image *> images;
+  // The images' threads add to the list: the whole walk holds its lock.
+  ObtainSemaphore(&Qv_ImageBase->ListLock);
   for (Qv_Image *image = first_image(Qv_ImageBase); image; image = next_image(image)) images.push_back(image);
+  ReleaseSemaphore(&Qv_ImageBase->ListLock);
   return images;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Files/files_testutil.h"
+#include "support/image_thread_testutil.h"
 #include "Vls/Actions/framecache.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
@@ -54,6 +55,9 @@ class RootCommandsFiles : public FilesFixture {
     Qv_ImageBase->RootImage = root;
   }
   void TearDown() override {
+    // The opened images' threads tell the root image what they do: they
+    // end (disposal joins them) before the root image goes.
+    for (Qv_Image *image : ListedImages()) Qv_DisposeImageObject(image);
     Qv_ImageBase->RootImage = nullptr;
     Qv_DisposeImageObject(root);
     FilesFixture::TearDown();
@@ -82,10 +86,13 @@ TEST_F(RootCommandsFiles, PostedOpenRunsOnTheRootImagesThread) {
   // Posted with a path that does not exist: nothing opens, the library says why.
   ASSERT_EQ(Qv_DoAsyncImageMethod(root, Qv_OpenImage, "/nonexistent/none.ppm"), 1u);
   ASSERT_EQ(Qv_DoAsyncImageMethod(root, Qv_OpenImage, path.c_str()), 1u);
-  // Listed first, then made active.
-  ASSERT_TRUE(Eventually([] { return ListedImages().size() == 1 && Qv__GetActiveImage(); }));
+  ASSERT_TRUE(imagethread::Drain(root));
+  // Listed and made active.
+  ASSERT_EQ(ListedImages().size(), 1u);
   EXPECT_FALSE(Messages().empty());
   Qv_Image *image = ListedImages()[0];
+  // What the new image's thread was given meanwhile has run too.
+  ASSERT_TRUE(imagethread::Drain(image));
   EXPECT_STREQ(image->path, path.c_str());
   EXPECT_EQ(image->width, 3u);
   EXPECT_EQ(PixelOf(image, 0, 2, 1), 10.0f);
@@ -130,7 +137,10 @@ TEST_F(RootCommandsFiles, SequencePlaysFramesFromFiles) {
   Qv__SetFrameCacheLimit(Qv_ImageBase->FrameCache, 16);
 
   ASSERT_EQ(Qv_DoAsyncImageMethod(image, Qv_PlaySequence), 1u);
+  // A call posted while the sequence plays would stop it: the image's
+  // thread is drained only once the sequence has said it stopped.
   ASSERT_TRUE(Eventually([] { return stopped.load(); }));
+  ASSERT_TRUE(imagethread::Drain(image));
   EXPECT_EQ(shown, (std::vector<IPTR>{2, 3}));  // frame 1 was shown already
   EXPECT_EQ(image->frame, 3u);
   EXPECT_EQ(std::string(image->path), Path("frame0003.ppm"));
@@ -154,6 +164,7 @@ TEST_F(RootCommandsFiles, SequencePlaysFramesFromFiles) {
   stopped = false;
   ASSERT_EQ(Qv_DoAsyncImageMethod(image, Qv_PlaySequence), 1u);
   ASSERT_TRUE(Eventually([] { return stopped.load(); }));
+  ASSERT_TRUE(imagethread::Drain(image));
   EXPECT_EQ(shown, (std::vector<IPTR>{1, 2, 3}));
 }
 

@@ -19,6 +19,7 @@
 #include "Vls/lib/record/imagehooks.h"
 #include "host/windows/windows_inject.h"
 #include "image_testutil.h"
+#include "support/image_thread_testutil.h"
 
 namespace {
 
@@ -78,15 +79,15 @@ class ImageCommands : public imgtest::ImageScreenFixture {
     Qv_SyncWindow(w);
   }
   // Waits until every call posted to the image's thread so far has run.
-  // (A spare layer record served by the image's thread changes its
-  // opacity when the marker call comes through.)
-  static void Drain(Qv_Image *image) {
-    Qv_Image *marker = NewImage(QvImageKind_PaintLayer, 1, 1, 8);
-    ASSERT_NE(marker, nullptr);
-    Qv_DoImageMethod(marker, Qv_SetAsyncPort, image->port.load());
-    ASSERT_EQ(Qv_DoAsyncImageMethod(marker, Qv_SetLayerTransparency, 50), 1u);
-    EXPECT_TRUE(imgtest::Eventually([&] { return marker->opacity[QvOpacity_Overall] == 128; }));
-    Qv_DisposeImageObject(marker);
+  static void Drain(Qv_Image *image) { ASSERT_TRUE(imagethread::Drain(image)); }
+  // A layer's pending colour (0x00BBGGRR) and float green, read under the
+  // layer's lock as its image's thread writes them.
+  static ULONG PendingColour(Qv_Image *layer, float *green = nullptr) {
+    Qv_ImageLockGuard locked(layer, QvImageLock_Shared);
+    EXPECT_TRUE(locked);
+    if (green) *green = layer->pending_fcolour[1];
+    return ULONG(layer->pending_colour[0]) | ULONG(layer->pending_colour[1]) << 8 |
+           ULONG(layer->pending_colour[2]) << 16;
   }
 
   Qv_Image *root = nullptr;
@@ -135,14 +136,15 @@ TEST_F(ImageCommands, GlobalColourReachesTheActivePaintLayer) {
 
   // A single component arrives before the call returns.
   EXPECT_EQ(Qv_DoImageMethod(root, Qv_SetGlobalColourG, 0x12), 0x12u);
-  EXPECT_EQ(paint->pending_colour[1], 0x12);
+  EXPECT_EQ(PendingColour(paint) >> 8 & 0xFF, 0x12u);
   EXPECT_EQ(Qv_ImageBase->GlobalColour[1], 0x12u);
 
   // The whole word is posted to the image's thread.
   const ULONG word = 0x00336699;
   EXPECT_EQ(Qv_DoImageMethod(root, Qv_SetGlobalColourRGB, word), 1u);
   EXPECT_EQ(Qv_DoImageMethod(root, Qv_GetGlobalColourRGB), word);
-  EXPECT_TRUE(imgtest::Eventually([&] { return paint->pending_colour[0] == 0x99 && paint->pending_colour[2] == 0x33; }));
+  Drain(a);
+  EXPECT_EQ(PendingColour(paint), word);
   EXPECT_EQ(g_notices.size(), 1u);
 
   // The same word again: nothing posted, nothing told. The layer keeps the
@@ -151,13 +153,16 @@ TEST_F(ImageCommands, GlobalColourReachesTheActivePaintLayer) {
   g_notices.clear();
   EXPECT_EQ(Qv_DoImageMethod(root, Qv_SetGlobalColourRGB, word), 0u);
   Drain(a);
-  EXPECT_EQ(paint->pending_colour[0], 0x02);
+  EXPECT_EQ(PendingColour(paint), 0x000102u);
   EXPECT_TRUE(g_notices.empty());
 
   // The float colour: a change is posted, the same colour is not.
   const Qv_FloatColourWords f = Qv_PackFloatColour(0.25f, 0.5f, 1.0f);
   EXPECT_EQ(Qv_DoImageMethod(root, Qv_SetGlobalColourFloat, f.word[0], f.word[1], f.word[2], f.word[3], f.word[4]), 1u);
-  EXPECT_TRUE(imgtest::Eventually([&] { return paint->pending_fcolour[1] == 0.5f; }));
+  Drain(a);
+  float green = 0.0f;
+  EXPECT_EQ(PendingColour(paint, &green), 0xFF8040u);  // 0.25, 0.5 and 1 rounded to bytes
+  EXPECT_EQ(green, 0.5f);
   EXPECT_EQ(Qv_DoImageMethod(root, Qv_SetGlobalColourFloat, f.word[0], f.word[1], f.word[2], f.word[3], f.word[4]), 0u);
 }
 

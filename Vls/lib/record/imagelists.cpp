@@ -46,18 +46,20 @@ Qv_Image *prev_layer(const Qv_Image *layer) {
   return Neighbour(layer->node.ln_Pred);
 }
 
+// The head words change with the first addition and the last removal, so
+// even the test for a made list is read under ListLock.
 Qv_Image *first_image(Qv_ImageBaseData *base) {
-  if (!base || !base->Images.lh_Head) return nullptr;
+  if (!base) return nullptr;
   ObtainSemaphore(&base->ListLock);
-  Qv_Image *image = Neighbour(base->Images.lh_Head);
+  Qv_Image *image = base->Images.lh_Head ? Neighbour(base->Images.lh_Head) : nullptr;
   ReleaseSemaphore(&base->ListLock);
   return image;
 }
 
 Qv_Image *last_image(Qv_ImageBaseData *base) {
-  if (!base || !base->Images.lh_Head) return nullptr;
+  if (!base) return nullptr;
   ObtainSemaphore(&base->ListLock);
-  Qv_Image *image = Neighbour(base->Images.lh_TailPred);
+  Qv_Image *image = base->Images.lh_Head ? Neighbour(base->Images.lh_TailPred) : nullptr;
   ReleaseSemaphore(&base->ListLock);
   return image;
 }
@@ -98,11 +100,11 @@ void Qv__RemoveLiveImage(Qv_Image *image) {
 
 BOOL Qv__IsLiveImage(const Qv_Image *image) {
   Qv_ImageBaseData *base = Qv_ImageBase;
-  if (!image || !base || !base->LiveImages.lh_Head) return FALSE;
+  if (!image || !base) return FALSE;
   ObtainSemaphore(&base->ListLock);
   // The record's own node is compared by address, so a record that was
   // never linked is never read.
-  const bool live = InList(&base->LiveImages, &image->live_node);
+  const bool live = base->LiveImages.lh_Head && InList(&base->LiveImages, &image->live_node);
   ReleaseSemaphore(&base->ListLock);
   return live ? TRUE : FALSE;
 }

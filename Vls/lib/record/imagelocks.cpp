@@ -27,10 +27,10 @@ bool Disposing(const Qv_Image *image) {
 // Passes the live test under ListLock and counts the caller as a waiter.
 bool EnterLocker(Qv_Image *image) {
   Qv_ImageBaseData *base = Qv_ImageBase;
-  if (!base || !base->LiveImages.lh_Head) return false;
+  if (!base) return false;
   ObtainSemaphore(&base->ListLock);
   bool live = false;
-  for (Node *n = base->LiveImages.lh_Head; n->ln_Succ; n = n->ln_Succ) {
+  for (Node *n = base->LiveImages.lh_Head; n && n->ln_Succ; n = n->ln_Succ) {
     if (n == &image->live_node) {
       live = true;
       break;
