@@ -23,6 +23,7 @@
 //   0x100316  -                          -                    1
 //
 // Nothing of an image is stored as object text: no getter is stored.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -184,12 +185,22 @@ void GiveMediaAndColour(Qv_Image *image, Qv_Image *layer) {
   Qv_ImageBaseData *base = image->base;
   const ULONG action = Qv__MakeAction("ColourAction", image, layer);
   if (action && !Qv_AddLayerAction(layer, action, 0)) Qv_DisposeObject(action);
+  ULONG global[3] = {};
+  if (base) {
+    ObtainSemaphore(&base->ListLock);  // the global colour changes under it
+    std::copy(base->GlobalColour, base->GlobalColour + 3, global);
+    ReleaseSemaphore(&base->ListLock);
+  }
   ULONG rgb = 0;
-  for (int c = 0; c < 3; ++c) {
-    const UBYTE v = UBYTE(base ? base->GlobalColour[c] : 0);
-    layer->colour[c] = layer->pending_colour[c] = v;
-    layer->fcolour[c] = layer->pending_fcolour[c] = v / 255.0f;
-    rgb |= ULONG(v) << (8 * c);
+  {
+    // Colours are given under the layer's lock, as the colour action gives them.
+    Qv_ImageLockGuard locked(layer, QvImageLock_Exclusive);
+    for (int c = 0; c < 3; ++c) {
+      const UBYTE v = UBYTE(global[c]);
+      layer->colour[c] = layer->pending_colour[c] = v;
+      layer->fcolour[c] = layer->pending_fcolour[c] = v / 255.0f;
+      rgb |= ULONG(v) << (8 * c);
+    }
   }
   if (action) {
     Qv_DoMethod(action, Qv_SetColourActionRGB, rgb);

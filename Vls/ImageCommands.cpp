@@ -167,8 +167,18 @@ IPTR SaveImageWithDefaults(Qv_Image *image) {
 
 // ---- global colour -----------------------------------------------------------
 
+// The colour word; the caller holds ListLock.
 ULONG GlobalRGB(const Qv_ImageBaseData *base) {
   return (base->GlobalColour[0] & 0xFF) | (base->GlobalColour[1] & 0xFF) << 8 | (base->GlobalColour[2] & 0xFF) << 16;
+}
+
+IPTR GetGlobalRGB() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base) return 0;
+  ObtainSemaphore(&base->ListLock);
+  const ULONG rgb = GlobalRGB(base);
+  ReleaseSemaphore(&base->ListLock);
+  return rgb;
 }
 
 IPTR SetGlobalComponent(Qv_Image *self, ULONG id, ULONG component, ULONG value) {
@@ -295,7 +305,7 @@ IPTR Qv__ImageCommandMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled
     case Qv_SetGlobalColourG:
     case Qv_SetGlobalColourB: return SetGlobalComponent(image, id, id - Qv_SetGlobalColourR, ULONG(args[0]));
     case Qv_SetGlobalColourRGB: return SetGlobalRGB(image, ULONG(args[0]));
-    case Qv_GetGlobalColourRGB: return Qv_ImageBase ? GlobalRGB(Qv_ImageBase) : 0;
+    case Qv_GetGlobalColourRGB: return GetGlobalRGB();
     case Qv_SetGlobalColourFloat: return SetGlobalFloat(image, args);
     case Qv_TakeTwainImage: return TakeScannedImage(image, reinterpret_cast<UBYTE *>(args[0]), size_t(args[1]));
     default: *handled = false; return 0;

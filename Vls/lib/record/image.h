@@ -135,6 +135,8 @@ struct Qv_Image {
   Qv_DrawInfo *draw_info;
   char path[QvMAX_PATH];      // file path, empty when never saved
 
+  // The pending colours are written under the layer's own exclusive lock
+  // (a single component may be set on another thread than the image's).
   UBYTE colour[3], pending_colour[3];
   float fcolour[3], pending_fcolour[3];
   char mode_name[128], pending_mode_name[128];

@@ -6,8 +6,9 @@
 // camera plug-in use it too). The record's type is Qv_ImageBaseData, so that
 // the pointer can keep the name everybody uses.
 //
-// Lock order: ListLock guards Images, LiveImages and ActiveImage. It is held
-// only for list edits and membership tests, never while an image lock is
+// Lock order: ListLock guards Images, LiveImages, ActiveImage and the global
+// colours. It is held only for list edits, membership tests and those short
+// reads and writes, never while an image lock is
 // awaited and never while calling into an image; notifications are fired
 // after it is released. It comes after every image lock a thread holds.
 #pragma once
