@@ -398,11 +398,12 @@ void Qv__FlushImageViewRedraws(Qv_ImageView *view) {
 }
 
 void Qv_RedrawImage(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2) {
-  if (!image || !image->current_view || !Positive(image->flags)) return;
+  Qv_ImageView *const view = image ? image->current_view.load() : nullptr;
+  if (!view || !Positive(image->flags)) return;
   const LONG w = LONG(image->width) - 1, h = LONG(image->height) - 1;
   x1 = std::clamp<LONG>(x1, 0, w), x2 = std::clamp<LONG>(x2, 0, w);
   y1 = std::clamp<LONG>(y1, 0, h), y2 = std::clamp<LONG>(y2, 0, h);
-  Qv_RedrawImageView(image->current_view, x1, y1, x2, y2);
+  Qv_RedrawImageView(view, x1, y1, x2, y2);
 }
 
 void Qv_FullRedrawImage(Qv_Image *image) {

@@ -112,6 +112,7 @@ IPTR AskSize(Qv_Image *image, ULONG super) {
 IPTR Qv__ImageViewMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) {
   *handled = true;
   const ULONG super = image->object.SuperHandle;
+  Qv_ImageView *const view = image->current_view;  // read once: another thread may change it
   switch (id) {
     case Qv_DrawObject:
       image->draw_info = Qv_WordToPtr<Qv_DrawInfo>(Qv_DoMethod(super, Qv_GetDrawInfo));
@@ -137,16 +138,15 @@ IPTR Qv__ImageViewMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) {
     case Qv_ActivateImageView:
       if (Qv_ImageBase && Qv_ImageBase->RootImage) Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
       else Qv__SetActiveImage(image);
-      return image->current_view ? Qv_DoImageViewMethod(image->current_view, Qv_OpenImageViewWindow) : 0;
-    case Qv_HideImageView:
-      return image->current_view ? Qv_DoImageViewMethod(image->current_view, Qv_CloseImageViewWindow) : 0;
+      return view ? Qv_DoImageViewMethod(view, Qv_OpenImageViewWindow) : 0;
+    case Qv_HideImageView: return view ? Qv_DoImageViewMethod(view, Qv_CloseImageViewWindow) : 0;
     case Qv_OpenImageViewWindow:
     case Qv_CloseImageViewWindow: return args[0] ? Qv_DoMethod(ULONG(args[0]), id) : 0;
     case Qv_SetImageViewZoom:
     case Qv_FitImageViewWindow:
       // Passed on as it comes: the view takes the redraw semaphore itself,
       // so nothing has to wait for the caller's call to end first.
-      return image->current_view ? Qv_DoMethodA(image->current_view->head.handle, id, args) : 0;
+      return view ? Qv_DoMethodA(view->head.handle, id, args) : 0;
     case Qv_ClosePlugin:
       // Disposed once no call runs on it any more (the panel's own call
       // that posted this among them).

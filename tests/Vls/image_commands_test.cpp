@@ -6,6 +6,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,35 @@ TEST_F(ImageCommands, SetActiveImageNoticesOnlyAChange) {
   ASSERT_FALSE(g_notices.empty());
   EXPECT_EQ(g_notices[0].id, Qv_SetActiveImage);
   EXPECT_EQ(g_notices[0].value, 0u);
+}
+
+// Images list themselves on their own threads (as an open does) while
+// another thread walks the list: every step of a walk reads the list under
+// its lock, the first addition included (the thread checker sees to that).
+TEST_F(ImageCommands, ImagesListedOnTheirThreadsAreSeenByWalksElsewhere) {
+  Qv_Image *images[2] = {NewImage(QvImageKind_Image, 2, 2, 24), NewImage(QvImageKind_Image, 2, 2, 24)};
+  for (Qv_Image *image : images) {
+    ASSERT_NE(image, nullptr);
+    made.push_back(image);
+  }
+  for (Qv_Image *image : images) ASSERT_EQ(Qv_DoAsyncImageMethod(image, Qv_AddImageToListMethod), 1u);
+  auto walk = [] {
+    std::vector<Qv_Image *> seen;
+    for (Qv_Image *image = first_image(Qv_ImageBase); image; image = next_image(image)) seen.push_back(image);
+    return seen;
+  };
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_LE(walk().size(), 2u);
+    last_image(Qv_ImageBase);
+  }
+  for (Qv_Image *image : images) Drain(image);
+  std::vector<Qv_Image *> seen = walk();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(last_image(Qv_ImageBase), seen.back());
+  std::sort(seen.begin(), seen.end());
+  std::vector<Qv_Image *> expected(images, images + 2);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(ImageCommands, GlobalColourReachesTheActivePaintLayer) {

@@ -42,7 +42,7 @@ LONG FromView(const Qv_ImageView *view, bool vertical, LONG v) {
   return Clamp32((int64_t(v) - a.origin) * a.size / a.zoomed);
 }
 
-const Qv_ImageView *CurrentView(const Qv_Image *image) { return image ? image->current_view : nullptr; }
+const Qv_ImageView *CurrentView(const Qv_Image *image) { return image ? image->current_view.load() : nullptr; }
 
 // The top-level image a layer belongs to (the layer itself at top level).
 const Qv_Image *TopLevel(const Qv_Image *layer) {

@@ -129,7 +129,10 @@ struct Qv_Image {
   Qv_Image *root;             // top-level image a layer belongs to (0 in a top-level image)
   Qv_Image *alpha_image, *secondary_image;
   Qv_Image *inner_layer;      // paint layer owned by an image layer
-  Qv_ImageView *current_view;
+  // The view last activated: its window's thread sets it when the window
+  // is activated, other threads read it to reach a view, so it is atomic.
+  // The views list is changed under the image's exclusive lock.
+  std::atomic<Qv_ImageView *> current_view;
   struct List views;          // ImageView records of an image (node ln_Name: the view record)
   Qv_ObjectBox *box;
   Qv_DrawInfo *draw_info;
