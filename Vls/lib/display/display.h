@@ -176,6 +176,8 @@ BOOL Qv_MakeImageDisplayLine(const Qv_Image *image, UBYTE *out, ULONG x1, ULONG 
 // kind and rectangle) through Qv_ReducedPlanesNotice. The caller holds the
 // image lock (shared) for every call here.
 
+struct Qv_DisplayWords;
+
 struct Qv_ReducedPlanes {
   ULONG width = 0, height = 0;                // of the half-size copy: half the image's, rounded up
   ULONG source_width = 0, source_height = 0;  // of the image it was made from
@@ -183,6 +185,11 @@ struct Qv_ReducedPlanes {
   APTR planes[3] = {};                        // red, green, blue; a grey image only [0]
   ULONG quarter_width = 0, quarter_height = 0;  // of the quarter-size copy: a quarter, rounded up
   APTR quarter[3] = {};                       // as planes
+  // A float image's copy last drawn whole, as frame-buffer words: made by
+  // a redraw that reads most of a copy, kept while the exposure and the
+  // display tables it was made with stand, and by the notices where pixels
+  // change; a redraw then copies its words (Qv_MakeImageDisplayPixels).
+  struct Qv_DisplayWords *words = nullptr;
 };
 
 // Makes (or remakes) the copies from the image and fills them; 0 for a
@@ -218,8 +225,12 @@ struct Qv_DisplayLineHook {
 // The rectangle of Qv_MakeImageDisplayRect written as frame-buffer pixels
 // (0x00RRGGBB words through the display transform, Qv_ImageRowToPixels):
 // output pixel (x, y) is the word at out + (y - y1) x modulo + 4 (x - x1),
-// the pixel the display line gives. hook may be null.
-BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, const Qv_ReducedPlanes *reduced, UBYTE *out,
+// the pixel the display line gives. hook may be null. A float image read
+// through a copy without a hook or a display transform is copied from the
+// copy's words, which are made first when they are missing or stale and the
+// rectangle covers at least a quarter of the copy (so reduced changes: the
+// caller owns it as for a notice, under the redraw semaphore for a view).
+BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced, UBYTE *out,
                                size_t modulo, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
                                ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth,
                                const Qv_DisplayLineHook *hook);

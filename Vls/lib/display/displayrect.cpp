@@ -1,8 +1,11 @@
-// Views on every core: the half-size copy of the image data planes and the
-// rectangle renderer (display.h).
+// Views on every core: the half- and quarter-size copies of the image data
+// planes, a float image's copy as display words, and the rectangle renderer
+// (display.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "host/exec/workers.h"
@@ -79,21 +82,89 @@ void Refill(const Level &level, ULONG depth, const Qv_Image *image, ULONG i0, UL
   Qv_RunBandsWith(bands, band);
 }
 
-// The image rectangle x1 ... x2, y1 ... y2 (inclusive, inside the image)
-// copied again into a level: image pixel x lands in it when it is a
-// multiple of the factor, copy columns ceil(x1 / f) ... floor(x2 / f).
+// The pixels of a copy taking every f-th image pixel that the image
+// rectangle x1 ... x2, y1 ... y2 (inclusive, inside the image) holds: image
+// pixel x lands in it when it is a multiple of f, copy columns
+// ceil(x1 / f) ... floor(x2 / f), and the same down. False for none.
+struct CopyRect {
+  ULONG i0, i1, j0, j1;
+};
+bool CopyRectOf(ULONG f, ULONG x1, ULONG y1, ULONG x2, ULONG y2, CopyRect *r) {
+  *r = {(x1 + f - 1) / f, x2 / f, (y1 + f - 1) / f, y2 / f};
+  return r->i0 <= r->i1 && r->j0 <= r->j1;
+}
+
+// The image rectangle copied again into a level.
 void RefillImageRect(const Level &level, ULONG depth, const Qv_Image *image, ULONG x1, ULONG y1,
                      ULONG x2, ULONG y2) {
-  const ULONG f = level.factor;
-  const ULONG i0 = (x1 + f - 1) / f, i1 = x2 / f, j0 = (y1 + f - 1) / f, j1 = y2 / f;
-  if (i0 > i1 || j0 > j1) return;
-  Refill(level, depth, image, i0, j0, i1, j1);
+  CopyRect r;
+  if (CopyRectOf(level.factor, x1, y1, x2, y2, &r)) Refill(level, depth, image, r.i0, r.j0, r.i1, r.j1);
 }
 
 bool HasPlanes(const Qv_Image *image) {
   const void *const *src[3] = {};
   SourcePlanes(image, src);
   return src[0] && (Channels(image->depth) == 1 || (src[1] && src[2]));
+}
+
+// ---- a copy as display words ------------------------------------------------
+
+}  // namespace
+
+struct Qv_DisplayWords {
+  ULONG factor = 0;           // of the copy they show: 2 or 4
+  ULONG width = 0, height = 0;
+  float scale = 0.0f;         // exposure x 4096 they were made with
+  Qv_DisplayLUT tables{};     // the display tables they were made with
+  std::vector<ULONG> pixels;  // width x height, row after row
+};
+
+namespace {
+
+Level LevelOf(const Qv_ReducedPlanes *r, ULONG factor) {
+  return factor == 4 ? QuarterLevel(const_cast<Qv_ReducedPlanes *>(r))
+                     : HalfLevel(const_cast<Qv_ReducedPlanes *>(r));
+}
+
+// Whether the display tables are still those the words were made with.
+bool TablesStand(const Qv_DisplayWords &w) {
+  const Qv_DisplayLUT &t = Qv_DisplayTables;
+  return std::memcmp(w.tables.red, t.red, sizeof t.red) == 0 &&
+         std::memcmp(w.tables.green, t.green, sizeof t.green) == 0 &&
+         std::memcmp(w.tables.blue, t.blue, sizeof t.blue) == 0;
+}
+
+// Words of copy columns i0 ... i1 of rows j0 ... j1 made again from the
+// copy's floats, in bands on the pool, with the words' scale and the
+// tables as they stand (the words' own).
+void MakeWords(Qv_DisplayWords &w, const Qv_ReducedPlanes *r, ULONG i0, ULONG i1, ULONG j0, ULONG j1) {
+  const Level level = LevelOf(r, w.factor);
+  const bool colour = Channels(r->depth) == 3;
+  const auto *const *red = static_cast<const float *const *>(level.planes[0]);
+  const auto *const *green = colour ? static_cast<const float *const *>(level.planes[1]) : red;
+  const auto *const *blue = colour ? static_cast<const float *const *>(level.planes[2]) : red;
+  const ULONG rows = j1 - j0 + 1, bands = (rows + kViewBandRows - 1) / kViewBandRows;
+  auto band = [&](ULONG b, ULONG) {
+    const ULONG a = j0 + b * kViewBandRows, e = std::min(j1, a + kViewBandRows - 1);
+    for (ULONG j = a; j <= e; ++j)
+      Qv__RGBLine32f(red[j] + i0, green[j] + i0, blue[j] + i0, w.pixels.data() + size_t(j) * w.width + i0,
+                     i1 - i0 + 1, w.scale);
+  };
+  Qv_RunBandsWith(bands, band);
+}
+
+// The image rectangle (as in RefillImageRect), copied again into the
+// copies, reaches the words; words made with other tables are dropped.
+void WordsNotice(Qv_ReducedPlanes *r, ULONG x1, ULONG y1, ULONG x2, ULONG y2) {
+  Qv_DisplayWords *w = r->words;
+  if (!w) return;
+  if (!TablesStand(*w)) {
+    delete w;
+    r->words = nullptr;
+    return;
+  }
+  CopyRect c;
+  if (CopyRectOf(w->factor, x1, y1, x2, y2, &c)) MakeWords(*w, r, c.i0, c.i1, c.j0, c.j1);
 }
 
 }  // namespace
@@ -108,6 +179,7 @@ void Qv_FreeReducedPlanes(Qv_ReducedPlanes *reduced) {
     Qv_FreeImageData(p);
     p = nullptr;
   }
+  delete reduced->words;
   *reduced = Qv_ReducedPlanes{};
 }
 
@@ -154,6 +226,7 @@ void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, UL
   if (x1 > x2 || y1 > y2) return;
   for (const Level &level : {HalfLevel(reduced), QuarterLevel(reduced)})
     RefillImageRect(level, reduced->depth, image, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
+  WordsNotice(reduced, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
 }
 
 namespace {
@@ -255,6 +328,36 @@ class RectPlan {
   }
   // Whether Words can make the rows: the nearest-pixel ones.
   bool HasWords() const { return mapped_; }
+  // The copy's display words that rows y1 ... y2 can be copied from, made
+  // first when they are missing or stale and these rows show at least a
+  // quarter of the copy; null where the rows are made otherwise (no float
+  // copy read straight, or no memory).
+  const Qv_DisplayWords *CopyWords(Qv_ReducedPlanes *reduced, ULONG rows) const {
+    if (!reduced || factor_ == 1 || !straight_ || !Qv_IsDepthOf<float>(image_->depth)) return nullptr;
+    const float scale = image_->exposure * 4096.0f;
+    if (std::isnan(scale) || std::isnan(image_->inv_gamma)) return nullptr;
+    Qv_DisplayWords *w = reduced->words;
+    if (w && w->factor == factor_ && w->scale == scale && TablesStand(*w)) return w;
+    const Level level = LevelOf(reduced, factor_);
+    if (uint64_t(x2_ - x1_ + 1) * rows * 4 < uint64_t(level.width) * level.height) return nullptr;
+    if (!w) w = reduced->words = new (std::nothrow) Qv_DisplayWords;
+    if (!w) return nullptr;
+    w->factor = factor_, w->width = level.width, w->height = level.height, w->scale = scale;
+    std::memcpy(&w->tables, &Qv_DisplayTables, sizeof w->tables);
+    try {
+      w->pixels.resize(size_t(level.width) * level.height);
+    } catch (const std::bad_alloc &) {
+      delete w;
+      reduced->words = nullptr;
+      return nullptr;
+    }
+    MakeWords(*w, reduced, 0, level.width - 1, 0, level.height - 1);
+    return w;
+  }
+  // Output row y copied from those words.
+  void CopyRow(const Qv_DisplayWords &w, ULONG y, ULONG *out) const {
+    std::memcpy(out, w.pixels.data() + size_t(Row(y)) * w.width + map_[0], sizeof(ULONG) * (x2_ - x1_ + 1));
+  }
   // Output row y as frame-buffer words.
   void Words(ULONG y, ULONG *out) const {
     MappedLine(image_, planes_, Row(y), out, map_.data(), x2_ - x1_ + 1, straight_);
@@ -321,17 +424,21 @@ BOOL Qv_MakeImageDisplayRect(const Qv_Image *image, const Qv_ReducedPlanes *redu
   return 1;
 }
 
-BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, const Qv_ReducedPlanes *reduced, UBYTE *out,
+BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced, UBYTE *out,
                                size_t modulo, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
                                ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth,
                                const Qv_DisplayLineHook *hook) {
   if (!out || !Prepare(image, x1, x2, y1, y2, zoomedWidth, zoomedHeight)) return 0;
   const RectPlan plan(image, reduced, x1, x2, zoomedWidth, zoomedHeight, smooth);
   const ULONG n = x2 - x1 + 1;
-  // Without a hook or a display transform, the words are made in place.
+  // Without a hook or a display transform, the words are made in place, or
+  // copied from the copy's words.
   if (!hook && plan.HasWords() && !Qv_ColorMatchingActive()) {
-    RunRows(image, y1, y2,
-            [&](ULONG y) { plan.Words(y, reinterpret_cast<ULONG *>(out + size_t(y - y1) * modulo)); });
+    auto row_at = [&](ULONG y) { return reinterpret_cast<ULONG *>(out + size_t(y - y1) * modulo); };
+    if (const Qv_DisplayWords *words = plan.CopyWords(reduced, y2 - y1 + 1))
+      RunRows(image, y1, y2, [&](ULONG y) { plan.CopyRow(*words, y, row_at(y)); });
+    else
+      RunRows(image, y1, y2, [&](ULONG y) { plan.Words(y, row_at(y)); });
     return 1;
   }
   RunRows(image, y1, y2, [&](ULONG y) {
