@@ -181,10 +181,10 @@ std::vector<ULONG> LinesAsWords(const Qv_Image *image, ULONG zw, ULONG zh, ULONG
   return out;
 }
 
-// A zoomed-out float view copies its copy's words once made: they follow
-// the exposure, the display tables (a gamma or a calibration curve written
-// into them) and the notices, and a small rectangle with no words made is
-// drawn from the floats.
+// A zoomed-out float view copies its copy's words once made, band by band
+// of rows as they are shown: they follow the exposure, the display tables
+// (a gamma or a calibration curve written into them) and the notices, and
+// a narrow rectangle with no words made is drawn from the floats.
 TEST(DisplayView, FloatCopyWordsFollowExposureTablesAndNotices) {
   const Qv_DisplayLUT tables_before = Qv_DisplayTables;
   Planes p(96, 240, 160);
@@ -196,9 +196,10 @@ TEST(DisplayView, FloatCopyWordsFollowExposureTablesAndNotices) {
     ULONG permille, x1, y1;
   };
   const Step steps[] = {
-      {"a small rectangle first", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 40, 30},
+      {"a narrow rectangle first", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 50, 3},
+      {"the lower rows", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 0, 21},
       {"the whole view", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 0, 0},
-      {"the view again", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 2, 1},
+      {"a narrow rectangle now", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 50, 1},
       {"exposure", [](Qv_Image *im, Qv_ReducedPlanes *) { im->exposure = 0.75f; }, 250, 0, 0},
       {"gamma", [](Qv_Image *im, Qv_ReducedPlanes *) { im->inv_gamma = 1.0f; }, 250, 0, 0},
       {"calibration curve",

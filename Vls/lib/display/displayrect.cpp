@@ -109,6 +109,10 @@ bool HasPlanes(const Qv_Image *image) {
 
 // ---- a copy as display words ------------------------------------------------
 
+// Copy rows whose words are made together: a redraw makes the bands of the
+// rows it shows, across the whole copy, so that a scroll finds them made.
+constexpr ULONG kWordsBandRows = 16;
+
 }  // namespace
 
 struct Qv_DisplayWords {
@@ -117,6 +121,7 @@ struct Qv_DisplayWords {
   float scale = 0.0f;         // exposure x 4096 they were made with
   Qv_DisplayLUT tables{};     // the display tables they were made with
   std::vector<ULONG> pixels;  // width x height, row after row
+  std::vector<UBYTE> made;    // per band of kWordsBandRows rows: 1 once made
 };
 
 namespace {
@@ -134,27 +139,46 @@ bool TablesStand(const Qv_DisplayWords &w) {
          std::memcmp(w.tables.blue, t.blue, sizeof t.blue) == 0;
 }
 
-// Words of copy columns i0 ... i1 of rows j0 ... j1 made again from the
-// copy's floats, in bands on the pool, with the words' scale and the
-// tables as they stand (the words' own).
-void MakeWords(Qv_DisplayWords &w, const Qv_ReducedPlanes *r, ULONG i0, ULONG i1, ULONG j0, ULONG j1) {
+// A piece of the words to make from the copy's floats: columns i0 ... i1
+// of rows j0 ... j1.
+struct WordsPiece {
+  ULONG i0, i1, j0, j1;
+};
+
+// The pieces made on the pool, with the words' scale and the tables as
+// they stand (the words' own).
+void MakeWords(Qv_DisplayWords &w, const Qv_ReducedPlanes *r, const std::vector<WordsPiece> &pieces) {
   const Level level = LevelOf(r, w.factor);
   const bool colour = Channels(r->depth) == 3;
   const auto *const *red = static_cast<const float *const *>(level.planes[0]);
   const auto *const *green = colour ? static_cast<const float *const *>(level.planes[1]) : red;
   const auto *const *blue = colour ? static_cast<const float *const *>(level.planes[2]) : red;
-  const ULONG rows = j1 - j0 + 1, bands = (rows + kViewBandRows - 1) / kViewBandRows;
-  auto band = [&](ULONG b, ULONG) {
-    const ULONG a = j0 + b * kViewBandRows, e = std::min(j1, a + kViewBandRows - 1);
-    for (ULONG j = a; j <= e; ++j)
-      Qv__RGBLine32f(red[j] + i0, green[j] + i0, blue[j] + i0, w.pixels.data() + size_t(j) * w.width + i0,
-                     i1 - i0 + 1, w.scale);
+  auto piece = [&](ULONG k, ULONG) {
+    const WordsPiece &p = pieces[k];
+    for (ULONG j = p.j0; j <= p.j1; ++j)
+      Qv__RGBLine32f(red[j] + p.i0, green[j] + p.i0, blue[j] + p.i0, w.pixels.data() + size_t(j) * w.width + p.i0,
+                     p.i1 - p.i0 + 1, w.scale);
   };
-  Qv_RunBandsWith(bands, band);
+  Qv_RunBandsWith(ULONG(pieces.size()), piece);
+}
+
+// Copy rows j0 ... j1 split at the bands, with columns i0 ... i1: the rows
+// of the bands made (made true), or the whole bands not made yet that
+// those rows reach.
+std::vector<WordsPiece> PiecesOf(const Qv_DisplayWords &w, bool made, ULONG i0, ULONG i1, ULONG j0, ULONG j1) {
+  std::vector<WordsPiece> pieces;
+  for (ULONG b = j0 / kWordsBandRows; b <= j1 / kWordsBandRows; ++b) {
+    if ((w.made[b] != 0) != made) continue;
+    const ULONG first = b * kWordsBandRows, last = std::min(w.height - 1, first + kWordsBandRows - 1);
+    pieces.push_back(made ? WordsPiece{i0, i1, std::max(j0, first), std::min(j1, last)}
+                          : WordsPiece{i0, i1, first, last});
+  }
+  return pieces;
 }
 
 // The image rectangle (as in RefillImageRect), copied again into the
-// copies, reaches the words; words made with other tables are dropped.
+// copies, reaches the bands of words made; words made with other tables
+// are dropped.
 void WordsNotice(Qv_ReducedPlanes *r, ULONG x1, ULONG y1, ULONG x2, ULONG y2) {
   Qv_DisplayWords *w = r->words;
   if (!w) return;
@@ -164,7 +188,7 @@ void WordsNotice(Qv_ReducedPlanes *r, ULONG x1, ULONG y1, ULONG x2, ULONG y2) {
     return;
   }
   CopyRect c;
-  if (CopyRectOf(w->factor, x1, y1, x2, y2, &c)) MakeWords(*w, r, c.i0, c.i1, c.j0, c.j1);
+  if (CopyRectOf(w->factor, x1, y1, x2, y2, &c)) MakeWords(*w, r, PiecesOf(*w, true, c.i0, c.i1, c.j0, c.j1));
 }
 
 }  // namespace
@@ -328,30 +352,40 @@ class RectPlan {
   }
   // Whether Words can make the rows: the nearest-pixel ones.
   bool HasWords() const { return mapped_; }
-  // The copy's display words that rows y1 ... y2 can be copied from, made
-  // first when they are missing or stale and these rows show at least a
-  // quarter of the copy; null where the rows are made otherwise (no float
-  // copy read straight, or no memory).
-  const Qv_DisplayWords *CopyWords(Qv_ReducedPlanes *reduced, ULONG rows) const {
+  // The copy's display words that rows y1 ... y2 can be copied from, with
+  // the bands they need made first; null where the rows are made otherwise:
+  // no float copy read straight, no memory, or words missing for a
+  // rectangle narrower than a quarter of the copy (a small change is
+  // drawn from the floats rather than making whole bands for it).
+  const Qv_DisplayWords *CopyWords(Qv_ReducedPlanes *reduced, ULONG y1, ULONG y2) const {
     if (!reduced || factor_ == 1 || !straight_ || !Qv_IsDepthOf<float>(image_->depth)) return nullptr;
     const float scale = image_->exposure * 4096.0f;
     if (std::isnan(scale) || std::isnan(image_->inv_gamma)) return nullptr;
-    Qv_DisplayWords *w = reduced->words;
-    if (w && w->factor == factor_ && w->scale == scale && TablesStand(*w)) return w;
     const Level level = LevelOf(reduced, factor_);
-    if (uint64_t(x2_ - x1_ + 1) * rows * 4 < uint64_t(level.width) * level.height) return nullptr;
-    if (!w) w = reduced->words = new (std::nothrow) Qv_DisplayWords;
-    if (!w) return nullptr;
-    w->factor = factor_, w->width = level.width, w->height = level.height, w->scale = scale;
-    std::memcpy(&w->tables, &Qv_DisplayTables, sizeof w->tables);
-    try {
-      w->pixels.resize(size_t(level.width) * level.height);
-    } catch (const std::bad_alloc &) {
-      delete w;
-      reduced->words = nullptr;
-      return nullptr;
+    const bool narrow = uint64_t(x2_ - x1_ + 1) * 4 < level.width;
+    Qv_DisplayWords *w = reduced->words;
+    const bool current = w && w->factor == factor_ && w->width == level.width && w->height == level.height &&
+                         w->scale == scale && TablesStand(*w);
+    if (!current) {
+      if (narrow) return nullptr;
+      if (!w) w = reduced->words = new (std::nothrow) Qv_DisplayWords;
+      if (!w) return nullptr;
+      try {
+        w->pixels.resize(size_t(level.width) * level.height);
+        w->made.assign((level.height + kWordsBandRows - 1) / kWordsBandRows, 0);
+      } catch (const std::bad_alloc &) {
+        delete w;
+        reduced->words = nullptr;
+        return nullptr;
+      }
+      w->factor = factor_, w->width = level.width, w->height = level.height, w->scale = scale;
+      std::memcpy(&w->tables, &Qv_DisplayTables, sizeof w->tables);
     }
-    MakeWords(*w, reduced, 0, level.width - 1, 0, level.height - 1);
+    const std::vector<WordsPiece> missing = PiecesOf(*w, false, 0, level.width - 1, Row(y1), Row(y2));
+    if (missing.empty()) return w;
+    if (narrow) return nullptr;
+    MakeWords(*w, reduced, missing);
+    for (const WordsPiece &p : missing) w->made[p.j0 / kWordsBandRows] = 1;
     return w;
   }
   // Output row y copied from those words.
@@ -435,7 +469,7 @@ BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced,
   // copied from the copy's words.
   if (!hook && plan.HasWords() && !Qv_ColorMatchingActive()) {
     auto row_at = [&](ULONG y) { return reinterpret_cast<ULONG *>(out + size_t(y - y1) * modulo); };
-    if (const Qv_DisplayWords *words = plan.CopyWords(reduced, y2 - y1 + 1))
+    if (const Qv_DisplayWords *words = plan.CopyWords(reduced, y1, y2))
       RunRows(image, y1, y2, [&](ULONG y) { plan.CopyRow(*words, y, row_at(y)); });
     else
       RunRows(image, y1, y2, [&](ULONG y) { plan.Words(y, row_at(y)); });
