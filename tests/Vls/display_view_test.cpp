@@ -134,29 +134,33 @@ TEST(DisplayView, PixelsAreTheLinesAsWords) {
   Qv__SetDisplayWidePaths(had);
 }
 
-// Pixels changed and announced reach both copies (25 % reads the quarter
-// copy, 50 % the half one); a new size remakes them.
+// Pixels changed and announced reach the copies (12.5 % reads the eighth
+// copy, 25 % the quarter one, 50 % the half one); a new size remakes them.
 TEST(DisplayView, CopyFollowsTheNotices) {
   Planes p(24, 64, 32);
   Qv_ReducedPlanes reduced;
   ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
+  auto all_zooms_equal = [&](const char *what) {
+    for (ULONG divisor : {2u, 4u, 8u})
+      EXPECT_EQ(ByRect(p.image, &reduced, 64 / divisor, 32 / divisor), ByLines(p.image, 64 / divisor, 32 / divisor))
+          << what << " at 1/" << divisor;
+  };
   for (ULONG y = 5; y <= 20; ++y)
     for (ULONG x = 9; x <= 40; ++x) p.image->data_g[y][x] = UBYTE(x * y);
   Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Rect, 9, 5, 40, 20);
-  EXPECT_EQ(ByRect(p.image, &reduced, 16, 8), ByLines(p.image, 16, 8));
-  EXPECT_EQ(ByRect(p.image, &reduced, 32, 16), ByLines(p.image, 32, 16));
-  // A single changed pixel that only the half copy holds, then one both hold.
-  for (const auto &[x, y] : {std::pair<LONG, LONG>{42, 22}, std::pair<LONG, LONG>{44, 24}}) {
+  all_zooms_equal("a rectangle");
+  // A single changed pixel that only the half copy holds, then one the
+  // quarter copy holds too, then one every copy down to the eighth holds.
+  for (const auto &[x, y] : {std::pair<LONG, LONG>{42, 22}, std::pair<LONG, LONG>{44, 20}, std::pair<LONG, LONG>{48, 16}}) {
     p.image->data_r[y][x] ^= 0xFF;
     Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Rect, x, y, x, y);
-    EXPECT_EQ(ByRect(p.image, &reduced, 16, 8), ByLines(p.image, 16, 8)) << x;
-    EXPECT_EQ(ByRect(p.image, &reduced, 32, 16), ByLines(p.image, 32, 16)) << x;
+    all_zooms_equal(x == 42 ? "half" : x == 44 ? "quarter" : "eighth");
   }
 
   p.image->height = 16;  // as after a size change; the notice says format
   Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Format, 0, 0, 63, 15);
-  EXPECT_EQ(reduced.height, 8u);
-  EXPECT_EQ(reduced.quarter_height, 4u);
+  EXPECT_EQ(reduced.levels[0].height, 8u);
+  EXPECT_EQ(reduced.levels[1].height, 4u);
   EXPECT_EQ(ByRect(p.image, &reduced, 32, 8), ByLines(p.image, 32, 8));
   EXPECT_EQ(ByRect(p.image, &reduced, 16, 4), ByLines(p.image, 16, 4));
   Qv_FreeReducedPlanes(&reduced);
@@ -215,6 +219,7 @@ TEST(DisplayView, FloatCopyWordsFollowExposureTablesAndNotices) {
        },
        250, 0, 0},
       {"half size", [](Qv_Image *, Qv_ReducedPlanes *) {}, 500, 0, 0},
+      {"eighth size", [](Qv_Image *, Qv_ReducedPlanes *) {}, 125, 0, 0},
       {"quarter size again", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 0, 0},
   };
   for (const Step &step : steps) {

@@ -1,4 +1,4 @@
-// Views on every core: the half- and quarter-size copies of the image data
+// Views on every core: the chain of reduced copies of the image data
 // planes, a float image's copy as display words, and the rectangle renderer
 // (display.h).
 #include <algorithm>
@@ -45,38 +45,45 @@ struct Level {
   ULONG width, height, factor;
 };
 
-Level HalfLevel(Qv_ReducedPlanes *r) { return {r->planes, r->width, r->height, 2}; }
-Level QuarterLevel(Qv_ReducedPlanes *r) { return {r->quarter, r->quarter_width, r->quarter_height, 4}; }
+Level LevelAt(const Qv_ReducedPlanes *r, ULONG k) {
+  Qv_ReducedLevel &l = const_cast<Qv_ReducedPlanes *>(r)->levels[k];
+  return {l.planes, l.width, l.height, 2u << k};
+}
 
-// Every factor-th pixel of image rows factor j for copy rows j0 ... j1,
-// columns i0 ... i1 of the copy.
+// The copy of a factor (2, 4, 8, ...).
+Level LevelOf(const Qv_ReducedPlanes *r, ULONG factor) { return LevelAt(r, ULONG(__builtin_ctz(factor)) - 1); }
+
+// Every second pixel of source rows 2j for copy rows j0 ... j1, columns
+// i0 ... i1 of the copy.
 template <class T>
-void CopyEvery(ULONG factor, T *const *dest, const T *const *src, ULONG j0, ULONG j1, ULONG i0,
-               ULONG i1) {
+void CopyEverySecond(T *const *dest, const T *const *src, ULONG j0, ULONG j1, ULONG i0, ULONG i1) {
   for (ULONG j = j0; j <= j1; ++j) {
-    const T *in = src[size_t(factor) * j];
+    const T *in = src[size_t(2) * j];
     T *out = dest[j];
-    for (ULONG i = i0; i <= i1; ++i) out[i] = in[size_t(factor) * i];
+    for (ULONG i = i0; i <= i1; ++i) out[i] = in[size_t(2) * i];
   }
 }
 
-// Copies the level's rectangle (copy pixels) again, in bands on the pool.
-void Refill(const Level &level, ULONG depth, const Qv_Image *image, ULONG i0, ULONG j0, ULONG i1,
-            ULONG j1) {
+// Copies level k's rectangle (copy pixels) again from the level before it
+// (from the image for the first), in bands on the pool.
+void Refill(const Qv_ReducedPlanes *r, ULONG k, const Qv_Image *image, ULONG i0, ULONG j0, ULONG i1, ULONG j1) {
   const void *const *src[3] = {};
-  SourcePlanes(image, src);
-  const ULONG channels = Channels(depth);
-  const bool bytes = Qv_IsDepthOf<UBYTE>(depth);
+  if (k == 0) SourcePlanes(image, src);
+  else
+    for (int c = 0; c < 3; ++c) src[c] = static_cast<const void *const *>(r->levels[k - 1].planes[c]);
+  const Level level = LevelAt(r, k);
+  const ULONG channels = Channels(r->depth);
+  const bool bytes = Qv_IsDepthOf<UBYTE>(r->depth);
   const ULONG rows = j1 - j0 + 1, bands = (rows + 31) / 32;
   auto band = [&](ULONG b, ULONG) {
     const ULONG a = j0 + b * 32, e = std::min(j1, a + 31);
     for (ULONG c = 0; c < channels; ++c) {
       if (bytes)
-        CopyEvery(level.factor, static_cast<UBYTE **>(level.planes[c]),
-                  reinterpret_cast<const UBYTE *const *>(src[c]), a, e, i0, i1);
+        CopyEverySecond(static_cast<UBYTE **>(level.planes[c]), reinterpret_cast<const UBYTE *const *>(src[c]), a,
+                        e, i0, i1);
       else
-        CopyEvery(level.factor, static_cast<float **>(level.planes[c]),
-                  reinterpret_cast<const float *const *>(src[c]), a, e, i0, i1);
+        CopyEverySecond(static_cast<float **>(level.planes[c]), reinterpret_cast<const float *const *>(src[c]), a,
+                        e, i0, i1);
     }
   };
   Qv_RunBandsWith(bands, band);
@@ -94,11 +101,13 @@ bool CopyRectOf(ULONG f, ULONG x1, ULONG y1, ULONG x2, ULONG y2, CopyRect *r) {
   return r->i0 <= r->i1 && r->j0 <= r->j1;
 }
 
-// The image rectangle copied again into a level.
-void RefillImageRect(const Level &level, ULONG depth, const Qv_Image *image, ULONG x1, ULONG y1,
-                     ULONG x2, ULONG y2) {
-  CopyRect r;
-  if (CopyRectOf(level.factor, x1, y1, x2, y2, &r)) Refill(level, depth, image, r.i0, r.j0, r.i1, r.j1);
+// The image rectangle copied again into the copies, largest first (each
+// is copied from the one before).
+void RefillImageRect(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG x1, ULONG y1, ULONG x2, ULONG y2) {
+  for (ULONG k = 0; k < QV_REDUCED_LEVELS; ++k) {
+    CopyRect c;
+    if (CopyRectOf(2u << k, x1, y1, x2, y2, &c)) Refill(r, k, image, c.i0, c.j0, c.i1, c.j1);
+  }
 }
 
 bool HasPlanes(const Qv_Image *image) {
@@ -116,7 +125,7 @@ constexpr ULONG kWordsBandRows = 16;
 }  // namespace
 
 struct Qv_DisplayWords {
-  ULONG factor = 0;           // of the copy they show: 2 or 4
+  ULONG factor = 0;           // of the copy they show: 2, 4, 8, ...
   ULONG width = 0, height = 0;
   float scale = 0.0f;         // exposure x 4096 they were made with
   Qv_DisplayLUT tables{};     // the display tables they were made with
@@ -125,11 +134,6 @@ struct Qv_DisplayWords {
 };
 
 namespace {
-
-Level LevelOf(const Qv_ReducedPlanes *r, ULONG factor) {
-  return factor == 4 ? QuarterLevel(const_cast<Qv_ReducedPlanes *>(r))
-                     : HalfLevel(const_cast<Qv_ReducedPlanes *>(r));
-}
 
 // Whether the display tables are still those the words were made with.
 bool TablesStand(const Qv_DisplayWords &w) {
@@ -195,14 +199,8 @@ void WordsNotice(Qv_ReducedPlanes *r, ULONG x1, ULONG y1, ULONG x2, ULONG y2) {
 
 void Qv_FreeReducedPlanes(Qv_ReducedPlanes *reduced) {
   if (!reduced) return;
-  for (APTR &p : reduced->planes) {
-    Qv_FreeImageData(p);
-    p = nullptr;
-  }
-  for (APTR &p : reduced->quarter) {
-    Qv_FreeImageData(p);
-    p = nullptr;
-  }
+  for (Qv_ReducedLevel &level : reduced->levels)
+    for (APTR &p : level.planes) Qv_FreeImageData(p);
   delete reduced->words;
   *reduced = Qv_ReducedPlanes{};
 }
@@ -214,23 +212,23 @@ BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image) {
   const ULONG depth = image->depth;
   const ULONG element_depth = Qv_IsDepthOf<UBYTE>(depth) ? 8 : 32;
   Qv_ReducedPlanes r;
-  r.width = (image->width + 1) / 2;
-  r.height = (image->height + 1) / 2;
-  r.quarter_width = (image->width + 3) / 4;
-  r.quarter_height = (image->height + 3) / 4;
   r.source_width = image->width;
   r.source_height = image->height;
   r.depth = depth;
-  for (ULONG c = 0; c < Channels(depth); ++c) {
-    r.planes[c] = Qv_AllocImageData(r.width, r.height, element_depth);
-    r.quarter[c] = Qv_AllocImageData(r.quarter_width, r.quarter_height, element_depth);
-    if (!r.planes[c] || !r.quarter[c]) {
-      Qv_FreeReducedPlanes(&r);
-      return 0;
+  for (ULONG k = 0; k < QV_REDUCED_LEVELS; ++k) {
+    Qv_ReducedLevel &level = r.levels[k];
+    const ULONG factor = 2u << k;
+    level.width = ULONG((uint64_t(image->width) + factor - 1) / factor);
+    level.height = ULONG((uint64_t(image->height) + factor - 1) / factor);
+    for (ULONG c = 0; c < Channels(depth); ++c) {
+      level.planes[c] = Qv_AllocImageData(level.width, level.height, element_depth);
+      if (!level.planes[c]) {
+        Qv_FreeReducedPlanes(&r);
+        return 0;
+      }
     }
   }
-  for (const Level &level : {HalfLevel(&r), QuarterLevel(&r)})
-    Refill(level, depth, image, 0, 0, level.width - 1, level.height - 1);
+  RefillImageRect(&r, image, 0, 0, image->width - 1, image->height - 1);
   *reduced = r;
   return 1;
 }
@@ -238,7 +236,7 @@ BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image) {
 void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, ULONG kind,
                             LONG x1, LONG y1, LONG x2, LONG y2) {
   if (!reduced || !image) return;
-  const bool fits = reduced->planes[0] && reduced->quarter[0] && reduced->depth == image->depth &&
+  const bool fits = reduced->levels[0].planes[0] && reduced->depth == image->depth &&
                     reduced->source_width == image->width &&
                     reduced->source_height == image->height && HasPlanes(image);
   if (kind == QvModified_Format || !fits) {
@@ -248,8 +246,7 @@ void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, UL
   x1 = std::max<LONG>(x1, 0), y1 = std::max<LONG>(y1, 0);
   x2 = std::min<LONG>(x2, LONG(image->width) - 1), y2 = std::min<LONG>(y2, LONG(image->height) - 1);
   if (x1 > x2 || y1 > y2) return;
-  for (const Level &level : {HalfLevel(reduced), QuarterLevel(reduced)})
-    RefillImageRect(level, reduced->depth, image, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
+  RefillImageRect(reduced, image, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
   WordsNotice(reduced, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
 }
 
@@ -262,7 +259,7 @@ namespace {
 // multiple of it.
 bool LevelServes(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG factor, ULONG step,
                  ULONG zh) {
-  if (!r || !r->planes[0] || !r->quarter[0] || r->depth != image->depth ||
+  if (!r || !r->levels[0].planes[0] || r->depth != image->depth ||
       r->source_width != image->width || r->source_height != image->height)
     return false;
   const ULONG mask = (factor << 16) - 1;
@@ -270,10 +267,11 @@ bool LevelServes(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG factor,
   return image->height % zh == 0 && (image->height / zh) % factor == 0;
 }
 
-// The deepest copy that serves this zoom: 4, 2, or 1 for the image itself.
+// The deepest copy that serves this zoom: its factor, or 1 for the image
+// itself.
 ULONG ReducedFactor(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG step, ULONG zh) {
-  for (ULONG factor : {4u, 2u}) {
-    if (LevelServes(r, image, factor, step, zh)) return factor;
+  for (ULONG k = QV_REDUCED_LEVELS; k-- > 0;) {
+    if (LevelServes(r, image, 2u << k, step, zh)) return 2u << k;
   }
   return 1;
 }
@@ -331,8 +329,8 @@ class RectPlan {
     if (!mapped_) return;
     factor_ = ReducedFactor(reduced, image, step, zoomedHeight);
     if (factor_ > 1) {
-      const APTR *level = factor_ == 4 ? reduced->quarter : reduced->planes;
-      for (int c = 0; c < 3; ++c) planes_[c] = static_cast<const void *const *>(level[c]);
+      const Level level = LevelOf(reduced, factor_);
+      for (int c = 0; c < 3; ++c) planes_[c] = static_cast<const void *const *>(level.planes[c]);
     } else {
       SourcePlanes(image, planes_);
     }
