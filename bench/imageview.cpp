@@ -3,7 +3,7 @@
 // Qv_RedrawImageView (the selection check, the display lines made on every
 // core straight into the window's frame buffer), at 100 % (a 1920 x 1080
 // image) and at 25 % (7680 x 4320, read through the view's quarter-size
-// copy). Reported as bytes of the view per second beside memcpy
+// copy, whose display words the first redraw makes and later ones copy). Reported as bytes of the view per second beside memcpy
 // of the same bytes, and as the ratio redraw time / memcpy time:
 //
 //   redraw_vs_memcpy     the redraw of the composite (what a view does after

@@ -236,9 +236,10 @@ struct Qv_DisplayLineHook {
 // output pixel (x, y) is the word at out + (y - y1) x modulo + 4 (x - x1),
 // the pixel the display line gives. hook may be null. A float image read
 // through a copy without a hook or a display transform is copied from the
-// copy's words, which are made first when they are missing or stale and the
-// rectangle covers at least a quarter of the copy (so reduced changes: the
-// caller owns it as for a notice, under the redraw semaphore for a view).
+// copy's words: the bands of rows it shows are made first where they are
+// missing or stale, unless the rectangle is narrower than a quarter of the
+// copy (a small change is drawn from the floats). So reduced changes: the
+// caller owns it as for a notice, under the redraw semaphore for a view.
 BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced, UBYTE *out,
                                size_t modulo, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
                                ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth,
