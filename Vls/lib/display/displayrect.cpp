@@ -463,11 +463,12 @@ BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced,
   if (!out || !Prepare(image, x1, x2, y1, y2, zoomedWidth, zoomedHeight)) return 0;
   const RectPlan plan(image, reduced, x1, x2, zoomedWidth, zoomedHeight, smooth);
   const ULONG n = x2 - x1 + 1;
-  // Without a hook or a display transform, the words are made in place, or
-  // copied from the copy's words.
+  auto row_at = [&](ULONG y) { return reinterpret_cast<ULONG *>(out + size_t(y - y1) * modulo); };
+  const Qv_DisplayWords *words = plan.HasWords() ? plan.CopyWords(reduced, y1, y2) : nullptr;
+  // Without a hook or a display transform, the words are copied from the
+  // copy's words or made in place.
   if (!hook && plan.HasWords() && !Qv_ColorMatchingActive()) {
-    auto row_at = [&](ULONG y) { return reinterpret_cast<ULONG *>(out + size_t(y - y1) * modulo); };
-    if (const Qv_DisplayWords *words = plan.CopyWords(reduced, y1, y2))
+    if (words)
       RunRows(image, y1, y2, [&](ULONG y) { plan.CopyRow(*words, y, row_at(y)); });
     else
       RunRows(image, y1, y2, [&](ULONG y) { plan.Words(y, row_at(y)); });
@@ -475,9 +476,18 @@ BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced,
   }
   RunRows(image, y1, y2, [&](ULONG y) {
     UBYTE *line = ScratchLine(n);
-    plan.Line(y, line);
+    if (words) {
+      // The copy's words as a display line, for the hook and the transform.
+      ULONG *row = row_at(y);
+      plan.CopyRow(*words, y, row);
+      for (ULONG i = 0; i < n; ++i) {
+        line[3 * i] = UBYTE(row[i]), line[3 * i + 1] = UBYTE(row[i] >> 8), line[3 * i + 2] = UBYTE(row[i] >> 16);
+      }
+    } else {
+      plan.Line(y, line);
+    }
     if (hook && hook->fn) hook->fn(hook->data, line, y);
-    Qv_ImageRowToPixels(line, reinterpret_cast<ULONG *>(out + size_t(y - y1) * modulo), n);
+    Qv_ImageRowToPixels(line, row_at(y), n);
   });
   return 1;
 }
