@@ -26,11 +26,12 @@ struct GroupNode {
 // Count) are read and changed under the list lock, a leaf held for the
 // list work alone and never while a member's method runs; a walk that calls
 // out copies the members first (Group.cpp, MemberSnapshot). The walks of
-// the size, placing, drawing and input passes (GroupLayout.cpp) hold the
-// group lock instead: they run in a window, whose groups are changed only
-// under that same lock. Groups outside windows (the App's, a Screen's)
-// are changed from any thread: opening a progress window adds it to the
-// screen while the main thread walks the screen's windows.
+// the size, placing, drawing and input passes (GroupLayout.cpp) read the
+// links without it: they run in a window on its thread, the only one that
+// changes that window's groups (other threads post their changes there,
+// Window.h). Groups outside windows (the App's, a Screen's) are changed
+// from any thread: opening a progress window adds it to the screen while
+// the main thread walks the screen's windows.
 struct Qv_GroupObject {
   Qv_Object Header;           // Header.SuperHandle: the group's Root part
   List Members;               // GroupNode
