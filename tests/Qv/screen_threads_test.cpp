@@ -4,6 +4,7 @@
 // given - on any thread, before or after it opens - is the one shown.
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/exec.h"
+#include "host/exec/tasks.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 
@@ -81,6 +83,38 @@ TEST_F(ScreenThreads, WindowsJoinAndLeaveTheScreenWhileItIsWalked) {
   for (std::thread &w : workers) w.join();
   EXPECT_EQ(Members(screen), std::vector<ULONG>{window});
   EXPECT_EQ(Qv_DoMethod(screen, Qv_GetItemCount), 1u);
+}
+
+// The tasks of this process with the name.
+int TasksNamed(const std::string &name) {
+  ExecBase *exec = Qv_GetExecBase();
+  int count = 0;
+  ObtainSemaphore(&exec->eb_TaskListLock);
+  for (Node *n = exec->eb_TaskList.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
+    count += n->ln_Name && name == n->ln_Name;
+  ReleaseSemaphore(&exec->eb_TaskListLock);
+  return count;
+}
+
+// The App's run opens every window of the screen while the thread that
+// added a progress window opens it too: the window gets one thread.
+TEST_F(ScreenThreads, AWindowOpenedOnTwoThreadsAtOnceGetsOneThread) {
+  for (int round = 0; round < 8; ++round) {
+    const std::string title = "Twice" + std::to_string(round);
+    const ULONG w = Qv_CreateObjects(0, Qv_TokenChild, "Window", Qv_SetWindowTitle, title.c_str(),
+                                     Qv_TokenSpaceSize, 4, Qv_TokenEnd, 0);
+    ASSERT_NE(w, 0u);
+    ASSERT_EQ(Qv_DoMethod(screen, Qv_AddTail, w), 1u);
+    std::latch start(2);
+    auto open = [&] {
+      start.arrive_and_wait();
+      Qv_DoMethod(w, Qv_OpenObject);
+    };
+    std::thread other(open);
+    open();
+    other.join();
+    EXPECT_EQ(TasksNamed("Qv Window" + title), 1) << title;
+  }
 }
 
 // A member that, sent Qv_EnableObject, adds a new member to its group.
