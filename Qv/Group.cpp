@@ -366,7 +366,9 @@ IPTR Group_ToolTipAt(Qv_GroupObject *self, IPTR *args) {
 IPTR Group_FindByName(Qv_GroupObject *self, IPTR *args) {
   if (IPTR own = SuperDo(self, Qv_FindObjectByName, args)) return own;
   for (ULONG member : MemberSnapshot(self)) {
-    if (IPTR found = Qv_DoMethodA(member, Qv_FindObjectByName, args)) return Qv_GetTopMostObject(static_cast<ULONG>(found));
+    if (IPTR found = Qv_DoMethodA(member, Qv_FindObjectByName, args)) {
+      return Qv_GetTopMostObject(static_cast<ULONG>(found));
+    }
   }
   return 0;
 }
@@ -374,7 +376,8 @@ IPTR Group_FindByName(Qv_GroupObject *self, IPTR *args) {
 // Select / deselect at a point: to the member under it (in a stacked group
 // to the active member).
 IPTR Group_AtPoint(Qv_GroupObject *self, ULONG id, IPTR *args) {
-  const ULONG member = IsStacked(self) ? ActiveMember(self) : MemberAt(self, Qv_WordToLONG(args[0]), Qv_WordToLONG(args[1]));
+  const ULONG member =
+      IsStacked(self) ? ActiveMember(self) : MemberAt(self, Qv_WordToLONG(args[0]), Qv_WordToLONG(args[1]));
   return member ? Qv_DoMethodA(member, id, args) : 0;
 }
 

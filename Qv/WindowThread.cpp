@@ -95,7 +95,9 @@ void RunQueuedRedraws(Qv_WindowObject *self) {
 void RedrawHook(Qv_DrawInfo *, void *userData) {
   auto *self = static_cast<Qv_WindowObject *>(userData);
   Forbid();
-  if (MsgPort *port = __atomic_load_n(&self->AsyncPort, __ATOMIC_ACQUIRE)) Signal(self->WindowTask, 1u << port->mp_SigBit);
+  if (MsgPort *port = __atomic_load_n(&self->AsyncPort, __ATOMIC_ACQUIRE)) {
+    Signal(self->WindowTask, 1u << port->mp_SigBit);
+  }
   Permit();
 }
 
