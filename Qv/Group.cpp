@@ -5,7 +5,11 @@
 // Attributes: see Group.h, whose method table says which are stored.
 #include "Qv/Group.h"
 
+#include <array>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "Qv/DrawInfo.h"
 #include "Qv/GroupInternal.h"
@@ -41,6 +45,54 @@ GroupNode *PrevNode(GroupNode *node) {
   return n && n->ln_Pred ? reinterpret_cast<GroupNode *>(n) : nullptr;
 }
 
+// Holds the member list's lock for a scope (no lock before Setup made it).
+class ListGuard {
+ public:
+  explicit ListGuard(Qv_GroupObject *self) : lock_(self->ListLock) {
+    if (lock_) lock_->lock();
+  }
+  ~ListGuard() {
+    if (lock_) lock_->unlock();
+  }
+  ListGuard(const ListGuard &) = delete;
+  ListGuard &operator=(const ListGuard &) = delete;
+
+ private:
+  std::mutex *lock_;
+};
+
+// The members in order as they stood, copied under the list lock: a walk
+// that calls a member's method runs on the copy and holds no lock meanwhile
+// (the member may take its window's lock, or add a window to this very
+// group). A member removed during the walk is still called, or answers
+// nothing once disposed (handles carry their generation).
+class MemberSnapshot {
+ public:
+  explicit MemberSnapshot(Qv_GroupObject *self) {
+    ListGuard hold(self);
+    for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) Add(n->Member);
+  }
+  const ULONG *begin() const { return Data(); }
+  const ULONG *end() const { return Data() + count_; }
+
+ private:
+  void Add(ULONG member) {
+    if (count_ < few_.size()) {
+      few_[count_++] = member;
+      return;
+    }
+    if (many_.empty()) many_.assign(few_.begin(), few_.end());
+    many_.push_back(member);
+    ++count_;
+  }
+  const ULONG *Data() const { return count_ > few_.size() ? many_.data() : few_.data(); }
+
+  std::array<ULONG, 32> few_{};
+  std::vector<ULONG> many_;
+  size_t count_ = 0;
+};
+
+// The lookups below walk the links: the caller holds the list lock.
 GroupNode *FindNode(Qv_GroupObject *self, ULONG member) {
   if (!member) return nullptr;
   for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) {
@@ -53,7 +105,7 @@ IPTR SuperDo(Qv_GroupObject *self, ULONG id, IPTR *args) { return Qv_DoMethodA(s
 
 // Sends the method to every member in order, then returns nothing.
 void ForEachMember(Qv_GroupObject *self, ULONG id, IPTR *args) {
-  for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) Qv_DoMethodA(n->Member, id, args);
+  for (ULONG member : MemberSnapshot(self)) Qv_DoMethodA(member, id, args);
 }
 
 bool IsStacked(const Qv_GroupObject *self) { return (self->Type & Qv_GroupStacked) != 0; }
@@ -73,22 +125,27 @@ IPTR Group_Insert(Qv_GroupObject *self, ULONG member, IPTR position) {
   node->Member = member;
   node->Box = box;
   node->Self = node;
-  self->Count = (self->Count & 0xFFFF0000u) | ((self->Count + 1) & 0xFFFFu);
   __atomic_store_n(&box->Parent, self->Header.Handle, __ATOMIC_RELEASE);
   if (SuperDo(self, Qv_GetHideCount, nullptr) != 0) Qv_DoMethod(member, Qv_HideObject);
 
-  const ULONG where = static_cast<ULONG>(position);
-  if (where == 0xFFFFFFFFu) {
-    AddTail(&self->Members, &node->Link);
-  } else if (where == 0) {
-    AddHead(&self->Members, &node->Link);
-  } else {
-    GroupNode *after = FindNode(self, where);
-    if (after) Insert(&self->Members, &node->Link, &after->Link);
-    else AddHead(&self->Members, &node->Link);
+  ULONG hiddenPage = 0;
+  {
+    ListGuard hold(self);
+    self->Count = (self->Count & 0xFFFF0000u) | ((self->Count + 1) & 0xFFFFu);
+    const ULONG where = static_cast<ULONG>(position);
+    if (where == 0xFFFFFFFFu) {
+      AddTail(&self->Members, &node->Link);
+    } else if (where == 0) {
+      AddHead(&self->Members, &node->Link);
+    } else {
+      GroupNode *after = FindNode(self, where);
+      if (after) Insert(&self->Members, &node->Link, &after->Link);
+      else AddHead(&self->Members, &node->Link);
+    }
+    if (IsStacked(self) && self->Active) hiddenPage = self->Active->Member;
+    self->Active = node;
   }
-  if (IsStacked(self) && self->Active) Qv_DoMethod(self->Active->Member, Qv_HideObjectNested);
-  self->Active = node;
+  if (hiddenPage) Qv_DoMethod(hiddenPage, Qv_HideObjectNested);
 
   Qv_DoMethod(member, Qv_SetObjectLock, SuperDo(self, Qv_GetObjectLock, nullptr));
   Qv_DoMethod(member, Qv_SetDrawInfo, SuperDo(self, Qv_GetDrawInfo, nullptr));
@@ -103,16 +160,19 @@ IPTR Group_InsertAt(Qv_GroupObject *self, ULONG member, LONG x, LONG y) {
   const bool horizontal = qv::group::IsHorizontal(self);
   const LONG point = horizontal ? x : y;
   IPTR position = 0xFFFFFFFFu;
-  if (!FirstNode(self)) return Group_Insert(self, member, 0);
-  GroupNode *previous = nullptr;
-  for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) {
-    const LONG start = horizontal ? n->Box->X : n->Box->Y;
-    const LONG size = horizontal ? n->Box->Width : n->Box->Height;
-    if (point < start + size / 2) {
-      position = previous ? previous->Member : 0;
-      break;
+  {
+    ListGuard hold(self);
+    if (!FirstNode(self)) position = 0;
+    GroupNode *previous = nullptr;
+    for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) {
+      const LONG start = horizontal ? n->Box->X : n->Box->Y;
+      const LONG size = horizontal ? n->Box->Width : n->Box->Height;
+      if (point < start + size / 2) {
+        position = previous ? previous->Member : 0;
+        break;
+      }
+      previous = n;
     }
-    previous = n;
   }
   return Group_Insert(self, member, position);
 }
@@ -121,12 +181,16 @@ IPTR Group_Remove(Qv_GroupObject *self, ULONG member) {
   if (!member) return 0;
   qv::group::GroupLock guard(self, Qv_SemaphoreForever);
   if (!guard.ok) return 0;
-  GroupNode *node = FindNode(self, member);
-  if (!node) return 0;
-  if (self->Cursor == node) self->Cursor = nullptr;
-  if (self->Active == node) self->Active = nullptr;
-  self->Count = (self->Count & 0xFFFF0000u) | ((self->Count - 1) & 0xFFFFu);
-  Remove(&node->Link);
+  GroupNode *node;
+  {
+    ListGuard hold(self);
+    node = FindNode(self, member);
+    if (!node) return 0;
+    if (self->Cursor == node) self->Cursor = nullptr;
+    if (self->Active == node) self->Active = nullptr;
+    self->Count = (self->Count & 0xFFFF0000u) | ((self->Count - 1) & 0xFFFFu);
+    Remove(&node->Link);
+  }
   if (node->Box) __atomic_store_n(&node->Box->Parent, 0, __ATOMIC_RELEASE);
   Qv_DoMethod(member, Qv_SetDrawInfo, 0);
   Qv_DoMethod(member, Qv_SetObjectLock, 0);
@@ -139,6 +203,7 @@ IPTR Group_Remove(Qv_GroupObject *self, ULONG member) {
 }
 
 IPTR Group_Next(Qv_GroupObject *self, ULONG member, bool forward) {
+  ListGuard hold(self);
   GroupNode *node = (self->Cursor && self->Cursor->Member == member) ? self->Cursor : FindNode(self, member);
   if (!node) return 0;
   GroupNode *other = forward ? NextNode(node) : PrevNode(node);
@@ -147,6 +212,7 @@ IPTR Group_Next(Qv_GroupObject *self, ULONG member, bool forward) {
 }
 
 IPTR Group_IndexOf(Qv_GroupObject *self, ULONG member) {
+  ListGuard hold(self);
   ULONG index = 0;
   for (GroupNode *n = FirstNode(self); n; n = NextNode(n), ++index) {
     if (n->Member == member) return index;
@@ -164,19 +230,43 @@ GroupNode *NodeAt(Qv_GroupObject *self, ULONG index) {
   return n;
 }
 
+ULONG ActiveMember(Qv_GroupObject *self) {
+  ListGuard hold(self);
+  return self->Active ? self->Active->Member : 0;
+}
+
+// A page's node, found under the list lock. Pages change on their window's
+// thread only, which is the one that shows them: the node stays valid.
+GroupNode *PageAt(Qv_GroupObject *self, ULONG index) {
+  ListGuard hold(self);
+  return NodeAt(self, index);
+}
+GroupNode *PageOf(Qv_GroupObject *self, ULONG member) {
+  ListGuard hold(self);
+  return FindNode(self, member);
+}
+
 // ---------------------------------------------------------------------------
 // Pages
 
 IPTR Group_Activate(Qv_GroupObject *self, GroupNode *node) {
   if (!node) return 0;
-  if (node != self->Active) {
+  GroupNode *old;
+  {
+    ListGuard hold(self);
+    old = self->Active;
+  }
+  if (node != old) {
     const IPTR drawInfo = SuperDo(self, Qv_GetDrawInfo, nullptr);
-    if (GroupNode *old = self->Active) {
+    if (old) {
       Qv_DoMethod(old->Member, Qv_SetDrawInfo, 0);
       if (old->Box) old->Box->Flags |= Qv_BoxInactivePage;
       Qv_DoMethod(old->Member, Qv_HideObjectNested);
     }
-    self->Active = node;
+    {
+      ListGuard hold(self);
+      self->Active = node;
+    }
     Qv_DoMethod(node->Member, Qv_SetDrawInfo, drawInfo);
     if (node->Box) node->Box->Flags &= ~Qv_BoxInactivePage;
     Qv_DoMethod(node->Member, Qv_UnhideObjectNested);
@@ -194,14 +284,18 @@ IPTR Group_Activate(Qv_GroupObject *self, GroupNode *node) {
 // ---------------------------------------------------------------------------
 // Drag and drop
 
-// The member under the point, or null.
-GroupNode *MemberAt(Qv_GroupObject *self, LONG x, LONG y) {
+// The member under the point, or 0; its box in *box when asked.
+ULONG MemberAt(Qv_GroupObject *self, LONG x, LONG y, Qv_ObjectBox **box = nullptr) {
+  ListGuard hold(self);
   for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) {
     Qv_ObjectBox *b = n->Box;
     if (!b || (b->Flags & Qv_BoxHidden)) continue;
-    if (x >= b->X && y >= b->Y && x < b->X + b->Width && y < b->Y + b->Height) return n;
+    if (x >= b->X && y >= b->Y && x < b->X + b->Width && y < b->Y + b->Height) {
+      if (box) *box = b;
+      return n->Member;
+    }
   }
-  return nullptr;
+  return 0;
 }
 
 // A two-pixel XOR bar across the group before the member at the point (or
@@ -213,11 +307,16 @@ void DrawInsertionMarker(Qv_GroupObject *self, LONG x, LONG y) {
   Qv_DrawInfo *di = Qv_LockDrawInfo(handle);
   if (!di) return;
   const bool horizontal = qv::group::IsHorizontal(self);
-  GroupNode *at = MemberAt(self, x, y);
-  GroupNode *last = LastNode(self);
+  Qv_ObjectBox *at = nullptr;
+  MemberAt(self, x, y, &at);
+  Qv_ObjectBox *last = nullptr;
+  {
+    ListGuard hold(self);
+    if (GroupNode *n = LastNode(self)) last = n->Box;
+  }
   LONG edge;
-  if (at && at->Box) edge = horizontal ? at->Box->X : at->Box->Y;
-  else if (last && last->Box) edge = horizontal ? last->Box->X + last->Box->Width : last->Box->Y + last->Box->Height;
+  if (at) edge = horizontal ? at->X : at->Y;
+  else if (last) edge = horizontal ? last->X + last->Width : last->Y + last->Height;
   else edge = horizontal ? box->X : box->Y;
   const ULONG mode = GetDrMd(di->rp);
   SetDrMd(di->rp, COMPLEMENT);
@@ -229,8 +328,8 @@ void DrawInsertionMarker(Qv_GroupObject *self, LONG x, LONG y) {
 }
 
 IPTR Group_Drag(Qv_GroupObject *self, ULONG id, IPTR *args) {
-  for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) {
-    if (IPTR taken = Qv_DoMethodA(n->Member, id, args)) return taken;
+  for (ULONG member : MemberSnapshot(self)) {
+    if (IPTR taken = Qv_DoMethodA(member, id, args)) return taken;
   }
   const LONG x = Qv_WordToLONG(args[1]), y = Qv_WordToLONG(args[2]);
   Qv_ObjectBox *box = self->Box;
@@ -258,17 +357,18 @@ IPTR Group_Highlight(Qv_GroupObject *self, bool on) {
 
 // The member under the point answers first; the group's own tooltip after.
 IPTR Group_ToolTipAt(Qv_GroupObject *self, IPTR *args) {
-  GroupNode *n = MemberAt(self, Qv_WordToLONG(args[0]), Qv_WordToLONG(args[1]));
-  if (n) {
-    if (IPTR text = Qv_DoMethodA(n->Member, Qv_GetToolTipAt, args)) return text;
+  if (ULONG member = MemberAt(self, Qv_WordToLONG(args[0]), Qv_WordToLONG(args[1]))) {
+    if (IPTR text = Qv_DoMethodA(member, Qv_GetToolTipAt, args)) return text;
   }
   return SuperDo(self, Qv_GetToolTipAt, args);
 }
 
 IPTR Group_FindByName(Qv_GroupObject *self, IPTR *args) {
   if (IPTR own = SuperDo(self, Qv_FindObjectByName, args)) return own;
-  for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) {
-    if (IPTR found = Qv_DoMethodA(n->Member, Qv_FindObjectByName, args)) return Qv_GetTopMostObject(static_cast<ULONG>(found));
+  for (ULONG member : MemberSnapshot(self)) {
+    if (IPTR found = Qv_DoMethodA(member, Qv_FindObjectByName, args)) {
+      return Qv_GetTopMostObject(static_cast<ULONG>(found));
+    }
   }
   return 0;
 }
@@ -276,16 +376,16 @@ IPTR Group_FindByName(Qv_GroupObject *self, IPTR *args) {
 // Select / deselect at a point: to the member under it (in a stacked group
 // to the active member).
 IPTR Group_AtPoint(Qv_GroupObject *self, ULONG id, IPTR *args) {
-  if (IsStacked(self)) return self->Active ? Qv_DoMethodA(self->Active->Member, id, args) : 0;
-  GroupNode *n = MemberAt(self, Qv_WordToLONG(args[0]), Qv_WordToLONG(args[1]));
-  return n ? Qv_DoMethodA(n->Member, id, args) : 0;
+  const ULONG member =
+      IsStacked(self) ? ActiveMember(self) : MemberAt(self, Qv_WordToLONG(args[0]), Qv_WordToLONG(args[1]));
+  return member ? Qv_DoMethodA(member, id, args) : 0;
 }
 
 // Open and close, select and deselect: to every member, or to the active
 // member of a stacked group.
 void Group_PassOn(Qv_GroupObject *self, ULONG id, IPTR *args) {
   if (IsStacked(self)) {
-    if (self->Active) Qv_DoMethodA(self->Active->Member, id, args);
+    if (ULONG active = ActiveMember(self)) Qv_DoMethodA(active, id, args);
     return;
   }
   ForEachMember(self, id, args);
@@ -296,15 +396,22 @@ bool Group_Setup(Qv_Object *obj, struct TagItem *) {
   NewList(&self->Members);
   self->Alignment = Qv_AlignCentre;
   self->ChangeCounter = 1;
-  return true;
+  self->ListLock = new (std::nothrow) std::mutex;
+  return self->ListLock != nullptr;
 }
 
 // The members go with the group.
 void Group_Release(Qv_Object *obj) {
   Qv_GroupObject *self = GroupOf(obj);
   if (!self->Members.lh_Head) return;  // Setup did not run
-  while (GroupNode *n = FirstNode(self)) {
-    Remove(&n->Link);
+  for (;;) {
+    GroupNode *n;
+    {
+      ListGuard hold(self);
+      n = FirstNode(self);
+      if (n) Remove(&n->Link);
+    }
+    if (!n) break;
     if (n->Box) __atomic_store_n(&n->Box->Parent, 0, __ATOMIC_RELEASE);
     const ULONG member = n->Member;
     FreeVec(n);
@@ -313,6 +420,8 @@ void Group_Release(Qv_Object *obj) {
   self->Active = self->Cursor = nullptr;
   if (self->Clip) DisposeRegion(self->Clip);
   self->Clip = nullptr;
+  delete self->ListLock;
+  self->ListLock = nullptr;
 }
 
 IPTR Qv_DoGroupClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -361,13 +470,10 @@ IPTR Qv_DoGroupClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_InsertMemberAt:
       return Group_InsertAt(self, static_cast<ULONG>(args[0]), Qv_WordToLONG(args[1]), Qv_WordToLONG(args[2]));
     case Qv_Remove: return Group_Remove(self, static_cast<ULONG>(args[0]));
-    case Qv_GetFirstItem: {
-      GroupNode *n = FirstNode(self);
-      self->Cursor = n;
-      return n ? n->Member : 0;
-    }
+    case Qv_GetFirstItem:
     case Qv_GetLastItem: {
-      GroupNode *n = LastNode(self);
+      ListGuard hold(self);
+      GroupNode *n = id == Qv_GetFirstItem ? FirstNode(self) : LastNode(self);
       self->Cursor = n;
       return n ? n->Member : 0;
     }
@@ -375,10 +481,14 @@ IPTR Qv_DoGroupClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetPrevItem: return Group_Next(self, static_cast<ULONG>(args[0]), false);
     case Qv_GetItemIndex: return Group_IndexOf(self, static_cast<ULONG>(args[0]));
     case Qv_GetItemAtIndex: {
+      ListGuard hold(self);
       GroupNode *n = NodeAt(self, static_cast<ULONG>(args[0]));
       return n ? n->Member : 0;
     }
-    case Qv_GetItemCount: return self->Count & 0xFFFFu;
+    case Qv_GetItemCount: {
+      ListGuard hold(self);
+      return self->Count & 0xFFFFu;
+    }
 
     // Attributes.
     case Qv_SetGroupFrame: GroupAttributes::Set<Qv_SetGroupFrame>(obj, self->Frame, args[0]); return 0;
@@ -386,13 +496,16 @@ IPTR Qv_DoGroupClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetGroupAlignment:
       GroupAttributes::Set<Qv_SetGroupAlignment>(obj, self->Alignment, args[0]);
       return self->Alignment;
-    case Qv_SetActivePage: return Group_Activate(self, NodeAt(self, static_cast<ULONG>(args[0])));
-    case Qv_GetActivePage: return self->Active ? Group_IndexOf(self, self->Active->Member) : 0;
+    case Qv_SetActivePage: return Group_Activate(self, PageAt(self, static_cast<ULONG>(args[0])));
+    case Qv_GetActivePage: {
+      const ULONG active = ActiveMember(self);
+      return active ? Group_IndexOf(self, active) : 0;
+    }
     case Qv_SetActivePageObject: {
-      GroupNode *n = FindNode(self, static_cast<ULONG>(args[0]));
+      GroupNode *n = PageOf(self, static_cast<ULONG>(args[0]));
       return n ? Group_Activate(self, n) : 0;
     }
-    case Qv_GetActivePageObject: return self->Active ? self->Active->Member : 0;
+    case Qv_GetActivePageObject: return ActiveMember(self);
     case Qv_SetGroupSameWidth: GroupAttributes::Set<Qv_SetGroupSameWidth>(obj, self->SameWidth, args[0]); return 0;
     case Qv_SetGroupSameHeight: GroupAttributes::Set<Qv_SetGroupSameHeight>(obj, self->SameHeight, args[0]); return 0;
     case Qv_SetGroupType:
@@ -455,7 +568,7 @@ IPTR Qv_DoGroupClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       ForEachMember(self, Qv_StoreObject, args);
       return 1;
     case Qv_StoreChildObjectsAlt:
-      for (GroupNode *n = FirstNode(self); n; n = NextNode(n)) Qv_DoMethod(n->Member, Qv_VisitChild);
+      for (ULONG member : MemberSnapshot(self)) Qv_DoMethod(member, Qv_VisitChild);
       return 1;
     case Qv_FindObjectByName: return Group_FindByName(self, args);
     case Qv_SetClipRegion:

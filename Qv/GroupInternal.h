@@ -4,6 +4,8 @@
 // methods of Qv/Group.h.
 #pragma once
 
+#include <mutex>
+
 #include "Qv/Group.h"
 #include "Qv/main.h"
 #include "host/exec/exec.h"
@@ -20,9 +22,20 @@ struct GroupNode {
   GroupNode *Self;
 };
 
+// Who may touch the member list: its links (Members, Active, Cursor,
+// Count) are read and changed under the list lock, a leaf held for the
+// list work alone and never while a member's method runs; a walk that calls
+// out copies the members first (Group.cpp, MemberSnapshot). The walks of
+// the size, placing, drawing and input passes (GroupLayout.cpp) read the
+// links without it: they run in a window on its thread, the only one that
+// changes that window's groups (other threads post their changes there,
+// Window.h). Groups outside windows (the App's, a Screen's) are changed
+// from any thread: opening a progress window adds it to the screen while
+// the main thread walks the screen's windows.
 struct Qv_GroupObject {
   Qv_Object Header;           // Header.SuperHandle: the group's Root part
   List Members;               // GroupNode
+  std::mutex *ListLock;       // the member list's lock (made by Setup)
   GroupNode *Active;          // last inserted, or the page shown
   Qv_ObjectBox *Box;          // own geometry record, cached by the first size pass
   Region *Clip;               // own clip region for overflowing members

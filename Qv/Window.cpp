@@ -5,8 +5,10 @@
 #include "Qv/Window.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "Qv/CreateObjects.h"
 #include "Qv/Screen.h"
@@ -28,6 +30,11 @@ constexpr ULONG kFramedHostFlags = 0x102F;
 using qv::window::Self;
 
 
+// The windows' titles are set on any thread and read on the window's
+// (to show them) and the opener's (to name the thread): every Title buffer
+// is written and copied under this lock, a leaf held for the copy alone.
+std::mutex gTitleLock;
+
 // Titles of 260 characters or more are cut to 259, so the buffer always
 // ends in a terminator.
 void CopyTitle(char *buffer, const char *text) {
@@ -35,6 +42,15 @@ void CopyTitle(char *buffer, const char *text) {
   if (!text) return;
   std::strncpy(buffer, text, 259);
   buffer[259] = 0;
+}
+
+using TitleText = std::array<char, sizeof(Qv_WindowObject::Title)>;
+
+TitleText TitleOf(const Qv_WindowObject *self) {
+  TitleText text;
+  std::lock_guard<std::mutex> hold(gTitleLock);
+  std::memcpy(text.data(), self->Title, text.size());
+  return text;
 }
 
 // ---------------------------------------------------------------------------
@@ -166,8 +182,13 @@ IPTR Window_ChangeBox(Qv_WindowObject *self, IPTR *args) {
   return 0;
 }
 
+// Another thread's change reaches the window thread as a bare
+// Qv_SetWindowTitle, which shows the title stored here.
 IPTR Window_SetTitle(Qv_WindowObject *self, const char *title) {
-  CopyTitle(self->Title, title);
+  {
+    std::lock_guard<std::mutex> hold(gTitleLock);
+    CopyTitle(self->Title, title);
+  }
   if (HasThread(self) && !OnWindowThread(self)) Qv_DoAsyncMethod(self->Header.Handle, Qv_SetWindowTitle, 0);
   else qv::window::ShowTitle(self);
   return 0;
@@ -204,32 +225,49 @@ IPTR Window_SetGeometry(Qv_WindowObject *self, IPTR *args) {
   return 0;
 }
 
-// The thread starts once; its name is "Qv Window" and the title.
+// Posting needs the thread's port: wait for it (bounded) so that an open
+// request right after the start reaches the thread.
+void WaitForThreadPort(Qv_WindowObject *self) {
+  for (int tick = 0; tick < 250 && !HasThread(self) && !__atomic_load_n(&self->StopFlag, __ATOMIC_ACQUIRE); ++tick) {
+    Delay(1);
+  }
+}
+
+// The thread starts once; its name is "Qv Window" and the title. Two
+// threads may open a window at once (the App's run opens every window of
+// its screen while another thread adds a progress window there and opens
+// it): the one that claims the start starts the thread, the other waits
+// for it as well.
 IPTR Window_StartThread(Qv_WindowObject *self, IPTR *args) {
   if (self->Type == Qv_WindowPopUp) {
     Qv_InterlockedDecrement(&self->OpenCount);
     return 0;
   }
-  if (self->Thread) return 0;
+  ULONG claim = 0;
+  if (!__atomic_compare_exchange_n(&self->ThreadClaimed, &claim, 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    if (claim == 1) WaitForThreadPort(self);  // still starting
+    return 0;
+  }
   // "Qv Window" and as much of the title as fits.
   constexpr char kPrefix[] = "Qv Window";
   constexpr size_t kPrefixLength = sizeof(kPrefix) - 1;
-  const size_t titleLength = strnlen(self->Title, sizeof(self->ThreadName) - kPrefixLength - 1);
+  const TitleText title = TitleOf(self);
+  const size_t titleLength = strnlen(title.data(), sizeof(self->ThreadName) - kPrefixLength - 1);
   std::memcpy(self->ThreadName, kPrefix, kPrefixLength);
-  std::memcpy(self->ThreadName + kPrefixLength, self->Title, titleLength);
+  std::memcpy(self->ThreadName + kPrefixLength, title.data(), titleLength);
   self->ThreadName[kPrefixLength + titleLength] = '\0';
   const ULONG thread =
       Qv_CreateObject("Thread", Qv_SetThreadEntry, reinterpret_cast<IPTR>(&qv::window::HandleWindow),
                       Qv_SetUserData, reinterpret_cast<IPTR>(self), Qv_SetThreadStackSize, 0x8000,
                       Qv_SetThreadName, self->ThreadName, Qv_SetThreadPriority, self->Priority);
-  if (!thread) return Qv_DoMethodA(self->Header.SuperHandle, Qv_OpenObject, args);
+  if (!thread) {
+    __atomic_store_n(&self->ThreadClaimed, 0, __ATOMIC_RELEASE);  // a later open tries again
+    return Qv_DoMethodA(self->Header.SuperHandle, Qv_OpenObject, args);
+  }
   self->Thread = thread;
   Qv_DoMethod(thread, Qv_OpenObject);
-  // Posting needs the thread's port: wait for it (bounded) so that an open
-  // request right after this call reaches the thread.
-  for (int tick = 0; tick < 250 && !HasThread(self) && !__atomic_load_n(&self->StopFlag, __ATOMIC_ACQUIRE); ++tick) {
-    Delay(1);
-  }
+  WaitForThreadPort(self);
+  __atomic_store_n(&self->ThreadClaimed, 2, __ATOMIC_RELEASE);
   return 0;
 }
 
@@ -362,6 +400,14 @@ IPTR Qv_DoWindowClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_UnlockObjectMethod: Qv_ReleaseSemaphore(self->Lock); return 1;
     case Qv_AddTail:
     case Qv_Remove: return Window_AddOrRemove(self, id, args);
+    // A window's tree draws with the window's own DrawInfo, set on its
+    // thread when it opens and cleared when it closes. What a container
+    // hands its members as a window joins or leaves it (a screen has none)
+    // is not taken: it would change, on another thread, the tree that the
+    // window thread lays out and draws.
+    case Qv_SetDrawInfo:
+      if (Qv_WordToPtr<Qv_DrawInfo>(args[0]) != self->DrawInfo) return 0;
+      return Qv_DoMethodA(obj->SuperHandle, id, args);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
@@ -403,10 +449,11 @@ Qv_WindowObject *WindowPart(ULONG handle) {
 void FreeWindow(Qv_WindowObject *self) { qv::FreeInstance(kWindowInfo, &self->Header); }
 
 void ShowTitle(Qv_WindowObject *self) {
-  if (!self->HostWindow) return;
+  Window *host = __atomic_load_n(&self->HostWindow, __ATOMIC_ACQUIRE);
+  if (!host) return;
   const ULONG screen = Qv_SearchHierachyForClassId(self->Header.Handle, Qv_ScreenClassID);
   const char *screenTitle = screen ? Qv_WordToPtr<const char>(Qv_DoMethod(screen, Qv_GetScreenTitle)) : nullptr;
-  SetWindowTitles(self->HostWindow, self->Title, screenTitle);
+  SetWindowTitles(host, TitleOf(self).data(), screenTitle);
 }
 
 void ChangeBox(Qv_WindowObject *self, LONG x, LONG y, LONG w, LONG h) {
@@ -550,11 +597,12 @@ void OpenHostNow(Qv_WindowObject *self) {
 
   const char *screenTitle =
       screenObject ? Qv_WordToPtr<const char>(Qv_DoMethod(screenObject, Qv_GetScreenTitle)) : nullptr;
+  const TitleText title = TitleOf(self);
   Qv_SemaphoreLock lock(self->Lock, Qv_SemaphoreForever);
   if (!lock) return;
   Window *host = OpenWindowTags(nullptr, QvWA_Left, p.x, QvWA_Top, p.y, QvWA_Width, p.w, QvWA_Height, p.h,
                                 QvWA_CustomScreen, screen, QvWA_IDCMP, kIDCMPFlags, QvWA_Flags, HostFlagsOf(self),
-                                QvWA_Title, self->Title[0] ? self->Title : nullptr, QvWA_ScreenTitle, screenTitle,
+                                QvWA_Title, title[0] ? title.data() : nullptr, QvWA_ScreenTitle, screenTitle,
                                 QvWA_WindowObject, handle, QvTAG_Done);
   if (!host) return;
   host->UserData = self;

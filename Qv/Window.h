@@ -230,6 +230,7 @@ struct Qv_WindowObject {
   BOOL DragDrawn;
   ULONG FreeOnExit;           // disposed on its own thread: the thread frees it
   LONG TickRequests;          // atomic; Qv_RequestWindowTicks
+  ULONG ThreadClaimed;        // atomic; 1 while the one call that starts the thread runs, then 2
 };
 
 // Waits until the window thread has run everything posted to the window

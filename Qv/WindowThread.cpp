@@ -89,10 +89,16 @@ void RunQueuedRedraws(Qv_WindowObject *self) {
   }
 }
 
+// Wakes the window thread from any thread. The port and the task are read
+// under Forbid, under which the thread also takes its port away before it
+// deletes it: a port seen here is still there, and so is its task.
 void RedrawHook(Qv_DrawInfo *, void *userData) {
   auto *self = static_cast<Qv_WindowObject *>(userData);
-  MsgPort *port = __atomic_load_n(&self->AsyncPort, __ATOMIC_ACQUIRE);
-  if (port && self->WindowTask) Signal(self->WindowTask, 1u << port->mp_SigBit);
+  Forbid();
+  if (MsgPort *port = __atomic_load_n(&self->AsyncPort, __ATOMIC_ACQUIRE)) {
+    Signal(self->WindowTask, 1u << port->mp_SigBit);
+  }
+  Permit();
 }
 
 // ---------------------------------------------------------------------------
@@ -398,7 +404,9 @@ void HandleWindow(IPTR userData) {
 
   CloseToolTip(self);
   Qv_DoMethod(self->Header.SuperHandle, Qv_SetAsyncPort, 0);
+  Forbid();  // no redraw hook signals through the port from here on
   __atomic_store_n(&self->AsyncPort, nullptr, __ATOMIC_RELEASE);
+  Permit();
   // What was still posted runs now (syncs are answered, draws find no window).
   Qv_DrainAsyncPort(port, 0, RunOwnMessage, &state);
   DeleteMsgPort(port);

@@ -3,11 +3,9 @@
 // a view, and the name handed over is freed.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "Qv/CreateObjects.h"
 #include "Qv/main.h"
@@ -16,21 +14,11 @@
 #include "host/windows/windows.h"
 #include "shell/imagebase.h"
 #include "shell/startup.h"
+#include "tests/support/thread_mark.h"
 
 namespace {
 
-// The first listed image, waited for at most 10 s.
-Qv_Image *WaitForListedImage() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    ObtainSemaphore(&Qv_ImageBase->ListLock);
-    Qv_Image *image = first_image(Qv_ImageBase);
-    ReleaseSemaphore(&Qv_ImageBase->ListLock);
-    if (image) return image;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return nullptr;
-}
+constexpr int kWaitMs = 10000;
 
 TEST(OpenFromOutside, TheOpenPathHookOpensAListedImageWithAView) {
   ASSERT_TRUE(Qv_StartProgram());
@@ -44,17 +32,19 @@ TEST(OpenFromOutside, TheOpenPathHookOpensAListedImageWithAView) {
   const QvWindowHooks hooks = Qv_GetWindowHooks();
   ASSERT_NE(hooks.OpenPath, nullptr);
   hooks.OpenPath(strdup(path.c_str()));  // the hook owns the copy (LSan sees it freed)
-  Qv_Image *image = WaitForListedImage();
+  // The open was queued on the root image's thread: once the thread has
+  // run it, the image is listed, loaded and has its view.
+  ASSERT_TRUE(testutil::ImageThreadReached(Qv_ImageBase->RootImage, kWaitMs));
+  ObtainSemaphore(&Qv_ImageBase->ListLock);
+  Qv_Image *image = first_image(Qv_ImageBase);
+  Qv_Image *active = Qv_ImageBase->ActiveImage;
+  ReleaseSemaphore(&Qv_ImageBase->ListLock);
   ASSERT_NE(image, nullptr) << "nothing was opened";
   EXPECT_EQ(path, image->path);
   EXPECT_EQ(image->width, 16u);
   EXPECT_EQ(image->height, 12u);
-  // The view opens just after the image is listed.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!image->current_view && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_NE(image->current_view, nullptr);
-  EXPECT_EQ(Qv_ImageBase->ActiveImage, image);
+  EXPECT_EQ(active, image);
 
   // As the program ends: the images while their screen is there.
   Qv_DisposeImageBaseObjects();

@@ -34,6 +34,7 @@
 #include "qvio/qvio.h"
 #include "qvio/qvio_internal.h"
 #include "shell/startup.h"
+#include "tests/support/thread_mark.h"
 #include "x11_probe.h"
 
 namespace {
@@ -61,7 +62,10 @@ struct UserFolders {
 };
 
 // Qv_VellichromeMain on a thread of its own, with the arguments given; up
-// once it serves the hand-over socket.
+// once it serves the hand-over socket. The socket comes right after the
+// program's screen, which is read under the host's lock: what start-up set
+// before it (the image base and the shell's objects in it) is then seen on
+// this thread too.
 class RunningProgram {
  public:
   RunningProgram(const UserFolders &folders, std::vector<std::string> arguments) : args_(std::move(arguments)) {
@@ -73,7 +77,7 @@ class RunningProgram {
       status_ = Qv_VellichromeMain(int(args_.size()), argv.data());
     });
     for (auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs); Clock::now() < deadline;) {
-      if (fs::exists(folders.Socket())) {
+      if (fs::exists(folders.Socket()) && Qv_GetDefaultScreen()) {
         up_ = true;
         break;
       }
@@ -95,29 +99,24 @@ class RunningProgram {
   int status_ = -1;
 };
 
-// The listed image opened from `path`, waited for; 0 when none came.
+// The listed image opened from `path`, waited for; 0 when none came. Files
+// from outside open on the root image's thread, and an image is listed
+// before its view is made: the thread is waited for before the list is
+// read (under its lock), and once more when the image is there, so that
+// its open is complete and seen here.
 Qv_Image *WaitForImage(const std::string &path) {
+  Qv_ImageBaseData *base = Qv_ImageBase;
   for (auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs); Clock::now() < deadline;) {
-    Qv_ImageBaseData *base = Qv_ImageBase;
+    if (!testutil::ImageThreadReached(base->RootImage, kWaitMs)) return nullptr;
     Qv_Image *found = nullptr;
-    if (base) {
-      ObtainSemaphore(&base->ListLock);
-      for (Qv_Image *image = first_image(base); image && !found; image = next_image(image))
-        if (path == image->path) found = image;
-      ReleaseSemaphore(&base->ListLock);
-    }
-    if (found) return found;
+    ObtainSemaphore(&base->ListLock);
+    for (Qv_Image *image = first_image(base); image && !found; image = next_image(image))
+      if (path == image->path) found = image;
+    ReleaseSemaphore(&base->ListLock);
+    if (found) return testutil::ImageThreadReached(base->RootImage, kWaitMs) ? found : nullptr;
+    // A file named on the command line is queued once the main window is
+    // shown, at a time this thread cannot know.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return nullptr;
-}
-
-// The view of an image, waited for (it opens just after the image is
-// listed); 0 when none came.
-Qv_ImageView *WaitForView(Qv_Image *image) {
-  for (auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs); Clock::now() < deadline;) {
-    if (Qv_ImageView *view = image->current_view) return view;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return nullptr;
 }
@@ -149,7 +148,7 @@ TEST(ProgramFiles, CommandLineFileIsShownInItsView) {
     ASSERT_NE(image, nullptr) << "the file on the command line was not opened";
     EXPECT_EQ(image->width, ULONG(kW));
     EXPECT_EQ(image->height, ULONG(kH));
-    Qv_ImageView *view = WaitForView(image);
+    Qv_ImageView *view = image->current_view;
     ASSERT_NE(view, nullptr) << "the image has no view";
     Window *host = nullptr;
     for (int i = 0; i < kWaitMs / 10 && !host; ++i) {
@@ -220,7 +219,7 @@ TEST(ProgramFiles, EveryFormatOpensFromOutsideAndSavesThroughEverySaver) {
     ASSERT_NE(image, nullptr) << f.file << " did not open";
     EXPECT_EQ(image->width, f.width) << f.file;
     EXPECT_EQ(image->height, f.height) << f.file;
-    EXPECT_NE(WaitForView(image), nullptr) << f.file;
+    EXPECT_NE(image->current_view, nullptr) << f.file;
     if (std::strcmp(f.file, "identify/webfmt.png") == 0) rgb = image;
     else if (std::strcmp(f.file, "fmt20/vips_rle.hdr") == 0) rgbFloat = image;
     else Qv_DisposeImageObject(image);
