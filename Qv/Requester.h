@@ -14,8 +14,8 @@
 // Qv_ShowRequesterA(title, object, type, parent, flags, tags; the
 // variable-argument form's tags end with QvTAG_Done): shows the
 // object above "Ok" and "Cancel" (Return and Escape) in a new modal window
-// that is added to `parent` while it is open, and waits (polling every
-// 100 ms, ended early by the calling task's stop signal). 1 for Ok, 0 for
+// that is added to `parent` while it is open, and sleeps until it is
+// answered (ended early by the calling task's stop signal). 1 for Ok, 0 for
 // Cancel, the close box or a window that could not be made. Type 1 hides
 // Cancel. Flags: Qv_RequesterDisposeAfter disposes the object afterwards,
 // Qv_RequesterDisposeOnCancel when the answer is not Ok. Tags:

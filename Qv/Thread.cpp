@@ -102,7 +102,8 @@ IPTR Thread_Start(Qv_ThreadObject *self) {
     Permit();
     return 0;
   }
-  Delay(1);
+  // No waiting for the task to get going: it sets Running itself, and a stop
+  // asked for before then is sent again until its entry has returned.
   return 0;
 }
 
