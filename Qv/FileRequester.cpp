@@ -33,6 +33,7 @@
 #include "Qv/Group.h"
 #include "Qv/ListTree.h"
 #include "Qv/ModalWait.h"
+#include "Qv/Requester.h"
 #include "Qv/StringEdit.h"
 #include "Qv/ThumbnailDatabase.h"
 #include "Qv/Window.h"
@@ -479,12 +480,7 @@ IPTR DoRequest(Qv_FileRequesterObject *self) {
   Qv_DoMethod(window, Qv_CloseWindow);
   StopWorker(self);
   // The requester leaves the window on the window's thread, then the window goes.
-  const ULONG content = Qv_GetParentObject(self->Header.Handle);
-  if (!content || !Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, content, Qv_Remove, self->Header.Handle, 0)) {
-    Qv_DoMethod(content, Qv_Remove, self->Header.Handle);
-  }
-  Qv_SyncWindowObject(window, 2000);
-  if (Qv_GetParentObject(self->Header.Handle)) Qv_DoMethod(content, Qv_Remove, self->Header.Handle);
+  Qv_TakeBackFromWindow(window, self->Header.Handle);
   Qv_RemoveNotify(self->FileList, activateNote);
   Qv_RemoveNotify(window, closeNote);
   state->window = 0;

@@ -160,9 +160,8 @@ ULONG Qv_ShowRequesterA(CONST_STRPTR title, ULONG object, ULONG type, ULONG pare
   const ULONG answer = dialog.wait.Answer();
   // The window goes; the object stays with the caller.
   Qv_DoMethod(window, Qv_CloseWindow);
-  Qv_SyncWindowObject(window, 2000);
+  Qv_TakeBackFromWindow(window, object);
   if (parent) Qv_DoMethod(parent, Qv_Remove, window);
-  Qv_DoMethod(content, Qv_Remove, object);
   Qv_DisposeObject(window);
   if ((flags & Qv_RequesterDisposeAfter) || ((flags & Qv_RequesterDisposeOnCancel) && answer != 1)) {
     Qv_DisposeObject(object);
@@ -176,6 +175,17 @@ void Qv_AlignRequestorPosition(ULONG window) {
   if (!window || !Qv_GetGlobalData()->ImageBase) return;
   Qv_DoMethod(window, Qv_SetWindowX, kBesideMainX);
   Qv_DoMethod(window, Qv_SetWindowY, kBesideMainY);
+}
+
+ULONG Qv_TakeBackFromWindow(ULONG window, ULONG object) {
+  constexpr ULONG kSyncMs = 2000;
+  const ULONG parent = Qv_GetParentObject(object);
+  if (!parent) return 0;
+  if (Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, parent, Qv_Remove, object, 0)) Qv_SyncWindowObject(window, kSyncMs);
+  // Without a thread, or one that did not get to it in time: removed here,
+  // under the group lock that the window thread takes to draw.
+  if (Qv_GetParentObject(object) == parent) Qv_DoMethod(parent, Qv_Remove, object);
+  return 1;
 }
 
 ULONG Qv_ExecuteCommand(CONST_STRPTR target, IPTR) {

@@ -23,6 +23,12 @@
 // nonzero id also places the window beside the main window). The object is
 // lent to the window and taken back before the window goes.
 //
+// Qv_TakeBackFromWindow(window, object): takes a lent object out of its
+// group inside `window`. The removal runs on the window's thread, so that
+// thread is never half way through drawing the object when it leaves; the
+// call returns once the object is out (it is removed here after a timeout,
+// or when the window has no thread). 1 when the object had a parent.
+//
 // Qv_ExecuteCommand(target, ignored): opens the document, folder or
 // address with the desktop's opener (xdg-open, started directly with the
 // target as its one argument, never through a shell). A target that starts
@@ -63,4 +69,5 @@ inline ULONG Qv_ShowRequester(CONST_STRPTR title, ULONG object, ULONG type, ULON
   return Qv_ShowRequesterA(title, object, type, parent, flags, tags.data());
 }
 void Qv_AlignRequestorPosition(ULONG window);
+ULONG Qv_TakeBackFromWindow(ULONG window, ULONG object);
 ULONG Qv_ExecuteCommand(CONST_STRPTR target, IPTR ignored);
