@@ -80,22 +80,7 @@ TEST(ModalWait, AnswersWakeTheWaiterAndTheStopSignalEndsIt) {
   }
 }
 
-class ModalWaitWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Qv_Init();
-    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
-    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
-    ASSERT_NE(screen, 0u);
-    Qv_DoMethod(screen, Qv_OpenObject);
-  }
-  void TearDown() override {
-    Qv_DisposeObject(screen);
-    cleanup_graphics();
-    Qv_CleanUp();
-  }
-  ULONG screen = 0;
-};
+using ModalWaitWindow = dialogtest::ScreenFixture;
 
 // The box waits on a thread of its own; this thread answers after 300 ms.
 TEST_F(ModalWaitWindow, MessageBoxSleepsUntilAnsweredAndReturnsAtOnce) {

@@ -39,22 +39,8 @@ TEST(MessageBoxFallback, BeforeTheScreenTheTextGoesToStandardError) {
 }
 
 
-class RequesterTest : public ::testing::Test {
+class RequesterTest : public dialogtest::ScreenFixture {
  protected:
-  void SetUp() override {
-    Qv_Init();
-    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
-    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
-    ASSERT_NE(screen, 0u);
-    Qv_DoMethod(screen, Qv_OpenObject);
-    ASSERT_NE(Qv_GetDefaultScreen(), nullptr);
-  }
-  void TearDown() override {
-    Qv_DisposeObject(screen);
-    cleanup_graphics();
-    Qv_CleanUp();
-  }
-
   // Runs `ask` on this thread while another thread answers the dialog
   // window that opens with `answer`.
   template <class Ask, class Answer>
@@ -76,7 +62,6 @@ class RequesterTest : public ::testing::Test {
     Qv_SyncWindow(w);
   }
 
-  ULONG screen = 0;
 };
 
 TEST_F(RequesterTest, ReturnConfirmsEscapeAndCloseCancel) {
