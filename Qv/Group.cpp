@@ -61,13 +61,6 @@ bool IsStacked(const Qv_GroupObject *self) { return (self->Type & Qv_GroupStacke
 // ---------------------------------------------------------------------------
 // Members
 
-// The clip region the group itself draws inside (its own when members
-// overflow it, else an ancestor's), null when none.
-IPTR OwnClip(Qv_GroupObject *self) {
-  const Qv_ObjectBox *box = qv::group::BoxOf(self->Header.SuperHandle);
-  return box ? reinterpret_cast<IPTR>(box->ClipRegion) : 0;
-}
-
 IPTR Group_Insert(Qv_GroupObject *self, ULONG member, IPTR position) {
   if (!member || !Qv_GetObjectInstance(member)) return 0;
   qv::group::GroupLock guard(self, Qv_SemaphoreForever);
@@ -99,9 +92,6 @@ IPTR Group_Insert(Qv_GroupObject *self, ULONG member, IPTR position) {
 
   Qv_DoMethod(member, Qv_SetObjectLock, SuperDo(self, Qv_GetObjectLock, nullptr));
   Qv_DoMethod(member, Qv_SetDrawInfo, SuperDo(self, Qv_GetDrawInfo, nullptr));
-  // The member draws inside the group's clip, never inside one it brought
-  // along from a container it was in before.
-  Qv_DoMethod(member, Qv_SetClipRegion, OwnClip(self));
   if (self->LaidOut) qv::group::Relayout(self);
   return 1;
 }

@@ -172,16 +172,16 @@ TEST_F(GroupLayout, OverflowingMembersAreClippedToTheInnerRectangle) {
 
 // A group moved out of a clipping group keeps no pointer to that group's
 // region: the old group goes (and its region with it) and the moved group
-// is drawn in its new place, where it takes the clip of its new group.
+// is drawn in its new place, clipped only when its new group clips.
 TEST_F(GroupLayout, AMovedMemberLeavesTheOldClipBehindAndTakesTheNewOne) {
   struct Case {
     const char *what;
-    LONG filler;  // side of the new group's first member; its box is 50 x 40
+    LONG width, height;  // the new group's box; the moved content needs 80 x 80
     bool clipped;
   };
   const Case cases[] = {
-      {"into a group with room", 10, false},
-      {"into a group that clips its members", 80, true},
+      {"into a group with room", 200, 200, false},
+      {"into a group that clips its members", 50, 40, true},
   };
   for (const Case &c : cases) {
     const ULONG leaf = probe::Make(80, 80);
@@ -194,9 +194,9 @@ TEST_F(GroupLayout, AMovedMemberLeavesTheOldClipBehindAndTakesTheNewOne) {
     EXPECT_EQ(Box(leaf)->ClipRegion, nullptr) << c.what;
     Qv_DisposeObject(old);
 
-    const ULONG other = Group(Qv_GroupVertical, {probe::Make(c.filler, c.filler)});
-    Layout(other, 0, 0, 50, 40);
+    const ULONG other = Group(Qv_GroupVertical, {});
     ASSERT_EQ(Qv_DoMethod(other, Qv_AddTail, moved), 1u);
+    Layout(other, 0, 0, c.width, c.height);
     const Region *expected = Box(other)->ClipRegion;
     EXPECT_EQ(expected != nullptr, c.clipped) << c.what;
     EXPECT_EQ(Box(moved)->ClipRegion, expected) << c.what;
