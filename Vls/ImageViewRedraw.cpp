@@ -117,7 +117,7 @@ bool RenderDirect(Qv_ImageView *view, const WindowRect &r, RastPort *rp, const Q
   Qv_Image *image = view->head.image;
   const Qv_ObjectBox *box = view->head.box;
   const ULONG zw = ULONG(view->head.zoomed_width), zh = ULONG(view->head.zoomed_height);
-  const Qv_ReducedPlanes *reduced = view->reduced_valid ? &view->reduced : nullptr;
+  Qv_ReducedPlanes *reduced = view->reduced_valid ? &view->reduced : nullptr;
   const ULONG zx1 = ULONG(px.x0 - box->X), zx2 = ULONG(px.x1 - 1 - box->X);
   const ULONG zy1 = ULONG(px.y0 - box->Y), zy2 = ULONG(px.y1 - 1 - box->Y);
   AntsHook ants{sel, LONG(zx1), LONG(zx2), Qv_OutlineMappingFor(image->width, image->height, zw, zh)};

@@ -3,7 +3,7 @@
 // Qv_RedrawImageView (the selection check, the display lines made on every
 // core straight into the window's frame buffer), at 100 % (a 1920 x 1080
 // image) and at 25 % (7680 x 4320, read through the view's quarter-size
-// copy). Reported as bytes of the view per second beside memcpy
+// copy, whose display words the first redraw makes and later ones copy). Reported as bytes of the view per second beside memcpy
 // of the same bytes, and as the ratio redraw time / memcpy time:
 //
 //   redraw_vs_memcpy     the redraw of the composite (what a view does after
@@ -13,6 +13,9 @@
 //                        costs)
 //   lines_vs_memcpy      the display lines alone, into a plain 24-bit
 //                        buffer
+//   pixels_vs_memcpy     the frame-buffer words the redraw writes, into a
+//                        plain buffer: redraw minus this is what the
+//                        window costs (locks, clipping, damage)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,7 +43,7 @@ using benchtiming::Best;
 
 double BestMemcpy(size_t bytes) {
   std::vector<char> from(bytes, 1), to(bytes, 0);
-  return Best(10, [&] {
+  return Best(30, [&] {
     std::memcpy(to.data(), from.data(), bytes);
     benchmark::DoNotOptimize(to.data());
   });
@@ -118,27 +121,40 @@ struct Scene {
 void ViewRedraw(benchmark::State &state) {
   const ULONG scale = ULONG(state.range(0));
   Scene scene(scale);
-  const double copy = BestMemcpy(kViewBytes);
   double best = 1e30, full = 1e30;
   // The display lines alone, into a buffer of the view's size: what the
   // redraw adds beyond them is the writing into the window.
   std::vector<UBYTE> lines(kViewBytes);
   const Qv_ReducedPlanes *reduced = scene.view->reduced_valid ? &scene.view->reduced : nullptr;
-  const double alone = Best(5, [&] {
+  // Many runs of each, so that on a machine others share the fastest of
+  // them is a run the others did not slow down.
+  constexpr int kRuns = 30;
+  const double alone = Best(kRuns, [&] {
     Qv_MakeImageDisplayRect(scene.image, reduced, lines.data(), kViewW * 3, 0, kViewW - 1, 0, kViewH - 1,
                             ULONG(scene.view->head.zoomed_width), ULONG(scene.view->head.zoomed_height), 0);
   });
+  // The same as frame-buffer words into a plain buffer: what the redraw
+  // writes, without the window (at 25 % copied from the copy's words).
+  std::vector<UBYTE> words(size_t(kViewW) * kViewH * 4);
+  Qv_ReducedPlanes *own = scene.view->reduced_valid ? &scene.view->reduced : nullptr;
+  const double pixels = Best(kRuns, [&] {
+    Qv_MakeImageDisplayPixels(scene.image, own, words.data(), size_t(kViewW) * 4, 0, kViewW - 1, 0, kViewH - 1,
+                              ULONG(scene.view->head.zoomed_width), ULONG(scene.view->head.zoomed_height), 0,
+                              nullptr);
+  });
   for (auto _ : state) {
-    best = std::min(best, Best(3, [&] { scene.Redraw(); }));
+    best = std::min(best, Best(kRuns, [&] { scene.Redraw(); }));
     if (scale == 1) full = std::min(full, Best(1, [&] {
                                       Qv_FullProcessImage(scene.image);
                                       scene.Redraw();
                                     }));
   }
+  const double copy = BestMemcpy(kViewBytes);
   state.counters["redraw_bytes_per_s"] = double(kViewBytes) / best;
   state.counters["memcpy_bytes_per_s"] = double(kViewBytes) / copy;
   state.counters["redraw_vs_memcpy"] = best / copy;
   state.counters["lines_vs_memcpy"] = alone / copy;
+  state.counters["pixels_vs_memcpy"] = pixels / copy;
   if (scale == 1) state.counters["full_vs_memcpy"] = full / copy;
 }
 

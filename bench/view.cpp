@@ -8,7 +8,10 @@
 //    composite, so the image's layer count does not enter.
 //  - words_vs_memcpy: the same rows made as frame-buffer words
 //    (Qv_MakeImageDisplayPixels), as a redraw writes them into the window,
-//    over the same memcpy.
+//    over the same memcpy; at 25 % a float view copies its quarter-size
+//    copy's words, made by the first redraw.
+//  - exposed_vs_memcpy: the same after each change of the exposure, which
+//    makes those words again.
 //  Each runs on one thread (second argument 1, timed on the thread's
 //  processor clock) and on every processor (0, on the wall clock).
 //  - float_vs_8bit: merging two further 6-megapixel exposures into the
@@ -114,14 +117,22 @@ void ViewRedraw(benchmark::State &state, ULONG depth) {
                               kViewW - 1, 0, kViewH - 1, kViewW, kViewH, FALSE, nullptr);
     benchmark::DoNotOptimize(words.data());
   };
+  // The same after the exposure changed: a zoomed-out float view makes its
+  // copy's words again.
+  auto redraw_exposed = [&] {
+    rec.image->exposure = rec.image->exposure == 1.25f ? 1.5f : 1.25f;
+    redraw_words();
+  };
   const double copy = BestMemcpy(out.size());
-  double best = 1e30, best_words = 1e30;
+  double best = 1e30, best_words = 1e30, best_exposed = 1e30;
   for (auto _ : state) {
     best = std::min(best, Best(1, redraw));
     best_words = std::min(best_words, Best(1, redraw_words));
+    best_exposed = std::min(best_exposed, Best(1, redraw_exposed));
   }
   state.counters["view_vs_memcpy"] = best / copy;
   state.counters["words_vs_memcpy"] = best_words / copy;
+  state.counters["exposed_vs_memcpy"] = best_exposed / copy;
   state.SetItemsProcessed(state.iterations() * kViewW * kViewH);
   Qv_FreeReducedPlanes(&reduced);
   Qv_SetWorkerLimit(0);

@@ -134,32 +134,104 @@ TEST(DisplayView, PixelsAreTheLinesAsWords) {
   Qv__SetDisplayWidePaths(had);
 }
 
-// Pixels changed and announced reach both copies (25 % reads the quarter
-// copy, 50 % the half one); a new size remakes them.
+// Pixels changed and announced reach the copies (12.5 % reads the eighth
+// copy, 25 % the quarter one, 50 % the half one); a new size remakes them.
 TEST(DisplayView, CopyFollowsTheNotices) {
   Planes p(24, 64, 32);
   Qv_ReducedPlanes reduced;
   ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
+  auto all_zooms_equal = [&](const char *what) {
+    for (ULONG divisor : {2u, 4u, 8u})
+      EXPECT_EQ(ByRect(p.image, &reduced, 64 / divisor, 32 / divisor), ByLines(p.image, 64 / divisor, 32 / divisor))
+          << what << " at 1/" << divisor;
+  };
   for (ULONG y = 5; y <= 20; ++y)
     for (ULONG x = 9; x <= 40; ++x) p.image->data_g[y][x] = UBYTE(x * y);
   Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Rect, 9, 5, 40, 20);
-  EXPECT_EQ(ByRect(p.image, &reduced, 16, 8), ByLines(p.image, 16, 8));
-  EXPECT_EQ(ByRect(p.image, &reduced, 32, 16), ByLines(p.image, 32, 16));
-  // A single changed pixel that only the half copy holds, then one both hold.
-  for (const auto &[x, y] : {std::pair<LONG, LONG>{42, 22}, std::pair<LONG, LONG>{44, 24}}) {
+  all_zooms_equal("a rectangle");
+  // A single changed pixel that only the half copy holds, then one the
+  // quarter copy holds too, then one every copy down to the eighth holds.
+  for (const auto &[x, y] : {std::pair<LONG, LONG>{42, 22}, std::pair<LONG, LONG>{44, 20}, std::pair<LONG, LONG>{48, 16}}) {
     p.image->data_r[y][x] ^= 0xFF;
     Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Rect, x, y, x, y);
-    EXPECT_EQ(ByRect(p.image, &reduced, 16, 8), ByLines(p.image, 16, 8)) << x;
-    EXPECT_EQ(ByRect(p.image, &reduced, 32, 16), ByLines(p.image, 32, 16)) << x;
+    all_zooms_equal(x == 42 ? "half" : x == 44 ? "quarter" : "eighth");
   }
 
   p.image->height = 16;  // as after a size change; the notice says format
   Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Format, 0, 0, 63, 15);
-  EXPECT_EQ(reduced.height, 8u);
-  EXPECT_EQ(reduced.quarter_height, 4u);
+  EXPECT_EQ(reduced.levels[0].height, 8u);
+  EXPECT_EQ(reduced.levels[1].height, 4u);
   EXPECT_EQ(ByRect(p.image, &reduced, 32, 8), ByLines(p.image, 32, 8));
   EXPECT_EQ(ByRect(p.image, &reduced, 16, 4), ByLines(p.image, 16, 4));
   Qv_FreeReducedPlanes(&reduced);
+}
+
+// The words of a float view's rectangle, and what the display lines give.
+std::vector<ULONG> ByWords(const Qv_Image *image, Qv_ReducedPlanes *reduced, ULONG zw, ULONG zh, ULONG x1,
+                           ULONG y1) {
+  std::vector<ULONG> out(size_t(zw - x1) * (zh - y1));
+  EXPECT_TRUE(Qv_MakeImageDisplayPixels(image, reduced, reinterpret_cast<UBYTE *>(out.data()),
+                                        4 * size_t(zw - x1), x1, zw - 1, y1, zh - 1, zw, zh, FALSE, nullptr));
+  return out;
+}
+std::vector<ULONG> LinesAsWords(const Qv_Image *image, ULONG zw, ULONG zh, ULONG x1, ULONG y1) {
+  std::vector<ULONG> out;
+  std::vector<UBYTE> line(3 * zw);
+  for (ULONG y = y1; y < zh; ++y) {
+    EXPECT_TRUE(Qv_MakeImageDisplayLine(image, line.data(), x1, zw - 1, y, zw, zh, FALSE));
+    for (ULONG i = 0; i < zw - x1; ++i)
+      out.push_back(ULONG(line[3 * i]) | ULONG(line[3 * i + 1]) << 8 | ULONG(line[3 * i + 2]) << 16);
+  }
+  return out;
+}
+
+// A zoomed-out float view copies its copy's words once made, band by band
+// of rows as they are shown: they follow the exposure, the display tables
+// (a gamma or a calibration curve written into them) and the notices, and
+// a narrow rectangle with no words made is drawn from the floats.
+TEST(DisplayView, FloatCopyWordsFollowExposureTablesAndNotices) {
+  const Qv_DisplayLUT tables_before = Qv_DisplayTables;
+  Planes p(96, 240, 160);
+  Qv_ReducedPlanes reduced;
+  ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
+  struct Step {
+    const char *what;
+    void (*change)(Qv_Image *, Qv_ReducedPlanes *);
+    ULONG permille, x1, y1;
+  };
+  const Step steps[] = {
+      {"a narrow rectangle first", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 50, 3},
+      {"the lower rows", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 0, 21},
+      {"the whole view", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 0, 0},
+      {"a narrow rectangle now", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 50, 1},
+      {"exposure", [](Qv_Image *im, Qv_ReducedPlanes *) { im->exposure = 0.75f; }, 250, 0, 0},
+      {"gamma", [](Qv_Image *im, Qv_ReducedPlanes *) { im->inv_gamma = 1.0f; }, 250, 0, 0},
+      {"calibration curve",
+       [](Qv_Image *, Qv_ReducedPlanes *) {
+         for (ULONG i = 0; i < QV_DISPLAY_LUT_ENTRIES; ++i) Qv_DisplayTables.green[i] = UBYTE(255 - i / 17);
+       },
+       250, 0, 0},
+      {"pixels announced",
+       [](Qv_Image *im, Qv_ReducedPlanes *r) {
+         for (ULONG y = 20; y <= 60; ++y)
+           for (ULONG x = 36; x <= 80; ++x) im->fdata_b[y][x] = float(x) / 90.0f;
+         Qv_ReducedPlanesNotice(r, im, QvModified_Rect, 36, 20, 80, 60);
+       },
+       250, 0, 0},
+      {"half size", [](Qv_Image *, Qv_ReducedPlanes *) {}, 500, 0, 0},
+      {"eighth size", [](Qv_Image *, Qv_ReducedPlanes *) {}, 125, 0, 0},
+      {"quarter size again", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 0, 0},
+  };
+  for (const Step &step : steps) {
+    step.change(p.image, &reduced);
+    const ULONG zw = 240 * step.permille / 1000, zh = 160 * step.permille / 1000;
+    EXPECT_EQ(ByWords(p.image, &reduced, zw, zh, step.x1, step.y1), LinesAsWords(p.image, zw, zh, step.x1, step.y1))
+        << step.what;
+    EXPECT_EQ(reduced.words != nullptr, &step != &steps[0]) << step.what;  // made by the first whole view
+  }
+  Qv_FreeReducedPlanes(&reduced);
+  Qv_DisplayTables = tables_before;
+  Qv__InvalidateDisplayLUT();
 }
 
 // The AVX2 float line against the SSE2 and plain one, over values below

@@ -122,10 +122,10 @@ TEST_F(ViewFixture, ZoomedOutViewsKeepTheReducedPlanesCurrent) {
   EXPECT_EQ(view->reduced_valid, 0u);
   Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 50, 1);
   ASSERT_EQ(view->reduced_valid, 1u);
-  EXPECT_EQ(view->reduced.width, 32u);
+  EXPECT_EQ(view->reduced.levels[0].width, 32u);
   image->data_g[10][20] = 200;
   Qv_ModifiedImageData(image, 20, 10, 20, 10);
-  EXPECT_EQ(static_cast<UBYTE **>(view->reduced.planes[1])[5][10], 200);
+  EXPECT_EQ(static_cast<UBYTE **>(view->reduced.levels[0].planes[1])[5][10], 200);
   Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 100, 1);
   EXPECT_EQ(view->reduced_valid, 0u);
   Qv_DisposeObject(view->head.handle);

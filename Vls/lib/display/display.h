@@ -167,22 +167,38 @@ BOOL Qv_MakeImageDisplayLine(const Qv_Image *image, UBYTE *out, ULONG x1, ULONG 
 // ---- views: whole rectangles on every core ---------------------------------
 //
 // A view shows the composite; zoomed to 50 % or less it shows at most every
-// second pixel of every second row, so it keeps a half-size copy of the
-// image data planes (pixel (i, j) of the copy is pixel (2i, 2j) of the
-// image) and reads that instead, touching a quarter of the bytes; at 25 %
-// or less a quarter-size copy (pixel (4i, 4j)) serves, so that a view at
-// 25 % reads exactly the pixels it shows. The view keeps the copies
-// current from the image's modification notices (Qv_ImageDataModified:
-// kind and rectangle) through Qv_ReducedPlanesNotice. The caller holds the
-// image lock (shared) for every call here.
+// second pixel of every second row, so it keeps reduced copies of the image
+// data planes, a chain of halvings: copy k (0 ... QV_REDUCED_LEVELS - 1)
+// takes every 2^(k+1)-th pixel of every 2^(k+1)-th row (its pixel (i, j)
+// is image pixel (2^(k+1) i, 2^(k+1) j)), and a view reads the smallest
+// copy that holds the pixels it shows instead of the image: at 25 % the
+// quarter-size copy, at 12.5 % the eighth, each read row by row, touching
+// only the values it shows. Memory: a third of the image data planes more.
+// The view keeps the copies current from the image's modification notices
+// (Qv_ImageDataModified: kind and rectangle) through
+// Qv_ReducedPlanesNotice. The caller holds the image lock (shared) for
+// every call here.
+
+// Copies kept: 1/2, 1/4, 1/8, 1/16 and 1/32 of the image each way.
+constexpr ULONG QV_REDUCED_LEVELS = 5;
+
+struct Qv_ReducedLevel {
+  ULONG width = 0, height = 0;  // the image's divided by 2^(k+1), rounded up
+  APTR planes[3] = {};          // red, green, blue; a grey image only [0]
+};
+
+struct Qv_DisplayWords;
 
 struct Qv_ReducedPlanes {
-  ULONG width = 0, height = 0;                // of the half-size copy: half the image's, rounded up
-  ULONG source_width = 0, source_height = 0;  // of the image it was made from
+  ULONG source_width = 0, source_height = 0;  // of the image they were made from
   ULONG depth = 0;                            // the image's depth
-  APTR planes[3] = {};                        // red, green, blue; a grey image only [0]
-  ULONG quarter_width = 0, quarter_height = 0;  // of the quarter-size copy: a quarter, rounded up
-  APTR quarter[3] = {};                       // as planes
+  Qv_ReducedLevel levels[QV_REDUCED_LEVELS];  // the halving chain, largest first
+  // A float image's copy last drawn, as frame-buffer words: made band by
+  // band of rows by the redraws that read the copy, kept while the
+  // exposure and the display tables they were made with stand, and by the
+  // notices where pixels change; a redraw then copies its words
+  // (Qv_MakeImageDisplayPixels). Memory: 4 bytes a pixel of that copy.
+  Qv_DisplayWords *words = nullptr;
 };
 
 // Makes (or remakes) the copies from the image and fills them; 0 for a
@@ -218,8 +234,13 @@ struct Qv_DisplayLineHook {
 // The rectangle of Qv_MakeImageDisplayRect written as frame-buffer pixels
 // (0x00RRGGBB words through the display transform, Qv_ImageRowToPixels):
 // output pixel (x, y) is the word at out + (y - y1) x modulo + 4 (x - x1),
-// the pixel the display line gives. hook may be null.
-BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, const Qv_ReducedPlanes *reduced, UBYTE *out,
+// the pixel the display line gives. hook may be null. A float image read
+// through a copy without a hook or a display transform is copied from the
+// copy's words: the bands of rows it shows are made first where they are
+// missing or stale, unless the rectangle is narrower than a quarter of the
+// copy (a small change is drawn from the floats). So reduced changes: the
+// caller owns it as for a notice, under the redraw semaphore for a view.
+BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced, UBYTE *out,
                                size_t modulo, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
                                ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth,
                                const Qv_DisplayLineHook *hook);

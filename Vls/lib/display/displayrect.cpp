@@ -1,8 +1,11 @@
-// Views on every core: the half-size copy of the image data planes and the
-// rectangle renderer (display.h).
+// Views on every core: the chain of reduced copies of the image data
+// planes, a float image's copy as display words, and the rectangle renderer
+// (display.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "host/exec/workers.h"
@@ -42,52 +45,69 @@ struct Level {
   ULONG width, height, factor;
 };
 
-Level HalfLevel(Qv_ReducedPlanes *r) { return {r->planes, r->width, r->height, 2}; }
-Level QuarterLevel(Qv_ReducedPlanes *r) { return {r->quarter, r->quarter_width, r->quarter_height, 4}; }
+Level LevelAt(const Qv_ReducedPlanes *r, ULONG k) {
+  Qv_ReducedLevel &l = const_cast<Qv_ReducedPlanes *>(r)->levels[k];
+  return {l.planes, l.width, l.height, 2u << k};
+}
 
-// Every factor-th pixel of image rows factor j for copy rows j0 ... j1,
-// columns i0 ... i1 of the copy.
+// The copy of a factor (2, 4, 8, ...).
+Level LevelOf(const Qv_ReducedPlanes *r, ULONG factor) { return LevelAt(r, ULONG(__builtin_ctz(factor)) - 1); }
+
+// Every second pixel of source rows 2j for copy rows j0 ... j1, columns
+// i0 ... i1 of the copy.
 template <class T>
-void CopyEvery(ULONG factor, T *const *dest, const T *const *src, ULONG j0, ULONG j1, ULONG i0,
-               ULONG i1) {
+void CopyEverySecond(T *const *dest, const T *const *src, ULONG j0, ULONG j1, ULONG i0, ULONG i1) {
   for (ULONG j = j0; j <= j1; ++j) {
-    const T *in = src[size_t(factor) * j];
+    const T *in = src[size_t(2) * j];
     T *out = dest[j];
-    for (ULONG i = i0; i <= i1; ++i) out[i] = in[size_t(factor) * i];
+    for (ULONG i = i0; i <= i1; ++i) out[i] = in[size_t(2) * i];
   }
 }
 
-// Copies the level's rectangle (copy pixels) again, in bands on the pool.
-void Refill(const Level &level, ULONG depth, const Qv_Image *image, ULONG i0, ULONG j0, ULONG i1,
-            ULONG j1) {
+// Copies level k's rectangle (copy pixels) again from the level before it
+// (from the image for the first), in bands on the pool.
+void Refill(const Qv_ReducedPlanes *r, ULONG k, const Qv_Image *image, ULONG i0, ULONG j0, ULONG i1, ULONG j1) {
   const void *const *src[3] = {};
-  SourcePlanes(image, src);
-  const ULONG channels = Channels(depth);
-  const bool bytes = Qv_IsDepthOf<UBYTE>(depth);
+  if (k == 0) SourcePlanes(image, src);
+  else
+    for (int c = 0; c < 3; ++c) src[c] = static_cast<const void *const *>(r->levels[k - 1].planes[c]);
+  const Level level = LevelAt(r, k);
+  const ULONG channels = Channels(r->depth);
+  const bool bytes = Qv_IsDepthOf<UBYTE>(r->depth);
   const ULONG rows = j1 - j0 + 1, bands = (rows + 31) / 32;
   auto band = [&](ULONG b, ULONG) {
     const ULONG a = j0 + b * 32, e = std::min(j1, a + 31);
     for (ULONG c = 0; c < channels; ++c) {
       if (bytes)
-        CopyEvery(level.factor, static_cast<UBYTE **>(level.planes[c]),
-                  reinterpret_cast<const UBYTE *const *>(src[c]), a, e, i0, i1);
+        CopyEverySecond(static_cast<UBYTE **>(level.planes[c]), reinterpret_cast<const UBYTE *const *>(src[c]), a,
+                        e, i0, i1);
       else
-        CopyEvery(level.factor, static_cast<float **>(level.planes[c]),
-                  reinterpret_cast<const float *const *>(src[c]), a, e, i0, i1);
+        CopyEverySecond(static_cast<float **>(level.planes[c]), reinterpret_cast<const float *const *>(src[c]), a,
+                        e, i0, i1);
     }
   };
   Qv_RunBandsWith(bands, band);
 }
 
-// The image rectangle x1 ... x2, y1 ... y2 (inclusive, inside the image)
-// copied again into a level: image pixel x lands in it when it is a
-// multiple of the factor, copy columns ceil(x1 / f) ... floor(x2 / f).
-void RefillImageRect(const Level &level, ULONG depth, const Qv_Image *image, ULONG x1, ULONG y1,
-                     ULONG x2, ULONG y2) {
-  const ULONG f = level.factor;
-  const ULONG i0 = (x1 + f - 1) / f, i1 = x2 / f, j0 = (y1 + f - 1) / f, j1 = y2 / f;
-  if (i0 > i1 || j0 > j1) return;
-  Refill(level, depth, image, i0, j0, i1, j1);
+// The pixels of a copy taking every f-th image pixel that the image
+// rectangle x1 ... x2, y1 ... y2 (inclusive, inside the image) holds: image
+// pixel x lands in it when it is a multiple of f, copy columns
+// ceil(x1 / f) ... floor(x2 / f), and the same down. False for none.
+struct CopyRect {
+  ULONG i0, i1, j0, j1;
+};
+bool CopyRectOf(ULONG f, ULONG x1, ULONG y1, ULONG x2, ULONG y2, CopyRect *r) {
+  *r = {(x1 + f - 1) / f, x2 / f, (y1 + f - 1) / f, y2 / f};
+  return r->i0 <= r->i1 && r->j0 <= r->j1;
+}
+
+// The image rectangle copied again into the copies, largest first (each
+// is copied from the one before).
+void RefillImageRect(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG x1, ULONG y1, ULONG x2, ULONG y2) {
+  for (ULONG k = 0; k < QV_REDUCED_LEVELS; ++k) {
+    CopyRect c;
+    if (CopyRectOf(2u << k, x1, y1, x2, y2, &c)) Refill(r, k, image, c.i0, c.j0, c.i1, c.j1);
+  }
 }
 
 bool HasPlanes(const Qv_Image *image) {
@@ -96,18 +116,92 @@ bool HasPlanes(const Qv_Image *image) {
   return src[0] && (Channels(image->depth) == 1 || (src[1] && src[2]));
 }
 
+// ---- a copy as display words ------------------------------------------------
+
+// Copy rows whose words are made together: a redraw makes the bands of the
+// rows it shows, across the whole copy, so that a scroll finds them made.
+constexpr ULONG kWordsBandRows = 16;
+
+}  // namespace
+
+struct Qv_DisplayWords {
+  ULONG factor = 0;           // of the copy they show: 2, 4, 8, ...
+  ULONG width = 0, height = 0;
+  float scale = 0.0f;         // exposure x 4096 they were made with
+  Qv_DisplayLUT tables{};     // the display tables they were made with
+  std::vector<ULONG> pixels;  // width x height, row after row
+  std::vector<UBYTE> made;    // per band of kWordsBandRows rows: 1 once made
+};
+
+namespace {
+
+// Whether the display tables are still those the words were made with.
+bool TablesStand(const Qv_DisplayWords &w) {
+  const Qv_DisplayLUT &t = Qv_DisplayTables;
+  return std::memcmp(w.tables.red, t.red, sizeof t.red) == 0 &&
+         std::memcmp(w.tables.green, t.green, sizeof t.green) == 0 &&
+         std::memcmp(w.tables.blue, t.blue, sizeof t.blue) == 0;
+}
+
+// A piece of the words to make from the copy's floats: columns i0 ... i1
+// of rows j0 ... j1.
+struct WordsPiece {
+  ULONG i0, i1, j0, j1;
+};
+
+// The pieces made on the pool, with the words' scale and the tables as
+// they stand (the words' own).
+void MakeWords(Qv_DisplayWords &w, const Qv_ReducedPlanes *r, const std::vector<WordsPiece> &pieces) {
+  const Level level = LevelOf(r, w.factor);
+  const bool colour = Channels(r->depth) == 3;
+  const auto *const *red = static_cast<const float *const *>(level.planes[0]);
+  const auto *const *green = colour ? static_cast<const float *const *>(level.planes[1]) : red;
+  const auto *const *blue = colour ? static_cast<const float *const *>(level.planes[2]) : red;
+  auto piece = [&](ULONG k, ULONG) {
+    const WordsPiece &p = pieces[k];
+    for (ULONG j = p.j0; j <= p.j1; ++j)
+      Qv__RGBLine32f(red[j] + p.i0, green[j] + p.i0, blue[j] + p.i0, w.pixels.data() + size_t(j) * w.width + p.i0,
+                     p.i1 - p.i0 + 1, w.scale);
+  };
+  Qv_RunBandsWith(ULONG(pieces.size()), piece);
+}
+
+// Copy rows j0 ... j1 split at the bands, with columns i0 ... i1: the rows
+// of the bands made (made true), or the whole bands not made yet that
+// those rows reach.
+std::vector<WordsPiece> PiecesOf(const Qv_DisplayWords &w, bool made, ULONG i0, ULONG i1, ULONG j0, ULONG j1) {
+  std::vector<WordsPiece> pieces;
+  for (ULONG b = j0 / kWordsBandRows; b <= j1 / kWordsBandRows; ++b) {
+    if ((w.made[b] != 0) != made) continue;
+    const ULONG first = b * kWordsBandRows, last = std::min(w.height - 1, first + kWordsBandRows - 1);
+    pieces.push_back(made ? WordsPiece{i0, i1, std::max(j0, first), std::min(j1, last)}
+                          : WordsPiece{i0, i1, first, last});
+  }
+  return pieces;
+}
+
+// The image rectangle (as in RefillImageRect), copied again into the
+// copies, reaches the bands of words made; words made with other tables
+// are dropped.
+void WordsNotice(Qv_ReducedPlanes *r, ULONG x1, ULONG y1, ULONG x2, ULONG y2) {
+  Qv_DisplayWords *w = r->words;
+  if (!w) return;
+  if (!TablesStand(*w)) {
+    delete w;
+    r->words = nullptr;
+    return;
+  }
+  CopyRect c;
+  if (CopyRectOf(w->factor, x1, y1, x2, y2, &c)) MakeWords(*w, r, PiecesOf(*w, true, c.i0, c.i1, c.j0, c.j1));
+}
+
 }  // namespace
 
 void Qv_FreeReducedPlanes(Qv_ReducedPlanes *reduced) {
   if (!reduced) return;
-  for (APTR &p : reduced->planes) {
-    Qv_FreeImageData(p);
-    p = nullptr;
-  }
-  for (APTR &p : reduced->quarter) {
-    Qv_FreeImageData(p);
-    p = nullptr;
-  }
+  for (Qv_ReducedLevel &level : reduced->levels)
+    for (APTR &p : level.planes) Qv_FreeImageData(p);
+  delete reduced->words;
   *reduced = Qv_ReducedPlanes{};
 }
 
@@ -118,23 +212,23 @@ BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image) {
   const ULONG depth = image->depth;
   const ULONG element_depth = Qv_IsDepthOf<UBYTE>(depth) ? 8 : 32;
   Qv_ReducedPlanes r;
-  r.width = (image->width + 1) / 2;
-  r.height = (image->height + 1) / 2;
-  r.quarter_width = (image->width + 3) / 4;
-  r.quarter_height = (image->height + 3) / 4;
   r.source_width = image->width;
   r.source_height = image->height;
   r.depth = depth;
-  for (ULONG c = 0; c < Channels(depth); ++c) {
-    r.planes[c] = Qv_AllocImageData(r.width, r.height, element_depth);
-    r.quarter[c] = Qv_AllocImageData(r.quarter_width, r.quarter_height, element_depth);
-    if (!r.planes[c] || !r.quarter[c]) {
-      Qv_FreeReducedPlanes(&r);
-      return 0;
+  for (ULONG k = 0; k < QV_REDUCED_LEVELS; ++k) {
+    Qv_ReducedLevel &level = r.levels[k];
+    const ULONG factor = 2u << k;
+    level.width = ULONG((uint64_t(image->width) + factor - 1) / factor);
+    level.height = ULONG((uint64_t(image->height) + factor - 1) / factor);
+    for (ULONG c = 0; c < Channels(depth); ++c) {
+      level.planes[c] = Qv_AllocImageData(level.width, level.height, element_depth);
+      if (!level.planes[c]) {
+        Qv_FreeReducedPlanes(&r);
+        return 0;
+      }
     }
   }
-  for (const Level &level : {HalfLevel(&r), QuarterLevel(&r)})
-    Refill(level, depth, image, 0, 0, level.width - 1, level.height - 1);
+  RefillImageRect(&r, image, 0, 0, image->width - 1, image->height - 1);
   *reduced = r;
   return 1;
 }
@@ -142,7 +236,7 @@ BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image) {
 void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, ULONG kind,
                             LONG x1, LONG y1, LONG x2, LONG y2) {
   if (!reduced || !image) return;
-  const bool fits = reduced->planes[0] && reduced->quarter[0] && reduced->depth == image->depth &&
+  const bool fits = reduced->levels[0].planes[0] && reduced->depth == image->depth &&
                     reduced->source_width == image->width &&
                     reduced->source_height == image->height && HasPlanes(image);
   if (kind == QvModified_Format || !fits) {
@@ -152,8 +246,8 @@ void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, UL
   x1 = std::max<LONG>(x1, 0), y1 = std::max<LONG>(y1, 0);
   x2 = std::min<LONG>(x2, LONG(image->width) - 1), y2 = std::min<LONG>(y2, LONG(image->height) - 1);
   if (x1 > x2 || y1 > y2) return;
-  for (const Level &level : {HalfLevel(reduced), QuarterLevel(reduced)})
-    RefillImageRect(level, reduced->depth, image, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
+  RefillImageRect(reduced, image, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
+  WordsNotice(reduced, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
 }
 
 namespace {
@@ -165,7 +259,7 @@ namespace {
 // multiple of it.
 bool LevelServes(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG factor, ULONG step,
                  ULONG zh) {
-  if (!r || !r->planes[0] || !r->quarter[0] || r->depth != image->depth ||
+  if (!r || !r->levels[0].planes[0] || r->depth != image->depth ||
       r->source_width != image->width || r->source_height != image->height)
     return false;
   const ULONG mask = (factor << 16) - 1;
@@ -173,10 +267,11 @@ bool LevelServes(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG factor,
   return image->height % zh == 0 && (image->height / zh) % factor == 0;
 }
 
-// The deepest copy that serves this zoom: 4, 2, or 1 for the image itself.
+// The deepest copy that serves this zoom: its factor, or 1 for the image
+// itself.
 ULONG ReducedFactor(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG step, ULONG zh) {
-  for (ULONG factor : {4u, 2u}) {
-    if (LevelServes(r, image, factor, step, zh)) return factor;
+  for (ULONG k = QV_REDUCED_LEVELS; k-- > 0;) {
+    if (LevelServes(r, image, 2u << k, step, zh)) return 2u << k;
   }
   return 1;
 }
@@ -234,8 +329,8 @@ class RectPlan {
     if (!mapped_) return;
     factor_ = ReducedFactor(reduced, image, step, zoomedHeight);
     if (factor_ > 1) {
-      const APTR *level = factor_ == 4 ? reduced->quarter : reduced->planes;
-      for (int c = 0; c < 3; ++c) planes_[c] = static_cast<const void *const *>(level[c]);
+      const Level level = LevelOf(reduced, factor_);
+      for (int c = 0; c < 3; ++c) planes_[c] = static_cast<const void *const *>(level.planes[c]);
     } else {
       SourcePlanes(image, planes_);
     }
@@ -255,6 +350,46 @@ class RectPlan {
   }
   // Whether Words can make the rows: the nearest-pixel ones.
   bool HasWords() const { return mapped_; }
+  // The copy's display words that rows y1 ... y2 can be copied from, with
+  // the bands they need made first; null where the rows are made otherwise:
+  // no float copy read straight, no memory, or words missing for a
+  // rectangle narrower than a quarter of the copy (a small change is
+  // drawn from the floats rather than making whole bands for it).
+  const Qv_DisplayWords *CopyWords(Qv_ReducedPlanes *reduced, ULONG y1, ULONG y2) const {
+    if (!reduced || factor_ == 1 || !straight_ || !Qv_IsDepthOf<float>(image_->depth)) return nullptr;
+    const float scale = image_->exposure * 4096.0f;
+    if (std::isnan(scale) || std::isnan(image_->inv_gamma)) return nullptr;
+    const Level level = LevelOf(reduced, factor_);
+    const bool narrow = uint64_t(x2_ - x1_ + 1) * 4 < level.width;
+    Qv_DisplayWords *w = reduced->words;
+    const bool current = w && w->factor == factor_ && w->width == level.width && w->height == level.height &&
+                         w->scale == scale && TablesStand(*w);
+    if (!current) {
+      if (narrow) return nullptr;
+      if (!w) w = reduced->words = new (std::nothrow) Qv_DisplayWords;
+      if (!w) return nullptr;
+      try {
+        w->pixels.resize(size_t(level.width) * level.height);
+        w->made.assign((level.height + kWordsBandRows - 1) / kWordsBandRows, 0);
+      } catch (const std::bad_alloc &) {
+        delete w;
+        reduced->words = nullptr;
+        return nullptr;
+      }
+      w->factor = factor_, w->width = level.width, w->height = level.height, w->scale = scale;
+      std::memcpy(&w->tables, &Qv_DisplayTables, sizeof w->tables);
+    }
+    const std::vector<WordsPiece> missing = PiecesOf(*w, false, 0, level.width - 1, Row(y1), Row(y2));
+    if (missing.empty()) return w;
+    if (narrow) return nullptr;
+    MakeWords(*w, reduced, missing);
+    for (const WordsPiece &p : missing) w->made[p.j0 / kWordsBandRows] = 1;
+    return w;
+  }
+  // Output row y copied from those words.
+  void CopyRow(const Qv_DisplayWords &w, ULONG y, ULONG *out) const {
+    std::memcpy(out, w.pixels.data() + size_t(Row(y)) * w.width + map_[0], sizeof(ULONG) * (x2_ - x1_ + 1));
+  }
   // Output row y as frame-buffer words.
   void Words(ULONG y, ULONG *out) const {
     MappedLine(image_, planes_, Row(y), out, map_.data(), x2_ - x1_ + 1, straight_);
@@ -321,24 +456,38 @@ BOOL Qv_MakeImageDisplayRect(const Qv_Image *image, const Qv_ReducedPlanes *redu
   return 1;
 }
 
-BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, const Qv_ReducedPlanes *reduced, UBYTE *out,
+BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced, UBYTE *out,
                                size_t modulo, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
                                ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth,
                                const Qv_DisplayLineHook *hook) {
   if (!out || !Prepare(image, x1, x2, y1, y2, zoomedWidth, zoomedHeight)) return 0;
   const RectPlan plan(image, reduced, x1, x2, zoomedWidth, zoomedHeight, smooth);
   const ULONG n = x2 - x1 + 1;
-  // Without a hook or a display transform, the words are made in place.
+  auto row_at = [&](ULONG y) { return reinterpret_cast<ULONG *>(out + size_t(y - y1) * modulo); };
+  const Qv_DisplayWords *words = plan.HasWords() ? plan.CopyWords(reduced, y1, y2) : nullptr;
+  // Without a hook or a display transform, the words are copied from the
+  // copy's words or made in place.
   if (!hook && plan.HasWords() && !Qv_ColorMatchingActive()) {
-    RunRows(image, y1, y2,
-            [&](ULONG y) { plan.Words(y, reinterpret_cast<ULONG *>(out + size_t(y - y1) * modulo)); });
+    if (words)
+      RunRows(image, y1, y2, [&](ULONG y) { plan.CopyRow(*words, y, row_at(y)); });
+    else
+      RunRows(image, y1, y2, [&](ULONG y) { plan.Words(y, row_at(y)); });
     return 1;
   }
   RunRows(image, y1, y2, [&](ULONG y) {
     UBYTE *line = ScratchLine(n);
-    plan.Line(y, line);
+    if (words) {
+      // The copy's words as a display line, for the hook and the transform.
+      ULONG *row = row_at(y);
+      plan.CopyRow(*words, y, row);
+      for (ULONG i = 0; i < n; ++i) {
+        line[3 * i] = UBYTE(row[i]), line[3 * i + 1] = UBYTE(row[i] >> 8), line[3 * i + 2] = UBYTE(row[i] >> 16);
+      }
+    } else {
+      plan.Line(y, line);
+    }
     if (hook && hook->fn) hook->fn(hook->data, line, y);
-    Qv_ImageRowToPixels(line, reinterpret_cast<ULONG *>(out + size_t(y - y1) * modulo), n);
+    Qv_ImageRowToPixels(line, row_at(y), n);
   });
   return 1;
 }
