@@ -32,6 +32,8 @@
 #include "Qv/FolderTreeModel.h"
 #include "Qv/Group.h"
 #include "Qv/ListTree.h"
+#include "Qv/ModalWait.h"
+#include "Qv/Requester.h"
 #include "Qv/StringEdit.h"
 #include "Qv/ThumbnailDatabase.h"
 #include "Qv/Window.h"
@@ -63,7 +65,7 @@ struct RequesterState {
   Qv_NameSignature signature{};
   std::atomic<bool> listAsked{false}, stopping{false}, working{false};
   std::thread worker;
-  std::atomic<ULONG> running{0}, result{0};
+  Qv_ModalWait modal;       // the running request and its result
   ULONG window = 0;          // the window while the requester runs
   std::vector<std::string> chosen;
   std::vector<Button> buttons;
@@ -370,10 +372,9 @@ IPTR Choice(Qv_FileRequesterObject *self, ULONG choice) {
     case Qv_ChoiceOk:
       Qv_DoMethod(self->NameEdit, Qv_SyncStringEditText);
       TakeChosen(self);
-      state->result = 1;
-      state->running = 0;
+      state->modal.Finish(1);
       break;
-    case Qv_ChoiceCancel: state->running = 0; break;
+    case Qv_ChoiceCancel: state->modal.Finish(0); break;
     default: return 0;
   }
   return 1;
@@ -451,9 +452,6 @@ ULONG MakeWindow(Qv_FileRequesterObject *self) {
   return window;
 }
 
-void OnCloseRequest(IPTR user, ULONG, ULONG, IPTR *) {
-  reinterpret_cast<RequesterState *>(user)->running = 0;
-}
 void OnActivated(IPTR user, ULONG, ULONG, IPTR *) {
   auto *self = reinterpret_cast<Qv_FileRequesterObject *>(user);
   Choice(self, Qv_ChoiceOk);
@@ -461,39 +459,33 @@ void OnActivated(IPTR user, ULONG, ULONG, IPTR *) {
 
 IPTR DoRequest(Qv_FileRequesterObject *self) {
   RequesterState *state = self->State;
-  if (state->running) return 0;
+  if (state->modal.Running()) return 0;
   Qv_DoMethod(self->DirTree, Qv_RefreshDirTree);
   const ULONG window = MakeWindow(self);
   if (!window) return 0;
   // Bringing the window to the front is no answer: only Ok, a confirmed
   // row, Cancel or closing the window end the request.
-  const IPTR closeNote = Qv_AddCallBackNotify(window, Qv_CloseWindow, Qv_EveryValue, OnCloseRequest,
-                                              reinterpret_cast<IPTR>(state));
+  const IPTR closeNote = Qv_AddCallBackNotify(window, Qv_CloseWindow, Qv_EveryValue, Qv_ModalWait::OnNotify,
+                                              reinterpret_cast<IPTR>(&state->modal));
   const IPTR activateNote = Qv_AddCallBackNotify(self->FileList, Qv_ActivateObject, Qv_EveryValue, OnActivated,
                                                  reinterpret_cast<IPTR>(self));
-  state->result = 0;
-  state->running = 1;
+  state->modal.Begin();
   state->window = window;
   StartWorker(self);
   AskList(self, false);  // a kept requester reads again only what changed
   Qv_DoMethod(window, Qv_OpenObject);
   Qv_DoMethod(window, Qv_OpenWindow);
-  while (state->running && !(SetSignal(0, 0) & QvSIGF_Stop)) Delay(5);
+  state->modal.Wait();  // until an answer or the calling task's stop signal
 
   Qv_DoMethod(window, Qv_CloseWindow);
   StopWorker(self);
   // The requester leaves the window on the window's thread, then the window goes.
-  const ULONG content = Qv_GetParentObject(self->Header.Handle);
-  if (!content || !Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, content, Qv_Remove, self->Header.Handle, 0)) {
-    Qv_DoMethod(content, Qv_Remove, self->Header.Handle);
-  }
-  Qv_SyncWindowObject(window, 2000);
-  if (Qv_GetParentObject(self->Header.Handle)) Qv_DoMethod(content, Qv_Remove, self->Header.Handle);
+  Qv_TakeBackFromWindow(window, self->Header.Handle);
   Qv_RemoveNotify(self->FileList, activateNote);
   Qv_RemoveNotify(window, closeNote);
   state->window = 0;
   Qv_DisposeObject(window);
-  return state->result.load();
+  return state->modal.Answer();
 }
 
 // ---------------------------------------------------------------------------

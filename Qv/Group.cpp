@@ -192,8 +192,11 @@ IPTR Group_Remove(Qv_GroupObject *self, ULONG member) {
     Remove(&node->Link);
   }
   if (node->Box) __atomic_store_n(&node->Box->Parent, 0, __ATOMIC_RELEASE);
+  // Nothing of the group stays with the member: its clip region belongs to
+  // the group or an ancestor and goes when they do.
   Qv_DoMethod(member, Qv_SetDrawInfo, 0);
   Qv_DoMethod(member, Qv_SetObjectLock, 0);
+  Qv_DoMethod(member, Qv_SetClipRegion, 0);
   for (int guardCount = 0; guardCount < 256 && Qv_DoMethod(member, Qv_GetHideCount) != 0; ++guardCount) {
     Qv_DoMethod(member, Qv_UnhideObjectNested);
   }

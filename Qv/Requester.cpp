@@ -5,12 +5,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 
 #include "Qv/Button.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
+#include "Qv/ModalWait.h"
 #include "Qv/VectorImage.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
@@ -22,7 +24,6 @@ extern char **environ;
 namespace {
 
 constexpr LONG kDefaultSize = 230;
-constexpr ULONG kPollTicks = 5;  // 100 ms
 constexpr LONG kBesideMainX = 70, kBesideMainY = 14;
 constexpr IPTR kKeyReturn = 13, kKeyEscape = 27;
 
@@ -34,15 +35,25 @@ struct ButtonSpec {
   ULONG answer;
 };
 
+// The answers of a dialog: one per button and one for the close box.
 struct Dialog {
-  ULONG running = 1;
-  ULONG answer = 0;
+  static constexpr size_t kMaxButtons = 2;
+  Qv_ModalWait wait;
+  std::array<Qv_ModalAnswer, kMaxButtons + 1> answers{};
+  size_t used = 0;
+
+  // The callback data of an answer (null when every slot is taken).
+  IPTR Answer(ULONG answer) {
+    if (used == answers.size()) return 0;
+    answers[used] = {&wait, answer};
+    return reinterpret_cast<IPTR>(&answers[used++]);
+  }
 };
 
-// Wires a button: its press stores the answer and ends the waiting.
-void WireButton(ULONG button, Dialog &dialog, ULONG answer) {
-  Qv_AddNotify(button, Qv_ButtonPressed, Qv_EveryValue, button, 3, Qv_PokeULONG, &dialog.answer, answer);
-  Qv_AddNotify(button, Qv_ButtonPressed, Qv_EveryValue, button, 3, Qv_PokeULONG, &dialog.running, 0);
+// Wires a button: its press ends the dialog with the answer.
+bool WireButton(ULONG button, Dialog &dialog, ULONG answer) {
+  const IPTR note = dialog.Answer(answer);
+  return note && Qv_AddCallBackNotify(button, Qv_ButtonPressed, Qv_EveryValue, Qv_ModalAnswer::OnNotify, note);
 }
 
 // A row of buttons, spaced evenly; null when it cannot be made.
@@ -58,7 +69,10 @@ ULONG MakeButtonRow(const ButtonSpec *specs, size_t count, Dialog &dialog, ULONG
       return 0;
     }
     if (first && i == 0) *first = button;
-    WireButton(button, dialog, specs[i].answer);
+    if (!WireButton(button, dialog, specs[i].answer)) {
+      Qv_DisposeObject(row);
+      return 0;
+    }
   }
   return row;
 }
@@ -75,13 +89,16 @@ ULONG MakeDialogWindow(CONST_STRPTR title, LONG width, LONG height, ULONG id, UL
                           Qv_TokenEnd, Qv_TokenEnd);
 }
 
-// Opens the window and waits until a button or the close box ends it, or
-// the calling task is asked to stop.
-void RunModal(ULONG window, Dialog &dialog) {
-  Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, window, 3, Qv_PokeULONG, &dialog.running, 0);
+// Opens the window and sleeps until a button or the close box (answering
+// closeAnswer) ends it, or the calling task is asked to stop (answer 0).
+// The window's notifications go with the window, before the dialog does.
+void RunModal(ULONG window, Dialog &dialog, ULONG closeAnswer) {
+  dialog.wait.Begin();
+  const IPTR note = dialog.Answer(closeAnswer);
+  if (note) Qv_AddCallBackNotify(window, Qv_CloseWindow, Qv_EveryValue, Qv_ModalAnswer::OnNotify, note);
   Qv_DoMethod(window, Qv_OpenObject);
   Qv_DoMethod(window, Qv_OpenWindow);
-  while (__atomic_load_n(&dialog.running, __ATOMIC_ACQUIRE) && !(SetSignal(0, 0) & QvSIGF_Stop)) Delay(kPollTicks);
+  dialog.wait.Wait();
 }
 
 bool ScreenExists() { return Qv_GetDefaultScreen() != nullptr && Qv_GetGlobalData()->InitCount > 0; }
@@ -114,14 +131,9 @@ ULONG Qv_MessageBoxA(CONST_STRPTR title, CONST_STRPTR text, ULONG type) {
     return okOnly ? 1 : 0;
   }
   // With OK only, Escape and the close box acknowledge as well.
-  if (okOnly) {
-    ULONG ok = static_cast<ULONG>(Qv_DoMethod(row, Qv_GetFirstItem));
-    Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, window, 3, Qv_PokeULONG, &dialog.answer, 1);
-    (void)ok;
-  }
-  RunModal(window, dialog);
+  RunModal(window, dialog, okOnly ? 1 : 0);
   Qv_DisposeObject(window);
-  return __atomic_load_n(&dialog.answer, __ATOMIC_ACQUIRE);
+  return dialog.wait.Answer();
 }
 
 ULONG Qv_ShowRequesterA(CONST_STRPTR title, ULONG object, ULONG type, ULONG parent, ULONG flags,
@@ -144,13 +156,12 @@ ULONG Qv_ShowRequesterA(CONST_STRPTR title, ULONG object, ULONG type, ULONG pare
   Qv_DoMethod(content, Qv_AddTail, row);
   if (parent) Qv_DoMethod(parent, Qv_AddTail, window);
   if (id) Qv_AlignRequestorPosition(window);
-  RunModal(window, dialog);
-  const ULONG answer = __atomic_load_n(&dialog.answer, __ATOMIC_ACQUIRE);
+  RunModal(window, dialog, 0);
+  const ULONG answer = dialog.wait.Answer();
   // The window goes; the object stays with the caller.
   Qv_DoMethod(window, Qv_CloseWindow);
-  Qv_SyncWindowObject(window, 2000);
+  Qv_TakeBackFromWindow(window, object);
   if (parent) Qv_DoMethod(parent, Qv_Remove, window);
-  Qv_DoMethod(content, Qv_Remove, object);
   Qv_DisposeObject(window);
   if ((flags & Qv_RequesterDisposeAfter) || ((flags & Qv_RequesterDisposeOnCancel) && answer != 1)) {
     Qv_DisposeObject(object);
@@ -164,6 +175,17 @@ void Qv_AlignRequestorPosition(ULONG window) {
   if (!window || !Qv_GetGlobalData()->ImageBase) return;
   Qv_DoMethod(window, Qv_SetWindowX, kBesideMainX);
   Qv_DoMethod(window, Qv_SetWindowY, kBesideMainY);
+}
+
+ULONG Qv_TakeBackFromWindow(ULONG window, ULONG object) {
+  constexpr ULONG kSyncMs = 2000;
+  const ULONG parent = Qv_GetParentObject(object);
+  if (!parent) return 0;
+  if (Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, parent, Qv_Remove, object, 0)) Qv_SyncWindowObject(window, kSyncMs);
+  // Without a thread, or one that did not get to it in time: removed here,
+  // under the group lock that the window thread takes to draw.
+  if (Qv_GetParentObject(object) == parent) Qv_DoMethod(parent, Qv_Remove, object);
+  return 1;
 }
 
 ULONG Qv_ExecuteCommand(CONST_STRPTR target, IPTR) {

@@ -14,14 +14,20 @@
 // Qv_ShowRequesterA(title, object, type, parent, flags, tags; the
 // variable-argument form's tags end with QvTAG_Done): shows the
 // object above "Ok" and "Cancel" (Return and Escape) in a new modal window
-// that is added to `parent` while it is open, and waits (polling every
-// 100 ms, ended early by the calling task's stop signal). 1 for Ok, 0 for
+// that is added to `parent` while it is open, and sleeps until it is
+// answered (ended early by the calling task's stop signal). 1 for Ok, 0 for
 // Cancel, the close box or a window that could not be made. Type 1 hides
 // Cancel. Flags: Qv_RequesterDisposeAfter disposes the object afterwards,
 // Qv_RequesterDisposeOnCancel when the answer is not Ok. Tags:
 // Qv_SetWindowDefaultW / H (230 each), Qv_SetWindowID (geometry memory; a
 // nonzero id also places the window beside the main window). The object is
 // lent to the window and taken back before the window goes.
+//
+// Qv_TakeBackFromWindow(window, object): takes a lent object out of its
+// group inside `window`. The removal runs on the window's thread, so that
+// thread is never half way through drawing the object when it leaves; the
+// call returns once the object is out (it is removed here after a timeout,
+// or when the window has no thread). 1 when the object had a parent.
 //
 // Qv_ExecuteCommand(target, ignored): opens the document, folder or
 // address with the desktop's opener (xdg-open, started directly with the
@@ -63,4 +69,5 @@ inline ULONG Qv_ShowRequester(CONST_STRPTR title, ULONG object, ULONG type, ULON
   return Qv_ShowRequesterA(title, object, type, parent, flags, tags.data());
 }
 void Qv_AlignRequestorPosition(ULONG window);
+ULONG Qv_TakeBackFromWindow(ULONG window, ULONG object);
 ULONG Qv_ExecuteCommand(CONST_STRPTR target, IPTR ignored);

@@ -19,12 +19,20 @@
 
 namespace {
 
+// A caller waiting in Thread_Stop: its task and the signal bit it sleeps on.
+// The record lives on the caller's stack and is in the list only while it
+// waits (under Forbid).
+struct StopWaiter {
+  StopWaiter *Next;
+  Task *Caller;
+  LONG Bit;
+};
+
 struct ThreadState {
   LONG Refs;                 // the instance's reference and the task's
   Process *Running;          // the running task, 0 when none (set by the task)
   ULONG Active;              // 1 from the start until the entry has returned
-  Task *Stopper;             // the last caller that asked the task to stop
-  LONG AnswerSignal;         // its signal bit for the answer, -1 when none
+  StopWaiter *Waiters;       // stoppers waiting for the entry's end or for each other
   LONG Stoppers;             // callers stopping the task at this moment
   Qv_ThreadEntryFunc Entry;  // what the task runs, fixed at the start
   IPTR UserData;             // the user word as it was when the object was opened
@@ -52,6 +60,11 @@ void Release(ThreadState *state) {
   if (last) std::free(state);
 }
 
+// Wakes every waiting stopper to look at the state again. Under Forbid.
+void WakeStoppers(ThreadState *state) {
+  for (StopWaiter *w = state->Waiters; w; w = w->Next) Signal(w->Caller, 1u << w->Bit);
+}
+
 // Runs on the new task.
 void ThreadTaskEntry() {
   auto *me = static_cast<Process *>(FindTask(nullptr));
@@ -68,7 +81,7 @@ void ThreadTaskEntry() {
   Forbid();
   state->Running = nullptr;
   state->Active = 0;
-  if (state->AnswerSignal >= 0 && state->Stopper) Signal(state->Stopper, 1u << state->AnswerSignal);
+  WakeStoppers(state);
   Permit();
   Release(state);
 }
@@ -102,76 +115,81 @@ IPTR Thread_Start(Qv_ThreadObject *self) {
     Permit();
     return 0;
   }
-  Delay(1);
+  // No waiting for the task to get going: it sets Running itself, and a stop
+  // asked for before then is sent again until its entry has returned.
   return 0;
 }
 
-bool IsActive(ThreadState *state) {
-  Forbid();
-  bool active = state->Active != 0;
-  Permit();
-  return active;
-}
-
-// Signals the task once a tick until its entry has returned. With an answer
-// bit the loop also ends as soon as the answer arrives; without one it polls
-// the state alone.
-void SignalUntilStopped(ThreadState *state, LONG answerBit) {
-  const ULONG answerMask = answerBit >= 0 ? 1u << answerBit : 0;
+// Signals the task QvSIGF_Stop once a tick until its entry has returned, so
+// that an entry which took one stop signal without ending gets another. The
+// loop ends within a tick of the entry's return (the task signals the
+// waiter's bit then; without a bit the state alone is looked at).
+void SignalUntilStopped(ThreadState *state, const StopWaiter &waiter) {
+  const ULONG answerMask = waiter.Bit >= 0 ? 1u << waiter.Bit : 0;
   for (;;) {
     Forbid();
-    bool active = state->Active != 0;
+    const bool active = state->Active != 0;
     if (active && state->Running) Signal(state->Running, QvSIGF_Stop);
     Permit();
-    if (!active) break;
-    if (answerMask && (SetSignal(0, 0) & answerMask)) break;
+    if (!active || (answerMask && (SetSignal(0, 0) & answerMask))) return;
     Delay(1);
   }
 }
 
+// Sleeps on the waiter's bit until no stopper is counted any more (read
+// under Forbid). The bit stays received when it is signalled between the
+// look and the sleep, so the last stopper's wake-up is never missed.
+void SleepUntilStoppersDone(ThreadState *state, const StopWaiter &waiter) {
+  for (;;) {
+    Forbid();
+    const bool done = state->Stoppers <= 0;
+    Permit();
+    if (done) return;
+    if (waiter.Bit >= 0) Wait(1u << waiter.Bit);
+    else Delay(1);
+  }
+}
+
 // Qv_CloseObject: stops the task and waits for it; with several callers
-// stopping at once, every one of them returns only when all are done.
+// stopping at once, every one of them returns only when all are done (the
+// last one to finish wakes the others). The task that stops itself returns
+// at once: it ends when its entry returns.
 IPTR Thread_Stop(ThreadState *state) {
   Task *me = FindTask(nullptr);
+  StopWaiter waiter{nullptr, me, -1};
 
   Forbid();
   state->Stoppers++;
-  bool calledByTheTask = state->Running && static_cast<Task *>(state->Running) == me;
+  const bool calledByTheTask = state->Running && static_cast<Task *>(state->Running) == me;
   Permit();
-
-  // The task cannot wait for its own end; it returns from its entry soon.
-  if (!calledByTheTask && IsActive(state)) {
-    LONG answerBit = AllocSignal(-1);
-    if (answerBit >= 0) {
+  if (!calledByTheTask) {
+    waiter.Bit = AllocSignal(-1);  // its received state starts cleared
+    if (waiter.Bit >= 0) {
       Forbid();
-      state->Stopper = me;
-      state->AnswerSignal = answerBit;
+      waiter.Next = state->Waiters;
+      state->Waiters = &waiter;
       Permit();
     }
-    SignalUntilStopped(state, answerBit);
-    if (answerBit >= 0) {
-      Forbid();
-      if (state->Stopper == me && state->AnswerSignal == answerBit) {
-        state->Stopper = nullptr;
-        state->AnswerSignal = -1;
-      }
-      Permit();
-      SetSignal(0, 1u << answerBit);
-      FreeSignal(answerBit);
-    }
+    SignalUntilStopped(state, waiter);
   }
 
   Forbid();
-  state->Stoppers--;
+  if (--state->Stoppers == 0) WakeStoppers(state);
   Permit();
-  if (!calledByTheTask) {
-    for (;;) {
-      Forbid();
-      LONG stoppers = state->Stoppers;
-      Permit();
-      if (stoppers <= 0) break;
-      Delay(5);
+  if (calledByTheTask) return 0;
+
+  SleepUntilStoppersDone(state, waiter);
+  if (waiter.Bit >= 0) {
+    Forbid();
+    for (StopWaiter **link = &state->Waiters; *link; link = &(*link)->Next) {
+      if (*link == &waiter) {
+        *link = waiter.Next;
+        break;
+      }
     }
+    Permit();
+    SetSignal(0, 1u << waiter.Bit);
+    FreeSignal(waiter.Bit);
   }
   return 0;
 }
@@ -183,7 +201,6 @@ bool Thread_Setup(Qv_Object *obj, TagItem *) {
   self->State = static_cast<ThreadState *>(std::calloc(1, sizeof(ThreadState)));
   if (!self->State) return false;
   self->State->Refs = 1;
-  self->State->AnswerSignal = -1;
   return true;
 }
 

@@ -3,6 +3,7 @@
 // Qv_Init is nested: the first call builds the system, later calls only
 // count; Qv_CleanUp stops it when the count falls back to 0. Both are meant
 // for the main thread during start-up and shutdown.
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -77,7 +78,9 @@ void StartSystem(Qv_GlobalData *gd) {
 
 void StopSystem(Qv_GlobalData *gd) {
   // Asynchronous disposals and window threads count themselves as pending.
-  while (__atomic_load_n(&gd->PendingWork, __ATOMIC_SEQ_CST) > 0) Delay(10);
+  // Each end of such work wakes this wait, which sleeps in between.
+  std::atomic_ref<LONG> pending(gd->PendingWork);
+  for (LONG left = pending.load(); left > 0; left = pending.load()) pending.wait(left);
   qv::StopAsyncDisposer();
   if (CyberGfxBase) CloseLibrary(CyberGfxBase);
   CyberGfxBase = nullptr;
@@ -121,7 +124,11 @@ ULONG Qv_GetQualifier() {
 
 void Qv_BeginPendingWork() { __atomic_add_fetch(&Qv_GetGlobalData()->PendingWork, 1, __ATOMIC_SEQ_CST); }
 
-void Qv_EndPendingWork() { __atomic_sub_fetch(&Qv_GetGlobalData()->PendingWork, 1, __ATOMIC_SEQ_CST); }
+void Qv_EndPendingWork() {
+  std::atomic_ref<LONG> pending(Qv_GetGlobalData()->PendingWork);
+  pending.fetch_sub(1);
+  pending.notify_all();  // the global record outlives Qv_CleanUp
+}
 
 namespace qv {
 

@@ -292,14 +292,26 @@ bool Inject(SurfaceId surface, Event event) {
   return true;
 }
 
+// The promise lives only in the queued call: when the surface's connection
+// goes before the call runs (its window closed meanwhile), the promise goes
+// with the queue and the wait ends at once, false, not at the time-out.
 bool Sync(SurfaceId surface) {
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> handled = done->get_future();
-  Event event;
-  event.kind = EventKind::Call;
-  event.call = [done] { done->set_value(); };
-  if (!Inject(surface, std::move(event))) return false;
-  return handled.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  std::future<void> handled;
+  {
+    auto done = std::make_shared<std::promise<void>>();
+    handled = done->get_future();
+    Event event;
+    event.kind = EventKind::Call;
+    event.call = [done] { done->set_value(); };
+    if (!Inject(surface, std::move(event))) return false;
+  }
+  if (handled.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return false;
+  try {
+    handled.get();
+    return true;
+  } catch (const std::future_error &) {
+    return false;
+  }
 }
 
 SurfaceState Describe(SurfaceId surface) {

@@ -9,7 +9,21 @@ namespace {
 using qv::platform::Event;
 using qv::platform::EventKind;
 
-qv::platform::SurfaceId SurfaceOf(Window *window) { return window && window->Host ? window->Host->Surface() : 0; }
+// The window's surface while the window is open, else 0. A test may still
+// hold a window that its thread has just closed (an answered requester goes
+// at once): input for it then goes nowhere instead of through freed memory.
+qv::platform::SurfaceId SurfaceOf(Window *window) {
+  if (!window) return 0;
+  qv::platform::SurfaceId surface = 0;
+  Forbid();  // closing takes the window out of the list under it before freeing it
+  for (Node *node = qv::win::OpenWindows().lh_Head; node->ln_Succ; node = node->ln_Succ) {
+    if (reinterpret_cast<Window *>(node) != window) continue;
+    if (window->Host) surface = window->Host->Surface();
+    break;
+  }
+  Permit();
+  return surface;
+}
 
 BOOL Send(qv::platform::SurfaceId surface, Event event) {
   if (!surface) return FALSE;

@@ -170,6 +170,42 @@ TEST_F(GroupLayout, OverflowingMembersAreClippedToTheInnerRectangle) {
   Qv_DisposeObject(g);
 }
 
+// A group moved out of a clipping group keeps no pointer to that group's
+// region: the old group goes (and its region with it) and the moved group
+// is drawn in its new place, clipped only when its new group clips.
+TEST_F(GroupLayout, AMovedMemberLeavesTheOldClipBehindAndTakesTheNewOne) {
+  struct Case {
+    const char *what;
+    LONG width, height;  // the new group's box; the moved content needs 80 x 80
+    bool clipped;
+  };
+  const Case cases[] = {
+      {"into a group with room", 200, 200, false},
+      {"into a group that clips its members", 50, 40, true},
+  };
+  for (const Case &c : cases) {
+    const ULONG leaf = probe::Make(80, 80);
+    const ULONG moved = Group(Qv_GroupVertical, {leaf});
+    const ULONG old = Group(Qv_GroupVertical, {moved});
+    Layout(old, 0, 0, 50, 40);
+    ASSERT_NE(Box(leaf)->ClipRegion, nullptr) << c.what;
+    ASSERT_EQ(Qv_DoMethod(old, Qv_Remove, moved), 1u);
+    EXPECT_EQ(Box(moved)->ClipRegion, nullptr) << c.what;
+    EXPECT_EQ(Box(leaf)->ClipRegion, nullptr) << c.what;
+    Qv_DisposeObject(old);
+
+    const ULONG other = Group(Qv_GroupVertical, {});
+    ASSERT_EQ(Qv_DoMethod(other, Qv_AddTail, moved), 1u);
+    Layout(other, 0, 0, c.width, c.height);
+    const Region *expected = Box(other)->ClipRegion;
+    EXPECT_EQ(expected != nullptr, c.clipped) << c.what;
+    EXPECT_EQ(Box(moved)->ClipRegion, expected) << c.what;
+    EXPECT_EQ(Box(leaf)->ClipRegion, expected) << c.what;
+    Qv_DoMethod(other, Qv_DrawObject);  // each group reads its clip as it draws
+    Qv_DisposeObject(other);
+  }
+}
+
 TEST_F(GroupLayout, PagesShowAndDrawOnlyTheActiveMember) {
   ULONG p[3] = {probe::Make(10, 10), probe::Make(20, 30), probe::Make(15, 5)};
   ULONG g = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupPages);

@@ -16,8 +16,10 @@
 #include <thread>
 
 #include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
 #include "Qv/Requester.h"
 #include "Qv/Screen.h"
+#include "Qv/Space.h"
 #include "Qv/Window.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
@@ -37,22 +39,8 @@ TEST(MessageBoxFallback, BeforeTheScreenTheTextGoesToStandardError) {
 }
 
 
-class RequesterTest : public ::testing::Test {
+class RequesterTest : public dialogtest::ScreenFixture {
  protected:
-  void SetUp() override {
-    Qv_Init();
-    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
-    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
-    ASSERT_NE(screen, 0u);
-    Qv_DoMethod(screen, Qv_OpenObject);
-    ASSERT_NE(Qv_GetDefaultScreen(), nullptr);
-  }
-  void TearDown() override {
-    Qv_DisposeObject(screen);
-    cleanup_graphics();
-    Qv_CleanUp();
-  }
-
   // Runs `ask` on this thread while another thread answers the dialog
   // window that opens with `answer`.
   template <class Ask, class Answer>
@@ -74,7 +62,6 @@ class RequesterTest : public ::testing::Test {
     Qv_SyncWindow(w);
   }
 
-  ULONG screen = 0;
 };
 
 TEST_F(RequesterTest, ReturnConfirmsEscapeAndCloseCancel) {
@@ -138,6 +125,52 @@ TEST_F(RequesterTest, MessageBoxAnswersYesAndNo) {
   EXPECT_EQ(Dialog([] { return Qv_MessageBoxA("Print", "Go on?", Qv_MessageOkCancel); },
                    [](Window *w) { Qv_InjectCloseRequest(w); }),
             0u);
+}
+
+// One group lent to a requester and then to another, as the save-format
+// chooser is: the first window clips it (a member added while it is open
+// needs more room than the window has), then the window goes with its
+// clip region. In the second, roomy window the group is drawn with no clip.
+TEST_F(RequesterTest, AGroupLentTwiceIsDrawnWithoutTheFirstWindowsClip) {
+  const ULONG lent = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, "Options", Qv_TokenEnd, 0);
+  ASSERT_NE(lent, 0u);
+  auto clipOf = [](ULONG object) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox))->ClipRegion; };
+  struct Case {
+    const char *what;
+    LONG size;        // the window's default width and height
+    ULONG addedSide;  // a square Space added while the window is open, 0 for none
+    bool clipped;
+  };
+  const Case cases[] = {
+      {"a small window, outgrown while open", 120, 600, true},
+      {"a roomy window", 800, 0, false},
+  };
+  for (const Case &c : cases) {
+    const ULONG result = Dialog(
+        [&] {
+          return Qv_ShowRequester("Format", lent, 0, screen, 0, Qv_SetWindowDefaultW, c.size, Qv_SetWindowDefaultH,
+                                  c.size, QvTAG_Done);
+        },
+        [&](Window *w) {
+          // Laid out and drawn first (the draw is queued on the window's
+          // thread), so that a member added re-lays the window out.
+          const ULONG window = w->WindowObject;
+          Qv_DoMethod(window, Qv_DrawObject);
+          ASSERT_TRUE(Qv_SyncWindowObject(window, 5000));
+          if (c.addedSide) {
+            const ULONG space = Qv_CreateObject("Space", Qv_SetObjectWidth, c.addedSide, Qv_SetObjectHeight,
+                                                c.addedSide);
+            Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, lent, Qv_AddTail, space, 0);
+            ASSERT_TRUE(Qv_SyncWindowObject(window, 5000));
+          }
+          EXPECT_EQ(clipOf(lent) != nullptr, c.clipped) << c.what;
+          Press(w, XK_Return, '\r');
+        });
+    EXPECT_EQ(result, 1u) << c.what;
+    EXPECT_EQ(Qv_GetParentObject(lent), 0u) << c.what;
+    EXPECT_EQ(clipOf(lent), nullptr) << c.what << ": nothing of the window stays with the group";
+  }
+  Qv_DisposeObject(lent);
 }
 
 // A stand-in opener in a folder of its own put first on PATH records its

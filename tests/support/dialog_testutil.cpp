@@ -4,12 +4,29 @@
 #include <thread>
 #include <vector>
 
+#include "Qv/CreateObjects.h"
 #include "Qv/FileListEntry.h"
 #include "Qv/LinkedList.h"
+#include "Qv/Screen.h"
 #include "Qv/main.h"
 #include "host/windows/windows.h"
 
 namespace dialogtest {
+
+void ScreenFixture::SetUp() {
+  Qv_Init();
+  ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+  screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
+  ASSERT_NE(screen, 0u);
+  Qv_DoMethod(screen, Qv_OpenObject);
+  ASSERT_NE(Qv_GetDefaultScreen(), nullptr);
+}
+
+void ScreenFixture::TearDown() {
+  Qv_DisposeObject(screen);
+  cleanup_graphics();
+  Qv_CleanUp();
+}
 
 Window *NewActiveWindow(Window *before, const std::atomic<bool> *stop, int timeoutMs) {
   for (int waited = 0; waited <= timeoutMs && !(stop && *stop); waited += 5) {
