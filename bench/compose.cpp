@@ -18,7 +18,7 @@
 // compositing them. The 1-, 4- and 10-layer cases run in that order and the
 // scene grows by adding layers on top, so each case composites exactly the
 // image it names. The layers are filled on the worker pool. The 10-layer
-// float scene holds about 5.4 GB.
+// float scene holds about 4 GB.
 #include "Vls/lib/compose/compose.h"
 
 #include <benchmark/benchmark.h>
@@ -110,9 +110,14 @@ double Now() {
 
 double Seconds(double since) { return Now() - since; }
 
-// The fastest of a few single-thread copies of `bytes`.
+// The fastest of a few single-thread copies of `bytes`. The buffers are
+// kept between cases (the fastest copy runs on pages already touched).
 double BestMemcpy(size_t bytes) {
-  std::vector<char> from(bytes, 1), to(bytes, 0);
+  static std::vector<char> from, to;
+  if (from.size() != bytes) {
+    from.assign(bytes, 1);
+    to.assign(bytes, 0);
+  }
   double best = 1e30;
   for (int i = 0; i < 8; ++i) {
     const double start = Now();
