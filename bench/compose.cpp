@@ -11,6 +11,14 @@
 // whole image: a third of each row without coverage, a third with a ramp of
 // partial coverage and a third fully covered, so that all three kinds of
 // block of the mixing lines take their share.
+//
+// The scene of a depth is built once and kept between the cases: Google
+// Benchmark calls a case several times while it settles on an iteration
+// count, and filling ten layers of 24 megapixels costs far more than
+// compositing them. The 1-, 4- and 10-layer cases run in that order and the
+// scene grows by adding layers on top, so each case composites exactly the
+// image it names. The layers are filled on the worker pool. The 10-layer
+// float scene holds about 4 GB.
 #include "Vls/lib/compose/compose.h"
 
 #include <benchmark/benchmark.h>
@@ -56,21 +64,34 @@ ULONG CoverageAt(ULONG x, ULONG y) {
   return 255;
 }
 
+// Runs fill(y) for every row of the image on the worker pool.
+template <class Fill>
+void ForEachRow(Fill fill) {
+  constexpr ULONG kRowsPerBand = 64;
+  auto band = [&](ULONG index, ULONG) {
+    const ULONG end = std::min(kHeight, (index + 1) * kRowsPerBand);
+    for (ULONG y = index * kRowsPerBand; y < end; ++y) fill(y);
+  };
+  Qv_RunBandsWith((kHeight + kRowsPerBand - 1) / kRowsPerBand, band);
+}
+
 template <class T>
 void FillSingle(T **plane, ULONG shift) {
-  for (ULONG y = 0; y < kHeight; ++y)
+  ForEachRow([&](ULONG y) {
     for (ULONG x = 0; x < kWidth; ++x)
       plane[y][x] = Sample<T>(CoverageAt((x + shift) % kWidth, y), true);
+  });
 }
 
 template <class T>
 void FillColour(T **r, T **g, T **b, ULONG seed) {
-  for (ULONG y = 0; y < kHeight; ++y)
+  ForEachRow([&](ULONG y) {
     for (ULONG x = 0; x < kWidth; ++x) {
       r[y][x] = Sample<T>((x * 3 + seed) & 255, true);
       g[y][x] = Sample<T>((y * 5 + seed) & 255, true);
       b[y][x] = Sample<T>((x + y + seed) & 255, true);
     }
+  });
 }
 
 // Seconds on the wall clock, or on this thread's processor clock when the
@@ -89,9 +110,14 @@ double Now() {
 
 double Seconds(double since) { return Now() - since; }
 
-// The fastest of a few single-thread copies of `bytes`.
+// The fastest of a few single-thread copies of `bytes`. The buffers are
+// kept between cases (the fastest copy runs on pages already touched).
 double BestMemcpy(size_t bytes) {
-  std::vector<char> from(bytes, 1), to(bytes, 0);
+  static std::vector<char> from, to;
+  if (from.size() != bytes) {
+    from.assign(bytes, 1);
+    to.assign(bytes, 0);
+  }
   double best = 1e30;
   for (int i = 0; i < 8; ++i) {
     const double start = Now();
@@ -102,71 +128,102 @@ double BestMemcpy(size_t bytes) {
   return best;
 }
 
-struct BenchImage {
-  Qv_Image *image = nullptr;
-  ~BenchImage() {
-    if (image) Qv_DisposeImageObject(image);
+// Adds layer i (counted from the bottom) of the scene.
+bool AddLayer(Qv_Image *image, int i, bool fl) {
+  const bool paint = i % 2 == 0;
+  auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(
+      image, Qv_NewLayer, paint ? QvImageKind_PaintLayer : QvImageKind_ImageLayer, kWidth,
+      kHeight, paint ? 8 : 24));
+  if (!layer) return false;
+  if (paint) {
+    std::strcpy(layer->mode_name, "Paint");
+    layer->colour[0] = 200, layer->colour[1] = UBYTE(40 * i), layer->colour[2] = 90;
+    layer->fcolour[0] = 0.8f, layer->fcolour[1] = 0.15f * float(i), layer->fcolour[2] = 0.35f;
+    if (fl)
+      FillSingle(layer->fdata_single, ULONG(i) * 97);
+    else
+      FillSingle(layer->data_single, ULONG(i) * 97);
+    Qv_ModifiedLayer(layer, 0, 0, kWidth - 1, kHeight - 1);
+    return true;
   }
-};
-
-bool AddLayers(Qv_Image *image, int layers, bool fl) {
-  for (int i = 0; i < layers; ++i) {
-    const bool paint = i % 2 == 0;
-    auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(
-        image, Qv_NewLayer, paint ? QvImageKind_PaintLayer : QvImageKind_ImageLayer, kWidth,
-        kHeight, paint ? 8 : 24));
-    if (!layer) return false;
-    if (paint) {
-      std::strcpy(layer->mode_name, "Paint");
-      layer->colour[0] = 200, layer->colour[1] = UBYTE(40 * i), layer->colour[2] = 90;
-      layer->fcolour[0] = 0.8f, layer->fcolour[1] = 0.15f * float(i), layer->fcolour[2] = 0.35f;
-      if (fl)
-        FillSingle(layer->fdata_single, ULONG(i) * 97);
-      else
-        FillSingle(layer->data_single, ULONG(i) * 97);
-      Qv_ModifiedLayer(layer, 0, 0, kWidth - 1, kHeight - 1);
-    } else {
-      if (!layer->inner_layer) return false;
-      layer->opacity[QvOpacity_Overall] = 200;
-      if (fl) {
-        FillColour(layer->fdata_r, layer->fdata_g, layer->fdata_b, ULONG(i));
-        FillSingle(layer->inner_layer->fdata_single, ULONG(i) * 131);
-      } else {
-        FillColour(layer->data_r, layer->data_g, layer->data_b, ULONG(i));
-        FillSingle(layer->inner_layer->data_single, ULONG(i) * 131);
-      }
-    }
+  if (!layer->inner_layer) return false;
+  layer->opacity[QvOpacity_Overall] = 200;
+  if (fl) {
+    FillColour(layer->fdata_r, layer->fdata_g, layer->fdata_b, ULONG(i));
+    FillSingle(layer->inner_layer->fdata_single, ULONG(i) * 131);
+  } else {
+    FillColour(layer->data_r, layer->data_g, layer->data_b, ULONG(i));
+    FillSingle(layer->inner_layer->data_single, ULONG(i) * 131);
   }
   return true;
 }
 
+// The scene of one depth, kept between cases and grown layer by layer.
+class Scene {
+ public:
+  ~Scene() { Drop(); }
+
+  // The image with exactly `layers` layers at the depth asked for, or null
+  // when memory runs out.
+  Qv_Image *With(int layers, bool fl) {
+    if (image_ && (fl != fl_ || layers < layers_)) Drop();
+    if (!image_ && !Start(fl)) return nullptr;
+    for (; layers_ < layers; ++layers_)
+      if (!AddLayer(image_, layers_, fl)) {
+        Drop();
+        return nullptr;
+      }
+    return image_;
+  }
+
+ private:
+  bool Start(bool fl) {
+    image_ = static_cast<Qv_Image *>(
+        Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+    if (!image_ || !Qv_AllocImage(image_, kWidth, kHeight, fl ? 96 : 24, 0)) {
+      Drop();
+      return false;
+    }
+    fl_ = fl;
+    if (fl)
+      FillColour(image_->fundo_r, image_->fundo_g, image_->fundo_b, 0);
+    else
+      FillColour(image_->undo_r, image_->undo_g, image_->undo_b, 0);
+    return true;
+  }
+  void Drop() {
+    if (image_) Qv_DisposeImageObject(image_);
+    image_ = nullptr;
+    layers_ = 0;
+  }
+
+  Qv_Image *image_ = nullptr;
+  bool fl_ = false;
+  int layers_ = 0;
+};
+
+// Left to the end of the process: the object system may be gone before
+// static destructors run.
+Scene &g_scene = *new Scene;
+
 void BM_Composite(benchmark::State &state, bool fl) {
   StartImageSide();
   const int layers = int(state.range(0));
+  Qv_SetWorkerLimit(0);  // the scene is filled on every processor
+  Qv_Image *image = g_scene.With(layers, fl);
+  if (!image) {
+    state.SkipWithError("no memory for the image and its layers");
+    return;
+  }
   Qv_SetWorkerLimit(ULONG(state.range(1)));  // 1: one thread, 0: every processor
   g_thread_clock = state.range(1) == 1;
-  BenchImage b;
-  b.image = static_cast<Qv_Image *>(
-      Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
-  if (!b.image || !Qv_AllocImage(b.image, kWidth, kHeight, fl ? 96 : 24, 0)) {
-    state.SkipWithError("no memory for the image");
-    return;
-  }
-  if (fl)
-    FillColour(b.image->fundo_r, b.image->fundo_g, b.image->fundo_b, 0);
-  else
-    FillColour(b.image->undo_r, b.image->undo_g, b.image->undo_b, 0);
-  if (!AddLayers(b.image, layers, fl)) {
-    state.SkipWithError("no memory for the layers");
-    return;
-  }
-  Qv_FullProcessImage(b.image);  // first touch of the image data outside the timing
+  Qv_FullProcessImage(image);  // first touch of the image data outside the timing
   const int64_t bytes = int64_t(kWidth) * kHeight * 3 * (fl ? 4 : 1);
   const double copy = BestMemcpy(size_t(bytes));
   double best = 1e30;
   for (auto _ : state) {
     const double start = Now();
-    Qv_FullProcessImage(b.image);
+    Qv_FullProcessImage(image);
     benchmark::ClobberMemory();
     best = std::min(best, Seconds(start));
   }
@@ -193,8 +250,11 @@ BENCHMARK_CAPTURE(BM_Memcpy, bytes, false)
     ->Unit(benchmark::kMillisecond);
 // Arguments: layers, worker limit (1 one thread on its processor clock, 0
 // every processor on the wall clock).
+// The layer count grows from case to case, so that the scene only grows.
 BENCHMARK_CAPTURE(BM_Composite, bytes, false)
-    ->ArgsProduct({{1, 4, 10}, {1, 0}})
+    ->ArgsProduct({{1}, {1, 0}})
+    ->ArgsProduct({{4}, {1, 0}})
+    ->ArgsProduct({{10}, {1, 0}})
     ->MinTime(2.0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -203,7 +263,9 @@ BENCHMARK_CAPTURE(BM_Memcpy, float, true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Composite, float, true)
-    ->ArgsProduct({{1, 4, 10}, {1, 0}})
+    ->ArgsProduct({{1}, {1, 0}})
+    ->ArgsProduct({{4}, {1, 0}})
+    ->ArgsProduct({{10}, {1, 0}})
     ->MinTime(2.0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

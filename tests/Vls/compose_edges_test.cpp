@@ -4,6 +4,7 @@
 #include <random>
 
 #include "Vls/compose_scene.h"
+#include "Vls/lib/record/imagepos.h"
 
 namespace composetest {
 namespace {
@@ -52,6 +53,47 @@ TEST_F(ComposeEdges, LayerOverhangingEverySide) {
     EXPECT_NEAR(Data(image, 0, 17, 7), 200.0, 1e-3);
     EXPECT_NEAR(Data(image, 0, 17, 5), UndoByte(0, 17, 5), 1e-3);
   }
+}
+
+// An image layer's painted layer is read only where its extent says
+// something was painted: pixels on a row outside it count as unpainted,
+// for a layer in place (row by row) and a placed one (whole layer).
+TEST_F(ComposeEdges, PaintedLayerReadWithinItsExtent) {
+  for (ULONG depth : {24u, 96u})
+    for (bool placed : {false, true}) {
+      Qv_Image *image = Background(depth);
+      ASSERT_NE(image, nullptr);
+      Qv_Image *layer = ImageLayer(image);
+      ASSERT_NE(layer, nullptr);
+      if (placed) {
+        Qv_ImagePos &pos = layer->pos;
+        Qv_InitMatrixTransform(layer, 4, 1, 38, 0, 3, 7, 39, 8, pos.matrix, pos.inverse);
+        pos.flags |= QV_IMAGEPOS_PROJECTIVE;
+      }
+      Qv_Image *painted = layer->current_layer;
+      const std::vector<LONG> rows = placed ? std::vector<LONG>{0, 1, 2, 3, 4, 5, 6}
+                                            : std::vector<LONG>{2, 5};
+      auto composite = [&] {
+        Qv_FullProcessImage(image);
+        std::vector<double> out;
+        for (int ch = 0; ch < 3; ++ch)
+          for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) out.push_back(Data(image, ch, x, y));
+        return out;
+      };
+      // The rows' extents as left by a layer never painted there.
+      for (LONG row : rows) {
+        painted->span_first[row] = LONG(painted->width) - 1;
+        painted->span_last[row] = 0;
+      }
+      const std::vector<double> outside = composite();
+      // The same rows really unpainted, within the extent.
+      for (LONG row : rows) {
+        for (int x = 0; x < kLayerW; ++x) SetSingle(painted, x, int(row), 0);
+        Qv_ModifiedLayer(painted, 0, row, kLayerW - 1, row);
+      }
+      EXPECT_TRUE(composite() == outside) << "depth " << depth << (placed ? ", placed" : "");
+    }
 }
 
 // A rectangle given in layer coordinates is moved by the layer's offset

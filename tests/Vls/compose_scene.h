@@ -122,6 +122,9 @@ class ComposeFixture : public imgtest::ImageClassFixture {
         SetSingle(layer->inner_layer, lx, ly, InnerByte(lx, ly));
         SetSingle(layer->current_layer, lx, ly, PaintedByte(lx, ly));
       }
+    // Painting widens the painted layer's extent; the compositor reads
+    // nothing outside it.
+    Qv_ModifiedLayer(layer->current_layer, 0, 0, kLayerW - 1, kLayerH - 1);
     layer->opacity[QvOpacity_Overall] = kImageLayerOpacity;
     return layer;
   }

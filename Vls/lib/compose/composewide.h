@@ -207,9 +207,13 @@ LONG ImageLayerBlocks(Qv_Line8 o, Qv_CLine8 L, const UBYTE *c, const UBYTE *a, U
       continue;
     }
     I wlo = V::unpacklo8(cv, zero), whi = V::unpackhi8(cv, zero);
-    if (!preserve) {
+    if (!preserve && a) {
       wlo = WeightLanes<V>(wlo, V::unpacklo8(av, zero), overall16);
       whi = WeightLanes<V>(whi, V::unpackhi8(av, zero), overall16);
+    } else if (!preserve) {
+      // Nothing painted: the union is c itself (255 * c / 255 is exact).
+      wlo = V::srli16(V::mullo16(wlo, overall16), 8);
+      whi = V::srli16(V::mullo16(whi, overall16), 8);
     }
     const I iwlo = V::sub16(c255, wlo), iwhi = V::sub16(c255, whi);
     OverChannel<V>(o.r + i, L.r + i, wlo, whi, iwlo, iwhi);

@@ -255,12 +255,22 @@ class Compositor {
     return true;
   }
 
-  // Whether a painted plane holds nothing at all; the first painted row
-  // ends the look.
+  // Whether a painted layer's row lies outside what was ever painted on it:
+  // its extent on that row is still the empty one (first > last). Painting
+  // widens the extent through the modification notices, so a row outside
+  // it holds nothing, and is not read.
+  static bool RowUnpainted(const Qv_Image *painted, LONG row) {
+    return painted->span_first && painted->span_last &&
+           painted->span_first[row] > painted->span_last[row];
+  }
+
+  // Whether a painted plane holds nothing at all: rows outside the extent
+  // are passed over, the first painted row ends the look.
   static bool PlaneEmpty(const Qv_Image *painted) {
     T *const *plane = Qv_DataPlanes<T>(*painted).single;
     for (ULONG y = 0; y < painted->height; ++y)
-      if (!RunEmpty(plane[y], LONG(painted->width))) return false;
+      if (!RowUnpainted(painted, LONG(y)) && !RunEmpty(plane[y], LONG(painted->width)))
+        return false;
     return true;
   }
 
@@ -306,7 +316,8 @@ class Compositor {
     if (transformed)
       return std::find(empty_painted_.begin(), empty_painted_.end(), painted) !=
              empty_painted_.end();
-    return RunEmpty(Qv_DataPlanes<T>(*painted).single[s.row] + s.ox, s.count);
+    return RowUnpainted(painted, s.row) ||
+           RunEmpty(Qv_DataPlanes<T>(*painted).single[s.row] + s.ox, s.count);
   }
 
   // An image layer of this depth with an inner layer of its size is laid
