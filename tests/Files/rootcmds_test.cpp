@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Files/files_testutil.h"
-#include "support/image_thread_testutil.h"
+#include "tests/support/thread_mark.h"
 #include "Vls/Actions/framecache.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
@@ -23,6 +23,9 @@
 #include "host/windows/windows_inject.h"
 
 namespace {
+
+// How long a test waits for an image's thread to run what was posted to it.
+constexpr int kDrainMs = 10000;
 
 using filestest::FilesFixture;
 using filestest::ListedImages;
@@ -86,13 +89,13 @@ TEST_F(RootCommandsFiles, PostedOpenRunsOnTheRootImagesThread) {
   // Posted with a path that does not exist: nothing opens, the library says why.
   ASSERT_EQ(Qv_DoAsyncImageMethod(root, Qv_OpenImage, "/nonexistent/none.ppm"), 1u);
   ASSERT_EQ(Qv_DoAsyncImageMethod(root, Qv_OpenImage, path.c_str()), 1u);
-  ASSERT_TRUE(imagethread::Drain(root));
+  ASSERT_TRUE(testutil::ImageThreadReached(root, kDrainMs));
   // Listed and made active.
   ASSERT_EQ(ListedImages().size(), 1u);
   EXPECT_FALSE(Messages().empty());
   Qv_Image *image = ListedImages()[0];
   // What the new image's thread was given meanwhile has run too.
-  ASSERT_TRUE(imagethread::Drain(image));
+  ASSERT_TRUE(testutil::ImageThreadReached(image, kDrainMs));
   EXPECT_STREQ(image->path, path.c_str());
   EXPECT_EQ(image->width, 3u);
   EXPECT_EQ(PixelOf(image, 0, 2, 1), 10.0f);
@@ -140,7 +143,7 @@ TEST_F(RootCommandsFiles, SequencePlaysFramesFromFiles) {
   // A call posted while the sequence plays would stop it: the image's
   // thread is drained only once the sequence has said it stopped.
   ASSERT_TRUE(Eventually([] { return stopped.load(); }));
-  ASSERT_TRUE(imagethread::Drain(image));
+  ASSERT_TRUE(testutil::ImageThreadReached(image, kDrainMs));
   EXPECT_EQ(shown, (std::vector<IPTR>{2, 3}));  // frame 1 was shown already
   EXPECT_EQ(image->frame, 3u);
   EXPECT_EQ(std::string(image->path), Path("frame0003.ppm"));
@@ -164,7 +167,7 @@ TEST_F(RootCommandsFiles, SequencePlaysFramesFromFiles) {
   stopped = false;
   ASSERT_EQ(Qv_DoAsyncImageMethod(image, Qv_PlaySequence), 1u);
   ASSERT_TRUE(Eventually([] { return stopped.load(); }));
-  ASSERT_TRUE(imagethread::Drain(image));
+  ASSERT_TRUE(testutil::ImageThreadReached(image, kDrainMs));
   EXPECT_EQ(shown, (std::vector<IPTR>{1, 2, 3}));
 }
 

@@ -20,9 +20,12 @@
 #include "Vls/lib/record/imagehooks.h"
 #include "host/windows/windows_inject.h"
 #include "image_testutil.h"
-#include "support/image_thread_testutil.h"
+#include "tests/support/thread_mark.h"
 
 namespace {
+
+// How long a test waits for an image's thread to run what was posted to it.
+constexpr int kDrainMs = 10000;
 
 struct Notice {
   ULONG id;
@@ -80,7 +83,7 @@ class ImageCommands : public imgtest::ImageScreenFixture {
     Qv_SyncWindow(w);
   }
   // Waits until every call posted to the image's thread so far has run.
-  static void Drain(Qv_Image *image) { ASSERT_TRUE(imagethread::Drain(image)); }
+  static void Drain(Qv_Image *image) { ASSERT_TRUE(testutil::ImageThreadReached(image, kDrainMs)); }
   // A layer's pending colour (0x00BBGGRR) and float green, read under the
   // layer's lock as its image's thread writes them.
   static ULONG PendingColour(Qv_Image *layer, float *green = nullptr) {
