@@ -44,6 +44,17 @@ bool WaitForPopUps(ULONG count) {
   return false;
 }
 
+// A pop-up's choice is told after its window has gone (the count drops
+// first), so a test reads the chosen value once it has arrived.
+IPTR WaitForMethodValue(ULONG object, ULONG getter, IPTR expected) {
+  IPTR value = Qv_DoMethod(object, getter);
+  for (int i = 0; i < 250 && value != expected; ++i) {
+    usleep(20000);
+    value = Qv_DoMethod(object, getter);
+  }
+  return value;
+}
+
 TEST(X11Controls, DialogWithAnOpenMenu) {
   ASSERT_NE(Qv_Init(), nullptr);
   ASSERT_EQ(Qv_InitGraphicsBackend("x11"), 1u) << "no X display";
@@ -184,7 +195,7 @@ TEST(X11Controls, DialogWithAnOpenMenu) {
   }
   probe::TypeKey(XK_Return);
   EXPECT_TRUE(WaitForPopUps(0));
-  EXPECT_EQ(Qv_DoMethod(units, Qv_GetActivePage), 0u);
+  EXPECT_EQ(WaitForMethodValue(units, Qv_GetActivePage, 0), 0u);
   // The picture chooser's face shows its first tool's picture; its tools
   // open to the right of it, and a click on one chooses it.
   const ULONG firstTool = static_cast<ULONG>(Qv_DoMethod(tools, Qv_GetFirstItem));
@@ -205,7 +216,7 @@ TEST(X11Controls, DialogWithAnOpenMenu) {
   }
   probe::Click(toolsX + second->X + second->Width / 2, toolsY + second->Y + second->Height / 2, 1);
   EXPECT_TRUE(WaitForPopUps(0));
-  EXPECT_EQ(Qv_DoMethod(tools, Qv_GetPopUpToolListActive), secondTool);
+  EXPECT_EQ(WaitForMethodValue(tools, Qv_GetPopUpToolListActive, secondTool), secondTool);
 
   Qv_DisposeObject(screen);
   probe::Close();
