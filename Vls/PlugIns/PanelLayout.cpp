@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
 #include "Qv/Root.h"
 #include "Qv/Screen.h"
+#include "Qv/Window.h"
 #include "Qv/StoredText.h"
 #include "Qv/main.h"
 #include "Vls/PlugIns/PluginContainerWindow.h"
@@ -39,17 +41,29 @@ ULONG EnsureRoot() {
   return made;
 }
 
+std::vector<ULONG> Members(ULONG group) {
+  std::vector<ULONG> members;
+  for (ULONG m = ULONG(Qv_DoMethod(group, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(group, Qv_GetNextItem, m)))
+    members.push_back(m);
+  return members;
+}
+
 // Keeps only the panel windows of a restored root: a layout file is
 // outside input, and nothing else belongs there.
 void KeepPanelWindowsOnly(ULONG root) {
-  for (ULONG item = ULONG(Qv_DoMethod(root, Qv_GetFirstItem)); item;) {
-    const ULONG next = ULONG(Qv_DoMethod(root, Qv_GetNextItem, item));
-    if (Qv_GetObjectClassID(item) != Qv_PluginContainerWindowClassID) {
-      Qv_DoMethod(root, Qv_Remove, item);
-      Qv_DisposeObject(item);
-    }
-    item = next;
+  for (ULONG item : Members(root)) {
+    if (Qv_GetObjectClassID(item) == Qv_PluginContainerWindowClassID) continue;
+    Qv_DoMethod(root, Qv_Remove, item);
+    Qv_DisposeObject(item);
   }
+}
+
+// Counts an open for the window, so that it opens as soon as its thread
+// runs, and starts the thread when its screen is open.
+void OpenWhenStarted(ULONG window) {
+  Qv_DoMethod(window, Qv_OpenWindow);
+  const ULONG screen = ScreenObject();
+  if (!screen || Qv_DoMethod(screen, Qv_GetHostScreen)) Qv_DoMethod(window, Qv_OpenObject);
 }
 
 // Makes the folders of the file's path that are missing.
@@ -71,7 +85,7 @@ ULONG Qv_AddPanelWindow(ULONG window) {
     Qv_DisposeObject(window);
     return 0;
   }
-  Qv_DoMethod(window, Qv_OpenObject);
+  OpenWhenStarted(window);
   return 1;
 }
 
@@ -110,12 +124,10 @@ ULONG Qv_RestorePanelLayout(const char *file, ULONG eventWindow) {
     Qv_DoMethod(old, Qv_CloseObject);
     Qv_DisposeAfterEvent(old, eventWindow);
   }
-  if (screen) {
-    // An open screen opens its new windows now; a screen still closed
-    // opens them when it opens.
-    Qv_DoMethod(screen, Qv_AddTail, restored);
-    if (Qv_DoMethod(screen, Qv_GetHostScreen)) Qv_DoMethod(restored, Qv_OpenObject);
-  }
+  // An open screen opens the new windows now; a screen still closed opens
+  // them when it opens.
+  if (screen) Qv_DoMethod(screen, Qv_AddTail, restored);
+  for (ULONG window : Members(restored)) OpenWhenStarted(window);
   if (Qv_ImageBase) Qv_ImageBase->PanelWindow = ULONG(Qv_DoMethod(restored, Qv_GetFirstItem));
   return 1;
 }

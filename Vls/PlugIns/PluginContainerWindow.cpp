@@ -11,6 +11,7 @@
 #include "Vls/PlugIns/PanelLayout.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "host/exec/semaphores.h"
 #include "host/windows/windows.h"
 
 namespace {
@@ -62,18 +63,29 @@ IPTR Close(Qv_Object *obj) {
   return 0;
 }
 
-// The window's place and size, as the snapshot stores them.
+// The window's place and size, as the snapshot stores them: the size is
+// the inner one, which is what Qv_SetWindowW and H ask for (an open
+// window's own getters answer its outer size).
 IPTR Geometry(Qv_Object *obj, ULONG id, IPTR *args) {
-  static constexpr struct {
-    ULONG own, window;
-  } kPairs[] = {{Qv_SetPanelWindowX, Qv_SetWindowX}, {Qv_GetPanelWindowX, Qv_GetWindowX},
-                {Qv_SetPanelWindowY, Qv_SetWindowY}, {Qv_GetPanelWindowY, Qv_GetWindowY},
-                {Qv_SetPanelWindowW, Qv_SetWindowW}, {Qv_GetPanelWindowW, Qv_GetWindowW},
-                {Qv_SetPanelWindowH, Qv_SetWindowH}, {Qv_GetPanelWindowH, Qv_GetWindowH}};
-  for (const auto &pair : kPairs) {
-    if (pair.own == id) return Qv_DoMethodA(obj->SuperHandle, pair.window, args);
+  const ULONG window = obj->SuperHandle;
+  switch (id) {
+    case Qv_SetPanelWindowX: return Qv_DoMethodA(window, Qv_SetWindowX, args);
+    case Qv_SetPanelWindowY: return Qv_DoMethodA(window, Qv_SetWindowY, args);
+    case Qv_SetPanelWindowW: return Qv_DoMethodA(window, Qv_SetWindowW, args);
+    case Qv_SetPanelWindowH: return Qv_DoMethodA(window, Qv_SetWindowH, args);
+    case Qv_GetPanelWindowX: return Qv_DoMethod(window, Qv_GetWindowX);
+    case Qv_GetPanelWindowY: return Qv_DoMethod(window, Qv_GetWindowY);
+    default: break;
   }
-  return 0;
+  const bool width = id == Qv_GetPanelWindowW;
+  if (Window *host = Qv_WindowHostWindow(window)) {
+    Forbid();  // the window's thread changes these under it
+    const LONG inner = width ? host->Width - host->BorderLeft - host->BorderRight
+                             : host->Height - host->BorderTop - host->BorderBottom;
+    Permit();
+    return qv::ToWord(inner);
+  }
+  return Qv_DoMethod(window, width ? Qv_GetWindowW : Qv_GetWindowH);
 }
 
 }  // namespace

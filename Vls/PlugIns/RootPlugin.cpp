@@ -223,17 +223,16 @@ IPTR DockNow(ULONG outer, ULONG target, LONG x, LONG y) {
 
 // Where a window of the panel opens so that the panel lies where it was
 // dropped: its old place moved by the drag. Full-width arithmetic.
-bool PlaceFloat(Qv_RootPluginObject *self, ULONG outer, LONG x, LONG y) {
+void PlaceFloat(Qv_RootPluginObject *self, ULONG outer, LONG x, LONG y) {
   Window *host = Qv_WindowHostWindow(WindowOf(outer));
   const Qv_ObjectBox *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(outer, Qv_GetObjectBox));
-  if (!host || !box) return false;
+  if (!host || !box) return;
   Forbid();  // the window's thread moves these fields under it
   const LONG left = host->LeftEdge, top = host->TopEdge, borderLeft = host->BorderLeft, borderTop = host->BorderTop;
   Permit();
   self->FloatX = left - borderLeft + box->X - self->DragStartX + x;
   self->FloatY = top - borderTop + box->Y - self->DragStartY + y;
   self->FloatPlaced = TRUE;
-  return true;
 }
 
 void Drop(Qv_RootPluginObject *self, ULONG target, LONG x, LONG y) {
@@ -253,7 +252,7 @@ void Drop(Qv_RootPluginObject *self, ULONG target, LONG x, LONG y) {
   const IPTR pages = container ? Qv_DoMethod(container, Qv_GetPluginPageCount) : 0;
   const IPTR members = parent ? Qv_DoMethod(parent, Qv_GetItemCount) : 0;
   if (pages <= 1 && members <= 1) return;
-  if (!PlaceFloat(self, outer, x, y)) return;
+  PlaceFloat(self, outer, x, y);  // a panel of no open window floats where the toolkit puts it
   Float(self);
 }
 
@@ -354,9 +353,13 @@ bool RootPlugin_Setup(Qv_Object *obj, TagItem *) {
 
 // Disposal takes the panel out of the group that holds it.
 void RootPlugin_Release(Qv_Object *obj) {
+  Qv_RootPluginObject *self = PanelOf(obj);
   IPTR expected = obj->Handle;
   gHoverPanel.compare_exchange_strong(expected, 0);
-  if (PanelOf(obj)->HeaderRow) Detach(Qv_GetTopMostObject(obj->Handle));
+  if (self->HeaderRow) Detach(Qv_GetTopMostObject(obj->Handle));
+  // A collapsed panel holds its content outside every group.
+  if (self->Collapsed && self->ContentObject && !Qv_GetParentObject(self->ContentObject))
+    Qv_DisposeObject(self->ContentObject);
 }
 
 }  // namespace
