@@ -63,6 +63,11 @@ void Click(int x, int y, unsigned button) {
   XSync(gDisplay, False);
 }
 
+void Button(unsigned button, bool press) {
+  XTestFakeButtonEvent(gDisplay, button, press ? True : False, CurrentTime);
+  XSync(gDisplay, False);
+}
+
 void TypeKey(unsigned long keysym) {
   KeyCode code = XKeysymToKeycode(gDisplay, keysym);
   XTestFakeKeyEvent(gDisplay, code, True, CurrentTime);
