@@ -174,6 +174,18 @@ bool DropUriList(int x, int y, const std::string &uriList) {
   return accepted;
 }
 
+int CountPixels(int x, int y, int width, int height, uint32_t colour) {
+  Window root = DefaultRootWindow(gDisplay);
+  XImage *image = XGetImage(gDisplay, root, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return 0;
+  int count = 0;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) count += (XGetPixel(image, column, row) & 0xFFFFFF) == colour;
+  }
+  XDestroyImage(image);
+  return count;
+}
+
 bool SaveScreenshot(const std::string &path) {
   Window root = DefaultRootWindow(gDisplay);
   XWindowAttributes attributes;
