@@ -147,22 +147,15 @@ IPTR Close(Qv_RootPluginObject *self) {
   return 0;
 }
 
-IPTR Collapse(Qv_RootPluginObject *self) {
-  if (self->Collapsed) return 0;
-  self->Collapsed = 1;
+// Collapsing takes the content object out of the content group (and
+// frames the group without a line); expanding puts it back. Asking for the
+// state the panel is in changes nothing.
+IPTR SetCollapsed(Qv_RootPluginObject *self, bool collapse) {
+  if (bool(self->Collapsed) == collapse) return 0;
+  self->Collapsed = collapse ? 1 : 0;
   HoverNesting nesting;
-  Qv_DoMethod(self->ContentGroup, Qv_SetGroupFrame, kCollapsedContentFrame);
-  Qv_DoMethod(self->ContentGroup, Qv_Remove, self->ContentObject);
-  RelayoutWindowOf(self->Header.Handle);
-  return 0;
-}
-
-IPTR Expand(Qv_RootPluginObject *self) {
-  if (!self->Collapsed) return 0;
-  self->Collapsed = 0;
-  HoverNesting nesting;
-  Qv_DoMethod(self->ContentGroup, Qv_SetGroupFrame, kContentFrame);
-  Qv_DoMethod(self->ContentGroup, Qv_AddTail, self->ContentObject);
+  Qv_DoMethod(self->ContentGroup, Qv_SetGroupFrame, collapse ? kCollapsedContentFrame : kContentFrame);
+  Qv_DoMethod(self->ContentGroup, collapse ? Qv_Remove : Qv_AddTail, self->ContentObject);
   RelayoutWindowOf(self->Header.Handle);
   return 0;
 }
@@ -403,8 +396,8 @@ IPTR Qv_DoRootPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_ClosePlugin: return Close(self);
     case Qv_HidePluginHeader: return Qv_DoMethod(self->HeaderRow, Qv_HideObjectNested);
     case Qv_ShowPluginHeader: return Qv_DoMethod(self->HeaderRow, Qv_UnhideObjectNested);
-    case Qv_CollapsePlugin: return Collapse(self);
-    case Qv_ExpandPlugin: return Expand(self);
+    case Qv_CollapsePlugin: return SetCollapsed(self, true);
+    case Qv_ExpandPlugin: return SetCollapsed(self, false);
     case Qv_BringPluginToFront: return BringToFront(self);
     case Qv__DockPluginAt:
       return DockNow(Qv_GetTopMostObject(obj->Handle), ULONG(args[0]), Qv_WordToLONG(args[1]),

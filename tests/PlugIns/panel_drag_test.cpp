@@ -160,3 +160,63 @@ TEST_F(PanelTest, StoredTextOfAPanelIsItsClassNameWithoutItsContent) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace panelfixture;
+
+// Moves the pointer to the middle of the header row of the panel.
+void PointAtHeader(ULONG window, ULONG panel) {
+  const Qv_ObjectBox *header = Box(ULONG(Qv_DoMethod(panel, Qv_GetFirstItem)));
+  Window *host = Qv_WindowHostWindow(window);
+  ASSERT_NE(host, nullptr);
+  Qv_InjectMotion(host, WORD(header->X + header->Width / 3), WORD(header->Y + header->Height / 2), 0);
+  Qv_SyncWindow(host);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+}
+
+// Two collapsed panels that expand on hover.
+TEST_F(PanelTest, HoveringOverAHeaderExpandsThatPanelAndCollapsesTheOneBefore) {
+  const ULONG top = MakePanel("Top"), bottom = MakePanel("Bottom"), plain = MakePanel("Plain");
+  ULONG group = 0;
+  const ULONG window = OpenPanelWindow({top, bottom, plain}, &group);
+  ASSERT_NE(window, 0u);
+  const ULONG topContent = ULONG(Qv_DoMethod(top, Qv_GetLastItem));
+  const ULONG bottomContent = ULONG(Qv_DoMethod(bottom, Qv_GetLastItem));
+  const ULONG plainContent = ULONG(Qv_DoMethod(plain, Qv_GetLastItem));
+  const auto post = [&](ULONG target, ULONG id, IPTR value) {
+    const IPTR words[] = {Qv_PostAsyncMethod, target, id, value};
+    ASSERT_TRUE(Qv_DoAsyncMethodN(window, words, 4));
+    ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  };
+  for (ULONG panel : {top, bottom, plain}) {
+    const ULONG item = Qv_CreateObject("MenuItem", Qv_SetUserData, Qv_PluginChoiceHover);
+    if (panel != plain) {
+      FireOnWindow(window, ULONG(Qv_DoMethod(ULONG(Qv_DoMethod(panel, Qv_GetFirstItem)), Qv_GetLastItem)),
+                   {Qv_ClosePopUp, item});
+    }
+    Qv_DisposeObject(item);
+    post(panel, Qv_CollapsePlugin, 0);
+  }
+
+  PointAtHeader(window, top);
+  EXPECT_EQ(Qv_DoMethod(topContent, Qv_GetItemCount), 1u) << "expanded under the pointer";
+  EXPECT_EQ(Qv_GetHoverPanel(), top);
+
+  // The pointer goes to the lower header; the panels move as the upper one
+  // collapses, and the pointer's next move finds the lower header again.
+  PointAtHeader(window, bottom);
+  PointAtHeader(window, bottom);
+  EXPECT_EQ(Qv_DoMethod(bottomContent, Qv_GetItemCount), 1u);
+  EXPECT_EQ(Qv_DoMethod(topContent, Qv_GetItemCount), 0u) << "the panel expanded before collapses";
+  EXPECT_EQ(Qv_GetHoverPanel(), bottom);
+
+  // A panel that does not expand on hover stays collapsed under the
+  // pointer, and the one that did collapses when the pointer leaves it.
+  PointAtHeader(window, plain);
+  EXPECT_EQ(Qv_DoMethod(plainContent, Qv_GetItemCount), 0u);
+  EXPECT_EQ(Qv_DoMethod(bottomContent, Qv_GetItemCount), 0u);
+  EXPECT_EQ(Qv_GetHoverPanel(), 0u);
+}
+
+}  // namespace
