@@ -1,7 +1,9 @@
 // RootPlugin: the panel base (see RootPlugin.h).
 #include "Vls/PlugIns/RootPlugin.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,9 +70,9 @@ struct HoverNesting {
 
 Qv_RootPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_RootPluginObject *>(obj); }
 
-// The header menu. Its texts are the program's own (the catalog has the
-// last two).
-Qv_PanelMenuEntry HeaderMenu[] = {
+// The header menu. The first three texts are the program's own; the last
+// two come from the catalog (entries 190 and 56) when it is open.
+constexpr Qv_PanelMenuEntry kHeaderMenu[] = {
     {"Float", Qv_PluginChoiceFloat},
     {"Collapse or Expand", Qv_PluginChoiceCollapse},
     {"Expand on Hover", Qv_PluginChoiceHover},
@@ -78,8 +80,8 @@ Qv_PanelMenuEntry HeaderMenu[] = {
     {nullptr, 0},
     {"Close", Qv_PluginChoiceClose},
 };
-constexpr size_t kHoverEntry = 2;
-constexpr size_t kHeaderMenuSize = sizeof HeaderMenu / sizeof HeaderMenu[0];
+constexpr size_t kHoverEntry = 2, kDuplicateEntry = 3, kCloseEntry = 5;
+constexpr size_t kHeaderMenuSize = sizeof kHeaderMenu / sizeof kHeaderMenu[0];
 
 ULONG WindowOf(ULONG object) { return object ? Qv_SearchHierachyForClassId(object, Qv_WindowClassID) : 0; }
 
@@ -315,8 +317,12 @@ bool RootPlugin_Setup(Qv_Object *obj, TagItem *) {
   Qv_RootPluginObject *self = PanelOf(obj);
   self->Title = "";
   self->TabLabel = "";
+  Qv_PanelMenuEntry menu[kHeaderMenuSize];
+  std::copy(std::begin(kHeaderMenu), std::end(kHeaderMenu), menu);
+  menu[kDuplicateEntry].Text = Qv_GetCatalogString(190, menu[kDuplicateEntry].Text);
+  menu[kCloseEntry].Text = Qv_GetCatalogString(56, menu[kCloseEntry].Text);
   ULONG items[kHeaderMenuSize] = {};
-  self->MenuButton = Qv_MakePanelMenuButton(HeaderMenu, kHeaderMenuSize, items);
+  self->MenuButton = Qv_MakePanelMenuButton(menu, kHeaderMenuSize, items);
   self->HoverItem = items[kHoverEntry];
   if (self->HoverItem) Qv_DoMethod(self->HoverItem, Qv_SetMenuItemCheck, 1);
   self->HeaderRow = Qv_CreateObjects(0,
