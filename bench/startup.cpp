@@ -7,9 +7,11 @@
 //   start_vs_display     ours_s / display_s; aim: at most 1.0
 //
 // "Drawn" is read back from the server's pixels: for the program the left
-// outline of its main window (the frame's dark grey at a fixed place), for
-// `display` the middle of its window once mapped, no longer the black
-// background. Each program is ended with SIGTERM after each start (outside
+// outline of its main window (the frame's dark grey at a fixed place) and,
+// as the frame's inside has the colour of the work area, the program's own
+// word that the work area has been drawn (its start-up step times, on
+// standard error); for `display` the middle of its window once mapped, no
+// longer the black background. Each program is ended with SIGTERM after each start (outside
 // the timing). Needs Xvfb and ImageMagick's display (package imagemagick).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -40,13 +42,16 @@ constexpr int kOutlineX = 40, kOutlineY = 200;
 constexpr uint32_t kOutline = 0x404040;
 constexpr double kTimeout = 20.0;
 
-pid_t Spawn(const std::vector<std::string> &argv, const std::string &display) {
+// Starts the program; its standard error goes to `errors` when that is a
+// descriptor, else nowhere.
+pid_t Spawn(const std::vector<std::string> &argv, const std::string &display, int errors = -1) {
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("DISPLAY", display.c_str(), 1);
     setenv("VELLICHROME_BACKEND", "x11", 1);
+    setenv("VELLICHROME_STARTUP_TIMES", "1", 1);
     const int devnull = open("/dev/null", O_WRONLY);
-    if (devnull >= 0) dup2(devnull, 2), dup2(devnull, 1);
+    if (devnull >= 0) dup2(devnull, 1), dup2(errors >= 0 ? errors : devnull, 2);
     std::vector<char *> args;
     for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
@@ -127,20 +132,39 @@ struct Server {
   }
 };
 
+// Whether the program has said (on the pipe) that its work area is drawn.
+bool SaidDrawn(int pipe, std::string &said) {
+  char chunk[512];
+  for (;;) {
+    const ssize_t n = read(pipe, chunk, sizeof chunk);
+    if (n <= 0) break;
+    said.append(chunk, size_t(n));
+  }
+  return said.find("main window drawn") != std::string::npos;
+}
+
 // Seconds from the start of the program to its main window drawn.
 double StartOurs(Server &server) {
   server.Drain();
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
   const double start = benchtiming::Now();
-  const pid_t pid = Spawn({VC_PROGRAM}, server.name);
+  const pid_t pid = Spawn({VC_PROGRAM}, server.name, pipeEnds[1]);
+  close(pipeEnds[1]);
   double seconds = -1;
+  std::string said;
+  bool framed = false, drawn = false;
   while (benchtiming::Now() - start < kTimeout) {
-    if (server.Pixel(kOutlineX, kOutlineY) == kOutline) {
+    framed = framed || server.Pixel(kOutlineX, kOutlineY) == kOutline;
+    drawn = drawn || SaidDrawn(pipeEnds[0], said);
+    if (framed && drawn) {
       seconds = benchtiming::Now() - start;
       break;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   Stop(pid);
+  close(pipeEnds[0]);
   // The next start must not find this one's pixels.
   while (server.Pixel(kOutlineX, kOutlineY) == kOutline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return seconds;
