@@ -162,12 +162,16 @@ SampleChoice ChoiceOf(ULONG channelDepth) {
 
 constexpr uint64_t kStripBytes = 1 << 20;
 
-uint32_t StripRows(const QVIO_ImageBuffer *b, const SampleChoice &c) {
+// Rows of a strip: about a megabyte, and no more than the rows between two
+// progress steps, so that a save can be followed and cancelled.
+uint32_t StripRows(const QVIO_ImageBuffer *b, const SampleChoice &c, ULONG stepRows) {
   const uint64_t line = uint64_t(b->width) * c.bits * 3 / 8;
-  return uint32_t(std::clamp<uint64_t>(kStripBytes / std::max<uint64_t>(line, 1), 1, b->height));
+  const uint64_t most = std::min<uint64_t>(b->height, stepRows ? stepRows : b->height);
+  return uint32_t(std::clamp<uint64_t>(kStripBytes / std::max<uint64_t>(line, 1), 1, std::max<uint64_t>(most, 1)));
 }
 
-bool SetSaveTags(TIFF *tif, const QVIO_ImageBuffer *b, const SampleChoice &c, const TIFFObject *self) {
+bool SetSaveTags(TIFF *tif, const QVIO_ImageBuffer *b, const SampleChoice &c, const TIFFObject *self,
+                 ULONG stepRows) {
   const uint16_t compression = CompressionOf(self->compression);
   bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(b->width)) &&
             TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(b->height)) &&
@@ -189,7 +193,7 @@ bool SetSaveTags(TIFF *tif, const QVIO_ImageBuffer *b, const SampleChoice &c, co
   // Strips of about a megabyte (libtiff rounds the rows for JPEG's blocks):
   // few enough that the per-strip work is lost in the pixels, small enough
   // to stay in the cache between filling and writing.
-  return ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, StripRows(b, c)));
+  return ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, StripRows(b, c, stepRows)));
 }
 
 // The rows strip by strip: each strip's pixels fetched from the planes in
@@ -234,7 +238,7 @@ ULONG Save(QVIO_Header *h, const TIFFObject *self) {
   {
     OpenTIFF file(out.Name(), "wm");
     if (!file.tif) return QVIO_CANTOPEN;
-    if (!SetSaveTags(file.tif, b, c, self)) rc = QVIO_BADDATA;
+    if (!SetSaveTags(file.tif, b, c, self, h->rows_per_step)) rc = QVIO_BADDATA;
     rc = rc == QVIO_OK ? WriteStrips(file.tif, h, c, lineBytes) : rc;
     if (rc == QVIO_OK && !TIFFWriteDirectory(file.tif)) rc = QVIO_WRITEERROR;
     if (rc == QVIO_OK && file.errors) rc = QVIO_WRITEERROR;
