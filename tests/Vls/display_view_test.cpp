@@ -326,4 +326,54 @@ TEST(DisplayView, WideFloatLineEqualsPlain) {
   Qv__SetDisplayWidePaths(had);
 }
 
+// The AVX2 mapped lines against the plain ones, 8-bit and float, in both
+// output forms, for maps that pick from within 16 pixels of a run's first
+// (up to the row's last pixel), spread wider, fall and repeat.
+TEST(DisplayView, WideMappedLinesEqualPlain) {
+  constexpr ULONG kWidth = 61;
+  std::mt19937 random(11);
+  std::vector<APTR> planes;
+  for (ULONG depth : {8u, 8u, 8u, 32u, 32u, 32u}) planes.push_back(Qv_AllocImageData(kWidth, 1, depth));
+  for (ULONG x = 0; x < kWidth; ++x)
+    for (int c = 0; c < 3; ++c) {
+      static_cast<UBYTE **>(planes[c])[0][x] = UBYTE(random());
+      static_cast<float **>(planes[3 + c])[0][x] = float(random() % 1300) / 1000.0f;
+    }
+  auto byte_row = [&](int c) { return static_cast<const UBYTE *const *>(planes[c])[0]; };
+  auto float_row = [&](int c) { return static_cast<const float *const *>(planes[3 + c])[0]; };
+  struct Map {
+    const char *what;
+    LONG (*at)(ULONG k);
+  };
+  const Map maps[] = {
+      {"step 1.7 to the row's end", [](ULONG k) { return LONG(k * 17 / 10 + (kWidth - 1 - 35 * 17 / 10)); }},
+      {"step 3", [](ULONG k) { return LONG(k * 3 % kWidth); }},
+      {"falling", [](ULONG k) { return LONG(kWidth - 1 - k); }},
+      {"repeats and jumps", [](ULONG k) { return LONG(k % 8 == 5 ? 40 : k / 2); }},
+  };
+  const BOOL had = Qv__DisplayWidePaths();
+  for (const Map &m : maps) {
+    constexpr ULONG n = 36;
+    std::vector<LONG> map(n);
+    for (ULONG k = 0; k < n; ++k) map[k] = m.at(k);
+    std::vector<ULONG> words[2], float_words[2];
+    std::vector<UBYTE> line[2];
+    for (BOOL wide : {FALSE, TRUE}) {
+      Qv__SetDisplayWidePaths(wide);
+      words[wide].assign(n + 4, 0xAAAAAAAA), float_words[wide].assign(n + 4, 0xAAAAAAAA), line[wide].assign(3 * n + 8, 0xAA);
+      Qv__MapRGBLine(byte_row(0), byte_row(1), byte_row(2), words[wide].data(), map.data(), n);
+      Qv__MapRGBLine(byte_row(0), byte_row(1), byte_row(2), line[wide].data(), map.data(), n);
+      Qv__MapRGBLine32f(float_row(0), float_row(1), float_row(2), float_words[wide].data(), map.data(), n, 4096.0f);
+    }
+    EXPECT_EQ(words[0], words[1]) << m.what;
+    EXPECT_EQ(line[0], line[1]) << m.what;
+    EXPECT_EQ(float_words[0], float_words[1]) << m.what;
+    for (ULONG k = 0; k < n; ++k)
+      ASSERT_EQ(words[0][k], ULONG(byte_row(2)[map[k]]) | ULONG(byte_row(1)[map[k]]) << 8 | ULONG(byte_row(0)[map[k]]) << 16)
+          << m.what << " " << k;
+  }
+  Qv__SetDisplayWidePaths(had);
+  for (APTR p : planes) Qv_FreeImageData(p);
+}
+
 }  // namespace

@@ -82,8 +82,9 @@ void Qv__SetDisplayWidePaths(BOOL wide);
 
 // Lines through a column map (the view renderer works the map out once per
 // rectangle): output pixel k takes source pixel map[k] of each row, which
-// must come from Qv_AllocImageData (the wide forms read up to 3 bytes past
-// a byte). The float form uses the tables as they stand (the caller has
+// must come from Qv_AllocImageData (the wide forms read up to 16 bytes, or
+// 16 floats, from a mapped value on: within the block's spare tail at the
+// last row). The float form uses the tables as they stand (the caller has
 // brought them up to date) and scale = exposure x 4096. Each gives the
 // bytes of the nearest-pixel makers for the same source pixels.
 //
