@@ -18,9 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "bench/timing.h"
@@ -32,16 +30,11 @@ namespace {
 
 constexpr ULONG kViewW = 1920, kViewH = 1080;
 
+// Seconds on this thread's processor clock for a run on one thread, else on
+// the wall clock.
 bool g_thread_clock = false;
 
-double Now() {
-  if (g_thread_clock) {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-  }
-  return benchtiming::Now();
-}
+double Now() { return benchtiming::NowOn(g_thread_clock); }
 
 template <class Fn>
 double Best(int reps, Fn fn) { return benchtiming::BestOn(Now, reps, fn); }
