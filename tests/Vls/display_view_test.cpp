@@ -296,7 +296,11 @@ TEST(DisplayView, ViewWordsFollowZoomExposureTablesAndNotices) {
       const ULONG zw = 240 * step.permille / 1000, zh = 160 * step.permille / 1000;
       EXPECT_EQ(ByWords(p.image, &reduced, zw, zh, step.x1, step.y1), GridAsWords(p.image, zw, zh, step.x1, step.y1))
           << depth << ": " << step.what;
-      EXPECT_EQ(reduced.words != nullptr, &step != &steps[0]) << depth << ": " << step.what;  // made by the first whole view
+      // Made by the first whole view; an 8-bit view reading a copy straight
+      // drops them.
+      const bool straight = step.permille == 250 || step.permille == 125;
+      EXPECT_EQ(reduced.words != nullptr, &step != &steps[0] && !(depth == 24 && straight))
+          << depth << ": " << step.what;
     }
     Qv_FreeReducedPlanes(&reduced);
     Qv_DisplayTables = tables_before;

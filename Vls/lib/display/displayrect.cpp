@@ -400,6 +400,8 @@ class RectPlan {
     if (Qv_IsDepthOf<float>(image_->depth)) {
       if (std::isnan(image_->exposure) || std::isnan(image_->inv_gamma)) return nullptr;
     } else if (zoom_.Straight()) {
+      delete reduced->words;  // words of an earlier zoom: this one needs none
+      reduced->words = nullptr;
       return nullptr;
     }
     const bool narrow = uint64_t(x2_ - x1_ + 1) * 4 < zw_;
