@@ -8,8 +8,11 @@
 //    halved copies a view keeps at that zoom. It should be the same at
 //    every size: the view reads a copy no more than twice its size each
 //    way, whatever the image's.
+//  - rezoomed_vs_memcpy: the first redraw at a new zoom (a pixel less each
+//    way, then the fit again), which makes the view's display words from
+//    the copy.
 //  - exposed_vs_memcpy (float): the same redraw just after a change of the
-//    exposure, which makes the view's display words again.
+//    exposure, which makes the words again too.
 //
 // Arguments: image megapixels, worker limit (1: one thread, timed on the
 // thread's processor clock; 0: every processor, on the wall clock). One
@@ -91,27 +94,36 @@ void FitView(benchmark::State &state, ULONG depth) {
   Qv_ReducedPlanes reduced;
   Qv_InitReducedPlanes(&reduced, rec.image, Qv_ReducedFactorFor(w, h, kViewW, kViewH) > 1);
   std::vector<ULONG> words(size_t(kViewW) * kViewH);
+  ULONG zw = kViewW, zh = kViewH;
   auto redraw = [&] {
-    Qv_MakeImageDisplayPixels(rec.image, &reduced, reinterpret_cast<UBYTE *>(words.data()), 4 * kViewW, 0,
-                              kViewW - 1, 0, kViewH - 1, kViewW, kViewH, FALSE, nullptr);
+    Qv_MakeImageDisplayPixels(rec.image, &reduced, reinterpret_cast<UBYTE *>(words.data()), 4 * kViewW, 0, zw - 1,
+                              0, zh - 1, zw, zh, FALSE, nullptr);
     benchmark::DoNotOptimize(words.data());
   };
   auto redraw_exposed = [&] {
     rec.image->exposure = rec.image->exposure == 1.25f ? 1.5f : 1.25f;
     redraw();
   };
+  // The first redraw at a new zoom: one pixel less each way, then the fit
+  // again.
+  auto redraw_rezoomed = [&] {
+    zw = zw == kViewW ? kViewW - 1 : kViewW, zh = zh == kViewH ? kViewH - 1 : kViewH;
+    redraw();
+  };
   std::vector<ULONG> from(words.size(), 1), to(words.size(), 0);
   const size_t bytes = words.size() * sizeof(ULONG);
-  double copy = 1e30, best = 1e30, exposed = 1e30;
+  double copy = 1e30, best = 1e30, exposed = 1e30, rezoomed = 1e30;
   for (auto _ : state) {
     copy = std::min(copy, Best(10, [&] {
                       std::memcpy(to.data(), from.data(), bytes);
                       benchmark::DoNotOptimize(to.data());
                     }));
     best = std::min(best, Best(10, redraw));
+    rezoomed = std::min(rezoomed, Best(4, redraw_rezoomed));
     if (depth == 96) exposed = std::min(exposed, Best(4, redraw_exposed));
   }
   state.counters["view_vs_memcpy"] = best / copy;
+  state.counters["rezoomed_vs_memcpy"] = rezoomed / copy;
   if (depth == 96) state.counters["exposed_vs_memcpy"] = exposed / copy;
   state.counters["image_mp"] = double(w) * h / 1e6;
   Qv_FreeReducedPlanes(&reduced);

@@ -202,6 +202,7 @@ struct Qv_DisplayWords {
   Qv_DisplayLUT tables{};           // float: the display tables they were made with
   std::vector<LONG> columns;        // the copy's column of each zoomed column
   std::unique_ptr<ULONG[]> pixels;  // width x height, row after row; pages touched as made
+  size_t capacity = 0;              // words pixels holds
   std::vector<UBYTE> made;          // per band of kWordsBandRows rows: 1 once made
 };
 
@@ -448,9 +449,14 @@ class RectPlan {
     Qv_DisplayWords *w = reduced->words;
     try {
       if (!w) w = reduced->words = new Qv_DisplayWords;
-      if (size_t(w->width) * w->height != size_t(zw_) * zh_) {
+      // Kept for a zoom of up to its size (and more than a quarter of
+      // it): a zoom that changes is drawn without touching fresh pages.
+      const size_t need = size_t(zw_) * zh_;
+      if (need > w->capacity || need < w->capacity / 4) {
         w->pixels.reset();
-        w->pixels.reset(new ULONG[size_t(zw_) * zh_]);
+        w->capacity = 0;
+        w->pixels.reset(new ULONG[need]);
+        w->capacity = need;
       }
       w->columns.resize(zw_);
       w->made.assign((zh_ + kWordsBandRows - 1) / kWordsBandRows, 0);
