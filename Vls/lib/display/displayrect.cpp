@@ -227,18 +227,20 @@ struct WordsPiece {
   ULONG i0, i1, j0, j1;
 };
 
-// The pieces made on the pool, from the copy the words read.
-void MakeWords(Qv_DisplayWords &w, const Qv_Image *image, const Qv_ReducedPlanes *r,
-               const std::vector<WordsPiece> &pieces) {
+// One piece made, from the copy the words read.
+void MakePiece(Qv_DisplayWords &w, const Qv_Image *image, const Qv_ReducedPlanes *r, const WordsPiece &p) {
   const void *const *planes[3] = {};
   PlanesOf(image, r, w.factor, planes);
   const ZoomMap zoom(image, w.factor, w.width, w.height);
-  auto piece = [&](ULONG k, ULONG) {
-    const WordsPiece &p = pieces[k];
-    for (ULONG j = p.j0; j <= p.j1; ++j)
-      MappedLine(image, planes, zoom.Row(j), w.pixels.get() + size_t(j) * w.width + p.i0, w.columns.data() + p.i0,
-                 p.i1 - p.i0 + 1, zoom.Straight());
-  };
+  for (ULONG j = p.j0; j <= p.j1; ++j)
+    MappedLine(image, planes, zoom.Row(j), w.pixels.get() + size_t(j) * w.width + p.i0, w.columns.data() + p.i0,
+               p.i1 - p.i0 + 1, zoom.Straight());
+}
+
+// The pieces made on the pool.
+void MakeWords(Qv_DisplayWords &w, const Qv_Image *image, const Qv_ReducedPlanes *r,
+               const std::vector<WordsPiece> &pieces) {
+  auto piece = [&](ULONG k, ULONG) { MakePiece(w, image, r, pieces[k]); };
   Qv_RunBandsWith(ULONG(pieces.size()), piece);
 }
 
@@ -390,13 +392,14 @@ class RectPlan {
   }
   // Whether Words can make the rows: the nearest-pixel ones.
   bool HasWords() const { return mapped_; }
-  // The view's display words that rows y1 ... y2 can be copied from, with
-  // the bands they need made first; null where the rows are made otherwise:
+  // The view's display words that rows y1 ... y2 can be copied from (bands
+  // of them may be missing: WithWords makes them); null where the rows are
+  // made otherwise:
   // not zoomed out, an 8-bit image read straight (already a copy), no
   // memory, or words missing for a rectangle narrower than a quarter of
   // the zoomed width (a small change is drawn from the planes rather than
   // making whole bands for it).
-  const Qv_DisplayWords *ViewWords(Qv_ReducedPlanes *reduced, ULONG y1, ULONG y2) const {
+  Qv_DisplayWords *ViewWords(Qv_ReducedPlanes *reduced, ULONG y1, ULONG y2) const {
     if (!mapped_ || !RecordFits(reduced, image_) || !ZoomedOut()) return nullptr;
     if (Qv_IsDepthOf<float>(image_->depth)) {
       if (std::isnan(image_->exposure) || std::isnan(image_->inv_gamma)) return nullptr;
@@ -414,12 +417,22 @@ class RectPlan {
       w = Remade(reduced);
       if (!w) return nullptr;
     }
-    const std::vector<WordsPiece> missing = PiecesOf(*w, false, 0, zw_ - 1, y1, y2);
-    if (missing.empty()) return w;
-    if (narrow) return nullptr;
-    MakeWords(*w, image_, reduced, missing);
-    for (const WordsPiece &p : missing) w->made[p.j0 / kWordsBandRows] = 1;
+    if (narrow && !PiecesOf(*w, false, 0, zw_ - 1, y1, y2).empty()) return nullptr;
     return w;
+  }
+  // Runs row(y) for y1 ... y2 on the pool, a band of the words at a time,
+  // each band made first where it is missing (so that its rows are copied
+  // while they are in the cache).
+  template <class Row>
+  void WithWords(Qv_DisplayWords &w, const Qv_ReducedPlanes *reduced, ULONG y1, ULONG y2, Row row) const {
+    const ULONG b1 = y1 / kWordsBandRows, b2 = y2 / kWordsBandRows;
+    auto band = [&](ULONG k, ULONG) {
+      const ULONG first = (b1 + k) * kWordsBandRows, last = std::min(w.height - 1, first + kWordsBandRows - 1);
+      if (!w.made[b1 + k]) MakePiece(w, image_, reduced, WordsPiece{0, w.width - 1, first, last});
+      for (ULONG y = std::max(y1, first); y <= std::min(y2, last); ++y) row(y);
+    };
+    Qv_RunBandsWith(b2 - b1 + 1, band);
+    std::fill(w.made.begin() + b1, w.made.begin() + b2 + 1, UBYTE(1));
   }
   // Output row y copied from those words.
   void CopyRow(const Qv_DisplayWords &w, ULONG y, ULONG *out) const {
@@ -529,20 +542,20 @@ BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced,
   const RectPlan plan(image, reduced, x1, x2, zoomedWidth, zoomedHeight, smooth);
   const ULONG n = x2 - x1 + 1;
   auto row_at = [&](ULONG y) { return reinterpret_cast<ULONG *>(out + size_t(y - y1) * modulo); };
-  const Qv_DisplayWords *words = plan.ViewWords(reduced, y1, y2);
+  Qv_DisplayWords *words = plan.ViewWords(reduced, y1, y2);
   // Without a hook or a display transform, the words are copied from the
-  // copy's words or made in place.
+  // view's words or made in place.
   if (!hook && plan.HasWords() && !Qv_ColorMatchingActive()) {
     if (words)
-      RunRows(image, y1, y2, [&](ULONG y) { plan.CopyRow(*words, y, row_at(y)); });
+      plan.WithWords(*words, reduced, y1, y2, [&](ULONG y) { plan.CopyRow(*words, y, row_at(y)); });
     else
       RunRows(image, y1, y2, [&](ULONG y) { plan.Words(y, row_at(y)); });
     return 1;
   }
-  RunRows(image, y1, y2, [&](ULONG y) {
+  auto hooked_row = [&](ULONG y) {
     UBYTE *line = ScratchLine(n);
     if (words) {
-      // The copy's words as a display line, for the hook and the transform.
+      // The view's words as a display line, for the hook and the transform.
       ULONG *row = row_at(y);
       plan.CopyRow(*words, y, row);
       for (ULONG i = 0; i < n; ++i) {
@@ -553,6 +566,8 @@ BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced,
     }
     if (hook && hook->fn) hook->fn(hook->data, line, y);
     Qv_ImageRowToPixels(line, row_at(y), n);
-  });
+  };
+  if (words) plan.WithWords(*words, reduced, y1, y2, hooked_row);
+  else RunRows(image, y1, y2, hooked_row);
   return 1;
 }
