@@ -72,6 +72,7 @@ struct Controls {
   ULONG undoSize, frameCache;
   ULONG convert8, gamma8, gamma16, displayGamma, lutChoice, lutPages, lutPath, browse;
   ULONG save, use, cancel;
+  ULONG pages;
   ULONG inner;  // hidden: members the file stores
 };
 
@@ -306,14 +307,14 @@ ULONG BuildContent(Controls &c) {
   const ULONG border = Global()->DialogBorder;
   return Qv_CreateObjects(0,
       Qv_TokenVGroup, Qv_SetGroupFrame, 0,
-        Qv_TokenChild, "Pages",
+        Qv_TokenChild, "Pages", Qv_TokenStoreHandle, &c.pages,
           Qv_AddingPageLabelsTag, 1,
           Qv_TokenLabel, Text(kTextGeneral, "General"),
           Qv_TokenLabel, Text(kTextMemory, "Memory"),
           Qv_TokenLabel, "HDR",
           Qv_AddingPageLabelsTag, 0,
           // General
-          Qv_TokenVGroup, Qv_SpaceVFill,
+          Qv_TokenVGroup, Qv_SetGroupBorder, border, Qv_SpaceVFill,
             Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Text(kTextOptions, "Options"),
                 Qv_SetGroupBorder, border, Qv_SetGroupSpacing, 3,
               QV_PREFS_CHECKBOX(&c.tabMode, "Side tabs automatically select when mouse moves over them"),
@@ -329,7 +330,7 @@ ULONG BuildContent(Controls &c) {
             Qv_SpaceVFill,
           Qv_TokenEnd,
           // Memory
-          Qv_TokenVGroup, Qv_SpaceVFill,
+          Qv_TokenVGroup, Qv_SetGroupBorder, border, Qv_SpaceVFill,
             Qv_TokenVGroup, Qv_SetGroupBorder, border, Qv_SetGroupSpacing, border,
               QV_PREFS_NUMBER_ROW(&c.undoSize, Text(kTextUndoSize, "Maximum Undo/Redo Size (in MB)")),
               QV_PREFS_NUMBER_ROW(&c.frameCache, "Maximum Frame Cache Size (in MB)"),
@@ -392,7 +393,7 @@ bool Complete(const Controls &c) {
   for (ULONG control : {c.tabMode, c.iconRedraw, c.magnifyRedraw, c.areYouSure, c.createBackups, c.toolTips,
                         c.samePath, c.ownRequester, c.roundZoom, c.undoSize, c.frameCache, c.convert8, c.gamma8,
                         c.gamma16, c.displayGamma, c.lutChoice, c.lutPages, c.lutPath, c.browse, c.save, c.use,
-                        c.cancel, c.inner})
+                        c.cancel, c.pages, c.inner})
     if (!control) return false;
   return true;
 }
@@ -411,6 +412,8 @@ bool Prefs_Setup(Qv_Object *obj, struct TagItem *) {
     return false;
   }
   Qv_DoMethod(self->c.inner, Qv_HideObject);
+  // The first page is chosen before the window is laid out for the first time.
+  Qv_DoMethod(self->c.pages, Qv_SetActivePage, 0);
   const IPTR prefs = obj->Handle;
   for (ULONG button : {self->c.save, self->c.use, self->c.cancel, self->c.browse})
     Qv_AddCallBackNotify(button, Qv_ButtonPressed, Qv_EveryValue, Pressed, prefs);
