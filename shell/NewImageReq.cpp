@@ -23,6 +23,7 @@
 #include "Vls/lib/record/imageids.h"
 #include "host/dos/dos.h"
 #include "shell/hooks.h"
+#include "shell/measurefields.h"
 
 namespace {
 
@@ -165,16 +166,9 @@ ULONG BuildLayout(Qv_NewImageReqObject *self) {
             Qv_SpaceVGap, 4,
           Qv_TokenEnd,
           Qv_TokenVGroup, Qv_SetGroupSpacing, spacing,
-            Qv_TokenChild, "MeasurementEdit", Qv_TokenStoreHandle, &self->WidthEdit,
-              Qv_SetMeasurementBaseUnit, Qv_UnitPixels, Qv_SetMeasurementDPI, dpiBits,
-              Qv_SetMeasurementResolutionUnit, Qv_UnitInches,
-              Qv_SetMeasurementValue, Qv_FloatToULONG(float(kDefaultWidth)), Qv_TokenEnd,
-            Qv_TokenChild, "MeasurementEdit", Qv_TokenStoreHandle, &self->HeightEdit,
-              Qv_SetMeasurementBaseUnit, Qv_UnitPixels, Qv_SetMeasurementDPI, dpiBits,
-              Qv_SetMeasurementValue, Qv_FloatToULONG(float(kDefaultHeight)), Qv_TokenEnd,
-            Qv_TokenChild, "MeasurementEdit", Qv_TokenStoreHandle, &self->ResolutionEdit,
-              Qv_SetMeasurementBaseUnit, Qv_UnitInches, Qv_SetMeasurementUnit, Qv_UnitDPI,
-              Qv_SetMeasurementDPI, dpiBits, Qv_SetMeasurementValue, dpiBits, Qv_TokenEnd,
+            QV_PIXEL_FIELD(&self->WidthEdit, kDefaultWidth, dpiBits),
+            QV_PIXEL_FIELD(&self->HeightEdit, kDefaultHeight, dpiBits),
+            QV_RESOLUTION_FIELD(&self->ResolutionEdit, dpiBits),
             Qv_TokenChild, "MeasurementUnitsPrefs", Qv_TokenEnd,
           Qv_TokenEnd,
         Qv_TokenEnd,

@@ -17,6 +17,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "shell/FileOpener.h"
+#include "shell/measurefields.h"
 
 namespace {
 
@@ -46,12 +47,6 @@ CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n
 ULONG ScreenObject() { return Qv_ImageBase ? Qv_ImageBase->Screen : 0; }
 
 float ValueOf(ULONG edit) { return Qv_ULONGToFloat(Qv_DoMethod(edit, Qv_GetMeasurementValue)); }
-
-// A measurement field holding pixels, shown in the program-wide unit.
-#define QV_PIXEL_FIELD(handle, value)                                                                   \
-  Qv_TokenChild, "MeasurementEdit", Qv_TokenStoreHandle, handle, Qv_SetMeasurementBaseUnit, Qv_UnitPixels, \
-      Qv_SetMeasurementDPI, Qv_FloatToULONG(kGridDPI), Qv_SetMeasurementResolutionUnit, Qv_UnitInches,     \
-      Qv_SetMeasurementValue, Qv_FloatToULONG(float(value)), Qv_TokenEnd
 
 // The start-up requester's buttons: each queues its command and closes the
 // requester's window.
@@ -113,13 +108,11 @@ ULONG Qv__BuildSnapGridReq(Qv_SnapGridRequester *r) {
           Qv_SpaceVGap, 2,
         Qv_TokenEnd,
         Qv_TokenVGroup, Qv_SetGroupSpacing, spacing,
-          QV_PIXEL_FIELD(&r->width_edit, base->GridWidth),
-          QV_PIXEL_FIELD(&r->height_edit, base->GridHeight),
-          QV_PIXEL_FIELD(&r->x_edit, base->GridOffsetX),
-          QV_PIXEL_FIELD(&r->y_edit, base->GridOffsetY),
-          Qv_TokenChild, "MeasurementEdit", Qv_TokenStoreHandle, &r->resolution_edit,
-            Qv_SetMeasurementBaseUnit, Qv_UnitInches, Qv_SetMeasurementUnit, Qv_UnitDPI,
-            Qv_SetMeasurementDPI, dpiBits, Qv_SetMeasurementValue, dpiBits, Qv_TokenEnd,
+          QV_PIXEL_FIELD(&r->width_edit, base->GridWidth, dpiBits),
+          QV_PIXEL_FIELD(&r->height_edit, base->GridHeight, dpiBits),
+          QV_PIXEL_FIELD(&r->x_edit, base->GridOffsetX, dpiBits),
+          QV_PIXEL_FIELD(&r->y_edit, base->GridOffsetY, dpiBits),
+          QV_RESOLUTION_FIELD(&r->resolution_edit, dpiBits),
           Qv_TokenChild, "MeasurementUnitsPrefs", Qv_TokenEnd,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
