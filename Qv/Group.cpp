@@ -273,7 +273,10 @@ IPTR Group_Activate(Qv_GroupObject *self, GroupNode *node) {
     Qv_DoMethod(node->Member, Qv_SetDrawInfo, drawInfo);
     if (node->Box) node->Box->Flags &= ~Qv_BoxInactivePage;
     Qv_DoMethod(node->Member, Qv_UnhideObjectNested);
-    if (self->LaidOut && self->Box) {
+    // A stack that the layout has placed lays the new page out, even when
+    // its first drawing has not come yet: a drawing refused or queued by
+    // then would leave the page where it was made.
+    if ((self->LaidOut || self->Placed) && self->Box) {
       Qv_ObjectBox *box = self->Box;
       const LONG x = box->X, y = box->Y, w = box->Width, h = box->Height;
       Qv_DoMethod(self->Header.Handle, Qv_AskObjectSize);

@@ -49,6 +49,7 @@ struct Qv_GroupObject {
   UBYTE SameWidth, SameHeight;
   UBYTE Alignment;
   UBYTE LaidOut;
+  UBYTE Placed;                // a stack the layout has given its box
   UBYTE Type;
   UBYTE AcceptDrops;
   UBYTE Highlighted;

@@ -350,6 +350,7 @@ IPTR PlaceMembers(Qv_GroupObject *self, IPTR *args) {
     box->Y = y;
     box->Width = w;
     box->Height = h;
+    self->Placed = 1;
     return 0;
   }
 

@@ -3,8 +3,10 @@
 //   id         name              args     result
 //   0x7F2000A  Qv_OpenPathNow    path     the new image or 0
 //   0x7F20014  Qv_OpenFolderNow  folder   the new image or 0
+//   0x7F2001E  Qv_NewImageNow    -        the new image or 0
+//   0x7F20028  Qv_GrabScreenNow  -        the new image or 0
 //
-// Both run on the root image's thread, where the queue delivers them.
+// All run on the root image's thread, where the queue delivers them.
 //
 // Lock order: gPendingLock is a leaf, never held while posting or opening.
 #include "shell/FileOpener.h"
@@ -17,8 +19,10 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/record/image.h"
+#include "Vls/Files/imagefiles.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "shell/NewImageReq.h"
 
 namespace {
 
@@ -58,10 +62,20 @@ IPTR Opener_OpenFolder(char *folder) {
   return image;
 }
 
+IPTR GrabScreen() {
+  const ULONG loader = Qv_CreateObject("ScreenGrabQVIO");
+  if (!loader) return 0;
+  Qv_Image *image = Qv__LoadImage(nullptr, nullptr, loader, 0);
+  Qv_DisposeObject(loader);
+  return reinterpret_cast<IPTR>(image);
+}
+
 IPTR Qv_DoFileOpenerClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_OpenPathNow: return Opener_OpenPath(reinterpret_cast<char *>(args[0]));
     case Qv_OpenFolderNow: return Opener_OpenFolder(reinterpret_cast<char *>(args[0]));
+    case Qv_NewImageNow: return reinterpret_cast<IPTR>(Qv_DoNewImageReq(0));
+    case Qv_GrabScreenNow: return GrabScreen();
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
@@ -107,3 +121,16 @@ void Qv_StopFileOpener() {
 void Qv_QueueOpenPath(char *path) { Queue(Qv_OpenPathNow, path); }
 
 void Qv_QueueOpenFolder(char *path) { Queue(Qv_OpenFolderNow, path); }
+
+namespace {
+
+ULONG QueueCommand(ULONG method) {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  Qv_Image *root = base ? base->RootImage : nullptr;
+  return root && gOpener && Qv_DoAsyncImageMethod(root, Qv_PostAsyncMethod, gOpener, method, 0) ? 1 : 0;
+}
+
+}  // namespace
+
+ULONG Qv_QueueNewImage() { return QueueCommand(Qv_NewImageNow); }
+ULONG Qv_QueueScreenGrab() { return QueueCommand(Qv_GrabScreenNow); }

@@ -21,6 +21,10 @@ enum : ULONG {
   // (folder): the folder becomes the load folder, then Qv_OpenImage asks
   // for a file; frees the folder.
   Qv_OpenFolderNow = 0x7F20014,
+  // (): the new-image requester, then the new image (Qv_DoNewImageReq).
+  Qv_NewImageNow = 0x7F2001E,
+  // (): a new image from a screen grab (the ScreenGrabQVIO source).
+  Qv_GrabScreenNow = 0x7F20028,
 };
 
 // Registers the class and makes the one opener (after Qv_InitImageBase);
@@ -35,3 +39,7 @@ void Qv_StopFileOpener();
 // image or opener exists.
 void Qv_QueueOpenPath(char *path);
 void Qv_QueueOpenFolder(char *path);
+// Queue the new-image requester or a screen grab on the root image's
+// thread; 1 when queued.
+ULONG Qv_QueueNewImage();
+ULONG Qv_QueueScreenGrab();

@@ -1,6 +1,7 @@
 // The shell's answers to the lower layers' hook tables.
 #include "shell/hooks.h"
 
+#include "Qv/Requester.h"
 #include "Qv/main.h"
 #include "Vls/PasswordRequester.h"
 #include "Vls/ProgressDisplay.h"
@@ -10,8 +11,7 @@
 #include "shell/FileOpener.h"
 
 ULONG Qv_OutOfMemory(CONST_STRPTR text) {
-  Qv_DebugReport("Error", text ? text : "Sorry, out of memory.");
-  return 1;
+  return Qv_MessageBoxA("Error", text ? text : "Sorry, out of memory.", Qv_MessageWarning);
 }
 
 void Qv_InstallShellHooks() {

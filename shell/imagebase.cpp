@@ -40,6 +40,7 @@ constexpr const char *kCantOpenCatalog = "Cant open language file Data/Lingua/Ve
 constexpr const char *kCantInitQVIO = "Cant Initialise QVIO.library";
 constexpr const char *kPrefsFile = "Prefs/VellichromePrefs.QvStr";
 constexpr const char *kPrefsClass = "VellichromePrefs";
+constexpr const char *kShippedPrefsFile = "Data/Prefs/VellichromePrefs.QvStr";
 
 // Folders searched for class libraries of these kinds, in this order.
 constexpr const char *kClassFolders[] = {
@@ -105,18 +106,26 @@ bool MakeRootImage(Qv_ImageBaseData *base) {
   return true;
 }
 
-// The stored preferences when they restore to a preferences object, else a
-// new one; 0 while the class does not exist.
+// The preferences object restored from a file, when the file restores to
+// one; 0 otherwise (the file is missing, damaged or holds something else).
+ULONG RestorePrefs(const char *path) {
+  const ULONG prefs = Qv_RestoreObjectFromDisk(path);
+  if (!prefs) return 0;
+  Qv_Object *instance = Qv_GetObjectInstance(prefs);
+  if (instance && instance->Class && std::strcmp(instance->Class->Name, kPrefsClass) == 0) return prefs;
+  Qv_DisposeObject(prefs);
+  return 0;
+}
+
+// The user's stored preferences, else the copy the program ships (a first
+// run), else a new object with the start values; 0 while the class does
+// not exist.
 ULONG MakePrefs() {
   char path[QvMAX_PATH];
-  if (Qv_GetPrefsPath(kPrefsFile, path)) {
-    if (const ULONG prefs = Qv_RestoreObjectFromDisk(path)) {
-      Qv_Object *instance = Qv_GetObjectInstance(prefs);
-      if (instance && instance->Class && std::strcmp(instance->Class->Name, kPrefsClass) == 0) return prefs;
-      // The file holds something else: it is not taken for the preferences.
-      Qv_DisposeObject(prefs);
-    }
-  }
+  if (Qv_GetPrefsPath(kPrefsFile, path))
+    if (const ULONG prefs = RestorePrefs(path)) return prefs;
+  if (Qv_GetDataPath(kShippedPrefsFile, path))
+    if (const ULONG prefs = RestorePrefs(path)) return prefs;
   return Qv_CreateObject(kPrefsClass);
 }
 

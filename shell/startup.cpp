@@ -23,6 +23,7 @@
 #include "host/windows/windows.h"
 #include "shell/FileCipher.h"
 #include "shell/FileOpener.h"
+#include "shell/NewImageReq.h"
 #include "shell/StartupTimes.h"
 #include "shell/WorkArea.h"
 #include "shell/hooks.h"
@@ -233,6 +234,11 @@ bool Qv_StartProgram() {
     Qv_StopProgram();
     return false;
   }
+  if (!Qv_InitNewImageReqClass(Qv_GetGlobalData())) {
+    std::fprintf(stderr, "vellichrome: the new-image requester class could not be registered\n");
+    Qv_StopProgram();
+    return false;
+  }
   if (!Qv_StartFileOpener()) {
     std::fprintf(stderr, "vellichrome: the file opener could not be made\n");
     Qv_StopProgram();
@@ -250,6 +256,7 @@ void Qv_StopProgram() {
   // with the root image its thread, and with it every queued open.
   if (Qv_ImageBase && Qv_ImageBase->OpenCount == 1) Qv_DisposeImageBaseObjects();
   Qv_StopFileOpener();
+  Qv_CleanupNewImageReqClass();
   Qv_CleanupWorkAreaClass();
   Qv_CleanupImageBase();
   Qv_CleanUp();

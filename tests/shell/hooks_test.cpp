@@ -20,16 +20,11 @@
 
 namespace {
 
-std::string gReported;
-void CaptureReport(CONST_STRPTR title, CONST_STRPTR text) {
-  gReported = std::string(title) + ": " + text;
-}
 
 class StartUpTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(Qv_StartProgram()); }
   void TearDown() override {
-    Qv_SetDebugReportHook(nullptr);
     Qv_StopProgram();
   }
 };
@@ -83,15 +78,17 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
 
 // A scale that cannot get its memory tells the user, unless it is quiet.
 TEST_F(StartUpTest, FailedScaleShowsTheOutOfMemoryMessage) {
-  Qv_SetDebugReportHook(CaptureReport);
   auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
   ASSERT_NE(image, nullptr);
   ASSERT_TRUE(Qv_AllocImage(image, 4, 4, 24, 0));
   const ULONG huge = 0x7FFFFFFF;
+  // Without a screen the message box's text goes to standard error.
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(Qv__ScaleImage(image, huge, huge, QvScale_Quiet));
-  EXPECT_EQ(gReported, "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(Qv__ScaleImage(image, huge, huge, 0));
-  EXPECT_EQ(gReported, "Error: Sorry, out of memory.");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Sorry, out of memory.\n");
   EXPECT_EQ(image->width, 4u);  // the image is as it was
   Qv_DisposeImageObject(image);
 }

@@ -44,6 +44,7 @@ void FillStartValues(Qv_ImageBaseData *b) {
   for (int i = 0; i < 3; ++i) {
     b->DisplayGamma[i] = 2.2f;
     b->ChannelGamma[i] = 1.7f;
+    b->CalibrationLevel[i] = 127;
   }
   b->DisplayLUTDirty = 1;
   b->ShowSelectionOutline = 1;

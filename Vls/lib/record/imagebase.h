@@ -89,6 +89,11 @@ struct Qv_ImageBaseData {
   float Gamma16;               // gamma of 16-bit input (2.2)
   char DefaultSaveFormat[128]; // "Save with defaults": the saver's label ("" asks)
   ULONG DefaultSaver;          // and its I/O object with options (0 none)
+  ULONG CalibrationLevel[3];   // the display calibration's red, green, blue levels (127 each)
+  char CustomLUTPath[QvMAX_PATH];      // the custom display look-up table (preference)
+  char DefaultFTPProfile[QvMAX_PATH];  // preference
+  char CaptionPath[QvMAX_PATH];        // preference
+  ULONG ColourManagement;      // preference: colour matching of the colour-managed windows
 };
 
 // The exported pointer; null until Qv__InitImageBaseRecord points it at the

@@ -1,0 +1,146 @@
+// The end-user agreement window and its acceptance marker (see EULA.h).
+#include "shell/EULA.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Qv/Button.h"
+#include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "Qv/ModalWait.h"
+#include "Qv/Screen.h"
+#include "Qv/ShortcutKey.h"
+#include "Qv/Window.h"
+#include "Qv/main.h"
+#include "Vls/lib/record/imagebase.h"
+#include "host/dos/dos.h"
+#include "host/windows/windows.h"
+#include "shell/prefsfolder.h"
+
+namespace {
+
+constexpr const char *kTextFile = "Data/Lingua/EULA.txt";
+constexpr const char *kMarkerFile = "IAgreeToTheVellichromeEULA";
+constexpr const char *kTitle = "Vellichrome EULA";
+constexpr ULONG kTextAccept = 358, kTextDecline = 359;
+constexpr LONG kWindowX = 100, kWindowY = 50;
+constexpr LONG kHeightWithoutScreen = 300;
+constexpr ULONG kReturnKey = 13, kEscapeKey = 27;
+// The largest agreement text read (a data file of the program).
+constexpr ULONG kMaxTextBytes = 1u << 20;
+constexpr char kMarker[4] = {'Y', 'e', 's', '\0'};
+
+struct AgreementWindow {
+  ULONG window = 0, accept = 0, decline = 0;
+};
+
+AgreementWindow Build(const char *text, LONG height) {
+  AgreementWindow w;
+  const ULONG spacing = Qv_GetGlobalData()->DialogBorder;
+  w.window = Qv_CreateObjects(0,
+      Qv_TokenChild, "Window", Qv_SetWindowX, kWindowX, Qv_SetWindowY, kWindowY, Qv_SetWindowDefaultH, height,
+          Qv_SetWindowTitle, kTitle, Qv_SetWindowType, Qv_WindowTopLevel, Qv_SetGroupFrame, 0,
+          Qv_SetGroupBorder, spacing,
+        Qv_TokenVGroup, Qv_SetGroupSpacing, spacing,
+          Qv_TokenHGroup,
+            Qv_TokenChild, "VirtualGroup",
+              Qv_TokenMultiLineLabel, text,
+            Qv_TokenEnd,
+          Qv_TokenEnd,
+          Qv_TokenHGroup, Qv_SetObjectWeight, 0,
+            Qv_TokenChild, "Button", Qv_SetUserData, 0, Qv_SetShortcutKey, kReturnKey,
+                Qv_TokenStoreHandle, &w.accept,
+              Qv_TokenLabel, Qv_GetCatalogString(kTextAccept, "I Accept"),
+            Qv_TokenEnd,
+            Qv_SpaceHFill,
+            Qv_TokenChild, "Button", Qv_SetUserData, 0, Qv_SetShortcutKey, kEscapeKey,
+                Qv_TokenStoreHandle, &w.decline,
+              Qv_TokenLabel, Qv_GetCatalogString(kTextDecline, "I Decline"),
+            Qv_TokenEnd,
+          Qv_TokenEnd,
+        Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  return w;
+}
+
+LONG ScreenHeight(ULONG screen) {
+  auto *host = screen ? Qv_WordToPtr<Screen>(Qv_DoMethod(screen, Qv_GetHostScreen)) : nullptr;
+  return host ? host->Height : -1;
+}
+
+// The accept button records its answer before the wait ends.
+void Accepted(IPTR answer, ULONG source, ULONG, IPTR *) {
+  Qv_DoMethod(source, Qv_SetUserData, 1);
+  auto *note = reinterpret_cast<Qv_ModalAnswer *>(answer);
+  note->wait->Finish(1);
+}
+
+ULONG Run(const AgreementWindow &w, ULONG screen) {
+  Qv_ModalWait wait;
+  Qv_ModalAnswer accept{&wait, 1}, refuse{&wait, 0};
+  wait.Begin();
+  if (screen) Qv_DoMethod(screen, Qv_AddTail, w.window);
+  Qv_AddCallBackNotify(w.accept, Qv_ButtonPressed, Qv_EveryValue, Accepted, reinterpret_cast<IPTR>(&accept));
+  Qv_AddCallBackNotify(w.decline, Qv_ButtonPressed, Qv_EveryValue, Qv_ModalAnswer::OnNotify,
+                       reinterpret_cast<IPTR>(&refuse));
+  Qv_AddCallBackNotify(w.window, Qv_CloseWindow, Qv_EveryValue, Qv_ModalAnswer::OnNotify,
+                       reinterpret_cast<IPTR>(&refuse));
+  Qv_DoMethod(w.window, Qv_OpenObject);
+  Qv_DoMethod(w.window, Qv_OpenWindow);
+  wait.Wait();
+  Qv_DoMethod(w.window, Qv_CloseWindow);
+  if (screen) Qv_DoMethod(screen, Qv_Remove, w.window);
+  const ULONG answer = Qv_DoMethod(w.accept, Qv_GetUserData) ? 1 : 0;
+  // The notifications that point at the wait go with the window.
+  Qv_DisposeObject(w.window);
+  return answer;
+}
+
+}  // namespace
+
+LONG Qv__EULAWindowHeight(LONG screenHeight) {
+  return screenHeight < 0 ? kHeightWithoutScreen : (screenHeight - 50) * 3 / 4;
+}
+
+ULONG Qv__WriteEULAMarker(CONST_STRPTR markerPath) {
+  if (!markerPath || !*markerPath) return 0;
+  const std::string fresh = std::string(markerPath) + ".XXXXXX";
+  std::vector<char> name(fresh.begin(), fresh.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  if (fd < 0) return 0;
+  const bool written = write(fd, kMarker, sizeof kMarker) == ssize_t(sizeof kMarker);
+  const bool closed = close(fd) == 0;
+  if (written && closed && std::rename(name.data(), markerPath) == 0) return 1;
+  unlink(name.data());
+  return 0;
+}
+
+ULONG Qv__ShowEULA(CONST_STRPTR textPath, CONST_STRPTR markerPath, ULONG screen) {
+  if (markerPath && Qv_DoesFileExist(markerPath)) return 1;
+  const LONG height = Qv__EULAWindowHeight(ScreenHeight(screen));
+  std::vector<unsigned char> text;
+  if (!textPath || !Qv_ReadRegularFile(textPath, kMaxTextBytes, &text) || text.empty()) return 0;
+  text.push_back('\0');
+  const AgreementWindow w = Build(reinterpret_cast<const char *>(text.data()), height);
+  if (!w.window || !w.accept || !w.decline) {
+    Qv_DisposeObject(w.window);
+    return 0;
+  }
+  const ULONG answer = Run(w, screen);
+  // A marker that cannot be written only means the question comes again.
+  if (answer && markerPath) Qv__WriteEULAMarker(markerPath);
+  return answer;
+}
+
+ULONG Qv__DoEULA() {
+  char text[QvMAX_PATH], marker[QvMAX_PATH];
+  if (!Qv_GetDataPath(kTextFile, text)) return 0;
+  const bool haveMarker = Qv__PrefsFilePath(kMarkerFile, marker) != 0;
+  const Qv_ImageBaseData *base = Qv_ImageBase;
+  return Qv__ShowEULA(text, haveMarker ? marker : nullptr, base ? base->Screen : 0);
+}

@@ -1,0 +1,82 @@
+// The whole program started (its classes, the image side with the root
+// image and the preferences object) on the headless window system with an
+// open Screen that the image side uses, and a per-user folder of its own:
+// before main, $XDG_CONFIG_HOME is pointed at a new empty folder, so that
+// nothing reads or writes the user's own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "Qv/CreateObjects.h"
+#include "Qv/main.h"
+#include "Vls/lib/record/imagebase.h"
+#include "host/dos/dos.h"
+#include "host/windows/windows.h"
+#include "shell/imagebase.h"
+#include "shell/startup.h"
+
+namespace shelltest {
+
+// The per-user folder of this test program (made once).
+inline const std::string &ConfigHome() {
+  static const std::string folder = [] {
+    char name[] = "/tmp/vc_shell_config_XXXXXX";
+    const char *made = mkdtemp(name);
+    std::string path = made ? made : "/tmp";
+    setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+    return path;
+  }();
+  return folder;
+}
+
+// Set before main, so that no test of the program ever reads or writes the
+// user's own folder.
+inline const bool kConfigHomeIsSet = !ConfigHome().empty();
+
+class ProgramFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ConfigHome();
+    ASSERT_TRUE(Qv_StartProgram());
+    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
+    ASSERT_NE(screen, 0u);
+    Qv_DoMethod(screen, Qv_OpenObject);
+    Qv_ImageBase->Screen = screen;
+  }
+  void TearDown() override {
+    Qv_DisposeImageBaseObjects();
+    if (Qv_ImageBase) Qv_ImageBase->Screen = 0;
+    Qv_DisposeObject(screen);
+    Qv_StopProgram();
+    cleanup_graphics();
+  }
+  ULONG screen = 0;
+};
+
+// Waits until `done` answers true; false after `ms`.
+template <class Done>
+bool WaitUntil(Done done, int ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Every object of a class in the tree below `root`, depth first in order.
+inline void CollectByClass(ULONG root, ULONG classId, std::vector<ULONG> *found) {
+  if (!root) return;
+  if (Qv_GetObjectClassID(root) == classId) found->push_back(root);
+  for (ULONG m = ULONG(Qv_DoMethod(root, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(root, Qv_GetNextItem, m)))
+    CollectByClass(m, classId, found);
+}
+
+}  // namespace shelltest
