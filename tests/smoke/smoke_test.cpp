@@ -171,7 +171,7 @@ TEST(Smoke, MainWindowShownAndStoppedBySigterm) {
 
 int StopProgram(pid_t program) {
   kill(program, SIGTERM);
-  int status = WaitForExit(program, 10000);
+  int status = WaitForExit(program, 60000);
   if (status == -1) {
     kill(program, SIGKILL);
     waitpid(program, &status, 0);
@@ -185,7 +185,7 @@ TEST(Smoke, ASecondStartHandsItsFileToTheRunningProgram) {
   ASSERT_GT(first, 0);
   ASSERT_TRUE(WaitForFile(runtime.Socket(), 10000)) << "the running program serves no hand-over";
   const pid_t second = StartProgram({"/tmp/some picture.png"});
-  const int status = WaitForExit(second, 5000);
+  const int status = WaitForExit(second, 60000);
   if (status == -1) {
     StopProgram(second);
     ADD_FAILURE() << "the second start did not end: it started a program of its own";

@@ -191,10 +191,18 @@ TEST(ProgramFiles, AFileThatCannotBeOpenedIsToldInAMessageBoxOnTheScreen) {
   Permit();
   const std::string missing = folders.root + "/missing picture.png";
   ASSERT_TRUE(Qv_HandOverPathTo(folders.Socket().c_str(), missing.c_str()));
-  Window *box = dialogtest::NewActiveWindow(before, nullptr, kWaitMs * 3);
+  // The main window may take the keyboard first; the box comes after it.
+  Window *box = nullptr;
+  for (auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs * 6); !box && Clock::now() < deadline;) {
+    Window *active = dialogtest::NewActiveWindow(before, nullptr, kWaitMs);
+    Forbid();
+    if (active && active == IntuitionBase->ActiveWindow && active->Title &&
+        std::strcmp(active->Title, "Image File Error") == 0)
+      box = active;
+    Permit();
+    if (active) before = active;
+  }
   ASSERT_NE(box, nullptr) << "no message box came up";
-  ASSERT_NE(box->Title, nullptr);
-  EXPECT_STREQ(box->Title, "Image File Error");
   ASSERT_TRUE(Qv_SyncWindowObject(box->WindowObject, kWaitMs));
   Screen *screen = Qv_WordToPtr<Screen>(Qv_DoMethod(Qv_ImageBase->Screen, Qv_GetHostScreen));
   ASSERT_NE(screen, nullptr);
