@@ -122,7 +122,10 @@ ULONG Qv_MessageBoxA(CONST_STRPTR title, CONST_STRPTR text, ULONG type) {
   const ULONG body = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_SetGroupSpacing, 12, Qv_TokenChild, "VectorImage",
                                       Qv_SetVectorImageType, okOnly ? Qv_VectorBlank : Qv_VectorQuestion,
                                       Qv_SetObjectWidth, 24, Qv_SetObjectHeight, 24, Qv_TokenEnd,
-                                      Qv_TokenMultiLineLabel, text ? text : "", Qv_TokenEnd);
+                                      Qv_TokenLabel, text ? text : "", Qv_TokenEnd);
+  // The text keeps its lines as given (a message names its file on a line
+  // of its own): a wrapped text would ask for no width, and the box, sized
+  // to what its members ask, would show a letter a line.
   const ULONG row = MakeButtonRow(specs, count, dialog, nullptr);
   if (!window || !content || !body || !row || !Qv_DoMethod(content, Qv_AddTail, body) ||
       !Qv_DoMethod(content, Qv_AddTail, row)) {

@@ -129,7 +129,7 @@ ULONG ReadImage(QVIO_Header *h) {
   RowSink sink(h, (d[8] & 0x40) != 0);
   UBYTE count = 0, data[255];
   for (;;) {
-    if (!ReadBytes(h, &count, 1)) return QVIO_OK;  // data cut short: the rows read stay
+    if (!ReadBytes(h, &count, 1)) return QVIO_DAMAGED;  // data cut short: the rows read stay
     if (count == 0) return QVIO_OK;
     if (!ReadBytes(h, data, count)) return QVIO_BADDATA;
     const auto status = decoder->Feed(data, count, [&sink](UBYTE index) { sink.Put(index); });

@@ -122,13 +122,13 @@ ULONG ReadPixels(qvio::jpeg::Decoder *decoder, int components, QVIO_Header *h) {
     for (ULONG i = 0; i < count; ++i)
       rows[i] = direct ? b->grey + size_t(b->bytes_per_row) * (y + i) : band.data() + size_t(rowBytes) * i;
     const LONG n = qvio::jpeg::ReadRows(decoder, rows, count);
-    if (n <= 0) return QVIO_BADDATA;
+    if (n <= 0) return y > 0 ? QVIO_DAMAGED : QVIO_BADDATA;  // the rows read so far are kept
     if (!direct) QVIO_SetBufferData(b, 0, LONG(y), LONG(b->width), n, rowBytes, format, band.data());
     y += ULONG(n);
     if (!progress.Step(ULONG(n))) return QVIO_CANCELLED;
-    if (qvio::jpeg::DataExhausted(decoder)) return QVIO_OK;  // a file cut short: the rest stays blank
+    if (qvio::jpeg::DataExhausted(decoder)) return QVIO_DAMAGED;  // a file cut short: the rest stays blank
   }
-  return QVIO_OK;
+  return qvio::jpeg::Damaged(decoder) ? QVIO_DAMAGED : QVIO_OK;
 }
 
 void TakeCaption(qvio::jpeg::Decoder *decoder, QVIO_Header *h) {
@@ -159,7 +159,11 @@ ULONG Load(Qv_Object *obj, QVIO_Header *h) {
     return QVIO_BADDATA;
   TakeCaption(jpeg.decoder, h);
   rc = ReadPixels(jpeg.decoder, components, h);
-  if (rc == QVIO_OK && !qvio::jpeg::DataExhausted(jpeg.decoder)) qvio::jpeg::Finish(jpeg.decoder);
+  if (rc == QVIO_OK) {
+    // The end of the data may still hold a corrupt stretch.
+    qvio::jpeg::Finish(jpeg.decoder);
+    if (qvio::jpeg::Damaged(jpeg.decoder)) rc = QVIO_DAMAGED;
+  }
   return rc;
 }
 

@@ -153,7 +153,8 @@ ULONG LoadTile(const MayaObject *self, QVIO_ImageBuffer *b, qv::iff::ChunkReader
   if (uint64_t(chunk.size) >= raw + kTileHead) std::memcpy(pixels.data(), packed.data(), stored < raw ? stored : raw);
   else UnpackRunLength(packed.data(), stored, pixels.data(), raw);
   StoreTile(self, b, pixels.data(), x1, y1, w, h);
-  return QVIO_OK;
+  // A tile whose chunk the file cuts off is stored as far as it goes.
+  return chunk.available < chunk.size ? QVIO_DAMAGED : QVIO_OK;
 }
 
 ULONG Load(MayaObject *self, QVIO_Header *header) {
@@ -165,12 +166,16 @@ ULONG Load(MayaObject *self, QVIO_Header *header) {
     if (!chunk.Is("FOR4") || chunks.Read(chunk, 0, type, 4) != 4 || std::memcmp(type, "TBMP", 4) != 0) continue;
     qv::iff::ChunkReader tiles = chunks.Group(chunk, 4);
     qv::iff::Chunk tile;
-    for (ULONG done = 0; done < self->tiles && tiles.Next(&tile);) {
+    ULONG done = 0;
+    while (done < self->tiles && tiles.Next(&tile)) {
       if (!tile.Is("RGBA")) continue;
       const ULONG rc = LoadTile(self, header->buffer, tiles, tile);
-      if (rc != QVIO_OK) return rc;
+      if (rc == QVIO_DAMAGED) return rc;
+      if (rc != QVIO_OK) return done > 0 ? QVIO_DAMAGED : rc;
       ++done;
     }
+    // A file cut short ends before its last tile: the tiles read stay.
+    if (done < self->tiles) return done > 0 ? QVIO_DAMAGED : QVIO_READERROR;
     return QVIO_OK;
   }
   return QVIO_UNKNOWNFORMAT;

@@ -99,7 +99,10 @@ ULONG Load(XBMObject *self, QVIO_Header *header) {
   ULONG rc = QVIO_OK;
   std::fseek(f, long(self->data_offset), SEEK_SET);
   for (ULONG y = 0; y < b->height && rc == QVIO_OK; ++y) {
-    if (!ReadValues(f, packed.data(), self->bytes_per_row)) break;  // a short file keeps what it has
+    if (!ReadValues(f, packed.data(), self->bytes_per_row)) {
+      rc = y > 0 ? QVIO_DAMAGED : QVIO_READERROR;  // a short file keeps what it has
+      break;
+    }
     for (ULONG x = 0; x < b->width; ++x) grey[x] = (packed[x / 8] >> (x % 8)) & 1 ? 0 : 255;
     QVIO_SetBufferData(b, 0, LONG(y), LONG(b->width), 1, b->width, QVIO_PIX_GREY8, grey.data());
     if (!qvio::StepProgress(header, y, b->height)) rc = QVIO_CANCELLED;

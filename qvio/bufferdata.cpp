@@ -495,13 +495,24 @@ bool HasPixels(const QVIO_ImageBuffer *b) {
   }
 }
 
+// Rows this thread has stored since its load began (see qvio_internal.h).
+thread_local ULONG tStoredRows = 0;
+
 }  // namespace
+
+namespace qvio {
+
+void ResetStoredRows() { tStoredRows = 0; }
+ULONG StoredRows() { return tStoredRows; }
+
+}  // namespace qvio
 
 extern "C" {
 
 ULONG QVIO_SetBufferData(QVIO_ImageBuffer *b, LONG x, LONG y, LONG width, LONG height,
                          ULONG bytes_per_row, ULONG format, const void *data) {
   if (!b || !data || !HasPixels(b)) return 0;
+  if (height > 0) tStoredRows += ULONG(height);
   const Span cols = ClipAxis(x, width, b->width), rows = ClipAxis(y, height, b->height);
   switch (b->type) {
     case QVIO_BUF_RGB8PLANAR: return StoreRGB8(b, cols, rows, bytes_per_row, format, data);

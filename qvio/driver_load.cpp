@@ -8,6 +8,7 @@
 // the class list, so several loads may run at once.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,7 @@ struct Load {
   bool ownObject = false;
   ULONG flags = 0;
   ULONG classFlags = 0;
+  int systemError = 0;  // why the file could not be opened, when the system said
 
   bool Quiet() const { return flags & QVIO_LOAD_QUIET; }
 
@@ -92,7 +94,12 @@ struct Load {
     header->rows_per_step = qvio::RowsPerStep(buffer->height);
     if (!Quiet() && !(classFlags & QVIO_FLAG_NOPROGRESS))
       header->progress = qvio::BeginProgress(kLoadingTitle, formatName);
+    qvio::ResetStoredRows();
     ULONG rc = ULONG(Qv_DoMethod(object, Qv_QVIOLoad, header));
+    // A class that stopped short (its data ended or went wrong) after it had
+    // stored rows has read part of the file: that part is kept.
+    const bool stoppedShort = rc == QVIO_READERROR || rc == QVIO_BADDATA || rc == QVIO_UNKNOWNFORMAT;
+    if (stoppedShort && qvio::StoredRows() > 0) rc = QVIO_DAMAGED;
     if (!qvio::PollProgress(header->progress, 100, 100)) rc = QVIO_CANCELLED;
     qvio::EndProgress(header->progress);
     header->progress = nullptr;
@@ -147,6 +154,13 @@ ULONG LoadPreview(Load &load, const TagItem *tags, bool *fallBack) {
 QVIO_ImageBuffer *AutoLoad(const char *fileName, ULONG flags, ULONG *result, const TagItem *tags,
                            bool mayReload);
 
+// A class read part of a damaged file: the buffer goes to the caller with
+// what could be read, and the user learns that the file is damaged.
+QVIO_ImageBuffer *TellDamaged(Load &load, const char *fileName) {
+  if (!load.Quiet()) QVIO_FileErrorRequest(QVIO_DAMAGED, fileName, 0, 0);
+  return load.buffer;
+}
+
 // A class answered QVIO_RELOADTEMP: load the file it wrote, once, and
 // delete it - only a file the library's temporary-file call made.
 QVIO_ImageBuffer *ReloadTemporary(const char *tempName, ULONG flags, ULONG *result, const TagItem *tags,
@@ -165,11 +179,21 @@ QVIO_ImageBuffer *ReloadTemporary(const char *tempName, ULONG flags, ULONG *resu
 
 ULONG OpenFile(const char *fileName, Load &load, FILE **stream, ULONG *size) {
   struct stat st {};
+  if (::stat(fileName, &st) != 0) {
+    load.systemError = errno;
+    return QVIO_CANTOPEN;
+  }
   // Only regular files: a pipe or a device would block or never end.
-  if (::stat(fileName, &st) != 0 || !S_ISREG(st.st_mode)) return QVIO_CANTOPEN;
+  if (!S_ISREG(st.st_mode)) {
+    load.systemError = S_ISDIR(st.st_mode) ? EISDIR : 0;
+    return QVIO_CANTOPEN;
+  }
   *size = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : ULONG(st.st_size);
   *stream = std::fopen(fileName, "rb");
-  if (!*stream) return QVIO_CANTOPEN;
+  if (!*stream) {
+    load.systemError = errno;
+    return QVIO_CANTOPEN;
+  }
   if (!load.MakeRecords()) return QVIO_NOMEMORY;
   load.header->peek = static_cast<UBYTE *>(std::calloc(1, kPeekLength));
   if (!load.header->peek) return QVIO_NOMEMORY;
@@ -219,6 +243,7 @@ QVIO_ImageBuffer *AutoLoad(const char *fileName, ULONG flags, ULONG *result, con
   PutTag(tags, QVIOA_Result, rc);
   if (result) *result = rc;
   if (rc == QVIO_OK) return load.buffer;
+  if (rc == QVIO_DAMAGED) return TellDamaged(load, fileName);
 
   char tempName[sizeof load.header->temp_file] = "";
   if (load.header) std::memcpy(tempName, load.header->temp_file, sizeof tempName - 1);
@@ -232,7 +257,7 @@ QVIO_ImageBuffer *AutoLoad(const char *fileName, ULONG flags, ULONG *result, con
     PutTag(tags, QVIOA_Result, rc);
     if (result) *result = rc;
   }
-  if (rc != QVIO_SILENTSTOP && !(flags & QVIO_LOAD_QUIET)) QVIO_ErrorNumberRequest(rc);
+  if (rc != QVIO_SILENTSTOP && !(flags & QVIO_LOAD_QUIET)) QVIO_FileErrorRequest(rc, fileName, load.systemError, 0);
   return nullptr;
 }
 
@@ -258,6 +283,7 @@ QVIO_ImageBuffer *QVIO_LoadBufferFromQVIOA(ULONG object, ULONG flags, ULONG *res
   PutTag(tags, QVIOA_Result, rc);
   if (result) *result = rc;
   if (rc == QVIO_OK) return load.buffer;
+  if (rc == QVIO_DAMAGED) return TellDamaged(load, nullptr);
   load.FreeRecords();
   if (rc != QVIO_SILENTSTOP && !(flags & QVIO_LOAD_QUIET)) QVIO_ErrorNumberRequest(rc);
   return nullptr;

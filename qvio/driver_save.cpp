@@ -4,6 +4,7 @@
 // An existing file is never harmed: the class writes a new file beside it
 // (the driver opens that file for classes that write to the header's
 // stream) and only a complete, uncancelled save is renamed over the target.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -15,22 +16,40 @@ namespace {
 
 constexpr ULONG kSavingTitle = 40;
 
+// The reason the system gave for the failure that just happened (a full
+// disk, a folder that may not be written), kept before later calls.
+void Note(int *systemError) {
+  if (!*systemError) *systemError = errno;
+}
+
 // Writes through the header's stream into a replacement file; the rename
 // happens only when the class succeeded and the user did not cancel.
-ULONG SaveThroughStream(QVIO_Header *header, ULONG object, const char *fileName) {
+ULONG SaveThroughStream(QVIO_Header *header, ULONG object, const char *fileName, int *systemError) {
   char replacement[4096];
-  if (!QVIO_MakeReplacementName(fileName, replacement, sizeof replacement)) return QVIO_CANTOPEN;
+  errno = 0;
+  if (!QVIO_MakeReplacementName(fileName, replacement, sizeof replacement)) {
+    Note(systemError);
+    return QVIO_CANTOPEN;
+  }
   header->stream = std::fopen(replacement, "wb");
   if (!header->stream) {
+    Note(systemError);
     QVIO_CommitReplacement(replacement, nullptr, 0);
     return QVIO_CANTOPEN;
   }
   ULONG rc = ULONG(Qv_DoMethod(object, Qv_QVIOSave, header));
+  if (rc != QVIO_OK || std::ferror(header->stream)) Note(systemError);
+  errno = 0;
   const bool flushed = std::fclose(header->stream) == 0;
+  if (!flushed) Note(systemError);
   header->stream = nullptr;
   if (rc == QVIO_OK && !flushed) rc = QVIO_WRITEERROR;
   if (rc == QVIO_OK && !qvio::PollProgress(header->progress, 100, 100)) rc = QVIO_CANCELLED;
-  if (!QVIO_CommitReplacement(replacement, fileName, rc == QVIO_OK) && rc == QVIO_OK) rc = QVIO_WRITEERROR;
+  errno = 0;
+  if (!QVIO_CommitReplacement(replacement, fileName, rc == QVIO_OK) && rc == QVIO_OK) {
+    Note(systemError);
+    rc = QVIO_WRITEERROR;
+  }
   return rc;
 }
 
@@ -46,7 +65,7 @@ extern "C" ULONG QVIO_SaveBufferA(QVIO_Header *header, const char *fileName, con
   if (!object) {
     object = qvio::CreateFormatObject(formatName);
     if (!object) {
-      if (!quiet) QVIO_ErrorNumberRequest(QVIO_UNKNOWNFORMAT);
+      if (!quiet) QVIO_FileErrorRequest(QVIO_UNKNOWNFORMAT, fileName, 0, 1);
       return QVIO_UNKNOWNFORMAT;
     }
     Qv_DoMethod(object, Qv_SetQVIOBuffer, header->buffer);
@@ -55,22 +74,25 @@ extern "C" ULONG QVIO_SaveBufferA(QVIO_Header *header, const char *fileName, con
   if (!quiet && !(classFlags & QVIO_FLAG_NOPROGRESS)) header->progress = qvio::BeginProgress(kSavingTitle, formatName);
   header->rows_per_step = qvio::RowsPerStep(header->buffer->height);
   ULONG rc;
+  int systemError = 0;
   if (classFlags & QVIO_FLAG_OWNFILE) {
     // The class opens the file by the header's name.
     char *const callersName = header->file_name;
     if (!callersName) header->file_name = const_cast<char *>(fileName);
+    errno = 0;
     rc = ULONG(Qv_DoMethod(object, Qv_QVIOSave, header));
+    if (rc != QVIO_OK) Note(&systemError);
     header->file_name = callersName;
     // The class has renamed its file over the target by now: a cancel
     // pressed after its last row cannot take that back, and reporting it
     // would tell the caller the old file is still there.
     qvio::PollProgress(header->progress, 100, 100);
   } else {
-    rc = fileName ? SaveThroughStream(header, object, fileName) : QVIO_CANTOPEN;
+    rc = fileName ? SaveThroughStream(header, object, fileName, &systemError) : QVIO_CANTOPEN;
   }
   qvio::EndProgress(header->progress);
   header->progress = nullptr;
   if (object != saver) Qv_DisposeObject(object);
-  if (rc != QVIO_OK && rc != QVIO_SILENTSTOP && !quiet) QVIO_ErrorNumberRequest(rc);
+  if (rc != QVIO_OK && rc != QVIO_SILENTSTOP && !quiet) QVIO_FileErrorRequest(rc, fileName, systemError, 1);
   return rc;
 }

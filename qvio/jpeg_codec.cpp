@@ -22,18 +22,34 @@ struct ErrorManager {
   jpeg_error_mgr pub;
   jmp_buf jump;
   bool input_ended;  // the data ran out: the library makes up the rest
+  bool damaged;      // the library warned of corrupt or missing data
 };
 
 [[noreturn]] void JumpOnError(j_common_ptr cinfo) {
   longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
 }
 void Silent(j_common_ptr) {}
-// Warnings are not shown; those that say the scan's data ran out are noted:
-// the end of the file, or a marker other than a restart inside the data.
+// The warnings that say the picture's data is corrupt or missing (others,
+// such as an unknown JFIF revision or a bad ICC marker, leave the pixels
+// whole).
+bool SaysDataIsDamaged(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF: case JWRN_HIT_MARKER: case JWRN_HUFF_BAD_CODE: case JWRN_ARITH_BAD_CODE:
+    case JWRN_EXTRANEOUS_DATA: case JWRN_MUST_RESYNC: case JWRN_NOT_SEQUENTIAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Warnings are not shown. Those that say the data is corrupt are noted, and
+// those that say the scan's data ran out: the end of the file, or a marker
+// other than a restart inside the data.
 void NoteWarning(j_common_ptr cinfo, int level) {
   if (level >= 0 || !cinfo->is_decompressor) return;
   const int marker = reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker;
   const int code = cinfo->err->msg_code;
+  if (SaysDataIsDamaged(code)) reinterpret_cast<ErrorManager *>(cinfo->err)->damaged = true;
   if (code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && !(marker >= kRestart0 && marker <= kRestart7)))
     reinterpret_cast<ErrorManager *>(cinfo->err)->input_ended = true;
 }
@@ -161,6 +177,8 @@ bool Finish(Decoder *d) {
 }
 
 bool DataExhausted(Decoder *d) { return d->err.input_ended && !jpeg_has_multiple_scans(&d->cinfo); }
+
+bool Damaged(Decoder *d) { return d->err.damaged; }
 
 const UBYTE *FirstApp13(Decoder *d, ULONG *length) {
   for (jpeg_saved_marker_ptr m = d->cinfo.marker_list; m; m = m->next) {

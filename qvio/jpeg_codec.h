@@ -1,7 +1,7 @@
 // libjpeg behind small C-style frames: every call that can end in the
 // library's error exit runs in a function whose frame holds no C++ object,
 // and answers false instead of jumping further. Nothing is printed; warnings
-// (a file cut short, say) let the decoding go on.
+// (a file cut short, say) let the decoding go on and are noted.
 //
 // The decoder is callable on its own for a reduced decode (1/2, 1/4 or 1/8
 // of the size, done inside the library), from a file or from memory.
@@ -39,6 +39,9 @@ bool Finish(Decoder *d);
 // be made up by the library (a small file declaring a huge picture would
 // otherwise be decoded to its end).
 bool DataExhausted(Decoder *d);
+// True once the library warned that the data is corrupt or cut short: the
+// picture is not whole, though the rows were decoded.
+bool Damaged(Decoder *d);
 // The first kept APP13 marker's data, or null.
 const UBYTE *FirstApp13(Decoder *d, ULONG *length);
 

@@ -5,7 +5,9 @@
 // Only the drivers (and QVIO_AllocBuffer) show messages; format classes
 // never do. Nothing is shown for QVIO_CANCELLED, QVIO_RELOADTEMP and
 // QVIO_SILENTSTOP.
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <mutex>
 
 #include "Qv/Catalog.h"
@@ -21,6 +23,38 @@ constexpr ULONG kNoSaverText = 344;      // code 12
 constexpr ULONG kErrorTitle = 38;
 constexpr ULONG kOptionsTitle = 73;
 constexpr ULONG kLastWordOfProgress = 0;
+constexpr ULONG kDamagedText = 476;  // code 15
+
+// The system's reasons the user can act on, by errno value.
+struct Reason {
+  int systemError;
+  ULONG loadingText, savingText;
+  const char *loadingFallback, *savingFallback;
+};
+constexpr Reason kReasons[] = {
+    {ENOENT, 470, 477, "The file does not exist.", "The folder does not exist."},
+    {ENOTDIR, 470, 477, "The file does not exist.", "The folder does not exist."},
+    {EISDIR, 471, 471, "This is a folder, not a file.", "This is a folder, not a file."},
+    {EACCES, 472, 473, "You do not have permission to read this file.", "You do not have permission to save here."},
+    {EPERM, 472, 473, "You do not have permission to read this file.", "You do not have permission to save here."},
+    {EROFS, 472, 473, "You do not have permission to read this file.", "You do not have permission to save here."},
+    {ENOSPC, 474, 474, "The disk is full.", "The disk is full."},
+    {EDQUOT, 474, 474, "The disk is full.", "The disk is full."},
+    {EFBIG, 475, 475, "The file is larger than this system allows.", "The file is larger than this system allows."},
+};
+
+bool NeverShown(ULONG code) { return code == QVIO_CANCELLED || code == QVIO_RELOADTEMP || code == QVIO_SILENTSTOP; }
+
+std::string CodeText(ULONG code) {
+  ULONG entry = kFirstCodeText + 11;  // "unknown error"
+  const char *fallback = nullptr;
+  if (code >= 1 && code <= 11) entry = kFirstCodeText + code;
+  else if (code == QVIO_NOSAVER) entry = kNoSaverText;
+  else if (code == QVIO_DAMAGED) entry = kDamagedText, fallback = "The file is damaged: only part of the picture could be read.";
+  std::string text = qvio::CatalogText(entry);
+  if (text.empty()) text = fallback ? fallback : "Image file error " + std::to_string(code) + ".";
+  return text;
+}
 
 std::mutex gUiLock;  // guards gUi; a leaf lock, held only to copy the hooks
 QVIO_UserInterface gUi{};
@@ -42,6 +76,21 @@ ULONG ShowMessage(CONST_STRPTR text) {
   if (ui.MessageBox) return ui.MessageBox(title.c_str(), text);
   std::fprintf(stderr, "%s: %s\n", title.empty() ? "Image file error" : title.c_str(), text);
   return 1;
+}
+
+std::string FailureText(ULONG code, int systemError, bool saving) {
+  // Only a file that could not be opened, read or written has a reason of
+  // the system's; any other failure is the file's or the format's.
+  const bool fileFailed =
+      code == QVIO_CANTOPEN || code == QVIO_READERROR || code == QVIO_WRITEERROR || code == QVIO_NOLOADER;
+  if (fileFailed) {
+    for (const Reason &reason : kReasons) {
+      if (reason.systemError != systemError) continue;
+      std::string text = CatalogText(saving ? reason.savingText : reason.loadingText);
+      return text.empty() ? (saving ? reason.savingFallback : reason.loadingFallback) : text;
+    }
+  }
+  return CodeText(code);
 }
 
 ULONG ShowRequester(CONST_STRPTR title, ULONG panel) {
@@ -72,12 +121,14 @@ void QVIO_SetUserInterface(const QVIO_UserInterface *ui) {
 }
 
 ULONG QVIO_ErrorNumberRequest(ULONG code) {
-  if (code == QVIO_CANCELLED || code == QVIO_RELOADTEMP || code == QVIO_SILENTSTOP) return 1;
-  ULONG entry = kFirstCodeText + 11;  // "unknown error"
-  if (code >= 1 && code <= 11) entry = kFirstCodeText + code;
-  else if (code == QVIO_NOSAVER) entry = kNoSaverText;
-  std::string text = qvio::CatalogText(entry);
-  if (text.empty()) text = "Image file error " + std::to_string(code) + ".";
+  if (NeverShown(code)) return 1;
+  return qvio::ShowMessage(CodeText(code).c_str());
+}
+
+ULONG QVIO_FileErrorRequest(ULONG code, CONST_STRPTR fileName, LONG systemError, ULONG saving) {
+  if (NeverShown(code)) return 1;
+  std::string text = qvio::FailureText(code, int(systemError), saving != 0);
+  if (fileName && *fileName) text = std::string(fileName) + "\n" + text;
   return qvio::ShowMessage(text.c_str());
 }
 

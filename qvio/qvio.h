@@ -77,6 +77,13 @@ QVIO_EXPORT ULONG QVIO_GetPluginFolder(char *out, ULONG size);
 
 // Shows the message of a result code; nothing for QVIO_CANCELLED (1).
 QVIO_EXPORT ULONG QVIO_ErrorNumberRequest(ULONG code);
+// Shows why the file could not be loaded (saving 0) or saved (saving 1):
+// its name, then the reason the system gave (systemError, an errno value,
+// 0 when none) when it is one the user can act on - a missing file or
+// folder, a folder where a file was meant, no permission, a full disk, the
+// size limit - else the code's text. Nothing for the codes that are never
+// shown (1 then).
+QVIO_EXPORT ULONG QVIO_FileErrorRequest(ULONG code, CONST_STRPTR fileName, LONG systemError, ULONG saving);
 // Shows a format object's options panel in a modal requester: 1 Ok, 0 Cancel.
 QVIO_EXPORT ULONG QVIO_ShowOptionsRequester(ULONG object, ULONG panel);
 
@@ -124,8 +131,10 @@ QVIO_EXPORT ULONG QVIO_MakeTempFile(QVIO_Header *header, CONST_STRPTR extension)
 QVIO_EXPORT ULONG QVIO_IsOwnTempFile(CONST_STRPTR name);
 // Saving never harms an existing file: a class (or the save driver) writes
 // to a new file beside the target and renames it over the target when done.
-// QVIO_MakeReplacementName makes that empty file (unique name in the
-// target's folder) and puts its name in out; 1 or 0.
+// QVIO_MakeReplacementName makes that empty file, hidden beside the target
+// (".<name>.saving-XXXXXX", locked until it is committed), and puts its
+// name in out; 1 or 0. The replacement files of that target which no save
+// holds any more (left by a save that was killed) are removed first.
 QVIO_EXPORT ULONG QVIO_MakeReplacementName(CONST_STRPTR target, char *out, ULONG size);
 // With ok set: gives the file the target's permissions (a new target's the
 // user's default ones) and renames it over the target; 1 on success. Without

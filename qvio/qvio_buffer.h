@@ -42,6 +42,11 @@ enum : ULONG {
   QVIO_NOSAVER = 12,
   QVIO_RELOADTEMP = 13,  // load the temporary file the class wrote instead
   QVIO_SILENTSTOP = 14,  // the class has done everything itself
+  // A load that stopped short (a file cut off or corrupt): the class stored
+  // what it could read and the rest stays blank. The drivers hand the
+  // buffer over and tell the user that the file is damaged; never taken
+  // for a whole, good load.
+  QVIO_DAMAGED = 15,
 };
 
 // Buffer types.

@@ -22,11 +22,19 @@ QVIO_ImageBuffer *NewBuffer(ULONG width, ULONG height, ULONG depth, ULONG bytes_
 enum class ListKind { All, Loaders, Savers, Printers };
 std::vector<std::string> ListLabels(ListKind kind);
 
+// Rows stored with QVIO_SetBufferData by this thread since the last reset:
+// the load driver resets it before a class loads, so that a class that
+// stops short after storing rows is known to have read part of its file.
+void ResetStoredRows();
+ULONG StoredRows();
+
 // The catalog text of an entry (empty when there is none).
 std::string CatalogText(ULONG entry);
 // Shows text titled with the catalog's error title through the program's
 // message box (or the log).
 ULONG ShowMessage(CONST_STRPTR text);
+// The words of QVIO_FileErrorRequest: the reason alone, without the name.
+std::string FailureText(ULONG code, int systemError, bool saving);
 // The options requester through the program's user interface.
 ULONG ShowRequester(CONST_STRPTR title, ULONG panel);
 

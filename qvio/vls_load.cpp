@@ -93,7 +93,8 @@ ULONG ReadBase(NativeFile &file, QVIO_Header *h) {
   ReadLimits limits = LimitsFor(h, true);
   limits.progress = h->progress;
   const ReadResult r = ReadDirectory(file.tif, info, BufferPlanes(h->buffer), limits);
-  return r == ReadResult::Cancelled ? QVIO_CANCELLED : QVIO_OK;
+  if (r == ReadResult::Cancelled) return QVIO_CANCELLED;
+  return r == ReadResult::Ok ? QVIO_OK : QVIO_DAMAGED;
 }
 
 // The layers as they come: every layer directory adds to the base buffer or
@@ -208,7 +209,7 @@ ULONG Load(QVIO_Header *h) {
   ULONG rc = OpenNative(file, QVIO_CANTOPEN);
   if (rc != QVIO_OK) return rc;
   rc = ReadBase(file, h);
-  if (rc != QVIO_OK) return rc;
+  if (rc != QVIO_OK && rc != QVIO_DAMAGED) return rc;
   LayerWalk walk{h, h->buffer};
   for (ULONG n = 0; n < kMaxDirectories && TIFFReadDirectory(file.tif); ++n) {
     QVIOLayerDescriptor descriptor;
@@ -217,7 +218,10 @@ ULONG Load(QVIO_Header *h) {
     walk.Directory(file.tif, descriptor, parsed);
     if (!Qv__PollProgress(h->progress, h->buffer->height, h->buffer->height)) return QVIO_CANCELLED;
   }
-  return QVIO_OK;
+  // libtiff reported what it could not read (a file cut short, a damaged
+  // strip): the parts it read stay, and the file is called damaged.
+  if (rc == QVIO_OK && file.errors > 0) rc = QVIO_DAMAGED;
+  return rc;
 }
 
 ULONG IdentifyPreview(QVIO_Header *h) {

@@ -24,6 +24,7 @@
 #include "Vls/ImageView.h"
 #include "Vls/lib/record/image.h"
 #include "host/dos/dos.h"
+#include "qvio/qvio.h"
 #include "qvio/qvio_buffer.h"
 #include "shell/StartupTimes.h"
 #include "shell/classes.h"
@@ -83,12 +84,22 @@ bool OpenCatalog(Qv_ImageBaseData *base) {
   return true;
 }
 
+// The I/O library speaks to the user through the toolkit: its messages
+// (a file that cannot be opened, a failed save, a damaged file) are message
+// boxes on the program's screen, shown by the thread that loads or saves.
+// Load options keep the library's own answer (Ok without a panel) for now.
+ULONG ShowLibraryMessage(CONST_STRPTR title, CONST_STRPTR text) {
+  return Qv_MessageBoxA(title, text, Qv_MessageWarning);
+}
+constexpr QVIO_UserInterface kLibraryInterface{ShowLibraryMessage, nullptr};
+
 bool StartQVIO(Qv_ImageBaseData *base) {
   base->QVIOGlobal = QVIO_Init(base->QvGlobal);
   if (!base->QVIOGlobal) {
     Tell(kCantInitQVIO);
     return false;
   }
+  QVIO_SetUserInterface(&kLibraryInterface);
   gStarted.qvio = true;
   base->QVIOLibBase = base->QVIOGlobal;
   return true;
@@ -133,7 +144,10 @@ ULONG MakePrefs() {
 void StopStarted(Qv_ImageBaseData *base) {
   if (gStarted.fileHooks) Qv_RemoveImageFileHooks();
   gStarted.fileHooks = false;
-  if (gStarted.qvio) QVIO_Cleanup(base->QvGlobal);
+  if (gStarted.qvio) {
+    QVIO_SetUserInterface(nullptr);
+    QVIO_Cleanup(base->QvGlobal);
+  }
   gStarted.qvio = false;
   base->QVIOGlobal = nullptr;
   base->QVIOLibBase = nullptr;
@@ -235,6 +249,10 @@ void Qv_CleanupImageBase() {
 void Qv_DisposeImageBaseObjects() {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return;
+  // An open from outside may still wait for the user to answer its message
+  // box on the root image's thread: the end of the program ends it, so that
+  // the root image's dispose does not wait for an answer that never comes.
+  if (base->RootImage) Qv__InterruptImageThread(base->RootImage);
   Qv_DisposeImageObject(base->RootImage);
   base->RootImage = nullptr;
   DisposeListedImages(base);

@@ -205,6 +205,10 @@ int Qv_VellichromeMain(int argc, char **argv) {
 }
 
 bool Qv_StartProgram() {
+  // A file that outgrows the user's file-size limit (ulimit -f) makes the
+  // write fail with EFBIG, which the save reports, instead of the signal
+  // ending the program with every unsaved picture.
+  signal(SIGXFSZ, SIG_IGN);
   WarmUpFont();
   if (!Qv_InitHostKernel()) {
     std::fprintf(stderr, "vellichrome: the host kernel could not start\n");

@@ -81,9 +81,9 @@ bool IsConvertible(ULONG type) {
 }
 
 // A buffer the record cannot take: the library's message for the code,
-// unless the load is quiet. 0.
-ULONG Refuse(ULONG flags, ULONG code) {
-  if (!(flags & QVIO_LOAD_QUIET)) QVIO_ErrorNumberRequest(code);
+// naming the file, unless the load is quiet. 0.
+ULONG Refuse(CONST_STRPTR path, ULONG flags, ULONG code) {
+  if (!(flags & QVIO_LOAD_QUIET)) QVIO_FileErrorRequest(code, path, 0, 0);
   return 0;
 }
 
@@ -236,10 +236,10 @@ ULONG Qv___LoadImageA(Qv_Image *image, CONST_STRPTR path, CONST_STRPTR, ULONG lo
   QVIO_ImageBuffer *read = buffers.read;
   if (read->type != QVIO_BUF_RGB8PLANAR && read->type != QVIO_BUF_RGBFLOAT) {
     buffers.converted = QVIO_ConvertBufferFormat(read, QVIO_BUF_RGB8PLANAR);
-    if (!buffers.converted) return Refuse(flags, IsConvertible(read->type) ? QVIO_NOMEMORY : QVIO_BADDATA);
+    if (!buffers.converted) return Refuse(path, flags, IsConvertible(read->type) ? QVIO_NOMEMORY : QVIO_BADDATA);
   }
   QVIO_ImageBuffer *pixels = buffers.Pixels();
-  if (!HasPlanes(pixels)) return Refuse(flags, QVIO_BADDATA);
+  if (!HasPlanes(pixels)) return Refuse(path, flags, QVIO_BADDATA);
   const ULONG depth = pixels->type == QVIO_BUF_RGBFLOAT ? 96 : 24;
   if (!Qv_AllocImage(image, pixels->width, pixels->height, depth, AllocFlagsFor(flags))) {
     TellOutOfMemory(flags);

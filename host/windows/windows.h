@@ -237,13 +237,17 @@ QvWindowHooks Qv_GetWindowHooks();
 // one to open a file. Peers of another user and malformed requests are
 // refused; each accepted path reaches the OpenPath hook as its own copy.
 //
-// The socket's path: in $XDG_RUNTIME_DIR when it is a private folder of
-// ours; without it, in a private per-user folder in $TMPDIR (or /tmp),
-// made when missing. Empty when neither is private (then there is no
-// hand-over).
+// One socket per X display ($DISPLAY, its screen number left out, names of
+// the local server taken as one), so a start on another display opens its
+// own instance instead of handing its files to a window the user cannot see.
+// The socket's folder: $XDG_RUNTIME_DIR when it is a private folder of
+// ours; without it, a private per-user folder in $TMPDIR (or /tmp), made
+// when missing. Empty when neither is private (then there is no hand-over).
 std::string Qv_HandOverSocketPath();
-// Asks a running instance to open `path` (made absolute here). TRUE when it
-// accepted; FALSE when none runs or it refused.
+// Asks a running instance to open `path` (made absolute here; a name that
+// cannot be resolved is made absolute as it stands, so that the running
+// instance tells the user what is wrong with it). TRUE when it accepted;
+// FALSE when none runs or it refused.
 BOOL Qv_HandOverPath(const char *path);
 BOOL Qv_HandOverPathTo(const char *socketPath, const char *path);
 // Starts / stops serving hand-over requests (the screen does this for the

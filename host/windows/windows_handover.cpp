@@ -25,6 +25,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <algorithm>
 #include <chrono>
@@ -342,6 +343,49 @@ bool IsPrivateFolder(const std::string &folder) {
          (info.st_mode & 077) == 0;
 }
 
+// The display part of the socket's name: DISPLAY without its screen number,
+// the local server's names (none, "unix", "localhost") as one; characters
+// other than letters, digits, '.', '-' and '_' become '_'. "" without a
+// display.
+std::string DisplayKey(const char *display) {
+  if (!display || !*display) return {};
+  std::string name = display;
+  const size_t colon = name.rfind(':');
+  std::string host = colon == std::string::npos ? std::string() : name.substr(0, colon);
+  std::string number = colon == std::string::npos ? name : name.substr(colon + 1);
+  if (!host.empty() && host.back() == ':') host.pop_back();  // DECnet's "host::0"
+  if (host == "unix" || host == "localhost") host.clear();
+  if (const size_t dot = number.find('.'); dot != std::string::npos) number.resize(dot);
+  std::string key = host.empty() ? number : host + "-" + number;
+  for (char &c : key)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') c = '_';
+  constexpr size_t kMaxKey = 48;  // the whole path must fit a socket address
+  if (key.size() > kMaxKey) key.resize(kMaxKey);
+  return key;
+}
+
+std::string SocketName() {
+  const std::string key = DisplayKey(std::getenv("DISPLAY"));
+  return key.empty() ? "vellichrome.socket" : "vellichrome-" + key + ".socket";
+}
+
+// An absolute form of a name that may not exist: resolved when it does,
+// else joined to the current folder as it stands. "" when neither works.
+std::string AbsoluteName(const char *path) {
+  if (path[0] == '/') return path;
+  if (char *resolved = realpath(path, nullptr)) {
+    std::string absolute = resolved;
+    std::free(resolved);
+    return absolute;
+  }
+  char *folder = getcwd(nullptr, 0);
+  if (!folder) return {};
+  std::string absolute = folder;
+  std::free(folder);
+  if (absolute.back() != '/') absolute += '/';
+  return absolute + path;
+}
+
 }  // namespace
 
 std::string Qv_HandOverSocketPath() {
@@ -354,7 +398,7 @@ std::string Qv_HandOverSocketPath() {
         info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH))) {
       return {};
     }
-    return std::string(runtime) + "/vellichrome.socket";
+    return std::string(runtime) + "/" + SocketName();
   }
   // Without a session runtime folder: a private folder of ours in the
   // temporary folder, made when missing. One that someone else made, or that
@@ -364,19 +408,13 @@ std::string Qv_HandOverSocketPath() {
   folder += "/vellichrome-" + std::to_string(geteuid());
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
   if (!IsPrivateFolder(folder)) return {};
-  return folder + "/vellichrome.socket";
+  return folder + "/" + SocketName();
 }
 
 BOOL Qv_HandOverPathTo(const char *socketPath, const char *path) {
   if (!socketPath || !path) return FALSE;
-  std::string absolute = path;
-  if (absolute.empty()) return FALSE;
-  if (absolute[0] != '/') {
-    char *resolved = realpath(path, nullptr);
-    if (!resolved) return FALSE;
-    absolute = resolved;
-    std::free(resolved);
-  }
+  if (!path[0]) return FALSE;
+  const std::string absolute = AbsoluteName(path);
   if (!qv::handover::ValidPath(absolute)) return FALSE;
   sockaddr_un address;
   if (!FillAddress(socketPath, address)) return FALSE;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "Qv/App.h"
@@ -14,6 +17,21 @@
 #include "host/windows/windows_inject.h"
 
 namespace {
+
+// Limits for what a test waits for: far beyond what a loaded machine takes.
+constexpr auto kGenerousWait = std::chrono::seconds(60);
+
+// Polls a state that no event announces (a host window appearing) until it
+// holds or the limit passes.
+template <class Predicate>
+bool WaitUntil(Predicate holds) {
+  const auto deadline = std::chrono::steady_clock::now() + kGenerousWait;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 class AppRun : public ::testing::Test {
  protected:
@@ -44,8 +62,7 @@ TEST_F(AppRun, RunOpensTheWindowsAndReturnsOnlyOnTheStopSignal) {
   Task *main = FindTask(nullptr);
   std::atomic<bool> sawWindow{false}, otherSignalSent{false};
   std::thread quitter([&] {
-    for (int i = 0; i < 250 && !Qv_WindowHostWindow(window); ++i) Delay(1);
-    sawWindow = Qv_WindowHostWindow(window) != nullptr;
+    sawWindow = WaitUntil([&] { return Qv_WindowHostWindow(window) != nullptr; });
     Signal(main, 0x8000);  // not the stop signal: the run goes on
     Delay(3);
     otherSignalSent = true;
@@ -126,16 +143,27 @@ TEST_F(AppRun, TheScreensCloseRequestEndsTheRunLikeTheCloseBox) {
   ASSERT_NE(app, 0u);
   Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, app, 1, Qv_CloseObject);
   Qv_SetMainWindow(window);
-  std::atomic<bool> runEnded{false}, endedByRequest{false};
+  // The run's end is an event the desktop thread waits on, with a limit
+  // that a loaded machine never reaches.
+  std::mutex endLock;
+  std::condition_variable endChanged;
+  bool runEnded = false, endedByRequest = false;
   std::thread desktop([&] {
-    for (int i = 0; i < 250 && !Qv_WindowHostWindow(window); ++i) Delay(1);
-    Qv_InjectScreenCloseRequest(LockPubScreen(nullptr));
-    for (int i = 0; i < 150 && !runEnded; ++i) Delay(1);
-    endedByRequest = runEnded.load();
-    if (!runEnded) Qv_DoMethod(app, Qv_CloseObject);  // the test ends either way
+    if (WaitUntil([&] { return Qv_WindowHostWindow(window) != nullptr; }))
+      Qv_InjectScreenCloseRequest(LockPubScreen(nullptr));
+    else
+      ADD_FAILURE() << "the main window did not open";
+    std::unique_lock<std::mutex> hold(endLock);
+    endedByRequest = endChanged.wait_for(hold, kGenerousWait, [&] { return runEnded; });
+    hold.unlock();
+    if (!endedByRequest) Qv_DoMethod(app, Qv_CloseObject);  // the test ends either way
   });
   Qv_DoMethod(app, Qv_OpenObject);
-  runEnded = true;
+  {
+    std::lock_guard<std::mutex> hold(endLock);
+    runEnded = true;
+  }
+  endChanged.notify_all();
   desktop.join();
   EXPECT_TRUE(endedByRequest);
   Qv_SetMainWindow(0);

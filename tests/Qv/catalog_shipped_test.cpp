@@ -40,10 +40,11 @@ TEST_F(ShippedCatalog, HoldsTheInterfaceTexts) {
       {0, "Image"},  {1, "Layer"},          {19, "OK"},     {20, "Cancel"},
       {24, "Do you really want to quit Vellichrome?"},      {39, "Loading"},
       {387, "cm"},   {390, "pixels"},       {48, ""},       {104, ""},
-      {444, "Distort"},
+      {444, "Distort"}, {445, ""}, {470, "The file does not exist."},
+      {477, "The folder does not exist."},
   };
   for (const Case &c : cases) EXPECT_STREQ(Qv_GetCatalogString(c.n, "missing"), c.text) << c.n;
-  EXPECT_STREQ(Qv_GetCatalogString(445, "missing"), "missing");
+  EXPECT_STREQ(Qv_GetCatalogString(478, "missing"), "missing");
 }
 
 TEST_F(ShippedCatalog, MatchesItsReadableSource) {

@@ -127,6 +127,25 @@ TEST_F(RequesterTest, MessageBoxAnswersYesAndNo) {
             0u);
 }
 
+// A message box keeps its text's lines as they are and is as wide as the
+// longest (a file's name on a line of its own); a box sized to a wrapped
+// text asked for no width and showed a letter a line.
+TEST_F(RequesterTest, AMessageBoxIsAsWideAsItsLongestLine) {
+  auto widthOf = [this](const char *text) {
+    WORD width = 0;
+    Dialog([&] { return Qv_MessageBoxA("Image File Error", text, Qv_MessageWarning); },
+           [&](Window *w) {
+             Qv_SyncWindow(w);
+             width = w->Width;
+             Press(w, XK_Return, '\r');
+           });
+    return width;
+  };
+  const WORD narrow = widthOf("Gone.\nNo.");
+  const WORD wide = widthOf("/home/someone/Pictures/a rather long folder name/holiday picture.jpg\nThe file does not exist.");
+  EXPECT_GT(wide, narrow + 200) << "narrow " << narrow << ", wide " << wide;
+}
+
 // One group lent to a requester and then to another, as the save-format
 // chooser is: the first window clips it (a member added while it is open
 // needs more room than the window has), then the window goes with its

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "headless_fixture.h"
@@ -52,8 +53,12 @@ std::vector<std::string> Received(std::vector<char *> &from) {
 class HandOver : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() / ("qv-handover-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder_);
+    // In /tmp itself rather than $TMPDIR, which may be a private folder
+    // (pam_tmpdir, a home folder): the test of another user's peer needs a
+    // socket that user can reach, so that only the peer check refuses it.
+    char pattern[] = "/tmp/qv-handover-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
     socket_ = (folder_ / "vellichrome.socket").string();
     QvWindowHooks hooks{};
     hooks.OpenPath = TakePath;
@@ -116,6 +121,20 @@ TEST_F(HandOver, RelativePathsAreMadeAbsoluteByTheSender) {
   auto paths = Received(gReceivedPaths);
   ASSERT_EQ(paths.size(), 1u);
   EXPECT_EQ(paths[0], std::filesystem::canonical(folder_ / "picture.png").string());
+}
+
+// A name that does not resolve is handed over all the same, made absolute
+// as it stands: the running instance says what is wrong with it, where a
+// second instance would have been started before.
+TEST_F(HandOver, NamesThatDoNotResolveAreHandedOverToo) {
+  std::string previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder_);
+  const std::string here = std::filesystem::current_path().string();
+  EXPECT_TRUE(Qv_HandOverPathTo(socket_.c_str(), "missing.png"));
+  EXPECT_TRUE(Qv_HandOverPathTo(socket_.c_str(), "no such folder/picture.tif"));
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(Received(gReceivedPaths),
+            (std::vector<std::string>{here + "/missing.png", here + "/no such folder/picture.tif"}));
 }
 
 TEST_F(HandOver, MalformedRequestsAreRefused) {
@@ -225,14 +244,94 @@ TEST_F(HandOver, PeersOfAnotherUserAreRefused) {
   EXPECT_TRUE(Received(gReceivedPaths).empty());
 }
 
+// Sets DISPLAY for a scope.
+class ScopedDisplay {
+ public:
+  explicit ScopedDisplay(const char *display) {
+    if (const char *saved = std::getenv("DISPLAY")) saved_ = saved;
+    Set(display);
+  }
+  ~ScopedDisplay() { saved_.empty() ? unsetenv("DISPLAY") : setenv("DISPLAY", saved_.c_str(), 1); }
+  void Set(const char *display) { display ? setenv("DISPLAY", display, 1) : unsetenv("DISPLAY"); }
+
+ private:
+  std::string saved_;
+};
+
+// A private runtime folder for a test, restored afterwards.
+class ScopedRuntimeFolder {
+ public:
+  ScopedRuntimeFolder() {
+    char pattern[] = "/tmp/qv-runtime-XXXXXX";
+    folder_ = mkdtemp(pattern) ? pattern : "";
+    if (const char *saved = std::getenv("XDG_RUNTIME_DIR")) saved_ = saved;
+    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+  }
+  ~ScopedRuntimeFolder() {
+    saved_.empty() ? unsetenv("XDG_RUNTIME_DIR") : setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+    std::filesystem::remove_all(folder_);
+  }
+  const std::string &Folder() const { return folder_; }
+
+ private:
+  std::string folder_, saved_;
+};
+
+// Each X display has its own socket: the screen number and the local
+// server's spellings do not make another display; another number or host
+// does.
+TEST(HandOverSocketPath, EachDisplayHasItsOwnSocket) {
+  ScopedRuntimeFolder runtime;
+  ScopedDisplay display(":1");
+  const std::string first = Qv_HandOverSocketPath();
+  ASSERT_FALSE(first.empty());
+  for (const char *same : {":1.0", ":1.2", "unix:1", "localhost:1.0"}) {
+    display.Set(same);
+    EXPECT_EQ(Qv_HandOverSocketPath(), first) << same;
+  }
+  std::set<std::string> others{first};
+  for (const char *other : {":2", ":10", "otherhost:1", "otherhost:2.0", "[::1]:1"}) {
+    display.Set(other);
+    const std::string path = Qv_HandOverSocketPath();
+    EXPECT_TRUE(others.insert(path).second) << other << " shares " << path;
+    EXPECT_EQ(path.rfind(runtime.Folder() + "/", 0), 0u) << path;
+    EXPECT_EQ(path.find('/', runtime.Folder().size() + 1), std::string::npos) << path;
+  }
+  // A display name cannot make the path leave the folder or overflow the
+  // socket address.
+  display.Set(("../../" + std::string(300, 'x') + ":3").c_str());
+  const std::string odd = Qv_HandOverSocketPath();
+  EXPECT_EQ(odd.find('/', runtime.Folder().size() + 1), std::string::npos) << odd;
+  EXPECT_LT(odd.size(), sizeof(sockaddr_un{}.sun_path));
+}
+
+// A second start on another display finds no instance to take its file and
+// starts its own; on the same display it hands the file over.
+TEST(HandOverSocketPath, AStartOnAnotherDisplayIsNotHandedOver) {
+  ScopedRuntimeFolder runtime;
+  ScopedDisplay display(":5");
+  QvWindowHooks hooks{};
+  hooks.OpenPath = TakePath;
+  Qv_SetWindowHooks(&hooks);
+  ASSERT_TRUE(Qv_StartHandOverServer(nullptr));
+  display.Set(":6");
+  EXPECT_FALSE(Qv_HandOverPath("/tmp/elsewhere.png"));
+  display.Set(":5.0");
+  EXPECT_TRUE(Qv_HandOverPath("/tmp/here.png"));
+  Qv_StopHandOverServer();
+  Qv_SetWindowHooks(nullptr);
+  EXPECT_EQ(Received(gReceivedPaths), std::vector<std::string>{"/tmp/here.png"});
+}
+
 TEST(HandOverSocketPath, OnlyInAPrivateRuntimeFolder) {
   auto folder = std::filesystem::temp_directory_path() / ("qv-runtime-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const char *saved = std::getenv("XDG_RUNTIME_DIR");
   std::string keep = saved ? saved : "";
   setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  ScopedDisplay display(":7");
   chmod(folder.c_str(), 0700);
-  EXPECT_EQ(Qv_HandOverSocketPath(), (folder / "vellichrome.socket").string());
+  EXPECT_EQ(Qv_HandOverSocketPath(), (folder / "vellichrome-7.socket").string());
   chmod(folder.c_str(), 0777);
   EXPECT_EQ(Qv_HandOverSocketPath(), "");
   // Without a runtime folder: a private folder of ours in the temporary
@@ -242,7 +341,7 @@ TEST(HandOverSocketPath, OnlyInAPrivateRuntimeFolder) {
   std::string keepTemporary = savedTemporary ? savedTemporary : "";
   setenv("TMPDIR", folder.c_str(), 1);
   const auto own = folder / ("vellichrome-" + std::to_string(geteuid()));
-  EXPECT_EQ(Qv_HandOverSocketPath(), (own / "vellichrome.socket").string());
+  EXPECT_EQ(Qv_HandOverSocketPath(), (own / "vellichrome-7.socket").string());
   struct stat info;
   ASSERT_EQ(stat(own.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);

@@ -102,7 +102,6 @@ TEST_F(Bitmap, DamagedFilesAnswerTheirCode) {
     ULONG rc;
   } cases[] = {
       {"more rows than the file holds", Bmp8(8, 8, 0, std::string(20, 'x')), QVIO_UNKNOWNFORMAT},
-      {"run-length data without an end", Bmp8(4, 2, 1, std::string{4, 1}), QVIO_READERROR},
       {"a zero height", Bmp8(4, 2, 0, std::string(8, 'x'), 0), QVIO_UNKNOWNFORMAT},
       {"run-length with 24 bits", [] { std::string f = Bmp8(2, 2, 1, std::string(16, 'x')); f[28] = 24; return f; }(),
        QVIO_UNKNOWNFORMAT},
@@ -110,6 +109,12 @@ TEST_F(Bitmap, DamagedFilesAnswerTheirCode) {
        QVIO_UNKNOWNFORMAT},
   };
   for (const auto &c : cases) ExpectRefused(Path("bad.bmp"), c.bytes, c.rc, c.what);
+  // Run-length data that ends before its end code has been read in part:
+  // the rows it gave are kept, and the file is called damaged.
+  std::ofstream(Path("cut.bmp"), std::ios::binary) << Bmp8(4, 2, 1, std::string{4, 1});
+  ULONG rc = 0;
+  EXPECT_NE(Load(Path("cut.bmp"), &rc), nullptr);
+  EXPECT_EQ(rc, ULONG(QVIO_DAMAGED));
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST_F(DeepFiles, HandMadeFiles) {
        QVIO_BADDATA, {}, {}},
       {"no blue", Form(Dgbl(1, 1) + Dpel({{1, 8}, {2, 8}, {2, 8}}) + Chunk("DBOD", "abc")), QVIO_READERROR, {}, {}},
       {"a body before the elements", Form(Dgbl(1, 1) + Chunk("DBOD", "abc") + Dpel(rgb)), QVIO_READERROR, {}, {}},
-      {"a row cut short", Form(Dgbl(2, 2) + Dpel(rgb) + Chunk("DBOD", "abcdefg")), QVIO_READERROR, {}, {}},
+      // The whole first row is kept; the file is called damaged.
+      {"a row cut short", Form(Dgbl(2, 2) + Dpel(rgb) + Chunk("DBOD", "abcdefg")), QVIO_DAMAGED, {}, {}},
       {"an element count past its chunk", Form(Dgbl(1, 1) + Chunk("DPEL", BE32(99999) + BE32(0x00010008)) +
                                                Chunk("DBOD", "abc")),
        QVIO_READERROR, {}, {}},

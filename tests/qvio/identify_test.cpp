@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Qv/main.h"
@@ -99,6 +102,35 @@ TEST_F(Identification, EveryFixtureIsLoadedByItsOwnClass) {
     EXPECT_EQ(b->height, row.height) << row.file;
     QVIO_FreeBuffer(b);
   }
+}
+
+// A file cut short is never a whole, good load: its class either refuses
+// it, or hands over what it could read and says the file is damaged. Every
+// fixture is cut within its data: a half and three quarters kept.
+TEST_F(Identification, AFileCutShortIsNeverAWholeGoodLoad) {
+  const std::string folder = std::string(std::getenv("VC_TEST_DATA")) + "/qvio/identify/";
+  char pattern[] = "/tmp/qv-cut-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string cutFolder = pattern;
+  for (const Row &row : kRows) {
+    if (!*row.loader) continue;
+    std::ifstream in(folder + row.file, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 4u) << row.file;
+    for (size_t kept : {whole.size() / 2, whole.size() * 3 / 4}) {
+      const std::string cut = cutFolder + "/" + std::filesystem::path(row.file).filename().string();
+      std::ofstream(cut, std::ios::binary | std::ios::trunc).write(whole.data(), std::streamsize(kept));
+      ULONG rc = 0;
+      QVIO_ImageBuffer *b = QVIO_AutoLoadBufferA(cut.c_str(), QVIO_LOAD_QUIET, &rc, nullptr);
+      EXPECT_NE(rc, ULONG(QVIO_OK)) << row.file << " cut to " << kept << " of " << whole.size() << " bytes";
+      if (b) {
+        EXPECT_EQ(rc, ULONG(QVIO_DAMAGED)) << row.file << " cut to " << kept;
+        EXPECT_EQ(b->width, row.width) << row.file;
+        QVIO_FreeBuffer(b);
+      }
+    }
+  }
+  std::filesystem::remove_all(cutFolder);
 }
 
 TEST_F(Identification, EveryListedClassHasAFixture) {

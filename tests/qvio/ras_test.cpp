@@ -69,7 +69,8 @@ TEST_F(RasFiles, HandMadeFiles) {
       {"1 bit of width 10: two-byte rows", RasHeader(10, 1, 1, 1, 0) + std::string("\x80\x3f", 2), QVIO_OK, {0, 0, 0},
        {255, 255, 255}},
       {"24 bits with a map", RasHeader(1, 1, 24, 1, 3) + "abc" + "xyz" + std::string(1, '\0'), QVIO_NOLOADER, {}, {}},
-      {"rows cut short", RasHeader(4, 4, 8, 1, 0) + "abcd", QVIO_READERROR, {}, {}},
+      // The row that is there is kept; the file is called damaged.
+      {"rows cut short", RasHeader(4, 4, 8, 1, 0) + "abcd", QVIO_DAMAGED, {97, 97, 97}, {100, 100, 100}},
       {"a run cut short", RasHeader(4, 1, 8, 2, 0) + "\x80\x05", QVIO_READERROR, {}, {}},
       {"type 4", RasHeader(1, 1, 8, 4, 0) + "ab", QVIO_UNKNOWNFORMAT, {}, {}},
       {"depth 4", RasHeader(1, 1, 4, 1, 0) + "ab", QVIO_UNKNOWNFORMAT, {}, {}},

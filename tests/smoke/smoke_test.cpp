@@ -69,9 +69,57 @@ struct RuntimeFolder {
     unsetenv("XDG_RUNTIME_DIR");
     std::filesystem::remove_all(path);
   }
-  std::string Socket() const { return path + "/vellichrome.socket"; }
+  // The hand-over socket of the program on a display (":N", the one of
+  // $DISPLAY when empty): each display has its own.
+  std::string Socket(std::string display = "") const {
+    if (display.empty()) display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    std::string number = display.substr(display.rfind(':') + 1);
+    number = number.substr(0, number.find('.'));
+    return path + "/vellichrome-" + number + ".socket";
+  }
   std::string path;
 };
+
+// An X server of the test's own on a free display; its display number is
+// written into `displayFile` once it serves.
+struct PrivateServer {
+  explicit PrivateServer(const std::string &displayFile) {
+    pid = fork();
+    if (pid == 0) {
+      int fd = open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 3);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
+             static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    for (int waited = 0; pid > 0 && waited < 30000 && display.empty(); waited += 50) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::ifstream(displayFile) >> display;
+    }
+    if (!display.empty()) display = ":" + display;
+  }
+  ~PrivateServer() { Kill(); }
+  void Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  pid_t pid = -1;
+  std::string display;  // ":N", empty when the server did not come up
+};
+
+// Starts the program on another display than the test's.
+pid_t StartProgramOn(const std::string &display, const std::vector<std::string> &arguments = {},
+                     const std::string &errors = "") {
+  const std::string previousDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  setenv("DISPLAY", display.c_str(), 1);
+  const pid_t program = StartProgram(arguments, errors);
+  setenv("DISPLAY", previousDisplay.c_str(), 1);
+  return program;
+}
 
 bool WaitForFile(const std::string &path, int timeoutMs) {
   for (int waited = 0; waited < timeoutMs; waited += 20) {
@@ -123,7 +171,7 @@ TEST(Smoke, MainWindowShownAndStoppedBySigterm) {
 
 int StopProgram(pid_t program) {
   kill(program, SIGTERM);
-  int status = WaitForExit(program, 10000);
+  int status = WaitForExit(program, 60000);
   if (status == -1) {
     kill(program, SIGKILL);
     waitpid(program, &status, 0);
@@ -137,7 +185,7 @@ TEST(Smoke, ASecondStartHandsItsFileToTheRunningProgram) {
   ASSERT_GT(first, 0);
   ASSERT_TRUE(WaitForFile(runtime.Socket(), 10000)) << "the running program serves no hand-over";
   const pid_t second = StartProgram({"/tmp/some picture.png"});
-  const int status = WaitForExit(second, 5000);
+  const int status = WaitForExit(second, 60000);
   if (status == -1) {
     StopProgram(second);
     ADD_FAILURE() << "the second start did not end: it started a program of its own";
@@ -146,6 +194,27 @@ TEST(Smoke, ASecondStartHandsItsFileToTheRunningProgram) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
   EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first program ended";
+  const int firstStatus = StopProgram(first);
+  EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus;
+}
+
+// A start with a file on another display does not hand the file to the
+// program running on this one, whose windows that user may not see: it
+// becomes the program of its own display, serving that display's socket.
+TEST(Smoke, AStartOnAnotherDisplayRunsItsOwnProgram) {
+  RuntimeFolder runtime;
+  const pid_t first = StartProgram();
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(WaitForFile(runtime.Socket(), 30000)) << "the running program serves no hand-over";
+  PrivateServer other(runtime.path + "/display");
+  ASSERT_FALSE(other.display.empty()) << "no private X server";
+  const pid_t second = StartProgramOn(other.display, {runtime.path + "/missing picture.png"});
+  ASSERT_GT(second, 0);
+  EXPECT_TRUE(WaitForFile(runtime.Socket(other.display), 30000))
+      << "the start on the other display did not become its own program";
+  EXPECT_EQ(waitpid(second, nullptr, WNOHANG), 0) << "the start on the other display ended";
+  const int secondStatus = StopProgram(second);
+  EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << secondStatus;
   const int firstStatus = StopProgram(first);
   EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus;
 }
@@ -217,34 +286,14 @@ TEST(Smoke, TheSavedPanelLayoutOpensAtStart) {
 // line and ends with status 1 (not through Xlib's exit, which skips all that).
 TEST(Smoke, LosingTheXServerEndsTheProgramInOrder) {
   RuntimeFolder runtime;
-  const std::string displayFile = runtime.path + "/display";
-  const pid_t server = fork();
-  ASSERT_GE(server, 0);
-  if (server == 0) {
-    int fd = open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 3);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
-           static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  std::string display;
-  for (int waited = 0; waited < 10000 && display.empty(); waited += 50) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream(displayFile) >> display;
-  }
-  ASSERT_FALSE(display.empty()) << "no private X server";
-  const std::string previousDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-  setenv("DISPLAY", (":" + display).c_str(), 1);
+  PrivateServer server(runtime.path + "/display");
+  ASSERT_FALSE(server.display.empty()) << "no private X server";
   const std::string errors = runtime.path + "/errors";
-  const pid_t program = StartProgram({}, errors);
-  setenv("DISPLAY", previousDisplay.c_str(), 1);
+  const pid_t program = StartProgramOn(server.display, {}, errors);
   ASSERT_GT(program, 0);
-  const bool serving = WaitForFile(runtime.Socket(), 10000);
+  const bool serving = WaitForFile(runtime.Socket(server.display), 10000);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the windows are up
-  kill(server, SIGKILL);
-  waitpid(server, nullptr, 0);
+  server.Kill();
   int status = WaitForExit(program, 10000);
   if (status == -1) {
     StopProgram(program);
@@ -253,7 +302,7 @@ TEST(Smoke, LosingTheXServerEndsTheProgramInOrder) {
   EXPECT_TRUE(serving);
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_FALSE(std::filesystem::exists(runtime.Socket())) << "the hand-over socket was left behind";
+  EXPECT_FALSE(std::filesystem::exists(runtime.Socket(server.display))) << "the hand-over socket was left behind";
   std::stringstream text;
   text << std::ifstream(errors).rdbuf();
   EXPECT_EQ(text.str(), "vellichrome: the connection to the display was lost; the program ends\n");

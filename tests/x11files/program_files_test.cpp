@@ -11,6 +11,8 @@
 //    list and each file is read back (the PostScript ones by their head).
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,7 @@
 #include "qvio/qvio.h"
 #include "qvio/qvio_internal.h"
 #include "shell/startup.h"
+#include "tests/support/dialog_testutil.h"
 #include "tests/support/thread_mark.h"
 #include "x11_probe.h"
 
@@ -57,7 +60,8 @@ struct UserFolders {
     setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
   }
   ~UserFolders() { fs::remove_all(root); }
-  std::string Socket() const { return root + "/vellichrome.socket"; }
+  // The socket of the display the test runs on.
+  std::string Socket() const { return Qv_HandOverSocketPath(); }
   std::string root;
 };
 
@@ -174,6 +178,56 @@ TEST(ProgramFiles, CommandLineFileIsShownInItsView) {
   probe::Close();
 }
 
+// A file that cannot be opened, handed over as a second start does, is told
+// in a message box on the program's screen, titled as the library's errors
+// are; answering it lets the program go on, with no image made.
+TEST(ProgramFiles, AFileThatCannotBeOpenedIsToldInAMessageBoxOnTheScreen) {
+  UserFolders folders;
+  ASSERT_TRUE(probe::Open());
+  RunningProgram program(folders, {});
+  ASSERT_TRUE(program.Up()) << "the program did not come up";
+  Forbid();
+  Window *before = IntuitionBase->ActiveWindow;
+  Permit();
+  const std::string missing = folders.root + "/missing picture.png";
+  ASSERT_TRUE(Qv_HandOverPathTo(folders.Socket().c_str(), missing.c_str()));
+  // The main window may take the keyboard first; the box comes after it.
+  Window *box = nullptr;
+  for (auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs * 6); !box && Clock::now() < deadline;) {
+    Window *active = dialogtest::NewActiveWindow(before, nullptr, kWaitMs);
+    Forbid();
+    if (active && active == IntuitionBase->ActiveWindow && active->Title &&
+        std::strcmp(active->Title, "Image File Error") == 0)
+      box = active;
+    Permit();
+    if (active) before = active;
+  }
+  ASSERT_NE(box, nullptr) << "no message box came up";
+  ASSERT_TRUE(Qv_SyncWindowObject(box->WindowObject, kWaitMs));
+  Screen *screen = Qv_WordToPtr<Screen>(Qv_DoMethod(Qv_ImageBase->Screen, Qv_GetHostScreen));
+  ASSERT_NE(screen, nullptr);
+  // The box's caption, on the server: the box is drawn once the caption
+  // stands out from the screen's background there.
+  const int captionX = screen->LeftEdge + box->LeftEdge + box->Width / 2;
+  const int captionY = screen->TopEdge + box->TopEdge + box->BorderTop / 2;
+  const uint32_t background = probe::RootPixel(1, 1);
+  for (auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+       Clock::now() < deadline && probe::RootPixel(captionX, captionY) == background;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (const char *shot = std::getenv("VC_MESSAGE_SCREENSHOT")) {
+    EXPECT_TRUE(probe::SaveScreenshot(shot));
+  }
+  // A click on the caption gives the box the keyboard; Return answers OK.
+  probe::Click(captionX, captionY, 1);
+  probe::TypeKey(XK_Return);
+  // The open ends once the box is answered; nothing was listed.
+  ASSERT_TRUE(testutil::ImageThreadReached(Qv_ImageBase->RootImage, kWaitMs * 3));
+  ObtainSemaphore(&Qv_ImageBase->ListLock);
+  EXPECT_EQ(first_image(Qv_ImageBase), nullptr);
+  ReleaseSemaphore(&Qv_ImageBase->ListLock);
+  probe::Close();
+}
+
 // A file of every format class that loads by content (the fixtures of the
 // identification test) and its size.
 struct Fixture {
@@ -231,7 +285,10 @@ TEST(ProgramFiles, EveryFormatOpensFromOutsideAndSavesThroughEverySaver) {
     std::snprintf(out, sizeof out, "%s/saved_%s", folders.root.c_str(), label.c_str());
     Qv_AutoChangeFileExtension(out, out, label.c_str());  // some classes know their files by name
     Qv_Image *image = SavesFloatOnly(label) ? rgbFloat : rgb;
-    Qv__SaveImage(image, out, label.c_str(), 0, Qv_SaveCopy, QvTAG_Done);
+    // The savers that refuse say so quietly: a message box would wait for
+    // an answer on this thread.
+    Qv__SaveImage(image, out, label.c_str(), 0, Qv_SaveCopy | (SavesNothing(label) ? ULONG(QVIO_LOAD_QUIET) : 0u),
+                  QvTAG_Done);
     if (SavesNothing(label)) {
       EXPECT_FALSE(fs::exists(out)) << label;
       continue;

@@ -398,6 +398,11 @@ void ImageThreadEntry(Qv_Image *image);
 BOOL Qv__StartImageThread(Qv_Image *image);
 // Stops the thread and waits for it (the destructor calls it).
 void Qv__StopImageThread(Qv_Image *image);
+// Asks the thread to stop without waiting: a modal dialog it shows (a
+// message box of a failed open) ends unanswered, the call running returns
+// and the calls queued behind it are not run. For the end of the program,
+// before the image is disposed (which waits for the call to return).
+void Qv__InterruptImageThread(Qv_Image *image);
 // Whether a message waits on the image's port (the abort test of long
 // operations on the image thread).
 BOOL Qv_CheckImageMsgPort(Qv_Image *image);

@@ -140,6 +140,13 @@ BOOL Qv__StartImageThread(Qv_Image *image) {
   return ok ? TRUE : FALSE;
 }
 
+void Qv__InterruptImageThread(Qv_Image *image) {
+  ImageThreadState *state = image ? StateOf(image) : nullptr;
+  if (!state) return;
+  std::lock_guard<std::mutex> hold(state->mutex);
+  if (!state->done) Signal(state->task, QvSIGF_Stop);
+}
+
 void Qv__StopImageThread(Qv_Image *image) {
   ImageThreadState *state = image ? StateOf(image) : nullptr;
   if (!state) return;
