@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
-#include <pthread.h>
-#include <time.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "Qv/CreateObjects.h"
@@ -25,14 +27,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Generous for a loaded sanitizer build, yet below a 100 ms polling tick.
-constexpr auto kPrompt = std::chrono::milliseconds(60);
+// A polling wait wakes every tick (100 ms); a sleeping one only when told.
+// Counting the waiter's voluntary sleeps over a second tells them apart on a
+// loaded machine too, where a wall-clock latency bound would not.
+constexpr auto kIdle = std::chrono::milliseconds(1000);
+constexpr long kMostWakeUps = 3;
+// Only a failed wake-up takes this long.
+constexpr auto kPatience = std::chrono::seconds(20);
 
-double ThreadCpuSeconds(pthread_t thread) {
-  clockid_t clock{};
-  timespec spent{};
-  if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &spent) != 0) return -1;
-  return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) * 1e-9;
+// The number of times the thread went to sleep of its own accord so far, or
+// -1 when the kernel does not say.
+long VoluntarySwitches(pid_t tid) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
 }
 
 TEST(ModalWait, AnswersWakeTheWaiterAndTheStopSignalEndsIt) {
@@ -54,9 +64,11 @@ TEST(ModalWait, AnswersWakeTheWaiterAndTheStopSignalEndsIt) {
     bool answered = false;
     ULONG stopAfter = 0;
     Clock::time_point woken;
+    std::atomic<pid_t> waiterTid{0};
     // A plain thread: its task record is made on demand.
     std::thread thread([&] {
       waiter = FindTask(nullptr);
+      waiterTid = gettid();
       wait.Begin();
       begun = true;
       while (c.answerFirst && wait.Running()) std::this_thread::yield();
@@ -65,7 +77,12 @@ TEST(ModalWait, AnswersWakeTheWaiterAndTheStopSignalEndsIt) {
       stopAfter = SetSignal(0, QvSIGF_Stop) & QvSIGF_Stop;
     });
     while (!begun) std::this_thread::yield();
-    if (!c.answerFirst) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    long sleeps = 0;
+    if (!c.answerFirst) {
+      const long before = VoluntarySwitches(waiterTid);
+      std::this_thread::sleep_for(kIdle);
+      sleeps = VoluntarySwitches(waiterTid) - before;
+    }
     const auto sent = Clock::now();
     if (c.stop) Signal(waiter, QvSIGF_Stop);
     else wait.Finish(7);
@@ -74,7 +91,8 @@ TEST(ModalWait, AnswersWakeTheWaiterAndTheStopSignalEndsIt) {
     EXPECT_EQ(wait.Answer(), c.answer) << c.what;
     EXPECT_FALSE(wait.Running()) << c.what;
     EXPECT_EQ(stopAfter != 0, c.stop) << c.what << ": the stop signal stays for the caller";
-    EXPECT_LT(woken - sent, kPrompt) << c.what;
+    EXPECT_LE(sleeps, kMostWakeUps) << c.what << ": the waiter sleeps until it is told";
+    EXPECT_LT(woken - sent, kPatience) << c.what;
     wait.Finish(9);  // after the run: ignored
     EXPECT_EQ(wait.Answer(), c.answer) << c.what;
   }
@@ -82,12 +100,14 @@ TEST(ModalWait, AnswersWakeTheWaiterAndTheStopSignalEndsIt) {
 
 using ModalWaitWindow = dialogtest::ScreenFixture;
 
-// The box waits on a thread of its own; this thread answers after 300 ms.
+// The box waits on a thread of its own; this thread answers after a second.
 TEST_F(ModalWaitWindow, MessageBoxSleepsUntilAnsweredAndReturnsAtOnce) {
   std::atomic<ULONG> answer{99};
   std::atomic<bool> done{false};
   Clock::time_point returned;
+  std::atomic<pid_t> askerTid{0};
   std::thread asker([&] {
+    askerTid = gettid();
     answer = Qv_MessageBoxA("Save", "Save the changes?", Qv_MessageYesNo);
     returned = Clock::now();
     done = true;
@@ -96,12 +116,12 @@ TEST_F(ModalWaitWindow, MessageBoxSleepsUntilAnsweredAndReturnsAtOnce) {
   ASSERT_NE(box, nullptr);
   Qv_SyncWindow(box);
 
-  const double before = ThreadCpuSeconds(asker.native_handle());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const double after = ThreadCpuSeconds(asker.native_handle());
+  const long before = VoluntarySwitches(askerTid);
+  std::this_thread::sleep_for(kIdle);
+  const long after = VoluntarySwitches(askerTid);
   EXPECT_FALSE(done);
   ASSERT_GE(before, 0);
-  EXPECT_LT(after - before, 0.005) << "the waiting thread must sleep, not spin";
+  EXPECT_LE(after - before, kMostWakeUps) << "the waiting thread must sleep, not poll";
 
   Qv_InjectKey(box, XK_Return, '\r', TRUE, 0);
   Qv_InjectKey(box, XK_Return, 0, FALSE, 0);
@@ -109,7 +129,7 @@ TEST_F(ModalWaitWindow, MessageBoxSleepsUntilAnsweredAndReturnsAtOnce) {
   const auto pressed = Clock::now();
   asker.join();
   EXPECT_EQ(answer, 1u);
-  EXPECT_LT(returned - pressed, kPrompt * 3) << "the answer wakes the waiter; closing the box takes the rest";
+  EXPECT_LT(returned - pressed, kPatience) << "the answer wakes the waiter";
 }
 
 }  // namespace

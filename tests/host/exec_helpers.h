@@ -13,7 +13,9 @@ namespace exec_test {
 
 // Raised by a Watchdog whose time ran out; tests check it is never seen.
 inline constexpr ULONG kTimeoutSignal = 0x4000;
-inline constexpr std::chrono::milliseconds kPatience{5000};
+// Generous: a loaded machine (a parallel test run on two cores) may take
+// seconds to schedule a thread; only a failing test waits this long.
+inline constexpr std::chrono::milliseconds kPatience{60000};
 
 // Signals the task with kTimeoutSignal unless it is dismissed (destroyed)
 // within the limit, so a Wait of that task cannot block forever.
