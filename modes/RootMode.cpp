@@ -124,7 +124,8 @@ IPTR ModeChanged(Qv_Object *obj) {
       Qv_DoImageMethod(layer->owner, Qv_RefixLayer, layer);
     return 1;
   }
-  Qv_DoNotify(obj->Handle, Qv_ModeChanged, 0);
+  // Listeners (a requester) listen on the mode object itself.
+  Qv_DoNotify(OutermostOf(obj), Qv_ModeChanged, 0);
   return 1;
 }
 
