@@ -3,20 +3,27 @@
 
 #include <iterator>
 
-#include "Vls/lib/record/imagelock.h"
+#include <cstring>
 
-#define MODETEST_WEAK_CLASS(Name)                                         \
-  __attribute__((weak)) ULONG Qv_Init##Name##Class(Qv_GlobalData *gd); \
-  __attribute__((weak)) void Qv_Cleanup##Name##Class();
-QV_MODE_CLASSES(MODETEST_WEAK_CLASS)
-#undef MODETEST_WEAK_CLASS
+#include "Vls/lib/record/imagelock.h"
+#include "shell/classes.h"
 
 namespace modetest {
 namespace {
 
-#define MODETEST_ROW(Name) {#Name, &Qv_Init##Name##Class, &Qv_Cleanup##Name##Class},
-const Qv_ClassRegistration kModeClasses[] = {QV_MODE_CLASSES(MODETEST_ROW)};
-#undef MODETEST_ROW
+// The mode classes' rows of the application's class table.
+std::vector<Qv_ClassRegistration> ModeRows() {
+#define MODETEST_NAME(Name) #Name,
+  static const char *const kNames[] = {QV_MODE_CLASSES(MODETEST_NAME)};
+#undef MODETEST_NAME
+  ULONG count = 0;
+  const Qv_ClassRegistration *table = Qv_GetApplicationClassTable(&count);
+  std::vector<Qv_ClassRegistration> rows;
+  for (ULONG i = 0; i < count; ++i)
+    for (const char *name : kNames)
+      if (std::strcmp(table[i].Name, name) == 0) rows.push_back(table[i]);
+  return rows;
+}
 
 template <class T>
 T Sample(int v) {
@@ -30,7 +37,8 @@ T Sample(int v) {
 
 void ModeFixture::SetUp() {
   imgtest::ImageClassFixture::SetUp();
-  Qv_RunClassInits(kModeClasses, ULONG(std::size(kModeClasses)), Qv_GetGlobalData(), FALSE);
+  const std::vector<Qv_ClassRegistration> rows = ModeRows();
+  Qv_RunClassInits(rows.data(), ULONG(rows.size()), Qv_GetGlobalData(), FALSE);
   ASSERT_NE(Qv_FindClassFromName("RootMode"), nullptr);
 }
 
@@ -38,7 +46,8 @@ void ModeFixture::TearDown() {
   for (ULONG mode : modes_) Qv_DisposeObject(mode);
   for (Qv_Image *image : images_) Qv_DisposeImageObject(image);
   FinishPendingWork();
-  Qv_RunClassCleanups(kModeClasses, ULONG(std::size(kModeClasses)));
+  const std::vector<Qv_ClassRegistration> rows = ModeRows();
+  Qv_RunClassCleanups(rows.data(), ULONG(rows.size()));
   imgtest::ImageClassFixture::TearDown();
 }
 

@@ -144,11 +144,14 @@ class Compositor {
 
     if (!scratch_ || !layer->mode) return;
     const Line t{w.ModeLine(0), w.ModeLine(1), w.ModeLine(2)};
-    // A mode that leaves a depth unwritten leaves the pixels below.
-    const size_t bytes = size_t(s.count) * sizeof(T);
-    std::memcpy(t.r, o.r, bytes);
-    std::memcpy(t.g, o.g, bytes);
-    std::memcpy(t.b, o.b, bytes);
+    // A mode called by dispatch may leave a depth unwritten, which leaves
+    // the pixels below; a mode with a band function writes every pixel.
+    if (!CallOf(layer)) {
+      const size_t bytes = size_t(s.count) * sizeof(T);
+      std::memcpy(t.r, o.r, bytes);
+      std::memcpy(t.g, o.g, bytes);
+      std::memcpy(t.b, o.b, bytes);
+    }
     CallMode(w, layer, r, s);
     // The vignette is placed on the layer: layer column and row.
     P::Blend(layer, t, o, s.ox, s.row, s.count);
