@@ -176,4 +176,25 @@ ULONG PanelGroup(const char *title, std::initializer_list<ULONG> members);
 // A framed vertical group with a label, holding the members.
 ULONG FramedGroup(const char *label, std::initializer_list<ULONG> members);
 
+// The dispatcher of a preset: every id goes to the class it presets.
+inline IPTR PassToSuper(Qv_Object *obj, ULONG id, IPTR *args) {
+  return Qv_DoMethodA(obj->SuperHandle, id, args);
+}
+
 }  // namespace qv::modes
+
+// A mode class that is another mode class made with settings of its own
+// (a preset): MakeSuper makes that class's object with its creation tags;
+// the preset has the other class's panel and settings.
+#define QV_PRESET_MODE_CLASS(Mode, ClassId, SuperName, MakeSuperFunc)                     \
+  namespace {                                                                             \
+  constexpr qv::ClassInfo k##Mode##Info{.Name = #Mode "Mode",                             \
+                                        .Super = SuperName,                               \
+                                        .ClassID = ClassId,                               \
+                                        .InstanceSize = sizeof(Qv_Object),                \
+                                        .Do = qv::modes::PassToSuper,                     \
+                                        .MakeSuper = MakeSuperFunc};                      \
+  using Mode##ModeClass = qv::ClassOf<k##Mode##Info>;                                     \
+  }                                                                                       \
+  ULONG Qv_Init##Mode##ModeClass(Qv_GlobalData *gd) { return Mode##ModeClass::Init(gd); } \
+  void Qv_Cleanup##Mode##ModeClass() { Mode##ModeClass::Cleanup(); }
