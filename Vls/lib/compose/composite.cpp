@@ -197,7 +197,13 @@ class Compositor {
     pass->x1 = x1, pass->y1 = y1, pass->x2 = x2, pass->y2 = y2;
     IPTR words[2] = {reinterpret_cast<IPTR>(pass.get()), 0};
     Qv_Object *held = nullptr;
-    if (Qv_DoMethodA(layer->mode, Qv_GetModeBandCall, words) && pass->func && pass->part)
+    // A mode that reads the composite below its layer as it prepares runs
+    // a nested composite under this one's session, as a band's would.
+    const Qv_Image *outer = tBandsOf;
+    tBandsOf = image_;
+    const IPTR answered = Qv_DoMethodA(layer->mode, Qv_GetModeBandCall, words);
+    tBandsOf = outer;
+    if (answered && pass->func && pass->part)
       held = Qv_LockObjectInstance(layer->mode);
     if (!held) {
       Qv_EndModePass(pass.get());
