@@ -6,8 +6,8 @@
 //    one single-thread memcpy of the composite's output bytes. Counter
 //    vs_memcpy: composite time over memcpy time.
 //  - TenLayers: ten painted layers in ten point modes beside the same ten
-//    layers in the built-in Paint mode. Counter vs_paint: modes over paint
-//    (the aim is 1.2 or less).
+//    layers in the built-in Paint mode, on every core and on one thread.
+//    Counter vs_paint: modes over paint (the aim is 1.2 or less).
 //  - SettingToView: from a setting change of a layer's mode to the moment
 //    the rows of a 1920 x 1080 view at the image's top left have been
 //    recomposited and told to the view, on the image's own thread. Counter
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <thread>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "Qv/main.h"
@@ -159,6 +160,15 @@ void BM_PointMode(benchmark::State &state, const char *mode, ULONG depth) {
   }
 }
 
+// This thread's processor time: for work on this thread alone it counts
+// only the time the thread ran, which a loaded machine leaves steadier.
+double ThreadNow() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// range(0): 0 every core (wall clock), 1 one thread (its processor time).
 void BM_TenLayers(benchmark::State &state) {
   StartImageSide();
   Qv_SetWorkerLimit(0);
@@ -178,11 +188,18 @@ void BM_TenLayers(benchmark::State &state) {
   }
   Qv_FullProcessImage(moded);
   Qv_FullProcessImage(painted);
+  const bool one = state.range(0) == 1;
+  Qv_SetWorkerLimit(one ? 1 : 0);
+  auto best = [&](Qv_Image *image) {
+    auto run = [&] { Qv_FullProcessImage(image); };
+    return one ? benchtiming::BestOn(ThreadNow, 3, run) : benchtiming::Best(3, run);
+  };
   for (auto _ : state) {
-    const double paint = benchtiming::Best(3, [&] { Qv_FullProcessImage(painted); });
-    const double modes = benchtiming::Best(3, [&] { Qv_FullProcessImage(moded); });
+    const double paint = best(painted);
+    const double modes = best(moded);
     Report(state, modes, paint, "vs_paint");
   }
+  Qv_SetWorkerLimit(0);
 }
 
 // The time until the view's rows have been told changed after a setting
@@ -239,7 +256,7 @@ void BM_SettingToView(benchmark::State &state) {
 BENCHMARK_CAPTURE(BM_PointMode, Multiply8, "Multiply", 24)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PointMode, Posterize8, "Posterize", 24)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PointMode, MultiplyFloat, "Multiply", 96)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TenLayers)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenLayers)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingToView)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(RegistryTest, BuiltInTableKeepsTheRegistrationOrder) {
   const struct { ULONG index; const char *name; } seams[] = {
       {0, "VellichromePrefs"}, {1, "Image"},        {2, "ImageView"},     {3, "ImageIcon"},
       {4, "ImagePopUp"},       {5, "BatchProcess"},
-      {12, "PageSetup"},       {13, "AddColourMode"}, {120, "MaxMode"},   {121, "RootMedia"},
+      {12, "PageSetup"},       {13, "RootMode"},     {14, "AddColourMode"},  {120, "MaxMode"},   {121, "RootMedia"},
       {124, "ButtonTool"},     {142, "ButtonAction"}, {160, "RootPlugin"}, {185, "RootQVIO"},
       {217, "ClipboardQVIO"}};
   for (const auto &seam : seams) EXPECT_STREQ(app[seam.index].Name, seam.name) << seam.index;
