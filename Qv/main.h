@@ -176,6 +176,7 @@ struct Qv_Class {
   ULONG InstanceSize;           // bytes of one instance, header included
   void *Module;                 // the class library that registered it (dlopen handle), else 0
   UWORD SortNumber;             // informational
+  CONST_STRPTR SuperName;       // the superclass's name, kept to link SuperClass when it registers later
 };
 
 // ---------------------------------------------------------------------------

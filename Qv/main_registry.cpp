@@ -104,12 +104,25 @@ Qv_Class *Qv_FindClassFromName(CONST_STRPTR name) {
   return nullptr;
 }
 
+// A class may register before its superclass (the application's order puts
+// most modes before RootMode): once the superclass comes, the classes that
+// name it get their SuperClass, so stored-object text and attribute look-ups
+// see the whole chain.
+static void LinkWaitingSubclasses(Qv_Class *cl) {
+  Qv_GlobalData *gd = Qv_GetGlobalData();
+  GlobalLockGuard guard(gd);
+  for (Qv_Class *c = gd->FirstClass; c; c = c->Succ)
+    if (!c->SuperClass && c->SuperName && c != cl && std::strcmp(c->SuperName, cl->Name) == 0) c->SuperClass = cl;
+}
+
 ULONG Qv_RegisterClass(Qv_Class *cl, CONST_STRPTR superName) {
   if (!cl) return 0;
   cl->Version = 2;
+  cl->SuperName = superName;
   if (superName) cl->SuperClass = Qv_FindClassFromName(superName);
   if (!Qv_AddClass(cl)) return 0;
   cl->Registered = 1;
+  LinkWaitingSubclasses(cl);
   return 1;
 }
 
@@ -117,4 +130,9 @@ void Qv_UnregisterClass(Qv_Class *cl) {
   if (!cl || !cl->Registered) return;
   Qv_RemoveClass(cl);
   cl->Registered = 0;
+  // Its subclasses wait for it again, as before it registered.
+  Qv_GlobalData *gd = Qv_GetGlobalData();
+  GlobalLockGuard guard(gd);
+  for (Qv_Class *c = gd->FirstClass; c; c = c->Succ)
+    if (c->SuperClass == cl) c->SuperClass = nullptr;
 }

@@ -137,25 +137,41 @@ IPTR Collapse(Qv_Image *image, ULONG method, ULONG flag) {
   return 0;
 }
 
-// Recomposites the current paint layer band by band (a tenth of its rows,
-// at least 10), reporting progress, and stops at once when a newer request
-// waits on the image's port.
-IPTR RefixLayer(Qv_Image *image) {
+// Whether the record is a paint layer of the image (a layer named in a
+// queued request may have gone since).
+bool IsPaintLayerOf(Qv_Image *image, const Qv_Image *layer) {
+  for (Qv_Image *l = first_layer(image); l; l = next_layer(l))
+    if (l == layer) return l->kind == QvImageKind_PaintLayer;
+  return false;
+}
+
+// Recomposites a paint layer band by band (a tenth of its rows, at least
+// 10), reporting progress, and stops at once when a newer request waits on
+// the image's port. Without a layer named it is the current paint layer,
+// over all its rows; a named layer (a mode's change) over its painted rows
+// and columns only.
+IPTR RefixLayer(Qv_Image *image, Qv_Image *named) {
   Qv_ImageLockGuard locked(image, QvImageLock_Shared);
   if (!locked) return 0;
-  Qv_Image *paint = image->paint_layer;
+  if (named && !IsPaintLayerOf(image, named)) return 0;
+  Qv_Image *paint = named ? named : image->paint_layer;
   if (!(image->flags & QvImageFlag_Allocated) || !paint) return 0;
-  const LONG rows = LONG(paint->height);
+  LONG x = 0, top = 0, width = LONG(paint->width), rows = LONG(paint->height);
+  if (named && !Qv__GetPaintLayerBoundingBox(paint, &x, &top, &width, &rows)) {
+    Qv_DoLayerDoesntNeedsFixing(paint);
+    return 0;
+  }
   LONG band = rows / 10;
   if (band < 11) band = 10;
   Qv_DoImageNotify(image, Qv_ProgressStart, Qv_GetCatalogString(kTextProcessing, "Processing"));
   Qv_DoLayerDoesntNeedsFixing(paint);
   image->abort_check = 1;
-  for (LONG y = 0; y < rows; y += band) {
+  const LONG end = top + rows;
+  for (LONG y = top; y < end; y += band) {
     Qv_ImageLockGuard band_lock(image, QvImageLock_SharedInner);
     if (!band_lock || Qv_CheckImageMsgPort(image)) break;
-    Qv__FireImageDataModified(paint, QvModified_Rect, 0, y, LONG(paint->width) - 1, std::min(y + band - 1, rows - 1));
-    Qv_DoImageNotify(image, Qv_ProgressUpdate, y, rows, 0);
+    Qv__FireImageDataModified(paint, QvModified_Rect, x, y, x + width - 1, std::min(y + band, end) - 1);
+    Qv_DoImageNotify(image, Qv_ProgressUpdate, y - top, rows, 0);
   }
   image->abort_check = 0;
   Qv_DoImageNotify(image, Qv_ProgressEnd);
@@ -322,7 +338,7 @@ IPTR Qv__ImageLayerMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) 
     case Qv_HideLayer: return HideLayer(image);
     case Qv_FixLayer: return Collapse(image, Qv_FixLayer, ULONG(args[0]));
     case Qv_FlattenImage: return Collapse(image, Qv_FlattenImage, 0);
-    case Qv_RefixLayer: return RefixLayer(image);
+    case Qv_RefixLayer: return RefixLayer(image, reinterpret_cast<Qv_Image *>(args[0]));
     case Qv_ClearLayer: return FillLayer(image, reinterpret_cast<Qv_Image *>(args[0]), 0, "Clear Layer");
     case Qv_FillLayer: return FillLayer(image, reinterpret_cast<Qv_Image *>(args[0]), kFillAll, "Fill Layer");
     case Qv_ClearLayerData: return FillLayerData(image, 0);

@@ -52,9 +52,18 @@ ULONG ReuseOrRecord(Qv_Image *layer, CONST_STRPTR class_name, ULONG class_id) {
   return action;
 }
 
+// Whether "<name>Mode" names a registered class: a mode name may come from
+// a file or a script, and never loads a class library.
+bool IsRegisteredModeName(CONST_STRPTR name) {
+  char class_name[sizeof(Qv_Image::mode_name) + 8];
+  const int n = std::snprintf(class_name, sizeof(class_name), "%sMode", name);
+  return n > 4 && size_t(n) < sizeof(class_name) && Qv_FindClassFromName(class_name) != nullptr;
+}
+
 IPTR SetLayerMode(Qv_Image *layer, CONST_STRPTR name) {
   if (!layer->root || !name) return 0;
   if (std::strncmp(name, layer->mode_name, sizeof(layer->mode_name)) == 0) return 0;
+  if (!IsRegisteredModeName(name)) return 0;
   const ULONG action = ReuseOrRecord(layer, "ModeAction", QvClassID_ModeAction);
   if (!action) return 0;
   Qv_DoMethod(action, Qv_SetLayerMode, name);

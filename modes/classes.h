@@ -1,5 +1,6 @@
 // The mode classes of modes/.
-// X(Name) in registration order; the shell assembles the folders' lists
+// X(Name) in registration order (RootMode first, so that every mode
+// class finds its superclass record when it registers); the shell assembles the folders' lists
 // (shell/classes.h). A class joins by defining Qv_Init<Name>Class and
 // Qv_Cleanup<Name>Class in its own file, which includes this header.
 #pragma once
@@ -7,7 +8,7 @@
 #include "Qv/classes.h"
 
 #define QV_MODE_CLASSES(X) \
-  X(AddColourMode) X(AddNoiseMode) X(AdjustMode) X(AutoContrastMode) X(AutoEnhanceMode) \
+  X(RootMode) X(AddColourMode) X(AddNoiseMode) X(AdjustMode) X(AutoContrastMode) X(AutoEnhanceMode) \
   X(AutoEqualizeMode) X(BasReliefMode) X(BiColourMode) X(BizarrePixelizeMode) X(BloomBlurMode) \
   X(BlurMode) X(BlurMapMode) X(BurnMode) X(BumpMapMode) X(BurnThruMode) X(ChannelFlipMode) \
   X(ChannelRandomizeMode) X(ChannelThresholdMode) X(CloneMode) X(ColouriseMode) \
@@ -20,7 +21,7 @@
   X(NonaVisionMode) X(OctaVisionMode) X(OverlayMode) X(PaintMode) X(PaintTextureMode) \
   X(PanBlurMode) X(PentaVisionMode) X(PixelizeMode) X(PlusBlurMode) X(PolarMosaicMode) \
   X(PosterizeMode) X(QuadVisionMode) X(RadialBlurMode) X(RandomizeMode) X(RemoveColourCastMode) \
-  X(RemoveNoiseMode) X(RemoveRedEyeMode) X(RollMode) X(RollBlurMode) X(RootMode) X(RubAddMode) \
+  X(RemoveNoiseMode) X(RemoveRedEyeMode) X(RollMode) X(RollBlurMode) X(RubAddMode) \
   X(RubBrightnessMode) X(RubDarkenMode) X(RubDifferenceMode) X(RubEmbossMode) X(RubLightenMode) \
   X(RubMultiplyMode) X(RubOrMode) X(RubPaintMode) X(RubSubtractMode) X(RubThruMode) \
   X(RubTiledMode) X(RubXOrMode) X(SelectionMode) X(SepiaMode) X(ScreenMode) X(SharpenMode) \

@@ -12,6 +12,8 @@ IPTR Perform(Qv_StandinAction *self) {
   if (!layer || !self->text[0]) return 0;
   char class_name[160];
   std::snprintf(class_name, sizeof(class_name), "%sMode", self->text);
+  // Only a registered class: the name never loads a class library.
+  if (!Qv_FindClassFromName(class_name)) return 0;
   const ULONG mode = Qv_CreateObject(class_name);
   if (!mode) return 0;
   if (layer->pending_mode) Qv_DisposeObject(layer->pending_mode);

@@ -36,11 +36,11 @@
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehooks.h"
+#include "modes/PosterizeMode.h"
 #include "qvio/native_testutil.h"
 #include "qvio/RootQVIO.h"
 #include "qvio/qvio.h"
 #include "support/dialog_testutil.h"
-#include "support/standin_mode.h"
 
 namespace {
 
@@ -280,15 +280,17 @@ TEST_P(LayeredLoad, OpensWithLayersSettingsAndAttachedImages) {
   EXPECT_EQ(paint->pos.y, -3);
   EXPECT_EQ(paint->span_first[0], 0);
   EXPECT_EQ(paint->span_last[22], 36);
-  EXPECT_STREQ(paint->mode_name, "StandinPaint");
-  ASSERT_EQ(Qv_GetObjectClassID(paint->mode), standin::kPaintModeClassID);
-  EXPECT_EQ(Qv_DoMethod(paint->mode, standin::kGetStrength), 321u) << "the mode's stored setting";
+  EXPECT_STREQ(paint->mode_name, "Posterize");
+  ASSERT_NE(paint->mode, 0u);
+  EXPECT_EQ(Qv_DoMethod(paint->mode, Qv_GetPosterizeShift), ULONG(nativetest::kSceneShift))
+      << "the mode's stored setting";
 
   EXPECT_EQ(imageLayer->kind, QvImageKind_ImageLayer);
   EXPECT_EQ(imageLayer->width, 19u);
   EXPECT_EQ(imageLayer->height, 13u);
+  // The pixels beneath its nested layer; its data planes are composited
+  // anew with the nested layer, which paints in the default Paint mode.
   EXPECT_EQ(WrongPixels(imageLayer, 3, 3, true), 0) << "image layer pixels";
-  EXPECT_EQ(WrongPixels(imageLayer, 3, 3, false), 0) << "image layer pixels";
   ASSERT_NE(imageLayer->inner_layer, nullptr);
   EXPECT_EQ(WrongPixels(imageLayer->inner_layer, 4, 1, false), 0) << "image layer mask";
   const std::vector<Qv_Image *> nested = Layers(imageLayer);

@@ -14,7 +14,7 @@
 #include "qvio/native_testutil.h"
 #include "qvio/vls_format.h"
 #include "qvio/vls_record.h"
-#include "support/standin_mode.h"
+#include "modes/PosterizeMode.h"
 
 namespace {
 
@@ -103,8 +103,8 @@ TEST_P(NativeRoundTrip, LayeredImageSurvivesExactly) {
   EXPECT_EQ(pos.y, -3);
   const ULONG mode = d[QVIO_LD_ModeObject];
   ASSERT_NE(mode, 0u);
-  EXPECT_EQ(Qv_GetObjectClassID(mode), standin::kPaintModeClassID);
-  EXPECT_EQ(Qv_DoMethod(mode, standin::kGetStrength), 321u);
+  EXPECT_EQ(Qv_GetObjectClassID(mode), 0x803u);  // PosterizeMode
+  EXPECT_EQ(Qv_DoMethod(mode, Qv_GetPosterizeShift), ULONG(nativetest::kSceneShift));
   EXPECT_EQ(imageLayer->descriptor.words[QVIO_LD_Type1 + 2], qvio::vls::kKindImageLayer);
   QVIO_FreeBuffer(b);
 }
@@ -183,7 +183,7 @@ TEST_F(Native, RecordsAreBoundedAndModesMustBeRegistered) {
   EXPECT_EQ(std::vector<UBYTE>(shortRecord.end() - 8, shortRecord.end()), std::vector<UBYTE>(8, 0));  // the end entry
   qvio::vls::LayerSettings settings;
   settings.opacity[0] = 256;
-  settings.mode_text = "StandinPaintMode\n{\n\tkSetStrength,\t12,\n}\n";
+  settings.mode_text = "PosterizeMode\n{\n\tQv_SetPosterizeShift,\t2,\n}\n";
   const std::vector<UBYTE> full = qvio::vls::FullRecord(qvio::vls::kKindPaintLayer, 4, settings);
   // Every prefix parses without reading past its end (checked by the sanitizer).
   for (size_t n = 0; n <= full.size(); ++n) {
@@ -204,18 +204,18 @@ TEST_F(Native, RecordsAreBoundedAndModesMustBeRegistered) {
     const char *text;
     bool made;
   } modes[] = {
-      {"StandinPaintMode\n{\n\tkSetStrength,\t12,\n}\n", true},
+      {"PosterizeMode\n{\n\tQv_SetPosterizeShift,\t2,\n}\n", true},
       {"UnheardOfMode\n{\n}\n", false},
       {"Text\n{\n}\n", false},
-      {"StandinPaintMode\n{\n}\nStandinPaintMode\n{\n}\n", false},
-      {"StandinPaintMode\n{\n\tQv_Text,\thello,\n}\n", false},
-      {"StandinPaintMode\n{\n\tkSetStrength,\t\"12\n", false},
+      {"PosterizeMode\n{\n}\nPosterizeMode\n{\n}\n", false},
+      {"PosterizeMode\n{\n\tQv_Text,\thello,\n}\n", false},
+      {"PosterizeMode\n{\n\tQv_SetPosterizeShift,\t\"12\n", false},
   };
   for (const auto &m : modes) {
     const ULONG object = qvio::vls::CreateModeObject(m.text);
     EXPECT_EQ(object != 0, m.made) << m.text;
     if (object) {
-      EXPECT_EQ(Qv_DoMethod(object, standin::kGetStrength), 12u);
+      EXPECT_EQ(Qv_DoMethod(object, Qv_GetPosterizeShift), 2u);
     }
     Qv_DisposeObject(object);
   }

@@ -7,7 +7,8 @@
 #include "Vls/Image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "qvio/classes.h"
-#include "support/standin_mode.h"
+#include "modes/PosterizeMode.h"
+#include "modes/RootMode.h"
 
 namespace nativetest {
 namespace {
@@ -77,8 +78,8 @@ Scene BuildScene(bool isFloat, ULONG width, ULONG height) {
   s.paint->opacity[QvOpacity_Shadow] = 7;
   s.paint->vignette_mode = 2, s.paint->vignette_size = 40, s.paint->vignette_softness = 9, s.paint->vignette_invert = 1;
   Qv_MoveImagePos(s.paint, &s.paint->pos, 5, -3);
-  const ULONG mode = standin::NewPaintMode();
-  Qv_DoMethod(mode, standin::kSetStrength, 321);
+  const ULONG mode = Qv_CreateObject("PosterizeMode");
+  Qv_DoMethod(mode, Qv_SetPosterizeShift, kSceneShift);
   s.paint->mode = mode;
 
   s.alpha = NewRecord(QvImageKind_ImageLayer, 6, 5, colour, QvImageFlag_NoUndo);
@@ -121,7 +122,8 @@ void NativeFixture::SetUp() {
   ASSERT_EQ(Qv_InitImageClass(gd), 1u);
   // RootQVIO and the native class at least; the other format classes join as they are written.
   ASSERT_GE(QVIO_InitLibraryClasses(gd), 2u);
-  ASSERT_EQ(standin::RegisterPaintMode(), 1u);
+  ASSERT_EQ(Qv_InitRootModeClass(gd), 1u);
+  ASSERT_EQ(Qv_InitPosterizeModeClass(gd), 1u);
   QVIO_Init(gd);
   char tmpl[] = "/tmp/qvionative-XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -130,7 +132,8 @@ void NativeFixture::SetUp() {
 
 void NativeFixture::TearDown() {
   QVIO_Cleanup(nullptr);
-  standin::UnregisterPaintMode();
+  Qv_CleanupPosterizeModeClass();
+  Qv_CleanupRootModeClass();
   QVIO_CleanupLibraryClasses();
   Qv_CleanupImageClass();
   Qv_CleanUp();

@@ -24,6 +24,10 @@ struct Scene {
 // scene's depth (8-bit values, or floats that are not 8-bit steps).
 float Pattern(int plane, int c, ULONG x, ULONG y, bool isFloat);
 
+// The paint layer's mode is a PosterizeMode of this shift (not its default),
+// so that the stored setting can be seen to come back.
+constexpr LONG kSceneShift = 3;
+
 Scene BuildScene(bool isFloat, ULONG width, ULONG height);
 void DisposeScene(Scene &scene);
 
@@ -31,7 +35,7 @@ void DisposeScene(Scene &scene);
 ULONG SaveNative(Qv_Image *image, const std::string &path);
 
 // Starts the object system, the Image class, the library with its classes
-// and the stand-in mode; a scratch folder.
+// and the scene's mode class; a scratch folder.
 class NativeFixture : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -13,6 +13,7 @@
 
 #include "Qv/main.h"
 #include "Vls/lib/compose/compose.h"
+#include "Vls/lib/compose/modeband.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehooks.h"
@@ -291,6 +292,9 @@ void Qv_DoLayerDoesntNeedsFixing(Qv_Image *layer) {
     }
     Qv_UnlockImageA(owner, QvImageLock_Exclusive, nullptr);
     if (old) Qv_DisposeObject(old);
+    // The committed mode learns its layer (and shows its panel while the
+    // layer is current).
+    if (layer->mode) Qv_DoMethod(layer->mode, Qv_SetModeImage, layer);
   }
   std::memcpy(layer->colour, layer->pending_colour, sizeof(layer->colour));
   std::memcpy(layer->fcolour, layer->pending_fcolour, sizeof(layer->fcolour));

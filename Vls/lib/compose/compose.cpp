@@ -143,6 +143,18 @@ void Qv_ProcessImageWithMode(Qv_Image *image, ULONG mode) {
   const char *text = ApplyingModeText(image->base ? image->base : Qv_ImageBase);
   Qv_DoNotify(handle, Qv_ProgressStart, text);
 
+  // The mode's band function for the pass, when it has one: it reads its
+  // wider rows from the undo planes too, so the band and what lies around
+  // it show the same picture.
+  Qv_ModePass pass{};
+  pass.image = image, pass.layer = image->current_layer, pass.frame = image->frame;
+  pass.x2 = LONG(image->width) - 1, pass.y2 = LONG(image->height) - 1;
+  pass.whole_image = 1;
+  IPTR words[2] = {reinterpret_cast<IPTR>(&pass), 0};
+  Qv_Object *held = nullptr;
+  if (Qv_DoMethodA(mode, Qv_GetModeBandCall, words) && pass.func && pass.part)
+    held = Qv_LockObjectInstance(mode);
+
   Qv_ImageLock band{}, below{};
   band.image = below.image = image;
   band.layer = below.layer = image->current_layer;
@@ -155,9 +167,16 @@ void Qv_ProcessImageWithMode(Qv_Image *image, ULONG mode) {
     msg.band = &band;
     msg.below = &below;
     FillBand(image, band, msg, y, std::min(y + b - 1, height - 1));
-    Qv_DoMethodA(mode, Qv_ProcessModeBand, Qv_ModeBandWords(&msg));
+    if (held) {
+      msg.pass = &pass;
+      pass.func(pass.part, &msg);
+    }
+    else
+      Qv_DoMethodA(mode, Qv_ProcessModeBand, Qv_ModeBandWords(&msg));
     Qv_DoNotify(handle, Qv_ProgressUpdate, y, height, 0);
   }
+  Qv_EndModePass(&pass);
+  if (held) Qv_UnlockObjectInstance(held);
   Qv_CleanupImageLock(&below);
   Qv_CleanupImageLock(&band);
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -87,6 +88,14 @@ class Compositor {
         // Without scratch lines (a record whose data planes came from
         // elsewhere) no mode is called and no transformed image layer drawn.
         scratch_(Qv_ImageScratchLines<T>(*image).Complete()) {}
+  ~Compositor() {
+    for (ModeCall &c : calls_) {
+      Qv_EndModePass(c.pass.get());
+      Qv_UnlockObjectInstance(c.held);
+    }
+  }
+  Compositor(const Compositor &) = delete;
+  Compositor &operator=(const Compositor &) = delete;
 
   // Mixes one layer into row r over x1..x2, when it covers the row.
   void Layer(WorkerLines<T> &w, Qv_Image *layer, LONG r, LONG x1, LONG x2) {
@@ -135,11 +144,14 @@ class Compositor {
 
     if (!scratch_ || !layer->mode) return;
     const Line t{w.ModeLine(0), w.ModeLine(1), w.ModeLine(2)};
-    // A mode that leaves a depth unwritten leaves the pixels below.
-    const size_t bytes = size_t(s.count) * sizeof(T);
-    std::memcpy(t.r, o.r, bytes);
-    std::memcpy(t.g, o.g, bytes);
-    std::memcpy(t.b, o.b, bytes);
+    // A mode called by dispatch may leave a depth unwritten, which leaves
+    // the pixels below; a mode with a band function writes every pixel.
+    if (!CallOf(layer)) {
+      const size_t bytes = size_t(s.count) * sizeof(T);
+      std::memcpy(t.r, o.r, bytes);
+      std::memcpy(t.g, o.g, bytes);
+      std::memcpy(t.b, o.b, bytes);
+    }
     CallMode(w, layer, r, s);
     // The vignette is placed on the layer: layer column and row.
     P::Blend(layer, t, o, s.ox, s.row, s.count);
@@ -158,7 +170,46 @@ class Compositor {
     // One-entry output arrays: the mode writes element x - x1 of entry 0.
     T *lines[4] = {w.ModeLine(0), w.ModeLine(1), w.ModeLine(2), w.ModeLine(3)};
     P::SetModeOutputs(msg, lines);
-    Qv_DoMethodA(layer->mode, Qv_ProcessModeBand, Qv_ModeBandWords(&msg));
+    if (const ModeCall *call = CallOf(layer)) {
+      msg.pass = call->pass.get();
+      call->pass->func(call->pass->part, &msg);
+    } else
+      Qv_DoMethodA(layer->mode, Qv_ProcessModeBand, Qv_ModeBandWords(&msg));
+  }
+
+  // A layer's mode as the pass calls it: its band function, taken once.
+  struct ModeCall {
+    const Qv_Image *layer;
+    std::unique_ptr<Qv_ModePass> pass;
+    Qv_Object *held;  // the mode object, kept for the pass
+  };
+  const ModeCall *CallOf(const Qv_Image *layer) const {
+    for (const ModeCall &c : calls_)
+      if (c.layer == layer) return &c;
+    return nullptr;
+  }
+
+  // Asks the mode for its band function for this pass; the mode prepares
+  // what the pass reads. Modes that do not answer are dispatched per band.
+  void TakeModeCall(Qv_Image *layer, LONG x1, LONG y1, LONG x2, LONG y2) {
+    auto pass = std::make_unique<Qv_ModePass>();
+    pass->image = image_, pass->layer = layer, pass->frame = image_->frame;
+    pass->x1 = x1, pass->y1 = y1, pass->x2 = x2, pass->y2 = y2;
+    IPTR words[2] = {reinterpret_cast<IPTR>(pass.get()), 0};
+    Qv_Object *held = nullptr;
+    // A mode that reads the composite below its layer as it prepares runs
+    // a nested composite under this one's session, as a band's would.
+    const Qv_Image *outer = tBandsOf;
+    tBandsOf = image_;
+    const IPTR answered = Qv_DoMethodA(layer->mode, Qv_GetModeBandCall, words);
+    tBandsOf = outer;
+    if (answered && pass->func && pass->part)
+      held = Qv_LockObjectInstance(layer->mode);
+    if (!held) {
+      Qv_EndModePass(pass.get());
+      return;
+    }
+    calls_.push_back({layer, std::move(pass), held});
   }
 
   // The blended line t into the row by the layer's coverage.
@@ -279,7 +330,7 @@ class Compositor {
   // workers only read the layers: the painted extents of image layers and
   // the tone tables of 8-bit paint layers. Returns whether the bands may
   // run on several threads: every mode that will be called says it may.
-  bool Prepare(Qv_Image *stop) {
+  bool Prepare(Qv_Image *stop, LONG x1, LONG y1, LONG x2, LONG y2) {
     bool parallel = true;
     for (Qv_Image *layer = first_layer(image_); layer && layer != stop; layer = next_layer(layer)) {
       if (!layer->visible) continue;
@@ -288,6 +339,7 @@ class Compositor {
           IPTR none[2] = {0, 0};
           const IPTR flags = Qv_DoMethodA(layer->mode, Qv_GetModeFlags, none);
           parallel = parallel && (flags & QvModeFlag_Parallel) != 0;
+          TakeModeCall(layer, x1, y1, x2, y2);
         }
         if constexpr (std::is_same_v<T, UBYTE>) {
           const UWORD *op = layer->opacity;
@@ -362,6 +414,7 @@ class Compositor {
   bool wide_;
   bool scratch_;  // the image's scratch lines are there
   std::vector<const Qv_Image *> empty_painted_;  // placed layers' painted layers holding nothing
+  std::vector<ModeCall> calls_;                  // the band functions of this pass's modes
 };
 
 template <class T>
@@ -377,7 +430,10 @@ void Composite(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, T **red, T *
   Session session(image);
   if (image->depth != Qv_ChannelDepths<T>::kColour) return;
   Compositor<T> compositor(image, Qv_PlaneSet<T>{red, green, blue, nullptr});
-  const bool parallel = compositor.Prepare(stop);
+  // Preview rows are spread over the whole height.
+  const LONG pass_y1 = preview_rows ? 0 : y1;
+  const LONG pass_y2 = preview_rows ? LONG(image->height) - 1 : y2;
+  const bool parallel = compositor.Prepare(stop, x1, pass_y1, x2, pass_y2);
   CompositeBands<WorkerLines<T>>(image, compositor, x1, x2, y1, y2, stop, preview_rows,
                                  BandRows(LONG(image->width), sizeof(T)), parallel);
 }

@@ -23,6 +23,7 @@ struct Qv_Image;
 enum : ULONG {
   Qv_ProcessModeBand = 0x12000A,  // (Qv_ModeBandMsg words) -> 1; answered by every mode class
   Qv_GetModeFlags = 0x120014,     // () -> flag word
+  Qv_GetModeBandCall = 0x120016,  // (Qv_ModePass *) -> 1 when the mode filled in its band call
   Qv_SetModeImage = 0x12001E,     // (Qv_Image *) -> 0: binds the mode to a layer or image
 };
 
@@ -47,7 +48,8 @@ enum : ULONG {
 struct Qv_ModeBandMsg {
   Qv_ImageLock *band;          // 0: the band and its input rows
   Qv_ImageLock *below;         // 1: spare lock for neighbourhood requests
-  IPTR unused2, unused3;       // 2, 3
+  const struct Qv_ModePass *pass;  // 2: the pass the band belongs to, or 0
+  IPTR unused3;                // 3
   UBYTE **out_r, **out_g, **out_b;  // 4-6: 8-bit colour output rows
   UBYTE **out_single;          // 7: 8-bit single-channel output rows
   IPTR unused8[4];             // 8-11
@@ -57,10 +59,83 @@ struct Qv_ModeBandMsg {
 static_assert(sizeof(Qv_ModeBandMsg) == 16 * sizeof(IPTR),
               "the message doubles as the method's argument words");
 
+// One pass of a compositor (or of whole-image application) over a layer
+// that calls its mode. Before the bands are shared out the caller fills the
+// first part and sends the mode Qv_GetModeBandCall once, on its own thread;
+// a mode class that answers prepares what the whole pass reads (tables, one
+// copy of the rows around the pass that it will look at, in `rows`) and
+// names the function the bands then call directly, with the instance of the
+// class part that answered. Every band's message points at the pass. The
+// caller keeps the mode object from going away for the pass
+// (Qv_LockObjectInstance) and ends it with Qv_EndModePass. A mode that does
+// not answer is sent Qv_ProcessModeBand for every band.
+struct Qv_ModeBandMsg;
+typedef IPTR (*Qv_ModeBandFunc)(struct Qv_Object *part, Qv_ModeBandMsg *msg);
+
+struct Qv_ModePass {
+  Qv_Image *image;            // the image composited
+  Qv_Image *layer;            // the mode's layer (whole image: the current layer)
+  ULONG frame;
+  LONG x1, y1, x2, y2;        // the pass's rectangle, inclusive, image coordinates
+  IPTR whole_image;           // non-zero: the input rows are the image's undo planes
+  Qv_ModeBandFunc func;       // filled by the mode
+  struct Qv_Object *part;     // filled by the mode: the instance func is given
+  Qv_ImageLock rows;          // the mode's wider rows for the whole pass
+  IPTR words[8];              // the mode's own: settings as the pass began
+};
+
+// Frees what a pass's rows hold.
+inline void Qv_EndModePass(Qv_ModePass *pass) {
+  if (pass) Qv_CleanupImageLock(&pass->rows);
+}
+
 // The message as the argument words of Qv_ProcessModeBand, and back.
 inline IPTR *Qv_ModeBandWords(Qv_ModeBandMsg *msg) { return reinterpret_cast<IPTR *>(msg); }
 inline Qv_ModeBandMsg *Qv_ModeBandFromWords(IPTR *words) {
   return reinterpret_cast<Qv_ModeBandMsg *>(words);
+}
+
+// The band of a message as the rows of one channel type: the input rows of
+// the band lock by absolute row (each from column 0), the output rows by the
+// band's own row (each from column x1). The accessors take absolute rows
+// and columns, so no pointer is formed before the start of an array.
+template <class T>
+struct Qv_BandView {
+  Qv_Image *image = nullptr, *layer = nullptr;
+  LONG x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+  T **in[3] = {}, **in_single = nullptr;
+  T **out[3] = {}, **out_single = nullptr;
+
+  LONG Count() const { return x2 - x1 + 1; }
+  // Input row y (absolute), element x is column x.
+  const T *InRow(int c, LONG y) const { return in[c][y]; }
+  const T *InSingle(LONG y) const { return in_single[y]; }
+  // Output row y (absolute), element x - x1 is column x.
+  T *OutRow(int c, LONG y) const { return out[c][y - y1]; }
+  T *OutSingle(LONG y) const { return out_single[y - y1]; }
+  bool HasColour() const {
+    return in[0] && in[1] && in[2] && out[0] && out[1] && out[2];
+  }
+  bool HasSingle() const { return in_single && out_single; }
+};
+
+template <class T>
+Qv_BandView<T> Qv_ViewOfBand(const Qv_ModeBandMsg &msg) {
+  Qv_BandView<T> v;
+  const Qv_ImageLock *b = msg.band;
+  if (!b) return v;
+  v.image = b->image, v.layer = b->layer;
+  v.x1 = b->x1, v.y1 = b->y1, v.x2 = b->x2, v.y2 = b->y2;
+  if constexpr (sizeof(T) == 1) {
+    v.in[0] = b->rows_r, v.in[1] = b->rows_g, v.in[2] = b->rows_b, v.in_single = b->rows_single;
+    v.out[0] = msg.out_r, v.out[1] = msg.out_g, v.out[2] = msg.out_b, v.out_single = msg.out_single;
+  } else {
+    v.in[0] = b->frows_r, v.in[1] = b->frows_g, v.in[2] = b->frows_b;
+    v.in_single = b->frows_single;
+    v.out[0] = msg.fout_r, v.out[1] = msg.fout_g, v.out[2] = msg.fout_b;
+    v.out_single = msg.fout_single;
+  }
+  return v;
 }
 
 // Rub-through operator a mode hands to the rub-through lines: called once

@@ -1,0 +1,131 @@
+// ColourToGreyMode: one grey value per pixel (ColourToGreyMode.h).
+#include "modes/ColourToGreyMode.h"
+
+#include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "modes/pointmode.h"
+
+namespace {
+using namespace qv::modes;
+
+struct ColourToGreyModeObject {
+  Qv_Object header;
+  LONG method;
+};
+
+// What differs between the depths: 8-bit divides and truncates, float
+// multiplies by the reciprocal.
+template <class T>
+struct GreyArith;
+template <>
+struct GreyArith<UBYTE> {
+  static UBYTE Average(LONG r, LONG g, LONG b) { return UBYTE((r + g + b) / 3); }
+  static UBYTE Half(LONG a, LONG b) { return UBYTE((a + b) >> 1); }
+  static UBYTE Weigh(LONG r, LONG g, LONG b, LONG wr, LONG wg, LONG wb, LONG scale) {
+    return Arith<UBYTE>::Clamp((wr * r + wg * g + wb * b) / scale);
+  }
+};
+template <>
+struct GreyArith<float> {
+  static float Average(float r, float g, float b) { return (r + g + b) * 0.33333334f; }
+  static float Half(float a, float b) { return (a + b) * 0.5f; }
+  static float Weigh(float r, float g, float b, LONG wr, LONG wg, LONG wb, LONG scale) {
+    return (float(wr) * r + float(wg) * g + float(wb) * b) * (scale == 1000000 ? 0.000001f : 0.001f);
+  }
+};
+
+struct Op {
+  static constexpr ULONG kDepths = kColour8 | kColourFloat;
+  static constexpr bool kPerChannel = false;
+  LONG method;
+  template <class T>
+  static T Grey(LONG method, T r, T g, T b) {
+    using A = GreyArith<T>;
+    switch (method) {
+      case 0: return std::min({r, g, b});
+      case 1: return std::max({r, g, b});
+      case 2: return A::Average(r, g, b);
+      case 3: return r;
+      case 4: return g;
+      case 5: return b;
+      case 6: return A::Half(g, b);
+      case 7: return A::Half(r, b);
+      case 8: return A::Half(r, g);
+      case 9: return A::Weigh(r, g, b, 212671, 715160, 72169, 1000000);
+      default: return A::Weigh(r, g, b, 299, 587, 114, 1000);
+    }
+  }
+  template <class T>
+  void Pixel(const T in[3], const T *, T o[3]) const {
+    o[0] = o[1] = o[2] = Grey(method, in[0], in[1], in[2]);
+  }
+};
+
+ColourToGreyModeObject *Self(Qv_Object *obj) { return SelfOf<ColourToGreyModeObject>(obj); }
+
+IPTR Band(Qv_Object *obj, Qv_ModeBandMsg *msg) {
+  return RunBand(Op{std::clamp<LONG>(Self(obj)->method, 0, 10)}, *msg);
+}
+
+constexpr BandFunctions kBands{&Band};
+
+// A pop-up list of the eleven methods, wired both ways.
+ULONG Panel(Qv_Object *obj) {
+  static constexpr ULONG kNames[11] = {102, 103, 105, 106, 107, 108, 109, 110, 111, 112, 113};
+  static const char *const kFallbacks[11] = {"Minimum",         "Maximum",      "Average",
+                                             "Red",             "Green",        "Blue",
+                                             "Green and blue",  "Red and blue", "Red and green",
+                                             "Luminance",       "Video luma"};
+  ULONG list = 0;
+  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel,
+                                     Qv_GetCatalogString(101, "Method"), Qv_TokenChild, "PopUpList",
+                                     Qv_TokenStoreHandle, &list, Qv_TokenEnd, Qv_TokenEnd, 0);
+  if (list) {
+    for (int i = 0; i < 11; ++i)
+      if (const ULONG text =
+              Qv_CreateObjects(0, Qv_TokenLabel, Qv_GetCatalogString(kNames[i], kFallbacks[i]), 0))
+        if (!Qv_DoMethod(list, Qv_AddTail, text)) Qv_DisposeObject(text);
+    {
+      Qv_QuietSets quiet;
+      Qv_DoMethod(list, Qv_SetActivePage, Self(obj)->method);
+    }
+    Qv_AddNotify(list, Qv_SetActivePage, Qv_EveryValue, obj->Handle, 2, Qv_SetColourToGreyMethod,
+                 Qv_TriggerValue);
+    Qv_AddNotify(obj->Handle, Qv_SetColourToGreyMethod, Qv_EveryValue, list, 2, Qv_SetActivePage,
+                 Qv_TriggerValue);
+  }
+  return PanelGroup("ColourToGrey", {row});
+}
+
+IPTR DoColourToGrey(Qv_Object *obj, ULONG id, IPTR *args) {
+  ColourToGreyModeObject *self = Self(obj);
+  IPTR result = 0;
+  if (Answer(obj, id, args, kBands, &result)) return result;
+  switch (id) {
+    case Qv_SetColourToGreyMethod:
+      return SetSetting<Qv_ColourToGreyModeMethods, Qv_SetColourToGreyMethod>(obj, self->method,
+                                                                              args[0]);
+    case Qv_GetColourToGreyMethod: return qv::ToWord(self->method);
+    case Qv_CreateModePanel: return Panel(obj);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+bool Setup(Qv_Object *obj, struct TagItem *) {
+  Self(obj)->method = 9;
+  return true;
+}
+
+constexpr qv::ClassInfo kInfo{.Name = "ColourToGreyMode",
+                              .Super = "RootMode",
+                              .ClassID = 0x814,
+                              .InstanceSize = sizeof(ColourToGreyModeObject),
+                              .Do = DoColourToGrey,
+                              .Methods = Qv_ColourToGreyModeMethods,
+                              .Setup = Setup};
+using ColourToGreyModeClass = qv::ClassOf<kInfo>;
+}  // namespace
+
+ULONG Qv_InitColourToGreyModeClass(Qv_GlobalData *gd) { return ColourToGreyModeClass::Init(gd); }
+void Qv_CleanupColourToGreyModeClass() { ColourToGreyModeClass::Cleanup(); }

@@ -1,0 +1,17 @@
+// HardLightMode: Screens or multiplies the picture below, weighted by the paint colour (8-bit images).
+// Other depths pass the picture below through.
+#include "modes/pointmode.h"
+
+namespace {
+using namespace qv::modes;
+
+struct Op {
+  static constexpr ULONG kDepths = kColour8;
+  static constexpr bool kPerChannel = true;
+  static UBYTE Channel(UBYTE b, UBYTE p) {
+    return UBYTE((Screen8(b, p) * p + Multiply255(b, p) * (255 - p)) / 255);
+  }
+};
+}  // namespace
+
+QV_POINT_MODE_CLASS(HardLight, 0x801, Op)

@@ -1,0 +1,65 @@
+// PosterizeMode: fewer levels per channel (PosterizeMode.h).
+#include "modes/PosterizeMode.h"
+
+#include "Qv/Catalog.h"
+#include "modes/pointmode.h"
+
+namespace {
+using namespace qv::modes;
+
+struct PosterizeModeObject {
+  Qv_Object header;
+  WORD shift;
+};
+
+struct Op {
+  static constexpr ULONG kDepths = kColour8 | kGrey8;
+  static constexpr bool kPerChannel = true;
+  LONG shift;  // 1..7: the setter clamps, so no shift reaches 32
+  UBYTE Channel(UBYTE v, UBYTE) const {
+    const LONG q = (LONG(v) >> shift) << shift;
+    return q == 0 ? 0 : UBYTE(q | ((1 << (shift + 1)) - 1));
+  }
+  UBYTE Grey(UBYTE v, const UBYTE *) const { return Channel(v, 0); }
+};
+
+PosterizeModeObject *Self(Qv_Object *obj) { return SelfOf<PosterizeModeObject>(obj); }
+
+IPTR Band(Qv_Object *obj, Qv_ModeBandMsg *msg) {
+  return RunBand(Op{std::clamp<LONG>(Self(obj)->shift, 1, 7)}, *msg);
+}
+
+constexpr BandFunctions kBands{&Band};
+
+IPTR DoPosterize(Qv_Object *obj, ULONG id, IPTR *args) {
+  PosterizeModeObject *self = Self(obj);
+  IPTR result = 0;
+  if (Answer(obj, id, args, kBands, &result)) return result;
+  switch (id) {
+    case Qv_SetPosterizeShift:
+      return SetSetting<Qv_PosterizeModeMethods, Qv_SetPosterizeShift>(obj, self->shift, args[0]);
+    case Qv_GetPosterizeShift: return qv::ToWord(LONG(self->shift));
+    case Qv_CreateModePanel:
+      return PanelGroup("Posterize", {SliderRow(obj->Handle, Qv_GetCatalogString(114, "Levels"), 1,
+                                                7, self->shift, Qv_SetPosterizeShift)});
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+bool Setup(Qv_Object *obj, struct TagItem *) {
+  Self(obj)->shift = 5;
+  return true;
+}
+
+constexpr qv::ClassInfo kInfo{.Name = "PosterizeMode",
+                              .Super = "RootMode",
+                              .ClassID = 0x803,
+                              .InstanceSize = sizeof(PosterizeModeObject),
+                              .Do = DoPosterize,
+                              .Methods = Qv_PosterizeModeMethods,
+                              .Setup = Setup};
+using PosterizeModeClass = qv::ClassOf<kInfo>;
+}  // namespace
+
+ULONG Qv_InitPosterizeModeClass(Qv_GlobalData *gd) { return PosterizeModeClass::Init(gd); }
+void Qv_CleanupPosterizeModeClass() { PosterizeModeClass::Cleanup(); }

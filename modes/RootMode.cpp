@@ -1,0 +1,229 @@
+// RootMode: the base of every layer mode (RootMode.h).
+#include "modes/RootMode.h"
+
+#include <algorithm>
+
+#include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "Qv/LinkedList.h"
+#include "Vls/lib/compose/below.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
+#include "modes/classes.h"
+
+namespace {
+
+struct RootModeObject {
+  Qv_Object header;
+  Qv_Image *bound;       // the layer (or image) the mode works for
+  ULONG panel;           // the options panel, made on first asking
+  IPTR layer_notify;     // current-layer notification on the root image
+  ULONG panel_shown;     // 1 while the panel is in ModeOptionsGroup
+  ULONG flags;           // QvModeFlag_* bits
+  WORD amount, radius, angle, quality, colour_mode, threshold;
+  WORD x_radius, y_radius, x_position, y_position;
+  UWORD has_panel;       // 1 when the panel is the class's own
+  UWORD requester;       // 1 when a requester drives the mode
+};
+
+using Attributes = qv::Attributes<Qv_RootModeMethods>;
+
+RootModeObject *Self(Qv_Object *obj) { return reinterpret_cast<RootModeObject *>(obj); }
+
+ULONG OutermostOf(Qv_Object *obj) {
+  ULONG handle = obj->Handle;
+  for (int depth = 0; depth < 8; ++depth) {
+    Qv_Object *instance = Qv_LockObjectInstance(handle);
+    if (!instance) break;
+    const ULONG derived = instance->DerivedHandle;
+    Qv_UnlockObjectInstance(instance);
+    if (!derived) break;
+    handle = derived;
+  }
+  return handle;
+}
+
+ULONG OptionsGroup() { return Qv_ImageBase ? Qv_ImageBase->ModeOptionsGroup : 0; }
+
+// The default panel: one label saying the mode has no settings.
+ULONG DefaultPanel() {
+  return Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel,
+                          Qv_GetCatalogString(QV_TEXT_MODE_NO_SETTINGS, "This mode has no settings"),
+                          Qv_TokenEnd, 0);
+}
+
+void RemovePanel(RootModeObject *self) {
+  const ULONG group = OptionsGroup();
+  if (self->panel_shown && group && self->panel) Qv_DoMethod(group, Qv_Remove, self->panel);
+  self->panel_shown = 0;
+}
+
+ULONG Panel(Qv_Object *obj) {
+  RootModeObject *self = Self(obj);
+  if (!self->panel) {
+    const ULONG panel = Qv_DoMethod(OutermostOf(obj), Qv_CreateModePanel);
+    self->panel = panel ? panel : DefaultPanel();
+    self->has_panel = panel ? 1 : 0;
+  }
+  return self->panel;
+}
+
+IPTR SetModePanel(Qv_Object *obj, ULONG panel) {
+  RootModeObject *self = Self(obj);
+  RemovePanel(self);
+  if (self->panel && self->panel != panel) Qv_DisposeObject(self->panel);
+  self->panel = panel;
+  self->has_panel = panel ? 1 : 0;
+  if (self->panel) Qv_DoMethod(self->panel, Qv_SetGroupFrame, 0);
+  return 0;
+}
+
+// The panel follows the current layer: shown while the bound layer is it.
+IPTR CurrentLayerChanged(Qv_Object *obj, Qv_Image *current) {
+  RootModeObject *self = Self(obj);
+  const ULONG group = OptionsGroup();
+  if (!group || self->requester) return 1;
+  if (current != self->bound && self->panel_shown) RemovePanel(self);
+  if (!self->panel_shown && current && current == self->bound) {
+    const ULONG panel = Panel(obj);
+    if (const ULONG first = Qv_DoMethod(group, Qv_GetFirstItem))
+      Qv_DoMethod(group, Qv_Remove, first);
+    if (panel && Qv_DoMethod(group, Qv_AddHead, panel)) self->panel_shown = 1;
+  }
+  return 1;
+}
+
+void ListenToCurrentLayer(Qv_Object *obj) {
+  RootModeObject *self = Self(obj);
+  if (self->layer_notify || !OptionsGroup() || !Qv_ImageBase->RootImage) return;
+  self->layer_notify = Qv_AddNotify(Qv_GetImageHandle(Qv_ImageBase->RootImage), Qv_SetCurrentLayer,
+                                    Qv_EveryValue, obj->Handle, 2, Qv_SetCurrentLayer,
+                                    Qv_TriggerValue);
+}
+
+IPTR SetModeImage(Qv_Object *obj, Qv_Image *image) {
+  RootModeObject *self = Self(obj);
+  self->bound = image;
+  if (!self->requester && image) {
+    ListenToCurrentLayer(obj);
+    Qv_Image *owner = image->owner;
+    CurrentLayerChanged(obj, owner ? owner->current_layer : image);
+  }
+  return 0;
+}
+
+// The bound layer's painted rows are recomposited on the image's thread,
+// or here when the image has no thread.
+IPTR ModeChanged(Qv_Object *obj) {
+  RootModeObject *self = Self(obj);
+  Qv_Image *layer = self->bound;
+  if (layer && !self->requester && layer->owner) {
+    if (!Qv_DoAsyncImageMethod(layer->owner, Qv_RefixLayer, layer))
+      Qv_DoImageMethod(layer->owner, Qv_RefixLayer, layer);
+    return 1;
+  }
+  // Listeners (a requester) listen on the mode object itself.
+  Qv_DoNotify(OutermostOf(obj), Qv_ModeChanged, 0);
+  return 1;
+}
+
+IPTR SecondaryImageModified(Qv_Object *obj, const IPTR *args) {
+  RootModeObject *self = Self(obj);
+  const ULONG kind = ULONG(args[0]);
+  auto *secondary = reinterpret_cast<Qv_Image *>(args[1]);
+  Qv_Image *layer = self->bound;
+  if (kind > QvModified_Format || !layer || !secondary) return 0;
+  LONG x1 = Qv_WordToLONG(args[2]), y1 = Qv_WordToLONG(args[3]);
+  LONG x2 = Qv_WordToLONG(args[4]), y2 = Qv_WordToLONG(args[5]);
+  if (self->flags & QvModeFlag_CoalesceSecondary) {
+    if (y2 < LONG(secondary->height) - 1) return 0;
+    const LONG ox = layer->secondary_pos.x, oy = layer->secondary_pos.y;
+    Qv__FireImageDataModified(layer, QvModified_Rect, ox, oy, ox + LONG(layer->width) - 1, oy + y2);
+    return 0;
+  }
+  Qv_TransformBoundingBox(&layer->secondary_pos, &x1, &y1, &x2, &y2);
+  Qv__FireImageDataModified(layer, QvModified_Rect, x1, y1, x2, y2);
+  return 0;
+}
+
+// The ten common settings: 16 bits each, stored.
+template <ULONG Id>
+IPTR SetCommon(Qv_Object *obj, WORD &field, IPTR word) {
+  Attributes::Set<Id>(obj, field, word, 0, [obj] { ModeChanged(obj); });
+  return qv::ToWord(LONG(field));
+}
+
+IPTR DoRootMode(Qv_Object *obj, ULONG id, IPTR *args) {
+  RootModeObject *self = Self(obj);
+  switch (id) {
+    case Qv_GetModeFlags: return self->flags | QvModeFlag_Parallel;
+    case Qv_SetModeFlags: self->flags = ULONG(args[0]); return 0;
+    case Qv_SetModeImage: return SetModeImage(obj, reinterpret_cast<Qv_Image *>(args[0]));
+    case Qv_GetModeImage: return reinterpret_cast<IPTR>(self->bound);
+    case Qv_SetModePanel: return SetModePanel(obj, ULONG(args[0]));
+    case Qv_GetModePanel: return Panel(obj);
+    case Qv_CreateModePanel: return 0;  // no settings of its own: the default panel
+    case Qv_ModeChanged: return ModeChanged(obj);
+    case Qv_SetModeAmount: return SetCommon<Qv_SetModeAmount>(obj, self->amount, args[0]);
+    case Qv_GetModeAmount: return qv::ToWord(LONG(self->amount));
+    case Qv_SetModeRadius: return SetCommon<Qv_SetModeRadius>(obj, self->radius, args[0]);
+    case Qv_GetModeRadius: return qv::ToWord(LONG(self->radius));
+    case Qv_SetModeAngle: return SetCommon<Qv_SetModeAngle>(obj, self->angle, args[0]);
+    case Qv_GetModeAngle: return qv::ToWord(LONG(self->angle));
+    case Qv_SetModeColourMode:
+      return SetCommon<Qv_SetModeColourMode>(obj, self->colour_mode, args[0]);
+    case Qv_GetModeColourMode: return qv::ToWord(LONG(self->colour_mode));
+    case Qv_SetModeQuality: return SetCommon<Qv_SetModeQuality>(obj, self->quality, args[0]);
+    case Qv_GetModeQuality: return qv::ToWord(LONG(self->quality));
+    case Qv_SetModeXPosition:
+      return SetCommon<Qv_SetModeXPosition>(obj, self->x_position, args[0]);
+    case Qv_GetModeXPosition: return qv::ToWord(LONG(self->x_position));
+    case Qv_SetModeYPosition:
+      return SetCommon<Qv_SetModeYPosition>(obj, self->y_position, args[0]);
+    case Qv_GetModeYPosition: return qv::ToWord(LONG(self->y_position));
+    case Qv_SetModeXRadius: return SetCommon<Qv_SetModeXRadius>(obj, self->x_radius, args[0]);
+    case Qv_GetModeXRadius: return qv::ToWord(LONG(self->x_radius));
+    case Qv_SetModeYRadius: return SetCommon<Qv_SetModeYRadius>(obj, self->y_radius, args[0]);
+    case Qv_GetModeYRadius: return qv::ToWord(LONG(self->y_radius));
+    case Qv_SetModeThreshold: return SetCommon<Qv_SetModeThreshold>(obj, self->threshold, args[0]);
+    case Qv_GetModeThreshold: return qv::ToWord(LONG(self->threshold));
+    case Qv_SetModeRequester: {
+      UWORD flag = 0;
+      Attributes::Set<Qv_SetModeRequester>(obj, self->requester, args[0]);
+      flag = self->requester;
+      if (flag) RemovePanel(self);
+      return flag;
+    }
+    case Qv_GetModeRequester: return self->requester;
+    case Qv_SetCurrentLayer: return CurrentLayerChanged(obj, reinterpret_cast<Qv_Image *>(args[0]));
+    case Qv_SetSecondaryImage: return 0;
+    case Qv_SecondaryImageModified: return SecondaryImageModified(obj, args);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+void ReleaseRootMode(Qv_Object *obj) {
+  RootModeObject *self = Self(obj);
+  if (self->layer_notify && Qv_ImageBase && Qv_ImageBase->RootImage)
+    Qv_RemoveNotify(Qv_GetImageHandle(Qv_ImageBase->RootImage), self->layer_notify);
+  self->layer_notify = 0;
+  RemovePanel(self);
+  if (self->panel) Qv_DisposeObject(self->panel);
+  self->panel = 0;
+}
+
+constexpr qv::ClassInfo kRootModeInfo{.Name = "RootMode",
+                                      .Super = "Root",
+                                      .ClassID = QvClassID_RootMode,
+                                      .InstanceSize = sizeof(RootModeObject),
+                                      .Do = DoRootMode,
+                                      .Methods = Qv_RootModeMethods,
+                                      .Release = ReleaseRootMode};
+using RootModeClass = qv::ClassOf<kRootModeInfo>;
+
+}  // namespace
+
+ULONG Qv_InitRootModeClass(Qv_GlobalData *gd) { return RootModeClass::Init(gd); }
+void Qv_CleanupRootModeClass() { RootModeClass::Cleanup(); }

@@ -1,0 +1,92 @@
+// RootMode (class id 0x800, superclass Root): the base of every layer mode.
+//
+// A mode produces its layer's colour for the compositing pipeline band by
+// band (Vls/lib/compose/modeband.h). RootMode holds what every mode shares:
+// the layer it is bound to, the ten common numeric settings, the options
+// panel, and the change notice that has the layer recomposited. It answers
+// no band itself: each mode class answers Qv_ProcessModeBand and
+// Qv_GetModeBandCall (the band function a pass calls directly).
+//
+// | id       | name                  | argument        | effect; result                      |
+// |----------|-----------------------|-----------------|-------------------------------------|
+// | 0x120014 | Qv_GetModeFlags       | -               | the flags word (with Parallel)      |
+// | 0x120015 | Qv_SetModeFlags       | flags word      | stores it; 0. Also a creation tag   |
+// | 0x12001E | Qv_SetModeImage       | Qv_Image *      | binds the mode; shows its panel     |
+// |          |                       |                 | while the layer is current; 0       |
+// | 0x120028 | Qv_GetModeImage       | -               | the bound record                    |
+// | 0x120032 | Qv_SetModePanel       | panel group     | takes the panel over (disposing the |
+// |          |                       |                 | old one); 0                         |
+// | 0x12003C | Qv_GetModePanel       | -               | the panel, made on first asking by  |
+// |          |                       |                 | Qv_CreateModePanel on the outermost |
+// |          |                       |                 | object                              |
+// | 0x12003D | Qv_CreateModePanel    | -               | a new panel group of the mode's     |
+// |          |                       |                 | settings; RootMode's is one label   |
+// | 0x120046 | Qv_ModeChanged        | -               | bound layer: its painted rows are   |
+// |          |                       |                 | recomposited on the image's thread; |
+// |          |                       |                 | requester: fires Qv_ModeChanged; 1  |
+// | 0x12006E | Qv_SetModeAmount ...  | value           | the ten common settings, clamped to |
+// |          |  (getter = id + 10)   |                 | 16 bits, stored                     |
+// | 0x12015E | Qv_SetModeRequester   | 0 or 1          | driven by a requester: no panel in  |
+// |          |                       |                 | the mode options, no recomposite    |
+// | 0x1000B4 | Qv_SetCurrentLayer    | Qv_Image * or 0 | panel placement in the image base's |
+// |          |                       |                 | ModeOptionsGroup; 1                 |
+// | 0x1002B2 | Qv_SecondaryImageModified | kind, image, box | the layer is recomposited over |
+// |          |                       |                 | the box (flag bit 2: once, at the   |
+// |          |                       |                 | last row of a band refix); 0        |
+//
+// Every setter of a mode (its own and these) ends in Qv_ModeChanged when
+// the value changed; equal values change nothing and fire nothing.
+#pragma once
+
+#include "Qv/main.h"
+#include "Qv/main_class.h"
+#include "Vls/lib/compose/modeband.h"
+#include "host/exec/types.h"
+
+constexpr ULONG QvClassID_RootMode = 0x800;
+constexpr ULONG Qv_RootModeMethodWord = 0x120000;
+
+#define QV_ROOTMODE_METHODS(M, A)                                                                      \
+  M(Qv_SetModeFlags, 0x120015)                                                                         \
+  M(Qv_GetModeImage, 0x120028)                                                                         \
+  M(Qv_SetModePanel, 0x120032)                                                                         \
+  M(Qv_GetModePanel, 0x12003C)                                                                         \
+  M(Qv_CreateModePanel, 0x12003D)                                                                      \
+  M(Qv_ModeChanged, 0x120046)                                                                          \
+  A(Qv_SetModeAmount, 0x12006E, Qv_MethodSetter, Qv_GetModeAmount, Qv_FormatLong, -32768, 32767)       \
+  A(Qv_GetModeAmount, 0x120078, Qv_MethodStoredGetter, Qv_SetModeAmount, Qv_FormatLong, QV_ANY)        \
+  A(Qv_SetModeRadius, 0x120082, Qv_MethodSetter, Qv_GetModeRadius, Qv_FormatLong, -32768, 32767)       \
+  A(Qv_GetModeRadius, 0x12008C, Qv_MethodStoredGetter, Qv_SetModeRadius, Qv_FormatLong, QV_ANY)        \
+  A(Qv_SetModeAngle, 0x120096, Qv_MethodSetter, Qv_GetModeAngle, Qv_FormatLong, -32768, 32767)         \
+  A(Qv_GetModeAngle, 0x1200A0, Qv_MethodStoredGetter, Qv_SetModeAngle, Qv_FormatLong, QV_ANY)          \
+  A(Qv_SetModeColourMode, 0x1200AA, Qv_MethodSetter, Qv_GetModeColourMode, Qv_FormatLong, -32768,      \
+    32767)                                                                                             \
+  A(Qv_GetModeColourMode, 0x1200B4, Qv_MethodStoredGetter, Qv_SetModeColourMode, Qv_FormatLong,        \
+    QV_ANY)                                                                                            \
+  A(Qv_SetModeQuality, 0x1200BE, Qv_MethodSetter, Qv_GetModeQuality, Qv_FormatLong, -32768, 32767)     \
+  A(Qv_GetModeQuality, 0x1200C8, Qv_MethodStoredGetter, Qv_SetModeQuality, Qv_FormatLong, QV_ANY)      \
+  A(Qv_SetModeXPosition, 0x1200FA, Qv_MethodSetter, Qv_GetModeXPosition, Qv_FormatLong, -32768, 32767) \
+  A(Qv_GetModeXPosition, 0x120104, Qv_MethodStoredGetter, Qv_SetModeXPosition, Qv_FormatLong, QV_ANY)  \
+  A(Qv_SetModeYPosition, 0x12010E, Qv_MethodSetter, Qv_GetModeYPosition, Qv_FormatLong, -32768, 32767) \
+  A(Qv_GetModeYPosition, 0x120118, Qv_MethodStoredGetter, Qv_SetModeYPosition, Qv_FormatLong, QV_ANY)  \
+  A(Qv_SetModeXRadius, 0x120122, Qv_MethodSetter, Qv_GetModeXRadius, Qv_FormatLong, -32768, 32767)     \
+  A(Qv_GetModeXRadius, 0x12012C, Qv_MethodStoredGetter, Qv_SetModeXRadius, Qv_FormatLong, QV_ANY)      \
+  A(Qv_SetModeYRadius, 0x120136, Qv_MethodSetter, Qv_GetModeYRadius, Qv_FormatLong, -32768, 32767)     \
+  A(Qv_GetModeYRadius, 0x120140, Qv_MethodStoredGetter, Qv_SetModeYRadius, Qv_FormatLong, QV_ANY)      \
+  A(Qv_SetModeThreshold, 0x12014A, Qv_MethodSetter, Qv_GetModeThreshold, Qv_FormatLong, -32768, 32767) \
+  A(Qv_GetModeThreshold, 0x120154, Qv_MethodStoredGetter, Qv_SetModeThreshold, Qv_FormatLong, QV_ANY)  \
+  A(Qv_SetModeRequester, 0x12015E, Qv_MethodSetter, Qv_GetModeRequester, Qv_FormatLong, 0, 1)          \
+  A(Qv_GetModeRequester, 0x120168, Qv_MethodGetter, Qv_SetModeRequester, Qv_FormatLong, QV_ANY)
+
+QV_DECLARE_METHODS(QV_ROOTMODE_METHODS);
+QV_METHOD_TABLE(Qv_RootModeMethods, Qv_RootModeMethodWord, QV_ROOTMODE_METHODS);
+
+// Bit 2 of the flags word: a secondary image recomposited band by band
+// gives one redraw of the layer, after its last row.
+constexpr ULONG QvModeFlag_CoalesceSecondary = 0x4;
+
+// The catalog entry of the default panel's label.
+constexpr ULONG QV_TEXT_MODE_NO_SETTINGS = 78;
+
+ULONG Qv_InitRootModeClass(Qv_GlobalData *gd);
+void Qv_CleanupRootModeClass();

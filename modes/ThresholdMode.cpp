@@ -1,0 +1,84 @@
+// ThresholdMode: two grey levels by the pixel's sum (ThresholdMode.h).
+#include "modes/ThresholdMode.h"
+
+#include "Qv/Catalog.h"
+#include "modes/pointmode.h"
+
+namespace {
+using namespace qv::modes;
+
+struct ThresholdModeObject {
+  Qv_Object header;
+  WORD level, low, high;
+};
+
+struct Op {
+  static constexpr ULONG kDepths = kColour8;
+  static constexpr bool kPerChannel = false;
+  LONG level;
+  UBYTE low, high;
+  void Pixel(const UBYTE b[3], const UBYTE *, UBYTE o[3]) const {
+    const UBYTE v = LONG(b[0]) + b[1] + b[2] < 3 * level ? low : high;
+    o[0] = o[1] = o[2] = v;
+  }
+};
+
+ThresholdModeObject *Self(Qv_Object *obj) { return SelfOf<ThresholdModeObject>(obj); }
+
+IPTR Band(Qv_Object *obj, Qv_ModeBandMsg *msg) {
+  const ThresholdModeObject *self = Self(obj);
+  return RunBand(Op{self->level, UBYTE(self->low), UBYTE(self->high)}, *msg);
+}
+
+constexpr BandFunctions kBands{&Band};
+
+template <ULONG Id>
+IPTR Set(Qv_Object *obj, WORD &field, IPTR word) {
+  return SetSetting<Qv_ThresholdModeMethods, Id>(obj, field, word);
+}
+
+ULONG Panel(Qv_Object *obj) {
+  const ThresholdModeObject *self = Self(obj);
+  const ULONG mode = obj->Handle;
+  return PanelGroup(
+      Qv_GetCatalogString(90, "Threshold"),
+      {SliderRow(mode, Qv_GetCatalogString(90, "Threshold"), 0, 256, self->level,
+                 Qv_SetThresholdLevel),
+       SliderRow(mode, Qv_GetCatalogString(155, "Low"), 0, 255, self->low, Qv_SetThresholdLow),
+       SliderRow(mode, Qv_GetCatalogString(157, "High"), 0, 255, self->high, Qv_SetThresholdHigh)});
+}
+
+IPTR DoThreshold(Qv_Object *obj, ULONG id, IPTR *args) {
+  ThresholdModeObject *self = Self(obj);
+  IPTR result = 0;
+  if (Answer(obj, id, args, kBands, &result)) return result;
+  switch (id) {
+    case Qv_SetThresholdLevel: return Set<Qv_SetThresholdLevel>(obj, self->level, args[0]);
+    case Qv_GetThresholdLevel: return qv::ToWord(LONG(self->level));
+    case Qv_SetThresholdLow: return Set<Qv_SetThresholdLow>(obj, self->low, args[0]);
+    case Qv_GetThresholdLow: return qv::ToWord(LONG(self->low));
+    case Qv_SetThresholdHigh: return Set<Qv_SetThresholdHigh>(obj, self->high, args[0]);
+    case Qv_GetThresholdHigh: return qv::ToWord(LONG(self->high));
+    case Qv_CreateModePanel: return Panel(obj);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+bool Setup(Qv_Object *obj, struct TagItem *) {
+  ThresholdModeObject *self = Self(obj);
+  self->level = 127, self->low = 0, self->high = 255;
+  return true;
+}
+
+constexpr qv::ClassInfo kInfo{.Name = "ThresholdMode",
+                              .Super = "RootMode",
+                              .ClassID = 0x801,
+                              .InstanceSize = sizeof(ThresholdModeObject),
+                              .Do = DoThreshold,
+                              .Methods = Qv_ThresholdModeMethods,
+                              .Setup = Setup};
+using ThresholdModeClass = qv::ClassOf<kInfo>;
+}  // namespace
+
+ULONG Qv_InitThresholdModeClass(Qv_GlobalData *gd) { return ThresholdModeClass::Init(gd); }
+void Qv_CleanupThresholdModeClass() { ThresholdModeClass::Cleanup(); }

@@ -1,0 +1,296 @@
+// Modes on layers: composited with a layer and applied to a whole image
+// alike; a setting change recomposites the layer's rows and tells the view
+// just those; a layer's mode is chosen by registered class name only; the
+// settings are clamped, kept through stored-object text, and shown in the
+// mode's panel.
+#include "modes/modes_testutil.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "Qv/StoredText.h"
+#include "Vls/Actions/classes.h"
+#include "Vls/lib/compose/below.h"
+#include "Vls/lib/record/imagebase.h"
+#include "modes/ChannelFlipMode.h"
+#include "modes/ChannelRandomizeMode.h"
+#include "modes/ChannelThresholdMode.h"
+#include "modes/CloneMode.h"
+#include "modes/ColourToGreyMode.h"
+#include "modes/ColouriseMode.h"
+#include "modes/NegativeMode.h"
+#include "modes/PosterizeMode.h"
+#include "modes/SolarizeMode.h"
+#include "modes/ThresholdMode.h"
+
+namespace modetest {
+namespace {
+
+int Pattern(int c, int x, int y) { return (c * 71 + x * 17 + y * 23 + x * y) % 256; }
+
+class ModeLayers : public ModeFixture {
+ protected:
+  // An image with one fully covered paint layer whose mode is the class
+  // named, bound to the layer; the layer owns the mode.
+  Qv_Image *Layered(ULONG depth, int w, int h, const char *mode_class, Qv_Image **layer_out,
+                    const std::vector<std::pair<ULONG, LONG>> &settings = {}) {
+    Qv_Image *image = Picture(depth, w, h, Pattern);
+    if (!image) return nullptr;
+    const UBYTE colour[3] = {200, 60, 130};
+    Qv_Image *layer = PaintLayer(image, [](int, int) { return 255; }, colour);
+    if (!layer) return nullptr;
+    const ULONG mode = Qv_CreateObject(mode_class);
+    if (!mode) return nullptr;
+    for (const auto &s : settings) Qv_DoMethod(mode, s.first, s.second);
+    layer->mode = mode;
+    std::snprintf(layer->mode_name, sizeof(layer->mode_name), "%s", mode_class);
+    Qv_DoMethod(mode, Qv_SetModeImage, layer);
+    *layer_out = layer;
+    return image;
+  }
+};
+
+TEST_F(ModeLayers, AWholeImageApplicationEqualsTheLayerComposited) {
+  const struct {
+    const char *mode;
+    std::vector<std::pair<ULONG, LONG>> settings;
+  } cases[] = {
+      {"MultiplyMode", {}},
+      {"DodgeMode", {}},
+      {"PosterizeMode", {{Qv_SetPosterizeShift, 3}}},
+      {"ColourToGreyMode", {{Qv_SetColourToGreyMethod, 2}}},
+      {"ColouriseMode", {}},
+      {"NegativeMode", {}},
+      {"ChannelFlipMode", {}},
+      {"ChannelRandomizeMode", {{Qv_SetChannelRandomRedX, 9}, {Qv_SetChannelRandomBlueY, 5}}},
+      {"CloneMode", {{Qv_SetCloneXOffset, 7}, {Qv_SetCloneYOffset, -5}}},
+      {"RollMode", {}},
+  };
+  const int w = 37, h = 29;
+  for (ULONG depth : {24u, 96u}) {
+    for (const auto &c : cases) {
+      Qv_Image *layer = nullptr, *other_layer = nullptr;
+      Qv_Image *composited = Layered(depth, w, h, c.mode, &layer, c.settings);
+      Qv_Image *applied = Layered(depth, w, h, c.mode, &other_layer, c.settings);
+      ASSERT_TRUE(composited && applied) << c.mode;
+      Qv_FullProcessImage(composited);
+      Qv_ProcessImageWithMode(applied, other_layer->mode);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          if (depth == 24) {
+            ASSERT_EQ(composited->data_r[y][x], applied->data_r[y][x]) << c.mode << " " << x << "," << y;
+            ASSERT_EQ(composited->data_b[y][x], applied->data_b[y][x]) << c.mode << " " << x << "," << y;
+          } else {
+            ASSERT_NEAR(composited->fdata_g[y][x], applied->fdata_g[y][x], 1e-5) << c.mode << " " << x << "," << y;
+            ASSERT_NEAR(composited->fdata_b[y][x], applied->fdata_b[y][x], 1e-5) << c.mode << " " << x << "," << y;
+          }
+        }
+    }
+  }
+}
+
+TEST_F(ModeLayers, TheSecondLayerReadsTheCompositeBelowIt) {
+  // A flip above a negative: the flip mirrors the negative's result.
+  const int w = 9, h = 5;
+  Qv_Image *image = Picture(24, w, h, Pattern);
+  ASSERT_NE(image, nullptr);
+  const UBYTE colour[3] = {0, 0, 0};
+  Qv_Image *first = PaintLayer(image, [](int, int) { return 255; }, colour);
+  Qv_Image *second = PaintLayer(image, [](int x, int) { return x < 4 ? 255 : 0; }, colour);
+  ASSERT_TRUE(first && second);
+  first->mode = Qv_CreateObject("NegativeMode");
+  second->mode = Qv_CreateObject("ChannelFlipMode");
+  std::strcpy(first->mode_name, "Negative");
+  std::strcpy(second->mode_name, "ChannelFlip");
+  Qv_FullProcessImage(image);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      // Red mirrors left-right (where the second layer covers), green
+      // top-bottom nowhere flipped in x.
+      const int red = x < 4 ? 255 - Pattern(0, w - 1 - x, y) : 255 - Pattern(0, x, y);
+      ASSERT_EQ(image->data_r[y][x], red) << x << "," << y;
+      const int green = x < 4 ? 255 - Pattern(1, x, h - 1 - y) : 255 - Pattern(1, x, y);
+      ASSERT_EQ(image->data_g[y][x], green) << x << "," << y;
+    }
+}
+
+// The view's notices of an image.
+struct Notices {
+  std::mutex lock;
+  std::vector<std::array<LONG, 5>> boxes;  // kind, x1, y1, x2, y2
+  static void Hear(IPTR user, ULONG, ULONG, IPTR *values) {
+    auto *self = reinterpret_cast<Notices *>(user);
+    std::lock_guard<std::mutex> hold(self->lock);
+    self->boxes.push_back({LONG(values[0]), Qv_WordToLONG(values[2]), Qv_WordToLONG(values[3]),
+                           Qv_WordToLONG(values[4]), Qv_WordToLONG(values[5])});
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> hold(lock);
+    return boxes.size();
+  }
+};
+
+TEST_F(ModeLayers, ASettingChangeRecompositesOnlyTheLayersRows) {
+  const int w = 40, h = 30;
+  Qv_Image *image = Picture(24, w, h, Pattern);
+  ASSERT_NE(image, nullptr);
+  const UBYTE colour[3] = {0, 0, 0};
+  // Painted in rows 10..14, columns 5..20 only.
+  auto *layer = reinterpret_cast<Qv_Image *>(
+      Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, w, h, 8));
+  ASSERT_NE(layer, nullptr);
+  for (int y = 10; y <= 14; ++y)
+    for (int x = 5; x <= 20; ++x) layer->data_single[y][x] = 255;
+  Qv_ModifiedLayer(layer, 5, 10, 20, 14);
+  (void)colour;
+  layer->mode = Qv_CreateObject("PosterizeMode");
+  std::strcpy(layer->mode_name, "Posterize");
+  Qv_DoMethod(layer->mode, Qv_SetModeImage, layer);
+  Qv_FullProcessImage(image);
+  EXPECT_EQ(image->data_r[12][10], ((Pattern(0, 10, 12) >> 5) << 5) == 0
+                                       ? 0
+                                       : ((Pattern(0, 10, 12) >> 5) << 5) | 63);
+
+  Notices notices;
+  const IPTR entry = Qv_AddCallBackNotify(Qv_GetImageHandle(image), Qv_ImageDataModified,
+                                          Qv_EveryValue, &Notices::Hear, IPTR(&notices));
+  ASSERT_NE(entry, 0u);
+  EXPECT_EQ(Qv_DoMethod(layer->mode, Qv_SetPosterizeShift, 7), 7u);
+  const int v = Pattern(0, 10, 12);
+  ASSERT_TRUE(imgtest::Eventually([&] { return image->data_r[12][10] == (v >= 128 ? 255 : 0); }));
+  ASSERT_TRUE(imgtest::Eventually([&] { return notices.Count() > 0; }));
+  // Setting the same value again changes nothing.
+  const size_t heard = notices.Count();
+  Qv_DoMethod(layer->mode, Qv_SetPosterizeShift, 7);
+  Qv_RemoveNotify(Qv_GetImageHandle(image), entry);
+  std::lock_guard<std::mutex> hold(notices.lock);
+  EXPECT_EQ(notices.boxes.size(), heard);
+  for (const auto &b : notices.boxes) {
+    EXPECT_EQ(b[0], LONG(QvModified_Rect));
+    EXPECT_GE(b[1], 5);
+    EXPECT_LE(b[3], 20);
+    EXPECT_GE(b[2], 10);
+    EXPECT_LE(b[4], 14);
+  }
+  EXPECT_EQ(image->data_r[2][2], Pattern(0, 2, 2));  // outside the layer
+}
+
+TEST_F(ModeLayers, SettingsAreClampedAndKeptInStoredText) {
+  const struct {
+    const char *mode;
+    ULONG setter, getter;
+    LONG given, kept;
+  } cases[] = {
+      {"PosterizeMode", Qv_SetPosterizeShift, Qv_GetPosterizeShift, 32, 7},
+      {"PosterizeMode", Qv_SetPosterizeShift, Qv_GetPosterizeShift, -4, 1},
+      {"SolarizeMode", Qv_SetSolarizeThreshold, Qv_GetSolarizeThreshold, 999, 255},
+      {"ThresholdMode", Qv_SetThresholdLevel, Qv_GetThresholdLevel, 300, 256},
+      {"ThresholdMode", Qv_SetThresholdHigh, Qv_GetThresholdHigh, 17, 17},
+      {"ColourToGreyMode", Qv_SetColourToGreyMethod, Qv_GetColourToGreyMethod, 11, 10},
+      {"ColouriseMode", Qv_SetColouriseGreen, Qv_GetColouriseGreen, 400, 255},
+      {"ChannelFlipMode", Qv_SetChannelFlipBlue, Qv_GetChannelFlipBlue, 9, 3},
+      {"ChannelRandomizeMode", Qv_SetChannelRandomGreenY, Qv_GetChannelRandomGreenY, 0, 1},
+      {"ChannelRandomizeMode", Qv_SetChannelRandomBlueX, Qv_GetChannelRandomBlueX, 5000, 1000},
+      {"ChannelThresholdMode", Qv_SetChannelLowGreen, Qv_GetChannelLowGreen, -8, 0},
+      {"CloneMode", Qv_SetCloneYOffset, Qv_GetCloneYOffset, -123, -123},
+      {"CloneMode", Qv_SetCloneFrameOffset, Qv_GetCloneFrameOffset, 5, 5},
+      {"MultiplyMode", Qv_SetModeAmount, Qv_GetModeAmount, 70000, 32767},
+      {"MultiplyMode", Qv_SetModeRadius, Qv_GetModeRadius, -1, -1},
+  };
+  for (const auto &c : cases) {
+    const ULONG mode = Mode(c.mode);
+    ASSERT_NE(mode, 0u) << c.mode;
+    Qv_DoMethod(mode, c.setter, c.given);
+    EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(mode, c.getter)), c.kept) << c.mode;
+    ULONG size = 0;
+    STRPTR text = Qv_StoreObjectToBuffer(mode, &size, 0);
+    ASSERT_NE(text, nullptr);
+    const std::string stored(text);
+    Qv_FreeStoredObjectBuffer(text);
+    EXPECT_EQ(stored.rfind(c.mode, 0), 0u) << stored;
+    std::vector<char> copy(stored.begin(), stored.end());
+    copy.push_back(0);
+    const ULONG again = Qv_CreateObjectsFromString(copy.data());
+    ASSERT_NE(again, 0u) << stored;
+    EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(again, c.getter)), c.kept) << stored;
+    Qv_DisposeObject(again);
+  }
+  // The white point is a float setting.
+  const ULONG negative = Mode("NegativeMode");
+  Qv_DoMethod(negative, Qv_SetNegativeWhitePoint, Qv_FloatToULONG(0.01f));
+  EXPECT_FLOAT_EQ(Qv_ULONGToFloat(Qv_DoMethod(negative, Qv_GetNegativeWhitePoint)), 0.1f);
+}
+
+TEST_F(ModeLayers, EveryModeHasAPanelOfItsSettings) {
+  // A mode without settings shows the default panel; one with settings its
+  // own, whose controls drive the setters.
+  for (const char *name : {"MultiplyMode", "PosterizeMode", "ThresholdMode", "CloneMode",
+                           "ChannelFlipMode", "ChannelRandomizeMode", "ChannelThresholdMode",
+                           "ColourToGreyMode", "BiColourMode", "SolarizeMode", "RollMode"}) {
+    const ULONG mode = Mode(name);
+    ASSERT_NE(mode, 0u) << name;
+    EXPECT_NE(Qv_DoMethod(mode, Qv_GetModePanel), 0u) << name;
+    EXPECT_EQ(Qv_DoMethod(mode, Qv_GetModePanel), Qv_DoMethod(mode, Qv_GetModePanel)) << name;
+  }
+}
+
+TEST_F(ModeLayers, RequesterModesNotifyInsteadOfRecompositing) {
+  const ULONG mode = Mode("SolarizeMode");
+  int fired = 0;
+  const IPTR entry = Qv_AddCallBackNotify(
+      mode, Qv_ModeChanged, Qv_EveryValue,
+      [](IPTR user, ULONG, ULONG, IPTR *) { ++*reinterpret_cast<int *>(user); }, IPTR(&fired));
+  ASSERT_NE(entry, 0u);
+  EXPECT_EQ(Qv_DoMethod(mode, Qv_SetModeRequester, 1), 1u);
+  Qv_DoMethod(mode, Qv_SetSolarizeThreshold, 10);
+  Qv_DoMethod(mode, Qv_SetSolarizeThreshold, 10);
+  EXPECT_EQ(fired, 1);
+  Qv_RemoveNotify(mode, entry);
+}
+
+// The actions a layer's settings record.
+#define MODETEST_ACTIONS(X) \
+  X(RootAction) X(ModeAction) X(ColourAction) X(MediaSettingsAction) X(FillImageAction)
+
+class LayerModeNames : public ModeFixture {
+ protected:
+  void SetUp() override {
+    ModeFixture::SetUp();
+    Qv_GlobalData *gd = Qv_GetGlobalData();
+#define MODETEST_INIT_ACTION(Name) ASSERT_EQ(Qv_Init##Name##Class(gd), 1u);
+    MODETEST_ACTIONS(MODETEST_INIT_ACTION)
+#undef MODETEST_INIT_ACTION
+  }
+  void TearDown() override {
+    ModeFixture::TearDown();
+  }
+  void CleanupActions() {
+#define MODETEST_CLEANUP_ACTION(Name) Qv_Cleanup##Name##Class();
+    MODETEST_ACTIONS(MODETEST_CLEANUP_ACTION)
+#undef MODETEST_CLEANUP_ACTION
+  }
+};
+
+TEST_F(LayerModeNames, ALayersModeIsMadeFromRegisteredClassesOnly) {
+  Qv_Image *image = Picture(24, 8, 8, Pattern);
+  ASSERT_NE(image, nullptr);
+  const UBYTE colour[3] = {9, 9, 9};
+  Qv_Image *layer = PaintLayer(image, [](int, int) { return 255; }, colour);
+  ASSERT_NE(layer, nullptr);
+  Qv_DoImageMethod(layer, Qv_SetLayerMode, "NoSuch");
+  Qv_DoImageMethod(layer, Qv_SetLayerMode, "../../lib/evil");
+  EXPECT_EQ(layer->pending_mode, 0u);
+  Qv_DoImageMethod(layer, Qv_SetLayerMode, "Posterize");
+  Qv_DoLayerDoesntNeedsFixing(layer);
+  ASSERT_NE(layer->mode, 0u);
+  EXPECT_STREQ(layer->mode_name, "Posterize");
+  EXPECT_EQ(Qv_DoMethod(layer->mode, Qv_GetPosterizeShift), 5u);
+  // The committed mode knows its layer.
+  EXPECT_EQ(Qv_DoMethod(layer->mode, Qv_GetModeImage), IPTR(layer));
+  for (Qv_Image *im : images_) Qv_DisposeImageObject(im);
+  images_.clear();
+  CleanupActions();
+}
+
+}  // namespace
+}  // namespace modetest

@@ -1,0 +1,158 @@
+// The mode tests' fixture and fake row source (modes_testutil.h).
+#include "modes/modes_testutil.h"
+
+#include <iterator>
+
+#include <cstring>
+
+#include "Vls/lib/record/imagelock.h"
+#include "shell/classes.h"
+
+namespace modetest {
+namespace {
+
+// The mode classes' rows of the application's class table.
+std::vector<Qv_ClassRegistration> ModeRows() {
+#define MODETEST_NAME(Name) #Name,
+  static const char *const kNames[] = {QV_MODE_CLASSES(MODETEST_NAME)};
+#undef MODETEST_NAME
+  ULONG count = 0;
+  const Qv_ClassRegistration *table = Qv_GetApplicationClassTable(&count);
+  std::vector<Qv_ClassRegistration> rows;
+  for (ULONG i = 0; i < count; ++i)
+    for (const char *name : kNames)
+      if (std::strcmp(table[i].Name, name) == 0) rows.push_back(table[i]);
+  return rows;
+}
+
+template <class T>
+T Sample(int v) {
+  if constexpr (sizeof(T) == 1)
+    return T(v);
+  else
+    return float(v) / 255.0f;
+}
+
+}  // namespace
+
+void ModeFixture::SetUp() {
+  imgtest::ImageClassFixture::SetUp();
+  const std::vector<Qv_ClassRegistration> rows = ModeRows();
+  Qv_RunClassInits(rows.data(), ULONG(rows.size()), Qv_GetGlobalData(), FALSE);
+  ASSERT_NE(Qv_FindClassFromName("RootMode"), nullptr);
+}
+
+void ModeFixture::TearDown() {
+  for (ULONG mode : modes_) Qv_DisposeObject(mode);
+  for (Qv_Image *image : images_) Qv_DisposeImageObject(image);
+  FinishPendingWork();
+  const std::vector<Qv_ClassRegistration> rows = ModeRows();
+  Qv_RunClassCleanups(rows.data(), ULONG(rows.size()));
+  imgtest::ImageClassFixture::TearDown();
+}
+
+Qv_Image *ModeFixture::Picture(ULONG depth, int w, int h,
+                               const std::function<int(int, int, int)> &pixel) {
+  Qv_Image *image = NewImage(QvImageKind_Image, ULONG(w), ULONG(h), depth);
+  if (!image) return nullptr;
+  images_.push_back(image);
+  auto fill = [&](auto planes) {
+    using T = std::remove_pointer_t<std::remove_pointer_t<decltype(planes.r)>>;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (planes.single) planes.single[y][x] = Sample<T>(pixel(0, x, y));
+        if (planes.r) {
+          planes.r[y][x] = Sample<T>(pixel(0, x, y));
+          planes.g[y][x] = Sample<T>(pixel(1, x, y));
+          planes.b[y][x] = Sample<T>(pixel(2, x, y));
+        }
+      }
+  };
+  if (depth == 96 || depth == 32) {
+    fill(Qv_UndoPlanes<float>(*image));
+    fill(Qv_DataPlanes<float>(*image));
+  } else {
+    fill(Qv_UndoPlanes<UBYTE>(*image));
+    fill(Qv_DataPlanes<UBYTE>(*image));
+  }
+  return image;
+}
+
+Qv_Image *ModeFixture::PaintLayer(Qv_Image *image, const std::function<int(int, int)> &coverage,
+                                  const UBYTE colour[3]) {
+  auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(
+      image, Qv_NewLayer, QvImageKind_PaintLayer, image->width, image->height, 8));
+  if (!layer) return nullptr;
+  for (int y = 0; y < int(image->height); ++y)
+    for (int x = 0; x < int(image->width); ++x) {
+      if (layer->depth == 32)
+        layer->fdata_single[y][x] = float(coverage(x, y)) / 255.0f;
+      else
+        layer->data_single[y][x] = UBYTE(coverage(x, y));
+    }
+  Qv_ModifiedLayer(layer, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1);
+  for (int c = 0; c < 3; ++c) {
+    layer->colour[c] = layer->pending_colour[c] = colour[c];
+    layer->fcolour[c] = layer->pending_fcolour[c] = float(colour[c]) / 255.0f;
+  }
+  return layer;
+}
+
+ULONG ModeFixture::Mode(const char *class_name) {
+  const ULONG mode = Qv_CreateObject(class_name);
+  if (mode) modes_.push_back(mode);
+  return mode;
+}
+
+bool FakeRows::Get(Qv_ImageLock *lock) {
+  asked_.push_back({lock->x1, lock->y1, lock->x2, lock->y2});
+  if (fl_)
+    Serve<float>(lock);
+  else
+    Serve<UBYTE>(lock);
+  return true;
+}
+
+bool FakeRows::AllInside() const {
+  return std::all_of(asked_.begin(), asked_.end(), [&](const Rect &r) {
+    return r.x1 >= 0 && r.y1 >= 0 && r.x2 < w_ && r.y2 < h_ && r.x1 <= r.x2 && r.y1 <= r.y2;
+  });
+}
+
+template <class T>
+void FakeRows::Serve(Qv_ImageLock *lock) {
+  auto &store = [&]() -> auto & {
+    if constexpr (sizeof(T) == 1)
+      return bytes_;
+    else
+      return floats_;
+  }();
+  auto &rows = [&]() -> auto & {
+    if constexpr (sizeof(T) == 1)
+      return brows_;
+    else
+      return frows_;
+  }();
+  store.clear();
+  store.reserve(size_t(planes_) * size_t(h_));
+  for (int c = 0; c < 4; ++c) rows[c].assign(size_t(h_), nullptr);
+  for (int p = 0; p < planes_; ++p) {
+    for (int y = 0; y < h_; ++y) {
+      std::vector<T> row(size_t(w_), Sample<T>(kPoison));
+      if (y >= lock->y1 && y <= lock->y2)
+        for (int x = std::max<int>(lock->x1, 0); x <= std::min<int>(lock->x2, w_ - 1); ++x)
+          row[size_t(x)] = Sample<T>(pixel_(p, x, y));
+      store.push_back(std::move(row));
+      rows[planes_ == 1 ? 3 : p][size_t(y)] = store.back().data();
+    }
+  }
+  if constexpr (sizeof(T) == 1) {
+    lock->rows_r = rows[0].data(), lock->rows_g = rows[1].data(), lock->rows_b = rows[2].data();
+    lock->rows_single = rows[3].data();
+  } else {
+    lock->frows_r = rows[0].data(), lock->frows_g = rows[1].data(), lock->frows_b = rows[2].data();
+    lock->frows_single = rows[3].data();
+  }
+}
+
+}  // namespace modetest
