@@ -11,6 +11,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -307,10 +308,14 @@ class X11Connection final : public Connection {
 
 class X11Backend final : public Backend {
  public:
-  X11Backend(const std::string &displayName, const DesktopInfo &desktop)
-      : displayName_(displayName),
-        desktop_(desktop),
-        pool_([displayName] { return SharedDisplay::Open(displayName); }) {}
+  // `first` is the connection the backend was started with: the first
+  // link takes it over instead of opening one more (a new connection costs
+  // the server a round of replies before any window).
+  X11Backend(const std::string &displayName, const DesktopInfo &desktop, Display *first)
+      : displayName_(displayName), desktop_(desktop), first_(first), pool_([this] { return OpenLink(); }) {}
+  ~X11Backend() override {
+    if (Display *unused = first_.exchange(nullptr)) XCloseDisplay(unused);
+  }
   const char *name() const override { return "x11"; }
   std::unique_ptr<Connection> connect() override {
     SharedDisplay *shared = pool_.acquire();
@@ -326,8 +331,13 @@ class X11Backend final : public Backend {
   bool grab(GrabArea area, GrabbedImage *out) override { return GrabX11(displayName_, area, out); }
 
  private:
+  std::unique_ptr<SharedDisplay> OpenLink() {
+    return SharedDisplay::Open(displayName_, first_.exchange(nullptr));
+  }
+
   std::string displayName_;
   DesktopInfo desktop_;
+  std::atomic<Display *> first_;
   LinkPool<SharedDisplay> pool_;
   std::once_flag clipboardOpened_;
   std::unique_ptr<Clipboard> clipboard_;
@@ -385,8 +395,7 @@ std::unique_ptr<Backend> MakeX11Backend(std::string *error) {
   desktop.depth = depth;
   int opcode;
   desktop.pressureDevice = x11::HasXInput2(display, &opcode) && !x11::FindPressureDevices(display).empty();
-  XCloseDisplay(display);
-  return std::make_unique<X11Backend>(displayName, desktop);
+  return std::make_unique<X11Backend>(displayName, desktop, display);
 }
 
 }  // namespace qv::platform

@@ -138,9 +138,9 @@ bool HasXInput2(Display *display, int *opcode) {
   return XIQueryVersion(display, &major, &minor) == Success && major >= 2;
 }
 
-std::unique_ptr<SharedDisplay> SharedDisplay::Open(const std::string &name) {
+std::unique_ptr<SharedDisplay> SharedDisplay::Open(const std::string &name, Display *opened) {
   InitXlib();
-  Display *display = XOpenDisplay(name.c_str());
+  Display *display = opened ? opened : XOpenDisplay(name.c_str());
   if (!display) return nullptr;
   std::unique_ptr<SharedDisplay> shared(new SharedDisplay(display));
   if (shared->pokeFd_ < 0) return nullptr;

@@ -55,8 +55,9 @@ std::map<int, PressureAxis> FindPressureDevices(Display *display);
 
 class SharedDisplay {
  public:
-  // Opens the display and starts its reader; nullptr when it cannot be opened.
-  static std::unique_ptr<SharedDisplay> Open(const std::string &name);
+  // Opens the display (or takes over `opened`, a connection to it made
+  // already) and starts its reader; nullptr when it cannot be opened.
+  static std::unique_ptr<SharedDisplay> Open(const std::string &name, Display *opened = nullptr);
   // Stops the reader and closes the display; every connection has left.
   ~SharedDisplay();
   SharedDisplay(const SharedDisplay &) = delete;

@@ -26,6 +26,7 @@
 #include "Vls/lib/record/image.h"
 #include "host/dos/dos.h"
 #include "qvio/qvio_buffer.h"
+#include "shell/StartupTimes.h"
 #include "shell/classes.h"
 
 const char *Qv_ImageBaseCatalogName = QvCATALOG_NAME;
@@ -171,11 +172,14 @@ Qv_ImageBaseData *StartImageSide(Qv_ImageBaseData *base) {
     Tell((kCantOpenCatalog + CatalogFile(Qv_ImageBaseCatalogName)).c_str());
     return FailStart(base);
   }
+  Qv_StartupStep("catalog");
   Qv_InitApplicationClasses(gd);
   gStarted.classes = true;
+  Qv_StartupStep("application classes");
   if (!StartQVIO(base)) return FailStart(base);
   Qv_InstallImageFileHooks();
   gStarted.fileHooks = true;
+  Qv_StartupStep("I/O library");
 
   if (!MakeRootImage(base)) return FailStart(base);
   base->MediaList = Qv_CreateObject("LinkedList");
@@ -184,7 +188,9 @@ Qv_ImageBaseData *StartImageSide(Qv_ImageBaseData *base) {
     base->RootImage = nullptr;
     return FailStart(base);
   }
+  Qv_StartupStep("root image");
   base->Prefs = MakePrefs();
+  Qv_StartupStep("preferences");
   return base;
 }
 
