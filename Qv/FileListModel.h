@@ -42,7 +42,7 @@ enum : ULONG {
 struct Qv_FileListRecord {
   std::string name;
   std::string lowerName;       // ASCII letters lowered, for sorting
-  uint64_t size = 0;           // bytes
+  uint64_t size = 0;           // bytes, from the folder listing (never the thumbnail database)
   int64_t modified = 0;        // seconds
   ULONG kind = Qv_FileRowFile;
   // What the thumbnail database stores per file.

@@ -300,6 +300,11 @@ void Qv_ThumbnailDatabase::CountThumbnail(ULONG number) {
 // ---------------------------------------------------------------------------
 // Entry files
 
+// A row takes what the record knows of the picture and its thumbnail. The
+// row's file size and time stay the folder listing's, the file as it is
+// now: the stored size is the listing's of the last write and is not read
+// back (the stored thumbnail time, compared with the file's, decides
+// whether the thumbnail is still the file's).
 BOOL Qv_ThumbnailDatabase::ReadEntries(ULONG number, Qv_FileEntryList &list) {
   std::vector<UBYTE> data;
   if (!number || !ReadWhole(FolderPath(number) + "/" + kEntriesName, &data)) return FALSE;
@@ -339,7 +344,8 @@ BOOL Qv_ThumbnailDatabase::WriteEntries(ULONG number, Qv_FileEntryList &list) {
       Qv_ThumbnailEntry e;
       e.pictureWidth = r->pictureWidth;
       e.pictureHeight = r->pictureHeight;
-      e.fileSize = static_cast<ULONG>(std::min<uint64_t>(r->size, 0xFFFFFFFFu));  // the format has 32 bits
+      // The listing's size (the format has 32 bits for it).
+      e.fileSize = static_cast<ULONG>(std::min<uint64_t>(r->size, 0xFFFFFFFFu));
       e.thumbState = r->thumbState;
       e.thumbTime = r->thumbTime;
       e.name = r->name;

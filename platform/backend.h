@@ -6,7 +6,10 @@
 // Xlib, and headless (memory surfaces with input injected by tests).
 //
 // Every GUI thread opens its own Connection and is the only thread that
-// calls it, except Connection::wake, which any thread may call. Surfaces
+// calls it, except Connection::wake, which any thread may call. The
+// connections share a small bounded pool of links to the window server
+// (linkpool.h), so that the number of windows never counts against the
+// server's clients. Surfaces
 // of one connection may be children of another connection's surface (the
 // screen's frame is made by the screen's thread, its child windows by the
 // windows' threads).
@@ -200,6 +203,9 @@ class Backend {
   virtual const char *name() const = 0;
   // Opens a connection for the calling GUI thread; nullptr on failure.
   virtual std::unique_ptr<Connection> connect() = 0;
+  // The links to the window server that the connections share now (at most
+  // kMaxLinks, besides the clipboard's own).
+  virtual size_t serverLinks() = 0;
   virtual DesktopInfo desktop() = 0;
   // The desktop's clipboard, made on first use and kept until the backend
   // closes; nullptr when it cannot be reached.

@@ -2,12 +2,14 @@
 #include "platform/headless.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <future>
 #include <map>
 #include <mutex>
+
+#include "platform/eventqueue.h"
+#include "platform/linkpool.h"
 
 namespace qv::headless {
 namespace {
@@ -44,13 +46,35 @@ uint64_t gNextStacking = 1;
 Desktop gDesktop;
 SurfaceId gFocused = 0;  // the surface that took the focus last
 
+// A client of the headless window server, counted and limited as an X
+// server counts its clients, so that tests see how many links the
+// connections hold.
+std::atomic<int> gClients{0};
+
+class HeadlessLink {
+ public:
+  static std::unique_ptr<HeadlessLink> Open() {
+    if (gClients.fetch_add(1) >= kMaxClients) {
+      gClients.fetch_sub(1);
+      return nullptr;
+    }
+    return std::make_unique<HeadlessLink>();
+  }
+  ~HeadlessLink() { gClients.fetch_sub(1); }
+  bool usable() const { return true; }
+};
+
 class HeadlessConnection final : public platform::Connection {
  public:
+  HeadlessConnection(platform::LinkPool<HeadlessLink> &pool, HeadlessLink *link) : pool_(pool), link_(link) {}
   ~HeadlessConnection() override {
-    std::lock_guard registry(gRegistryLock);
-    for (auto it = gSurfaces.begin(); it != gSurfaces.end();) {
-      it = it->second.owner == this ? gSurfaces.erase(it) : std::next(it);
+    {
+      std::lock_guard registry(gRegistryLock);
+      for (auto it = gSurfaces.begin(); it != gSurfaces.end();) {
+        it = it->second.owner == this ? gSurfaces.erase(it) : std::next(it);
+      }
     }
+    pool_.release(link_);
   }
 
   SurfaceId createSurface(const SurfaceSpec &spec) override {
@@ -150,38 +174,14 @@ class HeadlessConnection final : public platform::Connection {
 
   void flush() override {}
 
-  bool nextEvent(Event &event, int timeoutMs) override {
-    std::unique_lock lock(queueLock_);
-    auto ready = [this] { return !queue_.empty() || woken_; };
-    if (timeoutMs < 0) {
-      queueChanged_.wait(lock, ready);
-    } else if (timeoutMs > 0) {
-      queueChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
-    }
-    woken_ = false;
-    if (queue_.empty()) return false;
-    event = std::move(queue_.front());
-    queue_.pop_front();
-    return true;
-  }
-
-  void wake() override {
-    std::lock_guard lock(queueLock_);
-    woken_ = true;
-    queueChanged_.notify_one();
-  }
-
-  void push(Event event) {
-    std::lock_guard lock(queueLock_);
-    queue_.push_back(std::move(event));
-    queueChanged_.notify_one();
-  }
+  bool nextEvent(Event &event, int timeoutMs) override { return queue_.take(event, timeoutMs); }
+  void wake() override { queue_.wake(); }
+  void push(Event event) { queue_.push(std::move(event)); }
 
  private:
-  std::mutex queueLock_;
-  std::condition_variable queueChanged_;
-  std::deque<Event> queue_;
-  bool woken_ = false;
+  platform::LinkPool<HeadlessLink> &pool_;
+  HeadlessLink *link_;
+  platform::EventQueue queue_;
 };
 
 void HeadlessConnection::focus(SurfaceId surface) {
@@ -230,7 +230,12 @@ std::vector<uint32_t> ComposeDesktop() {
 class HeadlessBackend final : public platform::Backend {
  public:
   const char *name() const override { return "headless"; }
-  std::unique_ptr<platform::Connection> connect() override { return std::make_unique<HeadlessConnection>(); }
+  std::unique_ptr<platform::Connection> connect() override {
+    HeadlessLink *link = pool_.acquire();
+    if (!link) return nullptr;
+    return std::make_unique<HeadlessConnection>(pool_, link);
+  }
+  size_t serverLinks() override { return pool_.openLinks(); }
   platform::DesktopInfo desktop() override {
     std::lock_guard registry(gRegistryLock);
     platform::DesktopInfo info;
@@ -267,6 +272,7 @@ class HeadlessBackend final : public platform::Backend {
   }
 
  private:
+  platform::LinkPool<HeadlessLink> pool_{[] { return HeadlessLink::Open(); }};
   std::unique_ptr<platform::Clipboard> clipboard_ = platform::MakeLocalClipboard();
 };
 
@@ -342,6 +348,8 @@ uint32_t ShownPixel(SurfaceId surface, int x, int y) {
   if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0;
   return s.shown[size_t(y) * s.width + x];
 }
+
+int Clients() { return gClients.load(); }
 
 std::vector<SurfaceId> Surfaces() {
   std::lock_guard registry(gRegistryLock);

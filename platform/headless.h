@@ -36,6 +36,10 @@ struct SurfaceState {
 SurfaceState Describe(platform::SurfaceId surface);
 // The pixel last put at (x, y) of the surface; the background before any put.
 uint32_t ShownPixel(platform::SurfaceId surface, int x, int y);
+// How many clients the headless window server has now; like an X server
+// it takes at most kMaxClients.
+inline constexpr int kMaxClients = 256;
+int Clients();
 // Every surface that exists, oldest first.
 std::vector<platform::SurfaceId> Surfaces();
 

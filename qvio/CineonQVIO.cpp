@@ -287,7 +287,7 @@ ULONG ToCode(const Settings &s, int c, float value) {
 
 ULONG Save(CineonObject *self, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
-  if (b->type != QVIO_BUF_RGBFLOAT || !b->fred) return QVIO_NOLOADER;
+  if (b->type != QVIO_BUF_RGBFLOAT || !b->fred) return QVIO_NOSAVER;
   const std::vector<UBYTE> head = self->dpx ? DPXHeader(b->width, b->height) : CineonHeader(b->width, b->height);
   if (QVIO_WriteData(head.data(), 1, ULONG(head.size()), header) != head.size()) return QVIO_WRITEERROR;
   std::vector<UBYTE> row(size_t(b->width) * 4);
@@ -368,7 +368,7 @@ ULONG MakePanel(CineonObject *self) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "cin");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "cin", QVIO_SAVES_FLOAT);
 }
 
 bool SetupCineon(Qv_Object *obj, struct TagItem *) {

@@ -108,7 +108,7 @@ ULONG WriteFile(QVIO_Header *header, const char *fileName) {
   h.extra1 = 0x3F800000;
   h.extra3 = 0x41F00000;
   FlxWriter *writer = FlxOpenWriter(fileName, &h);
-  if (!writer) return QVIO_NOLOADER;
+  if (!writer) return QVIO_WRITEERROR;
   const size_t rowBytes = isFloat ? b->bytes_per_row / 4 * 4 : b->bytes_per_row;
   const UBYTE *channels[3] = {isFloat ? reinterpret_cast<UBYTE *>(b->fred) : b->red,
                               isFloat ? reinterpret_cast<UBYTE *>(b->fgreen) : b->green,
@@ -126,18 +126,19 @@ ULONG WriteFile(QVIO_Header *header, const char *fileName) {
 
 ULONG Save(QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
-  if (!b || (b->type != QVIO_BUF_RGB8PLANAR && b->type != QVIO_BUF_RGBFLOAT) || !header->file_name) return QVIO_NOLOADER;
+  if (!b || (b->type != QVIO_BUF_RGB8PLANAR && b->type != QVIO_BUF_RGBFLOAT) || !header->file_name) return QVIO_NOSAVER;
   if (b->type == QVIO_BUF_RGB8PLANAR ? !b->red : !b->fred) return QVIO_BADDATA;
   // A new file beside the target replaces it only when it is complete.
   char temp[4096];
-  if (!QVIO_MakeReplacementName(header->file_name, temp, sizeof temp)) return QVIO_NOLOADER;
+  if (!QVIO_MakeReplacementName(header->file_name, temp, sizeof temp)) return QVIO_WRITEERROR;
   const ULONG rc = WriteFile(header, temp);
   if (!QVIO_CommitReplacement(temp, header->file_name, rc == QVIO_OK) && rc == QVIO_OK) return QVIO_WRITEERROR;
   return rc;
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "flx");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "flx",
+                               QVIO_SAVES_RGB8 | QVIO_SAVES_FLOAT);
 }
 
 constexpr qv::ClassInfo kFLXInfo{.Name = "FLXQVIO",

@@ -186,7 +186,8 @@ bool WriteHead(QVIO_Header *h, const QVIO_ImageBuffer *b, ULONG bits, bool inter
 ULONG Save(QVIO_Header *h, const GIFObject *self) {
   if (!h || !h->buffer || !h->stream) return QVIO_BADDATA;
   QVIO_ImageBuffer *b = h->buffer;
-  if (b->depth != 24 || !b->width || !b->height || b->width > 65535 || b->height > 65535) return QVIO_BADDATA;
+  if (b->depth != 24) return QVIO_NOSAVER;
+  if (!b->width || !b->height || b->width > 65535 || b->height > 65535) return QVIO_BADDATA;
   auto tree = std::make_unique<qvio::ColourTree>();
   ULONG palette[256] = {};
   const ULONG entries = tree->Build(b, self->colours, palette);
@@ -216,7 +217,7 @@ ULONG Save(QVIO_Header *h, const GIFObject *self) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "gif");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "gif", QVIO_SAVES_RGB8);
 }
 
 // The object's save settings start as the class-wide ones.

@@ -9,7 +9,7 @@
 // | 7061 | Qv_QVIOLoad     | 1; 2; 3 a DPEL without red, green or blue, a DBOD before the   |
 // |      |                 | DPEL, a row cut short; 6 an element other than red, green,     |
 // |      |                 | blue or of other than 8 bits; 7 a buffer depth not 24; 9       |
-// | 7071 | Qv_QVIOSave     | 1; 2; 4 a failed write; 7 a buffer depth not 24; 9             |
+// | 7071 | Qv_QVIOSave     | 1; 2; 4 a failed write; 12 a buffer depth not 24; 9             |
 //
 // Chunks (qv/IFFChunks.h): "DGBL" (width, height u16, compression u16,
 // x and y aspect u8), "DPEL" (u32 count, then per element u16 type - 1 red,
@@ -109,7 +109,7 @@ ULONG Load(QVIO_Header *header) {
 
 ULONG Save(QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
-  if (b->depth != 24) return QVIO_NOLOADER;
+  if (b->depth != 24) return QVIO_NOSAVER;
   if (b->width > 0xFFFF || b->height > 0xFFFF) return QVIO_BADDATA;  // DGBL holds 16-bit sizes
   const uint64_t body = uint64_t(b->width) * b->height * 3, pad = body & 1;
   if (68 + body + pad > 0xFFFFFFFFull) return QVIO_BADDATA;
@@ -140,7 +140,7 @@ ULONG Save(QVIO_Header *header) {
   return pad && !qvio::WriteAll(header, &zero, 1) ? QVIO_WRITEERROR : QVIO_OK;
 }
 
-ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADSAVE, "iff"); }
+ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADSAVE, "iff", QVIO_SAVES_RGB8); }
 
 constexpr qv::ClassInfo kDeepInfo{.Name = "IFFDEEPQVIO",
                                   .Super = "RootQVIO",

@@ -12,7 +12,7 @@
 // |      |                 | "ILBM" and a BMHD; 6 for a plane count other than 1-8, 24, 32   |
 // | 7061 | Qv_QVIOLoad     | 1; 2; 3 a BODY cut short or damaged, a BODY without a BMHD;    |
 // |      |                 | 6 a BMHD that differs from the identified one; 9               |
-// | 7071 | Qv_QVIOSave     | 1; 2; 4 a failed write; 7 a buffer depth not 24; 9             |
+// | 7071 | Qv_QVIOSave     | 1; 2; 4 a failed write; 12 a buffer depth not 24; 9             |
 //
 // The chunk and ByteRun1 code is the toolkit's (Qv/ILBMCodec.h,
 // Qv/IFFChunks.h); the layout of a bitplane buffer is that of its pictures.
@@ -126,7 +126,7 @@ ULONG Load(QVIO_Header *header) {
 
 ULONG Save(QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
-  if (b->depth != 24) return QVIO_NOLOADER;
+  if (b->depth != 24) return QVIO_NOSAVER;
   if (b->width > 0x7FFF || b->height > 0x7FFF) return QVIO_BADDATA;  // the page size is a signed word
   const size_t rowBytes = qv::ilbm::RowBytes(b->width);
   const uint64_t body = uint64_t(b->height) * rowBytes * kSavedPlanes, pad = body & 1;
@@ -168,7 +168,7 @@ ULONG Save(QVIO_Header *header) {
   return pad && !qvio::WriteAll(header, &zero, 1) ? QVIO_WRITEERROR : QVIO_OK;
 }
 
-ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADSAVE, "iff"); }
+ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADSAVE, "iff", QVIO_SAVES_RGB8); }
 
 constexpr qv::ClassInfo kIlbmInfo{.Name = "ILBMQVIO",
                                   .Super = "RootQVIO",

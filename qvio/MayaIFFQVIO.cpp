@@ -8,8 +8,10 @@
 // |------|-----------------|---------------------------------------------------------------|
 // | 7051 | Qv_QVIOIdentify | 1; 8 without "FOR4" .. "CIMG" and a TBHD, or for 2-byte or     |
 // |      |                 | unknown channel sizes                                         |
-// | 7061 | Qv_QVIOLoad     | 1; 6 a tile outside the picture; 8 no "FOR4" "TBMP" tile group |
-// | 7071 | Qv_QVIOSave     | 7                                                             |
+// | 7061 | Qv_QVIOLoad     | 1; 3 a tile cut short by the end of the file; 6 a tile        |
+// |      |                 | without pixels or outside the picture; 8 no "FOR4" "TBMP"     |
+// |      |                 | tile group                                                    |
+// | 7071 | Qv_QVIOSave     | 12 (no saver)                                                  |
 //
 // Chunks (Qv/IFFChunks.h, alignment 4): "TBHD" (u32 width, height, u16
 // pixel ratio, u16 ratio, u32 flags - bit 0 RGB, bit 1 alpha -, u16 channel
@@ -133,8 +135,12 @@ void StoreTile(const MayaObject *self, QVIO_ImageBuffer *b, const UBYTE *data, U
   }
 }
 
+// A tile that the end of the file cuts short is a read error: its pixels
+// are not there to be shown.
 ULONG LoadTile(const MayaObject *self, QVIO_ImageBuffer *b, qv::iff::ChunkReader &tiles, const qv::iff::Chunk &chunk) {
   UBYTE bounds[kTileHead];
+  if (chunk.available < chunk.size) return QVIO_READERROR;
+  if (chunk.size <= kTileHead) return QVIO_BADDATA;  // bounds without pixels
   if (tiles.Read(chunk, 0, bounds, kTileHead) != kTileHead) return QVIO_READERROR;
   const ULONG x1 = qvio::Get16(bounds), y1 = qvio::Get16(bounds + 2);
   const ULONG x2 = qvio::Get16(bounds + 4), y2 = qvio::Get16(bounds + 6);
@@ -186,7 +192,7 @@ IPTR DoMayaIFF(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_QVIOIdentify: return Identify(Self(obj), header);
     case Qv_QVIOLoad: return Load(Self(obj), header);
-    case Qv_QVIOSave: return QVIO_NOLOADER;
+    case Qv_QVIOSave: return QVIO_NOSAVER;
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

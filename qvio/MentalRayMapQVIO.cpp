@@ -8,7 +8,7 @@
 // | 7051 | Qv_QVIOIdentify  | 1 with size and type (RGB8PLANAR or RGBFLOAT); 8 if not; |
 // |      |                  | 6 for a type code it cannot load or a file cut short     |
 // | 7061 | Qv_QVIOLoad      | 1, 3 short file, 8 unknown type code, 9                  |
-// | 7071 | Qv_QVIOSave      | 1, 4 not written, 8 buffer type not 1 or 21, 9           |
+// | 7071 | Qv_QVIOSave      | 1, 4 not written, 12 buffer type not 1 or 21, 9           |
 //
 // File (u32 little-endian): magic "xtIM" (0x4D497478), type code (2 or 3
 // 8-bit RGB, 4 8-bit grey, 11 or 16 float RGB), 1, 140 reserved bytes,
@@ -98,7 +98,7 @@ ULONG Load(Qv_Object *, QVIO_Header *header) {
 
 ULONG Save(Qv_Object *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
-  if (b->type != QVIO_BUF_RGB8PLANAR && b->type != QVIO_BUF_RGBFLOAT) return QVIO_UNKNOWNFORMAT;
+  if (b->type != QVIO_BUF_RGB8PLANAR && b->type != QVIO_BUF_RGBFLOAT) return QVIO_NOSAVER;
   const bool isFloat = b->type == QVIO_BUF_RGBFLOAT;
   const ULONG w = b->width, h = b->height, sample = isFloat ? 4 : 1, run = w * sample;
   header->big_endian = 0;
@@ -126,7 +126,8 @@ ULONG Save(Qv_Object *, QVIO_Header *header) {
 }
 
 
-ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "map"); }
+ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "map",
+                               QVIO_SAVES_RGB8 | QVIO_SAVES_FLOAT); }
 
 constexpr qv::ClassInfo kMapInfo{.Name = "MentalRayMapQVIO",
                                  .Super = "RootQVIO",

@@ -11,7 +11,7 @@
 // |      |                        | "PCD_IPI" signature at 2048                         |
 // | 7052 | Qv_QVIOIdentifyPreview | the resolution becomes 192 x 128, then as 7051      |
 // | 7061 | Qv_QVIOLoad            | 1, 2, 3 short file, 8 damaged corrections, 9        |
-// | 7071 | Qv_QVIOSave            | 7 (no saver)                                        |
+// | 7071 | Qv_QVIOSave            | 12 (no saver)                                       |
 //
 // The load-options panel chooses the resolution (catalog 41) and the
 // orientation (catalog 383: 384 as stored, 385 turned); each choice comes
@@ -355,7 +355,7 @@ IPTR DoPCD(Qv_Object *obj, ULONG id, IPTR *args) {
       self->resolution = 0;
       return Identify(self, header);
     case Qv_QVIOLoad: return Load(self, header);
-    case Qv_QVIOSave: return QVIO_NOLOADER;
+    case Qv_QVIOSave: return QVIO_NOSAVER;
     case Qv_SetPCDQVIOResolution: return self->resolution = std::min<ULONG>(ULONG(args[0]), 4);
     case Qv_SetPCDQVIOOrientation: return self->orientation = ULONG(args[0]) == 1 ? 1 : 0;
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);

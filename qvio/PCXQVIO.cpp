@@ -8,7 +8,7 @@
 // | 7051 | Qv_QVIOIdentify | 1; 8 unless manufacturer 10, encoding 1 and 1 bit x 1 plane,   |
 // |      |                 | 8 bits x 1 or 3 planes; 6 for lines shorter than the width     |
 // | 7061 | Qv_QVIOLoad     | 1; 2; 3 a line cut short or a run past its line; 9             |
-// | 7071 | Qv_QVIOSave     | 7                                                             |
+// | 7071 | Qv_QVIOSave     | 12 (no saver)                                                  |
 //
 // The 128-byte little-endian header: manufacturer, version, encoding, bits
 // per pixel, xmin, ymin, xmax, ymax (inclusive), ..., planes at 65, bytes
@@ -153,7 +153,7 @@ IPTR DoPCX(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_QVIOIdentify: return Identify(header);
     case Qv_QVIOLoad: return Load(header);
-    case Qv_QVIOSave: return QVIO_NOLOADER;
+    case Qv_QVIOSave: return QVIO_NOSAVER;
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -9,7 +9,7 @@
 // | 7051 | Qv_QVIOIdentify  | 1 with the frame's size, depth 24; 8 for another marker   |
 // | 7061 | Qv_QVIOLoad      | 1, 2, 3 the picture ends early, 8 unsupported maps or     |
 // |      |                  | polygons, 9                                              |
-// | 7071 | Qv_QVIOSave      | 1, 2, 4 not written, 7 depth not 24, 9                   |
+// | 7071 | Qv_QVIOSave      | 1, 2, 4 not written, 12 depth not 24, 9                   |
 //
 // File: a 512-byte block that is not examined, the picture size (16 bits),
 // the frame (top, left, bottom, right), the version marker (0x11 0x01 for
@@ -148,7 +148,7 @@ void PackRow(const std::vector<UBYTE> &pixels, ULONG width, std::vector<UBYTE> *
 
 ULONG Save(PICTObject *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
-  if (b->depth != 24) return QVIO_NOLOADER;
+  if (b->depth != 24) return QVIO_NOSAVER;
   const ULONG w = b->width, h = b->height, rowBytes = 2 * w;
   if (w > 0x3FFF || h > 0x7FFF) return QVIO_BADDATA;  // the frame and row bytes are 15-bit values
   header->big_endian = 1;
@@ -204,7 +204,7 @@ ULONG Save(PICTObject *, QVIO_Header *header) {
 }
 
 
-ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, nullptr); }
+ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, nullptr, QVIO_SAVES_RGB8); }
 
 constexpr qv::ClassInfo kPICTInfo{.Name = "PICTQVIO",
                                   .Super = "RootQVIO",

@@ -7,7 +7,7 @@
 // |------|-----------------|--------------------------------------------------------------|
 // | 7051 | Qv_QVIOIdentify | 1; 8 for a wrong magic, a type above 3, a depth not 1/8/24/32 |
 // | 7061 | Qv_QVIOLoad     | 1; 2; 3 a cut-short file; 7 a 24/32-bit file with a map; 9    |
-// | 7071 | Qv_QVIOSave     | 1; 2; 4 a failed write; 7 a buffer depth other than 24; 9     |
+// | 7071 | Qv_QVIOSave     | 1; 2; 4 a failed write; 12 a buffer depth other than 24; 9     |
 //
 // The header is eight big-endian words: magic 0x59A66A95, width, height,
 // depth, data length, type (0/1 plain with blue, green, red; 2 run-length;
@@ -172,7 +172,7 @@ ULONG Load(RasObject *self, QVIO_Header *header) {
 
 ULONG Save(RasObject *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
-  if (b->depth != 24) return QVIO_NOLOADER;
+  if (b->depth != 24) return QVIO_NOSAVER;
   const uint64_t rowBytes = RowBytes(24, b->width);
   if (rowBytes * b->height > 0xFFFFFFFFull) return QVIO_NOMEMORY;  // the length field cannot say it
   UBYTE head[kHeaderSize];
@@ -183,7 +183,7 @@ ULONG Save(RasObject *, QVIO_Header *header) {
   return qvio::WriteRows(header, QVIO_PIX_BGR24, rowBytes);
 }
 
-ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADSAVE, "ras"); }
+ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADSAVE, "ras", QVIO_SAVES_RGB8); }
 
 constexpr qv::ClassInfo kRasInfo{.Name = "RASQVIO",
                                  .Super = "RootQVIO",

@@ -24,6 +24,7 @@ struct RootQVIOObject {
   ULONG options_made;    // 1 once the panels were made or given
   CONST_STRPTR extension;
   QVIO_ImageBuffer *buffer;
+  ULONG save_depths;
 };
 
 using RootQVIOAttributes = qv::Attributes<Qv_RootQVIOMethods>;
@@ -89,6 +90,8 @@ IPTR DoRootQVIOMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetQVIOQuality: return self->quality;
     case Qv_GetQVIOLoadFlags: return self->load_flags;
     case Qv_SetQVIOLoadFlags: return Store<Qv_SetQVIOLoadFlags>(obj, self->load_flags, args[0]);
+    case Qv_GetQVIOSaveDepths: return self->save_depths;
+    case Qv_SetQVIOSaveDepths: return Store<Qv_SetQVIOSaveDepths>(obj, self->save_depths, args[0]);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

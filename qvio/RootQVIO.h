@@ -31,6 +31,8 @@
 // | 7251 | Qv_GetQVIOQuality          | -               | the quality word                      |
 // | 7271 | Qv_GetQVIOLoadFlags        | -               | the load flags of the current load    |
 // | 7281 | Qv_SetQVIOLoadFlags        | value           | stores                                |
+// | 7291 | Qv_GetQVIOSaveDepths       | -               | the depths saved (QVIO_SAVES_*)       |
+// | 7292 | Qv_SetQVIOSaveDepths       | value           | stores (0 when created: any depth)    |
 //
 // Options panels are made when first asked for: the first 7131 or 7151 of an
 // object without a panel sends 7181 to the outermost object, whose class
@@ -79,7 +81,9 @@ constexpr ULONG Qv_QVIOMethodWord = 0;
   A(Qv_SetQVIOQuality, 7241, Qv_MethodSetter, Qv_GetQVIOQuality, Qv_FormatHex, QV_ANY)                   \
   A(Qv_GetQVIOQuality, 7251, Qv_MethodGetter, Qv_SetQVIOQuality, Qv_FormatHex, QV_ANY)                   \
   A(Qv_GetQVIOLoadFlags, 7271, Qv_MethodGetter, Qv_SetQVIOLoadFlags, Qv_FormatHex, QV_ANY)               \
-  A(Qv_SetQVIOLoadFlags, 7281, Qv_MethodSetter, Qv_GetQVIOLoadFlags, Qv_FormatHex, QV_ANY)
+  A(Qv_SetQVIOLoadFlags, 7281, Qv_MethodSetter, Qv_GetQVIOLoadFlags, Qv_FormatHex, QV_ANY)               \
+  A(Qv_GetQVIOSaveDepths, 7291, Qv_MethodGetter, Qv_SetQVIOSaveDepths, Qv_FormatHex, QV_ANY)             \
+  A(Qv_SetQVIOSaveDepths, 7292, Qv_MethodSetter, Qv_GetQVIOSaveDepths, Qv_FormatHex, QV_ANY)
 
 QV_DECLARE_METHODS(QVIO_ROOT_METHODS);
 QV_METHOD_TABLE(Qv_RootQVIOMethods, Qv_QVIOMethodWord, QVIO_ROOT_METHODS);
@@ -95,6 +99,14 @@ enum : ULONG {
   QVIO_CAPS_LOADSAVE = 15,
   QVIO_CAPS_LOADONLY = 5,
   QVIO_CAPS_SAVEONLY = 10,
+};
+
+// The buffer depths a class saves (Qv_SetQVIOSaveDepths); 0 is every
+// depth. The save driver refuses any other buffer before a file is touched.
+enum : ULONG {
+  QVIO_SAVES_GREY8 = 0x1,  // depth 8
+  QVIO_SAVES_RGB8 = 0x2,   // depth 24
+  QVIO_SAVES_FLOAT = 0x4,  // depth 96
 };
 
 // Class flags (Qv_SetQVIOFlags on the RootQVIO part).

@@ -7,7 +7,7 @@
 // |------|-----------------|------------------------------------------------------------|
 // | 7051 | Qv_QVIOIdentify | 1; 8 for any header field outside what is read             |
 // | 7061 | Qv_QVIOLoad     | 1; 2; 3 a row table or row outside the file, a cut row; 9  |
-// | 7071 | Qv_QVIOSave     | 1; 2; 4 a failed write; 7 a buffer depth other than 24; 9  |
+// | 7071 | Qv_QVIOSave     | 1; 2; 4 a failed write; 12 a buffer depth other than 24; 9  |
 //
 // The 512-byte big-endian header: magic 474, storage (0 verbatim, 1
 // run-length), bytes per channel, dimension, x, y and z size, minimum and
@@ -164,7 +164,7 @@ ULONG Load(SgiObject *self, QVIO_Header *header) {
 
 ULONG Save(SgiObject *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
-  if (b->depth != 24) return QVIO_NOLOADER;
+  if (b->depth != 24) return QVIO_NOSAVER;
   if (b->width > 0xFFFF || b->height > 0xFFFF) return QVIO_BADDATA;  // the header's fields are 16 bits
   UBYTE head[kHeaderSize] = {};
   qvio::Put16(head, kMagic);
@@ -196,7 +196,7 @@ ULONG Save(SgiObject *, QVIO_Header *header) {
   return QVIO_OK;
 }
 
-ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADSAVE, "rgb"); }
+ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADSAVE, "rgb", QVIO_SAVES_RGB8); }
 
 constexpr qv::ClassInfo kSgiInfo{.Name = "SGIQVIO",
                                  .Super = "RootQVIO",

@@ -4,7 +4,7 @@
 // load driver shows before it identifies). Under X11 it reads the root
 // window (the window manager's _NET_ACTIVE_WINDOW and _NET_FRAME_EXTENTS
 // name the window and its frame); headless, the frame buffers. Saving
-// answers QVIO_NOLOADER. The area and delay chosen last hold for the rest of
+// answers QVIO_NOSAVER. The area and delay chosen last hold for the rest of
 // the run.
 #include <algorithm>
 #include <atomic>
@@ -112,7 +112,7 @@ IPTR DoScreenGrabMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_QVIOIdentify: return Identify(Self(obj), header);
     case Qv_QVIOLoad: return Load(Self(obj), header);
-    case Qv_QVIOSave: return QVIO_NOLOADER;
+    case Qv_QVIOSave: return QVIO_NOSAVER;
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

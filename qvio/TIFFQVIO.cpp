@@ -46,7 +46,7 @@ uint16_t CompressionOf(ULONG index) {
   switch (index) {
     case QVIO_TIFF_COMPRESS_JPEG: return COMPRESSION_JPEG;
     case QVIO_TIFF_COMPRESS_PACKBITS: return COMPRESSION_PACKBITS;
-    case QVIO_TIFF_COMPRESS_DEFLATE: return COMPRESSION_ADOBE_DEFLATE;
+    case QVIO_TIFF_COMPRESS_DEFLATE: return COMPRESSION_DEFLATE;  // 32946, as the native format writes it
     default: return COMPRESSION_NONE;
   }
 }
@@ -187,7 +187,7 @@ bool SetSaveTags(TIFF *tif, const QVIO_ImageBuffer *b, const SampleChoice &c, co
          TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   // Deflate with the horizontal predictor: differences of integer
   // samples, the floating-point predictor for floats.
-  if (ok && compression == COMPRESSION_ADOBE_DEFLATE && self->predictor)
+  if (ok && compression == COMPRESSION_DEFLATE && self->predictor)
     ok = TIFFSetField(tif, TIFFTAG_PREDICTOR,
                       uint16_t(c.bits == 32 ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL));
   // Strips of about a megabyte (libtiff rounds the rows for JPEG's blocks):

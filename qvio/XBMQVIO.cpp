@@ -7,7 +7,7 @@
 // |------|------------------|-----------------------------------------------------|
 // | 7051 | Qv_QVIOIdentify  | 1 with the size, depth 8, the grey type; 8 if not   |
 // | 7061 | Qv_QVIOLoad      | 1, 2, 9 cancelled, 10 cannot open                   |
-// | 7071 | Qv_QVIOSave      | 1, 2, 4 not written, 8 depth not 24, 9, 10          |
+// | 7071 | Qv_QVIOSave      | 1, 2, 4 not written, 12 depth not 24, 9, 10          |
 //
 // Pixels: within a byte the least significant bit is the leftmost pixel;
 // every row starts on a new byte. A set bit is black (0), a clear one white.
@@ -113,7 +113,7 @@ ULONG Load(XBMObject *self, QVIO_Header *header) {
 
 ULONG Save(XBMObject *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
-  if (b->depth != 24) return QVIO_UNKNOWNFORMAT;
+  if (b->depth != 24) return QVIO_NOSAVER;
   const ULONG bytesPerRow = (b->width + 7) / 8;
   std::vector<UBYTE> packed(bytesPerRow), rgb(size_t(b->width) * 3);
   qvio::ReplacementFile file(header->file_name);
@@ -141,7 +141,7 @@ ULONG Save(XBMObject *, QVIO_Header *header) {
 
 
 ULONG MakeSuper(struct TagItem *) {
-  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "xbm");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "xbm", QVIO_SAVES_RGB8);
 }
 
 constexpr qv::ClassInfo kXBMInfo{.Name = "XBMQVIO",

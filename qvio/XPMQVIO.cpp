@@ -7,7 +7,7 @@
 // |------|------------------|---------------------------------------------------------|
 // | 7051 | Qv_QVIOIdentify  | 1 with the size, depth 24, the RGB type; 8 if not       |
 // | 7061 | Qv_QVIOLoad      | 1, 2, 8 the pixmap cannot be decoded, 9, 10             |
-// | 7071 | Qv_QVIOSave      | 1, 2, 4 not written, 7 depth not 24, 9, 10              |
+// | 7071 | Qv_QVIOSave      | 1, 2, 4 not written, 12 depth not 24, 9, 10              |
 //
 // Colours: the colour of a line is the one given under its highest-ranked
 // key (s 1, m 2, g4 3, g 4, c 5; s alone defines none). Colour names are the
@@ -402,7 +402,7 @@ ULONG Write(QVIO_Header *header, const qvio::Reduced &reduced, std::FILE *f) {
 
 ULONG Save(Qv_Object *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
-  if (b->depth != 24) return QVIO_NOLOADER;
+  if (b->depth != 24) return QVIO_NOSAVER;
   std::vector<UBYTE> rgb;
   qvio::Reduced reduced;
   try {
@@ -419,7 +419,7 @@ ULONG Save(Qv_Object *, QVIO_Header *header) {
 
 
 ULONG MakeSuper(struct TagItem *) {
-  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "xpm");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "xpm", QVIO_SAVES_RGB8);
 }
 
 constexpr qv::ClassInfo kXPMInfo{.Name = "XPMQVIO",

@@ -8,7 +8,7 @@
 // |------|------------------|---------------------------------------------------------|
 // | 7051 | Qv_QVIOIdentify  | 1 with size, depth and type; 8 for any field refused    |
 // | 7061 | Qv_QVIOLoad      | 1, 2, 3 short file, 8 buffer depth not 8 or 24, 9       |
-// | 7071 | Qv_QVIOSave      | 1, 2, 4 not written, 7 depth not 24, 9                  |
+// | 7071 | Qv_QVIOSave      | 1, 2, 4 not written, 12 depth not 24, 9                  |
 //
 // Every count of the header is checked before it is used: the colour map
 // and every row must lie inside the file, a row is never read past its bytes
@@ -243,7 +243,7 @@ ULONG Load(XWDObject *self, QVIO_Header *header) {
 
 ULONG Save(XWDObject *, QVIO_Header *header) {
   QVIO_ImageBuffer *b = header->buffer;
-  if (b->depth != 24) return QVIO_NOLOADER;
+  if (b->depth != 24) return QVIO_NOSAVER;
   const ULONG w = b->width, h = b->height;
   const ULONG words[25] = {101, 7, 2, 24, w, h, 0, 0, 32, 0, 32, 32, 4 * w, 4, 0x00FF0000, 0x0000FF00, 0x000000FF,
                            8, 0, 0, w, h, 0, 0, 0};
@@ -266,7 +266,7 @@ ULONG Save(XWDObject *, QVIO_Header *header) {
 }
 
 
-ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, nullptr); }
+ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, nullptr, QVIO_SAVES_RGB8); }
 
 constexpr qv::ClassInfo kXWDInfo{.Name = "XWDQVIO",
                                  .Super = "RootQVIO",

@@ -1,9 +1,12 @@
 // The save driver: QVIO_SaveBufferA saves the caller's buffer with a format
 // class named by the caller or given as an object.
 //
-// An existing file is never harmed: the class writes a new file beside it
-// (the driver opens that file for classes that write to the header's
-// stream) and only a complete, uncancelled save is renamed over the target.
+// An existing file is never harmed: a buffer of a depth the class does not
+// save is refused before anything is opened (QVIO_CheckSaveA lets the
+// caller ask before it makes a backup), the class writes a new file beside
+// the target (the driver opens that file for classes that write to the
+// header's stream) and only a complete, uncancelled save is renamed over
+// the target.
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -53,7 +56,54 @@ ULONG SaveThroughStream(QVIO_Header *header, ULONG object, const char *fileName,
   return rc;
 }
 
+// The format object of one save: the caller's, or one made from the format
+// name and disposed with the save.
+class SaverObject {
+ public:
+  SaverObject(ULONG saver, const char *formatName, QVIO_ImageBuffer *buffer) : handle_(saver) {
+    if (handle_) return;
+    handle_ = owned_ = qvio::CreateFormatObject(formatName);
+    if (owned_) Qv_DoMethod(owned_, Qv_SetQVIOBuffer, buffer);
+  }
+  ~SaverObject() { Qv_DisposeObject(owned_); }
+  SaverObject(const SaverObject &) = delete;
+  SaverObject &operator=(const SaverObject &) = delete;
+  ULONG handle() const { return handle_; }
+
+ private:
+  ULONG handle_ = 0;
+  ULONG owned_ = 0;
+};
+
+// Whether the class saves buffers of this depth (QVIO_SAVES_*).
+bool SavesDepth(ULONG object, ULONG depth) {
+  const ULONG depths = ULONG(Qv_DoMethod(object, Qv_GetQVIOSaveDepths));
+  if (depths == 0) return true;
+  switch (depth) {
+    case 8: return depths & QVIO_SAVES_GREY8;
+    case 24: return depths & QVIO_SAVES_RGB8;
+    case 96: return depths & QVIO_SAVES_FLOAT;
+    default: return false;
+  }
+}
+
+// QVIO_OK when the object exists and saves the buffer; else the refusal,
+// shown unless quiet.
+ULONG CheckSaver(ULONG object, const QVIO_ImageBuffer *buffer, const char *fileName, bool quiet) {
+  ULONG rc = QVIO_OK;
+  if (!object) rc = QVIO_UNKNOWNFORMAT;
+  else if (!SavesDepth(object, buffer->depth)) rc = QVIO_NOSAVER;
+  if (rc != QVIO_OK && !quiet) QVIO_FileErrorRequest(rc, fileName, 0, 1);
+  return rc;
+}
+
 }  // namespace
+
+extern "C" ULONG QVIO_CheckSaveA(QVIO_Header *header, const char *formatName, ULONG saver, ULONG *saveFlags) {
+  if (!header || !header->buffer) return QVIO_BADDATA;
+  const SaverObject object(saver, formatName, header->buffer);
+  return CheckSaver(object.handle(), header->buffer, header->file_name, saveFlags && (*saveFlags & QVIO_LOAD_QUIET));
+}
 
 extern "C" ULONG QVIO_SaveBufferA(QVIO_Header *header, const char *fileName, const char *formatName,
                                   ULONG saver, ULONG *saveFlags) {
@@ -61,15 +111,9 @@ extern "C" ULONG QVIO_SaveBufferA(QVIO_Header *header, const char *fileName, con
   const bool quiet = flags & QVIO_LOAD_QUIET;
   if (!header || !header->buffer) return QVIO_BADDATA;
   if (!fileName) fileName = header->file_name;
-  ULONG object = saver;
-  if (!object) {
-    object = qvio::CreateFormatObject(formatName);
-    if (!object) {
-      if (!quiet) QVIO_FileErrorRequest(QVIO_UNKNOWNFORMAT, fileName, 0, 1);
-      return QVIO_UNKNOWNFORMAT;
-    }
-    Qv_DoMethod(object, Qv_SetQVIOBuffer, header->buffer);
-  }
+  const SaverObject saverObject(saver, formatName, header->buffer);
+  const ULONG object = saverObject.handle();
+  if (const ULONG refused = CheckSaver(object, header->buffer, fileName, quiet); refused != QVIO_OK) return refused;
   const ULONG classFlags = ULONG(Qv_DoMethod(object, Qv_GetQVIOFlags));
   if (!quiet && !(classFlags & QVIO_FLAG_NOPROGRESS)) header->progress = qvio::BeginProgress(kSavingTitle, formatName);
   header->rows_per_step = qvio::RowsPerStep(header->buffer->height);
@@ -92,7 +136,6 @@ extern "C" ULONG QVIO_SaveBufferA(QVIO_Header *header, const char *fileName, con
   }
   qvio::EndProgress(header->progress);
   header->progress = nullptr;
-  if (object != saver) Qv_DisposeObject(object);
   if (rc != QVIO_OK && rc != QVIO_SILENTSTOP && !quiet) QVIO_FileErrorRequest(rc, fileName, systemError, 1);
   return rc;
 }

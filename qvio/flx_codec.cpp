@@ -17,6 +17,10 @@ constexpr ULONG kFileHeaderBytes = 52;
 constexpr ULONG kMethods = 5;
 // The planes a reader or writer keeps for all its slots together.
 constexpr uint64_t kMostPlaneBytes = uint64_t(3) << 30;
+// The most plane bytes one packed byte can become: a run packet of two
+// bytes repeats its byte 129 times. A plane larger than 65 times the file
+// cannot be filled from it, nor a plane from a layer 65 times smaller.
+constexpr uint64_t kMostUnpackedPerByte = 65;
 
 ULONG Be32(const UBYTE *p) { return ULONG(p[0]) << 24 | ULONG(p[1]) << 16 | ULONG(p[2]) << 8 | p[3]; }
 UWORD Be16(const UBYTE *p) { return UWORD(p[0] << 8 | p[1]); }
@@ -36,22 +40,32 @@ struct FlxRingNode {
 namespace {
 
 // A ring of n zeroed planes; null without memory. The nodes join the
-// owner's allocation list.
-FlxRingNode *FlxAllocRing(FlxRingNode **allocated, ULONG n, uint64_t layerBytes) {
+// owner's allocation list. Without `withPlanes` the nodes come without
+// planes, made by FlxPlaneOf when first used (a reader allocates only
+// what the file fills).
+FlxRingNode *FlxAllocRing(FlxRingNode **allocated, ULONG n, uint64_t layerBytes, bool withPlanes) {
   FlxRingNode *first = nullptr, *last = nullptr;
   for (ULONG i = 0; i < n; ++i) {
     auto *node = static_cast<FlxRingNode *>(std::calloc(1, sizeof(FlxRingNode)));
     if (!node) return nullptr;
     node->allocatedNext = *allocated;
     *allocated = node;
-    node->plane = static_cast<UBYTE *>(std::calloc(1, layerBytes ? layerBytes : 1));
-    if (!node->plane) return nullptr;
+    if (withPlanes) {
+      node->plane = static_cast<UBYTE *>(std::calloc(1, layerBytes ? layerBytes : 1));
+      if (!node->plane) return nullptr;
+    }
     if (!first) first = node;
     if (last) last->ring = node;
     last = node;
   }
   if (last) last->ring = first;
   return first;
+}
+
+// The node's plane, made zeroed on first use; null without memory.
+UBYTE *FlxPlaneOf(FlxRingNode *node, uint64_t layerBytes) {
+  if (!node->plane) node->plane = static_cast<UBYTE *>(std::calloc(1, layerBytes ? layerBytes : 1));
+  return node->plane;
 }
 
 void FlxFreeRing(FlxRingNode **allocated) {
@@ -265,6 +279,7 @@ bool FlxReadHeader(FlxReader *r) {
   if (rowBytes > 0xFFFFFFFFull) return false;
   r->rowBytes = ULONG(rowBytes);
   r->layerBytes = rowBytes * h.height;
+  if (r->layerBytes > r->fileSize * kMostUnpackedPerByte) return false;
   r->lastDecoded = -1;
   return true;
 }
@@ -328,12 +343,15 @@ bool FlxReadLayer(FlxReader *r) {
     uint64_t used = 0;
     for (FlxRingNode *node : r->rings) used += node ? uint64_t(n) * r->layerBytes : 0;
     if (used + uint64_t(n) * r->layerBytes > kMostPlaneBytes) return false;
-    r->rings[slot] = r->current[slot] = FlxAllocRing(&r->allocated, n, r->layerBytes);
+    r->rings[slot] = r->current[slot] = FlxAllocRing(&r->allocated, n, r->layerBytes, false);
     if (!r->rings[slot]) return false;
   }
   if (size == 0) return true;
+  if (size * kMostUnpackedPerByte < r->layerBytes) return false;
+  UBYTE *plane = FlxPlaneOf(r->current[slot], r->layerBytes);
+  if (!plane) return false;
   const PlaneShape shape{r->rowBytes, r->header.height};
-  return FlxDecodeLayer(method, data.data(), size_t(size), r->current[slot]->plane, shape);
+  return FlxDecodeLayer(method, data.data(), size_t(size), plane, shape);
 }
 
 int FlxReadFrame(FlxReader *r, UBYTE *out[kFlxSlots], LONG frame) {
@@ -364,7 +382,8 @@ int FlxReadFrame(FlxReader *r, UBYTE *out[kFlxSlots], LONG frame) {
       continue;
     }
     for (ULONG i = 1; i < h.referenceDistance; ++i) node = node->ring;
-    out[slot] = node->plane;
+    out[slot] = FlxPlaneOf(node, r->layerBytes);
+    if (!out[slot]) return 0;
   }
   return 1;
 }
@@ -448,7 +467,7 @@ int FlxWriteFrame(FlxWriter *w, const UBYTE *rows[kFlxSlots]) {
       uint64_t used = 0;
       for (FlxRingNode *node : w->rings) used += node ? uint64_t(n) * w->layerBytes : 0;
       if (used + uint64_t(n) * w->layerBytes > kMostPlaneBytes) return 0;
-      w->rings[slot] = w->current[slot] = FlxAllocRing(&w->allocated, n, w->layerBytes);
+      w->rings[slot] = w->current[slot] = FlxAllocRing(&w->allocated, n, w->layerBytes, true);
       if (!w->rings[slot]) return 0;
     }
     if (w->rings[slot]) ++slots;

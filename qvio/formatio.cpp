@@ -85,11 +85,12 @@ ULONG WriteRows(QVIO_Header *header, ULONG format, size_t rowBytes, const RowEnc
   return QVIO_OK;
 }
 
-ULONG MakeFormatSuper(ULONG capabilities, ULONG flags, CONST_STRPTR extension) {
+ULONG MakeFormatSuper(ULONG capabilities, ULONG flags, CONST_STRPTR extension, ULONG savesDepths) {
   if (extension)
     return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, capabilities, Qv_SetQVIOFlags, flags,
-                           Qv_SetQVIOExtension, extension);
-  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, capabilities, Qv_SetQVIOFlags, flags);
+                           Qv_SetQVIOSaveDepths, savesDepths, Qv_SetQVIOExtension, extension);
+  return Qv_CreateObject("RootQVIO", Qv_SetQVIOCapabilities, capabilities, Qv_SetQVIOFlags, flags,
+                         Qv_SetQVIOSaveDepths, savesDepths);
 }
 
 bool ReadAt(QVIO_Header *header, uint64_t offset, void *out, size_t n) {

@@ -68,12 +68,13 @@ bool StepProgress(QVIO_Header *header, ULONG done, ULONG total);
 using RowEncoder = std::function<std::pair<const UBYTE *, size_t>(const UBYTE *row)>;
 ULONG WriteRows(QVIO_Header *header, ULONG format, size_t rowBytes, const RowEncoder &encode = {});
 
-// The RootQVIO part of a format class: capabilities, class flags and the
-// file name extension (none for sources without files).
-ULONG MakeFormatSuper(ULONG capabilities, ULONG flags, CONST_STRPTR extension);
+// The RootQVIO part of a format class: capabilities, class flags, the
+// file name extension (none for sources without files) and the buffer
+// depths it saves (QVIO_SAVES_*; 0: every depth).
+ULONG MakeFormatSuper(ULONG capabilities, ULONG flags, CONST_STRPTR extension, ULONG savesDepths = 0);
 // The same for a plain file format.
-inline ULONG MakeFormatPart(ULONG capabilities, CONST_STRPTR extension) {
-  return MakeFormatSuper(capabilities, QVIO_FLAG_FILEFORMAT, extension);
+inline ULONG MakeFormatPart(ULONG capabilities, CONST_STRPTR extension, ULONG savesDepths = 0) {
+  return MakeFormatSuper(capabilities, QVIO_FLAG_FILEFORMAT, extension, savesDepths);
 }
 
 // Exactly n bytes at a file offset through the header's stream.

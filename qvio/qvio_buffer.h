@@ -254,6 +254,11 @@ QVIO_ImageBuffer *QVIO_ConvertBufferFormat(QVIO_ImageBuffer *buffer, ULONG targe
 void QVIO_FreeBuffer(QVIO_ImageBuffer *buffer);
 ULONG QVIO_SaveBufferA(QVIO_Header *header, const char *file_name, const char *format_label,
                        ULONG saver_object, ULONG *save_flags);
+// Whether QVIO_SaveBufferA would take the header's buffer with this format
+// (QVIO_OK), before anything is written: QVIO_UNKNOWNFORMAT for no such
+// class, QVIO_NOSAVER for a buffer depth it does not save (shown unless
+// the flags are quiet).
+ULONG QVIO_CheckSaveA(QVIO_Header *header, const char *format_label, ULONG saver_object, ULONG *save_flags);
 IPTCInfo *QVIO_AllocIPTC();
 void QVIO_FreeIPTC(IPTCInfo *info);
 }

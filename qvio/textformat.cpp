@@ -109,7 +109,7 @@ std::string BaseName(const char *path) {
     if (!std::isalnum(UBYTE(c)) && c != '_') c = '_';
   }
   if (name.empty()) return "image";
-  if (std::isdigit(UBYTE(name[0]))) name.insert(0, "_");
+  if (std::isdigit(UBYTE(name[0]))) name = "_" + name;  // a C name starts with no digit
   return name;
 }
 

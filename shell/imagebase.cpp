@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "Qv/Catalog.h"
 #include "Qv/Requester.h"
@@ -34,8 +35,7 @@ const char *Qv_ImageBaseCatalogName = QvCATALOG_NAME;
 namespace {
 
 constexpr const char *kSeriousError = "Serious Error";
-// The catalog's name as the user sees it ('/' separates a path's parts here).
-constexpr const char *kCantOpenCatalog = "Cant open language file Data/Lingua/Vellichrome.etf";
+constexpr const char *kCantOpenCatalog = "Cant open language file ";
 // The I/O library is linked: a program without it does not start, so the
 // "Cant Open QVIO.library" case is the dynamic loader's to report.
 constexpr const char *kCantInitQVIO = "Cant Initialise QVIO.library";
@@ -75,6 +75,14 @@ void RemoveClassFolders() {
 
 // The catalog: opened here unless one is open already (then it is not
 // ours to close).
+// The file the catalog was looked for in, as the user finds it on disk
+// (the program's data folder is found from where the program stands).
+std::string CatalogFile(const char *name) {
+  if (!name || name[0] == '/') return name ? name : "";
+  char path[QvMAX_PATH];
+  return Qv_GetDataPath(name, path) ? path : name;
+}
+
 bool OpenCatalog(Qv_ImageBaseData *base) {
   if (!Qv_IsCatalogOpen()) {
     if (!Qv__OpenCatalog(Qv_ImageBaseCatalogName, nullptr)) return false;
@@ -184,7 +192,7 @@ Qv_ImageBaseData *StartImageSide(Qv_ImageBaseData *base) {
 
   AddClassFolders();
   if (!OpenCatalog(base)) {
-    Tell(kCantOpenCatalog);
+    Tell((kCantOpenCatalog + CatalogFile(Qv_ImageBaseCatalogName)).c_str());
     return FailStart(base);
   }
   Qv_StartupStep("catalog");

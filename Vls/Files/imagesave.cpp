@@ -207,7 +207,7 @@ void PutBackup(const std::string &backup, const char *path) {
 // the save may go on.
 ULONG FolderWritable(const char *path, ULONG flags) {
   std::string folder(path, PathPart(path));
-  if (folder.empty()) folder = path[0] == '/' ? "/" : ".";
+  if (folder.empty()) folder.assign(1, path[0] == '/' ? '/' : '.');
   if (::access(folder.c_str(), W_OK | X_OK) == 0 || (errno != EACCES && errno != EROFS)) return 1;
   if (!(flags & QVIO_LOAD_QUIET)) {
     const std::string text = std::string(path) +
@@ -297,13 +297,16 @@ ULONG Qv__SaveImageA(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG sa
   }
   OptionsPanel panel;
   if (ask && !AskUser(image, buffer, path ? choice.path : nullptr, &choice, &panel)) return 0;
-  if (!*choice.path || !FolderWritable(choice.path, flags)) return 0;
+  if (!*choice.path) return 0;
+  // A format that cannot save this image is refused before any file is touched.
+  const char *saveFormat = *choice.format ? choice.format : nullptr;
+  if (QVIO_CheckSaveA(header, saveFormat, choice.saver, &libraryFlags) != QVIO_OK) return 0;
+  if (!FolderWritable(choice.path, flags)) return 0;
 
   const bool backups = Qv_ImageBase && Qv_ImageBase->CreateBackups && !(flags & Qv_SaveNoBackup);
   const std::string backup = backups ? MakeBackup(choice.path) : std::string();
   header->file_name = choice.path;
-  const ULONG rc = QVIO_SaveBufferA(header, choice.path, *choice.format ? choice.format : nullptr, choice.saver,
-                                    &libraryFlags);
+  const ULONG rc = QVIO_SaveBufferA(header, choice.path, saveFormat, choice.saver, &libraryFlags);
   header->file_name = nullptr;
   if (rc != QVIO_OK) {
     PutBackup(backup, choice.path);

@@ -4,7 +4,9 @@
 // a top-level window of its own (window type 0x40), or an override-redirect
 // pop-up (menus, lists, tooltips). The screen and every window run their
 // own event loop on a GUI thread of their own with their own connection to
-// the window system; the loop's poll time-out is the 100 ms timer tick.
+// the window system (the connections share a few links to the server, see
+// platform/linkpool.h); the loop sleeps until something comes, bounded by
+// the 100 ms timer tick only while the window wants ticks.
 //
 // Input arrives as QvIDCMPMessages (host/windows/idcmp.h) on the window's UserPort,
 // a port created by the opener, so it signals the opener's task.

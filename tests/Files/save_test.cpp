@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Files/save_testutil.h"
+#include "Qv/Catalog.h"
 #include "Qv/FileRequester.h"
 #include "Qv/StringEdit.h"
 #include "Qv/main.h"
@@ -206,6 +207,41 @@ TEST_F(SaveFixture, BackupKeepsTheOldFileAndAFailedSavePutsItBack) {
     EXPECT_EQ(ImageState(image) == before, !c.saved);
     DisposeImage(image);
   }
+}
+
+// A format that cannot save the image's depth refuses it before any file is
+// touched (no backup, nothing written beside the old file) and says so with
+// the saver's message.
+TEST_F(SaveFixture, FormatThatCannotSaveTheDepthIsRefusedBeforeAnyFileIsTouched) {
+  ASSERT_EQ(Qv__OpenCatalog(QvCATALOG_NAME, nullptr), 1u);
+  Qv_ImageBase->CreateBackups = 1;
+  struct Case {
+    const char *format, *name;
+    ULONG depth;
+  };
+  const Case cases[] = {{"DPX", "shot.dpx", 24},  {"DPX", "shot.dpx", 8},  {"Cineon", "shot.cin", 24},
+                        {"GIF", "sky.gif", 96},   {"SGI", "grey.rgb", 8}, {"FLX", "grey.flx", 8},
+                        {"XWD", "sky.xwd", 96}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " depth " + std::to_string(c.depth));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    WriteBytes(Path(c.name), "the old file");
+    const auto written = std::filesystem::last_write_time(Path(c.name));
+    Qv_Image *image = NewPatternImage(4, 4, c.depth);
+    ASSERT_NE(image, nullptr);
+    MarkEdited(image, Path("elsewhere.tif"), "TIFF");
+    const ImageState before(image);
+    LibraryMessages().clear();
+    Save(image, Path(c.name), c.format, 0);
+    EXPECT_EQ(ReadBytes(Path(c.name)), "the old file");
+    EXPECT_EQ(std::filesystem::last_write_time(Path(c.name)), written);
+    EXPECT_EQ(CountFiles(dir_), 1u);
+    EXPECT_EQ(LibraryMessages(), std::vector<std::string>{"No saver is available for this format."});
+    EXPECT_TRUE(ImageState(image) == before);
+    DisposeImage(image);
+  }
+  Qv__CloseCatalog();
 }
 
 void CountSavedNotices(IPTR counter, ULONG, ULONG, IPTR *values) {

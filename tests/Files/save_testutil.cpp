@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -136,7 +137,9 @@ void SaveFixture::TearDown() {
 
 void RequesterFixture::SetUp() {
   SaveFixture::SetUp();
-  ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+  // Headless unless the run asks for a real display (the Xvfb tests).
+  const char *backend = std::getenv("VELLICHROME_BACKEND");
+  ASSERT_TRUE(Qv_InitGraphicsBackend(backend && *backend ? backend : "headless"));
   screen_ = Qv_CreateObject("Screen");
   ASSERT_NE(screen_, 0u);
   Qv_DoMethod(screen_, Qv_OpenObject);

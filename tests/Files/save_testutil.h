@@ -48,7 +48,8 @@ class SaveFixture : public ::testing::Test {
   std::string dir_;
 };
 
-// The same with a headless screen, for the requesters a save opens.
+// The same with a screen, for the requesters a save opens: headless, or
+// on the backend $VELLICHROME_BACKEND names (the Xvfb runs).
 class RequesterFixture : public SaveFixture {
  protected:
   void SetUp() override;

@@ -8,6 +8,8 @@
 
 #include "headless_fixture.h"
 #include "platform/headless.h"
+#include "platform/linkpool.h"
+#include "tests/support/window_tasks.h"
 
 using namespace qvtest;
 using qv::platform::kStateButton1;
@@ -476,6 +478,36 @@ TEST(Windows, CallRunsOnTheGuiThreadAndReturnsItsResult) {
       &probe);
   EXPECT_EQ(result, IPTR(w->Width) + 1000);
   EXPECT_NE(probe.ranOn, std::this_thread::get_id());
+}
+
+// More windows than the window server takes clients, opened by many tasks
+// as images open their views: they share a few links, each still draws on
+// its own surface and hears its own input, and the links go with them.
+TEST(Windows, HundredsOfWindowsShareAFewLinksToTheServer) {
+  constexpr int kWindows = qv::headless::kMaxClients + 44;
+  const int before = qv::headless::Clients();
+  {
+    testutil::WindowsOnTasks windows(kWindows, 10, [](int i) {
+      Window *w = OpenBorderless(i % 700, (i * 7) % 500, 20, 10);
+      if (!w) return w;
+      SetAPen(w->RPort, QvPEN_Direct | ULONG(i));  // 0x00BBGGRR: red is i % 256, green i / 256
+      RectFill(w->RPort, 0, 0, 19, 9);
+      Qv_FlushRastPort(w->RPort);
+      return w;
+    });
+    ASSERT_EQ(windows.Opened(), kWindows);
+    EXPECT_LE(qv::headless::Clients(), int(qv::platform::kMaxLinks));
+    EXPECT_LE(qv::platform::Current()->serverLinks(), qv::platform::kMaxLinks);
+    for (int i = 0; i < kWindows; i += 37) {
+      Window *w = windows[i];
+      ASSERT_TRUE(Qv_SyncWindow(w));
+      const uint32_t red = uint32_t(i) & 0xFF, green = uint32_t(i) >> 8;
+      EXPECT_EQ(Qv_ShownPixel(w, 5, 5), red << 16 | green << 8) << "window " << i;
+      Qv_InjectExpose(w, 2, 2, 4, 4);
+      EXPECT_EQ(Count(Drain(w), QvIDCMP_RefreshWindow), 1u) << "window " << i;
+    }
+  }
+  EXPECT_EQ(qv::headless::Clients(), before);
 }
 
 TEST(Screen, OpensOnceAndHandsTheFrameCloseToTheMainWindow) {

@@ -161,7 +161,7 @@ TEST_F(Cineon, CurveSavesReloadWithinOneCodeStep) {
     EXPECT_NEAR(FloatAt(back.get(), 0, 0)[1], Linear(SavedCode(2.0f)), 1e-5) << format;
   }
   BufferPtr bytes = MakeImage(2, 2, Source);
-  EXPECT_EQ(Save(bytes.get(), Path("b.dpx"), "DPX"), QVIO_NOLOADER);
+  EXPECT_EQ(Save(bytes.get(), Path("b.dpx"), "DPX"), QVIO_NOSAVER);
 }
 
 TEST_F(Cineon, LayoutsItDoesNotReadAreLeftToOthers) {

@@ -119,6 +119,35 @@ TEST_F(FLX, FloatFilesNeedAllThreeColours) {
   EXPECT_EQ(Load(Path("moved.flx"), &rc), nullptr);
 }
 
+// A plane can be no larger than its file could fill (a run packet of two
+// bytes makes at most 129): a small file declaring huge planes is refused
+// before anything is allocated, while a plane packed as tightly as the
+// format allows still loads.
+TEST_F(FLX, PlanesLargerThanTheFileCouldFillAreRefused) {
+  const Bytes runs = [] {
+    Bytes b;
+    for (int i = 0; i < 60; ++i) b.insert(b.end(), {0x80, 7});  // 60 runs of 129
+    return b;
+  }();
+  Write(Path("tight.flx"), File(60 * 129, 1, 1, {{0, runs}}));
+  ULONG rc = 0;
+  BufferPtr tight = Load(Path("tight.flx"), &rc);
+  ASSERT_NE(tight, nullptr) << rc;
+  EXPECT_EQ(PixelAt(tight.get(), 60 * 129 - 1, 0), (RGB{7, 7, 7}));
+
+  // 16384 x 11300 floats: a 740 MB plane from a 114-byte file.
+  Write(Path("huge.flx"), File(16384, 11300, 4, {{1, Bytes(16, 0x80)}}));
+  EXPECT_EQ(FlxOpenReader(Path("huge.flx").c_str()), nullptr);
+  EXPECT_EQ(Load(Path("huge.flx"), &rc), nullptr);
+  EXPECT_EQ(rc, QVIO_UNKNOWNFORMAT);
+}
+
+// A replacement file that cannot be made is a write error.
+TEST_F(FLX, SavingWhereNoFileCanBeMadeIsAWriteError) {
+  BufferPtr image = MakeImage(2, 2, [](int x, int y) { return RGB{x, y, 0}; });
+  EXPECT_EQ(Save(image.get(), Path("no such folder/s.flx"), "FLX"), QVIO_WRITEERROR);
+}
+
 // The layer records of a saved file: slot and method, in file order.
 std::vector<std::pair<int, int>> Records(const std::string &bytes) {
   std::vector<std::pair<int, int>> out;

@@ -5,6 +5,8 @@
 // one after the other.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -136,10 +138,12 @@ TEST_F(GIFTest, TableSizeFollowsThePaletteBuilt) {
   }
 }
 
+// Refused by the driver before any file is made, with the saver's code.
 TEST_F(GIFTest, GreyImagesAreRefused) {
   QVIO_ImageBuffer *b = PatternBuffer(QVIO_BUF_GREY8);
   const ULONG object = Qv_CreateObject("GIFQVIO");
-  EXPECT_EQ(SaveWith(object, b, Path("grey.gif")), QVIO_BADDATA);
+  EXPECT_EQ(SaveWith(object, b, Path("grey.gif")), QVIO_NOSAVER);
+  EXPECT_FALSE(std::filesystem::exists(Path("grey.gif")));
   Qv_DisposeObject(object);
   QVIO_FreeBuffer(b);
 }

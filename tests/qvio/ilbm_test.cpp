@@ -118,7 +118,7 @@ TEST_F(IlbmFiles, HandMadeFiles) {
 
 TEST_F(IlbmFiles, OnlyColourBuffersAreSaved) {
   QVIO_ImageBuffer *grey = QVIO_AllocBuffer(4, 4, 8, 0, QVIO_BUF_GREY8, 0);
-  EXPECT_EQ(Save(grey, Path("grey.iff"), "ILBM"), QVIO_NOLOADER);
+  EXPECT_EQ(Save(grey, Path("grey.iff"), "ILBM"), QVIO_NOSAVER);
   QVIO_FreeBuffer(grey);
 }
 

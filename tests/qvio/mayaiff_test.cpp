@@ -70,6 +70,19 @@ TEST_F(MayaFiles, EightBitTiles) {
        {}, {}},
       {"a tile outside the picture", File(Tbhd(2, 2, kRGB, 0, 1), Tile(0, 0, 1, 2, std::string(18, 'x'))),
        QVIO_BADDATA, {}, {}},
+      {"a tile cut short after its bounds",
+       [&] {
+         const std::string whole = File(Tbhd(2, 2, kRGB, 0, 1), Tile(0, 0, 1, 1, rgbRaw));
+         return whole.substr(0, whole.size() - rgbRaw.size());
+       }(),
+       QVIO_READERROR, {}, {}},
+      {"a tile cut short in its pixels",
+       [&] {
+         const std::string whole = File(Tbhd(2, 2, kRGB, 0, 1), Tile(0, 0, 1, 1, rgbRaw));
+         return whole.substr(0, whole.size() - 5);
+       }(),
+       QVIO_READERROR, {}, {}},
+      {"a tile of bounds alone", File(Tbhd(2, 2, kRGB, 0, 1), Tile(0, 0, 1, 1, "")), QVIO_BADDATA, {}, {}},
       {"no tile group", [] {
          const std::string body = Tbhd(1, 1, kRGB, 0, 1);
          return "FOR4" + BE32(uint32_t(4 + body.size())) + "CIMG" + body;

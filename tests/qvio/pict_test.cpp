@@ -109,7 +109,7 @@ TEST_F(PICT, SavingWritesPackedRowsAndRefusesGrey) {
   EXPECT_EQ(UBYTE(bytes[634]) << 8 | UBYTE(bytes[635]), 402);
   EXPECT_EQ(UBYTE(bytes[636]), 127);
   EXPECT_EQ(UBYTE(bytes[636 + 1 + 256]), 71);
-  EXPECT_EQ(Save(wide, Path("grey.pict"), "PICT", true), QVIO_NOLOADER);
+  EXPECT_EQ(Save(wide, Path("grey.pict"), "PICT", true), QVIO_NOSAVER);
   EXPECT_FALSE(std::filesystem::exists(Path("grey.pict")));
 }
 

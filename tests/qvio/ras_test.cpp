@@ -91,7 +91,7 @@ TEST_F(RasFiles, HandMadeFiles) {
 
 TEST_F(RasFiles, OnlyColourBuffersAreSaved) {
   QVIO_ImageBuffer *grey = QVIO_AllocBuffer(4, 4, 8, 0, QVIO_BUF_GREY8, 0);
-  EXPECT_EQ(Save(grey, Path("grey.ras"), "RAS"), QVIO_NOLOADER);
+  EXPECT_EQ(Save(grey, Path("grey.ras"), "RAS"), QVIO_NOSAVER);
   QVIO_FreeBuffer(grey);
 }
 

@@ -109,10 +109,11 @@ TEST_F(TIFFTest, SavedFilesAreReadBackByOtherPrograms) {
   struct Case {
     ULONG compression, predictor;
     bool lossless;
-  } cases[] = {{QVIO_TIFF_COMPRESS_NONE, 0, true},
-               {QVIO_TIFF_COMPRESS_PACKBITS, 0, true},
-               {QVIO_TIFF_COMPRESS_DEFLATE, 1, true},
-               {QVIO_TIFF_COMPRESS_JPEG, 0, false}};
+    int tiffCode;  // the Compression tag written
+  } cases[] = {{QVIO_TIFF_COMPRESS_NONE, 0, true, 1},
+               {QVIO_TIFF_COMPRESS_PACKBITS, 0, true, 32773},
+               {QVIO_TIFF_COMPRESS_DEFLATE, 1, true, 32946},
+               {QVIO_TIFF_COMPRESS_JPEG, 0, false, 7}};
   for (const Case &c : cases) {
     const ULONG object = Qv_CreateObject("TIFFQVIO");
     Qv_DoMethod(object, Qv_SetQVIOFlags, c.compression);
@@ -128,6 +129,9 @@ TEST_F(TIFFTest, SavedFilesAreReadBackByOtherPrograms) {
     int status = 0;
     RunTool("tiffinfo -D '" + path + "'", &status);
     EXPECT_EQ(status, 0) << "tiffinfo, compression " << c.compression;
+    const std::string tags = RunTool("tiffdump '" + path + "'", &status);
+    EXPECT_NE(tags.find("Compression (259) SHORT (3) 1<" + std::to_string(c.tiffCode) + ">"), std::string::npos)
+        << tags;
     ULONG rc = 0;
     b = LoadQuiet(path, &rc);
     ASSERT_NE(b, nullptr) << rc;

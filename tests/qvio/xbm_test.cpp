@@ -69,7 +69,7 @@ TEST_F(XBM, HandWrittenFiles) {
 
 TEST_F(XBM, OnlyRGBImagesAreSaved) {
   const Picture mono = picturetest::ReadNetpbm(Fixture("mono.pgm"));
-  EXPECT_EQ(Save(mono, Path("grey.xbm"), "XBM", true), QVIO_UNKNOWNFORMAT);
+  EXPECT_EQ(Save(mono, Path("grey.xbm"), "XBM", true), QVIO_NOSAVER);
 }
 
 TEST(CSourceScanner, StepsOverBlanksAndComments) {

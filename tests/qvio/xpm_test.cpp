@@ -148,7 +148,7 @@ TEST_F(XPM, ManyColoursUseTheFixedPalette) {
   grey.rgb[0] = 1;  // ... with one pixel off: still exact
   ASSERT_EQ(Save(grey, saved, "XPM"), QVIO_OK);
   EXPECT_NE(picturetest::ReadBytes(saved).find("\t      2\t"), std::string::npos);
-  EXPECT_EQ(Save(grey, Path("grey.xpm"), "XPM", true), QVIO_NOLOADER);
+  EXPECT_EQ(Save(grey, Path("grey.xpm"), "XPM", true), QVIO_NOSAVER);
 }
 
 }  // namespace

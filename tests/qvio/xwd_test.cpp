@@ -52,7 +52,7 @@ TEST_F(XWD, SavedDumpsAreReadBackByOutsideReaders) {
     EXPECT_TRUE(picturetest::SamePicture(picturetest::ReadNetpbm(out), colour)) << command;
   }
   ExpectLoads(saved, "XWD", colour);
-  EXPECT_EQ(Save(colour, Path("grey.xwd"), "XWD", true), QVIO_NOLOADER);
+  EXPECT_EQ(Save(colour, Path("grey.xwd"), "XWD", true), QVIO_NOSAVER);
 }
 
 std::string Word(ULONG v, bool big) {

@@ -63,15 +63,25 @@ TEST_F(ImageBaseTest, ASecondStartOnlyCountsAndNeedsASecondCleanup) {
 }
 
 TEST_F(ImageBaseTest, AMissingCatalogIsToldOnceAndStartsNothing) {
-  Qv_ImageBaseCatalogName = "/nonexistent/folder/Vellichrome.etf";
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(Qv_InitImageBase(), nullptr);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(CountOf(said, "Serious Error:"), 1u) << said;
-  EXPECT_NE(said.find("Cant open language file Data/Lingua/Vellichrome.etf"), std::string::npos) << said;
-  EXPECT_EQ(Qv_ImageBase, nullptr);
-  // No root image: the Image class was never registered.
-  EXPECT_EQ(Qv_FindClassFromName("Image"), nullptr);
+  // The message names the file it looked for, where it looked: a data name
+  // is found in the program's data folder.
+  ASSERT_NE(Qv_GetProgramDataFolder(), nullptr);
+  const struct {
+    const char *name;
+    std::string file;
+  } cases[] = {{"/nonexistent/folder/Vellichrome.etf", "/nonexistent/folder/Vellichrome.etf"},
+               {"Data\\Lingua\\Missing.etf", std::string(Qv_GetProgramDataFolder()) + "/Lingua/Missing.etf"}};
+  for (const auto &c : cases) {
+    Qv_ImageBaseCatalogName = c.name;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Qv_InitImageBase(), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountOf(said, "Serious Error:"), 1u) << said;
+    EXPECT_NE(said.find("Cant open language file " + c.file + "\n"), std::string::npos) << said;
+    EXPECT_EQ(Qv_ImageBase, nullptr);
+    // No root image: the Image class was never registered.
+    EXPECT_EQ(Qv_FindClassFromName("Image"), nullptr);
+  }
 
   // Nothing was left half started: the next start is a whole one.
   Qv_ImageBaseCatalogName = QvCATALOG_NAME;
