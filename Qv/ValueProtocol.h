@@ -62,22 +62,12 @@ LONG Qv_ClampSliderValue(LONG value, LONG minimum, LONG maximum);
 LONG Qv_ClampNumericValue(LONG value, LONG minimum, LONG maximum);
 float Qv_ClampNumericFloat(float value, float minimum, float maximum);
 
-// What storing a value did.
-enum class Qv_ValueChange {
-  First,      // the first value: stored, nobody is told
-  Unchanged,  // the value it had
-  Changed,    // a new value: listeners are told
-};
-// Stores an already clamped value: the first time value and last value
-// both take it; afterwards last value = old value and value = new one.
-Qv_ValueChange Qv_StoreSliderValue(LONG *value, LONG *lastValue, LONG clamped);
-
 // The value of a track control through the attribute path: an already
 // clamped value is stored; the first value after creation quietly (nobody
 // is told); a later one, when it changed, becomes the value and the old one
-// the last value, `redraw` runs (unless the set is quiet or leaves the
-// drawing to the caller) and the row's id (Qv_SetSliderValue, or the
-// class's own) is told. An unchanged value does nothing at all.
+// the last value, `redraw` runs (unless the set leaves the drawing to the
+// caller) and the row's id (Qv_SetSliderValue, or the class's own) is
+// told. An unchanged value does nothing at all.
 template <class Redraw>
 Qv_SetOutcome Qv_StoreControlValue(Qv_Object *obj, const Qv_Method &row, LONG &value, LONG &lastValue, LONG clamped,
                                    ULONG how, Redraw redraw) {

@@ -15,7 +15,7 @@ namespace {
 using controlfixture::ControlWindow;
 using controlfixture::Heard;
 
-TEST(ValueProtocol, ClampingAndTheFirstValue) {
+TEST(ValueProtocol, Clamping) {
   struct Row {
     LONG value, minimum, maximum, slider, numeric;
   } rows[] = {
@@ -27,13 +27,6 @@ TEST(ValueProtocol, ClampingAndTheFirstValue) {
     EXPECT_EQ(Qv_ClampSliderValue(r.value, r.minimum, r.maximum), r.slider) << r.value;
     EXPECT_EQ(Qv_ClampNumericValue(r.value, r.minimum, r.maximum), r.numeric) << r.value;
   }
-  LONG value = 0, last = Qv_ValueNeverSet;
-  EXPECT_EQ(Qv_StoreSliderValue(&value, &last, 7), Qv_ValueChange::First);
-  EXPECT_EQ(last, 7);
-  EXPECT_EQ(Qv_StoreSliderValue(&value, &last, 7), Qv_ValueChange::Unchanged);
-  EXPECT_EQ(Qv_StoreSliderValue(&value, &last, 9), Qv_ValueChange::Changed);
-  EXPECT_EQ(last, 7);
-  EXPECT_EQ(value, 9);
 }
 
 TEST(ValueProtocol, FormatterUsesOneNumberConversionOnly) {
