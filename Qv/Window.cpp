@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "Qv/CreateObjects.h"
 #include "Qv/Screen.h"
@@ -225,11 +227,13 @@ IPTR Window_SetGeometry(Qv_WindowObject *self, IPTR *args) {
   return 0;
 }
 
-// Posting needs the thread's port: wait for it (bounded) so that an open
-// request right after the start reaches the thread.
+// Posting needs the thread's port: wait for it (bounded, five seconds) so
+// that an open request right after the start reaches the thread. A thread
+// has its port within a millisecond or so, and every window's first drawing
+// waits for this: it is looked at every millisecond, not every tick.
 void WaitForThreadPort(Qv_WindowObject *self) {
-  for (int tick = 0; tick < 250 && !HasThread(self) && !__atomic_load_n(&self->StopFlag, __ATOMIC_ACQUIRE); ++tick) {
-    Delay(1);
+  for (int ms = 0; ms < 5000 && !HasThread(self) && !__atomic_load_n(&self->StopFlag, __ATOMIC_ACQUIRE); ++ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 

@@ -3,7 +3,8 @@
 // library's JPEG class, the image record with its paint layer and undo
 // planes, the view window on a headless screen) until the view's first
 // redraw has written into its window. Beside it, the same file decoded
-// alone by libjpeg into one buffer, in the same process. Reported:
+// alone by libjpeg-turbo into freshly allocated memory, in the same
+// process. Aim: within 1.3 x. Reported:
 //
 //   open_s, decode_s     the best of a few runs, seconds
 //   open_vs_decode       open_s / decode_s: what the program adds to the
@@ -69,8 +70,8 @@ bool WriteJpeg(const std::string &path) {
   return std::fclose(file) == 0;
 }
 
-// The bare library call: the whole file into one RGB buffer.
-void DecodeAlone(const std::string &path, std::vector<JSAMPLE> &pixels) {
+// The bare library call: the whole file into one fresh RGB buffer.
+void DecodeAlone(const std::string &path) {
   FILE *file = std::fopen(path.c_str(), "rb");
   if (!file) std::abort();
   jpeg_decompress_struct cinfo;
@@ -82,14 +83,17 @@ void DecodeAlone(const std::string &path, std::vector<JSAMPLE> &pixels) {
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
   const size_t stride = size_t(cinfo.output_width) * cinfo.output_components;
-  pixels.resize(stride * cinfo.output_height);
+  auto *pixels = static_cast<JSAMPLE *>(std::malloc(stride * cinfo.output_height));
+  if (!pixels) std::abort();
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows[1] = {pixels.data() + stride * cinfo.output_scanline};
+    JSAMPROW rows[1] = {pixels + stride * cinfo.output_scanline};
     jpeg_read_scanlines(&cinfo, rows, 1);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   std::fclose(file);
+  benchmark::DoNotOptimize(pixels);
+  std::free(pixels);
 }
 
 // The program's start-up on a headless screen, and the file.
@@ -131,10 +135,9 @@ struct Scene {
 
 void OpenJpegToFirstView(benchmark::State &state) {
   Scene scene;
-  std::vector<JSAMPLE> pixels;
   double open = 1e30, decode = 1e30;
   for (auto _ : state) {
-    decode = std::min(decode, Best(1, [&] { DecodeAlone(scene.path, pixels); }));
+    decode = std::min(decode, Best(1, [&] { DecodeAlone(scene.path); }));
     Qv_Image *image = nullptr;
     open = std::min(open, Best(1, [&] { image = scene.OpenToFirstView(); }));
     Qv_DisposeImageObject(image);
@@ -146,4 +149,4 @@ void OpenJpegToFirstView(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(OpenJpegToFirstView)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenJpegToFirstView)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -4,8 +4,10 @@
 // libvips-tools; its development files are not needed), so its figures
 // include starting the program, about 30 ms:
 //
-//   load: QVIO_AutoLoadBufferA of vips.hdr   vs  `vips avg vips.hdr`
-//         (libvips's own run-length file; avg reads every pixel)
+//   load: QVIO_AutoLoadBufferA of vips.hdr   vs  `vips copy vips.hdr out.v`
+//         (libvips's own run-length file, read whole and written to
+//         libvips's memory-mapped format); LoadBesideVips reports
+//         load_vs_vips, the ratio of the best runs (aim: at most 1.0)
 //   save: QVIO_SaveBufferA of the float image vs  `vips copy image.v out.hdr`
 //         (the same pixels as floats in libvips's memory-mapped format;
 //         libvips writes run-length scanlines, we write plain ones)
@@ -18,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,7 @@
 #include <string>
 
 #include "Qv/main.h"
+#include "bench/timing.h"
 #include "qvio/classes.h"
 #include "qvio/qvio.h"
 
@@ -34,7 +38,7 @@ constexpr ULONG kWidth = 6000, kHeight = 4000;
 
 struct Scene {
   QVIO_ImageBuffer *image = nullptr;
-  std::string ours, vipsFile, vipsNative, vipsOut;
+  std::string ours, vipsFile, vipsNative, vipsOut, vipsCopy;
 
   Scene() {
     Qv_GlobalData *gd = Qv_Init();
@@ -58,6 +62,7 @@ struct Scene {
     vipsFile = base + "-vips.hdr";
     vipsNative = base + ".v";
     vipsOut = base + "-vipsout.hdr";
+    vipsCopy = base + "-copy.v";
     if (Save(ours) != QVIO_OK) std::abort();
     // libvips's own files of the same pixels.
     if (Run("vips copy " + ours + " " + vipsFile) != 0 || Run("vips rad2float " + ours + " " + vipsNative) != 0) {
@@ -66,7 +71,7 @@ struct Scene {
     }
   }
   ~Scene() {
-    for (const std::string *f : {&ours, &vipsFile, &vipsNative, &vipsOut}) std::remove(f->c_str());
+    for (const std::string *f : {&ours, &vipsFile, &vipsNative, &vipsOut, &vipsCopy}) std::remove(f->c_str());
     QVIO_FreeBuffer(image);
   }
   ULONG Save(const std::string &path) {
@@ -98,8 +103,26 @@ void BM_OurLoad(benchmark::State &state) {
 void BM_VipsLoad(benchmark::State &state) {
   Scene &s = TheScene();
   for (auto _ : state)
-    if (Scene::Run("vips avg " + s.vipsFile) != 0) state.SkipWithError("vips failed");
+    if (Scene::Run("vips copy " + s.vipsFile + " " + s.vipsCopy) != 0) state.SkipWithError("vips failed");
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+// The two loads in one run, alternated: the ratio of the best of each.
+void LoadBesideVips(benchmark::State &state) {
+  Scene &s = TheScene();
+  double ours = 1e30, vips = 1e30;
+  for (auto _ : state) {
+    ours = std::min(ours, benchtiming::Best(1, [&] {
+      ULONG rc = 0;
+      QVIO_ImageBuffer *b = QVIO_AutoLoadBufferA(s.vipsFile.c_str(), QVIO_LOAD_QUIET, &rc, nullptr);
+      if (!b) state.SkipWithError("load failed");
+      QVIO_FreeBuffer(b);
+    }));
+    vips = std::min(vips, benchtiming::Best(1, [&] { Scene::Run("vips copy " + s.vipsFile + " " + s.vipsCopy); }));
+  }
+  state.counters["ours_s"] = ours;
+  state.counters["vips_s"] = vips;
+  state.counters["load_vs_vips"] = ours / vips;
 }
 
 // The floor of any load: a fresh float RGB buffer of the size, every byte
@@ -129,6 +152,7 @@ void BM_VipsSave(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
+BENCHMARK(LoadBesideVips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OurLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_VipsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FreshPlanes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -8,6 +8,10 @@
 //    libpng writing the same rows at the same level; aim: within 1.1 x.
 //  - GIF save of a 2-megapixel photograph (palette, diffusion and coding),
 //    reported in megapixels a second.
+//  - TIFF save (uncompressed, 8 bits a sample) of the 24-megapixel
+//    photograph beside libtiff writing the same planes (each row
+//    interleaved and written by TIFFWriteScanline); TIFFSaveBesideLibtiff
+//    reports save_vs_libtiff, the ratio of the best runs; aim: within 1.1 x.
 //
 //   build/test/bin/bench_webformats   (or the release build's)
 //
@@ -15,7 +19,10 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <tiffio.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +30,7 @@
 #include <vector>
 
 #include "Qv/main.h"
+#include "bench/timing.h"
 #include "qvio/GIFQVIO.h"
 #include "qvio/JPEGQVIO.h"
 #include "qvio/PNGQVIO.h"
@@ -58,7 +66,7 @@ QVIO_ImageBuffer *Photo(ULONG width, ULONG height) {
 struct World {
   QVIO_ImageBuffer *photo24 = nullptr, *photo3 = nullptr, *photo2 = nullptr;
   std::string jpegPath = TempPath("24mp.jpg"), pngOut = TempPath("out.png"), pngRef = TempPath("ref.png"),
-              gifOut = TempPath("out.gif");
+              gifOut = TempPath("out.gif"), tiffOut = TempPath("out.tif"), tiffRef = TempPath("ref.tif");
   std::vector<UBYTE> rgb3;  // photo3 as interleaved rows, for libpng
 
   World() {
@@ -73,7 +81,7 @@ struct World {
     QVIO_GetBufferData(photo3, 0, 0, 2000, 1500, 2000 * 3, QVIO_PIX_RGB24, rgb3.data());
   }
   ~World() {
-    for (const std::string &p : {jpegPath, pngOut, pngRef, gifOut}) std::remove(p.c_str());
+    for (const std::string &p : {jpegPath, pngOut, pngRef, gifOut, tiffOut, tiffRef}) std::remove(p.c_str());
   }
   static ULONG Save(const char *className, QVIO_ImageBuffer *b, const std::string &path) {
     const ULONG object = Qv_CreateObject(className);
@@ -161,10 +169,51 @@ void GIFSave(benchmark::State &state) {
   state.counters["MP/s"] = benchmark::Counter(2.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// libtiff alone: the planes' rows interleaved one by one and written with
+// its default strips.
+void WriteTiffAlone(const QVIO_ImageBuffer *b, const std::string &path) {
+  TIFF *tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) std::abort();
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(b->width));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(b->height));
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  std::vector<UBYTE> line(size_t(b->width) * 3);
+  for (ULONG y = 0; y < b->height; ++y) {
+    const size_t at = size_t(y) * b->bytes_per_row;
+    for (ULONG x = 0; x < b->width; ++x) {
+      line[3 * x] = b->red[at + x];
+      line[3 * x + 1] = b->green[at + x];
+      line[3 * x + 2] = b->blue[at + x];
+    }
+    if (TIFFWriteScanline(tif, line.data(), y, 0) < 0) std::abort();
+  }
+  TIFFClose(tif);
+}
+
+void TIFFSaveBesideLibtiff(benchmark::State &state) {
+  World &w = TheWorld();
+  double ours = 1e30, alone = 1e30;
+  for (auto _ : state) {
+    ours = std::min(ours, benchtiming::Best(1, [&] {
+      if (World::Save("TIFFQVIO", w.photo24, w.tiffOut) != QVIO_OK) state.SkipWithError("save failed");
+    }));
+    alone = std::min(alone, benchtiming::Best(1, [&] { WriteTiffAlone(w.photo24, w.tiffRef); }));
+  }
+  state.counters["ours_s"] = ours;
+  state.counters["libtiff_s"] = alone;
+  state.counters["save_vs_libtiff"] = ours / alone;
+}
+
 BENCHMARK(JPEGLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(JPEGLibjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PNGSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PNGLibpng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(GIFSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TIFFSaveBesideLibtiff)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -735,11 +736,18 @@ class X11Connection final : public Connection {
 
 class X11Backend final : public Backend {
  public:
-  X11Backend(const std::string &displayName, const DesktopInfo &desktop)
-      : displayName_(displayName), desktop_(desktop) {}
+  // `first` is the connection the backend was started with: the first
+  // window's thread takes it over instead of opening one more (a new
+  // connection costs the server a round of replies before any window).
+  X11Backend(const std::string &displayName, const DesktopInfo &desktop, Display *first)
+      : displayName_(displayName), desktop_(desktop), first_(first) {}
+  ~X11Backend() override {
+    if (Display *unused = first_.exchange(nullptr)) XCloseDisplay(unused);
+  }
   const char *name() const override { return "x11"; }
   std::unique_ptr<Connection> connect() override {
-    Display *display = XOpenDisplay(displayName_.c_str());
+    Display *display = first_.exchange(nullptr);
+    if (!display) display = XOpenDisplay(displayName_.c_str());
     if (!display) return nullptr;
     return std::make_unique<X11Connection>(display, displayName_);
   }
@@ -753,6 +761,7 @@ class X11Backend final : public Backend {
  private:
   std::string displayName_;
   DesktopInfo desktop_;
+  std::atomic<Display *> first_;
   std::once_flag clipboardOpened_;
   std::unique_ptr<Clipboard> clipboard_;
 };
@@ -814,8 +823,7 @@ std::unique_ptr<Backend> MakeX11Backend(std::string *error) {
   desktop.depth = depth;
   int opcode;
   desktop.pressureDevice = HasXInput2(display, &opcode) && !FindPressureDevices(display).empty();
-  XCloseDisplay(display);
-  return std::make_unique<X11Backend>(displayName, desktop);
+  return std::make_unique<X11Backend>(displayName, desktop, display);
 }
 
 }  // namespace qv::platform

@@ -373,12 +373,15 @@ ULONG MakeSuper(struct TagItem *) {
 
 bool SetupCineon(Qv_Object *obj, struct TagItem *) {
   CineonObject *self = Self(obj);
-  {
-    std::lock_guard guard(gLastLock);
-    self->settings = gLast;
-  }
-  if (const ULONG panel = MakePanel(self)) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOLoadOptions, panel);
+  std::lock_guard guard(gLastLock);
+  self->settings = gLast;
   return true;
+}
+
+// The panel, made when it is first asked for (qvio/RootQVIO.h).
+IPTR MakeOptions(Qv_Object *obj) {
+  if (const ULONG panel = MakePanel(Self(obj))) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOLoadOptions, panel);
+  return 0;
 }
 
 IPTR DoCineonMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -387,6 +390,7 @@ IPTR DoCineonMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_QVIOIdentify: return Identify(Self(obj), header);
     case Qv_QVIOLoad: return Load(Self(obj), header);
     case Qv_QVIOSave: return Save(Self(obj), header);
+    case Qv_QVIOMakeOptions: return MakeOptions(obj);
     case Qv_SetQVIOExtension:  // the creation tag DPXQVIO gives its part
       Self(obj)->dpx = 1;
       return Qv_DoMethodA(obj->SuperHandle, id, args);

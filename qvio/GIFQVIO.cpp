@@ -219,12 +219,19 @@ ULONG MakeSuper(struct TagItem *) {
   return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "gif");
 }
 
-// The save-options panel: colours, dithering and interlacing.
+// The object's save settings start as the class-wide ones.
 bool SetupGIF(Qv_Object *obj, struct TagItem *) {
   GIFObject *self = Self(obj);
   self->colours = gColours.load();
   self->dither = gDither.load();
   self->interlaced = gInterlaced.load();
+  return true;
+}
+
+// The save-options panel (colours, dithering and interlacing), made when
+// first asked for (qvio/RootQVIO.h).
+IPTR MakeOptions(Qv_Object *obj) {
+  GIFObject *self = Self(obj);
   ULONG colours = 0, dither = 0, interlaced = 0;
   const ULONG panel = Qv_CreateObjects(
       0, Qv_TokenVGroup, Qv_TokenLabel, "Number of Colours", Qv_TokenChild, "Slider", Qv_TokenStoreHandle, &colours,
@@ -235,7 +242,7 @@ bool SetupGIF(Qv_Object *obj, struct TagItem *) {
   qvio::SetupSlider(dither, 0, 100, LONG(self->dither), "%ld%%", obj->Handle, Qv_SetGIFQVIODither);
   qvio::SetupCheckBox(interlaced, self->interlaced, obj->Handle, Qv_SetGIFQVIOInterlaced);
   if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOSaveOptions, panel);
-  return true;
+  return 0;
 }
 
 IPTR DoGIFMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -248,6 +255,7 @@ IPTR DoGIFMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetGIFQVIODither: return self->dither;
     case Qv_SetGIFQVIOInterlaced: return qvio::StoreSetting(self->interlaced, gInterlaced, ULONG(args[0]) & 0xFF ? 1 : 0);
     case Qv_GetGIFQVIOInterlaced: return self->interlaced;
+    case Qv_QVIOMakeOptions: return MakeOptions(obj);
     case Qv_QVIOIdentify: return Identify(header);
     case Qv_QVIOLoad: return Load(header);
     case Qv_QVIOSave: return Save(header, self);

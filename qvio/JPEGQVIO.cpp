@@ -32,7 +32,7 @@ struct JPEGObject {
 std::atomic<ULONG> gQuality{90}, gProgressive{1};
 
 constexpr ULONG kQualityLabel = 97, kLowLabel = 155, kHighLabel = 157, kProgressiveLabel = 254;
-constexpr ULONG kBandRows = 16;           // rows decoded or encoded per call
+constexpr ULONG kBandRows = 8;            // rows decoded or encoded per call
 constexpr int kApp13 = 0xED;
 constexpr ULONG kMaxMarkerData = 65533;  // a marker's length word counts itself
 
@@ -105,20 +105,25 @@ ULONG Identify(Qv_Object *obj, QVIO_Header *h) {
   return Describe(jpeg.decoder, jpeg.head, DenominatorOf(QualityWord(obj)), h);
 }
 
-// Decodes every row of a started decoder into the buffer.
+// Decodes every row of a started decoder into the buffer. A grey picture
+// is decoded straight into a grey buffer's rows; colour goes through a band
+// small enough to stay in the cache on its way into the planes.
 ULONG ReadPixels(qvio::jpeg::Decoder *decoder, int components, QVIO_Header *h) {
   QVIO_ImageBuffer *b = h->buffer;
+  const bool direct = components == 1 && b->type == QVIO_BUF_GREY8 && b->grey;
   const ULONG rowBytes = b->width * ULONG(components);
-  std::vector<UBYTE> band(size_t(rowBytes) * kBandRows);
+  std::vector<UBYTE> band(direct ? 0 : size_t(rowBytes) * kBandRows);
   UBYTE *rows[kBandRows];
-  for (ULONG i = 0; i < kBandRows; ++i) rows[i] = band.data() + size_t(rowBytes) * i;
   const ULONG format = components == 1 ? QVIO_PIX_GREY8 : QVIO_PIX_RGB24;
   qvio::RowProgress progress{h, b->height};
   ULONG y = 0;
   while (y < b->height) {
-    const LONG n = qvio::jpeg::ReadRows(decoder, rows, std::min(kBandRows, b->height - y));
+    const ULONG count = std::min(kBandRows, b->height - y);
+    for (ULONG i = 0; i < count; ++i)
+      rows[i] = direct ? b->grey + size_t(b->bytes_per_row) * (y + i) : band.data() + size_t(rowBytes) * i;
+    const LONG n = qvio::jpeg::ReadRows(decoder, rows, count);
     if (n <= 0) return QVIO_BADDATA;
-    QVIO_SetBufferData(b, 0, LONG(y), LONG(b->width), n, rowBytes, format, band.data());
+    if (!direct) QVIO_SetBufferData(b, 0, LONG(y), LONG(b->width), n, rowBytes, format, band.data());
     y += ULONG(n);
     if (!progress.Step(ULONG(n))) return QVIO_CANCELLED;
     if (qvio::jpeg::DataExhausted(decoder)) return QVIO_OK;  // a file cut short: the rest stays blank

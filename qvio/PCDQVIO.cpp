@@ -313,27 +313,18 @@ ULONG Load(PCDObject *self, QVIO_Header *header) {
   return QVIO_OK;
 }
 
-IPTR DoPCD(Qv_Object *obj, ULONG id, IPTR *args) {
-  PCDObject *self = Self(obj);
-  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
-  switch (id) {
-    case Qv_QVIOIdentify: return Identify(self, header);
-    case Qv_QVIOIdentifyPreview:
-      self->resolution = 0;
-      return Identify(self, header);
-    case Qv_QVIOLoad: return Load(self, header);
-    case Qv_QVIOSave: return QVIO_NOLOADER;
-    case Qv_SetPCDQVIOResolution: return self->resolution = std::min<ULONG>(ULONG(args[0]), 4);
-    case Qv_SetPCDQVIOOrientation: return self->orientation = ULONG(args[0]) == 1 ? 1 : 0;
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
-}
-
-// The load-options panel: the resolution and the orientation.
+// The object's settings start at the middle size, as stored.
 bool SetupPCD(Qv_Object *obj, struct TagItem *) {
   PCDObject *self = Self(obj);
   self->resolution = 2;
   self->orientation = 0;
+  return true;
+}
+
+// The load-options panel (the resolution and the orientation), made when
+// first asked for (qvio/RootQVIO.h).
+IPTR MakeOptions(Qv_Object *obj) {
+  PCDObject *self = Self(obj);
   ULONG sizes = 0, turns = 0;
   const ULONG panel = Qv_CreateObjects(
       0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(41, "Size"), Qv_TokenChild, "MutualExclude",
@@ -351,7 +342,24 @@ bool SetupPCD(Qv_Object *obj, struct TagItem *) {
     Qv_AddNotify(turns, Qv_SetMutualExcludeActive, Qv_EveryValue, obj->Handle, 2, Qv_SetPCDQVIOOrientation,
                  Qv_TriggerValue);
   if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOLoadOptions, panel);
-  return true;
+  return 0;
+}
+
+IPTR DoPCD(Qv_Object *obj, ULONG id, IPTR *args) {
+  PCDObject *self = Self(obj);
+  auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
+  switch (id) {
+    case Qv_QVIOMakeOptions: return MakeOptions(obj);
+    case Qv_QVIOIdentify: return Identify(self, header);
+    case Qv_QVIOIdentifyPreview:
+      self->resolution = 0;
+      return Identify(self, header);
+    case Qv_QVIOLoad: return Load(self, header);
+    case Qv_QVIOSave: return QVIO_NOLOADER;
+    case Qv_SetPCDQVIOResolution: return self->resolution = std::min<ULONG>(ULONG(args[0]), 4);
+    case Qv_SetPCDQVIOOrientation: return self->orientation = ULONG(args[0]) == 1 ? 1 : 0;
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
 }
 
 ULONG MakeSuper(struct TagItem *) {

@@ -140,12 +140,19 @@ ULONG MakeSuper(struct TagItem *) {
   return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "png");
 }
 
-// The save-options panel: compression slider, interlacing and alpha.
+// The object's save settings start as the class-wide ones.
 bool SetupPNG(Qv_Object *obj, struct TagItem *) {
   PNGObject *self = Self(obj);
   self->level = gLevel.load();
   self->interlaced = gInterlaced.load();
   self->alpha = gAlpha.load();
+  return true;
+}
+
+// The save-options panel (compression slider, interlacing and alpha), made
+// when first asked for (qvio/RootQVIO.h).
+IPTR MakeOptions(Qv_Object *obj) {
+  PNGObject *self = Self(obj);
   ULONG slider = 0, interlaced = 0, alpha = 0;
   const ULONG panel = Qv_CreateObjects(
       0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(kCompressionLabel, "Compression"), Qv_TokenHGroup,
@@ -159,7 +166,7 @@ bool SetupPNG(Qv_Object *obj, struct TagItem *) {
   qvio::SetupCheckBox(interlaced, self->interlaced, obj->Handle, Qv_SetPNGQVIOInterlaced);
   qvio::SetupCheckBox(alpha, self->alpha, obj->Handle, Qv_SetPNGQVIOAlpha);
   if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOSaveOptions, panel);
-  return true;
+  return 0;
 }
 
 IPTR DoPNGMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -175,6 +182,7 @@ IPTR DoPNGMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetPNGQVIOInterlaced: return self->interlaced;
     case Qv_SetPNGQVIOAlpha: return qvio::StoreSetting(self->alpha, gAlpha, ULONG(args[0]) ? 1 : 0);
     case Qv_GetPNGQVIOAlpha: return self->alpha;
+    case Qv_QVIOMakeOptions: return MakeOptions(obj);
     case Qv_QVIOIdentify: return Identify(header);
     case Qv_QVIOLoad: return Load(header);
     case Qv_QVIOSave: return Save(header, self);

@@ -21,6 +21,7 @@ struct RootQVIOObject {
   ULONG quality;
   ULONG load_options;    // panel object, disposed with the instance
   ULONG save_options;    // panel object, disposed with the instance
+  ULONG options_made;    // 1 once the panels were made or given
   CONST_STRPTR extension;
   QVIO_ImageBuffer *buffer;
 };
@@ -38,6 +39,14 @@ bool SetupRootQVIO(Qv_Object *obj, struct TagItem *) {
 void ReleaseRootQVIO(Qv_Object *obj) {
   Qv_DisposeObject(Self(obj)->save_options);
   Qv_DisposeObject(Self(obj)->load_options);
+}
+
+// The panels of the outermost object's class, made on the first question.
+void MakeOptions(Qv_Object *obj) {
+  RootQVIOObject *self = Self(obj);
+  if (self->options_made) return;
+  self->options_made = 1;
+  Qv_DoMethod(Qv_GetTopMostObject(obj->Handle), Qv_QVIOMakeOptions);
 }
 
 // Every setter of the class answers the value it stored.
@@ -63,10 +72,15 @@ IPTR DoRootQVIOMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     // and load would (asked of the outermost object, where they live).
     case Qv_QVIOIdentifyPreview: return Qv_DoMethod(Qv_GetTopMostObject(obj->Handle), Qv_QVIOIdentify, args[0]);
     case Qv_QVIOLoadPreview: return Qv_DoMethod(Qv_GetTopMostObject(obj->Handle), Qv_QVIOLoad, args[0]);
-    case Qv_SetQVIOLoadOptions: return Store<Qv_SetQVIOLoadOptions>(obj, self->load_options, args[0]);
-    case Qv_GetQVIOLoadOptions: return self->load_options;
-    case Qv_SetQVIOSaveOptions: return Store<Qv_SetQVIOSaveOptions>(obj, self->save_options, args[0]);
-    case Qv_GetQVIOSaveOptions: return self->save_options;
+    case Qv_SetQVIOLoadOptions:
+      self->options_made = 1;
+      return Store<Qv_SetQVIOLoadOptions>(obj, self->load_options, args[0]);
+    case Qv_GetQVIOLoadOptions: MakeOptions(obj); return self->load_options;
+    case Qv_SetQVIOSaveOptions:
+      self->options_made = 1;
+      return Store<Qv_SetQVIOSaveOptions>(obj, self->save_options, args[0]);
+    case Qv_GetQVIOSaveOptions: MakeOptions(obj); return self->save_options;
+    case Qv_QVIOMakeOptions: return 0;
     case Qv_GetQVIOExtension: return qv::WordFromValue(self->extension);
     case Qv_SetQVIOExtension: return Store<Qv_SetQVIOExtension>(obj, self->extension, args[0]);
     case Qv_SetQVIOBuffer: return Store<Qv_SetQVIOBuffer>(obj, self->buffer, args[0]);

@@ -22,6 +22,7 @@
 // | 7131 | Qv_GetQVIOLoadOptions      | -               | the load-options panel or 0           |
 // | 7141 | Qv_SetQVIOSaveOptions      | panel object    | stores (disposed with the object)     |
 // | 7151 | Qv_GetQVIOSaveOptions      | -               | the save-options panel or 0           |
+// | 7181 | Qv_QVIOMakeOptions         | -               | 0 (a class makes its panels here)     |
 // | 7161 | Qv_GetQVIOExtension        | -               | the extension text (no dot) or 0      |
 // | 7171 | Qv_SetQVIOExtension        | text            | stores the pointer (not copied)       |
 // | 7221 | Qv_SetQVIOBuffer           | QVIO_ImageBuffer *| the buffer to save                  |
@@ -30,6 +31,12 @@
 // | 7251 | Qv_GetQVIOQuality          | -               | the quality word                      |
 // | 7271 | Qv_GetQVIOLoadFlags        | -               | the load flags of the current load    |
 // | 7281 | Qv_SetQVIOLoadFlags        | value           | stores                                |
+//
+// Options panels are made when first asked for: the first 7131 or 7151 of an
+// object without a panel sends 7181 to the outermost object, whose class
+// makes its panels there (with 7121 and 7141). The load driver makes an
+// object of every class to find a file's format, and most never show a
+// panel.
 //
 // Every id is also the tag of its attribute in a creation list; the class
 // word is 0 for all of them, so a format class may answer one of them with a
@@ -64,6 +71,7 @@ constexpr ULONG Qv_QVIOMethodWord = 0;
   A(Qv_GetQVIOLoadOptions, 7131, Qv_MethodGetter, Qv_SetQVIOLoadOptions, Qv_FormatHex, QV_ANY)           \
   A(Qv_SetQVIOSaveOptions, 7141, Qv_MethodSetter, Qv_GetQVIOSaveOptions, Qv_FormatHex, QV_ANY)           \
   A(Qv_GetQVIOSaveOptions, 7151, Qv_MethodGetter, Qv_SetQVIOSaveOptions, Qv_FormatHex, QV_ANY)           \
+  M(Qv_QVIOMakeOptions, 7181)                                                                            \
   A(Qv_GetQVIOExtension, 7161, Qv_MethodGetter, Qv_SetQVIOExtension, Qv_FormatString, QV_ANY)            \
   A(Qv_SetQVIOExtension, 7171, Qv_MethodSetter, Qv_GetQVIOExtension, Qv_FormatString, QV_ANY)            \
   A(Qv_SetQVIOBuffer, 7221, Qv_MethodSetter, Qv_GetQVIOBuffer, Qv_FormatNone, QV_ANY)                    \

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Qv/Catalog.h"
@@ -159,7 +160,18 @@ SampleChoice ChoiceOf(ULONG channelDepth) {
   }
 }
 
-bool SetSaveTags(TIFF *tif, const QVIO_ImageBuffer *b, const SampleChoice &c, const TIFFObject *self) {
+constexpr uint64_t kStripBytes = 1 << 20;
+
+// Rows of a strip: about a megabyte, and no more than the rows between two
+// progress steps, so that a save can be followed and cancelled.
+uint32_t StripRows(const QVIO_ImageBuffer *b, const SampleChoice &c, ULONG stepRows) {
+  const uint64_t line = uint64_t(b->width) * c.bits * 3 / 8;
+  const uint64_t most = std::min<uint64_t>(b->height, stepRows ? stepRows : b->height);
+  return uint32_t(std::clamp<uint64_t>(kStripBytes / std::max<uint64_t>(line, 1), 1, std::max<uint64_t>(most, 1)));
+}
+
+bool SetSaveTags(TIFF *tif, const QVIO_ImageBuffer *b, const SampleChoice &c, const TIFFObject *self,
+                 ULONG stepRows) {
   const uint16_t compression = CompressionOf(self->compression);
   bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(b->width)) &&
             TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(b->height)) &&
@@ -178,8 +190,34 @@ bool SetSaveTags(TIFF *tif, const QVIO_ImageBuffer *b, const SampleChoice &c, co
   if (ok && compression == COMPRESSION_ADOBE_DEFLATE && self->predictor)
     ok = TIFFSetField(tif, TIFFTAG_PREDICTOR,
                       uint16_t(c.bits == 32 ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL));
-  // Strips of about 64 KB (a multiple of 8 rows for JPEG).
-  return ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  // Strips of about a megabyte (libtiff rounds the rows for JPEG's blocks):
+  // few enough that the per-strip work is lost in the pixels, small enough
+  // to stay in the cache between filling and writing.
+  return ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, StripRows(b, c, stepRows)));
+}
+
+// The rows strip by strip: each strip's pixels fetched from the planes in
+// one call and handed to libtiff whole.
+ULONG WriteStrips(TIFF *tif, QVIO_Header *h, const SampleChoice &c, ULONG lineBytes) {
+  QVIO_ImageBuffer *b = h->buffer;
+  uint32_t rowsPerStrip = 0;
+  if (!TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) || rowsPerStrip == 0) return QVIO_BADDATA;
+  rowsPerStrip = std::min<uint32_t>(rowsPerStrip, b->height);
+  std::vector<UBYTE> strip;
+  try {
+    strip.resize(size_t(lineBytes) * rowsPerStrip + 16);
+  } catch (const std::bad_alloc &) {
+    return QVIO_NOMEMORY;
+  }
+  qvio::RowProgress progress{h, b->height};
+  for (ULONG y = 0, index = 0; y < b->height; y += rowsPerStrip, ++index) {
+    const ULONG rows = std::min<ULONG>(rowsPerStrip, b->height - y);
+    if (!QVIO_GetBufferData(b, 0, LONG(y), LONG(b->width), LONG(rows), lineBytes, c.pixel_format, strip.data()) ||
+        TIFFWriteEncodedStrip(tif, index, strip.data(), tmsize_t(lineBytes) * rows) < 0)
+      return QVIO_WRITEERROR;
+    if (!progress.Step(rows)) return QVIO_CANCELLED;
+  }
+  return QVIO_OK;
 }
 
 ULONG Save(QVIO_Header *h, const TIFFObject *self) {
@@ -188,8 +226,9 @@ ULONG Save(QVIO_Header *h, const TIFFObject *self) {
   const SampleChoice c = ChoiceOf(self->channel_depth);
   // Refused before the file is touched: what the buffer cannot deliver, and
   // JPEG of more than 8 bits a sample.
-  std::vector<UBYTE> line(size_t(b->width) * c.bits * 3 / 8 + 16);
-  if (b->width == 0 || b->height == 0 || !QVIO_GetBufferData(b, 0, 0, 1, 1, ULONG(line.size()), c.pixel_format, line.data()))
+  const ULONG lineBytes = ULONG(size_t(b->width) * c.bits * 3 / 8);
+  UBYTE probe[12];
+  if (b->width == 0 || b->height == 0 || !QVIO_GetBufferData(b, 0, 0, 1, 1, sizeof probe, c.pixel_format, probe))
     return QVIO_BADDATA;
   if (c.bits != 8 && b->type != QVIO_BUF_RGBFLOAT) return QVIO_BADDATA;
   if (c.bits != 8 && self->compression == QVIO_TIFF_COMPRESS_JPEG) return QVIO_BADDATA;
@@ -199,16 +238,8 @@ ULONG Save(QVIO_Header *h, const TIFFObject *self) {
   {
     OpenTIFF file(out.Name(), "wm");
     if (!file.tif) return QVIO_CANTOPEN;
-    if (!SetSaveTags(file.tif, b, c, self)) rc = QVIO_BADDATA;
-    const ULONG lineBytes = ULONG(line.size());
-    qvio::RowProgress progress{h, b->height};
-    for (ULONG y = 0; rc == QVIO_OK && y < b->height; ++y) {
-      if (!QVIO_GetBufferData(b, 0, LONG(y), LONG(b->width), 1, lineBytes, c.pixel_format, line.data()) ||
-          TIFFWriteScanline(file.tif, line.data(), y, 0) < 0)
-        rc = QVIO_WRITEERROR;
-      else if (!progress.Step())
-        rc = QVIO_CANCELLED;
-    }
+    if (!SetSaveTags(file.tif, b, c, self, h->rows_per_step)) rc = QVIO_BADDATA;
+    rc = rc == QVIO_OK ? WriteStrips(file.tif, h, c, lineBytes) : rc;
     if (rc == QVIO_OK && !TIFFWriteDirectory(file.tif)) rc = QVIO_WRITEERROR;
     if (rc == QVIO_OK && file.errors) rc = QVIO_WRITEERROR;
   }
@@ -220,13 +251,20 @@ ULONG MakeSuper(struct TagItem *) {
   return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "tif");
 }
 
-// The save-options panel: channel depth, compression, and the page of the
-// chosen compression's own setting.
+// The object's save settings start as the class-wide ones.
 bool SetupTIFF(Qv_Object *obj, struct TagItem *) {
   TIFFObject *self = Self(obj);
   self->compression = gCompression.load();
   self->predictor = gPredictor.load();
   self->channel_depth = kDepth8;
+  return true;
+}
+
+// The save-options panel (channel depth, compression, and the page of the
+// chosen compression's own setting), made when first asked for
+// (qvio/RootQVIO.h).
+IPTR MakeOptions(Qv_Object *obj) {
+  TIFFObject *self = Self(obj);
   ULONG depth = 0, compression = 0, pages = 0, quality = 0, predictor = 0;
   const ULONG panel = Qv_CreateObjects(
       0, Qv_TokenVGroup, Qv_TokenLabel, "Channel Depth", Qv_TokenChild, "PopUpList", Qv_TokenStoreHandle, &depth,
@@ -247,7 +285,7 @@ bool SetupTIFF(Qv_Object *obj, struct TagItem *) {
   qvio::SetupPopUp(predictor, self->predictor, obj->Handle, Qv_SetTIFFQVIOPredictor);
   qvio::SetupSlider(quality, 0, 100, LONG(gJPEGQuality.load()), "%ld", obj->Handle, Qv_SetTIFFQVIOJPEGQuality);
   if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOSaveOptions, panel);
-  return true;
+  return 0;
 }
 
 IPTR DoTIFFMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -278,6 +316,7 @@ IPTR DoTIFFMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       self->channel_depth = choice;
       return Qv_DoMethodA(obj->SuperHandle, id, args);
     }
+    case Qv_QVIOMakeOptions: return MakeOptions(obj);
     case Qv_QVIOIdentify: return Identify(header);
     case Qv_QVIOLoad: return Load(header);
     case Qv_QVIOSave: return Save(header, self);

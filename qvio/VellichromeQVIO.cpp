@@ -32,11 +32,18 @@ ULONG MakeSuper(struct TagItem *) {
   return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE | QVIO_FLAG_PREVIEW, "vls");
 }
 
-// The save-options panel: the compression label and a pop-up list of the
-// three compressions, whose choice comes back as 7023.
+// The object's save settings start as the class-wide ones.
 bool SetupVellichrome(Qv_Object *obj, struct TagItem *) {
   VellichromeObject *self = Self(obj);
   self->compression = gClassCompression.load();
+  return true;
+}
+
+// The save-options panel (the compression label and a pop-up list of the
+// three compressions, whose choice comes back as 7023), made when first
+// asked for (qvio/RootQVIO.h).
+IPTR MakeOptions(Qv_Object *obj) {
+  VellichromeObject *self = Self(obj);
   const char *label = Qv_GetCatalogString(kCompressionLabel, "Compression");
   ULONG popup = 0;
   const ULONG panel = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, label, Qv_TokenChild, "PopUpList",
@@ -47,7 +54,7 @@ bool SetupVellichrome(Qv_Object *obj, struct TagItem *) {
     Qv_AddNotify(popup, Qv_SetActivePage, Qv_EveryValue, obj->Handle, 2, Qv_SetQVIOFlags, Qv_TriggerValue);
   }
   if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOSaveOptions, panel);
-  return true;
+  return 0;
 }
 
 IPTR DoVellichromeMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -60,6 +67,7 @@ IPTR DoVellichromeMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       gClassCompression.store(index);
       return index;
     }
+    case Qv_QVIOMakeOptions: return MakeOptions(obj);
     case Qv_QVIOIdentify: return qvio::vls::Identify(header);
     case Qv_QVIOLoad: return qvio::vls::Load(header);
     case Qv_QVIOIdentifyPreview: return qvio::vls::IdentifyPreview(header);

@@ -1,7 +1,9 @@
 // QVIO_ConvertBufferFormat: a new planar RGB buffer (type 1) from a
 // bitplane, grey, palette or four-plane buffer. The source is left alone.
+#include <algorithm>
 #include <cstring>
 
+#include "host/exec/workers.h"
 #include "host/graphics/rastport.h"
 #include "qvio/qvio.h"
 #include "qvio/qvio_internal.h"
@@ -14,12 +16,19 @@ QVIO_ImageBuffer *NewPlanar(const QVIO_ImageBuffer *from, ULONG depth) {
   return to;
 }
 
+constexpr ULONG kBandRows = 64;
+
+// fn(y, red, green, blue) for every row of the new buffer, in bands on the
+// worker pool (each row is made from its own source row alone).
 template <class Fn>
 void EachRow(const QVIO_ImageBuffer *to, Fn fn) {
-  for (ULONG y = 0; y < to->height; ++y) {
-    const uint64_t at = uint64_t(y) * to->bytes_per_row;
-    fn(y, to->red + at, to->green + at, to->blue + at);
-  }
+  auto band = [&](ULONG b, ULONG) {
+    for (ULONG y = b * kBandRows; y < std::min(to->height, (b + 1) * kBandRows); ++y) {
+      const uint64_t at = uint64_t(y) * to->bytes_per_row;
+      fn(y, to->red + at, to->green + at, to->blue + at);
+    }
+  };
+  Qv_RunBandsWith((to->height + kBandRows - 1) / kBandRows, band);
 }
 
 QVIO_ImageBuffer *FromGrey(const QVIO_ImageBuffer *from) {

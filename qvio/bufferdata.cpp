@@ -11,8 +11,13 @@
 
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
+#include "host/exec/cpu.h"
 #include "qvio/qvio.h"
 #include "qvio/qvio_internal.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -98,7 +103,8 @@ namespace {
 // Interleaved R, G, B bytes into three planes that overlap nothing. Eight
 // pixels are gathered into one word a plane, so each plane takes one store
 // per eight pixels instead of eight.
-void SplitRGB(const UBYTE *__restrict px, UBYTE *__restrict r, UBYTE *__restrict g, UBYTE *__restrict b, LONG n) {
+void SplitRGBWords(const UBYTE *__restrict px, UBYTE *__restrict r, UBYTE *__restrict g, UBYTE *__restrict b,
+                   LONG n) {
   LONG i = 0;
   for (; i + 8 <= n; i += 8, px += 24) {
     uint64_t wr = 0, wg = 0, wb = 0;
@@ -112,6 +118,132 @@ void SplitRGB(const UBYTE *__restrict px, UBYTE *__restrict r, UBYTE *__restrict
     std::memcpy(b + i, &wb, 8);
   }
   for (; i < n; ++i, px += 3) r[i] = px[0], g[i] = px[1], b[i] = px[2];
+}
+
+#if defined(__x86_64__)
+// The bytes of three registers that three shuffles pick, put together.
+__attribute__((target("avx2"))) inline __m128i Pick3(__m128i a, __m128i m, __m128i z, __m128i sa, __m128i sm,
+                                                     __m128i sz) {
+  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, sa), _mm_shuffle_epi8(m, sm)), _mm_shuffle_epi8(z, sz));
+}
+
+// Sixteen pixels a step: 48 bytes in three loads, each plane's sixteen
+// bytes gathered by three byte shuffles. Returns the pixels done.
+__attribute__((target("avx2"))) LONG SplitRGBShuffle(const UBYTE *__restrict px, UBYTE *__restrict r,
+                                                     UBYTE *__restrict g, UBYTE *__restrict b, LONG n) {
+  const __m128i r0 = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i r1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+  const __m128i r2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+  const __m128i g0 = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i g1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
+  const __m128i g2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
+  const __m128i b0 = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i b1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1);
+  const __m128i b2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15);
+  LONG i = 0;
+  for (; i + 16 <= n; i += 16, px += 48) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(px));
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(px + 16));
+    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i *>(px + 32));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(r + i), Pick3(a, m, z, r0, r1, r2));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(g + i), Pick3(a, m, z, g0, g1, g2));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(b + i), Pick3(a, m, z, b0, b1, b2));
+  }
+  return i;
+}
+#endif
+
+void SplitRGB(const UBYTE *__restrict px, UBYTE *__restrict r, UBYTE *__restrict g, UBYTE *__restrict b, LONG n) {
+  LONG i = 0;
+#if defined(__x86_64__)
+  if (Qv_CpuHasAvx2()) i = SplitRGBShuffle(px, r, g, b, n);
+#endif
+  SplitRGBWords(px + 3 * i, r + i, g + i, b + i, n - i);
+}
+
+// Interleaved float R, G, B into three planes: four pixels (three loads)
+// a step, regrouped by shuffles.
+void SplitRGBFloat(const float *__restrict px, float *__restrict r, float *__restrict g, float *__restrict b,
+                   LONG n) {
+  LONG i = 0;
+#if defined(__x86_64__)
+  for (; i + 4 <= n; i += 4, px += 12) {
+    const __m128 a = _mm_loadu_ps(px);      // r0 g0 b0 r1
+    const __m128 m = _mm_loadu_ps(px + 4);  // g1 b1 r2 g2
+    const __m128 z = _mm_loadu_ps(px + 8);  // b2 r3 g3 b3
+    // _mm_shuffle_ps(x, y, _MM_SHUFFLE(d, c, b, a)) is x[a] x[b] y[c] y[d].
+    const __m128 ra = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 3, 0));  // r0 r1 . .
+    const __m128 rb = _mm_shuffle_ps(m, z, _MM_SHUFFLE(1, 1, 2, 2));  // r2 . r3 .
+    const __m128 ga = _mm_shuffle_ps(a, m, _MM_SHUFFLE(0, 0, 1, 1));  // g0 . g1 .
+    const __m128 gb = _mm_shuffle_ps(m, z, _MM_SHUFFLE(2, 2, 3, 3));  // g2 . g3 .
+    const __m128 ba = _mm_shuffle_ps(a, m, _MM_SHUFFLE(1, 1, 2, 2));  // b0 . b1 .
+    const __m128 bb = _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 3, 0, 0));  // b2 . b3 .
+    _mm_storeu_ps(r + i, _mm_shuffle_ps(ra, rb, _MM_SHUFFLE(2, 0, 1, 0)));
+    _mm_storeu_ps(g + i, _mm_shuffle_ps(ga, gb, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(b + i, _mm_shuffle_ps(ba, bb, _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+#endif
+  for (; i < n; ++i, px += 3) r[i] = px[0], g[i] = px[1], b[i] = px[2];
+}
+
+// Three planes into interleaved R, G, B bytes: the split's reverse.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) LONG MergeRGBShuffle(const UBYTE *__restrict r, const UBYTE *__restrict g,
+                                                     const UBYTE *__restrict b, UBYTE *__restrict px, LONG n) {
+  const __m128i r0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
+  const __m128i g0 = _mm_setr_epi8(-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1);
+  const __m128i b0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
+  const __m128i r1 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
+  const __m128i g1 = _mm_setr_epi8(5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10);
+  const __m128i b1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1);
+  const __m128i r2 = _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
+  const __m128i g2 = _mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1);
+  const __m128i b2 = _mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15);
+  LONG i = 0;
+  for (; i + 16 <= n; i += 16, px += 48) {
+    const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(r + i));
+    const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i *>(g + i));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(px), Pick3(vr, vg, vb, r0, g0, b0));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(px + 16), Pick3(vr, vg, vb, r1, g1, b1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(px + 32), Pick3(vr, vg, vb, r2, g2, b2));
+  }
+  return i;
+}
+#endif
+
+void MergeRGB(const UBYTE *__restrict r, const UBYTE *__restrict g, const UBYTE *__restrict b, UBYTE *__restrict px,
+              LONG n) {
+  LONG i = 0;
+#if defined(__x86_64__)
+  if (Qv_CpuHasAvx2()) i = MergeRGBShuffle(r, g, b, px, n);
+#endif
+  for (px += 3 * i; i < n; ++i, px += 3) px[0] = r[i], px[1] = g[i], px[2] = b[i];
+}
+
+// Three float planes into interleaved float R, G, B: four pixels a step
+// (_mm_shuffle_ps(x, y, _MM_SHUFFLE(d, c, b, a)) is x[a] x[b] y[c] y[d]).
+void MergeRGBFloat(const float *__restrict r, const float *__restrict g, const float *__restrict b,
+                   float *__restrict px, LONG n) {
+  LONG i = 0;
+#if defined(__x86_64__)
+  for (; i + 4 <= n; i += 4, px += 12) {
+    const __m128 vr = _mm_loadu_ps(r + i), vg = _mm_loadu_ps(g + i), vb = _mm_loadu_ps(b + i);
+    const __m128 rg01 = _mm_shuffle_ps(vr, vg, _MM_SHUFFLE(1, 0, 1, 0));  // r0 r1 g0 g1
+    const __m128 rg23 = _mm_shuffle_ps(vr, vg, _MM_SHUFFLE(3, 2, 3, 2));  // r2 r3 g2 g3
+    const __m128 b01 = _mm_shuffle_ps(vb, vr, _MM_SHUFFLE(1, 1, 1, 0));   // b0 b1 r1 r1
+    const __m128 a = _mm_shuffle_ps(rg01, b01, _MM_SHUFFLE(3, 0, 2, 0));  // r0 g0 b0 r1
+    const __m128 gb1 = _mm_shuffle_ps(rg01, b01, _MM_SHUFFLE(1, 1, 3, 3));  // g1 g1 b1 b1
+    const __m128 m = _mm_shuffle_ps(gb1, rg23, _MM_SHUFFLE(2, 0, 2, 0));    // g1 b1 r2 g2
+    const __m128 br = _mm_shuffle_ps(vb, vr, _MM_SHUFFLE(3, 3, 2, 2));      // b2 b2 r3 r3
+    const __m128 gb = _mm_shuffle_ps(vg, vb, _MM_SHUFFLE(3, 3, 3, 3));      // g3 g3 b3 b3
+    const __m128 z = _mm_shuffle_ps(br, gb, _MM_SHUFFLE(2, 0, 2, 0));       // b2 r3 g3 b3
+    _mm_storeu_ps(px, a);
+    _mm_storeu_ps(px + 4, m);
+    _mm_storeu_ps(px + 8, z);
+  }
+#endif
+  for (; i < n; ++i, px += 3) px[0] = r[i], px[1] = g[i], px[2] = b[i];
 }
 
 ULONG StoreRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG bpr, ULONG format,
@@ -181,6 +313,10 @@ ULONG StoreFloatRGB(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULO
     float *r = Row(b->fred, b->bytes_per_row, y) + cols.x;
     float *g = Row(b->fgreen, b->bytes_per_row, y) + cols.x;
     float *bl = Row(b->fblue, b->bytes_per_row, y) + cols.x;
+    if (format == QVIO_PIX_RGBFLOAT && uintptr_t(bytes) % alignof(float) == 0) {  // the common float hand-over
+      SplitRGBFloat(reinterpret_cast<const float *>(bytes) + 3 * cols.first, r, g, bl, cols.count);
+      return;
+    }
     for (LONG i = 0; i < cols.count; ++i) {
       const LONG p = cols.first + i;
       if (format == QVIO_PIX_RGB48) {
@@ -264,6 +400,10 @@ ULONG FetchRGB8(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULONG b
     const UBYTE *r = Row(b->red, b->bytes_per_row, y) + cols.x;
     const UBYTE *g = Row(b->green, b->bytes_per_row, y) + cols.x;
     const UBYTE *bl = Row(b->blue, b->bytes_per_row, y) + cols.x;
+    if (format == QVIO_PIX_RGB24) {  // what every encoder asks for
+      MergeRGB(r, g, bl, dst + 3 * cols.first, cols.count);
+      return;
+    }
     for (LONG i = 0; i < cols.count; ++i) {
       const LONG p = cols.first + i;
       if (greenOnly) {
@@ -319,6 +459,10 @@ ULONG FetchFloatRGB(QVIO_ImageBuffer *b, const Span &cols, const Span &rows, ULO
     UBYTE *dst = const_cast<UBYTE *>(constRow);
     const float *src[3] = {Row(b->fred, b->bytes_per_row, y) + cols.x, Row(b->fgreen, b->bytes_per_row, y) + cols.x,
                            Row(b->fblue, b->bytes_per_row, y) + cols.x};
+    if (format == QVIO_PIX_RGBFLOAT && uintptr_t(dst) % alignof(float) == 0) {  // the common float hand-over
+      MergeRGBFloat(src[0], src[1], src[2], reinterpret_cast<float *>(dst) + 3 * cols.first, cols.count);
+      return;
+    }
     for (LONG i = 0; i < cols.count; ++i) {
       const LONG p = cols.first + i;
       if (toBytes) {

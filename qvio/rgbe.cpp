@@ -11,7 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "Vls/lib/record/imagebase.h"
+#include "host/exec/workers.h"
 #include "qvio/formatio.h"
 
 namespace qvio::rgbe {
@@ -56,39 +64,168 @@ bool ParseSizeLine(const std::string &text, Layout *layout) {
 
 bool FloatsOn() { return !Qv_ImageBase || Qv_ImageBase->FloatLevel >= kFloatLevelOn; }
 
-// Reads one run-length component block of `count` values.
-ULONG DecodeBlock(StreamReader &in, UBYTE *out, ULONG count) {
+// ---- the pixel data in memory --------------------------------------------
+
+// The file's bytes from the pixel data on: mapped when the stream is a
+// plain file, else read.
+class PixelData {
+ public:
+  PixelData(QVIO_Header *header, uint64_t offset) {
+    std::FILE *file = header->stream;
+    struct stat st {};
+    if (!file || fstat(fileno(file), &st) != 0 || uint64_t(st.st_size) < offset) return;
+    const size_t length = size_t(st.st_size);
+    if (length > 0 && S_ISREG(st.st_mode)) {
+      void *m = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(file), 0);
+      if (m != MAP_FAILED) {
+        mapping_ = m;
+        mapped_ = length;
+        data_ = static_cast<const UBYTE *>(m) + offset;
+        size_ = length - offset;
+        ok_ = true;
+        return;
+      }
+    }
+    try {
+      copy_.resize(length - offset);
+    } catch (const std::bad_alloc &) {
+      return;
+    }
+    StreamReader in(header, 256 * 1024);
+    if (!in.Seek(offset) || !in.Read(copy_.data(), copy_.size())) return;
+    data_ = copy_.data();
+    size_ = copy_.size();
+    ok_ = true;
+  }
+  ~PixelData() {
+    if (mapping_) munmap(mapping_, mapped_);
+  }
+  PixelData(const PixelData &) = delete;
+  PixelData &operator=(const PixelData &) = delete;
+  bool ok() const { return ok_; }
+  const UBYTE *data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  void *mapping_ = nullptr;
+  size_t mapped_ = 0;
+  std::vector<UBYTE> copy_;
+  const UBYTE *data_ = nullptr;
+  size_t size_ = 0;
+  bool ok_ = false;
+};
+
+// Walks one run-length component block of `count` values from `at`,
+// checking every packet; `at` ends behind it.
+ULONG WalkBlock(const UBYTE *data, size_t size, size_t &at, ULONG count) {
   ULONG done = 0;
   while (done < count) {
-    const int n = in.Byte();
-    if (n < 0) return QVIO_READERROR;
+    if (at >= size) return QVIO_READERROR;
+    const ULONG n = data[at++];
     if (n > 128) {
-      const ULONG run = ULONG(n) - 128;
-      const int value = in.Byte();
-      if (value < 0) return QVIO_READERROR;
-      if (run > count - done) return QVIO_UNKNOWNFORMAT;
-      std::memset(out + done, value, run);
-      done += run;
+      if (at >= size) return QVIO_READERROR;
+      ++at;
+      if (n - 128 > count - done) return QVIO_UNKNOWNFORMAT;
+      done += n - 128;
     } else {
-      if (n == 0 || ULONG(n) > count - done) return QVIO_UNKNOWNFORMAT;
-      if (!in.Read(out + done, ULONG(n))) return QVIO_READERROR;
-      done += ULONG(n);
+      if (n == 0 || n > count - done) return QVIO_UNKNOWNFORMAT;
+      if (n > size - at) return QVIO_READERROR;
+      at += n;
+      done += n;
     }
   }
   return QVIO_OK;
 }
 
-// One run-length scanline into four component blocks of `count` values.
-ULONG ReadRunLengthScanline(StreamReader &in, UBYTE *line, ULONG count, bool checkStart) {
-  UBYTE start[4];
-  if (!in.Read(start, 4)) return QVIO_READERROR;
+// Checks one run-length scanline at `at` (its start, width and four
+// blocks) and moves `at` behind it.
+ULONG WalkRunLengthScanline(const UBYTE *data, size_t size, size_t &at, ULONG count, bool checkStart) {
+  if (size - at < 4) return QVIO_READERROR;
+  const UBYTE *start = data + at;
   if (checkStart && !(start[0] == 2 && start[1] == 2 && start[2] < 128)) return QVIO_UNKNOWNFORMAT;
   if ((ULONG(start[2]) << 8 | start[3]) != count) return QVIO_READERROR;
+  at += 4;
   for (ULONG k = 0; k < 4; ++k) {
-    const ULONG rc = DecodeBlock(in, line + size_t(k) * count, count);
+    const ULONG rc = WalkBlock(data, size, at, count);
     if (rc != QVIO_OK) return rc;
   }
   return QVIO_OK;
+}
+
+// Expands the four blocks of a scanline already checked by the walk.
+void ExpandScanline(const UBYTE *p, UBYTE *line, ULONG count) {
+  p += 4;
+  for (ULONG k = 0; k < 4; ++k) {
+    UBYTE *out = line + size_t(k) * count;
+    ULONG done = 0;
+    while (done < count) {
+      const ULONG n = *p++;
+      if (n > 128) {
+        std::memset(out + done, *p++, n - 128);
+        done += n - 128;
+      } else {
+        std::memcpy(out + done, p, n);
+        p += n;
+        done += n;
+      }
+    }
+  }
+}
+
+// ---- pixels to floats -------------------------------------------------------
+
+// One pixel the plain way (exponents below 10 give denormal scales).
+inline void PixelToFloats(UBYTE r, UBYTE g, UBYTE b, UBYTE e, float *fr, float *fg, float *fb) {
+  const float scale = kScales.scale[e];
+  *fr = float(r) * scale;
+  *fg = float(g) * scale;
+  *fb = float(b) * scale;
+}
+
+// A scanline to float rows, left to right. Component k of pixel j is at
+// line[j * step + k * plane] (step 1 with planes for run-length scanlines,
+// step 4 for plain ones). Four pixels a step: 2^(E - 136) is the float
+// whose exponent field is E - 9, exact for every E from 10 on; a group
+// holding a smaller exponent is done the plain way.
+void ScanlineToFloats(const UBYTE *line, size_t step, size_t plane, ULONG count, float *fr, float *fg, float *fb) {
+  ULONG j = 0;
+#if defined(__x86_64__)
+  const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi32(0xFF), nine = _mm_set1_epi32(9),
+                ten = _mm_set1_epi32(10);
+  for (; j + 4 <= count; j += 4) {
+    __m128i r, g, b, e;
+    if (step == 4) {
+      __m128i v;
+      std::memcpy(&v, line + size_t(j) * 4, 16);
+      r = _mm_and_si128(v, low);
+      g = _mm_and_si128(_mm_srli_epi32(v, 8), low);
+      b = _mm_and_si128(_mm_srli_epi32(v, 16), low);
+      e = _mm_srli_epi32(v, 24);
+    } else {
+      auto lanes = [&](size_t k) {
+        int32_t word;
+        std::memcpy(&word, line + k * plane + j, 4);
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+      };
+      r = lanes(0), g = lanes(1), b = lanes(2), e = lanes(3);
+    }
+    if (_mm_movemask_epi8(_mm_cmplt_epi32(e, ten))) {
+      for (ULONG k = j; k < j + 4; ++k) {
+        const UBYTE *px = line + size_t(k) * step;
+        PixelToFloats(px[0], px[plane], px[2 * plane], px[3 * plane], fr + k, fg + k, fb + k);
+      }
+      continue;
+    }
+    const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(e, nine), 23));
+    _mm_storeu_ps(fr + j, _mm_mul_ps(_mm_cvtepi32_ps(r), scale));
+    _mm_storeu_ps(fg + j, _mm_mul_ps(_mm_cvtepi32_ps(g), scale));
+    _mm_storeu_ps(fb + j, _mm_mul_ps(_mm_cvtepi32_ps(b), scale));
+  }
+#endif
+  for (; j < count; ++j) {
+    const UBYTE *px = line + size_t(j) * step;
+    PixelToFloats(px[0], px[plane], px[2 * plane], px[3 * plane], fr + j, fg + j, fb + j);
+  }
 }
 
 // Puts scanline i (its component of pixel j at line[j * step + k * plane])
@@ -99,14 +236,47 @@ void PlaceScanline(QVIO_ImageBuffer *b, const Layout &layout, ULONG i, const UBY
   const ULONG slow = layout.reverseSlow ? layout.scanlines() - 1 - i : i;
   float *planes[3] = {b->fred, b->fgreen, b->fblue};
   const size_t stride = b->bytes_per_row / sizeof(float);
+  if (!layout.columns && !layout.reverseFast) {  // rows left to right: the usual picture
+    const size_t row = size_t(slow) * stride;
+    ScanlineToFloats(line, step, plane, count, planes[0] + row, planes[1] + row, planes[2] + row);
+    return;
+  }
   for (ULONG j = 0; j < count; ++j) {
     const ULONG fast = layout.reverseFast ? count - 1 - j : j;
     const size_t at = layout.columns ? size_t(fast) * stride + slow : size_t(slow) * stride + fast;
     const UBYTE *px = line + j * step;
-    const float scale = kScales.scale[px[3 * plane]];
-    planes[0][at] = float(px[0]) * scale;
-    planes[1][at] = float(px[plane]) * scale;
-    planes[2][at] = float(px[2 * plane]) * scale;
+    PixelToFloats(px[0], px[plane], px[2 * plane], px[3 * plane], planes[0] + at, planes[1] + at, planes[2] + at);
+  }
+}
+
+// Scanlines per piece of the pool's work.
+constexpr ULONG kBandScanlines = 16;
+
+// Places scanlines 0 .. scanlines - 1 (starting at the offsets found by
+// the walk, run-length or plain) on the pool. Pieces of columns share no
+// row, so only whole-row layouts run on several workers.
+void PlaceAll(QVIO_ImageBuffer *b, const Layout &layout, const UBYTE *data, const std::vector<size_t> &starts,
+              ULONG scanlines, bool runLength) {
+  const ULONG count = layout.scanlineLength();
+  std::vector<std::vector<UBYTE>> lines(Qv_WorkerCount() + 1);
+  auto band = [&](ULONG piece, ULONG worker) {
+    std::vector<UBYTE> &line = lines[std::min<size_t>(worker, lines.size() - 1)];
+    if (runLength && line.size() < 4 * size_t(count)) line.resize(4 * size_t(count));
+    const ULONG last = std::min(scanlines, (piece + 1) * kBandScanlines);
+    for (ULONG i = piece * kBandScanlines; i < last; ++i) {
+      if (runLength) {
+        ExpandScanline(data + starts[i], line.data(), count);
+        PlaceScanline(b, layout, i, line.data(), 1, count);
+      } else {
+        PlaceScanline(b, layout, i, data + size_t(i) * 4 * count, 4, 1);
+      }
+    }
+  };
+  const ULONG pieces = (scanlines + kBandScanlines - 1) / kBandScanlines;
+  if (layout.columns) {
+    for (ULONG p = 0; p < pieces; ++p) band(p, 0);
+  } else {
+    Qv_RunBandsWith(pieces, band);
   }
 }
 
@@ -147,6 +317,10 @@ ULONG Identify(QVIO_Header *header, const char *magic, Layout *layout) {
   return QVIO_OK;
 }
 
+// The pixel data is read (or mapped) whole; one pass checks the
+// run-length scanlines and notes where each starts, then they are expanded
+// and turned into floats on the worker pool. A damaged scanline ends the
+// load with the answer the checks give; the scanlines before it are placed.
 ULONG Load(QVIO_Header *header, const Layout &layout, bool runLengthOnly) {
   QVIO_ImageBuffer *b = header->buffer;
   if (b->type != QVIO_BUF_RGBFLOAT || !b->fred || b->width != layout.width || b->height != layout.height)
@@ -154,27 +328,30 @@ ULONG Load(QVIO_Header *header, const Layout &layout, bool runLengthOnly) {
   const ULONG count = layout.scanlineLength();
   const bool lengthFits = count >= kMinRunLength && count <= kMaxRunLength;
   if (runLengthOnly && !lengthFits) return QVIO_UNKNOWNFORMAT;
-  std::vector<UBYTE> line;
-  try {
-    line.resize(4 * size_t(count));
-  } catch (const std::bad_alloc &) {
-    return QVIO_UNKNOWNFORMAT;
-  }
-  StreamReader in(header, 256 * 1024);
-  UBYTE first[4];
-  if (!in.Seek(layout.dataOffset) || !in.Read(first, 4) || !in.Seek(layout.dataOffset)) return QVIO_READERROR;
-  const bool runLength = runLengthOnly || (lengthFits && first[0] == 2 && first[1] == 2 && first[2] < 128);
-  for (ULONG i = 0; i < layout.scanlines(); ++i) {
-    if (runLength) {
-      const ULONG rc = ReadRunLengthScanline(in, line.data(), count, runLengthOnly);
-      if (rc != QVIO_OK) return rc;
-      PlaceScanline(b, layout, i, line.data(), 1, count);
-    } else {
-      if (!in.Read(line.data(), line.size())) return QVIO_READERROR;
-      PlaceScanline(b, layout, i, line.data(), 4, 1);
+  PixelData pixels(header, layout.dataOffset);
+  if (!pixels.ok() || pixels.size() < 4) return QVIO_READERROR;
+  const UBYTE *data = pixels.data();
+  const size_t size = pixels.size();
+  const bool runLength = runLengthOnly || (lengthFits && data[0] == 2 && data[1] == 2 && data[2] < 128);
+  std::vector<size_t> starts;
+  ULONG rc = QVIO_OK, whole = 0;
+  if (runLength) {
+    try {
+      starts.resize(layout.scanlines());
+    } catch (const std::bad_alloc &) {
+      return QVIO_UNKNOWNFORMAT;
     }
+    size_t at = 0;
+    for (; whole < layout.scanlines(); ++whole) {
+      starts[whole] = at;
+      if ((rc = WalkRunLengthScanline(data, size, at, count, runLengthOnly)) != QVIO_OK) break;
+    }
+  } else {
+    whole = ULONG(std::min<uint64_t>(layout.scanlines(), size / (4 * uint64_t(count))));
+    if (whole < layout.scanlines()) rc = QVIO_READERROR;
   }
-  return QVIO_OK;
+  PlaceAll(b, layout, data, starts, whole, runLength);
+  return rc;
 }
 
 void FromFloats(float r, float g, float b, UBYTE out[4]) {

@@ -25,6 +25,7 @@
 #include "Vls/lib/record/image.h"
 #include "host/dos/dos.h"
 #include "qvio/qvio_buffer.h"
+#include "shell/StartupTimes.h"
 #include "shell/classes.h"
 
 const char *Qv_ImageBaseCatalogName = QvCATALOG_NAME;
@@ -163,11 +164,14 @@ Qv_ImageBaseData *StartImageSide(Qv_ImageBaseData *base) {
     Tell(kCantOpenCatalog);
     return FailStart(base);
   }
+  Qv_StartupStep("catalog");
   Qv_InitApplicationClasses(gd);
   gStarted.classes = true;
+  Qv_StartupStep("application classes");
   if (!StartQVIO(base)) return FailStart(base);
   Qv_InstallImageFileHooks();
   gStarted.fileHooks = true;
+  Qv_StartupStep("I/O library");
 
   if (!MakeRootImage(base)) return FailStart(base);
   base->MediaList = Qv_CreateObject("LinkedList");
@@ -176,7 +180,9 @@ Qv_ImageBaseData *StartImageSide(Qv_ImageBaseData *base) {
     base->RootImage = nullptr;
     return FailStart(base);
   }
+  Qv_StartupStep("root image");
   base->Prefs = MakePrefs();
+  Qv_StartupStep("preferences");
   return base;
 }
 

@@ -18,8 +18,10 @@
 #include "Vls/lib/record/imagebase.h"
 #include "host/exec/kernel.h"
 #include "host/exec/libraries.h"
+#include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
 #include "shell/FileOpener.h"
+#include "shell/StartupTimes.h"
 #include "shell/WorkArea.h"
 #include "shell/hooks.h"
 #include "shell/imagebase.h"
@@ -65,8 +67,11 @@ ULONG CreateMainWindow(ULONG *window, ULONG *screen, ULONG *workArea) {
 // The files named on the command line, opened once the main window is up
 // (the work area's first drawing says so), each as a dropped file is.
 std::vector<std::string> gCommandLineFiles;
+bool gFirstDrawn = false;
 
-void OpenCommandLineFiles(IPTR, ULONG, ULONG, IPTR *) {
+void OnWorkAreaShown(IPTR, ULONG, ULONG, IPTR *) {
+  if (!gFirstDrawn) Qv_StartupStep("main window drawn");
+  gFirstDrawn = true;
   for (const std::string &file : gCommandLineFiles) Qv_QueueOpenPath(strdup(file.c_str()));
   gCommandLineFiles.clear();
 }
@@ -81,6 +86,19 @@ std::string AbsoluteName(const char *name) {
     std::free(resolved);
   }
   return absolute;
+}
+
+// The default font (fontconfig's set-up, the font file, FreeType) is got
+// ready beside the rest of the start: the first window needs it to lay out
+// and draw its text, and nothing before that does.
+std::thread gFontWarmUp;
+
+void WarmUpFont() {
+  gFontWarmUp = std::thread([] { Qv_DefaultFont(); });
+}
+
+void JoinFontWarmUp() {
+  if (gFontWarmUp.joinable()) gFontWarmUp.join();
 }
 
 void SetShellObjects(ULONG app, ULONG screen, ULONG window) {
@@ -99,18 +117,20 @@ int Run(const sigset_t *stopSignals) {
     std::fprintf(stderr, "vellichrome: the main window could not be made\n");
     return 1;
   }
+  Qv_StartupStep("main window made");
   if (!OpenLibrary("intuition.library", 0)) {
     // The App's start-up has said why the window system is missing.
     Qv_DisposeObject(app);
     return 1;
   }
+  Qv_StartupStep("window system");
   // Closing the main window ends the program; the desktop's close request
   // on the screen goes to it too.
   Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, app, 1, Qv_CloseObject);
   Qv_SetMainWindow(window);
   SetShellObjects(app, screen, window);
-  if (!gCommandLineFiles.empty())
-    Qv_AddCallBackNotify(workArea, Qv_WorkAreaShown, Qv_EveryValue, OpenCommandLineFiles, 0);
+  gFirstDrawn = false;
+  Qv_AddCallBackNotify(workArea, Qv_WorkAreaShown, Qv_EveryValue, OnWorkAreaShown, 0);
   StopOnSignal(stopSignals, app);
   Qv_DoMethod(app, Qv_OpenObject);  // opens the windows and runs until the stop signal
   // The image side's objects go while the screen the views live on is
@@ -164,22 +184,29 @@ int Qv_VellichromeMain(int argc, char **argv) {
 }
 
 bool Qv_StartProgram() {
+  WarmUpFont();
   if (!Qv_InitHostKernel()) {
     std::fprintf(stderr, "vellichrome: the host kernel could not start\n");
+    JoinFontWarmUp();
     return false;
   }
+  Qv_StartupStep("host kernel");
   if (!Qv_Init()) {
     std::fprintf(stderr, "vellichrome: the object system could not start\n");
     Qv_CleanupHostKernel();
+    JoinFontWarmUp();
     return false;
   }
+  Qv_StartupStep("object system");
   // The image side registers the application's classes; a failure has been
   // told to the user.
   if (!Qv_InitImageBase()) {
     Qv_CleanUp();
     Qv_CleanupHostKernel();
+    JoinFontWarmUp();
     return false;
   }
+  Qv_StartupStep("image side");
   Qv_InstallShellHooks();
   if (!Qv_InitWorkAreaClass()) {
     std::fprintf(stderr, "vellichrome: the work area class could not be registered\n");
@@ -191,10 +218,12 @@ bool Qv_StartProgram() {
     Qv_StopProgram();
     return false;
   }
+  Qv_StartupStep("work area and file opener");
   return true;
 }
 
 void Qv_StopProgram() {
+  JoinFontWarmUp();
   // No file arrives from outside any more.
   Qv_RemoveShellHooks();
   // What the shell keeps in the image base goes before the image side;

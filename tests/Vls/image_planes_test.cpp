@@ -1,6 +1,7 @@
 // Planes: strides, alignment, row counts and the size checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Vls/lib/record/imageplanes.h"
@@ -22,27 +23,34 @@ TEST(ImagePlanes, StrideIsChannelWidthRoundedTo64) {
   }
 }
 
+// Small planes come from the heap, a photograph's (4 MiB and more) from a
+// mapping of its own: both the same to their users, and both freed alike.
 TEST(ImagePlanes, RowsAreAlignedAndOneStrideApart) {
-  for (ULONG depth : {8u, 24u, 32u, 96u}) {
-    const ULONG width = 100, rows = 7;
-    auto **plane = static_cast<UBYTE **>(Qv_AllocImageData(width, rows, depth));
-    ASSERT_NE(plane, nullptr);
-    const ULONG bpp = depth == 8 ? 1 : depth == 24 ? 3 : 4;
-    const uintptr_t stride = (width * bpp + 63) / 64 * 64;
-    // Row 0 is the first 64-byte boundary after the row pointers.
-    const uintptr_t after_ptrs = reinterpret_cast<uintptr_t>(plane) + (rows + 1) * sizeof(void *);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(plane[0]) % 64, 0u);
-    EXPECT_GE(reinterpret_cast<uintptr_t>(plane[0]), after_ptrs);
-    EXPECT_LT(reinterpret_cast<uintptr_t>(plane[0]) - after_ptrs, 64u);
-    for (ULONG y = 0; y < rows; ++y) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(plane[y]),
-                reinterpret_cast<uintptr_t>(plane[0]) + y * stride);
-      // Zeroed, and every byte of the stride is writable.
-      for (uintptr_t i = 0; i < stride; ++i) ASSERT_EQ(plane[y][i], 0);
-      plane[y][stride - 1] = 1;
+  struct Size {
+    ULONG width, rows;
+  };
+  for (const Size size : {Size{100, 7}, Size{2100, 2100}}) {
+    for (ULONG depth : {8u, 24u, 32u, 96u}) {
+      const ULONG width = size.width, rows = size.rows;
+      auto **plane = static_cast<UBYTE **>(Qv_AllocImageData(width, rows, depth));
+      ASSERT_NE(plane, nullptr);
+      const ULONG bpp = depth == 8 ? 1 : depth == 24 ? 3 : 4;
+      const uintptr_t stride = (width * bpp + 63) / 64 * 64;
+      // Row 0 is the first 64-byte boundary after the row pointers.
+      const uintptr_t after_ptrs = reinterpret_cast<uintptr_t>(plane) + (rows + 1) * sizeof(void *);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(plane[0]) % 64, 0u);
+      EXPECT_GE(reinterpret_cast<uintptr_t>(plane[0]), after_ptrs);
+      EXPECT_LT(reinterpret_cast<uintptr_t>(plane[0]) - after_ptrs, 64u);
+      for (ULONG y = 0; y < rows; ++y) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(plane[y]),
+                  reinterpret_cast<uintptr_t>(plane[0]) + y * stride);
+        // Zeroed, and every byte of the stride is writable.
+        ASSERT_TRUE(std::all_of(plane[y], plane[y] + stride, [](UBYTE v) { return v == 0; })) << y;
+        plane[y][stride - 1] = 1;
+      }
+      EXPECT_EQ(Qv_ImageDataRows(plane), rows);
+      Qv_FreeImageData(plane);
     }
-    EXPECT_EQ(Qv_ImageDataRows(plane), rows);
-    Qv_FreeImageData(plane);
   }
 }
 

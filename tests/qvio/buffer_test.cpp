@@ -148,6 +148,47 @@ TEST(BufferData, StoreAndFetchRoundTrips) {
   EXPECT_EQ(grey->grey[0], 0);
 }
 
+// The interleaved hand-overs decoders and encoders use, over widths that
+// end inside and after the wide steps and rectangles that start mid-row:
+// every pixel lands in its plane, nothing beside the rectangle changes,
+// and fetching gives the pixels back.
+TEST(BufferData, InterleavedRowsSplitAndMergeAtEveryWidth) {
+  for (ULONG width : {1u, 3u, 4u, 15u, 16u, 17u, 33u, 50u}) {
+    for (LONG x : {0, 3}) {
+      BufferPtr bytes = Alloc(60, 2, 24, QVIO_BUF_RGB8PLANAR);
+      BufferPtr floats = Alloc(60, 2, 96, QVIO_BUF_RGBFLOAT);
+      std::vector<UBYTE> in(3 * width * 2);
+      std::vector<float> fin(3 * width * 2);
+      for (size_t i = 0; i < in.size(); ++i) in[i] = UBYTE(i * 7 + 1), fin[i] = float(i) * 0.5f + 0.25f;
+      ASSERT_EQ(QVIO_SetBufferData(bytes.get(), x, 0, LONG(width), 2, 3 * width, QVIO_PIX_RGB24, in.data()), 1u);
+      ASSERT_EQ(QVIO_SetBufferData(floats.get(), x, 0, LONG(width), 2, 12 * width, QVIO_PIX_RGBFLOAT, fin.data()),
+                1u);
+      const size_t fstride = floats->bytes_per_row / 4;
+      for (ULONG y = 0; y < 2; ++y)
+        for (ULONG col = 0; col < 60; ++col) {
+          const bool inside = LONG(col) >= x && LONG(col) < x + LONG(width);
+          const size_t at = y * bytes->bytes_per_row + col, fat = y * fstride + col;
+          const size_t src = 3 * (y * width + (col - x));
+          EXPECT_EQ(bytes->red[at], inside ? in[src] : 0) << width << " " << col;
+          EXPECT_EQ(bytes->green[at], inside ? in[src + 1] : 0) << width << " " << col;
+          EXPECT_EQ(bytes->blue[at], inside ? in[src + 2] : 0) << width << " " << col;
+          EXPECT_EQ(floats->fred[fat], inside ? fin[src] : 0.0f) << width << " " << col;
+          EXPECT_EQ(floats->fgreen[fat], inside ? fin[src + 1] : 0.0f) << width << " " << col;
+          EXPECT_EQ(floats->fblue[fat], inside ? fin[src + 2] : 0.0f) << width << " " << col;
+        }
+      std::vector<UBYTE> out(in.size() + 1, 0xEE);
+      std::vector<float> fout(fin.size() + 1, -1.0f);
+      ASSERT_EQ(QVIO_GetBufferData(bytes.get(), x, 0, LONG(width), 2, 3 * width, QVIO_PIX_RGB24, out.data()), 1u);
+      ASSERT_EQ(QVIO_GetBufferData(floats.get(), x, 0, LONG(width), 2, 12 * width, QVIO_PIX_RGBFLOAT, fout.data()),
+                1u);
+      EXPECT_EQ(std::vector<UBYTE>(out.begin(), out.end() - 1), in) << width;
+      EXPECT_EQ(out.back(), 0xEE) << width;
+      EXPECT_EQ(std::vector<float>(fout.begin(), fout.end() - 1), fin) << width;
+      EXPECT_EQ(fout.back(), -1.0f) << width;
+    }
+  }
+}
+
 TEST(BufferData, FloatStridesAreBytesBothWays) {
   BufferPtr f = Alloc(8, 4, 96, QVIO_BUF_RGBFLOAT);
   std::vector<float> in(100 / 4 * 2, 0.0f), out(100 / 4 * 2, -1.0f);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Qv/main.h"
+#include "qvio/RootQVIO.h"
 #include "qvio/classes.h"
 #include "qvio/qvio.h"
 #include "qvio/qvio_internal.h"
@@ -105,6 +106,32 @@ TEST_F(Identification, EveryListedClassHasAFixture) {
     bool found = std::find(std::begin(kNeverIdentified), std::end(kNeverIdentified), label) != std::end(kNeverIdentified);
     for (const Row &row : kRows) found = found || label == row.loader;
     EXPECT_TRUE(found) << label << " has no identification fixture";
+  }
+}
+
+// Finding a file's format makes an object of every class: none of them
+// builds its panel until the panel is asked for, and then only once.
+TEST_F(Identification, PanelsAreMadeWhenFirstAskedFor) {
+  const Qv_Class *groups = Qv_FindClassFromName("Group");
+  ASSERT_NE(groups, nullptr);
+  const ULONG before = groups->LiveObjects;
+  const struct {
+    const char *name;
+    ULONG get;
+  } kClasses[] = {{"TIFFQVIO", Qv_GetQVIOSaveOptions},        {"PNGQVIO", Qv_GetQVIOSaveOptions},
+                  {"GIFQVIO", Qv_GetQVIOSaveOptions},         {"VellichromeQVIO", Qv_GetQVIOSaveOptions},
+                  {"CineonQVIO", Qv_GetQVIOLoadOptions},      {"DPXQVIO", Qv_GetQVIOLoadOptions},
+                  {"PCDQVIO", Qv_GetQVIOLoadOptions}};
+  for (const auto &c : kClasses) {
+    const ULONG object = Qv_CreateObject(c.name);
+    ASSERT_NE(object, 0u) << c.name;
+    EXPECT_EQ(groups->LiveObjects, before) << c.name;
+    const ULONG panel = ULONG(Qv_DoMethod(object, c.get));
+    EXPECT_NE(panel, 0u) << c.name;
+    EXPECT_GT(groups->LiveObjects, before) << c.name;
+    EXPECT_EQ(ULONG(Qv_DoMethod(object, c.get)), panel) << c.name;
+    Qv_DisposeObject(object);
+    EXPECT_EQ(groups->LiveObjects, before) << c.name;
   }
 }
 

@@ -4,6 +4,7 @@
 // the size line's orientations, packets and the float conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -170,6 +171,44 @@ TEST_F(RgbeFiles, PacketsDecodeToTheirValues) {
   EXPECT_EQ(FloatPixelOf(b, 1, 0)[0], 2.0f);
   EXPECT_EQ(FloatPixelOf(b, 128, 0)[0], 256.0f);
   QVIO_FreeBuffer(b);
+}
+
+// Every exponent (0, the smallest ones whose scale is below the smallest
+// normal float, the largest) and mantissa, over more scanlines than one
+// piece of work and a width that ends between four-pixel steps: plain and
+// run-length files give exactly mantissa x 2^(E - 136) for every pixel.
+TEST_F(RgbeFiles, EveryPixelIsItsMantissaTimesItsScale) {
+  const int width = 37, height = 41;
+  auto sample = [](int x, int y, int k) {
+    return k == 3 ? UBYTE((x * 13 + y * 29) % 256) : UBYTE((x * 7 + y * 3 + k * 85) % 256);
+  };
+  std::string plain, runLength;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      for (int k = 0; k < 4; ++k) plain += char(sample(x, y, k));
+    std::string blocks;
+    for (int k = 0; k < 4; ++k)
+      for (int x0 = 0; x0 < width; x0 += 20) {  // literal packets of 20 and 17
+        const int n = std::min(20, width - x0);
+        blocks += char(n);
+        for (int x = x0; x < x0 + n; ++x) blocks += char(sample(x, y, k));
+      }
+    runLength += Scanline(width, blocks);
+  }
+  const std::string size = "-Y " + std::to_string(height) + " +X " + std::to_string(width) + "\n";
+  for (const char *form : {"plain", "run-length"}) {
+    const std::string &pixels = form[0] == 'p' ? plain : runLength;
+    QVIO_ImageBuffer *b = nullptr;
+    ASSERT_EQ(LoadBytes(kHead + size + pixels, &b), QVIO_OK);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const int e = sample(x, y, 3);
+        std::array<float, 3> want{};
+        for (int k = 0; k < 3; ++k) want[k] = e ? float(std::ldexp(double(sample(x, y, k)), e - 136)) : 0.0f;
+        ASSERT_EQ(FloatPixelOf(b, x, y), want) << x << "," << y << " " << form;
+      }
+    QVIO_FreeBuffer(b);
+  }
 }
 
 TEST_F(RgbeFiles, NothingIsRecognisedWithFloatsOff) {

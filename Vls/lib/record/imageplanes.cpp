@@ -6,14 +6,72 @@
 // after them, each further row one stride on. The block ends at least 64
 // bytes after the last row so that a wide load of the last row's stride never
 // leaves it.
+//
+// Large blocks (a photograph's plane) are mapped from the kernel on their
+// own, on a 2 MiB boundary and marked for huge pages: they come zeroed
+// without being written, and their first touch costs one fault per 2 MiB
+// instead of one per 4 KiB, on whichever thread fills them. Small blocks
+// come from the heap. Freeing tells the two apart by a table of the mapped
+// blocks (a leaf lock, held only to look a block up).
 #include "Vls/lib/record/imageplanes.h"
+
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
 constexpr uint64_t kRowAlign = 64;
+constexpr uint64_t kHugePage = 2ull << 20;
+constexpr uint64_t kMappedFrom = 4ull << 20;  // blocks this large are mapped
+
+struct MappedBlocks {
+  std::mutex lock;
+  std::unordered_map<void *, std::pair<void *, size_t>> blocks;  // block -> mapping, length
+};
+
+MappedBlocks &Mapped() {
+  static MappedBlocks *table = new MappedBlocks;  // outlives every static plane
+  return *table;
+}
+
+// A zeroed block of `bytes`, 2 MiB aligned, from the kernel; null on failure.
+void *MapBlock(uint64_t bytes) {
+  const size_t length = size_t(bytes + kHugePage);
+  void *mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(mapping) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  void *block = reinterpret_cast<void *>(start);
+  madvise(block, size_t(bytes), MADV_HUGEPAGE);
+  MappedBlocks &table = Mapped();
+  std::lock_guard<std::mutex> hold(table.lock);
+  table.blocks.emplace(block, std::make_pair(mapping, length));
+  return block;
+}
+
+// Unmaps a block MapBlock made; false for any other.
+bool UnmapBlock(void *block) {
+  MappedBlocks &table = Mapped();
+  std::pair<void *, size_t> mapping;
+  {
+    std::lock_guard<std::mutex> hold(table.lock);
+    const auto it = table.blocks.find(block);
+    if (it == table.blocks.end()) return false;
+    mapping = it->second;
+    table.blocks.erase(it);
+  }
+  munmap(mapping.first, mapping.second);
+  return true;
+}
+
+void *AllocBlock(uint64_t bytes) {
+  if (bytes >= kMappedFrom)
+    if (void *block = MapBlock(bytes)) return block;
+  return std::calloc(1, static_cast<size_t>(bytes));
+}
 
 // Bytes per pixel of a plane of the depth; 0 for a depth without planes.
 uint64_t BytesPerPixel(ULONG depth) {
@@ -55,7 +113,7 @@ APTR Qv_AllocImageData(ULONG width, ULONG rows, ULONG depth) {
   if (pixels > QV_IMAGE_MAX_PLANE_BYTES) return nullptr;
   // Slack for aligning row 0, plus a spare tail of at least 64 bytes.
   uint64_t total = pointers + pixels + 2 * kRowAlign;
-  auto *block = static_cast<UBYTE *>(std::calloc(1, static_cast<size_t>(total)));
+  auto *block = static_cast<UBYTE *>(AllocBlock(total));
   if (!block) return nullptr;
   auto **row_ptrs = reinterpret_cast<UBYTE **>(block);
   uintptr_t first = reinterpret_cast<uintptr_t>(block) + pointers;
@@ -66,7 +124,9 @@ APTR Qv_AllocImageData(ULONG width, ULONG rows, ULONG depth) {
   return block;
 }
 
-void Qv_FreeImageData(APTR plane) { std::free(plane); }
+void Qv_FreeImageData(APTR plane) {
+  if (plane && !UnmapBlock(plane)) std::free(plane);
+}
 
 ULONG Qv_ImageDataRows(const void *plane) {
   if (!plane) return 0;

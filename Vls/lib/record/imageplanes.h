@@ -29,7 +29,7 @@ inline UBYTE **Qv_AllocPlane8(ULONG width, ULONG rows) {
 inline float **Qv_AllocPlane32f(ULONG width, ULONG rows) {
   return static_cast<float **>(Qv_AllocImageData(width, rows, 32));
 }
-// Frees a plane (a plain free of the block); null is ignored.
+// Frees a plane made by Qv_AllocImageData; null is ignored.
 void Qv_FreeImageData(APTR plane);
 // Number of rows of a plane made by Qv_AllocImageData (debugging and tests).
 ULONG Qv_ImageDataRows(const void *plane);

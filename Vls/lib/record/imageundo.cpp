@@ -8,12 +8,18 @@
 #include <cstring>
 
 #include "Vls/lib/record/imageinternal.h"
+#include "host/exec/workers.h"
 
 using namespace qv_image;
 
 namespace {
 
 LONG Clamp(LONG v, LONG lo, LONG hi) { return std::min(std::max(v, lo), hi); }
+
+// Rows copied by one piece of the pool's work: a few hundred kilobytes, so
+// a photograph's copy spreads over every worker (and the first touch of a
+// fresh destination with it).
+constexpr size_t kBandBytes = 256 * 1024;
 
 // Copies the rectangle between two plane sets of the record's depth. The
 // rectangle is clamped to the image, and its size to what fits at the
@@ -32,14 +38,20 @@ void CopyRect(Qv_Image *image, const Planes &from, const Planes &to, LONG x1, LO
   const size_t element = IsFloatDepth(depth) ? sizeof(float) : 1;
   const size_t bytes = size_t(cols) * element;
   const int first = IsColourDepth(depth) ? 0 : 3, last = IsColourDepth(depth) ? 2 : 3;
-  for (int c = first; c <= last; ++c) {
-    auto *const *src = static_cast<UBYTE *const *>(from.ch[c]);
-    auto *const *dst = static_cast<UBYTE *const *>(to.ch[c]);
-    if (!src || !dst) continue;
-    for (LONG j = 0; j < rows; ++j) {
-      std::memcpy(dst[dy + j] + size_t(dx) * element, src[y1 + j] + size_t(x1) * element, bytes);
+  const LONG bandRows = LONG(std::max<size_t>(1, kBandBytes / std::max<size_t>(bytes, 1)));
+  const ULONG bands = ULONG((rows + bandRows - 1) / bandRows);
+  auto band = [&](ULONG b, ULONG) {
+    const LONG j0 = LONG(b) * bandRows, j1 = std::min(rows, j0 + bandRows);
+    for (int c = first; c <= last; ++c) {
+      auto *const *src = static_cast<UBYTE *const *>(from.ch[c]);
+      auto *const *dst = static_cast<UBYTE *const *>(to.ch[c]);
+      if (!src || !dst) continue;
+      for (LONG j = j0; j < j1; ++j)
+        std::memcpy(dst[dy + j] + size_t(dx) * element, src[y1 + j] + size_t(x1) * element, bytes);
     }
-  }
+  };
+  if (bands > 1) Qv_RunBandsWith(bands, band);
+  else band(0, 0);
 }
 
 }  // namespace
