@@ -2,6 +2,9 @@
 //
 //  id          method              stored
 //  0x80000078  Qv_SetSliderValue   no (values are set by code)
+//
+// The value protocol goes through the attribute path (Qv/ValueProtocol.h),
+// a turn by the pointer included.
 #include "Qv/Knob.h"
 
 #include <algorithm>
@@ -76,11 +79,19 @@ IPTR Knob_Draw(Qv_KnobObject *self) {
 
 void Notify(Qv_KnobObject *self) { Qv_DoNotify(self->Header.Handle, Qv_SetSliderValue, self->Value); }
 
-IPTR Knob_SetValue(Qv_KnobObject *self, LONG value) {
+IPTR Knob_SetValue(Qv_KnobObject *self, LONG value, ULONG how = 0) {
   const LONG clamped = Qv_ClampSliderValue(value, self->Minimum, self->Maximum);
-  if (Qv_StoreSliderValue(&self->Value, &self->LastValue, clamped) == Qv_ValueChange::Changed) Notify(self);
-  RedrawMarker(self);
+  Qv_StoreControlValue(&self->Header, Qv_ValueAttributes::Row(Qv_SetSliderValue), self->Value, self->LastValue,
+                       clamped, how, [self] { RedrawMarker(self); });
   return 0;
+}
+
+// After a new limit: the value is brought into the range (a value never set
+// is clamped without counting as the first one); the knob is drawn again
+// after this.
+void Knob_Reclamp(Qv_KnobObject *self) {
+  Qv_ReclampControlValue(self->Value, self->LastValue, Qv_ClampSliderValue(self->Value, self->Minimum, self->Maximum),
+                         [self](LONG value) { Knob_SetValue(self, value, Qv_SetNoRedraw); });
 }
 
 IPTR Knob_AskObjectSize(Qv_KnobObject *self) {
@@ -123,10 +134,8 @@ IPTR Knob_Deselect(Qv_KnobObject *self) {
 // The marker turns to the pointer. The angle is held to the range, so a
 // knob of 0..180 never shows a value it does not allow.
 void TurnTo(Qv_KnobObject *self, LONG x, LONG y) {
-  self->LastValue = self->Value;
-  self->Value = Qv_ClampSliderValue(Qv_KnobAngle(self->CentreX, self->CentreY, x, y), self->Minimum, self->Maximum);
-  RedrawMarker(self);
-  if (self->ContinuousNotify && self->Value != self->LastValue) Notify(self);
+  Knob_SetValue(self, Qv_KnobAngle(self->CentreX, self->CentreY, x, y),
+                self->ContinuousNotify ? 0u : ULONG{Qv_SetNoNotify});
 }
 
 IPTR Knob_HandleInput(Qv_KnobObject *self, const Qv_InputEvent *event) {
@@ -156,17 +165,19 @@ bool Knob_Setup(Qv_Object *obj, TagItem *) {
 IPTR Qv_DoKnobClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_KnobObject *self = KnobOf(obj);
   switch (id) {
-    case Qv_SetSliderMin: self->Minimum = Qv_WordToLONG(args[0]); return 0;
+    case Qv_SetSliderMin:
+      Qv_ValueAttributes::Set<Qv_SetSliderMin>(obj, self->Minimum, args[0], 0, [self] { Knob_Reclamp(self); });
+      return 0;
     case Qv_GetSliderMin: return qv::ToWord(self->Minimum);
-    case Qv_SetSliderMax: self->Maximum = Qv_WordToLONG(args[0]); return 0;
+    case Qv_SetSliderMax:
+      Qv_ValueAttributes::Set<Qv_SetSliderMax>(obj, self->Maximum, args[0], 0, [self] { Knob_Reclamp(self); });
+      return 0;
     case Qv_GetSliderMax: return qv::ToWord(self->Maximum);
     case Qv_SetSliderValue: return Knob_SetValue(self, Qv_WordToLONG(args[0]));
     case Qv_GetSliderValue: return qv::ToWord(self->Value);
-    case Qv_SetSliderFormat: {
-      const char *format = Qv_WordToPtr<const char>(args[0]);
-      self->Format = format ? format : Qv_DefaultValueFormat;
+    case Qv_SetSliderFormat:
+      Qv_ValueAttributes::Set<Qv_SetSliderFormat>(obj, self->Format, Qv_ValueFormatWord(args[0]));
       return 0;
-    }
     case Qv_KnobStepUp: return Knob_SetValue(self, self->Value + 1);
     case Qv_KnobStepDown: return Knob_SetValue(self, self->Value - 1);
     case Qv_SetContinuousNotify: self->ContinuousNotify = args[0] ? 1 : 0; return 0;

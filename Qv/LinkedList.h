@@ -41,17 +41,21 @@
 constexpr ULONG Qv_LinkedListClassID = 0x470000;
 
 // The collection methods (Qv/main_class.h); Group answers the same ids for
-// its members. A file that needs them includes this header.
+// its members. A file that needs them includes this header. Only the first
+// list is the class's method table; the ids of the second are answered but
+// have no entry.
 #define QV_LINKEDLIST_METHODS(M, A) \
   M(Qv_AddHead, 0x47000A)           \
   M(Qv_AddTail, 0x47001E)           \
   M(Qv_InsertMember, 0x470032)      \
-  M(Qv_InsertMemberAt, 0x47003C) /* Group only (object, x, y) */ \
   M(Qv_Remove, 0x470046)            \
   M(Qv_GetFirstItem, 0x470050)      \
   M(Qv_GetLastItem, 0x47005A)       \
   M(Qv_GetNextItem, 0x470064)       \
-  M(Qv_GetPrevItem, 0x47006E)       \
+  M(Qv_GetPrevItem, 0x47006E)
+
+#define QV_LINKEDLIST_UNLISTED_METHODS(M, A) \
+  M(Qv_InsertMemberAt, 0x47003C) /* Group only (object, x, y) */ \
   M(Qv_SetListData, 0x470078) /* a word for the application */ \
   M(Qv_GetListData, 0x470082)       \
   M(Qv_GetItemIndex, 0x47008C)      \
@@ -59,6 +63,7 @@ constexpr ULONG Qv_LinkedListClassID = 0x470000;
   M(Qv_GetItemCount, 0x4700A0)
 
 QV_DECLARE_METHODS(QV_LINKEDLIST_METHODS);
+QV_DECLARE_METHODS(QV_LINKEDLIST_UNLISTED_METHODS);
 QV_METHOD_TABLE(Qv_LinkedListMethods, Qv_LinkedListClassID, QV_LINKEDLIST_METHODS);
 
 // Position words of Qv_InsertMember.

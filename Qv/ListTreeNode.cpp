@@ -169,9 +169,60 @@ IPTR Draw(Qv_ListTreeNodeObject *self) {
 // ---------------------------------------------------------------------------
 // Expanding and selecting
 
+void ClearBox(ULONG object) {
+  if (Qv_ObjectBox *b = BoxOf(object)) b->X = b->Y = b->Width = b->Height = 0;
+}
+
+// Calls f(child, node) for each child row, with the ListTreeNode part of a
+// child that is a node (a DirTreeNode holds one), else null.
+template <class F>
+void ForEachChild(Qv_ListTreeNodeObject *self, F f) {
+  for (ULONG child = static_cast<ULONG>(Qv_DoMethod(self->Children, Qv_GetFirstItem)); child;
+       child = static_cast<ULONG>(Qv_DoMethod(self->Children, Qv_GetNextItem, child))) {
+    Qv_Object *part = Qv_LockObjectInstance(child);
+    while (part && part->Class->ClassID != Qv_ListTreeNodeClassID) {
+      Qv_Object *inner = part->SuperHandle ? Qv_LockObjectInstance(part->SuperHandle) : nullptr;
+      Qv_UnlockObjectInstance(part);
+      part = inner;
+    }
+    f(child, part ? NodeOf(part) : nullptr);
+    Qv_UnlockObjectInstance(part);
+  }
+}
+
+// The rows below a collapsed node lose their boxes, down to the rows of its
+// collapsed descendants: nothing draws a row, or finds one under the
+// pointer, at the place it had while it was shown.
+void ClearChildBoxes(Qv_ListTreeNodeObject *self) {
+  ClearBox(self->Children);
+  ForEachChild(self, [](ULONG child, Qv_ListTreeNodeObject *node) {
+    ClearBox(child);
+    if (node) ClearChildBoxes(node);
+  });
+}
+
+// Showing a children group shows everything below it: the children of the
+// collapsed nodes among them are hidden again.
+void HideBelowCollapsed(Qv_ListTreeNodeObject *self) {
+  ForEachChild(self, [](ULONG, Qv_ListTreeNodeObject *node) {
+    if (!node) return;
+    if (node->Expanded) HideBelowCollapsed(node);
+    else Qv_DoMethod(node->Children, Qv_HideObject);
+  });
+}
+
+// A collapsed node's children group is hidden, and its rows lose their
+// boxes.
 IPTR Expand(Qv_ListTreeNodeObject *self, bool expand) {
   if ((self->Expanded != 0) == expand) return self->Expanded;
   self->Expanded = expand ? 1 : 0;
+  if (expand) {
+    Qv_DoMethod(self->Children, Qv_ShowObject);
+    HideBelowCollapsed(self);
+  } else {
+    Qv_DoMethod(self->Children, Qv_HideObject);
+    ClearChildBoxes(self);
+  }
   const ULONG top = Qv_GetTopMostObject(self->Header.Handle);
   Qv_DoNotify(top, expand ? Qv_ExpandListNode : Qv_CollapseListNode, top);
   Relayout(self);
@@ -268,7 +319,10 @@ bool ListTreeNode_Setup(Qv_Object *obj, TagItem *) {
   Qv_ListTreeNodeObject *self = NodeOf(obj);
   self->TitleWord = self->Title;
   self->Children = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupAlignment, 0);
-  if (self->Children && Qv_DoMethod(obj->SuperHandle, Qv_AddTail, self->Children)) return true;
+  if (self->Children && Qv_DoMethod(obj->SuperHandle, Qv_AddTail, self->Children)) {
+    Qv_DoMethod(self->Children, Qv_HideObject);  // a node starts collapsed
+    return true;
+  }
   Qv_DisposeObject(self->Children);  // the part disposes it once it is a member
   self->Children = 0;
   return false;

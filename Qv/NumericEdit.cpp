@@ -83,7 +83,8 @@ IPTR SetValue(Qv_NumericEditObject *self, IPTR word) {
     self->Value = Qv_ClampNumericValue(Qv_WordToLONG(word), self->Minimum, self->Maximum);
     changed = old != self->Value;
   }
-  Show(self);
+  // An unchanged value shows nothing anew.
+  if (changed) Show(self);
   --self->Reentry;
   if (changed) {
     if (self->NotifyAlways || !self->PopUpOpen) Tell(self);
@@ -144,17 +145,25 @@ void PopUpClosed(Qv_NumericEditObject *self) {
   }
 }
 
+void ShowAgain(Qv_NumericEditObject *self) {
+  ++self->Reentry;
+  Show(self);
+  --self->Reentry;
+}
+
+// A new limit brings the value into the range through the value's own path
+// (a change is told like any other); the field and its slider show the value's
+// place in the new range.
 IPTR SetLimit(Qv_NumericEditObject *self, bool minimum, IPTR word) {
   if (Float(self)) {
-    const float limit = Qv_ULONGToFloat(word);
-    (minimum ? self->FMinimum : self->FMaximum) = limit;
-    if (minimum ? self->FValue < limit : self->FValue > limit) self->FValue = limit;
-    return FloatWord(limit);
+    (minimum ? self->FMinimum : self->FMaximum) = Qv_ULONGToFloat(word);
+  } else {
+    (minimum ? self->Minimum : self->Maximum) = Qv_WordToLONG(word);
   }
-  const LONG limit = Qv_WordToLONG(word);
-  (minimum ? self->Minimum : self->Maximum) = limit;
-  if (minimum ? self->Value < limit : self->Value > limit) self->Value = limit;
-  return qv::ToWord(limit);
+  SetValue(self, ValueWord(self));
+  ShowAgain(self);
+  return Float(self) ? FloatWord(minimum ? self->FMinimum : self->FMaximum)
+                     : qv::ToWord(minimum ? self->Minimum : self->Maximum);
 }
 
 // ---------------------------------------------------------------------------
@@ -260,9 +269,7 @@ IPTR Qv_DoNumericEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetNumericFormat: {
       const char *format = Qv_WordToPtr<const char>(args[0]);
       self->Format = format ? format : Qv_DefaultValueFormat;
-      ++self->Reentry;
-      Show(self);
-      --self->Reentry;
+      ShowAgain(self);
       return reinterpret_cast<IPTR>(self->Format);
     }
     case Qv_GetNumericFormat: return reinterpret_cast<IPTR>(self->Format);

@@ -18,9 +18,9 @@
 // | 0x5A0028 | Qv_GetNumericValue        | -          |                                  |
 // | 0x5A0032 | Qv_SetNumericStep         | step       | of the arrows; the step          |
 // | 0x5A003C | Qv_GetNumericStep         | -          |                                  |
-// | 0x5A0046 | Qv_SetNumericMin          | minimum    | raises the value silently; min   |
+// | 0x5A0046 | Qv_SetNumericMin          | minimum    | brings the value into it; min    |
 // | 0x5A0050 | Qv_GetNumericMin          | -          |                                  |
-// | 0x5A005A | Qv_SetNumericMax          | maximum    | lowers the value silently; max   |
+// | 0x5A005A | Qv_SetNumericMax          | maximum    | brings the value into it; max    |
 // | 0x5A0064 | Qv_GetNumericMax          | -          |                                  |
 // | 0x5A006E | Qv_NumericStepUp          | -          | value + step                     |
 // | 0x5A0078 | Qv_NumericStepDown        | -          | value - step                     |

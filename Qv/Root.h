@@ -8,14 +8,26 @@
 
 constexpr ULONG Qv_RootClassID = 0x10000;
 
-// Root methods (arguments -> result), declared as in Qv/main_class.h.
+// Root methods (arguments -> result), declared as in Qv/main_class.h. The
+// first list is Root's method table: what stored-object text may name and
+// what Qv_CopyObjectToObject copies. The second list holds the ids Root
+// answers that stay out of the table, so that no text can call them (a
+// disposal, a poke) and no copy reaches them (the tooltip: its getter has no
+// entry, so a copy leaves it alone).
 #define QV_ROOT_METHODS(M, A) \
-  M(Qv_DisposeSelf, 0x10014) /* - -> 1; disposes the top-most object */ \
   M(Qv_DrawObject, 0x1001E) /* - -> 0 */ \
+  M(Qv_HandleIDCMP, 0x10050) /* Qv_InputEvent* -> 2 (not used) */ \
+  A(Qv_SetObjectName, 0x1017C, Qv_MethodSetter, Qv_GetObjectName, Qv_FormatString, QV_ANY) /* owned copy */ \
+  A(Qv_GetObjectName, 0x10186, Qv_MethodStoredGetter, Qv_SetObjectName, Qv_FormatString, QV_ANY) \
+  A(Qv_SetToolTip, 0x1028A, Qv_MethodSetter, 0, Qv_FormatString, QV_ANY) /* kept, not copied: no getter listed */ \
+  A(Qv_EnableObject, 0x102C6, Qv_MethodPlain, Qv_DisableObject, Qv_FormatLong, QV_ANY) /* -> the disable count */ \
+  A(Qv_DisableObject, 0x102D0, Qv_MethodPlain, Qv_EnableObject, Qv_FormatLong, QV_ANY) /* -> the disable count */
+
+#define QV_ROOT_UNLISTED_METHODS(M, A) \
+  M(Qv_DisposeSelf, 0x10014) /* - -> 1; disposes the top-most object */ \
   M(Qv_DrawObjectArea, 0x10020) /* area redraw (window threads) */ \
   M(Qv_SetLabel, 0x10028) /* text */ \
   M(Qv_GetLabel, 0x10032) \
-  M(Qv_HandleIDCMP, 0x10050) /* Qv_InputEvent* -> 2 (not used) */ \
   M(Qv_SetContinuousNotify, 0x1005A) \
   M(Qv_SetDrawInfo, 0x1006E) /* Qv_DrawInfo* */ \
   M(Qv_GetDrawInfo, 0x10078) \
@@ -41,8 +53,6 @@ constexpr ULONG Qv_RootClassID = 0x10000;
   M(Qv_StoreChildObjectsAlt, 0x1015E) \
   M(Qv_StoreObject, 0x10168) /* store context -> result of the writer */ \
   M(Qv_VisitChild, 0x10172) /* sent to every member by Qv_StoreChildObjectsAlt; answered by none */ \
-  A(Qv_SetObjectName, 0x1017C, Qv_MethodSetter, Qv_GetObjectName, Qv_FormatString, QV_ANY) /* owned copy */ \
-  A(Qv_GetObjectName, 0x10186, Qv_MethodStoredGetter, Qv_SetObjectName, Qv_FormatString, QV_ANY) \
   M(Qv_FindObjectByName, 0x10190) \
   M(Qv_SetClipRegion, 0x1019A) \
   M(Qv_SetAsyncPort, 0x101A4) /* MsgPort* */ \
@@ -55,14 +65,11 @@ constexpr ULONG Qv_RootClassID = 0x10000;
   M(Qv_PokeULONG, 0x10230) \
   M(Qv_PokeUWORD, 0x10244) \
   M(Qv_PokeUBYTE, 0x10258) \
-  A(Qv_SetToolTip, 0x1028A, Qv_MethodSetter, Qv_GetToolTip, Qv_FormatString, QV_ANY) /* kept, not copied */ \
-  A(Qv_GetToolTip, 0x10294, Qv_MethodGetter, Qv_SetToolTip, Qv_FormatString, QV_ANY) \
+  M(Qv_GetToolTip, 0x10294) \
   M(Qv_GetToolTipAt, 0x1029E) \
   M(Qv_ActivateObject, 0x102A8) \
   M(Qv_LockObjectMethod, 0x102B2) /* the global notify lock (100 tries) -> 1 or 0 */ \
   M(Qv_UnlockObjectMethod, 0x102BC) \
-  A(Qv_EnableObject, 0x102C6, Qv_MethodPlain, Qv_DisableObject, Qv_FormatLong, QV_ANY) /* -> the disable count */ \
-  A(Qv_DisableObject, 0x102D0, Qv_MethodPlain, Qv_EnableObject, Qv_FormatLong, QV_ANY) /* -> the disable count */ \
   M(Qv_GetDisableCount, 0x102DA) \
   M(Qv_ShowObject, 0x102E4) \
   M(Qv_HideObject, 0x102EE) \
@@ -72,6 +79,7 @@ constexpr ULONG Qv_RootClassID = 0x10000;
   M(Qv_SetBackdrop, 0x10316)
 
 QV_DECLARE_METHODS(QV_ROOT_METHODS);
+QV_DECLARE_METHODS(QV_ROOT_UNLISTED_METHODS);
 QV_METHOD_TABLE(Qv_RootMethods, Qv_RootClassID, QV_ROOT_METHODS);
 
 // Writes one stored object (installed by the stored-object text; without it

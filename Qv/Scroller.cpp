@@ -157,12 +157,17 @@ void DrawTrack(Qv_ScrollerObject *self) {
 // ---------------------------------------------------------------------------
 // Values
 
+// The value through the attribute path: told as Qv_SetSliderValue in slider
+// mode, as Qv_SetScrollerTop as a scroll bar; the first value is neither
+// told nor drawn.
 IPTR Scroller_SetTop(Qv_ScrollerObject *self, LONG value) {
   const LONG clamped = Qv_ClampSliderValue(value, self->Minimum, MaxTop(self));
-  if (Qv_StoreSliderValue(&self->Top, &self->LastValue, clamped) == Qv_ValueChange::Changed) {
-    DrawTrack(self);
-    FireTop(self);
-  }
+  const Qv_Method &row = self->SliderMode ? Qv_ValueAttributes::Row(Qv_SetSliderValue)
+                                          : qv::Attributes<Qv_ScrollerMethods>::Row(Qv_SetScrollerTop);
+  const bool first = self->LastValue == Qv_ValueNeverSet;
+  Qv_StoreControlValue(&self->Header, row, self->Top, self->LastValue, clamped, 0, [self, first] {
+    if (!first) DrawTrack(self);
+  });
   return 0;
 }
 
@@ -364,15 +369,17 @@ IPTR Qv_DoScrollerClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetScrollerVisible: return qv::ToWord(self->Visible);
     case Qv_SetSliderMin:
     case Qv_SetScrollerMin:
-      self->Minimum = Qv_WordToLONG(args[0]);
-      DrawTrack(self);
+      // A new minimum brings the value into the range; the Scroller is laid
+      // out again (its knob's width depends on the range).
+      Qv_ValueAttributes::Set<Qv_SetSliderMin>(obj, self->Minimum, args[0], 0, [self] {
+        Qv_ReclampControlValue(self->Top, self->LastValue, Qv_ClampSliderValue(self->Top, self->Minimum, MaxTop(self)),
+                               [self](LONG value) { Scroller_SetTop(self, value); });
+      });
       return 0;
     case Qv_GetSliderMin: return qv::ToWord(self->Minimum);
-    case Qv_SetSliderFormat: {
-      const char *format = Qv_WordToPtr<const char>(args[0]);
-      self->Format = format ? format : Qv_DefaultValueFormat;
+    case Qv_SetSliderFormat:
+      Qv_ValueAttributes::Set<Qv_SetSliderFormat>(obj, self->Format, Qv_ValueFormatWord(args[0]));
       return 0;
-    }
     case Qv_SetScrollerStep: self->Step = static_cast<WORD>(args[0]); return qv::ToWord(static_cast<LONG>(self->Step));
     case Qv_GetScrollerStep: return qv::ToWord(static_cast<LONG>(self->Step));
     case Qv_SetGroupType: return Scroller_SetOrientation(self, Qv_WordToLONG(args[0]));

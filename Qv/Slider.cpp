@@ -5,6 +5,11 @@
 //  0x8000006E  Qv_SetSliderMax       no
 //  0x80000078  Qv_SetSliderValue     no
 //  0x80000082  Qv_SetSliderFormat    no (a format is code's, never stored data)
+//
+// Every one goes through the attribute path (Qv/ValueProtocol.h): a new
+// limit or format lays the slider out again and brings the value into the
+// range, a drag sets the value as a caller would, and an unchanged value
+// neither redraws nor tells.
 #include "Qv/Slider.h"
 
 #include <algorithm>
@@ -119,6 +124,15 @@ IPTR Slider_DrawObject(Qv_SliderObject *self) {
   if (!di) return 0;
   const Qv_ObjectBox *b = self->Box;
   Qv_DrawFrame(handle, di, b->X, b->Y, b->Width, b->Height, nullptr, 0, 2);
+  // The whole track is cleared: a knob drawn before a new range or format
+  // had another width.
+  SetAPen(di->rp, 0);
+  SetDrMd(di->rp, JAM2);
+  if (b->Width > 2 * FrameW(di) && b->Height > 2 * FrameH(di)) {
+    RectFill(di->rp, static_cast<WORD>(b->X + FrameW(di)), static_cast<WORD>(b->Y + FrameH(di)),
+             static_cast<WORD>(b->X + b->Width - FrameW(di) - 1), static_cast<WORD>(b->Y + b->Height - FrameH(di) - 1));
+  }
+  if (self->LastValue != Qv_ValueNeverSet) self->LastValue = self->Value;
   DrawKnob(self, di);
   Qv_UnlockDrawInfo(handle);
   return 0;
@@ -126,11 +140,19 @@ IPTR Slider_DrawObject(Qv_SliderObject *self) {
 
 void Notify(Qv_SliderObject *self) { Qv_DoNotify(self->Header.Handle, Qv_SetSliderValue, self->Value); }
 
-IPTR Slider_SetValue(Qv_SliderObject *self, LONG value) {
+IPTR Slider_SetValue(Qv_SliderObject *self, LONG value, ULONG how = 0) {
   const LONG clamped = Qv_ClampSliderValue(value, self->Minimum, self->Maximum);
-  if (Qv_StoreSliderValue(&self->Value, &self->LastValue, clamped) == Qv_ValueChange::Changed) Notify(self);
-  RedrawKnob(self);
+  Qv_StoreControlValue(&self->Header, Qv_ValueAttributes::Row(Qv_SetSliderValue), self->Value, self->LastValue,
+                       clamped, how, [self] { RedrawKnob(self); });
   return 0;
+}
+
+// After a new limit: the value is brought into the range (a value never set
+// is clamped without counting as the first one). The slider is laid out
+// and drawn again after this.
+void Slider_Reclamp(Qv_SliderObject *self) {
+  Qv_ReclampControlValue(self->Value, self->LastValue, Qv_ClampSliderValue(self->Value, self->Minimum, self->Maximum),
+                         [self](LONG value) { Slider_SetValue(self, value, Qv_SetNoRedraw); });
 }
 
 // The window's pointer position (the host window keeps it).
@@ -183,16 +205,13 @@ void Slider_Press(Qv_SliderObject *self, Qv_DrawInfo *di, LONG mx, LONG my) {
 }
 
 void Slider_Drag(Qv_SliderObject *self, Qv_DrawInfo *di, LONG mx, LONG my) {
-  self->LastValue = self->Value;
   const LONG length = std::max<LONG>(TrackLength(self, di), 1);
   const long long range = static_cast<long long>(self->Maximum) - self->Minimum;
   const long long d = Vertical(self) ? self->DragStartY - my : mx - self->DragStartX;
   const long long moved = self->DragStartValue + d * range / length;
-  const LONG value = Qv_ClampSliderValue(static_cast<LONG>(std::clamp<long long>(moved, INT32_MIN, INT32_MAX)),
-                                         self->Minimum, self->Maximum);
-  self->Value = value;
-  RedrawKnob(self);
-  if (self->ContinuousNotify && value != self->LastValue) Notify(self);
+  // Without continuous notification only the end of the drag is told.
+  Slider_SetValue(self, static_cast<LONG>(std::clamp<long long>(moved, INT32_MIN, INT32_MAX)),
+                  self->ContinuousNotify ? 0u : ULONG{Qv_SetNoNotify});
 }
 
 IPTR Slider_HandleInput(Qv_SliderObject *self, const Qv_InputEvent *event) {
@@ -230,17 +249,19 @@ bool Slider_Setup(Qv_Object *obj, TagItem *) {
 IPTR Qv_DoSliderClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_SliderObject *self = SliderOf(obj);
   switch (id) {
-    case Qv_SetSliderMin: self->Minimum = Qv_WordToLONG(args[0]); return 0;
+    case Qv_SetSliderMin:
+      Qv_ValueAttributes::Set<Qv_SetSliderMin>(obj, self->Minimum, args[0], 0, [self] { Slider_Reclamp(self); });
+      return 0;
     case Qv_GetSliderMin: return qv::ToWord(self->Minimum);
-    case Qv_SetSliderMax: self->Maximum = Qv_WordToLONG(args[0]); return 0;
+    case Qv_SetSliderMax:
+      Qv_ValueAttributes::Set<Qv_SetSliderMax>(obj, self->Maximum, args[0], 0, [self] { Slider_Reclamp(self); });
+      return 0;
     case Qv_GetSliderMax: return qv::ToWord(self->Maximum);
     case Qv_SetSliderValue: return Slider_SetValue(self, Qv_WordToLONG(args[0]));
     case Qv_GetSliderValue: return qv::ToWord(self->Value);
-    case Qv_SetSliderFormat: {
-      const char *format = Qv_WordToPtr<const char>(args[0]);
-      self->Format = format ? format : Qv_DefaultValueFormat;
+    case Qv_SetSliderFormat:
+      Qv_ValueAttributes::Set<Qv_SetSliderFormat>(obj, self->Format, Qv_ValueFormatWord(args[0]));
       return 0;
-    }
     case Qv_SetSliderByte: self->Byte = static_cast<UBYTE>(args[0]); return 0;
     case Qv_SliderStepUp: return Slider_SetValue(self, self->Value + 1);
     case Qv_SliderStepDown: return Slider_SetValue(self, self->Value - 1);

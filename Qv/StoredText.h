@@ -96,7 +96,7 @@ enum Qv_StoredTextError : ULONG {
   Qv_StoredTextOK = 0,
   Qv_StoredTextUnterminatedComment,  // a "/*" without its "*/"
   Qv_StoredTextUnterminatedQuote,    // a double quote without its partner
-  Qv_StoredTextBadClassName,         // a block name that is not a plain identifier
+  Qv_StoredTextBadClassName,         // no longer given: such a name is an unknown class
   Qv_StoredTextUnbalancedClose,      // a "}" with no open block
   Qv_StoredTextUnclosedBlock,        // the text ends inside a block
   Qv_StoredTextMissingValue,         // the text ends where a value belongs

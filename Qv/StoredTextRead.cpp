@@ -6,7 +6,8 @@
 // name followed by the field "{") makes an object inside it.
 //
 // The text is outside input. The reader
-//  - takes class names only when they are plain identifiers;
+//  - takes class names only when they are plain identifiers (any other
+//    name is an unknown class, and never names a class library);
 //  - calls only setters of the object's own class chain that are paired
 //    with a stored getter; a name it knows from another table is refused
 //    and its value skipped, an unknown name is skipped alone;
@@ -106,18 +107,18 @@ bool IsSafePictureName(const char *name) {
 }
 
 void OpenBlock(Reader &r, const char *name) {
-  if (!IsPlainIdentifier(name)) {
-    r.Fail(Qv_StoredTextBadClassName, "class name is not a plain identifier: \"" + Excerpt(name) + "\"");
-    return;
-  }
   if (r.stack.size() > Qv_StoredTextMaxDepth) {
     r.Fail(Qv_StoredTextTooDeep, "blocks nested too deep");
     return;
   }
   // Inside a block whose object could not be made the current object is 0:
-  // the new object is made all the same and belongs to nobody.
+  // the new object is made all the same and belongs to nobody. A name that
+  // is no plain identifier names no class (and never a class library): its
+  // block is an unknown class's.
   ULONG handle = 0;
-  if (std::strcmp(name, "HGroup") == 0) {
+  if (!IsPlainIdentifier(name)) {
+    handle = 0;
+  } else if (std::strcmp(name, "HGroup") == 0) {
     handle = r.Make("Group", {{Qv_SetGroupType, Qv_GroupHorizontal}});
   } else if (std::strcmp(name, "VGroup") == 0) {
     handle = r.Make("Group", {{Qv_SetGroupType, Qv_GroupVertical}});

@@ -29,16 +29,6 @@ float Qv_ClampNumericFloat(float value, float minimum, float maximum) {
   return lowered < minimum ? minimum : lowered;
 }
 
-Qv_ValueChange Qv_StoreSliderValue(LONG *value, LONG *lastValue, LONG clamped) {
-  if (*lastValue == Qv_ValueNeverSet) {
-    *value = *lastValue = clamped;
-    return Qv_ValueChange::First;
-  }
-  *lastValue = *value;
-  *value = clamped;
-  return *lastValue == clamped ? Qv_ValueChange::Unchanged : Qv_ValueChange::Changed;
-}
-
 namespace {
 
 enum class Conversion { None, Integer, Real };

@@ -131,6 +131,8 @@ enum : ULONG {
   Qv_MethodGetter = 8,        // returns an attribute (not stored)
   Qv_MethodCreationOnly = 16, // a setter accepted only while the object is made
   Qv_MethodRedraws = 32,      // a change of the attribute redraws the object
+  Qv_MethodRelayouts = 64,    // a change changes the object's size or layout: it is laid
+                              // out again in place and redrawn
 };
 
 // How a setter reads its value from stored-object text, and how a stored

@@ -54,12 +54,28 @@ bool qv::AttributeRefused(Qv_Object *obj, const Qv_Method &row) {
   return true;
 }
 
+namespace {
+
+// An object that was never laid out, or is hidden, is laid out when it is
+// shown: only one that has its place now is laid out again in it.
+void RelayoutInPlace(ULONG object) {
+  const auto *box = Qv_WordToPtr<const Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox));
+  if (!box || box->Width <= 0 || box->Height <= 0 || Qv_DoMethod(object, Qv_GetHideCount) != 0) return;
+  Qv_RelayoutAndRedrawObject(object);
+}
+
+}  // namespace
+
 void qv::AttributeChanged(Qv_Object *obj, const Qv_Method &row, IPTR newValue, ULONG how) {
   if ((how & Qv_SetQuiet) || tQuietDepth > 0) return;
-  if ((row.Kind & Qv_MethodRedraws) && !(how & Qv_SetNoRedraw)) {
-    Qv_DoMethod(Qv_GetTopMostObject(obj->Handle), Qv_DrawObject);
+  if (!(how & Qv_SetNoRedraw)) {
+    if (row.Kind & Qv_MethodRelayouts) {
+      RelayoutInPlace(Qv_GetTopMostObject(obj->Handle));
+    } else if (row.Kind & Qv_MethodRedraws) {
+      Qv_DoMethod(Qv_GetTopMostObject(obj->Handle), Qv_DrawObject);
+    }
   }
-  Qv_DoNotify(obj->Handle, row.MethodID, newValue);
+  if (!(how & Qv_SetNoNotify)) Qv_DoNotify(obj->Handle, row.MethodID, newValue);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,7 +15,9 @@
 // Qv_MethodCreationOnly (settable only while the object is made: by its
 // creation tags), Qv_MethodGetter (readable), Qv_MethodStoredGetter
 // (readable and written to stored-object text, paired with its setter),
-// Qv_MethodRedraws (a change redraws the object). The format says how the
+// Qv_MethodRedraws (a change redraws the object), Qv_MethodRelayouts (a
+// change alters the object's size or layout: the object is laid out again in
+// place and redrawn, Qv_RelayoutAndRedrawObject). The format says how the
 // value word reads (Qv_FormatLong: a signed 32-bit number, Qv_FormatHex:
 // unsigned, Qv_FormatFloat: float bits, Qv_FormatString: a text pointer);
 // min and max bound a number (QV_ANY: no bound).
@@ -23,7 +25,8 @@
 // A dispatcher sets an attribute through qv::Attributes<table>::Set<id>,
 // which refuses a creation-only attribute after creation, clamps the value to
 // the declared range, returns at once when nothing changed, stores it, runs
-// the class's own follow-up, redraws (when the row says so) and fires a
+// the class's own follow-up, lays out again or redraws (when the row says
+// so) and fires a
 // notification with the setter id and the new value. The notification guard
 // of the object system (a delivery does not reach a target that is already
 // running a delivery of the same source on this thread) keeps two objects
@@ -160,7 +163,8 @@ struct NoFollowUp {
 // How a set is done.
 enum : ULONG {
   Qv_SetQuiet = 1,      // neither notify nor redraw (restoring state)
-  Qv_SetNoRedraw = 2,   // notify, but leave the drawing to the caller
+  Qv_SetNoRedraw = 2,   // notify, but leave the drawing (and layout) to the caller
+  Qv_SetNoNotify = 4,   // redraw, but tell nobody (a drag that tells only its end)
 };
 
 // Every set on this thread while a Qv_QuietSets lives is quiet (no

@@ -53,7 +53,9 @@ constexpr qv::ClassInfo kCaptureInfo{.Name = "CanonCaptureQVIO",
 }  // namespace
 
 extern "C" {
-// The class-library entry the object system calls when it loads the plug-in.
+// The class-library entry the object system calls when it loads the plug-in
+// (of the type Qv_InitExternalClassFunc, Qv/main.h).
+__attribute__((visibility("default"))) ULONG Qv_InitExternalClass(Qv_GlobalData *globalData);
 __attribute__((visibility("default"))) ULONG Qv_InitExternalClass(Qv_GlobalData *globalData) {
   if (!globalData || !Qv_FindClassFromName("RootQVIO")) return 0;
   return qv::ClassOf<kCanonInfo>::Init(globalData) && qv::ClassOf<kCaptureInfo>::Init(globalData);

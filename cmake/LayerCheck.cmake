@@ -1,5 +1,7 @@
 # The layer check: fails when a file includes a header of a layer above its
-# own (the layers are those of cmake/Layers.cmake).
+# own (the layers are those of cmake/Layers.cmake), or when a header hides
+# another: an include is looked up beside the including file first, so
+# Vls/Qv/Window.h would stand in for Qv/Window.h in every file of Vls/.
 #
 #   cmake -DVC_SOURCE_DIR=<source folder> -P cmake/LayerCheck.cmake
 #
@@ -46,10 +48,29 @@ foreach(file IN LISTS all_files)
   endforeach()
 endforeach()
 
+# A header hides another when a trailing part of its path, from a folder
+# on, is the path of another file (Vls/Qv/Window.h and Qv/Window.h).
+foreach(file IN LISTS all_files)
+  if(NOT file MATCHES "\\.h$")
+    continue()
+  endif()
+  set(rest ${file})
+  while(rest MATCHES "^[^/]+/(.+/.+)$")
+    set(rest ${CMAKE_MATCH_1})
+    if(DEFINED layer_of_${rest})
+      string(LENGTH ${file} whole)
+      string(LENGTH ${rest} tail)
+      math(EXPR folder_length "${whole} - ${tail}")
+      string(SUBSTRING ${file} 0 ${folder_length} folder)
+      list(APPEND violations "${file} hides ${rest} in the files of ${folder}")
+    endif()
+  endwhile()
+endforeach()
+
 list(LENGTH all_files checked)
 if(violations)
   list(JOIN violations "\n  " text)
-  message(FATAL_ERROR "Includes of a higher layer:\n  ${text}\n"
+  message(FATAL_ERROR "Includes of a higher layer, or hidden headers:\n  ${text}\n"
           "Call upward through a hook table that the higher layer sets at start-up.")
 endif()
-message(STATUS "Layer check: ${checked} files, no include of a higher layer")
+message(STATUS "Layer check: ${checked} files, no include of a higher layer, no hidden header")

@@ -230,7 +230,7 @@ void Qv__QVIOOptionsCallBack(IPTR options, ULONG source, ULONG attribute, IPTR *
   Chosen(options, source, attribute, values);
 }
 
-IPTR Qv_DoQVIOOptionsClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+static IPTR Qv_DoQVIOOptionsClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_QVIOOptionsObject *self = OptionsOf(obj);
   static IPTR zeros[1] = {};
   if (!args) args = zeros;

@@ -19,7 +19,8 @@ constexpr ULONG kDialClassID = 0x7E40000;
   A(kSetDialGain, 0x7E4001E, Qv_MethodSetter, 0, Qv_FormatFloat, 0, 1)                             \
   A(kDialSize, 0x7E40028, Qv_MethodCreationOnly, 0, Qv_FormatLong, 1, 4096)                        \
   A(kSetDialStep, 0x7E40032, Qv_MethodSetter, 0, Qv_FormatHex, 0, 255)                             \
-  M(kCountDraws, 0x7E4003C)
+  M(kCountDraws, 0x7E4003C)                                                                        \
+  M(kTurnDial, 0x7E40046)
 
 QV_DECLARE_METHODS(DIAL_METHODS);
 QV_METHOD_TABLE(kDialMethods, kDialClassID, DIAL_METHODS);
@@ -67,6 +68,9 @@ IPTR DoDial(Qv_Object *obj, ULONG id, IPTR *args) {
     case kDialSize: return DialAttributes::Set<kDialSize>(obj, self->Size, args[0]);
     case kSetDialStep: return DialAttributes::Set<kSetDialStep>(obj, self->Step, args[0]);
     case kCountDraws: return self->Draws;
+    // One notch on through the setter, from the top round to the bottom:
+    // every turn is a change.
+    case kTurnDial: return DialAttributes::Set<kSetDialLevel>(obj, self->Level, qv::ToWord(self->Level >= 10 ? -10 : self->Level + 1));
     case Qv_DrawObject: ++self->Draws; return 0;
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
@@ -178,15 +182,22 @@ TEST_F(ClassDeclTest, AChangeRedrawsAndNotifiesOnceAndAnUnchangedValueDoesNeithe
   Qv_DisposeObject(dial);
 }
 
-TEST_F(ClassDeclTest, TwoDialsWiredToEachOtherSettle) {
+// Every answer is a change here (b's change turns a one notch on), so only
+// the notification guard ends the loop: a's delivery to b is still running
+// when a fires again.
+TEST_F(ClassDeclTest, TwoDialsWiredToEachOtherSettleThroughTheGuard) {
   const ULONG a = Qv_CreateObject("TestDial");
   const ULONG b = Qv_CreateObject("TestDial");
   ASSERT_NE(Qv_AddNotify(a, kSetDialLevel, Qv_EveryValue, b, 2, kSetDialLevel, Qv_TriggerValue), 0u);
-  ASSERT_NE(Qv_AddNotify(b, kSetDialLevel, Qv_EveryValue, a, 2, kSetDialLevel, Qv_TriggerValue), 0u);
+  ASSERT_NE(Qv_AddNotify(b, kSetDialLevel, Qv_EveryValue, a, 1, kTurnDial), 0u);
+  Listener heardA, heardB;
+  ASSERT_NE(Qv_AddCallBackNotify(a, kSetDialLevel, Qv_EveryValue, &Listener::Hear, reinterpret_cast<IPTR>(&heardA)), 0u);
+  ASSERT_NE(Qv_AddCallBackNotify(b, kSetDialLevel, Qv_EveryValue, &Listener::Hear, reinterpret_cast<IPTR>(&heardB)), 0u);
   Qv_DoMethod(a, kSetDialLevel, 7);
   EXPECT_EQ(Dial(b)->Level, 7);
-  Qv_DoMethod(b, kSetDialLevel, -7);
-  EXPECT_EQ(Dial(a)->Level, -7);
+  EXPECT_EQ(Dial(a)->Level, 8);  // turned once by b's change, and no further
+  EXPECT_EQ(heardA.fired, 2);
+  EXPECT_EQ(heardB.fired, 1);
   Qv_DisposeObject(a);
   Qv_DisposeObject(b);
 }

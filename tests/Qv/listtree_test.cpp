@@ -184,4 +184,55 @@ TEST_F(Lists, NodesStartCollapsedAndExpand) {
   EXPECT_EQ(Qv_DoMethod(node, Qv_GetListNodeExpanded), 1u);
 }
 
+// A selected child of a collapsed node is drawn nowhere: its row would land
+// on the row that now follows the node.
+TEST_F(Lists, CollapsingHidesTheChildrenAndClearsTheirBoxes) {
+  list = Make("ListTree");
+  const ULONG node = Qv_CreateObject("ListTreeNode", Qv_SetListNodeTitle, "Pictures");
+  const ULONG below = Qv_CreateObject("ListTreeNode", Qv_SetListNodeTitle, "Music");
+  ASSERT_NE(node, 0u);
+  ASSERT_NE(below, 0u);
+  Qv_DoMethod(list, Qv_AddTail, node);
+  Qv_DoMethod(list, Qv_AddTail, below);
+  ULONG children[2];
+  for (ULONG &c : children) {
+    c = Qv_CreateObject("ListTreeNode", Qv_SetListNodeTitle, "child");
+    Qv_DoMethod(node, Qv_AddTail, c);
+  }
+  const ULONG grandchild = Qv_CreateObject("ListTreeNode", Qv_SetListNodeTitle, "inner");
+  Qv_DoMethod(children[0], Qv_AddTail, grandchild);
+  Qv_DoMethod(list, Qv_AskObjectSize);
+  Qv_DoMethod(list, Qv_SetObjectBox, 20, 40, 200, 140);
+  Qv_DoMethod(list, Qv_DrawObject);
+  for (ULONG c : children) EXPECT_NE(Qv_DoMethod(c, Qv_GetHideCount), 0u);  // collapsed from the start
+
+  Qv_DoMethod(node, Qv_ExpandListNode);
+  for (ULONG c : children) EXPECT_EQ(Qv_DoMethod(c, Qv_GetHideCount), 0u);
+  EXPECT_NE(Qv_DoMethod(grandchild, Qv_GetHideCount), 0u);  // its own node is still collapsed
+  Qv_DoMethod(children[1], Qv_SelectObject);
+  ASSERT_EQ(Qv_DoMethod(list, Qv_GetListTreeActiveNode), children[1]);
+  ASSERT_GT(Box(children[1])->Width, 0);
+
+  Qv_DoMethod(node, Qv_CollapseListNode);
+  const LONG row = Box(node)->Height;
+  EXPECT_EQ(Box(below)->Y, Box(node)->Y + row);
+  for (ULONG c : children) {
+    EXPECT_NE(Qv_DoMethod(c, Qv_GetHideCount), 0u);
+    EXPECT_EQ(Box(c)->Width, 0);
+    EXPECT_EQ(Box(c)->Height, 0);
+  }
+  // Redrawing, deselecting and pressing where the child was change nothing.
+  const std::vector<ULONG> before = Pixels();
+  Qv_DoMethod(children[1], Qv_DrawObject);
+  Qv_DoMethod(children[1], Qv_DeselectObject);
+  EXPECT_EQ(Compare(before, 0, 0, 0, 0).outside, 0u);
+
+  // Expanded again, the children have their rows back; the collapsed child
+  // keeps its own child hidden.
+  Qv_DoMethod(node, Qv_ExpandListNode);
+  EXPECT_EQ(Box(children[1])->Y, Box(node)->Y + 2 * row);
+  EXPECT_EQ(Qv_DoMethod(children[1], Qv_GetHideCount), 0u);
+  EXPECT_NE(Qv_DoMethod(grandchild, Qv_GetHideCount), 0u);
+}
+
 }  // namespace

@@ -72,13 +72,17 @@ TEST_F(NumericField, IntegerValuesAreClampedShownAndToldOnlyWhenChanged) {
   EXPECT_EQ(Value(field, Qv_GetNumericValue), 17);
   Type("abc");
   EXPECT_EQ(Value(field, Qv_GetNumericValue), 0);
-  // Lowering the maximum lowers the value without showing or telling it.
+  // Lowering the maximum brings the value into the range: shown and told
+  // like any change; a limit that leaves the value alone tells nothing.
   Qv_DoMethod(field, Qv_SetNumericValue, 80);
   const size_t told = numericValues.values.size();
   Qv_DoMethod(field, Qv_SetNumericMax, 50);
   EXPECT_EQ(Value(field, Qv_GetNumericValue), 50);
-  EXPECT_EQ(Shown(), "80 px");
-  EXPECT_EQ(numericValues.values.size(), told);
+  EXPECT_EQ(Shown(), "50 px");
+  EXPECT_EQ(numericValues.values.size(), told + 1);
+  EXPECT_EQ(numericValues.values.back(), 50);
+  Qv_DoMethod(field, Qv_SetNumericMin, 10);
+  EXPECT_EQ(numericValues.values.size(), told + 1);
   // Steps through the value protocol's names too.
   Qv_DoMethod(field, Qv_NumericStepDown);
   EXPECT_EQ(Value(field, Qv_GetSliderValue), 49);

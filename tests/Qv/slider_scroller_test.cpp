@@ -15,7 +15,7 @@ namespace {
 using controlfixture::ControlWindow;
 using controlfixture::Heard;
 
-TEST(ValueProtocol, ClampingAndTheFirstValue) {
+TEST(ValueProtocol, Clamping) {
   struct Row {
     LONG value, minimum, maximum, slider, numeric;
   } rows[] = {
@@ -27,13 +27,6 @@ TEST(ValueProtocol, ClampingAndTheFirstValue) {
     EXPECT_EQ(Qv_ClampSliderValue(r.value, r.minimum, r.maximum), r.slider) << r.value;
     EXPECT_EQ(Qv_ClampNumericValue(r.value, r.minimum, r.maximum), r.numeric) << r.value;
   }
-  LONG value = 0, last = Qv_ValueNeverSet;
-  EXPECT_EQ(Qv_StoreSliderValue(&value, &last, 7), Qv_ValueChange::First);
-  EXPECT_EQ(last, 7);
-  EXPECT_EQ(Qv_StoreSliderValue(&value, &last, 7), Qv_ValueChange::Unchanged);
-  EXPECT_EQ(Qv_StoreSliderValue(&value, &last, 9), Qv_ValueChange::Changed);
-  EXPECT_EQ(last, 7);
-  EXPECT_EQ(value, 9);
 }
 
 TEST(ValueProtocol, FormatterUsesOneNumberConversionOnly) {
@@ -66,7 +59,7 @@ TEST_F(ControlWindow, FirstValueIsSilentAndOnlyChangesAreHeard) {
   for (const char *name : {"Slider", "Scroller", "Knob"}) {
     SCOPED_TRACE(name);
     const ULONG control = Make(name);
-    if (!control) continue;
+    ASSERT_NE(control, 0u);
     Qv_DoMethod(control, Qv_SetSliderMin, 0);
     Qv_DoMethod(control, Qv_SetSliderMax, 100);
     Heard heard;
@@ -133,6 +126,110 @@ TEST_F(ControlWindow, VerticalSliderHasItsMaximumAtTheTop) {
   // A press below the knob steps towards the bottom.
   Press(slider, 10 + b->Width / 2, 10 + b->Height - 3);
   EXPECT_EQ(Value(slider, Qv_GetSliderValue), 74);
+}
+
+// The value controls laid out and drawn in a window, for the value
+// protocol's drawing rules.
+struct LaidOut {
+  const char *name;
+  LONG width, height;
+};
+constexpr LaidOut kValueControls[] = {{"Slider", 160, 24}, {"Scroller", 200, 24}, {"Knob", 64, 64}};
+
+class ValueControlWindow : public ControlWindow {
+ protected:
+  ULONG Shown(const LaidOut &c, LONG maximum, LONG value) {
+    const ULONG control = Make(c.name);
+    if (!control) return 0;
+    Qv_DoMethod(control, Qv_SetSliderMax, maximum);
+    Qv_DoMethod(control, Qv_SetSliderValue, value);
+    Layout(control, 20, 30, c.width, c.height);
+    Qv_DoMethod(control, Qv_DrawObject);
+    return control;
+  }
+  // Paints the control's box over, so that any drawing of it shows.
+  std::vector<ULONG> PaintedOver(ULONG control) {
+    const Qv_ObjectBox *b = Box(control);
+    SetAPen(window->RPort, 3);
+    SetDrMd(window->RPort, JAM2);
+    RectFill(window->RPort, b->X, b->Y, b->X + b->Width - 1, b->Y + b->Height - 1);
+    return Pixels();
+  }
+};
+
+// Narrowing the range brings the value into it (told like any change) and
+// the control is laid out again: nothing is drawn beyond its box.
+TEST_F(ValueControlWindow, NarrowingTheRangeReclampsAndKeepsTheKnobOnTheTrack) {
+  for (const LaidOut &c : kValueControls) {
+    SCOPED_TRACE(c.name);
+    const ULONG control = Shown(c, 300, 280);
+    ASSERT_NE(control, 0u);
+    Heard heard;
+    heard.Listen(control, Qv_SetSliderValue);
+    const std::vector<ULONG> before = Pixels();
+    Qv_DoMethod(control, Qv_SetSliderMax, 100);
+    EXPECT_EQ(Value(control, Qv_GetSliderValue), 100);
+    EXPECT_EQ(heard.values, (std::vector<LONG>{100}));
+    const Qv_ObjectBox *b = Box(control);
+    EXPECT_EQ(Compare(before, b->X, b->Y, b->Width, b->Height).outside, 0u);
+    Qv_DoMethod(control, Qv_SetSliderMin, 150);
+    EXPECT_EQ(Value(control, Qv_GetSliderValue), Qv_ClampSliderValue(100, 150, 100));
+    EXPECT_EQ(Compare(before, b->X, b->Y, b->Width, b->Height).outside, 0u);
+    Qv_DisposeObject(control);
+  }
+}
+
+// A value it already has, set or dragged to, draws nothing: the box painted
+// over stays as it was painted.
+TEST_F(ValueControlWindow, AnUnchangedValueRedrawsNothing) {
+  for (const LaidOut &c : kValueControls) {
+    SCOPED_TRACE(c.name);
+    const ULONG control = Shown(c, 100, 100);
+    ASSERT_NE(control, 0u);
+    const std::vector<ULONG> painted = PaintedOver(control);
+    Qv_DoMethod(control, Qv_SetSliderValue, 100);
+    EXPECT_EQ(Compare(painted, 0, 0, 0, 0).outside, 0u) << "set";
+    Qv_DoMethod(control, Qv_SetSliderValue, 400);  // clamped to the value it has
+    EXPECT_EQ(Compare(painted, 0, 0, 0, 0).outside, 0u) << "clamped";
+    Qv_DisposeObject(control);
+  }
+}
+
+// A drag sets the value as a caller would: a move that changes nothing
+// draws nothing, and without continuous notification only the end is told.
+TEST_F(ValueControlWindow, ADragGoesThroughTheValueSetter) {
+  const ULONG slider = Make("Slider");
+  Qv_DoMethod(slider, Qv_SetSliderMax, 100);
+  Qv_DoMethod(slider, Qv_SetSliderValue, 0);
+  Qv_DoMethod(slider, Qv_AskObjectSize);
+  const LONG knob = Box(slider)->MinWidth - 1 - 4;
+  Layout(slider, 10, 20, knob + 4 + 100, Box(slider)->Height);
+  Qv_DoMethod(slider, Qv_SetContinuousNotify, 0);
+  Qv_DoMethod(slider, Qv_DrawObject);
+  Heard heard;
+  heard.Listen(slider, Qv_SetSliderValue);
+  const LONG y = 20 + Box(slider)->Height / 2;
+  Press(slider, 12 + 3, y);
+  Move(slider, 12 + 3 + 30, y);
+  EXPECT_EQ(Value(slider, Qv_GetSliderValue), 30);
+  const std::vector<ULONG> painted = PaintedOver(slider);
+  Move(slider, 12 + 3 + 30, y + 1);  // the same value
+  EXPECT_EQ(Compare(painted, 0, 0, 0, 0).outside, 0u);
+  Move(slider, 12 + 3 + 45, y);
+  EXPECT_TRUE(heard.values.empty());
+  Release(slider, 12 + 3 + 45, y);
+  EXPECT_EQ(heard.values, (std::vector<LONG>{45}));
+}
+
+// A format that needs more room lays the slider out again: its knob and
+// its smallest width grow.
+TEST_F(ValueControlWindow, ANewFormatLaysTheSliderOutAgain) {
+  const ULONG slider = Shown({"Slider", 200, 24}, 100, 50);
+  ASSERT_NE(slider, 0u);
+  const LONG narrow = Box(slider)->MinWidth;
+  Qv_DoMethod(slider, Qv_SetSliderFormat, "%ld units");
+  EXPECT_EQ(Box(slider)->MinWidth, narrow + Width("100 units") - Width("100"));
+  EXPECT_EQ(Box(slider)->X, 20);  // in place
 }
 
 class ScrollerWindow : public ControlWindow {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -211,8 +212,6 @@ TEST_F(StoredTextTest, DamagedTextIsRefusedAndNothingIsKept) {
   } cases[] = {
       {"StoredProbe\n{\nQv_SetProbeNumber,1,\n", Qv_StoredTextUnclosedBlock},
       {"StoredProbe\n{\n}\n}\n", Qv_StoredTextUnbalancedClose},
-      {"StoredProbe\n{\n}\n../lib/evil\n{\n}\n", Qv_StoredTextBadClassName},
-      {"StoredProbe\n{\n}\nEvil.so\n{\n}\n", Qv_StoredTextBadClassName},
       {"StoredProbe\n{\nQv_SetProbeText,\"abc,\n}\n", Qv_StoredTextUnterminatedQuote},
       {"StoredProbe\n{\n/* abc\n}\n", Qv_StoredTextUnterminatedComment},
       {"StoredProbe\n{\nQv_SetProbeNumber", Qv_StoredTextMissingValue},
@@ -289,7 +288,10 @@ TEST_F(StoredTextTest, UnknownClassesAndNamesAreSkipped) {
       "Qv_SetNothingAtAll,\t\t\tStoredProbe,\n"  // unknown: only its name is skipped
       "NoSuchClassHere\n{\nQv_SetProbeNumber,\t\t\t1,\nStoredProbe\n{\nQv_SetProbeNumber,\t\t\t3,\n}\n}\n"
       "StoredProbe\n{\nQv_SetProbeNumber,\t\t\t2,\n}\n"
-      "}\n");
+      "}\n"
+      // A name that is no identifier is an unknown class too (and names
+      // no class library).
+      "../lib/Evil.so\n{\nStoredProbe\n{\nQv_SetProbeNumber,\t\t\t4,\n}\n}\n");
   Qv_StoredTextResult result = Qv_CreateObjectsFromStringResult(text.data());
   ASSERT_EQ(result.Error, Qv_StoredTextOK);
   // The first object made is the list: the unknown top-level block made none.
@@ -300,11 +302,13 @@ TEST_F(StoredTextTest, UnknownClassesAndNamesAreSkipped) {
   EXPECT_EQ(Probe(members[0])->Number, 2);
   // The block inside the unknown one is still made, unattached; the unknown
   // block's own line went to nobody.
-  ASSERT_EQ(result.Unowned.size(), 2u);
+  ASSERT_EQ(result.Unowned.size(), 3u);
   EXPECT_EQ(result.Unowned[0], list);
   ASSERT_NE(Probe(result.Unowned[1]), nullptr);
   EXPECT_EQ(Probe(result.Unowned[1])->Number, 3);
   EXPECT_EQ(Probe(result.Unowned[1])->SetterCalls, 1);
+  ASSERT_NE(Probe(result.Unowned[2]), nullptr);
+  EXPECT_EQ(Probe(result.Unowned[2])->Number, 4);
   for (ULONG made : result.Unowned) Qv_DisposeObject(made);
 }
 
@@ -368,8 +372,14 @@ TEST_F(StoredTextTest, StoresToDiskAndRestores) {
 TEST_F(StoredTextTest, CopiesSetterAttributesBetweenObjectsOfOneClass) {
   ULONG from = MakeProbe("copied", 5, 6, 7.0f);
   Qv_DoMethod(from, kSetProbeSecret, 8);
+  Qv_DoMethod(from, Qv_SetObjectName, "named");
+  Qv_DoMethod(from, Qv_SetToolTip, "tip of the first");
   ULONG to = Qv_CreateObject("StoredProbe");
+  Qv_DoMethod(to, Qv_SetToolTip, "tip of the second");
   EXPECT_EQ(Qv_CopyObjectToObject(to, from), 1u);
+  // Root's name is copied; its tooltip is kept, not copied.
+  EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(to, Qv_GetObjectName)), "named");
+  EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(to, Qv_GetToolTip)), "tip of the second");
   ProbeObject *copy = Probe(to);
   EXPECT_STREQ(copy->Text, "copied");
   EXPECT_EQ(copy->Number, 5);
@@ -395,4 +405,37 @@ TEST_F(StoredTextTest, FindsMethodsByIdAndByName) {
   ASSERT_NE(inherited, nullptr);  // found in the superclass's table
   EXPECT_STREQ(inherited->Name, "Qv_SetObjectName");
   EXPECT_EQ(Qv_FindMethodFromId(nullptr, kSetProbeText), nullptr);
+}
+
+// Root and LinkedList answer many ids, but their tables list only these:
+// every other id is out of reach of stored-object text and of a copy.
+TEST_F(StoredTextTest, RootAndLinkedListTablesListOnlyTheirTableIds) {
+  struct Case {
+    const char *className;
+    std::vector<ULONG> listed;
+    std::vector<const char *> unreachable;
+  } cases[] = {
+      {"Root",
+       {Qv_DrawObject, Qv_HandleIDCMP, Qv_SetObjectName, Qv_GetObjectName, Qv_SetToolTip, Qv_EnableObject,
+        Qv_DisableObject},
+       {"Qv_DisposeSelf", "Qv_PokeULONG", "Qv_GetToolTip", "Qv_SetLabel", "Qv_AttachMemory"}},
+      {"LinkedList",
+       {Qv_AddHead, Qv_AddTail, Qv_InsertMember, Qv_Remove, Qv_GetFirstItem, Qv_GetLastItem, Qv_GetNextItem,
+        Qv_GetPrevItem},
+       {"Qv_SetListData", "Qv_GetItemCount", "Qv_GetItemAtIndex"}},
+  };
+  for (const Case &c : cases) {
+    const Qv_Class *cl = Qv_FindClassFromName(c.className);
+    ASSERT_NE(cl, nullptr);
+    std::vector<ULONG> inTable;
+    for (const Qv_Method *m = cl->Methods; m && m->MethodID; ++m) inTable.push_back(m->MethodID);
+    std::vector<ULONG> expected = c.listed;
+    std::sort(inTable.begin(), inTable.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(inTable, expected) << c.className;
+    for (const char *name : c.unreachable) EXPECT_EQ(Qv_FindMethodFromString(nullptr, name), nullptr) << name;
+  }
+  const Qv_Method *tip = Qv_FindMethodFromId(Qv_FindClassFromName("Root"), Qv_SetToolTip);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(Qv_FindMethodFromId(Qv_FindClassFromName("Root"), tip->PairedID), nullptr);
 }

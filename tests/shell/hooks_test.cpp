@@ -33,12 +33,8 @@ class StartUpTest : public ::testing::Test {
 // and an entry that no part of the program answers yet must still be empty,
 // so that this list is brought up to date when that part is written.
 TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
-  ULONG count = 0;
-  const Qv_ClassRegistration *builtIn = Qv_GetBuiltInClassTable(&count);
-  ASSERT_NE(builtIn, nullptr);  // named by the toolkit while the library loaded
-#define QV_COUNT_CLASS(Name) +1
-  EXPECT_EQ(count, 0u QV_BUILTIN_CLASSES(QV_COUNT_CLASS));
-#undef QV_COUNT_CLASS
+  // Named by the toolkit while the library loaded (its rows: class_ids_test).
+  EXPECT_NE(Qv_GetBuiltInClassTable(nullptr), nullptr);
 
   const QvWindowHooks window = Qv_GetWindowHooks();
   EXPECT_NE(window.WindowType, nullptr);        // the Window class
