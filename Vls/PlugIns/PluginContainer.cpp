@@ -232,7 +232,7 @@ void Qv__PluginContainerCallBack(IPTR container, ULONG, ULONG, IPTR *values) {
   Qv_UnlockObjectInstance(obj);
 }
 
-IPTR Qv_DoPluginContainerClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+static IPTR Qv_DoPluginContainerClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_PluginContainerObject *self = ContainerOf(obj);
   switch (id) {
     case Qv_AddPluginPage: return AddPage(self);

@@ -90,7 +90,7 @@ IPTR Geometry(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
-IPTR Qv_DoPluginContainerWindowClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+static IPTR Qv_DoPluginContainerWindowClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_ClosePlugin: return Close(obj);
     case Qv_SetPanelWindowX:

@@ -385,7 +385,7 @@ bool Qv_IsPanelObject(ULONG object) {
 
 ULONG Qv_GetHoverPanel() { return ULONG(gHoverPanel.load()); }
 
-IPTR Qv_DoRootPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+static IPTR Qv_DoRootPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_RootPluginObject *self = PanelOf(obj);
   switch (id) {
     case Qv_SetPluginTitle: return SetTitle(self, args[0]);

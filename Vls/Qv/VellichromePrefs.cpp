@@ -568,7 +568,7 @@ CONST_STRPTR BaseText(char (Qv_ImageBaseData::*field)[QvMAX_PATH]) {
 
 }  // namespace
 
-IPTR Qv_DoVellichromePrefsClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+static IPTR Qv_DoVellichromePrefsClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_PrefsObject *self = PrefsOf(obj);
   static IPTR zeros[2] = {};
   if (!args) args = zeros;
