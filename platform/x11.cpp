@@ -136,7 +136,9 @@ struct X11Surface {
 
 class X11Connection final : public Connection {
  public:
-  X11Connection(Display *display, const std::string &displayName)
+  // `pens`: whether the start found a pen with pressure; without one the
+  // connection spends no round trips on the input extension.
+  X11Connection(Display *display, const std::string &displayName, bool pens)
       : display_(display), displayName_(displayName) {
     screen_ = DefaultScreen(display_);
     root_ = RootWindow(display_, screen_);
@@ -155,7 +157,7 @@ class X11Connection final : public Connection {
     useShm_ = XShmQueryExtension(display_);
     // A held key repeats as presses only, without a release between them.
     XkbSetDetectableAutoRepeat(display_, True, nullptr);
-    if (HasXInput2(display_, &xiOpcode_)) {
+    if (pens && HasXInput2(display_, &xiOpcode_)) {
       pressureDevices_ = FindPressureDevices(display_);
       if (!pressureDevices_.empty()) selectRawMotion();
     }
@@ -416,8 +418,13 @@ class X11Connection final : public Connection {
     surface.gc = nullptr;
   }
 
-  bool ensureSharedImage(X11Surface &surface, int width, int height) {
-    if (surface.shmImage && surface.shmImage->width >= width && surface.shmImage->height >= height) return true;
+  // The first shared image covers the first put (a window's first put is
+  // the whole window), not the frame buffer, which has room for the whole
+  // screen; a put outside it grows it to the frame buffer's size, once.
+  bool ensureSharedImage(X11Surface &surface, const PixelRect &clip, const PixelBuffer &buffer) {
+    if (surface.shmImage && surface.shmImage->width >= clip.x1 && surface.shmImage->height >= clip.y1) return true;
+    const int width = surface.shmImage ? buffer.width : clip.x1;
+    const int height = surface.shmImage ? buffer.height : clip.y1;
     if (surface.shmImage) {
       XSync(display_, False);
       XShmDetach(display_, &surface.shm);
@@ -452,7 +459,7 @@ class X11Connection final : public Connection {
   }
 
   bool putShared(X11Surface &surface, const PixelBuffer &buffer, const PixelRect &clip) {
-    if (!ensureSharedImage(surface, buffer.width, buffer.height)) return false;
+    if (!ensureSharedImage(surface, clip, buffer)) return false;
     XImage *image = surface.shmImage;
     if (shmPending_) {
       XSync(display_, False);
@@ -749,7 +756,7 @@ class X11Backend final : public Backend {
     Display *display = first_.exchange(nullptr);
     if (!display) display = XOpenDisplay(displayName_.c_str());
     if (!display) return nullptr;
-    return std::make_unique<X11Connection>(display, displayName_);
+    return std::make_unique<X11Connection>(display, displayName_, desktop_.pressureDevice);
   }
   DesktopInfo desktop() override { return desktop_; }
   Clipboard *clipboard() override {
