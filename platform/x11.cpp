@@ -35,9 +35,10 @@ namespace {
 // records them for the code that asks, the rest are ignored.
 thread_local bool tTrapping = false;
 thread_local int tTrappedError = 0;
+thread_local unsigned long tTrapFirstRequest = 0;
 
 int OnXError(Display *, XErrorEvent *error) {
-  if (tTrapping) tTrappedError = error->error_code;
+  if (tTrapping && error->serial >= tTrapFirstRequest) tTrappedError = error->error_code;
   return 0;
 }
 
@@ -46,9 +47,12 @@ int OnXError(Display *, XErrorEvent *error) {
 // nor ends the process. Its calls on the dead display return at once.
 int OnXIOError(Display *) { return 0; }
 
+// Errors of the requests made while a trap is set are recorded; an error
+// of an earlier request that arrives meanwhile is told apart by its
+// request number, so setting a trap costs no round trip to the server.
 struct ErrorTrap {
   explicit ErrorTrap(Display *display) : display_(display) {
-    XSync(display_, False);
+    tTrapFirstRequest = NextRequest(display_);
     tTrapping = true;
     tTrappedError = 0;
   }
