@@ -12,6 +12,7 @@
 
 #include "Qv/StoredTextInternal.h"
 #include "Qv/StoredTextSyntax.h"
+#include "host/dos/dos.h"
 
 namespace qv::storedtext {
 
@@ -167,23 +168,6 @@ IPTR StoreObjectHook(ULONG object, APTR data) {
 
 void InstallStoreHook() { Qv_SetStoreObjectHook(&StoreObjectHook); }
 
-// The permission bits a newly created file gets from the process's umask
-// (read without changing it, which umask() cannot do thread-safely).
-mode_t NewFileMode() {
-  mode_t mask = 022;
-  if (FILE *status = std::fopen("/proc/self/status", "r")) {
-    char line[128];
-    while (std::fgets(line, sizeof line, status)) {
-      if (std::strncmp(line, "Umask:", 6) == 0) {
-        mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
-        break;
-      }
-    }
-    std::fclose(status);
-  }
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 void Qv_StoreAttributeLine(Qv_StoreObjectData *data, CONST_STRPTR setterName, CONST_STRPTR value) {
@@ -236,7 +220,7 @@ ULONG Qv_StoreObjectToDisk(ULONG object, CONST_STRPTR fileName, IPTR) {
   std::string temporary = std::string(fileName) + ".XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) return 0;
-  fchmod(fd, NewFileMode());
+  fchmod(fd, Qv_NewFileMode());
   FILE *file = fdopen(fd, "w");
   if (!file) {
     close(fd);

@@ -38,20 +38,23 @@ void DropReduced(Qv_ImageView *view) {
   Qv__ReleaseRedrawLock();
 }
 
-// Keeps the half-size copy while the view shows at most half the image
-// across and down, and drops it otherwise. The caller holds the image's
-// shared lock and the redraw semaphore.
+// Keeps the view's reduced record while it shows the image below 1:1, with
+// the halved copies while it reads one of them, and drops it otherwise. The
+// caller holds the image's shared lock and the redraw semaphore.
 void UpdateReduced(Qv_ImageView *view) {
   const Qv_Image *image = view->head.image;
-  const bool wanted = image && image->width > 1 && image->height > 1 &&
-                      view->head.zoomed_width * 2 <= LONG(image->width) &&
-                      view->head.zoomed_height * 2 <= LONG(image->height);
-  if (wanted && !view->reduced_valid) {
-    view->reduced_valid = Qv_InitReducedPlanes(&view->reduced, image) ? 1 : 0;
-  } else if (!wanted && view->reduced_valid) {
-    Qv_FreeReducedPlanes(&view->reduced);
+  const ULONG zw = ULONG(std::max<LONG>(view->head.zoomed_width, 0));
+  const ULONG zh = ULONG(std::max<LONG>(view->head.zoomed_height, 0));
+  const bool zoomed_out = image && zw && zh && zw <= image->width && zh <= image->height &&
+                          (zw < image->width || zh < image->height);
+  if (!zoomed_out) {
+    if (view->reduced_valid) Qv_FreeReducedPlanes(&view->reduced);
     view->reduced_valid = 0;
+    return;
   }
+  const BOOL copies = Qv_ReducedFactorFor(image->width, image->height, zw, zh) > 1;
+  if (!view->reduced_valid || view->reduced.copies != copies)
+    view->reduced_valid = Qv_InitReducedPlanes(&view->reduced, image, copies) ? 1 : 0;
 }
 
 IPTR SetImage(Qv_ImageView *view, Qv_Image *image) {

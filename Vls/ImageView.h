@@ -92,9 +92,10 @@ struct Qv_ImageView {
   ULONG image_handle;
   ULONG take_image;            // the image goes with the view (its last view closed)
   ULONG wheel_attribute;       // medium attribute the wheel changes (Qv_SetMediaSize or _Pressure)
-  // Half-size copy of the image data for zoomed-out views (at or below
-  // 50 %), kept current by the change notices; guarded by the image's lock
-  // (written under the shared lock and the redraw semaphore).
+  // A zoomed-out view's halved copies of the image data (while it reads
+  // one) and its display words (below 1:1), kept current by the change
+  // notices; guarded by the image's lock (written under the shared lock
+  // and the redraw semaphore).
   Qv_ReducedPlanes reduced;
   ULONG reduced_valid;
   // Redraws asked for on other threads, merged until the window thread

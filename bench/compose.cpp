@@ -24,8 +24,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -36,6 +34,7 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "bench/timing.h"
 
 namespace {
 
@@ -94,19 +93,11 @@ void FillColour(T **r, T **g, T **b, ULONG seed) {
   });
 }
 
-// Seconds on the wall clock, or on this thread's processor clock when the
-// work runs on this thread alone: on a loaded machine that counts only the
-// time the thread really ran, for the copy and the work alike.
+// Seconds on this thread's processor clock for a run on one thread, else on
+// the wall clock.
 bool g_thread_clock = false;
 
-double Now() {
-  if (g_thread_clock) {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return benchtiming::NowOn(g_thread_clock); }
 
 double Seconds(double since) { return Now() - since; }
 

@@ -6,11 +6,23 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 namespace benchtiming {
 
 inline double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Seconds on this thread's processor clock when thread_clock is set, else
+// on the wall clock. Work that runs on the timing thread alone is timed on
+// its own clock: on a loaded machine that counts only the time the thread
+// really ran, for the copy and the work alike.
+inline double NowOn(bool thread_clock) {
+  if (!thread_clock) return Now();
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 // The shortest of `reps` runs of fn, in seconds of the clock `now`.

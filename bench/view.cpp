@@ -20,8 +20,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <cstring>
 #include <vector>
 
@@ -35,19 +33,11 @@ namespace {
 
 constexpr ULONG kViewW = 1920, kViewH = 1080;
 
-// Seconds on the wall clock, or on this thread's processor clock when the
-// work runs on this thread alone: on a loaded machine that counts only the
-// time the thread really ran, for the copy and the work alike.
+// Seconds on this thread's processor clock for a run on one thread, else on
+// the wall clock.
 bool g_thread_clock = false;
 
-double Now() {
-  if (g_thread_clock) {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return benchtiming::NowOn(g_thread_clock); }
 
 template <class Fn>
 double Best(int reps, Fn fn) { return benchtiming::BestOn(Now, reps, fn); }

@@ -1,4 +1,4 @@
-// The application's class table. Every entry refers weakly to its class's
+// The application's class tables. Every entry refers weakly to its class's
 // Init and Cleanup, so that a class joins by existing: a class file that is
 // not written yet leaves its row empty.
 #include "shell/classes.h"
@@ -9,25 +9,34 @@
   __attribute__((weak)) ULONG Qv_Init##Name##Class(Qv_GlobalData *gd); \
   __attribute__((weak)) void Qv_Cleanup##Name##Class();
 QV_APPLICATION_CLASSES(QV_WEAK_APPLICATION_CLASS)
+QV_STARTUP_CLASSES(QV_WEAK_APPLICATION_CLASS)
 #undef QV_WEAK_APPLICATION_CLASS
 
 namespace {
 
 #define QV_APPLICATION_ROW(Name) {#Name, &Qv_Init##Name##Class, &Qv_Cleanup##Name##Class},
 const Qv_ClassRegistration kApplicationClasses[] = {QV_APPLICATION_CLASSES(QV_APPLICATION_ROW)};
+const Qv_ClassRegistration kStartUpClasses[] = {QV_STARTUP_CLASSES(QV_APPLICATION_ROW)};
 #undef QV_APPLICATION_ROW
 
 }  // namespace
 
 void Qv_InitApplicationClasses(Qv_GlobalData *gd) {
   Qv_RunClassInits(kApplicationClasses, std::size(kApplicationClasses), gd, FALSE);
+  Qv_RunClassInits(kStartUpClasses, std::size(kStartUpClasses), gd, FALSE);
 }
 
 void Qv_CleanupApplicationClasses() {
+  Qv_RunClassCleanups(kStartUpClasses, std::size(kStartUpClasses));
   Qv_RunClassCleanups(kApplicationClasses, std::size(kApplicationClasses));
 }
 
 const Qv_ClassRegistration *Qv_GetApplicationClassTable(ULONG *count) {
   if (count) *count = static_cast<ULONG>(std::size(kApplicationClasses));
   return kApplicationClasses;
+}
+
+const Qv_ClassRegistration *Qv_GetStartUpClassTable(ULONG *count) {
+  if (count) *count = static_cast<ULONG>(std::size(kStartUpClasses));
+  return kStartUpClasses;
 }

@@ -15,12 +15,14 @@
 #include "Qv/Screen.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
+#include "Vls/PlugIns/PanelLayout.h"
 #include "Vls/lib/record/imagebase.h"
 #include "host/dos/dos.h"
 #include "host/exec/kernel.h"
 #include "host/exec/libraries.h"
 #include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
+#include "shell/FileCipher.h"
 #include "shell/FileOpener.h"
 #include "shell/FontMemo.h"
 #include "shell/StartupTimes.h"
@@ -157,12 +159,16 @@ int Run(const sigset_t *stopSignals) {
   Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, app, 1, Qv_CloseObject);
   Qv_SetMainWindow(window);
   SetShellObjects(app, screen, window);
+  // The panel windows as the user last saved them (none without a
+  // snapshot); they open with the screen.
+  Qv_RestorePanelLayout();
   gFirstDrawn = false;
   Qv_AddCallBackNotify(workArea, Qv_WorkAreaShown, Qv_EveryValue, OnWorkAreaShown, 0);
   StopOnSignal(stopSignals, app);
   Qv_DoMethod(app, Qv_OpenObject);  // opens the windows and runs until the stop signal
-  // The image side's objects go while the screen the views live on is
-  // still there.
+  // The panels and the image side's objects go while the screen the views
+  // live on is still there.
+  Qv_DisposePanelLayout();
   Qv_DisposeImageBaseObjects();
   SetShellObjects(0, 0, 0);
   Qv_SetMainWindow(0);
@@ -191,6 +197,16 @@ bool HandedToRunningInstance(int argc, char **argv) {
   return handedOver;
 }
 
+int RunDecrypt(const char *file) {
+  if (!file) {
+    std::fprintf(stderr, "vellichrome: -decrypt needs a file name\n");
+    return 2;
+  }
+  if (Qv_DecryptFile(file)) return 0;
+  std::fprintf(stderr, "vellichrome: %s could not be unscrambled\n", file);
+  return 1;
+}
+
 }  // namespace
 
 int Qv_VellichromeMain(int argc, char **argv) {
@@ -199,6 +215,10 @@ int Qv_VellichromeMain(int argc, char **argv) {
       std::printf("Vellichrome 0.1\n");
       return 0;
     }
+    // "-decrypt <file>" unscrambles the file and ends without starting
+    // anything else; the exit status says how it went, as a shell expects
+    // (0 when the file was unscrambled).
+    if (std::strcmp(argv[i], "-decrypt") == 0) return RunDecrypt(i + 1 < argc ? argv[i + 1] : nullptr);
   }
   if (HandedToRunningInstance(argc, argv)) return 0;
   for (int i = 1; i < argc; ++i)

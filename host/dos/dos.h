@@ -133,6 +133,15 @@ ULONG Qv_RenameFile(const char *from, const char *to);
 // replaced where the link points. Non-zero on success.
 ULONG Qv_CopyFile(const char *from, const char *to);
 
+// Replaces the file's contents with length bytes: a new file beside it
+// (keeping the old file's mode, else Qv_NewFileMode) is written, flushed
+// and renamed over it, so a failure at any point leaves the old file whole.
+// A path that is a link is replaced where the link points. 1 on success.
+ULONG Qv_ReplaceFileContents(const char *path, const void *bytes, size_t length);
+
+// The permission bits a newly created file gets from the process's umask.
+mode_t Qv_NewFileMode();
+
 // 1 when a file or folder of that name exists (links are followed).
 ULONG Qv_DoesFileExist(const char *path);
 

@@ -6,6 +6,7 @@
 #include "host/dos/dos.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -149,29 +150,62 @@ ULONG Qv_RenameFile(const char *from, const char *to) {
   return 0;  // links and special files are only renamed within a file system
 }
 
+mode_t Qv_NewFileMode() {
+  // The umask is read without changing it, which umask() cannot do
+  // thread-safely.
+  mode_t mask = 022;
+  if (FILE *status = std::fopen("/proc/self/status", "r")) {
+    char line[128];
+    while (std::fgets(line, sizeof line, status)) {
+      if (std::strncmp(line, "Umask:", 6) == 0) {
+        mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+        break;
+      }
+    }
+    std::fclose(status);
+  }
+  return 0666 & ~mask;
+}
+
+namespace {
+
+// Replaces the file `to` (where a link points, when it is one) with what
+// `write` puts into a new file beside it: the new file stays hidden until it
+// is complete and keeps the mode of the file it replaces (else `mode`), then
+// is renamed over the old one. Any failure leaves the old file as it was.
+template <class Writer>
+ULONG ReplaceFile(const char *to, mode_t mode, Writer write) {
+  std::string target = FinalTarget(to);
+  size_t fileStart = target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1;
+  std::string temporary = target.substr(0, fileStart) + "." + target.substr(fileStart) + ".XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) return 0;
+  struct stat old;
+  if (stat(target.c_str(), &old) == 0) mode = old.st_mode;
+  bool ok = write(fd) && fchmod(fd, mode & 07777) == 0 && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok && rename(temporary.c_str(), target.c_str()) == 0) return 1;
+  unlink(temporary.c_str());
+  return 0;
+}
+
+}  // namespace
+
 ULONG Qv_CopyFile(const char *from, const char *to) {
   if (!from || !to || from[0] == '\0' || to[0] == '\0') return 0;
   struct stat info;
   int source = Qv_OpenRegularFile(from, &info);
   if (source < 0) return 0;
-  std::string target = FinalTarget(to);
-  // The new file is hidden beside the target until it is complete.
-  size_t fileStart = target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1;
-  std::string temporary = target.substr(0, fileStart) + "." + target.substr(fileStart) + ".XXXXXX";
-  int copy = mkstemp(temporary.data());
-  if (copy < 0) {
-    close(source);
-    return 0;
-  }
-  // The copy keeps the mode of the file it replaces, else the source's.
-  struct stat old;
-  mode_t mode = stat(target.c_str(), &old) == 0 ? old.st_mode : info.st_mode;
-  bool ok = CopyData(source, copy) && fchmod(copy, mode & 07777) == 0;
-  ok = close(copy) == 0 && ok;
+  const ULONG copied = ReplaceFile(to, info.st_mode, [source](int copy) { return CopyData(source, copy); });
   close(source);
-  if (ok && rename(temporary.c_str(), target.c_str()) == 0) return 1;
-  unlink(temporary.c_str());
-  return 0;
+  return copied;
+}
+
+ULONG Qv_ReplaceFileContents(const char *path, const void *bytes, size_t length) {
+  if (!path || path[0] == '\0' || (!bytes && length)) return 0;
+  return ReplaceFile(path, Qv_NewFileMode(), [bytes, length](int fd) {
+    return WriteAll(fd, static_cast<const char *>(bytes), length);
+  });
 }
 
 ULONG Qv_DoesFileExist(const char *path) {

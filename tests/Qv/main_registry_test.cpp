@@ -35,14 +35,13 @@ TEST_F(RegistryTest, BuiltInTableKeepsTheRegistrationOrder) {
   EXPECT_NE(table[1].Init, nullptr);   // Root is built in here
   ULONG appCount = 0;
   const Qv_ClassRegistration *app = Qv_GetApplicationClassTable(&appCount);
-  ASSERT_EQ(appCount, 218u);
-  // The folders' lists meet in the application's order.
+  ASSERT_EQ(appCount, 216u);
+  // The application's order, group by group.
   const struct { ULONG index; const char *name; } seams[] = {
-      {0, "VellichromePrefs"}, {1, "Image"},        {2, "ImageView"},     {3, "ImageIcon"},
-      {4, "ImagePopUp"},       {5, "BatchProcess"},
-      {12, "PageSetup"},       {13, "AddColourMode"}, {120, "MaxMode"},   {121, "RootMedia"},
-      {124, "ButtonTool"},     {142, "ButtonAction"}, {160, "RootPlugin"}, {185, "RootQVIO"},
-      {217, "ClipboardQVIO"}};
+      {0, "VellichromePrefs"}, {1, "Image"},          {2, "ImageView"},   {3, "BatchProcess"},
+      {10, "PageSetup"},       {11, "AddColourMode"}, {118, "MaxMode"},   {119, "RootMedia"},
+      {122, "ButtonTool"},     {140, "ButtonAction"}, {158, "RootPlugin"}, {183, "RootQVIO"},
+      {215, "ClipboardQVIO"}};
   for (const auto &seam : seams) EXPECT_STREQ(app[seam.index].Name, seam.name) << seam.index;
 }
 

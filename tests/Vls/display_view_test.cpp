@@ -1,6 +1,8 @@
 // Views on every core: the rectangle renderer gives row for row what the
-// display line gives, with and without the half-size copy, which follows
-// the modification notices; the AVX2 float line gives the plain bytes.
+// display line gives, or with the halved copies the same pixels on the
+// grid of the copy the zoom reads; the copies and a zoomed-out view's words
+// follow the modification notices; the AVX2 float line gives the plain
+// bytes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,28 +72,72 @@ std::vector<UBYTE> ByRect(const Qv_Image *image, const Qv_ReducedPlanes *reduced
   return out;
 }
 
-// Zooms 100 %, 50 %, 25 % and 12.5 % (where a copy serves), 33 % and 75 %
-// (where none does), at every depth.
-TEST(DisplayView, RectangleEqualsLinesAtEveryZoomAndDepth) {
-  for (ULONG depth : {8u, 24u, 32u, 96u}) {
-    Planes p(depth, 240, 160);
-    Qv_ReducedPlanes reduced;
-    ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
-    for (ULONG permille : {1000u, 500u, 250u, 125u, 330u, 750u}) {
-      const ULONG zw = 240 * permille / 1000, zh = 160 * permille / 1000;
-      const ULONG percent = permille / 10;
-      const std::vector<UBYTE> want = ByLines(p.image, zw, zh);
-      EXPECT_EQ(ByRect(p.image, nullptr, zw, zh), want) << depth << " at " << percent;
-      EXPECT_EQ(ByRect(p.image, &reduced, zw, zh), want) << depth << " at " << percent;
-    }
-    Qv_FreeReducedPlanes(&reduced);
-  }
+// The copy a view reads: the smallest halving (down to 1/32) whose size,
+// rounded up, is at least the zoomed size both ways.
+ULONG CopyFactor(ULONG w, ULONG h, ULONG zw, ULONG zh) {
+  ULONG f = 1;
+  while (f < 32 && (w + 2 * f - 1) / (2 * f) >= zw && (h + 2 * f - 1) / (2 * f) >= zh) f *= 2;
+  return f;
 }
 
-// Straight into frame-buffer words: each word is the display line's pixel
+// What a view reading the copies shows: the pixel the image's own zoom
+// takes (column x step >> 16, row y height / zh) rounded down to a multiple
+// of the copy's factor, each the 1:1 display of that image pixel.
+std::vector<UBYTE> OnCopyGrid(const Qv_Image *image, ULONG zw, ULONG zh) {
+  const ULONG w = image->width, h = image->height, f = CopyFactor(w, h, zw, zh);
+  const std::vector<UBYTE> full = ByLines(image, w, h);
+  const uint64_t step = (uint64_t(w) << 16) / zw;
+  std::vector<UBYTE> out(size_t(3) * zw * zh);
+  for (ULONG y = 0; y < zh; ++y)
+    for (ULONG x = 0; x < zw; ++x) {
+      const size_t gy = size_t(uint64_t(y) * h / zh) / f * f, gx = size_t((x * step) >> 16) / f * f;
+      std::memcpy(&out[3 * (size_t(y) * zw + x)], &full[3 * (gy * w + gx)], 3);
+    }
+  return out;
+}
+
+TEST(DisplayView, CopyFactorIsTheSmallestCopyAtOrAboveTheZoom) {
+  struct Case {
+    ULONG w, h, zw, zh, factor;
+  };
+  for (const Case &c : {Case{240, 160, 240, 160, 1}, Case{240, 160, 180, 120, 1}, Case{240, 160, 120, 80, 2},
+                        Case{240, 160, 121, 80, 1}, Case{240, 160, 120, 81, 1}, Case{241, 161, 121, 81, 2},
+                        Case{240, 160, 79, 52, 2}, Case{240, 160, 60, 40, 4}, Case{240, 160, 30, 20, 8},
+                        Case{3264, 1836, 1920, 1080, 1}, Case{6528, 3672, 1920, 1080, 2},
+                        Case{13056, 7344, 1920, 1080, 4}, Case{100000, 100000, 1, 1, 32}})
+    EXPECT_EQ(Qv_ReducedFactorFor(c.w, c.h, c.zw, c.zh), c.factor) << c.w << "x" << c.h << " at " << c.zw << "x" << c.zh;
+}
+
+// Zooms 100 %, 50 %, 25 % and 12.5 % (where the copy read gives every
+// pixel the image's zoom takes), 75 % (no copy), 59 %, 33 %, 29 % and 14.7 %
+// (a copy above the zoom): without copies the rectangle gives the lines
+// of the image's zoom, with them the same pixels on the copy's grid - the
+// same as the lines where those are on it - at every depth, for an image
+// that halves evenly and one that does not.
+TEST(DisplayView, RectangleEqualsLinesAtEveryZoomAndDepth) {
+  for (const auto &[w, h] : {std::pair<ULONG, ULONG>{240, 160}, std::pair<ULONG, ULONG>{241, 161}})
+    for (ULONG depth : {8u, 24u, 32u, 96u}) {
+      Planes p(depth, w, h);
+      Qv_ReducedPlanes reduced;
+      ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
+      for (ULONG permille : {1000u, 500u, 250u, 125u, 750u, 590u, 330u, 290u, 147u}) {
+        const ULONG zw = w * permille / 1000, zh = h * permille / 1000;
+        const std::vector<UBYTE> lines = ByLines(p.image, zw, zh), grid = OnCopyGrid(p.image, zw, zh);
+        EXPECT_EQ(ByRect(p.image, nullptr, zw, zh), lines) << depth << " at " << permille;
+        EXPECT_EQ(ByRect(p.image, &reduced, zw, zh), grid) << depth << " at " << permille;
+        if (w == 240 && (permille == 1000 || permille == 500 || permille == 250 || permille == 125)) {
+          EXPECT_EQ(grid, lines) << depth << " at " << permille;
+        }
+      }
+      Qv_FreeReducedPlanes(&reduced);
+    }
+}
+
+// Straight into frame-buffer words: each word is the rectangle's pixel
 // (after the hook has drawn into the line, when there is one), for a
-// rectangle that starts inside the view, at every depth, at zooms with and
-// without a copy, on the plain and the AVX2 paths.
+// rectangle that starts inside the view, at every depth, at zooms reading
+// a copy straight, through a copy, and the image, with words and without
+// (a narrow rectangle), on the plain and the AVX2 paths.
 TEST(DisplayView, PixelsAreTheLinesAsWords) {
   struct Mark {
     static void Draw(void *, UBYTE *line, ULONG y) { line[3 * (y % 7)] = UBYTE(y); }
@@ -102,48 +148,51 @@ TEST(DisplayView, PixelsAreTheLinesAsWords) {
     Planes p(depth, 240, 160);
     Qv_ReducedPlanes reduced;
     ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
-    for (ULONG permille : {1000u, 250u, 750u})
+    for (ULONG permille : {1000u, 250u, 750u, 290u})
       for (const Qv_DisplayLineHook *hook : {&mark, static_cast<const Qv_DisplayLineHook *>(nullptr)})
-        for (BOOL wide : {FALSE, TRUE}) {
-          Qv__SetDisplayWidePaths(wide);
-          const ULONG zw = 240 * permille / 1000, zh = 160 * permille / 1000;
-          const ULONG x1 = 3, x2 = zw - 2, y1 = 5, y2 = zh - 1, n = x2 - x1 + 1;
-          const size_t modulo = 4 * size_t(n) + 12;  // padded rows
-          std::vector<UBYTE> words(modulo * (y2 - y1 + 1), 0xEE);
-          ASSERT_TRUE(Qv_MakeImageDisplayPixels(p.image, &reduced, words.data(), modulo, x1, x2, y1, y2,
-                                                zw, zh, FALSE, hook));
-          Qv__SetDisplayWidePaths(FALSE);  // the lines to compare with: the plain ones
-          std::vector<UBYTE> line(3 * zw);
-          for (ULONG y = y1; y <= y2; ++y) {
-            ASSERT_TRUE(Qv_MakeImageDisplayLine(p.image, line.data(), x1, x2, y, zw, zh, FALSE));
-            if (hook) Mark::Draw(nullptr, line.data(), y);
-            const UBYTE *row = words.data() + (y - y1) * modulo;
-            for (ULONG i = 0; i < n; ++i) {
-              const UBYTE *px = line.data() + 3 * i;
-              const ULONG want = ULONG(px[0]) | ULONG(px[1]) << 8 | ULONG(px[2]) << 16;
-              ULONG got;
-              std::memcpy(&got, row + 4 * i, 4);
-              ASSERT_EQ(got, want) << depth << " at " << permille / 10 << "%, hook " << !!hook
-                                   << ", wide " << wide << ": " << i << "," << y;
+        for (ULONG first : {3u, 50u})
+          for (BOOL wide : {FALSE, TRUE}) {
+            Qv__SetDisplayWidePaths(wide);
+            const ULONG zw = 240 * permille / 1000, zh = 160 * permille / 1000;
+            const ULONG x1 = first, x2 = first == 3 ? zw - 2 : first + 3, y1 = 5, y2 = zh - 1, n = x2 - x1 + 1;
+            const size_t modulo = 4 * size_t(n) + 12;  // padded rows
+            std::vector<UBYTE> words(modulo * (y2 - y1 + 1), 0xEE);
+            ASSERT_TRUE(Qv_MakeImageDisplayPixels(p.image, &reduced, words.data(), modulo, x1, x2, y1, y2, zw, zh,
+                                                  FALSE, hook));
+            Qv__SetDisplayWidePaths(FALSE);  // the lines to compare with: the plain ones
+            const std::vector<UBYTE> lines = ByRect(p.image, &reduced, zw, zh);
+            std::vector<UBYTE> line(3 * zw);
+            for (ULONG y = y1; y <= y2; ++y) {
+              std::memcpy(line.data(), &lines[3 * (size_t(y) * zw + x1)], 3 * n);
+              if (hook) Mark::Draw(nullptr, line.data(), y);
+              const UBYTE *row = words.data() + (y - y1) * modulo;
+              for (ULONG i = 0; i < n; ++i) {
+                const UBYTE *px = line.data() + 3 * i;
+                const ULONG want = ULONG(px[0]) | ULONG(px[1]) << 8 | ULONG(px[2]) << 16;
+                ULONG got;
+                std::memcpy(&got, row + 4 * i, 4);
+                ASSERT_EQ(got, want) << depth << " at " << permille << " permille, hook " << !!hook << ", wide " << wide
+                                     << ": " << i << "," << y;
+              }
+              ASSERT_EQ(row[4 * n], 0xEE) << "padding written";
             }
-            ASSERT_EQ(row[4 * n], 0xEE) << "padding written";
           }
-        }
     Qv_FreeReducedPlanes(&reduced);
   }
   Qv__SetDisplayWidePaths(had);
 }
 
 // Pixels changed and announced reach the copies (12.5 % reads the eighth
-// copy, 25 % the quarter one, 50 % the half one); a new size remakes them.
+// copy, 25 % the quarter one, 50 % and 34 % the half one); a new size
+// remakes them.
 TEST(DisplayView, CopyFollowsTheNotices) {
   Planes p(24, 64, 32);
   Qv_ReducedPlanes reduced;
   ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
   auto all_zooms_equal = [&](const char *what) {
-    for (ULONG divisor : {2u, 4u, 8u})
-      EXPECT_EQ(ByRect(p.image, &reduced, 64 / divisor, 32 / divisor), ByLines(p.image, 64 / divisor, 32 / divisor))
-          << what << " at 1/" << divisor;
+    for (const auto &[zw, zh] : {std::pair<ULONG, ULONG>{32, 16}, std::pair<ULONG, ULONG>{16, 8},
+                                 std::pair<ULONG, ULONG>{8, 4}, std::pair<ULONG, ULONG>{22, 11}})
+      EXPECT_EQ(ByRect(p.image, &reduced, zw, zh), OnCopyGrid(p.image, zw, zh)) << what << " at " << zw << "x" << zh;
   };
   for (ULONG y = 5; y <= 20; ++y)
     for (ULONG x = 9; x <= 40; ++x) p.image->data_g[y][x] = UBYTE(x * y);
@@ -166,7 +215,7 @@ TEST(DisplayView, CopyFollowsTheNotices) {
   Qv_FreeReducedPlanes(&reduced);
 }
 
-// The words of a float view's rectangle, and what the display lines give.
+// The words of a view's rectangle, and what the copies give.
 std::vector<ULONG> ByWords(const Qv_Image *image, Qv_ReducedPlanes *reduced, ULONG zw, ULONG zh, ULONG x1,
                            ULONG y1) {
   std::vector<ULONG> out(size_t(zw - x1) * (zh - y1));
@@ -174,64 +223,89 @@ std::vector<ULONG> ByWords(const Qv_Image *image, Qv_ReducedPlanes *reduced, ULO
                                         4 * size_t(zw - x1), x1, zw - 1, y1, zh - 1, zw, zh, FALSE, nullptr));
   return out;
 }
-std::vector<ULONG> LinesAsWords(const Qv_Image *image, ULONG zw, ULONG zh, ULONG x1, ULONG y1) {
+std::vector<ULONG> GridAsWords(const Qv_Image *image, ULONG zw, ULONG zh, ULONG x1, ULONG y1) {
+  const std::vector<UBYTE> grid = OnCopyGrid(image, zw, zh);
   std::vector<ULONG> out;
-  std::vector<UBYTE> line(3 * zw);
-  for (ULONG y = y1; y < zh; ++y) {
-    EXPECT_TRUE(Qv_MakeImageDisplayLine(image, line.data(), x1, zw - 1, y, zw, zh, FALSE));
-    for (ULONG i = 0; i < zw - x1; ++i)
-      out.push_back(ULONG(line[3 * i]) | ULONG(line[3 * i + 1]) << 8 | ULONG(line[3 * i + 2]) << 16);
-  }
+  for (ULONG y = y1; y < zh; ++y)
+    for (ULONG x = x1; x < zw; ++x) {
+      const UBYTE *px = &grid[3 * (size_t(y) * zw + x)];
+      out.push_back(ULONG(px[0]) | ULONG(px[1]) << 8 | ULONG(px[2]) << 16);
+    }
   return out;
 }
 
-// A zoomed-out float view copies its copy's words once made, band by band
-// of rows as they are shown: they follow the exposure, the display tables
+// A zoomed-out view copies its words once made, band by band of rows as
+// they are shown: they follow the zoom, the exposure, the display tables
 // (a gamma or a calibration curve written into them) and the notices, and
-// a narrow rectangle with no words made is drawn from the floats.
-TEST(DisplayView, FloatCopyWordsFollowExposureTablesAndNotices) {
+// a narrow rectangle with no words made is drawn from the planes. An 8-bit
+// view keeps words where its zoom does not read a copy straight.
+TEST(DisplayView, ViewWordsFollowZoomExposureTablesAndNotices) {
   const Qv_DisplayLUT tables_before = Qv_DisplayTables;
-  Planes p(96, 240, 160);
-  Qv_ReducedPlanes reduced;
-  ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
-  struct Step {
-    const char *what;
-    void (*change)(Qv_Image *, Qv_ReducedPlanes *);
-    ULONG permille, x1, y1;
-  };
-  const Step steps[] = {
-      {"a narrow rectangle first", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 50, 3},
-      {"the lower rows", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 0, 21},
-      {"the whole view", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 0, 0},
-      {"a narrow rectangle now", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 50, 1},
-      {"exposure", [](Qv_Image *im, Qv_ReducedPlanes *) { im->exposure = 0.75f; }, 250, 0, 0},
-      {"gamma", [](Qv_Image *im, Qv_ReducedPlanes *) { im->inv_gamma = 1.0f; }, 250, 0, 0},
-      {"calibration curve",
-       [](Qv_Image *, Qv_ReducedPlanes *) {
-         for (ULONG i = 0; i < QV_DISPLAY_LUT_ENTRIES; ++i) Qv_DisplayTables.green[i] = UBYTE(255 - i / 17);
-       },
-       250, 0, 0},
-      {"pixels announced",
-       [](Qv_Image *im, Qv_ReducedPlanes *r) {
-         for (ULONG y = 20; y <= 60; ++y)
-           for (ULONG x = 36; x <= 80; ++x) im->fdata_b[y][x] = float(x) / 90.0f;
-         Qv_ReducedPlanesNotice(r, im, QvModified_Rect, 36, 20, 80, 60);
-       },
-       250, 0, 0},
-      {"half size", [](Qv_Image *, Qv_ReducedPlanes *) {}, 500, 0, 0},
-      {"eighth size", [](Qv_Image *, Qv_ReducedPlanes *) {}, 125, 0, 0},
-      {"quarter size again", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 0, 0},
-  };
-  for (const Step &step : steps) {
-    step.change(p.image, &reduced);
-    const ULONG zw = 240 * step.permille / 1000, zh = 160 * step.permille / 1000;
-    EXPECT_EQ(ByWords(p.image, &reduced, zw, zh, step.x1, step.y1), LinesAsWords(p.image, zw, zh, step.x1, step.y1))
-        << step.what;
-    EXPECT_EQ(reduced.words != nullptr, &step != &steps[0]) << step.what;  // made by the first whole view
+  for (ULONG depth : {96u, 24u}) {
+    Planes p(depth, 240, 160);
+    Qv_ReducedPlanes reduced;
+    ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
+    struct Step {
+      const char *what;
+      void (*change)(Qv_Image *, Qv_ReducedPlanes *);
+      ULONG permille, x1, y1;
+    };
+    const Step steps[] = {
+        {"a narrow rectangle first", [](Qv_Image *, Qv_ReducedPlanes *) {}, 290, 55, 3},
+        {"the lower rows", [](Qv_Image *, Qv_ReducedPlanes *) {}, 290, 0, 21},
+        {"the whole view", [](Qv_Image *, Qv_ReducedPlanes *) {}, 290, 0, 0},
+        {"a narrow rectangle now", [](Qv_Image *, Qv_ReducedPlanes *) {}, 290, 55, 1},
+        {"exposure", [](Qv_Image *im, Qv_ReducedPlanes *) { im->exposure = 0.75f; }, 290, 0, 0},
+        {"gamma", [](Qv_Image *im, Qv_ReducedPlanes *) { im->inv_gamma = 1.0f; }, 290, 0, 0},
+        {"calibration curve",
+         [](Qv_Image *, Qv_ReducedPlanes *) {
+           for (ULONG i = 0; i < QV_DISPLAY_LUT_ENTRIES; ++i) Qv_DisplayTables.green[i] = UBYTE(255 - i / 17);
+         },
+         290, 0, 0},
+        {"pixels announced",
+         [](Qv_Image *im, Qv_ReducedPlanes *r) {
+           for (ULONG y = 20; y <= 60; ++y)
+             for (ULONG x = 36; x <= 80; ++x) {
+               if (im->fdata_b) im->fdata_b[y][x] = float(x) / 90.0f;
+               else im->data_b[y][x] = UBYTE(3 * x);
+             }
+           Qv_ReducedPlanesNotice(r, im, QvModified_Rect, 36, 20, 80, 60);
+         },
+         290, 0, 0},
+        {"quarter size", [](Qv_Image *, Qv_ReducedPlanes *) {}, 250, 0, 0},
+        {"a single pixel announced",
+         [](Qv_Image *im, Qv_ReducedPlanes *r) {
+           if (im->fdata_r) im->fdata_r[40][124] = 0.0f;
+           else im->data_r[40][124] ^= 0xFF;
+           Qv_ReducedPlanesNotice(r, im, QvModified_Rect, 124, 40, 124, 40);
+         },
+         250, 0, 0},
+        {"three quarters (the image read)", [](Qv_Image *, Qv_ReducedPlanes *) {}, 750, 0, 0},
+        {"a pixel announced at three quarters",
+         [](Qv_Image *im, Qv_ReducedPlanes *r) {
+           if (im->fdata_g) im->fdata_g[101][7] = 0.5f;
+           else im->data_g[101][7] ^= 0xFF;
+           Qv_ReducedPlanesNotice(r, im, QvModified_Rect, 7, 101, 7, 101);
+         },
+         750, 0, 0},
+        {"eighth size", [](Qv_Image *, Qv_ReducedPlanes *) {}, 125, 0, 0},
+        {"59 %", [](Qv_Image *, Qv_ReducedPlanes *) {}, 590, 0, 0},
+    };
+    for (const Step &step : steps) {
+      step.change(p.image, &reduced);
+      const ULONG zw = 240 * step.permille / 1000, zh = 160 * step.permille / 1000;
+      EXPECT_EQ(ByWords(p.image, &reduced, zw, zh, step.x1, step.y1), GridAsWords(p.image, zw, zh, step.x1, step.y1))
+          << depth << ": " << step.what;
+      // Made by the first whole view; an 8-bit view reading a copy straight
+      // drops them.
+      const bool straight = step.permille == 250 || step.permille == 125;
+      EXPECT_EQ(reduced.words != nullptr, &step != &steps[0] && !(depth == 24 && straight))
+          << depth << ": " << step.what;
+    }
+    Qv_FreeReducedPlanes(&reduced);
+    Qv_DisplayTables = tables_before;
+    Qv__InvalidateDisplayLUT();
   }
-  Qv_FreeReducedPlanes(&reduced);
-  Qv_DisplayTables = tables_before;
-  Qv__InvalidateDisplayLUT();
 }
 
 // The AVX2 float line against the SSE2 and plain one, over values below
@@ -254,6 +328,56 @@ TEST(DisplayView, WideFloatLineEqualsPlain) {
     ASSERT_EQ(plain, wide) << n;  // the bytes behind the line untouched too
   }
   Qv__SetDisplayWidePaths(had);
+}
+
+// The AVX2 mapped lines against the plain ones, 8-bit and float, in both
+// output forms, for maps that pick from within 16 pixels of a run's first
+// (up to the row's last pixel), spread wider, fall and repeat.
+TEST(DisplayView, WideMappedLinesEqualPlain) {
+  constexpr ULONG kWidth = 61;
+  std::mt19937 random(11);
+  std::vector<APTR> planes;
+  for (ULONG depth : {8u, 8u, 8u, 32u, 32u, 32u}) planes.push_back(Qv_AllocImageData(kWidth, 1, depth));
+  for (ULONG x = 0; x < kWidth; ++x)
+    for (int c = 0; c < 3; ++c) {
+      static_cast<UBYTE **>(planes[c])[0][x] = UBYTE(random());
+      static_cast<float **>(planes[3 + c])[0][x] = float(random() % 1300) / 1000.0f;
+    }
+  auto byte_row = [&](int c) { return static_cast<const UBYTE *const *>(planes[c])[0]; };
+  auto float_row = [&](int c) { return static_cast<const float *const *>(planes[3 + c])[0]; };
+  struct Map {
+    const char *what;
+    LONG (*at)(ULONG k);
+  };
+  const Map maps[] = {
+      {"step 1.7 to the row's end", [](ULONG k) { return LONG(k * 17 / 10 + (kWidth - 1 - 35 * 17 / 10)); }},
+      {"step 3", [](ULONG k) { return LONG(k * 3 % kWidth); }},
+      {"falling", [](ULONG k) { return LONG(kWidth - 1 - k); }},
+      {"repeats and jumps", [](ULONG k) { return LONG(k % 8 == 5 ? 40 : k / 2); }},
+  };
+  const BOOL had = Qv__DisplayWidePaths();
+  for (const Map &m : maps) {
+    constexpr ULONG n = 36;
+    std::vector<LONG> map(n);
+    for (ULONG k = 0; k < n; ++k) map[k] = m.at(k);
+    std::vector<ULONG> words[2], float_words[2];
+    std::vector<UBYTE> line[2];
+    for (BOOL wide : {FALSE, TRUE}) {
+      Qv__SetDisplayWidePaths(wide);
+      words[wide].assign(n + 4, 0xAAAAAAAA), float_words[wide].assign(n + 4, 0xAAAAAAAA), line[wide].assign(3 * n + 8, 0xAA);
+      Qv__MapRGBLine(byte_row(0), byte_row(1), byte_row(2), words[wide].data(), map.data(), n);
+      Qv__MapRGBLine(byte_row(0), byte_row(1), byte_row(2), line[wide].data(), map.data(), n);
+      Qv__MapRGBLine32f(float_row(0), float_row(1), float_row(2), float_words[wide].data(), map.data(), n, 4096.0f);
+    }
+    EXPECT_EQ(words[0], words[1]) << m.what;
+    EXPECT_EQ(line[0], line[1]) << m.what;
+    EXPECT_EQ(float_words[0], float_words[1]) << m.what;
+    for (ULONG k = 0; k < n; ++k)
+      ASSERT_EQ(words[0][k], ULONG(byte_row(2)[map[k]]) | ULONG(byte_row(1)[map[k]]) << 8 | ULONG(byte_row(0)[map[k]]) << 16)
+          << m.what << " " << k;
+  }
+  Qv__SetDisplayWidePaths(had);
+  for (APTR p : planes) Qv_FreeImageData(p);
 }
 
 }  // namespace

@@ -112,16 +112,22 @@ TEST_F(ViewFixture, ZoomSetsTheZoomedSize) {
   Qv_DisposeImageObject(odd);
 }
 
-// Zoomed out to half or less the view keeps the half-size copy, current
-// with the image's changes; zoomed in again it drops it.
+// Zoomed out the view keeps its record for its words, with the halved
+// copies once the half-size one is at least what it shows (current with
+// the image's changes); at 1:1 it drops it.
 TEST_F(ViewFixture, ZoomedOutViewsKeepTheReducedPlanesCurrent) {
   Qv_Image *image = NewImage(0, 64, 32, 24);
   ASSERT_NE(image, nullptr);
   Qv_ImageView *view = BareView(image);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->reduced_valid, 0u);
+  Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 75, 1);
+  ASSERT_EQ(view->reduced_valid, 1u);
+  EXPECT_FALSE(view->reduced.copies);
+  EXPECT_EQ(view->reduced.levels[0].planes[0], nullptr);
   Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 50, 1);
   ASSERT_EQ(view->reduced_valid, 1u);
+  EXPECT_TRUE(view->reduced.copies);
   EXPECT_EQ(view->reduced.levels[0].width, 32u);
   image->data_g[10][20] = 200;
   Qv_ModifiedImageData(image, 20, 10, 20, 10);

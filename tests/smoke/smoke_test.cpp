@@ -150,6 +150,68 @@ TEST(Smoke, ASecondStartHandsItsFileToTheRunningProgram) {
   EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus;
 }
 
+// "-decrypt FILE" unscrambles the file in place and ends without a window:
+// status 0 when it did, 1 when the file could not be read.
+TEST(Smoke, DecryptSwitchUnscramblesTheFileAndStartsNothing) {
+  RuntimeFolder runtime;
+  const std::string file = runtime.path + "/scrambled.bin";
+  const std::string bytes(600, 'v');
+  std::ofstream(file, std::ios::binary) << bytes;
+  const pid_t program = StartProgram({"-decrypt", file});
+  int status = WaitForExit(program, 10000);
+  if (status == -1) status = StopProgram(program);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::stringstream text;
+  text << std::ifstream(file, std::ios::binary).rdbuf();
+  const std::string after = text.str();
+  ASSERT_EQ(after.size(), bytes.size());
+  EXPECT_NE(after.substr(0, 80), bytes.substr(0, 80)) << "the first 80 bytes are deciphered";
+  EXPECT_EQ(after.substr(80), bytes.substr(80)) << "the last 520 stay as they were";
+
+  const pid_t missing = StartProgram({"-decrypt", runtime.path + "/missing"});
+  status = WaitForExit(missing, 10000);
+  if (status == -1) status = StopProgram(missing);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// The panel layout the user saved comes back when the program starts: a
+// snapshot in the per-user prefs folder names a panel window with two
+// panels, and that window opens where it was, showing their header bars.
+TEST(Smoke, TheSavedPanelLayoutOpensAtStart) {
+  ASSERT_TRUE(probe::Open());
+  RuntimeFolder runtime;
+  const std::string config = runtime.path + "/config";
+  std::filesystem::create_directories(config + "/Ostrel/Vellichrome/Data/Prefs");
+  std::ofstream(config + "/Ostrel/Vellichrome/Data/Prefs/PluginContainerSnapShot.QvStr")
+      << "Group\n{\n"
+         "\tPluginContainerWindow\n\t{\n"
+         "\t\tQv_SetPanelWindowX,\t\t\t600,\n\t\tQv_SetPanelWindowY,\t\t\t120,\n"
+         "\t\tQv_SetPanelWindowW,\t\t\t160,\n\t\tQv_SetPanelWindowH,\t\t\t200,\n"
+         "\t\tPluginContainer\n\t\t{\n\t\t\tGroup\n\t\t\t{\n"
+         "\t\t\t\tRootPlugin\n\t\t\t\t{\n\t\t\t\t}\n"
+         "\t\t\t\tRootPlugin\n\t\t\t\t{\n\t\t\t\t}\n"
+         "\t\t\t}\n\t\t}\n\t}\n}\n";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const pid_t program = StartProgram();
+  unsetenv("XDG_CONFIG_HOME");
+  ASSERT_GT(program, 0);
+  // The panels' header bars (0x608CFF) inside the window's rectangle.
+  constexpr uint32_t kPanelHeader = 0x608CFF;
+  int headerPixels = 0;
+  for (int waited = 0; waited < 10000 && headerPixels < 200; waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    headerPixels = probe::CountPixels(600, 120, 200, 240, kPanelHeader);
+  }
+  EXPECT_GE(headerPixels, 200) << "no panel window where the layout put it";
+  EXPECT_EQ(probe::CountPixels(0, 0, 590, 700, kPanelHeader), 0) << "panels elsewhere";
+  EXPECT_TRUE(probe::SaveScreenshot(std::string(VC_SCREENSHOT) + "-layout.ppm"));
+  const int status = StopProgram(program);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  probe::Close();
+}
+
 // An X server of the test's own, killed under the running program: the
 // program stops its windows, removes its hand-over socket, says so in one
 // line and ends with status 1 (not through Xlib's exit, which skips all that).

@@ -63,6 +63,11 @@ void Click(int x, int y, unsigned button) {
   XSync(gDisplay, False);
 }
 
+void Button(unsigned button, bool press) {
+  XTestFakeButtonEvent(gDisplay, button, press ? True : False, CurrentTime);
+  XSync(gDisplay, False);
+}
+
 void TypeKey(unsigned long keysym) {
   KeyCode code = XKeysymToKeycode(gDisplay, keysym);
   XTestFakeKeyEvent(gDisplay, code, True, CurrentTime);
@@ -167,6 +172,18 @@ bool DropUriList(int x, int y, const std::string &uriList) {
   XDestroyWindow(gDisplay, source);
   XSync(gDisplay, False);
   return accepted;
+}
+
+int CountPixels(int x, int y, int width, int height, uint32_t colour) {
+  Window root = DefaultRootWindow(gDisplay);
+  XImage *image = XGetImage(gDisplay, root, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return 0;
+  int count = 0;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) count += (XGetPixel(image, column, row) & 0xFFFFFF) == colour;
+  }
+  XDestroyImage(image);
+  return count;
 }
 
 bool SaveScreenshot(const std::string &path) {

@@ -16,10 +16,14 @@ uint32_t RootPixel(int x, int y);
 bool WaitForPixel(int x, int y, uint32_t expected, int timeoutMs);
 void MoveTo(int x, int y);
 void Click(int x, int y, unsigned button);
+// Presses or lets go of a pointer button where the pointer is.
+void Button(unsigned button, bool press);
 void TypeKey(unsigned long keysym);
 // Drops a text/uri-list at (x, y) through XDND onto the window there that
 // takes drops. Returns true when the target said it accepted the drop.
 bool DropUriList(int x, int y, const std::string &uriList);
+// How many pixels of the root window's rectangle are `colour` (0x00RRGGBB).
+int CountPixels(int x, int y, int width, int height, uint32_t colour);
 // Writes the whole root window as a binary PPM.
 bool SaveScreenshot(const std::string &path);
 

@@ -383,8 +383,34 @@ ULONG Qv_DisplayZoomStep(ULONG width, ULONG zoomedWidth) {
 namespace {
 
 #if defined(__x86_64__)
-// Eight mapped pixels a step: the three values gathered by the map, packed
-// as in FloatRunAvx2.
+// A run of eight mapped pixels whose sources lie within 16 of the first
+// (a zoom reading its copy at under two source pixels a pixel): the
+// offsets from the first, or false for a run spread wider (or not rising),
+// which is gathered instead.
+__attribute__((target("avx2"))) inline bool NearRun(const LONG *map, __m256i *offsets) {
+  const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(map));
+  *offsets = _mm256_sub_epi32(at, _mm256_set1_epi32(map[0]));
+  return _mm256_testz_si256(*offsets, _mm256_set1_epi32(~15)) != 0;
+}
+
+// The eight bytes of a near run as words: the sixteen bytes from the first
+// in both halves, each word's low byte picked by its offset, the rest zero.
+__attribute__((target("avx2"))) inline __m256i NearBytes(const UBYTE *from, __m256i offsets) {
+  const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)));
+  return _mm256_shuffle_epi8(bytes, _mm256_or_si256(offsets, _mm256_set1_epi32(int(0x80808000u))));
+}
+
+// The eight floats of a near run: each of the two blocks of eight from the
+// first permuted by the offset's low three bits, the second block's taken
+// where bit 3 is set (moved to the sign bit for the blend).
+__attribute__((target("avx2"))) inline __m256 NearFloats(const float *from, __m256i offsets) {
+  const __m256 high = _mm256_castsi256_ps(_mm256_slli_epi32(offsets, 28));
+  return _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(from), offsets),
+                          _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + 8), offsets), high);
+}
+
+// Eight mapped pixels a step: a near run picked from the rows by shuffles,
+// a wider one gathered by the map; packed as in FloatRunAvx2.
 template <class Out>
 __attribute__((target("avx2"))) ULONG MapRunAvx2(const UBYTE *red, const UBYTE *green,
                                                  const UBYTE *blue, Out *out, const LONG *map,
@@ -392,10 +418,16 @@ __attribute__((target("avx2"))) ULONG MapRunAvx2(const UBYTE *red, const UBYTE *
   const __m256i low = _mm256_set1_epi32(0xFF);
   ULONG i = 0;
   for (; i + 8 + kWideSlack<Out> <= n; i += 8) {
-    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(map + i));
-    const __m256i r = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(red), at, 1), low);
-    const __m256i g = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(green), at, 1), low);
-    const __m256i b = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(blue), at, 1), low);
+    __m256i offsets, r, g, b;
+    if (NearRun(map + i, &offsets)) {
+      const size_t first = size_t(map[i]);
+      r = NearBytes(red + first, offsets), g = NearBytes(green + first, offsets), b = NearBytes(blue + first, offsets);
+    } else {
+      const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(map + i));
+      r = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(red), at, 1), low);
+      g = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(green), at, 1), low);
+      b = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(blue), at, 1), low);
+    }
     const __m256i bgr =
         _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
     if constexpr (sizeof(Out) == 1)
@@ -406,7 +438,8 @@ __attribute__((target("avx2"))) ULONG MapRunAvx2(const UBYTE *red, const UBYTE *
   return i;
 }
 
-// Eight mapped float pixels a step: gathered, then as FloatRunAvx2.
+// Eight mapped float pixels a step: picked or gathered, then as
+// FloatRunAvx2.
 template <class Out>
 __attribute__((target("avx2"))) ULONG MapRunAvx2(const float *red, const float *green,
                                                  const float *blue, Out *out, const LONG *map,
@@ -414,9 +447,16 @@ __attribute__((target("avx2"))) ULONG MapRunAvx2(const float *red, const float *
   const FloatBlocksAvx2 blocks(scale);
   ULONG i = 0;
   for (; i + 8 + kWideSlack<Out> <= n; i += 8) {
-    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(map + i));
-    blocks.Put(_mm256_i32gather_ps(red, at, 4), _mm256_i32gather_ps(green, at, 4),
-               _mm256_i32gather_ps(blue, at, 4), PixelAt(out, i));
+    __m256i offsets;
+    if (NearRun(map + i, &offsets)) {
+      const size_t first = size_t(map[i]);
+      blocks.Put(NearFloats(red + first, offsets), NearFloats(green + first, offsets),
+                 NearFloats(blue + first, offsets), PixelAt(out, i));
+    } else {
+      const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(map + i));
+      blocks.Put(_mm256_i32gather_ps(red, at, 4), _mm256_i32gather_ps(green, at, 4),
+                 _mm256_i32gather_ps(blue, at, 4), PixelAt(out, i));
+    }
   }
   return i;
 }

@@ -82,8 +82,9 @@ void Qv__SetDisplayWidePaths(BOOL wide);
 
 // Lines through a column map (the view renderer works the map out once per
 // rectangle): output pixel k takes source pixel map[k] of each row, which
-// must come from Qv_AllocImageData (the wide forms read up to 3 bytes past
-// a byte). The float form uses the tables as they stand (the caller has
+// must come from Qv_AllocImageData (the wide forms read up to 16 bytes, or
+// 16 floats, from a mapped value on: within the block's spare tail at the
+// last row). The float form uses the tables as they stand (the caller has
 // brought them up to date) and scale = exposure x 4096. Each gives the
 // bytes of the nearest-pixel makers for the same source pixels.
 //
@@ -166,21 +167,33 @@ BOOL Qv_MakeImageDisplayLine(const Qv_Image *image, UBYTE *out, ULONG x1, ULONG 
 
 // ---- views: whole rectangles on every core ---------------------------------
 //
-// A view shows the composite; zoomed to 50 % or less it shows at most every
-// second pixel of every second row, so it keeps reduced copies of the image
-// data planes, a chain of halvings: copy k (0 ... QV_REDUCED_LEVELS - 1)
-// takes every 2^(k+1)-th pixel of every 2^(k+1)-th row (its pixel (i, j)
-// is image pixel (2^(k+1) i, 2^(k+1) j)), and a view reads the smallest
-// copy that holds the pixels it shows instead of the image: at 25 % the
-// quarter-size copy, at 12.5 % the eighth, each read row by row, touching
-// only the values it shows. Memory: a third of the image data planes more.
-// The view keeps the copies current from the image's modification notices
-// (Qv_ImageDataModified: kind and rectangle) through
-// Qv_ReducedPlanesNotice. The caller holds the image lock (shared) for
-// every call here.
+// A view shows the composite; zoomed out it shows fewer pixels than the
+// image holds, so it keeps reduced copies of the image data planes, a chain
+// of halvings: copy k (0 ... QV_REDUCED_LEVELS - 1) takes every 2^(k+1)-th
+// pixel of every 2^(k+1)-th row (its pixel (i, j) is image pixel
+// (2^(k+1) i, 2^(k+1) j)), and a view reads the smallest copy at or above
+// the size it shows (Qv_ReducedFactorFor) instead of the image: at 25 %
+// the quarter-size copy, at 29 % the half-size one. So a view reads at
+// most twice its pixels each way, whatever the image's size. Memory: a
+// third of the image data planes more. The view keeps the copies current
+// from the image's modification notices (Qv_ImageDataModified: kind and
+// rectangle) through Qv_ReducedPlanesNotice. The caller holds the image
+// lock (shared) for every call here.
+//
+// Pixels: output pixel (x, y) of the view is the pixel the image path
+// takes, (x step) >> 16 across and y height / zoomedHeight down, each
+// rounded down to the copy's grid (a multiple of its factor): exactly the
+// image's where that pixel is in the copy (every pixel at 1/2^k), else its
+// neighbour up to factor - 1 pixels up and to the left.
 
 // Copies kept: 1/2, 1/4, 1/8, 1/16 and 1/32 of the image each way.
 constexpr ULONG QV_REDUCED_LEVELS = 5;
+
+// The factor of the copy a view of an image of width x height shown at
+// zoomedWidth x zoomedHeight reads: the largest 2^k (k <= QV_REDUCED_LEVELS)
+// whose copy, width / 2^k and height / 2^k rounded up, is at least the
+// zoomed size both ways; 1 (the image itself) when none is.
+ULONG Qv_ReducedFactorFor(ULONG width, ULONG height, ULONG zoomedWidth, ULONG zoomedHeight);
 
 struct Qv_ReducedLevel {
   ULONG width = 0, height = 0;  // the image's divided by 2^(k+1), rounded up
@@ -192,18 +205,24 @@ struct Qv_DisplayWords;
 struct Qv_ReducedPlanes {
   ULONG source_width = 0, source_height = 0;  // of the image they were made from
   ULONG depth = 0;                            // the image's depth
+  BOOL copies = 0;                            // whether the levels are made
   Qv_ReducedLevel levels[QV_REDUCED_LEVELS];  // the halving chain, largest first
-  // A float image's copy last drawn, as frame-buffer words: made band by
-  // band of rows by the redraws that read the copy, kept while the
-  // exposure and the display tables they were made with stand, and by the
-  // notices where pixels change; a redraw then copies its words
-  // (Qv_MakeImageDisplayPixels). Memory: 4 bytes a pixel of that copy.
+  // A zoomed-out view's pixels as frame-buffer words, the whole zoomed
+  // image (float at every zoom below 1:1, 8-bit where the zoom does not
+  // read a copy straight): made band by band of rows by the redraws that
+  // show them, kept while the zoom, and for a float image the exposure and
+  // the display tables they were made with, stand, and by the notices
+  // where pixels change; a redraw then copies its words
+  // (Qv_MakeImageDisplayPixels). Memory: 4 bytes a pixel of the zoomed
+  // image, touched as its bands are made.
   Qv_DisplayWords *words = nullptr;
 };
 
-// Makes (or remakes) the copies from the image and fills them; 0 for a
-// depth without planes or no memory (the view then reads the image itself).
-BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image);
+// Makes (or remakes) the record for the image, with the copies made and
+// filled when copies is set (a view between the half-size copy and 1:1
+// keeps only its words); 0 for a depth without planes or no memory (the
+// view then reads the image itself).
+BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image, BOOL copies = TRUE);
 void Qv_FreeReducedPlanes(Qv_ReducedPlanes *reduced);
 // A modification notice of the image: the rectangle (image pixels,
 // inclusive) is copied again; a changed format or size remakes the copies.
@@ -212,10 +231,10 @@ void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, UL
 
 // Display rows y1 ... y2 of the image shown at zoomedWidth x zoomedHeight,
 // output pixels x1 ... x2 of each, into out (row y at out + (y - y1) x
-// stride), in bands of rows on the worker pool. Each row is what
-// Qv_MakeImageDisplayLine gives; reduced (may be null) is read instead of
-// the image where that gives the same pixels: a zoom of exactly 1/2^k
-// (k >= 1) across and down. 1, or 0 (nothing written) for what
+// stride), in bands of rows on the worker pool. Without copies (reduced
+// null or made without them) each row is what Qv_MakeImageDisplayLine
+// gives; with them the copy the zoom reads is read instead of the image
+// (the pixels above). 1, or 0 (nothing written) for what
 // Qv_MakeImageDisplayLine refuses.
 BOOL Qv_MakeImageDisplayRect(const Qv_Image *image, const Qv_ReducedPlanes *reduced, UBYTE *out,
                              ULONG stride, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
@@ -234,12 +253,12 @@ struct Qv_DisplayLineHook {
 // The rectangle of Qv_MakeImageDisplayRect written as frame-buffer pixels
 // (0x00RRGGBB words through the display transform, Qv_ImageRowToPixels):
 // output pixel (x, y) is the word at out + (y - y1) x modulo + 4 (x - x1),
-// the pixel the display line gives. hook may be null. A float image read
-// through a copy without a hook or a display transform is copied from the
-// copy's words: the bands of rows it shows are made first where they are
-// missing or stale, unless the rectangle is narrower than a quarter of the
-// copy (a small change is drawn from the floats). So reduced changes: the
-// caller owns it as for a notice, under the redraw semaphore for a view.
+// the pixel Qv_MakeImageDisplayRect gives. hook may be null. A zoomed-out
+// view with its words (above) copies them: the bands of rows it shows are
+// made first where they are missing or stale, unless the rectangle is
+// narrower than a quarter of the zoomed width (a small change is drawn from
+// the planes). So reduced changes: the caller owns it as for a notice,
+// under the redraw semaphore for a view.
 BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced, UBYTE *out,
                                size_t modulo, ULONG x1, ULONG x2, ULONG y1, ULONG y2,
                                ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth,

@@ -1,10 +1,11 @@
 // Views on every core: the chain of reduced copies of the image data
-// planes, a float image's copy as display words, and the rectangle renderer
-// (display.h).
+// planes, a zoomed-out view's pixels as display words, and the rectangle
+// renderer (display.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -116,164 +117,41 @@ bool HasPlanes(const Qv_Image *image) {
   return src[0] && (Channels(image->depth) == 1 || (src[1] && src[2]));
 }
 
-// ---- a copy as display words ------------------------------------------------
-
-// Copy rows whose words are made together: a redraw makes the bands of the
-// rows it shows, across the whole copy, so that a scroll finds them made.
-constexpr ULONG kWordsBandRows = 16;
-
-}  // namespace
-
-struct Qv_DisplayWords {
-  ULONG factor = 0;           // of the copy they show: 2, 4, 8, ...
-  ULONG width = 0, height = 0;
-  float scale = 0.0f;         // exposure x 4096 they were made with
-  Qv_DisplayLUT tables{};     // the display tables they were made with
-  std::vector<ULONG> pixels;  // width x height, row after row
-  std::vector<UBYTE> made;    // per band of kWordsBandRows rows: 1 once made
-};
-
-namespace {
-
-// Whether the display tables are still those the words were made with.
-bool TablesStand(const Qv_DisplayWords &w) {
-  const Qv_DisplayLUT &t = Qv_DisplayTables;
-  return std::memcmp(w.tables.red, t.red, sizeof t.red) == 0 &&
-         std::memcmp(w.tables.green, t.green, sizeof t.green) == 0 &&
-         std::memcmp(w.tables.blue, t.blue, sizeof t.blue) == 0;
+// Whether the record was made for the image as it stands.
+bool RecordFits(const Qv_ReducedPlanes *r, const Qv_Image *image) {
+  return r && r->depth == image->depth && r->source_width == image->width && r->source_height == image->height;
 }
 
-// A piece of the words to make from the copy's floats: columns i0 ... i1
-// of rows j0 ... j1.
-struct WordsPiece {
-  ULONG i0, i1, j0, j1;
-};
-
-// The pieces made on the pool, with the words' scale and the tables as
-// they stand (the words' own).
-void MakeWords(Qv_DisplayWords &w, const Qv_ReducedPlanes *r, const std::vector<WordsPiece> &pieces) {
-  const Level level = LevelOf(r, w.factor);
-  const bool colour = Channels(r->depth) == 3;
-  const auto *const *red = static_cast<const float *const *>(level.planes[0]);
-  const auto *const *green = colour ? static_cast<const float *const *>(level.planes[1]) : red;
-  const auto *const *blue = colour ? static_cast<const float *const *>(level.planes[2]) : red;
-  auto piece = [&](ULONG k, ULONG) {
-    const WordsPiece &p = pieces[k];
-    for (ULONG j = p.j0; j <= p.j1; ++j)
-      Qv__RGBLine32f(red[j] + p.i0, green[j] + p.i0, blue[j] + p.i0, w.pixels.data() + size_t(j) * w.width + p.i0,
-                     p.i1 - p.i0 + 1, w.scale);
-  };
-  Qv_RunBandsWith(ULONG(pieces.size()), piece);
-}
-
-// Copy rows j0 ... j1 split at the bands, with columns i0 ... i1: the rows
-// of the bands made (made true), or the whole bands not made yet that
-// those rows reach.
-std::vector<WordsPiece> PiecesOf(const Qv_DisplayWords &w, bool made, ULONG i0, ULONG i1, ULONG j0, ULONG j1) {
-  std::vector<WordsPiece> pieces;
-  for (ULONG b = j0 / kWordsBandRows; b <= j1 / kWordsBandRows; ++b) {
-    if ((w.made[b] != 0) != made) continue;
-    const ULONG first = b * kWordsBandRows, last = std::min(w.height - 1, first + kWordsBandRows - 1);
-    pieces.push_back(made ? WordsPiece{i0, i1, std::max(j0, first), std::min(j1, last)}
-                          : WordsPiece{i0, i1, first, last});
-  }
-  return pieces;
-}
-
-// The image rectangle (as in RefillImageRect), copied again into the
-// copies, reaches the bands of words made; words made with other tables
-// are dropped.
-void WordsNotice(Qv_ReducedPlanes *r, ULONG x1, ULONG y1, ULONG x2, ULONG y2) {
-  Qv_DisplayWords *w = r->words;
-  if (!w) return;
-  if (!TablesStand(*w)) {
-    delete w;
-    r->words = nullptr;
+// The planes of the copy of a factor, the image's own for 1.
+void PlanesOf(const Qv_Image *image, const Qv_ReducedPlanes *r, ULONG factor, const void *const *out[3]) {
+  if (factor == 1) {
+    SourcePlanes(image, out);
     return;
   }
-  CopyRect c;
-  if (CopyRectOf(w->factor, x1, y1, x2, y2, &c)) MakeWords(*w, r, PiecesOf(*w, true, c.i0, c.i1, c.j0, c.j1));
+  const Level level = LevelOf(r, factor);
+  for (int c = 0; c < 3; ++c) out[c] = static_cast<const void *const *>(level.planes[c]);
 }
 
-}  // namespace
+// Where a view at a zoom reads: the pixel the image path takes (column
+// (x step) >> 16, row y height / zoomedHeight) on the grid of the copy of
+// the factor, rounded down.
+struct ZoomMap {
+  ULONG factor, step, height, zoomed_height;
 
-void Qv_FreeReducedPlanes(Qv_ReducedPlanes *reduced) {
-  if (!reduced) return;
-  for (Qv_ReducedLevel &level : reduced->levels)
-    for (APTR &p : level.planes) Qv_FreeImageData(p);
-  delete reduced->words;
-  *reduced = Qv_ReducedPlanes{};
-}
+  ZoomMap(const Qv_Image *image, ULONG factor, ULONG zoomedWidth, ULONG zoomedHeight)
+      : factor(factor), step(Qv_DisplayZoomStep(image->width, zoomedWidth)), height(image->height),
+        zoomed_height(zoomedHeight) {}
+  ULONG Column(ULONG x) const { return ULONG(((uint64_t(x) * step) >> 16) / factor); }
+  ULONG Row(ULONG y) const { return ULONG(uint64_t(y) * height / zoomed_height / factor); }
+  // Whether the columns step by one pixel of the copy.
+  bool Straight() const { return step == factor << 16; }
+};
 
-BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image) {
-  if (!reduced) return 0;
-  Qv_FreeReducedPlanes(reduced);
-  if (!image || !image->width || !image->height || !HasPlanes(image)) return 0;
-  const ULONG depth = image->depth;
-  const ULONG element_depth = Qv_IsDepthOf<UBYTE>(depth) ? 8 : 32;
-  Qv_ReducedPlanes r;
-  r.source_width = image->width;
-  r.source_height = image->height;
-  r.depth = depth;
-  for (ULONG k = 0; k < QV_REDUCED_LEVELS; ++k) {
-    Qv_ReducedLevel &level = r.levels[k];
-    const ULONG factor = 2u << k;
-    level.width = ULONG((uint64_t(image->width) + factor - 1) / factor);
-    level.height = ULONG((uint64_t(image->height) + factor - 1) / factor);
-    for (ULONG c = 0; c < Channels(depth); ++c) {
-      level.planes[c] = Qv_AllocImageData(level.width, level.height, element_depth);
-      if (!level.planes[c]) {
-        Qv_FreeReducedPlanes(&r);
-        return 0;
-      }
-    }
-  }
-  RefillImageRect(&r, image, 0, 0, image->width - 1, image->height - 1);
-  *reduced = r;
-  return 1;
-}
-
-void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, ULONG kind,
-                            LONG x1, LONG y1, LONG x2, LONG y2) {
-  if (!reduced || !image) return;
-  const bool fits = reduced->levels[0].planes[0] && reduced->depth == image->depth &&
-                    reduced->source_width == image->width &&
-                    reduced->source_height == image->height && HasPlanes(image);
-  if (kind == QvModified_Format || !fits) {
-    Qv_InitReducedPlanes(reduced, image);
-    return;
-  }
-  x1 = std::max<LONG>(x1, 0), y1 = std::max<LONG>(y1, 0);
-  x2 = std::min<LONG>(x2, LONG(image->width) - 1), y2 = std::min<LONG>(y2, LONG(image->height) - 1);
-  if (x1 > x2 || y1 > y2) return;
-  RefillImageRect(reduced, image, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
-  WordsNotice(reduced, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
-}
-
-namespace {
-
-// Whether a copy taking every factor-th pixel gives the same pixels as the
-// image at this zoom: every source column (x step) >> 16 and row
-// y height / zoomedHeight a multiple of the factor, which holds when the
-// step is a whole multiple of the factor and the rows map by a whole
-// multiple of it.
-bool LevelServes(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG factor, ULONG step,
-                 ULONG zh) {
-  if (!r || !r->levels[0].planes[0] || r->depth != image->depth ||
-      r->source_width != image->width || r->source_height != image->height)
-    return false;
-  const ULONG mask = (factor << 16) - 1;
-  if (step == 0 || (step & mask) != 0) return false;
-  return image->height % zh == 0 && (image->height / zh) % factor == 0;
-}
-
-// The deepest copy that serves this zoom: its factor, or 1 for the image
-// itself.
-ULONG ReducedFactor(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG step, ULONG zh) {
-  for (ULONG k = QV_REDUCED_LEVELS; k-- > 0;) {
-    if (LevelServes(r, image, 2u << k, step, zh)) return 2u << k;
-  }
-  return 1;
+// The factor of the copy a rectangle reads: the view's where the copies
+// are made for the image as it stands, else 1.
+ULONG ReadFactor(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG zoomedWidth, ULONG zoomedHeight) {
+  if (!RecordFits(r, image) || !r->copies || !r->levels[0].planes[0]) return 1;
+  return Qv_ReducedFactorFor(image->width, image->height, zoomedWidth, zoomedHeight);
 }
 
 // The 1:1 8-bit copy by output form: packed blue, green, red (UBYTE) or
@@ -287,7 +165,7 @@ void StraightBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, ULONG *out, U
 
 // One display row from rows of planes (red, green, blue; a grey image its
 // plane three times) through the column map, or, where the map steps by
-// one pixel (first), straight from column first on.
+// one pixel (straight), from column map[0] on.
 template <class Out>
 void MappedLine(const Qv_Image *image, const void *const *const planes[3], ULONG row, Out *out,
                 const LONG *map, ULONG n, bool straight) {
@@ -309,7 +187,179 @@ void MappedLine(const Qv_Image *image, const void *const *const planes[3], ULONG
   }
 }
 
+// ---- a zoomed-out view as display words -------------------------------------
+
+// Rows whose words are made together: a redraw makes the bands of the rows
+// it shows, across the whole zoomed width, so that a scroll finds them made.
+constexpr ULONG kWordsBandRows = 16;
+
 }  // namespace
+
+struct Qv_DisplayWords {
+  ULONG factor = 0;                 // of the copy they are made from (1: the image)
+  ULONG width = 0, height = 0;      // the zoomed size they show
+  float scale = 0.0f;               // float: the exposure x 4096 they were made with
+  Qv_DisplayLUT tables{};           // float: the display tables they were made with
+  std::vector<LONG> columns;        // the copy's column of each zoomed column
+  std::unique_ptr<ULONG[]> pixels;  // width x height, row after row; pages touched as made
+  size_t capacity = 0;              // words pixels holds
+  std::vector<UBYTE> made;          // per band of kWordsBandRows rows: 1 once made
+};
+
+namespace {
+
+// Whether the display tables are still those the words were made with.
+bool TablesStand(const Qv_DisplayWords &w) {
+  const Qv_DisplayLUT &t = Qv_DisplayTables;
+  return std::memcmp(w.tables.red, t.red, sizeof t.red) == 0 &&
+         std::memcmp(w.tables.green, t.green, sizeof t.green) == 0 &&
+         std::memcmp(w.tables.blue, t.blue, sizeof t.blue) == 0;
+}
+
+// Whether words made of the image's pixels still give them: a float
+// image's exposure and tables unchanged.
+bool WordsStand(const Qv_DisplayWords &w, const Qv_Image *image) {
+  return !Qv_IsDepthOf<float>(image->depth) || (w.scale == image->exposure * 4096.0f && TablesStand(w));
+}
+
+// A piece of the words to make: zoomed columns i0 ... i1 of rows j0 ... j1.
+struct WordsPiece {
+  ULONG i0, i1, j0, j1;
+};
+
+// One piece made, from the copy the words read.
+void MakePiece(Qv_DisplayWords &w, const Qv_Image *image, const Qv_ReducedPlanes *r, const WordsPiece &p) {
+  const void *const *planes[3] = {};
+  PlanesOf(image, r, w.factor, planes);
+  const ZoomMap zoom(image, w.factor, w.width, w.height);
+  for (ULONG j = p.j0; j <= p.j1; ++j)
+    MappedLine(image, planes, zoom.Row(j), w.pixels.get() + size_t(j) * w.width + p.i0, w.columns.data() + p.i0,
+               p.i1 - p.i0 + 1, zoom.Straight());
+}
+
+// The pieces made on the pool.
+void MakeWords(Qv_DisplayWords &w, const Qv_Image *image, const Qv_ReducedPlanes *r,
+               const std::vector<WordsPiece> &pieces) {
+  auto piece = [&](ULONG k, ULONG) { MakePiece(w, image, r, pieces[k]); };
+  Qv_RunBandsWith(ULONG(pieces.size()), piece);
+}
+
+// Zoomed rows j0 ... j1 split at the bands, with columns i0 ... i1: the
+// rows of the bands made (made true), or the whole bands not made yet that
+// those rows reach.
+std::vector<WordsPiece> PiecesOf(const Qv_DisplayWords &w, bool made, ULONG i0, ULONG i1, ULONG j0, ULONG j1) {
+  std::vector<WordsPiece> pieces;
+  for (ULONG b = j0 / kWordsBandRows; b <= j1 / kWordsBandRows; ++b) {
+    if ((w.made[b] != 0) != made) continue;
+    const ULONG first = b * kWordsBandRows, last = std::min(w.height - 1, first + kWordsBandRows - 1);
+    pieces.push_back(made ? WordsPiece{i0, i1, std::max(j0, first), std::min(j1, last)}
+                          : WordsPiece{i0, i1, first, last});
+  }
+  return pieces;
+}
+
+// The first of 0 ... n - 1 whose at(i) is at least v, n when none; at is
+// non-decreasing.
+template <class At>
+ULONG FirstAtLeast(ULONG n, ULONG v, At at) {
+  ULONG low = 0, high = n;
+  while (low < high) {
+    const ULONG mid = low + (high - low) / 2;
+    if (at(mid) >= v) high = mid;
+    else low = mid + 1;
+  }
+  return low;
+}
+
+// The image rectangle (as in RefillImageRect), copied again into the
+// copies, reaches the made words that read it; words that no longer give
+// the image's pixels are dropped.
+void WordsNotice(Qv_ReducedPlanes *r, const Qv_Image *image, ULONG x1, ULONG y1, ULONG x2, ULONG y2) {
+  Qv_DisplayWords *w = r->words;
+  if (!w) return;
+  if (!WordsStand(*w, image) || (w->factor > 1 && !r->copies)) {
+    delete w;
+    r->words = nullptr;
+    return;
+  }
+  CopyRect c;
+  if (!CopyRectOf(w->factor, x1, y1, x2, y2, &c)) return;
+  const ZoomMap zoom(image, w->factor, w->width, w->height);
+  auto row = [&](ULONG j) { return zoom.Row(j); };
+  auto column = [&](ULONG i) { return ULONG(w->columns[i]); };
+  const ULONG j0 = FirstAtLeast(w->height, c.j0, row), j_end = FirstAtLeast(w->height, c.j1 + 1, row);
+  const ULONG i0 = FirstAtLeast(w->width, c.i0, column), i_end = FirstAtLeast(w->width, c.i1 + 1, column);
+  if (j0 < j_end && i0 < i_end) MakeWords(*w, image, r, PiecesOf(*w, true, i0, i_end - 1, j0, j_end - 1));
+}
+
+}  // namespace
+
+ULONG Qv_ReducedFactorFor(ULONG width, ULONG height, ULONG zoomedWidth, ULONG zoomedHeight) {
+  ULONG factor = 1;
+  for (ULONG k = 0; k < QV_REDUCED_LEVELS; ++k) {
+    const uint64_t next = 2u << k;
+    if ((width + next - 1) / next < zoomedWidth || (height + next - 1) / next < zoomedHeight) break;
+    factor = ULONG(next);
+  }
+  return factor;
+}
+
+void Qv_FreeReducedPlanes(Qv_ReducedPlanes *reduced) {
+  if (!reduced) return;
+  for (Qv_ReducedLevel &level : reduced->levels)
+    for (APTR &p : level.planes) Qv_FreeImageData(p);
+  delete reduced->words;
+  *reduced = Qv_ReducedPlanes{};
+}
+
+BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image, BOOL copies) {
+  if (!reduced) return 0;
+  Qv_FreeReducedPlanes(reduced);
+  if (!image || !image->width || !image->height || !HasPlanes(image)) return 0;
+  const ULONG depth = image->depth;
+  const ULONG element_depth = Qv_IsDepthOf<UBYTE>(depth) ? 8 : 32;
+  Qv_ReducedPlanes r;
+  r.source_width = image->width;
+  r.source_height = image->height;
+  r.depth = depth;
+  r.copies = copies ? 1 : 0;
+  if (!copies) {
+    *reduced = r;
+    return 1;
+  }
+  for (ULONG k = 0; k < QV_REDUCED_LEVELS; ++k) {
+    Qv_ReducedLevel &level = r.levels[k];
+    const ULONG factor = 2u << k;
+    level.width = ULONG((uint64_t(image->width) + factor - 1) / factor);
+    level.height = ULONG((uint64_t(image->height) + factor - 1) / factor);
+    for (ULONG c = 0; c < Channels(depth); ++c) {
+      level.planes[c] = Qv_AllocImageData(level.width, level.height, element_depth);
+      if (!level.planes[c]) {
+        Qv_FreeReducedPlanes(&r);
+        return 0;
+      }
+    }
+  }
+  RefillImageRect(&r, image, 0, 0, image->width - 1, image->height - 1);
+  *reduced = r;
+  return 1;
+}
+
+void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, ULONG kind,
+                            LONG x1, LONG y1, LONG x2, LONG y2) {
+  if (!reduced || !image) return;
+  const bool fits = RecordFits(reduced, image) && HasPlanes(image) &&
+                    (!reduced->copies || reduced->levels[0].planes[0]);
+  if (kind == QvModified_Format || !fits) {
+    Qv_InitReducedPlanes(reduced, image, reduced->copies);
+    return;
+  }
+  x1 = std::max<LONG>(x1, 0), y1 = std::max<LONG>(y1, 0);
+  x2 = std::min<LONG>(x2, LONG(image->width) - 1), y2 = std::min<LONG>(y2, LONG(image->height) - 1);
+  if (x1 > x2 || y1 > y2) return;
+  if (reduced->copies) RefillImageRect(reduced, image, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
+  WordsNotice(reduced, image, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
+}
 
 namespace {
 
@@ -319,25 +369,17 @@ class RectPlan {
  public:
   RectPlan(const Qv_Image *image, const Qv_ReducedPlanes *reduced, ULONG x1, ULONG x2,
            ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth)
-      : image_(image), x1_(x1), x2_(x2), zw_(zoomedWidth), zh_(zoomedHeight), smooth_(smooth) {
-    const ULONG step = Qv_DisplayZoomStep(image->width, zoomedWidth);
+      : image_(image), x1_(x1), x2_(x2), zw_(zoomedWidth), zh_(zoomedHeight), smooth_(smooth),
+        zoom_(image, ReadFactor(reduced, image, zoomedWidth, zoomedHeight), zoomedWidth, zoomedHeight) {
     const bool one_to_one = zoomedWidth == image->width && zoomedHeight == image->height;
     // A view at 1:1, or zoomed without smoothing (a float image is never
     // smoothed), takes the nearest pixel: its columns are worked out once,
     // for a copy or for the image (1:1 steps by one pixel).
     mapped_ = one_to_one || !(smooth && image->depth == 24);
     if (!mapped_) return;
-    factor_ = ReducedFactor(reduced, image, step, zoomedHeight);
-    if (factor_ > 1) {
-      const Level level = LevelOf(reduced, factor_);
-      for (int c = 0; c < 3; ++c) planes_[c] = static_cast<const void *const *>(level.planes[c]);
-    } else {
-      SourcePlanes(image, planes_);
-    }
-    const ULONG column_step = step / factor_;
+    PlanesOf(image, reduced, zoom_.factor, planes_);
     map_.resize(size_t(x2 - x1) + 1);
-    for (ULONG x = x1; x <= x2; ++x) map_[x - x1] = LONG((uint64_t(x) * column_step) >> 16);
-    straight_ = column_step == 0x10000u;
+    for (ULONG x = x1; x <= x2; ++x) map_[x - x1] = LONG(zoom_.Column(x));
   }
 
   // Output row y into line (3 bytes a pixel).
@@ -346,66 +388,102 @@ class RectPlan {
       Qv_MakeImageDisplayLine(image_, line, x1_, x2_, y, zw_, zh_, smooth_);
       return;
     }
-    MappedLine(image_, planes_, Row(y), line, map_.data(), x2_ - x1_ + 1, straight_);
+    MappedLine(image_, planes_, zoom_.Row(y), line, map_.data(), x2_ - x1_ + 1, zoom_.Straight());
   }
   // Whether Words can make the rows: the nearest-pixel ones.
   bool HasWords() const { return mapped_; }
-  // The copy's display words that rows y1 ... y2 can be copied from, with
-  // the bands they need made first; null where the rows are made otherwise:
-  // no float copy read straight, no memory, or words missing for a
-  // rectangle narrower than a quarter of the copy (a small change is
-  // drawn from the floats rather than making whole bands for it).
-  const Qv_DisplayWords *CopyWords(Qv_ReducedPlanes *reduced, ULONG y1, ULONG y2) const {
-    if (!reduced || factor_ == 1 || !straight_ || !Qv_IsDepthOf<float>(image_->depth)) return nullptr;
-    const float scale = image_->exposure * 4096.0f;
-    if (std::isnan(scale) || std::isnan(image_->inv_gamma)) return nullptr;
-    const Level level = LevelOf(reduced, factor_);
-    const bool narrow = uint64_t(x2_ - x1_ + 1) * 4 < level.width;
+  // The view's display words that rows y1 ... y2 can be copied from (bands
+  // of them may be missing: WithWords makes them); null where the rows are
+  // made otherwise:
+  // not zoomed out, an 8-bit image read straight (already a copy), no
+  // memory, or words missing for a rectangle narrower than a quarter of
+  // the zoomed width (a small change is drawn from the planes rather than
+  // making whole bands for it).
+  Qv_DisplayWords *ViewWords(Qv_ReducedPlanes *reduced, ULONG y1, ULONG y2) const {
+    if (!mapped_ || !RecordFits(reduced, image_) || !ZoomedOut()) return nullptr;
+    if (Qv_IsDepthOf<float>(image_->depth)) {
+      if (std::isnan(image_->exposure) || std::isnan(image_->inv_gamma)) return nullptr;
+    } else if (zoom_.Straight()) {
+      delete reduced->words;  // words of an earlier zoom: this one needs none
+      reduced->words = nullptr;
+      return nullptr;
+    }
+    const bool narrow = uint64_t(x2_ - x1_ + 1) * 4 < zw_;
     Qv_DisplayWords *w = reduced->words;
-    const bool current = w && w->factor == factor_ && w->width == level.width && w->height == level.height &&
-                         w->scale == scale && TablesStand(*w);
+    const bool current = w && w->factor == zoom_.factor && w->width == zw_ && w->height == zh_ &&
+                         WordsStand(*w, image_);
     if (!current) {
       if (narrow) return nullptr;
-      if (!w) w = reduced->words = new (std::nothrow) Qv_DisplayWords;
+      w = Remade(reduced);
       if (!w) return nullptr;
-      try {
-        w->pixels.resize(size_t(level.width) * level.height);
-        w->made.assign((level.height + kWordsBandRows - 1) / kWordsBandRows, 0);
-      } catch (const std::bad_alloc &) {
-        delete w;
-        reduced->words = nullptr;
-        return nullptr;
-      }
-      w->factor = factor_, w->width = level.width, w->height = level.height, w->scale = scale;
-      std::memcpy(&w->tables, &Qv_DisplayTables, sizeof w->tables);
     }
-    const std::vector<WordsPiece> missing = PiecesOf(*w, false, 0, level.width - 1, Row(y1), Row(y2));
-    if (missing.empty()) return w;
-    if (narrow) return nullptr;
-    MakeWords(*w, reduced, missing);
-    for (const WordsPiece &p : missing) w->made[p.j0 / kWordsBandRows] = 1;
+    if (narrow && !PiecesOf(*w, false, 0, zw_ - 1, y1, y2).empty()) return nullptr;
     return w;
+  }
+  // Runs row(y) for y1 ... y2 on the pool, a band of the words at a time,
+  // each band made first where it is missing (so that its rows are copied
+  // while they are in the cache).
+  template <class Row>
+  void WithWords(Qv_DisplayWords &w, const Qv_ReducedPlanes *reduced, ULONG y1, ULONG y2, Row row) const {
+    const ULONG b1 = y1 / kWordsBandRows, b2 = y2 / kWordsBandRows;
+    auto band = [&](ULONG k, ULONG) {
+      const ULONG first = (b1 + k) * kWordsBandRows, last = std::min(w.height - 1, first + kWordsBandRows - 1);
+      if (!w.made[b1 + k]) MakePiece(w, image_, reduced, WordsPiece{0, w.width - 1, first, last});
+      for (ULONG y = std::max(y1, first); y <= std::min(y2, last); ++y) row(y);
+    };
+    Qv_RunBandsWith(b2 - b1 + 1, band);
+    std::fill(w.made.begin() + b1, w.made.begin() + b2 + 1, UBYTE(1));
   }
   // Output row y copied from those words.
   void CopyRow(const Qv_DisplayWords &w, ULONG y, ULONG *out) const {
-    std::memcpy(out, w.pixels.data() + size_t(Row(y)) * w.width + map_[0], sizeof(ULONG) * (x2_ - x1_ + 1));
+    std::memcpy(out, w.pixels.get() + size_t(y) * w.width + x1_, sizeof(ULONG) * (x2_ - x1_ + 1));
   }
   // Output row y as frame-buffer words.
   void Words(ULONG y, ULONG *out) const {
-    MappedLine(image_, planes_, Row(y), out, map_.data(), x2_ - x1_ + 1, straight_);
+    MappedLine(image_, planes_, zoom_.Row(y), out, map_.data(), x2_ - x1_ + 1, zoom_.Straight());
   }
 
  private:
   const Qv_Image *image_;
   ULONG x1_, x2_, zw_, zh_;
   BOOL smooth_;
-  bool mapped_ = false, straight_ = false;
-  ULONG factor_ = 1;
+  ZoomMap zoom_;
+  bool mapped_ = false;
   const void *const *planes_[3] = {};
   std::vector<LONG> map_;
 
-  // The plane row of output row y.
-  ULONG Row(ULONG y) const { return ULONG(uint64_t(y) * image_->height / zh_) / factor_; }
+  // Below 1:1: no larger than the image either way and smaller one way.
+  bool ZoomedOut() const {
+    return zw_ <= image_->width && zh_ <= image_->height && (zw_ < image_->width || zh_ < image_->height);
+  }
+  // The record's words made over for this zoom, none of their bands made;
+  // null (and none kept) without the memory.
+  Qv_DisplayWords *Remade(Qv_ReducedPlanes *reduced) const {
+    Qv_DisplayWords *w = reduced->words;
+    try {
+      if (!w) w = reduced->words = new Qv_DisplayWords;
+      // Kept for a zoom of up to its size (and more than a quarter of
+      // it): a zoom that changes is drawn without touching fresh pages.
+      const size_t need = size_t(zw_) * zh_;
+      if (need > w->capacity || need < w->capacity / 4) {
+        w->pixels.reset();
+        w->capacity = 0;
+        w->pixels.reset(new ULONG[need]);
+        w->capacity = need;
+      }
+      w->columns.resize(zw_);
+      w->made.assign((zh_ + kWordsBandRows - 1) / kWordsBandRows, 0);
+    } catch (const std::bad_alloc &) {
+      delete w;
+      reduced->words = nullptr;
+      return nullptr;
+    }
+    for (ULONG x = 0; x < zw_; ++x) w->columns[x] = LONG(zoom_.Column(x));
+    w->factor = zoom_.factor, w->width = zw_, w->height = zh_;
+    w->scale = image_->exposure * 4096.0f;
+    std::memcpy(&w->tables, &Qv_DisplayTables, sizeof w->tables);
+    return w;
+  }
 };
 
 // Whether the rectangle can be made; brings the float tables up to date
@@ -464,20 +542,20 @@ BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced,
   const RectPlan plan(image, reduced, x1, x2, zoomedWidth, zoomedHeight, smooth);
   const ULONG n = x2 - x1 + 1;
   auto row_at = [&](ULONG y) { return reinterpret_cast<ULONG *>(out + size_t(y - y1) * modulo); };
-  const Qv_DisplayWords *words = plan.HasWords() ? plan.CopyWords(reduced, y1, y2) : nullptr;
+  Qv_DisplayWords *words = plan.ViewWords(reduced, y1, y2);
   // Without a hook or a display transform, the words are copied from the
-  // copy's words or made in place.
+  // view's words or made in place.
   if (!hook && plan.HasWords() && !Qv_ColorMatchingActive()) {
     if (words)
-      RunRows(image, y1, y2, [&](ULONG y) { plan.CopyRow(*words, y, row_at(y)); });
+      plan.WithWords(*words, reduced, y1, y2, [&](ULONG y) { plan.CopyRow(*words, y, row_at(y)); });
     else
       RunRows(image, y1, y2, [&](ULONG y) { plan.Words(y, row_at(y)); });
     return 1;
   }
-  RunRows(image, y1, y2, [&](ULONG y) {
+  auto hooked_row = [&](ULONG y) {
     UBYTE *line = ScratchLine(n);
     if (words) {
-      // The copy's words as a display line, for the hook and the transform.
+      // The view's words as a display line, for the hook and the transform.
       ULONG *row = row_at(y);
       plan.CopyRow(*words, y, row);
       for (ULONG i = 0; i < n; ++i) {
@@ -488,6 +566,8 @@ BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced,
     }
     if (hook && hook->fn) hook->fn(hook->data, line, y);
     Qv_ImageRowToPixels(line, row_at(y), n);
-  });
+  };
+  if (words) plan.WithWords(*words, reduced, y1, y2, hooked_row);
+  else RunRows(image, y1, y2, hooked_row);
   return 1;
 }

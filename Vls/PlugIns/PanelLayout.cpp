@@ -1,0 +1,148 @@
+// The panel layout root and its snapshot (see PanelLayout.h).
+#include "Vls/PlugIns/PanelLayout.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Qv/Group.h"
+#include "Qv/LinkedList.h"
+#include "Qv/Root.h"
+#include "Qv/Screen.h"
+#include "Qv/Window.h"
+#include "Qv/StoredText.h"
+#include "Qv/main.h"
+#include "Vls/PlugIns/PluginContainerWindow.h"
+#include "Vls/lib/record/imagebase.h"
+#include "host/dos/dos.h"
+
+namespace {
+
+constexpr const char *kSnapshotName = "Prefs/PluginContainerSnapShot.QvStr";
+
+std::atomic<ULONG> gLayoutRoot{0};
+
+ULONG ScreenObject() { return Qv_ImageBase ? Qv_ImageBase->Screen : 0; }
+
+ULONG MakeRoot() { return Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical); }
+
+// The live layout root, made (and put on the screen) when there is none.
+ULONG EnsureRoot() {
+  ULONG root = gLayoutRoot.load();
+  if (root && Qv_GetObjectInstance(root)) return root;
+  const ULONG made = MakeRoot();
+  if (!made) return 0;
+  if (!gLayoutRoot.compare_exchange_strong(root, made)) {
+    Qv_DisposeObject(made);  // another thread made one first
+    return gLayoutRoot.load();
+  }
+  if (const ULONG screen = ScreenObject()) Qv_DoMethod(screen, Qv_AddTail, made);
+  return made;
+}
+
+std::vector<ULONG> Members(ULONG group) {
+  std::vector<ULONG> members;
+  for (ULONG m = ULONG(Qv_DoMethod(group, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(group, Qv_GetNextItem, m)))
+    members.push_back(m);
+  return members;
+}
+
+// Keeps only the panel windows of a restored root: a layout file is
+// outside input, and nothing else belongs there.
+void KeepPanelWindowsOnly(ULONG root) {
+  for (ULONG item : Members(root)) {
+    if (Qv_GetObjectClassID(item) == Qv_PluginContainerWindowClassID) continue;
+    Qv_DoMethod(root, Qv_Remove, item);
+    Qv_DisposeObject(item);
+  }
+}
+
+// Counts an open for the window, so that it opens as soon as its thread
+// runs, and starts the thread when its screen is open.
+void OpenWhenStarted(ULONG window) {
+  Qv_DoMethod(window, Qv_OpenWindow);
+  const ULONG screen = ScreenObject();
+  if (!screen || Qv_DoMethod(screen, Qv_GetHostScreen)) Qv_DoMethod(window, Qv_OpenObject);
+}
+
+// Makes the folders of the file's path that are missing.
+void MakeFolders(const std::string &file) {
+  for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1))
+    Qv_CreateDir(file.substr(0, slash).c_str());
+}
+
+}  // namespace
+
+ULONG Qv_GetPanelLayoutRoot() {
+  const ULONG root = gLayoutRoot.load();
+  return root && Qv_GetObjectInstance(root) ? root : 0;
+}
+
+ULONG Qv_AddPanelWindow(ULONG window) {
+  const ULONG root = window ? EnsureRoot() : 0;
+  if (!root || !Qv_DoMethod(root, Qv_AddTail, window)) {
+    Qv_DisposeObject(window);
+    return 0;
+  }
+  OpenWhenStarted(window);
+  return 1;
+}
+
+ULONG Qv_GetPanelLayoutFile(char *out) { return Qv_GetPrefsPath(kSnapshotName, out); }
+
+ULONG Qv_SavePanelLayout(const char *file) {
+  char snapshot[QvMAX_PATH];
+  if (!file) {
+    if (!Qv_GetPanelLayoutFile(snapshot)) return 0;
+    file = snapshot;
+  }
+  const ULONG root = Qv_GetPanelLayoutRoot();
+  if (!root) return 0;
+  MakeFolders(file);
+  // Written beside the snapshot and renamed over it.
+  return Qv_StoreObjectToDisk(root, file, 0);
+}
+
+ULONG Qv_RestorePanelLayout(const char *file, ULONG eventWindow) {
+  char snapshot[QvMAX_PATH];
+  if (!file) {
+    if (!Qv_GetPanelLayoutFile(snapshot)) return 0;
+    file = snapshot;
+  }
+  const ULONG restored = Qv_RestoreObjectFromDisk(file);
+  if (!restored) return 0;
+  if (Qv_GetObjectClassID(restored) != Qv_GroupClassID) {
+    Qv_DisposeObject(restored);
+    return 0;
+  }
+  KeepPanelWindowsOnly(restored);
+  const ULONG old = gLayoutRoot.exchange(restored);
+  const ULONG screen = ScreenObject();
+  if (old && Qv_GetObjectInstance(old)) {
+    if (screen) Qv_DoMethod(screen, Qv_Remove, old);
+    Qv_DoMethod(old, Qv_CloseObject);
+    Qv_DisposeAfterEvent(old, eventWindow);
+  }
+  // An open screen opens the new windows now; a screen still closed opens
+  // them when it opens.
+  if (screen) Qv_DoMethod(screen, Qv_AddTail, restored);
+  for (ULONG window : Members(restored)) OpenWhenStarted(window);
+  if (Qv_ImageBase) Qv_ImageBase->PanelWindow = ULONG(Qv_DoMethod(restored, Qv_GetFirstItem));
+  return 1;
+}
+
+void Qv_DisposePanelLayout() {
+  const ULONG root = gLayoutRoot.exchange(0);
+  if (!root || !Qv_GetObjectInstance(root)) return;
+  if (const ULONG parent = Qv_GetParentObject(root)) Qv_DoMethod(parent, Qv_Remove, root);
+  if (Qv_ImageBase) Qv_ImageBase->PanelWindow = 0;
+  Qv_DisposeObject(root);
+}
+
+void Qv_DisposeAfterEvent(ULONG object, ULONG window) {
+  if (!object) return;
+  // Delivered to the window's thread after the event it handles now.
+  if (window && Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, object, Qv_DisposeSelf, 0, 0)) return;
+  Qv_DisposeObject(object);
+}

@@ -1,0 +1,175 @@
+// The layout snapshot: a page of three panels comes back as it was, a
+// restore replaces the open panel windows, a failed save keeps the old
+// snapshot, and a layout naming a class that is no plain identifier is
+// refused. Closing panel windows.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/PlugIns/panel_fixture.h"
+
+#include "Qv/StoredText.h"
+#include "Qv/main_class.h"
+#include "support/file_testutil.h"
+
+namespace {
+
+using namespace panelfixture;
+namespace fs = std::filesystem;
+
+// Panel classes that build their content in their own New, as every panel
+// class does: the snapshot names them only.
+bool ColourPanelSetup(Qv_Object *obj, TagItem *) {
+  Qv_DoMethod(obj->SuperHandle, Qv_SetPluginTitle, obj->Class->Name);
+  Qv_AddObject(obj->SuperHandle, "Text", Qv_SetLabel, "content");
+  return true;
+}
+template <ULONG Id, const char *Name>
+struct TestPanel {
+  static constexpr qv::ClassInfo kInfo{.Name = Name,
+                                       .Super = "RootPlugin",
+                                       .ClassID = Id,
+                                       .InstanceSize = sizeof(Qv_Object),
+                                       .Do = Qv_DoPassThroughMethod,
+                                       .Setup = ColourPanelSetup};
+  using Class = qv::ClassOf<kInfo>;
+};
+constexpr char kRed[] = "TestRedPlugin", kGreen[] = "TestGreenPlugin", kBlue[] = "TestBluePlugin",
+               kUnstorable[] = "TestUnstorablePlugin";
+using Red = TestPanel<0x3E803D0, kRed>::Class;
+using Green = TestPanel<0x3E803D1, kGreen>::Class;
+using Blue = TestPanel<0x3E803D2, kBlue>::Class;
+
+// A panel whose text cannot be written: a store that fails half-way.
+IPTR DoUnstorable(Qv_Object *obj, ULONG id, IPTR *args) {
+  if (id == Qv_StoreChildObjects) {
+    Qv_WordToPtr<Qv_StoreObjectData>(args[0])->Failed = 1;
+    return 1;
+  }
+  return Qv_DoMethodA(obj->SuperHandle, id, args);
+}
+constexpr qv::ClassInfo kUnstorableInfo{.Name = kUnstorable,
+                                        .Super = "RootPlugin",
+                                        .ClassID = 0x3E803D3,
+                                        .InstanceSize = sizeof(Qv_Object),
+                                        .Do = DoUnstorable};
+using Unstorable = qv::ClassOf<kUnstorableInfo>;
+
+std::string ClassName(ULONG object) {
+  Qv_Object *instance = Qv_LockObjectInstance(object);
+  std::string name = instance && instance->Class ? instance->Class->Name : "";
+  if (instance) Qv_UnlockObjectInstance(instance);
+  return name;
+}
+
+class LayoutTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    ASSERT_TRUE(Red::Init() && Green::Init() && Blue::Init() && Unstorable::Init());
+    std::string pattern = (fs::temp_directory_path() / "vc_layout_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    file = folder + "/Prefs/PluginContainerSnapShot.QvStr";
+  }
+  void TearDown() override {
+    PanelTest::TearDown();
+    fs::remove_all(folder);
+  }
+  // The panels of the first page of a panel window, by class name.
+  static std::vector<std::string> PanelsOf(ULONG window) {
+    const ULONG container = ULONG(Qv_DoMethod(window, Qv_GetFirstItem));
+    const ULONG group = ULONG(Qv_DoMethod(container, Qv_GetFirstItem));  // the visible page's group
+    std::vector<std::string> names;
+    for (ULONG panel : Members(group)) names.push_back(ClassName(panel));
+    return names;
+  }
+  std::string folder, file;
+};
+
+TEST_F(LayoutTest, AThreePanelPageComesBackFromTheSnapshotAsItWas) {
+  ULONG group = 0;
+  const ULONG window = OpenPanelWindow(
+      {Qv_CreateObject(kRed), Qv_CreateObject(kGreen), Qv_CreateObject(kBlue)}, &group, 120, 90);
+  ASSERT_NE(window, 0u);
+  const IPTR x = Qv_DoMethod(window, Qv_GetPanelWindowX), y = Qv_DoMethod(window, Qv_GetPanelWindowY);
+  const IPTR w = Qv_DoMethod(window, Qv_GetPanelWindowW), h = Qv_DoMethod(window, Qv_GetPanelWindowH);
+  ASSERT_EQ(Qv_SavePanelLayout(file.c_str()), 1u) << "the folder is made when missing";
+  const std::string text = testfiles::ReadBytes(file);
+  for (const char *part : {"PluginContainerWindow", "PluginContainer", kRed, kGreen, kBlue})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  EXPECT_EQ(text.find("content"), std::string::npos) << "panels do not store their content";
+
+  // As after a restart: nothing open, then the snapshot.
+  Qv_DisposePanelLayout();
+  ASSERT_EQ(Qv_RestorePanelLayout(file.c_str()), 1u);
+  const std::vector<ULONG> windows = PanelWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(Qv_ImageBase->PanelWindow, windows[0]);
+  ASSERT_TRUE(Qv_SyncWindowObject(windows[0], kWait));
+  EXPECT_EQ(PanelsOf(windows[0]), (std::vector<std::string>{kRed, kGreen, kBlue}));
+  EXPECT_EQ(Qv_DoMethod(windows[0], Qv_GetPanelWindowX), x);
+  EXPECT_EQ(Qv_DoMethod(windows[0], Qv_GetPanelWindowY), y);
+  EXPECT_EQ(Qv_DoMethod(windows[0], Qv_GetPanelWindowW), w);
+  EXPECT_EQ(Qv_DoMethod(windows[0], Qv_GetPanelWindowH), h);
+  EXPECT_NE(Qv_WindowHostWindow(windows[0]), nullptr) << "opened on the open screen";
+}
+
+TEST_F(LayoutTest, RestoringReplacesTheOpenWindowsInsteadOfAddingASecondSet) {
+  ULONG first = 0, second = 0;
+  const ULONG a = OpenPanelWindow({Qv_CreateObject(kRed)}, &first);
+  const ULONG b = OpenPanelWindow({Qv_CreateObject(kGreen), Qv_CreateObject(kBlue)}, &second, 300, 60);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(Qv_SavePanelLayout(file.c_str()), 1u);
+  // Asked from a window's event, as the container's menu does.
+  ASSERT_EQ(Qv_RestorePanelLayout(file.c_str(), a), 1u);
+  const std::vector<ULONG> windows = PanelWindows();
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_TRUE(WaitFor([&] { return !Qv_GetObjectInstance(a) && !Qv_GetObjectInstance(b); }));
+  EXPECT_EQ(PanelsOf(windows[0]), (std::vector<std::string>{kRed}));
+  EXPECT_EQ(PanelsOf(windows[1]), (std::vector<std::string>{kGreen, kBlue}));
+}
+
+TEST_F(LayoutTest, AFailedSaveLeavesTheOldSnapshotAndNoOtherFile) {
+  ULONG group = 0;
+  ASSERT_NE(OpenPanelWindow({Qv_CreateObject(kRed)}, &group), 0u);
+  ASSERT_EQ(Qv_SavePanelLayout(file.c_str()), 1u);
+  const std::string before = testfiles::ReadBytes(file);
+  OnWindowAdd(group, Qv_CreateObject(kUnstorable));
+  EXPECT_EQ(Qv_SavePanelLayout(file.c_str()), 0u);
+  EXPECT_EQ(testfiles::ReadBytes(file), before);
+  size_t files = 0;
+  for (const auto &entry : fs::directory_iterator(fs::path(file).parent_path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(LayoutTest, ALayoutNamingAClassThatIsNoPlainIdentifierIsRefusedWhole) {
+  ULONG group = 0;
+  const ULONG window = OpenPanelWindow({Qv_CreateObject(kRed)}, &group);
+  ASSERT_NE(window, 0u);
+  fs::create_directories(fs::path(file).parent_path());
+  testfiles::WriteBytes(file,
+                        "Group\n{\n\tPluginContainerWindow\n\t{\n\t\tPluginContainer\n\t\t{\n\t\t\tGroup\n\t\t\t{\n"
+                        "\t\t\t\t../x\n\t\t\t\t{\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
+  EXPECT_EQ(Qv_RestorePanelLayout(file.c_str()), 0u);
+  EXPECT_EQ(PanelWindows(), (std::vector<ULONG>{window}));
+  EXPECT_EQ(Qv_RestorePanelLayout((folder + "/missing").c_str()), 0u);
+  EXPECT_EQ(PanelWindows(), (std::vector<ULONG>{window}));
+}
+
+TEST_F(LayoutTest, ClosingAPanelWindowDisposesItButTheLastOneStays) {
+  ULONG first = 0, second = 0;
+  const ULONG a = OpenPanelWindow({Qv_CreateObject(kRed)}, &first);
+  const ULONG b = OpenPanelWindow({Qv_CreateObject(kGreen)}, &second, 300, 60);
+  ASSERT_TRUE(a && b);
+  FireOnWindow(b, b, {Qv_CloseWindow});
+  EXPECT_EQ(PanelWindows(), (std::vector<ULONG>{a}));
+  EXPECT_TRUE(WaitFor([&] { return !Qv_GetObjectInstance(b); }));
+  // The last one would ask to quit (no root image here): it stays.
+  FireOnWindow(a, a, {Qv_CloseWindow});
+  EXPECT_EQ(PanelWindows(), (std::vector<ULONG>{a}));
+  EXPECT_NE(Qv_GetObjectInstance(a), nullptr);
+}
+
+}  // namespace
