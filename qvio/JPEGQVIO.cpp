@@ -263,11 +263,18 @@ ULONG MakeSuper(struct TagItem *) {
   return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE | QVIO_FLAG_PREVIEW, "jpg");
 }
 
-// The save-options panel: the quality slider and the progressive check box.
+// The object's save settings start as the class-wide ones.
 bool SetupJPEG(Qv_Object *obj, struct TagItem *) {
   JPEGObject *self = Self(obj);
   self->quality = gQuality.load();
   self->progressive = gProgressive.load();
+  return true;
+}
+
+// The save-options panel (the quality slider and the progressive check
+// box), made when first asked for (qvio/RootQVIO.h).
+IPTR MakeOptions(Qv_Object *obj) {
+  JPEGObject *self = Self(obj);
   ULONG slider = 0, progressive = 0;
   const ULONG panel = Qv_CreateObjects(
       0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(kQualityLabel, "Quality"), Qv_TokenHGroup, Qv_TokenLabel,
@@ -278,7 +285,7 @@ bool SetupJPEG(Qv_Object *obj, struct TagItem *) {
   qvio::SetupSlider(slider, 1, 100, LONG(self->quality), "%ld%%", obj->Handle, Qv_SetJPEGQVIOQuality);
   qvio::SetupCheckBox(progressive, self->progressive, obj->Handle, Qv_SetJPEGQVIOProgressive);
   if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOSaveOptions, panel);
-  return true;
+  return 0;
 }
 
 IPTR DoJPEGMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -290,6 +297,7 @@ IPTR DoJPEGMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetJPEGQVIOQuality: return self->quality;
     case Qv_SetJPEGQVIOProgressive: return qvio::StoreSetting(self->progressive, gProgressive, ULONG(args[0]) ? 1 : 0);
     case Qv_GetJPEGQVIOProgressive: return self->progressive;
+    case Qv_QVIOMakeOptions: return MakeOptions(obj);
     case Qv_QVIOIdentify: return Identify(obj, header);
     case Qv_QVIOIdentifyPreview: return IdentifyPreview(obj, header);
     case Qv_QVIOLoad: return Load(obj, header);

@@ -17,12 +17,14 @@
 #include "Qv/main.h"
 #include "Vls/PlugIns/PanelLayout.h"
 #include "Vls/lib/record/imagebase.h"
+#include "host/dos/dos.h"
 #include "host/exec/kernel.h"
 #include "host/exec/libraries.h"
 #include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
 #include "shell/FileCipher.h"
 #include "shell/FileOpener.h"
+#include "shell/FontMemo.h"
 #include "shell/NewImageReq.h"
 #include "shell/StartupTimes.h"
 #include "shell/WorkArea.h"
@@ -67,13 +69,52 @@ ULONG CreateMainWindow(ULONG *window, ULONG *screen, ULONG *workArea) {
       Qv_TokenEnd, 0);
 }
 
+// The default font (the font file and FreeType) is got ready beside the
+// rest of the start: the first window needs it to lay out and draw its
+// text, and nothing before that does. The file is the one an earlier run
+// found, when there is one: fontconfig's set-up reads dozens of files, so
+// it is asked only after the first window is drawn, and the memo corrected
+// for the next start when its answer differs.
+constexpr const char *kFontMemo = "DefaultFont";
+std::thread gFontWarmUp;
+std::thread gFontMemoCheck;
+std::string gRememberedFont;
+
+std::string FontMemoPath() {
+  char path[QvMAX_PATH];
+  return Qv_GetCachePath(kFontMemo, path) ? path : "";
+}
+
+void WarmUpFont() {
+  gRememberedFont = Qv_ReadFontMemo(FontMemoPath().c_str());
+  if (!gRememberedFont.empty()) Qv_SetKnownDefaultFontFile(gRememberedFont.c_str());
+  gFontWarmUp = std::thread([] { Qv_DefaultFont(); });
+}
+
+void CheckFontMemo() {
+  if (gFontMemoCheck.joinable()) return;
+  gFontMemoCheck = std::thread([] {
+    char found[QvMAX_PATH];
+    if (Qv_FindFontFile(nullptr, found, sizeof found) && gRememberedFont != found)
+      Qv_WriteFontMemo(FontMemoPath().c_str(), found);
+  });
+}
+
+void JoinFontWarmUp() {
+  if (gFontWarmUp.joinable()) gFontWarmUp.join();
+  if (gFontMemoCheck.joinable()) gFontMemoCheck.join();
+}
+
 // The files named on the command line, opened once the main window is up
 // (the work area's first drawing says so), each as a dropped file is.
 std::vector<std::string> gCommandLineFiles;
 bool gFirstDrawn = false;
 
 void OnWorkAreaShown(IPTR, ULONG, ULONG, IPTR *) {
-  if (!gFirstDrawn) Qv_StartupStep("main window drawn");
+  if (!gFirstDrawn) {
+    Qv_StartupStep("main window drawn");
+    CheckFontMemo();
+  }
   gFirstDrawn = true;
   for (const std::string &file : gCommandLineFiles) Qv_QueueOpenPath(strdup(file.c_str()));
   gCommandLineFiles.clear();
@@ -89,19 +130,6 @@ std::string AbsoluteName(const char *name) {
     std::free(resolved);
   }
   return absolute;
-}
-
-// The default font (fontconfig's set-up, the font file, FreeType) is got
-// ready beside the rest of the start: the first window needs it to lay out
-// and draw its text, and nothing before that does.
-std::thread gFontWarmUp;
-
-void WarmUpFont() {
-  gFontWarmUp = std::thread([] { Qv_DefaultFont(); });
-}
-
-void JoinFontWarmUp() {
-  if (gFontWarmUp.joinable()) gFontWarmUp.join();
 }
 
 void SetShellObjects(ULONG app, ULONG screen, ULONG window) {

@@ -324,6 +324,13 @@ Qv_Font *Qv_OpenFontFile(const char *path, ULONG pixelSize, BOOL rotated);
 // The font fontconfig matches for the family name ("DejaVu Sans" when NULL).
 Qv_Font *Qv_OpenFontFamily(const char *family, ULONG pixelSize, BOOL rotated);
 void Qv_CloseFont(Qv_Font *font);
+// The file fontconfig matches for the family name ("DejaVu Sans" when
+// NULL), copied to `out`; FALSE when there is none or it does not fit.
+BOOL Qv_FindFontFile(const char *family, char *out, ULONG size);
+// The default font's file as a previous run found it: taken instead of
+// asking fontconfig (whose set-up reads dozens of files) when it is called
+// before the default fonts are first used and the file opens as a font.
+void Qv_SetKnownDefaultFontFile(const char *path);
 // The default GUI font, DejaVu Sans at 12 pixels, opened on first use and
 // kept for the life of the program; NULL when no font can be found.
 Qv_Font *Qv_DefaultFont();

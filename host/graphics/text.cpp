@@ -130,14 +130,16 @@ Qv_Font *Qv_OpenFontFile(const char *path, ULONG pixelSize, BOOL rotated) {
 
 // fontconfig picks the file: the best match for the family, as every other
 // program on the desktop would.
-Qv_Font *Qv_OpenFontFamily(const char *family, ULONG pixelSize, BOOL rotated) {
+BOOL Qv_FindFontFile(const char *family, char *out, ULONG size) {
   static std::mutex configLock;  // fontconfig's default configuration is set up once
+  if (!out || size == 0) return FALSE;
+  out[0] = '\0';
   std::string path;
   {
     std::lock_guard<std::mutex> guard(configLock);
-    if (!FcInit()) return nullptr;
+    if (!FcInit()) return FALSE;
     FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>(family ? family : kDefaultFamily));
-    if (!pattern) return nullptr;
+    if (!pattern) return FALSE;
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -147,18 +149,49 @@ Qv_Font *Qv_OpenFontFamily(const char *family, ULONG pixelSize, BOOL rotated) {
     if (match) FcPatternDestroy(match);
     FcPatternDestroy(pattern);
   }
-  return path.empty() ? nullptr : Qv_OpenFontFile(path.c_str(), pixelSize, rotated);
+  if (path.empty() || path.size() >= size) return FALSE;
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return TRUE;
+}
+
+Qv_Font *Qv_OpenFontFamily(const char *family, ULONG pixelSize, BOOL rotated) {
+  char path[4096];
+  return Qv_FindFontFile(family, path, sizeof path) ? Qv_OpenFontFile(path, pixelSize, rotated) : nullptr;
 }
 
 void Qv_CloseFont(Qv_Font *font) { delete font; }
 
+namespace {
+
+std::mutex gKnownDefaultLock;
+std::string gKnownDefaultFile;  // under gKnownDefaultLock
+
+Qv_Font *OpenDefaultFont(BOOL rotated) {
+  std::string known;
+  {
+    std::lock_guard<std::mutex> guard(gKnownDefaultLock);
+    known = gKnownDefaultFile;
+  }
+  if (!known.empty()) {
+    if (Qv_Font *font = Qv_OpenFontFile(known.c_str(), kDefaultPixelSize, rotated)) return font;
+  }
+  return Qv_OpenFontFamily(kDefaultFamily, kDefaultPixelSize, rotated);
+}
+
+}  // namespace
+
+void Qv_SetKnownDefaultFontFile(const char *path) {
+  std::lock_guard<std::mutex> guard(gKnownDefaultLock);
+  gKnownDefaultFile = path ? path : "";
+}
+
 Qv_Font *Qv_DefaultFont() {
-  static Qv_Font *font = Qv_OpenFontFamily(kDefaultFamily, kDefaultPixelSize, FALSE);
+  static Qv_Font *font = OpenDefaultFont(FALSE);
   return font;
 }
 
 Qv_Font *Qv_DefaultRotatedFont() {
-  static Qv_Font *font = Qv_OpenFontFamily(kDefaultFamily, kDefaultPixelSize, TRUE);
+  static Qv_Font *font = OpenDefaultFont(TRUE);
   return font;
 }
 

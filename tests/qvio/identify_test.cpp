@@ -152,6 +152,7 @@ TEST_F(Identification, PanelsAreMadeWhenFirstAskedFor) {
     ULONG get;
   } kClasses[] = {{"TIFFQVIO", Qv_GetQVIOSaveOptions},        {"PNGQVIO", Qv_GetQVIOSaveOptions},
                   {"GIFQVIO", Qv_GetQVIOSaveOptions},         {"VellichromeQVIO", Qv_GetQVIOSaveOptions},
+                  {"JPEGQVIO", Qv_GetQVIOSaveOptions},
                   {"CineonQVIO", Qv_GetQVIOLoadOptions},      {"DPXQVIO", Qv_GetQVIOLoadOptions},
                   {"PCDQVIO", Qv_GetQVIOLoadOptions}};
   for (const auto &c : kClasses) {
