@@ -22,8 +22,21 @@
 #include "platform/linkpool.h"
 #include "platform/x11_display.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace qv::platform {
 namespace {
+
+// A GC of a lost display cannot be freed (Xlib would wait on the dead
+// connection); the program is ending, so its few bytes are left, and the
+// leak checker is told they are left on purpose.
+void ForgetLostGC([[maybe_unused]] GC gc) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_ignore_object(gc);
+#endif
+}
 
 using x11::SharedDisplay;
 
@@ -49,10 +62,9 @@ class X11Connection final : public Connection {
     shared_.leave(&queue_);
     for (auto &entry : surfaces_) {
       releaseSurface(entry.second);
-      XDestroyWindow(display_, entry.second.window);
+      if (shared_.usable()) XDestroyWindow(display_, entry.second.window);
     }
-    XFlush(display_);
-    shared_.afterRequests();
+    flushRequests();
     pool_.release(&shared_);
   }
 
@@ -98,8 +110,12 @@ class X11Connection final : public Connection {
     if (it == surfaces_.end()) return;
     shared_.unroute(it->second.window);
     releaseSurface(it->second);
-    XDestroyWindow(display_, it->second.window);
-    flushRequests();
+    // A lost server has taken the window along; a request now would wait
+    // on a connection that is gone.
+    if (shared_.usable()) {
+      XDestroyWindow(display_, it->second.window);
+      flushRequests();
+    }
     surfaces_.erase(it);
   }
 
@@ -175,7 +191,9 @@ class X11Connection final : public Connection {
 
  private:
   // A flush that waits to write may read what the server sent meanwhile.
+  // Xlib blocks any call on a display whose server is gone.
   void flushRequests() {
+    if (!shared_.usable()) return;
     XFlush(display_);
     shared_.afterRequests();
   }
@@ -221,14 +239,17 @@ class X11Connection final : public Connection {
     XStoreName(display_, window, title.c_str());
   }
 
+  // Only the client's side is freed once the server is lost.
   void releaseSurface(X11Surface &surface) {
+    const bool usable = shared_.usable();
     if (surface.shmImage) {
-      XShmDetach(display_, &surface.shm);
+      if (usable) XShmDetach(display_, &surface.shm);
       XDestroyImage(surface.shmImage);
       shmdt(surface.shm.shmaddr);
       surface.shmImage = nullptr;
     }
-    if (surface.gc) XFreeGC(display_, surface.gc);
+    if (surface.gc && usable) XFreeGC(display_, surface.gc);
+    else if (surface.gc) ForgetLostGC(surface.gc);
     surface.gc = nullptr;
   }
 

@@ -178,10 +178,14 @@ SharedDisplay::~SharedDisplay() {
     poke();
     reader_.join();
   }
-  for (Cursor cursor : cursors_) {
-    if (cursor != None) XFreeCursor(display_, cursor);
+  // Xlib blocks any call on a display whose server is gone: a lost display
+  // is left to the process's end.
+  if (!lost_) {
+    for (Cursor cursor : cursors_) {
+      if (cursor != None) XFreeCursor(display_, cursor);
+    }
+    XCloseDisplay(display_);
   }
-  XCloseDisplay(display_);
   if (pokeFd_ >= 0) close(pokeFd_);
 }
 

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <thread>
+
+#include <unistd.h>
 
 #include "host/windows/windows_private.h"
 
@@ -23,6 +26,14 @@ void DisplayLost() {
   if (gDisplayLost.exchange(true)) return;
   std::fputs("vellichrome: the connection to the display was lost; the program ends\n", stderr);
   if (void (*hook)() = gDisplayLostHook.load()) hook();
+  // The orderly end may block in Xlib on a connection whose server has gone
+  // (a call made before its loss was seen): give it time, then end anyway,
+  // taking the hand-over socket along, rather than hang without a display.
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    unlink(Qv_HandOverSocketPath().c_str());
+    _exit(1);
+  }).detach();
 }
 
 }  // namespace

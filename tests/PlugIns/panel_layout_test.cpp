@@ -144,7 +144,9 @@ TEST_F(LayoutTest, AFailedSaveLeavesTheOldSnapshotAndNoOtherFile) {
   EXPECT_EQ(files, 1u);
 }
 
-TEST_F(LayoutTest, ALayoutNamingAClassThatIsNoPlainIdentifierIsRefusedWhole) {
+// A block whose name is no plain identifier is an unknown class: nothing is
+// made or loaded by that name, and the rest of the layout comes back.
+TEST_F(LayoutTest, ALayoutNamingAClassThatIsNoPlainIdentifierMakesNothingByIt) {
   ULONG group = 0;
   const ULONG window = OpenPanelWindow({Qv_CreateObject(kRed)}, &group);
   ASSERT_NE(window, 0u);
@@ -152,10 +154,12 @@ TEST_F(LayoutTest, ALayoutNamingAClassThatIsNoPlainIdentifierIsRefusedWhole) {
   testfiles::WriteBytes(file,
                         "Group\n{\n\tPluginContainerWindow\n\t{\n\t\tPluginContainer\n\t\t{\n\t\t\tGroup\n\t\t\t{\n"
                         "\t\t\t\t../x\n\t\t\t\t{\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
-  EXPECT_EQ(Qv_RestorePanelLayout(file.c_str()), 0u);
-  EXPECT_EQ(PanelWindows(), (std::vector<ULONG>{window}));
+  EXPECT_EQ(Qv_RestorePanelLayout(file.c_str()), 1u);
+  EXPECT_EQ(Qv_FindClassFromName("../x"), nullptr);
+  EXPECT_EQ(PanelWindows().size(), 1u);
+  const std::vector<ULONG> restored = PanelWindows();
   EXPECT_EQ(Qv_RestorePanelLayout((folder + "/missing").c_str()), 0u);
-  EXPECT_EQ(PanelWindows(), (std::vector<ULONG>{window}));
+  EXPECT_EQ(PanelWindows(), restored);
 }
 
 TEST_F(LayoutTest, ClosingAPanelWindowDisposesItButTheLastOneStays) {

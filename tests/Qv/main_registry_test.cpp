@@ -110,6 +110,27 @@ TEST_F(RegistryTest, ClassWhoseIdIsTakenIsRefusedAndReported) {
   Qv_SetDebugReportHook(nullptr);
 }
 
+// The application registers most modes before RootMode: a class whose
+// superclass comes later is linked to it then, so stored-object text sees
+// the superclass's attributes, and unlinked again when it goes.
+TEST_F(RegistryTest, ASuperclassRegisteredLaterIsLinkedToItsSubclasses) {
+  static constexpr qv::ClassInfo kEarly{.Name = "TestEarlySub", .Super = "TestLateSuper", .ClassID = 0x7C10000,
+                                        .InstanceSize = sizeof(Qv_Object), .Do = Qv_DoPassThroughMethod};
+  static constexpr qv::ClassInfo kLate{.Name = "TestLateSuper", .Super = "Root", .ClassID = 0x7C20000,
+                                       .InstanceSize = sizeof(Qv_Object), .Do = Qv_DoPassThroughMethod};
+  using Early = qv::ClassOf<kEarly>;
+  using Late = qv::ClassOf<kLate>;
+  ASSERT_EQ(Early::Init(), 1u);
+  Qv_Class *early = Qv_FindClassFromName("TestEarlySub");
+  ASSERT_NE(early, nullptr);
+  EXPECT_EQ(early->SuperClass, nullptr);
+  ASSERT_EQ(Late::Init(), 1u);
+  EXPECT_EQ(early->SuperClass, Qv_FindClassFromName("TestLateSuper"));
+  Late::Cleanup();
+  EXPECT_EQ(early->SuperClass, nullptr);
+  Early::Cleanup();
+}
+
 TEST_F(RegistryTest, UsageReportCountsLiveObjectsAndTheirBytes) {
   const ULONG a = Qv_CreateObject("TestLeaf");
   const ULONG b = Qv_CreateObject("TestLeaf");

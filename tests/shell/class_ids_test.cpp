@@ -79,7 +79,7 @@ std::set<std::string> ClassesWithASourceFile() {
 // left out without a word. Every class written must have a filled row.
 TEST(ClassTables, EveryClassWithASourceFileHasAFilledRow) {
   std::map<std::string, const Qv_ClassRegistration *> rows;
-  for (auto table : {Qv_GetBuiltInClassTable, Qv_GetApplicationClassTable}) {
+  for (auto table : {Qv_GetBuiltInClassTable, Qv_GetApplicationClassTable, Qv_GetStartUpClassTable}) {
     ULONG count = 0;
     const Qv_ClassRegistration *rowsOf = table(&count);
     ASSERT_NE(rowsOf, nullptr);

@@ -294,7 +294,7 @@ TEST(Smoke, LosingTheXServerEndsTheProgramInOrder) {
   const bool serving = WaitForFile(runtime.Socket(server.display), 10000);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the windows are up
   server.Kill();
-  int status = WaitForExit(program, 10000);
+  int status = WaitForExit(program, 60000);
   if (status == -1) {
     StopProgram(program);
     FAIL() << "the program kept running without its X server";
