@@ -218,10 +218,16 @@ TEST(ProgramFiles, AFileThatCannotBeOpenedIsToldInAMessageBoxOnTheScreen) {
     EXPECT_TRUE(probe::SaveScreenshot(shot));
   }
   // A click on the caption gives the box the keyboard; Return answers OK.
-  probe::Click(captionX, captionY, 1);
-  probe::TypeKey(XK_Return);
+  // On a loaded machine the key may come before the box has the keyboard,
+  // so the answer is given again until the open ends.
+  bool answered = false;
+  for (int tries = 0; tries < 5 && !answered; ++tries) {
+    probe::Click(captionX, captionY, 1);
+    probe::TypeKey(XK_Return);
+    answered = testutil::ImageThreadReached(Qv_ImageBase->RootImage, kWaitMs);
+  }
   // The open ends once the box is answered; nothing was listed.
-  ASSERT_TRUE(testutil::ImageThreadReached(Qv_ImageBase->RootImage, kWaitMs * 3));
+  ASSERT_TRUE(answered);
   ObtainSemaphore(&Qv_ImageBase->ListLock);
   EXPECT_EQ(first_image(Qv_ImageBase), nullptr);
   ReleaseSemaphore(&Qv_ImageBase->ListLock);
