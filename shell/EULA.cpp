@@ -19,7 +19,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "host/dos/dos.h"
 #include "host/windows/windows.h"
-#include "shell/prefsfolder.h"
+#include "Vls/Qv/prefsfolder.h"
 
 namespace {
 

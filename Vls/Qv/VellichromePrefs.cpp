@@ -29,7 +29,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "host/dos/dos.h"
-#include "shell/prefsfolder.h"
+#include "Vls/Qv/prefsfolder.h"
 
 namespace {
 

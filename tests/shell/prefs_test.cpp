@@ -18,7 +18,7 @@
 #include "Qv/NumericEdit.h"
 #include "Qv/StoredText.h"
 #include "Vls/Qv/VellichromePrefs.h"
-#include "shell/prefsfolder.h"
+#include "Vls/Qv/prefsfolder.h"
 #include "tests/shell/shell_testutil.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The per-user prefs folder (see prefsfolder.h).
-#include "shell/prefsfolder.h"
+#include "Vls/Qv/prefsfolder.h"
 
 #include <string>
 
