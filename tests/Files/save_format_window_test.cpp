@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -132,6 +133,7 @@ void SaveScreenshot(ULONG window, const std::string &format) {
   std::string path = base;
   const size_t dot = path.rfind('.');
   path = path.substr(0, dot) + "-" + format + ".ppm";
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary);
   out << "P6\n" << image.width << " " << image.height << "\n255\n";
   for (uint32_t pixel : image.pixels) {
