@@ -6,8 +6,9 @@
 //    one single-thread memcpy of the composite's output bytes. Counter
 //    vs_memcpy: composite time over memcpy time.
 //  - TenLayers: ten painted layers in ten point modes beside the same ten
-//    layers in the built-in Paint mode, on every core and on one thread.
-//    Counter vs_paint: modes over paint (the aim is 1.2 or less).
+//    layers in the built-in Paint mode, on every core and on one thread,
+//    8-bit and float. Counter vs_paint: modes over paint (the aim is 1.2
+//    or less).
 //  - SettingToView: from a setting change of a layer's mode to the moment
 //    the rows of a 1920 x 1080 view at the image's top left have been
 //    recomposited and told to the view, on the image's own thread. Counter
@@ -168,17 +169,25 @@ double ThreadNow() {
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// range(0): 0 every core (wall clock), 1 one thread (its processor time).
+// range(0): 0 every core (wall clock), 1 one thread (its processor time);
+// range(1): the depth, 24 or 96.
 void BM_TenLayers(benchmark::State &state) {
   StartImageSide();
   Qv_SetWorkerLimit(0);
   static const char *const kPointModes[10] = {"Multiply", "Screen",   "Darken",  "Lighten",
                                               "Dodge",    "Burn",     "Overlay", "Tint",
                                               "AddColour", "Posterize"};
+  // One pair of images at a time: the float pair is four times the size.
   static Qv_Image *moded = nullptr, *painted = nullptr;
+  const ULONG depth = ULONG(state.range(1));
+  if (moded && moded->depth != depth) {
+    Qv_DisposeImageObject(moded);
+    Qv_DisposeImageObject(painted);
+    moded = painted = nullptr;
+  }
   if (!moded) {
-    moded = NewPicture(24);
-    painted = NewPicture(24);
+    moded = NewPicture(depth);
+    painted = NewPicture(depth);
     for (int i = 0; i < 10 && moded && painted; ++i)
       if (!AddLayer(moded, kPointModes[i], i) || !AddLayer(painted, "Paint", i)) moded = nullptr;
     if (!moded || !painted) {
@@ -256,7 +265,7 @@ void BM_SettingToView(benchmark::State &state) {
 BENCHMARK_CAPTURE(BM_PointMode, Multiply8, "Multiply", 24)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PointMode, Posterize8, "Posterize", 24)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PointMode, MultiplyFloat, "Multiply", 96)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TenLayers)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenLayers)->Args({0, 24})->Args({1, 24})->Args({0, 96})->Args({1, 96})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingToView)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

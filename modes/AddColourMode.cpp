@@ -45,4 +45,4 @@ IPTR AddColourBand(Qv_Object *, Qv_ModeBandMsg *msg) {
 }
 }  // namespace
 
-QV_BAND_MODE_CLASS(AddColour, 0x801, &AddColourBand)
+QV_BAND_MODE_CLASS(AddColour, 0x801, &AddColourBand, &PreparePoint<Op>)

@@ -25,11 +25,13 @@ struct Op {
 
 PosterizeModeObject *Self(Qv_Object *obj) { return SelfOf<PosterizeModeObject>(obj); }
 
-IPTR Band(Qv_Object *obj, Qv_ModeBandMsg *msg) {
-  return RunBand(Op{std::clamp<LONG>(Self(obj)->shift, 1, 7)}, *msg);
-}
+Op OpOf(Qv_Object *obj) { return Op{std::clamp<LONG>(Self(obj)->shift, 1, 7)}; }
 
-constexpr BandFunctions kBands{&Band};
+IPTR Band(Qv_Object *obj, Qv_ModeBandMsg *msg) { return RunBand(OpOf(obj), *msg); }
+
+bool Prepare(Qv_Object *obj, Qv_ModePass &pass) { return FillTables(OpOf(obj), pass); }
+
+constexpr BandFunctions kBands{&Band, &Prepare};
 
 IPTR DoPosterize(Qv_Object *obj, ULONG id, IPTR *args) {
   PosterizeModeObject *self = Self(obj);

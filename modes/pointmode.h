@@ -11,6 +11,13 @@
 //     static UBYTE Grey(UBYTE below, const UBYTE p[3]);             // with kGrey8
 //   };
 //   QV_POINT_MODE_CLASS(Multiply, 0x801, Op)
+//
+// On 8-bit colour images a pass also gets the op's byte tables (modeband.h)
+// when its result in a channel depends on one byte below: a per-channel op
+// on the channel's own value, or an op with kByBrightest and
+// Brightest(m, p) on the pixel's largest value m (its Pixel gives
+// Brightest(max, p[c]) in every channel). The compositor then maps an
+// opaque layer's pixels in place with them.
 #pragma once
 
 #include "modes/classes.h"
@@ -99,6 +106,34 @@ bool PointBandOf(const Op &op, const Qv_ModeBandMsg &msg) {
   return PointBandWith(op, msg, p8, pf);
 }
 
+// The op's byte tables for an 8-bit colour pass, when it has them; a pass
+// of another depth, or an op without them, gets none. Always true: tables
+// only speed a pass up.
+template <class Op>
+bool FillTables(const Op &op, Qv_ModePass &pass) {
+  pass.tables.key = QvModeTables_None;
+  if constexpr ((Op::kDepths & kColour8) != 0) {
+    if (DepthOf(pass.image) != Depth::Colour8) return true;
+    UBYTE p[3];
+    PaintColour(pass.layer, p);
+    if constexpr (Op::kPerChannel) {
+      for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v) pass.tables.map[c][v] = op.Channel(UBYTE(v), p[c]);
+      pass.tables.key = QvModeTables_OwnChannel;
+    } else if constexpr (requires { Op::kByBrightest; }) {
+      for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v) pass.tables.map[c][v] = op.Brightest(UBYTE(v), p[c]);
+      pass.tables.key = QvModeTables_Brightest;
+    }
+  }
+  return true;
+}
+
+template <class Op>
+bool PreparePoint(Qv_Object *, Qv_ModePass &pass) {
+  return FillTables(Op{}, pass);
+}
+
 // A point op's band; other depths pass through.
 template <class Op>
 IPTR RunBand(const Op &op, const Qv_ModeBandMsg &msg) {
@@ -129,11 +164,12 @@ IPTR DispatchBandOnly(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace qv::modes
 
-// A mode class without settings around a band function: its record, its
-// dispatcher, and Qv_Init<Name>ModeClass / Qv_Cleanup<Name>ModeClass.
-#define QV_BAND_MODE_CLASS(Mode, ClassId, BandFunc)                                              \
+// A mode class without settings around a band function (and optionally
+// its pass preparation): its record, its dispatcher, and
+// Qv_Init<Name>ModeClass / Qv_Cleanup<Name>ModeClass.
+#define QV_BAND_MODE_CLASS(Mode, ClassId, ...)                                                   \
   namespace {                                                                                    \
-  constexpr qv::modes::BandFunctions k##Mode##Bands{BandFunc};                                   \
+  constexpr qv::modes::BandFunctions k##Mode##Bands{__VA_ARGS__};                                \
   constexpr qv::ClassInfo k##Mode##Info{.Name = #Mode "Mode",                                    \
                                         .Super = "RootMode",                                     \
                                         .ClassID = ClassId,                                      \
@@ -145,4 +181,4 @@ IPTR DispatchBandOnly(Qv_Object *obj, ULONG id, IPTR *args) {
   void Qv_Cleanup##Mode##ModeClass() { Mode##ModeClass::Cleanup(); }
 
 #define QV_POINT_MODE_CLASS(Mode, ClassId, Op) \
-  QV_BAND_MODE_CLASS(Mode, ClassId, &qv::modes::PointBand<Op>)
+  QV_BAND_MODE_CLASS(Mode, ClassId, &qv::modes::PointBand<Op>, &qv::modes::PreparePoint<Op>)

@@ -11,6 +11,7 @@
 #include "Qv/StoredText.h"
 #include "Vls/Actions/classes.h"
 #include "Vls/lib/compose/below.h"
+#include "Vls/lib/compose/composelines.h"
 #include "Vls/lib/record/imagebase.h"
 #include "modes/ChannelFlipMode.h"
 #include "modes/ChannelRandomizeMode.h"
@@ -87,6 +88,56 @@ TEST_F(ModeLayers, AWholeImageApplicationEqualsTheLayerComposited) {
         }
     }
   }
+}
+
+TEST_F(ModeLayers, APartlyCoveredLayerMixesItsModeByItsCoverage) {
+  // Runs of no, full and partial coverage, long enough for the widest
+  // blocks and with a ragged tail; expected: the mode's value v of each
+  // channel mixed as o + (((v - o) * c * 257 + 257) >> 16).
+  const int w = 211, h = 6;
+  auto coverage = [](int x, int y) {
+    const int run = (x / 64 + y) % 3;
+    return run == 0 ? 0 : run == 1 ? 255 : (x * 37 + y * 11) % 256;
+  };
+  const UBYTE paint[3] = {200, 60, 130};
+  const struct {
+    const char *mode;
+    std::function<int(int b, int c, const int px[3])> value;  // below b of channel c
+  } cases[] = {
+      {"MultiplyMode", [&](int b, int c, const int *) { return ((b * paint[c] + 1) * 257) >> 16; }},
+      {"ScreenMode", [&](int b, int c, const int *) { return 255 - (255 - b) * (255 - paint[c]) / 255; }},
+      {"TintMode",
+       [&](int, int c, const int *px) {
+         const int m = std::max({px[0], px[1], px[2]});
+         return ((paint[c] * m + 1) * 257) >> 16;
+       }},
+  };
+  for (BOOL wide : {TRUE, FALSE}) {
+    Qv__SetComposeWidePaths(wide);
+    for (const auto &c : cases) {
+      Qv_Image *image = Picture(24, w, h, Pattern);
+      ASSERT_NE(image, nullptr);
+      Qv_Image *layer = PaintLayer(image, coverage, paint);
+      ASSERT_NE(layer, nullptr);
+      layer->mode = Qv_CreateObject(c.mode);
+      std::snprintf(layer->mode_name, sizeof(layer->mode_name), "%s", c.mode);
+      Qv_DoMethod(layer->mode, Qv_SetModeImage, layer);
+      Qv_FullProcessImage(image);
+      UBYTE **out[3] = {image->data_r, image->data_g, image->data_b};
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const int px[3] = {Pattern(0, x, y), Pattern(1, x, y), Pattern(2, x, y)};
+          const int cv = coverage(x, y);
+          for (int ch = 0; ch < 3; ++ch) {
+            const int o = px[ch], d = c.value(o, ch, px) - o;
+            const int expected = o + ((d * cv * 257 + 257) >> 16);
+            ASSERT_EQ(out[ch][y][x], expected)
+                << c.mode << (wide ? " wide " : " plain ") << x << "," << y << " channel " << ch;
+          }
+        }
+    }
+  }
+  Qv__SetComposeWidePaths(TRUE);
 }
 
 TEST_F(ModeLayers, TheSecondLayerReadsTheCompositeBelowIt) {

@@ -9,12 +9,14 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #include "host/exec/cpu.h"
 #include "Vls/lib/compose/composewide.h"
+#include "Vls/lib/compose/modeband.h"
 
 namespace {
 
@@ -105,6 +107,51 @@ void Qv__PaintColourLineMMX(Qv_Line8 o, const UBYTE *c, const UBYTE colour[3], L
   LONG i = Qv__ComposeWideLevel() >= 2 ? Qv__PaintColourBlocksAvx2(o, c, colour, count) : 0;
   i += wide::PaintColourBlocks<wide::V128>(From(o, i), c + i, colour, count - i);
   for (; i < count; ++i) PaintPixel(o, i, colour, c[i]);
+}
+
+// ---- a mode's byte tables by coverage --------------------------------------------
+
+namespace {
+
+// The pixel's mapped values.
+inline void MapPixel(Qv_Line8 o, LONG i, const Qv_ModeTables &t, UBYTE out[3]) {
+  if (t.key == QvModeTables_Brightest) {
+    const UBYTE m = std::max({o.r[i], o.g[i], o.b[i]});
+    out[0] = t.map[0][m], out[1] = t.map[1][m], out[2] = t.map[2][m];
+  } else {
+    out[0] = t.map[0][o.r[i]], out[1] = t.map[1][o.g[i]], out[2] = t.map[2][o.b[i]];
+  }
+}
+
+inline void MapMixPixel(Qv_Line8 o, LONG i, const Qv_ModeTables &t, uint32_t c) {
+  UBYTE m[3];
+  MapPixel(o, i, t, m);
+  const uint32_t w = c * 257;
+  o.r[i] = Mix(o.r[i], m[0], w);
+  o.g[i] = Mix(o.g[i], m[1], w);
+  o.b[i] = Mix(o.b[i], m[2], w);
+}
+
+}  // namespace
+
+void Qv__MapModeLine(Qv_Line8 o, const UBYTE *c, const Qv_ModeTables &tables, LONG count) {
+  LONG i = Qv__ComposeWideLevel() >= 2 && Qv__HasMapModeBlocksVbmi()
+               ? Qv__MapModeBlocksVbmi(o, c, tables, count)
+               : 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint32_t block = Block4(c + i);
+    if (block == 0) continue;
+    if (block == 0xFFFFFFFFu) {
+      for (LONG k = i; k < i + 4; ++k) {
+        UBYTE m[3];
+        MapPixel(o, k, tables, m);
+        o.r[k] = m[0], o.g[k] = m[1], o.b[k] = m[2];
+      }
+      continue;
+    }
+    for (LONG k = i; k < i + 4; ++k) MapMixPixel(o, k, tables, c[k]);
+  }
+  for (; i < count; ++i) MapMixPixel(o, i, tables, c[i]);
 }
 
 // ---- the mode's line by coverage ---------------------------------------------

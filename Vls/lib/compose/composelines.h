@@ -90,6 +90,16 @@ void Qv__ImageLayerLine(Qv_Line8 o, Qv_CLine8 L, const UBYTE *c, const UBYTE *a,
 void Qv__ImageLayerLineWide(Qv_Line8 o, Qv_CLine8 L, const UBYTE *c, const UBYTE *a, ULONG overall,
                             BOOL preserve, LONG count);
 
+// A mode's byte tables (modeband.h) applied in place by coverage c at full
+// opacity: zero blocks left, full blocks mapped, and partial ones mixed as
+// Qv__MergeLineOpaque mixes the mapped pixels, so the result is that of
+// the band's line merged. Processors with AVX-512 VBMI look the tables up
+// 64 pixels at a time (Qv__MapModeBlocksVbmi, composewide_vbmi.cpp).
+struct Qv_ModeTables;
+void Qv__MapModeLine(Qv_Line8 o, const UBYTE *c, const Qv_ModeTables &tables, LONG count);
+LONG Qv__MapModeBlocksVbmi(Qv_Line8 o, const UBYTE *c, const Qv_ModeTables &tables, LONG count);
+BOOL Qv__HasMapModeBlocksVbmi();
+
 // ---- float ------------------------------------------------------------------
 
 // Paint colour by coverage: o + (colour - o) * min(c, 1).

@@ -17,6 +17,8 @@
 //    factor min(overall, 256) / 256.
 //  - Wide lines: the 8-bit lines have wide forms chosen at run time
 //    (Qv__ComposeWidePaths); the float lines are wide always.
+//  - A mode's byte tables (modeband.h) stand in for its band on 8-bit
+//    images only.
 #pragma once
 
 #include <algorithm>
@@ -48,6 +50,10 @@ struct DepthPolicy<UBYTE> {
 
   static void PaintColour(bool wide, Line o, const UBYTE *c, const Qv_Image *layer, LONG n) {
     (wide ? Qv__PaintColourLineMMX : Qv__PaintColourLine)(o, c, layer->colour, n);
+  }
+  static constexpr bool kModeTables = true;
+  static void MapMode(Line o, const UBYTE *c, const Qv_ModeTables &tables, LONG n) {
+    Qv__MapModeLine(o, c, tables, n);
   }
   static void Blend(Qv_Image *layer, Line t, Line o, LONG x, LONG y, LONG n) {
     const UWORD *op = layer->opacity;
@@ -118,6 +124,8 @@ struct DepthPolicy<float> {
   static void PaintColour(bool, Line o, const float *c, const Qv_Image *layer, LONG n) {
     Qv__PaintColourLine32f(o, c, layer->fcolour, n);
   }
+  static constexpr bool kModeTables = false;
+  static void MapMode(Line, const float *, const Qv_ModeTables &, LONG) {}
   static void Blend(Qv_Image *layer, Line t, Line o, LONG x, LONG y, LONG n) {
     const UWORD *op = layer->opacity;
     Qv__BlendLayerLine32f(layer, t.r, t.g, t.b, o.r, o.g, o.b, x, y, n, op[QvOpacity_Red],

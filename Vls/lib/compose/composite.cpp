@@ -143,10 +143,15 @@ class Compositor {
     }
 
     if (!scratch_ || !layer->mode) return;
+    const ModeCall *call = CallOf(layer);
+    if (call && MapsInPlace(layer, k, call->pass->tables)) {
+      P::MapMode(o, own.single[s.row] + s.ox, call->pass->tables, s.count);
+      return;
+    }
     const Line t{w.ModeLine(0), w.ModeLine(1), w.ModeLine(2)};
     // A mode called by dispatch may leave a depth unwritten, which leaves
     // the pixels below; a mode with a band function writes every pixel.
-    if (!CallOf(layer)) {
+    if (!call) {
       const size_t bytes = size_t(s.count) * sizeof(T);
       std::memcpy(t.r, o.r, bytes);
       std::memcpy(t.g, o.g, bytes);
@@ -156,6 +161,17 @@ class Compositor {
     // The vignette is placed on the layer: layer column and row.
     P::Blend(layer, t, o, s.ox, s.row, s.count);
     Merge(w, layer, r, s, k, transformed, o, {t.r, t.g, t.b});
+  }
+
+  // Whether the mode's byte tables may stand in for its band: a layer of
+  // grey coverage, opaque and not placed, with nothing for the blend steps
+  // to do, so that its line would be merged by coverage alone.
+  static bool MapsInPlace(const Qv_Image *layer, const Factors &k, const Qv_ModeTables &tables) {
+    const UWORD *op = layer->opacity;
+    return P::kModeTables && tables.key != QvModeTables_None && layer->depth == kSingle &&
+           Qv_DataPlanes<T>(*layer).single && k.opaque && !layer->alpha_image &&
+           !Transformed(layer->pos) && op[QvOpacity_Hue] == 256 &&
+           op[QvOpacity_Saturation] == 256 && op[QvOpacity_Value] == 256;
   }
 
   void CallMode(WorkerLines<T> &w, Qv_Image *layer, LONG r, const RowSpan &s) {

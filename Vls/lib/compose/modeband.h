@@ -72,6 +72,23 @@ static_assert(sizeof(Qv_ModeBandMsg) == 16 * sizeof(IPTR),
 struct Qv_ModeBandMsg;
 typedef IPTR (*Qv_ModeBandFunc)(struct Qv_Object *part, Qv_ModeBandMsg *msg);
 
+// Byte tables a mode may give an 8-bit pass: its result in each channel as
+// a function of one byte of the pixel below, for every value of that byte.
+// With them the compositor maps the pixels of an opaque layer in place by
+// its coverage, the way its Paint line fills them (uncovered blocks left,
+// covered ones mapped, only partial coverage mixed), instead of having the
+// band function write a line that is mixed in afterwards. The band function
+// still serves every other case and must give what the tables give.
+enum : ULONG {
+  QvModeTables_None = 0,
+  QvModeTables_OwnChannel = 1,  // channel c's result from channel c's value below
+  QvModeTables_Brightest = 2,   // every channel's result from the pixel's largest value below
+};
+struct Qv_ModeTables {
+  ULONG key;  // QvModeTables_*
+  UBYTE map[3][256];
+};
+
 struct Qv_ModePass {
   Qv_Image *image;            // the image composited
   Qv_Image *layer;            // the mode's layer (whole image: the current layer)
@@ -82,6 +99,7 @@ struct Qv_ModePass {
   struct Qv_Object *part;     // filled by the mode: the instance func is given
   Qv_ImageLock rows;          // the mode's wider rows for the whole pass
   IPTR words[8];              // the mode's own: settings as the pass began
+  Qv_ModeTables tables;       // filled by the mode, or key None
 };
 
 // Frees what a pass's rows hold.
