@@ -29,8 +29,12 @@ bool AddFloat(const Qv_ModeBandMsg &msg) {
     if (!cover.Valid()) return false;
     for (LONG y = v.y1; y <= v.y2; ++y) {
       const float *in = v.InRow(c, y) + v.x1;
-      const float *a = cover.Row(y);
       float *out = v.OutRow(c, y);
+      if (const float *span = cover.Span(y, v.x1, n)) {
+        for (LONG i = 0; i < n; ++i) out[i] = in[i] + p[c] * (span[i] + 1.0f);
+        continue;
+      }
+      const float *a = cover.Row(y);
       for (LONG i = 0; i < n; ++i) out[i] = in[i] + p[c] * (cover.At(a, v.x1 + i) + 1.0f);
     }
   }
@@ -43,6 +47,15 @@ IPTR AddColourBand(Qv_Object *, Qv_ModeBandMsg *msg) {
   if (!done) PassThrough(*msg);
   return 1;
 }
+
+// Float passes are handled where the layer has coverage planes of float;
+// 8-bit ones as the op says.
+bool Prepare(Qv_Object *, Qv_ModePass &pass) {
+  if (DepthOf(pass.image) != Depth::ColourFloat) return PreparePointOp(Op{}, pass);
+  const Qv_Image *layer = pass.layer;
+  pass.unchanged = !layer || (layer->depth != 32 && layer->depth != 96);
+  return true;
+}
 }  // namespace
 
-QV_BAND_MODE_CLASS(AddColour, 0x801, &AddColourBand, &PreparePoint<Op>)
+QV_BAND_MODE_CLASS(AddColour, 0x801, &AddColourBand, &Prepare)

@@ -29,7 +29,7 @@ Op OpOf(Qv_Object *obj) { return Op{std::clamp<LONG>(Self(obj)->shift, 1, 7)}; }
 
 IPTR Band(Qv_Object *obj, Qv_ModeBandMsg *msg) { return RunBand(OpOf(obj), *msg); }
 
-bool Prepare(Qv_Object *obj, Qv_ModePass &pass) { return FillTables(OpOf(obj), pass); }
+bool Prepare(Qv_Object *obj, Qv_ModePass &pass) { return PreparePointOp(OpOf(obj), pass); }
 
 constexpr BandFunctions kBands{&Band, &Prepare};
 

@@ -104,6 +104,13 @@ class LayerPlane {
     const LONG c = x - dx_;
     return row && c >= 0 && c < w_ ? row[c] : T(0);
   }
+  // The plane's values of columns x..x+n-1 of image row y, or null when
+  // they do not all lie in the plane.
+  const T *Span(LONG y, LONG x, LONG n) const {
+    const T *row = Row(y);
+    const LONG c = x - dx_;
+    return row && c >= 0 && c + n <= w_ ? row + c : nullptr;
+  }
 
  private:
   T *const *plane_ = nullptr;

@@ -106,6 +106,17 @@ bool PointBandOf(const Op &op, const Qv_ModeBandMsg &msg) {
   return PointBandWith(op, msg, p8, pf);
 }
 
+// Whether the op handles the pass's depth.
+template <class Op>
+bool Handles(const Qv_ModePass &pass) {
+  switch (DepthOf(pass.image)) {
+    case Depth::Colour8: return (Op::kDepths & kColour8) != 0;
+    case Depth::ColourFloat: return (Op::kDepths & kColourFloat) != 0;
+    case Depth::Grey8: return (Op::kDepths & kGrey8) != 0;
+    default: return false;
+  }
+}
+
 // The op's byte tables for an 8-bit colour pass, when it has them; a pass
 // of another depth, or an op without them, gets none. Always true: tables
 // only speed a pass up.
@@ -129,9 +140,17 @@ bool FillTables(const Op &op, Qv_ModePass &pass) {
   return true;
 }
 
+// What a point op tells a pass: its byte tables, and that a depth it does
+// not handle passes through.
+template <class Op>
+bool PreparePointOp(const Op &op, Qv_ModePass &pass) {
+  pass.unchanged = !Handles<Op>(pass);
+  return FillTables(op, pass);
+}
+
 template <class Op>
 bool PreparePoint(Qv_Object *, Qv_ModePass &pass) {
-  return FillTables(Op{}, pass);
+  return PreparePointOp(Op{}, pass);
 }
 
 // A point op's band; other depths pass through.

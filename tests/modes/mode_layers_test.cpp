@@ -140,6 +140,40 @@ TEST_F(ModeLayers, APartlyCoveredLayerMixesItsModeByItsCoverage) {
   Qv__SetComposeWidePaths(TRUE);
 }
 
+TEST_F(ModeLayers, AFloatLayerMixesItsModeByItsCoverageAndAnUnhandledOnePassesThrough) {
+  const int w = 75, h = 4;
+  auto coverage = [](int x, int y) { return (x * 29 + y * 7) % 300 > 255 ? 255 : (x * 29 + y * 7) % 300; };
+  const UBYTE paint[3] = {200, 60, 130};
+  const struct {
+    const char *mode;
+    bool handled;  // Darken has no float form
+  } cases[] = {{"MultiplyMode", true}, {"DarkenMode", false}};
+  for (const auto &c : cases) {
+    Qv_Image *image = Picture(96, w, h, Pattern);
+    ASSERT_NE(image, nullptr);
+    Qv_Image *layer = reinterpret_cast<Qv_Image *>(
+        Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, w, h, 32));
+    ASSERT_NE(layer, nullptr);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) layer->fdata_single[y][x] = float(coverage(x, y)) / 255.0f;
+    Qv_ModifiedLayer(layer, 0, 0, w - 1, h - 1);
+    for (int k = 0; k < 3; ++k) layer->colour[k] = paint[k], layer->fcolour[k] = float(paint[k]) / 255.0f;
+    layer->mode = Qv_CreateObject(c.mode);
+    std::snprintf(layer->mode_name, sizeof(layer->mode_name), "%s", c.mode);
+    Qv_DoMethod(layer->mode, Qv_SetModeImage, layer);
+    Qv_FullProcessImage(image);
+    float **out[3] = {image->fdata_r, image->fdata_g, image->fdata_b};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int ch = 0; ch < 3; ++ch) {
+          const float o = float(Pattern(ch, x, y)) / 255.0f;
+          const float cv = std::min(layer->fdata_single[y][x], 1.0f);
+          const float expected = c.handled ? o + (o * layer->fcolour[ch] - o) * cv : o;
+          ASSERT_FLOAT_EQ(out[ch][y][x], expected) << c.mode << " " << x << "," << y;
+        }
+  }
+}
+
 TEST_F(ModeLayers, TheSecondLayerReadsTheCompositeBelowIt) {
   // A flip above a negative: the flip mirrors the negative's result.
   const int w = 9, h = 5;

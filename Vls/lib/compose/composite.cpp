@@ -144,9 +144,13 @@ class Compositor {
 
     if (!scratch_ || !layer->mode) return;
     const ModeCall *call = CallOf(layer);
-    if (call && MapsInPlace(layer, k, call->pass->tables)) {
-      P::MapMode(o, own.single[s.row] + s.ox, call->pass->tables, s.count);
-      return;
+    if (call && InPlace(layer, k)) {
+      const Qv_ModePass &pass = *call->pass;
+      if (pass.unchanged) return;
+      if (P::kModeTables && pass.tables.key != QvModeTables_None) {
+        P::MapMode(o, own.single[s.row] + s.ox, pass.tables, s.count);
+        return;
+      }
     }
     const Line t{w.ModeLine(0), w.ModeLine(1), w.ModeLine(2)};
     // A mode called by dispatch may leave a depth unwritten, which leaves
@@ -163,14 +167,14 @@ class Compositor {
     Merge(w, layer, r, s, k, transformed, o, {t.r, t.g, t.b});
   }
 
-  // Whether the mode's byte tables may stand in for its band: a layer of
+  // Whether the mode's line would be merged by coverage alone: a layer of
   // grey coverage, opaque and not placed, with nothing for the blend steps
-  // to do, so that its line would be merged by coverage alone.
-  static bool MapsInPlace(const Qv_Image *layer, const Factors &k, const Qv_ModeTables &tables) {
+  // to do. There the mode may work on the row in place (its byte tables),
+  // or be left out when it passes its input through.
+  static bool InPlace(const Qv_Image *layer, const Factors &k) {
     const UWORD *op = layer->opacity;
-    return P::kModeTables && tables.key != QvModeTables_None && layer->depth == kSingle &&
-           Qv_DataPlanes<T>(*layer).single && k.opaque && !layer->alpha_image &&
-           !Transformed(layer->pos) && op[QvOpacity_Hue] == 256 &&
+    return layer->depth == kSingle && Qv_DataPlanes<T>(*layer).single && k.opaque &&
+           !layer->alpha_image && !Transformed(layer->pos) && op[QvOpacity_Hue] == 256 &&
            op[QvOpacity_Saturation] == 256 && op[QvOpacity_Value] == 256;
   }
 

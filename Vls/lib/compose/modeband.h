@@ -100,6 +100,10 @@ struct Qv_ModePass {
   Qv_ImageLock rows;          // the mode's wider rows for the whole pass
   IPTR words[8];              // the mode's own: settings as the pass began
   Qv_ModeTables tables;       // filled by the mode, or key None
+  // Set by a mode whose bands pass their input through (a depth it does
+  // not handle): over an opaque layer the compositor leaves the pixels as
+  // they are without calling it.
+  IPTR unchanged;
 };
 
 // Frees what a pass's rows hold.
