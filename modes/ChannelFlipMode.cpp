@@ -104,16 +104,12 @@ ULONG Panel(Qv_Object *obj) {
   const ChannelFlipModeObject *self = Self(obj);
   static constexpr ULONG kH[3] = {Qv_SetChannelFlipRedH, Qv_SetChannelFlipGreenH, Qv_SetChannelFlipBlueH};
   static constexpr ULONG kV[3] = {Qv_SetChannelFlipRedV, Qv_SetChannelFlipGreenV, Qv_SetChannelFlipBlueV};
-  static const char *const kNames[3] = {"Red", "Green", "Blue"};
   const ULONG mode = obj->Handle;
-  ULONG groups[3] = {};
-  for (int c = 0; c < 3; ++c)
-    groups[c] = FramedGroup(
-        Qv_GetCatalogString(84 + c, kNames[c]),
-        {CheckRow(mode, Qv_GetCatalogString(290, "Mirror left to right"), self->flags[c] & 1, kH[c]),
-         CheckRow(mode, Qv_GetCatalogString(291, "Mirror top to bottom"), (self->flags[c] >> 1) & 1,
-                  kV[c])});
-  return PanelGroup("ChannelFlip", {groups[0], groups[1], groups[2]});
+  return ChannelPanel("ChannelFlip", [&](int c) -> std::vector<ULONG> {
+    return {CheckRow(mode, Qv_GetCatalogString(290, "Mirror left to right"), self->flags[c] & 1, kH[c]),
+            CheckRow(mode, Qv_GetCatalogString(291, "Mirror top to bottom"), (self->flags[c] >> 1) & 1,
+                     kV[c])};
+  });
 }
 
 IPTR DoChannelFlip(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -147,15 +143,6 @@ bool Setup(Qv_Object *obj, struct TagItem *) {
   return true;
 }
 
-constexpr qv::ClassInfo kInfo{.Name = "ChannelFlipMode",
-                              .Super = "RootMode",
-                              .ClassID = 0x814,
-                              .InstanceSize = sizeof(ChannelFlipModeObject),
-                              .Do = DoChannelFlip,
-                              .Methods = Qv_ChannelFlipModeMethods,
-                              .Setup = Setup};
-using ChannelFlipModeClass = qv::ClassOf<kInfo>;
 }  // namespace
 
-ULONG Qv_InitChannelFlipModeClass(Qv_GlobalData *gd) { return ChannelFlipModeClass::Init(gd); }
-void Qv_CleanupChannelFlipModeClass() { ChannelFlipModeClass::Cleanup(); }
+QV_SETTINGS_MODE_CLASS(ChannelFlip, 0x814, ChannelFlipModeObject, DoChannelFlip, Setup)

@@ -133,14 +133,10 @@ ULONG Panel(Qv_Object *obj) {
                                   Qv_SetChannelRandomBlueX};
   static constexpr ULONG kY[3] = {Qv_SetChannelRandomRedY, Qv_SetChannelRandomGreenY,
                                   Qv_SetChannelRandomBlueY};
-  static const char *const kNames[3] = {"Red", "Green", "Blue"};
-  ULONG groups[3] = {};
-  for (int c = 0; c < 3; ++c)
-    groups[c] = FramedGroup(
-        Qv_GetCatalogString(84 + c, kNames[c]),
-        {SliderRow(obj->Handle, Qv_GetCatalogString(95, "Across"), 1, 1000, self->x[c], kX[c]),
-         SliderRow(obj->Handle, Qv_GetCatalogString(96, "Down"), 1, 1000, self->y[c], kY[c])});
-  return PanelGroup("ChannelRandomize", {groups[0], groups[1], groups[2]});
+  return ChannelPanel("ChannelRandomize", [&](int c) -> std::vector<ULONG> {
+    return {SliderRow(obj->Handle, Qv_GetCatalogString(95, "Across"), 1, 1000, self->x[c], kX[c]),
+            SliderRow(obj->Handle, Qv_GetCatalogString(96, "Down"), 1, 1000, self->y[c], kY[c])};
+  });
 }
 
 IPTR DoChannelRandomize(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -177,17 +173,7 @@ bool Setup(Qv_Object *obj, struct TagItem *) {
   return true;
 }
 
-constexpr qv::ClassInfo kInfo{.Name = "ChannelRandomizeMode",
-                              .Super = "RootMode",
-                              .ClassID = 0x816,
-                              .InstanceSize = sizeof(ChannelRandomizeModeObject),
-                              .Do = DoChannelRandomize,
-                              .Methods = Qv_ChannelRandomizeModeMethods,
-                              .Setup = Setup};
-using ChannelRandomizeModeClass = qv::ClassOf<kInfo>;
 }  // namespace
 
-ULONG Qv_InitChannelRandomizeModeClass(Qv_GlobalData *gd) {
-  return ChannelRandomizeModeClass::Init(gd);
-}
-void Qv_CleanupChannelRandomizeModeClass() { ChannelRandomizeModeClass::Cleanup(); }
+QV_SETTINGS_MODE_CLASS(ChannelRandomize, 0x816, ChannelRandomizeModeObject, DoChannelRandomize,
+                       Setup)

@@ -48,16 +48,12 @@ ULONG Panel(Qv_Object *obj) {
   static constexpr ULONG kL[3] = {Qv_SetChannelLowRed, Qv_SetChannelLowGreen, Qv_SetChannelLowBlue};
   static constexpr ULONG kH[3] = {Qv_SetChannelHighRed, Qv_SetChannelHighGreen,
                                   Qv_SetChannelHighBlue};
-  static const char *const kNames[3] = {"Red", "Green", "Blue"};
   const ULONG mode = obj->Handle;
-  ULONG groups[3] = {};
-  for (int c = 0; c < 3; ++c)
-    groups[c] = FramedGroup(
-        Qv_GetCatalogString(84 + c, kNames[c]),
-        {SliderRow(mode, Qv_GetCatalogString(90, "Threshold"), 0, 256, self->threshold[c], kT[c]),
-         SliderRow(mode, Qv_GetCatalogString(155, "Low"), 0, 255, self->low[c], kL[c]),
-         SliderRow(mode, Qv_GetCatalogString(157, "High"), 0, 255, self->high[c], kH[c])});
-  return PanelGroup("ChannelThreshold", {groups[0], groups[1], groups[2]});
+  return ChannelPanel("ChannelThreshold", [&](int c) -> std::vector<ULONG> {
+    return {SliderRow(mode, Qv_GetCatalogString(90, "Threshold"), 0, 256, self->threshold[c], kT[c]),
+            SliderRow(mode, Qv_GetCatalogString(155, "Low"), 0, 255, self->low[c], kL[c]),
+            SliderRow(mode, Qv_GetCatalogString(157, "High"), 0, 255, self->high[c], kH[c])};
+  });
 }
 
 IPTR DoChannelThreshold(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -94,17 +90,6 @@ bool Setup(Qv_Object *obj, struct TagItem *) {
   return true;
 }
 
-constexpr qv::ClassInfo kInfo{.Name = "ChannelThresholdMode",
-                              .Super = "RootMode",
-                              .ClassID = 0x801,
-                              .InstanceSize = sizeof(ChannelThresholdModeObject),
-                              .Do = DoChannelThreshold,
-                              .Methods = Qv_ChannelThresholdModeMethods,
-                              .Setup = Setup};
-using ChannelThresholdModeClass = qv::ClassOf<kInfo>;
 }  // namespace
 
-ULONG Qv_InitChannelThresholdModeClass(Qv_GlobalData *gd) {
-  return ChannelThresholdModeClass::Init(gd);
-}
-void Qv_CleanupChannelThresholdModeClass() { ChannelThresholdModeClass::Cleanup(); }
+QV_SETTINGS_MODE_CLASS(ChannelThreshold, 0x801, ChannelThresholdModeObject, DoChannelThreshold, Setup)

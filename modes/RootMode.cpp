@@ -239,29 +239,20 @@ IPTR DoRootMode(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_CreateModePanel: return 0;  // no settings of its own: the default panel
     case Qv__PlaceModePanel: return PlacePanelNow(obj, args[0] != 0);
     case Qv_ModeChanged: return ModeChanged(obj);
-    case Qv_SetModeAmount: return SetCommon<Qv_SetModeAmount>(obj, self->amount, args[0]);
-    case Qv_GetModeAmount: return qv::ToWord(LONG(self->amount));
-    case Qv_SetModeRadius: return SetCommon<Qv_SetModeRadius>(obj, self->radius, args[0]);
-    case Qv_GetModeRadius: return qv::ToWord(LONG(self->radius));
-    case Qv_SetModeAngle: return SetCommon<Qv_SetModeAngle>(obj, self->angle, args[0]);
-    case Qv_GetModeAngle: return qv::ToWord(LONG(self->angle));
-    case Qv_SetModeColourMode:
-      return SetCommon<Qv_SetModeColourMode>(obj, self->colour_mode, args[0]);
-    case Qv_GetModeColourMode: return qv::ToWord(LONG(self->colour_mode));
-    case Qv_SetModeQuality: return SetCommon<Qv_SetModeQuality>(obj, self->quality, args[0]);
-    case Qv_GetModeQuality: return qv::ToWord(LONG(self->quality));
-    case Qv_SetModeXPosition:
-      return SetCommon<Qv_SetModeXPosition>(obj, self->x_position, args[0]);
-    case Qv_GetModeXPosition: return qv::ToWord(LONG(self->x_position));
-    case Qv_SetModeYPosition:
-      return SetCommon<Qv_SetModeYPosition>(obj, self->y_position, args[0]);
-    case Qv_GetModeYPosition: return qv::ToWord(LONG(self->y_position));
-    case Qv_SetModeXRadius: return SetCommon<Qv_SetModeXRadius>(obj, self->x_radius, args[0]);
-    case Qv_GetModeXRadius: return qv::ToWord(LONG(self->x_radius));
-    case Qv_SetModeYRadius: return SetCommon<Qv_SetModeYRadius>(obj, self->y_radius, args[0]);
-    case Qv_GetModeYRadius: return qv::ToWord(LONG(self->y_radius));
-    case Qv_SetModeThreshold: return SetCommon<Qv_SetModeThreshold>(obj, self->threshold, args[0]);
-    case Qv_GetModeThreshold: return qv::ToWord(LONG(self->threshold));
+#define QV_ROOTMODE_SETTING_CASES(Name, field)                              \
+  case Qv_SetMode##Name: return SetCommon<Qv_SetMode##Name>(obj, self->field, args[0]); \
+  case Qv_GetMode##Name: return qv::ToWord(LONG(self->field));
+    QV_ROOTMODE_SETTING_CASES(Amount, amount)
+    QV_ROOTMODE_SETTING_CASES(Radius, radius)
+    QV_ROOTMODE_SETTING_CASES(Angle, angle)
+    QV_ROOTMODE_SETTING_CASES(ColourMode, colour_mode)
+    QV_ROOTMODE_SETTING_CASES(Quality, quality)
+    QV_ROOTMODE_SETTING_CASES(XPosition, x_position)
+    QV_ROOTMODE_SETTING_CASES(YPosition, y_position)
+    QV_ROOTMODE_SETTING_CASES(XRadius, x_radius)
+    QV_ROOTMODE_SETTING_CASES(YRadius, y_radius)
+    QV_ROOTMODE_SETTING_CASES(Threshold, threshold)
+#undef QV_ROOTMODE_SETTING_CASES
     case Qv_SetModeRequester: {
       UWORD flag = 0;
       Attributes::Set<Qv_SetModeRequester>(obj, self->requester, args[0]);

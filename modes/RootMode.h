@@ -58,6 +58,12 @@
 constexpr ULONG QvClassID_RootMode = 0x800;
 constexpr ULONG Qv_RootModeMethodWord = 0x120000;
 
+// One of the ten common settings: Qv_SetMode<Name> at the id, its stored
+// getter Qv_GetMode<Name> 10 above; 16-bit values.
+#define QV_ROOTMODE_SETTING(A, Name, id)                                                  \
+  A(Qv_SetMode##Name, id, Qv_MethodSetter, Qv_GetMode##Name, Qv_FormatLong, -32768, 32767) \
+  A(Qv_GetMode##Name, (id) + 10, Qv_MethodStoredGetter, Qv_SetMode##Name, Qv_FormatLong, QV_ANY)
+
 #define QV_ROOTMODE_METHODS(M, A)                                                                      \
   M(Qv_SetModeFlags, 0x120015)                                                                         \
   M(Qv_GetModeImage, 0x120028)                                                                         \
@@ -66,28 +72,16 @@ constexpr ULONG Qv_RootModeMethodWord = 0x120000;
   M(Qv_CreateModePanel, 0x12003D)                                                                      \
   M(Qv__PlaceModePanel, 0x12003E)                                                                      \
   M(Qv_ModeChanged, 0x120046)                                                                          \
-  A(Qv_SetModeAmount, 0x12006E, Qv_MethodSetter, Qv_GetModeAmount, Qv_FormatLong, -32768, 32767)       \
-  A(Qv_GetModeAmount, 0x120078, Qv_MethodStoredGetter, Qv_SetModeAmount, Qv_FormatLong, QV_ANY)        \
-  A(Qv_SetModeRadius, 0x120082, Qv_MethodSetter, Qv_GetModeRadius, Qv_FormatLong, -32768, 32767)       \
-  A(Qv_GetModeRadius, 0x12008C, Qv_MethodStoredGetter, Qv_SetModeRadius, Qv_FormatLong, QV_ANY)        \
-  A(Qv_SetModeAngle, 0x120096, Qv_MethodSetter, Qv_GetModeAngle, Qv_FormatLong, -32768, 32767)         \
-  A(Qv_GetModeAngle, 0x1200A0, Qv_MethodStoredGetter, Qv_SetModeAngle, Qv_FormatLong, QV_ANY)          \
-  A(Qv_SetModeColourMode, 0x1200AA, Qv_MethodSetter, Qv_GetModeColourMode, Qv_FormatLong, -32768,      \
-    32767)                                                                                             \
-  A(Qv_GetModeColourMode, 0x1200B4, Qv_MethodStoredGetter, Qv_SetModeColourMode, Qv_FormatLong,        \
-    QV_ANY)                                                                                            \
-  A(Qv_SetModeQuality, 0x1200BE, Qv_MethodSetter, Qv_GetModeQuality, Qv_FormatLong, -32768, 32767)     \
-  A(Qv_GetModeQuality, 0x1200C8, Qv_MethodStoredGetter, Qv_SetModeQuality, Qv_FormatLong, QV_ANY)      \
-  A(Qv_SetModeXPosition, 0x1200FA, Qv_MethodSetter, Qv_GetModeXPosition, Qv_FormatLong, -32768, 32767) \
-  A(Qv_GetModeXPosition, 0x120104, Qv_MethodStoredGetter, Qv_SetModeXPosition, Qv_FormatLong, QV_ANY)  \
-  A(Qv_SetModeYPosition, 0x12010E, Qv_MethodSetter, Qv_GetModeYPosition, Qv_FormatLong, -32768, 32767) \
-  A(Qv_GetModeYPosition, 0x120118, Qv_MethodStoredGetter, Qv_SetModeYPosition, Qv_FormatLong, QV_ANY)  \
-  A(Qv_SetModeXRadius, 0x120122, Qv_MethodSetter, Qv_GetModeXRadius, Qv_FormatLong, -32768, 32767)     \
-  A(Qv_GetModeXRadius, 0x12012C, Qv_MethodStoredGetter, Qv_SetModeXRadius, Qv_FormatLong, QV_ANY)      \
-  A(Qv_SetModeYRadius, 0x120136, Qv_MethodSetter, Qv_GetModeYRadius, Qv_FormatLong, -32768, 32767)     \
-  A(Qv_GetModeYRadius, 0x120140, Qv_MethodStoredGetter, Qv_SetModeYRadius, Qv_FormatLong, QV_ANY)      \
-  A(Qv_SetModeThreshold, 0x12014A, Qv_MethodSetter, Qv_GetModeThreshold, Qv_FormatLong, -32768, 32767) \
-  A(Qv_GetModeThreshold, 0x120154, Qv_MethodStoredGetter, Qv_SetModeThreshold, Qv_FormatLong, QV_ANY)  \
+  QV_ROOTMODE_SETTING(A, Amount, 0x12006E)                                                             \
+  QV_ROOTMODE_SETTING(A, Radius, 0x120082)                                                             \
+  QV_ROOTMODE_SETTING(A, Angle, 0x120096)                                                              \
+  QV_ROOTMODE_SETTING(A, ColourMode, 0x1200AA)                                                         \
+  QV_ROOTMODE_SETTING(A, Quality, 0x1200BE)                                                            \
+  QV_ROOTMODE_SETTING(A, XPosition, 0x1200FA)                                                          \
+  QV_ROOTMODE_SETTING(A, YPosition, 0x12010E)                                                          \
+  QV_ROOTMODE_SETTING(A, XRadius, 0x120122)                                                            \
+  QV_ROOTMODE_SETTING(A, YRadius, 0x120136)                                                            \
+  QV_ROOTMODE_SETTING(A, Threshold, 0x12014A)                                                          \
   A(Qv_SetModeRequester, 0x12015E, Qv_MethodSetter, Qv_GetModeRequester, Qv_FormatLong, 0, 1)          \
   A(Qv_GetModeRequester, 0x120168, Qv_MethodGetter, Qv_SetModeRequester, Qv_FormatLong, QV_ANY)
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/CheckBox.h"
@@ -194,7 +195,10 @@ ULONG CheckRow(ULONG mode, const char *label, ULONG state, ULONG setter) {
   return row;
 }
 
-ULONG PanelGroup(const char *title, std::initializer_list<ULONG> members) {
+namespace {
+
+template <class Members>
+ULONG GroupOf(const char *title, const Members &members) {
   const ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
   if (!group) {
     for (ULONG m : members) Qv_DisposeObject(m);
@@ -209,10 +213,28 @@ ULONG PanelGroup(const char *title, std::initializer_list<ULONG> members) {
   return group;
 }
 
-ULONG FramedGroup(const char *label, std::initializer_list<ULONG> members) {
-  const ULONG group = PanelGroup(label, members);
+template <class Members>
+ULONG FramedGroupOf(const char *label, const Members &members) {
+  const ULONG group = GroupOf(label, members);
   if (group) Qv_DoMethod(group, Qv_SetGroupFrame, 1);
   return group;
+}
+
+}  // namespace
+
+ULONG PanelGroup(const char *title, std::initializer_list<ULONG> members) {
+  return GroupOf(title, members);
+}
+
+ULONG FramedGroup(const char *label, std::initializer_list<ULONG> members) {
+  return FramedGroupOf(label, members);
+}
+
+ULONG ChannelPanel(const char *title, const std::function<std::vector<ULONG>(int channel)> &rows) {
+  static const char *const kNames[3] = {"Red", "Green", "Blue"};
+  ULONG groups[3] = {};
+  for (int c = 0; c < 3; ++c) groups[c] = FramedGroupOf(Qv_GetCatalogString(84 + c, kNames[c]), rows(c));
+  return PanelGroup(title, {groups[0], groups[1], groups[2]});
 }
 
 }  // namespace qv::modes

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "Qv/main.h"
 #include "Qv/main_class.h"
@@ -182,6 +184,9 @@ ULONG CheckRow(ULONG mode, const char *label, ULONG state, ULONG setter);
 ULONG PanelGroup(const char *title, std::initializer_list<ULONG> members);
 // A framed vertical group with a label, holding the members.
 ULONG FramedGroup(const char *label, std::initializer_list<ULONG> members);
+// A panel of three framed groups, one a channel (red, green, blue) under
+// its name, each holding the rows made for that channel.
+ULONG ChannelPanel(const char *title, const std::function<std::vector<ULONG>(int channel)> &rows);
 
 // The dispatcher of a preset: every id goes to the class it presets.
 inline IPTR PassToSuper(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -189,6 +194,23 @@ inline IPTR PassToSuper(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 }  // namespace qv::modes
+
+// A mode class with settings of its own: its record (instance type
+// Object, dispatcher DoFunc, method table Qv_<Mode>ModeMethods, defaults
+// set by SetupFunc) and Qv_Init<Mode>ModeClass / Qv_Cleanup<Mode>ModeClass.
+#define QV_SETTINGS_MODE_CLASS(Mode, ClassId, Object, DoFunc, SetupFunc)                  \
+  namespace {                                                                             \
+  constexpr qv::ClassInfo k##Mode##Info{.Name = #Mode "Mode",                             \
+                                        .Super = "RootMode",                              \
+                                        .ClassID = ClassId,                               \
+                                        .InstanceSize = sizeof(Object),                   \
+                                        .Do = DoFunc,                                     \
+                                        .Methods = Qv_##Mode##ModeMethods,                \
+                                        .Setup = SetupFunc};                              \
+  using Mode##ModeClass = qv::ClassOf<k##Mode##Info>;                                     \
+  }                                                                                       \
+  ULONG Qv_Init##Mode##ModeClass(Qv_GlobalData *gd) { return Mode##ModeClass::Init(gd); } \
+  void Qv_Cleanup##Mode##ModeClass() { Mode##ModeClass::Cleanup(); }
 
 // A mode class that is another mode class made with settings of its own
 // (a preset): MakeSuper makes that class's object with its creation tags;

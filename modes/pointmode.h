@@ -201,3 +201,18 @@ IPTR DispatchBandOnly(Qv_Object *obj, ULONG id, IPTR *args) {
 
 #define QV_POINT_MODE_CLASS(Mode, ClassId, Op) \
   QV_BAND_MODE_CLASS(Mode, ClassId, &qv::modes::PointBand<Op>, &qv::modes::PreparePoint<Op>)
+
+// A per-channel mode on both depths whose formula is one of Arith<T>'s,
+// Arith<T>::Formula(below, paint).
+#define QV_ARITH_POINT_MODE_CLASS(Mode, ClassId, Formula)                                  \
+  namespace {                                                                              \
+  struct Mode##Op {                                                                        \
+    static constexpr ULONG kDepths = qv::modes::kColour8 | qv::modes::kColourFloat;        \
+    static constexpr bool kPerChannel = true;                                              \
+    template <class T>                                                                     \
+    static T Channel(T b, T p) {                                                           \
+      return qv::modes::Arith<T>::Formula(b, p);                                           \
+    }                                                                                      \
+  };                                                                                       \
+  }                                                                                        \
+  QV_POINT_MODE_CLASS(Mode, ClassId, Mode##Op)

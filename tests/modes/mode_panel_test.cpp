@@ -27,7 +27,7 @@ int Pattern(int c, int x, int y) { return (c * 71 + x * 17 + y * 23 + x * y) % 2
 // What Posterize with the shift gives for a byte.
 int Posterized(int v, int shift) {
   const int kept = (v >> shift) << shift;
-  return kept == 0 ? 0 : kept | ((1 << shift) - 1);
+  return kept == 0 ? 0 : kept | ((1 << (shift + 1)) - 1);
 }
 
 // The first member of the tree (depth first) of the class.
@@ -167,12 +167,18 @@ TEST_F(ModePanels, TheCurrentLayersModeShowsItsPanelAndItsControlsRecompositeThe
   ASSERT_TRUE(Qv_DoAsyncMethodN(window_, step, 3));
   ASSERT_TRUE(Qv_SyncWindowObject(window_, kWait));
   EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(posterize, Qv_GetPosterizeShift)), before + 1);
-  // Below Multiply, the posterized value; Multiply with the paint colour on top.
-  const int x = 7, y = 5;
-  const int v = Posterized(Pattern(0, x, y), int(before + 1));
-  const int expected = ((v * 200 + 1) * 257) >> 16;
-  EXPECT_TRUE(imgtest::Eventually([&] { return image->data_r[y][x] == expected; }))
-      << int(image->data_r[y][x]) << " != " << expected;
+  // Below Multiply, the posterized value; Multiply with the paint colour on
+  // top. Some of the pixels change.
+  int changed = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int v = Posterized(Pattern(0, x, y), int(before + 1));
+      const int expected = ((v * 200 + 1) * 257) >> 16;
+      changed += expected != ((Posterized(Pattern(0, x, y), int(before)) * 200 + 1) * 257 >> 16);
+      ASSERT_TRUE(imgtest::Eventually([&] { return image->data_r[y][x] == expected; }))
+          << x << "," << y << ": " << int(image->data_r[y][x]) << " != " << expected;
+    }
+  EXPECT_GT(changed, 0);
 }
 
 TEST_F(ModePanels, ARequesterModeKeepsItsPanelOutOfTheGroup) {
