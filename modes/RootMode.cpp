@@ -78,12 +78,11 @@ ULONG PanelAround(ULONG settings) {
 
 ULONG WindowOf(ULONG object) { return object ? Qv_SearchHierachyForClassId(object, Qv_WindowClassID) : 0; }
 
-// Takes the panel out of the group now, on the calling thread, and lays
-// the group's window out again.
+// Takes the panel out of the group now, on the calling thread (the group
+// lays itself out again).
 void TakePanelOut(RootModeObject *self) {
   const ULONG group = OptionsGroup();
-  if (group && self->panel && Qv_DoMethod(group, Qv_Remove, self->panel))
-    if (const ULONG window = WindowOf(group)) Qv_RelayoutAndRedrawObject(window);
+  if (group && self->panel) Qv_DoMethod(group, Qv_Remove, self->panel);
   self->panel_shown = 0;
 }
 
@@ -121,21 +120,19 @@ IPTR SetModePanel(Qv_Object *obj, ULONG panel) {
 
 // On the group's window thread (or the caller's when the group is in no
 // window): the panel goes in, in place of the panel of a mode that has not
-// heard the change yet, or comes out.
+// heard the change yet, or comes out. The group lays itself out again.
 IPTR PlacePanelNow(Qv_Object *obj, bool show) {
   RootModeObject *self = Self(obj);
   const ULONG group = OptionsGroup();
   if (!group) return 0;
   const bool member = self->panel && Qv_GetParentObject(self->panel) == group;
-  bool changed = false;
-  if (!show && member) changed = Qv_DoMethod(group, Qv_Remove, self->panel) != 0;
+  bool added = false;
+  if (!show && member) Qv_DoMethod(group, Qv_Remove, self->panel);
   if (show && self->panel && !member) {
     if (const ULONG first = Qv_DoMethod(group, Qv_GetFirstItem)) Qv_DoMethod(group, Qv_Remove, first);
-    changed = Qv_DoMethod(group, Qv_AddHead, self->panel) != 0;
+    added = Qv_DoMethod(group, Qv_AddHead, self->panel) != 0;
   }
-  self->panel_shown = show && (member || changed) ? 1 : 0;
-  if (changed)
-    if (const ULONG window = WindowOf(group)) Qv_RelayoutAndRedrawObject(window);
+  self->panel_shown = show && (member || added) ? 1 : 0;
   return 0;
 }
 
