@@ -254,7 +254,9 @@ bool IsAxisAlignedRectangle(const std::vector<Point> &p) {
   return p.size() == 4 && p[0].x == p[3].x && p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y;
 }
 
-void DrawPolygon(Self *self, bool final) {
+// Final or preview alike, the target is marked modified over the polygon's
+// box: its owner recomposites those rows and the views redraw them.
+void DrawPolygon(Self *self) {
   if (!self->layer) return;
   const std::vector<Point> points = ReadPoints(self);
   if (points.size() < 3) return;
@@ -280,8 +282,6 @@ void DrawPolygon(Self *self, bool final) {
   if (self->qualifier == 2) fill.opacity = WORD(-fill.opacity);  // the second button removes coverage
   const PointListHeader header{LONG(points.size()), coords.data()};
   Qv_FillPolygon(record, &header, &fill);
-  // The owner recomposites the rows changed and its views redraw them.
-  (void)final;
   Qv_ModifiedImageData(record, minx, miny, maxx, maxy);
 }
 
@@ -291,7 +291,7 @@ void Perform(Self *self, bool final) {
     case QvActionStyle_Line:
     case QvActionStyle_Closed: DrawPolyline(self, 0, final); break;
     case QvActionStyle_Curve: DrawCurve(self, final); break;
-    case QvActionStyle_Filled: DrawPolygon(self, final); break;
+    case QvActionStyle_Filled: DrawPolygon(self); break;
     default: break;
   }
 }

@@ -1,11 +1,11 @@
 #include "Actions/action_testutil.h"
 
 #include <chrono>
-#include <thread>
 
 #include "Qv/main_class.h"
 #include "Vls/Actions/classes.h"
 #include "host/windows/idcmp.h"
+#include "support/wait_until.h"
 
 namespace actiontest {
 
@@ -57,13 +57,17 @@ void ActionFixture::TearDown() {
   for (Qv_Image *image : images) Qv_DisposeImageObject(image);
   Qv_ImageBase->GlobalMedia = 0;
   Qv_DisposeObject(medium);
-  for (int i = 0; i < 1000 && __atomic_load_n(&Qv_GetGlobalData()->PendingWork, __ATOMIC_SEQ_CST) > 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WaitForPendingWork();
   UnregisterRecordingMedia();
   Qv_CleanupRootActionClass();
   Qv_CleanupPointActionClass();
   Qv_CleanupImageClass();
   Qv_CleanUp();
+}
+
+void ActionFixture::WaitForPendingWork() {
+  testsupport::WaitUntil([] { return __atomic_load_n(&Qv_GetGlobalData()->PendingWork, __ATOMIC_SEQ_CST) <= 0; },
+                         std::chrono::seconds(10));
 }
 
 Qv_Image *ActionFixture::NewImageWithLayer(ULONG width, ULONG height, ULONG depth) {

@@ -35,6 +35,8 @@ class ActionFixture : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Background disposals (a view's window) have ended.
+  static void WaitForPendingWork();
   // A top-level image of the size and depth with one paint layer, which is
   // its current layer.
   Qv_Image *NewImageWithLayer(ULONG width, ULONG height, ULONG depth);
