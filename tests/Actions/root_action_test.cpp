@@ -9,6 +9,7 @@
 
 #include "Actions/action_testutil.h"
 #include "Qv/StoredText.h"
+#include "Qv/main_class.h"
 #include "Vls/lib/record/selection.h"
 
 namespace {
@@ -333,6 +334,51 @@ TEST_F(RootActionTest, SelectingTheRowEditsTheStep) {
   Qv_DoMethod(image->history, Qv_Remove, first);
   Qv_DoMethod(image->history, Qv_Remove, second);
   Qv_ImageBase->RootImage = saved_root;
+}
+
+}  // namespace
+
+namespace {
+
+// A step class built on RootAction the way every action class is: its
+// RootAction part made by Qv_NewRootActionPart, everything else forwarded.
+struct StepObject {
+  Qv_Object header;
+};
+
+IPTR DoStep(Qv_Object *object, ULONG id, IPTR *args) {
+  if (id == Qv_GetActionName) return reinterpret_cast<IPTR>("Step");
+  return Qv_DoMethodA(object->SuperHandle, id, args);
+}
+
+constexpr qv::ClassInfo kStepInfo{.Name = "TestStepAction",
+                                  .Super = "RootAction",
+                                  .ClassID = 0x7E020000,
+                                  .InstanceSize = sizeof(StepObject),
+                                  .Do = DoStep,
+                                  .MakeSuper = [](TagItem *) {
+                                    return Qv_NewRootActionPart("Data/Images/ToolBar/Step", 0x401, "Step");
+                                  }};
+using StepClass = qv::ClassOf<kStepInfo>;
+
+TEST_F(RootActionTest, ASubclassGetsItsPartWithFlagsAndIsTheTopObject) {
+  ASSERT_EQ(StepClass::Init(Qv_GetGlobalData()), 1u);
+  const ULONG step = Qv_CreateObject("TestStepAction", Qv_SetActionLayer, layer, QvTAG_Done);
+  ASSERT_NE(step, 0u);
+  EXPECT_EQ(Qv_DoMethod(step, Qv_GetActionFlags), 0x401u);
+  EXPECT_EQ(reinterpret_cast<Qv_Image *>(Qv_DoMethod(step, Qv_GetActionLayer)), layer);
+  EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(step, Qv_GetActionName)), "Step");
+  // A plain step draws nothing; editing it makes the subclass object the
+  // layer's edited action.
+  Received().clear();
+  EXPECT_EQ(Qv_DoMethod(step, Qv_PerformAction), 1u);
+  EXPECT_TRUE(Received().empty());
+  Qv_DoMethod(step, Qv_BeginActionEdit);
+  EXPECT_EQ(layer->edited_action, step);
+  Qv_DoMethod(step, Qv_EndActionEdit);
+  EXPECT_EQ(layer->edited_action, 0u);
+  Qv_DisposeObject(step);
+  StepClass::Cleanup();
 }
 
 }  // namespace
