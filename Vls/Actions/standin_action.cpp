@@ -17,8 +17,10 @@ IPTR Qv_StandinActionCommon(Qv_StandinAction *self, ULONG id, IPTR *args) {
     case Qv_SetActionFlags: self->flags = ULONG(args[0]); return 0;
     case Qv_GetActionFlags: return self->flags;
     case Qv_SetActionQualifier: self->qualifier = ULONG(args[0]); return 0;
-    case Qv_SetActionUndoable: self->undoable = ULONG(args[0]); return 0;
-    case Qv_GetActionUndoable: return 0;
+    // The word holds 1 once the step was made not undoable: a subclass
+    // that has an undo of its own is undoable until then.
+    case Qv_SetActionUndoable: self->undoable = args[0] ? 0 : 1; return 0;
+    case Qv_GetActionUndoable: return self->undoable ? 0 : 1;
     case Qv_BeginActionEdit:
     case Qv_EndActionEdit:
     case Qv_FreeActionSnapshot:

@@ -27,6 +27,26 @@ enum : ULONG {
   Qv_UndoAction = 0x13890186,         // non-zero on success
   Qv_RedoAction = 0x13890190,
   Qv_GetActionUndoable = 0x138901CE,
+  Qv_SetActionX = 0x13890046,         // (value) PositionAction: the new placement
+  Qv_GetActionX = 0x13890050,
+  Qv_SetActionY = 0x1389005A,
+  Qv_GetActionY = 0x13890064,
+  Qv_SetActionWidth = 0x1389006E,
+  Qv_GetActionWidth = 0x13890078,
+  Qv_SetActionHeight = 0x13890082,
+  Qv_GetActionHeight = 0x1389008C,
+  Qv_ComputeActionBox = 0x1389009B,   // () box from the points
+  Qv_GetActionBox = 0x138900A0,       // () -> LONG[4]: x, y, width, height
+  Qv_GetActionQualifier = 0x1389012C,
+  Qv_GetActionStoredSize = 0x138901A4,  // () -> bytes the step needs stored
+  Qv_GetActionMemorySize = 0x138901AE,  // () -> bytes the step holds (64-bit word)
+  Qv_TakeActionSnapshot = 0x138901B8,   // (0 or QvActionFlag_Barrier) -> 1, 0 when the copy fails
+  Qv_RestoreActionSnapshot = 0x138901CC,  // () -> 1, 0 without a snapshot or when a resize fails
+  Qv_GetActionSnapshot = 0x13890226,
+  Qv_GetActionPaintTarget = 0x1389023A,
+  // Root method every action answers: frees its undo data (the argument is
+  // a byte limit, unused by most); the bytes it released, or 0.
+  Qv_ReleaseObjectMemory = 0x10280,
 };
 
 // Flags of Qv_SetActionFlags.
@@ -48,6 +68,13 @@ enum : ULONG {
   QvClassID_CollapseAction = 0x139B0000,
   QvClassID_DisposeImageAction = 0x139C0000,
   QvClassID_InvertImageAction = 0x13A60000,
+  // A class id names one class, so the steps that share a kind carry ids
+  // of their own; the history tells the kinds apart with the two tests below.
+  QvClassID_ApplyModeAction = 0x13A70000,
+  QvClassID_ImageAction = 0x13A80000,
+  QvClassID_TransformAction = 0x139D0000,
+  QvClassID_PositionAction = 0x13A10000,
+  QvClassID_PointAction = 0x138F0000,
 
   // ModeAction takes the mode name through the Image id Qv_SetLayerMode.
   Qv_SetColourActionRGB = 0x1396000A,   // ColourAction: first colour 0x00BBGGRR
@@ -61,11 +88,25 @@ enum : ULONG {
   Qv_SetFrameActionFlags = 0x13A50028,     // QvFrame_FixEachFrame | QvFrame_WriteChanges
   Qv_GetFrameActionFlags = 0x13A50032,
   Qv_SetCollapseActionMethod = 0x139B000A,  // CollapseAction: 0x100046 or 0x100456
-  Qv_SetFillActionOperand = 0x139A000A,     // FillImageAction: the fill operand
+  Qv_GetCollapseActionMethod = 0x139B0014,
+  Qv_SetFillActionOperand = 0x139A000A,     // FillImageAction: the fill operand; ApplyModeAction: the mode object
+  Qv_GetFillActionOperand = 0x139A0014,
+  Qv_SetPositionActionMode = 0x13A1001E,    // PositionAction: 0 layer, 2 secondary, 3 alpha, 4 both
+  Qv_GetPositionActionMode = 0x13A10028,
   Qv_SetTransformActionFlags = 0x139D0032,
   Qv_SetTransformActionWidth = 0x139D0046,
   Qv_SetTransformActionHeight = 0x139D005A,
 };
+
+// Steps that restart a layer's replay when made on it (applied effects,
+// fills, buttons): the class word 0x139A and ApplyModeAction.
+inline bool Qv_IsLayerBaseAction(ULONG class_id) {
+  return (class_id & 0xFFFF0000u) == 0x139A0000u || class_id == QvClassID_ApplyModeAction;
+}
+// Collapses and image resets (class word 0x139B and ImageAction).
+inline bool Qv_IsCollapseKindAction(ULONG class_id) {
+  return (class_id & 0xFFFF0000u) == 0x139B0000u || class_id == QvClassID_ImageAction;
+}
 
 // Flags of Qv_SetFrameActionFlags (the image base's FrameActionFlags).
 enum : ULONG {
@@ -99,6 +140,12 @@ enum : ULONG {
   Qv_GetMediaSize = 0x11001E,
   Qv_SetMediaPressure = 0x110028,
   Qv_GetMediaPressure = 0x110032,
+  Qv_SetMediaSquash = 0x110276,
+  Qv_GetMediaSquash = 0x110280,
+  Qv_SetMediaAngle = 0x11028A,
+  Qv_GetMediaAngle = 0x110294,
+  Qv_SetMediaSoftness = 0x11029E,
+  Qv_GetMediaSoftness = 0x1102A8,
   Qv_GetMediaSmearMode = 0x110186,
   Qv_GetMediaWidth = 0x1101D6,
   Qv_GetMediaHeight = 0x1101EA,
