@@ -367,9 +367,7 @@ IPTR DoCollapseAction(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_SetActionQualifier:
       self->variant = ULONG(args[0]) == 2 ? 2 : 1;
       return Qv__ActionSuper(object, id, args);
-    case Qv_SetActionLayer:
-      self->layer = reinterpret_cast<Qv_Image *>(args[0]);
-      return Qv__ActionSuper(object, id, args);
+    case Qv_SetActionLayer: return Qv__KeepActionRecord(object, &self->layer, id, args);
     case Qv_PerformAction:
     case Qv_PreviewAction:
     case Qv_RedoAction: return Perform(self);

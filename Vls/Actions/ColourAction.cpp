@@ -134,9 +134,7 @@ IPTR DoColourAction(Qv_Object *object, ULONG id, IPTR *args) {
       self->second = FromWord(args[0]);
       if (self->layer) self->first = Current(self->layer);
       return 1;
-    case Qv_SetActionLayer:
-      self->layer = reinterpret_cast<Qv_Image *>(args[0]);
-      return Qv__ActionSuper(object, id, args);
+    case Qv_SetActionLayer: return Qv__KeepActionRecord(object, &self->layer, id, args);
     case Qv_PerformAction:
     case Qv_PreviewAction: return Perform(self);
     case Qv_RedoAction: return Redo(self);

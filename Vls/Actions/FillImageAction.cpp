@@ -61,9 +61,7 @@ IPTR DoFillImageAction(Qv_Object *object, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_SetFillActionOperand: self->operand = ULONG(args[0]); return 0;
     case Qv_GetFillActionOperand: return self->operand;
-    case Qv_SetActionLayer:
-      self->layer = reinterpret_cast<Qv_Image *>(args[0]);
-      return Qv__ActionSuper(object, id, args);
+    case Qv_SetActionLayer: return Qv__KeepActionRecord(object, &self->layer, id, args);
     case Qv_PerformAction:
     case Qv_PreviewAction:
     case Qv_RedoAction: return Perform(self);

@@ -29,9 +29,7 @@ IPTR Reset(Qv_Image *image) {
 IPTR DoImageAction(Qv_Object *object, ULONG id, IPTR *args) {
   Qv_ImageActionObject *self = Self(object);
   switch (id) {
-    case Qv_SetActionImage:
-      self->image = reinterpret_cast<Qv_Image *>(args[0]);
-      return Qv__ActionSuper(object, id, args);
+    case Qv_SetActionImage: return Qv__KeepActionRecord(object, &self->image, id, args);
     case Qv_PerformAction:
     case Qv_PreviewAction:
     case Qv_UndoAction:

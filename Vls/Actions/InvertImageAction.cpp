@@ -33,12 +33,8 @@ IPTR Invert(Qv_InvertImageActionObject *self) {
 IPTR DoInvertImageAction(Qv_Object *object, ULONG id, IPTR *args) {
   Qv_InvertImageActionObject *self = Self(object);
   switch (id) {
-    case Qv_SetActionLayer:
-      self->layer = reinterpret_cast<Qv_Image *>(args[0]);
-      return Qv__ActionSuper(object, id, args);
-    case Qv_SetActionImage:
-      self->image = reinterpret_cast<Qv_Image *>(args[0]);
-      return Qv__ActionSuper(object, id, args);
+    case Qv_SetActionLayer: return Qv__KeepActionRecord(object, &self->layer, id, args);
+    case Qv_SetActionImage: return Qv__KeepActionRecord(object, &self->image, id, args);
     case Qv_GetActionFlags: return self->layer ? 1 : 0x401;
     case Qv_GetActionName: return reinterpret_cast<IPTR>(self->layer ? "Invert Layer" : "Invert Image");
     case Qv_PerformAction:

@@ -98,9 +98,7 @@ IPTR DoModeAction(Qv_Object *object, ULONG id, IPTR *args) {
       return 0;
     case Qv_GetLayerMode:
     case Qv_GetActionName: return reinterpret_cast<IPTR>(self->name);
-    case Qv_SetActionLayer:
-      self->layer = reinterpret_cast<Qv_Image *>(args[0]);
-      return Qv__ActionSuper(object, id, args);
+    case Qv_SetActionLayer: return Qv__KeepActionRecord(object, &self->layer, id, args);
     case Qv_PerformAction:
     case Qv_PreviewAction: return ApplyMode(self->layer, self->name);
     case Qv_RedoAction: {

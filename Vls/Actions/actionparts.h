@@ -13,6 +13,13 @@ inline IPTR Qv__ActionSuper(Qv_Object *self, ULONG id, IPTR *args) {
   return Qv_DoMethodA(self->SuperHandle, id, args);
 }
 
+// Keeps the layer or image a setter names in the class's own field, and
+// passes the call on to the RootAction part.
+inline IPTR Qv__KeepActionRecord(Qv_Object *self, Qv_Image **field, ULONG id, IPTR *args) {
+  *field = reinterpret_cast<Qv_Image *>(args[0]);
+  return Qv__ActionSuper(self, id, args);
+}
+
 // The flags word and display name of a class, given to its RootAction part
 // when an object is made.
 inline void Qv__SetActionLook(Qv_Object *self, ULONG flags, CONST_STRPTR name) {

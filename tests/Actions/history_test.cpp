@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -318,6 +319,34 @@ TEST_F(History, UndoStopsAtStepsThatForbidItAndTakesLinkedStepsTogether) {
   EXPECT_EQ(Qv_NewestAction(image), newest);
 }
 
+// Undo and redo on one thread while another records strokes: each side
+// holds the image as the history asks, and every step ends in one list.
+TEST_F(History, UndoAndRecordingOnTwoThreadsKeepEveryStep) {
+  Qv_Image *image = Image(24);
+  ASSERT_TRUE(image);
+  for (int i = 0; i < 4; ++i) Stroke(image, Box(i, i, i + 3, i + 3));
+  const ULONG before = Count(image->history);
+  constexpr int kRounds = 40;
+  std::thread painter([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
+      ASSERT_TRUE(locked);
+      Stroke(image, Box(i % 20, i % 12, i % 20 + 2, i % 12 + 2));
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
+    Qv__RedoHistoryAction(image);
+  }
+  painter.join();
+  while (Qv__RedoHistoryAction(image)) {
+  }
+  EXPECT_EQ(Count(image->history), before + kRounds);
+  EXPECT_EQ(image->record_hold.load(), 0u);
+  EXPECT_EQ(image->notify_hold.load(), 0);
+  EXPECT_EQ(image->redraw_enable.load(), 1u);
+}
+
 // ---- the undo budget -------------------------------------------------------------------
 
 TEST_F(History, TheBudgetReleasesTheOldestSnapshotsFirstIn64Bits) {
@@ -400,6 +429,29 @@ TEST_F(History, UndoOfAFixOrAFlattenGivesBackTheLayersAndTheBase) {
       EXPECT_FLOAT_EQ(depth == 96 ? image->fundo_r[5][5] : float(image->undo_r[5][5]), grey);
     }
   }
+}
+
+// Spans beyond 65535 columns are saved and written back whole.
+TEST_F(History, AFixOfAnImageWiderThan65535ColumnsUndoes) {
+  constexpr LONG kWide = 70000;
+  Qv_Image *image = NewImage(QvImageKind_Image, kWide, 2, 24);
+  ASSERT_NE(image, nullptr);
+  images_.push_back(image);
+  Qv_RenderRectangle(image, 0, 0, kWide - 1, 1, 255, kGrey * 0x010101u);
+  Qv_CopyImageToUndoData(image, 0, 0, kWide - 1, 1, 0, 0);
+  auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, 1, kWide, 2, 8));
+  ASSERT_NE(layer, nullptr);
+  Qv_DoImageMethod(image, Qv_SetCurrentLayer, layer);
+  Qv_DoImageMethod(layer, Qv_SetLayerColourRGB, kRed);
+  Qv_RenderRectangle(layer, kWide - 10, 0, kWide - 1, 1, 255, 0xFFFFFF);
+  Qv_ModifiedImageData(layer, kWide - 10, 0, kWide - 1, 1);
+  Qv_DoImageMethod(image, Qv_FixLayer, 0);
+  EXPECT_EQ(image->undo_r[1][kWide - 5], 255);
+  EXPECT_EQ(image->undo_g[1][kWide - 5], 0);
+  EXPECT_EQ(image->undo_r[1][kWide - 20], kGrey);
+  ASSERT_EQ(Qv__UndoHistoryAction(image, Qv_NewestAction(image), QvHistory_Replay), 1u);
+  EXPECT_EQ(image->undo_r[1][kWide - 5], kGrey);
+  EXPECT_EQ(image->undo_g[1][kWide - 5], kGrey);
 }
 
 // ---- history files ----------------------------------------------------------------------

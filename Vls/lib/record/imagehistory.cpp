@@ -181,7 +181,12 @@ void Qv_RedoLayerActions(Qv_Image *layer, LONG x0, LONG y0, LONG x1, LONG y1) {
     Qv_CopyUndoToImageData(owner, x0 + dx, y0 + dy, x1 + dx, y1 + dy, x0 + dx, y0 + dy);
     owner->restore_pending = 0;
   } else {
-    Qv_DoImageMethod(RebuiltRecord(layer), Qv_FillLayerData, 0);
+    Qv_Image *rebuilt = RebuiltRecord(layer);
+    Qv_DoImageMethod(rebuilt, Qv_FillLayerData, 0);
+    // Nothing is painted yet: the steps performed again mark their spans.
+    if (rebuilt->span_first && rebuilt->span_last)
+      for (ULONG y = 0; y < rebuilt->height; ++y)
+        rebuilt->span_first[y] = LONG(rebuilt->width) - 1, rebuilt->span_last[y] = 0;
   }
   const ULONG list = root->history;
   if (ULONG entry = ReplayStart(list, layer)) {
@@ -213,20 +218,41 @@ bool Undoable(ULONG entry) {
   return Qv_DoMethod(entry, Qv_GetActionUndoable) != 0 && !(FlagsOf(entry) & QvActionFlag_NoUndo);
 }
 
-// Replays the current layer once when an undone step asked for it.
-void ReplayIfAsked(Qv_Image *image) {
-  if (image->replay_needed.exchange(0) != 0) Qv_RedoAllLayerActions(image->current_layer);
+// The layers whose undone steps asked for a replay; each is replayed once.
+struct ReplayList {
+  Qv_Image *layers[8] = {};
+  int count = 0;
+  bool overflow = false;
+  void Add(Qv_Image *layer) {
+    for (int i = 0; i < count; ++i)
+      if (layers[i] == layer) return;
+    if (count < 8) layers[count++] = layer;
+    else overflow = true;
+  }
+};
+
+// Replays the layers that asked for it: those of the undone steps, and
+// the current layer when a step asked without naming one (or too many did).
+void ReplayIfAsked(Qv_Image *image, const ReplayList &asked) {
+  if (image->replay_needed.exchange(0) == 0 && asked.count == 0) return;
+  for (int i = 0; i < asked.count; ++i) Qv_RedoAllLayerActions(asked.layers[i]);
+  if (asked.count == 0 || asked.overflow) Qv_RedoAllLayerActions(image->current_layer);
 }
 
-// Undoes one entry; the image is held exclusively by the caller.
-bool UndoEntry(Qv_Image *image, ULONG entry) {
+// Undoes one entry; the image is held exclusively by the caller. A step
+// that asks for a replay adds its layer to `asked`.
+bool UndoEntry(Qv_Image *image, ULONG entry, ReplayList *asked) {
   if (!Undoable(entry)) return false;
+  const ULONG replays_before = image->replay_needed.load();
   const ULONG history = image->history, redo = image->history2;
   image->record_hold.fetch_add(1);
   const ULONG newer = Newer(history, entry);
   Qv_DoMethod(history, Qv_Remove, entry);
   Qv_DoMethod(entry, Qv_DeselectObject);
   const bool undone = Qv_DoMethod(entry, Qv_UndoAction) != 0;
+  if (undone && image->replay_needed.load() != replays_before) {
+    if (Qv_Image *layer = LayerOf(entry)) asked->Add(layer);
+  }
   if (undone) Qv_DoMethod(redo, Qv_AddHead, entry);
   else Qv_DoMethod(history, Qv_InsertMember, entry, newer ? IPTR(newer) : Qv_InsertFirst);
   image->record_hold.fetch_sub(1);
@@ -245,11 +271,11 @@ bool StepAllowed(ULONG history) {
   return true;
 }
 
-void UndoStep(Qv_Image *image) {
+void UndoStep(Qv_Image *image, ReplayList *asked) {
   const ULONG history = image->history;
   if (!StepAllowed(history)) return;
   while (const ULONG entry = First(history)) {
-    if (!UndoEntry(image, entry)) break;
+    if (!UndoEntry(image, entry, asked)) break;
     if (!(FlagsOf(entry) & QvActionFlag_UndoWithNext)) break;
   }
 }
@@ -262,9 +288,10 @@ ULONG Qv__UndoHistoryAction(Qv_Image *image, ULONG entry, ULONG replay) {
   Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
   if (!locked || !image->history || !image->history2) return 0;
   bool undone = false;
-  if (entry) undone = UndoEntry(image, entry);
-  else UndoStep(image);
-  if (replay == QvHistory_Replay || !entry) ReplayIfAsked(image);
+  ReplayList asked;
+  if (entry) undone = UndoEntry(image, entry, &asked);
+  else UndoStep(image, &asked);
+  if (replay == QvHistory_Replay || !entry) ReplayIfAsked(image, asked);
   return undone ? 1 : 0;
 }
 
