@@ -17,6 +17,7 @@
 #include "Qv/LinkedList.h"
 #include "Qv/Root.h"
 #include "Vls/Actions/classes.h"
+#include "modes/classes.h"
 #include "Vls/Image.h"
 #include "Vls/lib/compose/blit.h"
 #include "Vls/lib/compose/compose.h"
@@ -30,8 +31,8 @@
 namespace {
 
 #define QV_HISTORY_TEST_ACTIONS(X)                                                                  \
-  X(RootAction) X(ModeAction) X(ColourAction) X(MediaSettingsAction) X(CollapseAction)             \
-  X(FillImageAction) X(InvertImageAction) X(DisposeImageAction) X(ImageAction) X(PositionAction)
+  X(RootAction) X(PointAction) X(ModeAction) X(ColourAction) X(MediaSettingsAction) X(CollapseAction)             \
+  X(FillImageAction) X(InvertImageAction) X(DisposeImageAction) X(ImageAction) X(PositionAction) X(ApplyModeAction)
 
 constexpr ULONG kW = 24, kH = 16;
 constexpr ULONG kRed = 0x0000FF;
@@ -189,14 +190,19 @@ class History : public imgtest::ImageClassFixture {
     ASSERT_EQ(TestMediaClass::Init(gd), 1u);
     ASSERT_EQ(standin::RegisterPaintMode(), 1u);
     ASSERT_EQ(OtherModeClass::Init(gd), 1u);
+    ASSERT_EQ(Qv_InitRootModeClass(gd), 1u);
+    ASSERT_EQ(Qv_InitNegativeModeClass(gd), 1u);
     std::strcpy(Qv_ImageBase->DefaultModeName, "StandinPaint");
     Qv_ImageBase->UndoBudget = 0;
     Qv_ImageBase->AutoRedo = 1;
+    Qv_ImageBase->GlobalGradient.opacity = 255;
   }
   void TearDown() override {
     for (Qv_Image *image : images_) Qv_DisposeImageObject(image);
     for (ULONG media : media_) Qv_DisposeObject(media);
     for (const std::string &path : files_) std::remove(path.c_str());
+    Qv_CleanupNegativeModeClass();
+    Qv_CleanupRootModeClass();
     OtherModeClass::Cleanup();
     standin::UnregisterPaintMode();
     TestMediaClass::Cleanup();
@@ -230,6 +236,19 @@ class History : public imgtest::ImageClassFixture {
     Qv_DoMethod(stroke, Qv_PerformAction);
     return stroke;
   }
+  // Records and performs a polygon fill of the rectangle (a RootAction).
+  static ULONG Polygon(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2) {
+    const ULONG a = Qv_CreateObject("RootAction", Qv_SetActionQualifier, 1, Qv_SetActionFlags, QvActionStyle_Filled,
+                                    QvTAG_Done);
+    const LONG corners[4][2] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+    for (const auto &c : corners) {
+      TagItem tags[] = {{Qv_SetActionX, qv::ToWord(c[0])}, {Qv_SetActionY, qv::ToWord(c[1])}, {QvTAG_Done, 0}};
+      Qv_DoMethod(a, Qv_AddActionPoint, tags);
+    }
+    EXPECT_EQ(Qv_AddLayerAction(image->current_layer, a, 0), 1u);
+    Qv_DoMethod(a, Qv_PerformAction);
+    return a;
+  }
   static ULONG Count(ULONG list) { return ULONG(Qv_DoMethod(list, Qv_GetItemCount)); }
 
  public:
@@ -259,33 +278,40 @@ class History : public imgtest::ImageClassFixture {
 // ---- strokes: undo, redo and replay against painting once --------------------------
 
 TEST_F(History, UndoRedoAndReplayGiveThePixelsOfPaintingOnce) {
-  for (ULONG depth : {24u, 96u}) {
-    SCOPED_TRACE(depth);
-    Qv_Image *once = Image(depth);
-    Qv_Image *edited = Image(depth);
-    ASSERT_TRUE(once && edited);
-    Stroke(once, Box(2, 2, 9, 7), 200);
-    const std::vector<float> first_only = Pixels(once);
-    Stroke(once, Box(6, 4, 20, 12), 120);
-    const std::vector<float> both = Pixels(once);
-    ASSERT_NE(first_only, both);
+  // Two ways to paint: a polygon fill (the stroke action) and the test stroke.
+  const std::function<ULONG(Qv_Image *, int)> paints[] = {
+      [](Qv_Image *image, int i) { return i ? Polygon(image, 6, 4, 20, 12) : Polygon(image, 2, 2, 9, 7); },
+      [](Qv_Image *image, int i) { return i ? Stroke(image, Box(6, 4, 20, 12), 120) : Stroke(image, Box(2, 2, 9, 7), 200); },
+  };
+  for (const auto &paint : paints) {
+    for (ULONG depth : {24u, 96u}) {
+      SCOPED_TRACE(depth);
+      Qv_Image *once = Image(depth);
+      Qv_Image *edited = Image(depth);
+      ASSERT_TRUE(once && edited);
+      paint(once, 0);
+      const std::vector<float> first_only = Pixels(once);
+      paint(once, 1);
+      const std::vector<float> both = Pixels(once);
+      ASSERT_NE(first_only, both);
 
-    Stroke(edited, Box(2, 2, 9, 7), 200);
-    const ULONG second = Stroke(edited, Box(6, 4, 20, 12), 120);
-    EXPECT_EQ(Pixels(edited), both);
+      paint(edited, 0);
+      const ULONG second = paint(edited, 1);
+      EXPECT_EQ(Pixels(edited), both);
 
-    Qv__UndoHistoryAction(edited, 0, QvHistory_Replay);
-    EXPECT_EQ(Pixels(edited), first_only) << "undo replays the layer without the stroke";
-    EXPECT_EQ(Qv_DoMethod(edited->history2, Qv_GetFirstItem), second);
-    EXPECT_EQ(edited->replay_needed.load(), 0u);
+      Qv__UndoHistoryAction(edited, 0, QvHistory_Replay);
+      EXPECT_EQ(Pixels(edited), first_only) << "undo replays the layer without the stroke";
+      EXPECT_EQ(Qv_DoMethod(edited->history2, Qv_GetFirstItem), second);
+      EXPECT_EQ(edited->replay_needed.load(), 0u);
 
-    EXPECT_EQ(Qv__RedoHistoryAction(edited), 1u);
-    EXPECT_EQ(Pixels(edited), both);
-    EXPECT_EQ(Qv_NewestAction(edited), second);
-    EXPECT_EQ(Count(edited->history2), 0u);
+      EXPECT_EQ(Qv__RedoHistoryAction(edited), 1u);
+      EXPECT_EQ(Pixels(edited), both);
+      EXPECT_EQ(Qv_NewestAction(edited), second);
+      EXPECT_EQ(Count(edited->history2), 0u);
 
-    Qv_RedoAllLayerActions(edited->current_layer);
-    EXPECT_EQ(Pixels(edited), both) << "a replay from the history paints the same";
+      Qv_RedoAllLayerActions(edited->current_layer);
+      EXPECT_EQ(Pixels(edited), both) << "a replay from the history paints the same";
+    }
   }
 }
 
@@ -465,6 +491,7 @@ TEST_F(History, ASavedHistoryReplaysOnAFreshImageToTheSamePixels) {
     Stroke(original, Box(5, 0, 22, 6), 90);
     Qv_DoImageMethod(original->current_layer, Qv_SetLayerColourRGB, 0x00FF00);
     Stroke(original, Box(10, 8, 20, 15), 255);
+    Polygon(original, 3, 10, 12, 14);  // a stroke action with its points
     Qv_FullProcessImage(original);
     const std::string path = TempFile();
     ASSERT_EQ(Qv_SaveImageActions(original, path.c_str()), 1u);
@@ -590,6 +617,15 @@ TEST_F(History, EveryStateAndImageActionPerformsUndoesAndRedoes) {
          EXPECT_EQ(image->current_layer->pos.x, done ? 3 : 0);
          EXPECT_EQ(image->current_layer->pos.y, done ? 2 : 0);
        }},
+      {"ApplyModeAction",
+       [](History *, Qv_Image *image) {
+         const ULONG a = Qv_CreateObject("ApplyModeAction", Qv_SetActionImage, image);
+         Qv_DoMethod(a, Qv_SetFillActionOperand, Qv_CreateObject("NegativeMode"));
+         Qv_AddImageAction(image, a, 0);
+         Qv_DoMethod(a, Qv_PerformAction);
+         return a;
+       },
+       [](Qv_Image *image, bool done) { EXPECT_EQ(image->undo_g[3][3], done ? 255 - kGrey : kGrey); }},
       {"FillImageAction",
        [](History *, Qv_Image *image) {
          Qv_DoImageMethod(image, Qv_FillLayer, image->current_layer);
