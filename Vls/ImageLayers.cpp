@@ -132,8 +132,10 @@ IPTR Collapse(Qv_Image *image, ULONG method, ULONG flag) {
   if (!action) return 0;
   Qv_DoMethod(action, Qv_SetActionQualifier, flag ? 2 : 1);
   Qv_DoMethod(action, Qv_SetCollapseActionMethod, method);
-  Qv_DoMethod(action, Qv_PerformAction);
-  if (!Qv_AddImageAction(Qv_RootImageOf(layer), action, 0)) Qv_DisposeObject(action);
+  // A collapse that baked nothing (its lock or its undo data refused) is
+  // no step of the history.
+  if (!Qv_DoMethod(action, Qv_PerformAction) || !Qv_AddImageAction(Qv_RootImageOf(layer), action, 0))
+    Qv_DisposeObject(action);
   return 0;
 }
 

@@ -125,7 +125,7 @@ IPTR SetImageMedia(Qv_Image *image, ULONG media) {
   Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
   if (!locked) return 0;
   ULONG action = 0;
-  if (!image->replaying) {
+  if (image->record_hold.load() == 0) {
     bool made = false;
     action = MediaAction(image, &made);
     if (action && made) {

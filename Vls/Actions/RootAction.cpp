@@ -361,6 +361,10 @@ uint64_t ImageBytes(const Qv_Image *image) {
 uint64_t StoredSize(const Self *self) { return uint64_t(PointCount(self)) * 44 + 4; }
 
 void FreeSnapshot(Self *self) {
+  // Without a snapshot the image is not looked at: a step disposed after
+  // the layer it was made on (a deleted layer goes with its deletion step)
+  // may name a record that is gone.
+  if (!self->snapshot) return;
   if (self->image && self->image->snapshot == self->snapshot) self->image->snapshot = nullptr;
   if (self->snapshot) Qv_DisposeImageObject(self->snapshot);
   self->snapshot = nullptr;

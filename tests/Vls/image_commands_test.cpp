@@ -39,6 +39,7 @@ class ImageCommands : public imgtest::ImageScreenFixture {
  protected:
   void SetUp() override {
     ImageScreenFixture::SetUp();
+    ASSERT_EQ(Qv_InitRootActionClass(Qv_GetGlobalData()), 1u);
     ASSERT_EQ(Qv_InitColourActionClass(Qv_GetGlobalData()), 1u);
     ASSERT_EQ(Qv_InitImageViewClass(Qv_GetGlobalData()), 1u);
     root = NewImage(QvImageKind_Image, 8, 8, 24);
@@ -54,6 +55,7 @@ class ImageCommands : public imgtest::ImageScreenFixture {
     Qv_DisposeImageObject(root);
     Qv_CleanupImageViewClass();
     Qv_CleanupColourActionClass();
+    Qv_CleanupRootActionClass();
     ImageScreenFixture::TearDown();
   }
   // A listed top-level image with a paint layer.

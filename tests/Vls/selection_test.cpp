@@ -79,6 +79,7 @@ TEST_F(SelectionTest, AllNoneAndInvert) {
   for (const Case c : {Case{24, false}, Case{96, false}, Case{24, true}, Case{96, true}}) {
     const ULONG depth = c.depth;
     if (c.history) {
+      ASSERT_TRUE(Qv_InitRootActionClass(Qv_GetGlobalData()));
       ASSERT_TRUE(Qv_InitInvertImageActionClass(Qv_GetGlobalData()));
     }
     Qv_Image *image = Make(5, 3, depth);
@@ -105,7 +106,7 @@ TEST_F(SelectionTest, AllNoneAndInvert) {
     EXPECT_EQ(Qv_HandleSelectionCommand(image, Qv_SelectAll + 1, nullptr), 0u);  // not a command
     Qv_DisposeImageObject(image);
     made.pop_back();
-    if (c.history) Qv_CleanupInvertImageActionClass();
+    if (c.history) Qv_CleanupInvertImageActionClass(), Qv_CleanupRootActionClass();
   }
 }
 

@@ -110,6 +110,12 @@ enum : ULONG {
   QvClassID_CollapseAction = 0x139B0000,
   QvClassID_DisposeImageAction = 0x139C0000,
   QvClassID_InvertImageAction = 0x13A60000,
+  // A class id names one class, so the steps that share a kind carry ids
+  // of their own; the history tells the kinds apart with the two tests below.
+  QvClassID_ApplyModeAction = 0x13A70000,
+  QvClassID_ImageAction = 0x13A80000,
+  QvClassID_TransformAction = 0x139D0000,
+  QvClassID_PositionAction = 0x13A10000,
 
   // ModeAction takes the mode name through the Image id Qv_SetLayerMode.
   Qv_SetColourActionRGB = 0x1396000A,   // ColourAction: first colour 0x00BBGGRR
@@ -123,11 +129,25 @@ enum : ULONG {
   Qv_SetFrameActionFlags = 0x13A50028,     // QvFrame_FixEachFrame | QvFrame_WriteChanges
   Qv_GetFrameActionFlags = 0x13A50032,
   Qv_SetCollapseActionMethod = 0x139B000A,  // CollapseAction: 0x100046 or 0x100456
-  Qv_SetFillActionOperand = 0x139A000A,     // FillImageAction: the fill operand
+  Qv_GetCollapseActionMethod = 0x139B0014,
+  Qv_SetFillActionOperand = 0x139A000A,     // FillImageAction: the fill operand; ApplyModeAction: the mode object
+  Qv_GetFillActionOperand = 0x139A0014,
+  Qv_SetPositionActionMode = 0x13A1001E,    // PositionAction: 0 layer, 2 secondary, 3 alpha, 4 both
+  Qv_GetPositionActionMode = 0x13A10028,
   Qv_SetTransformActionFlags = 0x139D0032,
   Qv_SetTransformActionWidth = 0x139D0046,
   Qv_SetTransformActionHeight = 0x139D005A,
 };
+
+// Steps that restart a layer's replay when made on it (applied effects,
+// fills, buttons): the class word 0x139A and ApplyModeAction.
+inline bool Qv_IsLayerBaseAction(ULONG class_id) {
+  return (class_id & 0xFFFF0000u) == 0x139A0000u || class_id == QvClassID_ApplyModeAction;
+}
+// Collapses and image resets (class word 0x139B and ImageAction).
+inline bool Qv_IsCollapseKindAction(ULONG class_id) {
+  return (class_id & 0xFFFF0000u) == 0x139B0000u || class_id == QvClassID_ImageAction;
+}
 
 // Flags of Qv_SetFrameActionFlags (the image base's FrameActionFlags).
 enum : ULONG {
@@ -162,6 +182,12 @@ enum : ULONG {
   Qv_GetMediaSize = 0x11001E,
   Qv_SetMediaPressure = 0x110028,
   Qv_GetMediaPressure = 0x110032,
+  Qv_SetMediaSquash = 0x110276,
+  Qv_GetMediaSquash = 0x110280,
+  Qv_SetMediaAngle = 0x11028A,
+  Qv_GetMediaAngle = 0x110294,
+  Qv_SetMediaSoftness = 0x11029E,
+  Qv_GetMediaSoftness = 0x1102A8,
   Qv_GetMediaSmearMode = 0x110186,
   Qv_GetMediaWidth = 0x1101D6,
   Qv_GetMediaHeight = 0x1101EA,

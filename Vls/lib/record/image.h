@@ -200,10 +200,11 @@ struct Qv_Image {
   UBYTE **outline;            // 1-bit outline of a selection
 
   // Further words other subsystems keep in the record.
-  ULONG redraw_enable;        // views redraw while at least 1 (1 at construction)
-  ULONG record_hold;          // media changes are not recorded while positive
+  // Counters the history changes while other threads may read them.
+  std::atomic<ULONG> redraw_enable;  // views redraw while at least 1 (1 at construction)
+  std::atomic<ULONG> record_hold;    // media changes are not recorded while positive
   ULONG direct_edit;          // raised by the smear dab when it edits the owner's pixels
-  ULONG replay_needed;
+  std::atomic<ULONG> replay_needed;  // raised by the undo of a stroke: the undo replays the current layer
   ULONG inner_takes_coverage; // an image layer's inner image takes its paint layer's coverage
   ULONG extra_image_bits;     // ORed in by the load glue from the loader's header
   float gamma;                // gamma of depth conversion (float exponent is 1 / gamma)

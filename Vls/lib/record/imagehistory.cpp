@@ -1,8 +1,65 @@
-// Recording actions in an image's history list (imagehistory.h).
+// Recording actions, the undo budget, replay, undo and redo
+// (imagehistory.h). Lock order and counters: see the header and LOCKS.md.
 #include "Vls/lib/record/imagehistory.h"
 
+#include <atomic>
+
 #include "Qv/LinkedList.h"
+#include "Qv/Root.h"
+#include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+
+namespace {
+
+ULONG FlagsOf(ULONG action) { return ULONG(Qv_DoMethod(action, Qv_GetActionFlags)); }
+
+Qv_Image *LayerOf(ULONG action) { return reinterpret_cast<Qv_Image *>(Qv_DoMethod(action, Qv_GetActionLayer)); }
+
+ULONG First(ULONG list) { return ULONG(Qv_DoMethod(list, Qv_GetFirstItem)); }
+ULONG Older(ULONG list, ULONG entry) { return ULONG(Qv_DoMethod(list, Qv_GetNextItem, entry)); }
+ULONG Newer(ULONG list, ULONG entry) { return entry ? ULONG(Qv_DoMethod(list, Qv_GetPrevItem, entry)) : 0; }
+
+bool IsStateAction(ULONG action) {
+  const ULONG id = Qv_GetObjectClassID(action);
+  return id == QvClassID_ColourAction || id == QvClassID_ModeAction || id == QvClassID_MediaSettingsAction;
+}
+
+// Undo data an entry holds beyond what it needs stored (its snapshot).
+uint64_t UndoBytesOf(ULONG action) {
+  const uint64_t memory = Qv_DoMethod(action, Qv_GetActionMemorySize);
+  const uint64_t stored = Qv_DoMethod(action, Qv_GetActionStoredSize);
+  return memory > stored ? memory - stored : 0;
+}
+
+// A new step ends the on-screen editing of the layer's edited action.
+void EndEditing(Qv_Image *layer) {
+  const ULONG edited = layer->edited_action;
+  if (!edited) return;
+  Qv_DoMethod(edited, Qv_DeselectObject);
+  Qv_DoMethod(edited, Qv_EndActionEdit);
+}
+
+// Pending layer changes are brought up to date before a new step is
+// recorded on the layer, so that the step starts from what the user sees.
+void BringUpToDate(Qv_Image *layer) {
+  const bool pending = layer->needs_fixing || (layer->current_layer && layer->current_layer->needs_fixing);
+  Qv_Image *root = Qv_RootImageOf(layer);
+  if (!pending || !root || root == layer) return;
+  Qv_Image *current = root->current_layer;
+  const bool only_layer = current && Qv_RootImageOf(current) == root && !next_layer(first_layer(root));
+  if (root->restore_pending) {
+    Qv_DoImageMethod(root, Qv_FixLayer);
+  } else if (root->base && root->base->AutoRedo) {
+    Qv_RedoLayerChanges(current);
+  } else if (current && (current->kind == QvImageKind_ImageLayer || only_layer)) {
+    Qv_DoImageMethod(root, Qv_FixLayer);
+  } else {
+    Qv_RedoLayerChanges(current);
+  }
+}
+
+}  // namespace
 
 Qv_Image *Qv_RootImageOf(Qv_Image *image) {
   if (!image) return nullptr;
@@ -11,19 +68,261 @@ Qv_Image *Qv_RootImageOf(Qv_Image *image) {
   return image;
 }
 
-ULONG Qv_AddImageAction(Qv_Image *image, ULONG action, ULONG) {
-  if (!image || !action || !image->history) return 0;
-  Qv_ImageLockGuard locked(image, QvImageLock_Shared);
-  if (!locked) return 0;
-  return Qv_DoMethod(image->history, Qv_AddHead, action) ? 1 : 0;
-}
-
-ULONG Qv_AddLayerAction(Qv_Image *layer, ULONG action, ULONG flags) {
-  return Qv_AddImageAction(Qv_RootImageOf(layer), action, flags);
-}
-
 ULONG Qv_NewestAction(const Qv_Image *image) {
   const Qv_Image *root = Qv_RootImageOf(const_cast<Qv_Image *>(image));
   if (!root || !root->history) return 0;
-  return ULONG(Qv_DoMethod(root->history, Qv_GetFirstItem));
+  return First(root->history);
+}
+
+uint64_t Qv__HistoryBudgetBytes(ULONG buffers, ULONG width, ULONG height, ULONG depth) {
+  return uint64_t(buffers) * depth * height * width / 8;
+}
+
+void Qv__ApplyUndoBudget(ULONG list, uint64_t budget) {
+  if (budget == 0) return;
+  uint64_t sum = 0;
+  for (ULONG entry = First(list); entry; entry = Older(list, entry)) {
+    sum += UndoBytesOf(entry);
+    if (sum > budget) Qv_DoMethod(entry, Qv_ReleaseObjectMemory, 0);
+  }
+}
+
+ULONG Qv_AddImageAction(Qv_Image *image, ULONG action, ULONG) {
+  if (!image || !action) return 0;
+  Qv_ImageLockGuard locked(image, QvImageLock_Shared);
+  if (!locked) return 0;
+  ++image->change_count;
+  Qv_Image *owner = Qv_RootImageOf(image);
+  const ULONG list = owner->history;
+  if (!list) return 0;
+  if (Qv_Image *current = image->current_layer) {
+    if (!LayerOf(action)) Qv_DoMethod(action, Qv_SetActionLayer, current);
+    if (!IsStateAction(action)) EndEditing(current);
+  }
+  Qv_DoMethod(action, Qv_SetActionImage, image);
+  Qv_DoMethod(action, Qv_ComputeActionBox);
+  if (!Qv_DoMethod(list, Qv_AddHead, action)) return 0;
+  if (UndoBytesOf(action) > 0 || (FlagsOf(action) & QvActionFlag_Barrier)) {
+    const ULONG buffers = image->base ? image->base->UndoBudget : 0;
+    image->undo_budget = Qv__HistoryBudgetBytes(buffers, image->width, image->height, image->depth);
+    Qv__ApplyUndoBudget(list, image->undo_budget);
+  }
+  return 1;
+}
+
+ULONG Qv_AddLayerAction(Qv_Image *layer, ULONG action, ULONG) {
+  if (!layer || !action) return 0;
+  BringUpToDate(layer);
+  Qv_DoMethod(action, Qv_SetActionLayer, layer);
+  Qv_DoMethod(action, Qv_SetActionImage, layer->owner ? layer->owner : layer);
+  const ULONG target = layer->base ? layer->base->PaintTarget : 1;
+  Qv_DoMethod(action, Qv_SetActionPaintTarget, target ? target : 1);
+  return Qv_AddImageAction(Qv_RootImageOf(layer), action, 0);
+}
+
+// ---- replay ------------------------------------------------------------------------
+
+namespace {
+
+// The oldest entry to perform again when the layer is rebuilt: the entry
+// just newer than the newest barrier, or the newest effect applied to the
+// layer itself. Media steps passed on the way are undone, so that the
+// medium is back in its state before them. 0 when nothing is to be
+// performed (the deciding entry is the newest).
+ULONG ReplayStart(ULONG list, const Qv_Image *layer) {
+  ULONG last = 0;
+  for (ULONG entry = First(list); entry; entry = Older(list, entry)) {
+    last = entry;
+    const ULONG id = Qv_GetObjectClassID(entry);
+    const ULONG word = id & 0xFFFF0000u;
+    if (id == QvClassID_MediaSettingsAction) {
+      Qv_DoMethod(entry, Qv_UndoAction);
+      continue;
+    }
+    if (word == QvClassID_TransformAction) continue;
+    const ULONG flags = FlagsOf(entry);
+    if (Qv_IsCollapseKindAction(id)) {
+      // A collapse of either variant is a barrier; an image reset only
+      // when it is not of the second.
+      if (Qv_DoMethod(entry, Qv_GetActionQualifier) != 2 || (flags & QvActionFlag_Barrier))
+        return Newer(list, entry);
+      continue;
+    }
+    if (Qv_IsLayerBaseAction(id) && LayerOf(entry) == layer) return entry;
+    if (flags & QvActionFlag_Barrier) return Newer(list, entry);
+  }
+  return last;
+}
+
+bool Replays(ULONG entry, const Qv_Image *layer) {
+  const ULONG id = Qv_GetObjectClassID(entry);
+  return LayerOf(entry) == layer && (id & 0xFFFF0000u) != QvClassID_TransformAction && !Qv_IsCollapseKindAction(id);
+}
+
+// The record a layer's pixels are rebuilt in: an image layer's current
+// paint layer, else the layer.
+Qv_Image *RebuiltRecord(Qv_Image *layer) {
+  if (layer->kind == QvImageKind_ImageLayer && layer->current_layer) return layer->current_layer;
+  return layer;
+}
+
+}  // namespace
+
+void Qv_RedoLayerActions(Qv_Image *layer, LONG x0, LONG y0, LONG x1, LONG y1) {
+  if (!layer) return;
+  Qv_Image *root = Qv_RootImageOf(layer);
+  Qv_ImageLockGuard locked(root, QvImageLock_Shared);
+  if (!locked || !root->history) return;
+  Qv_Image *owner = layer->owner ? layer->owner : layer;
+  owner->redraw_enable.fetch_sub(1);
+  owner->notify_hold.fetch_add(1);
+  if (owner->restore_pending) {
+    const LONG dx = layer->pos.x, dy = layer->pos.y;
+    Qv_CopyUndoToImageData(owner, x0 + dx, y0 + dy, x1 + dx, y1 + dy, x0 + dx, y0 + dy);
+    owner->restore_pending = 0;
+  } else {
+    Qv_Image *rebuilt = RebuiltRecord(layer);
+    Qv_DoImageMethod(rebuilt, Qv_FillLayerData, 0);
+    // Nothing is painted yet: the steps performed again mark their spans.
+    if (rebuilt->span_first && rebuilt->span_last)
+      for (ULONG y = 0; y < rebuilt->height; ++y)
+        rebuilt->span_first[y] = LONG(rebuilt->width) - 1, rebuilt->span_last[y] = 0;
+  }
+  const ULONG list = root->history;
+  if (ULONG entry = ReplayStart(list, layer)) {
+    for (; entry; entry = Newer(list, entry))
+      if (Replays(entry, layer)) Qv_DoMethod(entry, Qv_PerformAction);
+  }
+  owner->notify_hold.fetch_sub(1);
+  owner->redraw_enable.fetch_add(1);
+  Qv_ModifiedImageData(RebuiltRecord(layer), x0, y0, x1, y1);
+}
+
+void Qv_RedoAllLayerActions(Qv_Image *layer) {
+  if (layer) Qv_RedoLayerActions(layer, 0, 0, LONG(layer->width) - 1, LONG(layer->height) - 1);
+}
+
+void Qv_RedoLayerAction(ULONG action) {
+  Qv_Image *layer = LayerOf(action);
+  const auto *box = reinterpret_cast<const LONG *>(Qv_DoMethod(action, Qv_GetActionBox));
+  if (!layer) return;
+  if (!box) return Qv_RedoAllLayerActions(layer);
+  Qv_RedoLayerActions(layer, box[0], box[1], box[0] + box[2], box[1] + box[3]);
+}
+
+// ---- undo and redo -------------------------------------------------------------------
+
+namespace {
+
+bool Undoable(ULONG entry) {
+  return Qv_DoMethod(entry, Qv_GetActionUndoable) != 0 && !(FlagsOf(entry) & QvActionFlag_NoUndo);
+}
+
+// The layers whose undone steps asked for a replay; each is replayed once.
+struct ReplayList {
+  Qv_Image *layers[8] = {};
+  int count = 0;
+  bool overflow = false;
+  void Add(Qv_Image *layer) {
+    for (int i = 0; i < count; ++i)
+      if (layers[i] == layer) return;
+    if (count < 8) layers[count++] = layer;
+    else overflow = true;
+  }
+};
+
+// Replays the layers that asked for it: those of the undone steps, and
+// the current layer when a step asked without naming one (or too many did).
+void ReplayIfAsked(Qv_Image *image, const ReplayList &asked) {
+  if (image->replay_needed.exchange(0) == 0 && asked.count == 0) return;
+  for (int i = 0; i < asked.count; ++i) Qv_RedoAllLayerActions(asked.layers[i]);
+  if (asked.count == 0 || asked.overflow) Qv_RedoAllLayerActions(image->current_layer);
+}
+
+// Undoes one entry; the image is held exclusively by the caller. A step
+// that asks for a replay adds its layer to `asked`.
+bool UndoEntry(Qv_Image *image, ULONG entry, ReplayList *asked) {
+  if (!Undoable(entry)) return false;
+  const ULONG replays_before = image->replay_needed.load();
+  const ULONG history = image->history, redo = image->history2;
+  image->record_hold.fetch_add(1);
+  const ULONG newer = Newer(history, entry);
+  Qv_DoMethod(history, Qv_Remove, entry);
+  Qv_DoMethod(entry, Qv_DeselectObject);
+  const bool undone = Qv_DoMethod(entry, Qv_UndoAction) != 0;
+  if (undone && image->replay_needed.load() != replays_before) {
+    if (Qv_Image *layer = LayerOf(entry)) asked->Add(layer);
+  }
+  if (undone) Qv_DoMethod(redo, Qv_AddHead, entry);
+  else Qv_DoMethod(history, Qv_InsertMember, entry, newer ? IPTR(newer) : Qv_InsertFirst);
+  image->record_hold.fetch_sub(1);
+  return undone;
+}
+
+// Whether the newest step may be undone: the walk from the newest entry
+// down to the first that cannot be undone or is a barrier meets no entry
+// that forbids undo.
+bool StepAllowed(ULONG history) {
+  for (ULONG entry = First(history); entry; entry = Older(history, entry)) {
+    const ULONG flags = FlagsOf(entry);
+    if (flags & QvActionFlag_NoUndo) return false;
+    if (!Qv_DoMethod(entry, Qv_GetActionUndoable) || (flags & QvActionFlag_Barrier)) return true;
+  }
+  return true;
+}
+
+void UndoStep(Qv_Image *image, ReplayList *asked) {
+  const ULONG history = image->history;
+  if (!StepAllowed(history)) return;
+  while (const ULONG entry = First(history)) {
+    if (!UndoEntry(image, entry, asked)) break;
+    if (!(FlagsOf(entry) & QvActionFlag_UndoWithNext)) break;
+  }
+}
+
+}  // namespace
+
+ULONG Qv__UndoHistoryAction(Qv_Image *image, ULONG entry, ULONG replay) {
+  image = Qv_RootImageOf(image);
+  if (!image) return 0;
+  Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
+  if (!locked || !image->history || !image->history2) return 0;
+  bool undone = false;
+  ReplayList asked;
+  if (entry) undone = UndoEntry(image, entry, &asked);
+  else UndoStep(image, &asked);
+  if (replay == QvHistory_Replay || !entry) ReplayIfAsked(image, asked);
+  return undone ? 1 : 0;
+}
+
+ULONG Qv__RedoHistoryAction(Qv_Image *image) {
+  image = Qv_RootImageOf(image);
+  if (!image) return 0;
+  Qv_ImageLockGuard locked(image, QvImageLock_Shared);
+  if (!locked || !image->history || !image->history2) return 0;
+  const ULONG entry = First(image->history2);
+  if (!entry || !Qv_DoMethod(entry, Qv_RedoAction)) return 0;
+  Qv_DoMethod(image->history2, Qv_Remove, entry);
+  Qv_DoMethod(image->history, Qv_AddHead, entry);
+  return 1;
+}
+
+void Qv__ClearHistoryList(Qv_Image *image, ULONG list) {
+  Qv_ImageLockGuard locked(image, QvImageLock_Shared);
+  if (!locked || !list) return;
+  while (const ULONG entry = First(list)) {
+    Qv_DoMethod(list, Qv_Remove, entry);
+    Qv_DoMethod(entry, Qv_DeselectObject);
+    Qv_DisposeObject(entry);
+  }
+}
+
+void Qv__GetHistorySizes(ULONG list, uint64_t *stored, uint64_t *held) {
+  uint64_t s = 0, h = 0;
+  for (ULONG entry = list ? First(list) : 0; entry; entry = Older(list, entry)) {
+    s += Qv_DoMethod(entry, Qv_GetActionStoredSize);
+    h += Qv_DoMethod(entry, Qv_GetActionMemorySize);
+  }
+  if (stored) *stored = s;
+  if (held) *held = h;
 }

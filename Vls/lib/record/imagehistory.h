@@ -1,24 +1,98 @@
-// The first steps of an image's editing history that the image core needs:
-// recording an action as the newest entry of a top-level image's history
-// list (a ListTree whose first item is the newest action) and reading the
-// newest one back. Undo, redo and replay belong to the history's own code.
+// An image's editing history: two lists of action objects kept by every
+// top-level image (ListTree objects, first item newest): the history and the
+// redo list. A layer is rebuilt by clearing it and performing again, oldest
+// first, the actions recorded on it since the newest barrier; barrier steps
+// (collapses, applied effects, crops) keep a snapshot for their own undo,
+// and an undo budget decides how many snapshots survive.
 //
-// Locks: the list is changed under the image's shared lock (mode 1); the
-// caller holds no ListLock.
+// Actions are reached only through their methods (actionids.h), so this
+// code knows no action class but by its class id.
+//
+// Locks (LOCKS.md): the lists are changed and walked under the history
+// owner's image lock - recording and replay shared (mode 1), undo
+// exclusive (mode 4). The image lock is re-entrant for the thread that
+// holds it exclusively, so an undo may record, replay and perform steps
+// without blocking on its own lock. Nothing here takes ListLock of the
+// image base while an image lock is awaited. The counters other threads
+// read (replay, recording hold, redraw enable) are atomic.
 #pragma once
+
+#include <cstdint>
 
 #include "host/exec/types.h"
 
 struct Qv_Image;
 
-// Puts the action at the head of the image's history; 1, or 0 when the
-// image lock cannot be had (or either is missing).
-ULONG Qv_AddImageAction(Qv_Image *image, ULONG action, ULONG flags);
-// Records an action made on a layer in the history of the layer's top-level
-// image (the layer itself when it is one); 1 or 0 as above.
-ULONG Qv_AddLayerAction(Qv_Image *layer, ULONG action, ULONG flags);
+// ---- recording ---------------------------------------------------------------
+
+// Records an action in the history of the image's history owner (its root
+// image, or the image itself): gives it the image's current layer when it
+// has none, ends the editing of the layer's edited action (unless it is a
+// state action), puts it at the head and, for a snapshot or barrier step,
+// applies the undo budget. 1, or 0 when the image cannot be locked.
+ULONG Qv_AddImageAction(Qv_Image *image, ULONG action, ULONG unused);
+// Records an action made on a layer: brings pending layer changes up to
+// date first, gives the action the layer, its owner and the current paint
+// target, and records it in the root image's history. 1, or 0 for a null
+// layer or action.
+ULONG Qv_AddLayerAction(Qv_Image *layer, ULONG action, ULONG unused);
 // The newest action of the image's history (of the top-level image of a
 // layer), or 0.
 ULONG Qv_NewestAction(const Qv_Image *image);
 // The top-level image a record belongs to (the record itself for one).
 Qv_Image *Qv_RootImageOf(Qv_Image *image);
+
+// The undo budget in bytes: `buffers` image-sized buffers of that size and
+// depth, in 64 bits.
+uint64_t Qv__HistoryBudgetBytes(ULONG buffers, ULONG width, ULONG height, ULONG depth);
+// Walks the list from the newest entry adding up each entry's undo data
+// (memory size less stored size); every entry met while the sum exceeds the
+// budget releases its snapshot. A budget of 0 releases nothing.
+void Qv__ApplyUndoBudget(ULONG list, uint64_t budget);
+
+// ---- replay --------------------------------------------------------------------
+
+// Rebuilds a layer from its history: its base data is restored (or the
+// layer cleared) and the actions made on it since the newest barrier are
+// performed again, oldest first; the rectangle is marked modified after.
+void Qv_RedoLayerActions(Qv_Image *layer, LONG x0, LONG y0, LONG x1, LONG y1);
+// The same over the whole layer; nothing for null.
+void Qv_RedoAllLayerActions(Qv_Image *layer);
+// The same on the action's layer over the action's box.
+void Qv_RedoLayerAction(ULONG action);
+
+// ---- the undo and redo commands --------------------------------------------------
+
+enum : ULONG {
+  QvHistory_Replay = 1,    // replay the current layer afterwards when a step asked for it
+  QvHistory_NoReplay = 2,  // the caller replays
+};
+
+// Undoes one entry of the image's history (it need not be the newest);
+// with entry 0, undoes the newest step (with the entries that go with it).
+// Holds the image exclusively. Non-zero when the given entry was undone;
+// always 0 without an entry.
+ULONG Qv__UndoHistoryAction(Qv_Image *image, ULONG entry, ULONG replay);
+// Performs the newest undone step again and puts it back at the head of
+// the history. 1 when a step was redone.
+ULONG Qv__RedoHistoryAction(Qv_Image *image);
+// Disposes every entry of one of the image's lists.
+void Qv__ClearHistoryList(Qv_Image *image, ULONG list);
+// Bytes the entries of a list need stored and hold in memory.
+void Qv__GetHistorySizes(ULONG list, uint64_t *stored, uint64_t *held);
+
+// ---- history files ---------------------------------------------------------------
+
+// Replaces the image's history with the one in the file (asked for with the
+// file requester when path is null) and performs it on the image, oldest
+// first; the redo list is cleared. A history file is outside input: it is
+// refused whole, with the image untouched, when it names a class that is not
+// a registered action class, holds more entries or points than the limits
+// below, or is damaged. 1, or 0 on cancel or refusal.
+ULONG Qv_LoadImageActions(Qv_Image *image, CONST_STRPTR path);
+// Writes the image's history as stored-object text (asking for the file
+// when path is null). 1, or 0 on cancel or a failed write.
+ULONG Qv_SaveImageActions(Qv_Image *image, CONST_STRPTR path);
+
+constexpr ULONG QvHistory_MaxEntries = 1u << 16;       // actions in one file
+constexpr ULONG QvHistory_MaxPoints = 1u << 24;        // points in one file

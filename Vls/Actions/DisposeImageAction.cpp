@@ -1,0 +1,132 @@
+// DisposeImageAction (class id 0x139C0000, superclass RootAction): deleting
+// a layer. The layer is hidden, taken out of its owner and kept by the
+// action, pixels and all, so that undo puts it back as it was - a paint
+// layer or an image layer alike. When the undo budget releases the kept
+// pixels, a paint layer is rebuilt from its history on undo; an image
+// layer's pixels are not in the history, and its deletion can then no
+// longer be undone.
+//
+//   id          name                       args     result
+//   0x1389001E  Qv_SetActionLayer          layer    kept, then passed on
+//   0x1389000D  Qv_GetActionName           -        "Delete Layer" (catalog 122)
+//   0x13890014  Qv_PerformAction, Preview, Redo    1, 0 when the layer is not there to delete
+//   0x13890186  Qv_UndoAction              -        1, 0 when the layer cannot come back
+//   0x138901AE  Qv_GetActionMemorySize     -        the RootAction part's + the kept pixels
+//   0x10280     Qv_ReleaseObjectMemory     -        the bytes freed
+#include "Qv/Catalog.h"
+#include "Vls/Actions/actionparts.h"
+#include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/imageids.h"
+#include "host/exec/exec.h"
+
+namespace {
+
+struct Qv_DisposeImageActionObject {
+  Qv_Object header;
+  Qv_Image *layer;
+  Qv_Image *owner;   // where the layer was
+  Qv_Image *below;   // the layer it lay on, 0 at the bottom
+  ULONG kept;        // 1 while the action holds the removed layer
+};
+
+Qv_DisposeImageActionObject *Self(Qv_Object *object) {
+  return reinterpret_cast<Qv_DisposeImageActionObject *>(object);
+}
+
+uint64_t PixelBytes(const Qv_Image *layer) {
+  if (!layer || !(layer->flags & QvImageFlag_Allocated)) return 0;
+  return uint64_t(layer->width) * layer->height * layer->depth / 8;
+}
+
+IPTR Perform(Qv_DisposeImageActionObject *self) {
+  Qv_Image *layer = self->layer;
+  if (!layer || self->kept || !layer->owner || !(layer->flags & QvImageFlag_Allocated) || LONG(layer->flags) < 0)
+    return 0;
+  Qv_Image *owner = layer->owner;
+  Qv_Image *neighbour = next_layer(layer) ? next_layer(layer) : prev_layer(layer);
+  self->below = prev_layer(layer);
+  Qv_DoImageMethod(layer, Qv_HideLayer);
+  Qv_DoImageMethod(owner, Qv_RemoveLayer, layer);
+  Qv_DoImageMethod(owner, Qv_SetCurrentLayer, neighbour);
+  self->owner = owner;
+  self->kept = 1;
+  return 1;
+}
+
+// Puts the layer back where it lay, with its own colour, mode and
+// listeners (which removal left in place), above the layer it lay on when
+// that one is still there.
+void Relink(Qv_Image *owner, Qv_Image *layer, Qv_Image *below) {
+  Qv_ImageLockGuard locked(owner, QvImageLock_Exclusive);
+  bool below_there = false;
+  for (Qv_Image *l = first_layer(owner); l && below; l = next_layer(l)) below_there = below_there || l == below;
+  Insert(&owner->layers, &layer->node, below_there ? &below->node : nullptr);
+}
+
+IPTR Undo(Qv_DisposeImageActionObject *self) {
+  Qv_Image *layer = self->layer;
+  if (!layer || !self->kept || !self->owner) return 0;
+  const bool had_pixels = (layer->flags & QvImageFlag_Allocated) != 0;
+  if (!had_pixels) {
+    if (layer->kind == QvImageKind_ImageLayer) return 0;
+    if (!Qv_AllocImage(layer, layer->width, layer->height, layer->depth, 0)) return 0;
+  }
+  self->kept = 0;
+  Relink(self->owner, layer, self->below);
+  Qv_DoImageMethod(layer, Qv_ShowLayer);
+  Qv_DoImageMethod(self->owner, Qv_SetCurrentLayer, layer);
+  if (!had_pixels) Qv_RedoAllLayerActions(layer);
+  return 1;
+}
+
+IPTR Release(Qv_DisposeImageActionObject *self) {
+  if (!self->kept || !self->layer) return 0;
+  const uint64_t bytes = PixelBytes(self->layer);
+  if (bytes) Qv_DeallocImage(self->layer);
+  return IPTR(bytes);
+}
+
+IPTR DoDisposeImageAction(Qv_Object *object, ULONG id, IPTR *args) {
+  Qv_DisposeImageActionObject *self = Self(object);
+  switch (id) {
+    case Qv_SetActionLayer:
+      if (!self->kept) self->layer = reinterpret_cast<Qv_Image *>(args[0]);
+      return Qv__ActionSuper(object, id, args);
+    case Qv_PerformAction:
+    case Qv_PreviewAction:
+    case Qv_RedoAction: return Perform(self);
+    case Qv_UndoAction: return Undo(self);
+    case Qv_GetActionMemorySize:
+      return Qv__ActionSuper(object, id, args) + IPTR(self->kept ? PixelBytes(self->layer) : 0);
+    case Qv_ReleaseObjectMemory: return Release(self);
+    default: return Qv__ActionSuper(object, id, args);
+  }
+}
+
+bool DisposeImageAction_Setup(Qv_Object *object, TagItem *tags) {
+  Self(object)->layer = reinterpret_cast<Qv_Image *>(GetTagData(Qv_SetActionLayer, 0, tags));
+  Qv__SetActionLook(object, 0, Qv_GetCatalogString(122, "Delete Layer"));
+  return true;
+}
+
+// A removed layer that never came back goes with the action.
+void DisposeImageAction_Release(Qv_Object *object) {
+  Qv_DisposeImageActionObject *self = Self(object);
+  if (self->kept && self->layer) Qv_DisposeImageObject(self->layer);
+  self->kept = 0;
+}
+
+constexpr qv::ClassInfo kDisposeImageActionInfo{.Name = "DisposeImageAction",
+                                                .Super = "RootAction",
+                                                .ClassID = QvClassID_DisposeImageAction,
+                                                .InstanceSize = sizeof(Qv_DisposeImageActionObject),
+                                                .Do = DoDisposeImageAction,
+                                                .Setup = DisposeImageAction_Setup,
+                                                .Release = DisposeImageAction_Release,
+                                                .Credit = "Vellichrome layer deletion step"};
+using DisposeImageActionClass = qv::ClassOf<kDisposeImageActionInfo>;
+
+}  // namespace
+
+ULONG Qv_InitDisposeImageActionClass(Qv_GlobalData *gd) { return DisposeImageActionClass::Init(gd); }
+void Qv_CleanupDisposeImageActionClass() { DisposeImageActionClass::Cleanup(); }

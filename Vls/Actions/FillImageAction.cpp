@@ -1,0 +1,91 @@
+// FillImageAction (class id 0x139A0000, superclass RootAction): clearing a
+// layer (fill value 0) or filling it with a colour. Its layer's replay
+// starts at it.
+//
+//   id          name                      args     result
+//   0x139A000A  Qv_SetFillActionOperand   value    0   0 = clear
+//   0x139A0014  Qv_GetFillActionOperand   -        the value
+//   0x1389001E  Qv_SetActionLayer         layer    kept, then passed on
+//   0x13890014  Qv_PerformAction, Preview, Redo    1
+//   0x13890186  Qv_UndoAction             -        1   the layer is rebuilt from its history
+#include "Qv/Catalog.h"
+#include "Vls/Actions/actionparts.h"
+#include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/imageids.h"
+
+namespace {
+
+struct Qv_FillImageActionObject {
+  Qv_Object header;
+  Qv_Image *layer;
+  ULONG operand;
+};
+
+Qv_FillImageActionObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_FillImageActionObject *>(object); }
+
+// Clearing gives back the owner's committed pixels when they are to be
+// restored from; otherwise the layer's own data is cleared.
+void Clear(Qv_Image *layer) {
+  Qv__SetLayerSpans(layer, false);
+  Qv_Image *owner = layer->owner;
+  if (owner && owner->restore_pending) {
+    Qv_CopyUndoToImageData(owner, 0, 0, LONG(owner->width) - 1, LONG(owner->height) - 1, 0, 0);
+    owner->restore_pending = 0;
+    Qv_ModifiedAllImageData(owner);
+  } else {
+    Qv_DoImageMethod(layer, Qv_ClearLayerData);
+  }
+}
+
+IPTR Perform(Qv_FillImageActionObject *self) {
+  Qv_Image *layer = self->layer;
+  if (!layer) return 0;
+  if (self->operand == 0) {
+    Clear(layer);
+  } else {
+    Qv__SetLayerSpans(layer, true);
+    Qv_DoImageMethod(layer, Qv_FillLayerData, self->operand);
+  }
+  return 1;
+}
+
+IPTR Undo(Qv_FillImageActionObject *self) {
+  if (!self->layer) return 0;
+  Qv__SetLayerSpans(self->layer, false);
+  Qv_RedoAllLayerActions(self->layer);
+  return 1;
+}
+
+IPTR DoFillImageAction(Qv_Object *object, ULONG id, IPTR *args) {
+  Qv_FillImageActionObject *self = Self(object);
+  switch (id) {
+    case Qv_SetFillActionOperand: self->operand = ULONG(args[0]); return 0;
+    case Qv_GetFillActionOperand: return self->operand;
+    case Qv_SetActionLayer: return Qv__KeepActionRecord(object, &self->layer, id, args);
+    case Qv_PerformAction:
+    case Qv_PreviewAction:
+    case Qv_RedoAction: return Perform(self);
+    case Qv_UndoAction: return Undo(self);
+    default: return Qv__ActionSuper(object, id, args);
+  }
+}
+
+bool FillImageAction_Setup(Qv_Object *object, TagItem *tags) {
+  Self(object)->layer = reinterpret_cast<Qv_Image *>(GetTagData(Qv_SetActionLayer, 0, tags));
+  Qv__SetActionLook(object, 1, Qv_GetCatalogString(125, "Fill Layer"));
+  return true;
+}
+
+constexpr qv::ClassInfo kFillImageActionInfo{.Name = "FillImageAction",
+                                             .Super = "RootAction",
+                                             .ClassID = QvClassID_FillImageAction,
+                                             .InstanceSize = sizeof(Qv_FillImageActionObject),
+                                             .Do = DoFillImageAction,
+                                             .Setup = FillImageAction_Setup,
+                                             .Credit = "Vellichrome fill step"};
+using FillImageActionClass = qv::ClassOf<kFillImageActionInfo>;
+
+}  // namespace
+
+ULONG Qv_InitFillImageActionClass(Qv_GlobalData *gd) { return FillImageActionClass::Init(gd); }
+void Qv_CleanupFillImageActionClass() { FillImageActionClass::Cleanup(); }

@@ -1,0 +1,68 @@
+// InvertImageAction (class id 0x13A60000, superclass RootAction): inverting
+// a layer, or with no layer the whole image (then a history barrier).
+// Inversion is its own inverse, so perform, undo and redo are one step.
+//
+//   id          name                       args     result
+//   0x1389001E  Qv_SetActionLayer          layer    kept (0: the whole image), then passed on
+//   0x13890029  Qv_SetActionImage          image    kept, then passed on
+//   0x13890118  Qv_GetActionFlags          -        0x401 without a layer, 1 with one
+//   0x1389000D  Qv_GetActionName           -        "Invert Image" or "Invert Layer"
+//   0x13890014  Qv_PerformAction, Preview, Undo, Redo   1, 0 with neither layer nor image
+#include "Vls/Actions/actionparts.h"
+#include "Vls/lib/compose/blit.h"
+
+namespace {
+
+struct Qv_InvertImageActionObject {
+  Qv_Object header;
+  Qv_Image *image, *layer;
+};
+
+Qv_InvertImageActionObject *Self(Qv_Object *object) {
+  return reinterpret_cast<Qv_InvertImageActionObject *>(object);
+}
+
+IPTR Invert(Qv_InvertImageActionObject *self) {
+  Qv_Image *target = self->layer ? self->layer : self->image;
+  if (!target) return 0;
+  Qv_InvertImageFunc(target);
+  if (self->layer) Qv_RedoLayerChanges(self->layer);
+  return 1;
+}
+
+IPTR DoInvertImageAction(Qv_Object *object, ULONG id, IPTR *args) {
+  Qv_InvertImageActionObject *self = Self(object);
+  switch (id) {
+    case Qv_SetActionLayer: return Qv__KeepActionRecord(object, &self->layer, id, args);
+    case Qv_SetActionImage: return Qv__KeepActionRecord(object, &self->image, id, args);
+    case Qv_GetActionFlags: return self->layer ? 1 : 0x401;
+    case Qv_GetActionName: return reinterpret_cast<IPTR>(self->layer ? "Invert Layer" : "Invert Image");
+    case Qv_PerformAction:
+    case Qv_PreviewAction:
+    case Qv_UndoAction:
+    case Qv_RedoAction: return Invert(self);
+    default: return Qv__ActionSuper(object, id, args);
+  }
+}
+
+bool InvertImageAction_Setup(Qv_Object *object, TagItem *tags) {
+  Qv_InvertImageActionObject *self = Self(object);
+  self->image = reinterpret_cast<Qv_Image *>(GetTagData(Qv_SetActionImage, 0, tags));
+  self->layer = reinterpret_cast<Qv_Image *>(GetTagData(Qv_SetActionLayer, 0, tags));
+  Qv__SetActionLook(object, 1, nullptr);
+  return true;
+}
+
+constexpr qv::ClassInfo kInvertImageActionInfo{.Name = "InvertImageAction",
+                                               .Super = "RootAction",
+                                               .ClassID = QvClassID_InvertImageAction,
+                                               .InstanceSize = sizeof(Qv_InvertImageActionObject),
+                                               .Do = DoInvertImageAction,
+                                               .Setup = InvertImageAction_Setup,
+                                               .Credit = "Vellichrome invert step"};
+using InvertImageActionClass = qv::ClassOf<kInvertImageActionInfo>;
+
+}  // namespace
+
+ULONG Qv_InitInvertImageActionClass(Qv_GlobalData *gd) { return InvertImageActionClass::Init(gd); }
+void Qv_CleanupInvertImageActionClass() { InvertImageActionClass::Cleanup(); }

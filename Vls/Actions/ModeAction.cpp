@@ -1,0 +1,133 @@
+// ModeAction (class id 0x13980000, superclass RootAction): a change of a
+// layer's paint mode, by name (the mode class is the name followed by
+// "Mode"). The new mode becomes the layer's pending mode and is committed
+// when the layer is next recomposited.
+//
+//   id          name                      args    result
+//   0x10005A    Qv_SetLayerMode           name    0   the new name (stored); the previous one
+//                                                      is read from the layer (set it first)
+//   0x13980014  Qv_GetLayerMode           -       the new name
+//   0x1389001E  Qv_SetActionLayer         layer   kept, then passed on
+//   0x1389000D  Qv_GetActionName          -       the new name
+//   0x13890014  Qv_PerformAction / Preview -      1, 0 when the mode class is not registered
+//   0x13890190  Qv_RedoAction             -       the same, then the layer's settings are committed
+//   0x13890186  Qv_UndoAction             -       1   the layer goes back to its previous mode
+//
+// A mode name is outside input (it comes from histories and files): only a
+// registered class is made, never a class library looked up by it.
+#include <cstdio>
+#include <cstring>
+
+#include "Vls/Actions/actionparts.h"
+#include "Vls/ImageView.h"
+#include "Vls/lib/compose/below.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
+
+namespace {
+
+enum : ULONG { Qv_GetLayerMode = 0x13980014 };
+
+inline constexpr Qv_Method Qv_ModeActionMethods[] = {
+    qv::MethodRow(Qv_SetLayerMode, "Qv_SetLayerMode", Qv_MethodSetter, Qv_GetLayerMode, Qv_FormatString, QV_ANY),
+    qv::MethodRow(Qv_GetLayerMode, "Qv_GetLayerMode", Qv_MethodStoredGetter, Qv_SetLayerMode, Qv_FormatString,
+                  QV_ANY),
+    qv::MethodRow()};
+
+struct Qv_ModeActionObject {
+  Qv_Object header;
+  Qv_Image *layer;
+  char previous[128];
+  char name[128];
+};
+
+Qv_ModeActionObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_ModeActionObject *>(object); }
+
+// The mode object of a registered "<name>Mode" class, or 0.
+ULONG MakeMode(const char *name) {
+  char class_name[sizeof(Qv_ModeActionObject::name) + 8];
+  const int n = std::snprintf(class_name, sizeof(class_name), "%sMode", name);
+  if (n <= 4 || size_t(n) >= sizeof(class_name) || !Qv_FindClassFromName(class_name)) return 0;
+  return Qv_CreateObject(class_name);
+}
+
+// Makes the named mode the layer's pending mode. 1, or 0 when the mode
+// cannot be made (the layer keeps its modes).
+IPTR ApplyMode(Qv_Image *layer, const char *name) {
+  if (!layer || !name[0]) return 0;
+  if (std::strncmp(layer->pending_mode_name, name, sizeof(layer->pending_mode_name)) == 0) return 1;
+  const ULONG mode = MakeMode(name);
+  if (!mode) return 0;
+  ULONG retired = 0;
+  {
+    // The compositor reads the modes under the owner's lock.
+    Qv_Image *owner = layer->owner ? layer->owner : layer;
+    Qv_ImageLockGuard locked(owner, QvImageLock_Exclusive);
+    if (layer->pending_mode) {
+      retired = layer->mode;
+      layer->mode = layer->pending_mode;
+      std::memcpy(layer->mode_name, layer->pending_mode_name, sizeof(layer->mode_name));
+    }
+    layer->pending_mode = mode;
+    Qv__CopyActionText(layer->pending_mode_name, name);
+  }
+  Qv_DisposeObject(retired);
+  Qv_DoImageNotify(layer, Qv_SetLayerMode, IPTR(layer->pending_mode_name));
+  if (Qv_ImageBase && Qv_ImageBase->RootImage)
+    Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_SetLayerMode, IPTR(layer->pending_mode_name));
+  Qv_LayerNeedsFixing(layer);
+  return 1;
+}
+
+IPTR Undo(Qv_ModeActionObject *self) {
+  Qv_Image *layer = self->layer;
+  if (!layer || !self->previous[0]) return 1;
+  if (ApplyMode(layer, self->previous)) {
+    Qv_DoLayerDoesntNeedsFixing(layer);
+    Qv_RedoLayerChanges(layer);
+  }
+  return 1;
+}
+
+IPTR DoModeAction(Qv_Object *object, ULONG id, IPTR *args) {
+  Qv_ModeActionObject *self = Self(object);
+  switch (id) {
+    case Qv_SetLayerMode:
+      Qv__CopyActionText(self->name, reinterpret_cast<const char *>(args[0]));
+      if (self->layer) Qv__CopyActionText(self->previous, self->layer->mode_name);
+      return 0;
+    case Qv_GetLayerMode:
+    case Qv_GetActionName: return reinterpret_cast<IPTR>(self->name);
+    case Qv_SetActionLayer: return Qv__KeepActionRecord(object, &self->layer, id, args);
+    case Qv_PerformAction:
+    case Qv_PreviewAction: return ApplyMode(self->layer, self->name);
+    case Qv_RedoAction: {
+      const IPTR done = ApplyMode(self->layer, self->name);
+      if (done) Qv_DoLayerDoesntNeedsFixing(self->layer);
+      return done;
+    }
+    case Qv_UndoAction: return Undo(self);
+    default: return Qv__ActionSuper(object, id, args);
+  }
+}
+
+bool ModeAction_Setup(Qv_Object *object, TagItem *tags) {
+  Self(object)->layer = reinterpret_cast<Qv_Image *>(GetTagData(Qv_SetActionLayer, 0, tags));
+  Qv__SetActionLook(object, 1, nullptr);
+  return true;
+}
+
+constexpr qv::ClassInfo kModeActionInfo{.Name = "ModeAction",
+                                        .Super = "RootAction",
+                                        .ClassID = QvClassID_ModeAction,
+                                        .InstanceSize = sizeof(Qv_ModeActionObject),
+                                        .Do = DoModeAction,
+                                        .Methods = Qv_ModeActionMethods,
+                                        .Setup = ModeAction_Setup,
+                                        .Credit = "Vellichrome mode step"};
+using ModeActionClass = qv::ClassOf<kModeActionInfo>;
+
+}  // namespace
+
+ULONG Qv_InitModeActionClass(Qv_GlobalData *gd) { return ModeActionClass::Init(gd); }
+void Qv_CleanupModeActionClass() { ModeActionClass::Cleanup(); }

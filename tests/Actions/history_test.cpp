@@ -1,0 +1,703 @@
+// The per-image history on real images: recording, undo, redo and replay
+// give the pixels of painting once (8-bit and float); the undo budget
+// releases the oldest snapshots first, in 64-bit sizes; histories go to a
+// file and come back; damaged histories are refused whole; and every state
+// and image action performs, undoes and redoes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Qv/LinkedList.h"
+#include "Qv/Root.h"
+#include "Vls/Actions/classes.h"
+#include "modes/classes.h"
+#include "Vls/Image.h"
+#include "Vls/lib/compose/blit.h"
+#include "Vls/lib/compose/compose.h"
+#include "Vls/lib/record/actionids.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/imageids.h"
+#include "tests/Vls/image_testutil.h"
+#include "tests/support/standin_mode.h"
+
+namespace {
+
+#define QV_HISTORY_TEST_ACTIONS(X)                                                                  \
+  X(RootAction) X(PointAction) X(ModeAction) X(ColourAction) X(MediaSettingsAction) X(CollapseAction)             \
+  X(FillImageAction) X(InvertImageAction) X(DisposeImageAction) X(ImageAction) X(PositionAction) X(ApplyModeAction)
+
+constexpr ULONG kW = 24, kH = 16;
+constexpr ULONG kRed = 0x0000FF;
+constexpr UBYTE kGrey = 90;
+
+// ---- a test stroke: fills a rectangle of its layer's coverage -------------------
+
+enum : ULONG {
+  kStrokeClassID = 0x7FE10000,
+  kSetStrokeBox = 0x7FE1000A,  // x1 | y1 << 8 | x2 << 16 | y2 << 24
+  kGetStrokeBox = 0x7FE10014,
+  kSetStrokeValue = 0x7FE1001E,
+  kGetStrokeValue = 0x7FE10028,
+};
+#define TEST_STROKE_METHODS(M, A)                                                                  \
+  A(kSetStrokeBox, 0x7FE1000A, Qv_MethodSetter, kGetStrokeBox, Qv_FormatHex, QV_ANY)               \
+  A(kGetStrokeBox, 0x7FE10014, Qv_MethodStoredGetter, kSetStrokeBox, Qv_FormatHex, QV_ANY)         \
+  A(kSetStrokeValue, 0x7FE1001E, Qv_MethodSetter, kGetStrokeValue, Qv_FormatLong, 0, 255)          \
+  A(kGetStrokeValue, 0x7FE10028, Qv_MethodStoredGetter, kSetStrokeValue, Qv_FormatLong, QV_ANY)
+QV_METHOD_TABLE(kStrokeMethods, kStrokeClassID, TEST_STROKE_METHODS);
+
+struct TestStroke {
+  Qv_Object header;
+  Qv_Image *layer, *image;
+  ULONG box, value, flags, undoable;
+  uint64_t memory;  // bytes of undo data it claims to hold
+};
+
+// What a stroke action does (the RootAction part is a stand-in until the
+// stroke class lands, so the test stroke answers the history's ids itself).
+IPTR DoTestStroke(Qv_Object *object, ULONG id, IPTR *args) {
+  auto *self = reinterpret_cast<TestStroke *>(object);
+  switch (id) {
+    case kSetStrokeBox: self->box = ULONG(args[0]); return 0;
+    case kGetStrokeBox: return self->box;
+    case kSetStrokeValue: self->value = ULONG(args[0]); return 0;
+    case kGetStrokeValue: return self->value;
+    case Qv_SetActionLayer: self->layer = reinterpret_cast<Qv_Image *>(args[0]); return 0;
+    case Qv_GetActionLayer: return reinterpret_cast<IPTR>(self->layer);
+    case Qv_SetActionImage: self->image = reinterpret_cast<Qv_Image *>(args[0]); return 0;
+    case Qv_GetActionImage: return reinterpret_cast<IPTR>(self->image);
+    case Qv_SetActionFlags: self->flags = ULONG(args[0]); return 0;
+    case Qv_GetActionFlags: return self->flags;
+    case Qv_GetActionUndoable: return self->undoable;
+    case Qv_SetActionUndoable: self->undoable = ULONG(args[0]); return 0;
+    case Qv_GetActionStoredSize: return 4;
+    case Qv_GetActionMemorySize: return 4 + self->memory;
+    case Qv_ReleaseObjectMemory: {
+      const uint64_t freed = self->memory;
+      if (freed) self->memory = 0, self->undoable = 0;
+      return IPTR(freed);
+    }
+    case Qv_PerformAction:
+    case Qv_RedoAction: {
+      Qv_Image *layer = self->layer;
+      if (!layer) return 0;
+      const LONG b[4] = {LONG(self->box & 0xFF), LONG(self->box >> 8 & 0xFF), LONG(self->box >> 16 & 0xFF),
+                         LONG(self->box >> 24)};
+      Qv_RenderRectangle(layer, b[0], b[1], b[2], b[3], 255, self->value * 0x010101u);  // grey in every byte
+      Qv_ModifiedImageData(layer, b[0], b[1], b[2], b[3]);
+      return 1;
+    }
+    case Qv_UndoAction:
+      if (self->layer && self->layer->owner) self->layer->owner->replay_needed.fetch_add(1);
+      return 1;
+    case Qv_ComputeActionBox:
+    case Qv_DeselectObject:
+    case Qv_EndActionEdit:
+    case Qv_SetActionPaintTarget: return 0;
+    default: return Qv_DoMethodA(object->SuperHandle, id, args);
+  }
+}
+
+bool TestStroke_Setup(Qv_Object *object, TagItem *) {
+  auto *self = reinterpret_cast<TestStroke *>(object);
+  self->flags = 2;
+  self->undoable = 1;
+  return true;
+}
+
+constexpr qv::ClassInfo kTestStrokeInfo{.Name = "TestStrokeAction",
+                                        .Super = "RootAction",
+                                        .ClassID = kStrokeClassID,
+                                        .InstanceSize = sizeof(TestStroke),
+                                        .Do = DoTestStroke,
+                                        .Methods = kStrokeMethods,
+                                        .Setup = TestStroke_Setup};
+using TestStrokeClass = qv::ClassOf<kTestStrokeInfo>;
+
+// ---- a test medium: keeps the five settings ------------------------------------------
+
+struct TestMedia {
+  Qv_Object header;
+  IPTR value[5];
+};
+constexpr ULONG kMediaSetters[] = {Qv_SetMediaSize, Qv_SetMediaPressure, Qv_SetMediaSquash, Qv_SetMediaAngle,
+                                   Qv_SetMediaSoftness};
+constexpr ULONG kMediaGetters[] = {Qv_GetMediaSize, Qv_GetMediaPressure, Qv_GetMediaSquash, Qv_GetMediaAngle,
+                                   Qv_GetMediaSoftness};
+
+IPTR DoTestMedia(Qv_Object *object, ULONG id, IPTR *args) {
+  auto *self = reinterpret_cast<TestMedia *>(object);
+  for (int i = 0; i < 5; ++i) {
+    if (id == kMediaSetters[i]) return self->value[i] = args[0];
+    if (id == kMediaGetters[i]) return self->value[i];
+  }
+  return Qv_DoMethodA(object->SuperHandle, id, args);
+}
+constexpr qv::ClassInfo kTestMediaInfo{.Name = "TestMedia",
+                                       .Super = "Root",
+                                       .ClassID = 0x7FE20000,
+                                       .InstanceSize = sizeof(TestMedia),
+                                       .Do = DoTestMedia};
+using TestMediaClass = qv::ClassOf<kTestMediaInfo>;
+
+// A second paint mode to switch a layer to.
+constexpr qv::ClassInfo kOtherModeInfo{.Name = "OtherMode",
+                                       .Super = "StandinPaintMode",
+                                       .ClassID = 0x7FE30000,
+                                       .InstanceSize = sizeof(Qv_Object),
+                                       .Do = Qv_DoPassThroughMethod};
+using OtherModeClass = qv::ClassOf<kOtherModeInfo>;
+
+// ---- the fixture ---------------------------------------------------------------------
+
+std::vector<float> Pixels(const Qv_Image *image) {
+  std::vector<float> out;
+  for (ULONG y = 0; y < image->height; ++y)
+    for (ULONG x = 0; x < image->width; ++x) {
+      if (image->depth == 96)
+        out.insert(out.end(), {image->fdata_r[y][x], image->fdata_g[y][x], image->fdata_b[y][x]});
+      else
+        out.insert(out.end(), {float(image->data_r[y][x]), float(image->data_g[y][x]), float(image->data_b[y][x])});
+    }
+  return out;
+}
+
+std::vector<float> Coverage(const Qv_Image *layer) {
+  std::vector<float> out;
+  for (ULONG y = 0; y < layer->height; ++y)
+    for (ULONG x = 0; x < layer->width; ++x)
+      out.push_back(layer->depth == 32 ? layer->fdata_single[y][x] : float(layer->data_single[y][x]));
+  return out;
+}
+
+class History : public imgtest::ImageClassFixture {
+ protected:
+  void SetUp() override {
+    ImageClassFixture::SetUp();
+    Qv_GlobalData *gd = Qv_GetGlobalData();
+#define QV_INIT_ACTION(Name) ASSERT_EQ(Qv_Init##Name##Class(gd), 1u);
+    QV_HISTORY_TEST_ACTIONS(QV_INIT_ACTION)
+#undef QV_INIT_ACTION
+    ASSERT_EQ(TestStrokeClass::Init(gd), 1u);
+    ASSERT_EQ(TestMediaClass::Init(gd), 1u);
+    ASSERT_EQ(standin::RegisterPaintMode(), 1u);
+    ASSERT_EQ(OtherModeClass::Init(gd), 1u);
+    ASSERT_EQ(Qv_InitRootModeClass(gd), 1u);
+    ASSERT_EQ(Qv_InitNegativeModeClass(gd), 1u);
+    std::strcpy(Qv_ImageBase->DefaultModeName, "StandinPaint");
+    Qv_ImageBase->UndoBudget = 0;
+    Qv_ImageBase->AutoRedo = 1;
+    Qv_ImageBase->GlobalGradient.opacity = 255;
+  }
+  void TearDown() override {
+    for (Qv_Image *image : images_) Qv_DisposeImageObject(image);
+    for (ULONG media : media_) Qv_DisposeObject(media);
+    for (const std::string &path : files_) std::remove(path.c_str());
+    Qv_CleanupNegativeModeClass();
+    Qv_CleanupRootModeClass();
+    OtherModeClass::Cleanup();
+    standin::UnregisterPaintMode();
+    TestMediaClass::Cleanup();
+    TestStrokeClass::Cleanup();
+#define QV_CLEANUP_ACTION(Name) Qv_Cleanup##Name##Class();
+    QV_HISTORY_TEST_ACTIONS(QV_CLEANUP_ACTION)
+#undef QV_CLEANUP_ACTION
+    ImageClassFixture::TearDown();
+  }
+
+  // A grey image of the depth with one red paint layer, current.
+  Qv_Image *Image(ULONG depth) {
+    Qv_Image *image = NewImage(QvImageKind_Image, kW, kH, depth);
+    if (!image) return nullptr;
+    images_.push_back(image);
+    Qv_RenderRectangle(image, 0, 0, kW - 1, kH - 1, 255, kGrey | kGrey << 8 | kGrey << 16);
+    Qv_CopyImageToUndoData(image, 0, 0, kW - 1, kH - 1, 0, 0);
+    auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, 1, kW, kH, 8));
+    if (!layer) return nullptr;
+    Qv_DoImageMethod(layer, Qv_SetLayerColourRGB, kRed);
+    Qv_FullProcessImage(image);
+    return image;
+  }
+  static ULONG Box(ULONG x1, ULONG y1, ULONG x2, ULONG y2) { return x1 | y1 << 8 | x2 << 16 | y2 << 24; }
+  // Records and performs a stroke on the image's current layer.
+  static ULONG Stroke(Qv_Image *image, ULONG box, ULONG value = 255) {
+    const ULONG stroke = Qv_CreateObject("TestStrokeAction");
+    Qv_DoMethod(stroke, kSetStrokeBox, box);
+    Qv_DoMethod(stroke, kSetStrokeValue, value);
+    EXPECT_EQ(Qv_AddLayerAction(image->current_layer, stroke, 0), 1u);
+    Qv_DoMethod(stroke, Qv_PerformAction);
+    return stroke;
+  }
+  // Records and performs a polygon fill of the rectangle (a RootAction).
+  static ULONG Polygon(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2) {
+    const ULONG a = Qv_CreateObject("RootAction", Qv_SetActionQualifier, 1, Qv_SetActionFlags, QvActionStyle_Filled,
+                                    QvTAG_Done);
+    const LONG corners[4][2] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+    for (const auto &c : corners) {
+      TagItem tags[] = {{Qv_SetActionX, qv::ToWord(c[0])}, {Qv_SetActionY, qv::ToWord(c[1])}, {QvTAG_Done, 0}};
+      Qv_DoMethod(a, Qv_AddActionPoint, tags);
+    }
+    EXPECT_EQ(Qv_AddLayerAction(image->current_layer, a, 0), 1u);
+    Qv_DoMethod(a, Qv_PerformAction);
+    return a;
+  }
+  static ULONG Count(ULONG list) { return ULONG(Qv_DoMethod(list, Qv_GetItemCount)); }
+
+ public:
+  ULONG Media(Qv_Image *image) {
+    const ULONG media = Qv_CreateObject("TestMedia");
+    media_.push_back(media);
+    for (int i = 0; i < 5; ++i) Qv_DoMethod(media, kMediaSetters[i], 10 + i);
+    image->media = media;
+    return media;
+  }
+
+ protected:
+  std::string TempFile(const std::string &text = {}) {
+    char name[] = "/tmp/vc_history_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    files_.push_back(name);
+    if (!text.empty()) std::ofstream(name, std::ios::binary) << text;
+    return name;
+  }
+
+  std::vector<Qv_Image *> images_;
+  std::vector<ULONG> media_;
+  std::vector<std::string> files_;
+};
+
+// ---- strokes: undo, redo and replay against painting once --------------------------
+
+TEST_F(History, UndoRedoAndReplayGiveThePixelsOfPaintingOnce) {
+  // Two ways to paint: a polygon fill (the stroke action) and the test stroke.
+  const std::function<ULONG(Qv_Image *, int)> paints[] = {
+      [](Qv_Image *image, int i) { return i ? Polygon(image, 6, 4, 20, 12) : Polygon(image, 2, 2, 9, 7); },
+      [](Qv_Image *image, int i) { return i ? Stroke(image, Box(6, 4, 20, 12), 120) : Stroke(image, Box(2, 2, 9, 7), 200); },
+  };
+  for (const auto &paint : paints) {
+    for (ULONG depth : {24u, 96u}) {
+      SCOPED_TRACE(depth);
+      Qv_Image *once = Image(depth);
+      Qv_Image *edited = Image(depth);
+      ASSERT_TRUE(once && edited);
+      paint(once, 0);
+      const std::vector<float> first_only = Pixels(once);
+      paint(once, 1);
+      const std::vector<float> both = Pixels(once);
+      ASSERT_NE(first_only, both);
+
+      paint(edited, 0);
+      const ULONG second = paint(edited, 1);
+      EXPECT_EQ(Pixels(edited), both);
+
+      Qv__UndoHistoryAction(edited, 0, QvHistory_Replay);
+      EXPECT_EQ(Pixels(edited), first_only) << "undo replays the layer without the stroke";
+      EXPECT_EQ(Qv_DoMethod(edited->history2, Qv_GetFirstItem), second);
+      EXPECT_EQ(edited->replay_needed.load(), 0u);
+
+      EXPECT_EQ(Qv__RedoHistoryAction(edited), 1u);
+      EXPECT_EQ(Pixels(edited), both);
+      EXPECT_EQ(Qv_NewestAction(edited), second);
+      EXPECT_EQ(Count(edited->history2), 0u);
+
+      Qv_RedoAllLayerActions(edited->current_layer);
+      EXPECT_EQ(Pixels(edited), both) << "a replay from the history paints the same";
+    }
+  }
+}
+
+TEST_F(History, UndoStopsAtStepsThatForbidItAndTakesLinkedStepsTogether) {
+  Qv_Image *image = Image(24);
+  ASSERT_TRUE(image);
+  const ULONG a = Stroke(image, Box(1, 1, 4, 4));
+  const ULONG b = Stroke(image, Box(5, 5, 8, 8));
+  const ULONG c = Stroke(image, Box(9, 9, 12, 12));
+  // c goes with the step before it.
+  Qv_DoMethod(c, Qv_SetActionFlags, 2 | QvActionFlag_UndoWithNext);
+  const ULONG before = Count(image->history);
+  Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
+  EXPECT_EQ(Count(image->history), before - 2);
+  EXPECT_EQ(Qv_NewestAction(image), a);
+  EXPECT_EQ(Qv_DoMethod(image->history2, Qv_GetFirstItem), b) << "the last undone is first to redo";
+
+  // A step that can no longer be undone stays, and so does all older.
+  Qv_DoMethod(a, Qv_SetActionUndoable, 0);
+  EXPECT_EQ(Qv__UndoHistoryAction(image, a, QvHistory_Replay), 0u);
+  Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
+  EXPECT_EQ(Qv_NewestAction(image), a);
+
+  // A no-undo entry on the way stops the whole step.
+  Qv__RedoHistoryAction(image);
+  Qv_DoMethod(a, Qv_SetActionUndoable, 1);
+  Qv_DoMethod(a, Qv_SetActionFlags, 2 | QvActionFlag_NoUndo);
+  const ULONG newest = Qv_NewestAction(image);
+  Qv_DoMethod(newest, Qv_SetActionFlags, 2 | QvActionFlag_UndoWithNext);
+  Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
+  EXPECT_EQ(Qv_NewestAction(image), newest);
+}
+
+// Undo and redo on one thread while another records strokes: each side
+// holds the image as the history asks, and every step ends in one list.
+TEST_F(History, UndoAndRecordingOnTwoThreadsKeepEveryStep) {
+  Qv_Image *image = Image(24);
+  ASSERT_TRUE(image);
+  for (int i = 0; i < 4; ++i) Stroke(image, Box(i, i, i + 3, i + 3));
+  const ULONG before = Count(image->history);
+  constexpr int kRounds = 40;
+  std::thread painter([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
+      ASSERT_TRUE(locked);
+      Stroke(image, Box(i % 20, i % 12, i % 20 + 2, i % 12 + 2));
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
+    Qv__RedoHistoryAction(image);
+  }
+  painter.join();
+  while (Qv__RedoHistoryAction(image)) {
+  }
+  EXPECT_EQ(Count(image->history), before + kRounds);
+  EXPECT_EQ(image->record_hold.load(), 0u);
+  EXPECT_EQ(image->notify_hold.load(), 0);
+  EXPECT_EQ(image->redraw_enable.load(), 1u);
+}
+
+// ---- the undo budget -------------------------------------------------------------------
+
+TEST_F(History, TheBudgetReleasesTheOldestSnapshotsFirstIn64Bits) {
+  EXPECT_EQ(Qv__HistoryBudgetBytes(2, 40000, 40000, 96), 2ull * 40000 * 40000 * 12);
+  EXPECT_EQ(Qv__HistoryBudgetBytes(1, 70000, 70000, 24), 70000ull * 70000 * 3);
+
+  Qv_Image *image = Image(24);
+  ASSERT_TRUE(image);
+  constexpr uint64_t kGB = 1ull << 30;
+  struct Case {
+    std::vector<uint64_t> held;  // oldest first
+    uint64_t budget;
+    std::vector<bool> kept;      // oldest first
+  };
+  const Case cases[] = {
+      {{3 * kGB, 3 * kGB, 3 * kGB}, 5 * kGB, {false, false, true}},
+      {{3 * kGB, 3 * kGB, 3 * kGB}, 6 * kGB, {false, true, true}},
+      {{5 * kGB, 1, 5 * kGB}, 0, {true, true, true}},  // no budget: nothing goes
+      {{kGB, 0, 4 * kGB + 1}, 4 * kGB, {false, true, false}},
+  };
+  for (const Case &c : cases) {
+    const ULONG list = Qv_CreateObject("ListTree");
+    std::vector<ULONG> entries;
+    for (uint64_t held : c.held) {
+      const ULONG e = Qv_CreateObject("TestStrokeAction");
+      reinterpret_cast<TestStroke *>(Qv_GetObjectInstance(e))->memory = held;
+      Qv_DoMethod(list, Qv_AddHead, e);
+      entries.push_back(e);
+    }
+    Qv__ApplyUndoBudget(list, c.budget);
+    for (size_t i = 0; i < entries.size(); ++i)
+      EXPECT_EQ(Qv_DoMethod(entries[i], Qv_GetActionUndoable) != 0, c.kept[i]) << "entry " << i;
+    Qv_DisposeObject(list);
+  }
+
+  // Through recording: a budget of one image-sized buffer and two steps of
+  // that size keep the newer when a third barrier is recorded.
+  Qv_ImageBase->UndoBudget = 1;
+  const uint64_t size = uint64_t(kW) * kH * 3;
+  std::vector<ULONG> steps;
+  for (int i = 0; i < 3; ++i) {
+    const ULONG e = Qv_CreateObject("TestStrokeAction");
+    auto *s = reinterpret_cast<TestStroke *>(Qv_GetObjectInstance(e));
+    s->memory = i < 2 ? size : 0;
+    s->flags = 1 | QvActionFlag_Barrier;
+    ASSERT_EQ(Qv_AddImageAction(image, e, 0), 1u);
+    steps.push_back(e);
+  }
+  EXPECT_EQ(Qv_DoMethod(steps[0], Qv_GetActionUndoable), 0u);
+  EXPECT_EQ(Qv_DoMethod(steps[1], Qv_GetActionUndoable), 1u);
+  EXPECT_EQ(image->undo_budget, size);
+}
+
+// ---- collapses ---------------------------------------------------------------------------
+
+TEST_F(History, UndoOfAFixOrAFlattenGivesBackTheLayersAndTheBase) {
+  for (ULONG depth : {24u, 96u}) {
+    for (ULONG method : {ULONG(Qv_FixLayer), ULONG(Qv_FlattenImage)}) {
+      SCOPED_TRACE(testing::Message() << depth << " " << std::hex << method);
+      Qv_Image *image = Image(depth);
+      ASSERT_TRUE(image);
+      Qv_Image *layer = image->current_layer;
+      Stroke(image, Box(3, 3, 10, 9), 255);
+      const std::vector<float> shown = Pixels(image), coverage = Coverage(layer);
+      Qv_DoImageMethod(image, method, 0);
+      EXPECT_EQ(Pixels(image), shown) << "baking changes nothing on screen";
+      const ULONG collapse = Qv_NewestAction(image);
+      ASSERT_EQ(Qv_GetObjectClassID(collapse), QvClassID_CollapseAction);
+      if (method == Qv_FlattenImage) {
+        EXPECT_EQ(first_layer(image), nullptr);
+      } else {
+        EXPECT_EQ(Coverage(layer), std::vector<float>(kW * kH, 0.0f)) << "the fix empties the layer";
+      }
+      ASSERT_EQ(Qv__UndoHistoryAction(image, collapse, QvHistory_Replay), 1u);
+      EXPECT_EQ(first_layer(image), layer);
+      EXPECT_EQ(Coverage(layer), coverage);
+      EXPECT_EQ(Pixels(image), shown);
+      // The base beneath the layer is the grey from before.
+      const float grey = depth == 96 ? kGrey / 255.0f : float(kGrey);
+      EXPECT_FLOAT_EQ(depth == 96 ? image->fundo_r[5][5] : float(image->undo_r[5][5]), grey);
+    }
+  }
+}
+
+// Spans beyond 65535 columns are saved and written back whole.
+TEST_F(History, AFixOfAnImageWiderThan65535ColumnsUndoes) {
+  constexpr LONG kWide = 70000;
+  Qv_Image *image = NewImage(QvImageKind_Image, kWide, 2, 24);
+  ASSERT_NE(image, nullptr);
+  images_.push_back(image);
+  Qv_RenderRectangle(image, 0, 0, kWide - 1, 1, 255, kGrey * 0x010101u);
+  Qv_CopyImageToUndoData(image, 0, 0, kWide - 1, 1, 0, 0);
+  auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, 1, kWide, 2, 8));
+  ASSERT_NE(layer, nullptr);
+  Qv_DoImageMethod(image, Qv_SetCurrentLayer, layer);
+  Qv_DoImageMethod(layer, Qv_SetLayerColourRGB, kRed);
+  Qv_RenderRectangle(layer, kWide - 10, 0, kWide - 1, 1, 255, 0xFFFFFF);
+  Qv_ModifiedImageData(layer, kWide - 10, 0, kWide - 1, 1);
+  Qv_DoImageMethod(image, Qv_FixLayer, 0);
+  EXPECT_EQ(image->undo_r[1][kWide - 5], 255);
+  EXPECT_EQ(image->undo_g[1][kWide - 5], 0);
+  EXPECT_EQ(image->undo_r[1][kWide - 20], kGrey);
+  ASSERT_EQ(Qv__UndoHistoryAction(image, Qv_NewestAction(image), QvHistory_Replay), 1u);
+  EXPECT_EQ(image->undo_r[1][kWide - 5], kGrey);
+  EXPECT_EQ(image->undo_g[1][kWide - 5], kGrey);
+}
+
+// ---- history files ----------------------------------------------------------------------
+
+TEST_F(History, ASavedHistoryReplaysOnAFreshImageToTheSamePixels) {
+  for (ULONG depth : {24u, 96u}) {
+    SCOPED_TRACE(depth);
+    Qv_Image *original = Image(depth);
+    ASSERT_TRUE(original);
+    Stroke(original, Box(1, 2, 8, 9), 180);
+    Stroke(original, Box(5, 0, 22, 6), 90);
+    Qv_DoImageMethod(original->current_layer, Qv_SetLayerColourRGB, 0x00FF00);
+    Stroke(original, Box(10, 8, 20, 15), 255);
+    Polygon(original, 3, 10, 12, 14);  // a stroke action with its points
+    Qv_FullProcessImage(original);
+    const std::string path = TempFile();
+    ASSERT_EQ(Qv_SaveImageActions(original, path.c_str()), 1u);
+
+    Qv_Image *fresh = Image(depth);
+    ASSERT_TRUE(fresh);
+    const ULONG undone = Stroke(fresh, Box(0, 0, 3, 3));
+    Qv__UndoHistoryAction(fresh, undone, QvHistory_Replay);
+    ASSERT_EQ(Count(fresh->history2), 1u);
+    ASSERT_EQ(Qv_LoadImageActions(fresh, path.c_str()), 1u);
+    Qv_FullProcessImage(fresh);
+    EXPECT_EQ(Pixels(fresh), Pixels(original));
+    EXPECT_EQ(Count(fresh->history), Count(original->history));
+    EXPECT_EQ(Count(fresh->history2), 0u) << "loading a history clears the redo list";
+  }
+}
+
+TEST_F(History, DamagedHistoriesAreRefusedWithNothingChanged) {
+  Qv_Image *image = Image(24);
+  ASSERT_TRUE(image);
+  Stroke(image, Box(2, 2, 6, 6));
+  const std::string good = TempFile();
+  ASSERT_EQ(Qv_SaveImageActions(image, good.c_str()), 1u);
+  std::string text;
+  {
+    std::ifstream in(good, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_NE(text.find("TestStrokeAction"), std::string::npos);
+  std::string many = "ListTree\n{\n";
+  for (ULONG i = 0; i <= QvHistory_MaxEntries; ++i) many += "ColourAction\n{\n}\n";
+  many += "}\n";
+  const struct {
+    const char *what;
+    std::string text;
+  } cases[] = {
+      {"unknown class", "ListTree\n{\nNoSuchAction\n{\n}\n}\n"},
+      {"a class that is no action", "ListTree\n{\nGroup\n{\n}\n}\n"},
+      {"a list that is no history", "Group\n{\nColourAction\n{\n}\n}\n"},
+      {"a point that is no point", "ListTree\n{\nColourAction\n{\nColourAction\n{\n}\n}\n}\n"},
+      {"a name that is no identifier", "ListTree\n{\n../Evil\n{\n}\n}\n"},
+      {"too many entries", many},
+      {"cut text", text.substr(0, text.size() / 2)},
+      {"empty", ""},
+  };
+  const std::vector<float> pixels = Pixels(image);
+  const ULONG newest = Qv_NewestAction(image);
+  const ULONG count = Count(image->history);
+  for (const auto &c : cases) {
+    EXPECT_EQ(Qv_LoadImageActions(image, TempFile(c.text).c_str()), 0u) << c.what;
+    EXPECT_EQ(Count(image->history), count) << c.what;
+    EXPECT_EQ(Qv_NewestAction(image), newest) << c.what;
+    EXPECT_EQ(Pixels(image), pixels) << c.what;
+  }
+  EXPECT_EQ(Qv_LoadImageActions(image, "/nonexistent/history"), 0u);
+  EXPECT_EQ(Qv_LoadImageActions(image, good.c_str()), 1u) << "the good file loads";
+}
+
+// ---- state and image actions: perform, undo, redo --------------------------------------
+
+TEST_F(History, EveryStateAndImageActionPerformsUndoesAndRedoes) {
+  struct Case {
+    const char *name;
+    // Makes, records and performs the step; returns it.
+    std::function<ULONG(History *, Qv_Image *)> make;
+    // What the image shows after the step (true) or before it (false).
+    std::function<void(Qv_Image *, bool)> check;
+  };
+  const Case cases[] = {
+      {"ColourAction",
+       [](History *, Qv_Image *image) {
+         Qv_DoImageMethod(image->current_layer, Qv_SetLayerColourRGB, 0xFF0000);
+         return Qv_NewestAction(image);
+       },
+       [](Qv_Image *image, bool done) {
+         const Qv_Image *layer = image->current_layer;
+         EXPECT_EQ(layer->pending_colour[2], done ? 255 : 0);
+         EXPECT_EQ(layer->pending_colour[0], done ? 0 : 255);
+         EXPECT_EQ(layer->colour[0], done ? 0 : 255) << "the layer shows the colour";
+       }},
+      {"MediaSettingsAction",
+       [](History *h, Qv_Image *image) {
+         h->Media(image);
+         const ULONG a = Qv_CreateObject("MediaSettingsAction");
+         Qv_AddImageAction(image, a, 0);
+         for (int i = 0; i < 5; ++i) Qv_DoMethod(a, kMediaSetters[i], 100 + i);
+         Qv_DoMethod(a, Qv_PerformAction);
+         return a;
+       },
+       [](Qv_Image *image, bool done) {
+         for (int i = 0; i < 5; ++i)
+           EXPECT_EQ(Qv_DoMethod(image->media, kMediaGetters[i]), IPTR(done ? 100 + i : 10 + i)) << i;
+       }},
+      {"ModeAction",
+       [](History *, Qv_Image *image) {
+         Qv_Image *layer = image->current_layer;
+         const ULONG unknown = Qv_CreateObject("ModeAction", Qv_SetActionLayer, layer);
+         Qv_DoMethod(unknown, Qv_SetLayerMode, "Nothing");
+         EXPECT_EQ(Qv_DoMethod(unknown, Qv_PerformAction), 0u) << "no class, no mode";
+         Qv_DisposeObject(unknown);
+         Qv_DoImageMethod(layer, Qv_SetLayerMode, "Other");
+         return Qv_NewestAction(image);
+       },
+       [](Qv_Image *image, bool done) {
+         EXPECT_STREQ(image->current_layer->mode_name, done ? "Other" : "StandinPaint");
+       }},
+      {"PositionAction",
+       [](History *, Qv_Image *image) {
+         Qv_Image *layer = image->current_layer;
+         const ULONG refused = Qv_CreateObject("PositionAction", Qv_SetActionLayer, layer,
+                                               Qv_SetPositionActionMode, 1, Qv_SetActionX, 5);
+         EXPECT_EQ(Qv_DoMethod(refused, Qv_PerformAction), 0u) << "mode 1 places nothing";
+         EXPECT_EQ(layer->pos.x, 0);
+         Qv_DisposeObject(refused);
+         const ULONG a = Qv_CreateObject("PositionAction", Qv_SetActionLayer, layer, Qv_SetPositionActionMode, 0,
+                                         Qv_SetActionX, 3, Qv_SetActionY, 2, Qv_SetActionWidth, kW,
+                                         Qv_SetActionHeight, kH);
+         Qv_AddLayerAction(layer, a, 0);
+         Qv_DoMethod(a, Qv_PerformAction);
+         return a;
+       },
+       [](Qv_Image *image, bool done) {
+         EXPECT_EQ(image->current_layer->pos.x, done ? 3 : 0);
+         EXPECT_EQ(image->current_layer->pos.y, done ? 2 : 0);
+       }},
+      {"ApplyModeAction",
+       [](History *, Qv_Image *image) {
+         const ULONG a = Qv_CreateObject("ApplyModeAction", Qv_SetActionImage, image);
+         Qv_DoMethod(a, Qv_SetFillActionOperand, Qv_CreateObject("NegativeMode"));
+         Qv_AddImageAction(image, a, 0);
+         Qv_DoMethod(a, Qv_PerformAction);
+         return a;
+       },
+       [](Qv_Image *image, bool done) { EXPECT_EQ(image->undo_g[3][3], done ? 255 - kGrey : kGrey); }},
+      {"FillImageAction",
+       [](History *, Qv_Image *image) {
+         Qv_DoImageMethod(image, Qv_FillLayer, image->current_layer);
+         return Qv_NewestAction(image);
+       },
+       [](Qv_Image *image, bool done) {
+         EXPECT_EQ(image->current_layer->data_single[3][3], done ? 255 : 0);
+         EXPECT_EQ(image->data_r[3][3], done ? 255 : kGrey);
+       }},
+      {"InvertImageAction",
+       [](History *, Qv_Image *image) {
+         Qv_DoImageMethod(image, Qv_InvertImage);
+         return Qv_NewestAction(image);
+       },
+       [](Qv_Image *image, bool done) { EXPECT_EQ(image->undo_g[3][3], done ? 255 - kGrey : kGrey); }},
+      {"DisposeImageAction",
+       [](History *, Qv_Image *image) {
+         Stroke(image, Box(0, 0, 5, 5));
+         Qv_DoImageMethod(image, Qv_DisposeLayer, image->current_layer);
+         return Qv_NewestAction(image);
+       },
+       [](Qv_Image *image, bool done) {
+         EXPECT_EQ(first_layer(image) == nullptr, done);
+         if (!done) {
+           EXPECT_EQ(first_layer(image)->data_single[2][2], 255) << "the layer comes back painted";
+         }
+         EXPECT_EQ(image->data_r[2][2], done ? kGrey : 255);
+       }},
+      {"DisposeImageAction",  // an image layer: its pixels are not in the history
+       [](History *, Qv_Image *image) {
+         auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, 2, kW, kH, 24));
+         EXPECT_NE(layer, nullptr);
+         Qv_DoImageMethod(image, Qv_DisposeLayer, layer);
+         return Qv_NewestAction(image);
+       },
+       [](Qv_Image *image, bool done) {
+         int image_layers = 0;
+         for (Qv_Image *l = first_layer(image); l; l = next_layer(l)) image_layers += l->kind == QvImageKind_ImageLayer;
+         EXPECT_EQ(image_layers, done ? 0 : 1);
+       }},
+      {"CollapseAction",
+       [](History *, Qv_Image *image) {
+         Stroke(image, Box(0, 0, 5, 5));
+         Qv_DoImageMethod(image, Qv_FixLayer, 0);
+         return Qv_NewestAction(image);
+       },
+       [](Qv_Image *image, bool done) {
+         EXPECT_EQ(image->undo_r[2][2], done ? 255 : kGrey);
+         EXPECT_EQ(image->current_layer->data_single[2][2], done ? 0 : 255);
+         EXPECT_EQ(image->data_r[2][2], 255);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Qv_Image *image = Image(24);
+    ASSERT_TRUE(image);
+    const ULONG action = c.make(this, image);
+    ASSERT_NE(action, 0u);
+    EXPECT_EQ(Qv_GetObjectClassID(action), Qv_FindClassFromName(c.name)->ClassID);
+    {
+      SCOPED_TRACE("performed");
+      c.check(image, true);
+    }
+    ASSERT_EQ(Qv__UndoHistoryAction(image, action, QvHistory_Replay), 1u);
+    {
+      SCOPED_TRACE("undone");
+      c.check(image, false);
+    }
+    ASSERT_EQ(Qv__RedoHistoryAction(image), 1u);
+    SCOPED_TRACE("redone");
+    c.check(image, true);
+  }
+}
+
+}  // namespace
