@@ -344,3 +344,47 @@ TEST_F(BrushEngine, StrokeShowsInTheImageOnlyWhereItPainted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Softening widens the brush by s on every side and keeps it centred: a
+// symmetric brush gives a symmetric soft brush at both depths, and its dab
+// is mirrored around the point.
+TEST_F(BrushEngine, SoftBrushStaysCentred) {
+  ASSERT_TRUE(HasBlur());
+  const ULONG m = Medium();
+  Qv_DoMethod(m, Qv_SetMediaSoftness, 4);
+  Qv_DoMethod(m, Qv_SetMediaSize, 15);
+  Qv_RootMediaObject *part = Part(m);
+  ASSERT_TRUE(part->brush && part->fbrush);
+  ASSERT_EQ(part->brush->width, 15u + 8u);
+  ASSERT_EQ(part->brush->height, 15u + 8u);
+  ASSERT_EQ(part->fbrush->width, part->brush->width);
+  const LONG n = 23;
+  LONG asymmetric = 0;
+  for (LONG y = 0; y < n; ++y)
+    for (LONG x = 0; x < n; ++x) {
+      asymmetric += std::abs(LONG(part->brush->data_single[y][x]) - LONG(part->brush->data_single[n - 1 - y][n - 1 - x])) > 1;
+      asymmetric += std::fabs(part->fbrush->fdata_single[y][x] - part->fbrush->fdata_single[n - 1 - y][x]) > 1e-4f;
+    }
+  EXPECT_EQ(asymmetric, 0);
+  // Softer than the hard brush: the rim is no longer 0, the middle below 255.
+  EXPECT_GT(part->brush->data_single[11][2], 0);
+  EXPECT_LT(part->brush->data_single[11][11], 255);
+  EXPECT_EQ(part->brush->data_single[0][0], 0);
+  for (ULONG depth : {8u, 32u}) {
+    Qv_Image *layer = Coverage(40, 40, depth);
+    Dab(m, nullptr, layer, QvMediaButton_Add, 20, 20);
+    for (LONG d = 1; d <= 11; ++d) {
+      if (depth == 8) {
+        EXPECT_EQ(layer->data_single[20][20 - d], layer->data_single[20][20 + d]) << d;
+        EXPECT_EQ(layer->data_single[20 - d][20], layer->data_single[20 + d][20]) << d;
+      } else {
+        EXPECT_NEAR(layer->fdata_single[20][20 - d], layer->fdata_single[20][20 + d], 1e-5) << d;
+        EXPECT_NEAR(layer->fdata_single[20 - d][20], layer->fdata_single[20 + d][20], 1e-5) << d;
+      }
+    }
+  }
+}
+
+}  // namespace
