@@ -38,6 +38,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "bench/timing.h"
 #include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
 #include "media/mediaengine.h"
 #include "media/classes.h"
 #include "modes/classes.h"
@@ -122,7 +123,8 @@ void BrushDab(benchmark::State &state) {
                           Qv_DoMethod(medium, Qv_DrawMedia, Qv_MediaDab, nullptr, layer, 1, 0, 100 + (i * 13) % 5800, row, 0);
                         row = row % 3600 + 150;
                       }));
-    // Segments of 400 dabs (the brush's step is 4 pixels), down and across.
+    // A segment down and across: a dab every 100 / 24 = 4 pixels of its
+    // 3800 rows.
     segment = std::min(segment, Best(5, [&] {
                          Qv_DoMethod(medium, Qv_DrawMedia, Qv_MediaLine, nullptr, layer, 1, QvMediaDraw_Continue, 100, 100,
                                      1700, 3900, 0);
@@ -132,10 +134,11 @@ void BrushDab(benchmark::State &state) {
   const double copy = BestMemcpy(dab_bytes);
   state.counters["brush_side"] = double(brush->width);
   state.counters["single_dabs_per_s"] = kDabs / single;
-  state.counters["segment_dabs_per_s"] = kDabs / segment;
+  constexpr int kSegmentDabs = (3900 - 100 + 3) / 4;
+  state.counters["segment_dabs_per_s"] = kSegmentDabs / segment;
   state.counters["memcpy_dabs_per_s"] = 1.0 / copy;
   state.counters["single_vs_memcpy"] = (single / kDabs) / copy;
-  state.counters["segment_vs_memcpy"] = (segment / kDabs) / copy;
+  state.counters["segment_vs_memcpy"] = (segment / kSegmentDabs) / copy;
   Qv_DisposeObject(medium);
   Qv_DisposeImageObject(layer);
 }

@@ -15,7 +15,7 @@
 #include "media/classes.h"
 #include "media/mediaengine.h"
 #include "modes/classes.h"
-#include "shell/classes.h"
+#include "tests/support/class_rows.h"
 
 namespace mediatest {
 
@@ -88,17 +88,8 @@ class MediaFixture : public imgtest::ImageClassFixture {
 
  private:
   static std::vector<Qv_ClassRegistration> Rows() {
-#define MEDIATEST_NAME(Name) #Name,
-    static const char *const kNames[] = {QV_MODE_CLASSES(MEDIATEST_NAME) QV_MEDIA_CLASSES(MEDIATEST_NAME) "BlurMode",
-                                         "GaussianBlurMode"};
-#undef MEDIATEST_NAME
-    ULONG count = 0;
-    const Qv_ClassRegistration *table = Qv_GetApplicationClassTable(&count);
-    std::vector<Qv_ClassRegistration> rows;
-    for (ULONG i = 0; i < count; ++i)
-      for (const char *name : kNames)
-        if (std::strcmp(table[i].Name, name) == 0) rows.push_back(table[i]);
-    return rows;
+    return testsupport::ApplicationClassRows(
+        {QV_MODE_CLASSES(QV_CLASS_NAME) QV_MEDIA_CLASSES(QV_CLASS_NAME) "BlurMode", "GaussianBlurMode"});
   }
   std::vector<Qv_ClassRegistration> rows_;
   std::vector<ULONG> media_;

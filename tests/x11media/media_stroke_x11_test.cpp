@@ -24,7 +24,7 @@
 #include "media/RootMedia.h"
 #include "media/classes.h"
 #include "modes/classes.h"
-#include "shell/classes.h"
+#include "tests/support/class_rows.h"
 #include "x11_probe.h"
 
 namespace {
@@ -35,19 +35,6 @@ constexpr int kWaitMs = 5000;
 struct Place {
   int x, y;
 };
-
-std::vector<Qv_ClassRegistration> ModeAndMediaRows() {
-#define X11MEDIA_NAME(Name) #Name,
-  static const char *const kNames[] = {QV_MODE_CLASSES(X11MEDIA_NAME) QV_MEDIA_CLASSES(X11MEDIA_NAME)};
-#undef X11MEDIA_NAME
-  ULONG count = 0;
-  const Qv_ClassRegistration *table = Qv_GetApplicationClassTable(&count);
-  std::vector<Qv_ClassRegistration> rows;
-  for (ULONG i = 0; i < count; ++i)
-    for (const char *name : kNames)
-      if (std::strcmp(table[i].Name, name) == 0) rows.push_back(table[i]);
-  return rows;
-}
 
 // A pen sample as the windowing layer posts it.
 struct PenSample {
@@ -67,7 +54,8 @@ TEST(X11Media, PressureStrokesShowInTheView) {
   Qv_GlobalData *gd = Qv_GetGlobalData();
   ASSERT_EQ(Qv_InitImageClass(gd), 1u);
   ASSERT_EQ(Qv_InitImageViewClass(gd), 1u);
-  std::vector<Qv_ClassRegistration> rows = ModeAndMediaRows();
+  std::vector<Qv_ClassRegistration> rows =
+      testsupport::ApplicationClassRows({QV_MODE_CLASSES(QV_CLASS_NAME) QV_MEDIA_CLASSES(QV_CLASS_NAME)});
   Qv_RunClassInits(rows.data(), ULONG(rows.size()), gd, FALSE);
 
   const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);

@@ -35,6 +35,16 @@ struct Turn {
   }
 };
 
+// The channels of a record as (source, destination) pairs: one for a grey
+// depth, three for colour. Nearest and smooth rows map each pixel once for
+// all of them.
+template <class T>
+struct Channels {
+  T **src[3] = {};
+  T **dst[3] = {};
+  int count = 0;
+};
+
 template <class T>
 void ExactRow(const Turn &t, LONG quarter, T **src, T *out, LONG y, LONG w) {
   switch (quarter) {
@@ -54,57 +64,68 @@ void ExactRow(const Turn &t, LONG quarter, T **src, T *out, LONG y, LONG w) {
 }
 
 template <class T>
-void NearestRow(const Turn &t, T **src, T *out, LONG y, LONG w) {
+void NearestRow(const Turn &t, const Channels<T> &ch, LONG y, LONG w) {
   for (LONG x = 0; x < w; ++x) {
     LONG sx, sy;
     t.Map(x, y, 1, &sx, &sy);
-    if (sx >= 0 && sy >= 0 && sx < t.src_w && sy < t.src_h) out[x] = src[sy][sx];
+    if (sx < 0 || sy < 0 || sx >= t.src_w || sy >= t.src_h) continue;
+    for (int c = 0; c < ch.count; ++c) ch.dst[c][y][x] = ch.src[c][sy][sx];
   }
 }
 
 // Each destination pixel averages a 4 x 4 grid of quarter-pixel samples
-// over its own area; samples outside the source count as 0.
+// over its own area; samples outside the source count as 0. The fixed-point
+// products step by p and q from sample to sample, exactly as mapping each
+// sample afresh would give.
 template <class T>
-void SmoothRow(const Turn &t, T **src, T *out, LONG y, LONG w) {
+void SmoothRow(const Turn &t, const Channels<T> &ch, LONG y, LONG w) {
   using Sum = std::conditional_t<std::is_same_v<T, float>, float, ULONG>;
+  const int64_t dy0 = int64_t(y) * 4 + int64_t(t.oy - t.cy) * 4;
+  const int64_t dx0 = int64_t(t.ox - t.cx) * 4;
+  const int64_t cx4 = int64_t(t.cx) * 4, cy4 = int64_t(t.cy) * 4;
   for (LONG x = 0; x < w; ++x) {
-    Sum sum = 0;
+    const int64_t dx = dx0 + int64_t(x) * 4;
+    Sum sum[3] = {};
     for (LONG j = 0; j < 4; ++j) {
-      for (LONG i = 0; i < 4; ++i) {
-        LONG sx, sy;
-        t.Map(x * 4 + i, y * 4 + j, 4, &sx, &sy);
-        sx >>= 2, sy >>= 2;
-        if (sx >= 0 && sy >= 0 && sx < t.src_w && sy < t.src_h) sum += src[sy][sx];
+      int64_t a = dx * t.p - (dy0 + j) * t.q;  // x of the sample, times 1024
+      int64_t b = (dy0 + j) * t.p + dx * t.q;  // y of the sample, times 1024
+      for (LONG i = 0; i < 4; ++i, a += t.p, b += t.q) {
+        const LONG sx = LONG(((a >> 10) + cx4) >> 2), sy = LONG(((b >> 10) + cy4) >> 2);
+        if (sx < 0 || sy < 0 || sx >= t.src_w || sy >= t.src_h) continue;
+        for (int c = 0; c < ch.count; ++c) sum[c] += ch.src[c][sy][sx];
       }
     }
-    if constexpr (std::is_same_v<T, float>)
-      out[x] = sum * 0.0625f;
-    else
-      out[x] = UBYTE(sum >> 4);
+    for (int c = 0; c < ch.count; ++c) {
+      if constexpr (std::is_same_v<T, float>)
+        ch.dst[c][y][x] = sum[c] * 0.0625f;
+      else
+        ch.dst[c][y][x] = UBYTE(sum[c] >> 4);
+    }
   }
 }
 
-// Turns one channel; false when cancelled.
+// Turns every channel, in bands of rows on the worker pool and tenths of
+// the height between progress reports; false when cancelled.
 template <class T>
-bool TurnChannel(const Turn &t, LONG quarter, bool smooth, T **src, T **dst, LONG w, LONG h,
-                 Qv_ProgressDisplay *progress, ULONG *done_rows, ULONG total_rows) {
+bool TurnChannels(const Turn &t, LONG quarter, bool smooth, const Channels<T> &ch, LONG w, LONG h,
+                  Qv_ProgressDisplay *progress) {
   const LONG step = std::max<LONG>(1, h / 10);
   for (LONG y0 = 0; y0 < h; y0 += step) {
     const LONG y1 = std::min(h, y0 + step);
     auto band = [&](ULONG index, ULONG) {
       const LONG first = y0 + LONG(index) * kBandRows, last = std::min(y1, first + kBandRows);
       for (LONG y = first; y < last; ++y) {
-        if (quarter >= 0)
-          ExactRow(t, quarter, src, dst[y], y, w);
-        else if (smooth)
-          SmoothRow(t, src, dst[y], y, w);
-        else
-          NearestRow(t, src, dst[y], y, w);
+        if (quarter >= 0) {
+          for (int c = 0; c < ch.count; ++c) ExactRow(t, quarter, ch.src[c], ch.dst[c][y], y, w);
+        } else if (smooth) {
+          SmoothRow(t, ch, y, w);
+        } else {
+          NearestRow(t, ch, y, w);
+        }
       }
     };
     Qv_RunBandsWith(ULONG((y1 - y0 + kBandRows - 1) / kBandRows), band);
-    *done_rows += ULONG(y1 - y0);
-    if (progress && !Qv__PollProgress(progress, *done_rows, total_rows)) return false;
+    if (progress && !Qv__PollProgress(progress, ULONG(y1), ULONG(h))) return false;
   }
   return true;
 }
@@ -123,12 +144,16 @@ bool TurnRecord(Qv_Image *image, LONG angle, ULONG flags) {
   }
   bool ok = Qv_BeginNewImageSize(image, ULONG(g.width), ULONG(g.height));
   if (ok) {
-    const ULONG channels = (image->depth == 24 || image->depth == 96) ? 3 : 1;
-    const ULONG total = ULONG(g.height) * channels;
-    ULONG done = 0;
-    ForEachChannelOfDepth(image, [&](auto **src, auto **dst) {
-      if (ok) ok = TurnChannel(t, g.quarter, smooth, src, dst, g.width, g.height, progress, &done, total);
-    });
+    auto turn = [&](auto *type) {
+      using T = std::remove_pointer_t<decltype(type)>;
+      Channels<T> ch;
+      ForEachChannel<T>(image, [&](T **src, T **dst) {
+        ch.src[ch.count] = src, ch.dst[ch.count] = dst;
+        ++ch.count;
+      });
+      return TurnChannels(t, g.quarter, smooth, ch, g.width, g.height, progress);
+    };
+    ok = Qv_IsDepthOf<UBYTE>(image->depth) ? turn(static_cast<UBYTE *>(nullptr)) : turn(static_cast<float *>(nullptr));
     if (ok)
       ok = CommitOrRollBack(image, ULONG(g.width), ULONG(g.height));
     else
