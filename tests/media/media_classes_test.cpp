@@ -109,3 +109,34 @@ TEST_F(PictureBrush, FloatPicturesAreLeftAlone) {
 }
 
 }  // namespace
+
+#include "Qv/StoredText.h"
+
+namespace {
+
+// A preset is outside input: its values are clamped on the way in, and a
+// medium writes back the stored settings it holds.
+TEST_F(MediaClasses, PresetTextIsClampedAndWrittenBack) {
+  char text[] =
+      "AirBrushMedia\n{\n\tQv_SetMediaSize,\t100000,\n\tQv_SetMediaPressure,\t900,\n\tQv_SetMediaJitter,\t-5,\n"
+      "\tQv_SetMediaFreehandMode,\t1,\n\tQv_SetMediaFlags,\t2a,\n\tQv_SetMediaModeName,\tPaint,\n}\n";
+  const ULONG m = Qv_CreateObjectsFromString(text);
+  ASSERT_NE(m, 0u);
+  EXPECT_EQ(Qv_DoMethod(m, Qv_GetMediaSize), IPTR(QvMediaMaxSize));
+  EXPECT_EQ(Qv_DoMethod(m, Qv_GetMediaPressure), 255u);
+  EXPECT_EQ(Qv_DoMethod(m, Qv_GetMediaJitter), 0u);
+  EXPECT_EQ(Qv_DoMethod(m, Qv_GetMediaFreehandMode), 1u);
+  EXPECT_EQ(Qv_DoMethod(m, Qv_GetMediaFlags), 0x2Au);
+  EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(m, Qv_GetMediaModeName)), "Paint");
+
+  Qv_DoMethod(m, Qv_SetMediaSize, 40);
+  std::string written;
+  Qv_StoreObjectData out{nullptr, 0, 1, &written, 0};
+  ASSERT_EQ(Qv__InternalStoreObject(m, &out), 1u);
+  for (const char *line : {"Qv_SetMediaSize", "Qv_SetMediaPressure", "Qv_SetMediaFreehandMode", "Qv_SetMediaModeName"})
+    EXPECT_NE(written.find(line), std::string::npos) << line << " in\n" << written;
+  EXPECT_NE(written.find("40"), std::string::npos) << written;
+  Qv_DisposeObject(m);
+}
+
+}  // namespace
