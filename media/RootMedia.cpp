@@ -11,10 +11,10 @@
 
 #include "Qv/Catalog.h"
 #include "Qv/Requester.h"
-#include "Vls/Files/imagefiles.h"
 #include "Vls/Image.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehooks.h"
 #include "Vls/lib/record/imageids.h"
 #include "media/classes.h"
 #include "media/mediaengine.h"
@@ -55,10 +55,14 @@ LONG Clamped(ULONG setter, IPTR word) {
   return value;
 }
 
-ULONG TopMost(Qv_Object *obj) { return Qv_GetTopMostObject(obj->Handle); }
-
-// A rebuild through the outermost object, so that a subclass sees it.
-IPTR Rebuild(Qv_Object *obj) { return Qv_DoMethod(TopMost(obj), Qv_SetMediaSize, Self(obj)->size); }
+// A rebuild at the brush's pixel size (the steps inside it still go to the
+// outermost object). It is sent here, not to the outermost object, whose
+// size may mean something else (a picture brush's percentage); a medium
+// whose size was never set keeps its first brush width.
+IPTR Rebuild(Qv_Object *obj) {
+  const Qv_RootMediaObject *self = Self(obj);
+  return Qv_DoMethod(obj->Handle, Qv_SetMediaSize, self->size ? self->size : self->width);
+}
 
 void CopyName(char (&to)[QvMediaNameLength], IPTR word) {
   const char *name = reinterpret_cast<const char *>(word);
@@ -68,7 +72,9 @@ void CopyName(char (&to)[QvMediaNameLength], IPTR word) {
 Qv_Image *LoadImageFile(const char *path, ULONG flags) {
   auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
   if (!image) return nullptr;
-  if (!Qv___LoadImageA(image, path, path, 0, flags, nullptr)) {
+  // The file code sits above the media: it is reached through the image hooks.
+  auto fill = Qv_GetImageHooks().FillImage;
+  if (!fill || !fill(image, path, path, 0, flags, nullptr)) {
     Qv_DisposeImageObject(image);
     return nullptr;
   }

@@ -25,6 +25,7 @@
 #include "media/classes.h"
 #include "modes/classes.h"
 #include "tests/support/class_rows.h"
+#include "view_window.h"
 #include "x11_probe.h"
 
 namespace {
@@ -32,9 +33,7 @@ namespace {
 constexpr UBYTE kGrey = 60;
 constexpr int kWaitMs = 5000;
 
-struct Place {
-  int x, y;
-};
+using x11view::Place;
 
 // A pen sample as the windowing layer posts it.
 struct PenSample {
@@ -79,20 +78,9 @@ TEST(X11Media, PressureStrokesShowInTheView) {
 
   auto *view = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(image, Qv_NewImageView));
   ASSERT_NE(view, nullptr);
-  Window *host = nullptr;
-  for (int i = 0; i < kWaitMs / 10 && !host; ++i) {
-    Qv_SyncWindowObject(view->head.window, kWaitMs);
-    host = Qv_WindowHostWindow(view->head.window);
-    if (!host) Delay(1);
-  }
-  ASSERT_NE(host, nullptr);
-  Screen *hostScreen = Qv_WordToPtr<Screen>(Qv_DoMethod(screen, Qv_GetHostScreen));
-  ASSERT_NE(hostScreen, nullptr);
-  auto origin = [&] {
-    Qv_SyncWindowObject(view->head.window, kWaitMs);
-    return Place{hostScreen->LeftEdge + host->LeftEdge + view->head.box->X,
-                 hostScreen->TopEdge + host->TopEdge + view->head.box->Y};
-  };
+  const x11view::ViewWindow window(view, screen, kWaitMs);
+  ASSERT_TRUE(window.Ready());
+  auto origin = [&] { return window.Origin(); };
   const uint32_t grey = uint32_t(kGrey) << 16 | uint32_t(kGrey) << 8 | kGrey;
   const Place before = origin();
   ASSERT_TRUE(probe::WaitForPixel(before.x + 100, before.y + 30, grey, kWaitMs));
