@@ -99,6 +99,12 @@ Qv_Image *NewRecord(ULONG kind, ULONG w, ULONG h, ULONG depth, ULONG flags = 0) 
   return image;
 }
 
+void Draw(ULONG medium, ULONG op, Qv_Image *image, Qv_Image *layer, ULONG button, ULONG flags, LONG x0, LONG y0,
+          LONG x1 = 0, LONG y1 = 0) {
+  Qv_MediaDrawMsg msg{op, image, layer, button, flags, x0, y0, x1, y1, 0, 0, nullptr};
+  Qv_DoMethod(medium, Qv_DrawMedia, &msg);
+}
+
 ULONG SoftBrush() {
   const ULONG medium = Qv_CreateObject("RootMedia");
   Qv_DoMethod(medium, Qv_SetMediaSoftness, 8);
@@ -120,17 +126,16 @@ void BrushDab(benchmark::State &state) {
   for (auto _ : state) {
     single = std::min(single, Best(5, [&] {
                         for (int i = 0; i < kDabs; ++i)
-                          Qv_DoMethod(medium, Qv_DrawMedia, Qv_MediaDab, nullptr, layer, 1, 0, 100 + (i * 13) % 5800, row, 0);
+                          Draw(medium, Qv_MediaDab, nullptr, layer, 1, 0, 100 + (i * 13) % 5800, row);
                         row = row % 3600 + 150;
                       }));
     // A segment down and across: a dab every 100 / 24 = 4 pixels of its
     // 3800 rows.
     segment = std::min(segment, Best(5, [&] {
-                         Qv_DoMethod(medium, Qv_DrawMedia, Qv_MediaLine, nullptr, layer, 1, QvMediaDraw_Continue, 100, 100,
-                                     1700, 3900, 0);
+                         Draw(medium, Qv_MediaLine, nullptr, layer, 1, QvMediaDraw_Continue, 100, 100, 1700, 3900);
                        }));
   }
-  Qv_DoMethod(medium, Qv_DrawMedia, Qv_MediaDab, nullptr, layer, 0, 0, 0, 0, 0);
+  Draw(medium, Qv_MediaDab, nullptr, layer, 0, 0, 0, 0);
   const double copy = BestMemcpy(dab_bytes);
   state.counters["brush_side"] = double(brush->width);
   state.counters["single_dabs_per_s"] = kDabs / single;
@@ -175,15 +180,14 @@ void StrokeToScreen(benchmark::State &state) {
   LONG x = 100, y = 100;
   for (auto _ : state) {
     best = std::min(best, Best(40, [&] {
-                      Qv_DoMethod(medium, Qv_DrawMedia, Qv_MediaLine, image, layer, 1, QvMediaDraw_Continue, x, y,
-                                  x + 60, y + 7, 0);
+                      Draw(medium, Qv_MediaLine, image, layer, 1, QvMediaDraw_Continue, x, y, x + 60, y + 7);
                       Qv_RedrawImageView(view, x - half, y - half, x + 60 + half, y + 7 + half);
                       x += 60;
                       if (x > LONG(kViewW) - 200) x = 100, y += 60;
                       if (y > LONG(kViewH) - 200) y = 100;
                     }));
   }
-  Qv_DoMethod(medium, Qv_DrawMedia, Qv_MediaDab, image, layer, 0, 0, 0, 0, 0);
+  Draw(medium, Qv_MediaDab, image, layer, 0, 0, 0, 0);
   state.counters["stroke_ms"] = best * 1e3;
   state.counters["frame_ratio"] = best / 0.016;
   Qv_DisposeObject(medium);

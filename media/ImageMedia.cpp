@@ -52,9 +52,8 @@ IPTR SetSize(Qv_Object *obj, IPTR *args) {
 // The pen raises a picture dab from 88/255 of the medium pressure (no
 // pressure) to all of it (pressure 167 and above).
 ULONG StampStrength(ULONG pressure, const Qv_MediaDrawMsg &msg) {
-  const LONG pen = Qv_MediaTabletPressure(msg.Tablet());
-  if (msg.Button() != QvMediaButton_Add || pen < 0) return pressure;
-  return std::min<ULONG>(255, (ULONG(pen) + 88) * pressure / 255);
+  if (LONG(msg.button) != QvMediaButton_Add || !msg.tablet) return pressure;
+  return std::min<ULONG>(255, (ULONG(Qv_MediaTabletPressure(msg.tablet)) + 88) * pressure / 255);
 }
 
 // Takes the picture the dab paints with; the brush is rebuilt only when it
@@ -72,18 +71,18 @@ void FollowSource(Qv_Object *obj, Qv_RootMediaObject *part, Qv_Image *image, Qv_
 }
 
 void Stamp(Qv_RootMediaObject *part, const Qv_MediaDrawMsg &msg) {
-  Qv_Image *image = msg.Image(), *layer = msg.Layer();
+  Qv_Image *image = msg.image, *layer = msg.target;
   Qv_Image *brush = part->brush, *alpha = part->alpha_brush;
   if (!image || !layer || !brush || image->depth != 24 || brush->depth != 24) return;
   const ULONG p = StampStrength(part->pressure, msg);
   const LONG bw = LONG(brush->width), bh = LONG(brush->height);
-  const LONG left = msg.X(0) - bw / 2, top = msg.Y(0) - bh / 2;
+  const LONG left = msg.x0 - bw / 2, top = msg.y0 - bh / 2;
   // The layer sets the clipping; the image's own planes are written.
   const LONG x1 = std::max<LONG>(left, 0), y1 = std::max<LONG>(top, 0);
   const LONG x2 = std::min({left + bw - 1, LONG(layer->width) - 1, LONG(image->width) - 1});
   const LONG y2 = std::min({top + bh - 1, LONG(layer->height) - 1, LONG(image->height) - 1});
   if (x1 > x2 || y1 > y2) return;
-  const bool add = msg.Button() == QvMediaButton_Add;
+  const bool add = LONG(msg.button) == QvMediaButton_Add;
   if (alpha && alpha->depth == 24 && LONG(alpha->width) >= bw && LONG(alpha->height) >= bh) {
     UBYTE **dest[3] = {image->data_r, image->data_g, image->data_b};
     UBYTE **undo[3] = {image->undo_r, image->undo_g, image->undo_b};
@@ -101,17 +100,18 @@ void Stamp(Qv_RootMediaObject *part, const Qv_MediaDrawMsg &msg) {
   } else {
     return;  // restoring needs the alpha brush
   }
-  if (!(msg.Flags() & QvMediaDraw_Preview)) Qv_ModifiedImageData(layer->owner ? layer->owner : image, x1, y1, x2, y2);
+  if (!(msg.draw_flags & QvMediaDraw_Preview)) Qv_ModifiedImageData(layer->owner ? layer->owner : image, x1, y1, x2, y2);
 }
 
 IPTR DrawMedia(Qv_Object *obj, IPTR *args) {
-  const auto &msg = *reinterpret_cast<const Qv_MediaDrawMsg *>(args);
-  if (msg.Op() != Qv_MediaDab || msg.Button() == QvMediaButton_End)
+  if (!args[0]) return 0;
+  const auto &msg = *reinterpret_cast<const Qv_MediaDrawMsg *>(args[0]);
+  if (msg.op != Qv_MediaDab || LONG(msg.button) == QvMediaButton_End)
     return Qv_DoMethodA(obj->SuperHandle, Qv_DrawMedia, args);
   PartRef part(obj);
-  if (!part || !msg.Layer()) return 0;
+  if (!part || !msg.target) return 0;
   Qv_MediaHold hold(part.get());
-  FollowSource(obj, part.get(), msg.Image(), msg.Layer());
+  FollowSource(obj, part.get(), msg.image, msg.target);
   Stamp(part.get(), msg);
   return 1;
 }

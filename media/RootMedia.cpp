@@ -165,7 +165,8 @@ IPTR DoRootMedia(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetMediaSize: return qv::ToWord(self->size);
     case Qv_SetMediaPressure: self->pressure = UWORD(Clamped(id, args[0])); return 0;
     case Qv_GetMediaPressure: return self->pressure;
-    case Qv_DrawMedia: return Qv__MediaDraw(self, *reinterpret_cast<const Qv_MediaDrawMsg *>(args));
+    case Qv_DrawMedia:
+      return args[0] ? Qv__MediaDraw(self, *reinterpret_cast<const Qv_MediaDrawMsg *>(args[0])) : 0;
     case Qv_SetMasterMediaImageName: return SetMasterName(self, args[0]);
     case Qv_GetMasterMediaImageName: return reinterpret_cast<IPTR>(self->master_name);
     case Qv_SetMediaBrushImage: Qv__MediaGiveBrush(self, reinterpret_cast<Qv_Image *>(args[0])); return 0;

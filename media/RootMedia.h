@@ -66,10 +66,10 @@ constexpr ULONG QvClassID_AirBrushMedia = 0x802;
 constexpr ULONG QvClassID_ImageMedia = 0x803;
 constexpr ULONG Qv_RootMediaMethodWord = 0x110000;
 
-// The ids the image core does not already name (actionids.h holds size,
-// pressure, smear mode getter, width, height and mode name getter).
+// The ids the image core does not already name (actionids.h holds the
+// draw message, its sub-ops and flags, size, pressure, smear mode getter,
+// width, height and mode name getter).
 enum : ULONG {
-  Qv_DrawMedia = 0x110050,
   Qv_SetMasterMediaImageName = 0x11012C,
   Qv_GetMasterMediaImageName = 0x11012D,
   Qv_SetMediaBrushImage = 0x110136,
@@ -99,48 +99,11 @@ enum : ULONG {
   Qv_GetMediaSoftness = 0x1102A8,
 };
 
-// Sub-ops of Qv_DrawMedia.
-enum : ULONG {
-  Qv_MediaLine = 0x110064,
-  Qv_MediaCurve = 0x11006E,
-  Qv_MediaDab = 0x1100AA,
-};
-
-// Draw flags.
-enum : ULONG {
-  QvMediaDraw_Preview = 1,   // mark nothing changed
-  QvMediaDraw_Continue = 2,  // the element continues a stroke
-};
-
 // Buttons of a stroke element.
 enum : LONG { QvMediaButton_End = 0, QvMediaButton_Add = 1, QvMediaButton_Remove = 2 };
 
-// The argument words of Qv_DrawMedia, as a view of the word array:
-// op, image, layer, button, flags, x0, y0, then by op
-//   line:  x1, y1, tablet
-//   curve: x1, y1 (a point on the curve), x2, y2, tablet
-//   dab:   tablet
-// The tablet word is a QvTabletData * or 0 for mouse input.
-struct Qv_MediaDrawMsg {
-  IPTR words[12];
-  ULONG Op() const { return ULONG(words[0]); }
-  Qv_Image *Image() const { return reinterpret_cast<Qv_Image *>(words[1]); }
-  Qv_Image *Layer() const { return reinterpret_cast<Qv_Image *>(words[2]); }
-  LONG Button() const { return Qv_WordToLONG(words[3]); }
-  ULONG Flags() const { return ULONG(words[4]); }
-  LONG X(int i) const { return Qv_WordToLONG(words[5 + 2 * i]); }
-  LONG Y(int i) const { return Qv_WordToLONG(words[6 + 2 * i]); }
-  const QvTabletData *Tablet() const {
-    const int at = Op() == Qv_MediaLine ? 9 : Op() == Qv_MediaCurve ? 11 : 7;
-    return reinterpret_cast<const QvTabletData *>(words[at]);
-  }
-};
-
-// The pen pressure (0..255) of a tablet sample, or -1 without one.
-LONG Qv_MediaTabletPressure(const QvTabletData *tablet);
-
 // The dab strength for a medium pressure and a tablet sample:
-// min(255, pen x pressure / 255), the medium pressure without a pen.
+// min(255, pen x pressure / 255); the mouse counts as full pen pressure.
 ULONG Qv_MediaStrength(ULONG pressure, const QvTabletData *tablet);
 
 // The elliptical brush of w x h into rows of T (UBYTE: linear fall-off to

@@ -196,17 +196,9 @@ void MarkDab(const Qv_RootMediaObject *self, Qv_Image *image, Qv_Image *layer, c
 
 }  // namespace
 
-LONG Qv_MediaTabletPressure(const QvTabletData *tablet) {
-  if (!tablet) return -1;
-  for (const TagItem *tag = tablet->td_TagList; tag && tag->ti_Tag != QvTAG_Done; ++tag)
-    if (tag->ti_Tag == QvTABLETA_Pressure) return LONG((ULONG(tag->ti_Data) >> 24) & 0xFF);
-  return -1;
-}
-
 ULONG Qv_MediaStrength(ULONG pressure, const QvTabletData *tablet) {
-  const LONG pen = Qv_MediaTabletPressure(tablet);
-  if (pen < 0) return pressure;
-  return std::min<ULONG>(255, ULONG(pen) * pressure / 255);
+  if (!tablet) return pressure;
+  return std::min<ULONG>(255, ULONG(Qv_MediaTabletPressure(tablet)) * pressure / 255);
 }
 
 void Qv__MediaPaintBatch(Qv_RootMediaObject *self, const Qv_MediaDabBatch &batch) {
@@ -221,11 +213,11 @@ void Qv__MediaPaintBatch(Qv_RootMediaObject *self, const Qv_MediaDabBatch &batch
 }
 
 void Qv__MediaStampDab(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg) {
-  Qv_Image *image = msg.Image(), *layer = msg.Layer();
+  Qv_Image *image = msg.image, *layer = msg.target;
   const Qv_Image *brush = self->brush;
   if (!brush || !layer) return;
-  const ULONG p = Qv_MediaStrength(self->pressure, msg.Tablet());
-  LONG x = msg.X(0), y = msg.Y(0);
+  const ULONG p = Qv_MediaStrength(self->pressure, msg.tablet);
+  LONG x = msg.x0, y = msg.y0;
   const LONG bw = LONG(brush->width), bh = LONG(brush->height);
   DabRandom random{ULONG(x) * ULONG(y)};
   // The airbrush (a medium built on this one) scatters its dabs, the more
@@ -242,17 +234,15 @@ void Qv__MediaStampDab(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg) {
     y += random.Offset(jy);
   }
   const Qv_MediaDabPlace dab{x - bw / 2, y - bh / 2, p};
-  if (msg.Flags() & QvMediaDraw_Batch) {
-    if (auto *batch = reinterpret_cast<Qv_MediaDabBatch *>(msg.words[8])) {
-      batch->dabs.push_back(dab);
-      return;
-    }
+  if ((msg.draw_flags & QvMediaDraw_Batch) && self->collecting) {
+    self->collecting->dabs.push_back(dab);
+    return;
   }
   Qv_MediaDabBatch one;
-  one.image = image, one.layer = layer, one.button = msg.Button();
+  one.image = image, one.layer = layer, one.button = LONG(msg.button);
   one.dabs.push_back(dab);
   Qv__MediaPaintBatch(self, one);
-  if (!(msg.Flags() & QvMediaDraw_Preview)) MarkDab(self, image, layer, dab);
+  if (!(msg.draw_flags & QvMediaDraw_Preview)) MarkDab(self, image, layer, dab);
 }
 
 // ---- smear ------------------------------------------------------------------------
@@ -327,21 +317,21 @@ void SmearPush(const SmearPlanes<T> &planes, T **brush, const Clip &c, LONG left
 }  // namespace
 
 void Qv__MediaSmearDab(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, LONG last_x, LONG last_y) {
-  Qv_Image *target = msg.Layer(), *owner = msg.Image();
+  Qv_Image *target = msg.target, *owner = msg.image;
   if (!target || !self->brush) return;
   for (int i = 0; target->kind == QvImageKind_ImageLayer && target->inner_layer && i < 8; ++i) {
     owner = target;
     target = target->inner_layer;
   }
   if (!owner || LONG(owner->flags) <= 0) return;
-  const ULONG p = Qv_MediaStrength(self->pressure, msg.Tablet());
+  const ULONG p = Qv_MediaStrength(self->pressure, msg.tablet);
   const LONG ox = target->pos.x, oy = target->pos.y;
   const LONG ow = LONG(owner->width), oh = LONG(owner->height);
   const bool is_float = owner->depth == 32 || owner->depth == 96;
   const Qv_Image *brush = is_float ? self->fbrush : self->brush;
   if (!brush || (is_float ? brush->depth != 32 : brush->depth != 8)) return;
   const LONG bw = LONG(brush->width), bh = LONG(brush->height);
-  const LONG left = msg.X(0) + ox - bw / 2, top = msg.Y(0) + oy - bh / 2;
+  const LONG left = msg.x0 + ox - bw / 2, top = msg.y0 + oy - bh / 2;
   const Clip c = ClipDab(left, top, bw, bh, ow, oh);
   if (c.Empty()) return;
   if (self->smear_mode == 2) {
@@ -350,7 +340,7 @@ void Qv__MediaSmearDab(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, LON
     Qv_ProcessLayer(target, c.x1 - ox, c.y1 - oy, c.x2 - ox, c.y2 - oy);
   }
   owner->direct_edit += 1;
-  if (msg.Button() != QvMediaButton_Add) {
+  if (LONG(msg.button) != QvMediaButton_Add) {
     if (is_float)
       SmearRestore(SmearPlanesOf<float>(owner), brush->fdata_single, c, left, top, p);
     else
@@ -362,5 +352,5 @@ void Qv__MediaSmearDab(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, LON
     else
       SmearPush(SmearPlanesOf<UBYTE>(owner), brush->data_single, c, left, top, prev_left, prev_top, ow, oh, p);
   }
-  if (!(msg.Flags() & QvMediaDraw_Preview)) Qv_ModifiedImageData(owner, c.x1, c.y1, c.x2, c.y2);
+  if (!(msg.draw_flags & QvMediaDraw_Preview)) Qv_ModifiedImageData(owner, c.x1, c.y1, c.x2, c.y2);
 }

@@ -13,8 +13,8 @@ constexpr ULONG QvMediaNameLength = 260;
 constexpr ULONG QvMediaStrokeSlots = 16;
 constexpr LONG QvMediaMaxSize = 4096;  // pixels: the largest brush side asked for
 
-// Inner draw flag: the dab message carries in word 8 a Qv_MediaDabBatch that
-// collects the dab instead of painting it (the segment paints them together).
+// Inner draw flag: the dab belongs to a segment whose dabs are collected in
+// the medium's `collecting` batch and painted together.
 constexpr ULONG QvMediaDraw_Batch = 0x100;
 
 // What one stroke remembers, keyed by the layer it paints.
@@ -47,6 +47,9 @@ struct Qv_RootMediaObject {
   ULONG brush_given;         // the brush came from Qv_SetMediaBrushImage: not ours to free
   ULONG master_loaded, alpha_loaded;  // loaded from their names: ours to free
   Qv_MediaStroke strokes[QvMediaStrokeSlots];
+  // The batch of the segment being drawn: set only while a segment sends its
+  // dabs, under the semaphore, by the thread that holds it.
+  struct Qv_MediaDabBatch *collecting;
   ULONG stroke_clock;
   SignalSemaphore semaphore;
 };
@@ -95,7 +98,7 @@ struct Qv_MediaDabBatch {
   std::vector<Qv_MediaDabPlace> dabs;
 };
 // A painting dab (not smear mode) from a dab message: painted at once, or
-// added to the batch the message carries.
+// added to the batch of the segment being drawn.
 void Qv__MediaStampDab(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg);
 // Paints a batch of dabs; rows in bands on the worker pool when the dabs
 // cover many rows. The changed rectangle is not marked.

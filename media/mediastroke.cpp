@@ -29,20 +29,22 @@ Qv_MediaStroke &StrokeOf(Qv_RootMediaObject *self, ULONG layer) {
 
 ULONG TopMost(const Qv_RootMediaObject *self) { return Qv_GetTopMostObject(self->header.Handle); }
 
-// One dab element sent to the outermost medium object.
-void SendDab(const Qv_RootMediaObject *self, const Qv_MediaDrawMsg &element, LONG x, LONG y, ULONG flags,
+// One dab element sent to the outermost medium object; a segment's dabs go
+// into its batch.
+void SendDab(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &element, LONG x, LONG y, ULONG flags,
              Qv_MediaDabBatch *batch) {
   Qv_MediaDrawMsg dab{};
-  dab.words[0] = Qv_MediaDab;
-  dab.words[1] = element.words[1];
-  dab.words[2] = element.words[2];
-  dab.words[3] = element.words[3];
-  dab.words[4] = flags | (batch ? QvMediaDraw_Batch : 0);
-  dab.words[5] = qv::ToWord(x);
-  dab.words[6] = qv::ToWord(y);
-  dab.words[7] = reinterpret_cast<IPTR>(element.Tablet());
-  dab.words[8] = reinterpret_cast<IPTR>(batch);
-  Qv_DoMethodA(TopMost(self), Qv_DrawMedia, dab.words);
+  dab.op = Qv_MediaDab;
+  dab.image = element.image;
+  dab.target = element.target;
+  dab.button = element.button;
+  dab.draw_flags = flags | (batch ? QvMediaDraw_Batch : 0);
+  dab.x0 = x, dab.y0 = y;
+  dab.tablet = element.tablet;
+  Qv_MediaDabBatch *outer = self->collecting;
+  self->collecting = batch;
+  Qv_DoMethod(TopMost(self), Qv_DrawMedia, &dab);
+  self->collecting = outer;
 }
 
 struct Rect {
@@ -76,7 +78,7 @@ bool ClampTo(const Qv_Image *record, Rect *r) {
 }
 
 void MarkSegment(const Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, Rect r) {
-  Qv_Image *image = msg.Image(), *layer = msg.Layer();
+  Qv_Image *image = msg.image, *layer = msg.target;
   if (!layer) return;
   if (self->smear_mode) {
     r.x1 += layer->pos.x, r.x2 += layer->pos.x, r.y1 += layer->pos.y, r.y2 += layer->pos.y;
@@ -109,7 +111,7 @@ void DrawLine(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, LONG x0, LON
   // Smear dabs read what the dab before them wrote, and a colour brush is
   // stamped by its own class: those are painted one at a time.
   Qv_MediaDabBatch batch;
-  batch.image = msg.Image(), batch.layer = msg.Layer(), batch.button = msg.Button();
+  batch.image = msg.image, batch.layer = msg.target, batch.button = LONG(msg.button);
   Qv_MediaDabBatch *collect = (self->smear_mode || self->image_mode) ? nullptr : &batch;
   for (LONG offset = 0; offset < length; offset += step, minor_fixed += minor_step) {
     const LONG at = (along_x ? x0 : y0) + sign * offset, across = minor_fixed >> 5;
@@ -122,9 +124,9 @@ void DrawLine(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, LONG x0, LON
 // A quadratic curve from (x0, y0) through (x1, y1) at its middle to
 // (x2, y2), as twenty segments.
 void DrawCurve(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg) {
-  const LONG x0 = msg.X(0), y0 = msg.Y(0), x1 = msg.X(1), y1 = msg.Y(1), x2 = msg.X(2), y2 = msg.Y(2);
+  const LONG x0 = msg.x0, y0 = msg.y0, x1 = msg.x1, y1 = msg.y1, x2 = msg.x2, y2 = msg.y2;
   const LONG kx = 2 * x1 - (x0 + x2) / 2, ky = 2 * y1 - (y0 + y2) / 2;
-  const ULONG flags = msg.Flags() | QvMediaDraw_Continue;
+  const ULONG flags = msg.draw_flags | QvMediaDraw_Continue;
   LONG px = x0, py = y0;
   for (int i = 1; i < 20; ++i) {
     const float t = float(i) * 0.05f;
@@ -144,11 +146,11 @@ IPTR Qv__MediaDraw(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg) {
     Qv__MediaSetSize(self, self->size ? self->size : self->width);
     if (!self->brush) return 0;
   }
-  Qv_Image *layer = msg.Layer();
+  Qv_Image *layer = msg.target;
   if (!layer) return 0;
   Qv_MediaHold hold(self);
   const ULONG key = Qv_GetImageHandle(layer);
-  const LONG button = msg.Button();
+  const LONG button = LONG(msg.button);
   LONG last_x, last_y;
   {
     Qv_MediaStroke &stroke = StrokeOf(self, key);
@@ -156,7 +158,7 @@ IPTR Qv__MediaDraw(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg) {
     if (stroke.button != button) {
       // A new stroke starts here.
       stroke.button = button;
-      stroke.last_x = msg.X(0), stroke.last_y = msg.Y(0);
+      stroke.last_x = msg.x0, stroke.last_y = msg.y0;
     }
     if (button == QvMediaButton_End) {
       stroke = Qv_MediaStroke{};  // the stroke has ended
@@ -164,12 +166,12 @@ IPTR Qv__MediaDraw(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg) {
     }
     last_x = stroke.last_x, last_y = stroke.last_y;
   }
-  switch (msg.Op()) {
+  switch (msg.op) {
     case Qv_MediaLine:
-      if (!self->freehand && !(msg.Flags() & QvMediaDraw_Continue))
-        SendDab(self, msg, msg.X(1), msg.Y(1), msg.Flags(), nullptr);
+      if (!self->freehand && !(msg.draw_flags & QvMediaDraw_Continue))
+        SendDab(self, msg, msg.x1, msg.y1, msg.draw_flags, nullptr);
       else
-        DrawLine(self, msg, msg.X(0), msg.Y(0), msg.X(1), msg.Y(1), msg.Flags());
+        DrawLine(self, msg, msg.x0, msg.y0, msg.x1, msg.y1, msg.draw_flags);
       break;
     case Qv_MediaCurve: DrawCurve(self, msg); break;
     case Qv_MediaDab:
@@ -183,6 +185,6 @@ IPTR Qv__MediaDraw(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg) {
   // The stroke's last point is this element's first point (found again: the
   // dabs sent above are elements of the same stroke).
   Qv_MediaStroke &stroke = StrokeOf(self, key);
-  stroke.last_x = msg.X(0), stroke.last_y = msg.Y(0);
+  stroke.last_x = msg.x0, stroke.last_y = msg.y0;
   return 0;
 }

@@ -63,16 +63,21 @@ class MediaFixture : public imgtest::ImageClassFixture {
     return image;
   }
 
+  static void Draw(ULONG medium, ULONG op, Qv_Image *image, Qv_Image *layer, LONG button, ULONG flags, LONG x0,
+                   LONG y0, LONG x1, LONG y1, const QvTabletData *tablet) {
+    Qv_MediaDrawMsg msg{op, image, layer, ULONG(button), flags, x0, y0, x1, y1, 0, 0, tablet};
+    Qv_DoMethod(medium, Qv_DrawMedia, &msg);
+  }
   static void Dab(ULONG medium, Qv_Image *image, Qv_Image *layer, LONG button, LONG x, LONG y,
                   const QvTabletData *tablet = nullptr, ULONG flags = 0) {
-    Qv_DoMethod(medium, Qv_DrawMedia, Qv_MediaDab, image, layer, button, flags, x, y, tablet);
+    Draw(medium, Qv_MediaDab, image, layer, button, flags, x, y, 0, 0, tablet);
   }
   static void Line(ULONG medium, Qv_Image *image, Qv_Image *layer, LONG button, LONG x0, LONG y0, LONG x1,
                    LONG y1, ULONG flags = QvMediaDraw_Continue, const QvTabletData *tablet = nullptr) {
-    Qv_DoMethod(medium, Qv_DrawMedia, Qv_MediaLine, image, layer, button, flags, x0, y0, x1, y1, tablet);
+    Draw(medium, Qv_MediaLine, image, layer, button, flags, x0, y0, x1, y1, tablet);
   }
   static void EndStroke(ULONG medium, Qv_Image *image, Qv_Image *layer) {
-    Qv_DoMethod(medium, Qv_DrawMedia, Qv_MediaDab, image, layer, 0, 0, 0, 0, 0);
+    Draw(medium, Qv_MediaDab, image, layer, 0, 0, 0, 0, 0, 0, nullptr);
   }
 
   // A pen sample of the pressure (0..255).

@@ -98,10 +98,13 @@ TEST(X11Media, PressureStrokesShowInTheView) {
   } strokes[] = {{30, 255}, {80, 8}};
   for (const auto &s : strokes) {
     PenSample pen(s.pen);
-    for (LONG x = 20; x < 180; x += 16)
-      Qv_DoMethod(medium, Qv_DrawMedia, Qv_MediaLine, image, layer, QvMediaButton_Add, QvMediaDraw_Continue, x, s.y,
-                  x + 16, s.y, &pen.data);
-    Qv_DoMethod(medium, Qv_DrawMedia, Qv_MediaDab, image, layer, QvMediaButton_End, 0, 180, s.y, 0);
+    for (LONG x = 20; x < 180; x += 16) {
+      Qv_MediaDrawMsg segment{Qv_MediaLine, image, layer, QvMediaButton_Add, QvMediaDraw_Continue, x, s.y, x + 16, s.y,
+                              0, 0, &pen.data};
+      Qv_DoMethod(medium, Qv_DrawMedia, &segment);
+    }
+    Qv_MediaDrawMsg end{0, image, layer, QvMediaButton_End, 0, 180, s.y, 0, 0, 0, 0, nullptr};
+    Qv_DoMethod(medium, Qv_DrawMedia, &end);
   }
 
   // The composite as the strokes left it: strong red on the first line,
