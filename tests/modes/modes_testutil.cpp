@@ -6,23 +6,14 @@
 #include <cstring>
 
 #include "Vls/lib/record/imagelock.h"
-#include "shell/classes.h"
+#include "tests/support/class_rows.h"
 
 namespace modetest {
 namespace {
 
 // The mode classes' rows of the application's class table.
 std::vector<Qv_ClassRegistration> ModeRows() {
-#define MODETEST_NAME(Name) #Name,
-  static const char *const kNames[] = {QV_MODE_CLASSES(MODETEST_NAME)};
-#undef MODETEST_NAME
-  ULONG count = 0;
-  const Qv_ClassRegistration *table = Qv_GetApplicationClassTable(&count);
-  std::vector<Qv_ClassRegistration> rows;
-  for (ULONG i = 0; i < count; ++i)
-    for (const char *name : kNames)
-      if (std::strcmp(table[i].Name, name) == 0) rows.push_back(table[i]);
-  return rows;
+  return testsupport::ApplicationClassRows({QV_MODE_CLASSES(QV_CLASS_NAME)});
 }
 
 template <class T>

@@ -20,6 +20,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "host/windows/windows.h"
 #include "tests/support/standin_mode.h"
+#include "view_window.h"
 #include "x11_probe.h"
 
 namespace {
@@ -39,9 +40,7 @@ Qv_Image *RectLayer(Qv_Image *image, ULONG colour, LONG x1, LONG y1, LONG x2, LO
   return layer;
 }
 
-struct Place {
-  int x, y;  // root-window position of the view's top-left image pixel
-};
+using x11view::Place;
 
 TEST(X11ImageView, LayeredImageZoomsScrollsAndRedraws) {
   ASSERT_NE(Qv_Init(), nullptr);
@@ -80,20 +79,9 @@ TEST(X11ImageView, LayeredImageZoomsScrollsAndRedraws) {
   auto *view = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(image, Qv_NewImageView));
   ASSERT_NE(view, nullptr);
   // The window thread opens the host window on its own time.
-  Window *host = nullptr;
-  for (int i = 0; i < kWaitMs / 10 && !host; ++i) {
-    Qv_SyncWindowObject(view->head.window, kWaitMs);
-    host = Qv_WindowHostWindow(view->head.window);
-    if (!host) Delay(1);
-  }
-  ASSERT_NE(host, nullptr);
-  Screen *hostScreen = Qv_WordToPtr<Screen>(Qv_DoMethod(screen, Qv_GetHostScreen));
-  ASSERT_NE(hostScreen, nullptr);
-  auto origin = [&] {
-    Qv_SyncWindowObject(view->head.window, kWaitMs);
-    return Place{hostScreen->LeftEdge + host->LeftEdge + view->head.box->X,
-                 hostScreen->TopEdge + host->TopEdge + view->head.box->Y};
-  };
+  const x11view::ViewWindow window(view, screen, kWaitMs);
+  ASSERT_TRUE(window.Ready());
+  auto origin = [&] { return window.Origin(); };
   // The pixel of image point (x, y) at a zoom of z (window pixels per image
   // pixel), taken at the middle of its square.
   auto expect_at = [&](int x, int y, int z, uint32_t rgb, const char *what) {
