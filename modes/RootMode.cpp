@@ -11,7 +11,9 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "Qv/Window.h"
 #include "modes/classes.h"
+#include "modes/panelhooks.h"
 
 namespace {
 
@@ -47,60 +49,126 @@ ULONG OutermostOf(Qv_Object *obj) {
 
 ULONG OptionsGroup() { return Qv_ImageBase ? Qv_ImageBase->ModeOptionsGroup : 0; }
 
-// The default panel: one label saying the mode has no settings.
-ULONG DefaultPanel() {
+// The default settings group: one label saying the mode has no settings.
+ULONG DefaultSettings() {
   return Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel,
                           Qv_GetCatalogString(QV_TEXT_MODE_NO_SETTINGS, "This mode has no settings"),
                           Qv_TokenEnd, 0);
 }
 
-void RemovePanel(RootModeObject *self) {
+// A panel as the mode-options panel shows it: no header of its own, no frame.
+void PreparePanel(ULONG panel) {
+  if (const auto hide = Qv_GetModePanelHooks().HideHeader) hide(panel);
+  Qv_DoMethod(panel, Qv_SetGroupFrame, 0);
+}
+
+// The settings group in a panel of the panel base, made by its registered
+// name. A program without panels (the base not registered) shows the group
+// itself.
+ULONG PanelAround(ULONG settings) {
+  if (!settings || !Qv_FindClassFromName("RootPlugin")) return settings;
+  const ULONG panel = Qv_CreateObject("RootPlugin");
+  if (!panel) return settings;
+  if (!Qv_DoMethod(panel, Qv_AddTail, settings)) {
+    Qv_DisposeObject(panel);
+    return settings;
+  }
+  return panel;
+}
+
+ULONG WindowOf(ULONG object) { return object ? Qv_SearchHierachyForClassId(object, Qv_WindowClassID) : 0; }
+
+// Takes the panel out of the group now, on the calling thread, and lays
+// the group's window out again.
+void TakePanelOut(RootModeObject *self) {
   const ULONG group = OptionsGroup();
-  if (self->panel_shown && group && self->panel) Qv_DoMethod(group, Qv_Remove, self->panel);
+  if (group && self->panel && Qv_DoMethod(group, Qv_Remove, self->panel))
+    if (const ULONG window = WindowOf(group)) Qv_RelayoutAndRedrawObject(window);
   self->panel_shown = 0;
+}
+
+// A panel that may still be drawn by its window's thread is disposed once
+// no call runs on it.
+void DisposePanel(ULONG panel, bool was_shown) {
+  if (!panel) return;
+  if (was_shown)
+    Qv_AsyncDisposeObject(panel);
+  else
+    Qv_DisposeObject(panel);
 }
 
 ULONG Panel(Qv_Object *obj) {
   RootModeObject *self = Self(obj);
   if (!self->panel) {
-    const ULONG panel = Qv_DoMethod(OutermostOf(obj), Qv_CreateModePanel);
-    self->panel = panel ? panel : DefaultPanel();
-    self->has_panel = panel ? 1 : 0;
+    const ULONG settings = Qv_DoMethod(OutermostOf(obj), Qv_CreateModePanel);
+    self->panel = PanelAround(settings ? settings : DefaultSettings());
+    self->has_panel = settings ? 1 : 0;
+    if (self->panel) PreparePanel(self->panel);
   }
   return self->panel;
 }
 
 IPTR SetModePanel(Qv_Object *obj, ULONG panel) {
   RootModeObject *self = Self(obj);
-  RemovePanel(self);
-  if (self->panel && self->panel != panel) Qv_DisposeObject(self->panel);
+  const bool was_shown = self->panel_shown;
+  TakePanelOut(self);
+  if (self->panel != panel) DisposePanel(self->panel, was_shown);
   self->panel = panel;
   self->has_panel = panel ? 1 : 0;
-  if (self->panel) Qv_DoMethod(self->panel, Qv_SetGroupFrame, 0);
+  if (self->panel) PreparePanel(self->panel);
   return 0;
+}
+
+// On the group's window thread (or the caller's when the group is in no
+// window): the panel goes in, in place of the panel of a mode that has not
+// heard the change yet, or comes out.
+IPTR PlacePanelNow(Qv_Object *obj, bool show) {
+  RootModeObject *self = Self(obj);
+  const ULONG group = OptionsGroup();
+  if (!group) return 0;
+  const bool member = self->panel && Qv_GetParentObject(self->panel) == group;
+  bool changed = false;
+  if (!show && member) changed = Qv_DoMethod(group, Qv_Remove, self->panel) != 0;
+  if (show && self->panel && !member) {
+    if (const ULONG first = Qv_DoMethod(group, Qv_GetFirstItem)) Qv_DoMethod(group, Qv_Remove, first);
+    changed = Qv_DoMethod(group, Qv_AddHead, self->panel) != 0;
+  }
+  self->panel_shown = show && (member || changed) ? 1 : 0;
+  if (changed)
+    if (const ULONG window = WindowOf(group)) Qv_RelayoutAndRedrawObject(window);
+  return 0;
+}
+
+void PlacePanel(Qv_Object *obj, bool show) {
+  if (const ULONG window = WindowOf(OptionsGroup())) {
+    const IPTR words[] = {Qv_PostAsyncMethod, obj->Handle, Qv__PlaceModePanel, show ? 1u : 0u};
+    if (Qv_DoAsyncMethodN(window, words, 4)) return;
+  }
+  PlacePanelNow(obj, show);
 }
 
 // The panel follows the current layer: shown while the bound layer is it.
 IPTR CurrentLayerChanged(Qv_Object *obj, Qv_Image *current) {
   RootModeObject *self = Self(obj);
-  const ULONG group = OptionsGroup();
-  if (!group || self->requester) return 1;
-  if (current != self->bound && self->panel_shown) RemovePanel(self);
-  if (!self->panel_shown && current && current == self->bound) {
-    const ULONG panel = Panel(obj);
-    if (const ULONG first = Qv_DoMethod(group, Qv_GetFirstItem))
-      Qv_DoMethod(group, Qv_Remove, first);
-    if (panel && Qv_DoMethod(group, Qv_AddHead, panel)) self->panel_shown = 1;
-  }
+  if (!OptionsGroup() || self->requester) return 1;
+  const bool show = current && current == self->bound;
+  if (show) Panel(obj);
+  PlacePanel(obj, show);
   return 1;
 }
 
 void ListenToCurrentLayer(Qv_Object *obj) {
   RootModeObject *self = Self(obj);
-  if (self->layer_notify || !OptionsGroup() || !Qv_ImageBase->RootImage) return;
+  if (self->layer_notify || !Qv_ImageBase || !Qv_ImageBase->RootImage) return;
   self->layer_notify = Qv_AddNotify(Qv_GetImageHandle(Qv_ImageBase->RootImage), Qv_SetCurrentLayer,
                                     Qv_EveryValue, obj->Handle, 2, Qv_SetCurrentLayer,
                                     Qv_TriggerValue);
+}
+
+// A layer of an image in the image list: one the user sees.
+bool InListedImage(const Qv_Image *image) {
+  const Qv_Image *owner = image ? image->owner : nullptr;
+  return owner && owner->node.ln_Succ != nullptr;
 }
 
 IPTR SetModeImage(Qv_Object *obj, Qv_Image *image) {
@@ -110,6 +178,10 @@ IPTR SetModeImage(Qv_Object *obj, Qv_Image *image) {
     ListenToCurrentLayer(obj);
     Qv_Image *owner = image->owner;
     CurrentLayerChanged(obj, owner ? owner->current_layer : image);
+    // A mode with settings of its own brings them into view.
+    const ULONG options = Qv_ImageBase ? Qv_ImageBase->ModeOptionsPanel : 0;
+    const auto bring = Qv_GetModePanelHooks().BringToFront;
+    if (self->has_panel && options && bring && InListedImage(image)) bring(options);
   }
   return 0;
 }
@@ -165,6 +237,7 @@ IPTR DoRootMode(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetModePanel: return SetModePanel(obj, ULONG(args[0]));
     case Qv_GetModePanel: return Panel(obj);
     case Qv_CreateModePanel: return 0;  // no settings of its own: the default panel
+    case Qv__PlaceModePanel: return PlacePanelNow(obj, args[0] != 0);
     case Qv_ModeChanged: return ModeChanged(obj);
     case Qv_SetModeAmount: return SetCommon<Qv_SetModeAmount>(obj, self->amount, args[0]);
     case Qv_GetModeAmount: return qv::ToWord(LONG(self->amount));
@@ -193,7 +266,7 @@ IPTR DoRootMode(Qv_Object *obj, ULONG id, IPTR *args) {
       UWORD flag = 0;
       Attributes::Set<Qv_SetModeRequester>(obj, self->requester, args[0]);
       flag = self->requester;
-      if (flag) RemovePanel(self);
+      if (flag) PlacePanel(obj, false);
       return flag;
     }
     case Qv_GetModeRequester: return self->requester;
@@ -209,8 +282,9 @@ void ReleaseRootMode(Qv_Object *obj) {
   if (self->layer_notify && Qv_ImageBase && Qv_ImageBase->RootImage)
     Qv_RemoveNotify(Qv_GetImageHandle(Qv_ImageBase->RootImage), self->layer_notify);
   self->layer_notify = 0;
-  RemovePanel(self);
-  if (self->panel) Qv_DisposeObject(self->panel);
+  const bool was_shown = self->panel_shown;
+  TakePanelOut(self);
+  DisposePanel(self->panel, was_shown);
   self->panel = 0;
 }
 

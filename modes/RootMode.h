@@ -7,6 +7,12 @@
 // no band itself: each mode class answers Qv_ProcessModeBand and
 // Qv_GetModeBandCall (the band function a pass calls directly).
 //
+// The options panel is a panel of the application's panel base, made by
+// class name ("RootPlugin") around the class's settings group, with its
+// header hidden (modes/panelhooks.h). While the bound layer is the current
+// layer it is the one member of the image base's ModeOptionsGroup; the
+// group's members change on the thread of the window that holds it.
+//
 // | id       | name                  | argument        | effect; result                      |
 // |----------|-----------------------|-----------------|-------------------------------------|
 // | 0x120014 | Qv_GetModeFlags       | -               | the flags word (with Parallel)      |
@@ -14,13 +20,19 @@
 // | 0x12001E | Qv_SetModeImage       | Qv_Image *      | binds the mode; shows its panel     |
 // |          |                       |                 | while the layer is current; 0       |
 // | 0x120028 | Qv_GetModeImage       | -               | the bound record                    |
-// | 0x120032 | Qv_SetModePanel       | panel group     | takes the panel over (disposing the |
-// |          |                       |                 | old one); 0                         |
-// | 0x12003C | Qv_GetModePanel       | -               | the panel, made on first asking by  |
+// | 0x120032 | Qv_SetModePanel       | panel           | takes the panel over (disposing the |
+// |          |                       |                 | old one), hides its header; 0       |
+// | 0x12003C | Qv_GetModePanel       | -               | the panel, made on first asking: a  |
+// |          |                       |                 | "RootPlugin" holding the group of   |
 // |          |                       |                 | Qv_CreateModePanel on the outermost |
-// |          |                       |                 | object                              |
-// | 0x12003D | Qv_CreateModePanel    | -               | a new panel group of the mode's     |
-// |          |                       |                 | settings; RootMode's is one label   |
+// |          |                       |                 | object (the group alone when the    |
+// |          |                       |                 | program has no panel class)         |
+// | 0x12003D | Qv_CreateModePanel    | -               | a new group of the mode's settings, |
+// |          |                       |                 | which RootMode puts into a panel;   |
+// |          |                       |                 | 0 for none: the default label       |
+// | 0x12003E | Qv__PlaceModePanel    | 1 show, 0 hide  | (posted to the mode-options group's |
+// |          |                       |                 | window) puts the panel in or takes  |
+// |          |                       |                 | it out, and lays the window out; 0  |
 // | 0x120046 | Qv_ModeChanged        | -               | bound layer: its painted rows are   |
 // |          |                       |                 | recomposited on the image's thread; |
 // |          |                       |                 | requester: fires Qv_ModeChanged; 1  |
@@ -52,6 +64,7 @@ constexpr ULONG Qv_RootModeMethodWord = 0x120000;
   M(Qv_SetModePanel, 0x120032)                                                                         \
   M(Qv_GetModePanel, 0x12003C)                                                                         \
   M(Qv_CreateModePanel, 0x12003D)                                                                      \
+  M(Qv__PlaceModePanel, 0x12003E)                                                                      \
   M(Qv_ModeChanged, 0x120046)                                                                          \
   A(Qv_SetModeAmount, 0x12006E, Qv_MethodSetter, Qv_GetModeAmount, Qv_FormatLong, -32768, 32767)       \
   A(Qv_GetModeAmount, 0x120078, Qv_MethodStoredGetter, Qv_SetModeAmount, Qv_FormatLong, QV_ANY)        \

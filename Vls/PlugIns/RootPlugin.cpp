@@ -26,6 +26,7 @@
 #include "Vls/PlugIns/PluginContainerWindow.h"
 #include "host/windows/idcmp.h"
 #include "host/windows/windows.h"
+#include "modes/panelhooks.h"
 
 namespace {
 
@@ -433,5 +434,30 @@ using RootPluginClass = qv::ClassOf<kRootPluginInfo>;
 
 }  // namespace
 
-ULONG Qv_InitRootPluginClass(Qv_GlobalData *gd) { return RootPluginClass::Init(gd); }
-void Qv_CleanupRootPluginClass() { RootPluginClass::Cleanup(); }
+namespace {
+
+// What the modes ask of a panel (modes/panelhooks.h). Bringing a panel to
+// the front changes its window's tree, so it runs on that window's thread.
+void HidePanelHeader(ULONG panel) { Qv_DoMethod(panel, Qv_HidePluginHeader); }
+
+void BringPanelToFront(ULONG panel) {
+  if (const ULONG window = WindowOf(panel)) {
+    const IPTR words[] = {Qv_PostAsyncMethod, panel, Qv_BringPluginToFront, 0};
+    if (Qv_DoAsyncMethodN(window, words, 4)) return;
+  }
+  Qv_DoMethod(panel, Qv_BringPluginToFront);
+}
+
+constexpr Qv_ModePanelHooks kModePanelHooks{HidePanelHeader, BringPanelToFront};
+
+}  // namespace
+
+ULONG Qv_InitRootPluginClass(Qv_GlobalData *gd) {
+  const ULONG ok = RootPluginClass::Init(gd);
+  if (ok) Qv_SetModePanelHooks(&kModePanelHooks);
+  return ok;
+}
+void Qv_CleanupRootPluginClass() {
+  Qv_SetModePanelHooks(nullptr);
+  RootPluginClass::Cleanup();
+}

@@ -1,0 +1,194 @@
+// A mode's options panel on the headless window system: a panel of the
+// panel base, shown in the mode-options group of an open window while its
+// layer is the current layer (one panel at a time), whose controls drive
+// the mode's settings, which recomposite the layer.
+#include "modes/modes_testutil.h"
+
+#include <set>
+
+#include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "Qv/LinkedList.h"
+#include "Qv/NumericEdit.h"
+#include "Qv/Window.h"
+#include "Vls/PlugIns/RootPlugin.h"
+#include "Vls/lib/record/imagebase.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
+#include "modes/PosterizeMode.h"
+
+namespace modetest {
+namespace {
+
+constexpr ULONG kWait = 5000;
+
+int Pattern(int c, int x, int y) { return (c * 71 + x * 17 + y * 23 + x * y) % 256; }
+
+// What Posterize with the shift gives for a byte.
+int Posterized(int v, int shift) {
+  const int kept = (v >> shift) << shift;
+  return kept == 0 ? 0 : kept | ((1 << shift) - 1);
+}
+
+// The first member of the tree (depth first) of the class.
+ULONG FindOfClass(ULONG object, ULONG class_id) {
+  if (!object) return 0;
+  if (Qv_GetObjectClassID(object) == class_id) return object;
+  for (ULONG m = ULONG(Qv_DoMethod(object, Qv_GetFirstItem)); m;
+       m = ULONG(Qv_DoMethod(object, Qv_GetNextItem, m)))
+    if (const ULONG found = FindOfClass(m, class_id)) return found;
+  return 0;
+}
+
+class ModePanels : public ModeFixture {
+ protected:
+  void SetUp() override {
+    ModeFixture::SetUp();
+    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+    ASSERT_EQ(Qv_InitRootPluginClass(Qv_GetGlobalData()), 1u);
+    root_ = NewImage(QvImageKind_Image, 8, 8, 24);
+    ASSERT_NE(root_, nullptr);
+    Qv_ImageBase->RootImage = root_;
+    screen_ = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
+    ASSERT_NE(screen_, 0u);
+    Qv_DoMethod(screen_, Qv_OpenObject);
+    Qv_ImageBase->Screen = screen_;
+    // The window that holds the mode-options group until the main
+    // window's panels do.
+    window_ = Qv_CreateObjects(0, Qv_TokenChild, "Window", Qv_SetWindowX, 10, Qv_SetWindowY, 10,
+                               Qv_SetWindowDefaultW, 320, Qv_SetWindowDefaultH, 240,
+                               Qv_TokenLabel, "Mode options", Qv_TokenVGroup,
+                               Qv_TokenStoreHandle, &group_, Qv_TokenEnd, Qv_TokenEnd, 0);
+    ASSERT_TRUE(window_ && group_);
+    Qv_DoMethod(screen_, Qv_AddTail, window_);
+    Qv_DoMethod(window_, Qv_OpenWindow);
+    Qv_DoMethod(window_, Qv_OpenObject);
+    ASSERT_TRUE(imgtest::Eventually([&] { return Qv_WindowHostWindow(window_) != nullptr; }));
+    ASSERT_TRUE(Qv_SyncWindowObject(window_, kWait));
+    Qv_ImageBase->ModeOptionsGroup = group_;
+  }
+  void TearDown() override {
+    // The panels go before their class and window.
+    for (ULONG mode : modes_) Qv_DisposeObject(mode);
+    modes_.clear();
+    for (Qv_Image *image : images_) Qv_DisposeImageObject(image);
+    images_.clear();
+    Qv_ImageBase->ModeOptionsGroup = 0;
+    Qv_ImageBase->RootImage = nullptr;
+    if (root_) Qv_DisposeImageObject(root_);
+    Qv_ImageBase->Screen = 0;
+    Qv_DisposeObject(screen_);
+    FinishPendingWork();
+    Qv_CleanupRootPluginClass();
+    cleanup_graphics();
+    ModeFixture::TearDown();
+  }
+
+  // A fully covered paint layer of the image in the mode, bound.
+  Qv_Image *LayerIn(Qv_Image *image, const char *mode_class) {
+    const UBYTE colour[3] = {200, 60, 130};
+    Qv_Image *layer = PaintLayer(image, [](int, int) { return 255; }, colour);
+    if (!layer) return nullptr;
+    layer->mode = Qv_CreateObject(mode_class);
+    if (!layer->mode) return nullptr;
+    std::snprintf(layer->mode_name, sizeof(layer->mode_name), "%s", mode_class);
+    Qv_DoMethod(layer->mode, Qv_SetModeImage, layer);
+    return layer;
+  }
+
+  // Makes the layer current, as the image's commands do, and waits for the
+  // window to have placed and drawn the panel.
+  void MakeCurrent(Qv_Image *image, Qv_Image *layer) {
+    Qv_DoImageMethod(image, Qv_SetCurrentLayer, layer);
+    ASSERT_TRUE(Qv_SyncWindowObject(window_, kWait));
+    Qv_SyncWindow(Qv_WindowHostWindow(window_));
+  }
+
+  std::vector<ULONG> Members() const {
+    std::vector<ULONG> members;
+    for (ULONG m = ULONG(Qv_DoMethod(group_, Qv_GetFirstItem)); m;
+         m = ULONG(Qv_DoMethod(group_, Qv_GetNextItem, m)))
+      members.push_back(m);
+    return members;
+  }
+
+  // The colours shown over the object's box.
+  std::set<ULONG> ShownColours(ULONG object) {
+    const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox));
+    std::set<ULONG> colours;
+    if (!box) return colours;
+    Window *host = Qv_WindowHostWindow(window_);
+    for (LONG y = box->Y; y < box->Y + box->Height; ++y)
+      for (LONG x = box->X; x < box->X + box->Width; ++x)
+        colours.insert(Qv_ShownPixel(host, WORD(x), WORD(y)));
+    return colours;
+  }
+
+  Qv_Image *root_ = nullptr;
+  ULONG screen_ = 0, window_ = 0, group_ = 0;
+};
+
+TEST_F(ModePanels, TheCurrentLayersModeShowsItsPanelAndItsControlsRecompositeTheLayer) {
+  const int w = 24, h = 16;
+  Qv_Image *image = Picture(24, w, h, Pattern);
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(Qv_AddImageToList(image));
+  Qv_Image *posterized = LayerIn(image, "PosterizeMode");
+  Qv_Image *multiplied = LayerIn(image, "MultiplyMode");
+  ASSERT_TRUE(posterized && multiplied);
+  const ULONG posterize = posterized->mode, multiply = multiplied->mode;
+
+  MakeCurrent(image, posterized);
+  const ULONG panel = ULONG(Qv_DoMethod(posterize, Qv_GetModePanel));
+  ASSERT_NE(panel, 0u);
+  EXPECT_EQ(Qv_GetObjectClassID(panel), Qv_RootPluginClassID) << "a panel of the panel base";
+  EXPECT_EQ(Members(), std::vector<ULONG>{panel});
+  // Shown: its label and slider are drawn over the panel's box.
+  EXPECT_GT(ShownColours(panel).size(), 2u);
+
+  // Another layer's mode takes the group over: one panel at a time, the
+  // default one for a mode without settings.
+  MakeCurrent(image, multiplied);
+  const ULONG plain = ULONG(Qv_DoMethod(multiply, Qv_GetModePanel));
+  EXPECT_EQ(Members(), std::vector<ULONG>{plain});
+  EXPECT_EQ(Qv_GetParentObject(panel), 0u);
+  EXPECT_GT(ShownColours(plain).size(), 1u) << "the no-settings label is drawn";
+
+  // Back to the first layer; its value field steps the setting up as its
+  // arrow does, on the window's thread, and the layer is recomposited.
+  MakeCurrent(image, posterized);
+  EXPECT_EQ(Members(), std::vector<ULONG>{panel});
+  const ULONG field = FindOfClass(panel, Qv_NumericEditClassID);
+  ASSERT_NE(field, 0u);
+  Qv_FullProcessImage(image);
+  const LONG before = Qv_WordToLONG(Qv_DoMethod(posterize, Qv_GetPosterizeShift));
+  ASSERT_LT(before, 7);
+  const IPTR step[] = {Qv_PostAsyncMethod, field, Qv_NumericStepUp};
+  ASSERT_TRUE(Qv_DoAsyncMethodN(window_, step, 3));
+  ASSERT_TRUE(Qv_SyncWindowObject(window_, kWait));
+  EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(posterize, Qv_GetPosterizeShift)), before + 1);
+  // Below Multiply, the posterized value; Multiply with the paint colour on top.
+  const int x = 7, y = 5;
+  const int v = Posterized(Pattern(0, x, y), int(before + 1));
+  const int expected = ((v * 200 + 1) * 257) >> 16;
+  EXPECT_TRUE(imgtest::Eventually([&] { return image->data_r[y][x] == expected; }))
+      << int(image->data_r[y][x]) << " != " << expected;
+}
+
+TEST_F(ModePanels, ARequesterModeKeepsItsPanelOutOfTheGroup) {
+  Qv_Image *image = Picture(24, 8, 8, Pattern);
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(Qv_AddImageToList(image));
+  const UBYTE colour[3] = {1, 2, 3};
+  Qv_Image *layer = PaintLayer(image, [](int, int) { return 255; }, colour);
+  ASSERT_NE(layer, nullptr);
+  const ULONG mode = Mode("PosterizeMode");
+  Qv_DoMethod(mode, Qv_SetModeRequester, 1);
+  Qv_DoMethod(mode, Qv_SetModeImage, layer);
+  MakeCurrent(image, layer);
+  EXPECT_TRUE(Members().empty());
+  EXPECT_NE(Qv_DoMethod(mode, Qv_GetModePanel), 0u) << "the requester shows it itself";
+}
+
+}  // namespace
+}  // namespace modetest
