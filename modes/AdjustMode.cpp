@@ -46,7 +46,6 @@ bool HueOrSaturation(const AdjustSettings &s) { return s.hue != 0 || s.saturatio
 void Colour8(const Qv_BandView<UBYTE> &v, const AdjustTables &t) {
   const LONG n = v.Count();
   const bool hsv = HueOrSaturation(t.s);
-  const LONG boost = t.s.saturation * 255 / 100;
   for (LONG y = v.y1; y <= v.y2; ++y) {
     const UBYTE *in[3] = {v.InRow(0, y) + v.x1, v.InRow(1, y) + v.x1, v.InRow(2, y) + v.x1};
     UBYTE *out[3] = {v.OutRow(0, y), v.OutRow(1, y), v.OutRow(2, y)};
@@ -62,7 +61,7 @@ void Colour8(const Qv_BandView<UBYTE> &v, const AdjustTables &t) {
       LONG h = p.h + t.s.hue;
       if (h < 0) h += 360;
       LONG rgb[3];
-      FromHsv(h, std::clamp<LONG>(p.s + p.s * boost / 128, 0, 255), p.v, rgb);
+      FromHsv(h, std::clamp<LONG>(p.s + p.s * t.s.saturation / 100, 0, 255), p.v, rgb);
       for (int c = 0; c < 3; ++c) out[c][i] = t.tables[size_t(c)][size_t(rgb[c])];
     }
   }

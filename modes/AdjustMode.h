@@ -8,7 +8,9 @@
 // G = gamma + 100, entry i is v = i (K = 127) or trunc(K (i - 127) / 127)
 // + 127, then w = trunc((v + O) X / 100), then trunc((w / 255)^(100 / G)
 // x 255) when G != 100, held to 0..255. Hue and saturation go through the
-// integer HSV conversion (tonekit.h) first. Float pictures take the same
+// integer HSV conversion (tonekit.h) first: h + hue, and s + trunc(s x
+// saturation / 100) held to 0..255, so -50 halves the saturation as the
+// float matrix (and an HSB modulate) does. Float pictures take the same
 // steps per value in floating point, hue and saturation through a colour
 // matrix (colourmatrix.h); a negative value keeps its sign through gamma.
 //

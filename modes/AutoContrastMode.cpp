@@ -41,7 +41,7 @@ void Measure(AutoContrastObject *self, const Qv_Image *bound) {
 
 bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
   AutoContrastObject *self = Self(obj);
-  Measure(self, BoundImage(obj));
+  Measure(self, MeasuredRecord(obj, pass));
   pass.words[0] = qv::ToWord(self->low), pass.words[1] = qv::ToWord(self->high);
   return true;
 }

@@ -43,7 +43,7 @@ void Measure(AutoEnhanceObject *self, const Qv_Image *bound) {
 
 bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
   AutoEnhanceObject *self = Self(obj);
-  Measure(self, BoundImage(obj));
+  Measure(self, MeasuredRecord(obj, pass));
   pass.words[0] = qv::ToWord(self->low), pass.words[1] = qv::ToWord(self->high);
   pass.words[2] = qv::ToWord(self->boost);
   return true;

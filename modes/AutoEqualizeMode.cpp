@@ -35,7 +35,7 @@ void Measure(AutoEqualizeObject *self, const Qv_Image *bound) {
 
 bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
   AutoEqualizeObject *self = Self(obj);
-  Measure(self, BoundImage(obj));
+  Measure(self, MeasuredRecord(obj, pass));
   pass.words[0] = qv::ToWord(self->min_sum / 3), pass.words[1] = qv::ToWord(self->max_sum / 3);
   return true;
 }

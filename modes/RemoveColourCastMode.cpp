@@ -37,7 +37,7 @@ void Measure(RemoveColourCastObject *self, const Qv_Image *bound) {
 
 bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
   RemoveColourCastObject *self = Self(obj);
-  Measure(self, BoundImage(obj));
+  Measure(self, MeasuredRecord(obj, pass));
   for (int c = 0; c < 3; ++c) pass.words[c] = qv::ToWord(self->white[c]);
   pass.words[3] = self->manual;
   return true;

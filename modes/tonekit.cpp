@@ -60,6 +60,11 @@ ToneSource ToneSourceOf(const Qv_Image *bound) {
   return s;
 }
 
+const Qv_Image *MeasuredRecord(Qv_Object *mode, const Qv_ModePass &pass) {
+  const Qv_Image *bound = BoundImage(mode);
+  return bound ? bound : pass.image;
+}
+
 ToneStats MeasureSamples(const ToneSource &s, LONG step, bool saturation) {
   if (!s.Valid() || step < 1) return {};
   const Planes p = PlanesOf(s);

@@ -72,6 +72,10 @@ struct ToneSource {
 // a source of 8-bit statistics; invalid for other depths.
 ToneSource ToneSourceOf(const Qv_Image *bound);
 
+// The record whose owner a pass measures: the bound layer, or the pass's
+// image when the mode is bound to none.
+const Qv_Image *MeasuredRecord(Qv_Object *mode, const Qv_ModePass &pass);
+
 // Samples and histogram (and saturations when asked), on the worker pool.
 ToneStats MeasureSamples(const ToneSource &source, LONG step, bool saturation);
 // The extremes of R + G + B over every pixel (a grey plane counts 3 v).
