@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
 #include "modes/classes.h"
 #include "modes/modekit.h"
 #include "modes/pointmode.h"
@@ -191,6 +193,16 @@ void Reset(Qv_Object *obj) {
   Qv_DoMethod(obj->Handle, Qv_SetAdjustExposure, Qv_FloatToULONG(0.0f));
 }
 
+// The button that sets every setting back to 0.
+ULONG ResetRow(ULONG mode) {
+  ULONG button = 0;
+  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenChild, "Button", Qv_TokenStoreHandle,
+                                     &button, Qv_TokenLabel, Qv_GetCatalogString(158, "Reset"),
+                                     Qv_TokenEnd, Qv_TokenEnd, 0);
+  if (button) Qv_AddNotify(button, Qv_ButtonPressed, Qv_EveryValue, mode, 1, Qv_ResetAdjust);
+  return row;
+}
+
 ULONG AdjustPanel(Qv_Object *obj) {
   AdjustModeObject *self = Self(obj);
   const ULONG m = obj->Handle;
@@ -207,7 +219,8 @@ ULONG AdjustPanel(Qv_Object *obj) {
        FramedGroup(nullptr,
                    {SliderRow(m, text(84, "Red"), -100, 100, self->red, Qv_SetAdjustRed),
                     SliderRow(m, text(85, "Green"), -100, 100, self->green, Qv_SetAdjustGreen),
-                    SliderRow(m, text(86, "Blue"), -100, 100, self->blue, Qv_SetAdjustBlue)})});
+                    SliderRow(m, text(86, "Blue"), -100, 100, self->blue, Qv_SetAdjustBlue)}),
+       ResetRow(m)});
 }
 
 IPTR DoAdjust(Qv_Object *obj, ULONG id, IPTR *args) {

@@ -1,7 +1,11 @@
 // The tiled rub-through and the rub-through variants: brightness, emboss,
 // paint and burn-through, on 8-bit and float pictures.
 #include <cmath>
+#include <cstring>
 
+#include "Qv/StoredText.h"
+#include "modes/AdjustMode.h"
+#include "modes/RemoveColourCastMode.h"
 #include "modes/RubEmbossMode.h"
 #include "modes/RubThruMode.h"
 #include "modes/RubTiledMode.h"
@@ -188,6 +192,53 @@ TEST_F(RubVariants, PaintAndBurnThrough) {
     auto out = Run<float>(name, 96, 2, 2, [](int, int, int) { return 7; }, src, red, 128);
     EXPECT_NEAR(Byte(out.At(0, 0, 1)), 100, 1e-3) << name;
   }
+}
+
+// The settings of the modes here: panels made once, values clamped, and
+// kept through stored text.
+TEST_F(RubVariants, SettingsArePanelledClampedAndStored) {
+  for (const char *name : {"RubThruMode", "RubAddMode", "RubTiledMode", "TileMode",
+                           "RubEmbossMode", "RubPaintMode", "BurnThruMode", "RubBrightnessMode",
+                           "AdjustMode", "AutoContrastMode", "AutoEnhanceMode", "AutoEqualizeMode",
+                           "RemoveColourCastMode"}) {
+    const ULONG mode = Mode(name);
+    ASSERT_NE(mode, 0u) << name;
+    EXPECT_NE(Qv_DoMethod(mode, Qv_GetModePanel), 0u) << name;
+    EXPECT_EQ(Qv_DoMethod(mode, Qv_GetModePanel), Qv_DoMethod(mode, Qv_GetModePanel)) << name;
+  }
+  const struct {
+    const char *mode;
+    ULONG setter, getter;
+    LONG given, kept;
+  } cases[] = {
+      {"RubThruMode", Qv_SetRubThruOperator, Qv_GetRubThruOperator, 6, 6},
+      {"RubThruMode", Qv_SetRubThruFromImage, Qv_GetRubThruFromImage, 7, 1},
+      {"RubEmbossMode", Qv_SetRubEmbossDepth, Qv_GetRubEmbossDepth, -900, -200},
+      {"RubEmbossMode", Qv_SetRubEmbossRadius, Qv_GetRubEmbossRadius, 0, 1},
+      {"RubEmbossMode", Qv_SetRubEmbossAngle, Qv_GetRubEmbossAngle, 45, 45},
+      {"AdjustMode", Qv_SetAdjustSaturation, Qv_GetAdjustSaturation, 250, 200},
+      {"AdjustMode", Qv_SetAdjustBlue, Qv_GetAdjustBlue, -37, -37},
+      {"RemoveColourCastMode", Qv_SetRemoveColourCastManual, Qv_GetRemoveColourCastManual, 3, 1},
+  };
+  for (const auto &c : cases) {
+    const ULONG mode = Mode(c.mode);
+    ASSERT_NE(mode, 0u) << c.mode;
+    Qv_DoMethod(mode, c.setter, c.given);
+    EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(mode, c.getter)), c.kept) << c.mode;
+    ULONG size = 0;
+    STRPTR text = Qv_StoreObjectToBuffer(mode, &size, 0);
+    ASSERT_NE(text, nullptr);
+    std::vector<char> copy(text, text + std::strlen(text) + 1);
+    Qv_FreeStoredObjectBuffer(text);
+    const ULONG again = Qv_CreateObjectsFromString(copy.data());
+    ASSERT_NE(again, 0u) << copy.data();
+    EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(again, c.getter)), c.kept) << copy.data();
+    Qv_DisposeObject(again);
+  }
+  // Float settings: the tile scale and the exposure.
+  const ULONG tiled = Mode("RubTiledMode");
+  Qv_DoMethod(tiled, Qv_SetRubTiledScale, Qv_FloatToULONG(0.01f));
+  EXPECT_FLOAT_EQ(Qv_ULONGToFloat(Qv_DoMethod(tiled, Qv_GetRubTiledScale)), 0.1f);
 }
 
 }  // namespace
