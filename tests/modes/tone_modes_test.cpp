@@ -173,9 +173,10 @@ TEST_F(ToneModes, AutomaticModesOnSmallAndFlatPictures) {
       const UBYTE *const *data[3] = {image->data_r, image->data_g, image->data_b};
       for (int y = 0; y < p.h; ++y)
         for (int x = 0; x < p.w; ++x)
-          for (int c = 0; c < 3; ++c)
-            if (std::strcmp(name, "AutoEqualizeMode") != 0 || p.w != 2)
-              ASSERT_EQ(data[c][y][x], p.pixel(c, x, y)) << name << " " << p.w << "x" << p.h;
+          for (int c = 0; c < 3; ++c) {
+            if (std::strcmp(name, "AutoEqualizeMode") == 0 && p.w == 2) continue;  // stretched
+            ASSERT_EQ(data[c][y][x], p.pixel(c, x, y)) << name << " " << p.w << "x" << p.h;
+          }
     }
   // A 100 x 100 ramp of greys 0..99 along x: 2500 samples, threshold 12;
   // the samples at even columns give low 0 and high 98.
