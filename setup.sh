@@ -23,7 +23,7 @@ test_packages+=(imagemagick-6.q16)
 test_packages+=(libjpeg-turbo-progs)
 # PICT, X bitmap, X pixmap and X window dump fixtures and read-backs.
 test_packages+=(imagemagick x11-apps xvfb)
-# The painting benchmark's in-process libvips rotate.
+# libvips's C API, which the benchmarks run beside ours in the same process.
 test_packages+=(libvips-dev)
 
 install_missing() {

@@ -1,0 +1,272 @@
+// AdjustMode: tone and colour adjustment (AdjustMode.h).
+#include "modes/AdjustMode.h"
+
+#include <cmath>
+
+#include "Qv/Button.h"
+#include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
+#include "modes/classes.h"
+#include "modes/modekit.h"
+#include "modes/pointmode.h"
+#include "modes/tonekit.h"
+
+namespace qv::modes {
+
+namespace {
+
+UBYTE TableEntry(LONG i, LONG offset, LONG k, LONG x, LONG g) {
+  const LONG v = k == 127 ? i : k * (i - 127) / 127 + 127;
+  LONG w = LONG(WORD(v + offset)) * x / 100;
+  if (g != 100 && w > 0 && w < 255) w = LONG(std::pow(double(w) / 255.0, 100.0 / g) * 255.0);
+  return UBYTE(std::clamp<LONG>(w, 0, 255));
+}
+
+// The float steps of channel c: contrast about 0.5, offset and exposure,
+// gamma (odd about 0, so a negative value keeps its sign).
+struct FloatSteps {
+  float k2 = 1.0f, offset[3] = {}, gain = 1.0f, power = 1.0f;
+  bool contrast = false, gamma = false;
+  explicit FloatSteps(const AdjustSettings &s) {
+    contrast = s.contrast != 0, gamma = s.gamma != 0;
+    k2 = float(s.contrast + 100) * 0.005f * 2.0f;
+    const LONG balance[3] = {s.red, s.green, s.blue};
+    for (int c = 0; c < 3; ++c) offset[c] = float(balance[c] + s.brightness) * 0.01f;
+    gain = 1.0f + float(s.exposure) * 0.01f;
+    power = 1.0f / (float(s.gamma + 100) * 0.01f);
+  }
+  float operator()(int c, float x) const {
+    if (contrast) x = (x - 0.5f) * k2 + 0.5f;
+    x = (x + offset[c]) * gain;
+    if (gamma) x = x < 0.0f ? -std::pow(-x, power) : std::pow(x, power);
+    return x;
+  }
+};
+
+bool HueOrSaturation(const AdjustSettings &s) { return s.hue != 0 || s.saturation != 0; }
+
+void Colour8(const Qv_BandView<UBYTE> &v, const AdjustTables &t) {
+  const LONG n = v.Count();
+  const bool hsv = HueOrSaturation(t.s);
+  for (LONG y = v.y1; y <= v.y2; ++y) {
+    const UBYTE *in[3] = {v.InRow(0, y) + v.x1, v.InRow(1, y) + v.x1, v.InRow(2, y) + v.x1};
+    UBYTE *out[3] = {v.OutRow(0, y), v.OutRow(1, y), v.OutRow(2, y)};
+    if (!hsv) {
+      for (int c = 0; c < 3; ++c) {
+        const auto &table = t.tables[size_t(c)];
+        for (LONG i = 0; i < n; ++i) out[c][i] = table[in[c][i]];
+      }
+      continue;
+    }
+    for (LONG i = 0; i < n; ++i) {
+      const Hsv p = ToHsv(in[0][i], in[1][i], in[2][i]);
+      LONG h = p.h + t.s.hue;
+      if (h < 0) h += 360;
+      LONG rgb[3];
+      FromHsv(h, std::clamp<LONG>(p.s + p.s * t.s.saturation / 100, 0, 255), p.v, rgb);
+      for (int c = 0; c < 3; ++c) out[c][i] = t.tables[size_t(c)][size_t(rgb[c])];
+    }
+  }
+}
+
+void ColourFloat(const Qv_BandView<float> &v, const AdjustTables &t) {
+  const LONG n = v.Count();
+  const FloatSteps steps(t.s);
+  const bool matrix = HueOrSaturation(t.s);
+  for (LONG y = v.y1; y <= v.y2; ++y) {
+    const float *in[3] = {v.InRow(0, y) + v.x1, v.InRow(1, y) + v.x1, v.InRow(2, y) + v.x1};
+    float *out[3] = {v.OutRow(0, y), v.OutRow(1, y), v.OutRow(2, y)};
+    for (LONG i = 0; i < n; ++i) {
+      float rgb[3] = {in[0][i], in[1][i], in[2][i]};
+      if (matrix) Qv_ColourMatrixApply(t.matrix, rgb);
+      for (int c = 0; c < 3; ++c) out[c][i] = steps(c, rgb[c]);
+    }
+  }
+}
+
+}  // namespace
+
+void BuildAdjust(const AdjustSettings &s, AdjustTables *t) {
+  t->s = s;
+  const LONG balance[3] = {s.red, s.green, s.blue};
+  const LONG k = (s.contrast + 100) * 127 / 100, x = LONG(WORD(s.exposure + 100)), g = s.gamma + 100;
+  for (int c = 0; c < 3; ++c) {
+    const LONG offset = (balance[c] + s.brightness) * 255 / 100;
+    for (LONG i = 0; i < 256; ++i) t->tables[size_t(c)][size_t(i)] = TableEntry(i, offset, k, x, g);
+  }
+  Qv_ColourMatrixIdentity(t->matrix);
+  Qv_ColourMatrixSaturate(t->matrix, float(s.saturation) * 0.01f + 1.0f);
+  Qv_ColourMatrixRotateHue(t->matrix, float(s.hue));
+}
+
+bool AdjustBand(const Qv_ModeBandMsg &msg, const AdjustTables &t) {
+  switch (DepthOf(msg.band ? msg.band->image : nullptr)) {
+    case Depth::Colour8: {
+      const Qv_BandView<UBYTE> v = Qv_ViewOfBand<UBYTE>(msg);
+      if (!v.HasColour()) return false;
+      Colour8(v, t);
+      return true;
+    }
+    case Depth::Grey8: {
+      const ChannelTables grey{t.tables[0], t.tables[0], t.tables[0]};
+      return TableBand(msg, grey);
+    }
+    case Depth::ColourFloat: {
+      const Qv_BandView<float> v = Qv_ViewOfBand<float>(msg);
+      if (!v.HasColour()) return false;
+      ColourFloat(v, t);
+      return true;
+    }
+    case Depth::GreyFloat: {
+      const Qv_BandView<float> v = Qv_ViewOfBand<float>(msg);
+      if (!v.HasSingle()) return false;
+      const FloatSteps steps(t.s);
+      for (LONG y = v.y1; y <= v.y2; ++y) {
+        const float *in = v.InSingle(y) + v.x1;
+        float *out = v.OutSingle(y);
+        for (LONG i = 0; i < v.Count(); ++i) out[i] = steps(0, in[i]);
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace qv::modes
+
+namespace {
+using namespace qv::modes;
+
+struct AdjustModeObject {
+  Qv_Object header;
+  WORD red, green, blue, contrast, brightness, gamma, hue, saturation;
+  float exposure;
+  ULONG rebuild;
+  ULONG exposure_edit;
+  AdjustTables built;
+};
+
+AdjustModeObject *Self(Qv_Object *obj) { return SelfOf<AdjustModeObject>(obj); }
+
+AdjustSettings SettingsOf(const AdjustModeObject *self) {
+  AdjustSettings s;
+  s.red = self->red, s.green = self->green, s.blue = self->blue;
+  s.contrast = self->contrast, s.brightness = self->brightness, s.gamma = self->gamma;
+  s.hue = self->hue, s.saturation = self->saturation, s.exposure = LONG(self->exposure);
+  return s;
+}
+
+// The tables follow the settings lazily: the first pass after a change
+// rebuilds them, on the compositing thread before the bands run.
+bool Prepare(Qv_Object *obj, Qv_ModePass &) {
+  AdjustModeObject *self = Self(obj);
+  if (self->rebuild) {
+    self->rebuild = 0;
+    BuildAdjust(SettingsOf(self), &self->built);
+  }
+  return true;
+}
+
+IPTR Band(Qv_Object *obj, Qv_ModeBandMsg *msg) {
+  if (!AdjustBand(*msg, Self(obj)->built)) PassThrough(*msg);
+  return 1;
+}
+
+constexpr BandFunctions kBands{&Band, &Prepare};
+
+template <ULONG Id, class F>
+IPTR Set(Qv_Object *obj, F &field, IPTR word) {
+  Self(obj)->rebuild = 1;
+  return SetSetting<Qv_AdjustModeMethods, Id>(obj, field, word);
+}
+
+IPTR SetExposure(Qv_Object *obj, IPTR word) {
+  const float value = std::trunc(Qv_ULONGToFloat(ULONG(word)));
+  return Set<Qv_SetAdjustExposure>(obj, Self(obj)->exposure, Qv_FloatToULONG(value));
+}
+
+void Reset(Qv_Object *obj) {
+  for (ULONG id : {Qv_SetAdjustRed, Qv_SetAdjustGreen, Qv_SetAdjustBlue, Qv_SetAdjustContrast,
+                   Qv_SetAdjustBrightness, Qv_SetAdjustGamma, Qv_SetAdjustHue,
+                   Qv_SetAdjustSaturation})
+    Qv_DoMethod(obj->Handle, id, 0);
+  Qv_DoMethod(obj->Handle, Qv_SetAdjustExposure, Qv_FloatToULONG(0.0f));
+}
+
+// The button that sets every setting back to 0.
+ULONG ResetRow(ULONG mode) {
+  ULONG button = 0;
+  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenChild, "Button", Qv_TokenStoreHandle,
+                                     &button, Qv_TokenLabel, Qv_GetCatalogString(158, "Reset"),
+                                     Qv_TokenEnd, Qv_TokenEnd, 0);
+  if (button) Qv_AddNotify(button, Qv_ButtonPressed, Qv_EveryValue, mode, 1, Qv_ResetAdjust);
+  return row;
+}
+
+ULONG AdjustPanel(Qv_Object *obj) {
+  AdjustModeObject *self = Self(obj);
+  const ULONG m = obj->Handle;
+  auto text = [](ULONG entry, const char *fallback) { return Qv_GetCatalogString(entry, fallback); };
+  return PanelGroup(
+      "Adjust",
+      {SliderRow(m, text(334, "Hue"), -180, 180, self->hue, Qv_SetAdjustHue),
+       SliderRow(m, text(335, "Saturation"), -100, 200, self->saturation, Qv_SetAdjustSaturation),
+       SliderRow(m, text(81, "Brightness"), -100, 100, self->brightness, Qv_SetAdjustBrightness),
+       SliderRow(m, text(82, "Contrast"), -100, 100, self->contrast, Qv_SetAdjustContrast),
+       SliderRow(m, text(83, "Gamma"), -99, 400, self->gamma, Qv_SetAdjustGamma),
+       FloatRow(m, "Exposure", -100.0f, 1000.0f, self->exposure, "%g", Qv_SetAdjustExposure,
+                &self->exposure_edit),
+       FramedGroup(nullptr,
+                   {SliderRow(m, text(84, "Red"), -100, 100, self->red, Qv_SetAdjustRed),
+                    SliderRow(m, text(85, "Green"), -100, 100, self->green, Qv_SetAdjustGreen),
+                    SliderRow(m, text(86, "Blue"), -100, 100, self->blue, Qv_SetAdjustBlue)}),
+       ResetRow(m)});
+}
+
+IPTR DoAdjust(Qv_Object *obj, ULONG id, IPTR *args) {
+  AdjustModeObject *self = Self(obj);
+  IPTR result = 0;
+  if (Answer(obj, id, args, kBands, &result)) return result;
+  switch (id) {
+    case Qv_SetAdjustRed: return Set<Qv_SetAdjustRed>(obj, self->red, args[0]);
+    case Qv_GetAdjustRed: return qv::ToWord(LONG(self->red));
+    case Qv_SetAdjustGreen: return Set<Qv_SetAdjustGreen>(obj, self->green, args[0]);
+    case Qv_GetAdjustGreen: return qv::ToWord(LONG(self->green));
+    case Qv_SetAdjustBlue: return Set<Qv_SetAdjustBlue>(obj, self->blue, args[0]);
+    case Qv_GetAdjustBlue: return qv::ToWord(LONG(self->blue));
+    case Qv_SetAdjustContrast: return Set<Qv_SetAdjustContrast>(obj, self->contrast, args[0]);
+    case Qv_GetAdjustContrast: return qv::ToWord(LONG(self->contrast));
+    case Qv_SetAdjustBrightness: return Set<Qv_SetAdjustBrightness>(obj, self->brightness, args[0]);
+    case Qv_GetAdjustBrightness: return qv::ToWord(LONG(self->brightness));
+    case Qv_SetAdjustGamma: return Set<Qv_SetAdjustGamma>(obj, self->gamma, args[0]);
+    case Qv_GetAdjustGamma: return qv::ToWord(LONG(self->gamma));
+    case Qv_SetAdjustHue: return Set<Qv_SetAdjustHue>(obj, self->hue, args[0]);
+    case Qv_GetAdjustHue: return qv::ToWord(LONG(self->hue));
+    case Qv_SetAdjustSaturation: return Set<Qv_SetAdjustSaturation>(obj, self->saturation, args[0]);
+    case Qv_GetAdjustSaturation: return qv::ToWord(LONG(self->saturation));
+    case Qv_SetAdjustExposure: return SetExposure(obj, args[0]);
+    case Qv_GetAdjustExposure: return Qv_FloatToULONG(self->exposure);
+    case Qv_ResetAdjust: Reset(obj); return 0;
+    case Qv_CreateModePanel: return AdjustPanel(obj);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+bool Setup(Qv_Object *obj, struct TagItem *) {
+  AdjustModeObject *self = Self(obj);
+  BuildAdjust(SettingsOf(self), &self->built);
+  return true;
+}
+
+constexpr qv::ClassInfo kInfo{.Name = "AdjustMode",
+                              .Super = "RootMode",
+                              .ClassID = 0x803,
+                              .InstanceSize = sizeof(AdjustModeObject),
+                              .Do = DoAdjust,
+                              .Methods = Qv_AdjustModeMethods,
+                              .Setup = Setup};
+using AdjustModeClass = qv::ClassOf<kInfo>;
+}  // namespace
+
+ULONG Qv_InitAdjustModeClass(Qv_GlobalData *gd) { return AdjustModeClass::Init(gd); }
+void Qv_CleanupAdjustModeClass() { AdjustModeClass::Cleanup(); }
