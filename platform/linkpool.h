@@ -3,8 +3,11 @@
 // A window server serves a few hundred clients in all (an X server 256 by
 // default), for every program on the desktop. Each GUI thread keeps its
 // own Connection, but connections are multiplexed over at most kMaxLinks
-// links: a new connection takes a new link while fewer are open, else the
-// least used one. A link goes when its last connection does.
+// links: a new connection shares the least used link while that serves
+// fewer than kConnectionsPerLink (a new link costs the server a round of
+// replies, which the start's first windows would wait for), else takes a
+// new link while fewer than kMaxLinks are open, else shares the least used
+// one. A link goes when its last connection does.
 //
 // Lock: the pool lock is held while a link is opened, chosen, released or
 // closed (closing a link joins its reader thread). It comes after the
@@ -21,6 +24,7 @@
 namespace qv::platform {
 
 inline constexpr size_t kMaxLinks = 4;
+inline constexpr int kConnectionsPerLink = 8;
 
 // Link: any type with `bool usable() const` (false once the server is gone).
 template <class Link>
@@ -31,17 +35,15 @@ class LinkPool {
   // A link for one more connection; nullptr when none can be had.
   Link *acquire() {
     std::lock_guard lock(lock_);
-    if (usableCount() < kMaxLinks) {
+    Entry *least = leastUsed();
+    if ((!least || least->users >= kConnectionsPerLink) && usableCount() < kMaxLinks) {
       if (std::unique_ptr<Link> link = open_()) {
         links_.push_back({std::move(link), 1});
         return links_.back().link.get();
       }
     }
-    // Full, or the server takes no more clients: share the least used.
-    Entry *least = nullptr;
-    for (Entry &entry : links_) {
-      if (entry.link->usable() && (!least || entry.users < least->users)) least = &entry;
-    }
+    // Room on an open link, all links open, or the server takes no more
+    // clients: share the least used.
     if (!least) return nullptr;
     ++least->users;
     return least->link.get();
@@ -73,6 +75,14 @@ class LinkPool {
     std::unique_ptr<Link> link;
     int users = 0;
   };
+
+  Entry *leastUsed() {
+    Entry *least = nullptr;
+    for (Entry &entry : links_) {
+      if (entry.link->usable() && (!least || entry.users < least->users)) least = &entry;
+    }
+    return least;
+  }
 
   size_t usableCount() const {
     return size_t(std::count_if(links_.begin(), links_.end(), [](const Entry &entry) { return entry.link->usable(); }));

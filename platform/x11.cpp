@@ -253,8 +253,13 @@ class X11Connection final : public Connection {
     surface.gc = nullptr;
   }
 
-  bool ensureSharedImage(X11Surface &surface, int width, int height) {
-    if (surface.shmImage && surface.shmImage->width >= width && surface.shmImage->height >= height) return true;
+  // The first shared image covers the first put (a window's first put is
+  // the whole window), not the frame buffer, which has room for the whole
+  // screen; a put outside it grows it to the frame buffer's size, once.
+  bool ensureSharedImage(X11Surface &surface, const PixelRect &clip, const PixelBuffer &buffer) {
+    if (surface.shmImage && surface.shmImage->width >= clip.x1 && surface.shmImage->height >= clip.y1) return true;
+    const int width = surface.shmImage ? buffer.width : clip.x1;
+    const int height = surface.shmImage ? buffer.height : clip.y1;
     if (surface.shmImage) {
       XSync(display_, False);
       XShmDetach(display_, &surface.shm);
@@ -287,7 +292,7 @@ class X11Connection final : public Connection {
   }
 
   bool putShared(X11Surface &surface, const PixelBuffer &buffer, const PixelRect &clip) {
-    if (!ensureSharedImage(surface, buffer.width, buffer.height)) return false;
+    if (!ensureSharedImage(surface, clip, buffer)) return false;
     XImage *image = surface.shmImage;
     if (shmPending_) {
       XSync(display_, False);
@@ -332,8 +337,10 @@ class X11Backend final : public Backend {
   // `first` is the connection the backend was started with: the first
   // link takes it over instead of opening one more (a new connection costs
   // the server a round of replies before any window).
-  X11Backend(const std::string &displayName, const DesktopInfo &desktop, Display *first)
-      : displayName_(displayName), desktop_(desktop), first_(first), pool_([this] { return OpenLink(); }) {}
+  X11Backend(const std::string &displayName, const DesktopInfo &desktop, const x11::PenDevices &pens,
+             Display *first)
+      : displayName_(displayName), desktop_(desktop), pens_(pens), first_(first),
+        pool_([this] { return OpenLink(); }) {}
   ~X11Backend() override {
     if (Display *unused = first_.exchange(nullptr)) XCloseDisplay(unused);
   }
@@ -353,11 +360,12 @@ class X11Backend final : public Backend {
 
  private:
   std::unique_ptr<SharedDisplay> OpenLink() {
-    return SharedDisplay::Open(displayName_, first_.exchange(nullptr));
+    return SharedDisplay::Open(displayName_, pens_, first_.exchange(nullptr));
   }
 
   std::string displayName_;
   DesktopInfo desktop_;
+  x11::PenDevices pens_;
   std::atomic<Display *> first_;
   LinkPool<SharedDisplay> pool_;
   std::once_flag clipboardOpened_;
@@ -414,9 +422,9 @@ std::unique_ptr<Backend> MakeX11Backend(std::string *error) {
   DesktopInfo desktop;
   ReadWorkArea(display, desktop);
   desktop.depth = depth;
-  int opcode;
-  desktop.pressureDevice = x11::HasXInput2(display, &opcode) && !x11::FindPressureDevices(display).empty();
-  return std::make_unique<X11Backend>(displayName, desktop, display);
+  const x11::PenDevices pens = x11::ProbePens(display);
+  desktop.pressureDevice = !pens.axes.empty();
+  return std::make_unique<X11Backend>(displayName, desktop, pens, display);
 }
 
 }  // namespace qv::platform

@@ -97,6 +97,8 @@ void InitXlib() {
   });
 }
 
+namespace {
+
 // Finds the slave pointers that carry pressure: the valuator labelled
 // "Abs Pressure"; for devices whose valuators carry no labels, the third
 // absolute valuator (x, y, pressure is the usual axis order).
@@ -138,17 +140,26 @@ bool HasXInput2(Display *display, int *opcode) {
   return XIQueryVersion(display, &major, &minor) == Success && major >= 2;
 }
 
-std::unique_ptr<SharedDisplay> SharedDisplay::Open(const std::string &name, Display *opened) {
+}  // namespace
+
+PenDevices ProbePens(Display *display) {
+  PenDevices pens;
+  if (HasXInput2(display, &pens.xiOpcode)) pens.axes = FindPressureDevices(display);
+  return pens;
+}
+
+std::unique_ptr<SharedDisplay> SharedDisplay::Open(const std::string &name, const PenDevices &pens, Display *opened) {
   InitXlib();
   Display *display = opened ? opened : XOpenDisplay(name.c_str());
   if (!display) return nullptr;
-  std::unique_ptr<SharedDisplay> shared(new SharedDisplay(display));
+  std::unique_ptr<SharedDisplay> shared(new SharedDisplay(display, pens));
   if (shared->pokeFd_ < 0) return nullptr;
   shared->reader_ = std::thread([raw = shared.get()] { raw->readerMain(); });
   return shared;
 }
 
-SharedDisplay::SharedDisplay(Display *display) : display_(display) {
+SharedDisplay::SharedDisplay(Display *display, const PenDevices &pens)
+    : display_(display), xiOpcode_(pens.xiOpcode), pressureDevices_(pens.axes) {
   int screen = DefaultScreen(display_);
   root_ = RootWindow(display_, screen);
   visual_ = DefaultVisual(display_, screen);
@@ -166,10 +177,7 @@ SharedDisplay::SharedDisplay(Display *display) : display_(display) {
   useShm_ = XShmQueryExtension(display_);
   // A held key repeats as presses only, without a release between them.
   XkbSetDetectableAutoRepeat(display_, True, nullptr);
-  if (HasXInput2(display_, &xiOpcode_)) {
-    pressureDevices_ = FindPressureDevices(display_);
-    if (!pressureDevices_.empty()) SelectRawMotion(display_, root_);
-  }
+  if (!pressureDevices_.empty()) SelectRawMotion(display_, root_);
 }
 
 SharedDisplay::~SharedDisplay() {

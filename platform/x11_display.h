@@ -48,16 +48,26 @@ struct PressureAxis {
   double min = 0, max = 0;
 };
 
+// The pens with pressure that the start found, by XInput2 device, with
+// the extension's opcode (both are the server's, the same on every
+// connection to it).
+struct PenDevices {
+  int xiOpcode = -1;
+  std::map<int, PressureAxis> axes;
+};
+
 // Once per process: Xlib made thread-safe, and the error handlers set.
 void InitXlib();
-bool HasXInput2(Display *display, int *opcode);
-std::map<int, PressureAxis> FindPressureDevices(Display *display);
+// Asks the server once which pens it has (none without XInput2).
+PenDevices ProbePens(Display *display);
 
 class SharedDisplay {
  public:
   // Opens the display (or takes over `opened`, a connection to it made
   // already) and starts its reader; nullptr when it cannot be opened.
-  static std::unique_ptr<SharedDisplay> Open(const std::string &name, Display *opened = nullptr);
+  // `pens` are those the start found: a link asks the server no more.
+  static std::unique_ptr<SharedDisplay> Open(const std::string &name, const PenDevices &pens,
+                                             Display *opened = nullptr);
   // Stops the reader and closes the display; every connection has left.
   ~SharedDisplay();
   SharedDisplay(const SharedDisplay &) = delete;
@@ -93,7 +103,7 @@ class SharedDisplay {
   void afterRequests();
 
  private:
-  SharedDisplay(Display *display);
+  SharedDisplay(Display *display, const PenDevices &pens);
   static void OnLost(Display *, void *self);
   void poke();
   void readerMain();

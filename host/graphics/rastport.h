@@ -174,7 +174,7 @@ struct RastPort {
   struct Window *Window;  // owning window
   // In place of the device context: the frame buffer drawn into.
   struct BitMap *BitMap;
-  Qv_Font *Font;      // the 90-degree font (the screen's)
+  Qv_Font *Font;      // the 90-degree font; NULL: Qv_DefaultRotatedFont()
   Qv_Font *TextFont;  // font of the text calls; NULL: Qv_DefaultFont()
   const ULONG *ColorTable;  // 256 0x00BBGGRR colours; NULL: Qv_HostColorTable()
   // Clip rectangle of the frame buffer, exclusive maxima; only when Clipped.

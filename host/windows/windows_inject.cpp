@@ -73,11 +73,15 @@ BOOL Qv_InjectLeave(Window *window, ULONG state) {
   return Send(SurfaceOf(window), Pointer(EventKind::Leave, -1, -1, state));
 }
 
-BOOL Qv_InjectExpose(Window *window, WORD x, WORD y, WORD width, WORD height) {
+static Event Exposure(WORD x, WORD y, WORD width, WORD height) {
   Event event = Pointer(EventKind::Exposed, x, y, 0);
   event.width = width;
   event.height = height;
-  return Send(SurfaceOf(window), std::move(event));
+  return event;
+}
+
+BOOL Qv_InjectExpose(Window *window, WORD x, WORD y, WORD width, WORD height) {
+  return Send(SurfaceOf(window), Exposure(x, y, width, height));
 }
 
 BOOL Qv_InjectConfigure(Window *window, WORD left, WORD top, WORD width, WORD height) {
@@ -113,7 +117,13 @@ BOOL Qv_InjectScreenMotion(Screen *screen, WORD x, WORD y) {
   return Send(qv::win::FrameSurface(screen), Pointer(EventKind::Motion, x, y, 0));
 }
 
+BOOL Qv_InjectScreenExpose(Screen *screen, WORD x, WORD y, WORD width, WORD height) {
+  return Send(qv::win::FrameSurface(screen), Exposure(x, y, width, height));
+}
+
 BOOL Qv_SyncScreen(Screen *screen) { return SyncTwice(qv::win::FrameSurface(screen)); }
+
+qv::platform::SurfaceId Qv_ScreenSurface(Screen *screen) { return qv::win::FrameSurface(screen); }
 
 ULONG Qv_WindowWakeUps(Window *window) {
   return window && window->Host ? ULONG(window->Host->WakeUps()) : 0;

@@ -27,11 +27,15 @@ BOOL Qv_InjectConfigure(Window *window, WORD left, WORD top, WORD width, WORD he
 BOOL Qv_InjectCloseRequest(Window *window);
 BOOL Qv_SyncWindow(Window *window);
 
-// The frame: its close request, a drop of a text/uri-list, a leave.
+// The frame: its close request, a drop of a text/uri-list, a leave, an
+// exposure (frame coordinates).
 BOOL Qv_InjectScreenCloseRequest(Screen *screen);
 BOOL Qv_InjectScreenDrop(Screen *screen, const char *uriList);
 BOOL Qv_InjectScreenMotion(Screen *screen, WORD x, WORD y);
+BOOL Qv_InjectScreenExpose(Screen *screen, WORD x, WORD y, WORD width, WORD height);
 BOOL Qv_SyncScreen(Screen *screen);
+// The frame's surface on the headless backend.
+qv::platform::SurfaceId Qv_ScreenSurface(Screen *screen);
 
 // How often the GUI thread of the window, or of the screen, has woken up.
 ULONG Qv_WindowWakeUps(Window *window);

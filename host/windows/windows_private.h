@@ -42,11 +42,18 @@ class GuiThread {
   // Runs fn on the loop and waits for it; runs it at once on this thread.
   IPTR Call(const std::function<IPTR()> &fn);
 
-  // Adds an area (exclusive maxima) to be put on the surface, from any thread.
+  // Adds an area (exclusive maxima) that was drawn, to be put on the
+  // surface, from any thread.
   void AddDamage(const platform::PixelRect &area);
+  // An area the window system exposed: what of it was ever drawn is put
+  // again; the rest holds the surface's background, which the window
+  // system paints itself.
+  void AddExposed(const platform::PixelRect &area);
 
   // The frame buffer: one block the size of the desktop, so that sizing a
   // window never moves its pixels while another thread draws into them.
+  // A large one is mapped in huge pages: the screen's first fill then
+  // costs a few page faults instead of one per 4 KiB.
   bool AllocFrameBuffer(int width, int height);
   // Fills [x0, x1) x [y0, y1) of the frame buffer (clipped) with a pixel.
   void Fill(int x0, int y0, int x1, int y1, uint32_t pixel);
@@ -97,8 +104,12 @@ class GuiThread {
   std::function<void()> wake_;  // wakes the loop while it runs; under requestLock_
   std::atomic<uint64_t> wakeUps_{0};
 
+  void QueueDamage(const platform::PixelRect &area);
+  void FreeFrameBuffer();
+
   std::mutex damageLock_;
-  platform::PixelRect damage_;
+  platform::PixelRect damage_;  // under damageLock_
+  platform::PixelRect drawn_;   // bounds of all ever drawn; under damageLock_
 
   // Held while pixels are written (the drawing calls, through the
   // BitMap's PixelLock) and while they are put on the screen. Lock order:
@@ -106,6 +117,7 @@ class GuiThread {
   // own locks.
   std::recursive_mutex pixelLock_;
   uint32_t *pixels_ = nullptr;
+  size_t mappedBytes_ = 0;  // when the pixels are a mapping of their own
   int stride_ = 0;
   int capacityWidth_ = 0, capacityHeight_ = 0;
   BitMap bitmap_{};

@@ -35,7 +35,7 @@ void PrepareRastPort(RastPort *rp, GuiThread *thread, Window *window) {
   rp->UserData = thread;
   rp->DrawMode = JAM1;
   rp->ColorTable = Qv_HostColorTable();
-  rp->Font = Qv_DefaultRotatedFont();
+  // The turned font is opened when rotated text is first drawn.
   Qv_SetRastPortFont(rp, Qv_DefaultFont());
 }
 
@@ -84,7 +84,8 @@ bool HostScreen::SetUp() {
   screen_->Height = WORD(height + 1);
   screen_->Creating = 0;
   Permit();
-  AddDamage({0, 0, width, height});
+  // Nothing is drawn yet: the window system shows the frame's background,
+  // which is the face colour the frame buffer holds.
   return true;
 }
 
@@ -93,7 +94,7 @@ void HostScreen::TearDown() {}
 void HostScreen::HandleEvent(Event &event) {
   switch (event.kind) {
     case EventKind::Exposed:
-      AddDamage({event.x, event.y, event.x + event.width, event.y + event.height});
+      AddExposed({event.x, event.y, event.x + event.width, event.y + event.height});
       break;
     case EventKind::Configure: {
       int oldWidth = surfaceWidth_, oldHeight = surfaceHeight_;

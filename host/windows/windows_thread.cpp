@@ -13,10 +13,14 @@
 
 #include <unistd.h>
 
+#include "host/exec/hugeblocks.h"
 #include "host/windows/windows_private.h"
 
 namespace qv::win {
 namespace {
+
+// Frame buffers this large are mapped in huge pages.
+constexpr size_t kHugeFrom = size_t(4) << 20;
 
 std::atomic<bool> gDisplayLost{false};
 std::atomic<void (*)()> gDisplayLostHook{nullptr};
@@ -40,7 +44,7 @@ void DisplayLost() {
 
 GuiThread::~GuiThread() {
   if (started_) StopAndJoin();
-  std::free(pixels_);
+  FreeFrameBuffer();
 }
 
 bool GuiThread::Start(const char *name) {
@@ -198,20 +202,44 @@ IPTR GuiThread::Call(const std::function<IPTR()> &fn) {
   return answer.get();
 }
 
+namespace {
+
+platform::PixelRect Bounds(const platform::PixelRect &a, const platform::PixelRect &b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+platform::PixelRect Overlap(const platform::PixelRect &a, const platform::PixelRect &b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+}  // namespace
+
 void GuiThread::AddDamage(const platform::PixelRect &area) {
   if (area.empty()) return;
+  {
+    std::lock_guard lock(damageLock_);
+    drawn_ = Bounds(drawn_, area);
+  }
+  QueueDamage(area);
+}
+
+void GuiThread::AddExposed(const platform::PixelRect &area) {
+  platform::PixelRect shown;
+  {
+    std::lock_guard lock(damageLock_);
+    shown = Overlap(area, drawn_);
+  }
+  if (!shown.empty()) QueueDamage(shown);
+}
+
+void GuiThread::QueueDamage(const platform::PixelRect &area) {
   bool wasEmpty;
   {
     std::lock_guard lock(damageLock_);
     wasEmpty = damage_.empty();
-    if (wasEmpty) {
-      damage_ = area;
-    } else {
-      damage_.x0 = std::min(damage_.x0, area.x0);
-      damage_.y0 = std::min(damage_.y0, area.y0);
-      damage_.x1 = std::max(damage_.x1, area.x1);
-      damage_.y1 = std::max(damage_.y1, area.y1);
-    }
+    damage_ = Bounds(damage_, area);
   }
   if (wasEmpty && !OnThisThread()) {
     std::lock_guard lock(requestLock_);
@@ -241,8 +269,14 @@ bool GuiThread::AllocFrameBuffer(int width, int height) {
   width = std::max(width, 1);
   height = std::clamp(height, 1, 65535);
   width = std::min(width, 65535);
-  // calloc of a large block maps zero pages: rows never drawn cost nothing.
-  pixels_ = static_cast<uint32_t *>(std::calloc(size_t(width) * size_t(height), 4));
+  // Zero pages either way: rows never drawn cost nothing.
+  const size_t bytes = size_t(width) * size_t(height) * 4;
+  if (bytes >= kHugeFrom) {
+    void *block = Qv_MapHugeBlock(bytes);
+    if (block) mappedBytes_ = bytes;
+    pixels_ = static_cast<uint32_t *>(block);
+  }
+  if (!pixels_) pixels_ = static_cast<uint32_t *>(std::calloc(bytes, 1));
   if (!pixels_) return false;
   stride_ = width;
   capacityWidth_ = width;
@@ -250,6 +284,16 @@ bool GuiThread::AllocFrameBuffer(int width, int height) {
   Qv_InitFrameBuffer(&bitmap_, pixels_, ULONG(width), ULONG(height), ULONG(width) * 4);
   bitmap_.PixelLock = &pixelLock_;
   return true;
+}
+
+void GuiThread::FreeFrameBuffer() {
+  if (mappedBytes_) {
+    Qv_UnmapHugeBlock(pixels_, mappedBytes_);
+  } else {
+    std::free(pixels_);
+  }
+  pixels_ = nullptr;
+  mappedBytes_ = 0;
 }
 
 void GuiThread::Fill(int x0, int y0, int x1, int y1, uint32_t pixel) {

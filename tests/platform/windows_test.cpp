@@ -4,6 +4,8 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "headless_fixture.h"
@@ -533,6 +535,74 @@ TEST(Screen, OpensOnceAndHandsTheFrameCloseToTheMainWindow) {
   Qv_SetWindowHooks(nullptr);
   ASSERT_EQ(Classes(inputs), (std::vector<ULONG>{QvIDCMP_CloseWindow, QvIDCMP_MenuCommand}));
   EXPECT_EQ(inputs[1].code, 138);
+}
+
+// The frame shows the face colour, which the window system paints as its
+// background: an exposure puts again only what was drawn on the frame.
+TEST(Screen, AnExposurePutsOnlyWhatWasDrawnOnTheFrame) {
+  Screen *screen = LockPubScreen(nullptr);
+  ASSERT_NE(screen, nullptr);
+  const qv::platform::SurfaceId frame = Qv_ScreenSurface(screen);
+  auto puts = [frame] { return qv::headless::Describe(frame).puts; };
+  ASSERT_TRUE(Qv_SyncScreen(screen));
+  const int undrawn = puts();
+  ASSERT_TRUE(Qv_InjectScreenExpose(screen, 0, 0, 400, 300));
+  ASSERT_TRUE(Qv_SyncScreen(screen));
+  EXPECT_EQ(puts(), undrawn);
+  EXPECT_EQ(qv::headless::ShownPixel(frame, 10, 10), 0xD4D0C8u);
+
+  SetAPen(&screen->RastPort, QvPEN_Direct | 0x0000FF);  // red as 0x00BBGGRR
+  RectFill(&screen->RastPort, 20, 20, 29, 29);
+  Qv_FlushRastPort(&screen->RastPort);
+  ASSERT_TRUE(Qv_SyncScreen(screen));
+  EXPECT_EQ(qv::headless::ShownPixel(frame, 20, 20), 0xFF0000u);
+  const int drawn = puts();
+  EXPECT_GT(drawn, undrawn);
+  const struct {
+    WORD x, y, width, height;
+    int more;
+  } exposures[] = {{100, 100, 50, 50, 0}, {0, 0, 25, 25, 1}, {0, 0, 400, 300, 1}};
+  int expected = drawn;
+  for (const auto &e : exposures) {
+    ASSERT_TRUE(Qv_InjectScreenExpose(screen, e.x, e.y, e.width, e.height));
+    ASSERT_TRUE(Qv_SyncScreen(screen));
+    expected += e.more;
+    EXPECT_EQ(puts(), expected) << e.x << ", " << e.y << " " << e.width << " x " << e.height;
+  }
+}
+
+// Connections share a link until it serves kConnectionsPerLink of them,
+// then open new links up to kMaxLinks, then share the least used; a link
+// goes with its last connection.
+TEST(LinkPool, ConnectionsFillALinkBeforeTheNextOpens) {
+  using qv::platform::kConnectionsPerLink;
+  using qv::platform::kMaxLinks;
+  struct FakeLink {
+    bool usable() const { return true; }
+  };
+  int opened = 0;
+  qv::platform::LinkPool<FakeLink> pool([&opened] {
+    ++opened;
+    return std::make_unique<FakeLink>();
+  });
+  const int full = int(kMaxLinks) * kConnectionsPerLink;
+  const struct {
+    int connections;
+    size_t links;
+  } cases[] = {{1, 1}, {kConnectionsPerLink, 1}, {kConnectionsPerLink + 1, 2}, {full, kMaxLinks},
+               {full + 5, kMaxLinks}};
+  std::vector<FakeLink *> held;
+  for (const auto &c : cases) {
+    while (int(held.size()) < c.connections) held.push_back(pool.acquire());
+    EXPECT_EQ(pool.openLinks(), c.links) << c.connections << " connections";
+  }
+  EXPECT_EQ(opened, int(kMaxLinks));
+  // Past the bound the links are shared evenly.
+  std::map<FakeLink *, int> users;
+  for (FakeLink *link : held) ++users[link];
+  for (const auto &[link, count] : users) EXPECT_LE(count, kConnectionsPerLink + 2);
+  for (FakeLink *link : held) pool.release(link);
+  EXPECT_EQ(pool.openLinks(), 0u);
 }
 
 }  // namespace

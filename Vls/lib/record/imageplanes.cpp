@@ -15,22 +15,21 @@
 // blocks (a leaf lock, held only to look a block up).
 #include "Vls/lib/record/imageplanes.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
 
+#include "host/exec/hugeblocks.h"
+
 namespace {
 
 constexpr uint64_t kRowAlign = 64;
-constexpr uint64_t kHugePage = 2ull << 20;
 constexpr uint64_t kMappedFrom = 4ull << 20;  // blocks this large are mapped
 
 struct MappedBlocks {
   std::mutex lock;
-  std::unordered_map<void *, std::pair<void *, size_t>> blocks;  // block -> mapping, length
+  std::unordered_map<void *, size_t> blocks;  // block -> length
 };
 
 MappedBlocks &Mapped() {
@@ -38,32 +37,28 @@ MappedBlocks &Mapped() {
   return *table;
 }
 
-// A zeroed block of `bytes`, 2 MiB aligned, from the kernel; null on failure.
+// A zeroed block of `bytes` in huge pages, from the kernel; null on failure.
 void *MapBlock(uint64_t bytes) {
-  const size_t length = size_t(bytes + kHugePage);
-  void *mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mapping == MAP_FAILED) return nullptr;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(mapping) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-  void *block = reinterpret_cast<void *>(start);
-  madvise(block, size_t(bytes), MADV_HUGEPAGE);
+  void *block = Qv_MapHugeBlock(size_t(bytes));
+  if (!block) return nullptr;
   MappedBlocks &table = Mapped();
   std::lock_guard<std::mutex> hold(table.lock);
-  table.blocks.emplace(block, std::make_pair(mapping, length));
+  table.blocks.emplace(block, size_t(bytes));
   return block;
 }
 
 // Unmaps a block MapBlock made; false for any other.
 bool UnmapBlock(void *block) {
   MappedBlocks &table = Mapped();
-  std::pair<void *, size_t> mapping;
+  size_t length;
   {
     std::lock_guard<std::mutex> hold(table.lock);
     const auto it = table.blocks.find(block);
     if (it == table.blocks.end()) return false;
-    mapping = it->second;
+    length = it->second;
     table.blocks.erase(it);
   }
-  munmap(mapping.first, mapping.second);
+  Qv_UnmapHugeBlock(block, length);
   return true;
 }
 

@@ -1,0 +1,11 @@
+// Large zero-filled blocks in huge pages.
+#pragma once
+
+#include <cstddef>
+
+// A block of `bytes` mapped from the kernel on a 2 MiB boundary and marked
+// for huge pages: it comes zeroed without being written, and its first
+// touch costs one page fault per 2 MiB instead of one per 4 KiB. NULL on
+// failure. Freed only by Qv_UnmapHugeBlock with the same size.
+void *Qv_MapHugeBlock(std::size_t bytes);
+void Qv_UnmapHugeBlock(void *block, std::size_t bytes);
