@@ -6,6 +6,7 @@
 //    kernel). Counter vs_vips: our time over libvips's.
 //  - Box: a 21 x 21 window (radii 10), 8-bit colour, beside vips_convsep
 //    with a 21-tap mask of ones.
+//  (These two only where libvips is installed.)
 //  - GaussianLayer: a Gaussian filter layer over five painted layers,
 //    composited on every core, beside one composite of the five layers
 //    plus the bare filter of that picture. Counter vs_parts (the aim is
@@ -26,6 +27,7 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "bench/rows.h"
 #include "bench/timing.h"
 #include "host/exec/workers.h"
 #include "modes/BlurMode.h"
@@ -64,13 +66,10 @@ void StartImageSide() {
 
 UBYTE Sample(int c, ULONG x, ULONG y) { return UBYTE((c * 59 + x * 7 + y * 3 + ((x * y) >> 5)) & 255); }
 
+// Runs fill(y) for every row of the picture on the worker pool.
 template <class Fill>
 void ForEachRow(Fill fill) {
-  constexpr ULONG kRows = 64;
-  auto band = [&](ULONG index, ULONG) {
-    for (ULONG y = index * kRows; y < std::min(kHeight, (index + 1) * kRows); ++y) fill(y);
-  };
-  Qv_RunBandsWith((kHeight + kRows - 1) / kRows, band);
+  benchrows::ForEachRow(kHeight, fill);
 }
 
 // A picture whose undo planes hold the samples (read as the filter's rows)
@@ -119,9 +118,16 @@ struct WholeBand {
   }
 };
 
-double BareGaussian(Qv_Image *image, const qv::modes::GaussKernel &k) {
+double BareGaussian(Qv_Image *image, const qv::modes::GaussKernel &k) {  // every core
   WholeBand whole(image);
   return benchtiming::Best(3, [&] { qv::modes::GaussianBand(whole.msg, whole.rows, k); });
+}
+
+void Report(benchmark::State &state, double seconds, double reference, const char *name) {
+  state.SetIterationTime(seconds);
+  state.counters["ms"] = seconds * 1e3;
+  state.counters["ref_ms"] = reference * 1e3;
+  state.counters[name] = seconds / reference;
 }
 
 #ifdef VC_HAVE_VIPS
@@ -148,8 +154,7 @@ VipsImage *VipsPicture(bool fl) {
 }
 
 // The best time of an operation made by make(in) and written to memory.
-template <class Make>
-double VipsBest(bool fl, bool one, Make make) {
+double VipsBest(bool fl, bool one, VipsImage *(*make)(VipsImage *)) {
   vips_concurrency_set(one ? 1 : int(Qv_WorkerCount()));
   VipsImage *in = VipsPicture(fl);
   auto run = [&] {
@@ -166,69 +171,63 @@ double VipsBest(bool fl, bool one, Make make) {
 }
 #endif
 
-void Report(benchmark::State &state, double seconds, double reference, const char *name) {
-  state.SetIterationTime(seconds);
-  state.counters["ms"] = seconds * 1e3;
-  state.counters["ref_ms"] = reference * 1e3;
-  state.counters[name] = seconds / reference;
-}
 
-// range(0): 0 every core, 1 one thread.
-void BM_Gaussian(benchmark::State &state, ULONG depth) {
+#ifdef VC_HAVE_VIPS
+// Our filter (ours(picture)) beside libvips's operation (theirs(input)) on
+// the same picture. range(0): 0 every core, 1 one thread.
+template <class Ours>
+void AgainstVips(benchmark::State &state, ULONG depth, Ours ours, VipsImage *(*theirs)(VipsImage *)) {
   StartImageSide();
   const bool one = state.range(0) == 1;
   Qv_Image *image = Picture(depth);
   if (!image) return state.SkipWithError("no memory for the picture");
-  static qv::modes::GaussKernel kernel;
-  qv::modes::BuildGaussKernel(kRadius, &kernel);
   for (auto _ : state) {
     Qv_SetWorkerLimit(one ? 1 : 0);
-    const double ours = BareGaussian(image, kernel);
+    const double t = benchtiming::Best(3, [&] { ours(image); });
     Qv_SetWorkerLimit(0);
-#ifdef VC_HAVE_VIPS
-    const bool fl = depth == 96;
-    const double theirs = VipsBest(fl, one, [fl](VipsImage *in) {
-      VipsImage *out = nullptr;
-      vips_gaussblur(in, &out, kSigma, "min_ampl", 0.063, "precision",
-                     fl ? VIPS_PRECISION_FLOAT : VIPS_PRECISION_INTEGER, nullptr);
-      return out;
-    });
-    Report(state, ours, theirs, "vs_vips");
-#else
-    Report(state, ours, ours, "vs_vips");
-#endif
+    Report(state, t, VipsBest(depth == 96, one, theirs), "vs_vips");
   }
 }
 
-void BM_Box(benchmark::State &state) {
-  StartImageSide();
-  const bool one = state.range(0) == 1;
-  Qv_Image *image = Picture(24);
-  if (!image) return state.SkipWithError("no memory for the picture");
-  for (auto _ : state) {
-    Qv_SetWorkerLimit(one ? 1 : 0);
-    WholeBand whole(image);
-    int owner = 0;
-    const double ours = benchtiming::Best(3, [&] {
-      qv::modes::BoxBlurBand(whole.msg, whole.rows, {10, 10, qv::modes::NextPassSerial(), &owner});
-    });
-    Qv_SetWorkerLimit(0);
-#ifdef VC_HAVE_VIPS
-    const double theirs = VipsBest(false, one, [](VipsImage *in) {
-      VipsImage *mask = vips_image_new_matrix(21, 1);
-      for (int i = 0; i < 21; ++i) *VIPS_MATRIX(mask, i, 0) = 1.0;
-      vips_image_set_double(mask, "scale", 21.0);
-      VipsImage *out = nullptr;
-      vips_convsep(in, &out, mask, "precision", VIPS_PRECISION_INTEGER, nullptr);
-      g_object_unref(mask);
-      return out;
-    });
-    Report(state, ours, theirs, "vs_vips");
-#else
-    Report(state, ours, ours, "vs_vips");
-#endif
-  }
+VipsImage *VipsGaussian(VipsImage *in) {
+  VipsImage *out = nullptr;
+  const bool fl = in->BandFmt == VIPS_FORMAT_FLOAT;
+  vips_gaussblur(in, &out, kSigma, "min_ampl", 0.063, "precision",
+                 fl ? VIPS_PRECISION_FLOAT : VIPS_PRECISION_INTEGER, nullptr);
+  return out;
 }
+
+VipsImage *VipsBox(VipsImage *in) {
+  VipsImage *mask = vips_image_new_matrix(21, 1);
+  for (int i = 0; i < 21; ++i) *VIPS_MATRIX(mask, i, 0) = 1.0;
+  vips_image_set_double(mask, "scale", 21.0);
+  VipsImage *out = nullptr;
+  vips_convsep(in, &out, mask, "precision", VIPS_PRECISION_INTEGER, nullptr);
+  g_object_unref(mask);
+  return out;
+}
+
+void BM_Gaussian(benchmark::State &state, ULONG depth) {
+  static qv::modes::GaussKernel kernel;
+  qv::modes::BuildGaussKernel(kRadius, &kernel);
+  AgainstVips(state, depth, [](Qv_Image *image) {
+    WholeBand whole(image);
+    qv::modes::GaussianBand(whole.msg, whole.rows, kernel);
+  }, VipsGaussian);
+}
+
+void BM_Box(benchmark::State &state) {
+  AgainstVips(state, 24, [](Qv_Image *image) {
+    WholeBand whole(image);
+    static int owner = 0;
+    qv::modes::BoxBlurBand(whole.msg, whole.rows, {10, 10, qv::modes::NextPassSerial(), &owner});
+  }, VipsBox);
+}
+
+BENCHMARK_CAPTURE(BM_Gaussian, Byte, 24)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Gaussian, Float, 96)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Box)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 // Five painted layers and a Gaussian layer over them, every core.
 void BM_GaussianLayer(benchmark::State &state) {
@@ -276,9 +275,6 @@ void BM_GaussianLayer(benchmark::State &state) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_Gaussian, Byte, 24)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Gaussian, Float, 96)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Box)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GaussianLayer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "modes/RootMode.h"
 #include "modes/classes.h"
 #include "tests/support/standin_mode.h"
+#include "tests/support/wait_until.h"
 #include "x11_probe.h"
 
 namespace {
@@ -48,13 +49,10 @@ ULONG FindOfClass(ULONG group, const char *name) {
   return 0;
 }
 
-// Polls the screen until the pixel passes the test, for up to kWaitMs.
+// Waits until the screen's pixel passes the test, for up to kWaitMs.
 bool WaitForScreen(int x, int y, const std::function<bool(uint32_t)> &ok) {
-  for (int i = 0; i < kWaitMs / 20; ++i) {
-    if (ok(probe::RootPixel(x, y))) return true;
-    Delay(1);
-  }
-  return false;
+  return testsupport::WaitUntil([&] { return ok(probe::RootPixel(x, y)); },
+                                std::chrono::milliseconds(kWaitMs));
 }
 
 TEST(X11Filters, GaussianLayerShowsItsPanelAndFollowsTheRadius) {
