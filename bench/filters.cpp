@@ -8,9 +8,10 @@
 //    with a 21-tap mask of ones.
 //  (These two only where libvips is installed.)
 //  - GaussianLayer: a Gaussian filter layer over five painted layers,
-//    composited on every core, beside one composite of the five layers
+//    composited on every core and on one thread, beside one composite of the five layers
 //    plus the bare filter of that picture. Counter vs_parts (the aim is
-//    1.3 or less).
+//    1.3 or less); below_ms, bare_ms the parts, fetch_ms the one read of
+//    the composite below the filter layer that its pass makes.
 //
 // Ours reads planar rows and writes planar rows; libvips reads an
 // interleaved picture in memory and writes its result to memory, with its
@@ -22,6 +23,7 @@
 
 #include "Qv/main.h"
 #include "Vls/Image.h"
+#include "Vls/lib/compose/below.h"
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/compose/modeband.h"
 #include "Vls/lib/record/image.h"
@@ -229,7 +231,8 @@ BENCHMARK_CAPTURE(BM_Gaussian, Float, 96)->Arg(0)->Arg(1)->UseManualTime()->Iter
 BENCHMARK(BM_Box)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
-// Five painted layers and a Gaussian layer over them, every core.
+// Five painted layers and a Gaussian layer over them. range(0): 0 every
+// core, 1 one thread.
 void BM_GaussianLayer(benchmark::State &state) {
   StartImageSide();
   Qv_SetWorkerLimit(0);
@@ -264,6 +267,7 @@ void BM_GaussianLayer(benchmark::State &state) {
   static qv::modes::GaussKernel kernel;
   qv::modes::BuildGaussKernel(kRadius, &kernel);
   for (auto _ : state) {
+    Qv_SetWorkerLimit(state.range(0) == 1 ? 1 : 0);
     top->visible = 0;
     const double below = benchtiming::Best(3, [&] { Qv_FullProcessImage(image); });
     const double bare = BareGaussian(Picture(24), kernel);
@@ -272,9 +276,18 @@ void BM_GaussianLayer(benchmark::State &state) {
     Report(state, layered, below + bare, "vs_parts");
     state.counters["below_ms"] = below * 1e3;
     state.counters["bare_ms"] = bare * 1e3;
+    {
+      Qv_ImageLock lock{};
+      lock.image = image, lock.layer = top, lock.frame = image->frame;
+      lock.x2 = LONG(kWidth) - 1, lock.y2 = LONG(kHeight) - 1;
+      const double fetch = benchtiming::Best(3, [&] { Qv_GetImageDataBelowLayer(&lock); Qv_FreeImageLock(&lock); });
+      Qv_CleanupImageLock(&lock);
+      state.counters["fetch_ms"] = fetch * 1e3;
+    }
+    Qv_SetWorkerLimit(0);
   }
 }
 
-BENCHMARK(BM_GaussianLayer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussianLayer)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
