@@ -136,6 +136,7 @@ struct GaussianBlurModeObject {
   std::atomic<ULONG> stale;        // the kernel must be rebuilt
   ULONG radius_edit;
   GaussKernel kernel;              // built as a pass begins; passes do not overlap
+  Qv_ImageLock kept;               // the buffers of the rows a pass reads, kept for the next
 };
 
 using Attributes = qv::Attributes<Qv_GaussianBlurModeMethods>;
@@ -161,6 +162,7 @@ struct GaussFilter {
   static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
     return GaussianBand(msg, rows, *s.kernel);
   }
+  static Qv_ImageLock *KeptRows(Qv_Object *obj) { return &Self(obj)->kept; }
 };
 
 constexpr BandFunctions kBands = FilterFunctions<GaussFilter>();
@@ -213,13 +215,16 @@ bool Setup(Qv_Object *obj, struct TagItem *) {
   return true;
 }
 
+void Release(Qv_Object *obj) { Qv_CleanupImageLock(&Self(obj)->kept); }
+
 constexpr qv::ClassInfo kInfo{.Name = "GaussianBlurMode",
                               .Super = "RootMode",
                               .ClassID = 0x990,
                               .InstanceSize = sizeof(GaussianBlurModeObject),
                               .Do = DoGaussianBlurMode,
                               .Methods = Qv_GaussianBlurModeMethods,
-                              .Setup = Setup};
+                              .Setup = Setup,
+                              .Release = Release};
 using GaussianBlurModeClass = qv::ClassOf<kInfo>;
 
 }  // namespace

@@ -65,8 +65,11 @@ class ScopedFilterRows {
 
 // Reads the rows of a pass enlarged by the reach, cut to the image (rows and
 // columns beyond it are the edge ones, repeated by the accessor). False when
-// nothing can be had.
-bool FetchFilterRows(Qv_ModePass &pass, const Reach &reach);
+// nothing can be had. With `kept`, a lock the filter object keeps from pass
+// to pass, the rows are read into its buffers, which stay for the next pass
+// (fresh memory for a picture's worth of rows at every pass costs more than
+// the read itself); the pass's lock then only borrows them.
+bool FetchFilterRows(Qv_ModePass &pass, const Reach &reach, Qv_ImageLock *kept = nullptr);
 
 // A new pass serial: the generation of the picture a pass reads.
 ULONG NextPassSerial();
@@ -184,7 +187,8 @@ IPTR FinishBand(const Qv_ModeBandMsg &msg, BandResult r);
 //     static Reach ReachOf(const Settings &, const Qv_Image *image);
 //     static BandResult Band(const Qv_ModeBandMsg &, const Qv_ImageLock &rows,
 //                            const Settings &);
-//   };
+//     static Qv_ImageLock *KeptRows(Qv_Object *self);  // or null; freed with
+//   };                                                 // Qv_CleanupImageLock
 //
 // FilterFunctions<F>() gives the band functions modekit's Answer takes.
 template <class F>
@@ -192,7 +196,7 @@ bool PrepareFilter(Qv_Object *self, Qv_ModePass &pass) {
   typename F::Settings s{};
   if (!F::Begin(self, pass, &s)) return false;
   StoreSettings(pass, s);
-  return FetchFilterRows(pass, F::ReachOf(s, pass.image));
+  return FetchFilterRows(pass, F::ReachOf(s, pass.image), F::KeptRows(self));
 }
 template <class F>
 IPTR FilterBand(Qv_Object *, Qv_ModeBandMsg *msg) {
