@@ -33,6 +33,7 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "bench/rows.h"
 #include "bench/timing.h"
 #include "host/exec/workers.h"
 #include "modes/PosterizeMode.h"
@@ -61,13 +62,10 @@ void StartImageSide() {
   started = true;
 }
 
+// Runs fill(y) for every row of the picture on the worker pool.
 template <class Fill>
 void ForEachRow(Fill fill) {
-  constexpr ULONG kRows = 64;
-  auto band = [&](ULONG index, ULONG) {
-    for (ULONG y = index * kRows; y < std::min(kHeight, (index + 1) * kRows); ++y) fill(y);
-  };
-  Qv_RunBandsWith((kHeight + kRows - 1) / kRows, band);
+  benchrows::ForEachRow(kHeight, fill);
 }
 
 double BestMemcpy(size_t bytes) {

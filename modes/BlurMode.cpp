@@ -90,6 +90,7 @@ using namespace qv::modes;
 
 struct BlurModeObject {
   Qv_Object header;
+  Qv_ImageLock kept;  // the buffers of the rows a pass reads, kept for the next
 };
 
 struct BoxFilter {
@@ -105,6 +106,7 @@ struct BoxFilter {
   static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
     return BoxBlurBand(msg, rows, s);
   }
+  static Qv_ImageLock *KeptRows(Qv_Object *self) { return &SelfOf<BlurModeObject>(self)->kept; }
 };
 
 constexpr BandFunctions kBands = FilterFunctions<BoxFilter>();
@@ -136,13 +138,16 @@ bool Setup(Qv_Object *obj, struct TagItem *) {
   return true;
 }
 
+void Release(Qv_Object *obj) { Qv_CleanupImageLock(&SelfOf<BlurModeObject>(obj)->kept); }
+
 constexpr qv::ClassInfo kInfo{.Name = "BlurMode",
                               .Super = "RootMode",
                               .ClassID = 0x990,
                               .InstanceSize = sizeof(BlurModeObject),
                               .Do = DoBlurMode,
                               .Methods = Qv_BlurModeMethods,
-                              .Setup = Setup};
+                              .Setup = Setup,
+                              .Release = Release};
 using BlurModeClass = qv::ClassOf<kInfo>;
 
 }  // namespace

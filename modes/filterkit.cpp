@@ -27,7 +27,7 @@ ULONG NextPassSerial() {
   return s ? s : gPassSerial.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-bool FetchFilterRows(Qv_ModePass &pass, const Reach &reach) {
+bool FetchFilterRows(Qv_ModePass &pass, const Reach &reach, Qv_ImageLock *kept) {
   const Qv_Image *image = pass.image;
   if (!image || image->width == 0 || image->height == 0) return false;
   const LONG w = LONG(image->width), h = LONG(image->height);
@@ -36,7 +36,21 @@ bool FetchFilterRows(Qv_ModePass &pass, const Reach &reach) {
   const LONG x2 = std::clamp<LONG>(pass.x2 + rx, 0, w - 1);
   const LONG y1 = std::clamp<LONG>(pass.y1 - ry, 0, h - 1);
   const LONG y2 = std::clamp<LONG>(pass.y2 + ry, 0, h - 1);
-  if (!FetchPassRows(pass, pass.frame, x1, y1, x2, y2, FilterRows())) return false;
+  const bool undo_planes = pass.whole_image && pass.frame == image->frame;
+  if (kept && !undo_planes) {
+    kept->image = pass.image, kept->layer = pass.whole_image ? nullptr : pass.layer;
+    kept->frame = pass.frame;
+    kept->x1 = x1, kept->y1 = y1, kept->x2 = x2, kept->y2 = y2;
+    RowSource &source = FilterRows();
+    if (!source.Get(kept)) return false;
+    source.Free(kept);  // the rows stay in its buffers
+    Qv_CleanupImageLock(&pass.rows);
+    pass.rows = *kept;
+    pass.rows.work = pass.rows.work2 = nullptr, pass.rows.work_size = 0;
+    pass.rows.frame_image = nullptr;
+  } else if (!FetchPassRows(pass, pass.frame, x1, y1, x2, y2, FilterRows())) {
+    return false;
+  }
   // The accessors clamp to what was asked for, whatever the lock holds.
   Qv_ImageLock &rows = pass.rows;
   rows.x1 = x1, rows.y1 = y1, rows.x2 = x2, rows.y2 = y2;

@@ -21,7 +21,8 @@
 //   - running sums kept per thread across the consecutive rows of one pass
 //     (a pass is one picture: its serial number is the generation that a
 //     sum carried from row to row must match);
-//   - the direction and light steps of the directional filters;
+//   - the direction and light steps of the directional filters and the
+//     filters' pseudo-random numbers, seeded by setting and row;
 //   - the rows of the options panels.
 //
 // Passes of one mode object do not overlap (the image's processing
@@ -64,8 +65,11 @@ class ScopedFilterRows {
 
 // Reads the rows of a pass enlarged by the reach, cut to the image (rows and
 // columns beyond it are the edge ones, repeated by the accessor). False when
-// nothing can be had.
-bool FetchFilterRows(Qv_ModePass &pass, const Reach &reach);
+// nothing can be had. With `kept`, a lock the filter object keeps from pass
+// to pass, the rows are read into its buffers, which stay for the next pass
+// (fresh memory for a picture's worth of rows at every pass costs more than
+// the read itself); the pass's lock then only borrows them.
+bool FetchFilterRows(Qv_ModePass &pass, const Reach &reach, Qv_ImageLock *kept = nullptr);
 
 // A new pass serial: the generation of the picture a pass reads.
 ULONG NextPassSerial();
@@ -183,7 +187,8 @@ IPTR FinishBand(const Qv_ModeBandMsg &msg, BandResult r);
 //     static Reach ReachOf(const Settings &, const Qv_Image *image);
 //     static BandResult Band(const Qv_ModeBandMsg &, const Qv_ImageLock &rows,
 //                            const Settings &);
-//   };
+//     static Qv_ImageLock *KeptRows(Qv_Object *self);  // or null; freed with
+//   };                                                 // Qv_CleanupImageLock
 //
 // FilterFunctions<F>() gives the band functions modekit's Answer takes.
 template <class F>
@@ -191,7 +196,7 @@ bool PrepareFilter(Qv_Object *self, Qv_ModePass &pass) {
   typename F::Settings s{};
   if (!F::Begin(self, pass, &s)) return false;
   StoreSettings(pass, s);
-  return FetchFilterRows(pass, F::ReachOf(s, pass.image));
+  return FetchFilterRows(pass, F::ReachOf(s, pass.image), F::KeptRows(self));
 }
 template <class F>
 IPTR FilterBand(Qv_Object *, Qv_ModeBandMsg *msg) {
@@ -269,6 +274,21 @@ RunningRows<S> &ThreadRunningRows(const void *owner, ULONG serial, int plane) {
   r.last_row = kNoRow, r.x1 = 0, r.x2 = -1;
   return r;
 }
+
+// ---- pseudo-random numbers ---------------------------------------------------------
+
+// The filters' generator: x = x 214013 + 2531011 (mod 2^32), each number
+// (x >> 16) & 0x7FFF. A row's state comes from the mode's stored seed and the
+// row alone, so a preview, a commit and any split into bands or threads give
+// the same pixels.
+struct FilterRandom {
+  ULONG x;
+  FilterRandom(ULONG seed, LONG row) : x(seed ^ (ULONG(row) * 0x9E3779B9u)) {}
+  ULONG Next() {
+    x = x * 214013u + 2531011u;
+    return (x >> 16) & 0x7FFF;
+  }
+};
 
 // ---- direction and light steps ---------------------------------------------------
 
