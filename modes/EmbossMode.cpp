@@ -1,0 +1,136 @@
+// EmbossMode, and the class part it shares with BasReliefMode
+// (EmbossMode.h).
+#include "modes/EmbossMode.h"
+
+#include <algorithm>
+
+#include "Qv/Catalog.h"
+#include "modes/classes.h"
+#include "modes/filtercontrols.h"
+#include "modes/pointmode.h"
+#include "modes/reliefbands.h"
+
+namespace qv::modes {
+
+namespace {
+
+struct Ranges {
+  LONG amount_min, amount_max;
+};
+Ranges RangesOf(bool emboss) { return emboss ? Ranges{-200, 200} : Ranges{-100, 100}; }
+
+LONG Setting(Qv_Object *obj, ULONG getter) {
+  return LONG(WORD(Qv_DoMethod(obj->SuperHandle, getter)));
+}
+
+// The settings as the pass begins: radius, light step, amount, colour mode.
+bool Prepare(Qv_Object *obj, Qv_ModePass &pass, bool emboss) {
+  const Qv_Image *image = pass.image;
+  if (!HasPixels(image)) return false;
+  const Ranges ranges = RangesOf(emboss);
+  Relief p{};
+  p.radius = std::clamp<LONG>(Setting(obj, Qv_GetModeRadius), 1, 128);
+  p.light = LightStep(Setting(obj, Qv_GetModeAngle), emboss);
+  p.amount = std::clamp<LONG>(Setting(obj, Qv_GetModeAmount), ranges.amount_min, ranges.amount_max);
+  pass.words[0] = IPTR(p.radius), pass.words[1] = IPTR(p.light.dx);
+  pass.words[2] = IPTR(p.light.dy), pass.words[3] = IPTR(p.amount);
+  pass.words[4] = emboss && Setting(obj, Qv_GetModeColourMode) != 0;
+  return FetchRect(pass, ReliefRect(p, LONG(image->width), LONG(image->height), pass.x1, pass.y1,
+                                    pass.x2, pass.y2));
+}
+
+IPTR Band(Qv_ModeBandMsg *msg, bool emboss) {
+  return FinishBand(msg, kDepthsAll, [&](const Qv_ImageLock &rows) {
+    const Qv_ModePass &pass = *PassOf(*msg);
+    Relief p{};
+    p.radius = LONG(pass.words[0]);
+    p.light = {LONG(pass.words[1]), LONG(pass.words[2])};
+    p.amount = LONG(pass.words[3]);
+    p.on_picture = !emboss;
+    if (pass.words[4]) {
+      PaintColour(msg->band->layer, p.base8);
+      PaintColour(msg->band->layer, p.base_float);
+    } else {
+      std::fill(p.base8, p.base8 + 3, UBYTE(127));
+      std::fill(p.base_float, p.base_float + 3, 0.5f);
+    }
+    return ReliefBand(*msg, rows, p);
+  });
+}
+
+bool PrepareEmboss(Qv_Object *obj, Qv_ModePass &pass) { return Prepare(obj, pass, true); }
+bool PrepareBasRelief(Qv_Object *obj, Qv_ModePass &pass) { return Prepare(obj, pass, false); }
+IPTR EmbossBand(Qv_Object *, Qv_ModeBandMsg *msg) { return Band(msg, true); }
+IPTR BasReliefBand(Qv_Object *, Qv_ModeBandMsg *msg) { return Band(msg, false); }
+constexpr BandFunctions kEmbossBands{&EmbossBand, &PrepareEmboss};
+constexpr BandFunctions kBasReliefBands{&BasReliefBand, &PrepareBasRelief};
+
+ULONG Panel(Qv_Object *obj, bool emboss) {
+  const ULONG mode = obj->Handle;
+  const Ranges ranges = RangesOf(emboss);
+  return PanelGroup(
+      emboss ? "Emboss" : Qv_GetCatalogString(87, "Bas Relief"),
+      {AngleRow(mode, Qv_GetCatalogString(91, "Angle"), Setting(obj, Qv_GetModeAngle),
+                Qv_SetModeAngle),
+       SliderRow(mode, Qv_GetCatalogString(89, "Radius"), 1, 128, Setting(obj, Qv_GetModeRadius),
+                 Qv_SetModeRadius),
+       SliderRow(mode, Qv_GetCatalogString(88, "Amount"), ranges.amount_min, ranges.amount_max,
+                 Setting(obj, Qv_GetModeAmount), Qv_SetModeAmount),
+       emboss ? CheckRow(mode, Qv_GetCatalogString(14, "Colour"),
+                         Setting(obj, Qv_GetModeColourMode) != 0, Qv_SetModeColourMode)
+              : 0});
+}
+
+// A RootMode setting set through the mode, held to the panel's range.
+IPTR SetHeld(Qv_Object *obj, ULONG setter, IPTR word, LONG min, LONG max) {
+  const LONG value = std::clamp<LONG>(LONG(word), min, max);
+  return Qv_DoMethod(obj->SuperHandle, setter, value);
+}
+
+}  // namespace
+
+IPTR DoRelief(Qv_Object *obj, ULONG id, IPTR *args, bool emboss) {
+  IPTR result = 0;
+  if (Answer(obj, id, args, emboss ? kEmbossBands : kBasReliefBands, &result)) return result;
+  const Ranges ranges = RangesOf(emboss);
+  switch (id) {
+    case Qv_SetModeRadius: return SetHeld(obj, id, args[0], 1, 128);
+    case Qv_SetModeAmount: return SetHeld(obj, id, args[0], ranges.amount_min, ranges.amount_max);
+    case Qv_SetModeColourMode:
+      if (emboss) return SetHeld(obj, id, args[0], 0, 1);
+      break;
+    case Qv_CreateModePanel: return Panel(obj, emboss);
+    default: break;
+  }
+  return Qv_DoMethodA(obj->SuperHandle, id, args);
+}
+
+bool SetUpRelief(Qv_Object *obj, bool emboss) {
+  Qv_DoMethod(obj->SuperHandle, Qv_SetModeRadius, emboss ? 1 : 2);
+  Qv_DoMethod(obj->SuperHandle, Qv_SetModeAngle, emboss ? 135 : 45);
+  Qv_DoMethod(obj->SuperHandle, Qv_SetModeAmount, 100);
+  Qv_DoMethod(obj->SuperHandle, Qv_SetModeColourMode, 0);
+  return true;
+}
+
+}  // namespace qv::modes
+
+namespace {
+
+IPTR DoEmboss(Qv_Object *obj, ULONG id, IPTR *args) {
+  return qv::modes::DoRelief(obj, id, args, true);
+}
+bool Setup(Qv_Object *obj, struct TagItem *) { return qv::modes::SetUpRelief(obj, true); }
+
+constexpr qv::ClassInfo kInfo{.Name = "EmbossMode",
+                              .Super = "RootMode",
+                              .ClassID = 0x808,
+                              .InstanceSize = sizeof(Qv_Object),
+                              .Do = DoEmboss,
+                              .Setup = Setup};
+using EmbossModeClass = qv::ClassOf<kInfo>;
+
+}  // namespace
+
+ULONG Qv_InitEmbossModeClass(Qv_GlobalData *gd) { return EmbossModeClass::Init(gd); }
+void Qv_CleanupEmbossModeClass() { EmbossModeClass::Cleanup(); }
