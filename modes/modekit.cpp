@@ -1,6 +1,7 @@
 // The shared pieces of the mode classes (modekit.h).
 #include "modes/modekit.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Qv/CreateObjects.h"
@@ -65,8 +66,9 @@ bool Answer(Qv_Object *self, ULONG id, IPTR *args, const BandFunctions &fns, IPT
         *result = fns.band(self, msg);
         msg->pass = nullptr;
       } else {
+        // Nothing to read it from: the input goes through, and the band failed.
         PassThrough(*msg);
-        *result = 1;
+        *result = 0;
       }
       Qv_EndModePass(&pass);
       return true;
@@ -177,6 +179,30 @@ ULONG NumberRow(ULONG mode, const char *label, LONG min, LONG max, LONG value, U
     Qv_DoMethod(field, Qv_SetNumericValue, value);
   }
   Wire(field, Qv_SetNumericValue, mode, setter);
+  return row;
+}
+
+ULONG ValueRow(ULONG mode, const char *label, const ValueControl &c, ULONG setter,
+               ULONG *control) {
+  ULONG field = 0;
+  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel, label, Qv_TokenChild,
+                                     c.class_name, Qv_TokenStoreHandle, &field, Qv_TokenEnd,
+                                     Qv_TokenEnd, 0);
+  if (control) *control = field;
+  if (!field) return row;
+  auto word = [&](double v) -> IPTR {
+    return c.is_float ? IPTR(Qv_FloatToULONG(float(v))) : qv::ToWord(LONG(std::lround(v)));
+  };
+  if (c.is_float) Qv_DoMethod(field, Qv_SetNumericFlags, 2);
+  Qv_DoMethod(field, Qv_SetSliderMin, word(c.min));
+  Qv_DoMethod(field, Qv_SetSliderMax, word(c.max));
+  Qv_DoMethod(field, Qv_SetSliderFormat, c.format ? c.format : c.is_float ? "%g" : "%ld");
+  Qv_DoMethod(field, Qv_SetContinuousNotify, 1);
+  {
+    Qv_QuietSets quiet;
+    Qv_DoMethod(field, Qv_SetSliderValue, word(c.value));
+  }
+  Wire(field, Qv_SetSliderValue, mode, setter);
   return row;
 }
 

@@ -168,6 +168,18 @@ ULONG SliderRow(ULONG mode, const char *label, LONG min, LONG max, LONG value, U
 // A labelled number field wired the same way; its handle in *edit.
 ULONG NumberRow(ULONG mode, const char *label, LONG min, LONG max, LONG value, ULONG setter,
                 ULONG *edit = nullptr);
+// A labelled number field ("NumericEdit") or compact slider
+// ("CompactSlider") of integer or float values (float: limits and value
+// travel as float bits), shown through the format, telling its value while
+// it is dragged, wired both ways to the setter; its handle in *control.
+struct ValueControl {
+  const char *class_name;
+  bool is_float;
+  double min, max, value;
+  const char *format;  // 0: "%ld" ("%g" for floats)
+};
+ULONG ValueRow(ULONG mode, const char *label, const ValueControl &c, ULONG setter,
+               ULONG *control = nullptr);
 // A check box wired the same way.
 ULONG CheckRow(ULONG mode, const char *label, ULONG state, ULONG setter);
 // A vertical group with an optional title label, holding the members given
