@@ -17,22 +17,19 @@ struct EdgeDetectModeObject {
 
 EdgeDetectModeObject *Self(Qv_Object *obj) { return SelfOf<EdgeDetectModeObject>(obj); }
 
-bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
-  const Qv_Image *image = pass.image;
-  if (!HasPixels(image)) return false;
-  pass.words[0] = IPTR(Self(obj)->strength & 0xFF), pass.words[1] = Self(obj)->invert ? 1 : 0;
-  return FetchRect(pass, EdgeDetectRect(LONG(image->width), LONG(image->height), pass.x1, pass.y1,
-                                        pass.x2, pass.y2));
-}
+struct Filter {
+  using Settings = EdgeDetect;
+  static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
+    *s = {Self(obj)->strength & 0xFF, Self(obj)->invert != 0};
+    return true;
+  }
+  static Reach ReachOf(const Settings &, const Qv_Image *) { return kEdgeDetectReach; }
+  static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
+    return EdgeDetectBand(msg, rows, s);
+  }
+};
 
-IPTR Band(Qv_Object *, Qv_ModeBandMsg *msg) {
-  return FinishBand(msg, kDepthGrey8 | kDepthColour8, [&](const Qv_ImageLock &rows) {
-    const Qv_ModePass &pass = *PassOf(*msg);
-    return EdgeDetectBand(*msg, rows, {LONG(pass.words[0]), pass.words[1] != 0});
-  });
-}
-
-constexpr BandFunctions kBands{&Band, &Prepare};
+constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
 ULONG Panel(Qv_Object *obj) {
   return PanelGroup("EdgeDetect", {SliderRow(obj->Handle, Qv_GetCatalogString(88, "Amount"), 0, 255,

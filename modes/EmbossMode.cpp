@@ -23,47 +23,37 @@ LONG Setting(Qv_Object *obj, ULONG getter) {
   return LONG(WORD(Qv_DoMethod(obj->SuperHandle, getter)));
 }
 
-// The settings as the pass begins: radius, light step, amount, colour mode.
-bool Prepare(Qv_Object *obj, Qv_ModePass &pass, bool emboss) {
-  const Qv_Image *image = pass.image;
-  if (!HasPixels(image)) return false;
-  const Ranges ranges = RangesOf(emboss);
-  Relief p{};
-  p.radius = std::clamp<LONG>(Setting(obj, Qv_GetModeRadius), 1, 128);
-  p.light = LightStep(Setting(obj, Qv_GetModeAngle), emboss);
-  p.amount = std::clamp<LONG>(Setting(obj, Qv_GetModeAmount), ranges.amount_min, ranges.amount_max);
-  pass.words[0] = IPTR(p.radius), pass.words[1] = IPTR(p.light.dx);
-  pass.words[2] = IPTR(p.light.dy), pass.words[3] = IPTR(p.amount);
-  pass.words[4] = emboss && Setting(obj, Qv_GetModeColourMode) != 0;
-  return FetchRect(pass, ReliefRect(p, LONG(image->width), LONG(image->height), pass.x1, pass.y1,
-                                    pass.x2, pass.y2));
-}
-
-IPTR Band(Qv_ModeBandMsg *msg, bool emboss) {
-  return FinishBand(msg, kDepthsAll, [&](const Qv_ImageLock &rows) {
-    const Qv_ModePass &pass = *PassOf(*msg);
-    Relief p{};
-    p.radius = LONG(pass.words[0]);
-    p.light = {LONG(pass.words[1]), LONG(pass.words[2])};
-    p.amount = LONG(pass.words[3]);
-    p.on_picture = !emboss;
-    if (pass.words[4]) {
-      PaintColour(msg->band->layer, p.base8);
-      PaintColour(msg->band->layer, p.base_float);
+// The settings as the pass begins: radius, light step, amount and the
+// base (emboss: grey, or the layer's colour in colour mode).
+template <bool Emboss>
+struct Filter {
+  using Settings = Relief;
+  static bool Begin(Qv_Object *obj, const Qv_ModePass &pass, Settings *p) {
+    const Ranges ranges = RangesOf(Emboss);
+    *p = {};
+    p->radius = std::clamp<LONG>(Setting(obj, Qv_GetModeRadius), 1, 128);
+    p->light = LightStep(Setting(obj, Qv_GetModeAngle),
+                         Emboss ? StepRounding::Ceiling : StepRounding::Floor);
+    p->amount = std::clamp<LONG>(Setting(obj, Qv_GetModeAmount), ranges.amount_min,
+                                 ranges.amount_max);
+    p->on_picture = !Emboss;
+    if (Emboss && Setting(obj, Qv_GetModeColourMode) != 0) {
+      PaintColour(pass.layer, p->base8);
+      PaintColour(pass.layer, p->base_float);
     } else {
-      std::fill(p.base8, p.base8 + 3, UBYTE(127));
-      std::fill(p.base_float, p.base_float + 3, 0.5f);
+      std::fill(p->base8, p->base8 + 3, UBYTE(127));
+      std::fill(p->base_float, p->base_float + 3, 0.5f);
     }
-    return ReliefBand(*msg, rows, p);
-  });
-}
+    return true;
+  }
+  static Reach ReachOf(const Settings &s, const Qv_Image *) { return ReliefReach(s); }
+  static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
+    return ReliefBand(msg, rows, s);
+  }
+};
 
-bool PrepareEmboss(Qv_Object *obj, Qv_ModePass &pass) { return Prepare(obj, pass, true); }
-bool PrepareBasRelief(Qv_Object *obj, Qv_ModePass &pass) { return Prepare(obj, pass, false); }
-IPTR EmbossBand(Qv_Object *, Qv_ModeBandMsg *msg) { return Band(msg, true); }
-IPTR BasReliefBand(Qv_Object *, Qv_ModeBandMsg *msg) { return Band(msg, false); }
-constexpr BandFunctions kEmbossBands{&EmbossBand, &PrepareEmboss};
-constexpr BandFunctions kBasReliefBands{&BasReliefBand, &PrepareBasRelief};
+constexpr BandFunctions kEmbossBands = FilterFunctions<Filter<true>>();
+constexpr BandFunctions kBasReliefBands = FilterFunctions<Filter<false>>();
 
 ULONG Panel(Qv_Object *obj, bool emboss) {
   const ULONG mode = obj->Handle;

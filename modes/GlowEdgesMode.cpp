@@ -16,24 +16,19 @@ struct GlowEdgesModeObject {
 
 GlowEdgesModeObject *Self(Qv_Object *obj) { return SelfOf<GlowEdgesModeObject>(obj); }
 
-bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
-  const Qv_Image *image = pass.image;
-  if (!HasPixels(image)) return false;
-  const GlowEdges p{std::clamp<LONG>(Self(obj)->width, 1, 7),
-                    std::clamp<LONG>(Self(obj)->brightness, 40, 500)};
-  pass.words[0] = IPTR(p.width), pass.words[1] = IPTR(p.brightness);
-  return FetchRect(pass, GlowEdgesRect(p, LONG(image->width), LONG(image->height), pass.x1,
-                                       pass.y1, pass.x2, pass.y2));
-}
+struct Filter {
+  using Settings = GlowEdges;
+  static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
+    *s = {std::clamp<LONG>(Self(obj)->width, 1, 7), std::clamp<LONG>(Self(obj)->brightness, 40, 500)};
+    return true;
+  }
+  static Reach ReachOf(const Settings &s, const Qv_Image *) { return GlowEdgesReach(s); }
+  static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
+    return GlowEdgesBand(msg, rows, s);
+  }
+};
 
-IPTR Band(Qv_Object *, Qv_ModeBandMsg *msg) {
-  return FinishBand(msg, kDepthsAll, [&](const Qv_ImageLock &rows) {
-    const Qv_ModePass &pass = *PassOf(*msg);
-    return GlowEdgesBand(*msg, rows, {LONG(pass.words[0]), LONG(pass.words[1])});
-  });
-}
-
-constexpr BandFunctions kBands{&Band, &Prepare};
+constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
 ULONG Panel(Qv_Object *obj) {
   const ULONG mode = obj->Handle;

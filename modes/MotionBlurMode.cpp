@@ -7,13 +7,14 @@
 #include "Qv/Catalog.h"
 #include "modes/classes.h"
 #include "modes/filtercontrols.h"
+#include "modes/filterlines.h"
 #include "modes/pointmode.h"
 
 namespace qv::modes {
 
 namespace {
 
-// The sample offsets of the line: k = 0..L on one side (and on the other
+// The sample offsets of the line: k = L..0 on one side (and on the other
 // for a pan), and the pixel itself once more.
 struct Offsets {
   LONG ox[2 * 256 + 2], oy[2 * 256 + 2];
@@ -25,8 +26,7 @@ Offsets LineOffsets(const DirectionalBlur &p) {
   Offsets o;
   const LONG length = std::clamp<LONG>(p.length, 1, 255);
   for (LONG k = length; k >= 0; --k) {
-    const LONG x = LONG(int16_t(StepOffset(k, p.step.dx)));
-    const LONG y = LONG(int16_t(StepOffset(k, p.step.dy)));
+    const LONG x = StepOffset(k, p.step.dx), y = StepOffset(k, p.step.dy);
     o.Add(x, y);
     if (p.pan) o.Add(-x, -y);
   }
@@ -35,7 +35,7 @@ Offsets LineOffsets(const DirectionalBlur &p) {
 }
 
 template <class T>
-void BlurPlane(const SourcePlane<T> &src, const Qv_BandView<T> &v, int c, const Offsets &o) {
+void BlurPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const Offsets &o) {
   using S = SumOf<T>;
   const LONG n = v.Count();
   S *sum = ScratchLine<S>(size_t(n));
@@ -43,65 +43,55 @@ void BlurPlane(const SourcePlane<T> &src, const Qv_BandView<T> &v, int c, const 
   for (LONG y = v.y1; y <= v.y2; ++y) {
     std::fill(sum, sum + n, S(0));
     for (LONG i = 0; i < o.n; ++i)
-      ForShifted(src.Row(y + o.oy[i]), src.w, v.x1, v.x2, o.ox[i],
+      ForShifted(in, y + o.oy[i], v.x1, v.x2, o.ox[i],
                  [sum](LONG j, T value) { sum[j] += S(value); });
-    T *out = OutRowOf(v, c, y);
+    T *row = out[y - v.y1];
     if constexpr (sizeof(T) == 1) {
       const ULONG divisor = ULONG(o.n);
-      for (LONG j = 0; j < n; ++j) out[j] = T(ULONG(sum[j]) / divisor);
+      for (LONG j = 0; j < n; ++j) row[j] = T(ULONG(sum[j]) / divisor);
     } else {
-      for (LONG j = 0; j < n; ++j) out[j] = T(sum[j] * reciprocal);
+      for (LONG j = 0; j < n; ++j) row[j] = T(sum[j] * reciprocal);
     }
   }
 }
 
 }  // namespace
 
-RowRect DirectionalBlurRect(const DirectionalBlur &p, LONG w, LONG h, LONG x1, LONG y1, LONG x2,
-                            LONG y2) {
-  const LONG length = std::clamp<LONG>(p.length, 1, 255);
-  return WidenedRect(w, h, x1, y1, x2, y2, StepReach(length, p.step.dx),
-                     StepReach(length, p.step.dy));
+Reach DirectionalBlurReach(const DirectionalBlur &p) {
+  return StepReach(p.step, std::clamp<LONG>(p.length, 1, 255));
 }
 
-bool DirectionalBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &source,
-                         const DirectionalBlur &p) {
+BandResult DirectionalBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
+                               const DirectionalBlur &p) {
   const Offsets o = LineOffsets(p);
-  return ForEachPlane(msg, source, kDepthsAll,
-                      [&](const auto &src, const auto &v, int c) { BlurPlane(src, v, c, o); });
+  return ForEachPlane(msg, rows, kFilterAllDepths,
+                      [&](const auto &v, const auto &in, auto **out, int) {
+                        BlurPlane(v, in, out, o);
+                        return true;
+                      });
 }
 
 namespace {
 
 DirectionalBlurModeObject *Self(Qv_Object *obj) { return SelfOf<DirectionalBlurModeObject>(obj); }
 
-// The settings as the pass begins, and the rows the whole pass reads.
-bool Prepare(Qv_Object *obj, Qv_ModePass &pass, bool pan) {
-  const DirectionalBlurModeObject *self = Self(obj);
-  const Qv_Image *image = pass.image;
-  if (!HasPixels(image)) return false;
-  const DirectionalBlur p{std::clamp<LONG>(self->length, 1, 255), DirectionStep(self->angle), pan};
-  pass.words[0] = IPTR(p.length), pass.words[1] = IPTR(p.step.dx), pass.words[2] = IPTR(p.step.dy);
-  const RowRect r = DirectionalBlurRect(p, LONG(image->width), LONG(image->height), pass.x1,
-                                        pass.y1, pass.x2, pass.y2);
-  return FetchRect(pass, r);
-}
+template <bool Pan>
+struct Filter {
+  using Settings = DirectionalBlur;
+  static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
+    const DirectionalBlurModeObject *self = Self(obj);
+    *s = {std::clamp<LONG>(self->length, 1, 255), DirectionStep(self->angle, StepRounding::Floor),
+          Pan};
+    return true;
+  }
+  static Reach ReachOf(const Settings &s, const Qv_Image *) { return DirectionalBlurReach(s); }
+  static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
+    return DirectionalBlurBand(msg, rows, s);
+  }
+};
 
-IPTR Band(Qv_ModeBandMsg *msg, bool pan) {
-  return FinishBand(msg, kDepthsAll, [&](const Qv_ImageLock &rows) {
-    const Qv_ModePass &pass = *PassOf(*msg);
-    const DirectionalBlur p{LONG(pass.words[0]), {LONG(pass.words[1]), LONG(pass.words[2])}, pan};
-    return DirectionalBlurBand(*msg, rows, p);
-  });
-}
-
-bool PrepareMotion(Qv_Object *obj, Qv_ModePass &pass) { return Prepare(obj, pass, false); }
-bool PreparePan(Qv_Object *obj, Qv_ModePass &pass) { return Prepare(obj, pass, true); }
-IPTR MotionBand(Qv_Object *, Qv_ModeBandMsg *msg) { return Band(msg, false); }
-IPTR PanBand(Qv_Object *, Qv_ModeBandMsg *msg) { return Band(msg, true); }
-
-constexpr BandFunctions kMotionBands{&MotionBand, &PrepareMotion};
-constexpr BandFunctions kPanBands{&PanBand, &PreparePan};
+constexpr BandFunctions kMotionBands = FilterFunctions<Filter<false>>();
+constexpr BandFunctions kPanBands = FilterFunctions<Filter<true>>();
 
 ULONG Panel(Qv_Object *obj, bool pan) {
   const DirectionalBlurModeObject *self = Self(obj);

@@ -1,6 +1,6 @@
 // MotionBlurMode and PanBlurMode (class id 0x808, superclass RootMode):
 // directional blurs along a line at an angle (0 points down the image, 90
-// to the left), walked in steps of about one pixel (filtersteps.h).
+// to the left), walked in direction steps of about one pixel (filterkit.h).
 //
 // MotionBlurMode averages the pixel with the L + 1 samples k = 0..L steps
 // along the line on one side (the pixel counts twice): sum / (L + 2).
@@ -22,8 +22,7 @@
 #include "Vls/lib/compose/modeband.h"
 #include "Vls/lib/record/imagelock.h"
 #include "host/exec/types.h"
-#include "modes/filterplanes.h"
-#include "modes/filtersteps.h"
+#include "modes/filterkit.h"
 
 #define QV_DIRECTIONALBLUR_METHODS(M, A)                                                      \
   A(Qv_SetDirectionalBlurLength, 0x826, Qv_MethodSetter, Qv_GetDirectionalBlurLength,         \
@@ -41,17 +40,15 @@ namespace qv::modes {
 
 struct DirectionalBlur {
   LONG length;  // 1..255
-  Step step;    // DirectionStep of the angle
+  Step step;    // the direction step of the angle, floored
   bool pan;     // both sides of the pixel
 };
 
-// The rows and columns a band reads, inside the w x h image.
-RowRect DirectionalBlurRect(const DirectionalBlur &p, LONG w, LONG h, LONG x1, LONG y1, LONG x2,
-                            LONG y2);
-// The band from the wider rows `source` (absolute rows and columns); false
-// for a depth or rows it cannot serve, with nothing written.
-bool DirectionalBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &source,
-                         const DirectionalBlur &p);
+// How far a band reads beyond itself.
+Reach DirectionalBlurReach(const DirectionalBlur &p);
+// The band from the pass's rows (absolute rows and columns).
+BandResult DirectionalBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
+                               const DirectionalBlur &p);
 
 // The class part shared by the two classes: the dispatcher of a class
 // whose blur is one-sided (motion) or two-sided (pan).

@@ -8,7 +8,7 @@
 
 #include "Qv/Catalog.h"
 #include "modes/filtercontrols.h"
-#include "modes/filtersteps.h"
+#include "modes/filterlines.h"
 #include "modes/pointmode.h"
 
 namespace qv::modes {
@@ -18,7 +18,7 @@ namespace {
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 LONG Shifted(LONG f, LONG d) { return LONG((int64_t(f) * d) >> 10); }
-LONG Reach(LONG f, LONG d) { return LONG(std::llabs(int64_t(f) * d) >> 10); }
+LONG Extent(LONG f, LONG d) { return LONG(std::llabs(int64_t(f) * d) >> 10); }
 
 // The sample displacements (dx, dy) of a class and style (every style but
 // Penta's maximum, which mirrors).
@@ -50,7 +50,7 @@ Samples SamplesOf(const Vision &vision, const VisionOffsets &o) {
 }
 
 template <class T>
-void CombinePlane(const SourcePlane<T> &src, const Qv_BandView<T> &v, int c, const Samples &s,
+void CombinePlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const Samples &s,
                   LONG style) {
   const LONG n = v.Count();
   LONG *acc = ScratchLine<LONG>(size_t(n));
@@ -58,40 +58,40 @@ void CombinePlane(const SourcePlane<T> &src, const Qv_BandView<T> &v, int c, con
     const LONG start = style == kVisionMinimum ? 255 : 0;
     std::fill(acc, acc + n, start);
     for (int i = 0; i < s.n; ++i) {
-      const T *row = src.Row(y + s.dy[i]);
+      const LONG sy = y + s.dy[i];
       if (style == kVisionMinimum)
-        ForShifted(row, src.w, v.x1, v.x2, s.dx[i],
+        ForShifted(in, sy, v.x1, v.x2, s.dx[i],
                    [acc](LONG j, T t) { acc[j] = std::min(acc[j], LONG(t)); });
       else if (style == kVisionMaximum)
-        ForShifted(row, src.w, v.x1, v.x2, s.dx[i],
+        ForShifted(in, sy, v.x1, v.x2, s.dx[i],
                    [acc](LONG j, T t) { acc[j] = std::max(acc[j], LONG(t)); });
       else
-        ForShifted(row, src.w, v.x1, v.x2, s.dx[i], [acc](LONG j, T t) { acc[j] += LONG(t); });
+        ForShifted(in, sy, v.x1, v.x2, s.dx[i], [acc](LONG j, T t) { acc[j] += LONG(t); });
     }
-    T *out = OutRowOf(v, c, y);
+    T *o = out[y - v.y1];
     if (style == kVisionMean)
-      for (LONG j = 0; j < n; ++j) out[j] = T(acc[j] / s.n);
+      for (LONG j = 0; j < n; ++j) o[j] = T(acc[j] / s.n);
     else
-      for (LONG j = 0; j < n; ++j) out[j] = T(acc[j]);
+      for (LONG j = 0; j < n; ++j) o[j] = T(acc[j]);
   }
 }
 
 // Penta's maximum: the pixel, x + v, and three mirror images.
 template <class T>
-void PentaMaximumPlane(const SourcePlane<T> &src, const Qv_BandView<T> &v, int c,
+void PentaMaximumPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out,
                        const VisionOffsets &o) {
-  const LONG W = src.w - 1, H = src.h - 1, p = o.p, q = o.q;
+  const LONG W = LONG(v.image->width) - 1, H = LONG(v.image->height) - 1, p = o.p, q = o.q;
   for (LONG y = v.y1; y <= v.y2; ++y) {
-    const T *self = src.Row(y), *moved = src.Row(y + q), *turned = src.Row(H - (y - q));
-    const T *mirrored_x = src.Row(y - p), *mirrored_y = src.Row(H - (y + p));
-    T *out = OutRowOf(v, c, y);
+    const T *self = in.Row(y), *moved = in.Row(y + q), *turned = in.Row(H - (y - q));
+    const T *mirrored_x = in.Row(y - p), *mirrored_y = in.Row(H - (y + p));
+    T *row = out[y - v.y1];
     for (LONG x = v.x1; x <= v.x2; ++x) {
       T m = self[x];
-      m = std::max(m, moved[src.Column(x + p)]);
-      m = std::max(m, turned[src.Column(W - (x - p))]);
-      m = std::max(m, mirrored_x[src.Column(W - (x + q))]);
-      m = std::max(m, mirrored_y[src.Column(x - q)]);
-      out[x - v.x1] = m;
+      m = std::max(m, moved[in.ClampColumn(x + p)]);
+      m = std::max(m, turned[in.ClampColumn(W - (x - p))]);
+      m = std::max(m, mirrored_x[in.ClampColumn(W - (x + q))]);
+      m = std::max(m, mirrored_y[in.ClampColumn(x - q)]);
+      row[x - v.x1] = m;
     }
   }
 }
@@ -101,38 +101,40 @@ void PentaMaximumPlane(const SourcePlane<T> &src, const Qv_BandView<T> &v, int c
 VisionOffsets VisionOffsetsOf(const Vision &vision, LONG w, LONG h) {
   VisionOffsets o{};
   const double a = double(vision.angle + 90) * kRadiansPerDegree;
-  const Step f = DirectionStepOfRadians(a);
+  const Step f = DirectionStep(vision.angle, StepRounding::Floor);
   o.d = LONG(int64_t(std::clamp<LONG>(vision.percent, 1, 100)) * std::min(w, h) / 100);
   o.p = Shifted(f.dx, o.d), o.q = Shifted(f.dy, o.d);
-  LONG reach = std::max(Reach(f.dx, o.d), Reach(f.dy, o.d));
+  LONG reach = std::max(Extent(f.dx, o.d), Extent(f.dy, o.d));
   if (vision.copies >= 8) {
-    const Step f2 = DirectionStepOfRadians(a + M_PI / 4);
+    // Turned by a further 45 degrees, in radians.
+    const Step f2{LONG(std::floor(1025.0 * std::cos(a + M_PI / 4))),
+                  LONG(std::floor(1025.0 * std::sin(a + M_PI / 4)))};
     o.p2 = Shifted(f2.dx, o.d), o.q2 = Shifted(f2.dy, o.d);
-    reach = std::max({reach, Reach(f2.dx, o.d), Reach(f2.dy, o.d)});
+    reach = std::max({reach, Extent(f2.dx, o.d), Extent(f2.dy, o.d)});
   }
   o.m = reach + 1;
   o.my = std::max(o.m, o.d + 1);
   return o;
 }
 
-RowRect VisionRect(const Vision &vision, LONG w, LONG h, LONG x1, LONG y1, LONG x2, LONG y2) {
-  if (vision.copies == 5) return {0, 0, w - 1, h - 1};  // it mirrors about the whole picture
+Reach VisionReach(const Vision &vision, LONG w, LONG h) {
+  if (vision.copies == 5) return {w, h};  // it mirrors about the whole picture
   const VisionOffsets o = VisionOffsetsOf(vision, w, h);
-  return WidenedRect(w, h, x1, y1, x2, y2, o.m, o.my);
+  return {o.m, o.my};
 }
 
-bool VisionBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &source, const Vision &vision) {
-  const Qv_Image *image = msg.band ? msg.band->image : nullptr;
-  if (!HasPixels(image)) return false;
+BandResult VisionBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Vision &vision) {
+  const Qv_Image *image = msg.band->image;
   const VisionOffsets o = VisionOffsetsOf(vision, LONG(image->width), LONG(image->height));
   const LONG style = std::clamp<LONG>(vision.style, 0, 2);
   const Samples s = SamplesOf(vision, o);
-  return ForEachPlane(msg, source, kDepthGrey8 | kDepthColour8,
-                      [&](const auto &src, const auto &v, int c) {
+  return ForEachPlane(msg, rows, kFilterGrey8 | kFilterColour8,
+                      [&](const auto &v, const auto &in, auto **out, int) {
                         if (vision.copies == 5 && style == kVisionMaximum)
-                          PentaMaximumPlane(src, v, c, o);
+                          PentaMaximumPlane(v, in, out, o);
                         else
-                          CombinePlane(src, v, c, s, style);
+                          CombinePlane(v, in, out, s, style);
+                        return true;
                       });
 }
 
@@ -146,27 +148,22 @@ Vision VisionOf(const VisionModeObject *self, LONG copies) {
 }
 
 template <LONG Copies>
-bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
-  const Qv_Image *image = pass.image;
-  if (!HasPixels(image)) return false;
-  const Vision vision = VisionOf(Self(obj), Copies);
-  pass.words[0] = IPTR(vision.percent), pass.words[1] = IPTR(vision.angle);
-  pass.words[2] = IPTR(vision.style);
-  return FetchRect(pass, VisionRect(vision, LONG(image->width), LONG(image->height), pass.x1,
-                                    pass.y1, pass.x2, pass.y2));
-}
+struct Filter {
+  using Settings = Vision;
+  static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
+    *s = VisionOf(Self(obj), Copies);
+    return true;
+  }
+  static Reach ReachOf(const Settings &s, const Qv_Image *image) {
+    return VisionReach(s, LONG(image->width), LONG(image->height));
+  }
+  static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
+    return VisionBand(msg, rows, s);
+  }
+};
 
 template <LONG Copies>
-IPTR Band(Qv_Object *, Qv_ModeBandMsg *msg) {
-  return FinishBand(msg, kDepthGrey8 | kDepthColour8, [&](const Qv_ImageLock &rows) {
-    const Qv_ModePass &pass = *PassOf(*msg);
-    const Vision vision{Copies, LONG(pass.words[0]), LONG(pass.words[1]), LONG(pass.words[2])};
-    return VisionBand(*msg, rows, vision);
-  });
-}
-
-template <LONG Copies>
-constexpr BandFunctions kBands{&Band<Copies>, &Prepare<Copies>};
+constexpr BandFunctions kBands = FilterFunctions<Filter<Copies>>();
 
 const BandFunctions &BandsOf(LONG copies) {
   switch (copies) {

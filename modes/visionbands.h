@@ -7,7 +7,7 @@
 //
 // The copies lie along an angle (0 points down the image) at a distance d
 // of percent x the shorter side / 100: with the direction step (Fc, Fs) of
-// the angle (filtersteps.h, worked out in double), v = (P, Q) =
+// the angle (filterkit.h), v = (P, Q) =
 // ((Fc d) >> 10, (Fs d) >> 10) and its quarter turn (Q, -P); the eight- and
 // nine-copy modes add w = (P2, Q2) of the angle turned by 45 degrees.
 //
@@ -37,7 +37,7 @@
 #include "Vls/lib/compose/modeband.h"
 #include "Vls/lib/record/imagelock.h"
 #include "host/exec/types.h"
-#include "modes/filterplanes.h"
+#include "modes/filterkit.h"
 
 #define QV_VISIONMODE_METHODS(M, A)                                                               \
   A(Qv_SetVisionPercent, 0x812, Qv_MethodSetter, Qv_GetVisionPercent, Qv_FormatLong, 1, 100)      \
@@ -67,8 +67,10 @@ struct VisionOffsets {
 };
 VisionOffsets VisionOffsetsOf(const Vision &vision, LONG w, LONG h);
 
-RowRect VisionRect(const Vision &vision, LONG w, LONG h, LONG x1, LONG y1, LONG x2, LONG y2);
-bool VisionBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &source, const Vision &vision);
+// How far a band reads: the margins, or the whole w x h picture for the
+// five copies (they mirror about it).
+Reach VisionReach(const Vision &vision, LONG w, LONG h);
+BandResult VisionBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &source, const Vision &vision);
 
 // The class part of the family: dispatcher and defaults of a class with
 // that many copies and that default angle.

@@ -8,17 +8,10 @@ namespace modetest {
 namespace {
 
 using qv::modes::DirectionalBlur;
-using qv::modes::DirectionStep;
+using qv::modes::StepRounding;
 
-TEST(DirectionSteps, FloorOfTheScaledCosineAndSine) {
-  const struct {
-    LONG angle, dx, dy;
-  } steps[] = {{0, 0, 1025}, {90, -1025, 0}, {180, -1, -1025}, {270, 1025, -1}, {45, -725, 724}};
-  for (const auto &s : steps) {
-    const qv::modes::Step step = DirectionStep(s.angle);
-    EXPECT_EQ(step.dx, s.dx) << s.angle;
-    EXPECT_EQ(step.dy, s.dy) << s.angle;
-  }
+qv::modes::Step DirectionStep(LONG angle) {
+  return qv::modes::DirectionStep(angle, StepRounding::Floor);
 }
 
 // The blur at (x, y): the samples k = 0..L along the step (and against it
@@ -45,9 +38,7 @@ class DirectionalBlurs : public ModeFixture {
     const RefPicture pic{w, h, pixel};
     const BandOut<T> out = RunBand<T>(
         image, pixel, x1, y1, x2, y2,
-        [&](LONG iw, LONG ih, LONG a, LONG b, LONG c, LONG d) {
-          return qv::modes::DirectionalBlurRect(p, iw, ih, a, b, c, d);
-        },
+        qv::modes::DirectionalBlurReach(p),
         [&](const Qv_ModeBandMsg &msg, const Qv_ImageLock &src) {
           return qv::modes::DirectionalBlurBand(msg, src, p);
         });
@@ -91,9 +82,7 @@ TEST_F(DirectionalBlurs, WorkedValuesOfTheShortestLine) {
     const DirectionalBlur p{1, DirectionStep(0), pan};
     const BandOut<UBYTE> out = RunBand<UBYTE>(
         image, rows, 0, 4, 5, 4,
-        [&](LONG w, LONG h, LONG a, LONG b, LONG c, LONG d) {
-          return qv::modes::DirectionalBlurRect(p, w, h, a, b, c, d);
-        },
+        qv::modes::DirectionalBlurReach(p),
         [&](const Qv_ModeBandMsg &msg, const Qv_ImageLock &src) {
           return qv::modes::DirectionalBlurBand(msg, src, p);
         });

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "modes/modes_testutil.h"
-#include "modes/filterplanes.h"
+#include "modes/filterkit.h"
 
 namespace modetest {
 
@@ -23,25 +23,27 @@ struct RefPicture {
   }
 };
 
-// Runs `band(msg, source)` on the band x1..x2, y1..y2 of a w x h picture of
-// the depth, the wider rows `rect` asked of a fake source; the output
-// starts as `marker`. Fails the test when the band refuses or the fake
-// was asked beyond the image.
-template <class T, class RectF, class BandF>
+// Runs `band(msg, rows)` on the band x1..x2, y1..y2 of the picture (its
+// depth and size), the band's pass reading its rows enlarged by `reach`
+// from a fake source of `pixel`; the output starts as `marker`. Fails the
+// test unless the band is done and every rectangle asked lay in the image.
+template <class T, class BandF>
 BandOut<T> RunBand(Qv_Image *image, const std::function<int(int, int, int)> &pixel, LONG x1,
-                   LONG y1, LONG x2, LONG y2, RectF rect, BandF band, T marker = T(3)) {
-  const int w = int(image->width), h = int(image->height);
+                   LONG y1, LONG x2, LONG y2, const qv::modes::Reach &reach, BandF band,
+                   T marker = T(3)) {
   const bool fl = image->depth == 32 || image->depth == 96;
   const int planes = image->depth == 8 || image->depth == 32 ? 1 : 3;
-  FakeRows rows(w, h, fl, pixel, planes);
-  const qv::modes::RowRect r = rect(LONG(w), LONG(h), x1, y1, x2, y2);
-  Qv_ImageLock source{};
-  source.x1 = r.x1, source.y1 = r.y1, source.x2 = r.x2, source.y2 = r.y2;
-  EXPECT_TRUE(rows.Get(&source));
+  FakeRows rows(int(image->width), int(image->height), fl, pixel, planes);
+  qv::modes::ScopedFilterRows scope(&rows);
+  Qv_ModePass pass{};
+  pass.image = image, pass.frame = image->frame;
+  pass.x1 = x1, pass.y1 = y1, pass.x2 = x2, pass.y2 = y2;
+  EXPECT_TRUE(qv::modes::FetchFilterRows(pass, reach));
   BandOut<T> out(x1, y1, x2, y2, marker);
   BandMsg<T> msg(image, nullptr, out);
-  EXPECT_TRUE(band(msg.msg, source));
+  EXPECT_EQ(band(msg.msg, pass.rows), qv::modes::BandResult::Done);
   EXPECT_TRUE(rows.AllInside());
+  Qv_EndModePass(&pass);
   return out;
 }
 

@@ -7,37 +7,24 @@
 namespace modetest {
 namespace {
 
-using qv::modes::LightStep;
-using qv::modes::Relief;
-using qv::modes::RowRect;
+using qv::modes::StepRounding;
 
-TEST(LightSteps, RoundedUpOrDownAndSnappedToWholePixels) {
-  const struct {
-    LONG angle, up_x, up_y, down_x, down_y;
-  } steps[] = {{0, 1, 1025, 0, 1025},          {45, -724, 1024, -725, 1024},
-               {90, -1025, 1, -1025, 0},       {135, -724, -724, -725, -725},
-               {180, 0, -1025, -1, -1025},     {270, 1025, 0, 1025, -1},
-               {315, 1024, 1024, 1024, 1024}};
-  for (const auto &s : steps) {
-    const qv::modes::Step up = LightStep(s.angle, true), down = LightStep(s.angle, false);
-    EXPECT_EQ(up.dx, s.up_x) << s.angle;
-    EXPECT_EQ(up.dy, s.up_y) << s.angle;
-    EXPECT_EQ(down.dx, s.down_x) << s.angle;
-    EXPECT_EQ(down.dy, s.down_y) << s.angle;
-  }
+qv::modes::Step LightStep(LONG angle, bool ceiling) {
+  return qv::modes::LightStep(angle, ceiling ? StepRounding::Ceiling : StepRounding::Floor);
 }
+using qv::modes::Relief;
 
 class ReliefFilters : public ModeFixture {
  protected:
   // Runs a band of a w x h picture of the depth and compares every value of
   // every plane with model(c, x, y) on the byte scale.
-  template <class T, class RectF, class BandF>
+  template <class T, class BandF>
   void Check(ULONG depth, int w, int h, const std::function<int(int, int, int)> &pixel, LONG x1,
-             LONG y1, LONG x2, LONG y2, RectF rect, BandF band,
+             LONG y1, LONG x2, LONG y2, const qv::modes::Reach &reach, BandF band,
              const std::function<double(int, long, long)> &model, double tolerance = 0) {
     Qv_Image *image = Picture(depth, w, h, pixel);
     ASSERT_NE(image, nullptr);
-    const BandOut<T> out = RunBand<T>(image, pixel, x1, y1, x2, y2, rect, band);
+    const BandOut<T> out = RunBand<T>(image, pixel, x1, y1, x2, y2, reach, band);
     const int planes = depth == 8 || depth == 32 ? 1 : 3;
     for (int c = 0; c < planes; ++c)
       for (LONG y = y1; y <= y2; ++y)
@@ -68,9 +55,7 @@ class ReliefFilters : public ModeFixture {
       return double(std::clamp<long>(base + ((s * scale) >> 8), 0, 255));
     };
     Check<T>(depth, w, h, pixel, x1, y1, x2, y2,
-             [&](LONG iw, LONG ih, LONG a, LONG b, LONG c, LONG d) {
-               return qv::modes::ReliefRect(p, iw, ih, a, b, c, d);
-             },
+             qv::modes::ReliefReach(p),
              [&](const Qv_ModeBandMsg &msg, const Qv_ImageLock &src) {
                return qv::modes::ReliefBand(msg, src, p);
              },
@@ -110,9 +95,7 @@ TEST_F(ReliefFilters, WorkedValuesOfEmbossAndBasRelief) {
   auto run = [&](const Relief &p) {
     return RunBand<UBYTE>(
         image, rows, 0, 3, w - 1, 3,
-        [&](LONG iw, LONG ih, LONG a, LONG b, LONG c, LONG d) {
-          return qv::modes::ReliefRect(p, iw, ih, a, b, c, d);
-        },
+        qv::modes::ReliefReach(p),
         [&](const Qv_ModeBandMsg &msg, const Qv_ImageLock &src) {
           return qv::modes::ReliefBand(msg, src, p);
         });
@@ -157,9 +140,7 @@ TEST_F(ReliefFilters, EdgeDetectMatchesTheModel) {
         return double(e.invert ? 255 - v : v);
       };
       Check<UBYTE>(depth, w, h, Varied, e.x1, e.y1, e.x2, e.y2,
-                   [](LONG iw, LONG ih, LONG a, LONG b, LONG c, LONG d) {
-                     return qv::modes::EdgeDetectRect(iw, ih, a, b, c, d);
-                   },
+                   qv::modes::kEdgeDetectReach,
                    [&](const Qv_ModeBandMsg &msg, const Qv_ImageLock &src) {
                      return qv::modes::EdgeDetectBand(msg, src, p);
                    },
@@ -192,9 +173,7 @@ TEST_F(ReliefFilters, GlowEdgesMatchesTheModelAlsoAlongTheEdges) {
         const double v = double(s) * 255.0 / double((2 * g.p.width + 1) * g.p.brightness);
         return fl ? v : std::min(255.0, std::trunc(v));
       };
-      auto rect = [&](LONG iw, LONG ih, LONG a, LONG b, LONG c, LONG d) {
-        return qv::modes::GlowEdgesRect(g.p, iw, ih, a, b, c, d);
-      };
+      const qv::modes::Reach rect = qv::modes::GlowEdgesReach(g.p);
       auto band = [&](const Qv_ModeBandMsg &msg, const Qv_ImageLock &src) {
         return qv::modes::GlowEdgesBand(msg, src, g.p);
       };
@@ -210,9 +189,7 @@ TEST_F(ReliefFilters, GlowEdgesMatchesTheModelAlsoAlongTheEdges) {
   const qv::modes::GlowEdges defaults{2, 255};
   const BandOut<UBYTE> out = RunBand<UBYTE>(
       image, flat, 0, 0, 8, 8,
-      [&](LONG iw, LONG ih, LONG a, LONG b, LONG c, LONG d) {
-        return qv::modes::GlowEdgesRect(defaults, iw, ih, a, b, c, d);
-      },
+      qv::modes::GlowEdgesReach(defaults),
       [&](const Qv_ModeBandMsg &msg, const Qv_ImageLock &src) {
         return qv::modes::GlowEdgesBand(msg, src, defaults);
       });

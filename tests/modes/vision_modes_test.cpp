@@ -70,9 +70,7 @@ class VisionModes : public ModeFixture {
                      const Vision &v, LONG x1, LONG y1, LONG x2, LONG y2) {
     return RunBand<UBYTE>(
         image, pixel, x1, y1, x2, y2,
-        [&](LONG iw, LONG ih, LONG a, LONG b, LONG c, LONG d) {
-          return qv::modes::VisionRect(v, iw, ih, a, b, c, d);
-        },
+        qv::modes::VisionReach(v, LONG(image->width), LONG(image->height)),
         [&](const Qv_ModeBandMsg &msg, const Qv_ImageLock &src) {
           return qv::modes::VisionBand(msg, src, v);
         });
