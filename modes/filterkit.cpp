@@ -101,6 +101,18 @@ Reach StepReach(const Step &s, LONG length) {
           LONG(WORD((std::abs(length * s.dy) >> 10) + 1))};
 }
 
+// ---- settings ------------------------------------------------------------------------
+
+IPTR ForwardClamped(Qv_Object *obj, ULONG id, IPTR *args, LONG lo, LONG hi) {
+  IPTR words[2] = {qv::ToWord(std::clamp(Qv_WordToLONG(args[0]), lo, hi)), 0};
+  return Qv_DoMethodA(obj->SuperHandle, id, words);
+}
+
+LONG ModeSetting(Qv_Object *obj, ULONG getter) {
+  IPTR none[2] = {0, 0};
+  return Qv_WordToLONG(Qv_DoMethodA(obj->Handle, getter, none));
+}
+
 // ---- panels --------------------------------------------------------------------------
 
 ULONG FilterPanel(ULONG mode, const char *title, std::initializer_list<PanelControl> controls) {

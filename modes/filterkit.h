@@ -35,6 +35,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "host/exec/workers.h"
 #include "modes/modekit.h"
 
 namespace qv::modes {
@@ -143,6 +144,30 @@ template <class Fn>
 BandResult ForEachPlane(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, ULONG depths,
                         Fn &&fn);
 
+// The output planes of a band by its depth: fn(T{}, output rows, plane)
+// with plane 3 for the single plane of a grey picture, 0..2 for colour.
+// False for another depth.
+template <class Fn>
+bool ForEachOutput(const Qv_ModeBandMsg &msg, Fn &&fn) {
+  auto run = [&](auto tag, bool grey) {
+    using T = decltype(tag);
+    const Qv_BandView<T> v = Qv_ViewOfBand<T>(msg);
+    if (grey) {
+      if (v.out_single) fn(tag, v.out_single, 3);
+    } else if (v.out[0] && v.out[1] && v.out[2]) {
+      for (int c = 0; c < 3; ++c) fn(tag, v.out[c], c);
+    }
+    return true;
+  };
+  switch (DepthOf(msg.band->image)) {
+    case Depth::Grey8: return run(UBYTE{}, true);
+    case Depth::Colour8: return run(UBYTE{}, false);
+    case Depth::GreyFloat: return run(float{}, true);
+    case Depth::ColourFloat: return run(float{}, false);
+    default: return false;
+  }
+}
+
 enum : ULONG { kFilterGrey8 = 1, kFilterColour8 = 2, kFilterGreyFloat = 4, kFilterColourFloat = 8 };
 constexpr ULONG kFilterAllDepths = 15;
 
@@ -179,6 +204,13 @@ constexpr BandFunctions FilterFunctions() {
   return BandFunctions{&FilterBand<F>, &PrepareFilter<F>};
 }
 
+// Runs fn(message) over a band, split into parts of rows on the worker pool
+// when the band is tall (whole-image application); each part is a message
+// of its own (band lock copy, output rows from its first row). The worst
+// outcome of the parts.
+template <class Fn>
+BandResult SplitRows(const Qv_ModeBandMsg &msg, Fn &&fn);
+
 // ---- subclass filters -----------------------------------------------------------
 
 // A filter that reworks its base filter's output: as the pass begins the base
@@ -190,6 +222,19 @@ bool PrepareReworked(Qv_Object *self, Qv_ModePass &pass, Qv_ModeBandFunc rework)
 // The base's band; false when it failed (its output then holds the input).
 bool RunBaseBand(Qv_ModeBandMsg *msg);
 constexpr int kReworkWord = 4;
+template <Qv_ModeBandFunc Rework>
+bool PrepareReworkedWith(Qv_Object *self, Qv_ModePass &pass) {
+  return PrepareReworked(self, pass, Rework);
+}
+// The dispatcher of a reworking filter with nothing of its own but the
+// rework: everything else is its base filter's.
+template <Qv_ModeBandFunc Rework>
+IPTR DispatchReworked(Qv_Object *obj, ULONG id, IPTR *args) {
+  static constexpr BandFunctions kFns{Rework, &PrepareReworkedWith<Rework>};
+  IPTR result = 0;
+  if (Answer(obj, id, args, kFns, &result)) return result;
+  return Qv_DoMethodA(obj->SuperHandle, id, args);
+}
 
 // ---- running sums ---------------------------------------------------------------
 
@@ -244,6 +289,15 @@ inline LONG StepOffset(LONG k, LONG d) { return LONG(WORD((k * d) >> 10)); }
 // How far k = 0 .. length samples reach: (|length d| >> 10) + 1 each way.
 Reach StepReach(const Step &s, LONG length);
 
+// ---- settings held by RootMode ---------------------------------------------------
+
+// A RootMode setting a filter bounds to its panel's range: the value is
+// clamped and sent on to the superclass part (stored text, histories and
+// scripts reach the setter too).
+IPTR ForwardClamped(Qv_Object *obj, ULONG id, IPTR *args, LONG lo, LONG hi);
+// A RootMode setting as the pass begins, through the class part's getter.
+LONG ModeSetting(Qv_Object *obj, ULONG getter);
+
 // ---- options panels --------------------------------------------------------------
 
 // One control of a filter's panel, wired both ways to its setter.
@@ -292,6 +346,36 @@ BandResult ForEachPlane(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, ULO
       return depths & kFilterColourFloat ? colour(float{}) : BandResult::Unhandled;
     default: return BandResult::Unhandled;
   }
+}
+
+template <class Fn>
+BandResult SplitRows(const Qv_ModeBandMsg &msg, Fn &&fn) {
+  const Qv_ImageLock *b = msg.band;
+  const LONG rows = b->y2 - b->y1 + 1;
+  constexpr LONG kMinRows = 8;
+  const ULONG workers = Qv_WorkerCount();
+  if (workers <= 1 || rows < 2 * kMinRows) return fn(msg);
+  const LONG parts = std::min<LONG>(rows / kMinRows, LONG(workers) * 4);
+  std::atomic<int> worst{int(BandResult::Done)};
+  auto run = [&](ULONG index, ULONG) {
+    const LONG first = b->y1 + LONG(int64_t(rows) * index / parts);
+    const LONG last = b->y1 + LONG(int64_t(rows) * (index + 1) / parts) - 1;
+    Qv_ImageLock band = *b;
+    band.y1 = first, band.y2 = last;
+    Qv_ModeBandMsg part = msg;
+    part.band = &band;
+    const LONG skip = first - b->y1;
+    for (UBYTE ***o : {&part.out_r, &part.out_g, &part.out_b, &part.out_single})
+      if (*o) *o += skip;
+    for (float ***o : {&part.fout_r, &part.fout_g, &part.fout_b, &part.fout_single})
+      if (*o) *o += skip;
+    const int r = int(fn(static_cast<const Qv_ModeBandMsg &>(part)));
+    int seen = worst.load();
+    while (r > seen && !worst.compare_exchange_weak(seen, r)) {
+    }
+  };
+  Qv_RunBandsWith(ULONG(parts), run);
+  return BandResult(worst.load());
 }
 
 }  // namespace qv::modes

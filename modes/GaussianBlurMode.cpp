@@ -1,0 +1,206 @@
+// GaussianBlurMode: the separable Gaussian blur (GaussianBlurMode.h).
+#include "modes/GaussianBlurMode.h"
+
+#include <cmath>
+#include <new>
+
+#include "Qv/Catalog.h"
+#include "modes/classes.h"
+
+namespace qv::modes {
+
+void BuildGaussKernel(float radius, GaussKernel *k) {
+  radius = std::clamp(radius, 0.01f, 255.0f);
+  const LONG R = LONG(std::ceil(radius));
+  const double s = double(radius) * 0.600773260851233;
+  double w[kGaussMaxTaps], sum = 0;
+  for (LONG t = 0; t <= 2 * R; ++t) {
+    const double d = double(t - R);
+    w[t] = std::exp(-(d * d) / (s * s));
+    sum += w[t];
+  }
+  ULONG fixed_sum = 0;
+  double real_sum = 0;
+  for (LONG t = 0; t <= 2 * R; ++t) {
+    const double n = w[t] / sum;
+    k->fixed[t] = ULONG(n * 65536.0);
+    fixed_sum += k->fixed[t];
+    k->real[t] = n;
+    if (t != R) real_sum += n;
+  }
+  // What truncation left over goes to the centre, so the weights sum to one
+  // exactly and a uniform area keeps its value.
+  k->fixed[R] += 65536 - fixed_sum;
+  k->real[R] = 1.0 - real_sum;
+  k->R = R;
+  k->radius = radius;
+}
+
+namespace {
+
+// Adds w times row y of the plane over columns a..b into acc, the ends
+// repeating the edge columns.
+template <class T, class Acc>
+void AddWeightedRow(const PlaneRows<T> &in, LONG y, LONG a, LONG b, Acc w, Acc *acc) {
+  const T *row = in.Row(y);
+  LONG x = a;
+  const Acc left = w * Acc(row[in.x1]), right = w * Acc(row[in.x2]);
+  for (; x < in.x1 && x <= b; ++x) acc[x - a] += left;
+  const LONG mid_end = std::min(b, in.x2);
+  if (x <= mid_end) {
+    Acc *dst = acc + (x - a);
+    const T *src = row + x;
+    const LONG count = mid_end - x + 1;
+    for (LONG i = 0; i < count; ++i) dst[i] += w * Acc(src[i]);
+    x = mid_end + 1;
+  }
+  for (; x <= b; ++x) acc[x - a] += right;
+}
+
+template <class T>
+void GaussPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const GaussKernel &k) {
+  constexpr bool kByte = sizeof(T) == 1;
+  using Acc = std::conditional_t<kByte, ULONG, double>;
+  const LONG R = k.R, n = v.Count(), a = v.x1 - R, b = v.x2 + R, cols = b - a + 1;
+  thread_local std::vector<Acc> vline, hline;
+  vline.resize(size_t(cols)), hline.resize(size_t(n));
+  Acc *V = vline.data(), *H = hline.data();
+  for (LONG y = v.y1; y <= v.y2; ++y) {
+    std::fill(V, V + cols, Acc(0));
+    for (LONG t = 0; t <= 2 * R; ++t) {
+      const Acc w = kByte ? Acc(k.fixed[t]) : Acc(k.real[t]);
+      AddWeightedRow(in, y - R + t, a, b, w, V);
+    }
+    if constexpr (kByte)
+      for (LONG i = 0; i < cols; ++i) V[i] = (V[i] + 128) >> 8;  // eight fraction bits
+    std::fill(H, H + n, Acc(0));
+    for (LONG t = 0; t <= 2 * R; ++t) {
+      const Acc w = kByte ? Acc(k.fixed[t]) : Acc(k.real[t]);
+      const Acc *src = V + t;
+      for (LONG i = 0; i < n; ++i) H[i] += w * src[i];
+    }
+    T *o = out[y - v.y1];
+    for (LONG i = 0; i < n; ++i) {
+      if constexpr (kByte)
+        o[i] = UBYTE(std::min<ULONG>(255, (H[i] + (1u << 23)) >> 24));
+      else
+        o[i] = float(H[i]);
+    }
+  }
+}
+
+}  // namespace
+
+BandResult GaussianBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
+                        const GaussKernel &k) {
+  return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
+    return ForEachPlane(part, rows, kFilterAllDepths,
+                        [&](const auto &v, const auto &in, auto **out, int) {
+                          GaussPlane(v, in, out, k);
+                          return true;
+                        });
+  });
+}
+
+}  // namespace qv::modes
+
+namespace {
+
+using namespace qv::modes;
+
+struct GaussianBlurModeObject {
+  Qv_Object header;
+  std::atomic<ULONG> radius_bits;  // the radius, set on any thread
+  std::atomic<ULONG> stale;        // the kernel must be rebuilt
+  ULONG radius_edit;
+  GaussKernel kernel;              // built as a pass begins; passes do not overlap
+};
+
+using Attributes = qv::Attributes<Qv_GaussianBlurModeMethods>;
+
+GaussianBlurModeObject *Self(Qv_Object *obj) { return SelfOf<GaussianBlurModeObject>(obj); }
+float RadiusOf(const GaussianBlurModeObject *self) {
+  return Qv_ULONGToFloat(self->radius_bits.load(std::memory_order_acquire));
+}
+
+struct GaussFilter {
+  struct Settings {
+    const GaussKernel *kernel;
+  };
+  static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
+    GaussianBlurModeObject *self = Self(obj);
+    const float radius = RadiusOf(self);
+    if (self->stale.exchange(0) || self->kernel.radius != radius)
+      BuildGaussKernel(radius, &self->kernel);
+    s->kernel = &self->kernel;
+    return true;
+  }
+  static Reach ReachOf(const Settings &s, const Qv_Image *) { return {s.kernel->R, s.kernel->R}; }
+  static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
+    return GaussianBand(msg, rows, *s.kernel);
+  }
+};
+
+constexpr BandFunctions kBands = FilterFunctions<GaussFilter>();
+
+IPTR SetRadius(Qv_Object *obj, IPTR word) {
+  GaussianBlurModeObject *self = Self(obj);
+  float radius = RadiusOf(self);
+  Attributes::Set<Qv_SetGaussianBlurRadius>(obj, radius, word, 0, [&] {
+    self->radius_bits.store(Qv_FloatToULONG(radius), std::memory_order_release);
+    self->stale.store(1);
+    ModeChanged(obj);
+  });
+  return Qv_FloatToULONG(radius);
+}
+
+// An integer radius from another object; the radius rounded (as stored text
+// of RootMode's setting brings back) changes nothing.
+IPTR SetIntegerRadius(Qv_Object *obj, IPTR word) {
+  const LONG r = std::clamp<LONG>(Qv_WordToLONG(word), 0, 255);
+  if (r != std::lround(RadiusOf(Self(obj)))) SetRadius(obj, Qv_FloatToULONG(float(r)));  // 0: 0.01
+  return qv::ToWord(r);
+}
+
+ULONG GaussPanel(Qv_Object *obj) {
+  GaussianBlurModeObject *self = Self(obj);
+  return FilterPanel(obj->Handle, Qv_GetCatalogString(94, "Blur"),
+                     {{PanelControl::FloatNumber, Qv_GetCatalogString(89, "Radius"), 0.01, 255.0,
+                       RadiusOf(self), "%g", Qv_SetGaussianBlurRadius, &self->radius_edit}});
+}
+
+IPTR DoGaussianBlurMode(Qv_Object *obj, ULONG id, IPTR *args) {
+  IPTR result = 0;
+  if (Answer(obj, id, args, kBands, &result)) return result;
+  switch (id) {
+    case Qv_SetGaussianBlurRadius: return SetRadius(obj, args[0]);
+    case Qv_GetGaussianBlurRadius: return Qv_FloatToULONG(RadiusOf(Self(obj)));
+    case Qv_SetModeRadius: return SetIntegerRadius(obj, args[0]);
+    case Qv_GetModeRadius: return qv::ToWord(LONG(std::lround(RadiusOf(Self(obj)))));
+    case Qv_CreateModePanel: return GaussPanel(obj);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+bool Setup(Qv_Object *obj, struct TagItem *) {
+  GaussianBlurModeObject *self = Self(obj);
+  new (&self->radius_bits) std::atomic<ULONG>(Qv_FloatToULONG(3.5f));
+  new (&self->stale) std::atomic<ULONG>(1);
+  // RootMode's own radius setting is 3; the blur radius stays 3.5.
+  Qv_DoMethod(obj->SuperHandle, Qv_SetModeRadius, 3);
+  return true;
+}
+
+constexpr qv::ClassInfo kInfo{.Name = "GaussianBlurMode",
+                              .Super = "RootMode",
+                              .ClassID = 0x990,
+                              .InstanceSize = sizeof(GaussianBlurModeObject),
+                              .Do = DoGaussianBlurMode,
+                              .Methods = Qv_GaussianBlurModeMethods,
+                              .Setup = Setup};
+using GaussianBlurModeClass = qv::ClassOf<kInfo>;
+
+}  // namespace
+
+ULONG Qv_InitGaussianBlurModeClass(Qv_GlobalData *gd) { return GaussianBlurModeClass::Init(gd); }
+void Qv_CleanupGaussianBlurModeClass() { GaussianBlurModeClass::Cleanup(); }

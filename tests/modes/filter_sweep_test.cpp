@@ -1,0 +1,216 @@
+// One sweep over every filter class: the same picture through one band, a
+// tenth of the height at a time, single rows in order and backwards, and a
+// pass that starts right of column 0 gives the same pixels, at every depth,
+// reading only rows and columns inside the picture; values beyond the
+// panel's ranges are clamped, also through stored text, and a filter at its
+// extremes runs clean. A new filter class adds its row to kFilters.
+#include "Qv/StoredText.h"
+#include "modes/BlurMode.h"
+#include "modes/GaussianBlurMode.h"
+#include "modes/filterkit.h"
+#include "modes/modes_testutil.h"
+
+namespace modetest {
+namespace {
+
+using namespace qv::modes;
+
+IPTR F(float v) { return Qv_FloatToULONG(v); }
+IPTR L(LONG v) { return qv::ToWord(v); }
+
+struct Setting {
+  ULONG setter;
+  IPTR value;
+};
+struct Extreme {
+  ULONG setter;
+  IPTR given;
+  ULONG getter;
+  IPTR kept;  // float bits for a float attribute
+};
+struct FilterClass {
+  const char *name;
+  std::vector<Setting> settings;  // what the sweep runs with
+  std::vector<Extreme> extremes;  // values beyond the ranges, and where they land
+};
+
+const FilterClass kFilters[] = {
+    {"BlurMode",
+     {{Qv_SetModeXRadius, 4}, {Qv_SetModeYRadius, 2}},
+     {{Qv_SetModeXRadius, 100000, Qv_GetModeXRadius, 255},
+      {Qv_SetModeYRadius, L(-7), Qv_GetModeYRadius, 0}}},
+    {"FireBlurMode",
+     {{Qv_SetModeXRadius, 1}, {Qv_SetModeYRadius, 3}},
+     {{Qv_SetModeXRadius, 300, Qv_GetModeXRadius, 255}}},
+    {"GlowMode",
+     {{Qv_SetModeXRadius, 2}, {Qv_SetModeYRadius, 0}},
+     {{Qv_SetModeYRadius, 4000, Qv_GetModeYRadius, 255}}},
+    {"HSVBlurMode",
+     {{Qv_SetModeXRadius, 3}, {Qv_SetModeYRadius, 3}},
+     {{Qv_SetModeXRadius, L(-1), Qv_GetModeXRadius, 0}}},
+    {"GaussianBlurMode",
+     {{Qv_SetGaussianBlurRadius, F(2.7f)}},
+     {{Qv_SetGaussianBlurRadius, F(1e9f), Qv_GetGaussianBlurRadius, F(255.0f)},
+      {Qv_SetGaussianBlurRadius, F(-3.0f), Qv_GetGaussianBlurRadius, F(0.01f)}}},
+    {"UnsharpMaskMode",
+     {{Qv_SetGaussianBlurRadius, F(1.2f)}, {Qv_SetModeAmount, 150}, {Qv_SetModeThreshold, 4}},
+     {{Qv_SetModeAmount, 70000, Qv_GetModeAmount, 500},
+      {Qv_SetModeThreshold, L(-5), Qv_GetModeThreshold, 0},
+      {Qv_SetGaussianBlurRadius, F(1000.0f), Qv_GetGaussianBlurRadius, F(255.0f)}}},
+};
+
+int Pattern(int c, int x, int y) {
+  const int v = (c * 71 + x * 37 + y * 53 + x * y * 7) % 251;
+  return v == FakeRows::kPoison ? v + 1 : v;
+}
+
+class FilterSweep : public ModeFixture {
+ protected:
+  // The filter over columns x1..x2 of every row of the picture, in bands of
+  // band_rows rows (backwards when reverse), all of one pass reading the
+  // fake's rows. The values plane by plane, row by row.
+  template <class T>
+  std::vector<T> Run(ULONG mode, Qv_Image *image, FakeRows &fake, LONG x1, LONG x2,
+                     LONG band_rows, bool reverse) {
+    const LONG h = LONG(image->height);
+    const bool grey = image->depth == 8 || image->depth == 32;
+    const int planes = grey ? 1 : 3;
+    ScopedFilterRows scope(&fake);
+    Qv_ModePass pass{};
+    pass.image = image, pass.frame = image->frame;
+    pass.x1 = x1, pass.y1 = 0, pass.x2 = x2, pass.y2 = h - 1;
+    IPTR words[2] = {reinterpret_cast<IPTR>(&pass), 0};
+    std::vector<T> values(size_t(planes) * size_t(h) * size_t(x2 - x1 + 1));
+    if (Qv_DoMethodA(mode, Qv_GetModeBandCall, words) != 1 || !pass.func) {
+      ADD_FAILURE() << "no band call";
+      return values;
+    }
+    const LONG bands = (h + band_rows - 1) / band_rows;
+    for (LONG i = 0; i < bands; ++i) {
+      const LONG b = reverse ? bands - 1 - i : i;
+      const LONG y1 = b * band_rows, y2 = std::min(h - 1, y1 + band_rows - 1);
+      BandOut<T> out(x1, y1, x2, y2, T(3));
+      BandMsg<T> msg(image, nullptr, out);
+      msg.msg.pass = &pass;
+      EXPECT_EQ(pass.func(pass.part, &msg.msg), 1u);
+      for (int p = 0; p < planes; ++p)
+        for (LONG y = y1; y <= y2; ++y)
+          for (LONG x = x1; x <= x2; ++x)
+            values[(size_t(p) * size_t(h) + size_t(y)) * size_t(x2 - x1 + 1) + size_t(x - x1)] =
+                out.At(grey ? 3 : p, x, y);
+    }
+    Qv_EndModePass(&pass);
+    return values;
+  }
+
+  ULONG Filter(const FilterClass &f) {
+    const ULONG mode = Mode(f.name);
+    if (mode)
+      for (const Setting &s : f.settings) Qv_DoMethod(mode, s.setter, s.value);
+    return mode;
+  }
+};
+
+template <class T>
+void ExpectSame(const std::vector<T> &got, const std::vector<T> &want, const char *what,
+                const char *name, ULONG depth) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    if constexpr (sizeof(T) == 1)
+      ASSERT_EQ(got[i], want[i]) << name << " depth " << depth << " " << what << " at " << i;
+    else
+      ASSERT_NEAR(got[i], want[i], 1e-5 * std::max(1.0f, std::fabs(want[i])))
+          << name << " depth " << depth << " " << what << " at " << i;
+  }
+}
+
+TEST_F(FilterSweep, EveryBandingGivesThePixelsOfOneBand) {
+  const int w = 41, h = 27;
+  for (const FilterClass &f : kFilters) {
+    for (ULONG depth : {8u, 24u, 32u, 96u}) {
+      Qv_Image *image = Picture(depth, w, h, Pattern);
+      ASSERT_NE(image, nullptr);
+      const ULONG mode = Filter(f);
+      ASSERT_NE(mode, 0u) << f.name;
+      const bool fl = depth >= 32;
+      FakeRows fake(w, h, fl, Pattern, depth == 8 || depth == 32 ? 1 : 3);
+      auto sweep = [&](auto tag) {
+        using T = decltype(tag);
+        const std::vector<T> one = Run<T>(mode, image, fake, 0, w - 1, h, false);
+        ExpectSame(Run<T>(mode, image, fake, 0, w - 1, h / 10, false), one, "tenths", f.name, depth);
+        ExpectSame(Run<T>(mode, image, fake, 0, w - 1, 1, false), one, "rows", f.name, depth);
+        ExpectSame(Run<T>(mode, image, fake, 0, w - 1, 1, true), one, "rows backwards", f.name,
+                   depth);
+        // Columns 9.. of every plane and row.
+        const std::vector<T> right = Run<T>(mode, image, fake, 9, w - 1, 1, false);
+        std::vector<T> want;
+        for (size_t row = 0; row < one.size() / size_t(w); ++row)
+          want.insert(want.end(), one.begin() + row * size_t(w) + 9, one.begin() + (row + 1) * size_t(w));
+        ExpectSame(right, want, "x1 > 0", f.name, depth);
+        // The filter changed the picture somewhere.
+        size_t changed = 0;
+        for (size_t i = 0; i < one.size(); ++i) {
+          const int planes = depth == 8 || depth == 32 ? 1 : 3;
+          const size_t plane = i / size_t(w * h), rest = i % size_t(w * h);
+          const int c = planes == 1 ? 0 : int(plane);
+          const T in = fl ? T(Pattern(c, int(rest % w), int(rest / w)) / 255.0f)
+                          : T(Pattern(c, int(rest % w), int(rest / w)));
+          changed += one[i] != in;
+        }
+        EXPECT_GT(changed, one.size() / 4) << f.name << " depth " << depth;
+      };
+      if (fl)
+        sweep(float{});
+      else
+        sweep(UBYTE{});
+      EXPECT_TRUE(fake.AllInside()) << f.name << " depth " << depth;
+    }
+  }
+}
+
+TEST_F(FilterSweep, SettingsClampAndSurviveStoredText) {
+  for (const FilterClass &f : kFilters) {
+    for (const Extreme &e : f.extremes) {
+      const ULONG mode = Filter(f);
+      ASSERT_NE(mode, 0u) << f.name;
+      Qv_DoMethod(mode, e.setter, e.given);
+      EXPECT_EQ(ULONG(Qv_DoMethod(mode, e.getter)), ULONG(e.kept)) << f.name;
+      ULONG size = 0;
+      STRPTR text = Qv_StoreObjectToBuffer(mode, &size, 0);
+      ASSERT_NE(text, nullptr);
+      std::vector<char> copy(text, text + std::strlen(text) + 1);
+      Qv_FreeStoredObjectBuffer(text);
+      const ULONG again = Qv_CreateObjectsFromString(copy.data());
+      ASSERT_NE(again, 0u) << copy.data();
+      modes_.push_back(again);
+      EXPECT_EQ(ULONG(Qv_DoMethod(again, e.getter)), ULONG(e.kept)) << copy.data();
+      for (const Extreme &other : f.extremes)
+        EXPECT_EQ(Qv_DoMethod(again, other.getter), Qv_DoMethod(mode, other.getter)) << copy.data();
+      // At its extremes the filter reads only inside a small picture.
+      for (ULONG depth : {24u, 96u}) {
+        Qv_Image *image = Picture(depth, 6, 5, Pattern);
+        ASSERT_NE(image, nullptr);
+        FakeRows fake(6, 5, depth == 96, Pattern);
+        if (depth == 96)
+          Run<float>(again, image, fake, 0, 5, 2, false);
+        else
+          Run<UBYTE>(again, image, fake, 0, 5, 2, false);
+        EXPECT_TRUE(fake.AllInside()) << f.name;
+      }
+    }
+  }
+}
+
+TEST_F(FilterSweep, EveryFilterHasALivePanel) {
+  for (const FilterClass &f : kFilters) {
+    const ULONG mode = Filter(f);
+    ASSERT_NE(mode, 0u) << f.name;
+    const ULONG panel = Qv_DoMethod(mode, Qv_GetModePanel);
+    EXPECT_NE(panel, 0u) << f.name;
+    // Not the default "no settings" panel: it has a row per control.
+    EXPECT_NE(Qv_DoMethod(panel, Qv_GetFirstItem), 0u) << f.name;
+  }
+}
+
+}  // namespace
+}  // namespace modetest
