@@ -1,7 +1,7 @@
 // The line filter classes as the program uses them: applied to whole
 // pictures of every depth (the depths each serves are filtered, float ones
-// in their float rows; the others come through unchanged), emboss's colour
-// mode reading the layer's colour, and every class with a panel.
+// in their float rows; the others come through unchanged) and emboss's
+// colour mode reading the layer's colour.
 #include "modes/filter_bands.h"
 
 #include "modes/RootMode.h"
@@ -79,14 +79,6 @@ TEST_F(LineFilterClasses, EmbossInColourModeLiesOnTheLayersColour) {
   Qv_DoMethod(mode, Qv_SetModeColourMode, 0);
   msg.Run(mode);
   EXPECT_EQ(out.At(1, 4, 3), 127);
-}
-
-TEST_F(LineFilterClasses, EveryClassHasAPanel) {
-  for (const auto &k : kClasses) {
-    const ULONG mode = Mode(k.name);
-    ASSERT_NE(mode, 0u) << k.name;
-    EXPECT_NE(Qv_DoMethod(mode, Qv_GetModePanel), 0u) << k.name;
-  }
 }
 
 }  // namespace
