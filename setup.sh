@@ -23,6 +23,9 @@ test_packages+=(imagemagick-6.q16)
 test_packages+=(libjpeg-turbo-progs)
 # PICT, X bitmap, X pixmap and X window dump fixtures and read-backs.
 test_packages+=(imagemagick x11-apps xvfb)
+# libvips's library and headers: the benchmarks (built with the tests) run
+# the filters beside it in the same process.
+test_packages+=(libvips-dev)
 
 install_missing() {
   local missing=()

@@ -25,6 +25,16 @@ inline void ForShifted(const PlaneRows<T> &p, LONG y, LONG x1, LONG x2, LONG ox,
   for (; x <= x2; ++x) f(x - x1, row[p.x2]);
 }
 
+// The same for the pixel at column base - x (a row read mirrored).
+template <class T, class F>
+inline void ForMirrored(const PlaneRows<T> &p, LONG y, LONG x1, LONG x2, LONG base, F &&f) {
+  const T *row = p.Row(y);
+  LONG x = x1;
+  for (const LONG end = std::min<LONG>(x2, base - p.x2 - 1); x <= end; ++x) f(x - x1, row[p.x2]);
+  for (const LONG end = std::min<LONG>(x2, base - p.x1); x <= end; ++x) f(x - x1, row[base - x]);
+  for (; x <= x2; ++x) f(x - x1, row[p.x1]);
+}
+
 // The sum type of a channel type: 32-bit integers for bytes, double for
 // floats.
 template <class T>

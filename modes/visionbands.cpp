@@ -82,17 +82,13 @@ void PentaMaximumPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out,
                        const VisionOffsets &o) {
   const LONG W = LONG(v.image->width) - 1, H = LONG(v.image->height) - 1, p = o.p, q = o.q;
   for (LONG y = v.y1; y <= v.y2; ++y) {
-    const T *self = in.Row(y), *moved = in.Row(y + q), *turned = in.Row(H - (y - q));
-    const T *mirrored_x = in.Row(y - p), *mirrored_y = in.Row(H - (y + p));
-    T *row = out[y - v.y1];
-    for (LONG x = v.x1; x <= v.x2; ++x) {
-      T m = self[x];
-      m = std::max(m, moved[in.ClampColumn(x + p)]);
-      m = std::max(m, turned[in.ClampColumn(W - (x - p))]);
-      m = std::max(m, mirrored_x[in.ClampColumn(W - (x + q))]);
-      m = std::max(m, mirrored_y[in.ClampColumn(x - q)]);
-      row[x - v.x1] = m;
-    }
+    T *m = out[y - v.y1];
+    auto keep = [m](LONG j, T t) { m[j] = std::max(m[j], t); };
+    ForShifted(in, y, v.x1, v.x2, 0, [m](LONG j, T t) { m[j] = t; });
+    ForShifted(in, y + q, v.x1, v.x2, p, keep);                // x + v
+    ForMirrored(in, H - (y - q), v.x1, v.x2, W + p, keep);     // x - v turned half round
+    ForMirrored(in, y - p, v.x1, v.x2, W - q, keep);           // x + (Q, -P) mirrored left to right
+    ForShifted(in, H - (y + p), v.x1, v.x2, -q, keep);         // x - (Q, -P) mirrored top to bottom
   }
 }
 
