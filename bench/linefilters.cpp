@@ -29,6 +29,7 @@
 #include "Vls/lib/compose/modeband.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imageids.h"
+#include "bench/scenes.h"
 #include "bench/timing.h"
 #include "host/exec/workers.h"
 #include "modes/classes.h"
@@ -36,7 +37,6 @@
 namespace {
 
 constexpr ULONG kWidth = 6000, kHeight = 4000;
-constexpr ULONG kBandRows = 64;
 
 #define BENCH_MODES(X) X(RootModeClass) X(EmbossModeClass) X(PentaVisionModeClass) X(PaintModeClass)
 #define BENCH_MODE_ROW(Name) {#Name, &Qv_Init##Name, &Qv_Cleanup##Name},
@@ -46,9 +46,7 @@ const Qv_ClassRegistration kModes[] = {BENCH_MODES(BENCH_MODE_ROW)};
 void StartImageSide() {
   static bool started = false;
   if (started) return;
-  Qv_Init();
-  Qv_InitImageClass(Qv_GetGlobalData());
-  Qv_RunClassInits(kModes, ULONG(std::size(kModes)), Qv_GetGlobalData(), FALSE);
+  benchscene::StartImageSide(kModes, ULONG(std::size(kModes)));
   VIPS_INIT("bench_linefilters");
   vips_cache_set_max(0);
   started = true;
@@ -56,10 +54,7 @@ void StartImageSide() {
 
 template <class Fill>
 void ForEachBand(Fill fill) {
-  auto band = [&](ULONG index, ULONG) {
-    fill(LONG(index * kBandRows), LONG(std::min(kHeight, (index + 1) * kBandRows)) - 1);
-  };
-  Qv_RunBandsWith((kHeight + kBandRows - 1) / kBandRows, band);
+  benchscene::ForEachBand(kHeight, fill);
 }
 
 UBYTE Value(ULONG c, ULONG x, ULONG y) { return UBYTE((x * 37 + y * 23 + c * 61 + x * y * 7) % 251); }
@@ -161,31 +156,6 @@ void BM_Emboss(benchmark::State &state) {
   vips_concurrency_set(0);
 }
 
-// A layer painted everywhere (a third of each row with a ramp of partial
-// coverage) in the mode named.
-Qv_Image *AddLayer(Qv_Image *image, const char *mode, int i) {
-  auto *layer = reinterpret_cast<Qv_Image *>(
-      Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, kWidth, kHeight, 8));
-  if (!layer) return nullptr;
-  ForEachBand([&](LONG y1, LONG y2) {
-    for (LONG y = y1; y <= y2; ++y)
-      for (ULONG x = 0; x < kWidth; ++x)
-        layer->data_single[y][x] = UBYTE(x < kWidth / 3 ? (x + ULONG(y)) % 256 : 255);
-  });
-  Qv_ModifiedLayer(layer, 0, 0, kWidth - 1, kHeight - 1);
-  layer->colour[0] = layer->pending_colour[0] = UBYTE(200 - 10 * i);
-  layer->colour[1] = layer->pending_colour[1] = UBYTE(40 + 15 * i);
-  layer->colour[2] = layer->pending_colour[2] = 90;
-  for (int c = 0; c < 3; ++c)
-    layer->fcolour[c] = layer->pending_fcolour[c] = float(layer->colour[c]) / 255.0f;
-  std::snprintf(layer->mode_name, sizeof(layer->mode_name), "%s", mode);
-  char class_name[160];
-  std::snprintf(class_name, sizeof(class_name), "%sMode", mode);
-  layer->mode = Qv_CreateObject(class_name);
-  if (layer->mode) Qv_DoMethod(layer->mode, Qv_SetModeImage, layer);
-  return layer;
-}
-
 void BM_PentaVisionLayer(benchmark::State &state) {
   StartImageSide();
   Qv_SetWorkerLimit(0);
@@ -196,8 +166,8 @@ void BM_PentaVisionLayer(benchmark::State &state) {
     penta = Qv_CreateObject("PentaVisionMode");
     bool made = layered && painted && bare && penta;
     for (int i = 0; i < 5 && made; ++i)
-      made = AddLayer(layered, "Paint", i) && AddLayer(painted, "Paint", i);
-    made = made && AddLayer(layered, "PentaVision", 5);
+      made = benchscene::AddLayer(layered, "Paint", i) && benchscene::AddLayer(painted, "Paint", i);
+    made = made && benchscene::AddLayer(layered, "PentaVision", 5);
     if (!made) {
       state.SkipWithError("no memory for the pictures");
       return;
