@@ -99,10 +99,12 @@ ULONG Panel(Qv_Object *obj, bool pan) {
   return PanelGroup(pan ? "PanBlur" : "MotionBlur",
                     {AngleRow(mode, Qv_GetCatalogString(91, "Angle"), self->angle,
                               Qv_SetDirectionalBlurAngle),
-                     SliderRow(mode,
-                               pan ? Qv_GetCatalogString(89, "Radius")
-                                   : Qv_GetCatalogString(115, "Strength"),
-                               1, 255, self->length, Qv_SetDirectionalBlurLength)});
+                     ValueRow(mode,
+                              pan ? Qv_GetCatalogString(89, "Radius")
+                                  : Qv_GetCatalogString(115, "Strength"),
+                              {"CompactSlider", false, 1, 255, double(self->length),
+                               pan ? "%ld.5" : "%ld"},
+                              Qv_SetDirectionalBlurLength)});
 }
 
 }  // namespace

@@ -189,8 +189,9 @@ ULONG Panel(Qv_Object *obj, LONG copies) {
   return PanelGroup(
       TitleOf(copies),
       {AngleRow(mode, Qv_GetCatalogString(91, "Angle"), self->angle, Qv_SetVisionAngle),
-       SliderRow(mode, Qv_GetCatalogString(88, "Amount"), 1, 100, self->percent,
-                 Qv_SetVisionPercent),
+       ValueRow(mode, Qv_GetCatalogString(88, "Amount"),
+                {"CompactSlider", false, 1, 100, double(self->percent), "%ld%%"},
+                Qv_SetVisionPercent),
        ChoiceRow(mode, Qv_GetCatalogString(70, "Mode"),
                  {Qv_GetCatalogString(102, "Minimum"), Qv_GetCatalogString(103, "Maximum"),
                   Qv_GetCatalogString(105, "Average")},
