@@ -24,7 +24,7 @@
 // UnsharpMaskMode (class id 0x803) holds a GaussianBlurMode as its
 // superclass part (radius 1.5 at creation) and turns its blur b of the
 // pixel o into o + e with e = ((o - b) k) >> 8, k = amount 256 / 100, where
-// |2 e| exceeds the threshold (float: e = (o - b) k / 255 against threshold
+// |2 e| exceeds the threshold (float: e = (o - b) k / 256 against threshold
 // / 255); amount 1..500 (100), threshold 0..100 (0), RootMode's Amount and
 // Threshold.
 #pragma once

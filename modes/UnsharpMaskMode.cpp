@@ -17,8 +17,10 @@ UBYTE Unsharp8(LONG o, LONG b, LONG k, LONG threshold) {
   return UBYTE(std::clamp<LONG>(o + e, 0, 255));
 }
 
+// Float: the same scale as 8-bit (k / 256, so amount 100 adds the whole
+// difference); the threshold is on the byte scale.
 float UnsharpFloat(float o, float b, LONG k, LONG threshold) {
-  const float e = (o - b) * (float(k) * (1.0f / 255.0f));
+  const float e = (o - b) * (float(k) * (1.0f / 256.0f));
   if (!(std::fabs(2.0f * e) > float(threshold) * (1.0f / 255.0f))) return o;
   return o + e;
 }

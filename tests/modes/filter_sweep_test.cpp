@@ -122,43 +122,6 @@ int Pattern(int c, int x, int y) {
 
 class FilterSweep : public ModeFixture {
  protected:
-  // The filter over columns x1..x2 of every row of the picture, in bands of
-  // band_rows rows (backwards when reverse), all of one pass reading the
-  // fake's rows. The values plane by plane, row by row.
-  template <class T>
-  std::vector<T> Run(ULONG mode, Qv_Image *image, FakeRows &fake, LONG x1, LONG x2,
-                     LONG band_rows, bool reverse) {
-    const LONG h = LONG(image->height);
-    const bool grey = image->depth == 8 || image->depth == 32;
-    const int planes = grey ? 1 : 3;
-    ScopedFilterRows scope(&fake);
-    Qv_ModePass pass{};
-    pass.image = image, pass.frame = image->frame;
-    pass.x1 = x1, pass.y1 = 0, pass.x2 = x2, pass.y2 = h - 1;
-    IPTR words[2] = {reinterpret_cast<IPTR>(&pass), 0};
-    std::vector<T> values(size_t(planes) * size_t(h) * size_t(x2 - x1 + 1));
-    if (Qv_DoMethodA(mode, Qv_GetModeBandCall, words) != 1 || !pass.func) {
-      ADD_FAILURE() << "no band call";
-      return values;
-    }
-    const LONG bands = (h + band_rows - 1) / band_rows;
-    for (LONG i = 0; i < bands; ++i) {
-      const LONG b = reverse ? bands - 1 - i : i;
-      const LONG y1 = b * band_rows, y2 = std::min(h - 1, y1 + band_rows - 1);
-      BandOut<T> out(x1, y1, x2, y2, T(3));
-      BandMsg<T> msg(image, nullptr, out);
-      msg.msg.pass = &pass;
-      EXPECT_EQ(pass.func(pass.part, &msg.msg), 1u);
-      for (int p = 0; p < planes; ++p)
-        for (LONG y = y1; y <= y2; ++y)
-          for (LONG x = x1; x <= x2; ++x)
-            values[(size_t(p) * size_t(h) + size_t(y)) * size_t(x2 - x1 + 1) + size_t(x - x1)] =
-                out.At(grey ? 3 : p, x, y);
-    }
-    Qv_EndModePass(&pass);
-    return values;
-  }
-
   ULONG Filter(const FilterClass &f) {
     const ULONG mode = Mode(f.name);
     if (mode)
@@ -192,13 +155,13 @@ TEST_F(FilterSweep, EveryBandingGivesThePixelsOfOneBand) {
       FakeRows fake(w, h, fl, Pattern, depth == 8 || depth == 32 ? 1 : 3);
       auto sweep = [&](auto tag) {
         using T = decltype(tag);
-        const std::vector<T> one = Run<T>(mode, image, fake, 0, w - 1, h, false);
-        ExpectSame(Run<T>(mode, image, fake, 0, w - 1, h / 10, false), one, "tenths", f.name, depth);
-        ExpectSame(Run<T>(mode, image, fake, 0, w - 1, 1, false), one, "rows", f.name, depth);
-        ExpectSame(Run<T>(mode, image, fake, 0, w - 1, 1, true), one, "rows backwards", f.name,
+        const std::vector<T> one = FilterPass<T>(mode, image, fake, 0, w - 1, h, false);
+        ExpectSame(FilterPass<T>(mode, image, fake, 0, w - 1, h / 10, false), one, "tenths", f.name, depth);
+        ExpectSame(FilterPass<T>(mode, image, fake, 0, w - 1, 1, false), one, "rows", f.name, depth);
+        ExpectSame(FilterPass<T>(mode, image, fake, 0, w - 1, 1, true), one, "rows backwards", f.name,
                    depth);
         // Columns 9.. of every plane and row.
-        const std::vector<T> right = Run<T>(mode, image, fake, 9, w - 1, 1, false);
+        const std::vector<T> right = FilterPass<T>(mode, image, fake, 9, w - 1, 1, false);
         std::vector<T> want;
         for (size_t row = 0; row < one.size() / size_t(w); ++row)
           want.insert(want.end(), one.begin() + row * size_t(w) + 9, one.begin() + (row + 1) * size_t(w));
@@ -252,9 +215,9 @@ TEST_F(FilterSweep, SettingsClampAndSurviveStoredText) {
         ASSERT_NE(image, nullptr);
         FakeRows fake(6, 5, depth == 96, Pattern);
         if (depth == 96)
-          Run<float>(again, image, fake, 0, 5, 2, false);
+          FilterPass<float>(again, image, fake, 0, 5, 2, false);
         else
-          Run<UBYTE>(again, image, fake, 0, 5, 2, false);
+          FilterPass<UBYTE>(again, image, fake, 0, 5, 2, false);
         EXPECT_TRUE(fake.AllInside()) << f.name;
       }
     }

@@ -18,6 +18,7 @@
 #include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/imageplanestyped.h"
 #include "modes/classes.h"
+#include "modes/filterkit.h"
 #include "modes/modekit.h"
 
 namespace modetest {
@@ -123,6 +124,44 @@ class FakeRows : public qv::modes::RowSource {
   std::vector<UBYTE *> brows_[4];
   std::vector<float *> frows_[4];
 };
+
+// A filter mode over columns x1..x2 of every row of the picture, in bands of
+// band_rows rows (backwards when reverse), all of one pass reading the
+// fake's rows (the bands name the layer given): the values plane by plane (one plane for a grey picture),
+// row by row, column by column.
+template <class T>
+std::vector<T> FilterPass(ULONG mode, Qv_Image *image, FakeRows &fake, LONG x1, LONG x2,
+                          LONG band_rows, bool reverse, Qv_Image *layer = nullptr) {
+  const LONG h = LONG(image->height), n = x2 - x1 + 1;
+  const bool grey = image->depth == 8 || image->depth == 32;
+  const int planes = grey ? 1 : 3;
+  qv::modes::ScopedFilterRows scope(&fake);
+  Qv_ModePass pass{};
+  pass.image = image, pass.layer = layer, pass.frame = image->frame;
+  pass.x1 = x1, pass.y1 = 0, pass.x2 = x2, pass.y2 = h - 1;
+  IPTR words[2] = {reinterpret_cast<IPTR>(&pass), 0};
+  std::vector<T> values(size_t(planes) * size_t(h) * size_t(n));
+  if (Qv_DoMethodA(mode, Qv_GetModeBandCall, words) != 1 || !pass.func) {
+    ADD_FAILURE() << "no band call";
+    return values;
+  }
+  const LONG bands = (h + band_rows - 1) / band_rows;
+  for (LONG i = 0; i < bands; ++i) {
+    const LONG b = reverse ? bands - 1 - i : i;
+    const LONG y1 = b * band_rows, y2 = std::min(h - 1, y1 + band_rows - 1);
+    BandOut<T> out(x1, y1, x2, y2, T(3));
+    BandMsg<T> msg(image, layer, out);
+    msg.msg.pass = &pass;
+    EXPECT_EQ(pass.func(pass.part, &msg.msg), 1u);
+    for (int p = 0; p < planes; ++p)
+      for (LONG y = y1; y <= y2; ++y)
+        for (LONG x = x1; x <= x2; ++x)
+          values[(size_t(p) * size_t(h) + size_t(y)) * size_t(n) + size_t(x - x1)] =
+              out.At(grey ? 3 : p, x, y);
+  }
+  Qv_EndModePass(&pass);
+  return values;
+}
 
 // A float on the byte scale.
 inline double Byte(float v) { return double(v) * 255.0; }
