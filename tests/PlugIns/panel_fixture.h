@@ -26,6 +26,7 @@
 #include "host/windows/windows_inject.h"
 #include "platform/headless.h"
 #include "shell/classes.h"
+#include "support/wait_until.h"
 
 namespace panelfixture {
 
@@ -33,12 +34,7 @@ constexpr ULONG kWait = 5000;
 
 template <class F>
 bool WaitFor(F condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return testsupport::WaitUntil(condition, std::chrono::milliseconds(kWait));
 }
 
 inline const Qv_ObjectBox *Box(ULONG o) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(o, Qv_GetObjectBox)); }

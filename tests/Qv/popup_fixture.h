@@ -17,6 +17,7 @@
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 #include "platform/headless.h"
+#include "support/wait_until.h"
 
 namespace popupfixture {
 
@@ -24,12 +25,7 @@ constexpr ULONG kWait = 3000;
 
 template <class F>
 bool WaitFor(F condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return testsupport::WaitUntil(condition, std::chrono::milliseconds(kWait));
 }
 
 class PopUpWindowTest : public ::testing::Test {

@@ -23,6 +23,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "host/windows/windows.h"
 #include "shell/classes.h"
+#include "support/wait_until.h"
 #include "x11_probe.h"
 
 namespace {
@@ -31,12 +32,7 @@ const Qv_ObjectBox *BoxOf(ULONG o) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMeth
 
 template <class F>
 bool WaitFor(F condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return testsupport::WaitUntil(condition, std::chrono::seconds(5));
 }
 
 ULONG Panel(const char *title, std::initializer_list<const char *> lines) {
