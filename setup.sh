@@ -11,7 +11,9 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libexif-dev
   nettle-dev libcurl4-openssl-dev liblcms2-dev libfreetype-dev
   libfontconfig-dev fonts-dejavu-core libx11-dev libxext-dev libxi-dev
-  libxtst-dev libgtest-dev libbenchmark-dev xvfb x11-apps xauth)
+  libxtst-dev libgtest-dev libbenchmark-dev xvfb x11-apps xauth
+  # libvips, the filter benchmarks' reference, called in the same process
+  libvips-dev)
 # Tools no one here wrote that the tests read our files with and made the
 # format fixtures with ("test" only).
 test_packages=(netpbm libtiff-tools libvips-tools python3-pil
@@ -23,9 +25,6 @@ test_packages+=(imagemagick-6.q16)
 test_packages+=(libjpeg-turbo-progs)
 # PICT, X bitmap, X pixmap and X window dump fixtures and read-backs.
 test_packages+=(imagemagick x11-apps xvfb)
-# libvips's library and headers: the benchmarks (built with the tests) run
-# the filters beside it in the same process.
-test_packages+=(libvips-dev)
 
 install_missing() {
   local missing=()

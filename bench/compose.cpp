@@ -34,6 +34,7 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "bench/rows.h"
 #include "bench/timing.h"
 
 namespace {
@@ -63,15 +64,10 @@ ULONG CoverageAt(ULONG x, ULONG y) {
   return 255;
 }
 
-// Runs fill(y) for every row of the image on the worker pool.
+// Runs fill(y) for every row of the picture on the worker pool.
 template <class Fill>
 void ForEachRow(Fill fill) {
-  constexpr ULONG kRowsPerBand = 64;
-  auto band = [&](ULONG index, ULONG) {
-    const ULONG end = std::min(kHeight, (index + 1) * kRowsPerBand);
-    for (ULONG y = index * kRowsPerBand; y < end; ++y) fill(y);
-  };
-  Qv_RunBandsWith((kHeight + kRowsPerBand - 1) / kRowsPerBand, band);
+  benchrows::ForEachRow(kHeight, fill);
 }
 
 template <class T>

@@ -32,6 +32,7 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "bench/rows.h"
 #include "bench/scenes.h"
 #include "bench/timing.h"
 #include "host/exec/workers.h"
@@ -54,13 +55,10 @@ const Qv_ClassRegistration kModes[] = {BENCH_MODES(BENCH_MODE_ROW)};
 
 void StartImageSide() { benchscene::StartImageSide(kModes, ULONG(std::size(kModes))); }
 
+// Runs fill(y) for every row of the picture on the worker pool.
 template <class Fill>
 void ForEachRow(Fill fill) {
-  constexpr ULONG kRows = 64;
-  auto band = [&](ULONG index, ULONG) {
-    for (ULONG y = index * kRows; y < std::min(kHeight, (index + 1) * kRows); ++y) fill(y);
-  };
-  Qv_RunBandsWith((kHeight + kRows - 1) / kRows, band);
+  benchrows::ForEachRow(kHeight, fill);
 }
 
 double BestMemcpy(size_t bytes) {

@@ -38,23 +38,43 @@ void BuildGaussKernel(float radius, GaussKernel *k) {
 
 namespace {
 
-// Adds w times row y of the plane over columns a..b into acc, the ends
-// repeating the edge columns.
+// The multiply-adds of the two passes: acc[i] += w (a[i] + b[i]) for the
+// two taps k and -k of the symmetric kernel, and acc[i] += w a[i] for the
+// centre. Written plainly for the vectoriser, in a form for processors
+// with AVX2 and one for every other; the order of the arithmetic is the
+// same in both, so every machine gives the same pixels.
+#define QV_GAUSS_CLONES __attribute__((target_clones("avx2", "default")))
+
+QV_GAUSS_CLONES void MacPair(ULONG *acc, const UBYTE *a, const UBYTE *b, ULONG w, LONG n) {
+  for (LONG i = 0; i < n; ++i) acc[i] += w * (ULONG(a[i]) + ULONG(b[i]));
+}
+QV_GAUSS_CLONES void MacPair(ULONG *acc, const ULONG *a, const ULONG *b, ULONG w, LONG n) {
+  for (LONG i = 0; i < n; ++i) acc[i] += w * (a[i] + b[i]);
+}
+QV_GAUSS_CLONES void MacPair(double *acc, const float *a, const float *b, double w, LONG n) {
+  for (LONG i = 0; i < n; ++i) acc[i] += w * (double(a[i]) + double(b[i]));
+}
+QV_GAUSS_CLONES void MacPair(double *acc, const double *a, const double *b, double w, LONG n) {
+  for (LONG i = 0; i < n; ++i) acc[i] += w * (a[i] + b[i]);
+}
+QV_GAUSS_CLONES void MulRow(ULONG *acc, const UBYTE *a, ULONG w, LONG n) {
+  for (LONG i = 0; i < n; ++i) acc[i] = w * ULONG(a[i]);
+}
+QV_GAUSS_CLONES void MulRow(double *acc, const float *a, double w, LONG n) {
+  for (LONG i = 0; i < n; ++i) acc[i] = w * double(a[i]);
+}
+
+// acc[x - a] += w (row ya + row yb) over columns a..b, the ends repeating the
+// edge columns of what was fetched; only the ends are clamped.
 template <class T, class Acc>
-void AddWeightedRow(const PlaneRows<T> &in, LONG y, LONG a, LONG b, Acc w, Acc *acc) {
-  const T *row = in.Row(y);
-  LONG x = a;
-  const Acc left = w * Acc(row[in.x1]), right = w * Acc(row[in.x2]);
-  for (; x < in.x1 && x <= b; ++x) acc[x - a] += left;
-  const LONG mid_end = std::min(b, in.x2);
-  if (x <= mid_end) {
-    Acc *dst = acc + (x - a);
-    const T *src = row + x;
-    const LONG count = mid_end - x + 1;
-    for (LONG i = 0; i < count; ++i) dst[i] += w * Acc(src[i]);
-    x = mid_end + 1;
-  }
-  for (; x <= b; ++x) acc[x - a] += right;
+void AddRowPair(const PlaneRows<T> &in, LONG ya, LONG yb, LONG a, LONG b, Acc w, Acc *acc) {
+  const T *ra = in.Row(ya), *rb = in.Row(yb);
+  const LONG m1 = std::max(a, in.x1), m2 = std::min(b, in.x2);
+  const Acc left = w * (Acc(ra[in.x1]) + Acc(rb[in.x1]));
+  const Acc right = w * (Acc(ra[in.x2]) + Acc(rb[in.x2]));
+  for (LONG x = a; x < m1 && x <= b; ++x) acc[x - a] += left;
+  if (m1 <= m2) MacPair(acc + (m1 - a), ra + m1, rb + m1, w, m2 - m1 + 1);
+  for (LONG x = std::max(m2 + 1, a); x <= b; ++x) acc[x - a] += right;
 }
 
 template <class T>
@@ -65,20 +85,22 @@ void GaussPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const 
   thread_local std::vector<Acc> vline, hline;
   vline.resize(size_t(cols)), hline.resize(size_t(n));
   Acc *V = vline.data(), *H = hline.data();
+  auto weight = [&](LONG t) { return kByte ? Acc(k.fixed[t]) : Acc(k.real[t]); };
   for (LONG y = v.y1; y <= v.y2; ++y) {
-    std::fill(V, V + cols, Acc(0));
-    for (LONG t = 0; t <= 2 * R; ++t) {
-      const Acc w = kByte ? Acc(k.fixed[t]) : Acc(k.real[t]);
-      AddWeightedRow(in, y - R + t, a, b, w, V);
+    // Vertical: the centre row, then the rows at -t and +t together.
+    {
+      const T *row = in.Row(y);
+      const LONG m1 = std::max(a, in.x1), m2 = std::min(b, in.x2);
+      for (LONG x = a; x <= b && x < m1; ++x) V[x - a] = weight(R) * Acc(row[in.x1]);
+      if (m1 <= m2) MulRow(V + (m1 - a), row + m1, weight(R), m2 - m1 + 1);
+      for (LONG x = std::max(m2 + 1, a); x <= b; ++x) V[x - a] = weight(R) * Acc(row[in.x2]);
     }
+    for (LONG t = 1; t <= R; ++t) AddRowPair(in, y - t, y + t, a, b, weight(R - t), V);
     if constexpr (kByte)
       for (LONG i = 0; i < cols; ++i) V[i] = (V[i] + 128) >> 8;  // eight fraction bits
-    std::fill(H, H + n, Acc(0));
-    for (LONG t = 0; t <= 2 * R; ++t) {
-      const Acc w = kByte ? Acc(k.fixed[t]) : Acc(k.real[t]);
-      const Acc *src = V + t;
-      for (LONG i = 0; i < n; ++i) H[i] += w * src[i];
-    }
+    // Horizontal, the same way along the row.
+    for (LONG i = 0; i < n; ++i) H[i] = weight(R) * V[i + R];
+    for (LONG t = 1; t <= R; ++t) MacPair(H, V + R - t, V + R + t, weight(R - t), n);
     T *o = out[y - v.y1];
     for (LONG i = 0; i < n; ++i) {
       if constexpr (kByte)

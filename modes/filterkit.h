@@ -21,7 +21,8 @@
 //   - running sums kept per thread across the consecutive rows of one pass
 //     (a pass is one picture: its serial number is the generation that a
 //     sum carried from row to row must match);
-//   - the direction and light steps of the directional filters;
+//   - the direction and light steps of the directional filters and the
+//     filters' pseudo-random numbers, seeded by setting and row;
 //   - the rows of the options panels.
 //
 // Passes of one mode object do not overlap (the image's processing
@@ -269,6 +270,21 @@ RunningRows<S> &ThreadRunningRows(const void *owner, ULONG serial, int plane) {
   r.last_row = kNoRow, r.x1 = 0, r.x2 = -1;
   return r;
 }
+
+// ---- pseudo-random numbers ---------------------------------------------------------
+
+// The filters' generator: x = x 214013 + 2531011 (mod 2^32), each number
+// (x >> 16) & 0x7FFF. A row's state comes from the mode's stored seed and the
+// row alone, so a preview, a commit and any split into bands or threads give
+// the same pixels.
+struct FilterRandom {
+  ULONG x;
+  FilterRandom(ULONG seed, LONG row) : x(seed ^ (ULONG(row) * 0x9E3779B9u)) {}
+  ULONG Next() {
+    x = x * 214013u + 2531011u;
+    return (x >> 16) & 0x7FFF;
+  }
+};
 
 // ---- direction and light steps ---------------------------------------------------
 

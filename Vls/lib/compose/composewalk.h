@@ -281,10 +281,22 @@ void CompositeBands(Qv_Image *image, C &compositor, LONG x1, LONG x2, LONG y1, L
     tBandsOf = image;
     const size_t first = size_t(band) * size_t(band_rows);
     const size_t end = std::min(rows.size(), first + size_t(band_rows));
-    for (size_t i = first; i < end; ++i) compositor.CopyUndoRow(rows[i], x1, x2);
+    // A row whose composite below a moded layer its mode's pass already
+    // holds starts from that copy, at that layer.
+    const Qv_Image *from[kMaxBandRows] = {};
+    for (size_t i = first; i < end; ++i) {
+      from[i - first] = compositor.ResumeLayer(rows[i], x1, x2);
+      if (from[i - first])
+        compositor.CopyBelowRow(from[i - first], rows[i], x1, x2);
+      else
+        compositor.CopyUndoRow(rows[i], x1, x2);
+    }
     for (Qv_Image *layer = first_layer(image); layer && layer != stop; layer = next_layer(layer)) {
+      for (size_t i = first; i < end; ++i)
+        if (from[i - first] == layer) from[i - first] = nullptr;  // reached: mixed from here
       if (!layer->visible) continue;
-      for (size_t i = first; i < end; ++i) compositor.Layer(*lines[worker], layer, rows[i], x1, x2);
+      for (size_t i = first; i < end; ++i)
+        if (!from[i - first]) compositor.Layer(*lines[worker], layer, rows[i], x1, x2);
     }
     tBandsOf = outer;
   };

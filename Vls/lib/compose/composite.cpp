@@ -107,6 +107,25 @@ class Compositor {
       ImageLayer(w, layer, r, s);
   }
 
+  // The highest layer whose mode's pass already holds the composite of the
+  // layers below it over row r, columns x1..x2 (read as the pass was
+  // prepared): the row starts from a copy of that instead of compositing
+  // those layers again. Null when no pass holds it.
+  const Qv_Image *ResumeLayer(LONG r, LONG x1, LONG x2) const {
+    const Qv_Image *from = nullptr;
+    for (const ModeCall &c : calls_)
+      if (HoldsBelow(c, r, x1, x2)) from = c.layer;  // calls_ run bottom to top
+    return from;
+  }
+  void CopyBelowRow(const Qv_Image *layer, LONG r, LONG x1, LONG x2) {
+    const Qv_ModePass *pass = CallOf(layer)->pass.get();
+    const Qv_PlaneSet<T> below = LockPlanes(pass->rows);
+    const size_t n = size_t(x2 - x1 + 1) * sizeof(T);
+    std::memcpy(out_.r[r] + x1, below.r[r] + x1, n);
+    std::memcpy(out_.g[r] + x1, below.g[r] + x1, n);
+    std::memcpy(out_.b[r] + x1, below.b[r] + x1, n);
+  }
+
   void CopyUndoRow(LONG r, LONG x1, LONG x2) {
     const size_t n = size_t(x2 - x1 + 1) * sizeof(T);
     std::memcpy(out_.r[r] + x1, undo_.r[r] + x1, n);
@@ -187,6 +206,22 @@ class Compositor {
     for (const ModeCall &c : calls_)
       if (c.layer == layer) return &c;
     return nullptr;
+  }
+
+  static Qv_PlaneSet<T> LockPlanes(const Qv_ImageLock &l) {
+    if constexpr (sizeof(T) == 1)
+      return {l.rows_r, l.rows_g, l.rows_b, nullptr};
+    else
+      return {l.frows_r, l.frows_g, l.frows_b, nullptr};
+  }
+  // Whether a pass's rows are the composite below its layer (this image,
+  // frame and layer) over row r and columns x1..x2.
+  bool HoldsBelow(const ModeCall &c, LONG r, LONG x1, LONG x2) const {
+    const Qv_ImageLock &l = c.pass->rows;
+    const Qv_PlaneSet<T> p = LockPlanes(l);
+    return !c.pass->whole_image && l.image == image_ && l.layer == c.layer &&
+           l.frame == image_->frame && p.r && p.g && p.b && r >= l.y1 && r <= l.y2 &&
+           x1 >= l.x1 && x2 <= l.x2;
   }
 
   // Asks the mode for its band function for this pass; the mode prepares
