@@ -65,6 +65,7 @@ constexpr ULONG Qv_RootClassID = 0x10000;
   M(Qv_PokeULONG, 0x10230) \
   M(Qv_PokeUWORD, 0x10244) \
   M(Qv_PokeUBYTE, 0x10258) \
+  M(Qv_ReleaseObjectMemory, 0x10280) /* limit -> bytes released (a history entry's undo data) */ \
   M(Qv_GetToolTip, 0x10294) \
   M(Qv_GetToolTipAt, 0x1029E) \
   M(Qv_ActivateObject, 0x102A8) \

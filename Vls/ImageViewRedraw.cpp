@@ -324,10 +324,9 @@ void Qv_RedrawImageView(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2) 
   const ULONG drawn = RenderRect(view, x1, y1, x2, y2, sel);
   if (drawn) {
     Qv_Image *layer = image->current_layer;
-    if (layer && layer->edited_action && image->current_view == view) {
-      Qv_DoMethod(layer->edited_action, Qv_EndActionEdit);
-      Qv_DoMethod(layer->edited_action, Qv_BeginActionEdit);
-    }
+    // The edited action's outline and handles, painted over the pixels.
+    if (layer && layer->edited_action && image->current_view == view)
+      Qv_DoMethod(layer->edited_action, Qv_DrawActionOutline);
     if (view->position_marker) {
       Qv_DrawInfo *di = Qv_LockDrawInfoAreaDebug(view->head.handle, 0, 0, 0, 0, "Vls/lib/redraw", __LINE__);
       if (di) {

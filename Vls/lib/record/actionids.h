@@ -5,28 +5,89 @@
 
 #include "Qv/LinkedList.h"
 #include "host/exec/types.h"
+#include "host/windows/idcmp.h"  // QvTabletData
 
-// RootAction (class word 0x1389).
+// RootAction (class word 0x1389): every action's base part. These are the
+// class's ids, listed once here because the image core sends them too;
+// Vls/Actions/RootAction.h describes what each does.
 enum : ULONG {
-  Qv_SetActionName = 0x1389000C,      // (text) name shown in the history list
+  Qv_SetActionName = 0x1389000C,      // (text) name shown in the history list (not copied)
+  Qv_GetActionName = 0x1389000D,
   Qv_PerformAction = 0x13890014,      // () -> 1 success, 0 failure
   Qv_PreviewAction = 0x13890015,      // () shows the step (performs it without recording)
   Qv_SetActionLayer = 0x1389001E,     // (layer) also a creation tag
   Qv_GetActionLayer = 0x13890028,     // () -> the action's layer
   Qv_SetActionImage = 0x13890029,     // (image) also a creation tag
-  Qv_BeginActionEdit = 0x13890032,
-  Qv_EndActionEdit = 0x1389003C,
-  Qv_SetActionFlags = 0x1389010E,
-  Qv_SetActionQualifier = 0x13890122, // (1 or 2) first or second button
-  Qv_FreeActionSnapshot = 0x138901C2, // () drops the snapshot image, clears the image's snapshot
-  Qv_SetActionUndoable = 0x138901CD,  // (0 or 1)
-  Qv_SetActionPaintTarget = 0x13890230,
-  Qv_GetActionName = 0x1389000D,
   Qv_GetActionImage = 0x1389002A,
+  Qv_BeginActionEdit = 0x13890032,    // () shows the outline and handles in the view's overlay
+  Qv_EndActionEdit = 0x1389003C,      // () removes them
+  Qv_SetActionX = 0x13890046,         // (value) one box word; PointAction: the point's x
+  Qv_GetActionX = 0x13890050,
+  Qv_SetActionY = 0x1389005A,
+  Qv_GetActionY = 0x13890064,
+  Qv_SetActionWidth = 0x1389006E,
+  Qv_GetActionWidth = 0x13890078,
+  Qv_SetActionHeight = 0x13890082,
+  Qv_GetActionHeight = 0x1389008C,
+  Qv_SetActionBox = 0x13890096,       // (tag list of the four box ids)
+  Qv_ComputeActionBox = 0x1389009B,   // () box from the points
+  Qv_GetActionBox = 0x138900A0,       // () -> LONG[4]: x, y, width, height
+  Qv_MoveActionPoints = 0x138900AB,   // (dx, dy)
+  Qv_SetActionRotation = 0x138900B4,  // (angle)
+  Qv_SetActionIcon = 0x138900C8,      // (picture path) accepted, not used
+  Qv_SetActionUserData = 0x138900E6,
+  Qv_GetActionUserData = 0x138900F0,
+  Qv_SetActionTool = 0x138900FA,
+  Qv_GetActionTool = 0x13890104,
+  Qv_SetActionFlags = 0x1389010E,     // point style and QvActionFlag_ bits (stored)
   Qv_GetActionFlags = 0x13890118,
+  Qv_SetActionQualifier = 0x13890122, // (1 or 2) first or second button (stored)
+  Qv_GetActionQualifier = 0x1389012C,
+  Qv_AddActionPoint = 0x13890136,     // (PointAction tag list) -> the point or 0
+  Qv_GetActionPoints = 0x13890137,    // () -> the point group or 0
+  Qv_AddActionPointAndDraw = 0x13890138,  // as Qv_AddActionPoint, a freehand stroke draws the new segment
+  Qv_SetActionDrawFlags = 0x13890140, // QvMediaDraw_ bits every stroke starts with
+  Qv_GetActionDrawFlags = 0x1389014A,
+  Qv_DrawActionOutline = 0x13890154,  // () the view's redraw paints the outline and handles
   Qv_UndoAction = 0x13890186,         // non-zero on success
   Qv_RedoAction = 0x13890190,
+  Qv_HandleActionInput = 0x1389019A,  // (Qv_InputEvent *) -> 2 not used
+  Qv_GetActionStoredSize = 0x138901A4,  // () bytes when stored
+  Qv_GetActionMemorySize = 0x138901AE,  // () bytes held, snapshot included
+  Qv_TakeActionSnapshot = 0x138901B8, // (0 or QvActionFlag_Barrier) -> 1, 0 when the copy fails
+  Qv_FreeActionSnapshot = 0x138901C2, // () drops the snapshot image, clears the image's snapshot
+  Qv_RestoreActionSnapshot = 0x138901CC,  // () -> 1, 0 without a snapshot or when a resize fails
+  Qv_SetActionUndoable = 0x138901CD,  // (0 or 1)
   Qv_GetActionUndoable = 0x138901CE,
+  Qv_SetActionSymmetry = 0x13890212,  // (N) rotational copies of every segment
+  Qv_GetActionSymmetry = 0x1389021C,
+  Qv_GetActionSnapshot = 0x13890226,  // () -> Qv_Image * or 0
+  Qv_SetActionPaintTarget = 0x13890230,  // QvTarget_ bits (selection.h)
+  Qv_GetActionPaintTarget = 0x1389023A,
+  Qv_GetActionGradient = 0x13890244,  // () -> the action's Qv_Gradient (its own copy, writable)
+  // Notifications on the image base's root image, value: the action's top object.
+  Qv_ActionSelected = 0x138900D2,
+  Qv_ActionDeselected = 0x138900DC,
+};
+
+// The low byte of the flags word (Qv_SetActionFlags): how the points draw.
+// Drawing and the display name compare the whole word with these, so a
+// word with any higher bit set draws nothing as a stroke.
+enum : ULONG {
+  QvActionStyle_Plain = 0x1,     // no points of its own (state, image and command steps)
+  QvActionStyle_Freehand = 0x2,  // polyline, each segment drawn as its point arrives
+  QvActionStyle_Line = 0x4,      // polyline
+  QvActionStyle_Curve = 0x10,    // first three points: one quadratic curve
+  QvActionStyle_Closed = 0x20,   // polyline closed back to its first point
+  QvActionStyle_Filled = 0x40,   // polygon filled with the action's gradient
+  QvActionStyle_Box = 0x80,      // rectangle of four points with eight handles
+};
+
+// PointAction (class word 0x138F; its x and y ids are RootAction's).
+enum : ULONG {
+  QvClassID_PointAction = 0x138F0000,
+  Qv_SetActionPressure = 0x138F012D,  // pressure word: top byte 0..255, 0 = none
+  Qv_GetActionPressure = 0x138F012E,
 };
 
 // Flags of Qv_SetActionFlags.
@@ -34,6 +95,7 @@ enum : ULONG {
   QvActionFlag_UndoWithNext = 0x200,
   QvActionFlag_Barrier = 0x400,
   QvActionFlag_NoUndo = 0x800,
+  QvActionFlag_NoHandles = 0x1000,
 };
 
 // Action classes the image core makes by name, with their class ids and
@@ -95,6 +157,7 @@ enum : ULONG {
 
 // Paint media (RootMedia, class word 0x11).
 enum : ULONG {
+  Qv_DrawMedia = 0x110050,           // (Qv_MediaDrawMsg *) one stroke element
   Qv_SetMediaSize = 0x110014,
   Qv_GetMediaSize = 0x11001E,
   Qv_SetMediaPressure = 0x110028,
@@ -106,13 +169,65 @@ enum : ULONG {
 };
 
 struct Qv_Image;
+struct QvTabletData;
 
-// The global fill settings kept in the image base (32 bytes).
+// Sub-ops of a stroke element (Qv_MediaDrawMsg::op); 0 ends the stroke.
+enum : ULONG {
+  Qv_MediaLine = 0x110064,
+  Qv_MediaCurve = 0x11006E,
+  Qv_MediaDab = 0x1100AA,
+};
+
+// Draw flags of a stroke element.
+enum : ULONG {
+  QvMediaDraw_Preview = 1,   // marks nothing modified
+  QvMediaDraw_Continue = 2,  // continues a stroke: no dab at the segment's start
+};
+
+// One stroke element handed to a paint medium with Qv_DrawMedia. Points are
+// layer pixels. A line reads (x0, y0)-(x1, y1), a curve (x0, y0) through
+// (x1, y1) to (x2, y2), a dab (x0, y0). tablet is null for mouse input; the
+// medium reads the pen pressure from the top byte of its first word.
+struct Qv_MediaDrawMsg {
+  ULONG op;              // Qv_MediaLine, Qv_MediaCurve, Qv_MediaDab or 0
+  Qv_Image *image;       // the image the stroke belongs to
+  Qv_Image *target;      // the record painted (normally the current paint layer)
+  ULONG button;          // 1 adds paint, 2 removes it, 0 ends the stroke
+  ULONG draw_flags;      // QvMediaDraw_ bits
+  LONG x0, y0, x1, y1, x2, y2;
+  const QvTabletData *tablet;
+};
+
+// The pen pressure (0..255) of a stroke element's tablet data: the top byte
+// of its pressure word (the QvTABLETA_Pressure tag); 255 for mouse input.
+inline LONG Qv_MediaTabletPressure(const QvTabletData *tablet) {
+  if (!tablet || !tablet->td_TagList) return 255;
+  for (const TagItem *tag = tablet->td_TagList; tag->ti_Tag != QvTAG_Done; ++tag) {
+    if (tag->ti_Tag == QvTABLETA_Pressure) return LONG((ULONG(tag->ti_Data) >> 24) & 0xFF);
+  }
+  return 255;
+}
+
+// Gradient types of Qv_Gradient::type.
+enum : ULONG {
+  QvGradient_Flat = 0,         // even coverage with smooth edges
+  QvGradient_FallRight = 1,    // horizontal ramp falling to the right
+  QvGradient_RiseRight = 2,    // horizontal ramp rising to the right
+  QvGradient_FallDown = 3,     // vertical ramp falling downwards
+  QvGradient_RiseDown = 4,     // vertical ramp rising downwards
+  QvGradient_Peak = 5,         // rises to the middle of each span and of the box, falls after
+};
+
+// Fill settings: the image base keeps the application-wide one, every
+// filled action a copy (32 bytes). Box and polygon are in sub-pixel units
+// (pixels x subpixel).
 struct Qv_Gradient {
-  ULONG words[6];
-  ULONG edge_mode;
-  WORD opacity;     // 255 at start-up
-  UWORD subpixel;
+  LONG box_x, box_y;           // top-left of the ramp box
+  LONG box_width, box_height;  // the polygon's bounds, set before each fill
+  ULONG spare[2];
+  ULONG type;                  // QvGradient_
+  WORD opacity;                // -255..255 coverage added (negative removes); 255 at start-up
+  UWORD subpixel;              // 4 for smooth flat edges, else 1
 };
 static_assert(sizeof(Qv_Gradient) == 32);
 
