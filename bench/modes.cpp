@@ -34,6 +34,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "bench/rows.h"
+#include "bench/scenes.h"
 #include "bench/timing.h"
 #include "host/exec/workers.h"
 #include "modes/PosterizeMode.h"
@@ -53,14 +54,7 @@ constexpr LONG kViewWidth = 1920, kViewHeight = 1080;
 const Qv_ClassRegistration kModes[] = {BENCH_MODES(BENCH_MODE_ROW)};
 #undef BENCH_MODE_ROW
 
-void StartImageSide() {
-  static bool started = false;
-  if (started) return;
-  Qv_Init();
-  Qv_InitImageClass(Qv_GetGlobalData());
-  Qv_RunClassInits(kModes, ULONG(std::size(kModes)), Qv_GetGlobalData(), FALSE);
-  started = true;
-}
+void StartImageSide() { benchscene::StartImageSide(kModes, ULONG(std::size(kModes))); }
 
 // Runs fill(y) for every row of the picture on the worker pool.
 template <class Fill>
@@ -96,34 +90,7 @@ Qv_Image *NewPicture(ULONG depth) {
   return image;
 }
 
-// A layer painted everywhere (a third of each row with a ramp of partial
-// coverage) in the mode named ("Paint": the built-in paint line).
-Qv_Image *AddLayer(Qv_Image *image, const char *mode, int i) {
-  const bool fl = image->depth == 96;
-  auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(
-      image, Qv_NewLayer, QvImageKind_PaintLayer, kWidth, kHeight, fl ? 32 : 8));
-  if (!layer) return nullptr;
-  ForEachRow([&](ULONG y) {
-    for (ULONG x = 0; x < kWidth; ++x) {
-      const ULONG c = x < kWidth / 3 ? (x + y) % 256 : 255;
-      if (fl)
-        layer->fdata_single[y][x] = float(c) / 255.0f;
-      else
-        layer->data_single[y][x] = UBYTE(c);
-    }
-  });
-  Qv_ModifiedLayer(layer, 0, 0, kWidth - 1, kHeight - 1);
-  layer->colour[0] = layer->pending_colour[0] = UBYTE(200 - 10 * i);
-  layer->colour[1] = layer->pending_colour[1] = UBYTE(40 + 15 * i);
-  layer->colour[2] = layer->pending_colour[2] = 90;
-  for (int c = 0; c < 3; ++c) layer->fcolour[c] = layer->pending_fcolour[c] = float(layer->colour[c]) / 255.0f;
-  std::snprintf(layer->mode_name, sizeof(layer->mode_name), "%s", mode);
-  char class_name[160];
-  std::snprintf(class_name, sizeof(class_name), "%sMode", mode);
-  layer->mode = Qv_CreateObject(class_name);
-  if (layer->mode) Qv_DoMethod(layer->mode, Qv_SetModeImage, layer);
-  return layer;
-}
+using benchscene::AddLayer;
 
 void Report(benchmark::State &state, double seconds, double reference, const char *name) {
   state.SetIterationTime(seconds);

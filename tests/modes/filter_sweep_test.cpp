@@ -6,9 +6,13 @@
 // extremes runs clean. A new filter class adds its row to kFilters.
 #include "Qv/StoredText.h"
 #include "modes/BlurMode.h"
+#include "modes/EdgeDetectMode.h"
 #include "modes/GaussianBlurMode.h"
+#include "modes/GlowEdgesMode.h"
+#include "modes/MotionBlurMode.h"
 #include "modes/filterkit.h"
 #include "modes/modes_testutil.h"
+#include "modes/visionbands.h"
 
 namespace modetest {
 namespace {
@@ -32,6 +36,7 @@ struct FilterClass {
   const char *name;
   std::vector<Setting> settings;  // what the sweep runs with
   std::vector<Extreme> extremes;  // values beyond the ranges, and where they land
+  ULONG depths = 15;  // the depths it filters (bits: 8, 24, 32, 96); others pass through
 };
 
 const FilterClass kFilters[] = {
@@ -57,6 +62,57 @@ const FilterClass kFilters[] = {
      {{Qv_SetModeAmount, 70000, Qv_GetModeAmount, 500},
       {Qv_SetModeThreshold, L(-5), Qv_GetModeThreshold, 0},
       {Qv_SetGaussianBlurRadius, F(1000.0f), Qv_GetGaussianBlurRadius, F(255.0f)}}},
+    {"MotionBlurMode",
+     {{Qv_SetDirectionalBlurLength, 5}, {Qv_SetDirectionalBlurAngle, 30}},
+     {{Qv_SetDirectionalBlurLength, 1000, Qv_GetDirectionalBlurLength, 255},
+      {Qv_SetDirectionalBlurLength, L(-3), Qv_GetDirectionalBlurLength, 1},
+      {Qv_SetDirectionalBlurAngle, 5000, Qv_GetDirectionalBlurAngle, 360}}},
+    {"PanBlurMode",
+     {{Qv_SetDirectionalBlurLength, 3}, {Qv_SetDirectionalBlurAngle, 100}},
+     {{Qv_SetDirectionalBlurLength, 0, Qv_GetDirectionalBlurLength, 1}}},
+    {"EdgeDetectMode",
+     {{Qv_SetEdgeDetectStrength, 9}},
+     {{Qv_SetEdgeDetectStrength, 300, Qv_GetEdgeDetectStrength, 255},
+      {Qv_SetEdgeDetectInvert, 7, Qv_GetEdgeDetectInvert, 1}},
+     3},
+    {"EmbossMode",
+     {{Qv_SetModeAngle, 60}, {Qv_SetModeRadius, 3}, {Qv_SetModeAmount, 150}},
+     {{Qv_SetModeRadius, 1000, Qv_GetModeRadius, 128},
+      {Qv_SetModeAmount, L(-900), Qv_GetModeAmount, L(-200)},
+      {Qv_SetModeColourMode, 5, Qv_GetModeColourMode, 1}}},
+    {"BasReliefMode",
+     {{Qv_SetModeAngle, 200}, {Qv_SetModeRadius, 4}},
+     {{Qv_SetModeRadius, 0, Qv_GetModeRadius, 1}, {Qv_SetModeAmount, 300, Qv_GetModeAmount, 100}}},
+    {"GlowEdgesMode",
+     {{Qv_SetGlowEdgesWidth, 3}, {Qv_SetGlowEdgesBrightness, 120}},
+     {{Qv_SetGlowEdgesWidth, 99, Qv_GetGlowEdgesWidth, 7},
+      {Qv_SetGlowEdgesBrightness, 1, Qv_GetGlowEdgesBrightness, 40}}},
+    {"DoubleVisionMode",
+     {{Qv_SetVisionPercent, 30}, {Qv_SetVisionAngle, 70}, {Qv_SetVisionStyle, 0}},
+     {{Qv_SetVisionPercent, 0, Qv_GetVisionPercent, 1},
+      {Qv_SetVisionAngle, L(-1000), Qv_GetVisionAngle, L(-360)}},
+     3},
+    {"TripleVisionMode",
+     {{Qv_SetVisionPercent, 30}, {Qv_SetVisionAngle, 70}, {Qv_SetVisionStyle, 2}},
+     {{Qv_SetVisionStyle, 9, Qv_GetVisionStyle, 2}},
+     3},
+    {"QuadVisionMode",
+     {{Qv_SetVisionPercent, 25}, {Qv_SetVisionAngle, 10}, {Qv_SetVisionStyle, 1}},
+     {{Qv_SetVisionPercent, 500, Qv_GetVisionPercent, 100}},
+     3},
+    {"PentaVisionMode",
+     {{Qv_SetVisionPercent, 20}, {Qv_SetVisionAngle, 45}, {Qv_SetVisionStyle, 1}},
+     {{Qv_SetVisionPercent, 500, Qv_GetVisionPercent, 100},
+      {Qv_SetVisionStyle, L(-1), Qv_GetVisionStyle, 0}},
+     3},
+    {"OctaVisionMode",
+     {{Qv_SetVisionPercent, 35}, {Qv_SetVisionAngle, 300}, {Qv_SetVisionStyle, 2}},
+     {{Qv_SetVisionPercent, 500, Qv_GetVisionPercent, 100}},
+     3},
+    {"NonaVisionMode",
+     {{Qv_SetVisionPercent, 15}, {Qv_SetVisionAngle, 45}, {Qv_SetVisionStyle, 0}},
+     {{Qv_SetVisionStyle, 3, Qv_GetVisionStyle, 2}},
+     3},
 };
 
 int Pattern(int c, int x, int y) {
@@ -120,7 +176,11 @@ TEST_F(FilterSweep, EveryBandingGivesThePixelsOfOneBand) {
                           : T(Pattern(c, int(rest % w), int(rest / w)));
           changed += one[i] != in;
         }
-        EXPECT_GT(changed, one.size() / 4) << f.name << " depth " << depth;
+        const ULONG bit = depth == 8 ? 1 : depth == 24 ? 2 : depth == 32 ? 4 : 8;
+        if (f.depths & bit)
+          EXPECT_GT(changed, one.size() / 4) << f.name << " depth " << depth;
+        else
+          EXPECT_EQ(changed, 0u) << f.name << " depth " << depth;
       };
       if (fl)
         sweep(float{});

@@ -1,0 +1,74 @@
+// Scenes the mode benchmarks share: the image side started with a list of
+// mode classes, work in row bands on the worker pool, and painted layers.
+#pragma once
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Qv/classes.h"
+#include "Qv/main.h"
+#include "Vls/Image.h"
+#include "Vls/lib/compose/compose.h"
+#include "Vls/lib/compose/modeband.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imageids.h"
+#include "host/exec/workers.h"
+
+namespace benchscene {
+
+// Starts the object system, the Image class and the mode classes listed,
+// once per process.
+inline void StartImageSide(const Qv_ClassRegistration *modes, ULONG count) {
+  static bool started = false;
+  if (started) return;
+  Qv_Init();
+  Qv_InitImageClass(Qv_GetGlobalData());
+  Qv_RunClassInits(modes, count, Qv_GetGlobalData(), FALSE);
+  started = true;
+}
+
+// fill(y1, y2) for the bands of 64 rows of a picture `height` rows high, on
+// the worker pool.
+template <class Fill>
+void ForEachBand(ULONG height, Fill fill) {
+  constexpr ULONG kRows = 64;
+  auto band = [&](ULONG index, ULONG) {
+    fill(LONG(index * kRows), LONG(std::min(height, (index + 1) * kRows)) - 1);
+  };
+  Qv_RunBandsWith((height + kRows - 1) / kRows, band);
+}
+
+// A layer of the picture's size painted everywhere (a third of each row
+// with a ramp of partial coverage), with the i-th colour, in the mode named
+// ("Paint": the built-in paint line).
+inline Qv_Image *AddLayer(Qv_Image *image, const char *mode, int i) {
+  const bool fl = image->depth == 96;
+  const ULONG width = image->width;
+  auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(
+      image, Qv_NewLayer, QvImageKind_PaintLayer, width, image->height, fl ? 32 : 8));
+  if (!layer) return nullptr;
+  ForEachBand(image->height, [&](LONG y1, LONG y2) {
+    for (LONG y = y1; y <= y2; ++y)
+      for (ULONG x = 0; x < width; ++x) {
+        const ULONG c = x < width / 3 ? (x + ULONG(y)) % 256 : 255;
+        if (fl)
+          layer->fdata_single[y][x] = float(c) / 255.0f;
+        else
+          layer->data_single[y][x] = UBYTE(c);
+      }
+  });
+  Qv_ModifiedLayer(layer, 0, 0, LONG(width) - 1, LONG(image->height) - 1);
+  layer->colour[0] = layer->pending_colour[0] = UBYTE(200 - 10 * i);
+  layer->colour[1] = layer->pending_colour[1] = UBYTE(40 + 15 * i);
+  layer->colour[2] = layer->pending_colour[2] = 90;
+  for (int c = 0; c < 3; ++c)
+    layer->fcolour[c] = layer->pending_fcolour[c] = float(layer->colour[c]) / 255.0f;
+  std::snprintf(layer->mode_name, sizeof(layer->mode_name), "%s", mode);
+  char class_name[160];
+  std::snprintf(class_name, sizeof(class_name), "%sMode", mode);
+  layer->mode = Qv_CreateObject(class_name);
+  if (layer->mode) Qv_DoMethod(layer->mode, Qv_SetModeImage, layer);
+  return layer;
+}
+
+}  // namespace benchscene

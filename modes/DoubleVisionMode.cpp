@@ -1,0 +1,5 @@
+// DoubleVisionMode: 2 displaced copies of the picture below (visionbands.h).
+#include "modes/classes.h"
+#include "modes/visionbands.h"
+
+QV_VISION_MODE_CLASS(DoubleVision, 2, 90)

@@ -1,0 +1,30 @@
+// EdgeDetectMode (class id 0x808, superclass RootMode): a 2 x 2 cross
+// difference of the picture below, scaled by the strength and held to
+// 0..255, optionally inverted (reliefbands.h). 8-bit grey and colour
+// images; other depths pass through.
+//
+// | id    | name                     | argument | effect               |
+// |-------|--------------------------|----------|----------------------|
+// | 0x812 | Qv_SetEdgeDetectStrength | 0..255   | the scale (32)       |
+// | 0x81C | Qv_GetEdgeDetectStrength | -        |                      |
+// | 0x826 | Qv_SetEdgeDetectInvert   | 0 or 1   | 255 minus the result |
+// | 0x830 | Qv_GetEdgeDetectInvert   | -        |                      |
+#pragma once
+
+#include "Qv/main.h"
+#include "Qv/main_class.h"
+#include "host/exec/types.h"
+
+#define QV_EDGEDETECTMODE_METHODS(M, A)                                                          \
+  A(Qv_SetEdgeDetectStrength, 0x812, Qv_MethodSetter, Qv_GetEdgeDetectStrength, Qv_FormatLong, 0, \
+    255)                                                                                         \
+  A(Qv_GetEdgeDetectStrength, 0x81C, Qv_MethodStoredGetter, Qv_SetEdgeDetectStrength,            \
+    Qv_FormatLong, QV_ANY)                                                                       \
+  A(Qv_SetEdgeDetectInvert, 0x826, Qv_MethodSetter, Qv_GetEdgeDetectInvert, Qv_FormatLong, 0, 1)  \
+  A(Qv_GetEdgeDetectInvert, 0x830, Qv_MethodStoredGetter, Qv_SetEdgeDetectInvert, Qv_FormatLong,  \
+    QV_ANY)
+QV_DECLARE_METHODS(QV_EDGEDETECTMODE_METHODS);
+QV_METHOD_TABLE(Qv_EdgeDetectModeMethods, 0, QV_EDGEDETECTMODE_METHODS);
+
+ULONG Qv_InitEdgeDetectModeClass(Qv_GlobalData *gd);
+void Qv_CleanupEdgeDetectModeClass();

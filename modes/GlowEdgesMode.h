@@ -1,0 +1,32 @@
+// GlowEdgesMode (class id 0x864, superclass RootMode): each channel the sum
+// of its absolute differences to its (2W + 1)^2 window plus itself, scaled
+// by 255 / ((2W + 1) B) (reliefbands.h). The window repeats the edge
+// pixels beyond the image, so the frame of W pixels along the edges is
+// filled too. Every depth, grey and colour, 8-bit and float (float values
+// are not held to 1).
+//
+// | id    | name                      | argument | effect              |
+// |-------|---------------------------|----------|---------------------|
+// | 0x86E | Qv_SetGlowEdgesWidth      | 1..7     | W (2)               |
+// | 0x878 | Qv_SetGlowEdgesBrightness | 40..500  | B (255)             |
+// | 0x882 | Qv_GetGlowEdgesWidth      | -        |                     |
+// | 0x88C | Qv_GetGlowEdgesBrightness | -        |                     |
+#pragma once
+
+#include "Qv/main.h"
+#include "Qv/main_class.h"
+#include "host/exec/types.h"
+
+#define QV_GLOWEDGESMODE_METHODS(M, A)                                                        \
+  A(Qv_SetGlowEdgesWidth, 0x86E, Qv_MethodSetter, Qv_GetGlowEdgesWidth, Qv_FormatLong, 1, 7)    \
+  A(Qv_SetGlowEdgesBrightness, 0x878, Qv_MethodSetter, Qv_GetGlowEdgesBrightness,             \
+    Qv_FormatLong, 40, 500)                                                                   \
+  A(Qv_GetGlowEdgesWidth, 0x882, Qv_MethodStoredGetter, Qv_SetGlowEdgesWidth, Qv_FormatLong,  \
+    QV_ANY)                                                                                   \
+  A(Qv_GetGlowEdgesBrightness, 0x88C, Qv_MethodStoredGetter, Qv_SetGlowEdgesBrightness,       \
+    Qv_FormatLong, QV_ANY)
+QV_DECLARE_METHODS(QV_GLOWEDGESMODE_METHODS);
+QV_METHOD_TABLE(Qv_GlowEdgesModeMethods, 0, QV_GLOWEDGESMODE_METHODS);
+
+ULONG Qv_InitGlowEdgesModeClass(Qv_GlobalData *gd);
+void Qv_CleanupGlowEdgesModeClass();

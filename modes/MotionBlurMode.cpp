@@ -1,0 +1,155 @@
+// MotionBlurMode: the one-sided directional blur, and the band and class
+// part it shares with PanBlurMode (MotionBlurMode.h).
+#include "modes/MotionBlurMode.h"
+
+#include <algorithm>
+
+#include "Qv/Catalog.h"
+#include "modes/classes.h"
+#include "modes/filtercontrols.h"
+#include "modes/filterlines.h"
+#include "modes/pointmode.h"
+
+namespace qv::modes {
+
+namespace {
+
+// The sample offsets of the line: k = L..0 on one side (and on the other
+// for a pan), and the pixel itself once more.
+struct Offsets {
+  LONG ox[2 * 256 + 2], oy[2 * 256 + 2];
+  LONG n = 0;
+  void Add(LONG x, LONG y) { ox[n] = x, oy[n] = y, ++n; }
+};
+
+Offsets LineOffsets(const DirectionalBlur &p) {
+  Offsets o;
+  const LONG length = std::clamp<LONG>(p.length, 1, 255);
+  for (LONG k = length; k >= 0; --k) {
+    const LONG x = StepOffset(k, p.step.dx), y = StepOffset(k, p.step.dy);
+    o.Add(x, y);
+    if (p.pan) o.Add(-x, -y);
+  }
+  o.Add(0, 0);
+  return o;
+}
+
+template <class T>
+void BlurPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const Offsets &o) {
+  using S = SumOf<T>;
+  const LONG n = v.Count();
+  S *sum = ScratchLine<S>(size_t(n));
+  const double reciprocal = 1.0 / double(o.n);
+  for (LONG y = v.y1; y <= v.y2; ++y) {
+    std::fill(sum, sum + n, S(0));
+    for (LONG i = 0; i < o.n; ++i)
+      ForShifted(in, y + o.oy[i], v.x1, v.x2, o.ox[i],
+                 [sum](LONG j, T value) { sum[j] += S(value); });
+    T *row = out[y - v.y1];
+    if constexpr (sizeof(T) == 1) {
+      const ULONG divisor = ULONG(o.n);
+      for (LONG j = 0; j < n; ++j) row[j] = T(ULONG(sum[j]) / divisor);
+    } else {
+      for (LONG j = 0; j < n; ++j) row[j] = T(sum[j] * reciprocal);
+    }
+  }
+}
+
+}  // namespace
+
+Reach DirectionalBlurReach(const DirectionalBlur &p) {
+  return StepReach(p.step, std::clamp<LONG>(p.length, 1, 255));
+}
+
+BandResult DirectionalBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
+                               const DirectionalBlur &p) {
+  const Offsets o = LineOffsets(p);
+  return ForEachPlane(msg, rows, kFilterAllDepths,
+                      [&](const auto &v, const auto &in, auto **out, int) {
+                        BlurPlane(v, in, out, o);
+                        return true;
+                      });
+}
+
+namespace {
+
+DirectionalBlurModeObject *Self(Qv_Object *obj) { return SelfOf<DirectionalBlurModeObject>(obj); }
+
+template <bool Pan>
+struct Filter {
+  using Settings = DirectionalBlur;
+  static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
+    const DirectionalBlurModeObject *self = Self(obj);
+    *s = {std::clamp<LONG>(self->length, 1, 255), DirectionStep(self->angle, StepRounding::Floor),
+          Pan};
+    return true;
+  }
+  static Reach ReachOf(const Settings &s, const Qv_Image *) { return DirectionalBlurReach(s); }
+  static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
+    return DirectionalBlurBand(msg, rows, s);
+  }
+};
+
+constexpr BandFunctions kMotionBands = FilterFunctions<Filter<false>>();
+constexpr BandFunctions kPanBands = FilterFunctions<Filter<true>>();
+
+ULONG Panel(Qv_Object *obj, bool pan) {
+  const DirectionalBlurModeObject *self = Self(obj);
+  const ULONG mode = obj->Handle;
+  return PanelGroup(pan ? "PanBlur" : "MotionBlur",
+                    {AngleRow(mode, Qv_GetCatalogString(91, "Angle"), self->angle,
+                              Qv_SetDirectionalBlurAngle),
+                     ValueRow(mode,
+                              pan ? Qv_GetCatalogString(89, "Radius")
+                                  : Qv_GetCatalogString(115, "Strength"),
+                              {"CompactSlider", false, 1, 255, double(self->length),
+                               pan ? "%ld.5" : "%ld"},
+                              Qv_SetDirectionalBlurLength)});
+}
+
+}  // namespace
+
+IPTR DoDirectionalBlur(Qv_Object *obj, ULONG id, IPTR *args, bool pan) {
+  DirectionalBlurModeObject *self = Self(obj);
+  IPTR result = 0;
+  if (Answer(obj, id, args, pan ? kPanBands : kMotionBands, &result)) return result;
+  switch (id) {
+    case Qv_SetDirectionalBlurLength:
+      return SetSetting<Qv_DirectionalBlurMethods, Qv_SetDirectionalBlurLength>(obj, self->length,
+                                                                                args[0]);
+    case Qv_GetDirectionalBlurLength: return qv::ToWord(self->length);
+    case Qv_SetDirectionalBlurAngle:
+      return SetSetting<Qv_DirectionalBlurMethods, Qv_SetDirectionalBlurAngle>(obj, self->angle,
+                                                                               args[0]);
+    case Qv_GetDirectionalBlurAngle: return qv::ToWord(self->angle);
+    case Qv_CreateModePanel: return Panel(obj, pan);
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+bool SetUpDirectionalBlur(Qv_Object *obj, struct TagItem *) {
+  Self(obj)->length = 4, Self(obj)->angle = 45;
+  return true;
+}
+
+}  // namespace qv::modes
+
+namespace {
+
+IPTR DoMotionBlur(Qv_Object *obj, ULONG id, IPTR *args) {
+  return qv::modes::DoDirectionalBlur(obj, id, args, false);
+}
+
+constexpr qv::ClassInfo kInfo{.Name = "MotionBlurMode",
+                              .Super = "RootMode",
+                              .ClassID = 0x808,
+                              .InstanceSize = sizeof(qv::modes::DirectionalBlurModeObject),
+                              .Do = DoMotionBlur,
+                              .Methods = Qv_DirectionalBlurMethods,
+                              .Setup = qv::modes::SetUpDirectionalBlur};
+using MotionBlurModeClass = qv::ClassOf<kInfo>;
+
+}  // namespace
+
+ULONG Qv_InitMotionBlurModeClass(Qv_GlobalData *gd) { return MotionBlurModeClass::Init(gd); }
+void Qv_CleanupMotionBlurModeClass() { MotionBlurModeClass::Cleanup(); }

@@ -1,0 +1,5 @@
+// NonaVisionMode: 9 displaced copies of the picture below (visionbands.h).
+#include "modes/classes.h"
+#include "modes/visionbands.h"
+
+QV_VISION_MODE_CLASS(NonaVision, 9, 45)

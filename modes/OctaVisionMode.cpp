@@ -1,0 +1,5 @@
+// OctaVisionMode: 8 displaced copies of the picture below (visionbands.h).
+#include "modes/classes.h"
+#include "modes/visionbands.h"
+
+QV_VISION_MODE_CLASS(OctaVision, 8, 45)

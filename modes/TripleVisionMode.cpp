@@ -1,0 +1,5 @@
+// TripleVisionMode: 3 displaced copies of the picture below (visionbands.h).
+#include "modes/classes.h"
+#include "modes/visionbands.h"
+
+QV_VISION_MODE_CLASS(TripleVision, 3, 45)

@@ -1,0 +1,52 @@
+// Row loops of the line-sampling filters (the motion, relief and
+// multiple-vision families): a fetched row read at a column offset with
+// only the ends clamped, the sum type of a channel type, and a per-thread
+// scratch line.
+#pragma once
+
+#include <algorithm>
+#include <type_traits>
+#include <vector>
+
+#include "host/exec/types.h"
+#include "modes/filterkit.h"
+
+namespace qv::modes {
+
+// f(i, value) for each column x = x1..x2, i = x - x1 and value the pixel
+// of row y at column x + ox held to the fetched columns; only the columns
+// near the ends clamp, the middle is a plain run the compiler vectorises.
+template <class T, class F>
+inline void ForShifted(const PlaneRows<T> &p, LONG y, LONG x1, LONG x2, LONG ox, F &&f) {
+  const T *row = p.Row(y);
+  LONG x = x1;
+  for (const LONG end = std::min<LONG>(x2, p.x1 - ox - 1); x <= end; ++x) f(x - x1, row[p.x1]);
+  for (const LONG end = std::min<LONG>(x2, p.x2 - ox); x <= end; ++x) f(x - x1, row[x + ox]);
+  for (; x <= x2; ++x) f(x - x1, row[p.x2]);
+}
+
+// The same for the pixel at column base - x (a row read mirrored).
+template <class T, class F>
+inline void ForMirrored(const PlaneRows<T> &p, LONG y, LONG x1, LONG x2, LONG base, F &&f) {
+  const T *row = p.Row(y);
+  LONG x = x1;
+  for (const LONG end = std::min<LONG>(x2, base - p.x2 - 1); x <= end; ++x) f(x - x1, row[p.x2]);
+  for (const LONG end = std::min<LONG>(x2, base - p.x1); x <= end; ++x) f(x - x1, row[base - x]);
+  for (; x <= x2; ++x) f(x - x1, row[p.x1]);
+}
+
+// The sum type of a channel type: 32-bit integers for bytes, double for
+// floats.
+template <class T>
+using SumOf = std::conditional_t<sizeof(T) == 1, LONG, double>;
+
+// A per-thread scratch line of at least n values (the bands of a pass run
+// on several threads at once).
+template <class S>
+inline S *ScratchLine(size_t n) {
+  thread_local std::vector<S> line;
+  if (line.size() < n) line.resize(n);
+  return line.data();
+}
+
+}  // namespace qv::modes
