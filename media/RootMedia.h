@@ -91,12 +91,8 @@ enum : ULONG {
   Qv_SetMediaModeName = 0x110208,
   Qv_SetMediaMasterImage = 0x11021C,
   Qv_SetMediaAlphaImage = 0x110226,
-  Qv_SetMediaSquash = 0x110276,
-  Qv_GetMediaSquash = 0x110280,
-  Qv_SetMediaAngle = 0x11028A,
-  Qv_GetMediaAngle = 0x110294,
-  Qv_SetMediaSoftness = 0x11029E,
-  Qv_GetMediaSoftness = 0x1102A8,
+  // Squash, angle and softness are in actionids.h with the other ids the
+  // image core and the actions send to a medium.
 };
 
 // Buttons of a stroke element.

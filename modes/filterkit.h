@@ -187,16 +187,24 @@ IPTR FinishBand(const Qv_ModeBandMsg &msg, BandResult r);
 //     static Reach ReachOf(const Settings &, const Qv_Image *image);
 //     static BandResult Band(const Qv_ModeBandMsg &, const Qv_ImageLock &rows,
 //                            const Settings &);
-//     static Qv_ImageLock *KeptRows(Qv_Object *self);  // or null; freed with
-//   };                                                 // Qv_CleanupImageLock
+//     static Qv_ImageLock *KeptRows(Qv_Object *self);  // optional: rows kept
+//   };                                                 // between passes, freed
+//                                                      // with Qv_CleanupImageLock
 //
 // FilterFunctions<F>() gives the band functions modekit's Answer takes.
+template <class F>
+Qv_ImageLock *KeptRowsOf(Qv_Object *self) {
+  if constexpr (requires { F::KeptRows(self); })
+    return F::KeptRows(self);
+  else
+    return nullptr;
+}
 template <class F>
 bool PrepareFilter(Qv_Object *self, Qv_ModePass &pass) {
   typename F::Settings s{};
   if (!F::Begin(self, pass, &s)) return false;
   StoreSettings(pass, s);
-  return FetchFilterRows(pass, F::ReachOf(s, pass.image), F::KeptRows(self));
+  return FetchFilterRows(pass, F::ReachOf(s, pass.image), KeptRowsOf<F>(self));
 }
 template <class F>
 IPTR FilterBand(Qv_Object *, Qv_ModeBandMsg *msg) {
