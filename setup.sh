@@ -11,9 +11,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libexif-dev
   nettle-dev libcurl4-openssl-dev liblcms2-dev libfreetype-dev
   libfontconfig-dev fonts-dejavu-core libx11-dev libxext-dev libxi-dev
-  libxtst-dev libgtest-dev libbenchmark-dev xvfb x11-apps xauth
-  # libvips, the filter benchmarks' reference, called in the same process
-  libvips-dev)
+  libxtst-dev libgtest-dev libbenchmark-dev xvfb x11-apps xauth)
 # Tools no one here wrote that the tests read our files with and made the
 # format fixtures with ("test" only).
 test_packages=(netpbm libtiff-tools libvips-tools python3-pil
