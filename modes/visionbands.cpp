@@ -156,6 +156,7 @@ struct Filter {
   static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
     return VisionBand(msg, rows, s);
   }
+  static Qv_ImageLock *KeptRows(Qv_Object *obj) { return &Self(obj)->kept; }
 };
 
 template <LONG Copies>
@@ -199,6 +200,8 @@ ULONG Panel(Qv_Object *obj, LONG copies) {
 }
 
 }  // namespace
+
+void ReleaseVision(Qv_Object *obj) { Qv_CleanupImageLock(&Self(obj)->kept); }
 
 IPTR DoVision(Qv_Object *obj, ULONG id, IPTR *args, LONG copies) {
   VisionModeObject *self = Self(obj);

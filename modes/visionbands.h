@@ -77,9 +77,11 @@ BandResult VisionBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &source, con
 struct VisionModeObject {
   Qv_Object header;
   LONG percent, angle, style;
+  Qv_ImageLock kept;  // the buffers of the rows a pass reads, kept for the next
 };
 IPTR DoVision(Qv_Object *obj, ULONG id, IPTR *args, LONG copies);
 bool SetUpVision(Qv_Object *obj, LONG angle);
+void ReleaseVision(Qv_Object *obj);
 
 }  // namespace qv::modes
 
@@ -98,7 +100,8 @@ bool SetUpVision(Qv_Object *obj, LONG angle);
                                         .InstanceSize = sizeof(qv::modes::VisionModeObject),   \
                                         .Do = Do##Cls,                                        \
                                         .Methods = Qv_VisionModeMethods,                       \
-                                        .Setup = SetUp##Cls};                                 \
+                                        .Setup = SetUp##Cls,                                  \
+                                        .Release = qv::modes::ReleaseVision};                 \
   using Cls##ModeClass = qv::ClassOf<k##Cls##Info>;                                          \
   }                                                                                            \
   ULONG Qv_Init##Cls##ModeClass(Qv_GlobalData *gd) { return Cls##ModeClass::Init(gd); }     \
