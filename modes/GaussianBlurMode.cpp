@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Qv/Catalog.h"
+#include "Vls/lib/compose/vectorclones.h"
 #include "modes/classes.h"
 
 namespace qv::modes {
@@ -43,24 +44,23 @@ namespace {
 // centre. Written plainly for the vectoriser, in a form for processors
 // with AVX2 and one for every other; the order of the arithmetic is the
 // same in both, so every machine gives the same pixels.
-#define QV_GAUSS_CLONES __attribute__((target_clones("avx2", "default")))
 
-QV_GAUSS_CLONES void MacPair(ULONG *acc, const UBYTE *a, const UBYTE *b, ULONG w, LONG n) {
+QV_VECTOR_CLONES void MacPair(ULONG *acc, const UBYTE *a, const UBYTE *b, ULONG w, LONG n) {
   for (LONG i = 0; i < n; ++i) acc[i] += w * (ULONG(a[i]) + ULONG(b[i]));
 }
-QV_GAUSS_CLONES void MacPair(ULONG *acc, const ULONG *a, const ULONG *b, ULONG w, LONG n) {
+QV_VECTOR_CLONES void MacPair(ULONG *acc, const ULONG *a, const ULONG *b, ULONG w, LONG n) {
   for (LONG i = 0; i < n; ++i) acc[i] += w * (a[i] + b[i]);
 }
-QV_GAUSS_CLONES void MacPair(double *acc, const float *a, const float *b, double w, LONG n) {
+QV_VECTOR_CLONES void MacPair(double *acc, const float *a, const float *b, double w, LONG n) {
   for (LONG i = 0; i < n; ++i) acc[i] += w * (double(a[i]) + double(b[i]));
 }
-QV_GAUSS_CLONES void MacPair(double *acc, const double *a, const double *b, double w, LONG n) {
+QV_VECTOR_CLONES void MacPair(double *acc, const double *a, const double *b, double w, LONG n) {
   for (LONG i = 0; i < n; ++i) acc[i] += w * (a[i] + b[i]);
 }
-QV_GAUSS_CLONES void MulRow(ULONG *acc, const UBYTE *a, ULONG w, LONG n) {
+QV_VECTOR_CLONES void MulRow(ULONG *acc, const UBYTE *a, ULONG w, LONG n) {
   for (LONG i = 0; i < n; ++i) acc[i] = w * ULONG(a[i]);
 }
-QV_GAUSS_CLONES void MulRow(double *acc, const float *a, double w, LONG n) {
+QV_VECTOR_CLONES void MulRow(double *acc, const float *a, double w, LONG n) {
   for (LONG i = 0; i < n; ++i) acc[i] = w * double(a[i]);
 }
 
