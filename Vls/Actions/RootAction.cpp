@@ -23,6 +23,7 @@
 #include "Vls/lib/draw/fillpolygon.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/selection.h"
 #include "host/graphics/rastport.h"
 #include "host/windows/idcmp.h"
@@ -96,20 +97,13 @@ ULONG AddPoint(Self *self, TagItem *tags) {
 
 // ---- the target and the medium ---------------------------------------------------
 
-Qv_Image *TopImageOf(Qv_Image *image) {
-  if (!image) return nullptr;
-  if (image->root) return image->root;
-  while (image->owner) image = image->owner;
-  return image;
-}
-
 // What a stroke or fill draws into: the layer (an image layer's paint
 // layer), or the image's selection, locked for the stroke.
 class Target {
  public:
   explicit Target(const Self *self) : flags_(self->paint_target) {
     if (!self->layer) return;
-    root_ = TopImageOf(self->layer);
+    root_ = Qv_RootImageOf(self->layer);
     if (flags_ & QvTarget_Layer) {
       record_ = self->layer;
       if (record_->kind == QvImageKind_ImageLayer && record_->inner_layer) record_ = record_->inner_layer;
@@ -240,7 +234,7 @@ void DrawCurve(const Self *self, bool final) {
   if (!self->layer) return;
   const std::vector<Point> points = ReadPoints(self);
   if (points.size() < 3) return;
-  Qv_Image *root = TopImageOf(self->layer);
+  Qv_Image *root = Qv_RootImageOf(self->layer);
   const ULONG medium = MediumOf(root);
   if (!medium) return;
   const Stroke stroke{medium, root, self->layer, self->qualifier,
@@ -459,7 +453,7 @@ struct OutlineView {
 OutlineView OutlineViewOf(const Self *self) {
   OutlineView ov;
   ov.barrier = (self->flags & QvActionFlag_Barrier) != 0;
-  if (self->layer) ov.image = TopImageOf(self->layer);
+  if (self->layer) ov.image = Qv_RootImageOf(self->layer);
   else if (ov.barrier) ov.image = self->image;
   if (ov.image) ov.view = ov.image->current_view.load();
   return ov;
@@ -714,7 +708,7 @@ IPTR Qv_DoRootActionClassMethod(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_DrawActionOutline: DrawOutline(self); return 0;
     case Qv_UndoAction:
       // The undo command replays the layer without this step.
-      if (Qv_Image *root = TopImageOf(self->layer)) ++root->replay_needed;
+      if (Qv_Image *root = Qv_RootImageOf(self->layer)) ++root->replay_needed;
       return 1;
     case Qv_RedoAction: return Qv_DoMethod(self->top, Qv_PerformAction);
     case Qv_HandleActionInput: return 2;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/selection.h"
 #include "host/exec/workers.h"
 
@@ -302,12 +303,6 @@ RowIndex IndexRows(std::vector<Span> *spans, LONG s, LONG height) {
   return index;
 }
 
-Qv_Image *TopImageOf(Qv_Image *image) {
-  if (image->root) return image->root;
-  while (image->owner) image = image->owner;
-  return image;
-}
-
 template <class T>
 Mask<T> MaskOf(const Qv_Image *selection, const Qv_Image *target) {
   Mask<T> mask;
@@ -364,7 +359,7 @@ ULONG Qv_FillPolygon(Qv_Image *image, const PointListHeader *polygon, const Qv_G
     if (spans.empty()) return 1;
 
     const Fill fill{&g, s, LONG(image->width), std::min<LONG>(std::abs(LONG(g.opacity)), 255), g.opacity < 0 ? -1 : 1};
-    Qv_Image *top = TopImageOf(image);
+    Qv_Image *top = Qv_RootImageOf(image);
     Qv_Image *selection = top->selection != image ? Qv_LockSelection(top, QvImageLock_SharedInner) : nullptr;
     if (image->depth == 32 || image->depth == 96) PaintPlanes<float>(image, fill, spans, index, selection);
     else PaintPlanes<UBYTE>(image, fill, spans, index, selection);
