@@ -5,11 +5,18 @@
 // panel's ranges are clamped, also through stored text, and a filter at its
 // extremes runs clean. A new filter class adds its row to kFilters.
 #include "Qv/StoredText.h"
+#include "modes/AddNoiseMode.h"
 #include "modes/BlurMode.h"
+#include "modes/ContourMapMode.h"
+#include "modes/DeinterlaceMode.h"
+#include "modes/DespeckleMode.h"
 #include "modes/EdgeDetectMode.h"
 #include "modes/GaussianBlurMode.h"
 #include "modes/GlowEdgesMode.h"
+#include "modes/MakeSeamlessMode.h"
 #include "modes/MotionBlurMode.h"
+#include "modes/RandomizeMode.h"
+#include "modes/TVScanlinesMode.h"
 #include "modes/filterkit.h"
 #include "modes/modes_testutil.h"
 #include "modes/visionbands.h"
@@ -37,6 +44,7 @@ struct FilterClass {
   std::vector<Setting> settings;  // what the sweep runs with
   std::vector<Extreme> extremes;  // values beyond the ranges, and where they land
   ULONG depths = 15;  // the depths it filters (bits: 8, 24, 32, 96); others pass through
+  bool panel = true;  // false: a filter without settings
 };
 
 const FilterClass kFilters[] = {
@@ -113,6 +121,57 @@ const FilterClass kFilters[] = {
      {{Qv_SetVisionPercent, 15}, {Qv_SetVisionAngle, 45}, {Qv_SetVisionStyle, 0}},
      {{Qv_SetVisionStyle, 3, Qv_GetVisionStyle, 2}},
      3},
+    {"AddNoiseMode",
+     {{Qv_SetModeAmount, 40}, {Qv_SetAddNoiseSpacing, 10}, {Qv_SetAddNoiseSeed, 7}},
+     {{Qv_SetAddNoiseSpacing, 150, Qv_GetAddNoiseSpacing, 99},
+      {Qv_SetModeAmount, 0, Qv_GetModeAmount, 1},
+      {Qv_SetModeAmount, 1000, Qv_GetModeAmount, 300},
+      {Qv_SetModeColourMode, 4, Qv_GetModeColourMode, 1},
+      {Qv_SetAddNoiseSeed, L(-5), Qv_GetAddNoiseSeed, 0}},
+     10},
+    {"AddNoiseMode", {{Qv_SetModeColourMode, 0}}, {}, 10},
+    {"RandomizeMode",
+     {{Qv_SetRandomizeXRange, 5}, {Qv_SetRandomizeYRange, 3}, {Qv_SetRandomizeXOffset, 30}},
+     {{Qv_SetRandomizeXRange, 0, Qv_GetRandomizeXRange, 1},
+      {Qv_SetRandomizeYRange, 5000, Qv_GetRandomizeYRange, 1000},
+      {Qv_SetRandomizeXOffset, 900, Qv_GetRandomizeXOffset, 400},
+      {Qv_SetRandomizeYOffset, L(-900), Qv_GetRandomizeYOffset, L(-400)}},
+     10},
+    {"TVScanlinesMode",
+     {{Qv_SetTVScanlinesStripe, 3}, {Qv_SetTVScanlinesLine, 1}},
+     {{Qv_SetTVScanlinesStripe, 0, Qv_GetTVScanlinesStripe, 1},
+      {Qv_SetTVScanlinesLine, 500, Qv_GetTVScanlinesLine, 100},
+      {Qv_SetTVScanlinesDarkness, 999, Qv_GetTVScanlinesDarkness, 255}},
+     2},
+    {"DeinterlaceMode",
+     {{Qv_SetDeinterlaceMethod, 0}},
+     {{Qv_SetDeinterlaceMethod, 9, Qv_GetDeinterlaceMethod, 2}},
+     2},
+    {"DeinterlaceMode", {{Qv_SetDeinterlaceMethod, 2}}, {}, 2},
+    {"MakeSeamlessMode",
+     {{Qv_SetMakeSeamlessBorder, 15}},
+     {{Qv_SetMakeSeamlessBorder, 0, Qv_GetMakeSeamlessBorder, 1},
+      {Qv_SetMakeSeamlessBorder, 500, Qv_GetMakeSeamlessBorder, 100}},
+     3},
+    {"DespeckleMode",
+     {{Qv_SetDespeckleRadius, 2}},
+     {{Qv_SetDespeckleRadius, 50, Qv_GetDespeckleRadius, 10},
+      {Qv_SetDespeckleThreshold, 999, Qv_GetDespeckleThreshold, 255},
+      {Qv_SetDespeckleHighQuality, 5, Qv_GetDespeckleHighQuality, 1},
+      {Qv_SetDespeckleReplaceAbove, L(-1), Qv_GetDespeckleReplaceAbove, 0}},
+     3},
+    {"DespeckleMode", {{Qv_SetDespeckleRadius, 3}, {Qv_SetDespeckleHighQuality, 0}}, {}, 3},
+    {"RemoveNoiseMode",
+     {{Qv_SetModeThreshold, 5}},
+     {{Qv_SetModeThreshold, 0, Qv_GetModeThreshold, 1},
+      {Qv_SetModeThreshold, 500, Qv_GetModeThreshold, 100}}},
+    {"CrackedPaintMode", {}, {}, 3, false},
+    {"ContourMapMode",
+     {{Qv_SetContourMapGridX, 3}, {Qv_SetContourMapGridY, 2}, {Qv_SetContourMapAngle, 100}},
+     {{Qv_SetContourMapGridX, 0, Qv_GetContourMapGridX, 1},
+      {Qv_SetContourMapStrength, 999, Qv_GetContourMapStrength, 255},
+      {Qv_SetContourMapAngle, 5000, Qv_GetContourMapAngle, 360}},
+     2},
 };
 
 int Pattern(int c, int x, int y) {
@@ -226,6 +285,7 @@ TEST_F(FilterSweep, SettingsClampAndSurviveStoredText) {
 
 TEST_F(FilterSweep, EveryFilterHasALivePanel) {
   for (const FilterClass &f : kFilters) {
+    if (!f.panel) continue;
     const ULONG mode = Filter(f);
     ASSERT_NE(mode, 0u) << f.name;
     const ULONG panel = Qv_DoMethod(mode, Qv_GetModePanel);
