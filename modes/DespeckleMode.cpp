@@ -20,6 +20,8 @@ struct DespeckleModeObject {
   LONG radius, threshold, high_quality, replace_above;
   // The panel's check boxes: high, low, above, below (0 until it is made).
   ULONG boxes[4];
+  // Set while the mode sets the boxes: what they tell back is not a click.
+  bool showing;
 };
 
 DespeckleModeObject *Self(Qv_Object *obj) { return SelfOf<DespeckleModeObject>(obj); }
@@ -66,11 +68,14 @@ ULONG PairBox(ULONG mode, const char *label, ULONG state, ULONG clicked, ULONG *
 
 // Both boxes of each pair show the active choice.
 void ShowChoices(DespeckleModeObject *self) {
+  if (self->showing) return;
+  self->showing = true;
   const ULONG states[4] = {ULONG(self->high_quality != 0), ULONG(self->high_quality == 0),
                            ULONG(self->replace_above != 0), ULONG(self->replace_above == 0)};
   for (int i = 0; i < 4; ++i)
     if (self->boxes[i] && ULONG(Qv_DoMethod(self->boxes[i], Qv_GetCheckBoxState)) != states[i])
       Qv_DoMethod(self->boxes[i], Qv_SetCheckBoxState, states[i]);
+  self->showing = false;
 }
 
 ULONG Panel(Qv_Object *obj) {
@@ -121,12 +126,14 @@ IPTR DoDespeckle(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetDespeckleReplaceAbove: return qv::ToWord(self->replace_above);
     case Qv_DespeckleHighClicked:
     case Qv_DespeckleLowClicked: {
+      if (self->showing) return 0;
       IPTR on[1] = {IPTR(id == Qv_DespeckleHighClicked)};
       Set<Qv_SetDespeckleHighQuality>(obj, self->high_quality, on[0]);
       return 0;
     }
     case Qv_DespeckleAboveClicked:
     case Qv_DespeckleBelowClicked: {
+      if (self->showing) return 0;
       IPTR on[1] = {IPTR(id == Qv_DespeckleAboveClicked)};
       Set<Qv_SetDespeckleReplaceAbove>(obj, self->replace_above, on[0]);
       return 0;
