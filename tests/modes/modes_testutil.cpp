@@ -1,6 +1,9 @@
 // The mode tests' fixture and fake row source (modes_testutil.h).
 #include "modes/modes_testutil.h"
 
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <iterator>
 
 #include <cstring>
@@ -144,6 +147,33 @@ void FakeRows::Serve(Qv_ImageLock *lock) {
     lock->frows_r = rows[0].data(), lock->frows_g = rows[1].data(), lock->frows_b = rows[2].data();
     lock->frows_single = rows[3].data();
   }
+}
+
+Ppm ReadPpm(const std::string &folder, const std::string &name) {
+  const char *root = std::getenv("VC_TEST_DATA");
+  std::ifstream in(std::string(root ? root : "tests/data") + "/" + folder + "/" + name,
+                   std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Ppm p;
+  size_t pos = 0;
+  std::vector<std::string> tokens;
+  while (tokens.size() < 4 && pos < bytes.size()) {
+    if (std::isspace(UBYTE(bytes[pos]))) {
+      ++pos;
+    } else if (bytes[pos] == '#') {
+      pos = bytes.find('\n', pos);
+    } else {
+      const size_t start = pos;
+      while (pos < bytes.size() && !std::isspace(UBYTE(bytes[pos]))) ++pos;
+      tokens.push_back(bytes.substr(start, pos - start));
+    }
+  }
+  if (tokens.size() < 4 || tokens[0] != "P6" || tokens[3] != "255") return p;
+  p.w = std::atoi(tokens[1].c_str()), p.h = std::atoi(tokens[2].c_str());
+  ++pos;
+  const size_t n = size_t(p.w) * size_t(p.h) * 3;
+  if (bytes.size() >= pos + n) p.rgb.assign(bytes.begin() + long(pos), bytes.begin() + long(pos + n));
+  return p;
 }
 
 }  // namespace modetest

@@ -163,6 +163,15 @@ std::vector<T> FilterPass(ULONG mode, Qv_Image *image, FakeRows &fake, LONG x1, 
   return values;
 }
 
+// A binary PPM (P6, maxval 255; comments allowed in the header) of
+// tests/data/<folder> (or $VC_TEST_DATA/<folder>); empty when unreadable.
+struct Ppm {
+  int w = 0, h = 0;
+  std::vector<UBYTE> rgb;
+  int At(int c, int x, int y) const { return rgb[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)]; }
+};
+Ppm ReadPpm(const std::string &folder, const std::string &name);
+
 // A float on the byte scale.
 inline double Byte(float v) { return double(v) * 255.0; }
 
