@@ -36,16 +36,7 @@ struct Filter {
   }
   static Reach ReachOf(const Settings &s, const Qv_Image *) { return {s.radius, s.radius}; }
   static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
-    return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-      return ForEachPlane(part, rows, kFilterGrey8 | kFilterColour8,
-                          [&](const auto &v, const auto &in, auto **out, int) {
-                            if constexpr (requires { DespecklePlane(in, {}, out, s); }) {
-                              DespecklePlane(in, {v.x1, v.y1, v.x2, v.y2}, out, s);
-                              return true;
-                            }
-                            return false;  // floats are not asked for
-                          });
-    });
+    return DespeckleBand(msg, rows, s);
   }
 };
 

@@ -24,16 +24,7 @@ struct Filter {
   }
   static Reach ReachOf(const Settings &, const Qv_Image *) { return {1, 1}; }
   static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
-    return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-      return ForEachPlane(part, rows, kFilterAllDepths,
-                          [&](const auto &v, const auto &in, auto **out, int) {
-                            using T = std::remove_cvref_t<decltype(**out)>;
-                            const double t = sizeof(T) == 1 ? double(s.threshold)
-                                                            : double(float(s.threshold * (1.0 / 255)));
-                            RemoveNoisePlane(in, {v.x1, v.y1, v.x2, v.y2}, out, t);
-                            return true;
-                          });
-    });
+    return RemoveNoiseBand(msg, rows, s.threshold);
   }
 };
 

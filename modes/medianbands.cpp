@@ -168,4 +168,32 @@ void DespecklePlane(const PlaneRows<UBYTE> &in, const BandRect &b, UBYTE *const 
   }
 }
 
+BandResult RemoveNoiseBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, LONG threshold) {
+  return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
+    return ForEachPlane(part, rows, kFilterAllDepths,
+                        [&](const auto &v, const auto &in, auto **out, int) {
+                          using T = std::remove_cvref_t<decltype(**out)>;
+                          // Floats: the threshold over 255 as a float.
+                          const double t = sizeof(T) == 1 ? double(threshold)
+                                                          : double(float(threshold * (1.0 / 255)));
+                          RemoveNoisePlane(in, {v.x1, v.y1, v.x2, v.y2}, out, t);
+                          return true;
+                        });
+  });
+}
+
+BandResult DespeckleBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
+                         const DespeckleSettings &s) {
+  return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
+    return ForEachPlane(part, rows, kFilterGrey8 | kFilterColour8,
+                        [&](const auto &v, const auto &in, auto **out, int) {
+                          if constexpr (requires { DespecklePlane(in, {}, out, s); }) {
+                            DespecklePlane(in, {v.x1, v.y1, v.x2, v.y2}, out, s);
+                            return true;
+                          }
+                          return false;  // floats are not asked for
+                        });
+  });
+}
+
 }  // namespace qv::modes

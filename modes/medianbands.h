@@ -33,4 +33,11 @@ struct DespeckleSettings {
 void DespecklePlane(const PlaneRows<UBYTE> &in, const BandRect &band, UBYTE *const *out,
                     const DespeckleSettings &s);
 
+// The bands of the two filters over the pass's rows (tall bands shared out
+// to the worker pool): remove noise at every depth with its threshold on
+// the byte scale (0..255), despeckle at the 8-bit depths.
+BandResult RemoveNoiseBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, LONG threshold);
+BandResult DespeckleBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
+                         const DespeckleSettings &s);
+
 }  // namespace qv::modes
