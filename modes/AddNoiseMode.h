@@ -23,14 +23,11 @@
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
 #include "modes/filterkit.h"
+#include "modes/settingrows.h"
 
-#define QV_ADDNOISEMODE_METHODS(M, A)                                                          \
-  A(Qv_SetAddNoiseSpacing, 0x848, Qv_MethodSetter, Qv_GetAddNoiseSpacing, Qv_FormatLong, 0, 99) \
-  A(Qv_GetAddNoiseSpacing, 0x852, Qv_MethodStoredGetter, Qv_SetAddNoiseSpacing, Qv_FormatLong, \
-    QV_ANY)                                                                                    \
-  A(Qv_SetAddNoiseSeed, 0x85c, Qv_MethodSetter, Qv_GetAddNoiseSeed, Qv_FormatLong, 0,          \
-    0x7FFFFFFF)                                                                                \
-  A(Qv_GetAddNoiseSeed, 0x866, Qv_MethodStoredGetter, Qv_SetAddNoiseSeed, Qv_FormatLong, QV_ANY)
+#define QV_ADDNOISEMODE_METHODS(M, A)                                                      \
+  QV_SETTING_ROWS(A, Qv_SetAddNoiseSpacing, Qv_GetAddNoiseSpacing, 0x848, 0x852, 0, 99)     \
+  QV_SETTING_ROWS(A, Qv_SetAddNoiseSeed, Qv_GetAddNoiseSeed, 0x85c, 0x866, 0, 0x7FFFFFFF)
 QV_DECLARE_METHODS(QV_ADDNOISEMODE_METHODS);
 QV_METHOD_TABLE(Qv_AddNoiseModeMethods, 0, QV_ADDNOISEMODE_METHODS);
 

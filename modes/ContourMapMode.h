@@ -23,15 +23,13 @@
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
 #include "modes/filterkit.h"
+#include "modes/settingrows.h"
 
-#define QV_CONTOURMAP_ROW(A, Set, Get, sid, gid, Min, Max)   \
-  A(Set, sid, Qv_MethodSetter, Get, Qv_FormatLong, Min, Max) \
-  A(Get, gid, Qv_MethodStoredGetter, Set, Qv_FormatLong, QV_ANY)
 #define QV_CONTOURMAPMODE_METHODS(M, A)                                                          \
-  QV_CONTOURMAP_ROW(A, Qv_SetContourMapStrength, Qv_GetContourMapStrength, 0x80d, 0x817, 0, 255) \
-  QV_CONTOURMAP_ROW(A, Qv_SetContourMapGridX, Qv_GetContourMapGridX, 0x821, 0x82b, 1, 255)       \
-  QV_CONTOURMAP_ROW(A, Qv_SetContourMapGridY, Qv_GetContourMapGridY, 0x835, 0x83f, 1, 255)       \
-  QV_CONTOURMAP_ROW(A, Qv_SetContourMapAngle, Qv_GetContourMapAngle, 0x849, 0x853, -360, 360)
+  QV_SETTING_ROWS(A, Qv_SetContourMapStrength, Qv_GetContourMapStrength, 0x80d, 0x817, 0, 255) \
+  QV_SETTING_ROWS(A, Qv_SetContourMapGridX, Qv_GetContourMapGridX, 0x821, 0x82b, 1, 255)       \
+  QV_SETTING_ROWS(A, Qv_SetContourMapGridY, Qv_GetContourMapGridY, 0x835, 0x83f, 1, 255)       \
+  QV_SETTING_ROWS(A, Qv_SetContourMapAngle, Qv_GetContourMapAngle, 0x849, 0x853, -360, 360)
 QV_DECLARE_METHODS(QV_CONTOURMAPMODE_METHODS);
 QV_METHOD_TABLE(Qv_ContourMapModeMethods, 0, QV_CONTOURMAPMODE_METHODS);
 

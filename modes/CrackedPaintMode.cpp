@@ -15,6 +15,7 @@
 #include "modes/classes.h"
 #include "modes/filterkit.h"
 #include "modes/filterlines.h"
+#include "modes/pointfilter.h"
 #include "modes/pointmode.h"
 
 namespace {
@@ -35,25 +36,20 @@ struct Filter {
   static bool Begin(Qv_Object *, const Qv_ModePass &, Settings *) { return true; }
   static Reach ReachOf(const Settings &, const Qv_Image *) { return {1, 1}; }
   static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &) {
-    return ForEachPlane(msg, rows, kFilterGrey8 | kFilterColour8,
-                        [&](const auto &v, const auto &in, auto **out, int) {
-                          using T = std::remove_cvref_t<decltype(**out)>;
-                          if constexpr (sizeof(T) != 1) {
-                            return false;  // floats are not asked for
-                          } else {
-                            const LONG n = v.Count(), w = n + 2;
-                            UBYTE *line = ScratchLine<UBYTE>(size_t(3 * w));
-                            UBYTE *r[3] = {line, line + w, line + 2 * w};
-                            ReadClampedRow(in, v.y1 - 1, v.x1 - 1, v.x2 + 1, r[0]);
-                            ReadClampedRow(in, v.y1, v.x1 - 1, v.x2 + 1, r[1]);
-                            for (LONG y = v.y1; y <= v.y2; ++y) {
-                              ReadClampedRow(in, y + 1, v.x1 - 1, v.x2 + 1, r[2]);
-                              CrackedRow(r[0], r[1], r[2], n, out[y - v.y1]);
-                              std::rotate(r, r + 1, r + 3);
-                            }
-                            return true;
-                          }
-                        });
+    return ForEachBytePlane(msg, rows, kFilterGrey8 | kFilterColour8,
+                            [&](const auto &v, const PlaneRows<UBYTE> &in, UBYTE **out, int) {
+                              const LONG n = v.Count(), w = n + 2;
+                              UBYTE *line = ScratchLine<UBYTE>(size_t(3 * w));
+                              UBYTE *r[3] = {line, line + w, line + 2 * w};
+                              ReadClampedRow(in, v.y1 - 1, v.x1 - 1, v.x2 + 1, r[0]);
+                              ReadClampedRow(in, v.y1, v.x1 - 1, v.x2 + 1, r[1]);
+                              for (LONG y = v.y1; y <= v.y2; ++y) {
+                                ReadClampedRow(in, y + 1, v.x1 - 1, v.x2 + 1, r[2]);
+                                CrackedRow(r[0], r[1], r[2], n, out[y - v.y1]);
+                                std::rotate(r, r + 1, r + 3);
+                              }
+                              return true;
+                            });
   }
 };
 

@@ -14,12 +14,10 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settingrows.h"
 
-#define QV_DEINTERLACEMODE_METHODS(M, A)                                                      \
-  A(Qv_SetDeinterlaceMethod, 0x820, Qv_MethodSetter, Qv_GetDeinterlaceMethod, Qv_FormatLong, 0, \
-    2)                                                                                        \
-  A(Qv_GetDeinterlaceMethod, 0x82a, Qv_MethodStoredGetter, Qv_SetDeinterlaceMethod,           \
-    Qv_FormatLong, QV_ANY)
+#define QV_DEINTERLACEMODE_METHODS(M, A) \
+  QV_SETTING_ROWS(A, Qv_SetDeinterlaceMethod, Qv_GetDeinterlaceMethod, 0x820, 0x82a, 0, 2)
 QV_DECLARE_METHODS(QV_DEINTERLACEMODE_METHODS);
 QV_METHOD_TABLE(Qv_DeinterlaceModeMethods, 0, QV_DEINTERLACEMODE_METHODS);
 

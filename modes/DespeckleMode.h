@@ -29,25 +29,19 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settingrows.h"
 
 #define QV_DESPECKLEMODE_METHODS(M, A)                                                           \
-  A(Qv_SetDespeckleRadius, 0x814, Qv_MethodSetter, Qv_GetDespeckleRadius, Qv_FormatLong, 1, 10) \
-  A(Qv_GetDespeckleRadius, 0x81e, Qv_MethodStoredGetter, Qv_SetDespeckleRadius, Qv_FormatLong,   \
-    QV_ANY)                                                                                      \
+  QV_SETTING_ROWS(A, Qv_SetDespeckleRadius, Qv_GetDespeckleRadius, 0x814, 0x81e, 1, 10)         \
   M(Qv_DespeckleHighClicked, 0x828)                                                              \
   M(Qv_DespeckleLowClicked, 0x832)                                                               \
   A(Qv_SetDespeckleThreshold, 0x83c, Qv_MethodSetter, Qv_GetDespeckleThreshold, Qv_FormatLong,   \
     0, 255)                                                                                      \
   M(Qv_DespeckleAboveClicked, 0x846)                                                             \
   M(Qv_DespeckleBelowClicked, 0x850)                                                             \
-  A(Qv_SetDespeckleHighQuality, 0x85a, Qv_MethodSetter, Qv_GetDespeckleHighQuality,              \
-    Qv_FormatLong, 0, 1)                                                                         \
-  A(Qv_GetDespeckleHighQuality, 0x864, Qv_MethodStoredGetter, Qv_SetDespeckleHighQuality,        \
-    Qv_FormatLong, QV_ANY)                                                                       \
-  A(Qv_SetDespeckleReplaceAbove, 0x86e, Qv_MethodSetter, Qv_GetDespeckleReplaceAbove,            \
-    Qv_FormatLong, 0, 1)                                                                         \
-  A(Qv_GetDespeckleReplaceAbove, 0x878, Qv_MethodStoredGetter, Qv_SetDespeckleReplaceAbove,      \
-    Qv_FormatLong, QV_ANY)                                                                       \
+  QV_SETTING_ROWS(A, Qv_SetDespeckleHighQuality, Qv_GetDespeckleHighQuality, 0x85a, 0x864, 0, 1) \
+  QV_SETTING_ROWS(A, Qv_SetDespeckleReplaceAbove, Qv_GetDespeckleReplaceAbove, 0x86e, 0x878, 0,  \
+                  1)                                                                             \
   A(Qv_GetDespeckleThreshold, 0x882, Qv_MethodStoredGetter, Qv_SetDespeckleThreshold,            \
     Qv_FormatLong, QV_ANY)
 QV_DECLARE_METHODS(QV_DESPECKLEMODE_METHODS);

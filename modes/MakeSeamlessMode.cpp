@@ -7,6 +7,7 @@
 #include "Qv/Catalog.h"
 #include "modes/classes.h"
 #include "modes/filterkit.h"
+#include "modes/pointfilter.h"
 #include "modes/pointmode.h"
 
 namespace {
@@ -45,23 +46,18 @@ struct Filter {
     return {image ? LONG(image->width) : 0, 0};
   }
   static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
-    return ForEachPlane(msg, rows, kFilterGrey8 | kFilterColour8,
-                        [&](const auto &v, const auto &in, auto **out, int) {
-                          using T = std::remove_cvref_t<decltype(**out)>;
-                          if constexpr (sizeof(T) != 1) {
-                            return false;  // floats are not asked for
-                          } else {
-                            const LONG width = LONG(v.image->width), p = s.border;
-                            for (LONG y = v.y1; y <= v.y2; ++y) {
-                              const T *row = in.Row(y);
-                              const LONG first = in.At(0, y), last = in.At(width - 1, y);
-                              T *o = out[y - v.y1];
-                              for (LONG x = v.x1; x <= v.x2; ++x)
-                                o[x - v.x1] = Seamless(x, width, p, row[x], first, last);
-                            }
-                            return true;
-                          }
-                        });
+    return ForEachBytePlane(msg, rows, kFilterGrey8 | kFilterColour8,
+                            [&](const auto &v, const PlaneRows<UBYTE> &in, UBYTE **out, int) {
+                              const LONG width = LONG(v.image->width), p = s.border;
+                              for (LONG y = v.y1; y <= v.y2; ++y) {
+                                const UBYTE *row = in.Row(y);
+                                const LONG first = in.At(0, y), last = in.At(width - 1, y);
+                                UBYTE *o = out[y - v.y1];
+                                for (LONG x = v.x1; x <= v.x2; ++x)
+                                  o[x - v.x1] = Seamless(x, width, p, row[x], first, last);
+                              }
+                              return true;
+                            });
   }
 };
 

@@ -16,12 +16,10 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settingrows.h"
 
-#define QV_MAKESEAMLESSMODE_METHODS(M, A)                                                        \
-  A(Qv_SetMakeSeamlessBorder, 0x820, Qv_MethodSetter, Qv_GetMakeSeamlessBorder, Qv_FormatLong, 1, \
-    100)                                                                                         \
-  A(Qv_GetMakeSeamlessBorder, 0x82a, Qv_MethodStoredGetter, Qv_SetMakeSeamlessBorder,            \
-    Qv_FormatLong, QV_ANY)
+#define QV_MAKESEAMLESSMODE_METHODS(M, A) \
+  QV_SETTING_ROWS(A, Qv_SetMakeSeamlessBorder, Qv_GetMakeSeamlessBorder, 0x820, 0x82a, 1, 100)
 QV_DECLARE_METHODS(QV_MAKESEAMLESSMODE_METHODS);
 QV_METHOD_TABLE(Qv_MakeSeamlessModeMethods, 0, QV_MAKESEAMLESSMODE_METHODS);
 

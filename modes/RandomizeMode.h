@@ -25,16 +25,14 @@
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
 #include "modes/filterkit.h"
+#include "modes/settingrows.h"
 
-#define QV_RANDOMIZE_ROW(A, Set, Get, sid, gid, Min, Max)   \
-  A(Set, sid, Qv_MethodSetter, Get, Qv_FormatLong, Min, Max) \
-  A(Get, gid, Qv_MethodStoredGetter, Set, Qv_FormatLong, QV_ANY)
 #define QV_RANDOMIZEMODE_METHODS(M, A)                                                         \
-  QV_RANDOMIZE_ROW(A, Qv_SetRandomizeXRange, Qv_GetRandomizeXRange, 0x820, 0x82a, 1, 1000)     \
-  QV_RANDOMIZE_ROW(A, Qv_SetRandomizeYRange, Qv_GetRandomizeYRange, 0x834, 0x83e, 1, 1000)     \
-  QV_RANDOMIZE_ROW(A, Qv_SetRandomizeXOffset, Qv_GetRandomizeXOffset, 0x848, 0x852, -400, 400) \
-  QV_RANDOMIZE_ROW(A, Qv_SetRandomizeYOffset, Qv_GetRandomizeYOffset, 0x85c, 0x866, -400, 400) \
-  QV_RANDOMIZE_ROW(A, Qv_SetRandomizeSeed, Qv_GetRandomizeSeed, 0x870, 0x87a, 0, 0x7FFFFFFF)
+  QV_SETTING_ROWS(A, Qv_SetRandomizeXRange, Qv_GetRandomizeXRange, 0x820, 0x82a, 1, 1000)     \
+  QV_SETTING_ROWS(A, Qv_SetRandomizeYRange, Qv_GetRandomizeYRange, 0x834, 0x83e, 1, 1000)     \
+  QV_SETTING_ROWS(A, Qv_SetRandomizeXOffset, Qv_GetRandomizeXOffset, 0x848, 0x852, -400, 400) \
+  QV_SETTING_ROWS(A, Qv_SetRandomizeYOffset, Qv_GetRandomizeYOffset, 0x85c, 0x866, -400, 400) \
+  QV_SETTING_ROWS(A, Qv_SetRandomizeSeed, Qv_GetRandomizeSeed, 0x870, 0x87a, 0, 0x7FFFFFFF)
 QV_DECLARE_METHODS(QV_RANDOMIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_RandomizeModeMethods, 0, QV_RANDOMIZEMODE_METHODS);
 

@@ -19,14 +19,12 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settingrows.h"
 
-#define QV_TVSCANLINES_ROW(A, Set, Get, sid, gid, Min, Max)  \
-  A(Set, sid, Qv_MethodSetter, Get, Qv_FormatLong, Min, Max) \
-  A(Get, gid, Qv_MethodStoredGetter, Set, Qv_FormatLong, QV_ANY)
 #define QV_TVSCANLINESMODE_METHODS(M, A)                                                          \
-  QV_TVSCANLINES_ROW(A, Qv_SetTVScanlinesStripe, Qv_GetTVScanlinesStripe, 0x820, 0x82a, 1, 50)   \
-  QV_TVSCANLINES_ROW(A, Qv_SetTVScanlinesLine, Qv_GetTVScanlinesLine, 0x834, 0x83e, 0, 100)      \
-  QV_TVSCANLINES_ROW(A, Qv_SetTVScanlinesDarkness, Qv_GetTVScanlinesDarkness, 0x848, 0x852, 0, 255)
+  QV_SETTING_ROWS(A, Qv_SetTVScanlinesStripe, Qv_GetTVScanlinesStripe, 0x820, 0x82a, 1, 50)   \
+  QV_SETTING_ROWS(A, Qv_SetTVScanlinesLine, Qv_GetTVScanlinesLine, 0x834, 0x83e, 0, 100)      \
+  QV_SETTING_ROWS(A, Qv_SetTVScanlinesDarkness, Qv_GetTVScanlinesDarkness, 0x848, 0x852, 0, 255)
 QV_DECLARE_METHODS(QV_TVSCANLINESMODE_METHODS);
 QV_METHOD_TABLE(Qv_TVScanlinesModeMethods, 0, QV_TVSCANLINESMODE_METHODS);
 

@@ -8,6 +8,7 @@
 
 #include "Vls/lib/compose/vectorclones.h"
 #include "modes/filterlines.h"
+#include "modes/pointfilter.h"
 
 namespace qv::modes {
 
@@ -185,14 +186,11 @@ BandResult RemoveNoiseBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, 
 BandResult DespeckleBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
                          const DespeckleSettings &s) {
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    return ForEachPlane(part, rows, kFilterGrey8 | kFilterColour8,
-                        [&](const auto &v, const auto &in, auto **out, int) {
-                          if constexpr (requires { DespecklePlane(in, {}, out, s); }) {
-                            DespecklePlane(in, {v.x1, v.y1, v.x2, v.y2}, out, s);
-                            return true;
-                          }
-                          return false;  // floats are not asked for
-                        });
+    return ForEachBytePlane(part, rows, kFilterGrey8 | kFilterColour8,
+                            [&](const auto &v, const PlaneRows<UBYTE> &in, UBYTE **out, int) {
+                              DespecklePlane(in, {v.x1, v.y1, v.x2, v.y2}, out, s);
+                              return true;
+                            });
   });
 }
 

@@ -1,6 +1,7 @@
 // Filters that read only the pixel itself (or its own band rows) but keep
-// settings per pass like the neighbourhood filters (filterkit.h), and the
-// jump ahead of the filters' pseudo-random numbers.
+// settings per pass like the neighbourhood filters (filterkit.h), the loop
+// over the planes of the filters that work in 8 bits only, and the jump
+// ahead of the filters' pseudo-random numbers.
 //
 // A point filter class part is
 //
@@ -48,6 +49,20 @@ IPTR PointFilterBand(Qv_Object *, Qv_ModeBandMsg *msg) {
 template <class F>
 constexpr BandFunctions PointFilterFunctions() {
   return BandFunctions{&PointFilterBand<F>, &PreparePointFilter<F>};
+}
+
+// fn(view, in, out rows, plane) over the planes of an 8-bit band (grey or
+// colour, as `depths` allows); float bands are Unhandled.
+template <class Fn>
+BandResult ForEachBytePlane(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, ULONG depths,
+                            Fn &&fn) {
+  return ForEachPlane(msg, rows, depths & (kFilterGrey8 | kFilterColour8),
+                      [&](const auto &v, const auto &in, auto **out, int c) {
+                        if constexpr (sizeof(**out) == 1)
+                          return fn(v, in, out, c);
+                        else
+                          return false;
+                      });
 }
 
 // Moves the generator on by `count` draws in O(log count): the step
