@@ -6,9 +6,12 @@
 // extremes runs clean. A new filter class adds its row to kFilters.
 #include "Qv/StoredText.h"
 #include "modes/BlurMode.h"
+#include "modes/ConvolveMode.h"
 #include "modes/EdgeDetectMode.h"
 #include "modes/GaussianBlurMode.h"
 #include "modes/GlowEdgesMode.h"
+#include "modes/MaxMode.h"
+#include "modes/MedianMode.h"
 #include "modes/MotionBlurMode.h"
 #include "modes/filterkit.h"
 #include "modes/modes_testutil.h"
@@ -113,6 +116,27 @@ const FilterClass kFilters[] = {
      {{Qv_SetVisionPercent, 15}, {Qv_SetVisionAngle, 45}, {Qv_SetVisionStyle, 0}},
      {{Qv_SetVisionStyle, 3, Qv_GetVisionStyle, 2}},
      3},
+    {"ConvolveMode",
+     {{Qv_SetConvolveSize, 4}, {Qv_SetConvolveAll, 3}},
+     {{Qv_SetConvolveSize, 99, Qv_GetConvolveSize, 7},
+      {Qv_SetConvolveSize, L(-2), Qv_GetConvolveSize, 1}}},
+    {"SharpenMode",
+     {{Qv_SetSharpenAmount, 80}},
+     {{Qv_SetSharpenAmount, 500, Qv_GetSharpenAmount, 100},
+      {Qv_SetSharpenRadius, 9, Qv_GetSharpenRadius, 3}}},
+    {"SharpenMode",
+     {{Qv_SetSharpenAmount, 60}, {Qv_SetSharpenRadius, 2}},
+     {{Qv_SetSharpenRadius, 0, Qv_GetSharpenRadius, 1}}},
+    {"MaxMode",
+     {{Qv_SetExtremeXRadius, 2}, {Qv_SetExtremeYRadius, 1}},
+     {{Qv_SetExtremeXRadius, 1000, Qv_GetExtremeXRadius, 100},
+      {Qv_SetExtremeYRadius, L(-1), Qv_GetExtremeYRadius, 0}}},
+    {"MinMode",
+     {{Qv_SetExtremeXRadius, 1}, {Qv_SetExtremeYRadius, 3}},
+     {{Qv_SetExtremeYRadius, 300, Qv_GetExtremeYRadius, 100}}},
+    {"MedianMode",
+     {{Qv_SetModeRadius, 2}},
+     {{Qv_SetModeRadius, 99, Qv_GetModeRadius, 16}, {Qv_SetModeRadius, 0, Qv_GetModeRadius, 1}}},
 };
 
 int Pattern(int c, int x, int y) {
