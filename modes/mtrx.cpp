@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <climits>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -18,7 +18,7 @@ LONG ConvolveMatrix::SumDivisor() const {
   int64_t sum = 0;
   for (LONG r = 0; r < size; ++r)
     for (LONG c = 0; c < size; ++c) sum += e[r][c];
-  return LONG(std::clamp<int64_t>(sum, 1, LONG_MAX));
+  return LONG(std::clamp<int64_t>(sum, 1, std::numeric_limits<LONG>::max()));
 }
 
 namespace {
@@ -58,7 +58,7 @@ bool ParseMtrx(const unsigned char *bytes, size_t length, ConvolveMatrix *m, LON
   ConvolveMatrix read;
   read.size = LONG(rows);
   if (numbers.Next(&divisor)) numbers.Next(&unused);
-  read.divisor = LONG(std::clamp<int64_t>(divisor, 1, LONG_MAX));
+  read.divisor = LONG(std::clamp<int64_t>(divisor, 1, std::numeric_limits<LONG>::max()));
   // Elements missing at the end stay 0.
   int64_t v = 0;
   for (LONG i = 0; i < read.size * read.size && numbers.Next(&v); ++i)
