@@ -2,7 +2,6 @@
 // (ConvolveMode.h).
 #include "modes/ConvolveMode.h"
 
-#include <bit>
 #include <cstring>
 #include <string>
 
@@ -32,18 +31,6 @@ void MacRow(double *acc, const float *line, LONG w, LONG n) {
   const double dw = double(w);
   for (LONG i = 0; i < n; ++i) acc[i] += dw * double(line[i]);
 }
-
-// floor(s / d) for 0 <= s < 2^31 by a multiply and a shift: with
-// L = ceil(log2 d) and m = ceil(2^(31 + L) / d) it is (s m) >> (31 + L).
-struct FloorDivider {
-  uint64_t m;
-  int shift;
-  explicit FloorDivider(ULONG d) {
-    const int L = std::bit_width(uint64_t(d) - 1);
-    shift = 31 + L;
-    m = ((uint64_t(1) << shift) + d - 1) / d;
-  }
-};
 
 QV_VECTOR_CLONES void DivideRow(const LONG *acc, UBYTE *out, uint64_t m, int shift, LONG n) {
   for (LONG i = 0; i < n; ++i) {

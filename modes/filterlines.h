@@ -5,6 +5,8 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -48,5 +50,18 @@ inline S *ScratchLine(size_t n) {
   if (line.size() < n) line.resize(n);
   return line.data();
 }
+
+// floor(s / d) for 0 <= s < 2^31 by a multiply and a shift: with
+// L = ceil(log2 d) and m = ceil(2^(31 + L) / d) it is (s m) >> (31 + L).
+struct FloorDivider {
+  uint64_t m;
+  int shift;
+  explicit FloorDivider(ULONG d) {
+    const int L = std::bit_width(uint64_t(d) - 1);
+    shift = 31 + L;
+    m = ((uint64_t(1) << shift) + d - 1) / d;
+  }
+  ULONG operator()(ULONG s) const { return ULONG((uint64_t(s) * m) >> shift); }
+};
 
 }  // namespace qv::modes

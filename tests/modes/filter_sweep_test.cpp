@@ -5,8 +5,10 @@
 // panel's ranges are clamped, also through stored text, and a filter at its
 // extremes runs clean. A new filter class adds its row to kFilters.
 #include "Qv/StoredText.h"
+#include "modes/BloomBlurMode.h"
 #include "modes/BlurMode.h"
 #include "modes/ConvolveMode.h"
+#include "modes/CrossBlurMode.h"
 #include "modes/EdgeDetectMode.h"
 #include "modes/GaussianBlurMode.h"
 #include "modes/GlowEdgesMode.h"
@@ -116,6 +118,25 @@ const FilterClass kFilters[] = {
      {{Qv_SetVisionPercent, 15}, {Qv_SetVisionAngle, 45}, {Qv_SetVisionStyle, 0}},
      {{Qv_SetVisionStyle, 3, Qv_GetVisionStyle, 2}},
      3},
+    {"BloomBlurMode",
+     {{Qv_SetBloomXRadius, 2}, {Qv_SetBloomYRadius, 3}},
+     {{Qv_SetBloomXRadius, 1000, Qv_GetBloomXRadius, 255},
+      {Qv_SetBloomYRadius, L(-4), Qv_GetBloomYRadius, 0},
+      {Qv_SetBloomSpread, 300, Qv_GetBloomSpread, 100}},
+     3},
+    {"BloomBlurMode",
+     {{Qv_SetBloomXRadius, 4}, {Qv_SetBloomYRadius, 2}, {Qv_SetBloomSpread, 40}},
+     {{Qv_SetBloomSpread, L(-3), Qv_GetBloomSpread, 0}},
+     3},
+    {"CrossBlurMode",
+     {{Qv_SetCrossBlurLength, 4}, {Qv_SetCrossBlurAngle, 30}, {Qv_SetCrossBlurPercent, 50}},
+     {{Qv_SetCrossBlurLength, 999, Qv_GetCrossBlurLength, 255},
+      {Qv_SetCrossBlurPercent, 0, Qv_GetCrossBlurPercent, 1},
+      {Qv_SetCrossBlurAngle, 7777, Qv_GetCrossBlurAngle, 360}}},
+    {"PlusBlurMode",
+     {{Qv_SetCrossBlurLength, 5}, {Qv_SetCrossBlurPercent, 100}},
+     {{Qv_SetCrossBlurAngle, 45, Qv_GetCrossBlurAngle, 0},
+      {Qv_SetCrossBlurLength, 0, Qv_GetCrossBlurLength, 1}}},
     {"ConvolveMode",
      {{Qv_SetConvolveSize, 4}, {Qv_SetConvolveAll, 3}},
      {{Qv_SetConvolveSize, 99, Qv_GetConvolveSize, 7},

@@ -1,6 +1,7 @@
-// The convolution and sharpen filters with their matrix files, and the
-// maximum, minimum and median filters, against values computed here in
-// plain arithmetic (edges repeated outward), at 8-bit and float depths.
+// The convolution and sharpen filters with their matrix files, the
+// maximum, minimum and median filters, the bloom blur and the cross and
+// plus blurs, against values computed here in plain arithmetic (edges
+// repeated outward), at 8-bit and float depths.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "modes/BloomBlurMode.h"
 #include "modes/ConvolveMode.h"
+#include "modes/CrossBlurMode.h"
 #include "modes/MaxMode.h"
 #include "modes/MedianMode.h"
 #include "modes/modes_testutil.h"
@@ -29,7 +32,7 @@ int Clamped(const Picture3 &p, int c, int x, int y, int w, int h) {
   return p(c, std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1));
 }
 
-class OrderConvolveFilters : public ModeFixture {
+class NeighbourhoodFilters : public ModeFixture {
  protected:
   // The filter over a whole w x h picture: values plane by plane on the
   // byte scale, from single-row bands.
@@ -116,7 +119,7 @@ TEST(MatrixFiles, WritingGivesTheTextThatReadsBack) {
   }
 }
 
-TEST_F(OrderConvolveFilters, ConvolutionIsTheTruncatedWeightedSum) {
+TEST_F(NeighbourhoodFilters, ConvolutionIsTheTruncatedWeightedSum) {
   const int w = 13, h = 9;
   const ULONG mode = Mode("ConvolveMode");
   // A 4 x 4 matrix: its centre is element [1][1], so it reaches 1 up and
@@ -146,7 +149,7 @@ TEST_F(OrderConvolveFilters, ConvolutionIsTheTruncatedWeightedSum) {
   }
 }
 
-TEST_F(OrderConvolveFilters, MatrixFilesLoadAndSaveThroughTheMode) {
+TEST_F(NeighbourhoodFilters, MatrixFilesLoadAndSaveThroughTheMode) {
   const std::string folder = TempFolder();
   const int w = 9, h = 7;
   const ULONG mode = Mode("ConvolveMode");
@@ -186,7 +189,7 @@ TEST_F(OrderConvolveFilters, MatrixFilesLoadAndSaveThroughTheMode) {
   EXPECT_NE(access(nowhere.c_str(), F_OK), 0);
 }
 
-TEST_F(OrderConvolveFilters, EditingTheCellsKeepsTheElementsWithoutACell) {
+TEST_F(NeighbourhoodFilters, EditingTheCellsKeepsTheElementsWithoutACell) {
   const ULONG mode = Mode("ConvolveMode");
   ASSERT_NE(Qv_DoMethod(mode, Qv_GetModePanel), 0u);
   Qv_DoMethod(mode, Qv_SetConvolveSize, 5);
@@ -200,7 +203,7 @@ TEST_F(OrderConvolveFilters, EditingTheCellsKeepsTheElementsWithoutACell) {
   EXPECT_EQ(Qv_DoMethod(mode, Qv_GetConvolveElement, 0, 1), 6u);
 }
 
-TEST_F(OrderConvolveFilters, SharpenKeepsUniformAreasAndWorksTheNeighbours) {
+TEST_F(NeighbourhoodFilters, SharpenKeepsUniformAreasAndWorksTheNeighbours) {
   const int w = 7, h = 7;
   // 100 amid 90: 9 x 100 - 8 x 90 = 180 at amount 100.
   const Picture3 spot = [](int, int x, int y) { return x == 3 && y == 3 ? 100 : 90; };
@@ -244,7 +247,7 @@ double Ranked(const Picture3 &p, int c, int x, int y, int w, int h, int rx, int 
   return v[size_t(k < 0 ? int(v.size()) + k : k)];
 }
 
-TEST_F(OrderConvolveFilters, MaxMinAndMedianAreTheRanksOfTheirWindows) {
+TEST_F(NeighbourhoodFilters, MaxMinAndMedianAreTheRanksOfTheirWindows) {
   const int w = 23, h = 17;
   struct Case {
     const char *mode;
@@ -277,7 +280,7 @@ TEST_F(OrderConvolveFilters, MaxMinAndMedianAreTheRanksOfTheirWindows) {
   }
 }
 
-TEST_F(OrderConvolveFilters, MedianWorkedCases) {
+TEST_F(NeighbourhoodFilters, MedianWorkedCases) {
   // 0..24 once each in a 5 x 5 area: the median is 12.
   const Picture3 ramp = [](int, int x, int y) { return std::clamp(y, 0, 4) * 5 + std::clamp(x, 0, 4); };
   const ULONG mode = Mode("MedianMode");
@@ -295,7 +298,7 @@ TEST_F(OrderConvolveFilters, MedianWorkedCases) {
   }
 }
 
-TEST_F(OrderConvolveFilters, ABrightPixelGrowsIntoTheWindowUnderMaxAndVanishesUnderMin) {
+TEST_F(NeighbourhoodFilters, ABrightPixelGrowsIntoTheWindowUnderMaxAndVanishesUnderMin) {
   const int w = 15, h = 11;
   const Picture3 dot = [](int, int x, int y) { return x == 7 && y == 5 ? 250 : 0; };
   for (const char *name : {"MaxMode", "MinMode"}) {
@@ -309,6 +312,88 @@ TEST_F(OrderConvolveFilters, ABrightPixelGrowsIntoTheWindowUnderMaxAndVanishesUn
         ASSERT_EQ(got[size_t(y * w + x)], max && std::abs(x - 7) <= 3 && std::abs(y - 5) <= 1 ? 250 : 0)
             << name << " " << x << "," << y;
   }
+}
+
+TEST_F(NeighbourhoodFilters, BloomWeighsBrightValuesMore) {
+  const int w = 17, h = 11;
+  const Picture3 flat255 = [](int, int, int) { return 255; };
+  const Picture3 dim = [](int c, int x, int y) { return Pattern(c, x, y) * 200 / 255; };
+  struct Case {
+    LONG rx, ry, spread;
+    const Picture3 *picture;
+  };
+  const Case cases[] = {{3, 3, 100, &flat255}, {3, 3, 100, &dim},   {0, 0, 100, &dim},
+                        {3, 3, 100, nullptr},  {0, 0, 100, nullptr}, {4, 2, 40, nullptr},
+                        {6, 5, 0, nullptr}};
+  for (const Case &c : cases) {
+    const Picture3 &p = c.picture ? *c.picture : Pattern;
+    const ULONG mode = Mode("BloomBlurMode");
+    Qv_DoMethod(mode, Qv_SetBloomXRadius, c.rx);
+    Qv_DoMethod(mode, Qv_SetBloomYRadius, c.ry);
+    Qv_DoMethod(mode, Qv_SetBloomSpread, c.spread);
+    const LONG cs = std::max<LONG>(1, 2 * c.rx * (100 - c.spread) / 100);
+    const LONG rs = std::max<LONG>(1, 2 * c.ry * (100 - c.spread) / 100);
+    const std::vector<double> got = Filtered(mode, 24, w, h, p);
+    for (int k = 0; k < 3; ++k)
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          LONG sum = 0, count = 0;
+          for (LONG i = 0; i <= 2 * c.ry; i += rs)
+            for (LONG j = 0; j <= 2 * c.rx; j += cs) {
+              const int v = Clamped(p, k, x - int(c.rx) + int(j), y - int(c.ry) + int(i), w, h);
+              sum += v <= 200 ? v : 21 * v - 4000, ++count;
+            }
+          ASSERT_EQ(got[size_t((k * h + y) * w + x)], std::min<LONG>(255, sum / count))
+              << c.rx << "x" << c.ry << " spread " << c.spread << " at " << x << "," << y;
+        }
+  }
+}
+
+TEST(CrossSpacing, PercentSetsTheStepAndTheCount) {
+  struct Case {
+    LONG length, percent, step, steps, count;
+  };
+  const Case cases[] = {{10, 100, 1, 10, 41}, {10, 50, 2, 5, 21}, {10, 34, 2, 5, 21},
+                        {10, 30, 10, 1, 5},   {10, 1, 10, 1, 5},  {10, 60, 1, 10, 41},
+                        {1, 1, 1, 1, 5},      {255, 100, 1, 255, 1021}};
+  for (const Case &c : cases) {
+    const CrossSpacing s = CrossSpacingOf(c.length, c.percent);
+    EXPECT_EQ(s.step, c.step) << c.length << " " << c.percent;
+    EXPECT_EQ(s.steps, c.steps) << c.length << " " << c.percent;
+    EXPECT_EQ(s.count, c.count) << c.length << " " << c.percent;
+  }
+}
+
+TEST_F(NeighbourhoodFilters, CrossBlursKeepUniformAreasAndPlusSamplesStraight) {
+  const int w = 15, h = 13;
+  const Picture3 flat = [](int c, int, int) { return c == 0 ? 255 : 1 + 100 * c; };
+  for (const char *name : {"CrossBlurMode", "PlusBlurMode"})
+    for (LONG length : {1, 4, 10, 40})
+      for (LONG percent : {1, 30, 34, 60, 100}) {
+        const ULONG mode = Mode(name);
+        Qv_DoMethod(mode, Qv_SetCrossBlurLength, length);
+        Qv_DoMethod(mode, Qv_SetCrossBlurPercent, percent);
+        for (ULONG depth : {24u, 96u}) {
+          const std::vector<double> got = Filtered(mode, depth, w, h, flat);
+          for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], flat(int(i) / (w * h), 0, 0), 1e-3)
+                << name << " " << length << " " << percent << " depth " << depth;
+        }
+      }
+  // Plus, percent 100: the pixel and three samples each way along the row
+  // and the column, the mean truncated.
+  const ULONG plus = Mode("PlusBlurMode");
+  Qv_DoMethod(plus, Qv_SetCrossBlurLength, 3);
+  Qv_DoMethod(plus, Qv_SetCrossBlurPercent, 100);
+  const std::vector<double> got = Filtered(plus, 8, w, h, Pattern);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int sum = Pattern(0, x, y);
+      for (int d = 1; d <= 3; ++d)
+        sum += Clamped(Pattern, 0, x - d, y, w, h) + Clamped(Pattern, 0, x + d, y, w, h) +
+               Clamped(Pattern, 0, x, y - d, w, h) + Clamped(Pattern, 0, x, y + d, w, h);
+      ASSERT_EQ(got[size_t(y * w + x)], sum / 13) << x << "," << y;
+    }
 }
 
 }  // namespace
