@@ -1,6 +1,9 @@
 // The mode tests' fixture and fake row source (modes_testutil.h).
 #include "modes/modes_testutil.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <iterator>
 
 #include <cstring>
@@ -145,5 +148,42 @@ void FakeRows::Serve(Qv_ImageLock *lock) {
     lock->frows_single = rows[3].data();
   }
 }
+
+bool ReadPnm(const std::string &folder, const std::string &name, Pnm *out) {
+  const char *dir = std::getenv("VC_TEST_DATA");
+  std::ifstream in(std::string(dir ? dir : "tests/data") + "/" + folder + "/" + name, std::ios::binary);
+  if (!in) return false;
+  std::string magic;
+  in >> magic;
+  auto token = [&]() {
+    std::string t;
+    while (in >> t) {
+      if (t[0] != '#') return t;
+      std::getline(in, t);
+    }
+    return std::string();
+  };
+  out->w = std::stoi(token()), out->h = std::stoi(token());
+  const double scale = std::stod(token());
+  in.get();
+  const int w = out->w, h = out->h;
+  out->v.assign(size_t(3 * w * h), 0);
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        double value;
+        const int y = row;
+        if (magic == "P6") {
+          value = double(in.get());
+        } else {
+          float f;
+          in.read(reinterpret_cast<char *>(&f), 4);  // scale < 0: little endian
+          value = double(f) * std::fabs(scale);
+        }
+        out->v[size_t((c * h + y) * w + x)] = value;
+      }
+  return bool(in);
+}
+
 
 }  // namespace modetest

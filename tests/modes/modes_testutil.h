@@ -166,4 +166,13 @@ std::vector<T> FilterPass(ULONG mode, Qv_Image *image, FakeRows &fake, LONG x1, 
 // A float on the byte scale.
 inline double Byte(float v) { return double(v) * 255.0; }
 
+// A PPM (P6, 8-bit) or PFM (PF, colour float, little endian) picture of
+// tests/data/<folder>, values on the byte scale, plane by plane.
+struct Pnm {
+  int w = 0, h = 0;
+  std::vector<double> v;  // (c * h + y) * w + x
+  double At(int c, int x, int y) const { return v[size_t((c * h + y) * w + x)]; }
+};
+bool ReadPnm(const std::string &folder, const std::string &name, Pnm *out);
+
 }  // namespace modetest
