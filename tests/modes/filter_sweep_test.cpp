@@ -128,6 +128,7 @@ const FilterClass kFilters[] = {
      {{Qv_SetBloomXRadius, 4}, {Qv_SetBloomYRadius, 2}, {Qv_SetBloomSpread, 40}},
      {{Qv_SetBloomSpread, L(-3), Qv_GetBloomSpread, 0}},
      3},
+    {"BlurMapMode", {}, {}, 2},
     {"CrossBlurMode",
      {{Qv_SetCrossBlurLength, 4}, {Qv_SetCrossBlurAngle, 30}, {Qv_SetCrossBlurPercent, 50}},
      {{Qv_SetCrossBlurLength, 999, Qv_GetCrossBlurLength, 255},

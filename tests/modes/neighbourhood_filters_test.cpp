@@ -396,5 +396,26 @@ TEST_F(NeighbourhoodFilters, CrossBlursKeepUniformAreasAndPlusSamplesStraight) {
     }
 }
 
+TEST_F(NeighbourhoodFilters, BlurMapBlursEachPixelByItsMap) {
+  // Without a secondary image the map is the picture itself: r = 32 - v / 8,
+  // the mean of the window cut to the picture (white: 3 x 3).
+  const int w = 40, h = 30;
+  const Picture3 p = [](int c, int x, int y) { return c == 0 ? 255 : (Pattern(c, x, y) * 3 + x * 5) % 256; };
+  const ULONG mode = Mode("BlurMapMode");
+  const std::vector<double> got = Filtered(mode, 24, w, h, p);
+  for (int c = 0; c < 3; ++c)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int r = 32 - p(c, x, y) / 8;
+        long sum = 0, n = 0;
+        for (int yy = std::max(0, y - r); yy <= std::min(h - 1, y + r); ++yy)
+          for (int xx = std::max(0, x - r); xx <= std::min(w - 1, x + r); ++xx) sum += p(c, xx, yy), ++n;
+        ASSERT_EQ(got[size_t((c * h + y) * w + x)], double(sum / n)) << c << " " << x << "," << y;
+      }
+  // A grey picture passes through.
+  const std::vector<double> grey = Filtered(mode, 8, 6, 5, Pattern);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(grey[size_t(i)], Pattern(0, i % 6, i / 6));
+}
+
 }  // namespace
 }  // namespace modetest
