@@ -43,26 +43,6 @@ ArmOffsets OffsetsOf(const CrossBlur &c) {
   return o;
 }
 
-template <class T>
-void CrossPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const ArmOffsets &o) {
-  using S = SumOf<T>;
-  const LONG n = v.Count();
-  S *sum = ScratchLine<S>(size_t(n));
-  for (LONG y = v.y1; y <= v.y2; ++y) {
-    std::fill(sum, sum + n, S(0));
-    for (LONG i = 0; i < o.n; ++i)
-      ForShifted(in, y + o.oy[i], v.x1, v.x2, o.ox[i], [sum](LONG j, T value) { sum[j] += S(value); });
-    T *row = out[y - v.y1];
-    if constexpr (sizeof(T) == 1) {
-      const ULONG count = ULONG(o.n);
-      for (LONG j = 0; j < n; ++j) row[j] = T(ULONG(sum[j]) / count);
-    } else {
-      const double count = double(o.n);
-      for (LONG j = 0; j < n; ++j) row[j] = T(sum[j] / count);
-    }
-  }
-}
-
 }  // namespace
 
 Reach CrossBlurReach(const CrossBlur &c) {
@@ -77,7 +57,7 @@ BandResult CrossBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, co
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
     return ForEachPlane(part, rows, kFilterAllDepths,
                         [&](const auto &v, const auto &in, auto **out, int) {
-                          CrossPlane(v, in, out, o);
+                          MeanOfOffsets(v, in, out, o);
                           return true;
                         });
   });

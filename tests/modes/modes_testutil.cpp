@@ -149,6 +149,21 @@ void FakeRows::Serve(Qv_ImageLock *lock) {
   }
 }
 
+std::vector<double> ModeFixture::Filtered(ULONG mode, ULONG depth, int w, int h,
+                                          const std::function<int(int, int, int)> &p, Qv_Image *layer) {
+  Qv_Image *image = Picture(depth, w, h, p);
+  EXPECT_NE(image, nullptr);
+  const bool grey = depth == 8 || depth == 32;
+  FakeRows fake(w, h, depth >= 32, p, grey ? 1 : 3);
+  std::vector<double> out;
+  if (depth >= 32)
+    for (float v : FilterPass<float>(mode, image, fake, 0, w - 1, 1, false, layer)) out.push_back(Byte(v));
+  else
+    for (UBYTE v : FilterPass<UBYTE>(mode, image, fake, 0, w - 1, 1, false, layer)) out.push_back(v);
+  EXPECT_TRUE(fake.AllInside());
+  return out;
+}
+
 bool ReadPnm(const std::string &folder, const std::string &name, Pnm *out) {
   const char *dir = std::getenv("VC_TEST_DATA");
   std::ifstream in(std::string(dir ? dir : "tests/data") + "/" + folder + "/" + name, std::ios::binary);

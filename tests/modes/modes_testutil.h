@@ -36,6 +36,11 @@ class ModeFixture : public imgtest::ImageClassFixture {
   Qv_Image *PaintLayer(Qv_Image *image, const std::function<int(int, int)> &coverage,
                        const UBYTE colour[3]);
   ULONG Mode(const char *class_name);
+  // A filter over a whole w x h picture of the depth through a fake source
+  // of its rows (checked to stay inside), in bands of single rows: values
+  // plane by plane on the byte scale.
+  std::vector<double> Filtered(ULONG mode, ULONG depth, int w, int h,
+                               const std::function<int(int, int, int)> &p, Qv_Image *layer = nullptr);
 
   std::vector<Qv_Image *> images_;
   std::vector<ULONG> modes_;

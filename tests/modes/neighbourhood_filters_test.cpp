@@ -34,21 +34,6 @@ int Clamped(const Picture3 &p, int c, int x, int y, int w, int h) {
 
 class NeighbourhoodFilters : public ModeFixture {
  protected:
-  // The filter over a whole w x h picture: values plane by plane on the
-  // byte scale, from single-row bands.
-  std::vector<double> Filtered(ULONG mode, ULONG depth, int w, int h, const Picture3 &p) {
-    Qv_Image *image = Picture(depth, w, h, p);
-    EXPECT_NE(image, nullptr);
-    const bool grey = depth == 8 || depth == 32;
-    FakeRows fake(w, h, depth >= 32, p, grey ? 1 : 3);
-    std::vector<double> out;
-    if (depth >= 32)
-      for (float v : FilterPass<float>(mode, image, fake, 0, w - 1, 1, false)) out.push_back(Byte(v));
-    else
-      for (UBYTE v : FilterPass<UBYTE>(mode, image, fake, 0, w - 1, 1, false)) out.push_back(v);
-    EXPECT_TRUE(fake.AllInside());
-    return out;
-  }
   std::string TempFolder() {
     char name[] = "/tmp/vc_mtrx_XXXXXX";
     const char *made = mkdtemp(name);
