@@ -11,56 +11,11 @@
 namespace modetest {
 namespace {
 
-// A PPM (P6, 8-bit) or PFM (PF, colour float, little endian; libvips writes
-// and reads its rows top down) picture,
-// values on the byte scale, plane by plane.
-struct Pnm {
-  int w = 0, h = 0;
-  std::vector<double> v;  // (c * h + y) * w + x
-  double At(int c, int x, int y) const { return v[size_t((c * h + y) * w + x)]; }
-};
-
-bool ReadPnm(const std::string &name, Pnm *out) {
-  const char *dir = std::getenv("VC_TEST_DATA");
-  std::ifstream in(std::string(dir ? dir : "tests/data") + "/filters/" + name, std::ios::binary);
-  if (!in) return false;
-  std::string magic;
-  in >> magic;
-  auto token = [&]() {
-    std::string t;
-    while (in >> t) {
-      if (t[0] != '#') return t;
-      std::getline(in, t);
-    }
-    return std::string();
-  };
-  out->w = std::stoi(token()), out->h = std::stoi(token());
-  const double scale = std::stod(token());
-  in.get();
-  const int w = out->w, h = out->h;
-  out->v.assign(size_t(3 * w * h), 0);
-  for (int row = 0; row < h; ++row)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) {
-        double value;
-        const int y = row;
-        if (magic == "P6") {
-          value = double(in.get());
-        } else {
-          float f;
-          in.read(reinterpret_cast<char *>(&f), 4);  // scale < 0: little endian
-          value = double(f) * std::fabs(scale);
-        }
-        out->v[size_t((c * h + y) * w + x)] = value;
-      }
-  return bool(in);
-}
-
 class FilterConformance : public ModeFixture {
  protected:
   void SetUp() override {
     ModeFixture::SetUp();
-    ASSERT_TRUE(ReadPnm("src.ppm", &src_));
+    ASSERT_TRUE(ReadPnm("filters", "src.ppm", &src_));
   }
   // The filter over the source picture at the depth, byte scale.
   std::vector<double> Filtered(ULONG mode, ULONG depth) {
@@ -78,7 +33,7 @@ class FilterConformance : public ModeFixture {
   // `round`), printed for the record.
   double Largest(const std::vector<double> &ours, const char *tool, bool round) {
     Pnm theirs;
-    EXPECT_TRUE(ReadPnm(tool, &theirs)) << tool;
+    EXPECT_TRUE(ReadPnm("filters", tool, &theirs)) << tool;
     if (theirs.v.size() != ours.size()) return 1e9;
     double worst = 0;
     const int w = theirs.w, h = theirs.h;

@@ -6,14 +6,19 @@
 // extremes runs clean. A new filter class adds its row to kFilters.
 #include "Qv/StoredText.h"
 #include "modes/AddNoiseMode.h"
+#include "modes/BloomBlurMode.h"
 #include "modes/BlurMode.h"
 #include "modes/ContourMapMode.h"
+#include "modes/ConvolveMode.h"
+#include "modes/CrossBlurMode.h"
 #include "modes/DeinterlaceMode.h"
 #include "modes/DespeckleMode.h"
 #include "modes/EdgeDetectMode.h"
 #include "modes/GaussianBlurMode.h"
 #include "modes/GlowEdgesMode.h"
 #include "modes/MakeSeamlessMode.h"
+#include "modes/MaxMode.h"
+#include "modes/MedianMode.h"
 #include "modes/MotionBlurMode.h"
 #include "modes/RandomizeMode.h"
 #include "modes/TVScanlinesMode.h"
@@ -172,6 +177,47 @@ const FilterClass kFilters[] = {
       {Qv_SetContourMapStrength, 999, Qv_GetContourMapStrength, 255},
       {Qv_SetContourMapAngle, 5000, Qv_GetContourMapAngle, 360}},
      2},
+    {"BloomBlurMode",
+     {{Qv_SetBloomXRadius, 2}, {Qv_SetBloomYRadius, 3}},
+     {{Qv_SetBloomXRadius, 1000, Qv_GetBloomXRadius, 255},
+      {Qv_SetBloomYRadius, L(-4), Qv_GetBloomYRadius, 0},
+      {Qv_SetBloomSpread, 300, Qv_GetBloomSpread, 100}},
+     3},
+    {"BloomBlurMode",
+     {{Qv_SetBloomXRadius, 4}, {Qv_SetBloomYRadius, 2}, {Qv_SetBloomSpread, 40}},
+     {{Qv_SetBloomSpread, L(-3), Qv_GetBloomSpread, 0}},
+     3},
+    {"BlurMapMode", {}, {}, 2},
+    {"CrossBlurMode",
+     {{Qv_SetCrossBlurLength, 4}, {Qv_SetCrossBlurAngle, 30}, {Qv_SetCrossBlurPercent, 50}},
+     {{Qv_SetCrossBlurLength, 999, Qv_GetCrossBlurLength, 255},
+      {Qv_SetCrossBlurPercent, 0, Qv_GetCrossBlurPercent, 1},
+      {Qv_SetCrossBlurAngle, 7777, Qv_GetCrossBlurAngle, 360}}},
+    {"PlusBlurMode",
+     {{Qv_SetCrossBlurLength, 5}, {Qv_SetCrossBlurPercent, 100}},
+     {{Qv_SetCrossBlurAngle, 45, Qv_GetCrossBlurAngle, 0},
+      {Qv_SetCrossBlurLength, 0, Qv_GetCrossBlurLength, 1}}},
+    {"ConvolveMode",
+     {{Qv_SetConvolveSize, 4}, {Qv_SetConvolveAll, 3}},
+     {{Qv_SetConvolveSize, 99, Qv_GetConvolveSize, 7},
+      {Qv_SetConvolveSize, L(-2), Qv_GetConvolveSize, 1}}},
+    {"SharpenMode",
+     {{Qv_SetSharpenAmount, 80}},
+     {{Qv_SetSharpenAmount, 500, Qv_GetSharpenAmount, 100},
+      {Qv_SetSharpenRadius, 9, Qv_GetSharpenRadius, 3}}},
+    {"SharpenMode",
+     {{Qv_SetSharpenAmount, 60}, {Qv_SetSharpenRadius, 2}},
+     {{Qv_SetSharpenRadius, 0, Qv_GetSharpenRadius, 1}}},
+    {"MaxMode",
+     {{Qv_SetExtremeXRadius, 2}, {Qv_SetExtremeYRadius, 1}},
+     {{Qv_SetExtremeXRadius, 1000, Qv_GetExtremeXRadius, 100},
+      {Qv_SetExtremeYRadius, L(-1), Qv_GetExtremeYRadius, 0}}},
+    {"MinMode",
+     {{Qv_SetExtremeXRadius, 1}, {Qv_SetExtremeYRadius, 3}},
+     {{Qv_SetExtremeYRadius, 300, Qv_GetExtremeYRadius, 100}}},
+    {"MedianMode",
+     {{Qv_SetModeRadius, 2}},
+     {{Qv_SetModeRadius, 99, Qv_GetModeRadius, 16}, {Qv_SetModeRadius, 0, Qv_GetModeRadius, 1}}},
 };
 
 int Pattern(int c, int x, int y) {
