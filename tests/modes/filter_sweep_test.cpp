@@ -12,6 +12,7 @@
 #include "modes/MotionBlurMode.h"
 #include "modes/filterkit.h"
 #include "modes/modes_testutil.h"
+#include "modes/cellbands.h"
 #include "modes/visionbands.h"
 
 namespace modetest {
@@ -113,6 +114,20 @@ const FilterClass kFilters[] = {
      {{Qv_SetVisionPercent, 15}, {Qv_SetVisionAngle, 45}, {Qv_SetVisionStyle, 0}},
      {{Qv_SetVisionStyle, 3, Qv_GetVisionStyle, 2}},
      3},
+    {"PixelizeMode",
+     {{Qv_SetPixelizeWidth, 6}, {Qv_SetPixelizeHeight, 4}},
+     {{Qv_SetPixelizeWidth, 0, Qv_GetPixelizeWidth, 1},
+      {Qv_SetPixelizeHeight, 1000, Qv_GetPixelizeHeight, 256}}},
+    {"HoneycombMode",
+     {{Qv_SetModeRadius, 3}},
+     {{Qv_SetModeRadius, 0, Qv_GetModeRadius, 1}, {Qv_SetModeRadius, 9999, Qv_GetModeRadius, 256}}},
+    {"BizarrePixelizeMode",
+     {{Qv_SetBizarreCentreX, 20}, {Qv_SetBizarreCentreY, 13}, {Qv_SetBizarreLength, 5},
+      {Qv_SetBizarreQuality, 50}},
+     {{Qv_SetBizarreQuality, 0, Qv_GetBizarreQuality, 1},
+      {Qv_SetBizarreLength, 500, Qv_GetBizarreLength, 100},
+      {Qv_SetBizarreWidth, L(-4), Qv_GetBizarreWidth, 1},
+      {Qv_SetBizarreCentreX, 1 << 24, Qv_GetBizarreCentreX, kCentreLimit}}},
 };
 
 int Pattern(int c, int x, int y) {
