@@ -14,6 +14,7 @@
 #include "modes/modes_testutil.h"
 #include "modes/cellbands.h"
 #include "modes/visionbands.h"
+#include "modes/zoombands.h"
 
 namespace modetest {
 namespace {
@@ -128,6 +129,17 @@ const FilterClass kFilters[] = {
       {Qv_SetBizarreLength, 500, Qv_GetBizarreLength, 100},
       {Qv_SetBizarreWidth, L(-4), Qv_GetBizarreWidth, 1},
       {Qv_SetBizarreCentreX, 1 << 24, Qv_GetBizarreCentreX, kCentreLimit}}},
+    {"RadialBlurMode",
+     {{Qv_SetModeRadius, 5}, {Qv_SetModeQuality, 50}, {Qv_SetModeXPosition, 20},
+      {Qv_SetModeYPosition, 13}},
+     {{Qv_SetModeRadius, 1000, Qv_GetModeRadius, 255},
+      {Qv_SetModeRadius, L(-1000), Qv_GetModeRadius, L(-255)},
+      {Qv_SetModeQuality, 0, Qv_GetModeQuality, 1}}},
+    {"SuperNovaMode",
+     {{Qv_SetSuperNovaCentreX, 20}, {Qv_SetSuperNovaCentreY, 13}, {Qv_SetSuperNovaLength, 4}},
+     {{Qv_SetSuperNovaLength, 999, Qv_GetSuperNovaLength, 255},
+      {Qv_SetSuperNovaLength, L(-999), Qv_GetSuperNovaLength, L(-255)},
+      {Qv_SetSuperNovaQuality, 0, Qv_GetSuperNovaQuality, 1}}},
 };
 
 int Pattern(int c, int x, int y) {
