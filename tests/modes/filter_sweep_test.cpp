@@ -10,6 +10,7 @@
 #include "modes/GaussianBlurMode.h"
 #include "modes/GlowEdgesMode.h"
 #include "modes/MotionBlurMode.h"
+#include "modes/RollBlurMode.h"
 #include "modes/filterkit.h"
 #include "modes/modes_testutil.h"
 #include "modes/cellbands.h"
@@ -140,6 +141,15 @@ const FilterClass kFilters[] = {
      {{Qv_SetSuperNovaLength, 999, Qv_GetSuperNovaLength, 255},
       {Qv_SetSuperNovaLength, L(-999), Qv_GetSuperNovaLength, L(-255)},
       {Qv_SetSuperNovaQuality, 0, Qv_GetSuperNovaQuality, 1}}},
+    {"RollBlurMode",
+     {{Qv_SetRollCentreX, 20}, {Qv_SetRollCentreY, 13}, {Qv_SetRollAmount, 40}, {Qv_SetRollQuality, 60}},
+     {{Qv_SetRollAmount, 500, Qv_GetRollAmount, 100},
+      {Qv_SetRollQuality, 0, Qv_GetRollQuality, 1},
+      {Qv_SetRollCentreY, L(-(1 << 24)), Qv_GetRollCentreY, L(-kRollCentreLimit)},
+      {Qv_SetRollDirect, 9, Qv_GetRollDirect, 1}}},
+    {"RollBlurMode",
+     {{Qv_SetRollCentreX, 3}, {Qv_SetRollCentreY, 30}, {Qv_SetRollAmount, 60}, {Qv_SetRollDirect, 1}},
+     {}},
 };
 
 int Pattern(int c, int x, int y) {

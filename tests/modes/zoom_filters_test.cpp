@@ -89,11 +89,12 @@ TEST_F(ZoomFilters, ZoomBlurMatchesTheModel) {
             for (LONG x = 0; x < w; ++x) {
               const double want = ZoomModel(pic, c, x, y, z);
               const double got = OnByteScale(out.At(planes == 1 ? 3 : c, x, y));
-              if (fl)
+              if (fl) {
                 ASSERT_NEAR(got, want, 1e-3) << z.length << " at " << x << "," << y;
-              else
+              } else {
                 ASSERT_EQ(got, std::floor(want)) << z.length << " depth " << depth << " at " << x
                                                  << "," << y;
+              }
             }
       };
       if (depth == 96)
