@@ -14,6 +14,7 @@
 #include "modes/filterkit.h"
 #include "modes/modes_testutil.h"
 #include "modes/cellbands.h"
+#include "modes/starbands.h"
 #include "modes/visionbands.h"
 #include "modes/zoombands.h"
 
@@ -147,6 +148,15 @@ const FilterClass kFilters[] = {
       {Qv_SetRollQuality, 0, Qv_GetRollQuality, 1},
       {Qv_SetRollCentreY, L(-(1 << 24)), Qv_GetRollCentreY, L(-kRollCentreLimit)},
       {Qv_SetRollDirect, 9, Qv_GetRollDirect, 1}}},
+    {"StarBlurMode",
+     {{Qv_SetStarLength, 4}, {Qv_SetStarAngle, 20}, {Qv_SetStarQuality, 100}},
+     {{Qv_SetStarLength, 0, Qv_GetStarLength, 1},
+      {Qv_SetStarLength, 900, Qv_GetStarLength, 255},
+      {Qv_SetStarQuality, 0, Qv_GetStarQuality, 1}}},
+    {"StellateMode",
+     {{Qv_SetStarLength, 3}, {Qv_SetStarAngle, 70}},
+     {{Qv_SetStarQuality, 300, Qv_GetStarQuality, 100},
+      {Qv_SetStarAngle, 9999, Qv_GetStarAngle, 360}}},
     {"RollBlurMode",
      {{Qv_SetRollCentreX, 3}, {Qv_SetRollCentreY, 30}, {Qv_SetRollAmount, 60}, {Qv_SetRollDirect, 1}},
      {}},
