@@ -100,6 +100,15 @@ class RollCircles {
   // The circle of pixel (x, y) and its place on it; r = 0: none.
   void Cell(LONG x, LONG y, LONG *r, LONG *i) const;
 
+  // Circle r's kept points for a walk along it: point i of the circle is
+  // kept place (i - first) mod count, and places below `kept` hold (x, y)
+  // pairs of 16 or 32 bits, all ones beyond the picture.
+  struct Circle {
+    const void *points;
+    LONG count, first, kept;
+  };
+  Circle CircleOf(LONG r) const;
+
  private:
   template <class C>
   bool Draw();

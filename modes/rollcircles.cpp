@@ -189,6 +189,17 @@ bool RollCircles::Point(LONG r, LONG i, LONG *x, LONG *y) const {
   return true;
 }
 
+RollCircles::Circle RollCircles::CircleOf(LONG r) const {
+  Circle c{nullptr, Count(r), 0, 0};
+  if (c.count == 0) return c;
+  c.first = LONG(first_entry_[size_t(r)]);
+  c.kept = LONG(start_[size_t(r) + 1] - start_[size_t(r)]);
+  const size_t at = size_t(start_[size_t(r)]) * 2;
+  c.points = wide_ ? static_cast<const void *>(points32_.data() + at)
+                   : static_cast<const void *>(points16_.data() + at);
+  return c;
+}
+
 void RollCircles::Cell(LONG x, LONG y, LONG *r, LONG *i) const {
   const size_t at = (size_t(y) * size_t(w_) + size_t(x)) * 2;
   if (wide_)
@@ -200,6 +211,31 @@ void RollCircles::Cell(LONG x, LONG y, LONG *r, LONG *i) const {
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// The positions of the arc's points i - half, i + half, then i - step,
+// i - 2 step, ... and i + step, ... while the multiple is below half, each
+// point's place wrapped round the circle; points beyond the picture are
+// left out.
+template <class C>
+void AddArc(const C *list, const RollCircles::Circle &circle, LONG i, LONG half, LONG step,
+            std::vector<LONG> &at) {
+  const LONG m = circle.count;
+  auto add = [&](LONG k) {
+    LONG e = i + k;
+    if (half < m) {
+      e += e < 0 ? m : e >= m ? -m : 0;
+    } else {
+      e = (e % m + m) % m;
+    }
+    LONG place = e - circle.first;
+    if (place < 0) place += m;
+    if (place >= circle.kept || list[2 * place] == C(~C(0))) return;
+    at.push_back(LONG(list[2 * place])), at.push_back(LONG(list[2 * place + 1]));
+  };
+  add(-half), add(half);
+  for (LONG k = step; k < half; k += step) add(-k);
+  for (LONG k = step; k < half; k += step) add(k);
+}
 
 // The arc of one pixel: where its samples lie.
 struct Arc {
@@ -219,13 +255,11 @@ struct Arc {
     const LONG half = LONG(double(r) * angle * 0.5);
     if (half < 1) return false;
     const LONG step = Step(half);
-    auto add = [&](LONG k) {
-      LONG sx, sy;
-      if (p.circles->Point(r, ((i + k) % m + m) % m, &sx, &sy)) at.push_back(sx), at.push_back(sy);
-    };
-    add(-half), add(half);
-    for (LONG k = step; k < half; k += step) add(-k);
-    for (LONG k = step; k < half; k += step) add(k);
+    const RollCircles::Circle circle = p.circles->CircleOf(r);
+    if (p.circles->Wide())
+      AddArc(static_cast<const ULONG *>(circle.points), circle, i, half, step, at);
+    else
+      AddArc(static_cast<const UWORD *>(circle.points), circle, i, half, step, at);
     return true;
   }
 
