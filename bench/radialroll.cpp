@@ -46,44 +46,9 @@ void StartImageSide() { benchscene::StartImageSide(kModes, ULONG(std::size(kMode
 
 UBYTE Value(ULONG c, ULONG x, ULONG y) { return UBYTE((x * 37 + y * 23 + c * 61 + x * y * 7) % 251); }
 
-Qv_Image *NewPicture(ULONG w, ULONG h) {
-  auto *image = static_cast<Qv_Image *>(
-      Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
-  if (!image || !Qv_AllocImage(image, w, h, 24, 0)) return nullptr;
-  benchscene::ForEachBand(h, [&](LONG y1, LONG y2) {
-    for (LONG y = y1; y <= y2; ++y)
-      for (ULONG x = 0; x < w; ++x) {
-        image->undo_r[y][x] = Value(0, x, ULONG(y));
-        image->undo_g[y][x] = Value(1, x, ULONG(y));
-        image->undo_b[y][x] = Value(2, x, ULONG(y));
-      }
-  });
-  return image;
-}
+Qv_Image *NewPicture(ULONG w, ULONG h) { return benchscene::NewColourPicture(w, h, Value); }
 
-// The mode over the whole picture from its undo planes into its data
-// planes, in bands of 64 rows on the worker pool.
-void ApplyOnWorkers(Qv_Image *image, ULONG mode) {
-  const LONG w = LONG(image->width), h = LONG(image->height);
-  Qv_ModePass pass{};
-  pass.image = image, pass.layer = nullptr, pass.frame = image->frame;
-  pass.x2 = w - 1, pass.y2 = h - 1;
-  pass.whole_image = 1;
-  IPTR words[2] = {reinterpret_cast<IPTR>(&pass), 0};
-  if (!Qv_DoMethodA(mode, Qv_GetModeBandCall, words) || !pass.func) return;
-  benchscene::ForEachBand(ULONG(h), [&](LONG y1, LONG y2) {
-    Qv_ImageLock band{};
-    band.image = image, band.frame = image->frame;
-    band.x1 = 0, band.x2 = w - 1, band.y1 = y1, band.y2 = y2;
-    band.rows_r = image->undo_r, band.rows_g = image->undo_g, band.rows_b = image->undo_b;
-    Qv_ModeBandMsg msg{};
-    msg.band = &band;
-    msg.pass = &pass;
-    msg.out_r = image->data_r + y1, msg.out_g = image->data_g + y1, msg.out_b = image->data_b + y1;
-    pass.func(pass.part, &msg);
-  });
-  Qv_EndModePass(&pass);
-}
+void ApplyOnWorkers(Qv_Image *image, ULONG mode) { benchscene::ApplyToPicture(image, mode); }
 
 // One copy of the picture's three planes, row by row on the worker pool.
 void CopyPlanes(Qv_Image *image) {
