@@ -21,10 +21,14 @@
 #include "modes/MedianMode.h"
 #include "modes/MotionBlurMode.h"
 #include "modes/RandomizeMode.h"
+#include "modes/RollBlurMode.h"
 #include "modes/TVScanlinesMode.h"
 #include "modes/filterkit.h"
 #include "modes/modes_testutil.h"
+#include "modes/cellbands.h"
+#include "modes/starbands.h"
 #include "modes/visionbands.h"
+#include "modes/zoombands.h"
 
 namespace modetest {
 namespace {
@@ -218,6 +222,49 @@ const FilterClass kFilters[] = {
     {"MedianMode",
      {{Qv_SetModeRadius, 2}},
      {{Qv_SetModeRadius, 99, Qv_GetModeRadius, 16}, {Qv_SetModeRadius, 0, Qv_GetModeRadius, 1}}},
+    {"PixelizeMode",
+     {{Qv_SetPixelizeWidth, 6}, {Qv_SetPixelizeHeight, 4}},
+     {{Qv_SetPixelizeWidth, 0, Qv_GetPixelizeWidth, 1},
+      {Qv_SetPixelizeHeight, 1000, Qv_GetPixelizeHeight, 256}}},
+    {"HoneycombMode",
+     {{Qv_SetModeRadius, 3}},
+     {{Qv_SetModeRadius, 0, Qv_GetModeRadius, 1}, {Qv_SetModeRadius, 9999, Qv_GetModeRadius, 256}}},
+    {"BizarrePixelizeMode",
+     {{Qv_SetBizarreCentreX, 20}, {Qv_SetBizarreCentreY, 13}, {Qv_SetBizarreLength, 5},
+      {Qv_SetBizarreQuality, 50}},
+     {{Qv_SetBizarreQuality, 0, Qv_GetBizarreQuality, 1},
+      {Qv_SetBizarreLength, 500, Qv_GetBizarreLength, 100},
+      {Qv_SetBizarreWidth, L(-4), Qv_GetBizarreWidth, 1},
+      {Qv_SetBizarreCentreX, 1 << 24, Qv_GetBizarreCentreX, kCentreLimit}}},
+    {"RadialBlurMode",
+     {{Qv_SetModeRadius, 5}, {Qv_SetModeQuality, 50}, {Qv_SetModeXPosition, 20},
+      {Qv_SetModeYPosition, 13}},
+     {{Qv_SetModeRadius, 1000, Qv_GetModeRadius, 255},
+      {Qv_SetModeRadius, L(-1000), Qv_GetModeRadius, L(-255)},
+      {Qv_SetModeQuality, 0, Qv_GetModeQuality, 1}}},
+    {"SuperNovaMode",
+     {{Qv_SetSuperNovaCentreX, 20}, {Qv_SetSuperNovaCentreY, 13}, {Qv_SetSuperNovaLength, 4}},
+     {{Qv_SetSuperNovaLength, 999, Qv_GetSuperNovaLength, 255},
+      {Qv_SetSuperNovaLength, L(-999), Qv_GetSuperNovaLength, L(-255)},
+      {Qv_SetSuperNovaQuality, 0, Qv_GetSuperNovaQuality, 1}}},
+    {"RollBlurMode",
+     {{Qv_SetRollCentreX, 20}, {Qv_SetRollCentreY, 13}, {Qv_SetRollAmount, 40}, {Qv_SetRollQuality, 60}},
+     {{Qv_SetRollAmount, 500, Qv_GetRollAmount, 100},
+      {Qv_SetRollQuality, 0, Qv_GetRollQuality, 1},
+      {Qv_SetRollCentreY, L(-(1 << 24)), Qv_GetRollCentreY, L(-kRollCentreLimit)},
+      {Qv_SetRollDirect, 9, Qv_GetRollDirect, 1}}},
+    {"StarBlurMode",
+     {{Qv_SetStarLength, 4}, {Qv_SetStarAngle, 20}, {Qv_SetStarQuality, 100}},
+     {{Qv_SetStarLength, 0, Qv_GetStarLength, 1},
+      {Qv_SetStarLength, 900, Qv_GetStarLength, 255},
+      {Qv_SetStarQuality, 0, Qv_GetStarQuality, 1}}},
+    {"StellateMode",
+     {{Qv_SetStarLength, 3}, {Qv_SetStarAngle, 70}},
+     {{Qv_SetStarQuality, 300, Qv_GetStarQuality, 100},
+      {Qv_SetStarAngle, 9999, Qv_GetStarAngle, 360}}},
+    {"RollBlurMode",
+     {{Qv_SetRollCentreX, 3}, {Qv_SetRollCentreY, 30}, {Qv_SetRollAmount, 60}, {Qv_SetRollDirect, 1}},
+     {}},
 };
 
 int Pattern(int c, int x, int y) {
