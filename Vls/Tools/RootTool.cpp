@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
@@ -55,8 +56,21 @@ void NotifyRoot(ULONG id, IPTR value) {
   if (Qv_ImageBase && Qv_ImageBase->RootImage) Qv_DoImageNotify(Qv_ImageBase->RootImage, id, value);
 }
 
+IPTR Release(Self *self) {
+  const ULONG window = self->grab_window;
+  if (!window) return 0;
+  self->grab_window = 0;
+  // A closed window took its grab with it: its host window is gone.
+  if (struct Window *host = Qv_WindowHostWindow(window)) Qv_UngrabMousePointer(host);
+  NotifyRoot(Qv_ToolDragging, 0);
+  return 1;
+}
+
 IPTR Grab(Self *self, Qv_Image *image) {
-  if (self->grab_window) return 1;
+  if (self->grab_window) {
+    if (Qv_WindowHostWindow(self->grab_window)) return 1;
+    Release(self);  // its window closed under the drag
+  }
   const Qv_ImageView *view = image ? image->current_view.load() : nullptr;
   const ULONG window = view ? Qv_ViewHead(view)->window : 0;
   if (!window) return 0;
@@ -65,16 +79,6 @@ IPTR Grab(Self *self, Qv_Image *image) {
   if (!Qv_GrabMousePointer(Qv_WindowHostWindow(window))) return 0;
   self->grab_window = window;
   NotifyRoot(Qv_ToolDragging, 1);
-  return 1;
-}
-
-IPTR Release(Self *self) {
-  const ULONG window = self->grab_window;
-  if (!window) return 0;
-  self->grab_window = 0;
-  // A closed window took its grab with it: its host window is gone.
-  if (struct Window *host = Qv_WindowHostWindow(window)) Qv_UngrabMousePointer(host);
-  NotifyRoot(Qv_ToolDragging, 0);
   return 1;
 }
 
@@ -198,10 +202,7 @@ void Qv_ConnectToolButton(ULONG tool, ULONG button, bool states) {
   if (states) Qv_AddNotify(source, Qv_SetToolButtonState, Qv_EveryValue, tool, 2, Qv_SetToolButtonState, Qv_TriggerValue);
 }
 
-CONST_STRPTR Qv_ToolText(ULONG entry) {
-  const char *const *strings = Qv_ImageBase ? Qv_ImageBase->LocaleStrings : nullptr;
-  return strings && strings[entry] ? strings[entry] : "";
-}
+CONST_STRPTR Qv_ToolText(ULONG entry) { return Qv_GetCatalogString(entry, ""); }
 
 ULONG Qv_ToolNewestStroke(const Qv_Image *image) {
   const ULONG newest = image ? Qv_NewestAction(image) : 0;

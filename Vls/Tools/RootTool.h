@@ -28,7 +28,7 @@
 // |            |                        |                 | container; returns the counter              |
 // | 0x17710046 | Qv_SetToolPointer      | shape           | stores it; returns it                       |
 // | 0x17710050 | Qv_GetToolPointer      | -               | the shape (1 or 3 over the image)           |
-// | 0x1771006E | Qv_GrabToolPointer     | image           | a drag begins: the pointer is grabbed by    |
+// | 0x1771006E | Qv_GrabToolPointer     | Qv_Image *      | a drag begins: the pointer is grabbed by    |
 // |            |                        |                 | the window of the image's current view;     |
 // |            |                        |                 | 1 when held                                 |
 // | 0x17710078 | Qv_ReleaseToolPointer  | -               | the drag ends: the grab is let go; 1 when   |
@@ -52,6 +52,9 @@
 // them go on every way out: the button released, the window made inactive,
 // the tool deselected or disposed; when the view's window is gone the grab
 // went with it (the handle is looked up again, never kept as a pointer).
+//
+// Qv_HandleToolInput's image is the image's handle (Qv_ImageFromHandle),
+// as the view sends it.
 //
 // Threads: tool methods run on the window thread of the view that sends
 // input, or on the main thread for selection.

@@ -14,7 +14,8 @@ void Announced(IPTR user, ULONG, ULONG, IPTR *values) {
 
 void ToolFixture::SetUp() {
   ActionFixture::SetUp();
-  ASSERT_EQ(Qv_InitRootToolClass(Qv_GetGlobalData()), 1u);
+  for (auto init : {Qv_InitRootToolClass, Qv_InitDrawToolClass, Qv_InitSymmetryToolClass})
+    ASSERT_EQ(init(Qv_GetGlobalData()), 1u);
   Qv_Image *root = NewImageWithLayer(8, 8, 24);
   ASSERT_NE(root, nullptr);
   Qv_ImageBase->RootImage = root;
@@ -29,8 +30,12 @@ void ToolFixture::TearDown() {
   for (auto it = kept.rbegin(); it != kept.rend(); ++it) Qv_DisposeObject(*it);
   Qv_ImageBase->CurrentTool = 0;
   Qv_ImageBase->ToolOptionsGroup = 0;
+  Qv_ImageBase->TransGradientPanel = 0;
   Qv_ImageBase->RootImage = nullptr;
   Qv_DisposeObject(container);
+  Qv_ImageBase->DrawTool = 0;
+  Qv_CleanupSymmetryToolClass();
+  Qv_CleanupDrawToolClass();
   Qv_CleanupRootToolClass();
   ActionFixture::TearDown();
 }
