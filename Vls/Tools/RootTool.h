@@ -85,9 +85,12 @@ enum : ULONG {
   Qv_ReleaseToolPointer = 0x17710078,
 };
 
-// The id the tool-options panel (a plug-in panel) answers to come to the
-// front. Tools do not see the panel classes; this number is the contract.
+// Ids of the shell's objects that tools send by number (tools do not see
+// the panel and preference classes; these numbers are the contract): a
+// plug-in panel comes to the front; the preferences' live-redraw switch of
+// the magnify tool.
 constexpr ULONG Qv_ToolPanelToFront = 0x3E8008C;
+constexpr ULONG Qv_ToolMagnifyRedrawPrefs = 0x3E80090;
 
 // Pointer shapes tools show over the image.
 enum : ULONG {

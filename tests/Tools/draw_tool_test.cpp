@@ -27,20 +27,15 @@ namespace {
 
 using actiontest::Received;
 using Points = std::vector<std::pair<LONG, LONG>>;
-constexpr ULONG kWait = 3000;
-constexpr ULONG kLeft = 1, kRight = 3;  // the window system's button numbers
+using tooltest::kLeft;
+using tooltest::kRight;
 
 void Collect(IPTR user, ULONG, ULONG, IPTR *values) { reinterpret_cast<std::vector<IPTR> *>(user)->push_back(values[0]); }
 
-class DrawToolTest : public tooltest::ToolFixture {
+class DrawToolTest : public tooltest::ViewToolFixture {
  protected:
   void SetUp() override {
-    ToolFixture::SetUp();
-    ASSERT_EQ(Qv_InitImageViewClass(Qv_GetGlobalData()), 1u);
-    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
-    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
-    ASSERT_NE(screen, 0u);
-    Qv_DoMethod(screen, Qv_OpenObject);
+    ViewToolFixture::SetUp();
     Qv_AddCallBackNotify(Qv_GetImageHandle(Qv_ImageBase->RootImage), Qv_ToolDragging, Qv_EveryValue, Collect,
                          reinterpret_cast<IPTR>(&dragging));
     tool = Keep(Qv_CreateObject("DrawTool", QvTAG_Done));
@@ -48,70 +43,6 @@ class DrawToolTest : public tooltest::ToolFixture {
     Qv_DoMethod(tool, Qv_SelectObject, 0);
     ASSERT_EQ(Qv_ImageBase->CurrentTool, tool);
     ASSERT_NO_FATAL_FAILURE(Show());
-  }
-  void TearDown() override {
-    CloseImage();
-    for (ULONG t : kept) Qv_DoMethod(t, Qv_DeselectObject, 0);
-    Qv_DisposeObject(screen);
-    WaitForPendingWork();
-    cleanup_graphics();
-    Qv_GetGlobalData()->TabletSeen = 0;
-    Qv_CleanupImageViewClass();
-    ToolFixture::TearDown();
-  }
-
-  // A 40 x 30 image with one paint layer in a view at 200 %, scrolled to
-  // its top left corner.
-  void Show() {
-    image = NewImageWithLayer(40, 30, 24);
-    ASSERT_NE(image, nullptr);
-    layer = image->current_layer;
-    view = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(image, Qv_NewImageView));
-    ASSERT_TRUE(view && view->head.window);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Host() != nullptr; }, std::chrono::seconds(5)));
-    Zoom(200);
-  }
-  void CloseImage() {
-    if (!image) return;
-    std::erase(images, image);
-    Qv_DisposeImageObject(image);
-    WaitForPendingWork();
-    image = nullptr, view = nullptr, layer = nullptr;
-  }
-  void Zoom(LONG percent) {
-    Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, percent, 0);
-    Settle();
-  }
-  Window *Host() const { return Qv_WindowHostWindow(view->head.window); }
-  void Settle() {
-    ASSERT_TRUE(Qv_SyncWindow(Host()));
-    ASSERT_TRUE(Qv_SyncWindowObject(view->head.window, kWait));
-    ASSERT_TRUE(Qv_SyncWindowObject(view->head.window, kWait));
-  }
-  // Window position of image pixel (x, y); the test keeps to the visible part.
-  WORD WX(LONG x) const {
-    EXPECT_LT(ImageToImageViewX(view, x), view->head.box->X + view->head.scroll_x + view->head.visible_width);
-    return WORD(ImageToImageViewX(view, x));
-  }
-  WORD WY(LONG y) const {
-    EXPECT_LT(ImageToImageViewY(view, y), view->head.box->Y + view->head.scroll_y + view->head.visible_height);
-    return WORD(ImageToImageViewY(view, y));
-  }
-  static ULONG StateOf(ULONG button) {
-    return button == kLeft ? qv::platform::kStateButton1 : qv::platform::kStateButton3;
-  }
-  void Press(LONG x, LONG y, ULONG button = kLeft, ULONG held = 0) {
-    ASSERT_TRUE(Qv_InjectMotion(Host(), WX(x), WY(y), held));
-    ASSERT_TRUE(Qv_InjectButton(Host(), WX(x), WY(y), button, TRUE, held));
-    Settle();
-  }
-  void MoveTo(LONG x, LONG y, ULONG button = kLeft) {
-    ASSERT_TRUE(Qv_InjectMotion(Host(), WX(x), WY(y), StateOf(button)));
-    Settle();
-  }
-  void Release(LONG x, LONG y, ULONG button = kLeft) {
-    ASSERT_TRUE(Qv_InjectButton(Host(), WX(x), WY(y), button, FALSE, StateOf(button)));
-    Settle();
   }
   // The segments the medium was sent as (x0, y0, x1, y1), with the button.
   struct Segment {
@@ -135,9 +66,7 @@ class DrawToolTest : public tooltest::ToolFixture {
   }
   ULONG Coverage(LONG x, LONG y) const { return layer->data_single[y][x]; }
 
-  ULONG screen = 0, tool = 0;
-  Qv_Image *image = nullptr, *layer = nullptr;
-  Qv_ImageView *view = nullptr;
+  ULONG tool = 0;
   std::vector<IPTR> dragging;
 };
 
@@ -289,7 +218,9 @@ TEST_F(DrawToolTest, EveryWayOutOfADragLetsThePointerGo) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    if (!image) ASSERT_NO_FATAL_FAILURE(Show());
+    if (!image) {
+      ASSERT_NO_FATAL_FAILURE(Show());
+    }
     Qv_DoMethod(tool, Qv_SelectObject, 0);
     dragging.clear();
     Press(5, 5);
