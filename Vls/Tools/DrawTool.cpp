@@ -43,12 +43,11 @@ struct Qv_DrawToolObject {
   LONG previous_x, previous_y;
   ULONG stroke_button;     // 0 none, 1 first button, 2 second
   ULONG point_style;       // of the stroke in progress (or the last one)
-  ULONG options_shown;     // the filled state shows the gradient panel
+  Qv_FilledToolState filled;  // the filled state shows the gradient panel
   LONG symmetry;           // given to every new stroke; 0 none
   LONG tablet_surplus;
   ULONG stroke_action;     // the stroke's step
   ULONG stroke_image;      // handle of the image it was made on
-  ULONG in_state;          // guards the button's echo of a state change
 };
 
 using Self = Qv_DrawToolObject;
@@ -74,14 +73,6 @@ void Forget(Self *self) {
   self->stroke_action = 0;
   self->stroke_image = 0;
   Qv_DoMethod(Top(self), Qv_ReleaseToolPointer);
-}
-
-void AddPoint(ULONG action, ULONG method, LONG x, LONG y, ULONG pressure) {
-  TagItem tags[] = {{Qv_SetActionX, qv::ToWord(x)},
-                    {Qv_SetActionY, qv::ToWord(y)},
-                    {Qv_SetActionPressure, pressure},
-                    {QvTAG_Done, 0}};
-  Qv_DoMethod(action, method, tags);
 }
 
 // The overlay over a new outline segment: the view's redraw paints the
@@ -154,15 +145,14 @@ bool OverView(const Qv_Image *image, const Qv_InputEvent *event) {
 void StartStroke(Self *self, Qv_Image *image, Qv_Image *layer, ULONG button, LONG x, LONG y, ULONG pressure) {
   const bool filled = Qv_DoMethod(self->button, Qv_GetToolButtonState) == 2;
   const ULONG style = filled ? QvActionStyle_Filled : QvActionStyle_Freehand;
-  const ULONG action = Qv_CreateObject("RootAction", Qv_SetActionQualifier, button, Qv_SetActionTool, Top(self),
-                                       Qv_SetActionFlags, style, QvTAG_Done);
+  const ULONG action = Qv_NewToolStroke(Top(self), button, style);
   if (!action) return;
   if (self->symmetry) Qv_DoMethod(action, Qv_SetActionSymmetry, self->symmetry);
   if (!Qv_AddLayerAction(layer, action, 0)) {
     Qv_DisposeObject(action);
     return;
   }
-  AddPoint(action, Qv_AddActionPoint, x, y, pressure);
+  Qv_AddToolPoint(action, Qv_AddActionPoint, x, y, pressure);
   self->stroke_button = button;
   self->point_style = style;
   self->stroke_action = action;
@@ -225,7 +215,7 @@ void Move(Self *self, Qv_Image *layer, const Qv_InputEvent *event, LONG x, LONG 
   }
   const LONG px = self->previous_x, py = self->previous_y;
   self->previous_x = x, self->previous_y = y;
-  AddPoint(action, Qv_AddActionPointAndDraw, x, y, p);
+  Qv_AddToolPoint(action, Qv_AddActionPointAndDraw, x, y, p);
   if (Filled(self)) {
     self->current_x = x, self->current_y = y;
     RedrawSegment(layer, px, py, x, y);
@@ -254,26 +244,6 @@ IPTR HandleInput(Self *self, Qv_Image *image, const Qv_InputEvent *event) {
 
 // ---- the button's states ---------------------------------------------------------------
 
-IPTR SetButtonState(Self *self, LONG state) {
-  if (self->in_state) return IPTR(state);
-  self->in_state = 1;
-  const ULONG top = Top(self);
-  if (state == 2) {
-    if (!self->options_shown) {
-      Qv_DoMethod(top, Qv_SetToolOptions, Qv_ImageBase ? Qv_ImageBase->TransGradientPanel : 0);
-      Qv_DoMethod(top, Qv_ShowToolOptions);
-      self->options_shown = 1;
-    }
-  } else if (self->options_shown) {
-    Qv_DoMethod(top, Qv_HideToolOptions);
-    Qv_DoMethod(top, Qv_SetToolOptions, 0);
-    self->options_shown = 0;
-  }
-  const IPTR result = Qv_DoMethod(self->button, Qv_SetToolButtonState, state);
-  self->in_state = 0;
-  return result;
-}
-
 bool UsesBrush(const Self *self) {
   if (self->stroke_button) return !Filled(self);
   return Qv_DoMethod(self->button, Qv_GetToolButtonState) != 2;
@@ -292,7 +262,8 @@ IPTR DoDrawTool(Qv_Object *object, ULONG id, IPTR *args) {
       Qv_ImageRef image = Qv_ImageFromHandle(ULONG(args[0]));
       return HandleInput(self, image.get(), Qv_WordToPtr<const Qv_InputEvent>(args[1]));
     }
-    case Qv_SetToolButtonState: return SetButtonState(self, Qv_WordToLONG(args[0]));
+    case Qv_SetToolButtonState:
+      return Qv_SetFilledToolState(&self->filled, object->SuperHandle, self->button, Qv_WordToLONG(args[0]));
     case Qv_DeselectObject:
       FinishStroke(self);
       return Qv_DoMethodA(object->SuperHandle, id, args);
@@ -317,14 +288,8 @@ bool Setup(Qv_Object *object, TagItem *tags) {
   return true;
 }
 
-// The gradient panel is shared: it leaves with the tool but is not freed.
 void Release(Qv_Object *object) {
-  Self *self = SelfOf(object);
-  if (self->options_shown) {
-    Qv_DoMethod(object->SuperHandle, Qv_HideToolOptions);
-    Qv_DoMethod(object->SuperHandle, Qv_SetToolOptions, 0);
-    self->options_shown = 0;
-  }
+  Qv_ReleaseFilledToolState(&SelfOf(object)->filled, object->SuperHandle);
   if (Qv_ImageBase && Qv_ImageBase->DrawTool == object->Handle) Qv_ImageBase->DrawTool = 0;
 }
 

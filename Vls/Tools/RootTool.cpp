@@ -209,6 +209,19 @@ ULONG Qv_ToolNewestStroke(const Qv_Image *image) {
   return newest && Qv_GetObjectClassID(newest) == QvClassID_RootAction ? newest : 0;
 }
 
+ULONG Qv_NewToolStroke(ULONG tool, ULONG button, ULONG style) {
+  return Qv_CreateObject("RootAction", Qv_SetActionQualifier, button, Qv_SetActionTool, tool, Qv_SetActionFlags, style,
+                         QvTAG_Done);
+}
+
+void Qv_AddToolPoint(ULONG action, ULONG method, LONG x, LONG y, ULONG pressure) {
+  TagItem tags[] = {{Qv_SetActionX, qv::ToWord(x)},
+                    {Qv_SetActionY, qv::ToWord(y)},
+                    {Qv_SetActionPressure, pressure},
+                    {QvTAG_Done, 0}};
+  Qv_DoMethod(action, method, tags);
+}
+
 ULONG Qv_ToolPressureWord(const Qv_InputEvent *event) {
   if (!event || !event->Tablet) return 0;
   return Qv_ActionPressureWord(LONG((ULONG(event->Tablet->Pressure) >> 24) & 0xFF));
@@ -218,6 +231,30 @@ bool Qv_ToolDragEnds(const Qv_InputEvent *event) {
   if (!event) return false;
   if (event->Class == QvIDCMP_InactiveWindow) return true;
   return event->Class == QvIDCMP_MouseButtons && (event->Code & 0x80);
+}
+
+IPTR Qv_SetFilledToolState(Qv_FilledToolState *state, ULONG part, ULONG button, LONG value) {
+  if (state->in_state) return IPTR(SIPTR(value));
+  state->in_state = 1;
+  if (value == 2) {
+    if (!state->options_shown) {
+      Qv_DoMethod(part, Qv_SetToolOptions, Qv_ImageBase ? Qv_ImageBase->TransGradientPanel : 0);
+      Qv_DoMethod(part, Qv_ShowToolOptions);
+      state->options_shown = 1;
+    }
+  } else {
+    Qv_ReleaseFilledToolState(state, part);
+  }
+  const IPTR result = Qv_DoMethod(button, Qv_SetToolButtonState, value);
+  state->in_state = 0;
+  return result;
+}
+
+void Qv_ReleaseFilledToolState(Qv_FilledToolState *state, ULONG part) {
+  if (!state->options_shown) return;
+  Qv_DoMethod(part, Qv_HideToolOptions);
+  Qv_DoMethod(part, Qv_SetToolOptions, 0);
+  state->options_shown = 0;
 }
 
 ULONG Qv_InitRootToolClass(Qv_GlobalData *gd) { return RootToolClass::Init(gd); }

@@ -131,6 +131,15 @@ CONST_STRPTR Qv_ToolText(ULONG entry);
 // (the stroke a painting tool is building), else 0.
 ULONG Qv_ToolNewestStroke(const Qv_Image *image);
 
+// A new stroke step of the tool (a "RootAction" with the button as its
+// qualifier and the point style), not yet recorded; 0 when it cannot be
+// made.
+ULONG Qv_NewToolStroke(ULONG tool, ULONG button, ULONG style);
+
+// Adds a point to a step (method Qv_AddActionPoint or
+// Qv_AddActionPointAndDraw).
+void Qv_AddToolPoint(ULONG action, ULONG method, LONG x, LONG y, ULONG pressure);
+
 // The pressure word a point gets for the event: the pen's pressure from
 // its tablet data, 0 ("none", full pressure) for mouse input.
 ULONG Qv_ToolPressureWord(const Qv_InputEvent *event);
@@ -138,3 +147,16 @@ ULONG Qv_ToolPressureWord(const Qv_InputEvent *event);
 // True for an event that ends a drag: a button released, or the window
 // made inactive.
 bool Qv_ToolDragEnds(const Qv_InputEvent *event);
+
+// The two-state tools (normal and filled): in the filled state (button
+// state 2) the image base's fill-gradient panel is the tool's options and
+// shown; another state hides it and clears the options. The state is then
+// shown on the button (whose echo is ignored). `part` is the tool's
+// RootTool part.
+struct Qv_FilledToolState {
+  ULONG options_shown;
+  ULONG in_state;
+};
+IPTR Qv_SetFilledToolState(Qv_FilledToolState *state, ULONG part, ULONG button, LONG value);
+// The panel leaves with a disposed tool but is shared, so never freed.
+void Qv_ReleaseFilledToolState(Qv_FilledToolState *state, ULONG part);

@@ -22,7 +22,8 @@ void Announced(IPTR user, ULONG, ULONG, IPTR *values) {
 void ToolFixture::SetUp() {
   ActionFixture::SetUp();
   for (auto init : {Qv_InitRootToolClass, Qv_InitDrawToolClass, Qv_InitSymmetryToolClass, Qv_InitMagnifyToolClass,
-                    Qv_InitColourPickerToolClass})
+                    Qv_InitColourPickerToolClass, Qv_InitLineToolClass, Qv_InitRectangleToolClass,
+                    Qv_InitEllipseToolClass})
     ASSERT_EQ(init(Qv_GetGlobalData()), 1u);
   Qv_Image *root = NewImageWithLayer(8, 8, 24);
   ASSERT_NE(root, nullptr);
@@ -42,6 +43,9 @@ void ToolFixture::TearDown() {
   Qv_ImageBase->RootImage = nullptr;
   Qv_DisposeObject(container);
   Qv_ImageBase->DrawTool = 0;
+  Qv_CleanupEllipseToolClass();
+  Qv_CleanupRectangleToolClass();
+  Qv_CleanupLineToolClass();
   Qv_CleanupColourPickerToolClass();
   Qv_CleanupMagnifyToolClass();
   Qv_CleanupSymmetryToolClass();
@@ -127,13 +131,13 @@ void ViewToolFixture::Press(LONG x, LONG y, ULONG button, ULONG held) {
   Settle();
 }
 
-void ViewToolFixture::MoveTo(LONG x, LONG y, ULONG button) {
-  ASSERT_TRUE(Qv_InjectMotion(Host(), WX(x), WY(y), StateOf(button)));
+void ViewToolFixture::MoveTo(LONG x, LONG y, ULONG button, ULONG modifiers) {
+  ASSERT_TRUE(Qv_InjectMotion(Host(), WX(x), WY(y), StateOf(button) | modifiers));
   Settle();
 }
 
-void ViewToolFixture::Release(LONG x, LONG y, ULONG button) {
-  ASSERT_TRUE(Qv_InjectButton(Host(), WX(x), WY(y), button, FALSE, StateOf(button)));
+void ViewToolFixture::Release(LONG x, LONG y, ULONG button, ULONG modifiers) {
+  ASSERT_TRUE(Qv_InjectButton(Host(), WX(x), WY(y), button, FALSE, StateOf(button) | modifiers));
   Settle();
 }
 

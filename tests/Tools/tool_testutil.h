@@ -46,8 +46,9 @@ class ViewToolFixture : public ToolFixture {
   WORD WX(LONG x) const;
   WORD WY(LONG y) const;
   void Press(LONG x, LONG y, ULONG button = kLeft, ULONG held = 0);
-  void MoveTo(LONG x, LONG y, ULONG button = kLeft);
-  void Release(LONG x, LONG y, ULONG button = kLeft);
+  // modifiers: the window system's key state bits (Shift: 1).
+  void MoveTo(LONG x, LONG y, ULONG button = kLeft, ULONG modifiers = 0);
+  void Release(LONG x, LONG y, ULONG button = kLeft, ULONG modifiers = 0);
 
   ULONG screen = 0;
   Qv_Image *image = nullptr, *layer = nullptr;
