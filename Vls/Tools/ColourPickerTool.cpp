@@ -135,11 +135,8 @@ ULONG MakeToolPart(TagItem *) { return Qv_NewRootToolPart(312, {"Data/Images/Too
 
 bool Setup(Qv_Object *object, TagItem *) {
   Self *self = SelfOf(object);
-  self->button = Qv_ToolButtonOf(object);
-  if (!self->button) return false;
-  Qv_ConnectToolButton(object->Handle, self->button, false);
-  Qv_DoMethod(object->SuperHandle, Qv_SetToolPointer, QvToolPointer_Crosshair);
-  return true;
+  self->button = Qv_SetupToolButton(object, false, QvToolPointer_Crosshair);
+  return self->button != 0;
 }
 
 constexpr qv::ClassInfo kColourPickerToolInfo{.Name = "ColourPickerTool",

@@ -224,9 +224,16 @@ void Move(Self *self, Qv_Image *layer, const Qv_InputEvent *event, LONG x, LONG 
 
 IPTR HandleInput(Self *self, Qv_Image *image, const Qv_InputEvent *event) {
   if (!event) return kNotUsed;
-  if (event->Class == QvIDCMP_InactiveWindow) {
-    // The window lost the input in the middle of a drag: the stroke ends
-    // as drawn so far.
+  if (Qv_ToolEscape(event) && self->stroke_button && Filled(self)) {
+    // Escape drops a polygon not yet filled.
+    if (const ULONG action = StrokeAction(self); action && image && image->current_layer) {
+      CancelFilled(self, image, image->current_layer, action);
+      return 1;
+    }
+  }
+  if (event->Class == QvIDCMP_InactiveWindow || Qv_ToolEscape(event)) {
+    // The window lost the input in the middle of a drag, or Escape: the
+    // stroke ends as drawn so far.
     FinishStroke(self);
     return kNotUsed;
   }
@@ -278,10 +285,8 @@ ULONG MakeToolPart(TagItem *) {
 
 bool Setup(Qv_Object *object, TagItem *tags) {
   Self *self = SelfOf(object);
-  self->button = Qv_ToolButtonOf(object);
+  self->button = Qv_SetupToolButton(object, true, QvToolPointer_Crosshair);
   if (!self->button) return false;
-  Qv_ConnectToolButton(object->Handle, self->button, true);
-  Qv_DoMethod(object->SuperHandle, Qv_SetToolPointer, QvToolPointer_Crosshair);
   // A symmetry tool's private draw tool is not the application's.
   const bool private_tool = FindTagItem(Qv_SetDrawToolSymmetry, tags) != nullptr;
   if (!private_tool && Qv_ImageBase && !Qv_ImageBase->DrawTool) Qv_ImageBase->DrawTool = object->Handle;

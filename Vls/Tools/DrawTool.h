@@ -12,8 +12,8 @@
 // | 0x17720014 | Qv_GetDrawToolSymmetry | -        | the count                                      |
 // | 0x1771000A | Qv_GetToolUsesBrush    | -        | 1 unless the next (or current) stroke is a     |
 // |            |                        |          | filled polygon                                 |
-// | 0x1771001E | Qv_HandleToolInput     | image,   | the stroke (DrawTool.cpp); always 2, so the    |
-// |            |                        | event    | view sees the event too                        |
+// | 0x1771001E | Qv_HandleToolInput     | image,   | the stroke (DrawTool.cpp); 2, so the view sees |
+// |            |                        | event    | the event too (1 when Escape dropped a polygon)|
 // | 0x49000A   | Qv_SetToolButtonState  | state    | 2 shows the fill-gradient panel as options,    |
 // |            |                        |          | other states hide it; then the button shows it |
 // | 0x100F0    | Qv_DeselectObject      | event    | a stroke in progress ends first                |

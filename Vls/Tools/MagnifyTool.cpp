@@ -149,9 +149,8 @@ ULONG MakeToolPart(TagItem *) { return Qv_NewRootToolPart(307, {"Data/Images/Too
 
 bool Setup(Qv_Object *object, TagItem *) {
   Self *self = SelfOf(object);
-  self->button = Qv_ToolButtonOf(object);
+  self->button = Qv_SetupToolButton(object, false, 0);
   if (!self->button) return false;
-  Qv_ConnectToolButton(object->Handle, self->button, false);
   self->live_redraw = 1;
   return true;
 }

@@ -17,6 +17,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "host/windows/idcmp.h"
+#include "host/windows/vkeys.h"
 #include "host/windows/windows.h"
 
 namespace {
@@ -202,6 +203,14 @@ void Qv_ConnectToolButton(ULONG tool, ULONG button, bool states) {
   if (states) Qv_AddNotify(source, Qv_SetToolButtonState, Qv_EveryValue, tool, 2, Qv_SetToolButtonState, Qv_TriggerValue);
 }
 
+ULONG Qv_SetupToolButton(Qv_Object *tool, bool states, ULONG pointer) {
+  const ULONG button = Qv_ToolButtonOf(tool);
+  if (!button) return 0;
+  Qv_ConnectToolButton(tool->Handle, button, states);
+  if (pointer) Qv_DoMethod(tool->SuperHandle, Qv_SetToolPointer, pointer);
+  return button;
+}
+
 CONST_STRPTR Qv_ToolText(ULONG entry) { return Qv_GetCatalogString(entry, ""); }
 
 ULONG Qv_ToolNewestStroke(const Qv_Image *image) {
@@ -227,9 +236,13 @@ ULONG Qv_ToolPressureWord(const Qv_InputEvent *event) {
   return Qv_ActionPressureWord(LONG((ULONG(event->Tablet->Pressure) >> 24) & 0xFF));
 }
 
+bool Qv_ToolEscape(const Qv_InputEvent *event) {
+  return event && event->Class == QvIDCMP_KeyDown && event->Code == QvVK_Escape;
+}
+
 bool Qv_ToolDragEnds(const Qv_InputEvent *event) {
   if (!event) return false;
-  if (event->Class == QvIDCMP_InactiveWindow) return true;
+  if (event->Class == QvIDCMP_InactiveWindow || Qv_ToolEscape(event)) return true;
   return event->Class == QvIDCMP_MouseButtons && (event->Code & 0x80);
 }
 

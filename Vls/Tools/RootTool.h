@@ -124,6 +124,11 @@ ULONG Qv_ToolButtonOf(const Qv_Object *tool);
 // Qv_SetToolButtonState.
 void Qv_ConnectToolButton(ULONG tool, ULONG button, bool states);
 
+// The set-up every tool class shares: its button (0 when it has none, and
+// then the set-up fails) wired to the tool, and the pointer shape shown
+// over the image.
+ULONG Qv_SetupToolButton(Qv_Object *tool, bool states, ULONG pointer);
+
 // A language-catalog text ("" when the catalog is not loaded).
 CONST_STRPTR Qv_ToolText(ULONG entry);
 
@@ -144,8 +149,11 @@ void Qv_AddToolPoint(ULONG action, ULONG method, LONG x, LONG y, ULONG pressure)
 // its tablet data, 0 ("none", full pressure) for mouse input.
 ULONG Qv_ToolPressureWord(const Qv_InputEvent *event);
 
-// True for an event that ends a drag: a button released, or the window
-// made inactive.
+// True for the Escape key pressed.
+bool Qv_ToolEscape(const Qv_InputEvent *event);
+
+// True for an event that ends a drag: a button released, the window made
+// inactive, or Escape.
 bool Qv_ToolDragEnds(const Qv_InputEvent *event);
 
 // The two-state tools (normal and filled): in the filled state (button

@@ -59,10 +59,8 @@ ULONG MakeToolPart(TagItem *) {
 
 bool Setup(Qv_Object *object, TagItem *) {
   Self *self = SelfOf(object);
-  self->button = Qv_ToolButtonOf(object);
+  self->button = Qv_SetupToolButton(object, false, QvToolPointer_Crosshair);
   if (!self->button) return false;
-  Qv_ConnectToolButton(object->Handle, self->button, false);
-  Qv_DoMethod(object->SuperHandle, Qv_SetToolPointer, QvToolPointer_Crosshair);
   self->symmetry = QvSymmetry_Default;
   self->draw_tool = Qv_CreateObject("DrawTool", Qv_SetDrawToolSymmetry, QvSymmetry_Default, QvTAG_Done);
   if (!self->draw_tool) return false;

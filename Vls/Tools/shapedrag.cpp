@@ -93,9 +93,10 @@ void Qv_ShapeDragCancel(ULONG tool, Qv_ShapeDrag *drag) {
 IPTR Qv_ShapeDragInput(ULONG tool, Qv_ShapeDrag *drag, const Qv_ShapeKind &kind, ULONG style, ULONG name_first,
                        ULONG name_second, Qv_Image *image, const Qv_InputEvent *event) {
   if (!event) return 2;
-  if (event->Class == QvIDCMP_InactiveWindow) {
-    if (drag->button) Qv_ShapeDragCancel(tool, drag);
-    return 2;
+  if (event->Class == QvIDCMP_InactiveWindow || Qv_ToolEscape(event)) {
+    if (!drag->button) return 2;
+    Qv_ShapeDragCancel(tool, drag);
+    return event->Class == QvIDCMP_InactiveWindow ? 2 : 1;
   }
   Qv_Image *layer = image ? image->current_layer : nullptr;
   if (!layer) return 2;
@@ -170,10 +171,8 @@ IPTR Qv_DoShapeTool(Qv_Object *object, ULONG id, IPTR *args, const Qv_ShapeToolI
 
 bool Qv_SetupShapeTool(Qv_Object *object, const Qv_ShapeToolInfo &info) {
   Qv_ShapeToolObject *self = ShapeOf(object);
-  self->button = Qv_ToolButtonOf(object);
+  self->button = Qv_SetupToolButton(object, info.two_state, QvToolPointer_Crosshair);
   if (!self->button) return false;
-  Qv_ConnectToolButton(object->Handle, self->button, info.two_state);
-  Qv_DoMethod(object->SuperHandle, Qv_SetToolPointer, QvToolPointer_Crosshair);
   Qv_DoMethod(object->SuperHandle, Qv_SetToolUsesBrush, 1);
   return true;
 }

@@ -2,8 +2,8 @@
 // EllipseTool): the press over the view starts the shape at the pointer's
 // layer position, moves change its extent (Shift constrains it), the
 // release records the shape as one step and performs it, and the other
-// button (or the window losing the input, or the tool being deselected)
-// cancels it.
+// button, Escape, the window losing the input or the tool being deselected
+// cancel it.
 //
 // While it is dragged the shape is the step itself, not yet recorded: its
 // outline is the layer's edited step, painted by the view's redraw over the
@@ -41,8 +41,8 @@ struct Qv_ShapeDrag {
 // One input event for the drag of `tool` (its outermost handle) with the
 // style and display names the step gets when it is started (names: catalog
 // entries for the first and second button, 0 for the style's own name).
-// Returns 1 when the other button cancelled the drag (the view leaves the
-// event alone), else 2.
+// Returns 1 when the other button or Escape cancelled the drag (the view
+// leaves the event alone), else 2.
 IPTR Qv_ShapeDragInput(ULONG tool, Qv_ShapeDrag *drag, const Qv_ShapeKind &kind, ULONG style, ULONG name_first,
                        ULONG name_second, Qv_Image *image, const Qv_InputEvent *event);
 

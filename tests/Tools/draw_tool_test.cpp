@@ -57,14 +57,6 @@ class DrawToolTest : public tooltest::ViewToolFixture {
     return found;
   }
   ULONG Newest() const { return Qv_ToolNewestStroke(image); }
-  static Points PointsOf(ULONG action) {
-    Points found;
-    const ULONG group = action ? ULONG(Qv_DoMethod(action, Qv_GetActionPoints)) : 0;
-    for (ULONG p = group ? ULONG(Qv_DoMethod(group, Qv_GetFirstItem)) : 0; p; p = ULONG(Qv_DoMethod(group, Qv_GetNextItem, p)))
-      found.emplace_back(Qv_WordToLONG(Qv_DoMethod(p, Qv_GetActionX)), Qv_WordToLONG(Qv_DoMethod(p, Qv_GetActionY)));
-    return found;
-  }
-  ULONG Coverage(LONG x, LONG y) const { return layer->data_single[y][x]; }
 
   ULONG tool = 0;
   std::vector<IPTR> dragging;
@@ -214,6 +206,12 @@ TEST_F(DrawToolTest, EveryWayOutOfADragLetsThePointerGo) {
        },
        true},
       {"tool deselected", [&] { Qv_DoMethod(other, Qv_SelectObject, 0); }, true},
+      {"Escape",
+       [&] {
+         ASSERT_TRUE(Qv_InjectKey(Host(), 0xFF1B /* Escape */, 0x1B, TRUE, qv::platform::kStateButton1));
+         Settle();
+       },
+       true},
       {"image closed", [&] { CloseImage(); }, false},
   };
   for (const Case &c : cases) {

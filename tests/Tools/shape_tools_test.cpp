@@ -13,6 +13,7 @@
 #include "Vls/Tools/EllipseTool.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagehistory.h"
+#include "host/windows/windows_inject.h"
 #include "platform/backend.h"
 
 namespace {
@@ -65,14 +66,6 @@ class ShapeToolTest : public tooltest::ViewToolFixture {
     for (auto [x, y] : path) MoveTo(x, y, kLeft, modifiers);
     Release(path.back().first, path.back().second, kLeft, modifiers);
   }
-  static Points PointsOf(ULONG action) {
-    Points found;
-    const ULONG group = action ? ULONG(Qv_DoMethod(action, Qv_GetActionPoints)) : 0;
-    for (ULONG p = group ? ULONG(Qv_DoMethod(group, Qv_GetFirstItem)) : 0; p; p = ULONG(Qv_DoMethod(group, Qv_GetNextItem, p)))
-      found.emplace_back(Qv_WordToLONG(Qv_DoMethod(p, Qv_GetActionX)), Qv_WordToLONG(Qv_DoMethod(p, Qv_GetActionY)));
-    return found;
-  }
-  ULONG Coverage(LONG x, LONG y) const { return layer->data_single[y][x]; }
   ULONG Newest() const { return Qv_NewestAction(image); }
 };
 
@@ -134,6 +127,16 @@ TEST_F(ShapeToolTest, TheDraggedShapeIsTheViewsOverlayUntilReleased) {
   EXPECT_EQ(layer->edited_action, 0u);
   Release(10, 10, kRight);
   Release(10, 10, kLeft);
+  EXPECT_EQ(Newest(), shown);
+
+  // So does Escape.
+  Press(4, 4);
+  MoveTo(10, 10);
+  ASSERT_NE(layer->edited_action, 0u);
+  ASSERT_TRUE(Qv_InjectKey(Host(), 0xFF1B /* Escape */, 0x1B, TRUE, qv::platform::kStateButton1));
+  Settle();
+  EXPECT_EQ(layer->edited_action, 0u);
+  Release(10, 10);
   EXPECT_EQ(Newest(), shown);
 }
 

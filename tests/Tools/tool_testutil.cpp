@@ -2,6 +2,7 @@
 
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
+#include "Qv/LinkedList.h"
 #include "Qv/Screen.h"
 #include "Qv/Window.h"
 #include "Vls/Tools/classes.h"
@@ -134,6 +135,14 @@ void ViewToolFixture::Press(LONG x, LONG y, ULONG button, ULONG held) {
 void ViewToolFixture::MoveTo(LONG x, LONG y, ULONG button, ULONG modifiers) {
   ASSERT_TRUE(Qv_InjectMotion(Host(), WX(x), WY(y), StateOf(button) | modifiers));
   Settle();
+}
+
+std::vector<std::pair<LONG, LONG>> ViewToolFixture::PointsOf(ULONG action) {
+  std::vector<std::pair<LONG, LONG>> found;
+  const ULONG group = action ? ULONG(Qv_DoMethod(action, Qv_GetActionPoints)) : 0;
+  for (ULONG p = group ? ULONG(Qv_DoMethod(group, Qv_GetFirstItem)) : 0; p; p = ULONG(Qv_DoMethod(group, Qv_GetNextItem, p)))
+    found.emplace_back(Qv_WordToLONG(Qv_DoMethod(p, Qv_GetActionX)), Qv_WordToLONG(Qv_DoMethod(p, Qv_GetActionY)));
+  return found;
 }
 
 void ViewToolFixture::Release(LONG x, LONG y, ULONG button, ULONG modifiers) {

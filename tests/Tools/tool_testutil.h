@@ -50,6 +50,11 @@ class ViewToolFixture : public ToolFixture {
   void MoveTo(LONG x, LONG y, ULONG button = kLeft, ULONG modifiers = 0);
   void Release(LONG x, LONG y, ULONG button = kLeft, ULONG modifiers = 0);
 
+  // The points of a step, in order.
+  static std::vector<std::pair<LONG, LONG>> PointsOf(ULONG action);
+  // The layer's cover at a pixel.
+  ULONG Coverage(LONG x, LONG y) const { return layer->data_single[y][x]; }
+
   ULONG screen = 0;
   Qv_Image *image = nullptr, *layer = nullptr;
   Qv_ImageView *view = nullptr;
