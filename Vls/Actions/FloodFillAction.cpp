@@ -19,12 +19,13 @@
 //   0x138901AE  Qv_GetActionMemorySize       -        the RootAction part's + the saved pixels
 //   Qv_ReleaseObjectMemory: the saved pixels go (the step can no longer be undone)
 //
-// A fill that cannot be made (no memory for its region, mask or work list)
+// A fill that cannot be made (no memory for its region or work list)
 // leaves its target as it was, unmarked, and the step answers 0.
 //
 // Tolerance and softness are stored with the step, so a history read back
 // fills as the one written. Threads: as every action (RootAction.h).
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "Qv/Catalog.h"
@@ -32,7 +33,6 @@
 #include "Qv/main_class.h"
 #include "Vls/Actions/actionparts.h"
 #include "Vls/Actions/floodfill.h"
-#include "Vls/lib/compose/blit.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/imageplanestyped.h"
 #include "Vls/lib/record/selection.h"
@@ -170,35 +170,26 @@ Qv_FloodResult Grow(const Qv_Image *image, const Qv_FloodBox &box, const std::ve
                              self->work_limit, region);
 }
 
-// ---- the mask and the target ---------------------------------------------------------
-
-// A bare record of the region's bounds holding its coverage, of the
-// target's channel type; false when it cannot be had.
-bool MakeMask(const Qv_FloodRegion &region, const Qv_FloodEdge &edge, const std::vector<UBYTE> &selection,
-              bool is_float, Qv_Image *mask) {
-  mask->kind = QvImageKind_PaintLayer;  // a plain record: no image thread
-  const ULONG w = ULONG(region.x2 - region.x1 + 1), h = ULONG(region.y2 - region.y1 + 1);
-  if (!Qv_AllocImage(mask, w, h, is_float ? 32 : 8, QvImageFlag_NoUndo)) return false;
-  const UBYTE *sel = selection.empty() ? nullptr : selection.data();
-  if (is_float)
-    Qv__WriteFloodMask<float>(region, edge, sel, mask->fdata_single);
-  else
-    Qv__WriteFloodMask<UBYTE>(region, edge, sel, mask->data_single);
-  return true;
-}
+// ---- the target's pixels ----------------------------------------------------------------
 
 // Keeps the selection's pixels under a box for the step's undo.
-void SaveSelection(Qv_FloodFillActionObject *self, const Qv_Image *selection, LONG x1, LONG y1, LONG x2, LONG y2) {
+// False when there is no memory for them.
+bool SaveSelection(Qv_FloodFillActionObject *self, const Qv_Image *selection, LONG x1, LONG y1, LONG x2, LONG y2) {
   const size_t bytes = selection->depth == 32 ? sizeof(float) : 1;
   const size_t row = size_t(x2 - x1 + 1) * bytes;
-  if (!self->saved) self->saved = new std::vector<UBYTE>;
-  self->saved->resize(row * size_t(y2 - y1 + 1));
+  try {
+    if (!self->saved) self->saved = new std::vector<UBYTE>;
+    self->saved->resize(row * size_t(y2 - y1 + 1));
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
   for (LONG y = y1; y <= y2; ++y) {
     const UBYTE *from = selection->depth == 32 ? reinterpret_cast<const UBYTE *>(selection->fdata_single[y] + x1)
                                                : selection->data_single[y] + x1;
     std::copy(from, from + row, self->saved->data() + size_t(y - y1) * row);
   }
   self->saved_box[0] = x1, self->saved_box[1] = y1, self->saved_box[2] = x2, self->saved_box[3] = y2;
+  return true;
 }
 
 void FreeSaved(Qv_FloodFillActionObject *self) {
@@ -224,21 +215,19 @@ bool FillAt(Qv_FloodFillActionObject *self, LONG x, LONG y, ULONG qualifier, ULO
   if (grown == Qv_FloodResult::NoMemory) return false;
   if (grown == Qv_FloodResult::Empty || region.Empty()) return true;
 
-  Qv_Image mask{};
-  const bool target_float = record->depth == 32 || record->depth == 96;
-  if (!MakeMask(region, Qv_FloodEdge(self->tolerance, self->softness), selection, target_float, &mask)) {
-    Qv_DeallocImage(&mask);
-    return false;
-  }
   // The region's bounds in the target's pixels.
   const LONG x1 = box.left + region.x1 - target.x(), y1 = box.top + region.y1 - target.y();
-  const LONG x2 = x1 + LONG(mask.width) - 1, y2 = y1 + LONG(mask.height) - 1;
-  if (target.IsSelection()) SaveSelection(self, record, x1, y1, x2, y2);
-  if (qualifier == 2)
-    Qv_SubtractImageFromImage(record, x1, y1, &mask, 0, 0, LONG(mask.width), LONG(mask.height));
+  const LONG x2 = box.left + region.x2 - target.x(), y2 = box.top + region.y2 - target.y();
+  if (x1 < 0 || y1 < 0 || x2 >= LONG(record->width) || y2 >= LONG(record->height)) return true;
+  if (target.IsSelection() && !SaveSelection(self, record, x1, y1, x2, y2)) return false;
+  const Qv_FloodEdge edge(self->tolerance, self->softness);
+  const UBYTE *sel = selection.empty() ? nullptr : selection.data();
+  if (record->fdata_single)
+    Qv__ApplyFloodCoverage<float>(region, edge, sel, record->fdata_single + y1, x1, qualifier == 2);
+  else if (record->data_single)
+    Qv__ApplyFloodCoverage<UBYTE>(region, edge, sel, record->data_single + y1, x1, qualifier == 2);
   else
-    Qv_AddImageToImage(record, x1, y1, &mask, 0, 0, LONG(mask.width), LONG(mask.height));
-  Qv_DeallocImage(&mask);
+    return true;
   // A replay holds the layer's notices; its painted spans are widened all
   // the same, so the compositor sees the rows.
   Qv_ModifiedLayer(record, x1, y1, x2, y2);

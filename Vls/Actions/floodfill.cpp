@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -35,7 +36,7 @@ class Row {
       : channels_(p.channels), tolerance_(tolerance), seed_(seed) {
     const LONG w = region.box.Width();
     const size_t offset = size_t(y) * size_t(w);
-    dist_ = region.distance.data() + offset;
+    cells_ = region.cells.get() + offset;
     sel_ = selection ? selection + offset : nullptr;
     for (int c = 0; c < channels_; ++c) px_[c] = p.planes[c][y + region.box.top] + region.box.left;
   }
@@ -43,12 +44,12 @@ class Row {
   // Adds box column x to the region when it is not yet in it, is not a wall
   // and lies within the tolerance.
   bool Claim(LONG x) {
-    if (dist_[x] != Qv_FloodRegion::kOutside) return false;
+    if (cells_[x] != 0) return false;
     if (sel_ && sel_[x] == 0) return false;
     LONG d = 0;
     for (int c = 0; c < channels_; ++c) d = std::max(d, ChannelDistance(px_[c][x], seed_[c]));
     if (d >= tolerance_) return false;
-    dist_[x] = UBYTE(d);
+    cells_[x] = UBYTE(d + 1);
     return true;
   }
 
@@ -57,7 +58,7 @@ class Row {
   LONG tolerance_;
   const T *seed_;
   const T *px_[3] = {};
-  UBYTE *dist_;
+  UBYTE *cells_;
   const UBYTE *sel_;
 };
 
@@ -105,12 +106,8 @@ Qv_FloodResult Qv__GrowFloodRegion(const Qv_FloodPicture<T> &picture, const Qv_F
   region->x1 = region->y1 = 0, region->x2 = region->y2 = -1;
   if (box.Empty() || x < box.left || x >= box.right || y < box.top || y >= box.bottom) return Qv_FloodResult::Empty;
   const LONG w = box.Width(), h = box.Height();
-  try {
-    region->distance.assign(size_t(w) * size_t(h), Qv_FloodRegion::kOutside);
-  } catch (const std::bad_alloc &) {
-    region->distance.clear();
-    return Qv_FloodResult::NoMemory;
-  }
+  region->cells.reset(static_cast<UBYTE *>(std::calloc(size_t(w) * size_t(h), 1)));
+  if (!region->cells) return Qv_FloodResult::NoMemory;
   T seed[3] = {};
   for (int c = 0; c < picture.channels; ++c) seed[c] = picture.planes[c][y][x];
   const LONG sx = x - box.left, sy = y - box.top;
@@ -154,36 +151,41 @@ template Qv_FloodResult Qv__GrowFloodRegion<float>(const Qv_FloodPicture<float> 
                                                    const UBYTE *, LONG, LONG, LONG, size_t, Qv_FloodRegion *);
 
 template <class T>
-void Qv__WriteFloodMask(const Qv_FloodRegion &region, const Qv_FloodEdge &edge, const UBYTE *selection,
-                        T *const *rows) {
+void Qv__ApplyFloodCoverage(const Qv_FloodRegion &region, const Qv_FloodEdge &edge, const UBYTE *selection,
+                            T *const *rows, LONG column, bool subtract) {
   if (region.Empty()) return;
-  // One coverage per distance, looked up per pixel.
+  // One coverage per cell value (the distance + 1), looked up per pixel.
   T table[256];
-  for (LONG d = 0; d < 256; ++d) {
+  table[0] = T(0);
+  for (LONG d = 0; d < 255; ++d) {
     if constexpr (sizeof(T) == 1)
-      table[d] = d == Qv_FloodRegion::kOutside ? T(0) : Qv__FloodCoverage8(d, edge);
+      table[d + 1] = Qv__FloodCoverage8(d, edge);
     else
-      table[d] = d == Qv_FloodRegion::kOutside ? T(0) : Qv__FloodCoverageF(d, edge);
+      table[d + 1] = Qv__FloodCoverageF(d, edge);
   }
   const size_t w = size_t(region.box.Width());
   for (LONG y = region.y1; y <= region.y2; ++y) {
-    const UBYTE *dist = region.distance.data() + size_t(y) * w;
+    const UBYTE *cell = region.cells.get() + size_t(y) * w;
     const UBYTE *sel = selection ? selection + size_t(y) * w : nullptr;
-    T *out = rows[y - region.y1];
+    T *out = rows[y - region.y1] + column - region.x1;
     for (LONG x = region.x1; x <= region.x2; ++x) {
-      T v = table[dist[x]];
+      if (cell[x] == 0) continue;
+      T v = table[cell[x]];
       if (sel) {
         if constexpr (sizeof(T) == 1)
           v = T((LONG(v) * sel[x] + 127) / 255);
         else
           v = v * (float(sel[x]) / 255.0f);
       }
-      out[x - region.x1] = v;
+      if constexpr (sizeof(T) == 1)
+        out[x] = subtract ? T(std::max<LONG>(LONG(out[x]) - v, 0)) : T(std::min<LONG>(LONG(out[x]) + v, 255));
+      else
+        out[x] = subtract ? std::max(out[x] - v, 0.0f) : out[x] + v;
     }
   }
 }
 
-template void Qv__WriteFloodMask<UBYTE>(const Qv_FloodRegion &, const Qv_FloodEdge &, const UBYTE *,
-                                        UBYTE *const *);
-template void Qv__WriteFloodMask<float>(const Qv_FloodRegion &, const Qv_FloodEdge &, const UBYTE *,
-                                        float *const *);
+template void Qv__ApplyFloodCoverage<UBYTE>(const Qv_FloodRegion &, const Qv_FloodEdge &, const UBYTE *,
+                                            UBYTE *const *, LONG, bool);
+template void Qv__ApplyFloodCoverage<float>(const Qv_FloodRegion &, const Qv_FloodEdge &, const UBYTE *,
+                                            float *const *, LONG, bool);

@@ -23,7 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "host/exec/types.h"
 
@@ -47,14 +48,22 @@ struct Qv_FloodPicture {
 
 // The grown region over its box: per pixel its distance (0..254), or
 // kOutside. x1..x2, y1..y2 bound the region (box coordinates, inclusive;
-// x2 < x1 when empty).
+// x2 < x1 when empty). A cell holds the distance + 1, 0 outside, so that
+// the cells start as the system's zeroed pages: a large region is not
+// written twice before the fill begins.
 struct Qv_FloodRegion {
   static constexpr UBYTE kOutside = 255;
+  struct Free {
+    void operator()(UBYTE *p) const { std::free(p); }
+  };
   Qv_FloodBox box;
-  std::vector<UBYTE> distance;
+  std::unique_ptr<UBYTE[], Free> cells;
   LONG x1 = 0, y1 = 0, x2 = -1, y2 = -1;
   bool Empty() const { return x2 < x1; }
-  UBYTE At(LONG x, LONG y) const { return distance[size_t(y) * size_t(box.Width()) + size_t(x)]; }
+  UBYTE At(LONG x, LONG y) const {
+    const UBYTE c = cells[size_t(y) * size_t(box.Width()) + size_t(x)];
+    return c == 0 ? kOutside : UBYTE(c - 1);
+  }
 };
 
 enum class Qv_FloodResult { Filled, Empty, NoMemory };
@@ -87,13 +96,15 @@ inline float Qv__FloodCoverageF(LONG d, const Qv_FloodEdge &e) {
   return 1.0f - float(d - e.hard) / float(e.soft);
 }
 
-// Writes the region's coverage, scaled by the selection map (as given to
-// the grow), into mask rows covering the region's bounds: row r, column c
-// of the mask is box pixel (x1 + c, y1 + r). T: UBYTE or float.
+// Adds the region's coverage, scaled by the selection map (as given to the
+// grow), into a coverage plane (or takes it away, held at 0): box pixel
+// (x, y) of the region is rows[y - y1][x - x1 + column]. 8-bit sums are
+// held to 255; float sums are not held, as the blits of the image library
+// do.
 template <class T>
-void Qv__WriteFloodMask(const Qv_FloodRegion &region, const Qv_FloodEdge &edge, const UBYTE *selection,
-                        T *const *rows);
-extern template void Qv__WriteFloodMask<UBYTE>(const Qv_FloodRegion &, const Qv_FloodEdge &, const UBYTE *,
-                                               UBYTE *const *);
-extern template void Qv__WriteFloodMask<float>(const Qv_FloodRegion &, const Qv_FloodEdge &, const UBYTE *,
-                                               float *const *);
+void Qv__ApplyFloodCoverage(const Qv_FloodRegion &region, const Qv_FloodEdge &edge, const UBYTE *selection,
+                            T *const *rows, LONG column, bool subtract);
+extern template void Qv__ApplyFloodCoverage<UBYTE>(const Qv_FloodRegion &, const Qv_FloodEdge &, const UBYTE *,
+                                                   UBYTE *const *, LONG, bool);
+extern template void Qv__ApplyFloodCoverage<float>(const Qv_FloodRegion &, const Qv_FloodEdge &, const UBYTE *,
+                                                   float *const *, LONG, bool);
