@@ -239,6 +239,16 @@ void ShowScale(LevelsObject *self) {
   }
 }
 
+// A new scale: the settings keep their place on it.
+void Rescale(LevelsObject *self, float scale) {
+  if (!(scale == 1.0f || scale == 255.0f) || scale == self->scale) return;
+  const float ratio = scale / self->scale;
+  self->scale = scale;
+  for (LevelsChannel &k : self->channels) k.lo *= ratio, k.hi *= ratio, k.olo *= ratio, k.ohi *= ratio;
+  self->tables_dirty.store(true);
+  ShowScale(self);
+}
+
 void Bind(Qv_Object *obj, const Qv_Image *bound) {
   LevelsObject *self = Self(obj);
   const Qv_Image *owner = bound && bound->owner ? bound->owner : bound;
@@ -250,14 +260,7 @@ void Bind(Qv_Object *obj, const Qv_Image *bound) {
   if (depth == Depth::GreyFloat || depth == Depth::ColourFloat) Count<float>(owner, self->counts);
   AutoLevelsOf(self->counts[0], uint64_t(owner->width) * owner->height * 5 / 1000, &self->auto_low,
                &self->auto_high);
-  if (scale != self->scale) {
-    // The settings keep their place on the new scale.
-    const float ratio = scale / self->scale;
-    self->scale = scale;
-    for (LevelsChannel &k : self->channels) k.lo *= ratio, k.hi *= ratio, k.olo *= ratio, k.ohi *= ratio;
-    self->tables_dirty.store(true);
-    ShowScale(self);
-  }
+  Rescale(self, scale);
   ShowCounts(self);
 }
 
@@ -445,6 +448,13 @@ IPTR DoLevels(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetLevelsChannel:
       self->current = std::clamp<LONG>(Qv_WordToLONG(args[0]), 0, kChannels - 1);
       return 0;
+    case Qv_SetLevelsScale: {
+      const float scale = Qv_ULONGToFloat(ULONG(args[0]));
+      Rescale(self, scale < 16.0f ? 1.0f : 255.0f);
+      Changed(obj);
+      return Qv_FloatToULONG(self->scale);
+    }
+    case Qv_GetLevelsScale: return Qv_FloatToULONG(self->scale);
     case Qv_GetLevelsAutoLow: return qv::ToWord(self->auto_low);
     case Qv_GetLevelsAutoHigh: return qv::ToWord(self->auto_high);
     case Qv_LevelsColourPicked: ColourPicked(obj, args); return 0;

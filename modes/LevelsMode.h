@@ -38,6 +38,9 @@
 // | 2191   | Qv_SetLevelsPicker            | 0, 1, 2      | black, grey or white point; 0    |
 // | 2201   | Qv_SetLevelsChannel           | 0..3         | master, red, green, blue; 0      |
 // | 2211   | Qv_GetLevelsAutoLow / High    | -            | the automatic levels (0..255)    |
+// | 2231   | Qv_SetLevelsScale / Get       | 255 or 1     | the scale (stored first, so that |
+// |        |                               |              | stored levels come back on it);  |
+// |        |                               |              | the settings keep their place    |
 // | 2301.. | Qv_SetLevels<Channel><Field>  | float bits   | one channel's setting (stored)   |
 // | 0x177B001E | Qv_LevelsColourPicked     | six words    | a picked colour for the picker   |
 //
@@ -74,6 +77,8 @@
     Qv_FormatFloat, QV_ANY)
 
 #define QV_LEVELSMODE_METHODS(M, A)                                                                            \
+  A(Qv_SetLevelsScale, 2231, Qv_MethodSetter, Qv_GetLevelsScale, Qv_FormatFloat, 1, 255)                         \
+  A(Qv_GetLevelsScale, 2241, Qv_MethodStoredGetter, Qv_SetLevelsScale, Qv_FormatFloat, QV_ANY)                   \
   A(Qv_SetLevelsInputLow, 2061, Qv_MethodSetter, Qv_GetLevelsInputLow, Qv_FormatFloat, 0, 255)                  \
   A(Qv_GetLevelsInputLow, 2071, Qv_MethodGetter, Qv_SetLevelsInputLow, Qv_FormatFloat, QV_ANY)                  \
   A(Qv_SetLevelsInputHigh, 2081, Qv_MethodSetter, Qv_GetLevelsInputHigh, Qv_FormatFloat, 0, 255)                \

@@ -5,8 +5,10 @@
 // headless window system: a drag of the range slider's knob changes the
 // setting, the sliders follow, and the layer is recomposited.
 #include <cmath>
+#include <cstring>
 
 #include "Qv/NumericEdit.h"
+#include "Qv/StoredText.h"
 #include "Qv/Slider.h"
 #include "Vls/Qv/Histogram.h"
 #include "Vls/Qv/RangeSlider.h"
@@ -223,13 +225,25 @@ TEST_F(LevelsModeTest, SettersKeepLowsBelowHighs) {
   EXPECT_FLOAT_EQ(Get(mode, 2, 1), 0.001f);
 }
 
-// The first member of the tree (depth first) of the class.
-ULONG FindOfClass(ULONG object, ULONG class_id) {
-  if (!object) return 0;
-  if (Qv_GetObjectClassID(object) == class_id) return object;
-  for (ULONG m = ULONG(Qv_DoMethod(object, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(object, Qv_GetNextItem, m)))
-    if (const ULONG found = FindOfClass(m, class_id)) return found;
-  return 0;
+TEST_F(LevelsModeTest, FloatSettingsSurviveStoredTextAndBindingAgain) {
+  Qv_Image *image = Picture(96, 4, 4, Pixel);
+  ASSERT_NE(image, nullptr);
+  const Levels s{{Ch(20, 1.5f, 220), Ch(0, 1, 255, 10, 200), kDefault, Ch(5, 0.7f, 250)}};
+  const ULONG mode = LevelsWith(s);
+  Qv_DoMethod(mode, Qv_SetModeImage, image);
+  ULONG size = 0;
+  STRPTR text = Qv_StoreObjectToBuffer(mode, &size, 0);
+  ASSERT_NE(text, nullptr);
+  std::vector<char> copy(text, text + std::strlen(text) + 1);
+  Qv_FreeStoredObjectBuffer(text);
+  const ULONG again = Qv_CreateObjectsFromString(copy.data());
+  ASSERT_NE(again, 0u) << copy.data();
+  modes_.push_back(again);
+  // A layer read from a file is bound after its mode's settings are set.
+  Qv_DoMethod(again, Qv_SetModeImage, image);
+  for (int c = 0; c < 4; ++c)
+    for (int f = 0; f < 5; ++f) EXPECT_FLOAT_EQ(Get(again, c, f), Get(mode, c, f)) << c << " " << f << copy.data();
+  EXPECT_FLOAT_EQ(Get(again, 0, 2), 220.0f / 255.0f);
 }
 
 class LevelsPanel : public LevelsModeTest {

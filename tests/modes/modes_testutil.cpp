@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "Qv/LinkedList.h"
 #include "Vls/lib/record/imagelock.h"
 #include "tests/support/class_rows.h"
 
@@ -144,6 +145,14 @@ void FakeRows::Serve(Qv_ImageLock *lock) {
     lock->frows_r = rows[0].data(), lock->frows_g = rows[1].data(), lock->frows_b = rows[2].data();
     lock->frows_single = rows[3].data();
   }
+}
+
+ULONG FindOfClass(ULONG object, ULONG class_id) {
+  if (!object) return 0;
+  if (Qv_GetObjectClassID(object) == class_id) return object;
+  for (ULONG m = ULONG(Qv_DoMethod(object, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(object, Qv_GetNextItem, m)))
+    if (const ULONG found = FindOfClass(m, class_id)) return found;
+  return 0;
 }
 
 }  // namespace modetest

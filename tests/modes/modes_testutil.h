@@ -166,4 +166,7 @@ std::vector<T> FilterPass(ULONG mode, Qv_Image *image, FakeRows &fake, LONG x1, 
 // A float on the byte scale.
 inline double Byte(float v) { return double(v) * 255.0; }
 
+// The first member of an object tree (depth first) of the class, or 0.
+ULONG FindOfClass(ULONG object, ULONG class_id);
+
 }  // namespace modetest
