@@ -60,7 +60,7 @@ struct Rect {
 // False when there is none (fewer than three points, an empty rectangle).
 bool CanvasOf(Qv_CropActionObject *self, Rect *r, bool *adds_space) {
   LONG xy[8];
-  if (Qv__ReadActionPoints(&self->header, xy, 4) < 3) return false;
+  if (Qv__ReadActionPoints(self->header.Handle, xy, 4) < 3) return false;
   const LONG w = LONG(self->image->width), h = LONG(self->image->height);
   const int64_t x1 = xy[0], y1 = xy[1], x2 = xy[4], y2 = xy[5];
   *adds_space = x1 <= 0 && y1 <= 0 && x2 >= w && y2 >= h;

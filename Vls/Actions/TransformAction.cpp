@@ -179,7 +179,7 @@ void ShowPlacement(Qv_TransformActionObject *self, const Target &t, const Box &b
 
 IPTR PerformCorners(Qv_TransformActionObject *self) {
   LONG xy[8];
-  if (Qv__ReadActionPoints(&self->header, xy, 4) < 4) return 0;
+  if (Qv__ReadActionPoints(self->header.Handle, xy, 4) < 4) return 0;
   Target t;
   if (!FindTarget(self, &t)) return 0;
   if (!self->selection_recorded) {
@@ -299,7 +299,7 @@ IPTR Reset(Qv_TransformActionObject *self) {
   if (!extent) extent = image;
   const LONG w = LONG(extent->width) - 1, h = LONG(extent->height) - 1;
   const LONG xy[8] = {0, 0, w, 0, w, h, 0, h};
-  Qv__WriteActionPoints(&self->header, xy, 4);
+  Qv__WriteActionPoints(self->header.Handle, xy, 4);
   Qv_DoMethod(self->header.Handle, Qv_PerformAction);
   return 1;
 }

@@ -28,10 +28,11 @@ inline void Qv__SetActionLook(Qv_Object *self, ULONG flags, CONST_STRPTR name) {
   if (name) Qv_DoMethod(self->SuperHandle, Qv_SetActionName, name);
 }
 
-// Reads the first points of an action (at most count) into xy as x, y
+// Reads the first points of an action (any action class: the ids reach
+// its RootAction part) (at most count) into xy as x, y
 // pairs; the number read.
-inline ULONG Qv__ReadActionPoints(Qv_Object *self, LONG *xy, ULONG count) {
-  const ULONG group = ULONG(Qv_DoMethod(self->SuperHandle, Qv_GetActionPoints));
+inline ULONG Qv__ReadActionPoints(ULONG action, LONG *xy, ULONG count) {
+  const ULONG group = ULONG(Qv_DoMethod(action, Qv_GetActionPoints));
   ULONG n = 0;
   for (ULONG p = group ? ULONG(Qv_DoMethod(group, Qv_GetFirstItem)) : 0; p && n < count;
        p = ULONG(Qv_DoMethod(group, Qv_GetNextItem, p)), ++n) {
@@ -43,8 +44,8 @@ inline ULONG Qv__ReadActionPoints(Qv_Object *self, LONG *xy, ULONG count) {
 
 // Gives an action exactly these first points: the points it has are moved,
 // missing ones are added. 1, or 0 when a point cannot be made.
-inline ULONG Qv__WriteActionPoints(Qv_Object *self, const LONG *xy, ULONG count) {
-  const ULONG group = ULONG(Qv_DoMethod(self->SuperHandle, Qv_GetActionPoints));
+inline ULONG Qv__WriteActionPoints(ULONG action, const LONG *xy, ULONG count) {
+  const ULONG group = ULONG(Qv_DoMethod(action, Qv_GetActionPoints));
   ULONG p = group ? ULONG(Qv_DoMethod(group, Qv_GetFirstItem)) : 0;
   for (ULONG n = 0; n < count; ++n) {
     if (p) {
@@ -55,9 +56,9 @@ inline ULONG Qv__WriteActionPoints(Qv_Object *self, const LONG *xy, ULONG count)
     }
     TagItem tags[] = {{Qv_SetActionX, qv::ToWord(xy[2 * n])}, {Qv_SetActionY, qv::ToWord(xy[2 * n + 1])},
                       {QvTAG_Done, 0}};
-    if (!Qv_DoMethod(self->SuperHandle, Qv_AddActionPoint, tags)) return 0;
+    if (!Qv_DoMethod(action, Qv_AddActionPoint, tags)) return 0;
   }
-  Qv_DoMethod(self->SuperHandle, Qv_ComputeActionBox);
+  Qv_DoMethod(action, Qv_ComputeActionBox);
   return 1;
 }
 
