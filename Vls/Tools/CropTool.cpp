@@ -76,10 +76,7 @@ void Drop(Qv_CropToolObject *self) {
   const ULONG action = self->action;
   if (!action) return;
   self->action = 0;
-  Qv_DoMethod(action, Qv_EndActionEdit);
-  Qv_Image *root = self->image ? Qv_RootImageOf(self->image) : nullptr;
-  if (root && root->history) Qv_DoMethod(root->history, Qv_Remove, action);
-  Qv_DisposeObject(action);
+  Qv__DiscardToolStep(action, self->image);
   self->image = nullptr;
 }
 

@@ -78,11 +78,7 @@ ULONG NewStep(Qv_TransformToolObject *self, Qv_Image *image) {
 void Forget(Qv_TransformToolObject *self) {
   const ULONG action = self->action;
   self->action = 0;
-  if (!action) return;
-  Qv_DoMethod(action, Qv_EndActionEdit);
-  Qv_Image *root = self->image ? Qv_RootImageOf(self->image) : nullptr;
-  if (root && root->history) Qv_DoMethod(root->history, Qv_Remove, action);
-  Qv_DisposeObject(action);
+  Qv__DiscardToolStep(action, self->image);
 }
 
 void Press(Qv_TransformToolObject *self, Qv_Image *image, const Qv_InputEvent *e, LONG x, LONG y) {

@@ -11,6 +11,7 @@
 #include "Vls/Actions/actionparts.h"
 #include "Vls/lib/display/coords.h"
 #include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagehistory.h"
 #include "host/windows/idcmp.h"
 
 // The record behind the image handle of Qv_HandleToolInput. The view holds
@@ -43,6 +44,17 @@ inline int Qv__ToolHandleAt(const Qv_Image *image, const LONG *xy, int count, LO
 inline void Qv__ShowToolFrame(ULONG action, const LONG *xy) {
   Qv__WriteActionPoints(action, xy, 4);
   Qv_DoMethod(action, Qv_BeginActionEdit);
+}
+
+// Takes a step the tool recorded but never made out of its image's history
+// again and disposes it (a dropped crop rectangle, a press that moved
+// nothing).
+inline void Qv__DiscardToolStep(ULONG action, Qv_Image *image) {
+  if (!action) return;
+  Qv_DoMethod(action, Qv_EndActionEdit);
+  Qv_Image *root = image ? Qv_RootImageOf(image) : nullptr;
+  if (root && root->history) Qv_DoMethod(root->history, Qv_Remove, action);
+  Qv_DisposeObject(action);
 }
 
 inline bool Qv__IsLeftDown(const Qv_InputEvent *e) {
