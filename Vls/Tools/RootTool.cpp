@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
@@ -16,6 +17,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "host/windows/idcmp.h"
+#include "host/windows/vkeys.h"
 #include "host/windows/windows.h"
 
 namespace {
@@ -55,8 +57,21 @@ void NotifyRoot(ULONG id, IPTR value) {
   if (Qv_ImageBase && Qv_ImageBase->RootImage) Qv_DoImageNotify(Qv_ImageBase->RootImage, id, value);
 }
 
+IPTR Release(Self *self) {
+  const ULONG window = self->grab_window;
+  if (!window) return 0;
+  self->grab_window = 0;
+  // A closed window took its grab with it: its host window is gone.
+  if (struct Window *host = Qv_WindowHostWindow(window)) Qv_UngrabMousePointer(host);
+  NotifyRoot(Qv_ToolDragging, 0);
+  return 1;
+}
+
 IPTR Grab(Self *self, Qv_Image *image) {
-  if (self->grab_window) return 1;
+  if (self->grab_window) {
+    if (Qv_WindowHostWindow(self->grab_window)) return 1;
+    Release(self);  // its window closed under the drag
+  }
   const Qv_ImageView *view = image ? image->current_view.load() : nullptr;
   const ULONG window = view ? Qv_ViewHead(view)->window : 0;
   if (!window) return 0;
@@ -65,16 +80,6 @@ IPTR Grab(Self *self, Qv_Image *image) {
   if (!Qv_GrabMousePointer(Qv_WindowHostWindow(window))) return 0;
   self->grab_window = window;
   NotifyRoot(Qv_ToolDragging, 1);
-  return 1;
-}
-
-IPTR Release(Self *self) {
-  const ULONG window = self->grab_window;
-  if (!window) return 0;
-  self->grab_window = 0;
-  // A closed window took its grab with it: its host window is gone.
-  if (struct Window *host = Qv_WindowHostWindow(window)) Qv_UngrabMousePointer(host);
-  NotifyRoot(Qv_ToolDragging, 0);
   return 1;
 }
 
@@ -198,14 +203,32 @@ void Qv_ConnectToolButton(ULONG tool, ULONG button, bool states) {
   if (states) Qv_AddNotify(source, Qv_SetToolButtonState, Qv_EveryValue, tool, 2, Qv_SetToolButtonState, Qv_TriggerValue);
 }
 
-CONST_STRPTR Qv_ToolText(ULONG entry) {
-  const char *const *strings = Qv_ImageBase ? Qv_ImageBase->LocaleStrings : nullptr;
-  return strings && strings[entry] ? strings[entry] : "";
+ULONG Qv_SetupToolButton(Qv_Object *tool, bool states, ULONG pointer) {
+  const ULONG button = Qv_ToolButtonOf(tool);
+  if (!button) return 0;
+  Qv_ConnectToolButton(tool->Handle, button, states);
+  if (pointer) Qv_DoMethod(tool->SuperHandle, Qv_SetToolPointer, pointer);
+  return button;
 }
+
+CONST_STRPTR Qv_ToolText(ULONG entry) { return Qv_GetCatalogString(entry, ""); }
 
 ULONG Qv_ToolNewestStroke(const Qv_Image *image) {
   const ULONG newest = image ? Qv_NewestAction(image) : 0;
   return newest && Qv_GetObjectClassID(newest) == QvClassID_RootAction ? newest : 0;
+}
+
+ULONG Qv_NewToolStroke(ULONG tool, ULONG button, ULONG style) {
+  return Qv_CreateObject("RootAction", Qv_SetActionQualifier, button, Qv_SetActionTool, tool, Qv_SetActionFlags, style,
+                         QvTAG_Done);
+}
+
+void Qv_AddToolPoint(ULONG action, ULONG method, LONG x, LONG y, ULONG pressure) {
+  TagItem tags[] = {{Qv_SetActionX, qv::ToWord(x)},
+                    {Qv_SetActionY, qv::ToWord(y)},
+                    {Qv_SetActionPressure, pressure},
+                    {QvTAG_Done, 0}};
+  Qv_DoMethod(action, method, tags);
 }
 
 ULONG Qv_ToolPressureWord(const Qv_InputEvent *event) {
@@ -213,10 +236,38 @@ ULONG Qv_ToolPressureWord(const Qv_InputEvent *event) {
   return Qv_ActionPressureWord(LONG((ULONG(event->Tablet->Pressure) >> 24) & 0xFF));
 }
 
+bool Qv_ToolEscape(const Qv_InputEvent *event) {
+  return event && event->Class == QvIDCMP_KeyDown && event->Code == QvVK_Escape;
+}
+
 bool Qv_ToolDragEnds(const Qv_InputEvent *event) {
   if (!event) return false;
-  if (event->Class == QvIDCMP_InactiveWindow) return true;
+  if (event->Class == QvIDCMP_InactiveWindow || Qv_ToolEscape(event)) return true;
   return event->Class == QvIDCMP_MouseButtons && (event->Code & 0x80);
+}
+
+IPTR Qv_SetFilledToolState(Qv_FilledToolState *state, ULONG part, ULONG button, LONG value) {
+  if (state->in_state) return IPTR(SIPTR(value));
+  state->in_state = 1;
+  if (value == 2) {
+    if (!state->options_shown) {
+      Qv_DoMethod(part, Qv_SetToolOptions, Qv_ImageBase ? Qv_ImageBase->TransGradientPanel : 0);
+      Qv_DoMethod(part, Qv_ShowToolOptions);
+      state->options_shown = 1;
+    }
+  } else {
+    Qv_ReleaseFilledToolState(state, part);
+  }
+  const IPTR result = Qv_DoMethod(button, Qv_SetToolButtonState, value);
+  state->in_state = 0;
+  return result;
+}
+
+void Qv_ReleaseFilledToolState(Qv_FilledToolState *state, ULONG part) {
+  if (!state->options_shown) return;
+  Qv_DoMethod(part, Qv_HideToolOptions);
+  Qv_DoMethod(part, Qv_SetToolOptions, 0);
+  state->options_shown = 0;
 }
 
 ULONG Qv_InitRootToolClass(Qv_GlobalData *gd) { return RootToolClass::Init(gd); }

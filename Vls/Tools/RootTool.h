@@ -28,7 +28,7 @@
 // |            |                        |                 | container; returns the counter              |
 // | 0x17710046 | Qv_SetToolPointer      | shape           | stores it; returns it                       |
 // | 0x17710050 | Qv_GetToolPointer      | -               | the shape (1 or 3 over the image)           |
-// | 0x1771006E | Qv_GrabToolPointer     | image           | a drag begins: the pointer is grabbed by    |
+// | 0x1771006E | Qv_GrabToolPointer     | Qv_Image *      | a drag begins: the pointer is grabbed by    |
 // |            |                        |                 | the window of the image's current view;     |
 // |            |                        |                 | 1 when held                                 |
 // | 0x17710078 | Qv_ReleaseToolPointer  | -               | the drag ends: the grab is let go; 1 when   |
@@ -52,6 +52,9 @@
 // them go on every way out: the button released, the window made inactive,
 // the tool deselected or disposed; when the view's window is gone the grab
 // went with it (the handle is looked up again, never kept as a pointer).
+//
+// Qv_HandleToolInput's image is the image's handle (Qv_ImageFromHandle),
+// as the view sends it.
 //
 // Threads: tool methods run on the window thread of the view that sends
 // input, or on the main thread for selection.
@@ -82,9 +85,12 @@ enum : ULONG {
   Qv_ReleaseToolPointer = 0x17710078,
 };
 
-// The id the tool-options panel (a plug-in panel) answers to come to the
-// front. Tools do not see the panel classes; this number is the contract.
+// Ids of the shell's objects that tools send by number (tools do not see
+// the panel and preference classes; these numbers are the contract): a
+// plug-in panel comes to the front; the preferences' live-redraw switch of
+// the magnify tool.
 constexpr ULONG Qv_ToolPanelToFront = 0x3E8008C;
+constexpr ULONG Qv_ToolMagnifyRedrawPrefs = 0x3E80090;
 
 // Pointer shapes tools show over the image.
 enum : ULONG {
@@ -118,6 +124,11 @@ ULONG Qv_ToolButtonOf(const Qv_Object *tool);
 // Qv_SetToolButtonState.
 void Qv_ConnectToolButton(ULONG tool, ULONG button, bool states);
 
+// The set-up every tool class shares: its button (0 when it has none, and
+// then the set-up fails) wired to the tool, and the pointer shape shown
+// over the image.
+ULONG Qv_SetupToolButton(Qv_Object *tool, bool states, ULONG pointer);
+
 // A language-catalog text ("" when the catalog is not loaded).
 CONST_STRPTR Qv_ToolText(ULONG entry);
 
@@ -125,10 +136,35 @@ CONST_STRPTR Qv_ToolText(ULONG entry);
 // (the stroke a painting tool is building), else 0.
 ULONG Qv_ToolNewestStroke(const Qv_Image *image);
 
+// A new stroke step of the tool (a "RootAction" with the button as its
+// qualifier and the point style), not yet recorded; 0 when it cannot be
+// made.
+ULONG Qv_NewToolStroke(ULONG tool, ULONG button, ULONG style);
+
+// Adds a point to a step (method Qv_AddActionPoint or
+// Qv_AddActionPointAndDraw).
+void Qv_AddToolPoint(ULONG action, ULONG method, LONG x, LONG y, ULONG pressure);
+
 // The pressure word a point gets for the event: the pen's pressure from
 // its tablet data, 0 ("none", full pressure) for mouse input.
 ULONG Qv_ToolPressureWord(const Qv_InputEvent *event);
 
-// True for an event that ends a drag: a button released, or the window
-// made inactive.
+// True for the Escape key pressed.
+bool Qv_ToolEscape(const Qv_InputEvent *event);
+
+// True for an event that ends a drag: a button released, the window made
+// inactive, or Escape.
 bool Qv_ToolDragEnds(const Qv_InputEvent *event);
+
+// The two-state tools (normal and filled): in the filled state (button
+// state 2) the image base's fill-gradient panel is the tool's options and
+// shown; another state hides it and clears the options. The state is then
+// shown on the button (whose echo is ignored). `part` is the tool's
+// RootTool part.
+struct Qv_FilledToolState {
+  ULONG options_shown;
+  ULONG in_state;
+};
+IPTR Qv_SetFilledToolState(Qv_FilledToolState *state, ULONG part, ULONG button, LONG value);
+// The panel leaves with a disposed tool but is shared, so never freed.
+void Qv_ReleaseFilledToolState(Qv_FilledToolState *state, ULONG part);

@@ -4,6 +4,7 @@
 
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
+#include "Qv/ToolButton.h"
 #include "Tools/tool_testutil.h"
 
 namespace {
@@ -90,6 +91,51 @@ TEST_F(RootToolTest, ADisposedToolLeavesTheContainerAndIsNoLongerCurrent) {
   Qv_DisposeObject(tool);
   EXPECT_TRUE(Panels().empty());
   EXPECT_EQ(Qv_ImageBase->CurrentTool, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using tooltest::ToolFixture;
+
+// The draw tool's button: a press selects the tool, the next steps to the
+// filled state, which shows the shared gradient panel as the options.
+TEST_F(ToolFixture, TheDrawToolsButtonSelectsItAndStepsToTheFilledState) {
+  const ULONG draw = Keep(Qv_CreateObject("DrawTool", QvTAG_Done));
+  const ULONG symmetry = Keep(Qv_CreateObject("SymmetryTool", QvTAG_Done));
+  ASSERT_NE(draw, 0u);
+  ASSERT_NE(symmetry, 0u);
+  // The first draw tool is the application's; the symmetry tool's private
+  // one is not.
+  EXPECT_EQ(Qv_ImageBase->DrawTool, draw);
+  Qv_DoMethod(symmetry, Qv_SelectObject, 0);
+
+  const ULONG panel = Qv_CreateObject("Group", QvTAG_Done);
+  Qv_ImageBase->TransGradientPanel = panel;
+  const ULONG button = Qv_ToolButtonOf(Qv_GetObjectInstance(draw));
+  ASSERT_NE(button, 0u);
+  Qv_DoMethod(button, Qv_SelectObject, 0);
+  EXPECT_EQ(Qv_ImageBase->CurrentTool, draw);
+  EXPECT_EQ(announced, (std::vector<IPTR>{symmetry, draw}));
+  EXPECT_EQ(Qv_DoMethod(draw, Qv_GetToolUsesBrush), 1u);
+  EXPECT_EQ(Qv_DoMethod(container, Qv_GetItemCount), 0u);  // no options in the normal state
+
+  Qv_DoMethod(button, Qv_SetToolButtonState, 2);
+  EXPECT_EQ(Qv_DoMethod(draw, Qv_GetToolUsesBrush), 0u);
+  EXPECT_EQ(ULONG(Qv_DoMethod(container, Qv_GetFirstItem)), panel);
+  Qv_DoMethod(button, Qv_SetToolButtonState, 1);
+  EXPECT_EQ(Qv_DoMethod(container, Qv_GetItemCount), 0u);
+
+  // Disposed in the filled state, the tool leaves the shared panel alive.
+  Qv_DoMethod(button, Qv_SetToolButtonState, 2);
+  std::erase(kept, draw);
+  Qv_DisposeObject(draw);
+  EXPECT_NE(Qv_GetObjectInstance(panel), nullptr);
+  EXPECT_EQ(Qv_DoMethod(container, Qv_GetItemCount), 0u);
+  EXPECT_EQ(Qv_ImageBase->DrawTool, 0u);
+  Qv_ImageBase->TransGradientPanel = 0;
+  Qv_DisposeObject(panel);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ struct Difference {
 Difference FromGegl(const std::vector<double> &ours, const char *tool,
                     const std::function<bool(int, int)> &inside) {
   Pnm theirs;
-  EXPECT_TRUE(ReadPnm(tool, &theirs)) << tool;
+  EXPECT_TRUE(ReadPnm("filters", tool, &theirs)) << tool;
   Difference d{0, 0};
   if (theirs.v.size() != ours.size()) return {1e9, 1e9};
   double n = 0;
@@ -130,7 +130,7 @@ TEST_F(FilterConformance, RadialBlurIsCloseToGeglsZoomBlur) {
   Qv_DoMethod(radial, Qv_SetModeXPosition, 24);
   Qv_DoMethod(radial, Qv_SetModeYPosition, 16);
   Pnm smooth;
-  ASSERT_TRUE(ReadPnm("smooth.ppm", &smooth));
+  ASSERT_TRUE(ReadPnm("filters", "smooth.ppm", &smooth));
   for (ULONG depth : {24u, 96u}) {
     const Difference d =
         FromGegl(Filtered(radial, depth, smooth), "zoom_gegl.pfm", [](int, int) { return true; });
@@ -143,7 +143,7 @@ TEST_F(FilterConformance, RollBlurIsCloseToGeglsCircularBlur) {
   // Ten degrees round the middle; GEGL's arcs fade beyond the picture, so
   // only the circle inside it counts.
   Pnm smooth;
-  ASSERT_TRUE(ReadPnm("smooth.ppm", &smooth));
+  ASSERT_TRUE(ReadPnm("filters", "smooth.ppm", &smooth));
   for (LONG direct : {0, 1}) {
     const ULONG roll = Mode("RollBlurMode");
     Qv_DoMethod(roll, Qv_SetRollCentreX, 24);
