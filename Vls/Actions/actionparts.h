@@ -3,6 +3,7 @@
 // painted spans of a layer.
 #pragma once
 
+#include "Qv/LinkedList.h"
 #include "Qv/main.h"
 #include "Vls/Actions/classes.h"
 #include "Vls/lib/record/actionids.h"
@@ -25,6 +26,54 @@ inline IPTR Qv__KeepActionRecord(Qv_Object *self, Qv_Image **field, ULONG id, IP
 inline void Qv__SetActionLook(Qv_Object *self, ULONG flags, CONST_STRPTR name) {
   Qv_DoMethod(self->SuperHandle, Qv_SetActionFlags, flags);
   if (name) Qv_DoMethod(self->SuperHandle, Qv_SetActionName, name);
+}
+
+// Reads the first points of an action (any action class: the ids reach
+// its RootAction part) (at most count) into xy as x, y
+// pairs; the number read.
+inline ULONG Qv__ReadActionPoints(ULONG action, LONG *xy, ULONG count) {
+  const ULONG group = ULONG(Qv_DoMethod(action, Qv_GetActionPoints));
+  ULONG n = 0;
+  for (ULONG p = group ? ULONG(Qv_DoMethod(group, Qv_GetFirstItem)) : 0; p && n < count;
+       p = ULONG(Qv_DoMethod(group, Qv_GetNextItem, p)), ++n) {
+    xy[2 * n] = Qv_WordToLONG(Qv_DoMethod(p, Qv_GetActionX));
+    xy[2 * n + 1] = Qv_WordToLONG(Qv_DoMethod(p, Qv_GetActionY));
+  }
+  return n;
+}
+
+// Gives an action exactly these first points: the points it has are moved,
+// missing ones are added. 1, or 0 when a point cannot be made.
+inline ULONG Qv__WriteActionPoints(ULONG action, const LONG *xy, ULONG count) {
+  const ULONG group = ULONG(Qv_DoMethod(action, Qv_GetActionPoints));
+  ULONG p = group ? ULONG(Qv_DoMethod(group, Qv_GetFirstItem)) : 0;
+  for (ULONG n = 0; n < count; ++n) {
+    if (p) {
+      Qv_DoMethod(p, Qv_SetActionX, qv::ToWord(xy[2 * n]));
+      Qv_DoMethod(p, Qv_SetActionY, qv::ToWord(xy[2 * n + 1]));
+      p = ULONG(Qv_DoMethod(group, Qv_GetNextItem, p));
+      continue;
+    }
+    TagItem tags[] = {{Qv_SetActionX, qv::ToWord(xy[2 * n])}, {Qv_SetActionY, qv::ToWord(xy[2 * n + 1])},
+                      {QvTAG_Done, 0}};
+    if (!Qv_DoMethod(action, Qv_AddActionPoint, tags)) return 0;
+  }
+  Qv_DoMethod(action, Qv_ComputeActionBox);
+  return 1;
+}
+
+// The snapshot argument of a step that resizes the image: a colour image
+// hands its old planes to a barrier snapshot when it is resized; a grey one
+// does not, so its snapshot is a full copy.
+inline ULONG Qv__ResizeSnapshotArgument(const Qv_Image *image) {
+  return image->depth == 24 || image->depth == 96 ? ULONG(QvActionFlag_Barrier) : 0u;
+}
+
+// Whether an action's snapshot holds pixels to restore (a barrier snapshot
+// has none until the image is resized).
+inline bool Qv__SnapshotHasPlanes(Qv_Object *self) {
+  const auto *s = reinterpret_cast<const Qv_Image *>(Qv_DoMethod(self->SuperHandle, Qv_GetActionSnapshot));
+  return s && (s->data_r || s->fdata_r || s->data_single || s->fdata_single);
 }
 
 // Marks every row of a layer empty (first column past the last) or full.

@@ -115,6 +115,7 @@ enum : ULONG {
   QvClassID_ApplyModeAction = 0x13A70000,
   QvClassID_ImageAction = 0x13A80000,
   QvClassID_TransformAction = 0x139D0000,
+  QvClassID_CropAction = 0x13990000,
   QvClassID_PositionAction = 0x13A10000,
   QvClassID_FloodFillAction = 0x13910000,
 
@@ -141,8 +142,25 @@ enum : ULONG {
   Qv_SetPositionActionMode = 0x13A1001E,    // PositionAction: 0 layer, 2 secondary, 3 alpha, 4 both
   Qv_GetPositionActionMode = 0x13A10028,
   Qv_SetTransformActionFlags = 0x139D0032,
+  Qv_GetTransformActionFlags = 0x139D003C,
   Qv_SetTransformActionWidth = 0x139D0046,
+  Qv_GetTransformActionWidth = 0x139D0050,
   Qv_SetTransformActionHeight = 0x139D005A,
+  Qv_GetTransformActionHeight = 0x139D0064,
+  Qv_ResetTransformAction = 0x139D006E,     // () corners on the target's extent, then performed
+  Qv_SetTransformActionTarget = 0x139D0078, // QvTransformTarget_ (a non-zero target is no barrier)
+  Qv_GetTransformActionTarget = 0x139D0082,
+  Qv_SetCropActionFillColour = 0x1399001E,  // CropAction: 0x00BBGGRR of added space; 0 no fill
+  Qv_GetCropActionFillColour = 0x13990028,
+};
+
+// What a four-corner transform places (Qv_SetTransformActionTarget).
+enum : ULONG {
+  QvTransformTarget_Layer = 0,
+  QvTransformTarget_Selection = 1,
+  QvTransformTarget_Secondary = 2,
+  QvTransformTarget_Alpha = 3,
+  QvTransformTarget_SecondaryAndAlpha = 4,
 };
 
 // Steps that restart a layer's replay when made on it (applied effects,
@@ -167,6 +185,7 @@ enum : ULONG {
   QvTransform_Nearest = 2,
   QvTransform_WithLayers = 4,
   QvTransform_Quiet = 16,
+  QvTransform_FourCorner = 64,  // place the target on the quadrilateral of the four points
   QvTransform_ToFloat = 128,
   QvTransform_To8Bit = 256,
 };

@@ -1,0 +1,252 @@
+// CropTool (class id 0x177D0000, superclass RootTool): drags a crop
+// rectangle over the image, lets the user adjust it, and applies it.
+//
+//   id          name                 args            result
+//   0x1771001E  Qv_HandleToolInput   image, event    1 taken, 2 declined
+//   0x177D0014  Qv_CropToolApply     -               1 when a rectangle was cropped to
+//   0x177D001E  Qv_CropToolClear     -               0; the pending rectangle is dropped
+//   0x1771000A  Qv_GetToolUsesBrush  -               0 (no brush outline)
+//   0x100F0     Qv_DeselectObject    -               the pending rectangle is dropped, then passed on
+//
+// The rectangle is a CropAction recorded in the image's history but not
+// performed (its button is not set yet, so nothing can perform it by
+// mistake); it is the layer's edited step, so the view's redraw paints its
+// outline and eight handles in the overlay. A drag on empty ground makes a
+// new rectangle from the press to the pointer; a drag on a handle moves
+// that corner or edge; a drag inside moves the whole rectangle. Every drag
+// grabs the pointer and lets it go when the button comes up (or the window
+// goes inactive). The box never ends beyond the image: while dragging it
+// is kept within the image's extent. Return (or the options panel's Crop)
+// applies it, Escape (or Clear) drops it.
+//
+// Input runs on the view's window thread, which holds the image's lock.
+#include <algorithm>
+
+#include "Qv/Button.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/LinkedList.h"
+#include "Vls/Tools/RootTool.h"
+#include "Vls/Tools/classes.h"
+#include "Vls/Tools/toolframe.h"
+#include "Vls/lib/record/imagehistory.h"
+#include "host/windows/vkeys.h"
+
+namespace {
+
+enum : ULONG {
+  QvClassID_CropTool = 0x177D0000,
+  Qv_CropToolApply = 0x177D0014,
+  Qv_CropToolClear = 0x177D001E,
+};
+
+enum Drag : ULONG { kNoDrag, kNewBox, kEdges, kMoveBox };
+// Edges a handle drag moves.
+enum : ULONG { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
+
+struct Qv_CropToolObject {
+  Qv_Object header;
+  ULONG action;       // the pending CropAction, 0 none
+  Qv_Image *image;    // the image it is recorded in
+  LONG box[4];        // left, top, right, bottom; right and bottom just past the last pixel
+  ULONG drag;         // Drag
+  ULONG edges;        // what a handle drag moves
+  LONG from_x, from_y;  // the press (new box) or the last pointer (moves), image pixels
+};
+
+Qv_CropToolObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_CropToolObject *>(object); }
+
+// ---- the pending rectangle -------------------------------------------------------------
+
+void ShowBox(Qv_CropToolObject *self) {
+  const LONG *b = self->box;
+  const LONG xy[8] = {b[0], b[1], b[2], b[1], b[2], b[3], b[0], b[3]};
+  Qv__ShowToolFrame(self->action, xy);
+}
+
+// The box within the image, at least one pixel each way.
+void ClampBox(LONG *b, const Qv_Image *image) {
+  const LONG w = LONG(image->width), h = LONG(image->height);
+  b[0] = std::clamp<LONG>(b[0], 0, w - 1);
+  b[1] = std::clamp<LONG>(b[1], 0, h - 1);
+  b[2] = std::clamp<LONG>(b[2], b[0] + 1, w);
+  b[3] = std::clamp<LONG>(b[3], b[1] + 1, h);
+}
+
+void Drop(Qv_CropToolObject *self) {
+  const ULONG action = self->action;
+  if (!action) return;
+  self->action = 0;
+  Qv__DiscardToolStep(action, self->image);
+  self->image = nullptr;
+}
+
+bool StartBox(Qv_CropToolObject *self, Qv_Image *image, LONG x, LONG y) {
+  Drop(self);
+  const ULONG action = Qv_CreateObject("CropAction", Qv_SetActionImage, image, Qv_SetActionTool, self->header.Handle,
+                                       QvTAG_Done);
+  if (!action) return false;
+  const LONG xy[8] = {x, y, x + 1, y, x + 1, y + 1, x, y + 1};
+  Qv__WriteActionPoints(action, xy, 4);
+  if (!Qv_AddImageAction(image, action, 0)) {
+    Qv_DisposeObject(action);
+    return false;
+  }
+  self->action = action;
+  self->image = image;
+  self->box[0] = x, self->box[1] = y, self->box[2] = x + 1, self->box[3] = y + 1;
+  ClampBox(self->box, image);
+  return true;
+}
+
+IPTR Apply(Qv_CropToolObject *self) {
+  const ULONG action = self->action;
+  if (!action) return 0;
+  self->action = 0;
+  Qv_DoMethod(action, Qv_EndActionEdit);
+  Qv_DoMethod(action, Qv_SetActionQualifier, 1);
+  return Qv_DoMethod(action, Qv_PerformAction) ? 1 : 0;
+}
+
+// ---- dragging --------------------------------------------------------------------------
+
+// Which edges of the box a press at the window position takes: the handle
+// under it (corners and edge middles), else 0.
+ULONG EdgesAt(const Qv_CropToolObject *self, LONG wx, LONG wy) {
+  const LONG *b = self->box;
+  const LONG mx = b[0] + (b[2] - b[0]) / 2, my = b[1] + (b[3] - b[1]) / 2;
+  const LONG handles[16] = {b[0], b[1], mx, b[1], b[2], b[1], b[2], my, b[2], b[3], mx, b[3], b[0], b[3], b[0], my};
+  static constexpr ULONG kEdges[8] = {kLeft | kTop, kTop,          kRight | kTop, kRight,
+                                      kRight | kBottom, kBottom, kLeft | kBottom, kLeft};
+  const int i = Qv__ToolHandleAt(self->image, handles, 8, wx, wy);
+  return i < 0 ? 0 : kEdges[i];
+}
+
+void Press(Qv_CropToolObject *self, Qv_Image *image, const Qv_InputEvent *e, LONG x, LONG y) {
+  const LONG *b = self->box;
+  self->edges = self->action && self->image == image ? EdgesAt(self, e->MouseX, e->MouseY) : 0;
+  if (self->edges) {
+    self->drag = kEdges;
+  } else if (self->action && self->image == image && x >= b[0] && x < b[2] && y >= b[1] && y < b[3]) {
+    self->drag = kMoveBox;
+  } else {
+    if (!StartBox(self, image, x, y)) return;
+    self->drag = kNewBox;
+  }
+  self->from_x = x, self->from_y = y;
+  Qv_DoMethod(self->header.Handle, Qv_GrabToolPointer, image);
+  ShowBox(self);
+}
+
+void Follow(Qv_CropToolObject *self, LONG x, LONG y) {
+  LONG *b = self->box;
+  const LONG w = LONG(self->image->width), h = LONG(self->image->height);
+  switch (self->drag) {
+    case kNewBox:
+      b[0] = std::min(self->from_x, x), b[2] = std::max(self->from_x, x) + 1;
+      b[1] = std::min(self->from_y, y), b[3] = std::max(self->from_y, y) + 1;
+      break;
+    case kEdges:
+      if (self->edges & kLeft) b[0] = std::min(x, b[2] - 1);
+      if (self->edges & kRight) b[2] = std::max(x, b[0] + 1);
+      if (self->edges & kTop) b[1] = std::min(y, b[3] - 1);
+      if (self->edges & kBottom) b[3] = std::max(y, b[1] + 1);
+      break;
+    case kMoveBox: {
+      // The whole box moves, stopping at the image's edges.
+      const LONG dx = std::clamp<LONG>(x - self->from_x, -b[0], w - b[2]);
+      const LONG dy = std::clamp<LONG>(y - self->from_y, -b[1], h - b[3]);
+      b[0] += dx, b[2] += dx, b[1] += dy, b[3] += dy;
+      self->from_x += dx, self->from_y += dy;
+      break;
+    }
+    default: return;
+  }
+  ClampBox(b, self->image);
+  ShowBox(self);
+}
+
+void EndDrag(Qv_CropToolObject *self) {
+  self->drag = kNoDrag;
+  Qv_DoMethod(self->header.Handle, Qv_ReleaseToolPointer);
+}
+
+IPTR HandleInput(Qv_CropToolObject *self, Qv_Image *image, const Qv_InputEvent *e) {
+  if (!image || !e) return 2;
+  Qv_DoMethod(self->header.Handle, Qv_SetToolPointer, QvToolPointer_Crosshair);
+  const LONG x = Qv_ToolWindowToImageX(image, e->MouseX), y = Qv_ToolWindowToImageY(image, e->MouseY);
+  if (self->drag != kNoDrag) {
+    if (Qv_ToolDragEnds(e)) {
+      EndDrag(self);
+      return 1;
+    }
+    if (Qv__IsMove(e) && self->image == image) {
+      Follow(self, x, y);
+      return 1;
+    }
+    return 2;
+  }
+  if (Qv__IsLeftDown(e)) {
+    Press(self, image, e, x, y);
+    return 1;
+  }
+  if (e->Class == QvIDCMP_KeyDown && self->action && self->image == image) {
+    if (e->Code == QvVK_Return) return Apply(self), 1;
+    if (e->Code == QvVK_Escape) return Drop(self), 1;
+  }
+  return 2;
+}
+
+IPTR DoCropTool(Qv_Object *object, ULONG id, IPTR *args) {
+  Qv_CropToolObject *self = Self(object);
+  switch (id) {
+    case Qv_HandleToolInput:
+      return HandleInput(self, Qv__ToolInputImage(args[0]), reinterpret_cast<const Qv_InputEvent *>(args[1]));
+    case Qv_CropToolApply: return Apply(self);
+    case Qv_CropToolClear: Drop(self); return 0;
+    case Qv_GetToolUsesBrush: return 0;
+    case Qv_DeselectObject:
+      if (self->drag != kNoDrag) EndDrag(self);
+      Drop(self);
+      return Qv_DoMethodA(object->SuperHandle, id, args);
+    default: return Qv_DoMethodA(object->SuperHandle, id, args);
+  }
+}
+
+ULONG MakeCropToolPart(TagItem *) { return Qv_NewRootToolPart(315, {"Data/Images/ToolBar/Crop"}); }
+
+// The options panel: Crop applies the rectangle, Clear drops it.
+bool CropTool_Setup(Qv_Object *object, TagItem *) {
+  ULONG apply = 0, clear = 0;
+  const ULONG panel = Qv_CreateObjects(0, Qv_TokenVGroup,
+                                         Qv_TokenChild, "Button", Qv_SetLabel, Qv_ToolText(124),
+                                           Qv_TokenStoreHandle, &apply, Qv_TokenEnd,
+                                         Qv_TokenChild, "Button", Qv_SetLabel, Qv_ToolText(20),
+                                           Qv_TokenStoreHandle, &clear, Qv_TokenEnd,
+                                       Qv_TokenEnd, 0);
+  if (panel) {
+    Qv_DoMethod(object->SuperHandle, Qv_SetToolOptions, panel);
+    if (apply) Qv_AddNotify(apply, Qv_ButtonPressed, Qv_EveryValue, object->Handle, 1, Qv_CropToolApply);
+    if (clear) Qv_AddNotify(clear, Qv_ButtonPressed, Qv_EveryValue, object->Handle, 1, Qv_CropToolClear);
+  }
+  Qv_DoMethod(object->SuperHandle, Qv_SetToolPointer, QvToolPointer_Crosshair);
+  Qv_ConnectToolButton(object->Handle, Qv_ToolButtonOf(object), false);
+  return true;
+}
+
+void CropTool_Release(Qv_Object *object) { Drop(Self(object)); }
+
+constexpr qv::ClassInfo kCropToolInfo{.Name = "CropTool",
+                                      .Super = "RootTool",
+                                      .ClassID = QvClassID_CropTool,
+                                      .InstanceSize = sizeof(Qv_CropToolObject),
+                                      .Do = DoCropTool,
+                                      .Setup = CropTool_Setup,
+                                      .Release = CropTool_Release,
+                                      .MakeSuper = MakeCropToolPart,
+                                      .Credit = "Vellichrome crop tool"};
+using CropToolClass = qv::ClassOf<kCropToolInfo>;
+
+}  // namespace
+
+ULONG Qv_InitCropToolClass(Qv_GlobalData *gd) { return CropToolClass::Init(gd); }
+void Qv_CleanupCropToolClass() { CropToolClass::Cleanup(); }

@@ -1,0 +1,161 @@
+// The crop and transform tools on a headless view: a dragged crop
+// rectangle stays within the image, is pending until applied and applies
+// as one undoable step; the transform tool moves the layer by whole pixels
+// or places it on a quadrilateral, and a click that moves nothing leaves no
+// step.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Qv/CreateObjects.h"
+#include "Qv/LinkedList.h"
+#include "Qv/Window.h"
+#include "Tools/tool_testutil.h"
+#include "Vls/Actions/classes.h"
+#include "Vls/ImageView.h"
+#include "Vls/Tools/classes.h"
+#include "Vls/lib/display/coords.h"
+#include "Vls/lib/record/imagehistory.h"
+#include "host/windows/vkeys.h"
+#include "host/windows/windows.h"
+#include "support/wait_until.h"
+
+namespace {
+
+constexpr LONG kW = 40, kH = 30;
+
+class CanvasTools : public tooltest::ToolFixture {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    Qv_GlobalData *gd = Qv_GetGlobalData();
+    ASSERT_EQ(Qv_InitCropActionClass(gd), 1u);
+    ASSERT_EQ(Qv_InitTransformActionClass(gd), 1u);
+    ASSERT_EQ(Qv_InitCropToolClass(gd), 1u);
+    ASSERT_EQ(Qv_InitTransformToolClass(gd), 1u);
+    ASSERT_EQ(Qv_InitImageViewClass(gd), 1u);
+    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
+    ASSERT_NE(screen, 0u);
+    Qv_DoMethod(screen, Qv_OpenObject);
+    image = NewImageWithLayer(kW, kH, 24);
+    ASSERT_NE(image, nullptr);
+    view = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(image, Qv_NewImageView));
+    ASSERT_TRUE(view && view->head.window);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_WindowHostWindow(view->head.window) != nullptr; },
+                                       std::chrono::seconds(10)));
+    ASSERT_TRUE(Qv_SyncWindowObject(view->head.window, 3000));
+  }
+  void TearDown() override {
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) Qv_DisposeObject(*it);
+    kept.clear();
+    // The viewed image first: it tells the root image it is no longer active.
+    for (auto it = images.rbegin(); it != images.rend(); ++it) Qv_DisposeImageObject(*it);
+    images.clear();
+    WaitForPendingWork();
+    Qv_DisposeObject(screen);
+    cleanup_graphics();
+    Qv_CleanupImageViewClass();
+    Qv_CleanupTransformToolClass();
+    Qv_CleanupCropToolClass();
+    Qv_CleanupTransformActionClass();
+    Qv_CleanupCropActionClass();
+    ToolFixture::TearDown();
+  }
+
+  // One event at image pixel (x, y), handed to the tool as the view does.
+  IPTR Send(ULONG tool, ULONG cls, ULONG code, LONG x, LONG y) {
+    Qv_InputEvent e{};
+    e.Class = cls;
+    e.Code = code;
+    e.MouseX = WORD(ImageToImageViewX(view, x));
+    e.MouseY = WORD(ImageToImageViewY(view, y));
+    return Qv_DoMethod(tool, Qv_HandleToolInput, Qv_GetImageHandle(image), &e);
+  }
+  void Drag(ULONG tool, LONG x1, LONG y1, LONG x2, LONG y2) {
+    EXPECT_EQ(Send(tool, QvIDCMP_MouseButtons, QvCODE_LeftButtonDown, x1, y1), 1u);
+    EXPECT_EQ(Send(tool, QvIDCMP_MouseMove, 0, x2, y2), 1u);
+    EXPECT_EQ(Send(tool, QvIDCMP_MouseButtons, QvCODE_LeftButtonUp, x2, y2), 1u);
+  }
+  std::vector<LONG> Points(ULONG action) {
+    std::vector<LONG> xy;
+    const ULONG group = ULONG(Qv_DoMethod(action, Qv_GetActionPoints));
+    for (ULONG p = group ? ULONG(Qv_DoMethod(group, Qv_GetFirstItem)) : 0; p; p = ULONG(Qv_DoMethod(group, Qv_GetNextItem, p)))
+      xy.insert(xy.end(), {Qv_WordToLONG(Qv_DoMethod(p, Qv_GetActionX)), Qv_WordToLONG(Qv_DoMethod(p, Qv_GetActionY))});
+    return xy;
+  }
+  ULONG HistoryCount() { return ULONG(Qv_DoMethod(image->history, Qv_GetItemCount)); }
+
+  ULONG screen = 0;
+  Qv_Image *image = nullptr;
+  Qv_ImageView *view = nullptr;
+};
+
+TEST_F(CanvasTools, ACropRectangleStaysInTheImageAndAppliesAsOneStep) {
+  const ULONG tool = Keep(Qv_CreateObject("CropTool", QvTAG_Done));
+  ASSERT_NE(tool, 0u);
+  Qv_DoMethod(tool, Qv_SelectObject, 0);
+
+  // Up and left from the press gives the same rectangle as down and right.
+  Drag(tool, 20, 15, 5, 4);
+  const ULONG pending = Qv_NewestAction(image);
+  ASSERT_EQ(Qv_GetObjectClassID(pending), QvClassID_CropAction);
+  EXPECT_EQ(Points(pending), (std::vector<LONG>{5, 4, 21, 4, 21, 16, 5, 16}));
+  EXPECT_EQ(image->current_layer->edited_action, pending) << "its outline is the view's overlay";
+  EXPECT_EQ(image->width, ULONG(kW)) << "pending, not applied";
+
+  // The bottom-right handle dragged past the image's corner stops at it.
+  Drag(tool, 21, 16, kW + 20, kH + 20);
+  EXPECT_EQ(Qv_NewestAction(image), pending);
+  EXPECT_EQ(Points(pending), (std::vector<LONG>{5, 4, kW, 4, kW, kH, 5, kH}));
+  // Dragged inside, the whole box moves, up to the image's edge.
+  Drag(tool, 20, 15, 10, 15);
+  EXPECT_EQ(Points(pending), (std::vector<LONG>{0, 4, kW - 5, 4, kW - 5, kH, 0, kH}));
+
+  EXPECT_EQ(Send(tool, QvIDCMP_KeyDown, QvVK_Return, 0, 0), 1u);
+  EXPECT_EQ(image->width, ULONG(kW - 5));
+  EXPECT_EQ(image->height, ULONG(kH - 4));
+  ASSERT_EQ(Qv__UndoHistoryAction(image, pending, QvHistory_Replay), 1u);
+  EXPECT_EQ(image->width, ULONG(kW));
+  EXPECT_EQ(image->height, ULONG(kH));
+
+  // A click is a one-pixel rectangle; Escape drops it from the history.
+  const ULONG before = HistoryCount();
+  Drag(tool, 7, 8, 7, 8);
+  EXPECT_EQ(Points(Qv_NewestAction(image)), (std::vector<LONG>{7, 8, 8, 8, 8, 9, 7, 9}));
+  EXPECT_EQ(Send(tool, QvIDCMP_KeyDown, QvVK_Escape, 0, 0), 1u);
+  EXPECT_EQ(HistoryCount(), before);
+  EXPECT_EQ(image->current_layer->edited_action, 0u);
+}
+
+TEST_F(CanvasTools, TheTransformToolMovesOrPlacesTheLayerAndAClickLeavesNoStep) {
+  const ULONG tool = Keep(Qv_CreateObject("TransformTool", QvTAG_Done));
+  ASSERT_NE(tool, 0u);
+  Qv_DoMethod(tool, Qv_SelectObject, 0);
+  Qv_Image *layer = image->current_layer;
+
+  const ULONG before = HistoryCount();
+  Drag(tool, 10, 10, 10, 10);
+  EXPECT_EQ(HistoryCount(), before) << "nothing moved, no step";
+
+  // Inside the frame: the layer moves whole, by whole pixels, no resampling.
+  Drag(tool, 10, 10, 13, 12);
+  const ULONG move = Qv_NewestAction(image);
+  ASSERT_EQ(Qv_GetObjectClassID(move), QvClassID_TransformAction);
+  EXPECT_EQ(layer->pos.x, 3);
+  EXPECT_EQ(layer->pos.y, 2);
+  EXPECT_FALSE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
+
+  // A corner handle: that corner alone, a new step from where the layer is.
+  Drag(tool, kW - 1 + 3, 2, kW + 7, 0);
+  const ULONG corner = Qv_NewestAction(image);
+  ASSERT_NE(corner, move);
+  EXPECT_EQ(Points(corner), (std::vector<LONG>{3, 2, kW + 7, 0, kW + 2, kH + 1, 3, kH + 1}));
+  EXPECT_TRUE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
+
+  ASSERT_EQ(Qv__UndoHistoryAction(image, corner, QvHistory_Replay), 1u);
+  EXPECT_FALSE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
+  EXPECT_EQ(layer->pos.x, 3);
+}
+
+}  // namespace
