@@ -10,6 +10,10 @@
 #include "modes/GaussianBlurMode.h"
 #include "modes/GlowEdgesMode.h"
 #include "modes/MotionBlurMode.h"
+#include "modes/PolarMosaicMode.h"
+#include "modes/SpherizeMode.h"
+#include "modes/SwirlMode.h"
+#include "modes/TwirlMode.h"
 #include "modes/filterkit.h"
 #include "modes/modes_testutil.h"
 #include "modes/visionbands.h"
@@ -113,6 +117,31 @@ const FilterClass kFilters[] = {
      {{Qv_SetVisionPercent, 15}, {Qv_SetVisionAngle, 45}, {Qv_SetVisionStyle, 0}},
      {{Qv_SetVisionStyle, 3, Qv_GetVisionStyle, 2}},
      3},
+    {"FlipXMode", {}, {}},
+    {"FlipYMode", {}, {}},
+    {"SwirlMode",
+     {{Qv_SetSwirlTwist, L(-40)}, {Qv_SetSwirlCentreX, 17}, {Qv_SetSwirlCentreY, 11}},
+     {{Qv_SetSwirlTwist, 900, Qv_GetSwirlTwist, 255},
+      {Qv_SetSwirlPercent, 0, Qv_GetSwirlPercent, 1}}},
+    {"TwirlMode",
+     {{Qv_SetTwirlRadius, 30}, {Qv_SetTwirlFocusX, 20}, {Qv_SetTwirlFocusY, 13},
+      {Qv_SetTwirlAngle, 200}},
+     {{Qv_SetTwirlRadius, L(-9000), Qv_GetTwirlRadius, L(-512)},
+      {Qv_SetTwirlQuality, 4, Qv_GetTwirlQuality, 1}}},
+    {"TwirlMode",
+     {{Qv_SetTwirlRadius, L(-25)}, {Qv_SetTwirlFocusX, 15}, {Qv_SetTwirlFocusY, 10},
+      {Qv_SetTwirlHighQuality, 1}},
+     {}},
+    {"SpherizeMode",
+     {{Qv_SetSpherizeAmount, 60}, {Qv_SetSpherizeCentreX, 20}, {Qv_SetSpherizeCentreY, 13},
+      {Qv_SetSpherizeHorizontal, 1}, {Qv_SetSpherizeVertical, 1}, {Qv_SetSpherizeAspect, 20}},
+     {{Qv_SetSpherizeAmount, 0, Qv_GetSpherizeAmount, 1},
+      {Qv_SetSpherizeAspect, L(-300), Qv_GetSpherizeAspect, L(-99)}}},
+    {"PolarMosaicMode",
+     {{Qv_SetPolarMosaicRingWidth, 3}, {Qv_SetPolarMosaicSectors, 24},
+      {Qv_SetPolarMosaicCentreX, 12}, {Qv_SetPolarMosaicCentreY, 9}},
+     {{Qv_SetPolarMosaicRingWidth, 0, Qv_GetPolarMosaicRingWidth, 1},
+      {Qv_SetPolarMosaicSectors, 1000, Qv_GetPolarMosaicSectors, 360}}},
 };
 
 int Pattern(int c, int x, int y) {

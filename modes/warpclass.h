@@ -1,0 +1,29 @@
+// What the classes of the warp family (swirl, twirl, spherize, polar
+// mosaic) share around their bands: the centre button of their panels and
+// the reach that takes in the whole picture.
+#pragma once
+
+#include "Vls/lib/record/image.h"
+#include "host/exec/types.h"
+#include "modes/filterkit.h"
+
+namespace qv::modes {
+
+// A button labelled `label` that sends the mode `method` (no argument)
+// when pressed.
+ULONG MethodButtonRow(ULONG mode, const char *label, ULONG method);
+
+// The reach of a filter whose source pixel may lie anywhere: the whole
+// picture.
+inline Reach WholePicture(const Qv_Image *image) {
+  return image ? Reach{LONG(image->width), LONG(image->height)} : Reach{};
+}
+
+// The middle of an image record, in integer halves; false without one.
+inline bool MiddleOf(const Qv_Image *image, LONG *x, LONG *y) {
+  if (!image) return false;
+  *x = LONG(image->width / 2), *y = LONG(image->height / 2);
+  return true;
+}
+
+}  // namespace qv::modes
