@@ -6,6 +6,8 @@
 // extremes runs clean. A new filter class adds its row to kFilters.
 #include "Qv/StoredText.h"
 #include "modes/BlurMode.h"
+#include "modes/DisplaceMapMode.h"
+#include "modes/mapreliefs.h"
 #include "modes/EdgeDetectMode.h"
 #include "modes/GaussianBlurMode.h"
 #include "modes/GlowEdgesMode.h"
@@ -142,6 +144,21 @@ const FilterClass kFilters[] = {
       {Qv_SetPolarMosaicCentreX, 12}, {Qv_SetPolarMosaicCentreY, 9}},
      {{Qv_SetPolarMosaicRingWidth, 0, Qv_GetPolarMosaicRingWidth, 1},
       {Qv_SetPolarMosaicSectors, 1000, Qv_GetPolarMosaicSectors, 360}}},
+    {"DisplaceMapMode",
+     {{Qv_SetDisplaceMapStrength, 6}, {Qv_SetDisplaceMapAngle, 40}, {Qv_SetDisplaceMapColour, 1}},
+     {{Qv_SetDisplaceMapStrength, 4000, Qv_GetDisplaceMapStrength, 255},
+      {Qv_SetDisplaceMapBrightMap, L(-4), Qv_GetDisplaceMapBrightMap, 0}},
+     2},
+    {"BumpMapMode",
+     {{Qv_SetBumpMapRadius, 3}, {Qv_SetBumpMapDepth, 150}, {Qv_SetBumpMapAngle, 60}},
+     {{Qv_SetBumpMapRadius, 1000, Qv_GetBumpMapRadius, 128},
+      {Qv_SetBumpMapDepth, L(-900), Qv_GetBumpMapDepth, L(-200)}},
+     2},
+    {"ThickPaintMode", {{Qv_SetBumpMapRadius, 2}}, {}, 0},
+    {"PaintTextureMode",
+     {{Qv_SetBumpMapRadius, 2}, {Qv_SetBumpMapDepth, L(-80)}},
+     {{Qv_SetBumpMapUseColour, 7, Qv_GetBumpMapUseColour, 1}},
+     2},
 };
 
 int Pattern(int c, int x, int y) {
