@@ -103,6 +103,7 @@ IPTR DoPolarMosaic(Qv_Object *obj, ULONG id, IPTR *args) {
 bool SetUp(Qv_Object *obj, struct TagItem *) {
   PolarMosaicModeObject *self = Self(obj);
   self->ring_width = 5, self->sectors = 180;
+  ReadsWholePicture(obj);
   return true;
 }
 

@@ -119,6 +119,7 @@ IPTR DoSpherize(Qv_Object *obj, ULONG id, IPTR *args) {
 bool SetUp(Qv_Object *obj, struct TagItem *) {
   SpherizeModeObject *self = Self(obj);
   self->amount = 50;
+  ReadsWholePicture(obj);
   return true;
 }
 

@@ -88,6 +88,7 @@ IPTR DoSwirl(Qv_Object *obj, ULONG id, IPTR *args) {
 bool SetUp(Qv_Object *obj, struct TagItem *) {
   SwirlModeObject *self = Self(obj);
   self->twist = 30, self->percent = 7;
+  ReadsWholePicture(obj);
   return true;
 }
 

@@ -123,6 +123,7 @@ IPTR DoTwirl(Qv_Object *obj, ULONG id, IPTR *args) {
 bool SetUp(Qv_Object *obj, struct TagItem *) {
   TwirlModeObject *self = Self(obj);
   self->radius = 200, self->fx = 127, self->fy = 127, self->angle = 360, self->quality = 0;
+  ReadsWholePicture(obj);
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "modes/modekit.h"
 #include "modes/warpbands.h"
+#include "modes/warpclass.h"
 
 namespace qv::modes {
 
@@ -23,6 +24,11 @@ IPTR FlipBandCall(Qv_ModeBandMsg *msg, bool vertical) {
   const Qv_ModePass *pass = PassOf(*msg);
   if (!pass) return FinishBand(*msg, BandResult::Failed);
   return FinishBand(*msg, FlipBand(*msg, pass->rows, vertical));
+}
+
+bool SetUpFlip(Qv_Object *obj, struct TagItem *) {
+  ReadsWholePicture(obj);
+  return true;
 }
 
 void ReleaseFlip(Qv_Object *obj) { Qv_CleanupImageLock(&SelfOf<FlipModeObject>(obj)->kept); }

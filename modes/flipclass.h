@@ -18,6 +18,7 @@ struct FlipModeObject {
 };
 bool PrepareFlip(Qv_Object *obj, Qv_ModePass &pass, bool vertical);
 IPTR FlipBandCall(Qv_ModeBandMsg *msg, bool vertical);
+bool SetUpFlip(Qv_Object *obj, struct TagItem *tags);
 void ReleaseFlip(Qv_Object *obj);
 
 template <bool Vertical>
@@ -41,6 +42,7 @@ constexpr BandFunctions kFlipBands{&FlipBandOf<Vertical>, &PrepareFlipOf<Vertica
       .ClassID = ClassId,                                                                        \
       .InstanceSize = sizeof(qv::modes::FlipModeObject),                                         \
       .Do = qv::modes::DispatchBandOnly<qv::modes::kFlipBands<Vertical>>,                        \
+      .Setup = qv::modes::SetUpFlip,                                                             \
       .Release = qv::modes::ReleaseFlip};                                                        \
   using Mode##ModeClass = qv::ClassOf<k##Mode##Info>;                                            \
   }                                                                                              \

@@ -218,8 +218,19 @@ BandResult ThickPaintBand(const Qv_ModeBandMsg &msg, const LayerPlane<UBYTE> &he
   const ReliefSteps steps(r);
   UBYTE colour[3];
   PaintColour(v.layer, colour);
-  auto height = [&heights](LONG x, LONG y) { return heights.At(heights.Row(y), x); };
-  const LONG lx = v.layer->pos.x, lw = LONG(v.layer->width);
+  // Heights beyond the layer's plane, or beyond what was ever painted on a
+  // row of it (its dirty span), are 0: those places hold no paint.
+  const Qv_Image *layer = v.layer;
+  const LONG lx = layer->pos.x, ly = layer->pos.y, lw = LONG(layer->width);
+  auto height = [&heights, layer, lx, ly](LONG x, LONG y) -> LONG {
+    const UBYTE *row = heights.Row(y);
+    if (!row) return 0;
+    if (layer->span_first && layer->span_last) {
+      const LONG r = y - ly, c = x - lx;
+      if (c < layer->span_first[r] || c > layer->span_last[r]) return 0;
+    }
+    return heights.At(row, x);
+  };
   const bool textured = texture && texture->Valid();
   for (LONG y = v.y1; y <= v.y2; ++y) {
     const int64_t ty = int64_t(y) - (textured ? texture->oy : 0);

@@ -6,6 +6,7 @@
 #include "Vls/lib/record/image.h"
 #include "host/exec/types.h"
 #include "modes/filterkit.h"
+#include "modes/modekit.h"
 
 namespace qv::modes {
 
@@ -17,6 +18,12 @@ ULONG MethodButtonRow(ULONG mode, const char *label, ULONG method);
 // picture.
 inline Reach WholePicture(const Qv_Image *image) {
   return image ? Reach{LONG(image->width), LONG(image->height)} : Reach{};
+}
+
+// Tells the image that the mode's pixels may come from anywhere below it,
+// so a change of any layer below recomposites the whole picture.
+inline void ReadsWholePicture(Qv_Object *obj) {
+  Qv_DoMethod(obj->SuperHandle, Qv_SetModeFlags, QvModeFlag_ReadsWholePicture);
 }
 
 // The middle of an image record, in integer halves; false without one.

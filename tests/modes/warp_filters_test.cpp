@@ -1,6 +1,7 @@
 // The warp family: flips, swirl, twirl, spherize and the polar mosaic,
 // each against the places its definition names, worked out here.
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "Qv/CheckBox.h"
@@ -145,6 +146,44 @@ TEST_F(Warps, SwirlTurnsAboutItsCentre) {
                  }), "swirl");
     }
   }
+}
+
+// A stroke painted on a layer below a swirl changes the swirl's pixels
+// far from the stroke: the whole picture is recomposited, not the stroke's
+// box alone.
+TEST_F(Warps, AStrokeBelowASwirlRecompositesWhatItTurnsTo) {
+  const int w = 40, h = 30;
+  Qv_Image *image = Picture(24, w, h, [](int, int, int) { return 255; });
+  const UBYTE red[3] = {255, 0, 0}, none[3] = {};
+  Qv_Image *below = PaintLayer(image, [](int, int) { return 0; }, red);
+  Qv_Image *swirl = PaintLayer(image, [](int, int) { return 255; }, none);
+  ASSERT_TRUE(image && below && swirl);
+  below->mode = Qv_CreateObject("PaintMode");
+  swirl->mode = Qv_CreateObject("SwirlMode");
+  std::strcpy(below->mode_name, "Paint");
+  std::strcpy(swirl->mode_name, "Swirl");
+  Qv_DoMethod(swirl->mode, Qv_SetModeImage, swirl);  // centre (20, 15)
+  Qv_DoMethod(swirl->mode, Qv_SetSwirlTwist, 30);
+  Qv_FullProcessImage(image);
+  // A dab at (30, 15) and a pixel the swirl takes from it, outside its box.
+  long tx = -1, ty = -1;
+  for (long y = 0; y < h && tx < 0; ++y)
+    for (long x = 0; x < w; ++x) {
+      long sx, sy;
+      SwirlModel(w, h, 30, 20, 15, x, y, &sx, &sy);
+      if (sx >= 29 && sx <= 31 && sy >= 14 && sy <= 16 && (std::labs(x - 30) > 3 || std::labs(y - 15) > 3)) {
+        tx = x, ty = y;
+        break;
+      }
+    }
+  ASSERT_GE(tx, 0);
+  EXPECT_EQ(image->data_g[ty][tx], 255);
+  for (int y = 14; y <= 16; ++y)
+    for (int x = 29; x <= 31; ++x) below->data_single[y][x] = 255;
+  Qv_ModifiedLayer(below, 29, 14, 31, 16);
+  Qv__FireImageDataModified(below, QvModified_Rect, 29, 14, 31, 16);
+  EXPECT_EQ(image->data_r[ty][tx], 255);
+  EXPECT_EQ(image->data_g[ty][tx], 0) << tx << "," << ty;
 }
 
 // ---- twirl ----
