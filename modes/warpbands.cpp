@@ -30,6 +30,36 @@ BandResult EachPlaneSplit(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, F
   });
 }
 
+// Writes each band pixel from the place where(x, y, &sx, &sy) names (false:
+// black), worked out once per pixel for every plane, a row at a time.
+// Failed when a line of places cannot be had.
+template <class Where>
+BandResult PlacedBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, Where where) {
+  return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
+    const Qv_ImageLock &band = *part.band;
+    const LONG n = band.x2 - band.x1 + 1;
+    thread_local std::vector<LONG> cols, srows;
+    try {
+      if (cols.size() < size_t(n)) cols.resize(size_t(n)), srows.resize(size_t(n));
+    } catch (const std::bad_alloc &) {
+      return BandResult::Failed;
+    }
+    for (LONG y = band.y1; y <= band.y2; ++y) {
+      for (LONG j = 0; j < n; ++j)
+        if (!where(band.x1 + j, y, &cols[size_t(j)], &srows[size_t(j)])) cols[size_t(j)] = -1;
+      const bool wrote = ForEachOutput(part, [&](auto tag, auto **out, int plane) {
+        using T = decltype(tag);
+        const PlaneRows<T> in = PlaneOf<T>(rows, plane);
+        T *dst = out[y - band.y1];
+        for (LONG j = 0; j < n; ++j)
+          dst[j] = cols[size_t(j)] < 0 ? T(0) : in.At(cols[size_t(j)], srows[size_t(j)]);
+      });
+      if (!wrote) return BandResult::Unhandled;
+    }
+    return BandResult::Done;
+  });
+}
+
 }  // namespace
 
 // ---- flips -----------------------------------------------------------------------
@@ -75,22 +105,15 @@ BandResult SwirlBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const 
   // The angle divides by R: a centre on the bottom-right pixel turns nothing.
   if (R == 0 || s.twist == 0) return BandResult::Unhandled;
   const double k = double(WORD(s.twist * 6));
-  return EachPlaneSplit(msg, rows, [&](const auto &v, const auto &in, auto **out) {
-    using T = std::remove_cv_t<std::remove_reference_t<decltype(**out)>>;
-    for (LONG y = v.y1; y <= v.y2; ++y) {
-      T *o = out[y - v.y1];
-      const LONG dy = LONG(WORD(y - s.cy));
-      for (LONG x = v.x1; x <= v.x2; ++x) {
-        const LONG dx = LONG(WORD(x - s.cx));
-        const double r = std::sqrt(double(dx) * dx + double(dy) * dy);
-        const double a = std::trunc((100.0 * k + 9000.0) - r * k * 100.0 / R);
-        const double t = a * kRadiansPerHundredth;
-        const LONG sn = LONG(std::sin(t) * 1024.0), cs = LONG(std::cos(t) * 1024.0);
-        const LONG sx = ((dx * sn - dy * cs) >> 10) + s.cx;
-        const LONG sy = ((dx * cs + dy * sn) >> 10) + s.cy;
-        o[x - v.x1] = sx >= 0 && sx < w && sy >= 0 && sy < h ? in.At(sx, sy) : T(0);
-      }
-    }
+  return PlacedBand(msg, rows, [&](LONG x, LONG y, LONG *px, LONG *py) {
+    const LONG dx = LONG(WORD(x - s.cx)), dy = LONG(WORD(y - s.cy));
+    const double r = std::sqrt(double(dx) * dx + double(dy) * dy);
+    const double a = std::trunc((100.0 * k + 9000.0) - r * k * 100.0 / R);
+    const double t = a * kRadiansPerHundredth;
+    const LONG sn = LONG(std::sin(t) * 1024.0), cs = LONG(std::cos(t) * 1024.0);
+    *px = ((dx * sn - dy * cs) >> 10) + s.cx;
+    *py = ((dx * cs + dy * sn) >> 10) + s.cy;
+    return *px >= 0 && *px < w && *py >= 0 && *py < h;
   });
 }
 
@@ -137,33 +160,36 @@ BandResult TwirlBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const 
   const LONG w = LONG(msg.band->image->width), h = LONG(msg.band->image->height);
   const LONG R = std::abs(t.radius), A = t.radius < 0 ? -t.angle : t.angle;
   if (R == 0) return BandResult::Unhandled;
+  if (t.quality == 0) {
+    // The table path: whole pixels, one square root per pixel.
+    return PlacedBand(msg, rows, [&](LONG x, LONG y, LONG *px, LONG *py) {
+      *px = x, *py = y;
+      const LONG dx = LONG(WORD(x - t.fx)), dy = LONG(WORD(y - t.fy));
+      const LONG r = LONG(std::sqrt(double(dx) * dx + double(dy) * dy));
+      if (r >= R) return true;
+      const LONG phi = A - (A * r) / R;
+      const LONG u = LONG(double(phi) * 2.8444444444444446);
+      const LONG cs = TwirlSine(256 + u), sn = TwirlSine(u);
+      const LONG sx = ((dy * sn + dx * cs) >> 8) + t.fx, sy = ((dy * cs - dx * sn) >> 8) + t.fy;
+      if (sx >= 0 && sx <= w - 1 && sy >= 0 && sy <= h - 1) *px = sx, *py = sy;
+      return true;
+    });
+  }
   return EachPlaneSplit(msg, rows, [&](const auto &v, const auto &in, auto **out) {
-    using T = std::remove_cv_t<std::remove_reference_t<decltype(**out)>>;
     for (LONG y = v.y1; y <= v.y2; ++y) {
-      T *o = out[y - v.y1];
+      auto *o = out[y - v.y1];
       const LONG dy = LONG(WORD(y - t.fy));
       for (LONG x = v.x1; x <= v.x2; ++x) {
         const LONG dx = LONG(WORD(x - t.fx));
         const double rr = std::sqrt(double(dx) * dx + double(dy) * dy);
-        T &dst = o[x - v.x1];
+        auto &dst = o[x - v.x1];
         dst = in.At(x, y);
-        if (t.quality == 0) {
-          const LONG r = LONG(rr);
-          if (r >= R) continue;
-          const LONG phi = A - (A * r) / R;
-          const LONG u = LONG(double(phi) * 2.8444444444444446);
-          const LONG cs = TwirlSine(256 + u), sn = TwirlSine(u);
-          const LONG sx = ((dy * sn + dx * cs) >> 8) + t.fx;
-          const LONG sy = ((dy * cs - dx * sn) >> 8) + t.fy;
-          if (sx >= 0 && sx <= w - 1 && sy >= 0 && sy <= h - 1) dst = in.At(sx, sy);
-        } else {
-          if (rr >= R) continue;
-          const double phi = (A - A * rr * (1.0 / R)) * kRadiansPerDegree;
-          double sx = t.fx + dx * std::cos(phi) + dy * std::sin(phi);
-          double sy = t.fy + dy * std::cos(phi) - dx * std::sin(phi);
-          if (!(sx >= 0 && sx <= w - 1 && sy >= 0 && sy <= h - 1)) sx = x, sy = y;
-          dst = Bilinear(in, sx, sy);
-        }
+        if (rr >= R) continue;
+        const double phi = (A - A * rr * (1.0 / R)) * kRadiansPerDegree;
+        double sx = t.fx + dx * std::cos(phi) + dy * std::sin(phi);
+        double sy = t.fy + dy * std::cos(phi) - dx * std::sin(phi);
+        if (!(sx >= 0 && sx <= w - 1 && sy >= 0 && sy <= h - 1)) sx = x, sy = y;
+        dst = Bilinear(in, sx, sy);
       }
     }
   });
@@ -214,32 +240,11 @@ BandResult SpherizeBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, con
   const LONG w = LONG(image->width);
   const SphereOffsets o = SphereOf(s, std::max(w, LONG(image->height)));
   if (o.radius <= 0 || !(s.horizontal || s.vertical)) return BandResult::Unhandled;
-  return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    // The offsets of one row, made once and applied to every plane.
-    const Qv_ImageLock &band = *part.band;
-    const LONG n = band.x2 - band.x1 + 1;
-    thread_local std::vector<LONG> cols, srows;
-    try {
-      if (cols.size() < size_t(n)) cols.resize(size_t(n)), srows.resize(size_t(n));
-    } catch (const std::bad_alloc &) {
-      return BandResult::Failed;
-    }
-    for (LONG y = band.y1; y <= band.y2; ++y) {
-      for (LONG j = 0; j < n; ++j) {
-        LONG a, b;
-        SphereOffset(s, o, band.x1 + j, y, &a, &b);
-        cols[size_t(j)] = std::clamp<LONG>(s.cx + a, 0, w - 1);
-        srows[size_t(j)] = s.cy - b;
-      }
-      const bool wrote = ForEachOutput(part, [&](auto tag, auto **out, int plane) {
-        using T = decltype(tag);
-        const PlaneRows<T> in = PlaneOf<T>(rows, plane);
-        T *dst = out[y - band.y1];
-        for (LONG j = 0; j < n; ++j) dst[j] = in.At(cols[size_t(j)], srows[size_t(j)]);
-      });
-      if (!wrote) return BandResult::Unhandled;
-    }
-    return BandResult::Done;
+  return PlacedBand(msg, rows, [&](LONG x, LONG y, LONG *px, LONG *py) {
+    LONG a, b;
+    SphereOffset(s, o, x, y, &a, &b);
+    *px = std::clamp<LONG>(s.cx + a, 0, w - 1), *py = s.cy - b;
+    return true;
   });
 }
 
