@@ -48,10 +48,7 @@ IPTR Band(Qv_Object *, Qv_ModeBandMsg *msg) {
 constexpr BandFunctions kBands{&Band, &Prepare};
 
 void Centre(Qv_Object *obj, const Qv_Image *image) {
-  LONG x, y;
-  if (!MiddleOf(image, &x, &y)) return;
-  Qv_DoMethod(obj->Handle, Qv_SetPolarMosaicCentreX, x);
-  Qv_DoMethod(obj->Handle, Qv_SetPolarMosaicCentreY, y);
+  CentreOn(obj, image, Qv_SetPolarMosaicCentreX, Qv_SetPolarMosaicCentreY);
 }
 
 ULONG Panel(Qv_Object *obj) {

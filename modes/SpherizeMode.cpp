@@ -50,10 +50,7 @@ IPTR SetCentre(Qv_Object *obj, LONG &field, IPTR word, bool across) {
 }
 
 void Centre(Qv_Object *obj, const Qv_Image *image) {
-  LONG x, y;
-  if (!MiddleOf(image, &x, &y)) return;
-  Qv_DoMethod(obj->Handle, Qv_SetSpherizeCentreX, x);
-  Qv_DoMethod(obj->Handle, Qv_SetSpherizeCentreY, y);
+  CentreOn(obj, image, Qv_SetSpherizeCentreX, Qv_SetSpherizeCentreY);
 }
 
 ULONG Panel(Qv_Object *obj) {

@@ -37,12 +37,8 @@ struct Filter {
 
 constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
-// The centre fields follow the setters' notifications.
 void Centre(Qv_Object *obj, const Qv_Image *image) {
-  LONG x, y;
-  if (!MiddleOf(image, &x, &y)) return;
-  Qv_DoMethod(obj->Handle, Qv_SetSwirlCentreX, x);
-  Qv_DoMethod(obj->Handle, Qv_SetSwirlCentreY, y);
+  CentreOn(obj, image, Qv_SetSwirlCentreX, Qv_SetSwirlCentreY);
 }
 
 ULONG Panel(Qv_Object *obj) {

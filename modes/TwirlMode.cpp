@@ -56,10 +56,7 @@ IPTR SetQuality(Qv_Object *obj, IPTR word) {
 }
 
 void Centre(Qv_Object *obj, const Qv_Image *image) {
-  LONG x, y;
-  if (!MiddleOf(image, &x, &y)) return;
-  Qv_DoMethod(obj->Handle, Qv_SetTwirlFocusX, x);
-  Qv_DoMethod(obj->Handle, Qv_SetTwirlFocusY, y);
+  CentreOn(obj, image, Qv_SetTwirlFocusX, Qv_SetTwirlFocusY);
 }
 
 ULONG QualityRow(Qv_Object *obj) {

@@ -33,4 +33,13 @@ inline bool MiddleOf(const Qv_Image *image, LONG *x, LONG *y) {
   return true;
 }
 
+// Moves a centre to the middle of the image through the mode's own
+// setters (whose notices move the panel's fields); nothing without one.
+inline void CentreOn(Qv_Object *obj, const Qv_Image *image, ULONG set_x, ULONG set_y) {
+  LONG x, y;
+  if (!MiddleOf(image, &x, &y)) return;
+  Qv_DoMethod(obj->Handle, set_x, x);
+  Qv_DoMethod(obj->Handle, set_y, y);
+}
+
 }  // namespace qv::modes

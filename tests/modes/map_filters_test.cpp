@@ -204,5 +204,22 @@ TEST_F(MapModes, ThickPaintShadesByTheLayersOwnPaint) {
   }
 }
 
+// Heights beyond what was ever painted on a row (its dirty span) are 0,
+// whatever the plane holds there.
+TEST_F(MapModes, ThickPaintReadsNoHeightBeyondThePaintedSpans) {
+  const UBYTE colour[3] = {30, 60, 90};
+  image_ = Picture(24, kW, kH, Picture0);
+  layer_ = PaintLayer(image_, [](int, int) { return 200; }, colour);
+  ASSERT_TRUE(layer_ && layer_->span_first && layer_->span_last);
+  for (int y = 0; y < kH; ++y) layer_->span_first[y] = 5, layer_->span_last[y] = 10;
+  const BandOut<UBYTE> out = Run(Mode("ThickPaintMode"));  // radius 1, angle 135, depth 100
+  // Column 10: h(11, y + 1) - h(9, y - 1) = 0 - 200 past the span's end;
+  // column 7 lies inside it: 200 - 200.
+  EXPECT_EQ(out.At(0, 10, 4), 0);
+  EXPECT_EQ(out.At(0, 7, 4), 30);
+  // Column 5: h(6) - h(4) = 200 - 0.
+  EXPECT_EQ(out.At(0, 5, 4), 230);
+}
+
 }  // namespace
 }  // namespace modetest
