@@ -256,6 +256,22 @@ Notice NoticeOf(const IPTR *args) {
           Qv_WordToLONG(args[4]), Qv_WordToLONG(args[5])};
 }
 
+// Whether a paint layer above `layer` in the image has a mode that reads
+// the whole picture below it, so that its pixels anywhere follow a change
+// of `layer`.
+bool WholePictureAbove(const Qv_Image *image, const Qv_Image *layer) {
+  bool above = false;
+  for (Qv_Image *l = first_layer(image); l; l = next_layer(l)) {
+    if (l == layer) {
+      above = true;
+    } else if (above && l->kind == QvImageKind_PaintLayer && l->mode &&
+               (Qv_DoMethod(l->mode, Qv_GetModeFlags) & QvModeFlag_ReadsWholePicture)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // A layer's pixels changed: recomposite the image the change shows in
 // (the owner for a paint layer, the top-level image for an image layer)
 // over the layer's box, and tell that image's views.
@@ -272,6 +288,7 @@ IPTR LayerModified(Qv_Image *image, const IPTR *args, bool image_layer) {
   x1 = std::clamp<LONG>(x1, 0, w), x2 = std::clamp<LONG>(x2, 0, w);
   y1 = std::clamp<LONG>(y1, 0, h), y2 = std::clamp<LONG>(y2, 0, h);
   if (x1 > x2 || y1 > y2) return 0;
+  if (WholePictureAbove(target, layer)) x1 = 0, y1 = 0, x2 = w, y2 = h;
   Qv_ProcessImage(target, x1, y1, x2, y2);
   Qv__FireImageDataModified(target, QvModified_Rect, x1, y1, x2, y2);
   return 0;

@@ -5,7 +5,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "modes/DisplaceMapMode.h"
 #include "modes/GaussianBlurMode.h"
+#include "modes/PolarMosaicMode.h"
 #include "modes/RollBlurMode.h"
 #include "modes/cellbands.h"
 #include "modes/modes_testutil.h"
@@ -80,6 +82,51 @@ TEST_F(FilterConformance, UnsharpMaskIsCloseToImageMagick) {
   Qv_DoMethod(unsharp, Qv_SetGaussianBlurRadius, Qv_FloatToULONG(2.5f));
   // Our blur is rounded to 8 bits before the difference is floored.
   EXPECT_LE(Largest(Filtered(unsharp, 24), "unsharp_im.ppm", false), 3.0);
+}
+
+// Flips, displace and the polar mosaic against the tools, exactly
+// (tests/data/filters/make_warps.sh).
+TEST_F(FilterConformance, FlipsAreTheToolsFlips) {
+  const struct {
+    const char *mode, *tool;
+  } cases[] = {{"FlipXMode", "flipx_vips.ppm"}, {"FlipXMode", "flop_im.ppm"},
+               {"FlipYMode", "flipy_vips.ppm"}, {"FlipYMode", "flip_im.ppm"}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(Largest(Filtered(Mode(c.mode), 24), c.tool, false), 0.0) << c.mode;
+    EXPECT_LE(Largest(Filtered(Mode(c.mode), 96), c.tool, false), 1e-4) << c.mode;
+  }
+}
+
+TEST_F(FilterConformance, DisplaceReadsWhereLibvipsMapsFrom) {
+  Pnm map;
+  ASSERT_TRUE(ReadPnm("filters", "displace_map.ppm", &map));
+  Qv_Image *image = Picture(24, src_.w, src_.h, [this](int c, int x, int y) { return int(src_.At(c, x, y)); });
+  const UBYTE colour[3] = {};
+  Qv_Image *layer = PaintLayer(image, [](int, int) { return 255; }, colour);
+  ASSERT_TRUE(image && layer);
+  layer->secondary_image = Picture(24, map.w, map.h, [&](int c, int x, int y) { return int(map.At(c, x, y)); });
+  const ULONG mode = Mode("DisplaceMapMode");
+  Qv_DoMethod(mode, Qv_SetDisplaceMapAngle, 30);
+  Qv_DoMethod(mode, Qv_SetDisplaceMapStrength, 9);
+  Qv_DoMethod(mode, Qv_SetDisplaceMapBrightMap, 0);
+  BandOut<UBYTE> out(0, 0, src_.w - 1, src_.h - 1, 3);
+  BandMsg<UBYTE> msg(image, layer, out);
+  msg.Run(mode);
+  layer->secondary_image = nullptr;
+  std::vector<double> ours;
+  for (int c = 0; c < 3; ++c)
+    for (int y = 0; y < src_.h; ++y)
+      for (int x = 0; x < src_.w; ++x) ours.push_back(out.At(c, x, y));
+  EXPECT_EQ(Largest(ours, "displace_vips.ppm", false), 0.0);
+}
+
+TEST_F(FilterConformance, PolarMosaicIsTheCellMeansOfLibvips) {
+  const ULONG mode = Mode("PolarMosaicMode");
+  Qv_DoMethod(mode, Qv_SetPolarMosaicRingWidth, 4);
+  Qv_DoMethod(mode, Qv_SetPolarMosaicSectors, 12);
+  Qv_DoMethod(mode, Qv_SetPolarMosaicCentreX, 20);
+  Qv_DoMethod(mode, Qv_SetPolarMosaicCentreY, 13);
+  EXPECT_EQ(Largest(Filtered(mode, 24), "polar_vips.ppm", false), 0.0);
 }
 
 TEST_F(FilterConformance, PixelizeIsLibvipsSubsampleAndZoom) {

@@ -8,6 +8,8 @@
 #include "modes/AddNoiseMode.h"
 #include "modes/BloomBlurMode.h"
 #include "modes/BlurMode.h"
+#include "modes/DisplaceMapMode.h"
+#include "modes/mapreliefs.h"
 #include "modes/ContourMapMode.h"
 #include "modes/ConvolveMode.h"
 #include "modes/CrossBlurMode.h"
@@ -20,6 +22,10 @@
 #include "modes/MaxMode.h"
 #include "modes/MedianMode.h"
 #include "modes/MotionBlurMode.h"
+#include "modes/PolarMosaicMode.h"
+#include "modes/SpherizeMode.h"
+#include "modes/SwirlMode.h"
+#include "modes/TwirlMode.h"
 #include "modes/RandomizeMode.h"
 #include "modes/RollBlurMode.h"
 #include "modes/TVScanlinesMode.h"
@@ -130,6 +136,46 @@ const FilterClass kFilters[] = {
      {{Qv_SetVisionPercent, 15}, {Qv_SetVisionAngle, 45}, {Qv_SetVisionStyle, 0}},
      {{Qv_SetVisionStyle, 3, Qv_GetVisionStyle, 2}},
      3},
+    {"FlipXMode", {}, {}},
+    {"FlipYMode", {}, {}},
+    {"SwirlMode",
+     {{Qv_SetSwirlTwist, L(-40)}, {Qv_SetSwirlCentreX, 17}, {Qv_SetSwirlCentreY, 11}},
+     {{Qv_SetSwirlTwist, 900, Qv_GetSwirlTwist, 255},
+      {Qv_SetSwirlPercent, 0, Qv_GetSwirlPercent, 1}}},
+    {"TwirlMode",
+     {{Qv_SetTwirlRadius, 30}, {Qv_SetTwirlFocusX, 20}, {Qv_SetTwirlFocusY, 13},
+      {Qv_SetTwirlAngle, 200}},
+     {{Qv_SetTwirlRadius, L(-9000), Qv_GetTwirlRadius, L(-512)},
+      {Qv_SetTwirlQuality, 4, Qv_GetTwirlQuality, 1}}},
+    {"TwirlMode",
+     {{Qv_SetTwirlRadius, L(-25)}, {Qv_SetTwirlFocusX, 15}, {Qv_SetTwirlFocusY, 10},
+      {Qv_SetTwirlHighQuality, 1}},
+     {}},
+    {"SpherizeMode",
+     {{Qv_SetSpherizeAmount, 60}, {Qv_SetSpherizeCentreX, 20}, {Qv_SetSpherizeCentreY, 13},
+      {Qv_SetSpherizeHorizontal, 1}, {Qv_SetSpherizeVertical, 1}, {Qv_SetSpherizeAspect, 20}},
+     {{Qv_SetSpherizeAmount, 0, Qv_GetSpherizeAmount, 1},
+      {Qv_SetSpherizeAspect, L(-300), Qv_GetSpherizeAspect, L(-99)}}},
+    {"PolarMosaicMode",
+     {{Qv_SetPolarMosaicRingWidth, 3}, {Qv_SetPolarMosaicSectors, 24},
+      {Qv_SetPolarMosaicCentreX, 12}, {Qv_SetPolarMosaicCentreY, 9}},
+     {{Qv_SetPolarMosaicRingWidth, 0, Qv_GetPolarMosaicRingWidth, 1},
+      {Qv_SetPolarMosaicSectors, 1000, Qv_GetPolarMosaicSectors, 360}}},
+    {"DisplaceMapMode",
+     {{Qv_SetDisplaceMapStrength, 6}, {Qv_SetDisplaceMapAngle, 40}, {Qv_SetDisplaceMapColour, 1}},
+     {{Qv_SetDisplaceMapStrength, 4000, Qv_GetDisplaceMapStrength, 255},
+      {Qv_SetDisplaceMapBrightMap, L(-4), Qv_GetDisplaceMapBrightMap, 0}},
+     2},
+    {"BumpMapMode",
+     {{Qv_SetBumpMapRadius, 3}, {Qv_SetBumpMapDepth, 150}, {Qv_SetBumpMapAngle, 60}},
+     {{Qv_SetBumpMapRadius, 1000, Qv_GetBumpMapRadius, 128},
+      {Qv_SetBumpMapDepth, L(-900), Qv_GetBumpMapDepth, L(-200)}},
+     2},
+    {"ThickPaintMode", {{Qv_SetBumpMapRadius, 2}}, {}, 0},
+    {"PaintTextureMode",
+     {{Qv_SetBumpMapRadius, 2}, {Qv_SetBumpMapDepth, L(-80)}},
+     {{Qv_SetBumpMapUseColour, 7, Qv_GetBumpMapUseColour, 1}},
+     2},
     {"AddNoiseMode",
      {{Qv_SetModeAmount, 40}, {Qv_SetAddNoiseSpacing, 10}, {Qv_SetAddNoiseSeed, 7}},
      {{Qv_SetAddNoiseSpacing, 150, Qv_GetAddNoiseSpacing, 99},

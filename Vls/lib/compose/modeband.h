@@ -36,6 +36,9 @@ enum : ULONG {
   // band's rows of the band lock. Without it the composites of layers
   // using the mode run on one thread.
   QvModeFlag_Parallel = 0x2,
+  // The mode's pixels may come from anywhere in the picture below it (a
+  // warp): a change of a layer below recomposites the whole image.
+  QvModeFlag_ReadsWholePicture = 0x100,
 };
 
 // The clone painting mode and the offset getters the view reads.

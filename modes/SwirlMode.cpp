@@ -1,0 +1,106 @@
+// SwirlMode (SwirlMode.h).
+#include "modes/SwirlMode.h"
+
+#include <algorithm>
+
+#include "Qv/Catalog.h"
+#include "modes/classes.h"
+#include "modes/pointmode.h"
+#include "modes/warpbands.h"
+#include "modes/warpclass.h"
+
+namespace {
+
+using namespace qv::modes;
+
+struct SwirlModeObject {
+  Qv_Object header;
+  LONG twist, percent, cx, cy;
+  Qv_ImageLock kept;  // the picture's rows, kept for the next pass
+};
+
+SwirlModeObject *Self(Qv_Object *obj) { return SelfOf<SwirlModeObject>(obj); }
+
+struct Filter {
+  using Settings = Swirl;
+  static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
+    const SwirlModeObject *self = Self(obj);
+    *s = {std::clamp<LONG>(self->twist, -255, 255), self->cx, self->cy};
+    return true;
+  }
+  static Reach ReachOf(const Settings &, const Qv_Image *image) { return WholePicture(image); }
+  static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
+    return SwirlBand(msg, rows, s);
+  }
+  static Qv_ImageLock *KeptRows(Qv_Object *obj) { return &Self(obj)->kept; }
+};
+
+constexpr BandFunctions kBands = FilterFunctions<Filter>();
+
+void Centre(Qv_Object *obj, const Qv_Image *image) {
+  CentreOn(obj, image, Qv_SetSwirlCentreX, Qv_SetSwirlCentreY);
+}
+
+ULONG Panel(Qv_Object *obj) {
+  const SwirlModeObject *self = Self(obj);
+  const ULONG m = obj->Handle;
+  return PanelGroup(
+      "Swirl",
+      {NumberRow(m, Qv_GetCatalogString(99, "Centre X"), -32768, 32767, self->cx, Qv_SetSwirlCentreX),
+       NumberRow(m, Qv_GetCatalogString(100, "Centre Y"), -32768, 32767, self->cy, Qv_SetSwirlCentreY),
+       MethodButtonRow(m, Qv_GetCatalogString(205, "Centre"), Qv_CentreSwirl),
+       ValueRow(m, Qv_GetCatalogString(115, "Strength"),
+                {"CompactSlider", false, -255, 255, double(self->twist), "%ld"}, Qv_SetSwirlTwist),
+       ValueRow(m, Qv_GetCatalogString(97, "Size"),
+                {"CompactSlider", false, 1, 100, double(self->percent), "%ld%%"},
+                Qv_SetSwirlPercent)});
+}
+
+IPTR DoSwirl(Qv_Object *obj, ULONG id, IPTR *args) {
+  SwirlModeObject *self = Self(obj);
+  IPTR result = 0;
+  if (Answer(obj, id, args, kBands, &result)) return result;
+  switch (id) {
+    case Qv_SetSwirlTwist:
+      return SetSetting<Qv_SwirlModeMethods, Qv_SetSwirlTwist>(obj, self->twist, args[0]);
+    case Qv_GetSwirlTwist: return qv::ToWord(self->twist);
+    case Qv_SetSwirlPercent:
+      return SetSetting<Qv_SwirlModeMethods, Qv_SetSwirlPercent>(obj, self->percent, args[0]);
+    case Qv_GetSwirlPercent: return qv::ToWord(self->percent);
+    case Qv_SetSwirlCentreX:
+      return SetSetting<Qv_SwirlModeMethods, Qv_SetSwirlCentreX>(obj, self->cx, args[0]);
+    case Qv_GetSwirlCentreX: return qv::ToWord(self->cx);
+    case Qv_SetSwirlCentreY:
+      return SetSetting<Qv_SwirlModeMethods, Qv_SetSwirlCentreY>(obj, self->cy, args[0]);
+    case Qv_GetSwirlCentreY: return qv::ToWord(self->cy);
+    case Qv_CentreSwirl: Centre(obj, BoundImage(obj)); return 0;
+    case Qv_SetModeImage: Centre(obj, reinterpret_cast<Qv_Image *>(args[0])); break;
+    case Qv_CreateModePanel: return Panel(obj);
+    default: break;
+  }
+  return Qv_DoMethodA(obj->SuperHandle, id, args);
+}
+
+bool SetUp(Qv_Object *obj, struct TagItem *) {
+  SwirlModeObject *self = Self(obj);
+  self->twist = 30, self->percent = 7;
+  ReadsWholePicture(obj);
+  return true;
+}
+
+void Release(Qv_Object *obj) { Qv_CleanupImageLock(&Self(obj)->kept); }
+
+constexpr qv::ClassInfo kInfo{.Name = "SwirlMode",
+                              .Super = "RootMode",
+                              .ClassID = 0x808,
+                              .InstanceSize = sizeof(SwirlModeObject),
+                              .Do = DoSwirl,
+                              .Methods = Qv_SwirlModeMethods,
+                              .Setup = SetUp,
+                              .Release = Release};
+using SwirlModeClass = qv::ClassOf<kInfo>;
+
+}  // namespace
+
+ULONG Qv_InitSwirlModeClass(Qv_GlobalData *gd) { return SwirlModeClass::Init(gd); }
+void Qv_CleanupSwirlModeClass() { SwirlModeClass::Cleanup(); }

@@ -1,0 +1,100 @@
+// The band algorithms of the warp family: flips, swirl, twirl, spherize
+// and the polar mosaic. Each output pixel is a pixel of the composite
+// below taken from another place (or, for the mosaic, the mean of a cell
+// of places), so the bands read the rows of the whole picture, fetched once
+// per pass (`rows`: absolute rows and columns inside the image; reads beyond
+// it repeat the edge). Every depth, 8-bit and float, grey and colour: the
+// pixels are only moved, so one template serves all four.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Vls/lib/compose/modeband.h"
+#include "Vls/lib/record/imagelock.h"
+#include "host/exec/types.h"
+#include "modes/filterkit.h"
+
+namespace qv::modes {
+
+// ---- flips ----
+// Mirror left to right: out(x, y) = in(w - 1 - x, y); top to bottom:
+// out(x, y) = in(x, h - 1 - y).
+BandResult FlipBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, bool vertical);
+// The rectangle a flip of the pass reads: the pass mirrored.
+void FlipSource(const Qv_ModePass &pass, bool vertical, LONG *x1, LONG *y1, LONG *x2, LONG *y2);
+
+// ---- swirl ----
+struct Swirl {
+  LONG twist;   // -255..255
+  LONG cx, cy;  // centre
+};
+// Every pixel turned about the centre by an angle that falls linearly from
+// 90 + 6 x twist degrees at the centre to 90 degrees at the distance R of
+// the bottom-right pixel (in hundredths of a degree, sines in 1/1024);
+// sources outside the picture are black. R = 0 leaves the picture.
+BandResult SwirlBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Swirl &s);
+
+// ---- twirl ----
+struct Twirl {
+  LONG radius;  // -512..512; negative turns the other way
+  LONG fx, fy;  // focus
+  LONG angle;   // degrees at the focus
+  LONG quality; // 0: sine table, whole pixels; 1: floating point, bilinear
+};
+// The quarter wave T[k] = floor(256 sin(2 pi k / 1024)), k = 0..256, and a
+// sine of a 1024-step circle made of it (the index taken AND 1023).
+const UWORD *TwirlSineTable();
+LONG TwirlSine(LONG k);
+BandResult TwirlBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Twirl &t);
+
+// ---- spherize ----
+struct Spherize {
+  LONG amount;            // 1..200, percent of the larger side
+  LONG cx, cy;            // centre
+  LONG aspect;            // -99..99
+  bool horizontal, vertical;
+};
+// The source offsets (A, B) of pixel (x, y) from the centre: the pixel
+// reads column cx + A (held to the picture) and row cy - B.
+struct SphereOffsets {
+  LONG radius;            // R in pixels
+  double d;               // 2R / pi
+  double kx, ky;          // axis factors of the ellipse
+};
+SphereOffsets SphereOf(const Spherize &s, LONG larger_side);
+void SphereOffset(const Spherize &s, const SphereOffsets &o, LONG x, LONG y, LONG *a, LONG *b);
+// Failed (the input passes through) when a line of offsets cannot be had.
+BandResult SpherizeBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Spherize &s);
+
+// ---- polar mosaic ----
+struct PolarGrid {
+  LONG ring_width;  // 1..255
+  LONG sectors;     // 1..360
+  LONG cx, cy;
+  LONG rings;       // rings the w x h picture needs
+  uint64_t Cells() const { return uint64_t(rings) * uint64_t(sectors); }
+};
+PolarGrid PolarGridOf(LONG ring_width, LONG sectors, LONG cx, LONG cy, LONG w, LONG h);
+// The cell of a pixel: ring x sectors + sector, theta counterclockwise
+// from the positive x direction (y grows upward about the centre).
+uint64_t PolarCell(const PolarGrid &g, LONG x, LONG y);
+
+// The mean of every cell of one picture, made from 64-bit sums (a cell of
+// 16.8 million white pixels overflows 32 bits). Rebuilt from the whole
+// picture once per picture (the pass that reads it); bands only look up.
+struct PolarMeans {
+  PolarGrid grid{};
+  int planes = 0;         // 1 grey, 3 colour
+  bool is_float = false;
+  std::vector<UBYTE> bytes;   // cells x planes, plane-major
+  std::vector<float> floats;
+  std::vector<uint64_t> counts;
+};
+// Sums the picture of `rows` (the whole w x h image) into cell means;
+// false when the image's depth is not handled or memory cannot be had.
+bool BuildPolarMeans(const Qv_ImageLock &rows, ULONG depth, LONG w, LONG h, const PolarGrid &g,
+                     PolarMeans *means);
+BandResult PolarMosaicBand(const Qv_ModeBandMsg &msg, const PolarMeans &means);
+
+}  // namespace qv::modes
