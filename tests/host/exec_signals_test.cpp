@@ -12,15 +12,9 @@
 namespace {
 
 using exec_test::AwaitWaiting;
+using exec_test::OnFreshTask;
 using exec_test::kTimeoutSignal;
 using exec_test::Watchdog;
-
-// Runs body on a fresh thread (a fresh task) and waits for it.
-template <class Fn>
-void OnFreshTask(Fn body) {
-  std::thread thread(body);
-  thread.join();
-}
 
 TEST(Signals, AnySignalEndsAWaitAndOnlyTheMaskIsCleared) {
   std::promise<Task *> waiterTask;

@@ -166,4 +166,7 @@ std::vector<T> FilterPass(ULONG mode, Qv_Image *image, FakeRows &fake, LONG x1, 
 // A float on the byte scale.
 inline double Byte(float v) { return double(v) * 255.0; }
 
+// A byte pattern for channel c at (x, y) that varies in both directions.
+inline int Pattern(int c, int x, int y) { return (c * 71 + x * 17 + y * 23 + x * y) % 256; }
+
 }  // namespace modetest
