@@ -25,6 +25,8 @@ test_packages+=(libjpeg-turbo-progs)
 test_packages+=(imagemagick x11-apps xvfb)
 # libvips's C API, which the benchmarks run beside ours in the same process.
 test_packages+=(libvips-dev)
+# GEGL's command-line tool: the noise, zoom and circular blur fixtures.
+test_packages+=(gegl)
 
 install_missing() {
   local missing=()

@@ -352,6 +352,7 @@ void ImageView_Release(Qv_Object *object) {
   if (!view) return;
   if (view->image_notify && view->image_handle) Qv_RemoveNotify(view->image_handle, view->image_notify);
   view->image_notify = 0;
+  Qv__EndImageViewToolInput(view);
   Qv__DisposeImageViewWindow(view);
   DropReduced(view);
   const ULONG image = view->take_image ? view->image_handle : 0;

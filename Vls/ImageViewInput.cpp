@@ -236,3 +236,11 @@ IPTR Qv__HandleImageViewInput(Qv_ImageView *view, Qv_InputEvent *event) {
     NotifyRoot(Qv_LayerEdited, IPTR(image));
   return result;
 }
+
+void Qv__EndImageViewToolInput(Qv_ImageView *view) {
+  const ULONG tool = CurrentTool();
+  if (!tool || !view->head.image) return;
+  Qv_InputEvent event{};
+  event.Class = QvIDCMP_InactiveWindow;
+  Qv_DoMethod(tool, Qv_HandleToolInput, view->image_handle, &event);
+}

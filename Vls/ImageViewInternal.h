@@ -32,3 +32,6 @@ void Qv__DisposeImageViewWindow(Qv_ImageView *view);
 // Input (ImageViewInput.cpp): 1 when used, else the tool's answer (2 when
 // nobody used it).
 IPTR Qv__HandleImageViewInput(Qv_ImageView *view, Qv_InputEvent *event);
+// The view goes: the current tool is told as when the window loses the
+// input, so that a drag it holds on the view ends (and lets the pointer go).
+void Qv__EndImageViewToolInput(Qv_ImageView *view);

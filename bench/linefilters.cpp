@@ -52,50 +52,11 @@ void StartImageSide() {
   started = true;
 }
 
-template <class Fill>
-void ForEachBand(Fill fill) {
-  benchscene::ForEachBand(kHeight, fill);
-}
-
 UBYTE Value(ULONG c, ULONG x, ULONG y) { return UBYTE((x * 37 + y * 23 + c * 61 + x * y * 7) % 251); }
 
-Qv_Image *NewPicture() {
-  auto *image = static_cast<Qv_Image *>(
-      Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
-  if (!image || !Qv_AllocImage(image, kWidth, kHeight, 24, 0)) return nullptr;
-  ForEachBand([&](LONG y1, LONG y2) {
-    for (LONG y = y1; y <= y2; ++y)
-      for (ULONG x = 0; x < kWidth; ++x) {
-        image->undo_r[y][x] = Value(0, x, ULONG(y));
-        image->undo_g[y][x] = Value(1, x, ULONG(y));
-        image->undo_b[y][x] = Value(2, x, ULONG(y));
-      }
-  });
-  return image;
-}
+Qv_Image *NewPicture() { return benchscene::NewColourPicture(kWidth, kHeight, Value); }
 
-// The mode over the whole picture from its undo planes into its data
-// planes, in bands of 64 rows on the workers allowed.
-void ApplyOnWorkers(Qv_Image *image, ULONG mode) {
-  Qv_ModePass pass{};
-  pass.image = image, pass.layer = nullptr, pass.frame = image->frame;
-  pass.x2 = LONG(kWidth) - 1, pass.y2 = LONG(kHeight) - 1;
-  pass.whole_image = 1;
-  IPTR words[2] = {reinterpret_cast<IPTR>(&pass), 0};
-  if (!Qv_DoMethodA(mode, Qv_GetModeBandCall, words) || !pass.func) return;
-  ForEachBand([&](LONG y1, LONG y2) {
-    Qv_ImageLock band{};
-    band.image = image, band.frame = image->frame;
-    band.x1 = 0, band.x2 = LONG(kWidth) - 1, band.y1 = y1, band.y2 = y2;
-    band.rows_r = image->undo_r, band.rows_g = image->undo_g, band.rows_b = image->undo_b;
-    Qv_ModeBandMsg msg{};
-    msg.band = &band;
-    msg.pass = &pass;
-    msg.out_r = image->data_r + y1, msg.out_g = image->data_g + y1, msg.out_b = image->data_b + y1;
-    pass.func(pass.part, &msg);
-  });
-  Qv_EndModePass(&pass);
-}
+void ApplyOnWorkers(Qv_Image *image, ULONG mode) { benchscene::ApplyToPicture(image, mode); }
 
 void Report(benchmark::State &state, double seconds, double reference, const char *name) {
   state.SetIterationTime(seconds);

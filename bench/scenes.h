@@ -71,4 +71,46 @@ inline Qv_Image *AddLayer(Qv_Image *image, const char *mode, int i) {
   return layer;
 }
 
+// A w x h 8-bit colour picture whose undo planes hold value(c, x, y).
+template <class Value>
+Qv_Image *NewColourPicture(ULONG w, ULONG h, Value value) {
+  auto *image = static_cast<Qv_Image *>(
+      Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+  if (!image || !Qv_AllocImage(image, w, h, 24, 0)) return nullptr;
+  ForEachBand(h, [&](LONG y1, LONG y2) {
+    for (LONG y = y1; y <= y2; ++y)
+      for (ULONG x = 0; x < w; ++x) {
+        image->undo_r[y][x] = value(0, x, ULONG(y));
+        image->undo_g[y][x] = value(1, x, ULONG(y));
+        image->undo_b[y][x] = value(2, x, ULONG(y));
+      }
+  });
+  return image;
+}
+
+// A mode over a whole 8-bit colour picture, as whole-image application runs
+// it: from its undo planes into its data planes, in bands of 64 rows on the
+// worker pool.
+inline void ApplyToPicture(Qv_Image *image, ULONG mode) {
+  const LONG w = LONG(image->width), h = LONG(image->height);
+  Qv_ModePass pass{};
+  pass.image = image, pass.layer = nullptr, pass.frame = image->frame;
+  pass.x2 = w - 1, pass.y2 = h - 1;
+  pass.whole_image = 1;
+  IPTR words[2] = {reinterpret_cast<IPTR>(&pass), 0};
+  if (!Qv_DoMethodA(mode, Qv_GetModeBandCall, words) || !pass.func) return;
+  ForEachBand(ULONG(h), [&](LONG y1, LONG y2) {
+    Qv_ImageLock band{};
+    band.image = image, band.frame = image->frame;
+    band.x1 = 0, band.x2 = w - 1, band.y1 = y1, band.y2 = y2;
+    band.rows_r = image->undo_r, band.rows_g = image->undo_g, band.rows_b = image->undo_b;
+    Qv_ModeBandMsg msg{};
+    msg.band = &band;
+    msg.pass = &pass;
+    msg.out_r = image->data_r + y1, msg.out_g = image->data_g + y1, msg.out_b = image->data_b + y1;
+    pass.func(pass.part, &msg);
+  });
+  Qv_EndModePass(&pass);
+}
+
 }  // namespace benchscene

@@ -34,27 +34,6 @@ Offsets LineOffsets(const DirectionalBlur &p) {
   return o;
 }
 
-template <class T>
-void BlurPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const Offsets &o) {
-  using S = SumOf<T>;
-  const LONG n = v.Count();
-  S *sum = ScratchLine<S>(size_t(n));
-  const double reciprocal = 1.0 / double(o.n);
-  for (LONG y = v.y1; y <= v.y2; ++y) {
-    std::fill(sum, sum + n, S(0));
-    for (LONG i = 0; i < o.n; ++i)
-      ForShifted(in, y + o.oy[i], v.x1, v.x2, o.ox[i],
-                 [sum](LONG j, T value) { sum[j] += S(value); });
-    T *row = out[y - v.y1];
-    if constexpr (sizeof(T) == 1) {
-      const ULONG divisor = ULONG(o.n);
-      for (LONG j = 0; j < n; ++j) row[j] = T(ULONG(sum[j]) / divisor);
-    } else {
-      for (LONG j = 0; j < n; ++j) row[j] = T(sum[j] * reciprocal);
-    }
-  }
-}
-
 }  // namespace
 
 Reach DirectionalBlurReach(const DirectionalBlur &p) {
@@ -66,7 +45,7 @@ BandResult DirectionalBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &ro
   const Offsets o = LineOffsets(p);
   return ForEachPlane(msg, rows, kFilterAllDepths,
                       [&](const auto &v, const auto &in, auto **out, int) {
-                        BlurPlane(v, in, out, o);
+                        MeanOfOffsets(v, in, out, o);
                         return true;
                       });
 }

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
+#include "Vls/lib/compose/modeband.h"
 #include "host/exec/types.h"
 #include "modes/filterkit.h"
 
@@ -48,5 +51,42 @@ inline S *ScratchLine(size_t n) {
   if (line.size() < n) line.resize(n);
   return line.data();
 }
+
+// Each output value of a band's rows the mean of the samples at the
+// offsets (ox[i], oy[i]), i < offsets.n, around its pixel: 8-bit sums
+// divided with truncation (so a uniform area keeps its value), float sums
+// in double.
+template <class T, class Offsets>
+void MeanOfOffsets(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const Offsets &o) {
+  using S = SumOf<T>;
+  const LONG n = v.Count();
+  S *sum = ScratchLine<S>(size_t(n));
+  for (LONG y = v.y1; y <= v.y2; ++y) {
+    std::fill(sum, sum + n, S(0));
+    for (LONG i = 0; i < o.n; ++i)
+      ForShifted(in, y + o.oy[i], v.x1, v.x2, o.ox[i], [sum](LONG j, T value) { sum[j] += S(value); });
+    T *row = out[y - v.y1];
+    if constexpr (sizeof(T) == 1) {
+      const ULONG count = ULONG(o.n);
+      for (LONG j = 0; j < n; ++j) row[j] = T(ULONG(sum[j]) / count);
+    } else {
+      const double reciprocal = 1.0 / double(o.n);
+      for (LONG j = 0; j < n; ++j) row[j] = T(sum[j] * reciprocal);
+    }
+  }
+}
+
+// floor(s / d) for 0 <= s < 2^31 by a multiply and a shift: with
+// L = ceil(log2 d) and m = ceil(2^(31 + L) / d) it is (s m) >> (31 + L).
+struct FloorDivider {
+  uint64_t m;
+  int shift;
+  explicit FloorDivider(ULONG d) {
+    const int L = std::bit_width(uint64_t(d) - 1);
+    shift = 31 + L;
+    m = ((uint64_t(1) << shift) + d - 1) / d;
+  }
+  ULONG operator()(ULONG s) const { return ULONG((uint64_t(s) * m) >> shift); }
+};
 
 }  // namespace qv::modes

@@ -41,10 +41,10 @@ TEST_F(ShippedCatalog, HoldsTheInterfaceTexts) {
       {24, "Do you really want to quit Vellichrome?"},      {39, "Loading"},
       {387, "cm"},   {390, "pixels"},       {48, ""},       {104, ""},
       {444, "Distort"}, {445, ""}, {470, "The file does not exist."},
-      {477, "The folder does not exist."},
+      {477, "The folder does not exist."}, {478, "Symmetry"},
   };
   for (const Case &c : cases) EXPECT_STREQ(Qv_GetCatalogString(c.n, "missing"), c.text) << c.n;
-  EXPECT_STREQ(Qv_GetCatalogString(478, "missing"), "missing");
+  EXPECT_STREQ(Qv_GetCatalogString(479, "missing"), "missing");
 }
 
 TEST_F(ShippedCatalog, MatchesItsReadableSource) {

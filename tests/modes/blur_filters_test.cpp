@@ -56,22 +56,6 @@ std::vector<double> GaussRef(const Picture3 &p, int c, int w, int h, double r) {
 
 class BlurFilters : public ModeFixture {
  protected:
-  // The filter over a whole w x h picture of the depth, through the fake:
-  // values plane by plane on the byte scale.
-  std::vector<double> Filtered(ULONG mode, ULONG depth, int w, int h, const Picture3 &p,
-                               Qv_Image *layer = nullptr) {
-    Qv_Image *image = Picture(depth, w, h, p);
-    EXPECT_NE(image, nullptr);
-    const bool grey = depth == 8 || depth == 32;
-    FakeRows fake(w, h, depth >= 32, p, grey ? 1 : 3);
-    std::vector<double> out;
-    if (depth >= 32)
-      for (float v : FilterPass<float>(mode, image, fake, 0, w - 1, 1, false, layer)) out.push_back(Byte(v));
-    else
-      for (UBYTE v : FilterPass<UBYTE>(mode, image, fake, 0, w - 1, 1, false, layer)) out.push_back(v);
-    EXPECT_TRUE(fake.AllInside());
-    return out;
-  }
   ULONG Box(const char *name, LONG rx, LONG ry) {
     const ULONG mode = Mode(name);
     Qv_DoMethod(mode, Qv_SetModeXRadius, rx);

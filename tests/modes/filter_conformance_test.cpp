@@ -6,79 +6,38 @@
 #include <sstream>
 
 #include "modes/GaussianBlurMode.h"
+#include "modes/RollBlurMode.h"
+#include "modes/cellbands.h"
 #include "modes/modes_testutil.h"
 
 namespace modetest {
 namespace {
 
-// A PPM (P6, 8-bit) or PFM (PF, colour float, little endian; libvips writes
-// and reads its rows top down) picture,
-// values on the byte scale, plane by plane.
-struct Pnm {
-  int w = 0, h = 0;
-  std::vector<double> v;  // (c * h + y) * w + x
-  double At(int c, int x, int y) const { return v[size_t((c * h + y) * w + x)]; }
-};
-
-bool ReadPnm(const std::string &name, Pnm *out) {
-  const char *dir = std::getenv("VC_TEST_DATA");
-  std::ifstream in(std::string(dir ? dir : "tests/data") + "/filters/" + name, std::ios::binary);
-  if (!in) return false;
-  std::string magic;
-  in >> magic;
-  auto token = [&]() {
-    std::string t;
-    while (in >> t) {
-      if (t[0] != '#') return t;
-      std::getline(in, t);
-    }
-    return std::string();
-  };
-  out->w = std::stoi(token()), out->h = std::stoi(token());
-  const double scale = std::stod(token());
-  in.get();
-  const int w = out->w, h = out->h;
-  out->v.assign(size_t(3 * w * h), 0);
-  for (int row = 0; row < h; ++row)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) {
-        double value;
-        const int y = row;
-        if (magic == "P6") {
-          value = double(in.get());
-        } else {
-          float f;
-          in.read(reinterpret_cast<char *>(&f), 4);  // scale < 0: little endian
-          value = double(f) * std::fabs(scale);
-        }
-        out->v[size_t((c * h + y) * w + x)] = value;
-      }
-  return bool(in);
-}
-
 class FilterConformance : public ModeFixture {
  protected:
   void SetUp() override {
     ModeFixture::SetUp();
-    ASSERT_TRUE(ReadPnm("src.ppm", &src_));
+    ASSERT_TRUE(ReadPnm("filters", "src.ppm", &src_));
   }
-  // The filter over the source picture at the depth, byte scale.
-  std::vector<double> Filtered(ULONG mode, ULONG depth) {
-    auto pixel = [this](int c, int x, int y) { return int(src_.At(c, x, y)); };
-    Qv_Image *image = Picture(depth, src_.w, src_.h, pixel);
-    FakeRows fake(src_.w, src_.h, depth == 96, pixel);
+  // The filter over the source picture (or another) at the depth, byte
+  // scale.
+  std::vector<double> Filtered(ULONG mode, ULONG depth) { return Filtered(mode, depth, src_); }
+  std::vector<double> Filtered(ULONG mode, ULONG depth, const Pnm &src) {
+    auto pixel = [&src](int c, int x, int y) { return int(src.At(c, x, y)); };
+    Qv_Image *image = Picture(depth, src.w, src.h, pixel);
+    FakeRows fake(src.w, src.h, depth == 96, pixel);
     std::vector<double> out;
     if (depth == 96)
-      for (float v : FilterPass<float>(mode, image, fake, 0, src_.w - 1, 1, false)) out.push_back(Byte(v));
+      for (float v : FilterPass<float>(mode, image, fake, 0, src.w - 1, 1, false)) out.push_back(Byte(v));
     else
-      for (UBYTE v : FilterPass<UBYTE>(mode, image, fake, 0, src_.w - 1, 1, false)) out.push_back(v);
+      for (UBYTE v : FilterPass<UBYTE>(mode, image, fake, 0, src.w - 1, 1, false)) out.push_back(v);
     return out;
   }
   // The largest difference from the tool's picture (rounded first when
   // `round`), printed for the record.
   double Largest(const std::vector<double> &ours, const char *tool, bool round) {
     Pnm theirs;
-    EXPECT_TRUE(ReadPnm(tool, &theirs)) << tool;
+    EXPECT_TRUE(ReadPnm("filters", tool, &theirs)) << tool;
     if (theirs.v.size() != ours.size()) return 1e9;
     double worst = 0;
     const int w = theirs.w, h = theirs.h;
@@ -121,6 +80,80 @@ TEST_F(FilterConformance, UnsharpMaskIsCloseToImageMagick) {
   Qv_DoMethod(unsharp, Qv_SetGaussianBlurRadius, Qv_FloatToULONG(2.5f));
   // Our blur is rounded to 8 bits before the difference is floored.
   EXPECT_LE(Largest(Filtered(unsharp, 24), "unsharp_im.ppm", false), 3.0);
+}
+
+TEST_F(FilterConformance, PixelizeIsLibvipsSubsampleAndZoom) {
+  const ULONG pixelize = Mode("PixelizeMode");
+  Qv_DoMethod(pixelize, Qv_SetPixelizeWidth, 6);
+  Qv_DoMethod(pixelize, Qv_SetPixelizeHeight, 4);
+  EXPECT_EQ(Largest(Filtered(pixelize, 24), "pixelize_vips.ppm", false), 0.0);
+  EXPECT_LE(Largest(Filtered(pixelize, 96), "pixelize_vips.ppm", false), 1e-3);
+}
+
+// The mean and largest difference from GEGL's picture (values 0..1) over
+// the pixels where `inside` holds, printed for the record.
+struct Difference {
+  double mean, largest;
+};
+Difference FromGegl(const std::vector<double> &ours, const char *tool,
+                    const std::function<bool(int, int)> &inside) {
+  Pnm theirs;
+  EXPECT_TRUE(ReadPnm("filters", tool, &theirs)) << tool;
+  Difference d{0, 0};
+  if (theirs.v.size() != ours.size()) return {1e9, 1e9};
+  double n = 0;
+  const int w = theirs.w, h = theirs.h;
+  for (int c = 0; c < 3; ++c)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (!inside(x, y)) continue;
+        const size_t i = size_t((c * h + y) * w + x);
+        const double e = std::fabs(ours[i] - theirs.v[i] * 255.0);
+        d.mean += e, d.largest = std::max(d.largest, e), n += 1;
+      }
+  d.mean /= n;
+  std::printf("%s: mean difference %.3g, largest %.3g (byte scale, %g values)\n", tool, d.mean,
+              d.largest, n);
+  return d;
+}
+
+TEST_F(FilterConformance, RadialBlurIsCloseToGeglsZoomBlur) {
+  // Length 30 (180 / 1024 of the way to the centre), every step; inward
+  // samples never leave the picture, so every pixel counts. Our samples
+  // take the pixel their fixed-point position falls in (half a pixel
+  // towards the top left on average), GEGL's interpolate between pixels:
+  // on this picture, whose values change by up to 21 a pixel, that alone
+  // makes a mean difference of about 7 (a model of GEGL's walk with
+  // interpolation comes within 2.5 of it).
+  const ULONG radial = Mode("RadialBlurMode");
+  Qv_DoMethod(radial, Qv_SetModeQuality, 100);
+  Qv_DoMethod(radial, Qv_SetModeXPosition, 24);
+  Qv_DoMethod(radial, Qv_SetModeYPosition, 16);
+  Pnm smooth;
+  ASSERT_TRUE(ReadPnm("filters", "smooth.ppm", &smooth));
+  for (ULONG depth : {24u, 96u}) {
+    const Difference d =
+        FromGegl(Filtered(radial, depth, smooth), "zoom_gegl.pfm", [](int, int) { return true; });
+    EXPECT_LT(d.mean, 8.0) << depth;
+    EXPECT_LT(d.largest, 25.0) << depth;
+  }
+}
+
+TEST_F(FilterConformance, RollBlurIsCloseToGeglsCircularBlur) {
+  // Ten degrees round the middle; GEGL's arcs fade beyond the picture, so
+  // only the circle inside it counts.
+  Pnm smooth;
+  ASSERT_TRUE(ReadPnm("filters", "smooth.ppm", &smooth));
+  for (LONG direct : {0, 1}) {
+    const ULONG roll = Mode("RollBlurMode");
+    Qv_DoMethod(roll, Qv_SetRollCentreX, 24);
+    Qv_DoMethod(roll, Qv_SetRollCentreY, 16);
+    Qv_DoMethod(roll, Qv_SetRollDirect, direct);
+    const Difference d = FromGegl(Filtered(roll, 96, smooth), "roll_gegl.pfm", [](int x, int y) {
+      return std::hypot(x - 24.0, y - 16.0) <= 15.0;
+    });
+    EXPECT_LT(d.mean, 4.0) << "direct " << direct;
+  }
 }
 
 }  // namespace

@@ -5,14 +5,30 @@
 // panel's ranges are clamped, also through stored text, and a filter at its
 // extremes runs clean. A new filter class adds its row to kFilters.
 #include "Qv/StoredText.h"
+#include "modes/AddNoiseMode.h"
+#include "modes/BloomBlurMode.h"
 #include "modes/BlurMode.h"
+#include "modes/ContourMapMode.h"
+#include "modes/ConvolveMode.h"
+#include "modes/CrossBlurMode.h"
+#include "modes/DeinterlaceMode.h"
+#include "modes/DespeckleMode.h"
 #include "modes/EdgeDetectMode.h"
 #include "modes/GaussianBlurMode.h"
 #include "modes/GlowEdgesMode.h"
+#include "modes/MakeSeamlessMode.h"
+#include "modes/MaxMode.h"
+#include "modes/MedianMode.h"
 #include "modes/MotionBlurMode.h"
+#include "modes/RandomizeMode.h"
+#include "modes/RollBlurMode.h"
+#include "modes/TVScanlinesMode.h"
 #include "modes/filterkit.h"
 #include "modes/modes_testutil.h"
+#include "modes/cellbands.h"
+#include "modes/starbands.h"
 #include "modes/visionbands.h"
+#include "modes/zoombands.h"
 
 namespace modetest {
 namespace {
@@ -37,6 +53,7 @@ struct FilterClass {
   std::vector<Setting> settings;  // what the sweep runs with
   std::vector<Extreme> extremes;  // values beyond the ranges, and where they land
   ULONG depths = 15;  // the depths it filters (bits: 8, 24, 32, 96); others pass through
+  bool panel = true;  // false: a filter without settings
 };
 
 const FilterClass kFilters[] = {
@@ -113,6 +130,141 @@ const FilterClass kFilters[] = {
      {{Qv_SetVisionPercent, 15}, {Qv_SetVisionAngle, 45}, {Qv_SetVisionStyle, 0}},
      {{Qv_SetVisionStyle, 3, Qv_GetVisionStyle, 2}},
      3},
+    {"AddNoiseMode",
+     {{Qv_SetModeAmount, 40}, {Qv_SetAddNoiseSpacing, 10}, {Qv_SetAddNoiseSeed, 7}},
+     {{Qv_SetAddNoiseSpacing, 150, Qv_GetAddNoiseSpacing, 99},
+      {Qv_SetModeAmount, 0, Qv_GetModeAmount, 1},
+      {Qv_SetModeAmount, 1000, Qv_GetModeAmount, 300},
+      {Qv_SetModeColourMode, 4, Qv_GetModeColourMode, 1},
+      {Qv_SetAddNoiseSeed, L(-5), Qv_GetAddNoiseSeed, 0}},
+     10},
+    {"AddNoiseMode", {{Qv_SetModeColourMode, 0}}, {}, 10},
+    {"RandomizeMode",
+     {{Qv_SetRandomizeXRange, 5}, {Qv_SetRandomizeYRange, 3}, {Qv_SetRandomizeXOffset, 30}},
+     {{Qv_SetRandomizeXRange, 0, Qv_GetRandomizeXRange, 1},
+      {Qv_SetRandomizeYRange, 5000, Qv_GetRandomizeYRange, 1000},
+      {Qv_SetRandomizeXOffset, 900, Qv_GetRandomizeXOffset, 400},
+      {Qv_SetRandomizeYOffset, L(-900), Qv_GetRandomizeYOffset, L(-400)}},
+     10},
+    {"TVScanlinesMode",
+     {{Qv_SetTVScanlinesStripe, 3}, {Qv_SetTVScanlinesLine, 1}},
+     {{Qv_SetTVScanlinesStripe, 0, Qv_GetTVScanlinesStripe, 1},
+      {Qv_SetTVScanlinesLine, 500, Qv_GetTVScanlinesLine, 100},
+      {Qv_SetTVScanlinesDarkness, 999, Qv_GetTVScanlinesDarkness, 255}},
+     2},
+    {"DeinterlaceMode",
+     {{Qv_SetDeinterlaceMethod, 0}},
+     {{Qv_SetDeinterlaceMethod, 9, Qv_GetDeinterlaceMethod, 2}},
+     2},
+    {"DeinterlaceMode", {{Qv_SetDeinterlaceMethod, 2}}, {}, 2},
+    {"MakeSeamlessMode",
+     {{Qv_SetMakeSeamlessBorder, 15}},
+     {{Qv_SetMakeSeamlessBorder, 0, Qv_GetMakeSeamlessBorder, 1},
+      {Qv_SetMakeSeamlessBorder, 500, Qv_GetMakeSeamlessBorder, 100}},
+     3},
+    {"DespeckleMode",
+     {{Qv_SetDespeckleRadius, 2}},
+     {{Qv_SetDespeckleRadius, 50, Qv_GetDespeckleRadius, 10},
+      {Qv_SetDespeckleThreshold, 999, Qv_GetDespeckleThreshold, 255},
+      {Qv_SetDespeckleHighQuality, 5, Qv_GetDespeckleHighQuality, 1},
+      {Qv_SetDespeckleReplaceAbove, L(-1), Qv_GetDespeckleReplaceAbove, 0}},
+     3},
+    {"DespeckleMode", {{Qv_SetDespeckleRadius, 3}, {Qv_SetDespeckleHighQuality, 0}}, {}, 3},
+    {"RemoveNoiseMode",
+     {{Qv_SetModeThreshold, 5}},
+     {{Qv_SetModeThreshold, 0, Qv_GetModeThreshold, 1},
+      {Qv_SetModeThreshold, 500, Qv_GetModeThreshold, 100}}},
+    {"CrackedPaintMode", {}, {}, 3, false},
+    {"ContourMapMode",
+     {{Qv_SetContourMapGridX, 3}, {Qv_SetContourMapGridY, 2}, {Qv_SetContourMapAngle, 100}},
+     {{Qv_SetContourMapGridX, 0, Qv_GetContourMapGridX, 1},
+      {Qv_SetContourMapStrength, 999, Qv_GetContourMapStrength, 255},
+      {Qv_SetContourMapAngle, 5000, Qv_GetContourMapAngle, 360}},
+     2},
+    {"BloomBlurMode",
+     {{Qv_SetBloomXRadius, 2}, {Qv_SetBloomYRadius, 3}},
+     {{Qv_SetBloomXRadius, 1000, Qv_GetBloomXRadius, 255},
+      {Qv_SetBloomYRadius, L(-4), Qv_GetBloomYRadius, 0},
+      {Qv_SetBloomSpread, 300, Qv_GetBloomSpread, 100}},
+     3},
+    {"BloomBlurMode",
+     {{Qv_SetBloomXRadius, 4}, {Qv_SetBloomYRadius, 2}, {Qv_SetBloomSpread, 40}},
+     {{Qv_SetBloomSpread, L(-3), Qv_GetBloomSpread, 0}},
+     3},
+    {"BlurMapMode", {}, {}, 2},
+    {"CrossBlurMode",
+     {{Qv_SetCrossBlurLength, 4}, {Qv_SetCrossBlurAngle, 30}, {Qv_SetCrossBlurPercent, 50}},
+     {{Qv_SetCrossBlurLength, 999, Qv_GetCrossBlurLength, 255},
+      {Qv_SetCrossBlurPercent, 0, Qv_GetCrossBlurPercent, 1},
+      {Qv_SetCrossBlurAngle, 7777, Qv_GetCrossBlurAngle, 360}}},
+    {"PlusBlurMode",
+     {{Qv_SetCrossBlurLength, 5}, {Qv_SetCrossBlurPercent, 100}},
+     {{Qv_SetCrossBlurAngle, 45, Qv_GetCrossBlurAngle, 0},
+      {Qv_SetCrossBlurLength, 0, Qv_GetCrossBlurLength, 1}}},
+    {"ConvolveMode",
+     {{Qv_SetConvolveSize, 4}, {Qv_SetConvolveAll, 3}},
+     {{Qv_SetConvolveSize, 99, Qv_GetConvolveSize, 7},
+      {Qv_SetConvolveSize, L(-2), Qv_GetConvolveSize, 1}}},
+    {"SharpenMode",
+     {{Qv_SetSharpenAmount, 80}},
+     {{Qv_SetSharpenAmount, 500, Qv_GetSharpenAmount, 100},
+      {Qv_SetSharpenRadius, 9, Qv_GetSharpenRadius, 3}}},
+    {"SharpenMode",
+     {{Qv_SetSharpenAmount, 60}, {Qv_SetSharpenRadius, 2}},
+     {{Qv_SetSharpenRadius, 0, Qv_GetSharpenRadius, 1}}},
+    {"MaxMode",
+     {{Qv_SetExtremeXRadius, 2}, {Qv_SetExtremeYRadius, 1}},
+     {{Qv_SetExtremeXRadius, 1000, Qv_GetExtremeXRadius, 100},
+      {Qv_SetExtremeYRadius, L(-1), Qv_GetExtremeYRadius, 0}}},
+    {"MinMode",
+     {{Qv_SetExtremeXRadius, 1}, {Qv_SetExtremeYRadius, 3}},
+     {{Qv_SetExtremeYRadius, 300, Qv_GetExtremeYRadius, 100}}},
+    {"MedianMode",
+     {{Qv_SetModeRadius, 2}},
+     {{Qv_SetModeRadius, 99, Qv_GetModeRadius, 16}, {Qv_SetModeRadius, 0, Qv_GetModeRadius, 1}}},
+    {"PixelizeMode",
+     {{Qv_SetPixelizeWidth, 6}, {Qv_SetPixelizeHeight, 4}},
+     {{Qv_SetPixelizeWidth, 0, Qv_GetPixelizeWidth, 1},
+      {Qv_SetPixelizeHeight, 1000, Qv_GetPixelizeHeight, 256}}},
+    {"HoneycombMode",
+     {{Qv_SetModeRadius, 3}},
+     {{Qv_SetModeRadius, 0, Qv_GetModeRadius, 1}, {Qv_SetModeRadius, 9999, Qv_GetModeRadius, 256}}},
+    {"BizarrePixelizeMode",
+     {{Qv_SetBizarreCentreX, 20}, {Qv_SetBizarreCentreY, 13}, {Qv_SetBizarreLength, 5},
+      {Qv_SetBizarreQuality, 50}},
+     {{Qv_SetBizarreQuality, 0, Qv_GetBizarreQuality, 1},
+      {Qv_SetBizarreLength, 500, Qv_GetBizarreLength, 100},
+      {Qv_SetBizarreWidth, L(-4), Qv_GetBizarreWidth, 1},
+      {Qv_SetBizarreCentreX, 1 << 24, Qv_GetBizarreCentreX, kCentreLimit}}},
+    {"RadialBlurMode",
+     {{Qv_SetModeRadius, 5}, {Qv_SetModeQuality, 50}, {Qv_SetModeXPosition, 20},
+      {Qv_SetModeYPosition, 13}},
+     {{Qv_SetModeRadius, 1000, Qv_GetModeRadius, 255},
+      {Qv_SetModeRadius, L(-1000), Qv_GetModeRadius, L(-255)},
+      {Qv_SetModeQuality, 0, Qv_GetModeQuality, 1}}},
+    {"SuperNovaMode",
+     {{Qv_SetSuperNovaCentreX, 20}, {Qv_SetSuperNovaCentreY, 13}, {Qv_SetSuperNovaLength, 4}},
+     {{Qv_SetSuperNovaLength, 999, Qv_GetSuperNovaLength, 255},
+      {Qv_SetSuperNovaLength, L(-999), Qv_GetSuperNovaLength, L(-255)},
+      {Qv_SetSuperNovaQuality, 0, Qv_GetSuperNovaQuality, 1}}},
+    {"RollBlurMode",
+     {{Qv_SetRollCentreX, 20}, {Qv_SetRollCentreY, 13}, {Qv_SetRollAmount, 40}, {Qv_SetRollQuality, 60}},
+     {{Qv_SetRollAmount, 500, Qv_GetRollAmount, 100},
+      {Qv_SetRollQuality, 0, Qv_GetRollQuality, 1},
+      {Qv_SetRollCentreY, L(-(1 << 24)), Qv_GetRollCentreY, L(-kRollCentreLimit)},
+      {Qv_SetRollDirect, 9, Qv_GetRollDirect, 1}}},
+    {"StarBlurMode",
+     {{Qv_SetStarLength, 4}, {Qv_SetStarAngle, 20}, {Qv_SetStarQuality, 100}},
+     {{Qv_SetStarLength, 0, Qv_GetStarLength, 1},
+      {Qv_SetStarLength, 900, Qv_GetStarLength, 255},
+      {Qv_SetStarQuality, 0, Qv_GetStarQuality, 1}}},
+    {"StellateMode",
+     {{Qv_SetStarLength, 3}, {Qv_SetStarAngle, 70}},
+     {{Qv_SetStarQuality, 300, Qv_GetStarQuality, 100},
+      {Qv_SetStarAngle, 9999, Qv_GetStarAngle, 360}}},
+    {"RollBlurMode",
+     {{Qv_SetRollCentreX, 3}, {Qv_SetRollCentreY, 30}, {Qv_SetRollAmount, 60}, {Qv_SetRollDirect, 1}},
+     {}},
 };
 
 int SweepPattern(int c, int x, int y) {
@@ -226,6 +378,7 @@ TEST_F(FilterSweep, SettingsClampAndSurviveStoredText) {
 
 TEST_F(FilterSweep, EveryFilterHasALivePanel) {
   for (const FilterClass &f : kFilters) {
+    if (!f.panel) continue;
     const ULONG mode = Filter(f);
     ASSERT_NE(mode, 0u) << f.name;
     const ULONG panel = Qv_DoMethod(mode, Qv_GetModePanel);

@@ -15,40 +15,6 @@
 namespace modetest {
 namespace {
 
-struct Ppm {
-  int w = 0, h = 0;
-  std::vector<UBYTE> rgb;
-  int At(int c, int x, int y) const { return rgb[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)]; }
-};
-
-// A binary PPM (P6, maxval 255; comments allowed in the header).
-Ppm ReadPpm(const std::string &name) {
-  const char *root = std::getenv("VC_TEST_DATA");
-  std::ifstream in(std::string(root ? root : "tests/data") + "/linefilters/" + name,
-                   std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Ppm p;
-  size_t pos = 0;
-  std::vector<std::string> tokens;
-  while (tokens.size() < 4 && pos < bytes.size()) {
-    if (std::isspace(UBYTE(bytes[pos]))) {
-      ++pos;
-    } else if (bytes[pos] == '#') {
-      pos = bytes.find('\n', pos);
-    } else {
-      const size_t start = pos;
-      while (pos < bytes.size() && !std::isspace(UBYTE(bytes[pos]))) ++pos;
-      tokens.push_back(bytes.substr(start, pos - start));
-    }
-  }
-  if (tokens.size() < 4 || tokens[0] != "P6" || tokens[3] != "255") return p;
-  p.w = std::atoi(tokens[1].c_str()), p.h = std::atoi(tokens[2].c_str());
-  ++pos;
-  const size_t n = size_t(p.w) * size_t(p.h) * 3;
-  if (bytes.size() >= pos + n) p.rgb.assign(bytes.begin() + long(pos), bytes.begin() + long(pos + n));
-  return p;
-}
-
 struct Reference {
   const char *mode;
   std::vector<std::pair<ULONG, LONG>> settings;
@@ -59,7 +25,7 @@ struct Reference {
 class LineFiltersVips : public ModeFixture {};
 
 TEST_F(LineFiltersVips, WholePictureEqualsTheLibvipsReference) {
-  const Ppm input = ReadPpm("input.ppm");
+  const Ppm input = ReadPpm("linefilters", "input.ppm");
   ASSERT_EQ(input.rgb.size(), size_t(40 * 30 * 3));
   const Reference references[] = {
       {"EmbossMode", {}, "emboss.ppm", 0},
@@ -78,7 +44,7 @@ TEST_F(LineFiltersVips, WholePictureEqualsTheLibvipsReference) {
        1},
   };
   for (const Reference &r : references) {
-    const Ppm want = ReadPpm(r.file);
+    const Ppm want = ReadPpm("linefilters", r.file);
     ASSERT_EQ(want.w, input.w) << r.file;
     ASSERT_EQ(want.h, input.h) << r.file;
     Qv_Image *image = Picture(24, input.w, input.h,

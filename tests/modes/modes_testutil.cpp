@@ -1,6 +1,10 @@
 // The mode tests' fixture and fake row source (modes_testutil.h).
 #include "modes/modes_testutil.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <iterator>
 
 #include <cstring>
@@ -145,5 +149,84 @@ void FakeRows::Serve(Qv_ImageLock *lock) {
     lock->frows_single = rows[3].data();
   }
 }
+
+Ppm ReadPpm(const std::string &folder, const std::string &name) {
+  const char *root = std::getenv("VC_TEST_DATA");
+  std::ifstream in(std::string(root ? root : "tests/data") + "/" + folder + "/" + name,
+                   std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Ppm p;
+  size_t pos = 0;
+  std::vector<std::string> tokens;
+  while (tokens.size() < 4 && pos < bytes.size()) {
+    if (std::isspace(UBYTE(bytes[pos]))) {
+      ++pos;
+    } else if (bytes[pos] == '#') {
+      pos = bytes.find('\n', pos);
+    } else {
+      const size_t start = pos;
+      while (pos < bytes.size() && !std::isspace(UBYTE(bytes[pos]))) ++pos;
+      tokens.push_back(bytes.substr(start, pos - start));
+    }
+  }
+  if (tokens.size() < 4 || tokens[0] != "P6" || tokens[3] != "255") return p;
+  p.w = std::atoi(tokens[1].c_str()), p.h = std::atoi(tokens[2].c_str());
+  ++pos;
+  const size_t n = size_t(p.w) * size_t(p.h) * 3;
+  if (bytes.size() >= pos + n) p.rgb.assign(bytes.begin() + long(pos), bytes.begin() + long(pos + n));
+  return p;
+}
+
+std::vector<double> ModeFixture::Filtered(ULONG mode, ULONG depth, int w, int h,
+                                          const std::function<int(int, int, int)> &p, Qv_Image *layer) {
+  Qv_Image *image = Picture(depth, w, h, p);
+  EXPECT_NE(image, nullptr);
+  const bool grey = depth == 8 || depth == 32;
+  FakeRows fake(w, h, depth >= 32, p, grey ? 1 : 3);
+  std::vector<double> out;
+  if (depth >= 32)
+    for (float v : FilterPass<float>(mode, image, fake, 0, w - 1, 1, false, layer)) out.push_back(Byte(v));
+  else
+    for (UBYTE v : FilterPass<UBYTE>(mode, image, fake, 0, w - 1, 1, false, layer)) out.push_back(v);
+  EXPECT_TRUE(fake.AllInside());
+  return out;
+}
+
+bool ReadPnm(const std::string &folder, const std::string &name, Pnm *out) {
+  const char *dir = std::getenv("VC_TEST_DATA");
+  std::ifstream in(std::string(dir ? dir : "tests/data") + "/" + folder + "/" + name, std::ios::binary);
+  if (!in) return false;
+  std::string magic;
+  in >> magic;
+  auto token = [&]() {
+    std::string t;
+    while (in >> t) {
+      if (t[0] != '#') return t;
+      std::getline(in, t);
+    }
+    return std::string();
+  };
+  out->w = std::stoi(token()), out->h = std::stoi(token());
+  const double scale = std::stod(token());
+  in.get();
+  const int w = out->w, h = out->h;
+  out->v.assign(size_t(3 * w * h), 0);
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        double value;
+        const int y = row;
+        if (magic == "P6") {
+          value = double(in.get());
+        } else {
+          float f;
+          in.read(reinterpret_cast<char *>(&f), 4);  // scale < 0: little endian
+          value = double(f) * std::fabs(scale);
+        }
+        out->v[size_t((c * h + y) * w + x)] = value;
+      }
+  return bool(in);
+}
+
 
 }  // namespace modetest

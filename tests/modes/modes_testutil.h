@@ -36,6 +36,11 @@ class ModeFixture : public imgtest::ImageClassFixture {
   Qv_Image *PaintLayer(Qv_Image *image, const std::function<int(int, int)> &coverage,
                        const UBYTE colour[3]);
   ULONG Mode(const char *class_name);
+  // A filter over a whole w x h picture of the depth through a fake source
+  // of its rows (checked to stay inside), in bands of single rows: values
+  // plane by plane on the byte scale.
+  std::vector<double> Filtered(ULONG mode, ULONG depth, int w, int h,
+                               const std::function<int(int, int, int)> &p, Qv_Image *layer = nullptr);
 
   std::vector<Qv_Image *> images_;
   std::vector<ULONG> modes_;
@@ -163,10 +168,28 @@ std::vector<T> FilterPass(ULONG mode, Qv_Image *image, FakeRows &fake, LONG x1, 
   return values;
 }
 
+// A binary PPM (P6, maxval 255; comments allowed in the header) of
+// tests/data/<folder> (or $VC_TEST_DATA/<folder>); empty when unreadable.
+struct Ppm {
+  int w = 0, h = 0;
+  std::vector<UBYTE> rgb;
+  int At(int c, int x, int y) const { return rgb[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)]; }
+};
+Ppm ReadPpm(const std::string &folder, const std::string &name);
+
 // A float on the byte scale.
 inline double Byte(float v) { return double(v) * 255.0; }
 
 // A byte pattern for channel c at (x, y) that varies in both directions.
 inline int Pattern(int c, int x, int y) { return (c * 71 + x * 17 + y * 23 + x * y) % 256; }
+
+// A PPM (P6, 8-bit) or PFM (PF, colour float, little endian) picture of
+// tests/data/<folder>, values on the byte scale, plane by plane.
+struct Pnm {
+  int w = 0, h = 0;
+  std::vector<double> v;  // (c * h + y) * w + x
+  double At(int c, int x, int y) const { return v[size_t((c * h + y) * w + x)]; }
+};
+bool ReadPnm(const std::string &folder, const std::string &name, Pnm *out);
 
 }  // namespace modetest

@@ -94,6 +94,8 @@ struct Qv_ImageBaseData {
   char DefaultFTPProfile[QvMAX_PATH];  // preference
   char CaptionPath[QvMAX_PATH];        // preference
   ULONG ColourManagement;      // preference: colour matching of the colour-managed windows
+  ULONG DrawTool;              // the first freehand tool made (requesters and the clone tool return to it)
+  ULONG TransGradientPanel;    // the fill-gradient options panel the filled tools show, 0 none
 };
 
 // The exported pointer; null until Qv__InitImageBaseRecord points it at the

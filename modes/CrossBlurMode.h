@@ -1,0 +1,65 @@
+// CrossBlurMode (class id 0x808, superclass RootMode): each pixel averaged
+// with samples along four arms, two opposite arms at an angle and two at
+// right angles to them, like the star filter of a lens. Length 1..255
+// (10), angle in degrees (45), percent 1..100 (60): the lower the percent,
+// the further apart the samples (step 100 / percent, at most the length).
+// The mean is exact with truncation, so a uniform area keeps its value.
+// Every depth; edges repeat outward.
+//
+// | id    | name                    | argument | effect; result |
+// |-------|-------------------------|----------|----------------|
+// | 0x826 | Qv_SetCrossBlurLength   | 1..255   | stored; 0      |
+// | 0x830 | Qv_GetCrossBlurLength   | -        |                |
+// | 0x83A | Qv_SetCrossBlurAngle    | degrees  | stored; 0      |
+// | 0x844 | Qv_GetCrossBlurAngle    | -        |                |
+// | 0x84E | Qv_SetCrossBlurPercent  | 1..100   | the percent    |
+// | 0x858 | Qv_GetCrossBlurPercent  | -        |                |
+//
+// PlusBlurMode (class id 0x808) holds a CrossBlurMode as its superclass
+// part with the angle fixed at 0 (arms straight left, right, up and down)
+// and length 15; its panel has no angle control.
+#pragma once
+
+#include "Qv/main.h"
+#include "Qv/main_class.h"
+#include "Vls/lib/compose/modeband.h"
+#include "host/exec/types.h"
+#include "modes/filterkit.h"
+
+#define QV_CROSSBLURMODE_METHODS(M, A)                                                           \
+  A(Qv_SetCrossBlurLength, 0x826, Qv_MethodSetter, Qv_GetCrossBlurLength, Qv_FormatLong, 1, 255) \
+  A(Qv_GetCrossBlurLength, 0x830, Qv_MethodStoredGetter, Qv_SetCrossBlurLength, Qv_FormatLong,   \
+    QV_ANY)                                                                                      \
+  A(Qv_SetCrossBlurAngle, 0x83A, Qv_MethodSetter, Qv_GetCrossBlurAngle, Qv_FormatLong, -360,     \
+    360)                                                                                         \
+  A(Qv_GetCrossBlurAngle, 0x844, Qv_MethodStoredGetter, Qv_SetCrossBlurAngle, Qv_FormatLong,     \
+    QV_ANY)                                                                                      \
+  A(Qv_SetCrossBlurPercent, 0x84E, Qv_MethodSetter, Qv_GetCrossBlurPercent, Qv_FormatLong, 1,    \
+    100)                                                                                         \
+  A(Qv_GetCrossBlurPercent, 0x858, Qv_MethodStoredGetter, Qv_SetCrossBlurPercent,                \
+    Qv_FormatLong, QV_ANY)
+QV_DECLARE_METHODS(QV_CROSSBLURMODE_METHODS);
+QV_METHOD_TABLE(Qv_CrossBlurModeMethods, 0, QV_CROSSBLURMODE_METHODS);
+
+namespace qv::modes {
+
+// How the samples of an arm are spaced: every `step` pixels, `steps`
+// times, n = 4 steps + 1 samples in all.
+struct CrossSpacing {
+  LONG step, steps, count;
+};
+CrossSpacing CrossSpacingOf(LONG length, LONG percent);
+
+struct CrossBlur {
+  LONG length, percent;
+  Step step;  // the direction step of the angle, floored
+};
+Reach CrossBlurReach(const CrossBlur &c);
+BandResult CrossBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const CrossBlur &c);
+
+}  // namespace qv::modes
+
+ULONG Qv_InitCrossBlurModeClass(Qv_GlobalData *gd);
+void Qv_CleanupCrossBlurModeClass();
+ULONG Qv_InitPlusBlurModeClass(Qv_GlobalData *gd);
+void Qv_CleanupPlusBlurModeClass();

@@ -1,0 +1,55 @@
+// RandomizeMode (class id 0x816, superclass RootMode): each pixel (x, y)
+// takes the pixel (x + (r1 mod XR) - dX, y + (r2 mod YR) - dY), held to the
+// picture, with dX = trunc(XR XO / 100) + trunc(XR / 2) (dY the same in y),
+// r1, r2 two draws per pixel from the row's numbers (the stored seed and the
+// row, filterkit.h): the sources lie in an XR x YR rectangle around the
+// pixel, moved by the offsets in percent of the ranges. All three channels
+// come from the same source. Colour pictures, 8-bit and float; other
+// depths pass through.
+//
+// | id    | name                    | argument    | effect           |
+// |-------|-------------------------|-------------|------------------|
+// | 0x820 | Qv_SetRandomizeXRange   | 1..1000     | XR (12)          |
+// | 0x82a | Qv_GetRandomizeXRange   | -           |                  |
+// | 0x834 | Qv_SetRandomizeYRange   | 1..1000     | YR (12)          |
+// | 0x83e | Qv_GetRandomizeYRange   | -           |                  |
+// | 0x848 | Qv_SetRandomizeXOffset  | -400..400   | XO, percent (0)  |
+// | 0x852 | Qv_GetRandomizeXOffset  | -           |                  |
+// | 0x85c | Qv_SetRandomizeYOffset  | -400..400   | YO, percent (0)  |
+// | 0x866 | Qv_GetRandomizeYOffset  | -           |                  |
+// | 0x870 | Qv_SetRandomizeSeed     | 0..2^31 - 1 | the pattern (1)  |
+// | 0x87a | Qv_GetRandomizeSeed     | -           |                  |
+#pragma once
+
+#include "Qv/main.h"
+#include "Qv/main_class.h"
+#include "host/exec/types.h"
+#include "modes/filterkit.h"
+#include "modes/settingrows.h"
+
+#define QV_RANDOMIZEMODE_METHODS(M, A)                                                         \
+  QV_SETTING_ROWS(A, Qv_SetRandomizeXRange, Qv_GetRandomizeXRange, 0x820, 0x82a, 1, 1000)     \
+  QV_SETTING_ROWS(A, Qv_SetRandomizeYRange, Qv_GetRandomizeYRange, 0x834, 0x83e, 1, 1000)     \
+  QV_SETTING_ROWS(A, Qv_SetRandomizeXOffset, Qv_GetRandomizeXOffset, 0x848, 0x852, -400, 400) \
+  QV_SETTING_ROWS(A, Qv_SetRandomizeYOffset, Qv_GetRandomizeYOffset, 0x85c, 0x866, -400, 400) \
+  QV_SETTING_ROWS(A, Qv_SetRandomizeSeed, Qv_GetRandomizeSeed, 0x870, 0x87a, 0, 0x7FFFFFFF)
+QV_DECLARE_METHODS(QV_RANDOMIZEMODE_METHODS);
+QV_METHOD_TABLE(Qv_RandomizeModeMethods, 0, QV_RANDOMIZEMODE_METHODS);
+
+namespace qv::modes {
+
+struct RandomizeSettings {
+  LONG xr, yr;  // ranges, 1..1000
+  LONG dx, dy;  // how far the rectangle's far corner lies back from the pixel
+  ULONG seed;
+};
+
+// The settings from the ranges and offsets.
+RandomizeSettings RandomizeOf(LONG xr, LONG yr, LONG xo, LONG yo, ULONG seed);
+BandResult RandomizeBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
+                         const RandomizeSettings &s);
+
+}  // namespace qv::modes
+
+ULONG Qv_InitRandomizeModeClass(Qv_GlobalData *gd);
+void Qv_CleanupRandomizeModeClass();

@@ -1,0 +1,32 @@
+// TVScanlinesMode (class id 0x816, superclass RootMode): a colour
+// television screen. Columns form stripes s wide counted from the image's
+// column 0, so every band and redraw shows the same stripes: of each three
+// stripes the first keeps only red, the second only green, the third only
+// blue (the other planes black). Row y is dark where y mod (L + 1) <
+// (L + 1) / 2: its kept values lose k, down to 0. 8-bit colour pictures;
+// other depths pass through.
+//
+// | id    | name                      | argument | effect              |
+// |-------|---------------------------|----------|---------------------|
+// | 0x820 | Qv_SetTVScanlinesStripe   | 1..50    | stripe width s (2)  |
+// | 0x82a | Qv_GetTVScanlinesStripe   | -        |                     |
+// | 0x834 | Qv_SetTVScanlinesLine     | 0..100   | line size L (2)     |
+// | 0x83e | Qv_GetTVScanlinesLine     | -        |                     |
+// | 0x848 | Qv_SetTVScanlinesDarkness | 0..255   | darkness k (50)     |
+// | 0x852 | Qv_GetTVScanlinesDarkness | -        |                     |
+#pragma once
+
+#include "Qv/main.h"
+#include "Qv/main_class.h"
+#include "host/exec/types.h"
+#include "modes/settingrows.h"
+
+#define QV_TVSCANLINESMODE_METHODS(M, A)                                                          \
+  QV_SETTING_ROWS(A, Qv_SetTVScanlinesStripe, Qv_GetTVScanlinesStripe, 0x820, 0x82a, 1, 50)   \
+  QV_SETTING_ROWS(A, Qv_SetTVScanlinesLine, Qv_GetTVScanlinesLine, 0x834, 0x83e, 0, 100)      \
+  QV_SETTING_ROWS(A, Qv_SetTVScanlinesDarkness, Qv_GetTVScanlinesDarkness, 0x848, 0x852, 0, 255)
+QV_DECLARE_METHODS(QV_TVSCANLINESMODE_METHODS);
+QV_METHOD_TABLE(Qv_TVScanlinesModeMethods, 0, QV_TVSCANLINESMODE_METHODS);
+
+ULONG Qv_InitTVScanlinesModeClass(Qv_GlobalData *gd);
+void Qv_CleanupTVScanlinesModeClass();

@@ -1,0 +1,126 @@
+// The cell filters' bands (cellbands.h).
+#include "modes/cellbands.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "modes/filterlines.h"
+
+namespace qv::modes {
+
+namespace {
+
+template <class T>
+void PixelizePlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const Pixelize &p) {
+  for (LONG y = v.y1; y <= v.y2; ++y) {
+    const T *row = in.Row(y - y % p.bh);
+    T *o = out[y - v.y1];
+    for (LONG x = v.x1; x <= v.x2;) {
+      const LONG left = x - x % p.bw;
+      const LONG end = std::min(v.x2, left + p.bw - 1);
+      std::fill(o + (x - v.x1), o + (end - v.x1 + 1), row[in.ClampColumn(left)]);
+      x = end + 1;
+    }
+  }
+}
+
+template <class T>
+void HoneycombPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, LONG r) {
+  for (LONG y = v.y1; y <= v.y2; ++y) {
+    T *o = out[y - v.y1];
+    for (LONG x = v.x1; x <= v.x2; ++x) {
+      LONG sx, sy;
+      HoneycombSource(r, x, y, &sx, &sy);
+      o[x - v.x1] = in.At(sx, sy);
+    }
+  }
+}
+
+template <class T>
+void BizarrePlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out,
+                  const BizarrePixelize &b) {
+  using S = SumOf<T>;
+  LONG step = 1, count = 1;
+  BizarreSteps(b, &step, &count);
+  const int64_t fw = 100 * (100 - b.width), fh = 100 * (100 - b.height);
+  const LONG n = v.Count();
+  S *sum = ScratchLine<S>(size_t(n));
+  // The horizontal offset of each column, wrapped to 16 bits.
+  thread_local std::vector<LONG> offsets;
+  offsets.resize(size_t(n));
+  LONG *offset = offsets.data();
+  for (LONG x = v.x1; x <= v.x2; ++x) offset[x - v.x1] = LONG(WORD((b.cx - x) * fw));
+  for (LONG y = v.y1; y <= v.y2; ++y) {
+    const LONG oy = LONG(WORD((b.cy - y) * fh));
+    std::fill(sum, sum + n, S(0));
+    for (LONG k = b.length + 1; k > 0; k -= step) {
+      // The row of this sample is the same across the row of pixels.
+      const T *row = in.Row(y + ((k * oy) >> 10));
+      for (LONG j = 0; j < n; ++j) sum[j] += S(row[in.ClampColumn(v.x1 + j + ((k * offset[j]) >> 10))]);
+    }
+    T *o = out[y - v.y1];
+    for (LONG j = 0; j < n; ++j) o[j] = T(sum[j] / S(count));
+  }
+}
+
+}  // namespace
+
+Reach PixelizeReach(const Pixelize &p) { return {p.bw, p.bh}; }
+
+BandResult PixelizeBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Pixelize &p) {
+  const Pixelize q{std::clamp<LONG>(p.bw, 1, 256), std::clamp<LONG>(p.bh, 1, 256)};
+  return ForEachPlane(msg, rows, kFilterAllDepths,
+                      [&](const auto &v, const auto &in, auto **out, int) {
+                        PixelizePlane(v, in, out, q);
+                        return true;
+                      });
+}
+
+void HoneycombSource(LONG r, LONG x, LONG y, LONG *sx, LONG *sy) {
+  const LONG w = 6 * r, h = 4 * r;
+  const LONG tx = x % w, ty = y % h;
+  const LONG corner_x = tx < 3 * r ? 0 : w, corner_y = ty < 2 * r ? 0 : h;
+  auto square = [](LONG d) { return d * d; };
+  const LONG to_corner = square(tx - corner_x) + square(ty - corner_y);
+  const LONG to_middle = square(tx - 3 * r) + square(ty - 2 * r);
+  const bool corner = to_corner < to_middle;  // a tie goes to the middle
+  *sx = x - tx + (corner ? corner_x : 3 * r);
+  *sy = y - ty + (corner ? corner_y : 2 * r);
+}
+
+Reach HoneycombReach(const Honeycomb &h) {
+  const LONG r = std::clamp<LONG>(h.r, 1, 256);
+  return {(13 * r + 5) / 6 + 1, 2 * r + 1};
+}
+
+BandResult HoneycombBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Honeycomb &h) {
+  const LONG r = std::clamp<LONG>(h.r, 1, 256);
+  return ForEachPlane(msg, rows, kFilterAllDepths,
+                      [&](const auto &v, const auto &in, auto **out, int) {
+                        HoneycombPlane(v, in, out, r);
+                        return true;
+                      });
+}
+
+void BizarreSteps(const BizarrePixelize &b, LONG *step, LONG *count) {
+  const LONG length = std::clamp<LONG>(b.length, 1, 100);
+  LONG s = std::min(100 / std::clamp<LONG>(b.quality, 1, 100), length);
+  if (s < 2) s = 1;
+  *step = s;
+  *count = length / s + 1;
+}
+
+BandResult BizarrePixelizeBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
+                               const BizarrePixelize &b) {
+  BizarrePixelize c = b;
+  c.length = std::clamp<LONG>(b.length, 1, 100);
+  c.width = std::clamp<LONG>(b.width, 1, 100), c.height = std::clamp<LONG>(b.height, 1, 100);
+  return ForEachPlane(msg, rows, kFilterAllDepths,
+                      [&](const auto &v, const auto &in, auto **out, int) {
+                        BizarrePlane(v, in, out, c);
+                        return true;
+                      });
+}
+
+}  // namespace qv::modes

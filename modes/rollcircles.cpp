@@ -1,0 +1,342 @@
+// RollBlurMode's circles and band (RollBlurMode.h).
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "modes/RollBlurMode.h"
+
+namespace qv::modes {
+
+LONG RollReach(LONG cx, LONG cy, LONG w, LONG h) {
+  const double x = cx, y = cy, right = double(w - 1) - x, bottom = double(h - 1) - y;
+  const double far = std::max({std::hypot(x, y), std::hypot(right, y), std::hypot(x, bottom),
+                               std::hypot(right, bottom)});
+  return LONG(far + 3.0);
+}
+
+void RollCircles::Clear() {
+  built_ = false;
+  start_.clear(), start_.shrink_to_fit();
+  count_.clear(), count_.shrink_to_fit();
+  first_entry_.clear(), first_entry_.shrink_to_fit();
+  cells16_.clear(), cells16_.shrink_to_fit();
+  points16_.clear(), points16_.shrink_to_fit();
+  cells32_.clear(), cells32_.shrink_to_fit();
+  points32_.clear(), points32_.shrink_to_fit();
+}
+
+bool RollCircles::Build(LONG cx, LONG cy, LONG w, LONG h, bool wide) {
+  Clear();
+  if (w <= 0 || h <= 0) return false;
+  cx_ = cx, cy_ = cy, w_ = w, h_ = h;
+  reach_ = RollReach(cx, cy, w, h);
+  // A circle has at most 8 (r + 1) points; positions must also fit.
+  wide_ = wide || 8 * (int64_t(reach_) + 1) > 0xFFFF || w >= 0xFFFF || h >= 0xFFFF;
+  // Circles that cannot touch the picture (its nearest pixel is farther
+  // than they reach, with a pixel to spare either way) are left empty.
+  const double nx = std::clamp<double>(cx, 0, w - 1) - cx, ny = std::clamp<double>(cy, 0, h - 1) - cy;
+  first_ = std::max<LONG>(3, LONG(std::hypot(nx, ny)) - 2);
+  try {
+    built_ = wide_ ? Draw<ULONG>() : Draw<UWORD>();
+  } catch (const std::bad_alloc &) {
+    built_ = false;
+  }
+  if (!built_) Clear();
+  return built_;
+}
+
+namespace {
+
+// One octant of circle r by the midpoint rule: x from 0 while x < y, and
+// the point on the diagonal when the octant ends there.
+bool Octant(LONG r, std::vector<std::pair<LONG, LONG>> &octant) {
+  octant.clear();
+  LONG x = 0, y = r, d = 3 - 2 * r;
+  do {
+    octant.emplace_back(x, y);
+    if (d >= 0)
+      d += 4 * (x - y) + 10, --y;
+    else
+      d += 4 * x + 6;
+    ++x;
+  } while (x < y);
+  const bool diagonal = x == y;
+  if (diagonal) octant.emplace_back(x, y);
+  return diagonal;
+}
+
+}  // namespace
+
+// The circles r = 3 .. R in turn. One octant is found by the midpoint rule
+// (x from 0 while x < y, ending on the diagonal or not); the eight octants
+// are walked from the top clockwise, alternately forwards and backwards, an
+// octant's shared first point left out when the octants end on the
+// diagonal. Each point inside the picture marks its pixel-map cell and, so
+// that neighbouring circles leave no gaps, the cell beside it (right in the
+// first half of the walk, left in the second); later marks win.
+//
+// A circle keeps only the stretch of its list that holds its points inside
+// the picture (the list less its longest run outside, which for a centre
+// far away is nearly all of it); the rest reads as outside.
+template <class C>
+bool RollCircles::Draw() {
+  std::vector<C> &cells = [this]() -> std::vector<C> & {
+    if constexpr (sizeof(C) == 2)
+      return cells16_;
+    else
+      return cells32_;
+  }();
+  std::vector<C> &points = [this]() -> std::vector<C> & {
+    if constexpr (sizeof(C) == 2)
+      return points16_;
+    else
+      return points32_;
+  }();
+  constexpr C kOutside = C(~C(0));
+  const LONG R = reach_;
+  std::vector<std::pair<LONG, LONG>> octant;
+  octant.reserve(size_t(R) + 1);
+  static constexpr int kOctants[8][3] = {{1, 1, 0},   {1, 1, 1},   {1, -1, 1}, {1, -1, 0},
+                                         {-1, -1, 0}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, 0}};
+  // fn(entry, x, y, octant) for the points of circle r in the walk's order.
+  auto walk = [&](LONG r, auto &&fn) {
+    const bool diagonal = Octant(r, octant);
+    const LONG p = LONG(octant.size());
+    ULONG entry = 0;
+    for (int o = 0; o < 8; ++o) {
+      const bool forwards = o % 2 == 0, swap = kOctants[o][2];
+      const LONG skip = o > 0 && diagonal ? 1 : 0;
+      auto x_of = [&](size_t j) { return cx_ + kOctants[o][0] * (swap ? octant[j].second : octant[j].first); };
+      auto y_of = [&](size_t j) { return cy_ - kOctants[o][1] * (swap ? octant[j].first : octant[j].second); };
+      // The octant's points run monotonically between its ends: an octant
+      // whose ends' box misses the picture is only counted.
+      const LONG xa = x_of(0), xb = x_of(size_t(p - 1)), ya = y_of(0), yb = y_of(size_t(p - 1));
+      if (std::max(xa, xb) < 0 || std::min(xa, xb) >= w_ || std::max(ya, yb) < 0 ||
+          std::min(ya, yb) >= h_) {
+        entry += ULONG(p - skip);
+        continue;
+      }
+      for (LONG j = forwards ? skip : p - 1 - skip; forwards ? j < p : j >= 0;
+           j += forwards ? 1 : -1, ++entry)
+        fn(entry, x_of(size_t(j)), y_of(size_t(j)), o);
+    }
+    return entry;
+  };
+  auto inside = [&](LONG x, LONG y) { return x >= 0 && x < w_ && y >= 0 && y < h_; };
+  start_.assign(size_t(R) + 2, 0);
+  count_.assign(size_t(R) + 1, 0);
+  first_entry_.assign(size_t(R) + 1, 0);
+  size_t total = 0;
+  for (LONG r = 0; r <= R; ++r) {
+    start_[size_t(r)] = total;
+    if (r < first_) continue;
+    // The longest run of points outside, round the end of the list too.
+    LONG first = -1, last = -1, gap = -1, after_gap = 0;
+    const ULONG m = walk(r, [&](ULONG e, LONG x, LONG y, int) {
+      if (!inside(x, y)) return;
+      if (first < 0) first = LONG(e);
+      if (last >= 0 && LONG(e) - last - 1 > gap) gap = LONG(e) - last - 1, after_gap = LONG(e);
+      last = LONG(e);
+    });
+    count_[size_t(r)] = m;
+    if (first < 0) continue;  // wholly outside
+    const LONG round = LONG(m) - 1 - last + first;
+    if (round >= gap) gap = round, after_gap = first;
+    first_entry_[size_t(r)] = ULONG(after_gap);
+    total += m - ULONG(gap);
+  }
+  start_[size_t(R) + 1] = total;
+  cells.assign(size_t(w_) * size_t(h_) * 2, 0);
+  points.assign(total * 2, kOutside);
+  for (LONG r = first_; r <= R; ++r) {
+    const size_t kept = start_[size_t(r) + 1] - start_[size_t(r)];
+    if (kept == 0) continue;
+    C *list = points.data() + start_[size_t(r)] * 2;
+    const ULONG m = count_[size_t(r)], lo = first_entry_[size_t(r)];
+    walk(r, [&](ULONG entry, LONG px, LONG py, int o) {
+      if (!inside(px, py)) return;
+      const size_t at = (entry + m - lo) % m;  // within the kept stretch
+      list[at * 2] = C(px), list[at * 2 + 1] = C(py);
+      auto mark = [&](LONG column) {
+        C *cell = &cells[(size_t(py) * size_t(w_) + size_t(column)) * 2];
+        cell[0] = C(r), cell[1] = C(entry);
+      };
+      mark(px);
+      if (o < 4 && px < w_ - 1) mark(px + 1);
+      if (o >= 4 && px > 0) mark(px - 1);
+    });
+  }
+  return true;
+}
+
+LONG RollCircles::Count(LONG r) const {
+  if (!built_ || r < 3 || r > reach_) return 0;
+  return LONG(count_[size_t(r)]);
+}
+
+bool RollCircles::Point(LONG r, LONG i, LONG *x, LONG *y) const {
+  const ULONG m = count_[size_t(r)];
+  const size_t offset = (ULONG(i) + m - first_entry_[size_t(r)]) % m;
+  if (offset >= start_[size_t(r) + 1] - start_[size_t(r)]) return false;
+  const size_t at = (size_t(start_[size_t(r)]) + offset) * 2;
+  if (wide_) {
+    if (points32_[at] == ~ULONG(0)) return false;
+    *x = LONG(points32_[at]), *y = LONG(points32_[at + 1]);
+  } else {
+    if (points16_[at] == UWORD(0xFFFF)) return false;
+    *x = points16_[at], *y = points16_[at + 1];
+  }
+  return true;
+}
+
+RollCircles::Circle RollCircles::CircleOf(LONG r) const {
+  Circle c{nullptr, Count(r), 0, 0};
+  if (c.count == 0) return c;
+  c.first = LONG(first_entry_[size_t(r)]);
+  c.kept = LONG(start_[size_t(r) + 1] - start_[size_t(r)]);
+  const size_t at = size_t(start_[size_t(r)]) * 2;
+  c.points = wide_ ? static_cast<const void *>(points32_.data() + at)
+                   : static_cast<const void *>(points16_.data() + at);
+  return c;
+}
+
+void RollCircles::Cell(LONG x, LONG y, LONG *r, LONG *i) const {
+  const size_t at = (size_t(y) * size_t(w_) + size_t(x)) * 2;
+  if (wide_)
+    *r = LONG(cells32_[at]), *i = LONG(cells32_[at + 1]);
+  else
+    *r = cells16_[at], *i = cells16_[at + 1];
+}
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// The positions of the arc's points i - half, i + half, then i - step,
+// i - 2 step, ... and i + step, ... while the multiple is below half, each
+// point's place wrapped round the circle; points beyond the picture are
+// left out.
+template <class C>
+void AddArc(const C *list, const RollCircles::Circle &circle, LONG i, LONG half, LONG step,
+            std::vector<LONG> &at) {
+  const LONG m = circle.count;
+  auto add = [&](LONG k) {
+    LONG e = i + k;
+    if (half < m) {
+      e += e < 0 ? m : e >= m ? -m : 0;
+    } else {
+      e = (e % m + m) % m;
+    }
+    LONG place = e - circle.first;
+    if (place < 0) place += m;
+    if (place >= circle.kept || list[2 * place] == C(~C(0))) return;
+    at.push_back(LONG(list[2 * place])), at.push_back(LONG(list[2 * place + 1]));
+  };
+  add(-half), add(half);
+  for (LONG k = step; k < half; k += step) add(-k);
+  for (LONG k = step; k < half; k += step) add(k);
+}
+
+// The arc of one pixel: where its samples lie.
+struct Arc {
+  const RollBlur &p;
+  double amount, angle, thin;  // amount in radians, the quantised arc A, (100 - q) / 99
+  LONG w, h;
+
+  LONG Step(LONG half) const { return std::clamp<LONG>(LONG(double(half - 1) * thin + 1.0), 1, half); }
+
+  // The samples' positions on the pixel's cached circle; false when the
+  // pixel keeps its value.
+  bool Cached(LONG x, LONG y, std::vector<LONG> &at) const {
+    LONG r = 0, i = 0;
+    p.circles->Cell(x, y, &r, &i);
+    const LONG m = p.circles->Count(r);
+    if (m == 0) return false;
+    const LONG half = LONG(double(r) * angle * 0.5);
+    if (half < 1) return false;
+    const LONG step = Step(half);
+    const RollCircles::Circle circle = p.circles->CircleOf(r);
+    if (p.circles->Wide())
+      AddArc(static_cast<const ULONG *>(circle.points), circle, i, half, step, at);
+    else
+      AddArc(static_cast<const UWORD *>(circle.points), circle, i, half, step, at);
+    return true;
+  }
+
+  // The same by sine and cosine.
+  bool Direct(LONG x, LONG y, std::vector<LONG> &at) const {
+    const double dx = double(x - p.cx), dy = double(p.cy - y), d = std::sqrt(dx * dx + dy * dy);
+    if (d <= 1.0) return false;
+    double theta = std::acos(dx / d);
+    if (dy < 0) theta = 2 * M_PI - theta;
+    const LONG half = LONG(d * angle * 0.5);
+    if (half < 1) return false;
+    const LONG step = Step(half);
+    const double delta = double(step) * amount * 0.5 / double(half);
+    auto add = [&](double phi) {
+      const LONG sx = LONG(double(p.cx) + d * std::cos(phi));
+      const LONG sy = LONG(double(p.cy) - d * std::sin(phi));
+      if (sx >= 0 && sx < w && sy >= 0 && sy < h) at.push_back(sx), at.push_back(sy);
+    };
+    add(theta - amount / 2), add(theta + amount / 2);
+    for (LONG k = 1; k * step < half; ++k) add(theta - double(k) * delta);
+    for (LONG k = 1; k * step < half; ++k) add(theta + double(k) * delta);
+    return true;
+  }
+};
+
+// Every plane of the band (one grey, or R, G and B sampled at the same
+// places).
+template <class T>
+BandResult RollPlanes(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Arc &arc,
+                      bool grey) {
+  using S = std::conditional_t<sizeof(T) == 1, ULONG, double>;
+  const Qv_BandView<T> v = Qv_ViewOfBand<T>(msg);
+  if (grey ? !v.HasSingle() : !v.HasColour()) return BandResult::Unhandled;
+  const int planes = grey ? 1 : 3;
+  PlaneRows<T> in[3];
+  T **out[3];
+  for (int c = 0; c < planes; ++c) {
+    in[c] = PlaneOf<T>(rows, grey ? 3 : c);
+    out[c] = grey ? v.out_single : v.out[c];
+    if (!in[c].Valid()) return BandResult::Failed;
+  }
+  thread_local std::vector<LONG> at;
+  for (LONG y = v.y1; y <= v.y2; ++y)
+    for (LONG x = v.x1; x <= v.x2; ++x) {
+      at.clear();
+      const bool blurred = arc.p.circles ? arc.Cached(x, y, at) : arc.Direct(x, y, at);
+      const S count = S(1 + at.size() / 2);
+      for (int c = 0; c < planes; ++c) {
+        S sum = S(in[c].At(x, y));
+        if (blurred)
+          for (size_t k = 0; k < at.size(); k += 2) sum += S(in[c].At(at[k], at[k + 1]));
+        out[c][y - v.y1][x - v.x1] = T(sum / count);
+      }
+    }
+  return BandResult::Done;
+}
+
+}  // namespace
+
+BandResult RollBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const RollBlur &p) {
+  const Qv_Image *image = msg.band->image;
+  const LONG w = LONG(image->width), h = LONG(image->height);
+  if (p.circles && !p.circles->BuiltFor(p.cx, p.cy, w, h)) return BandResult::Failed;
+  const LONG reach = p.circles ? p.circles->Reach() : RollReach(p.cx, p.cy, w, h);
+  const double amount = double(std::clamp<LONG>(p.amount, 0, 100)) * kRadiansPerDegree;
+  // The arc at radius R is a whole number of pixels.
+  const double angle = reach > 0 ? double(LONG(double(reach) * amount)) / double(reach) : 0.0;
+  const Arc arc{p, amount, angle, double(100 - std::clamp<LONG>(p.quality, 1, 100)) / 99.0, w, h};
+  return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
+    switch (DepthOf(image)) {
+      case Depth::Grey8: return RollPlanes<UBYTE>(part, rows, arc, true);
+      case Depth::Colour8: return RollPlanes<UBYTE>(part, rows, arc, false);
+      case Depth::GreyFloat: return RollPlanes<float>(part, rows, arc, true);
+      case Depth::ColourFloat: return RollPlanes<float>(part, rows, arc, false);
+      default: return BandResult::Unhandled;
+    }
+  });
+}
+
+}  // namespace qv::modes

@@ -1,0 +1,208 @@
+// The roll blur: its rasterised circles, the pixel map, and the band
+// against a model that walks the circles' points as the arc is defined.
+#include <cmath>
+
+#include "modes/RollBlurMode.h"
+#include "modes/filter_bands.h"
+
+namespace modetest {
+namespace {
+
+using namespace qv::modes;
+
+TEST(RollCircles, PointCountsAndTheWalk) {
+  // Octants ending on the diagonal (radius 3, 4, 6, 7) share their end
+  // points: 8 (p - 1) + 1 points; the others (5, 8) list the right, bottom
+  // and left axis points twice: 8 p. Every list starts at the top and ends
+  // there again.
+  const struct {
+    LONG r, count;
+  } cases[] = {{3, 17}, {4, 25}, {5, 32}, {6, 33}, {7, 41}, {8, 48}};
+  for (bool wide : {false, true}) {
+    RollCircles circles;
+    ASSERT_TRUE(circles.Build(20, 20, 41, 41, wide));
+    EXPECT_EQ(circles.Wide(), wide);
+    EXPECT_EQ(circles.Reach(), LONG(std::hypot(20.0, 20.0) + 3.0));
+    EXPECT_EQ(circles.Count(2), 0);
+    for (const auto &c : cases) {
+      ASSERT_EQ(circles.Count(c.r), c.count) << "radius " << c.r;
+      LONG x0, y0, x, y;
+      ASSERT_TRUE(circles.Point(c.r, 0, &x0, &y0));
+      EXPECT_EQ(x0, 20);
+      EXPECT_EQ(y0, 20 - c.r);
+      ASSERT_TRUE(circles.Point(c.r, c.count - 1, &x, &y));
+      EXPECT_EQ(x, x0);
+      EXPECT_EQ(y, y0);
+      // Clockwise on the screen: a quarter of the way round is the right
+      // axis point, half the bottom one.
+      double turned = 0;
+      LONG px = x0, py = y0;
+      for (LONG i = 1; i < c.count; ++i) {
+        ASSERT_TRUE(circles.Point(c.r, i, &x, &y));
+        EXPECT_NEAR(std::hypot(x - 20.0, y - 20.0), double(c.r), 0.75) << c.r << " point " << i;
+        EXPECT_LE(std::max(std::labs(x - px), std::labs(y - py)), 1) << "neighbours";
+        turned += std::remainder(std::atan2(x - 20.0, 20.0 - y) - std::atan2(px - 20.0, 20.0 - py),
+                                 2 * M_PI);
+        px = x, py = y;
+      }
+      EXPECT_NEAR(turned, 2 * M_PI, 1e-9) << "once round, clockwise";
+    }
+  }
+}
+
+// Every pixel that lies on a circle finds itself (or the point beside it)
+// at its place in the circle's list.
+void ExpectMapPointsHome(const RollCircles &circles, LONG w, LONG h) {
+  LONG mapped = 0;
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x) {
+      LONG r, i, px, py;
+      circles.Cell(x, y, &r, &i);
+      if (r == 0) continue;
+      ++mapped;
+      ASSERT_LT(i, circles.Count(r));
+      ASSERT_TRUE(circles.Point(r, i, &px, &py)) << x << "," << y;
+      EXPECT_EQ(py, y);
+      EXPECT_LE(std::labs(px - x), 1) << x << "," << y;
+    }
+  EXPECT_GT(mapped, w * h / 2);
+}
+
+TEST(RollCircles, MapCellsFindTheirPointsAlsoBeyondSixteenBits) {
+  RollCircles near;
+  ASSERT_TRUE(near.Build(13, 9, 30, 20));
+  EXPECT_FALSE(near.Wide());
+  ExpectMapPointsHome(near, 30, 20);
+  // A centre 20000 columns away: circles of more than 65536 points, whose
+  // places need 32-bit cells.
+  RollCircles far;
+  ASSERT_TRUE(far.Build(20000, 3, 8, 6));
+  EXPECT_TRUE(far.Wide());
+  EXPECT_GT(far.Count(far.Reach() - 2), 65536);
+  ExpectMapPointsHome(far, 8, 6);
+}
+
+// The model: the pixel and the arc's points as the arc is defined, found
+// in the circles' lists.
+double RollModel(const RollCircles &circles, const RefPicture &pic, int c, LONG x, LONG y,
+                 LONG amount, LONG quality) {
+  LONG r, i;
+  circles.Cell(x, y, &r, &i);
+  const double rad = amount * M_PI / 180.0;
+  const LONG R = circles.Reach();
+  const double a = std::trunc(R * rad) / R;
+  const LONG m = circles.Count(r);
+  const LONG half = LONG(r * a * 0.5);
+  double sum = pic.At(c, x, y), n = 1;
+  if (r == 0 || m == 0 || half < 1) return sum;
+  LONG step = LONG((half - 1) * (100 - quality) / 99.0 + 1);
+  step = std::clamp<LONG>(step, 1, half);
+  std::vector<LONG> ks = {-half, half};
+  for (LONG k = 1; k * step < half; ++k) ks.push_back(-k * step);
+  for (LONG k = 1; k * step < half; ++k) ks.push_back(k * step);
+  for (LONG k : ks) {
+    LONG px, py;
+    if (circles.Point(r, ((i + k) % m + m) % m, &px, &py)) sum += pic.At(c, px, py), ++n;
+  }
+  return sum / n;
+}
+
+class RollBlur : public ModeFixture {
+ protected:
+  template <class T>
+  BandOut<T> Run(Qv_Image *image, const qv::modes::RollBlur &p, LONG x1, LONG y1, LONG x2,
+                 LONG y2) {
+    const LONG w = LONG(image->width), h = LONG(image->height);
+    return RunBand<T>(image, Varied, x1, y1, x2, y2, {w, h},
+                      [&](const Qv_ModeBandMsg &m, const Qv_ImageLock &rows) {
+                        return RollBlurBand(m, rows, p);
+                      });
+  }
+};
+
+TEST_F(RollBlur, CachedArcsMatchTheModel) {
+  const LONG w = 47, h = 35;
+  const RefPicture pic{int(w), int(h), Varied};
+  const struct {
+    LONG cx, cy, amount, quality;
+  } cases[] = {{23, 17, 10, 100}, {23, 17, 45, 1}, {5, 30, 100, 37}, {-10, 50, 30, 80}, {23, 17, 0, 100}};
+  for (const auto &k : cases) {
+    RollCircles circles;
+    ASSERT_TRUE(circles.Build(k.cx, k.cy, w, h));
+    const qv::modes::RollBlur p{&circles, k.cx, k.cy, k.amount, k.quality, circles.Reach()};
+    for (ULONG depth : {8u, 24u, 96u}) {
+      Qv_Image *image = Picture(depth, int(w), int(h), Varied);
+      const int planes = depth == 8 ? 1 : 3;
+      auto check = [&](const auto &out, bool fl) {
+        for (int c = 0; c < planes; ++c)
+          for (LONG y = 0; y < h; ++y)
+            for (LONG x = 0; x < w; ++x) {
+              const double want = RollModel(circles, pic, c, x, y, k.amount, k.quality);
+              const double got = OnByteScale(out.At(planes == 1 ? 3 : c, x, y));
+              if (fl) {
+                ASSERT_NEAR(got, want, 1e-3) << k.amount << " at " << x << "," << y;
+              } else {
+                ASSERT_EQ(got, std::floor(want + 1e-9)) << k.amount << " " << k.quality << " at "
+                                                        << x << "," << y;
+              }
+              if (k.amount == 0) {
+                ASSERT_NEAR(got, pic.At(c, x, y), 1e-3);
+              }
+            }
+      };
+      if (depth == 96)
+        check(Run<float>(image, p, 0, 0, w - 1, h - 1), true);
+      else
+        check(Run<UBYTE>(image, p, 0, 0, w - 1, h - 1), false);
+    }
+  }
+}
+
+TEST_F(RollBlur, DirectArcsKeepUniformAreasAndTheCentre) {
+  const LONG w = 41, h = 31;
+  auto grey = [](int, int, int) { return 201; };
+  Qv_Image *image = Picture(24, int(w), int(h), grey);
+  const qv::modes::RollBlur p{nullptr, 20, 15, 60, 50, RollReach(20, 15, w, h)};
+  const BandOut<UBYTE> out = RunBand<UBYTE>(image, grey, 0, 0, w - 1, h - 1, {w, h},
+                                            [&](const Qv_ModeBandMsg &m, const Qv_ImageLock &rows) {
+                                              return RollBlurBand(m, rows, p);
+                                            });
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x) ASSERT_EQ(out.At(1, x, y), 201);
+  // On a varied picture the pixels within one pixel of the centre keep
+  // their values, and a pixel's samples lie on its circle: on a picture that
+  // is a function of the distance from the centre alone the blur changes
+  // nothing but rounding.
+  auto rings = [](int, int x, int y) { return int(std::hypot(x - 20.0, y - 15.0) * 7) % 256; };
+  const BandOut<UBYTE> ring = RunBand<UBYTE>(Picture(24, int(w), int(h), rings), rings, 0, 0, w - 1,
+                                             h - 1, {w, h},
+                                             [&](const Qv_ModeBandMsg &m, const Qv_ImageLock &rows) {
+                                               return RollBlurBand(m, rows, p);
+                                             });
+  EXPECT_EQ(ring.At(0, 20, 15), rings(0, 20, 15));
+  EXPECT_EQ(ring.At(0, 21, 15), rings(0, 21, 15));
+  double diff = 0;
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x) diff += std::fabs(ring.At(0, x, y) - rings(0, x, y));
+  EXPECT_LT(diff / double(w * h), 8.0);
+}
+
+TEST_F(RollBlur, TheCentreFollowsAResizedPicture) {
+  const ULONG mode = Mode("RollBlurMode");
+  Qv_Image *small = Picture(24, 40, 30, Varied);
+  Qv_DoMethod(mode, Qv_SetModeImage, small);
+  EXPECT_EQ(LONG(Qv_DoMethod(mode, Qv_GetRollCentreX)), 20);
+  Qv_DoMethod(mode, Qv_SetRollCentreY, 10);
+  FakeRows fake_small(40, 30, false, Varied);
+  FilterPass<UBYTE>(mode, small, fake_small, 0, 39, 30, false);
+  // The picture grows to 100 x 45: the centre keeps its place (x 2.5, y 1.5).
+  Qv_Image *large = Picture(24, 100, 45, Varied);
+  FakeRows fake_large(100, 45, false, Varied);
+  FilterPass<UBYTE>(mode, large, fake_large, 0, 99, 45, false);
+  EXPECT_EQ(LONG(Qv_DoMethod(mode, Qv_GetRollCentreX)), 50);
+  EXPECT_EQ(LONG(Qv_DoMethod(mode, Qv_GetRollCentreY)), 15);
+  EXPECT_TRUE(fake_large.AllInside());
+}
+
+}  // namespace
+}  // namespace modetest
