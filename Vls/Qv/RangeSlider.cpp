@@ -1,6 +1,7 @@
 // RangeSlider: low, gamma and high handles over a float scale (see
 // RangeSlider.h).
 #include "Vls/Qv/RangeSlider.h"
+#include "Vls/Qv/levelsgadgets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,5 +218,12 @@ float Qv__RangeSliderGammaAt(const Qv_RangeSliderValues &v, float value) {
   return float(std::log(t) / std::log(0.5));
 }
 
-ULONG Qv_InitRangeSliderClass(Qv_GlobalData *gd) { return RangeSliderClass::Init(gd); }
-void Qv_CleanupRangeSliderClass() { RangeSliderClass::Cleanup(); }
+ULONG Qv_InitRangeSliderClass(Qv_GlobalData *gd) {
+  const ULONG ok = RangeSliderClass::Init(gd);
+  if (ok) Qv__InstallLevelsGadgets(true);
+  return ok;
+}
+void Qv_CleanupRangeSliderClass() {
+  Qv__InstallLevelsGadgets(false);
+  RangeSliderClass::Cleanup();
+}

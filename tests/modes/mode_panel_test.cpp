@@ -28,16 +28,6 @@ int Posterized(int v, int shift) {
   return kept == 0 ? 0 : kept | ((1 << (shift + 1)) - 1);
 }
 
-// The first member of the tree (depth first) of the class.
-ULONG FindOfClass(ULONG object, ULONG class_id) {
-  if (!object) return 0;
-  if (Qv_GetObjectClassID(object) == class_id) return object;
-  for (ULONG m = ULONG(Qv_DoMethod(object, Qv_GetFirstItem)); m;
-       m = ULONG(Qv_DoMethod(object, Qv_GetNextItem, m)))
-    if (const ULONG found = FindOfClass(m, class_id)) return found;
-  return 0;
-}
-
 class ModePanels : public ModeFixture {
  protected:
   void SetUp() override {

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "Qv/LinkedList.h"
 #include "Vls/lib/record/imagelock.h"
 #include "tests/support/class_rows.h"
 
@@ -228,5 +229,12 @@ bool ReadPnm(const std::string &folder, const std::string &name, Pnm *out) {
   return bool(in);
 }
 
+ULONG FindOfClass(ULONG object, ULONG class_id) {
+  if (!object) return 0;
+  if (Qv_GetObjectClassID(object) == class_id) return object;
+  for (ULONG m = ULONG(Qv_DoMethod(object, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(object, Qv_GetNextItem, m)))
+    if (const ULONG found = FindOfClass(m, class_id)) return found;
+  return 0;
+}
 
 }  // namespace modetest

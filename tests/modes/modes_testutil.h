@@ -192,4 +192,7 @@ struct Pnm {
 };
 bool ReadPnm(const std::string &folder, const std::string &name, Pnm *out);
 
+// The first member of an object tree (depth first) of the class, or 0.
+ULONG FindOfClass(ULONG object, ULONG class_id);
+
 }  // namespace modetest

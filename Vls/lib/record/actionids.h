@@ -116,6 +116,7 @@ enum : ULONG {
   QvClassID_ImageAction = 0x13A80000,
   QvClassID_TransformAction = 0x139D0000,
   QvClassID_PositionAction = 0x13A10000,
+  QvClassID_FloodFillAction = 0x13910000,
 
   // ModeAction takes the mode name through the Image id Qv_SetLayerMode.
   Qv_SetColourActionRGB = 0x1396000A,   // ColourAction: first colour 0x00BBGGRR
@@ -132,6 +133,11 @@ enum : ULONG {
   Qv_GetCollapseActionMethod = 0x139B0014,
   Qv_SetFillActionOperand = 0x139A000A,     // FillImageAction: the fill operand; ApplyModeAction: the mode object
   Qv_GetFillActionOperand = 0x139A0014,
+  Qv_SetFloodFillTolerance = 0x1391000A,   // FloodFillAction and FillTool: 1..255 (stored)
+  Qv_GetFloodFillTolerance = 0x13910014,
+  Qv_SetFloodFillSoftness = 0x1391001E,    // percent of the tolerance that is soft, 0..100 (stored)
+  Qv_GetFloodFillSoftness = 0x13910028,
+  Qv__SetFloodFillWorkLimit = 0x13910032,  // most entries of the fill's work list (0: memory's limit)
   Qv_SetPositionActionMode = 0x13A1001E,    // PositionAction: 0 layer, 2 secondary, 3 alpha, 4 both
   Qv_GetPositionActionMode = 0x13A10028,
   Qv_SetTransformActionFlags = 0x139D0032,
