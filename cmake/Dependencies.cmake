@@ -3,11 +3,15 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 
 pkg_check_modules(VC_GUI REQUIRED IMPORTED_TARGET x11 xext xi xtst freetype2 fontconfig lcms2)
-pkg_check_modules(VC_NET REQUIRED IMPORTED_TARGET libcurl nettle)
+pkg_check_modules(VC_NET REQUIRED IMPORTED_TARGET nettle)
+# libcurl is loaded on the first download (host/dos/curlcalls.h), not
+# linked: the program needs only its headers here and its library at run
+# time.
+pkg_check_modules(VC_CURL REQUIRED libcurl)
 pkg_check_modules(VC_IO REQUIRED IMPORTED_TARGET libtiff-4 libpng libjpeg zlib libexif)
 
 # The program's core: threads, module loading, X11 and fonts, colour
-# management, HTTP download and the file cipher.
+# management and the file cipher (HTTP download loads libcurl itself).
 add_library(vc_deps INTERFACE)
 target_link_libraries(vc_deps INTERFACE Threads::Threads ${CMAKE_DL_LIBS}
                       PkgConfig::VC_GUI PkgConfig::VC_NET)

@@ -1,11 +1,11 @@
-// HTTP file download through libcurl (see httpdownload.h).
+// HTTP file download through libcurl (see httpdownload.h), loaded on the
+// first download (curlcalls.h).
 //
 // The body goes into a hidden file beside the target (".<name>.XXXXXX")
 // that is renamed over the target only when the whole resource arrived, so
 // a failed or cancelled download never destroys a file of the same name.
 #include "host/dos/httpdownload.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 
+#include "host/dos/curlcalls.h"
 #include "host/exec/signals.h"
 #include "host/exec/tasks.h"
 
@@ -159,32 +160,32 @@ int OnTick(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 1;
 }
 
-void Configure(CURL *curl, Transfer *t, const std::string &url, CONST_STRPTR proxy,
+void Configure(const QvCurlCalls &api, CURL *curl, Transfer *t, const std::string &url, CONST_STRPTR proxy,
                curl_slist *headers, char *error) {
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vellichrome");
+  api.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  api.easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  api.easy_setopt(curl, CURLOPT_USERAGENT, "Vellichrome");
   // An empty proxy means a direct connection, whatever the environment says.
-  curl_easy_setopt(curl, CURLOPT_PROXY, proxy ? proxy : "");
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, t);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, t);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnTick);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, t);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(curl, CURLOPT_PROXY, proxy ? proxy : "");
+  api.easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+  api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+  api.easy_setopt(curl, CURLOPT_HEADERDATA, t);
+  api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  api.easy_setopt(curl, CURLOPT_WRITEDATA, t);
+  api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnTick);
+  api.easy_setopt(curl, CURLOPT_XFERINFODATA, t);
+  api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 }
 
 // Asks for a name and password after a 401 or 407 and hands them to libcurl
 // only; the buffers are wiped. True to send the request again.
-bool AskAgain(CURL *curl, Transfer *t, const std::string &host) {
+bool AskAgain(const QvCurlCalls &api, CURL *curl, Transfer *t, const std::string &host) {
   if (!t->AskingForPassword() || !t->hooks.AskCredentials) return false;
   char user[kCredentialSize] = {};
   char password[kCredentialSize] = {};
@@ -193,9 +194,9 @@ bool AskAgain(CURL *curl, Transfer *t, const std::string &host) {
   user[sizeof user - 1] = password[sizeof password - 1] = '\0';
   if (again) {
     const bool proxy = t->status == 407;
-    curl_easy_setopt(curl, proxy ? CURLOPT_PROXYUSERNAME : CURLOPT_USERNAME, user);
-    curl_easy_setopt(curl, proxy ? CURLOPT_PROXYPASSWORD : CURLOPT_PASSWORD, password);
-    curl_easy_setopt(curl, proxy ? CURLOPT_PROXYAUTH : CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+    api.easy_setopt(curl, proxy ? CURLOPT_PROXYUSERNAME : CURLOPT_USERNAME, user);
+    api.easy_setopt(curl, proxy ? CURLOPT_PROXYPASSWORD : CURLOPT_PASSWORD, password);
+    api.easy_setopt(curl, proxy ? CURLOPT_PROXYAUTH : CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
   }
   explicit_bzero(user, sizeof user);
   explicit_bzero(password, sizeof password);
@@ -220,10 +221,10 @@ int CreateHidden(const std::string &target, std::string *hidden) {
 }
 
 // Runs the request until it ends without a new password; the libcurl code.
-CURLcode Perform(CURL *curl, Transfer *t, const std::string &host) {
+CURLcode Perform(const QvCurlCalls &api, CURL *curl, Transfer *t, const std::string &host) {
   for (;;) {
-    const CURLcode code = curl_easy_perform(curl);
-    if (code != CURLE_OK || !AskAgain(curl, t, host)) return code;
+    const CURLcode code = api.easy_perform(curl);
+    if (code != CURLE_OK || !AskAgain(api, curl, t, host)) return code;
     t->Restart();
   }
 }
@@ -249,8 +250,6 @@ bool Succeeded(CURLcode code, const Transfer &t, const std::string &target, cons
   return true;
 }
 
-std::once_flag g_curl_started;
-
 }  // namespace
 
 void Qv_SetDownloadHooks(const QvDownloadHooks *hooks) {
@@ -264,14 +263,16 @@ QvDownloadHooks Qv_GetDownloadHooks() {
 }
 
 ULONG report_internet_error(ULONG errorCode, CONST_STRPTR operation) {
-  if (errorCode >= ULONG(CURL_LAST)) {
+  std::string missing;
+  const QvCurlCalls *api = Qv_CurlCalls(&missing);
+  if (errorCode >= ULONG(CURL_LAST) || !api) {
     std::fprintf(stderr, "%s error code: %lu\nUnable to get Internet error. Error code: %lu\n",
                  operation ? operation : "", static_cast<unsigned long>(errorCode),
                  static_cast<unsigned long>(errorCode));
     return 0;
   }
   std::fprintf(stderr, "%s error code: %lu\nMessage: %s\n", operation ? operation : "",
-               static_cast<unsigned long>(errorCode), curl_easy_strerror(CURLcode(errorCode)));
+               static_cast<unsigned long>(errorCode), api->easy_strerror(CURLcode(errorCode)));
   return 1;
 }
 
@@ -298,26 +299,32 @@ LONG http_download_file(CONST_STRPTR host, CONST_STRPTR path, CONST_STRPTR fileN
     t.display = t.hooks.BeginProgress("Downloading", text);
   }
 
-  std::call_once(g_curl_started, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  CURL *curl = curl_easy_init();
-  curl_slist *headers = curl_slist_append(nullptr, "Accept: */*");
-  headers = curl_slist_append(headers, "Cache-Control: no-cache");
-  headers = curl_slist_append(headers, "Pragma: no-cache");
+  std::string missing;
+  const QvCurlCalls *api = Qv_CurlCalls(&missing);
+  CURL *curl = api ? api->easy_init() : nullptr;
+  curl_slist *headers = nullptr;
+  if (curl) {
+    headers = api->slist_append(nullptr, "Accept: */*");
+    headers = api->slist_append(headers, "Cache-Control: no-cache");
+    headers = api->slist_append(headers, "Pragma: no-cache");
+  }
   bool ok = false;
-  if (!curl || !headers) {
+  if (!api) {
+    std::fprintf(stderr, "InternetOpen error: %s\n", missing.c_str());
+  } else if (!curl || !headers) {
     std::fprintf(stderr, "InternetOpen error: libcurl could not start\n");
   } else {
     char error[CURL_ERROR_SIZE] = {};
-    Configure(curl, &t, url, proxy, headers, error);
-    const CURLcode code = Perform(curl, &t, hostName);
+    Configure(*api, curl, &t, url, proxy, headers, error);
+    const CURLcode code = Perform(*api, curl, &t, hostName);
     ok = Succeeded(code, t, target, url);
     if (ok) {
       t.LogHeaders();  // an empty body: the headers still go to the log
       std::fputs("\n", stdout);
     }
   }
-  curl_slist_free_all(headers);
-  if (curl) curl_easy_cleanup(curl);
+  if (headers) api->slist_free_all(headers);
+  if (curl) api->easy_cleanup(curl);
   std::fflush(stdout);
 
   if (t.fd >= 0) {

@@ -82,7 +82,7 @@ std::vector<int> ReferenceSamples(const Poly &poly, LONG s, LONG w, LONG h) {
   return count;
 }
 
-constexpr LONG kW = 24, kH = 20;
+constexpr LONG kRasterW = 24, kRasterH = 20;
 
 const Poly kSquare = {{2, 2}, {12, 2}, {12, 10}, {2, 10}};
 const Poly kTriangle = {{3, 1}, {20, 6}, {6, 18}};
@@ -103,14 +103,14 @@ TEST(FillPolygon, FlatCoverageMatchesTheSampleReference) {
     for (LONG s : {1, 4}) {
       for (LONG opacity : {255, 128}) {
         SCOPED_TRACE(testing::Message() << shape.name << " s " << s << " opacity " << opacity);
-        Record rec(kW, kH, 8);
+        Record rec(kRasterW, kRasterH, 8);
         ASSERT_EQ(Fill(rec.image, *shape.poly, Gradient(QvGradient_Flat, opacity, s, *shape.poly)), 1u);
-        const std::vector<int> samples = ReferenceSamples(*shape.poly, s, kW, kH);
+        const std::vector<int> samples = ReferenceSamples(*shape.poly, s, kRasterW, kRasterH);
         const int per_sample = (opacity + 1) / (s * s);
         int filled = 0;
-        for (LONG y = 0; y < kH; ++y)
-          for (LONG x = 0; x < kW; ++x) {
-            const int want = std::min(255, samples[size_t(y * kW + x)] * per_sample);
+        for (LONG y = 0; y < kRasterH; ++y)
+          for (LONG x = 0; x < kRasterW; ++x) {
+            const int want = std::min(255, samples[size_t(y * kRasterW + x)] * per_sample);
             ASSERT_EQ(rec.image->data_single[y][x], want) << "pixel " << x << "," << y;
             filled += want > 0;
           }

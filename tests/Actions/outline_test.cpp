@@ -17,7 +17,7 @@
 namespace {
 
 constexpr ULONG kWait = 3000;
-constexpr ULONG kGrey = 0x808080, kBlack = 0x000000, kWhite = 0xFFFFFF;
+constexpr ULONG kOutlineGrey = 0x808080, kBlack = 0x000000, kWhite = 0xFFFFFF;
 
 class Outline : public actiontest::ActionFixture {
  protected:
@@ -66,7 +66,7 @@ TEST_F(Outline, IsPaintedOverTheViewAndLeavesNoMark) {
   // The window thread opens the host window on its own time.
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Host() != nullptr; }, std::chrono::seconds(10)));
   Settle();
-  ASSERT_EQ(Shown(20, 5), kGrey);
+  ASSERT_EQ(Shown(20, 5), kOutlineGrey);
 
   const ULONG action = NewStroke(image->current_layer, QvActionStyle_Line, 1, {{5, 5}, {30, 5}, {30, 20}});
   Qv_DoMethod(action, Qv_ComputeActionBox);
@@ -76,7 +76,7 @@ TEST_F(Outline, IsPaintedOverTheViewAndLeavesNoMark) {
   EXPECT_EQ(Shown(18, 5), kBlack);   // on the line
   EXPECT_EQ(Shown(30, 12), kBlack);  // on the second segment
   EXPECT_EQ(Shown(5, 5), kWhite);    // a handle's middle
-  EXPECT_EQ(Shown(18, 15), kGrey);   // the open side: not closed
+  EXPECT_EQ(Shown(18, 15), kOutlineGrey);   // the open side: not closed
 
   // A redraw of other rows paints the whole outline again: the part it did
   // not redraw stays (an XORed mark would be taken away).
@@ -88,7 +88,7 @@ TEST_F(Outline, IsPaintedOverTheViewAndLeavesNoMark) {
   Qv_DoMethod(action, Qv_EndActionEdit);
   Settle();
   EXPECT_EQ(image->current_layer->edited_action, 0u);
-  for (auto [x, y] : {std::pair{18, 5}, {30, 12}, {5, 5}, {30, 20}}) EXPECT_EQ(Shown(x, y), kGrey) << x << "," << y;
+  for (auto [x, y] : {std::pair{18, 5}, {30, 12}, {5, 5}, {30, 20}}) EXPECT_EQ(Shown(x, y), kOutlineGrey) << x << "," << y;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "Qv/main.h"
 #include "main_testclasses.h"
+#include "support/thread_sleep.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -224,8 +226,13 @@ TEST_F(AsyncTest, BackgroundDisposalWaitsForTheRunningCall) {
   EXPECT_EQ(Qv_AsyncDisposeObject(leaf), 0u);
   EXPECT_EQ(Qv_AsyncDisposeObject(leaf), 0u);   // a second request does nothing
   EXPECT_EQ(__atomic_load_n(&Qv_GetGlobalData()->PendingWork, __ATOMIC_SEQ_CST), 1);
-  std::this_thread::sleep_for(300ms);
+  // The disposer's first try comes after its delay (200 ms) and finds the
+  // call running: it sleeps again, as does every other thread (the caller in
+  // its hook).
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return std::chrono::steady_clock::now() - start > 250ms && testsupport::OtherThreadsSleep(); }, 5s));
   EXPECT_NE(Qv_GetObjectInstance(leaf), nullptr);   // still usable while the call runs
+  EXPECT_EQ(gDisposed, disposedBefore);
   release = true;
   caller.join();
   while (Qv_GetObjectInstance(leaf) && std::chrono::steady_clock::now() - start < 3s) {
@@ -233,7 +240,6 @@ TEST_F(AsyncTest, BackgroundDisposalWaitsForTheRunningCall) {
   }
   EXPECT_EQ(Qv_GetObjectInstance(leaf), nullptr);
   EXPECT_EQ(gDisposed, disposedBefore + 1);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
 }
 
 TEST_F(AsyncTest, CleanUpWaitsForPendingDisposals) {

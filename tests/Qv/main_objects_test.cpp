@@ -9,6 +9,7 @@
 
 #include "Qv/main.h"
 #include "main_testclasses.h"
+#include "support/thread_sleep.h"
 
 namespace {
 
@@ -115,13 +116,17 @@ TEST_F(ObjectTest, DisposeWaitsForACallRunningOnAnotherThread) {
     callEnded = true;
   });
   ASSERT_TRUE(Eventually([&] { return inside.load(); }));
+  std::atomic<pid_t> disposerId{0};
   std::thread disposer([&] {
+    disposerId = testsupport::ThisThreadId();
     Qv_DisposeObject(leaf);
     disposed = true;
   });
   // Once the disposal has begun, new calls from other threads find no object.
   ASSERT_TRUE(Eventually([&] { return Qv_GetObjectInstance(leaf) == nullptr; }));
-  std::this_thread::sleep_for(30ms);
+  // The disposer sleeps until the call ends (a disposal that did not wait
+  // would end instead).
+  EXPECT_TRUE(Eventually([&] { return disposed || testsupport::Sleeps(disposerId); }));
   EXPECT_FALSE(disposed);
   release = true;
   disposer.join();

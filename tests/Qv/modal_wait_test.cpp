@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -22,27 +21,19 @@
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 #include "support/dialog_testutil.h"
+#include "support/thread_sleep.h"
+#include "support/wait_until.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A polling wait wakes every tick (100 ms); a sleeping one only when told.
-// Counting the waiter's voluntary sleeps over a second tells them apart on a
-// loaded machine too, where a wall-clock latency bound would not.
-constexpr auto kIdle = std::chrono::milliseconds(1000);
-constexpr long kMostWakeUps = 3;
-// Only a failed wake-up takes this long.
+// A polling wait wakes every tick (100 ms); a sleeping one waits in the
+// kernel without a time limit until it is told, which the kernel shows.
 constexpr auto kPatience = std::chrono::seconds(20);
 
-// The number of times the thread went to sleep of its own accord so far, or
-// -1 when the kernel does not say.
-long VoluntarySwitches(pid_t tid) {
-  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-  return -1;
+bool SleepsUntilTold(pid_t tid) {
+  return testsupport::WaitUntil([&] { return testsupport::SleepsUntilWoken(tid); }, kPatience);
 }
 
 TEST(ModalWait, AnswersWakeTheWaiterAndTheStopSignalEndsIt) {
@@ -77,12 +68,7 @@ TEST(ModalWait, AnswersWakeTheWaiterAndTheStopSignalEndsIt) {
       stopAfter = SetSignal(0, QvSIGF_Stop) & QvSIGF_Stop;
     });
     while (!begun) std::this_thread::yield();
-    long sleeps = 0;
-    if (!c.answerFirst) {
-      const long before = VoluntarySwitches(waiterTid);
-      std::this_thread::sleep_for(kIdle);
-      sleeps = VoluntarySwitches(waiterTid) - before;
-    }
+    const bool slept = c.answerFirst || SleepsUntilTold(waiterTid);
     const auto sent = Clock::now();
     if (c.stop) Signal(waiter, QvSIGF_Stop);
     else wait.Finish(7);
@@ -91,7 +77,7 @@ TEST(ModalWait, AnswersWakeTheWaiterAndTheStopSignalEndsIt) {
     EXPECT_EQ(wait.Answer(), c.answer) << c.what;
     EXPECT_FALSE(wait.Running()) << c.what;
     EXPECT_EQ(stopAfter != 0, c.stop) << c.what << ": the stop signal stays for the caller";
-    EXPECT_LE(sleeps, kMostWakeUps) << c.what << ": the waiter sleeps until it is told";
+    EXPECT_TRUE(slept) << c.what << ": the waiter sleeps until it is told";
     EXPECT_LT(woken - sent, kPatience) << c.what;
     wait.Finish(9);  // after the run: ignored
     EXPECT_EQ(wait.Answer(), c.answer) << c.what;
@@ -116,12 +102,8 @@ TEST_F(ModalWaitWindow, MessageBoxSleepsUntilAnsweredAndReturnsAtOnce) {
   ASSERT_NE(box, nullptr);
   Qv_SyncWindow(box);
 
-  const long before = VoluntarySwitches(askerTid);
-  std::this_thread::sleep_for(kIdle);
-  const long after = VoluntarySwitches(askerTid);
+  EXPECT_TRUE(SleepsUntilTold(askerTid)) << "the waiting thread must sleep, not poll";
   EXPECT_FALSE(done);
-  ASSERT_GE(before, 0);
-  EXPECT_LE(after - before, kMostWakeUps) << "the waiting thread must sleep, not poll";
 
   Qv_InjectKey(box, XK_Return, '\r', TRUE, 0);
   Qv_InjectKey(box, XK_Return, 0, FALSE, 0);

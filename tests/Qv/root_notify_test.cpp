@@ -9,6 +9,8 @@
 
 #include "Qv/main.h"
 #include "main_testclasses.h"
+#include "support/thread_sleep.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -191,7 +193,9 @@ TEST_F(NotifyTest, AFiringRefusedByTheDeadlockBackOffIsReportedNotDropped) {
   ASSERT_TRUE(Qv_ObtainSemaphore(mine, Qv_SemaphoreForever));
 
   std::atomic<bool> holdsNotifyLock{false};
+  std::atomic<pid_t> otherId{0};
   std::thread other([&] {
+    otherId = testsupport::ThisThreadId();
     Qv_Semaphore *notifyLock = Qv_GetNotifyLock();
     if (!Qv_ObtainSemaphore(notifyLock, Qv_SemaphoreForever)) return;
     holdsNotifyLock = true;
@@ -199,8 +203,9 @@ TEST_F(NotifyTest, AFiringRefusedByTheDeadlockBackOffIsReportedNotDropped) {
     if (Qv_ObtainSemaphore(mine, Qv_SemaphoreForever)) Qv_ReleaseSemaphore(mine);
     Qv_ReleaseSemaphore(notifyLock);
   });
-  while (!holdsNotifyLock) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the other thread waits now
+  // The other thread waits now.
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return holdsNotifyLock && testsupport::SleepsUntilWoken(otherId); }, std::chrono::seconds(10)));
 
   const ULONG refusedBefore = Qv_RefusedNotifications();
   Qv_DoNotify(source, 0x7F00200, 1);

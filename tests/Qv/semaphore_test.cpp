@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "Qv/main.h"
+#include "support/thread_sleep.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -103,8 +105,10 @@ TEST_F(SemaphoreTest, NoTriesFailsAtOnceOnAConflictButWaitsOnContention) {
   EXPECT_LT(Clock::now() - start, 15ms);
   Qv_ReleaseSemaphore(y);
   // Now A only holds X: this is contention, and tries 0 still waits.
+  // A releases X once this thread sleeps in its request.
+  const pid_t me = testsupport::ThisThreadId();
   std::thread releaser([&] {
-    std::this_thread::sleep_for(40ms);
+    testsupport::WaitUntil([&] { return testsupport::SleepsUntilWoken(me); }, 5s);
     release = true;
   });
   EXPECT_EQ(Qv_ObtainSemaphore(x, 0), 1u);
@@ -126,12 +130,14 @@ TEST_F(SemaphoreTest, SharedHoldsAndUpgrade) {
 
   // A shared request waits while another thread owns it.
   std::atomic<bool> got{false};
+  std::atomic<pid_t> readerId{0};
   Qv_ObtainSemaphore(x, 0);
   std::thread reader([&] {
+    readerId = testsupport::ThisThreadId();
     got = Qv_ObtainSemaphoreShared(x, 0) == 1;
     Qv_ReleaseSemaphoreShared(x);
   });
-  std::this_thread::sleep_for(30ms);
+  EXPECT_TRUE(Eventually([&] { return got || (readerId && testsupport::SleepsUntilWoken(readerId)); }));
   EXPECT_FALSE(got);
   Qv_ReleaseSemaphore(x);
   reader.join();

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "Qv/main.h"
+#include "support/thread_sleep.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -42,8 +44,8 @@ void WaitForStop(IPTR) {
   ULONG got = 0;
   while (!(got & QvSIGF_Stop)) got = Wait(QvSIGF_Stop);
   gRecord->sawStop = true;
-  // A slow clean-up: the stopper must still wait for it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // A clean-up that ends only once the stoppers sleep: they must wait for it.
+  testsupport::WaitUntil(testsupport::OtherThreadsSleep, std::chrono::seconds(5));
   gRecord->returned++;
 }
 

@@ -300,7 +300,9 @@ TEST_F(WindowThread, AnIdleWindowDoesNotWakeUp) {
   (void)unused;
   EXPECT_GE(ticking, 5u);
   Qv_RequestWindowTicks(right, FALSE);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last tick in flight
+  // A tick sent before the request went is handled before the syncs return.
+  Qv_SyncWindow(host);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
   auto [quietAgain, quietScreen] = wakeUpsOver(1500);
   EXPECT_LE(quietAgain, 1u);
   EXPECT_LE(quietScreen, 1u);

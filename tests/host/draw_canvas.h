@@ -49,3 +49,5 @@ class Canvas {
 
 // Frame-buffer pixel of a 0x00BBGGRR colour, computed by hand.
 constexpr ULONG Rgb(ULONG r, ULONG g, ULONG b) { return r << 16 | g << 8 | b; }
+// The background the drawing tests fill their canvases with.
+inline constexpr ULONG kWhite = Rgb(255, 255, 255);

@@ -3,7 +3,6 @@
 
 namespace {
 
-constexpr ULONG kWhite = Rgb(255, 255, 255);
 constexpr ULONG kRedPen = QvPEN_Direct | 0x0000FF;  // 0x00BBGGRR: red
 
 TEST(DrawPens, DirectAndIndexedPensGiveTheirColours) {

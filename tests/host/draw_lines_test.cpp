@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr ULONG kWhite = Rgb(255, 255, 255);
 
 std::set<std::pair<LONG, LONG>> SetPixels(const Canvas &c) {
   std::set<std::pair<LONG, LONG>> pixels;

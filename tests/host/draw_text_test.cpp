@@ -8,7 +8,6 @@
 namespace {
 
 constexpr const char *kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr ULONG kWhite = Rgb(255, 255, 255);
 
 class DrawText : public ::testing::Test {
  protected:

@@ -11,6 +11,13 @@
 
 namespace exec_test {
 
+// Runs body on a fresh thread (a fresh task) and waits for it.
+template <class Fn>
+void OnFreshTask(Fn body) {
+  std::thread thread(body);
+  thread.join();
+}
+
 // Raised by a Watchdog whose time ran out; tests check it is never seen.
 inline constexpr ULONG kTimeoutSignal = 0x4000;
 // Generous: a loaded machine (a parallel test run on two cores) may take

@@ -10,6 +10,7 @@
 namespace {
 
 using exec_test::kTimeoutSignal;
+using exec_test::OnFreshTask;
 using exec_test::WaitForSignal;
 
 struct NumberMessage {
@@ -27,12 +28,6 @@ NumberMessage *NewNumberMessage(int number, MsgPort *replyPort) {
 }
 
 ULONG PortBit(const MsgPort *port) { return 1u << port->mp_SigBit; }
-
-template <class Fn>
-void OnFreshTask(Fn body) {
-  std::thread thread(body);
-  thread.join();
-}
 
 TEST(Ports, CreatedPortBelongsToTheCallerWithAPortBit) {
   OnFreshTask([] {

@@ -1,4 +1,6 @@
 #include "exec_helpers.h"
+#include "support/thread_sleep.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +12,9 @@
 namespace {
 
 using exec_test::AwaitWaiting;
+using exec_test::OnFreshTask;
 using exec_test::kTimeoutSignal;
 using exec_test::Watchdog;
-
-// Runs body on a fresh thread (a fresh task) and waits for it.
-template <class Fn>
-void OnFreshTask(Fn body) {
-  std::thread thread(body);
-  thread.join();
-}
 
 TEST(Signals, AnySignalEndsAWaitAndOnlyTheMaskIsCleared) {
   std::promise<Task *> waiterTask;
@@ -74,8 +70,10 @@ TEST(Signals, SignalLeftFromEarlierDoesNotEndANewWait) {
   std::promise<Task *> waiterTask;
   std::promise<void> primed;
   std::atomic<ULONG> result{0};
+  std::atomic<pid_t> waiterId{0};
   std::thread waiter([&] {
     Task *self = FindTask(nullptr);
+    waiterId = testsupport::ThisThreadId();
     waiterTask.set_value(self);
     primed.get_future().wait();
     // The signal arrived while running: its bit is cleared, its event stays.
@@ -87,8 +85,9 @@ TEST(Signals, SignalLeftFromEarlierDoesNotEndANewWait) {
   Signal(task, QvSIGF_Wake);
   primed.set_value();
   ASSERT_TRUE(AwaitWaiting(task));
-  // Still blocked a while later: only a new signal ends the wait.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Asleep in the wait: only a new signal ends it.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::SleepsUntilWoken(waiterId); },
+                                     std::chrono::seconds(10)));
   EXPECT_EQ(exec_test::StateOf(task), QvTS_Waiting);
   Signal(task, QvSIGF_Stop);
   waiter.join();

@@ -12,7 +12,7 @@ namespace {
 
 using namespace qv::modes;
 
-int Pattern(int c, int x, int y) {
+int BlurPattern(int c, int x, int y) {
   const int v = (c * 59 + x * 41 + y * 29 + (x ^ y) * 13) % 256;
   return v == FakeRows::kPoison ? v + 1 : v;
 }
@@ -88,7 +88,7 @@ TEST_F(BlurFilters, BoxMeansAreExactAtEveryDepth) {
     const Picture3 *picture;
   } cases[] = {{0, 0, nullptr}, {1, 1, &uniform}, {1, 0, nullptr}, {0, 2, nullptr},
                {3, 1, nullptr}, {5, 5, nullptr}, {30, 2, nullptr}};
-  const Picture3 pattern = Pattern;
+  const Picture3 pattern = BlurPattern;
   for (const auto &c : cases) {
     const Picture3 &p = c.picture ? *c.picture : pattern;
     for (ULONG depth : {8u, 24u, 32u, 96u}) {
@@ -110,7 +110,7 @@ TEST_F(BlurFilters, BoxMeansAreExactAtEveryDepth) {
 
 TEST_F(BlurFilters, TintedVariantsReworkTheBoxMean) {
   const int w = 15, h = 11, rx = 2, ry = 1;
-  const Picture3 p = Pattern;
+  const Picture3 p = BlurPattern;
   auto mean8 = [&](int c, int x, int y) {
     return int(std::floor(BoxMean(p, c, x, y, w, h, rx, ry) + 0.5));
   };
@@ -158,7 +158,7 @@ TEST_F(BlurFilters, TintedVariantsReworkTheBoxMean) {
 
 TEST_F(BlurFilters, GaussianFollowsTheKernelAtEveryDepth) {
   const int w = 29, h = 21;
-  const Picture3 p = Pattern;
+  const Picture3 p = BlurPattern;
   for (float r : {0.6f, 1.5f, 3.5f, 7.2f}) {
     for (ULONG depth : {8u, 24u, 32u, 96u}) {
       const std::vector<double> got = Filtered(Gauss("GaussianBlurMode", r), depth, w, h, p);
@@ -252,7 +252,7 @@ TEST_F(BlurFilters, UnsharpMaskMovesByTheScaledDifference) {
   EXPECT_EQ(UnsharpFloat(0.5f, 0.49f, 256, 10), 0.5f);
   // Through the mode: the unsharp mask of the Gaussian of the same radius.
   const int w = 19, h = 13;
-  const Picture3 p = Pattern;
+  const Picture3 p = BlurPattern;
   const ULONG unsharp = Gauss("UnsharpMaskMode", 2.5f);
   Qv_DoMethod(unsharp, Qv_SetModeAmount, 80);
   Qv_DoMethod(unsharp, Qv_SetModeThreshold, 6);
@@ -290,7 +290,7 @@ TEST_F(BlurFilters, AFilterLayerFiltersTheFlattenedLayersBelow) {
   for (ULONG depth : {24u, 96u}) {
     for (const auto &f : filters) {
       auto build = [&](bool with_filter) {
-        Qv_Image *image = Picture(depth, w, h, Pattern);
+        Qv_Image *image = Picture(depth, w, h, BlurPattern);
         const UBYTE c1[3] = {250, 120, 40}, c2[3] = {0, 0, 0}, c3[3] = {90, 90, 90};
         Qv_Image *a = PaintLayer(image, [](int x, int y) { return (x * 9 + y * 5) % 256; }, c1);
         Qv_Image *b = PaintLayer(image, [](int x, int) { return x < 15 ? 255 : 0; }, c2);

@@ -313,7 +313,7 @@ const FilterClass kFilters[] = {
      {}},
 };
 
-int Pattern(int c, int x, int y) {
+int SweepPattern(int c, int x, int y) {
   const int v = (c * 71 + x * 37 + y * 53 + x * y * 7) % 251;
   return v == FakeRows::kPoison ? v + 1 : v;
 }
@@ -345,12 +345,12 @@ TEST_F(FilterSweep, EveryBandingGivesThePixelsOfOneBand) {
   const int w = 41, h = 27;
   for (const FilterClass &f : kFilters) {
     for (ULONG depth : {8u, 24u, 32u, 96u}) {
-      Qv_Image *image = Picture(depth, w, h, Pattern);
+      Qv_Image *image = Picture(depth, w, h, SweepPattern);
       ASSERT_NE(image, nullptr);
       const ULONG mode = Filter(f);
       ASSERT_NE(mode, 0u) << f.name;
       const bool fl = depth >= 32;
-      FakeRows fake(w, h, fl, Pattern, depth == 8 || depth == 32 ? 1 : 3);
+      FakeRows fake(w, h, fl, SweepPattern, depth == 8 || depth == 32 ? 1 : 3);
       auto sweep = [&](auto tag) {
         using T = decltype(tag);
         const std::vector<T> one = FilterPass<T>(mode, image, fake, 0, w - 1, h, false);
@@ -370,8 +370,8 @@ TEST_F(FilterSweep, EveryBandingGivesThePixelsOfOneBand) {
           const int planes = depth == 8 || depth == 32 ? 1 : 3;
           const size_t plane = i / size_t(w * h), rest = i % size_t(w * h);
           const int c = planes == 1 ? 0 : int(plane);
-          const T in = fl ? T(Pattern(c, int(rest % w), int(rest / w)) / 255.0f)
-                          : T(Pattern(c, int(rest % w), int(rest / w)));
+          const T in = fl ? T(SweepPattern(c, int(rest % w), int(rest / w)) / 255.0f)
+                          : T(SweepPattern(c, int(rest % w), int(rest / w)));
           changed += one[i] != in;
         }
         const ULONG bit = depth == 8 ? 1 : depth == 24 ? 2 : depth == 32 ? 4 : 8;
@@ -409,9 +409,9 @@ TEST_F(FilterSweep, SettingsClampAndSurviveStoredText) {
         EXPECT_EQ(Qv_DoMethod(again, other.getter), Qv_DoMethod(mode, other.getter)) << copy.data();
       // At its extremes the filter reads only inside a small picture.
       for (ULONG depth : {24u, 96u}) {
-        Qv_Image *image = Picture(depth, 6, 5, Pattern);
+        Qv_Image *image = Picture(depth, 6, 5, SweepPattern);
         ASSERT_NE(image, nullptr);
-        FakeRows fake(6, 5, depth == 96, Pattern);
+        FakeRows fake(6, 5, depth == 96, SweepPattern);
         if (depth == 96)
           FilterPass<float>(again, image, fake, 0, 5, 2, false);
         else

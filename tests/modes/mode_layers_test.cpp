@@ -27,8 +27,6 @@
 namespace modetest {
 namespace {
 
-int Pattern(int c, int x, int y) { return (c * 71 + x * 17 + y * 23 + x * y) % 256; }
-
 class ModeLayers : public ModeFixture {
  protected:
   // An image with one fully covered paint layer whose mode is the class

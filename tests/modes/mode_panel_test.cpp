@@ -22,8 +22,6 @@ namespace {
 
 constexpr ULONG kWait = 5000;
 
-int Pattern(int c, int x, int y) { return (c * 71 + x * 17 + y * 23 + x * y) % 256; }
-
 // What Posterize with the shift gives for a byte.
 int Posterized(int v, int shift) {
   const int kept = (v >> shift) << shift;

@@ -180,6 +180,9 @@ Ppm ReadPpm(const std::string &folder, const std::string &name);
 // A float on the byte scale.
 inline double Byte(float v) { return double(v) * 255.0; }
 
+// A byte pattern for channel c at (x, y) that varies in both directions.
+inline int Pattern(int c, int x, int y) { return (c * 71 + x * 17 + y * 23 + x * y) % 256; }
+
 // A PPM (P6, 8-bit) or PFM (PF, colour float, little endian) picture of
 // tests/data/<folder>, values on the byte scale, plane by plane.
 struct Pnm {

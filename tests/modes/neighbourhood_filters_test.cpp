@@ -23,7 +23,7 @@ namespace {
 using namespace qv::modes;
 using Picture3 = std::function<int(int, int, int)>;
 
-int Pattern(int c, int x, int y) {
+int NeighbourPattern(int c, int x, int y) {
   const int v = (c * 67 + x * 43 + y * 31 + (x ^ y) * 11 + (x * y) % 23) % 256;
   return v == FakeRows::kPoison ? v + 1 : v;
 }
@@ -117,14 +117,14 @@ TEST_F(NeighbourhoodFilters, ConvolutionIsTheTruncatedWeightedSum) {
   EXPECT_EQ(Qv_DoMethod(mode, Qv_GetConvolveElement, 2, 3), qv::ToWord(-3));
   const LONG divisor = 14;  // the sum of the weights
   for (ULONG depth : {24u, 96u}) {
-    const std::vector<double> got = Filtered(mode, depth, w, h, Pattern);
+    const std::vector<double> got = Filtered(mode, depth, w, h, NeighbourPattern);
     for (int c = 0; c < 3; ++c)
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
           LONG sum = 0;
           for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j)
-              sum += weights[i][j] * Clamped(Pattern, c, x - 1 + j, y - 1 + i, w, h);
+              sum += weights[i][j] * Clamped(NeighbourPattern, c, x - 1 + j, y - 1 + i, w, h);
           const double got_v = got[size_t((c * h + y) * w + x)];
           if (depth == 24)
             ASSERT_EQ(got_v, std::clamp<LONG>(sum / divisor, 0, 255)) << x << "," << y;
@@ -142,10 +142,10 @@ TEST_F(NeighbourhoodFilters, MatrixFilesLoadAndSaveThroughTheMode) {
   const std::string identity = folder + "/identity.mtrx";
   std::ofstream(identity) << "MTRX\n\t3\t3\n\t1\t0\n\t0\t0\t0\n\t0\t1\t0\n\t0\t0\t0\n";
   Qv_DoMethod(mode, Qv_LoadConvolveMatrix, reinterpret_cast<IPTR>(identity.c_str()));
-  const std::vector<double> same = Filtered(mode, 24, w, h, Pattern);
+  const std::vector<double> same = Filtered(mode, 24, w, h, NeighbourPattern);
   for (int c = 0; c < 3; ++c)
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) ASSERT_EQ(same[size_t((c * h + y) * w + x)], Pattern(c, x, y));
+      for (int x = 0; x < w; ++x) ASSERT_EQ(same[size_t((c * h + y) * w + x)], NeighbourPattern(c, x, y));
   // A refused file leaves the matrix.
   const std::string wrong = folder + "/wrong.mtrx";
   std::ofstream(wrong) << "MTRX\n\t6\t6\n\t1\t0\n";
@@ -165,7 +165,7 @@ TEST_F(NeighbourhoodFilters, MatrixFilesLoadAndSaveThroughTheMode) {
   EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(mode, Qv_GetConvolvePath)), saved.c_str());
   const ULONG other = Mode("ConvolveMode");
   Qv_DoMethod(other, Qv_LoadConvolveMatrix, reinterpret_cast<IPTR>(saved.c_str()));
-  EXPECT_EQ(Filtered(other, 24, w, h, Pattern), Filtered(mode, 24, w, h, Pattern));
+  EXPECT_EQ(Filtered(other, 24, w, h, NeighbourPattern), Filtered(mode, 24, w, h, NeighbourPattern));
   EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(other, Qv_GetConvolveMatrixText)),
                reinterpret_cast<const char *>(Qv_DoMethod(mode, Qv_GetConvolveMatrixText)));
   // A save that cannot be written answers 0 and leaves no file.
@@ -252,13 +252,13 @@ TEST_F(NeighbourhoodFilters, MaxMinAndMedianAreTheRanksOfTheirWindows) {
     }
     const int k = c.rank == 1 ? ((2 * c.rx + 1) * (2 * c.ry + 1) - 1) / 2 : c.rank;
     for (ULONG depth : {24u, 8u, 96u}) {
-      const std::vector<double> got = Filtered(mode, depth, w, h, Pattern);
+      const std::vector<double> got = Filtered(mode, depth, w, h, NeighbourPattern);
       const int planes = depth == 8 ? 1 : 3;
       for (int p = 0; p < planes; ++p)
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x)
             ASSERT_NEAR(got[size_t((p * h + y) * w + x)],
-                        Ranked(Pattern, p, x, y, w, h, int(c.rx), int(c.ry), k), 1e-3)
+                        Ranked(NeighbourPattern, p, x, y, w, h, int(c.rx), int(c.ry), k), 1e-3)
                 << c.mode << " " << c.rx << "x" << c.ry << " depth " << depth << " at " << x
                 << "," << y;
     }
@@ -302,7 +302,7 @@ TEST_F(NeighbourhoodFilters, ABrightPixelGrowsIntoTheWindowUnderMaxAndVanishesUn
 TEST_F(NeighbourhoodFilters, BloomWeighsBrightValuesMore) {
   const int w = 17, h = 11;
   const Picture3 flat255 = [](int, int, int) { return 255; };
-  const Picture3 dim = [](int c, int x, int y) { return Pattern(c, x, y) * 200 / 255; };
+  const Picture3 dim = [](int c, int x, int y) { return NeighbourPattern(c, x, y) * 200 / 255; };
   struct Case {
     LONG rx, ry, spread;
     const Picture3 *picture;
@@ -311,7 +311,7 @@ TEST_F(NeighbourhoodFilters, BloomWeighsBrightValuesMore) {
                         {3, 3, 100, nullptr},  {0, 0, 100, nullptr}, {4, 2, 40, nullptr},
                         {6, 5, 0, nullptr}};
   for (const Case &c : cases) {
-    const Picture3 &p = c.picture ? *c.picture : Pattern;
+    const Picture3 &p = c.picture ? *c.picture : NeighbourPattern;
     const ULONG mode = Mode("BloomBlurMode");
     Qv_DoMethod(mode, Qv_SetBloomXRadius, c.rx);
     Qv_DoMethod(mode, Qv_SetBloomYRadius, c.ry);
@@ -370,13 +370,13 @@ TEST_F(NeighbourhoodFilters, CrossBlursKeepUniformAreasAndPlusSamplesStraight) {
   const ULONG plus = Mode("PlusBlurMode");
   Qv_DoMethod(plus, Qv_SetCrossBlurLength, 3);
   Qv_DoMethod(plus, Qv_SetCrossBlurPercent, 100);
-  const std::vector<double> got = Filtered(plus, 8, w, h, Pattern);
+  const std::vector<double> got = Filtered(plus, 8, w, h, NeighbourPattern);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      int sum = Pattern(0, x, y);
+      int sum = NeighbourPattern(0, x, y);
       for (int d = 1; d <= 3; ++d)
-        sum += Clamped(Pattern, 0, x - d, y, w, h) + Clamped(Pattern, 0, x + d, y, w, h) +
-               Clamped(Pattern, 0, x, y - d, w, h) + Clamped(Pattern, 0, x, y + d, w, h);
+        sum += Clamped(NeighbourPattern, 0, x - d, y, w, h) + Clamped(NeighbourPattern, 0, x + d, y, w, h) +
+               Clamped(NeighbourPattern, 0, x, y - d, w, h) + Clamped(NeighbourPattern, 0, x, y + d, w, h);
       ASSERT_EQ(got[size_t(y * w + x)], sum / 13) << x << "," << y;
     }
 }
@@ -385,7 +385,7 @@ TEST_F(NeighbourhoodFilters, BlurMapBlursEachPixelByItsMap) {
   // Without a secondary image the map is the picture itself: r = 32 - v / 8,
   // the mean of the window cut to the picture (white: 3 x 3).
   const int w = 40, h = 30;
-  const Picture3 p = [](int c, int x, int y) { return c == 0 ? 255 : (Pattern(c, x, y) * 3 + x * 5) % 256; };
+  const Picture3 p = [](int c, int x, int y) { return c == 0 ? 255 : (NeighbourPattern(c, x, y) * 3 + x * 5) % 256; };
   const ULONG mode = Mode("BlurMapMode");
   const std::vector<double> got = Filtered(mode, 24, w, h, p);
   for (int c = 0; c < 3; ++c)
@@ -398,8 +398,8 @@ TEST_F(NeighbourhoodFilters, BlurMapBlursEachPixelByItsMap) {
         ASSERT_EQ(got[size_t((c * h + y) * w + x)], double(sum / n)) << c << " " << x << "," << y;
       }
   // A grey picture passes through.
-  const std::vector<double> grey = Filtered(mode, 8, 6, 5, Pattern);
-  for (int i = 0; i < 30; ++i) EXPECT_EQ(grey[size_t(i)], Pattern(0, i % 6, i / 6));
+  const std::vector<double> grey = Filtered(mode, 8, 6, 5, NeighbourPattern);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(grey[size_t(i)], NeighbourPattern(0, i % 6, i / 6));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 using qv::modes::CloneOffsets;
 
 // Distinct values per channel, column and row (never the poison value).
-int Pattern(int c, int x, int y) {
+int WidePattern(int c, int x, int y) {
   const int v = (c * 67 + x * 13 + y * 29) % 200;
   return v >= 70 && v <= 80 ? v + 20 : v;
 }
@@ -26,11 +26,11 @@ class WideModes : public ModeFixture {
   template <class T>
   void Clone(ULONG depth, int w, int h, const CloneOffsets &o, LONG y1, LONG y2,
              const std::function<void(const BandOut<T> &)> &check) {
-    Qv_Image *image = Picture(depth, w, h, Pattern);
+    Qv_Image *image = Picture(depth, w, h, WidePattern);
     ASSERT_NE(image, nullptr);
     BandOut<T> out(0, y1, w - 1, y2, T(3));
     BandMsg<T> msg(image, nullptr, out);
-    FakeRows rows(w, h, depth == 96, Pattern);
+    FakeRows rows(w, h, depth == 96, WidePattern);
     Qv_ImageLock source{};
     qv::modes::CloneSourceRect(o, w, h, 0, y1, w - 1, y2, &source.x1, &source.y1, &source.x2,
                                &source.y2);
@@ -53,7 +53,7 @@ TEST_F(WideModes, CloneOffsetsAtTheEdges) {
   for (const auto &c : columns)
     Clone<UBYTE>(24, 100, 4, c.o, 1, 2, [&](const BandOut<UBYTE> &out) {
       for (int ch = 0; ch < 3; ++ch)
-        EXPECT_EQ(out.At(ch, c.x, 2), Pattern(ch, c.from, 2)) << c.o.x << " column " << c.x;
+        EXPECT_EQ(out.At(ch, c.x, 2), WidePattern(ch, c.from, 2)) << c.o.x << " column " << c.x;
     });
   // Rows: a band at the top and one at the bottom, clamped and wrapped.
   const struct {
@@ -66,13 +66,13 @@ TEST_F(WideModes, CloneOffsetsAtTheEdges) {
   };
   for (const auto &r : rows)
     Clone<float>(96, 6, 11, r.o, r.y1, r.y2, [&](const BandOut<float> &out) {
-      EXPECT_NEAR(Byte(out.At(1, 3, r.y)), Pattern(1, 3, r.from), 1e-3) << r.o.y << " row " << r.y;
+      EXPECT_NEAR(Byte(out.At(1, 3, r.y)), WidePattern(1, 3, r.from), 1e-3) << r.o.y << " row " << r.y;
     });
 }
 
 TEST_F(WideModes, RollShiftsAWholeImageWithWrapAround) {
   const int w = 30, h = 25;
-  Qv_Image *image = Picture(24, w, h, Pattern);
+  Qv_Image *image = Picture(24, w, h, WidePattern);
   ASSERT_NE(image, nullptr);
   const UBYTE none[3] = {};
   ASSERT_NE(PaintLayer(image, [](int, int) { return 0; }, none), nullptr);
@@ -83,7 +83,7 @@ TEST_F(WideModes, RollShiftsAWholeImageWithWrapAround) {
   Qv_ProcessImageWithMode(image, roll);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      ASSERT_EQ(image->data_g[y][x], Pattern(1, (x - 20 + w) % w, (y - 20 + h) % h)) << x << "," << y;
+      ASSERT_EQ(image->data_g[y][x], WidePattern(1, (x - 20 + w) % w, (y - 20 + h) % h)) << x << "," << y;
 }
 
 TEST_F(WideModes, CloneFrameOffsetIsHeldToTheSequence) {
@@ -97,11 +97,11 @@ TEST_F(WideModes, CloneFrameOffsetIsHeldToTheSequence) {
 TEST_F(WideModes, ChannelFlipReadsTheMirroredBand) {
   const int w = 100, h = 7;
   for (ULONG depth : {24u, 96u}) {
-    Qv_Image *image = Picture(depth, w, h, Pattern);
+    Qv_Image *image = Picture(depth, w, h, WidePattern);
     ASSERT_NE(image, nullptr);
     // A band in the left part: its mirror lies in the right part.
     const LONG x1 = 0, x2 = 9, y1 = 0, y2 = 1;
-    FakeRows rows(w, h, depth == 96, Pattern);
+    FakeRows rows(w, h, depth == 96, WidePattern);
     Qv_ImageLock source{};
     qv::modes::FlipSourceRect(w, h, x1, y1, x2, y2, &source.x1, &source.y1, &source.x2, &source.y2);
     ASSERT_TRUE(rows.Get(&source));
@@ -112,10 +112,10 @@ TEST_F(WideModes, ChannelFlipReadsTheMirroredBand) {
       BandMsg<T> msg(image, nullptr, out);
       ASSERT_TRUE(qv::modes::FlipBand(msg.msg, source, flags));
       auto byte = [](T v) { return sizeof(T) == 1 ? double(v) : Byte(float(v)); };
-      EXPECT_NEAR(byte(out.At(0, 0, 0)), Pattern(0, 99, 0), 1e-3);
-      EXPECT_NEAR(byte(out.At(1, 0, 0)), Pattern(1, 0, h - 1), 1e-3);
-      EXPECT_NEAR(byte(out.At(2, 0, 0)), Pattern(2, 99, h - 1), 1e-3);
-      EXPECT_NEAR(byte(out.At(2, 9, 1)), Pattern(2, 90, h - 2), 1e-3);
+      EXPECT_NEAR(byte(out.At(0, 0, 0)), WidePattern(0, 99, 0), 1e-3);
+      EXPECT_NEAR(byte(out.At(1, 0, 0)), WidePattern(1, 0, h - 1), 1e-3);
+      EXPECT_NEAR(byte(out.At(2, 0, 0)), WidePattern(2, 99, h - 1), 1e-3);
+      EXPECT_NEAR(byte(out.At(2, 9, 1)), WidePattern(2, 90, h - 2), 1e-3);
     };
     if (depth == 96)
       check(0.0f);
@@ -127,7 +127,7 @@ TEST_F(WideModes, ChannelFlipReadsTheMirroredBand) {
 
 TEST_F(WideModes, ChannelScatterRepeatsAndSplitsAlike) {
   const int w = 64, h = 40;
-  Qv_Image *image = Picture(24, w, h, Pattern);
+  Qv_Image *image = Picture(24, w, h, WidePattern);
   ASSERT_NE(image, nullptr);
   qv::modes::ScatterRanges r{{100, 40, 1}, {16, 1, 140}, 7};
   // Rows 10..12, whole, and split at column 23.
@@ -139,7 +139,7 @@ TEST_F(WideModes, ChannelScatterRepeatsAndSplitsAlike) {
     ASSERT_TRUE(rows.Get(&source));
     ASSERT_TRUE(qv::modes::ScatterBand(msg.msg, source, r));
   };
-  FakeRows rows(w, h, false, Pattern);
+  FakeRows rows(w, h, false, WidePattern);
   BandOut<UBYTE> whole(0, 10, w - 1, 12, 0), again(0, 10, w - 1, 12, 0);
   BandOut<UBYTE> left(0, 10, 22, 12, 0), right(23, 10, w - 1, 12, 0);
   run(0, w - 1, whole, rows);
@@ -155,7 +155,7 @@ TEST_F(WideModes, ChannelScatterRepeatsAndSplitsAlike) {
         ASSERT_NE(v, FakeRows::kPoison);
         ASSERT_EQ(v, again.At(c, x, y));
         ASSERT_EQ(v, x < 23 ? left.At(c, x, y) : right.At(c, x, y));
-        moved = moved || v != Pattern(c, x, y);
+        moved = moved || v != WidePattern(c, x, y);
       }
   EXPECT_TRUE(moved);
   // Ranges of 1 copy the picture.
@@ -163,7 +163,7 @@ TEST_F(WideModes, ChannelScatterRepeatsAndSplitsAlike) {
   r = still;
   BandOut<UBYTE> copy(0, 10, w - 1, 12, 0);
   run(0, w - 1, copy, rows);
-  for (LONG x = 0; x < w; ++x) EXPECT_EQ(copy.At(2, x, 11), Pattern(2, x, 11));
+  for (LONG x = 0; x < w; ++x) EXPECT_EQ(copy.At(2, x, 11), WidePattern(2, x, 11));
 }
 
 // A filled rectangle of mask: its outline is the one-pixel border inside it.

@@ -6,6 +6,8 @@
 // the program in order.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -127,6 +129,29 @@ bool WaitForFile(const std::string &path, int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
+}
+
+// Waits at most timeoutMs until a window of at least 100 by 100 pixels is
+// shown on `display` (the program's screen and main window).
+bool WaitForShownWindow(const std::string &display, int timeoutMs) {
+  ::Display *dpy = XOpenDisplay(display.c_str());
+  if (!dpy) return false;
+  bool shown = false;
+  for (int waited = 0; !shown && waited < timeoutMs; waited += 20) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !shown; ++i) {
+        XWindowAttributes a;
+        shown = XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.width >= 100 &&
+                a.height >= 100;
+      }
+      if (children) XFree(children);
+    }
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XCloseDisplay(dpy);
+  return shown;
 }
 
 // Waits at most timeoutMs for the child to end; its wait status, or -1.
@@ -292,7 +317,7 @@ TEST(Smoke, LosingTheXServerEndsTheProgramInOrder) {
   const pid_t program = StartProgramOn(server.display, {}, errors);
   ASSERT_GT(program, 0);
   const bool serving = WaitForFile(runtime.Socket(server.display), 10000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the windows are up
+  const bool shown = WaitForShownWindow(server.display, 10000);
   server.Kill();
   int status = WaitForExit(program, 60000);
   if (status == -1) {
@@ -300,6 +325,7 @@ TEST(Smoke, LosingTheXServerEndsTheProgramInOrder) {
     FAIL() << "the program kept running without its X server";
   }
   EXPECT_TRUE(serving);
+  EXPECT_TRUE(shown);
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_FALSE(std::filesystem::exists(runtime.Socket(server.display))) << "the hand-over socket was left behind";

@@ -177,8 +177,7 @@ TEST(X11FileRequester, BrowsesAFolderTreeAndReturnsTheChosenFile) {
     return named.text == "dunes.png";
   }));
   Qv_RemoveNotify(nameEdit, nameNote);
-  Qv_SyncWindowObject(window, 2000);
-  usleep(200000);
+  Qv_SyncWindowObject(window, 2000);  // the chosen row is drawn
   if (const char *path = std::getenv("VC_SCREENSHOT")) {
     const std::string folder = std::string(path).substr(0, std::string(path).rfind('/'));
     mkdir(folder.c_str(), 0755);

@@ -30,6 +30,7 @@
 #include "Qv/ToolButton.h"
 #include "Qv/Window.h"
 #include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
 #include "x11_probe.h"
 
 namespace {
@@ -190,7 +191,7 @@ TEST(X11Controls, DialogWithAnOpenMenu) {
   EXPECT_TRUE(probe::WaitForPixel(entriesX + entries->Width - 6, entriesY + 4, 0xF4F4F4, 5000)) << "the list's ground";
   probe::TypeKey(XK_Down);
   if (const char *path = std::getenv("VC_CONTROLS_SCREENSHOT")) {
-    usleep(200000);
+    Qv_SyncWindow(entries);  // the highlight is drawn
     EXPECT_TRUE(probe::SaveScreenshot(std::string(path) + ".list.ppm"));
   }
   probe::TypeKey(XK_Return);
@@ -211,7 +212,7 @@ TEST(X11Controls, DialogWithAnOpenMenu) {
   const Qv_ObjectBox *second = BoxOf(secondTool);
   probe::MoveTo(toolsX + second->X + second->Width / 2, toolsY + second->Y + second->Height / 2);
   if (const char *path = std::getenv("VC_CONTROLS_SCREENSHOT")) {
-    usleep(200000);
+    Qv_SyncWindow(toolPanel);  // the hovered tool is drawn
     EXPECT_TRUE(probe::SaveScreenshot(std::string(path) + ".tools.ppm"));
   }
   probe::Click(toolsX + second->X + second->Width / 2, toolsY + second->Y + second->Height / 2, 1);
