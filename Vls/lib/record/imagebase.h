@@ -94,6 +94,12 @@ struct Qv_ImageBaseData {
   char DefaultFTPProfile[QvMAX_PATH];  // preference
   char CaptionPath[QvMAX_PATH];        // preference
   ULONG ColourManagement;      // preference: colour matching of the colour-managed windows
+  // The load/save panel's choices, which its open and save buttons use: the
+  // formats' names and their I/O objects with options (0 none).
+  char CurrentLoaderName[128];
+  char CurrentSaverName[128];
+  ULONG CurrentLoader, CurrentSaver;
+  ULONG LoadSavePanel;         // the load/save panel, 0 when none is open
 };
 
 // The exported pointer; null until Qv__InitImageBaseRecord points it at the
