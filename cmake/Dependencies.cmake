@@ -5,6 +5,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(VC_GUI REQUIRED IMPORTED_TARGET x11 xext xi xtst freetype2 fontconfig lcms2)
 pkg_check_modules(VC_NET REQUIRED IMPORTED_TARGET libcurl nettle)
 pkg_check_modules(VC_IO REQUIRED IMPORTED_TARGET libtiff-4 libpng libjpeg zlib libexif)
+# The camera plug-in's raw-file development.
+pkg_check_modules(VC_RAW REQUIRED IMPORTED_TARGET libraw_r)
 
 # The program's core: threads, module loading, X11 and fonts, colour
 # management, HTTP download and the file cipher.
