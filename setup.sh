@@ -11,7 +11,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libexif-dev
   nettle-dev libcurl4-openssl-dev liblcms2-dev libfreetype-dev
   libfontconfig-dev fonts-dejavu-core libx11-dev libxext-dev libxi-dev
-  libxtst-dev libgtest-dev libbenchmark-dev xvfb x11-apps xauth)
+  libxtst-dev libgtest-dev libbenchmark-dev xvfb x11-apps xauth
+  libraw-dev)
 # Tools no one here wrote that the tests read our files with and made the
 # format fixtures with ("test" only).
 test_packages=(netpbm libtiff-tools libvips-tools python3-pil

@@ -65,17 +65,6 @@ void NotifyEach(std::initializer_list<Qv_Image *> records, ULONG id, Values... v
   }
 }
 
-// The active image, pinned: it cannot be freed while the reference lives.
-Qv_ImageRef PinActiveImage() {
-  Qv_ImageBaseData *base = Qv_ImageBase;
-  if (!base) return {};
-  ObtainSemaphore(&base->ListLock);
-  // Still in LiveImages while it is the active image: its handle is sound.
-  const ULONG handle = base->ActiveImage ? Qv_GetImageHandle(base->ActiveImage) : 0;
-  ReleaseSemaphore(&base->ListLock);
-  return handle ? Qv_ImageFromHandle(handle) : Qv_ImageRef{};
-}
-
 // ---- quit, lists, active image -------------------------------------------
 
 IPTR QuitProgram() {
@@ -188,7 +177,7 @@ IPTR SetGlobalComponent(Qv_Image *self, ULONG id, ULONG component, ULONG value) 
   ObtainSemaphore(&base->ListLock);
   base->GlobalColour[component] = value;
   ReleaseSemaphore(&base->ListLock);
-  if (Qv_ImageRef active = PinActiveImage()) {
+  if (Qv_ImageRef active = Qv_PinActiveImage()) {
     Qv_ImageLockGuard locked(active.get(), QvImageLock_Shared);
     if (locked && active->paint_layer)
       Qv_DoImageMethod(active->paint_layer, Qv_SetLayerColourR + component, value);
@@ -201,7 +190,7 @@ IPTR SetGlobalComponent(Qv_Image *self, ULONG id, ULONG component, ULONG value) 
 // thread is the active image's), holding the active image shared meanwhile.
 template <class... Words>
 void PostToActivePaintLayer(ULONG id, Words... words) {
-  Qv_ImageRef active = PinActiveImage();
+  Qv_ImageRef active = Qv_PinActiveImage();
   if (!active) return;
   Qv_ImageLockGuard locked(active.get(), QvImageLock_Shared);
   if (locked && active->paint_layer) Qv_DoAsyncImageMethod(active->paint_layer, id, words...);

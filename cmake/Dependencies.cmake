@@ -9,6 +9,8 @@ pkg_check_modules(VC_NET REQUIRED IMPORTED_TARGET nettle)
 # time.
 pkg_check_modules(VC_CURL REQUIRED libcurl)
 pkg_check_modules(VC_IO REQUIRED IMPORTED_TARGET libtiff-4 libpng libjpeg zlib libexif)
+# The camera plug-in's raw-file development.
+pkg_check_modules(VC_RAW REQUIRED IMPORTED_TARGET libraw_r)
 
 # The program's core: threads, module loading, X11 and fonts, colour
 # management and the file cipher (HTTP download loads libcurl itself).

@@ -266,6 +266,9 @@ void Qv_DisposeImageBaseObjects() {
   DisposeListedImages(base);
   Qv_DisposeObject(base->MediaList);
   base->MediaList = 0;
+  Qv_DisposeObject(base->CurrentLoader);
+  Qv_DisposeObject(base->CurrentSaver);
+  base->CurrentLoader = base->CurrentSaver = 0;
   Qv_DisposeObject(base->Prefs);
   base->Prefs = 0;
 }

@@ -358,6 +358,8 @@ BOOL Qv_RemoveImageFromList(Qv_Image *image);
 // Sets ActiveImage under ListLock (no notification).
 void Qv__SetActiveImage(Qv_Image *image);
 Qv_Image *Qv__GetActiveImage();
+// The active image, pinned: it cannot be freed while the reference lives.
+Qv_ImageRef Qv_PinActiveImage();
 
 // ---- undo planes and notices (imageundo.cpp, imagenotices.cpp) -----------
 

@@ -96,6 +96,12 @@ struct Qv_ImageBaseData {
   ULONG ColourManagement;      // preference: colour matching of the colour-managed windows
   ULONG DrawTool;              // the first freehand tool made (requesters and the clone tool return to it)
   ULONG TransGradientPanel;    // the fill-gradient options panel the filled tools show, 0 none
+  // The load/save panel's choices, which its open and save buttons use: the
+  // formats' names and their I/O objects with options (0 none).
+  char CurrentLoaderName[128];
+  char CurrentSaverName[128];
+  ULONG CurrentLoader, CurrentSaver;
+  ULONG LoadSavePanel;         // the load/save panel, 0 when none is open
 };
 
 // The exported pointer; null until Qv__InitImageBaseRecord points it at the

@@ -149,3 +149,13 @@ Qv_Image *Qv__GetActiveImage() {
   ReleaseSemaphore(&base->ListLock);
   return image;
 }
+
+Qv_ImageRef Qv_PinActiveImage() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base) return {};
+  ObtainSemaphore(&base->ListLock);
+  // Still in LiveImages while it is the active image: its handle is sound.
+  const ULONG handle = base->ActiveImage ? Qv_GetImageHandle(base->ActiveImage) : 0;
+  ReleaseSemaphore(&base->ListLock);
+  return handle ? Qv_ImageFromHandle(handle) : Qv_ImageRef{};
+}

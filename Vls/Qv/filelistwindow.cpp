@@ -1,0 +1,193 @@
+// The file-list windows' shared parts (see filelistwindow.h).
+#include "Vls/Qv/filelistwindow.h"
+
+#include <cstring>
+
+#include "Qv/Button.h"
+#include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/FileRequest.h"
+#include "Qv/FileRequester.h"
+#include "Qv/Group.h"
+#include "Qv/LinkedList.h"
+#include "Qv/ListTree.h"
+#include "Qv/ModalWait.h"
+#include "Qv/Requester.h"
+#include "Qv/Root.h"
+#include "Qv/ShortcutKey.h"
+#include "Qv/Window.h"
+#include "Qv/main.h"
+#include "Vls/lib/record/imagebase.h"
+#include "host/dos/dos.h"
+
+namespace {
+
+enum : ULONG { kTextOk = 19, kTextCancel = 20, kTextAddFiles = 376, kTextRemove = 377, kTextClear = 378 };
+constexpr LONG kWindowX = 70, kWindowY = 40;
+constexpr ULONG kWindowWidth = 450, kWindowHeight = 440;
+constexpr ULONG kReturnKey = 13, kEscapeKey = 27;
+
+CONST_STRPTR RowPath(ULONG row) { return Qv_WordToPtr<const char>(Qv_DoMethod(row, Qv_GetObjectName)); }
+
+bool Listed(const Qv_FileList &files, CONST_STRPTR path) {
+  for (ULONG row = ULONG(Qv_DoMethod(files.items, Qv_GetFirstItem)); row;
+       row = ULONG(Qv_DoMethod(files.items, Qv_GetNextItem, row))) {
+    CONST_STRPTR listed = RowPath(row);
+    if (listed && std::strcmp(listed, path) == 0) return true;
+  }
+  return false;
+}
+
+// OK records its answer before the wait ends, so that only OK counts.
+void OkPressed(IPTR wait, ULONG source, ULONG, IPTR *) {
+  Qv_DoMethod(source, Qv_SetUserData, 1);
+  reinterpret_cast<Qv_ModalWait *>(wait)->Finish(1);
+}
+
+}  // namespace
+
+ULONG Qv__AddFileRow(const Qv_FileList &files, CONST_STRPTR path, Qv_FileRowMaker makeRow) {
+  if (!files.items || !path || !*path || Listed(files, path)) return 0;
+  const ULONG row = makeRow(path);
+  if (!row) return 0;
+  Qv_DoMethod(row, Qv_SetObjectName, path);
+  if (!Qv_DoMethod(files.items, Qv_AddTail, row)) {
+    Qv_DisposeObject(row);
+    return 0;
+  }
+  return row;
+}
+
+void Qv__AddChosenFiles(const Qv_FileList &files, CONST_STRPTR title, Qv_FileRowMaker makeRow) {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base) return;
+  // The toolkit's own requester is the one that chooses several files.
+  const ULONG requesterType = base->RequesterType;
+  base->RequesterType = 1;
+  ULONG handle = 0;
+  const ULONG ok = Qv_FileRequest(title, base->LoadPath, base->LoadName, nullptr, 0, Qv_SetListTreeMultiSelect, 1,
+                                  Qv_FileRequestHandlePtr, &handle);
+  if (ok) {
+    if (base->LoadSetsSave) std::memcpy(base->SavePath, base->LoadPath, sizeof base->SavePath);
+    for (CONST_STRPTR chosen = handle ? Qv_GetFirstFileRequestSelection(handle) : nullptr; chosen;
+         chosen = Qv_GetNextFileRequestSelection(handle, chosen)) {
+      char path[QvMAX_PATH];
+      std::memcpy(path, base->LoadPath, sizeof path);
+      if (AddPart(path, chosen, sizeof path)) Qv__AddFileRow(files, path, makeRow);
+    }
+  }
+  if (handle) Qv_EndFileRequest(handle);
+  base->RequesterType = requesterType;
+}
+
+void Qv__RemoveSelectedFiles(const Qv_FileList &files) {
+  while (const ULONG row = ULONG(Qv_DoMethod(files.list, Qv_GetFirstSelected))) {
+    Qv_DoMethod(files.list, Qv_RemoveFromSelection, row);
+    Qv_DoMethod(files.items, Qv_Remove, row);
+    Qv_DisposeObject(row);
+  }
+}
+
+void Qv__ClearFiles(const Qv_FileList &files) {
+  Qv_DoMethod(files.list, Qv_ClearSelection);
+  while (const ULONG row = ULONG(Qv_DoMethod(files.items, Qv_GetFirstItem))) {
+    Qv_DoMethod(files.items, Qv_Remove, row);
+    Qv_DisposeObject(row);
+  }
+}
+
+std::vector<std::string> Qv__ListedFiles(const Qv_FileList &files) {
+  std::vector<std::string> paths;
+  for (ULONG row = files.items ? ULONG(Qv_DoMethod(files.items, Qv_GetFirstItem)) : 0; row;
+       row = ULONG(Qv_DoMethod(files.items, Qv_GetNextItem, row)))
+    if (CONST_STRPTR path = RowPath(row)) paths.emplace_back(path);
+  return paths;
+}
+
+ULONG Qv__MakeFileListFrame(CONST_STRPTR title, ULONG geometryId) {
+  const ULONG border = Qv_GetGlobalData()->DialogBorder;
+  return Qv_CreateObjects(0,
+      Qv_TokenChild, "Window", Qv_SetWindowX, kWindowX, Qv_SetWindowY, kWindowY, Qv_SetWindowDefaultW, kWindowWidth,
+          Qv_SetWindowDefaultH, kWindowHeight, Qv_SetWindowID, geometryId, Qv_SetWindowTitle, title,
+          Qv_SetWindowType, Qv_WindowTopLevel, Qv_SetGroupFrame, 0, Qv_SetGroupBorder, border,
+          Qv_SetGroupSpacing, border,
+      Qv_TokenEnd, 0);
+}
+
+bool Qv__FillFileListFrame(Qv_FileListWindow *w, ULONG content) {
+  const ULONG buttons = Qv_CreateObjects(0,
+      Qv_TokenHGroup, Qv_SetObjectWeight, 0,
+        Qv_TokenChild, "Button", Qv_SetUserData, 0, Qv_SetShortcutKey, kReturnKey, Qv_TokenStoreHandle, &w->ok,
+          Qv_TokenLabel, Qv_GetCatalogString(kTextOk, "OK"), Qv_TokenEnd,
+        Qv_SpaceHFill,
+        Qv_TokenChild, "Button", Qv_SetShortcutKey, kEscapeKey, Qv_TokenStoreHandle, &w->cancel,
+          Qv_TokenLabel, Qv_GetCatalogString(kTextCancel, "Cancel"), Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  const bool contentIn = w->window && content && Qv_DoMethod(w->window, Qv_AddTail, content);
+  const bool buttonsIn = contentIn && buttons && w->ok && w->cancel && Qv_DoMethod(w->window, Qv_AddTail, buttons);
+  if (!contentIn) Qv_DisposeObject(content);
+  if (!buttonsIn) Qv_DisposeObject(buttons);
+  return buttonsIn;
+}
+
+ULONG Qv__MakeFileListGroup(Qv_FileList *files, ULONG owner, Qv_FileListIds ids) {
+  ULONG add = 0, remove = 0, clear = 0;
+  const ULONG group = Qv_CreateObjects(0,
+      Qv_TokenVGroup,
+        Qv_TokenChild, "ListTree", Qv_SetListTreeMultiSelect, 1, Qv_TokenStoreHandle, &files->list,
+          Qv_TokenVGroup, Qv_TokenStoreHandle, &files->items, Qv_TokenEnd,
+        Qv_TokenEnd,
+        Qv_TokenVGroup, Qv_SetGroupFrame, 6, Qv_SetObjectWeight, 0,
+          Qv_SpaceVGap, 4,
+          Qv_TokenHGroup,
+            Qv_TokenChild, "Button", Qv_TokenStoreHandle, &add,
+              Qv_TokenLabel, Qv_GetCatalogString(kTextAddFiles, "Add Files..."), Qv_TokenEnd,
+            Qv_SpaceHFill,
+            Qv_TokenChild, "Button", Qv_TokenStoreHandle, &remove,
+              Qv_TokenLabel, Qv_GetCatalogString(kTextRemove, "Remove"), Qv_TokenEnd,
+            Qv_TokenChild, "Button", Qv_TokenStoreHandle, &clear,
+              Qv_TokenLabel, Qv_GetCatalogString(kTextClear, "Clear"), Qv_TokenEnd,
+          Qv_TokenEnd,
+          Qv_SpaceVGap, 4,
+          Qv_TokenLabel, "Press Add Files to select the files you wish to convert.",
+          Qv_TokenLabel, "Tip: Use the shift and control keys to select multiple files at once.",
+          Qv_SpaceVGap, 4,
+        Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  if (!group || !files->list || !files->items || !add || !remove || !clear) {
+    Qv_DisposeObject(group);
+    *files = Qv_FileList{};
+    return 0;
+  }
+  Qv_AddNotify(add, Qv_ButtonPressed, Qv_EveryValue, owner, 1, ids.add);
+  Qv_AddNotify(remove, Qv_ButtonPressed, Qv_EveryValue, owner, 1, ids.remove);
+  Qv_AddNotify(clear, Qv_ButtonPressed, Qv_EveryValue, owner, 1, ids.clear);
+  return group;
+}
+
+ULONG Qv__RunFileListWindow(const Qv_FileListWindow &w) {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  const ULONG screen = base ? base->Screen : 0;
+  Qv_ModalWait wait;
+  Qv_ModalAnswer cancel{&wait, 0};
+  wait.Begin();
+  Qv_DoMethod(w.ok, Qv_SetUserData, 0);
+  if (screen) Qv_DoMethod(screen, Qv_AddTail, w.window);
+  const IPTR waitWord = reinterpret_cast<IPTR>(&wait), cancelWord = reinterpret_cast<IPTR>(&cancel);
+  const IPTR okNotify = Qv_AddCallBackNotify(w.ok, Qv_ButtonPressed, Qv_EveryValue, OkPressed, waitWord);
+  const IPTR cancelNotify =
+      Qv_AddCallBackNotify(w.cancel, Qv_ButtonPressed, Qv_EveryValue, Qv_ModalAnswer::OnNotify, cancelWord);
+  const IPTR closeNotify =
+      Qv_AddCallBackNotify(w.window, Qv_CloseWindow, Qv_EveryValue, Qv_ModalAnswer::OnNotify, cancelWord);
+  Qv_DoMethod(w.window, Qv_OpenObject);
+  Qv_AlignRequestorPosition(w.window);
+  Qv_DoMethod(w.window, Qv_OpenWindow);
+  wait.Wait();
+  Qv_DoMethod(w.window, Qv_CloseWindow);
+  // The notifications point at this frame's records: they go before it ends.
+  Qv_RemoveNotify(w.ok, okNotify);
+  Qv_RemoveNotify(w.cancel, cancelNotify);
+  Qv_RemoveNotify(w.window, closeNotify);
+  if (screen) Qv_DoMethod(screen, Qv_Remove, w.window);
+  return Qv_DoMethod(w.ok, Qv_GetUserData) ? 1 : 0;
+}

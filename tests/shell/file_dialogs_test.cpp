@@ -1,0 +1,143 @@
+// The HDR assembly and batch convert windows: rows listed once, exposures
+// read from the files, the usable range handed over and kept, outputs that
+// never write over a source, a batch with an unreadable file, and the
+// report the user sees.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Qv/StringEdit.h"
+#include "Vls/Qv/AssembleHDR.h"
+#include "Vls/Qv/BatchProcess.h"
+#include "Vls/Qv/QVIOOptions.h"
+#include "tests/shell/shell_testutil.h"
+
+namespace {
+
+std::string DataFile(const std::string &name) {
+  const char *root = std::getenv("VC_TEST_DATA");
+  return std::string(root ? root : "tests/data") + "/Files/" + name;
+}
+
+std::string Text(ULONG edit) { return Qv_WordToPtr<const char>(Qv_DoMethod(edit, Qv_GetStringEditText)); }
+
+std::string TempFolder() {
+  char name[] = "/tmp/vc_batch_XXXXXX";
+  return mkdtemp(name);
+}
+
+class FileDialogTest : public shelltest::ProgramFixture {};
+
+TEST_F(FileDialogTest, AssemblyRowsShowExposuresOnceAndHandOverTheRangeInListOrder) {
+  const ULONG window = Qv_CreateObject("AssembleHDR");
+  ASSERT_NE(window, 0u);
+  // exposure_1 was shot at 1/15 s, exposure_3 at 2/500 s; flat.png has no Exif.
+  const std::string third = DataFile("hdr/exposure_3.jpg"), first = DataFile("hdr/exposure_1.jpg"),
+                    plain = DataFile("flat.png");
+  const ULONG rowThird = Qv__AddAssembleHDRFile(window, third.c_str());
+  const ULONG rowFirst = Qv__AddAssembleHDRFile(window, first.c_str());
+  const ULONG rowPlain = Qv__AddAssembleHDRFile(window, plain.c_str());
+  ASSERT_NE(rowThird, 0u);
+  ASSERT_NE(rowFirst, 0u);
+  ASSERT_NE(rowPlain, 0u);
+  EXPECT_EQ(Qv__AddAssembleHDRFile(window, first.c_str()), 0u) << "a file is listed once";
+  EXPECT_EQ(Text(Qv__AssembleHDRRowEdit(rowThird)), "250.000000");
+  EXPECT_EQ(Text(Qv__AssembleHDRRowEdit(rowFirst)), "15.000000");
+  EXPECT_EQ(Text(Qv__AssembleHDRRowEdit(rowPlain)), "");
+  Qv_DoMethod(Qv__AssembleHDRRowEdit(rowPlain), Qv_SetStringEditText, "0.5");
+
+  Qv_HDRAssemblyRequest request = Qv__GatherAssembleHDR(window);
+  EXPECT_EQ(request.names, (std::vector<std::string>{third, first, plain}));
+  EXPECT_EQ(request.values, (std::vector<double>{250.0, 15.0, 0.5}));
+  EXPECT_FLOAT_EQ(request.low, 0.10f);
+  EXPECT_FLOAT_EQ(request.high, 0.95f);
+  Qv_DisposeObject(window);
+}
+
+TEST_F(FileDialogTest, TheUsableRangeIsHandedOverAsFractionsAndKeptForTheNextWindow) {
+  const ULONG window = Qv_CreateObject("AssembleHDR");
+  ASSERT_NE(window, 0u);
+  ULONG low = 0, high = 0;
+  Qv__AssembleHDRRangeEdits(window, &low, &high);
+  ASSERT_NE(low, 0u);
+  Qv_DoMethod(low, Qv_SetStringEditText, "5");
+  Qv_DoMethod(high, Qv_SetStringEditText, "98");
+  const Qv_HDRAssemblyRequest request = Qv__GatherAssembleHDR(window);
+  EXPECT_TRUE(request.names.empty()) << "an empty list assembles nothing";
+  EXPECT_FLOAT_EQ(request.low, 0.05f);
+  EXPECT_FLOAT_EQ(request.high, 0.98f);
+  Qv_DisposeObject(window);
+
+  const ULONG next = Qv_CreateObject("AssembleHDR");
+  ASSERT_NE(next, 0u);
+  Qv__AssembleHDRRangeEdits(next, &low, &high);
+  EXPECT_EQ(Text(low), "5");
+  EXPECT_EQ(Text(high), "98");
+  Qv_DisposeObject(next);
+}
+
+TEST_F(FileDialogTest, OutputsNeverTakeASourcesNameOrAnEarlierOutputs) {
+  const std::string folder = TempFolder();
+  const std::vector<std::string> sources = {folder + "/photo.tif", "/elsewhere/photo.png", "/other/photo.jpg",
+                                            folder + "/pic.bmp"};
+  const std::vector<std::string> outputs = Qv__PlanBatchOutputs(sources, folder, "JPEG");
+  ASSERT_EQ(outputs.size(), 4u);
+  EXPECT_EQ(outputs[0], folder + "/photo.jpg");
+  EXPECT_EQ(outputs[1], folder + "/photo-2.jpg");
+  EXPECT_EQ(outputs[2], folder + "/photo-3.jpg");
+  EXPECT_EQ(outputs[3], folder + "/pic.jpg");
+
+  // Converting into the sources' own folder in their own format.
+  const std::vector<std::string> same = Qv__PlanBatchOutputs({folder + "/pic.jpg"}, folder, "JPEG");
+  EXPECT_EQ(same[0], folder + "/pic-2.jpg");
+}
+
+TEST_F(FileDialogTest, ABatchWithAnUnreadableFileConvertsTheOthersAndSaysWhy) {
+  const std::string folder = TempFolder();
+  const std::vector<std::string> sources = {DataFile("flat.png"), DataFile("truncated.png"), DataFile("grey.png")};
+  static ULONG asked = 0;
+  asked = 0;
+  const Qv_BatchReport report =
+      Qv__ConvertBatch(sources, folder, "JPEG", [](ULONG existing) { return ++asked, existing == 0; });
+  EXPECT_EQ(asked, 0u) << "nothing existed, so nothing was asked";
+  EXPECT_EQ(report.converted, 2u);
+  ASSERT_EQ(report.failures.size(), 1u);
+  EXPECT_EQ(report.failures[0], "truncated.png: could not be read");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/flat.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/grey.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/truncated.jpg"));
+  EXPECT_EQ(Qv__BatchReportText(report, 3), "Converted 2 of 3 files.\n\nNot converted:\ntruncated.png: could not be read");
+
+  // Again: both outputs exist; one question for the run, answered No.
+  const auto before = std::filesystem::last_write_time(folder + "/flat.jpg");
+  const Qv_BatchReport again = Qv__ConvertBatch(sources, folder, "JPEG", [](ULONG existing) {
+    ++asked;
+    return existing == 0;
+  });
+  EXPECT_EQ(asked, 1u);
+  EXPECT_EQ(again.converted, 0u);
+  EXPECT_EQ(again.failures.size(), 3u);
+  EXPECT_EQ(std::filesystem::last_write_time(folder + "/flat.jpg"), before);
+}
+
+TEST_F(FileDialogTest, TheBatchWindowStartsFromTheSavePathAndListsEachFileOnce) {
+  std::snprintf(Qv_ImageBase->SavePath, sizeof Qv_ImageBase->SavePath, "%s", "/tmp/out");
+  std::snprintf(Qv_ImageBase->DefaultSaveFormat, sizeof Qv_ImageBase->DefaultSaveFormat, "%s", "PNG");
+  const ULONG window = Qv_CreateObject("BatchProcess");
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(Text(Qv__BatchProcessOutputEdit(window)), "/tmp/out");
+  EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(Qv__BatchProcessFormatChooser(window), Qv_GetSaveFormat)), "PNG");
+  EXPECT_NE(Qv__AddBatchProcessFile(window, "/a/one.tif"), 0u);
+  EXPECT_NE(Qv__AddBatchProcessFile(window, "/a/two.tif"), 0u);
+  EXPECT_EQ(Qv__AddBatchProcessFile(window, "/a/one.tif"), 0u);
+  EXPECT_EQ(Qv__BatchProcessFiles(window), (std::vector<std::string>{"/a/one.tif", "/a/two.tif"}));
+  Qv_DoMethod(window, Qv_ClearBatchProcessFiles);
+  EXPECT_TRUE(Qv__BatchProcessFiles(window).empty());
+  Qv_DisposeObject(window);
+}
+
+}  // namespace
