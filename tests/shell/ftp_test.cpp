@@ -49,7 +49,7 @@ FTPProfileRecord SampleProfile() {
   return p;
 }
 
-std::string TempFolder() {
+std::string ProfileScratchFolder() {
   char name[] = "/tmp/vc_ftp_XXXXXX";
   return mkdtemp(name);
 }
@@ -84,7 +84,7 @@ TEST(FTPProfileFile, FullWidthFieldsAreTerminatedAndOtherSizesRefused) {
 }
 
 TEST(FTPProfileFile, SaveAndLoadRoundTripByPathAndRefuseBadNamesAndFiles) {
-  const std::string folder = TempFolder();
+  const std::string folder = ProfileScratchFolder();
   const std::string path = folder + "/Studio: upload";
   FTPProfileRecord saved = SampleProfile();
   ASSERT_TRUE(Qv__SaveFTPProfile(&saved, path.c_str()));
