@@ -152,29 +152,14 @@ void FakeRows::Serve(Qv_ImageLock *lock) {
 }
 
 Ppm ReadPpm(const std::string &folder, const std::string &name) {
-  const char *root = std::getenv("VC_TEST_DATA");
-  std::ifstream in(std::string(root ? root : "tests/data") + "/" + folder + "/" + name,
-                   std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Pnm planes;
   Ppm p;
-  size_t pos = 0;
-  std::vector<std::string> tokens;
-  while (tokens.size() < 4 && pos < bytes.size()) {
-    if (std::isspace(UBYTE(bytes[pos]))) {
-      ++pos;
-    } else if (bytes[pos] == '#') {
-      pos = bytes.find('\n', pos);
-    } else {
-      const size_t start = pos;
-      while (pos < bytes.size() && !std::isspace(UBYTE(bytes[pos]))) ++pos;
-      tokens.push_back(bytes.substr(start, pos - start));
-    }
-  }
-  if (tokens.size() < 4 || tokens[0] != "P6" || tokens[3] != "255") return p;
-  p.w = std::atoi(tokens[1].c_str()), p.h = std::atoi(tokens[2].c_str());
-  ++pos;
-  const size_t n = size_t(p.w) * size_t(p.h) * 3;
-  if (bytes.size() >= pos + n) p.rgb.assign(bytes.begin() + long(pos), bytes.begin() + long(pos + n));
+  if (!ReadPnm(folder, name, &planes)) return p;
+  p.w = planes.w, p.h = planes.h;
+  p.rgb.resize(size_t(p.w) * size_t(p.h) * 3);
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x)
+      for (int c = 0; c < 3; ++c) p.rgb[(size_t(y) * size_t(p.w) + size_t(x)) * 3 + size_t(c)] = UBYTE(planes.At(c, x, y));
   return p;
 }
 
