@@ -292,11 +292,10 @@ void SharedDisplay::readerMain() {
       }
     }
     if (stopping_) return;
-    // A hang-up is the server going away; XPending lets Xlib see it.
-    if (fds[1].revents & (POLLHUP | POLLERR)) {
-      XPending(display_);
-      lost_ = true;
-    }
+    // A hang-up is the server going away. No Xlib call is made to learn it:
+    // a thread that met the broken connection inside Xlib may have left
+    // Xlib's reading state taken, and a call would wait on it for ever.
+    if (fds[1].revents & (POLLHUP | POLLERR)) lost_ = true;
   }
 }
 
