@@ -44,6 +44,12 @@ struct Qv_AssembleHDRObject {
 
 Qv_AssembleHDRObject *HDROf(Qv_Object *obj) { return reinterpret_cast<Qv_AssembleHDRObject *>(obj); }
 
+// The instance behind a handle, or null when it is no AssembleHDR.
+Qv_AssembleHDRObject *HDROf(ULONG object) {
+  Qv_Object *obj = Qv_GetObjectInstance(object);
+  return obj && obj->Class && obj->Class->ClassID == Qv_AssembleHDRClassID ? HDROf(obj) : nullptr;
+}
+
 // A row: the path and the exposure edit (its handle is the row's user data).
 ULONG MakeRow(CONST_STRPTR path) {
   ULONG text = 0, edit = 0;
@@ -132,9 +138,8 @@ IPTR Run(Qv_Object *obj) {
 
 Qv_HDRAssemblyRequest Qv__GatherAssembleHDR(ULONG object) {
   Qv_HDRAssemblyRequest request;
-  Qv_Object *obj = Qv_GetObjectInstance(object);
-  if (!obj || !obj->Class || obj->Class->ClassID != Qv_AssembleHDRClassID) return request;
-  Qv_AssembleHDRObject *self = HDROf(obj);
+  Qv_AssembleHDRObject *self = HDROf(object);
+  if (!self) return request;
   UsableRange &range = LastRange();
   range.low = Qv_WordToLONG(Qv_DoMethod(self->LowEdit, Qv_GetNumericValue));
   range.high = Qv_WordToLONG(Qv_DoMethod(self->HighEdit, Qv_GetNumericValue));
@@ -151,18 +156,16 @@ Qv_HDRAssemblyRequest Qv__GatherAssembleHDR(ULONG object) {
 }
 
 ULONG Qv__AddAssembleHDRFile(ULONG object, CONST_STRPTR path) {
-  Qv_Object *obj = Qv_GetObjectInstance(object);
-  if (!obj || !obj->Class || obj->Class->ClassID != Qv_AssembleHDRClassID) return 0;
-  return Qv__AddFileRow(HDROf(obj)->Files, path, MakeRow);
+  Qv_AssembleHDRObject *self = HDROf(object);
+  return self ? Qv__AddFileRow(self->Files, path, MakeRow) : 0;
 }
 
 ULONG Qv__AssembleHDRRowEdit(ULONG row) { return ULONG(Qv_DoMethod(row, Qv_GetUserData)); }
 
 void Qv__AssembleHDRRangeEdits(ULONG object, ULONG *low, ULONG *high) {
-  Qv_Object *obj = Qv_GetObjectInstance(object);
-  const bool mine = obj && obj->Class && obj->Class->ClassID == Qv_AssembleHDRClassID;
-  *low = mine ? HDROf(obj)->LowEdit : 0;
-  *high = mine ? HDROf(obj)->HighEdit : 0;
+  Qv_AssembleHDRObject *self = HDROf(object);
+  *low = self ? self->LowEdit : 0;
+  *high = self ? self->HighEdit : 0;
 }
 
 static IPTR Qv_DoAssembleHDRClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
