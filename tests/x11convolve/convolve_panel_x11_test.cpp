@@ -54,6 +54,18 @@ LONG Element(ULONG mode, LONG row, LONG column) {
   return Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetConvolveElement, row, column));
 }
 
+// Composites the whole picture until the pixel the test reads shows
+// `expected` or the wait ends (queued previews of earlier settings finish
+// first); the caller checks the pixel.
+void Settled(Qv_Image *image, int expected) {
+  testsupport::WaitUntil(
+      [&] {
+        Qv_FullProcessImage(image);
+        return int(image->data_r[10][20]) == expected;
+      },
+      std::chrono::milliseconds(kWaitMs));
+}
+
 TEST(X11Convolve, AMatrixEditedSavedAndLoadedComesBackTheSame) {
   char home[] = "/tmp/vc_x11conv_XXXXXX";
   ASSERT_NE(mkdtemp(home), nullptr);
@@ -130,9 +142,12 @@ TEST(X11Convolve, AMatrixEditedSavedAndLoadedComesBackTheSame) {
   EXPECT_EQ(Element(mode, 1, 1), 3);
   EXPECT_EQ(Element(mode, 1, 0), 1);
   const std::string edited = Qv_WordToPtr<const char>(Qv_DoMethod(mode, Qv_GetConvolveMatrixText));
-  Qv_FullProcessImage(image);
-  // (3 centre + 1 left) / 4: a ramp of 5 a column loses a quarter step.
-  EXPECT_EQ(int(image->data_r[10][20]), (3 * (20 * 5 + 30) + (19 * 5 + 30)) / 4);
+  // (3 centre + 1 left) / 4: a ramp of 5 a column loses a quarter step. A
+  // preview the first typed cell queued may still be writing: the picture
+  // is composited again until what was queued has passed.
+  const int expected = (3 * (20 * 5 + 30) + (19 * 5 + 30)) / 4;
+  Settled(image, expected);
+  EXPECT_EQ(int(image->data_r[10][20]), expected);
   const UBYTE before = image->data_r[10][20];
 
   // Saved in the user's matrix folder (made with the shipped matrices in
@@ -157,7 +172,7 @@ TEST(X11Convolve, AMatrixEditedSavedAndLoadedComesBackTheSame) {
   EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(mode, Qv_GetConvolveMatrixText)), edited.c_str());
   EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(cells[4], Qv_GetNumericValue)), 3);
   EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(cells[1], Qv_GetNumericValue)), 1);
-  Qv_FullProcessImage(image);
+  Settled(image, before);
   EXPECT_EQ(image->data_r[10][20], before);
 
   // The cells are drawn: the window is not blank where they are.
