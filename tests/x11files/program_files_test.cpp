@@ -191,14 +191,15 @@ TEST(ProgramFiles, AFileThatCannotBeOpenedIsToldInAMessageBoxOnTheScreen) {
   Permit();
   const std::string missing = folders.root + "/missing picture.png";
   ASSERT_TRUE(Qv_HandOverPathTo(folders.Socket().c_str(), missing.c_str()));
-  // The main window may take the keyboard first; the box comes after it.
+  // The main window may take the keyboard before or after the box comes:
+  // the box is the first window with its title that was active at all,
+  // and stays open until it is answered, so it need not still be active.
   Window *box = nullptr;
   for (auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs * 6); !box && Clock::now() < deadline;) {
-    Window *active = dialogtest::NewActiveWindow(before, nullptr, kWaitMs);
+    Window *active = dialogtest::NewActiveWindow(before, nullptr, 200);
     Forbid();
-    if (active && active == IntuitionBase->ActiveWindow && active->Title &&
-        std::strcmp(active->Title, "Image File Error") == 0)
-      box = active;
+    if (!active) active = IntuitionBase->ActiveWindow;
+    if (active && active->Title && std::strcmp(active->Title, "Image File Error") == 0) box = active;
     Permit();
     if (active) before = active;
   }
