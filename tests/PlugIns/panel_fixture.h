@@ -53,7 +53,7 @@ inline std::vector<ULONG> PanelWindows() {
 }
 
 class PanelTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     Qv_GlobalData *gd = Qv_Init();
     ASSERT_NE(gd, nullptr);
@@ -83,7 +83,7 @@ class PanelTest : public ::testing::Test {
 
   // A panel window holding one page with these panels, in the layout,
   // opened; its drop group in *group.
-  ULONG OpenPanelWindow(const std::vector<ULONG> &panels, ULONG *group, LONG x = 60, LONG y = 60) {
+  static ULONG OpenPanelWindow(const std::vector<ULONG> &panels, ULONG *group, LONG x = 60, LONG y = 60) {
     ULONG window = 0;
     Qv_CreateObjects(0,
         Qv_TokenChild, "PluginContainerWindow", Qv_TokenStoreHandle, &window,
