@@ -1,0 +1,350 @@
+// The inspection panel (see InspectionPlugin.h).
+#include "Vls/PlugIns/InspectionPlugin.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Qv/Catalog.h"
+#include "Qv/ColourBox.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "Qv/NumericEdit.h"
+#include "Qv/Pages.h"
+#include "Qv/StringEdit.h"
+#include "Qv/Text.h"
+#include "Qv/ValueProtocol.h"
+#include "Qv/Window.h"
+#include "Qv/main_class.h"
+#include "Vls/PlugIns/PanelThread.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
+
+namespace {
+
+enum : ULONG {
+  kTextColour = 14,
+  kTextGamma = 83,
+};
+constexpr char kTabPicture[] = "Data/Images/Tabs/Magnify";
+constexpr char kInitialHtml[] = "#000000";
+
+// The user data of the two edits.
+enum : ULONG { kExposureEdit = 1, kGammaEdit = 2 };
+
+enum { kNotifyPointer, kNotifyDragging, kNotifyActive, kNotifyCount };
+
+struct Qv_InspectionPluginObject {
+  Qv_Object Header;
+  ULONG RedText, GreenText, BlueText, HueText, SaturationText, ValueText, HtmlText;
+  ULONG ColourBox, GammaEdit, ExposureEdit, FloatGroup, FloatSlot, RGBPage, HSVPage;
+  Qv_PixelReadout Readout;
+  ULONG Dragging;
+  ULONG EchoGuard;
+  ULONG FloatShown;
+  LONG LastX, LastY;
+  std::array<IPTR, kNotifyCount> Notify;
+  char GammaText[64];
+};
+
+Qv_InspectionPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_InspectionPluginObject *>(obj); }
+
+ULONG RootImageHandle() {
+  const Qv_ImageBaseData *base = Qv_ImageBase;
+  return base && base->RootImage ? Qv_GetImageHandle(base->RootImage) : 0;
+}
+
+LONG ClampByte(LONG v) { return std::clamp<LONG>(v, 0, 255); }
+
+// trunc(f x 255) kept to a byte; NaN reads 0.
+LONG FloatByte(float f) {
+  const float scaled = f * 255.0f;
+  if (!(scaled > 0.0f)) return 0;
+  return scaled >= 255.0f ? 255 : LONG(scaled);
+}
+
+ULONG MakeSuper(struct TagItem *) {
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, "Inspection", Qv_SetPluginTabImage, kTabPicture);
+}
+
+ULONG MakeNumberText(const char *format) {
+  return Qv_CreateObject("Text", Qv_SetLabel, format, Qv_SetTextNumber, 0);
+}
+
+bool BuildPages(Qv_InspectionPluginObject *self, ULONG content) {
+  const ULONG pages = Qv_CreateObject("Pages");
+  if (!pages) return false;
+  Qv_DoMethod(pages, Qv_AddingPageLabelsTag, 1);
+  for (const char *label : {"RGB", "HSV", "HTML"}) Qv_DoMethod(pages, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, label));
+  Qv_DoMethod(pages, Qv_AddingPageLabelsTag, 0);
+  self->RedText = Qv_CreateObject("Text", Qv_SetLabel, self->Readout.red);
+  self->GreenText = Qv_CreateObject("Text", Qv_SetLabel, self->Readout.green);
+  self->BlueText = Qv_CreateObject("Text", Qv_SetLabel, self->Readout.blue);
+  self->HueText = MakeNumberText("H %ld");
+  self->SaturationText = MakeNumberText("S %ld");
+  self->ValueText = MakeNumberText("V %ld");
+  self->HtmlText = Qv_CreateObject("Text", Qv_SetLabel, self->Readout.html);
+  self->RGBPage = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
+  self->HSVPage = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
+  const ULONG htmlPage = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
+  if (!self->RedText || !self->GreenText || !self->BlueText || !self->HueText || !self->SaturationText ||
+      !self->ValueText || !self->HtmlText || !self->RGBPage || !self->HSVPage || !htmlPage)
+    return false;
+  for (ULONG t : {self->RedText, self->GreenText, self->BlueText}) Qv_DoMethod(self->RGBPage, Qv_AddTail, t);
+  for (ULONG t : {self->HueText, self->SaturationText, self->ValueText}) Qv_DoMethod(self->HSVPage, Qv_AddTail, t);
+  Qv_DoMethod(htmlPage, Qv_AddTail, self->HtmlText);
+  for (ULONG page : {self->RGBPage, self->HSVPage, htmlPage}) Qv_DoMethod(pages, Qv_AddTail, page);
+  Qv_DoMethod(pages, Qv_SetActivePage, 0);
+  return Qv_DoMethod(content, Qv_AddTail, pages) != 0;
+}
+
+// The gamma and exposure edits, kept apart until a float image is active.
+bool BuildFloatGroup(Qv_InspectionPluginObject *self) {
+  self->FloatGroup = Qv_CreateObjects(0,
+      Qv_TokenVGroup,
+        Qv_TokenVGroup,
+          Qv_TokenLabel, Qv_GetCatalogString(kTextGamma, "Gamma"),
+          Qv_TokenStringEdit, Qv_SetUserData, kGammaEdit, Qv_TokenStoreHandle, &self->GammaEdit, Qv_TokenEnd,
+        Qv_TokenEnd,
+        Qv_TokenLabel, "Exposure",
+        Qv_TokenChild, "NumericEdit", Qv_SetUserData, kExposureEdit, Qv_SetNumericFlags, Qv_NumericFloat,
+            Qv_SetNumericFormat, "%g", Qv_SetContinuousNotify, 1, Qv_TokenStoreHandle, &self->ExposureEdit,
+        Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  return self->FloatGroup && self->GammaEdit && self->ExposureEdit;
+}
+
+bool BuildContent(Qv_Object *obj, Qv_InspectionPluginObject *self) {
+  const ULONG content = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
+  self->ColourBox = Qv_CreateObject("ColourBox", Qv_SetColourBoxHeight, 20);
+  self->FloatSlot = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
+  if (!content || !self->ColourBox || !self->FloatSlot) return false;
+  Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kTextColour, "Colour")));
+  const ULONG boxFrame = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_SetGroupFrame, 2, Qv_TokenEnd, 0);
+  if (!boxFrame) return false;
+  Qv_DoMethod(boxFrame, Qv_AddTail, self->ColourBox);
+  Qv_DoMethod(content, Qv_AddTail, boxFrame);
+  if (!BuildPages(self, content)) return false;
+  Qv_DoMethod(content, Qv_AddTail, self->FloatSlot);
+  return BuildFloatGroup(self) && Qv_DoMethod(obj->SuperHandle, Qv_AddTail, content) != 0;
+}
+
+bool InspectionPlugin_Setup(Qv_Object *obj, struct TagItem *) {
+  Qv_InspectionPluginObject *self = PanelOf(obj);
+  std::snprintf(self->Readout.red, sizeof self->Readout.red, "R");
+  std::snprintf(self->Readout.green, sizeof self->Readout.green, "G ");
+  std::snprintf(self->Readout.blue, sizeof self->Readout.blue, "B ");
+  std::snprintf(self->Readout.html, sizeof self->Readout.html, "%s", kInitialHtml);
+  if (!BuildContent(obj, self)) return false;
+  const IPTR panel = obj->Handle;
+  if (const ULONG root = RootImageHandle()) {
+    self->Notify[kNotifyPointer] =
+        Qv_AddCallBackNotify(root, Qv_ImageCursorPosition, Qv_EveryValue, Qv__InspectionCallBack, panel);
+    self->Notify[kNotifyDragging] =
+        Qv_AddCallBackNotify(root, Qv_ToolDragging, Qv_EveryValue, Qv__InspectionCallBack, panel);
+    self->Notify[kNotifyActive] =
+        Qv_AddCallBackNotify(root, Qv_SetActiveImage, Qv_EveryValue, Qv__InspectionCallBack, panel);
+  }
+  Qv_AddCallBackNotify(self->GammaEdit, Qv_SetStringEditText, Qv_EveryValue, Qv__InspectionCallBack, panel);
+  Qv_AddCallBackNotify(self->ExposureEdit, Qv_SetSliderValue, Qv_EveryValue, Qv__InspectionCallBack, panel);
+  if (Qv_ImageBase) Qv_ImageBase->InspectionPanel = obj->Handle;
+  return true;
+}
+
+void InspectionPlugin_Release(Qv_Object *obj) {
+  Qv_InspectionPluginObject *self = PanelOf(obj);
+  if (Qv_ImageBase && Qv_ImageBase->InspectionPanel == obj->Handle) Qv_ImageBase->InspectionPanel = 0;
+  if (!self->FloatShown) Qv_DisposeObject(self->FloatGroup);
+  self->FloatGroup = 0;
+  const ULONG root = RootImageHandle();
+  for (IPTR &entry : self->Notify) {
+    if (root && entry) Qv_RemoveNotify(root, entry);
+    entry = 0;
+  }
+}
+
+void ShowReadout(Qv_InspectionPluginObject *self) {
+  const Qv_PixelReadout &r = self->Readout;
+  Qv_DoMethod(self->RedText, Qv_SetLabel, r.red);
+  Qv_DoMethod(self->GreenText, Qv_SetLabel, r.green);
+  Qv_DoMethod(self->BlueText, Qv_SetLabel, r.blue);
+  Qv_DoMethod(self->RGBPage, Qv_DrawObject);
+  Qv_DoMethod(self->HueText, Qv_SetTextNumber, r.hue);
+  Qv_DoMethod(self->SaturationText, Qv_SetTextNumber, r.saturation);
+  Qv_DoMethod(self->ValueText, Qv_SetTextNumber, r.value);
+  Qv_DoMethod(self->HtmlText, Qv_SetLabel, r.html);
+  Qv_DoMethod(self->ColourBox, Qv_SetColourBoxRGB, r.colourBox);
+}
+
+IPTR Inspect(Qv_InspectionPluginObject *self, LONG x, LONG y) {
+  if (Qv_ImageRef image = Qv_PinActiveImage()) {
+    if (Qv_LockImage(image.get(), QvImageLock_SharedInner)) {
+      const bool read = Qv__ReadPixel(image.get(), x, y, &self->Readout);
+      Qv_UnlockImage(image.get(), QvImageLock_SharedInner);
+      if (read) ShowReadout(self);
+    }
+  }
+  self->LastX = x, self->LastY = y;
+  return 0;
+}
+
+// The float group follows the depth of the active image.
+void ActiveImageChanged(Qv_InspectionPluginObject *self, Qv_Image *image) {
+  if (!image) return;
+  ++self->EchoGuard;
+  std::snprintf(self->GammaText, sizeof self->GammaText, "%f", image->inv_gamma > 0 ? 1.0 / image->inv_gamma : 1.0);
+  Qv_DoMethod(self->GammaEdit, Qv_SetStringEditText, self->GammaText);
+  const bool isFloat = image->depth > 24;
+  if (isFloat)
+    Qv_DoMethod(self->ExposureEdit, Qv_SetNumericValue, Qv_FloatToULONG(Qv__ExposureToEdit(image->exposure)));
+  --self->EchoGuard;
+  if (isFloat == (self->FloatShown != 0)) return;
+  Qv_DoMethod(self->FloatSlot, Qv_BeginGroupChange);
+  if (isFloat) Qv_DoMethod(self->FloatSlot, Qv_AddTail, self->FloatGroup);
+  else Qv_DoMethod(self->FloatSlot, Qv_Remove, self->FloatGroup);
+  self->FloatShown = isFloat ? 1 : 0;
+  Qv_DoMethod(self->FloatSlot, Qv_EndGroupChange);
+}
+
+// The edits report through their inner parts: the attribute tells which.
+void EditChanged(Qv_InspectionPluginObject *self, ULONG attribute, const IPTR *values) {
+  if (self->EchoGuard) return;
+  Qv_ImageRef image = Qv_PinActiveImage();
+  if (!image) return;
+  if (attribute == Qv_SetSliderValue) {
+    const float v = Qv_ULONGToFloat(values[0]);
+    Qv_DoImageMethod(image.get(), Qv_SetImageExposure, Qv_FloatToULONG(Qv__EditToExposure(v)));
+  } else if (attribute == Qv_SetStringEditText) {
+    const float g = Qv__GammaFromText(Qv_WordToPtr<const char>(values[0]));
+    if (g > 0) Qv_DoImageMethod(image.get(), Qv_SetImageGamma, Qv_FloatToULONG(1.0f / g));
+  }
+}
+
+}  // namespace
+
+void Qv__InspectionCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
+  if (!values) return;
+  switch (attribute) {
+    case Qv_ImageCursorPosition:
+    case Qv_ToolDragging:
+    case Qv_SetActiveImage:
+      Qv_CallOnPanelThread(ULONG(panel), attribute, values[0], values[1]);
+      return;
+    default: break;
+  }
+  Qv_Object *obj = Qv_LockObjectInstance(ULONG(panel));
+  if (!obj) return;
+  if (obj->Class && obj->Class->ClassID == Qv_InspectionPluginClassID) EditChanged(PanelOf(obj), attribute, values);
+  Qv_UnlockObjectInstance(obj);
+}
+
+static IPTR Qv_DoInspectionPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+  Qv_InspectionPluginObject *self = PanelOf(obj);
+  switch (id) {
+    case Qv_ImageCursorPosition: return Inspect(self, Qv_WordToLONG(args[0]), Qv_WordToLONG(args[1]));
+    case Qv_ToolDragging:
+      self->Dragging = ULONG(args[0]);
+      Inspect(self, self->LastX, self->LastY);
+      return self->Dragging;
+    case Qv_GetInspectionDragging: return self->Dragging;
+    case Qv_SetActiveImage: {
+      Qv_ImageRef image = Qv_PinActiveImage();
+      if (image && image.get() == Qv_WordToPtr<Qv_Image>(args[0])) ActiveImageChanged(self, image.get());
+      return 0;
+    }
+    case Qv_StoreChildObjects: return 1;
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+void Qv__HSVOfRGB(LONG r, LONG g, LONG b, LONG *hue, LONG *saturation, LONG *value) {
+  const int mx = int(std::max({r, g, b})), mn = int(std::min({r, g, b}));
+  const int delta = mx - mn;
+  int h = 0, s = mx ? delta * 255 / mx : 0;
+  if (s) {
+    if (mx == r) h = 60 * int(g - b) / delta;
+    else if (mx == g) h = 120 + 60 * int(b - r) / delta;
+    else h = 240 + 60 * int(r - g) / delta;
+    if (h < 0) h += 360;
+  }
+  *hue = h, *saturation = s, *value = mx;
+}
+
+bool Qv__ReadPixel(const Qv_Image *image, LONG x, LONG y, Qv_PixelReadout *out) {
+  if (!image || !out || image->width == 0 || image->height == 0) return false;
+  x = std::clamp<LONG>(x, 0, LONG(image->width) - 1);
+  y = std::clamp<LONG>(y, 0, LONG(image->height) - 1);
+  Qv_PixelReadout &o = *out;
+  switch (image->depth) {
+    case 8:
+      if (!image->data_single) return false;
+      o.r = o.g = o.b = image->data_single[y][x];
+      std::snprintf(o.red, sizeof o.red, "R %ld", long(o.r));
+      std::snprintf(o.green, sizeof o.green, "G %ld", long(o.g));
+      std::snprintf(o.blue, sizeof o.blue, "B %ld", long(o.b));
+      o.hasHtml = false;
+      break;
+    case 24:
+      if (!image->data_r || !image->data_g || !image->data_b) return false;
+      o.r = image->data_r[y][x], o.g = image->data_g[y][x], o.b = image->data_b[y][x];
+      std::snprintf(o.red, sizeof o.red, "R %ld", long(o.r));
+      std::snprintf(o.green, sizeof o.green, "G %ld", long(o.g));
+      std::snprintf(o.blue, sizeof o.blue, "B %ld", long(o.b));
+      std::snprintf(o.html, sizeof o.html, "#%02lX%02lX%02lX", long(o.r), long(o.g), long(o.b));
+      o.hasHtml = true;
+      break;
+    case 96: {
+      if (!image->fdata_r || !image->fdata_g || !image->fdata_b) return false;
+      const float fr = image->fdata_r[y][x], fg = image->fdata_g[y][x], fb = image->fdata_b[y][x];
+      std::snprintf(o.red, sizeof o.red, "R %f", double(fr));
+      std::snprintf(o.green, sizeof o.green, "G %f", double(fg));
+      std::snprintf(o.blue, sizeof o.blue, "B %f", double(fb));
+      o.r = FloatByte(fr), o.g = FloatByte(fg), o.b = FloatByte(fb);
+      o.hasHtml = false;
+      break;
+    }
+    default: return false;
+  }
+  o.r = ClampByte(o.r), o.g = ClampByte(o.g), o.b = ClampByte(o.b);
+  Qv__HSVOfRGB(o.r, o.g, o.b, &o.hue, &o.saturation, &o.value);
+  o.colourBox = ULONG(o.b) << 16 | ULONG(o.g) << 8 | ULONG(o.r);
+  return true;
+}
+
+float Qv__ExposureToEdit(float exposure) {
+  if (exposure == 1.0f) return 0.0f;
+  if (exposure >= 1.0f) return exposure - 1.0f;
+  return exposure > 0.0f ? 1.0f - 1.0f / exposure : 0.0f;
+}
+
+float Qv__EditToExposure(float edit) {
+  if (edit == 0.0f) return 1.0f;
+  return edit > 0.0f ? std::fabs(edit + 1.0f) : 1.0f / std::fabs(edit - 1.0f);
+}
+
+float Qv__GammaFromText(const char *text) {
+  if (!text) return 0.0f;
+  char *end = nullptr;
+  const float g = std::strtof(text, &end);
+  if (end == text || !std::isfinite(g) || g <= 0.0f) return 0.0f;
+  return g;
+}
+
+namespace {
+
+constexpr qv::ClassInfo kInspectionPluginInfo{.Name = "InspectionPlugin",
+                                              .Super = "RootPlugin",
+                                              .ClassID = Qv_InspectionPluginClassID,
+                                              .InstanceSize = sizeof(Qv_InspectionPluginObject),
+                                              .Do = Qv_DoInspectionPluginClassMethod,
+                                              .Setup = InspectionPlugin_Setup,
+                                              .Release = InspectionPlugin_Release,
+                                              .MakeSuper = MakeSuper};
+using InspectionPluginClass = qv::ClassOf<kInspectionPluginInfo>;
+
+}  // namespace
+
+ULONG Qv_InitInspectionPluginClass(Qv_GlobalData *gd) { return InspectionPluginClass::Init(gd); }
+void Qv_CleanupInspectionPluginClass() { InspectionPluginClass::Cleanup(); }
