@@ -40,8 +40,9 @@ Qv_ImagePopUpObject *PopUpOfHandle(ULONG handle) {
 
 LONG ThumbWidth() { return Qv_ImageBase && Qv_ImageBase->ThumbWidth ? LONG(Qv_ImageBase->ThumbWidth) : 64; }
 
-// The room for a row of thumbnails: the screen less the panel window.
-LONG AvailableWidth() {
+}  // namespace
+
+LONG Qv_ImagePopUpRoom() {
   const Screen *screen = Qv_GetDefaultScreen();
   LONG width = screen ? screen->Width : 640;
   if (Qv_ImageBase && Qv_ImageBase->PanelWindow) {
@@ -50,6 +51,8 @@ LONG AvailableWidth() {
   }
   return width - kScreenMargin;
 }
+
+namespace {
 
 // Members added to the PopUp part go to its pop-up content meanwhile.
 template <class Change>
@@ -97,7 +100,7 @@ ULONG BuildGrid(Qv_ImagePopUpObject *self) {
   if (!grid) return 0;
   if (self->Semaphore) ObtainSemaphore(self->Semaphore);
   const std::vector<ULONG> images = OtherImages(self);
-  const ULONG columns = Qv_ImagePopUpColumns(ULONG(images.size()), AvailableWidth(), ThumbWidth());
+  const ULONG columns = Qv_ImagePopUpColumns(ULONG(images.size()), Qv_ImagePopUpRoom(), ThumbWidth());
   ULONG made = 0, row = 0;
   for (ULONG handle : images) {
     Qv_ImageRef image = Qv_ImageFromHandle(handle);

@@ -43,6 +43,9 @@ QV_METHOD_TABLE(Qv_ImagePopUpMethods, QvClassID_ImagePopUp, QV_IMAGEPOPUP_METHOD
 // Columns of the grid for count images of thumbWidth in available pixels
 // (at least 1; 0 images give 0).
 ULONG Qv_ImagePopUpColumns(ULONG count, LONG available, LONG thumbWidth);
+// The room for a row of thumbnails: the screen less the panel window and a
+// margin.
+LONG Qv_ImagePopUpRoom();
 // Builds the grid into the pop-up's content without opening it; the number
 // of image buttons made (0 when not enabled or no other image).
 ULONG Qv__BuildImagePopUpGrid(ULONG popup);
