@@ -1,0 +1,161 @@
+// The transparency panel (see TransparencyPlugin.h).
+#include "Vls/PlugIns/TransparencyPlugin.h"
+
+#include <array>
+
+#include "Qv/Button.h"
+#include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/Space.h"
+#include "Qv/ValueProtocol.h"
+#include "Qv/main_class.h"
+#include "Vls/PlugIns/PanelThread.h"
+#include "Vls/PlugIns/panelvalues.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
+
+namespace {
+
+enum : ULONG { kTextTitle = 43, kTextReset = 158 };
+constexpr char kTabPicture[] = "Data/Images/Tabs/Transparency";
+
+struct SliderRow {
+  ULONG id;        // the layer setter
+  ULONG slot;      // the opacity it shows
+  ULONG label;     // catalog entry
+  const char *fallback;
+  ULONG colour;    // 0: the default
+};
+constexpr std::array<SliderRow, 7> kRows{{
+    {Qv_SetLayerTransparency, QvOpacity_Overall, 366, "Overall", 0},
+    {Qv_SetLayerRedTransparency, QvOpacity_Red, 84, "Red", 0x3200F0},
+    {Qv_SetLayerGreenTransparency, QvOpacity_Green, 85, "Green", 0x14FF46},
+    {Qv_SetLayerBlueTransparency, QvOpacity_Blue, 86, "Blue", 0xF0823C},
+    {Qv_SetLayerShadowTransparency, QvOpacity_Shadow, 364, "Shadows", 0},
+    {Qv_SetLayerMidtoneTransparency, QvOpacity_Midtone, 363, "Midtones", 0},
+    {Qv_SetLayerHighlightTransparency, QvOpacity_Highlight, 362, "Highlights", 0},
+}};
+
+struct Qv_TransparencyPluginObject {
+  Qv_Object Header;
+  std::array<ULONG, kRows.size()> Sliders;
+  ULONG ResetButton;
+  IPTR Notify;
+  ULONG EchoGuard;  // set while the sliders show the layer's values
+};
+
+Qv_TransparencyPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_TransparencyPluginObject *>(obj); }
+
+ULONG RootImageHandle() {
+  const Qv_ImageBaseData *base = Qv_ImageBase;
+  return base && base->RootImage ? Qv_GetImageHandle(base->RootImage) : 0;
+}
+
+ULONG MakeSuper(struct TagItem *) {
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTitle, "Transparency"),
+                         Qv_SetPluginTabLabel, "Trans", Qv_SetPluginTabImage, kTabPicture);
+}
+
+int RowOf(ULONG id) {
+  for (size_t i = 0; i < kRows.size(); ++i)
+    if (kRows[i].id == id) return int(i);
+  return -1;
+}
+
+bool TransparencyPlugin_Setup(Qv_Object *obj, struct TagItem *) {
+  Qv_TransparencyPluginObject *self = PanelOf(obj);
+  const ULONG content = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
+  if (!content) return false;
+  for (size_t i = 0; i < kRows.size(); ++i) {
+    const ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
+    self->Sliders[i] = Qv__MakePercentSlider(obj->Handle, kRows[i].id);
+    if (!group || !self->Sliders[i]) return false;
+    if (kRows[i].colour) Qv_DoMethod(self->Sliders[i], Qv_SetObjectColour, kRows[i].colour);
+    Qv_DoMethod(group, Qv_AddTail,
+                Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kRows[i].label, kRows[i].fallback)));
+    Qv_DoMethod(group, Qv_AddTail, self->Sliders[i]);
+    Qv_DoMethod(content, Qv_AddTail, group);
+  }
+  Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Space", Qv_SetSpaceMinWidth, 4, Qv_SetSpaceMinHeight, 4));
+  self->ResetButton = Qv_CreateObject("Button", Qv_SetLabel, Qv_GetCatalogString(kTextReset, "Reset"));
+  if (!self->ResetButton) return false;
+  Qv_DoMethod(content, Qv_AddTail, self->ResetButton);
+  Qv_AddCallBackNotify(self->ResetButton, Qv_ButtonPressed, Qv_EveryValue, Qv__TransparencyCallBack, obj->Handle);
+  if (const ULONG root = RootImageHandle())
+    self->Notify = Qv_AddCallBackNotify(root, Qv_SetCurrentLayer, Qv_EveryValue, Qv__TransparencyCallBack, obj->Handle);
+  return Qv_DoMethod(obj->SuperHandle, Qv_AddTail, content) != 0;
+}
+
+void TransparencyPlugin_Release(Qv_Object *obj) {
+  Qv_TransparencyPluginObject *self = PanelOf(obj);
+  if (const ULONG root = RootImageHandle(); root && self->Notify) Qv_RemoveNotify(root, self->Notify);
+  self->Notify = 0;
+}
+
+// The sliders show the layer's opacities; the guard keeps them from going
+// back to the layer.
+void ShowLayer(Qv_TransparencyPluginObject *self, const Qv_Image *layer) {
+  Qv_ImageRef image = Qv_PinActiveImage();
+  if (!layer || !image || !Qv_LockImage(image.get(), QvImageLock_Shared)) return;
+  ++self->EchoGuard;
+  for (size_t i = 0; i < kRows.size(); ++i)
+    Qv_DoMethod(self->Sliders[i], Qv_SetSliderValue, Qv__TransparencyPercent(layer->opacity[kRows[i].slot]));
+  --self->EchoGuard;
+  Qv_UnlockImage(image.get(), QvImageLock_Shared);
+}
+
+}  // namespace
+
+void Qv__TransparencyCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
+  if (attribute == Qv_SetCurrentLayer) {
+    Qv_CallOnPanelThread(ULONG(panel), Qv_SetCurrentLayer, values ? values[0] : 0, 0);
+    return;
+  }
+  Qv_Object *obj = Qv_LockObjectInstance(ULONG(panel));
+  if (!obj) return;
+  if (obj->Class && obj->Class->ClassID == Qv_TransparencyPluginClassID && attribute == Qv_ButtonPressed)
+    for (ULONG slider : PanelOf(obj)->Sliders) Qv_DoMethod(slider, Qv_SetSliderValue, 0);
+  Qv_UnlockObjectInstance(obj);
+}
+
+ULONG Qv_GetTransparencySlider(ULONG panel, ULONG id) {
+  Qv_Object *obj = Qv_LockObjectInstance(panel);
+  if (!obj) return 0;
+  const int row = RowOf(id);
+  const ULONG slider = obj->Class && obj->Class->ClassID == Qv_TransparencyPluginClassID && row >= 0
+                           ? PanelOf(obj)->Sliders[size_t(row)]
+                           : 0;
+  Qv_UnlockObjectInstance(obj);
+  return slider;
+}
+
+static IPTR Qv_DoTransparencyPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+  Qv_TransparencyPluginObject *self = PanelOf(obj);
+  if (RowOf(id) >= 0) {
+    if (!self->EchoGuard) Qv__PostToActiveLayer(id, args ? args[0] : 0);
+    return 0;
+  }
+  switch (id) {
+    case Qv_SetCurrentLayer: ShowLayer(self, Qv_WordToPtr<const Qv_Image>(args[0])); return 0;
+    case Qv_StoreChildObjects: return 1;
+    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+  }
+}
+
+namespace {
+
+constexpr qv::ClassInfo kTransparencyPluginInfo{.Name = "TransparencyPlugin",
+                                                .Super = "RootPlugin",
+                                                .ClassID = Qv_TransparencyPluginClassID,
+                                                .InstanceSize = sizeof(Qv_TransparencyPluginObject),
+                                                .Do = Qv_DoTransparencyPluginClassMethod,
+                                                .Setup = TransparencyPlugin_Setup,
+                                                .Release = TransparencyPlugin_Release,
+                                                .MakeSuper = MakeSuper};
+using TransparencyPluginClass = qv::ClassOf<kTransparencyPluginInfo>;
+
+}  // namespace
+
+ULONG Qv_InitTransparencyPluginClass(Qv_GlobalData *gd) { return TransparencyPluginClass::Init(gd); }
+void Qv_CleanupTransparencyPluginClass() { TransparencyPluginClass::Cleanup(); }

@@ -1,0 +1,82 @@
+// The layer and tool panels' mappings, and the transparency panel showing
+// a layer without sending its values back while a user's change is sent.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Qv/ValueProtocol.h"
+#include "Vls/Image.h"
+#include "Vls/PlugIns/TransparencyPlugin.h"
+#include "Vls/PlugIns/panelvalues.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
+#include "support/thread_mark.h"
+#include "tests/shell/shell_testutil.h"
+
+namespace {
+
+TEST(PanelValues, TransparencyGradientBrushAndFrameMappings) {
+  struct Percent {
+    LONG opacity, percent;
+  } percents[] = {{256, 0}, {255, 0}, {0, 100}, {192, 25}, {128, 50}, {50, 81}};
+  for (const Percent &p : percents) EXPECT_EQ(Qv__TransparencyPercent(p.opacity), p.percent) << p.opacity;
+
+  struct Gradient {
+    LONG strength;
+    WORD opacity;
+  } gradients[] = {{100, 0}, {0, 255}, {50, 128}, {150, 0}, {-5, 255}};
+  for (const Gradient &g : gradients) EXPECT_EQ(Qv__GradientOpacity(g.strength), g.opacity) << g.strength;
+  EXPECT_EQ(Qv__GradientStrength(255), 0);
+  EXPECT_EQ(Qv__GradientStrength(0), 100);
+
+  struct Brush {
+    ULONG w, h;
+    LONG current, maximum;
+  } brushes[] = {{3000, 2000, 170, 1000}, {600, 400, 170, 250}, {600, 400, 260, 300},
+                 {2000, 3100, 10, 1050}, {1, 1, 0, 250}};
+  for (const Brush &b : brushes) EXPECT_EQ(Qv__BrushSizeMaximum(b.w, b.h, b.current), b.maximum) << b.w;
+
+  struct Frame {
+    ULONG requested, first, last, frame;
+  } frames[] = {{ULONG(0) - 1, 0, 9, 9}, {10, 0, 9, 9}, {0, 0, 9, 0}, {9, 0, 9, 9},
+                {4, 5, 9, 5},            {50, 0, 9, 9}, {7, 5, 9, 7}};
+  for (const Frame &f : frames)
+    EXPECT_EQ(Qv__SequenceFrame(f.requested, f.first, f.last), f.frame) << f.requested << " in " << f.first << ".." << f.last;
+}
+
+class TransparencyPanelTest : public shelltest::ProgramFixture {};
+
+TEST_F(TransparencyPanelTest, ShowsTheLayerWithoutSendingItBackAndSendsAUsersChange) {
+  auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+  ASSERT_TRUE(image && Qv_AllocImage(image, 8, 6, 24, 0));
+  Qv_DoImageMethod(image, Qv_AddImageToListMethod);
+  Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 8, 6, 24);
+  Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
+  Qv_Image *layer = image->current_layer;
+  ASSERT_NE(layer, nullptr);
+  // 50 shows as 81 %, and 81 % stored back would be 49: an echo would show.
+  layer->opacity[QvOpacity_Overall] = 50;
+  layer->opacity[QvOpacity_Red] = 0;
+
+  const ULONG panel = Qv_CreateObject("TransparencyPlugin");
+  ASSERT_NE(panel, 0u);
+  const ULONG overall = Qv_GetTransparencySlider(panel, Qv_SetLayerTransparency);
+  const ULONG red = Qv_GetTransparencySlider(panel, Qv_SetLayerRedTransparency);
+  const ULONG green = Qv_GetTransparencySlider(panel, Qv_SetLayerGreenTransparency);
+  ASSERT_TRUE(overall && red && green);
+  Qv_DoMethod(panel, Qv_SetCurrentLayer, layer);
+  EXPECT_EQ(LONG(Qv_DoMethod(overall, Qv_GetSliderValue)), 81);
+  EXPECT_EQ(LONG(Qv_DoMethod(red, Qv_GetSliderValue)), 100);
+  EXPECT_EQ(LONG(Qv_DoMethod(green, Qv_GetSliderValue)), 0);
+  ASSERT_TRUE(testutil::ImageThreadReached(layer, 10000));
+  EXPECT_EQ(layer->opacity[QvOpacity_Overall], 50);
+  EXPECT_EQ(layer->opacity[QvOpacity_Red], 0);
+
+  // A change by the user is queued to the layer.
+  Qv_DoMethod(green, Qv_SetSliderValue, 25);
+  ASSERT_TRUE(testutil::ImageThreadReached(layer, 10000));
+  EXPECT_EQ(layer->opacity[QvOpacity_Green], Qv_OpacityFromPercent(25));
+  Qv_DisposeObject(panel);
+}
+
+}  // namespace
