@@ -41,6 +41,6 @@ bool Qv__PostToActiveLayer(ULONG id, IPTR value) {
 ULONG Qv__MakePercentSlider(ULONG panel, ULONG id) {
   const ULONG slider = Qv_CreateObject("NumericEdit", Qv_SetSliderMin, 0, Qv_SetSliderMax, 100,
                                        Qv_SetSliderFormat, "%ld%%", Qv_SetContinuousNotify, 1);
-  if (slider) Qv_AddNotify(slider, Qv_SetSliderValue, Qv_EveryValue, panel, 2, id, Qv_TriggerValue);
+  if (slider && panel) Qv_AddNotify(slider, Qv_SetSliderValue, Qv_EveryValue, panel, 2, id, Qv_TriggerValue);
   return slider;
 }

@@ -26,5 +26,5 @@ ULONG Qv__SequenceFrame(ULONG requested, ULONG first, ULONG last);
 // without one.
 bool Qv__PostToActiveLayer(ULONG id, IPTR value);
 // A percent slider (0..100, "%ld%%", telling every change) whose changes
-// call `id` (value) on `panel`.
+// call `id` (value) on `panel` (no call when panel is 0).
 ULONG Qv__MakePercentSlider(ULONG panel, ULONG id);

@@ -6,7 +6,11 @@
 
 #include "Qv/ValueProtocol.h"
 #include "Vls/Image.h"
+#include "Qv/CheckBox.h"
+#include "Qv/MutualExclude.h"
+#include "Vls/PlugIns/TransGradientPlugin.h"
 #include "Vls/PlugIns/TransparencyPlugin.h"
+#include "Vls/PlugIns/VignettePlugin.h"
 #include "Vls/PlugIns/panelvalues.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
@@ -44,15 +48,21 @@ TEST(PanelValues, TransparencyGradientBrushAndFrameMappings) {
     EXPECT_EQ(Qv__SequenceFrame(f.requested, f.first, f.last), f.frame) << f.requested << " in " << f.first << ".." << f.last;
 }
 
-class TransparencyPanelTest : public shelltest::ProgramFixture {};
+class TransparencyPanelTest : public shelltest::ProgramFixture {
+ protected:
+  // The current layer of a new active image.
+  static Qv_Image *ActiveLayer() {
+    auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+    if (!image || !Qv_AllocImage(image, 8, 6, 24, 0)) return nullptr;
+    Qv_DoImageMethod(image, Qv_AddImageToListMethod);
+    Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 8, 6, 24);
+    Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
+    return image->current_layer;
+  }
+};
 
 TEST_F(TransparencyPanelTest, ShowsTheLayerWithoutSendingItBackAndSendsAUsersChange) {
-  auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
-  ASSERT_TRUE(image && Qv_AllocImage(image, 8, 6, 24, 0));
-  Qv_DoImageMethod(image, Qv_AddImageToListMethod);
-  Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 8, 6, 24);
-  Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
-  Qv_Image *layer = image->current_layer;
+  Qv_Image *layer = ActiveLayer();
   ASSERT_NE(layer, nullptr);
   // 50 shows as 81 %, and 81 % stored back would be 49: an echo would show.
   layer->opacity[QvOpacity_Overall] = 50;
@@ -77,6 +87,48 @@ TEST_F(TransparencyPanelTest, ShowsTheLayerWithoutSendingItBackAndSendsAUsersCha
   ASSERT_TRUE(testutil::ImageThreadReached(layer, 10000));
   EXPECT_EQ(layer->opacity[QvOpacity_Green], Qv_OpacityFromPercent(25));
   Qv_DisposeObject(panel);
+}
+
+TEST_F(TransparencyPanelTest, VignettePanelShowsTheLayerAndSendsChanges) {
+  Qv_Image *layer = ActiveLayer();
+  ASSERT_NE(layer, nullptr);
+  layer->vignette_mode = 2, layer->vignette_size = 40, layer->vignette_softness = 70, layer->vignette_invert = 1;
+  const ULONG panel = Qv_CreateObject("VignettePlugin");
+  ASSERT_NE(panel, 0u);
+  Qv_DoMethod(panel, Qv_SetCurrentLayer, layer);
+  const ULONG mode = Qv_GetVignetteControl(panel, Qv_SetLayerVignetteMode);
+  const ULONG size = Qv_GetVignetteControl(panel, Qv_SetLayerVignetteSize);
+  const ULONG softness = Qv_GetVignetteControl(panel, Qv_SetLayerVignetteSoftness);
+  const ULONG invert = Qv_GetVignetteControl(panel, Qv_SetLayerVignetteInvert);
+  EXPECT_EQ(Qv_DoMethod(mode, Qv_GetMutualExcludeActive), 2u);
+  EXPECT_EQ(Qv_DoMethod(size, Qv_GetSliderValue), 40u);
+  EXPECT_EQ(Qv_DoMethod(softness, Qv_GetSliderValue), 70u);
+  EXPECT_EQ(Qv_DoMethod(invert, Qv_GetCheckBoxState), 1u);
+  Qv_DoMethod(size, Qv_SetSliderValue, 55);
+  Qv_DoMethod(mode, Qv_SetMutualExcludeActive, 1);
+  ASSERT_TRUE(testutil::ImageThreadReached(layer, 10000));
+  EXPECT_EQ(layer->vignette_size, 55u);
+  EXPECT_EQ(layer->vignette_mode, 1u);
+  EXPECT_EQ(layer->vignette_softness, 70u);
+  Qv_DisposeObject(panel);
+}
+
+TEST_F(TransparencyPanelTest, TheSharedGradientPanelWritesTheGlobalGradient) {
+  const ULONG panel = Qv_ImageBase->TransGradientPanel;
+  ASSERT_NE(panel, 0u);
+  const ULONG strength = Qv_GetGradientStrengthSlider(panel);
+  const ULONG type = Qv_GetGradientTypeSelector(panel);
+  ASSERT_TRUE(strength && type);
+  struct Case {
+    LONG strength;
+    WORD opacity;
+  } cases[] = {{100, 0}, {0, 255}, {50, 128}};
+  for (const Case &c : cases) {
+    Qv_DoMethod(strength, Qv_SetSliderValue, c.strength);
+    EXPECT_EQ(Qv_ImageBase->GlobalGradient.opacity, c.opacity) << c.strength;
+  }
+  Qv_DoMethod(type, Qv_SetMutualExcludeActive, 3);
+  EXPECT_EQ(Qv_ImageBase->GlobalGradient.type, 3u);
 }
 
 }  // namespace
