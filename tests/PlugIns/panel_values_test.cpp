@@ -4,10 +4,13 @@
 
 #include <vector>
 
+#include "Qv/CheckBox.h"
+#include "Qv/Group.h"
+#include "Qv/MutualExclude.h"
+#include "Qv/NumericEdit.h"
 #include "Qv/ValueProtocol.h"
 #include "Vls/Image.h"
-#include "Qv/CheckBox.h"
-#include "Qv/MutualExclude.h"
+#include "Vls/PlugIns/SequencePlugin.h"
 #include "Vls/PlugIns/TransGradientPlugin.h"
 #include "Vls/PlugIns/TransparencyPlugin.h"
 #include "Vls/PlugIns/VignettePlugin.h"
@@ -129,6 +132,64 @@ TEST_F(TransparencyPanelTest, TheSharedGradientPanelWritesTheGlobalGradient) {
   }
   Qv_DoMethod(type, Qv_SetMutualExcludeActive, 3);
   EXPECT_EQ(Qv_ImageBase->GlobalGradient.type, 3u);
+}
+
+}  // namespace
+
+namespace {
+
+class SequencePanelTest : public shelltest::ProgramFixture {};
+
+TEST_F(SequencePanelTest, TransportClampsToTheSequenceAndPagesFollowTheImage) {
+  const ULONG panel = Qv_CreateObject("SequencePlugin");
+  ASSERT_NE(panel, 0u);
+  const ULONG field = Qv_GetSequenceFrameField(panel), pages = Qv_GetSequencePages(panel);
+  ASSERT_TRUE(field && pages);
+  EXPECT_EQ(Qv_DoMethod(pages, Qv_GetActivePage), IPTR(Qv_SequencePageNone));
+
+  auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+  ASSERT_TRUE(image && Qv_AllocImage(image, 4, 4, 24, 0));
+  Qv_DoImageMethod(image, Qv_AddImageToListMethod);
+  Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
+  image->first_frame = 0, image->last_frame = 9, image->frame = 0;
+  Qv_DoMethod(panel, Qv_SetActiveImage, image);
+  EXPECT_EQ(Qv_DoMethod(pages, Qv_GetActivePage), IPTR(Qv_SequencePageControls));
+  EXPECT_EQ(Qv_DoMethod(field, Qv_GetNumericValue), 0u);
+  // The transport moves the panel's frame; the image itself is left out
+  // here (it holds no frames to go to).
+  Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, 0);
+  struct Step {
+    ULONG method;
+    IPTR argument;
+    ULONG frame;
+  } steps[] = {{Qv_SequencePreviousFrame, 0, 9}, {Qv_SequenceNextFrame, 0, 9},  {Qv_SequenceFirstFrame, 0, 0},
+               {Qv_SequenceLastFrame, 0, 9},     {Qv_SequenceGoToFrame, 50, 9}, {Qv_SequenceGoToFrame, 4, 4}};
+  for (const Step &s : steps) {
+    Qv_DoMethod(panel, s.method, s.argument);
+    EXPECT_EQ(Qv_DoMethod(field, Qv_GetNumericValue), s.frame) << std::hex << s.method;
+  }
+  // Typing into the field goes through the same clamp.
+  Qv_DoMethod(field, Qv_SetNumericValue, 7);
+  EXPECT_EQ(Qv_DoMethod(field, Qv_GetNumericValue), 7u);
+
+  const ULONG flags = Qv_ImageBase->FrameActionFlags;
+  Qv_DoMethod(panel, Qv_SequenceSetWriteChanges, 1);
+  EXPECT_EQ(Qv_ImageBase->FrameActionFlags & 2u, 2u);
+  Qv_DoMethod(panel, Qv_SequenceSetWriteChanges, 0);
+  EXPECT_EQ(Qv_ImageBase->FrameActionFlags, flags & ~2u);
+
+  // A sequence of frames 5..9 at frame 5: previous stays at 5.
+  image->first_frame = 5, image->frame = 5;
+  Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
+  Qv_DoMethod(panel, Qv_SetActiveImage, image);
+  image->last_frame = 0;  // keep the image from being sent frames
+  Qv_DoMethod(panel, Qv_SequencePreviousFrame);
+  EXPECT_EQ(Qv_DoMethod(field, Qv_GetNumericValue), 5u);
+  Qv_DoMethod(panel, Qv_SequenceBuffering);
+  EXPECT_EQ(Qv_DoMethod(pages, Qv_GetActivePage), IPTR(Qv_SequencePageBuffering));
+  Qv_DoMethod(panel, Qv_SequenceBuffered);
+  EXPECT_EQ(Qv_DoMethod(pages, Qv_GetActivePage), IPTR(Qv_SequencePageControls));
+  Qv_DisposeObject(panel);
 }
 
 }  // namespace
