@@ -10,6 +10,7 @@
 #include "Qv/NumericEdit.h"
 #include "Qv/ValueProtocol.h"
 #include "Vls/Image.h"
+#include "Vls/PlugIns/MediaPlugin.h"
 #include "Vls/PlugIns/SequencePlugin.h"
 #include "Vls/PlugIns/TransGradientPlugin.h"
 #include "Vls/PlugIns/TransparencyPlugin.h"
@@ -189,6 +190,41 @@ TEST_F(SequencePanelTest, TransportClampsToTheSequenceAndPagesFollowTheImage) {
   EXPECT_EQ(Qv_DoMethod(pages, Qv_GetActivePage), IPTR(Qv_SequencePageBuffering));
   Qv_DoMethod(panel, Qv_SequenceBuffered);
   EXPECT_EQ(Qv_DoMethod(pages, Qv_GetActivePage), IPTR(Qv_SequencePageControls));
+  Qv_DisposeObject(panel);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TransparencyPanelTest, MediaPanelBoundsTheSizeByTheImageAndShowsTheLayer) {
+  const ULONG panel = Qv_CreateObject("MediaPlugin");
+  ASSERT_NE(panel, 0u);
+  const ULONG size = Qv_GetMediaControl(panel, Qv_MediaSizeSlider);
+  const ULONG transparency = Qv_GetMediaControl(panel, Qv_MediaTransparency);
+  ASSERT_TRUE(size && transparency);
+  struct Case {
+    ULONG w, h;
+    LONG value, maximum;
+  } cases[] = {{3000, 2000, 170, 1000}, {600, 400, 170, 250}, {600, 400, 260, 300}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.w);
+    auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+    ASSERT_TRUE(image && Qv_AllocImage(image, c.w, c.h, 8, 0));
+    Qv_DoImageMethod(image, Qv_AddImageToListMethod);
+    Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
+    Qv_DoMethod(size, Qv_SetSliderMax, 1000);
+    Qv_DoMethod(size, Qv_SetSliderValue, c.value);
+    Qv_DoMethod(panel, Qv_MediaRootNotice, Qv_SetCurrentLayer, 0);
+    EXPECT_EQ(LONG(Qv_DoMethod(size, Qv_GetSliderMax)), c.maximum);
+  }
+  Qv_Image *layer = ActiveLayer();
+  ASSERT_NE(layer, nullptr);
+  layer->opacity[QvOpacity_Overall] = 192;
+  Qv_DoMethod(panel, Qv_MediaRootNotice, Qv_SetCurrentLayer, layer);
+  EXPECT_EQ(LONG(Qv_DoMethod(transparency, Qv_GetSliderValue)), 25);
+  ASSERT_TRUE(testutil::ImageThreadReached(layer, 10000));
+  EXPECT_EQ(layer->opacity[QvOpacity_Overall], 192);
   Qv_DisposeObject(panel);
 }
 
