@@ -53,11 +53,6 @@ Qv_ImageControlPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Q
 
 CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
 
-ULONG RootImageHandle() {
-  const Qv_ImageBaseData *base = Qv_ImageBase;
-  return base && base->RootImage ? Qv_GetImageHandle(base->RootImage) : 0;
-}
-
 LONG ThumbWidth() { return Qv_ImageBase && Qv_ImageBase->ThumbWidth ? LONG(Qv_ImageBase->ThumbWidth) : 64; }
 LONG ThumbHeight() { return Qv_ImageBase && Qv_ImageBase->ThumbHeight ? LONG(Qv_ImageBase->ThumbHeight) : 48; }
 
@@ -131,7 +126,7 @@ bool ImageControlPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   Qv_ImageControlPluginObject *self = PanelOf(obj);
   if (!BuildContent(obj, self)) return false;
   const IPTR panel = obj->Handle;
-  if (const ULONG root = RootImageHandle()) {
+  if (const ULONG root = Qv_RootImageHandle()) {
     for (size_t i = 0; i < kRootEvents.size(); ++i)
       self->Notify[i] = Qv_AddCallBackNotify(root, kRootEvents[i], Qv_EveryValue, Qv__ImageControlCallBack, panel);
   }
@@ -147,11 +142,7 @@ bool ImageControlPlugin_Setup(Qv_Object *obj, struct TagItem *) {
 void ImageControlPlugin_Release(Qv_Object *obj) {
   Qv_ImageControlPluginObject *self = PanelOf(obj);
   if (Qv_ImageBase && Qv_ImageBase->ImageControlPanel == obj->Handle) Qv_ImageBase->ImageControlPanel = 0;
-  const ULONG root = RootImageHandle();
-  for (IPTR &entry : self->Notify) {
-    if (root && entry) Qv_RemoveNotify(root, entry);
-    entry = 0;
-  }
+  Qv_RemoveRootNotifies(self->Notify.data(), self->Notify.size());
 }
 
 // A cell: a button holding a thumbnail of the image, its handle as user data.

@@ -51,11 +51,6 @@ struct Qv_InspectionPluginObject {
 
 Qv_InspectionPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_InspectionPluginObject *>(obj); }
 
-ULONG RootImageHandle() {
-  const Qv_ImageBaseData *base = Qv_ImageBase;
-  return base && base->RootImage ? Qv_GetImageHandle(base->RootImage) : 0;
-}
-
 LONG ClampByte(LONG v) { return std::clamp<LONG>(v, 0, 255); }
 
 // trunc(f x 255) kept to a byte; NaN reads 0.
@@ -139,7 +134,7 @@ bool InspectionPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   std::snprintf(self->Readout.html, sizeof self->Readout.html, "%s", kInitialHtml);
   if (!BuildContent(obj, self)) return false;
   const IPTR panel = obj->Handle;
-  if (const ULONG root = RootImageHandle()) {
+  if (const ULONG root = Qv_RootImageHandle()) {
     self->Notify[kNotifyPointer] =
         Qv_AddCallBackNotify(root, Qv_ImageCursorPosition, Qv_EveryValue, Qv__InspectionCallBack, panel);
     self->Notify[kNotifyDragging] =
@@ -158,11 +153,7 @@ void InspectionPlugin_Release(Qv_Object *obj) {
   if (Qv_ImageBase && Qv_ImageBase->InspectionPanel == obj->Handle) Qv_ImageBase->InspectionPanel = 0;
   if (!self->FloatShown) Qv_DisposeObject(self->FloatGroup);
   self->FloatGroup = 0;
-  const ULONG root = RootImageHandle();
-  for (IPTR &entry : self->Notify) {
-    if (root && entry) Qv_RemoveNotify(root, entry);
-    entry = 0;
-  }
+  Qv_RemoveRootNotifies(self->Notify.data(), self->Notify.size());
 }
 
 void ShowReadout(Qv_InspectionPluginObject *self) {

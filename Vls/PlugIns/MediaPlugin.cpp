@@ -41,11 +41,6 @@ Qv_MediaPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_Media
 
 CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
 
-ULONG RootImageHandle() {
-  const Qv_ImageBaseData *base = Qv_ImageBase;
-  return base && base->RootImage ? Qv_GetImageHandle(base->RootImage) : 0;
-}
-
 ULONG MakeSuper(struct TagItem *) {
   return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Text(kTextTitle, "Media"), Qv_SetPluginTabImage,
                          kTabPicture);
@@ -99,7 +94,7 @@ bool MediaPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   Qv_AddNotify(self->Transparency, Qv_SetSliderValue, Qv_EveryValue, panel, 2, Qv_SetLayerTransparency,
                Qv_TriggerValue);
   Qv_AddCallBackNotify(self->Menu, Qv_ClosePopUp, Qv_EveryValue, Qv__MediaCallBack, panel);
-  if (const ULONG root = RootImageHandle())
+  if (const ULONG root = Qv_RootImageHandle())
     for (size_t i = 0; i < kRootEvents.size(); ++i)
       self->Notify[i] = Qv_AddCallBackNotify(root, kRootEvents[i], Qv_EveryValue, Qv__MediaCallBack, panel);
   return Qv_DoMethod(obj->SuperHandle, Qv_AddTail, content) != 0;
@@ -107,11 +102,7 @@ bool MediaPlugin_Setup(Qv_Object *obj, struct TagItem *) {
 
 void MediaPlugin_Release(Qv_Object *obj) {
   Qv_MediaPluginObject *self = PanelOf(obj);
-  const ULONG root = RootImageHandle();
-  for (IPTR &entry : self->Notify) {
-    if (root && entry) Qv_RemoveNotify(root, entry);
-    entry = 0;
-  }
+  Qv_RemoveRootNotifies(self->Notify.data(), self->Notify.size());
 }
 
 // The sliders show the global medium; the guard keeps them from sending.

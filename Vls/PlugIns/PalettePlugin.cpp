@@ -16,6 +16,7 @@
 #include "Qv/main_class.h"
 #include "Vls/PlugIns/ColourSwatches.h"
 #include "Vls/PlugIns/PanelMenu.h"
+#include "Vls/PlugIns/PanelThread.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
@@ -49,11 +50,6 @@ struct Qv_PalettePluginObject {
 Qv_PalettePluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_PalettePluginObject *>(obj); }
 
 CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
-
-ULONG RootImageHandle() {
-  const Qv_ImageBaseData *base = Qv_ImageBase;
-  return base && base->RootImage ? Qv_GetImageHandle(base->RootImage) : 0;
-}
 
 ULONG MakeSuper(struct TagItem *) {
   return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Text(kTextTitle, "Palette"), Qv_SetPluginTabImage,
@@ -93,7 +89,7 @@ void LoadDefaultPalette(ULONG swatches) {
 }
 
 void AddNotifications(Qv_Object *obj, Qv_PalettePluginObject *self) {
-  const ULONG root = RootImageHandle();
+  const ULONG root = Qv_RootImageHandle();
   const IPTR panel = obj->Handle;
   if (root) {
     self->Notify[kNotifyLayer] =
@@ -123,11 +119,7 @@ bool PalettePlugin_Setup(Qv_Object *obj, struct TagItem *) {
 
 void PalettePlugin_Release(Qv_Object *obj) {
   Qv_PalettePluginObject *self = PanelOf(obj);
-  const ULONG root = RootImageHandle();
-  for (IPTR &entry : self->Notify) {
-    if (root && entry) Qv_RemoveNotify(root, entry);
-    entry = 0;
-  }
+  Qv_RemoveRootNotifies(self->Notify.data(), self->Notify.size());
 }
 
 // Asks for a swatch file in the palettes folder; the joined path or empty.

@@ -1,9 +1,19 @@
 // Calls that reach a panel from other threads (an image's notifications
-// fire on the image's thread) run on the thread of the panel's window.
+// fire on the image's thread) run on the thread of the panel's window; the
+// root image's notifications are added and removed through its handle.
 #pragma once
+
+#include <cstddef>
 
 #include "host/exec/types.h"
 
 // Posts `id` (a, b) to the panel on its window's thread; called directly
 // when the panel is in no window (or the post cannot be queued).
 void Qv_CallOnPanelThread(ULONG panel, ULONG id, IPTR a, IPTR b);
+
+// The root image's handle (0 before the image side runs): panels follow the
+// active image through its notifications.
+ULONG Qv_RootImageHandle();
+// Removes the panel's notification entries from the root image and clears
+// them.
+void Qv_RemoveRootNotifies(IPTR *entries, size_t count);

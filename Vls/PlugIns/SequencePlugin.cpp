@@ -55,11 +55,6 @@ struct Qv_SequencePluginObject {
 
 Qv_SequencePluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_SequencePluginObject *>(obj); }
 
-ULONG RootImageHandle() {
-  const Qv_ImageBaseData *base = Qv_ImageBase;
-  return base && base->RootImage ? Qv_GetImageHandle(base->RootImage) : 0;
-}
-
 ULONG MakeSuper(struct TagItem *) {
   return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, "Frames", Qv_SetPluginTabLabel, "Frames",
                          Qv_SetPluginTabImage, kTabPicture);
@@ -120,7 +115,7 @@ bool SequencePlugin_Setup(Qv_Object *obj, struct TagItem *) {
   Qv_DoMethod(self->Pages, Qv_SetActivePage, Qv_SequencePageNone);
   Qv_DoMethod(content, Qv_AddTail, self->Pages);
   Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Space"));
-  if (const ULONG root = RootImageHandle())
+  if (const ULONG root = Qv_RootImageHandle())
     for (size_t i = 0; i < kRootEvents.size(); ++i)
       self->Notify[i] = Qv_AddCallBackNotify(root, kRootEvents[i], Qv_EveryValue, Qv__SequenceCallBack, panel);
   return Qv_DoMethod(obj->SuperHandle, Qv_AddTail, content) != 0;
@@ -128,11 +123,7 @@ bool SequencePlugin_Setup(Qv_Object *obj, struct TagItem *) {
 
 void SequencePlugin_Release(Qv_Object *obj) {
   Qv_SequencePluginObject *self = PanelOf(obj);
-  const ULONG root = RootImageHandle();
-  for (IPTR &entry : self->Notify) {
-    if (root && entry) Qv_RemoveNotify(root, entry);
-    entry = 0;
-  }
+  Qv_RemoveRootNotifies(self->Notify.data(), self->Notify.size());
 }
 
 void ShowPage(Qv_SequencePluginObject *self, ULONG page) { Qv_DoMethod(self->Pages, Qv_SetActivePage, page); }

@@ -47,11 +47,6 @@ struct Qv_TransparencyPluginObject {
 
 Qv_TransparencyPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_TransparencyPluginObject *>(obj); }
 
-ULONG RootImageHandle() {
-  const Qv_ImageBaseData *base = Qv_ImageBase;
-  return base && base->RootImage ? Qv_GetImageHandle(base->RootImage) : 0;
-}
-
 ULONG MakeSuper(struct TagItem *) {
   return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTitle, "Transparency"),
                          Qv_SetPluginTabLabel, "Trans", Qv_SetPluginTabImage, kTabPicture);
@@ -82,15 +77,14 @@ bool TransparencyPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   if (!self->ResetButton) return false;
   Qv_DoMethod(content, Qv_AddTail, self->ResetButton);
   Qv_AddCallBackNotify(self->ResetButton, Qv_ButtonPressed, Qv_EveryValue, Qv__TransparencyCallBack, obj->Handle);
-  if (const ULONG root = RootImageHandle())
+  if (const ULONG root = Qv_RootImageHandle())
     self->Notify = Qv_AddCallBackNotify(root, Qv_SetCurrentLayer, Qv_EveryValue, Qv__TransparencyCallBack, obj->Handle);
   return Qv_DoMethod(obj->SuperHandle, Qv_AddTail, content) != 0;
 }
 
 void TransparencyPlugin_Release(Qv_Object *obj) {
   Qv_TransparencyPluginObject *self = PanelOf(obj);
-  if (const ULONG root = RootImageHandle(); root && self->Notify) Qv_RemoveNotify(root, self->Notify);
-  self->Notify = 0;
+  Qv_RemoveRootNotifies(&self->Notify, 1);
 }
 
 // The sliders show the layer's opacities; the guard keeps them from going

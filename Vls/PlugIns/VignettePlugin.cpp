@@ -50,11 +50,6 @@ Qv_VignettePluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_Vi
 
 CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
 
-ULONG RootImageHandle() {
-  const Qv_ImageBaseData *base = Qv_ImageBase;
-  return base && base->RootImage ? Qv_GetImageHandle(base->RootImage) : 0;
-}
-
 ULONG MakeSuper(struct TagItem *) {
   return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Text(kTextTitle, "Vignette"), Qv_SetPluginTabLabel,
                          Text(kTextTitle, "Vignette"), Qv_SetPluginTabImage, kTabPicture);
@@ -101,15 +96,14 @@ bool VignettePlugin_Setup(Qv_Object *obj, struct TagItem *) {
   for (int i = 0; i < kControls; ++i)
     Qv_AddNotify(self->Controls[size_t(i)], kEvents[size_t(i)], Qv_EveryValue, obj->Handle, 2, kSetters[size_t(i)],
                  Qv_TriggerValue);
-  if (const ULONG root = RootImageHandle())
+  if (const ULONG root = Qv_RootImageHandle())
     self->Notify = Qv_AddCallBackNotify(root, Qv_SetCurrentLayer, Qv_EveryValue, Qv__VignetteCallBack, obj->Handle);
   return Qv_DoMethod(obj->SuperHandle, Qv_AddTail, content) != 0;
 }
 
 void VignettePlugin_Release(Qv_Object *obj) {
   Qv_VignettePluginObject *self = PanelOf(obj);
-  if (const ULONG root = RootImageHandle(); root && self->Notify) Qv_RemoveNotify(root, self->Notify);
-  self->Notify = 0;
+  Qv_RemoveRootNotifies(&self->Notify, 1);
 }
 
 void ShowLayer(Qv_VignettePluginObject *self, const Qv_Image *layer) {
