@@ -1,6 +1,8 @@
 // The command dispatcher; see MenuFunc.h.
 #include "shell/MenuFunc.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,13 +21,19 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/imageids.h"
+#include "Vls/lib/record/actionids.h"
+#include "Vls/lib/compose/below.h"
+#include "Vls/lib/compose/blit.h"
 #include "shell/FileOpener.h"
 #include "shell/ImageInfoReq.h"
+#include "shell/NewImageReq.h"
 #include "shell/SmallRequesters.h"
 #include "shell/help.h"
 #include "shell/mainmenu.h"
 
 namespace {
+
+void CaptureHDR();
 
 constexpr ULONG kScaleLayer = 8;        // the scale requester works on a layer
 constexpr ULONG kScaleRecorded = 0x20;  // an undoable step
@@ -187,6 +195,7 @@ bool FileCommand(ULONG id) {
     case MENU_ASSEMBLE_HDR: RunModalObject("AssembleHDR", Qv_DoAssembleHDR); return true;
     case MENU_BATCH: RunModalObject("BatchProcess", Qv_DoBatchProcess); return true;
     case MENU_SCREEN_GRAB: Qv_QueueScreenGrab(); return true;
+    case MENU_CAPTURE_HDR: CaptureHDR(); return true;
     case MENU_PREFERENCES:
       if (Qv_ImageBase && Qv_ImageBase->Prefs) Qv_DoMethod(Qv_ImageBase->Prefs, Qv_OpenWindow);
       return true;
@@ -302,6 +311,173 @@ bool LayerCommand(ULONG id, const Targets &t) {
   }
 }
 
+// Places L by a recorded PositionAction, at (x, y) with its placed size.
+void PlaceLayer(const Targets &t, LONG x, LONG y) {
+  Qv_Image *l = t.layer.get();
+  const ULONG action = Qv_CreateObject("PositionAction");
+  if (!action) return;
+  Qv_DoMethod(action, Qv_SetPositionActionMode, 0);
+  Qv_DoMethod(action, Qv_SetActionX, x);
+  Qv_DoMethod(action, Qv_SetActionY, y);
+  Qv_DoMethod(action, Qv_SetActionWidth, l->pos.width);
+  Qv_DoMethod(action, Qv_SetActionHeight, l->pos.height);
+  if (!Qv_AddLayerAction(l, action, 0)) {
+    Qv_DisposeObject(action);
+    return;
+  }
+  Qv_DoMethod(action, Qv_PerformAction);
+}
+
+// A paint layer's image of its own for the alpha or secondary slot: the
+// new-image requester, or a file (not listed, no view); null on Cancel.
+Qv_Image *AskForImage(bool fromFile) {
+  if (!fromFile) return Qv_DoNewImageReq(0);
+  return Qv__LoadImage(nullptr, nullptr, 0, 0x200);
+}
+
+void SetSlotImage(const Targets &t, bool alpha, bool fromFile) {
+  Qv_Image *p = t.paint.get();
+  if (!p) return;
+  Qv_Image *image = AskForImage(fromFile);
+  if (!image) return;
+  Qv_DoImageMethod(p, alpha ? Qv_SetAlphaImage : Qv_SetSecondaryImage, image);
+  if (fromFile) Qv_DoImageMethod(t.image.get(), Qv_SetCurrentLayer, p);
+}
+
+void CloseSlotImage(Qv_ImageRef slot) {
+  if (!slot || !Confirmed(243, "Close this image?")) return;
+  Qv_Image *record = slot.get();
+  slot.Reset();
+  Qv_DisposeImageObject(record);
+}
+
+// Moves the paint layer's coverage into an alpha image of its own (made
+// when it has none) and clears the layer.
+void LayerToAlpha(const Targets &t) {
+  Qv_Image *a = t.image.get(), *p = t.paint.get();
+  if (!p) return;
+  Qv_Image *alpha = p->alpha_image;
+  if (!alpha) {
+    alpha = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
+    if (!alpha) return;
+    if (!Qv_AllocImage(alpha, p->width, p->height, a->depth, 0) ||
+        !Qv_DoImageMethod(alpha, Qv_NewLayer, QvImageKind_PaintLayer, p->width, p->height, p->depth)) {
+      Qv_DisposeImageObject(alpha);
+      return;
+    }
+    Qv_DoImageMethod(alpha->paint_layer, Qv_SetLayerMode, "Paint");
+    Qv_AddImageToList(alpha);
+    Qv_DoImageMethod(p, Qv_SetAlphaImage, alpha);
+  }
+  Qv_BlitImageToImage(alpha, 0, 0, p, 0, 0, LONG(p->width), LONG(p->height), 255, 0);
+  Qv_ModifiedAllImageData(alpha);
+  Qv_DoImageMethod(a, Qv_ClearLayer, p);
+}
+
+void AlphaToLayer(const Targets &t) {
+  Qv_Image *p = t.paint.get();
+  if (!p || !p->alpha_image) return;
+  Qv_ImageRef alpha = Pin(p->alpha_image);
+  if (!alpha) return;
+  Qv_BlitImageToImage(p, 0, 0, alpha.get(), 0, 0, LONG(p->width), LONG(p->height), 255, 0);
+  Qv_DoImageMethod(p, Qv_SetAlphaImage, 0);
+  Qv_Image *record = alpha.get();
+  alpha.Reset();
+  Qv_DisposeImageObject(record);
+  Qv_ModifiedAllImageData(p);
+}
+
+// The painted part of the paint layer becomes an image layer of the pixels
+// under it, weighted by the painted coverage; the paint is cleared.
+void CutToLayer(const Targets &t) {
+  Qv_Image *a = t.image.get(), *p = t.paint.get();
+  if (!p) return;
+  LONG x = 0, y = 0, w = 0, h = 0;
+  if (!Qv__GetPaintLayerBoundingBox(p, &x, &y, &w, &h) || w <= 0 || h <= 0) return;
+  auto *n = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_ImageLayer, w, h, 8));
+  if (!n) return;
+  Qv_DoImageMethod(n, Qv_HideLayer);
+  if (n->inner_layer) Qv_BlitImageToImage(n->inner_layer, 0, 0, p, x, y, w, h, 255, 0);
+  Qv_DoImageMethod(a, Qv_ClearLayer, p);
+  Qv_BlitImageToImage(n, 0, 0, a, p->pos.x + x, p->pos.y + y, w, h, 255, 0);
+  if (n->inner_layer) Qv_MultiplyImageByImage(n, 0, 0, n->inner_layer, 0, 0, w, h);
+  Qv_CopyImageToUndoData(n, 0, 0, w - 1, h - 1, 0, 0);
+  Qv_DoImageMethod(n, Qv_MoveLayer, p->pos.x + x, p->pos.y + y, w, h);
+  Qv_DoImageMethod(n, Qv_ShowLayer);
+  Qv_ModifiedAllImageData(n);
+}
+
+// A new paint layer with a copy of L's pixels, below L; L stays current.
+// The copy is the new layer's own, so disposing either leaves the other
+// whole.
+void LayerFromData(const Targets &t) {
+  Qv_Image *a = t.image.get(), *l = t.layer.get();
+  if (!l) return;
+  auto *n = reinterpret_cast<Qv_Image *>(
+      Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_PaintLayer, a->width, a->height, 8));
+  if (!n) return;
+  Qv_BlitImageToImage(n, 0, 0, l, 0, 0, LONG(std::min(n->width, l->width)), LONG(std::min(n->height, l->height)),
+                      255, 0);
+  Qv_DoImageMethod(n, Qv_LowerLayer);
+  Qv_DoImageMethod(a, Qv_SetCurrentLayer, l);
+  Qv_ModifiedAllImageData(l);
+  Qv_ModifiedAllImageData(n);
+}
+
+void ToggleAutoRedo(const Targets &t) {
+  if (!Qv_ImageBase) return;
+  std::atomic_ref<ULONG> autoRedo(Qv_ImageBase->AutoRedo);
+  if (autoRedo.exchange(autoRedo.load() ? 0 : 1) == 0 && t.layer)
+    Qv_DoImageMethod(t.target.get(), Qv_RefixLayer, t.layer.get());
+}
+
+// The camera plug-in is tried first, so that a missing one is told.
+void CaptureHDR() {
+  const ULONG plugin = Qv_CreateObject("CanonQVIO");
+  if (!plugin) {
+    Qv_MessageBoxA("Vellichrome",
+                   "The Canon camera plug-in cannot be found. Was it installed with Vellichrome?", 2);
+    return;
+  }
+  Qv_DisposeObject(plugin);
+  if (const ULONG capture = Qv_CreateObject("CanonCaptureQVIO")) {
+    Qv__LoadImage(nullptr, nullptr, capture, 0);
+    Qv_DisposeObject(capture);
+  }
+}
+
+bool LayerDataCommand(ULONG id, Targets &t) {
+  Qv_Image *l = t.layer.get();
+  switch (id) {
+    case MENU_LAYER_TO_ORIGIN:
+      if (l) PlaceLayer(t, 0, 0);
+      return true;
+    case MENU_LAYER_CENTRE:
+      if (l && t.target)
+        PlaceLayer(t, (LONG(t.target->width) - l->pos.width) / 2, (LONG(t.target->height) - l->pos.height) / 2);
+      return true;
+    case MENU_LAYER_TO_ALPHA: LayerToAlpha(t); return true;
+    case MENU_ALPHA_TO_LAYER: AlphaToLayer(t); return true;
+    case MENU_CUT_TO_LAYER: CutToLayer(t); return true;
+    case MENU_LAYER_FROM_DATA: LayerFromData(t); return true;
+    case MENU_AUTO_REDO: ToggleAutoRedo(t); return true;
+    case MENU_SAVE_PAINT_LAYER: Qv_DoAsyncImageMethod(t.paint.get(), Qv_SaveImageAs, 0); return true;
+    case MENU_NEW_ALPHA: SetSlotImage(t, true, false); return true;
+    case MENU_LOAD_ALPHA: SetSlotImage(t, true, true); return true;
+    case MENU_NEW_SECONDARY: SetSlotImage(t, false, false); return true;
+    case MENU_LOAD_SECONDARY: SetSlotImage(t, false, true); return true;
+    case MENU_SAVE_ALPHA:
+      if (t.paint) Qv_DoAsyncImageMethod(t.paint->alpha_image, Qv_SaveImageAs, 0);
+      return true;
+    case MENU_SAVE_SECONDARY:
+      if (t.paint) Qv_DoAsyncImageMethod(t.paint->secondary_image, Qv_SaveImageAs, 0);
+      return true;
+    case MENU_CLOSE_ALPHA: CloseSlotImage(Pin(t.paint ? t.paint->alpha_image : nullptr)); return true;
+    case MENU_CLOSE_SECONDARY: CloseSlotImage(Pin(t.paint ? t.paint->secondary_image : nullptr)); return true;
+    default: return false;
+  }
+}
+
 bool HelpCommand(ULONG id) {
   switch (id) {
     case MENU_QUICK_TOUR:
@@ -334,7 +510,10 @@ ULONG Qv_MenuFunc(Qv_MenuTarget kind, ULONG id) {
   Targets t = FindTargets(kind);
   if (!t.image) return 0;
   if (TargetFileCommand(id, t)) return 1;
-  return (EditCommand(id, t) || ImageCommand(id, t) || ActiveImageCommand(id, t) || LayerCommand(id, t)) ? 1 : 0;
+  return (EditCommand(id, t) || ImageCommand(id, t) || ActiveImageCommand(id, t) || LayerCommand(id, t) ||
+          LayerDataCommand(id, t))
+             ? 1
+             : 0;
 }
 
 void Qv_RegisterMenuDispatcher(ULONG screen) {

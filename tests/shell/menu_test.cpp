@@ -150,6 +150,42 @@ TEST_F(MenuCommands, CloseAllEmptiesTheList) {
   ReleaseSemaphore(&Qv_ImageBase->ListLock);
 }
 
+// The paint layer's coverage goes into an alpha image of its own and comes
+// back; the paint layer is clear meanwhile.
+TEST_F(MenuCommands, LayerToAlphaAndBack) {
+  Qv_Image *image = ActiveImage(6, 4);
+  ASSERT_NE(image, nullptr);
+  Qv_Image *paint = image->paint_layer;
+  ASSERT_NE(paint, nullptr);
+  paint->data_single[1][2] = 180;
+  EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_LAYER_TO_ALPHA), 1u);
+  ASSERT_NE(paint->alpha_image, nullptr);
+  EXPECT_EQ(paint->data_single[1][2], 0);
+  Qv_Image *alpha = paint->alpha_image;
+  EXPECT_EQ(alpha->width, 6u);
+  EXPECT_EQ(alpha->data_r[1][2], 180);
+  EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_ALPHA_TO_LAYER), 1u);
+  EXPECT_EQ(paint->alpha_image, nullptr);
+  EXPECT_EQ(paint->data_single[1][2], 180);
+}
+
+// Layer from data: the new layer holds a copy, below the current layer,
+// which stays current; disposing the new one leaves the old one whole.
+TEST_F(MenuCommands, LayerFromDataCopiesAndStandsAlone) {
+  Qv_Image *image = ActiveImage(5, 5);
+  ASSERT_NE(image, nullptr);
+  Qv_Image *layer = image->current_layer;
+  layer->data_single[4][4] = 77;
+  EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_LAYER_FROM_DATA), 1u);
+  EXPECT_EQ(image->current_layer, layer);
+  Qv_Image *copy = prev_layer(layer);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->data_single[4][4], 77);
+  EXPECT_NE(copy->data_single, layer->data_single);
+  Qv_DoImageMethod(image, Qv_DisposeLayer, copy);
+  EXPECT_EQ(layer->data_single[4][4], 77);
+}
+
 // The shortcut registered for a key, or null.
 const Qv_ShortcutKey *ShortcutFor(ULONG key) {
   Qv_GlobalData *gd = Qv_GetGlobalData();
