@@ -14,6 +14,10 @@
 #include "Qv/ShortcutKeys.h"
 #include "Qv/Space.h"
 #include "Qv/main.h"
+#include "Vls/ImageView.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
 #include "shell/MenuFunc.h"
 
 namespace {
@@ -277,6 +281,44 @@ void RegisterHelpKey(ULONG screen) {
   Qv_AddGlobalShortcutKey(Qv_KeyF1, 0, 0, screen, 2, Qv_ScreenMenuPick, MENU_HELP_CONTENTS);
 }
 
+bool ImagesListed() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base) return false;
+  ObtainSemaphore(&base->ListLock);
+  const bool any = first_image(base) != nullptr;
+  ReleaseSemaphore(&base->ListLock);
+  return any;
+}
+
+// The root image tells of every change of the active image and of its
+// current layer; the items follow.
+void OnActiveImage(IPTR, ULONG, ULONG, IPTR *values) {
+  if (values && values[0]) {
+    Qv_SetMenuImageState();
+  } else {
+    Qv_SetMenuNoImageState(ImagesListed());
+  }
+}
+
+void OnCurrentLayer(IPTR, ULONG, ULONG, IPTR *values) {
+  Qv_ImageRef layer = values ? Qv_ImageFromHandle(Qv_GetImageHandle(reinterpret_cast<Qv_Image *>(values[0])))
+                             : Qv_ImageRef();
+  if (!layer) return;
+  Qv_Image *owner = layer->owner ? layer->owner : layer.get();
+  const Qv_ImageView *view = owner->current_view.load();
+  const bool imageLayer = layer->kind == QvImageKind_ImageLayer;
+  const bool preserve = imageLayer && Qv_DoImageMethod(layer.get(), Qv_GetPreserveTransparency) != 0;
+  Qv_UpdateLayerMenuItems(layer->visible != 0, view && view->window_open, imageLayer, preserve);
+}
+
+void FollowActiveImage() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  const ULONG root = base ? Qv_GetImageHandle(base->RootImage) : 0;
+  if (!root) return;
+  Qv_AddCallBackNotify(root, Qv_SetActiveImage, Qv_EveryValue, OnActiveImage, 0);
+  Qv_AddCallBackNotify(root, Qv_SetCurrentLayer, Qv_EveryValue, OnCurrentLayer, 0);
+}
+
 void ShowMenus(MenuState &s, bool full) {
   if (s.full == full || !s.imageMenu) return;
   s.full = full;
@@ -319,11 +361,12 @@ ULONG Qv__BuildMainMenus(ULONG screen) {
     s.layerMenu = layer;
     s.full = true;
   }
+  FollowActiveImage();
   if (screen) {
     RegisterHelpKey(screen);
     Qv_RegisterMenuDispatcher(screen);
   }
-  Qv_SetMenuNoImageState(false);
+  Qv_SetMenuNoImageState(ImagesListed());
   return bar;
 }
 

@@ -186,6 +186,27 @@ TEST_F(MenuCommands, LayerFromDataCopiesAndStandsAlone) {
   EXPECT_EQ(layer->data_single[4][4], 77);
 }
 
+// The items follow the active image and its current layer as the root
+// image tells of them.
+TEST_F(MenuCommands, ItemsFollowTheActiveImageAndLayer) {
+  Qv_Image *image = ActiveImage(4, 4);
+  ASSERT_NE(image, nullptr);
+  Qv__SetActiveImage(nullptr);
+  Qv_Image *root = Qv_ImageBase->RootImage;
+  Qv_DoImageMethod(root, Qv_SetActiveImage, image);
+  EXPECT_TRUE(Qv_MainMenuIsFull());
+  EXPECT_TRUE(Qv_IsMenuCommandEnabled(MENU_SAVE));
+  Qv_DoImageMethod(image->current_layer, Qv_HideLayer);
+  Qv_DoImageMethod(image, Qv_SetCurrentLayer, image->current_layer);
+  for (ULONG item : Qv_MenuItemsOf(MENU_SHOW_HIDE_LAYER))
+    EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(item, Qv_GetMenuItemText)), "Show Layer");
+  EXPECT_FALSE(Qv_IsMenuCommandEnabled(MENU_PRESERVE_TRANSPARENCY));  // a paint layer
+  Qv_DoImageMethod(root, Qv_SetActiveImage, 0);
+  EXPECT_FALSE(Qv_MainMenuIsFull());
+  EXPECT_FALSE(Qv_IsMenuCommandEnabled(MENU_SAVE));
+  EXPECT_TRUE(Qv_IsMenuCommandEnabled(MENU_CLOSE_ALL));  // the list still holds the image
+}
+
 // The shortcut registered for a key, or null.
 const Qv_ShortcutKey *ShortcutFor(ULONG key) {
   Qv_GlobalData *gd = Qv_GetGlobalData();
