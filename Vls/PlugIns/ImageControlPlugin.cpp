@@ -2,6 +2,7 @@
 #include "Vls/PlugIns/ImageControlPlugin.h"
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 #include "Qv/Button.h"
@@ -40,8 +41,11 @@ constexpr ULONG kRightOfButton = 2;
 constexpr std::array<ULONG, 4> kRootEvents{Qv_SetActiveImage, Qv_SetCurrentLayer, Qv_SetSecondaryImage,
                                            Qv_SetAlphaImage};
 
+std::atomic<Qv_ImageControlMenuFiller> gMenuFiller{nullptr};
+
 struct Qv_ImageControlPluginObject {
   Qv_Object Header;
+  std::array<ULONG, 4> Menus;     // by Qv_ImageControlMenu; 0 without a filler
   ULONG ImageChooser;
   std::array<ULONG, 3> Choosers;  // by Qv_ImageControlChooser
   std::array<ULONG, 3> Icons;
@@ -80,21 +84,46 @@ ULONG MakeChooser(ULONG tip, ULONG *icon) {
       Qv_TokenEnd, 0);
 }
 
+// A menu button labelled as its menu, filled by the start-up's filler; 0
+// without one.
+ULONG MakeMenu(Qv_ImageControlMenu menu, CONST_STRPTR label) {
+  const Qv_ImageControlMenuFiller fill = gMenuFiller.load();
+  if (!fill) return 0;
+  const ULONG popup = Qv_CreateObjects(0,
+      Qv_TokenChild, "PopUp", Qv_SetPopUpNativeMenu, 1, Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame, 1,
+        Qv_TokenHGroup,
+          Qv_TokenChild, "VectorImage", Qv_SetVectorImageType, Qv_VectorArrowDown,
+              Qv_SetObjectWidth, 12, Qv_SetObjectHeight, 10,
+          Qv_TokenEnd,
+          Qv_TokenLabel, label,
+        Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  if (!popup) return 0;
+  Qv_DoMethod(popup, Qv_SetPopUpChildMode, 1);
+  fill(popup, menu);
+  return popup;
+}
+
 bool BuildContent(Qv_Object *obj, Qv_ImageControlPluginObject *self) {
   const ULONG content = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
   self->ImageChooser = Qv_CreateObject("ImagePopUp", Qv_ImagePopUpEnabled, 1, Qv_SetToolTip, Text(kTipImage, ""));
   if (!content || !self->ImageChooser) return false;
   if (Qv_ImageBase) Qv_DoMethod(self->ImageChooser, Qv_ImagePopUpSemaphore, &Qv_ImageBase->ListLock);
-  Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Text(kTextImage, "Image")));
-  Qv_DoMethod(content, Qv_AddTail, self->ImageChooser);
-  const ULONG labels[] = {kTextLayer, kTextAlpha, kTextSecondary};
+  // Each chooser sits under its menu button, or under a label without one.
+  const ULONG labels[] = {kTextImage, kTextLayer, kTextAlpha, kTextSecondary};
+  const char *fallbacks[] = {"Image", "Layer", "Alpha", "Secondary"};
   const ULONG tips[] = {kTipLayer, kTipAlpha, kTipSecondary};
-  const char *fallbacks[] = {"Layer", "Alpha", "Secondary"};
-  for (size_t i = 0; i < 3; ++i) {
-    self->Choosers[i] = MakeChooser(tips[i], &self->Icons[i]);
-    if (!self->Choosers[i] || !self->Icons[i]) return false;
-    Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Text(labels[i], fallbacks[i])));
-    Qv_DoMethod(content, Qv_AddTail, self->Choosers[i]);
+  for (size_t i = 0; i < 4; ++i) {
+    CONST_STRPTR label = Text(labels[i], fallbacks[i]);
+    self->Menus[i] = MakeMenu(Qv_ImageControlMenu(i), label);
+    Qv_DoMethod(content, Qv_AddTail, self->Menus[i] ? self->Menus[i] : Qv_CreateObject("Text", Qv_SetLabel, label));
+    if (i == 0) {
+      Qv_DoMethod(content, Qv_AddTail, self->ImageChooser);
+      continue;
+    }
+    self->Choosers[i - 1] = MakeChooser(tips[i - 1], &self->Icons[i - 1]);
+    if (!self->Choosers[i - 1] || !self->Icons[i - 1]) return false;
+    Qv_DoMethod(content, Qv_AddTail, self->Choosers[i - 1]);
   }
   return Qv_DoMethod(obj->SuperHandle, Qv_AddTail, content) != 0;
 }
@@ -102,7 +131,8 @@ bool BuildContent(Qv_Object *obj, Qv_ImageControlPluginObject *self) {
 // Greys or restores a set of controls once per change of state.
 void SetState(ULONG &state, bool disabled, std::initializer_list<ULONG> controls) {
   if ((state != 0) == disabled) return;
-  for (ULONG control : controls) Qv_DoMethod(control, disabled ? Qv_DisableObject : Qv_EnableObject);
+  for (ULONG control : controls)
+    if (control) Qv_DoMethod(control, disabled ? Qv_DisableObject : Qv_EnableObject);
   state = disabled ? 1 : 0;
 }
 
@@ -117,8 +147,10 @@ void Refresh(Qv_ImageControlPluginObject *self) {
   Qv_DoMethod(self->Icons[Qv_ChooseLayer], Qv_ImageIconImage, layer);
   Qv_DoMethod(self->Icons[Qv_ChooseAlpha], Qv_ImageIconImage, paint ? paint->alpha_image : nullptr);
   Qv_DoMethod(self->Icons[Qv_ChooseSecondary], Qv_ImageIconImage, paint ? paint->secondary_image : nullptr);
-  SetState(self->NoImage, !active, {self->ImageChooser});
-  SetState(self->NoLayer, !layer, {self->Choosers[0], self->Choosers[1], self->Choosers[2]});
+  SetState(self->NoImage, !active, {self->ImageChooser, self->Menus[Qv_ImageMenu]});
+  SetState(self->NoLayer, !layer,
+           {self->Choosers[0], self->Choosers[1], self->Choosers[2], self->Menus[Qv_LayerMenu],
+            self->Menus[Qv_AlphaMenu], self->Menus[Qv_SecondaryMenu]});
   if (locked) Qv_UnlockImage(image.get(), QvImageLock_Shared);
 }
 
@@ -251,6 +283,18 @@ ULONG Qv__BuildImageControlChoices(ULONG panel, Qv_ImageControlChooser which) {
                                                 : ImageChoices(image.get(), which == Qv_ChooseAlpha);
   Qv_UnlockImage(image.get(), QvImageLock_Shared);
   return choices;
+}
+
+void Qv_SetImageControlMenuFiller(Qv_ImageControlMenuFiller filler) { gMenuFiller.store(filler); }
+
+ULONG Qv_GetImageControlMenu(ULONG panel, Qv_ImageControlMenu menu) {
+  Qv_Object *obj = Qv_LockObjectInstance(panel);
+  if (!obj) return 0;
+  const ULONG handle = obj->Class && obj->Class->ClassID == Qv_ImageControlPluginClassID && menu <= Qv_SecondaryMenu
+                           ? PanelOf(obj)->Menus[menu]
+                           : 0;
+  Qv_UnlockObjectInstance(obj);
+  return handle;
 }
 
 ULONG Qv_GetImageControlChooser(ULONG panel, Qv_ImageControlChooser which) {

@@ -6,6 +6,12 @@
 // layer choosers are. While open it is the image base's image control
 // panel.
 //
+// Menus: with a menu filler set at start-up, four menu buttons (image,
+// layer, alpha image, secondary image) sit above the choosers; the filler
+// puts the items into each (the menus belong to the program's command
+// side, which the panel does not reach by itself). Without an active image
+// the image menu is disabled, without a current layer the other three.
+//
 // Choosers: the layer chooser opens a row with a thumbnail per layer of the
 // active image (the current one not pressable); choosing one makes it the
 // current layer. The alpha and secondary choosers open a grid of every
@@ -36,6 +42,22 @@ enum Qv_ImageControlChooser : ULONG {
   Qv_ChooseAlpha = 1,
   Qv_ChooseSecondary = 2,
 };
+
+// The panel's four menus, in this order.
+enum Qv_ImageControlMenu : ULONG {
+  Qv_ImageMenu = 0,
+  Qv_LayerMenu = 1,
+  Qv_AlphaMenu = 2,
+  Qv_SecondaryMenu = 3,
+};
+// Puts the items of `menu` into a menu button (a PopUp whose members go to
+// its menu); 1 when every item was made.
+using Qv_ImageControlMenuFiller = ULONG (*)(ULONG popup, Qv_ImageControlMenu menu);
+// Set once at start-up, before the first panel is made (0 leaves the
+// panels without menus).
+void Qv_SetImageControlMenuFiller(Qv_ImageControlMenuFiller filler);
+// A menu button of a panel (0 for another object or without menus).
+ULONG Qv_GetImageControlMenu(ULONG panel, Qv_ImageControlMenu menu);
 
 // Builds what a chooser opens for the active image (a Group of rows of
 // cells; each cell's user data is an image handle, 0 for "None"), or 0 when

@@ -9,6 +9,8 @@
 #include "Qv/Button.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
+#include "Qv/MenuItem.h"
+#include "Qv/PopUp.h"
 #include "Vls/Image.h"
 #include "Vls/ImagePopUp.h"
 #include "Vls/PlugIns/ImageControlPlugin.h"
@@ -119,6 +121,38 @@ TEST_F(ImageControlTest, FortyCandidatesTakeHalvingColumnCountsDownToOne) {
   }
   Qv_ImageBase->ThumbWidth = savedThumb;
   Qv_DisposeObject(panel);
+}
+
+// A filler that puts one item per menu, its user data the menu's number.
+ULONG OneItem(ULONG popup, Qv_ImageControlMenu menu) {
+  return Qv_AddObject(popup, "MenuItem", Qv_SetUserData, 100 + ULONG(menu)) != 0;
+}
+
+TEST_F(ImageControlTest, MenusComeFromTheFillerAndFollowTheImageAndLayer) {
+  Qv_SetImageControlMenuFiller(OneItem);
+  const ULONG panel = Qv_CreateObject("ImageControlPlugin");
+  Qv_SetImageControlMenuFiller(nullptr);
+  ASSERT_NE(panel, 0u);
+  for (ULONG m = Qv_ImageMenu; m <= Qv_SecondaryMenu; ++m) {
+    const ULONG menu = Qv_GetImageControlMenu(panel, Qv_ImageControlMenu(m));
+    ASSERT_NE(menu, 0u) << m;
+    std::vector<ULONG> items;
+    shelltest::CollectByClass(ULONG(Qv_DoMethod(menu, Qv_GetPopUpContent)), Qv_MenuItemClassID, &items);
+    ASSERT_EQ(items.size(), 1u) << m;
+    EXPECT_EQ(Qv_DoMethod(items[0], Qv_GetUserData), 100 + m);
+    EXPECT_EQ(Qv_DoMethod(menu, Qv_GetDisableCount), 1u) << "no image: disabled";
+  }
+  Qv_Image *image = ListedImage();
+  ASSERT_NE(image, nullptr);
+  Activate(image);
+  Qv_DoMethod(panel, Qv_SetActiveImage, image);
+  for (ULONG m = Qv_ImageMenu; m <= Qv_SecondaryMenu; ++m)
+    EXPECT_EQ(Qv_DoMethod(Qv_GetImageControlMenu(panel, Qv_ImageControlMenu(m)), Qv_GetDisableCount), 0u) << m;
+  Qv_DisposeObject(panel);
+  // Without a filler the panel has no menus.
+  const ULONG plain = Qv_CreateObject("ImageControlPlugin");
+  EXPECT_EQ(Qv_GetImageControlMenu(plain, Qv_ImageMenu), 0u);
+  Qv_DisposeObject(plain);
 }
 
 }  // namespace
