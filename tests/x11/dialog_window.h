@@ -1,0 +1,100 @@
+// A dialog's object tree shown on a real X server, for tests that drive a
+// dialog with the pointer and keys and read its pixels back: starts the
+// program on the X11 backend with an open Screen (the image side's), puts
+// the tree in a Window of its own, waits until the server shows it, and
+// tells where an object of the tree lies on the root window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Qv/CreateObjects.h"
+#include "Qv/Requester.h"
+#include "Qv/Screen.h"
+#include "Qv/Window.h"
+#include "Qv/main.h"
+#include "Vls/lib/record/imagebase.h"
+#include "host/windows/windows.h"
+#include "shell/imagebase.h"
+#include "shell/startup.h"
+#include "tests/shell/shell_testutil.h"
+#include "x11_probe.h"
+
+namespace x11dialog {
+
+// The program and its screen, for one test.
+class Program {
+ public:
+  bool Start() {
+    shelltest::ConfigHome();
+    if (!Qv_StartProgram() || Qv_InitGraphicsBackend("x11") != 1 || !probe::Open()) return false;
+    screen_ = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
+    if (!screen_) return false;
+    Qv_DoMethod(screen_, Qv_OpenObject);
+    Qv_ImageBase->Screen = screen_;
+    return true;
+  }
+  ~Program() {
+    Qv_DisposeImageBaseObjects();
+    if (Qv_ImageBase) Qv_ImageBase->Screen = 0;
+    Qv_DisposeObject(screen_);
+    Qv_StopProgram();
+    probe::Close();
+    cleanup_graphics();
+  }
+  ULONG screen() const { return screen_; }
+
+ private:
+  ULONG screen_ = 0;
+};
+
+// A window holding `tree` (lent: it is taken back before the window goes).
+class Shown {
+ public:
+  Shown(ULONG screen, ULONG tree, const char *title, LONG width, LONG height) : screen_(screen), tree_(tree) {
+    window_ = Qv_CreateObjects(0, Qv_TokenChild, "Window", Qv_SetWindowTitle, title, Qv_SetWindowDefaultW, width,
+                               Qv_SetWindowDefaultH, height, Qv_TokenEnd, 0);
+    if (!window_) return;
+    Qv_DoMethod(window_, Qv_AddTail, tree);
+    Qv_DoMethod(screen, Qv_AddTail, window_);
+    Qv_DoMethod(window_, Qv_OpenObject);
+    Qv_DoMethod(window_, Qv_OpenWindow);
+    shelltest::WaitUntil([&] { return Qv_WindowHostWindow(window_) != nullptr; });
+    Qv_SyncWindowObject(window_, 5000);
+  }
+  ~Shown() {
+    if (!window_) return;
+    Qv_DoMethod(window_, Qv_CloseWindow);
+    Qv_SyncWindowObject(window_, 5000);
+    Qv_TakeBackFromWindow(window_, tree_);
+    Qv_DoMethod(screen_, Qv_Remove, window_);
+    Qv_DisposeObject(window_);
+  }
+  bool Ready() const { return window_ && Qv_WindowHostWindow(window_); }
+  ULONG window() const { return window_; }
+  void Sync() const { Qv_SyncWindowObject(window_, 5000); }
+  // Where the object's box starts on the root window, once the window has
+  // done what was asked of it so far.
+  void RootPlace(ULONG object, int *x, int *y) const {
+    Sync();
+    const Window *host = Qv_WindowHostWindow(window_);
+    const auto *screen = Qv_WordToPtr<Screen>(Qv_DoMethod(screen_, Qv_GetHostScreen));
+    const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox));
+    *x = screen->LeftEdge + host->LeftEdge + box->X;
+    *y = screen->TopEdge + host->TopEdge + box->Y;
+  }
+  // Saves the screen as "<$VC_SCREENSHOT>-<name>" when that is set.
+  void Screenshot(const std::string &name) const {
+    if (const char *shot = std::getenv("VC_SCREENSHOT")) {
+      Sync();
+      EXPECT_TRUE(probe::SaveScreenshot(std::string(shot) + "-" + name));
+    }
+  }
+
+ private:
+  ULONG screen_, tree_, window_ = 0;
+};
+
+}  // namespace x11dialog
