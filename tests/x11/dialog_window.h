@@ -85,6 +85,31 @@ class Shown {
     *x = screen->LeftEdge + host->LeftEdge + box->X;
     *y = screen->TopEdge + host->TopEdge + box->Y;
   }
+  // A left click in the middle of the object.
+  void Click(ULONG object) const {
+    int x, y;
+    RootPlace(object, &x, &y);
+    const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox));
+    probe::Click(x + box->Width / 2, y + box->Height / 2, 1);
+  }
+  // How many pixels of the object's box (less a 3-pixel border) the
+  // server shows in that colour.
+  int CountInside(ULONG object, uint32_t colour) const {
+    int x, y;
+    RootPlace(object, &x, &y);
+    const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox));
+    return probe::CountPixels(x + 3, y + 3, box->Width - 6, box->Height - 6, colour);
+  }
+  // The colour the server shows just inside the object's top-left corner.
+  uint32_t InsideColour(ULONG object) const {
+    int x, y;
+    RootPlace(object, &x, &y);
+    return probe::RootPixel(x + 3, y + 3);
+  }
+  // Types text of unshifted keys (lower-case letters, digits, '.', '/', '-').
+  static void Type(const std::string &text) {
+    for (char c : text) probe::TypeKey(static_cast<unsigned char>(c));
+  }
   // Saves the screen as "<$VC_SCREENSHOT>-<name>" when that is set.
   void Screenshot(const std::string &name) const {
     if (const char *shot = std::getenv("VC_SCREENSHOT")) {
