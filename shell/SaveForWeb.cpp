@@ -86,6 +86,10 @@ const char *const kEncodings[] = {"Standard - Image displays line by line.",
                                   "Progressive - A blurry version of the entire image is displayed, which "
                                   "gradually comes into focus."};
 
+// PNG and GIF: line by line or interlaced.
+const char *const kInterlacedEncodings[] = {
+    kEncodings[0], "Interlaced - A coarse version of the entire image is displayed, which gradually fills in."};
+
 // A slider between two free labels, in a framed group.
 ULONG AddLabelledSlider(ULONG parent, const char *title, const char *low, const char *high, LONG min, LONG max,
                         LONG value, const char *format, ULONG userWord) {
@@ -112,9 +116,7 @@ void BuildOptionPages(Qv_WebSaveState *s) {
   s->options[Qv_WebPNGCompression] =
       AddLabelledSlider(png, "Compression", "Faster", "Smaller File", 0, 9,
                         LONG(Word(s->formats[Qv_WebPNG], Qv_GetPNGQVIOCompression)), "   %ld   ", Qv_WebPNGCompression);
-  const char *const pngEncodings[] = {kEncodings[0], "Interlaced - A coarse version of the entire image is "
-                                                     "displayed, which gradually fills in."};
-  s->options[Qv_WebPNGEncoding] = AddChoice(AddGroup(png, Qv_GroupVertical, "Encoding"), pngEncodings, 2,
+  s->options[Qv_WebPNGEncoding] = AddChoice(AddGroup(png, Qv_GroupVertical, "Encoding"), kInterlacedEncodings, 2,
                                             Word(s->formats[Qv_WebPNG], Qv_GetPNGQVIOInterlaced) ? 1 : 0,
                                             Qv_WebPNGEncoding);
   const ULONG gif = AddGroup(pages, Qv_GroupVertical);
@@ -124,9 +126,7 @@ void BuildOptionPages(Qv_WebSaveState *s) {
   s->options[Qv_WebGIFDither] =
       AddLabelledSlider(gif, "Dithering", "None", "Full", 0, 100,
                         LONG(Word(s->formats[Qv_WebGIF], Qv_GetGIFQVIODither)), " %ld%%  ", Qv_WebGIFDither);
-  const char *const gifEncodings[] = {kEncodings[0], "Interlaced - A coarse version of the entire image is "
-                                                     "displayed, which gradually fills in."};
-  s->options[Qv_WebGIFEncoding] = AddChoice(AddGroup(gif, Qv_GroupVertical, "Encoding"), gifEncodings, 2,
+  s->options[Qv_WebGIFEncoding] = AddChoice(AddGroup(gif, Qv_GroupVertical, "Encoding"), kInterlacedEncodings, 2,
                                             Word(s->formats[Qv_WebGIF], Qv_GetGIFQVIOInterlaced) ? 1 : 0,
                                             Qv_WebGIFEncoding);
   Qv_DoMethod(pages, Qv_SetActivePage, 0);

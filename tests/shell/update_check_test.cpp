@@ -4,85 +4,46 @@
 // redirect followed, and a check without settings says so.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <nettle/eddsa.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "shell/UpdateCheck.h"
+#include "tests/support/loopback_http.h"
 
 namespace updatecheck {
 
-// HTTP/1.0, one connection at a time: each path answers its body (or 404),
-// "/moved" answers a redirect.
+// Each path answers its body (or 404); a path in `redirects` answers a
+// redirect there.
 class UpdateServer {
  public:
-  UpdateServer() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    listen(listener_, 8);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
-    host_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~UpdateServer() {
-    stop_ = true;
-    thread_.join();
-    close(listener_);
-  }
-  const std::string &host() const { return host_; }
+  UpdateServer() : server_([this](int fd, const std::string &request, const std::atomic<bool> &) {
+    Answer(fd, request);
+  }) {}
+  const std::string &host() const { return server_.host(); }
   std::map<std::string, std::string> bodies;  // set before a check runs
   std::map<std::string, std::string> redirects;
 
  private:
+  using Server = testhttp::LoopbackServer;
   void Answer(int fd, const std::string &request) {
-    const std::string path = request.substr(4, request.find(' ', 4) - 4);
-    std::string reply;
+    const std::string path = Server::PathOf(request);
     if (redirects.count(path)) {
-      reply = "HTTP/1.0 302 Found\r\nLocation: " + redirects[path] + "\r\nContent-Length: 0\r\n\r\n";
+      const std::string location = "Location: " + redirects[path] + "\r\n";
+      Server::Send(fd, Server::Head(302, "Found", 0, location.c_str()));
     } else if (bodies.count(path)) {
-      reply = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(bodies[path].size()) + "\r\n\r\n" + bodies[path];
+      Server::Send(fd, Server::Head(200, "OK", bodies[path].size()) + bodies[path]);
     } else {
-      reply = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
-    }
-    send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
-  }
-  void Serve() {
-    while (!stop_) {
-      pollfd wait{listener_, POLLIN, 0};
-      if (poll(&wait, 1, 20) <= 0) continue;
-      const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      std::string request;
-      char buffer[1024];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.append(buffer, size_t(n));
-      }
-      if (request.rfind("GET ", 0) == 0) Answer(fd, request);
-      close(fd);
+      Server::Send(fd, Server::Head(404, "Not Found", 0));
     }
   }
-  int listener_ = -1;
-  std::string host_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
+  Server server_;
 };
 
 std::string CacheHome() {
