@@ -58,19 +58,17 @@ class Shown {
                                Qv_SetWindowDefaultH, height, Qv_TokenEnd, 0);
     if (!window_) return;
     Qv_DoMethod(window_, Qv_AddTail, tree);
-    Qv_DoMethod(screen, Qv_AddTail, window_);
-    Qv_DoMethod(window_, Qv_OpenObject);
-    Qv_DoMethod(window_, Qv_OpenWindow);
-    shelltest::WaitUntil([&] { return Qv_WindowHostWindow(window_) != nullptr; });
-    Qv_SyncWindowObject(window_, 5000);
+    Open();
   }
+  // A dialog that is a Window itself (the caller keeps and disposes it).
+  Shown(ULONG screen, ULONG window) : screen_(screen), tree_(0), window_(window), owned_(false) { Open(); }
   ~Shown() {
     if (!window_) return;
     Qv_DoMethod(window_, Qv_CloseWindow);
     Qv_SyncWindowObject(window_, 5000);
-    Qv_TakeBackFromWindow(window_, tree_);
+    if (tree_) Qv_TakeBackFromWindow(window_, tree_);
     Qv_DoMethod(screen_, Qv_Remove, window_);
-    Qv_DisposeObject(window_);
+    if (owned_) Qv_DisposeObject(window_);
   }
   bool Ready() const { return window_ && Qv_WindowHostWindow(window_); }
   ULONG window() const { return window_; }
@@ -84,6 +82,13 @@ class Shown {
     const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox));
     *x = screen->LeftEdge + host->LeftEdge + box->X;
     *y = screen->TopEdge + host->TopEdge + box->Y;
+  }
+  // Types text of unshifted keys after clearing the field the pointer put
+  // the cursor in (End, then BackSpace enough times).
+  static void Retype(const std::string &text, int clear = 12) {
+    probe::TypeKey(0xFF57);  // End
+    for (int i = 0; i < clear; ++i) probe::TypeKey(0xFF08);  // BackSpace
+    Type(text);
   }
   // A left click in the middle of the object.
   void Click(ULONG object) const {
@@ -119,7 +124,15 @@ class Shown {
   }
 
  private:
+  void Open() {
+    Qv_DoMethod(screen_, Qv_AddTail, window_);
+    Qv_DoMethod(window_, Qv_OpenObject);
+    Qv_DoMethod(window_, Qv_OpenWindow);
+    shelltest::WaitUntil([&] { return Qv_WindowHostWindow(window_) != nullptr; });
+    Qv_SyncWindowObject(window_, 5000);
+  }
   ULONG screen_, tree_, window_ = 0;
+  bool owned_ = true;
 };
 
 }  // namespace x11dialog
