@@ -1,37 +1,14 @@
 // Layout and drawing of the text step's text (see textlayout.h).
 #include "Vls/Actions/textlayout.h"
 
+#include "host/graphics/rastport.h"
+
 #include <algorithm>
 #include <cstring>
 
-ULONG Qv__NextCodepoint(const char *text, size_t length, size_t &i) {
-  const auto *s = reinterpret_cast<const UBYTE *>(text);
-  const UBYTE c = s[i];
-  const size_t extra = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
-  if (extra == 0 || i + extra >= length) {
-    ++i;
-    return c;
-  }
-  ULONG code = c & (0x3F >> extra);
-  for (size_t k = 1; k <= extra; ++k) {
-    if ((s[i + k] & 0xC0) != 0x80) {
-      ++i;
-      return c;
-    }
-    code = code << 6 | (s[i + k] & 0x3F);
-  }
-  static constexpr ULONG kMinimum[4] = {0, 0x80, 0x800, 0x10000};
-  if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
-    ++i;
-    return c;
-  }
-  i += extra + 1;
-  return code;
-}
-
 size_t Qv__NextCharacter(const char *text, size_t length, size_t index) {
   if (index >= length) return length;
-  Qv__NextCodepoint(text, length, index);
+  Qv_NextCodepoint(text, length, index);
   return index;
 }
 
@@ -41,7 +18,7 @@ size_t Qv__PreviousCharacter(const char *text, size_t index) {
   size_t start = index - 1;
   for (size_t back = 0; back < 3 && start > 0 && (UBYTE(text[start]) & 0xC0) == 0x80; ++back) --start;
   size_t i = start;
-  Qv__NextCodepoint(text, index, i);
+  Qv_NextCodepoint(text, index, i);
   return i == index ? start : index - 1;
 }
 
@@ -70,7 +47,7 @@ void OneLine(Qv_TextFont &font, const char *text, size_t length, LONG box_width,
   size_t break_at = 0;  // characters on the line up to the last break character; 0 none
   for (size_t i = begin; i < length;) {
     const size_t at = i;
-    const ULONG code = Qv__NextCodepoint(text, length, i);
+    const ULONG code = Qv_NextCodepoint(text, length, i);
     if (code == '\n' || code == '\r') {
       *end = at;
       *next = code == '\r' && i < length && text[i] == '\n' ? i + 1 : i;

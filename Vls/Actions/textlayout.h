@@ -155,10 +155,6 @@ size_t Qv__TextIndexAtPoint(const Qv_TextLayout &layout, size_t length, LONG x, 
 size_t Qv__PreviousCharacter(const char *text, size_t index);
 size_t Qv__NextCharacter(const char *text, size_t length, size_t index);
 
-// Decodes the character at text[i] (i < length), advancing i; a byte that
-// starts no valid sequence stands for itself (Latin-1).
-ULONG Qv__NextCodepoint(const char *text, size_t length, size_t &i);
-
 // Adds the layout's ink into a coverage plane (rows of `T`: 8-bit 0..255
 // or float 0..1, saturating) at offset (dx, dy) from layout coordinates to
 // the plane's; nothing below `bottom` (plane row) is drawn. The changed

@@ -75,12 +75,19 @@ void Commit(Qv_TextToolObject *self) {
   Qv_DoMethod(edited, Qv_EndActionEdit);
 }
 
-// The edited box when it is still its layer's edited step on this layer.
-ULONG Edited(Qv_TextToolObject *self, Qv_Image *layer) {
-  if (self->mode != 1) return 0;
-  if (IsText(self->edited) && layer->edited_action == self->edited) return self->edited;
-  self->edited = 0, self->mode = 0;
-  StopTicks(self);
+// The box being edited: the layer's edited step when it is a TextAction
+// (made here, or picked in the history list); 0 ends an editing.
+ULONG Edited(Qv_TextToolObject *self, Qv_Image *image, Qv_Image *layer) {
+  const ULONG current = layer->edited_action;
+  if (!self->dragging && IsText(current)) {
+    self->edited = current, self->mode = 1;
+    AskTicks(self, image);
+    return current;
+  }
+  if (self->mode == 1) {
+    self->edited = 0, self->mode = 0, self->over_box = 0;
+    StopTicks(self);
+  }
   return 0;
 }
 
@@ -201,7 +208,7 @@ IPTR HandleInput(Qv_TextToolObject *self, ULONG image_handle, const Qv_InputEven
   }
   const LONG x = Qv_ToolWindowToLayerX(layer, event->MouseX, event->MouseY);
   const LONG y = Qv_ToolWindowToLayerY(layer, event->MouseX, event->MouseY);
-  if (const ULONG edited = Edited(self, layer)) {
+  if (const ULONG edited = Edited(self, image.get(), layer)) {
     const bool press_outside =
         event_class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown && !InsideBox(edited, x, y);
     if (!press_outside) return EditInput(self, edited, image_handle, event, x, y);
@@ -230,31 +237,14 @@ IPTR HandleInput(Qv_TextToolObject *self, ULONG image_handle, const Qv_InputEven
 
 // ---- options ------------------------------------------------------------------------------
 
-ULONG SliderGroup(ULONG tool, ULONG label_entry, const char *fallback, LONG min, LONG max, LONG value, ULONG setter,
-                  ULONG *slider) {
-  const ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(label_entry, fallback),
-                                       Qv_TokenChild, "CompactSlider", Qv_TokenStoreHandle, slider, Qv_TokenEnd,
-                                       Qv_TokenEnd, 0);
-  if (!*slider) return group;
-  Qv_DoMethod(*slider, Qv_SetSliderMin, min);
-  Qv_DoMethod(*slider, Qv_SetSliderMax, max);
-  Qv_DoMethod(*slider, Qv_SetSliderFormat, "%ld");
-  {
-    Qv_QuietSets quiet;
-    Qv_DoMethod(*slider, Qv_SetSliderValue, value);
-  }
-  Qv_AddNotify(*slider, Qv_SetSliderValue, Qv_EveryValue, tool, 2, setter, Qv_TriggerValue);
-  return group;
-}
-
 ULONG OptionsPanel(Qv_TextToolObject *self) {
   const ULONG tool = self->header.Handle;
   const ULONG panel = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, 1, QvTAG_Done);
   if (!panel) return 0;
   const ULONG members[] = {
       Qv_CreateObjects(0, Qv_TokenLabel, Qv_GetCatalogString(135, "Text"), 0),
-      SliderGroup(tool, 41, "Size", 4, 400, self->size, Qv_SetTextToolFontSize, &self->size_slider),
-      SliderGroup(tool, 154, "Anti-Aliasing", 1, 4, LONG(self->factor), Qv_SetTextToolAntiAlias,
+      Qv_ToolSliderGroup(tool, 41, "Size", 4, 400, self->size, Qv_SetTextToolFontSize, &self->size_slider),
+      Qv_ToolSliderGroup(tool, 154, "Anti-Aliasing", 1, 4, LONG(self->factor), Qv_SetTextToolAntiAlias,
                   &self->smooth_slider)};
   for (ULONG m : members)
     if (m && !Qv_DoMethod(panel, Qv_AddTail, m)) Qv_DisposeObject(m);

@@ -8,7 +8,8 @@
 // makes it the layer's edited step and switches to editing. While it is
 // dragged the box is the step's outline in the view's overlay.
 //
-// Edit mode (the layer's edited step is a TextAction): keys and timer ticks
+// Edit mode (the layer's edited step is a TextAction: the one just made, or
+// one picked in the history list): keys and timer ticks
 // go to the step (typing, the caret's blinking, drawing the edits), a
 // press inside its box places the caret; a press outside it, Escape, or
 // the tool being put away ends the editing (the edits are drawn) and a

@@ -85,7 +85,7 @@ TEST_F(TextLayout, PlacesOneGlyphPerCharacterAtFreeTypesAdvancesAndKerning) {
     ASSERT_EQ(layout.lines.size(), 1u);
     // UTF-8: "é" is two bytes and one glyph.
     std::vector<ULONG> codes;
-    for (size_t i = 0; i < text.size();) codes.push_back(Qv__NextCodepoint(text.data(), text.size(), i));
+    for (size_t i = 0; i < text.size();) codes.push_back(Qv_NextCodepoint(text.data(), text.size(), i));
     ASSERT_EQ(layout.glyphs.size(), codes.size());
     LONG pen = 10;
     for (size_t g = 0; g < codes.size(); ++g) {
@@ -269,7 +269,7 @@ TEST(TextCharacters, StepOverWholeUtf8Characters) {
   }
   // A cut sequence is its bytes, one by one.
   size_t i = 0;
-  EXPECT_EQ(Qv__NextCodepoint("\xE2\x82", 2, i), 0xE2u);
+  EXPECT_EQ(Qv_NextCodepoint("\xE2\x82", 2, i), 0xE2u);
   EXPECT_EQ(i, 1u);
 }
 

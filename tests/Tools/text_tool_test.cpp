@@ -125,6 +125,14 @@ TEST_F(TextToolTest, TypedKeysAreDrawnOnTheViewsTicks) {
   Release(39, 28);
   EXPECT_NE(Edited(), action);
   EXPECT_NE(Edited(), 0u);
+  // A box picked in the history is edited again.
+  Type(0xFF1B, 27);
+  EXPECT_EQ(Edited(), 0u);
+  Qv_DoMethod(action, Qv_SelectObject, 0);
+  Qv_DoMethod(action, Qv_SetTextActionCursor, 5);
+  Type('!', '!');
+  EXPECT_EQ(TextOf(action), "qHi<x!");
+  EXPECT_EQ(Edited(), action);
   // Undo takes the text away.
   Type(0xFF1B, 27);
   Qv__UndoHistoryAction(image, 0, QvHistory_Replay);  // the empty box
