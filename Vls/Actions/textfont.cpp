@@ -10,6 +10,7 @@
 #include <iterator>
 #include <list>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "Vls/Actions/textlayout.h"
@@ -210,4 +211,26 @@ Qv_TextFontRef Qv__FindTextFont(const Qv_TextFontKey &key) {
 size_t Qv__TextFontCacheCount() {
   std::lock_guard<std::mutex> guard(gCacheLock);
   return gCache.size();
+}
+
+std::vector<std::string> Qv__TextFontFamilies() {
+  std::set<std::string> names;
+  {
+    std::lock_guard<std::mutex> guard(gConfigLock);
+    if (!FcInit()) return {};
+    FcPattern *pattern = FcPatternCreate();
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, FC_SCALABLE, nullptr);
+    FcFontSet *fonts = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+      FcChar8 *family = nullptr;
+      FcBool scalable = FcFalse;
+      if (FcPatternGetBool(fonts->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) continue;
+      if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+        names.insert(reinterpret_cast<const char *>(family));
+    }
+    if (fonts) FcFontSetDestroy(fonts);
+    if (objects) FcObjectSetDestroy(objects);
+    if (pattern) FcPatternDestroy(pattern);
+  }
+  return {names.begin(), names.end()};
 }

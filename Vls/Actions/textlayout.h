@@ -71,6 +71,9 @@ using Qv_TextFontRef = std::shared_ptr<Qv_TextFont>;
 // fonts that nobody else holds: a font still held is never dropped.
 Qv_TextFontRef Qv__FindTextFont(const Qv_TextFontKey &key);
 
+// The families of the installed scalable faces, in byte order.
+std::vector<std::string> Qv__TextFontFamilies();
+
 // Fonts the cache holds now (held by callers or not).
 size_t Qv__TextFontCacheCount();
 

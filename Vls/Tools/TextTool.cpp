@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
 
+#include "Qv/Button.h"
 #include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
+#include "Qv/PopUpList.h"
 #include "Qv/Slider.h"
 #include "Qv/ValueProtocol.h"
 #include "Qv/Window.h"
@@ -31,10 +36,13 @@ struct Qv_TextToolObject {
   Qv_Object header;
   ULONG button;
   ULONG size_slider, smooth_slider;
+  ULONG font_list, bold_button, italic_button, align_list;
+  std::vector<std::string> *families;  // the font list's entries, in order
   LONG size;
   char face[128];
   ULONG factor;
   ULONG style;
+  ULONG align;
   ULONG mode;        // 0 new box, 1 editing
   ULONG edited;      // the TextAction being edited, or 0
   ULONG dragging;    // the step whose box is being dragged, or 0
@@ -122,7 +130,8 @@ void ShowDragged(Qv_TextToolObject *self) {
 void StartBox(Qv_TextToolObject *self, Qv_Image *image, Qv_Image *layer, LONG x, LONG y) {
   const ULONG action = Qv_CreateObject("TextAction", Qv_SetActionTool, Top(self), Qv_SetTextActionFontName,
                                        self->face, Qv_SetTextActionFontSize, self->size, Qv_SetTextActionAntiAlias,
-                                       self->factor, Qv_SetTextActionStyle, self->style, Qv_SetActionX, qv::ToWord(x),
+                                       self->factor, Qv_SetTextActionStyle, self->style, Qv_SetTextActionAlign,
+                                       self->align, Qv_SetActionX, qv::ToWord(x),
                                        Qv_SetActionY, qv::ToWord(y), QvTAG_Done);
   if (!action) return;
   Qv_DoMethod(action, Qv_SetActionLayer, layer);
@@ -237,15 +246,63 @@ IPTR HandleInput(Qv_TextToolObject *self, ULONG image_handle, const Qv_InputEven
 
 // ---- options ------------------------------------------------------------------------------
 
+// A labelled row holding a pop-up list of the entries at `active`, whose
+// choice (the entry's index) is sent to the tool as `setter`.
+ULONG ChoiceRow(ULONG tool, ULONG label_entry, const char *fallback, const std::vector<std::string> &entries,
+                LONG active, ULONG setter, ULONG *list) {
+  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(label_entry, fallback),
+                                     Qv_TokenChild, "PopUpList", Qv_TokenStoreHandle, list, Qv_TokenEnd, Qv_TokenEnd,
+                                     0);
+  if (!*list) return row;
+  for (const std::string &entry : entries)
+    if (const ULONG text = Qv_CreateObjects(0, Qv_TokenLabel, entry.c_str(), 0))
+      if (!Qv_DoMethod(*list, Qv_AddTail, text)) Qv_DisposeObject(text);
+  if (active >= 0) {
+    Qv_QuietSets quiet;
+    Qv_DoMethod(*list, Qv_SetActivePage, active);
+  }
+  Qv_AddNotify(*list, Qv_SetActivePage, Qv_EveryValue, tool, 2, setter, Qv_TriggerValue);
+  return row;
+}
+
+// Bold or italic pressed: the tool's style from both buttons.
+void StylePressed(IPTR user, ULONG, ULONG, IPTR *) {
+  Qv_TextToolObject *self = reinterpret_cast<Qv_TextToolObject *>(user);
+  ULONG style = self->style & QvTextStyle_Underline;
+  if (Qv_DoMethod(self->bold_button, Qv_GetButtonSelected)) style |= QvTextStyle_Bold;
+  if (Qv_DoMethod(self->italic_button, Qv_GetButtonSelected)) style |= QvTextStyle_Italic;
+  Qv_DoMethod(self->header.Handle, Qv_SetTextToolStyle, style);
+}
+
+ULONG StyleRow(Qv_TextToolObject *self) {
+  const ULONG row = Qv_CreateObjects(
+      0, Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(153, "Style"), Qv_TokenChild, "Button",
+      Qv_SetButtonToggle, 1, Qv_TokenStoreHandle, &self->bold_button, Qv_TokenLabel,
+      Qv_GetCatalogString(237, "Bold"), Qv_TokenEnd, Qv_TokenChild, "Button", Qv_SetButtonToggle, 1,
+      Qv_TokenStoreHandle, &self->italic_button, Qv_TokenLabel, Qv_GetCatalogString(238, "Italic"), Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  for (ULONG button : {self->bold_button, self->italic_button})
+    if (button) Qv_AddCallBackNotify(button, Qv_ButtonPressed, Qv_EveryValue, StylePressed, IPTR(self));
+  return row;
+}
+
 ULONG OptionsPanel(Qv_TextToolObject *self) {
   const ULONG tool = self->header.Handle;
   const ULONG panel = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, 1, QvTAG_Done);
   if (!panel) return 0;
+  const std::vector<std::string> &families = *self->families;
+  const auto face = std::find(families.begin(), families.end(), std::string(self->face));
+  const std::vector<std::string> aligns = {Qv_GetCatalogString(269, "Left"), Qv_GetCatalogString(205, "Centre"),
+                                           Qv_GetCatalogString(270, "Right")};
   const ULONG members[] = {
       Qv_CreateObjects(0, Qv_TokenLabel, Qv_GetCatalogString(135, "Text"), 0),
+      ChoiceRow(tool, 152, "Font", families, face == families.end() ? -1 : LONG(face - families.begin()),
+                Qv_SetTextToolFontIndex, &self->font_list),
       Qv_ToolSliderGroup(tool, 41, "Size", 4, 400, self->size, Qv_SetTextToolFontSize, &self->size_slider),
+      StyleRow(self),
+      ChoiceRow(tool, 203, "Align", aligns, 0, Qv_SetTextToolAlign, &self->align_list),
       Qv_ToolSliderGroup(tool, 154, "Anti-Aliasing", 1, 4, LONG(self->factor), Qv_SetTextToolAntiAlias,
-                  &self->smooth_slider)};
+                         &self->smooth_slider)};
   for (ULONG m : members)
     if (m && !Qv_DoMethod(panel, Qv_AddTail, m)) Qv_DisposeObject(m);
   return panel;
@@ -286,6 +343,14 @@ IPTR DoTextTool(Qv_Object *object, ULONG id, IPTR *args) {
       self->style = ULONG(args[0]) & 7;
       ApplyToEdited(self, Qv_SetTextActionStyle, self->style);
       return self->style;
+    case Qv_SetTextToolAlign:
+      self->align = std::min<ULONG>(ULONG(args[0]), QvTextAlign_Right);
+      ApplyToEdited(self, Qv_SetTextActionAlign, self->align);
+      return self->align;
+    case Qv_SetTextToolFontIndex:
+      if (self->families && args[0] < self->families->size())
+        Qv_DoMethod(object->Handle, Qv_SetTextToolFontName, self->families->at(size_t(args[0])).c_str());
+      return 0;
     case Qv_GetTextToolMode: return self->mode;
     case Qv_GetTextToolEdited: return IsText(self->edited) ? self->edited : 0;
     default: break;
@@ -299,6 +364,8 @@ bool TextTool_Setup(Qv_Object *object, TagItem *) {
   Qv_TextToolObject *self = Self(object);
   self->size = 100, self->factor = 2;
   Qv__CopyActionText(self->face, "DejaVu Sans");
+  self->families = new (std::nothrow) std::vector<std::string>(Qv__TextFontFamilies());
+  if (!self->families) return false;
   self->button = Qv_SetupToolButton(object, false, QvToolPointer_Crosshair);
   if (!self->button) return false;
   Qv_DoMethod(object->SuperHandle, Qv_SetToolOptions, OptionsPanel(self));
@@ -309,6 +376,8 @@ void TextTool_Release(Qv_Object *object) {
   Qv_TextToolObject *self = Self(object);
   CancelBox(self);
   StopTicks(self);
+  delete self->families;
+  self->families = nullptr;
 }
 
 constexpr qv::ClassInfo kTextToolInfo{.Name = "TextTool",

@@ -25,6 +25,14 @@
 //   0x1778003C  Qv_SetTextToolStyle       QvTextStyle_ bits
 //   0x17780046  Qv_GetTextToolMode        0 new box, 1 editing
 //   0x17780050  Qv_GetTextToolEdited     the TextAction being edited, or 0
+//   0x1778005A  Qv_SetTextToolAlign       QvTextAlign_   as Qv_SetTextActionAlign
+//   0x17780064  Qv_SetTextToolFontIndex   index      the installed family of that index (the
+//                                                    options panel's font list) becomes the face
+//
+// Options panel: the font (every installed scalable family), the size, bold
+// and italic, the alignment and the anti-aliasing; each change is the
+// tool's for new boxes and is applied to the edited box, which is drawn
+// again.
 //
 // RootTool ids handled: Qv_HandleToolInput, Qv_GetToolPointer (the text
 // beam over the edited box, else the cross), Qv_SelectObject (back to new
@@ -43,4 +51,6 @@ enum : ULONG {
   Qv_SetTextToolStyle = 0x1778003C,
   Qv_GetTextToolMode = 0x17780046,
   Qv_GetTextToolEdited = 0x17780050,
+  Qv_SetTextToolAlign = 0x1778005A,
+  Qv_SetTextToolFontIndex = 0x17780064,
 };

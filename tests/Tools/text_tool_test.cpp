@@ -47,6 +47,10 @@ class TextToolTest : public tooltest::ViewToolFixture {
     ASSERT_TRUE(Qv_InjectKey(Host(), keysym, character, FALSE, state));
     Settle();
   }
+  // Whether the step's text becomes `text` (keys are handled on the window's thread).
+  bool TextBecomes(ULONG action, const std::string &text) const {
+    return testsupport::WaitUntil([&] { return TextOf(action) == text; }, std::chrono::seconds(10));
+  }
   ULONG Edited() const { return ULONG(Qv_DoMethod(tool, Qv_GetTextToolEdited)); }
   std::string TextOf(ULONG action) const {
     return reinterpret_cast<const char *>(Qv_DoMethod(action, Qv_GetTextActionString));
@@ -103,15 +107,12 @@ TEST_F(TextToolTest, TypedKeysAreDrawnOnTheViewsTicks) {
   Type('x', 'x');
   Type(0xFF51, 0);  // cursor left: before the x
   Type(0xFF08, 8);  // backspace: the line end goes
-  EXPECT_EQ(TextOf(action), "Hix");
+  EXPECT_TRUE(TextBecomes(action, "Hix")) << TextOf(action);
   // '<' is typed, not the view's zoom.
   Type('<', '<');
-  EXPECT_EQ(TextOf(action), "Hi<x");
+  EXPECT_TRUE(TextBecomes(action, "Hi<x")) << TextOf(action);
   // The edits reach the layer on a tick of the view window.
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_DoMethod(action, Qv_GetTextActionDirty) == 0; },
-                                     std::chrono::seconds(10)));
-  Settle();
-  EXPECT_GT(Ink(), 0u);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Ink() > 0; }, std::chrono::seconds(10)));
   // A click inside the box puts the caret at the start.
   Press(1, 5);
   Release(1, 5);
@@ -120,7 +121,7 @@ TEST_F(TextToolTest, TypedKeysAreDrawnOnTheViewsTicks) {
   // A press outside the box ends the editing and starts a new box there.
   Type('q', 'q');
   Press(39, 28);
-  EXPECT_EQ(TextOf(action), "qHi<x");
+  EXPECT_TRUE(TextBecomes(action, "qHi<x")) << TextOf(action);
   EXPECT_EQ(Qv_DoMethod(action, Qv_GetTextActionDirty), 0u);
   Release(39, 28);
   EXPECT_NE(Edited(), action);
@@ -131,13 +132,51 @@ TEST_F(TextToolTest, TypedKeysAreDrawnOnTheViewsTicks) {
   Qv_DoMethod(action, Qv_SelectObject, 0);
   Qv_DoMethod(action, Qv_SetTextActionCursor, 5);
   Type('!', '!');
-  EXPECT_EQ(TextOf(action), "qHi<x!");
+  EXPECT_TRUE(TextBecomes(action, "qHi<x!")) << TextOf(action);
   EXPECT_EQ(Edited(), action);
   // Undo takes the text away.
   Type(0xFF1B, 27);
   Qv__UndoHistoryAction(image, 0, QvHistory_Replay);  // the empty box
   Qv__UndoHistoryAction(image, 0, QvHistory_Replay);  // the text
   EXPECT_EQ(Ink(), 0u);
+}
+
+TEST_F(TextToolTest, ItsSettingsReachTheEditedBox) {
+  Press(2, 2);
+  MoveTo(38, 26);
+  Release(38, 26);
+  const ULONG action = Edited();
+  ASSERT_NE(action, 0u);
+  Type('l', 'l');
+  ASSERT_TRUE(TextBecomes(action, "l"));
+  // The rightmost inked column, once the edits are drawn.
+  auto right_ink = [&] {
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return Ink() > 0; }, std::chrono::seconds(10)));
+    LONG right = -1;
+    for (ULONG y = 0; y < layer->height; ++y)
+      for (LONG x = 0; x < LONG(layer->width); ++x)
+        if (layer->data_single[y][x]) right = std::max(right, x);
+    return right;
+  };
+  const LONG left_aligned = right_ink();
+  ASSERT_GE(left_aligned, 2);
+  EXPECT_LT(left_aligned, 12);
+  Qv_DoMethod(tool, Qv_SetTextToolAlign, QvTextAlign_Right);
+  EXPECT_EQ(Qv_DoMethod(action, Qv_GetTextActionAlign), ULONG(QvTextAlign_Right));
+  EXPECT_GT(right_ink(), 30);
+  Qv_DoMethod(tool, Qv_SetTextToolFontSize, 20);
+  EXPECT_EQ(Qv_DoMethod(action, Qv_GetTextActionFontSize), 20u);
+  Qv_DoMethod(tool, Qv_SetTextToolStyle, QvTextStyle_Bold | QvTextStyle_Italic);
+  EXPECT_EQ(Qv_DoMethod(action, Qv_GetTextActionStyle), ULONG(QvTextStyle_Bold | QvTextStyle_Italic));
+  // The font list holds the installed families.
+  const std::vector<std::string> families = Qv__TextFontFamilies();
+  ASSERT_FALSE(families.empty());
+  const size_t last = families.size() - 1;
+  Qv_DoMethod(tool, Qv_SetTextToolFontIndex, last);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(Qv_DoMethod(action, Qv_GetTextActionFontName))),
+            families[last]);
+  Qv_DoMethod(tool, Qv_SetTextToolFontIndex, families.size());  // no such entry
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(Qv_DoMethod(tool, Qv_GetTextToolFontName))), families[last]);
 }
 
 }  // namespace

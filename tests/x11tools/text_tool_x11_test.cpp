@@ -114,7 +114,13 @@ TEST(X11TextTool, TypeAWordOnAnImage) {
   probe::TypeKey(XK_BackSpace);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return text() == "ello"; }, std::chrono::seconds(5))) << text();
   // The view's timer ticks draw the edits while the box is still edited.
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_DoMethod(action, Qv_GetTextActionDirty) == 0; },
+  auto inked = [&] {
+    for (ULONG y = 0; y < kH; ++y)
+      for (ULONG x = 0; x < kW; ++x)
+        if (layer->data_single[y][x]) return true;
+    return false;
+  };
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return inked() && Qv_DoMethod(action, Qv_GetTextActionDirty) == 0; },
                                      std::chrono::seconds(5)));
   Qv_SyncWindowObject(view->head.window, kWaitMs);
   TextScreenshot("editing");
