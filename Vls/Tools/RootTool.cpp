@@ -8,6 +8,8 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
+#include "Qv/Slider.h"
+#include "Qv/ValueProtocol.h"
 #include "Qv/ToolButton.h"
 #include "Qv/Window.h"
 #include "Vls/Actions/RootAction.h"
@@ -272,3 +274,20 @@ void Qv_ReleaseFilledToolState(Qv_FilledToolState *state, ULONG part) {
 
 ULONG Qv_InitRootToolClass(Qv_GlobalData *gd) { return RootToolClass::Init(gd); }
 void Qv_CleanupRootToolClass() { RootToolClass::Cleanup(); }
+
+ULONG Qv_ToolSliderGroup(ULONG tool, ULONG label_entry, const char *fallback, LONG min, LONG max, LONG value,
+                         ULONG setter, ULONG *slider) {
+  const ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(label_entry, fallback),
+                                       Qv_TokenChild, "CompactSlider", Qv_TokenStoreHandle, slider, Qv_TokenEnd,
+                                       Qv_TokenEnd, 0);
+  if (!*slider) return group;
+  Qv_DoMethod(*slider, Qv_SetSliderMin, min);
+  Qv_DoMethod(*slider, Qv_SetSliderMax, max);
+  Qv_DoMethod(*slider, Qv_SetSliderFormat, "%ld");
+  {
+    Qv_QuietSets quiet;
+    Qv_DoMethod(*slider, Qv_SetSliderValue, value);
+  }
+  Qv_AddNotify(*slider, Qv_SetSliderValue, Qv_EveryValue, tool, 2, setter, Qv_TriggerValue);
+  return group;
+}

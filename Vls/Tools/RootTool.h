@@ -168,3 +168,9 @@ struct Qv_FilledToolState {
 IPTR Qv_SetFilledToolState(Qv_FilledToolState *state, ULONG part, ULONG button, LONG value);
 // The panel leaves with a disposed tool but is shared, so never freed.
 void Qv_ReleaseFilledToolState(Qv_FilledToolState *state, ULONG part);
+
+// A labelled group holding a compact slider (min..max, at value) whose
+// changes are sent to the tool as `setter`; the slider's handle goes to
+// *slider. 0 when the group cannot be made.
+ULONG Qv_ToolSliderGroup(ULONG tool, ULONG label_entry, const char *fallback, LONG min, LONG max, LONG value,
+                         ULONG setter, ULONG *slider);

@@ -344,6 +344,10 @@ struct Qv_FontMetrics {
 };
 void Qv_GetFontMetrics(const Qv_Font *font, Qv_FontMetrics *metrics);
 BOOL Qv_IsFontRotated(const Qv_Font *font);
+// Decodes the character at text[i] (i < length) and steps i past it. A
+// byte that starts no valid UTF-8 sequence (or a cut one) stands for the
+// Latin-1 character of its value, so no text is ever refused.
+ULONG Qv_NextCodepoint(const char *text, size_t length, size_t &i);
 // Width of the text in the font (texts are UTF-8).
 LONG Qv_FontTextLength(Qv_Font *font, const char *text, ULONG length);
 

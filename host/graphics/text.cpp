@@ -33,17 +33,18 @@ struct Glyph {
 constexpr ULONG kDefaultPixelSize = 12;
 constexpr const char *kDefaultFamily = "DejaVu Sans";
 
-// Decodes one character at text[i] (i < length), advancing i.
-ULONG NextCodepoint(const char *text, ULONG length, ULONG &i) {
+}  // namespace
+
+ULONG Qv_NextCodepoint(const char *text, size_t length, size_t &i) {
   const auto *s = reinterpret_cast<const UBYTE *>(text);
   UBYTE c = s[i];
-  ULONG extra = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
+  const size_t extra = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
   if (extra == 0 || i + extra >= length) {
     ++i;
     return c;
   }
   ULONG code = c & (0x3F >> extra);
-  for (ULONG k = 1; k <= extra; ++k) {
+  for (size_t k = 1; k <= extra; ++k) {
     UBYTE next = s[i + k];
     if ((next & 0xC0) != 0x80) {
       ++i;
@@ -59,8 +60,6 @@ ULONG NextCodepoint(const char *text, ULONG length, ULONG &i) {
   i += extra + 1;
   return code;
 }
-
-}  // namespace
 
 struct Qv_Font {
   std::mutex lock;  // guards the face and the glyph cache
@@ -204,7 +203,7 @@ BOOL Qv_IsFontRotated(const Qv_Font *font) { return font && font->rotated; }
 LONG Qv_FontTextLength(Qv_Font *font, const char *text, ULONG length) {
   if (!font || !text) return 0;
   LONG width = 0;
-  for (ULONG i = 0; i < length;) width += font->GlyphOf(NextCodepoint(text, length, i)).advance;
+  for (size_t i = 0; i < length;) width += font->GlyphOf(Qv_NextCodepoint(text, length, i)).advance;
   return width;
 }
 
@@ -260,8 +259,8 @@ void DrawRun(RastPort *rp, Qv_Font *font, const char *text, ULONG length, LONG w
   }
   const ULONG fg = Qv_ColorToPixel(Qv_PenColor(rp, rp->FgPen));
   LONG penU = 0;
-  for (ULONG i = 0; i < length;) {
-    const Glyph &glyph = font->GlyphOf(NextCodepoint(text, length, i));
+  for (size_t i = 0; i < length;) {
+    const Glyph &glyph = font->GlyphOf(Qv_NextCodepoint(text, length, i));
     const LONG u0 = penU + glyph.left, v0 = font->metrics.Ascent - glyph.top;
     if (font->rotated) {
       for (LONG r = 0; r < glyph.rows; ++r) {
@@ -322,10 +321,10 @@ ULONG TextFit(RastPort *rp, const char *text, UWORD length, TextExtent *, TextEx
   if (!font) return 0;
   ULONG fits = 0;
   LONG used = 0;
-  for (ULONG i = 0; i < length;) {
-    used += font->GlyphOf(NextCodepoint(text, length, i)).advance;
+  for (size_t i = 0; i < length;) {
+    used += font->GlyphOf(Qv_NextCodepoint(text, length, i)).advance;
     if (used > width) break;
-    fits = i;
+    fits = ULONG(i);
   }
   return fits;
 }

@@ -32,6 +32,7 @@
 #include "modes/classes.h"
 #include "tests/support/class_rows.h"
 #include "tests/support/wait_until.h"
+#include "tool_scene.h"
 #include "view_window.h"
 #include "x11_probe.h"
 
@@ -70,19 +71,8 @@ TEST(X11DrawTool, PaintUndoAndRedoAStroke) {
 
   // A grey 200 x 120 image with a red paint layer, painted by a 9-pixel
   // brush at full pressure.
-  auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
-  ASSERT_NE(image, nullptr);
-  ASSERT_TRUE(Qv_AllocImage(image, 200, 120, 24, 0));
-  for (ULONG y = 0; y < 120; ++y)
-    for (UBYTE **plane : {image->data_r, image->data_g, image->data_b, image->undo_r, image->undo_g, image->undo_b})
-      std::memset(plane[y], kGrey, 200);
-  auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, 1, 200, 120, 8));
-  ASSERT_NE(layer, nullptr);
-  std::strcpy(layer->mode_name, "Paint");
-  const UBYTE red[3] = {255, 0, 0};
-  std::memcpy(layer->colour, red, 3);
-  std::memcpy(layer->pending_colour, red, 3);
-  Qv_FullProcessImage(image);
+  Qv_Image *image = nullptr, *layer = nullptr;
+  ASSERT_NO_FATAL_FAILURE(x11tools::GreyImageWithRedLayer(200, 120, kGrey, &image, &layer));
   const ULONG medium = Qv_CreateObject("RootMedia");
   ASSERT_NE(medium, 0u);
   Qv_DoMethod(medium, Qv_SetMediaSize, 9);
@@ -98,35 +88,10 @@ TEST(X11DrawTool, PaintUndoAndRedoAStroke) {
   // The toolbar: a window to the right holding the draw tool.
   const ULONG tool = Qv_CreateObject("DrawTool", QvTAG_Done);
   ASSERT_NE(tool, 0u);
-  ULONG bar = 0;
-  const ULONG toolbar = Qv_CreateObjects(0, Qv_TokenChild, "Window", Qv_SetWindowTitle, "Tools", Qv_SetWindowX, 600,
-                                         Qv_SetWindowY, 40, Qv_TokenVGroup, Qv_TokenStoreHandle, &bar, Qv_TokenEnd,
-                                         Qv_TokenEnd, 0);
-  ASSERT_NE(toolbar, 0u);
-  ASSERT_NE(Qv_DoMethod(bar, Qv_AddTail, tool), 0u);
-  Qv_DoMethod(screen, Qv_AddTail, toolbar);
-  Qv_DoMethod(toolbar, Qv_OpenObject);
-  Qv_DoMethod(toolbar, Qv_OpenWindow);
-  Window *toolbar_host = nullptr;
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        Qv_SyncWindowObject(toolbar, kWaitMs);
-        return (toolbar_host = Qv_WindowHostWindow(toolbar)) != nullptr;
-      },
-      std::chrono::seconds(5)));
-  Qv_SyncWindowObject(toolbar, kWaitMs);
-  Screen *host_screen = Qv_WordToPtr<Screen>(Qv_DoMethod(screen, Qv_GetHostScreen));
-  ASSERT_NE(host_screen, nullptr);
-
+  ULONG toolbar = 0;
   // The user presses the tool's button.
+  ASSERT_NO_FATAL_FAILURE(x11tools::OpenToolbarAndPick(screen, tool, kWaitMs, &toolbar));
   const ULONG button = Qv_ToolButtonOf(Qv_GetObjectInstance(tool));
-  ASSERT_NE(button, 0u);
-  const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(button, Qv_GetObjectBox));
-  ASSERT_NE(box, nullptr);
-  ASSERT_GT(box->Width, 4);
-  probe::Click(host_screen->LeftEdge + toolbar_host->LeftEdge + box->X + box->Width / 2,
-               host_screen->TopEdge + toolbar_host->TopEdge + box->Y + box->Height / 2, 1);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_ImageBase->CurrentTool == tool; }, std::chrono::seconds(5)));
   EXPECT_EQ(Qv_DoMethod(button, Qv_GetToolButtonState), 1u);
 
   // A stroke from (40, 60) to (160, 60), dragged in steps.

@@ -1,0 +1,397 @@
+// TextTool: boxes of text drawn and edited on the current layer (see
+// TextTool.h).
+#include "Vls/Tools/TextTool.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Qv/Button.h"
+#include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "Qv/PopUpList.h"
+#include "Qv/Slider.h"
+#include "Qv/ValueProtocol.h"
+#include "Qv/Window.h"
+#include "Vls/Actions/TextAction.h"
+#include "Vls/Actions/actionparts.h"
+#include "Vls/ImageView.h"
+#include "Vls/Tools/RootTool.h"
+#include "Vls/Tools/classes.h"
+#include "Vls/lib/display/coords.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagehistory.h"
+#include "host/windows/idcmp.h"
+
+namespace {
+
+constexpr ULONG kTextBeam = 4;
+constexpr LONG kLargestSize = 4000;
+constexpr ULONG kEscape = 27;
+
+struct Qv_TextToolObject {
+  Qv_Object header;
+  ULONG button;
+  ULONG size_slider, smooth_slider;
+  ULONG font_list, bold_button, italic_button, align_list;
+  std::vector<std::string> *families;  // the font list's entries, in order
+  LONG size;
+  char face[128];
+  ULONG factor;
+  ULONG style;
+  ULONG align;
+  ULONG mode;        // 0 new box, 1 editing
+  ULONG edited;      // the TextAction being edited, or 0
+  ULONG dragging;    // the step whose box is being dragged, or 0
+  LONG start_x, start_y, width, height;
+  ULONG over_box;
+  ULONG ticks_window;  // the view window whose ticks were asked for, or 0
+};
+
+Qv_TextToolObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_TextToolObject *>(object); }
+
+ULONG Top(Qv_TextToolObject *self) { return Qv_GetTopMostObject(self->header.Handle); }
+
+bool IsText(ULONG action) { return action && Qv_GetObjectClassID(action) == QvClassID_TextAction; }
+
+// ---- the timer ticks of editing ---------------------------------------------------------
+
+void AskTicks(Qv_TextToolObject *self, Qv_Image *image) {
+  const Qv_ImageView *view = image ? image->current_view.load() : nullptr;
+  const ULONG window = view ? Qv_ViewHead(view)->window : 0;
+  if (window == self->ticks_window) return;
+  if (self->ticks_window) Qv_RequestWindowTicks(self->ticks_window, FALSE);
+  self->ticks_window = window;
+  if (window) Qv_RequestWindowTicks(window, TRUE);
+}
+
+void StopTicks(Qv_TextToolObject *self) {
+  if (self->ticks_window) Qv_RequestWindowTicks(self->ticks_window, FALSE);
+  self->ticks_window = 0;
+}
+
+// Ends the editing of the box: its edits are drawn, its caret goes.
+void Commit(Qv_TextToolObject *self) {
+  const ULONG edited = self->edited;
+  self->edited = 0, self->mode = 0, self->over_box = 0;
+  StopTicks(self);
+  if (!IsText(edited)) return;
+  Qv_DoMethod(edited, Qv_DeselectObject, 0);
+  Qv_DoMethod(edited, Qv_EndActionEdit);
+}
+
+// The box being edited: the layer's edited step when it is a TextAction
+// (made here, or picked in the history list); 0 ends an editing.
+ULONG Edited(Qv_TextToolObject *self, Qv_Image *image, Qv_Image *layer) {
+  const ULONG current = layer->edited_action;
+  if (!self->dragging && IsText(current)) {
+    self->edited = current, self->mode = 1;
+    AskTicks(self, image);
+    return current;
+  }
+  if (self->mode == 1) {
+    self->edited = 0, self->mode = 0, self->over_box = 0;
+    StopTicks(self);
+  }
+  return 0;
+}
+
+// Gives the edited box a new setting and draws it again.
+void ApplyToEdited(Qv_TextToolObject *self, ULONG setter, IPTR value) {
+  if (!IsText(self->edited)) return;
+  Qv_DoMethod(self->edited, setter, value);
+  Qv_RedoAllLayerActions(reinterpret_cast<Qv_Image *>(Qv_DoMethod(self->edited, Qv_GetActionLayer)));
+}
+
+// ---- the new box --------------------------------------------------------------------------
+
+// The box's four points from the start and the signed size; each side is
+// at least the font size, and a box dragged up or left starts where it ends.
+void BoxPoints(const Qv_TextToolObject *self, LONG xy[8]) {
+  auto least = [&](LONG v) { return std::abs(v) >= self->size ? v : v < 0 ? -self->size : self->size; };
+  LONG x = self->start_x, y = self->start_y, w = least(self->width), h = least(self->height);
+  if (w < 0) x += w, w = -w;
+  if (h < 0) y += h, h = -h;
+  const LONG points[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
+  std::copy(points, points + 8, xy);
+}
+
+void ShowDragged(Qv_TextToolObject *self) {
+  LONG xy[8];
+  BoxPoints(self, xy);
+  Qv_DoMethod(self->dragging, Qv_EndActionEdit);
+  Qv__WriteActionPoints(self->dragging, xy, 4);
+  Qv_DoMethod(self->dragging, Qv_BeginActionEdit);
+}
+
+void StartBox(Qv_TextToolObject *self, Qv_Image *image, Qv_Image *layer, LONG x, LONG y) {
+  const ULONG action = Qv_CreateObject("TextAction", Qv_SetActionTool, Top(self), Qv_SetTextActionFontName,
+                                       self->face, Qv_SetTextActionFontSize, self->size, Qv_SetTextActionAntiAlias,
+                                       self->factor, Qv_SetTextActionStyle, self->style, Qv_SetTextActionAlign,
+                                       self->align, Qv_SetActionX, qv::ToWord(x),
+                                       Qv_SetActionY, qv::ToWord(y), QvTAG_Done);
+  if (!action) return;
+  Qv_DoMethod(action, Qv_SetActionLayer, layer);
+  self->dragging = action;
+  self->start_x = x, self->start_y = y, self->width = self->height = self->size;
+  Qv_DoMethod(Top(self), Qv_GrabToolPointer, image);
+  ShowDragged(self);
+}
+
+void CancelBox(Qv_TextToolObject *self) {
+  if (!self->dragging) return;
+  Qv_DoMethod(self->dragging, Qv_EndActionEdit);
+  Qv_DisposeObject(self->dragging);
+  self->dragging = 0;
+  Qv_DoMethod(Top(self), Qv_ReleaseToolPointer);
+}
+
+void FinishBox(Qv_TextToolObject *self, Qv_Image *image, Qv_Image *layer) {
+  const ULONG action = self->dragging;
+  LONG xy[8];
+  BoxPoints(self, xy);
+  Qv_DoMethod(action, Qv_EndActionEdit);
+  Qv__WriteActionPoints(action, xy, 4);
+  self->dragging = 0;
+  Qv_DoMethod(Top(self), Qv_ReleaseToolPointer);
+  if (!Qv_AddLayerAction(layer, action, 0)) {
+    Qv_DisposeObject(action);
+    return;
+  }
+  Qv_DoMethod(action, Qv_PerformAction);
+  Qv_DoMethod(action, Qv_SelectObject, 0);
+  Qv_DoMethod(action, Qv_BeginActionEdit);
+  Qv_DoMethod(action, Qv_SetTextActionCursor, 0);
+  self->edited = action, self->mode = 1;
+  AskTicks(self, image);
+}
+
+// ---- input --------------------------------------------------------------------------------
+
+bool InsideBox(ULONG action, LONG x, LONG y) {
+  const auto *box = reinterpret_cast<const LONG *>(Qv_DoMethod(action, Qv_GetActionBox));
+  return box && x >= box[0] && x <= box[0] + box[2] && y >= box[1] && y <= box[1] + box[3];
+}
+
+bool IsKey(ULONG event_class) {
+  return event_class == QvIDCMP_RawKey || event_class == QvIDCMP_VanillaKey || event_class == QvIDCMP_KeyDown ||
+         event_class == QvIDCMP_KeyUp || event_class == QvIDCMP_Char;
+}
+
+IPTR EditInput(Qv_TextToolObject *self, ULONG edited, ULONG image_handle, const Qv_InputEvent *event, LONG x,
+               LONG y) {
+  const ULONG event_class = ULONG(event->Class);
+  if (event_class == QvIDCMP_VanillaKey && event->Code == kEscape) {
+    Commit(self);
+    return 1;
+  }
+  if (IsKey(event_class)) {
+    if (event_class == QvIDCMP_RawKey || event_class == QvIDCMP_VanillaKey)
+      Qv_DoMethod(edited, Qv_HandleActionInput, image_handle, event);
+    return 1;
+  }
+  if (event_class == QvIDCMP_IntuiTicks) {
+    Qv_DoMethod(edited, Qv_HandleActionInput, image_handle, event);
+    return 2;
+  }
+  if (event_class == QvIDCMP_MouseMove) self->over_box = InsideBox(edited, x, y) ? 1 : 0;
+  if (event_class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown) {
+    Qv_DoMethod(edited, Qv_HandleActionInput, image_handle, event);
+    return 1;
+  }
+  return 2;
+}
+
+IPTR HandleInput(Qv_TextToolObject *self, ULONG image_handle, const Qv_InputEvent *event) {
+  Qv_ImageRef image = Qv_ImageFromHandle(image_handle);
+  if (!image || !event) return 2;
+  Qv_Image *layer = image->current_layer;
+  if (!layer) return 2;
+  const ULONG event_class = ULONG(event->Class);
+  if (event_class == QvIDCMP_InactiveWindow) {
+    CancelBox(self);
+    return 2;
+  }
+  const LONG x = Qv_ToolWindowToLayerX(layer, event->MouseX, event->MouseY);
+  const LONG y = Qv_ToolWindowToLayerY(layer, event->MouseX, event->MouseY);
+  if (const ULONG edited = Edited(self, image.get(), layer)) {
+    const bool press_outside =
+        event_class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown && !InsideBox(edited, x, y);
+    if (!press_outside) return EditInput(self, edited, image_handle, event, x, y);
+    Commit(self);  // and a new box starts here
+  }
+  if (event_class == QvIDCMP_VanillaKey && event->Code == kEscape && self->dragging) {
+    CancelBox(self);
+    return 1;
+  }
+  if (event_class == QvIDCMP_MouseMove && self->dragging) {
+    self->width = x - self->start_x, self->height = y - self->start_y;
+    ShowDragged(self);
+  } else if (event_class == QvIDCMP_MouseButtons) {
+    const ULONG code = ULONG(event->Code);
+    if (self->dragging && (code == QvCODE_LeftButtonUp || code == QvCODE_RightButtonUp)) {
+      self->width = x - self->start_x, self->height = y - self->start_y;
+      FinishBox(self, image.get(), layer);
+    } else if (!self->dragging && code == QvCODE_LeftButtonDown) {
+      const Qv_ImageView *view = image->current_view.load();
+      if (view && Qv_IsCoordOverObject(Qv_ViewHead(view)->handle, event->MouseX, event->MouseY))
+        StartBox(self, image.get(), layer, x, y);
+    }
+  }
+  return 2;
+}
+
+// ---- options ------------------------------------------------------------------------------
+
+// A labelled row holding a pop-up list of the entries at `active`, whose
+// choice (the entry's index) is sent to the tool as `setter`.
+ULONG ChoiceRow(ULONG tool, ULONG label_entry, const char *fallback, const std::vector<std::string> &entries,
+                LONG active, ULONG setter, ULONG *list) {
+  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(label_entry, fallback),
+                                     Qv_TokenChild, "PopUpList", Qv_TokenStoreHandle, list, Qv_TokenEnd, Qv_TokenEnd,
+                                     0);
+  if (!*list) return row;
+  for (const std::string &entry : entries)
+    if (const ULONG text = Qv_CreateObjects(0, Qv_TokenLabel, entry.c_str(), 0))
+      if (!Qv_DoMethod(*list, Qv_AddTail, text)) Qv_DisposeObject(text);
+  if (active >= 0) {
+    Qv_QuietSets quiet;
+    Qv_DoMethod(*list, Qv_SetActivePage, active);
+  }
+  Qv_AddNotify(*list, Qv_SetActivePage, Qv_EveryValue, tool, 2, setter, Qv_TriggerValue);
+  return row;
+}
+
+// Bold or italic pressed: the tool's style from both buttons.
+void StylePressed(IPTR user, ULONG, ULONG, IPTR *) {
+  Qv_TextToolObject *self = reinterpret_cast<Qv_TextToolObject *>(user);
+  ULONG style = self->style & QvTextStyle_Underline;
+  if (Qv_DoMethod(self->bold_button, Qv_GetButtonSelected)) style |= QvTextStyle_Bold;
+  if (Qv_DoMethod(self->italic_button, Qv_GetButtonSelected)) style |= QvTextStyle_Italic;
+  Qv_DoMethod(self->header.Handle, Qv_SetTextToolStyle, style);
+}
+
+ULONG StyleRow(Qv_TextToolObject *self) {
+  const ULONG row = Qv_CreateObjects(
+      0, Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(153, "Style"), Qv_TokenChild, "Button",
+      Qv_SetButtonToggle, 1, Qv_TokenStoreHandle, &self->bold_button, Qv_TokenLabel,
+      Qv_GetCatalogString(237, "Bold"), Qv_TokenEnd, Qv_TokenChild, "Button", Qv_SetButtonToggle, 1,
+      Qv_TokenStoreHandle, &self->italic_button, Qv_TokenLabel, Qv_GetCatalogString(238, "Italic"), Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  for (ULONG button : {self->bold_button, self->italic_button})
+    if (button) Qv_AddCallBackNotify(button, Qv_ButtonPressed, Qv_EveryValue, StylePressed, IPTR(self));
+  return row;
+}
+
+ULONG OptionsPanel(Qv_TextToolObject *self) {
+  const ULONG tool = self->header.Handle;
+  const ULONG panel = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, 1, QvTAG_Done);
+  if (!panel) return 0;
+  const std::vector<std::string> &families = *self->families;
+  const auto face = std::find(families.begin(), families.end(), std::string(self->face));
+  const std::vector<std::string> aligns = {Qv_GetCatalogString(269, "Left"), Qv_GetCatalogString(205, "Centre"),
+                                           Qv_GetCatalogString(270, "Right")};
+  const ULONG members[] = {
+      Qv_CreateObjects(0, Qv_TokenLabel, Qv_GetCatalogString(135, "Text"), 0),
+      ChoiceRow(tool, 152, "Font", families, face == families.end() ? -1 : LONG(face - families.begin()),
+                Qv_SetTextToolFontIndex, &self->font_list),
+      Qv_ToolSliderGroup(tool, 41, "Size", 4, 400, self->size, Qv_SetTextToolFontSize, &self->size_slider),
+      StyleRow(self),
+      ChoiceRow(tool, 203, "Align", aligns, 0, Qv_SetTextToolAlign, &self->align_list),
+      Qv_ToolSliderGroup(tool, 154, "Anti-Aliasing", 1, 4, LONG(self->factor), Qv_SetTextToolAntiAlias,
+                         &self->smooth_slider)};
+  for (ULONG m : members)
+    if (m && !Qv_DoMethod(panel, Qv_AddTail, m)) Qv_DisposeObject(m);
+  return panel;
+}
+
+// ---- the class ----------------------------------------------------------------------------
+
+IPTR DoTextTool(Qv_Object *object, ULONG id, IPTR *args) {
+  Qv_TextToolObject *self = Self(object);
+  static IPTR zeros[4] = {};
+  if (!args) args = zeros;
+  switch (id) {
+    case Qv_HandleToolInput: return HandleInput(self, ULONG(args[0]), Qv_WordToPtr<const Qv_InputEvent>(args[1]));
+    case Qv_GetToolPointer:
+      if (self->mode == 1 && self->over_box) return kTextBeam;
+      break;
+    case Qv_SelectObject: Commit(self); break;
+    case Qv_DeselectObject:
+      CancelBox(self);
+      Commit(self);
+      break;
+    case Qv_SetTextToolFontSize:
+      self->size = std::clamp<LONG>(Qv_WordToLONG(args[0]), 1, kLargestSize);
+      ApplyToEdited(self, Qv_SetTextActionFontSize, ULONG(self->size));
+      return ULONG(self->size);
+    case Qv_GetTextToolFontSize: return ULONG(self->size);
+    case Qv_SetTextToolFontName:
+      if (!args[0]) return 0;
+      Qv__CopyActionText(self->face, reinterpret_cast<const char *>(args[0]));
+      ApplyToEdited(self, Qv_SetTextActionFontName, reinterpret_cast<IPTR>(self->face));
+      return 0;
+    case Qv_GetTextToolFontName: return reinterpret_cast<IPTR>(self->face);
+    case Qv_SetTextToolAntiAlias:
+      self->factor = ULONG(std::clamp<LONG>(Qv_WordToLONG(args[0]), 1, 4));
+      ApplyToEdited(self, Qv_SetTextActionAntiAlias, self->factor);
+      return self->factor;
+    case Qv_SetTextToolStyle:
+      self->style = ULONG(args[0]) & 7;
+      ApplyToEdited(self, Qv_SetTextActionStyle, self->style);
+      return self->style;
+    case Qv_SetTextToolAlign:
+      self->align = std::min<ULONG>(ULONG(args[0]), QvTextAlign_Right);
+      ApplyToEdited(self, Qv_SetTextActionAlign, self->align);
+      return self->align;
+    case Qv_SetTextToolFontIndex:
+      if (self->families && args[0] < self->families->size())
+        Qv_DoMethod(object->Handle, Qv_SetTextToolFontName, self->families->at(size_t(args[0])).c_str());
+      return 0;
+    case Qv_GetTextToolMode: return self->mode;
+    case Qv_GetTextToolEdited: return IsText(self->edited) ? self->edited : 0;
+    default: break;
+  }
+  return Qv_DoMethodA(object->SuperHandle, id, args);
+}
+
+ULONG MakeRootToolPart(TagItem *) { return Qv_NewRootToolPart(304, {"Data/Images/ToolBar/Text"}); }
+
+bool TextTool_Setup(Qv_Object *object, TagItem *) {
+  Qv_TextToolObject *self = Self(object);
+  self->size = 100, self->factor = 2;
+  Qv__CopyActionText(self->face, "DejaVu Sans");
+  self->families = new (std::nothrow) std::vector<std::string>(Qv__TextFontFamilies());
+  if (!self->families) return false;
+  self->button = Qv_SetupToolButton(object, false, QvToolPointer_Crosshair);
+  if (!self->button) return false;
+  Qv_DoMethod(object->SuperHandle, Qv_SetToolOptions, OptionsPanel(self));
+  return true;
+}
+
+void TextTool_Release(Qv_Object *object) {
+  Qv_TextToolObject *self = Self(object);
+  CancelBox(self);
+  StopTicks(self);
+  delete self->families;
+  self->families = nullptr;
+}
+
+constexpr qv::ClassInfo kTextToolInfo{.Name = "TextTool",
+                                      .Super = "RootTool",
+                                      .ClassID = QvClassID_TextTool,
+                                      .InstanceSize = sizeof(Qv_TextToolObject),
+                                      .Do = DoTextTool,
+                                      .Setup = TextTool_Setup,
+                                      .Release = TextTool_Release,
+                                      .MakeSuper = MakeRootToolPart,
+                                      .Credit = "Vellichrome text tool"};
+using TextToolClass = qv::ClassOf<kTextToolInfo>;
+
+}  // namespace
+
+ULONG Qv_InitTextToolClass(Qv_GlobalData *gd) { return TextToolClass::Init(gd); }
+void Qv_CleanupTextToolClass() { TextToolClass::Cleanup(); }

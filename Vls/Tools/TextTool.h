@@ -1,0 +1,56 @@
+// TextTool (class id 0x17780000, version 2, superclass RootTool): puts
+// boxes of text on the current layer and edits them.
+//
+// New box mode: a press of the first button over the view starts a box at
+// the pointer, moves size it (each side at least the font size, keeping
+// its direction), the release records a TextAction (TextAction.h) on the
+// layer with four points (top-left, top-right, bottom-right, bottom-left),
+// makes it the layer's edited step and switches to editing. While it is
+// dragged the box is the step's outline in the view's overlay.
+//
+// Edit mode (the layer's edited step is a TextAction: the one just made, or
+// one picked in the history list): keys and timer ticks
+// go to the step (typing, the caret's blinking, drawing the edits), a
+// press inside its box places the caret; a press outside it, Escape, or
+// the tool being put away ends the editing (the edits are drawn) and a
+// press outside starts a new box at once. The view window's timer ticks
+// are asked for only while a box is edited, so an idle program uses no CPU.
+//
+//   id          name                      argument   result
+//   0x1778000A  Qv_SetTextToolFontSize    pixels     the size new boxes get; the edited box takes it too
+//   0x17780014  Qv_GetTextToolFontSize
+//   0x1778001E  Qv_SetTextToolFontName    face name  (copied); the edited box takes it too
+//   0x17780028  Qv_GetTextToolFontName
+//   0x17780032  Qv_SetTextToolAntiAlias   1..4       as Qv_SetTextActionAntiAlias
+//   0x1778003C  Qv_SetTextToolStyle       QvTextStyle_ bits
+//   0x17780046  Qv_GetTextToolMode        0 new box, 1 editing
+//   0x17780050  Qv_GetTextToolEdited     the TextAction being edited, or 0
+//   0x1778005A  Qv_SetTextToolAlign       QvTextAlign_   as Qv_SetTextActionAlign
+//   0x17780064  Qv_SetTextToolFontIndex   index      the installed family of that index (the
+//                                                    options panel's font list) becomes the face
+//
+// Options panel: the font (every installed scalable family), the size, bold
+// and italic, the alignment and the anti-aliasing; each change is the
+// tool's for new boxes and is applied to the edited box, which is drawn
+// again.
+//
+// RootTool ids handled: Qv_HandleToolInput, Qv_GetToolPointer (the text
+// beam over the edited box, else the cross), Qv_SelectObject (back to new
+// box mode), Qv_DeselectObject (the editing ends).
+#pragma once
+
+#include "Qv/main.h"
+
+enum : ULONG {
+  QvClassID_TextTool = 0x17780000,
+  Qv_SetTextToolFontSize = 0x1778000A,
+  Qv_GetTextToolFontSize = 0x17780014,
+  Qv_SetTextToolFontName = 0x1778001E,
+  Qv_GetTextToolFontName = 0x17780028,
+  Qv_SetTextToolAntiAlias = 0x17780032,
+  Qv_SetTextToolStyle = 0x1778003C,
+  Qv_GetTextToolMode = 0x17780046,
+  Qv_GetTextToolEdited = 0x17780050,
+  Qv_SetTextToolAlign = 0x1778005A,
+  Qv_SetTextToolFontIndex = 0x17780064,
+};

@@ -1,0 +1,182 @@
+// The text tool in a headless view: the boxes a drag makes (at least the
+// font size, whichever way it went), typing through the window's keys
+// drawn on the view's timer ticks, the caret placed by a click, and the
+// editing ended by Escape or a press outside the box.
+#include <gtest/gtest.h>
+
+#include "Tools/tool_testutil.h"
+#include "Vls/Actions/TextAction.h"
+#include "Vls/Actions/classes.h"
+#include "Vls/Tools/TextTool.h"
+#include "Vls/Tools/classes.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagehistory.h"
+#include "host/windows/windows_inject.h"
+#include "support/wait_until.h"
+
+namespace {
+
+using Points = std::vector<std::pair<LONG, LONG>>;
+constexpr LONG kSize = 12;
+
+class TextToolTest : public tooltest::ViewToolFixture {
+ protected:
+  void SetUp() override {
+    ViewToolFixture::SetUp();
+    ASSERT_EQ(Qv_InitTextActionClass(Qv_GetGlobalData()), 1u);
+    ASSERT_EQ(Qv_InitTextToolClass(Qv_GetGlobalData()), 1u);
+    ASSERT_NO_FATAL_FAILURE(Show());
+    Zoom(100);
+    tool = Keep(Qv_CreateObject("TextTool", QvTAG_Done));
+    ASSERT_NE(tool, 0u);
+    Qv_DoMethod(tool, Qv_SelectObject, 0);
+    Qv_DoMethod(tool, Qv_SetTextToolFontSize, kSize);
+  }
+  void TearDown() override {
+    CloseImage();
+    for (ULONG t : kept) Qv_DoMethod(t, Qv_DeselectObject, 0);
+    for (ULONG t : kept) Qv_DisposeObject(t);
+    kept.clear();
+    WaitForPendingWork();
+    Qv_CleanupTextToolClass();
+    Qv_CleanupTextActionClass();
+    ViewToolFixture::TearDown();
+  }
+  void Type(ULONG keysym, ULONG character, ULONG state = 0) {
+    ASSERT_TRUE(Qv_InjectKey(Host(), keysym, character, TRUE, state));
+    ASSERT_TRUE(Qv_InjectKey(Host(), keysym, character, FALSE, state));
+    Settle();
+  }
+  // Whether the step's text becomes `text` (keys are handled on the window's thread).
+  bool TextBecomes(ULONG action, const std::string &text) const {
+    return testsupport::WaitUntil([&] { return TextOf(action) == text; }, std::chrono::seconds(10));
+  }
+  ULONG Edited() const { return ULONG(Qv_DoMethod(tool, Qv_GetTextToolEdited)); }
+  std::string TextOf(ULONG action) const {
+    return reinterpret_cast<const char *>(Qv_DoMethod(action, Qv_GetTextActionString));
+  }
+  ULONG Ink() const {
+    ULONG sum = 0;
+    for (ULONG y = 0; y < layer->height; ++y)
+      for (ULONG x = 0; x < layer->width; ++x) sum += layer->data_single[y][x];
+    return sum;
+  }
+  ULONG tool = 0;
+};
+
+TEST_F(TextToolTest, ADragMakesABoxAtLeastTheFontSize) {
+  struct Case {
+    std::pair<LONG, LONG> from, to;
+    Points points;
+  } cases[] = {
+      {{2, 3}, {30, 25}, {{2, 3}, {30, 3}, {30, 25}, {2, 25}}},
+      // Up and to the left: the same box as from the other corner.
+      {{30, 25}, {2, 3}, {{2, 3}, {30, 3}, {30, 25}, {2, 25}}},
+      // A click without moving: the font size each way.
+      {{5, 6}, {5, 6}, {{5, 6}, {5 + kSize, 6}, {5 + kSize, 6 + kSize}, {5, 6 + kSize}}},
+      // Too small a drag up: the font size, keeping the direction.
+      {{20, 20}, {34, 16}, {{20, 20 - kSize}, {34, 20 - kSize}, {34, 20}, {20, 20}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.from) + " to " + testing::PrintToString(c.to));
+    Type(0xFF1B, 27);  // Escape ends the editing of the box before
+    EXPECT_EQ(Qv_DoMethod(tool, Qv_GetTextToolMode), 0u);
+    Press(c.from.first, c.from.second);
+    MoveTo(c.to.first, c.to.second);
+    Release(c.to.first, c.to.second);
+    const ULONG action = Edited();
+    ASSERT_NE(action, 0u);
+    EXPECT_EQ(Qv_NewestAction(image), action);
+    EXPECT_EQ(PointsOf(action), c.points);
+    EXPECT_EQ(Qv_DoMethod(tool, Qv_GetTextToolMode), 1u);
+    EXPECT_EQ(layer->edited_action, action);
+    EXPECT_EQ(Qv_DoMethod(action, Qv_GetTextActionFontSize), ULONG(kSize));
+  }
+}
+
+TEST_F(TextToolTest, TypedKeysAreDrawnOnTheViewsTicks) {
+  Press(1, 1);
+  MoveTo(36, 26);
+  Release(36, 26);
+  const ULONG action = Edited();
+  ASSERT_NE(action, 0u);
+  EXPECT_EQ(Ink(), 0u);
+  Type('h', 'H', qv::platform::kStateShift);
+  Type('i', 'i');
+  Type(0xFF0D, 13);  // Return
+  Type('x', 'x');
+  Type(0xFF51, 0);  // cursor left: before the x
+  Type(0xFF08, 8);  // backspace: the line end goes
+  EXPECT_TRUE(TextBecomes(action, "Hix")) << TextOf(action);
+  // '<' is typed, not the view's zoom.
+  Type('<', '<');
+  EXPECT_TRUE(TextBecomes(action, "Hi<x")) << TextOf(action);
+  // The edits reach the layer on a tick of the view window.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Ink() > 0; }, std::chrono::seconds(10)));
+  // A click inside the box puts the caret at the start.
+  Press(1, 5);
+  Release(1, 5);
+  EXPECT_EQ(Qv_DoMethod(action, Qv_GetTextActionCursor), 0u);
+  EXPECT_EQ(Edited(), action);
+  // A press outside the box ends the editing and starts a new box there.
+  Type('q', 'q');
+  Press(39, 28);
+  EXPECT_TRUE(TextBecomes(action, "qHi<x")) << TextOf(action);
+  EXPECT_EQ(Qv_DoMethod(action, Qv_GetTextActionDirty), 0u);
+  Release(39, 28);
+  EXPECT_NE(Edited(), action);
+  EXPECT_NE(Edited(), 0u);
+  // A box picked in the history is edited again.
+  Type(0xFF1B, 27);
+  EXPECT_EQ(Edited(), 0u);
+  Qv_DoMethod(action, Qv_SelectObject, 0);
+  Qv_DoMethod(action, Qv_SetTextActionCursor, 5);
+  Type('!', '!');
+  EXPECT_TRUE(TextBecomes(action, "qHi<x!")) << TextOf(action);
+  EXPECT_EQ(Edited(), action);
+  // Undo takes the text away.
+  Type(0xFF1B, 27);
+  Qv__UndoHistoryAction(image, 0, QvHistory_Replay);  // the empty box
+  Qv__UndoHistoryAction(image, 0, QvHistory_Replay);  // the text
+  EXPECT_EQ(Ink(), 0u);
+}
+
+TEST_F(TextToolTest, ItsSettingsReachTheEditedBox) {
+  Press(2, 2);
+  MoveTo(38, 26);
+  Release(38, 26);
+  const ULONG action = Edited();
+  ASSERT_NE(action, 0u);
+  Type('l', 'l');
+  ASSERT_TRUE(TextBecomes(action, "l"));
+  // The rightmost inked column, once the edits are drawn.
+  auto right_ink = [&] {
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return Ink() > 0; }, std::chrono::seconds(10)));
+    LONG right = -1;
+    for (ULONG y = 0; y < layer->height; ++y)
+      for (LONG x = 0; x < LONG(layer->width); ++x)
+        if (layer->data_single[y][x]) right = std::max(right, x);
+    return right;
+  };
+  const LONG left_aligned = right_ink();
+  ASSERT_GE(left_aligned, 2);
+  EXPECT_LT(left_aligned, 12);
+  Qv_DoMethod(tool, Qv_SetTextToolAlign, QvTextAlign_Right);
+  EXPECT_EQ(Qv_DoMethod(action, Qv_GetTextActionAlign), ULONG(QvTextAlign_Right));
+  EXPECT_GT(right_ink(), 30);
+  Qv_DoMethod(tool, Qv_SetTextToolFontSize, 20);
+  EXPECT_EQ(Qv_DoMethod(action, Qv_GetTextActionFontSize), 20u);
+  Qv_DoMethod(tool, Qv_SetTextToolStyle, QvTextStyle_Bold | QvTextStyle_Italic);
+  EXPECT_EQ(Qv_DoMethod(action, Qv_GetTextActionStyle), ULONG(QvTextStyle_Bold | QvTextStyle_Italic));
+  // The font list holds the installed families.
+  const std::vector<std::string> families = Qv__TextFontFamilies();
+  ASSERT_FALSE(families.empty());
+  const size_t last = families.size() - 1;
+  Qv_DoMethod(tool, Qv_SetTextToolFontIndex, last);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(Qv_DoMethod(action, Qv_GetTextActionFontName))),
+            families[last]);
+  Qv_DoMethod(tool, Qv_SetTextToolFontIndex, families.size());  // no such entry
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(Qv_DoMethod(tool, Qv_GetTextToolFontName))), families[last]);
+}
+
+}  // namespace
