@@ -24,7 +24,7 @@ void ToolFixture::SetUp() {
   ActionFixture::SetUp();
   for (auto init : {Qv_InitRootToolClass, Qv_InitDrawToolClass, Qv_InitSymmetryToolClass, Qv_InitMagnifyToolClass,
                     Qv_InitColourPickerToolClass, Qv_InitLineToolClass, Qv_InitRectangleToolClass,
-                    Qv_InitEllipseToolClass})
+                    Qv_InitEllipseToolClass, Qv_InitCurveToolClass, Qv_InitPolygonToolClass})
     ASSERT_EQ(init(Qv_GetGlobalData()), 1u);
   Qv_Image *root = NewImageWithLayer(8, 8, 24);
   ASSERT_NE(root, nullptr);
@@ -44,6 +44,8 @@ void ToolFixture::TearDown() {
   Qv_ImageBase->RootImage = nullptr;
   Qv_DisposeObject(container);
   Qv_ImageBase->DrawTool = 0;
+  Qv_CleanupPolygonToolClass();
+  Qv_CleanupCurveToolClass();
   Qv_CleanupEllipseToolClass();
   Qv_CleanupRectangleToolClass();
   Qv_CleanupLineToolClass();
