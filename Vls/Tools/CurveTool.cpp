@@ -83,23 +83,19 @@ IPTR Input(ULONG tool, Qv_CurveToolObject *self, Qv_Image *image, const Qv_Input
     if (busy) Cancel(tool, self);
     return busy && event->Class != QvIDCMP_InactiveWindow ? 1 : 2;
   }
-  Qv_Image *layer = image->current_layer;
-  if (!layer) return 2;
-  if (busy && Qv_DoMethod(self->action, Qv_GetActionLayer) != IPTR(layer)) return 2;
-  const LONG x = Qv_ToolWindowToLayerX(layer, event->MouseX, event->MouseY);
-  const LONG y = Qv_ToolWindowToLayerY(layer, event->MouseX, event->MouseY);
-  const Qv_ImageView *view = image->current_view.load();
+  Qv_ShapeInput in;
+  if (!Qv_ReadShapeInput(image, self->action, event, &in)) return 2;
+  const LONG x = in.x, y = in.y;
   if (event->Class == QvIDCMP_MouseButtons) {
-    const ULONG code = ULONG(event->Code);
-    const ULONG pressed = code == QvCODE_LeftButtonDown ? 1 : code == QvCODE_RightButtonDown ? 2 : 0;
-    const bool release = code == QvCODE_LeftButtonUp || code == QvCODE_RightButtonUp;
-    if (busy && view != self->view) {
+    const ULONG pressed = in.pressed;
+    const bool release = in.released;
+    if (busy && in.view != self->view) {
       Cancel(tool, self);  // a button in another view ends the curve silently
       return 2;
     }
     if (!busy) {
-      if (pressed && view && Qv_IsCoordOverObject(Qv_ViewHead(view)->handle, event->MouseX, event->MouseY))
-        Start(tool, self, image, layer, pressed, x, y);
+      if (pressed && in.view && Qv_IsCoordOverObject(Qv_ViewHead(in.view)->handle, event->MouseX, event->MouseY))
+        Start(tool, self, image, in.layer, pressed, x, y);
     } else if (!self->middle_phase && pressed && pressed != self->pressed) {
       Cancel(tool, self);
       return 1;
@@ -110,7 +106,7 @@ IPTR Input(ULONG tool, Qv_CurveToolObject *self, Qv_Image *image, const Qv_Input
       Show(self);
     } else if (self->middle_phase && release) {
       self->x[1] = x, self->y[1] = y;
-      Finish(tool, self, layer);
+      Finish(tool, self, in.layer);
     }
   } else if (event->Class == QvIDCMP_MouseMove && busy) {
     if (self->middle_phase) self->x[1] = x, self->y[1] = y;

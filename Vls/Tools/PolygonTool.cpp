@@ -110,16 +110,14 @@ IPTR Input(ULONG tool, Qv_PolygonToolObject *self, Qv_Image *image, const Qv_Inp
     if (busy) Cancel(tool, self);
     return busy && event->Class != QvIDCMP_InactiveWindow ? 1 : 2;
   }
-  Qv_Image *layer = image->current_layer;
-  if (!layer) return 2;
-  if (busy && Qv_DoMethod(self->action, Qv_GetActionLayer) != IPTR(layer)) return 2;
-  const LONG x = Qv_ToolWindowToLayerX(layer, event->MouseX, event->MouseY);
-  const LONG y = Qv_ToolWindowToLayerY(layer, event->MouseX, event->MouseY);
-  const Qv_ImageView *view = image->current_view.load();
+  Qv_ShapeInput in;
+  if (!Qv_ReadShapeInput(image, self->action, event, &in)) return 2;
+  Qv_Image *layer = in.layer;
+  const LONG x = in.x, y = in.y;
+  const Qv_ImageView *view = in.view;
   switch (ULONG(event->Class)) {
     case QvIDCMP_MouseButtons: {
-      const ULONG code = ULONG(event->Code);
-      const ULONG pressed = code == QvCODE_LeftButtonDown ? 1 : code == QvCODE_RightButtonDown ? 2 : 0;
+      const ULONG pressed = in.pressed;
       if (!pressed) return 2;
       if (busy && (pressed != self->pressed || view != self->view)) {
         Cancel(tool, self);

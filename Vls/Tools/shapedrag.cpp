@@ -105,6 +105,20 @@ void Qv_SetShapePoints(ULONG action, const Qv_ShapePoints &points) {
   for (auto [x, y] : points) Qv_AddToolPoint(action, Qv_AddActionPoint, x, y, kNoPressure);
 }
 
+bool Qv_ReadShapeInput(Qv_Image *image, ULONG action, const Qv_InputEvent *event, Qv_ShapeInput *in) {
+  Qv_Image *layer = image ? image->current_layer : nullptr;
+  if (!layer || !event) return false;
+  if (action && Qv_DoMethod(action, Qv_GetActionLayer) != IPTR(layer)) return false;
+  const ULONG code = event->Class == QvIDCMP_MouseButtons ? ULONG(event->Code) : 0;
+  *in = {layer,
+         Qv_ToolWindowToLayerX(layer, event->MouseX, event->MouseY),
+         Qv_ToolWindowToLayerY(layer, event->MouseX, event->MouseY),
+         image->current_view.load(),
+         code == QvCODE_LeftButtonDown ? 1u : code == QvCODE_RightButtonDown ? 2u : 0u,
+         code == QvCODE_LeftButtonUp || code == QvCODE_RightButtonUp};
+  return true;
+}
+
 void Qv_ShapeDragCancel(ULONG tool, Qv_ShapeDrag *drag) {
   const ULONG action = drag->action;
   End(drag);

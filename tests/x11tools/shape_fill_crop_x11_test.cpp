@@ -3,54 +3,29 @@
 // image's paint layer and fixed into the image, filled by a click inside
 // it with the fill tool, the image is cropped round it (Return applies the
 // rectangle), and the layer with the fill is dragged aside with the
-// transform tool. The server's pixels are checked
-// after each step, and the screen is saved (PPM) when $VC_SCREENSHOT names
-// a file ("-ellipse", "-filled", "-cropped" and "-moved" go before its
-// extension).
+// transform tool. The server's pixels are checked after each step, and the
+// screen is saved ("ellipse", "filled", "cropped", "moved"; see
+// tool_scene.h).
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <functional>
-#include <string>
-#include <vector>
 
-#include "Qv/CreateObjects.h"
-#include "Qv/LinkedList.h"
-#include "Qv/Screen.h"
 #include "Qv/Window.h"
-#include "Qv/classes.h"
-#include "Qv/main.h"
 #include "Vls/Image.h"
-#include "Vls/ImageView.h"
-#include "Vls/Tools/RootTool.h"
-#include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
-#include "host/windows/windows.h"
-#include "media/RootMedia.h"
 #include "media/classes.h"
 #include "modes/classes.h"
 #include "tests/support/class_rows.h"
 #include "tests/support/wait_until.h"
-#include "view_window.h"
+#include "tool_scene.h"
 #include "x11_probe.h"
 
 namespace {
 
-constexpr UBYTE kBackground = 60;
-constexpr int kWaitMs = 5000;
-constexpr uint32_t kGreyPixel = uint32_t(kBackground) << 16 | uint32_t(kBackground) << 8 | kBackground;
-
-void SaveStep(const char *step) {
-  const char *path = std::getenv("VC_SCREENSHOT");
-  if (!path) return;
-  std::string name(path);
-  const size_t dot = name.rfind('.');
-  name.insert(dot == std::string::npos ? name.size() : dot, std::string("-") + step);
-  EXPECT_TRUE(probe::SaveScreenshot(name)) << name;
-}
+using x11tools::kGreyPixel;
+using x11tools::kWaitMs;
 
 // Red as the brush leaves it (its full cover may round to 254), or the
 // untouched grey.
@@ -67,84 +42,16 @@ struct Expect {
 };
 
 TEST(X11CanvasTools, EllipseFillCropAndMove) {
-  ASSERT_NE(Qv_Init(), nullptr);
-  ASSERT_EQ(Qv_InitGraphicsBackend("x11"), 1u) << "no X display";
-  ASSERT_TRUE(probe::Open());
-  Qv_GlobalData *gd = Qv_GetGlobalData();
-  ASSERT_EQ(Qv_InitImageClass(gd), 1u);
-  ASSERT_EQ(Qv_InitImageViewClass(gd), 1u);
-  std::vector<Qv_ClassRegistration> rows = testsupport::ApplicationClassRows(
-      {QV_MODE_CLASSES(QV_CLASS_NAME) QV_MEDIA_CLASSES(QV_CLASS_NAME) "RootAction", "PointAction", "FloodFillAction",
-       "CollapseAction", "CropAction", "TransformAction", "RootTool", "EllipseTool", "FillTool", "CropTool", "TransformTool"});
-  Qv_RunClassInits(rows.data(), ULONG(rows.size()), gd, FALSE);
+  x11tools::ToolScene scene({QV_MODE_CLASSES(QV_CLASS_NAME) QV_MEDIA_CLASSES(QV_CLASS_NAME) "RootAction",
+                             "PointAction", "FloodFillAction", "CollapseAction", "CropAction", "TransformAction",
+                             "RootTool", "EllipseTool", "FillTool", "CropTool", "TransformTool"});
+  // A 7-pixel brush.
+  ASSERT_NO_FATAL_FAILURE(scene.SetUp({"EllipseTool", "FillTool", "CropTool", "TransformTool"}, 7));
+  Qv_Image *image = scene.image, *layer = scene.layer;
+  const Qv_ImageView *view = scene.view;
+  const std::vector<ULONG> &tools = scene.tools;
+  auto pick = [&](ULONG tool) { scene.Pick(tool); };
 
-  const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
-  ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
-
-  // A grey 200 x 120 image with a red paint layer; a 7-pixel brush.
-  auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
-  ASSERT_NE(image, nullptr);
-  ASSERT_TRUE(Qv_AllocImage(image, 200, 120, 24, 0));
-  for (ULONG y = 0; y < 120; ++y)
-    for (UBYTE **plane : {image->data_r, image->data_g, image->data_b, image->undo_r, image->undo_g, image->undo_b})
-      std::memset(plane[y], kBackground, 200);
-  auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, 1, 200, 120, 8));
-  ASSERT_NE(layer, nullptr);
-  std::strcpy(layer->mode_name, "Paint");
-  const UBYTE red[3] = {255, 0, 0};
-  std::memcpy(layer->colour, red, 3);
-  std::memcpy(layer->pending_colour, red, 3);
-  Qv_FullProcessImage(image);
-  const ULONG medium = Qv_CreateObject("RootMedia");
-  ASSERT_NE(medium, 0u);
-  Qv_DoMethod(medium, Qv_SetMediaSize, 7);
-  Qv_DoMethod(medium, Qv_SetMediaPressure, 255);
-  Qv_ImageBase->GlobalMedia = medium;
-
-  auto *view = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(image, Qv_NewImageView));
-  ASSERT_NE(view, nullptr);
-  const x11view::ViewWindow shown(view, screen, kWaitMs);
-  ASSERT_TRUE(shown.Ready());
-
-  // The toolbar: a window to the right holding the four tools.
-  const char *names[] = {"EllipseTool", "FillTool", "CropTool", "TransformTool"};
-  std::vector<ULONG> tools;
-  ULONG bar = 0;
-  const ULONG toolbar = Qv_CreateObjects(0, Qv_TokenChild, "Window", Qv_SetWindowTitle, "Tools", Qv_SetWindowX, 600,
-                                         Qv_SetWindowY, 40, Qv_TokenVGroup, Qv_TokenStoreHandle, &bar, Qv_TokenEnd,
-                                         Qv_TokenEnd, 0);
-  ASSERT_NE(toolbar, 0u);
-  for (const char *name : names) {
-    tools.push_back(Qv_CreateObject(name, QvTAG_Done));
-    ASSERT_NE(tools.back(), 0u) << name;
-    ASSERT_NE(Qv_DoMethod(bar, Qv_AddTail, tools.back()), 0u);
-  }
-  Qv_DoMethod(screen, Qv_AddTail, toolbar);
-  Qv_DoMethod(toolbar, Qv_OpenObject);
-  Qv_DoMethod(toolbar, Qv_OpenWindow);
-  Window *toolbar_host = nullptr;
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        Qv_SyncWindowObject(toolbar, kWaitMs);
-        return (toolbar_host = Qv_WindowHostWindow(toolbar)) != nullptr;
-      },
-      std::chrono::seconds(5)));
-  Qv_SyncWindowObject(toolbar, kWaitMs);
-  Screen *host_screen = Qv_WordToPtr<Screen>(Qv_DoMethod(screen, Qv_GetHostScreen));
-  ASSERT_NE(host_screen, nullptr);
-
-  // The user presses a tool's button in the toolbar.
-  auto pick = [&](ULONG tool) {
-    const ULONG button = Qv_ToolButtonOf(Qv_GetObjectInstance(tool));
-    ASSERT_NE(button, 0u);
-    const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(button, Qv_GetObjectBox));
-    ASSERT_NE(box, nullptr);
-    probe::Click(host_screen->LeftEdge + toolbar_host->LeftEdge + box->X + box->Width / 2,
-                 host_screen->TopEdge + toolbar_host->TopEdge + box->Y + box->Height / 2, 1);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_ImageBase->CurrentTool == tool; }, std::chrono::seconds(5)));
-  };
   // Each press, move and release is waited for as a user's hand would:
   // the view's window has handled it.
   auto settle = [&] { Qv_SyncWindowObject(view->head.window, kWaitMs); };
@@ -152,7 +59,7 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
   // had the move to image pixel (x, y).
   auto drag = [&](int x0, int y0, int x1, int y1, const std::function<bool()> &started,
                   const std::function<bool(int, int)> &at) {
-    const x11view::Place o = shown.Origin();
+    const x11view::Place o = scene.Origin();
     probe::MoveTo(o.x + x0, o.y + y0);
     settle();
     probe::Button(1, true);
@@ -176,7 +83,7 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
   };
   // The view's place is asked again each time: a crop shrinks the window.
   auto shown_pixel = [&](int x, int y) {
-    const x11view::Place o = shown.Origin();
+    const x11view::Place o = scene.Origin();
     return probe::RootPixel(o.x + x, o.y + y);
   };
   auto expect = [&](std::initializer_list<Expect> checks, const char *step) {
@@ -185,9 +92,9 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
                                          std::chrono::milliseconds(kWaitMs)))
           << step << ", " << c.what << ": 0x" << std::hex << shown_pixel(c.x, c.y);
     }
-    SaveStep(step);
+    scene.SaveStep(step);
   };
-  ASSERT_TRUE(probe::WaitForPixel(shown.Origin().x + 100, shown.Origin().y + 60, kGreyPixel, kWaitMs));
+  ASSERT_TRUE(probe::WaitForPixel(scene.Origin().x + 100, scene.Origin().y + 60, kGreyPixel, kWaitMs));
 
   // An ellipse about (100, 60) with radii 40 and 30, outlined.
   ASSERT_NO_FATAL_FAILURE(pick(tools[0]));
@@ -207,7 +114,7 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
   ASSERT_TRUE(newest_changes(before));
   ASSERT_NO_FATAL_FAILURE(pick(tools[1]));
   before = Qv_NewestAction(image);
-  const x11view::Place o = shown.Origin();
+  const x11view::Place o = scene.Origin();
   probe::Click(o.x + 100, o.y + 60, 1);
   ASSERT_TRUE(newest_changes(before));
   expect({{100, 60, true, "the centre"}, {75, 50, true, "inside, left"}, {125, 75, true, "inside, right"},
@@ -241,19 +148,6 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
           {95, 40, true, "the fill past the outline"}, {10, 40, true, "the outline"}, {3, 40, false, "left of the outline"}},
          "moved");
 
-  Qv_DoMethod(screen, Qv_Remove, toolbar);
-  Qv_DisposeObject(toolbar);
-  Qv_DisposeImageObject(image);
-  Qv_ImageBase->GlobalMedia = 0;
-  Qv_DisposeObject(medium);
-  Qv_ImageBase->Screen = 0;
-  Qv_DisposeObject(screen);
-  probe::Close();
-  Qv_RunClassCleanups(rows.data(), ULONG(rows.size()));
-  Qv_CleanupImageViewClass();
-  Qv_CleanupImageClass();
-  cleanup_graphics();
-  Qv_CleanUp();
 }
 
 }  // namespace
