@@ -3,7 +3,7 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 
 pkg_check_modules(VC_GUI REQUIRED IMPORTED_TARGET x11 xext xi xtst freetype2 fontconfig lcms2)
-pkg_check_modules(VC_NET REQUIRED IMPORTED_TARGET nettle)
+pkg_check_modules(VC_NET REQUIRED IMPORTED_TARGET nettle hogweed)
 # libcurl is loaded on the first download (host/dos/curlcalls.h), not
 # linked: the program needs only its headers here and its library at run
 # time.

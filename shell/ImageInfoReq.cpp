@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -186,10 +187,19 @@ ULONG FramedGroup(ULONG parent, const char *title) {
   return Qv_AddObject(parent, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, 3, Qv_SetLabel, title);
 }
 
+// A Text keeps its label by pointer: the value's copy goes with the Text.
+ULONG OwnLabel(const std::string &text) {
+  char *copy = strdup(text.c_str());
+  const ULONG label = copy ? Label(copy) : 0;
+  if (label) Qv_DoMethod(label, Qv_AttachMemory, copy);
+  else free(copy);
+  return label;
+}
+
 void AddFact(ULONG group, const char *name, const std::string &value) {
   const ULONG row = Qv_AddObject(group, "Group", Qv_SetGroupType, Qv_GroupHorizontal);
   Qv_DoMethod(row, Qv_AddTail, Label(name));
-  Qv_DoMethod(row, Qv_AddTail, Label(value.c_str()));
+  Qv_DoMethod(row, Qv_AddTail, OwnLabel(value));
 }
 
 ULONG SummaryPage(Qv_ImageInfoState *s) {

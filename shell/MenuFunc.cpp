@@ -26,6 +26,8 @@
 #include "Vls/lib/compose/blit.h"
 #include "shell/FileOpener.h"
 #include "shell/ImageInfoReq.h"
+#include "shell/SaveForWeb.h"
+#include "shell/UpdateCheck.h"
 #include "shell/NewImageReq.h"
 #include "shell/SmallRequesters.h"
 #include "shell/help.h"
@@ -276,6 +278,7 @@ bool ActiveImageCommand(ULONG id, const Targets &t) {
   switch (id) {
     case MENU_CONVERT_HDR: Qv_DoChangeImageDepthRequestor(a); return true;
     case MENU_IMAGE_INFO: Qv_ShowImageInfoReq(a); return true;
+    case MENU_SAVE_FOR_WEB: Qv__SaveImageForTheWeb(a); return true;
     case MENU_NEW_PAINT_LAYER: Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_PaintLayer, a->width, a->height, 8); return true;
     case MENU_NEW_IMAGE_LAYER: Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_ImageLayer, a->width, a->height, 8); return true;
     case MENU_CLEAR_LAYER: Qv_DoImageMethod(a, Qv_ClearLayer, 0); return true;
@@ -488,6 +491,7 @@ bool HelpCommand(ULONG id) {
     case 127:
     case 128: Qv__ShowHelp(nullptr, id); return true;
     case MENU_ABOUT: Qv__AboutVellichrome(); return true;
+    case MENU_CHECK_UPDATES: Qv__ShowAutoUpdateRequester(); return true;
     case MENU_SNAP_TO_GRID: Qv_ShowSnapToGridReq(); return true;
     case MENU_SHOW_GRID: ToggleGrid(); return true;
     case MENU_SELECTION_OVERLAY:

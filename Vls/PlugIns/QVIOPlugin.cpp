@@ -19,7 +19,11 @@
 #include "Vls/Files/imagefiles.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehooks.h"
 #include "Vls/lib/record/imageids.h"
+#include "Qv/DrawInfo.h"
+#include "Qv/Window.h"
+#include "host/exec/tasks.h"
 #include "qvio/RootQVIO.h"
 #include "qvio/qvio_buffer.h"
 
@@ -140,6 +144,22 @@ FormatPage MakePage(ULONG pages, ULONG heading, ULONG userWord, ULONG button, UL
   return page;
 }
 
+// The image's save commands: the open panel comes forward on its save page.
+// It changes on its window's thread, and the command goes on once it has.
+void ShowPanelForSave(CONST_STRPTR) {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  const ULONG panel = base ? base->LoadSavePanel : 0;
+  if (!panel) return;
+  const auto *di = Qv_WordToPtr<const Qv_DrawInfo>(Qv_DoMethod(panel, Qv_GetDrawInfo));
+  const ULONG window = di ? ULONG(di->windowObject) : 0;
+  const bool here = !di || !di->windowTask || di->windowTask == FindTask(nullptr);
+  if (window && !here && Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, panel, Qv_ShowLoadSavePanelSave, 0)) {
+    Qv_SyncWindowObject(window, 2000);
+    return;
+  }
+  Qv_DoMethod(panel, Qv_ShowLoadSavePanelSave);
+}
+
 ULONG MakeSuper(struct TagItem *) {
   return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Text(kTextTitle, "File Formats"), Qv_SetPluginTabImage,
                          kTabPicture);
@@ -171,6 +191,7 @@ bool QVIOPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   Qv_AddCallBackNotify(self->OpenButton, Qv_DeselectObject, Qv_EveryValue, Qv__QVIOPluginCallBack, obj->Handle);
   Qv_AddCallBackNotify(self->SaveButton, Qv_DeselectObject, Qv_EveryValue, SavePressed, obj->Handle);
   if (base) base->LoadSavePanel = obj->Handle;
+  Qv_SetImageHook(&Qv_ImageHooks::RefreshSaveFormats, &ShowPanelForSave);
   return true;
 }
 
@@ -179,7 +200,10 @@ bool QVIOPlugin_Setup(Qv_Object *obj, struct TagItem *) {
 void QVIOPlugin_Release(Qv_Object *obj) {
   Qv_QVIOPluginObject *self = PanelOf(obj);
   Qv_ImageBaseData *base = Qv_ImageBase;
-  if (base && base->LoadSavePanel == obj->Handle) base->LoadSavePanel = 0;
+  if (base && base->LoadSavePanel == obj->Handle) {
+    base->LoadSavePanel = 0;
+    Qv_ClearImageHook(&Qv_ImageHooks::RefreshSaveFormats, &ShowPanelForSave);
+  }
   const auto takeOut = [](FormatPage &page, ULONG object, ULONG optionsId) {
     if (!page.shown || !object) return;
     if (const ULONG group = ULONG(Qv_DoMethod(object, optionsId))) Qv_DoMethod(page.holder, Qv_Remove, group);

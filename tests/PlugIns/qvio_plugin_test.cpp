@@ -16,7 +16,11 @@
 #include "Qv/ListTree.h"
 #include "Qv/Pages.h"
 #include "Qv/Root.h"
+#include "Qv/Requester.h"
+#include "Qv/Window.h"
 #include "Vls/PlugIns/QVIOPlugin.h"
+#include "Vls/lib/record/imagehooks.h"
+#include "host/windows/windows.h"
 #include "qvio/RootQVIO.h"
 #include "qvio/qvio_buffer.h"
 #include "tests/shell/shell_testutil.h"
@@ -140,6 +144,34 @@ TEST_F(QVIOPluginTest, SaveCommandsBringItForwardOnTheSavePageAndDisposeLeavesTh
   FindAll(panel, Qv_ListTreeClassID, &lists);
   ASSERT_EQ(lists.size(), 2u);
   EXPECT_EQ(ActiveName(lists[0]), "JPEG");
+}
+
+TEST_F(QVIOPluginTest, SaveAsBringsTheShownPanelForwardOnItsWindowThreadBeforeItGoesOn) {
+  const auto refresh = Qv_GetImageHooks().RefreshSaveFormats;
+  ASSERT_NE(refresh, nullptr) << "an open panel answers the save commands";
+  const ULONG window = Qv_CreateObjects(0, Qv_TokenChild, "Window", Qv_TokenEnd, 0);
+  ASSERT_NE(window, 0u);
+  Qv_DoMethod(window, Qv_AddTail, panel);
+  Qv_DoMethod(screen, Qv_AddTail, window);
+  Qv_DoMethod(window, Qv_OpenObject);
+  Qv_DoMethod(window, Qv_OpenWindow);
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return Qv_WindowHostWindow(window) != nullptr; }));
+  ASSERT_TRUE(Qv_SyncWindowObject(window, 5000));
+  std::vector<ULONG> pages;
+  FindAll(panel, Qv_PagesClassID, &pages);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(Qv_DoMethod(pages[0], Qv_GetActivePage), 0);
+  refresh("JPEG");  // as the image's thread does for Save As
+  EXPECT_EQ(Qv_DoMethod(pages[0], Qv_GetActivePage), 1) << "shown before the command goes on";
+
+  Qv_DoMethod(window, Qv_CloseWindow);
+  Qv_SyncWindowObject(window, 5000);
+  Qv_TakeBackFromWindow(window, panel);
+  Qv_DoMethod(screen, Qv_Remove, window);
+  Qv_DisposeObject(window);
+  Qv_DisposeObject(panel);
+  panel = 0;
+  EXPECT_EQ(Qv_GetImageHooks().RefreshSaveFormats, nullptr) << "no panel, no hook";
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "dos_test_folder.h"
 #include "host/dos/curlcalls.h"
 #include "host/dos/httpdownload.h"
+#include "tests/support/loopback_http.h"
 
 namespace {
 
@@ -33,86 +34,42 @@ const std::string kSecret = "installer bytes";
 // "Basic " + base64("anna:s3cret-word")
 const char kAuthorization[] = "Authorization: Basic YW5uYTpzM2NyZXQtd29yZA==";
 
-// One connection at a time, HTTP/1.0: read the request, answer by path,
-// close.
+// Answers by path.
 class TinyServer {
  public:
-  TinyServer() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    listen(listener_, 8);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
-    host_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~TinyServer() {
-    stop_ = true;
-    thread_.join();
-    close(listener_);
-  }
-  const std::string &host() const { return host_; }
-  int requests() const { return requests_; }
+  TinyServer() : server_([](int fd, const std::string &request, const std::atomic<bool> &stop) {
+    Answer(fd, request, stop);
+  }) {}
+  const std::string &host() const { return server_.host(); }
+  int requests() const { return server_.requests(); }
 
  private:
-  static void Send(int fd, const std::string &text) { send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
-
-  static std::string Head(int status, const char *reason, size_t length, const char *extra = "") {
-    return "HTTP/1.0 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " +
-           std::to_string(length) + "\r\n" + extra + "\r\n";
-  }
-
-  void Answer(int fd, const std::string &request) {
-    const std::string path = request.substr(4, request.find(' ', 4) - 4);
+  using Server = testhttp::LoopbackServer;
+  static void Answer(int fd, const std::string &request, const std::atomic<bool> &stop) {
+    const std::string path = Server::PathOf(request);
     if (path == "/update.txt") {
-      Send(fd, Head(200, "OK", kBody.size()) + kBody);
+      Server::Send(fd, Server::Head(200, "OK", kBody.size()) + kBody);
     } else if (path == "/secret.bin") {
       if (request.find(kAuthorization) != std::string::npos) {
-        Send(fd, Head(200, "OK", kSecret.size()) + kSecret);
+        Server::Send(fd, Server::Head(200, "OK", kSecret.size()) + kSecret);
       } else {
-        Send(fd, Head(401, "Unauthorized", 6, "WWW-Authenticate: Basic realm=\"Updates\"\r\n") + "denied");
+        Server::Send(fd, Server::Head(401, "Unauthorized", 6, "WWW-Authenticate: Basic realm=\"Updates\"\r\n") +
+                             "denied");
       }
     } else if (path == "/cut.bin") {
-      Send(fd, Head(200, "OK", 1000) + std::string(100, 'x'));  // then the connection ends
+      Server::Send(fd, Server::Head(200, "OK", 1000) + std::string(100, 'x'));  // then the connection ends
     } else if (path == "/big.bin") {
-      Send(fd, Head(200, "OK", 400000));
+      Server::Send(fd, Server::Head(200, "OK", 400000));
       const std::string chunk(4000, 'b');
-      for (int i = 0; i < 100 && !stop_; ++i) {
+      for (int i = 0; i < 100 && !stop; ++i) {
         if (send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     } else {
-      Send(fd, Head(404, "Not Found", 9) + "not here\n");
+      Server::Send(fd, Server::Head(404, "Not Found", 9) + "not here\n");
     }
   }
-
-  void Serve() {
-    while (!stop_) {
-      pollfd wait{listener_, POLLIN, 0};
-      if (poll(&wait, 1, 20) <= 0) continue;
-      const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      std::string request;
-      char buffer[1024];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.append(buffer, size_t(n));
-      }
-      ++requests_;
-      if (request.rfind("GET ", 0) == 0) Answer(fd, request);
-      close(fd);
-    }
-  }
-
-  int listener_ = -1;
-  std::string host_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> requests_{0};
+  Server server_;
 };
 
 // What the progress hooks saw, and the answers they give.

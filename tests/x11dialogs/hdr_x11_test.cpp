@@ -1,0 +1,65 @@
+// The HDR assembly window on a real X server: an exposure typed into a
+// file's row and a usable range typed into its edit are what an assembly
+// is handed, and the server shows the typed value in the row.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Qv/StringEdit.h"
+#include "Vls/Qv/AssembleHDR.h"
+#include "dialog_window.h"
+
+namespace {
+
+std::string HdrDataFile(const std::string &name) {
+  const char *root = std::getenv("VC_TEST_DATA");
+  return std::string(root ? root : "tests/data") + "/Files/" + name;
+}
+
+std::string HdrEditText(ULONG edit) {
+  Qv_DoMethod(edit, Qv_SyncStringEditText);
+  const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(edit, Qv_GetStringEditText));
+  return text ? text : "";
+}
+
+TEST(X11Dialogs, AssembleHDRTakesATypedExposureAndRange) {
+  x11dialog::Program program;
+  ASSERT_TRUE(program.Start()) << "no X display";
+  const ULONG window = Qv_CreateObject("AssembleHDR");
+  ASSERT_NE(window, 0u);
+  // exposure_1 was shot at 1/15 s; flat.png has no Exif, so its value is typed.
+  const std::string first = HdrDataFile("hdr/exposure_1.jpg"), plain = HdrDataFile("flat.png");
+  ASSERT_NE(Qv__AddAssembleHDRFile(window, first.c_str()), 0u);
+  const ULONG plainRow = Qv__AddAssembleHDRFile(window, plain.c_str());
+  ASSERT_NE(plainRow, 0u);
+  const ULONG exposure = Qv__AssembleHDRRowEdit(plainRow);
+  ULONG low = 0, high = 0;
+  Qv__AssembleHDRRangeEdits(window, &low, &high);
+  {
+    x11dialog::Shown shown(program.screen(), window);
+    ASSERT_TRUE(shown.Ready());
+    ASSERT_TRUE(shelltest::WaitUntil([&] { return shown.InsideColour(exposure) == 0xFFFFFF; }));
+    const int empty = shown.CountInside(exposure, 0xFFFFFF);
+    shown.Click(exposure);
+    shown.Sync();
+    x11dialog::Shown::Type("0.5");
+    ASSERT_TRUE(shelltest::WaitUntil([&] { return HdrEditText(exposure) == "0.5"; })) << HdrEditText(exposure);
+    EXPECT_TRUE(shelltest::WaitUntil([&] { return shown.CountInside(exposure, 0xFFFFFF) < empty - 10; }))
+        << "the typed value is drawn in the row";
+    shown.Click(low);
+    shown.Sync();
+    x11dialog::Shown::Retype("5");
+    ASSERT_TRUE(shelltest::WaitUntil([&] { return HdrEditText(low) == "5"; })) << HdrEditText(low);
+    shown.Screenshot("hdr");
+    const Qv_HDRAssemblyRequest request = Qv__GatherAssembleHDR(window);
+    ASSERT_EQ(request.names.size(), 2u);
+    EXPECT_EQ(request.names[1], plain);
+    EXPECT_DOUBLE_EQ(request.values[0], 15.0);
+    EXPECT_DOUBLE_EQ(request.values[1], 0.5);
+    EXPECT_FLOAT_EQ(request.low, 0.05f);
+  }
+  Qv_DisposeObject(window);
+}
+
+}  // namespace
