@@ -13,6 +13,8 @@
 #include "Qv/Group.h"
 #include "Qv/Root.h"
 #include "Qv/Slider.h"
+#include "Vls/Tools/ColourPickerTool.h"
+#include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageplanestyped.h"
 #include "modes/classes.h"
 #include "modes/levelsgadgets.h"
@@ -79,6 +81,8 @@ struct LevelsObject {
   // The panel's controls (0 until it is made).
   ULONG pages, buttons, histograms[kChannels], ranges[kChannels], sliders[kChannels][kFields];
   ULONG slider_groups[kChannels];
+  ULONG picker_buttons[3];  // black, grey, white point
+  ULONG picker_tool;        // the colour picker the buttons select, 0 until the panel is made
 };
 
 LevelsObject *Self(Qv_Object *obj) { return SelfOf<LevelsObject>(obj); }
@@ -327,12 +331,11 @@ constexpr BandFunctions kBands{&Band, &Prepare};
 
 ULONG Text(const char *text) { return Qv_CreateObjects(0, Qv_TokenLabel, text, 0); }
 
-ULONG Button(const char *label, ULONG mode, ULONG method, IPTR argument, bool toggle) {
+ULONG Button(const char *label, ULONG mode, ULONG method, IPTR argument) {
   ULONG button = 0;
   const ULONG made = Qv_CreateObjects(0, Qv_TokenChild, "Button", Qv_TokenStoreHandle, &button, Qv_TokenLabel,
                                       label, Qv_TokenEnd, 0);
   if (!button) return made;
-  if (toggle) Qv_DoMethod(button, Qv_SetButtonToggle, 1);
   Qv_AddNotify(button, Qv_ButtonPressed, Qv_EveryValue, mode, 2, method, argument);
   return made;
 }
@@ -390,6 +393,50 @@ ULONG ChannelRow(Qv_Object *obj) {
   return Row({Text("Channel"), cycle});
 }
 
+// ---- the pickers: a button down makes the colour picker current ---------------------------
+
+// The colour picker that samples the committed pixels and reports its
+// pick to the mode.
+ULONG PickerTool(Qv_Object *obj) {
+  LevelsObject *self = Self(obj);
+  if (self->picker_tool) return self->picker_tool;
+  const ULONG tool = Qv_CreateObject("ColourPickerTool", QvTAG_Done);
+  if (!tool) return 0;
+  Qv_DoMethod(tool, Qv_SetColourPickerMode, QvPicker_BasePlanes | QvPicker_Report);
+  Qv_AddNotify(tool, Qv_ColourPicked, Qv_EveryValue, obj->Handle, 7, Qv_LevelsColourPicked, Qv_TriggerValue,
+               Qv_TriggerValue, Qv_TriggerValue, Qv_TriggerValue, Qv_TriggerValue, Qv_TriggerValue);
+  return self->picker_tool = tool;
+}
+
+void PickerPressed(Qv_Object *obj, LONG which) {
+  LevelsObject *self = Self(obj);
+  const int n = std::clamp<LONG>(which, 0, 2);
+  const ULONG button = self->picker_buttons[n];
+  const bool down = !button || Qv_DoMethod(button, Qv_GetButtonSelected);
+  if (down) {
+    {
+      Qv_QuietSets quiet;
+      for (int i = 0; i < 3; ++i)
+        if (i != n && self->picker_buttons[i]) Qv_DoMethod(self->picker_buttons[i], Qv_SetButtonSelected, 0);
+    }
+    self->picker = n;
+    if (const ULONG tool = PickerTool(obj)) Qv_DoMethod(tool, Qv_SelectObject, 0);
+  } else if (Qv_ImageBase && Qv_ImageBase->DrawTool && Qv_ImageBase->CurrentTool == self->picker_tool) {
+    Qv_DoMethod(Qv_ImageBase->DrawTool, Qv_SelectObject, 0);
+  }
+}
+
+ULONG PickerButton(Qv_Object *obj, const char *label, int n) {
+  ULONG button = 0;
+  const ULONG made = Qv_CreateObjects(0, Qv_TokenChild, "Button", Qv_TokenStoreHandle, &button, Qv_TokenLabel,
+                                      label, Qv_TokenEnd, 0);
+  if (!button) return made;
+  Qv_DoMethod(button, Qv_SetButtonToggle, 1);
+  Qv_AddNotify(button, Qv_ButtonPressed, Qv_EveryValue, obj->Handle, 2, Qv_LevelsPickerPressed, IPTR(n));
+  Self(obj)->picker_buttons[n] = button;
+  return made;
+}
+
 ULONG LevelsPanel(Qv_Object *obj) {
   LevelsObject *self = Self(obj);
   const ULONG m = obj->Handle;
@@ -399,10 +446,10 @@ ULONG LevelsPanel(Qv_Object *obj) {
     if (page && !(self->pages && Qv_DoMethod(self->pages, Qv_AddTail, page))) Qv_DisposeObject(page);
   }
   if (self->pages) Qv_DoMethod(self->pages, Qv_SetActivePage, ULONG(self->current));
-  const ULONG pickers = Row({Button("Black", m, Qv_SetLevelsPicker, 0, true), Button("Grey", m, Qv_SetLevelsPicker, 1, true),
-                             Button("White", m, Qv_SetLevelsPicker, 2, true)});
-  const ULONG actions = Row({Button("Auto", m, Qv_AutoLevels, 0, false),
-                             Button(Qv_GetCatalogString(158, "Reset"), m, Qv_ResetLevels, 0, false)});
+  const ULONG pickers = Row({PickerButton(obj, "Black", 0), PickerButton(obj, "Grey", 1), PickerButton(obj, "White", 2)});
+  PickerTool(obj);
+  const ULONG actions = Row({Button("Auto", m, Qv_AutoLevels, 0),
+                             Button(Qv_GetCatalogString(158, "Reset"), m, Qv_ResetLevels, 0)});
   self->buttons = PanelGroup(nullptr, {pickers, actions});
   return PanelGroup("Levels", {ChannelRow(obj), self->pages, self->buttons});
 }
@@ -458,6 +505,7 @@ IPTR DoLevels(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetLevelsAutoLow: return qv::ToWord(self->auto_low);
     case Qv_GetLevelsAutoHigh: return qv::ToWord(self->auto_high);
     case Qv_LevelsColourPicked: ColourPicked(obj, args); return 0;
+    case Qv_LevelsPickerPressed: PickerPressed(obj, Qv_WordToLONG(args[0])); return 0;
     case Qv_CreateModePanel: return LevelsPanel(obj);
     case Qv_SetModeImage: Bind(obj, reinterpret_cast<const Qv_Image *>(args[0])); break;
     default: break;
@@ -474,7 +522,27 @@ bool Setup(Qv_Object *obj, struct TagItem *) {
   return true;
 }
 
+// The picker tool goes with the mode (a current tool that goes is no
+// longer current).
+void Release(Qv_Object *obj) {
+  LevelsObject *self = Self(obj);
+  if (self->picker_tool) Qv_DisposeObject(self->picker_tool);
+  self->picker_tool = 0;
+}
+
 }  // namespace
 }  // namespace qv::modes
 
-QV_SETTINGS_MODE_CLASS(Levels, 0x803, qv::modes::LevelsObject, qv::modes::DoLevels, qv::modes::Setup)
+namespace {
+constexpr qv::ClassInfo kLevelsInfo{.Name = "LevelsMode",
+                                    .Super = "RootMode",
+                                    .ClassID = 0x803,
+                                    .InstanceSize = sizeof(qv::modes::LevelsObject),
+                                    .Do = qv::modes::DoLevels,
+                                    .Methods = Qv_LevelsModeMethods,
+                                    .Setup = qv::modes::Setup,
+                                    .Release = qv::modes::Release};
+using LevelsModeClass = qv::ClassOf<kLevelsInfo>;
+}  // namespace
+ULONG Qv_InitLevelsModeClass(Qv_GlobalData *gd) { return LevelsModeClass::Init(gd); }
+void Qv_CleanupLevelsModeClass() { LevelsModeClass::Cleanup(); }

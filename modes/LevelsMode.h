@@ -42,7 +42,17 @@
 // |        |                               |              | stored levels come back on it);  |
 // |        |                               |              | the settings keep their place    |
 // | 2301.. | Qv_SetLevels<Channel><Field>  | float bits   | one channel's setting (stored)   |
+// | 2251   | Qv_LevelsPickerPressed        | 0, 1, 2      | a picker button pressed: while   |
+// |        |                               |              | it is down the colour picker     |
+// |        |                               |              | tool is current and reports here |
+// |        |                               |              | (the other two buttons go up);   |
+// |        |                               |              | up again, the first draw tool is |
+// |        |                               |              | current again; 0                 |
 // | 0x177B001E | Qv_LevelsColourPicked     | six words    | a picked colour for the picker   |
+//
+// The panel's picker buttons share one colour picker tool, made with the
+// panel and kept until the mode goes; it samples the image's committed
+// (undo) planes, under the pending changes, and reports its pick here.
 //
 // A picked colour (8-bit: word 0 is 0x00BBGGRR; float: words 0, 2 and 4
 // are the float bits of r, g, b): the black point sets the red, green and
@@ -96,6 +106,7 @@
   M(Qv_SetLevelsChannel, 2201)                                                                                 \
   M(Qv_GetLevelsAutoLow, 2211)                                                                                 \
   M(Qv_GetLevelsAutoHigh, 2221)                                                                                \
+  M(Qv_LevelsPickerPressed, 2251)                                                                              \
   QV_LEVELS_CHANNEL_METHODS(A, Master, 2301)                                                                   \
   QV_LEVELS_CHANNEL_METHODS(A, Red, 2401)                                                                      \
   QV_LEVELS_CHANNEL_METHODS(A, Green, 2501)                                                                    \

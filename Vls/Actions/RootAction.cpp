@@ -280,7 +280,8 @@ void DrawPolygon(Self *self) {
 }
 
 void Perform(Self *self, bool final) {
-  switch (self->flags) {
+  // Hidden handles change only the outline: such a step still draws.
+  switch (self->flags & ~ULONG(QvActionFlag_NoHandles)) {
     case QvActionStyle_Freehand:
     case QvActionStyle_Line:
     case QvActionStyle_Closed: DrawPolyline(self, 0, final); break;

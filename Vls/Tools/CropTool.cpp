@@ -5,6 +5,10 @@
 //   0x1771001E  Qv_HandleToolInput   image, event    1 taken, 2 declined
 //   0x177D0014  Qv_CropToolApply     -               1 when a rectangle was cropped to
 //   0x177D001E  Qv_CropToolClear     -               0; the pending rectangle is dropped
+//   0x177D0028  Qv_CropToolEditX     value (float)   the options' fields: the rectangle's left,
+//   0x177D0032  Qv_CropToolEditY     value (float)   top, width and height typed (pixels,
+//   0x177D003C  Qv_CropToolEditW     value (float)   shown in the unit the user prefers);
+//   0x177D0046  Qv_CropToolEditH     value (float)   1 when the pending rectangle changed
 //   0x1771000A  Qv_GetToolUsesBrush  -               0 (no brush outline)
 //   0x100F0     Qv_DeselectObject    -               the pending rectangle is dropped, then passed on
 //
@@ -17,7 +21,8 @@
 // grabs the pointer and lets it go when the button comes up (or the window
 // goes inactive). The box never ends beyond the image: while dragging it
 // is kept within the image's extent. Return (or the options panel's Crop)
-// applies it, Escape (or Clear) drops it.
+// applies it, Escape (or Clear) drops it. The options' four fields show the
+// rectangle's left, top, width and height and set them when typed into.
 //
 // Input runs on the view's window thread, which holds the image's lock.
 #include <algorithm>
@@ -25,6 +30,7 @@
 #include "Qv/Button.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/LinkedList.h"
+#include "Qv/MeasurementEdit.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/Tools/toolframe.h"
@@ -37,6 +43,10 @@ enum : ULONG {
   QvClassID_CropTool = 0x177D0000,
   Qv_CropToolApply = 0x177D0014,
   Qv_CropToolClear = 0x177D001E,
+  Qv_CropToolEditX = 0x177D0028,
+  Qv_CropToolEditY = 0x177D0032,
+  Qv_CropToolEditW = 0x177D003C,
+  Qv_CropToolEditH = 0x177D0046,
 };
 
 enum Drag : ULONG { kNoDrag, kNewBox, kEdges, kMoveBox };
@@ -51,16 +61,26 @@ struct Qv_CropToolObject {
   ULONG drag;         // Drag
   ULONG edges;        // what a handle drag moves
   LONG from_x, from_y;  // the press (new box) or the last pointer (moves), image pixels
+  ULONG edits[4];     // left, top, width, height fields
 };
 
 Qv_CropToolObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_CropToolObject *>(object); }
 
 // ---- the pending rectangle -------------------------------------------------------------
 
+void ShowEdits(Qv_CropToolObject *self) {
+  const LONG *b = self->box;
+  const LONG values[4] = {b[0], b[1], b[2] - b[0], b[3] - b[1]};
+  Qv_QuietSets quiet;
+  for (int i = 0; i < 4; ++i)
+    if (self->edits[i]) Qv_DoMethod(self->edits[i], Qv_SetMeasurementValue, Qv_FloatToULONG(float(values[i])));
+}
+
 void ShowBox(Qv_CropToolObject *self) {
   const LONG *b = self->box;
   const LONG xy[8] = {b[0], b[1], b[2], b[1], b[2], b[3], b[0], b[3]};
   Qv__ShowToolFrame(self->action, xy);
+  ShowEdits(self);
 }
 
 // The box within the image, at least one pixel each way.
@@ -96,6 +116,38 @@ bool StartBox(Qv_CropToolObject *self, Qv_Image *image, LONG x, LONG y) {
   self->box[0] = x, self->box[1] = y, self->box[2] = x + 1, self->box[3] = y + 1;
   ClampBox(self->box, image);
   return true;
+}
+
+// A typed field: the left and top move the rectangle, the width and height
+// size it (from its left and top); it stays within the image. Not while a
+// drag runs. The field's thread takes the image's shared lock.
+IPTR Edit(Qv_CropToolObject *self, int field, float value) {
+  if (!self->action || self->drag != kNoDrag) return 0;
+  Qv_Image *image = Qv_LockActiveImageA(QvImageLock_Shared, nullptr);
+  if (!image) return 0;
+  IPTR changed = 0;
+  if (image == self->image) {
+    LONG *b = self->box;
+    const LONG v = LONG(value);
+    switch (field) {
+      case 0: b[2] += v - b[0], b[0] = v; break;
+      case 1: b[3] += v - b[1], b[1] = v; break;
+      case 2: b[2] = b[0] + v; break;
+      default: b[3] = b[1] + v; break;
+    }
+    if (field < 2) {
+      // A moved rectangle keeps its size where it can.
+      const LONG w = b[2] - b[0], h = b[3] - b[1];
+      b[0] = std::clamp<LONG>(b[0], 0, std::max<LONG>(LONG(image->width) - w, 0)), b[2] = b[0] + w;
+      b[1] = std::clamp<LONG>(b[1], 0, std::max<LONG>(LONG(image->height) - h, 0)), b[3] = b[1] + h;
+    }
+    ClampBox(b, image);
+    Qv_DoMethod(self->action, Qv_EndActionEdit);
+    ShowBox(self);
+    changed = 1;
+  }
+  Qv_UnlockImage(image, QvImageLock_Shared);
+  return changed;
 }
 
 IPTR Apply(Qv_CropToolObject *self) {
@@ -203,6 +255,11 @@ IPTR DoCropTool(Qv_Object *object, ULONG id, IPTR *args) {
       return HandleInput(self, Qv__ToolInputImage(args[0]), reinterpret_cast<const Qv_InputEvent *>(args[1]));
     case Qv_CropToolApply: return Apply(self);
     case Qv_CropToolClear: Drop(self); return 0;
+    case Qv_CropToolEditX:
+    case Qv_CropToolEditY:
+    case Qv_CropToolEditW:
+    case Qv_CropToolEditH:
+      return Edit(self, int((id - Qv_CropToolEditX) / 10), Qv_ULONGToFloat(ULONG(args[0])));
     case Qv_GetToolUsesBrush: return 0;
     case Qv_DeselectObject:
       if (self->drag != kNoDrag) EndDrag(self);
@@ -214,19 +271,52 @@ IPTR DoCropTool(Qv_Object *object, ULONG id, IPTR *args) {
 
 ULONG MakeCropToolPart(TagItem *) { return Qv_NewRootToolPart(315, {"Data/Images/ToolBar/Crop"}); }
 
-// The options panel: Crop applies the rectangle, Clear drops it.
+// A pixel-valued field shown in the user's unit (at 72 dpi) that tells the
+// tool its typed values.
+ULONG MeasureField(ULONG tool, ULONG id) {
+  const ULONG edit = Qv_CreateObject("MeasurementEdit", Qv_SetMeasurementBaseUnit, Qv_UnitPixels,
+                                     Qv_SetMeasurementDPI, Qv_FloatToULONG(72.0f), Qv_SetMeasurementResolutionUnit,
+                                     Qv_UnitInches, QvTAG_Done);
+  if (edit) Qv_AddNotify(edit, Qv_SetMeasurementValue, Qv_EveryValue, tool, 2, id, Qv_TriggerValue);
+  return edit;
+}
+
+// A row: a label and a field.
+ULONG FieldRow(CONST_STRPTR label, ULONG field) {
+  const ULONG row = field ? Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel, label, Qv_TokenEnd, 0) : 0;
+  if (row && Qv_DoMethod(row, Qv_AddTail, field)) return row;
+  if (row) Qv_DisposeObject(row);
+  if (field) Qv_DisposeObject(field);
+  return 0;
+}
+
+// The options panel: the rectangle's fields; Crop applies it, Clear drops it.
 bool CropTool_Setup(Qv_Object *object, TagItem *) {
+  Qv_CropToolObject *self = Self(object);
   ULONG apply = 0, clear = 0;
-  const ULONG panel = Qv_CreateObjects(0, Qv_TokenVGroup,
-                                         Qv_TokenChild, "Button", Qv_SetLabel, Qv_ToolText(124),
-                                           Qv_TokenStoreHandle, &apply, Qv_TokenEnd,
-                                         Qv_TokenChild, "Button", Qv_SetLabel, Qv_ToolText(20),
-                                           Qv_TokenStoreHandle, &clear, Qv_TokenEnd,
-                                       Qv_TokenEnd, 0);
+  const ULONG panel = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, QvTAG_Done);
+  const ULONG buttons = Qv_CreateObjects(0, Qv_TokenVGroup,
+                                           Qv_TokenChild, "Button", Qv_SetLabel, Qv_ToolText(124),
+                                             Qv_TokenStoreHandle, &apply, Qv_TokenEnd,
+                                           Qv_TokenChild, "Button", Qv_SetLabel, Qv_ToolText(20),
+                                             Qv_TokenStoreHandle, &clear, Qv_TokenEnd,
+                                         Qv_TokenEnd, 0);
   if (panel) {
+    static constexpr ULONG kEditIds[4] = {Qv_CropToolEditX, Qv_CropToolEditY, Qv_CropToolEditW, Qv_CropToolEditH};
+    const CONST_STRPTR labels[4] = {Qv_ToolText(7), Qv_ToolText(8), "W", "H"};
+    for (int i = 0; i < 4; ++i) {
+      const ULONG field = MeasureField(object->Handle, kEditIds[i]);
+      const ULONG row = FieldRow(labels[i], field);
+      if (!row) continue;
+      if (Qv_DoMethod(panel, Qv_AddTail, row)) self->edits[i] = field;
+      else Qv_DisposeObject(row);
+    }
+    if (buttons && !Qv_DoMethod(panel, Qv_AddTail, buttons)) Qv_DisposeObject(buttons);
     Qv_DoMethod(object->SuperHandle, Qv_SetToolOptions, panel);
     if (apply) Qv_AddNotify(apply, Qv_ButtonPressed, Qv_EveryValue, object->Handle, 1, Qv_CropToolApply);
     if (clear) Qv_AddNotify(clear, Qv_ButtonPressed, Qv_EveryValue, object->Handle, 1, Qv_CropToolClear);
+  } else if (buttons) {
+    Qv_DisposeObject(buttons);
   }
   Qv_DoMethod(object->SuperHandle, Qv_SetToolPointer, QvToolPointer_Crosshair);
   Qv_ConnectToolButton(object->Handle, Qv_ToolButtonOf(object), false);

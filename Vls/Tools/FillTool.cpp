@@ -100,8 +100,11 @@ IPTR DoFillTool(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_GetFloodFillTolerance: return ULONG(self->tolerance);
     case Qv_SetFloodFillSoftness: self->softness = std::clamp<LONG>(Qv_WordToLONG(args[0]), 0, 100); return 0;
     case Qv_GetFloodFillSoftness: return ULONG(self->softness);
-    case Qv_HandleToolInput:
-      return HandleInput(self, reinterpret_cast<Qv_Image *>(args[0]), reinterpret_cast<const Qv_InputEvent *>(args[1]));
+    case Qv_HandleToolInput: {
+      // The view sends the image's handle.
+      Qv_ImageRef image = Qv_ImageFromHandle(ULONG(args[0]));
+      return HandleInput(self, image.get(), reinterpret_cast<const Qv_InputEvent *>(args[1]));
+    }
     default: return Qv_DoMethodA(object->SuperHandle, id, args);
   }
 }

@@ -5,6 +5,8 @@
 //   id          name                      args           result
 //   0x1771001E  Qv_HandleToolInput        image, event   1 taken, 2 declined
 //   0x1783000A  Qv_ResetTransformTool     -              1 when the layer was put back on its own rectangle
+//   0x17830014  Qv_TransformToolEditX     value          the options' fields typed: the layer's frame
+//   0x1783001E  Qv_TransformToolEditY     value          moves so that its left (top) is there, as a step
 //   0x1771000A  Qv_GetToolUsesBrush       -              0 (no brush outline)
 //
 // The tool computes no matrix: every press records a new four-corner
@@ -15,11 +17,15 @@
 // its frame and corner handles in the overlay. A press grabs the pointer
 // until the button comes up; a press that moved nothing leaves no step.
 //
+// The options' x and y fields show the left and top of the current layer's
+// frame after every drag and move the layer there when typed into.
+//
 // Input runs on the view's window thread, which holds the image's lock.
 #include "Qv/Button.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/LinkedList.h"
 #include "Qv/Root.h"
+#include "Qv/StringEdit.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/Tools/toolframe.h"
@@ -30,6 +36,8 @@ namespace {
 enum : ULONG {
   QvClassID_TransformTool = 0x17830000,
   Qv_ResetTransformTool = 0x1783000A,
+  Qv_TransformToolEditX = 0x17830014,
+  Qv_TransformToolEditY = 0x1783001E,
 };
 
 struct Qv_TransformToolObject {
@@ -40,6 +48,7 @@ struct Qv_TransformToolObject {
   LONG from_x, from_y; // the pointer at the last event, image pixels
   LONG xy[8];          // the step's corners: top-left, top-right, bottom-right, bottom-left
   bool moved;
+  ULONG x_edit, y_edit;  // the frame's left and top
 };
 
 Qv_TransformToolObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_TransformToolObject *>(object); }
@@ -104,7 +113,14 @@ void Follow(Qv_TransformToolObject *self, LONG x, LONG y) {
   Qv_DoMethod(self->action, Qv_BeginActionEdit);
 }
 
+void ShowPosition(Qv_TransformToolObject *self, const LONG *xy) {
+  Qv_QuietSets quiet;
+  if (self->x_edit) Qv_DoMethod(self->x_edit, Qv_SetNumericValue, qv::ToWord(std::min(xy[0], xy[4])));
+  if (self->y_edit) Qv_DoMethod(self->y_edit, Qv_SetNumericValue, qv::ToWord(std::min(xy[1], xy[5])));
+}
+
 void EndDrag(Qv_TransformToolObject *self) {
+  ShowPosition(self, self->xy);
   Qv_DoMethod(self->header.Handle, Qv_ReleaseToolPointer);
   if (!self->moved) Forget(self);
   self->action = 0;
@@ -136,12 +152,35 @@ IPTR Reset(Qv_TransformToolObject *self) {
   return Qv_DoMethod(action, Qv_ResetTransformAction);
 }
 
+// A typed left or top: the layer's frame moves there as one step.
+IPTR Edit(Qv_TransformToolObject *self, bool x_edit, LONG value) {
+  if (self->action) return 0;
+  Qv_Image *image = Qv_LockActiveImageA(QvImageLock_Shared, nullptr);
+  if (!image) return 0;
+  IPTR moved = 0;
+  if (image->current_layer) {
+    LONG xy[8];
+    CornersOf(image->current_layer, xy);
+    const LONG dx = x_edit ? value - std::min(xy[0], xy[4]) : 0, dy = x_edit ? 0 : value - std::min(xy[1], xy[5]);
+    if ((dx || dy) && NewStep(self, image)) {
+      for (int i = 0; i < 4; ++i) self->xy[2 * i] += dx, self->xy[2 * i + 1] += dy;
+      Qv__WriteActionPoints(self->action, self->xy, 4);
+      moved = Qv_DoMethod(self->action, Qv_PerformAction) ? 1 : 0;
+      self->action = 0;
+    }
+  }
+  Qv_UnlockImage(image, QvImageLock_Shared);
+  return moved;
+}
+
 IPTR DoTransformTool(Qv_Object *object, ULONG id, IPTR *args) {
   Qv_TransformToolObject *self = Self(object);
   switch (id) {
     case Qv_HandleToolInput:
       return HandleInput(self, Qv__ToolInputImage(args[0]), reinterpret_cast<const Qv_InputEvent *>(args[1]));
     case Qv_ResetTransformTool: return Reset(self);
+    case Qv_TransformToolEditX: return Edit(self, true, Qv_WordToLONG(args[0]));
+    case Qv_TransformToolEditY: return Edit(self, false, Qv_WordToLONG(args[0]));
     case Qv_GetToolUsesBrush: return 0;
     case Qv_DeselectObject:
       if (self->action) EndDrag(self);
@@ -152,14 +191,29 @@ IPTR DoTransformTool(Qv_Object *object, ULONG id, IPTR *args) {
 
 ULONG MakeTransformToolPart(TagItem *) { return Qv_NewRootToolPart(306, {"Data/Images/ToolBar/Position"}); }
 
-// The options panel: Reset puts the layer back on its own rectangle.
+// The options panel: the frame's left and top; Reset puts the layer back
+// on its own rectangle.
 bool TransformTool_Setup(Qv_Object *object, TagItem *) {
+  Qv_TransformToolObject *self = Self(object);
   ULONG reset = 0;
   const ULONG panel = Qv_CreateObjects(0, Qv_TokenVGroup,
+                                         Qv_TokenHGroup, Qv_TokenLabel, Qv_ToolText(7),
+                                           Qv_TokenChild, "StringEdit", Qv_SetStringEditFlags, Qv_StringEditNumeric,
+                                             Qv_TokenStoreHandle, &self->x_edit, Qv_TokenEnd,
+                                         Qv_TokenEnd,
+                                         Qv_TokenHGroup, Qv_TokenLabel, Qv_ToolText(8),
+                                           Qv_TokenChild, "StringEdit", Qv_SetStringEditFlags, Qv_StringEditNumeric,
+                                             Qv_TokenStoreHandle, &self->y_edit, Qv_TokenEnd,
+                                         Qv_TokenEnd,
                                          Qv_TokenChild, "Button", Qv_SetLabel, Qv_ToolText(158),
                                            Qv_TokenStoreHandle, &reset, Qv_TokenEnd,
                                        Qv_TokenEnd, 0);
+  if (!panel) self->x_edit = self->y_edit = 0;
   if (panel) {
+    if (self->x_edit)
+      Qv_AddNotify(self->x_edit, Qv_SetNumericValue, Qv_EveryValue, object->Handle, 2, Qv_TransformToolEditX, Qv_TriggerValue);
+    if (self->y_edit)
+      Qv_AddNotify(self->y_edit, Qv_SetNumericValue, Qv_EveryValue, object->Handle, 2, Qv_TransformToolEditY, Qv_TriggerValue);
     Qv_DoMethod(object->SuperHandle, Qv_SetToolOptions, panel);
     if (reset) Qv_AddNotify(reset, Qv_ButtonPressed, Qv_EveryValue, object->Handle, 1, Qv_ResetTransformTool);
   }

@@ -18,17 +18,12 @@ namespace {
 constexpr ULONG kNoPressure = ULONG(-1);
 
 void Preview(Qv_ShapeDrag *drag, const Qv_ShapeKind &kind) {
-  // The old outline's area is redrawn without it, the new one with it.
-  Qv_DoMethod(drag->action, Qv_EndActionEdit);
-  Qv_SetShapePoints(drag->action, kind.points(drag->x, drag->y, drag->dx, drag->dy));
-  Qv_DoMethod(drag->action, Qv_ComputeActionBox);
-  Qv_DoMethod(drag->action, Qv_BeginActionEdit);
+  Qv_ShowShapeStep(drag->action, kind.points(drag->x, drag->y, drag->dx, drag->dy));
 }
 
-void End(ULONG tool, Qv_ShapeDrag *drag) {
+void End(Qv_ShapeDrag *drag) {
   drag->button = 0;
   drag->action = 0;
-  Qv_DoMethod(tool, Qv_ReleaseToolPointer);
 }
 
 void Extent(Qv_ShapeDrag *drag, const Qv_ShapeKind &kind, LONG x, LONG y, const Qv_InputEvent *event, bool move) {
@@ -42,27 +37,49 @@ void Extent(Qv_ShapeDrag *drag, const Qv_ShapeKind &kind, LONG x, LONG y, const 
 
 void Start(ULONG tool, Qv_ShapeDrag *drag, const Qv_ShapeKind &kind, ULONG style, ULONG names[2], Qv_Image *image,
            Qv_Image *layer, ULONG button, LONG x, LONG y) {
-  // While dragged the step shows its outline without a handle per point.
-  const ULONG action = Qv_NewToolStroke(tool, button, style);
+  const ULONG action = Qv_StartShapeStep(tool, button, style, names[button - 1], image, layer);
   if (!action) return;
-  Qv_DoMethod(action, Qv_SetActionFlags, style | QvActionFlag_NoHandles);
-  if (names[button - 1]) Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(names[button - 1], ""));
-  Qv_DoMethod(action, Qv_SetActionLayer, layer);
   *drag = {button, x, y, kind.first_extent, kind.first_extent, style, action};
-  Qv_DoMethod(tool, Qv_GrabToolPointer, image);
   Preview(drag, kind);
 }
 
 void Finish(ULONG tool, Qv_ShapeDrag *drag, const Qv_ShapeKind &kind, Qv_Image *layer) {
   const ULONG action = drag->action;
+  const ULONG style = drag->style;
+  End(drag);
+  Qv_RecordShapeStep(tool, action, style, kind.points(drag->x, drag->y, drag->dx, drag->dy), layer);
+}
+
+}  // namespace
+
+ULONG Qv_StartShapeStep(ULONG tool, ULONG button, ULONG style, ULONG name, Qv_Image *image, Qv_Image *layer) {
+  // While shaped the step shows its outline without a handle per point.
+  const ULONG action = Qv_NewToolStroke(tool, button, style);
+  if (!action) return 0;
+  Qv_DoMethod(action, Qv_SetActionFlags, style | QvActionFlag_NoHandles);
+  if (name) Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(name, ""));
+  Qv_DoMethod(action, Qv_SetActionLayer, layer);
+  Qv_DoMethod(tool, Qv_GrabToolPointer, image);
+  return action;
+}
+
+void Qv_ShowShapeStep(ULONG action, const Qv_ShapePoints &points) {
+  // The old outline's area is redrawn without it, the new one with it.
   Qv_DoMethod(action, Qv_EndActionEdit);
-  Qv_SetShapePoints(action, kind.points(drag->x, drag->y, drag->dx, drag->dy));
+  Qv_SetShapePoints(action, points);
+  Qv_DoMethod(action, Qv_ComputeActionBox);
+  Qv_DoMethod(action, Qv_BeginActionEdit);
+}
+
+void Qv_RecordShapeStep(ULONG tool, ULONG action, ULONG style, const Qv_ShapePoints &points, Qv_Image *layer) {
+  Qv_DoMethod(action, Qv_EndActionEdit);
+  Qv_SetShapePoints(action, points);
   // The pure style draws (a name set above stays: a flags word names only
   // the plain strokes).
   const CONST_STRPTR name = reinterpret_cast<CONST_STRPTR>(Qv_DoMethod(action, Qv_GetActionName));
-  Qv_DoMethod(action, Qv_SetActionFlags, drag->style);
+  Qv_DoMethod(action, Qv_SetActionFlags, style);
   if (name) Qv_DoMethod(action, Qv_SetActionName, name);
-  End(tool, drag);
+  Qv_DoMethod(tool, Qv_ReleaseToolPointer);
   if (!Qv_AddLayerAction(layer, action, 0)) {
     Qv_DisposeObject(action);
     return;
@@ -70,7 +87,13 @@ void Finish(ULONG tool, Qv_ShapeDrag *drag, const Qv_ShapeKind &kind, Qv_Image *
   Qv_DoMethod(action, Qv_PerformAction);
 }
 
-}  // namespace
+void Qv_DiscardShapeStep(ULONG tool, ULONG action) {
+  if (action) {
+    Qv_DoMethod(action, Qv_EndActionEdit);
+    Qv_DisposeObject(action);
+  }
+  Qv_DoMethod(tool, Qv_ReleaseToolPointer);
+}
 
 void Qv_SetShapePoints(ULONG action, const Qv_ShapePoints &points) {
   if (const ULONG group = ULONG(Qv_DoMethod(action, Qv_GetActionPoints))) {
@@ -82,12 +105,24 @@ void Qv_SetShapePoints(ULONG action, const Qv_ShapePoints &points) {
   for (auto [x, y] : points) Qv_AddToolPoint(action, Qv_AddActionPoint, x, y, kNoPressure);
 }
 
+bool Qv_ReadShapeInput(Qv_Image *image, ULONG action, const Qv_InputEvent *event, Qv_ShapeInput *in) {
+  Qv_Image *layer = image ? image->current_layer : nullptr;
+  if (!layer || !event) return false;
+  if (action && Qv_DoMethod(action, Qv_GetActionLayer) != IPTR(layer)) return false;
+  const ULONG code = event->Class == QvIDCMP_MouseButtons ? ULONG(event->Code) : 0;
+  *in = {layer,
+         Qv_ToolWindowToLayerX(layer, event->MouseX, event->MouseY),
+         Qv_ToolWindowToLayerY(layer, event->MouseX, event->MouseY),
+         image->current_view.load(),
+         code == QvCODE_LeftButtonDown ? 1u : code == QvCODE_RightButtonDown ? 2u : 0u,
+         code == QvCODE_LeftButtonUp || code == QvCODE_RightButtonUp};
+  return true;
+}
+
 void Qv_ShapeDragCancel(ULONG tool, Qv_ShapeDrag *drag) {
-  if (drag->action) {
-    Qv_DoMethod(drag->action, Qv_EndActionEdit);
-    Qv_DisposeObject(drag->action);
-  }
-  End(tool, drag);
+  const ULONG action = drag->action;
+  End(drag);
+  Qv_DiscardShapeStep(tool, action);
 }
 
 IPTR Qv_ShapeDragInput(ULONG tool, Qv_ShapeDrag *drag, const Qv_ShapeKind &kind, ULONG style, ULONG name_first,

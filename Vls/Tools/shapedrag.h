@@ -16,6 +16,8 @@
 
 #include "Vls/Tools/RootTool.h"
 
+struct Qv_ImageView;
+
 using Qv_ShapePoints = std::vector<std::pair<LONG, LONG>>;
 
 // What a shape tool says about its shape.
@@ -48,6 +50,38 @@ IPTR Qv_ShapeDragInput(ULONG tool, Qv_ShapeDrag *drag, const Qv_ShapeKind &kind,
 
 // Ends a drag without recording anything.
 void Qv_ShapeDragCancel(ULONG tool, Qv_ShapeDrag *drag);
+
+// ---- a shape's step while it is shaped (every shape tool) -----------------------------
+
+// A new step of the tool for the button (1 or 2) with the point style and
+// display name (catalog entry, 0 for the style's own name) on the layer,
+// shown without point handles; the pointer is grabbed for the image's
+// view. 0 when it cannot be made.
+ULONG Qv_StartShapeStep(ULONG tool, ULONG button, ULONG style, ULONG name, Qv_Image *image, Qv_Image *layer);
+// Shows the step with new points in the view's overlay.
+void Qv_ShowShapeStep(ULONG action, const Qv_ShapePoints &points);
+// Gives the step its final points and style, lets the pointer go, records
+// the step on the layer and performs it (a step that cannot be recorded
+// is disposed).
+void Qv_RecordShapeStep(ULONG tool, ULONG action, ULONG style, const Qv_ShapePoints &points, Qv_Image *layer);
+// Takes the step out of the overlay, disposes it and lets the pointer go.
+void Qv_DiscardShapeStep(ULONG tool, ULONG action);
+
+// What an input event comes to for a shape placed click by click (curve,
+// polygon): the current layer, the pointer's layer position, the image's
+// current view, and the mouse button pressed (1 first, 2 second, 0 none)
+// or released.
+struct Qv_ShapeInput {
+  Qv_Image *layer;
+  LONG x, y;
+  const Qv_ImageView *view;
+  ULONG pressed;
+  bool released;
+};
+// Reads the event for a tool whose step in progress is `action` (0 none);
+// false when the shape has nothing to do with it: no current layer, or a
+// step on another layer (another image's view).
+bool Qv_ReadShapeInput(Qv_Image *image, ULONG action, const Qv_InputEvent *event, Qv_ShapeInput *in);
 
 // Replaces a step's points (pressure word: none).
 void Qv_SetShapePoints(ULONG action, const Qv_ShapePoints &points);

@@ -9,6 +9,8 @@
 
 #include "Qv/CreateObjects.h"
 #include "Qv/LinkedList.h"
+#include "Qv/MeasurementEdit.h"
+#include "Qv/StringEdit.h"
 #include "Qv/Window.h"
 #include "Tools/tool_testutil.h"
 #include "Vls/Actions/classes.h"
@@ -85,6 +87,15 @@ class CanvasTools : public tooltest::ToolFixture {
     return xy;
   }
   ULONG HistoryCount() { return ULONG(Qv_DoMethod(image->history, Qv_GetItemCount)); }
+  // The options panel's fields: the last member of each of its first rows.
+  std::vector<ULONG> Fields(ULONG tool, int rows) {
+    std::vector<ULONG> fields;
+    const ULONG panel = ULONG(Qv_DoMethod(tool, Qv_GetToolOptions));
+    for (ULONG m = panel ? ULONG(Qv_DoMethod(panel, Qv_GetFirstItem)) : 0; m && int(fields.size()) < rows;
+         m = ULONG(Qv_DoMethod(panel, Qv_GetNextItem, m)))
+      fields.push_back(ULONG(Qv_DoMethod(m, Qv_GetLastItem)));
+    return fields;
+  }
 
   ULONG screen = 0;
   Qv_Image *image = nullptr;
@@ -156,6 +167,49 @@ TEST_F(CanvasTools, TheTransformToolMovesOrPlacesTheLayerAndAClickLeavesNoStep) 
   ASSERT_EQ(Qv__UndoHistoryAction(image, corner, QvHistory_Replay), 1u);
   EXPECT_FALSE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
   EXPECT_EQ(layer->pos.x, 3);
+}
+
+TEST_F(CanvasTools, TheCropAndTransformFieldsShowAndSetTheFrame) {
+  Qv__SetActiveImage(image);
+  const ULONG crop = Keep(Qv_CreateObject("CropTool", QvTAG_Done));
+  ASSERT_NE(crop, 0u);
+  Qv_DoMethod(crop, Qv_SelectObject, 0);
+  const std::vector<ULONG> fields = Fields(crop, 4);
+  ASSERT_EQ(fields.size(), 4u);
+  auto shown = [&] {
+    std::vector<LONG> v;
+    for (ULONG f : fields) v.push_back(LONG(Qv_ULONGToFloat(ULONG(Qv_DoMethod(f, Qv_GetMeasurementValue)))));
+    return v;
+  };
+  Drag(crop, 5, 4, 20, 15);
+  const ULONG pending = Qv_NewestAction(image);
+  EXPECT_EQ(shown(), (std::vector<LONG>{5, 4, 16, 12}));
+  // Typed: the width sizes it from its left; a left past the image's edge
+  // stops where the rectangle still fits; the height is kept within the image.
+  Qv_DoMethod(fields[2], Qv_SetMeasurementValue, Qv_FloatToULONG(10.0f));
+  EXPECT_EQ(Points(pending), (std::vector<LONG>{5, 4, 15, 4, 15, 16, 5, 16}));
+  Qv_DoMethod(fields[0], Qv_SetMeasurementValue, Qv_FloatToULONG(35.0f));
+  EXPECT_EQ(Points(pending), (std::vector<LONG>{kW - 10, 4, kW, 4, kW, 16, kW - 10, 16}));
+  Qv_DoMethod(fields[3], Qv_SetMeasurementValue, Qv_FloatToULONG(100.0f));
+  EXPECT_EQ(Points(pending), (std::vector<LONG>{kW - 10, 4, kW, 4, kW, kH, kW - 10, kH}));
+  EXPECT_EQ(shown(), (std::vector<LONG>{kW - 10, 4, 10, kH - 4}));
+  EXPECT_EQ(Send(crop, QvIDCMP_KeyDown, QvVK_Return, 0, 0), 1u);
+  EXPECT_EQ(image->width, ULONG(10));
+
+  const ULONG transform = Keep(Qv_CreateObject("TransformTool", QvTAG_Done));
+  ASSERT_NE(transform, 0u);
+  Qv_DoMethod(transform, Qv_SelectObject, 0);
+  const std::vector<ULONG> xy = Fields(transform, 2);
+  ASSERT_EQ(xy.size(), 2u);
+  Qv_Image *layer = image->current_layer;
+  Drag(transform, 5, 5, 7, 8);
+  EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(xy[0], Qv_GetNumericValue)), layer->pos.x);
+  EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(xy[1], Qv_GetNumericValue)), layer->pos.y);
+  const ULONG before = HistoryCount();
+  Qv_DoMethod(xy[0], Qv_SetNumericValue, qv::ToWord(-4));
+  EXPECT_EQ(HistoryCount(), before + 1) << "one step";
+  EXPECT_EQ(layer->pos.x, -4);
+  EXPECT_EQ(layer->pos.y, 3);
 }
 
 }  // namespace

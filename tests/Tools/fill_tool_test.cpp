@@ -79,7 +79,7 @@ class FillToolTest : public tooltest::ToolFixture {
     event.Code = code;
     event.MouseX = WORD(ImageToWindowX(image, x) + dx);
     event.MouseY = WORD(ImageToWindowY(image, y) + dy);
-    return Qv_DoMethod(tool, Qv_HandleToolInput, image, &event);
+    return Qv_DoMethod(tool, Qv_HandleToolInput, Qv_GetImageHandle(image), &event);
   }
   static int Covered(const Qv_Image *layer) {
     int n = 0;

@@ -24,7 +24,8 @@ void ToolFixture::SetUp() {
   ActionFixture::SetUp();
   for (auto init : {Qv_InitRootToolClass, Qv_InitDrawToolClass, Qv_InitSymmetryToolClass, Qv_InitMagnifyToolClass,
                     Qv_InitColourPickerToolClass, Qv_InitLineToolClass, Qv_InitRectangleToolClass,
-                    Qv_InitEllipseToolClass})
+                    Qv_InitEllipseToolClass, Qv_InitCurveToolClass, Qv_InitPolygonToolClass,
+                    Qv_InitPositionActionToolClass})
     ASSERT_EQ(init(Qv_GetGlobalData()), 1u);
   Qv_Image *root = NewImageWithLayer(8, 8, 24);
   ASSERT_NE(root, nullptr);
@@ -44,6 +45,9 @@ void ToolFixture::TearDown() {
   Qv_ImageBase->RootImage = nullptr;
   Qv_DisposeObject(container);
   Qv_ImageBase->DrawTool = 0;
+  Qv_CleanupPositionActionToolClass();
+  Qv_CleanupPolygonToolClass();
+  Qv_CleanupCurveToolClass();
   Qv_CleanupEllipseToolClass();
   Qv_CleanupRectangleToolClass();
   Qv_CleanupLineToolClass();

@@ -1,101 +1,43 @@
 // The draw tool as a user meets it on a real X server: its button in a
 // toolbar window is pressed, a stroke is dragged across an image in its
 // view window, then undone and redone. The stroke's pixels are checked on
-// the server after each step, and the screen is saved (PPM) at each step
-// when $VC_SCREENSHOT names a file ("-painted", "-undone" and "-redone" are
-// put before its extension).
+// the server after each step, and the screen is saved at each step
+// ("painted", "undone", "redone"; see tool_scene.h).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <vector>
-
-#include "Qv/CreateObjects.h"
 #include "Qv/LinkedList.h"
-#include "Qv/Screen.h"
 #include "Qv/ToolButton.h"
 #include "Qv/Window.h"
-#include "Qv/classes.h"
-#include "Qv/main.h"
-#include "Vls/Actions/classes.h"
-#include "Vls/Image.h"
-#include "Vls/ImageView.h"
-#include "Vls/Tools/DrawTool.h"
-#include "Vls/Tools/classes.h"
-#include "Vls/lib/compose/compose.h"
+#include "Vls/Tools/RootTool.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
-#include "host/windows/windows.h"
-#include "media/RootMedia.h"
 #include "media/classes.h"
 #include "modes/classes.h"
 #include "tests/support/class_rows.h"
 #include "tests/support/wait_until.h"
 #include "tool_scene.h"
-#include "view_window.h"
 #include "x11_probe.h"
 
 namespace {
 
-constexpr UBYTE kGrey = 60;
-constexpr int kWaitMs = 5000;
-constexpr uint32_t kGreyPixel = uint32_t(kGrey) << 16 | uint32_t(kGrey) << 8 | kGrey;
+using x11tools::kGreyPixel;
+using x11tools::kWaitMs;
 constexpr uint32_t kRed = 0xFF0000;
 
-void Screenshot(const char *step) {
-  const char *path = std::getenv("VC_SCREENSHOT");
-  if (!path) return;
-  std::string name(path);
-  const size_t dot = name.rfind('.');
-  name.insert(dot == std::string::npos ? name.size() : dot, std::string("-") + step);
-  EXPECT_TRUE(probe::SaveScreenshot(name)) << name;
-}
-
 TEST(X11DrawTool, PaintUndoAndRedoAStroke) {
-  ASSERT_NE(Qv_Init(), nullptr);
-  ASSERT_EQ(Qv_InitGraphicsBackend("x11"), 1u) << "no X display";
-  ASSERT_TRUE(probe::Open());
-  Qv_GlobalData *gd = Qv_GetGlobalData();
-  ASSERT_EQ(Qv_InitImageClass(gd), 1u);
-  ASSERT_EQ(Qv_InitImageViewClass(gd), 1u);
-  std::vector<Qv_ClassRegistration> rows = testsupport::ApplicationClassRows(
-      {QV_MODE_CLASSES(QV_CLASS_NAME) QV_MEDIA_CLASSES(QV_CLASS_NAME) "RootAction", "PointAction", "RootTool",
-       "DrawTool"});
-  Qv_RunClassInits(rows.data(), ULONG(rows.size()), gd, FALSE);
+  x11tools::ToolScene scene({QV_MODE_CLASSES(QV_CLASS_NAME) QV_MEDIA_CLASSES(QV_CLASS_NAME) "RootAction",
+                             "PointAction", "RootTool", "DrawTool"});
+  // A 9-pixel brush.
+  ASSERT_NO_FATAL_FAILURE(scene.SetUp({"DrawTool"}, 9));
+  Qv_Image *image = scene.image;
+  const ULONG tool = scene.tools[0];
 
-  const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
-  ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
-
-  // A grey 200 x 120 image with a red paint layer, painted by a 9-pixel
-  // brush at full pressure.
-  Qv_Image *image = nullptr, *layer = nullptr;
-  ASSERT_NO_FATAL_FAILURE(x11tools::GreyImageWithRedLayer(200, 120, kGrey, &image, &layer));
-  const ULONG medium = Qv_CreateObject("RootMedia");
-  ASSERT_NE(medium, 0u);
-  Qv_DoMethod(medium, Qv_SetMediaSize, 9);
-  Qv_DoMethod(medium, Qv_SetMediaPressure, 255);
-  Qv_DoMethod(medium, Qv_SetMediaFreehandMode, 1);
-  Qv_ImageBase->GlobalMedia = medium;
-
-  auto *view = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(image, Qv_NewImageView));
-  ASSERT_NE(view, nullptr);
-  const x11view::ViewWindow shown(view, screen, kWaitMs);
-  ASSERT_TRUE(shown.Ready());
-
-  // The toolbar: a window to the right holding the draw tool.
-  const ULONG tool = Qv_CreateObject("DrawTool", QvTAG_Done);
-  ASSERT_NE(tool, 0u);
-  ULONG toolbar = 0;
   // The user presses the tool's button.
-  ASSERT_NO_FATAL_FAILURE(x11tools::OpenToolbarAndPick(screen, tool, kWaitMs, &toolbar));
-  const ULONG button = Qv_ToolButtonOf(Qv_GetObjectInstance(tool));
-  EXPECT_EQ(Qv_DoMethod(button, Qv_GetToolButtonState), 1u);
+  ASSERT_NO_FATAL_FAILURE(scene.Pick(tool));
+  EXPECT_EQ(Qv_DoMethod(Qv_ToolButtonOf(Qv_GetObjectInstance(tool)), Qv_GetToolButtonState), 1u);
 
   // A stroke from (40, 60) to (160, 60), dragged in steps.
-  const x11view::Place o = shown.Origin();
+  const x11view::Place o = scene.Origin();
   ASSERT_TRUE(probe::WaitForPixel(o.x + 100, o.y + 60, kGreyPixel, kWaitMs));
   // Each event is waited for as a user's hand would: the stroke's point
   // count tells that the tool has had it (the press gives two: the stroke's
@@ -117,7 +59,7 @@ TEST(X11DrawTool, PaintUndoAndRedoAStroke) {
     ASSERT_TRUE(wait_for_points(++expected)) << "at " << x;
   }
   probe::Button(1, false);
-  Qv_SyncWindowObject(view->head.window, kWaitMs);
+  Qv_SyncWindowObject(scene.view->head.window, kWaitMs);
 
   struct Check {
     int x, y;
@@ -133,7 +75,7 @@ TEST(X11DrawTool, PaintUndoAndRedoAStroke) {
       EXPECT_TRUE(probe::WaitForPixel(o.x + c.x, o.y + c.y, want, kWaitMs))
           << step << ", " << c.what << ": 0x" << std::hex << probe::RootPixel(o.x + c.x, o.y + c.y);
     }
-    Screenshot(step);
+    scene.SaveStep(step);
   };
   expect_stroke(true, "painted");
 
@@ -143,20 +85,6 @@ TEST(X11DrawTool, PaintUndoAndRedoAStroke) {
 
   EXPECT_EQ(Qv__RedoHistoryAction(image), 1u);
   expect_stroke(true, "redone");
-
-  Qv_DoMethod(screen, Qv_Remove, toolbar);
-  Qv_DisposeObject(toolbar);
-  Qv_DisposeImageObject(image);
-  Qv_ImageBase->GlobalMedia = 0;
-  Qv_DisposeObject(medium);
-  Qv_ImageBase->Screen = 0;
-  Qv_DisposeObject(screen);
-  probe::Close();
-  Qv_RunClassCleanups(rows.data(), ULONG(rows.size()));
-  Qv_CleanupImageViewClass();
-  Qv_CleanupImageClass();
-  cleanup_graphics();
-  Qv_CleanUp();
 }
 
 }  // namespace

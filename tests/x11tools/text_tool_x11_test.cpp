@@ -36,7 +36,7 @@
 #include "modes/classes.h"
 #include "tests/support/class_rows.h"
 #include "tests/support/wait_until.h"
-#include "tool_scene.h"
+#include "text_scene.h"
 #include "view_window.h"
 #include "x11_probe.h"
 

@@ -1,81 +1,55 @@
-// What the tool tests on a real X server set up alike: a grey image with a
-// red paint layer, and a toolbar window holding the tool, whose button the
-// user presses so that the tool becomes current.
+// What the tool tests on a real X server share: the program's classes, a
+// grey 200 x 120 image with a red paint layer in its view window, a round
+// brush at full pressure, and a toolbar window to the right holding the
+// tools, whose buttons the user presses. Screenshots of the steps are
+// saved as PPM when $VC_SCREENSHOT names a file (the step's name goes
+// before its extension).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <vector>
 
-#include "Qv/CreateObjects.h"
-#include "Qv/LinkedList.h"
-#include "Qv/Screen.h"
-#include "Qv/ToolButton.h"
-#include "Qv/Window.h"
+#include "Qv/classes.h"
 #include "Qv/main.h"
-#include "Vls/Image.h"
-#include "Vls/Tools/RootTool.h"
-#include "Vls/lib/compose/compose.h"
-#include "Vls/lib/record/imagebase.h"
-#include "host/windows/windows.h"
-#include "tests/support/wait_until.h"
-#include "x11_probe.h"
+#include "Vls/ImageView.h"
+#include "Vls/lib/record/image.h"
+#include "view_window.h"
 
 namespace x11tools {
 
-// A 24-bit image of the size, every pixel grey level `grey` (its committed
-// planes too), with an 8-bit paint layer in paint mode coloured red; both
-// processed for display. *image is 0 when it could not be made.
-inline void GreyImageWithRedLayer(ULONG width, ULONG height, UBYTE grey, Qv_Image **image, Qv_Image **layer) {
-  *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
-  ASSERT_NE(*image, nullptr);
-  ASSERT_TRUE(Qv_AllocImage(*image, width, height, 24, 0));
-  Qv_Image *im = *image;
-  for (ULONG y = 0; y < height; ++y)
-    for (UBYTE **plane : {im->data_r, im->data_g, im->data_b, im->undo_r, im->undo_g, im->undo_b})
-      std::memset(plane[y], grey, width);
-  *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(im, Qv_NewLayer, 1, width, height, 8));
-  ASSERT_NE(*layer, nullptr);
-  std::strcpy((*layer)->mode_name, "Paint");
-  const UBYTE red[3] = {255, 0, 0};
-  std::memcpy((*layer)->colour, red, 3);
-  std::memcpy((*layer)->pending_colour, red, 3);
-  Qv_FullProcessImage(im);
-}
+constexpr UBYTE kBackground = 60;
+constexpr int kWaitMs = 5000;
+constexpr uint32_t kGreyPixel = uint32_t(kBackground) << 16 | uint32_t(kBackground) << 8 | kBackground;
 
-// A window "Tools" to the right holding the tool, opened on the screen;
-// the user presses the tool's button, and the tool becomes current. The
-// window goes to *toolbar (the caller removes and disposes it).
-inline void OpenToolbarAndPick(ULONG screen, ULONG tool, int wait_ms, ULONG *toolbar) {
-  ULONG bar = 0;
-  *toolbar = Qv_CreateObjects(0, Qv_TokenChild, "Window", Qv_SetWindowTitle, "Tools", Qv_SetWindowX, 600,
-                              Qv_SetWindowY, 40, Qv_TokenVGroup, Qv_TokenStoreHandle, &bar, Qv_TokenEnd, Qv_TokenEnd,
-                              0);
-  ASSERT_NE(*toolbar, 0u);
-  ASSERT_NE(Qv_DoMethod(bar, Qv_AddTail, tool), 0u);
-  const ULONG window = *toolbar;
-  Qv_DoMethod(screen, Qv_AddTail, window);
-  Qv_DoMethod(window, Qv_OpenObject);
-  Qv_DoMethod(window, Qv_OpenWindow);
-  Window *host = nullptr;
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        Qv_SyncWindowObject(window, wait_ms);
-        return (host = Qv_WindowHostWindow(window)) != nullptr;
-      },
-      std::chrono::seconds(5)));
-  Qv_SyncWindowObject(window, wait_ms);
-  Screen *host_screen = Qv_WordToPtr<Screen>(Qv_DoMethod(screen, Qv_GetHostScreen));
-  ASSERT_NE(host_screen, nullptr);
+class ToolScene {
+ public:
+  // Registers the named classes (with the modes and media the paint layer
+  // and brush need: QV_MODE_CLASSES and QV_MEDIA_CLASSES); SetUp() makes
+  // the scene.
+  explicit ToolScene(std::initializer_list<const char *> classes);
+  ~ToolScene();
+  // The image, its view and the toolbar with one tool per class name, the
+  // brush `brush` pixels wide. Use with ASSERT_NO_FATAL_FAILURE.
+  void SetUp(std::initializer_list<const char *> tools, LONG brush);
+  // The user presses the tool's button and waits until it is current.
+  void Pick(ULONG tool);
+  // The view's place on the root window, asked again each time.
+  x11view::Place Origin() const { return shown->Origin(); }
+  void SaveStep(const char *step) const;
 
-  const ULONG button = Qv_ToolButtonOf(Qv_GetObjectInstance(tool));
-  ASSERT_NE(button, 0u);
-  const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(button, Qv_GetObjectBox));
-  ASSERT_NE(box, nullptr);
-  ASSERT_GT(box->Width, 4);
-  probe::Click(host_screen->LeftEdge + host->LeftEdge + box->X + box->Width / 2,
-               host_screen->TopEdge + host->TopEdge + box->Y + box->Height / 2, 1);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_ImageBase->CurrentTool == tool; }, std::chrono::seconds(5)));
-}
+  Qv_Image *image = nullptr, *layer = nullptr;
+  Qv_ImageView *view = nullptr;
+  std::vector<ULONG> tools;
+
+ private:
+  std::vector<Qv_ClassRegistration> rows;
+  std::unique_ptr<x11view::ViewWindow> shown;
+  ULONG screen = 0, medium = 0, toolbar = 0;
+  Window *toolbar_host = nullptr;
+  Screen *host_screen = nullptr;
+};
 
 }  // namespace x11tools

@@ -1,0 +1,153 @@
+// The canvas tools as a user meets them on a real X server: each tool is
+// picked by its button in a toolbar window; an ellipse is dragged on a grey
+// image's paint layer and fixed into the image, filled by a click inside
+// it with the fill tool, the image is cropped round it (Return applies the
+// rectangle), and the layer with the fill is dragged aside with the
+// transform tool. The server's pixels are checked after each step, and the
+// screen is saved ("ellipse", "filled", "cropped", "moved"; see
+// tool_scene.h).
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Qv/Window.h"
+#include "Vls/Image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehistory.h"
+#include "media/classes.h"
+#include "modes/classes.h"
+#include "tests/support/class_rows.h"
+#include "tests/support/wait_until.h"
+#include "tool_scene.h"
+#include "x11_probe.h"
+
+namespace {
+
+using x11tools::kGreyPixel;
+using x11tools::kWaitMs;
+
+// Red as the brush leaves it (its full cover may round to 254), or the
+// untouched grey.
+bool Looks(uint32_t pixel, bool red) {
+  const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+  return red ? r >= 250 && g <= 4 && b <= 4 : pixel == kGreyPixel;
+}
+
+// An image pixel and the colour the view should show there.
+struct Expect {
+  int x, y;
+  bool red;
+  const char *what;
+};
+
+TEST(X11CanvasTools, EllipseFillCropAndMove) {
+  x11tools::ToolScene scene({QV_MODE_CLASSES(QV_CLASS_NAME) QV_MEDIA_CLASSES(QV_CLASS_NAME) "RootAction",
+                             "PointAction", "FloodFillAction", "CollapseAction", "CropAction", "TransformAction",
+                             "RootTool", "EllipseTool", "FillTool", "CropTool", "TransformTool"});
+  // A 7-pixel brush.
+  ASSERT_NO_FATAL_FAILURE(scene.SetUp({"EllipseTool", "FillTool", "CropTool", "TransformTool"}, 7));
+  Qv_Image *image = scene.image, *layer = scene.layer;
+  const Qv_ImageView *view = scene.view;
+  const std::vector<ULONG> &tools = scene.tools;
+  auto pick = [&](ULONG tool) { scene.Pick(tool); };
+
+  // Each press, move and release is waited for as a user's hand would:
+  // the view's window has handled it.
+  auto settle = [&] { Qv_SyncWindowObject(view->head.window, kWaitMs); };
+  // `started` tells that the tool has had the press, `at(x, y)` that it has
+  // had the move to image pixel (x, y).
+  auto drag = [&](int x0, int y0, int x1, int y1, const std::function<bool()> &started,
+                  const std::function<bool(int, int)> &at) {
+    const x11view::Place o = scene.Origin();
+    probe::MoveTo(o.x + x0, o.y + y0);
+    settle();
+    probe::Button(1, true);
+    ASSERT_TRUE(testsupport::WaitUntil(started, std::chrono::seconds(5))) << "the press at " << x0 << "," << y0;
+    for (int i = 1; i <= 4; ++i) {
+      const int x = x0 + (x1 - x0) * i / 4, y = y0 + (y1 - y0) * i / 4;
+      probe::MoveTo(o.x + x, o.y + y);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return at(x, y); }, std::chrono::seconds(5))) << "the move to " << x << "," << y;
+    }
+    probe::Button(1, false);
+    settle();
+  };
+  auto history_grew = [&](ULONG before) { return [&image, before] { return Qv_NewestAction(image) != before; }; };
+  // The far corner of the box of the step being dragged.
+  auto box_reaches = [](ULONG action, int x, int y) {
+    const auto *box = action ? reinterpret_cast<const LONG *>(Qv_DoMethod(action, Qv_GetActionBox)) : nullptr;
+    return box && box[0] + box[2] - 1 == x && box[1] + box[3] - 1 == y;
+  };
+  auto newest_changes = [&](ULONG before) {
+    return testsupport::WaitUntil([&] { return Qv_NewestAction(image) != before; }, std::chrono::seconds(5));
+  };
+  // The view's place is asked again each time: a crop shrinks the window.
+  auto shown_pixel = [&](int x, int y) {
+    const x11view::Place o = scene.Origin();
+    return probe::RootPixel(o.x + x, o.y + y);
+  };
+  auto expect = [&](std::initializer_list<Expect> checks, const char *step) {
+    for (const Expect &c : checks) {
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return Looks(shown_pixel(c.x, c.y), c.red); },
+                                         std::chrono::milliseconds(kWaitMs)))
+          << step << ", " << c.what << ": 0x" << std::hex << shown_pixel(c.x, c.y);
+    }
+    scene.SaveStep(step);
+  };
+  ASSERT_TRUE(probe::WaitForPixel(scene.Origin().x + 100, scene.Origin().y + 60, kGreyPixel, kWaitMs));
+
+  // An ellipse about (100, 60) with radii 40 and 30, outlined.
+  ASSERT_NO_FATAL_FAILURE(pick(tools[0]));
+  ULONG before = Qv_NewestAction(image);
+  ASSERT_NO_FATAL_FAILURE(drag(
+      100, 60, 140, 90, [&] { return layer->edited_action != 0; },
+      [&](int x, int y) { return box_reaches(layer->edited_action, x, y); }));
+  ASSERT_TRUE(newest_changes(before));
+  expect({{60, 60, true, "the left end"}, {140, 60, true, "the right end"}, {100, 30, true, "the top"},
+          {100, 90, true, "the bottom"}, {100, 60, false, "the inside"}, {20, 20, false, "outside"}},
+         "ellipse");
+
+  // The outline is fixed into the image (the fill follows the image's own
+  // pixels), then filled by a click inside.
+  before = Qv_NewestAction(image);
+  Qv_DoImageMethod(image, Qv_FixLayer, 0);
+  ASSERT_TRUE(newest_changes(before));
+  ASSERT_NO_FATAL_FAILURE(pick(tools[1]));
+  before = Qv_NewestAction(image);
+  const x11view::Place o = scene.Origin();
+  probe::Click(o.x + 100, o.y + 60, 1);
+  ASSERT_TRUE(newest_changes(before));
+  expect({{100, 60, true, "the centre"}, {75, 50, true, "inside, left"}, {125, 75, true, "inside, right"},
+          {20, 20, false, "outside"}, {180, 100, false, "outside, bottom right"}},
+         "filled");
+
+  // Cropped to 50..159 x 20..99: the ellipse's centre is at (50, 40).
+  ASSERT_NO_FATAL_FAILURE(pick(tools[2]));
+  before = Qv_NewestAction(image);
+  ASSERT_NO_FATAL_FAILURE(drag(50, 20, 159, 99, history_grew(before),
+                               [&](int x, int y) { return box_reaches(Qv_NewestAction(image), x + 1, y + 1); }));
+  probe::MoveTo(o.x + 100, o.y + 60);
+  probe::TypeKey(XK_Return);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return image->width == 110 && image->height == 80; },
+                                     std::chrono::seconds(5)))
+      << image->width << " x " << image->height;
+  expect({{50, 40, true, "the centre"}, {20, 40, true, "inside, near the left end"}, {3, 3, false, "a corner"},
+          {95, 40, false, "beyond the right end"}},
+         "cropped");
+
+  // The layer (the fill) dragged 30 to the right, by whole pixels; the
+  // outline, fixed in the image, stays.
+  ASSERT_NO_FATAL_FAILURE(pick(tools[3]));
+  before = Qv_NewestAction(image);
+  ASSERT_NO_FATAL_FAILURE(drag(50, 40, 80, 40, history_grew(before),
+                               [&](int x, int y) { return layer->pos.x == x - 50 && layer->pos.y == y - 40; }));
+  ASSERT_TRUE(newest_changes(before));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return layer->pos.x == 30 && layer->pos.y == 0; }, std::chrono::seconds(5)))
+      << "the layer at " << layer->pos.x << "," << layer->pos.y;
+  expect({{80, 40, true, "the fill's centre"}, {20, 40, false, "where the fill's left side was"},
+          {95, 40, true, "the fill past the outline"}, {10, 40, true, "the outline"}, {3, 40, false, "left of the outline"}},
+         "moved");
+
+}
+
+}  // namespace
