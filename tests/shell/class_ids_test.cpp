@@ -86,8 +86,9 @@ TEST(ClassTables, EveryClassWithASourceFileHasAFilledRow) {
     for (ULONG i = 0; i < count; ++i) rows.emplace(rowsOf[i].Name, &rowsOf[i]);
   }
   // Registered outside the tables: the camera plug-in's library entry, and
-  // the work area, which the start-up registers once the image side runs.
-  const std::set<std::string> outside = {"External", "WorkArea"};
+  // the work area, which the start-up registers once the image side runs,
+  // and the action group, which a class library registers for itself.
+  const std::set<std::string> outside = {"External", "WorkArea", "ActionGroup"};
   const std::set<std::string> written = ClassesWithASourceFile();
   EXPECT_GT(written.size(), 50u) << "the source folder was not read";
   for (const std::string &name : written) {
