@@ -210,24 +210,6 @@ IPTR ToSelectedButton(ULONG id, IPTR value) {
   return 0;
 }
 
-ULONG Slider(ULONG tool, ULONG label_entry, const char *fallback, LONG min, LONG max, LONG value, ULONG setter,
-             ULONG *slider) {
-  const ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup,
-                                       Qv_TokenLabel, label_entry ? Qv_GetCatalogString(label_entry, fallback) : fallback,
-                                       Qv_TokenChild, "CompactSlider", Qv_TokenStoreHandle, slider, Qv_TokenEnd,
-                                       Qv_TokenEnd, 0);
-  if (!*slider) return group;
-  Qv_DoMethod(*slider, Qv_SetSliderMin, min);
-  Qv_DoMethod(*slider, Qv_SetSliderMax, max);
-  Qv_DoMethod(*slider, Qv_SetSliderFormat, "%ld");
-  {
-    Qv_QuietSets quiet;
-    Qv_DoMethod(*slider, Qv_SetSliderValue, value);
-  }
-  Qv_AddNotify(*slider, Qv_SetSliderValue, Qv_EveryValue, tool, 2, setter, Qv_TriggerValue);
-  return group;
-}
-
 ULONG OptionsPanel(Qv_ButtonToolObject *self) {
   static const char *const kNames[4] = {"ButtonX", "ButtonY", "ButtonWidth", "ButtonHeight"};
   static const char *const kFallbacks[4] = {"X", "Y", "Width", "Height"};
@@ -246,9 +228,10 @@ ULONG OptionsPanel(Qv_ButtonToolObject *self) {
     Qv_AddCallBackNotify(self->edits[i], Qv_SetNumericValue, Qv_EveryValue, PanelEvent, me);
   }
   const ULONG sliders[] = {
-      Slider(tool, 89, "Radius", 1, 128, 2, Qv_SetButtonRadius, &self->radius_slider),
-      Slider(tool, 88, "Amount", -200, 200, 100, Qv_SetButtonDepth, &self->depth_slider),
-      Slider(tool, 0, "Softness", 0, 29, 5, Qv_SetButtonBevel, &self->bevel_slider)};
+      Qv_ToolSliderGroup(tool, Qv_GetCatalogString(89, "Radius"), 1, 128, 2, Qv_SetButtonRadius, &self->radius_slider),
+      Qv_ToolSliderGroup(tool, Qv_GetCatalogString(88, "Amount"), -200, 200, 100, Qv_SetButtonDepth,
+                         &self->depth_slider),
+      Qv_ToolSliderGroup(tool, "Softness", 0, 29, 5, Qv_SetButtonBevel, &self->bevel_slider)};
   for (ULONG s : sliders)
     if (s) Qv_DoMethod(panel, Qv_AddTail, s);
   // The one button makes a button of the typed box.

@@ -33,6 +33,7 @@
 #include "Qv/Group.h"
 #include "Qv/NumericEdit.h"
 #include "Qv/Window.h"
+#include "Vls/Actions/actionparts.h"
 #include "Vls/Image.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/Tools/classes.h"
@@ -92,15 +93,9 @@ bool AutoRedo() { return Qv_ImageBase && Qv_ImageBase->AutoRedo; }
 
 void ShowLine(Qv_CloneToolObject *self) {
   if (!self->line) return;
+  const LONG xy[4] = {self->start_x, self->start_y, self->start_x + self->offset_x, self->start_y + self->offset_y};
   Qv_DoMethod(self->line, Qv_EndActionEdit);
-  if (const ULONG group = ULONG(Qv_DoMethod(self->line, Qv_GetActionPoints))) {
-    while (const ULONG point = ULONG(Qv_DoMethod(group, Qv_GetFirstItem))) {
-      Qv_DoMethod(group, Qv_Remove, point);
-      Qv_DisposeObject(point);
-    }
-  }
-  Qv_AddToolPoint(self->line, Qv_AddActionPoint, self->start_x, self->start_y, 0);
-  Qv_AddToolPoint(self->line, Qv_AddActionPoint, self->start_x + self->offset_x, self->start_y + self->offset_y, 0);
+  Qv__WriteActionPoints(self->line, xy, 2);
   Qv_DoMethod(self->line, Qv_ComputeActionBox);
   Qv_DoMethod(self->line, Qv_BeginActionEdit);
 }

@@ -46,24 +46,6 @@ struct Qv_FillToolObject {
 
 Qv_FillToolObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_FillToolObject *>(object); }
 
-// A labelled group holding a compact slider whose value goes to the tool.
-ULONG SliderGroup(ULONG tool, ULONG label_entry, const char *fallback, LONG min, LONG max, LONG value, ULONG setter,
-                  ULONG *slider) {
-  const ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(label_entry, fallback),
-                                       Qv_TokenChild, "CompactSlider", Qv_TokenStoreHandle, slider, Qv_TokenEnd,
-                                       Qv_TokenEnd, 0);
-  if (!*slider) return group;
-  Qv_DoMethod(*slider, Qv_SetSliderMin, min);
-  Qv_DoMethod(*slider, Qv_SetSliderMax, max);
-  Qv_DoMethod(*slider, Qv_SetSliderFormat, "%ld");
-  {
-    Qv_QuietSets quiet;
-    Qv_DoMethod(*slider, Qv_SetSliderValue, value);
-  }
-  Qv_AddNotify(*slider, Qv_SetSliderValue, Qv_EveryValue, tool, 2, setter, Qv_TriggerValue);
-  return group;
-}
-
 ULONG OptionsPanel(Qv_FillToolObject *self) {
   const ULONG tool = self->header.Handle;
   const ULONG panel = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, 1, QvTAG_Done);
@@ -71,8 +53,10 @@ ULONG OptionsPanel(Qv_FillToolObject *self) {
   const ULONG title = Qv_CreateObjects(0, Qv_TokenLabel, Qv_GetCatalogString(126, "Flood Fill"), 0);
   const ULONG members[] = {
       title,
-      SliderGroup(tool, 149, "Tolerance", 1, 255, self->tolerance, Qv_SetFloodFillTolerance, &self->tolerance_slider),
-      SliderGroup(tool, 150, "Softness", 1, 100, self->softness, Qv_SetFloodFillSoftness, &self->softness_slider)};
+      Qv_ToolSliderGroup(tool, Qv_GetCatalogString(149, "Tolerance"), 1, 255, self->tolerance,
+                         Qv_SetFloodFillTolerance, &self->tolerance_slider),
+      Qv_ToolSliderGroup(tool, Qv_GetCatalogString(150, "Softness"), 1, 100, self->softness, Qv_SetFloodFillSoftness,
+                         &self->softness_slider)};
   for (ULONG m : members)
     if (m && !Qv_DoMethod(panel, Qv_AddTail, m)) Qv_DisposeObject(m);
   return panel;

@@ -34,6 +34,7 @@
 #include "modes/classes.h"
 #include "tests/support/class_rows.h"
 #include "tests/support/wait_until.h"
+#include "toolbar_window.h"
 #include "view_window.h"
 #include "x11_probe.h"
 
@@ -101,34 +102,11 @@ TEST(X11CloneTool, ControlDragSetsTheSourceAndAStrokeCopiesIt) {
   const ULONG tool = Qv_CreateObject("CloneTool", QvTAG_Done);
   ASSERT_TRUE(draw && tool);
   ASSERT_EQ(Qv_ImageBase->DrawTool, draw);
-  ULONG bar = 0;
-  const ULONG toolbar = Qv_CreateObjects(0, Qv_TokenChild, "Window", Qv_SetWindowTitle, "Tools", Qv_SetWindowX, 600,
-                                         Qv_SetWindowY, 40, Qv_TokenVGroup, Qv_TokenStoreHandle, &bar, Qv_TokenEnd,
-                                         Qv_TokenEnd, 0);
-  ASSERT_NE(toolbar, 0u);
-  ASSERT_NE(Qv_DoMethod(bar, Qv_AddTail, draw), 0u);
-  ASSERT_NE(Qv_DoMethod(bar, Qv_AddTail, tool), 0u);
-  Qv_DoMethod(screen, Qv_AddTail, toolbar);
-  Qv_DoMethod(toolbar, Qv_OpenObject);
-  Qv_DoMethod(toolbar, Qv_OpenWindow);
-  Window *toolbar_host = nullptr;
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        Qv_SyncWindowObject(toolbar, kWaitMs);
-        return (toolbar_host = Qv_WindowHostWindow(toolbar)) != nullptr;
-      },
-      std::chrono::seconds(5)));
-  Qv_SyncWindowObject(toolbar, kWaitMs);
-  Screen *host_screen = Qv_WordToPtr<Screen>(Qv_DoMethod(screen, Qv_GetHostScreen));
-  ASSERT_NE(host_screen, nullptr);
+  x11tools::Toolbar toolbar(screen, {draw, tool}, kWaitMs);
+  ASSERT_TRUE(toolbar.Ready());
 
   // The user presses the clone tool's button: the layer takes the Clone mode.
-  const ULONG button = Qv_ToolButtonOf(Qv_GetObjectInstance(tool));
-  ASSERT_NE(button, 0u);
-  const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(button, Qv_GetObjectBox));
-  ASSERT_NE(box, nullptr);
-  probe::Click(host_screen->LeftEdge + toolbar_host->LeftEdge + box->X + box->Width / 2,
-               host_screen->TopEdge + toolbar_host->TopEdge + box->Y + box->Height / 2, 1);
+  ASSERT_TRUE(toolbar.Press(tool));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_ImageBase->CurrentTool == tool && CloneModeOf(layer); },
                                      std::chrono::seconds(5)));
 
@@ -189,9 +167,8 @@ TEST(X11CloneTool, ControlDragSetsTheSourceAndAStrokeCopiesIt) {
     EXPECT_TRUE(probe::SaveScreenshot(name)) << name;
   }
 
-  Qv_DoMethod(screen, Qv_Remove, toolbar);
-  Qv_DisposeObject(toolbar);
   Qv__SetActiveImage(nullptr);
+  toolbar.Close();
   Qv_DisposeImageObject(image);
   Qv_ImageBase->GlobalMedia = 0;
   Qv_DisposeObject(medium);
