@@ -37,6 +37,7 @@
 #include "Vls/Image.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/Tools/classes.h"
+#include "Vls/lib/compose/below.h"
 #include "Vls/lib/display/coords.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
@@ -128,7 +129,13 @@ void StartSource(Qv_CloneToolObject *self, Qv_Image *image, Qv_Image *layer, ULO
 void EndSource(Qv_CloneToolObject *self, Qv_Image *image, Qv_Image *layer) {
   DropLine(self);
   Qv_DoMethod(Qv_GetTopMostObject(self->header.Handle), Qv_ReleaseToolPointer);
-  if (!AutoRedo()) Qv_DoImageMethod(image, Qv_FixLayer, 0);
+  if (!AutoRedo()) {
+    // The strokes painted so far keep the old source, and the pending Clone
+    // mode is committed now: committing binds it to the layer, which sets
+    // its panel's ranges, and that must not come after the new offsets.
+    Qv_DoImageMethod(image, Qv_FixLayer, 0);
+    Qv_DoLayerDoesntNeedsFixing(layer);
+  }
   if (const ULONG mode = CloneModeOf(layer)) {
     SetOffsetsQuietly(mode, self->offset_x, self->offset_y);
     Qv_RedoLayerChanges(layer);
