@@ -207,25 +207,31 @@ namespace {
 // Loads the frames the cache has room for, from the current one on; false
 // when a newer call arrived meanwhile.
 bool BufferAhead(Qv_FrameCache *cache, Qv_Image *image) {
-  ULONG in_use = 0;
-  {
-    CacheLock hold(cache);
-    for (const Qv_FrameCacheEntry &entry : cache->entries) in_use += entry.uses ? 1 : 0;
-  }
-  // One frame per MB left; with the cache full of frames in use, only the
-  // current frame.
-  const ULONG limit = cache->limit_mb.load();
-  const uint64_t room = limit > in_use ? limit - in_use : 0;
-  const uint64_t upper = std::min<uint64_t>(uint64_t(image->frame) + room, image->last_frame);
-  for (uint64_t f = image->frame; f <= upper; ++f) {
+  const uint64_t count = Qv__FramesToBuffer(cache, image);
+  for (uint64_t i = 0; i < count; ++i) {
     if (Qv_CheckImageMsgPort(image)) return false;
-    const std::string path = FramePath(image, LONG(f));
+    const std::string path = FramePath(image, LONG(image->frame + i));
     if (Qv_Image *frame = Qv__ObtainCachedFrame(cache, path.c_str())) Qv__ReleaseCachedFrame(cache, frame);
   }
   return true;
 }
 
 }  // namespace
+
+ULONG Qv__FramesToBuffer(Qv_FrameCache *cache, const Qv_Image *image) {
+  if (!cache || !image || image->frame > image->last_frame) return 0;
+  // Frames in use stay; the rest of the limit holds frames of this size.
+  uint64_t in_use_kb = 0;
+  {
+    CacheLock hold(cache);
+    for (const Qv_FrameCacheEntry &entry : cache->entries) in_use_kb += entry.uses ? entry.size_kb : 0;
+  }
+  const uint64_t limit_kb = uint64_t(cache->limit_mb.load()) * 1024;
+  const uint64_t frame_kb = std::max<uint64_t>(SizeKB(image), 1);
+  const uint64_t room = limit_kb > in_use_kb ? (limit_kb - in_use_kb) / frame_kb : 0;
+  const uint64_t left = uint64_t(image->last_frame) - image->frame + 1;
+  return ULONG(std::min<uint64_t>(std::clamp<uint64_t>(room, 1, left), 0xFFFFFFFFu));
+}
 
 void Qv__PlayFrameSequence(Qv_FrameCache *cache, Qv_Image *image) {
   if (!cache || !image) return;
@@ -235,16 +241,18 @@ void Qv__PlayFrameSequence(Qv_FrameCache *cache, Qv_Image *image) {
   NotifyBoth(image, Qv_SequenceBuffered);
   if (!buffered) return;
   NotifyBoth(image, Qv_PlaySequence, image->frame);
-  // Each frame is shown at its time; the thread sleeps between frames (a
-  // frame that took longer than its period is not waited for).
+  // Frame k of the run is due at start + k periods: the thread sleeps until
+  // each frame's time, so slow frames do not push the later ones back (a
+  // frame already late is shown at once).
   const float fps = image->fps > 0.0f ? image->fps : kDefaultFps;
-  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(1.0 / fps));
-  for (ULONG f = image->frame; f <= image->last_frame; ++f) {
+  const std::chrono::duration<double> period(1.0 / fps);
+  const auto start = std::chrono::steady_clock::now();
+  const ULONG first = image->frame;
+  for (ULONG f = first; f <= image->last_frame; ++f) {
+    const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(period * double(f - first));
+    std::this_thread::sleep_until(due);
     if (Qv_CheckImageMsgPort(image)) break;
-    const auto start = std::chrono::steady_clock::now();
     Qv_DoImageMethod(image, Qv_SetImageFrame, f);
-    std::this_thread::sleep_until(start + period);
     if (f == 0xFFFFFFFFu) break;
   }
   NotifyBoth(image, Qv_SequenceStopped);

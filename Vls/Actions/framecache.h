@@ -59,7 +59,13 @@ void Qv__StoreFrameToCache(Qv_FrameCache *cache, Qv_Image *image);
 // frame (its path already names frame n). 1 when the frame was shown.
 ULONG Qv__GoToFrame(Qv_Image *image, LONG n, ULONG flags);
 
-// Buffers frames ahead (up to the cache limit), then shows them in turn at
+// How many frames playback loads ahead, the current one first: as many
+// frames of the image's size as fit in the limit beside the frames in use,
+// at least the current one, never past the last frame. Counted in 64 bits,
+// so a large limit or frame number never wraps.
+ULONG Qv__FramesToBuffer(Qv_FrameCache *cache, const Qv_Image *image);
+
+// Buffers frames ahead (Qv__FramesToBuffer), then shows them in turn at
 // the image's frame rate until the last frame; from the first frame when
 // the last one is shown. Stops as soon as a newer call waits on the
 // image's port. Runs on the image's thread (its Qv_PlaySequence).

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr ULONG kMinRun = 3;         // digits a frame number needs
-constexpr ULONG kMaxReadDigits = 30;  // digits of a run that are read
+constexpr ULONG kMaxRunDigits = 30;   // longer runs are no frame numbers
 constexpr ULONG kTextOptions = 73;
 constexpr ULONG kRowSequence = 1;     // "Open Image Sequence"
 constexpr float kDefaultFps = 30.0f, kMinFps = 1.0f, kMaxFps = 100.0f;
@@ -51,10 +51,11 @@ DigitRun FindRun(const char *name) {
 LONG Qv_GetFrameNumberFromFileName(CONST_STRPTR name) {
   if (!name || !*name) return -1;
   const DigitRun run = FindRun(name);
-  if (run.length < kMinRun) return -1;
-  const size_t digits = run.length < kMaxReadDigits ? run.length : kMaxReadDigits;
+  // A run longer than the work buffer is refused, never read in part (its
+  // first digits would name another frame).
+  if (run.length < kMinRun || run.length > kMaxRunDigits) return -1;
   uint64_t value = 0;
-  for (size_t i = 0; i < digits; ++i) {
+  for (size_t i = 0; i < run.length; ++i) {
     value = value * 10 + ULONG(name[run.start + i] - '0');
     if (value > 0x7FFFFFFFu) return -1;  // no frame number a 32-bit word holds
   }
@@ -67,7 +68,9 @@ ULONG Qv_ChangeFileNameFrameNumber(CONST_STRPTR name, STRPTR out, ULONG size, LO
   const DigitRun run = source.empty() ? DigitRun{} : FindRun(source.c_str());
   std::string result = source;
   ULONG written = 0;
-  if (run.length > 0 && frame >= 0) {
+  if (run.length > kMaxRunDigits) {
+    written = 0;  // refused: not a frame number (see above)
+  } else if (run.length > 0 && frame >= 0) {
     // Zero-padded to the run's length; a longer number is kept whole (a
     // cut number would name another frame's file).
     const std::string digits = [&] {

@@ -5,7 +5,8 @@
 // A frame number is the run of at least three decimal digits that ends
 // right before the last '.' of the file's own name (the end of the name
 // when it has no '.'): "shot0042.tif" is frame 42, "frame00007" frame 7,
-// "shot42.tif" none. Only the last part of a path is looked at, so a '.' or
+// "shot42.tif" none. A run of more than 30 digits is refused: such a name
+// has no frame number, and no other frame's name is made from it. Only the last part of a path is looked at, so a '.' or
 // digits in a folder name never count.
 #pragma once
 
@@ -20,9 +21,10 @@ LONG Qv_GetFrameNumberFromFileName(CONST_STRPTR name);
 // Writes into out (size bytes) the name with its digit run replaced by the
 // frame, zero-padded to the run's length; a frame with more digits than the
 // run is written whole, so the name grows. out may be name itself. A name
-// without a digit run is copied unchanged. Returns the number of digits
-// written, 0 when the name has no run, the frame is negative or out is too
-// small (out then holds the unchanged name, cut to fit).
+// without a digit run (or with a refused one) is copied unchanged. Returns
+// the number of digits written, 0 when the name has no run, the run is
+// refused, the frame is negative or out is too small (out then holds the
+// unchanged name, cut to fit).
 ULONG Qv_ChangeFileNameFrameNumber(CONST_STRPTR name, STRPTR out, ULONG size, LONG frame);
 
 // Called by the loader after a file carrying a frame number was loaded

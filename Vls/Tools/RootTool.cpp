@@ -215,6 +215,22 @@ ULONG Qv_SetupToolButton(Qv_Object *tool, bool states, ULONG pointer) {
 
 CONST_STRPTR Qv_ToolText(ULONG entry) { return Qv_GetCatalogString(entry, ""); }
 
+ULONG Qv_ToolSliderGroup(ULONG tool, CONST_STRPTR label, LONG min, LONG max, LONG value, ULONG setter,
+                         ULONG *slider) {
+  const ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, label, Qv_TokenChild, "CompactSlider",
+                                       Qv_TokenStoreHandle, slider, Qv_TokenEnd, Qv_TokenEnd, 0);
+  if (!*slider) return group;
+  Qv_DoMethod(*slider, Qv_SetSliderMin, min);
+  Qv_DoMethod(*slider, Qv_SetSliderMax, max);
+  Qv_DoMethod(*slider, Qv_SetSliderFormat, "%ld");
+  {
+    Qv_QuietSets quiet;
+    Qv_DoMethod(*slider, Qv_SetSliderValue, value);
+  }
+  Qv_AddNotify(*slider, Qv_SetSliderValue, Qv_EveryValue, tool, 2, setter, Qv_TriggerValue);
+  return group;
+}
+
 ULONG Qv_ToolNewestStroke(const Qv_Image *image) {
   const ULONG newest = image ? Qv_NewestAction(image) : 0;
   return newest && Qv_GetObjectClassID(newest) == QvClassID_RootAction ? newest : 0;
@@ -277,17 +293,5 @@ void Qv_CleanupRootToolClass() { RootToolClass::Cleanup(); }
 
 ULONG Qv_ToolSliderGroup(ULONG tool, ULONG label_entry, const char *fallback, LONG min, LONG max, LONG value,
                          ULONG setter, ULONG *slider) {
-  const ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(label_entry, fallback),
-                                       Qv_TokenChild, "CompactSlider", Qv_TokenStoreHandle, slider, Qv_TokenEnd,
-                                       Qv_TokenEnd, 0);
-  if (!*slider) return group;
-  Qv_DoMethod(*slider, Qv_SetSliderMin, min);
-  Qv_DoMethod(*slider, Qv_SetSliderMax, max);
-  Qv_DoMethod(*slider, Qv_SetSliderFormat, "%ld");
-  {
-    Qv_QuietSets quiet;
-    Qv_DoMethod(*slider, Qv_SetSliderValue, value);
-  }
-  Qv_AddNotify(*slider, Qv_SetSliderValue, Qv_EveryValue, tool, 2, setter, Qv_TriggerValue);
-  return group;
+  return Qv_ToolSliderGroup(tool, Qv_GetCatalogString(label_entry, fallback), min, max, value, setter, slider);
 }

@@ -132,6 +132,13 @@ ULONG Qv_SetupToolButton(Qv_Object *tool, bool states, ULONG pointer);
 // A language-catalog text ("" when the catalog is not loaded).
 CONST_STRPTR Qv_ToolText(ULONG entry);
 
+// A labelled group holding a compact slider (min..max, shown with "%ld",
+// set to value without telling anyone) whose every new value is sent to
+// the tool as `setter`; the slider's handle goes to *slider (0 when it
+// could not be made).
+ULONG Qv_ToolSliderGroup(ULONG tool, CONST_STRPTR label, LONG min, LONG max, LONG value, ULONG setter,
+                         ULONG *slider);
+
 // The newest step of the image's history when it is a plain RootAction
 // (the stroke a painting tool is building), else 0.
 ULONG Qv_ToolNewestStroke(const Qv_Image *image);
@@ -169,8 +176,6 @@ IPTR Qv_SetFilledToolState(Qv_FilledToolState *state, ULONG part, ULONG button, 
 // The panel leaves with a disposed tool but is shared, so never freed.
 void Qv_ReleaseFilledToolState(Qv_FilledToolState *state, ULONG part);
 
-// A labelled group holding a compact slider (min..max, at value) whose
-// changes are sent to the tool as `setter`; the slider's handle goes to
-// *slider. 0 when the group cannot be made.
+// The same, labelled with a language-catalog text.
 ULONG Qv_ToolSliderGroup(ULONG tool, ULONG label_entry, const char *fallback, LONG min, LONG max, LONG value,
                          ULONG setter, ULONG *slider);

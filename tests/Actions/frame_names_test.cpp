@@ -27,6 +27,10 @@ TEST(FrameNames, NumberIsTheRunOfThreeDigitsBeforeTheLastDot) {
       {"/renders/v001/frame0100.png", 100},
       {"big99999999999.tif", -1},    // beyond a 32-bit frame number
       {"frame2147483647.tif", 2147483647},
+      // A run longer than the work buffer is refused, not read in part.
+      {"f00000000000000000000000000000042.tif", -1},  // 32 digits
+      {"f0000000000000000000000000000042.tif", -1},   // 31 digits
+      {"f000000000000000000000000000042.tif", 42},    // 30 digits
   };
   for (const Case &c : cases) EXPECT_EQ(Qv_GetFrameNumberFromFileName(c.name), c.frame) << c.name;
   EXPECT_EQ(Qv_GetFrameNumberFromFileName(nullptr), -1);
@@ -47,6 +51,7 @@ TEST(FrameNames, ChangingTheNumberKeepsTheDigitCount) {
       {"dir.d/x99.png", 3, "dir.d/x03.png", 2},     // any run is rewritten
       {"plain.tif", 5, "plain.tif", 0},             // no run: unchanged
       {"frame0001.tif", -1, "frame0001.tif", 0},    // no negative frames
+      {"f0000000000000000000000000000042.tif", 5, "f0000000000000000000000000000042.tif", 0},  // 31 digits  // refused
   };
   for (const Case &c : cases) {
     char out[64];

@@ -86,9 +86,10 @@ TEST(ClassTables, EveryClassWithASourceFileHasAFilledRow) {
     for (ULONG i = 0; i < count; ++i) rows.emplace(rowsOf[i].Name, &rowsOf[i]);
   }
   // Registered outside the tables: the camera plug-in's library entry, and
-  // the work area, which the start-up registers once the image side runs.
-  // The history and keying panels are written but never registered.
-  const std::set<std::string> outside = {"External", "WorkArea", "ImageTreePlugin", "KeyingPlugin"};
+  // the work area, which the start-up registers once the image side runs,
+  // and the action group, which a class library registers for itself. The
+  // history and keying panels are written but never registered.
+  const std::set<std::string> outside = {"External", "WorkArea", "ActionGroup", "ImageTreePlugin", "KeyingPlugin"};
   const std::set<std::string> written = ClassesWithASourceFile();
   EXPECT_GT(written.size(), 50u) << "the source folder was not read";
   for (const std::string &name : written) {

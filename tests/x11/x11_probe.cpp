@@ -75,6 +75,11 @@ void TypeKey(unsigned long keysym) {
   XSync(gDisplay, False);
 }
 
+void Key(unsigned long keysym, bool press) {
+  XTestFakeKeyEvent(gDisplay, XKeysymToKeycode(gDisplay, keysym), press ? True : False, CurrentTime);
+  XSync(gDisplay, False);
+}
+
 namespace {
 
 Atom AtomOf(const char *name) { return XInternAtom(gDisplay, name, False); }

@@ -19,6 +19,8 @@ void Click(int x, int y, unsigned button);
 // Presses or lets go of a pointer button where the pointer is.
 void Button(unsigned button, bool press);
 void TypeKey(unsigned long keysym);
+// Presses or lets go of a key (a modifier held across pointer input).
+void Key(unsigned long keysym, bool press);
 // Drops a text/uri-list at (x, y) through XDND onto the window there that
 // takes drops. Returns true when the target said it accepted the drop.
 bool DropUriList(int x, int y, const std::string &uriList);
