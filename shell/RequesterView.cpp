@@ -1,9 +1,11 @@
 // The image view a requester embeds (see RequesterView.h).
 #include "shell/RequesterView.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
 #include "Qv/Root.h"
 #include "Qv/VirtualGroup.h"
 #include "Vls/ImageView.h"
@@ -12,6 +14,7 @@
 namespace {
 
 constexpr ULONG kScrollStep = 8;
+constexpr LONG kLeastSide = 64, kMostWidth = 360, kMostHeight = 270;
 
 // The view to give back: the one before when the image still lists it (it
 // may have been closed meanwhile), else the image's first view, else none.
@@ -40,10 +43,20 @@ ULONG Qv_AllocImageViewForRequester(Qv_Image *image) {
   auto *record = new (std::nothrow) Qv_RequesterView{};
   if (!record) return 0;
   record->window = Qv_CreateObject("Window", Qv_SetUserData, reinterpret_cast<IPTR>(record));
+  // The view asks for room for the image up to a requester's size: two
+  // gaps hold the scrolling group open that far.
+  const LONG width = std::clamp<LONG>(LONG(image->width), kLeastSide, kMostWidth);
+  const LONG height = std::clamp<LONG>(LONG(image->height), kLeastSide, kMostHeight);
   record->group = Qv_CreateObjects(0,
-      Qv_TokenChild, "VirtualGroup", Qv_SetUserData, reinterpret_cast<IPTR>(record),
-          Qv_SetVirtualGroupHorizStep, kScrollStep, Qv_SetVirtualGroupVertStep, kScrollStep,
-        Qv_TokenChild, "ImageView", Qv_ImageViewImage, image, Qv_TokenStoreHandle, &record->view_object,
+      Qv_TokenHGroup, Qv_SetUserData, reinterpret_cast<IPTR>(record), Qv_SetGroupSpacing, 0,
+        Qv_SpaceVGap, height,
+        Qv_TokenVGroup, Qv_SetGroupSpacing, 0,
+          Qv_SpaceHGap, width,
+          Qv_TokenChild, "VirtualGroup", Qv_SetVirtualGroupHorizStep, kScrollStep,
+              Qv_SetVirtualGroupVertStep, kScrollStep, Qv_TokenStoreHandle, &record->virtual_group,
+            Qv_TokenChild, "ImageView", Qv_ImageViewImage, image, Qv_TokenStoreHandle, &record->view_object,
+            Qv_TokenEnd,
+          Qv_TokenEnd,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
   record->view = Qv_ImageViewFromHandle(record->view_object);
@@ -53,7 +66,7 @@ ULONG Qv_AllocImageViewForRequester(Qv_Image *image) {
     delete record;
     return 0;
   }
-  record->view->head.virtual_group = record->group;
+  record->view->head.virtual_group = record->virtual_group;
   record->view->head.window = record->window;
   record->previous_view = image->current_view.exchange(record->view);
   return record->group;

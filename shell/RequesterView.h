@@ -20,7 +20,8 @@ struct Qv_Image;
 struct Qv_ImageView;
 
 struct Qv_RequesterView {
-  ULONG group;                  // the VirtualGroup that scrolls the view
+  ULONG group;                  // what the caller adds: the scrolling group held open
+  ULONG virtual_group;          // the VirtualGroup that scrolls the view
   ULONG view_object;            // the ImageView
   ULONG window;                 // the stand-in Window (never opened)
   Qv_ImageView *view;           // the view's record

@@ -83,17 +83,28 @@ ULONG BuildRow(Qv_MagnifyPluginObject *self) {
               Qv_SetPopUpNativeMenu, 1, Qv_SetObjectWeight, 0, Qv_TokenStoreHandle, &self->Menu,
             Qv_TokenChild, "VectorImage", Qv_SetVectorImageType, Qv_VectorArrowDown, Qv_SetObjectWidth, 12,
             Qv_TokenEnd,
-            Qv_TokenVGroup, Qv_SetGroupFrame, 1,
-              QV_ZOOM_ENTRY("100%", 100),
-              QV_ZOOM_ENTRY(Text(kTextFit, "Fit to Window"), 0),
-              Qv_TokenChild, "Space", Qv_SetObjectHeight, 4, Qv_SetSpaceSeparator, 1, Qv_TokenEnd,
-              QV_ZOOM_ENTRY("800%", 800), QV_ZOOM_ENTRY("400%", 400), QV_ZOOM_ENTRY("200%", 200),
-              QV_ZOOM_ENTRY("100%", 100), QV_ZOOM_ENTRY("75%", 75), QV_ZOOM_ENTRY("50%", 50),
-              QV_ZOOM_ENTRY("25%", 25), QV_ZOOM_ENTRY("10%", 10),
-            Qv_TokenEnd,
           Qv_TokenEnd,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
+}
+
+// The menu's entries: a native menu shown when the arrow is pressed.
+bool AddMenuEntries(ULONG menu) {
+  const ULONG entries = Qv_CreateObjects(0,
+      Qv_TokenVGroup, Qv_SetGroupFrame, 1,
+        QV_ZOOM_ENTRY("100%", 100),
+        QV_ZOOM_ENTRY(Text(kTextFit, "Fit to Window"), 0),
+        Qv_TokenChild, "Space", Qv_SetObjectHeight, 4, Qv_SetSpaceSeparator, 1, Qv_TokenEnd,
+        QV_ZOOM_ENTRY("800%", 800), QV_ZOOM_ENTRY("400%", 400), QV_ZOOM_ENTRY("200%", 200),
+        QV_ZOOM_ENTRY("100%", 100), QV_ZOOM_ENTRY("75%", 75), QV_ZOOM_ENTRY("50%", 50),
+        QV_ZOOM_ENTRY("25%", 25), QV_ZOOM_ENTRY("10%", 10),
+      Qv_TokenEnd, 0);
+  if (!entries) return false;
+  Qv_DoMethod(menu, Qv_SetPopUpChildMode, 1);
+  const bool added = Qv_DoMethod(menu, Qv_AddTail, entries) != 0;
+  Qv_DoMethod(menu, Qv_SetPopUpChildMode, 0);
+  if (!added) Qv_DisposeObject(entries);
+  return added;
 }
 
 ULONG MakeSuper(struct TagItem *) {
@@ -149,6 +160,7 @@ bool MagnifyPlugin_Setup(Qv_Object *obj, struct TagItem *) {
     Qv_DisposeObject(row);
     return false;
   }
+  if (!AddMenuEntries(self->Menu)) return false;
   const IPTR panel = obj->Handle;
   // The field shows the current view's zoom from the start.
   Qv__MagnifyPluginEventFunc(panel, RootImageHandle(), Qv_SetActiveImage, nullptr);
