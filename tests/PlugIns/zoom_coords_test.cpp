@@ -78,18 +78,18 @@ TEST_F(ZoomCoordsTest, ZoomMenuSetsTheFieldOrFitsTheView) {
   ASSERT_NE(image, nullptr);
   const ULONG panel = Qv_CreateObject("MagnifyPlugin");
   ASSERT_NE(panel, 0u);
+  // The header's menu comes first; the zoom menu is the content's.
   std::vector<ULONG> menus, entries;
   shelltest::CollectByClass(panel, Qv_PopUpClassID, &menus);
-  shelltest::CollectByClass(panel, Qv_MenuItemClassID, &entries);
+  ASSERT_FALSE(menus.empty());
+  const ULONG menu = menus.back();
+  shelltest::CollectByClass(ULONG(Qv_DoMethod(menu, Qv_GetPopUpContent)), Qv_MenuItemClassID, &entries);
   const auto entry = [&](ULONG percent) {
     for (ULONG e : entries)
       if (Qv_DoMethod(e, Qv_GetUserData) == percent) return e;
     return 0u;
   };
   ASSERT_NE(entry(25), 0u);
-  // The header's menu comes first; the zoom menu is the content's.
-  ASSERT_FALSE(menus.empty());
-  const ULONG menu = menus.back();
   Qv_DoNotify(menu, Qv_ClosePopUp, entry(25));
   ASSERT_TRUE(testutil::ImageThreadReached(image, 10000));
   EXPECT_EQ(Field(panel), 25);
