@@ -4,12 +4,15 @@
 // coordinates during a drag.
 #include <gtest/gtest.h>
 
+#include "Qv/Button.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/MenuItem.h"
 #include "Qv/PopUp.h"
 #include "Qv/StringEdit.h"
 #include "Vls/ImageView.h"
+#include "Qv/ValueProtocol.h"
+#include "Vls/PlugIns/ChannelsPlugin.h"
 #include "Vls/PlugIns/CoordsPlugin.h"
 #include "Vls/PlugIns/MagnifyPlugin.h"
 #include "Vls/PlugIns/RootPlugin.h"
@@ -149,6 +152,33 @@ TEST_F(ZoomCoordsTest, CoordinatesShowTheOffsetDuringADrag) {
   EXPECT_EQ(Qv_DoMethod(panel, Qv_GetCoordsDragging), 0u);
   Qv_DisposeObject(panel);
   Qv_DoNotify(root, Qv_ImageCursorPosition, 1, 1);  // nobody listens any more
+}
+
+// A layer's opacities show as transparencies in the sliders (opaque 0);
+// the reset sets all six to 0 again.
+TEST_F(ZoomCoordsTest, ChannelsShowTheCurrentLayerAndReset) {
+  Qv_Image *image = MakeShownImage();
+  ASSERT_NE(image, nullptr);
+  auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, 1, 200, 100, 8));
+  ASSERT_NE(layer, nullptr);
+  const ULONG panel = Qv_CreateObject("ChannelsPlugin");
+  ASSERT_NE(panel, 0u);
+  Qv_ChannelsPluginParts parts;
+  ASSERT_TRUE(Qv__ChannelsPluginParts(panel, &parts));
+  // red, green, blue, shadows, midtones, highlights
+  const ULONG slots[6] = {QvOpacity_Red, QvOpacity_Green, QvOpacity_Blue,
+                          QvOpacity_Shadow, QvOpacity_Midtone, QvOpacity_Highlight};
+  const UWORD opacity[6] = {128, 256, 0, 255, 64, 200};
+  const LONG shown[6] = {50, 0, 100, 0, 75, 22};  // 100 - o x 100 / 255, truncated
+  for (int i = 0; i < 6; ++i) layer->opacity[slots[i]] = opacity[i];
+  const ULONG autoRedo = Qv_ImageBase->AutoRedo;
+  Qv_DoNotify(Qv_GetImageHandle(Qv_ImageBase->RootImage), Qv_SetCurrentLayer, layer);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(Qv_WordToLONG(ULONG(Qv_DoMethod(parts.sliders[i], Qv_GetSliderValue))), shown[i]) << i;
+  EXPECT_EQ(Qv_ImageBase->AutoRedo, autoRedo) << "put back after the mirroring";
+  Qv_DoNotify(parts.reset, Qv_ButtonPressed);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Qv_DoMethod(parts.sliders[i], Qv_GetSliderValue), 0u) << i;
+  Qv_DisposeObject(panel);
 }
 
 }  // namespace
