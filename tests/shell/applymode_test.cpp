@@ -33,14 +33,6 @@ UBYTE Posterized(UBYTE v, int shift) {
   return UBYTE(q == 0 ? 0 : q | ((1 << (shift + 1)) - 1));
 }
 
-ULONG HistoryLength(const Qv_Image *image) {
-  ULONG n = 0;
-  for (ULONG e = ULONG(Qv_DoMethod(image->history, Qv_GetFirstItem)); e;
-       e = ULONG(Qv_DoMethod(image->history, Qv_GetNextItem, e)))
-    ++n;
-  return n;
-}
-
 // The first pixel whose three channels differ from `expect`, as "x,y"; ""
 // when every one matches.
 template <class Expect>
@@ -88,7 +80,7 @@ TEST_F(ApplyModeRequesterTest, PreviewsThenCancelOrOk) {
     Qv_Image *image = MakeImage(c.withUndo);
     ASSERT_NE(image, nullptr);
     const ULONG flagsBefore = image->flags;
-    const ULONG historyBefore = HistoryLength(image);
+    const ULONG historyBefore = shelltest::HistoryLength(image);
     Qv_ImageView *viewBefore = image->current_view;
 
     Forbid();
@@ -135,7 +127,7 @@ TEST_F(ApplyModeRequesterTest, PreviewsThenCancelOrOk) {
                 return c.answer ? Posterized(Original(x, y, ch), last) : Original(x, y, ch);
               }),
               "");
-    EXPECT_EQ(HistoryLength(image), historyBefore + c.answer);
+    EXPECT_EQ(shelltest::HistoryLength(image), historyBefore + c.answer);
     if (c.answer) {
       EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(Qv_NewestAction(image), Qv_GetActionName)), "Apply Mode");
     }
@@ -149,10 +141,10 @@ TEST_F(ApplyModeRequesterTest, PreviewsThenCancelOrOk) {
 TEST_F(ApplyModeRequesterTest, UnknownModeShowsNothing) {
   Qv_Image *image = MakeImage(true);
   ASSERT_NE(image, nullptr);
-  const ULONG historyBefore = HistoryLength(image);
+  const ULONG historyBefore = shelltest::HistoryLength(image);
   EXPECT_EQ(Qv_DoApplyModeRequester(image, "NoSuchMode", "Nothing", 85), 0u);
   EXPECT_EQ(Qv_DoApplyModeRequester(nullptr, "PosterizeMode", "Nothing", 85), 0u);
-  EXPECT_EQ(HistoryLength(image), historyBefore);
+  EXPECT_EQ(shelltest::HistoryLength(image), historyBefore);
   EXPECT_EQ(FirstMismatch(image, Original), "");
   Qv_DisposeImageObject(image);
 }

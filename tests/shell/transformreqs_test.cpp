@@ -31,14 +31,6 @@ constexpr ULONG kW = 8, kH = 6;
 
 UBYTE Original(ULONG x, ULONG y, int channel) { return UBYTE(1 + x * 13 + y * 29 + channel * 40); }
 
-ULONG HistoryLength(const Qv_Image *image) {
-  ULONG n = 0;
-  for (ULONG e = ULONG(Qv_DoMethod(image->history, Qv_GetFirstItem)); e;
-       e = ULONG(Qv_DoMethod(image->history, Qv_GetNextItem, e)))
-    ++n;
-  return n;
-}
-
 class TransformRequesterTest : public shelltest::ProgramFixture {
  protected:
   Qv_Image *MakeImage() {
@@ -98,11 +90,11 @@ TEST_F(TransformRequesterTest, AddSpaceGrowsTheCanvasWithZerosOrAWhiteStrip) {
     SCOPED_TRACE(std::to_string(a[0]) + " " + std::to_string(a[1]) + " " + std::to_string(c.fill));
     Qv_Image *image = MakeImage();
     ASSERT_NE(image, nullptr);
-    const ULONG historyBefore = HistoryLength(image);
+    const ULONG historyBefore = shelltest::HistoryLength(image);
     EXPECT_EQ(Qv__AddSpace(image, a, c.fill), c.result);
     ASSERT_EQ(image->width, kW + a[0] + a[2]);
     ASSERT_EQ(image->height, kH + a[1] + a[3]);
-    EXPECT_EQ(HistoryLength(image), historyBefore + c.result);
+    EXPECT_EQ(shelltest::HistoryLength(image), historyBefore + c.result);
     const UBYTE added = c.fill == Qv_AddSpaceWhite ? 255 : 0;
     for (ULONG y = 0; y < image->height; ++y)
       for (ULONG x = 0; x < image->width; ++x) {
@@ -144,7 +136,7 @@ TEST_F(TransformRequesterTest, AddSpaceFieldsReadAsAmountsAndFill) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(Answer([&] { return Qv_DoAddSpaceReq(image); }, XK_Return, 13), 0u);
   EXPECT_EQ(image->width, kW);
-  EXPECT_EQ(HistoryLength(image), 0u);
+  EXPECT_EQ(shelltest::HistoryLength(image), 0u);
   Qv_DisposeImageObject(image);
 }
 
