@@ -15,6 +15,7 @@
 
 #include "Qv/CreateObjects.h"
 #include "Qv/main.h"
+#include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "host/dos/dos.h"
 #include "host/windows/windows.h"
@@ -77,6 +78,15 @@ inline void CollectByClass(ULONG root, ULONG classId, std::vector<ULONG> *found)
   if (Qv_GetObjectClassID(root) == classId) found->push_back(root);
   for (ULONG m = ULONG(Qv_DoMethod(root, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(root, Qv_GetNextItem, m)))
     CollectByClass(m, classId, found);
+}
+
+// How many steps the image's history holds.
+inline ULONG HistoryLength(const Qv_Image *image) {
+  ULONG n = 0;
+  for (ULONG e = ULONG(Qv_DoMethod(image->history, Qv_GetFirstItem)); e;
+       e = ULONG(Qv_DoMethod(image->history, Qv_GetNextItem, e)))
+    ++n;
+  return n;
 }
 
 }  // namespace shelltest

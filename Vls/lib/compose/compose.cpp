@@ -11,6 +11,8 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "Vls/lib/compose/modeband.h"
+#include "host/exec/ports.h"
+#include "host/exec/tasks.h"
 
 namespace {
 
@@ -131,10 +133,18 @@ void FillBand(Qv_Image *image, Qv_ImageLock &band, Qv_ModeBandMsg &msg, LONG y, 
   }
 }
 
+// A render on the image's own thread gives way to the calls queued behind
+// it (a newer preview makes this one moot). Run on any other thread it is
+// the caller's result - a committed effect - and is never cut short.
+bool NewerWorkWaits(Qv_Image *image) {
+  const MsgPort *port = image->port;
+  return port && port->mp_SigTask == FindTask(nullptr) && Qv_CheckImageMsgPort(image);
+}
+
 }  // namespace
 
 void Qv_ProcessImageWithMode(Qv_Image *image, ULONG mode) {
-  if (!image || !mode || Qv_CheckImageMsgPort(image)) return;
+  if (!image || !mode || NewerWorkWaits(image)) return;
   IPTR bind[2] = {IPTR(image->current_layer), 0};
   Qv_DoMethodA(mode, Qv_SetModeImage, bind);
   ObtainSemaphore(&image->processing);
@@ -162,7 +172,7 @@ void Qv_ProcessImageWithMode(Qv_Image *image, ULONG mode) {
   const LONG height = LONG(image->height);
   const LONG b = height / 10 <= 10 ? 10 : height / 10;
   for (LONG y = 0; y < height; y += b) {
-    if (Qv_CheckImageMsgPort(image)) break;
+    if (NewerWorkWaits(image)) break;
     Qv_ModeBandMsg msg{};
     msg.band = &band;
     msg.below = &below;

@@ -1,0 +1,153 @@
+// The channels panel (see ChannelsPlugin.h).
+#include "Vls/PlugIns/ChannelsPlugin.h"
+
+#include "Qv/Button.h"
+#include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "Qv/NumericEdit.h"
+#include "Qv/Root.h"
+#include "Qv/Space.h"
+#include "Qv/ValueProtocol.h"
+#include "Qv/main.h"
+#include "Qv/main_class.h"
+#include "Vls/PlugIns/RootPlugin.h"
+#include "Vls/PlugIns/classes.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
+
+namespace {
+
+constexpr ULONG kTextReset = 158;
+
+struct SliderRow {
+  ULONG text;
+  const char *fallback;
+  ULONG colour;  // 0: the default
+  ULONG method;
+  ULONG opacity;  // slot of Qv_Image::opacity
+};
+const SliderRow kRows[6] = {
+    {84, "Red", 0x3200f0, Qv_SetLayerRedTransparency, QvOpacity_Red},
+    {85, "Green", 0x14ff46, Qv_SetLayerGreenTransparency, QvOpacity_Green},
+    {86, "Blue", 0xf0823c, Qv_SetLayerBlueTransparency, QvOpacity_Blue},
+    {364, "Shadows", 0, Qv_SetLayerShadowTransparency, QvOpacity_Shadow},
+    {363, "Midtones", 0, Qv_SetLayerMidtoneTransparency, QvOpacity_Midtone},
+    {362, "Highlights", 0, Qv_SetLayerHighlightTransparency, QvOpacity_Highlight},
+};
+
+struct Qv_ChannelsPluginObject {
+  Qv_Object Header;
+  ULONG Sliders[6];
+  ULONG Reset;
+  IPTR LayerNotify;
+};
+
+Qv_ChannelsPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_ChannelsPluginObject *>(obj); }
+
+ULONG RootImageHandle() {
+  const Qv_ImageBaseData *base = Qv_ImageBase;
+  return base && base->RootImage ? Qv_GetImageHandle(base->RootImage) : 0;
+}
+
+ULONG MakeSuper(struct TagItem *) { return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, "Channels"); }
+
+ULONG MakeSlider(const SliderRow &row, ULONG *handle) {
+  const ULONG group = Qv_CreateObjects(0,
+      Qv_TokenVGroup,
+        Qv_TokenLabel, Qv_GetCatalogString(row.text, row.fallback),
+        Qv_TokenChild, "CompactSlider", Qv_SetSliderMin, 0, Qv_SetSliderMax, 100, Qv_SetSliderValue, 0,
+            Qv_SetSliderFormat, "%ld%%", Qv_SetContinuousNotify, 1, Qv_TokenStoreHandle, handle,
+        Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  if (group && *handle && row.colour) Qv_DoMethod(*handle, Qv_SetObjectColour, row.colour);
+  return group;
+}
+
+void ResetPressed(IPTR panel, ULONG, ULONG, IPTR *) {
+  Qv_Object *obj = Qv_LockObjectInstance(ULONG(panel));
+  if (!obj) return;
+  ULONG sliders[6];
+  for (int i = 0; i < 6; ++i) sliders[i] = PanelOf(obj)->Sliders[i];
+  Qv_UnlockObjectInstance(obj);
+  for (ULONG slider : sliders) Qv_DoMethod(slider, Qv_SetSliderValue, 0);
+}
+
+bool ChannelsPlugin_Setup(Qv_Object *obj, struct TagItem *) {
+  Qv_ChannelsPluginObject *self = PanelOf(obj);
+  const ULONG column = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical);
+  if (!column || !Qv_DoMethod(obj->SuperHandle, Qv_AddTail, column)) {
+    Qv_DisposeObject(column);
+    return false;
+  }
+  for (int i = 0; i < 6; ++i) {
+    const ULONG group = MakeSlider(kRows[i], &self->Sliders[i]);
+    if (!group || !self->Sliders[i] || !Qv_DoMethod(column, Qv_AddTail, group)) {
+      Qv_DisposeObject(group);
+      return false;
+    }
+    Qv_AddNotify(self->Sliders[i], Qv_SetSliderValue, Qv_EveryValue, Qv_ActiveLayerTarget, 3, Qv_PostAsyncMethod,
+                 kRows[i].method, Qv_FirstTriggerValue);
+  }
+  Qv_AddObject(column, "Space", Qv_SetObjectWidth, 4, Qv_SetObjectHeight, 4);
+  self->Reset = Qv_CreateObjects(0,
+      Qv_TokenChild, "Button", Qv_TokenLabel, Qv_GetCatalogString(kTextReset, "Reset"), Qv_TokenEnd, 0);
+  if (!self->Reset || !Qv_DoMethod(column, Qv_AddTail, self->Reset)) return false;
+  Qv_AddCallBackNotify(self->Reset, Qv_ButtonPressed, Qv_EveryValue, ResetPressed, obj->Handle);
+  if (const ULONG root = RootImageHandle())
+    self->LayerNotify = Qv_AddCallBackNotify(root, Qv_SetCurrentLayer, Qv_EveryValue, Qv__ChannelsCallBack, obj->Handle);
+  return true;
+}
+
+void ChannelsPlugin_Release(Qv_Object *obj) {
+  Qv_ChannelsPluginObject *self = PanelOf(obj);
+  if (self->LayerNotify && RootImageHandle()) Qv_RemoveNotify(RootImageHandle(), self->LayerNotify);
+  self->LayerNotify = 0;
+}
+
+IPTR Qv_DoChannelsPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
+  if (id == Qv_StoreChildObjects) return 1;
+  return Qv_DoMethodA(obj->SuperHandle, id, args);
+}
+
+constexpr qv::ClassInfo kChannelsPluginInfo{.Name = "ChannelsPlugin",
+                                            .Super = "RootPlugin",
+                                            .ClassID = Qv_ChannelsPluginClassID,
+                                            .InstanceSize = sizeof(Qv_ChannelsPluginObject),
+                                            .Do = Qv_DoChannelsPluginClassMethod,
+                                            .Setup = ChannelsPlugin_Setup,
+                                            .Release = ChannelsPlugin_Release,
+                                            .MakeSuper = MakeSuper};
+using ChannelsPluginClass = qv::ClassOf<kChannelsPluginInfo>;
+
+}  // namespace
+
+bool Qv__ChannelsPluginParts(ULONG panel, Qv_ChannelsPluginParts *parts) {
+  Qv_Object *obj = Qv_LockObjectInstance(panel);
+  const bool ok = obj && ChannelsPluginClass::IsInstance(obj);
+  if (ok) {
+    for (int i = 0; i < 6; ++i) parts->sliders[i] = PanelOf(obj)->Sliders[i];
+    parts->reset = PanelOf(obj)->Reset;
+  }
+  if (obj) Qv_UnlockObjectInstance(obj);
+  return ok;
+}
+
+void Qv__ChannelsCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
+  auto *layer = values ? reinterpret_cast<Qv_Image *>(values[0]) : nullptr;
+  Qv_ChannelsPluginParts parts;
+  if (attribute != Qv_SetCurrentLayer || !layer || !Qv__ChannelsPluginParts(ULONG(panel), &parts)) return;
+  Qv_Image *image = Qv_LockActiveImageA(QvImageLock_Shared, nullptr);
+  LONG shown[6];
+  for (int i = 0; i < 6; ++i) shown[i] = Qv__TransparencyOfOpacity(layer->opacity[kRows[i].opacity]);
+  if (image) Qv_UnlockImage(image, QvImageLock_Shared);
+  // Mirroring the layer is no change of it: nothing is recomposited meanwhile.
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  const ULONG autoRedo = base ? __atomic_exchange_n(&base->AutoRedo, 0u, __ATOMIC_ACQ_REL) : 0;
+  for (int i = 0; i < 6; ++i) Qv_DoMethod(parts.sliders[i], Qv_SetSliderValue, shown[i]);
+  if (base) __atomic_store_n(&base->AutoRedo, autoRedo, __ATOMIC_RELEASE);
+}
+
+ULONG Qv_InitChannelsPluginClass(Qv_GlobalData *gd) { return ChannelsPluginClass::Init(gd); }
+void Qv_CleanupChannelsPluginClass() { ChannelsPluginClass::Cleanup(); }
