@@ -28,22 +28,47 @@
 
 namespace {
 
-// What the program asks for: its main window's outer corner at (40, 40).
-constexpr int kWindowX = 40, kWindowY = 40;
-
 // The colours of the window system: the button face behind everything and
-// inside windows, the frame's outline and highlight, and the left end of
-// the caption's gradient (active or inactive).
+// inside windows; the black of the toolbar pictures' outlines.
 constexpr uint32_t kButtonFace = 0xD4D0C8;
-constexpr uint32_t kOutline = 0x404040;
-constexpr uint32_t kHighlight = 0xFFFFFF;
-constexpr uint32_t kActiveCaption = 0x0A246A, kInactiveCaption = 0x808080;
+constexpr uint32_t kBlack = 0x000000;
+
+// The screen of run_xvfb.sh.
+constexpr int kScreenWidth = 1024;
+
+// A per-user folder in which the licence agreement was accepted (so that
+// the program starts without asking); made once, removed at exit.
+void AcceptAgreementIn(const std::string &config) {
+  const std::string prefs = config + "/Ostrel/Vellichrome/Data/Prefs";
+  std::filesystem::create_directories(prefs);
+  std::ofstream(prefs + "/IAgreeToTheVellichromeEULA", std::ios::binary).write("Yes", 4);
+}
+
+struct AgreedFolder {
+  AgreedFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vc_smoke_config_XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+    if (!path.empty()) AcceptAgreementIn(path);
+  }
+  ~AgreedFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+const std::string &AgreedConfig() {
+  static const AgreedFolder folder;
+  return folder.path;
+}
 
 // Starts the program with the arguments; its standard error goes to
 // `errors` when given.
 pid_t StartProgram(const std::vector<std::string> &arguments = {}, const std::string &errors = "") {
+  const std::string &agreed = AgreedConfig();
   const pid_t pid = fork();
   if (pid == 0) {
+    if (!std::getenv("XDG_CONFIG_HOME")) setenv("XDG_CONFIG_HOME", agreed.c_str(), 1);
     // Leak checking stays on for the program, with fontconfig's cache
     // (kept for the whole process) set aside.
     setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" VC_LSAN_SUPPRESSIONS, 1);
@@ -170,15 +195,18 @@ TEST(Smoke, MainWindowShownAndStoppedBySigterm) {
   const pid_t program = StartProgram();
   ASSERT_GT(program, 0);
 
-  // The left outline of the frame appears once the window is drawn.
-  const bool shown = probe::WaitForPixel(kWindowX, kWindowY + 160, kOutline, 10000);
-  EXPECT_TRUE(shown) << "no main window within 10 s";
+  // The toolbar across the top of the screen: the New button's page
+  // outline at its left end, the button face at its right end and the
+  // screen's background below it.
+  bool shown = false;
+  for (int waited = 0; waited < 10000 && !shown; waited += 50) {
+    shown = probe::RootPixel(kScreenWidth - 10, 10) == kButtonFace && probe::CountPixels(0, 0, 24, 24, kBlack) >= 20;
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(shown) << "no toolbar within 10 s";
   if (shown) {
-    EXPECT_EQ(probe::RootPixel(kWindowX + 1, kWindowY + 160), kHighlight);
-    const uint32_t caption = probe::RootPixel(kWindowX + 6, kWindowY + 13);
-    EXPECT_TRUE(caption == kActiveCaption || caption == kInactiveCaption) << std::hex << caption;
-    EXPECT_EQ(probe::RootPixel(kWindowX + 160, kWindowY + 160), kButtonFace);  // client area
-    EXPECT_EQ(probe::RootPixel(1000, 740), kButtonFace);                         // the screen
+    EXPECT_EQ(probe::RootPixel(kScreenWidth - 10, 10), kButtonFace) << "the toolbar stops short of the right edge";
+    EXPECT_EQ(probe::RootPixel(200, 740), kButtonFace);  // the screen
   }
   EXPECT_TRUE(probe::SaveScreenshot(VC_SCREENSHOT));
 
@@ -287,6 +315,7 @@ TEST(Smoke, TheSavedPanelLayoutOpensAtStart) {
          "\t\t\t\tRootPlugin\n\t\t\t\t{\n\t\t\t\t}\n"
          "\t\t\t\tRootPlugin\n\t\t\t\t{\n\t\t\t\t}\n"
          "\t\t\t}\n\t\t}\n\t}\n}\n";
+  AcceptAgreementIn(config);
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   const pid_t program = StartProgram();
   unsetenv("XDG_CONFIG_HOME");
