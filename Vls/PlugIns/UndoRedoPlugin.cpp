@@ -174,7 +174,8 @@ ULONG MakeSuper(struct TagItem *) {
 bool UndoRedoPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   Qv_UndoRedoPluginObject *self = PanelOf(obj);
   Qv_DoMethod(obj->SuperHandle, Qv_HidePluginHeader);
-  const ULONG row = Qv_CreateObject("Group", Qv_SetObjectWeight, 0, Qv_SetGroupSpacing, 0);
+  const ULONG row =
+      Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetObjectWeight, 0, Qv_SetGroupSpacing, 0);
   if (!row || !Qv_DoMethod(obj->SuperHandle, Qv_AddTail, row)) return false;
   self->UndoButton = MakeButton(row, kTipUndo, Qv_UndoRedoUndoButton, "Data/Images/ToolBar/Undo");
   self->UndoPopUp = MakeMenuButton(row, kTipUndoMenu);

@@ -17,6 +17,8 @@
 #include "Qv/Window.h"
 #include "Vls/lib/record/image.h"
 #include "host/windows/windows_inject.h"
+#include "Qv/StoredText.h"
+#include "Vls/PlugIns/QVIOPlugin.h"
 #include "shell/MainToolbar.h"
 #include "tests/shell/shell_testutil.h"
 #include "tests/support/thread_mark.h"
@@ -174,6 +176,46 @@ TEST(FirstRun, CopiesEachMissingDefaultAndKeepsTheUsersFiles) {
       if (i < kept) EXPECT_EQ(now, "the user's own") << defaults[i].user;
       else EXPECT_EQ(now, Contents(shipped)) << defaults[i].user;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The defaults a first run copies are read back as the program reads them:
+// the layout names its panels, the palette is a swatch file of 258 slots
+// starting with the grey ramp from black to white.
+TEST_F(ToolbarTest, ShippedLayoutAndPaletteReadBack) {
+  char path[QvMAX_PATH];
+  ASSERT_TRUE(Qv_GetDataPath("Data/Prefs/PluginContainerSnapShot.QvStr", path));
+  const ULONG layout = Qv_RestoreObjectFromDisk(path);
+  ASSERT_NE(layout, 0u);
+  std::vector<ULONG> panels;
+  shelltest::CollectByClass(layout, Qv_QVIOPluginClassID, &panels);
+  EXPECT_EQ(panels.size(), 1u);
+  Qv_DisposeObject(layout);
+
+  ASSERT_TRUE(Qv_GetDataPath("Data/Palettes/Default.rgb32f", path));
+  const std::string bytes = Contents(path);
+  ASSERT_EQ(bytes.size(), 16u + 258u * 12u);
+  EXPECT_EQ(bytes.substr(0, 8), "3BGRMCF2");
+  const auto word = [&](size_t at) {
+    uint32_t w = 0;
+    for (int i = 3; i >= 0; --i) w = w << 8 | uint8_t(bytes[at + size_t(i)]);
+    return w;
+  };
+  EXPECT_EQ(word(8), 1u);
+  EXPECT_EQ(word(12), 258u);
+  const auto channel = [&](size_t swatch, size_t c) {
+    const uint32_t w = word(16 + swatch * 12 + c * 4);
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+  };
+  for (size_t c = 0; c < 3; ++c) {
+    EXPECT_EQ(channel(0, c), 0.0f);
+    EXPECT_EQ(channel(17, c), 1.0f);
   }
 }
 
