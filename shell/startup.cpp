@@ -23,6 +23,7 @@
 #include "Vls/PlugIns/PanelLayout.h"
 #include "Vls/PlugIns/PluginContainerWindow.h"
 #include "Vls/lib/record/imagebase.h"
+#include "media/RootMedia.h"
 #include "host/dos/dos.h"
 #include "host/exec/kernel.h"
 #include "host/exec/libraries.h"
@@ -177,6 +178,22 @@ void KeepFirstPanelWindow() {
   if (Qv_ImageBase) Qv_ImageBase->PanelWindow = first;
 }
 
+// Without the preset the preferences name (no media presets installed) the
+// program still paints: with a plain round brush of that name, kept in the
+// media list like a preset.
+void EnsurePaintMedium() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base || base->GlobalMedia || !base->MediaList) return;
+  const ULONG medium = Qv_CreateObject("RootMedia", QvTAG_Done);
+  if (!medium) return;
+  Qv_DoMethod(medium, Qv_SetMediaSize, 9);
+  Qv_DoMethod(medium, Qv_SetMediaPressure, 255);
+  Qv_DoMethod(medium, Qv_SetMediaFreehandMode, 1);
+  Qv_DoMethod(medium, Qv_SetObjectName, base->DefaultMediaName);
+  Qv_DoMethod(base->MediaList, Qv_AddTail, medium);
+  base->GlobalMedia = medium;
+}
+
 void SavePreferences() {
   const ULONG prefs = Qv_ImageBase ? Qv_ImageBase->Prefs : 0;
   if (!prefs) return;
@@ -216,6 +233,7 @@ int Run(const sigset_t *stopSignals) {
   Qv_RestorePanelLayout();
   KeepFirstPanelWindow();
   if (const ULONG prefs = Qv_ImageBase ? Qv_ImageBase->Prefs : 0) Qv_DoMethod(prefs, Qv_ApplyPrefs);
+  EnsurePaintMedium();
   FitToScreen(bar);
   if (!Qv__DoEULA()) {
     std::fprintf(stderr, "vellichrome: the licence agreement was not accepted; the program ends\n");

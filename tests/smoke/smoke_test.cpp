@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -190,6 +191,17 @@ int WaitForExit(pid_t pid, int timeoutMs) {
   }
 }
 
+// Waits at most 10 s for the toolbar: the button face at its right end and
+// the New button's page outline at its left end.
+bool WaitForToolbar() {
+  for (int waited = 0; waited < 10000; waited += 50) {
+    if (probe::RootPixel(kScreenWidth - 10, 10) == kButtonFace && probe::CountPixels(0, 0, 24, 24, kBlack) >= 20)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 TEST(Smoke, MainWindowShownAndStoppedBySigterm) {
   ASSERT_TRUE(probe::Open());
   const pid_t program = StartProgram();
@@ -198,11 +210,7 @@ TEST(Smoke, MainWindowShownAndStoppedBySigterm) {
   // The toolbar across the top of the screen: the New button's page
   // outline at its left end, the button face at its right end and the
   // screen's background below it.
-  bool shown = false;
-  for (int waited = 0; waited < 10000 && !shown; waited += 50) {
-    shown = probe::RootPixel(kScreenWidth - 10, 10) == kButtonFace && probe::CountPixels(0, 0, 24, 24, kBlack) >= 20;
-    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const bool shown = WaitForToolbar();
   EXPECT_TRUE(shown) << "no toolbar within 10 s";
   if (shown) {
     EXPECT_EQ(probe::RootPixel(kScreenWidth - 10, 10), kButtonFace) << "the toolbar stops short of the right edge";
@@ -361,6 +369,41 @@ TEST(Smoke, LosingTheXServerEndsTheProgramInOrder) {
   std::stringstream text;
   text << std::ifstream(errors).rdbuf();
   EXPECT_EQ(text.str(), "vellichrome: the connection to the display was lost; the program ends\n");
+}
+
+// The toolbar's New button asks for a new image (Return takes the
+// requester's sizes and its black); the image's window shows its canvas.
+// Each step is saved as a picture beside the main one.
+TEST(Smoke, ANewImageFromTheToolbarsNewButton) {
+  ASSERT_TRUE(probe::Open());
+  const pid_t program = StartProgram();
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(WaitForToolbar()) << "no toolbar within 10 s";
+  constexpr uint32_t kCanvas = 0x000000;  // the requester's first colour
+  const int canvasBefore = probe::CountPixels(0, 30, kScreenWidth, 738, kCanvas);
+  const int faceBefore = probe::CountPixels(0, 30, kScreenWidth, 738, kButtonFace);
+  probe::Click(10, 11, 1);  // New
+  // The requester opens (its fields and frames cover part of the screen's
+  // face); Return makes the image.
+  bool asked = false;
+  for (int waited = 0; waited < 10000 && !asked; waited += 100) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    asked = probe::CountPixels(0, 30, kScreenWidth, 738, kButtonFace) < faceBefore - 5000;
+  }
+  EXPECT_TRUE(asked) << "no new-image requester";
+  EXPECT_TRUE(probe::SaveScreenshot(std::string(VC_SCREENSHOT) + "-requester.ppm"));
+  probe::TypeKey(XK_Return);
+  // The canvas: a black area far larger than before.
+  int canvas = 0;
+  for (int waited = 0; waited < 15000 && canvas < canvasBefore + 40000; waited += 100) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    canvas = probe::CountPixels(0, 30, kScreenWidth, 738, kCanvas);
+  }
+  ASSERT_GE(canvas, canvasBefore + 40000) << "no image window";
+  EXPECT_TRUE(probe::SaveScreenshot(std::string(VC_SCREENSHOT) + "-new.ppm"));
+  const int status = StopProgram(program);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  probe::Close();
 }
 
 }  // namespace
