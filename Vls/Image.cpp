@@ -285,7 +285,7 @@ void EndUndoOfNewest(Qv_Image *image) {
 // Keeps AutoRedo off while a layer is made, and restores it on every exit.
 class AutoRedoOff {
  public:
-  explicit AutoRedoOff(Qv_ImageBaseData *base) : base_(base), saved_(base ? base->AutoRedo.load() : 0) {
+  explicit AutoRedoOff(Qv_ImageBaseData *base) : base_(base), saved_(base ? base->AutoRedo : 0) {
     if (base_) base_->AutoRedo = 0;
   }
   ~AutoRedoOff() {

@@ -429,7 +429,7 @@ void Qv_FullRedrawLayerChanges(Qv_Image *layer) { Qv_FullRedrawLayer(layer); }
 ULONG Qv_LayerNeedsFixing(Qv_Image *layer) {
   if (!layer) return 0;
   layer->needs_fixing++;
-  const ULONG auto_redo = Qv_ImageBase ? Qv_ImageBase->AutoRedo.load() : 0;
+  const ULONG auto_redo = Qv_ImageBase ? Qv_ImageBase->AutoRedo : 0;
   if (auto_redo) {
     Qv_RedoLayerChanges(layer);
     return auto_redo;

@@ -1,6 +1,7 @@
 // The main window's toolbar (see MainToolbar.h).
 #include "shell/MainToolbar.h"
 
+#include <atomic>
 #include <iterator>
 
 #include "Qv/App.h"
@@ -94,7 +95,7 @@ void FillToolbar(Qv_MainToolbar *bar) {
   bar->fix = AddPictureButton(layerGroup, kTipFix, "Data/Images/ToolBar/Fix");
   if (bar->fix) Qv_DoMethod(bar->fix, Qv_SetObjectWeight, 0);
   bar->autoRedo = AddPictureButton(layerGroup, kTipAutoRedo, "Data/Images/ToolBar/AutoRedo", true);
-  const bool autoRedo = Qv_ImageBase && Qv_ImageBase->AutoRedo.load();
+  const bool autoRedo = Qv_ImageBase && std::atomic_ref<ULONG>(Qv_ImageBase->AutoRedo).load();
   if (bar->autoRedo && autoRedo) Qv_DoMethod(bar->autoRedo, Qv_SelectObject, 0);
   for (const char *name : kPanelNames) {
     AddSeparator(bar->panels);
@@ -204,7 +205,7 @@ void Qv__ToolbarEvent(IPTR userWord, ULONG, ULONG attribute, IPTR *) {
   switch (userWord) {
     case Qv_ToolbarAutoRedo:
       if (!base) break;
-      base->AutoRedo.store(attribute == Qv_SelectObject ? 1 : 0);
+      std::atomic_ref<ULONG>(base->AutoRedo).store(attribute == Qv_SelectObject ? 1 : 0);
       if (attribute == Qv_SelectObject) RefixPendingChanges(image);
       break;
     case Qv_ToolbarNew: Qv_QueueNewImage(); break;

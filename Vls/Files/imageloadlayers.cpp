@@ -71,7 +71,7 @@ QVIO_ImageBuffer *NextLayerBuffer(const QVIO_ImageBuffer *layer) {
 // preference comes back when the layer is done.
 class AutoRedoOn {
  public:
-  AutoRedoOn() : base_(Qv_ImageBase), saved_(base_ ? base_->AutoRedo.load() : 0) {
+  AutoRedoOn() : base_(Qv_ImageBase), saved_(base_ ? base_->AutoRedo : 0) {
     if (base_) base_->AutoRedo = 1;
   }
   ~AutoRedoOn() {

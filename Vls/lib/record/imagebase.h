@@ -13,8 +13,6 @@
 // after it is released. It comes after every image lock a thread holds.
 #pragma once
 
-#include <atomic>
-
 #include "host/exec/types.h"
 #include "host/dos/dos.h"           // QvMAX_PATH
 #include "host/exec/exec.h"         // List, SignalSemaphore
@@ -43,7 +41,7 @@ struct Qv_ImageBaseData {
   ULONG ThumbWidth, ThumbHeight;  // 64, 48
   ULONG MainWindow;
   ULONG PanelWindow;
-  std::atomic<ULONG> AutoRedo;  // set by the toolbar's window thread, read by the image threads
+  ULONG AutoRedo;
   ULONG GlobalMedia;
   ULONG ModeOptionsGroup, CurrentTool, ToolOptionsGroup, ToolOptionsPanel, ModeOptionsPanel,
       InspectionPanel, ImageControlPanel;
