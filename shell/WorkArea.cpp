@@ -1,5 +1,5 @@
-// The work area: any size from a small minimum up to the largest box, so
-// that the window that holds it opens at its own default size.
+// The work area: any size from one pixel up to the largest box, so that it
+// takes what the toolbar leaves free without making the toolbar taller.
 #include "shell/WorkArea.h"
 
 #include "Qv/DrawInfo.h"
@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr LONG kMinWidth = 160, kMinHeight = 100;
+constexpr LONG kMinWidth = 1, kMinHeight = 1;
 constexpr LONG kMaxSize = 0x7FFF;
 
 struct WorkArea {

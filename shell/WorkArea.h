@@ -1,6 +1,6 @@
-// The main window's work area: the part of the window that stretches with
-// it and that the image views will fill. Until they do it shows the
-// window's background. Registered by the program, not by the toolkit.
+// The main window's work area: the stretching filler at the right end of
+// the toolbar, showing the window's background; its first drawing says
+// that the main window is up. Registered by the program, not by the toolkit.
 #pragma once
 
 #include "host/exec/types.h"

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,14 +16,20 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/Screen.h"
 #include "Qv/Window.h"
+#include "Qv/Catalog.h"
+#include "Qv/Requester.h"
 #include "Qv/main.h"
+#include "Vls/Qv/VellichromePrefs.h"
 #include "Vls/PlugIns/PanelLayout.h"
+#include "Vls/PlugIns/PluginContainerWindow.h"
 #include "Vls/lib/record/imagebase.h"
+#include "media/RootMedia.h"
 #include "host/dos/dos.h"
 #include "host/exec/kernel.h"
 #include "host/exec/libraries.h"
 #include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
+#include "shell/EULA.h"
 #include "shell/FileCipher.h"
 #include "shell/FileOpener.h"
 #include "shell/FontMemo.h"
@@ -29,6 +37,7 @@
 #include "shell/StartupTimes.h"
 #include "shell/WorkArea.h"
 #include "shell/hooks.h"
+#include "shell/MainToolbar.h"
 #include "shell/imagebase.h"
 
 namespace {
@@ -51,22 +60,6 @@ void StopOnSignal(const sigset_t *stopSignals, ULONG app) {
     int received = 0;
     if (sigwait(&waitFor, &received) == 0) Qv_DoMethod(app, Qv_CloseObject);
   }).detach();
-}
-
-// The application, its screen and the main window. The window is sized to
-// its contents (clamped to their smallest and largest size), so it holds
-// the work area, which stretches: without a member that has a size the
-// window's default size is clamped to nothing and it never opens.
-ULONG CreateMainWindow(ULONG *window, ULONG *screen, ULONG *workArea) {
-  return Qv_CreateObjects(0,
-      Qv_TokenChild, "App", Qv_SetAppName, kProgramName, Qv_SetAppTitle, kProgramName,
-        Qv_TokenChild, "Screen", Qv_SetScreenTitle, kProgramName, Qv_TokenStoreHandle, screen,
-          Qv_TokenChild, "Window", Qv_SetWindowTitle, kProgramName, Qv_SetWindowX, 40, Qv_SetWindowY, 40,
-              Qv_SetWindowDefaultW, 480, Qv_SetWindowDefaultH, 320, Qv_TokenStoreHandle, window,
-            Qv_TokenChild, Qv_WorkAreaClassName, Qv_TokenStoreHandle, workArea, Qv_TokenEnd,
-          Qv_TokenEnd,
-        Qv_TokenEnd,
-      Qv_TokenEnd, 0);
 }
 
 // The default font (the font file and FreeType) is got ready beside the
@@ -141,13 +134,89 @@ void SetShellObjects(ULONG app, ULONG screen, ULONG window) {
   base->MainWindow = window;
 }
 
+// The height below which a panel window would lie under the toolbar.
+constexpr LONG kToolbarCovers = 40;
+
+enum : ULONG {
+  kTextWarningTitle = 230,
+  kTextMissingPictures = 231,
+};
+
+// A picture every installation has: without it the program was started
+// away from its data or installed incompletely.
+void CheckInstallation() {
+  char path[QvMAX_PATH];
+  if (Qv_GetDataPath("Data/Images/ToolBar/Magnify+", path) && Qv_DoesFileExist(path)) return;
+  Qv_MessageBoxA(Qv_GetCatalogString(kTextWarningTitle, "Vellichrome Warning"),
+                 Qv_GetCatalogString(kTextMissingPictures, "Some of the program's pictures could not be found."),
+                 Qv_MessageWarning2);
+}
+
+// The toolbar across the top of the screen (opened now to learn its
+// width), the first panel window below it, and a word when the display
+// shows too few colours for images.
+void FitToScreen(const Qv_MainToolbar &bar) {
+  if (!Qv_DoMethod(bar.screen, Qv_GetHostScreen)) Qv_DoMethod(bar.screen, Qv_OpenHostScreen);
+  const auto *screen = reinterpret_cast<const struct Screen *>(Qv_DoMethod(bar.screen, Qv_GetHostScreen));
+  if (!screen) return;
+  Qv_FitToolbarToScreen(bar, screen->Width);
+  // The first panel window keeps the place the user gave it unless the
+  // toolbar would cover it.
+  const ULONG panels = Qv_ImageBase ? Qv_ImageBase->PanelWindow : 0;
+  if (panels && LONG(Qv_DoMethod(panels, Qv_GetPanelWindowY)) < kToolbarCovers)
+    Qv_DoMethod(panels, Qv_SetWindowBelow, bar.window);
+  if (Qv_DisplayBitsPerPixel < 15)
+    Qv_MessageBoxA(Qv_GetCatalogString(kTextWarningTitle, "Vellichrome Warning"),
+                   "Vellichrome needs a display of at least 16 bits per pixel to show images correctly.",
+                   Qv_MessageWarning);
+}
+
+// The first panel window of the restored layout, kept in the image base.
+void KeepFirstPanelWindow() {
+  const ULONG root = Qv_GetPanelLayoutRoot();
+  const ULONG first = root ? ULONG(Qv_DoMethod(root, Qv_GetFirstItem)) : 0;
+  if (Qv_ImageBase) Qv_ImageBase->PanelWindow = first;
+}
+
+// Without the preset the preferences name (no media presets installed) the
+// program still paints: with a plain round brush of that name, kept in the
+// media list like a preset.
+void EnsurePaintMedium() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base || base->GlobalMedia || !base->MediaList) return;
+  const ULONG medium = Qv_CreateObject("RootMedia", QvTAG_Done);
+  if (!medium) return;
+  Qv_DoMethod(medium, Qv_SetMediaSize, 9);
+  Qv_DoMethod(medium, Qv_SetMediaPressure, 255);
+  Qv_DoMethod(medium, Qv_SetMediaFreehandMode, 1);
+  Qv_DoMethod(medium, Qv_SetObjectName, base->DefaultMediaName);
+  Qv_DoMethod(base->MediaList, Qv_AddTail, medium);
+  base->GlobalMedia = medium;
+}
+
+void SavePreferences() {
+  const ULONG prefs = Qv_ImageBase ? Qv_ImageBase->Prefs : 0;
+  if (!prefs) return;
+  Qv_DoMethod(prefs, Qv_RefreshPrefsGadgets);
+  if (!Qv_DoMethod(prefs, Qv_SavePrefs)) std::fprintf(stderr, "vellichrome: the preferences could not be saved\n");
+}
+
+void DisposeMainWindow(ULONG app) {
+  Qv_DisposePanelLayout();
+  Qv_DisposeImageBaseObjects();
+  SetShellObjects(0, 0, 0);
+  Qv_SetMainWindow(0);
+  Qv_DisposeObject(app);
+  gCommandLineFiles.clear();
+}
+
 int Run(const sigset_t *stopSignals) {
-  ULONG window = 0, screen = 0, workArea = 0;
-  const ULONG app = CreateMainWindow(&window, &screen, &workArea);
-  if (!app || !window) {
+  Qv_MainToolbar bar;
+  if (!Qv_CreateMainToolbar(&bar)) {
     std::fprintf(stderr, "vellichrome: the main window could not be made\n");
     return 1;
   }
+  const ULONG app = bar.app;
   Qv_StartupStep("main window made");
   if (!OpenLibrary("intuition.library", 0)) {
     // The App's start-up has said why the window system is missing.
@@ -155,26 +224,30 @@ int Run(const sigset_t *stopSignals) {
     return 1;
   }
   Qv_StartupStep("window system");
-  // Closing the main window ends the program; the desktop's close request
-  // on the screen goes to it too.
-  Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, app, 1, Qv_CloseObject);
-  Qv_SetMainWindow(window);
-  SetShellObjects(app, screen, window);
+  CheckInstallation();
+  Qv_WireMainToolbar(bar);
+  Qv_SetMainWindow(bar.window);
+  SetShellObjects(app, bar.screen, bar.window);
   // The panel windows as the user last saved them (none without a
-  // snapshot); they open with the screen.
+  // snapshot); they open with the screen, the first one below the toolbar.
   Qv_RestorePanelLayout();
+  KeepFirstPanelWindow();
+  if (const ULONG prefs = Qv_ImageBase ? Qv_ImageBase->Prefs : 0) Qv_DoMethod(prefs, Qv_ApplyPrefs);
+  EnsurePaintMedium();
+  FitToScreen(bar);
+  if (!Qv__DoEULA()) {
+    std::fprintf(stderr, "vellichrome: the licence agreement was not accepted; the program ends\n");
+    DisposeMainWindow(app);
+    return 1;
+  }
   gFirstDrawn = false;
-  Qv_AddCallBackNotify(workArea, Qv_WorkAreaShown, Qv_EveryValue, OnWorkAreaShown, 0);
+  Qv_AddCallBackNotify(bar.workArea, Qv_WorkAreaShown, Qv_EveryValue, OnWorkAreaShown, 0);
   StopOnSignal(stopSignals, app);
   Qv_DoMethod(app, Qv_OpenObject);  // opens the windows and runs until the stop signal
+  SavePreferences();
   // The panels and the image side's objects go while the screen the views
   // live on is still there.
-  Qv_DisposePanelLayout();
-  Qv_DisposeImageBaseObjects();
-  SetShellObjects(0, 0, 0);
-  Qv_SetMainWindow(0);
-  Qv_DisposeObject(app);
-  gCommandLineFiles.clear();
+  DisposeMainWindow(app);
   // A lost display ended the run: the windows are closed in order, and the
   // exit status says that the program did not end by choice.
   return Qv_DisplayWasLost() ? 1 : 0;
@@ -198,32 +271,59 @@ bool HandedToRunningInstance(int argc, char **argv) {
   return handedOver;
 }
 
-int RunDecrypt(const char *file) {
-  if (!file) {
-    std::fprintf(stderr, "vellichrome: -decrypt needs a file name\n");
+int RunDecrypt(int argc, char **argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "vellichrome: -decrypt needs exactly one file name\n");
     return 2;
   }
-  if (Qv_DecryptFile(file)) return 0;
-  std::fprintf(stderr, "vellichrome: %s could not be unscrambled\n", file);
+  if (Qv_DecryptFile(argv[2])) return 0;
+  std::fprintf(stderr, "vellichrome: %s could not be unscrambled\n", argv[2]);
   return 1;
 }
 
 }  // namespace
 
-int Qv_VellichromeMain(int argc, char **argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("Vellichrome 0.1\n");
-      return 0;
-    }
-    // "-decrypt <file>" unscrambles the file and ends without starting
-    // anything else; the exit status says how it went, as a shell expects
-    // (0 when the file was unscrambled).
-    if (std::strcmp(argv[i], "-decrypt") == 0) return RunDecrypt(i + 1 < argc ? argv[i + 1] : nullptr);
+ULONG Qv_CopyFirstRunDefaults() {
+  const Qv_FirstRunDefault *defaults = Qv_FirstRunDefaults(nullptr);
+  ULONG copied = 0;
+  for (const Qv_FirstRunDefault *d = defaults; d->shipped; ++d) {
+    char target[QvMAX_PATH], shipped[QvMAX_PATH];
+    if (!Qv_GetPrefsPath(d->user, target) || Qv_DoesFileExist(target)) continue;
+    if (!Qv_GetDataPath(d->shipped, shipped) || !Qv_DoesFileExist(shipped)) continue;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ignored);
+    if (Qv_CopyFile(shipped, target)) ++copied;
   }
+  return copied;
+}
+
+const Qv_FirstRunDefault *Qv_FirstRunDefaults(ULONG *count) {
+  static const Qv_FirstRunDefault kDefaults[] = {
+      {"Data/Prefs/VellichromePrefs.QvStr", "Prefs/VellichromePrefs.QvStr"},
+      {"Data/Prefs/PluginContainerSnapShot.QvStr", "Prefs/PluginContainerSnapShot.QvStr"},
+      {"Data/Palettes/Default.rgb32f", "Palettes/Default.rgb32f"},
+      {nullptr, nullptr},
+  };
+  if (count) *count = ULONG(std::size(kDefaults) - 1);
+  return kDefaults;
+}
+
+int Qv_VellichromeMain(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("Vellichrome 0.1\n");
+    return 0;
+  }
+  // "-decrypt <file>" unscrambles the file and ends without starting
+  // anything else; the exit status says how it went, as a shell expects
+  // (0 when the file was unscrambled). Only as the first argument: a file
+  // of that name further on is opened like any other.
+  if (argc >= 2 && std::strcmp(argv[1], "-decrypt") == 0) return RunDecrypt(argc, argv);
   if (HandedToRunningInstance(argc, argv)) return 0;
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] != '-') gCommandLineFiles.push_back(AbsoluteName(argv[i]));
+  // What a first run needs in the per-user folder: each shipped default
+  // that the user has not got yet (nothing the user has is replaced).
+  Qv_CopyFirstRunDefaults();
   sigset_t stopSignals;
   BlockStopSignals(&stopSignals);
   if (!Qv_StartProgram()) return 1;

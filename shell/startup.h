@@ -1,6 +1,8 @@
 // Start-up and shutdown of the program as a whole.
 #pragma once
 
+#include "host/exec/types.h"
+
 // Runs the program with its command line; returns the process exit code.
 int Qv_VellichromeMain(int argc, char **argv);
 
@@ -12,3 +14,15 @@ int Qv_VellichromeMain(int argc, char **argv);
 bool Qv_StartProgram();
 // Stops what Qv_StartProgram started, in the reverse order.
 void Qv_StopProgram();
+
+// A default the program ships that a first run copies into the per-user
+// prefs folder: the data file (a data name) and the prefs name it goes to.
+struct Qv_FirstRunDefault {
+  const char *shipped;
+  const char *user;
+};
+// The defaults, ended by a row of nulls; their number in *count.
+const Qv_FirstRunDefault *Qv_FirstRunDefaults(ULONG *count);
+// Copies each default whose per-user file is missing (its folder made when
+// needed); a file the user has is never replaced. The number copied.
+ULONG Qv_CopyFirstRunDefaults();

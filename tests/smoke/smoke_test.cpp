@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -28,22 +29,47 @@
 
 namespace {
 
-// What the program asks for: its main window's outer corner at (40, 40).
-constexpr int kWindowX = 40, kWindowY = 40;
-
 // The colours of the window system: the button face behind everything and
-// inside windows, the frame's outline and highlight, and the left end of
-// the caption's gradient (active or inactive).
+// inside windows; the black of the toolbar pictures' outlines.
 constexpr uint32_t kButtonFace = 0xD4D0C8;
-constexpr uint32_t kOutline = 0x404040;
-constexpr uint32_t kHighlight = 0xFFFFFF;
-constexpr uint32_t kActiveCaption = 0x0A246A, kInactiveCaption = 0x808080;
+constexpr uint32_t kBlack = 0x000000;
+
+// The screen of run_xvfb.sh.
+constexpr int kScreenWidth = 1024;
+
+// A per-user folder in which the licence agreement was accepted (so that
+// the program starts without asking); made once, removed at exit.
+void AcceptAgreementIn(const std::string &config) {
+  const std::string prefs = config + "/Ostrel/Vellichrome/Data/Prefs";
+  std::filesystem::create_directories(prefs);
+  std::ofstream(prefs + "/IAgreeToTheVellichromeEULA", std::ios::binary).write("Yes", 4);
+}
+
+struct AgreedFolder {
+  AgreedFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vc_smoke_config_XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+    if (!path.empty()) AcceptAgreementIn(path);
+  }
+  ~AgreedFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+const std::string &AgreedConfig() {
+  static const AgreedFolder folder;
+  return folder.path;
+}
 
 // Starts the program with the arguments; its standard error goes to
 // `errors` when given.
 pid_t StartProgram(const std::vector<std::string> &arguments = {}, const std::string &errors = "") {
+  const std::string &agreed = AgreedConfig();
   const pid_t pid = fork();
   if (pid == 0) {
+    if (!std::getenv("XDG_CONFIG_HOME")) setenv("XDG_CONFIG_HOME", agreed.c_str(), 1);
     // Leak checking stays on for the program, with fontconfig's cache
     // (kept for the whole process) set aside.
     setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" VC_LSAN_SUPPRESSIONS, 1);
@@ -165,20 +191,30 @@ int WaitForExit(pid_t pid, int timeoutMs) {
   }
 }
 
+// Waits at most 10 s for the toolbar: the button face at its right end and
+// the New button's page outline at its left end.
+bool WaitForToolbar() {
+  for (int waited = 0; waited < 10000; waited += 50) {
+    if (probe::RootPixel(kScreenWidth - 10, 10) == kButtonFace && probe::CountPixels(0, 0, 24, 24, kBlack) >= 20)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 TEST(Smoke, MainWindowShownAndStoppedBySigterm) {
   ASSERT_TRUE(probe::Open());
   const pid_t program = StartProgram();
   ASSERT_GT(program, 0);
 
-  // The left outline of the frame appears once the window is drawn.
-  const bool shown = probe::WaitForPixel(kWindowX, kWindowY + 160, kOutline, 10000);
-  EXPECT_TRUE(shown) << "no main window within 10 s";
+  // The toolbar across the top of the screen: the New button's page
+  // outline at its left end, the button face at its right end and the
+  // screen's background below it.
+  const bool shown = WaitForToolbar();
+  EXPECT_TRUE(shown) << "no toolbar within 10 s";
   if (shown) {
-    EXPECT_EQ(probe::RootPixel(kWindowX + 1, kWindowY + 160), kHighlight);
-    const uint32_t caption = probe::RootPixel(kWindowX + 6, kWindowY + 13);
-    EXPECT_TRUE(caption == kActiveCaption || caption == kInactiveCaption) << std::hex << caption;
-    EXPECT_EQ(probe::RootPixel(kWindowX + 160, kWindowY + 160), kButtonFace);  // client area
-    EXPECT_EQ(probe::RootPixel(1000, 740), kButtonFace);                         // the screen
+    EXPECT_EQ(probe::RootPixel(kScreenWidth - 10, 10), kButtonFace) << "the toolbar stops short of the right edge";
+    EXPECT_EQ(probe::RootPixel(200, 740), kButtonFace);  // the screen
   }
   EXPECT_TRUE(probe::SaveScreenshot(VC_SCREENSHOT));
 
@@ -287,6 +323,7 @@ TEST(Smoke, TheSavedPanelLayoutOpensAtStart) {
          "\t\t\t\tRootPlugin\n\t\t\t\t{\n\t\t\t\t}\n"
          "\t\t\t\tRootPlugin\n\t\t\t\t{\n\t\t\t\t}\n"
          "\t\t\t}\n\t\t}\n\t}\n}\n";
+  AcceptAgreementIn(config);
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   const pid_t program = StartProgram();
   unsetenv("XDG_CONFIG_HOME");
@@ -332,6 +369,41 @@ TEST(Smoke, LosingTheXServerEndsTheProgramInOrder) {
   std::stringstream text;
   text << std::ifstream(errors).rdbuf();
   EXPECT_EQ(text.str(), "vellichrome: the connection to the display was lost; the program ends\n");
+}
+
+// The toolbar's New button asks for a new image (Return takes the
+// requester's sizes and its black); the image's window shows its canvas.
+// Each step is saved as a picture beside the main one.
+TEST(Smoke, ANewImageFromTheToolbarsNewButton) {
+  ASSERT_TRUE(probe::Open());
+  const pid_t program = StartProgram();
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(WaitForToolbar()) << "no toolbar within 10 s";
+  constexpr uint32_t kCanvas = 0x000000;  // the requester's first colour
+  const int canvasBefore = probe::CountPixels(0, 30, kScreenWidth, 738, kCanvas);
+  const int faceBefore = probe::CountPixels(0, 30, kScreenWidth, 738, kButtonFace);
+  probe::Click(10, 11, 1);  // New
+  // The requester opens (its fields and frames cover part of the screen's
+  // face); Return makes the image.
+  bool asked = false;
+  for (int waited = 0; waited < 10000 && !asked; waited += 100) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    asked = probe::CountPixels(0, 30, kScreenWidth, 738, kButtonFace) < faceBefore - 5000;
+  }
+  EXPECT_TRUE(asked) << "no new-image requester";
+  EXPECT_TRUE(probe::SaveScreenshot(std::string(VC_SCREENSHOT) + "-requester.ppm"));
+  probe::TypeKey(XK_Return);
+  // The canvas: a black area far larger than before.
+  int canvas = 0;
+  for (int waited = 0; waited < 15000 && canvas < canvasBefore + 40000; waited += 100) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    canvas = probe::CountPixels(0, 30, kScreenWidth, 738, kCanvas);
+  }
+  ASSERT_GE(canvas, canvasBefore + 40000) << "no image window";
+  EXPECT_TRUE(probe::SaveScreenshot(std::string(VC_SCREENSHOT) + "-new.ppm"));
+  const int status = StopProgram(program);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  probe::Close();
 }
 
 }  // namespace

@@ -298,7 +298,10 @@ ULONG Qv__UndoHistoryAction(Qv_Image *image, ULONG entry, ULONG replay) {
 ULONG Qv__RedoHistoryAction(Qv_Image *image) {
   image = Qv_RootImageOf(image);
   if (!image) return 0;
-  Qv_ImageLockGuard locked(image, QvImageLock_Shared);
+  // Both lists change: the exclusive lock, taken before anything is read
+  // (never a shared one raised later, which two redoing threads would each
+  // wait on for ever).
+  Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
   if (!locked || !image->history || !image->history2) return 0;
   const ULONG entry = First(image->history2);
   if (!entry || !Qv_DoMethod(entry, Qv_RedoAction)) return 0;

@@ -1,0 +1,224 @@
+// The main window's toolbar (see MainToolbar.h).
+#include "shell/MainToolbar.h"
+
+#include <atomic>
+#include <iterator>
+
+#include "Qv/App.h"
+#include "Qv/Button.h"
+#include "Qv/Catalog.h"
+#include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "Qv/Root.h"
+#include "Qv/Screen.h"
+#include "Qv/Space.h"
+#include "Qv/Window.h"
+#include "Qv/main.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
+#include "host/exec/types.h"
+#include "shell/FileOpener.h"
+#include "shell/WorkArea.h"
+#include "shell/imagebase.h"
+
+namespace {
+
+constexpr const char *kProgramName = "Vellichrome";
+
+enum : ULONG {
+  kTextAppInfo = 228,
+  kTextScreenTitle = 289,
+  kTipNew = 294,
+  kTipOpen = 295,
+  kTipSave = 296,
+  kTipFillLayer = 316,
+  kTipClearLayer = 317,
+  kTipFix = 318,
+  kTipAutoRedo = 319,
+};
+
+// The toolbar's tools and tool-like panels in their order; a name whose
+// class is not registered is left out.
+constexpr const char *kToolNames[] = {
+    "DrawTool",   "LineTool",     "CurveTool",        "RectangleTool", "EllipseTool", "PolygonTool",
+    "TextTool",   "FillTool",     "TransformTool",    "MagnifyTool",   "MagnifyPlugin", "ColourPickerTool",
+    "SymmetryTool", "CloneTool",  "CropTool",         "PositionTool",  "ButtonTool",
+};
+
+// The panels after the layer buttons, each after a separator.
+constexpr const char *kPanelNames[] = {"PaintModeSelectorPlugin", "UndoRedoPlugin"};
+
+constexpr LONG kButtonFrame = 19;
+constexpr LONG kToolbarFrame = 20;
+constexpr LONG kFillerFrame = 6;  // no line, the background filled
+
+const char *Tip(ULONG n) { return Qv_GetCatalogString(n, ""); }
+
+ULONG AddSeparator(ULONG group) {
+  Qv_AddObject(group, "Space", Qv_SetObjectWidth, 2);
+  const ULONG groove = Qv_AddObject(group, "Space", Qv_SetObjectWidth, 4, Qv_SetSpaceSeparator, 1);
+  Qv_AddObject(group, "Space", Qv_SetObjectWidth, 2);
+  return groove;
+}
+
+ULONG AddPictureButton(ULONG group, ULONG tip, const char *picture, bool toggle = false) {
+  const ULONG button = Qv_CreateObjects(0,
+      Qv_TokenChild, "Button", Qv_SetGroupFrame, kButtonFrame, Qv_SetToolTip, Tip(tip),
+          Qv_SetButtonToggle, toggle ? 1 : 0,
+        Qv_TokenPicture, picture,
+      Qv_TokenEnd, 0);
+  if (button) Qv_DoMethod(group, Qv_AddTail, button);
+  return button;
+}
+
+ULONG AddByName(ULONG group, const char *name) {
+  const ULONG object = Qv_CreateObject(name, QvTAG_Done);
+  if (object) Qv_DoMethod(group, Qv_AddTail, object);
+  return object;
+}
+
+void FillToolbar(Qv_MainToolbar *bar) {
+  bar->newButton = AddPictureButton(bar->fileGroup, kTipNew, "Data/Images/ToolBar/New");
+  bar->openButton = AddPictureButton(bar->fileGroup, kTipOpen, "Data/Images/ToolBar/Open");
+  bar->saveButton = AddPictureButton(bar->fileGroup, kTipSave, "Data/Images/ToolBar/Save");
+  AddSeparator(bar->fileGroup);
+  for (const char *name : kToolNames) {
+    const ULONG tool = AddByName(bar->tools, name);
+    if (tool && name == kToolNames[0]) Qv_DoMethod(tool, Qv_SelectObject, 0);
+  }
+  AddSeparator(bar->tools);
+  const ULONG layerGroup = bar->layers;
+  bar->fillLayer = AddPictureButton(layerGroup, kTipFillLayer, "Data/Images/ToolBar/FillLayer");
+  bar->clearLayer = AddPictureButton(layerGroup, kTipClearLayer, "Data/Images/ToolBar/ClearLayer");
+  AddSeparator(layerGroup);
+  bar->fix = AddPictureButton(layerGroup, kTipFix, "Data/Images/ToolBar/Fix");
+  if (bar->fix) Qv_DoMethod(bar->fix, Qv_SetObjectWeight, 0);
+  bar->autoRedo = AddPictureButton(layerGroup, kTipAutoRedo, "Data/Images/ToolBar/AutoRedo", true);
+  const bool autoRedo = Qv_ImageBase && std::atomic_ref<ULONG>(Qv_ImageBase->AutoRedo).load();
+  if (bar->autoRedo && autoRedo) Qv_DoMethod(bar->autoRedo, Qv_SelectObject, 0);
+  for (const char *name : kPanelNames) {
+    AddSeparator(bar->panels);
+    AddByName(bar->panels, name);
+  }
+}
+
+// The layer's owner image replays the layer when it has changes that are
+// not fixed into the image yet.
+void RefixPendingChanges(Qv_Image *image) {
+  Qv_Image *layer = image ? image->current_layer : nullptr;
+  if (layer && layer->needs_fixing) Qv_DoAsyncImageMethod(image, Qv_RefixLayer, 0);
+}
+
+void QueueOnActiveImage(Qv_Image *image, ULONG method) {
+  if (image) Qv_DoAsyncImageMethod(image, method, 0);
+}
+
+}  // namespace
+
+const char *const *Qv_ToolbarToolNames(ULONG *count) {
+  if (count) *count = ULONG(std::size(kToolNames));
+  return kToolNames;
+}
+
+ULONG Qv_CreateMainToolbar(Qv_MainToolbar *bar) {
+  *bar = Qv_MainToolbar{};
+  ULONG layerGroup = 0;
+  const ULONG app = Qv_CreateObjects(0,
+      Qv_TokenChild, "App", Qv_SetAppName, kProgramName, Qv_SetAppTitle, "Vellichrome 0.1",
+          Qv_SetAppInfo, Tip(kTextAppInfo), Qv_TokenStoreHandle, &bar->app,
+        Qv_TokenChild, "Screen", Qv_SetScreenTitle, Qv_GetCatalogString(kTextScreenTitle, kProgramName),
+            Qv_SetScreenTitle, kProgramName, Qv_SetScreenPubName, "VELLICHROME", Qv_TokenStoreHandle, &bar->screen,
+          Qv_TokenChild, "Window", Qv_SetWindowTitle, kProgramName, Qv_SetWindowType, Qv_WindowMain,
+              Qv_SetGroupSpacing, 0, Qv_SetWindowX, 0, Qv_SetWindowY, 0, Qv_SetWindowDefaultH, 1,
+              Qv_TokenStoreHandle, &bar->window,
+            Qv_TokenVGroup, Qv_SetGroupSpacing, 0,
+              Qv_TokenHGroup, Qv_SetGroupFrame, kToolbarFrame, Qv_SetGroupSameHeight, 1, Qv_SetGroupSpacing, 0,
+                Qv_TokenHGroup, Qv_SetGroupSameHeight, 1, Qv_SetGroupSpacing, 0,
+                  Qv_TokenHGroup, Qv_SetGroupSpacing, 0, Qv_TokenStoreHandle, &bar->fileGroup, Qv_TokenEnd,
+                  Qv_TokenHGroup, Qv_SetGroupSameHeight, 1, Qv_SetGroupSpacing, 0,
+                      Qv_TokenStoreHandle, &bar->tools, Qv_TokenEnd,
+                  Qv_TokenHGroup, Qv_SetGroupSameHeight, 1, Qv_SetGroupSpacing, 0, Qv_SetObjectWeight, 0,
+                      Qv_TokenStoreHandle, &bar->panels,
+                    Qv_TokenHGroup, Qv_SetGroupSameHeight, 1, Qv_SetGroupSpacing, 0,
+                        Qv_TokenStoreHandle, &layerGroup, Qv_TokenEnd,
+                  Qv_TokenEnd,
+                Qv_TokenEnd,
+                Qv_TokenHGroup, Qv_SetGroupSpacing, 0, Qv_SetGroupFrame, kFillerFrame, Qv_TokenStoreHandle, &bar->filler,
+                  Qv_SpaceHGap, 2,
+                  Qv_TokenChild, Qv_WorkAreaClassName, Qv_TokenStoreHandle, &bar->workArea, Qv_TokenEnd,
+                Qv_TokenEnd,
+              Qv_TokenEnd,
+            Qv_TokenEnd,
+          Qv_TokenEnd,
+        Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  if (!app || !bar->window) {
+    if (app) Qv_DisposeObject(app);
+    *bar = Qv_MainToolbar{};
+    return 0;
+  }
+  bar->layers = layerGroup;
+  FillToolbar(bar);
+  return 1;
+}
+
+void Qv_WireMainToolbar(const Qv_MainToolbar &bar) {
+  const struct {
+    ULONG source, attribute, word;
+  } wires[] = {
+      {bar.autoRedo, Qv_SelectObject, Qv_ToolbarAutoRedo},   {bar.autoRedo, Qv_DeselectObject, Qv_ToolbarAutoRedo},
+      {bar.newButton, Qv_ButtonPressed, Qv_ToolbarNew},      {bar.openButton, Qv_ButtonPressed, Qv_ToolbarOpen},
+      {bar.saveButton, Qv_ButtonPressed, Qv_ToolbarSave},    {bar.clearLayer, Qv_ButtonPressed, Qv_ToolbarClearLayer},
+      {bar.fillLayer, Qv_ButtonPressed, Qv_ToolbarFillLayer}, {bar.fix, Qv_ButtonPressed, Qv_ToolbarFix},
+  };
+  for (const auto &wire : wires)
+    if (wire.source) Qv_AddCallBackNotify(wire.source, wire.attribute, Qv_EveryValue, Qv__ToolbarEvent, wire.word);
+  // The close request asks whether to quit, on the root image's thread, so
+  // that the window's thread goes on drawing while the question is open.
+  if (Qv_ImageBase && Qv_ImageBase->RootImage)
+    Qv_AddCallBackNotify(bar.window, Qv_CloseWindow, Qv_EveryValue,
+                         [](IPTR, ULONG, ULONG, IPTR *) {
+                           if (Qv_ImageBase && Qv_ImageBase->RootImage)
+                             Qv_DoAsyncImageMethod(Qv_ImageBase->RootImage, Qv_QuitProgram);
+                         },
+                         0);
+}
+
+LONG Qv_FitToolbarToScreen(const Qv_MainToolbar &bar, LONG width) {
+  if (width < Qv_ToolbarFullWidth) Qv_DoMethod(bar.fileGroup, Qv_HideObjectNested, 0);
+  Qv_DoMethod(bar.window, Qv_SetWindowDefaultW, width);
+  LONG filler = 0;
+  if (width >= Qv_ToolbarFillerFrom) {
+    filler = width - Qv_ToolbarFullWidth;
+    // Before the work area, which stays the stretching right end.
+    const ULONG space = Qv_CreateObject("Space", Qv_SetObjectHeight, 1, Qv_SetObjectWidth, filler);
+    if (space) Qv_DoMethod(bar.filler, Qv_InsertMember, space, Qv_DoMethod(bar.filler, Qv_GetFirstItem));
+  }
+  Qv_DoMethod(bar.window, Qv_SetWindowGeometry, Qv_SetWindowY, 0, 0);
+  return filler;
+}
+
+void Qv__ToolbarEvent(IPTR userWord, ULONG, ULONG attribute, IPTR *) {
+  Qv_Image *image = Qv_LockActiveImageA(QvImageLock_Shared, nullptr);
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  switch (userWord) {
+    case Qv_ToolbarAutoRedo:
+      if (!base) break;
+      std::atomic_ref<ULONG>(base->AutoRedo).store(attribute == Qv_SelectObject ? 1 : 0);
+      if (attribute == Qv_SelectObject) RefixPendingChanges(image);
+      break;
+    case Qv_ToolbarNew: Qv_QueueNewImage(); break;
+    case Qv_ToolbarOpen:
+      if (base && base->RootImage) Qv_DoAsyncImageMethod(base->RootImage, Qv_OpenImage, 0);
+      break;
+    case Qv_ToolbarSave: QueueOnActiveImage(image, Qv_SaveImage); break;
+    case Qv_ToolbarClearLayer: QueueOnActiveImage(image, Qv_ClearLayer); break;
+    case Qv_ToolbarFillLayer: QueueOnActiveImage(image, Qv_FillLayer); break;
+    case Qv_ToolbarFix:
+      if (image) Qv_DoImageMethod(image, Qv_FixLayer, 0);
+      break;
+    default: break;
+  }
+  if (image) Qv_UnlockImageA(image, QvImageLock_Shared, nullptr);
+}

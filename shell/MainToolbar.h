@@ -1,0 +1,65 @@
+// The main window: a borderless toolbar across the top of the screen. From
+// left to right it holds the file buttons (New, Open, Save), the tools (each
+// a group with its ToolButton, made by class name, so a tool that is not
+// registered leaves no gap), the layer buttons (Fill Layer, Clear Layer,
+// Fix, AutoRedo), the toolbar panels (by class name: the paint-mode
+// selector and the undo/redo panel; more join by their name in the list in
+// MainToolbar.cpp) and a stretching filler at the right end that tells when
+// the window was first drawn.
+//
+// The buttons act through Qv__ToolbarEvent (one user word per button), which
+// takes the active image's shared lock for its whole run: New asks for a new
+// image and Open for a file on the root image's thread, Save, Fill Layer and
+// Clear Layer are queued to the active image's thread, Fix runs at once, and
+// AutoRedo sets the image base's AutoRedo flag (replaying the current layer
+// when it has pending changes). Closing the window asks whether to quit.
+#pragma once
+
+#include "host/exec/types.h"
+
+// The objects start-up keeps of the main window tree.
+struct Qv_MainToolbar {
+  ULONG app = 0, screen = 0, window = 0;
+  ULONG fileGroup = 0, newButton = 0, openButton = 0, saveButton = 0;
+  ULONG tools = 0;  // the group of the tools and the tool-like panels
+  ULONG layers = 0;  // the layer buttons' group
+  ULONG fillLayer = 0, clearLayer = 0, fix = 0, autoRedo = 0;
+  ULONG panels = 0;  // the group of the toolbar panels
+  ULONG filler = 0;  // the right-hand filler group
+  ULONG workArea = 0;  // the stretching part of the filler (fires Qv_WorkAreaShown)
+};
+
+// The user words of the toolbar buttons (the callback's user data).
+enum : ULONG {
+  Qv_ToolbarAutoRedo = 1,
+  Qv_ToolbarNew = 2,
+  Qv_ToolbarOpen = 3,
+  Qv_ToolbarSave = 4,
+  Qv_ToolbarClearLayer = 5,
+  Qv_ToolbarFillLayer = 6,
+  Qv_ToolbarFix = 7,
+};
+
+// The smallest screen width that shows the file buttons, and the width from
+// which the filler gets a space of its own (width - Qv_ToolbarFullWidth).
+constexpr LONG Qv_ToolbarFullWidth = 800;
+constexpr LONG Qv_ToolbarFillerFrom = 821;
+
+// Builds App, Screen and the main window with the toolbar, its tools and
+// panels; the DrawTool starts selected. 1 when the tree was made (the parts
+// in *bar); 0, with nothing made, otherwise.
+ULONG Qv_CreateMainToolbar(Qv_MainToolbar *bar);
+// Connects the buttons to Qv__ToolbarEvent and the window's close request
+// to the quit question.
+void Qv_WireMainToolbar(const Qv_MainToolbar &bar);
+// Fits the toolbar to a screen `width` pixels wide: below 800 the file
+// buttons are hidden; the window is as wide as the screen at its top edge;
+// from 821 the filler holds a space of width - 800. Returns that space's
+// width (0 when none was added).
+LONG Qv_FitToolbarToScreen(const Qv_MainToolbar &bar, LONG width);
+
+// The buttons' callback (Qv_NotifyCallBack).
+void Qv__ToolbarEvent(IPTR userWord, ULONG source, ULONG attribute, IPTR *values);
+
+// The class names of the tools shown, in their order.
+const char *const *Qv_ToolbarToolNames(ULONG *count);

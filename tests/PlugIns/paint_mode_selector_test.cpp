@@ -1,0 +1,217 @@
+// The paint-mode selector: stepping through a list wraps at either end and
+// goes over separators (also at the ends) and the switching entries; labels
+// come from the complete list; the shipped lists name exactly the registered
+// modes; the arrows change the current mode; and a complete list too long
+// for the screen is refused with a message while a shorter one is shown.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <deque>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Qv/Button.h"
+#include "Qv/DrawInfo.h"
+#include "Qv/Group.h"
+#include "Qv/LinkedList.h"
+#include "Qv/MenuItem.h"
+#include "Qv/PopUp.h"
+#include "Qv/Root.h"
+#include "Qv/Screen.h"
+#include "Qv/Space.h"
+#include "Qv/StoredText.h"
+#include "Vls/PlugIns/PaintModeSelectorPlugin.h"
+#include "Vls/lib/record/imagebase.h"
+#include "host/dos/dos.h"
+#include "host/windows/windows_inject.h"
+#include "modes/classes.h"
+#include "tests/shell/shell_testutil.h"
+
+namespace {
+
+std::vector<ULONG> ListMembers(ULONG list) {
+  std::vector<ULONG> members;
+  for (ULONG m = list ? ULONG(Qv_DoMethod(list, Qv_GetFirstItem)) : 0; m; m = ULONG(Qv_DoMethod(list, Qv_GetNextItem, m)))
+    members.push_back(m);
+  return members;
+}
+
+// The MenuItems of a list, with those of its sub-menus.
+void CollectMenuItems(ULONG list, std::vector<ULONG> *items) {
+  for (ULONG member : ListMembers(list)) {
+    if (Qv_GetObjectClassID(member) != Qv_MenuItemClassID) continue;
+    items->push_back(member);
+    if (const ULONG sub = ULONG(Qv_DoMethod(member, Qv_GetMenuItemSubMenu))) CollectMenuItems(sub, items);
+  }
+}
+
+class PaintModeSelectorTest : public shelltest::ProgramFixture {
+ protected:
+  void TearDown() override {
+    for (ULONG object : made) Qv_DisposeObject(object);
+    shelltest::ProgramFixture::TearDown();
+  }
+  // A list from a layout string: a letter is a mode of that name (labelled
+  // "Mode <letter>"), '-' a separator, 'c' the switch to the categories.
+  ULONG MakeList(const std::string &layout) {
+    const ULONG list = Qv_CreateObject("Group", QvTAG_Done);
+    made.push_back(list);
+    for (const char c : layout) {
+      if (c == '-') {
+        Qv_AddObject(list, "Space", Qv_SetSpaceSeparator, 1);
+      } else if (c == 'c') {
+        Qv_AddObject(list, "MenuItem", Qv_SetObjectName, "(Categorised)", Qv_SetMenuItemText, "By Category");
+      } else {
+        labels.push_back("Mode " + std::string(1, c));
+        Qv_AddObject(list, "MenuItem", Qv_SetObjectName, std::string(1, c).c_str(), Qv_SetMenuItemText,
+                     labels.back().c_str());
+      }
+    }
+    return list;
+  }
+  std::vector<ULONG> made;
+  std::deque<std::string> labels;
+};
+
+TEST_F(PaintModeSelectorTest, StepsWrapAndGoOverSeparators) {
+  struct Case {
+    const char *list, *from;
+    int direction;
+    const char *to;  // null: no step
+  };
+  const Case cases[] = {
+      {"ABC", "A", 1, "B"},   {"ABC", "C", 1, "A"},     {"ABC", "A", -1, "C"},   {"A-B", "A", 1, "B"},
+      {"A-B", "B", -1, "A"},  {"-AB-", "B", 1, "A"},    {"-AB-", "A", -1, "B"},  {"cA-BC-", "C", 1, "A"},
+      {"A--B", "A", 1, "B"},  {"A", "A", 1, nullptr},   {"AB", "Z", 1, nullptr}, {"", "A", 1, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.list) + " from " + c.from + " by " + std::to_string(c.direction));
+    const ULONG entry = Qv__StepModeList(MakeList(c.list), c.from, c.direction);
+    if (!c.to) {
+      EXPECT_EQ(entry, 0u);
+      continue;
+    }
+    ASSERT_NE(entry, 0u);
+    EXPECT_STREQ(Qv__ModeEntryName(entry), c.to);
+  }
+}
+
+TEST_F(PaintModeSelectorTest, LabelsComeFromTheListOrAreTheNameItself) {
+  const ULONG list = MakeList("AB");
+  Qv_AddObject(list, "MenuItem", Qv_SetMenuItemText, "Unnamed");
+  EXPECT_STREQ(Qv__FindModeLabel(list, "B"), "Mode B");
+  EXPECT_STREQ(Qv__FindModeLabel(list, "Unnamed"), "Unnamed");
+  EXPECT_STREQ(Qv__FindModeLabel(list, "Nowhere"), "Nowhere");
+  EXPECT_STREQ(Qv__FindModeLabel(0, "Paint"), "Paint");
+}
+
+// Every list names registered modes only, and each complete list every
+// registered mode but the base class and the selection's.
+TEST_F(PaintModeSelectorTest, ShippedListsCoverTheRegisteredModes) {
+  std::set<std::string> registered;
+#define VC_MODE_NAME(Name) registered.insert(#Name);
+  QV_MODE_CLASSES(VC_MODE_NAME)
+#undef VC_MODE_NAME
+  std::set<std::string> expected;
+  for (const std::string &name : registered)
+    if (name != "RootMode" && name != "SelectionMode") expected.insert(name.substr(0, name.size() - 4));
+  for (const char *file : {"Data/CompleteModeList.QvStr", "Data/CompleteModeListHDR.QvStr", "Data/ModeList.QvStr",
+                           "Data/ModeListHDR.QvStr"}) {
+    SCOPED_TRACE(file);
+    char path[QvMAX_PATH];
+    ASSERT_TRUE(Qv_GetDataPath(file, path));
+    const ULONG list = Qv_RestoreObjectFromDisk(path);
+    ASSERT_NE(list, 0u);
+    made.push_back(list);
+    std::vector<ULONG> items;
+    CollectMenuItems(list, &items);
+    std::set<std::string> named;
+    for (ULONG item : items) {
+      const char *name = Qv__ModeEntryName(item);
+      if (!name || !Qv_WordToPtr<const char>(Qv_DoMethod(item, Qv_GetObjectName))) continue;  // a category
+      const std::string mode = name;
+      if (mode[0] == '(') continue;
+      EXPECT_TRUE(expected.count(mode)) << mode << " is no registered mode";
+      EXPECT_TRUE(named.insert(mode).second) << mode << " twice";
+    }
+    EXPECT_EQ(named, expected);
+  }
+}
+
+// The arrows step the image base's current mode through the complete list.
+TEST_F(PaintModeSelectorTest, ArrowsStepTheCurrentModeThroughTheCompleteList) {
+  const ULONG panel = Qv_CreateObject("PaintModeSelectorPlugin", QvTAG_Done);
+  ASSERT_NE(panel, 0u);
+  made.push_back(panel);
+  char path[QvMAX_PATH];
+  ASSERT_TRUE(Qv_GetDataPath("Data/CompleteModeList.QvStr", path));
+  const ULONG complete = Qv_RestoreObjectFromDisk(path);
+  made.push_back(complete);
+  std::vector<ULONG> buttons;
+  shelltest::CollectByClass(panel, Qv_ButtonClassID, &buttons);
+  ULONG next = 0, previous = 0;
+  for (ULONG b : buttons) {
+    if (Qv_DoMethod(b, Qv_GetUserData) == Qv_ModeSelectorNext) next = b;
+    if (Qv_DoMethod(b, Qv_GetUserData) == Qv_ModeSelectorPrevious) previous = b;
+  }
+  ASSERT_TRUE(next && previous);
+  std::snprintf(Qv_ImageBase->DefaultModeName, sizeof Qv_ImageBase->DefaultModeName, "Paint");
+  const ULONG expected = Qv__StepModeList(complete, "Paint", 1);
+  ASSERT_NE(expected, 0u);
+  Qv_DoNotify(next, Qv_ButtonPressed, 1);
+  EXPECT_STREQ(Qv_ImageBase->DefaultModeName, Qv__ModeEntryName(expected));
+  Qv_DoNotify(previous, Qv_ButtonPressed, 1);
+  EXPECT_STREQ(Qv_ImageBase->DefaultModeName, "Paint");
+}
+
+// "(Uncategorised)" shows the complete list when it has fewer members than
+// the screen has rows; otherwise a message says why and the menu stays.
+TEST_F(PaintModeSelectorTest, TooLongCompleteListIsRefusedWithAMessage) {
+  const ULONG panel = Qv_CreateObject("PaintModeSelectorPlugin", QvTAG_Done);
+  ASSERT_NE(panel, 0u);
+  made.push_back(panel);
+  std::vector<ULONG> popUps;
+  shelltest::CollectByClass(panel, Qv_PopUpClassID, &popUps);
+  ASSERT_FALSE(popUps.empty());
+  const ULONG popUp = popUps.back();
+  const ULONG menuGroup = ListMembers(ULONG(Qv_DoMethod(popUp, Qv_GetPopUpContent))).at(0);
+  const ULONG categorised = ListMembers(menuGroup).at(0);
+  char path[QvMAX_PATH];
+  ASSERT_TRUE(Qv_GetDataPath("Data/CompleteModeList.QvStr", path));
+  const ULONG reference = Qv_RestoreObjectFromDisk(path);
+  made.push_back(reference);
+  const LONG members = LONG(ListMembers(reference).size());
+  const Qv_DrawInfo *measure = Qv_GetGlobalData()->MeasureDrawInfo;
+  ASSERT_NE(measure, nullptr);
+  const LONG row = LONG(measure->fontHeight) + 2;
+  const ULONG uncategorised = Qv_CreateObject("MenuItem", Qv_SetObjectName, "(Uncategorised)");
+  made.push_back(uncategorised);
+  for (const bool fits : {false, true}) {
+    SCOPED_TRACE(fits);
+    const LONG rows = fits ? members + 1 : members;
+    Qv_DoMethod(screen, Qv_SetScreenHeight, 50 + rows * row);
+    ASSERT_EQ(Qv__ModeMenuRows(), ULONG(rows));
+    std::thread choose([&] { Qv_DoNotify(popUp, Qv_ClosePopUp, uncategorised); });
+    if (!fits) {
+      Window *asked = nullptr;
+      ASSERT_TRUE(shelltest::WaitUntil([&] {
+        Forbid();
+        asked = IntuitionBase->ActiveWindow;
+        Permit();
+        return asked != nullptr;
+      })) << "no message";
+      Qv_InjectKey(asked, XK_Return, '\r', TRUE, 0);
+      Qv_InjectKey(asked, XK_Return, 0, FALSE, 0);
+    }
+    choose.join();
+    const ULONG shown = ListMembers(menuGroup).at(0);
+    if (fits) EXPECT_NE(shown, categorised);
+    else EXPECT_EQ(shown, categorised);
+    EXPECT_EQ(ListMembers(shown).size(), fits ? size_t(members) : ListMembers(categorised).size());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The main window's toolbar: the registered tools in their order with the
+// draw tool current, the fit to the screen's width (file buttons hidden
+// below 800, a filler from 821), the close request asking whether to quit,
+// and the first run's copies of the shipped defaults.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Qv/Group.h"
+#include "Qv/Space.h"
+#include "Qv/Window.h"
+#include "Vls/lib/record/image.h"
+#include "host/windows/windows_inject.h"
+#include "Qv/StoredText.h"
+#include "Vls/PlugIns/QVIOPlugin.h"
+#include "shell/MainToolbar.h"
+#include "tests/shell/shell_testutil.h"
+#include "tests/support/thread_mark.h"
+
+namespace {
+
+std::string ClassNameOf(ULONG object) {
+  Qv_Object *instance = Qv_GetObjectInstance(object);
+  return instance && instance->Class ? instance->Class->Name : "";
+}
+
+std::vector<ULONG> MembersOf(ULONG group) {
+  std::vector<ULONG> members;
+  for (ULONG m = ULONG(Qv_DoMethod(group, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(group, Qv_GetNextItem, m)))
+    members.push_back(m);
+  return members;
+}
+
+class ToolbarTest : public shelltest::ProgramFixture {
+ protected:
+  void TearDown() override {
+    if (bar.app) Qv_DisposeObject(bar.app);
+    shelltest::ProgramFixture::TearDown();
+  }
+  Qv_MainToolbar bar;
+};
+
+TEST_F(ToolbarTest, HoldsTheRegisteredToolsInOrderWithTheDrawToolCurrent) {
+  ASSERT_TRUE(Qv_CreateMainToolbar(&bar));
+  ULONG count = 0;
+  const char *const *names = Qv_ToolbarToolNames(&count);
+  std::vector<std::string> expected;
+  for (ULONG i = 0; i < count; ++i)
+    if (Qv_FindClassFromName(names[i])) expected.push_back(names[i]);
+  std::vector<std::string> shown;
+  for (ULONG member : MembersOf(bar.tools))
+    if (Qv_GetObjectClassID(member) != Qv_SpaceClassID) shown.push_back(ClassNameOf(member));
+  EXPECT_EQ(shown, expected);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "DrawTool");
+  EXPECT_EQ(ClassNameOf(Qv_ImageBase->CurrentTool), "DrawTool");
+  for (ULONG button : {bar.newButton, bar.openButton, bar.saveButton, bar.fillLayer, bar.clearLayer, bar.fix,
+                       bar.autoRedo})
+    EXPECT_NE(button, 0u);
+  for (const char *panel : {"PaintModeSelectorPlugin", "UndoRedoPlugin"}) {
+    if (!Qv_FindClassFromName(panel)) continue;
+    bool found = false;
+    for (ULONG member : MembersOf(bar.panels)) found = found || ClassNameOf(member) == panel;
+    EXPECT_TRUE(found) << panel;
+  }
+}
+
+// The toolbar fitted to screens around the two limits, then opened as wide
+// as the screen: the file buttons show from 800 on, the filler holds
+// width - 800 from 821 on, and the stretching part reaches the right edge.
+TEST_F(ToolbarTest, FitsTheScreenWidth) {
+  struct Case {
+    LONG width;
+    bool fileButtons;
+    LONG filler;
+  };
+  for (const Case c : {Case{799, false, 0}, Case{800, true, 0}, Case{821, true, 21}, Case{1024, true, 224}}) {
+    SCOPED_TRACE(c.width);
+    ASSERT_TRUE(Qv_CreateMainToolbar(&bar));
+    EXPECT_EQ(Qv_FitToolbarToScreen(bar, c.width), c.filler);
+    size_t spaces = 0;
+    for (ULONG member : MembersOf(bar.filler)) spaces += Qv_GetObjectClassID(member) == Qv_SpaceClassID;
+    EXPECT_EQ(spaces, c.filler ? 2u : 1u);  // the 2-pixel gap, and the filler's space
+    EXPECT_EQ(Qv_DoMethod(bar.fileGroup, Qv_GetHideCount) == 0, c.fileButtons);
+    // Opened with its screen, at the width the fit gave it.
+    Qv_DoMethod(bar.screen, Qv_OpenObject);
+    ASSERT_TRUE(shelltest::WaitUntil([&] { return Qv_WindowHostWindow(bar.window) != nullptr; }));
+    ASSERT_TRUE(Qv_SyncWindowObject(bar.window, 5000));
+    const struct Window *host = Qv_WindowHostWindow(bar.window);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->TopEdge, 0);
+    const LONG windowWidth = host->Width;
+    EXPECT_NEAR(windowWidth, c.width, 1);
+    const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(bar.workArea, Qv_GetObjectBox));
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(box->X + box->Width, windowWidth - 8) << "the toolbar stops short of the window's right edge";
+    const auto *tools = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(bar.tools, Qv_GetObjectBox));
+    EXPECT_LT(tools->Height, 64) << "the toolbar is one row of buttons";
+    Qv_DoMethod(bar.screen, Qv_CloseObject);
+    Qv_DisposeObject(bar.app);
+    bar = Qv_MainToolbar{};
+  }
+}
+
+// Closing the main window asks whether to quit: Escape keeps the program
+// running, Return closes the App (an image record stands in for it).
+TEST_F(ToolbarTest, CloseRequestAsksBeforeQuitting) {
+  ASSERT_TRUE(Qv_CreateMainToolbar(&bar));
+  Qv_WireMainToolbar(bar);
+  Qv_Image *root = Qv_ImageBase->RootImage;
+  for (const bool quit : {false, true}) {
+    SCOPED_TRACE(quit);
+    Qv_Image *record =
+        static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_PaintLayer, QvTAG_Done));
+    ASSERT_NE(record, nullptr);
+    const ULONG standIn = Qv_GetImageHandle(record);
+    Qv_ImageBase->App = standIn;
+    Qv_DoNotify(bar.window, Qv_CloseWindow, 1);
+    Window *asked = nullptr;
+    ASSERT_TRUE(shelltest::WaitUntil([&] {
+      Forbid();
+      asked = IntuitionBase->ActiveWindow;
+      Permit();
+      return asked != nullptr;
+    }));
+    Qv_InjectKey(asked, quit ? XK_Return : XK_Escape, quit ? '\r' : 27, TRUE, 0);
+    Qv_InjectKey(asked, quit ? XK_Return : XK_Escape, 0, FALSE, 0);
+    ASSERT_TRUE(testutil::ImageThreadReached(root, 10000));
+    EXPECT_EQ(!Qv_ImageFromHandle(standIn), quit);
+    Qv_ImageBase->App = 0;
+    if (!quit) Qv_DisposeImageObject(record);
+  }
+}
+
+// ---- the first run --------------------------------------------------------------
+
+std::string PrefsFile(const char *name) {
+  char path[QvMAX_PATH];
+  return Qv_GetPrefsPath(name, path) ? path : "";
+}
+
+std::string Contents(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Each missing default is copied on its own; what the user has stays.
+TEST(FirstRun, CopiesEachMissingDefaultAndKeepsTheUsersFiles) {
+  shelltest::ConfigHome();
+  ULONG count = 0;
+  const Qv_FirstRunDefault *defaults = Qv_FirstRunDefaults(&count);
+  ASSERT_EQ(count, 3u);
+  for (ULONG kept = 0; kept <= count; ++kept) {  // the user already has defaults[0 .. kept - 1]
+    SCOPED_TRACE(kept);
+    std::error_code ignored;
+    char folder[QvMAX_PATH];
+    ASSERT_TRUE(Qv_GetPrefsPath(nullptr, folder));
+    std::filesystem::remove_all(folder, ignored);
+    for (ULONG i = 0; i < kept; ++i) {
+      std::filesystem::create_directories(std::filesystem::path(PrefsFile(defaults[i].user)).parent_path());
+      std::ofstream(PrefsFile(defaults[i].user)) << "the user's own";
+    }
+    EXPECT_EQ(Qv_CopyFirstRunDefaults(), count - kept);
+    for (ULONG i = 0; i < count; ++i) {
+      char shipped[QvMAX_PATH];
+      ASSERT_TRUE(Qv_GetDataPath(defaults[i].shipped, shipped)) << defaults[i].shipped;
+      const std::string now = Contents(PrefsFile(defaults[i].user));
+      if (i < kept) EXPECT_EQ(now, "the user's own") << defaults[i].user;
+      else EXPECT_EQ(now, Contents(shipped)) << defaults[i].user;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The defaults a first run copies are read back as the program reads them:
+// the layout names its panels, the palette is a swatch file of 258 slots
+// starting with the grey ramp from black to white.
+TEST_F(ToolbarTest, ShippedLayoutAndPaletteReadBack) {
+  char path[QvMAX_PATH];
+  ASSERT_TRUE(Qv_GetDataPath("Data/Prefs/PluginContainerSnapShot.QvStr", path));
+  const ULONG layout = Qv_RestoreObjectFromDisk(path);
+  ASSERT_NE(layout, 0u);
+  std::vector<ULONG> panels;
+  shelltest::CollectByClass(layout, Qv_QVIOPluginClassID, &panels);
+  EXPECT_EQ(panels.size(), 1u);
+  Qv_DisposeObject(layout);
+
+  ASSERT_TRUE(Qv_GetDataPath("Data/Palettes/Default.rgb32f", path));
+  const std::string bytes = Contents(path);
+  ASSERT_EQ(bytes.size(), 16u + 258u * 12u);
+  EXPECT_EQ(bytes.substr(0, 8), "3BGRMCF2");
+  const auto word = [&](size_t at) {
+    uint32_t w = 0;
+    for (int i = 3; i >= 0; --i) w = w << 8 | uint8_t(bytes[at + size_t(i)]);
+    return w;
+  };
+  EXPECT_EQ(word(8), 1u);
+  EXPECT_EQ(word(12), 258u);
+  const auto channel = [&](size_t swatch, size_t c) {
+    const uint32_t w = word(16 + swatch * 12 + c * 4);
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+  };
+  for (size_t c = 0; c < 3; ++c) {
+    EXPECT_EQ(channel(0, c), 0.0f);
+    EXPECT_EQ(channel(17, c), 1.0f);
+  }
+}
+
+}  // namespace
