@@ -249,3 +249,34 @@ TEST_F(Printing, ThePrintDialogAnswersCancelAndReturn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Printing, ThePageSetupDialogKeepsTheResolutionOnCancelAndSetsItOnOk) {
+  Qv_Image *image = BandImage(2000, 1000, 24);
+  ASSERT_NE(image, nullptr);
+  image->dpi = 72.0f;
+  const ULONG setup = Qv__PageSetupObject();
+  Qv_DoMethod(setup, Qv_SetPageSetupPaper, 2);
+  Qv_DoMethod(setup, Qv_SetPageSetupImage, image);
+  Qv_DoMethod(setup, Qv_SetPageSetupFit, 1);
+  for (const bool confirm : {false, true}) {
+    Forbid();
+    Window *before = IntuitionBase->ActiveWindow;
+    Permit();
+    auto shown = std::async(std::launch::async, [image] { return Qv__DoPageSetup(image); });
+    Window *dialog = dialogtest::NewActiveWindow(before, nullptr, 10000);
+    ASSERT_NE(dialog, nullptr);
+    const ULONG key = confirm ? XK_Return : XK_Escape;
+    Qv_InjectKey(dialog, key, confirm ? 13 : 27, TRUE, 0);
+    Qv_InjectKey(dialog, key, 0, FALSE, 0);
+    ASSERT_EQ(shown.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(shown.get(), confirm ? 1u : 0u);
+    if (confirm)
+      EXPECT_NEAR(image->dpi, 2000 / (190 * 0.03937), 0.05);
+    else
+      EXPECT_FLOAT_EQ(image->dpi, 72.0f);
+  }
+}
+
+}  // namespace
