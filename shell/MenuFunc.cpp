@@ -1,0 +1,521 @@
+// The command dispatcher; see MenuFunc.h.
+#include "shell/MenuFunc.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Qv/Catalog.h"
+#include "Qv/Requester.h"
+#include "Qv/Screen.h"
+#include "Qv/Window.h"
+#include "Vls/DepthRequester.h"
+#include "Vls/Files/imagefiles.h"
+#include "Vls/ImageView.h"
+#include "Vls/Qv/AssembleHDR.h"
+#include "Vls/Qv/BatchProcess.h"
+#include "Vls/ScaleRequester.h"
+#include "Vls/lib/convert/scale.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/imageids.h"
+#include "Vls/lib/record/actionids.h"
+#include "Vls/lib/compose/below.h"
+#include "Vls/lib/compose/blit.h"
+#include "shell/FileOpener.h"
+#include "shell/ImageInfoReq.h"
+#include "shell/NewImageReq.h"
+#include "shell/SmallRequesters.h"
+#include "shell/help.h"
+#include "shell/mainmenu.h"
+
+namespace {
+
+void CaptureHDR();
+
+constexpr ULONG kScaleLayer = 8;        // the scale requester works on a layer
+constexpr ULONG kScaleRecorded = 0x20;  // an undoable step
+
+// The objects a command may act on, pinned for the command's run.
+struct Targets {
+  Qv_ImageRef image, layer, paint, target;
+};
+
+Qv_ImageRef Pin(const Qv_Image *record) {
+  return record ? Qv_ImageFromHandle(Qv_GetImageHandle(record)) : Qv_ImageRef();
+}
+
+// Reads A's current and paint layers and the menu's target under A's
+// shared lock, pins them and lets the lock go.
+Targets FindTargets(Qv_MenuTarget kind) {
+  Targets t;
+  t.image = Qv_PinActiveImage();
+  if (!t.image) return t;
+  Qv_ImageLockGuard locked(t.image.get(), QvImageLock_Shared);
+  if (!locked) {
+    t.image.Reset();
+    return t;
+  }
+  const Qv_Image *a = t.image.get();
+  t.layer = Pin(a->current_layer);
+  t.paint = Pin(a->paint_layer);
+  switch (kind) {
+    case Qv_MenuTarget::Image: t.target = Pin(a); break;
+    case Qv_MenuTarget::Layer: t.target = Pin(a->current_layer); break;
+    case Qv_MenuTarget::Alpha: t.target = Pin(a->paint_layer ? a->paint_layer->alpha_image : nullptr); break;
+    case Qv_MenuTarget::Secondary:
+      t.target = Pin(a->paint_layer ? a->paint_layer->secondary_image : nullptr);
+      break;
+  }
+  return t;
+}
+
+// The "are you sure" question, asked only when the preference is on.
+bool Confirmed(ULONG catalog, const char *fallback) {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base || !base->AskOnClose) return true;
+  return Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(catalog, fallback), 2) != 0;
+}
+
+
+
+void PostToRoot(ULONG method) {
+  if (Qv_ImageBase && Qv_ImageBase->RootImage) Qv_DoAsyncImageMethod(Qv_ImageBase->RootImage, method, 0);
+}
+
+// Runs a modal window class ("AssembleHDR", "BatchProcess") once.
+void RunModalObject(const char *className, ULONG method) {
+  if (const ULONG object = Qv_CreateObject(className)) {
+    Qv_DoMethod(object, method);
+    Qv_DisposeObject(object);
+  }
+}
+
+void Revert(Qv_ImageRef target) {
+  if (!target || !target->path[0]) return;
+  if (!Confirmed(361, "Revert to the saved file?")) return;
+  char *path = strdup(target->path);
+  if (!path) return;
+  // The image goes once its file is known to open again: the reopened
+  // image replaces it, and a file that no longer opens leaves it.
+  Qv_Image *reopened = Qv__LoadImage(path, nullptr, 0, 0);
+  if (reopened) {
+    Qv_Image *old = target.get();
+    target.Reset();
+    Qv_DisposeImageObject(old);
+  }
+  std::free(path);
+}
+
+void CloseAll() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base) return;
+  ObtainSemaphore(&base->ListLock);
+  const bool any = first_image(base) != nullptr;
+  ReleaseSemaphore(&base->ListLock);
+  if (!any || !Confirmed(261, "Close every image?")) return;
+  // One image at a time, taken from the list afresh; a pass that closes
+  // nothing ends the loop.
+  for (;;) {
+    ObtainSemaphore(&base->ListLock);
+    Qv_ImageRef first = Pin(first_image(base));
+    ReleaseSemaphore(&base->ListLock);
+    if (!first) break;
+    Qv_Image *record = first.get();
+    first.Reset();
+    Qv_DisposeImageObject(record);
+    ObtainSemaphore(&base->ListLock);
+    const bool stayed = first_image(base) == record;
+    ReleaseSemaphore(&base->ListLock);
+    if (stayed) break;
+  }
+}
+
+void Scale(Qv_Image *target, bool layer, ULONG width, ULONG height, bool ask) {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  ULONG flags = base ? base->ScaleFlags : 0;
+  if (layer) flags |= kScaleLayer;
+  if (ask) {
+    Qv_DoScaleRequestor(target, &width, &height, &flags);
+    if (base) base->ScaleFlags = flags & ~kScaleLayer;
+    return;
+  }
+  // Never below one pixel.
+  Qv__ScaleImage(target, width ? width : 1, height ? height : 1, flags | kScaleRecorded);
+}
+
+void Fill(const Targets &t, ULONG rgb) {
+  Qv_DoImageMethod(t.target.get(), Qv_FillLayerData, rgb);
+  Qv_DoImageMethod(t.layer.get(), Qv_FillLayerData, 0);
+}
+
+ULONG GlobalColourBGR() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base) return 0;
+  return (base->GlobalColour[0] & 0xFF) | (base->GlobalColour[1] & 0xFF) << 8 | (base->GlobalColour[2] & 0xFF) << 16;
+}
+
+void ToggleGrid() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base) return;
+  base->ShowGrid = base->ShowGrid ? 0 : 1;
+  Qv_SetMenuCommandChecked(MENU_SHOW_GRID, base->ShowGrid != 0);
+}
+
+void ToggleLayerShown(Qv_Image *layer) {
+  const bool shown = layer->visible != 0;
+  Qv_DoImageMethod(layer, shown ? Qv_HideLayer : Qv_ShowLayer);
+  Qv_SetMenuCommandLabel(MENU_SHOW_HIDE_LAYER, shown ? Qv_GetCatalogString(209, "Show Layer")
+                                                     : Qv_GetCatalogString(210, "Hide Layer"));
+}
+
+void TogglePreserveTransparency(Qv_Image *layer) {
+  const bool on = Qv_DoImageMethod(layer, Qv_GetPreserveTransparency) == 0;
+  Qv_DoImageMethod(layer, Qv_SetPreserveTransparency, ULONG(on));
+  Qv_SetMenuCommandChecked(MENU_PRESERVE_TRANSPARENCY, on);
+}
+
+void ToggleView(Qv_Image *target) {
+  Qv_ImageView *view = target->current_view.load();
+  if (!view) return;
+  const bool open = view->window_open != 0;
+  Qv_DoImageMethod(target, open ? Qv_HideImageView : Qv_ActivateImageView);
+  Qv_SetMenuCommandLabel(MENU_VIEW_MODE, open ? Qv_GetCatalogString(192, "Show View")
+                                              : Qv_GetCatalogString(193, "Hide View"));
+}
+
+bool FileCommand(ULONG id) {
+  switch (id) {
+    case MENU_NEW: Qv_QueueNewImage(); return true;
+    case MENU_OPEN: PostToRoot(Qv_OpenImage); return true;
+    case MENU_BROWSE: PostToRoot(Qv_OpenImageBrowse); return true;
+    case MENU_OPEN_SEQUENCE: PostToRoot(Qv_OpenImageFlagged); return true;
+    case MENU_ASSEMBLE_HDR: RunModalObject("AssembleHDR", Qv_DoAssembleHDR); return true;
+    case MENU_BATCH: RunModalObject("BatchProcess", Qv_DoBatchProcess); return true;
+    case MENU_SCREEN_GRAB: Qv_QueueScreenGrab(); return true;
+    case MENU_CAPTURE_HDR: CaptureHDR(); return true;
+    case MENU_PREFERENCES:
+      if (Qv_ImageBase && Qv_ImageBase->Prefs) Qv_DoMethod(Qv_ImageBase->Prefs, Qv_OpenWindow);
+      return true;
+    case MENU_QUIT: PostToRoot(Qv_QuitProgram); return true;
+    case MENU_CLOSE_ALL: CloseAll(); return true;
+    default: return false;
+  }
+}
+
+bool TargetFileCommand(ULONG id, Targets &t) {
+  if (!t.target) return false;
+  switch (id) {
+    case MENU_SAVE: Qv_DoAsyncImageMethod(t.target.get(), Qv_SaveImage, 0); return true;
+    case MENU_SAVE_AS: Qv_DoAsyncImageMethod(t.target.get(), Qv_SaveImageAs, 0); return true;
+    case MENU_SAVE_COPY_AS: Qv_DoAsyncImageMethod(t.target.get(), Qv_SaveImageCopyAs, 0); return true;
+    case MENU_REVERT: Revert(std::move(t.target)); return true;
+    case MENU_CLOSE:
+      if (Confirmed(243, "Close this image?")) {
+        Qv_Image *record = t.target.get();
+        t = Targets();
+        Qv_DisposeImageObject(record);
+      }
+      return true;
+    default: return false;
+  }
+}
+
+bool EditCommand(ULONG id, const Targets &t) {
+  Qv_Image *a = t.image.get();
+  switch (id) {
+    case MENU_UNDO: Qv__UndoHistoryAction(a, 0, 0); return true;
+    case MENU_REDO: Qv__RedoHistoryAction(a); return true;
+    case MENU_COPY_IMAGE:
+      if (const ULONG clip = Qv_CreateObject("ClipboardQVIO")) {
+        Qv__SaveImage(a, nullptr, nullptr, clip, 0);
+        Qv_DisposeObject(clip);
+      }
+      return true;
+    case MENU_PASTE_IMAGE:
+      if (const ULONG clip = Qv_CreateObject("ClipboardQVIO")) {
+        Qv__LoadImage(nullptr, nullptr, clip, 4);
+        Qv_DisposeObject(clip);
+      }
+      return true;
+    case MENU_SELECT_ALL: Qv_DoAsyncImageMethod(a, Qv_SelectAll, 0); return true;
+    case MENU_SELECT_NONE: Qv_DoAsyncImageMethod(a, Qv_SelectNone, 0); return true;
+    case MENU_INVERT_SELECTION: Qv_DoAsyncImageMethod(a, Qv_InvertSelection, 0); return true;
+    default: return false;
+  }
+}
+
+bool ImageCommand(ULONG id, const Targets &t) {
+  Qv_Image *target = t.target.get();
+  if (!target) return false;
+  const bool layer = target->kind != QvImageKind_Image;
+  // Halves divide as signed integers, toward zero.
+  const ULONG halfW = ULONG(LONG(target->width) / 2), halfH = ULONG(LONG(target->height) / 2);
+  switch (id) {
+    case MENU_SCALE: Scale(target, layer, target->width, target->height, true); return true;
+    case MENU_DOUBLE_SIZE: Scale(target, layer, 2 * target->width, 2 * target->height, false); return true;
+    case MENU_HALF_SIZE: Scale(target, layer, halfW, halfH, false); return true;
+    case MENU_FILL_BLACK: Fill(t, 0); return true;
+    case MENU_FILL_WHITE: Fill(t, 0xFFFFFF); return true;
+    case MENU_FILL_COLOUR: Fill(t, GlobalColourBGR()); return true;
+    case MENU_INVERT: Qv_DoImageMethod(target, Qv_InvertImage); return true;
+    case MENU_DUPLICATE: Qv__CopyImage(target, 0); return true;
+    case MENU_NEW_VIEW: Qv_DoImageMethod(target, Qv_NewImageView); return true;
+    case MENU_VIEW_MODE: ToggleView(target); return true;
+    case MENU_VIEW_COMMAND:
+      if (Qv_ImageView *view = target->current_view.load()) Qv_DoImageViewMethod(view, Qv_FitImageViewWindow);
+      return true;
+    default: return false;
+  }
+}
+
+bool ActiveImageCommand(ULONG id, const Targets &t) {
+  Qv_Image *a = t.image.get();
+  switch (id) {
+    case MENU_CONVERT_HDR: Qv_DoChangeImageDepthRequestor(a); return true;
+    case MENU_IMAGE_INFO: Qv_ShowImageInfoReq(a); return true;
+    case MENU_NEW_PAINT_LAYER: Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_PaintLayer, a->width, a->height, 8); return true;
+    case MENU_NEW_IMAGE_LAYER: Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_ImageLayer, a->width, a->height, 8); return true;
+    case MENU_CLEAR_LAYER: Qv_DoImageMethod(a, Qv_ClearLayer, 0); return true;
+    case MENU_INVERT_LAYER: Qv_DoImageMethod(a, Qv_InvertLayer); return true;
+    case MENU_FIX: Qv_DoImageMethod(a, Qv_FixLayer, 0); return true;
+    case MENU_FIX_2: Qv_DoImageMethod(a, Qv_FixLayer, 1); return true;
+    case MENU_FIX_VARIANT: Qv_DoImageMethod(a, Qv_FlattenImage, 0); return true;
+    case MENU_FIX_VARIANT_2: Qv_DoImageMethod(a, Qv_FlattenImage, 1); return true;
+    case MENU_FILL_LAYER: Qv_DoImageMethod(a, Qv_FillLayer, 0); return true;
+    case MENU_LOAD_LAYER: Qv_DoImageMethod(a, Qv_LoadLayerFromFile, 0); return true;
+    default: return false;
+  }
+}
+
+bool LayerCommand(ULONG id, const Targets &t) {
+  Qv_Image *l = t.layer.get();
+  if (!l) return false;
+  switch (id) {
+    case MENU_LAYER_SCALE: Scale(l, true, l->width, l->height, true); return true;
+    case MENU_LAYER_DOUBLE_SIZE: Scale(l, true, 2 * l->width, 2 * l->height, false); return true;
+    case MENU_LAYER_HALF_SIZE: Scale(l, true, ULONG(LONG(l->width) / 2), ULONG(LONG(l->height) / 2), false); return true;
+    case MENU_LAYER_TO_TOP: Qv_DoImageMethod(l, Qv_LayerToTop); return true;
+    case MENU_LAYER_RAISE: Qv_DoImageMethod(l, Qv_RaiseLayer); return true;
+    case MENU_LAYER_LOWER: Qv_DoImageMethod(l, Qv_LowerLayer); return true;
+    case MENU_LAYER_TO_BOTTOM: Qv_DoImageMethod(l, Qv_LayerToBottom); return true;
+    case MENU_SHOW_HIDE_LAYER: ToggleLayerShown(l); return true;
+    case MENU_PRESERVE_TRANSPARENCY: TogglePreserveTransparency(l); return true;
+    case MENU_DELETE_LAYER: Qv_DoImageMethod(t.image.get(), Qv_DisposeLayer, l); return true;
+    case MENU_INVERT_ALPHA:
+      if (t.paint) Qv_DoImageMethod(t.paint->alpha_image, Qv_InvertImage);
+      return true;
+    default: return false;
+  }
+}
+
+// Places L by a recorded PositionAction, at (x, y) with its placed size.
+void PlaceLayer(const Targets &t, LONG x, LONG y) {
+  Qv_Image *l = t.layer.get();
+  const ULONG action = Qv_CreateObject("PositionAction");
+  if (!action) return;
+  Qv_DoMethod(action, Qv_SetPositionActionMode, 0);
+  Qv_DoMethod(action, Qv_SetActionX, x);
+  Qv_DoMethod(action, Qv_SetActionY, y);
+  Qv_DoMethod(action, Qv_SetActionWidth, l->pos.width);
+  Qv_DoMethod(action, Qv_SetActionHeight, l->pos.height);
+  if (!Qv_AddLayerAction(l, action, 0)) {
+    Qv_DisposeObject(action);
+    return;
+  }
+  Qv_DoMethod(action, Qv_PerformAction);
+}
+
+// A paint layer's image of its own for the alpha or secondary slot: the
+// new-image requester, or a file (not listed, no view); null on Cancel.
+Qv_Image *AskForImage(bool fromFile) {
+  if (!fromFile) return Qv_DoNewImageReq(0);
+  return Qv__LoadImage(nullptr, nullptr, 0, 0x200);
+}
+
+void SetSlotImage(const Targets &t, bool alpha, bool fromFile) {
+  Qv_Image *p = t.paint.get();
+  if (!p) return;
+  Qv_Image *image = AskForImage(fromFile);
+  if (!image) return;
+  Qv_DoImageMethod(p, alpha ? Qv_SetAlphaImage : Qv_SetSecondaryImage, image);
+  if (fromFile) Qv_DoImageMethod(t.image.get(), Qv_SetCurrentLayer, p);
+}
+
+void CloseSlotImage(Qv_ImageRef slot) {
+  if (!slot || !Confirmed(243, "Close this image?")) return;
+  Qv_Image *record = slot.get();
+  slot.Reset();
+  Qv_DisposeImageObject(record);
+}
+
+// Moves the paint layer's coverage into an alpha image of its own (made
+// when it has none) and clears the layer.
+void LayerToAlpha(const Targets &t) {
+  Qv_Image *a = t.image.get(), *p = t.paint.get();
+  if (!p) return;
+  Qv_Image *alpha = p->alpha_image;
+  if (!alpha) {
+    alpha = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
+    if (!alpha) return;
+    if (!Qv_AllocImage(alpha, p->width, p->height, a->depth, 0) ||
+        !Qv_DoImageMethod(alpha, Qv_NewLayer, QvImageKind_PaintLayer, p->width, p->height, p->depth)) {
+      Qv_DisposeImageObject(alpha);
+      return;
+    }
+    Qv_DoImageMethod(alpha->paint_layer, Qv_SetLayerMode, "Paint");
+    Qv_AddImageToList(alpha);
+    Qv_DoImageMethod(p, Qv_SetAlphaImage, alpha);
+  }
+  Qv_BlitImageToImage(alpha, 0, 0, p, 0, 0, LONG(p->width), LONG(p->height), 255, 0);
+  Qv_ModifiedAllImageData(alpha);
+  Qv_DoImageMethod(a, Qv_ClearLayer, p);
+}
+
+void AlphaToLayer(const Targets &t) {
+  Qv_Image *p = t.paint.get();
+  if (!p || !p->alpha_image) return;
+  Qv_ImageRef alpha = Pin(p->alpha_image);
+  if (!alpha) return;
+  Qv_BlitImageToImage(p, 0, 0, alpha.get(), 0, 0, LONG(p->width), LONG(p->height), 255, 0);
+  Qv_DoImageMethod(p, Qv_SetAlphaImage, 0);
+  Qv_Image *record = alpha.get();
+  alpha.Reset();
+  Qv_DisposeImageObject(record);
+  Qv_ModifiedAllImageData(p);
+}
+
+// The painted part of the paint layer becomes an image layer of the pixels
+// under it, weighted by the painted coverage; the paint is cleared.
+void CutToLayer(const Targets &t) {
+  Qv_Image *a = t.image.get(), *p = t.paint.get();
+  if (!p) return;
+  LONG x = 0, y = 0, w = 0, h = 0;
+  if (!Qv__GetPaintLayerBoundingBox(p, &x, &y, &w, &h) || w <= 0 || h <= 0) return;
+  auto *n = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_ImageLayer, w, h, 8));
+  if (!n) return;
+  Qv_DoImageMethod(n, Qv_HideLayer);
+  if (n->inner_layer) Qv_BlitImageToImage(n->inner_layer, 0, 0, p, x, y, w, h, 255, 0);
+  Qv_DoImageMethod(a, Qv_ClearLayer, p);
+  Qv_BlitImageToImage(n, 0, 0, a, p->pos.x + x, p->pos.y + y, w, h, 255, 0);
+  if (n->inner_layer) Qv_MultiplyImageByImage(n, 0, 0, n->inner_layer, 0, 0, w, h);
+  Qv_CopyImageToUndoData(n, 0, 0, w - 1, h - 1, 0, 0);
+  Qv_DoImageMethod(n, Qv_MoveLayer, p->pos.x + x, p->pos.y + y, w, h);
+  Qv_DoImageMethod(n, Qv_ShowLayer);
+  Qv_ModifiedAllImageData(n);
+}
+
+// A new paint layer with a copy of L's pixels, below L; L stays current.
+// The copy is the new layer's own, so disposing either leaves the other
+// whole.
+void LayerFromData(const Targets &t) {
+  Qv_Image *a = t.image.get(), *l = t.layer.get();
+  if (!l) return;
+  auto *n = reinterpret_cast<Qv_Image *>(
+      Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_PaintLayer, a->width, a->height, 8));
+  if (!n) return;
+  Qv_BlitImageToImage(n, 0, 0, l, 0, 0, LONG(std::min(n->width, l->width)), LONG(std::min(n->height, l->height)),
+                      255, 0);
+  Qv_DoImageMethod(n, Qv_LowerLayer);
+  Qv_DoImageMethod(a, Qv_SetCurrentLayer, l);
+  Qv_ModifiedAllImageData(l);
+  Qv_ModifiedAllImageData(n);
+}
+
+void ToggleAutoRedo(const Targets &t) {
+  if (!Qv_ImageBase) return;
+  std::atomic_ref<ULONG> autoRedo(Qv_ImageBase->AutoRedo);
+  if (autoRedo.exchange(autoRedo.load() ? 0 : 1) == 0 && t.layer)
+    Qv_DoImageMethod(t.target.get(), Qv_RefixLayer, t.layer.get());
+}
+
+// The camera plug-in is tried first, so that a missing one is told.
+void CaptureHDR() {
+  const ULONG plugin = Qv_CreateObject("CanonQVIO");
+  if (!plugin) {
+    Qv_MessageBoxA("Vellichrome",
+                   "The Canon camera plug-in cannot be found. Was it installed with Vellichrome?", 2);
+    return;
+  }
+  Qv_DisposeObject(plugin);
+  if (const ULONG capture = Qv_CreateObject("CanonCaptureQVIO")) {
+    Qv__LoadImage(nullptr, nullptr, capture, 0);
+    Qv_DisposeObject(capture);
+  }
+}
+
+bool LayerDataCommand(ULONG id, Targets &t) {
+  Qv_Image *l = t.layer.get();
+  switch (id) {
+    case MENU_LAYER_TO_ORIGIN:
+      if (l) PlaceLayer(t, 0, 0);
+      return true;
+    case MENU_LAYER_CENTRE:
+      if (l && t.target)
+        PlaceLayer(t, (LONG(t.target->width) - l->pos.width) / 2, (LONG(t.target->height) - l->pos.height) / 2);
+      return true;
+    case MENU_LAYER_TO_ALPHA: LayerToAlpha(t); return true;
+    case MENU_ALPHA_TO_LAYER: AlphaToLayer(t); return true;
+    case MENU_CUT_TO_LAYER: CutToLayer(t); return true;
+    case MENU_LAYER_FROM_DATA: LayerFromData(t); return true;
+    case MENU_AUTO_REDO: ToggleAutoRedo(t); return true;
+    case MENU_SAVE_PAINT_LAYER: Qv_DoAsyncImageMethod(t.paint.get(), Qv_SaveImageAs, 0); return true;
+    case MENU_NEW_ALPHA: SetSlotImage(t, true, false); return true;
+    case MENU_LOAD_ALPHA: SetSlotImage(t, true, true); return true;
+    case MENU_NEW_SECONDARY: SetSlotImage(t, false, false); return true;
+    case MENU_LOAD_SECONDARY: SetSlotImage(t, false, true); return true;
+    case MENU_SAVE_ALPHA:
+      if (t.paint) Qv_DoAsyncImageMethod(t.paint->alpha_image, Qv_SaveImageAs, 0);
+      return true;
+    case MENU_SAVE_SECONDARY:
+      if (t.paint) Qv_DoAsyncImageMethod(t.paint->secondary_image, Qv_SaveImageAs, 0);
+      return true;
+    case MENU_CLOSE_ALPHA: CloseSlotImage(Pin(t.paint ? t.paint->alpha_image : nullptr)); return true;
+    case MENU_CLOSE_SECONDARY: CloseSlotImage(Pin(t.paint ? t.paint->secondary_image : nullptr)); return true;
+    default: return false;
+  }
+}
+
+bool HelpCommand(ULONG id) {
+  switch (id) {
+    case MENU_QUICK_TOUR:
+    case MENU_HELP_CONTENTS:
+    case MENU_HELP_INDEX:
+    case MENU_HELP_SEARCH:
+    case MENU_TUTORIALS:
+    case 127:
+    case 128: Qv__ShowHelp(nullptr, id); return true;
+    case MENU_ABOUT: Qv__AboutVellichrome(); return true;
+    case MENU_SNAP_TO_GRID: Qv_ShowSnapToGridReq(); return true;
+    case MENU_SHOW_GRID: ToggleGrid(); return true;
+    case MENU_SELECTION_OVERLAY:
+      if (Qv_ImageBase) Qv_ImageBase->ShowSelectionOutline = Qv_ImageBase->ShowSelectionOutline ? 0 : 1;
+      return true;
+    default: return false;
+  }
+}
+
+void OnScreenMenuPick(IPTR, ULONG, ULONG, IPTR *values) {
+  if (values) Qv_MenuFunc(Qv_MenuTarget::Image, Qv_Low32(values[0]));
+}
+
+}  // namespace
+
+ULONG Qv_MenuFunc(Qv_MenuTarget kind, ULONG id) {
+  if (id < Qv_FirstMenuCommand || id > Qv_LastMenuCommand) return 0;
+  // Commands that need no image come first.
+  if (FileCommand(id) || HelpCommand(id)) return 1;
+  Targets t = FindTargets(kind);
+  if (!t.image) return 0;
+  if (TargetFileCommand(id, t)) return 1;
+  return (EditCommand(id, t) || ImageCommand(id, t) || ActiveImageCommand(id, t) || LayerCommand(id, t) ||
+          LayerDataCommand(id, t))
+             ? 1
+             : 0;
+}
+
+void Qv_RegisterMenuDispatcher(ULONG screen) {
+  Qv_AddCallBackNotify(screen, Qv_ScreenMenuPick, Qv_EveryValue, OnScreenMenuPick, 0);
+}

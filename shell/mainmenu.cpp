@@ -1,0 +1,467 @@
+// The menu tables and their builder; see mainmenu.h.
+#include "shell/mainmenu.h"
+
+#include <map>
+#include <mutex>
+#include <span>
+
+#include "Qv/Catalog.h"
+#include "Qv/Group.h"
+#include "Qv/Menu.h"
+#include "Qv/MenuItem.h"
+#include "Qv/PopUp.h"
+#include "Qv/Screen.h"
+#include "Qv/ShortcutKeys.h"
+#include "Qv/Space.h"
+#include "Qv/main.h"
+#include "Vls/ImageView.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
+#include "shell/MenuFunc.h"
+
+namespace {
+
+constexpr ULONG kLiteral = ~0u;  // the label is the literal text
+
+// One row of a menu table: an item (id), a sub-menu (children) or a
+// separator (neither).
+struct Entry {
+  ULONG id;
+  ULONG catalog;
+  const char *text;  // literal label, or the catalog entry's fallback
+  char shortcut;     // Ctrl + this letter chooses it, 0 for none
+  std::span<const Entry> children;
+};
+
+constexpr Entry Item(ULONG id, ULONG catalog, const char *fallback, char shortcut = 0) {
+  return {id, catalog, fallback, shortcut, {}};
+}
+constexpr Entry Literal(ULONG id, const char *text, char shortcut = 0) { return {id, kLiteral, text, shortcut, {}}; }
+constexpr Entry Sub(ULONG catalog, const char *fallback, std::span<const Entry> children) {
+  return {0, catalog, fallback, 0, children};
+}
+constexpr Entry LiteralSub(const char *text, std::span<const Entry> children) {
+  return {0, kLiteral, text, 0, children};
+}
+constexpr Entry kSeparator{0, kLiteral, nullptr, 0, {}};
+
+constexpr Entry kAcquire[] = {
+    Literal(MENU_ASSEMBLE_HDR, "Assemble HDR Image from Multiple Exposures..."),
+    Literal(MENU_CAPTURE_HDR, "Capture HDR Image from USB Tethered Canon G2/S30/S40 Camera..."),
+    kSeparator,
+    Item(MENU_SCREEN_GRAB, 351, "Screen Grab"),
+    kSeparator,
+    Literal(MENU_TWAIN_ACQUIRE, "From TWAIN Source..."),
+    Literal(MENU_TWAIN_SELECT, "Select Source..."),
+};
+
+constexpr Entry kFileMenu[] = {
+    Item(MENU_NEW, 185, "New...", 'n'),
+    Item(MENU_OPEN, 187, "Open...", 'o'),
+    Item(MENU_BROWSE, 416, "Browse...", 'b'),
+    Literal(MENU_OPEN_SEQUENCE, "Open Image Sequence..."),
+    Item(MENU_SAVE, 188, "Save", 's'),
+    Item(MENU_SAVE_AS, 341, "Save As..."),
+    Item(MENU_SAVE_COPY_AS, 342, "Save a Copy As..."),
+    Item(MENU_SAVE_FOR_WEB, 365, "Save for the Web..."),
+    Item(MENU_REVERT, 189, "Revert"),
+    kSeparator,
+    Sub(350, "Acquire", kAcquire),
+    kSeparator,
+    Item(MENU_PAGE_SETUP, 393, "Page Setup..."),
+    Item(MENU_PRINT, 394, "Print...", 'p'),
+    kSeparator,
+    Item(MENU_CLOSE, 195, "Close"),
+    Item(MENU_CLOSE_ALL, 260, "Close All"),
+    kSeparator,
+    Item(MENU_BATCH, 375, "Batch Convert..."),
+    kSeparator,
+    Item(MENU_PREFERENCES, 194, "Preferences..."),
+    Literal(MENU_COLOUR_MANAGEMENT, "Colour Management..."),
+    kSeparator,
+    Literal(MENU_CHECK_UPDATES, "Check for Updates..."),
+    kSeparator,
+    Item(MENU_QUIT, 197, "Quit"),
+};
+
+constexpr Entry kEditMenu[] = {
+    Literal(MENU_UNDO, "Undo", 'z'),
+    Literal(MENU_REDO, "Redo"),
+    kSeparator,
+    Literal(MENU_COPY_IMAGE, "Copy Image to Clipboard", 'c'),
+    Literal(MENU_PASTE_IMAGE, "Paste Image from Clipboard", 'v'),
+    kSeparator,
+    Item(MENU_CUT_TO_LAYER, 440, "Cut to Layer"),
+    // Commands with no other way in.
+    kSeparator,
+    Literal(MENU_SELECT_ALL, "Select All"),
+    Literal(MENU_SELECT_NONE, "Select None"),
+    Literal(MENU_INVERT_SELECTION, "Invert Selection"),
+    Literal(MENU_SELECTION_OVERLAY, "Show Selection Overlay"),
+};
+
+constexpr Entry kImageScale[] = {Item(MENU_SCALE, 217, "Scale..."), Item(MENU_HALF_SIZE, 218, "Half Size"),
+                                 Item(MENU_DOUBLE_SIZE, 219, "Double Size")};
+constexpr Entry kImageRotate[] = {Item(MENU_TRANSFORM, 252, "Transform..."),
+                                  Item(MENU_ROTATE_270, 249, "Rotate 90 Left"),
+                                  Item(MENU_ROTATE_180, 251, "Rotate 180"),
+                                  Item(MENU_ROTATE_90, 250, "Rotate 90 Right")};
+constexpr Entry kImageFill[] = {Item(MENU_FILL_BLACK, 222, "Black"), Item(MENU_FILL_WHITE, 223, "White"),
+                                Item(MENU_FILL_COLOUR, 224, "Colour")};
+
+constexpr Entry kImageMenu[] = {
+    Sub(216, "Size", kImageScale),
+    Sub(247, "Rotate", kImageRotate),
+    Sub(221, "Fill", kImageFill),
+    Item(MENU_INVERT, 215, "Invert"),
+    Item(MENU_ADD_SPACE, 336, "Add Space..."),
+    Item(MENU_DUPLICATE, 133 == 0 ? 0 : 190, "Duplicate"),
+    kSeparator,
+    Literal(MENU_CONVERT_HDR, "Convert to/from High Dynamic Range..."),
+    kSeparator,
+    // Commands with no other way in.
+    Literal(MENU_CROP, "Crop..."),
+    Literal(MENU_ADJUST_COLOURS, "Adjust Colours..."),
+    Literal(MENU_UNSHARP_MASK, "Unsharp Mask..."),
+    Literal(MENU_LEVELS, "Levels..."),
+    Literal(MENU_HISTOGRAM, "Histogram..."),
+    kSeparator,
+    Item(MENU_SNAP_TO_GRID, 406, "Snap to Grid..."),
+    Item(MENU_SHOW_GRID, 405, "Show Grid"),
+    kSeparator,
+    Literal(MENU_IMAGE_INFO, "Image Information..."),
+    kSeparator,
+    Item(MENU_NEW_VIEW, 191, "New View"),
+    Item(MENU_VIEW_MODE, 193, "Hide View"),
+    Item(MENU_VIEW_COMMAND, 285, "Fit View"),
+};
+
+constexpr Entry kLayerNew[] = {Item(MENU_NEW_PAINT_LAYER, 2, "Paint Layer"),
+                               Item(MENU_NEW_IMAGE_LAYER, 3, "Image Layer")};
+constexpr Entry kLayerScale[] = {Item(MENU_LAYER_SCALE, 217, "Scale..."),
+                                 Item(MENU_LAYER_HALF_SIZE, 218, "Half Size"),
+                                 Item(MENU_LAYER_DOUBLE_SIZE, 219, "Double Size")};
+constexpr Entry kLayerOrder[] = {Item(MENU_LAYER_TO_TOP, 199, "To Top"), Item(MENU_LAYER_RAISE, 200, "Raise"),
+                                 Item(MENU_LAYER_LOWER, 201, "Lower"), Item(MENU_LAYER_TO_BOTTOM, 202, "To Bottom")};
+constexpr Entry kLayerPlace[] = {Item(MENU_LAYER_TO_ORIGIN, 204, "To Origin"),
+                                 Item(MENU_LAYER_CENTRE, 205, "Centre")};
+
+constexpr Entry kLayerMenu[] = {
+    Sub(186, "New", kLayerNew),
+    kSeparator,
+    Sub(216, "Size", kLayerScale),
+    kSeparator,
+    Sub(198, "Order", kLayerOrder),
+    Sub(203, "Position", kLayerPlace),
+    kSeparator,
+    Item(MENU_LAYER_TO_ALPHA, 262, "Layer to Alpha"),
+    Item(MENU_ALPHA_TO_LAYER, 263, "Alpha to Layer"),
+    Item(MENU_INVERT_ALPHA, 287, "Invert Alpha"),
+    kSeparator,
+    Item(MENU_CLEAR_LAYER, 221, "Clear"),
+    Item(MENU_INVERT_LAYER, 215, "Invert"),
+    kSeparator,
+    Item(MENU_FIX, 207, "Fix"),
+    Item(MENU_FIX_2, 208, "Fix Variant"),
+    Item(MENU_FIX_VARIANT, 206, "Flatten"),
+    kSeparator,
+    Item(MENU_SHOW_HIDE_LAYER, 210, "Hide Layer"),
+    Literal(MENU_PRESERVE_TRANSPARENCY, "Preserve Transparency"),
+    kSeparator,
+    Item(MENU_DELETE_LAYER, 211, "Delete"),
+};
+
+constexpr Entry kHelpMenu[] = {
+    Literal(MENU_QUICK_TOUR, "Quick Tour..."),
+    Literal(MENU_HELP_CONTENTS, "Contents..."),
+    Literal(MENU_HELP_SEARCH, "Search..."),
+    Literal(MENU_HELP_INDEX, "Index"),
+    kSeparator,
+    Literal(MENU_TUTORIALS, "Tutorials..."),
+    kSeparator,
+    Literal(MENU_TIP_OF_THE_DAY, "Tip of the Day..."),
+    kSeparator,
+    Item(MENU_ABOUT, 175, "About Vellichrome..."),
+};
+
+constexpr Entry kAlphaMenu[] = {Item(MENU_NEW_ALPHA, 185, "New..."), Item(MENU_LOAD_ALPHA, 187, "Open..."),
+                                Item(MENU_SAVE_ALPHA, 188, "Save"), kSeparator,
+                                Item(MENU_CLOSE_ALPHA, 195, "Close")};
+constexpr Entry kSecondaryMenu[] = {Item(MENU_NEW_SECONDARY, 185, "New..."),
+                                    Item(MENU_LOAD_SECONDARY, 187, "Open..."),
+                                    Item(MENU_SAVE_SECONDARY, 188, "Save"), kSeparator,
+                                    Item(MENU_CLOSE_SECONDARY, 195, "Close")};
+constexpr Entry kImagePanelTail[] = {kSeparator, Item(MENU_CLOSE, 195, "Close")};
+
+// Greyed while no image is active (Close All has its own rule).
+constexpr ULONG kNeedImage[] = {MENU_SAVE,  MENU_SAVE_AS, MENU_SAVE_COPY_AS, MENU_SAVE_FOR_WEB,
+                                MENU_REVERT, MENU_CLOSE,  MENU_PRINT,        MENU_PAGE_SETUP,
+                                MENU_UNDO,   MENU_REDO,   MENU_COPY_IMAGE,   MENU_CUT_TO_LAYER};
+
+// The items made, by command id, and their state; under `lock`.
+struct MenuState {
+  std::mutex lock;
+  ULONG bar = 0, imageMenu = 0, layerMenu = 0;
+  bool full = true;
+  std::multimap<ULONG, ULONG> items;  // id -> MenuItem
+  std::map<ULONG, bool> greyed;
+};
+
+MenuState &State() {
+  static MenuState state;
+  return state;
+}
+
+const char *LabelOf(const Entry &e) {
+  return e.catalog == kLiteral ? e.text : Qv_GetCatalogString(e.catalog, e.text);
+}
+
+// The chosen item of a menu goes to the dispatcher with the menu's target.
+void OnMenuChoice(IPTR target, ULONG, ULONG, IPTR *values) {
+  const ULONG item = values ? Qv_Low32(values[0]) : 0;
+  if (!item) return;
+  Qv_MenuFunc(static_cast<Qv_MenuTarget>(target), Qv_Low32(Qv_DoMethod(item, Qv_GetUserData)));
+}
+
+ULONG MakeSeparator() {
+  return Qv_CreateObject("Space", Qv_SetObjectHeight, 4, Qv_SetSpaceSeparator, 1);
+}
+
+bool AddEntries(ULONG parent, std::span<const Entry> entries);
+
+ULONG MakeEntry(const Entry &e) {
+  if (!e.text && e.children.empty()) return MakeSeparator();
+  const ULONG item = Qv_CreateObject("MenuItem", Qv_SetMenuItemText, LabelOf(e));
+  if (!item) return 0;
+  if (!e.children.empty()) {
+    if (!AddEntries(item, e.children)) {
+      Qv_DisposeObject(item);
+      return 0;
+    }
+    return item;
+  }
+  Qv_DoMethod(item, Qv_SetUserData, e.id);
+  if (e.shortcut) Qv_DoMethod(item, Qv_SetMenuItemShortcut, e.shortcut);
+  MenuState &s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.items.emplace(e.id, item);
+  if (s.greyed[e.id]) Qv_DoMethod(item, Qv_DisableObject);
+  return item;
+}
+
+bool AddEntries(ULONG parent, std::span<const Entry> entries) {
+  for (const Entry &e : entries) {
+    const ULONG member = MakeEntry(e);
+    if (!member) return false;
+    if (!Qv_DoMethod(parent, Qv_AddTail, member)) {
+      Qv_DisposeObject(member);
+      return false;
+    }
+  }
+  return true;
+}
+
+ULONG MakeMenu(ULONG catalog, const char *fallback, std::span<const Entry> entries) {
+  const char *title = catalog == kLiteral ? fallback : Qv_GetCatalogString(catalog, fallback);
+  const ULONG menu = Qv_CreateObject("Menu", Qv_SetMenuItemText, title);
+  if (!menu) return 0;
+  if (!AddEntries(menu, entries)) {
+    Qv_DisposeObject(menu);
+    return 0;
+  }
+  Qv_AddCallBackNotify(menu, Qv_ClosePopUp, Qv_EveryValue, OnMenuChoice, IPTR(Qv_MenuTarget::Image));
+  return menu;
+}
+
+// F1 opens the help contents from every window, as a menu pick on the
+// screen (the letter shortcuts come with their items). The bar is built
+// once a run, and so the shortcut is registered once.
+void RegisterHelpKey(ULONG screen) {
+  Qv_AddGlobalShortcutKey(Qv_KeyF1, 0, 0, screen, 2, Qv_ScreenMenuPick, MENU_HELP_CONTENTS);
+}
+
+bool ImagesListed() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base) return false;
+  ObtainSemaphore(&base->ListLock);
+  const bool any = first_image(base) != nullptr;
+  ReleaseSemaphore(&base->ListLock);
+  return any;
+}
+
+// The root image tells of every change of the active image and of its
+// current layer; the items follow.
+void OnActiveImage(IPTR, ULONG, ULONG, IPTR *values) {
+  if (values && values[0]) {
+    Qv_SetMenuImageState();
+  } else {
+    Qv_SetMenuNoImageState(ImagesListed());
+  }
+}
+
+void OnCurrentLayer(IPTR, ULONG, ULONG, IPTR *values) {
+  Qv_ImageRef layer = values ? Qv_ImageFromHandle(Qv_GetImageHandle(reinterpret_cast<Qv_Image *>(values[0])))
+                             : Qv_ImageRef();
+  if (!layer) return;
+  Qv_Image *owner = layer->owner ? layer->owner : layer.get();
+  const Qv_ImageView *view = owner->current_view.load();
+  const bool imageLayer = layer->kind == QvImageKind_ImageLayer;
+  const bool preserve = imageLayer && Qv_DoImageMethod(layer.get(), Qv_GetPreserveTransparency) != 0;
+  Qv_UpdateLayerMenuItems(layer->visible != 0, view && view->window_open, imageLayer, preserve);
+}
+
+void FollowActiveImage() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  const ULONG root = base ? Qv_GetImageHandle(base->RootImage) : 0;
+  if (!root) return;
+  Qv_AddCallBackNotify(root, Qv_SetActiveImage, Qv_EveryValue, OnActiveImage, 0);
+  Qv_AddCallBackNotify(root, Qv_SetCurrentLayer, Qv_EveryValue, OnCurrentLayer, 0);
+}
+
+void ShowMenus(MenuState &s, bool full) {
+  if (s.full == full || !s.imageMenu) return;
+  s.full = full;
+  const ULONG method = full ? Qv_ShowObject : Qv_HideObject;
+  Qv_DoMethod(s.imageMenu, method);
+  Qv_DoMethod(s.layerMenu, method);
+}
+
+}  // namespace
+
+ULONG Qv__BuildMainMenus(ULONG screen) {
+  MenuState &s = State();
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.bar) return s.bar;
+  }
+  const ULONG bar = Qv_CreateObject("MenuBar");
+  if (!bar) return 0;
+  const ULONG file = MakeMenu(360, "File", kFileMenu);
+  const ULONG edit = MakeMenu(414, "Edit", kEditMenu);
+  const ULONG image = MakeMenu(0, "Image", kImageMenu);
+  const ULONG layer = MakeMenu(1, "Layer", kLayerMenu);
+  const ULONG help = MakeMenu(274, "Help", kHelpMenu);
+  for (ULONG menu : {file, edit, image, layer, help}) {
+    if (!menu || !Qv_DoMethod(bar, Qv_AddTail, menu)) {
+      Qv_DisposeObject(bar);
+      // Menus the bar took went with it; the rest are disposed here.
+      bool added = true;
+      for (ULONG m : {file, edit, image, layer, help}) {
+        if (m == menu) added = false;
+        if (m && !added) Qv_DisposeObject(m);
+      }
+      return 0;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    s.bar = bar;
+    s.imageMenu = image;
+    s.layerMenu = layer;
+    s.full = true;
+  }
+  FollowActiveImage();
+  if (screen) {
+    RegisterHelpKey(screen);
+    Qv_RegisterMenuDispatcher(screen);
+  }
+  Qv_SetMenuNoImageState(ImagesListed());
+  return bar;
+}
+
+ULONG Qv_GetMainMenuBar() {
+  MenuState &s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.bar;
+}
+
+void Qv__ForgetMainMenus() {
+  MenuState &s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.bar = s.imageMenu = s.layerMenu = 0;
+  s.items.clear();
+  s.greyed.clear();
+  s.full = true;
+}
+
+ULONG Qv_BuildPanelMenu(ULONG popup, Qv_MenuTarget target) {
+  bool made = false;
+  switch (target) {
+    case Qv_MenuTarget::Image: made = AddEntries(popup, kImageMenu) && AddEntries(popup, kImagePanelTail); break;
+    case Qv_MenuTarget::Layer: made = AddEntries(popup, kLayerMenu); break;
+    case Qv_MenuTarget::Alpha: made = AddEntries(popup, kAlphaMenu); break;
+    case Qv_MenuTarget::Secondary: made = AddEntries(popup, kSecondaryMenu); break;
+  }
+  Qv_AddCallBackNotify(popup, Qv_ClosePopUp, Qv_EveryValue, OnMenuChoice, IPTR(target));
+  return made;
+}
+
+std::vector<ULONG> Qv_MenuItemsOf(ULONG id) {
+  MenuState &s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  std::vector<ULONG> found;
+  for (auto [at, end] = s.items.equal_range(id); at != end; ++at) found.push_back(at->second);
+  return found;
+}
+
+void Qv_SetMenuCommandEnabled(ULONG id, bool enabled) {
+  MenuState &s = State();
+  std::vector<ULONG> items;
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    bool &greyed = s.greyed[id];
+    if (greyed == !enabled) return;
+    greyed = !enabled;
+    for (auto [at, end] = s.items.equal_range(id); at != end; ++at) items.push_back(at->second);
+  }
+  // The toolkit counts disables: each change is made once.
+  for (ULONG item : items) Qv_DoMethod(item, enabled ? Qv_EnableObject : Qv_DisableObject);
+}
+
+bool Qv_IsMenuCommandEnabled(ULONG id) {
+  MenuState &s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  const auto at = s.greyed.find(id);
+  return at == s.greyed.end() || !at->second;
+}
+
+void Qv_SetMenuCommandChecked(ULONG id, bool checked) {
+  for (ULONG item : Qv_MenuItemsOf(id))
+    Qv_DoMethod(item, Qv_SetMenuItemCheck, checked ? Qv_MenuItemChecked : Qv_MenuItemCheckable);
+}
+
+void Qv_SetMenuCommandLabel(ULONG id, const char *label) {
+  for (ULONG item : Qv_MenuItemsOf(id)) Qv_DoMethod(item, Qv_SetMenuItemText, label);
+}
+
+void Qv_SetMenuNoImageState(bool imagesListed) {
+  for (ULONG id : kNeedImage) Qv_SetMenuCommandEnabled(id, false);
+  Qv_SetMenuCommandEnabled(MENU_CLOSE_ALL, imagesListed);
+  MenuState &s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  ShowMenus(s, false);
+}
+
+void Qv_SetMenuImageState() {
+  for (ULONG id : kNeedImage) Qv_SetMenuCommandEnabled(id, true);
+  Qv_SetMenuCommandEnabled(MENU_CLOSE_ALL, true);
+  MenuState &s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  ShowMenus(s, true);
+}
+
+bool Qv_MainMenuIsFull() {
+  MenuState &s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.full;
+}
+
+void Qv_UpdateLayerMenuItems(bool layerShown, bool viewOpen, bool imageLayer, bool preserveTransparency) {
+  Qv_SetMenuCommandLabel(MENU_SHOW_HIDE_LAYER, layerShown ? Qv_GetCatalogString(210, "Hide Layer")
+                                                          : Qv_GetCatalogString(209, "Show Layer"));
+  Qv_SetMenuCommandLabel(MENU_VIEW_MODE, viewOpen ? Qv_GetCatalogString(193, "Hide View")
+                                                  : Qv_GetCatalogString(192, "Show View"));
+  Qv_SetMenuCommandEnabled(MENU_PRESERVE_TRANSPARENCY, imageLayer);
+  Qv_SetMenuCommandChecked(MENU_PRESERVE_TRANSPARENCY, imageLayer && preserveTransparency);
+}

@@ -1,0 +1,241 @@
+// The main menu bar, the panel menus and the command dispatcher, on the
+// whole program started headless.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "Qv/Menu.h"
+#include "Qv/MenuItem.h"
+#include "Qv/ShortcutKeys.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
+#include "shell/MenuFunc.h"
+#include "shell/mainmenu.h"
+#include "shell_testutil.h"
+
+namespace {
+
+class MenuCommands : public shelltest::ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    bar = Qv__BuildMainMenus(screen);
+    ASSERT_NE(bar, 0u);
+  }
+  void TearDown() override {
+    for (Qv_Image *image : images) Qv_DisposeImageObject(image);
+    Qv_DisposeObject(bar);
+    Qv__ForgetMainMenus();
+    // The program frees its shortcuts at its end; each test here is a run.
+    Qv_FreeGlobalShortcutKeys();
+    ProgramFixture::TearDown();
+  }
+  // A listed, active 24-bit image with one paint layer as current layer.
+  Qv_Image *ActiveImage(ULONG width, ULONG height) {
+    auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
+    if (!image || !Qv_AllocImage(image, width, height, 24, 0)) return nullptr;
+    Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, width, height, 8);
+    Qv_AddImageToList(image);
+    Qv__SetActiveImage(image);
+    images.push_back(image);
+    return image;
+  }
+  ULONG bar = 0;
+  std::vector<Qv_Image *> images;
+};
+
+// What needs an image is grey without one, and the bar shows File, Edit
+// and Help only; an active image enables them and shows Image and Layer.
+TEST_F(MenuCommands, NoImageStateGreysExactlyWhatNeedsAnImage) {
+  const std::vector<ULONG> needImage = {MENU_SAVE,  MENU_SAVE_AS, MENU_SAVE_COPY_AS, MENU_SAVE_FOR_WEB,
+                                        MENU_REVERT, MENU_CLOSE,  MENU_PRINT,        MENU_PAGE_SETUP,
+                                        MENU_UNDO,   MENU_REDO,   MENU_COPY_IMAGE,   MENU_CUT_TO_LAYER,
+                                        MENU_CLOSE_ALL};
+  for (ULONG id = Qv_FirstMenuCommand; id <= Qv_LastMenuCommand; ++id) {
+    const bool grey = std::count(needImage.begin(), needImage.end(), id) != 0;
+    EXPECT_EQ(Qv_IsMenuCommandEnabled(id), !grey) << id;
+    for (ULONG item : Qv_MenuItemsOf(id))
+      EXPECT_EQ(Qv_DoMethod(item, Qv_GetDisableCount) != 0, grey) << id;
+  }
+  EXPECT_FALSE(Qv_MainMenuIsFull());
+  // Close All stays while the list holds an image.
+  Qv_SetMenuNoImageState(true);
+  EXPECT_TRUE(Qv_IsMenuCommandEnabled(MENU_CLOSE_ALL));
+  Qv_SetMenuImageState();
+  Qv_SetMenuImageState();  // idempotent: the toolkit counts disables
+  EXPECT_TRUE(Qv_MainMenuIsFull());
+  for (ULONG id : needImage)
+    for (ULONG item : Qv_MenuItemsOf(id)) EXPECT_EQ(Qv_DoMethod(item, Qv_GetDisableCount), 0) << id;
+}
+
+// Every command id offered by a menu is in the bar; the panel menus repeat
+// the Image and Layer menus and add their own; labels follow the layer.
+TEST_F(MenuCommands, BarAndPanelMenusCarryTheirIds) {
+  for (ULONG id : {MENU_NEW, MENU_OPEN, MENU_QUIT, MENU_UNDO, MENU_HALF_SIZE, MENU_SHOW_HIDE_LAYER,
+                   MENU_PRESERVE_TRANSPARENCY, MENU_ABOUT, MENU_ASSEMBLE_HDR, MENU_CROP, MENU_LEVELS})
+    EXPECT_EQ(Qv_MenuItemsOf(id).size(), 1u) << id;
+  const ULONG popups[] = {Qv_CreateObject("PopUp"), Qv_CreateObject("PopUp"), Qv_CreateObject("PopUp"),
+                          Qv_CreateObject("PopUp")};
+  for (ULONG k = 0; k < 4; ++k) EXPECT_TRUE(Qv_BuildPanelMenu(popups[k], Qv_MenuTarget(k)));
+  EXPECT_EQ(Qv_MenuItemsOf(MENU_SHOW_HIDE_LAYER).size(), 2u);
+  EXPECT_EQ(Qv_MenuItemsOf(MENU_CLOSE).size(), 2u);
+  EXPECT_EQ(Qv_MenuItemsOf(MENU_NEW_ALPHA).size(), 1u);
+  EXPECT_EQ(Qv_MenuItemsOf(MENU_CLOSE_SECONDARY).size(), 1u);
+  // A hidden layer: item 88 offers to show it, on the bar and the panel.
+  Qv_UpdateLayerMenuItems(false, true, false, false);
+  for (ULONG item : Qv_MenuItemsOf(MENU_SHOW_HIDE_LAYER))
+    EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(item, Qv_GetMenuItemText)), "Show Layer");
+  // Preserve transparency is grey and unchecked for a paint layer.
+  EXPECT_FALSE(Qv_IsMenuCommandEnabled(MENU_PRESERVE_TRANSPARENCY));
+  Qv_UpdateLayerMenuItems(true, true, true, true);
+  EXPECT_TRUE(Qv_IsMenuCommandEnabled(MENU_PRESERVE_TRANSPARENCY));
+  for (ULONG item : Qv_MenuItemsOf(MENU_PRESERVE_TRANSPARENCY))
+    EXPECT_EQ(Qv_DoMethod(item, Qv_GetMenuItemCheck), Qv_MenuItemChecked);
+  for (ULONG popup : popups) Qv_DisposeObject(popup);
+}
+
+// Without an image, commands that need one do nothing; ids out of range
+// and ids without a command do nothing either.
+TEST_F(MenuCommands, CommandsWithoutAnImageOrOutOfRangeDoNothing) {
+  for (ULONG id : {MENU_SAVE, MENU_HALF_SIZE, MENU_FILL_WHITE, MENU_UNDO, MENU_DELETE_LAYER, MENU_CLOSE,
+                   MENU_REVERT, MENU_INVERT_ALPHA})
+    EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, id), 0u) << id;
+  for (ULONG id : {0u, 50u, 179u, 58u, 72u, 99u, 150u, 176u})
+    EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, id), 0u) << id;
+  EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_CLOSE_ALL), 1u);  // an empty list: nothing asked
+}
+
+// Half Size divides toward zero and never goes below one pixel.
+TEST_F(MenuCommands, HalfSizeHalvesAndKeepsOnePixel) {
+  struct Case {
+    ULONG width, height, halfW, halfH;
+  } const cases[] = {{5, 4, 2, 2}, {1, 1, 1, 1}, {8, 3, 4, 1}};
+  for (const Case &c : cases) {
+    Qv_Image *image = ActiveImage(c.width, c.height);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_HALF_SIZE), 1u);
+    EXPECT_EQ(image->width, c.halfW) << c.width;
+    EXPECT_EQ(image->height, c.halfH) << c.height;
+  }
+}
+
+// Fill White fills the image white and clears the current layer, so the
+// white shows.
+TEST_F(MenuCommands, FillWhiteFillsTheImageAndClearsTheCurrentLayer) {
+  Qv_Image *image = ActiveImage(6, 5);
+  ASSERT_NE(image, nullptr);
+  Qv_Image *layer = image->current_layer;
+  ASSERT_NE(layer, nullptr);
+  layer->data_single[2][3] = 200;
+  EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_WHITE), 1u);
+  for (ULONG y = 0; y < 5; ++y)
+    for (ULONG x = 0; x < 6; ++x) {
+      EXPECT_EQ(image->undo_r[y][x], 255) << x << "," << y;
+      EXPECT_EQ(image->undo_b[y][x], 255) << x << "," << y;
+      EXPECT_EQ(layer->data_single[y][x], 0) << x << "," << y;
+    }
+}
+
+// Close All closes every listed image.
+TEST_F(MenuCommands, CloseAllEmptiesTheList) {
+  ASSERT_NE(ActiveImage(4, 4), nullptr);
+  ASSERT_NE(ActiveImage(3, 3), nullptr);
+  Qv_ImageBase->AskOnClose = 0;
+  images.clear();  // the command disposes them
+  EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_CLOSE_ALL), 1u);
+  ObtainSemaphore(&Qv_ImageBase->ListLock);
+  EXPECT_EQ(first_image(Qv_ImageBase), nullptr);
+  ReleaseSemaphore(&Qv_ImageBase->ListLock);
+}
+
+// The paint layer's coverage goes into an alpha image of its own and comes
+// back; the paint layer is clear meanwhile.
+TEST_F(MenuCommands, LayerToAlphaAndBack) {
+  Qv_Image *image = ActiveImage(6, 4);
+  ASSERT_NE(image, nullptr);
+  Qv_Image *paint = image->paint_layer;
+  ASSERT_NE(paint, nullptr);
+  paint->data_single[1][2] = 180;
+  EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_LAYER_TO_ALPHA), 1u);
+  ASSERT_NE(paint->alpha_image, nullptr);
+  EXPECT_EQ(paint->data_single[1][2], 0);
+  Qv_Image *alpha = paint->alpha_image;
+  EXPECT_EQ(alpha->width, 6u);
+  EXPECT_EQ(alpha->data_r[1][2], 180);
+  EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_ALPHA_TO_LAYER), 1u);
+  EXPECT_EQ(paint->alpha_image, nullptr);
+  EXPECT_EQ(paint->data_single[1][2], 180);
+}
+
+// Layer from data: the new layer holds a copy, below the current layer,
+// which stays current; disposing the new one leaves the old one whole.
+TEST_F(MenuCommands, LayerFromDataCopiesAndStandsAlone) {
+  Qv_Image *image = ActiveImage(5, 5);
+  ASSERT_NE(image, nullptr);
+  Qv_Image *layer = image->current_layer;
+  layer->data_single[4][4] = 77;
+  EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_LAYER_FROM_DATA), 1u);
+  EXPECT_EQ(image->current_layer, layer);
+  Qv_Image *copy = prev_layer(layer);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->data_single[4][4], 77);
+  EXPECT_NE(copy->data_single, layer->data_single);
+  Qv_DoImageMethod(image, Qv_DisposeLayer, copy);
+  EXPECT_EQ(layer->data_single[4][4], 77);
+}
+
+// The items follow the active image and its current layer as the root
+// image tells of them.
+TEST_F(MenuCommands, ItemsFollowTheActiveImageAndLayer) {
+  Qv_Image *image = ActiveImage(4, 4);
+  ASSERT_NE(image, nullptr);
+  Qv__SetActiveImage(nullptr);
+  Qv_Image *root = Qv_ImageBase->RootImage;
+  Qv_DoImageMethod(root, Qv_SetActiveImage, image);
+  EXPECT_TRUE(Qv_MainMenuIsFull());
+  EXPECT_TRUE(Qv_IsMenuCommandEnabled(MENU_SAVE));
+  Qv_DoImageMethod(image->current_layer, Qv_HideLayer);
+  Qv_DoImageMethod(image, Qv_SetCurrentLayer, image->current_layer);
+  for (ULONG item : Qv_MenuItemsOf(MENU_SHOW_HIDE_LAYER))
+    EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(item, Qv_GetMenuItemText)), "Show Layer");
+  EXPECT_FALSE(Qv_IsMenuCommandEnabled(MENU_PRESERVE_TRANSPARENCY));  // a paint layer
+  Qv_DoImageMethod(root, Qv_SetActiveImage, 0);
+  EXPECT_FALSE(Qv_MainMenuIsFull());
+  EXPECT_FALSE(Qv_IsMenuCommandEnabled(MENU_SAVE));
+  EXPECT_TRUE(Qv_IsMenuCommandEnabled(MENU_CLOSE_ALL));  // the list still holds the image
+}
+
+// The shortcut registered for a key, or null.
+const Qv_ShortcutKey *ShortcutFor(ULONG key) {
+  Qv_GlobalData *gd = Qv_GetGlobalData();
+  for (Node *node = gd->ShortcutKeys.lh_Head; node && node->ln_Succ; node = node->ln_Succ)
+    if (reinterpret_cast<Qv_ShortcutKey *>(node)->Key == key) return reinterpret_cast<Qv_ShortcutKey *>(node);
+  return nullptr;
+}
+
+// Each shortcut is registered once, on its item (Ctrl + the letter chooses
+// it from any window) or, for F1, as the help contents' menu pick on the
+// screen.
+TEST_F(MenuCommands, ShortcutsAreRegisteredOnceOnTheirItems) {
+  const struct {
+    ULONG key, id;
+  } keys[] = {{'N', MENU_NEW}, {'O', MENU_OPEN}, {'B', MENU_BROWSE}, {'S', MENU_SAVE},
+              {'P', MENU_PRINT}, {'Z', MENU_UNDO}, {'C', MENU_COPY_IMAGE}, {'V', MENU_PASTE_IMAGE}};
+  for (const auto &k : keys) {
+    const Qv_ShortcutKey *shortcut = ShortcutFor(k.key);
+    ASSERT_NE(shortcut, nullptr) << char(k.key);
+    EXPECT_EQ(Qv_MenuItemsOf(k.id), std::vector<ULONG>{shortcut->Target}) << char(k.key);
+  }
+  const Qv_ShortcutKey *f1 = ShortcutFor(Qv_KeyF1);
+  ASSERT_NE(f1, nullptr);
+  EXPECT_EQ(f1->Target, screen);
+  EXPECT_EQ(f1->Words[1], IPTR(MENU_HELP_CONTENTS));
+  Qv_GlobalData *gd = Qv_GetGlobalData();
+  int count = 0;
+  for (Node *node = gd->ShortcutKeys.lh_Head; node && node->ln_Succ; node = node->ln_Succ) ++count;
+  EXPECT_EQ(count, 9);
+}
+
+}  // namespace
