@@ -13,6 +13,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   libfontconfig-dev fonts-dejavu-core libx11-dev libxext-dev libxi-dev
   libxtst-dev libgtest-dev libbenchmark-dev xvfb x11-apps xauth
   libraw-dev)
+# Printing through CUPS and scanning through SANE.
+packages+=(libcups2-dev libsane-dev)
 # Tools no one here wrote that the tests read our files with and made the
 # format fixtures with ("test" only).
 test_packages=(netpbm libtiff-tools libvips-tools python3-pil
@@ -28,6 +30,8 @@ test_packages+=(imagemagick x11-apps xvfb)
 test_packages+=(libvips-dev)
 # GEGL's command-line tool: the noise, zoom and circular blur fixtures.
 test_packages+=(gegl)
+# SANE's command-line tool and its "test" scanner backend.
+test_packages+=(sane-utils libsane1)
 
 install_missing() {
   local missing=()
