@@ -18,9 +18,11 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "host/exec/types.h"
+#include "Vls/PlugIns/ImageControlPlugin.h"
 #include "shell/FileOpener.h"
 #include "shell/WorkArea.h"
 #include "shell/imagebase.h"
+#include "shell/mainmenu.h"
 
 namespace {
 
@@ -132,7 +134,7 @@ ULONG Qv_CreateMainToolbar(Qv_MainToolbar *bar) {
           Qv_TokenChild, "Window", Qv_SetWindowTitle, kProgramName, Qv_SetWindowType, Qv_WindowMain,
               Qv_SetGroupSpacing, 0, Qv_SetWindowX, 0, Qv_SetWindowY, 0, Qv_SetWindowDefaultH, 1,
               Qv_TokenStoreHandle, &bar->window,
-            Qv_TokenVGroup, Qv_SetGroupSpacing, 0,
+            Qv_TokenVGroup, Qv_SetGroupSpacing, 0, Qv_TokenStoreHandle, &bar->rows,
               Qv_TokenHGroup, Qv_SetGroupFrame, kToolbarFrame, Qv_SetGroupSameHeight, 1, Qv_SetGroupSpacing, 0,
                 Qv_TokenHGroup, Qv_SetGroupSameHeight, 1, Qv_SetGroupSpacing, 0,
                   Qv_TokenHGroup, Qv_SetGroupSpacing, 0, Qv_TokenStoreHandle, &bar->fileGroup, Qv_TokenEnd,
@@ -183,6 +185,23 @@ void Qv_WireMainToolbar(const Qv_MainToolbar &bar) {
                              Qv_DoAsyncImageMethod(Qv_ImageBase->RootImage, Qv_QuitProgram);
                          },
                          0);
+}
+
+// The panel menus of the image control panel are the menu bar's own tables.
+static ULONG FillImageControlMenu(ULONG popup, Qv_ImageControlMenu menu) {
+  return Qv_BuildPanelMenu(popup, static_cast<Qv_MenuTarget>(menu));
+}
+
+ULONG Qv_AddMainMenus(const Qv_MainToolbar &bar) {
+  Qv_SetImageControlMenuFiller(FillImageControlMenu);
+  const ULONG menus = Qv__BuildMainMenus(bar.screen);
+  if (!menus) return 0;
+  if (!Qv_DoMethod(bar.rows, Qv_InsertMember, menus, Qv_DoMethod(bar.rows, Qv_GetFirstItem))) {
+    Qv_DisposeObject(menus);
+    Qv__ForgetMainMenus();
+    return 0;
+  }
+  return menus;
 }
 
 LONG Qv_FitToolbarToScreen(const Qv_MainToolbar &bar, LONG width) {

@@ -20,6 +20,7 @@
 // The objects start-up keeps of the main window tree.
 struct Qv_MainToolbar {
   ULONG app = 0, screen = 0, window = 0;
+  ULONG rows = 0;  // the window's rows: the menu bar, then the toolbar
   ULONG fileGroup = 0, newButton = 0, openButton = 0, saveButton = 0;
   ULONG tools = 0;  // the group of the tools and the tool-like panels
   ULONG layers = 0;  // the layer buttons' group
@@ -52,6 +53,10 @@ ULONG Qv_CreateMainToolbar(Qv_MainToolbar *bar);
 // Connects the buttons to Qv__ToolbarEvent and the window's close request
 // to the quit question.
 void Qv_WireMainToolbar(const Qv_MainToolbar &bar);
+// Puts the menu bar above the toolbar, its choices and the screen's menu
+// picks going to the command dispatcher, and gives the image control panels
+// the same menus. The menu bar, or 0 when it could not be made.
+ULONG Qv_AddMainMenus(const Qv_MainToolbar &bar);
 // Fits the toolbar to a screen `width` pixels wide: below 800 the file
 // buttons are hidden; the window is as wide as the screen at its top edge;
 // from 821 the filler holds a space of width - 800. Returns that space's

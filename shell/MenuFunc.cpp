@@ -15,6 +15,10 @@
 #include "Vls/ImageView.h"
 #include "Vls/Qv/AssembleHDR.h"
 #include "Vls/Qv/BatchProcess.h"
+#include "Vls/Qv/PageSetup.h"
+#include "Vls/Qv/histogramrequester.h"
+#include "Vls/Qv/printing.h"
+#include "Vls/Qv/scanner.h"
 #include "Vls/ScaleRequester.h"
 #include "Vls/lib/convert/scale.h"
 #include "Vls/lib/record/image.h"
@@ -24,12 +28,14 @@
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/compose/below.h"
 #include "Vls/lib/compose/blit.h"
+#include "shell/ApplyModeReq.h"
 #include "shell/FileOpener.h"
 #include "shell/ImageInfoReq.h"
 #include "shell/SaveForWeb.h"
 #include "shell/UpdateCheck.h"
 #include "shell/NewImageReq.h"
 #include "shell/SmallRequesters.h"
+#include "shell/TransformReqs.h"
 #include "shell/help.h"
 #include "shell/mainmenu.h"
 
@@ -148,6 +154,19 @@ void Scale(Qv_Image *target, bool layer, ULONG width, ULONG height, bool ask) {
   Qv__ScaleImage(target, width ? width : 1, height ? height : 1, flags | kScaleRecorded);
 }
 
+ULONG ScaleFlags() { return Qv_ImageBase ? Qv_ImageBase->ScaleFlags : 0; }
+
+void Transform(Qv_Image *target, bool layer) {
+  LONG width = LONG(target->width), height = LONG(target->height), x = 0, y = 0, angle = 0, value1 = 0, value2 = 0;
+  ULONG flags = ScaleFlags() | (layer ? kScaleLayer : 0);
+  Qv_DoTransformRequestor(target, &width, &height, &x, &y, &angle, &value1, &value2, &flags);
+}
+
+// A quarter or half turn moves whole pixels: never smoothed.
+void Rotate(Qv_Image *target, LONG angle) {
+  Qv__TransformImage(target, 0, 0, 0, 0, angle, 0, 0, (ScaleFlags() & ~ULONG(QvScale_Smooth)) | QvScale_NotSmooth);
+}
+
 void Fill(const Targets &t, ULONG rgb) {
   Qv_DoImageMethod(t.target.get(), Qv_FillLayerData, rgb);
   Qv_DoImageMethod(t.layer.get(), Qv_FillLayerData, 0);
@@ -262,6 +281,10 @@ bool ImageCommand(ULONG id, const Targets &t) {
     case MENU_FILL_BLACK: Fill(t, 0); return true;
     case MENU_FILL_WHITE: Fill(t, 0xFFFFFF); return true;
     case MENU_FILL_COLOUR: Fill(t, GlobalColourBGR()); return true;
+    case MENU_TRANSFORM: Transform(target, layer); return true;
+    case MENU_ROTATE_270: Rotate(target, 270); return true;
+    case MENU_ROTATE_180: Rotate(target, 180); return true;
+    case MENU_ROTATE_90: Rotate(target, 90); return true;
     case MENU_INVERT: Qv_DoImageMethod(target, Qv_InvertImage); return true;
     case MENU_DUPLICATE: Qv__CopyImage(target, 0); return true;
     case MENU_NEW_VIEW: Qv_DoImageMethod(target, Qv_NewImageView); return true;
@@ -279,6 +302,14 @@ bool ActiveImageCommand(ULONG id, const Targets &t) {
     case MENU_CONVERT_HDR: Qv_DoChangeImageDepthRequestor(a); return true;
     case MENU_IMAGE_INFO: Qv_ShowImageInfoReq(a); return true;
     case MENU_SAVE_FOR_WEB: Qv__SaveImageForTheWeb(a); return true;
+    case MENU_PAGE_SETUP: Qv__DoPageSetup(a); return true;
+    case MENU_PRINT: Qv__PrintImage(a); return true;
+    case MENU_ADD_SPACE: Qv_DoAddSpaceReq(a); return true;
+    case MENU_CROP: Qv_DoCropRequester(a); return true;
+    case MENU_ADJUST_COLOURS: Qv_DoApplyModeRequester(a, "AdjustMode", "Adjust Colours", 85); return true;
+    case MENU_UNSHARP_MASK: Qv_DoApplyModeRequester(a, "UnsharpMaskMode", "Unsharp Mask", 66); return true;
+    case MENU_LEVELS: Qv_DoApplyModeRequester(a, "LevelsMode", "Levels", 105); return true;
+    case MENU_HISTOGRAM: Qv_ShowHistogramRequester(a); return true;
     case MENU_NEW_PAINT_LAYER: Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_PaintLayer, a->width, a->height, 8); return true;
     case MENU_NEW_IMAGE_LAYER: Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_ImageLayer, a->width, a->height, 8); return true;
     case MENU_CLEAR_LAYER: Qv_DoImageMethod(a, Qv_ClearLayer, 0); return true;
@@ -492,6 +523,8 @@ bool HelpCommand(ULONG id) {
     case 128: Qv__ShowHelp(nullptr, id); return true;
     case MENU_ABOUT: Qv__AboutVellichrome(); return true;
     case MENU_CHECK_UPDATES: Qv__ShowAutoUpdateRequester(); return true;
+    case MENU_TWAIN_ACQUIRE: Qv__LaunchTwainHelper(2024, 0, 0); return true;
+    case MENU_TWAIN_SELECT: Qv__LaunchTwainHelper(2025, 0, 0); return true;
     case MENU_SNAP_TO_GRID: Qv_ShowSnapToGridReq(); return true;
     case MENU_SHOW_GRID: ToggleGrid(); return true;
     case MENU_SELECTION_OVERLAY:

@@ -38,6 +38,7 @@
 #include "shell/WorkArea.h"
 #include "shell/hooks.h"
 #include "shell/MainToolbar.h"
+#include "shell/mainmenu.h"
 #include "shell/imagebase.h"
 
 namespace {
@@ -207,6 +208,7 @@ void DisposeMainWindow(ULONG app) {
   SetShellObjects(0, 0, 0);
   Qv_SetMainWindow(0);
   Qv_DisposeObject(app);
+  Qv__ForgetMainMenus();
   gCommandLineFiles.clear();
 }
 
@@ -226,6 +228,7 @@ int Run(const sigset_t *stopSignals) {
   Qv_StartupStep("window system");
   CheckInstallation();
   Qv_WireMainToolbar(bar);
+  Qv_AddMainMenus(bar);
   Qv_SetMainWindow(bar.window);
   SetShellObjects(app, bar.screen, bar.window);
   // The panel windows as the user last saved them (none without a

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/agreement.h"
 #include "x11_probe.h"
 
 namespace {
@@ -37,13 +38,7 @@ constexpr uint32_t kBlack = 0x000000;
 // The screen of run_xvfb.sh.
 constexpr int kScreenWidth = 1024;
 
-// A per-user folder in which the licence agreement was accepted (so that
-// the program starts without asking); made once, removed at exit.
-void AcceptAgreementIn(const std::string &config) {
-  const std::string prefs = config + "/Ostrel/Vellichrome/Data/Prefs";
-  std::filesystem::create_directories(prefs);
-  std::ofstream(prefs + "/IAgreeToTheVellichromeEULA", std::ios::binary).write("Yes", 4);
-}
+using testsupport::AcceptAgreementIn;
 
 struct AgreedFolder {
   AgreedFolder() {

@@ -36,6 +36,7 @@
 #include "qvio/qvio.h"
 #include "qvio/qvio_internal.h"
 #include "shell/startup.h"
+#include "tests/support/agreement.h"
 #include "tests/support/dialog_testutil.h"
 #include "tests/support/thread_mark.h"
 #include "x11_probe.h"
@@ -58,6 +59,7 @@ struct UserFolders {
     setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    testsupport::AcceptAgreementIn(root + "/config");
   }
   ~UserFolders() { fs::remove_all(root); }
   // The socket of the display the test runs on.
