@@ -196,7 +196,7 @@ ULONG Qv_AddMainMenus(const Qv_MainToolbar &bar) {
   Qv_SetImageControlMenuFiller(FillImageControlMenu);
   const ULONG menus = Qv__BuildMainMenus(bar.screen);
   if (!menus) return 0;
-  if (!Qv_DoMethod(bar.rows, Qv_InsertMember, menus, Qv_DoMethod(bar.rows, Qv_GetFirstItem))) {
+  if (!Qv_DoMethod(bar.rows, Qv_AddHead, menus)) {
     Qv_DisposeObject(menus);
     Qv__ForgetMainMenus();
     return 0;

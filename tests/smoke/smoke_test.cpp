@@ -186,11 +186,15 @@ int WaitForExit(pid_t pid, int timeoutMs) {
   }
 }
 
+// The menu bar's row above the toolbar.
+constexpr int kMenuBarHeight = 19;
+
 // Waits at most 10 s for the toolbar: the button face at its right end and
 // the New button's page outline at its left end.
+
 bool WaitForToolbar() {
   for (int waited = 0; waited < 10000; waited += 50) {
-    if (probe::RootPixel(kScreenWidth - 10, 10) == kButtonFace && probe::CountPixels(0, 0, 24, 24, kBlack) >= 20)
+    if (probe::RootPixel(kScreenWidth - 10, 10) == kButtonFace && probe::CountPixels(0, kMenuBarHeight, 24, 24, kBlack) >= 20)
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -377,7 +381,7 @@ TEST(Smoke, ANewImageFromTheToolbarsNewButton) {
   constexpr uint32_t kCanvas = 0x000000;  // the requester's first colour
   const int canvasBefore = probe::CountPixels(0, 30, kScreenWidth, 738, kCanvas);
   const int faceBefore = probe::CountPixels(0, 30, kScreenWidth, 738, kButtonFace);
-  probe::Click(10, 11, 1);  // New
+  probe::Click(10, kMenuBarHeight + 11, 1);  // New
   // The requester opens (its fields and frames cover part of the screen's
   // face); Return makes the image.
   bool asked = false;
