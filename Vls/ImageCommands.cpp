@@ -157,15 +157,11 @@ IPTR SaveImageWithDefaults(Qv_Image *image) {
 // ---- global colour -----------------------------------------------------------
 
 // The colour word; the caller holds ListLock.
-ULONG GlobalRGB(const Qv_ImageBaseData *base) {
-  return (base->GlobalColour[0] & 0xFF) | (base->GlobalColour[1] & 0xFF) << 8 | (base->GlobalColour[2] & 0xFF) << 16;
-}
-
 IPTR GetGlobalRGB() {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return 0;
   ObtainSemaphore(&base->ListLock);
-  const ULONG rgb = GlobalRGB(base);
+  const ULONG rgb = Qv_GlobalColourWord(base);
   ReleaseSemaphore(&base->ListLock);
   return rgb;
 }
@@ -201,7 +197,7 @@ IPTR SetGlobalRGB(Qv_Image *self, ULONG rgb) {
   if (!base) return 0;
   rgb &= 0xFFFFFF;
   ObtainSemaphore(&base->ListLock);
-  const bool same = GlobalRGB(base) == rgb;
+  const bool same = Qv_GlobalColourWord(base) == rgb;
   for (ULONG c = 0; c < 3 && !same; ++c) base->GlobalColour[c] = (rgb >> (8 * c)) & 0xFF;
   ReleaseSemaphore(&base->ListLock);
   if (same) return 0;

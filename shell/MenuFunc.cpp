@@ -175,7 +175,7 @@ void Fill(const Targets &t, ULONG rgb) {
 ULONG GlobalColourBGR() {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return 0;
-  return (base->GlobalColour[0] & 0xFF) | (base->GlobalColour[1] & 0xFF) << 8 | (base->GlobalColour[2] & 0xFF) << 16;
+  return Qv_GlobalColourWord(base);
 }
 
 void ToggleGrid() {

@@ -96,7 +96,7 @@ ULONG Background(const Qv_NewImageReqObject *self) {
     case kBackgroundPaint: {
       const Qv_ImageBaseData *base = Qv_ImageBase;
       if (!base) return 0;
-      return (base->GlobalColour[2] & 0xFF) << 16 | (base->GlobalColour[1] & 0xFF) << 8 | (base->GlobalColour[0] & 0xFF);
+      return Qv_GlobalColourWord(base);
     }
     default: return 0;
   }

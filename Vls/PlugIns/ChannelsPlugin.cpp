@@ -16,6 +16,7 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "Vls/PlugIns/PanelThread.h"
 
 namespace {
 
@@ -46,10 +47,6 @@ struct Qv_ChannelsPluginObject {
 
 Qv_ChannelsPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_ChannelsPluginObject *>(obj); }
 
-ULONG RootImageHandle() {
-  const Qv_ImageBaseData *base = Qv_ImageBase;
-  return base && base->RootImage ? Qv_GetImageHandle(base->RootImage) : 0;
-}
 
 ULONG MakeSuper(struct TagItem *) { return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, "Channels"); }
 
@@ -95,14 +92,14 @@ bool ChannelsPlugin_Setup(Qv_Object *obj, struct TagItem *) {
       Qv_TokenChild, "Button", Qv_TokenLabel, Qv_GetCatalogString(kTextReset, "Reset"), Qv_TokenEnd, 0);
   if (!self->Reset || !Qv_DoMethod(column, Qv_AddTail, self->Reset)) return false;
   Qv_AddCallBackNotify(self->Reset, Qv_ButtonPressed, Qv_EveryValue, ResetPressed, obj->Handle);
-  if (const ULONG root = RootImageHandle())
+  if (const ULONG root = Qv_RootImageHandle())
     self->LayerNotify = Qv_AddCallBackNotify(root, Qv_SetCurrentLayer, Qv_EveryValue, Qv__ChannelsCallBack, obj->Handle);
   return true;
 }
 
 void ChannelsPlugin_Release(Qv_Object *obj) {
   Qv_ChannelsPluginObject *self = PanelOf(obj);
-  if (self->LayerNotify && RootImageHandle()) Qv_RemoveNotify(RootImageHandle(), self->LayerNotify);
+  if (self->LayerNotify && Qv_RootImageHandle()) Qv_RemoveNotify(Qv_RootImageHandle(), self->LayerNotify);
   self->LayerNotify = 0;
 }
 

@@ -14,6 +14,7 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "Vls/PlugIns/PanelThread.h"
 
 namespace {
 
@@ -31,10 +32,6 @@ struct Qv_CoordsPluginObject {
 
 Qv_CoordsPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_CoordsPluginObject *>(obj); }
 
-ULONG RootImageHandle() {
-  const Qv_ImageBaseData *base = Qv_ImageBase;
-  return base && base->RootImage ? Qv_GetImageHandle(base->RootImage) : 0;
-}
 
 void Show(Qv_CoordsPluginObject *self, LONG x, LONG y) {
   std::snprintf(self->Text, sizeof self->Text, "(%ld,%ld)", long(x), long(y));
@@ -69,7 +66,7 @@ bool CoordsPlugin_Setup(Qv_Object *obj, struct TagItem *) {
     Qv_DisposeObject(row);
     return false;
   }
-  if (const ULONG root = RootImageHandle()) {
+  if (const ULONG root = Qv_RootImageHandle()) {
     self->PositionNotify = Qv_AddNotify(root, Qv_ImageCursorPosition, Qv_EveryValue, obj->Handle, 3,
                                         Qv_ImageCursorPosition, Qv_TriggerValue, Qv_TriggerValue);
     self->DraggingNotify =
@@ -80,7 +77,7 @@ bool CoordsPlugin_Setup(Qv_Object *obj, struct TagItem *) {
 
 void CoordsPlugin_Release(Qv_Object *obj) {
   Qv_CoordsPluginObject *self = PanelOf(obj);
-  const ULONG root = RootImageHandle();
+  const ULONG root = Qv_RootImageHandle();
   for (IPTR *entry : {&self->PositionNotify, &self->DraggingNotify}) {
     if (*entry && root) Qv_RemoveNotify(root, *entry);
     *entry = 0;

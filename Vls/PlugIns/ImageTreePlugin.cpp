@@ -13,6 +13,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/imageids.h"
+#include "Vls/PlugIns/PanelThread.h"
 
 namespace {
 
@@ -32,11 +33,6 @@ Qv_ImageTreePluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_I
 
 ULONG MakeSuper(struct TagItem *) {
   return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTitle, "History"));
-}
-
-ULONG RootImageHandle() {
-  const Qv_Image *root = Qv_ImageBase ? Qv_ImageBase->RootImage : nullptr;
-  return root ? *reinterpret_cast<const ULONG *>(root) : 0;
 }
 
 // The slot shows the image's history list while it has a current layer.
@@ -87,7 +83,7 @@ bool ImageTreePlugin_Setup(Qv_Object *obj, struct TagItem *) {
   self->Shown = self->Placeholder;
   if (!Qv_DoMethod(obj->SuperHandle, Qv_AddTail, content)) return false;
   const IPTR handle = obj->Handle;
-  if (const ULONG root = RootImageHandle())
+  if (const ULONG root = Qv_RootImageHandle())
     self->LayerNotify = Qv_AddCallBackNotify(root, Qv_SetCurrentLayer, Qv_EveryValue, Qv__ImageTreeCallBack, handle);
   Qv_AddCallBackNotify(self->Recalculate, Qv_ButtonPressed, Qv_EveryValue, Qv__ImageTreeCallBack, handle);
   Qv_AddCallBackNotify(self->Menu, Qv_ClosePopUp, Qv_EveryValue, Qv__ImageTreeCallBack, handle);
@@ -104,7 +100,7 @@ void ImageTreePlugin_Release(Qv_Object *obj) {
   if (self->Shown) Qv_DoMethod(self->Slot, Qv_Remove, self->Shown);
   self->Shown = 0;
   Qv_DisposeObject(self->Placeholder);
-  if (self->LayerNotify) Qv_DoMethod(RootImageHandle(), Qv_RemoveNotifyEntry, self->LayerNotify);
+  if (self->LayerNotify) Qv_DoMethod(Qv_RootImageHandle(), Qv_RemoveNotifyEntry, self->LayerNotify);
 }
 
 IPTR Qv_DoImageTreePluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {

@@ -23,6 +23,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "host/windows/windows.h"
+#include "Vls/PlugIns/PanelThread.h"
 
 namespace {
 
@@ -53,10 +54,6 @@ Qv_MagnifyPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_Mag
 
 CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
 
-ULONG RootImageHandle() {
-  const Qv_ImageBaseData *base = Qv_ImageBase;
-  return base && base->RootImage ? Qv_GetImageHandle(base->RootImage) : 0;
-}
 
 #define QV_ZOOM_ENTRY(text, percent) Qv_TokenChild, "MenuItem", Qv_SetMenuItemText, (text), Qv_SetUserData, (percent), Qv_TokenEnd
 
@@ -163,8 +160,8 @@ bool MagnifyPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   if (!AddMenuEntries(self->Menu)) return false;
   const IPTR panel = obj->Handle;
   // The field shows the current view's zoom from the start.
-  Qv__MagnifyPluginEventFunc(panel, RootImageHandle(), Qv_SetActiveImage, nullptr);
-  if (const ULONG root = RootImageHandle()) {
+  Qv__MagnifyPluginEventFunc(panel, Qv_RootImageHandle(), Qv_SetActiveImage, nullptr);
+  if (const ULONG root = Qv_RootImageHandle()) {
     self->ActiveNotify = Qv_AddCallBackNotify(root, Qv_SetActiveImage, Qv_EveryValue, Qv__MagnifyPluginEventFunc, panel);
     self->ZoomNotify = Qv_AddCallBackNotify(root, Qv_SetImageViewZoom, Qv_EveryValue, Qv__MagnifyPluginEventFunc, panel);
   }
@@ -177,7 +174,7 @@ bool MagnifyPlugin_Setup(Qv_Object *obj, struct TagItem *) {
 
 void MagnifyPlugin_Release(Qv_Object *obj) {
   Qv_MagnifyPluginObject *self = PanelOf(obj);
-  const ULONG root = RootImageHandle();
+  const ULONG root = Qv_RootImageHandle();
   for (IPTR *entry : {&self->ActiveNotify, &self->ZoomNotify}) {
     if (*entry && root) Qv_RemoveNotify(root, *entry);
     *entry = 0;

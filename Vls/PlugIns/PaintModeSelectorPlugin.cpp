@@ -26,6 +26,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "host/dos/dos.h"
+#include "Vls/PlugIns/PanelThread.h"
 
 namespace {
 
@@ -57,7 +58,6 @@ Qv_PaintModeSelectorPluginObject *PanelOf(Qv_Object *obj) {
   return reinterpret_cast<Qv_PaintModeSelectorPluginObject *>(obj);
 }
 
-ULONG RootImageHandle() { return Qv_ImageBase && Qv_ImageBase->RootImage ? Qv_GetImageHandle(Qv_ImageBase->RootImage) : 0; }
 
 ULONG RestoreList(const char *name) {
   char path[QvMAX_PATH];
@@ -150,12 +150,12 @@ void PanelEvent(Qv_PaintModeSelectorPluginObject *self, ULONG source, ULONG attr
                 Qv_Image *active) {
   Qv_Image *paintLayer = active ? active->paint_layer : nullptr;
   const IPTR value = values ? values[0] : 0;
-  if (source == RootImageHandle() && attribute == Qv_SetLayerMode) {
+  if (source == Qv_RootImageHandle() && attribute == Qv_SetLayerMode) {
     const char *name = reinterpret_cast<const char *>(value);
     if (name && name[0]) ShowLabel(self, Qv__FindModeLabel(self->Complete, name));
     return;
   }
-  if (source == RootImageHandle() && attribute == Qv_CurrentPaintLayer)
+  if (source == Qv_RootImageHandle() && attribute == Qv_CurrentPaintLayer)
     return PaintLayerChanged(self, reinterpret_cast<Qv_Image *>(value), active);
   switch (ULONG(Qv_DoMethod(source, Qv_GetUserData))) {
     case Qv_ModeSelectorMenu:
@@ -211,7 +211,7 @@ bool PaintModeSelector_Setup(Qv_Object *obj, struct TagItem *) {
               MakeArrowButton(kTipPrevious, Qv_ModeSelectorPrevious, Qv_VectorArrowLeft, &self->PreviousButton));
   Qv_DoMethod(row, Qv_AddTail, MakeArrowButton(kTipNext, Qv_ModeSelectorNext, Qv_VectorArrowRight, &self->NextButton));
   if (!self->PreviousButton || !self->NextButton) return false;
-  if (const ULONG root = RootImageHandle()) {
+  if (const ULONG root = Qv_RootImageHandle()) {
     self->ModeNotify = Qv_AddCallBackNotify(root, Qv_SetLayerMode, Qv_EveryValue, Qv__PaintModeSelectorCallBack, obj->Handle);
     self->PaintLayerNotify =
         Qv_AddCallBackNotify(root, Qv_CurrentPaintLayer, Qv_EveryValue, Qv__PaintModeSelectorCallBack, obj->Handle);
@@ -225,7 +225,7 @@ bool PaintModeSelector_Setup(Qv_Object *obj, struct TagItem *) {
 // The lists belong to the panel whichever the menu shows.
 void PaintModeSelector_Release(Qv_Object *obj) {
   Qv_PaintModeSelectorPluginObject *self = PanelOf(obj);
-  if (const ULONG root = RootImageHandle()) {
+  if (const ULONG root = Qv_RootImageHandle()) {
     if (self->ModeNotify) Qv_RemoveNotify(root, self->ModeNotify);
     if (self->PaintLayerNotify) Qv_RemoveNotify(root, self->PaintLayerNotify);
   }

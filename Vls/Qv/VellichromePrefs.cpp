@@ -461,7 +461,7 @@ IPTR GlobalColour() {
   const Qv_ImageBaseData *base = Base();
   if (!base) return 0;
   if (base->RootImage) return Qv_DoImageMethod(base->RootImage, ::Qv_GetGlobalColourRGB);
-  return (base->GlobalColour[2] & 0xFF) << 16 | (base->GlobalColour[1] & 0xFF) << 8 | (base->GlobalColour[0] & 0xFF);
+  return Qv_GlobalColourWord(base);
 }
 
 IPTR SetMediaName(CONST_STRPTR name) {

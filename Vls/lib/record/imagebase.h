@@ -107,6 +107,11 @@ struct Qv_ImageBaseData {
 // The exported pointer; null until Qv__InitImageBaseRecord points it at the
 // static record.
 extern Qv_ImageBaseData *Qv_ImageBase;
+
+// The global colour as one 0x00BBGGRR word.
+inline ULONG Qv_GlobalColourWord(const Qv_ImageBaseData *base) {
+  return (base->GlobalColour[0] & 0xFF) | (base->GlobalColour[1] & 0xFF) << 8 | (base->GlobalColour[2] & 0xFF) << 16;
+}
 // The image side's library base word that class libraries copy (also kept in
 // the object system's global record beside the image base); 0 until the
 // image base is up.
