@@ -18,6 +18,7 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "Vls/PlugIns/PanelThread.h"
 #include "shell/MenuFunc.h"
 
 namespace {
@@ -202,7 +203,7 @@ constexpr ULONG kNeedImage[] = {MENU_SAVE,  MENU_SAVE_AS, MENU_SAVE_COPY_AS, MEN
 // The items made, by command id, and their state; under `lock`.
 struct MenuState {
   std::mutex lock;
-  ULONG bar = 0, imageMenu = 0, layerMenu = 0;
+  ULONG bar = 0;
   bool full = true;
   std::multimap<ULONG, ULONG> items;  // id -> MenuItem
   std::map<ULONG, bool> greyed;
@@ -312,20 +313,16 @@ void OnCurrentLayer(IPTR, ULONG, ULONG, IPTR *values) {
 }
 
 void FollowActiveImage() {
-  Qv_ImageBaseData *base = Qv_ImageBase;
-  const ULONG root = base ? Qv_GetImageHandle(base->RootImage) : 0;
+  const ULONG root = Qv_RootImageHandle();
   if (!root) return;
   Qv_AddCallBackNotify(root, Qv_SetActiveImage, Qv_EveryValue, OnActiveImage, 0);
   Qv_AddCallBackNotify(root, Qv_SetCurrentLayer, Qv_EveryValue, OnCurrentLayer, 0);
 }
 
-void ShowMenus(MenuState &s, bool full) {
-  if (s.full == full || !s.imageMenu) return;
-  s.full = full;
-  const ULONG method = full ? Qv_ShowObject : Qv_HideObject;
-  Qv_DoMethod(s.imageMenu, method);
-  Qv_DoMethod(s.layerMenu, method);
-}
+// The state only: the Image and Layer menus stay in the bar. A shown
+// window does not lay itself out again, so menus hidden while no image is
+// open would never come back; their commands do nothing without an image.
+void ShowMenus(MenuState &s, bool full) { s.full = full; }
 
 }  // namespace
 
@@ -357,8 +354,6 @@ ULONG Qv__BuildMainMenus(ULONG screen) {
   {
     std::lock_guard<std::mutex> g(s.lock);
     s.bar = bar;
-    s.imageMenu = image;
-    s.layerMenu = layer;
     s.full = true;
   }
   FollowActiveImage();
@@ -379,7 +374,7 @@ ULONG Qv_GetMainMenuBar() {
 void Qv__ForgetMainMenus() {
   MenuState &s = State();
   std::lock_guard<std::mutex> g(s.lock);
-  s.bar = s.imageMenu = s.layerMenu = 0;
+  s.bar = 0;
   s.items.clear();
   s.greyed.clear();
   s.full = true;

@@ -3,10 +3,9 @@
 // item tables (mainmenu.cpp). Every item carries its command id as user
 // data; a choice reaches the dispatcher (shell/MenuFunc.h).
 //
-// The bar is one MenuBar whose File, Edit and Help menus are always there
-// and whose Image and Layer menus are shown only while an image is active:
-// the full and the reduced bar of the program share their menus, so greying
-// an item greys it in both.
+// The bar is one MenuBar of File, Edit, Image, Layer and Help. The full and
+// the reduced state share its menus: without an active image the items
+// that need one are grey, and the Image and Layer commands do nothing.
 #pragma once
 
 #include <vector>
@@ -39,11 +38,11 @@ void Qv_SetMenuCommandLabel(ULONG id, const char *label);
 std::vector<ULONG> Qv_MenuItemsOf(ULONG id);
 
 // The no-image state (grey what needs an image; Close All stays while the
-// image list still holds one) and the image state (all enabled, Image and
-// Layer menus shown). Both are idempotent.
+// image list still holds one) and the image state (all enabled). Both are
+// idempotent.
 void Qv_SetMenuNoImageState(bool imagesListed);
 void Qv_SetMenuImageState();
-// Whether the Image and Layer menus are shown now.
+// Whether the bar is in the image state.
 bool Qv_MainMenuIsFull();
 
 // The item labels that follow the current layer: item 88 says "Hide
