@@ -11,7 +11,6 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
-#include "Qv/Screen.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
 #include "Vls/PlugIns/PanelLayout.h"
@@ -22,10 +21,8 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "host/windows/windows.h"
-#include "shell/imagebase.h"
-#include "shell/startup.h"
 #include "support/wait_until.h"
-#include "tests/shell/shell_testutil.h"  // a per-user folder of the test's own
+#include "dialog_window.h"
 #include "x11_probe.h"
 
 namespace {
@@ -52,13 +49,9 @@ Qv_Image *MakeActiveImage() {
 }
 
 TEST(X11OptionsPanels, DrawToolOptionsAndThePreviewShowInAPanelWindow) {
-  ASSERT_TRUE(Qv_StartProgram());
-  ASSERT_EQ(Qv_InitGraphicsBackend("x11"), 1u) << "no X display";
-  ASSERT_TRUE(probe::Open());
-  const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
-  ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
+  x11dialog::Program program;
+  ASSERT_TRUE(program.Start()) << "no X display";
+  const ULONG screen = program.screen();
 
   Qv_Image *image = MakeActiveImage();
   ASSERT_NE(image, nullptr);
@@ -115,12 +108,6 @@ TEST(X11OptionsPanels, DrawToolOptionsAndThePreviewShowInAPanelWindow) {
   Qv_DisposeObject(tool);
   Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, 0);
   Qv_DisposeImageObject(image);
-  Qv_DisposeImageBaseObjects();
-  Qv_ImageBase->Screen = 0;
-  Qv_DisposeObject(screen);
-  Qv_StopProgram();
-  probe::Close();
-  cleanup_graphics();
 }
 
 }  // namespace
