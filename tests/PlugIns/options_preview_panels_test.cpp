@@ -11,12 +11,16 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
+#include "Qv/MenuItem.h"
+#include "Qv/Pages.h"
+#include "Qv/PopUp.h"
 #include "Qv/StoredText.h"
 #include "Qv/Text.h"
 #include "Vls/ImageIcon.h"
 #include "Vls/ImageView.h"
 #include "Vls/PlugIns/MainMenuPlugin.h"
 #include "Vls/PlugIns/ModeOptionsPlugin.h"
+#include "Vls/PlugIns/PluginContainer.h"
 #include "Vls/PlugIns/PreviewPlugin.h"
 #include "Vls/PlugIns/RootPlugin.h"
 #include "Vls/PlugIns/ToolOptionsPlugin.h"
@@ -163,6 +167,34 @@ TEST_F(OptionsPreviewPanels, PreviewShowsNothingWithoutAnImageThenFollowsTheActi
   Qv_DisposeObject(panel);
   EXPECT_EQ(Qv_ImageBase->PreviewPanel, laterIcon) << "an older panel leaves the newer icon published";
   Qv_DisposeObject(later);
+  EXPECT_EQ(Qv_ImageBase->PreviewPanel, 0u);
+}
+
+TEST_F(OptionsPreviewPanels, ThePanelContainersMenuOffersThePreview) {
+  const ULONG container = Qv_CreateObject("PluginContainer");
+  ASSERT_NE(container, 0u);
+  // The menu button sits beside the container's pages: walk the whole tree
+  // from the outermost group a panel in it leads to.
+  const ULONG first = Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, "First");
+  ASSERT_TRUE(Qv_DoMethod(container, Qv_AddTail, first));
+  ULONG outer = first;
+  while (const ULONG parent = Qv_GetParentObject(outer)) outer = parent;
+  std::vector<ULONG> popUps, items;
+  shelltest::CollectByClass(outer, Qv_PopUpClassID, &popUps);
+  for (ULONG popUp : popUps)
+    shelltest::CollectByClass(ULONG(Qv_DoMethod(popUp, Qv_GetPopUpContent)), Qv_MenuItemClassID, &items);
+  ULONG offered = 0;
+  for (ULONG item : items) {
+    const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(item, Qv_GetMenuItemText));
+    if (text && std::string(text) == "Preview") offered = item;
+  }
+  ASSERT_NE(offered, 0u) << popUps.size() << " pop-ups, " << items.size() << " items";
+  IPTR chosen[8] = {offered};
+  Qv__PluginContainerCallBack(container, 0, Qv_ClosePopUp, chosen);
+  const ULONG icon = Qv_ImageBase->PreviewPanel;
+  ASSERT_NE(icon, 0u) << "a preview panel was made";
+  EXPECT_EQ(Qv_SearchHierachyForClassId(icon, Qv_PluginContainerClassID), container);
+  Qv_DisposeObject(container);
   EXPECT_EQ(Qv_ImageBase->PreviewPanel, 0u);
 }
 
