@@ -14,9 +14,10 @@ namespace {
 
 constexpr ULONG kTextTitle = 49;
 constexpr ULONG kTextTabLabel = 70;
-// No frame line round the settings: the mode draws its own.
-constexpr ULONG kContentFrame = Qv_FrameNoLine;
 constexpr char kTabPicture[] = "Data/Images/Tabs/ModeOptions";
+// No frame line round the settings: a mode's settings group has its own.
+constexpr Qv_OptionsPanelKind kKind{Qv_FrameNoLine, false, &Qv_ImageBaseData::ModeOptionsGroup,
+                                    &Qv_ImageBaseData::ModeOptionsPanel};
 
 struct Qv_ModeOptionsPluginObject {
   Qv_Object Header;
@@ -27,35 +28,21 @@ Qv_ModeOptionsPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv
 
 ULONG MakeSuper(struct TagItem *) {
   return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTitle, "Mode Options"),
-                         Qv_SetPluginTabLabel, Qv_GetCatalogString(kTextTabLabel, "Mode"), Qv_SetPluginTabImage, kTabPicture);
+                         Qv_SetPluginTabLabel, Qv_GetCatalogString(kTextTabLabel, "Mode"), Qv_SetPluginTabImage,
+                         kTabPicture);
 }
 
 bool ModeOptionsPlugin_Setup(Qv_Object *obj, struct TagItem *) {
-  Qv_ModeOptionsPluginObject *self = PanelOf(obj);
-  self->Content = Qv__AddOptionsContent(obj->SuperHandle, kContentFrame, false);
-  if (!self->Content) return false;
-  if (Qv_ImageBaseData *base = Qv_ImageBase) {
-    base->ModeOptionsGroup = self->Content;
-    base->ModeOptionsPanel = obj->Handle;
-  }
-  return true;
+  return Qv__SetUpOptionsPanel(obj, kKind, &PanelOf(obj)->Content);
 }
 
-void ModeOptionsPlugin_Release(Qv_Object *obj) {
-  if (Qv_ImageBaseData *base = Qv_ImageBase)
-    Qv__ReleaseOptionsContent(obj->Handle, PanelOf(obj)->Content, &base->ModeOptionsGroup, &base->ModeOptionsPanel);
-}
-
-IPTR Qv_DoModeOptionsPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
-  if (id == Qv_StoreChildObjects) return 1;
-  return Qv_DoMethodA(obj->SuperHandle, id, args);
-}
+void ModeOptionsPlugin_Release(Qv_Object *obj) { Qv__ReleaseOptionsPanel(obj, kKind, PanelOf(obj)->Content); }
 
 constexpr qv::ClassInfo kModeOptionsPluginInfo{.Name = "ModeOptionsPlugin",
                                                .Super = "RootPlugin",
                                                .ClassID = Qv_ModeOptionsPluginClassID,
                                                .InstanceSize = sizeof(Qv_ModeOptionsPluginObject),
-                                               .Do = Qv_DoModeOptionsPluginClassMethod,
+                                               .Do = Qv__DoOptionsPanelMethod,
                                                .Setup = ModeOptionsPlugin_Setup,
                                                .Release = ModeOptionsPlugin_Release,
                                                .MakeSuper = MakeSuper};

@@ -2,7 +2,6 @@
 #include "Vls/PlugIns/ToolOptionsPlugin.h"
 
 #include "Qv/Catalog.h"
-#include "Qv/Group.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/PlugIns/OptionsPanel.h"
@@ -15,6 +14,8 @@ namespace {
 constexpr ULONG kTextTitle = 48;
 constexpr char kTabLabel[] = "Tool";
 constexpr char kTabPicture[] = "Data/Images/Tabs/ToolOptions";
+constexpr Qv_OptionsPanelKind kKind{0, true, &Qv_ImageBaseData::ToolOptionsGroup,
+                                    &Qv_ImageBaseData::ToolOptionsPanel};
 
 struct Qv_ToolOptionsPluginObject {
   Qv_Object Header;
@@ -29,31 +30,16 @@ ULONG MakeSuper(struct TagItem *) {
 }
 
 bool ToolOptionsPlugin_Setup(Qv_Object *obj, struct TagItem *) {
-  Qv_ToolOptionsPluginObject *self = PanelOf(obj);
-  self->Content = Qv__AddOptionsContent(obj->SuperHandle, 0, true);
-  if (!self->Content) return false;
-  if (Qv_ImageBaseData *base = Qv_ImageBase) {
-    base->ToolOptionsGroup = self->Content;
-    base->ToolOptionsPanel = obj->Handle;
-  }
-  return true;
+  return Qv__SetUpOptionsPanel(obj, kKind, &PanelOf(obj)->Content);
 }
 
-void ToolOptionsPlugin_Release(Qv_Object *obj) {
-  if (Qv_ImageBaseData *base = Qv_ImageBase)
-    Qv__ReleaseOptionsContent(obj->Handle, PanelOf(obj)->Content, &base->ToolOptionsGroup, &base->ToolOptionsPanel);
-}
-
-IPTR Qv_DoToolOptionsPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
-  if (id == Qv_StoreChildObjects) return 1;
-  return Qv_DoMethodA(obj->SuperHandle, id, args);
-}
+void ToolOptionsPlugin_Release(Qv_Object *obj) { Qv__ReleaseOptionsPanel(obj, kKind, PanelOf(obj)->Content); }
 
 constexpr qv::ClassInfo kToolOptionsPluginInfo{.Name = "ToolOptionsPlugin",
                                                .Super = "RootPlugin",
                                                .ClassID = Qv_ToolOptionsPluginClassID,
                                                .InstanceSize = sizeof(Qv_ToolOptionsPluginObject),
-                                               .Do = Qv_DoToolOptionsPluginClassMethod,
+                                               .Do = Qv__DoOptionsPanelMethod,
                                                .Setup = ToolOptionsPlugin_Setup,
                                                .Release = ToolOptionsPlugin_Release,
                                                .MakeSuper = MakeSuper};
