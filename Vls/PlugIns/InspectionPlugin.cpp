@@ -426,21 +426,14 @@ IPTR AskSize(Qv_InspectionPluginObject *self, Qv_Object *obj, IPTR *args) {
 }  // namespace
 
 ULONG Qv_GetInspectionMagnifierGroup(ULONG panel) {
-  Qv_Object *obj = Qv_LockObjectInstance(panel);
-  if (!obj) return 0;
-  const ULONG group =
-      obj->Class && obj->Class->ClassID == Qv_InspectionPluginClassID ? PanelOf(obj)->MagnifierGroup : 0;
-  Qv_UnlockObjectInstance(obj);
-  return group;
+  return Qv__ReadPanel<Qv_InspectionPluginObject>(panel, Qv_InspectionPluginClassID, ULONG(0),
+                                                  [](auto *self) { return self->MagnifierGroup; });
 }
 
 Qv_ImageView *Qv_GetInspectionMagnifierView(ULONG panel) {
-  Qv_Object *obj = Qv_LockObjectInstance(panel);
-  if (!obj) return nullptr;
-  Qv_ImageView *view =
-      obj->Class && obj->Class->ClassID == Qv_InspectionPluginClassID ? PanelOf(obj)->Magnifier : nullptr;
-  Qv_UnlockObjectInstance(obj);
-  return view;
+  return Qv__ReadPanel<Qv_InspectionPluginObject>(panel, Qv_InspectionPluginClassID,
+                                                  static_cast<Qv_ImageView *>(nullptr),
+                                                  [](auto *self) { return self->Magnifier; });
 }
 
 void Qv__InspectionCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
@@ -459,6 +452,20 @@ void Qv__InspectionCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
   if (obj->Class && obj->Class->ClassID == Qv_InspectionPluginClassID) EditChanged(PanelOf(obj), attribute, values);
   Qv_UnlockObjectInstance(obj);
 }
+
+namespace {
+
+// A new panel shows the image that is active already.
+bool InspectionPlugin_Ready(Qv_Object *obj, struct TagItem *tags) {
+  if (!InspectionPlugin_Setup(obj, tags)) return false;
+  if (Qv_ImageRef image = Qv_PinActiveImage()) {
+    MagnifyImage(PanelOf(obj), image.get());
+    ActiveImageChanged(PanelOf(obj), image.get());
+  }
+  return true;
+}
+
+}  // namespace
 
 static IPTR Qv_DoInspectionPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_InspectionPluginObject *self = PanelOf(obj);
@@ -572,7 +579,7 @@ constexpr qv::ClassInfo kInspectionPluginInfo{.Name = "InspectionPlugin",
                                               .ClassID = Qv_InspectionPluginClassID,
                                               .InstanceSize = sizeof(Qv_InspectionPluginObject),
                                               .Do = Qv_DoInspectionPluginClassMethod,
-                                              .Setup = InspectionPlugin_Setup,
+                                              .Setup = InspectionPlugin_Ready,
                                               .Release = InspectionPlugin_Release,
                                               .MakeSuper = MakeSuper};
 using InspectionPluginClass = qv::ClassOf<kInspectionPluginInfo>;

@@ -200,23 +200,18 @@ LONG Qv__MediaPressureFromPercent(LONG percent) {
 LONG Qv__MediaPressurePercent(LONG pressure) { return (std::clamp<LONG>(pressure, 0, 255) * 100 + 127) / 255; }
 
 ULONG Qv_GetMediaEditorEdit(ULONG panel, ULONG attribute) {
-  Qv_Object *obj = Qv_LockObjectInstance(panel);
-  if (!obj) return 0;
-  ULONG edit = 0;
-  if (obj->Class && obj->Class->ClassID == Qv_MediaEditorPluginClassID)
+  const auto edit = [attribute](const Qv_MediaEditorPluginObject *self) {
     for (size_t i = 0; i < kEdits.size(); ++i)
-      if (kEdits[i].attribute == attribute) edit = PanelOf(obj)->Edits[i];
-  Qv_UnlockObjectInstance(obj);
-  return edit;
+      if (kEdits[i].attribute == attribute) return self->Edits[i];
+    return ULONG(0);
+  };
+  return Qv__ReadPanel<Qv_MediaEditorPluginObject>(panel, Qv_MediaEditorPluginClassID, ULONG(0), edit);
 }
 
 Qv_Image *Qv_GetMediaEditorBrush(ULONG panel) {
-  Qv_Object *obj = Qv_LockObjectInstance(panel);
-  if (!obj) return nullptr;
-  Qv_Image *brush =
-      obj->Class && obj->Class->ClassID == Qv_MediaEditorPluginClassID ? PanelOf(obj)->Brush : nullptr;
-  Qv_UnlockObjectInstance(obj);
-  return brush;
+  return Qv__ReadPanel<Qv_MediaEditorPluginObject>(panel, Qv_MediaEditorPluginClassID,
+                                                   static_cast<Qv_Image *>(nullptr),
+                                                   [](auto *self) { return self->Brush; });
 }
 
 static IPTR Qv_DoMediaEditorPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
