@@ -136,6 +136,19 @@ class PopTabsWindow : public shelltest::ProgramFixture {
     return ULONG(Qv_DoMethod(ULONG(Qv_DoMethod(gadget, Qv_GetPagesGroup)), Qv_GetActivePageObject));
   }
   static bool Pressed(ULONG tab) { return Qv_DoMethod(tab, Qv_GetButtonSelected) != 0; }
+  // An open gadget of two tabs with their pages; its tab buttons in *tabs.
+  ULONG OpenTwoTabs(std::vector<ULONG> *tabs) {
+    const ULONG gadget = MakePopTabs({"One", "Two"}, {{150, 120}, {100, 100}});
+    if (!gadget) return 0;
+    Open({gadget});
+    *tabs = TabsOf(gadget);
+    return gadget;
+  }
+  // The middle of an object's box, in window coordinates.
+  static std::pair<WORD, WORD> Centre(ULONG object) {
+    const Qv_ObjectBox *b = BoxOf(object);
+    return {WORD(b->X + b->Width / 2), WORD(b->Y + b->Height / 2)};
+  }
   ULONG window = 0, filler = 0;
   Window *host = nullptr;
 };
@@ -223,13 +236,11 @@ TEST_F(PopTabsWindow, TheNthTabOpensTheNthPageBesideTheColumn) {
 }
 
 TEST_F(PopTabsWindow, ThePopUpClosesWhenItStopsBeingActive) {
-  const ULONG gadget = MakePopTabs({"One", "Two"}, {{150, 120}, {100, 100}});
+  std::vector<ULONG> tabs;
+  const ULONG gadget = OpenTwoTabs(&tabs);
   ASSERT_NE(gadget, 0u);
-  Open({gadget});
-  const std::vector<ULONG> tabs = TabsOf(gadget);
   // A click on the second tab opens it, and the pop-up becomes active.
-  const Qv_ObjectBox *tab = BoxOf(tabs[1]);
-  const WORD x = WORD(tab->X + tab->Width / 2), y = WORD(tab->Y + tab->Height / 2);
+  const auto [x, y] = Centre(tabs[1]);
   Qv_InjectMotion(host, x, y, 0);
   SyncBoth(gadget);
   Qv_InjectButton(host, x, y, 1, TRUE, 0);
@@ -259,15 +270,12 @@ TEST_F(PopTabsWindow, ThePopUpClosesWhenItStopsBeingActive) {
 }
 
 TEST_F(PopTabsWindow, HoverOpensATabOnlyWithTabModeAndNoButtonHeld) {
-  const ULONG gadget = MakePopTabs({"One", "Two"}, {{150, 120}, {100, 100}});
+  std::vector<ULONG> tabs;
+  const ULONG gadget = OpenTwoTabs(&tabs);
   ASSERT_NE(gadget, 0u);
-  Open({gadget});
-  const std::vector<ULONG> tabs = TabsOf(gadget);
-  const Qv_ObjectBox *tab = BoxOf(tabs[1]);
-  const WORD x = WORD(tab->X + tab->Width / 2), y = WORD(tab->Y + tab->Height / 2);
+  const auto [x, y] = Centre(tabs[1]);
   // A button held down (pressed on the filler) keeps the tabs shut.
-  const Qv_ObjectBox *rest = BoxOf(filler);
-  const WORD fx = WORD(rest->X + rest->Width / 2), fy = WORD(rest->Y + rest->Height / 2);
+  const auto [fx, fy] = Centre(filler);
   struct Case {
     ULONG tabMode, button;
     bool opens;
