@@ -246,10 +246,11 @@ bool GPhotoCamera::Download(const CardFile &file, int fd) {
   const auto known = device_->files.find(file.id);
   if (known == device_->files.end()) return false;
   const std::string &folder = known->second.first, &name = known->second.second;
+  // The size the camera lists, when it lists one, is what a whole copy holds.
   CameraFileInfo info{};
   const bool sizeKnown = gp_camera_file_get_info(device_->camera, folder.c_str(), name.c_str(), &info,
                                                  device_->context) >= GP_OK &&
-                         (info.file.fields & GP_FILE_INFO_SIZE);
+                         (info.file.fields & GP_FILE_INFO_SIZE) && info.file.size > 0;
   // The library closes the descriptor it was given; the caller keeps its own.
   const int copy = ::dup(fd);
   if (copy < 0) return false;
