@@ -38,8 +38,13 @@ class Camera {
 };
 
 // The camera the capture uses: a tethered camera through libgphoto2 when the
-// plug-in was built with it and one is connected, else the simulated
-// camera. Null (with a reason in `error`) when none can be used.
+// plug-in was built with it, one is connected and the simulated camera is
+// not forced; else the simulated camera. Null (with a reason in `error`)
+// when a connected camera cannot be opened.
 std::unique_ptr<Camera> OpenCamera(std::string *error);
+
+// Whether the environment asks for the simulated camera even when a real
+// one is connected (VELLICHROME_CAMERA=simulated; the tests set it).
+bool SimulatedCameraForced();
 
 }  // namespace canon

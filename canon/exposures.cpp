@@ -25,6 +25,12 @@ uint8_t ThirdStepCode(uint8_t base, int index) {
 
 bool InTable(int index, int size) { return index >= 0 && index < size; }
 
+int IndexOfCode(uint8_t base, int size, uint8_t code) {
+  for (int i = 0; i < size; ++i)
+    if (ThirdStepCode(base, i) == code) return i;
+  return -1;
+}
+
 }  // namespace
 
 const ShutterTime &ShutterTimeAt(int index) {
@@ -36,11 +42,8 @@ const char *ApertureText(int index) { return kApertureTexts[InTable(index, kAper
 uint8_t ShutterCode(int index) { return ThirdStepCode(0x10, InTable(index, kShutterTimes) ? index : 0); }
 uint8_t ApertureCode(int index) { return ThirdStepCode(0x18, InTable(index, kApertures) ? index : 0); }
 
-int ShutterIndexOfCode(uint8_t code) {
-  for (int i = 0; i < kShutterTimes; ++i)
-    if (ShutterCode(i) == code) return i;
-  return -1;
-}
+int ShutterIndexOfCode(uint8_t code) { return IndexOfCode(0x10, kShutterTimes, code); }
+int ApertureIndexOfCode(uint8_t code) { return IndexOfCode(0x18, kApertures, code); }
 
 std::vector<int> ShutterSchedule(int longest, int shortest, int count) {
   std::vector<int> indices;

@@ -23,8 +23,9 @@ const char *ApertureText(int index);
 // index i, 0x18 + the same steps for aperture index i.
 uint8_t ShutterCode(int index);
 uint8_t ApertureCode(int index);
-// The shutter index of a code, or -1 when no index has it.
+// The shutter or aperture index of a code, or -1 when no index has it.
 int ShutterIndexOfCode(uint8_t code);
+int ApertureIndexOfCode(uint8_t code);
 
 // The shutter indices of a series of `count` shots from the longest time
 // (index `longest`) towards the shortest (`shortest`): longest +

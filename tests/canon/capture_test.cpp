@@ -228,12 +228,15 @@ class CaptureClass : public filestest::FilesFixture {
     hadTmp_ = old != nullptr;
     oldTmp_ = old ? old : "";
     ::setenv("TMPDIR", tmp_.c_str(), 1);
+    // A camera connected to the machine running the tests is left alone.
+    ::setenv("VELLICHROME_CAMERA", "simulated", 1);
   }
   void TearDown() override {
     if (hadTmp_)
       ::setenv("TMPDIR", oldTmp_.c_str(), 1);
     else
       ::unsetenv("TMPDIR");
+    ::unsetenv("VELLICHROME_CAMERA");
     FilesFixture::TearDown();
   }
   std::string tmp_, oldTmp_;
