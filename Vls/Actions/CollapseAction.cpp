@@ -352,9 +352,11 @@ IPTR Undo(Qv_CollapseActionObject *self) {
   return UndoFix(self, owner);
 }
 
+// The pixels held for undo. The undo budget counts image-sized buffers of
+// pixels, so the span table beside them is left out: a fix of the whole
+// image holds exactly one buffer and stays undoable under a budget of one.
 uint64_t HeldBytes(const Qv_CollapseActionObject *self) {
   uint64_t bytes = self->saved ? self->saved->size() : 0;
-  if (self->spans) bytes += self->spans->size() * sizeof(Span);
   if (const Qv_Image *s = self->saved_image) bytes += uint64_t(s->width) * s->height * s->depth / 8;
   return bytes;
 }
