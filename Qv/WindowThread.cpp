@@ -291,8 +291,10 @@ void HandleOther(Qv_WindowObject *self, const QvIDCMPMessage *m, Qv_InputEvent &
     CloseToolTip(self);
   }
   self->TickCount = 0;
-  LONG x, y, left, top;
-  HostMouse(self->HostWindow, x, y, left, top);
+  // Where the pointer was when this input came, not where it is now: a
+  // press handled after later moves (the activation it brought ran first)
+  // still starts where it was pressed.
+  const LONG x = m->MouseX, y = m->MouseY;
   BuildEvent(event, self->HostWindow, m, x, y);
   Qv_EventTablet tablet{};
   if (m->TabletData) {

@@ -85,7 +85,7 @@ struct QvIDCMPMessage {
   UWORD Code;
   UWORD Qualifier;      // QvQUAL_ bits
   APTR IAddress;        // 0
-  WORD MouseX, MouseY;  // 0: the position is read from the Window
+  WORD MouseX, MouseY;  // the pointer in the window when the message was posted
   ULONG Seconds, Micros;
   struct Window *IDCMPWindow;
   QvIDCMPMessage *SpecialLink;
@@ -100,9 +100,12 @@ LONG Qv_IDCMPPressure(const QvIDCMPMessage *message);
 // merging rules: a queued move (QvIDCMP_MouseMove) or size change
 // (QvIDCMP_NewSize) of the same class is replaced; queued refresh
 // rectangles are united into the new one. The rectangle is read only for
-// QvIDCMP_RefreshWindow. With post FALSE the message is returned instead
-// of queued (the caller owns it). NULL window: nothing. Returns NULL when
-// nothing was made; after a post the result only says that it was posted
-// (the receiver may already have freed it).
+// QvIDCMP_RefreshWindow. The message keeps the window's pointer position
+// of the moment (its MouseX / MouseY, set before the post): a press handled
+// after later moves still says where it was pressed. With post FALSE the
+// message is returned instead of queued (the caller owns it). NULL
+// window: nothing. Returns NULL when nothing was made; after a post the
+// result only says that it was posted (the receiver may already have freed
+// it).
 QvIDCMPMessage *post_idcmp_message(struct Window *window, ULONG idcmpClass, UWORD code, UWORD qualifier, BOOL post,
                                    WORD left, WORD top, WORD right, WORD bottom);

@@ -48,6 +48,8 @@ BOOL tablet_post_sample(Window *window, UWORD qualifier, WORD x, WORD y, LONG pr
   message->ExecMessage.mn_Length = UWORD(size);
   message->Class = QvIDCMP_MouseMove;
   message->Qualifier = qualifier;
+  message->MouseX = x;
+  message->MouseY = y;
   message->TabletData = tablet;
   tablet->td_Cursor = cursor;
   tablet->td_Tags[0] = {QvTABLETA_Pressure, IPTR(ULONG(pressure) << 24)};

@@ -41,8 +41,13 @@ QvIDCMPMessage *post_idcmp_message(Window *window, ULONG idcmpClass, UWORD code,
   message->Code = code;
   message->Qualifier = qualifier;
   if (idcmpClass == QvIDCMP_RefreshWindow) message->RefreshRect = Rectangle{left, top, right, bottom};
-  if (!post) return message;
   Forbid();
+  message->MouseX = window->MouseX;
+  message->MouseY = window->MouseY;
+  if (!post) {
+    Permit();
+    return message;
+  }
   if (idcmpClass == QvIDCMP_MouseMove || idcmpClass == QvIDCMP_NewSize) {
     DropQueued(window->UserPort, idcmpClass, nullptr);
   } else if (idcmpClass == QvIDCMP_RefreshWindow) {
