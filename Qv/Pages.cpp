@@ -19,9 +19,6 @@
 namespace qv::pages {
 
 
-namespace {
-
-
 PageEntry *First(Qv_PagesObject *self) {
   Node *n = self->Entries.lh_Head;
   return n->ln_Succ ? reinterpret_cast<PageEntry *>(n) : nullptr;
@@ -54,6 +51,8 @@ ULONG IndexOf(Qv_PagesObject *self, const PageEntry *entry) {
   }
   return 0;
 }
+
+namespace {
 
 IPTR AddLabel(Qv_PagesObject *self, ULONG label) {
   auto *entry = static_cast<PageEntry *>(AllocVec(sizeof(PageEntry), QvMEMF_Clear));

@@ -30,6 +30,21 @@ struct Qv_PagesObject {
   UBYTE Vertical;
 };
 
+// The tab entries: the first and the next (null at the end), the entry of a
+// label (null when none), the entry at an index (the first when the index
+// is past the end), and an entry's position (0 when it is not there).
+PageEntry *First(Qv_PagesObject *self);
+PageEntry *Next(PageEntry *entry);
+PageEntry *EntryOfLabel(Qv_PagesObject *self, ULONG label);
+PageEntry *EntryAt(Qv_PagesObject *self, ULONG index);
+ULONG IndexOf(Qv_PagesObject *self, const PageEntry *entry);
+
+// A column of tabs (VerticalPages.cpp): measuring lets the window share the
+// mouse, and with hover tabs on a passing pointer with no button held
+// selects the tab under it; both then go on to the Group part.
+IPTR AskColumnSize(Qv_PagesObject *self, IPTR *args);
+IPTR HoverColumnInput(Qv_PagesObject *self, IPTR *args);
+
 // The methods both classes answer alike; *handled is cleared for the rest.
 IPTR Dispatch(Qv_PagesObject *self, ULONG id, IPTR *args, bool *handled);
 // Frees the entries (their Buttons go with the Group part).

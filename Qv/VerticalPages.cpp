@@ -14,6 +14,31 @@
 #include "Qv/main.h"
 #include "host/windows/idcmp.h"
 
+namespace qv::pages {
+
+// The window lets a passing pointer reach the tabs even while another
+// window of the program holds the mouse.
+IPTR AskColumnSize(Qv_PagesObject *self, IPTR *args) {
+  if (auto *di = Qv_WordToPtr<Qv_DrawInfo>(Qv_DoMethod(self->Header.Handle, Qv_GetDrawInfo))) {
+    Qv_DoMethod(static_cast<ULONG>(di->windowObject), Qv_SetWindowShareMouse, 1);
+  }
+  return Qv_DoMethodA(self->Header.SuperHandle, Qv_AskObjectSize, args);
+}
+
+// With hover tabs on, a pointer passing over the tabs with no button held
+// shows their pages; the move goes on to the members.
+IPTR HoverColumnInput(Qv_PagesObject *self, IPTR *args) {
+  const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[0]);
+  if (event && event->Class == QvIDCMP_MouseMove && Qv_GlobalDataPtr && Qv_GlobalDataPtr->TabMode &&
+      !(event->Qualifier & (QvQUAL_LeftButton | QvQUAL_RightButton)) &&
+      Qv_IsCoordOverObject(self->Tabs, event->MouseX, event->MouseY)) {
+    Qv_DoMethod(self->Tabs, Qv_SelectObjectAt, event->MouseX, event->MouseY);
+  }
+  return Qv_DoMethodA(self->Header.SuperHandle, Qv_HandleIDCMP, args);
+}
+
+}  // namespace qv::pages
+
 namespace {
 
 using qv::pages::Qv_PagesObject;
@@ -44,32 +69,11 @@ bool VerticalPages_Setup(Qv_Object *obj, TagItem *) {
 
 ULONG MakeRow(TagItem *) { return Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd); }
 
-// The window lets a passing pointer reach the tabs even while another
-// window of the program holds the mouse.
-IPTR AskSize(Qv_PagesObject *self, IPTR *args) {
-  if (auto *di = Qv_WordToPtr<Qv_DrawInfo>(Qv_DoMethod(self->Header.Handle, Qv_GetDrawInfo))) {
-    Qv_DoMethod(static_cast<ULONG>(di->windowObject), Qv_SetWindowShareMouse, 1);
-  }
-  return Qv_DoMethodA(self->Header.SuperHandle, Qv_AskObjectSize, args);
-}
-
-// With hover tabs on, a pointer passing over the tabs with no button held
-// shows their pages; the move goes on to the members.
-IPTR HandleInput(Qv_PagesObject *self, IPTR *args) {
-  const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[0]);
-  if (event && event->Class == QvIDCMP_MouseMove && Qv_GlobalDataPtr && Qv_GlobalDataPtr->TabMode &&
-      !(event->Qualifier & (QvQUAL_LeftButton | QvQUAL_RightButton)) &&
-      Qv_IsCoordOverObject(self->Tabs, event->MouseX, event->MouseY)) {
-    Qv_DoMethod(self->Tabs, Qv_SelectObjectAt, event->MouseX, event->MouseY);
-  }
-  return Qv_DoMethodA(self->Header.SuperHandle, Qv_HandleIDCMP, args);
-}
-
 IPTR DoVerticalPages(Qv_Object *obj, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<Qv_PagesObject *>(obj);
   switch (id) {
-    case Qv_AskObjectSize: return AskSize(self, args);
-    case Qv_HandleIDCMP: return HandleInput(self, args);
+    case Qv_AskObjectSize: return qv::pages::AskColumnSize(self, args);
+    case Qv_HandleIDCMP: return qv::pages::HoverColumnInput(self, args);
     default: {
       bool handled = true;
       const IPTR result = qv::pages::Dispatch(self, id, args, &handled);
