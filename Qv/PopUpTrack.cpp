@@ -217,10 +217,10 @@ void HostCorner(struct Window *host, LONG &left, LONG &top) {
   Permit();
 }
 
-// The latest pointer position a host window has seen, in host coordinates.
-Point PointerOf(struct Window *host) {
+// Where the pointer was when the message was posted, in host coordinates.
+Point PointerOf(struct Window *host, const QvIDCMPMessage *m) {
   Forbid();
-  Point p{host->LeftEdge + host->MouseX, host->TopEdge + host->MouseY};
+  Point p{host->LeftEdge + m->MouseX, host->TopEdge + m->MouseY};
   Permit();
   return p;
 }
@@ -578,8 +578,8 @@ class Tracker {
 
   void Handle(struct Window *from, const QvIDCMPMessage *m) {
     switch (m->Class) {
-      case QvIDCMP_MouseMove: OnMove(PointerOf(from)); break;
-      case QvIDCMP_MouseButtons: OnButton(m->Code, PointerOf(from)); break;
+      case QvIDCMP_MouseMove: OnMove(PointerOf(from, m)); break;
+      case QvIDCMP_MouseButtons: OnButton(m->Code, PointerOf(from, m)); break;
       case QvIDCMP_KeyDown: OnKey(m->Code); break;
       case QvIDCMP_RefreshWindow:
         for (const Level &level : levels_) {

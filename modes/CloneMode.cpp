@@ -87,6 +87,7 @@ struct CloneModeObject {
   LONG x, y, frame;
   ULONG wrap, quiet;
   ULONG x_edit, y_edit, frame_edit, frame_group;
+  ULONG binding;  // the edits' ranges follow a new image: what they tell back is not the user's
 };
 
 using Attributes = qv::Attributes<Qv_CloneModeMethods>;
@@ -130,26 +131,33 @@ constexpr BandFunctions kCloneBands{&CloneModeBand, &PrepareClone};
 template <ULONG Id>
 IPTR SetOffset(Qv_Object *obj, LONG &field, IPTR word) {
   CloneModeObject *self = Self(obj);
+  if (self->binding) return qv::ToWord(field);
   Attributes::Set<Id>(obj, field, word, 0, [obj, self] {
     if (!self->quiet) ModeChanged(obj);
   });
   return qv::ToWord(field);
 }
 
-// The edits' ranges follow the bound image: its size and its frames.
+// The edits' ranges follow the bound image: its size and its frames. The
+// offsets stay as they are (a source beyond the image is held at its edge,
+// or wraps): an edit that clamps its value to the new range, or showed an
+// older one, does not hand that back to the mode.
 IPTR SetModeImage(Qv_Object *obj, IPTR *args) {
   CloneModeObject *self = Self(obj);
   auto *image = reinterpret_cast<Qv_Image *>(args[0]);
   Qv_Image *root = image ? (image->root ? image->root : image) : nullptr;
   if (root) {
     const LONG w = LONG(root->width), h = LONG(root->height), f = LONG(root->last_frame);
-    const struct { ULONG edit; LONG limit; } ranges[] = {
-        {self->x_edit, w}, {self->y_edit, h}, {self->frame_edit, f}};
+    const struct { ULONG edit; LONG limit, value; } ranges[] = {
+        {self->x_edit, w, self->x}, {self->y_edit, h, self->y}, {self->frame_edit, f, self->frame}};
+    ++self->binding;
     for (const auto &r : ranges) {
       if (!r.edit) continue;
       Qv_DoMethod(r.edit, Qv_SetNumericMin, -r.limit);
       Qv_DoMethod(r.edit, Qv_SetNumericMax, r.limit);
+      Qv_DoMethod(r.edit, Qv_SetNumericValue, r.value);
     }
+    --self->binding;
     if (self->frame_group)
       Qv_DoMethod(self->frame_group, root->last_frame ? Qv_ShowObject : Qv_HideObject);
   }

@@ -131,8 +131,8 @@ void EndSource(Qv_CloneToolObject *self, Qv_Image *image, Qv_Image *layer) {
   Qv_DoMethod(Qv_GetTopMostObject(self->header.Handle), Qv_ReleaseToolPointer);
   if (!AutoRedo()) {
     // The strokes painted so far keep the old source, and the pending Clone
-    // mode is committed now: committing binds it to the layer, which sets
-    // its panel's ranges, and that must not come after the new offsets.
+    // mode is committed now, bound to the layer, before it takes the new
+    // offsets.
     Qv_DoImageMethod(image, Qv_FixLayer, 0);
     Qv_DoLayerDoesntNeedsFixing(layer);
   }

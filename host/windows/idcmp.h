@@ -101,11 +101,11 @@ LONG Qv_IDCMPPressure(const QvIDCMPMessage *message);
 // (QvIDCMP_NewSize) of the same class is replaced; queued refresh
 // rectangles are united into the new one. The rectangle is read only for
 // QvIDCMP_RefreshWindow. The message keeps the window's pointer position
-// of the moment (the window's MouseX / MouseY, set before the post): a
-// press handled after later moves still says where it was pressed. With
-// post FALSE the message is returned instead
-// of queued (the caller owns it). NULL window: nothing. Returns NULL when
-// nothing was made; after a post the result only says that it was posted
-// (the receiver may already have freed it).
+// of the moment (its MouseX / MouseY, set before the post): a press handled
+// after later moves still says where it was pressed. With post FALSE the
+// message is returned instead of queued (the caller owns it). NULL
+// window: nothing. Returns NULL when nothing was made; after a post the
+// result only says that it was posted (the receiver may already have freed
+// it).
 QvIDCMPMessage *post_idcmp_message(struct Window *window, ULONG idcmpClass, UWORD code, UWORD qualifier, BOOL post,
                                    WORD left, WORD top, WORD right, WORD bottom);

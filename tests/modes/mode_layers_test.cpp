@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "Qv/StoredText.h"
 #include "Vls/Actions/classes.h"
@@ -314,6 +315,33 @@ TEST_F(ModeLayers, EveryModeHasAPanelOfItsSettings) {
     ASSERT_NE(mode, 0u) << name;
     EXPECT_NE(Qv_DoMethod(mode, Qv_GetModePanel), 0u) << name;
     EXPECT_EQ(Qv_DoMethod(mode, Qv_GetModePanel), Qv_DoMethod(mode, Qv_GetModePanel)) << name;
+  }
+}
+
+// Binding a clone mode to a layer limits its panel's edits to the image,
+// never its offsets: a source beyond the image (held at its edge, or
+// wrapped) and one the panel had not shown yet stay as they were set.
+TEST_F(ModeLayers, BindingACloneModeKeepsItsOffsets) {
+  Qv_Image *layer = nullptr;
+  ASSERT_NE(Layered(24, 200, 120, "CloneMode", &layer), nullptr);
+  const struct {
+    LONG x, y;
+    bool quietly;  // set under quiet sets: the panel does not hear of them
+  } cases[] = {{300, -150, false}, {-500, 40, false}, {100, -30, true}, {20, 0, false}};
+  for (const auto &c : cases) {
+    const ULONG mode = Mode("CloneMode");
+    ASSERT_NE(mode, 0u);
+    ASSERT_NE(Qv_DoMethod(mode, Qv_GetModePanel), 0u);
+    Qv_DoMethod(mode, Qv_SetCloneXOffset, 900);  // what the panel shows first
+    {
+      std::optional<Qv_QuietSets> quiet;
+      if (c.quietly) quiet.emplace();
+      Qv_DoMethod(mode, Qv_SetCloneXOffset, c.x);
+      Qv_DoMethod(mode, Qv_SetCloneYOffset, c.y);
+    }
+    Qv_DoMethod(mode, Qv_SetModeImage, layer);
+    EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCloneXOffset)), c.x) << c.x << ", " << c.y;
+    EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCloneYOffset)), c.y) << c.x << ", " << c.y;
   }
 }
 

@@ -35,7 +35,8 @@ std::vector<Input> Drain(Window *window, bool keepTicks) {
       FreeVec(input);
       continue;
     }
-    inputs.push_back({input->Class, input->Code, input->Qualifier, input->RefreshRect, Qv_IDCMPPressure(input)});
+    inputs.push_back({input->Class, input->Code, input->Qualifier, input->RefreshRect, Qv_IDCMPPressure(input),
+                      input->MouseX, input->MouseY});
     FreeVec(input);
   }
   return inputs;

@@ -19,6 +19,7 @@ struct Input {
   UWORD qualifier;
   Rectangle rect;
   LONG pressure;  // -1 without tablet data
+  WORD x = 0, y = 0;  // the pointer in the window when it was posted
 };
 
 // Takes every message off the window's port (after syncing its GUI thread).

@@ -72,6 +72,37 @@ TEST(InputMerging, OnlyTheLatestMoveStaysQueuedAndKeysKeepTheirPlace) {
   EXPECT_EQ(w->MouseY, 45);
 }
 
+// Each message keeps where the pointer was when it came: a press taken off
+// the port after the moves that followed it still says where it was
+// pressed, and the release where it was let go.
+TEST(InputMerging, EachPointerMessageKeepsItsOwnPosition) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 10, 100, 80));
+  ASSERT_NE(w, nullptr);
+  Qv_InjectButton(w, 30, 40, 1, TRUE, 0);
+  Qv_InjectMotion(w, 60, 45, kStateButton1);
+  Qv_InjectMotion(w, 80, 50, kStateButton1);
+  Qv_InjectButton(w, 85, 52, 1, FALSE, kStateButton1);
+  const auto inputs = Drain(w);
+  const struct {
+    ULONG cls;
+    UWORD code;
+    WORD x, y;
+  } expected[] = {{QvIDCMP_MouseButtons, QvCODE_LeftButtonDown, 30, 40},
+                  {QvIDCMP_MouseMove, 0, 80, 50},
+                  {QvIDCMP_MouseButtons, QvCODE_LeftButtonUp, 85, 52}};
+  std::vector<Input> pointer;
+  for (const Input &input : inputs)
+    if (input.cls == QvIDCMP_MouseButtons || input.cls == QvIDCMP_MouseMove) pointer.push_back(input);
+  ASSERT_EQ(pointer.size(), std::size(expected));
+  for (size_t i = 0; i < pointer.size(); ++i) {
+    EXPECT_EQ(pointer[i].cls, expected[i].cls) << i;
+    EXPECT_EQ(pointer[i].code, expected[i].code) << i;
+    EXPECT_EQ(pointer[i].x, expected[i].x) << i;
+    EXPECT_EQ(pointer[i].y, expected[i].y) << i;
+  }
+}
+
 TEST(InputMerging, SizeChangesMergeAndUpdateTheBox) {
   WindowCloser closer;
   Window *w = closer.Keep(OpenFramed(10, 10, 100, 80));

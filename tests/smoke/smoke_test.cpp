@@ -371,8 +371,9 @@ TEST(Smoke, LosingTheXServerEndsTheProgramInOrder) {
 }
 
 // The toolbar's New button asks for a new image (Return takes the
-// requester's sizes and its black); the image's window shows its canvas.
-// Each step is saved as a picture beside the main one.
+// requester's sizes and its black); the image's window shows its canvas,
+// and the draw tool paints a stroke on it. Each step is saved as a picture
+// beside the main one.
 TEST(Smoke, ANewImageFromTheToolbarsNewButton) {
   ASSERT_TRUE(probe::Open());
   const pid_t program = StartProgram();
@@ -400,6 +401,43 @@ TEST(Smoke, ANewImageFromTheToolbarsNewButton) {
   }
   ASSERT_GE(canvas, canvasBefore + 40000) << "no image window";
   EXPECT_TRUE(probe::SaveScreenshot(std::string(VC_SCREENSHOT) + "-new.ppm"));
+
+  // The draw tool from the toolbar, then one stroke across the canvas
+  // pressed at once into the image window, which the toolbar's clicks made
+  // inactive: the press that activates it starts the stroke where it was
+  // pressed, however late the window takes it.
+  // A chosen tool's button shows pressed: a black edge along its top. The
+  // draw tool starts chosen, and a click on a chosen tool steps its states
+  // (the draw tool's second one fills), so the line tool is chosen first.
+  auto chosen = [](int left) { return probe::CountPixels(left + 1, kMenuBarHeight + 3, 17, 1, kBlack) >= 15; };
+  auto choose = [&](int left) {
+    probe::Click(left + 10, kMenuBarHeight + 11, 1);
+    for (int waited = 0; waited < 10000 && !chosen(left); waited += 20)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return chosen(left);
+  };
+  constexpr int kDrawButton = 70, kLineButton = 90;
+  ASSERT_TRUE(chosen(kDrawButton));
+  ASSERT_TRUE(choose(kLineButton)) << "the line tool's button does not show chosen";
+  ASSERT_TRUE(choose(kDrawButton)) << "the draw tool's button does not show chosen";
+  probe::MoveTo(100, 300);
+  probe::Button(1, true);
+  for (int x = 120; x <= 500; x += 20) probe::MoveTo(x, 300);
+  probe::Button(1, false);
+  constexpr uint32_t kPaint = 0x64B1FF;  // the first run's paint colour (100, 177, 255)
+  struct Spot {
+    int x, y;
+    uint32_t colour;
+    const char *what;
+  };
+  const Spot spots[] = {{300, 300, kPaint, "the stroke's middle"}, {100, 300, kPaint, "where it was pressed"},
+                        {500, 300, kPaint, "where it was let go"},   {90, 300, kCanvas, "before the press"},
+                        {510, 300, kCanvas, "past the release"},      {300, 290, kCanvas, "above the stroke"},
+                        {300, 310, kCanvas, "below the stroke"}};
+  for (const Spot &spot : spots)
+    EXPECT_TRUE(probe::WaitForPixel(spot.x, spot.y, spot.colour, 10000))
+        << spot.what << ": 0x" << std::hex << probe::RootPixel(spot.x, spot.y);
+  EXPECT_TRUE(probe::SaveScreenshot(std::string(VC_SCREENSHOT) + "-painted.ppm"));
   const int status = StopProgram(program);
   EXPECT_TRUE(WIFEXITED(status)) << status;
   probe::Close();

@@ -51,11 +51,7 @@ ULONG CloneModeOf(const Qv_Image *layer) {
   return 0;
 }
 
-// Disabled: under a loaded server the Control-drag that sets the source is
-// sometimes taken to start where the pointer already moved on (the offsets
-// come out short or 0), so the test fails about one run in three. The
-// clone tool must take the press's own position; until then this stays off.
-TEST(X11CloneTool, DISABLED_ControlDragSetsTheSourceAndAStrokeCopiesIt) {
+TEST(X11CloneTool, ControlDragSetsTheSourceAndAStrokeCopiesIt) {
   ASSERT_NE(Qv_Init(), nullptr);
   ASSERT_EQ(Qv_InitGraphicsBackend("x11"), 1u) << "no X display";
   ASSERT_TRUE(probe::Open());
@@ -126,18 +122,16 @@ TEST(X11CloneTool, DISABLED_ControlDragSetsTheSourceAndAStrokeCopiesIt) {
                             Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCloneYOffset))}
                 : std::pair<LONG, LONG>{-1, -1};
   };
-  // The server may deliver the first press before the window has seen
-  // Control go down; the drag is made again until the offsets are set.
-  bool set = false;
-  for (int tries = 0; tries < 3 && !set; ++tries) {
-    probe::MoveTo(o.x + 45, o.y + 55);
-    probe::Key(XK_Control_L, true);
-    probe::Button(1, true);
-    for (int x = 65; x <= 145; x += 20) probe::MoveTo(o.x + x, o.y + 55);
-    probe::Button(1, false);
-    probe::Key(XK_Control_L, false);
-    set = testsupport::WaitUntil([&] { return offsets() == std::pair<LONG, LONG>{100, 0}; }, std::chrono::seconds(3));
-  }
+  // One drag, made as fast as the server takes it: the press carries its
+  // own position and Control, however late the view takes it.
+  probe::MoveTo(o.x + 45, o.y + 55);
+  probe::Key(XK_Control_L, true);
+  probe::Button(1, true);
+  for (int x = 65; x <= 145; x += 20) probe::MoveTo(o.x + x, o.y + 55);
+  probe::Button(1, false);
+  probe::Key(XK_Control_L, false);
+  const bool set =
+      testsupport::WaitUntil([&] { return offsets() == std::pair<LONG, LONG>{100, 0}; }, std::chrono::seconds(5));
   ASSERT_TRUE(set) << offsets().first << ", " << offsets().second;
   EXPECT_EQ(Qv_ToolNewestStroke(image), 0u) << "picking the source paints nothing";
 
