@@ -39,6 +39,7 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr int kScreenWidth = 1024;
 
 using testsupport::AcceptAgreementIn;
+using testsupport::ShowTipsAtStartIn;
 
 struct AgreedFolder {
   AgreedFolder() {
@@ -337,6 +338,51 @@ TEST(Smoke, TheSavedPanelLayoutOpensAtStart) {
   EXPECT_GE(headerPixels, 200) << "no panel window where the layout put it";
   EXPECT_EQ(probe::CountPixels(0, 0, 590, 700, kPanelHeader), 0) << "panels elsewhere";
   EXPECT_TRUE(probe::SaveScreenshot(std::string(VC_SCREENSHOT) + "-layout.ppm"));
+  const int status = StopProgram(program);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  probe::Close();
+}
+
+// With "show tips at start-up" checked the tip of the day opens at start,
+// in the middle of the screen below nothing of the toolbar, showing the
+// tip the state file names on its white page; Return on it closes it and
+// keeps the following tip and the box for the next start.
+TEST(Smoke, TheTipOfTheDayShowsAtStart) {
+  ASSERT_TRUE(probe::Open());
+  RuntimeFolder runtime;
+  const std::string config = runtime.path + "/config";
+  AcceptAgreementIn(config);
+  ShowTipsAtStartIn(config, 1, true);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const pid_t program = StartProgram();
+  unsetenv("XDG_CONFIG_HOME");
+  ASSERT_GT(program, 0);
+  EXPECT_TRUE(WaitForToolbar()) << "the tip window hides the toolbar";
+  // The tip's white page in the middle of the screen (the window is
+  // 350 x 240; this part of its page holds a few lines of text).
+  constexpr uint32_t kWhite = 0xFFFFFF;
+  constexpr int kMiddleX = kScreenWidth / 2, kMiddleY = 768 / 2;
+  auto pagePixels = [&] { return probe::CountPixels(kMiddleX - 150, kMiddleY - 70, 200, 160, kWhite); };
+  int page = 0;
+  for (int waited = 0; waited < 10000 && page < 24000; waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    page = pagePixels();
+  }
+  EXPECT_GE(page, 24000) << "no tip window in the middle of the screen";
+  EXPECT_TRUE(probe::SaveScreenshot(std::string(VC_SCREENSHOT) + "-tip.ppm"));
+  // The page takes the click that makes the window the active one; Return
+  // presses Close.
+  probe::Click(kMiddleX, kMiddleY - 60, 1);
+  probe::TypeKey(XK_Return);
+  const std::string state = config + "/Ostrel/Vellichrome/Data/Prefs/TipOfTheDayPrefs";
+  std::string written;
+  for (int waited = 0; waited < 10000 && written != "2,1"; waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream(state) >> written;
+  }
+  EXPECT_EQ(written, "2,1") << "closing keeps the following tip and the box";
+  EXPECT_TRUE(probe::WaitForPixel(kMiddleX - 100, kMiddleY, kButtonFace, 10000)) << "the tip window stays";
+  EXPECT_LT(pagePixels(), 100);
   const int status = StopProgram(program);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   probe::Close();
