@@ -6,6 +6,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -244,6 +245,19 @@ TEST_F(ToolbarTest, ShippedLayoutAndPaletteReadBack) {
   shelltest::CollectByClass(layout, Qv_QVIOPluginClassID, &panels);
   EXPECT_EQ(panels.size(), 1u);
   Qv_DisposeObject(layout);
+  // Every block names a registered class (a misspelt one would be left out
+  // without a word), and each panel of the layout is in it once.
+  std::istringstream text(Contents(path));
+  std::vector<std::string> blocks;
+  for (std::string line, previous; std::getline(text, line); previous = line) {
+    const auto first = line.find_first_not_of('\t');
+    if (first != std::string::npos && line.substr(first) == "{") blocks.push_back(previous.substr(previous.find_first_not_of('\t')));
+  }
+  for (const std::string &block : blocks) EXPECT_NE(Qv_FindClassFromName(block.c_str()), nullptr) << block;
+  for (const char *panel : {"QVIOPlugin", "ImageControlPlugin", "PalettePlugin", "InspectionPlugin", "MediaPlugin",
+                            "CoordsPlugin", "ChannelsPlugin", "TransparencyPlugin", "TransGradientPlugin",
+                            "VignettePlugin", "TexturePlugin", "SequencePlugin"})
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), panel), 1) << panel;
 
   ASSERT_TRUE(Qv_GetDataPath("Data/Palettes/Default.rgb32f", path));
   const std::string bytes = Contents(path);
