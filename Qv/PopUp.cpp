@@ -48,7 +48,7 @@ Qv_ObjectBox *BoxOf(ULONG object) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMetho
 
 ULONG Top(Qv_PopUpObject *self) { return Qv_GetTopMostObject(self->Header.Handle); }
 
-// The menus of the menu bar this pop-up sits in (itself included), in
+// The shown menus of the menu bar this pop-up sits in (itself included), in
 // order; empty for a pop-up that is not a menu of a menu bar.
 std::vector<ULONG> MenuBarSiblings(Qv_PopUpObject *self) {
   std::vector<ULONG> menus;
@@ -58,7 +58,8 @@ std::vector<ULONG> MenuBarSiblings(Qv_PopUpObject *self) {
   if (!row || Qv_GetObjectClassID(Qv_GetTopMostObject(row)) != Qv_MenuBarClassID) return menus;
   for (ULONG m = static_cast<ULONG>(Qv_DoMethod(row, Qv_GetFirstItem)); m;
        m = static_cast<ULONG>(Qv_DoMethod(row, Qv_GetNextItem, m))) {
-    if (Qv_GetObjectClassID(m) == Qv_MenuClassID) menus.push_back(m);
+    // A hidden menu takes no room in the bar and is no neighbour.
+    if (Qv_GetObjectClassID(m) == Qv_MenuClassID && Qv_DoMethod(m, Qv_GetHideCount) == 0) menus.push_back(m);
   }
   return menus;
 }

@@ -153,9 +153,11 @@ IPTR Qv_DoTipClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       Keep(&self->StatePath, Qv_WordToPtr<const char>(args[0]));
       LONG index = 0, show = 1;
       if (self->StatePath && Qv_ReadTipState(self->StatePath, &index, &show)) self->Index = index;
+      Qv_DoMethod(self->CheckBox, Qv_SetCheckBoxState, show ? 1 : 0);
       return 1;
     }
     case Qv_GetTipOfTheDayIndex: return qv::ToWord(self->Index);
+    case Qv_GetTipOfTheDayShowAtStart: return Qv_DoMethod(self->CheckBox, Qv_GetCheckBoxState) ? 1 : 0;
     case Qv_OpenObject: return Open(self, args);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }

@@ -3,13 +3,18 @@
 // group, one member a tip) and remembers in a small state file which tip
 // comes next and whether tips are shown at start-up.
 //
-// State file: one line "index,show" (the next tip, 1 or 0). Next shows the
-// following tip (wrapping); closing the window moves on to the following tip
-// and writes the state file (a new file renamed over the old one).
+// State file: one line "index,show" (the next tip, 1 or 0). Setting the
+// state file reads it: the tip to show and the "show at start-up" check box
+// (checked without a file). Next shows the following tip (wrapping);
+// closing the window moves on to the following tip and writes the state
+// file (a new file renamed over the old one) with the box as the user left
+// it. Qv_GetTipOfTheDayShowAtStart answers the box (1 or 0): whether the
+// program opens the window when it starts.
 #define QV_TIPOFTHEDAY_METHODS(M, A)                                                              \
   A(Qv_SetTipOfTheDayFile, 0x56000A, Qv_MethodSetter, 0, Qv_FormatString, QV_ANY)                 \
   A(Qv_SetTipOfTheDayPrefsFile, 0x560014, Qv_MethodSetter, 0, Qv_FormatString, QV_ANY)            \
-  M(Qv_GetTipOfTheDayIndex, 0x56001E)
+  M(Qv_GetTipOfTheDayIndex, 0x56001E)                                                             \
+  M(Qv_GetTipOfTheDayShowAtStart, 0x560028)
 #pragma once
 
 #include "Qv/main.h"

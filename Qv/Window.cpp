@@ -184,6 +184,14 @@ IPTR Window_ChangeBox(Qv_WindowObject *self, IPTR *args) {
   return 0;
 }
 
+// Posted behind the changes another thread made; at once on the window's
+// own thread and for a window without one.
+IPTR Window_Relayout(Qv_WindowObject *self) {
+  if (HasThread(self) && !OnWindowThread(self)) return Qv_DoAsyncMethod(self->Header.Handle, Qv_RelayoutWindow, 0);
+  qv::window::Relayout(self);
+  return 1;
+}
+
 // Another thread's change reaches the window thread as a bare
 // Qv_SetWindowTitle, which shows the title stored here.
 IPTR Window_SetTitle(Qv_WindowObject *self, const char *title) {
@@ -396,6 +404,7 @@ IPTR Qv_DoWindowClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_WindowToBack: return Window_ToFront(self, id);
     case Qv_GetWindowRefusedLocks: return __atomic_load_n(&self->DrawInfo->refusedLocks, __ATOMIC_RELAXED);
     // Other threads ask for it while the window thread opens and closes.
+    case Qv_RelayoutWindow: return Window_Relayout(self);
     case Qv_GetHostWindow: return reinterpret_cast<IPTR>(__atomic_load_n(&self->HostWindow, __ATOMIC_ACQUIRE));
     case Qv_SetThreadPriority: self->Priority = Qv_WordToLONG(args[0]); return 0;
     case Qv_OpenObject: return Window_StartThread(self, args);
@@ -622,10 +631,7 @@ void OpenHostNow(Qv_WindowObject *self) {
   lock.Release();
 
   LayOutInside(self);
-  const LONG bw = host->BorderLeft + host->BorderRight, bh = host->BorderTop + host->BorderBottom;
-  WindowLimits(host, static_cast<WORD>(box->MinWidth + bw), static_cast<WORD>(box->MinHeight + bh),
-               static_cast<UWORD>(std::min<LONG>(box->MaxWidth + bw, 0xFFFF)),
-               static_cast<UWORD>(std::min<LONG>(box->MaxHeight + bh, 0xFFFF)));
+  SetLimits(host, box);
   if (self->Type & Qv_WindowPopUp) {
     // A menu or list pop-up is drawn at once and selects what lies under
     // the pointer.
@@ -640,6 +646,15 @@ void OpenHostNow(Qv_WindowObject *self) {
 }
 
 }  // namespace
+
+void SetLimits(Window *host, const Qv_ObjectBox *box) {
+  Forbid();
+  const LONG bw = host->BorderLeft + host->BorderRight, bh = host->BorderTop + host->BorderBottom;
+  Permit();
+  WindowLimits(host, static_cast<WORD>(box->MinWidth + bw), static_cast<WORD>(box->MinHeight + bh),
+               static_cast<UWORD>(std::min<LONG>(box->MaxWidth + bw, 0xFFFF)),
+               static_cast<UWORD>(std::min<LONG>(box->MaxHeight + bh, 0xFFFF)));
+}
 
 void OpenHost(Qv_WindowObject *self, bool countDown) {
   Qv_SemaphoreLock lock(self->Lock, Qv_SemaphoreForever);

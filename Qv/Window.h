@@ -29,6 +29,11 @@
 // on its thread: Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, group,
 // Qv_AddTail, member, 0). A draw asked for on any other thread becomes a
 // queued draw of the window thread (Qv/DrawInfo.h).
+// A shown window does not measure itself again when members are hidden,
+// shown, added or removed: Qv_RelayoutWindow does, after such changes
+// (from any thread; it is posted behind them). The window keeps its size
+// while the new layout fits it and grows (or shrinks) to the nearest size
+// that does, staying on the screen.
 //
 // Input: every member of a group is offered each Qv_InputEvent in turn
 // until one answers 1 (used); a widget answers 2 for events that are not
@@ -72,6 +77,9 @@
 // | 0x9023A  | Qv_WindowToFront / ToBack  | -                  | posted                          |
 // | 0x90258  | Qv_GetWindowRefusedLocks   | -                  | refused drawing locks           |
 // | 0x90262  | Qv_GetHostWindow           | -                  | Window* or NULL                 |
+// | 0x90276  | Qv_RelayoutWindow          | -                  | measures and lays out the tree  |
+// |          |                            |                    | again, keeping the size while   |
+// |          |                            |                    | it fits, and redraws; posted    |
 // | 0xF0028  | Qv_SetThreadPriority       | value              | of the window thread            |
 // Root ids: Qv_OpenObject starts the thread (type 2: counts an open down),
 // Qv_UnhideObjectNested / Qv_HideObjectNested open / close, Qv_ShowObject
@@ -149,7 +157,8 @@ constexpr ULONG Qv_WindowClassID = 0x90000;
   M(Qv__WindowBoxMessage, 0x9024F) /* the posted box change (words 3, 5, 7, 9) */                          \
   M(Qv_GetWindowRefusedLocks, 0x90258)                                                                     \
   M(Qv_GetHostWindow, 0x90262)                                                                             \
-  M(Qv__WindowSync, 0x9026C) /* posted by Qv_SyncWindowObject */
+  M(Qv__WindowSync, 0x9026C) /* posted by Qv_SyncWindowObject */                                       \
+  M(Qv_RelayoutWindow, 0x90276)
 
 QV_DECLARE_METHODS(QV_WINDOW_METHODS);
 QV_METHOD_TABLE(Qv_WindowMethods, Qv_WindowClassID, QV_WINDOW_METHODS);

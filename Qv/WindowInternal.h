@@ -21,6 +21,11 @@ void CloseHost(Qv_WindowObject *self);
 void ShowTitle(Qv_WindowObject *self);
 void ChangeBox(Qv_WindowObject *self, LONG x, LONG y, LONG w, LONG h);
 IPTR StartDrag(Qv_WindowObject *self, ULONG source);
+// The host window's size limits from the measured box (frame added).
+void SetLimits(struct Window *host, const Qv_ObjectBox *box);
+// Measures the tree again and lays it out and draws it in the open window
+// (Qv_RelayoutWindow); on the window thread.
+void Relayout(Qv_WindowObject *self);
 // Disposes the parts and frees the instance.
 void FreeWindow(Qv_WindowObject *self);
 

@@ -7,6 +7,7 @@
 // merged, Qv_DrainAsyncPort); run the redraws queued in the DrawInfo; handle
 // every input message until QvSIGF_Stop arrives; then answer the callers of
 // Qv_SyncWindowObject that were waiting for this pass.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -60,6 +61,7 @@ void RunOwnMessage(Qv_AsyncMessage *message, APTR userData) {
   switch (message->MethodID) {
     case Qv_SetWindowTitle: ShowTitle(self); break;
     case Qv_OpenWindow: OpenHost(self, true); break;
+    case Qv_RelayoutWindow: Relayout(self); break;
     case Qv_ShowObject: ShowHost(self); break;
     case Qv_CloseWindow: CloseHost(self); break;
     case Qv_WindowToFront:
@@ -207,6 +209,20 @@ void HandleKey(Qv_WindowObject *self, const QvIDCMPMessage *m, Qv_InputEvent &ev
   }
 }
 
+// The tree laid out in the window's inner box, the box erased and drawn.
+void LayOutAndDraw(Qv_WindowObject *self, LONG left, LONG top, LONG width, LONG height) {
+  Window *host = self->HostWindow;
+  Qv_DoMethod(self->Header.SuperHandle, Qv_SetObjectBox, left, top, width, height);
+  if (Qv_ObtainSemaphore(self->Lock, 0)) {
+    SetAPen(host->RPort, 0);
+    RectFill(host->RPort, static_cast<WORD>(left), static_cast<WORD>(top), static_cast<WORD>(left + width - 1),
+             static_cast<WORD>(top + height - 1));
+    Qv_ReleaseSemaphore(self->Lock);
+  }
+  DrawWindow(self);
+  Qv_FlushRastPort(host->RPort);
+}
+
 void HandleNewSize(Qv_WindowObject *self) {
   Window *host = self->HostWindow;
   BeginRefresh(host);
@@ -218,15 +234,7 @@ void HandleNewSize(Qv_WindowObject *self) {
   if (w != self->Width || h != self->Height) {
     self->Width = w;
     self->Height = h;
-    Qv_DoMethod(self->Header.SuperHandle, Qv_SetObjectBox, bl, bt, w - bl - br, h - bt - bb);
-    if (Qv_ObtainSemaphore(self->Lock, 0)) {
-      SetAPen(host->RPort, 0);
-      RectFill(host->RPort, static_cast<WORD>(bl), static_cast<WORD>(bt), static_cast<WORD>(w - br - 1),
-               static_cast<WORD>(h - bb - 1));
-      Qv_ReleaseSemaphore(self->Lock);
-    }
-    DrawWindow(self);
-    Qv_FlushRastPort(host->RPort);
+    LayOutAndDraw(self, bl, bt, w - bl - br, h - bt - bb);
   }
   self->X = left;
   self->Y = top;
@@ -370,6 +378,37 @@ void FinishSyncs(ThreadState &state) {
 }
 
 }  // namespace
+
+// An open window keeps its inner size while that lies within the new
+// limits and is laid out and drawn in it at once; otherwise it is given the
+// nearest size that does (moved back onto the screen when it would leave
+// it), and that size, coming back as a size change, lays it out and draws.
+void Relayout(Qv_WindowObject *self) {
+  const ULONG handle = self->Header.Handle;
+  Qv_DoMethod(handle, Qv_AskObjectSize);
+  Qv_ObjectBox *box = BoxOf(handle);
+  Window *host = self->HostWindow;
+  if (!box || !host) return;
+  self->Box = box;
+  SetLimits(host, box);
+  Forbid();
+  LONG left = host->LeftEdge, top = host->TopEdge;
+  const LONG bl = host->BorderLeft, bt = host->BorderTop;
+  const LONG bw = bl + host->BorderRight, bh = bt + host->BorderBottom;
+  const LONG innerW = host->Width - bw, innerH = host->Height - bh;
+  const LONG screenW = host->WScreen ? host->WScreen->Width : 0, screenH = host->WScreen ? host->WScreen->Height : 0;
+  Permit();
+  const LONG fitW = std::clamp(innerW, box->MinWidth, std::max(box->MinWidth, box->MaxWidth));
+  const LONG fitH = std::clamp(innerH, box->MinHeight, std::max(box->MinHeight, box->MaxHeight));
+  if (fitW == innerW && fitH == innerH) {
+    LayOutAndDraw(self, bl, bt, innerW, innerH);
+    return;
+  }
+  if (screenW > 0) left = std::max<LONG>(0, std::min(left, screenW - fitW - bw));
+  if (screenH > 0) top = std::max<LONG>(0, std::min(top, screenH - fitH - bh));
+  ChangeWindowBox(host, static_cast<WORD>(left), static_cast<WORD>(top), static_cast<WORD>(fitW),
+                  static_cast<WORD>(fitH));
+}
 
 void HandleWindow(IPTR userData) {
   auto *self = Qv_WordToPtr<Qv_WindowObject>(userData);

@@ -512,6 +512,15 @@ bool LayerDataCommand(ULONG id, Targets &t) {
   }
 }
 
+// Opened, or brought to the front when it is open already (a second open
+// would count once more and need a second close).
+void ShowTipOfTheDay() {
+  const ULONG tip = Qv_ImageBase ? Qv_ImageBase->TipOfTheDay : 0;
+  if (!tip) return;
+  if (Qv_WindowHostWindow(tip)) Qv_DoMethod(tip, Qv_WindowToFront);
+  else Qv_DoMethod(tip, Qv_ShowObject);
+}
+
 bool HelpCommand(ULONG id) {
   switch (id) {
     case MENU_QUICK_TOUR:
@@ -521,6 +530,7 @@ bool HelpCommand(ULONG id) {
     case MENU_TUTORIALS:
     case 127:
     case 128: Qv__ShowHelp(nullptr, id); return true;
+    case MENU_TIP_OF_THE_DAY: ShowTipOfTheDay(); return true;
     case MENU_ABOUT: Qv__AboutVellichrome(); return true;
     case MENU_CHECK_UPDATES: Qv__ShowAutoUpdateRequester(); return true;
     case MENU_TWAIN_ACQUIRE: Qv__LaunchTwainHelper(2024, 0, 0); return true;

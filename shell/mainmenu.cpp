@@ -13,6 +13,7 @@
 #include "Qv/Screen.h"
 #include "Qv/ShortcutKeys.h"
 #include "Qv/Space.h"
+#include "Qv/Window.h"
 #include "Qv/main.h"
 #include "Vls/ImageView.h"
 #include "Vls/lib/record/image.h"
@@ -204,6 +205,7 @@ constexpr ULONG kNeedImage[] = {MENU_SAVE,  MENU_SAVE_AS, MENU_SAVE_COPY_AS, MEN
 struct MenuState {
   std::mutex lock;
   ULONG bar = 0;
+  ULONG imageMenu = 0, layerMenu = 0;  // shown in the full bar only
   bool full = true;
   std::multimap<ULONG, ULONG> items;  // id -> MenuItem
   std::map<ULONG, bool> greyed;
@@ -319,10 +321,22 @@ void FollowActiveImage() {
   Qv_AddCallBackNotify(root, Qv_SetCurrentLayer, Qv_EveryValue, OnCurrentLayer, 0);
 }
 
-// The state only: the Image and Layer menus stay in the bar. A shown
-// window does not lay itself out again, so menus hidden while no image is
-// open would never come back; their commands do nothing without an image.
-void ShowMenus(MenuState &s, bool full) { s.full = full; }
+// The full bar shows the Image and Layer menus, the reduced one File, Edit
+// and Help only. The bar's objects belong to its window's thread while it
+// has one: the change is posted there, with the window's new layout behind
+// it. Only a change of state hides or shows, so the toolkit's hide counts
+// stay balanced.
+void ShowMenus(MenuState &s, bool full) {
+  if (s.full == full) return;
+  s.full = full;
+  const ULONG window = s.bar ? Qv_SearchHierachyForClassId(s.bar, Qv_WindowClassID) : 0;
+  const ULONG method = full ? Qv_UnhideObjectNested : Qv_HideObjectNested;
+  for (ULONG menu : {s.imageMenu, s.layerMenu}) {
+    if (!menu) continue;
+    if (!window || !Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, menu, method, 0)) Qv_DoMethod(menu, method);
+  }
+  if (window) Qv_DoMethod(window, Qv_RelayoutWindow);
+}
 
 }  // namespace
 
@@ -354,6 +368,8 @@ ULONG Qv__BuildMainMenus(ULONG screen) {
   {
     std::lock_guard<std::mutex> g(s.lock);
     s.bar = bar;
+    s.imageMenu = image;
+    s.layerMenu = layer;
     s.full = true;
   }
   FollowActiveImage();
@@ -374,7 +390,7 @@ ULONG Qv_GetMainMenuBar() {
 void Qv__ForgetMainMenus() {
   MenuState &s = State();
   std::lock_guard<std::mutex> g(s.lock);
-  s.bar = 0;
+  s.bar = s.imageMenu = s.layerMenu = 0;
   s.items.clear();
   s.greyed.clear();
   s.full = true;

@@ -3,9 +3,11 @@
 // item tables (mainmenu.cpp). Every item carries its command id as user
 // data; a choice reaches the dispatcher (shell/MenuFunc.h).
 //
-// The bar is one MenuBar of File, Edit, Image, Layer and Help. The full and
-// the reduced state share its menus: without an active image the items
-// that need one are grey, and the Image and Layer commands do nothing.
+// The bar is one MenuBar of File, Edit, Image, Layer and Help. While an
+// image is active it is the full bar; while none is, the reduced bar shows
+// File, Edit and Help only (the same menus, so an item greyed in one is grey
+// in the other) and the items that need an image are grey. The window that
+// holds the bar is laid out again on every switch.
 #pragma once
 
 #include <vector>
@@ -42,7 +44,7 @@ std::vector<ULONG> Qv_MenuItemsOf(ULONG id);
 // idempotent.
 void Qv_SetMenuNoImageState(bool imagesListed);
 void Qv_SetMenuImageState();
-// Whether the bar is in the image state.
+// Whether the bar is the full one (the image state).
 bool Qv_MainMenuIsFull();
 
 // The item labels that follow the current layer: item 88 says "Hide

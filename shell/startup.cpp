@@ -15,6 +15,7 @@
 #include "Qv/App.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Screen.h"
+#include "Qv/TipOfTheDay.h"
 #include "Qv/Window.h"
 #include "Qv/Catalog.h"
 #include "Qv/Requester.h"
@@ -195,6 +196,10 @@ void EnsurePaintMedium() {
   base->GlobalMedia = medium;
 }
 
+void ForgetTipOfTheDay() {
+  if (Qv_ImageBase) Qv_ImageBase->TipOfTheDay = 0;
+}
+
 void SavePreferences() {
   const ULONG prefs = Qv_ImageBase ? Qv_ImageBase->Prefs : 0;
   if (!prefs) return;
@@ -206,6 +211,7 @@ void DisposeMainWindow(ULONG app) {
   Qv_DisposePanelLayout();
   Qv_DisposeImageBaseObjects();
   SetShellObjects(0, 0, 0);
+  ForgetTipOfTheDay();  // it goes with the screen
   Qv_SetMainWindow(0);
   Qv_DisposeObject(app);
   Qv__ForgetMainMenus();
@@ -238,6 +244,7 @@ int Run(const sigset_t *stopSignals) {
   if (const ULONG prefs = Qv_ImageBase ? Qv_ImageBase->Prefs : 0) Qv_DoMethod(prefs, Qv_ApplyPrefs);
   EnsurePaintMedium();
   FitToScreen(bar);
+  Qv_AddTipOfTheDay(bar.screen);
   if (!Qv__DoEULA()) {
     std::fprintf(stderr, "vellichrome: the licence agreement was not accepted; the program ends\n");
     DisposeMainWindow(app);
@@ -285,6 +292,26 @@ int RunDecrypt(int argc, char **argv) {
 }
 
 }  // namespace
+
+ULONG Qv_AddTipOfTheDay(ULONG screen) {
+  char tips[QvMAX_PATH], state[QvMAX_PATH];
+  if (!screen || !Qv_GetDataPath("Data/Lingua/TipOfTheDay.QvStr", tips) ||
+      !Qv_GetPrefsPath("Prefs/TipOfTheDayPrefs", state))
+    return 0;
+  // The screen opens the windows it holds when its host screen opens: the
+  // tip window joins it after that and opens only when asked.
+  if (!Qv_DoMethod(screen, Qv_GetHostScreen)) Qv_DoMethod(screen, Qv_OpenHostScreen);
+  const ULONG tip = Qv_CreateObject("TipOfTheDay", Qv_SetTipOfTheDayFile, tips, Qv_SetTipOfTheDayPrefsFile, state);
+  if (!tip) return 0;
+  if (!Qv_DoMethod(screen, Qv_AddTail, tip)) {
+    Qv_DisposeObject(tip);
+    return 0;
+  }
+  if (Qv_ImageBase) Qv_ImageBase->TipOfTheDay = tip;
+  // Counted open now; it opens when the run starts its thread.
+  if (Qv_DoMethod(tip, Qv_GetTipOfTheDayShowAtStart)) Qv_DoMethod(tip, Qv_OpenWindow);
+  return tip;
+}
 
 ULONG Qv_CopyFirstRunDefaults() {
   const Qv_FirstRunDefault *defaults = Qv_FirstRunDefaults(nullptr);

@@ -15,6 +15,14 @@ bool Qv_StartProgram();
 // Stops what Qv_StartProgram started, in the reverse order.
 void Qv_StopProgram();
 
+// The tip-of-the-day window: made with the shipped tips and its state file
+// "Prefs/TipOfTheDayPrefs" in the per-user prefs folder, kept in the image
+// base, put on `screen` (whose host screen is opened first, so that opening
+// it does not open the window) and counted open when the user's "show at
+// start-up" box is checked: it opens when its thread starts with the run
+// (Qv_OpenObject). The window, or 0 when it could not be made.
+ULONG Qv_AddTipOfTheDay(ULONG screen);
+
 // A default the program ships that a first run copies into the per-user
 // prefs folder: the data file (a data name) and the prefs name it goes to.
 struct Qv_FirstRunDefault {

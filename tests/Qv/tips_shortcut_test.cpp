@@ -132,6 +132,29 @@ TEST_F(TipWindow, ShowsTheSavedTipAndSavesTheFollowingOneOnClose) {
   EXPECT_EQ(ReadAll(statePath), "1,1");
 }
 
+// The "show at start-up" box comes from the state file (checked without
+// one) and goes back into it as the user left it.
+TEST_F(TipWindow, TheShowAtStartBoxFollowsTheStateFile) {
+  const struct {
+    bool stateFile;
+    LONG show;
+    IPTR answer;
+    const char *written;
+  } cases[] = {{false, 0, 1, "1,1"}, {true, 0, 0, "2,0"}, {true, 1, 1, "2,1"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.written);
+    unlink(statePath.c_str());
+    if (c.stateFile) ASSERT_TRUE(Qv_WriteTipState(statePath.c_str(), 1, c.show));
+    Open();
+    EXPECT_EQ(Qv_DoMethod(tip, Qv_GetTipOfTheDayShowAtStart), c.answer);
+    Qv_DoNotify(Button(1), Qv_ButtonPressed, 0);  // Close
+    ASSERT_TRUE(Qv_SyncWindowObject(tip, 3000));
+    EXPECT_EQ(ReadAll(statePath), c.written);
+    Qv_DisposeObject(screen);
+    screen = tip = 0;
+  }
+}
+
 TEST_F(TipWindow, AnIndexOutOfRangeStartsAtTheFirstTip) {
   ASSERT_TRUE(Qv_WriteTipState(statePath.c_str(), 99, 1));
   Open();

@@ -178,6 +178,70 @@ TEST_F(WindowThread, RemovingAMemberOnTheThreadLaysTheRowOutAgain) {
   Qv_DisposeObject(left);
 }
 
+// A shown window lays itself out again when asked after members were
+// hidden or shown: the rest take the room at the same window size, and a
+// member shown again comes back where it was.
+TEST_F(WindowThread, ARelayoutShowsHiddenAndShownMembersAtTheSameSize) {
+  Window *host = Open();
+  ASSERT_NE(host, nullptr);
+  const LONG innerWidth = host->Width - host->BorderLeft - host->BorderRight;
+  const LONG x = host->BorderLeft + 2, y = probe::BoxOf(right)->Y + 5;
+  const struct {
+    ULONG method;
+    LONG rightX, rightWidth;  // from the inner left edge
+    ULONG shownAtLeft;        // 0x00RRGGBB at the inner left edge
+  } steps[] = {
+      {Qv_HideObjectNested, 0, 104, 0x00FF00},
+      {Qv_UnhideObjectNested, 44, 60, 0xFF0000},
+  };
+  for (const auto &step : steps) {
+    Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, left, step.method, 0);
+    Qv_DoMethod(window, Qv_RelayoutWindow);  // posted behind the change
+    ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+    ASSERT_TRUE(Qv_SyncWindow(host));
+    EXPECT_EQ(host->Width - host->BorderLeft - host->BorderRight, innerWidth);
+    EXPECT_EQ(probe::BoxOf(right)->X - host->BorderLeft, step.rightX);
+    EXPECT_EQ(probe::BoxOf(right)->Width, step.rightWidth);
+    EXPECT_EQ(Qv_ShownPixel(host, x, y), step.shownAtLeft);
+  }
+}
+
+// A member that needs more room than the window has grows the window
+// (kept on the screen); hidden again, it leaves the window at that size.
+TEST_F(WindowThread, ARelayoutGrowsTheWindowToANewMinimumAndKeepsASizeThatFits) {
+  Window *host = Open();
+  ASSERT_NE(host, nullptr);
+  const LONG screenWidth = host->WScreen->Width;
+  Qv_DoMethod(window, Qv_ChangeWindowBox, screenWidth - 150, 10, 104, 30);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  ASSERT_TRUE(Qv_SyncWindow(host));
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  const ULONG wide = Qv_CreateObject("LayoutProbe", probe::kSetMin, probe::Pack(200, 50), probe::kSetColour, 0xFF0000);
+  ASSERT_NE(wide, 0u);
+  Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, row, Qv_AddTail, wide, 0);
+  Qv_DoMethod(window, Qv_RelayoutWindow);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));  // the thread asks the host for the new size
+  ASSERT_TRUE(Qv_SyncWindow(host));                  // the host took it
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));  // laid out and drawn at it
+  ASSERT_TRUE(Qv_SyncWindow(host));
+  const LONG frameWidth = host->BorderLeft + host->BorderRight;
+  const LONG grownWidth = 40 + 60 + 200 + 2 * 4;
+  EXPECT_EQ(host->Width - frameWidth, grownWidth);
+  EXPECT_EQ(host->Height - host->BorderTop - host->BorderBottom, 50);
+  EXPECT_EQ(host->LeftEdge, screenWidth - grownWidth - frameWidth);  // moved back onto the screen
+  EXPECT_EQ(host->TopEdge, 10);
+  const Qv_ObjectBox *w = probe::BoxOf(wide);
+  EXPECT_EQ(w->X + w->Width, host->BorderLeft + grownWidth);
+  EXPECT_EQ(Qv_ShownPixel(host, w->X + w->Width - 3, w->Y + 3), 0x0000FFu);
+
+  Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, wide, Qv_HideObjectNested, 0);
+  Qv_DoMethod(window, Qv_RelayoutWindow);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  ASSERT_TRUE(Qv_SyncWindow(host));
+  EXPECT_EQ(host->Width - frameWidth, grownWidth);
+  EXPECT_EQ(probe::BoxOf(left)->Width + probe::BoxOf(right)->Width + 4, grownWidth);
+}
+
 TEST_F(WindowThread, AClickReachesTheMemberUnderThePointer) {
   Window *host = Open();
   ASSERT_NE(host, nullptr);

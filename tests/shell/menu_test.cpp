@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "Qv/Menu.h"
 #include "Qv/MenuItem.h"
 #include "Qv/ShortcutKeys.h"
+#include "Qv/Window.h"
+#include "host/windows/windows_inject.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
@@ -46,6 +49,24 @@ class MenuCommands : public shelltest::ProgramFixture {
   std::vector<Qv_Image *> images;
 };
 
+// The titles of the menus the bar shows, in order.
+std::vector<std::string> ShownMenus(ULONG bar) {
+  std::vector<std::string> titles;
+  for (ULONG m = ULONG(Qv_DoMethod(bar, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(bar, Qv_GetNextItem, m)))
+    if (Qv_DoMethod(m, Qv_GetHideCount) == 0)
+      titles.push_back(reinterpret_cast<const char *>(Qv_DoMethod(m, Qv_GetMenuItemText)));
+  return titles;
+}
+
+const std::vector<std::string> &ReducedBar() {
+  static const std::vector<std::string> titles = {"File", "Edit", "Help"};
+  return titles;
+}
+const std::vector<std::string> &FullBar() {
+  static const std::vector<std::string> titles = {"File", "Edit", "Image", "Layer", "Help"};
+  return titles;
+}
+
 // What needs an image is grey without one, and the bar shows File, Edit
 // and Help only; an active image enables them and shows Image and Layer.
 TEST_F(MenuCommands, NoImageStateGreysExactlyWhatNeedsAnImage) {
@@ -60,12 +81,15 @@ TEST_F(MenuCommands, NoImageStateGreysExactlyWhatNeedsAnImage) {
       EXPECT_EQ(Qv_DoMethod(item, Qv_GetDisableCount) != 0, grey) << id;
   }
   EXPECT_FALSE(Qv_MainMenuIsFull());
+  EXPECT_EQ(ShownMenus(bar), ReducedBar());
   // Close All stays while the list holds an image.
   Qv_SetMenuNoImageState(true);
   EXPECT_TRUE(Qv_IsMenuCommandEnabled(MENU_CLOSE_ALL));
+  EXPECT_EQ(ShownMenus(bar), ReducedBar());
   Qv_SetMenuImageState();
-  Qv_SetMenuImageState();  // idempotent: the toolkit counts disables
+  Qv_SetMenuImageState();  // idempotent: the toolkit counts disables and hides
   EXPECT_TRUE(Qv_MainMenuIsFull());
+  EXPECT_EQ(ShownMenus(bar), FullBar());
   for (ULONG id : needImage)
     for (ULONG item : Qv_MenuItemsOf(id)) EXPECT_EQ(Qv_DoMethod(item, Qv_GetDisableCount), 0) << id;
 }
@@ -207,7 +231,72 @@ TEST_F(MenuCommands, ItemsFollowTheActiveImageAndLayer) {
   EXPECT_TRUE(Qv_IsMenuCommandEnabled(MENU_CLOSE_ALL));  // the list still holds the image
 }
 
+// In a shown window the bar switches as images come and go: the reduced
+// bar ends with Help right after Edit and nothing is drawn where Image and
+// Layer stood; the full bar draws them there again, at the window's size.
+TEST_F(MenuCommands, AShownBarSwitchesBetweenReducedAndFull) {
+  const ULONG window = Qv_CreateObject("Window", Qv_SetWindowTitle, "Menus", Qv_SetWindowDefaultW, 400);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(Qv_DoMethod(window, Qv_AddTail, bar));
+  Qv_DoMethod(screen, Qv_AddTail, window);
+  Qv_DoMethod(window, Qv_OpenWindow);
+  Qv_DoMethod(window, Qv_OpenObject);
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return Qv_WindowHostWindow(window) != nullptr; }));
+  Window *host = Qv_WindowHostWindow(window);
+  auto settle = [&] {
+    ASSERT_TRUE(Qv_SyncWindowObject(window, 5000));
+    ASSERT_TRUE(Qv_SyncWindow(host));
+    ASSERT_TRUE(Qv_SyncWindowObject(window, 5000));
+    ASSERT_TRUE(Qv_SyncWindow(host));
+  };
+  settle();
+  const LONG innerWidth = host->Width - host->BorderLeft - host->BorderRight;
+  auto boxOf = [](ULONG object) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox)); };
+  std::vector<ULONG> menus;
+  for (ULONG m = ULONG(Qv_DoMethod(bar, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(bar, Qv_GetNextItem, m)))
+    menus.push_back(m);
+  ASSERT_EQ(menus.size(), 5u);
+  const ULONG edit = menus[1], layer = menus[3], help = menus[4];
+  // The pixels of the bar's row that differ from its background, from x on.
+  auto drawnFrom = [&](LONG x) {
+    const Qv_ObjectBox *row = boxOf(bar);
+    const ULONG background = Qv_ShownPixel(host, WORD(row->X + row->Width - 2), WORD(row->Y + row->Height / 2));
+    int drawn = 0;
+    for (LONG y = row->Y + 2; y < row->Y + row->Height - 2; ++y)
+      for (LONG px = x; px < row->X + row->Width - 2; ++px) drawn += Qv_ShownPixel(host, WORD(px), WORD(y)) != background;
+    return drawn;
+  };
+  // Reduced at the start: no image.
+  EXPECT_EQ(ShownMenus(bar), ReducedBar());
+  EXPECT_EQ(boxOf(help)->X, boxOf(edit)->X + boxOf(edit)->Width);
+  const LONG reducedEnd = boxOf(help)->X + boxOf(help)->Width;
+  EXPECT_EQ(drawnFrom(reducedEnd), 0);
+
+  Qv_Image *image = ActiveImage(4, 4);
+  ASSERT_NE(image, nullptr);
+  Qv__SetActiveImage(nullptr);
+  Qv_Image *root = Qv_ImageBase->RootImage;
+  const struct {
+    Qv_Image *active;
+    const std::vector<std::string> &titles;
+  } steps[] = {{image, FullBar()}, {nullptr, ReducedBar()}, {image, FullBar()}};
+  for (const auto &step : steps) {
+    Qv_DoImageMethod(root, Qv_SetActiveImage, step.active);
+    settle();
+    EXPECT_EQ(ShownMenus(bar), step.titles);
+    EXPECT_EQ(host->Width - host->BorderLeft - host->BorderRight, innerWidth);
+    const bool full = step.active != nullptr;
+    EXPECT_EQ(boxOf(help)->X, full ? boxOf(layer)->X + boxOf(layer)->Width : boxOf(edit)->X + boxOf(edit)->Width);
+    if (full) EXPECT_GT(drawnFrom(reducedEnd), 20) << "Layer and Help drawn where Help ended";
+    else EXPECT_EQ(drawnFrom(reducedEnd), 0) << "left-overs of the full bar";
+  }
+  Qv_DoMethod(screen, Qv_Remove, window);
+  Qv_DisposeObject(window);  // with the bar
+  bar = 0;
+}
+
 // The shortcut registered for a key, or null.
+
 const Qv_ShortcutKey *ShortcutFor(ULONG key) {
   Qv_GlobalData *gd = Qv_GetGlobalData();
   for (Node *node = gd->ShortcutKeys.lh_Head; node && node->ln_Succ; node = node->ln_Succ)

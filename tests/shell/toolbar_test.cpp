@@ -6,6 +6,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,7 +20,11 @@
 #include "host/windows/windows_inject.h"
 #include "Qv/StoredText.h"
 #include "Vls/PlugIns/QVIOPlugin.h"
+#include "Qv/TipOfTheDay.h"
 #include "shell/MainToolbar.h"
+#include "shell/MenuFunc.h"
+#include "shell/menucommands.h"
+#include "shell/startup.h"
 #include "tests/shell/shell_testutil.h"
 #include "tests/support/thread_mark.h"
 
@@ -179,6 +184,51 @@ TEST(FirstRun, CopiesEachMissingDefaultAndKeepsTheUsersFiles) {
   }
 }
 
+// The tip of the day joins the screen and opens when its thread starts
+// (with the run) as the user's box says: without a state file, and with the
+// box checked, it shows (its white page drawn); with the box cleared it
+// stays closed until the Help menu's item opens it.
+TEST_F(ToolbarTest, TheTipOfTheDayOpensAtStartWhenTheUserWantsIt) {
+  char state[QvMAX_PATH];
+  ASSERT_TRUE(Qv_GetPrefsPath("Prefs/TipOfTheDayPrefs", state));
+  std::filesystem::create_directories(std::filesystem::path(state).parent_path());
+  const struct {
+    const char *stateFile;  // null: none
+    bool shownAtStart;
+  } cases[] = {{nullptr, true}, {"3,0", false}, {"3,1", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.stateFile ? c.stateFile : "no state file");
+    std::filesystem::remove(state);
+    if (c.stateFile) std::ofstream(state) << c.stateFile;
+    const ULONG tip = Qv_AddTipOfTheDay(screen);
+    ASSERT_NE(tip, 0u);
+    EXPECT_EQ(Qv_ImageBase->TipOfTheDay, tip);
+    EXPECT_EQ(Qv_GetTopMostObject(Qv_GetParentObject(tip)), screen);
+    Qv_DoMethod(tip, Qv_OpenObject);  // the run starts its thread
+    ASSERT_TRUE(Qv_SyncWindowObject(tip, 5000));
+    EXPECT_EQ(Qv_WindowHostWindow(tip) != nullptr, c.shownAtStart);
+    if (!c.shownAtStart) {
+      Qv_MenuFunc(Qv_MenuTarget::Image, MENU_TIP_OF_THE_DAY);
+      ASSERT_TRUE(Qv_SyncWindowObject(tip, 5000));
+    }
+    Window *host = Qv_WindowHostWindow(tip);
+    ASSERT_NE(host, nullptr);
+    Qv_MenuFunc(Qv_MenuTarget::Image, MENU_TIP_OF_THE_DAY);  // open already: to the front, no second count
+    ASSERT_TRUE(Qv_SyncWindowObject(tip, 5000));
+    ASSERT_TRUE(Qv_SyncWindow(host));
+    int white = 0;
+    for (WORD y = 0; y < host->Height; ++y)
+      for (WORD x = 0; x < host->Width; ++x) white += Qv_ShownPixel(host, x, y) == 0xFFFFFF;
+    EXPECT_GT(white, host->Width * host->Height / 4) << "the tip's page is not drawn";
+    Qv_DoMethod(tip, Qv_CloseWindow);
+    ASSERT_TRUE(Qv_SyncWindowObject(tip, 5000));
+    EXPECT_EQ(Qv_WindowHostWindow(tip), nullptr) << "one close closes it";
+    Qv_DoMethod(screen, Qv_Remove, tip);
+    Qv_DisposeObject(tip);
+    Qv_ImageBase->TipOfTheDay = 0;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -195,6 +245,19 @@ TEST_F(ToolbarTest, ShippedLayoutAndPaletteReadBack) {
   shelltest::CollectByClass(layout, Qv_QVIOPluginClassID, &panels);
   EXPECT_EQ(panels.size(), 1u);
   Qv_DisposeObject(layout);
+  // Every block names a registered class (a misspelt one would be left out
+  // without a word), and each panel of the layout is in it once.
+  std::istringstream text(Contents(path));
+  std::vector<std::string> blocks;
+  for (std::string line, previous; std::getline(text, line); previous = line) {
+    const auto first = line.find_first_not_of('\t');
+    if (first != std::string::npos && line.substr(first) == "{") blocks.push_back(previous.substr(previous.find_first_not_of('\t')));
+  }
+  for (const std::string &block : blocks) EXPECT_NE(Qv_FindClassFromName(block.c_str()), nullptr) << block;
+  for (const char *panel : {"QVIOPlugin", "ImageControlPlugin", "PalettePlugin", "InspectionPlugin", "MediaPlugin",
+                            "CoordsPlugin", "ChannelsPlugin", "TransparencyPlugin", "TransGradientPlugin",
+                            "VignettePlugin", "TexturePlugin", "SequencePlugin"})
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), panel), 1) << panel;
 
   ASSERT_TRUE(Qv_GetDataPath("Data/Palettes/Default.rgb32f", path));
   const std::string bytes = Contents(path);

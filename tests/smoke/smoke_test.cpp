@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +40,7 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr int kScreenWidth = 1024;
 
 using testsupport::AcceptAgreementIn;
+using testsupport::ShowTipsAtStartIn;
 
 struct AgreedFolder {
   AgreedFolder() {
@@ -337,6 +339,110 @@ TEST(Smoke, TheSavedPanelLayoutOpensAtStart) {
   EXPECT_GE(headerPixels, 200) << "no panel window where the layout put it";
   EXPECT_EQ(probe::CountPixels(0, 0, 590, 700, kPanelHeader), 0) << "panels elsewhere";
   EXPECT_TRUE(probe::SaveScreenshot(std::string(VC_SCREENSHOT) + "-layout.ppm"));
+  const int status = StopProgram(program);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  probe::Close();
+}
+
+// The panel windows of the shipped layout, read from the file: x, y,
+// width, height of each, in order.
+std::vector<std::array<int, 4>> ShippedPanelWindows() {
+  std::ifstream in(VC_DEFAULT_LAYOUT);
+  std::vector<std::array<int, 4>> windows;
+  const char *const keys[] = {"Qv_SetPanelWindowX,", "Qv_SetPanelWindowY,", "Qv_SetPanelWindowW,",
+                              "Qv_SetPanelWindowH,"};
+  for (std::string word; in >> word;) {
+    for (size_t k = 0; k < 4; ++k) {
+      if (word != keys[k]) continue;
+      if (k == 0) windows.push_back({});
+      if (!windows.empty()) in >> windows.back()[k];
+    }
+  }
+  return windows;
+}
+
+// A first run on a 1024 x 768 screen: every window of the shipped panel
+// layout lies on the screen below the toolbar, apart from the others, and
+// shows its panels' header bars.
+TEST(Smoke, TheShippedPanelLayoutFitsTheScreen) {
+  ASSERT_TRUE(probe::Open());
+  RuntimeFolder runtime;
+  const std::string config = runtime.path + "/config";
+  AcceptAgreementIn(config);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const pid_t program = StartProgram();
+  unsetenv("XDG_CONFIG_HOME");
+  ASSERT_GT(program, 0);
+  EXPECT_TRUE(WaitForToolbar());
+  const auto windows = ShippedPanelWindows();
+  ASSERT_GE(windows.size(), 3u);
+  // A window's frame adds at most this much to the size the layout gives.
+  constexpr int kFrameWidth = 8, kFrameHeight = 30, kToolbarBottom = 41, kScreenHeight = 768;
+  constexpr uint32_t kPanelHeader = 0x608CFF;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const auto [x, y, w, h] = windows[i];
+    SCOPED_TRACE(i);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, kToolbarBottom);
+    EXPECT_LE(x + w + kFrameWidth, kScreenWidth);
+    EXPECT_LE(y + h + kFrameHeight, kScreenHeight);
+    for (size_t j = 0; j < i; ++j) {
+      const auto [ox, oy, ow, oh] = windows[j];
+      EXPECT_TRUE(x >= ox + ow || ox >= x + w || y >= oy + oh || oy >= y + h) << "overlaps window " << j;
+    }
+    int headers = 0;
+    for (int waited = 0; waited < 10000 && headers < 1000; waited += 50) {
+      headers = probe::CountPixels(x, y, w, h, kPanelHeader);
+      if (headers < 1000) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_GE(headers, 1000) << "no panel drawn in the window";
+  }
+  EXPECT_TRUE(probe::SaveScreenshot(std::string(VC_SCREENSHOT) + "-panels.ppm"));
+  const int status = StopProgram(program);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  probe::Close();
+}
+
+// With "show tips at start-up" checked the tip of the day opens at start,
+// in the middle of the screen below nothing of the toolbar, showing the
+// tip the state file names on its white page; Return on it closes it and
+// keeps the following tip and the box for the next start.
+TEST(Smoke, TheTipOfTheDayShowsAtStart) {
+  ASSERT_TRUE(probe::Open());
+  RuntimeFolder runtime;
+  const std::string config = runtime.path + "/config";
+  AcceptAgreementIn(config);
+  ShowTipsAtStartIn(config, 1, true);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const pid_t program = StartProgram();
+  unsetenv("XDG_CONFIG_HOME");
+  ASSERT_GT(program, 0);
+  EXPECT_TRUE(WaitForToolbar()) << "the tip window hides the toolbar";
+  // The tip's white page in the middle of the screen (the window is
+  // 350 x 240; this part of its page holds a few lines of text).
+  constexpr uint32_t kWhite = 0xFFFFFF;
+  constexpr int kMiddleX = kScreenWidth / 2, kMiddleY = 768 / 2;
+  auto pagePixels = [&] { return probe::CountPixels(kMiddleX - 150, kMiddleY - 70, 200, 160, kWhite); };
+  int page = 0;
+  for (int waited = 0; waited < 10000 && page < 24000; waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    page = pagePixels();
+  }
+  EXPECT_GE(page, 24000) << "no tip window in the middle of the screen";
+  EXPECT_TRUE(probe::SaveScreenshot(std::string(VC_SCREENSHOT) + "-tip.ppm"));
+  // The page takes the click that makes the window the active one; Return
+  // presses Close.
+  probe::Click(kMiddleX, kMiddleY - 60, 1);
+  probe::TypeKey(XK_Return);
+  const std::string state = config + "/Ostrel/Vellichrome/Data/Prefs/TipOfTheDayPrefs";
+  std::string written;
+  for (int waited = 0; waited < 10000 && written != "2,1"; waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream(state) >> written;
+  }
+  EXPECT_EQ(written, "2,1") << "closing keeps the following tip and the box";
+  EXPECT_TRUE(probe::WaitForPixel(kMiddleX - 100, kMiddleY, kButtonFace, 10000)) << "the tip window stays";
+  EXPECT_LT(pagePixels(), 100);
   const int status = StopProgram(program);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   probe::Close();

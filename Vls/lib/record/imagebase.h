@@ -48,6 +48,7 @@ struct Qv_ImageBaseData {
   ULONG ScaleFlags;            // 5
   ULONG Screen;
   ULONG Prefs;
+  ULONG TipOfTheDay;           // the tip-of-the-day window (shell), 0 none
   char NativeFormatName[128];  // "Vellichrome"
   char PrintName[128];
   QVIO_GlobalData *QVIOGlobal;
