@@ -14,39 +14,15 @@
 #include <vector>
 
 #include "host/graphics/rastport.h"
+#include "tests/support/icc_testutil.h"
 
 namespace coloursetup {
 
 namespace fs = std::filesystem;
-using Rgb8 = std::array<int, 3>;
-
-// An RGB profile of D65 white with the given primaries and one gamma.
-cmsHPROFILE RgbProfile(const cmsCIExyYTRIPLE &primaries, double gamma) {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  cmsToneCurve *curve = cmsBuildGamma(nullptr, gamma);
-  cmsToneCurve *curves[3] = {curve, curve, curve};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(curve);
-  return profile;
-}
-cmsHPROFILE LinearProfile() { return RgbProfile({{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}}, 1.0); }
-// Primaries drawn in towards white: saturated sRGB colours fall outside.
-cmsHPROFILE NarrowProfile() { return RgbProfile({{0.45, 0.34, 1}, {0.33, 0.45, 1}, {0.24, 0.22, 1}}, 2.2); }
-
-// The colour through each profile in turn, clipped to 16 bits at each step.
-Rgb8 Through(std::vector<cmsHPROFILE> chain, Rgb8 in) {
-  cmsUInt16Number v[3];
-  for (int c = 0; c < 3; ++c) v[c] = cmsUInt16Number(in[c] * 257);
-  chain.insert(chain.begin(), cmsCreate_sRGBProfile());
-  for (size_t i = 0; i + 1 < chain.size(); ++i) {
-    cmsHTRANSFORM t = cmsCreateTransform(chain[i], TYPE_RGB_16, chain[i + 1], TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
-    cmsDoTransform(t, v, v, 1);
-    cmsDeleteTransform(t);
-  }
-  for (cmsHPROFILE p : chain) cmsCloseProfile(p);
-  return {(v[0] + 128) / 257, (v[1] + 128) / 257, (v[2] + 128) / 257};
-}
+using icctest::LinearProfile;
+using icctest::NarrowProfile;
+using icctest::Rgb8;
+using icctest::Through;
 
 Rgb8 OnScreen(Rgb8 in) {
   ULONG word = ULONG(in[0]) << 16 | ULONG(in[1]) << 8 | ULONG(in[2]);
@@ -81,8 +57,7 @@ class ColourSetup : public ::testing::Test {
   }
   std::string Save(const char *name, cmsHPROFILE profile) {
     const std::string path = (dir_ / name).string();
-    cmsSaveProfileToFile(profile, path.c_str());
-    cmsCloseProfile(profile);
+    icctest::SaveProfile(profile, path);
     return path;
   }
   bool Apply(ULONG flags, const std::string &monitor, const std::string &printer, const std::string &target,
