@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Qv/Button.h"
-#include "Qv/Catalog.h"
 #include "Qv/CheckBox.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/FileRequest.h"
@@ -161,7 +160,7 @@ Setup ReadDialog(const DialogParts &parts, const Setup &base) {
 
 bool AskSetup(Setup *setup) {
   Qv_FileListWindow w;
-  w.window = Qv__MakeFileListFrame(Qv_GetCatalogString(0, "Colour Management"), kDialogID);
+  w.window = Qv__MakeFileListFrame("Colour Management", kDialogID);
   if (!w.window) return false;
   DialogParts parts;
   const ULONG content = BuildDialogContent(*setup, &parts);
