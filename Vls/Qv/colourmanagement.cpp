@@ -98,6 +98,11 @@ Setup Current() {
   return gCurrent;
 }
 
+Setup Stored() {
+  std::lock_guard<std::mutex> lock(gLock);
+  return gStored;
+}
+
 bool Apply(const Setup &setup, std::string *reason) {
   std::lock_guard<std::mutex> lock(gLock);
   if (!HandToHost(setup, reason)) return false;
@@ -193,7 +198,7 @@ void RedrawEveryImage() {
 }  // namespace
 
 ULONG Qv__DoColourManagement() {
-  qvcolour::Setup setup = qvcolour::Current();
+  qvcolour::Setup setup = qvcolour::Stored();
   if (!qvcolour::AskSetup(&setup)) return 0;
   std::string reason;
   if (!qvcolour::Apply(setup, &reason)) {

@@ -24,8 +24,10 @@ struct Setup {
   bool operator==(const Setup &) const = default;
 };
 
-// A copy of the set-up in use.
+// A copy of the set-up in use, and of the one the preferences hold (the
+// same but for profiles that could not be used when they were read).
 Setup Current();
+Setup Stored();
 
 // Hands the set-up to the host layer. When every profile it names can be
 // used it becomes the current one (and the image base's flags word): true.
@@ -56,7 +58,8 @@ bool AskSetup(Setup *setup);
 
 }  // namespace qvcolour
 
-// The Colour Management command: the dialog, then the set-up applied and
-// every image window redrawn. A profile that cannot be used is told to the
-// user and the old matching stays. 1 when a new set-up took effect.
+// The Colour Management command: the dialog (showing the stored set-up),
+// then the set-up applied and every image window redrawn. A profile that
+// cannot be used is told to the user and the old matching stays. 1 when a
+// new set-up took effect.
 ULONG Qv__DoColourManagement();

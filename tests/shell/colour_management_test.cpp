@@ -21,6 +21,8 @@
 #include "Vls/lib/record/imagebase.h"
 #include "host/graphics/rastport.h"
 #include "host/windows/windows_inject.h"
+#include "shell/MenuFunc.h"
+#include "shell/menucommands.h"
 #include "tests/shell/shell_testutil.h"
 #include "tests/support/dialog_testutil.h"
 #include "tests/support/icc_testutil.h"
@@ -152,6 +154,57 @@ TEST_F(ColourManagement, APreferenceOrDialogProfileThatCannotBeUsedKeepsTheMatch
   ASSERT_TRUE(qvcolour::Apply(SetupOf(QvICM_Off, monitor, "", ""), nullptr));
   EXPECT_FALSE(Qv_ColorMatchingActive());
   EXPECT_EQ(Qv_DoMethod(prefs, Qv_GetICMPrefs), IPTR(QvICM_Off));
+}
+
+// Answers the window that opens next (after `before`) with Return or
+// Escape; the window answered, or null when none opened.
+Window *AnswerNextWindow(Window *before, bool confirm) {
+  Window *window = dialogtest::NewActiveWindow(before, nullptr, 10000);
+  if (!window) return nullptr;
+  const ULONG key = confirm ? XK_Return : XK_Escape;
+  Qv_InjectKey(window, key, confirm ? 13 : 27, TRUE, 0);
+  Qv_InjectKey(window, key, 0, FALSE, 0);
+  return window;
+}
+
+ULONG OpenColourManagement() { return Qv_MenuFunc(Qv_MenuTarget::Image, MENU_COLOUR_MANAGEMENT); }
+
+TEST_F(ColourManagement, TheMenuCommandAppliesWhatTheDialogConfirms) {
+  const ULONG prefs = Qv_ImageBase->Prefs;
+  ASSERT_NE(prefs, 0u);
+  Qv_DoMethod(prefs, Qv_SetICMPrefs, QvICM_Proofing);
+  Qv_DoMethod(prefs, Qv_SetICMMonitorProfile, linear_.c_str());
+  const std::string missing = (dir_ / "gone.icc").string();
+  Qv_DoMethod(prefs, Qv_SetICMTargetProfile, missing.c_str());
+  const qvcolour::Setup applied = SetupOf(QvICM_Proofing, linear_, "", "");
+  ASSERT_EQ(qvcolour::Current(), applied);
+  // The stored set-up is shown; OK with its missing target is refused in a
+  // message, and the matching stays.
+  struct Step {
+    bool confirm, message;
+  };
+  for (const Step &step : {Step{false, false}, Step{true, true}}) {
+    Forbid();
+    Window *before = IntuitionBase->ActiveWindow;
+    Permit();
+    auto served = std::async(std::launch::async, OpenColourManagement);
+    Window *dialog = AnswerNextWindow(before, step.confirm);
+    ASSERT_NE(dialog, nullptr);
+    if (step.message) ASSERT_NE(AnswerNextWindow(dialog, true), nullptr) << "the refusal is told";
+    ASSERT_EQ(served.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(served.get(), 1u) << "the command is served";
+    EXPECT_EQ(qvcolour::Current(), applied);
+    EXPECT_EQ(qvcolour::Stored().target, missing);
+  }
+  // With the target found, OK puts the whole set-up in place.
+  ASSERT_TRUE(icctest::SaveProfile(icctest::NarrowProfile(), missing));
+  Forbid();
+  Window *before = IntuitionBase->ActiveWindow;
+  Permit();
+  auto served = std::async(std::launch::async, OpenColourManagement);
+  ASSERT_NE(AnswerNextWindow(before, true), nullptr);
+  ASSERT_EQ(served.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(qvcolour::Current(), SetupOf(QvICM_Proofing, linear_, "", missing));
 }
 
 // The picture bytes of a page: the hex lines after the colorimage line.
