@@ -61,7 +61,8 @@ void ChooseProfile(IPTR userData, ULONG, ULONG, IPTR *) {
   std::string drawer = slash == std::string::npos ? std::string("/usr/share/color/icc") : path.substr(0, slash + 1);
   std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
   const TagItem tags[] = {{Qv_SetFileRequesterPattern, reinterpret_cast<IPTR>("#?.(icc|icm)")}, {QvTAG_Done, 0}};
-  if (!Qv_FileRequestPaths(context->title, &drawer, &file, nullptr, 0, tags) || file.empty()) return;
+  if (!Qv_FileRequestPaths(context->title, &drawer, &file, nullptr, Qv_FileRequestKeep, tags) || file.empty())
+    return;
   if (!drawer.empty() && drawer.back() != '/') drawer += '/';
   Qv_DoMethod(context->field, Qv_SetStringEditText, (drawer + file).c_str());
 }

@@ -173,6 +173,18 @@ bool BuildSetup(const Qv_ColourSetup &setup, TransformRef *display, TransformRef
   return true;
 }
 
+// Runs the transform in `slot` (gTransform or gPrinter) over the pixels,
+// holding a copy of it so that a replacement meanwhile does no harm.
+void RunInPlace(const TransformRef &slot, void *pixels, ULONG count) {
+  if (count == 0) return;
+  TransformRef transform;
+  {
+    std::lock_guard<std::mutex> lock(gProfileLock);
+    transform = slot;
+  }
+  if (transform) cmsDoTransform(transform->handle, pixels, pixels, count);
+}
+
 }  // namespace
 
 BOOL Qv_SetDisplayProfile(const void *icc, ULONG size) {
@@ -196,13 +208,7 @@ void Qv_SetColorMatching(BOOL enabled) { gMatching = enabled != 0; }
 BOOL Qv_ColorMatchingActive() { return gMatching && gHaveTransform; }
 
 void Qv_ColorMatchPixels(ULONG *pixels, ULONG count) {
-  if (!gMatching || !gHaveTransform || count == 0) return;
-  TransformRef transform;
-  {
-    std::lock_guard<std::mutex> lock(gProfileLock);
-    transform = gTransform;
-  }
-  if (transform) cmsDoTransform(transform->handle, pixels, pixels, count);
+  if (gMatching && gHaveTransform) RunInPlace(gTransform, pixels, count);
 }
 
 BOOL Qv_ApplyColourSetup(const Qv_ColourSetup &setup, char *reason, ULONG reasonSize) {
@@ -225,11 +231,5 @@ BOOL Qv_ApplyColourSetup(const Qv_ColourSetup &setup, char *reason, ULONG reason
 BOOL Qv_PrinterMatchingActive() { return gMatching && gHavePrinter; }
 
 void Qv_ColorMatchToPrinter(UBYTE *rgb, ULONG count) {
-  if (!gMatching || !gHavePrinter || count == 0) return;
-  TransformRef transform;
-  {
-    std::lock_guard<std::mutex> lock(gProfileLock);
-    transform = gPrinter;
-  }
-  if (transform) cmsDoTransform(transform->handle, rgb, rgb, count);
+  if (gMatching && gHavePrinter) RunInPlace(gPrinter, rgb, count);
 }

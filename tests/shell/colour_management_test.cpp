@@ -11,8 +11,15 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "Qv/Button.h"
 #include "Qv/CheckBox.h"
+#include "Qv/FileRequest.h"
+#include "Qv/FileRequester.h"
+#include "Qv/Window.h"
 #include "Qv/StringEdit.h"
 #include "Vls/Qv/VellichromePrefs.h"
 #include "Vls/Qv/colourmanagement.h"
@@ -61,6 +68,17 @@ class ColourManagement : public shelltest::ProgramFixture {
   Qv_Image *image_ = nullptr;
 };
 
+// Answers the window that opens next (after `before`) with Return or
+// Escape; the window answered, or null when none opened.
+Window *AnswerNextWindow(Window *before, bool confirm) {
+  Window *window = dialogtest::NewActiveWindow(before, nullptr, 10000);
+  if (!window) return nullptr;
+  const ULONG key = confirm ? XK_Return : XK_Escape;
+  Qv_InjectKey(window, key, confirm ? 13 : 27, TRUE, 0);
+  Qv_InjectKey(window, key, 0, FALSE, 0);
+  return window;
+}
+
 TEST_F(ColourManagement, TheDialogShowsTheSetUpAndReadsBackEachChange) {
   const std::string longPath = "/profiles/" + std::string(300, 'p') + ".icc";  // longer than any fixed buffer
   const qvcolour::Setup shown = SetupOf(QvICM_Proofing, "/usr/share/color/icc/monitor.icc", longPath, "/t/press.icm");
@@ -92,6 +110,28 @@ TEST_F(ColourManagement, TheDialogShowsTheSetUpAndReadsBackEachChange) {
     EXPECT_EQ(read.printer, c.expected.printer);
     EXPECT_EQ(read.target, c.expected.target);
   }
+
+  // "Choose..." puts the file picked in the toolkit's requester, which opens
+  // in the folder of the path shown, into its field.
+  std::vector<ULONG> buttons;
+  shelltest::CollectByClass(content, Qv_ButtonClassID, &buttons);
+  ASSERT_EQ(buttons.size(), 3u);
+  Qv_DoMethod(parts.paths[1], Qv_SetStringEditText, (dir_ / "old.icc").c_str());
+  std::thread user([&] { Qv_DoNotify(buttons[1], Qv_ButtonPressed, 0); });
+  ULONG requester = 0, window = 0;
+  ASSERT_TRUE(shelltest::WaitUntil([&] {
+    requester = Qv_KeptFileRequester();
+    window = requester ? Qv_SearchHierachyForClassId(requester, Qv_WindowClassID) : 0;
+    return window && Qv_WindowHostWindow(window) && Qv_DoMethod(requester, Qv_FileRequesterIdle) &&
+           Qv_DoMethod(requester, Qv_GetFileRequesterScanState) != 0;
+  }));
+  for (const auto &[method, value] : {std::pair<ULONG, IPTR>{Qv_SetFileRequesterFile, IPTR("linear.icc")},
+                                      std::pair<ULONG, IPTR>{Qv_FileRequesterChoice, Qv_ChoiceOk}}) {
+    Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, requester, method, value, 0);
+    Qv_SyncWindowObject(window, 5000);
+  }
+  user.join();
+  EXPECT_EQ(qvcolour::ReadDialog(parts, shown).printer, linear_);
   Qv_DisposeObject(content);
 
   // Cancel leaves the caller's set-up; OK gives the one shown.
@@ -101,11 +141,7 @@ TEST_F(ColourManagement, TheDialogShowsTheSetUpAndReadsBackEachChange) {
     Permit();
     qvcolour::Setup edited = SetupOf(0, linear_, "", "");
     auto asked = std::async(std::launch::async, [&edited] { return qvcolour::AskSetup(&edited); });
-    Window *dialog = dialogtest::NewActiveWindow(before, nullptr, 10000);
-    ASSERT_NE(dialog, nullptr);
-    const ULONG key = confirm ? XK_Return : XK_Escape;
-    Qv_InjectKey(dialog, key, confirm ? 13 : 27, TRUE, 0);
-    Qv_InjectKey(dialog, key, 0, FALSE, 0);
+    ASSERT_NE(AnswerNextWindow(before, confirm), nullptr);
     ASSERT_EQ(asked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(asked.get(), confirm);
     EXPECT_EQ(edited, SetupOf(0, linear_, "", ""));
@@ -154,17 +190,6 @@ TEST_F(ColourManagement, APreferenceOrDialogProfileThatCannotBeUsedKeepsTheMatch
   ASSERT_TRUE(qvcolour::Apply(SetupOf(QvICM_Off, monitor, "", ""), nullptr));
   EXPECT_FALSE(Qv_ColorMatchingActive());
   EXPECT_EQ(Qv_DoMethod(prefs, Qv_GetICMPrefs), IPTR(QvICM_Off));
-}
-
-// Answers the window that opens next (after `before`) with Return or
-// Escape; the window answered, or null when none opened.
-Window *AnswerNextWindow(Window *before, bool confirm) {
-  Window *window = dialogtest::NewActiveWindow(before, nullptr, 10000);
-  if (!window) return nullptr;
-  const ULONG key = confirm ? XK_Return : XK_Escape;
-  Qv_InjectKey(window, key, confirm ? 13 : 27, TRUE, 0);
-  Qv_InjectKey(window, key, 0, FALSE, 0);
-  return window;
 }
 
 ULONG OpenColourManagement() { return Qv_MenuFunc(Qv_MenuTarget::Image, MENU_COLOUR_MANAGEMENT); }
