@@ -18,6 +18,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/selection.h"
 #include "Vls/lib/record/imagehistory.h"
+#include "host/dos/dos.h"
 #include "host/exec/exec.h"
 
 namespace {
@@ -177,9 +178,9 @@ IPTR SetGlobalMediaName(Qv_Image *image, CONST_STRPTR name) {
     // Preset names come from the user's lists: a plain name only.
     for (const char *p = name; *p; ++p)
       if (*p == '/' || *p == '\\') return 0;
-    char path[QvMAX_PATH];
-    std::snprintf(path, sizeof(path), "Vellichrome:Data/Media/Presets/%s.QvStr", name);
-    media = Qv_RestoreObjectFromDisk(path);
+    char file[QvMAX_PATH], path[QvMAX_PATH];
+    std::snprintf(file, sizeof(file), "Data/Media/Presets/%s.QvStr", name);
+    media = Qv_GetDataPath(file, path) ? Qv_RestoreObjectFromDisk(path) : 0;
     if (media) Qv_DoMethod(media, Qv_SetObjectName, name);
     from_list = false;
   }

@@ -1,4 +1,4 @@
-// CoordsPlugin (class id 0x3E80011, superclass RootPlugin): the pointer's
+// CoordsPlugin (class id 0x3E80021, superclass RootPlugin): the pointer's
 // position over the image, "(x,y)" in image pixels; while a tool drags,
 // the offset from where the drag began. It listens on the root image:
 // Qv_ImageCursorPosition invokes Qv_ImageCursorPosition (x, y) on the
@@ -19,7 +19,7 @@
 
 #include "host/exec/types.h"
 
-constexpr ULONG Qv_CoordsPluginClassID = 0x3E80011;
+constexpr ULONG Qv_CoordsPluginClassID = 0x3E80021;
 enum : ULONG {
   Qv_GetCoordsDragging = 0x130082,
   Qv_GetCoordsText = 0x130083,

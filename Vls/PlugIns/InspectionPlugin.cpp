@@ -9,6 +9,7 @@
 
 #include "Qv/Catalog.h"
 #include "Qv/ColourBox.h"
+#include "Qv/DrawInfo.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/NumericEdit.h"
@@ -18,7 +19,9 @@
 #include "Qv/ValueProtocol.h"
 #include "Qv/Window.h"
 #include "Qv/main_class.h"
+#include "Vls/ImageView.h"
 #include "Vls/PlugIns/PanelThread.h"
+#include "Vls/lib/display/coords.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 
@@ -34,7 +37,18 @@ constexpr char kInitialHtml[] = "#000000";
 // The user data of the two edits.
 enum : ULONG { kExposureEdit = 1, kGammaEdit = 2 };
 
-enum { kNotifyPointer, kNotifyDragging, kNotifyActive, kNotifyCount };
+enum { kNotifyPointer, kNotifyDragging, kNotifyActive, kNotifyZoom, kNotifyCount };
+
+// The magnifier's factors: 6 while the image's own view shows it below
+// 300 %, else 1 (that view is a magnifier already).
+constexpr ULONG kCloseFactor = 6, kFarFactor = 1;
+constexpr LONG kFarZoomPercent = 300;
+constexpr ULONG kGroupVirtualColumn = Qv_GroupVirtual | Qv_GroupVertical;
+// The marker's pens: straight colours, whatever the pixels under them.
+constexpr ULONG kMarkerInner = QvPEN_Direct | 0x000000;
+constexpr ULONG kMarkerOuter = QvPEN_Direct | 0xFFFFFF;
+// Lines at 100 % leave this many pixels free on each side of the pixel.
+constexpr LONG kLineGap = 2;
 
 struct Qv_InspectionPluginObject {
   Qv_Object Header;
@@ -47,6 +61,11 @@ struct Qv_InspectionPluginObject {
   LONG LastX, LastY;
   std::array<IPTR, kNotifyCount> Notify;
   char GammaText[64];
+  ULONG MagnifierGroup, MagnifierView;
+  Qv_ImageView *Magnifier;
+  ULONG Factor;
+  LONG MarkerX, MarkerY;  // image pixel the marker is on
+  bool MarkerShown;
 };
 
 Qv_InspectionPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_InspectionPluginObject *>(obj); }
@@ -111,8 +130,40 @@ bool BuildFloatGroup(Qv_InspectionPluginObject *self) {
   return self->FloatGroup && self->GammaEdit && self->ExposureEdit;
 }
 
+// The magnifier: the view in a scrolled column, held open at a fixed
+// square by two gaps (a scrolled group asks for its whole content).
+ULONG BuildMagnifier(Qv_InspectionPluginObject *self) {
+  self->MagnifierView = Qv_CreateObject("ImageView");
+  self->Magnifier = Qv_ImageViewFromHandle(self->MagnifierView);
+  const ULONG frame = Qv_CreateObjects(0,
+      Qv_TokenVGroup, Qv_SetGroupFrame, 2,
+        Qv_TokenHGroup, Qv_SetGroupSpacing, 0,
+          Qv_SpaceVGap, Qv_InspectionMagnifierSide,
+          Qv_TokenVGroup, Qv_SetGroupSpacing, 0,
+            Qv_SpaceHGap, Qv_InspectionMagnifierSide,
+            Qv_TokenChild, "Group", Qv_SetGroupType, kGroupVirtualColumn, Qv_SetGroupSpacing, 0,
+                Qv_TokenStoreHandle, &self->MagnifierGroup,
+            Qv_TokenEnd,
+          Qv_TokenEnd,
+        Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  if (!frame || !self->Magnifier || !self->MagnifierGroup) {
+    Qv_DisposeObject(frame);
+    Qv_DisposeObject(self->MagnifierView);
+    self->MagnifierView = 0, self->Magnifier = nullptr;
+    return 0;
+  }
+  Qv_DoMethod(self->MagnifierGroup, Qv_AddTail, self->MagnifierView);
+  self->Magnifier->head.virtual_group = self->MagnifierGroup;
+  self->Factor = kCloseFactor;
+  return frame;
+}
+
 bool BuildContent(Qv_Object *obj, Qv_InspectionPluginObject *self) {
   const ULONG content = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
+  const ULONG magnifier = BuildMagnifier(self);
+  if (!content || !magnifier) return false;
+  Qv_DoMethod(content, Qv_AddTail, magnifier);
   self->ColourBox = Qv_CreateObject("ColourBox", Qv_SetColourBoxHeight, 20);
   self->FloatSlot = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
   if (!content || !self->ColourBox || !self->FloatSlot) return false;
@@ -141,6 +192,8 @@ bool InspectionPlugin_Setup(Qv_Object *obj, struct TagItem *) {
         Qv_AddCallBackNotify(root, Qv_ToolDragging, Qv_EveryValue, Qv__InspectionCallBack, panel);
     self->Notify[kNotifyActive] =
         Qv_AddCallBackNotify(root, Qv_SetActiveImage, Qv_EveryValue, Qv__InspectionCallBack, panel);
+    self->Notify[kNotifyZoom] =
+        Qv_AddCallBackNotify(root, Qv_SetImageViewZoom, Qv_EveryValue, Qv__InspectionCallBack, panel);
   }
   Qv_AddCallBackNotify(self->GammaEdit, Qv_SetStringEditText, Qv_EveryValue, Qv__InspectionCallBack, panel);
   Qv_AddCallBackNotify(self->ExposureEdit, Qv_SetSliderValue, Qv_EveryValue, Qv__InspectionCallBack, panel);
@@ -154,6 +207,8 @@ void InspectionPlugin_Release(Qv_Object *obj) {
   if (!self->FloatShown) Qv_DisposeObject(self->FloatGroup);
   self->FloatGroup = 0;
   Qv_RemoveRootNotifies(self->Notify.data(), self->Notify.size());
+  // The view lets go of the image before the tree disposes it.
+  if (self->MagnifierView) Qv_DoMethod(self->MagnifierView, Qv_ImageViewImage, 0);
 }
 
 void ShowReadout(Qv_InspectionPluginObject *self) {
@@ -169,16 +224,145 @@ void ShowReadout(Qv_InspectionPluginObject *self) {
   Qv_DoMethod(self->ColourBox, Qv_SetColourBoxRGB, r.colourBox);
 }
 
-IPTR Inspect(Qv_InspectionPluginObject *self, LONG x, LONG y) {
-  if (Qv_ImageRef image = Qv_PinActiveImage()) {
-    if (Qv_LockImage(image.get(), QvImageLock_SharedInner)) {
-      const bool read = Qv__ReadPixel(image.get(), x, y, &self->Readout);
-      Qv_UnlockImage(image.get(), QvImageLock_SharedInner);
-      if (read) ShowReadout(self);
-    }
+// The image the magnifier shows, pinned; empty when it shows none or the
+// image is no longer the active one.
+Qv_ImageRef MagnifiedImage(Qv_InspectionPluginObject *self) {
+  Qv_ImageRef image = Qv_PinActiveImage();
+  if (!image || !self->Magnifier || self->Magnifier->head.image != image.get()) return {};
+  return image;
+}
+
+// The visible part of the magnifier, in window coordinates.
+struct Visible {
+  LONG x1, y1, x2, y2;
+};
+
+bool VisibleBox(Qv_InspectionPluginObject *self, Visible *v) {
+  const auto *box = Qv_WordToPtr<const Qv_ObjectBox>(Qv_DoMethod(self->MagnifierGroup, Qv_GetObjectBox));
+  if (!box || box->Width <= 0 || box->Height <= 0) return false;
+  *v = {box->X, box->Y, box->X + box->Width - 1, box->Y + box->Height - 1};
+  return true;
+}
+
+void FillClipped(RastPort *rp, const Visible &v, LONG x1, LONG y1, LONG x2, LONG y2) {
+  x1 = std::max(x1, v.x1), y1 = std::max(y1, v.y1);
+  x2 = std::min(x2, v.x2), y2 = std::min(y2, v.y2);
+  if (x1 <= x2 && y1 <= y2) RectFill(rp, WORD(x1), WORD(y1), WORD(x2), WORD(y2));
+}
+
+// A one-pixel outline of the rectangle.
+void Outline(RastPort *rp, const Visible &v, LONG x1, LONG y1, LONG x2, LONG y2) {
+  FillClipped(rp, v, x1, y1, x2, y1);
+  FillClipped(rp, v, x1, y2, x2, y2);
+  FillClipped(rp, v, x1, y1, x1, y2);
+  FillClipped(rp, v, x2, y1, x2, y2);
+}
+
+// The pixels under the marker drawn again, which takes the marker away.
+void EraseMarker(Qv_InspectionPluginObject *self, const Qv_Image *image) {
+  if (!self->MarkerShown) return;
+  self->MarkerShown = false;
+  const LONG x = self->MarkerX, y = self->MarkerY;
+  const LONG w = LONG(image->width) - 1, h = LONG(image->height) - 1;
+  if (self->Factor == kFarFactor) {
+    Qv_RedrawImageView(self->Magnifier, std::max<LONG>(x - 1, 0), 0, std::min(x + 1, w), h);
+    Qv_RedrawImageView(self->Magnifier, 0, std::max<LONG>(y - 1, 0), w, std::min(y + 1, h));
+  } else {
+    // The white outline reaches one pixel of the screen past the cell.
+    Qv_RedrawImageView(self->Magnifier, std::max<LONG>(x - 1, 0), std::max<LONG>(y - 1, 0), std::min(x + 1, w),
+                       std::min(y + 1, h));
   }
+}
+
+// The marker on the image's pixel (x, y), over the pixels just drawn.
+void DrawMarker(Qv_InspectionPluginObject *self, LONG x, LONG y) {
+  Visible v;
+  if (!VisibleBox(self, &v)) return;
+  const Qv_ImageView *view = self->Magnifier;
+  const LONG x1 = ImageToImageViewX(view, x), x2 = ImageToImageViewX(view, x + 1) - 1;
+  const LONG y1 = ImageToImageViewY(view, y), y2 = ImageToImageViewY(view, y + 1) - 1;
+  Qv_DrawInfo *di = Qv_LockDrawInfo(self->MagnifierView);
+  if (!di) return;
+  RastPort *rp = di->rp;
+  const ULONG mode = GetDrMd(rp);
+  SetDrMd(rp, JAM1);
+  if (self->Factor == kFarFactor) {
+    SetAPen(rp, kMarkerInner);
+    FillClipped(rp, v, v.x1, y1, x1 - kLineGap - 1, y2);
+    FillClipped(rp, v, x2 + kLineGap + 1, y1, v.x2, y2);
+    FillClipped(rp, v, x1, v.y1, x2, y1 - kLineGap - 1);
+    FillClipped(rp, v, x1, y2 + kLineGap + 1, x2, v.y2);
+  } else {
+    SetAPen(rp, kMarkerInner);
+    Outline(rp, v, x1, y1, x2, y2);
+    SetAPen(rp, kMarkerOuter);
+    Outline(rp, v, x1 - 1, y1 - 1, x2 + 1, y2 + 1);
+  }
+  SetDrMd(rp, mode);
+  Qv_UnlockDrawInfo(self->MagnifierView);
+  self->MarkerX = x, self->MarkerY = y;
+  self->MarkerShown = true;
+}
+
+// Scrolls the magnifier so that the pixel (x, y) sits in its middle, then
+// moves the marker there.
+void Magnify(Qv_InspectionPluginObject *self, Qv_Image *image, LONG x, LONG y) {
+  Qv_ImageView *view = self->Magnifier;
+  const LONG visibleW = Qv_WordToLONG(Qv_DoMethod(self->MagnifierGroup, Qv_GetGroupWidth));
+  const LONG visibleH = Qv_WordToLONG(Qv_DoMethod(self->MagnifierGroup, Qv_GetGroupHeight));
+  const LONG factor = LONG(self->Factor);
+  const LONG sx = std::clamp<LONG>(factor * x - visibleW / 2, 0, std::max<LONG>(view->head.zoomed_width - visibleW, 0));
+  const LONG sy =
+      std::clamp<LONG>(factor * y - visibleH / 2, 0, std::max<LONG>(view->head.zoomed_height - visibleH, 0));
+  EraseMarker(self, image);
+  view->head.scroll_x = sx, view->head.scroll_y = sy;
+  // A changed scroll draws the group (and the view in it) anew.
+  Qv_DoMethod(self->MagnifierGroup, Qv_SetVirtualXY, sx, sy);
+  DrawMarker(self, std::clamp<LONG>(x, 0, LONG(image->width) - 1), std::clamp<LONG>(y, 0, LONG(image->height) - 1));
+}
+
+IPTR Inspect(Qv_InspectionPluginObject *self, LONG x, LONG y) {
   self->LastX = x, self->LastY = y;
+  Qv_ImageRef image = Qv_PinActiveImage();
+  if (!image) return 0;
+  if (Qv_LockImage(image.get(), QvImageLock_SharedInner)) {
+    const bool read = Qv__ReadPixel(image.get(), x, y, &self->Readout);
+    if (image->width && image->height) {
+      x = std::clamp<LONG>(x, 0, LONG(image->width) - 1);
+      y = std::clamp<LONG>(y, 0, LONG(image->height) - 1);
+    }
+    Qv_UnlockImage(image.get(), QvImageLock_SharedInner);
+    if (read) ShowReadout(self);
+  }
+  if (Qv_ImageRef shown = MagnifiedImage(self)) Magnify(self, shown.get(), x, y);
   return 0;
+}
+
+// The magnifier's zoom: close unless the image's own view is zoomed far in.
+IPTR ViewZoomed(Qv_InspectionPluginObject *self) {
+  Qv_ImageRef image = MagnifiedImage(self);
+  if (!image) return 0;
+  const Qv_ImageView *current = image->current_view.load();
+  if (!current) return 0;
+  const LONG shownPercent = image->width ? LONG(int64_t(current->head.zoomed_width) * 100 / image->width) : 100;
+  const ULONG factor = shownPercent < kFarZoomPercent ? kCloseFactor : kFarFactor;
+  if (factor == self->Factor) return 0;
+  self->Factor = factor;
+  self->MarkerShown = false;  // the whole view is drawn anew
+  Qv_DoMethod(self->MagnifierView, Qv_SetImageViewZoom, LONG(factor * 100), 1);
+  Qv_DoMethod(self->MagnifierGroup, Qv_SetVirtualXY, 0, 0);
+  Qv_RelayoutAndRedrawObject(self->MagnifierGroup);
+  return 0;
+}
+
+// The magnifier shows the new active image at the close factor.
+void MagnifyImage(Qv_InspectionPluginObject *self, Qv_Image *image) {
+  if (!self->Magnifier) return;
+  self->MarkerShown = false;
+  self->Factor = kCloseFactor;
+  Qv_DoMethod(self->MagnifierView, Qv_ImageViewImage, image);
+  if (image) Qv_DoMethod(self->MagnifierView, Qv_SetImageViewZoom, LONG(kCloseFactor * 100), 1);
+  Qv_DoMethod(self->MagnifierGroup, Qv_SetVirtualXY, 0, 0);
 }
 
 // The float group follows the depth of the active image.
@@ -213,7 +397,44 @@ void EditChanged(Qv_InspectionPluginObject *self, ULONG attribute, const IPTR *v
   }
 }
 
+// The panel's size with the magnifier held to its square: while the panel
+// is measured the view asks for the square (without an image it is left
+// out, and two gaps keep the square), then it asks for the zoomed image
+// again, which the scrolled group takes as its content.
+IPTR AskSize(Qv_InspectionPluginObject *self, Qv_Object *obj, IPTR *args) {
+  Qv_ImageView *view = self->Magnifier;
+  auto *viewBox = view ? Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(self->MagnifierView, Qv_GetObjectBox)) : nullptr;
+  if (!viewBox) return Qv_DoMethodA(obj->SuperHandle, Qv_AskObjectSize, args);
+  // Only this window's thread lays the view out or draws it (it has no
+  // window of its own that other threads would redraw).
+  const bool shown = view->head.image != nullptr;
+  const LONG zoomedW = view->head.zoomed_width, zoomedH = view->head.zoomed_height;
+  const ULONG hidden = viewBox->Flags & Qv_BoxHidden;
+  if (shown) view->head.zoomed_width = view->head.zoomed_height = Qv_InspectionMagnifierSide;
+  else viewBox->Flags |= Qv_BoxHidden;
+  const IPTR result = Qv_DoMethodA(obj->SuperHandle, Qv_AskObjectSize, args);
+  view->head.zoomed_width = zoomedW, view->head.zoomed_height = zoomedH;
+  viewBox->Flags = (viewBox->Flags & ~ULONG(Qv_BoxHidden)) | hidden;
+  Qv_DoMethod(self->MagnifierView, Qv_AskObjectSize);
+  if (shown) {
+    Qv_DoMethod(self->MagnifierGroup, Qv_SetVirtualWidth, zoomedW);
+    Qv_DoMethod(self->MagnifierGroup, Qv_SetVirtualHeight, zoomedH);
+  }
+  return result;
+}
+
 }  // namespace
+
+ULONG Qv_GetInspectionMagnifierGroup(ULONG panel) {
+  return Qv__ReadPanel<Qv_InspectionPluginObject>(panel, Qv_InspectionPluginClassID, ULONG(0),
+                                                  [](auto *self) { return self->MagnifierGroup; });
+}
+
+Qv_ImageView *Qv_GetInspectionMagnifierView(ULONG panel) {
+  return Qv__ReadPanel<Qv_InspectionPluginObject>(panel, Qv_InspectionPluginClassID,
+                                                  static_cast<Qv_ImageView *>(nullptr),
+                                                  [](auto *self) { return self->Magnifier; });
+}
 
 void Qv__InspectionCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
   if (!values) return;
@@ -221,6 +442,7 @@ void Qv__InspectionCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
     case Qv_ImageCursorPosition:
     case Qv_ToolDragging:
     case Qv_SetActiveImage:
+    case Qv_SetImageViewZoom:
       Qv_CallOnPanelThread(ULONG(panel), attribute, values[0], values[1]);
       return;
     default: break;
@@ -230,6 +452,20 @@ void Qv__InspectionCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
   if (obj->Class && obj->Class->ClassID == Qv_InspectionPluginClassID) EditChanged(PanelOf(obj), attribute, values);
   Qv_UnlockObjectInstance(obj);
 }
+
+namespace {
+
+// A new panel shows the image that is active already.
+bool InspectionPlugin_Ready(Qv_Object *obj, struct TagItem *tags) {
+  if (!InspectionPlugin_Setup(obj, tags)) return false;
+  if (Qv_ImageRef image = Qv_PinActiveImage()) {
+    MagnifyImage(PanelOf(obj), image.get());
+    ActiveImageChanged(PanelOf(obj), image.get());
+  }
+  return true;
+}
+
+}  // namespace
 
 static IPTR Qv_DoInspectionPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_InspectionPluginObject *self = PanelOf(obj);
@@ -242,9 +478,22 @@ static IPTR Qv_DoInspectionPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *arg
     case Qv_GetInspectionDragging: return self->Dragging;
     case Qv_SetActiveImage: {
       Qv_ImageRef image = Qv_PinActiveImage();
-      if (image && image.get() == Qv_WordToPtr<Qv_Image>(args[0])) ActiveImageChanged(self, image.get());
+      const bool current = image && image.get() == Qv_WordToPtr<Qv_Image>(args[0]);
+      MagnifyImage(self, current ? image.get() : nullptr);
+      if (current) ActiveImageChanged(self, image.get());
+      // The magnifier's content changed size: the window lays out anew.
+      if (const ULONG window = Qv_SearchHierachyForClassId(obj->Handle, Qv_WindowClassID))
+        Qv_RelayoutAndRedrawObject(window);
       return 0;
     }
+    case Qv_SetImageViewZoom: return ViewZoomed(self);
+    case Qv_DrawObject: {
+      // Drawn whole, the view has covered the marker: it goes on top again.
+      const IPTR result = Qv_DoMethodA(obj->SuperHandle, id, args);
+      if (self->MarkerShown && MagnifiedImage(self)) DrawMarker(self, self->MarkerX, self->MarkerY);
+      return result;
+    }
+    case Qv_AskObjectSize: return AskSize(self, obj, args);
     case Qv_StoreChildObjects: return 1;
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
@@ -330,7 +579,7 @@ constexpr qv::ClassInfo kInspectionPluginInfo{.Name = "InspectionPlugin",
                                               .ClassID = Qv_InspectionPluginClassID,
                                               .InstanceSize = sizeof(Qv_InspectionPluginObject),
                                               .Do = Qv_DoInspectionPluginClassMethod,
-                                              .Setup = InspectionPlugin_Setup,
+                                              .Setup = InspectionPlugin_Ready,
                                               .Release = InspectionPlugin_Release,
                                               .MakeSuper = MakeSuper};
 using InspectionPluginClass = qv::ClassOf<kInspectionPluginInfo>;

@@ -12,12 +12,23 @@
 // | 0x130078 | Qv_ToolDragging         | state     | kept; reads the last position again;   |
 // |          |                         |           | the state                              |
 // | 0x130082 | Qv_GetInspectionDragging| -         | the last dragging state                |
-// | 0x13001E | Qv_SetActiveImage       | image     | shows or hides the float group         |
+// | 0x13001E | Qv_SetActiveImage       | image     | the magnifier shows it at 600 %; shows |
+// |          |                         |           | or hides the float group               |
+// | 0x44001E | Qv_SetImageViewZoom     | percent   | the magnifier at 600 % while the image |
+// |          |                         |           | is shown below 300 %, else at 100 %    |
 // | 0x10154  | Qv_StoreChildObjects    | -         | 1: nothing is stored                   |
 //
 // Pointer reports come from the views' threads through the root image; the
 // panel takes them on its own window's thread. The readout holds the
 // image's shared lock while it reads the pixel.
+//
+// The magnifier is the panel's own ImageView in a scrolled group (no
+// window of its own, so its zoom is told to nobody), scrolled so that the
+// inspected pixel sits in its middle. The marker is an overlay drawn over
+// the view's pixels after they are drawn: a black outline on the pixel's
+// cell with a white one around it (at 100 %: black lines through the
+// pixel's row and column, stopping short of it); a move first redraws the
+// pixels under the old marker. Nothing is drawn inverted.
 #pragma once
 
 #include "Vls/PlugIns/RootPlugin.h"
@@ -26,6 +37,16 @@
 
 constexpr ULONG Qv_InspectionPluginClassID = 0x3E80013;
 constexpr ULONG Qv_GetInspectionDragging = 0x130082;
+
+struct Qv_ImageView;
+
+// The side of the magnifier's visible square, in pixels.
+constexpr LONG Qv_InspectionMagnifierSide = 120;
+
+// The magnifier's scrolled group and its view (for tests); 0 / null for
+// another object.
+ULONG Qv_GetInspectionMagnifierGroup(ULONG panel);
+Qv_ImageView *Qv_GetInspectionMagnifierView(ULONG panel);
 
 // What a pixel reads out as. Components outside 0..255 (float pixels out
 // of 0..1) are clamped before the HSV readout and the colour box.

@@ -18,6 +18,7 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "host/dos/dos.h"
 #include "media/RootMedia.h"
 
 namespace {
@@ -63,7 +64,8 @@ ULONG MakeMenu(Qv_MediaPluginObject *self) {
   if (!self->Menu || !self->Face) return 0;
   Qv_DoMethod(self->Menu, Qv_SetUserData, Qv_MediaMenu);
   Qv_DoMethod(self->Menu, Qv_AddTail, self->Face);
-  self->List = Qv_RestoreObjectFromDisk(kListFile);
+  char path[QvMAX_PATH];
+  self->List = Qv_GetDataPath(kListFile, path) ? Qv_RestoreObjectFromDisk(path) : 0;
   if (self->List) {
     Qv_DoMethod(self->Menu, Qv_SetPopUpChildMode, 1);
     Qv_DoMethod(self->Menu, Qv_AddTail, self->List);

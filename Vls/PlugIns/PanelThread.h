@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "Qv/main.h"
 #include "host/exec/types.h"
 
 // Posts `id` (a, b) to the panel on its window's thread; called directly
@@ -17,3 +18,15 @@ ULONG Qv_RootImageHandle();
 // Removes the panel's notification entries from the root image and clears
 // them.
 void Qv_RemoveRootNotifies(IPTR *entries, size_t count);
+
+// What `read` answers for the instance of a panel of that class, under the
+// instance's lock; `none` for another object (a control's handle, or a
+// panel already gone).
+template <class Panel, class T, class Read>
+T Qv__ReadPanel(ULONG panel, ULONG classId, T none, Read read) {
+  Qv_Object *obj = Qv_LockObjectInstance(panel);
+  if (!obj) return none;
+  const T value = obj->Class && obj->Class->ClassID == classId ? read(reinterpret_cast<Panel *>(obj)) : none;
+  Qv_UnlockObjectInstance(obj);
+  return value;
+}

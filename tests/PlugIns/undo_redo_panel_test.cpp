@@ -94,9 +94,14 @@ class UndoRedoPanelTest : public shelltest::ProgramFixture {
   void SetUp() override {
     shelltest::ProgramFixture::SetUp();
     ASSERT_TRUE(LoggedStepClass::Init(Qv_GetGlobalData()));
+    // An image made while a medium is chosen records the medium as a step
+    // of its own: these tests give it their steps only.
+    const ULONG medium = Qv_ImageBase->GlobalMedia;
+    Qv_ImageBase->GlobalMedia = 0;
     image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
-    ASSERT_NE(image, nullptr);
-    ASSERT_TRUE(Qv_AllocImage(image, 8, 8, 24, 0));
+    const bool made = image && Qv_AllocImage(image, 8, 8, 24, 0);
+    Qv_ImageBase->GlobalMedia = medium;
+    ASSERT_TRUE(made);
     Qv_ImageBase->ActiveImage = image;
     panel = Qv_CreateObject("UndoRedoPlugin", QvTAG_Done);
     ASSERT_NE(panel, 0u);

@@ -39,7 +39,7 @@ TEST_F(ShippedCatalog, HoldsTheInterfaceTexts) {
   const Case cases[] = {
       {0, "Image"},  {1, "Layer"},          {19, "OK"},     {20, "Cancel"},
       {24, "Do you really want to quit Vellichrome?"},      {39, "Loading"},
-      {387, "cm"},   {390, "pixels"},       {48, ""},       {104, ""},
+      {387, "cm"},   {390, "pixels"},       {48, "Tool Options"}, {104, ""},
       {444, "Distort"}, {445, ""}, {470, "The file does not exist."},
       {477, "The folder does not exist."}, {478, "Symmetry"},
   };

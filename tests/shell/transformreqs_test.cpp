@@ -132,11 +132,13 @@ TEST_F(TransformRequesterTest, AddSpaceFieldsReadAsAmountsAndFill) {
   Qv_DisposeObject(r.root);
 
   // Shown and confirmed with every amount at 0, it does nothing.
+  // (A new image may already hold a step: the medium it paints with.)
   Qv_Image *image = MakeImage();
   ASSERT_NE(image, nullptr);
+  const ULONG steps = shelltest::HistoryLength(image);
   EXPECT_EQ(Answer([&] { return Qv_DoAddSpaceReq(image); }, XK_Return, 13), 0u);
   EXPECT_EQ(image->width, kW);
-  EXPECT_EQ(shelltest::HistoryLength(image), 0u);
+  EXPECT_EQ(shelltest::HistoryLength(image), steps);
   Qv_DisposeImageObject(image);
 }
 

@@ -56,7 +56,7 @@ struct Qv_ImageBaseData {
   ULONG UndoBudget;            // counted in image-sized buffers (1)
   ULONG BandRows;              // 256
   const char *const *LocaleStrings;
-  ULONG PreviewPanel;
+  ULONG PreviewPanel;          // the preview panel's ImageIcon (PreviewPlugin), 0 none
   ULONG ThumbRedraw, AskOnClose, CreateBackups, RequesterType, LoadSetsSave;
   ULONG RoundZoom;             // 1
   ULONG MediaAdjustId;         // 0x110014
@@ -102,6 +102,7 @@ struct Qv_ImageBaseData {
   char CurrentSaverName[128];
   ULONG CurrentLoader, CurrentSaver;
   ULONG LoadSavePanel;         // the load/save panel, 0 when none is open
+  ULONG MainMenuObject;        // what the main-menu strip takes in (MainMenuPlugin), 0 none
 };
 
 // The exported pointer; null until Qv__InitImageBaseRecord points it at the

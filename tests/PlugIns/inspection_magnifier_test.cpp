@@ -1,0 +1,154 @@
+// The inspection panel's magnifier in a panel window on the headless
+// window system: a pointer report scrolls the magnified image so the
+// pixel sits in its middle (clamped at the image's edges), the marker's
+// outline sits on that pixel's cell, and every other pixel of the
+// magnifier shows the image (no marker left behind); a far zoom of the
+// image's own view drops the magnifier to 100 %.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Vls/ImageView.h"
+#include "Vls/PlugIns/InspectionPlugin.h"
+#include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
+#include "host/graphics/rastport.h"
+#include "panel_fixture.h"
+#include "tests/shell/shell_testutil.h"
+
+namespace {
+
+using panelfixture::PanelTest;
+
+constexpr LONG kWidth = 40, kHeight = 30, kFactor = 6;
+constexpr ULONG kBlack = 0x000000, kWhite = 0xFFFFFF;
+
+// Every pixel its own colour: red from x, green from y.
+ULONG ColourAt(LONG x, LONG y) { return ULONG(6 * x + 10) << 16 | ULONG(8 * y + 10) << 8 | 0x40; }
+
+class MagnifierTest : public shelltest::ProgramFixture {
+ protected:
+  void SetUp() override {
+    shelltest::ProgramFixture::SetUp();
+    panel = Qv_CreateObject("InspectionPlugin");
+    ASSERT_NE(panel, 0u);
+    ULONG group = 0;
+    window = PanelTest::OpenPanelWindow({panel}, &group);
+    ASSERT_NE(window, 0u);
+    image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+    ASSERT_TRUE(image && Qv_AllocImage(image, kWidth, kHeight, 24, 0));
+    for (LONG y = 0; y < kHeight; ++y)
+      for (LONG x = 0; x < kWidth; ++x) {
+        const ULONG c = ColourAt(x, y);
+        image->data_r[y][x] = image->undo_r[y][x] = UBYTE(c >> 16);
+        image->data_g[y][x] = image->undo_g[y][x] = UBYTE(c >> 8);
+        image->data_b[y][x] = image->undo_b[y][x] = UBYTE(c);
+      }
+    Qv_DoImageMethod(image, Qv_AddImageToListMethod);
+    Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
+    ASSERT_TRUE(shelltest::WaitUntil([this] { return Qv_PinActiveImage().get() == image; }));
+    ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
+  }
+
+  // A pointer report as a view sends it, taken on the panel's thread.
+  void Point(LONG x, LONG y) {
+    Qv_DoNotify(Qv_GetImageHandle(Qv_ImageBase->RootImage), Qv_ImageCursorPosition, x, y);
+    ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
+  }
+
+  ULONG Pixel(LONG x, LONG y) const {
+    const BitMap *bm = Qv_WindowHostWindow(window)->RPort->BitMap;
+    return Qv_FrameBufferRow(bm, y)[x] & 0xFFFFFF;
+  }
+
+  ULONG panel = 0, window = 0;
+  Qv_Image *image = nullptr;
+};
+
+TEST_F(MagnifierTest, CentresOnTheReportedPixelWithTheMarkerOnIt) {
+  const Qv_ImageView *view = Qv_GetInspectionMagnifierView(panel);
+  const ULONG group = Qv_GetInspectionMagnifierGroup(panel);
+  ASSERT_TRUE(view && group);
+  EXPECT_EQ(view->head.image, image);
+  EXPECT_EQ(view->head.zoomed_width, kFactor * kWidth);
+  const Qv_ObjectBox *box = panelfixture::Box(group);
+  ASSERT_NE(box, nullptr);
+  // The magnifier keeps (about) its square whatever the zoomed image's size.
+  EXPECT_NEAR(box->Width, Qv_InspectionMagnifierSide, 2);
+  EXPECT_NEAR(box->Height, Qv_InspectionMagnifierSide, 2);
+
+  struct Case {
+    const char *what;
+    LONG x, y;    // reported
+    LONG px, py;  // the pixel inspected
+  } cases[] = {
+      {"the middle", 20, 15, 20, 15},
+      {"the top-left corner", 0, 0, 0, 0},
+      {"its neighbour, the magnifier not scrolled", 2, 1, 2, 1},
+      {"the far corner", 39, 29, 39, 29},
+      {"left of the image reads column 0", -7, 12, 0, 12},
+      {"back in the middle", 21, 14, 21, 14},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Point(c.x, c.y);
+    const LONG w = box->Width, h = box->Height;
+    const LONG sx = std::clamp<LONG>(kFactor * c.px - w / 2, 0, kFactor * kWidth - w);
+    const LONG sy = std::clamp<LONG>(kFactor * c.py - h / 2, 0, kFactor * kHeight - h);
+    const LONG left = box->X + kFactor * c.px - sx, top = box->Y + kFactor * c.py - sy;
+    // The cell's inside shows the pixel; its edge is black, a white
+    // outline lies around it.
+    EXPECT_EQ(Pixel(left + 2, top + 3), ColourAt(c.px, c.py));
+    EXPECT_EQ(Pixel(left, top + 3), kBlack);
+    EXPECT_EQ(Pixel(left + kFactor - 1, top + 2), kBlack);
+    if (left > box->X) EXPECT_EQ(Pixel(left - 1, top + 3), kWhite);
+    // Everywhere else the magnifier shows the image at six times its size
+    // (the first column of a cell is left out: the display's column steps
+    // may give it to the pixel before).
+    LONG wrong = 0;
+    for (LONG y = box->Y; y < box->Y + h; ++y)
+      for (LONG x = box->X; x < box->X + w; ++x) {
+        if (x >= left - 1 && x <= left + kFactor && y >= top - 1 && y <= top + kFactor) continue;
+        if ((sx + x - box->X) % kFactor == 0) continue;
+        const LONG ix = (sx + x - box->X) / kFactor, iy = (sy + y - box->Y) / kFactor;
+        wrong += Pixel(x, y) != ColourAt(ix, iy);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST_F(MagnifierTest, FarZoomOfTheImagesViewDropsTheMagnifierTo100Percent) {
+  auto *main = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(image, Qv_NewImageView));
+  ASSERT_NE(main, nullptr);
+  image->current_view = main;
+  const Qv_ImageView *view = Qv_GetInspectionMagnifierView(panel);
+  ASSERT_NE(view, nullptr);
+  const ULONG root = Qv_GetImageHandle(Qv_ImageBase->RootImage);
+  struct Step {
+    LONG mainPercent, magnifierWidth;
+  } steps[] = {{300, kWidth}, {200, kFactor * kWidth}, {800, kWidth}, {100, kFactor * kWidth}};
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.mainPercent);
+    main->head.zoomed_width = kWidth * s.mainPercent / 100;
+    Qv_DoNotify(root, Qv_SetImageViewZoom, s.mainPercent);
+    ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
+    EXPECT_EQ(view->head.zoomed_width, s.magnifierWidth);
+  }
+  // At 100 % the pixel still sits where it is reported.
+  main->head.zoomed_width = kWidth * 4;
+  Qv_DoNotify(root, Qv_SetImageViewZoom, 400);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
+  Point(10, 5);
+  // The image is smaller than the magnifier now: it sits where the view
+  // was placed.
+  const Qv_ObjectBox *box = view->head.box;
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Pixel(box->X + 10, box->Y + 5), ColourAt(10, 5));
+  // The lines through its row and column stop short of it.
+  EXPECT_EQ(Pixel(box->X + 10, box->Y + 5 + 4), kBlack);
+  EXPECT_EQ(Pixel(box->X + 10 + 4, box->Y + 5), kBlack);
+  EXPECT_EQ(Pixel(box->X + 10 + 1, box->Y + 5), ColourAt(11, 5));
+}
+
+}  // namespace
