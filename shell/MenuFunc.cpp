@@ -16,6 +16,7 @@
 #include "Vls/Qv/AssembleHDR.h"
 #include "Vls/Qv/BatchProcess.h"
 #include "Vls/Qv/PageSetup.h"
+#include "Vls/Qv/colourmanagement.h"
 #include "Vls/Qv/histogramrequester.h"
 #include "Vls/Qv/printing.h"
 #include "Vls/Qv/scanner.h"
@@ -220,6 +221,7 @@ bool FileCommand(ULONG id) {
     case MENU_PREFERENCES:
       if (Qv_ImageBase && Qv_ImageBase->Prefs) Qv_DoMethod(Qv_ImageBase->Prefs, Qv_OpenWindow);
       return true;
+    case MENU_COLOUR_MANAGEMENT: Qv__DoColourManagement(); return true;
     case MENU_QUIT: PostToRoot(Qv_QuitProgram); return true;
     case MENU_CLOSE_ALL: CloseAll(); return true;
     default: return false;

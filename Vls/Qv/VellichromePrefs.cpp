@@ -24,6 +24,7 @@
 #include "Vls/Actions/framecache.h"
 #include "Vls/ImageView.h"
 #include "Vls/Qv/appclasses.h"
+#include "Vls/Qv/colourmanagement.h"
 #include "Vls/lib/display/display.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
@@ -505,7 +506,13 @@ bool SetBaseKey(Qv_PrefsObject *self, ULONG id, IPTR word, IPTR *result) {
     case Qv_SetLoadPath: SetLoadPath(text); break;
     case Qv_SetDefaultFTPProfile: if (base) CopyPath(base->DefaultFTPProfile, text); break;
     case Qv_SetCaptionPath: if (base) CopyPath(base->CaptionPath, text); break;
-    case Qv_SetICMPrefs: if (base) base->ColourManagement = value ? 1 : 0; break;
+    case Qv_SetICMPrefs:
+      if (base) base->ColourManagement = ULONG(value) & 3;
+      qvcolour::SetStored(qvcolour::Field::Flags, ULONG(value), nullptr);
+      break;
+    case Qv_SetICMMonitorProfile: qvcolour::SetStored(qvcolour::Field::Monitor, 0, text); break;
+    case Qv_SetICMPrinterProfile: qvcolour::SetStored(qvcolour::Field::Printer, 0, text); break;
+    case Qv_SetICMTargetProfile: qvcolour::SetStored(qvcolour::Field::Target, 0, text); break;
     default: return false;
   }
   return true;
@@ -622,6 +629,9 @@ static IPTR Qv_DoVellichromePrefsClassMethod(Qv_Object *obj, ULONG id, IPTR *arg
     case Qv_SetCustomDisplayGammaFile: return SetLUTKey(self, id, args[0]);
     case Qv_GetCustomDisplayGammaFileMode: return base ? base->CustomLUT : 0;
     case Qv_GetICMPrefs: return base ? base->ColourManagement : 0;
+    case Qv_GetICMMonitorProfile: return reinterpret_cast<IPTR>(qvcolour::StoredPath(qvcolour::Field::Monitor));
+    case Qv_GetICMPrinterProfile: return reinterpret_cast<IPTR>(qvcolour::StoredPath(qvcolour::Field::Printer));
+    case Qv_GetICMTargetProfile: return reinterpret_cast<IPTR>(qvcolour::StoredPath(qvcolour::Field::Target));
     case Qv_ApplyPrefs: ApplyPrefs(self); return 0;
     case Qv_SavePrefs: return SavePrefs(self);
     case Qv_RefreshPrefsGadgets: FillGadgets(self); return 0;

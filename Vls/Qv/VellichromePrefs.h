@@ -45,9 +45,14 @@
 // | CaptionPath 0x3E8031A / 0x3E80324               | %s  | -                | image base       |
 // | FrameCacheSize 0x3E8032E / 0x3E80338            | %ld | number field     | frame cache      |
 // | ICMPrefs 0x3E801A8 / 0x3E801B2                  | %ld | -                | image base       |
+// | ICMMonitorProfile 0x3E80380 / 0x3E8038A         | %s  | -                | colour set-up    |
+// | ICMPrinterProfile 0x3E80394 / 0x3E8039E         | %s  | -                | colour set-up    |
+// | ICMTargetProfile 0x3E803A8 / 0x3E803B2          | %s  | -                | colour set-up    |
 // (every key is "Qv_Set" + the name shown; the three keys whose names other
 // classes use for their own methods carry ids of this class.) Gammas are
-// held to 0.1 .. 10, paths to 259 characters.
+// held to 0.1 .. 10, paths to 259 characters but for the three profile
+// paths, which are kept whole. ICMPrefs keeps bits 1 (colour management
+// off) and 2 (proofing); it and the profiles go to Vls/Qv/colourmanagement.h.
 //
 // | id        | name                   | effect                                              |
 // |-----------|------------------------|-----------------------------------------------------|
@@ -159,6 +164,12 @@ constexpr ULONG Qv_VellichromePrefsMethodWord = 0x3E80000;
   A(Qv_GetFrameCacheSize, 0x3E80338, Qv_MethodStoredGetter, Qv_SetFrameCacheSize, Qv_FormatLong, QV_ANY)          \
   A(Qv_SetICMPrefs, 0x3E801A8, Qv_MethodSetter, Qv_GetICMPrefs, Qv_FormatLong, QV_ANY)                            \
   A(Qv_GetICMPrefs, 0x3E801B2, Qv_MethodStoredGetter, Qv_SetICMPrefs, Qv_FormatLong, QV_ANY)                      \
+  A(Qv_SetICMMonitorProfile, 0x3E80380, Qv_MethodSetter, Qv_GetICMMonitorProfile, Qv_FormatString, QV_ANY)      \
+  A(Qv_GetICMMonitorProfile, 0x3E8038A, Qv_MethodStoredGetter, Qv_SetICMMonitorProfile, Qv_FormatString, QV_ANY)\
+  A(Qv_SetICMPrinterProfile, 0x3E80394, Qv_MethodSetter, Qv_GetICMPrinterProfile, Qv_FormatString, QV_ANY)      \
+  A(Qv_GetICMPrinterProfile, 0x3E8039E, Qv_MethodStoredGetter, Qv_SetICMPrinterProfile, Qv_FormatString, QV_ANY)\
+  A(Qv_SetICMTargetProfile, 0x3E803A8, Qv_MethodSetter, Qv_GetICMTargetProfile, Qv_FormatString, QV_ANY)        \
+  A(Qv_GetICMTargetProfile, 0x3E803B2, Qv_MethodStoredGetter, Qv_SetICMTargetProfile, Qv_FormatString, QV_ANY)  \
   M(Qv_ApplyPrefs, 0x3E8004A)                                                                                     \
   M(Qv_SavePrefs, 0x3E80176)                                                                                      \
   M(Qv_RefreshPrefsGadgets, 0x3E8018A)

@@ -99,6 +99,7 @@ bool PrintImageTo(Qv_Image *image, const PrintTarget &target, std::string *error
     *error = "The image's pixels could not be read.";
     return false;
   }
+  MatchToPrinter(&picture);
   const Margins printer = target.toFile ? Margins{0, 0, 0, 0} : PrinterMargins(target.destination);
   const Box box = PlaceOnPage(paperHeight, margins, printer, printed);
   const std::string title = image->path[0] ? image->path : "Vellichrome image";

@@ -9,6 +9,7 @@
 
 #include "Vls/lib/display/display.h"
 #include "Vls/lib/record/image.h"
+#include "host/graphics/rastport.h"
 
 namespace qvprint {
 namespace {
@@ -94,6 +95,12 @@ bool CopyPicture(Qv_Image *image, Picture *picture) {
   picture->rgb.assign(size_t(image->width) * image->height * 3, 0);
   CopyRows(image, picture);
   return true;
+}
+
+void MatchToPrinter(Picture *picture) {
+  if (!Qv_PrinterMatchingActive()) return;
+  for (ULONG y = 0; y < picture->height; ++y)
+    Qv_ColorMatchToPrinter(picture->rgb.data() + size_t(y) * picture->width * 3, picture->width);
 }
 
 std::string PostScriptPage(const Picture &p, double paperWidth, double paperHeight, const Box &box,

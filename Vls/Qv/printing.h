@@ -58,6 +58,9 @@ struct Picture {
 // its exposure and display curve), holding the image's shared lock only for
 // the copy. False when the image could not be locked or has no pixels.
 bool CopyPicture(Qv_Image *image, Picture *picture);
+// With colour management on and a printer profile set, converts the
+// picture from sRGB to the printer's colours; otherwise leaves it.
+void MatchToPrinter(Picture *picture);
 
 // One PostScript page of paperWidth x paperHeight millimetres with the
 // picture drawn into the box.

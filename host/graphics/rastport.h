@@ -370,8 +370,8 @@ void Qv_SetRastPortFont(RastPort *rp, Qv_Font *font);
 
 // Image pixels written by WritePixelArray and ScalePixelArray pass through
 // the display transform: from sRGB to the display profile when one is set,
-// untouched otherwise. The application shell switches matching off with
-// Qv_SetColorMatching(FALSE) (its colour-management flags word 1).
+// untouched otherwise. The application shell hands its set-up over with
+// Qv_ApplyColourSetup; Qv_SetColorMatching(FALSE) switches matching off.
 BOOL Qv_SetDisplayProfile(const void *icc, ULONG size);
 BOOL Qv_SetDisplayProfileFile(const char *path);
 void Qv_ClearDisplayProfile();
@@ -379,3 +379,27 @@ void Qv_SetColorMatching(BOOL enabled);
 BOOL Qv_ColorMatchingActive();
 // Transforms `count` 0x00RRGGBB pixels in place to the display.
 void Qv_ColorMatchPixels(ULONG *pixels, ULONG count);
+
+// The user's colour-management set-up: the flags word (bit 0 matching off,
+// bit 1 proofing on) and the monitor, printer and proofing-target profile
+// files, each empty for none. An empty monitor profile means an sRGB
+// monitor; proofing without a target profile is no proofing.
+enum : ULONG { QvICM_Off = 1, QvICM_Proofing = 2 };
+struct Qv_ColourSetup {
+  ULONG flags = 0;
+  const char *monitor = "";
+  const char *printer = "";
+  const char *target = "";
+};
+// Builds the display transform (sRGB to the monitor, soft-proofed through
+// the target when proofing is on) and the printer transform (sRGB to the
+// printer) and puts them in place together, matching switched on or off by
+// the flags. A profile that cannot be opened, or a monitor or printer
+// profile that is not RGB, leaves everything as it was: FALSE, and
+// `reason` (when given) says which file and why in a sentence for the user.
+BOOL Qv_ApplyColourSetup(const Qv_ColourSetup &setup, char *reason, ULONG reasonSize);
+// TRUE while page pixels are converted to a printer profile.
+BOOL Qv_PrinterMatchingActive();
+// Converts `count` packed R, G, B pixels in place from sRGB to the printer
+// profile; untouched without one or with matching off.
+void Qv_ColorMatchToPrinter(UBYTE *rgb, ULONG count);

@@ -35,7 +35,8 @@ const char *const kKeyOrder[] = {
     "Qv_SetSavePath", "Qv_SetLoadPath", "Qv_SetWindowXSpacingPrefs", "Qv_SetWindowYSpacingPrefs",
     "Qv_SetDefault8BitGamma", "Qv_SetDefault16BitGamma", "Qv_SetDefaultDisplayGamma",
     "Qv_SetConvert8BitTo32BitMode", "Qv_SetCustomDisplayGammaFileMode", "Qv_SetCustomDisplayGammaFile",
-    "Qv_SetDefaultFTPProfile", "Qv_SetCaptionPath", "Qv_SetFrameCacheSize", "Qv_SetICMPrefs"};
+    "Qv_SetDefaultFTPProfile", "Qv_SetCaptionPath", "Qv_SetFrameCacheSize", "Qv_SetICMPrefs",
+    "Qv_SetICMMonitorProfile", "Qv_SetICMPrinterProfile", "Qv_SetICMTargetProfile"};
 
 // The attribute lines of a stored text: key -> value, and the keys in order.
 struct StoredLines {
