@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
@@ -19,6 +20,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "media/RootMedia.h"
+#include "media/mediaengine.h"
 
 namespace {
 
@@ -115,26 +117,65 @@ void MediaEditorPlugin_Release(Qv_Object *obj) {
   self->Brush = nullptr;
 }
 
-// A copy of the medium's brush for the view: coverage shown dark on light
-// (a colour brush as it is), or null.
-Qv_Image *CopyBrush(const Qv_Image *brush) {
-  if (!brush || brush->width == 0 || brush->height == 0) return nullptr;
-  const bool colour = brush->depth == 24;
-  if (!colour && (brush->depth != 8 || !brush->data_single)) return nullptr;
+// The medium's brush as it stands: its size and, per pixel, one coverage
+// byte or three colour bytes. The medium rebuilds its brush on other
+// threads under its semaphore, so the bytes are taken under it; the view's
+// image is made afterwards, with no medium lock held (images come first in
+// the lock order).
+struct BrushSnapshot {
+  ULONG width = 0, height = 0;
+  bool colour = false;
+  std::vector<UBYTE> bytes;
+};
+
+BrushSnapshot TakeBrush(ULONG media) {
+  BrushSnapshot shot;
+  Qv_RootMediaObject *part = Qv_LockMediaPart(media);
+  if (!part) return shot;
+  {
+    Qv_MediaHold hold(part);
+    const Qv_Image *brush = part->brush;
+    const bool colour = brush && brush->depth == 24;
+    if (brush && brush->width && brush->height && (colour || (brush->depth == 8 && brush->data_single))) {
+      shot.width = brush->width;
+      shot.height = brush->height;
+      shot.colour = colour;
+      shot.bytes.reserve(size_t(brush->width) * brush->height * (colour ? 3 : 1));
+      for (ULONG y = 0; y < brush->height; ++y)
+        for (ULONG x = 0; x < brush->width; ++x) {
+          if (colour) {
+            shot.bytes.push_back(brush->data_r[y][x]);
+            shot.bytes.push_back(brush->data_g[y][x]);
+            shot.bytes.push_back(brush->data_b[y][x]);
+          } else {
+            shot.bytes.push_back(brush->data_single[y][x]);
+          }
+        }
+    }
+  }
+  Qv_UnlockObjectInstance(&part->header);
+  return shot;
+}
+
+// The view's copy of a brush: coverage shown dark on light (a colour brush
+// as it is), or null.
+Qv_Image *BrushImage(const BrushSnapshot &shot) {
+  if (shot.bytes.empty()) return nullptr;
   auto *copy = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
   if (!copy) return nullptr;
-  if (!Qv_AllocImage(copy, brush->width, brush->height, colour ? 24 : 8, 0)) {
+  if (!Qv_AllocImage(copy, shot.width, shot.height, shot.colour ? 24 : 8, 0)) {
     Qv_DisposeImageObject(copy);
     return nullptr;
   }
-  for (ULONG y = 0; y < brush->height; ++y)
-    for (ULONG x = 0; x < brush->width; ++x) {
-      if (colour) {
-        copy->data_r[y][x] = copy->undo_r[y][x] = brush->data_r[y][x];
-        copy->data_g[y][x] = copy->undo_g[y][x] = brush->data_g[y][x];
-        copy->data_b[y][x] = copy->undo_b[y][x] = brush->data_b[y][x];
+  const UBYTE *byte = shot.bytes.data();
+  for (ULONG y = 0; y < shot.height; ++y)
+    for (ULONG x = 0; x < shot.width; ++x) {
+      if (shot.colour) {
+        copy->data_r[y][x] = copy->undo_r[y][x] = *byte++;
+        copy->data_g[y][x] = copy->undo_g[y][x] = *byte++;
+        copy->data_b[y][x] = copy->undo_b[y][x] = *byte++;
       } else {
-        copy->data_single[y][x] = UBYTE(255 - brush->data_single[y][x]);
+        copy->data_single[y][x] = UBYTE(255 - *byte++);
         if (copy->undo_single) copy->undo_single[y][x] = copy->data_single[y][x];
       }
     }
@@ -142,8 +183,7 @@ Qv_Image *CopyBrush(const Qv_Image *brush) {
 }
 
 void ShowBrush(Qv_MediaEditorPluginObject *self, ULONG media) {
-  auto *brush = reinterpret_cast<const Qv_Image *>(Qv_DoMethod(media, Qv_GetMediaBrushImage));
-  Qv_Image *copy = CopyBrush(brush);
+  Qv_Image *copy = BrushImage(TakeBrush(media));
   Qv_DoMethod(self->BrushView, Qv_ImageViewImage, copy);
   if (self->Brush) Qv_DisposeImageObject(self->Brush);
   self->Brush = copy;

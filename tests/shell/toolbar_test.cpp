@@ -19,7 +19,7 @@
 #include "Vls/lib/record/image.h"
 #include "host/windows/windows_inject.h"
 #include "Qv/StoredText.h"
-#include "Vls/PlugIns/QVIOPlugin.h"
+#include "Vls/PlugIns/PluginContainerWindow.h"
 #include "Qv/TipOfTheDay.h"
 #include "shell/MainToolbar.h"
 #include "shell/MenuFunc.h"
@@ -239,12 +239,15 @@ namespace {
 TEST_F(ToolbarTest, ShippedLayoutAndPaletteReadBack) {
   char path[QvMAX_PATH];
   ASSERT_TRUE(Qv_GetDataPath("Data/Prefs/PluginContainerSnapShot.QvStr", path));
-  const ULONG layout = Qv_RestoreObjectFromDisk(path);
-  ASSERT_NE(layout, 0u);
-  std::vector<ULONG> panels;
-  shelltest::CollectByClass(layout, Qv_QVIOPluginClassID, &panels);
-  EXPECT_EQ(panels.size(), 1u);
-  Qv_DisposeObject(layout);
+  // The whole text is taken; a container shows only its current page to a
+  // walk, so the panels are counted in the text below.
+  const Qv_StoredTextResult restored = Qv_RestoreObjectFromDiskResult(path);
+  ASSERT_NE(restored.Object, 0u);
+  EXPECT_EQ(restored.Error, Qv_StoredTextOK) << restored.Reason;
+  std::vector<ULONG> windows;
+  shelltest::CollectByClass(restored.Object, Qv_PluginContainerWindowClassID, &windows);
+  EXPECT_EQ(windows.size(), 4u);
+  Qv_DisposeObject(restored.Object);
   // Every block names a registered class (a misspelt one would be left out
   // without a word), and each panel of the layout is in it once.
   std::istringstream text(Contents(path));
@@ -254,9 +257,11 @@ TEST_F(ToolbarTest, ShippedLayoutAndPaletteReadBack) {
     if (first != std::string::npos && line.substr(first) == "{") blocks.push_back(previous.substr(previous.find_first_not_of('\t')));
   }
   for (const std::string &block : blocks) EXPECT_NE(Qv_FindClassFromName(block.c_str()), nullptr) << block;
-  for (const char *panel : {"QVIOPlugin", "ImageControlPlugin", "PalettePlugin", "InspectionPlugin", "MediaPlugin",
-                            "CoordsPlugin", "ChannelsPlugin", "TransparencyPlugin", "TransGradientPlugin",
-                            "VignettePlugin", "TexturePlugin", "SequencePlugin"})
+  for (const char *panel :
+       {"QVIOPlugin", "ImageControlPlugin", "PalettePlugin", "InspectionPlugin", "MediaPlugin", "CoordsPlugin",
+        "ChannelsPlugin", "TransparencyPlugin", "TransGradientPlugin", "VignettePlugin", "TexturePlugin",
+        "SequencePlugin", "ColourChooserPlugin", "ToolOptionsPlugin", "ModeOptionsPlugin", "MediaEditorPlugin",
+        "PreviewPlugin"})
     EXPECT_EQ(std::count(blocks.begin(), blocks.end(), panel), 1) << panel;
 
   ASSERT_TRUE(Qv_GetDataPath("Data/Palettes/Default.rgb32f", path));

@@ -442,7 +442,8 @@ TEST(Smoke, TheTipOfTheDayShowsAtStart) {
   }
   EXPECT_EQ(written, "2,1") << "closing keeps the following tip and the box";
   EXPECT_TRUE(probe::WaitForPixel(kMiddleX - 100, kMiddleY, kButtonFace, 10000)) << "the tip window stays";
-  EXPECT_LT(pagePixels(), 100);
+  // What the tip covered may hold a few white fields of a panel window.
+  EXPECT_LT(pagePixels(), page / 20);
   const int status = StopProgram(program);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   probe::Close();

@@ -363,6 +363,13 @@ TEST_F(WholeProgram, OpenPaintApplyUndoAndSave) {
     return fs::exists(folder.root + "/config/Ostrel/Vellichrome/Data/Prefs/IAgreeToTheVellichromeEULA");
   })) << "the agreement was not kept";
 
+  // A first start shows the tip of the day; the user closes it with its
+  // Close button, the right one of the row at its foot.
+  const Box tip = WaitForWindow("Tip of the Day");
+  EXPECT_TRUE(probe::WaitForPixel(tip.x + 30, tip.y + tip.h / 2, 0xFFFFFF, kWaitMs)) << "no tip page";
+  probe::Click(tip.x + tip.w - 41, tip.y + tip.h - 22, 1);
+  ASSERT_TRUE(WaitFor([&] { return !windows.Named("Tip of the Day"); })) << "the tip window stayed";
+
   // The main window: menu bar, toolbar (the New button's black outline),
   // the panel window, and the File menu opened from the bar.
   ASSERT_TRUE(WaitFor([] { return probe::CountPixels(0, 19, 24, 24, 0x000000) >= 20; })) << "no toolbar";
