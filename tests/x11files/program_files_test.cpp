@@ -33,11 +33,11 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "host/windows/windows.h"
+#include "host/windows/windows_private.h"
 #include "qvio/qvio.h"
 #include "qvio/qvio_internal.h"
 #include "shell/startup.h"
 #include "tests/support/agreement.h"
-#include "tests/support/dialog_testutil.h"
 #include "tests/support/thread_mark.h"
 #include "x11_probe.h"
 
@@ -180,6 +180,18 @@ TEST(ProgramFiles, CommandLineFileIsShownInItsView) {
   probe::Close();
 }
 
+// The open window with this title, or null.
+Window *OpenWindowTitled(const char *title) {
+  Window *found = nullptr;
+  Forbid();
+  for (Node *node = qv::win::OpenWindows().lh_Head; node->ln_Succ && !found; node = node->ln_Succ) {
+    Window *window = reinterpret_cast<Window *>(node);  // the list node is the window's first field
+    if (window->Title && std::strcmp(window->Title, title) == 0) found = window;
+  }
+  Permit();
+  return found;
+}
+
 // A file that cannot be opened, handed over as a second start does, is told
 // in a message box on the program's screen, titled as the library's errors
 // are; answering it lets the program go on, with no image made.
@@ -188,22 +200,15 @@ TEST(ProgramFiles, AFileThatCannotBeOpenedIsToldInAMessageBoxOnTheScreen) {
   ASSERT_TRUE(probe::Open());
   RunningProgram program(folders, {});
   ASSERT_TRUE(program.Up()) << "the program did not come up";
-  Forbid();
-  Window *before = IntuitionBase->ActiveWindow;
-  Permit();
   const std::string missing = folders.root + "/missing picture.png";
   ASSERT_TRUE(Qv_HandOverPathTo(folders.Socket().c_str(), missing.c_str()));
-  // The main window may take the keyboard before or after the box comes:
-  // the box is the first window with its title that was active at all,
-  // and stays open until it is answered, so it need not still be active.
+  // The box is found among the open windows by its title: the panel
+  // windows opening at start may take the keyboard before or after it, and
+  // it stays open until it is answered.
   Window *box = nullptr;
   for (auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs * 6); !box && Clock::now() < deadline;) {
-    Window *active = dialogtest::NewActiveWindow(before, nullptr, 200);
-    Forbid();
-    if (!active) active = IntuitionBase->ActiveWindow;
-    if (active && active->Title && std::strcmp(active->Title, "Image File Error") == 0) box = active;
-    Permit();
-    if (active) before = active;
+    box = OpenWindowTitled("Image File Error");
+    if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_NE(box, nullptr) << "no message box came up";
   ASSERT_TRUE(Qv_SyncWindowObject(box->WindowObject, kWaitMs));
