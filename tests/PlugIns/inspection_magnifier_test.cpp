@@ -102,7 +102,9 @@ TEST_F(MagnifierTest, CentresOnTheReportedPixelWithTheMarkerOnIt) {
     EXPECT_EQ(Pixel(left + 2, top + 3), ColourAt(c.px, c.py));
     EXPECT_EQ(Pixel(left, top + 3), kBlack);
     EXPECT_EQ(Pixel(left + kFactor - 1, top + 2), kBlack);
-    if (left > box->X) EXPECT_EQ(Pixel(left - 1, top + 3), kWhite);
+    if (left > box->X) {
+      EXPECT_EQ(Pixel(left - 1, top + 3), kWhite);
+    }
     // Everywhere else the magnifier shows the image at six times its size
     // (the first column of a cell is left out: the display's column steps
     // may give it to the pixel before).

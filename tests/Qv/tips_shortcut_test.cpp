@@ -144,7 +144,9 @@ TEST_F(TipWindow, TheShowAtStartBoxFollowsTheStateFile) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.written);
     unlink(statePath.c_str());
-    if (c.stateFile) ASSERT_TRUE(Qv_WriteTipState(statePath.c_str(), 1, c.show));
+    if (c.stateFile) {
+      ASSERT_TRUE(Qv_WriteTipState(statePath.c_str(), 1, c.show));
+    }
     Open();
     EXPECT_EQ(Qv_DoMethod(tip, Qv_GetTipOfTheDayShowAtStart), c.answer);
     Qv_DoNotify(Button(1), Qv_ButtonPressed, 0);  // Close
