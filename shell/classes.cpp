@@ -1,16 +1,10 @@
-// The application's class tables. Every entry refers weakly to its class's
-// Init and Cleanup, so that a class joins by existing: a class file that is
-// not written yet leaves its row empty.
+// The application's class tables: each row names its class's Init and
+// Cleanup, declared in the class's own folder's classes.h.
 #include "shell/classes.h"
 
 #include <iterator>
 
-#define QV_WEAK_APPLICATION_CLASS(Name)                                   \
-  __attribute__((weak)) ULONG Qv_Init##Name##Class(Qv_GlobalData *gd); \
-  __attribute__((weak)) void Qv_Cleanup##Name##Class();
-QV_APPLICATION_CLASSES(QV_WEAK_APPLICATION_CLASS)
-QV_STARTUP_CLASSES(QV_WEAK_APPLICATION_CLASS)
-#undef QV_WEAK_APPLICATION_CLASS
+#include "shell/NewImageReq.h"  // a start-up class
 
 namespace {
 

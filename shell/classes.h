@@ -10,9 +10,8 @@
 // made by class name when the object is created. Each folder's classes.h
 // declares the Init and Cleanup functions of its own classes (so that the
 // compiler checks their signatures where they are defined); the rows here
-// refer to them weakly, so a class that is not built yet keeps its place as
-// a row that is skipped. Built-in toolkit classes are registered by Qv_Init
-// (Qv/classes.h).
+// refer to them directly, so a row whose class is missing does not link.
+// Built-in toolkit classes are registered by Qv_Init (Qv/classes.h).
 //
 // The classes ImageTreePlugin, KeyingPlugin, ActionGroup, TransparencyAction,
 // SpiralBlurMode and ToneMapMode are registered nowhere: no object of them
