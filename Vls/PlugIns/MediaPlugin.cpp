@@ -166,12 +166,8 @@ ULONG ControlOf(Qv_MediaPluginObject *self, ULONG userData) {
 }  // namespace
 
 ULONG Qv_GetMediaControl(ULONG panel, ULONG userData) {
-  Qv_Object *obj = Qv_LockObjectInstance(panel);
-  if (!obj) return 0;
-  const ULONG control =
-      obj->Class && obj->Class->ClassID == Qv_MediaPluginClassID ? ControlOf(PanelOf(obj), userData) : 0;
-  Qv_UnlockObjectInstance(obj);
-  return control;
+  return Qv__ReadPanel<Qv_MediaPluginObject>(panel, Qv_MediaPluginClassID, ULONG(0),
+                                             [userData](Qv_MediaPluginObject *self) { return ControlOf(self, userData); });
 }
 
 void Qv__MediaCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {

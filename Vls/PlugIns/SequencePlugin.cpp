@@ -190,11 +190,8 @@ void QueueToActiveImage(ULONG id) {
 }
 
 ULONG Part(ULONG panel, ULONG Qv_SequencePluginObject::*field) {
-  Qv_Object *obj = Qv_LockObjectInstance(panel);
-  if (!obj) return 0;
-  const ULONG part = obj->Class && obj->Class->ClassID == Qv_SequencePluginClassID ? PanelOf(obj)->*field : 0;
-  Qv_UnlockObjectInstance(obj);
-  return part;
+  return Qv__ReadPanel<Qv_SequencePluginObject>(panel, Qv_SequencePluginClassID, ULONG(0),
+                                              [field](const Qv_SequencePluginObject *self) { return self->*field; });
 }
 
 }  // namespace

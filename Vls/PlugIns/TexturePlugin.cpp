@@ -13,6 +13,7 @@
 #include "Qv/main_class.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imageids.h"
+#include "Vls/PlugIns/PanelThread.h"
 #include "host/dos/dos.h"
 
 namespace {
@@ -99,11 +100,8 @@ IPTR ShowFolder(Qv_TexturePluginObject *self, ULONG entry) {
 }
 
 ULONG Part(ULONG panel, ULONG Qv_TexturePluginObject::*field) {
-  Qv_Object *obj = Qv_LockObjectInstance(panel);
-  if (!obj) return 0;
-  const ULONG part = obj->Class && obj->Class->ClassID == Qv_TexturePluginClassID ? PanelOf(obj)->*field : 0;
-  Qv_UnlockObjectInstance(obj);
-  return part;
+  return Qv__ReadPanel<Qv_TexturePluginObject>(panel, Qv_TexturePluginClassID, ULONG(0),
+                                              [field](const Qv_TexturePluginObject *self) { return self->*field; });
 }
 
 }  // namespace

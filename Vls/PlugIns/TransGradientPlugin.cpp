@@ -11,6 +11,7 @@
 #include "Qv/main_class.h"
 #include "Vls/PlugIns/panelvalues.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/PlugIns/PanelThread.h"
 
 namespace {
 
@@ -71,11 +72,8 @@ bool TransGradientPlugin_Setup(Qv_Object *obj, struct TagItem *) {
 }
 
 ULONG Part(ULONG panel, ULONG Qv_TransGradientPluginObject::*field) {
-  Qv_Object *obj = Qv_LockObjectInstance(panel);
-  if (!obj) return 0;
-  const ULONG part = obj->Class && obj->Class->ClassID == Qv_TransGradientPluginClassID ? PanelOf(obj)->*field : 0;
-  Qv_UnlockObjectInstance(obj);
-  return part;
+  return Qv__ReadPanel<Qv_TransGradientPluginObject>(panel, Qv_TransGradientPluginClassID, ULONG(0),
+                                              [field](const Qv_TransGradientPluginObject *self) { return self->*field; });
 }
 
 }  // namespace

@@ -114,14 +114,11 @@ void Qv__TransparencyCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) 
 }
 
 ULONG Qv_GetTransparencySlider(ULONG panel, ULONG id) {
-  Qv_Object *obj = Qv_LockObjectInstance(panel);
-  if (!obj) return 0;
   const int row = RowOf(id);
-  const ULONG slider = obj->Class && obj->Class->ClassID == Qv_TransparencyPluginClassID && row >= 0
-                           ? PanelOf(obj)->Sliders[size_t(row)]
-                           : 0;
-  Qv_UnlockObjectInstance(obj);
-  return slider;
+  if (row < 0) return 0;
+  return Qv__ReadPanel<Qv_TransparencyPluginObject>(
+      panel, Qv_TransparencyPluginClassID, ULONG(0),
+      [row](const Qv_TransparencyPluginObject *self) { return self->Sliders[size_t(row)]; });
 }
 
 static IPTR Qv_DoTransparencyPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {

@@ -125,14 +125,11 @@ void Qv__VignetteCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
 }
 
 ULONG Qv_GetVignetteControl(ULONG panel, ULONG id) {
-  Qv_Object *obj = Qv_LockObjectInstance(panel);
-  if (!obj) return 0;
   const int control = ControlOf(id);
-  const ULONG handle = obj->Class && obj->Class->ClassID == Qv_VignettePluginClassID && control >= 0
-                           ? PanelOf(obj)->Controls[size_t(control)]
-                           : 0;
-  Qv_UnlockObjectInstance(obj);
-  return handle;
+  if (control < 0) return 0;
+  return Qv__ReadPanel<Qv_VignettePluginObject>(
+      panel, Qv_VignettePluginClassID, ULONG(0),
+      [control](const Qv_VignettePluginObject *self) { return self->Controls[size_t(control)]; });
 }
 
 static IPTR Qv_DoVignettePluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
