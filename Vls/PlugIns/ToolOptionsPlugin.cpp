@@ -7,6 +7,7 @@
 #include "Vls/PlugIns/OptionsPanel.h"
 #include "Vls/PlugIns/RootPlugin.h"
 #include "Vls/PlugIns/classes.h"
+#include "Vls/Tools/RootTool.h"
 #include "Vls/lib/record/imagebase.h"
 
 namespace {
@@ -29,8 +30,19 @@ ULONG MakeSuper(struct TagItem *) {
                          Qv_SetPluginTabLabel, kTabLabel, Qv_SetPluginTabImage, kTabPicture);
 }
 
+// The current tool showed its options before this panel existed (at
+// start-up the toolbar comes before the panel layout, and a restored layout
+// replaces the old panel): they wait without a parent and show here now.
+void AdoptCurrentToolOptions(ULONG content) {
+  const ULONG tool = Qv_ImageBase ? Qv_ImageBase->CurrentTool : 0;
+  const ULONG options = tool ? ULONG(Qv_DoMethod(tool, Qv_GetToolOptions)) : 0;
+  if (options && !Qv_GetParentObject(options)) Qv_DoMethod(content, Qv_AddHead, options);
+}
+
 bool ToolOptionsPlugin_Setup(Qv_Object *obj, struct TagItem *) {
-  return Qv__SetUpOptionsPanel(obj, kKind, &PanelOf(obj)->Content);
+  if (!Qv__SetUpOptionsPanel(obj, kKind, &PanelOf(obj)->Content)) return false;
+  AdoptCurrentToolOptions(PanelOf(obj)->Content);
+  return true;
 }
 
 void ToolOptionsPlugin_Release(Qv_Object *obj) { Qv__ReleaseOptionsPanel(obj, kKind, PanelOf(obj)->Content); }

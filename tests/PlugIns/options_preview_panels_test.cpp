@@ -24,6 +24,7 @@
 #include "Vls/PlugIns/PreviewPlugin.h"
 #include "Vls/PlugIns/RootPlugin.h"
 #include "Vls/PlugIns/ToolOptionsPlugin.h"
+#include "Vls/Tools/RootTool.h"
 #include "Vls/lib/display/coords.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
@@ -131,6 +132,31 @@ TEST_F(OptionsPreviewPanels, OptionPanelsAreStoredWithoutTheirContentAndComeBack
     EXPECT_EQ(Count(FieldOf(kind.group)), 0u) << "empty until a tool or mode fills it";
     Qv_DisposeObject(restored);
   }
+}
+
+// At start-up the toolbar makes its tool current before the panel layout
+// is restored, and a restored layout replaces the panel: the current tool's
+// options, shown while no panel was there, come into the new one.
+TEST_F(OptionsPreviewPanels, ToolOptionsPanelTakesInTheCurrentToolsOptions) {
+  const ULONG tool = Qv_CreateObject("RootTool");
+  ASSERT_NE(tool, 0u);
+  const ULONG options = Qv_CreateObject("Group", QvTAG_Done);
+  ASSERT_NE(options, 0u);
+  Qv_DoMethod(tool, Qv_SetToolOptions, options);
+  Qv_DoMethod(tool, Qv_ShowToolOptions);
+  EXPECT_EQ(Qv_GetParentObject(options), 0u) << "no panel yet";
+  Qv_ImageBase->CurrentTool = tool;
+
+  for (int build = 0; build < 2; ++build) {
+    SCOPED_TRACE(build);
+    const ULONG panel = Qv_CreateObject("ToolOptionsPlugin");
+    ASSERT_NE(panel, 0u);
+    EXPECT_EQ(ULONG(Qv_DoMethod(FieldOf(&Qv_ImageBaseData::ToolOptionsGroup), Qv_GetFirstItem)), options);
+    Qv_DisposeObject(panel);
+    EXPECT_EQ(Qv_GetParentObject(options), 0u) << "the options stay the tool's";
+  }
+  Qv_ImageBase->CurrentTool = 0;
+  Qv_DisposeObject(tool);
 }
 
 TEST_F(OptionsPreviewPanels, PreviewShowsNothingWithoutAnImageThenFollowsTheActiveOne) {
