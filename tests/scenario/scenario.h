@@ -32,6 +32,8 @@
 // in seconds.
 #pragma once
 
+#include "command.h"
+#include "file_drop.h"
 #include "geometry.h"
 #include "image_file.h"
 #include "input.h"
