@@ -4,6 +4,7 @@
 // settings are clamped, kept through stored-object text, and shown in the
 // mode's panel.
 #include "modes/modes_testutil.h"
+#include "support/wait_until.h"
 
 #include <cstring>
 #include <mutex>
@@ -214,6 +215,14 @@ struct Notices {
   }
 };
 
+// A composited pixel, read under the image's exclusive lock: a recomposite
+// on the image's thread holds the lock shared while it writes the rows.
+UBYTE CompositedRedAt(Qv_Image *image, int x, int y) {
+  Qv_ImageLockGuard hold(image, QvImageLock_Exclusive);
+  EXPECT_TRUE(hold);
+  return image->data_r[y][x];
+}
+
 TEST_F(ModeLayers, ASettingChangeRecompositesOnlyTheLayersRows) {
   const int w = 40, h = 30;
   Qv_Image *image = Picture(24, w, h, Pattern);
@@ -241,8 +250,9 @@ TEST_F(ModeLayers, ASettingChangeRecompositesOnlyTheLayersRows) {
   ASSERT_NE(entry, 0u);
   EXPECT_EQ(Qv_DoMethod(layer->mode, Qv_SetPosterizeShift, 7), 7u);
   const int v = Pattern(0, 10, 12);
-  ASSERT_TRUE(imgtest::Eventually([&] { return image->data_r[12][10] == (v >= 128 ? 255 : 0); }));
-  ASSERT_TRUE(imgtest::Eventually([&] { return notices.Count() > 0; }));
+  const auto limit = std::chrono::seconds(30);  // far beyond a loaded machine's time
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return CompositedRedAt(image, 10, 12) == (v >= 128 ? 255 : 0); }, limit));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return notices.Count() > 0; }, limit));
   // Setting the same value again changes nothing.
   const size_t heard = notices.Count();
   Qv_DoMethod(layer->mode, Qv_SetPosterizeShift, 7);
@@ -256,7 +266,7 @@ TEST_F(ModeLayers, ASettingChangeRecompositesOnlyTheLayersRows) {
     EXPECT_GE(b[2], 10);
     EXPECT_LE(b[4], 14);
   }
-  EXPECT_EQ(image->data_r[2][2], Pattern(0, 2, 2));  // outside the layer
+  EXPECT_EQ(CompositedRedAt(image, 2, 2), Pattern(0, 2, 2));  // outside the layer
 }
 
 TEST_F(ModeLayers, SettingsAreClampedAndKeptInStoredText) {
