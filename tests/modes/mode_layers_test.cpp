@@ -215,14 +215,6 @@ struct Notices {
   }
 };
 
-// A composited pixel, read under the image's exclusive lock: a recomposite
-// on the image's thread holds the lock shared while it writes the rows.
-UBYTE CompositedRedAt(Qv_Image *image, int x, int y) {
-  Qv_ImageLockGuard hold(image, QvImageLock_Exclusive);
-  EXPECT_TRUE(hold);
-  return image->data_r[y][x];
-}
-
 TEST_F(ModeLayers, ASettingChangeRecompositesOnlyTheLayersRows) {
   const int w = 40, h = 30;
   Qv_Image *image = Picture(24, w, h, Pattern);
