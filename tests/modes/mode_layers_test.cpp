@@ -4,6 +4,7 @@
 // settings are clamped, kept through stored-object text, and shown in the
 // mode's panel.
 #include "modes/modes_testutil.h"
+#include "support/wait_until.h"
 
 #include <cstring>
 #include <mutex>
@@ -241,8 +242,9 @@ TEST_F(ModeLayers, ASettingChangeRecompositesOnlyTheLayersRows) {
   ASSERT_NE(entry, 0u);
   EXPECT_EQ(Qv_DoMethod(layer->mode, Qv_SetPosterizeShift, 7), 7u);
   const int v = Pattern(0, 10, 12);
-  ASSERT_TRUE(imgtest::Eventually([&] { return image->data_r[12][10] == (v >= 128 ? 255 : 0); }));
-  ASSERT_TRUE(imgtest::Eventually([&] { return notices.Count() > 0; }));
+  const auto limit = std::chrono::seconds(30);  // far beyond a loaded machine's time
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return CompositedRedAt(image, 10, 12) == (v >= 128 ? 255 : 0); }, limit));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return notices.Count() > 0; }, limit));
   // Setting the same value again changes nothing.
   const size_t heard = notices.Count();
   Qv_DoMethod(layer->mode, Qv_SetPosterizeShift, 7);
@@ -256,7 +258,7 @@ TEST_F(ModeLayers, ASettingChangeRecompositesOnlyTheLayersRows) {
     EXPECT_GE(b[2], 10);
     EXPECT_LE(b[4], 14);
   }
-  EXPECT_EQ(image->data_r[2][2], Pattern(0, 2, 2));  // outside the layer
+  EXPECT_EQ(CompositedRedAt(image, 2, 2), Pattern(0, 2, 2));  // outside the layer
 }
 
 TEST_F(ModeLayers, SettingsAreClampedAndKeptInStoredText) {
