@@ -16,7 +16,7 @@
 //   TEST_F(MyWindows, TheSwatchWindowOpensOnTheScreen) {
 //     ASSERT_TRUE(StartAgreed());              // or StartFirstRun(), or StartAgreed({file})
 //     Step step("open the swatches");          // a failure names the step and keeps a screenshot
-//     input.Click(19, look::kMenuRowY);          // the File menu
+//     ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, 1));   // File > Open...
 //     const auto swatches = windows.WaitFor("Swatches");   // title prefix, bounded wait
 //     ASSERT_TRUE(swatches);
 //     EXPECT_TRUE(windows.Visible(*swatches));  // mapped, on the screen, not covered
@@ -39,6 +39,7 @@
 #include "input.h"
 #include "own_server.h"
 #include "look.h"
+#include "menus.h"
 #include "picture.h"
 #include "pixels.h"
 #include "program.h"

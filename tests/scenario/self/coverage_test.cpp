@@ -4,8 +4,6 @@
 // the right way up); the menu itself lies above everything.
 #include <gtest/gtest.h>
 
-#include <X11/keysym.h>
-
 #include "scenario/scenario.h"
 
 namespace {
@@ -27,7 +25,7 @@ TEST_F(Harness, AMenuOpenedOverTheMainWindowCoversIt) {
   ASSERT_TRUE(windows.PopUps().empty());
   const std::vector<WindowInfo> before = windows.Covering(main);
 
-  input.Click(19, look::kMenuRowY);
+  input.Click(look::kFileMenuX, look::kMenuRowY);
   ASSERT_TRUE(WaitUntil([&] { return !windows.PopUps().empty(); })) << "no File menu";
   const WindowInfo menu = windows.PopUps().front();
   const std::vector<WindowInfo> after = windows.Covering(main);
@@ -36,8 +34,7 @@ TEST_F(Harness, AMenuOpenedOverTheMainWindowCoversIt) {
   EXPECT_FALSE(windows.Uncovered(main));
   EXPECT_TRUE(windows.Visible(menu));
 
-  input.Tap(XK_Escape);
-  if (!windows.WaitNoPopUps(Ms(2000))) input.Click(19, look::kMenuRowY);
+  ASSERT_TRUE(menus.Close({look::kFileMenuX, look::kMenuRowY}));
   ASSERT_TRUE(windows.WaitNoPopUps());
   EXPECT_EQ(windows.Covering(main).size(), before.size());
 }
