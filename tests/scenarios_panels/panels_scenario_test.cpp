@@ -1,0 +1,158 @@
+// The image control panel of the shipped layout, worked as a user works
+// it: the image's thumbnail and the layer's are found on the screen by
+// their pixels (the fixture's quadrants at the thumbnail's scale, the empty
+// layer's black), a click on the layer's opens its pop-up of layers, and a
+// quarter turn from the Image menu leaves the image's thumbnail in its box,
+// turned and at the thumbnail's scale.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scenario/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace scenario;
+
+// The fixture: 80 x 60, quadrants of 40 x 30 (tests/data/x11program):
+// red, green above, blue, light grey below.
+constexpr uint32_t kRed = 0xC82828, kGreen = 0x28A03C, kBlue = 0x1E3CC8;
+// A thumbnail is 64 x 48: the fixture's quadrants show 32 x 24 in it; the
+// fixture turned a quarter (60 x 80) shows 36 x 48, quadrants 18 x 24.
+constexpr int kThumbW = 64, kThumbH = 48;
+
+// The main window's Image menu and its rows (the first row's centre below
+// the menu's top, the height of a row).
+constexpr int kImageMenuX = 113;
+constexpr int kMenuFirstRow = 12, kMenuRow = 21;
+constexpr int kRotateRow = 1, kClockwiseRow = 3;
+
+// Where a block of w x h pixels of one colour lies on the picture (its
+// edges differ from it), give or take `slack` pixels either way, if there
+// is one.
+std::optional<Box> FindBlock(const Picture &p, uint32_t colour, int w, int h, int slack = 0) {
+  for (int y = 0; y + h <= p.height; ++y)
+    for (int x = 0; x + w <= p.width; ++x) {
+      if (p.At(x, y) != colour || (x > 0 && p.At(x - 1, y) == colour) || (y > 0 && p.At(x, y - 1) == colour)) continue;
+      int right = x, bottom = y;
+      while (right < p.width && p.At(right, y) == colour) ++right;
+      while (bottom < p.height && p.At(x, bottom) == colour) ++bottom;
+      if (std::abs(right - x - w) <= slack && std::abs(bottom - y - h) <= slack) return Box{x, y, right - x, bottom - y};
+    }
+  return std::nullopt;
+}
+
+class ImageControlPanel : public ProgramTest {
+ protected:
+  void StartWithFixture() {
+    const std::string fixture = folder.Path("fixture.png");
+    fs::copy_file(TestData("x11program/fixture.png"), fixture);
+    ASSERT_TRUE(StartAgreed({fixture}));
+    const auto view = windows.WaitFor("fixture.png", kStartWait);
+    ASSERT_TRUE(view);
+    viewBox = view->box;
+  }
+  // The image's thumbnail: the fixture's red quadrant at the thumbnail's
+  // scale, outside the image's own view.
+  std::optional<Box> ImageThumbnail(int w = kThumbW / 2, int h = kThumbH / 2, uint32_t colour = kRed, int slack = 0) {
+    std::optional<Box> found;
+    WaitUntil([&] {
+      Picture screen = pixels.Screen();
+      for (int y = viewBox.y; y < viewBox.Bottom() && y < screen.height; ++y)
+        for (int x = viewBox.x; x < viewBox.Right() && x < screen.width; ++x) screen.rgb[size_t(y) * screen.width + x] = 0;
+      found = FindBlock(screen, colour, w, h, slack);
+      return found.has_value();
+    });
+    return found;
+  }
+  std::vector<WindowInfo> Menus() const {
+    std::vector<WindowInfo> menus = windows.PopUps();
+    std::erase_if(menus, [](const WindowInfo &w) { return w.box.h <= 2 * kMenuRow || !w.title.empty(); });
+    return menus;
+  }
+  Box MenuAt(size_t level) {
+    Box menu;
+    EXPECT_TRUE(WaitUntil([&] {
+      const std::vector<WindowInfo> menus = Menus();
+      if (menus.size() <= level) return false;
+      menu = menus[level].box;
+      return pixels.Count(menu, look::kMenuFace) > menu.w * menu.h / 2;
+    })) << "no menu " << level;
+    return menu;
+  }
+  static int RowY(const Box &menu, int row) { return menu.y + kMenuFirstRow + kMenuRow * row; }
+
+  Box viewBox;
+};
+
+TEST_F(ImageControlPanel, AClickOnTheLayerThumbnailOpensTheLayers) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFixture());
+  Box layer;
+  {
+    Step step("find the thumbnails");
+    const auto image = ImageThumbnail();
+    ASSERT_TRUE(image) << "no thumbnail of the image";
+    // The layer's thumbnail, below the image's: the new paint layer, empty
+    // (black), of the thumbnail's size.
+    Picture below = pixels.Grab(Box{image->x - 8, image->Bottom(), kThumbW + 16, 200});
+    const auto black = FindBlock(below, look::kBlack, kThumbW, kThumbH);
+    ASSERT_TRUE(black) << "no thumbnail of the layer below the image's";
+    layer = Box{image->x - 8 + black->x, image->Bottom() + black->y, kThumbW, kThumbH};
+  }
+  {
+    Step step("click the layer thumbnail");
+    input.Click(layer.Centre());
+    ASSERT_TRUE(WaitUntil([&] {
+      for (const WindowInfo &w : windows.PopUps())
+        if (w.box.h >= kThumbH && FindBlock(pixels.Grab(w.box), look::kBlack, kThumbW, kThumbH)) return true;
+      return false;
+    })) << "no pop-up of layers";
+    Screenshot("layers-open");
+    input.Tap(XK_Escape);
+    EXPECT_TRUE(windows.WaitNoPopUps());
+  }
+}
+
+TEST_F(ImageControlPanel, TheImageThumbnailKeepsItsBoxAfterAQuarterTurn) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFixture());
+  Box thumb;
+  {
+    Step step("find the image's thumbnail");
+    const auto red = ImageThumbnail();
+    ASSERT_TRUE(red) << "no thumbnail of the image";
+    thumb = Box{red->x, red->y, kThumbW, kThumbH};
+  }
+  {
+    Step step("Image > Rotate > 90 degrees clockwise");
+    input.Click(kImageMenuX, look::kMenuRowY);
+    const Box menu = MenuAt(0);
+    input.MoveTo(menu.x + 40, RowY(menu, kRotateRow));
+    const Box sub = MenuAt(1);
+    input.Click(sub.x + 40, RowY(sub, kClockwiseRow));
+    ASSERT_TRUE(windows.WaitNoPopUps());
+    ASSERT_TRUE(windows.WaitFor("fixture.png - 60x80"));
+  }
+  {
+    Step step("the turned thumbnail");
+    // Turned, each quadrant is about 18 x 24 (red and green now one above
+    // the other), inside the box the thumbnail had.
+    const auto red = ImageThumbnail(18, 24, kRed, 1);
+    const auto green = ImageThumbnail(18, 24, kGreen, 1);
+    ASSERT_TRUE(red && green) << "the turned image is not shown at the thumbnail's scale";
+    EXPECT_TRUE(thumb.Contains(*red)) << *red << " outside " << thumb;
+    EXPECT_TRUE(thumb.Contains(*green)) << *green << " outside " << thumb;
+    EXPECT_EQ(red->x, green->x);
+    // Nothing of the image at 100 % is drawn over the panel below it.
+    const Box below{thumb.x - 8, thumb.Bottom(), kThumbW + 16, 160};
+    for (uint32_t colour : {kRed, kGreen, kBlue}) EXPECT_EQ(pixels.Count(below, colour), 0) << std::hex << colour;
+    Screenshot("turned");
+  }
+}
+
+}  // namespace
