@@ -1,9 +1,10 @@
-// The image control panel of the shipped layout, worked as a user works
-// it: the image's thumbnail and the layer's are found on the screen by
+// The image control panel of the shipped layout and the clone tool, worked
+// as a user works them: the image's thumbnail and the layer's are found on the screen by
 // their pixels (the fixture's quadrants at the thumbnail's scale, the empty
 // layer's black), a click on the layer's opens its pop-up of layers, and a
 // quarter turn from the Image menu leaves the image's thumbnail in its box,
-// turned and at the thumbnail's scale.
+// turned and at the thumbnail's scale; the clone tool copies from where
+// Control was held.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -26,6 +27,9 @@ constexpr uint32_t kRed = 0xC82828, kGreen = 0x28A03C, kBlue = 0x1E3CC8;
 // A thumbnail is 64 x 48: the fixture's quadrants show 32 x 24 in it; the
 // fixture turned a quarter (60 x 80) shows 36 x 48, quadrants 18 x 24.
 constexpr int kThumbW = 64, kThumbH = 48;
+
+// The toolbar's clone tool button (its centre).
+constexpr int kCloneToolX = 422;
 
 // The main window's Image menu and its rows (the first row's centre below
 // the menu's top, the height of a row).
@@ -152,6 +156,43 @@ TEST_F(ImageControlPanel, TheImageThumbnailKeepsItsBoxAfterAQuarterTurn) {
     const Box below{thumb.x - 8, thumb.Bottom(), kThumbW + 16, 160};
     for (uint32_t colour : {kRed, kGreen, kBlue}) EXPECT_EQ(pixels.Count(below, colour), 0) << std::hex << colour;
     Screenshot("turned");
+  }
+}
+
+// The clone tool as its help text tells: Control held over the place to
+// copy from, a drag to where the copy goes, then a stroke there paints the
+// copy. From the red quadrant's middle (20, 15) to the grey one's (60, 45):
+// a stroke across (50..70, 45) paints red where it passes.
+class CloneTool : public ImageControlPanel {};
+
+TEST_F(CloneTool, CopiesFromWhereControlWasHeld) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFixture());
+  constexpr uint32_t kGrey = 0xE6E6E6;
+  const auto view = windows.WaitFor("fixture.png");
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view->box, kRed) == 40 * 30; })) << "the fixture is not shown";
+  const Point origin = pixels.ViewOrigin(*view, 80);
+  {
+    Step step("choose the clone tool");
+    input.Click(kCloneToolX, look::kToolRowY);
+    // The button stays down while the tool is current.
+    ASSERT_TRUE(pixels.WaitSettled(Box{kCloneToolX - 12, look::kToolRowY - 12, 24, 24}));
+  }
+  {
+    Step step("Control-drag from the red quadrant to the grey one");
+    input.MoveTo(origin.x + 20, origin.y + 15);
+    input.KeyDown(XK_Control_L);
+    input.Drag({origin.x + 20, origin.y + 15}, {origin.x + 60, origin.y + 45}, 10);
+    input.KeyUp(XK_Control_L);
+    EXPECT_TRUE(pixels.WaitFor({origin.x + 60, origin.y + 45}, kGrey)) << "picking the source painted";
+  }
+  {
+    Step step("a stroke over the grey quadrant");
+    input.Drag({origin.x + 50, origin.y + 45}, {origin.x + 70, origin.y + 45}, 10);
+    EXPECT_TRUE(pixels.WaitFor({origin.x + 60, origin.y + 45}, kRed)) << "no copy of the red quadrant";
+    EXPECT_TRUE(pixels.WaitFor({origin.x + 60, origin.y + 55}, kGrey)) << "the copy reaches past the stroke";
+    EXPECT_EQ(pixels.At(origin.x + 20, origin.y + 15), kRed) << "the source changed";
+    Screenshot("cloned");
   }
 }
 
