@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ constexpr uint32_t kRed = 0xC82828, kGreen = 0x28A03C, kBlue = 0x1E3CC8;
 // A thumbnail is 64 x 48: the fixture's quadrants show 32 x 24 in it; the
 // fixture turned a quarter (60 x 80) shows 36 x 48, quadrants 18 x 24.
 constexpr int kThumbW = 64, kThumbH = 48;
+
+// The shipped layout on a 1024 x 768 screen: the media panel's tab in the
+// first panel window, and the middle of the panel's preset picture (48 x
+// 48) once the tab is chosen.
+constexpr Point kMediaTab{437, 235}, kMediaFace{537, 112};
+constexpr int kFaceSide = 48;
 
 // The toolbar's clone tool button (its centre).
 constexpr int kCloneToolX = 422;
@@ -193,6 +200,49 @@ TEST_F(CloneTool, CopiesFromWhereControlWasHeld) {
     EXPECT_TRUE(pixels.WaitFor({origin.x + 60, origin.y + 55}, kGrey)) << "the copy reaches past the stroke";
     EXPECT_EQ(pixels.At(origin.x + 20, origin.y + 15), kRed) << "the source changed";
     Screenshot("cloned");
+  }
+}
+
+// Every preset is chosen from the media panel's picture menu, the first
+// one (Airbrush, top left) too: the menu closes and the panel's picture
+// shows the preset chosen.
+class MediaPanel : public ImageControlPanel {
+ protected:
+  Box Face() const { return Box{kMediaFace.x - kFaceSide / 2, kMediaFace.y - kFaceSide / 2, kFaceSide, kFaceSide}; }
+  // Opens the menu and clicks the point of its pop-up that `where` picks.
+  void Choose(const std::function<Point(const Box &)> &where) {
+    input.Click(kMediaFace);
+    std::optional<Box> menu;
+    ASSERT_TRUE(WaitUntil([&] {
+      for (const WindowInfo &w : windows.PopUps())
+        if (w.title.empty() && w.box.w > 3 * kFaceSide && w.box.h > 2 * kFaceSide) menu = w.box;
+      return menu.has_value() && pixels.WaitSettled(*menu, Ms(200), Ms(2000));
+    })) << "the menu did not open";
+    input.Click(where(*menu));
+    EXPECT_TRUE(windows.WaitNoPopUps()) << "the menu stayed open";
+  }
+};
+
+TEST_F(MediaPanel, EveryPresetIsChosenFromThePictureMenuTheFirstToo) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFixture());
+  Picture airbrush;
+  {
+    Step step("the media panel");
+    input.Click(kMediaTab);
+    ASSERT_TRUE(pixels.WaitSettled(Face()));
+    airbrush = pixels.Grab(Face());
+    ASSERT_LT(airbrush.Count(look::kButtonFace), kFaceSide * kFaceSide / 2) << "no preset picture";
+  }
+  {
+    Step step("the last preset of the first row");
+    ASSERT_NO_FATAL_FAILURE(Choose([](const Box &m) { return Point{m.Right() - 12, m.y + 20}; }));
+    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(Face()) != airbrush; })) << "the picture did not change";
+  }
+  {
+    Step step("Airbrush, the first preset");
+    ASSERT_NO_FATAL_FAILURE(Choose([](const Box &m) { return Point{m.x + 12, m.y + 20}; }));
+    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(Face()) == airbrush; })) << "Airbrush was not chosen";
+    Screenshot("airbrush");
   }
 }
 
