@@ -35,8 +35,8 @@ constexpr int kThumbW = 64, kThumbH = 48;
 constexpr Point kMediaTab{437, 235}, kMediaFace{537, 112};
 constexpr int kFaceSide = 48;
 
-// The toolbar's clone tool button (its centre).
-constexpr int kCloneToolX = 422;
+// The toolbar's magnify and clone tool buttons (their centres).
+constexpr int kMagnifyToolX = 260, kCloneToolX = 422;
 
 // The main window's Image menu and its rows (the first row's centre below
 // the menu's top, the height of a row).
@@ -244,6 +244,30 @@ TEST_F(MediaPanel, EveryPresetIsChosenFromThePictureMenuTheFirstToo) {
     EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(Face()) == airbrush; })) << "Airbrush was not chosen";
     Screenshot("airbrush");
   }
+}
+
+// The magnify tool's very first drag, into the view just after the tool
+// was chosen in the toolbar (the view's window not the active one), zooms
+// in: the red quadrant grows on the screen. (A press made before the
+// toolbar's thread has taken the tool goes to the tool before it.)
+class MagnifyTool : public ImageControlPanel {};
+
+TEST_F(MagnifyTool, TheFirstDragZoomsIn) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFixture());
+  const auto view = windows.WaitFor("fixture.png");
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view->box, kRed) == 40 * 30; })) << "the fixture is not shown";
+  const Point origin = pixels.ViewOrigin(*view, 80);
+  Step step("choose the magnify tool and drag right in the view");
+  // The user sees the tool's button go down before dragging.
+  const Box button{kMagnifyToolX - 10, look::kToolRowY - 10, 20, 20};
+  const Picture up = pixels.Grab(button);
+  input.Click(kMagnifyToolX, look::kToolRowY);
+  ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(button) != up; })) << "the magnify tool was not taken";
+  input.Drag({origin.x + 20, origin.y + 15}, {origin.x + 50, origin.y + 15}, 10);
+  EXPECT_TRUE(WaitUntil([&] { return pixels.Count(windows.Now(*view).box, kRed) > 2 * 40 * 30; }))
+      << "the first drag did not zoom in";
+  Screenshot("zoomed");
 }
 
 }  // namespace
