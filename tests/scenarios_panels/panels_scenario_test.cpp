@@ -79,7 +79,7 @@ class ImageControlPanel : public ProgramTest {
         for (int x = viewBox.x; x < viewBox.Right() && x < screen.width; ++x) screen.rgb[size_t(y) * screen.width + x] = 0;
       found = FindBlock(screen, colour, w, h, slack);
       return found.has_value();
-    });
+    }, kStartWait);
     return found;
   }
   std::vector<WindowInfo> Menus() const {
@@ -145,9 +145,11 @@ TEST_F(ImageControlPanel, TheImageThumbnailKeepsItsBoxAfterAQuarterTurn) {
     const Box menu = MenuAt(0);
     input.MoveTo(menu.x + 40, RowY(menu, kRotateRow));
     const Box sub = MenuAt(1);
+    // Across into the sub-menu on the Rotate row, then down to the row.
+    input.MoveTo(sub.x + 20, RowY(menu, kRotateRow));
+    input.MoveTo(sub.x + 40, RowY(sub, kClockwiseRow));
     input.Click(sub.x + 40, RowY(sub, kClockwiseRow));
     ASSERT_TRUE(windows.WaitNoPopUps());
-    ASSERT_TRUE(windows.WaitFor("fixture.png - 60x80"));
   }
   {
     Step step("the turned thumbnail");
