@@ -18,7 +18,6 @@
 #include "Qv/Screen.h"
 #include "Qv/StoredText.h"
 #include "Qv/VectorImage.h"
-#include "Qv/Window.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/PlugIns/RootPlugin.h"
@@ -85,15 +84,10 @@ void ShowList(Qv_PaintModeSelectorPluginObject *self, ULONG show) {
   if (show && !Qv_GetParentObject(show)) Qv_DoMethod(self->MenuGroup, Qv_AddHead, show);
 }
 
-// A longer name needs a wider button: the window is laid out again (on its
-// own thread), so that the whole name shows.
 void ShowLabel(Qv_PaintModeSelectorPluginObject *self, const char *label) {
   std::snprintf(self->Label, sizeof self->Label, "%s", label ? label : "");
   Qv_DoMethod(self->ModeLabel, Qv_SetLabel, self->Label);
-  if (const ULONG window = Qv_SearchHierachyForClassId(self->PopUp, Qv_WindowClassID))
-    Qv_DoMethod(window, Qv_RelayoutWindow);
-  else
-    Qv_DoMethod(self->PopUp, Qv_DrawObject, 0);
+  Qv_DoMethod(self->PopUp, Qv_DrawObject, 0);
 }
 
 // The entry becomes the current mode; queued to the paint layer when there is one.
