@@ -78,6 +78,9 @@ IPTR AskSize(Qv_FileListEntryObject *self) {
   Qv_DrawInfo *measuring = Qv_LockDrawInfoForInspection(self->Header.Handle);
   if (!box) return 0;
   self->RowHeight = RowHeightFor(self->Mode, measuring ? Qv_TextLineHeight(measuring) : 14);
+  // The list scrolls by rows: the wheel a few a notch, the arrow keys one.
+  if (const ULONG list = Qv_SearchHierachyForClassId(self->Header.Handle, Qv_ListTreeClassID))
+    Qv_DoMethod(list, Qv_SetListTreeScrollStep, self->RowHeight);
   size_t count;
   {
     std::lock_guard<std::mutex> guard(self->Entries->lock);

@@ -32,6 +32,7 @@
 #include "Qv/FolderTreeModel.h"
 #include "Qv/Group.h"
 #include "Qv/ListTree.h"
+#include "Qv/Scroller.h"
 #include "Qv/ModalWait.h"
 #include "Qv/Requester.h"
 #include "Qv/StringEdit.h"
@@ -76,6 +77,7 @@ struct Qv_FileRequesterObject {
   Qv_Object Header;
   ULONG ToolRow, BrowserRow, NameRows, NameRow, ExtraArea, ButtonRow;
   ULONG DirTree, ListTree, FileList;
+  ULONG ListColumn, ScrollBar;  // the file list beside its scroll bar
   ULONG PathEdit, NameEdit;
   ULONG SortButtons[3], ModeButtons[3];
   ULONG Extra;
@@ -421,7 +423,7 @@ void ApplyModes(Qv_FileRequesterObject *self) {
   show(self->NameRows, !browser);
   show(self->ButtonRow, !browser);
   show(self->NameRow, !drawersOnly);
-  show(self->ListTree, !drawersOnly);
+  show(self->ListColumn, !drawersOnly);
   Qv_DoMethod(self->DirTree, Qv_SetObjectWeight, drawersOnly ? 200 : kTreeWeight);
   if (browser) Qv_DoMethod(self->FileList, Qv_SetFileListMode, Qv_FileListBrowser);
 }
@@ -541,8 +543,11 @@ bool Build(Qv_FileRequesterObject *self) {
   }
   // The weights of a row add up to 100 for each member that grows.
   Qv_DoMethod(self->DirTree, Qv_SetObjectWeight, kTreeWeight);
-  Qv_DoMethod(self->ListTree, Qv_SetObjectWeight, kListWeight);
-  self->BrowserRow = Row({self->DirTree, self->ListTree}, 4);
+  self->ScrollBar = Qv_CreateObject("Scroller", Qv_SetGroupType, 2);
+  if (self->ScrollBar) Qv_DoMethod(self->ScrollBar, Qv_SetObjectWeight, 0);
+  self->ListColumn = Row({self->ListTree, self->ScrollBar}, 0);
+  Qv_DoMethod(self->ListColumn, Qv_SetObjectWeight, kListWeight);
+  self->BrowserRow = Row({self->DirTree, self->ListColumn}, 4);
 
   Qv_CreateObjects(0,
       Qv_TokenHGroup, Qv_SetGroupSpacing, 4, Qv_TokenStoreHandle, &self->NameRows,
@@ -573,6 +578,18 @@ bool Build(Qv_FileRequesterObject *self) {
   return self->PathEdit && self->NameEdit;
 }
 
+// The scroll bar and the list follow each other: the list's height, its
+// box and its step size the bar, the bar scrolls the list, and every scroll
+// of the list (wheel, keys, a new listing) moves the bar.
+void WireScrollBar(ULONG list, ULONG bar) {
+  if (!bar) return;
+  Qv_AddNotify(list, Qv_SetVirtualHeight, Qv_EveryValue, bar, 2, Qv_SetScrollerTotal, Qv_TriggerValue);
+  Qv_AddNotify(list, Qv_GroupBoxHeight, Qv_EveryValue, bar, 2, Qv_SetScrollerVisible, Qv_TriggerValue);
+  Qv_AddNotify(list, Qv_SetListTreeScrollStep, Qv_EveryValue, bar, 2, Qv_SetScrollerStep, Qv_TriggerValue);
+  Qv_AddNotify(list, Qv_SetVirtualY, Qv_EveryValue, bar, 2, Qv_SetScrollerTop, Qv_TriggerValue);
+  Qv_AddNotify(bar, Qv_SetScrollerTop, Qv_EveryValue, list, 2, Qv_SetVirtualY, Qv_TriggerValue);
+}
+
 void Wire(Qv_FileRequesterObject *self) {
   const ULONG me = self->Header.Handle;
   Qv_AddNotify(self->PathEdit, Qv_SetStringEditText, Qv_EveryValue, me, 2, Qv_SetFileRequesterDrawer,
@@ -580,6 +597,7 @@ void Wire(Qv_FileRequesterObject *self) {
   Qv_AddNotify(self->DirTree, Qv_SetListTreeActiveNode, Qv_EveryValue, me, 2, Qv_FileRequesterTreeChoice,
                Qv_TriggerValue);
   Qv_AddNotify(self->FileList, Qv_SelectObject, Qv_EveryValue, me, 2, Qv_FileRequesterEntryChosen, Qv_TriggerValue);
+  WireScrollBar(self->ListTree, self->ScrollBar);
 }
 
 ULONG MakeFileRequesterPart(TagItem *) {

@@ -13,6 +13,7 @@
 #include "Qv/main.h"
 #include "host/graphics/rastport.h"
 #include "host/windows/idcmp.h"
+#include "host/windows/vkeys.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ using ListTreeAttributes = qv::Attributes<Qv_ListTreeMethods>;
 
 constexpr UBYTE kListFrame = 18;
 constexpr LONG kWheelNotch = 120;
+constexpr LONG kStepsPerNotch = 3;
 constexpr LONG kMaximumSize = 0x7FFF;
 
 Qv_ListTreeObject *ListOf(Qv_Object *obj) { return reinterpret_cast<Qv_ListTreeObject *>(obj); }
@@ -129,18 +131,50 @@ void ClipRows(Qv_ListTreeObject *self) {
   }
 }
 
-// Scrolls by whole steps, never past the content.
+// The farthest the content scrolls: its height less the list's.
+LONG MostTop(Qv_ListTreeObject *self) {
+  const Qv_ObjectBox *box = BoxOf(self->Header.Handle);
+  const LONG content = static_cast<LONG>(Qv_DoMethod(self->Header.SuperHandle, Qv_GetVirtualHeight));
+  return std::max<LONG>(content - (box ? box->Height : 0), 0);
+}
+
+LONG Top(Qv_ListTreeObject *self) { return Qv_WordToLONG(Qv_DoMethod(self->Header.SuperHandle, Qv_GetVirtualY)); }
+
+// Scrolls the content to `top`, never past it; the list's own dispatcher
+// tells the new place to a scroll bar that follows it.
+IPTR ScrollTo(Qv_ListTreeObject *self, LONG top) {
+  const LONG wanted = std::clamp<LONG>(top, 0, MostTop(self));
+  if (wanted != Top(self)) Qv_DoMethod(self->Header.Handle, Qv_SetVirtualY, wanted);
+  return 1;
+}
+
+// Tells the place the content scrolled to, so that a scroll bar follows.
+void TellTop(Qv_ListTreeObject *self) { Qv_DoNotify(self->Header.Handle, Qv_SetVirtualY, Top(self)); }
+
+// Scrolls by whole steps, three a notch, never past the content.
 IPTR Wheel(Qv_ListTreeObject *self, const Qv_InputEvent *event) {
   if (!Qv_IsCoordOverObject(self->Header.Handle, event->MouseX, event->MouseY)) return 2;
-  const ULONG part = self->Header.SuperHandle;
   const LONG notches = static_cast<WORD>(event->Code) / kWheelNotch;
+  return ScrollTo(self, Top(self) - notches * kStepsPerNotch * self->ScrollStep);
+}
+
+// The arrow keys scroll by a step, the page keys by the list's height (less
+// a step, so that a row stays in view), Home and End to the ends - for the
+// list under the pointer, as the wheel does.
+IPTR Key(Qv_ListTreeObject *self, const Qv_InputEvent *event) {
+  if (!Qv_IsCoordOverObject(self->Header.Handle, event->MouseX, event->MouseY)) return 2;
   const Qv_ObjectBox *box = BoxOf(self->Header.Handle);
-  const LONG content = static_cast<LONG>(Qv_DoMethod(part, Qv_GetVirtualHeight));
-  const LONG most = std::max<LONG>(content - (box ? box->Height : 0), 0);
-  const LONG now = Qv_WordToLONG(Qv_DoMethod(part, Qv_GetVirtualY));
-  const LONG wanted = std::clamp<LONG>(now - notches * 3 * self->ScrollStep, 0, most);
-  if (wanted != now) Qv_DoMethod(part, Qv_SetVirtualY, wanted);
-  return 1;
+  const LONG page = std::max<LONG>((box ? box->Height : 0) - self->ScrollStep, self->ScrollStep);
+  const LONG top = Top(self);
+  switch (static_cast<ULONG>(event->Code)) {
+    case QvVK_Up: return ScrollTo(self, top - self->ScrollStep);
+    case QvVK_Down: return ScrollTo(self, top + self->ScrollStep);
+    case QvVK_PageUp: return ScrollTo(self, top - page);
+    case QvVK_PageDown: return ScrollTo(self, top + page);
+    case QvVK_Home: return ScrollTo(self, 0);
+    case QvVK_End: return ScrollTo(self, MostTop(self));
+    default: return 2;
+  }
 }
 
 ULONG MakeListTreePart(TagItem *) {
@@ -202,10 +236,19 @@ IPTR Qv_DoListTreeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       ClipRows(self);
       return result;
     }
+    case Qv_SetVirtualY:
+    case Qv_SetVirtualXY: {
+      const IPTR result = Qv_DoMethodA(obj->SuperHandle, id, args);
+      TellTop(self);
+      return result;
+    }
     case Qv_HandleIDCMP: {
       const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[0]);
       if (event && event->Class == QvIDCMP_MouseWheel) return Wheel(self, event);
-      return Qv_DoMethodA(obj->SuperHandle, id, args);
+      // The rows answer first: a key they take is theirs.
+      const IPTR used = Qv_DoMethodA(obj->SuperHandle, id, args);
+      if (used == 2 && event && event->Class == QvIDCMP_KeyDown) return Key(self, event);
+      return used;
     }
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }

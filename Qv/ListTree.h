@@ -8,7 +8,13 @@
 // a composition that holds a row is what the list selects.
 //
 // The content scrolls (a virtual vertical group with a white background);
-// the mouse wheel scrolls it by three steps.
+// for the list under the pointer, the mouse wheel scrolls it by three steps
+// a notch, the arrow keys by a step, the page keys by the list's height
+// less a step, Home and End to the ends. Every scroll (Qv_SetVirtualY or
+// Qv_SetVirtualXY, from outside or its own) is notified as Qv_SetVirtualY
+// with the new top, and each layout as the content group notifies it
+// (Qv_SetVirtualHeight, Qv_GroupBoxHeight), so a Scroller beside the list
+// can follow it.
 //
 // Methods: the active node and item (set: notified), Qv_DisposeListMembers
 // (removes and disposes every row; 1), the selection mode

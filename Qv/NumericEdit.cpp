@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
@@ -145,7 +146,21 @@ void PopUpClosed(Qv_NumericEditObject *self) {
   }
 }
 
+// The text field is measured for the widest value of the range, so that
+// a panel laid out around it shows every value whole (a float field has
+// room for a few decimals more); at most that many characters are typed.
+void FitFieldToRange(Qv_NumericEditObject *self) {
+  constexpr size_t kFewest = 3, kMost = 12, kDecimals = 3;
+  char low[64], high[64];
+  Qv_FormatValue(low, sizeof low, self->Format, Float(self) ? self->FMinimum : self->Minimum);
+  Qv_FormatValue(high, sizeof high, self->Format, Float(self) ? self->FMaximum : self->Maximum);
+  size_t chars = std::max(std::strlen(low), std::strlen(high)) + (Float(self) ? kDecimals : 0);
+  chars = std::clamp(chars, kFewest, kMost);
+  Qv_DoMethod(self->Edit, Qv_SetStringEditMaxChars, chars);
+}
+
 void ShowAgain(Qv_NumericEditObject *self) {
+  FitFieldToRange(self);
   ++self->Reentry;
   Show(self);
   --self->Reentry;

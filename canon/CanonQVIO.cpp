@@ -1,7 +1,9 @@
 // CanonQVIO (class id 7602, superclass RootQVIO): camera raw files (".crw",
-// and ".tif" files that are raw files), developed by LibRaw into a float
-// RGB buffer. Identify needs both the name rule and LibRaw opening the
-// file, so a plain TIFF stays with the TIFF class. The preview is the
+// the TIFF-based ".cr2", ".nef", ".arw" and ".dng", and ".tif" files that
+// are raw files), developed by LibRaw into a float RGB buffer. Identify
+// needs both the name rule and LibRaw opening the file, so a plain TIFF
+// stays with the TIFF class (which gives way to this one for a file that
+// holds a colour filter array or a DNG version). The preview is the
 // file's embedded JPEG thumbnail. With QVIO_LOAD_LINEAR the development
 // keeps values proportional to the light, and the rows are stored as they
 // are (no 16-bit gamma of the library's).

@@ -16,20 +16,18 @@ bool SimulatedCameraForced() {
 }
 
 std::unique_ptr<Camera> OpenCamera(std::string *error) {
+  // The simulated camera stands in for one only when asked for by name: a
+  // made-up scene is never passed off as a capture.
+  if (SimulatedCameraForced()) return std::make_unique<SimulatedCamera>();
 #ifdef VC_WITH_GPHOTO2
-  if (!SimulatedCameraForced()) {
-    std::string reason;
-    if (std::unique_ptr<Camera> tethered = OpenTetheredCamera(&reason)) return tethered;
-    // A camera is there but cannot be used: say why rather than pretend.
-    if (!reason.empty()) {
-      if (error) *error = reason;
-      return nullptr;
-    }
-  }
+  std::string reason;
+  if (std::unique_ptr<Camera> tethered = OpenTetheredCamera(&reason)) return tethered;
+  // Empty when no camera is there; else why the one there cannot be used.
+  if (error) *error = reason;
 #else
-  (void)error;
+  if (error) error->clear();
 #endif
-  return std::make_unique<SimulatedCamera>();
+  return nullptr;
 }
 
 }  // namespace canon

@@ -37,14 +37,14 @@ class Camera {
   virtual bool Delete(const CardFile &file) = 0;
 };
 
-// The camera the capture uses: a tethered camera through libgphoto2 when the
-// plug-in was built with it, one is connected and the simulated camera is
-// not forced; else the simulated camera. Null (with a reason in `error`)
-// when a connected camera cannot be opened.
+// The camera the capture uses: the simulated camera when it is asked for
+// (below), else a tethered camera through libgphoto2 when the plug-in was
+// built with it and one is connected. Null when there is none (`error`
+// empty) or the connected one cannot be opened (`error` says why).
 std::unique_ptr<Camera> OpenCamera(std::string *error);
 
-// Whether the environment asks for the simulated camera even when a real
-// one is connected (VELLICHROME_CAMERA=simulated; the tests set it).
+// Whether the environment asks for the simulated camera, the tests' stand-in
+// for a camera (VELLICHROME_CAMERA=simulated); never chosen otherwise.
 bool SimulatedCameraForced();
 
 }  // namespace canon

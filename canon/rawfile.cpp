@@ -40,8 +40,14 @@ int OnStage(void *data, enum LibRaw_progress stage, int iteration, int expected)
 
 bool HasRawName(const char *name) {
   if (!name) return false;
+  // CRW, and the TIFF-based raw files: Canon CR2, Nikon NEF, Sony ARW, DNG
+  // and raw files named ".tif".
+  static constexpr const char *kEndings[] = {".crw", ".cr2", ".nef", ".arw", ".dng", ".tif"};
   const size_t length = std::strlen(name);
-  return length >= 5 && (EndsWithNoCase(name, length, ".crw") || EndsWithNoCase(name, length, ".tif"));
+  if (length < 5) return false;
+  for (const char *ending : kEndings)
+    if (EndsWithNoCase(name, length, ending)) return true;
+  return false;
 }
 
 bool ReadRawSize(const std::string &path, RawSize *size) {

@@ -13,8 +13,8 @@
 
 namespace canon {
 
-// The name rule of the class: at least five characters, ending in ".crw"
-// or ".tif" in any case.
+// The name rule of the class: at least five characters, ending in ".crw",
+// ".cr2", ".nef", ".arw", ".dng" or ".tif" in any case.
 bool HasRawName(const char *name);
 
 struct RawSize {

@@ -100,7 +100,8 @@ ULONG Describe(qvio::jpeg::Decoder *decoder, const qvio::jpeg::HeaderInfo &head,
 ULONG Identify(Qv_Object *obj, QVIO_Header *h) {
   if (!h || !h->buffer || !PeekIsJPEG(h)) return QVIO_UNKNOWNFORMAT;
   OpenJPEG jpeg(h->file_name);
-  const ULONG rc = jpeg.Start(false, QVIO_UNKNOWNFORMAT);
+  // The file begins as a JPEG: markers that cannot be read make it damaged.
+  const ULONG rc = jpeg.Start(false, QVIO_BADDATA);
   if (rc != QVIO_OK) return rc;
   return Describe(jpeg.decoder, jpeg.head, DenominatorOf(QualityWord(obj)), h);
 }
@@ -196,7 +197,7 @@ ULONG IdentifyPreview(Qv_Object *obj, QVIO_Header *h) {
     return QVIO_OK;
   }
   OpenJPEG jpeg(h->file_name);
-  const ULONG rc = jpeg.Start(false, QVIO_UNKNOWNFORMAT);
+  const ULONG rc = jpeg.Start(false, QVIO_BADDATA);
   if (rc != QVIO_OK) return rc;
   const ULONG t = Qv_ImageBase && Qv_ImageBase->FileThumbWidth ? Qv_ImageBase->FileThumbWidth : 160;
   const ULONG w = jpeg.head.width;

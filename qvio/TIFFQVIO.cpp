@@ -82,6 +82,31 @@ bool MadeByCanon(TIFF *tif) {
   return TIFFGetField(tif, TIFFTAG_MAKE, &make) && make && std::strcmp(make, "Canon") == 0;
 }
 
+// A camera raw file: a DNG, or a colour filter array in the first
+// directory or one of its sub-directories (where NEF and ARW keep the
+// sensor's data behind a preview). The raw loader develops it; read here
+// it would be a grey mosaic.
+bool HoldsCameraRaw(TIFF *tif) {
+  // The DNG version is one of the directory's custom tags: looked for in
+  // their list, not read.
+  for (int i = 0, n = TIFFGetTagListCount(tif); i < n; ++i)
+    if (TIFFGetTagListEntry(tif, i) == TIFFTAG_DNGVERSION) return true;
+  uint16_t photometric = 0;
+  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_CFA) return true;
+  uint16_t count = 0;
+  uint64_t *offsets = nullptr;
+  if (!TIFFGetField(tif, TIFFTAG_SUBIFD, &count, &offsets) || !offsets) return false;
+  const std::vector<uint64_t> subDirectories(offsets, offsets + count);
+  bool cfa = false;
+  for (uint64_t at : subDirectories) {
+    if (!TIFFSetSubDirectory(tif, at)) continue;
+    cfa = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_CFA;
+    if (cfa) break;
+  }
+  TIFFSetDirectory(tif, 0);
+  return cfa;
+}
+
 // LogL and LogLuv data arrive as floats once the codec is told so.
 bool IsLogData(const DirectoryInfo &info) {
   return info.photometric == PHOTOMETRIC_LOGL || info.photometric == PHOTOMETRIC_LOGLUV;
@@ -113,7 +138,7 @@ ULONG Identify(QVIO_Header *h) {
   if (!TIFFGetField(file.tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(file.tif, TIFFTAG_IMAGELENGTH, &height) ||
       !TIFFGetField(file.tif, TIFFTAG_BITSPERSAMPLE, &bits))
     return QVIO_UNKNOWNFORMAT;
-  if (MadeByCanon(file.tif)) return QVIO_UNKNOWNFORMAT;
+  if (MadeByCanon(file.tif) || HoldsCameraRaw(file.tif)) return QVIO_UNKNOWNFORMAT;
   const DirectoryInfo info = qvio::vls::InfoOf(file.tif);
   QVIO_ImageBuffer *b = h->buffer;
   b->width = width;

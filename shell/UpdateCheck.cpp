@@ -221,10 +221,15 @@ ULONG Qv__ParseUpdateDescription(const std::string &text, Qv_UpdateDescription *
   return sound ? 1 : 0;
 }
 
+bool Qv__UpdateCheckSetUp(const Qv_UpdateSettings &settings) {
+  uint8_t key[ED25519_KEY_SIZE];
+  return PlainHost(settings.host) && HexKey(settings.key, key);
+}
+
 Qv_UpdateResult Qv__RunUpdateCheck(const Qv_UpdateSettings &settings, const Qv_UpdateCheckOptions &options,
                                    Qv_UpdateDescription *description, std::string *packagePath) {
   uint8_t key[ED25519_KEY_SIZE];
-  if (!PlainHost(settings.host) || !HexKey(settings.key, key)) return Qv_UpdateResult::NotSetUp;
+  if (!Qv__UpdateCheckSetUp(settings) || !HexKey(settings.key, key)) return Qv_UpdateResult::NotSetUp;
   Sink fetched;
   fetched.limit = kMostDescriptionBytes;
   if (!Fetch(settings.host, kDescriptionPath, options.plainHttp, &fetched)) return Qv_UpdateResult::Unreachable;

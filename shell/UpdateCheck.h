@@ -38,6 +38,9 @@ struct Qv_UpdateSettings {
 };
 // The settings from their file (defaults for what it lacks).
 Qv_UpdateSettings Qv__ReadUpdateSettings();
+// Whether the settings name an update server and a usable release key; the
+// menu's "Check for Updates..." is grey until they do.
+bool Qv__UpdateCheckSetUp(const Qv_UpdateSettings &settings);
 
 // The number after the key: 1 and *value, or 0 with *value 0 when the key
 // is missing or no number follows.

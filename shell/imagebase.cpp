@@ -94,12 +94,17 @@ bool OpenCatalog(Qv_ImageBaseData *base) {
 
 // The I/O library speaks to the user through the toolkit: its messages
 // (a file that cannot be opened, a failed save, a damaged file) are message
-// boxes on the program's screen, shown by the thread that loads or saves.
-// Load options keep the library's own answer (Ok without a panel) for now.
+// boxes on the program's screen, and a class's load options (a capture's
+// settings, a Photo CD resolution) a modal requester there, each shown by
+// the thread that loads or saves. The panel stays the class's.
 ULONG ShowLibraryMessage(CONST_STRPTR title, CONST_STRPTR text) {
   return Qv_MessageBoxA(title, text, Qv_MessageWarning);
 }
-constexpr QVIO_UserInterface kLibraryInterface{ShowLibraryMessage, nullptr};
+ULONG ShowLibraryRequester(CONST_STRPTR title, ULONG panel) {
+  const ULONG screen = Qv_ImageBase ? Qv_ImageBase->Screen : 0;
+  return Qv_ShowRequester(title, panel, 0, screen, 0, QvTAG_Done);
+}
+constexpr QVIO_UserInterface kLibraryInterface{ShowLibraryMessage, ShowLibraryRequester};
 
 bool StartQVIO(Qv_ImageBaseData *base) {
   base->QVIOGlobal = QVIO_Init(base->QvGlobal);

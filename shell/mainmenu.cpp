@@ -21,6 +21,8 @@
 #include "Vls/lib/record/imageids.h"
 #include "Vls/PlugIns/PanelThread.h"
 #include "shell/MenuFunc.h"
+#include "shell/UpdateCheck.h"
+#include "shell/help.h"
 
 namespace {
 
@@ -338,6 +340,13 @@ void ShowMenus(MenuState &s, bool full) {
   if (window) Qv_DoMethod(window, Qv_RelayoutWindow);
 }
 
+// Commands that reach a place on the web stay grey until the user's
+// settings name it.
+void GreyWhatIsNotSetUp() {
+  Qv_SetMenuCommandEnabled(MENU_CHECK_UPDATES, Qv__UpdateCheckSetUp(Qv__ReadUpdateSettings()));
+  Qv_SetMenuCommandEnabled(MENU_TUTORIALS, !Qv__TutorialsAddress().empty());
+}
+
 }  // namespace
 
 ULONG Qv__BuildMainMenus(ULONG screen) {
@@ -378,6 +387,7 @@ ULONG Qv__BuildMainMenus(ULONG screen) {
     Qv_RegisterMenuDispatcher(screen);
   }
   Qv_SetMenuNoImageState(ImagesListed());
+  GreyWhatIsNotSetUp();
   return bar;
 }
 

@@ -207,6 +207,13 @@ void SavePreferences() {
   if (!Qv_DoMethod(prefs, Qv_SavePrefs)) std::fprintf(stderr, "vellichrome: the preferences could not be saved\n");
 }
 
+// The panel windows as the user leaves them come back at the next start,
+// without a "Save Layout" of the user's own.
+void SavePanelLayout() {
+  if (Qv_GetPanelLayoutRoot() && !Qv_SavePanelLayout())
+    std::fprintf(stderr, "vellichrome: the panel layout could not be saved\n");
+}
+
 void DisposeMainWindow(ULONG app) {
   Qv_DisposePanelLayout();
   Qv_DisposeImageBaseObjects();
@@ -255,6 +262,7 @@ int Run(const sigset_t *stopSignals) {
   StopOnSignal(stopSignals, app);
   Qv_DoMethod(app, Qv_OpenObject);  // opens the windows and runs until the stop signal
   SavePreferences();
+  SavePanelLayout();
   // The panels and the image side's objects go while the screen the views
   // live on is still there.
   DisposeMainWindow(app);

@@ -54,12 +54,35 @@ ULONG ShownColour(const Qv_ColourSwatchesObject *self, ULONG i) {
          ULONG(Qv__SwatchShownByte(self->Blue[i], self->Gamma, self->Scale)) << 16;
 }
 
-// Draws one swatch into a drawing context the caller holds.
+// Where the swatches may draw: inside the group that holds them (the
+// scrolled area of the palette panel, whose content scrolls past its box)
+// and inside the clip region the groups give them.
+Rectangle DrawableArea(const Qv_ColourSwatchesObject *self, const Qv_ObjectBox *box) {
+  Rectangle area{-0x7FFF, -0x7FFF, 0x7FFF, 0x7FFF};
+  const auto narrow = [&area](LONG minX, LONG minY, LONG maxX, LONG maxY) {
+    area.MinX = WORD(std::max<LONG>(area.MinX, minX)), area.MinY = WORD(std::max<LONG>(area.MinY, minY));
+    area.MaxX = WORD(std::min<LONG>(area.MaxX, maxX)), area.MaxY = WORD(std::min<LONG>(area.MaxY, maxY));
+  };
+  if (const Qv_ObjectBox *holder = BoxOf(Qv_GetParentObject(self->Header.Handle)))
+    narrow(holder->X, holder->Y, holder->X + holder->Width - 1, holder->Y + holder->Height - 1);
+  if (const Region *clip = box->ClipRegion)
+    narrow(clip->bounds.MinX, clip->bounds.MinY, clip->bounds.MaxX, clip->bounds.MaxY);
+  return area;
+}
+
+// Draws one swatch into a drawing context the caller holds, only the part
+// that lies in the drawable area: a grid larger than its panel shows no
+// swatch outside it.
 void DrawSwatch(Qv_ColourSwatchesObject *self, Qv_DrawInfo *di, const Qv_ObjectBox *box, ULONG i) {
   const LONG w = LONG(self->SwatchWidth), h = LONG(self->SwatchHeight);
   const LONG x = box->X + w * LONG(i % self->Columns), y = box->Y + h * LONG(i / self->Columns);
-  Qv_FillRectRGB(di, x, y, w, h, 0, ShownColour(self, i));
-  if (i == self->Selected) Qv_DrawFrame(self->Header.Handle, di, x, y, w, h, nullptr, 0, kSelectedFrame);
+  const Rectangle area = DrawableArea(self, box);
+  const LONG left = std::max<LONG>(x, area.MinX), top = std::max<LONG>(y, area.MinY);
+  const LONG right = std::min<LONG>(x + w - 1, area.MaxX), bottom = std::min<LONG>(y + h - 1, area.MaxY);
+  if (left > right || top > bottom) return;
+  Qv_FillRectRGB(di, left, top, right - left + 1, bottom - top + 1, 0, ShownColour(self, i));
+  const bool whole = left == x && top == y && right == x + w - 1 && bottom == y + h - 1;
+  if (i == self->Selected && whole) Qv_DrawFrame(self->Header.Handle, di, x, y, w, h, nullptr, 0, kSelectedFrame);
 }
 
 // Redraws the slots [first, last] (both clamped), locking the drawing

@@ -9,6 +9,7 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/PlugIns/PanelLayout.h"
+#include "Vls/PlugIns/PluginContainer.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "host/exec/semaphores.h"
@@ -22,6 +23,44 @@ constexpr ULONG kWarningBox = 1;          // OK, with a warning sign
 
 ULONG MakeWindowPart(TagItem *) {
   return Qv_CreateObject("Window", Qv_SetWindowTitle, Qv_GetCatalogString(kTitleText, "Options"));
+}
+
+// A panel is an object with a RootPlugin part (panel windows and containers
+// carry class ids of the panel range too).
+bool IsPanel(ULONG object) {
+  for (ULONG part = object; part;) {
+    Qv_Object *instance = Qv_LockObjectInstance(part);
+    if (!instance) return false;
+    const bool root = instance->Class && instance->Class->ClassID == Qv_RootPluginClassID;
+    const ULONG inner = instance->SuperHandle;
+    Qv_UnlockObjectInstance(instance);
+    if (root) return true;
+    part = inner;
+  }
+  return false;
+}
+
+// The object whose members are walked: a container answers the list ids
+// for its visible page, so its pages are walked through its Group part, the
+// first page first.
+ULONG ListOwner(ULONG object) {
+  if (Qv_GetObjectClassID(object) != Qv_PluginContainerClassID) return object;
+  Qv_Object *instance = Qv_LockObjectInstance(object);
+  if (!instance) return 0;
+  const ULONG part = instance->SuperHandle;
+  Qv_UnlockObjectInstance(instance);
+  return part;
+}
+
+// The first panel below `object`, depth first; 0 when there is none.
+ULONG FirstPanelIn(ULONG object) {
+  const ULONG group = ListOwner(object);
+  if (!group) return 0;
+  for (ULONG m = ULONG(Qv_DoMethod(group, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(group, Qv_GetNextItem, m))) {
+    if (IsPanel(m)) return m;
+    if (const ULONG inner = FirstPanelIn(m)) return inner;
+  }
+  return 0;
 }
 
 // The user's close request comes back to this object as Qv_ClosePlugin.
@@ -90,8 +129,24 @@ IPTR Geometry(Qv_Object *obj, ULONG id, IPTR *args) {
 
 }  // namespace
 
+void Qv_TitlePanelWindow(ULONG object) {
+  const ULONG top = object ? Qv_GetTopMostObject(object) : 0;
+  const ULONG window = Qv_GetObjectClassID(top) == Qv_PluginContainerWindowClassID
+                           ? top
+                           : Qv_SearchHierachyForClassId(object, Qv_PluginContainerWindowClassID);
+  if (!window) return;
+  const ULONG panel = FirstPanelIn(window);
+  const char *title = panel ? Qv_WordToPtr<const char>(Qv_DoMethod(panel, Qv_GetPluginTitle)) : nullptr;
+  if (!title || !*title) title = Qv_GetCatalogString(kTitleText, "Options");
+  Qv_DoMethod(window, Qv_SetWindowTitle, title);
+}
+
 static IPTR Qv_DoPluginContainerWindowClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
+    case Qv_OpenObject:
+    case Qv_OpenWindow:
+      Qv_TitlePanelWindow(obj->Handle);
+      return Qv_DoMethodA(obj->SuperHandle, id, args);
     case Qv_ClosePlugin: return Close(obj);
     case Qv_SetPanelWindowX:
     case Qv_GetPanelWindowX:

@@ -11,7 +11,12 @@
 // | 0x3E80362 |                            |          | and Y); stored                        |
 // | 0x3E80364 | Qv_SetPanelWindowW / H     | pixels   | its size; stored                      |
 // | 0x3E80366 |                            |          |                                       |
-// Everything else goes to the Window part.
+// Everything else goes to the Window part; opening (Qv_OpenObject,
+// Qv_OpenWindow) titles the window first.
+//
+// Title: the title of the first panel it holds (first page, top panel), so
+// that each window says what it holds; "Options" while it holds none.
+// Panels moving in and out retitle their windows (Qv_TitlePanelWindow).
 //
 // Closing (the close box fires Qv_CloseWindow, which sends Qv_ClosePlugin):
 // the last panel window asks the root image whether to quit the program
@@ -38,3 +43,8 @@ constexpr ULONG Qv_PluginContainerWindowClassID = 0x3E80014;
 
 QV_DECLARE_METHODS(QV_PLUGINCONTAINERWINDOW_METHODS);
 QV_METHOD_TABLE(Qv_PluginContainerWindowMethods, Qv_PanelMethodWord, QV_PLUGINCONTAINERWINDOW_METHODS);
+
+// Titles the panel window that holds `object` (any object inside it, its
+// Window part or the window itself) after its first panel. On the window's
+// thread or before it opens; nothing for an object in no panel window.
+void Qv_TitlePanelWindow(ULONG object);

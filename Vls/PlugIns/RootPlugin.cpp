@@ -86,8 +86,12 @@ constexpr size_t kHeaderMenuSize = sizeof kHeaderMenu / sizeof kHeaderMenu[0];
 
 ULONG WindowOf(ULONG object) { return object ? Qv_SearchHierachyForClassId(object, Qv_WindowClassID) : 0; }
 
+// The window is laid out again and keeps the title of its first panel.
 void RelayoutWindowOf(ULONG object) {
-  if (const ULONG window = WindowOf(object)) Qv_RelayoutAndRedrawObject(window);
+  if (const ULONG window = WindowOf(object)) {
+    Qv_TitlePanelWindow(window);
+    Qv_RelayoutAndRedrawObject(window);
+  }
 }
 
 // True when `object` is `ancestor` or lies inside it.
@@ -106,7 +110,7 @@ void Detach(ULONG outer) {
   const ULONG window = WindowOf(parent);
   Qv_DoMethod(parent, Qv_SetGroupFlags, Qv_GroupFixedBox);
   Qv_DoMethod(parent, Qv_Remove, outer);
-  if (window) Qv_RelayoutAndRedrawObject(window);
+  if (window) RelayoutWindowOf(parent);
 }
 
 IPTR SetTitle(Qv_RootPluginObject *self, IPTR word) {

@@ -142,6 +142,11 @@ void Rebuild(Qv_QVIOOptionsObject *self) {
   Qv_DoMethod(self->OptionsHolder, Qv_EndGroupChange);
   CopyLabel(self->Chosen, label);
   ResizeWindow(before);
+  // The new options take another place than the old: the window is laid
+  // out and drawn again whole (posted behind the resize), so nothing of the
+  // old ones stays on it.
+  if (const ULONG shown = Qv_SearchHierachyForClassId(self->Header.Handle, Qv_WindowClassID))
+    Qv_DoMethod(shown, Qv_RelayoutWindow);
 }
 
 // One entry per saver, in the list's order; the entry whose label equals

@@ -161,26 +161,37 @@ std::string &ChosenDevice() {
   return device;
 }
 
+ULONG MakeDeviceChooser(const std::vector<Device> &devices, std::vector<std::string> *labels, ULONG *chooser) {
+  *chooser = 0;
+  const ULONG content = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, "Scanner", Qv_TokenChild, "PopUpList",
+                                         Qv_TokenStoreHandle, chooser, Qv_TokenEnd, Qv_TokenEnd, 0);
+  if (!content || !*chooser) {
+    Qv_DisposeObject(content);
+    return 0;
+  }
+  labels->clear();
+  for (const Device &device : devices) labels->push_back(device.name + "  (" + device.description + ")");
+  ULONG active = 0;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    Qv_AddObject(*chooser, "Text", Qv_SetLabel, (*labels)[i].c_str());
+    if (devices[i].name == ChosenDevice()) active = ULONG(i);
+  }
+  Qv_DoMethod(*chooser, Qv_SetActivePage, active);
+  return content;
+}
+
 }  // namespace qvscan
 
 namespace {
 
 // The device list in a chooser; the choice becomes the device to scan from.
 bool ChooseDevice(const std::vector<qvscan::Device> &devices) {
+  // The list's items keep their labels by pointer: the texts live as long
+  // as the window that shows them.
+  std::vector<std::string> labels;
   ULONG chooser = 0;
-  const ULONG content = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, "Scanner", Qv_TokenChild, "PopUpList",
-                                         Qv_TokenStoreHandle, &chooser, Qv_TokenEnd, Qv_TokenEnd, 0);
-  if (!content || !chooser) {
-    Qv_DisposeObject(content);
-    return false;
-  }
-  ULONG active = 0;
-  for (size_t i = 0; i < devices.size(); ++i) {
-    const std::string label = devices[i].name + "  (" + devices[i].description + ")";
-    Qv_AddObject(chooser, "Text", Qv_SetLabel, label.c_str());
-    if (devices[i].name == qvscan::ChosenDevice()) active = ULONG(i);
-  }
-  Qv_DoMethod(chooser, Qv_SetActivePage, active);
+  const ULONG content = qvscan::MakeDeviceChooser(devices, &labels, &chooser);
+  if (!content) return false;
   Qv_FileListWindow w;
   w.window = Qv__MakeFileListFrame("Select Source", 0x7e9);
   bool chosen = false;

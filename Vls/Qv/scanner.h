@@ -55,6 +55,12 @@ std::string HelperPath();
 // The device chosen last (empty: the first one the helper finds).
 std::string &ChosenDevice();
 
+// The chooser of "Select Source": a group with a pop-up list of the
+// devices ("name  (description)"), the one chosen last active. The list
+// keeps its labels by pointer: they are held in *labels, which must live
+// as long as the group. The group, or 0; the list in *chooser.
+ULONG MakeDeviceChooser(const std::vector<Device> &devices, std::vector<std::string> *labels, ULONG *chooser);
+
 }  // namespace qvscan
 
 // The scanner commands: 2024 scans from the chosen device and hands the

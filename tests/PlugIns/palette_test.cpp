@@ -4,6 +4,7 @@
 // global colour without echoing back into the grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -226,6 +227,49 @@ TEST_F(SwatchGadgetTest, AClickPicksTheGlobalColourAndAGlobalChangeFillsTheSelec
   PanelTest::FireOnWindow(window, Qv_GetImageHandle(Qv_ImageBase->RootImage),
                {Qv_SetGlobalColourFloat, w.word[0], w.word[1], w.word[2], w.word[3], w.word[4]});
   EXPECT_FLOAT_EQ(Channel(swatches, Qv_GetSwatchGreen, 13), 0.6f);
+}
+
+// The grid is taller than the panel's scroll area: every swatch drawn lies
+// inside that area, none below it or over the panel's other controls.
+TEST_F(SwatchGadgetTest, SwatchesAreDrawnOnlyInsideTheirScrollArea) {
+  const ULONG panel = Qv_CreateObject("PalettePlugin");
+  ASSERT_NE(panel, 0u);
+  const ULONG swatches = Qv_GetPaletteSwatches(panel);
+  ASSERT_NE(swatches, 0u);
+  constexpr ULONG kMagenta = 0x00FF00FF;  // no other control of the panel is drawn in it
+  for (ULONG i = 0; i < Qv_SwatchSlots; ++i) Qv_DoMethod(swatches, Qv_SetSwatchRGB, i, kMagenta);
+  ULONG group = 0;
+  const ULONG window = PanelTest::OpenPanelWindow({panel}, &group);
+  ASSERT_NE(window, 0u);
+  Window *host = Qv_WindowHostWindow(window);
+  ASSERT_NE(host, nullptr);
+  // A window lower than the grid, as a panel window of the layout is.
+  Qv_DoMethod(window, Qv_ChangeWindowBox, 60, 60, 220, 230);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));  // the change is made
+  Qv_SyncWindow(host);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));  // and the new size laid out
+  const Qv_ObjectBox *box = panelfixture::Box(swatches);
+  ASSERT_NE(box, nullptr);
+  // The area that shows the grid: the scrolled group that holds it.
+  const Qv_ObjectBox *holder = panelfixture::Box(Qv_GetParentObject(swatches));
+  ASSERT_NE(holder, nullptr);
+  ASSERT_GT(box->Height, holder->Height) << "the grid is larger than the area that shows it";
+  const Rectangle area{WORD(holder->X), WORD(holder->Y), WORD(holder->X + holder->Width - 1),
+                       WORD(holder->Y + holder->Height - 1)};
+  const BitMap *bm = host->RPort->BitMap;
+  int inside = 0, outside = 0;
+  // The window as it stands now (its frame buffer may be larger).
+  const LONG width = std::min<LONG>(host->Width, LONG(bm->Width)), height = std::min<LONG>(host->Height, LONG(bm->Rows));
+  for (LONG y = 0; y < height; ++y) {
+    const ULONG *row = Qv_FrameBufferRow(bm, y);
+    for (LONG x = 0; x < width; ++x) {
+      if ((row[x] & 0xFFFFFF) != Qv_ColorToPixel(kMagenta)) continue;
+      const bool in = x >= area.MinX && x <= area.MaxX && y >= area.MinY && y <= area.MaxY;
+      (in ? inside : outside) += 1;
+    }
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(outside, 0);
 }
 
 }  // namespace

@@ -219,4 +219,26 @@ TEST_F(PanelTest, HoveringOverAHeaderExpandsThatPanelAndCollapsesTheOneBefore) {
   EXPECT_EQ(Qv_GetHoverPanel(), 0u);
 }
 
+// Each panel window is titled by its first panel, and follows when that
+// panel floats away into a window of its own.
+TEST_F(PanelTest, APanelWindowIsTitledByItsFirstPanel) {
+  const ULONG a = MakePanel("Alpha"), b = MakePanel("Beta");
+  ULONG group = 0;
+  const ULONG window = OpenPanelWindow({a, b}, &group);
+  ASSERT_NE(window, 0u);
+  const auto title = [](ULONG w) {
+    const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(w, Qv_GetWindowTitle));
+    return std::string(text ? text : "");
+  };
+  EXPECT_EQ(title(window), "Alpha");
+  const ULONG header = ULONG(Qv_DoMethod(a, Qv_GetFirstItem));
+  const ULONG menuButton = ULONG(Qv_DoMethod(header, Qv_GetLastItem));
+  const ULONG item = Qv_CreateObject("MenuItem", Qv_SetUserData, Qv_PluginChoiceFloat);
+  FireOnWindow(window, menuButton, {Qv_ClosePopUp, item});
+  Qv_DisposeObject(item);
+  ASSERT_EQ(PanelWindows().size(), 2u);
+  EXPECT_EQ(title(window), "Beta");
+  EXPECT_EQ(title(PanelWindows().back()), "Alpha");
+}
+
 }  // namespace

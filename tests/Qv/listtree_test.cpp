@@ -11,6 +11,9 @@
 #include "Qv/ListTreeItem.h"
 #include "Qv/ListTreeNode.h"
 #include "Qv/Text.h"
+#include "Qv/Window.h"
+#include "host/windows/idcmp.h"
+#include "host/windows/vkeys.h"
 #include "platform/backend.h"
 #include "text_fixture.h"
 
@@ -233,6 +236,64 @@ TEST_F(Lists, CollapsingHidesTheChildrenAndClearsTheirBoxes) {
   EXPECT_EQ(Box(children[1])->Y, Box(node)->Y + 2 * row);
   EXPECT_EQ(Qv_DoMethod(children[1], Qv_GetHideCount), 0u);
   EXPECT_NE(Qv_DoMethod(grandchild, Qv_GetHideCount), 0u);
+}
+
+// The list under the pointer scrolls by the wheel (three steps a notch), the
+// arrow keys (a step), the page keys (its height less a step) and Home and
+// End, never past its content; each scroll is told as Qv_SetVirtualY with
+// the new top, so that a scroll bar follows, and a key away from the list
+// is left alone.
+TEST_F(Lists, WheelAndKeysScrollTheListUnderThePointerAndTellTheTop) {
+  MakeList(60, Qv_ListTreeSingle);
+  const LONG rowHeight = RowBox(1)->Y - RowBox(0)->Y;
+  ASSERT_GT(rowHeight, 0);
+  Qv_DoMethod(list, Qv_SetListTreeScrollStep, rowHeight);
+  const LONG visible = Box(list)->Height;
+  const LONG most = LONG(Qv_DoMethod(list, Qv_GetVirtualHeight)) - visible;
+  ASSERT_GT(most, 0);
+  std::vector<LONG> told;
+  static auto hear = [](IPTR user, ULONG, ULONG, IPTR *values) {
+    reinterpret_cast<std::vector<LONG> *>(user)->push_back(Qv_WordToLONG(values[0]));
+  };
+  Qv_AddCallBackNotify(list, Qv_SetVirtualY, Qv_EveryValue, +hear, reinterpret_cast<IPTR>(&told));
+  const auto send = [&](ULONG eventClass, LONG code, bool overList) {
+    Qv_InputEvent event{};
+    event.Class = eventClass;
+    event.Code = IPTR(WORD(code));
+    event.MouseX = WORD(overList ? Box(list)->X + 10 : 2);
+    event.MouseY = WORD(overList ? Box(list)->Y + 10 : 2);
+    return Qv_DoMethod(list, Qv_HandleIDCMP, &event);
+  };
+  const auto top = [&] { return Qv_WordToLONG(Qv_DoMethod(list, Qv_GetVirtualY)); };
+  const LONG page = visible - rowHeight;
+  struct Step {
+    ULONG eventClass;
+    LONG code;
+    LONG expected;
+  } steps[] = {
+      {QvIDCMP_MouseWheel, -120, 3 * rowHeight},
+      {QvIDCMP_KeyDown, QvVK_Down, 4 * rowHeight},
+      {QvIDCMP_KeyDown, QvVK_PageDown, 4 * rowHeight + page},
+      {QvIDCMP_KeyDown, QvVK_Up, 3 * rowHeight + page},
+      {QvIDCMP_KeyDown, QvVK_PageUp, 3 * rowHeight},
+      {QvIDCMP_MouseWheel, 240, 0},
+      {QvIDCMP_KeyDown, QvVK_End, most},
+      {QvIDCMP_KeyDown, QvVK_PageDown, most},
+      {QvIDCMP_KeyDown, QvVK_Home, 0},
+  };
+  for (const Step &step : steps) {
+    told.clear();
+    EXPECT_EQ(send(step.eventClass, step.code, true), 1u) << step.code;
+    EXPECT_EQ(top(), step.expected) << step.code;
+    if (!told.empty()) EXPECT_EQ(told.back(), step.expected) << step.code;
+  }
+  EXPECT_EQ(send(QvIDCMP_KeyDown, QvVK_End, false), 2u) << "a key away from the list is not its own";
+  EXPECT_EQ(top(), 0);
+  // A scroll asked from outside (a scroll bar) is told too.
+  told.clear();
+  Qv_DoMethod(list, Qv_SetVirtualY, 5 * rowHeight);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), 5 * rowHeight);
 }
 
 }  // namespace

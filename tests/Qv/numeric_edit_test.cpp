@@ -173,4 +173,26 @@ TEST_F(NumericField, ArrowsStepAndRepeatFromTheFifthTick) {
   EXPECT_EQ(Value(field, Qv_GetNumericValue), 3);
 }
 
+// However narrow the value shown, the field is measured for the widest
+// value of its range, so a panel laid out around it shows every value whole.
+TEST_F(NumericField, TheFieldIsMeasuredForTheWidestValueOfItsRange) {
+  struct Case {
+    LONG min, max, value;
+    const char *format, *widest;
+    LONG widestValue;
+  } cases[] = {{1, 500, 1, "%ld", "500", 500}, {-2000, 5, 0, "%ld", "-2000", -2000}, {0, 100, 7, "%ld%%", "100%", 100}};
+  for (const Case &c : cases) {
+    Qv_DoMethod(field, Qv_SetNumericFormat, c.format);
+    Qv_DoMethod(field, Qv_SetNumericMin, c.min);
+    Qv_DoMethod(field, Qv_SetNumericMax, c.max);
+    Qv_DoMethod(field, Qv_SetNumericValue, c.value);
+    Qv_DoMethod(edit, Qv_AskObjectSize);
+    const Qv_ObjectBox *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(edit, Qv_GetObjectBox));
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(box->MinWidth, TextLength(window->RPort, c.widest, UWORD(std::strlen(c.widest)))) << c.widest;
+    Qv_DoMethod(field, Qv_SetNumericValue, c.widestValue);
+    EXPECT_EQ(Shown(), c.widest) << "the widest value is shown whole";
+  }
+}
+
 }  // namespace

@@ -271,4 +271,28 @@ TEST_F(CaptureClass, ASimulatedCaptureEndsAsAShownHDRImage) {
   EXPECT_TRUE(fs::is_empty(tmp_));
 }
 
+// Without a camera and without the simulated one asked for, the capture
+// says so and shows nothing: no made-up scene passes for a picture.
+TEST_F(CaptureClass, WithoutACameraTheCaptureSaysSoAndMakesNoImage) {
+  ::unsetenv("VELLICHROME_CAMERA");
+  // Camera drivers from an empty folder: no camera on any machine.
+  const std::string none = Path("nodrivers");
+  fs::create_directories(none);
+  ::setenv("CAMLIBS", none.c_str(), 1);
+  ::setenv("IOLIBS", none.c_str(), 1);
+  Qv_DisposeObject(Qv_CreateObject("CanonQVIO"));
+  const ULONG capture = Qv_CreateObject("CanonCaptureQVIO");
+  ASSERT_NE(capture, 0u) << "the camera plug-in loads";
+  const size_t before = filestest::ListedImages().size();
+  QVIO_Header header{};
+  EXPECT_EQ(Qv_DoMethod(capture, Qv_QVIOIdentify, &header), ULONG(QVIO_SILENTSTOP));
+  Qv_DisposeObject(capture);
+  ::unsetenv("CAMLIBS");
+  ::unsetenv("IOLIBS");
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages().front().find("No camera is connected."), std::string::npos) << Messages().front();
+  EXPECT_EQ(filestest::ListedImages().size(), before);
+  EXPECT_TRUE(fs::is_empty(tmp_));
+}
+
 }  // namespace

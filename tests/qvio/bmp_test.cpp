@@ -101,8 +101,10 @@ TEST_F(Bitmap, DamagedFilesAnswerTheirCode) {
     std::string bytes;
     ULONG rc;
   } cases[] = {
-      {"more rows than the file holds", Bmp8(8, 8, 0, std::string(20, 'x')), QVIO_UNKNOWNFORMAT},
-      {"a zero height", Bmp8(4, 2, 0, std::string(8, 'x'), 0), QVIO_UNKNOWNFORMAT},
+      // A header the class knows as its own but finds damaged: the file is
+      // called damaged, not of an unknown format.
+      {"more rows than the file holds", Bmp8(8, 8, 0, std::string(20, 'x')), QVIO_BADDATA},
+      {"a zero height", Bmp8(4, 2, 0, std::string(8, 'x'), 0), QVIO_BADDATA},
       {"run-length with 24 bits", [] { std::string f = Bmp8(2, 2, 1, std::string(16, 'x')); f[28] = 24; return f; }(),
        QVIO_UNKNOWNFORMAT},
       {"a header size of 2000", [] { std::string f = Bmp8(2, 2, 0, std::string(8, 'x')); f[15] = 7; return f; }(),

@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,8 +108,10 @@ TEST_F(CanonRawTest, TheNameRuleAndLibRawBothDecide) {
     ULONG expected;
   };
   // The same raw file under several names; a plain TIFF under a raw name.
-  const Case cases[] = {{"SCENE.CRW", QVIO_OK}, {"x.TiF", QVIO_OK}, {"x.crw", QVIO_OK},
-                        {"scene.dng", QVIO_UNKNOWNFORMAT}, {"scene.tiff", QVIO_UNKNOWNFORMAT}};
+  const Case cases[] = {{"SCENE.CRW", QVIO_OK},          {"x.TiF", QVIO_OK},     {"x.crw", QVIO_OK},
+                        {"scene.dng", QVIO_OK},          {"scene.NEF", QVIO_OK}, {"scene.Cr2", QVIO_OK},
+                        {"scene.arw", QVIO_OK},          {"scene.tiff", QVIO_UNKNOWNFORMAT},
+                        {"scene.dngx", QVIO_UNKNOWNFORMAT}};
   for (const Case &c : cases) {
     std::filesystem::copy_file(Path("scene.tif"), Path(c.name), std::filesystem::copy_options::overwrite_existing);
     ULONG rc = 0;
@@ -144,6 +147,40 @@ TEST_F(CanonRawTest, LinearDevelopmentKeepsLightProportionalAndPlainDevelopmentI
   const float plainSpread = BandMean(plain.get(), 3) / BandMean(plain.get(), 0);
   const float linearSpread = BandMean(linear.get(), 3) / BandMean(linear.get(), 0);
   EXPECT_NE(plainSpread, linearSpread);
+}
+
+// A raw file behind a colour filter (tests/data/qvio/raw/make_cfa_dng.py):
+// whatever raw name it has, the load goes to LibRaw and comes back as the
+// bands' colours, never as the TIFF class's grey mosaic; the TIFF class on
+// its own gives way to it, and to a DNG of linear data.
+TEST_F(CanonRawTest, ATIFFBasedRawFileIsDevelopedNotReadAsAGreyMosaic) {
+  const std::string fixture = std::string(std::getenv("VC_TEST_DATA")) + "/qvio/raw/cfa.dng";
+  // The bands' values over the white level, as the script writes them.
+  const float bands[4][3] = {{2800, 700, 700}, {700, 2800, 700}, {700, 700, 2800}, {1400, 1400, 1400}};
+  for (const char *name : {"cfa.dng", "CFA.NEF", "cfa.arw", "cfa.cr2"}) {
+    std::filesystem::copy_file(fixture, Path(name), std::filesystem::copy_options::overwrite_existing);
+    ULONG rc = 0;
+    BufferPtr b(QVIO_AutoLoadBufferA(Path(name).c_str(), QVIO_LOAD_QUIET | QVIO_LOAD_LINEAR, &rc, nullptr));
+    ASSERT_EQ(rc, QVIO_OK) << name;
+    ASSERT_TRUE(b) << name;
+    EXPECT_STREQ(b->header->loader_name, "Canon") << name;
+    ASSERT_EQ(b->type, ULONG(QVIO_BUF_RGBFLOAT)) << name;
+    ASSERT_EQ(b->width, 64u);
+    ASSERT_EQ(b->height, 32u);
+    for (int band = 0; band < 4; ++band) {
+      const auto px = FloatAt(b.get(), band * 16 + 8, 16);
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(px[c], bands[band][c] / 4095.0f, 0.01f) << name << " band " << band << " channel " << c;
+    }
+  }
+  const ULONG tiff = Qv_CreateObject("TIFFQVIO");
+  ASSERT_NE(tiff, 0u);
+  for (const std::string &path : {Path("cfa.dng"), Path("scene.tif")}) {
+    ULONG rc = 0;
+    LoadWith(tiff, path, &rc);
+    EXPECT_EQ(rc, QVIO_UNKNOWNFORMAT) << path << ": the TIFF class gives way";
+  }
+  Qv_DisposeObject(tiff);
 }
 
 }  // namespace

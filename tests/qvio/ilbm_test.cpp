@@ -101,9 +101,9 @@ TEST_F(IlbmFiles, HandMadeFiles) {
                                        Chunk("BODY", std::string(800, 'x'))),
        QVIO_BADDATA, {}, {}},
       {"12 planes", Form(Chunk("BMHD", Bmhd(4, 1, 12, 0, 0)) + Chunk("BODY", std::string(24, 'x'))),
-       QVIO_UNKNOWNFORMAT, {}, {}},
+       QVIO_BADDATA, {}, {}},
       {"40 planes", Form(Chunk("BMHD", Bmhd(4, 1, 40, 0, 0)) + Chunk("BODY", std::string(80, 'x'))),
-       QVIO_UNKNOWNFORMAT, {}, {}},
+       QVIO_BADDATA, {}, {}},
       {"no header", Form(Chunk("BODY", PlaneRows(row4, 4))), QVIO_UNKNOWNFORMAT, {}, {}},
   };
   for (const auto &c : kCases) {

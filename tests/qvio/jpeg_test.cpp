@@ -244,4 +244,31 @@ TEST_F(JPEGTest, DamagedFilesNeitherCrashNorReadOutside) {
   }
 }
 
+// A file cut short anywhere is called damaged: with part of the picture
+// when its scan had begun, without one when the cut fell in the markers
+// before it. "Not recognised" would send the user looking for a format.
+TEST_F(JPEGTest, AFileCutShortIsCalledDamaged) {
+  const std::string good = Slurp(Fixture("cjpeg.jpg"));
+  const size_t scan = good.find("\xFF\xDA");  // the start of scan
+  ASSERT_NE(scan, std::string::npos);
+  ASSERT_GT(good.size(), scan + 100);
+  struct Cut {
+    size_t keep;
+    ULONG expected;
+  } cuts[] = {{20, QVIO_BADDATA},
+              {scan - 10, QVIO_BADDATA},
+              {scan + 30, QVIO_DAMAGED},
+              {(scan + good.size()) / 2, QVIO_DAMAGED},
+              {good.size() - 20, QVIO_DAMAGED}};
+  for (const Cut &cut : cuts) {
+    const std::string path = Path("cut.jpg");
+    std::ofstream(path, std::ios::binary) << good.substr(0, cut.keep);
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = LoadQuiet(path, &rc);
+    EXPECT_EQ(rc, cut.expected) << cut.keep << " bytes";
+    EXPECT_EQ(b != nullptr, cut.expected == QVIO_DAMAGED) << cut.keep << " bytes";
+    QVIO_FreeBuffer(b);
+  }
+}
+
 }  // namespace

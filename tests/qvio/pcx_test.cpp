@@ -67,7 +67,7 @@ TEST_F(PcxFiles, HandMadeFiles) {
          h[2] = 0;
          return h + "abcdef";
        }(), QVIO_UNKNOWNFORMAT, 0, {}, {}},
-      {"lines shorter than the width", PcxHeader(8, 3, 0, 9, 0, 2) + "abcdef", QVIO_UNKNOWNFORMAT, 0, {}, {}},
+      {"lines shorter than the width", PcxHeader(8, 3, 0, 9, 0, 2) + "abcdef", QVIO_BADDATA, 0, {}, {}},
   };
   for (const auto &c : kCases) {
     QVIO_ImageBuffer *b = nullptr;

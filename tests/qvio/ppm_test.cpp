@@ -65,9 +65,9 @@ TEST_F(Pixmap, MalformedHeadersAnswerTheirCode) {
     std::string bytes;
     ULONG rc;
   } cases[] = {
-      {"a maximum of 70000", "P6\n2 2\n70000\n" + std::string(24, 'x'), QVIO_UNKNOWNFORMAT},
-      {"digits without end", "P5\n" + std::string(400, '7') + " 2\n255\n", QVIO_UNKNOWNFORMAT},
-      {"more rows than the file holds", "P6\n4 4\n255\n" + std::string(10, 'x'), QVIO_UNKNOWNFORMAT},
+      {"a maximum of 70000", "P6\n2 2\n70000\n" + std::string(24, 'x'), QVIO_BADDATA},
+      {"digits without end", "P5\n" + std::string(400, '7') + " 2\n255\n", QVIO_BADDATA},
+      {"more rows than the file holds", "P6\n4 4\n255\n" + std::string(10, 'x'), QVIO_BADDATA},
       {"a letter among plain samples", "P2\n2 1\n255\n1 z\n", QVIO_READERROR},
       {"a bitmap (P4)", "P4\n8 1\n" + std::string(1, 'x'), QVIO_UNKNOWNFORMAT},
   };

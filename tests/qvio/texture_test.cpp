@@ -91,9 +91,9 @@ TEST_F(Texture, ColourTextureFiles) {
   } cases[] = {
       {"a.ct", head2 + rgb, QVIO_OK},
       {"a.CT", head2 + rgb, QVIO_UNKNOWNFORMAT},
-      {"b.ct", std::string("\x07\x00", 2) + Be16(2) + Be16(1) + Be16(0) + std::string(24, '\0'), QVIO_UNKNOWNFORMAT},
+      {"b.ct", std::string("\x07\x00", 2) + Be16(2) + Be16(1) + Be16(0) + std::string(24, '\0'), QVIO_BADDATA},
       {"c.ct", std::string("\x02\x00", 2) + Be16(16385) + Be16(1) + Be16(0), QVIO_UNKNOWNFORMAT},
-      {"d.ct", head2 + rgb.substr(0, 4), QVIO_UNKNOWNFORMAT},  // cut short: not taken
+      {"d.ct", head2 + rgb.substr(0, 4), QVIO_BADDATA},  // cut short: damaged
   };
   for (const Case &c : cases) {
     ULONG rc = 0;

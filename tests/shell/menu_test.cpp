@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,13 +71,16 @@ const std::vector<std::string> &FullBar() {
 
 // What needs an image is grey without one, and the bar shows File, Edit
 // and Help only; an active image enables them and shows Image and Layer.
+// The commands that reach the web are grey while nothing is set up.
 TEST_F(MenuCommands, NoImageStateGreysExactlyWhatNeedsAnImage) {
   const std::vector<ULONG> needImage = {MENU_SAVE,  MENU_SAVE_AS, MENU_SAVE_COPY_AS, MENU_SAVE_FOR_WEB,
                                         MENU_REVERT, MENU_CLOSE,  MENU_PRINT,        MENU_PAGE_SETUP,
                                         MENU_UNDO,   MENU_REDO,   MENU_COPY_IMAGE,   MENU_CUT_TO_LAYER,
                                         MENU_CLOSE_ALL};
+  const std::vector<ULONG> notSetUp = {MENU_CHECK_UPDATES, MENU_TUTORIALS};
   for (ULONG id = Qv_FirstMenuCommand; id <= Qv_LastMenuCommand; ++id) {
-    const bool grey = std::count(needImage.begin(), needImage.end(), id) != 0;
+    const bool grey = std::count(needImage.begin(), needImage.end(), id) != 0 ||
+                      std::count(notSetUp.begin(), notSetUp.end(), id) != 0;
     EXPECT_EQ(Qv_IsMenuCommandEnabled(id), !grey) << id;
     for (ULONG item : Qv_MenuItemsOf(id))
       EXPECT_EQ(Qv_DoMethod(item, Qv_GetDisableCount) != 0, grey) << id;
@@ -92,6 +97,36 @@ TEST_F(MenuCommands, NoImageStateGreysExactlyWhatNeedsAnImage) {
   EXPECT_EQ(ShownMenus(bar), FullBar());
   for (ULONG id : needImage)
     for (ULONG item : Qv_MenuItemsOf(id)) EXPECT_EQ(Qv_DoMethod(item, Qv_GetDisableCount), 0) << id;
+}
+
+// An update server and a tutorials page in the user's settings make their
+// commands usable; an address that is not a web address is no tutorials page.
+TEST_F(MenuCommands, WebCommandsFollowTheirSettings) {
+  struct Case {
+    const char *update, *help;
+    bool updates, tutorials;
+  } cases[] = {
+      {"Host: updates.example.org\n", "Tutorials: https://www.example.org/tutorials.html\n", true, true},
+      {"Host: \n", "Tutorials: file:///etc/passwd\n", false, false},
+      {"Host: bad host!\n", "Tutorials: -x\n", false, false},
+  };
+  const std::string prefs = shelltest::ConfigHome() + "/Ostrel/Vellichrome/Data/Prefs/";
+  for (const Case &c : cases) {
+    std::filesystem::create_directories(prefs);
+    std::ofstream(prefs + "UpdateCheck.txt") << c.update;
+    std::ofstream(prefs + "Help.txt") << c.help;
+    Qv_DisposeObject(bar);
+    Qv__ForgetMainMenus();
+    Qv_FreeGlobalShortcutKeys();
+    bar = Qv__BuildMainMenus(screen);
+    ASSERT_NE(bar, 0u);
+    EXPECT_EQ(Qv_IsMenuCommandEnabled(MENU_CHECK_UPDATES), c.updates) << c.update;
+    EXPECT_EQ(Qv_IsMenuCommandEnabled(MENU_TUTORIALS), c.tutorials) << c.help;
+    for (ULONG item : Qv_MenuItemsOf(MENU_TUTORIALS))
+      EXPECT_EQ(Qv_DoMethod(item, Qv_GetDisableCount) == 0, c.tutorials) << c.help;
+  }
+  std::filesystem::remove(prefs + "UpdateCheck.txt");
+  std::filesystem::remove(prefs + "Help.txt");
 }
 
 // Every command id offered by a menu is in the bar; the panel menus repeat

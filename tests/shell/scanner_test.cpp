@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Qv/LinkedList.h"
+#include "Qv/Root.h"
 #include "Vls/Qv/scanner.h"
 #include "Vls/lib/record/image.h"
 #include "scanhelper/protocol.h"
@@ -144,6 +146,30 @@ TEST_F(Scanning, AScanBecomesTheActiveImage) {
   EXPECT_EQ(active->height, 20u);
   EXPECT_EQ(active->depth, 24u);
   qvscan::ChosenDevice().clear();
+}
+
+// "Select Source" shows the devices the helper lists, each by its name and
+// description; the texts stay readable as long as the chooser is shown.
+TEST_F(Scanning, SelectSourceShowsTheDevicesTheHelperLists) {
+  qvscan::Helper helper;
+  std::string error;
+  ASSERT_TRUE(helper.Start(qvscan::HelperPath(), &error)) << error;
+  qvscan::Reply list;
+  ASSERT_TRUE(helper.Ask(scanproto::kListDevices, "", &list, &error)) << error;
+  const auto devices = qvscan::ParseDeviceList(list.payload);
+  ASSERT_EQ(devices.size(), 1u);
+  std::vector<std::string> labels;
+  ULONG chooser = 0;
+  const ULONG content = qvscan::MakeDeviceChooser(devices, &labels, &chooser);
+  ASSERT_NE(content, 0u);
+  std::vector<std::string> shown;
+  for (ULONG item = ULONG(Qv_DoMethod(chooser, Qv_GetFirstItem)); item;
+       item = ULONG(Qv_DoMethod(chooser, Qv_GetNextItem, item))) {
+    const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(item, Qv_GetLabel));
+    shown.push_back(text ? text : "");
+  }
+  EXPECT_EQ(shown, std::vector<std::string>{"test:0  (Noname frontend-tester)"});
+  Qv_DisposeObject(content);
 }
 
 }  // namespace
