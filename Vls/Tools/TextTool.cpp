@@ -21,6 +21,7 @@
 #include "Vls/ImageView.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/Tools/classes.h"
+#include "Vls/Tools/toolframe.h"
 #include "Vls/lib/display/coords.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagehistory.h"
@@ -213,8 +214,7 @@ void StartGrip(Qv_TextToolObject *self, Qv_Image *image, int grip, const Qv_Inpu
 }
 
 // The box follows the pointer: whole, or by the caught corner with the
-// frame kept upright (the corner opposite stays; the corner sharing its
-// top or bottom edge takes its row, the one sharing its side its column).
+// frame kept upright.
 // The layer is replayed whole, as the text may run below its box.
 void FollowGrip(Qv_TextToolObject *self, ULONG edited, Qv_Image *layer, LONG x, LONG y) {
   const LONG dx = x - self->grip_x, dy = y - self->grip_y;
@@ -225,9 +225,7 @@ void FollowGrip(Qv_TextToolObject *self, ULONG edited, Qv_Image *layer, LONG x, 
     for (int i = 0; i < 4; ++i) xy[2 * i] += dx, xy[2 * i + 1] += dy;
   } else {
     xy[2 * c] += dx, xy[2 * c + 1] += dy;
-    const int opposite = (c + 2) % 4, along_row = c ^ 1, along_column = 3 - c;
-    xy[2 * along_row] = xy[2 * opposite], xy[2 * along_row + 1] = xy[2 * c + 1];
-    xy[2 * along_column] = xy[2 * c], xy[2 * along_column + 1] = xy[2 * opposite + 1];
+    Qv__KeepToolRectangle(xy, c);
   }
   self->grip_x = x, self->grip_y = y, self->grip_moved = true;
   Qv__WriteActionPoints(edited, xy, 4);

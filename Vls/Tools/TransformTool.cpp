@@ -142,17 +142,6 @@ void Press(Qv_TransformToolObject *self, Qv_Image *image, const Qv_InputEvent *e
   Qv__ShowToolFrame(self->action, self->xy);
 }
 
-// After corner c moved: the corner opposite stays, the corner sharing c's
-// top or bottom edge (c ^ 1 in the order top-left, top-right, bottom-right,
-// bottom-left) takes c's row, the one sharing its side (3 - c) c's column.
-void KeepRectangle(LONG *xy, int c) {
-  const int opposite = (c + 2) % 4, along_row = c ^ 1, along_column = 3 - c;
-  xy[2 * along_row] = xy[2 * opposite];
-  xy[2 * along_row + 1] = xy[2 * c + 1];
-  xy[2 * along_column] = xy[2 * c];
-  xy[2 * along_column + 1] = xy[2 * opposite + 1];
-}
-
 void Follow(Qv_TransformToolObject *self, LONG x, LONG y) {
   const LONG dx = x - self->from_x, dy = y - self->from_y;
   if (dx == 0 && dy == 0) return;
@@ -161,7 +150,7 @@ void Follow(Qv_TransformToolObject *self, LONG x, LONG y) {
     self->xy[2 * i] += dx;
     self->xy[2 * i + 1] += dy;
   }
-  if (self->corner >= 0 && self->mode == kRectangleCorners) KeepRectangle(self->xy, self->corner);
+  if (self->corner >= 0 && self->mode == kRectangleCorners) Qv__KeepToolRectangle(self->xy, self->corner);
   self->from_x = x, self->from_y = y;
   self->moved = true;
   Qv__WriteActionPoints(self->action, self->xy, 4);
