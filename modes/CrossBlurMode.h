@@ -17,7 +17,17 @@
 //
 // PlusBlurMode (class id 0x808) holds a CrossBlurMode as its superclass
 // part with the angle fixed at 0 (arms straight left, right, up and down)
-// and length 15; its panel has no angle control.
+// and length 15; its panel has no angle control. It also answers a length
+// pair of its own, passed on to the part:
+//
+// | 0x812 | Qv_SetPlusBlurLength    | 1..255   | as 0x826; 0    |
+// | 0x81C | Qv_GetPlusBlurLength    | -        | the length     |
+//
+// 0x826 and 0x830 keep the cross blur's meaning (the length) on a plus
+// blur: its stored text names the part's setters, and reading
+// "Qv_SetCrossBlurLength" back sends 0x826 to the plus blur, so a plus
+// blur that took 0x826 as its percent would load every stored length
+// (native files, histories) as the percent.
 #pragma once
 
 #include "Qv/main.h"
@@ -61,5 +71,7 @@ BandResult CrossBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, co
 
 ULONG Qv_InitCrossBlurModeClass(Qv_GlobalData *gd);
 void Qv_CleanupCrossBlurModeClass();
+enum : ULONG { Qv_SetPlusBlurLength = 0x812, Qv_GetPlusBlurLength = 0x81C };
+
 ULONG Qv_InitPlusBlurModeClass(Qv_GlobalData *gd);
 void Qv_CleanupPlusBlurModeClass();

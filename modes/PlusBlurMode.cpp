@@ -17,7 +17,7 @@ ULONG PlusPanel(Qv_Object *obj) {
       {ValueRow(mode, Qv_GetCatalogString(89, "Radius"),
                 {"CompactSlider", false, 1, 255,
                  double(Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCrossBlurLength))), "%ld.5"},
-                Qv_SetCrossBlurLength),
+                Qv_SetPlusBlurLength),
        ValueRow(mode, Qv_GetCatalogString(97, "Density"),
                 {"CompactSlider", false, 1, 100,
                  double(Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCrossBlurPercent))), "%ld%%"},
@@ -28,6 +28,10 @@ ULONG PlusPanel(Qv_Object *obj) {
 IPTR DoPlusBlurMode(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_SetCrossBlurAngle: return 0;
+    case Qv_SetPlusBlurLength:
+      Qv_DoMethod(obj->SuperHandle, Qv_SetCrossBlurLength, args[0]);
+      return 0;
+    case Qv_GetPlusBlurLength: return Qv_DoMethod(obj->SuperHandle, Qv_GetCrossBlurLength);
     case Qv_CreateModePanel: return PlusPanel(obj);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }

@@ -10,7 +10,10 @@
 #include <iterator>
 #include <vector>
 
+#include "Qv/Button.h"
+#include "Qv/CreateObjects.h"
 #include "Qv/Requester.h"
+#include "Qv/Window.h"
 #include "Vls/Qv/prefsfolder.h"
 #include "host/dos/curlcalls.h"
 #include "host/dos/dos.h"
@@ -246,15 +249,32 @@ Qv_UpdateResult Qv__RunUpdateCheck(const Qv_UpdateSettings &settings, const Qv_U
 
 namespace {
 
+// OK downloads and verifies the package; it is never run from here.
 bool OfferUpdate(const Qv_UpdateDescription &d, void *) {
-  const std::string text =
-      "There is a more recent version of Vellichrome available for download!\n\n"
-      "Review the information about the new version below, and select OK to\n"
-      "download it, or Cancel to abort.\n\n" + d.readme;
-  return Qv_MessageBoxA(kTitle, text.c_str(), Qv_MessageOkCancel) != 0;
+  const ULONG body = Qv__MakeUpdateOffer(d, nullptr);
+  if (!body) return false;
+  return Qv_ShowRequester(kTitle, body, 0, 0, Qv_RequesterDisposeAfter, Qv_SetWindowDefaultH, 400, QvTAG_Done) != 0;
 }
 
 }  // namespace
+
+ULONG Qv__MakeUpdateOffer(const Qv_UpdateDescription &d, ULONG *notes) {
+  ULONG list = 0;
+  const ULONG body = Qv_CreateObjects(
+      0, Qv_TokenVGroup,
+        Qv_TokenLabel,
+          "There is a more recent version of Vellichrome available for download!\n\n"
+          "Review the information about the new version below, and select OK to\n"
+          "download it, or Cancel to abort.",
+        Qv_TokenSpaceSize, 4,
+        Qv_TokenChild, "ListTree", Qv_TokenStoreHandle, &list,
+          Qv_TokenChild, "Button", Qv_SetButtonFlat, 1, Qv_SetLabel, d.readme.c_str(), Qv_TokenEnd,
+        Qv_TokenEnd,
+        Qv_TokenSpaceWidth1,
+      Qv_TokenEnd, 0);
+  if (notes) *notes = body ? list : 0;
+  return body;
+}
 
 ULONG Qv__ShowAutoUpdateRequester() {
   if (!Qv_MessageBoxA(kTitle,

@@ -85,6 +85,12 @@ struct Qv_UpdateCheckOptions {
 Qv_UpdateResult Qv__RunUpdateCheck(const Qv_UpdateSettings &settings, const Qv_UpdateCheckOptions &options,
                                    Qv_UpdateDescription *description, std::string *packagePath);
 
+// The body of the offer of a newer release: the explanation above a
+// scrollable list holding the release notes (a flat button whose label
+// they are). The list's handle goes to *notes when it is not null. 0 when
+// it cannot be made.
+ULONG Qv__MakeUpdateOffer(const Qv_UpdateDescription &d, ULONG *notes);
+
 // The menu command: asks first, then tells the outcome. 0 when the user
 // declined or the description could not be had, else 1.
 ULONG Qv__ShowAutoUpdateRequester();

@@ -29,8 +29,6 @@ namespace {
 
 constexpr WORD kNotSet = 32000;
 
-enum : ULONG { Qv_GetImageMediaName = 0x100072 };
-
 // The medium's setters take the values as they are; a history may hold any
 // number, so the stored values are bounded to what a 16-bit field keeps.
 #define QV_MEDIA_ROW(set, get)                                                       \
@@ -42,9 +40,9 @@ inline constexpr Qv_Method Qv_MediaSettingsActionMethods[] = {
     QV_MEDIA_ROW(Qv_SetMediaSquash, Qv_GetMediaSquash)
     QV_MEDIA_ROW(Qv_SetMediaAngle, Qv_GetMediaAngle)
     QV_MEDIA_ROW(Qv_SetMediaSoftness, Qv_GetMediaSoftness)
-    qv::MethodRow(Qv_SetMediaActionName, "Qv_SetImageMediaName", Qv_MethodSetter, Qv_GetImageMediaName,
+    qv::MethodRow(Qv_SetMediaActionName, "Qv_SetImageMediaName", Qv_MethodSetter, Qv_GetMediaActionName,
                   Qv_FormatString, QV_ANY),
-    qv::MethodRow(Qv_GetImageMediaName, "Qv_GetImageMediaName", Qv_MethodStoredGetter, Qv_SetMediaActionName,
+    qv::MethodRow(Qv_GetMediaActionName, "Qv_GetImageMediaName", Qv_MethodStoredGetter, Qv_SetMediaActionName,
                   Qv_FormatString, QV_ANY),
     qv::MethodRow()};
 #undef QV_MEDIA_ROW
@@ -120,7 +118,7 @@ IPTR DoMediaSettingsAction(Qv_Object *object, ULONG id, IPTR *args) {
   if (const int slot = SlotOf(id, kGetters); slot >= 0) return IPTR(LONG(self->value[slot]));
   switch (id) {
     case Qv_SetMediaActionName: Qv__CopyActionText(self->name, reinterpret_cast<const char *>(args[0])); return 0;
-    case Qv_GetImageMediaName: return reinterpret_cast<IPTR>(self->name);
+    case Qv_GetMediaActionName: return reinterpret_cast<IPTR>(self->name);
     case Qv_SetActionImage:
       self->image = reinterpret_cast<Qv_Image *>(args[0]);
       if (!self->captured) Capture(self);

@@ -4,6 +4,8 @@
 // radius and softness, and selects it in the history; while a button is
 // the selected step the panel edits it: typed x, y, width and height move
 // or resize it, and the sliders re-render it at once without a new step.
+// A drag on one of the selected button's corner handles resizes it the
+// same way, the opposite corner staying where it is.
 //
 //   id          name                 args           result
 //   0x13A90032  Qv_SetButtonDepth    value          0; to the selected button, if any
@@ -34,6 +36,7 @@
 #include "Vls/Actions/actionparts.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/Tools/classes.h"
+#include "Vls/Tools/toolframe.h"
 #include "Vls/lib/display/coords.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagehistory.h"
@@ -53,6 +56,8 @@ struct Qv_ButtonToolObject {
   ULONG dragging;
   ULONG outline;     // the unrecorded box step shown while dragging
   ULONG busy;        // the edits are being shown, not typed in
+  ULONG resized;     // the selected button whose corner is being dragged, or 0
+  int corner;        // that corner: 0..3 from the top-left, clockwise
 };
 
 Qv_ButtonToolObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_ButtonToolObject *>(object); }
@@ -141,10 +146,53 @@ void EndDrag(Qv_ButtonToolObject *self) {
   Qv_DoMethod(Qv_GetTopMostObject(self->header.Handle), Qv_ReleaseToolPointer);
 }
 
+// A press on a corner handle of the selected button starts resizing it.
+bool StartResize(Qv_ButtonToolObject *self, Qv_Image *image, const Qv_InputEvent *event) {
+  const ULONG button = SelectedButton(Qv_RootImageOf(image));
+  LONG xy[8];
+  if (!button || Qv__ReadActionPoints(button, xy, 4) != 4) return false;
+  const int corner = Qv__ToolHandleAt(image, xy, 4, event->MouseX, event->MouseY);
+  if (corner < 0) return false;
+  self->resized = button, self->corner = corner;
+  Qv_DoMethod(Qv_GetTopMostObject(self->header.Handle), Qv_GrabToolPointer, image);
+  return true;
+}
+
+// The caught corner at (x, y), the frame kept upright; the button is drawn
+// again at its new size.
+void FollowResize(Qv_ButtonToolObject *self, LONG x, LONG y) {
+  LONG xy[8];
+  if (Qv__ReadActionPoints(self->resized, xy, 4) != 4) return;
+  const int c = self->corner;
+  if (xy[2 * c] == x && xy[2 * c + 1] == y) return;
+  xy[2 * c] = x, xy[2 * c + 1] = y;
+  Qv__KeepToolRectangle(xy, c);
+  const LONG box[4] = {std::min(xy[0], xy[4]), std::min(xy[1], xy[5]), std::abs(xy[4] - xy[0]),
+                       std::abs(xy[5] - xy[1])};
+  if (box[2] < 1 || box[3] < 1) return;  // a button keeps at least a pixel each way
+  std::copy(box, box + 4, self->box);
+  BoxPoints(self->box, xy);
+  Qv__WriteActionPoints(self->resized, xy, 4);
+  Qv_DoMethod(self->resized, Qv_PerformAction);
+}
+
 IPTR HandleInput(Qv_ButtonToolObject *self, Qv_Image *image, const Qv_InputEvent *event) {
   if (!image || !event) return 2;
   const ULONG tool = Qv_GetTopMostObject(self->header.Handle);
   const LONG x = Qv_ToolWindowToImageX(image, event->MouseX), y = Qv_ToolWindowToImageY(image, event->MouseY);
+  if (self->resized) {
+    if (event->Class == QvIDCMP_MouseMove) {
+      FollowResize(self, x, y);
+    } else if (Qv_ToolDragEnds(event)) {
+      self->resized = 0;
+      Qv_DoMethod(tool, Qv_ReleaseToolPointer);
+      ShowBox(self);
+    }
+    return 2;
+  }
+  if (event->Class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown && !self->dragging &&
+      StartResize(self, image, event))
+    return 2;
   if (event->Class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown && !self->dragging) {
     const Qv_ImageView *view = image->current_view.load();
     if (!view || !Qv_IsCoordOverObject(Qv_ViewHead(view)->handle, event->MouseX, event->MouseY)) return 2;

@@ -21,6 +21,7 @@
 #include "Vls/ImageView.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/Tools/classes.h"
+#include "Vls/Tools/toolframe.h"
 #include "Vls/lib/display/coords.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagehistory.h"
@@ -49,6 +50,11 @@ struct Qv_TextToolObject {
   LONG start_x, start_y, width, height;
   ULONG over_box;
   ULONG ticks_window;  // the view window whose ticks were asked for, or 0
+  ULONG gripping;      // the edited box's frame is being dragged
+  int grip;            // its corner (0..3: top-left, top-right, bottom-right, bottom-left), 4 the whole box
+  LONG grip_x, grip_y; // the pointer at the last step of that drag, layer pixels
+  bool grip_moved;
+  Qv_InputEvent grip_press;  // the press, handed to the box when nothing moved
 };
 
 Qv_TextToolObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_TextToolObject *>(object); }
@@ -73,8 +79,17 @@ void StopTicks(Qv_TextToolObject *self) {
   self->ticks_window = 0;
 }
 
+// A drag of the box's frame ends where it stands (Escape, the window left,
+// the editing ended).
+void ReleaseGrip(Qv_TextToolObject *self) {
+  if (!self->gripping) return;
+  self->gripping = 0;
+  Qv_DoMethod(Top(self), Qv_ReleaseToolPointer);
+}
+
 // Ends the editing of the box: its edits are drawn, its caret goes.
 void Commit(Qv_TextToolObject *self) {
+  ReleaseGrip(self);
   const ULONG edited = self->edited;
   self->edited = 0, self->mode = 0, self->over_box = 0;
   StopTicks(self);
@@ -169,6 +184,62 @@ void FinishBox(Qv_TextToolObject *self, Qv_Image *image, Qv_Image *layer) {
   AskTicks(self, image);
 }
 
+// ---- moving and resizing the edited box by its frame ----------------------------------------
+
+// Layer pixels round the frame's corners and edges that catch it: narrow,
+// so that a press just outside the box still starts a new one.
+constexpr LONG kFrameReach = 2;
+
+// The part of the edited box's frame at (x, y): a corner (0..3), 4 an edge
+// (the band kFrameReach wide on either side of it), -1 none.
+int FrameGrip(ULONG edited, LONG x, LONG y) {
+  LONG xy[8];
+  if (Qv__ReadActionPoints(edited, xy, 4) != 4) return -1;
+  for (int i = 0; i < 4; ++i)
+    if (std::abs(xy[2 * i] - x) <= kFrameReach && std::abs(xy[2 * i + 1] - y) <= kFrameReach) return i;
+  const LONG left = std::min(xy[0], xy[6]), right = std::max(xy[2], xy[4]);
+  const LONG top = std::min(xy[1], xy[3]), bottom = std::max(xy[5], xy[7]);
+  const bool near = x >= left - kFrameReach && x <= right + kFrameReach && y >= top - kFrameReach &&
+                    y <= bottom + kFrameReach;
+  const bool inside = x > left + kFrameReach && x < right - kFrameReach && y > top + kFrameReach &&
+                      y < bottom - kFrameReach;
+  return near && !inside ? 4 : -1;
+}
+
+void StartGrip(Qv_TextToolObject *self, Qv_Image *image, int grip, const Qv_InputEvent *press, LONG x, LONG y) {
+  self->gripping = 1, self->grip = grip, self->grip_moved = false;
+  self->grip_x = x, self->grip_y = y;
+  self->grip_press = *press;
+  Qv_DoMethod(Top(self), Qv_GrabToolPointer, image);
+}
+
+// The box follows the pointer: whole, or by the caught corner with the
+// frame kept upright.
+// The layer is replayed whole, as the text may run below its box.
+void FollowGrip(Qv_TextToolObject *self, ULONG edited, Qv_Image *layer, LONG x, LONG y) {
+  const LONG dx = x - self->grip_x, dy = y - self->grip_y;
+  LONG xy[8];
+  if ((dx == 0 && dy == 0) || Qv__ReadActionPoints(edited, xy, 4) != 4) return;
+  const int c = self->grip;
+  if (c == 4) {
+    for (int i = 0; i < 4; ++i) xy[2 * i] += dx, xy[2 * i + 1] += dy;
+  } else {
+    xy[2 * c] += dx, xy[2 * c + 1] += dy;
+    Qv__KeepToolRectangle(xy, c);
+  }
+  self->grip_x = x, self->grip_y = y, self->grip_moved = true;
+  Qv__WriteActionPoints(edited, xy, 4);
+  Qv_RedoLayerActions(layer, 0, 0, LONG(layer->width) - 1, LONG(layer->height) - 1);
+  Qv_DoMethod(edited, Qv_BeginActionEdit);
+}
+
+// A press on the frame that moved nothing places the caret as any click.
+void EndGrip(Qv_TextToolObject *self, ULONG edited, ULONG image_handle) {
+  self->gripping = 0;
+  Qv_DoMethod(Top(self), Qv_ReleaseToolPointer);
+  if (!self->grip_moved) Qv_DoMethod(edited, Qv_HandleActionInput, image_handle, &self->grip_press);
+}
+
 // ---- input --------------------------------------------------------------------------------
 
 bool InsideBox(ULONG action, LONG x, LONG y) {
@@ -197,8 +268,21 @@ IPTR EditInput(Qv_TextToolObject *self, ULONG edited, ULONG image_handle, const 
     Qv_DoMethod(edited, Qv_HandleActionInput, image_handle, event);
     return 2;
   }
+  if (self->gripping) {
+    Qv_ImageRef image = Qv_ImageFromHandle(image_handle);
+    if (event_class == QvIDCMP_MouseMove && image && image->current_layer)
+      FollowGrip(self, edited, image->current_layer, x, y);
+    else if (event_class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonUp)
+      EndGrip(self, edited, image_handle);
+    return 1;
+  }
   if (event_class == QvIDCMP_MouseMove) self->over_box = InsideBox(edited, x, y) ? 1 : 0;
   if (event_class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown) {
+    if (const int grip = FrameGrip(edited, x, y); grip >= 0) {
+      Qv_ImageRef image = Qv_ImageFromHandle(image_handle);
+      StartGrip(self, image.get(), grip, event, x, y);
+      return 1;
+    }
     Qv_DoMethod(edited, Qv_HandleActionInput, image_handle, event);
     return 1;
   }
@@ -212,14 +296,15 @@ IPTR HandleInput(Qv_TextToolObject *self, ULONG image_handle, const Qv_InputEven
   if (!layer) return 2;
   const ULONG event_class = ULONG(event->Class);
   if (event_class == QvIDCMP_InactiveWindow) {
+    ReleaseGrip(self);
     CancelBox(self);
     return 2;
   }
   const LONG x = Qv_ToolWindowToLayerX(layer, event->MouseX, event->MouseY);
   const LONG y = Qv_ToolWindowToLayerY(layer, event->MouseX, event->MouseY);
   if (const ULONG edited = Edited(self, image.get(), layer)) {
-    const bool press_outside =
-        event_class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown && !InsideBox(edited, x, y);
+    const bool press_outside = event_class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown &&
+                               !InsideBox(edited, x, y) && FrameGrip(edited, x, y) < 0;
     if (!press_outside) return EditInput(self, edited, image_handle, event, x, y);
     Commit(self);  // and a new box starts here
   }

@@ -158,3 +158,36 @@ TEST_F(ButtonToolTest, ThePanelEditsTheSelectedButtonOnlyAndUndoTakesItAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// The selected button's corner handle dragged: the button is made again at
+// the new size, the opposite corner kept, in the same history step.
+TEST_F(ButtonToolTest, ASelectedButtonIsResizedByItsCornerHandle) {
+  const ULONG button = Drag(4, 4, 24, 18);
+  ASSERT_NE(button, 0u);
+  const ULONG entries = Entries();
+  Press(24, 18);
+  MoveTo(30, 22);
+  MoveTo(34, 26);
+  Release(34, 26);
+  EXPECT_EQ(Entries(), entries) << "no new step";
+  EXPECT_EQ(Qv_NewestAction(image), button);
+  const auto points = PointsOf(button);
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_EQ(points[0], (std::pair<LONG, LONG>{4, 4}));
+  EXPECT_EQ(points[2], (std::pair<LONG, LONG>{34, 26}));
+  Qv_Image *layer = LayerOf(button);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ((std::pair{layer->width, layer->height}), (std::pair{ULONG(30), ULONG(22)}));
+  EXPECT_EQ((std::vector<LONG>{Shown("ButtonX"), Shown("ButtonY"), Shown("ButtonWidth"), Shown("ButtonHeight")}),
+            (std::vector<LONG>{4, 4, 30, 22}));
+  // The top-left handle: the bottom-right corner stays.
+  Press(4, 4);
+  MoveTo(10, 8);
+  Release(10, 8);
+  EXPECT_EQ(PointsOf(button)[0], (std::pair<LONG, LONG>{10, 8}));
+  EXPECT_EQ(PointsOf(button)[2], (std::pair<LONG, LONG>{34, 26}));
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/LinkedList.h"
 #include "Qv/MeasurementEdit.h"
+#include "Qv/MutualExclude.h"
 #include "Qv/StringEdit.h"
 #include "Qv/Window.h"
 #include "Tools/tool_testutil.h"
@@ -18,6 +19,8 @@
 #include "Vls/Tools/classes.h"
 #include "Vls/lib/display/coords.h"
 #include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/imageids.h"
+#include "Vls/lib/record/selection.h"
 #include "host/windows/vkeys.h"
 #include "host/windows/windows.h"
 #include "support/wait_until.h"
@@ -167,6 +170,62 @@ TEST_F(CanvasTools, TheTransformToolMovesOrPlacesTheLayerAndAClickLeavesNoStep) 
   ASSERT_EQ(Qv__UndoHistoryAction(image, corner, QvHistory_Replay), 1u);
   EXPECT_FALSE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
   EXPECT_EQ(layer->pos.x, 3);
+}
+
+// The mode chosen in the panel: a drag anywhere moves the frame whole; a
+// corner drag keeps the frame a rectangle. The target row makes the steps
+// place the selection, leaving the layer where it was.
+TEST_F(CanvasTools, TheTransformToolsModeAndTargetRowsChooseHowAndWhatMoves) {
+  const ULONG tool = Keep(Qv_CreateObject("TransformTool", QvTAG_Done));
+  ASSERT_NE(tool, 0u);
+  Qv_DoMethod(tool, Qv_SelectObject, 0);
+  const ULONG options = ULONG(Qv_DoMethod(tool, Qv_GetToolOptions));
+  const ULONG mode = ULONG(Qv_DoMethod(options, Qv_FindObjectByName, IPTR("TransformMode")));
+  const ULONG target = ULONG(Qv_DoMethod(options, Qv_FindObjectByName, IPTR("TransformTarget")));
+  ASSERT_NE(mode, 0u);
+  ASSERT_NE(target, 0u);
+  EXPECT_EQ(Qv_DoMethod(mode, Qv_GetMutualExcludeActive), 2u) << "free corners at first";
+  Qv_Image *layer = image->current_layer;
+
+  Qv_DoMethod(mode, Qv_SetMutualExcludeActive, 0);
+  Drag(tool, 0, 0, 4, 3);  // on the top-left corner, yet the whole frame moves
+  EXPECT_EQ(Points(Qv_NewestAction(image)), (std::vector<LONG>{4, 3, kW + 3, 3, kW + 3, kH + 2, 4, kH + 2}));
+  EXPECT_FALSE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
+
+  // The bottom-right corner up and left: its neighbours follow, the
+  // top-left corner stays.
+  Qv_DoMethod(mode, Qv_SetMutualExcludeActive, 1);
+  Drag(tool, kW + 3, kH + 2, kW - 7, kH - 4);
+  EXPECT_EQ(Points(Qv_NewestAction(image)), (std::vector<LONG>{4, 3, kW - 7, 3, kW - 7, kH - 4, 4, kH - 4}));
+  // The top-right corner: the bottom-left stays.
+  Drag(tool, kW - 7, 3, kW - 2, 0);
+  EXPECT_EQ(Points(Qv_NewestAction(image)), (std::vector<LONG>{4, 0, kW - 2, 0, kW - 2, kH - 4, 4, kH - 4}));
+
+  // No selection: the selection row makes no step.
+  const Qv_ImagePos placed = layer->pos;
+  Qv_DoMethod(target, Qv_SetMutualExcludeActive, 1);
+  const ULONG before = HistoryCount();
+  Send(tool, QvIDCMP_MouseButtons, QvCODE_LeftButtonDown, 10, 10);
+  Send(tool, QvIDCMP_MouseButtons, QvCODE_LeftButtonUp, 10, 10);
+  EXPECT_EQ(HistoryCount(), before);
+  // With one, free corners place the selection on its quadrilateral.
+  Qv_HandleSelectionCommand(image, Qv_SelectAll, nullptr);
+  ASSERT_NE(image->selection, nullptr);
+  Qv_DoMethod(mode, Qv_SetMutualExcludeActive, 2);
+  Drag(tool, kW - 1, kH - 1, kW - 6, kH - 3);
+  const ULONG moved = Qv_NewestAction(image);
+  EXPECT_EQ(Qv_DoMethod(moved, Qv_GetTransformActionTarget), QvTransformTarget_Selection);
+  EXPECT_EQ(Points(moved), (std::vector<LONG>{0, 0, kW - 1, 0, kW - 6, kH - 3, 0, kH - 1}));
+  EXPECT_TRUE(image->selection_pos.flags & QV_IMAGEPOS_PROJECTIVE);
+  EXPECT_EQ(layer->pos.x, placed.x) << "the layer stays";
+  EXPECT_EQ(layer->pos.y, placed.y);
+
+  // Left with the frame shown, the step stays and its outline goes.
+  Qv__SetActiveImage(image);
+  EXPECT_EQ(layer->edited_action, moved);
+  Qv_DoMethod(tool, Qv_DeselectObject, 0);
+  EXPECT_EQ(layer->edited_action, 0u);
+  EXPECT_EQ(Qv_NewestAction(image), moved);
 }
 
 TEST_F(CanvasTools, TheCropAndTransformFieldsShowAndSetTheFrame) {

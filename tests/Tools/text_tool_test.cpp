@@ -180,3 +180,52 @@ TEST_F(TextToolTest, ItsSettingsReachTheEditedBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// A typed box dragged by its frame: by an edge it moves whole, its text
+// with it; by a corner it is resized with the opposite corner kept. A
+// press on the frame that moves nothing places the caret as a click does.
+TEST_F(TextToolTest, ABoxMovesByItsEdgeAndResizesByItsCorner) {
+  Press(2, 2);
+  MoveTo(24, 16);
+  Release(24, 16);
+  const ULONG action = Edited();
+  ASSERT_NE(action, 0u);
+  Type('w', 'W', qv::platform::kStateShift);
+  Type('w', 'W', qv::platform::kStateShift);
+  EXPECT_TRUE(TextBecomes(action, "WW")) << TextOf(action);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Ink() > 0; }, std::chrono::seconds(10)));
+  auto ink_left = [&] {
+    for (ULONG x = 0; x < layer->width; ++x)
+      for (ULONG y = 0; y < layer->height; ++y)
+        if (layer->data_single[y][x]) return LONG(x);
+    return LONG(-1);
+  };
+  const LONG left_before = ink_left();
+  const ULONG ink_before = Ink();
+
+  const ULONG steps = ULONG(Qv_DoMethod(image->history, Qv_GetItemCount));
+  Press(13, 2);  // the top edge
+  MoveTo(15, 5);
+  MoveTo(17, 8);
+  Release(17, 8);
+  EXPECT_EQ(PointsOf(action), (Points{{6, 8}, {28, 8}, {28, 22}, {6, 22}}));
+  EXPECT_EQ(Edited(), action) << "still edited";
+  EXPECT_EQ(ULONG(Qv_DoMethod(image->history, Qv_GetItemCount)), steps) << "the same step, moved";
+  EXPECT_EQ(ink_left(), left_before + 4) << "the text went with its box";
+  EXPECT_EQ(Ink(), ink_before);
+
+  Press(28, 22);  // the bottom-right corner
+  MoveTo(34, 27);
+  Release(34, 27);
+  EXPECT_EQ(PointsOf(action), (Points{{6, 8}, {34, 8}, {34, 27}, {6, 27}}));
+  Press(6, 8);  // the top-left corner, dragged past nothing: a click there
+  Release(6, 8);
+  EXPECT_EQ(PointsOf(action), (Points{{6, 8}, {34, 8}, {34, 27}, {6, 27}}));
+  EXPECT_EQ(Qv_DoMethod(action, Qv_GetTextActionCursor), 0u) << "the caret at the start";
+  Type('x', 'x');
+  EXPECT_TRUE(TextBecomes(action, "xWW")) << TextOf(action);
+}
+
+}  // namespace

@@ -367,8 +367,12 @@ TEST_F(NeighbourhoodFilters, CrossBlursKeepUniformAreasAndPlusSamplesStraight) {
       }
   // Plus, percent 100: the pixel and three samples each way along the row
   // and the column, the mean truncated.
+  // Its own length setter reaches the part, clamped as the part's is.
   const ULONG plus = Mode("PlusBlurMode");
-  Qv_DoMethod(plus, Qv_SetCrossBlurLength, 3);
+  Qv_DoMethod(plus, Qv_SetPlusBlurLength, 999);
+  EXPECT_EQ(Qv_DoMethod(plus, Qv_GetCrossBlurLength), 255u);
+  Qv_DoMethod(plus, Qv_SetPlusBlurLength, 3);
+  EXPECT_EQ(Qv_DoMethod(plus, Qv_GetPlusBlurLength), 3u);
   Qv_DoMethod(plus, Qv_SetCrossBlurPercent, 100);
   const std::vector<double> got = Filtered(plus, 8, w, h, NeighbourPattern);
   for (int y = 0; y < h; ++y)

@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+#include "Qv/LinkedList.h"
+#include "Qv/Root.h"
 #include "shell/UpdateCheck.h"
 #include "tests/support/loopback_http.h"
 
@@ -207,3 +209,21 @@ TEST(UpdateSettings, DefaultsToNoHostAndTheBuiltInKey) {
 }
 
 }  // namespace updatecheck
+
+// The offer shows the release notes as the one entry of a list, which
+// scrolls them when they are longer than the window.
+TEST(UpdateOffer, TheReleaseNotesStandInAScrollableList) {
+  Qv_Init();
+  Qv_UpdateDescription d;
+  for (int i = 0; i < 60; ++i) d.readme += "Line " + std::to_string(i) + " of the notes\n";
+  ULONG notes = 0;
+  const ULONG body = Qv__MakeUpdateOffer(d, &notes);
+  ASSERT_NE(body, 0u);
+  ASSERT_NE(notes, 0u);
+  const ULONG entry = ULONG(Qv_DoMethod(notes, Qv_GetFirstItem));
+  ASSERT_NE(entry, 0u);
+  EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(entry, Qv_GetLabel)), d.readme.c_str());
+  EXPECT_EQ(Qv_DoMethod(notes, Qv_GetNextItem, entry), 0u);
+  Qv_DisposeObject(body);
+  Qv_CleanUp();
+}

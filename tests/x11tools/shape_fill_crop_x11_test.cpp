@@ -3,18 +3,26 @@
 // image's paint layer and fixed into the image, filled by a click inside
 // it with the fill tool, the image is cropped round it (Return applies the
 // rectangle), and the layer with the fill is dragged aside with the
-// transform tool. The server's pixels are checked after each step, and the
-// screen is saved ("ellipse", "filled", "cropped", "moved"; see
+// transform tool, then shrunk by its corner with the frame kept a
+// rectangle, and the selection placed on a quadrilateral by one corner.
+// The server's pixels are checked after each step, and the screen is saved
+// ("ellipse", "filled", "cropped", "moved", "shrunk", "selection"; see
 // tool_scene.h).
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
+#include "Qv/MutualExclude.h"
 #include "Qv/Window.h"
+#include "Vls/Actions/actionparts.h"
 #include "Vls/Image.h"
+#include "Vls/Tools/RootTool.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/imageids.h"
+#include "Vls/lib/record/selection.h"
 #include "media/classes.h"
 #include "modes/classes.h"
 #include "tests/support/class_rows.h"
@@ -147,6 +155,46 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
   expect({{80, 40, true, "the fill's centre"}, {20, 40, false, "where the fill's left side was"},
           {95, 40, true, "the fill past the outline"}, {10, 40, true, "the outline"}, {3, 40, false, "left of the outline"}},
          "moved");
+
+  // The transform tool's panel rows as the user sets them: the mode that
+  // keeps the frame a rectangle. The bottom-left corner (30, 79) dragged up
+  // to (30, 39) halves the layer's height about its top edge.
+  const ULONG options = ULONG(Qv_DoMethod(tools[3], Qv_GetToolOptions));
+  auto row = [&](const char *name) { return ULONG(Qv_DoMethod(options, Qv_FindObjectByName, IPTR(name))); };
+  ASSERT_NE(row("TransformMode"), 0u);
+  ASSERT_NE(row("TransformTarget"), 0u);
+  Qv_DoMethod(row("TransformMode"), Qv_SetMutualExcludeActive, 1);
+  auto corner_at = [&](int corner) {
+    return [&image, corner](int x, int y) {
+      LONG xy[8] = {};
+      const ULONG a = Qv_NewestAction(image);
+      return a && Qv__ReadActionPoints(a, xy, 4) == 4 && xy[2 * corner] == x && xy[2 * corner + 1] == y;
+    };
+  };
+  before = Qv_NewestAction(image);
+  ASSERT_NO_FATAL_FAILURE(drag(30, 79, 30, 39, history_grew(before), corner_at(3)));
+  LONG shrunk[8] = {};
+  ASSERT_EQ(Qv__ReadActionPoints(Qv_NewestAction(image), shrunk, 4), 4u);
+  EXPECT_EQ(std::vector<LONG>(shrunk, shrunk + 8), (std::vector<LONG>{30, 0, 139, 0, 139, 39, 30, 39}))
+      << "the neighbours followed the corner";
+  EXPECT_TRUE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
+  EXPECT_EQ(layer->pos.bbox[3], 39) << "the layer ends at the dragged row";
+  scene.SaveStep("shrunk");
+
+  // The selection: all of the image, its bottom-right corner dragged in
+  // with free corners.
+  Qv_HandleSelectionCommand(image, Qv_SelectAll, nullptr);
+  ASSERT_NE(image->selection, nullptr);
+  Qv_DoMethod(row("TransformTarget"), Qv_SetMutualExcludeActive, 1);
+  Qv_DoMethod(row("TransformMode"), Qv_SetMutualExcludeActive, 2);
+  before = Qv_NewestAction(image);
+  ASSERT_NO_FATAL_FAILURE(drag(109, 79, 70, 60, history_grew(before), corner_at(2)));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return (image->selection_pos.flags & QV_IMAGEPOS_PROJECTIVE) != 0; },
+                                     std::chrono::seconds(5)));
+  EXPECT_EQ(image->selection_pos.corners[6], 70);
+  EXPECT_EQ(image->selection_pos.corners[7], 60);
+  EXPECT_EQ(layer->pos.x, 30) << "the layer stays";
+  scene.SaveStep("selection");
 
 }
 

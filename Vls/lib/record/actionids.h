@@ -124,7 +124,8 @@ enum : ULONG {
   Qv_SetColourActionNewRGB = 0x1396001E,
   Qv_SetColourActionFloat = 0x13960032,
   Qv_SetColourActionNewFloat = 0x1396003C,
-  Qv_SetMediaActionName = 0x100068,     // MediaSettingsAction: the media name
+  Qv_SetMediaActionName = 0x100068,     // MediaSettingsAction, TransparencyAction: the media name
+  Qv_GetMediaActionName = 0x100072,
   Qv_SetFrameActionFrame = 0x13A5000A,     // FrameAction: the frame to show (negative -> 0)
   Qv_GetFrameActionFrame = 0x13A50014,
   Qv_SetFrameActionOldFrame = 0x13A5001E,  // the frame undo goes back to
