@@ -83,14 +83,17 @@ void ActivateLocked(Window *w) {
 }
 
 // Keys go to the active window whichever window the window system gave
-// them to; without an active window they are dropped. The qualifier of a
-// key message is the qualifier word (never the key's repeat count).
+// them to; without one, the window in front becomes active and takes
+// them (right after a dialog or at the start, no click is needed first).
+// The qualifier of a key message is the qualifier word (never the key's
+// repeat count).
 void KeyEvent(const Event &event) {
   const bool press = event.kind == EventKind::KeyDown;
   Forbid();
   UWORD &qualifier = UpdateModifiers(event.state);
   if (UWORD own = ModifierOfKey(event.keysym)) qualifier = UWORD(press ? qualifier | own : qualifier & ~own);
   Window *active = IntuitionBase->ActiveWindow;
+  if (!active && press && (active = NextActiveWindow(nullptr))) ActivateLocked(active);
   if (!active) {
     Permit();
     return;

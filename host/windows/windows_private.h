@@ -228,6 +228,16 @@ uint64_t NextStacking();          // under Forbid
 QvWindowHooks Hooks();  // a copy, taken under Forbid
 platform::Backend *Backend();
 
+// Raises the open top-level windows through the connection (any
+// connection raises any window), lowest first, so that they keep their
+// order among themselves and all stand above what was raised before.
+void RaiseTopLevels(platform::Connection *conn);
+
+// The window that takes the keys when the active one closes: the open
+// framed window nearest the viewer, other than `closing` (under Forbid);
+// null when there is none.
+Window *NextActiveWindow(const Window *closing);
+
 // Desktop position of a window's outer corner (under Forbid).
 void DesktopCorner(const Window *window, int &x, int &y);
 
@@ -237,7 +247,7 @@ void DesktopCorner(const Window *window, int &x, int &y);
 void ActivateLocked(Window *window);
 
 // Keys, from whichever GUI thread the window system gave them to: to the
-// active window (dropped when there is none).
+// active window (the window in front becomes active when none is).
 void KeyEvent(const platform::Event &event);
 void WheelEvent(const platform::Event &event);
 // The qualifier bits of the modifier keys in an event's state.
