@@ -42,6 +42,15 @@ std::string ReadWhole(const std::string &path) {
   return bytes.str();
 }
 
+// The first digit after a setting's name in a preferences file ('?' when
+// the setting is missing).
+char SettingIn(const std::string &text, const std::string &key) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return '?';
+  const size_t digit = text.find_first_of("0123456789", at + key.size());
+  return digit == std::string::npos ? '?' : text[digit];
+}
+
 // A picture bigger than the room beside the panels, written as a binary PPM.
 std::string WriteBigPicture(const UserFolder &folder) {
   Picture big;
@@ -139,16 +148,18 @@ TEST_F(WindowsScenario, PreferencesOpensAndSavesItsChanges) {
   ASSERT_TRUE(prefs);
   ASSERT_TRUE(pixels.WaitSettled(prefs->box));
   EXPECT_TRUE(windows.Visible(windows.Now(*prefs)));
-  // Save (the left button of the bottom row) writes the file and closes.
-  Step save("Save");
-  const std::string old = ReadWhole(prefsFile);
-  input.Click(prefs->box.x + 40, prefs->box.Bottom() - 20);
+  // Tick "Keep a Backup Copy When Saving" (the fifth box of the first
+  // page), then Save (the left button of the bottom row): the file says so.
+  EXPECT_EQ(SettingIn(ReadWhole(prefsFile), "Qv_SetCreateBackupsPrefs"), '0');
+  Step save("tick a box and Save");
+  input.Click(prefs->box.x + 41, prefs->box.y + 206);
+  input.Click(prefs->box.x + 60, prefs->box.Bottom() - 20);
   EXPECT_TRUE(windows.WaitGone("Preferences"));
   EXPECT_TRUE(WaitUntil([&] {
     struct stat after {};
     return stat(prefsFile.c_str(), &after) == 0 && after.st_ino != before.st_ino;
   })) << "the preferences file was not written again";
-  EXPECT_NE(ReadWhole(prefsFile).find("VellichromePrefs"), std::string::npos);
+  EXPECT_EQ(SettingIn(ReadWhole(prefsFile), "Qv_SetCreateBackupsPrefs"), '1');
 }
 
 TEST_F(WindowsScenario, QuitWithUnsavedWorkCanKeepWorking) {
