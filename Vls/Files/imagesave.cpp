@@ -139,8 +139,10 @@ ULONG AskFile(ULONG options, bool withChooser, char *folder, SaveChoice *choice,
   }
   CopyText(choice->format, sizeof choice->format, Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)));
   Qv_AutoChangeFileExtension(name, name, choice->format);
-  CopyText(base->SaveName, sizeof base->SaveName, name);
-  CopyText(choice->path, sizeof choice->path, folder);
+  CopyText(base->SaveName, sizeof base->SaveName, FilePart(name));
+  // A whole path typed as the name stands for itself, whatever folder the
+  // requester showed.
+  CopyText(choice->path, sizeof choice->path, name[0] == '/' ? "" : folder);
   if (!AddPart(choice->path, name, sizeof choice->path)) return 0;
   if (Qv_DoesFileExist(choice->path) &&
       !Qv_MessageBoxA(kMessageTitle,
