@@ -62,7 +62,7 @@ UWORD VanillaCode(uint32_t character, UWORD qualifier) {
   return UWORD(character);
 }
 
-void ActivateLocked(Window *w) {
+void ActivateLocked(Window *w, bool raise) {
   Window *previous = IntuitionBase->ActiveWindow;
   if (previous == w) return;
   IntuitionBase->ActiveWindow = w;
@@ -75,9 +75,9 @@ void ActivateLocked(Window *w) {
   }
   PostInput(w, QvIDCMP_ActiveWindow, 0, QualifierWord());
   HostWindow *host = w->Host;
-  host->Post([host](bool run) {
+  host->Post([host, raise](bool run) {
     if (!run) return;
-    host->Raise();
+    if (raise) host->Raise();
     host->DrawFrame();
   });
 }
@@ -93,7 +93,7 @@ void KeyEvent(const Event &event) {
   UWORD &qualifier = UpdateModifiers(event.state);
   if (UWORD own = ModifierOfKey(event.keysym)) qualifier = UWORD(press ? qualifier | own : qualifier & ~own);
   Window *active = IntuitionBase->ActiveWindow;
-  if (!active && press && (active = NextActiveWindow(nullptr))) ActivateLocked(active);
+  if (!active && press && (active = NextActiveWindow(nullptr))) ActivateLocked(active, false);
   if (!active) {
     Permit();
     return;

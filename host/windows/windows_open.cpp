@@ -241,7 +241,7 @@ void CloseWindow(Window *w) {
     // to its own window itself.
     IntuitionBase->ActiveWindow = nullptr;
     if (w->Host && w->Host->framed_)
-      if (Window *next = qv::win::NextActiveWindow(w)) qv::win::ActivateLocked(next);
+      if (Window *next = qv::win::NextActiveWindow(w)) qv::win::ActivateLocked(next, false);
   }
   if (qv::win::HoveredWindow() == w) qv::win::HoveredWindow() = nullptr;
   Permit();

@@ -244,7 +244,10 @@ void DesktopCorner(const Window *window, int &x, int &y);
 // Makes the window the active one (caller holds Forbid): the previous one
 // gets QvIDCMP_InactiveWindow and redraws its caption, the window gets
 // QvIDCMP_ActiveWindow. Nothing when it is already active.
-void ActivateLocked(Window *window);
+// With `raise` false it keeps its place in the stacking order (a window
+// that takes the keys because another closed is in front already, and
+// raising it late could put it over a dialog opened meanwhile).
+void ActivateLocked(Window *window, bool raise = true);
 
 // Keys, from whichever GUI thread the window system gave them to: to the
 // active window (the window in front becomes active when none is).
