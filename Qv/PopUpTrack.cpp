@@ -310,6 +310,10 @@ class Tracker {
     }
     HostCorner(level.host, level.left, level.top);
     if (!level.content) Paint(level);
+    // The window selected what it took to lie under the pointer as it
+    // opened, before it had seen the pointer (its first entry): here the
+    // pointer's moves and presses choose, so nothing starts selected.
+    else Qv_DoMethod(level.content, Qv_DeselectObject);
     return true;
   }
 
@@ -477,8 +481,15 @@ class Tracker {
   // pop-up, over the opener, leaves it open for a click to choose.
   void OnButton(UWORD code, Point p) {
     if (code == QvCODE_LeftButtonDown || code == QvCODE_RightButtonDown) {
-      if (LevelAt(p) < 0) Finish(0);
-      else held_ = true;
+      const int at = LevelAt(p);
+      if (at < 0) {
+        Finish(0);
+        return;
+      }
+      held_ = true;
+      // A pop-up that opened under the pointer has seen no move over the
+      // entry pressed: the press's own position picks it.
+      if (levels_[static_cast<size_t>(at)].content) Follow(levels_[static_cast<size_t>(at)], p);
       return;
     }
     if (code != QvCODE_LeftButtonUp && code != QvCODE_RightButtonUp) return;

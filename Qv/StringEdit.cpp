@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "Qv/Clipboard.h"
@@ -54,6 +56,11 @@ struct Qv_StringEditObject {
   Qv_Object Header;
   Qv_EditBuffer Edit;   // the text, caret and selection
   char *Confirmed;      // the text listeners last heard of (malloc'd)
+  // Guards Edit and Confirmed while they change, and their reading by a
+  // thread other than the window's (a dialog confirming the field while
+  // its window thread types into it). A leaf: nothing is called while it
+  // is held.
+  std::mutex *TextLock;
   ULONG Flags;          // Qv_StringEdit* bits
   ULONG FrameStyle;     // 11 by default, 6 none
   ULONG Hover;          // 4 while the pointer is over the field
@@ -118,39 +125,60 @@ LONG NumberOf(const char *text) {
 // ---------------------------------------------------------------------------
 // Notification
 
+// The text as it stands, read under the text lock.
+std::string CopyOfText(Qv_StringEditObject *self) {
+  std::lock_guard<std::mutex> guard(*self->TextLock);
+  return std::string(self->Edit.Text ? self->Edit.Text : "");
+}
+
+// A step that changes the buffer (its result returned), under the text lock.
+template <class Step>
+auto Edited(Qv_StringEditObject *self, Step step) {
+  std::lock_guard<std::mutex> guard(*self->TextLock);
+  return step(&self->Edit);
+}
+
 // Two fields wired to each other would tell each other for ever: a text
 // that arrives while the field's listeners are being told is kept without
-// telling them again.
-void Notify(Qv_StringEditObject *self) {
+// telling them again. The listeners hear a copy, which no typing changes
+// while they read it.
+void Notify(Qv_StringEditObject *self, const std::string &text) {
   if (self->Notifying) return;
   self->Notifying = 1;
   const ULONG handle = self->Header.Handle;
   if (self->Flags & Qv_StringEditNumeric) {
-    Qv_DoNotify(handle, Qv_SetNumericValue, NumberOf(self->Edit.Text));
+    Qv_DoNotify(handle, Qv_SetNumericValue, NumberOf(text.c_str()));
   } else {
-    Qv_DoNotify(handle, Qv_SetStringEditText, self->Edit.Text);
+    Qv_DoNotify(handle, Qv_SetStringEditText, text.c_str());
   }
   self->Notifying = 0;
 }
 
 // Remembers the text as heard (when memory fails it is simply heard again
-// next time).
+// next time). Called under the text lock; the copy is cut at the buffer's
+// end and always terminated.
 void RememberConfirmed(Qv_StringEditObject *self) {
-  const size_t size = self->Edit.Length + 1;
-  char *copy = static_cast<char *>(std::malloc(size));
+  const size_t length = ::strnlen(self->Edit.Text, self->Edit.Capacity);
+  char *copy = static_cast<char *>(std::malloc(length + 1));
   if (!copy) return;
-  std::memcpy(copy, self->Edit.Text, size);
+  std::memcpy(copy, self->Edit.Text, length);
+  copy[length] = 0;
   std::free(self->Confirmed);
   self->Confirmed = copy;
 }
 
 // Typed text reaches the listeners: only when it differs from what they
-// heard last.
+// heard last. Any thread may ask.
 IPTR Confirm(Qv_StringEditObject *self) {
-  const char *heardText = self->Confirmed ? self->Confirmed : "";  // nothing heard yet: the empty text
-  if (std::strcmp(heardText, self->Edit.Text) == 0) return 0;
-  RememberConfirmed(self);
-  Notify(self);
+  std::string heard;
+  {
+    std::lock_guard<std::mutex> guard(*self->TextLock);
+    const char *heardText = self->Confirmed ? self->Confirmed : "";  // nothing heard yet: the empty text
+    if (std::strcmp(heardText, self->Edit.Text) == 0) return 0;
+    RememberConfirmed(self);
+    heard = self->Edit.Text;
+  }
+  Notify(self, heard);
   return 0;
 }
 
@@ -350,7 +378,7 @@ void Blur(Qv_StringEditObject *self, bool redraw) {
   self->Focused = 0;
   self->Dragging = 0;
   ForgetFocus(self->Header.Handle);
-  self->Edit.Anchor = self->Edit.Caret;
+  Edited(self, [](Qv_EditBuffer *eb) { eb->Anchor = eb->Caret; });
   if (redraw) StringEdit_Draw(&self->Header);
   Confirm(self);
 }
@@ -396,9 +424,10 @@ IPTR Mouse(Qv_StringEditObject *self, const Qv_InputEvent *event) {
           Blur(self, true);
           return 2;
         }
-        const bool extend = self->Focused && (event->Qualifier & QvQUAL_Shift);
+        const BOOL extend = self->Focused && (event->Qualifier & QvQUAL_Shift) ? TRUE : FALSE;
         Focus(self);
-        Qv_EditSetCaret(&self->Edit, OffsetAt(self, box, x, y), extend);
+        const ULONG offset = OffsetAt(self, box, x, y);
+        Edited(self, [&](Qv_EditBuffer *eb) { Qv_EditSetCaret(eb, offset, extend); });
         self->Dragging = 1;
         StringEdit_Draw(&self->Header);
       } else if (event->Code == QvCODE_LeftButtonUp) {
@@ -409,7 +438,8 @@ IPTR Mouse(Qv_StringEditObject *self, const Qv_InputEvent *event) {
       SetHover(self, inside);
       if (self->Dragging && self->Focused && box) {
         const ULONG before = self->Edit.Caret;
-        Qv_EditSetCaret(&self->Edit, OffsetAt(self, box, x, y), TRUE);
+        const ULONG offset = OffsetAt(self, box, x, y);
+        Edited(self, [&](Qv_EditBuffer *eb) { Qv_EditSetCaret(eb, offset, TRUE); });
         if (self->Edit.Caret != before) StringEdit_Draw(&self->Header);
       }
       return 2;
@@ -417,18 +447,24 @@ IPTR Mouse(Qv_StringEditObject *self, const Qv_InputEvent *event) {
   }
 }
 
-void Copy(Qv_StringEditObject *self) {
+// Copy and Paste are called holding the text lock (`text`), which they
+// give up while the clipboard is talked to.
+void Copy(Qv_StringEditObject *self, std::unique_lock<std::mutex> &text) {
   if (Password(self)) return;  // a password never leaves its field
   char *selected = Qv_EditCopySelection(&self->Edit);
+  text.unlock();
   if (selected) Qv_SetClipboardText(selected);
   std::free(selected);
+  text.lock();
 }
 
-bool Paste(Qv_StringEditObject *self) {
-  char *text = Qv_GetClipboardText();
-  if (!text) return false;
-  const bool changed = Qv_EditInsert(&self->Edit, text, static_cast<ULONG>(std::strlen(text)));
-  std::free(text);
+bool Paste(Qv_StringEditObject *self, std::unique_lock<std::mutex> &text) {
+  text.unlock();
+  char *pasted = Qv_GetClipboardText();
+  text.lock();
+  if (!pasted) return false;
+  const bool changed = Qv_EditInsert(&self->Edit, pasted, static_cast<ULONG>(std::strlen(pasted)));
+  std::free(pasted);
   return changed;
 }
 
@@ -470,6 +506,7 @@ IPTR Key(Qv_StringEditObject *self, ULONG key, ULONG qualifier) {
   const BOOL shift = (qualifier & QvQUAL_Shift) ? TRUE : FALSE;
   const bool ctrl = (qualifier & QvQUAL_Control) != 0;
   const bool multi = MultiLine(self);
+  std::unique_lock<std::mutex> text(*self->TextLock);
   switch (key) {
     case kKeyLeft: Qv_EditMoveCaret(eb, ctrl ? Qv_EditMoveWordLeft : Qv_EditMoveLeft, shift); break;
     case kKeyRight: Qv_EditMoveCaret(eb, ctrl ? Qv_EditMoveWordRight : Qv_EditMoveRight, shift); break;
@@ -482,20 +519,21 @@ IPTR Key(Qv_StringEditObject *self, ULONG key, ULONG qualifier) {
       break;
     case kKeyBackspace: Qv_EditDeleteBackward(eb); break;
     case kKeyDelete:
-      if (shift) Copy(self);  // Shift+Delete cuts
+      if (shift) Copy(self, text);  // Shift+Delete cuts
       Qv_EditDeleteForward(eb);
       break;
     case kKeyInsert:
       if (ctrl) {
-        Copy(self);
+        Copy(self, text);
       } else if (shift) {
-        Paste(self);
+        Paste(self, text);
       } else {
         return 2;
       }
       break;
     case kKeyReturn:
       if (!multi) {
+        text.unlock();
         Confirm(self);
         return 2;  // a dialog's default button may still see it
       }
@@ -507,14 +545,15 @@ IPTR Key(Qv_StringEditObject *self, ULONG key, ULONG qualifier) {
     case 'V':
       if (!ctrl) return 1;  // the letter comes as a character
       if (key == 'A') Qv_EditSelectAll(eb);
-      if (key == 'C' || key == 'X') Copy(self);
+      if (key == 'C' || key == 'X') Copy(self, text);
       if (key == 'X' && !Password(self)) Qv_EditDeleteSelection(eb);
-      if (key == 'V') Paste(self);
+      if (key == 'V') Paste(self, text);
       break;
     case kKeyTab:
     case kKeyEscape: return 2;
     default: return OwnsKey(self, key, qualifier) ? 1 : 2;
   }
+  text.unlock();
   StringEdit_Draw(&self->Header);
   return 1;
 }
@@ -535,7 +574,7 @@ IPTR StringEdit_HandleInput(Qv_Object *obj, const Qv_InputEvent *event) {
     case QvIDCMP_Char: {
       const ULONG code = static_cast<ULONG>(event->Code);
       if (!self->Focused || code < 0x20 || code == 0x7F || (qualifier & QvQUAL_Control)) return 2;
-      if (Qv_EditInsertChar(&self->Edit, code)) StringEdit_Draw(obj);
+      if (Edited(self, [code](Qv_EditBuffer *eb) { return Qv_EditInsertChar(eb, code); })) StringEdit_Draw(obj);
       return 1;
     }
     case QvIDCMP_VanillaKey: {
@@ -556,10 +595,15 @@ IPTR StringEdit_HandleInput(Qv_Object *obj, const Qv_InputEvent *event) {
 
 IPTR StringEdit_SetText(Qv_Object *obj, const char *text) {
   Qv_StringEditObject *self = EditOf(obj);
-  Qv_SetEditText(&self->Edit, text);
+  std::string heard;
+  {
+    std::lock_guard<std::mutex> guard(*self->TextLock);
+    Qv_SetEditText(&self->Edit, text);
+    RememberConfirmed(self);
+    heard = self->Edit.Text;
+  }
   StringEdit_Draw(obj);
-  RememberConfirmed(self);
-  Notify(self);
+  Notify(self, heard);
   return 0;
 }
 
@@ -571,7 +615,7 @@ IPTR StringEdit_SetNumericValue(Qv_Object *obj, LONG value) {
 
 IPTR StringEdit_SetMaxChars(Qv_Object *obj, ULONG count) {
   Qv_StringEditObject *self = EditOf(obj);
-  if (Qv_SetEditMaxChars(&self->Edit, count)) StringEdit_Draw(obj);
+  if (Edited(self, [count](Qv_EditBuffer *eb) { return Qv_SetEditMaxChars(eb, count); })) StringEdit_Draw(obj);
   return 0;
 }
 
@@ -591,6 +635,8 @@ IPTR StringEdit_SetDrawInfo(Qv_Object *obj, IPTR *args) {
 
 bool StringEdit_Setup(Qv_Object *obj, TagItem *) {
   Qv_StringEditObject *self = EditOf(obj);
+  self->TextLock = new (std::nothrow) std::mutex;
+  if (!self->TextLock) return false;
   if (!Qv_InitEditBuffer(&self->Edit, Qv_StringEditDefaultMaxChars)) return false;
   const ULONG background = Qv_GlobalDataPtr ? Qv_GlobalDataPtr->WhiteColour1 : 0xFFFFFF;
   Qv_DoMethod(self->Header.SuperHandle, Qv_SetBackgroundColour, background);
@@ -604,6 +650,8 @@ void StringEdit_Release(Qv_Object *obj) {
   Qv_FreeEditBuffer(&self->Edit);
   std::free(self->Confirmed);
   self->Confirmed = nullptr;
+  delete self->TextLock;
+  self->TextLock = nullptr;
 }
 
 IPTR Qv_DoStringEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -621,13 +669,14 @@ IPTR Qv_DoStringEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv__StringEditIgnored2: return 0;
     case Qv_SyncStringEditText: return Confirm(self);
     case Qv_GetStringEditCursor: {
+      std::lock_guard<std::mutex> guard(*self->TextLock);
       ULONG chars = 0;
       for (ULONG i = 0; i < self->Edit.Caret; ++i) chars += (static_cast<unsigned char>(self->Edit.Text[i]) & 0xC0) != 0x80;
       return chars;
     }
     case Qv__StringEditLoseFocus: Blur(self, true); return 0;
     case Qv_SetNumericValue: return StringEdit_SetNumericValue(obj, Qv_WordToLONG(args[0]));
-    case Qv_GetNumericValue: return qv::ToWord(NumberOf(self->Edit.Text));
+    case Qv_GetNumericValue: return qv::ToWord(NumberOf(CopyOfText(self).c_str()));
     case Qv_SetGroupFrame: self->FrameStyle = static_cast<UBYTE>(args[0]); return 0;
     case Qv_AskObjectSize: return StringEdit_AskObjectSize(obj);
     case Qv_DrawObject: return StringEdit_Draw(obj);

@@ -16,7 +16,8 @@
 // focus, the window going inactive or closing), on Return in a one-line
 // field, or by Qv_SyncStringEditText - each time only when the text
 // differs from what they last heard. The notification is
-// Qv_SetStringEditText with the buffer, or in numeric fields
+// Qv_SetStringEditText with a copy of the text (valid while the listeners
+// are told), or in numeric fields
 // Qv_SetNumericValue with the text read as a number (strtol base 0). A
 // text set by a listener while the field's listeners are being told is
 // kept without telling them again (two fields wired to each other stop).
@@ -28,7 +29,11 @@
 // frame round the field: 11 by default, 6 none and no inset),
 // Qv_SetNumericValue (i32: shows it as "%ld" and notifies) and
 // Qv_GetNumericValue (the text read by strtol). Runs on the owning
-// window's thread.
+// window's thread; any thread may confirm the field (Qv_SyncStringEditText)
+// or read its value and caret while the window thread types: those read
+// the text under the field's own lock, and listeners hear a copy. The
+// buffer Qv_GetStringEditText answers stays zero-terminated inside its
+// block while it changes (its last byte is never written).
 #pragma once
 
 #include "Qv/NumericEdit.h"

@@ -7,10 +7,20 @@
 
 namespace {
 
+// Once the object system has stopped, its global lock is gone and so is
+// the class list (the next start begins an empty one): a class removed
+// then (a test's class after the clean-up) takes no lock, since obtaining
+// it would make the lock again only for the next start to drop it unfreed.
 struct GlobalLockGuard {
   Qv_GlobalData *gd;
-  explicit GlobalLockGuard(Qv_GlobalData *data) : gd(data) { ObtainSemaphore(&gd->Lock); }
-  ~GlobalLockGuard() { ReleaseSemaphore(&gd->Lock); }
+  bool held;
+  explicit GlobalLockGuard(Qv_GlobalData *data)
+      : gd(data), held(data->Lock.ss_Lock.load(std::memory_order_acquire) != nullptr) {
+    if (held) ObtainSemaphore(&gd->Lock);
+  }
+  ~GlobalLockGuard() {
+    if (held) ReleaseSemaphore(&gd->Lock);
+  }
   GlobalLockGuard(const GlobalLockGuard &) = delete;
   GlobalLockGuard &operator=(const GlobalLockGuard &) = delete;
 };

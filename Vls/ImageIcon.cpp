@@ -8,12 +8,15 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
+#include "Qv/PopUp.h"
 #include "Qv/Space.h"
+#include "Qv/Window.h"
 #include "Vls/ImageView.h"
 #include "Vls/classes.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "host/graphics/rastport.h"
+#include "host/windows/idcmp.h"
 
 namespace {
 
@@ -28,6 +31,9 @@ struct Qv_ImageIconObject {
   ULONG Fillers[2];    // left and right of the view
   IPTR EditNotify;     // on the root image
   ULONG RootHandle;    // the image the notification is on
+  IPTR FormatNotify;   // on the image shown: its size changed
+  ULONG ImageHandle;   // the image that notification is on
+  ULONG Relaying;      // laying out anew from a draw
   ULONG ShowEmpty;
   ULONG NeedsClear;
 };
@@ -65,10 +71,31 @@ void ClearOrMark(Qv_ImageIconObject *self) {
   Qv_UnlockDrawInfo(handle);
 }
 
+// On the thread that changed the image: the icon is drawn on its window's.
+void FormatChanged(IPTR icon, ULONG, ULONG, IPTR *) {
+  const ULONG window = Qv_SearchHierachyForClassId(ULONG(icon), Qv_WindowClassID);
+  const IPTR post[] = {Qv_PostAsyncMethod, icon, Qv_DrawObject};
+  if (window) Qv_DoAsyncMethodN(window, post, 3);
+}
+
+void DropFormatNotify(Qv_ImageIconObject *self) {
+  if (self->FormatNotify) Qv_RemoveNotify(self->ImageHandle, self->FormatNotify);
+  self->FormatNotify = 0;
+  self->ImageHandle = 0;
+}
+
 IPTR SetImage(Qv_ImageIconObject *self, Qv_Image *image) {
   ClearOrMark(self);
+  DropFormatNotify(self);
   self->Image = image && Positive(image->flags) ? image : nullptr;
   if (self->View) Qv_DoMethod(self->View, Qv_ImageViewImage, self->Image);
+  // The view leaves a new size of its image to the icon (it is held at the
+  // thumbnail's size): the icon lays it out again.
+  if (self->Image) {
+    self->ImageHandle = Qv_GetImageHandle(self->Image);
+    self->FormatNotify = Qv_AddCallBackNotify(self->ImageHandle, Qv_ImageDataModified, QvModified_Format,
+                                              FormatChanged, self->Header.Handle);
+  }
   if (!Qv_IsObjectInConstruction(&self->Header)) Qv_RelayoutAndRedrawObject(self->Header.Handle);
   return 0;
 }
@@ -83,15 +110,23 @@ void SetViewZoom(const Qv_ImageIconObject *self, LONG w, LONG h) {
   Qv__ReleaseRedrawLock();
 }
 
+// The view's size for the image as it is now; false without an image.
+bool ThumbOfImage(const Qv_ImageIconObject *self, LONG *zoomedW, LONG *zoomedH) {
+  Qv_Image *image = self->Image;
+  if (!image) return false;
+  LONG thumbW, thumbH;
+  ThumbSize(&thumbW, &thumbH);
+  Qv_ImageLockGuard locked(image, QvImageLock_SharedInner);
+  if (!locked || !Positive(image->flags)) return false;
+  Qv_ImageIconThumbSize(image->width, image->height, thumbW, thumbH, zoomedW, zoomedH);
+  return true;
+}
+
 IPTR AskSize(Qv_ImageIconObject *self, IPTR *args) {
   LONG thumbW, thumbH;
   ThumbSize(&thumbW, &thumbH);
   LONG zoomedW = thumbW, zoomedH = thumbH;
-  if (Qv_Image *image = self->Image) {
-    Qv_ImageLockGuard locked(image, QvImageLock_SharedInner);
-    if (locked && Positive(image->flags))
-      Qv_ImageIconThumbSize(image->width, image->height, thumbW, thumbH, &zoomedW, &zoomedH);
-  }
+  ThumbOfImage(self, &zoomedW, &zoomedH);
   SetViewZoom(self, zoomedW, zoomedH);
   Qv_DoMethodA(self->Header.SuperHandle, Qv_AskObjectSize, args);
   if (Qv_ObjectBox *view = self->View ? BoxOf(self->View) : nullptr) {
@@ -132,6 +167,20 @@ IPTR Draw(Qv_ImageIconObject *self, IPTR *args) {
     DrawEmpty(handle);
     return 1;
   }
+  // The image changed its size (a quarter turn): the view is laid out anew
+  // inside the icon's unchanged box; else it keeps the thumbnail's zoom.
+  LONG zoomedW = 0, zoomedH = 0;
+  const Qv_ObjectBox *viewBox = self->View ? BoxOf(self->View) : nullptr;
+  if (viewBox && ThumbOfImage(self, &zoomedW, &zoomedH)) {
+    if (viewBox->Width != zoomedW && !self->Relaying) {
+      ++self->Relaying;
+      self->NeedsClear = 1;  // the old picture may reach past the new one
+      Qv_RelayoutAndRedrawObject(handle);
+      --self->Relaying;
+      return 1;
+    }
+    SetViewZoom(self, zoomedW, zoomedH);
+  }
   if (self->NeedsClear) {
     Qv_ObjectBox *box = BoxOf(handle);
     if (Qv_DrawInfo *di = box ? Qv_LockDrawInfo(handle) : nullptr) {
@@ -148,6 +197,7 @@ bool ImageIcon_Setup(Qv_Object *obj, TagItem *tags) {
   const ULONG group = obj->SuperHandle;
   self->Fillers[0] = Qv_AddObject(group, "Space", Qv_SetObjectHeight, 1);
   self->View = Qv_AddObject(group, "ImageView");
+  if (Qv_ImageView *view = self->View ? Qv_ImageViewFromHandle(self->View) : nullptr) view->size_held = 1;
   self->Fillers[1] = Qv_AddObject(group, "Space", Qv_SetObjectHeight, 1);
   // A finished edit anywhere redraws the thumbnail.
   if (Qv_ImageBase && Qv_ImageBase->RootImage) {
@@ -162,6 +212,24 @@ void ImageIcon_Release(Qv_Object *obj) {
   auto *self = IconOf(obj);
   if (self->EditNotify) Qv_RemoveNotify(self->RootHandle, self->EditNotify);
   self->EditNotify = 0;
+  DropFormatNotify(self);
+}
+
+// A thumbnail on a pop-up's face is a picture of it, not a control of its
+// own: a press on it opens the pop-up, as a press on the face's arrow does.
+IPTR Input(Qv_ImageIconObject *self, IPTR *args) {
+  const auto *event = Qv_WordToPtr<const Qv_InputEvent>(args[0]);
+  const ULONG handle = self->Header.Handle;
+  const bool press = event && event->Class == QvIDCMP_MouseButtons &&
+                     (event->Code == QvCODE_LeftButtonDown || event->Code == QvCODE_RightButtonDown) &&
+                     Qv_IsCoordOverObject(handle, event->MouseX, event->MouseY);
+  if (press) {
+    if (const ULONG popUp = Qv_SearchHierachyForClassId(handle, Qv_PopUpClassID)) {
+      if (Qv_DoMethod(popUp, Qv_GetDisableCount) == 0) Qv_DoMethod(popUp, Qv_SelectObject);
+      return 1;
+    }
+  }
+  return Qv_DoMethodA(self->Header.SuperHandle, Qv_HandleIDCMP, args);
 }
 
 ULONG MakeRow(TagItem *) { return Qv_CreateSubClassObjects(0, Qv_TokenHGroup, Qv_TokenEnd); }
@@ -176,6 +244,7 @@ IPTR Qv_DoImageIconClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       return 0;
     case Qv_DrawObject: return Draw(self, args);
     case Qv_AskObjectSize: return AskSize(self, args);
+    case Qv_HandleIDCMP: return Input(self, args);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -236,6 +236,7 @@ IPTR DataModified(Qv_ImageView *view, const IPTR *args) {
       if (view->head.window || (Qv_ImageBase && Qv_ImageBase->ThumbRedraw)) Qv_RedrawImageView(view, x1, y1, x2, y2);
       return 0;
     case QvModified_Format:
+      if (view->size_held) return 0;  // the holder hears of it and sizes the view anew
       if (!view->head.window) {
         Qv__SetImageViewWidthHeight(view, LONG(image->width), LONG(image->height));
         Qv__ApplyImageViewZoom(view, 100, 0);

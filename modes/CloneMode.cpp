@@ -142,26 +142,29 @@ IPTR SetOffset(Qv_Object *obj, LONG &field, IPTR word) {
 // offsets stay as they are (a source beyond the image is held at its edge,
 // or wraps): an edit that clamps its value to the new range, or showed an
 // older one, does not hand that back to the mode.
-IPTR SetModeImage(Qv_Object *obj, IPTR *args) {
-  CloneModeObject *self = Self(obj);
-  auto *image = reinterpret_cast<Qv_Image *>(args[0]);
-  Qv_Image *root = image ? (image->root ? image->root : image) : nullptr;
-  if (root) {
-    const LONG w = LONG(root->width), h = LONG(root->height), f = LONG(root->last_frame);
-    const struct { ULONG edit; LONG limit, value; } ranges[] = {
-        {self->x_edit, w, self->x}, {self->y_edit, h, self->y}, {self->frame_edit, f, self->frame}};
-    ++self->binding;
-    for (const auto &r : ranges) {
-      if (!r.edit) continue;
-      Qv_DoMethod(r.edit, Qv_SetNumericMin, -r.limit);
-      Qv_DoMethod(r.edit, Qv_SetNumericMax, r.limit);
-      Qv_DoMethod(r.edit, Qv_SetNumericValue, r.value);
-    }
-    --self->binding;
-    if (self->frame_group)
-      Qv_DoMethod(self->frame_group, root->last_frame ? Qv_ShowObject : Qv_HideObject);
+void FitEditsToImage(CloneModeObject *self, const Qv_Image *image) {
+  const Qv_Image *root = image ? (image->root ? image->root : image) : nullptr;
+  if (!root) return;
+  const LONG w = LONG(root->width), h = LONG(root->height), f = LONG(root->last_frame);
+  const struct { ULONG edit; LONG limit, value; } ranges[] = {
+      {self->x_edit, w, self->x}, {self->y_edit, h, self->y}, {self->frame_edit, f, self->frame}};
+  ++self->binding;
+  for (const auto &r : ranges) {
+    if (!r.edit) continue;
+    Qv_DoMethod(r.edit, Qv_SetNumericMin, -r.limit);
+    Qv_DoMethod(r.edit, Qv_SetNumericMax, r.limit);
+    Qv_DoMethod(r.edit, Qv_SetNumericValue, r.value);
   }
-  return Qv_DoMethodA(obj->SuperHandle, Qv_SetModeImage, args);
+  --self->binding;
+  if (self->frame_group) Qv_DoMethod(self->frame_group, root->last_frame ? Qv_ShowObject : Qv_HideObject);
+}
+
+// The binding makes the panel when the layer is current (a pending mode
+// gets its panel only now), so the ranges are set after it.
+IPTR SetModeImage(Qv_Object *obj, IPTR *args) {
+  const IPTR result = Qv_DoMethodA(obj->SuperHandle, Qv_SetModeImage, args);
+  FitEditsToImage(Self(obj), reinterpret_cast<const Qv_Image *>(args[0]));
+  return result;
 }
 
 ULONG ClonePanel(Qv_Object *obj) {
@@ -171,12 +174,15 @@ ULONG ClonePanel(Qv_Object *obj) {
       NumberRow(mode, "Frame Offset", -100000, 100000, self->frame, Qv_SetCloneFrameOffset,
                 &self->frame_edit);
   self->frame_group = frame;
-  return PanelGroup(Qv_GetCatalogString(98, "Clone"),
-                    {NumberRow(mode, Qv_GetCatalogString(99, "X Offset"), -1000000, 1000000,
-                               self->x, Qv_SetCloneXOffset, &self->x_edit),
-                     NumberRow(mode, Qv_GetCatalogString(100, "Y Offset"), -1000000, 1000000,
-                               self->y, Qv_SetCloneYOffset, &self->y_edit),
-                     frame});
+  const ULONG panel = PanelGroup(Qv_GetCatalogString(98, "Clone"),
+                                 {NumberRow(mode, Qv_GetCatalogString(99, "X Offset"), -1000000, 1000000,
+                                            self->x, Qv_SetCloneXOffset, &self->x_edit),
+                                  NumberRow(mode, Qv_GetCatalogString(100, "Y Offset"), -1000000, 1000000,
+                                            self->y, Qv_SetCloneYOffset, &self->y_edit),
+                                  frame});
+  // A panel made after the binding takes the bound image's ranges at once.
+  FitEditsToImage(self, reinterpret_cast<const Qv_Image *>(Qv_DoMethod(obj->SuperHandle, Qv_GetModeImage)));
+  return panel;
 }
 
 IPTR DoCloneMode(Qv_Object *obj, ULONG id, IPTR *args) {

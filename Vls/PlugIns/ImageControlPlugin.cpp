@@ -154,6 +154,9 @@ void Refresh(Qv_ImageControlPluginObject *self) {
   if (locked) Qv_UnlockImage(image.get(), QvImageLock_Shared);
 }
 
+template <Qv_ImageControlChooser Which>
+void ChooserCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values);
+
 bool ImageControlPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   Qv_ImageControlPluginObject *self = PanelOf(obj);
   if (!BuildContent(obj, self)) return false;
@@ -163,9 +166,11 @@ bool ImageControlPlugin_Setup(Qv_Object *obj, struct TagItem *) {
       self->Notify[i] = Qv_AddCallBackNotify(root, kRootEvents[i], Qv_EveryValue, Qv__ImageControlCallBack, panel);
   }
   Qv_AddCallBackNotify(self->ImageChooser, Qv_ImagePopUpChosen, Qv_EveryValue, Qv__ImageControlCallBack, panel);
-  for (ULONG chooser : self->Choosers)
+  const Qv_NotifyCallBack callbacks[] = {ChooserCallBack<Qv_ChooseLayer>, ChooserCallBack<Qv_ChooseAlpha>,
+                                                 ChooserCallBack<Qv_ChooseSecondary>};
+  for (size_t i = 0; i < self->Choosers.size(); ++i)
     for (ULONG event : {Qv_PopUpOpening, Qv_ClosePopUp, Qv_PopUpClosed})
-      Qv_AddCallBackNotify(chooser, event, Qv_EveryValue, Qv__ImageControlCallBack, panel);
+      Qv_AddCallBackNotify(self->Choosers[i], event, Qv_EveryValue, callbacks[i], panel);
   Refresh(self);
   if (Qv_ImageBase) Qv_ImageBase->ImageControlPanel = obj->Handle;
   return true;
@@ -253,12 +258,8 @@ void Choose(Qv_ImageControlChooser which, ULONG cell) {
                    chosen.get());
 }
 
-void ChooserEvent(Qv_ImageControlPluginObject *self, ULONG source, ULONG attribute, IPTR *values) {
-  Qv_ImageControlChooser which = Qv_ChooseLayer;
-  bool found = false;
-  for (ULONG i = 0; i < 3; ++i)
-    if (self->Choosers[i] == source) which = Qv_ImageControlChooser(i), found = true;
-  if (!found) return;
+void ChooserEvent(Qv_ImageControlPluginObject *self, Qv_ImageControlChooser which, ULONG attribute, IPTR *values) {
+  const ULONG chooser = self->Choosers[which];
   switch (attribute) {
     case Qv_PopUpOpening:
       if (auto *slot = Qv_WordToPtr<ULONG>(values[0])) *slot = Qv__BuildImageControlChoices(self->Header.Handle, which);
@@ -266,11 +267,23 @@ void ChooserEvent(Qv_ImageControlPluginObject *self, ULONG source, ULONG attribu
     case Qv_ClosePopUp: Choose(which, ULONG(values[0])); return;
     case Qv_PopUpClosed: {
       const ULONG content = ULONG(values[0]);
-      if (content && content != ULONG(Qv_DoMethod(source, Qv_GetPopUpContent))) Qv_DisposeObject(content);
+      if (content && content != ULONG(Qv_DoMethod(chooser, Qv_GetPopUpContent))) Qv_DisposeObject(content);
       return;
     }
     default: return;
   }
+}
+
+// One callback per chooser, as each chooser is told apart by the callback
+// that hears it (the object a notice names is not always the chooser).
+template <Qv_ImageControlChooser Which>
+void ChooserCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
+  if (!values) return;
+  Qv_Object *obj = Qv_LockObjectInstance(ULONG(panel));
+  if (!obj) return;
+  if (obj->Class && obj->Class->ClassID == Qv_ImageControlPluginClassID)
+    ChooserEvent(PanelOf(obj), Which, attribute, values);
+  Qv_UnlockObjectInstance(obj);
 }
 
 }  // namespace
@@ -308,7 +321,7 @@ ULONG Qv_GetImageControlChooser(ULONG panel, Qv_ImageControlChooser which) {
   return chooser;
 }
 
-void Qv__ImageControlCallBack(IPTR panel, ULONG source, ULONG attribute, IPTR *values) {
+void Qv__ImageControlCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
   if (!values) return;
   switch (attribute) {
     case Qv_SetActiveImage:
@@ -319,13 +332,8 @@ void Qv__ImageControlCallBack(IPTR panel, ULONG source, ULONG attribute, IPTR *v
       if (Qv_ImageRef image = Qv_ImageFromHandle(ULONG(values[0])))
         Qv_DoAsyncImageMethod(image.get(), Qv_ActivateImageView);
       return;
-    default: break;
+    default: return;
   }
-  Qv_Object *obj = Qv_LockObjectInstance(ULONG(panel));
-  if (!obj) return;
-  if (obj->Class && obj->Class->ClassID == Qv_ImageControlPluginClassID)
-    ChooserEvent(PanelOf(obj), source, attribute, values);
-  Qv_UnlockObjectInstance(obj);
 }
 
 static IPTR Qv_DoImageControlPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {

@@ -66,5 +66,6 @@ ULONG Qv__BuildImageControlChoices(ULONG panel, Qv_ImageControlChooser which);
 // The chooser pop-up of a panel (0 for another object).
 ULONG Qv_GetImageControlChooser(ULONG panel, Qv_ImageControlChooser which);
 
-// The choosers' and the root image's notifications (user data: the panel).
+// The root image's and the image chooser's notifications (user data: the
+// panel); the three thumbnail choosers have callbacks of their own.
 void Qv__ImageControlCallBack(IPTR panel, ULONG source, ULONG attribute, IPTR *values);

@@ -63,6 +63,8 @@ struct Qv_InspectionPluginObject {
   char GammaText[64];
   ULONG MagnifierGroup, MagnifierView;
   Qv_ImageView *Magnifier;
+  IPTR FormatNotify;      // on the magnified image: its size changed
+  ULONG FormatSource;     // the image that notification is on
   ULONG Factor;
   LONG MarkerX, MarkerY;  // image pixel the marker is on
   bool MarkerShown;
@@ -155,6 +157,8 @@ ULONG BuildMagnifier(Qv_InspectionPluginObject *self) {
   }
   Qv_DoMethod(self->MagnifierGroup, Qv_AddTail, self->MagnifierView);
   self->Magnifier->head.virtual_group = self->MagnifierGroup;
+  // The panel sets the magnifier's zoom, also when the image turns.
+  self->Magnifier->size_held = 1;
   self->Factor = kCloseFactor;
   return frame;
 }
@@ -201,12 +205,19 @@ bool InspectionPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   return true;
 }
 
+void DropFormatNotify(Qv_InspectionPluginObject *self) {
+  if (self->FormatNotify) Qv_RemoveNotify(self->FormatSource, self->FormatNotify);
+  self->FormatNotify = 0;
+  self->FormatSource = 0;
+}
+
 void InspectionPlugin_Release(Qv_Object *obj) {
   Qv_InspectionPluginObject *self = PanelOf(obj);
   if (Qv_ImageBase && Qv_ImageBase->InspectionPanel == obj->Handle) Qv_ImageBase->InspectionPanel = 0;
   if (!self->FloatShown) Qv_DisposeObject(self->FloatGroup);
   self->FloatGroup = 0;
   Qv_RemoveRootNotifies(self->Notify.data(), self->Notify.size());
+  DropFormatNotify(self);
   // The view lets go of the image before the tree disposes it.
   if (self->MagnifierView) Qv_DoMethod(self->MagnifierView, Qv_ImageViewImage, 0);
 }
@@ -355,9 +366,21 @@ IPTR ViewZoomed(Qv_InspectionPluginObject *self) {
   return 0;
 }
 
+// A new size of the magnified image (a quarter turn) is shown as a new
+// active image is: at the close factor, the window laid out again.
+void FormatChanged(IPTR panel, ULONG, ULONG, IPTR *values) {
+  if (values) Qv_CallOnPanelThread(ULONG(panel), Qv_SetActiveImage, values[1], 0);
+}
+
 // The magnifier shows the new active image at the close factor.
 void MagnifyImage(Qv_InspectionPluginObject *self, Qv_Image *image) {
   if (!self->Magnifier) return;
+  DropFormatNotify(self);
+  if (image) {
+    self->FormatSource = Qv_GetImageHandle(image);
+    self->FormatNotify = Qv_AddCallBackNotify(self->FormatSource, Qv_ImageDataModified, QvModified_Format,
+                                              FormatChanged, self->Header.Handle);
+  }
   self->MarkerShown = false;
   self->Factor = kCloseFactor;
   Qv_DoMethod(self->MagnifierView, Qv_ImageViewImage, image);

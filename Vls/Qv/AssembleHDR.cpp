@@ -3,11 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
+#include "Qv/Requester.h"
 #include "Qv/Root.h"
 #include "Qv/StringEdit.h"
 #include "Qv/Text.h"
@@ -25,6 +27,10 @@ constexpr char kTitle[] = "Assemble HDR Image from Multiple Exposures...";
 // Wide enough for what "%f" writes of the longest exposures ("0.000125").
 constexpr ULONG kExposureChars = 16;
 constexpr ULONG kRowGap = 4;
+// What a row shows of its path at most, in pixels: with the exposure field
+// beside it the row fits the window's width, so the field stays in view
+// for any path.
+constexpr LONG kShownPathWidth = 260;
 
 // The usable range in percent, for the run of the program.
 struct UsableRange {
@@ -57,7 +63,7 @@ ULONG MakeRow(CONST_STRPTR path) {
       Qv_TokenChild, "ListTreeItem", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame, 6,
           Qv_SetGroupSelectedFrame, 8,
         Qv_SpaceHGap, kRowGap,
-        Qv_TokenChild, "Text", Qv_SetTextMode, 8, Qv_SetLabel, path, Qv_TokenStoreHandle, &text, Qv_TokenEnd,
+        Qv_TokenChild, "Text", Qv_SetTextMode, 8, Qv_TokenStoreHandle, &text, Qv_TokenEnd,
         Qv_TokenStringEditAlt, Qv_SetStringEditMaxChars, kExposureChars, Qv_SetObjectWeight, 0,
           Qv_TokenStoreHandle, &edit, Qv_TokenEnd,
         Qv_SpaceHGap, kRowGap,
@@ -67,6 +73,7 @@ ULONG MakeRow(CONST_STRPTR path) {
     return 0;
   }
   Qv_DoMethod(row, Qv_SetUserData, edit);
+  Qv__SetRowPathLabel(text, path, kShownPathWidth);
   const double value = Qv_GetExposureValueFromFile(path);
   if (value > 0) {
     char shown[64];
@@ -123,11 +130,20 @@ bool AssembleHDR_Setup(Qv_Object *obj, struct TagItem *) {
   return self->LowEdit && self->HighEdit && Qv__FillFileListFrame(&self->Frame, content);
 }
 
+// Runs the window until OK with every exposure known, or a cancel: a file
+// without one would be left out of the assembly, or, as the first, leave a
+// plain image, so the user is told and the window opens again.
 IPTR Run(Qv_Object *obj) {
   Qv_AssembleHDRObject *self = HDROf(obj);
-  if (!Qv__RunFileListWindow(self->Frame)) return 0;
-  Qv_HDRAssemblyRequest request = Qv__GatherAssembleHDR(obj->Handle);
-  if (request.names.empty()) return 0;
+  Qv_HDRAssemblyRequest request;
+  for (;;) {
+    if (!Qv__RunFileListWindow(self->Frame)) return 0;
+    request = Qv__GatherAssembleHDR(obj->Handle);
+    if (request.names.empty()) return 0;
+    const std::string missing = Qv__MissingExposuresText(request);
+    if (missing.empty()) break;
+    Qv_MessageBoxA(kTitle, missing.c_str(), Qv_MessageWarning);
+  }
   std::vector<char *> names;
   for (std::string &name : request.names) names.push_back(name.data());
   Qv_CreateHDRImageFromSequence(names.data(), request.values.data(), ULONG(names.size()), request.low, request.high);
@@ -153,6 +169,17 @@ Qv_HDRAssemblyRequest Qv__GatherAssembleHDR(ULONG object) {
     request.values.push_back(text ? std::strtod(text, nullptr) : 0.0);
   }
   return request;
+}
+
+std::string Qv__MissingExposuresText(const Qv_HDRAssemblyRequest &request) {
+  std::string unknown;
+  for (size_t i = 0; i < request.names.size(); ++i) {
+    const double value = i < request.values.size() ? request.values[i] : 0.0;
+    if (!(value > 0.0)) unknown += "\n" + std::filesystem::path(request.names[i]).filename().string();
+  }
+  if (unknown.empty()) return "";
+  return "The exposure time of these files is not known (they hold no Exif exposure time). "
+         "Type each one's 1/Shutter Speed value before assembling:\n" + unknown;
 }
 
 ULONG Qv__AddAssembleHDRFile(ULONG object, CONST_STRPTR path) {

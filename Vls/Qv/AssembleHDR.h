@@ -15,6 +15,11 @@
 // | 0x5B00E6 | Qv_ClearAssembleHDRFiles          | removes every row; 0                |
 // Everything else goes to the window.
 //
+// OK with a listed file whose exposure value is unknown (no Exif exposure
+// time and none typed) assembles nothing: the user is told which files and
+// the window opens again. Each row shows its own path, shortened in the
+// middle so that the exposure field beside it stays in view.
+//
 // The usable range (10 % and 95 % at first) lasts for the run of the
 // program: each window starts from the values the last assembly used.
 // The caller's thread sleeps in the toolkit's modal wait while the window
@@ -48,6 +53,10 @@ struct Qv_HDRAssemblyRequest {
 // Reads the window's rows and range (and keeps the range for the next
 // window). Apart for the tests; the object is an AssembleHDR.
 Qv_HDRAssemblyRequest Qv__GatherAssembleHDR(ULONG object);
+// What the user is told when files of the request have no exposure value
+// (none from Exif and none typed, or not above 0): their names, one a line.
+// Empty when every value is known. Such a request is not assembled.
+std::string Qv__MissingExposuresText(const Qv_HDRAssemblyRequest &request);
 // Adds the row for a file as the add button does (its exposure read from
 // the file). The row, or 0 when it is listed already.
 ULONG Qv__AddAssembleHDRFile(ULONG object, CONST_STRPTR path);

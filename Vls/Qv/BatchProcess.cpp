@@ -48,14 +48,25 @@ Qv_BatchProcessObject *BatchOf(ULONG object) {
   return obj && obj->Class && obj->Class->ClassID == Qv_BatchProcessClassID ? BatchOf(obj) : nullptr;
 }
 
+// What a row shows of its path at most, in pixels: the row fits the
+// window's width.
+constexpr LONG kShownPathWidth = 360;
+
 // A row: the path at the left of a stretching row.
 ULONG MakeRow(CONST_STRPTR path) {
-  return Qv_CreateObjects(0,
+  ULONG text = 0;
+  const ULONG row = Qv_CreateObjects(0,
       Qv_TokenChild, "ListTreeItem", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame, 6,
           Qv_SetGroupSelectedFrame, 8,
-        Qv_TokenChild, "Text", Qv_SetLabel, path, Qv_SetObjectWeight, 0, Qv_TokenEnd,
+        Qv_TokenChild, "Text", Qv_SetObjectWeight, 0, Qv_TokenStoreHandle, &text, Qv_TokenEnd,
         Qv_SpaceHFill,
       Qv_TokenEnd, 0);
+  if (!row || !text) {
+    Qv_DisposeObject(row);
+    return 0;
+  }
+  Qv__SetRowPathLabel(text, path, kShownPathWidth);
+  return row;
 }
 
 // The name two paths are compared by: the file they name, as far as it

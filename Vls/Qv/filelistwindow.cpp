@@ -1,11 +1,14 @@
 // The file-list windows' shared parts (see filelistwindow.h).
 #include "Vls/Qv/filelistwindow.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
+#include "Qv/DrawInfo.h"
 #include "Qv/FileRequest.h"
 #include "Qv/FileRequester.h"
 #include "Qv/Group.h"
@@ -19,6 +22,7 @@
 #include "Qv/main.h"
 #include "Vls/lib/record/imagebase.h"
 #include "host/dos/dos.h"
+#include "host/graphics/rastport.h"
 
 namespace {
 
@@ -44,7 +48,57 @@ void OkPressed(IPTR wait, ULONG source, ULONG, IPTR *) {
   reinterpret_cast<Qv_ModalWait *>(wait)->Finish(1);
 }
 
+// The byte offsets at which the characters of UTF-8 text start, and its
+// length at the end.
+std::vector<size_t> CharacterStarts(const std::string &text) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  starts.push_back(text.size());
+  return starts;
+}
+
+// `kept` characters of the path: a third from its start, the rest from its end.
+std::string KeepEnds(const std::string &path, const std::vector<size_t> &starts, size_t kept) {
+  const size_t count = starts.size() - 1, head = kept / 3, tail = kept - head;
+  return path.substr(0, starts[head]) + "..." + path.substr(starts[count - tail]);
+}
+
 }  // namespace
+
+std::string Qv__ShortenPathInTheMiddle(const std::string &path, LONG width,
+                                       const std::function<LONG(const std::string &)> &measure) {
+  if (measure(path) <= width) return path;
+  const std::vector<size_t> starts = CharacterStarts(path);
+  // The most characters that fit; fewer always fit at least as well.
+  size_t fits = 0, tooMany = starts.size() - 1;
+  while (tooMany - fits > 1) {
+    const size_t kept = (fits + tooMany) / 2;
+    if (measure(KeepEnds(path, starts, kept)) <= width) {
+      fits = kept;
+    } else {
+      tooMany = kept;
+    }
+  }
+  return KeepEnds(path, starts, fits);
+}
+
+void Qv__SetRowPathLabel(ULONG text, CONST_STRPTR path, LONG width) {
+  if (!text || !path) return;
+  const Qv_DrawInfo *measuring = Qv_GetGlobalData()->MeasureDrawInfo;
+  RastPort *rp = measuring ? measuring->rp : nullptr;
+  const std::string shown =
+      rp ? Qv__ShortenPathInTheMiddle(path, width,
+                                      [rp](const std::string &candidate) {
+                                        return LONG(TextLength(rp, candidate.c_str(),
+                                                               UWORD(std::min<size_t>(candidate.size(), 0xFFFF))));
+                                      })
+         : std::string(path);
+  char *copy = ::strdup(shown.c_str());
+  if (!copy) return;
+  Qv_DoMethod(text, Qv_SetLabel, copy);
+  Qv_DoMethod(text, Qv_AttachMemory, copy);
+}
 
 ULONG Qv__AddFileRow(const Qv_FileList &files, CONST_STRPTR path, Qv_FileRowMaker makeRow) {
   if (!files.items || !path || !*path || Listed(files, path)) return 0;

@@ -5,6 +5,7 @@
 // the close box answers.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,18 @@ struct Qv_FileList {
 
 // Makes the row for a full path (the object name is set by the caller).
 using Qv_FileRowMaker = ULONG (*)(CONST_STRPTR path);
+
+// What a row shows of a path: the whole path when `measure` finds it no
+// wider than `width`, else as much of its start and of its end (the larger
+// share, which names the file) as fits with "..." between them. Cut on
+// character boundaries.
+std::string Qv__ShortenPathInTheMiddle(const std::string &path, LONG width,
+                                       const std::function<LONG(const std::string &)> &measure);
+// Gives a row's Text its path as its label, shortened in the middle to
+// `width` pixels of the measuring font (whole when there is none). The
+// label is the Text's own copy (a Text keeps its label by pointer), freed
+// with it: every row shows its own file, whatever becomes of `path`.
+void Qv__SetRowPathLabel(ULONG text, CONST_STRPTR path, LONG width);
 
 // Adds the row for `path` unless a row of that path is listed (exact
 // bytes). The row, or 0 when listed already or it could not be made.

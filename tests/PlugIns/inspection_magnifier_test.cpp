@@ -14,7 +14,9 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "host/graphics/rastport.h"
+#include "Vls/lib/convert/scale.h"
 #include "panel_fixture.h"
+#include "shell/TransformReqs.h"
 #include "tests/shell/shell_testutil.h"
 
 namespace {
@@ -151,6 +153,28 @@ TEST_F(MagnifierTest, FarZoomOfTheImagesViewDropsTheMagnifierTo100Percent) {
   EXPECT_EQ(Pixel(box->X + 10, box->Y + 5 + 4), kBlack);
   EXPECT_EQ(Pixel(box->X + 10 + 4, box->Y + 5), kBlack);
   EXPECT_EQ(Pixel(box->X + 10 + 1, box->Y + 5), ColourAt(11, 5));
+}
+
+// A quarter turn of the image: the magnifier shows the turned image at
+// six times its size (not at 100 %), and a report still centres its pixel.
+TEST_F(MagnifierTest, AQuarterTurnKeepsTheMagnifiersFactor) {
+  const Qv_ImageView *view = Qv_GetInspectionMagnifierView(panel);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(Qv__TransformImage(image, 0, 0, 0, 0, 90, 0, 0, QvScale_NotSmooth), 0u);
+  ASSERT_EQ(image->width, ULONG(kHeight));
+  EXPECT_TRUE(panelfixture::WaitFor([&] {
+    Qv_SyncWindowObject(window, panelfixture::kWait);
+    return view->head.zoomed_width == kFactor * kHeight && view->head.zoomed_height == kFactor * kWidth;
+  })) << view->head.zoomed_width << " x " << view->head.zoomed_height;
+  // The turned image's pixel (x, y) was the fixture's (y, height - 1 - x)
+  // or (width - 1 - y, x), whichever way the turn went: its colour is one
+  // of the two.
+  Point(10, 20);
+  const ULONG group = Qv_GetInspectionMagnifierGroup(panel);
+  const Qv_ObjectBox *box = panelfixture::Box(group);
+  ASSERT_NE(box, nullptr);
+  const ULONG shown = Pixel(box->X + box->Width / 2 + 2, box->Y + box->Height / 2 + 2);
+  EXPECT_TRUE(shown == ColourAt(20, kHeight - 1 - 10) || shown == ColourAt(kWidth - 1 - 20, 10)) << std::hex << shown;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "group_probe.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
+#include "support/thread_sleep.h"
 
 namespace {
 
@@ -60,18 +61,23 @@ TEST_F(AppRun, RunOpensTheWindowsAndReturnsOnlyOnTheStopSignal) {
       Qv_TokenEnd, 0);
   ASSERT_NE(app, 0u);
   Task *main = FindTask(nullptr);
-  std::atomic<bool> sawWindow{false}, otherSignalSent{false};
+  const pid_t mainThread = testsupport::ThisThreadId();
+  std::atomic<bool> sawWindow{false}, runReturned{false}, runningAtStop{false};
   std::thread quitter([&] {
     sawWindow = WaitUntil([&] { return Qv_WindowHostWindow(window) != nullptr; });
     Signal(main, 0x8000);  // not the stop signal: the run goes on
-    Delay(3);
-    otherSignalSent = true;
+    // Had that signal ended the run, the run would have returned before
+    // its thread sleeps again.
+    WaitUntil([&] { return runReturned || testsupport::SleepsUntilWoken(mainThread); });
+    runningAtStop = !runReturned;
     Qv_DoMethod(app, Qv_CloseObject);
   });
   Qv_DoMethod(app, Qv_OpenObject);
+  runReturned = true;
   quitter.join();
   EXPECT_TRUE(sawWindow);
-  EXPECT_TRUE(otherSignalSent);
+  EXPECT_TRUE(runningAtStop) << "the run returned on a signal that was not the stop signal";
+  EXPECT_NE(SetSignal(0, 0) & 0x8000, 0u) << "the run took a signal that was not its own";
   // The run closed the members on its way out.
   ASSERT_TRUE(Qv_SyncWindowObject(window, 3000));
   EXPECT_EQ(Qv_WindowHostWindow(window), nullptr);

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <fstream>
 #include <string>
@@ -30,11 +32,16 @@
 #include "Qv/Window.h"
 #include "platform/backend.h"
 #include "support/dialog_testutil.h"
+#include "support/stoppable_thread.h"
+#include "support/wait_until.h"
 #include "text_fixture.h"
 
 namespace {
 
 constexpr ULONG kWait = 5000;
+// How long a request's window may take to open and read its drawer: far
+// beyond what a loaded machine or a ThreadSanitizer build takes.
+constexpr std::chrono::seconds kWindowLimit(60);
 
 
 class Folders : public textfixture::TextWindow {
@@ -218,6 +225,27 @@ TEST_F(Folders, RequesterListsAndSorts) {
   EXPECT_EQ(names(), std::vector<std::string>{"deep.png:10"});
 }
 
+// A request made on a thread of its own, as the program's user thread
+// makes it; a request still waiting when the test ends (its window never
+// opened, or a check failed before the answer) is stopped, so a failure
+// never leaves the test waiting in a join.
+class RequestThread {
+ public:
+  explicit RequestThread(std::function<ULONG()> request)
+      : thread_([this, request = std::move(request)] { result_.store(request()); }) {}
+  // The request's answer once it has ended; a failure and 0 when it was
+  // not answered within the limit (it is stopped then).
+  ULONG Result() {
+    if (thread_.Join(kWindowLimit)) return result_.load();
+    ADD_FAILURE() << "the request was not answered: stopped";
+    return 0;
+  }
+
+ private:
+  std::atomic<ULONG> result_{0};
+  testsupport::StoppableThread thread_;
+};
+
 // Whole requests on a window thread, answered from the test as a user would.
 class Requests : public ::testing::Test {
  protected:
@@ -242,14 +270,21 @@ class Requests : public ::testing::Test {
   }
   // Waits for the requester's window to be open and its drawer read.
   static ULONG WindowOf(ULONG requester) {
-    for (int i = 0; i < 500; ++i) {
-      const ULONG window = Qv_SearchHierachyForClassId(requester, Qv_WindowClassID);
-      if (window && Qv_WindowHostWindow(window) && Qv_DoMethod(requester, Qv_FileRequesterIdle) &&
-          Qv_DoMethod(requester, Qv_GetFileRequesterScanState) != 0)
-        return window;
-      usleep(10000);
-    }
-    return 0;
+    ULONG window = 0;
+    testsupport::WaitUntil(
+        [&] {
+          window = Qv_SearchHierachyForClassId(requester, Qv_WindowClassID);
+          return window && Qv_WindowHostWindow(window) && Qv_DoMethod(requester, Qv_FileRequesterIdle) &&
+                 Qv_DoMethod(requester, Qv_GetFileRequesterScanState) != 0;
+        },
+        kWindowLimit);
+    return window && Qv_WindowHostWindow(window) ? window : 0;
+  }
+  // Waits for a word another thread publishes; 0 when it never came.
+  static ULONG Published(const std::function<ULONG()> &read) {
+    ULONG word = 0;
+    testsupport::WaitUntil([&] { return (word = read()) != 0; }, kWindowLimit);
+    return word;
   }
   static void Answer(ULONG requester, ULONG method, IPTR value) {
     const ULONG window = WindowOf(requester);
@@ -264,27 +299,24 @@ class Requests : public ::testing::Test {
 
 TEST_F(Requests, KeptOpenRequesterAndFreshSaveRequesters) {
   std::string drawer = root, file;
-  ULONG result = 0;
-  std::thread user([&] { result = Qv_FileRequestPaths("Open", &drawer, &file, nullptr, Qv_FileRequestKeep, nullptr); });
-  ULONG kept = 0;
-  for (int i = 0; i < 500 && !kept; ++i, usleep(10000)) kept = Qv_KeptFileRequester();
+  RequestThread user([&] { return Qv_FileRequestPaths("Open", &drawer, &file, nullptr, Qv_FileRequestKeep, nullptr); });
+  const ULONG kept = Published([] { return Qv_KeptFileRequester(); });
   ASSERT_NE(kept, 0u);
-  Answer(kept, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>("two.png"));
-  Answer(kept, Qv_FileRequesterChoice, Qv_ChoiceOk);
-  user.join();
-  EXPECT_EQ(result, 1u);
+  ASSERT_NO_FATAL_FAILURE(Answer(kept, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>("two.png")));
+  ASSERT_NO_FATAL_FAILURE(Answer(kept, Qv_FileRequesterChoice, Qv_ChoiceOk));
+  EXPECT_EQ(user.Result(), 1u);
   EXPECT_EQ(drawer, root);
   EXPECT_EQ(file, "two.png");
 
   // The next open request shows the same requester, its drawer still read.
   std::string drawer2, file2;
-  std::thread again([&] { result = Qv_FileRequestPaths("Open", &drawer2, &file2, nullptr, Qv_FileRequestKeep, nullptr); });
+  RequestThread again(
+      [&] { return Qv_FileRequestPaths("Open", &drawer2, &file2, nullptr, Qv_FileRequestKeep, nullptr); });
   ASSERT_NE(WindowOf(kept), 0u);
   EXPECT_EQ(Qv_KeptFileRequester(), kept);
   EXPECT_EQ(Qv_DoMethod(kept, Qv_GetFileRequesterScanState), 2u);
-  Answer(kept, Qv_FileRequesterChoice, Qv_ChoiceCancel);
-  again.join();
-  EXPECT_EQ(result, 0u);
+  ASSERT_NO_FATAL_FAILURE(Answer(kept, Qv_FileRequesterChoice, Qv_ChoiceCancel));
+  EXPECT_EQ(again.Result(), 0u);
 
   // A save request with the keep flag gets a requester of its own,
   // disposed afterwards (found here through its name field).
@@ -292,31 +324,28 @@ TEST_F(Requests, KeptOpenRequesterAndFreshSaveRequesters) {
   std::string drawer3 = root, file3 = "new.png";
   ULONG nameEdit = 0;
   auto tags = qv::TagsFromWords(Qv_GetFileRequesterNameEdit, &nameEdit);
-  std::thread save([&] {
-    result = Qv_FileRequestPaths("Save", &drawer3, &file3, nullptr, Qv_FileRequestSave | Qv_FileRequestKeep,
-                                 tags.data());
+  RequestThread save([&] {
+    return Qv_FileRequestPaths("Save", &drawer3, &file3, nullptr, Qv_FileRequestSave | Qv_FileRequestKeep,
+                               tags.data());
   });
-  ULONG fresh = 0;
-  for (int i = 0; i < 500 && !fresh; ++i, usleep(10000)) {
-    if (const ULONG field = __atomic_load_n(&nameEdit, __ATOMIC_ACQUIRE))
-      fresh = Qv_SearchHierachyForClassId(field, Qv_FileRequesterClassID);
-  }
+  const ULONG fresh = Published([&]() -> ULONG {
+    const ULONG field = __atomic_load_n(&nameEdit, __ATOMIC_ACQUIRE);
+    return field ? Qv_SearchHierachyForClassId(field, Qv_FileRequesterClassID) : 0;
+  });
   ASSERT_NE(fresh, 0u);
   EXPECT_NE(fresh, kept);
-  Answer(fresh, Qv_FileRequesterChoice, Qv_ChoiceOk);
-  save.join();
-  EXPECT_EQ(result, 1u);
+  ASSERT_NO_FATAL_FAILURE(Answer(fresh, Qv_FileRequesterChoice, Qv_ChoiceOk));
+  EXPECT_EQ(save.Result(), 1u);
   EXPECT_EQ(file3, "new.png");
   EXPECT_EQ(LiveRequesters(), before);
 }
 
 TEST_F(Requests, SeveralFilesChosenThroughAKeptHandle) {
   std::string drawer = root, file;
-  ULONG published = 0, result = 0;
+  ULONG published = 0;
   auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &published, Qv_SetListTreeMultiSelect, 1);
-  std::thread user([&] { result = Qv_FileRequestPaths("Open", &drawer, &file, nullptr, 0, tags.data()); });
-  ULONG handle = 0;
-  for (int i = 0; i < 500 && !(handle = __atomic_load_n(&published, __ATOMIC_ACQUIRE)); ++i) usleep(10000);
+  RequestThread user([&] { return Qv_FileRequestPaths("Open", &drawer, &file, nullptr, 0, tags.data()); });
+  const ULONG handle = Published([&] { return ULONG(__atomic_load_n(&published, __ATOMIC_ACQUIRE)); });
   ASSERT_NE(handle, 0u);
   const ULONG window = WindowOf(handle);
   ASSERT_NE(window, 0u);
@@ -328,9 +357,8 @@ TEST_F(Requests, SeveralFilesChosenThroughAKeptHandle) {
     ASSERT_EQ(entries->rows.size(), 3u);
     for (auto &r : entries->rows) r->selected = r->name != "one.png";
   }
-  Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceOk);
-  user.join();
-  EXPECT_EQ(result, 1u);
+  ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceOk));
+  EXPECT_EQ(user.Result(), 1u);
   std::vector<std::string> chosen;
   for (const char *name = Qv_GetFirstFileRequestSelection(handle); name;
        name = Qv_GetNextFileRequestSelection(handle, name))

@@ -2,12 +2,16 @@
 // selection, the clipboard, focus loss, notifications, size and drawing.
 #include "Qv/StringEdit.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Qv/Button.h"
 #include "Qv/Clipboard.h"
+#include "host/windows/idcmp.h"
+#include "host/windows/vkeys.h"
 #include "text_fixture.h"
 
 using textfixture::TextWindow;
@@ -368,6 +372,43 @@ TEST_F(StringEditField, ItsOwnBufferCanBeSetAgain) {
   const char *buffer = Qv_WordToPtr<const char>(Qv_DoMethod(field, Qv_GetStringEditText));
   Qv_DoMethod(field, Qv_SetStringEditText, buffer + 5);  // a part of it
   EXPECT_EQ(TextOf(field), "text");
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog confirms a field from its own thread while the window thread is
+// still typing into it: the confirmed copy is always a whole, terminated
+// text the field held (a copy sized by a length read before the last
+// character went in was once left unterminated and read past its end).
+TEST_F(StringEditField, ConfirmingFromAnotherThreadWhileTypingHearsWholeTexts) {
+  const ULONG field = Field();
+  FocusField(field);
+  const std::string typed = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::atomic<bool> typing{true};
+  std::thread typist([&] {
+    auto send = [&](ULONG eventClass, ULONG code, ULONG qualifier) {
+      Qv_InputEvent event{};
+      event.HostWindow = window;
+      event.Class = eventClass;
+      event.Code = code;
+      event.Qualifier = qualifier;
+      Qv_DoMethod(field, Qv_HandleIDCMP, &event);
+    };
+    for (int round = 0; round < 400; ++round) {
+      for (char c : typed) send(QvIDCMP_Char, static_cast<unsigned char>(c), 0);
+      send(QvIDCMP_KeyDown, 'A', QvQUAL_Control);  // select all, then delete it
+      send(QvIDCMP_KeyDown, QvVK_Back, 0);
+    }
+    typing = false;
+  });
+  while (typing) Qv_DoMethod(field, Qv_SyncStringEditText);
+  typist.join();
+  ASSERT_FALSE(heard.texts.empty());
+  for (const std::string &text : heard.texts) {
+    ASSERT_EQ(text, typed.substr(0, text.size()));
+  }
 }
 
 }  // namespace

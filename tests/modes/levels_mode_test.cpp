@@ -301,8 +301,8 @@ TEST_F(LevelsPanel, ARangeSliderKnobChangesTheSettingAndRecompositesTheLayer) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const int expected = Map8(Pixel(0, x * 16 + y, 0), master);
-      ASSERT_TRUE(imgtest::Eventually([&] { return image->data_r[y][x] == expected; }))
-          << x << "," << y << ": " << int(image->data_r[y][x]) << " != " << expected;
+      ASSERT_TRUE(imgtest::Eventually([&] { return CompositedRedAt(image, x, y) == expected; }))
+          << x << "," << y << ": " << CompositedRedAt(image, x, y) << " != " << expected;
     }
 }
 

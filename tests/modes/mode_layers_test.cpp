@@ -4,11 +4,13 @@
 // settings are clamped, kept through stored-object text, and shown in the
 // mode's panel.
 #include "modes/modes_testutil.h"
+#include "support/wait_until.h"
 
 #include <cstring>
 #include <mutex>
 #include <optional>
 
+#include "Qv/NumericEdit.h"
 #include "Qv/StoredText.h"
 #include "Vls/Actions/classes.h"
 #include "Vls/lib/compose/below.h"
@@ -241,8 +243,9 @@ TEST_F(ModeLayers, ASettingChangeRecompositesOnlyTheLayersRows) {
   ASSERT_NE(entry, 0u);
   EXPECT_EQ(Qv_DoMethod(layer->mode, Qv_SetPosterizeShift, 7), 7u);
   const int v = Pattern(0, 10, 12);
-  ASSERT_TRUE(imgtest::Eventually([&] { return image->data_r[12][10] == (v >= 128 ? 255 : 0); }));
-  ASSERT_TRUE(imgtest::Eventually([&] { return notices.Count() > 0; }));
+  const auto limit = std::chrono::seconds(30);  // far beyond a loaded machine's time
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return CompositedRedAt(image, 10, 12) == (v >= 128 ? 255 : 0); }, limit));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return notices.Count() > 0; }, limit));
   // Setting the same value again changes nothing.
   const size_t heard = notices.Count();
   Qv_DoMethod(layer->mode, Qv_SetPosterizeShift, 7);
@@ -256,7 +259,7 @@ TEST_F(ModeLayers, ASettingChangeRecompositesOnlyTheLayersRows) {
     EXPECT_GE(b[2], 10);
     EXPECT_LE(b[4], 14);
   }
-  EXPECT_EQ(image->data_r[2][2], Pattern(0, 2, 2));  // outside the layer
+  EXPECT_EQ(CompositedRedAt(image, 2, 2), Pattern(0, 2, 2));  // outside the layer
 }
 
 TEST_F(ModeLayers, SettingsAreClampedAndKeptInStoredText) {
@@ -343,6 +346,43 @@ TEST_F(ModeLayers, BindingACloneModeKeepsItsOffsets) {
     EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCloneXOffset)), c.x) << c.x << ", " << c.y;
     EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCloneYOffset)), c.y) << c.x << ", " << c.y;
   }
+}
+
+// A clone mode chosen while its layer waited (pending, no panel yet) gets
+// its panel when it is bound: the edits are limited to the bound image at
+// once and show the offsets set while it waited.
+TEST_F(ModeLayers, APendingCloneModeBoundLaterShowsTheImagesRangesAndItsOffsets) {
+  Qv_Image *layer = nullptr;
+  ASSERT_NE(Layered(24, 200, 120, "NegativeMode", &layer), nullptr);
+  const ULONG mode = Mode("CloneMode");
+  ASSERT_NE(mode, 0u);
+  Qv_DoMethod(mode, Qv_SetCloneXOffset, 50);
+  Qv_DoMethod(mode, Qv_SetCloneYOffset, -20);
+  Qv_DoMethod(mode, Qv_SetModeImage, layer);
+  const ULONG panel = ULONG(Qv_DoMethod(mode, Qv_GetModePanel));
+  ASSERT_NE(panel, 0u);
+  std::vector<ULONG> edits, open{panel};
+  while (!open.empty()) {
+    const ULONG group = open.back();
+    open.erase(open.end() - 1);
+    for (ULONG m = ULONG(Qv_DoMethod(group, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(group, Qv_GetNextItem, m))) {
+      if (Qv_GetObjectClassID(m) == 0x5A0000) edits.push_back(m);
+      else open.insert(open.begin(), m);
+    }
+  }
+  ASSERT_EQ(edits.size(), 3u);  // X, Y and the frame offset
+  const struct { LONG limit, value; } expected[] = {{200, 50}, {120, -20}, {0, 0}};
+  size_t matched = 0;
+  for (ULONG edit : edits) {
+    const LONG max = Qv_WordToLONG(Qv_DoMethod(edit, Qv_GetNumericMax));
+    const LONG min = Qv_WordToLONG(Qv_DoMethod(edit, Qv_GetNumericMin));
+    const LONG value = Qv_WordToLONG(Qv_DoMethod(edit, Qv_GetNumericValue));
+    for (const auto &e : expected)
+      if (max == e.limit && min == -e.limit && value == e.value) ++matched;
+  }
+  EXPECT_EQ(matched, 3u);
+  EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCloneXOffset)), 50);
+  EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCloneYOffset)), -20);
 }
 
 TEST_F(ModeLayers, RequesterModesNotifyInsteadOfRecompositing) {

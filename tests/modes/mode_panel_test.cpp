@@ -163,8 +163,8 @@ TEST_F(ModePanels, TheCurrentLayersModeShowsItsPanelAndItsControlsRecompositeThe
       const int v = Posterized(Pattern(0, x, y), int(before + 1));
       const int expected = ((v * 200 + 1) * 257) >> 16;
       changed += expected != ((Posterized(Pattern(0, x, y), int(before)) * 200 + 1) * 257 >> 16);
-      ASSERT_TRUE(imgtest::Eventually([&] { return image->data_r[y][x] == expected; }))
-          << x << "," << y << ": " << int(image->data_r[y][x]) << " != " << expected;
+      ASSERT_TRUE(imgtest::Eventually([&] { return CompositedRedAt(image, x, y) == expected; }))
+          << x << "," << y << ": " << CompositedRedAt(image, x, y) << " != " << expected;
     }
   EXPECT_GT(changed, 0);
 }

@@ -14,6 +14,7 @@
 
 #include "Vls/image_testutil.h"
 #include "Vls/lib/compose/compose.h"
+#include "Vls/lib/record/image.h"
 #include "Vls/lib/compose/modeband.h"
 #include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/imageplanestyped.h"
@@ -194,5 +195,14 @@ bool ReadPnm(const std::string &folder, const std::string &name, Pnm *out);
 
 // The first member of an object tree (depth first) of the class, or 0.
 ULONG FindOfClass(ULONG object, ULONG class_id);
+
+// A composited red value, read under the image's exclusive lock: a
+// recomposite on the image's thread holds the lock shared while it writes
+// the rows, so a test that waits for a pixel reads it this way.
+inline int CompositedRedAt(Qv_Image *image, int x, int y) {
+  Qv_ImageLockGuard hold(image, QvImageLock_Exclusive);
+  EXPECT_TRUE(hold);
+  return image->data_r[y][x];
+}
 
 }  // namespace modetest

@@ -16,9 +16,16 @@ inline constexpr uint32_t kWhite = 0xFFFFFF;          // pages, name fields
 inline constexpr uint32_t kFirstRunPaint = 0x64B1FF;  // the paint colour of a new user
 
 // The main window across the top of the screen: the menu bar's row (its
-// height) and the toolbar's row of buttons below it (their centres).
+// height, the File menu's title in it) and the toolbar's row of buttons
+// below it (their centres).
 inline constexpr int kMenuBarHeight = 19;
 inline constexpr int kMenuRowY = 9;
+inline constexpr int kFileMenuX = 19;
 inline constexpr int kToolRowY = 30;
+
+// A menu's rows: the first row's centre below the menu's top, and the
+// height of a row.
+inline constexpr int kMenuFirstRow = 12;
+inline constexpr int kMenuRow = 21;
 
 }  // namespace scenario::look

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "command.h"
+#include <png.h>
 
 namespace scenario {
 namespace {
@@ -24,6 +24,40 @@ std::string Ppm(const Picture &picture) {
     bytes.push_back(char(pixel & 0xFF));
   }
   return bytes;
+}
+
+// A PNG of the picture (RGB, or RGBA when it has alpha), written by
+// libpng in the test's own process: no helper to wait for.
+bool WritePng(const Picture &picture, const std::string &path) {
+  FILE *file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  const bool alpha = !picture.alpha.empty();
+  const size_t channels = alpha ? 4 : 3;
+  std::vector<unsigned char> row(size_t(picture.width) * channels);
+  bool written = false;
+  if (info && !setjmp(png_jmpbuf(png))) {
+    png_init_io(png, file);
+    png_set_compression_level(png, 3);
+    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
+                 alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        unsigned char *out = &row[size_t(x) * channels];
+        const uint32_t pixel = picture.At(x, y);
+        out[0] = pixel >> 16 & 0xFF, out[1] = pixel >> 8 & 0xFF, out[2] = pixel & 0xFF;
+        if (alpha) out[3] = picture.AlphaAt(x, y);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    written = true;
+  }
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0 && written;
 }
 
 std::string Hex(uint32_t value) {
@@ -54,7 +88,7 @@ int Picture::Count(uint32_t colour) const { return int(std::count(rgb.begin(), r
 
 bool Picture::Save(const std::string &path) const {
   if (Empty()) return false;
-  if (EndsWith(path, ".png")) return RunCommand({ImageMagick(), "ppm:-", "png:" + path}, Ppm(*this)).has_value();
+  if (EndsWith(path, ".png")) return WritePng(*this, path);
   std::ofstream file(path, std::ios::binary);
   file << Ppm(*this);
   return bool(file.flush());

@@ -23,8 +23,7 @@ struct Picture {
   // The part inside `box` (picture coordinates), clipped to the picture.
   Picture Crop(const Box &box) const;
   int Count(uint32_t colour) const;
-  // Writes a binary PPM, or a PNG (through ImageMagick) when the path ends
-  // in ".png".
+  // Writes a binary PPM, or a PNG when the path ends in ".png".
   bool Save(const std::string &path) const;
   bool operator==(const Picture &) const = default;
 };

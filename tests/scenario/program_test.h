@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "input.h"
+#include "menus.h"
 #include "pixels.h"
 #include "program.h"
 #include "user_folder.h"
@@ -46,6 +47,7 @@ class ProgramTest : public ::testing::Test {
   Windows windows{server};
   Input input{server};
   Pixels pixels{server};
+  Menus menus{windows, pixels, input};
   Program program{folder};
   // TearDown expects the program to end with status 0 when it stops it.
   bool expectCleanExit = true;

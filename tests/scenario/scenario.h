@@ -2,8 +2,8 @@
 // works it, every input by XTest.
 //
 // Usage (tests/<folder>/CMakeLists.txt registers each case as its own
-// CTest test on its own Xvfb, run alone, the screenshots in the build
-// folder):
+// CTest test on its own Xvfb, run alone, the screenshots in
+// <build folder>/screenshots):
 //
 //   vc_add_scenario(test_mywindows SOURCES mywindows_test.cpp
 //                   CASES MyWindows.TheSwatchWindowOpensOnTheScreen
@@ -16,10 +16,11 @@
 //   TEST_F(MyWindows, TheSwatchWindowOpensOnTheScreen) {
 //     ASSERT_TRUE(StartAgreed());              // or StartFirstRun(), or StartAgreed({file})
 //     Step step("open the swatches");          // a failure names the step and keeps a screenshot
-//     input.Click(19, look::kMenuRowY);          // the File menu
+//     ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, 1));   // File > Open...
 //     const auto swatches = windows.WaitFor("Swatches");   // title prefix, bounded wait
 //     ASSERT_TRUE(swatches);
 //     EXPECT_TRUE(windows.Visible(*swatches));  // mapped, on the screen, not covered
+//     input.Click(swatches->box.Centre());
 //     input.Chord({XK_Control_L, XK_z});
 //     input.Type("name.png\n");
 //     EXPECT_TRUE(pixels.WaitSettled(swatches->box));
@@ -27,16 +28,30 @@
 //     EXPECT_TRUE(SamePixels(ReadImageFile(folder.Path("saved.png")), shown));
 //   }
 //
+// The fixture's parts: `server` (the X connection), `folder` (the fresh
+// per-user folder: Path, Prefs, AgreeInAdvance), `program` (Start with
+// arguments, Running, WaitForExit, Stop, HandOver to the running one),
+// `windows` (Find, WaitFor, WaitGone, TopLevels, PopUps, Covering, Focus;
+// checks Mapped, OnScreen, Uncovered, Visible), `input` (MoveTo, Click,
+// DoubleClick, Press, Release, Drag, Tap, Chord, Type), `pixels` (At,
+// Grab, Count, WaitFor, WaitSettled, ViewOrigin, ViewImage), `menus`
+// (Shown, WaitFor, Pick, Close). Beside them: FileDrop (files dropped by
+// XDND), OwnServer (a second Xvfb), ReadImageFile, SamePixels,
+// Screenshot, RunCommand, and look.h (the program's colours and bars).
+//
 // Every wait is bounded (wait.h) and short once the test has failed; the
 // fixture's TearDown stops the program, so a failed ASSERT ends the test
 // in seconds.
 #pragma once
 
+#include "command.h"
+#include "file_drop.h"
 #include "geometry.h"
 #include "image_file.h"
 #include "input.h"
 #include "own_server.h"
 #include "look.h"
+#include "menus.h"
 #include "picture.h"
 #include "pixels.h"
 #include "program.h"

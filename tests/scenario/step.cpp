@@ -11,22 +11,23 @@
 namespace scenario {
 namespace {
 
-const ::testing::TestResult *Result() {
-  const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-  return test ? test->result() : nullptr;
-}
+// The innermost step of the running test (tests run on one thread).
+Step *gInnermost = nullptr;
 
-int PartCount() {
-  const ::testing::TestResult *result = Result();
-  return result ? result->total_part_count() : 0;
-}
-
-bool FailedSince(int parts) {
-  const ::testing::TestResult *result = Result();
-  for (int i = parts; result && i < result->total_part_count(); ++i) {
-    if (result->GetTestPartResult(i).failed()) return true;
+// Hands each failure to the innermost step as it is reported, while the
+// screen still shows what failed.
+class FailureListener : public ::testing::EmptyTestEventListener {
+  void OnTestPartResult(const ::testing::TestPartResult &result) override {
+    if (result.failed() && gInnermost) gInnermost->Failed();
   }
-  return false;
+};
+
+void ListenOnce() {
+  static const bool listening = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FailureListener);
+    return true;
+  }();
+  (void)listening;
 }
 
 // Letters, digits, '.', '-' and '_' stay; anything else becomes '_'.
@@ -39,10 +40,16 @@ std::string FileName(const std::string &text) {
 }  // namespace
 
 Step::Step(std::string what, std::source_location where)
-    : what_(std::move(what)), partsBefore_(PartCount()), trace_(where.file_name(), int(where.line()), "step: " + what_) {}
+    : what_(std::move(what)), outer_(gInnermost), trace_(where.file_name(), int(where.line()), "step: " + what_) {
+  ListenOnce();
+  gInnermost = this;
+}
 
-Step::~Step() {
-  if (!FailedSince(partsBefore_)) return;
+Step::~Step() { gInnermost = outer_; }
+
+void Step::Failed() {
+  if (shot_) return;
+  shot_ = true;
   const std::string shot = Screenshot(what_);
   std::fprintf(stderr, "scenario: the step \"%s\" failed; the screen: %s\n", what_.c_str(),
                shot.empty() ? "(not saved)" : shot.c_str());

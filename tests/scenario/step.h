@@ -1,6 +1,7 @@
-// The steps of a scenario: each failure inside a step names the step, and a
-// step that failed keeps a picture of the screen, named after the test and
-// the step, in the build folder, and prints its path.
+// The steps of a scenario: each failure inside a step names the step, and
+// the step's first failure keeps a picture of the screen as it stood then,
+// named after the test and the step, in the build folder, and prints its
+// path.
 //
 //   { Step step("open the file"); ... }   // or for the rest of a scope
 #pragma once
@@ -19,9 +20,13 @@ class Step {
   Step(const Step &) = delete;
   Step &operator=(const Step &) = delete;
 
+  // Called on each failure while this is the innermost step.
+  void Failed();
+
  private:
   std::string what_;
-  int partsBefore_;
+  bool shot_ = false;
+  Step *outer_;
   ::testing::ScopedTrace trace_;
 };
 

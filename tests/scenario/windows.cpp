@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include "look.h"
+#include "pixels.h"
+
 namespace scenario {
 namespace {
 
@@ -132,16 +135,26 @@ std::optional<WindowInfo> Windows::Focus() const {
   ::Window focus = 0;
   int revert = 0;
   XGetInputFocus(dpy, &focus, &revert);
-  if (focus == None || focus == PointerRoot || focus == server_.Root()) return std::nullopt;
-  // Up to the top-level window that holds it.
-  for (::Window w = focus;;) {
+  // Up to the top-level window that holds the server's focus, when the
+  // server's focus is on one.
+  for (::Window w = focus; w != None && w != PointerRoot && w != server_.Root();) {
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) return std::nullopt;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) break;
     if (children) XFree(children);
-    if (parent == root || IsScreenFrame(Describe(parent, parent))) return Describe(w, w);
+    const WindowInfo window = Describe(w, w);
+    if (IsScreenFrame(window)) break;
+    if (parent == root || IsScreenFrame(Describe(parent, parent))) return window;
     w = parent;
   }
+  // Else the keys go to the program's screen, which hands them to its
+  // active window: the one whose caption shows so.
+  const Pixels pixels(server_);
+  const std::vector<WindowInfo> tops = TopLevels();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    if (!it->popUp && pixels.At(it->box.x + 4, it->box.y + 8) == look::kActiveCaption) return *it;
+  }
+  return std::nullopt;
 }
 
 ::testing::AssertionResult Windows::Mapped(const WindowInfo &window) const {

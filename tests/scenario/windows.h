@@ -56,7 +56,9 @@ class Windows {
   // The shown top-level windows above `window` in the stacking order that
   // overlap it, bottom to top.
   std::vector<WindowInfo> Covering(const WindowInfo &window) const;
-  // The top-level window that has the keyboard focus, when one has it.
+  // The top-level window that has the keyboard: the server's focus when it
+  // is on one, else (the keys going to the window under the pointer, the
+  // program's screen) the window whose caption shows it active.
   std::optional<WindowInfo> Focus() const;
 
   // Checks for EXPECT_TRUE / ASSERT_TRUE that say what is wrong:

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "Qv/StringEdit.h"
+#include "Qv/Text.h"
 #include "Vls/Qv/AssembleHDR.h"
 #include "Vls/Qv/BatchProcess.h"
 #include "Vls/Qv/QVIOOptions.h"
+#include "Vls/Qv/filelistwindow.h"
 #include "tests/shell/shell_testutil.h"
 
 namespace {
@@ -31,6 +33,16 @@ std::string TempFolder() {
 }
 
 class FileDialogTest : public shelltest::ProgramFixture {};
+
+// What a row's Text shows.
+std::string RowLabel(ULONG row) {
+  for (ULONG m = ULONG(Qv_DoMethod(row, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(row, Qv_GetNextItem, m))) {
+    if (Qv_GetObjectClassID(m) != Qv_TextClassID) continue;
+    const char *label = Qv_WordToPtr<const char>(Qv_DoMethod(m, Qv_GetLabel));
+    return label ? label : "";
+  }
+  return "<no Text>";
+}
 
 TEST_F(FileDialogTest, AssemblyRowsShowExposuresOnceAndHandOverTheRangeInListOrder) {
   const ULONG window = Qv_CreateObject("AssembleHDR");
@@ -138,6 +150,69 @@ TEST_F(FileDialogTest, TheBatchWindowStartsFromTheSavePathAndListsEachFileOnce) 
   Qv_DoMethod(window, Qv_ClearBatchProcessFiles);
   EXPECT_TRUE(Qv__BatchProcessFiles(window).empty());
   Qv_DisposeObject(window);
+}
+
+// The add button names each chosen file in one buffer, in turn: every row
+// still shows its own file afterwards.
+TEST_F(FileDialogTest, EachRowShowsItsOwnFile) {
+  const struct {
+    const char *dialog;
+    ULONG (*add)(ULONG, CONST_STRPTR);
+  } dialogs[] = {{"AssembleHDR", Qv__AddAssembleHDRFile}, {"BatchProcess", Qv__AddBatchProcessFile}};
+  for (const auto &d : dialogs) {
+    SCOPED_TRACE(d.dialog);
+    const ULONG window = Qv_CreateObject(d.dialog);
+    ASSERT_NE(window, 0u);
+    char path[64];
+    std::vector<ULONG> rows;
+    for (const char *name : {"/a/one.tif", "/a/two.tif"}) {
+      std::snprintf(path, sizeof path, "%s", name);
+      rows.push_back(d.add(window, path));
+      ASSERT_NE(rows.back(), 0u);
+    }
+    std::snprintf(path, sizeof path, "%s", "/what/the/buffer/holds/next");
+    EXPECT_EQ(RowLabel(rows[0]), "/a/one.tif");
+    EXPECT_EQ(RowLabel(rows[1]), "/a/two.tif");
+    Qv_DisposeObject(window);
+  }
+}
+
+// A path too wide for its row keeps its start and, larger, its end (the
+// file's name) with "..." between, as much as fits; a path that fits is
+// shown whole. Measured here one unit per character.
+TEST_F(FileDialogTest, ALongPathIsShortenedInTheMiddle) {
+  const auto characters = [](const std::string &text) {
+    LONG count = 0;
+    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+    return count;
+  };
+  EXPECT_EQ(Qv__ShortenPathInTheMiddle("/a/b.png", 8, characters), "/a/b.png");
+  std::string deep = "/home";
+  while (deep.size() < 160) deep += "/a_rather_long_folder";
+  deep += "/exposure_1.jpg";
+  // 30 units: "..." and 27 characters, 9 from the start and 18 from the end.
+  EXPECT_EQ(Qv__ShortenPathInTheMiddle(deep, 30, characters),
+            deep.substr(0, 9) + "..." + deep.substr(deep.size() - 18));
+  // Two-byte characters are never cut in half.
+  std::string accented;
+  for (int i = 0; i < 40; ++i) accented += "\xC3\xA9";  // e acute
+  const std::string shown = Qv__ShortenPathInTheMiddle("/" + accented + ".png", 12, characters);
+  EXPECT_EQ(characters(shown), 12);
+  EXPECT_EQ(shown, "/\xC3\xA9\xC3\xA9...\xC3\xA9\xC3\xA9.png");
+}
+
+// Files with no exposure value (none in their Exif data, none typed) are
+// named to the user, and such a request is not assembled.
+TEST_F(FileDialogTest, FilesWithoutAnExposureAreNamed) {
+  Qv_HDRAssemblyRequest request;
+  request.names = {"/x/exposure_1.jpg", "/x/flat.png", "/x/dark.png"};
+  request.values = {15.0, 0.0, -1.0};
+  const std::string text = Qv__MissingExposuresText(request);
+  EXPECT_NE(text.find("\nflat.png"), std::string::npos) << text;
+  EXPECT_NE(text.find("\ndark.png"), std::string::npos) << text;
+  EXPECT_EQ(text.find("exposure_1.jpg"), std::string::npos) << text;
+  request.values = {15.0, 0.5, 2.0};
+  EXPECT_EQ(Qv__MissingExposuresText(request), "");
 }
 
 }  // namespace

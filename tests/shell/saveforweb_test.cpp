@@ -110,10 +110,17 @@ TEST_F(WebSaveTest, ChoosingGIFShowsItsOptionsAtOnceAndThenPreviewsAGIF) {
   Qv_DoMethod(state.format_choice, Qv_SetMutualExcludeActive, Qv_WebGIF);
   EXPECT_EQ(Qv_DoMethod(state.option_pages, Qv_GetActivePage), IPTR(Qv_WebGIF));
   ReleaseSemaphore(&state.lock);
-  ASSERT_TRUE(shelltest::WaitUntil([&] { return FileBytes(state.temp_path).rfind("GIF89a", 0) == 0; }));
-  // The run that wrote it has ended once its lock is free.
+  // A run holds the lock from start to end: once a run has named GIF, the
+  // lock is free only after it has written and read back its file.
+  const auto ranAsGIF = [&] {
+    ObtainSemaphore(&state.lock);
+    const bool gif = state.format_name && std::strcmp(state.format_name, "GIF") == 0;
+    ReleaseSemaphore(&state.lock);
+    return gif;
+  };
+  ASSERT_TRUE(shelltest::WaitUntil(ranAsGIF, 60000)) << "no GIF run within a minute";
   ObtainSemaphore(&state.lock);
-  EXPECT_STREQ(state.format_name, "GIF");
+  EXPECT_EQ(FileBytes(state.temp_path).rfind("GIF89a", 0), 0u);
   ASSERT_NE(state.preview, nullptr);
   EXPECT_EQ(state.preview->width, 64u);
   EXPECT_EQ(ShownSize(), "Compressed Size: " + Qv__FormatFileSizeKB(FileBytes(state.temp_path).size()));

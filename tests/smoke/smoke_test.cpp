@@ -43,7 +43,7 @@ TEST_F(Smoke, MainWindowShownAndStoppedBySigterm) {
   EXPECT_FALSE(Screenshot("main").empty());
 
   Step step("stop by SIGTERM");
-  EXPECT_TRUE(ExitedWith(program.Stop(Ms(10000)), 0)) << "within 10 s of SIGTERM";
+  EXPECT_TRUE(ExitedWith(program.Stop(), 0));
 }
 
 TEST_F(Smoke, ASecondStartHandsItsFileToTheRunningProgram) {

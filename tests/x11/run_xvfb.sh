@@ -9,10 +9,11 @@ screen=${VC_XVFB_SCREEN:-1024x768x24}
 tmp=$(mktemp -d) || exit 1
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/log" &
 server=$!
+# Up to 30 s for the server to start: far beyond what a loaded machine takes.
 tries=0
 while [ ! -s "$tmp/display" ]; do
   tries=$((tries + 1))
-  if [ "$tries" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then
+  if [ "$tries" -gt 300 ] || ! kill -0 "$server" 2>/dev/null; then
     echo "Xvfb did not start:" >&2
     cat "$tmp/log" >&2
     kill "$server" 2>/dev/null

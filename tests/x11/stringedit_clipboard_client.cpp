@@ -30,11 +30,12 @@ struct OtherClient {
     if (display) XCloseDisplay(display);
   }
   // Asks the clipboard's owner for UTF-8 text; "<none>" when refused or
-  // no answer came within two seconds.
+  // no answer came within twenty seconds (a loaded machine answers in far
+  // less).
   std::string Read() {
     XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
     XFlush(display);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
       while (XPending(display)) {
         XEvent event;

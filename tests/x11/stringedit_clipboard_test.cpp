@@ -12,6 +12,7 @@
 #include "host/exec/kernel.h"
 #include "host/windows/windows.h"
 #include "stringedit_clipboard_client.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -27,12 +28,14 @@ TEST(X11Clipboard, TextGoesToAndComesFromOtherPrograms) {
   const std::string theirs = "from another program";
   clipclient::Own(theirs);
   std::string got;
-  for (int i = 0; i < 50 && got != theirs; ++i) {  // until our side has seen the change of owner
-    char *text = Qv_GetClipboardText();
-    got = text ? text : "<none>";
-    std::free(text);
-    if (got != theirs) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  testsupport::WaitUntil(  // until our side has seen the change of owner
+      [&] {
+        char *text = Qv_GetClipboardText();
+        got = text ? text : "<none>";
+        std::free(text);
+        return got == theirs;
+      },
+      std::chrono::seconds(20));
   EXPECT_EQ(got, theirs);
   clipclient::Close();
   cleanup_graphics();

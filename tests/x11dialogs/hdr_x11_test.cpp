@@ -3,10 +3,14 @@
 // is handed, and the server shows the typed value in the row.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Qv/StringEdit.h"
+#include "Qv/Text.h"
 #include "Vls/Qv/AssembleHDR.h"
 #include "dialog_window.h"
 
@@ -60,6 +64,50 @@ TEST(X11Dialogs, AssembleHDRTakesATypedExposureAndRange) {
     EXPECT_FLOAT_EQ(request.low, 0.05f);
   }
   Qv_DisposeObject(window);
+}
+
+// A file deep in folders with long names: its row shows the path shortened
+// in the middle, so the exposure field beside it stays inside the window,
+// shown, and takes a typed value.
+TEST(X11Dialogs, AssembleHDRKeepsTheExposureFieldInViewForALongPath) {
+  x11dialog::Program program;
+  ASSERT_TRUE(program.Start()) << "no X display";
+  const std::string top = "/tmp/vchdrx11" + std::to_string(getpid());
+  std::string folder = top;
+  while (folder.size() < 240) folder += "/a_folder_with_a_rather_long_name";
+  std::filesystem::create_directories(folder);
+  const std::string deep = folder + "/exposure_1.jpg";
+  std::filesystem::copy_file(HdrDataFile("hdr/exposure_1.jpg"), deep);
+  const ULONG window = Qv_CreateObject("AssembleHDR");
+  ASSERT_NE(window, 0u);
+  const ULONG row = Qv__AddAssembleHDRFile(window, deep.c_str());
+  ASSERT_NE(row, 0u);
+  const ULONG exposure = Qv__AssembleHDRRowEdit(row);
+  {
+    x11dialog::Shown shown(program.screen(), window);
+    ASSERT_TRUE(shown.Ready());
+    shown.Sync();
+    const Window *host = Qv_WindowHostWindow(window);
+    const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(exposure, Qv_GetObjectBox));
+    EXPECT_GT(box->Width, 0);
+    EXPECT_LE(box->X + box->Width, host->Width) << "the exposure field is cut off at the window's edge";
+    EXPECT_TRUE(shelltest::WaitUntil([&] { return shown.InsideColour(exposure) == 0xFFFFFF; }))
+        << "the exposure field is not shown";
+    ULONG text = ULONG(Qv_DoMethod(row, Qv_GetFirstItem));
+    while (text && Qv_GetObjectClassID(text) != Qv_TextClassID) text = ULONG(Qv_DoMethod(row, Qv_GetNextItem, text));
+    ASSERT_NE(text, 0u);
+    const std::string label = Qv_WordToPtr<const char>(Qv_DoMethod(text, Qv_GetLabel));
+    EXPECT_EQ(label.rfind(top.substr(0, 8), 0), 0u) << label;
+    EXPECT_NE(label.find("..."), std::string::npos) << label;
+    EXPECT_EQ(label.substr(label.size() - 14), "exposure_1.jpg") << label;
+    shown.Click(exposure);
+    shown.Sync();
+    x11dialog::Shown::Retype("2");
+    EXPECT_TRUE(shelltest::WaitUntil([&] { return HdrEditText(exposure) == "2"; })) << HdrEditText(exposure);
+    shown.Screenshot("hdr-long-path");
+  }
+  Qv_DisposeObject(window);
+  std::filesystem::remove_all(top);
 }
 
 }  // namespace

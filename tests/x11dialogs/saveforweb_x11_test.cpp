@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 #include "Qv/Group.h"
@@ -67,13 +68,28 @@ TEST(X11Dialogs, SaveForTheWebShowsBothPreviewsAndSwitchesFormatByPointer) {
     probe::Click(rx + 6, ry + BoxOf(pngRow)->Height / 2, 1);
     ASSERT_TRUE(shelltest::WaitUntil([&] { return Qv_DoMethod(state.option_pages, Qv_GetActivePage) == Qv_WebPNG; }));
     EXPECT_EQ(Qv_DoMethod(state.format_choice, Qv_GetMutualExcludeActive), IPTR(Qv_WebPNG));
-    ASSERT_TRUE(shelltest::WaitUntil([&] { return FileBytes(state.temp_path).rfind("\x89PNG", 0) == 0; }));
-    ObtainSemaphore(&state.lock);  // that run has ended
-    const bool previewed = state.preview != nullptr;
-    const std::string size = state.size_label;
-    ReleaseSemaphore(&state.lock);
+    // A run holds the lock from start to end: once a run has named PNG,
+    // the lock is free only after it has written and previewed its file.
+    bool previewed = false;
+    ASSERT_TRUE(shelltest::WaitUntil(
+        [&] {
+          ObtainSemaphore(&state.lock);
+          const bool png = state.format_name && std::string(state.format_name) == "PNG";
+          previewed = png && state.preview != nullptr;
+          ReleaseSemaphore(&state.lock);
+          return png;
+        },
+        60000));
     ASSERT_TRUE(previewed);
-    EXPECT_EQ(size, "Compressed Size: " + Qv__FormatFileSizeKB(FileBytes(state.temp_path).size()));
+    ASSERT_EQ(FileBytes(state.temp_path).rfind("\x89PNG", 0), 0u);
+    // The size reaches the label on the window's thread, after the run.
+    const std::string expected = "Compressed Size: " + Qv__FormatFileSizeKB(FileBytes(state.temp_path).size());
+    std::string size;
+    EXPECT_TRUE(shelltest::WaitUntil([&] {
+      std::lock_guard<std::mutex> hold(state.results_lock);
+      size = state.size_label;
+      return size == expected;
+    })) << size;
     // PNG keeps the pixels: the preview shows them exactly.
     EXPECT_TRUE(probe::WaitForPixel(px + 10, py + 10, kRed, 5000));
     EXPECT_TRUE(probe::WaitForPixel(px + 80, py + 50, kBlue, 5000));

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +38,7 @@
 #include "host/windows/windows.h"
 #include "qvio/classes.h"
 #include "qvio/qvio.h"
+#include "support/stoppable_thread.h"
 #include "x11_probe.h"
 
 namespace {
@@ -106,9 +108,12 @@ TEST(X11FileRequester, BrowsesAFolderTreeAndReturnsTheChosenFile) {
   Qv_DoMethod(screen, Qv_OpenObject);
 
   std::string drawer = pictures, file;
-  ULONG nameEdit = 0, result = 0;
+  ULONG nameEdit = 0;
+  std::atomic<ULONG> result{0};
   auto tags = qv::TagsFromWords(Qv_GetFileRequesterNameEdit, &nameEdit);
-  std::thread user([&] { result = Qv_FileRequestPaths("Open Image", &drawer, &file, nullptr, 0, tags.data()); });
+  // Stopped when the test ends early, so that no failed check waits for it.
+  testsupport::StoppableThread user(
+      [&] { result = Qv_FileRequestPaths("Open Image", &drawer, &file, nullptr, 0, tags.data()); });
 
   ULONG requester = 0, window = 0;
   ASSERT_TRUE(WaitFor([&] {
@@ -198,7 +203,7 @@ TEST(X11FileRequester, BrowsesAFolderTreeAndReturnsTheChosenFile) {
   ASSERT_NE(ok, 0u);
   const Qv_ObjectBox *ob = BoxOf(ok);
   probe::Click(originX + ob->X + ob->Width / 2, originY + ob->Y + ob->Height / 2, 1);
-  user.join();
+  ASSERT_TRUE(user.Join(std::chrono::seconds(30))) << "Ok did not answer the request";
   EXPECT_EQ(result, 1u);
   EXPECT_EQ(drawer, trips);
   EXPECT_EQ(file, "dunes.png");

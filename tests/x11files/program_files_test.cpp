@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,7 @@
 #include "qvio/qvio_internal.h"
 #include "shell/startup.h"
 #include "tests/support/agreement.h"
+#include "tests/support/stoppable_thread.h"
 #include "tests/support/thread_mark.h"
 #include "x11_probe.h"
 
@@ -68,20 +70,21 @@ struct UserFolders {
 };
 
 // Qv_VellichromeMain on a thread of its own, with the arguments given; up
-// once it serves the hand-over socket. The socket comes right after the
+// once it serves the hand-over socket. It is ended as the close box ends
+// it, or, when it never came up or does not end, with its task's stop
+// signal, so that a failure never waits for it. The socket comes right after the
 // program's screen, which is read under the host's lock: what start-up set
 // before it (the image base and the shell's objects in it) is then seen on
 // this thread too.
 class RunningProgram {
  public:
-  RunningProgram(const UserFolders &folders, std::vector<std::string> arguments) : args_(std::move(arguments)) {
-    args_.insert(args_.begin(), "vellichrome");
-    thread_ = std::thread([this] {
-      std::vector<char *> argv;
-      for (std::string &a : args_) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      status_ = Qv_VellichromeMain(int(args_.size()), argv.data());
-    });
+  RunningProgram(const UserFolders &folders, std::vector<std::string> arguments)
+      : args_(WithProgramName(std::move(arguments))), thread_([this] {
+          std::vector<char *> argv;
+          for (std::string &a : args_) argv.push_back(a.data());
+          argv.push_back(nullptr);
+          status_ = Qv_VellichromeMain(int(args_.size()), argv.data());
+        }) {
     for (auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs); Clock::now() < deadline;) {
       if (fs::exists(folders.Socket()) && Qv_GetDefaultScreen()) {
         up_ = true;
@@ -93,16 +96,20 @@ class RunningProgram {
   // Ends the run as the close box does.
   ~RunningProgram() {
     if (up_ && Qv_ImageBase && Qv_ImageBase->App) Qv_DoMethod(Qv_ImageBase->App, Qv_CloseObject);
-    thread_.join();
+    EXPECT_TRUE(thread_.Join(std::chrono::seconds(60))) << "the program did not end: stopped";
   }
   bool Up() const { return up_; }
   int Status() const { return status_; }
 
  private:
+  static std::vector<std::string> WithProgramName(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "vellichrome");
+    return arguments;
+  }
   std::vector<std::string> args_;
-  std::thread thread_;
+  std::atomic<int> status_{-1};
   bool up_ = false;
-  int status_ = -1;
+  testsupport::StoppableThread thread_;
 };
 
 // The listed image opened from `path`, waited for; 0 when none came. Files

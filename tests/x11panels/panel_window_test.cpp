@@ -96,7 +96,7 @@ TEST(X11Panels, APanelDraggedOutOfItsWindowOpensInAWindowOfItsOwn) {
   ASSERT_TRUE(Qv_SyncWindowObject(window, 5000));
   for (int step = 1; step <= 10; ++step) {
     probe::MoveTo(x + step * 25, y + step * 4);
-    usleep(10000);
+    ASSERT_TRUE(Qv_SyncWindowObject(window, 5000));  // the window keeps up with the hand
   }
   probe::Button(1, false);
 

@@ -39,13 +39,9 @@ constexpr uint32_t kPaint = look::kFirstRunPaint;
 constexpr int kStrokeY = 15, kStrokeFromX = 8, kStrokeToX = 72;
 constexpr int kBrushRadius = 5;  // no paint farther than this from the stroke's line
 
-// Where the program's main window puts things: the File menu in the menu
-// bar, and the toolbar's buttons (their centres).
-constexpr int kFileMenuX = 19;
+// Where the program's main window puts things: the toolbar's buttons
+// (their centres).
 constexpr int kDrawToolX = 80, kLineToolX = 100, kFillLayerX = 510, kFixX = 558, kModeMenuX = 615;
-// A menu's rows: the first row's centre below the menu's top, and the
-// height of a row.
-constexpr int kMenuFirstRow = 12, kMenuRow = 21;
 enum FileMenuRow { kOpenRow = 1, kSaveAsRow = 5 };
 constexpr int kPaintingRow = 0, kNegativeRow = 18;  // mode menu, then its "Painting" list
 
@@ -84,30 +80,14 @@ void ExpectStrokeOnFixture(const Picture &picture, const char *what) {
 
 class WholeProgram : public ProgramTest {
  protected:
-  // The menus shown: pop-ups taller than a tool tip, left to right.
-  std::vector<WindowInfo> Menus() const {
-    std::vector<WindowInfo> menus = windows.PopUps();
-    std::erase_if(menus, [](const WindowInfo &w) { return w.box.h <= 2 * kMenuRow || !w.title.empty(); });
-    return menus;
-  }
-  // The menu that opened as the `level`th (0 the first), once it is drawn
-  // (mostly the menus' background).
+  // The menu that opened as the `level`th (0 the first), once it is drawn.
   Box MenuAt(size_t level) {
-    Box menu;
-    EXPECT_TRUE(WaitUntil([&] {
-      const std::vector<WindowInfo> menus = Menus();
-      if (menus.size() <= level) return false;
-      menu = menus[level].box;
-      return pixels.Count(menu, look::kMenuFace) > menu.w * menu.h / 2;
-    })) << "no menu " << level;
-    return menu;
+    const auto menu = menus.WaitFor(level);
+    EXPECT_TRUE(menu) << "no menu " << level;
+    return menu.value_or(Box{});
   }
-  static int RowY(const Box &menu, int row) { return menu.y + kMenuFirstRow + kMenuRow * row; }
   void PickFileMenuRow(int row) {
-    input.Click(kFileMenuX, look::kMenuRowY);
-    const Box menu = MenuAt(0);
-    input.Click(menu.x + 40, RowY(menu, row));
-    EXPECT_TRUE(WaitUntil([&] { return Menus().empty(); })) << "the menu stayed";
+    EXPECT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, row)) << "no File menu, or it stayed";
   }
   WindowInfo WaitForWindow(const std::string &prefix) {
     const auto found = windows.WaitFor(prefix);
@@ -181,13 +161,11 @@ TEST_F(WholeProgram, OpenPaintApplyUndoAndSave) {
     drawToolAtStart = ButtonLook(kDrawToolX);
     EXPECT_GT(panels.box.w * panels.box.h, 100 * 100);
     Screenshot("2-main");
-    input.Click(kFileMenuX, look::kMenuRowY);
+    input.Click(look::kFileMenuX, look::kMenuRowY);
     const Box fileMenu = MenuAt(0);
-    EXPECT_GE(fileMenu.h, kMenuRow * 15) << "a File menu of its rows";
+    EXPECT_GE(fileMenu.h, look::kMenuRow * 15) << "a File menu of its rows";
     Screenshot("3-file-menu");
-    input.Tap(XK_Escape);
-    if (!WaitUntil([&] { return Menus().empty(); }, Ms(2000))) input.Click(kFileMenuX, look::kMenuRowY);
-    ASSERT_TRUE(WaitUntil([&] { return Menus().empty(); })) << "the File menu stayed";
+    ASSERT_TRUE(menus.Close({look::kFileMenuX, look::kMenuRowY})) << "the File menu stayed";
   }
   {
     // File > Open, the fixture's path typed into the requester's name field
@@ -237,13 +215,13 @@ TEST_F(WholeProgram, OpenPaintApplyUndoAndSave) {
     Step step("choose Negative");
     input.Click(kModeMenuX, look::kToolRowY);
     const Box modeMenu = MenuAt(0);
-    input.MoveTo(modeMenu.x + 40, RowY(modeMenu, kPaintingRow));
+    input.MoveTo(modeMenu.x + 40, Menus::RowY(modeMenu, kPaintingRow));
     const Box painting = MenuAt(1);
-    input.MoveTo(painting.x + 20, RowY(modeMenu, kPaintingRow));
-    input.MoveTo(painting.x + 30, RowY(painting, kNegativeRow));
+    input.MoveTo(painting.x + 20, Menus::RowY(modeMenu, kPaintingRow));
+    input.MoveTo(painting.x + 30, Menus::RowY(painting, kNegativeRow));
     Screenshot("7-mode-menu");
-    input.Click(painting.x + 30, RowY(painting, kNegativeRow));
-    ASSERT_TRUE(WaitUntil([&] { return Menus().empty(); })) << "the mode menu stayed";
+    input.Click(painting.x + 30, Menus::RowY(painting, kNegativeRow));
+    ASSERT_TRUE(menus.WaitClosed()) << "the mode menu stayed";
     EXPECT_EQ(ShownImage(), stroked) << "choosing a mode changed the image";
   }
   const auto negative = [&](int x, int y) { return Negative(stroked.At(x, y)); };

@@ -77,10 +77,24 @@ TEST(X11Requesters, ApplyModeShowsItsPreviewOverTheImage) {
       EXPECT_TRUE(probe::SaveScreenshot(path));
     }
   };
+  Task *asking = FindTask(nullptr);
   std::thread helper([&] {
     Window *requester = dialogtest::NewActiveWindow(before, &stop, kWaitMs);
     check(requester);
-    probe::TypeKey(XK_Escape);
+    const Screen *host = Qv_WordToPtr<Screen>(Qv_DoMethod(screen, Qv_GetHostScreen));
+    if (requester && host) {
+      // Keys go to the window under the pointer (no window manager moves
+      // the keyboard), so the pointer goes over the requester first.
+      probe::MoveTo(host->LeftEdge + requester->LeftEdge + requester->Width / 2,
+                    host->TopEdge + requester->TopEdge + requester->Height / 2);
+      probe::TypeKey(XK_Escape);
+    }
+    // A requester that never showed or never took the key is ended with
+    // the asking task's stop signal, so that the test ends.
+    if (!shelltest::WaitUntil([&] { return stop.load(); }, kWaitMs)) {
+      ADD_FAILURE() << "the requester was not answered: stopped";
+      Signal(asking, QvSIGF_Stop);
+    }
   });
   EXPECT_EQ(Qv_DoApplyModeRequester(image, "NegativeMode", "Negative", 85), 0u);
   stop = true;

@@ -1,10 +1,9 @@
 // The harness's own check of what covers a window, on the program's
 // windows: the main window's bar lies under nothing at start; the File
 // menu, opened over it, is named as covering it (the stacking order read
-// the right way up); the menu itself lies above everything.
+// the right way up); the menu itself lies above everything. A click on a
+// panel window's caption gives it the keyboard, as the harness reads it.
 #include <gtest/gtest.h>
-
-#include <X11/keysym.h>
 
 #include "scenario/scenario.h"
 
@@ -27,7 +26,7 @@ TEST_F(Harness, AMenuOpenedOverTheMainWindowCoversIt) {
   ASSERT_TRUE(windows.PopUps().empty());
   const std::vector<WindowInfo> before = windows.Covering(main);
 
-  input.Click(19, look::kMenuRowY);
+  input.Click(look::kFileMenuX, look::kMenuRowY);
   ASSERT_TRUE(WaitUntil([&] { return !windows.PopUps().empty(); })) << "no File menu";
   const WindowInfo menu = windows.PopUps().front();
   const std::vector<WindowInfo> after = windows.Covering(main);
@@ -36,10 +35,20 @@ TEST_F(Harness, AMenuOpenedOverTheMainWindowCoversIt) {
   EXPECT_FALSE(windows.Uncovered(main));
   EXPECT_TRUE(windows.Visible(menu));
 
-  input.Tap(XK_Escape);
-  if (!windows.WaitNoPopUps(Ms(2000))) input.Click(19, look::kMenuRowY);
+  ASSERT_TRUE(menus.Close({look::kFileMenuX, look::kMenuRowY}));
   ASSERT_TRUE(windows.WaitNoPopUps());
   EXPECT_EQ(windows.Covering(main).size(), before.size());
+
+  // A click on the caption of a panel window without the keyboard gives
+  // it the keyboard.
+  const WindowId had = windows.Focus().value_or(WindowInfo{}).id;
+  std::optional<WindowInfo> panel;
+  for (const WindowInfo &top : windows.TopLevels())
+    if (top.title == "Options" && top.id != had) panel = top;
+  ASSERT_TRUE(panel) << "no panel window without the keyboard";
+  input.Click(panel->box.x + 30, panel->box.y + 8);
+  EXPECT_TRUE(WaitUntil([&] { return windows.Focus().value_or(WindowInfo{}).id == panel->id; }))
+      << "the keyboard is with " << windows.Focus().value_or(WindowInfo{});
 }
 
 }  // namespace

@@ -1,0 +1,275 @@
+// The image control panel of the shipped layout and the clone tool, worked
+// as a user works them: the image's thumbnail and the layer's are found on the screen by
+// their pixels (the fixture's quadrants at the thumbnail's scale, the empty
+// layer's black), a click on the layer's opens its pop-up of layers, and a
+// quarter turn from the Image menu leaves the image's thumbnail in its box,
+// turned and at the thumbnail's scale; the clone tool copies from where
+// Control was held.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scenario/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace scenario;
+
+// The fixture: 80 x 60, quadrants of 40 x 30 (tests/data/x11program):
+// red, green above, blue, light grey below.
+constexpr uint32_t kRed = 0xC82828, kGreen = 0x28A03C, kBlue = 0x1E3CC8;
+// A thumbnail is 64 x 48: the fixture's quadrants show 32 x 24 in it; the
+// fixture turned a quarter (60 x 80) shows 36 x 48, quadrants 18 x 24.
+constexpr int kThumbW = 64, kThumbH = 48;
+
+// The shipped layout on a 1024 x 768 screen: the media panel's tab in the
+// first panel window, and the middle of the panel's preset picture (48 x
+// 48) once the tab is chosen.
+constexpr Point kMediaTab{437, 235}, kMediaFace{537, 112};
+constexpr int kFaceSide = 48;
+
+// The toolbar's magnify and clone tool buttons (their centres).
+constexpr int kMagnifyToolX = 260, kCloneToolX = 422;
+
+// The main window's Image menu and its rows (the first row's centre below
+// the menu's top, the height of a row).
+constexpr int kImageMenuX = 113;
+constexpr int kMenuFirstRow = 12, kMenuRow = 21;
+constexpr int kRotateRow = 1, kClockwiseRow = 3;
+
+// Where a block of w x h pixels of one colour lies on the picture (its
+// edges differ from it), give or take `slack` pixels either way, if there
+// is one.
+std::optional<Box> FindBlock(const Picture &p, uint32_t colour, int w, int h, int slack = 0) {
+  for (int y = 0; y + h <= p.height; ++y)
+    for (int x = 0; x + w <= p.width; ++x) {
+      if (p.At(x, y) != colour || (x > 0 && p.At(x - 1, y) == colour) || (y > 0 && p.At(x, y - 1) == colour)) continue;
+      int right = x, bottom = y;
+      while (right < p.width && p.At(right, y) == colour) ++right;
+      while (bottom < p.height && p.At(x, bottom) == colour) ++bottom;
+      if (std::abs(right - x - w) <= slack && std::abs(bottom - y - h) <= slack) return Box{x, y, right - x, bottom - y};
+    }
+  return std::nullopt;
+}
+
+class ImageControlPanel : public ProgramTest {
+ protected:
+  void StartWithFixture() {
+    const std::string fixture = folder.Path("fixture.png");
+    fs::copy_file(TestData("x11program/fixture.png"), fixture);
+    ASSERT_TRUE(StartAgreed({fixture}));
+    const auto view = windows.WaitFor("fixture.png", kStartWait);
+    ASSERT_TRUE(view);
+    viewBox = view->box;
+  }
+  // The image's thumbnail: the fixture's red quadrant at the thumbnail's
+  // scale, outside the image's own view.
+  std::optional<Box> ImageThumbnail(int w = kThumbW / 2, int h = kThumbH / 2, uint32_t colour = kRed, int slack = 0) {
+    std::optional<Box> found;
+    WaitUntil([&] {
+      Picture screen = pixels.Screen();
+      for (int y = viewBox.y; y < viewBox.Bottom() && y < screen.height; ++y)
+        for (int x = viewBox.x; x < viewBox.Right() && x < screen.width; ++x) screen.rgb[size_t(y) * screen.width + x] = 0;
+      found = FindBlock(screen, colour, w, h, slack);
+      return found.has_value();
+    }, kStartWait);
+    return found;
+  }
+  std::vector<WindowInfo> Menus() const {
+    std::vector<WindowInfo> menus = windows.PopUps();
+    std::erase_if(menus, [](const WindowInfo &w) { return w.box.h <= 2 * kMenuRow || !w.title.empty(); });
+    return menus;
+  }
+  Box MenuAt(size_t level) {
+    Box menu;
+    EXPECT_TRUE(WaitUntil([&] {
+      const std::vector<WindowInfo> menus = Menus();
+      if (menus.size() <= level) return false;
+      menu = menus[level].box;
+      return pixels.Count(menu, look::kMenuFace) > menu.w * menu.h / 2;
+    })) << "no menu " << level;
+    return menu;
+  }
+  static int RowY(const Box &menu, int row) { return menu.y + kMenuFirstRow + kMenuRow * row; }
+
+  Box viewBox;
+};
+
+TEST_F(ImageControlPanel, AClickOnTheLayerThumbnailOpensTheLayers) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFixture());
+  Box layer;
+  {
+    Step step("find the thumbnails");
+    const auto image = ImageThumbnail();
+    ASSERT_TRUE(image) << "no thumbnail of the image";
+    // The layer's thumbnail, below the image's: the new paint layer, empty
+    // (black), of the thumbnail's size.
+    Picture below = pixels.Grab(Box{image->x - 8, image->Bottom(), kThumbW + 16, 200});
+    const auto black = FindBlock(below, look::kBlack, kThumbW, kThumbH);
+    ASSERT_TRUE(black) << "no thumbnail of the layer below the image's";
+    layer = Box{image->x - 8 + black->x, image->Bottom() + black->y, kThumbW, kThumbH};
+  }
+  {
+    Step step("click the layer thumbnail");
+    input.Click(layer.Centre());
+    ASSERT_TRUE(WaitUntil([&] {
+      for (const WindowInfo &w : windows.PopUps())
+        if (w.box.h >= kThumbH && FindBlock(pixels.Grab(w.box), look::kBlack, kThumbW, kThumbH)) return true;
+      return false;
+    })) << "no pop-up of layers";
+    Screenshot("layers-open");
+    input.Tap(XK_Escape);
+    EXPECT_TRUE(windows.WaitNoPopUps());
+  }
+}
+
+TEST_F(ImageControlPanel, TheImageThumbnailKeepsItsBoxAfterAQuarterTurn) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFixture());
+  Box thumb;
+  {
+    Step step("find the image's thumbnail");
+    const auto red = ImageThumbnail();
+    ASSERT_TRUE(red) << "no thumbnail of the image";
+    thumb = Box{red->x, red->y, kThumbW, kThumbH};
+  }
+  {
+    Step step("Image > Rotate > 90 degrees clockwise");
+    input.Click(kImageMenuX, look::kMenuRowY);
+    const Box menu = MenuAt(0);
+    input.MoveTo(menu.x + 40, RowY(menu, kRotateRow));
+    const Box sub = MenuAt(1);
+    // Across into the sub-menu on the Rotate row, then down to the row.
+    input.MoveTo(sub.x + 20, RowY(menu, kRotateRow));
+    input.MoveTo(sub.x + 40, RowY(sub, kClockwiseRow));
+    input.Click(sub.x + 40, RowY(sub, kClockwiseRow));
+    ASSERT_TRUE(windows.WaitNoPopUps());
+  }
+  {
+    Step step("the turned thumbnail");
+    // Turned, each quadrant is about 18 x 24 (red and green now one above
+    // the other), inside the box the thumbnail had.
+    const auto red = ImageThumbnail(18, 24, kRed, 1);
+    const auto green = ImageThumbnail(18, 24, kGreen, 1);
+    ASSERT_TRUE(red && green) << "the turned image is not shown at the thumbnail's scale";
+    EXPECT_TRUE(thumb.Contains(*red)) << *red << " outside " << thumb;
+    EXPECT_TRUE(thumb.Contains(*green)) << *green << " outside " << thumb;
+    EXPECT_EQ(red->x, green->x);
+    // Nothing of the image at 100 % is drawn over the panel below it.
+    const Box below{thumb.x - 8, thumb.Bottom(), kThumbW + 16, 160};
+    for (uint32_t colour : {kRed, kGreen, kBlue}) EXPECT_EQ(pixels.Count(below, colour), 0) << std::hex << colour;
+    Screenshot("turned");
+  }
+}
+
+// The clone tool as its help text tells: Control held over the place to
+// copy from, a drag to where the copy goes, then a stroke there paints the
+// copy. From the red quadrant's middle (20, 15) to the grey one's (60, 45):
+// a stroke across (50..70, 45) paints red where it passes.
+class CloneTool : public ImageControlPanel {};
+
+TEST_F(CloneTool, CopiesFromWhereControlWasHeld) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFixture());
+  constexpr uint32_t kGrey = 0xE6E6E6;
+  const auto view = windows.WaitFor("fixture.png");
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view->box, kRed) == 40 * 30; })) << "the fixture is not shown";
+  const Point origin = pixels.ViewOrigin(*view, 80);
+  {
+    Step step("choose the clone tool");
+    input.Click(kCloneToolX, look::kToolRowY);
+    // The button stays down while the tool is current.
+    ASSERT_TRUE(pixels.WaitSettled(Box{kCloneToolX - 12, look::kToolRowY - 12, 24, 24}));
+  }
+  {
+    Step step("Control-drag from the red quadrant to the grey one");
+    input.MoveTo(origin.x + 20, origin.y + 15);
+    input.KeyDown(XK_Control_L);
+    input.Drag({origin.x + 20, origin.y + 15}, {origin.x + 60, origin.y + 45}, 10);
+    input.KeyUp(XK_Control_L);
+    EXPECT_TRUE(pixels.WaitFor({origin.x + 60, origin.y + 45}, kGrey)) << "picking the source painted";
+  }
+  {
+    Step step("a stroke over the grey quadrant");
+    input.Drag({origin.x + 50, origin.y + 45}, {origin.x + 70, origin.y + 45}, 10);
+    EXPECT_TRUE(pixels.WaitFor({origin.x + 60, origin.y + 45}, kRed)) << "no copy of the red quadrant";
+    EXPECT_TRUE(pixels.WaitFor({origin.x + 60, origin.y + 55}, kGrey)) << "the copy reaches past the stroke";
+    EXPECT_EQ(pixels.At(origin.x + 20, origin.y + 15), kRed) << "the source changed";
+    Screenshot("cloned");
+  }
+}
+
+// Every preset is chosen from the media panel's picture menu, the first
+// one (Airbrush, top left) too: the menu closes and the panel's picture
+// shows the preset chosen.
+class MediaPanel : public ImageControlPanel {
+ protected:
+  Box Face() const { return Box{kMediaFace.x - kFaceSide / 2, kMediaFace.y - kFaceSide / 2, kFaceSide, kFaceSide}; }
+  // Opens the menu and clicks the point of its pop-up that `where` picks.
+  void Choose(const std::function<Point(const Box &)> &where) {
+    input.Click(kMediaFace);
+    std::optional<Box> menu;
+    ASSERT_TRUE(WaitUntil([&] {
+      for (const WindowInfo &w : windows.PopUps())
+        if (w.title.empty() && w.box.w > 3 * kFaceSide && w.box.h > 2 * kFaceSide) menu = w.box;
+      return menu.has_value() && pixels.WaitSettled(*menu, Ms(200), Ms(2000));
+    })) << "the menu did not open";
+    input.Click(where(*menu));
+    EXPECT_TRUE(windows.WaitNoPopUps()) << "the menu stayed open";
+  }
+};
+
+TEST_F(MediaPanel, EveryPresetIsChosenFromThePictureMenuTheFirstToo) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFixture());
+  Picture airbrush;
+  {
+    Step step("the media panel");
+    input.Click(kMediaTab);
+    ASSERT_TRUE(pixels.WaitSettled(Face()));
+    airbrush = pixels.Grab(Face());
+    ASSERT_LT(airbrush.Count(look::kButtonFace), kFaceSide * kFaceSide / 2) << "no preset picture";
+  }
+  {
+    Step step("the last preset of the first row");
+    ASSERT_NO_FATAL_FAILURE(Choose([](const Box &m) { return Point{m.Right() - 12, m.y + 20}; }));
+    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(Face()) != airbrush; })) << "the picture did not change";
+  }
+  {
+    Step step("Airbrush, the first preset");
+    ASSERT_NO_FATAL_FAILURE(Choose([](const Box &m) { return Point{m.x + 12, m.y + 20}; }));
+    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(Face()) == airbrush; })) << "Airbrush was not chosen";
+    Screenshot("airbrush");
+  }
+}
+
+// The magnify tool's very first drag, into the view just after the tool
+// was chosen in the toolbar (the view's window not the active one), zooms
+// in: the red quadrant grows on the screen. (A press made before the
+// toolbar's thread has taken the tool goes to the tool before it.)
+class MagnifyTool : public ImageControlPanel {};
+
+TEST_F(MagnifyTool, TheFirstDragZoomsIn) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFixture());
+  const auto view = windows.WaitFor("fixture.png");
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view->box, kRed) == 40 * 30; })) << "the fixture is not shown";
+  const Point origin = pixels.ViewOrigin(*view, 80);
+  Step step("choose the magnify tool and drag right in the view");
+  // The user sees the tool's button go down before dragging.
+  const Box button{kMagnifyToolX - 10, look::kToolRowY - 10, 20, 20};
+  const Picture up = pixels.Grab(button);
+  input.Click(kMagnifyToolX, look::kToolRowY);
+  ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(button) != up; })) << "the magnify tool was not taken";
+  input.Drag({origin.x + 20, origin.y + 15}, {origin.x + 50, origin.y + 15}, 10);
+  EXPECT_TRUE(WaitUntil([&] { return pixels.Count(windows.Now(*view).box, kRed) > 2 * 40 * 30; }))
+      << "the first drag did not zoom in";
+  Screenshot("zoomed");
+}
+
+}  // namespace
