@@ -71,6 +71,7 @@ struct RequesterState {
   std::vector<std::string> chosen;
   std::vector<Button> buttons;
   std::string noName;
+  bool nameFocused = false;  // the name field took the last press (window thread)
 };
 
 struct Qv_FileRequesterObject {
@@ -385,6 +386,7 @@ IPTR Choice(Qv_FileRequesterObject *self, ULONG choice) {
 IPTR HandleInput(Qv_FileRequesterObject *self, IPTR *args) {
   const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[0]);
   if (event && event->Class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown) {
+    self->State->nameFocused = Qv_IsCoordOverObject(self->NameEdit, event->MouseX, event->MouseY) != 0;
     for (const Button &b : self->State->buttons) {
       if (Qv_IsCoordOverObject(b.object, event->MouseX, event->MouseY)) {
         if (b.choice >= 0x100) SetSortMode(self, b.choice - 0x100);
@@ -393,7 +395,15 @@ IPTR HandleInput(Qv_FileRequesterObject *self, IPTR *args) {
       }
     }
   }
-  return Qv_DoMethodA(self->Header.SuperHandle, Qv_HandleIDCMP, args);
+  const IPTR used = Qv_DoMethodA(self->Header.SuperHandle, Qv_HandleIDCMP, args);
+  // Return in the name field (which confirmed the name and left the key)
+  // answers Ok, as a dialog's default button does.
+  if (used != 1 && event && event->Class == QvIDCMP_VanillaKey && event->Code == 13 && self->State->nameFocused &&
+      self->State->modal.Running()) {
+    Choice(self, Qv_ChoiceOk);
+    return 1;
+  }
+  return used;
 }
 
 IPTR FirstSelected(Qv_FileRequesterObject *self) {
@@ -442,6 +452,7 @@ ULONG MakeWindow(Qv_FileRequesterObject *self) {
   ULONG window = 0, content = 0;
   Qv_CreateObjects(0,
       Qv_TokenChild, "Window", Qv_SetWindowTitle, self->Title ? self->Title : "",
+          Qv_SetWindowType, Qv_WindowTopLevel,
           Qv_SetWindowX, 70, Qv_SetWindowY, 40, Qv_SetWindowDefaultW, 490, Qv_SetWindowDefaultH, 440,
           Qv_SetWindowID, Qv_FileRequesterClassID, Qv_TokenStoreHandle, &window,
         Qv_TokenVGroup, Qv_SetGroupBorder, 6, Qv_TokenStoreHandle, &content,
@@ -473,6 +484,7 @@ IPTR DoRequest(Qv_FileRequesterObject *self) {
                                                  reinterpret_cast<IPTR>(self));
   state->modal.Begin();
   state->window = window;
+  state->nameFocused = false;
   StartWorker(self);
   AskList(self, false);  // a kept requester reads again only what changed
   Qv_DoMethod(window, Qv_OpenObject);

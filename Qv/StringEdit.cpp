@@ -579,9 +579,11 @@ IPTR StringEdit_HandleInput(Qv_Object *obj, const Qv_InputEvent *event) {
     }
     case QvIDCMP_VanillaKey: {
       // Typing must not fire the window's shortcut keys; Return, Escape and
-      // Tab stay the dialog's.
+      // Tab stay the dialog's - except Return in a multi-line field, which
+      // has made a new line of it.
       const ULONG code = static_cast<ULONG>(event->Code);
-      return self->Focused && code != 13 && code != 27 && code != 9 && !(qualifier & QvQUAL_Alt) ? 1 : 2;
+      const bool dialogs = (code == 13 && !MultiLine(self)) || code == 27 || code == 9;
+      return self->Focused && !dialogs && !(qualifier & QvQUAL_Alt) ? 1 : 2;
     }
     case QvIDCMP_RawKey: return self->Focused ? 1 : 2;
     default: return 2;

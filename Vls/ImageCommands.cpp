@@ -32,6 +32,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "Qv/Catalog.h"
 #include "Qv/FloatColour.h"
@@ -67,9 +69,17 @@ void NotifyEach(std::initializer_list<Qv_Image *> records, ULONG id, Values... v
 
 // ---- quit, lists, active image -------------------------------------------
 
+// The name an image goes by in the quit question: its file's name, or
+// "Untitled" for one never saved.
+std::string ShownName(const Qv_Image *image) {
+  const char *name = image->path[0] ? image->path : "Untitled";
+  if (const char *slash = std::strrchr(name, '/')) name = slash + 1;
+  return name;
+}
+
 IPTR QuitProgram() {
-  const char *text = Qv_GetCatalogString(kTextQuit, "Do you really want to quit Vellichrome?");
-  if (Qv_MessageBoxA("Vellichrome", text, Qv_MessageOkCancel) != 1) return 0;
+  const std::string text = Qv__QuitQuestion();
+  if (Qv_MessageBoxA("Vellichrome", text.c_str(), Qv_MessageOkCancel) != 1) return 0;
   const ULONG app = Qv_ImageBase ? Qv_ImageBase->App : 0;
   if (app) Qv_DoMethod(app, Qv_CloseObject);
   return app ? 1 : 0;
@@ -138,13 +148,21 @@ IPTR Save(Qv_Image *image, bool ask, CONST_STRPTR format, ULONG saver, ULONG fla
   return save(image, ask ? nullptr : path, format, saver, flags, nullptr);
 }
 
+// Every save command brings the open load/save panel forward on its save
+// page, showing the format the save uses.
+void ShowSavePanel(CONST_STRPTR format) {
+  if (const auto refresh = Qv_GetImageHooks().RefreshSaveFormats) refresh(format);
+}
+
 IPTR SaveImage(Qv_Image *image) {
-  if (!image->path[0]) return Save(image, true, Qv_ImageBase ? Qv_ImageBase->NativeFormatName : "Vellichrome", 0, 0);
-  return Save(image, false, image->format_name, 0, 0);
+  const bool untitled = !image->path[0];
+  const char *format = untitled ? (Qv_ImageBase ? Qv_ImageBase->NativeFormatName : "Vellichrome") : image->format_name;
+  ShowSavePanel(format);
+  return Save(image, untitled, format, 0, 0);
 }
 
 IPTR SaveImageAs(Qv_Image *image, ULONG flags) {
-  if (const auto refresh = Qv_GetImageHooks().RefreshSaveFormats) refresh(image->format_name);
+  ShowSavePanel(image->format_name);
   return Save(image, true, image->format_name, 0, flags);
 }
 
@@ -270,6 +288,33 @@ IPTR TakeScannedImage(Qv_Image *self, UBYTE *block, size_t length) {
 }
 
 }  // namespace
+
+std::vector<std::string> Qv__UnsavedImageNames() {
+  std::vector<std::string> names;
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base) return names;
+  // The list does not change while it is walked; the records stay while
+  // they are listed.
+  ObtainSemaphore(&base->ListLock);
+  for (Qv_Image *image = first_image(base); image; image = next_image(image))
+    if (image->change_count != 0) names.push_back(ShownName(image));
+  ReleaseSemaphore(&base->ListLock);
+  return names;
+}
+
+// Quitting drops every change that was not saved: the question names the
+// images that have some, so that the user can keep working and save them.
+// With nothing unsaved it is the plain question.
+std::string Qv__QuitQuestion() {
+  const std::vector<std::string> names = Qv__UnsavedImageNames();
+  if (names.empty()) return Qv_GetCatalogString(kTextQuit, "Do you really want to quit Vellichrome?");
+  constexpr size_t kNamesShown = 8;
+  std::string text = names.size() == 1 ? "This image has unsaved changes:\n" : "These images have unsaved changes:\n";
+  for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) text += "    " + names[i] + "\n";
+  if (names.size() > kNamesShown) text += "    and " + std::to_string(names.size() - kNamesShown) + " more\n";
+  text += "Quit and lose the changes? Cancel keeps Vellichrome open so that you can save them.";
+  return text;
+}
 
 IPTR Qv__ImageCommandMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) {
   *handled = true;

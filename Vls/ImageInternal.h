@@ -3,6 +3,9 @@
 // in turn and passes everything else to the Root part.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "Vls/Image.h"
 
 // Layer order, placement, visibility, fixing and pixel commands
@@ -16,6 +19,10 @@ IPTR Qv__ImageViewMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled);
 // The application commands of the root image: image list, active image,
 // open, save, global colour, scanned pictures, quit (ImageCommands.cpp).
 IPTR Qv__ImageCommandMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled);
+// The shown names (file name, or "Untitled") of the listed images with
+// changes not saved, in list order; and the quit question that names them.
+std::vector<std::string> Qv__UnsavedImageNames();
+std::string Qv__QuitQuestion();
 
 // The newest action of the record's top-level image when it is of the class
 // and made on this layer; else 0.

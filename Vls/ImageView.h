@@ -133,6 +133,25 @@ struct Qv_FitGeometry {
 // The percent that fits an image of width x height into the geometry.
 LONG Qv_FitZoomPercent(const Qv_FitGeometry &g, LONG width, LONG height);
 
+// ---- where a view window opens ---------------------------------------------
+
+// A rectangle on the screen: left, top, width, height.
+struct Qv_ViewRect {
+  LONG x, y, w, h;
+};
+// The part of the screen where view windows open: below the toolbar (top),
+// in the widest column between and beside the panel windows that no panel
+// window covers; the whole screen below the toolbar when the panels leave
+// no column as wide as min_width.
+Qv_ViewRect Qv_FreeViewArea(LONG screen_width, LONG screen_height, LONG top, const Qv_ViewRect *panels,
+                            size_t count, LONG min_width);
+// Where the next view window opens in the area: cascaded a step right and
+// down from the last view window (when one is open and the step leaves room
+// for a view of min_width x min_height in the area), else at the area's
+// corner.
+void Qv_PlaceViewWindow(const Qv_ViewRect &area, const Qv_ViewRect *last, LONG step, LONG min_width,
+                        LONG min_height, LONG *x, LONG *y);
+
 // ---- redraw ----------------------------------------------------------------
 
 // The redraw semaphore of the image base (re-entrant) and the shared

@@ -2,6 +2,7 @@
 // stacked pages, a virtual group holding the view), its title, the fit to
 // the screen, and its disposal.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "Qv/Catalog.h"
@@ -14,6 +15,7 @@
 #include "Qv/Window.h"
 #include "Vls/ImageViewInternal.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehooks.h"
 #include "host/windows/windows.h"
 
 namespace {
@@ -25,26 +27,62 @@ constexpr LONG kFrameExtra = 15;
 
 LONG WindowWord(ULONG window, ULONG getter) { return window ? Qv_WordToLONG(Qv_DoMethod(window, getter)) : 0; }
 
+// The work area view windows open in: below the main window, beside the
+// panel windows (Qv_FreeViewArea); false without a screen.
+constexpr LONG kCascadeStep = 24;
+constexpr LONG kMinViewWidth = 240, kMinViewHeight = 180;
+constexpr size_t kMaxPanelWindows = 32;
+
+bool ViewArea(Qv_ViewRect *area) {
+  Screen *screen = Qv_GetDefaultScreen();
+  if (!screen) return false;
+  LONG top = 0;
+  if (Qv_ImageBase && Qv_ImageBase->MainWindow)
+    top = WindowWord(Qv_ImageBase->MainWindow, Qv_GetWindowY) + WindowWord(Qv_ImageBase->MainWindow, Qv_GetWindowH);
+  LONG places[4 * kMaxPanelWindows];
+  const Qv_ImageHooks hooks = Qv_GetImageHooks();
+  const ULONG count = hooks.PanelWindowPlaces ? hooks.PanelWindowPlaces(places, kMaxPanelWindows) : 0;
+  Qv_ViewRect panels[kMaxPanelWindows];
+  for (ULONG i = 0; i < count; ++i) panels[i] = {places[4 * i], places[4 * i + 1], places[4 * i + 2], places[4 * i + 3]};
+  *area = Qv_FreeViewArea(screen->Width, screen->Height, top, panels, count, kMinViewWidth);
+  return true;
+}
+
+// The view window opened last, while it is open: the next one cascades
+// from it.
+std::atomic<ULONG> gLastViewWindow{0};
+
+bool LastViewWindow(Qv_ViewRect *last) {
+  const ULONG window = gLastViewWindow.load();
+  if (!window || !Qv_DoMethod(window, Qv_GetHostWindow)) return false;
+  *last = {WindowWord(window, Qv_GetWindowX), WindowWord(window, Qv_GetWindowY), WindowWord(window, Qv_GetWindowW),
+           WindowWord(window, Qv_GetWindowH)};
+  return true;
+}
+
 // The screen and window geometry a fit is measured against; false when
-// no measuring drawing context exists (the fit then stays 100 %).
-bool FitGeometry(Qv_FitGeometry *g) {
+// no measuring drawing context exists (the fit then stays 100 %). A view
+// window fits into the work area from where it stands (into the rest of
+// the screen when the user moved it out of the area).
+bool FitGeometry(const Qv_ImageView *view, Qv_FitGeometry *g) {
   Qv_GlobalData *gd = Qv_GetGlobalData();
   Screen *screen = Qv_GetDefaultScreen();
   if (!gd || !screen || !gd->MeasureDrawInfo) return false;
   *g = Qv_FitGeometry{};
-  g->screen_width = screen->Width;
-  g->screen_height = screen->Height;
+  Qv_ViewRect area{0, 0, screen->Width, screen->Height};
+  ViewArea(&area);
+  const ULONG window = view->head.window;
+  const LONG x = window ? WindowWord(window, Qv_GetWindowX) : area.x;
+  const LONG y = window ? WindowWord(window, Qv_GetWindowY) : area.y;
+  const bool inside = x >= area.x && x < area.x + area.w && y >= area.y && y < area.y + area.h;
+  g->screen_width = (inside ? area.x + area.w : screen->Width) - x;
+  g->screen_height = (inside ? area.y + area.h : screen->Height) - y;
   // Framed windows are drawn by our own layer inside the screen's frame:
   // their caption is part of the top border, and there is no menu bar of
   // the window's own.
   g->border_width = (gd->BorderLeft + gd->BorderRight) / 2;
   g->border_height = (gd->BorderTop + gd->BorderBottom) / 2;
-  if (Qv_ImageBase) {
-    const ULONG panel = Qv_ImageBase->PanelWindow, main = Qv_ImageBase->MainWindow;
-    g->left_margin = panel ? WindowWord(panel, Qv_GetWindowX) + WindowWord(panel, Qv_GetWindowW) : 0;
-    g->top_margin = main ? WindowWord(main, Qv_GetWindowY) + WindowWord(main, Qv_GetWindowH) : 0;
-    g->round_zoom = Qv_ImageBase->RoundZoom;
-  }
+  if (Qv_ImageBase) g->round_zoom = Qv_ImageBase->RoundZoom;
   Qv_WindowLayoutInfo info{};
   Qv_GetWindowLayoutInfo(screen, &info);
   g->layout_width = info.borderLeft + info.borderRight;
@@ -106,16 +144,15 @@ bool BuildWindow(Qv_ImageView *view) {
   if (Qv_ImageBase && Qv_ImageBase->Screen) Qv_DoMethod(Qv_ImageBase->Screen, Qv_AddTail, window);
   Qv__SetImageViewTitle(view);
   Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, view->image_handle, 2, Qv_CloseImageView, view);
-  // Beside the panels, below the main window; at the corner when those are
-  // far off.
+  // In the work area below the toolbar and beside the panels, cascaded
+  // from the last view window that is still open.
+  Qv_ViewRect area{0, 0, 0, 0}, last{};
   LONG x = 0, y = 0;
-  if (Qv_ImageBase) {
-    const ULONG panel = Qv_ImageBase->PanelWindow, main = Qv_ImageBase->MainWindow;
-    if (panel && WindowWord(panel, Qv_GetWindowX) <= 300)
-      x = WindowWord(panel, Qv_GetWindowX) + WindowWord(panel, Qv_GetWindowW);
-    if (main) y = WindowWord(main, Qv_GetWindowY) + WindowWord(main, Qv_GetWindowH);
+  if (ViewArea(&area)) {
+    const bool cascade = LastViewWindow(&last);
+    Qv_PlaceViewWindow(area, cascade ? &last : nullptr, kCascadeStep, kMinViewWidth, kMinViewHeight, &x, &y);
   }
-  Qv_DoMethod(window, Qv_SetWindowGeometry, Qv_SetWindowX, x > 300 ? 0 : x, Qv_SetWindowY, y > 300 ? 0 : y, 0);
+  Qv_DoMethod(window, Qv_SetWindowGeometry, Qv_SetWindowX, x, Qv_SetWindowY, y, 0);
   return true;
 }
 
@@ -139,7 +176,7 @@ LONG Qv__FitImageView(Qv_ImageView *view, bool measure_only) {
   Qv_FitGeometry g;
   {
     Qv_ImageLockGuard locked(image, QvImageLock_SharedInner);
-    if (locked && FitGeometry(&g)) percent = Qv_FitZoomPercent(g, LONG(image->width), LONG(image->height));
+    if (locked && FitGeometry(view, &g)) percent = Qv_FitZoomPercent(g, LONG(image->width), LONG(image->height));
   }
   if (measure_only) return percent;
   const ULONG window = view->head.window;
@@ -187,6 +224,7 @@ IPTR Qv__OpenImageViewWindow(Qv_ImageView *view) {
   Qv_DoMethod(view->head.window, Qv_OpenObject);
   Qv_DoMethod(view->head.window, Qv_OpenWindow);
   view->window_open = 1;
+  gLastViewWindow.store(view->head.window);
   if (Qv_ImageBase && Qv_ImageBase->RootImage)
     Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_OpenImageViewWindow, view);
   return 1;

@@ -1,6 +1,7 @@
 // Zoom steps and the fit of an image view: plain arithmetic, kept apart from
 // the class so that the rules can be read (and tested) in one place.
 #include <algorithm>
+#include <vector>
 
 #include "Vls/ImageView.h"
 
@@ -39,4 +40,42 @@ LONG Qv_FitZoomPercent(const Qv_FitGeometry &g, LONG width, LONG height) {
   LONG percent = LONG(int64_t(fit_w) * 100 / width);
   if (g.round_zoom && percent >= 26) percent -= percent % 25;
   return std::max<LONG>(percent, 1);
+}
+
+Qv_ViewRect Qv_FreeViewArea(LONG screen_width, LONG screen_height, LONG top, const Qv_ViewRect *panels,
+                            size_t count, LONG min_width) {
+  top = std::clamp<LONG>(top, 0, std::max<LONG>(screen_height - 1, 0));
+  const Qv_ViewRect whole{0, top, screen_width, screen_height - top};
+  // The columns the panels below the toolbar take, left to right.
+  std::vector<std::pair<LONG, LONG>> taken;
+  for (size_t i = 0; i < count; ++i) {
+    const Qv_ViewRect &p = panels[i];
+    if (p.w <= 0 || p.h <= 0 || p.y + p.h <= top || p.y >= screen_height) continue;
+    taken.emplace_back(std::max<LONG>(p.x, 0), std::min<LONG>(p.x + p.w, screen_width));
+  }
+  std::sort(taken.begin(), taken.end());
+  // The widest gap between them (and the screen's edges); the leftmost of
+  // equal gaps.
+  LONG best_left = 0, best_width = -1, left = 0;
+  const auto consider = [&](LONG right) {
+    if (right - left > best_width) best_left = left, best_width = right - left;
+  };
+  for (const auto &[from, to] : taken) {
+    consider(from);
+    left = std::max(left, to);
+  }
+  consider(screen_width);
+  if (best_width < min_width) return whole;
+  return {best_left, top, best_width, screen_height - top};
+}
+
+void Qv_PlaceViewWindow(const Qv_ViewRect &area, const Qv_ViewRect *last, LONG step, LONG min_width,
+                        LONG min_height, LONG *x, LONG *y) {
+  *x = area.x;
+  *y = area.y;
+  if (!last) return;
+  const LONG next_x = last->x + step, next_y = last->y + step;
+  const bool inside = next_x >= area.x && next_y >= area.y;
+  const bool room = next_x + min_width <= area.x + area.w && next_y + min_height <= area.y + area.h;
+  if (inside && room) *x = next_x, *y = next_y;
 }

@@ -39,7 +39,7 @@ ULONG MakeWindow(ProgressRecord *record, CONST_STRPTR title, CONST_STRPTR label)
   const ULONG border = Qv_GetGlobalData()->DialogBorder ? Qv_GetGlobalData()->DialogBorder : 8;
   return Qv_CreateObjects(
       0, Qv_TokenChild, "Window", Qv_SetWindowX, Qv_WindowCentred, Qv_SetWindowY, Qv_WindowCentred,
-      Qv_SetThreadPriority, 1, Qv_SetWindowDefaultW, kDefaultWidth, Qv_SetWindowTitle,
+      Qv_SetWindowType, Qv_WindowTopLevel, Qv_SetThreadPriority, 1, Qv_SetWindowDefaultW, kDefaultWidth, Qv_SetWindowTitle,
       title ? title : "", Qv_TokenVGroup, Qv_SetGroupBorder, border,
       Qv_TokenChild, "ProgressBar", Qv_TokenStoreHandle, &record->bar, Qv_SetProgressBarLabel,
       KeepLabel(record, label), Qv_TokenEnd,

@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "Qv/main.h"
 #include "Vls/lib/record/imagebase.h"
 #include "host/dos/dos.h"
+#include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
 #include "Vls/Qv/prefsfolder.h"
 
@@ -29,6 +32,9 @@ constexpr const char *kTitle = "Vellichrome EULA";
 constexpr ULONG kTextAccept = 358, kTextDecline = 359;
 constexpr LONG kWindowX = 100, kWindowY = 50;
 constexpr LONG kHeightWithoutScreen = 300;
+// The text's lines are shown whole (the scroller, the frame and the
+// window's border come beside them), but never narrower than this.
+constexpr LONG kMinTextWidth = 360, kBesideText = 64;
 constexpr ULONG kReturnKey = 13, kEscapeKey = 27;
 // The largest agreement text read (a data file of the program).
 constexpr ULONG kMaxTextBytes = 1u << 20;
@@ -38,11 +44,31 @@ struct AgreementWindow {
   ULONG window = 0, accept = 0, decline = 0;
 };
 
-AgreementWindow Build(const char *text, LONG height) {
+// The width of the text's longest line in the default font (0 without a
+// font).
+LONG LongestLineWidth(const char *text) {
+  Qv_Font *font = Qv_DefaultFont();
+  LONG widest = 0;
+  for (const char *line = text; font && *line;) {
+    const char *end = std::strchr(line, '\n');
+    const size_t length = end ? size_t(end - line) : std::strlen(line);
+    widest = std::max(widest, Qv_FontTextLength(font, line, ULONG(length)));
+    line += length + (end ? 1 : 0);
+  }
+  return widest;
+}
+
+LONG ScreenWidth(ULONG screen) {
+  auto *host = screen ? Qv_WordToPtr<Screen>(Qv_DoMethod(screen, Qv_GetHostScreen)) : nullptr;
+  return host ? host->Width : -1;
+}
+
+AgreementWindow Build(const char *text, LONG width, LONG height) {
   AgreementWindow w;
   const ULONG spacing = Qv_GetGlobalData()->DialogBorder;
   w.window = Qv_CreateObjects(0,
-      Qv_TokenChild, "Window", Qv_SetWindowX, kWindowX, Qv_SetWindowY, kWindowY, Qv_SetWindowDefaultH, height,
+      Qv_TokenChild, "Window", Qv_SetWindowX, kWindowX, Qv_SetWindowY, kWindowY, Qv_SetWindowDefaultW, width,
+          Qv_SetWindowDefaultH, height,
           Qv_SetWindowTitle, kTitle, Qv_SetWindowType, Qv_WindowTopLevel, Qv_SetGroupFrame, 0,
           Qv_SetGroupBorder, spacing,
         Qv_TokenVGroup, Qv_SetGroupSpacing, spacing,
@@ -106,6 +132,11 @@ LONG Qv__EULAWindowHeight(LONG screenHeight) {
   return screenHeight < 0 ? kHeightWithoutScreen : (screenHeight - 50) * 3 / 4;
 }
 
+LONG Qv__EULAWindowWidth(LONG lineWidth, LONG screenWidth) {
+  const LONG wanted = std::max<LONG>(lineWidth, kMinTextWidth) + kBesideText;
+  return screenWidth < 0 ? wanted : std::min(wanted, screenWidth - 2 * kWindowX);
+}
+
 ULONG Qv__WriteEULAMarker(CONST_STRPTR markerPath) {
   if (!markerPath || !*markerPath) return 0;
   const std::string fresh = std::string(markerPath) + ".XXXXXX";
@@ -126,7 +157,9 @@ ULONG Qv__ShowEULA(CONST_STRPTR textPath, CONST_STRPTR markerPath, ULONG screen)
   std::vector<unsigned char> text;
   if (!textPath || !Qv_ReadRegularFile(textPath, kMaxTextBytes, &text) || text.empty()) return 0;
   text.push_back('\0');
-  const AgreementWindow w = Build(reinterpret_cast<const char *>(text.data()), height);
+  const char *agreement = reinterpret_cast<const char *>(text.data());
+  const LONG width = Qv__EULAWindowWidth(LongestLineWidth(agreement), ScreenWidth(screen));
+  const AgreementWindow w = Build(agreement, width, height);
   if (!w.window || !w.accept || !w.decline) {
     Qv_DisposeObject(w.window);
     return 0;

@@ -26,6 +26,11 @@ ULONG Qv__ShowEULA(CONST_STRPTR textPath, CONST_STRPTR markerPath, ULONG screen)
 // The window's default height on a screen `screenHeight` pixels high
 // ((height - 50) x 3 / 4); 300 without a screen (a negative height).
 LONG Qv__EULAWindowHeight(LONG screenHeight);
+// Its default width: the widest line of the text (lineWidth pixels, at
+// least 360) with the scroller and borders beside it, kept inside a screen
+// `screenWidth` pixels wide at the window's place; without a screen (a
+// negative width) as wide as the text needs.
+LONG Qv__EULAWindowWidth(LONG lineWidth, LONG screenWidth);
 
 // Writes the acceptance marker; 1 on success.
 ULONG Qv__WriteEULAMarker(CONST_STRPTR markerPath);

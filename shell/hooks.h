@@ -5,6 +5,8 @@
 //   table                               entry         answered by
 //   image library (Vls/lib/record/imagehooks.h)
 //                                       OutOfMemory   Qv_OutOfMemory (here)
+//                                       PanelWindowPlaces
+//                                                     Qv_PanelWindowPlaces (here)
 //                                       Begin/Set/EndProgressDisplay
 //                                                     the progress window (Vls/ProgressDisplay.h)
 //   HTTP download (host/dos/httpdownload.h)
@@ -22,6 +24,9 @@
 // Tells the user that memory ran out ("Sorry, out of memory." when text is
 // null). Returns the message box's answer (1).
 ULONG Qv_OutOfMemory(CONST_STRPTR text);
+// The places of the panel layout's windows (x, y, outer width and height),
+// at most max, into rects; the number written.
+ULONG Qv_PanelWindowPlaces(LONG *rects, ULONG max);
 
 // Fills the shell's entries of the lower layers' hook tables; the start-up
 // calls it once the object system runs. Qv_RemoveShellHooks clears them.

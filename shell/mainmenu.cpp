@@ -295,19 +295,10 @@ bool ImagesListed() {
   return any;
 }
 
-// The root image tells of every change of the active image and of its
-// current layer; the items follow.
-void OnActiveImage(IPTR, ULONG, ULONG, IPTR *values) {
-  if (values && values[0]) {
-    Qv_SetMenuImageState();
-  } else {
-    Qv_SetMenuNoImageState(ImagesListed());
-  }
-}
-
-void OnCurrentLayer(IPTR, ULONG, ULONG, IPTR *values) {
-  Qv_ImageRef layer = values ? Qv_ImageFromHandle(Qv_GetImageHandle(reinterpret_cast<Qv_Image *>(values[0])))
-                             : Qv_ImageRef();
+// The layer items (shown or hidden, the view's label, preserve
+// transparency) for a layer of an image.
+void ShowLayerItems(Qv_Image *layerRecord) {
+  Qv_ImageRef layer = layerRecord ? Qv_ImageFromHandle(Qv_GetImageHandle(layerRecord)) : Qv_ImageRef();
   if (!layer) return;
   Qv_Image *owner = layer->owner ? layer->owner : layer.get();
   const Qv_ImageView *view = owner->current_view.load();
@@ -316,11 +307,37 @@ void OnCurrentLayer(IPTR, ULONG, ULONG, IPTR *values) {
   Qv_UpdateLayerMenuItems(layer->visible != 0, view && view->window_open, imageLayer, preserve);
 }
 
+// The items of an image's current layer.
+void ShowImageItems(Qv_Image *record) {
+  Qv_ImageRef image = record ? Qv_ImageFromHandle(Qv_GetImageHandle(record)) : Qv_ImageRef();
+  if (image) ShowLayerItems(image->current_layer);
+}
+
+// The root image tells of every change of the active image and of its
+// current layer, and of every view window that opens; the items follow at
+// once (a view that opens after its image became active is open by its
+// label, "Hide View").
+void OnActiveImage(IPTR, ULONG, ULONG, IPTR *values) {
+  if (values && values[0]) {
+    Qv_SetMenuImageState();
+    ShowImageItems(reinterpret_cast<Qv_Image *>(values[0]));
+  } else {
+    Qv_SetMenuNoImageState(ImagesListed());
+  }
+}
+
+void OnCurrentLayer(IPTR, ULONG, ULONG, IPTR *values) {
+  ShowLayerItems(values ? reinterpret_cast<Qv_Image *>(values[0]) : nullptr);
+}
+
+void OnViewWindowOpened(IPTR, ULONG, ULONG, IPTR *) { ShowImageItems(Qv__GetActiveImage()); }
+
 void FollowActiveImage() {
   const ULONG root = Qv_RootImageHandle();
   if (!root) return;
   Qv_AddCallBackNotify(root, Qv_SetActiveImage, Qv_EveryValue, OnActiveImage, 0);
   Qv_AddCallBackNotify(root, Qv_SetCurrentLayer, Qv_EveryValue, OnCurrentLayer, 0);
+  Qv_AddCallBackNotify(root, Qv_OpenImageViewWindow, Qv_EveryValue, OnViewWindowOpened, 0);
 }
 
 // The full bar shows the Image and Layer menus, the reduced one File, Edit

@@ -28,6 +28,8 @@
 #include "host/dos/dos.h"
 #include "host/exec/kernel.h"
 #include "host/exec/libraries.h"
+#include "host/exec/signals.h"
+#include "host/exec/tasks.h"
 #include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
 #include "shell/EULA.h"
@@ -200,6 +202,22 @@ void ForgetTipOfTheDay() {
   if (Qv_ImageBase) Qv_ImageBase->TipOfTheDay = 0;
 }
 
+// The preferences window joins the screen, so that it gets its thread when
+// the run starts and File > Preferences... can open it; it stays closed
+// until then. It belongs to the image side, which disposes it: it leaves
+// the screen before the screen goes.
+void AddPrefsWindow(ULONG screen) {
+  const ULONG prefs = Qv_ImageBase ? Qv_ImageBase->Prefs : 0;
+  if (prefs && screen) Qv_DoMethod(screen, Qv_AddTail, prefs);
+}
+
+void RemovePrefsWindow(ULONG screen) {
+  const ULONG prefs = Qv_ImageBase ? Qv_ImageBase->Prefs : 0;
+  if (!prefs || !screen) return;
+  Qv_DoMethod(prefs, Qv_CloseWindow);
+  Qv_DoMethod(screen, Qv_Remove, prefs);
+}
+
 void SavePreferences() {
   const ULONG prefs = Qv_ImageBase ? Qv_ImageBase->Prefs : 0;
   if (!prefs) return;
@@ -214,7 +232,8 @@ void SavePanelLayout() {
     std::fprintf(stderr, "vellichrome: the panel layout could not be saved\n");
 }
 
-void DisposeMainWindow(ULONG app) {
+void DisposeMainWindow(ULONG app, ULONG screen) {
+  RemovePrefsWindow(screen);
   Qv_DisposePanelLayout();
   Qv_DisposeImageBaseObjects();
   SetShellObjects(0, 0, 0);
@@ -252,20 +271,26 @@ int Run(const sigset_t *stopSignals) {
   EnsurePaintMedium();
   FitToScreen(bar);
   Qv_AddTipOfTheDay(bar.screen);
+  AddPrefsWindow(bar.screen);
+  // From here SIGINT and SIGTERM end the program, also while the agreement
+  // waits for its answer (the stop signal ends that wait unanswered).
+  StopOnSignal(stopSignals, app);
   if (!Qv__DoEULA()) {
-    std::fprintf(stderr, "vellichrome: the licence agreement was not accepted; the program ends\n");
-    DisposeMainWindow(app);
-    return 1;
+    // Stopped from outside while it asked: an end the user chose, not a
+    // refusal.
+    const bool stopped = (SetSignal(0, 0) & QvSIGF_Stop) != 0;
+    if (!stopped) std::fprintf(stderr, "vellichrome: the licence agreement was not accepted; the program ends\n");
+    DisposeMainWindow(app, bar.screen);
+    return stopped ? 0 : 1;
   }
   gFirstDrawn = false;
   Qv_AddCallBackNotify(bar.workArea, Qv_WorkAreaShown, Qv_EveryValue, OnWorkAreaShown, 0);
-  StopOnSignal(stopSignals, app);
   Qv_DoMethod(app, Qv_OpenObject);  // opens the windows and runs until the stop signal
   SavePreferences();
   SavePanelLayout();
   // The panels and the image side's objects go while the screen the views
   // live on is still there.
-  DisposeMainWindow(app);
+  DisposeMainWindow(app, bar.screen);
   // A lost display ended the run: the windows are closed in order, and the
   // exit status says that the program did not end by choice.
   return Qv_DisplayWasLost() ? 1 : 0;

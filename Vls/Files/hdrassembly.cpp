@@ -95,7 +95,12 @@ Qv_Image *Qv_CreateHDRImageFromSequence(char **names, const double *exposures, U
     if (!MergeFile(reference.get(), names[i], RatioOf(exposures, i), threshold)) return nullptr;
     progress.Step(i, count - 1);
   }
-  return Commit(reference.get()) ? reference.get() : nullptr;
+  if (!Commit(reference.get())) return nullptr;
+  // Each exposure merged in was the active image while it was open, and
+  // none is once it has gone: the result becomes the active one again, so
+  // that the menus and panels address it at once.
+  Qv_DoImageMethod(reference.get(), Qv_SetActiveImage, reference.get());
+  return reference.get();
 }
 
 double Qv_GetExposureValueFromFile(CONST_STRPTR path) {

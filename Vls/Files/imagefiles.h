@@ -76,6 +76,11 @@ inline ULONG Qv__SaveImage(Qv_Image *image, STRPTR path, CONST_STRPTR format, UL
   return Qv__SaveImageA(image, path, format, saver, flags, tags.data());
 }
 
+// The folder the save requester starts in: the image's own folder, else the
+// folder of the last save through the requester, else the home folder
+// (else "/"); never empty. Into out (size bytes).
+void Qv__SaveStartFolder(const char *imagePath, const char *lastFolder, const char *home, char *out, size_t size);
+
 // Fills a zeroed save buffer around the image's own planes (no copy). 1.
 ULONG Qv__FillSaveBuffer(QVIO_ImageBuffer *buffer, Qv_Image *image);
 

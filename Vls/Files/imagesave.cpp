@@ -119,15 +119,18 @@ ULONG AskFormat(ULONG options, SaveChoice *choice, char *name) {
   return ok;
 }
 
-// The file requester with the chooser below its fields. 1 when a path to
-// write was chosen (and, when the file exists, replacing it was allowed).
-ULONG AskFile(ULONG options, SaveChoice *choice, char *name) {
+// The file requester, starting in `folder` (which it leaves holding the
+// folder chosen), with the chooser below its fields unless the format was
+// asked for already. 1 when a path to write was chosen (and, when the file
+// exists, replacing it was allowed).
+ULONG AskFile(ULONG options, bool withChooser, char *folder, SaveChoice *choice, char *name) {
   Qv_ImageBaseData *base = Qv_ImageBase;
-  auto *nameSlot = Qv_WordToPtr<ULONG>(Qv_DoMethod(options, Qv_GetFileRequesterNameEdit));
-  const ULONG ok = Qv_FileRequest(Qv_GetCatalogString(kSaveTitleEntry, "Save Image"), base->SavePath, name,
+  auto *nameSlot =
+      withChooser ? Qv_WordToPtr<ULONG>(Qv_DoMethod(options, Qv_GetFileRequesterNameEdit)) : nullptr;
+  const ULONG ok = Qv_FileRequest(Qv_GetCatalogString(kSaveTitleEntry, "Save Image"), folder, name,
                                   Qv_LockDrawInfoForInspection(base->MainWindow), Qv_FileRequestSave,
-                                  Qv_SetFileRequesterExtra, options, Qv_GetFileRequesterNameEdit, nameSlot,
-                                  QvTAG_Done);
+                                  Qv_SetFileRequesterExtra, withChooser ? options : 0, Qv_GetFileRequesterNameEdit,
+                                  nameSlot, QvTAG_Done);
   if (nameSlot) *nameSlot = 0;  // the requester and its field are gone
   if (!ok) return 0;
   if (!*name) {
@@ -136,9 +139,10 @@ ULONG AskFile(ULONG options, SaveChoice *choice, char *name) {
   }
   CopyText(choice->format, sizeof choice->format, Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)));
   Qv_AutoChangeFileExtension(name, name, choice->format);
-  CopyText(base->SaveName, sizeof base->SaveName, name);
-  if (base->LoadSetsSave) CopyText(base->LoadPath, sizeof base->LoadPath, base->SavePath);
-  CopyText(choice->path, sizeof choice->path, base->SavePath);
+  CopyText(base->SaveName, sizeof base->SaveName, FilePart(name));
+  // A whole path typed as the name stands for itself, whatever folder the
+  // requester showed.
+  CopyText(choice->path, sizeof choice->path, name[0] == '/' ? "" : folder);
   if (!AddPart(choice->path, name, sizeof choice->path)) return 0;
   if (Qv_DoesFileExist(choice->path) &&
       !Qv_MessageBoxA(kMessageTitle,
@@ -165,7 +169,23 @@ ULONG AskUser(Qv_Image *image, QVIO_ImageBuffer *buffer, const char *givenPath, 
   CopyText(name, sizeof name, FilePart(givenPath ? givenPath : image->path));
   if (*name && *choice->format) Qv_AutoChangeFileExtension(name, name, choice->format);
   if (platformDialog && !AskFormat(panel->object, choice, name)) return 0;
-  return AskFile(panel->object, choice, name);
+  // The format is asked for once: by its own requester, or below the file
+  // requester's fields.
+  char folder[QvMAX_PATH];
+  Qv__SaveStartFolder(givenPath ? givenPath : image->path, Qv_ImageBase->SavePath, std::getenv("HOME"), folder,
+                      sizeof folder);
+  return AskFile(panel->object, !platformDialog, folder, choice, name);
+}
+
+// The folder of a file saved through the requester becomes the one the next
+// save starts in, once the file is written (a folder where the save failed
+// is not remembered).
+void RememberSaveFolder(const char *path) {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base || !*path) return;
+  CopyText(base->SavePath, sizeof base->SavePath, path);
+  *PathPart(base->SavePath) = '\0';
+  if (base->LoadSetsSave) CopyText(base->LoadPath, sizeof base->LoadPath, base->SavePath);
 }
 
 // ---- backups ----------------------------------------------------------------
@@ -262,6 +282,16 @@ ULONG Qv__FillSaveBuffer(QVIO_ImageBuffer *buffer, Qv_Image *image) {
   return 1;
 }
 
+void Qv__SaveStartFolder(const char *imagePath, const char *lastFolder, const char *home, char *out, size_t size) {
+  if (imagePath && *imagePath) {
+    CopyText(out, size, imagePath);
+    *PathPart(out) = '\0';
+    if (*out) return;
+  }
+  if (lastFolder && *lastFolder) return CopyText(out, size, lastFolder);
+  CopyText(out, size, home && *home ? home : "/");
+}
+
 ULONG Qv__SaveImageA(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG saver, ULONG flags,
                      const TagItem *) {
   if (!image) return 0;
@@ -313,6 +343,7 @@ ULONG Qv__SaveImageA(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG sa
     return 0;
   }
   if (path && path != image->path) CopyText(path, QvMAX_PATH, choice.path);
+  if (ask) RememberSaveFolder(choice.path);
   Saved(image, choice.path, choice.format, flags);
   return 0;
 }

@@ -3,6 +3,8 @@
 // sizing by the border, closing by the close box.
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "host/windows/windows_private.h"
 
@@ -141,6 +143,32 @@ void HostWindow::MoveSurface(int left, int top, int width, int height) {
   width = std::clamp(width, 1, Capacity(true));
   height = std::clamp(height, 1, Capacity(false));
   conn_->moveResize(surface_, left + originX, top + originY, width, height);
+}
+
+void RaiseTopLevels(platform::Connection *conn) {
+  std::vector<std::pair<uint64_t, platform::SurfaceId>> tops;
+  Forbid();
+  for (Node *n = OpenWindows().lh_Head; n && n->ln_Succ; n = n->ln_Succ) {
+    const Window *w = reinterpret_cast<const Window *>(n);
+    if (w->State == QvWSTATE_Open && w->Host && w->Host->placement_ == Placement::TopLevel)
+      tops.emplace_back(w->Host->stacking_, w->Host->Surface());
+  }
+  Permit();
+  std::sort(tops.begin(), tops.end());
+  for (const auto &top : tops) conn->raise(top.second);
+}
+
+Window *NextActiveWindow(const Window *closing) {
+  Window *next = nullptr;
+  uint64_t nearest = 0;
+  for (Node *n = OpenWindows().lh_Head; n && n->ln_Succ; n = n->ln_Succ) {
+    Window *w = reinterpret_cast<Window *>(n);
+    if (w == closing || w->State != QvWSTATE_Open || !w->Host || !w->Host->framed_) continue;
+    // Top-level windows stand above the frame's children.
+    const uint64_t rank = (w->Host->placement_ == Placement::TopLevel ? uint64_t(1) << 62 : 0) + w->Host->stacking_;
+    if (!next || rank > nearest) next = w, nearest = rank;
+  }
+  return next;
 }
 
 void HostWindow::Raise() {

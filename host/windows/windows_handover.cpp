@@ -120,13 +120,17 @@ bool FillAddress(const std::string &path, sockaddr_un &address) {
   return true;
 }
 
-// Brings the frame to the front on its own thread.
+// Brings the frame to the front on its own thread, and the program's own
+// top-level windows (message boxes, requesters) back above it: a box that
+// a handed-over file made must not end up under the frame.
 void RaiseFrame() {
   Screen *screen = Qv_GetDefaultScreen();
   if (!screen || !screen->Host) return;
   qv::win::HostScreen *host = screen->Host;
   host->Post([host](bool run) {
-    if (run) host->Conn()->raise(host->Surface());
+    if (!run) return;
+    host->Conn()->raise(host->Surface());
+    qv::win::RaiseTopLevels(host->Conn());
   });
 }
 

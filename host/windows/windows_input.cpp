@@ -62,7 +62,7 @@ UWORD VanillaCode(uint32_t character, UWORD qualifier) {
   return UWORD(character);
 }
 
-void ActivateLocked(Window *w) {
+void ActivateLocked(Window *w, bool raise) {
   Window *previous = IntuitionBase->ActiveWindow;
   if (previous == w) return;
   IntuitionBase->ActiveWindow = w;
@@ -75,22 +75,25 @@ void ActivateLocked(Window *w) {
   }
   PostInput(w, QvIDCMP_ActiveWindow, 0, QualifierWord());
   HostWindow *host = w->Host;
-  host->Post([host](bool run) {
+  host->Post([host, raise](bool run) {
     if (!run) return;
-    host->Raise();
+    if (raise) host->Raise();
     host->DrawFrame();
   });
 }
 
 // Keys go to the active window whichever window the window system gave
-// them to; without an active window they are dropped. The qualifier of a
-// key message is the qualifier word (never the key's repeat count).
+// them to; without one, the window in front becomes active and takes
+// them (right after a dialog or at the start, no click is needed first).
+// The qualifier of a key message is the qualifier word (never the key's
+// repeat count).
 void KeyEvent(const Event &event) {
   const bool press = event.kind == EventKind::KeyDown;
   Forbid();
   UWORD &qualifier = UpdateModifiers(event.state);
   if (UWORD own = ModifierOfKey(event.keysym)) qualifier = UWORD(press ? qualifier | own : qualifier & ~own);
   Window *active = IntuitionBase->ActiveWindow;
+  if (!active && press && (active = NextActiveWindow(nullptr))) ActivateLocked(active, false);
   if (!active) {
     Permit();
     return;

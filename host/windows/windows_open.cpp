@@ -235,7 +235,14 @@ void CloseWindow(Window *w) {
   if (!w) return;
   Forbid();
   w->State = QvWSTATE_Closing;
-  if (IntuitionBase->ActiveWindow == w) IntuitionBase->ActiveWindow = nullptr;
+  if (IntuitionBase->ActiveWindow == w) {
+    // The keys go on to the window that is now in front (the one that
+    // opened a dialog, as a rule), not nowhere. A pop-up hands them back
+    // to its own window itself.
+    IntuitionBase->ActiveWindow = nullptr;
+    if (w->Host && w->Host->framed_)
+      if (Window *next = qv::win::NextActiveWindow(w)) qv::win::ActivateLocked(next, false);
+  }
   if (qv::win::HoveredWindow() == w) qv::win::HoveredWindow() = nullptr;
   Permit();
   w->Host->StopAndJoin();

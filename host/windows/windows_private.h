@@ -228,16 +228,29 @@ uint64_t NextStacking();          // under Forbid
 QvWindowHooks Hooks();  // a copy, taken under Forbid
 platform::Backend *Backend();
 
+// Raises the open top-level windows through the connection (any
+// connection raises any window), lowest first, so that they keep their
+// order among themselves and all stand above what was raised before.
+void RaiseTopLevels(platform::Connection *conn);
+
+// The window that takes the keys when the active one closes: the open
+// framed window nearest the viewer, other than `closing` (under Forbid);
+// null when there is none.
+Window *NextActiveWindow(const Window *closing);
+
 // Desktop position of a window's outer corner (under Forbid).
 void DesktopCorner(const Window *window, int &x, int &y);
 
 // Makes the window the active one (caller holds Forbid): the previous one
 // gets QvIDCMP_InactiveWindow and redraws its caption, the window gets
 // QvIDCMP_ActiveWindow. Nothing when it is already active.
-void ActivateLocked(Window *window);
+// With `raise` false it keeps its place in the stacking order (a window
+// that takes the keys because another closed is in front already, and
+// raising it late could put it over a dialog opened meanwhile).
+void ActivateLocked(Window *window, bool raise = true);
 
 // Keys, from whichever GUI thread the window system gave them to: to the
-// active window (dropped when there is none).
+// active window (the window in front becomes active when none is).
 void KeyEvent(const platform::Event &event);
 void WheelEvent(const platform::Event &event);
 // The qualifier bits of the modifier keys in an event's state.

@@ -414,6 +414,24 @@ TEST_F(SaveFixture, DefaultExtensionOfAFormat) {
   }
 }
 
+TEST(SaveStartFolder, TheImagesFolderElseTheLastSaveElseHome) {
+  struct Case {
+    const char *image, *last, *home, *expected;
+  };
+  const Case cases[] = {
+      {"/pictures/trip/a.png", "/saved", "/home/me", "/pictures/trip"},
+      {"", "/saved", "/home/me", "/saved"},
+      {"a.png", "/saved", "/home/me", "/saved"},  // no folder in the name
+      {"", "", "/home/me", "/home/me"},
+      {"", "", nullptr, "/"},
+  };
+  for (const Case &c : cases) {
+    char out[QvMAX_PATH] = "junk";
+    Qv__SaveStartFolder(c.image, c.last, c.home, out, sizeof out);
+    EXPECT_STREQ(out, c.expected) << c.image << " / " << c.last;
+  }
+}
+
 // ---- the requesters ---------------------------------------------------------
 
 // Runs a save on its own thread (as the image's thread would) while the
@@ -522,6 +540,8 @@ TEST_F(SaveWithRequesters, FormatRequesterComesFirstAndCancelSavesNothing) {
   const ULONG window = FileRequesterWindow(chooser, &requester);
   ASSERT_NE(window, 0u);
   EXPECT_EQ(NameInRequester(requester), "photo.png");
+  // The format was asked for: the file requester does not ask again.
+  EXPECT_EQ(FindDescendant(window, QvClassID_QVIOOptions), 0u);
   PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceCancel);
   worker_.join();
   EXPECT_EQ(CountFiles(dir_), 0u);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Qv/Button.h"
 #include "Qv/Clipboard.h"
 #include "host/windows/idcmp.h"
 #include "host/windows/vkeys.h"
@@ -153,6 +154,33 @@ TEST_F(StringEditField, MultiLineFieldsTakeNewlinesAndMoveBetweenLines) {
   Deliver({field});
   EXPECT_EQ(TextOf(field), "abxc\ndey");
   EXPECT_TRUE(heard.texts.empty());  // Return is a newline here, not a confirmation
+}
+
+void OnPressed(IPTR user, ULONG, ULONG, IPTR *) { ++*reinterpret_cast<int *>(user); }
+
+TEST_F(StringEditField, ReturnReachesTheDefaultButtonOnlyFromAOneLineField) {
+  struct Case {
+    ULONG flags;
+    int presses;
+    const char *text;
+  };
+  // A multi-line field (IPTC keywords) makes a new line of Return; the
+  // dialog's Ok button must not take it as well and close the window.
+  const Case cases[] = {{0, 1, "a"}, {Qv_StringEditMultiLine, 0, "a\n"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.flags);
+    ULONG field = Field(c.flags, 80);
+    ULONG ok = Make("Button", Qv_SetShortcutKey, 13);
+    Place(ok, kX, kY + 100, 80, 24);
+    int presses = 0;
+    Qv_AddCallBackNotify(ok, Qv_ButtonPressed, Qv_EveryValue, OnPressed, reinterpret_cast<IPTR>(&presses));
+    FocusField(field);
+    Type("a");
+    Key(XK_Return, '\r');
+    Deliver({field, ok});
+    EXPECT_EQ(presses, c.presses);
+    EXPECT_EQ(TextOf(field), c.text);
+  }
 }
 
 TEST_F(StringEditField, OneLineFieldsTurnPastedNewlinesIntoBlanks) {

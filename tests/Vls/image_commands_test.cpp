@@ -16,6 +16,7 @@
 
 #include "Qv/FloatColour.h"
 #include "Vls/Actions/classes.h"
+#include "Vls/ImageInternal.h"
 #include "Vls/ImageView.h"
 #include "Vls/lib/record/imagehooks.h"
 #include "host/windows/windows_inject.h"
@@ -282,6 +283,31 @@ TEST_F(ImageCommands, QuitAsksAndOnlyOkClosesTheApp) {
   }
 }
 
+TEST_F(ImageCommands, TheQuitQuestionNamesTheImagesWithUnsavedChanges) {
+  // Nothing changed: the plain question.
+  Qv_Image *saved = ListedImage();
+  ASSERT_NE(saved, nullptr);
+  std::strcpy(saved->path, "/pictures/kept.png");
+  saved->change_count = 0;  // as after a save
+  EXPECT_TRUE(Qv__UnsavedImageNames().empty());
+  const std::string plain = Qv__QuitQuestion();
+  EXPECT_EQ(plain.find("unsaved"), std::string::npos) << plain;
+
+  // Two changed images, one never saved: both named, the saved one not.
+  Qv_Image *changed = ListedImage();
+  Qv_Image *untitled = ListedImage();
+  ASSERT_TRUE(changed && untitled);
+  std::strcpy(changed->path, "/pictures/holiday.png");
+  changed->change_count = 3;
+  untitled->change_count = 1;
+  EXPECT_EQ(Qv__UnsavedImageNames(), (std::vector<std::string>{"holiday.png", "Untitled"}));
+  const std::string question = Qv__QuitQuestion();
+  EXPECT_NE(question.find("holiday.png"), std::string::npos) << question;
+  EXPECT_NE(question.find("Untitled"), std::string::npos) << question;
+  EXPECT_EQ(question.find("kept.png"), std::string::npos) << question;
+  EXPECT_NE(question.find("Cancel"), std::string::npos) << question;  // how to keep working
+}
+
 // ---- through the image hooks ---------------------------------------------------
 
 struct HookCall {
@@ -383,14 +409,14 @@ TEST_F(ImageCommands, SaveCommandsChooseNameFormatAndFlags) {
     bool asked;
     const char *format;
     ULONG saver, flags;
-    bool refreshed;
+    const char *shown;  // the format the load/save panel came forward with
   };
   const Case cases[] = {
-      {Qv_SaveImage, "", true, "Vellichrome", 0, 0, false},
-      {Qv_SaveImage, "/pictures/a.png", false, "PNG", 0, 0, false},
-      {Qv_SaveImageAs, "/pictures/a.png", true, "PNG", 0, 0, true},
-      {Qv_SaveImageCopyAs, "/pictures/a.png", true, "PNG", 0, 0x20, true},
-      {Qv_SaveImageWithDefaults, "/pictures/a.png", true, "JPEG", 4321, 0, false},
+      {Qv_SaveImage, "", true, "Vellichrome", 0, 0, "Vellichrome"},
+      {Qv_SaveImage, "/pictures/a.png", false, "PNG", 0, 0, "PNG"},
+      {Qv_SaveImageAs, "/pictures/a.png", true, "PNG", 0, 0, "PNG"},
+      {Qv_SaveImageCopyAs, "/pictures/a.png", true, "PNG", 0, 0x20, "PNG"},
+      {Qv_SaveImageWithDefaults, "/pictures/a.png", true, "JPEG", 4321, 0, ""},
   };
   for (const Case &c : cases) {
     std::strcpy(image->path, c.path);
@@ -406,7 +432,7 @@ TEST_F(ImageCommands, SaveCommandsChooseNameFormatAndFlags) {
     EXPECT_EQ(g_call.format, c.format) << c.id;
     EXPECT_EQ(g_call.saver, c.saver) << c.id;
     EXPECT_EQ(g_call.flags, c.flags) << c.id;
-    EXPECT_EQ(g_refreshed, c.refreshed ? "PNG" : "") << c.id;
+    EXPECT_EQ(g_refreshed, c.shown) << c.id;
     EXPECT_STREQ(image->path, c.path);  // only the saver renames the image
   }
 }

@@ -68,6 +68,58 @@ TEST(FitZoom, KeepsTheAspectAndRoundsWhenAsked) {
   EXPECT_EQ(Qv_FitZoomPercent(g, 2000, 1000), 25);
 }
 
+TEST(ViewPlacement, ViewsOpenInTheWidestColumnThePanelsLeave) {
+  // The shipped layout's four panel windows (206 pixels wide with their
+  // frames) at 400, 608 and twice at 816, below a toolbar 43 pixels high.
+  const Qv_ViewRect panels[] = {{816, 44, 206, 356}, {816, 404, 206, 326}, {608, 44, 206, 566}, {400, 44, 206, 326}};
+  struct Case {
+    LONG screen_w, screen_h;
+    size_t panel_count;
+    LONG min_width;
+    Qv_ViewRect area;
+  };
+  const Case cases[] = {
+      {1024, 768, 4, 240, {0, 43, 400, 768 - 43}},               // left of the panels
+      {1600, 1000, 4, 240, {1022, 43, 1600 - 1022, 1000 - 43}},  // right of them: 578 beats 400
+      {1024, 768, 0, 240, {0, 43, 1024, 768 - 43}},              // no panels: all below the toolbar
+      {1024, 768, 4, 450, {0, 43, 1024, 768 - 43}},              // no column as wide as asked: all of it
+  };
+  for (const Case &c : cases) {
+    const Qv_ViewRect a = Qv_FreeViewArea(c.screen_w, c.screen_h, 43, panels, c.panel_count, c.min_width);
+    EXPECT_EQ(a.x, c.area.x) << c.screen_w << " with " << c.panel_count;
+    EXPECT_EQ(a.y, c.area.y);
+    EXPECT_EQ(a.w, c.area.w) << c.screen_w << " with " << c.panel_count;
+    EXPECT_EQ(a.h, c.area.h);
+  }
+  // A panel wholly above the work area (over the toolbar) does not count;
+  // a gap between two panels does.
+  const Qv_ViewRect high[] = {{0, 0, 300, 40}, {0, 50, 100, 200}, {700, 50, 100, 200}};
+  const Qv_ViewRect a = Qv_FreeViewArea(1024, 768, 43, high, 3, 240);
+  EXPECT_EQ(a.x, 100);
+  EXPECT_EQ(a.w, 600);
+}
+
+TEST(ViewPlacement, CascadesFromTheLastViewWhileThereIsRoom) {
+  const Qv_ViewRect area{0, 43, 400, 725};
+  LONG x = -1, y = -1;
+  Qv_PlaceViewWindow(area, nullptr, 24, 240, 180, &x, &y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 43);
+  const Qv_ViewRect last{24, 67, 300, 300};
+  Qv_PlaceViewWindow(area, &last, 24, 240, 180, &x, &y);
+  EXPECT_EQ(x, 48);
+  EXPECT_EQ(y, 91);
+  // 24 + 140 + 240 passes the area's right edge at 400: back to the corner.
+  const Qv_ViewRect far{140, 67, 300, 300};
+  Qv_PlaceViewWindow(area, &far, 24, 240, 180, &x, &y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 43);
+  // A last view outside the area (moved over the panels) is not followed.
+  const Qv_ViewRect outside{500, 100, 300, 300};
+  Qv_PlaceViewWindow(area, &outside, 24, 240, 180, &x, &y);
+  EXPECT_EQ(x, 0);
+}
+
 class ViewFixture : public imgtest::ImageClassFixture {
  protected:
   void SetUp() override {

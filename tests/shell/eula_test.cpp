@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 #include "shell/EULA.h"
@@ -36,7 +37,7 @@ class EULATest : public shelltest::ProgramFixture {
   }
 
   // Shows the agreement here while another thread answers its window.
-  ULONG ShowAndAnswer(Answer answer) {
+  ULONG ShowAndAnswer(Answer answer, LONG *shownWidth = nullptr) {
     Forbid();
     Window *before = IntuitionBase->ActiveWindow;
     Permit();
@@ -44,6 +45,11 @@ class EULATest : public shelltest::ProgramFixture {
     std::thread helper([&] {
       Window *w = dialogtest::NewActiveWindow(before, &done, 5000);
       if (!w) return;
+      if (shownWidth) {
+        Forbid();
+        *shownWidth = w->Width;
+        Permit();
+      }
       if (answer == Answer::Close) {
         Qv_InjectCloseRequest(w);
       } else {
@@ -88,6 +94,27 @@ TEST_F(EULATest, AMarkerAnswersAtOnceAndAMissingTextRefuses) {
   // With the marker the text is not even read.
   ASSERT_TRUE(Qv__WriteEULAMarker(marker.c_str()));
   EXPECT_EQ(Qv__ShowEULA("/nonexistent/EULA.txt", marker.c_str(), screen), 1u);
+}
+
+TEST_F(EULATest, TheWindowShowsTheTextsLinesWhole) {
+  const std::string line = "Please read this agreement before you use the program. By choosing";
+  std::ofstream(text, std::ios::trunc) << "Short.\n" << line << "\nEnd.\n";
+  LONG width = 0;
+  EXPECT_EQ(ShowAndAnswer(Answer::Escape, &width), 0u);
+  const LONG lineWidth = Qv_FontTextLength(Qv_DefaultFont(), line.c_str(), ULONG(line.size()));
+  ASSERT_GT(lineWidth, 300);
+  EXPECT_GT(width, lineWidth);
+}
+
+TEST(EULAWindow, WidthFitsTheTextAndTheScreen) {
+  struct Case {
+    LONG lineWidth, screenWidth, width;
+  };
+  // The line plus 64 beside it, at least 360 + 64; at most the screen less
+  // 100 on either side.
+  const Case cases[] = {{420, 1024, 484}, {100, 1024, 424}, {900, 1024, 824}, {420, -1, 484}};
+  for (const Case &c : cases)
+    EXPECT_EQ(Qv__EULAWindowWidth(c.lineWidth, c.screenWidth), c.width) << c.lineWidth << " on " << c.screenWidth;
 }
 
 TEST(EULAWindow, HeightFollowsTheScreen) {

@@ -281,17 +281,19 @@ TEST_F(Smoke, ANewImageFromTheToolbarsNewButton) {
   ASSERT_TRUE(chosen(kDrawButton));
   ASSERT_TRUE(choose(kLineButton)) << "the line tool's button does not show chosen";
   ASSERT_TRUE(choose(kDrawButton)) << "the draw tool's button does not show chosen";
-  input.Drag({100, 300}, {500, 300}, 20);
+  // The view opens below the toolbar left of the panel windows: the
+  // stroke stays inside its canvas.
+  input.Drag({60, 200}, {300, 200}, 20);
   constexpr uint32_t kPaint = look::kFirstRunPaint;
   struct Spot {
     int x, y;
     uint32_t colour;
     const char *what;
   };
-  const Spot spots[] = {{300, 300, kPaint, "the stroke's middle"}, {100, 300, kPaint, "where it was pressed"},
-                        {500, 300, kPaint, "where it was let go"},   {90, 300, kCanvas, "before the press"},
-                        {510, 300, kCanvas, "past the release"},      {300, 290, kCanvas, "above the stroke"},
-                        {300, 310, kCanvas, "below the stroke"}};
+  const Spot spots[] = {{180, 200, kPaint, "the stroke's middle"}, {60, 200, kPaint, "where it was pressed"},
+                        {300, 200, kPaint, "where it was let go"},   {45, 200, kCanvas, "before the press"},
+                        {315, 200, kCanvas, "past the release"},      {180, 188, kCanvas, "above the stroke"},
+                        {180, 212, kCanvas, "below the stroke"}};
   for (const Spot &spot : spots)
     EXPECT_TRUE(pixels.WaitFor({spot.x, spot.y}, spot.colour))
         << spot.what << ": 0x" << std::hex << pixels.At(spot.x, spot.y);

@@ -116,6 +116,8 @@ TEST(X11Dialogs, PageSetupIsDrawnAndAnswersEscapeAsCancelAndReturnAsOk) {
         << round.what << " does not close the dialog";
     EXPECT_EQ(answered.get(), round.answer) << round.what;
     EXPECT_FLOAT_EQ(image->dpi, round.dpi) << round.what;
+    // The closed dialog gave the keys back to the window that opened it.
+    before = openerHost;
   }
   Qv_DisposeImageObject(image);
 }

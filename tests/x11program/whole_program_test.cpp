@@ -263,7 +263,9 @@ TEST_F(WholeProgram, OpenPaintApplyUndoAndSave) {
     Screenshot("11-format");
     input.Click(format.box.x + format.box.w / 4, format.box.Bottom() - 22);
     const WindowInfo saveReq = WaitForWindow("Save Image");
-    AnswerFileRequester(saveReq.box, 143, saved, "12-save-requester");
+    // The format was chosen already: the save requester has its name field
+    // where the open requester has it.
+    AnswerFileRequester(saveReq.box, 54, saved, "12-save-requester");
     // The image takes the new file's name once it is written.
     WaitForWindow("saved.png");
     Screenshot("13-saved");

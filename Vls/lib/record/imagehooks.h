@@ -19,6 +19,8 @@
 //                       (Vls/Files)
 //   RefreshSaveFormats  the shell's save options     Save As shows the list as
 //                       panel                        it was
+//   PanelWindowPlaces   the shell's start-up         views open below the
+//                                                    toolbar, panels or not
 //
 // Lock order: the table's lock is a leaf; it is held only to copy the table,
 // never while an entry runs.
@@ -70,6 +72,10 @@ struct Qv_ImageHooks {
   // the savers of the I/O library and selects the format (Save As calls it
   // before it asks).
   void (*RefreshSaveFormats)(CONST_STRPTR format);
+  // The panel windows' places on the screen (x, y, width and height of the
+  // whole window, four words each) into rects, at most max of them; the
+  // number written. View windows open beside them.
+  ULONG (*PanelWindowPlaces)(LONG *rects, ULONG max);
 };
 
 // Replaces the whole table (null clears it). A part that answers only some

@@ -1,0 +1,241 @@
+// Where the program's windows appear and what they do with the keyboard,
+// as a user meets them: a view opens below the toolbar beside the panel
+// windows; a message box, a requester and the file requester of a dialog
+// stand above the window that asked; File > Preferences... opens and its
+// Save writes the file; quitting with unsaved work can be called off; the
+// agreement is wide enough to read and SIGTERM ends the program while it
+// asks; the shortcuts work before any click and after a dialog.
+#include <X11/keysym.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scenario/scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+// The File menu: where it opens on the menu bar, and its rows from its top
+// (a row is 21 pixels; a separator 7).
+constexpr int kFileMenuX = 19;
+int FileMenuRowY(const Box &menu, int rowsAbove, int separatorsAbove) {
+  return menu.y + 12 + 21 * rowsAbove + 7 * separatorsAbove;
+}
+// File menu rows: Batch Convert (15th row, 4 separators above), Preferences
+// (16th, 5), Quit (19th, 7).
+constexpr int kBatchRow = 14, kBatchSeparators = 4;
+constexpr int kPrefsRow = 15, kPrefsSeparators = 5;
+constexpr int kQuitRow = 18, kQuitSeparators = 7;
+
+// The shipped panel layout's four windows as they open (frames included).
+const Box kPanelPlaces[] = {{816, 44, 208, 358}, {816, 404, 208, 328}, {608, 44, 208, 568}, {400, 44, 208, 382}};
+
+std::string ReadWhole(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The first digit after a setting's name in a preferences file ('?' when
+// the setting is missing).
+char SettingIn(const std::string &text, const std::string &key) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return '?';
+  const size_t digit = text.find_first_of("0123456789", at + key.size());
+  return digit == std::string::npos ? '?' : text[digit];
+}
+
+// A picture bigger than the room beside the panels, written as a binary PPM.
+std::string WriteBigPicture(const UserFolder &folder) {
+  Picture big;
+  big.width = 1200, big.height = 900;
+  big.rgb.resize(size_t(big.width) * big.height);
+  for (int y = 0; y < big.height; ++y)
+    for (int x = 0; x < big.width; ++x) big.rgb[size_t(y) * big.width + x] = uint32_t((x % 256) << 16 | (y % 256) << 8 | 0x40);
+  const std::string path = folder.Path("big.ppm");
+  return big.Save(path) ? path : "";
+}
+
+class WindowsScenario : public ProgramTest {
+ protected:
+  // The menus shown: pop-ups taller than a tool tip, without a title.
+  std::vector<WindowInfo> Menus() const {
+    std::vector<WindowInfo> menus = windows.PopUps();
+    std::erase_if(menus, [](const WindowInfo &w) { return w.box.h <= 42 || !w.title.empty(); });
+    return menus;
+  }
+  // A message box of the title (the main window has the program's name as
+  // well, but fills the screen).
+  std::optional<WindowInfo> WaitForBox(const std::string &title) {
+    std::optional<WindowInfo> found;
+    WaitUntil([&] {
+      for (const WindowInfo &w : windows.TopLevels())
+        if (w.title == title && w.box.w < server.Screen().w && w.box.h < server.Screen().h / 2) found = w;
+      return found.has_value();
+    });
+    return found;
+  }
+  // Opens the File menu and picks the row.
+  void PickFileMenu(int row, int separators) {
+    input.Click(kFileMenuX, look::kMenuRowY);
+    Box menu;
+    ASSERT_TRUE(WaitUntil([&] {
+      const std::vector<WindowInfo> menus = Menus();
+      if (menus.empty()) return false;
+      menu = menus.front().box;
+      return pixels.Count(menu, look::kMenuFace) > menu.w * menu.h / 2;
+    })) << "the File menu did not open";
+    input.Click(menu.x + 40, FileMenuRowY(menu, row, separators));
+    EXPECT_TRUE(WaitUntil([&] { return Menus().empty(); })) << "the menu stayed";
+  }
+};
+
+TEST_F(WindowsScenario, AViewOpensBelowTheToolbarBesideThePanels) {
+  const std::string big = WriteBigPicture(folder);
+  ASSERT_FALSE(big.empty());
+  ASSERT_TRUE(StartAgreed({big, TestData("x11program/fixture.png")}));
+  const Box screen = server.Screen();
+  Step step("the views of the two files");
+  const auto first = windows.WaitFor("big.ppm - ");
+  const auto second = windows.WaitFor("fixture.png - ");
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(pixels.WaitSettled(first->box));
+  // The last one opened is wholly in sight; the first lies under it only
+  // where the second cascades over it.
+  EXPECT_TRUE(windows.Visible(windows.Now(*second)));
+  for (const WindowInfo &view : {windows.Now(*first), windows.Now(*second)}) {
+    EXPECT_TRUE(windows.Mapped(view)) << view;
+    EXPECT_TRUE(screen.Contains(view.box)) << view;
+    // Below the menu bar and the toolbar.
+    EXPECT_GE(view.box.y, 40) << view;
+    for (const Box &panel : kPanelPlaces) EXPECT_FALSE(view.box.Overlaps(panel)) << view << " covers " << panel;
+  }
+  // The second cascades from the first, and the big picture is fitted to
+  // the room left (smaller than the picture, not a corner of it).
+  EXPECT_GT(second->box.x, first->box.x);
+  EXPECT_GT(second->box.y, first->box.y);
+  EXPECT_LT(first->box.w, 1200);
+  EXPECT_GT(first->box.w, 200);
+}
+
+TEST_F(WindowsScenario, ABoxOfAHandedOverFileStandsAboveTheProgram) {
+  ASSERT_TRUE(StartAgreed());
+  Step step("hand a damaged file to the running program");
+  EXPECT_TRUE(ExitedWith(program.HandOver({TestData("Files/truncated.png")})));
+  const auto box = windows.WaitFor("Image File Error");
+  ASSERT_TRUE(box);
+  EXPECT_LT(box->box.w, server.Screen().w / 2) << *box;
+  ASSERT_TRUE(pixels.WaitSettled(box->box));
+  EXPECT_TRUE(windows.Visible(windows.Now(*box)));
+  input.Tap(XK_Return);
+  EXPECT_TRUE(WaitUntil([&] { return windows.Now(*box).viewable == false; }));
+}
+
+TEST_F(WindowsScenario, PreferencesOpensAndSavesItsChanges) {
+  ASSERT_TRUE(StartAgreed());
+  const std::string prefsFile = folder.Prefs() + "/VellichromePrefs.QvStr";
+  struct stat before {};
+  ASSERT_EQ(stat(prefsFile.c_str(), &before), 0);
+  Step step("File > Preferences...");
+  PickFileMenu(kPrefsRow, kPrefsSeparators);
+  const auto prefs = windows.WaitFor("Preferences");
+  ASSERT_TRUE(prefs);
+  ASSERT_TRUE(pixels.WaitSettled(prefs->box));
+  EXPECT_TRUE(windows.Visible(windows.Now(*prefs)));
+  // Tick "Keep a Backup Copy When Saving" (the fifth box of the first
+  // page), then Save (the left button of the bottom row): the file says so.
+  EXPECT_EQ(SettingIn(ReadWhole(prefsFile), "Qv_SetCreateBackupsPrefs"), '0');
+  Step save("tick a box and Save");
+  input.Click(prefs->box.x + 41, prefs->box.y + 206);
+  input.Click(prefs->box.x + 60, prefs->box.Bottom() - 20);
+  EXPECT_TRUE(windows.WaitGone("Preferences"));
+  EXPECT_TRUE(WaitUntil([&] {
+    struct stat after {};
+    return stat(prefsFile.c_str(), &after) == 0 && after.st_ino != before.st_ino;
+  })) << "the preferences file was not written again";
+  EXPECT_EQ(SettingIn(ReadWhole(prefsFile), "Qv_SetCreateBackupsPrefs"), '1');
+}
+
+TEST_F(WindowsScenario, QuitWithUnsavedWorkCanKeepWorking) {
+  ASSERT_TRUE(StartAgreed());
+  Step step("a new image, painted on");
+  input.Chord({XK_Control_L, XK_n});
+  const auto request = windows.WaitFor("New Image");
+  ASSERT_TRUE(request);
+  ASSERT_TRUE(pixels.WaitSettled(request->box));
+  input.Tap(XK_Return);
+  const auto view = windows.WaitFor("Untitled - ");
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(pixels.WaitSettled(view->box));
+  input.Drag(view->box.Inside(40, 60, 0, 0).Centre(), view->box.Inside(120, 90, 0, 0).Centre());
+  Step quit("quit, then keep working");
+  PickFileMenu(kQuitRow, kQuitSeparators);
+  const auto question = WaitForBox("Vellichrome");
+  ASSERT_TRUE(question);
+  ASSERT_TRUE(pixels.WaitSettled(question->box));
+  EXPECT_TRUE(windows.Visible(windows.Now(*question)));
+  input.Tap(XK_Escape);
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Now(*question).viewable; }));
+  EXPECT_TRUE(program.Running());
+  EXPECT_TRUE(windows.Now(*view).viewable);
+}
+
+TEST_F(WindowsScenario, TheAgreementIsReadableAndEndsOnSigterm) {
+  ASSERT_TRUE(program.Start());
+  const auto agreement = windows.WaitFor(kAgreementTitle, kStartWait);
+  ASSERT_TRUE(agreement);
+  ASSERT_TRUE(pixels.WaitSettled(agreement->box));
+  EXPECT_TRUE(windows.Visible(windows.Now(*agreement)));
+  // About 60 characters of the text a line and more: wider than 420.
+  EXPECT_GT(agreement->box.w, 420) << *agreement;
+  Step step("SIGTERM while it asks");
+  EXPECT_TRUE(ExitedWith(program.Stop()));
+}
+
+TEST_F(WindowsScenario, ShortcutsWorkWithoutAClickAndAfterADialog) {
+  ASSERT_TRUE(StartAgreed());
+  Step step("Ctrl+N before any click");
+  input.Chord({XK_Control_L, XK_n});
+  auto request = windows.WaitFor("New Image");
+  ASSERT_TRUE(request);
+  ASSERT_TRUE(pixels.WaitSettled(request->box));
+  input.Tap(XK_Escape);
+  ASSERT_TRUE(windows.WaitGone("New Image"));
+  Step again("Ctrl+N right after the dialog closed");
+  input.Chord({XK_Control_L, XK_n});
+  request = windows.WaitFor("New Image");
+  ASSERT_TRUE(request);
+  ASSERT_TRUE(pixels.WaitSettled(request->box));
+  EXPECT_TRUE(windows.Visible(windows.Now(*request)));
+  input.Tap(XK_Return);
+  ASSERT_TRUE(windows.WaitFor("Untitled - "));
+}
+
+TEST_F(WindowsScenario, TheBatchFileRequesterOpensAboveItsDialog) {
+  ASSERT_TRUE(StartAgreed());
+  Step step("File > Batch Convert");
+  PickFileMenu(kBatchRow, kBatchSeparators);
+  const auto batch = windows.WaitFor("Batch");
+  ASSERT_TRUE(batch);
+  ASSERT_TRUE(pixels.WaitSettled(batch->box));
+  Step add("Add Files...");
+  input.Click(batch->box.x + 90, batch->box.y + 250);  // below the list, on the left
+  const auto requester = windows.WaitFor("Open Image");
+  ASSERT_TRUE(requester);
+  ASSERT_TRUE(pixels.WaitSettled(requester->box));
+  EXPECT_TRUE(windows.Visible(windows.Now(*requester)));
+  Screenshot("requester");
+  Step close("close the requester and the dialog");
+  input.Click(requester->box.Centre().x + 32, requester->box.Bottom() - 22);  // Cancel, right of Ok
+  EXPECT_TRUE(windows.WaitGone("Open Image"));
+  input.Click(batch->box.x + 360, batch->box.y + 446);  // the dialog's Cancel
+  EXPECT_TRUE(windows.WaitGone("Batch"));
+}
+
+}  // namespace
