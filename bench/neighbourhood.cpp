@@ -7,6 +7,7 @@
 //    integer mask;
 //  - Max5: the maximum of 5 x 5 beside vips_rank 5 5 24;
 //  - Median5: the median of 5 x 5 beside vips_rank 5 5 12;
+//  - Median5Float: the same of the float picture (beside 16-bit libvips);
 //  - Bloom21: the bloom blur of 21 x 21 beside vips_convsep with a 21-tap
 //    mask of ones (a box blur of the same size).
 //
@@ -161,6 +162,83 @@ void BM_Max5(benchmark::State &state) {
 void BM_Median5(benchmark::State &state) {
   Compare(state, [](Scene &s) { MedianBand(s.msg, s.band, 2); }, VipsMedian5);
 }
+// The float picture of the same pixels (v / 255) and, for libvips, those
+// pixels as 16-bit values (v x 257) interleaved: its rank filter takes no
+// float picture as fast as integers, and the aim is set against that.
+struct FloatScene {
+  Qv_Image *image = nullptr;
+  std::vector<unsigned short> interleaved;
+  Qv_ImageLock band{};
+  Qv_ModeBandMsg msg{};
+};
+
+FloatScene *TheFloatScene() {
+  static FloatScene *scene = nullptr;
+  if (scene) return scene;
+  if (!TheScene()) return nullptr;
+  auto *image = static_cast<Qv_Image *>(
+      Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+  if (!image || !Qv_AllocImage(image, kWidth, kHeight, 96, 0)) return nullptr;
+  scene = new FloatScene;
+  scene->interleaved.resize(size_t(kWidth) * kHeight * 3);
+  benchscene::ForEachBand(kHeight, [&](LONG y1, LONG y2) {
+    for (LONG y = y1; y <= y2; ++y)
+      for (ULONG x = 0; x < kWidth; ++x) {
+        float *undo[3] = {image->fundo_r[y], image->fundo_g[y], image->fundo_b[y]};
+        for (ULONG c = 0; c < 3; ++c) {
+          const UBYTE v = Value(c, x, ULONG(y));
+          undo[c][x] = float(v) / 255.0f;
+          scene->interleaved[(size_t(y) * kWidth + x) * 3 + c] = (unsigned short)(v * 257);
+        }
+      }
+  });
+  scene->image = image;
+  Qv_ImageLock &b = scene->band;
+  b.image = image, b.x2 = LONG(kWidth) - 1, b.y2 = LONG(kHeight) - 1;
+  b.frows_r = image->fundo_r, b.frows_g = image->fundo_g, b.frows_b = image->fundo_b;
+  scene->msg.band = &scene->band;
+  scene->msg.fout_r = image->fdata_r, scene->msg.fout_g = image->fdata_g;
+  scene->msg.fout_b = image->fdata_b;
+  return scene;
+}
+
+// Median5Float: the 5 x 5 median of the float picture beside vips_rank 5 5
+// 12 of the 16-bit one. Counter vs_vips: the median of nine rounds, each
+// our time over libvips's, timed one after the other (the aim: 0.5).
+void BM_Median5Float(benchmark::State &state) {
+  FloatScene *scene = TheFloatScene();
+  if (!scene) return state.SkipWithError("no memory for the picture");
+  const bool one = state.range(0) == 1;
+  const int threads = one ? 1 : int(Qv_WorkerCount());
+  std::vector<double> ratios;
+  double ours_ms = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < 9; ++round) {
+      Qv_SetWorkerLimit(one ? 1 : 0);
+      const double t = benchtiming::Best(1, [&] { MedianBand(scene->msg, scene->band, 2); });
+      Qv_SetWorkerLimit(0);
+      vips_concurrency_set(threads);
+      VipsImage *in = vips_image_new_from_memory(
+          scene->interleaved.data(), scene->interleaved.size() * sizeof(unsigned short),
+          int(kWidth), int(kHeight), 3, VIPS_FORMAT_USHORT);
+      const double reference = benchtiming::Best(1, [&] {
+        VipsImage *out = VipsMedian5(in);
+        size_t size = 0;
+        void *mem = out ? vips_image_write_to_memory(out, &size) : nullptr;
+        benchmark::DoNotOptimize(mem);
+        g_free(mem);
+        if (out) g_object_unref(out);
+      });
+      g_object_unref(in);
+      ratios.push_back(t / reference);
+      ours_ms = t * 1e3;
+      state.SetIterationTime(t);
+    }
+  }
+  state.counters["ms"] = ours_ms;
+  state.counters["vs_vips"] = benchtiming::Median(ratios);
+}
+
 void BM_Bloom21(benchmark::State &state) {
   static int owner;
   Compare(state, [](Scene &s) {
@@ -175,6 +253,7 @@ void BM_Bloom21(benchmark::State &state) {
 NEIGHBOURHOOD_BENCH(BM_Convolve5);
 NEIGHBOURHOOD_BENCH(BM_Max5);
 NEIGHBOURHOOD_BENCH(BM_Median5);
+NEIGHBOURHOOD_BENCH(BM_Median5Float);
 NEIGHBOURHOOD_BENCH(BM_Bloom21);
 
 }  // namespace

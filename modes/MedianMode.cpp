@@ -64,11 +64,65 @@ void MedianRow8(UBYTE *const *lines, LONG r, LONG n, UBYTE *o) {
   }
 }
 
+// The exchanges of selection networks that leave the middle of 9 and of
+// 25 values at place 4 and 12 (the first of a pair takes the smaller value):
+// 19 and 99 compare-exchanges, checked on every input of zeros and ones
+// (which proves them for all values).
+constexpr UBYTE kMiddleOf9[19][2] = {
+    {1, 2}, {4, 5}, {7, 8}, {0, 1}, {3, 4}, {6, 7}, {1, 2}, {4, 5}, {7, 8}, {0, 3},
+    {5, 8}, {4, 7}, {3, 6}, {1, 4}, {2, 5}, {4, 7}, {4, 2}, {6, 4}, {4, 2}};
+constexpr UBYTE kMiddleOf25[99][2] = {
+    {0, 1}, {3, 4}, {2, 4}, {2, 3}, {6, 7}, {5, 7}, {5, 6}, {9, 10}, {8, 10}, {8, 9}, {12, 13},
+    {11, 13}, {11, 12}, {15, 16}, {14, 16}, {14, 15}, {18, 19}, {17, 19}, {17, 18}, {21, 22},
+    {20, 22}, {20, 21}, {23, 24}, {2, 5}, {3, 6}, {0, 6}, {0, 3}, {4, 7}, {1, 7}, {1, 4},
+    {11, 14}, {8, 14}, {8, 11}, {12, 15}, {9, 15}, {9, 12}, {13, 16}, {10, 16}, {10, 13},
+    {20, 23}, {17, 23}, {17, 20}, {21, 24}, {18, 24}, {18, 21}, {19, 22}, {8, 17}, {9, 18},
+    {0, 18}, {0, 9}, {10, 19}, {1, 19}, {1, 10}, {11, 20}, {2, 20}, {2, 11}, {12, 21}, {3, 21},
+    {3, 12}, {13, 22}, {4, 22}, {4, 13}, {14, 23}, {5, 23}, {5, 14}, {15, 24}, {6, 24}, {6, 15},
+    {7, 16}, {7, 19}, {13, 21}, {15, 23}, {7, 13}, {7, 15}, {1, 9}, {3, 11}, {5, 17}, {11, 17},
+    {9, 17}, {4, 10}, {6, 12}, {7, 14}, {4, 6}, {4, 7}, {12, 14}, {10, 14}, {6, 7}, {10, 12},
+    {6, 10}, {6, 17}, {12, 17}, {7, 17}, {7, 10}, {12, 18}, {7, 12}, {10, 18}, {12, 20},
+    {10, 20}, {10, 12}};
+
+// Eight pixels' windows at a time, one vector per window place: the
+// network's exchanges are element-wise minima and maxima, so every pixel
+// gets the value the ordering of its own window puts in the middle.
+using Floats8 = float __attribute__((vector_size(32)));
+
+template <LONG kSize, size_t kExchanges>
+[[gnu::always_inline]] inline LONG MiddleBlocks(float *const *lines, LONG n, float *o,
+                                                const UBYTE (&network)[kExchanges][2]) {
+  LONG i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Floats8 p[kSize * kSize];
+    for (LONG row = 0; row < kSize; ++row)
+      for (LONG col = 0; col < kSize; ++col)
+        __builtin_memcpy(&p[row * kSize + col], lines[row] + i + col, sizeof(Floats8));
+#pragma GCC unroll 128  // constant places: the vectors stay in registers
+    for (const auto &e : network) {
+      const Floats8 a = p[e[0]], b = p[e[1]];
+      const auto lower = b < a;
+      p[e[0]] = lower ? b : a;
+      p[e[1]] = lower ? a : b;
+    }
+    __builtin_memcpy(o + i, &p[kSize * kSize / 2], sizeof(Floats8));
+  }
+  return i;
+}
+
+QV_VECTOR_CLONES LONG Median3x3Blocks(float *const *lines, LONG n, float *o) {
+  return MiddleBlocks<3>(lines, n, o, kMiddleOf9);
+}
+QV_VECTOR_CLONES LONG Median5x5Blocks(float *const *lines, LONG n, float *o) {
+  return MiddleBlocks<5>(lines, n, o, kMiddleOf25);
+}
+
 void MedianRowFloat(float *const *lines, LONG r, LONG n, float *o) {
   const LONG size = 2 * r + 1;
   float window[33 * 33];
   const LONG middle = (size * size - 1) / 2;
-  for (LONG i = 0; i < n; ++i) {
+  LONG i = size == 3 ? Median3x3Blocks(lines, n, o) : size == 5 ? Median5x5Blocks(lines, n, o) : 0;
+  for (; i < n; ++i) {
     float *w = window;
     for (LONG row = 0; row < size; ++row) w = std::copy(lines[row] + i, lines[row] + i + size, w);
     std::nth_element(window, window + middle, window + size * size);

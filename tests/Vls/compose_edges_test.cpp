@@ -274,6 +274,41 @@ TEST(ComposeLines, WideLinesEqualPlain) {
   }
 }
 
+// The streamed float Paint line, which reads the row below from another
+// line and stores past the cache, gives what copying that row and painting
+// it in place gives, bit for bit, wherever the output starts against a
+// 32-byte boundary and for coverage above 1, at 0 and between.
+TEST(ComposeLines, StreamedPaintLineEqualsCopyThenPaint) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> value(-0.5f, 2.0f);
+  const float colour[3] = {0.25f, 1.5f, -0.125f};
+  for (LONG start = 0; start < 8; ++start)
+    for (LONG n : {1L, 3L, 4L, 7L, 8L, 9L, 61L}) {
+      std::vector<float> u[3], streamed[3], painted[3], c(static_cast<size_t>(n));
+      for (int k = 0; k < 3; ++k) {
+        u[k].resize(size_t(n));
+        for (float &v : u[k]) v = value(rng);
+        streamed[k].assign(size_t(n + 16), 9.0f);
+        painted[k] = u[k];
+      }
+      for (float &v : c) {
+        const int kind = int(rng() % 3);
+        v = kind == 0 ? 0.0f : kind == 1 ? 1.5f : value(rng);
+      }
+      Qv__PaintColourLine32f({painted[0].data(), painted[1].data(), painted[2].data()}, c.data(),
+                             colour, n);
+      Qv__PaintColourLineStream32f(
+          {streamed[0].data() + start, streamed[1].data() + start, streamed[2].data() + start},
+          {u[0].data(), u[1].data(), u[2].data()}, c.data(), colour, n);
+      for (int k = 0; k < 3; ++k) {
+        for (LONG i = 0; i < n; ++i)
+          ASSERT_EQ(streamed[k][size_t(start + i)], painted[k][size_t(i)])
+              << "channel " << k << ", start " << start << ", " << n << " at " << i;
+        EXPECT_EQ(streamed[k][size_t(start + n)], 9.0f) << "written past the span";
+      }
+    }
+}
+
 // Over every coverage pair, white over white stays white and the weight is
 // within a step of the exact union.
 TEST(ComposeLines, ImageLayerOverStaysInRange) {

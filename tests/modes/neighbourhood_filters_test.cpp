@@ -283,6 +283,28 @@ TEST_F(NeighbourhoodFilters, MedianWorkedCases) {
   }
 }
 
+// Radius 1 over rows longer than the blocks of eight the float median
+// takes at a time: the middle of each 3 x 3 window where it differs from
+// the pixel by more than 40, else the pixel.
+TEST_F(NeighbourhoodFilters, RadiusOneMedianKeepsNearPixels) {
+  const int w = 23, h = 9;
+  const ULONG mode = Mode("MedianMode");
+  Qv_DoMethod(mode, Qv_SetModeRadius, 1);
+  for (ULONG depth : {24u, 96u}) {
+    const std::vector<double> got = Filtered(mode, depth, w, h, NeighbourPattern);
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const double middle = Ranked(NeighbourPattern, p, x, y, w, h, 1, 1, 4);
+          const double own = NeighbourPattern(p, x, y);
+          if (std::abs(middle - own) == 40) continue;  // the limit itself, rounded either way
+          ASSERT_NEAR(got[size_t((p * h + y) * w + x)], std::abs(middle - own) > 40 ? middle : own,
+                      1e-3)
+              << "depth " << depth << " at " << x << "," << y;
+        }
+  }
+}
+
 TEST_F(NeighbourhoodFilters, ABrightPixelGrowsIntoTheWindowUnderMaxAndVanishesUnderMin) {
   const int w = 15, h = 11;
   const Picture3 dot = [](int, int x, int y) { return x == 7 && y == 5 ? 250 : 0; };

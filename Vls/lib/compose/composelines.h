@@ -51,6 +51,8 @@ LONG Qv__MixBlocksAvx2(Qv_RGBLine<float> o, Qv_RGBLine<const float> t, const flo
 LONG Qv__PaintBlocksAvx2(Qv_RGBLine<float> o, const float *c, const float *colour, LONG count);
 LONG Qv__OverBlocksAvx2(Qv_RGBLine<float> o, Qv_RGBLine<const float> L, const float *c,
                         const float *a, float kO, LONG count);
+// One channel of the streamed Paint line; o on a 32-byte boundary.
+LONG Qv__PaintStreamBlocksAvx2(float *o, const float *u, const float *c, float colour, LONG count);
 
 // ---- 8-bit ------------------------------------------------------------------
 
@@ -104,6 +106,10 @@ BOOL Qv__HasMapModeBlocksVbmi();
 
 // Paint colour by coverage: o + (colour - o) * min(c, 1).
 void Qv__PaintColourLine32f(Qv_Line32f o, const float *c, const float colour[3], LONG count);
+// The same from the row u into o: o = u + (colour - u) * min(c, 1), stored
+// past the cache (o is not read); o and u must not overlap.
+void Qv__PaintColourLineStream32f(Qv_Line32f o, Qv_CLine32f u, const float *c,
+                                  const float colour[3], LONG count);
 // The mode's line t into o: o + (t - o) * min(c, 1) * k (k the channel factors).
 void Qv__MergeLine32f(Qv_Line32f o, Qv_CLine32f t, const float *c, const float k[3], LONG count);
 // With an 8-bit colour alpha: o + (a / 255) * (t - o) * c * k.

@@ -4,7 +4,10 @@
 // plain loops. Coverage above 1 (a brush that over-painted) is limited to
 // 1. The wide forms compute what the plain tails compute, in the same
 // order, so a pixel's result does not depend on where it falls.
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "Vls/lib/compose/composelines.h"
 #include "Vls/lib/compose/composewide.h"
@@ -46,6 +49,33 @@ void Qv__PaintColourLine32f(Qv_Line32f o, const float *c, const float colour[3],
     o.g[i] += (colour[1] - o.g[i]) * w;
     o.b[i] += (colour[2] - o.b[i]) * w;
   }
+}
+
+namespace {
+
+// One channel of the streamed Paint line: the plain rule up to the
+// boundary the widest blocks store on and after the last whole block,
+// streaming stores between. The blocks compute what the plain rule
+// computes, in its order.
+void PaintPlaneStream(float *o, const float *u, const float *c, float colour, LONG count) {
+  auto plain = [&](LONG i) { o[i] = u[i] + (colour - u[i]) * AtMost1(c[i]); };
+  const int level = Qv__ComposeWideLevel();
+  const uintptr_t boundary = level >= 2 ? 31 : 15;
+  LONG i = 0;
+  for (; i < count && (reinterpret_cast<uintptr_t>(o + i) & boundary) != 0; ++i) plain(i);
+  if (level >= 2) i += Qv__PaintStreamBlocksAvx2(o + i, u + i, c + i, colour, count - i);
+  if (level >= 1) i += wide::PaintStreamBlocks<wide::V128>(o + i, u + i, c + i, colour, count - i);
+  for (; i < count; ++i) plain(i);
+}
+
+}  // namespace
+
+void Qv__PaintColourLineStream32f(Qv_Line32f o, Qv_CLine32f u, const float *c,
+                                  const float colour[3], LONG count) {
+  PaintPlaneStream(o.r, u.r, c, colour[0], count);
+  PaintPlaneStream(o.g, u.g, c, colour[1], count);
+  PaintPlaneStream(o.b, u.b, c, colour[2], count);
+  _mm_sfence();  // the streamed stores are seen before the band is reported done
 }
 
 void Qv__MergeLine32f(Qv_Line32f o, Qv_CLine32f t, const float *c, const float k[3], LONG count) {

@@ -51,6 +51,10 @@ struct DepthPolicy<UBYTE> {
   static void PaintColour(bool wide, Line o, const UBYTE *c, const Qv_Image *layer, LONG n) {
     (wide ? Qv__PaintColourLineMMX : Qv__PaintColourLine)(o, c, layer->colour, n);
   }
+  // A sole Paint layer is mixed into the copied undo rows in place (the
+  // rows stay in cache for the view's conversion).
+  static constexpr bool kStreamsSoleLayer = false;
+  static void PaintColourStream(Line, CLine, const UBYTE *, const Qv_Image *, LONG) {}
   static constexpr bool kModeTables = true;
   static void MapMode(Line o, const UBYTE *c, const Qv_ModeTables &tables, LONG n) {
     Qv__MapModeLine(o, c, tables, n);
@@ -123,6 +127,13 @@ struct DepthPolicy<float> {
 
   static void PaintColour(bool, Line o, const float *c, const Qv_Image *layer, LONG n) {
     Qv__PaintColourLine32f(o, c, layer->fcolour, n);
+  }
+  // A sole Paint layer is painted straight from the undo row u into the
+  // output, which is written past the cache: the output's bytes are
+  // neither read first nor kept.
+  static constexpr bool kStreamsSoleLayer = true;
+  static void PaintColourStream(Line o, CLine u, const float *c, const Qv_Image *layer, LONG n) {
+    Qv__PaintColourLineStream32f(o, u, c, layer->fcolour, n);
   }
   static constexpr bool kModeTables = false;
   static void MapMode(Line, const float *, const Qv_ModeTables &, LONG) {}

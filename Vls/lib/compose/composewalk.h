@@ -245,6 +245,8 @@ inline std::vector<LONG> CompositedRows(const Qv_Image *image, LONG y1, LONG y2,
 // row r reads only row r of what the layers below left.
 //
 // C provides CopyUndoRow(r, x1, x2) and Layer(lines, layer, r, x1, x2);
+// when StreamedSoleLayer() is set, StreamSoleLayerRow(r, x1, x2) does both
+// for a row in one pass;
 // Lines is the per-worker state, made from (image, width). Without
 // `parallel` every band runs on the calling thread.
 template <class Lines, class C>
@@ -281,6 +283,11 @@ void CompositeBands(Qv_Image *image, C &compositor, LONG x1, LONG x2, LONG y1, L
     tBandsOf = image;
     const size_t first = size_t(band) * size_t(band_rows);
     const size_t end = std::min(rows.size(), first + size_t(band_rows));
+    if (compositor.StreamedSoleLayer()) {
+      for (size_t i = first; i < end; ++i) compositor.StreamSoleLayerRow(rows[i], x1, x2);
+      tBandsOf = outer;
+      return;
+    }
     // A row whose composite below a moded layer its mode's pass already
     // holds starts from that copy, at that layer.
     const Qv_Image *from[kMaxBandRows] = {};

@@ -54,6 +54,7 @@ struct V128 {
   static F setf(float v) { return _mm_set1_ps(v); }
   static F loadf(const float *p) { return _mm_loadu_ps(p); }
   static void storef(float *p, F v) { _mm_storeu_ps(p, v); }
+  static void streamf(float *p, F v) { _mm_stream_ps(p, v); }  // p on a 16-byte boundary
   static F addf(F a, F b) { return _mm_add_ps(a, b); }
   static F subf(F a, F b) { return _mm_sub_ps(a, b); }
   static F mulf(F a, F b) { return _mm_mul_ps(a, b); }
@@ -258,6 +259,20 @@ LONG PaintBlocks(float *r, float *g, float *b, const float *c, float cr, float c
     V::storef(r + i, V::addf(ro, V::mulf(V::subf(vr, ro), w)));
     V::storef(g + i, V::addf(go, V::mulf(V::subf(vg, go), w)));
     V::storef(b + i, V::addf(bo, V::mulf(V::subf(vb, bo), w)));
+  }
+  return i;
+}
+
+// One channel of the streamed Paint line: o = u + (colour - u) * min(c, 1),
+// stored past the cache; o lies on a V::kBytes boundary.
+template <class V>
+LONG PaintStreamBlocks(float *o, const float *u, const float *c, float colour, LONG count) {
+  using F = typename V::F;
+  const F one = V::setf(1.0f), vc = V::setf(colour);
+  LONG i = 0;
+  for (; i + V::kFloats <= count; i += V::kFloats) {
+    const F w = V::minf(V::loadf(c + i), one), ui = V::loadf(u + i);
+    V::streamf(o + i, V::addf(ui, V::mulf(V::subf(vc, ui), w)));
   }
   return i;
 }

@@ -21,6 +21,7 @@ LONG Qv__PaintBlocksAvx2(Qv_Line32f, const float *, const float *, LONG) { retur
 LONG Qv__OverBlocksAvx2(Qv_Line32f, Qv_CLine32f, const float *, const float *, float, LONG) {
   return 0;
 }
+LONG Qv__PaintStreamBlocksAvx2(float *, const float *, const float *, float, LONG) { return 0; }
 
 #else
 
@@ -63,6 +64,7 @@ struct V256 {
   static F setf(float v) { return _mm256_set1_ps(v); }
   static F loadf(const float *p) { return _mm256_loadu_ps(p); }
   static void storef(float *p, F v) { _mm256_storeu_ps(p, v); }
+  static void streamf(float *p, F v) { _mm256_stream_ps(p, v); }  // p on a 32-byte boundary
   static F addf(F a, F b) { return _mm256_add_ps(a, b); }
   static F subf(F a, F b) { return _mm256_sub_ps(a, b); }
   static F mulf(F a, F b) { return _mm256_mul_ps(a, b); }
@@ -87,6 +89,10 @@ LONG Qv__MixBlocksAvx2(Qv_Line32f o, Qv_CLine32f t, const float *c, const float 
 }
 LONG Qv__PaintBlocksAvx2(Qv_Line32f o, const float *c, const float *colour, LONG count) {
   return wide::PaintBlocks<V256>(o.r, o.g, o.b, c, colour[0], colour[1], colour[2], count);
+}
+LONG Qv__PaintStreamBlocksAvx2(float *o, const float *u, const float *c, float colour,
+                               LONG count) {
+  return wide::PaintStreamBlocks<V256>(o, u, c, colour, count);
 }
 LONG Qv__OverBlocksAvx2(Qv_Line32f o, Qv_CLine32f L, const float *c, const float *a, float kO,
                         LONG count) {

@@ -126,6 +126,24 @@ class Compositor {
     std::memcpy(out_.b[r] + x1, below.b[r] + x1, n);
   }
 
+  // The sole layer of a composite whose rows are painted straight from the
+  // undo rows (StreamSoleLayerRow), or null: a visible Paint layer alone
+  // below the stop layer, placed at whole pixels, at a depth whose policy
+  // streams.
+  const Qv_Image *StreamedSoleLayer() const { return sole_; }
+  void StreamSoleLayerRow(LONG r, LONG x1, LONG x2) {
+    RowSpan s;
+    if (!LayerRowSpan(sole_, r, x1, x2, &s)) {
+      CopyUndoRow(r, x1, x2);
+      return;
+    }
+    const LONG end = s.xs + s.count;
+    if (s.xs > x1) CopyUndoRow(r, x1, s.xs - 1);
+    P::PaintColourStream(Out(r, s.xs), RowOf(undo_, r, s.xs),
+                         Qv_DataPlanes<T>(*sole_).single[s.row] + s.ox, sole_, s.count);
+    if (end <= x2) CopyUndoRow(r, end, x2);
+  }
+
   void CopyUndoRow(LONG r, LONG x1, LONG x2) {
     const size_t n = size_t(x2 - x1 + 1) * sizeof(T);
     std::memcpy(out_.r[r] + x1, undo_.r[r] + x1, n);
@@ -412,10 +430,25 @@ class Compositor {
           PlaneEmpty(painted))
         empty_painted_.push_back(painted);
     }
+    sole_ = SoleStreamedLayer(stop);
     return parallel;
   }
 
  private:
+  const Qv_Image *SoleStreamedLayer(Qv_Image *stop) const {
+    if (!P::kStreamsSoleLayer || !calls_.empty()) return nullptr;
+    Qv_Image *sole = nullptr;
+    for (Qv_Image *layer = first_layer(image_); layer && layer != stop; layer = next_layer(layer)) {
+      if (!layer->visible) continue;
+      if (sole) return nullptr;
+      sole = layer;
+    }
+    if (!sole || sole->kind != QvImageKind_PaintLayer || Transformed(sole->pos) ||
+        !TakesPaintLine(sole, P::LayerFactors(sole)))
+      return nullptr;
+    return sole;
+  }
+
   // The painted layer's coverage counts only where something was painted:
   // an empty run is mixed with the inner coverage alone, which is what a
   // zero painted coverage gives, without reading the run again.
@@ -470,6 +503,7 @@ class Compositor {
   bool scratch_;  // the image's scratch lines are there
   std::vector<const Qv_Image *> empty_painted_;  // placed layers' painted layers holding nothing
   std::vector<ModeCall> calls_;                  // the band functions of this pass's modes
+  const Qv_Image *sole_ = nullptr;               // see StreamedSoleLayer
 };
 
 template <class T>
