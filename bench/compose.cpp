@@ -1,10 +1,13 @@
 // Compositing a 24-megapixel image (6000 x 4000) with 1, 4 and 10 layers,
 // 8-bit and float, reported as bytes of composited output per second beside
 // memcpy of the same bytes. The counter per_layer_vs_memcpy is the ratio in
-// one run: layers x the fastest single-thread memcpy of the output's bytes
-// over the fastest composite (1.0: each layer moves at memcpy's rate); both
-// are the best of their repetitions, which keeps a loaded machine's noise
-// out of the ratio.
+// one run: layers x the time of a memcpy of the output's bytes over the
+// time of the composite (1.0: each layer moves at memcpy's rate), the
+// median of rounds that each time a memcpy and then a composite. On one
+// thread (second argument 1) the memcpy runs on one thread; on every
+// processor (0) it is split into bands of rows on the worker pool as the
+// composite is, so that both use every core and the memory they share.
+// The goal: a float layer at least 0.8.
 //
 // Layers alternate between a paint layer in the built-in Paint mode and an
 // image layer at an overall opacity of 200/256. Every layer covers the
@@ -97,18 +100,26 @@ double Now() { return benchtiming::NowOn(g_thread_clock); }
 
 double Seconds(double since) { return Now() - since; }
 
-// The fastest of a few single-thread copies of `bytes`. The buffers are
-// kept between cases (the fastest copy runs on pages already touched).
-double BestMemcpy(size_t bytes) {
+// The fastest of a few copies of `bytes`, on this thread or in bands of
+// 64 rows of the picture on the worker pool. The buffers are kept between
+// cases (the copies run on pages already touched).
+double BestMemcpy(size_t bytes, bool pool) {
   static std::vector<char> from, to;
   if (from.size() != bytes) {
     from.assign(bytes, 1);
     to.assign(bytes, 0);
   }
+  const size_t row = bytes / kHeight;
+  constexpr ULONG kRows = 64;
+  auto band = [&](ULONG b, ULONG) {
+    const size_t first = size_t(b) * kRows * row, count = std::min<size_t>(kRows, kHeight - b * kRows) * row;
+    std::memcpy(to.data() + first, from.data() + first, count);
+  };
   double best = 1e30;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 2; ++i) {
     const double start = Now();
-    std::memcpy(to.data(), from.data(), bytes);
+    if (pool) Qv_RunBandsWith((kHeight + kRows - 1) / kRows, band);
+    else std::memcpy(to.data(), from.data(), bytes);
     benchmark::DoNotOptimize(to.data());
     best = std::min(best, Seconds(start));
   }
@@ -206,16 +217,18 @@ void BM_Composite(benchmark::State &state, bool fl) {
   g_thread_clock = state.range(1) == 1;
   Qv_FullProcessImage(image);  // first touch of the image data outside the timing
   const int64_t bytes = int64_t(kWidth) * kHeight * 3 * (fl ? 4 : 1);
-  const double copy = BestMemcpy(size_t(bytes));
-  double best = 1e30;
+  std::vector<double> ratios;
   for (auto _ : state) {
-    const double start = Now();
-    Qv_FullProcessImage(image);
-    benchmark::ClobberMemory();
-    best = std::min(best, Seconds(start));
+    for (int round = 0; round < 9; ++round) {
+      const double copy = BestMemcpy(size_t(bytes), !g_thread_clock);
+      const double start = Now();
+      Qv_FullProcessImage(image);
+      benchmark::ClobberMemory();
+      ratios.push_back(copy * layers / Seconds(start));
+    }
   }
-  state.SetBytesProcessed(state.iterations() * bytes);
-  state.counters["per_layer_vs_memcpy"] = copy * layers / best;
+  state.SetBytesProcessed(state.iterations() * 9 * bytes);
+  state.counters["per_layer_vs_memcpy"] = benchtiming::Median(ratios);
   Qv_SetWorkerLimit(0);
 }
 
@@ -242,7 +255,7 @@ BENCHMARK_CAPTURE(BM_Composite, bytes, false)
     ->ArgsProduct({{1}, {1, 0}})
     ->ArgsProduct({{4}, {1, 0}})
     ->ArgsProduct({{10}, {1, 0}})
-    ->MinTime(2.0)
+    ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Memcpy, float, true)
@@ -253,6 +266,6 @@ BENCHMARK_CAPTURE(BM_Composite, float, true)
     ->ArgsProduct({{1}, {1, 0}})
     ->ArgsProduct({{4}, {1, 0}})
     ->ArgsProduct({{10}, {1, 0}})
-    ->MinTime(2.0)
+    ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

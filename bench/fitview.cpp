@@ -1,23 +1,30 @@
-// A 1920 x 1080 view at the zoom that fits a whole image into it, of a 6,
-// 24 and 96 megapixel image (16:9, so the fit is 1920 x 1080 exactly and
-// the zoom 59 %, 29 % and 15 %), as ratios in one run:
+// A view at the zoom that fits a whole image into it, as ratios in one run:
+// a 1920 x 1080 view of a 6, 24 and 96 megapixel 16:9 image (the fit is
+// the view exactly, the zoom 59 %, 29 % and 15 %), and a 1620 x 1080 view
+// of a 6, 24 and 96 megapixel 3:2 photograph (3000 x 2000, 6000 x 4000,
+// 12000 x 8000: 54 %, 27 % and 13.5 %).
 //
-//  - view_vs_memcpy: the fastest redraw of the view as frame-buffer words
+//  - view_vs_memcpy: a redraw of the view as frame-buffer words
 //    (Qv_MakeImageDisplayPixels, what a view writes into its window) over
-//    the fastest memcpy of those words (1920 x 1080 x 4 bytes), with the
+//    a memcpy of those words (view width x height x 4 bytes), with the
 //    halved copies a view keeps at that zoom. It should be the same at
 //    every size: the view reads a copy no more than twice its size each
 //    way, whatever the image's.
 //  - rezoomed_vs_memcpy: the first redraw at a new zoom (a pixel less each
 //    way, then the fit again), which makes the view's display words from
-//    the copy.
+//    the copy. Aim: float at most 3, 8-bit at most 1.5 on every worker.
 //  - exposed_vs_memcpy (float): the same redraw just after a change of the
 //    exposure, which makes the words again too.
 //
+// Each figure is the median of rounds, each round the work's time over
+// the memcpy's timed just before it: on one thread a one-thread memcpy, on
+// every worker a memcpy split into bands on the worker pool as the redraw
+// is.
+//
 // Arguments: image megapixels, worker limit (1: one thread, timed on the
-// thread's processor clock; 0: every processor, on the wall clock). One
-// image lives at a time: the 96-megapixel float one takes 1.2 GB and its
-// copies 0.4 GB more.
+// thread's processor clock; 0: every processor, on the wall clock), view
+// width (1920 or 1620). One image lives at a time: the 96-megapixel float
+// one takes 1.2 GB and its copies 0.4 GB more.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,7 +38,8 @@
 
 namespace {
 
-constexpr ULONG kViewW = 1920, kViewH = 1080;
+constexpr ULONG kViewH = 1080;
+constexpr int kRounds = 9;
 
 // Seconds on this thread's processor clock for a run on one thread, else on
 // the wall clock.
@@ -77,26 +85,49 @@ struct Record {
   }
 };
 
-// The 16:9 image of about `megapixels` whose fit is the view: 1920 x 1080
-// times sqrt(megapixels / 2.07), to a tenth.
-void ImageSize(ULONG megapixels, ULONG *w, ULONG *h) {
+// The image of about `megapixels` whose fit is the view: for a 1920-wide
+// view the 16:9 image 1920 x 1080 times sqrt(megapixels / 2.07) to a tenth,
+// for a 1620-wide one the 3:2 photograph.
+void ImageSize(ULONG megapixels, ULONG viewW, ULONG *w, ULONG *h) {
+  if (viewW == 1620) {
+    *w = megapixels == 6 ? 3000 : megapixels == 24 ? 6000 : 12000, *h = *w * 2 / 3;
+    return;
+  }
   const ULONG tenths = megapixels == 6 ? 17 : megapixels == 24 ? 34 : 68;
-  *w = kViewW * tenths / 10, *h = kViewH * tenths / 10;
+  *w = viewW * tenths / 10, *h = kViewH * tenths / 10;
+}
+
+// A memcpy of `bytes` as the redraw runs: on this thread, or in bands of
+// rows on the worker pool.
+void Copy(std::vector<ULONG> &to, const std::vector<ULONG> &from, ULONG rows, bool pool) {
+  const size_t row = from.size() / rows;
+  if (!pool) {
+    std::memcpy(to.data(), from.data(), from.size() * sizeof(ULONG));
+  } else {
+    constexpr ULONG kRows = 16;
+    auto band = [&](ULONG b, ULONG) {
+      const size_t first = size_t(b) * kRows * row, count = std::min<size_t>(kRows, rows - b * kRows) * row;
+      std::memcpy(to.data() + first, from.data() + first, count * sizeof(ULONG));
+    };
+    Qv_RunBandsWith((rows + kRows - 1) / kRows, band);
+  }
+  benchmark::DoNotOptimize(to.data());
 }
 
 void FitView(benchmark::State &state, ULONG depth) {
+  const ULONG viewW = ULONG(state.range(2));
   ULONG w, h;
-  ImageSize(ULONG(state.range(0)), &w, &h);
+  ImageSize(ULONG(state.range(0)), viewW, &w, &h);
   Qv_SetWorkerLimit(ULONG(state.range(1)));
   g_thread_clock = state.range(1) == 1;
   Record rec(depth, w, h);
   // What a view at this zoom keeps: the halved copies when it reads one.
   Qv_ReducedPlanes reduced;
-  Qv_InitReducedPlanes(&reduced, rec.image, Qv_ReducedFactorFor(w, h, kViewW, kViewH) > 1);
-  std::vector<ULONG> words(size_t(kViewW) * kViewH);
-  ULONG zw = kViewW, zh = kViewH;
+  Qv_InitReducedPlanes(&reduced, rec.image, Qv_ReducedFactorFor(w, h, viewW, kViewH) > 1);
+  std::vector<ULONG> words(size_t(viewW) * kViewH);
+  ULONG zw = viewW, zh = kViewH;
   auto redraw = [&] {
-    Qv_MakeImageDisplayPixels(rec.image, &reduced, reinterpret_cast<UBYTE *>(words.data()), 4 * kViewW, 0, zw - 1,
+    Qv_MakeImageDisplayPixels(rec.image, &reduced, reinterpret_cast<UBYTE *>(words.data()), 4 * viewW, 0, zw - 1,
                               0, zh - 1, zw, zh, FALSE, nullptr);
     benchmark::DoNotOptimize(words.data());
   };
@@ -107,36 +138,37 @@ void FitView(benchmark::State &state, ULONG depth) {
   // The first redraw at a new zoom: one pixel less each way, then the fit
   // again.
   auto redraw_rezoomed = [&] {
-    zw = zw == kViewW ? kViewW - 1 : kViewW, zh = zh == kViewH ? kViewH - 1 : kViewH;
+    zw = zw == viewW ? viewW - 1 : viewW, zh = zh == kViewH ? kViewH - 1 : kViewH;
     redraw();
   };
   std::vector<ULONG> from(words.size(), 1), to(words.size(), 0);
-  const size_t bytes = words.size() * sizeof(ULONG);
-  double copy = 1e30, best = 1e30, exposed = 1e30, rezoomed = 1e30;
+  const bool pool = !g_thread_clock;
+  auto copy = [&] { Copy(to, from, kViewH, pool); };
+  redraw_rezoomed();  // the copies' and the words' pages touched
+  redraw_rezoomed();
+  std::vector<double> view, rezoomed, exposed;
   for (auto _ : state) {
-    copy = std::min(copy, Best(10, [&] {
-                      std::memcpy(to.data(), from.data(), bytes);
-                      benchmark::DoNotOptimize(to.data());
-                    }));
-    best = std::min(best, Best(10, redraw));
-    rezoomed = std::min(rezoomed, Best(4, redraw_rezoomed));
-    if (depth == 96) exposed = std::min(exposed, Best(4, redraw_exposed));
+    for (int round = 0; round < kRounds; ++round) {
+      view.push_back(Best(3, redraw) / Best(3, copy));
+      rezoomed.push_back(Best(1, redraw_rezoomed) / Best(3, copy));
+      if (depth == 96) exposed.push_back(Best(1, redraw_exposed) / Best(3, copy));
+    }
   }
-  state.counters["view_vs_memcpy"] = best / copy;
-  state.counters["rezoomed_vs_memcpy"] = rezoomed / copy;
-  if (depth == 96) state.counters["exposed_vs_memcpy"] = exposed / copy;
+  state.counters["view_vs_memcpy"] = benchtiming::Median(view);
+  state.counters["rezoomed_vs_memcpy"] = benchtiming::Median(rezoomed);
+  if (depth == 96) state.counters["exposed_vs_memcpy"] = benchtiming::Median(exposed);
   state.counters["image_mp"] = double(w) * h / 1e6;
   Qv_FreeReducedPlanes(&reduced);
   Qv_SetWorkerLimit(0);
 }
 
 BENCHMARK_CAPTURE(FitView, bytes, 24u)
-    ->ArgsProduct({{6, 24, 96}, {1, 0}})
-    ->Iterations(3)
+    ->ArgsProduct({{6, 24, 96}, {1, 0}, {1920, 1620}})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FitView, float, 96u)
-    ->ArgsProduct({{6, 24, 96}, {1, 0}})
-    ->Iterations(3)
+    ->ArgsProduct({{6, 24, 96}, {1, 0}, {1920, 1620}})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

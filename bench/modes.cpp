@@ -12,7 +12,9 @@
 //  - SettingToView: from a setting change of a layer's mode to the moment
 //    the rows of a 1920 x 1080 view at the image's top left have been
 //    recomposited and told to the view, on the image's own thread. Counter
-//    vs_frame: that time over one frame of 16 ms.
+//    vs_frame: the median of nine changes' times over one frame of 16 ms.
+//    Every wait is bounded: a change whose rows are not told within ten
+//    seconds ends the case with an error.
 //
 // Every time is the best of its repetitions, which keeps a loaded machine's
 // noise out of the ratios. Scenes are built once and kept.
@@ -208,21 +210,36 @@ void BM_SettingToView(benchmark::State &state) {
   ViewWatch watch;
   const IPTR entry = Qv_AddCallBackNotify(Qv_GetImageHandle(image), Qv_ImageDataModified,
                                           Qv_EveryValue, &ViewWatch::Hear, IPTR(&watch));
+  // Waits until done() holds, at most ten seconds; false when it did not.
+  auto wait_for = [](auto done) {
+    const double deadline = benchtiming::Now() + 10.0;
+    while (!done()) {
+      if (benchtiming::Now() > deadline) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  };
   LONG shift = 2;
+  std::vector<double> times;
   for (auto _ : state) {
-    double best = 1e30;
-    for (int rep = 0; rep < 5; ++rep) {
+    for (int rep = 0; rep < 9; ++rep) {
       watch.rows_done.store(0);
       watch.when.store(0.0);
       shift = shift == 2 ? 3 : 2;
       const double start = benchtiming::Now();
       Qv_DoMethod(layer->mode, Qv_SetPosterizeShift, shift);
-      while (watch.when.load() == 0.0) std::this_thread::yield();
-      best = std::min(best, watch.when.load() - start);
+      if (!wait_for([&] { return watch.when.load() != 0.0; })) {
+        state.SkipWithError("the view's rows were not told changed within 10 s");
+        break;
+      }
+      times.push_back(watch.when.load() - start);
       // The rest of the refix ends before the next change.
-      while (image->abort_check) std::this_thread::yield();
+      if (!wait_for([&] { return !image->abort_check; })) {
+        state.SkipWithError("the refix did not end within 10 s");
+        break;
+      }
     }
-    Report(state, best, 0.016, "vs_frame");
+    if (!times.empty()) Report(state, benchtiming::Median(times), 0.016, "vs_frame");
   }
   Qv_RemoveNotify(Qv_GetImageHandle(image), entry);
 }

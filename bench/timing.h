@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <vector>
 
 namespace benchtiming {
 
@@ -36,6 +37,17 @@ double BestOn(Clock now, int reps, Fn fn) {
     best = std::min(best, now() - start);
   }
   return best;
+}
+
+// The median of a few figures (of the middle two for an even count); 0 for
+// none. A benchmark reports the median of at least seven rounds, each round
+// a ratio of its work against its reference: a loaded machine slows a few
+// rounds, and the median leaves them out.
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t h = v.size() / 2;
+  return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
 
 // The same on the steady clock.

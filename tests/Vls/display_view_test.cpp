@@ -1,10 +1,11 @@
 // Views on every core: the rectangle renderer gives row for row what the
 // display line gives, or with the halved copies the same pixels on the
 // grid of the copy the zoom reads; the copies and a zoomed-out view's words
-// follow the modification notices; the AVX2 float line gives the plain
-// bytes.
+// follow the modification notices; the wide float lines give the plain
+// bytes within one level, and the gamma formula's within one level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -70,6 +71,13 @@ std::vector<UBYTE> ByRect(const Qv_Image *image, const Qv_ReducedPlanes *reduced
   EXPECT_TRUE(Qv_MakeImageDisplayRect(image, reduced, out.data(), 3 * zw, 0, zw - 1, 0, zh - 1,
                                       zw, zh, FALSE));
   return out;
+}
+
+// Whether two runs of display bytes differ by at most one level each.
+bool WithinOneLevel(const UBYTE *a, const UBYTE *b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (std::abs(int(a[i]) - int(b[i])) > 1) return false;
+  return true;
 }
 
 // The copy a view reads: the smallest halving (down to 1/32) whose size,
@@ -159,6 +167,9 @@ TEST(DisplayView, PixelsAreTheLinesAsWords) {
             std::vector<UBYTE> words(modulo * (y2 - y1 + 1), 0xEE);
             ASSERT_TRUE(Qv_MakeImageDisplayPixels(p.image, &reduced, words.data(), modulo, x1, x2, y1, y2, zw, zh,
                                                   FALSE, hook));
+            // The wide float lines compute the tables' curve: within a
+            // level of the plain lines' bytes (the hook's mark exact).
+            const bool curved = (depth == 32 || depth == 96) && Qv__DisplayWidePaths();
             Qv__SetDisplayWidePaths(FALSE);  // the lines to compare with: the plain ones
             const std::vector<UBYTE> lines = ByRect(p.image, &reduced, zw, zh);
             std::vector<UBYTE> line(3 * zw);
@@ -171,8 +182,14 @@ TEST(DisplayView, PixelsAreTheLinesAsWords) {
                 const ULONG want = ULONG(px[0]) | ULONG(px[1]) << 8 | ULONG(px[2]) << 16;
                 ULONG got;
                 std::memcpy(&got, row + 4 * i, 4);
-                ASSERT_EQ(got, want) << depth << " at " << permille << " permille, hook " << !!hook << ", wide " << wide
-                                     << ": " << i << "," << y;
+                if (curved) {
+                  const UBYTE got_bytes[3] = {UBYTE(got), UBYTE(got >> 8), UBYTE(got >> 16)};
+                  ASSERT_TRUE(got >> 24 == 0 && WithinOneLevel(got_bytes, px, 3))
+                      << depth << " at " << permille << " permille, hook " << !!hook << ": " << i << "," << y;
+                } else {
+                  ASSERT_EQ(got, want) << depth << " at " << permille << " permille, hook " << !!hook << ", wide "
+                                       << wide << ": " << i << "," << y;
+                }
               }
               ASSERT_EQ(row[4 * n], 0xEE) << "padding written";
             }
@@ -309,7 +326,8 @@ TEST(DisplayView, ViewWordsFollowZoomExposureTablesAndNotices) {
 }
 
 // The AVX2 float line against the SSE2 and plain one, over values below
-// black, above white and not numbers, at every length up to 40.
+// black, above white and not numbers, at every length up to 40: within a
+// level, and nothing written behind the line.
 TEST(DisplayView, WideFloatLineEqualsPlain) {
   std::mt19937 random(5);
   std::vector<float> r(40), g(40), b(40);
@@ -325,13 +343,14 @@ TEST(DisplayView, WideFloatLineEqualsPlain) {
     Qv_MakeRGBLine32f(r.data(), g.data(), b.data(), plain.data(), n, 1.0f / 2.2f, 1.3f);
     Qv__SetDisplayWidePaths(TRUE);
     Qv_MakeRGBLine32f(r.data(), g.data(), b.data(), wide.data(), n, 1.0f / 2.2f, 1.3f);
-    ASSERT_EQ(plain, wide) << n;  // the bytes behind the line untouched too
+    ASSERT_TRUE(WithinOneLevel(plain.data(), wide.data(), 3 * n)) << n;
+    ASSERT_TRUE(std::equal(plain.begin() + 3 * n, plain.end(), wide.begin() + 3 * n)) << n << ": bytes behind the line";
   }
   Qv__SetDisplayWidePaths(had);
 }
 
-// The AVX2 mapped lines against the plain ones, 8-bit and float, in both
-// output forms, for maps that pick from within 16 pixels of a run's first
+// The AVX2 mapped lines against the plain ones, 8-bit and float (within a
+// level), in both output forms, for maps that pick from within 16 pixels of a run's first
 // (up to the row's last pixel), spread wider, fall and repeat.
 TEST(DisplayView, WideMappedLinesEqualPlain) {
   constexpr ULONG kWidth = 61;
@@ -371,13 +390,107 @@ TEST(DisplayView, WideMappedLinesEqualPlain) {
     }
     EXPECT_EQ(words[0], words[1]) << m.what;
     EXPECT_EQ(line[0], line[1]) << m.what;
-    EXPECT_EQ(float_words[0], float_words[1]) << m.what;
+    for (ULONG k = 0; k < n + 4; ++k) {
+      const ULONG a = float_words[0][k], b = float_words[1][k];
+      const UBYTE plain[4] = {UBYTE(a), UBYTE(a >> 8), UBYTE(a >> 16), UBYTE(a >> 24)};
+      const UBYTE wide[4] = {UBYTE(b), UBYTE(b >> 8), UBYTE(b >> 16), UBYTE(b >> 24)};
+      ASSERT_TRUE(k < n ? WithinOneLevel(plain, wide, 3) && plain[3] == wide[3] : a == b) << m.what << " " << k;
+    }
     for (ULONG k = 0; k < n; ++k)
       ASSERT_EQ(words[0][k], ULONG(byte_row(2)[map[k]]) | ULONG(byte_row(1)[map[k]]) << 8 | ULONG(byte_row(0)[map[k]]) << 16)
           << m.what << " " << k;
   }
   Qv__SetDisplayWidePaths(had);
   for (APTR p : planes) Qv_FreeImageData(p);
+}
+
+// The display byte by the formula the tables are built from, worked out
+// here in double: the value times exposure x 4096, clamped to 0 ... 4096
+// (not a number: 0) and rounded to an index, then 256 x (index / 4096) ^
+// gamma truncated, 255 at most.
+int FormulaByte(float value, float exposure, float gamma) {
+  const float scale = exposure * 4096.0f;
+  float v = value * scale;
+  if (!(v > 0.0f)) v = 0.0f;
+  if (v > 4096.0f) v = 4096.0f;
+  const double index = std::nearbyint(v);
+  const double byte = std::pow(index / 4096.0, double(gamma)) * 256.0;
+  return byte < 255.0 ? int(byte) : 255;
+}
+
+// Every float line form on the wide paths (where the display tables' curve
+// is computed) and the plain ones (the tables read), over a table of
+// gammas and exposures and values across the whole range (every table
+// index, the points between, below black, above white, not a number): the
+// wide forms within one level of the formula, the plain ones exactly on it.
+// A calibration curve written into the tables is not computed: the wide
+// forms then read it exactly.
+TEST(DisplayView, FloatLinesFollowTheGammaFormula) {
+  std::vector<float> values;
+  for (ULONG i = 0; i <= 4096; ++i) values.push_back(float(i) / 4096.0f), values.push_back((float(i) + 0.5f) / 4096.0f);
+  for (float v : {-1.0f, -0.0f, 1.5f, 1e9f, std::numeric_limits<float>::quiet_NaN(),
+                  std::numeric_limits<float>::infinity(), 1e-7f})
+    values.push_back(v);
+  const ULONG n = ULONG(values.size());
+  // The same values a little shuffled for the other channels, read through
+  // a map that steps by one and by up to three. The wide mapped lines read
+  // up to 16 floats from a mapped one on, as within a plane's spare tail.
+  std::vector<float> green(values.rbegin(), values.rend()), blue(values);
+  std::rotate(blue.begin(), blue.begin() + 777, blue.end());
+  for (std::vector<float> *plane : {&values, &green, &blue}) plane->resize(n + 16, 0.0f);
+  std::vector<LONG> map(n);
+  for (ULONG k = 0; k < n; ++k) map[k] = LONG(k % 5 == 4 ? std::min(n - 1, k + 2) : k);
+  const Qv_DisplayLUT tables_before = Qv_DisplayTables;
+  const BOOL had = Qv__DisplayWidePaths();
+  for (float gamma : {1.0f / 2.2f, 1.0f / 1.8f, 1.0f / 2.4f, 1.0f, 2.2f, 0.1f})
+    for (float exposure : {1.0f, 1.3f, 0.37f})
+      for (BOOL wide : {FALSE, TRUE}) {
+        Qv__SetDisplayWidePaths(wide);
+        Qv__CheckDisplayLUT(gamma);
+        const float scale = exposure * 4096.0f;
+        std::vector<UBYTE> line(3 * n + 8), mapped_line(3 * n + 8), made(3 * n + 8);
+        std::vector<ULONG> words(n), mapped_words(n);
+        Qv__RGBLine32f(values.data(), green.data(), blue.data(), line.data(), n, scale);
+        Qv__RGBLine32f(values.data(), green.data(), blue.data(), words.data(), n, scale);
+        Qv__MapRGBLine32f(values.data(), green.data(), blue.data(), mapped_line.data(), map.data(), n, scale);
+        Qv__MapRGBLine32f(values.data(), green.data(), blue.data(), mapped_words.data(), map.data(), n, scale);
+        Qv_MakeRGBLine32f(values.data(), green.data(), blue.data(), made.data(), n, gamma, exposure);
+        const int slack = wide && Qv__DisplayWidePaths() ? 1 : 0;
+        for (ULONG k = 0; k < n; ++k) {
+          const int want[3] = {FormulaByte(blue[k], exposure, gamma), FormulaByte(green[k], exposure, gamma),
+                               FormulaByte(values[k], exposure, gamma)};
+          const ULONG m = ULONG(map[k]);
+          const int want_mapped[3] = {FormulaByte(blue[m], exposure, gamma), FormulaByte(green[m], exposure, gamma),
+                                      FormulaByte(values[m], exposure, gamma)};
+          for (int c = 0; c < 3; ++c) {
+            const int got[5] = {line[3 * k + c], int((words[k] >> (8 * c)) & 0xFF), made[3 * k + c],
+                                mapped_line[3 * k + c], int((mapped_words[k] >> (8 * c)) & 0xFF)};
+            for (int form = 0; form < 5; ++form) {
+              const int expected = form < 3 ? want[c] : want_mapped[c];
+              ASSERT_LE(std::abs(got[form] - expected), slack)
+                  << "gamma " << gamma << ", exposure " << exposure << ", wide " << wide << ", form " << form
+                  << ", value " << (form < 3 ? values[k] : values[m]) << " (" << k << "), channel " << c;
+            }
+          }
+          ASSERT_EQ(words[k] >> 24, 0u);
+        }
+      }
+  // A calibration curve: a falling green table.
+  Qv__SetDisplayWidePaths(TRUE);
+  Qv__CheckDisplayLUT(1.0f / 2.2f);
+  for (ULONG i = 0; i < QV_DISPLAY_LUT_ENTRIES; ++i) Qv_DisplayTables.green[i] = UBYTE(255 - i / 17);
+  EXPECT_EQ(Qv__CheckDisplayCurve(), 0);
+  std::vector<ULONG> words(n);
+  Qv__RGBLine32f(values.data(), values.data(), values.data(), words.data(), n, 4096.0f);
+  for (ULONG k = 0; k < n; ++k) {
+    float v = values[k] * 4096.0f;
+    if (!(v > 0.0f)) v = 0.0f;
+    if (v > 4096.0f) v = 4096.0f;
+    ASSERT_EQ((words[k] >> 8) & 0xFF, Qv_DisplayTables.green[LONG(std::nearbyint(v))]) << values[k];
+  }
+  Qv_DisplayTables = tables_before;
+  Qv__InvalidateDisplayLUT();
+  Qv__SetDisplayWidePaths(had);
 }
 
 }  // namespace

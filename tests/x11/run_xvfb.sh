@@ -2,9 +2,12 @@
 # Runs a program on a private Xvfb. The server picks a free display itself
 # (-displayfd), so parallel runs never race for the same display number;
 # -noreset keeps it from resetting whenever its last client leaves.
+# VC_XVFB_SCREEN gives the screen (width x height x depth, 1024x768x24
+# unless set).
 set -u
+screen=${VC_XVFB_SCREEN:-1024x768x24}
 tmp=$(mktemp -d) || exit 1
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/log" &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/log" &
 server=$!
 tries=0
 while [ ! -s "$tmp/display" ]; do

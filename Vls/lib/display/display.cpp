@@ -2,15 +2,32 @@
 //
 // The float line multiplies, clamps and rounds to a table index, then looks
 // the index up in the display tables. On processors with AVX2 eight pixels
-// go per step with one gather per table; otherwise four per step with SSE2
-// (every x86-64 processor has it) and scalar look-ups. The plain loop uses
-// the same arithmetic (index rounded to nearest, ties to even, 4096 at the
-// top) and does the last pixels, so every form gives the same bytes.
+// go per step, the tables' bytes worked out by their curve (below) where it
+// stands in for them, else read by one gather per table; otherwise four per
+// step with SSE2 (every x86-64 processor has it) and scalar look-ups. The
+// plain loop uses the same arithmetic (index rounded to nearest, ties to
+// even, 4096 at the top) and does the last pixels.
+//
+// The curve: a gather waits on memory three times per eight pixels, so the
+// wide lines compute the gamma tables' bytes instead. Index i (above 0) is
+// x = i / 4096 = m 2^-k with m in [1, 2) and k in 0 ... 12, and
+// 256 x^g = 256 2^(-k g) m^g: the octave factor 256 2^(-k g) comes from a
+// 16-entry table held in two vector registers (entries 13 on, for index 0,
+// are 0) and m^g from a cubic through m^g at the four Chebyshev points of
+// [1, 2]. The curve is fitted to the tables' key whenever the tables
+// change and used only where it gives every entry of all three tables
+// within one level (a calibration curve loaded into the tables is read by
+// gathers): the wide float lines give the tables' bytes within one level.
+// GCC 12 warns of its own AVX-512 intrinsics' deliberately undefined
+// registers once they are inlined here; the warning is off for this file.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "Vls/lib/display/display.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,23 +42,73 @@
 
 namespace {
 
-// 0 undecided, 1 plain, 2 wide (AVX2).
+// 0 undecided, 1 plain, 2 wide (AVX2 with its fused multiply-add).
 std::atomic<int> g_display_wide{0};
+
+// The fused multiply-add of the wide curve: every processor with AVX2 but
+// a few has it; asked of the processor once.
+bool HasFma() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("fma"));
+  return has;
+}
 
 }  // namespace
 
 BOOL Qv__DisplayWidePaths() {
   int state = g_display_wide.load(std::memory_order_relaxed);
   if (state == 0) {
-    state = Qv_CpuHasAvx2() ? 2 : 1;
+    state = Qv_CpuHasAvx2() && HasFma() ? 2 : 1;
     g_display_wide.store(state, std::memory_order_relaxed);
   }
   return state == 2;
 }
 
 void Qv__SetDisplayWidePaths(BOOL wide) {
-  g_display_wide.store(wide && Qv_CpuHasAvx2() ? 2 : 1);
+  g_display_wide.store(wide && Qv_CpuHasAvx2() && HasFma() ? 2 : 1);
 }
+
+namespace {
+
+// The display tables as arithmetic for the wide float lines (see the top).
+struct DisplayCurve {
+  bool fitted = false;             // tables holds what it was fitted to
+  bool usable = false;             // every entry within one level
+  float cubic[4] = {};             // m^g = c0 + c1 m + c2 m^2 + c3 m^3
+  alignas(64) float octave[16] = {};  // 256 2^(-k g); 0 from 13 on
+  UBYTE tables[3][QV_DISPLAY_LUT_ENTRIES] = {};  // red, green, blue
+};
+
+DisplayCurve g_curve;
+
+// The cubic through m^g at the four Chebyshev points of [1, 2], its
+// coefficients solved in double.
+bool FitCubic(double g, float cubic[4]) {
+  double a[4][5];
+  for (int i = 0; i < 4; ++i) {
+    const double m = 1.5 + 0.5 * std::cos((2 * i + 1) * 3.14159265358979323846 / 8);
+    for (int j = 0; j < 4; ++j) a[i][j] = std::pow(m, j);
+    a[i][4] = std::pow(m, g);
+  }
+  for (int c = 0; c < 4; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < 4; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+    for (int j = 0; j < 5; ++j) std::swap(a[c][j], a[pivot][j]);
+    if (a[c][c] == 0.0) return false;
+    for (int r = 0; r < 4; ++r) {
+      if (r == c) continue;
+      const double f = a[r][c] / a[c][c];
+      for (int j = c; j < 5; ++j) a[r][j] -= f * a[c][j];
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    cubic[c] = float(a[c][4] / a[c][c]);
+    if (!std::isfinite(cubic[c])) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 namespace {
 
@@ -85,7 +152,7 @@ inline void PutBytes(ULONG *out, UBYTE r, UBYTE g, UBYTE b) {
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) inline void StorePacked(__m256i words, UBYTE *out);
+__attribute__((target("avx2,fma"))) inline void StorePacked(__m256i words, UBYTE *out);
 
 // Eight pixels a step: the table indices worked out as in the SSE2 form
 // (the same rounding), the three tables read by one gather each, and the
@@ -95,27 +162,54 @@ __attribute__((target("avx2"))) inline void StorePacked(__m256i words, UBYTE *ou
 struct FloatBlocksAvx2 {
   __m256 scale, zero = _mm256_setzero_ps(), top = _mm256_set1_ps(4096.0f);
   __m256i low = _mm256_set1_epi32(0xFF);
+  // The curve's terms, where it stands in for the tables.
+  bool curved = false;
+  __m256 cubic[4] = {}, octave_low = {}, octave_high = {};
 
-  __attribute__((target("avx2"))) explicit FloatBlocksAvx2(float s) : scale(_mm256_set1_ps(s)) {}
-
-  // The index of eight values; maxps hands back its second operand when the
-  // first is NaN: NaN -> 0.
-  __attribute__((target("avx2"))) __m256i Index(__m256 v) const {
-    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(v, scale), zero), top));
+  __attribute__((target("avx2,fma"))) explicit FloatBlocksAvx2(float s, const DisplayCurve *curve = &g_curve)
+      : scale(_mm256_set1_ps(s)) {
+    if (!curve || !curve->usable) return;
+    curved = true;
+    for (int c = 0; c < 4; ++c) cubic[c] = _mm256_set1_ps(curve->cubic[c]);
+    octave_low = _mm256_load_ps(curve->octave), octave_high = _mm256_load_ps(curve->octave + 8);
   }
-  __attribute__((target("avx2"))) __m256i Look(const UBYTE *table, __m256 v) const {
+
+  // The rounded index of eight values; maxps hands back its second operand
+  // when the first is NaN: NaN -> 0.
+  __attribute__((target("avx2,fma"))) __m256 Clamped(__m256 v) const {
+    return _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(v, scale), zero), top);
+  }
+  __attribute__((target("avx2,fma"))) __m256i Index(__m256 v) const { return _mm256_cvtps_epi32(Clamped(v)); }
+  __attribute__((target("avx2,fma"))) __m256i Look(const UBYTE *table, __m256 v) const {
     return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(table), Index(v), 1), low);
   }
+  // The curve's byte of eight values: the index rounded as cvtps does,
+  // x = index / 4096 split into its octave k and m in [1, 2).
+  __attribute__((target("avx2,fma"))) __m256i Curve(__m256 v) const {
+    const __m256 x = _mm256_mul_ps(_mm256_round_ps(Clamped(v), _MM_FROUND_CUR_DIRECTION), _mm256_set1_ps(1.0f / 4096.0f));
+    const __m256i bits = _mm256_castps_si256(x);
+    const __m256i k = _mm256_min_epu32(_mm256_sub_epi32(_mm256_set1_epi32(127), _mm256_srli_epi32(bits, 23)),
+                                       _mm256_set1_epi32(13));
+    const __m256 m = _mm256_castsi256_ps(
+        _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFF)), _mm256_set1_epi32(0x3F800000)));
+    const __m256 p = _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_fmadd_ps(cubic[3], m, cubic[2]), m, cubic[1]), m, cubic[0]);
+    const __m256 factor = _mm256_blendv_ps(_mm256_permutevar8x32_ps(octave_low, k),
+                                           _mm256_permutevar8x32_ps(octave_high, k),
+                                           _mm256_castsi256_ps(_mm256_slli_epi32(k, 28)));
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_mul_ps(p, factor), _mm256_set1_ps(255.0f)));
+  }
   // Eight pixels as 0x00RRGGBB words.
-  __attribute__((target("avx2"))) __m256i Pixels(__m256 r, __m256 g, __m256 b) const {
+  __attribute__((target("avx2,fma"))) __m256i Pixels(__m256 r, __m256 g, __m256 b) const {
+    if (curved)
+      return _mm256_or_si256(Curve(b), _mm256_or_si256(_mm256_slli_epi32(Curve(g), 8), _mm256_slli_epi32(Curve(r), 16)));
     const Qv_DisplayLUT &t = Qv_DisplayTables;
     return _mm256_or_si256(Look(t.blue, b),
                            _mm256_or_si256(_mm256_slli_epi32(Look(t.green, g), 8), _mm256_slli_epi32(Look(t.red, r), 16)));
   }
-  __attribute__((target("avx2"))) void Put(__m256 r, __m256 g, __m256 b, UBYTE *out) const {
+  __attribute__((target("avx2,fma"))) void Put(__m256 r, __m256 g, __m256 b, UBYTE *out) const {
     StorePacked(Pixels(r, g, b), out);
   }
-  __attribute__((target("avx2"))) void Put(__m256 r, __m256 g, __m256 b, ULONG *out) const {
+  __attribute__((target("avx2,fma"))) void Put(__m256 r, __m256 g, __m256 b, ULONG *out) const {
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), Pixels(r, g, b));
   }
 };
@@ -123,7 +217,7 @@ struct FloatBlocksAvx2 {
 // Eight 0x00RRGGBB words as packed blue, green, red; each store writes 16
 // bytes of which the last 4 belong to the next pixels, so two more pixels
 // must follow.
-__attribute__((target("avx2"))) inline void StorePacked(__m256i words, UBYTE *out) {
+__attribute__((target("avx2,fma"))) inline void StorePacked(__m256i words, UBYTE *out) {
   const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
                                         0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   const __m256i packed = _mm256_shuffle_epi8(words, pack);
@@ -138,7 +232,7 @@ constexpr ULONG kWideSlack = sizeof(Out) == 1 ? 2 : 0;
 
 // Returns the pixels done.
 template <class Out>
-__attribute__((target("avx2"))) ULONG FloatRunAvx2(const float *red, const float *green,
+__attribute__((target("avx2,fma"))) ULONG FloatRunAvx2(const float *red, const float *green,
                                                    const float *blue, Out *out, ULONG n,
                                                    float scale) {
   const FloatBlocksAvx2 blocks(scale);
@@ -148,7 +242,123 @@ __attribute__((target("avx2"))) ULONG FloatRunAvx2(const float *red, const float
                PixelAt(out, i));
   return i;
 }
+
+// Sixteen pixels a step on processors with AVX-512, where the curve stands
+// in for the tables: the same arithmetic as FloatBlocksAvx2::Curve (so the
+// same bytes), the octave table in one register, the words stored whole.
+struct CurveBlocksAvx512 {
+  __m512 scale, zero, top, cubic[4], octave;
+
+  __attribute__((target("avx512f,fma"))) CurveBlocksAvx512(float s, const DisplayCurve &curve)
+      : scale(_mm512_set1_ps(s)), zero(_mm512_setzero_ps()), top(_mm512_set1_ps(4096.0f)),
+        octave(_mm512_loadu_ps(curve.octave)) {
+    for (int c = 0; c < 4; ++c) cubic[c] = _mm512_set1_ps(curve.cubic[c]);
+  }
+  __attribute__((target("avx512f,fma"))) __m512i Curve(__m512 v) const {
+    const __m512 clamped = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(v, scale), zero), top);
+    const __m512 x = _mm512_mul_ps(_mm512_roundscale_ps(clamped, _MM_FROUND_CUR_DIRECTION),
+                                   _mm512_set1_ps(1.0f / 4096.0f));
+    const __m512i bits = _mm512_castps_si512(x);
+    const __m512i k = _mm512_min_epu32(_mm512_sub_epi32(_mm512_set1_epi32(127), _mm512_srli_epi32(bits, 23)),
+                                       _mm512_set1_epi32(13));
+    const __m512 m = _mm512_castsi512_ps(
+        _mm512_or_si512(_mm512_and_si512(bits, _mm512_set1_epi32(0x7FFFFF)), _mm512_set1_epi32(0x3F800000)));
+    // Fused as in the AVX2 form, so both give the same bytes.
+    const __m512 p = _mm512_fmadd_ps(_mm512_fmadd_ps(_mm512_fmadd_ps(cubic[3], m, cubic[2]), m, cubic[1]), m, cubic[0]);
+    const __m512 factor = _mm512_permutexvar_ps(k, octave);
+    return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_mul_ps(p, factor), _mm512_set1_ps(255.0f)));
+  }
+  __attribute__((target("avx512f,fma"))) void Put(__m512 r, __m512 g, __m512 b, ULONG *out) const {
+    const __m512i words =
+        _mm512_or_si512(Curve(b), _mm512_or_si512(_mm512_slli_epi32(Curve(g), 8), _mm512_slli_epi32(Curve(r), 16)));
+    _mm512_storeu_si512(out, words);
+  }
+};
+
+// Whether the wide lines compute the curve: the wide paths on and the
+// curve standing in for the tables.
+bool CurveStands() { return g_curve.usable && Qv__DisplayWidePaths(); }
+
+// Whether its sixteen-pixel form runs too: AVX-512.
+bool CurveWide512() {
+  static const bool has = Qv_CpuHasAvx512();
+  return has && CurveStands();
+}
+
+// n float pixels at 1:1 as words; returns the pixels done.
+__attribute__((target("avx512f,fma"))) ULONG FloatWordsAvx512(const float *red, const float *green, const float *blue,
+                                                          ULONG *out, ULONG n, float scale,
+                                                          const DisplayCurve &curve = g_curve) {
+  const CurveBlocksAvx512 blocks(scale, curve);
+  ULONG i = 0;
+  for (; i + 16 <= n; i += 16)
+    blocks.Put(_mm512_loadu_ps(red + i), _mm512_loadu_ps(green + i), _mm512_loadu_ps(blue + i), out + i);
+  return i;
+}
+// The last pixels of a line (fewer than a step) through the curve, copied
+// into a step's room, so that every pixel of a line takes the same
+// arithmetic.
+template <class Out>
+__attribute__((target("avx2,fma"))) void CurveRest(const float *red, const float *green, const float *blue, Out *out,
+                                                 ULONG n, float scale) {
+  const FloatBlocksAvx2 blocks(scale);
+  for (ULONG i = 0; i < n; i += 8) {
+    const ULONG count = std::min<ULONG>(8, n - i);
+    alignas(32) float v[3][8] = {};
+    for (ULONG k = 0; k < count; ++k) v[0][k] = red[i + k], v[1][k] = green[i + k], v[2][k] = blue[i + k];
+    alignas(32) ULONG words[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(words),
+                       blocks.Pixels(_mm256_load_ps(v[0]), _mm256_load_ps(v[1]), _mm256_load_ps(v[2])));
+    for (ULONG k = 0; k < count; ++k)
+      PutBytes(PixelAt(out, i + k), UBYTE(words[k] >> 16), UBYTE(words[k] >> 8), UBYTE(words[k]));
+  }
+}
+
+// Whether the curve gives every entry of the three tables within one
+// level, worked out over every index by the wide lines themselves (both
+// forms where the processor has AVX-512).
+bool WordsMatch(const DisplayCurve &curve, const ULONG *words) {
+  for (ULONG i = 0; i < QV_DISPLAY_LUT_ENTRIES; ++i) {
+    const UBYTE want[3] = {curve.tables[2][i], curve.tables[1][i], curve.tables[0][i]};
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int((words[i] >> (8 * c)) & 0xFF) - int(want[c])) > 1) return false;
+  }
+  return true;
+}
+__attribute__((target("avx2,fma"))) bool CurveMatches(const DisplayCurve &curve) {
+  constexpr ULONG kRamp = (QV_DISPLAY_LUT_ENTRIES + 15) / 16 * 16;
+  alignas(64) float ramp[kRamp];
+  alignas(64) ULONG words[kRamp];
+  for (ULONG i = 0; i < kRamp; ++i) ramp[i] = float(std::min<ULONG>(i, 4096)) / 4096.0f;
+  const FloatBlocksAvx2 blocks(4096.0f, &curve);
+  for (ULONG i = 0; i < kRamp; i += 8) {
+    const __m256 v = _mm256_load_ps(ramp + i);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(words + i), blocks.Pixels(v, v, v));
+  }
+  if (!WordsMatch(curve, words)) return false;
+  if (!Qv_CpuHasAvx512()) return true;
+  FloatWordsAvx512(ramp, ramp, ramp, words, kRamp, 4096.0f, curve);
+  return WordsMatch(curve, words);
+}
+
 #endif
+
+// The curve fitted to the tables' key and checked against them.
+void FitCurve(DisplayCurve &curve, float key) {
+  curve.usable = false;
+#if defined(__x86_64__)
+  const double g = key;
+  if (!Qv_CpuHasAvx2() || !HasFma() || !std::isfinite(g) || !FitCubic(g, curve.cubic)) return;
+  for (int k = 0; k < 16; ++k) {
+    curve.octave[k] = k < 13 ? float(256.0 * std::exp2(-k * g)) : 0.0f;
+    if (!std::isfinite(curve.octave[k])) return;
+  }
+  curve.usable = true;  // for the check, which runs the curve
+  curve.usable = CurveMatches(curve);
+#else
+  (void)key;
+#endif
+}
 
 // Runs the AVX2 form of a line first where it is used: the pixels it did,
 // with out moved past them; 0 elsewhere.
@@ -170,7 +380,19 @@ template <class Out>
 void FloatRun(const float *red, const float *green, const float *blue, Out *out, ULONG n,
               float scale) {
   const Qv_DisplayLUT &t = Qv_DisplayTables;
-  ULONG i = Avx2First(out, [&] { return FloatRunAvx2(red, green, blue, out, n, scale); });
+  ULONG i = 0;
+#if defined(__x86_64__)
+  if constexpr (sizeof(Out) == 4) {
+    if (CurveWide512()) i = FloatWordsAvx512(red, green, blue, out, n, scale), out += i;
+  }
+#endif
+  i += Avx2First(out, [&] { return FloatRunAvx2(red + i, green + i, blue + i, out, n - i, scale); });
+#if defined(__x86_64__)
+  if (i < n && CurveStands()) {
+    CurveRest(red + i, green + i, blue + i, out, n - i, scale);
+    return;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128 vscale = _mm_set1_ps(scale);
   const __m128 zero = _mm_setzero_ps();
@@ -387,7 +609,7 @@ namespace {
 // (a zoom reading its copy at under two source pixels a pixel): the
 // offsets from the first, or false for a run spread wider (or not rising),
 // which is gathered instead.
-__attribute__((target("avx2"))) inline bool NearRun(const LONG *map, __m256i *offsets) {
+__attribute__((target("avx2,fma"))) inline bool NearRun(const LONG *map, __m256i *offsets) {
   const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(map));
   *offsets = _mm256_sub_epi32(at, _mm256_set1_epi32(map[0]));
   return _mm256_testz_si256(*offsets, _mm256_set1_epi32(~15)) != 0;
@@ -395,7 +617,7 @@ __attribute__((target("avx2"))) inline bool NearRun(const LONG *map, __m256i *of
 
 // The eight bytes of a near run as words: the sixteen bytes from the first
 // in both halves, each word's low byte picked by its offset, the rest zero.
-__attribute__((target("avx2"))) inline __m256i NearBytes(const UBYTE *from, __m256i offsets) {
+__attribute__((target("avx2,fma"))) inline __m256i NearBytes(const UBYTE *from, __m256i offsets) {
   const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)));
   return _mm256_shuffle_epi8(bytes, _mm256_or_si256(offsets, _mm256_set1_epi32(int(0x80808000u))));
 }
@@ -403,7 +625,7 @@ __attribute__((target("avx2"))) inline __m256i NearBytes(const UBYTE *from, __m2
 // The eight floats of a near run: each of the two blocks of eight from the
 // first permuted by the offset's low three bits, the second block's taken
 // where bit 3 is set (moved to the sign bit for the blend).
-__attribute__((target("avx2"))) inline __m256 NearFloats(const float *from, __m256i offsets) {
+__attribute__((target("avx2,fma"))) inline __m256 NearFloats(const float *from, __m256i offsets) {
   const __m256 high = _mm256_castsi256_ps(_mm256_slli_epi32(offsets, 28));
   return _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(from), offsets),
                           _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + 8), offsets), high);
@@ -412,7 +634,7 @@ __attribute__((target("avx2"))) inline __m256 NearFloats(const float *from, __m2
 // Eight mapped pixels a step: a near run picked from the rows by shuffles,
 // a wider one gathered by the map; packed as in FloatRunAvx2.
 template <class Out>
-__attribute__((target("avx2"))) ULONG MapRunAvx2(const UBYTE *red, const UBYTE *green,
+__attribute__((target("avx2,fma"))) ULONG MapRunAvx2(const UBYTE *red, const UBYTE *green,
                                                  const UBYTE *blue, Out *out, const LONG *map,
                                                  ULONG n) {
   const __m256i low = _mm256_set1_epi32(0xFF);
@@ -441,7 +663,7 @@ __attribute__((target("avx2"))) ULONG MapRunAvx2(const UBYTE *red, const UBYTE *
 // Eight mapped float pixels a step: picked or gathered, then as
 // FloatRunAvx2.
 template <class Out>
-__attribute__((target("avx2"))) ULONG MapRunAvx2(const float *red, const float *green,
+__attribute__((target("avx2,fma"))) ULONG MapRunAvx2(const float *red, const float *green,
                                                  const float *blue, Out *out, const LONG *map,
                                                  ULONG n, float scale) {
   const FloatBlocksAvx2 blocks(scale);
@@ -462,6 +684,33 @@ __attribute__((target("avx2"))) ULONG MapRunAvx2(const float *red, const float *
 }
 #endif
 
+#if defined(__x86_64__)
+// Sixteen mapped float pixels a step as words, through the curve: two near
+// runs of eight picked from the sixteen floats from each one's first (one
+// two-register permute a plane), a wider run gathered.
+__attribute__((target("avx512f,fma"))) ULONG MapWordsAvx512(const float *red, const float *green, const float *blue,
+                                                        ULONG *out, const LONG *map, ULONG n, float scale) {
+  const CurveBlocksAvx512 blocks(scale, g_curve);
+  const float *planes[3] = {red, green, blue};
+  ULONG i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m256i low, high;
+    __m512 v[3];
+    if (NearRun(map + i, &low) && NearRun(map + i + 8, &high)) {
+      const __m512i at = _mm512_inserti64x4(_mm512_castsi256_si512(low), _mm256_add_epi32(high, _mm256_set1_epi32(16)), 1);
+      const size_t first = size_t(map[i]), second = size_t(map[i + 8]);
+      for (int c = 0; c < 3; ++c)
+        v[c] = _mm512_permutex2var_ps(_mm512_loadu_ps(planes[c] + first), at, _mm512_loadu_ps(planes[c] + second));
+    } else {
+      const __m512i at = _mm512_loadu_si512(map + i);
+      for (int c = 0; c < 3; ++c) v[c] = _mm512_i32gather_ps(at, planes[c], 4);
+    }
+    blocks.Put(v[0], v[1], v[2], out + i);
+  }
+  return i;
+}
+#endif
+
 template <class Out>
 void MapRun(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out *out, const LONG *map,
             ULONG n) {
@@ -472,7 +721,25 @@ void MapRun(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out *out, c
 template <class Out>
 void MapRun(const float *red, const float *green, const float *blue, Out *out, const LONG *map,
             ULONG n, float scale) {
-  ULONG i = Avx2First(out, [&] { return MapRunAvx2(red, green, blue, out, map, n, scale); });
+  ULONG i = 0;
+#if defined(__x86_64__)
+  if constexpr (sizeof(Out) == 4) {
+    if (CurveWide512()) i = MapWordsAvx512(red, green, blue, out, map, n, scale), out += i;
+  }
+#endif
+  i += Avx2First(out, [&] { return MapRunAvx2(red, green, blue, out, map + i, n - i, scale); });
+#if defined(__x86_64__)
+  if (i < n && CurveStands()) {
+    // Fewer than a step or two: picked, then through the curve.
+    for (; i < n; i += 16, out = PixelAt(out, 16)) {
+      float r[16], g[16], b[16];
+      const ULONG count = std::min<ULONG>(n - i, 16);
+      for (ULONG k = 0; k < count; ++k) r[k] = red[map[i + k]], g[k] = green[map[i + k]], b[k] = blue[map[i + k]];
+      CurveRest(r, g, b, out, count, scale);
+    }
+    return;
+  }
+#endif
   const Qv_DisplayLUT &t = Qv_DisplayTables;
   for (; i < n; ++i, out = PixelAt(out, 1))
     PutPixel(out, TableIndex(red[map[i]], scale), TableIndex(green[map[i]], scale),
@@ -530,4 +797,17 @@ void Qv__RGBWords(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG
   }
 #endif
   for (; i < n; ++i) PutBytes(out + i, red[i], green[i], blue[i]);
+}
+
+BOOL Qv__CheckDisplayCurve() {
+  DisplayCurve &curve = g_curve;
+  const Qv_DisplayLUT &t = Qv_DisplayTables;
+  const UBYTE *tables[3] = {t.red, t.green, t.blue};
+  bool same = curve.fitted;
+  for (int c = 0; c < 3 && same; ++c) same = std::memcmp(curve.tables[c], tables[c], QV_DISPLAY_LUT_ENTRIES) == 0;
+  if (same) return curve.usable;
+  for (int c = 0; c < 3; ++c) std::memcpy(curve.tables[c], tables[c], QV_DISPLAY_LUT_ENTRIES);
+  curve.fitted = true;
+  FitCurve(curve, t.inv_gamma);
+  return curve.usable;
 }

@@ -84,9 +84,11 @@ void Qv__SetDisplayWidePaths(BOOL wide);
 // rectangle): output pixel k takes source pixel map[k] of each row, which
 // must come from Qv_AllocImageData (the wide forms read up to 16 bytes, or
 // 16 floats, from a mapped value on: within the block's spare tail at the
-// last row). The float form uses the tables as they stand (the caller has
-// brought them up to date) and scale = exposure x 4096. Each gives the
-// bytes of the nearest-pixel makers for the same source pixels.
+// last row). The float form uses the tables and their curve as they stand
+// (the caller has brought them up to date, Qv__CheckDisplayLUT) and scale =
+// exposure x 4096. Each gives the bytes of the nearest-pixel makers for the
+// same source pixels (float: within one level where the wide form computes
+// the tables' curve).
 //
 // Out is the output form: UBYTE for a display line (packed blue, green,
 // red), ULONG for 0x00RRGGBB words (a frame buffer's pixels: word k holds
@@ -116,6 +118,14 @@ void Qv__CalcDisplayLUT(UBYTE *table, float invGamma);
 BOOL Qv__CheckDisplayLUT(float invGamma);
 // Sets the rebuild flag (display gamma changed, custom table dropped).
 void Qv__InvalidateDisplayLUT();
+// Brings the wide float lines' curve of the tables (display.cpp) up to date
+// with the tables as they stand: refitted to their key when they differ from
+// those it was fitted to. 1 when the curve stands in for the tables (it
+// gives every entry of the three within one level, on a processor with
+// AVX2), 0 when the wide lines read the tables. Qv__CheckDisplayLUT ends
+// with it, so the lines' callers that bring the tables up to date bring
+// the curve too.
+BOOL Qv__CheckDisplayCurve();
 
 // The zoom step for an image width shown at zoomedWidth, worked out in 64
 // bits (the plain 32-bit shift would wrap for images 65536 pixels wide).

@@ -37,13 +37,17 @@ void Qv__CalcDisplayLUT(UBYTE *table, float invGamma) {
 BOOL Qv__CheckDisplayLUT(float invGamma) {
   ULONG &dirty = DirtyFlag();
   // The key is compared by value; a NaN gamma never matches and rebuilds.
-  if (!dirty && invGamma == Qv_DisplayTables.inv_gamma) return 0;
-  Qv__CalcDisplayLUT(Qv_DisplayTables.red, invGamma);
-  std::memcpy(Qv_DisplayTables.green, Qv_DisplayTables.red, QV_DISPLAY_LUT_ENTRIES);
-  std::memcpy(Qv_DisplayTables.blue, Qv_DisplayTables.red, QV_DISPLAY_LUT_ENTRIES);
-  Qv_DisplayTables.inv_gamma = invGamma;
-  dirty = 0;
-  return 1;
+  const bool rebuild = dirty || invGamma != Qv_DisplayTables.inv_gamma;
+  if (rebuild) {
+    Qv__CalcDisplayLUT(Qv_DisplayTables.red, invGamma);
+    std::memcpy(Qv_DisplayTables.green, Qv_DisplayTables.red, QV_DISPLAY_LUT_ENTRIES);
+    std::memcpy(Qv_DisplayTables.blue, Qv_DisplayTables.red, QV_DISPLAY_LUT_ENTRIES);
+    Qv_DisplayTables.inv_gamma = invGamma;
+    dirty = 0;
+  }
+  // Tables filled from a file or written by hand are found here too.
+  Qv__CheckDisplayCurve();
+  return rebuild ? 1 : 0;
 }
 
 void Qv__InvalidateDisplayLUT() { DirtyFlag() = 1; }

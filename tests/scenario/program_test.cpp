@@ -1,0 +1,85 @@
+#include "program_test.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "look.h"
+#include "step.h"
+
+namespace scenario {
+
+void ProgramTest::SetUp() {
+  ASSERT_TRUE(server.Usable()) << "no X server with XTEST on $DISPLAY";
+  ASSERT_TRUE(folder.Usable()) << "no per-user folder";
+}
+
+void ProgramTest::TearDown() {
+  if (HasFailure()) {
+    const std::string shot = Screenshot("end");
+    std::fprintf(stderr, "scenario: the test failed; the screen at its end: %s\n", shot.empty() ? "(not saved)" : shot.c_str());
+  }
+  if (program.Pid() <= 0) return;
+  const bool running = program.Running();
+  const int status = program.Stop();
+  if (running && expectCleanExit && !HasFailure()) {
+    EXPECT_TRUE(ExitedWith(status, 0)) << "when stopped by SIGTERM";
+  }
+}
+
+::testing::AssertionResult ProgramTest::WaitForMainWindow(Ms limit) {
+  // The button face at the toolbar's right end and the New button's page
+  // outline at its left end.
+  const Box screen = server.Screen();
+  if (WaitUntil(
+          [&] {
+            return pixels.At(screen.w - 10, 10) == look::kButtonFace &&
+                   pixels.Count({0, look::kMenuBarHeight, 24, 24}, look::kBlack) >= 20;
+          },
+          limit)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "no main window with its toolbar";
+}
+
+::testing::AssertionResult ProgramTest::StartAgreed(const std::vector<std::string> &arguments) {
+  folder.AgreeInAdvance();
+  if (!program.Start(arguments)) return ::testing::AssertionFailure() << "the program did not start";
+  return WaitForMainWindow();
+}
+
+::testing::AssertionResult ProgramTest::AcceptAgreement() {
+  // A window of its own, drawn once its caption is; "I Accept" is the left
+  // button of the row at its foot.
+  const auto agreement = windows.WaitFor(kAgreementTitle, kStartWait);
+  if (!agreement) return ::testing::AssertionFailure() << "no agreement window";
+  if (!pixels.WaitFor({agreement->box.x + 4, agreement->box.y + 8}, look::kActiveCaption))
+    return ::testing::AssertionFailure() << "the agreement window is not drawn";
+  input.Click(agreement->box.x + agreement->box.w / 4 + 4, agreement->box.Bottom() - 22);
+  if (!windows.WaitGone(kAgreementTitle)) return ::testing::AssertionFailure() << "the agreement window stayed";
+  if (!WaitUntil([&] { return std::filesystem::exists(folder.Prefs() + "/IAgreeToTheVellichromeEULA"); }))
+    return ::testing::AssertionFailure() << "the agreement was not kept";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ProgramTest::CloseTipOfTheDay() {
+  // Its white page, then its Close button, the right one of the row at its
+  // foot.
+  const auto tip = windows.WaitFor(kTipTitle);
+  if (!tip) return ::testing::AssertionFailure() << "no tip of the day";
+  if (!pixels.WaitFor({tip->box.x + 30, tip->box.y + tip->box.h / 2}, look::kWhite))
+    return ::testing::AssertionFailure() << "the tip of the day shows no page";
+  input.Click(tip->box.Right() - 41, tip->box.Bottom() - 22);
+  if (!windows.WaitGone(kTipTitle)) return ::testing::AssertionFailure() << "the tip of the day stayed";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ProgramTest::StartFirstRun(const std::vector<std::string> &arguments) {
+  if (!program.Start(arguments)) return ::testing::AssertionFailure() << "the program did not start";
+  for (auto step : {&ProgramTest::AcceptAgreement, &ProgramTest::CloseTipOfTheDay}) {
+    ::testing::AssertionResult result = (this->*step)();
+    if (!result) return result;
+  }
+  return WaitForMainWindow(kWait);
+}
+
+}  // namespace scenario

@@ -1,0 +1,54 @@
+// The GoogleTest fixture of a scenario: a connection to the test's X
+// server, a fresh per-user folder and the program of that user, with the
+// windows, input and pixels to work it. Its start-up flows are the ones a
+// user goes through; TearDown stops the program (SIGTERM, bounded) and
+// expects a clean exit, and keeps a picture of the screen when the test
+// failed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input.h"
+#include "pixels.h"
+#include "program.h"
+#include "user_folder.h"
+#include "windows.h"
+#include "xserver.h"
+
+namespace scenario {
+
+// The window titles of the start-up.
+inline constexpr const char *kAgreementTitle = "Vellichrome EULA";
+inline constexpr const char *kTipTitle = "Tip of the Day";
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the program for a user who accepted the agreement before and
+  // turned the tip of the day off, and waits for its main window.
+  ::testing::AssertionResult StartAgreed(const std::vector<std::string> &arguments = {});
+  // A first run: the agreement is asked for and accepted with a click, the
+  // tip of the day closed with its Close button, the main window shown.
+  ::testing::AssertionResult StartFirstRun(const std::vector<std::string> &arguments = {});
+  // The steps of a first run, one by one.
+  ::testing::AssertionResult AcceptAgreement();
+  ::testing::AssertionResult CloseTipOfTheDay();
+  // The main window's toolbar is drawn across the top of the screen.
+  ::testing::AssertionResult WaitForMainWindow(Ms limit = kStartWait);
+
+  XServer server;
+  UserFolder folder;
+  Windows windows{server};
+  Input input{server};
+  Pixels pixels{server};
+  Program program{folder};
+  // TearDown expects the program to end with status 0 when it stops it.
+  bool expectCleanExit = true;
+};
+
+}  // namespace scenario
