@@ -11,10 +11,12 @@
 
 #include "Files/files_testutil.h"
 #include "Vls/Files/imagefiles.h"
+#include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/imageids.h"
+#include "modes/PosterizeMode.h"
 #include "qvio/native_testutil.h"
 
 namespace {
@@ -124,7 +126,8 @@ TEST_F(UndoAfterLoad, FillLayerOnAFloatLayerCoversItOnce) {
   Qv_DisposeImageObject(image);
 }
 
-// A native file opened again: its layer's mode changed, then undone.
+// A native file opened again: its layer's mode changed, then undone: the
+// mode read from the file comes back with its setting.
 TEST_F(UndoAfterLoad, AModeChangedOnAReopenedLayeredFileGoesBack) {
   nativetest::Scene scene = nativetest::BuildScene(false, 21, 13);
   ASSERT_NE(scene.image, nullptr);
@@ -137,10 +140,17 @@ TEST_F(UndoAfterLoad, AModeChangedOnAReopenedLayeredFileGoesBack) {
   ASSERT_NE(paint, nullptr);
   ASSERT_STREQ(paint->mode_name, "Posterize");
   Qv_DoImageMethod(image, Qv_SetCurrentLayer, paint);
+  const std::vector<float> opened = Picture(image);
   Qv_DoImageMethod(paint, Qv_SetLayerMode, "Negative");
   ASSERT_STREQ(paint->mode_name, "Negative");
+  ASSERT_NE(Picture(image), opened);
   Qv__UndoHistoryAction(image, 0, 0);
   EXPECT_STREQ(paint->mode_name, "Posterize");
+  ASSERT_NE(paint->mode, 0u);
+  EXPECT_EQ(Qv_DoMethod(paint->mode, Qv_GetPosterizeShift), ULONG(nativetest::kSceneShift))
+      << "the mode comes back with the setting it had";
+  Qv_FullProcessImage(image);
+  EXPECT_EQ(Picture(image), opened);
   Qv_DisposeImageObject(image);
 }
 
