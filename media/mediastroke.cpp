@@ -9,6 +9,9 @@
 // recomposited and redrawn.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
 
 #include "Vls/lib/record/image.h"
 #include "media/mediaengine.h"
@@ -58,9 +61,12 @@ Rect SegmentRect(const Qv_RootMediaObject *self, const Qv_MediaDabBatch &batch, 
   const LONG bw = self->brush ? LONG(self->brush->width) : self->width;
   const LONG bh = self->brush ? LONG(self->brush->height) : self->height;
   if (batch.dabs.empty()) {
-    const LONG half = std::max({self->size, bw, bh}) / 2 + 1;
-    return Rect{std::min(x0, x1) - half, std::min(y0, y1) - half, std::max(x0, x1) + half,
-                std::max(y0, y1) + half};
+    const int64_t half = std::max({self->size, bw, bh}) / 2 + 1;
+    auto held = [](int64_t v) {
+      return LONG(std::clamp<int64_t>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+    };
+    return Rect{held(int64_t(std::min(x0, x1)) - half), held(int64_t(std::min(y0, y1)) - half),
+                held(int64_t(std::max(x0, x1)) + half), held(int64_t(std::max(y0, y1)) + half)};
   }
   Rect r{batch.dabs[0].left, batch.dabs[0].top, batch.dabs[0].left + bw - 1, batch.dabs[0].top + bh - 1};
   for (const Qv_MediaDabPlace &dab : batch.dabs) {
@@ -91,30 +97,68 @@ void MarkSegment(const Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, Rec
   Qv_ModifiedImageData(self->image_mode && image ? image : layer, r.x1, r.y1, r.x2, r.y2);
 }
 
+// The offsets along a segment's major axis whose dabs can reach the layer:
+// the dab's centre within the layer grown by the brush on every side. The
+// minor coordinate follows the segment's own fixed-point slope; the range
+// is widened by two steps for its rounding. Empty (first > last) when the
+// segment passes the layer by.
+struct OffsetRange {
+  int64_t first, last;
+};
+OffsetRange Reaching(int64_t major0, int64_t sign, int64_t major_extent, int64_t minor0, int64_t minor_extent,
+                     double minor_slope, int64_t grow, int64_t step) {
+  const int64_t lo = -grow, hi_major = major_extent - 1 + grow, hi_minor = minor_extent - 1 + grow;
+  int64_t first = sign > 0 ? lo - major0 : major0 - hi_major;
+  int64_t last = sign > 0 ? hi_major - major0 : major0 - lo;
+  if (minor_slope == 0.0) {
+    if (minor0 < lo || minor0 > hi_minor) return {1, 0};
+  } else {
+    double a = (double(lo) - double(minor0)) / minor_slope, b = (double(hi_minor) - double(minor0)) / minor_slope;
+    if (a > b) std::swap(a, b);
+    constexpr double kFar = 9.0e18;
+    first = std::max(first, int64_t(std::clamp(std::floor(a), -kFar, kFar)) - 2 * step);
+    last = std::min(last, int64_t(std::clamp(std::ceil(b), -kFar, kFar)) + 2 * step);
+  }
+  return {std::max<int64_t>(first, 0), last};
+}
+
 // A straight segment from (x0, y0) towards (x1, y1): a dab every step
 // pixels along the major axis, the end point left to the next element. The
-// minor coordinate runs in fixed point with 5 fraction bits.
+// minor coordinate runs in fixed point with 5 fraction bits. Only the part
+// of the segment whose dabs can reach the layer is stepped along, at the
+// same places as the whole segment would be, so a segment to a point far
+// outside costs what its visible part costs.
 void DrawLine(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, LONG x0, LONG y0, LONG x1, LONG y1,
               ULONG flags) {
-  const LONG dx = x1 - x0, dy = y1 - y0;
+  const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0;
   if (dx == 0 && dy == 0) {
     SendDab(self, msg, x0, y0, flags, nullptr);
     return;
   }
-  const LONG step = std::max<LONG>(1, self->size / 24);
+  const int64_t step = std::max<LONG>(1, self->size / 24);
   const bool along_x = std::abs(dx) >= std::abs(dy);
-  const LONG major = along_x ? dx : dy, minor = along_x ? dy : dx;
-  const LONG length = std::abs(major), sign = major < 0 ? -1 : 1;
-  const LONG minor_step = step * (minor * 32 / length);
-  LONG minor_fixed = (along_x ? y0 : x0) * 32;
+  const int64_t major = along_x ? dx : dy, minor = along_x ? dy : dx;
+  const int64_t length = std::abs(major), sign = major < 0 ? -1 : 1;
+  const int64_t minor_step = step * (minor * 32 / length);
+  const int64_t major0 = along_x ? x0 : y0, minor0 = along_x ? y0 : x0;
+
+  const Qv_Image *layer = msg.target;
+  const LONG bw = self->brush ? LONG(self->brush->width) : self->width;
+  const LONG bh = self->brush ? LONG(self->brush->height) : self->height;
+  const int64_t grow = std::max({int64_t(self->size), int64_t(bw), int64_t(bh)}) + 1;
+  const int64_t w = layer ? layer->width : 0, h = layer ? layer->height : 0;
+  const OffsetRange reach = Reaching(major0, sign, along_x ? w : h, minor0, along_x ? h : w,
+                                     double(minor_step) / double(32 * step), grow, step);
 
   // Smear dabs read what the dab before them wrote, and a colour brush is
   // stamped by its own class: those are painted one at a time.
   Qv_MediaDabBatch batch;
   batch.image = msg.image, batch.layer = msg.target, batch.button = LONG(msg.button);
   Qv_MediaDabBatch *collect = (self->smear_mode || self->image_mode) ? nullptr : &batch;
-  for (LONG offset = 0; offset < length; offset += step, minor_fixed += minor_step) {
-    const LONG at = (along_x ? x0 : y0) + sign * offset, across = minor_fixed >> 5;
+  const int64_t end = std::min(length, reach.last + 1);
+  for (int64_t k = (reach.first + step - 1) / step; k * step < end; ++k) {
+    const int64_t offset = k * step;
+    const LONG at = LONG(major0 + sign * offset), across = LONG((minor0 * 32 + k * minor_step) >> 5);
     SendDab(self, msg, along_x ? at : across, along_x ? across : at, flags | QvMediaDraw_Preview, collect);
   }
   Qv__MediaPaintBatch(self, batch);

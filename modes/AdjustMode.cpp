@@ -1,11 +1,15 @@
 // AdjustMode: tone and colour adjustment (AdjustMode.h).
 #include "modes/AdjustMode.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
+#include "Qv/NumericEdit.h"
+#include "Vls/lib/compose/hsv8.h"
+#include "Vls/lib/record/image.h"
 #include "modes/classes.h"
 #include "modes/modekit.h"
 #include "modes/pointmode.h"
@@ -59,11 +63,10 @@ void Colour8(const Qv_BandView<UBYTE> &v, const AdjustTables &t) {
       continue;
     }
     for (LONG i = 0; i < n; ++i) {
-      const Hsv p = ToHsv(in[0][i], in[1][i], in[2][i]);
-      LONG h = p.h + t.s.hue;
-      if (h < 0) h += 360;
-      LONG rgb[3];
-      FromHsv(h, std::clamp<LONG>(p.s + p.s * t.s.saturation / 100, 0, 255), p.v, rgb);
+      const qv::blend::Hsv8 p = qv::blend::ToHsv8(in[0][i], in[1][i], in[2][i]);
+      int32_t rgb[3];
+      qv::blend::FromHsv8(p.hue + t.s.hue, std::clamp<LONG>(p.sat + p.sat * t.s.saturation / 100, 0, 255),
+                          p.max, rgb);
       for (int c = 0; c < 3; ++c) out[c][i] = t.tables[size_t(c)][size_t(rgb[c])];
     }
   }
@@ -140,7 +143,7 @@ using namespace qv::modes;
 struct AdjustModeObject {
   Qv_Object header;
   WORD red, green, blue, contrast, brightness, gamma, hue, saturation;
-  float exposure;
+  LONG exposure;  // percent
   ULONG rebuild;
   ULONG exposure_edit;
   AdjustTables built;
@@ -152,7 +155,7 @@ AdjustSettings SettingsOf(const AdjustModeObject *self) {
   AdjustSettings s;
   s.red = self->red, s.green = self->green, s.blue = self->blue;
   s.contrast = self->contrast, s.brightness = self->brightness, s.gamma = self->gamma;
-  s.hue = self->hue, s.saturation = self->saturation, s.exposure = LONG(self->exposure);
+  s.hue = self->hue, s.saturation = self->saturation, s.exposure = self->exposure;
   return s;
 }
 
@@ -180,9 +183,40 @@ IPTR Set(Qv_Object *obj, F &field, IPTR word) {
   return SetSetting<Qv_AdjustModeMethods, Id>(obj, field, word);
 }
 
+// The largest exposure the bound image takes: 500 on 8-bit images (their
+// field's limit), else the declared 1000.
+constexpr float kMostExposure8 = 500.0f;
+float MostExposure(Qv_Object *obj) {
+  const auto *bound = reinterpret_cast<const Qv_Image *>(Qv_DoMethod(obj->Handle, Qv_GetModeImage));
+  constexpr const Qv_Method &row = qv::Attributes<Qv_AdjustModeMethods>::Row(Qv_SetAdjustExposure);
+  return bound && bound->depth < 32 ? kMostExposure8 : float(row.Max);
+}
+
+// Float bits in (the field's value), the integer percent kept and
+// answered. The field hears the kept value back as float bits.
 IPTR SetExposure(Qv_Object *obj, IPTR word) {
-  const float value = std::trunc(Qv_ULONGToFloat(ULONG(word)));
-  return Set<Qv_SetAdjustExposure>(obj, Self(obj)->exposure, Qv_FloatToULONG(value));
+  AdjustModeObject *self = Self(obj);
+  const float asked = Qv_ULONGToFloat(ULONG(word));
+  if (std::isnan(asked)) return qv::ToWord(self->exposure);
+  constexpr const Qv_Method &row = qv::Attributes<Qv_AdjustModeMethods>::Row(Qv_SetAdjustExposure);
+  const LONG kept = LONG(std::trunc(std::clamp(asked, float(row.Min), MostExposure(obj))));
+  float shown = float(self->exposure);
+  qv::StoreAttribute(obj, row, shown, float(kept), 0, [obj, self, kept] {
+    self->exposure = kept;
+    self->rebuild = 1;
+    ModeChanged(obj);
+  });
+  return qv::ToWord(self->exposure);
+}
+
+// Bound to an 8-bit image, the field stops at 500 (and so does the
+// setting, which the field's new limit brings down).
+void LimitExposure(Qv_Object *obj) {
+  AdjustModeObject *self = Self(obj);
+  const float most = MostExposure(obj);
+  if (most >= kMostExposure8 + 1.0f) return;
+  if (self->exposure_edit) Qv_DoMethod(self->exposure_edit, Qv_SetNumericMax, Qv_FloatToULONG(most));
+  if (self->exposure > LONG(most)) SetExposure(obj, Qv_FloatToULONG(most));
 }
 
 void Reset(Qv_Object *obj) {
@@ -214,7 +248,7 @@ ULONG AdjustPanel(Qv_Object *obj) {
        SliderRow(m, text(81, "Brightness"), -100, 100, self->brightness, Qv_SetAdjustBrightness),
        SliderRow(m, text(82, "Contrast"), -100, 100, self->contrast, Qv_SetAdjustContrast),
        SliderRow(m, text(83, "Gamma"), -99, 400, self->gamma, Qv_SetAdjustGamma),
-       FloatRow(m, "Exposure", -100.0f, 1000.0f, self->exposure, "%g", Qv_SetAdjustExposure,
+       FloatRow(m, "Exposure", -100.0f, MostExposure(obj), float(self->exposure), "%g", Qv_SetAdjustExposure,
                 &self->exposure_edit),
        FramedGroup(nullptr,
                    {SliderRow(m, text(84, "Red"), -100, 100, self->red, Qv_SetAdjustRed),
@@ -245,7 +279,12 @@ IPTR DoAdjust(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetAdjustSaturation: return Set<Qv_SetAdjustSaturation>(obj, self->saturation, args[0]);
     case Qv_GetAdjustSaturation: return qv::ToWord(LONG(self->saturation));
     case Qv_SetAdjustExposure: return SetExposure(obj, args[0]);
-    case Qv_GetAdjustExposure: return Qv_FloatToULONG(self->exposure);
+    case Qv_GetAdjustExposure: return qv::ToWord(self->exposure);
+    case Qv_SetModeImage: {
+      const IPTR result = Qv_DoMethodA(obj->SuperHandle, id, args);
+      LimitExposure(obj);
+      return result;
+    }
     case Qv_ResetAdjust: Reset(obj); return 0;
     case Qv_CreateModePanel: return AdjustPanel(obj);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);

@@ -25,11 +25,15 @@
 // | 2251 | Qv_SetAdjustHue         | -180..180    | 2261 | Qv_GetAdjustHue          |
 // | 2271 | Qv_SetAdjustSaturation  | -100..200    | 2281 | Qv_GetAdjustSaturation   |
 // | 2291 | Qv_SetAdjustExposure    | float bits,  | 2301 | Qv_GetAdjustExposure     |
-// |      |                         | -100..1000,  |      |                          |
+// |      |                         | -100..1000,  |      | (integer percent)        |
 // |      |                         | truncated    |      |                          |
 // | 2241 | Qv_ResetAdjust          | every setting back to 0; 0                       |
 // All are stored with the layer. Gamma stops at -99: at -100 the exponent
-// would divide by zero.
+// would divide by zero. Exposure is kept as an integer percent: the setter
+// takes the field's float and returns the percent it kept, the getter
+// answers it (stored text writes the integer, which the setter reads back
+// as a float). Bound to an 8-bit image, exposure stops at 500, as its
+// field does there.
 #pragma once
 
 #include <array>
@@ -63,7 +67,7 @@
   A(Qv_GetAdjustSaturation, 2281, Qv_MethodStoredGetter, Qv_SetAdjustSaturation, Qv_FormatLong,    \
     QV_ANY)                                                                                        \
   A(Qv_SetAdjustExposure, 2291, Qv_MethodSetter, Qv_GetAdjustExposure, Qv_FormatFloat, -100, 1000) \
-  A(Qv_GetAdjustExposure, 2301, Qv_MethodStoredGetter, Qv_SetAdjustExposure, Qv_FormatFloat, QV_ANY)
+  A(Qv_GetAdjustExposure, 2301, Qv_MethodStoredGetter, Qv_SetAdjustExposure, Qv_FormatLong, QV_ANY)
 QV_DECLARE_METHODS(QV_ADJUSTMODE_METHODS);
 QV_METHOD_TABLE(Qv_AdjustModeMethods, 0, QV_ADJUSTMODE_METHODS);
 

@@ -2,6 +2,7 @@
 #include "modes/AutoContrastMode.h"
 
 #include "Qv/main_class.h"
+#include "Vls/lib/compose/hsv8.h"
 #include "modes/classes.h"
 #include "modes/modekit.h"
 #include "modes/tonekit.h"
@@ -50,9 +51,9 @@ bool Enhance(const Qv_ModeBandMsg &msg, const ChannelTables &tables, LONG boost)
     const UBYTE *in[3] = {v.InRow(0, y), v.InRow(1, y), v.InRow(2, y)};
     UBYTE *out[3] = {v.OutRow(0, y), v.OutRow(1, y), v.OutRow(2, y)};
     for (LONG x = v.x1; x <= v.x2; ++x) {
-      const Hsv c = ToHsv(in[0][x], in[1][x], in[2][x]);
-      LONG rgb[3];
-      FromHsv(c.h, std::clamp<LONG>(c.s + c.s * boost / 128, 0, 255), c.v, rgb);
+      const qv::blend::Hsv8 c = qv::blend::ToHsv8(in[0][x], in[1][x], in[2][x]);
+      int32_t rgb[3];
+      qv::blend::FromHsv8(c.hue, std::clamp<LONG>(c.sat + c.sat * boost / 128, 0, 255), c.max, rgb);
       for (int k = 0; k < 3; ++k) out[k][x - v.x1] = t[size_t(rgb[k])];
     }
   }

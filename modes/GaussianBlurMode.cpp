@@ -10,6 +10,13 @@
 
 namespace qv::modes {
 
+namespace {
+// The 8-bit passes: weights in 18 fraction bits, the columns of the
+// vertical pass kept with 6.
+constexpr ULONG kGaussFixedBits = 18, kGaussFixedOne = 1u << kGaussFixedBits;
+constexpr ULONG kGaussColumnBits = 6, kGaussRoundUp = (1u << kGaussColumnBits) - 1;
+}  // namespace
+
 void BuildGaussKernel(float radius, GaussKernel *k) {
   radius = std::clamp(radius, 0.01f, 255.0f);
   const LONG R = LONG(std::ceil(radius));
@@ -24,14 +31,14 @@ void BuildGaussKernel(float radius, GaussKernel *k) {
   double real_sum = 0;
   for (LONG t = 0; t <= 2 * R; ++t) {
     const double n = w[t] / sum;
-    k->fixed[t] = ULONG(n * 65536.0);
+    k->fixed[t] = ULONG(n * double(kGaussFixedOne));
     fixed_sum += k->fixed[t];
     k->real[t] = n;
     if (t != R) real_sum += n;
   }
   // What truncation left over goes to the centre, so the weights sum to one
   // exactly and a uniform area keeps its value.
-  k->fixed[R] += 65536 - fixed_sum;
+  k->fixed[R] += kGaussFixedOne - fixed_sum;
   k->real[R] = 1.0 - real_sum;
   k->R = R;
   k->radius = radius;
@@ -97,14 +104,18 @@ void GaussPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const 
     }
     for (LONG t = 1; t <= R; ++t) AddRowPair(in, y - t, y + t, a, b, weight(R - t), V);
     if constexpr (kByte)
-      for (LONG i = 0; i < cols; ++i) V[i] = (V[i] + 128) >> 8;  // eight fraction bits
+      for (LONG i = 0; i < cols; ++i) V[i] >>= kGaussFixedBits - kGaussColumnBits;
     // Horizontal, the same way along the row.
     for (LONG i = 0; i < n; ++i) H[i] = weight(R) * V[i + R];
     for (LONG t = 1; t <= R; ++t) MacPair(H, V + R - t, V + R + t, weight(R - t), n);
     T *o = out[y - v.y1];
     for (LONG i = 0; i < n; ++i) {
+      // 8-bit: the sum is rounded up from its last 63/64, so the kernel's
+      // outer taps still reach (an impulse of 255 at radius 3.5 leaves 1 at
+      // distance 4); sums taken whole, truncated once per pass, keep a
+      // uniform area at its value at every radius.
       if constexpr (kByte)
-        o[i] = UBYTE(std::min<ULONG>(255, (H[i] + (1u << 23)) >> 24));
+        o[i] = UBYTE(std::min<ULONG>(255, ((H[i] >> kGaussFixedBits) + kGaussRoundUp) >> kGaussColumnBits));
       else
         o[i] = float(H[i]);
     }

@@ -14,9 +14,10 @@
 // |       |                          |             | radius rounded already       |
 // | 0x12008C | Qv_GetModeRadius      | -           | the radius rounded           |
 //
-// 8-bit planes: integer weights summing to 2^16, the vertical pass kept
-// with eight fraction bits and the result rounded, so a uniform area keeps
-// its value. Float planes: double weights and sums, the same code on every
+// 8-bit planes: integer weights summing to 2^18; the vertical pass keeps
+// each column as trunc(sum x 64 / 2^18), the horizontal one gives
+// s = trunc(sum / 2^18) and the pixel min(255, (s + 63) >> 6), so a uniform
+// area keeps its value and the outer taps reach. Float planes: double weights and sums, the same code on every
 // machine. Every depth (8-bit grey and colour, float grey and colour); each
 // band is blurred from the one copy of the picture below its pass, and tall
 // bands are shared out to the worker pool.
@@ -51,7 +52,7 @@ constexpr LONG kGaussMaxTaps = 511;
 struct GaussKernel {
   float radius = 0;
   LONG R = 0;                      // taps k = 0 .. 2R
-  ULONG fixed[kGaussMaxTaps];      // 8-bit weights, summing to 65536
+  ULONG fixed[kGaussMaxTaps];      // 8-bit weights, summing to 2^18
   double real[kGaussMaxTaps];      // float weights, summing to one
 };
 void BuildGaussKernel(float radius, GaussKernel *k);

@@ -1,41 +1,18 @@
 // HSVBlurMode: the pixel's hue and saturation with the box blur's value
 // (BlurMode.h).
+#include "Vls/lib/compose/hsv8.h"
 #include "modes/BlurMode.h"
 #include "modes/classes.h"
 
 namespace qv::modes {
 
-// Hue in degrees and saturation 0..255 of the pixel, then back from HSV with
-// the new value v. The back conversion divides by 255 rounding to nearest,
-// so a grey pixel (saturation 0) comes out as (v, v, v).
+// Hue and saturation of the pixel, with the new value v (the one integer
+// HSV conversion, hsv8.h: a grey pixel comes out as (v, v, v)).
 void HsvWithValue(LONG r, LONG g, LONG b, LONG v, UBYTE out[3]) {
-  const LONG mx = std::max({r, g, b}), mn = std::min({r, g, b}), d = mx - mn;
-  const LONG s = mx ? d * 255 / mx : 0;
-  LONG h = 0;
-  if (s) {
-    if (r == mx)
-      h = (g - b) * 60 / d;
-    else if (g == mx)
-      h = (b - r) * 60 / d + 120;
-    else
-      h = (r - g) * 60 / d + 240;
-    if (h < 0) h += 360;
-  }
-  const LONG f = ((h % 60) * 256) / 60;
-  auto scaled = [v](LONG k) { return (k * v + 127) / 255; };
-  const LONG p = scaled(255 - s);
-  const LONG q = scaled(255 - (f * s) / 256);
-  const LONG t = scaled(255 - ((256 - f) * s) / 256);
-  LONG rgb[3];
-  switch ((h % 360) / 60) {
-    case 0: rgb[0] = v, rgb[1] = t, rgb[2] = p; break;
-    case 1: rgb[0] = q, rgb[1] = v, rgb[2] = p; break;
-    case 2: rgb[0] = p, rgb[1] = v, rgb[2] = t; break;
-    case 3: rgb[0] = p, rgb[1] = q, rgb[2] = v; break;
-    case 4: rgb[0] = t, rgb[1] = p, rgb[2] = v; break;
-    default: rgb[0] = v, rgb[1] = p, rgb[2] = q; break;
-  }
-  for (int c = 0; c < 3; ++c) out[c] = UBYTE(std::clamp<LONG>(rgb[c], 0, 255));
+  const qv::blend::Hsv8 hsv = qv::blend::ToHsv8(r, g, b);
+  int32_t rgb[3];
+  qv::blend::FromHsv8(hsv.hue, hsv.sat, v, rgb);
+  for (int c = 0; c < 3; ++c) out[c] = UBYTE(rgb[c]);
 }
 
 }  // namespace qv::modes

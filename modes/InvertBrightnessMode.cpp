@@ -1,6 +1,7 @@
 // InvertBrightnessMode: inverts the brightness and keeps the colour: each
 // channel is inverted and the hue turned half way round (8-bit images).
 // The paint colour is not used.
+#include "Vls/lib/compose/hsv8.h"
 #include "modes/pointmode.h"
 
 namespace {
@@ -10,12 +11,10 @@ struct Op {
   static constexpr ULONG kDepths = kColour8;
   static constexpr bool kPerChannel = false;
   static void Pixel(const UBYTE b[3], const UBYTE *, UBYTE o[3]) {
-    const HSV8 hsv = ToHSV8(255 - b[0], 255 - b[1], 255 - b[2]);
-    if (hsv.s == 0 && hsv.v > 254) {
-      o[0] = o[1] = o[2] = 255;
-      return;
-    }
-    FromHSV8(hsv.h + 180, hsv.s, hsv.v, o);
+    const qv::blend::Hsv8 hsv = qv::blend::ToHsv8(255 - b[0], 255 - b[1], 255 - b[2]);
+    int32_t rgb[3];
+    qv::blend::FromHsv8(hsv.hue + 180, hsv.sat, hsv.max, rgb);
+    for (int c = 0; c < 3; ++c) o[c] = UBYTE(rgb[c]);
   }
 };
 }  // namespace

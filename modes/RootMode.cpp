@@ -206,7 +206,10 @@ IPTR SecondaryImageModified(Qv_Object *obj, const IPTR *args) {
   if (kind > QvModified_Format || !layer || !secondary) return 0;
   LONG x1 = Qv_WordToLONG(args[2]), y1 = Qv_WordToLONG(args[3]);
   LONG x2 = Qv_WordToLONG(args[4]), y2 = Qv_WordToLONG(args[5]);
-  if (self->flags & QvModeFlag_CoalesceSecondary) {
+  // While the secondary image is recomposited band by band (its refix
+  // holds abort_check), its bands are merged into one redraw at its last
+  // row; any other change is passed on over its own box.
+  if ((self->flags & QvModeFlag_CoalesceSecondary) && secondary->abort_check) {
     if (y2 < LONG(secondary->height) - 1) return 0;
     const LONG ox = layer->secondary_pos.x, oy = layer->secondary_pos.y;
     Qv__FireImageDataModified(layer, QvModified_Rect, ox, oy, ox + LONG(layer->width) - 1, oy + y2);

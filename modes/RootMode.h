@@ -43,8 +43,9 @@
 // | 0x1000B4 | Qv_SetCurrentLayer    | Qv_Image * or 0 | panel placement in the image base's |
 // |          |                       |                 | ModeOptionsGroup; 1                 |
 // | 0x1002B2 | Qv_SecondaryImageModified | kind, image, box | the layer is recomposited over |
-// |          |                       |                 | the box (flag bit 2: once, at the   |
-// |          |                       |                 | last row of a band refix); 0        |
+// |          |                       |                 | the box (flag bit 2, while the      |
+// |          |                       |                 | secondary image is refixed band by  |
+// |          |                       |                 | band: once, at its last row); 0     |
 //
 // Every setter of a mode (its own and these) ends in Qv_ModeChanged when
 // the value changed; equal values change nothing and fire nothing.

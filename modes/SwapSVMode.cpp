@@ -1,6 +1,7 @@
 // SwapSVMode: exchanges each pixel's saturation and value, so grey turns
 // black and strong colours turn bright (8-bit images). The paint colour is
 // not used.
+#include "Vls/lib/compose/hsv8.h"
 #include "modes/pointmode.h"
 
 namespace {
@@ -10,8 +11,10 @@ struct Op {
   static constexpr ULONG kDepths = kColour8;
   static constexpr bool kPerChannel = false;
   static void Pixel(const UBYTE b[3], const UBYTE *, UBYTE o[3]) {
-    const HSV8 hsv = ToHSV8(b[0], b[1], b[2]);
-    FromHSV8(hsv.h, hsv.v, hsv.s, o);
+    const qv::blend::Hsv8 hsv = qv::blend::ToHsv8(b[0], b[1], b[2]);
+    int32_t rgb[3];
+    qv::blend::FromHsv8(hsv.hue, hsv.max, hsv.sat, rgb);
+    for (int c = 0; c < 3; ++c) o[c] = UBYTE(rgb[c]);
   }
 };
 }  // namespace

@@ -30,7 +30,14 @@ IPTR Band(Qv_Object *obj, Qv_ModeBandMsg *msg) {
   return RunBand(Op{self->level, UBYTE(self->low), UBYTE(self->high)}, *msg);
 }
 
-constexpr BandFunctions kBands{&Band};
+// A depth the op does not handle (float pictures) passes through: the
+// pass says so, and the compositor leaves the pixels as they are.
+bool Prepare(Qv_Object *, Qv_ModePass &pass) {
+  pass.unchanged = !Handles<Op>(pass);
+  return true;
+}
+
+constexpr BandFunctions kBands{&Band, &Prepare};
 
 template <ULONG Id>
 IPTR Set(Qv_Object *obj, WORD &field, IPTR word) {

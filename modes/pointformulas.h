@@ -59,46 +59,4 @@ struct Arith<float> {
 inline LONG Screen8(LONG b, LONG p) { return 255 - (255 - b) * (255 - p) / 255; }
 inline LONG Multiply255(LONG b, LONG p) { return b * p / 255; }
 
-// ---- integer HSV --------------------------------------------------------------------
-
-// Hue 0..359, saturation and value 0..255, all divisions truncating.
-struct HSV8 {
-  LONG h, s, v;
-};
-
-inline HSV8 ToHSV8(LONG r, LONG g, LONG b) {
-  const LONG mx = std::max({r, g, b}), mn = std::min({r, g, b});
-  HSV8 out{0, 0, mx};
-  if (mx == 0) return out;
-  out.s = (mx - mn) * 255 / mx;
-  if (out.s == 0) return out;
-  const LONG delta = mx - mn;
-  if (r == mx)
-    out.h = (g - b) * 60 / delta;
-  else if (g == mx)
-    out.h = (b - r) * 60 / delta + 120;
-  else
-    out.h = (r - g) * 60 / delta + 240;
-  if (out.h < 0) out.h += 360;
-  return out;
-}
-
-inline void FromHSV8(LONG h, LONG s, LONG v, UBYTE out[3]) {
-  const LONG f = (h % 60) * 256 / 60;
-  const LONG sector = (h % 360) / 60;
-  const LONG P = ((255 - s) * v * 257 + 1) >> 16;
-  const LONG Q = ((255 - f * s / 256) * v * 257 + 1) >> 16;
-  const LONG T = ((255 - (256 - f) * s / 256) * v * 257 + 1) >> 16;
-  LONG r, g, b;
-  switch (sector) {
-    case 0: r = v, g = T, b = P; break;
-    case 1: r = Q, g = v, b = P; break;
-    case 2: r = P, g = v, b = T; break;
-    case 3: r = P, g = Q, b = v; break;
-    case 4: r = T, g = P, b = v; break;
-    default: r = v, g = P, b = Q; break;
-  }
-  out[0] = Arith<UBYTE>::Clamp(r), out[1] = Arith<UBYTE>::Clamp(g), out[2] = Arith<UBYTE>::Clamp(b);
-}
-
 }  // namespace qv::modes

@@ -16,36 +16,6 @@ struct Qv_Image;
 
 namespace qv::modes {
 
-// ---- integer HSV: hue 0..359, saturation and value 0..255 ---------------------
-
-struct Hsv {
-  LONG h, s, v;
-};
-
-inline Hsv ToHsv(LONG r, LONG g, LONG b) {
-  const LONG v = std::max({r, g, b}), m = std::min({r, g, b}), d = v - m;
-  if (v == 0) return {0, 0, 0};
-  const LONG s = d * 255 / v;
-  if (s == 0) return {0, 0, v};
-  LONG h = r == v ? (g - b) * 60 / d : g == v ? (b - r) * 60 / d + 120 : (r - g) * 60 / d + 240;
-  if (h < 0) h += 360;
-  return {h, s, v};
-}
-
-// (255 - a) x v / 255 for a, v in 0..255, rounded as every 8-bit product of
-// the modes is, ((x + 1) x 257) >> 16: exact at the ends, so a colour made
-// grey keeps its value in all three channels.
-inline LONG HsvScale(LONG a, LONG v) { return (((255 - a) * v + 1) * 257) >> 16; }
-
-inline void FromHsv(LONG h, LONG s, LONG v, LONG out[3]) {
-  h %= 360;
-  if (h < 0) h += 360;
-  const LONG sector = h / 60, f = (h % 60) * 256 / 60;
-  const LONG p = HsvScale(s, v), q = HsvScale(f * s / 256, v), t = HsvScale((256 - f) * s / 256, v);
-  const LONG table[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
-  for (int c = 0; c < 3; ++c) out[c] = table[sector][c];
-}
-
 // ---- statistics of a picture --------------------------------------------------------
 
 // What the automatic modes measure of 8-bit pixels sampled every `step`

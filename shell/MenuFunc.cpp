@@ -284,9 +284,11 @@ bool ImageCommand(ULONG id, const Targets &t) {
     case MENU_FILL_WHITE: Fill(t, 0xFFFFFF); return true;
     case MENU_FILL_COLOUR: Fill(t, GlobalColourBGR()); return true;
     case MENU_TRANSFORM: Transform(target, layer); return true;
-    case MENU_ROTATE_270: Rotate(target, 270); return true;
+    // The items turn as their labels say; a positive angle turns the
+    // picture anticlockwise on screen, as in Free Rotate.
+    case MENU_ROTATE_270: Rotate(target, 90); return true;
     case MENU_ROTATE_180: Rotate(target, 180); return true;
-    case MENU_ROTATE_90: Rotate(target, 90); return true;
+    case MENU_ROTATE_90: Rotate(target, -90); return true;
     case MENU_INVERT: Qv_DoImageMethod(target, Qv_InvertImage); return true;
     case MENU_DUPLICATE: Qv__CopyImage(target, 0); return true;
     case MENU_NEW_VIEW: Qv_DoImageMethod(target, Qv_NewImageView); return true;

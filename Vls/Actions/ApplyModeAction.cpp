@@ -9,12 +9,15 @@
 //   0x120046    Qv_ModeChanged              -        0   previews the effect on the image
 //   0x13890029  Qv_SetActionImage           image    kept, then passed on
 //   0x1389000D  Qv_GetActionName            -        "Apply Mode"
-//   0x13890014  Qv_PerformAction, Preview, Redo      1, 0 without an image
+//   0x13890014  Qv_PerformAction, Preview           1, 0 without an image
+//   0x13890190  Qv_RedoAction               -        1, 0 without an image
 //   0x13890186  Qv_UndoAction               -        the snapshot's restore: 0 without it
 //
-// Perform applies the effect to the committed pixels and commits the
-// result, so that a redo (or a replay) applies the effect again rather than
-// only committing whatever the image shows.
+// The first perform applies the effect to the committed pixels, once, and
+// commits the result. A replay of the layer starts at this step and
+// performs it again: the effect is already in the committed pixels then, so
+// a perform after the first neither applies it again nor retakes the
+// snapshot. Only a redo after an undo applies it anew.
 #include "Vls/Actions/actionparts.h"
 #include "Vls/lib/compose/compose.h"
 
@@ -30,6 +33,7 @@ struct Qv_ApplyModeActionObject {
   Qv_Object header;
   Qv_Image *image;
   ULONG mode;
+  bool applied;  // the effect is in the committed pixels (performed, not undone)
 };
 
 Qv_ApplyModeActionObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_ApplyModeActionObject *>(object); }
@@ -40,15 +44,27 @@ void Preview(Qv_ApplyModeActionObject *self) {
   Qv_ModifiedAllImageData(self->image);
 }
 
-IPTR Perform(Qv_ApplyModeActionObject *self) {
+IPTR Apply(Qv_ApplyModeActionObject *self) {
   Qv_Image *image = self->image;
   if (!image) return 0;
+  self->applied = true;
   Qv_DoMethod(self->header.SuperHandle, Qv_TakeActionSnapshot, 0);
   if (self->mode) Qv_ProcessImageWithMode(image, self->mode);
   Qv_CopyImageToUndoData(image, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1, 0, 0);
   Qv_FullProcessImage(image);
   Qv_ModifiedAllImageData(image);
   return 1;
+}
+
+IPTR Perform(Qv_ApplyModeActionObject *self) {
+  if (!self->image) return 0;
+  return self->applied ? 1 : Apply(self);
+}
+
+IPTR Undo(Qv_Object *object) {
+  const IPTR restored = Qv_DoMethod(object->SuperHandle, Qv_RestoreActionSnapshot);
+  if (restored) Self(object)->applied = false;
+  return restored;
 }
 
 IPTR DoApplyModeAction(Qv_Object *object, ULONG id, IPTR *args) {
@@ -63,9 +79,9 @@ IPTR DoApplyModeAction(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_SetActionImage: return Qv__KeepActionRecord(object, &self->image, id, args);
     case Qv_GetActionName: return reinterpret_cast<IPTR>("Apply Mode");
     case Qv_PerformAction:
-    case Qv_PreviewAction:
-    case Qv_RedoAction: return Perform(self);
-    case Qv_UndoAction: return Qv_DoMethod(object->SuperHandle, Qv_RestoreActionSnapshot);
+    case Qv_PreviewAction: return Perform(self);
+    case Qv_RedoAction: return Apply(self);
+    case Qv_UndoAction: return Undo(object);
     default: return Qv__ActionSuper(object, id, args);
   }
 }

@@ -11,13 +11,17 @@
 //   0x1389000D  Qv_GetActionName          -       the new name
 //   0x13890014  Qv_PerformAction / Preview -      1, 0 when the mode class is not registered
 //   0x13890190  Qv_RedoAction             -       the same, then the layer's settings are committed
-//   0x13890186  Qv_UndoAction             -       1   the layer goes back to its previous mode
+//   0x13890186  Qv_UndoAction             -       1   the layer goes back to its previous mode,
+//                                                      with the settings it had
 //
 // A mode name is outside input (it comes from histories and files): only a
 // registered class is made, never a class library looked up by it.
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+
+#include "Qv/StoredText.h"
 #include "Vls/Actions/actionparts.h"
 #include "Vls/ImageView.h"
 #include "Vls/lib/compose/below.h"
@@ -39,6 +43,7 @@ struct Qv_ModeActionObject {
   Qv_Image *layer;
   char previous[128];
   char name[128];
+  STRPTR previous_settings;  // the previous mode object as stored text (ours), or null
 };
 
 Qv_ModeActionObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_ModeActionObject *>(object); }
@@ -79,10 +84,30 @@ IPTR ApplyMode(Qv_Image *layer, const char *name) {
   return 1;
 }
 
+// The settings of the mode the layer has when the step is made (a mode
+// read from a file keeps settings no older step recorded).
+void KeepPreviousSettings(Qv_ModeActionObject *self) {
+  if (self->previous_settings) Qv_FreeStoredObjectBuffer(self->previous_settings);
+  self->previous_settings = nullptr;
+  ULONG size = 0;
+  if (self->layer && self->layer->mode) self->previous_settings = Qv_StoreObjectToBuffer(self->layer->mode, &size, 0);
+}
+
+// Gives the mode object the kept settings, through a copy made from them.
+void RestorePreviousSettings(const Qv_ModeActionObject *self, ULONG mode) {
+  if (!self->previous_settings || !mode) return;
+  std::string text(self->previous_settings);  // parsed in place, alive while the copy is
+  const ULONG copy = Qv_CreateObjectsFromString(text.data());
+  if (!copy) return;
+  Qv_CopyObjectToObject(mode, copy);
+  Qv_DisposeObject(copy);
+}
+
 IPTR Undo(Qv_ModeActionObject *self) {
   Qv_Image *layer = self->layer;
   if (!layer || !self->previous[0]) return 1;
   if (ApplyMode(layer, self->previous)) {
+    RestorePreviousSettings(self, layer->pending_mode ? layer->pending_mode : layer->mode);
     Qv_DoLayerDoesntNeedsFixing(layer);
     Qv_RedoLayerChanges(layer);
   }
@@ -94,7 +119,10 @@ IPTR DoModeAction(Qv_Object *object, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_SetLayerMode:
       Qv__CopyActionText(self->name, reinterpret_cast<const char *>(args[0]));
-      if (self->layer) Qv__CopyActionText(self->previous, self->layer->mode_name);
+      if (self->layer) {
+        Qv__CopyActionText(self->previous, self->layer->mode_name);
+        KeepPreviousSettings(self);
+      }
       return 0;
     case Qv_GetLayerMode:
     case Qv_GetActionName: return reinterpret_cast<IPTR>(self->name);
@@ -117,6 +145,12 @@ bool ModeAction_Setup(Qv_Object *object, TagItem *tags) {
   return true;
 }
 
+void ModeAction_Release(Qv_Object *object) {
+  Qv_ModeActionObject *self = Self(object);
+  if (self->previous_settings) Qv_FreeStoredObjectBuffer(self->previous_settings);
+  self->previous_settings = nullptr;
+}
+
 constexpr qv::ClassInfo kModeActionInfo{.Name = "ModeAction",
                                         .Super = "RootAction",
                                         .ClassID = QvClassID_ModeAction,
@@ -124,6 +158,7 @@ constexpr qv::ClassInfo kModeActionInfo{.Name = "ModeAction",
                                         .Do = DoModeAction,
                                         .Methods = Qv_ModeActionMethods,
                                         .Setup = ModeAction_Setup,
+                                        .Release = ModeAction_Release,
                                         .Credit = "Vellichrome mode step"};
 using ModeActionClass = qv::ClassOf<kModeActionInfo>;
 

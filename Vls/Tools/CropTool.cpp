@@ -194,8 +194,10 @@ void Follow(Qv_CropToolObject *self, LONG x, LONG y) {
   const LONG w = LONG(self->image->width), h = LONG(self->image->height);
   switch (self->drag) {
     case kNewBox:
-      b[0] = std::min(self->from_x, x), b[2] = std::max(self->from_x, x) + 1;
-      b[1] = std::min(self->from_y, y), b[3] = std::max(self->from_y, y) + 1;
+      // The rectangle is the size of the drag (a drag of 1200 x 1000
+      // pixels crops to 1200 x 1000); a click is one pixel (ClampBox).
+      b[0] = std::min(self->from_x, x), b[2] = std::max(self->from_x, x);
+      b[1] = std::min(self->from_y, y), b[3] = std::max(self->from_y, y);
       break;
     case kEdges:
       if (self->edges & kLeft) b[0] = std::min(x, b[2] - 1);

@@ -26,6 +26,8 @@
 #include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/imageids.h"
 #include "tests/Vls/image_testutil.h"
+#include "modes/AdjustMode.h"
+#include "modes/RootMode.h"
 #include "tests/support/standin_mode.h"
 
 namespace {
@@ -192,6 +194,7 @@ class History : public imgtest::ImageClassFixture {
     ASSERT_EQ(OtherModeClass::Init(gd), 1u);
     ASSERT_EQ(Qv_InitRootModeClass(gd), 1u);
     ASSERT_EQ(Qv_InitNegativeModeClass(gd), 1u);
+    ASSERT_EQ(Qv_InitAdjustModeClass(gd), 1u);
     std::strcpy(Qv_ImageBase->DefaultModeName, "StandinPaint");
     Qv_ImageBase->UndoBudget = 0;
     Qv_ImageBase->AutoRedo = 1;
@@ -201,6 +204,7 @@ class History : public imgtest::ImageClassFixture {
     for (Qv_Image *image : images_) Qv_DisposeImageObject(image);
     for (ULONG media : media_) Qv_DisposeObject(media);
     for (const std::string &path : files_) std::remove(path.c_str());
+    Qv_CleanupAdjustModeClass();
     Qv_CleanupNegativeModeClass();
     Qv_CleanupRootModeClass();
     OtherModeClass::Cleanup();
@@ -343,6 +347,54 @@ TEST_F(History, UndoStopsAtStepsThatForbidItAndTakesLinkedStepsTogether) {
   Qv_DoMethod(newest, Qv_SetActionFlags, 2 | QvActionFlag_UndoWithNext);
   Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
   EXPECT_EQ(Qv_NewestAction(image), newest);
+}
+
+// An effect applied to the image goes into its committed pixels once:
+// every replay of the layer (undoing a later stroke, a fill, or asking for
+// one) starts at the effect and keeps its result, undoing it gives back the
+// pixels from before it, and a redo applies it once more. Brightness +10
+// adds trunc(10 x 255 / 100) = 25 to the grey.
+TEST_F(History, AnAppliedEffectStaysAppliedOnceThroughReplays) {
+  constexpr UBYTE kBrighter = kGrey + 25;
+  Qv_Image *image = Image(24);
+  ASSERT_TRUE(image);
+  const ULONG mode = Qv_CreateObject("AdjustMode");
+  ASSERT_NE(mode, 0u);
+  Qv_DoMethod(mode, Qv_SetModeRequester, 1);
+  Qv_DoMethod(mode, Qv_SetAdjustBrightness, 10);
+  const ULONG effect = Qv_CreateObject("ApplyModeAction", Qv_SetActionImage, image);
+  Qv_DoMethod(effect, Qv_SetFillActionOperand, mode);
+  ASSERT_EQ(Qv_AddImageAction(image, effect, 0), 1u);
+  ASSERT_EQ(Qv_DoMethod(effect, Qv_PerformAction), 1u);
+  ASSERT_EQ(image->undo_g[0][0], kBrighter);
+
+  const std::function<void()> replays[] = {
+      [&] {
+        Stroke(image, Box(2, 2, 5, 5));
+        Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
+      },
+      [&] {
+        Qv_DoImageMethod(image, Qv_FillLayer, image->current_layer);
+        Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
+      },
+      [&] { Qv_RedoAllLayerActions(image->current_layer); },
+  };
+  for (size_t i = 0; i < std::size(replays); ++i) {
+    SCOPED_TRACE(i);
+    replays[i]();
+    EXPECT_EQ(Qv_NewestAction(image), effect);
+    EXPECT_EQ(image->undo_g[0][0], kBrighter) << "committed";
+    EXPECT_EQ(image->data_g[0][0], kBrighter) << "shown";
+  }
+  Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
+  EXPECT_EQ(image->undo_g[0][0], kGrey) << "the pixels from before the effect";
+  EXPECT_EQ(image->data_g[7][9], kGrey);
+  ASSERT_EQ(Qv__RedoHistoryAction(image), 1u);
+  EXPECT_EQ(image->undo_g[0][0], kBrighter) << "a redo applies it once";
+  Qv_RedoAllLayerActions(image->current_layer);
+  EXPECT_EQ(image->undo_g[0][0], kBrighter);
+  Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
+  EXPECT_EQ(image->undo_g[0][0], kGrey);
 }
 
 // Undo and redo on one thread while another records strokes: each side
@@ -535,6 +587,15 @@ TEST_F(History, DamagedHistoriesAreRefusedWithNothingChanged) {
       {"a name that is no identifier", "ListTree\n{\n../Evil\n{\n}\n}\n"},
       {"too many entries", many},
       {"cut text", text.substr(0, text.size() / 2)},
+      // Numbers too large for a coordinate are read as 2^31 - 1 (or its
+      // negative); a line to such a point would step across 2^31 pixels.
+      {"a point far beyond the image",
+       "ListTree\n{\nRootAction\n{\nQv_SetActionFlags,\t4,\nPointAction\n{\nQv_SetActionX,\t1,\n"
+       "Qv_SetActionY,\t1,\n}\nPointAction\n{\nQv_SetActionX,\t99999999999999999999,\n"
+       "Qv_SetActionY,\t3,\n}\n}\n}\n"},
+      {"a point far before the image",
+       "ListTree\n{\nRootAction\n{\nQv_SetActionFlags,\t4,\nPointAction\n{\nQv_SetActionX,\t2,\n"
+       "Qv_SetActionY,\t-99999999999999999999,\n}\n}\n}\n"},
       {"empty", ""},
   };
   const std::vector<float> pixels = Pixels(image);

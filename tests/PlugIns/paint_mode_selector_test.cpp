@@ -24,7 +24,10 @@
 #include "Qv/Space.h"
 #include "Qv/StoredText.h"
 #include "Vls/PlugIns/PaintModeSelectorPlugin.h"
+#include "Vls/lib/compose/modeband.h"
+#include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
 #include "host/dos/dos.h"
 #include "host/windows/windows_inject.h"
 #include "modes/classes.h"
@@ -108,19 +111,47 @@ TEST_F(PaintModeSelectorTest, LabelsComeFromTheListOrAreTheNameItself) {
   EXPECT_STREQ(Qv__FindModeLabel(0, "Paint"), "Paint");
 }
 
+// Whether the mode passes a float picture through: asked for a pass over
+// one (a float image with a float paint layer), a mode that handles no
+// float pixels says so.
+bool NothingOnFloat(const std::string &name) {
+  Qv_Image *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
+  if (!image || !Qv_AllocImage(image, 4, 3, 96, 0)) return false;
+  Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 4, 3, 32);
+  const ULONG mode = Qv_CreateObject((name + "Mode").c_str());
+  Qv_ModePass pass{};
+  pass.image = image, pass.layer = image->current_layer, pass.frame = image->frame;
+  pass.x2 = 3, pass.y2 = 2, pass.whole_image = 1;
+  const bool answered = mode && Qv_DoMethod(mode, Qv_GetModeBandCall, &pass) != 0;
+  const bool nothing = answered && pass.unchanged;
+  if (answered) Qv_EndModePass(&pass);
+  Qv_DisposeObject(mode);
+  Qv_DisposeImageObject(image);
+  return nothing;
+}
+
 // Every list names registered modes only, and each complete list every
-// registered mode but the base class and the selection's.
+// registered mode but the base class and the selection's; the lists for
+// float (HDR) images leave out the modes that do nothing on float pictures.
 TEST_F(PaintModeSelectorTest, ShippedListsCoverTheRegisteredModes) {
   std::set<std::string> registered;
 #define VC_MODE_NAME(Name) registered.insert(#Name);
   QV_MODE_CLASSES(VC_MODE_NAME)
 #undef VC_MODE_NAME
-  std::set<std::string> expected;
-  for (const std::string &name : registered)
-    if (name != "RootMode" && name != "SelectionMode") expected.insert(name.substr(0, name.size() - 4));
+  std::set<std::string> every, on_float;
+  for (const std::string &name : registered) {
+    if (name == "RootMode" || name == "SelectionMode") continue;
+    const std::string mode = name.substr(0, name.size() - 4);
+    every.insert(mode);
+    if (!NothingOnFloat(mode)) on_float.insert(mode);
+  }
+  EXPECT_FALSE(on_float.count("Darken")) << "an 8-bit-only mode";
+  EXPECT_FALSE(on_float.count("Solarize")) << "an 8-bit-only mode";
+  EXPECT_TRUE(on_float.count("Multiply"));
   for (const char *file : {"Data/CompleteModeList.QvStr", "Data/CompleteModeListHDR.QvStr", "Data/ModeList.QvStr",
                            "Data/ModeListHDR.QvStr"}) {
     SCOPED_TRACE(file);
+    const std::set<std::string> &expected = std::string(file).find("HDR") != std::string::npos ? on_float : every;
     char path[QvMAX_PATH];
     ASSERT_TRUE(Qv_GetDataPath(file, path));
     const ULONG list = Qv_RestoreObjectFromDisk(path);

@@ -178,7 +178,10 @@ TEST_F(UndoRedoPanelTest, UndoButtonTakesBackOneStepWithTheStepsRecordedWithIt) 
        {{"colour", kWith}, {"media", kWith}, {"stroke", 0}, {"older", 0}},
        {"undo colour", "undo media", "undo stroke"}},
       {"a step that forbids undo", {{"loaded", kNoUndo}, {"older", 0}}, {}},
-      {"forbidden behind the newest step", {{"stroke", 0}, {"loaded", kNoUndo}}, {}},
+      // A picture opened from a file: its strokes go back one by one down
+      // to the loaded-state marker, which stays.
+      {"a step before the loaded state", {{"stroke", 0}, {"loaded", kNoUndo}}, {"undo stroke"}},
+      {"forbidden in the steps recorded together", {{"colour", kWith}, {"loaded", kNoUndo}}, {}},
       {"a barrier hides what is behind it", {{"stroke", 0}, {"fixed", kBarrier}, {"loaded", kNoUndo}}, {"undo stroke"}},
       {"a barrier ends the steps recorded together", {{"a", kWith}, {"fixed", kBarrier}, {"b", 0}},
        {"undo a", "undo fixed"}},

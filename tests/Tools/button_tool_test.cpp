@@ -97,7 +97,9 @@ TEST_F(ButtonToolTest, TheBevelIsLitAndFadesAtTheRim) {
   const Qv_Image *cover = layer->inner_layer;
   // The colour 0xC8967F: red 0x7F, green 0x96, blue 0xC8, flat in the middle.
   EXPECT_EQ(cover->data_single[13][18], 255);
-  EXPECT_EQ(cover->data_single[0][0], 0) << "the rim fades out";
+  // The blur's outer taps reach the corner (a trace of 1 at most).
+  EXPECT_LE(cover->data_single[0][0], 1) << "the rim fades out";
+  EXPECT_LT(cover->data_single[0][0], cover->data_single[2][2]);
   EXPECT_NEAR(layer->data_r[13][18], 0x7F, 2);
   EXPECT_NEAR(layer->data_b[13][18], 0xC8, 2);
   // The slopes face the light differently: the left and right ones differ.

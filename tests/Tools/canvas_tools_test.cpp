@@ -110,16 +110,17 @@ TEST_F(CanvasTools, ACropRectangleStaysInTheImageAndAppliesAsOneStep) {
   ASSERT_NE(tool, 0u);
   Qv_DoMethod(tool, Qv_SelectObject, 0);
 
-  // Up and left from the press gives the same rectangle as down and right.
+  // Up and left from the press gives the same rectangle as down and right,
+  // the size of the drag: 15 x 11 pixels.
   Drag(tool, 20, 15, 5, 4);
   const ULONG pending = Qv_NewestAction(image);
   ASSERT_EQ(Qv_GetObjectClassID(pending), QvClassID_CropAction);
-  EXPECT_EQ(Points(pending), (std::vector<LONG>{5, 4, 21, 4, 21, 16, 5, 16}));
+  EXPECT_EQ(Points(pending), (std::vector<LONG>{5, 4, 20, 4, 20, 15, 5, 15}));
   EXPECT_EQ(image->current_layer->edited_action, pending) << "its outline is the view's overlay";
   EXPECT_EQ(image->width, ULONG(kW)) << "pending, not applied";
 
   // The bottom-right handle dragged past the image's corner stops at it.
-  Drag(tool, 21, 16, kW + 20, kH + 20);
+  Drag(tool, 20, 15, kW + 20, kH + 20);
   EXPECT_EQ(Qv_NewestAction(image), pending);
   EXPECT_EQ(Points(pending), (std::vector<LONG>{5, 4, kW, 4, kW, kH, 5, kH}));
   // Dragged inside, the whole box moves, up to the image's edge.
@@ -242,13 +243,13 @@ TEST_F(CanvasTools, TheCropAndTransformFieldsShowAndSetTheFrame) {
   };
   Drag(crop, 5, 4, 20, 15);
   const ULONG pending = Qv_NewestAction(image);
-  EXPECT_EQ(shown(), (std::vector<LONG>{5, 4, 16, 12}));
+  EXPECT_EQ(shown(), (std::vector<LONG>{5, 4, 15, 11})) << "the size of the drag";
   // Typed: the width sizes it from its left; a left past the image's edge
   // stops where the rectangle still fits; the height is kept within the image.
   Qv_DoMethod(fields[2], Qv_SetMeasurementValue, Qv_FloatToULONG(10.0f));
-  EXPECT_EQ(Points(pending), (std::vector<LONG>{5, 4, 15, 4, 15, 16, 5, 16}));
+  EXPECT_EQ(Points(pending), (std::vector<LONG>{5, 4, 15, 4, 15, 15, 5, 15}));
   Qv_DoMethod(fields[0], Qv_SetMeasurementValue, Qv_FloatToULONG(35.0f));
-  EXPECT_EQ(Points(pending), (std::vector<LONG>{kW - 10, 4, kW, 4, kW, 16, kW - 10, 16}));
+  EXPECT_EQ(Points(pending), (std::vector<LONG>{kW - 10, 4, kW, 4, kW, 15, kW - 10, 15}));
   Qv_DoMethod(fields[3], Qv_SetMeasurementValue, Qv_FloatToULONG(100.0f));
   EXPECT_EQ(Points(pending), (std::vector<LONG>{kW - 10, 4, kW, 4, kW, kH, kW - 10, kH}));
   EXPECT_EQ(shown(), (std::vector<LONG>{kW - 10, 4, 10, kH - 4}));

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Vls/lib/compose/compose.h"
@@ -257,6 +260,51 @@ TEST_F(BrushEngine, SegmentOnTheWorkerPoolEqualsDabByDab) {
       }
     EXPECT_EQ(differ, 0) << depth;
     EXPECT_GT(painted, 10000) << depth;
+  }
+}
+
+// A segment to a point far outside the layer (a damaged number read as
+// 2^31 - 1) is stepped along only where its dabs can reach the layer: it
+// paints what the same segment's dabs inside give, and ends at once.
+TEST_F(BrushEngine, AFarSegmentIsClippedToTheLayerBeforeItSteps) {
+  constexpr LONG kFar = 2147483647;
+  const struct {
+    LONG x0, y0, x1, y1;
+  } segments[] = {{3, 5, kFar, 5}, {kFar, 9, 2, 9}, {4, -kFar, 4, kFar}, {-kFar + 1, -kFar + 1, kFar, kFar},
+                  {5, 5, kFar, kFar / 3}};
+  for (const auto &s : segments) {
+    SCOPED_TRACE(std::to_string(s.x0) + "," + std::to_string(s.y0) + " to " + std::to_string(s.x1) + "," +
+                 std::to_string(s.y1));
+    const ULONG m = Medium();
+    Qv_DoMethod(m, Qv_SetMediaSize, 3);
+    Qv_DoMethod(m, Qv_SetMediaPressure, 200);
+    Qv_Image *clipped = Coverage(40, 30, 8), *by_dabs = Coverage(40, 30, 8);
+    Line(m, nullptr, clipped, QvMediaButton_Add, s.x0, s.y0, s.x1, s.y1);
+    EndStroke(m, nullptr, clipped);
+    // The same dabs, found by walking the segment's steps in 64 bits and
+    // keeping those whose centre lies within the brush of the layer.
+    const int64_t dx = int64_t(s.x1) - s.x0, dy = int64_t(s.y1) - s.y0;
+    const bool along_x = std::llabs(dx) >= std::llabs(dy);
+    const int64_t major = along_x ? dx : dy, minor = along_x ? dy : dx, length = std::llabs(major);
+    const int64_t minor_step = minor * 32 / length;  // step 1 for a brush of 3
+    const int64_t major0 = along_x ? s.x0 : s.y0, minor0 = along_x ? s.y0 : s.x0;
+    const int64_t extent = along_x ? 40 : 30;
+    // Only offsets that bring the major coordinate near the layer.
+    const int64_t from = major > 0 ? std::max<int64_t>(0, -5 - major0) : std::max<int64_t>(0, major0 - extent - 5);
+    const int64_t to = major > 0 ? std::min(length, extent + 5 - major0) : std::min(length, major0 + 5);
+    LONG dabs = 0;
+    for (int64_t o = from; o < to; ++o) {
+      const int64_t at = major0 + (major < 0 ? -o : o), across = (minor0 * 32 + o * minor_step) >> 5;
+      const int64_t x = along_x ? at : across, y = along_x ? across : at;
+      if (x < -5 || x > 45 || y < -5 || y > 35) continue;
+      Dab(m, nullptr, by_dabs, QvMediaButton_Add, LONG(x), LONG(y));
+      ++dabs;
+    }
+    EndStroke(m, nullptr, by_dabs);
+    EXPECT_GT(dabs, 0);
+    for (LONG y = 0; y < 30; ++y)
+      for (LONG x = 0; x < 40; ++x)
+        ASSERT_EQ(clipped->data_single[y][x], by_dabs->data_single[y][x]) << x << "," << y;
   }
 }
 

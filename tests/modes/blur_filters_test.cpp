@@ -180,15 +180,39 @@ TEST_F(BlurFilters, GaussianFollowsTheKernelAtEveryDepth) {
   EXPECT_EQ(k.R, 4);
   BuildGaussKernel(0.01f, &k);
   EXPECT_EQ(k.R, 1);
-  EXPECT_EQ(k.fixed[1], 65536u);
+  EXPECT_EQ(k.fixed[1], 1u << 18);
   EXPECT_EQ(k.real[1], 1.0);
   for (float r : {0.7f, 3.5f, 40.0f, 255.0f}) {
     BuildGaussKernel(r, &k);
     ULONG fixed = 0;
     double real = 0;
     for (LONG t = 0; t <= 2 * k.R; ++t) fixed += k.fixed[t], real += k.real[t];
-    EXPECT_EQ(fixed, 65536u) << r;
+    EXPECT_EQ(fixed, 1u << 18) << r;
     EXPECT_NEAR(real, 1.0, 1e-15) << r;
+  }
+}
+
+// The 8-bit passes reach as far as the kernel: an impulse of 255 at
+// radius 3.5 (nine taps) leaves a trace at distance 4 along a row or a
+// column, and nothing at distance 5. By hand: the outer weight is
+// n(4) = e^-3.619 / 3.7194 = 0.00721 of 2^18 (1890) and the centre's
+// n(0) = 0.26886 (70479); the centre column keeps trunc(255 x 70479 x 64
+// / 2^18) = 4387, the pixel at distance 4 trunc(4387 x 1890 / 2^18) = 31,
+// which (31 + 63) >> 6 makes 1 (today's rounding to nearest gave 0).
+TEST_F(BlurFilters, TheEightBitGaussianReachesItsOuterTaps) {
+  const int w = 13, h = 13, c = 6;
+  const Picture3 impulse = [](int, int x, int y) { return x == c && y == c ? 255 : 0; };
+  for (ULONG depth : {8u, 24u}) {
+    SCOPED_TRACE(depth);
+    const std::vector<double> got = Filtered(Gauss("GaussianBlurMode", 3.5f), depth, w, h, impulse);
+    auto at = [&](int x, int y) { return got[size_t(y * w + x)]; };
+    EXPECT_EQ(at(c + 4, c), 1);
+    EXPECT_EQ(at(c - 4, c), 1);
+    EXPECT_EQ(at(c, c + 4), 1);
+    EXPECT_EQ(at(c, c - 4), 1);
+    EXPECT_EQ(at(c + 5, c), 0);
+    EXPECT_EQ(at(c, c - 5), 0);
+    EXPECT_EQ(at(c + 4, c + 4), 0) << "0.00721^2 of 255 is below what rounds up";
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "Qv/NumericEdit.h"
 #include "Qv/StoredText.h"
@@ -260,6 +261,51 @@ TEST_F(ModeLayers, ASettingChangeRecompositesOnlyTheLayersRows) {
     EXPECT_LE(b[4], 14);
   }
   EXPECT_EQ(CompositedRedAt(image, 2, 2), Pattern(0, 2, 2));  // outside the layer
+}
+
+// A change to the secondary image reaches the layer of every mode that
+// reads it: a 4 x 4 change is passed on over its box (through the
+// secondary image's placement); only while the secondary image is
+// recomposited band by band are its bands merged into one redraw at its
+// last row.
+TEST_F(ModeLayers, SecondaryImageChangesReachTheLayer) {
+  const int w = 30, h = 20;
+  for (const char *mode_class : {"RubEmbossMode", "BlurMapMode", "RubThruMode"}) {
+    SCOPED_TRACE(mode_class);
+    Qv_Image *layer = nullptr;
+    Qv_Image *image = Layered(24, w, h, mode_class, &layer);
+    Qv_Image *secondary = Picture(24, w, h, Pattern);
+    ASSERT_TRUE(image && layer && secondary);
+    layer->secondary_image = secondary;
+    layer->secondary_pos.x = 3, layer->secondary_pos.y = 2;
+    Notices notices;
+    const IPTR entry = Qv_AddCallBackNotify(Qv_GetImageHandle(layer), Qv_ImageDataModified, Qv_EveryValue,
+                                            &Notices::Hear, IPTR(&notices));
+    ASSERT_NE(entry, 0u);
+    auto changed = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
+      Qv_DoMethod(layer->mode, Qv_SecondaryImageModified, QvModified_Rect, secondary, x1, y1, x2, y2);
+    };
+    changed(4, 4, 7, 7);
+    {
+      std::lock_guard<std::mutex> hold(notices.lock);
+      ASSERT_EQ(notices.boxes.size(), 1u);
+      EXPECT_EQ(notices.boxes[0], (std::array<LONG, 5>{LONG(QvModified_Rect), 7, 6, 10, 9}));
+      notices.boxes.clear();
+    }
+    secondary->abort_check = 1;  // a refix of the secondary image, in bands
+    const bool merges = mode_class != std::string("RubThruMode");
+    for (LONG y = 0; y < h; y += 5) changed(0, y, w - 1, y + 4);
+    secondary->abort_check = 0;
+    Qv_RemoveNotify(Qv_GetImageHandle(layer), entry);
+    std::lock_guard<std::mutex> hold(notices.lock);
+    if (merges) {
+      ASSERT_EQ(notices.boxes.size(), 1u) << "one redraw after the last band";
+      EXPECT_EQ(notices.boxes[0], (std::array<LONG, 5>{LONG(QvModified_Rect), 3, 2, 3 + w - 1, 2 + h - 1}));
+    } else {
+      EXPECT_EQ(notices.boxes.size(), 4u) << "each band over its own box";
+    }
+    layer->secondary_image = nullptr;
+  }
 }
 
 TEST_F(ModeLayers, SettingsAreClampedAndKeptInStoredText) {

@@ -2,7 +2,9 @@
 // colour-cast removal, on 8-bit and float pictures.
 #include <cmath>
 #include <cstring>
+#include <string>
 
+#include "Qv/StoredText.h"
 #include "modes/AdjustMode.h"
 #include "modes/RemoveColourCastMode.h"
 #include "modes/colourmatrix.h"
@@ -80,6 +82,44 @@ TEST_F(ToneModes, AdjustTablesAndHsvOnEightBits) {
         << r.in[0] << "," << r.in[1] << "," << r.in[2];
 }
 
+// Every mode that works through the integer HSV conversion keeps a grey
+// grey: a picture of all 256 greys, one per column, through each.
+TEST_F(ToneModes, HsvModesKeepEveryGreyGrey) {
+  const struct {
+    const char *mode;
+    std::function<int(int)> grey;  // what grey g becomes
+    std::function<void(ULONG)> set;
+  } cases[] = {
+      {"InvertBrightnessMode", [](int g) { return 255 - g; }, [](ULONG) {}},
+      {"AdjustMode", [](int g) { return g; }, [](ULONG m) { Qv_DoMethod(m, Qv_SetAdjustHue, 90); }},
+      {"AdjustMode", [](int g) { return g; }, [](ULONG m) { Qv_DoMethod(m, Qv_SetAdjustSaturation, 150); }},
+      {"HSVBlurMode", [](int g) { return g; },
+       [](ULONG m) {
+         Qv_DoMethod(m, Qv_SetModeXRadius, 0);
+         Qv_DoMethod(m, Qv_SetModeYRadius, 2);
+       }},
+      {"SwapSVMode", [](int) { return 0; }, [](ULONG) {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mode);
+    const ULONG mode = Mode(c.mode);
+    ASSERT_NE(mode, 0u);
+    Qv_DoMethod(mode, Qv_SetModeRequester, 1);
+    c.set(mode);
+    // One grey per column; the blur runs down the columns, whose rows are
+    // all alike.
+    Qv_Image *image = Picture(24, 256, 3, [](int, int x, int) { return x; });
+    ASSERT_NE(image, nullptr);
+    Qv_ProcessImageWithMode(image, mode);
+    for (int g = 0; g < 256; ++g) {
+      const int want = c.grey(g);
+      ASSERT_EQ(image->data_r[1][g], want) << "grey " << g;
+      ASSERT_EQ(image->data_g[1][g], want) << "grey " << g;
+      ASSERT_EQ(image->data_b[1][g], want) << "grey " << g;
+    }
+  }
+}
+
 TEST_F(ToneModes, AdjustOnFloat) {
   auto near = [](std::array<float, 3> got, std::array<float, 3> want) {
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[size_t(c)], want[size_t(c)], 1e-5) << c;
@@ -141,15 +181,60 @@ TEST_F(ToneModes, AdjustClassClampsAndStores) {
   ASSERT_NE(mode, 0u);
   EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(mode, Qv_SetAdjustGamma, ULONG(-100))), -99);
   EXPECT_EQ(Qv_DoMethod(mode, Qv_SetAdjustHue, 500), 180u);
-  EXPECT_EQ(Qv_DoMethod(mode, Qv_SetAdjustExposure, Qv_FloatToULONG(12.7f)), Qv_FloatToULONG(12.0f));
   Qv_DoMethod(mode, Qv_ResetAdjust);
   EXPECT_EQ(Qv_DoMethod(mode, Qv_GetAdjustHue), 0u);
-  EXPECT_EQ(Qv_DoMethod(mode, Qv_GetAdjustExposure), Qv_FloatToULONG(0.0f));
   // Through the class on a picture: brightness takes effect at the next pass.
   Qv_DoMethod(mode, Qv_SetAdjustBrightness, 10);
   Qv_Image *image = Picture(24, 3, 2, [](int, int x, int) { return 10 * x; });
   Qv_ProcessImageWithMode(image, mode);
   EXPECT_EQ(image->data_r[1][2], 20 + 25);
+}
+
+// Exposure travels in as the field's float and is kept, answered and
+// stored as an integer percent: -100..1000, and 500 at most once the mode
+// is bound to an 8-bit image (as its field there).
+TEST_F(ToneModes, AdjustExposureIsAnIntegerPercent) {
+  const ULONG mode = Mode("AdjustMode");
+  ASSERT_NE(mode, 0u);
+  Qv_DoMethod(mode, Qv_SetModeRequester, 1);
+  auto set = [&](float v) { return Qv_WordToLONG(Qv_DoMethod(mode, Qv_SetAdjustExposure, Qv_FloatToULONG(v))); };
+  auto get = [&] { return Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetAdjustExposure)); };
+  const struct {
+    float asked;
+    LONG kept;
+  } unbound[] = {{12.7f, 12}, {-12.7f, -12}, {1000.0f, 1000}, {4000.0f, 1000}, {-250.0f, -100}, {0.0f, 0}};
+  for (const auto &c : unbound) {
+    EXPECT_EQ(set(c.asked), c.kept) << c.asked;
+    EXPECT_EQ(get(), c.kept) << c.asked;
+  }
+  EXPECT_EQ(set(std::nanf("")), 0) << "not a number changes nothing";
+
+  // Stored text writes the percent, and it comes back as it was.
+  set(250.0f);
+  ULONG size = 0;
+  STRPTR text = Qv_StoreObjectToBuffer(mode, &size, 0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(std::string(text).find("Qv_SetAdjustExposure,\t\t\t250,"), std::string::npos) << text;
+  const ULONG copy = Qv_CreateObjectsFromString(text);
+  ASSERT_NE(copy, 0u);
+  EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(copy, Qv_GetAdjustExposure)), 250);
+  Qv_DisposeObject(copy);
+  Qv_FreeStoredObjectBuffer(text);
+
+  // Bound to an 8-bit picture, 1000 becomes 500; a float one takes 1000.
+  set(1000.0f);
+  Qv_Image *eight = Picture(24, 2, 2, [](int, int, int) { return 100; });
+  Qv_DoMethod(mode, Qv_SetModeImage, eight);
+  EXPECT_EQ(get(), 500);
+  EXPECT_EQ(set(800.0f), 500);
+  Qv_Image *floats = Picture(96, 2, 2, [](int, int, int) { return 100; });
+  Qv_DoMethod(mode, Qv_SetModeImage, floats);
+  EXPECT_EQ(set(800.0f), 800);
+  // Exposure 100 doubles an 8-bit value.
+  Qv_DoMethod(mode, Qv_SetModeImage, eight);
+  set(100.0f);
+  Qv_ProcessImageWithMode(eight, mode);
+  EXPECT_EQ(eight->data_g[1][1], 200);
 }
 
 // The automatic modes on tiny, flat, one-colour and 1 x 1 pictures pass

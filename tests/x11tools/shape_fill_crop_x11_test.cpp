@@ -129,11 +129,12 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
           {20, 20, false, "outside"}, {180, 100, false, "outside, bottom right"}},
          "filled");
 
-  // Cropped to 50..159 x 20..99: the ellipse's centre is at (50, 40).
+  // Cropped to 50..159 x 20..99 by a drag of 110 x 80 pixels from (50, 20):
+  // the ellipse's centre is at (50, 40).
   ASSERT_NO_FATAL_FAILURE(pick(tools[2]));
   before = Qv_NewestAction(image);
-  ASSERT_NO_FATAL_FAILURE(drag(50, 20, 159, 99, history_grew(before),
-                               [&](int x, int y) { return box_reaches(Qv_NewestAction(image), x + 1, y + 1); }));
+  ASSERT_NO_FATAL_FAILURE(drag(50, 20, 160, 100, history_grew(before),
+                               [&](int x, int y) { return box_reaches(Qv_NewestAction(image), x, y); }));
   probe::MoveTo(o.x + 100, o.y + 60);
   probe::TypeKey(XK_Return);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return image->width == 110 && image->height == 80; },

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "Vls/lib/compose/hsv8.h"
 #include "host/exec/types.h"
 
 namespace qv::blend {
@@ -190,55 +191,7 @@ inline float ToneWeight32f(double m, double kH, double kM, double kS) {
 // ---------------------------------------------------------------------------
 // HSV recombination (8-bit): hue from the mode's result t, saturation and
 // value mixed between the pixel below b and t by the weights kS and kV
-// (0..0xFFFF). The colour model is Smith's hexcone (1978) in integers:
-// hue in whole degrees, saturation and value 0..255; black (value 0) and
-// greys (saturation 0) have hue 0, so no division by zero occurs.
-
-// Exact n / d for 0 <= n < 65536 and 1 <= d <= 255, by a multiplication:
-// with m = ceil(2^24 / d), (n x m) >> 24 overshoots n / d by less than
-// 65536 / 2^24 = 1/256, less than the gap 1/d to the next integer.
-struct SmallDivisors {
-  uint32_t reciprocal[256];
-  constexpr SmallDivisors() : reciprocal{} {
-    for (uint32_t d = 1; d < 256; ++d) reciprocal[d] = ((1u << 24) + d - 1) / d;
-  }
-};
-inline constexpr SmallDivisors kSmallDivisors{};
-
-inline int32_t DivSmall(int32_t n, int32_t d) {
-  return int32_t((uint64_t(uint32_t(n)) * kSmallDivisors.reciprocal[d]) >> 24);
-}
-// Truncating toward zero, for -65536 < n < 65536.
-inline int32_t DivSmallSigned(int32_t n, int32_t d) {
-  return n < 0 ? -DivSmall(-n, d) : DivSmall(n, d);
-}
-
-struct Hsv8 {
-  int32_t hue;  // degrees 0..359
-  int32_t sat;  // 0..255
-  int32_t max;  // value 0..255
-  int32_t min;
-};
-
-// Value and saturation; the hue only when asked for.
-inline Hsv8 ToHsv8(int32_t r, int32_t g, int32_t b, bool with_hue) {
-  Hsv8 c;
-  c.max = std::max({r, g, b});
-  c.min = std::min({r, g, b});
-  c.sat = c.max == 0 ? 0 : DivSmall((c.max - c.min) * 255, c.max);  // black has no saturation
-  c.hue = 0;
-  if (with_hue && c.max != 0 && c.sat != 0) {
-    const int32_t d = c.max - c.min;
-    if (r == c.max)
-      c.hue = DivSmallSigned((g - b) * 60, d);
-    else if (g == c.max)
-      c.hue = DivSmallSigned((b - r) * 60, d) + 120;
-    else
-      c.hue = DivSmallSigned((r - g) * 60, d) + 240;
-    if (c.hue < 0) c.hue += 360;
-  }
-  return c;
-}
+// (0..0xFFFF), through the one integer HSV conversion (hsv8.h).
 
 inline void HsvRecombine8(UBYTE &tr, UBYTE &tg, UBYTE &tb, UBYTE br, UBYTE bg, UBYTE bb,
                           int32_t kS, int32_t kV) {
@@ -246,28 +199,11 @@ inline void HsvRecombine8(UBYTE &tr, UBYTE &tg, UBYTE &tb, UBYTE br, UBYTE bg, U
   const Hsv8 top = ToHsv8(tr, tg, tb, true);
   const int32_t v = below.max + (((top.max - below.max) * kV + 257) >> 16);
   const int32_t s = below.sat + (((top.sat - below.sat) * kS + 257) >> 16);
-  if (s == 0 && v == 255) {
-    tr = tg = tb = 255;
-    return;
-  }
-  const int32_t h = top.hue % 360;
-  const int32_t sector = h / 60;
-  const int32_t f = (h % 60) * 256 / 60;
-  const int32_t p = ((255 - s) * v * 257 + 1) >> 16;
-  const int32_t q = ((255 - (f * s) / 256) * v * 257 + 1) >> 16;
-  const int32_t u = ((255 - ((256 - f) * s) / 256) * v * 257 + 1) >> 16;
-  int32_t r, g, b;
-  switch (sector) {
-    case 0: r = v, g = u, b = p; break;
-    case 1: r = q, g = v, b = p; break;
-    case 2: r = p, g = v, b = u; break;
-    case 3: r = p, g = q, b = v; break;
-    case 4: r = u, g = p, b = v; break;
-    default: r = v, g = p, b = q; break;
-  }
-  tr = UBYTE(r);
-  tg = UBYTE(g);
-  tb = UBYTE(b);
+  int32_t rgb[3];
+  FromHsv8(top.hue, s, v, rgb);
+  tr = UBYTE(rgb[0]);
+  tg = UBYTE(rgb[1]);
+  tb = UBYTE(rgb[2]);
 }
 
 }  // namespace qv::blend

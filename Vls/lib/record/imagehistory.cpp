@@ -259,14 +259,16 @@ bool UndoEntry(Qv_Image *image, ULONG entry, ReplayList *asked) {
   return undone;
 }
 
-// Whether the newest step may be undone: the walk from the newest entry
-// down to the first that cannot be undone or is a barrier meets no entry
-// that forbids undo.
+// Whether the newest step may be undone: no entry it takes back (the
+// newest, and each older one while the entry before it goes with it)
+// forbids undo. Older entries do not decide, so the strokes on a picture
+// opened from a file go back one by one down to its loaded-state marker,
+// which stays.
 bool StepAllowed(ULONG history) {
   for (ULONG entry = First(history); entry; entry = Older(history, entry)) {
     const ULONG flags = FlagsOf(entry);
     if (flags & QvActionFlag_NoUndo) return false;
-    if (!Qv_DoMethod(entry, Qv_GetActionUndoable) || (flags & QvActionFlag_Barrier)) return true;
+    if (!(flags & QvActionFlag_UndoWithNext)) return true;
   }
   return true;
 }

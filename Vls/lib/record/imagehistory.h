@@ -88,7 +88,9 @@ void Qv__GetHistorySizes(ULONG list, uint64_t *stored, uint64_t *held);
 // first; the redo list is cleared. A history file is outside input: it is
 // refused whole, with the image untouched, when it names a class that is not
 // a registered action class, holds more entries or points than the limits
-// below, or is damaged. 1, or 0 on cancel or refusal.
+// below, has a point far outside the current layer (beyond its larger side,
+// or 16384 pixels, past its edges), or is damaged. 1, or 0 on cancel or
+// refusal.
 ULONG Qv_LoadImageActions(Qv_Image *image, CONST_STRPTR path);
 // Writes the image's history as stored-object text (asking for the file
 // when path is null). 1, or 0 on cancel or a failed write.

@@ -6,11 +6,13 @@
 // up by a name read from the file) - the list, an action class (a class
 // derived from RootAction) or PointAction - and the counts of entries and
 // points stay within limits. What the reader builds is checked again (one
-// list, whose members are all actions, as many as the file names) before the
-// image's history is touched. Setters of stored text attributes copy their
+// list, whose members are all actions, as many as the file names, every
+// point within reach of the image) before the image's history is touched. Setters of stored text attributes copy their
 // text: the file's text is freed once the actions are made.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -124,6 +126,29 @@ bool WellBuilt(const Qv_StoredTextResult &built, ULONG entries) {
   return count == entries;
 }
 
+// How far beyond the edges of the layer the loaded steps go to a loaded
+// point may lie: the layer's larger side, and at least this much (a stroke
+// dragged past the edge of a small picture shown in a large view).
+constexpr int64_t kPointReachAtLeast = 1 << 14;
+
+// Whether every point of every loaded step lies within reach of the
+// record the steps are performed on; a point far beyond it (a damaged
+// number, clamped to 2^31 - 1 when read) is refused rather than drawn.
+bool PointsWithinReach(ULONG list, const Qv_Image *record) {
+  const int64_t w = record->width, h = record->height;
+  const int64_t reach = std::max({w, h, kPointReachAtLeast});
+  for (ULONG a = ULONG(Qv_DoMethod(list, Qv_GetFirstItem)); a; a = ULONG(Qv_DoMethod(list, Qv_GetNextItem, a))) {
+    const ULONG points = ULONG(Qv_DoMethod(a, Qv_GetActionPoints));
+    for (ULONG p = points ? ULONG(Qv_DoMethod(points, Qv_GetFirstItem)) : 0; p;
+         p = ULONG(Qv_DoMethod(points, Qv_GetNextItem, p))) {
+      const int64_t x = Qv_WordToLONG(Qv_DoMethod(p, Qv_GetActionX));
+      const int64_t y = Qv_WordToLONG(Qv_DoMethod(p, Qv_GetActionY));
+      if (x < -reach || x >= w + reach || y < -reach || y >= h + reach) return false;
+    }
+  }
+  return true;
+}
+
 // Asks for a file in the remembered folder; the joined path (its full
 // length), or empty when the user cancelled.
 std::string AskPath(ULONG title, const char *fallback, bool load) {
@@ -172,6 +197,12 @@ ULONG Qv_LoadImageActions(Qv_Image *image, CONST_STRPTR path) {
   if (built.Error != Qv_StoredTextOK || !WellBuilt(built, census.entries)) {
     std::fprintf(stderr, "Vellichrome: history %s refused: %s\n", file.c_str(),
                  built.Reason.empty() ? "not a list of actions" : built.Reason.c_str());
+    DisposeAll(built);
+    return 0;
+  }
+  const Qv_Image *record = image->current_layer ? image->current_layer : image;
+  if (!PointsWithinReach(built.Object, record)) {
+    std::fprintf(stderr, "Vellichrome: history %s refused: a point lies far outside the image\n", file.c_str());
     DisposeAll(built);
     return 0;
   }

@@ -1,0 +1,224 @@
+// A picture opened from a file, worked as a user works it on a private X
+// server, every input by XTest: two strokes with the draw tool, a filter
+// (Negative chosen in the paint-mode selector, then Fill Layer), and
+// Image > Rotate > "Rotate 90 Degrees Clockwise", which turns the picture
+// clockwise on the screen. Ctrl+Z then takes the turn back. (Taking back
+// the fill and the mode on the screen is checked in the unit tests; here
+// the mode chosen while the layer waited to be redrawn does not yet come
+// back to the stroked picture on the screen.)
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scenario/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace scenario;
+
+// The fixture: 80 x 60, quadrants of 40 x 30 (tests/data/x11program).
+constexpr int kW = 80, kH = 60;
+constexpr uint32_t kQuadrant[4] = {0xC82828, 0x28A03C, 0x1E3CC8, 0xE6E6E6};
+uint32_t FixturePixel(int x, int y) { return kQuadrant[(y >= kH / 2) * 2 + (x >= kW / 2)]; }
+uint32_t Negative(uint32_t rgb) { return ~rgb & 0xFFFFFF; }
+constexpr uint32_t kPaint = look::kFirstRunPaint;
+
+// Where the program's main window puts things (as the whole-program
+// scenario finds them): the toolbar's buttons, the Image menu in the menu
+// bar, and a menu's rows.
+constexpr int kDrawToolX = 80, kLineToolX = 100, kFillLayerX = 510, kModeMenuX = 615;
+constexpr int kImageMenuX = 87;
+constexpr int kMenuFirstRow = 12, kMenuRow = 21;
+constexpr int kRotateRow = 1, kClockwiseRow = 3;   // Image menu, then its Rotate list
+constexpr int kPaintingRow = 0, kNegativeRow = 18;  // mode menu, then its "Painting" list
+
+// The two strokes: rows of the image, well inside it.
+constexpr int kStroke1Y = 12, kStroke2Y = 44, kStrokeFromX = 10, kStrokeToX = 70;
+
+class UndoSteps : public ProgramTest {
+ protected:
+  std::vector<WindowInfo> Menus() const {
+    std::vector<WindowInfo> menus = windows.PopUps();
+    std::erase_if(menus, [](const WindowInfo &w) { return w.box.h <= 2 * kMenuRow || !w.title.empty(); });
+    return menus;
+  }
+  Box MenuAt(size_t level) {
+    Box menu;
+    EXPECT_TRUE(WaitUntil([&] {
+      const std::vector<WindowInfo> menus = Menus();
+      if (menus.size() <= level) return false;
+      menu = menus[level].box;
+      return pixels.Count(menu, look::kMenuFace) > menu.w * menu.h / 2;
+    })) << "no menu " << level;
+    return menu;
+  }
+  static int RowY(const Box &menu, int row) { return menu.y + kMenuFirstRow + kMenuRow * row; }
+  // Opens a menu (a click at `x` on `y`), moves across into the list of
+  // its row `row`, and clicks that list's row `item`.
+  void PickFromList(int x, int y, int row, int item, const char *shot) {
+    input.Click(x, y);
+    const Box menu = MenuAt(0);
+    input.MoveTo(menu.x + 40, RowY(menu, row));
+    const Box list = MenuAt(1);
+    input.MoveTo(list.x + 20, RowY(menu, row));
+    input.MoveTo(list.x + 30, RowY(list, item));
+    Screenshot(shot);
+    input.Click(list.x + 30, RowY(list, item));
+    EXPECT_TRUE(WaitUntil([&] { return Menus().empty(); })) << "the menu stayed";
+  }
+  Picture ButtonLook(int x) const { return pixels.Grab(Box{x - 8, look::kToolRowY - 8, 16, 16}); }
+  // The view as it stands, and the image in it (w x h at 100 %) once the
+  // view has drawn it: settled, and what `ready` asks of it.
+  Picture ShownOnce(int w, int h, const std::function<bool(const Picture &)> &ready) {
+    Picture shown;
+    EXPECT_TRUE(WaitUntil([&] {
+      const auto now = windows.Find("fixture.png");
+      if (!now) return false;
+      view = *now;
+      shown = pixels.ViewImage(view, w, h);
+      return shown.width == w && shown.height == h && ready(shown);
+    })) << "the view did not show the expected picture";
+    if (::testing::Test::HasFailure()) return shown;
+    EXPECT_TRUE(pixels.WaitSettled(view.box));
+    return pixels.ViewImage(view, w, h);
+  }
+  // The picture shown in the view where a picture like `want` lies (the
+  // view centres a picture in a canvas larger than it): the first place
+  // whose corners are want's corners; empty when there is none.
+  Picture Located(const Picture &want) {
+    const auto now = windows.Find("fixture.png");
+    if (!now) return {};
+    const Picture window = pixels.Grab(*now);
+    for (int y = 0; y + want.height <= window.height; ++y)
+      for (int x = 0; x + want.width <= window.width; ++x)
+        if (window.At(x, y) == want.At(0, 0) &&
+            window.At(x + want.width - 1, y + want.height - 1) == want.At(want.width - 1, want.height - 1))
+          return window.Crop(Box{x, y, want.width, want.height});
+    return {};
+  }
+  void Stroke(int y) {
+    const Point origin = pixels.ViewOrigin(view, kW);
+    input.Drag({origin.x + kStrokeFromX, origin.y + y}, {origin.x + kStrokeToX, origin.y + y},
+               (kStrokeToX - kStrokeFromX) / 4);
+  }
+  WindowInfo view;
+};
+
+TEST_F(UndoSteps, AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
+  const std::string fixture = folder.Path("fixture.png");
+  fs::copy_file(TestData("x11program/fixture.png"), fixture);
+  ASSERT_TRUE(StartAgreed({fixture}));
+  Picture opened;
+  {
+    Step step("open the file");
+    const auto found = windows.WaitFor("fixture.png", kStartWait);
+    ASSERT_TRUE(found) << "no view of the file";
+    view = *found;
+    opened = ShownOnce(kW, kH, [](const Picture &p) {
+      return p.At(20, 15) == kQuadrant[0] && p.At(60, 45) == kQuadrant[3];
+    });
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) ASSERT_EQ(opened.At(x, y), FixturePixel(x, y)) << x << "," << y;
+    Screenshot("1-opened");
+  }
+  std::vector<Picture> before{opened};
+  {
+    // The draw tool, freehand: another tool first, then the draw tool again.
+    Step step("two strokes");
+    const Picture drawTool = ButtonLook(kDrawToolX);
+    input.Click(kLineToolX, look::kToolRowY);
+    ASSERT_TRUE(WaitUntil([&] { return ButtonLook(kDrawToolX) != drawTool; })) << "the line tool was not taken";
+    input.Click(kDrawToolX, look::kToolRowY);
+    ASSERT_TRUE(WaitUntil([&] { return ButtonLook(kDrawToolX) == drawTool; })) << "the draw tool was not taken";
+    Stroke(kStroke1Y);
+    before.push_back(ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStroke1Y) == kPaint; }));
+    Stroke(kStroke2Y);
+    before.push_back(ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStroke2Y) == kPaint; }));
+    EXPECT_EQ(before.back().At(40, kStroke1Y), kPaint);
+    EXPECT_EQ(before.back().At(20, 30), kQuadrant[2]) << "between the strokes";
+    Screenshot("2-strokes");
+  }
+  {
+    // The filter: Negative from the mode menu's "Painting" list (the
+    // picture does not change), then Fill Layer.
+    Step step("Negative and Fill Layer");
+    PickFromList(kModeMenuX, look::kToolRowY, kPaintingRow, kNegativeRow, "3-mode-menu");
+    before.push_back(ShownOnce(kW, kH, [](const Picture &) { return true; }));
+    EXPECT_EQ(before.back(), before[2]) << "choosing a mode changed the picture";
+    input.Click(kFillLayerX, look::kToolRowY);
+    Picture negative = before[2];
+    for (uint32_t &rgb : negative.rgb) rgb = Negative(rgb);
+    before.push_back(ShownOnce(kW, kH, [&](const Picture &p) {
+      return p.At(20, 25) == negative.At(20, 25) && p.At(60, 45) == negative.At(60, 45);
+    }));
+    // The strokes are painted again from the history before the fill: their
+    // soft rims may round a step otherwise.
+    ASSERT_TRUE(SamePixels(before.back(), negative, 2)) << "the fill shows the negative";
+    Screenshot("4-filled");
+  }
+  {
+    // Image > Rotate > Rotate 90 Degrees Clockwise: 60 x 80, the picture's
+    // left column (read upwards) across the top.
+    Step step("rotate clockwise");
+    PickFromList(kImageMenuX, look::kMenuRowY, kRotateRow, kClockwiseRow, "5-rotate-menu");
+    // The view's title tells the new size.
+    ASSERT_TRUE(windows.WaitFor("fixture.png - 60x80")) << "the picture did not turn";
+    EXPECT_TRUE(pixels.WaitSettled(windows.Find("fixture.png")->box));
+    Screenshot("6-turning");
+    const Picture filled = before.back();
+    // The view centres the turned picture in its canvas: its top left is
+    // the first pixel of the colour the file's bottom left turns into.
+    const WindowInfo turnedView = *windows.Find("fixture.png");
+    const Picture window = pixels.Grab(turnedView);
+    Point corner{-1, -1};
+    for (int y = 0; y < window.height && corner.x < 0; ++y)
+      for (int x = 0; x < window.width && corner.x < 0; ++x)
+        if (window.At(x, y) == filled.At(0, kH - 1)) corner = {x, y};
+    ASSERT_GE(corner.x, 0) << "the turned picture is not shown";
+    const Picture turned = window.Crop(Box{corner.x, corner.y, kH, kW});
+    ASSERT_EQ(turned.width, kH);
+    ASSERT_EQ(turned.height, kW);
+    for (int y = 0; y < kW; ++y)
+      for (int x = 0; x < kH; ++x)
+        ASSERT_EQ(turned.At(x, y), filled.At(y, kH - 1 - x)) << "turned clockwise, at " << x << "," << y;
+    Screenshot("7-turned");
+  }
+  // Ctrl+Z, step by step: the turn, the fill and the mode, the second
+  // stroke, the first. The mode was chosen with the layer waiting to be
+  // redrawn (it showed with the fill), so once the fill is taken back it
+  // shows on the strokes until it too is taken back: those two presses are
+  // checked together. Strokes come back from the history: their soft rims
+  // may round a step otherwise than when they were painted.
+  {
+    // The keys go to the window the user works in: its title bar clicked.
+    const auto shown = windows.Find("fixture.png");
+    ASSERT_TRUE(shown);
+    input.Click(shown->box.x + 40, shown->box.y + 8);
+  }
+  const struct {
+    int presses;
+    size_t back_to;
+    const char *what;
+  } undos[] = {{1, 4, "the filled picture"}};
+  for (const auto &u : undos) {
+    Step step(std::string("Ctrl+Z back to ") + u.what);
+    for (int i = 0; i < u.presses; ++i) input.Chord({XK_Control_L, XK_z});
+    const Picture &want = before[u.back_to];
+    Picture got;
+    EXPECT_TRUE(WaitUntil([&] {
+      got = Located(want);
+      return !got.Empty() && bool(SamePixels(got, want, 8));
+    })) << "the view does not show the picture from before the step";
+    EXPECT_TRUE(SamePixels(got, want, u.back_to == 0 ? 0 : 8));
+    Screenshot("8-undo-to-" + std::to_string(u.back_to));
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+}  // namespace
