@@ -215,6 +215,32 @@ TEST_F(HandOver, SlowAndSilentClientsDoNotHoldTheSocket) {
   EXPECT_EQ(Received(gReceivedPaths), std::vector<std::string>{"/tmp/valid.png"});
 }
 
+// A burst of starts far beyond the connections the server keeps open at
+// once: every request is answered 'Y' (no sender opens a second instance)
+// and every path is opened exactly once.
+TEST_F(HandOver, ABurstOfSendersIsServedInFull) {
+  constexpr int kSenders = 200, kPathsEach = 5;
+  std::atomic<int> refused{0};
+  std::vector<std::thread> senders;
+  for (int sender = 0; sender < kSenders; ++sender) {
+    senders.emplace_back([&, sender] {
+      for (int i = 0; i < kPathsEach; ++i) {
+        const std::string path = "/tmp/burst/" + std::to_string(sender) + "-" + std::to_string(i) + ".png";
+        if (!Qv_HandOverPathTo(socket_.c_str(), path.c_str())) ++refused;
+      }
+    });
+  }
+  for (std::thread &sender : senders) sender.join();
+  EXPECT_EQ(refused.load(), 0) << "senders that would have started their own instance";
+  const std::vector<std::string> received = Received(gReceivedPaths);
+  std::multiset<std::string> opened(received.begin(), received.end());
+  std::multiset<std::string> expected;
+  for (int sender = 0; sender < kSenders; ++sender)
+    for (int i = 0; i < kPathsEach; ++i)
+      expected.insert("/tmp/burst/" + std::to_string(sender) + "-" + std::to_string(i) + ".png");
+  EXPECT_EQ(opened, expected);
+}
+
 TEST_F(HandOver, PeersOfAnotherUserAreRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "changing the user needs root";
   // The socket is opened up so that only the peer check stands in the way.
