@@ -225,15 +225,10 @@ TEST_F(HandOver, ABurstOfSendersIsServedInFull) {
   auto pathOf = [](int sender, int i) {
     return "/tmp/burst/" + std::to_string(sender) + "-" + std::to_string(i) + ".png";
   };
-  std::vector<int> slow;
-  for (int i = 0; i < kSlow; ++i) {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, socket_.c_str());
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    slow.push_back(fd);
-  }
+  auto receivedCount = [] {
+    std::lock_guard lock(gReceivedLock);
+    return gReceivedPaths.size();
+  };
   std::atomic<int> refused{0};
   std::vector<std::thread> senders;
   for (int sender = 0; sender < kSenders; ++sender) {
@@ -242,13 +237,21 @@ TEST_F(HandOver, ABurstOfSendersIsServedInFull) {
         if (!Qv_HandOverPathTo(socket_.c_str(), pathOf(sender, i).c_str())) ++refused;
     });
   }
-  // The slow senders' requests come once many others were taken after them.
-  EXPECT_TRUE(testsupport::WaitUntil(
-      [] {
-        std::lock_guard lock(gReceivedLock);
-        return gReceivedPaths.size() >= 40;
-      },
-      std::chrono::seconds(30)));
+  // In the middle of the burst, slow senders connect and send their
+  // requests only once more others were taken after them than the server
+  // once kept.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return receivedCount() >= 40; }, std::chrono::seconds(30)));
+  std::vector<int> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_.c_str());
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    slow.push_back(fd);
+  }
+  const size_t mark = receivedCount();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return receivedCount() >= mark + 20; }, std::chrono::seconds(30)));
   for (int i = 0; i < kSlow; ++i) {
     const std::vector<uint8_t> record = qv::handover::EncodeRequest(pathOf(kSenders + i, 0));
     EXPECT_EQ(send(slow[i], record.data(), record.size(), MSG_NOSIGNAL), ssize_t(record.size()));
