@@ -13,6 +13,7 @@
 #include "Qv/StoredTextInternal.h"
 #include "Qv/StoredTextSyntax.h"
 #include "host/dos/dos.h"
+#include "host/dos/replacement.h"
 
 namespace qv::storedtext {
 
@@ -217,24 +218,18 @@ bool StoreTo(ULONG object, Qv_StoreObjectData *data) {
 
 ULONG Qv_StoreObjectToDisk(ULONG object, CONST_STRPTR fileName, IPTR) {
   if (!fileName || !Qv_GetObjectInstance(object)) return 0;
-  std::string temporary = std::string(fileName) + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) return 0;
-  fchmod(fd, Qv_NewFileMode());
-  FILE *file = fdopen(fd, "w");
-  if (!file) {
-    close(fd);
-    unlink(temporary.c_str());
-    return 0;
-  }
-  Qv_StoreObjectData data = {file, 0, 1, nullptr, 0};
-  bool ok = StoreTo(object, &data);
-  ok = std::fflush(file) == 0 && ok;
-  ok = fsync(fileno(file)) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), fileName) == 0) return 1;
-  unlink(temporary.c_str());
-  return 0;
+  return Qv_WriteReplacing(fileName, Qv_NewFileMode(), [object](int fd) {
+    // The stream has a descriptor of its own: the writer closes the one it gave.
+    const int copy = dup(fd);
+    FILE *file = copy >= 0 ? fdopen(copy, "w") : nullptr;
+    if (!file) {
+      if (copy >= 0) close(copy);
+      return false;
+    }
+    Qv_StoreObjectData data = {file, 0, 1, nullptr, 0};
+    const bool stored = StoreTo(object, &data);
+    return std::fclose(file) == 0 && stored;
+  });
 }
 
 STRPTR Qv_StoreObjectToBuffer(ULONG object, ULONG *size, IPTR) {

@@ -15,6 +15,7 @@
 
 #include "Qv/FolderTreeModel.h"
 #include "host/dos/dos.h"
+#include "host/dos/replacement.h"
 
 namespace {
 
@@ -48,23 +49,10 @@ bool ReadWhole(const std::string &path, std::vector<UBYTE> *out) {
   return !in.bad();
 }
 
-// Writes a new file beside the target and renames it over the target.
+// Writes a new file beside the target and renames it over the target; the
+// database is the user's own (0600).
 bool WriteReplacing(const std::string &target, const void *data, size_t size) {
-  std::string temporary = target + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  const char *p = static_cast<const char *>(data);
-  size_t left = size;
-  bool ok = true;
-  while (ok && left > 0) {
-    const ssize_t written = write(fd, p, left);
-    ok = written > 0;
-    if (ok) p += written, left -= static_cast<size_t>(written);
-  }
-  ok = close(fd) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-  unlink(temporary.c_str());
-  return false;
+  return Qv_WriteBytesReplacing(target.c_str(), 0600, data, size) != 0;
 }
 
 bool HasLineBreak(const std::string &text) { return text.find_first_of("\r\n") != std::string::npos; }

@@ -19,6 +19,7 @@
 #include "Qv/Window.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
+#include "host/dos/dos.h"
 
 namespace {
 
@@ -190,15 +191,10 @@ BOOL Qv_ReadTipState(CONST_STRPTR path, LONG *index, LONG *show) {
 
 BOOL Qv_WriteTipState(CONST_STRPTR path, LONG index, LONG show) {
   if (!path) return FALSE;
-  const std::string fresh = std::string(path) + ".new";
-  FILE *file = std::fopen(fresh.c_str(), "w");
-  if (!file) return FALSE;
-  const bool written = std::fprintf(file, "%ld,%ld", static_cast<long>(index), static_cast<long>(show)) > 0;
-  if (std::fclose(file) != 0 || !written || std::rename(fresh.c_str(), path) != 0) {
-    unlink(fresh.c_str());
-    return FALSE;
-  }
-  return TRUE;
+  char text[48];
+  const int length = std::snprintf(text, sizeof text, "%ld,%ld", static_cast<long>(index), static_cast<long>(show));
+  if (length <= 0) return FALSE;
+  return Qv_ReplaceFileContents(path, text, size_t(length)) ? TRUE : FALSE;
 }
 
 ULONG Qv_InitTipOfTheDayClass(Qv_GlobalData *gd) { return TipClass::Init(gd); }

@@ -1,6 +1,8 @@
 // Object queries: composition, containment, class ids, boxes.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Qv/LinkedList.h"
 #include "Qv/main_internal.h"
@@ -24,6 +26,19 @@ bool HeaderWord(ULONG handle, ULONG Qv_Object::*field, ULONG *value) {
   *value = instance->*field;
   qv::Unpin(instance);
   return true;
+}
+
+// One formatted line of the report (the format is always the program's own).
+__attribute__((format(printf, 1, 2))) std::string Line(const char *format, ...) {
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string line(length > 0 ? size_t(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(line.data(), line.size() + 1, format, again);
+  va_end(again);
+  return line;
 }
 
 }  // namespace
@@ -134,8 +149,7 @@ void Qv_DebugDoClassMethod(Qv_Object *, ULONG methodId, IPTR *) {
 void Qv__ReportObjectUsage() {
   char path[QvMAX_PATH];
   if (!Qv_GetCachePath("objects.txt", path)) return;
-  FILE *out = std::fopen(path, "w");
-  if (!out) return;
+  std::string out;
   Qv_GlobalData *gd = Qv_GetGlobalData();
   unsigned long totalCount = 0, totalBytes = 0;
   ObtainSemaphore(&gd->Lock);
@@ -143,12 +157,12 @@ void Qv__ReportObjectUsage() {
     const unsigned long live = __atomic_load_n(&c->LiveObjects, __ATOMIC_RELAXED);
     if (!live) continue;
     const unsigned long bytes = live * c->InstanceSize;
-    std::fprintf(out, "Class %s has %lu Objects, total size %lu\n", c->Name, live, bytes);
+    out += Line("Class %s has %lu Objects, total size %lu\n", c->Name, live, bytes);
     totalCount += live;
     totalBytes += bytes;
   }
   ReleaseSemaphore(&gd->Lock);
   // The figure before "kb" is a byte count: readers of the report rely on it.
-  std::fprintf(out, "Total of %lu Objects, total size %lukb\n\n", totalCount, totalBytes);
-  std::fclose(out);
+  out += Line("Total of %lu Objects, total size %lukb\n\n", totalCount, totalBytes);
+  Qv_ReplaceFileContents(path, out.data(), out.size());
 }

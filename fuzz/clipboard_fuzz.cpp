@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!object) std::abort();
     ULONG rc = 0;
     QVIO_ImageBuffer *buffer = QVIO_LoadBufferFromQVIOA(object, QVIO_LOAD_QUIET, &rc, nullptr);
-    if ((buffer != nullptr) != (rc == QVIO_OK)) std::abort();
+    // A buffer comes with a whole picture, or with the rows read of a
+    // damaged one; never without one of those two answers.
+    if ((buffer != nullptr) != (rc == QVIO_OK || rc == QVIO_DAMAGED)) std::abort();
     QVIO_FreeBuffer(buffer);
     Qv_DisposeObject(object);
   }

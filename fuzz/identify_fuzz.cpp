@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (ULONG flags : {ULONG(QVIO_LOAD_QUIET), ULONG(QVIO_LOAD_QUIET | QVIO_LOAD_PREVIEW)}) {
     ULONG rc = 0;
     QVIO_ImageBuffer *buffer = QVIO_AutoLoadBufferA(fuzzfile::Path().c_str(), flags, &rc, nullptr);
-    if ((buffer != nullptr) != (rc == QVIO_OK)) std::abort();
+    // A buffer comes with a whole picture, or with the rows read of a
+    // damaged one; never without one of those two answers.
+    if ((buffer != nullptr) != (rc == QVIO_OK || rc == QVIO_DAMAGED)) std::abort();
     QVIO_FreeBuffer(buffer);
   }
   return 0;

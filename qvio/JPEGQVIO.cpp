@@ -178,8 +178,10 @@ bool DecodeExifThumbnail(QVIO_Header *h) {
     qvio::jpeg::HeaderInfo head;
     int components = 0;
     if (decoder && qvio::jpeg::ReadHeader(decoder, false, &head) && Describe(decoder, head, 1, h) == QVIO_OK &&
-        QVIO_AllocBufferMem(h->buffer) && qvio::jpeg::Start(decoder, 1, &components)) {
-      decoded = ReadPixels(decoder, components, h) == QVIO_OK;
+        QVIO_AllocBufferMem(h->buffer)) {
+      // The planes go again when the thumbnail does not decode, also when
+      // its data fails before the first row.
+      decoded = qvio::jpeg::Start(decoder, 1, &components) && ReadPixels(decoder, components, h) == QVIO_OK;
       if (!decoded) QVIO_FreeBufferMem(h->buffer);
     }
     qvio::jpeg::FreeDecoder(decoder);

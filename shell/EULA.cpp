@@ -139,16 +139,7 @@ LONG Qv__EULAWindowWidth(LONG lineWidth, LONG screenWidth) {
 
 ULONG Qv__WriteEULAMarker(CONST_STRPTR markerPath) {
   if (!markerPath || !*markerPath) return 0;
-  const std::string fresh = std::string(markerPath) + ".XXXXXX";
-  std::vector<char> name(fresh.begin(), fresh.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return 0;
-  const bool written = write(fd, kMarker, sizeof kMarker) == ssize_t(sizeof kMarker);
-  const bool closed = close(fd) == 0;
-  if (written && closed && std::rename(name.data(), markerPath) == 0) return 1;
-  unlink(name.data());
-  return 0;
+  return Qv_ReplaceFileContents(markerPath, kMarker, sizeof kMarker);
 }
 
 ULONG Qv__ShowEULA(CONST_STRPTR textPath, CONST_STRPTR markerPath, ULONG screen) {

@@ -1,6 +1,8 @@
 // The default font's memo (FontMemo.h).
 #include "shell/FontMemo.h"
 
+#include "host/dos/dos.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -32,18 +34,6 @@ std::string Qv_ReadFontMemo(const char *memoPath) {
 
 bool Qv_WriteFontMemo(const char *memoPath, const std::string &fontFile) {
   if (!memoPath || !memoPath[0] || fontFile.empty() || fontFile.size() > kLongestMemo) return false;
-  const std::string partial = std::string(memoPath) + ".new";
-  {
-    std::ofstream memo(partial, std::ios::trunc);
-    memo << fontFile << '\n';
-    if (!memo.flush()) {
-      std::remove(partial.c_str());
-      return false;
-    }
-  }
-  if (std::rename(partial.c_str(), memoPath) != 0) {
-    std::remove(partial.c_str());
-    return false;
-  }
-  return true;
+  const std::string memo = fontFile + '\n';
+  return Qv_ReplaceFileContents(memoPath, memo.data(), memo.size()) != 0;
 }

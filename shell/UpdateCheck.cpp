@@ -17,6 +17,7 @@
 #include "Vls/Qv/prefsfolder.h"
 #include "host/dos/curlcalls.h"
 #include "host/dos/dos.h"
+#include "host/dos/replacement.h"
 
 const char Qv_BuiltInReleaseKey[] = "331f57555f75a0be192a50f091181e19cd0d50e326271151410b2b3c25629526";
 
@@ -144,18 +145,25 @@ Qv_UpdateResult FetchPackage(const Qv_UpdateSettings &settings, const uint8_t ke
   char folder[QvMAX_PATH];
   if (!Qv_GetCachePath("Updates", folder)) return Qv_UpdateResult::DownloadFailed;
   Qv_CreateDir(folder);
-  const std::string final = std::string(folder) + "/" + PackageName(d), partial = final + ".part";
+  const std::string final = std::string(folder) + "/" + PackageName(d);
   Sink signature;
   signature.limit = ED25519_SIGNATURE_SIZE;
   if (!Fetch(settings.host, d.object + ".sig", plainHttp, &signature)) return Qv_UpdateResult::DownloadFailed;
+  // The package is downloaded into a hidden file beside its place and takes
+  // that place only once its signature holds.
+  char partial[QvMAX_PATH];
+  if (!Qv_MakeReplacementFile(final.c_str(), partial, sizeof partial)) return Qv_UpdateResult::DownloadFailed;
   Sink package;
   package.limit = std::uint64_t(d.objectSize);
-  package.file = std::fopen(partial.c_str(), "wb");
-  if (!package.file) return Qv_UpdateResult::DownloadFailed;
+  package.file = std::fopen(partial, "wb");
+  if (!package.file) {
+    Qv_CommitReplacementFile(partial, nullptr, 0, 0);
+    return Qv_UpdateResult::DownloadFailed;
+  }
   const bool fetched = Fetch(settings.host, d.object, plainHttp, &package);
   const bool closed = std::fclose(package.file) == 0;
   if (!fetched || !closed) {
-    std::remove(partial.c_str());
+    Qv_CommitReplacementFile(partial, nullptr, 0, 0);
     return Qv_UpdateResult::DownloadFailed;
   }
   std::vector<uint8_t> bytes;
@@ -163,10 +171,8 @@ Qv_UpdateResult FetchPackage(const Qv_UpdateSettings &settings, const uint8_t ke
                      signature.text.size() == ED25519_SIGNATURE_SIZE &&
                      ed25519_sha512_verify(key, bytes.size(), bytes.data(),
                                            reinterpret_cast<const uint8_t *>(signature.text.data())) == 1;
-  if (!sound || std::rename(partial.c_str(), final.c_str()) != 0) {
-    std::remove(partial.c_str());
+  if (!Qv_CommitReplacementFile(partial, final.c_str(), sound ? 1 : 0, Qv_NewFileMode()))
     return Qv_UpdateResult::Rejected;
-  }
   if (packagePath) *packagePath = final;
   return Qv_UpdateResult::Downloaded;
 }

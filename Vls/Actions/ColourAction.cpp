@@ -18,6 +18,7 @@
 // The layer's colours are written under the layer's own exclusive lock (a
 // single component may be set on another thread than the image's).
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Qv/Catalog.h"
@@ -69,7 +70,11 @@ ULONG ToWord(const Colour &c) { return ULONG(c.rgb[0]) | ULONG(c.rgb[1]) << 8 | 
 
 void SetFloats(Colour *c, const IPTR *words) {
   Qv_UnpackFloatColour(words, c->f);
-  for (int i = 0; i < 3; ++i) c->rgb[i] = UBYTE(std::clamp(c->f[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+  // The words may come from a file: a component that is no number is black.
+  for (int i = 0; i < 3; ++i) {
+    if (std::isnan(c->f[i])) c->f[i] = 0.0f;
+    c->rgb[i] = UBYTE(std::clamp(c->f[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+  }
 }
 
 Colour Current(const Qv_Image *layer) {

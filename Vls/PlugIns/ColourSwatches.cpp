@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "Qv/DrawInfo.h"
 #include "Qv/Window.h"
 #include "Qv/classes.h"
 #include "Vls/PlugIns/classes.h"
+#include "host/dos/dos.h"
 #include "host/graphics/rastport.h"
 #include "host/windows/idcmp.h"
 
@@ -276,22 +278,20 @@ Qv_SwatchFileStatus Qv__LoadSwatchFile(const char *path, ULONG slots, float *red
 
 bool Qv__SaveSwatchFile(const char *path, ULONG slots, const float *red, const float *green, const float *blue) {
   if (!path) return false;
-  std::FILE *file = std::fopen(path, "wb");
-  if (!file) return false;
-  unsigned char header[kHeaderBytes];
-  WriteLE32(header, Qv_SwatchMagic1);
-  WriteLE32(header + 4, Qv_SwatchMagic2);
-  WriteLE32(header + 8, kFileVersion);
-  WriteLE32(header + 12, slots);
-  bool whole = std::fwrite(header, 1, kHeaderBytes, file) == kHeaderBytes;
-  for (ULONG i = 0; whole && i < slots; ++i) {
-    unsigned char record[kRecordBytes];
+  // The whole file is made in memory and replaces the old one at once: a
+  // full disk or a stop half way leaves the old palette as it was.
+  std::vector<unsigned char> bytes(kHeaderBytes + size_t(slots) * kRecordBytes);
+  WriteLE32(bytes.data(), Qv_SwatchMagic1);
+  WriteLE32(bytes.data() + 4, Qv_SwatchMagic2);
+  WriteLE32(bytes.data() + 8, kFileVersion);
+  WriteLE32(bytes.data() + 12, slots);
+  for (ULONG i = 0; i < slots; ++i) {
+    unsigned char *record = bytes.data() + kHeaderBytes + size_t(i) * kRecordBytes;
     WriteLE32(record, Qv_FloatToULONG(red[i]));
     WriteLE32(record + 4, Qv_FloatToULONG(green[i]));
     WriteLE32(record + 8, Qv_FloatToULONG(blue[i]));
-    whole = std::fwrite(record, 1, kRecordBytes, file) == kRecordBytes;
   }
-  return std::fclose(file) == 0 && whole;
+  return Qv_ReplaceFileContents(path, bytes.data(), bytes.size()) != 0;
 }
 
 ULONG Qv_InitColourSwatchesClass(Qv_GlobalData *gd) { return ColourSwatchesClass::Init(gd); }

@@ -93,7 +93,8 @@ enum Qv_SwatchFileStatus : ULONG {
 
 // Reads a swatch file into the arrays of `slots` entries (the rule above).
 Qv_SwatchFileStatus Qv__LoadSwatchFile(const char *path, ULONG slots, float *red, float *green, float *blue);
-// Writes `slots` records; true when the whole file was written and closed.
+// Writes `slots` records, replacing the file whole (host/dos/replacement.h);
+// true when the new file took the old one's place.
 bool Qv__SaveSwatchFile(const char *path, ULONG slots, const float *red, const float *green, const float *blue);
 
 // The byte a swatch value shows as under gamma and scale.

@@ -9,6 +9,7 @@
 
 #include "Vls/lib/display/display.h"
 #include "Vls/lib/record/image.h"
+#include "host/dos/dos.h"
 #include "host/graphics/rastport.h"
 
 namespace qvprint {
@@ -180,15 +181,10 @@ bool SendToPrinter(const std::string &name, const std::string &title, const std:
 }
 
 bool WriteToFile(const std::string &path, const std::string &page, std::string *error) {
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(page.data(), 1, page.size(), f) == page.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) *error = path + ": the page could not be written";
-  return ok;
+  errno = 0;
+  if (Qv_ReplaceFileContents(path.c_str(), page.data(), page.size())) return true;
+  *error = path + ": " + (errno ? std::strerror(errno) : "the page could not be written");
+  return false;
 }
 
 }  // namespace qvprint

@@ -46,6 +46,23 @@ uint64_t MostPayload(uint32_t magic) {
   }
 }
 
+// Whether a reply of that kind answers the request: a message, or what the
+// request asked for.
+bool Answers(uint32_t code, uint32_t magic) {
+  if (magic == scanproto::kFailMagic) return true;
+  return code == scanproto::kScan ? magic == scanproto::kImageMagic : magic == scanproto::kListMagic;
+}
+
+// The image's size from its header, when the payload's length is that of
+// such an image; else 0.
+uint64_t ImageRows(const uint8_t header[scanproto::kImageHeader], uint64_t length, uint64_t *stride) {
+  const uint64_t width = Word(header), height = Word(header + 4);
+  if (width == 0 || height == 0 || width > scanproto::kMostSide || height > scanproto::kMostSide) return 0;
+  *stride = scanproto::RowBytes(width);
+  // At most 2^16 x 2^16 x 3 bytes: no overflow in 64 bits.
+  return length == scanproto::kImageHeader + *stride * height ? height : 0;
+}
+
 }  // namespace
 
 Helper::~Helper() {
@@ -111,25 +128,48 @@ bool Helper::Ask(uint32_t code, const std::string &device, Reply *reply, std::st
   if (!ReadExactly(head, sizeof head, timeoutMs)) return *error = "The scanner helper does not answer.", false;
   reply->magic = Word(head);
   const uint64_t length = Word(head + 4);
-  if (length > MostPayload(reply->magic)) return *error = "The scanner helper's answer is not understood.", false;
+  reply->payload.clear();
+  if (!Answers(code, reply->magic) || length > MostPayload(reply->magic))
+    return *error = "The scanner helper's answer is not understood.", false;
+  if (reply->magic == scanproto::kImageMagic) return ReadImage(length, reply, error, timeoutMs);
   reply->payload.assign(size_t(length), 0);
   if (!ReadExactly(reply->payload.data(), size_t(length), timeoutMs))
     return *error = "The scanner helper's answer broke off.", false;
   if (reply->magic == scanproto::kFailMagic) {
     *error = std::string(reply->payload.begin(), reply->payload.end());
+    if (error->empty()) *error = "The scanner helper gave no reason for its failure.";
     return false;
   }
-  return reply->magic != scanproto::kImageMagic || CheckImagePayload(reply->payload, error);
+  return true;
+}
+
+bool Helper::ReadImage(uint64_t length, Reply *reply, std::string *error, int timeoutMs) {
+  // The header first: the rows are taken only as far as it and the length
+  // agree, and one row at a time as they arrive, so a helper that claims a
+  // large picture and sends little costs no more than what it sent.
+  uint8_t header[scanproto::kImageHeader];
+  uint64_t stride = 0;
+  if (length < sizeof header || !ReadExactly(header, sizeof header, timeoutMs))
+    return *error = "The scanned picture has no header.", false;
+  const uint64_t rows = ImageRows(header, length, &stride);
+  if (rows == 0) return *error = "The scanned picture's size does not match its length.", false;
+  reply->payload.assign(header, header + sizeof header);
+  for (uint64_t y = 0; y < rows; ++y) {
+    const size_t at = reply->payload.size();
+    reply->payload.resize(at + size_t(stride));
+    if (!ReadExactly(reply->payload.data() + at, size_t(stride), timeoutMs)) {
+      reply->payload.clear();
+      return *error = "The scanner helper's answer broke off.", false;
+    }
+  }
+  return true;
 }
 
 bool CheckImagePayload(const std::vector<uint8_t> &payload, std::string *error) {
   if (payload.size() < scanproto::kImageHeader) return *error = "The scanned picture has no header.", false;
-  const uint64_t width = Word(payload.data()), height = Word(payload.data() + 4);
-  if (width == 0 || height == 0 || width > scanproto::kMostSide || height > scanproto::kMostSide)
-    return *error = "The scanned picture's size is out of range.", false;
-  // At most 2^16 x 2^16 x 3 bytes: no overflow in 64 bits.
-  if (payload.size() != scanproto::kImageHeader + scanproto::RowBytes(width) * height)
-    return *error = "The scanned picture's length does not match its size.", false;
+  uint64_t stride = 0;
+  if (ImageRows(payload.data(), payload.size(), &stride) == 0)
+    return *error = "The scanned picture's size does not match its length.", false;
   return true;
 }
 

@@ -29,12 +29,17 @@ class Helper {
   // Starts the program at `path` (environment as the editor's). False with
   // a reason when it cannot run.
   bool Start(const std::string &path, std::string *error);
+  // Talks over a socket of this process already connected to a helper
+  // (the fuzz target's end of a pair), which it then owns.
+  void Attach(int fd) { fd_ = fd; }
   // Sends one request and reads its reply, waiting at most timeoutMs for
   // each part of it. False with a reason when no valid reply came.
   bool Ask(uint32_t code, const std::string &device, Reply *reply, std::string *error, int timeoutMs = 120000);
 
  private:
   bool ReadExactly(void *data, size_t n, int timeoutMs);
+  // Reads an image reply of `length` bytes into reply->payload row by row.
+  bool ReadImage(uint64_t length, Reply *reply, std::string *error, int timeoutMs);
   pid_t pid_ = -1;
   int fd_ = -1;
 };

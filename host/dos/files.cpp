@@ -4,6 +4,7 @@
 // A file is replaced by writing a new file beside it and renaming that over
 // the old one: if the program stops half way, the old file is still whole.
 #include "host/dos/dos.h"
+#include "host/dos/replacement.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -170,23 +171,12 @@ mode_t Qv_NewFileMode() {
 namespace {
 
 // Replaces the file `to` (where a link points, when it is one) with what
-// `write` puts into a new file beside it: the new file stays hidden until it
-// is complete and keeps the mode of the file it replaces (else `mode`), then
-// is renamed over the old one. Any failure leaves the old file as it was.
+// `write` puts into a new file beside it, keeping the mode of the file it
+// replaces (else `mode`). Any failure leaves the old file as it was.
 template <class Writer>
 ULONG ReplaceFile(const char *to, mode_t mode, Writer write) {
-  std::string target = FinalTarget(to);
-  size_t fileStart = target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1;
-  std::string temporary = target.substr(0, fileStart) + "." + target.substr(fileStart) + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) return 0;
-  struct stat old;
-  if (stat(target.c_str(), &old) == 0) mode = old.st_mode;
-  bool ok = write(fd) && fchmod(fd, mode & 07777) == 0 && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temporary.c_str(), target.c_str()) == 0) return 1;
-  unlink(temporary.c_str());
-  return 0;
+  const std::string target = FinalTarget(to);
+  return Qv_WriteReplacing(target.c_str(), mode, write);
 }
 
 }  // namespace

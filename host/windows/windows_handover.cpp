@@ -14,9 +14,14 @@
 //
 // One server thread serves every connection at once, without blocking on
 // any: a request must arrive whole within kRequestTimeoutMs of its
-// connection, and when too many connections wait, the oldest is dropped. So
-// a slow or silent client never holds the socket, and a valid request is
-// answered as soon as its bytes are in.
+// connection, and what a connection may cost is bounded (one record of at
+// most 4107 bytes, its deadline), not how many connect at once. What a new
+// connection has already sent is read as it is taken, so a burst of senders
+// is served in full; only when kMaxPending connections are open at once do
+// the next ones wait in the socket's queue until a place is free. So a slow
+// or silent client never holds the socket, and a valid request is answered
+// as soon as its bytes are in. A sender refused anyway (its request came
+// too late) tries again within its wait before it gives up.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -42,7 +47,11 @@ namespace {
 
 constexpr char kMagic[4] = {'Q', 'V', 'H', 'O'};
 constexpr uint32_t kOpenPathTag = 0x13003C;
-constexpr size_t kMaxPending = 16;
+// Connections open at once: a bound on the descriptors the server holds,
+// far above any burst of starts; more wait in the listen queue.
+constexpr size_t kMaxPending = 512;
+// After the process ran out of descriptors, the next try to take a connection.
+constexpr int kAcceptRetryMs = 50;
 
 using Clock = std::chrono::steady_clock;
 
@@ -150,7 +159,7 @@ class Server {
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener_ < 0) return false;
     if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        chmod(socketPath.c_str(), 0600) != 0 || listen(listener_, 8) != 0) {
+        chmod(socketPath.c_str(), 0600) != 0 || listen(listener_, SOMAXCONN) != 0) {
       close(listener_);
       listener_ = -1;
       return false;
@@ -193,11 +202,16 @@ class Server {
     close(client.fd);
   }
 
+  // Takes the waiting connections while there is room, and serves at once
+  // each whose request is already whole.
   void AcceptAll() {
-    for (;;) {
+    using Reader = qv::handover::RequestReader;
+    while (pending_.size() < kMaxPending) {
       int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        // Out of descriptors: the rest stay queued and are taken a little later.
+        if (errno != EAGAIN) acceptAgainAt_ = Clock::now() + std::chrono::milliseconds(kAcceptRetryMs);
         return;
       }
       Pending client{fd, Clock::now() + std::chrono::milliseconds(qv::handover::kRequestTimeoutMs), {}};
@@ -205,11 +219,12 @@ class Server {
         Finish(client, false);
         continue;
       }
-      if (pending_.size() >= kMaxPending) {
-        Finish(pending_.front(), false);
-        pending_.erase(pending_.begin());
+      const Reader::State state = TakeAvailable(fd, client.reader);
+      if (state == Reader::kNeedMore) {
+        pending_.push_back(std::move(client));
+      } else {
+        Finish(client, state == Reader::kComplete);
       }
-      pending_.push_back(std::move(client));
     }
   }
 
@@ -230,22 +245,32 @@ class Server {
     pending_ = std::move(waiting);
   }
 
+  // Whether the listener is watched now: not while the connections fill
+  // their bound, nor just after descriptors ran out.
+  bool Listening(Clock::time_point now) const { return pending_.size() < kMaxPending && now >= acceptAgainAt_; }
+
   void Serve() {
     std::vector<pollfd> fds;
     for (;;) {
+      const Clock::time_point now = Clock::now();
+      const bool listening = Listening(now);
       fds.clear();
       for (const Pending &client : pending_) fds.push_back({client.fd, POLLIN, 0});
-      fds.push_back({listener_, POLLIN, 0});
+      fds.push_back({listening ? listener_ : -1, POLLIN, 0});
       fds.push_back({stop_, POLLIN, 0});
       int timeout = -1;
       for (const Pending &client : pending_) {
         int left = MillisecondsUntil(client.deadline);
         timeout = timeout < 0 ? left : std::min(timeout, left);
       }
+      if (!listening && pending_.size() < kMaxPending) {
+        const int left = MillisecondsUntil(acceptAgainAt_);
+        timeout = timeout < 0 ? left : std::min(timeout, left);
+      }
       if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
       if (fds.back().revents) break;
       ServePending(fds.data());
-      if (fds[fds.size() - 2].revents) AcceptAll();
+      if (Listening(Clock::now())) AcceptAll();
     }
     for (const Pending &client : pending_) close(client.fd);
     pending_.clear();
@@ -256,6 +281,7 @@ class Server {
   std::string path_;
   std::thread thread_;
   std::vector<Pending> pending_;   // server thread only
+  Clock::time_point acceptAgainAt_{};  // server thread only
 };
 
 std::mutex gServerLock;
@@ -415,6 +441,34 @@ std::string Qv_HandOverSocketPath() {
   return folder + "/" + SocketName();
 }
 
+namespace {
+
+enum class Answer { kAccepted, kRefused, kNoServer };
+
+// One exchange with the server before the deadline.
+Answer AskOnce(const sockaddr_un &address, const std::vector<uint8_t> &record, Clock::time_point deadline) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Answer::kNoServer;
+  // A server whose queue is full makes connect wait: no longer than the deadline.
+  const int left = std::max(1, MillisecondsUntil(deadline));
+  timeval limit{left / 1000, (left % 1000) * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  Answer answer = Answer::kNoServer;
+  if (connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+    uint8_t reply = 0;
+    answer = WriteFully(fd, record.data(), record.size(), deadline) && ReadFully(fd, &reply, 1, deadline) &&
+                     reply == 'Y'
+                 ? Answer::kAccepted
+                 : Answer::kRefused;
+  } else if (errno == EAGAIN || errno == EINTR) {
+    answer = Answer::kRefused;  // a server is there, only busy
+  }
+  close(fd);
+  return answer;
+}
+
+}  // namespace
+
 BOOL Qv_HandOverPathTo(const char *socketPath, const char *path) {
   if (!socketPath || !path) return FALSE;
   if (!path[0]) return FALSE;
@@ -422,19 +476,19 @@ BOOL Qv_HandOverPathTo(const char *socketPath, const char *path) {
   if (!qv::handover::ValidPath(absolute)) return FALSE;
   sockaddr_un address;
   if (!FillAddress(socketPath, address)) return FALSE;
-  // One deadline for the whole exchange.
+  const std::vector<uint8_t> record = qv::handover::EncodeRequest(absolute);
+  // One deadline for every try: a request the server refused (it came too
+  // late in a burst) is sent again, a little later each time, before this
+  // start gives up and opens the file itself.
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(qv::handover::kAnswerWaitMs);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return FALSE;
-  bool accepted = false;
-  if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-    std::vector<uint8_t> record = qv::handover::EncodeRequest(absolute);
-    uint8_t answer = 0;
-    accepted = WriteFully(fd, record.data(), record.size(), deadline) && ReadFully(fd, &answer, 1, deadline) &&
-               answer == 'Y';
+  int pauseMs = 10;
+  for (;;) {
+    const Answer answer = AskOnce(address, record, deadline);
+    if (answer != Answer::kRefused) return answer == Answer::kAccepted ? TRUE : FALSE;
+    if (MillisecondsUntil(deadline) <= pauseMs) return FALSE;
+    poll(nullptr, 0, pauseMs);
+    pauseMs = std::min(pauseMs * 2, 200);
   }
-  close(fd);
-  return accepted ? TRUE : FALSE;
 }
 
 BOOL Qv_HandOverPath(const char *path) {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "headless_fixture.h"
+#include "support/wait_until.h"
 #include "host/windows/windows_handover.h"
 #include "host/windows/windows_private.h"
 
@@ -213,6 +214,63 @@ TEST_F(HandOver, SlowAndSilentClientsDoNotHoldTheSocket) {
   }
   close(trickler);
   EXPECT_EQ(Received(gReceivedPaths), std::vector<std::string>{"/tmp/valid.png"});
+}
+
+// A burst of starts far beyond the connections the server kept open at
+// once, with some senders slow between their connection and their request
+// (a start that lost the processor): every request is answered 'Y' (no
+// sender opens a second instance) and every path is opened exactly once.
+TEST_F(HandOver, ABurstOfSendersIsServedInFull) {
+  constexpr int kSenders = 200, kPathsEach = 5, kSlow = 24;
+  auto pathOf = [](int sender, int i) {
+    return "/tmp/burst/" + std::to_string(sender) + "-" + std::to_string(i) + ".png";
+  };
+  auto receivedCount = [] {
+    std::lock_guard lock(gReceivedLock);
+    return gReceivedPaths.size();
+  };
+  std::atomic<int> refused{0};
+  std::vector<std::thread> senders;
+  for (int sender = 0; sender < kSenders; ++sender) {
+    senders.emplace_back([&, sender] {
+      for (int i = 0; i < kPathsEach; ++i)
+        if (!Qv_HandOverPathTo(socket_.c_str(), pathOf(sender, i).c_str())) ++refused;
+    });
+  }
+  // In the middle of the burst, slow senders connect and send their
+  // requests only once more others were taken after them than the server
+  // once kept.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return receivedCount() >= 40; }, std::chrono::seconds(30)));
+  std::vector<int> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_.c_str());
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    slow.push_back(fd);
+  }
+  const size_t mark = receivedCount();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return receivedCount() >= mark + 20; }, std::chrono::seconds(30)));
+  for (int i = 0; i < kSlow; ++i) {
+    const std::vector<uint8_t> record = qv::handover::EncodeRequest(pathOf(kSenders + i, 0));
+    EXPECT_EQ(send(slow[i], record.data(), record.size(), MSG_NOSIGNAL), ssize_t(record.size()));
+  }
+  for (int i = 0; i < kSlow; ++i) {
+    char answer = 0;
+    EXPECT_EQ(recv(slow[i], &answer, 1, 0), 1) << "slow sender " << i;
+    EXPECT_EQ(answer, 'Y') << "slow sender " << i;
+    close(slow[i]);
+  }
+  for (std::thread &sender : senders) sender.join();
+  EXPECT_EQ(refused.load(), 0) << "senders that would have started their own instance";
+  const std::vector<std::string> received = Received(gReceivedPaths);
+  std::multiset<std::string> opened(received.begin(), received.end());
+  std::multiset<std::string> expected;
+  for (int sender = 0; sender < kSenders; ++sender)
+    for (int i = 0; i < kPathsEach; ++i) expected.insert(pathOf(sender, i));
+  for (int i = 0; i < kSlow; ++i) expected.insert(pathOf(kSenders + i, 0));
+  EXPECT_EQ(opened, expected);
 }
 
 TEST_F(HandOver, PeersOfAnotherUserAreRefused) {

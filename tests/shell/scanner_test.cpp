@@ -5,6 +5,9 @@
 // root image as a new image.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -135,6 +138,58 @@ TEST_F(Scanning, TheHelperScansFromSANEsTestScannerAsScanimageDoes) {
   qvscan::Reply none;
   EXPECT_FALSE(helper.Ask(scanproto::kScan, "test:9", &none, &error));
   EXPECT_NE(error.find("test:9"), std::string::npos) << error;
+}
+
+// The peak memory of this process so far, in bytes.
+uint64_t PeakBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return uint64_t(usage.ru_maxrss) * 1024;
+}
+
+// A helper that reads a request without a device name (8 bytes) and
+// answers it with what `reply` writes to its socket (descriptor 3) from the
+// shell, then ends.
+std::string FakeHelper(const fs::path &folder, const std::string &reply) {
+  fs::create_directories(folder);
+  const fs::path script = folder / "fake-scanhelper";
+  std::ofstream(script) << "#!/bin/sh\nhead -c 8 <&3 >/dev/null\n" << reply << " >&3\n";
+  chmod(script.c_str(), 0755);
+  return script.string();
+}
+
+// Replies that claim more than they send or answer another question: each
+// is refused, and a picture claimed as 65536 x 21845 (4.3 GB) but cut off
+// after its first row costs about what was sent.
+TEST(ScanReply, ClaimsAreBoundedByTheRequestAndWhatArrives) {
+  const fs::path folder = fs::temp_directory_path() / ("vc_fakescan_" + std::to_string(::getpid()));
+  // "TWAI", length 16 + 196608 x 21845, width 65536, height 21845, two words.
+  const std::string huge = "{ printf '\\111\\101\\127\\124\\020\\000\\377\\377\\000\\000\\001\\000\\125\\125"
+                           "\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000'; head -c 196608 /dev/zero; }";
+  // An image header where a device list was asked for.
+  const std::string wrongKind = "printf '\\111\\101\\127\\124\\024\\000\\000\\000\\001\\000\\000\\000"
+                                "\\001\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000'";
+  const struct {
+    const char *what;
+    std::string reply;
+    uint32_t code;
+    const char *said;
+  } cases[] = {
+      {"a huge picture cut off", huge, scanproto::kScan, "broke off"},
+      {"a picture for a device list", wrongKind, scanproto::kListDevices, "not understood"},
+  };
+  for (const auto &c : cases) {
+    qvscan::Helper helper;
+    std::string error;
+    ASSERT_TRUE(helper.Start(FakeHelper(folder, c.reply), &error)) << error;
+    const uint64_t before = PeakBytes();
+    qvscan::Reply reply;
+    EXPECT_FALSE(helper.Ask(c.code, "", &reply, &error, 10000)) << c.what;
+    EXPECT_NE(error.find(c.said), std::string::npos) << c.what << ": " << error;
+    EXPECT_TRUE(reply.payload.empty()) << c.what;
+    EXPECT_LT(PeakBytes() - before, uint64_t(256) << 20) << c.what;
+  }
+  fs::remove_all(folder);
 }
 
 TEST_F(Scanning, AScanBecomesTheActiveImage) {
