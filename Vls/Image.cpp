@@ -334,7 +334,7 @@ IPTR NewLayer(Qv_Image *image, ULONG kind, ULONG width, ULONG height, ULONG dept
   AddLayer(image, layer);
   if (Linked(image) || image->kind != QvImageKind_Image) SetCurrentLayer(image, layer);
   if (kind == QvImageKind_PaintLayer) {
-    if (image->base) Qv_DoImageMethod(layer, Qv_SetLayerMode, image->base->DefaultModeName);
+    Qv_DoImageMethod(layer, Qv_SetLayerMode, IPTR(0));  // the current mode
     Qv_DoLayerDoesntNeedsFixing(layer);
   }
   EndUndoOfNewest(Qv_RootImageOf(image));

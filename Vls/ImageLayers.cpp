@@ -279,7 +279,7 @@ IPTR LoadLayerFromFile(Qv_Image *image, CONST_STRPTR given) {
   layer->root = Qv_RootImageOf(image);
   Qv_DoImageMethod(image, Qv_AddLayer, layer);
   Qv_ResetImagePos(layer, &layer->pos);
-  if (!layer->mode_name[0] && image->base) Qv_DoImageMethod(layer, Qv_SetLayerMode, image->base->DefaultModeName);
+  if (!layer->mode_name[0]) Qv_DoImageMethod(layer, Qv_SetLayerMode, IPTR(0));  // the current mode
   Qv_DoLayerDoesntNeedsFixing(layer);
   Qv_DoImageMethod(image, Qv_SetCurrentLayer, layer);
   return reinterpret_cast<IPTR>(layer);

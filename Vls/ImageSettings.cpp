@@ -61,8 +61,16 @@ bool IsRegisteredModeName(CONST_STRPTR name) {
   return n > 4 && size_t(n) < sizeof(class_name) && Qv_FindClassFromName(class_name) != nullptr;
 }
 
+// No name (0) is the image base's current mode, read when this runs under
+// the base's lock: the mode selector queues that, since its panel thread may
+// choose another mode meanwhile.
 IPTR SetLayerMode(Qv_Image *layer, CONST_STRPTR name) {
-  if (!layer->root || !name) return 0;
+  char current[sizeof(Qv_ImageBaseData::DefaultModeName)];
+  if (!name) {
+    Qv_CopyDefaultModeName(layer->base, current, sizeof(current));
+    name = current;
+  }
+  if (!layer->root || !name[0]) return 0;
   if (std::strncmp(name, layer->mode_name, sizeof(layer->mode_name)) == 0) return 0;
   if (!IsRegisteredModeName(name)) return 0;
   const ULONG action = ReuseOrRecord(layer, "ModeAction", QvClassID_ModeAction);

@@ -82,7 +82,7 @@ AddNoiseModeObject *Self(Qv_Object *obj) { return SelfOf<AddNoiseModeObject>(obj
 
 struct Filter {
   using Settings = NoiseSettings;
-  static constexpr ULONG kDepths = kFilterColour8 | kFilterColourFloat;
+  static constexpr Depths kDepths = kColour8 | kColourFloat;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
     const AddNoiseModeObject *self = Self(obj);
     *s = {std::clamp<LONG>(ModeSetting(obj, Qv_GetModeAmount), 1, 300),

@@ -108,7 +108,7 @@ void BloomPlane(const Qv_BandView<UBYTE> &v, const PlaneRows<UBYTE> &in, UBYTE *
 
 BandResult BloomBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const BloomSettings &s) {
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    return ForEachPlane(part, rows, kFilterGrey8 | kFilterColour8,
+    return ForEachPlane(part, rows, kGrey8 | kColour8,
                         [&](const auto &v, const auto &in, auto **out, int c) {
                           if constexpr (std::is_same_v<std::decay_t<decltype(**out)>, UBYTE>)
                             BloomPlane(v, in, out, c, s);

@@ -74,7 +74,7 @@ void BoxPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, int plan
 
 BandResult BoxBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const BoxSettings &s) {
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    return ForEachPlane(part, rows, kFilterAllDepths, [&](const auto &v, const auto &in, auto **out,
+    return ForEachPlane(part, rows, kAllDepths, [&](const auto &v, const auto &in, auto **out,
                                                           int c) {
       BoxPlane(v, in, out, c, s);
       return true;

@@ -14,7 +14,7 @@ struct ChannelThresholdModeObject {
 };
 
 struct Op {
-  static constexpr ULONG kDepths = kColour8;
+  static constexpr Depths kDepths = kColour8;
   static constexpr bool kPerChannel = false;
   LONG threshold[3];
   UBYTE low[3], high[3];

@@ -36,7 +36,7 @@ struct GreyArith<float> {
 };
 
 struct Op {
-  static constexpr ULONG kDepths = kColour8 | kColourFloat;
+  static constexpr Depths kDepths = kColour8 | kColourFloat;
   static constexpr bool kPerChannel = false;
   LONG method;
   template <class T>

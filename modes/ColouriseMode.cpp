@@ -48,7 +48,7 @@ bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
 }
 
 struct Op {
-  static constexpr ULONG kDepths = kColour8 | kColourFloat;
+  static constexpr Depths kDepths = kColour8 | kColourFloat;
   static constexpr bool kPerChannel = false;
   const UBYTE (*tables)[256];
   void Pixel(const UBYTE b[3], const UBYTE *, UBYTE o[3]) const {

@@ -76,7 +76,7 @@ Reach ConvolveReach(const ConvolveMatrix &m) {
 BandResult ConvolveBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
                         const ConvolveMatrix &m) {
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    return ForEachPlane(part, rows, kFilterAllDepths,
+    return ForEachPlane(part, rows, kAllDepths,
                         [&](const auto &v, const auto &in, auto **out, int) {
                           ConvolvePlane(v, in, out, m);
                           return true;

@@ -36,7 +36,7 @@ struct Filter {
   static bool Begin(Qv_Object *, const Qv_ModePass &, Settings *) { return true; }
   static Reach ReachOf(const Settings &, const Qv_Image *) { return {1, 1}; }
   static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &) {
-    return ForEachBytePlane(msg, rows, kFilterGrey8 | kFilterColour8,
+    return ForEachBytePlane(msg, rows, kGrey8 | kColour8,
                             [&](const auto &v, const PlaneRows<UBYTE> &in, UBYTE **out, int) {
                               const LONG n = v.Count(), w = n + 2;
                               UBYTE *line = ScratchLine<UBYTE>(size_t(3 * w));

@@ -55,7 +55,7 @@ Reach CrossBlurReach(const CrossBlur &c) {
 BandResult CrossBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const CrossBlur &c) {
   const ArmOffsets o = OffsetsOf(c);
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    return ForEachPlane(part, rows, kFilterAllDepths,
+    return ForEachPlane(part, rows, kAllDepths,
                         [&](const auto &v, const auto &in, auto **out, int) {
                           MeanOfOffsets(v, in, out, o);
                           return true;

@@ -37,7 +37,7 @@ struct Filter {
   // The rows beyond the picture are its edge rows, so the partner of a
   // last even row is the row itself.
   static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
-    return ForEachPlane(msg, rows, kFilterColour8, [&](const auto &v, const auto &in, auto **out, int) {
+    return ForEachPlane(msg, rows, kColour8, [&](const auto &v, const auto &in, auto **out, int) {
       using T = std::remove_cvref_t<decltype(**out)>;
       const LONG n = v.Count();
       for (LONG y = v.y1; y <= v.y2; ++y) {

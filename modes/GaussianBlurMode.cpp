@@ -127,7 +127,7 @@ void GaussPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const 
 BandResult GaussianBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
                         const GaussKernel &k) {
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    return ForEachPlane(part, rows, kFilterAllDepths,
+    return ForEachPlane(part, rows, kAllDepths,
                         [&](const auto &v, const auto &in, auto **out, int) {
                           GaussPlane(v, in, out, k);
                           return true;

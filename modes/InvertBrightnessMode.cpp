@@ -8,7 +8,7 @@ namespace {
 using namespace qv::modes;
 
 struct Op {
-  static constexpr ULONG kDepths = kColour8;
+  static constexpr Depths kDepths = kColour8;
   static constexpr bool kPerChannel = false;
   static void Pixel(const UBYTE b[3], const UBYTE *, UBYTE o[3]) {
     const qv::blend::Hsv8 hsv = qv::blend::ToHsv8(255 - b[0], 255 - b[1], 255 - b[2]);

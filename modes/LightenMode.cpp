@@ -6,7 +6,7 @@ namespace {
 using namespace qv::modes;
 
 struct Op {
-  static constexpr ULONG kDepths = kColour8;
+  static constexpr Depths kDepths = kColour8;
   static constexpr bool kPerChannel = true;
   static UBYTE Channel(UBYTE b, UBYTE p) { return std::max(b, p); }
 };

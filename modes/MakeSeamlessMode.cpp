@@ -46,7 +46,7 @@ struct Filter {
     return {image ? LONG(image->width) : 0, 0};
   }
   static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
-    return ForEachBytePlane(msg, rows, kFilterGrey8 | kFilterColour8,
+    return ForEachBytePlane(msg, rows, kGrey8 | kColour8,
                             [&](const auto &v, const PlaneRows<UBYTE> &in, UBYTE **out, int) {
                               const LONG width = LONG(v.image->width), p = s.border;
                               for (LONG y = v.y1; y <= v.y2; ++y) {

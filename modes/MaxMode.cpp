@@ -66,7 +66,7 @@ void ExtremePlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, int 
 BandResult ExtremeBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
                        const ExtremeSettings &s) {
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    return ForEachPlane(part, rows, kFilterAllDepths,
+    return ForEachPlane(part, rows, kAllDepths,
                         [&](const auto &v, const auto &in, auto **out, int c) {
                           if (s.max)
                             ExtremePlane<true>(v, in, out, c, s);

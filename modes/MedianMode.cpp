@@ -158,7 +158,7 @@ void MedianPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, LONG 
 BandResult MedianBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, LONG radius) {
   const LONG r = std::clamp<LONG>(radius, 1, 16);
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    return ForEachPlane(part, rows, kFilterAllDepths,
+    return ForEachPlane(part, rows, kAllDepths,
                         [&](const auto &v, const auto &in, auto **out, int) {
                           MedianPlane(v, in, out, r);
                           return true;

@@ -43,7 +43,7 @@ Reach DirectionalBlurReach(const DirectionalBlur &p) {
 BandResult DirectionalBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
                                const DirectionalBlur &p) {
   const Offsets o = LineOffsets(p);
-  return ForEachPlane(msg, rows, kFilterAllDepths,
+  return ForEachPlane(msg, rows, kAllDepths,
                       [&](const auto &v, const auto &in, auto **out, int) {
                         MeanOfOffsets(v, in, out, o);
                         return true;

@@ -15,7 +15,7 @@ struct NegativeModeObject {
 
 // The value of white is the "paint" of the formula: 255 or W.
 struct Op {
-  static constexpr ULONG kDepths = kColour8 | kColourFloat | kGrey8;
+  static constexpr Depths kDepths = kColour8 | kColourFloat | kGrey8;
   static constexpr bool kPerChannel = true;
   template <class T>
   static T Channel(T v, T white) { return T(white - v); }

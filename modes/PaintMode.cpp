@@ -9,7 +9,7 @@ namespace {
 using namespace qv::modes;
 
 struct Op {
-  static constexpr ULONG kDepths = kColour8 | kColourFloat | kGrey8;
+  static constexpr Depths kDepths = kColour8 | kColourFloat | kGrey8;
   static constexpr bool kPerChannel = true;
   template <class T>
   static T Channel(T, T p) { return p; }

@@ -13,7 +13,7 @@ struct PosterizeModeObject {
 };
 
 struct Op {
-  static constexpr ULONG kDepths = kColour8 | kGrey8;
+  static constexpr Depths kDepths = kColour8 | kGrey8;
   static constexpr bool kPerChannel = true;
   LONG shift;  // 1..7: the setter clamps, so no shift reaches 32
   UBYTE Channel(UBYTE v, UBYTE) const {

@@ -7,7 +7,7 @@ namespace {
 using namespace qv::modes;
 
 struct Op {
-  static constexpr ULONG kDepths = kColour8 | kColourFloat;
+  static constexpr Depths kDepths = kColour8 | kColourFloat;
   static constexpr bool kPerChannel = false;
   template <class T>
   static void Pixel(const T b[3], const T *, T o[3]) {

@@ -43,7 +43,7 @@ void SharpenPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, LONG
 BandResult SharpenBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, LONG amount) {
   const LONG k = ((100 - std::clamp<LONG>(amount, 0, 100)) * 255) / 100;
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    return ForEachPlane(part, rows, kFilterAllDepths,
+    return ForEachPlane(part, rows, kAllDepths,
                         [&](const auto &v, const auto &in, auto **out, int) {
                           SharpenPlane(v, in, out, k);
                           return true;

@@ -6,7 +6,7 @@ namespace {
 using namespace qv::modes;
 
 struct Op {
-  static constexpr ULONG kDepths = kColour8;
+  static constexpr Depths kDepths = kColour8;
   static constexpr bool kPerChannel = true;
   static UBYTE Channel(UBYTE b, UBYTE p) {
     return UBYTE((Screen8(b, p) * b + Multiply255(b, p) * (255 - b)) / 255);

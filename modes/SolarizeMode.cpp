@@ -13,7 +13,7 @@ struct SolarizeModeObject {
 };
 
 struct Op {
-  static constexpr ULONG kDepths = kColour8 | kGrey8;
+  static constexpr Depths kDepths = kColour8 | kGrey8;
   static constexpr bool kPerChannel = true;
   LONG threshold;
   UBYTE Channel(UBYTE v, UBYTE) const { return v >= threshold ? UBYTE(255 - v) : v; }

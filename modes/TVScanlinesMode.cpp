@@ -23,7 +23,7 @@ struct Filter {
   struct Settings {
     LONG stripe, line, darkness;
   };
-  static constexpr ULONG kDepths = kFilterColour8;
+  static constexpr Depths kDepths = kColour8;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
     const TVScanlinesModeObject *self = Self(obj);
     *s = {std::clamp<LONG>(self->stripe, 1, 50), std::clamp<LONG>(self->line, 0, 100),

@@ -13,7 +13,7 @@ struct ThresholdModeObject {
 };
 
 struct Op {
-  static constexpr ULONG kDepths = kColour8;
+  static constexpr Depths kDepths = kColour8;
   static constexpr bool kPerChannel = false;
   LONG level;
   UBYTE low, high;

@@ -6,7 +6,7 @@ namespace {
 using namespace qv::modes;
 
 struct Op {
-  static constexpr ULONG kDepths = kColour8 | kColourFloat;
+  static constexpr Depths kDepths = kColour8 | kColourFloat;
   static constexpr bool kPerChannel = false;
   static constexpr bool kByBrightest = true;
   template <class T>

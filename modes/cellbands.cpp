@@ -70,7 +70,7 @@ Reach PixelizeReach(const Pixelize &p) { return {p.bw, p.bh}; }
 
 BandResult PixelizeBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Pixelize &p) {
   const Pixelize q{std::clamp<LONG>(p.bw, 1, 256), std::clamp<LONG>(p.bh, 1, 256)};
-  return ForEachPlane(msg, rows, kFilterAllDepths,
+  return ForEachPlane(msg, rows, kAllDepths,
                       [&](const auto &v, const auto &in, auto **out, int) {
                         PixelizePlane(v, in, out, q);
                         return true;
@@ -96,7 +96,7 @@ Reach HoneycombReach(const Honeycomb &h) {
 
 BandResult HoneycombBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Honeycomb &h) {
   const LONG r = std::clamp<LONG>(h.r, 1, 256);
-  return ForEachPlane(msg, rows, kFilterAllDepths,
+  return ForEachPlane(msg, rows, kAllDepths,
                       [&](const auto &v, const auto &in, auto **out, int) {
                         HoneycombPlane(v, in, out, r);
                         return true;
@@ -116,7 +116,7 @@ BandResult BizarrePixelizeBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &ro
   BizarrePixelize c = b;
   c.length = std::clamp<LONG>(b.length, 1, 100);
   c.width = std::clamp<LONG>(b.width, 1, 100), c.height = std::clamp<LONG>(b.height, 1, 100);
-  return ForEachPlane(msg, rows, kFilterAllDepths,
+  return ForEachPlane(msg, rows, kAllDepths,
                       [&](const auto &v, const auto &in, auto **out, int) {
                         BizarrePlane(v, in, out, c);
                         return true;

@@ -145,7 +145,7 @@ enum class BandResult { Done, Unhandled, Failed };
 // fn(Qv_BandView<T>, PlaneRows<T> in, T **out-rows index c, c) for each
 // plane; Unhandled for another depth or missing rows.
 template <class Fn>
-BandResult ForEachPlane(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, ULONG depths,
+BandResult ForEachPlane(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, Depths depths,
                         Fn &&fn);
 
 // The output planes of a band by its depth: fn(T{}, output rows, plane)
@@ -171,9 +171,6 @@ bool ForEachOutput(const Qv_ModeBandMsg &msg, Fn &&fn) {
     default: return false;
   }
 }
-
-enum : ULONG { kFilterGrey8 = 1, kFilterColour8 = 2, kFilterGreyFloat = 4, kFilterColourFloat = 8 };
-constexpr ULONG kFilterAllDepths = 15;
 
 // Ends a band: the input is copied through unless it was done; 0 for a
 // failed band.
@@ -343,7 +340,7 @@ ULONG FilterPanel(ULONG mode, const char *title, std::initializer_list<PanelCont
 // ---- templates ---------------------------------------------------------------------
 
 template <class Fn>
-BandResult ForEachPlane(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, ULONG depths,
+BandResult ForEachPlane(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, Depths depths,
                         Fn &&fn) {
   const Depth d = DepthOf(msg.band->image);
   auto colour = [&](auto tag) {
@@ -366,12 +363,12 @@ BandResult ForEachPlane(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, ULO
     return fn(v, in, v.out_single, 3) ? BandResult::Done : BandResult::Failed;
   };
   switch (d) {
-    case Depth::Grey8: return depths & kFilterGrey8 ? single(UBYTE{}) : BandResult::Unhandled;
-    case Depth::Colour8: return depths & kFilterColour8 ? colour(UBYTE{}) : BandResult::Unhandled;
+    case Depth::Grey8: return Has(depths, Depth::Grey8) ? single(UBYTE{}) : BandResult::Unhandled;
+    case Depth::Colour8: return Has(depths, Depth::Colour8) ? colour(UBYTE{}) : BandResult::Unhandled;
     case Depth::GreyFloat:
-      return depths & kFilterGreyFloat ? single(float{}) : BandResult::Unhandled;
+      return Has(depths, Depth::GreyFloat) ? single(float{}) : BandResult::Unhandled;
     case Depth::ColourFloat:
-      return depths & kFilterColourFloat ? colour(float{}) : BandResult::Unhandled;
+      return Has(depths, Depth::ColourFloat) ? colour(float{}) : BandResult::Unhandled;
     default: return BandResult::Unhandled;
   }
 }

@@ -171,7 +171,7 @@ void DespecklePlane(const PlaneRows<UBYTE> &in, const BandRect &b, UBYTE *const 
 
 BandResult RemoveNoiseBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, LONG threshold) {
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    return ForEachPlane(part, rows, kFilterAllDepths,
+    return ForEachPlane(part, rows, kAllDepths,
                         [&](const auto &v, const auto &in, auto **out, int) {
                           using T = std::remove_cvref_t<decltype(**out)>;
                           // Floats: the threshold over 255 as a float.
@@ -186,7 +186,7 @@ BandResult RemoveNoiseBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, 
 BandResult DespeckleBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
                          const DespeckleSettings &s) {
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    return ForEachBytePlane(part, rows, kFilterGrey8 | kFilterColour8,
+    return ForEachBytePlane(part, rows, kGrey8 | kColour8,
                             [&](const auto &v, const PlaneRows<UBYTE> &in, UBYTE **out, int) {
                               DespecklePlane(in, {v.x1, v.y1, v.x2, v.y2}, out, s);
                               return true;

@@ -38,6 +38,18 @@ inline Depth DepthOf(const Qv_Image *image) {
   }
 }
 
+// A set of depths (those a mode or filter handles), one bit per Depth. It
+// converts neither to nor from an integer, so a set is tested only with Has.
+enum class Depths : unsigned {};
+constexpr Depths DepthsOf(Depth d) { return Depths(1u << unsigned(d)); }
+constexpr Depths operator|(Depths a, Depths b) { return Depths(unsigned(a) | unsigned(b)); }
+constexpr Depths operator&(Depths a, Depths b) { return Depths(unsigned(a) & unsigned(b)); }
+constexpr bool Has(Depths set, Depth d) { return (unsigned(set) & unsigned(DepthsOf(d))) != 0; }
+inline constexpr Depths kGrey8 = DepthsOf(Depth::Grey8), kColour8 = DepthsOf(Depth::Colour8),
+                        kGreyFloat = DepthsOf(Depth::GreyFloat),
+                        kColourFloat = DepthsOf(Depth::ColourFloat);
+inline constexpr Depths kAllDepths = kGrey8 | kColour8 | kGreyFloat | kColourFloat;
+
 // A band of a depth the mode does not handle: the input goes to the output
 // unchanged, so no output row is left as the caller had it.
 void PassThrough(const Qv_ModeBandMsg &msg);

@@ -7,7 +7,7 @@
 //
 //   struct F {
 //     struct Settings { ... };                             // <= 48 bytes
-//     static constexpr ULONG kDepths;                      // kFilter* bits
+//     static constexpr Depths kDepths;                      // a set of depths (modekit.h)
 //     static bool Begin(Qv_Object *self, const Qv_ModePass &, Settings *);
 //     static BandResult Band(const Qv_ModeBandMsg &, const Settings &);
 //   };
@@ -21,14 +21,8 @@
 
 namespace qv::modes {
 
-inline bool DepthIn(const Qv_Image *image, ULONG depths) {
-  switch (DepthOf(image)) {
-    case Depth::Grey8: return depths & kFilterGrey8;
-    case Depth::Colour8: return depths & kFilterColour8;
-    case Depth::GreyFloat: return depths & kFilterGreyFloat;
-    case Depth::ColourFloat: return depths & kFilterColourFloat;
-    default: return false;
-  }
+inline bool DepthIn(const Qv_Image *image, Depths depths) {
+  return Has(depths, DepthOf(image));
 }
 
 template <class F>
@@ -54,9 +48,9 @@ constexpr BandFunctions PointFilterFunctions() {
 // fn(view, in, out rows, plane) over the planes of an 8-bit band (grey or
 // colour, as `depths` allows); float bands are Unhandled.
 template <class Fn>
-BandResult ForEachBytePlane(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, ULONG depths,
+BandResult ForEachBytePlane(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, Depths depths,
                             Fn &&fn) {
-  return ForEachPlane(msg, rows, depths & (kFilterGrey8 | kFilterColour8),
+  return ForEachPlane(msg, rows, depths & (kGrey8 | kColour8),
                       [&](const auto &v, const auto &in, auto **out, int c) {
                         if constexpr (sizeof(**out) == 1)
                           return fn(v, in, out, c);

@@ -4,7 +4,7 @@
 // around it are written here once.
 //
 //   struct Op {
-//     static constexpr ULONG kDepths = kColour8 | kColourFloat;
+//     static constexpr Depths kDepths = kColour8 | kColourFloat;
 //     static constexpr bool kPerChannel = true;
 //     template <class T> static T Channel(T below, T paint);          // per channel
 //     template <class T> static void Pixel(const T b[3], const T p[3], T o[3]);  // or per pixel
@@ -25,8 +25,6 @@
 #include "modes/pointformulas.h"
 
 namespace qv::modes {
-
-enum : ULONG { kColour8 = 1, kColourFloat = 2, kGrey8 = 4 };
 
 template <class Op, class T>
 void RunPoint(const Op &op, const Qv_BandView<T> &v, const T p[3]) {
@@ -69,7 +67,7 @@ bool PointBandWith(const Op &op, const Qv_ModeBandMsg &msg, const UBYTE p8[3],
                    const float pf[3]) {
   switch (DepthOf(msg.band->image)) {
     case Depth::Colour8:
-      if constexpr ((Op::kDepths & kColour8) != 0) {
+      if constexpr (Has(Op::kDepths, Depth::Colour8)) {
         const Qv_BandView<UBYTE> v = Qv_ViewOfBand<UBYTE>(msg);
         if (!v.HasColour()) return false;
         RunPoint(op, v, p8);
@@ -77,7 +75,7 @@ bool PointBandWith(const Op &op, const Qv_ModeBandMsg &msg, const UBYTE p8[3],
       }
       return false;
     case Depth::ColourFloat:
-      if constexpr ((Op::kDepths & kColourFloat) != 0) {
+      if constexpr (Has(Op::kDepths, Depth::ColourFloat)) {
         const Qv_BandView<float> v = Qv_ViewOfBand<float>(msg);
         if (!v.HasColour()) return false;
         RunPoint(op, v, pf);
@@ -85,7 +83,7 @@ bool PointBandWith(const Op &op, const Qv_ModeBandMsg &msg, const UBYTE p8[3],
       }
       return false;
     case Depth::Grey8:
-      if constexpr ((Op::kDepths & kGrey8) != 0) {
+      if constexpr (Has(Op::kDepths, Depth::Grey8)) {
         const Qv_BandView<UBYTE> v = Qv_ViewOfBand<UBYTE>(msg);
         if (!v.HasSingle()) return false;
         RunGrey(op, v, p8);
@@ -110,9 +108,9 @@ bool PointBandOf(const Op &op, const Qv_ModeBandMsg &msg) {
 template <class Op>
 bool Handles(const Qv_ModePass &pass) {
   switch (DepthOf(pass.image)) {
-    case Depth::Colour8: return (Op::kDepths & kColour8) != 0;
-    case Depth::ColourFloat: return (Op::kDepths & kColourFloat) != 0;
-    case Depth::Grey8: return (Op::kDepths & kGrey8) != 0;
+    case Depth::Colour8: return Has(Op::kDepths, Depth::Colour8);
+    case Depth::ColourFloat: return Has(Op::kDepths, Depth::ColourFloat);
+    case Depth::Grey8: return Has(Op::kDepths, Depth::Grey8);
     default: return false;
   }
 }
@@ -123,7 +121,7 @@ bool Handles(const Qv_ModePass &pass) {
 template <class Op>
 bool FillTables(const Op &op, Qv_ModePass &pass) {
   pass.tables.key = QvModeTables_None;
-  if constexpr ((Op::kDepths & kColour8) != 0) {
+  if constexpr (Has(Op::kDepths, Depth::Colour8)) {
     if (DepthOf(pass.image) != Depth::Colour8) return true;
     UBYTE p[3];
     PaintColour(pass.layer, p);
@@ -207,7 +205,7 @@ IPTR DispatchBandOnly(Qv_Object *obj, ULONG id, IPTR *args) {
 #define QV_ARITH_POINT_MODE_CLASS(Mode, ClassId, Formula)                                  \
   namespace {                                                                              \
   struct Mode##Op {                                                                        \
-    static constexpr ULONG kDepths = qv::modes::kColour8 | qv::modes::kColourFloat;        \
+    static constexpr qv::modes::Depths kDepths = qv::modes::kColour8 | qv::modes::kColourFloat;        \
     static constexpr bool kPerChannel = true;                                              \
     template <class T>                                                                     \
     static T Channel(T b, T p) {                                                           \

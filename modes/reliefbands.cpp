@@ -87,7 +87,7 @@ void GlowEdgesPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, co
 BandResult EdgeDetectBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
                           const EdgeDetect &p) {
   const LONG width = LONG(msg.band->image->width);
-  return ForEachPlane(msg, rows, kFilterGrey8 | kFilterColour8,
+  return ForEachPlane(msg, rows, kGrey8 | kColour8,
                       [&](const auto &v, const auto &in, auto **out, int) {
                         EdgeDetectPlane(v, in, out, width, p);
                         return true;
@@ -101,7 +101,7 @@ Reach ReliefReach(const Relief &p) {
 BandResult ReliefBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Relief &p) {
   Relief held = p;
   held.radius = std::clamp<LONG>(p.radius, 1, 128);
-  return ForEachPlane(msg, rows, kFilterAllDepths,
+  return ForEachPlane(msg, rows, kAllDepths,
                       [&](const auto &v, const auto &in, auto **out, int c) {
                         ReliefPlane(v, in, out, c, held);
                         return true;
@@ -116,7 +116,7 @@ Reach GlowEdgesReach(const GlowEdges &p) {
 BandResult GlowEdgesBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
                          const GlowEdges &p) {
   const GlowEdges held{std::clamp<LONG>(p.width, 1, 7), std::clamp<LONG>(p.brightness, 40, 500)};
-  return ForEachPlane(msg, rows, kFilterAllDepths,
+  return ForEachPlane(msg, rows, kAllDepths,
                       [&](const auto &v, const auto &in, auto **out, int) {
                         GlowEdgesPlane(v, in, out, held);
                         return true;

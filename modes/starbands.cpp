@@ -99,7 +99,7 @@ Reach StarReach(const Star &s) {
 BandResult StarBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Star &s) {
   const Rays r = RaysOf(s);
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    return ForEachPlane(part, rows, kFilterAllDepths,
+    return ForEachPlane(part, rows, kAllDepths,
                         [&](const auto &v, const auto &in, auto **out, int) {
                           StarPlane(v, in, out, r, s.stellate);
                           return true;

@@ -124,7 +124,7 @@ BandResult VisionBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const
   const VisionOffsets o = VisionOffsetsOf(vision, LONG(image->width), LONG(image->height));
   const LONG style = std::clamp<LONG>(vision.style, 0, 2);
   const Samples s = SamplesOf(vision, o);
-  return ForEachPlane(msg, rows, kFilterGrey8 | kFilterColour8,
+  return ForEachPlane(msg, rows, kGrey8 | kColour8,
                       [&](const auto &v, const auto &in, auto **out, int) {
                         if (vision.copies == 5 && style == kVisionMaximum)
                           PentaMaximumPlane(v, in, out, o);

@@ -22,7 +22,7 @@ constexpr double kTwoPi = 6.283185307179586;
 template <class Fn>
 BandResult EachPlaneSplit(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, Fn &&fn) {
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    return ForEachPlane(part, rows, kFilterAllDepths,
+    return ForEachPlane(part, rows, kAllDepths,
                         [&](const auto &v, const auto &in, auto **out, int) {
                           fn(v, in, out);
                           return true;

@@ -82,7 +82,7 @@ void ZoomSteps(LONG length, LONG quality, LONG *step, LONG *count) {
 
 BandResult ZoomBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Zoom &z) {
   if (z.length == 0) return BandResult::Unhandled;  // no blur: the picture as it is
-  return ForEachPlane(msg, rows, kFilterAllDepths,
+  return ForEachPlane(msg, rows, kAllDepths,
                       [&](const auto &v, const auto &in, auto **out, int) {
                         ZoomPlane(v, in, out, z);
                         return true;

@@ -96,9 +96,10 @@ void ChooseMode(Qv_PaintModeSelectorPluginObject *self, ULONG entry, Qv_Image *p
   if (!name) return;
   const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(entry, Qv_GetMenuItemText));
   if (Qv_ImageBase) {
-    std::snprintf(Qv_ImageBase->DefaultModeName, sizeof Qv_ImageBase->DefaultModeName, "%s", name);
+    Qv_SetDefaultModeName(Qv_ImageBase, name);
     ShowLabel(self, text ? text : name);
-    if (paintLayer) Qv_DoAsyncImageMethod(paintLayer, Qv_SetLayerMode, Qv_ImageBase->DefaultModeName);
+    // The layer takes the current mode when its thread comes to it.
+    if (paintLayer) Qv_DoAsyncImageMethod(paintLayer, Qv_SetLayerMode, IPTR(0));
   }
 }
 
@@ -130,14 +131,18 @@ void Step(Qv_PaintModeSelectorPluginObject *self, int direction, Qv_Image *paint
   const bool floatImage = paintLayer && paintLayer->owner && paintLayer->owner->depth > 32;
   const ULONG list = floatImage ? self->CompleteHDR : self->Complete;
   char current[Qv_ModeNameSize];
-  const char *from = paintLayer ? paintLayer->pending_mode_name : (Qv_ImageBase ? Qv_ImageBase->DefaultModeName : "");
-  std::snprintf(current, sizeof current, "%s", from);
+  if (paintLayer)
+    std::snprintf(current, sizeof current, "%s", paintLayer->pending_mode_name);
+  else
+    Qv_CopyDefaultModeName(Qv_ImageBase, current, sizeof current);
   if (const ULONG entry = Qv__StepModeList(list, current, direction)) ChooseMode(self, entry, paintLayer);
 }
 
 void PaintLayerChanged(Qv_PaintModeSelectorPluginObject *self, Qv_Image *layer, Qv_Image *active) {
-  if (layer && Qv_ImageBase && Qv_ImageBase->DefaultModeName[0] && layer->mode_name[0]) {
-    std::snprintf(Qv_ImageBase->DefaultModeName, sizeof Qv_ImageBase->DefaultModeName, "%s", layer->mode_name);
+  char current[Qv_ModeNameSize];
+  Qv_CopyDefaultModeName(Qv_ImageBase, current, sizeof current);
+  if (layer && current[0] && layer->mode_name[0]) {
+    Qv_SetDefaultModeName(Qv_ImageBase, layer->mode_name);
     ShowLabel(self, Qv__FindModeLabel(self->Complete, layer->mode_name));
   }
   if (active && active->depth != self->ShownDepth) {

@@ -32,6 +32,7 @@
 #include "host/windows/windows_inject.h"
 #include "modes/classes.h"
 #include "tests/shell/shell_testutil.h"
+#include "support/thread_mark.h"
 
 namespace {
 
@@ -196,6 +197,39 @@ TEST_F(PaintModeSelectorTest, ArrowsStepTheCurrentModeThroughTheCompleteList) {
   EXPECT_STREQ(Qv_ImageBase->DefaultModeName, Qv__ModeEntryName(expected));
   Qv_DoNotify(previous, Qv_ButtonPressed, 1);
   EXPECT_STREQ(Qv_ImageBase->DefaultModeName, "Paint");
+}
+
+// Modes chosen in the menu one after another while the paint layer's thread
+// is still taking the earlier ones: the layer ends in the last one chosen,
+// and the current mode name is never written on this thread while that
+// thread reads it (a ThreadSanitizer build reports it if it is).
+TEST_F(PaintModeSelectorTest, ModesChosenWhileTheLayerTakesThemEndInTheLastOne) {
+  auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(Qv_AllocImage(image, 8, 6, 24, 0));
+  Qv_DoImageMethod(image, Qv_AddImageToListMethod);
+  Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 8, 6, 8);
+  Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
+  Qv_Image *layer = image->paint_layer;
+  ASSERT_NE(layer, nullptr);
+  const ULONG panel = Qv_CreateObject("PaintModeSelectorPlugin", QvTAG_Done);
+  ASSERT_NE(panel, 0u);
+  made.push_back(panel);
+  std::vector<ULONG> popUps;
+  shelltest::CollectByClass(panel, Qv_PopUpClassID, &popUps);
+  ASSERT_FALSE(popUps.empty());
+  const ULONG darken = Qv_CreateObject("MenuItem", Qv_SetObjectName, "Darken", Qv_SetMenuItemText, "Darken");
+  const ULONG lighten = Qv_CreateObject("MenuItem", Qv_SetObjectName, "Lighten", Qv_SetMenuItemText, "Lighten");
+  made.push_back(darken);
+  made.push_back(lighten);
+  for (int i = 0; i < 200; ++i) Qv_DoNotify(popUps.back(), Qv_ClosePopUp, i % 2 ? lighten : darken);
+  Qv_DoNotify(popUps.back(), Qv_ClosePopUp, darken);
+  ASSERT_TRUE(testutil::ImageThreadReached(layer, 10000));
+  EXPECT_STREQ(layer->pending_mode_name, "Darken");
+  char current[Qv_ModeNameSize];
+  Qv_CopyDefaultModeName(Qv_ImageBase, current, sizeof current);
+  EXPECT_STREQ(current, "Darken");
+  Qv_DisposeImageObject(image);
 }
 
 // "(Uncategorised)" shows the complete list when it has fewer members than

@@ -54,6 +54,22 @@ void FillStartValues(Qv_ImageBaseData *b) {
 
 }  // namespace
 
+void Qv_SetDefaultModeName(Qv_ImageBaseData *base, const char *name) {
+  if (!base || !name) return;
+  ObtainSemaphore(&base->ListLock);
+  CopyText(base->DefaultModeName, sizeof(base->DefaultModeName), name);
+  ReleaseSemaphore(&base->ListLock);
+}
+
+void Qv_CopyDefaultModeName(Qv_ImageBaseData *base, char *out, size_t size) {
+  if (!out || !size) return;
+  out[0] = '\0';
+  if (!base) return;
+  ObtainSemaphore(&base->ListLock);
+  CopyText(out, size, base->DefaultModeName);
+  ReleaseSemaphore(&base->ListLock);
+}
+
 Qv_ImageBaseData *Qv__InitImageBaseRecord() {
   if (!Qv_ImageBase) Qv_ImageBase = &g_image_base;
   Qv_ImageBaseData *b = Qv_ImageBase;

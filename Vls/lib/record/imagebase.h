@@ -6,8 +6,9 @@
 // camera plug-in use it too). The record's type is Qv_ImageBaseData, so that
 // the pointer can keep the name everybody uses.
 //
-// Lock order: ListLock guards Images, LiveImages, ActiveImage and the global
-// colours. It is held only for list edits, membership tests and those short
+// Lock order: ListLock guards Images, LiveImages, ActiveImage, the global
+// colours and DefaultModeName (the panel thread chooses the current mode
+// while image threads give it to new layers). It is held only for list edits, membership tests and those short
 // reads and writes, never while an image lock is
 // awaited and never while calling into an image; notifications are fired
 // after it is released. It comes after every image lock a thread holds.
@@ -33,7 +34,7 @@ struct Qv_ImageBaseData {
   char SaveName[QvMAX_PATH];
   ULONG RedrawMode;
   ULONG App;
-  char DefaultModeName[128];   // "Paint"
+  char DefaultModeName[128];   // "Paint"; under ListLock (Qv_SetDefaultModeName)
   char DefaultMediaName[128];  // "AirBrush"
   ULONG GlobalColour[3];       // 100, 177, 255
   float GlobalFColour[3];
@@ -114,6 +115,11 @@ extern Qv_ImageBaseData *Qv_ImageBase;
 inline ULONG Qv_GlobalColourWord(const Qv_ImageBaseData *base) {
   return (base->GlobalColour[0] & 0xFF) | (base->GlobalColour[1] & 0xFF) << 8 | (base->GlobalColour[2] & 0xFF) << 16;
 }
+// The current mode name, the one new layers take: set and copied out under
+// ListLock, so a panel may change it while an image thread reads it. The
+// copy is "" without an image base.
+void Qv_SetDefaultModeName(Qv_ImageBaseData *base, const char *name);
+void Qv_CopyDefaultModeName(Qv_ImageBaseData *base, char *out, size_t size);
 // The image side's library base word that class libraries copy (also kept in
 // the object system's global record beside the image base); 0 until the
 // image base is up.
