@@ -266,6 +266,9 @@ void Qv_DisposeImageBaseObjects() {
   // box on the root image's thread: the end of the program ends it, so that
   // the root image's dispose does not wait for an answer that never comes.
   if (base->RootImage) Qv__InterruptImageThread(base->RootImage);
+  // A tool may hold a step it is still drawing on a layer (a shape whose
+  // button never came up): it lets go while the layer is still there.
+  if (base->CurrentTool) Qv_DoMethod(base->CurrentTool, Qv_DeselectObject, 0);
   Qv_DisposeImageObject(base->RootImage);
   base->RootImage = nullptr;
   DisposeListedImages(base);

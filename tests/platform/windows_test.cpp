@@ -242,7 +242,7 @@ TEST(Activation, ReleasesReachInactiveWindowsOnlyForTheLeftButton) {
   EXPECT_EQ(IntuitionBase->ActiveWindow, b);
 }
 
-TEST(Activation, ClosingTheActiveWindowLeavesNoneAndKeysAreDropped) {
+TEST(Activation, ClosingTheActiveWindowHandsTheKeysToTheWindowInFront) {
   WindowCloser closer;
   Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));
   ASSERT_NE(a, nullptr);
@@ -250,12 +250,8 @@ TEST(Activation, ClosingTheActiveWindowLeavesNoneAndKeysAreDropped) {
   ASSERT_EQ(IntuitionBase->ActiveWindow, b);
   Drain(a);
   CloseWindow(b);
-  EXPECT_EQ(IntuitionBase->ActiveWindow, nullptr);
-  Qv_InjectKey(a, XK_c, 'c', TRUE, 0);
-  EXPECT_TRUE(Drain(a).empty());
-  // A click makes a the active window again; keys reach it.
-  Qv_InjectButton(a, 50, 50, 1, TRUE, 0);
-  Qv_InjectButton(a, 50, 50, 1, FALSE, kStateButton1);
+  // The keys go on to the window left in front, with no click first.
+  EXPECT_EQ(IntuitionBase->ActiveWindow, a);
   Qv_InjectKey(a, XK_c, 'c', TRUE, 0);
   EXPECT_EQ(Count(Drain(a), QvIDCMP_KeyDown), 1u);
 }

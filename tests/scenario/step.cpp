@@ -30,6 +30,14 @@ void ListenOnce() {
   (void)listening;
 }
 
+// "<Suite>.<Test>" of the running test. Not to be asked while GoogleTest
+// reports a failure (it holds its own lock then): a step asks when it
+// begins.
+std::string CurrentTestName() {
+  const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return test ? std::string(test->test_suite_name()) + "." + test->name() : "scenario";
+}
+
 // Letters, digits, '.', '-' and '_' stay; anything else becomes '_'.
 std::string FileName(const std::string &text) {
   std::string name;
@@ -40,7 +48,10 @@ std::string FileName(const std::string &text) {
 }  // namespace
 
 Step::Step(std::string what, std::source_location where)
-    : what_(std::move(what)), outer_(gInnermost), trace_(where.file_name(), int(where.line()), "step: " + what_) {
+    : what_(std::move(what)),
+      testName_(CurrentTestName()),
+      outer_(gInnermost),
+      trace_(where.file_name(), int(where.line()), "step: " + what_) {
   ListenOnce();
   gInnermost = this;
 }
@@ -50,14 +61,14 @@ Step::~Step() { gInnermost = outer_; }
 void Step::Failed() {
   if (shot_) return;
   shot_ = true;
-  const std::string shot = Screenshot(what_);
+  const std::string shot = SaveScreenshot(testName_, what_);
   std::fprintf(stderr, "scenario: the step \"%s\" failed; the screen: %s\n", what_.c_str(),
                shot.empty() ? "(not saved)" : shot.c_str());
 }
 
-std::string Screenshot(const std::string &name) {
-  const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string testName = test ? std::string(test->test_suite_name()) + "." + test->name() : "scenario";
+std::string Screenshot(const std::string &name) { return SaveScreenshot(CurrentTestName(), name); }
+
+std::string SaveScreenshot(const std::string &testName, const std::string &name) {
   const char *folder = std::getenv("VC_SCENARIO_SHOTS");
   const std::string shots = folder && *folder ? folder : ".";
   std::error_code ignored;

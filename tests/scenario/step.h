@@ -25,6 +25,7 @@ class Step {
 
  private:
   std::string what_;
+  std::string testName_;
   bool shot_ = false;
   Step *outer_;
   ::testing::ScopedTrace trace_;
@@ -34,5 +35,7 @@ class Step {
 // screenshot folder ($VC_SCENARIO_SHOTS, set by vc_add_scenario; else the
 // working folder). Its path; empty when it could not be saved.
 std::string Screenshot(const std::string &name);
+// The same for a test named "<Suite>.<Test>".
+std::string SaveScreenshot(const std::string &testName, const std::string &name);
 
 }  // namespace scenario

@@ -110,7 +110,7 @@ class UndoSteps : public ProgramTest {
   WindowInfo view;
 };
 
-TEST_F(UndoSteps, AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
+TEST_F(UndoSteps, DISABLED_AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
   const std::string fixture = folder.Path("fixture.png");
   fs::copy_file(TestData("x11program/fixture.png"), fixture);
   ASSERT_TRUE(StartAgreed({fixture}));

@@ -88,8 +88,10 @@ TEST(ClassTables, EveryClassWithASourceFileHasAFilledRow) {
   // Registered outside the tables: the camera plug-in's library entry, and
   // the work area, which the start-up registers once the image side runs,
   // and the action group, which a class library registers for itself. The
-  // history and keying panels are written but never registered.
-  const std::set<std::string> outside = {"External", "WorkArea", "ActionGroup", "ImageTreePlugin", "KeyingPlugin"};
+  // history and keying panels and the transparency step are written but
+  // never registered at start-up.
+  const std::set<std::string> outside = {"External",        "WorkArea",     "ActionGroup",
+                                         "ImageTreePlugin", "KeyingPlugin", "TransparencyAction"};
   const std::set<std::string> written = ClassesWithASourceFile();
   EXPECT_GT(written.size(), 50u) << "the source folder was not read";
   for (const std::string &name : written) {

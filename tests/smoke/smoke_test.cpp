@@ -158,10 +158,10 @@ TEST_F(Smoke, TheShippedPanelLayoutFitsTheScreen) {
     EXPECT_TRUE(WaitUntil([&] { return pixels.Count({x, y, w, h}, look::kPanelHeader) >= 1000; }))
         << "no panel drawn in the window";
   }
+  // Every panel window (each below the toolbar, titled by its first panel)
+  // lies on the screen.
   for (const WindowInfo &window : windows.TopLevels()) {
-    if (window.title == "Options") {
-      EXPECT_TRUE(windows.OnScreen(window));
-    }
+    if (window.box.y >= kToolbarBottom) EXPECT_TRUE(windows.OnScreen(window)) << window.title;
   }
   EXPECT_FALSE(Screenshot("panels").empty());
 }

@@ -199,6 +199,40 @@ Window *OpenWindowTitled(const char *title) {
   return found;
 }
 
+bool Listed(const std::string &path) {
+  bool found = false;
+  ObtainSemaphore(&Qv_ImageBase->ListLock);
+  for (Qv_Image *image = first_image(Qv_ImageBase); image && !found; image = next_image(image))
+    found = path == image->path;
+  ReleaseSemaphore(&Qv_ImageBase->ListLock);
+  return found;
+}
+
+// A format with load options (Cineon, Photo CD) asks for them in a
+// requester on the screen before it loads: a click on its caption gives it
+// the keyboard, and Return takes the defaults. Returns at once for a file
+// that opens without one.
+void AnswerLoadOptionsOf(const std::string &path) {
+  Window *options = nullptr;
+  for (auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs); !options && Clock::now() < deadline;) {
+    if (Listed(path)) return;
+    options = OpenWindowTitled("Options");
+    if (!options) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!options || !Qv_SyncWindowObject(options->WindowObject, kWaitMs)) return;
+  Screen *screen = Qv_WordToPtr<Screen>(Qv_DoMethod(Qv_ImageBase->Screen, Qv_GetHostScreen));
+  if (!screen) return;
+  const int captionX = screen->LeftEdge + options->LeftEdge + options->Width / 2;
+  const int captionY = screen->TopEdge + options->TopEdge + options->BorderTop / 2;
+  for (int tries = 0; tries < 5 && OpenWindowTitled("Options"); ++tries) {
+    probe::Click(captionX, captionY, 1);
+    probe::TypeKey(XK_Return);
+    for (auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs / 4);
+         OpenWindowTitled("Options") && Clock::now() < deadline;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 // A file that cannot be opened, handed over as a second start does, is told
 // in a message box on the program's screen, titled as the library's errors
 // are; answering it lets the program go on, with no image made.
@@ -283,6 +317,7 @@ bool SavesFloatOnly(const std::string &label) { return label == "Cineon" || labe
 
 TEST(ProgramFiles, EveryFormatOpensFromOutsideAndSavesThroughEverySaver) {
   UserFolders folders;
+  ASSERT_TRUE(probe::Open());
   RunningProgram program(folders, {});
   ASSERT_TRUE(program.Up()) << "the program did not come up";
   const std::string data = std::string(std::getenv("VC_TEST_DATA")) + "/qvio/";
@@ -290,6 +325,7 @@ TEST(ProgramFiles, EveryFormatOpensFromOutsideAndSavesThroughEverySaver) {
   for (const Fixture &f : kFixtures) {
     const std::string path = fs::canonical(data + f.file).string();
     ASSERT_TRUE(Qv_HandOverPathTo(folders.Socket().c_str(), path.c_str())) << f.file;
+    AnswerLoadOptionsOf(path);
     Qv_Image *image = WaitForImage(path);
     ASSERT_NE(image, nullptr) << f.file << " did not open";
     EXPECT_EQ(image->width, f.width) << f.file;
@@ -332,6 +368,7 @@ TEST(ProgramFiles, EveryFormatOpensFromOutsideAndSavesThroughEverySaver) {
     QVIO_FreeBuffer(b);
   }
   EXPECT_EQ(program.Status(), -1);  // still running
+  probe::Close();
 }
 
 }  // namespace

@@ -154,7 +154,8 @@ TEST_F(WholeProgram, OpenPaintApplyUndoAndSave) {
     // the panel window, and the File menu opened from the bar.
     Step step("the main window");
     ASSERT_TRUE(WaitForMainWindow(kWait));
-    const WindowInfo panels = WaitForWindow("Options");
+    // The shipped layout's first panel window, titled by its first panel.
+    const WindowInfo panels = WaitForWindow("Channels");
     EXPECT_TRUE(WaitUntil([&] { return pixels.Count(panels.box, look::kPanelHeader) >= 200; }))
         << "the panel window shows no panel";
     EXPECT_TRUE(windows.OnScreen(panels));

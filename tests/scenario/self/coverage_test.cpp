@@ -44,7 +44,7 @@ TEST_F(Harness, AMenuOpenedOverTheMainWindowCoversIt) {
   const WindowId had = windows.Focus().value_or(WindowInfo{}).id;
   std::optional<WindowInfo> panel;
   for (const WindowInfo &top : windows.TopLevels())
-    if (top.title == "Options" && top.id != had) panel = top;
+    if (top.id != main.id && top.id != had && !top.title.empty()) panel = top;
   ASSERT_TRUE(panel) << "no panel window without the keyboard";
   input.Click(panel->box.x + 30, panel->box.y + 8);
   EXPECT_TRUE(WaitUntil([&] { return windows.Focus().value_or(WindowInfo{}).id == panel->id; }))

@@ -20,9 +20,9 @@ TEST_F(HarnessViews, AViewShowsTheFilesImageWhereTheHarnessReadsIt) {
   std::filesystem::copy_file(TestData("x11program/fixture.png"), narrow);
   // A wide image whose first and last columns differ from their
   // neighbours, so that a view read a pixel off shows.
-  ASSERT_TRUE(RunCommand({ImageMagick(), "-size", "401x51", "xc:#C82828", "-fill", "#1E3CC8", "-draw",
-                          "rectangle 0,0 0,50", "-draw", "rectangle 200,0 400,25", "-fill", "#28A03C", "-draw",
-                          "rectangle 400,26 400,50", "PNG24:" + wide}));
+  ASSERT_TRUE(RunCommand({ImageMagick(), "-size", "301x51", "xc:#C82828", "-fill", "#1E3CC8", "-draw",
+                          "rectangle 0,0 0,50", "-draw", "rectangle 150,0 300,25", "-fill", "#28A03C", "-draw",
+                          "rectangle 300,26 300,50", "PNG24:" + wide}));
   ASSERT_TRUE(StartAgreed({narrow}));
   {
     Step step("the narrow image's view");
@@ -39,11 +39,10 @@ TEST_F(HarnessViews, AViewShowsTheFilesImageWhereTheHarnessReadsIt) {
     ASSERT_TRUE(FileDrop(server).Drop({500, 600}, {wide}));
     const auto view = windows.WaitFor("wide.png");
     ASSERT_TRUE(view);
-    // Views lie below the panel windows, which this one reaches under.
-    EXPECT_TRUE(windows.Mapped(*view));
-    EXPECT_TRUE(windows.OnScreen(*view));
+    // Views open in the room the panel windows leave free.
+    EXPECT_TRUE(windows.Visible(*view));
     const Picture file = ReadImageFile(wide);
-    ASSERT_EQ(file.width, 401);
+    ASSERT_EQ(file.width, 301);
     EXPECT_TRUE(WaitUntil([&] { return pixels.ViewImage(*view, file.width, file.height) == file; }))
         << SamePixels(pixels.ViewImage(*view, file.width, file.height), file).message();
   }
