@@ -95,7 +95,11 @@ TEST(X11Swatches, PanelsFloatBesideAnImageAndASwatchClickSetsThePaintColour) {
   probe::Click(gx + 14 + 7, gy + 14 + 7, 1);
   EXPECT_TRUE(probe::WaitForPixel(gx + 14 + 7, gy + 14 + 7, 0x0000FF, kWaitMs));
   ASSERT_TRUE(Qv_SyncWindowObject(window, kWaitMs));
-  for (int i = 0; i < kWaitMs / 10 && Qv_DoMethod(swatches, Qv_GetSelectedSwatch) != 7; ++i) Delay(1);
+  // The swatch is chosen first; the paint colour follows it.
+  for (int i = 0; i < kWaitMs / 10 && (Qv_DoMethod(swatches, Qv_GetSelectedSwatch) != 7 ||
+                                        Qv_ImageBase->GlobalFColour[2] != 1.0f);
+       ++i)
+    Delay(1);
   EXPECT_EQ(Qv_DoMethod(swatches, Qv_GetSelectedSwatch), 7u);
   EXPECT_FLOAT_EQ(Qv_ImageBase->GlobalFColour[2], 1.0f);
   EXPECT_FLOAT_EQ(Qv_ImageBase->GlobalFColour[0], 0.0f);
