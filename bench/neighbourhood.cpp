@@ -80,20 +80,23 @@ Scene *TheScene() {
   return scene;
 }
 
+// Runs libvips's pipeline ending in `out` by writing it to memory, and lets
+// it go.
+void WriteOut(VipsImage *out) {
+  size_t size = 0;
+  void *mem = out ? vips_image_write_to_memory(out, &size) : nullptr;
+  benchmark::DoNotOptimize(mem);
+  g_free(mem);
+  if (out) g_object_unref(out);
+}
+
 // libvips's operation over the picture, written to memory.
 double VipsTime(bool one, VipsImage *(*make)(VipsImage *)) {
   Scene *scene = TheScene();
   vips_concurrency_set(one ? 1 : int(Qv_WorkerCount()));
   VipsImage *in = vips_image_new_from_memory(scene->interleaved.data(), scene->interleaved.size(),
                                              int(kWidth), int(kHeight), 3, VIPS_FORMAT_UCHAR);
-  const double t = benchtiming::Best(3, [&] {
-    VipsImage *out = make(in);
-    size_t size = 0;
-    void *mem = out ? vips_image_write_to_memory(out, &size) : nullptr;
-    benchmark::DoNotOptimize(mem);
-    g_free(mem);
-    if (out) g_object_unref(out);
-  });
+  const double t = benchtiming::Best(3, [&] { WriteOut(make(in)); });
   g_object_unref(in);
   return t;
 }
@@ -221,14 +224,7 @@ void BM_Median5Float(benchmark::State &state) {
       VipsImage *in = vips_image_new_from_memory(
           scene->interleaved.data(), scene->interleaved.size() * sizeof(unsigned short),
           int(kWidth), int(kHeight), 3, VIPS_FORMAT_USHORT);
-      const double reference = benchtiming::Best(1, [&] {
-        VipsImage *out = VipsMedian5(in);
-        size_t size = 0;
-        void *mem = out ? vips_image_write_to_memory(out, &size) : nullptr;
-        benchmark::DoNotOptimize(mem);
-        g_free(mem);
-        if (out) g_object_unref(out);
-      });
+      const double reference = benchtiming::Best(1, [&] { WriteOut(VipsMedian5(in)); });
       g_object_unref(in);
       ratios.push_back(t / reference);
       ours_ms = t * 1e3;
