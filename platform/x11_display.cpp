@@ -153,8 +153,9 @@ std::unique_ptr<SharedDisplay> SharedDisplay::Open(const std::string &name, cons
   Display *display = opened ? opened : XOpenDisplay(name.c_str());
   if (!display) return nullptr;
   std::unique_ptr<SharedDisplay> shared(new SharedDisplay(display, pens));
-  if (shared->pokeFd_ < 0) return nullptr;
+  if (shared->pokeFd_ < 0 || shared->watchStopFd_ < 0) return nullptr;
   shared->reader_ = std::thread([raw = shared.get()] { raw->readerMain(); });
+  shared->watcher_ = std::thread([raw = shared.get()] { raw->watchMain(); });
   return shared;
 }
 
@@ -165,6 +166,7 @@ SharedDisplay::SharedDisplay(Display *display, const PenDevices &pens)
   visual_ = DefaultVisual(display_, screen);
   depth_ = DefaultDepth(display_, screen);
   pokeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  watchStopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   XSetIOErrorExitHandler(display_, OnLost, this);
   const char *names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
                          "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
@@ -186,6 +188,12 @@ SharedDisplay::~SharedDisplay() {
     poke();
     reader_.join();
   }
+  if (watcher_.joinable()) {
+    uint64_t one = 1;
+    ssize_t written = write(watchStopFd_, &one, sizeof one);
+    (void)written;
+    watcher_.join();
+  }
   // Xlib blocks any call on a display whose server is gone: a lost display
   // is left to the process's end.
   if (!lost_) {
@@ -195,6 +203,7 @@ SharedDisplay::~SharedDisplay() {
     XCloseDisplay(display_);
   }
   if (pokeFd_ >= 0) close(pokeFd_);
+  if (watchStopFd_ >= 0) close(watchStopFd_);
 }
 
 void SharedDisplay::OnLost(Display *, void *self) {
@@ -296,6 +305,27 @@ void SharedDisplay::readerMain() {
     // a thread that met the broken connection inside Xlib may have left
     // Xlib's reading state taken, and a call would wait on it for ever.
     if (fds[1].revents & (POLLHUP | POLLERR)) lost_ = true;
+  }
+}
+
+// Watches the socket for the server's hang-up and tells every connection,
+// without a call into Xlib. The reader cannot always do this: when the
+// server goes while one thread holds the display's user lock and another
+// waits for a reply, Xlib's own threads wait on each other for ever, and a
+// reader that entered Xlib at that moment never comes back.
+void SharedDisplay::watchMain() {
+  pthread_setname_np(pthread_self(), "x11-watch");
+  for (;;) {
+    pollfd fds[2] = {{watchStopFd_, POLLIN, 0}, {ConnectionNumber(display_), POLLRDHUP, 0}};
+    int ready = poll(fds, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || fds[0].revents) return;
+    if (fds[1].revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+      lost_ = true;
+      announceLoss();
+      poke();
+      return;
+    }
   }
 }
 

@@ -107,6 +107,7 @@ class SharedDisplay {
   static void OnLost(Display *, void *self);
   void poke();
   void readerMain();
+  void watchMain();
   void readEvents();
   void announceLoss();
   bool deliver(Event &event);
@@ -128,7 +129,9 @@ class SharedDisplay {
   std::atomic<bool> lost_{false};  // set by Xlib's exit handler or the reader
   std::atomic<bool> stopping_{false};
   int pokeFd_ = -1;
+  int watchStopFd_ = -1;
   std::thread reader_;
+  std::thread watcher_;
 
   std::mutex cursorLock_;
   Cursor cursors_[kPointerShapes] = {};  // under cursorLock_

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -250,8 +251,10 @@ TEST_F(HandOver, ABurstOfSendersIsServedInFull) {
     EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     slow.push_back(fd);
   }
-  const size_t mark = receivedCount();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return receivedCount() >= mark + 20; }, std::chrono::seconds(30)));
+  // On a fast machine the burst may be over by now: then there is nothing
+  // more to wait for.
+  const size_t mark = std::min(receivedCount() + 20, size_t(kSenders * kPathsEach));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return receivedCount() >= mark; }, std::chrono::seconds(30)));
   for (int i = 0; i < kSlow; ++i) {
     const std::vector<uint8_t> record = qv::handover::EncodeRequest(pathOf(kSenders + i, 0));
     EXPECT_EQ(send(slow[i], record.data(), record.size(), MSG_NOSIGNAL), ssize_t(record.size()));
