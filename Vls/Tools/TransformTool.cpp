@@ -17,7 +17,9 @@
 // TransformAction whose points start at the layer's corners as placed, and
 // each drag step moves the caught corner (or all four) and performs the
 // step again, so the compositor shows the layer through its new placement
-// at once. The step is the layer's edited step: the view's redraw paints
+// at once. A free corner stops where the frame would fold (a corner turned
+// inwards, or crossed sides): no placement maps the target onto such a
+// shape, and the compositor would show it outside its frame. The step is the layer's edited step: the view's redraw paints
 // its frame and corner handles in the overlay. A press grabs the pointer
 // until the button comes up; a press that moved nothing leaves no step.
 //
@@ -32,7 +34,9 @@
 // outline goes away with the tool.
 //
 // Input runs on the view's window thread, which holds the image's lock.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
@@ -42,6 +46,7 @@
 #include "Qv/MutualExclude.h"
 #include "Qv/Root.h"
 #include "Qv/StringEdit.h"
+#include "Vls/Tools/PositionActionTool.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/Tools/toolframe.h"
@@ -142,15 +147,31 @@ void Press(Qv_TransformToolObject *self, Qv_Image *image, const Qv_InputEvent *e
   Qv__ShowToolFrame(self->action, self->xy);
 }
 
+// Whether the corners make a quadrilateral the target can be placed on:
+// one that no corner turns inwards and whose sides do not cross. On any
+// other the placement's matrix folds the target, and the compositor would
+// show it outside its frame.
+bool Placeable(const LONG *xy) {
+  std::vector<Qv_ActionPoint> corners;
+  for (int i = 0; i < 4; ++i) corners.push_back({xy[2 * i], xy[2 * i + 1]});
+  return Qv_IsConvexQuadrangle(corners);
+}
+
 void Follow(Qv_TransformToolObject *self, LONG x, LONG y) {
   const LONG dx = x - self->from_x, dy = y - self->from_y;
   if (dx == 0 && dy == 0) return;
+  LONG moved[8];
+  std::copy(self->xy, self->xy + 8, moved);
   for (int i = 0; i < 4; ++i) {
     if (self->corner >= 0 && self->corner != i) continue;
-    self->xy[2 * i] += dx;
-    self->xy[2 * i + 1] += dy;
+    moved[2 * i] += dx;
+    moved[2 * i + 1] += dy;
   }
-  if (self->corner >= 0 && self->mode == kRectangleCorners) Qv__KeepToolRectangle(self->xy, self->corner);
+  if (self->corner >= 0 && self->mode == kRectangleCorners) Qv__KeepToolRectangle(moved, self->corner);
+  // A free corner stops where the frame would fold; it follows the pointer
+  // again from there once the pointer leads it back.
+  if (self->corner >= 0 && self->mode == kFreeCorners && !Placeable(moved)) return;
+  std::copy(moved, moved + 8, self->xy);
   self->from_x = x, self->from_y = y;
   self->moved = true;
   Qv__WriteActionPoints(self->action, self->xy, 4);

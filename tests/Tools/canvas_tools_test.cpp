@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "Qv/CreateObjects.h"
+#include "Vls/Actions/actionparts.h"
+#include "modes/RootMode.h"
+#include "Vls/lib/compose/blit.h"
+#include "Vls/lib/compose/compose.h"
 #include "Qv/LinkedList.h"
 #include "Qv/MeasurementEdit.h"
 #include "Qv/MutualExclude.h"
@@ -25,6 +30,10 @@
 #include "host/windows/windows.h"
 #include "support/wait_until.h"
 
+// The paint mode's class (modes/PaintMode.cpp) has no header of its own.
+ULONG Qv_InitPaintModeClass(Qv_GlobalData *gd);
+void Qv_CleanupPaintModeClass();
+
 namespace {
 
 constexpr LONG kW = 40, kH = 30;
@@ -38,6 +47,8 @@ class CanvasTools : public tooltest::ToolFixture {
     ASSERT_EQ(Qv_InitTransformActionClass(gd), 1u);
     ASSERT_EQ(Qv_InitCropToolClass(gd), 1u);
     ASSERT_EQ(Qv_InitTransformToolClass(gd), 1u);
+    ASSERT_EQ(Qv_InitRootModeClass(gd), 1u);
+    ASSERT_EQ(Qv_InitPaintModeClass(gd), 1u);
     ASSERT_EQ(Qv_InitImageViewClass(gd), 1u);
     ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
     screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
@@ -65,6 +76,8 @@ class CanvasTools : public tooltest::ToolFixture {
     Qv_CleanupCropToolClass();
     Qv_CleanupTransformActionClass();
     Qv_CleanupCropActionClass();
+    Qv_CleanupPaintModeClass();
+    Qv_CleanupRootModeClass();
     ToolFixture::TearDown();
   }
 
@@ -270,6 +283,74 @@ TEST_F(CanvasTools, TheCropAndTransformFieldsShowAndSetTheFrame) {
   EXPECT_EQ(HistoryCount(), before + 1) << "one step";
   EXPECT_EQ(layer->pos.x, -4);
   EXPECT_EQ(layer->pos.y, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A layer filled with a colour over a picture, its bottom-right corner
+// dragged by the transform tool: the picture's data holds the colour inside
+// the layer's new frame and the committed pixels outside it. A free corner
+// dragged to where the frame would fold stays where it was: the layer is
+// never shown outside its frame.
+TEST_F(CanvasTools, ALayerPlacedOnItsCornersIsCompositedInsideItsFrame) {
+  constexpr ULONG kBelow = 0x204060, kFill = 0xF0A010;
+  constexpr ULONG kResize = 1, kFree = 2;
+  auto rgb = [&](LONG x, LONG y) {
+    return ULONG(image->data_r[y][x]) << 16 | ULONG(image->data_g[y][x]) << 8 | image->data_b[y][x];
+  };
+  struct Pixel {
+    LONG x, y;
+    ULONG want;
+  };
+  const struct {
+    const char *what;
+    ULONG mode;
+    LONG to_x, to_y;
+    std::vector<Pixel> pixels;
+  } cases[] = {
+      // The frame kept a rectangle: the layer on the top-left quarter.
+      {"resized to a quarter", kResize, kW / 2 - 1, kH / 2 - 1,
+       {{3, 3, kFill}, {kW / 2 - 3, kH / 2 - 3, kFill}, {kW / 2 + 3, 3, kBelow}, {3, kH / 2 + 3, kBelow},
+        {kW - 2, kH - 2, kBelow}}},
+      // A free corner pulled in: the frame (0, 0), (39, 0), (29, 21), (0, 29).
+      {"a free corner pulled in", kFree, 29, 21,
+       {{3, 3, kFill}, {20, 12, kFill}, {35, 15, kBelow}, {kW - 2, kH - 2, kBelow}, {20, 27, kBelow}}},
+      // Past the diagonal from the top-right to the bottom-left corner the
+      // frame would fold: the corner stays, the layer stays whole.
+      {"a free corner past the diagonal", kFree, kW / 4, kH / 4,
+       {{3, 3, kFill}, {kW - 2, kH - 2, kFill}, {kW - 2, 2, kFill}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Qv_Image *layer = image->current_layer;
+    layer->pos = Qv_ImagePos{};
+    for (LONG y = 0; y < kH; ++y)
+      for (LONG x = 0; x < kW; ++x)
+        image->undo_r[y][x] = kBelow >> 16, image->undo_g[y][x] = kBelow >> 8 & 0xFF, image->undo_b[y][x] = kBelow & 0xFF;
+    const UBYTE fill[3] = {kFill >> 16, kFill >> 8 & 0xFF, kFill & 0xFF};
+    std::copy(fill, fill + 3, layer->colour);
+    std::copy(fill, fill + 3, layer->pending_colour);
+    if (!layer->mode) layer->mode = Qv_CreateObject("PaintMode", QvTAG_Done);  // the layer's own
+    ASSERT_NE(layer->mode, 0u);
+    std::strcpy(layer->mode_name, "Paint");
+    Qv__SetLayerSpans(layer, true);
+    Qv_RenderRectangle(layer, 0, 0, kW - 1, kH - 1, 255, 0xFFFFFFFF);
+    Qv_FullProcessImage(image);
+    ASSERT_EQ(rgb(kW - 1, kH - 1), kFill);
+
+    const ULONG tool = Keep(Qv_CreateObject("TransformTool", QvTAG_Done));
+    ASSERT_NE(tool, 0u);
+    Qv_DoMethod(tool, Qv_SelectObject, 0);
+    const ULONG options = ULONG(Qv_DoMethod(tool, Qv_GetToolOptions));
+    Qv_DoMethod(ULONG(Qv_DoMethod(options, Qv_FindObjectByName, IPTR("TransformMode"))), Qv_SetMutualExcludeActive,
+                c.mode);
+    Drag(tool, kW - 1, kH - 1, c.to_x, c.to_y);
+    for (const Pixel &p : c.pixels)
+      EXPECT_EQ(rgb(p.x, p.y), p.want) << std::hex << rgb(p.x, p.y) << " at " << std::dec << p.x << "," << p.y;
+    Qv_DoMethod(tool, Qv_DeselectObject, 0);
+  }
 }
 
 }  // namespace

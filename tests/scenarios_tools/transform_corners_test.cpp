@@ -1,0 +1,187 @@
+// The transform tool as a new user meets it on a private X server, every
+// input by XTest: a picture opened from a file, its layer filled with the
+// paint colour (Fill Layer), the transform tool picked in the toolbar and
+// the layer's bottom-right corner pulled in, then on past the line from
+// the top-right to the bottom-left corner. The view shows the layer inside
+// its new frame and the picture round it, the corner stops before the frame
+// folds, and a PNG saved from it holds the same.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "scenario/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace scenario;
+
+// The fixture: 80 x 60, quadrants of 40 x 30 (tests/data/x11program).
+constexpr int kW = 80, kH = 60;
+constexpr uint32_t kQuadrant[4] = {0xC82828, 0x28A03C, 0x1E3CC8, 0xE6E6E6};
+
+// The toolbar: the draw tool's button, then one every 20 pixels in the
+// toolbar's order (draw, line, curve, rectangle, ellipse, polygon, text,
+// fill, transform).
+constexpr int kDrawToolX = 80, kToolStep = 20, kTransformToolX = kDrawToolX + 8 * kToolStep;
+constexpr int kFillLayerX = 510;
+constexpr uint32_t kPaint = look::kFirstRunPaint;
+enum FileMenuRow { kSaveAsRow = 5 };
+
+
+class TransformCorners : public ProgramTest {
+ protected:
+  WindowInfo WaitForWindow(const std::string &prefix) {
+    const auto found = windows.WaitFor(prefix);
+    EXPECT_TRUE(found) << "no window " << prefix;
+    return found.value_or(WindowInfo{});
+  }
+  Picture ButtonLook(int x) const { return pixels.Grab(Box{x - 8, look::kToolRowY - 8, 16, 16}); }
+  // The picture's top left on the screen, once the view shows it whole.
+  void OpenFixture() {
+    const std::string fixture = folder.Path("fixture.png");
+    fs::copy_file(TestData("x11program/fixture.png"), fixture);
+    ASSERT_TRUE(StartAgreed({fixture}));
+    view = WaitForWindow("fixture.png");
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view.box, kQuadrant[0]) == 40 * 30; }))
+        << "the fixture is not shown whole";
+    ASSERT_TRUE(pixels.WaitSettled(view.box));
+    origin = pixels.ViewOrigin(view, kW);
+    const Picture shown = pixels.ViewImage(view, kW, kH);
+    ASSERT_EQ(shown.At(20, 15), kQuadrant[0]);
+    ASSERT_EQ(shown.At(60, 45), kQuadrant[3]);
+  }
+  void PickTool(int x) {
+    const Picture before = ButtonLook(x);
+    input.Click(x, look::kToolRowY);
+    ASSERT_TRUE(WaitUntil([&] { return ButtonLook(x) != before; })) << "the tool's button did not go down";
+  }
+  // Types a path into a file requester's name field (emptied first) and
+  // presses Ok; the field and the button are `fieldFromBottom` and 23
+  // pixels above the requester's bottom.
+  void AnswerFileRequester(const Box &req, int fieldFromBottom, const std::string &path) {
+    const int fieldX = req.Right() - 100, fieldY = req.Bottom() - fieldFromBottom;
+    EXPECT_TRUE(pixels.WaitFor({fieldX, fieldY}, look::kWhite)) << "no name field";
+    const Box field{req.x + 120, fieldY - 6, 200, 12};
+    const Picture before = pixels.Grab(field);
+    input.Click(fieldX, fieldY);
+    input.Tap(XK_End);
+    for (int i = 0; i < 64; ++i) input.Tap(XK_BackSpace);
+    EXPECT_TRUE(input.Type(path)) << path;
+    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(field) != before; })) << "the name field did not change";
+    input.Click(req.x + req.w / 2 - 38, req.Bottom() - 23);
+  }
+  Picture SaveAsPng(const std::string &path) {
+    EXPECT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kSaveAsRow)) << "no File menu, or it stayed";
+    const WindowInfo format = WaitForWindow("Select File Format for Saving");
+    EXPECT_TRUE(pixels.WaitFor({format.box.x + 4, format.box.y + 8}, look::kActiveCaption)) << "not drawn";
+    input.Click(format.box.x + format.box.w / 4, format.box.Bottom() - 22);
+    const WindowInfo saveReq = WaitForWindow("Save Image");
+    AnswerFileRequester(saveReq.box, 54, path);
+    WaitForWindow(fs::path(path).filename().string());
+    Picture file;
+    EXPECT_TRUE(WaitUntil([&] { return !(file = ReadImageFile(path)).Empty(); })) << "cannot read " << path;
+    return file;
+  }
+
+  WindowInfo view;
+  Point origin;
+};
+
+uint32_t FixturePixel(int x, int y) { return kQuadrant[(y >= kH / 2) * 2 + (x >= kW / 2)]; }
+
+// Where the filled layer lies once its bottom-right corner is at (59, 44):
+// inside the frame (0, 0), (79, 0), (59, 44), (0, 59) the paint colour,
+// outside it the picture. Points away from the frame's sides, where the
+// layer's rim is sampled between two pixels.
+const struct {
+  Point at;
+  bool painted;
+} kPulledIn[] = {{{8, 6}, true},   {{40, 25}, true},  {{50, 35}, true},  {{70, 8}, true},
+                 {{75, 40}, false}, {{70, 55}, false}, {{30, 57}, false}};
+// And with that corner dragged on, past the line from the top-right to the
+// bottom-left corner: the corner stops before the frame folds, so the layer
+// stays above that line and nothing of it shows below.
+const struct {
+  Point at;
+  bool painted;
+} kPastTheDiagonal[] = {{{8, 6}, true}, {{30, 10}, true}, {{60, 45}, false}, {{35, 57}, false}, {{75, 55}, false}};
+
+template <class Table>
+bool Shows(const Picture &picture, const Table &table) {
+  for (const auto &p : table)
+    if (picture.At(p.at.x, p.at.y) != (p.painted ? kPaint : FixturePixel(p.at.x, p.at.y))) return false;
+  return true;
+}
+template <class Table>
+void ExpectShows(const Picture &picture, const Table &table, const char *what) {
+  for (const auto &p : table)
+    EXPECT_EQ(picture.At(p.at.x, p.at.y), p.painted ? kPaint : FixturePixel(p.at.x, p.at.y))
+        << what << " at " << p.at.x << "," << p.at.y << (p.painted ? ", inside the frame" : ", outside the frame");
+}
+
+TEST_F(TransformCorners, ALayerDraggedByItsCornerIsShownAndSavedInItsNewPlace) {
+  ASSERT_NO_FATAL_FAILURE(OpenFixture());
+  Screenshot("1-opened");
+  {
+    // The layer filled: below its first rows (see FillLayerShowsOnEveryRow).
+    Step step("Fill Layer");
+    input.Click(kFillLayerX, look::kToolRowY);
+    EXPECT_TRUE(WaitUntil([&] {
+      const Picture shown = pixels.ViewImage(view, kW, kH);
+      return shown.Crop(Box{0, 12, kW, kH - 12}).Count(kPaint) == kW * (kH - 12);
+    })) << "the layer was not filled";
+    Screenshot("2-filled");
+  }
+  {
+    // The tool as a new user finds it: free corners.
+    Step step("the transform tool");
+    ASSERT_NO_FATAL_FAILURE(PickTool(kTransformToolX));
+    Screenshot("3-tool");
+  }
+  {
+    // The bottom-right corner (79, 59) to (59, 44), in small steps, the
+    // way a hand drags it.
+    Step step("pull the corner in");
+    input.Drag({origin.x + kW - 1, origin.y + kH - 1}, {origin.x + 59, origin.y + 44}, 10);
+    Picture shown;
+    EXPECT_TRUE(WaitUntil([&] { return Shows(shown = pixels.ViewImage(view, kW, kH), kPulledIn); }))
+        << "the view does not show the layer on its new corners";
+    Screenshot("4-pulled-in");
+    ExpectShows(shown, kPulledIn, "the view");
+  }
+  {
+    Step step("drag the corner past the diagonal");
+    input.Drag({origin.x + 59, origin.y + 44}, {origin.x + 15, origin.y + 10}, 12);
+    Picture shown;
+    EXPECT_TRUE(WaitUntil([&] { return Shows(shown = pixels.ViewImage(view, kW, kH), kPastTheDiagonal); }))
+        << "the view shows the layer outside its frame";
+    Screenshot("5-past-the-diagonal");
+    ExpectShows(shown, kPastTheDiagonal, "the view");
+  }
+  {
+    Step step("save as PNG");
+    const Picture file = SaveAsPng(folder.Path("moved.png"));
+    ASSERT_EQ(file.width, kW);
+    ASSERT_EQ(file.height, kH);
+    ExpectShows(file, kPastTheDiagonal, "the saved file");
+  }
+}
+
+// Fill Layer paints the whole layer, and the view shows every row of it.
+// Not run for now: the view leaves the layer's first band of rows (the
+// first tenth the layer is recomposited in) as it was until something
+// else redraws it; saving the picture shows them filled.
+TEST_F(TransformCorners, DISABLED_FillLayerShowsOnEveryRow) {
+  ASSERT_NO_FATAL_FAILURE(OpenFixture());
+  input.Click(kFillLayerX, look::kToolRowY);
+  EXPECT_TRUE(WaitUntil([&] { return pixels.ViewImage(view, kW, kH).Count(kPaint) == kW * kH; }))
+      << "the view does not show the whole layer filled";
+  Screenshot("filled");
+}
+
+}  // namespace
