@@ -15,6 +15,7 @@
 #include "Qv/Root.h"
 #include "Qv/StringEdit.h"
 #include "Qv/Window.h"
+#include "Vls/Tools/CropTool.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/image.h"
@@ -42,7 +43,6 @@ enum : ULONG {
   kTextBottom = 339,
 };
 
-constexpr ULONG Qv_CropToolApply = 0x177D0014;
 constexpr ULONG kGroupFrameLabelled = 3;
 constexpr LONG kMaxAmount = 100000;
 constexpr ULONG kSpellTextChars = 4096;
@@ -235,12 +235,17 @@ ULONG Qv_DoCropRequester(Qv_Image *image) {
   if (!image) return 0;
   const ULONG tool = Qv_CreateObject("CropTool");
   if (!tool) return 0;
+  // The tool's fields, the magnifier and the unit above the view.
+  Qv_DoMethod(tool, Qv_CropToolBuildEdits);
+  const ULONG edits = ULONG(Qv_DoMethod(tool, Qv_GetToolOptions));
   const ULONG view = Qv_AllocImageViewForRequester(image);
   ULONG frame = 0;
   const ULONG content = view ? Qv_CreateObjects(0, Qv_TokenVGroup, Qv_SetGroupFrame, 2, Qv_TokenStoreHandle,
                                                 &frame, Qv_TokenEnd, 0)
                              : 0;
-  if (!content || !Qv_DoMethod(frame, Qv_AddTail, view)) {
+  const bool placed = content && (!edits || Qv_DoMethod(frame, Qv_AddTail, edits));
+  if (!placed || !Qv_DoMethod(frame, Qv_AddTail, view)) {
+    if (placed && edits) Qv_DoMethod(frame, Qv_Remove, edits);
     Qv_DisposeObject(content);
     Qv_FreeImageViewForRequester(view);
     Qv_DisposeObject(tool);
@@ -255,10 +260,15 @@ ULONG Qv_DoCropRequester(Qv_Image *image) {
     Qv_DoMethod(previous, Qv_SelectObject, 0);
   else
     Qv_DoMethod(tool, Qv_DeselectObject, 0);
+  // The fields go with the tool, the view with its record.
+  if (edits) Qv_DoMethod(frame, Qv_Remove, edits);
   Qv_DoMethod(frame, Qv_Remove, view);
   Qv_DisposeObject(content);
   Qv_FreeImageViewForRequester(view);
   Qv_DisposeObject(tool);
+  // The image's own views were not current while the requester's was:
+  // they take the new size now.
+  if (ok) Qv_ModifiedImageFormat(image);
   return ok ? 1 : 0;
 }
 

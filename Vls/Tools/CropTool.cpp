@@ -1,16 +1,4 @@
-// CropTool (class id 0x177D0000, superclass RootTool): drags a crop
-// rectangle over the image, lets the user adjust it, and applies it.
-//
-//   id          name                 args            result
-//   0x1771001E  Qv_HandleToolInput   image, event    1 taken, 2 declined
-//   0x177D0014  Qv_CropToolApply     -               1 when a rectangle was cropped to
-//   0x177D001E  Qv_CropToolClear     -               0; the pending rectangle is dropped
-//   0x177D0028  Qv_CropToolEditX     value (float)   the options' fields: the rectangle's left,
-//   0x177D0032  Qv_CropToolEditY     value (float)   top, width and height typed (pixels,
-//   0x177D003C  Qv_CropToolEditW     value (float)   shown in the unit the user prefers);
-//   0x177D0046  Qv_CropToolEditH     value (float)   1 when the pending rectangle changed
-//   0x1771000A  Qv_GetToolUsesBrush  -               0 (no brush outline)
-//   0x100F0     Qv_DeselectObject    -               the pending rectangle is dropped, then passed on
+// CropTool: the crop rectangle (see CropTool.h for its methods).
 //
 // The rectangle is a CropAction recorded in the image's history but not
 // performed (its button is not set yet, so nothing can perform it by
@@ -22,32 +10,32 @@
 // goes inactive). The box never ends beyond the image: while dragging it
 // is kept within the image's extent. Return (or the options panel's Crop)
 // applies it, Escape (or Clear) drops it. The options' four fields show the
-// rectangle's left, top, width and height and set them when typed into.
+// rectangle's left, top, width and height and set them when typed into;
+// Apply without a pending rectangle crops to the one the fields give.
+//
+// A rectangle left pending is dropped when the tool is left, and so is
+// any other rectangle pending as the selected step of an image's history
+// (another crop tool's, such as the crop requester's): leaving the tool
+// leaves no rectangle behind on any image.
 //
 // Input runs on the view's window thread, which holds the image's lock.
 #include <algorithm>
+#include <vector>
 
 #include "Qv/Button.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/LinkedList.h"
 #include "Qv/MeasurementEdit.h"
+#include "Vls/Tools/CropTool.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/Tools/toolframe.h"
+#include "Qv/ListTree.h"
+#include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "host/windows/vkeys.h"
 
 namespace {
-
-enum : ULONG {
-  QvClassID_CropTool = 0x177D0000,
-  Qv_CropToolApply = 0x177D0014,
-  Qv_CropToolClear = 0x177D001E,
-  Qv_CropToolEditX = 0x177D0028,
-  Qv_CropToolEditY = 0x177D0032,
-  Qv_CropToolEditW = 0x177D003C,
-  Qv_CropToolEditH = 0x177D0046,
-};
 
 enum Drag : ULONG { kNoDrag, kNewBox, kEdges, kMoveBox };
 // Edges a handle drag moves.
@@ -62,6 +50,7 @@ struct Qv_CropToolObject {
   ULONG edges;        // what a handle drag moves
   LONG from_x, from_y;  // the press (new box) or the last pointer (moves), image pixels
   ULONG edits[4];     // left, top, width, height fields
+  ULONG rows[4];      // the rows that hold them
 };
 
 Qv_CropToolObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_CropToolObject *>(object); }
@@ -150,13 +139,75 @@ IPTR Edit(Qv_CropToolObject *self, int field, float value) {
   return changed;
 }
 
-IPTR Apply(Qv_CropToolObject *self) {
-  const ULONG action = self->action;
-  if (!action) return 0;
-  self->action = 0;
+IPTR Perform(ULONG action) {
   Qv_DoMethod(action, Qv_EndActionEdit);
   Qv_DoMethod(action, Qv_SetActionQualifier, 1);
   return Qv_DoMethod(action, Qv_PerformAction) ? 1 : 0;
+}
+
+// The rectangle the four fields give (whole pixels) on the active image,
+// made and performed when it is at least a pixel each way.
+IPTR ApplyFields(Qv_CropToolObject *self) {
+  LONG v[4];
+  for (int i = 0; i < 4; ++i) {
+    if (!self->edits[i]) return 0;
+    v[i] = LONG(Qv_ULONGToFloat(ULONG(Qv_DoMethod(self->edits[i], Qv_GetMeasurementValue))));
+  }
+  if (v[2] < 1 || v[3] < 1) return 0;
+  Qv_Image *image = Qv_LockActiveImageA(QvImageLock_Shared, nullptr);
+  if (!image) return 0;
+  IPTR cropped = 0;
+  if (StartBox(self, image, v[0], v[1])) {
+    LONG *b = self->box;
+    b[0] = v[0], b[1] = v[1], b[2] = v[0] + v[2], b[3] = v[1] + v[3];
+    ClampBox(b, image);
+    const LONG xy[8] = {b[0], b[1], b[2], b[1], b[2], b[3], b[0], b[3]};
+    Qv__WriteActionPoints(self->action, xy, 4);
+    const ULONG action = self->action;
+    self->action = 0;
+    cropped = Perform(action);
+  }
+  Qv_UnlockImage(image, QvImageLock_Shared);
+  return cropped;
+}
+
+IPTR Apply(Qv_CropToolObject *self) {
+  const ULONG action = self->action;
+  if (!action) return ApplyFields(self);
+  self->action = 0;
+  return Perform(action);
+}
+
+// Every image's pending rectangle: the selected step of its history when
+// that is a crop never applied (its button unset). A crop tool's own is
+// dropped by that tool, which forgets it; others are taken out here. The
+// images are listed under the list's lock and locked one by one after it
+// (the list's lock comes after every image lock).
+void DropAllPending() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base) return;
+  std::vector<ULONG> handles;
+  ObtainSemaphore(&base->ListLock);
+  for (Qv_Image *image = first_image(base); image; image = next_image(image))
+    handles.push_back(Qv_GetImageHandle(image));
+  ReleaseSemaphore(&base->ListLock);
+  for (const ULONG handle : handles) {
+    Qv_ImageRef ref = Qv_ImageFromHandle(handle);
+    Qv_Image *image = ref.get();
+    if (!image) continue;
+    Qv_ImageLockGuard locked(image, QvImageLock_Shared);
+    if (!locked || !image->history) continue;
+    const ULONG active = ULONG(Qv_DoMethod(image->history, Qv_GetListTreeActiveItem));
+    if (!active || Qv_GetObjectClassID(active) != QvClassID_CropAction || Qv_DoMethod(active, Qv_GetActionQualifier))
+      continue;
+    const ULONG tool = ULONG(Qv_DoMethod(active, Qv_GetActionTool));
+    if (tool && Qv_GetObjectClassID(tool) == QvClassID_CropTool) {
+      Qv_DoMethod(tool, Qv_CropToolClear);
+    } else {
+      Qv_DoMethod(active, Qv_DeselectObject);
+      Qv__DiscardToolStep(active, image);
+    }
+  }
 }
 
 // ---- dragging --------------------------------------------------------------------------
@@ -250,6 +301,50 @@ IPTR HandleInput(Qv_CropToolObject *self, Qv_Image *image, const Qv_InputEvent *
   return 2;
 }
 
+// ---- the requester's panel ---------------------------------------------------------------
+
+ULONG FieldRow(CONST_STRPTR label, ULONG field);
+
+// The four fields move into the requester's panel (left and top in a row,
+// width and height in a row below, then the magnifier and the unit the
+// fields show), which takes the place of the tool's own; the fields keep
+// telling the tool their values.
+void BuildEdits(Qv_CropToolObject *self) {
+  ULONG position = 0, size = 0;
+  const ULONG panel = Qv_CreateObjects(0, Qv_TokenVGroup,
+                                         Qv_TokenHGroup, Qv_TokenStoreHandle, &position, Qv_TokenEnd,
+                                         Qv_TokenHGroup, Qv_TokenStoreHandle, &size, Qv_TokenEnd,
+                                         Qv_TokenHGroup,
+                                           Qv_TokenChild, "MagnifyPlugin", Qv_TokenEnd,
+                                           Qv_TokenLabel, Qv_ToolText(408),
+                                           Qv_TokenChild, "MeasurementUnitsPrefs", Qv_TokenEnd,
+                                         Qv_TokenEnd,
+                                       Qv_TokenEnd, 0);
+  if (!panel || !position || !size) {
+    Qv_DisposeObject(panel);
+    return;
+  }
+  const CONST_STRPTR labels[4] = {Qv_ToolText(7), Qv_ToolText(8), "W", "H"};
+  for (int i = 0; i < 4; ++i) {
+    const ULONG field = self->edits[i];
+    if (!field) continue;
+    if (self->rows[i]) Qv_DoMethod(self->rows[i], Qv_Remove, field);
+    self->rows[i] = FieldRow(labels[i], field);
+    if (!self->rows[i]) {
+      self->edits[i] = 0;  // FieldRow disposed it
+      continue;
+    }
+    if (!Qv_DoMethod(i < 2 ? position : size, Qv_AddTail, self->rows[i])) {
+      Qv_DisposeObject(self->rows[i]);
+      self->edits[i] = self->rows[i] = 0;
+    }
+  }
+  const ULONG part = self->header.SuperHandle;
+  Qv_DoMethod(part, Qv_HideToolOptions);
+  Qv_DisposeObject(ULONG(Qv_DoMethod(part, Qv_GetToolOptions)));
+  Qv_DoMethod(part, Qv_SetToolOptions, panel);
+}
+
 IPTR DoCropTool(Qv_Object *object, ULONG id, IPTR *args) {
   Qv_CropToolObject *self = Self(object);
   switch (id) {
@@ -263,9 +358,11 @@ IPTR DoCropTool(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_CropToolEditH:
       return Edit(self, int((id - Qv_CropToolEditX) / 10), Qv_ULONGToFloat(ULONG(args[0])));
     case Qv_GetToolUsesBrush: return 0;
+    case Qv_CropToolBuildEdits: BuildEdits(self); return 0;
     case Qv_DeselectObject:
       if (self->drag != kNoDrag) EndDrag(self);
       Drop(self);
+      DropAllPending();
       return Qv_DoMethodA(object->SuperHandle, id, args);
     default: return Qv_DoMethodA(object->SuperHandle, id, args);
   }
@@ -310,7 +407,7 @@ bool CropTool_Setup(Qv_Object *object, TagItem *) {
       const ULONG field = MeasureField(object->Handle, kEditIds[i]);
       const ULONG row = FieldRow(labels[i], field);
       if (!row) continue;
-      if (Qv_DoMethod(panel, Qv_AddTail, row)) self->edits[i] = field;
+      if (Qv_DoMethod(panel, Qv_AddTail, row)) self->edits[i] = field, self->rows[i] = row;
       else Qv_DisposeObject(row);
     }
     if (buttons && !Qv_DoMethod(panel, Qv_AddTail, buttons)) Qv_DisposeObject(buttons);

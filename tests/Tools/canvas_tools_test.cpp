@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "Qv/CreateObjects.h"
+#include "Qv/ListTree.h"
+#include "Vls/Tools/CropTool.h"
 #include "Vls/Actions/actionparts.h"
 #include "modes/RootMode.h"
 #include "Vls/lib/compose/blit.h"
@@ -351,6 +353,87 @@ TEST_F(CanvasTools, ALayerPlacedOnItsCornersIsCompositedInsideItsFrame) {
       EXPECT_EQ(rgb(p.x, p.y), p.want) << std::hex << rgb(p.x, p.y) << " at " << std::dec << p.x << "," << p.y;
     Qv_DoMethod(tool, Qv_DeselectObject, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The crop requester's panel: the tool's four fields in two rows (left and
+// top, width and height) above the magnifier and the unit chooser. Typed
+// values give the rectangle, which Apply crops to without a drag.
+TEST_F(CanvasTools, TheCropRequestersPanelHoldsTheFieldsAndAppliesTheirRectangle) {
+  Qv__SetActiveImage(image);
+  const ULONG crop = Keep(Qv_CreateObject("CropTool", QvTAG_Done));
+  ASSERT_NE(crop, 0u);
+  const ULONG own = ULONG(Qv_DoMethod(crop, Qv_GetToolOptions));
+  const std::vector<ULONG> fields = Fields(crop, 4);
+  ASSERT_EQ(fields.size(), 4u);
+  EXPECT_EQ(Qv_DoMethod(crop, Qv_CropToolBuildEdits), 0u);
+  const ULONG panel = ULONG(Qv_DoMethod(crop, Qv_GetToolOptions));
+  ASSERT_NE(panel, 0u);
+  EXPECT_NE(panel, own);
+  // Each of the first two rows: two label-and-field pairs; the fields are
+  // the tool's own, in their order.
+  std::vector<ULONG> rows;
+  for (ULONG m = ULONG(Qv_DoMethod(panel, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(panel, Qv_GetNextItem, m)))
+    rows.push_back(m);
+  ASSERT_EQ(rows.size(), 3u);
+  std::vector<ULONG> placed;
+  for (int r = 0; r < 2; ++r)
+    for (ULONG pair = ULONG(Qv_DoMethod(rows[r], Qv_GetFirstItem)); pair;
+         pair = ULONG(Qv_DoMethod(rows[r], Qv_GetNextItem, pair)))
+      placed.push_back(ULONG(Qv_DoMethod(pair, Qv_GetLastItem)));
+  EXPECT_EQ(placed, fields);
+  ULONG members = 0;
+  for (ULONG m = ULONG(Qv_DoMethod(rows[2], Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(rows[2], Qv_GetNextItem, m)))
+    ++members;
+  EXPECT_GE(members, 1u) << "the magnifier's row";
+
+  // A drag still shows in the moved fields; Clear drops it, then the
+  // typed rectangle is cropped to.
+  Qv_DoMethod(crop, Qv_SelectObject, 0);
+  Drag(crop, 5, 4, 20, 15);
+  EXPECT_EQ(Qv_ULONGToFloat(ULONG(Qv_DoMethod(fields[2], Qv_GetMeasurementValue))), 15.0f);
+  Qv_DoMethod(crop, Qv_CropToolClear);
+  const float typed[4] = {3, 2, 12, 9};
+  for (int i = 0; i < 4; ++i) Qv_DoMethod(fields[i], Qv_SetMeasurementValue, Qv_FloatToULONG(typed[i]));
+  EXPECT_EQ(image->width, ULONG(kW)) << "typing alone crops nothing";
+  EXPECT_EQ(Qv_DoMethod(crop, Qv_CropToolApply), 1u);
+  EXPECT_EQ(image->width, 12u);
+  EXPECT_EQ(image->height, 9u);
+  // A rectangle less than a pixel wide is not applied.
+  Qv_DoMethod(fields[2], Qv_SetMeasurementValue, Qv_FloatToULONG(0.0f));
+  EXPECT_EQ(Qv_DoMethod(crop, Qv_CropToolApply), 0u);
+  EXPECT_EQ(image->width, 12u);
+}
+
+// Leaving a crop tool drops the pending rectangles of every image, also
+// one another crop tool drew; that tool forgets it.
+TEST_F(CanvasTools, LeavingTheCropToolDropsEveryPendingRectangle) {
+  Qv__SetActiveImage(image);
+  ASSERT_TRUE(Qv_AddImageToList(image));
+  const ULONG first = Keep(Qv_CreateObject("CropTool", QvTAG_Done));
+  const ULONG second = Keep(Qv_CreateObject("CropTool", QvTAG_Done));
+  ASSERT_TRUE(first && second);
+  const ULONG before = HistoryCount();
+  Drag(first, 5, 4, 20, 15);
+  const ULONG mine = Qv_NewestAction(image);
+  ASSERT_EQ(Qv_GetObjectClassID(mine), QvClassID_CropAction);
+  // The other tool's rectangle, selected in the history.
+  Drag(second, 2, 2, 9, 9);
+  const ULONG other = Qv_NewestAction(image);
+  ASSERT_NE(other, mine);
+  Qv_DoMethod(other, Qv_SelectObject);
+  ASSERT_EQ(ULONG(Qv_DoMethod(image->history, Qv_GetListTreeActiveItem)), other);
+  Qv_DoMethod(first, Qv_DeselectObject, 0);
+  EXPECT_EQ(HistoryCount(), before) << "both rectangles dropped";
+  EXPECT_EQ(image->current_layer->edited_action, 0u);
+  // The second tool drew nothing since: Return and Clear find nothing.
+  EXPECT_EQ(Send(second, QvIDCMP_KeyDown, QvVK_Return, 0, 0), 2u);
+  Qv_DoMethod(second, Qv_CropToolClear);
+  EXPECT_EQ(image->width, ULONG(kW));
+  Qv_RemoveImageFromList(image);
 }
 
 }  // namespace
