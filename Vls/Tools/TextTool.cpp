@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
+#include "Qv/ListTree.h"
+#include "Qv/MutualExclude.h"
+#include "Qv/Pages.h"
 #include "Qv/PopUpList.h"
 #include "Qv/Slider.h"
 #include "Qv/ValueProtocol.h"
@@ -19,6 +23,7 @@
 #include "Vls/Actions/TextAction.h"
 #include "Vls/Actions/actionparts.h"
 #include "Vls/ImageView.h"
+#include "Vls/Tools/PositionActionTool.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/Tools/toolframe.h"
@@ -32,6 +37,13 @@ namespace {
 constexpr ULONG kTextBeam = 4;
 constexpr LONG kLargestSize = 4000;
 constexpr ULONG kEscape = 27;
+// The fixed sizes of the size pop-up (a pop-up's entry shows its label
+// text where it stands, so the labels live as long as the program).
+constexpr struct {
+  LONG size;
+  const char *label;
+} kFixedSizes[] = {{12, "12"}, {14, "14"}, {16, "16"}, {18, "18"}, {24, "24"},
+                   {36, "36"}, {48, "48"}, {72, "72"}, {144, "144"}};
 
 struct Qv_TextToolObject {
   Qv_Object header;
@@ -55,6 +67,10 @@ struct Qv_TextToolObject {
   LONG grip_x, grip_y; // the pointer at the last step of that drag, layer pixels
   bool grip_moved;
   Qv_InputEvent grip_press;  // the press, handed to the box when nothing moved
+  ULONG mode_rows;     // the "Tool Mode" selector
+  ULONG size_list;     // the pop-up of fixed sizes
+  ULONG action_tool;   // the embedded action-point tool that picks boxes
+  ULONG picking;       // Edit Text Box chosen with no box edited: a press picks one
 };
 
 Qv_TextToolObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_TextToolObject *>(object); }
@@ -62,6 +78,16 @@ Qv_TextToolObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_TextTool
 ULONG Top(Qv_TextToolObject *self) { return Qv_GetTopMostObject(self->header.Handle); }
 
 bool IsText(ULONG action) { return action && Qv_GetObjectClassID(action) == QvClassID_TextAction; }
+
+// The "Tool Mode" selector shows the tool's mode: editing, or picking a box
+// to edit, is Edit Text Box.
+void ShowMode(Qv_TextToolObject *self) {
+  if (!self->mode_rows) return;
+  const ULONG row = self->mode == 1 || self->picking ? QvTextToolMode_Edit : QvTextToolMode_New;
+  if (ULONG(Qv_DoMethod(self->mode_rows, Qv_GetMutualExcludeActive)) == row) return;
+  Qv_QuietSets quiet;
+  Qv_DoMethod(self->mode_rows, Qv_SetMutualExcludeActive, row);
+}
 
 // ---- the timer ticks of editing ---------------------------------------------------------
 
@@ -93,6 +119,7 @@ void Commit(Qv_TextToolObject *self) {
   const ULONG edited = self->edited;
   self->edited = 0, self->mode = 0, self->over_box = 0;
   StopTicks(self);
+  ShowMode(self);
   if (!IsText(edited)) return;
   Qv_DoMethod(edited, Qv_DeselectObject, 0);
   Qv_DoMethod(edited, Qv_EndActionEdit);
@@ -103,13 +130,15 @@ void Commit(Qv_TextToolObject *self) {
 ULONG Edited(Qv_TextToolObject *self, Qv_Image *image, Qv_Image *layer) {
   const ULONG current = layer->edited_action;
   if (!self->dragging && IsText(current)) {
-    self->edited = current, self->mode = 1;
+    self->edited = current, self->mode = 1, self->picking = 0;
     AskTicks(self, image);
+    ShowMode(self);
     return current;
   }
   if (self->mode == 1) {
     self->edited = 0, self->mode = 0, self->over_box = 0;
     StopTicks(self);
+    ShowMode(self);
   }
   return 0;
 }
@@ -182,6 +211,7 @@ void FinishBox(Qv_TextToolObject *self, Qv_Image *image, Qv_Image *layer) {
   Qv_DoMethod(action, Qv_SetTextActionCursor, 0);
   self->edited = action, self->mode = 1;
   AskTicks(self, image);
+  ShowMode(self);
 }
 
 // ---- moving and resizing the edited box by its frame ----------------------------------------
@@ -238,6 +268,43 @@ void EndGrip(Qv_TextToolObject *self, ULONG edited, ULONG image_handle) {
   self->gripping = 0;
   Qv_DoMethod(Top(self), Qv_ReleaseToolPointer);
   if (!self->grip_moved) Qv_DoMethod(edited, Qv_HandleActionInput, image_handle, &self->grip_press);
+}
+
+// ---- picking a box to edit ---------------------------------------------------------------
+
+// The history's selected step when it is a box on the layer.
+ULONG SelectedBox(Qv_Image *image, const Qv_Image *layer) {
+  const Qv_Image *root = Qv_RootImageOf(image);
+  const ULONG active = root && root->history ? ULONG(Qv_DoMethod(root->history, Qv_GetListTreeActiveItem)) : 0;
+  return IsText(active) && Qv_DoMethod(active, Qv_GetActionLayer) == IPTR(layer) ? active : 0;
+}
+
+// The action-point tool takes the event; a box it picked is edited from
+// then on, its caret at the end of its text.
+IPTR Pick(Qv_TextToolObject *self, Qv_Image *image, Qv_Image *layer, ULONG image_handle, const Qv_InputEvent *e) {
+  if (!self->action_tool) return 2;
+  const ULONG before = SelectedBox(image, layer);
+  Qv_DoMethod(self->action_tool, Qv_HandleToolInput, image_handle, e);
+  const ULONG picked = SelectedBox(image, layer);
+  if (!picked || picked == before || e->Class != QvIDCMP_MouseButtons) return 1;
+  Qv_DoMethod(picked, Qv_BeginActionEdit);
+  const char *text = reinterpret_cast<const char *>(Qv_DoMethod(picked, Qv_GetTextActionString));
+  Qv_DoMethod(picked, Qv_SetTextActionCursor, ULONG(text ? std::strlen(text) : 0));
+  self->edited = picked, self->mode = 1, self->picking = 0;
+  AskTicks(self, image);
+  ShowMode(self);
+  return 1;
+}
+
+IPTR SetMode(Qv_TextToolObject *self, ULONG row) {
+  if (row == QvTextToolMode_Edit) {
+    if (self->mode != 1) self->picking = 1;
+  } else {
+    self->picking = 0;
+    Commit(self);
+  }
+  ShowMode(self);
+  return 0;
 }
 
 // ---- input --------------------------------------------------------------------------------
@@ -307,6 +374,8 @@ IPTR HandleInput(Qv_TextToolObject *self, ULONG image_handle, const Qv_InputEven
                                !InsideBox(edited, x, y) && FrameGrip(edited, x, y) < 0;
     if (!press_outside) return EditInput(self, edited, image_handle, event, x, y);
     Commit(self);  // and a new box starts here
+  } else if (self->picking) {
+    return Pick(self, image.get(), layer, image_handle, event);
   }
   if (event_class == QvIDCMP_VanillaKey && event->Code == kEscape && self->dragging) {
     CancelBox(self);
@@ -331,17 +400,22 @@ IPTR HandleInput(Qv_TextToolObject *self, ULONG image_handle, const Qv_InputEven
 
 // ---- options ------------------------------------------------------------------------------
 
-// A labelled row holding a pop-up list of the entries at `active`, whose
-// choice (the entry's index) is sent to the tool as `setter`.
-ULONG ChoiceRow(ULONG tool, ULONG label_entry, const char *fallback, const std::vector<std::string> &entries,
+// An entry of a pop-up list: a text showing the label where it stands.
+void AddEntry(ULONG list, const char *label) {
+  if (const ULONG text = Qv_CreateObject("Text", Qv_SetLabel, label, QvTAG_Done))
+    if (!Qv_DoMethod(list, Qv_AddTail, text)) Qv_DisposeObject(text);
+}
+
+// A labelled row holding a pop-up list of the entries (texts that outlive
+// the list) at `active`, whose choice (the entry's index) is sent to the
+// tool as `setter`.
+ULONG ChoiceRow(ULONG tool, ULONG label_entry, const char *fallback, const std::vector<const char *> &entries,
                 LONG active, ULONG setter, ULONG *list) {
   const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(label_entry, fallback),
                                      Qv_TokenChild, "PopUpList", Qv_TokenStoreHandle, list, Qv_TokenEnd, Qv_TokenEnd,
                                      0);
   if (!*list) return row;
-  for (const std::string &entry : entries)
-    if (const ULONG text = Qv_CreateObjects(0, Qv_TokenLabel, entry.c_str(), 0))
-      if (!Qv_DoMethod(*list, Qv_AddTail, text)) Qv_DisposeObject(text);
+  for (const char *entry : entries) AddEntry(*list, entry);
   if (active >= 0) {
     Qv_QuietSets quiet;
     Qv_DoMethod(*list, Qv_SetActivePage, active);
@@ -371,25 +445,99 @@ ULONG StyleRow(Qv_TextToolObject *self) {
   return row;
 }
 
-ULONG OptionsPanel(Qv_TextToolObject *self) {
+// A size chosen from the pop-up is the tool's (and the edited box's), and
+// the size slider shows it.
+void FixedSizeChosen(IPTR user, ULONG, ULONG, IPTR *) {
+  Qv_TextToolObject *self = reinterpret_cast<Qv_TextToolObject *>(user);
+  const ULONG index = ULONG(Qv_DoMethod(self->size_list, Qv_GetActivePage));
+  if (index >= std::size(kFixedSizes)) return;
+  Qv_DoMethod(self->header.Handle, Qv_SetTextToolFontSize, kFixedSizes[index].size);
+  if (!self->size_slider) return;
+  Qv_QuietSets quiet;
+  Qv_DoMethod(self->size_slider, Qv_SetSliderValue, kFixedSizes[index].size);
+}
+
+// The size slider with the pop-up of fixed sizes beside it.
+ULONG SizeRow(Qv_TextToolObject *self) {
+  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenChild, "PopUpList", Qv_TokenStoreHandle,
+                                     &self->size_list, Qv_TokenEnd, Qv_TokenEnd, 0);
+  const ULONG slider = Qv_ToolSliderGroup(self->header.Handle, 41, "Size", 4, 400, self->size, Qv_SetTextToolFontSize,
+                                          &self->size_slider);
+  if (!row) return slider;
+  Qv_DoMethod(row, Qv_SetObjectName, IPTR("TextToolSize"));
+  if (slider && !Qv_DoMethod(row, Qv_AddHead, slider)) Qv_DisposeObject(slider);
+  if (!self->size_list) return row;
+  for (const auto &fixed : kFixedSizes) AddEntry(self->size_list, fixed.label);
+  Qv_AddCallBackNotify(self->size_list, Qv_SetActivePage, Qv_EveryValue, FixedSizeChosen, IPTR(self));
+  return row;
+}
+
+ULONG TextPage(Qv_TextToolObject *self) {
   const ULONG tool = self->header.Handle;
-  const ULONG panel = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, 1, QvTAG_Done);
-  if (!panel) return 0;
-  const std::vector<std::string> &families = *self->families;
+  const ULONG page = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, QvTAG_Done);
+  if (!page) return 0;
+  const std::vector<std::string> &families = *self->families;  // kept with the tool
   const auto face = std::find(families.begin(), families.end(), std::string(self->face));
-  const std::vector<std::string> aligns = {Qv_GetCatalogString(269, "Left"), Qv_GetCatalogString(205, "Centre"),
-                                           Qv_GetCatalogString(270, "Right")};
+  std::vector<const char *> faces;
+  for (const std::string &family : families) faces.push_back(family.c_str());
+  const std::vector<const char *> aligns = {Qv_GetCatalogString(269, "Left"), Qv_GetCatalogString(205, "Centre"),
+                                            Qv_GetCatalogString(270, "Right")};
   const ULONG members[] = {
       Qv_CreateObjects(0, Qv_TokenLabel, Qv_GetCatalogString(135, "Text"), 0),
-      ChoiceRow(tool, 152, "Font", families, face == families.end() ? -1 : LONG(face - families.begin()),
+      ChoiceRow(tool, 152, "Font", faces, face == families.end() ? -1 : LONG(face - families.begin()),
                 Qv_SetTextToolFontIndex, &self->font_list),
-      Qv_ToolSliderGroup(tool, 41, "Size", 4, 400, self->size, Qv_SetTextToolFontSize, &self->size_slider),
+      SizeRow(self),
       StyleRow(self),
       ChoiceRow(tool, 203, "Align", aligns, 0, Qv_SetTextToolAlign, &self->align_list),
       Qv_ToolSliderGroup(tool, 154, "Anti-Aliasing", 1, 4, LONG(self->factor), Qv_SetTextToolAntiAlias,
                          &self->smooth_slider)};
   for (ULONG m : members)
-    if (m && !Qv_DoMethod(panel, Qv_AddTail, m)) Qv_DisposeObject(m);
+    if (m && !Qv_DoMethod(page, Qv_AddTail, m)) Qv_DisposeObject(m);
+  return page;
+}
+
+// The position page: the action-point tool's fields at its head.
+ULONG PositionPage(Qv_TextToolObject *self) {
+  const ULONG page = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenSpaceWidth1, Qv_TokenEnd, 0);
+  const ULONG fields = self->action_tool ? ULONG(Qv_DoMethod(self->action_tool, Qv_GetToolOptions)) : 0;
+  if (!page) return 0;
+  Qv_DoMethod(page, Qv_SetObjectName, IPTR("TextToolPosition"));
+  if (fields) Qv_DoMethod(page, Qv_AddHead, fields);
+  return page;
+}
+
+// The text and position pages, their tabs the two tools' pictures.
+ULONG Pages(Qv_TextToolObject *self) {
+  const ULONG pages = Qv_CreateObject("Pages", QvTAG_Done);
+  if (!pages) return 0;
+  Qv_DoMethod(pages, Qv_AddingPageLabels, 1);
+  for (const char *picture : {"Data/Images/ToolBar/Text", "Data/Images/ToolBar/Position"})
+    if (const ULONG tab = Qv_CreateObjects(0, Qv_TokenPicture, picture, 0))
+      if (!Qv_DoMethod(pages, Qv_AddTail, tab)) Qv_DisposeObject(tab);
+  Qv_DoMethod(pages, Qv_AddingPageLabels, 0);
+  for (const ULONG page : {TextPage(self), PositionPage(self)})
+    if (page && !Qv_DoMethod(pages, Qv_AddTail, page)) Qv_DisposeObject(page);
+  Qv_DoMethod(pages, Qv_SetActivePage, 0);
+  return pages;
+}
+
+ULONG OptionsPanel(Qv_TextToolObject *self) {
+  const ULONG panel = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_SetGroupFrame, 1,
+                                         Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetGroupBorder, 2,
+                                             Qv_SetLabel, "Tool Mode",
+                                           Qv_TokenChild, "MutualExclude", Qv_TokenStoreHandle, &self->mode_rows,
+                                             Qv_TokenLabel, "New Text Box", Qv_TokenLabel, "Edit Text Box",
+                                           Qv_TokenEnd,
+                                         Qv_TokenEnd,
+                                         Qv_TokenSpaceSize, 3,
+                                       Qv_TokenEnd, 0);
+  if (!panel) return 0;
+  if (self->mode_rows) {
+    Qv_DoMethod(self->mode_rows, Qv_SetObjectName, IPTR("TextToolMode"));
+    Qv_AddNotify(self->mode_rows, Qv_SetMutualExcludeActive, Qv_EveryValue, self->header.Handle, 2,
+                 Qv_SetTextToolMode, Qv_TriggerValue);
+  }
+  if (const ULONG pages = Pages(self); pages && !Qv_DoMethod(panel, Qv_AddTail, pages)) Qv_DisposeObject(pages);
   return panel;
 }
 
@@ -404,11 +552,17 @@ IPTR DoTextTool(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_GetToolPointer:
       if (self->mode == 1 && self->over_box) return kTextBeam;
       break;
-    case Qv_SelectObject: Commit(self); break;
-    case Qv_DeselectObject:
-      CancelBox(self);
+    case Qv_SelectObject:
+      self->picking = 0;
       Commit(self);
       break;
+    case Qv_DeselectObject:
+      CancelBox(self);
+      self->picking = 0;
+      Commit(self);
+      if (self->action_tool) Qv_DoMethod(self->action_tool, Qv_DeselectObject, 0);
+      break;
+    case Qv_SetTextToolMode: return SetMode(self, ULONG(args[0]));
     case Qv_SetTextToolFontSize:
       self->size = std::clamp<LONG>(Qv_WordToLONG(args[0]), 1, kLargestSize);
       ApplyToEdited(self, Qv_SetTextActionFontSize, ULONG(self->size));
@@ -453,6 +607,13 @@ bool TextTool_Setup(Qv_Object *object, TagItem *) {
   if (!self->families) return false;
   self->button = Qv_SetupToolButton(object, false, QvToolPointer_Crosshair);
   if (!self->button) return false;
+  // Picks text boxes only, replays the layer after a drag, keeps a box upright.
+  self->action_tool = Qv_CreateObject("PositionActionTool", QvTAG_Done);
+  if (self->action_tool) {
+    Qv_DoMethod(self->action_tool, Qv_SetPositionActionToolFlags, QvPositionAction_Redo | QvPositionAction_Pick);
+    Qv_DoMethod(self->action_tool, Qv_SetPositionActionToolMode, QvPositionActionMode_Points);
+    Qv_DoMethod(self->action_tool, Qv_SetPositionActionToolClass, QvClassID_TextAction);
+  }
   Qv_DoMethod(object->SuperHandle, Qv_SetToolOptions, OptionsPanel(self));
   return true;
 }
@@ -463,6 +624,13 @@ void TextTool_Release(Qv_Object *object) {
   StopTicks(self);
   delete self->families;
   self->families = nullptr;
+  // The action-point tool's fields leave the position page and go with it.
+  if (const ULONG tool = self->action_tool) {
+    self->action_tool = 0;
+    const ULONG fields = ULONG(Qv_DoMethod(tool, Qv_GetToolOptions));
+    if (const ULONG page = fields ? Qv_GetParentObject(fields) : 0) Qv_DoMethod(page, Qv_Remove, fields);
+    Qv_DisposeObject(tool);
+  }
 }
 
 constexpr qv::ClassInfo kTextToolInfo{.Name = "TextTool",

@@ -28,11 +28,22 @@
 //   0x1778005A  Qv_SetTextToolAlign       QvTextAlign_   as Qv_SetTextActionAlign
 //   0x17780064  Qv_SetTextToolFontIndex   index      the installed family of that index (the
 //                                                    options panel's font list) becomes the face
+//   0x1778006E  Qv_SetTextToolMode        0 new, 1 edit  the "Tool Mode" selector's choice: New Text
+//                                                    Box ends an editing; Edit Text Box with no box
+//                                                    edited lets a press pick a box to edit
 //
-// Options panel: the font (every installed scalable family), the size, bold
-// and italic, the alignment and the anti-aliasing; each change is the
-// tool's for new boxes and is applied to the edited box, which is drawn
-// again.
+// Picking (Edit Text Box, no box edited): input goes to an embedded
+// action-point tool (PositionActionTool.h) that takes only text steps; a
+// press on a box selects it in the history, and the tool edits it. The
+// options' second page holds that tool's fields: the selected box's left
+// and top, typed to move it.
+//
+// Options panel: the "Tool Mode" selector (New Text Box, Edit Text Box,
+// which follows the tool's own mode), then two pages: the text page - the
+// font (every installed scalable family), the size with a pop-up of fixed
+// sizes, bold and italic, the alignment and the anti-aliasing; each change
+// is the tool's for new boxes and is applied to the edited box, which is
+// drawn again - and the position page.
 //
 // RootTool ids handled: Qv_HandleToolInput, Qv_GetToolPointer (the text
 // beam over the edited box, else the cross), Qv_SelectObject (back to new
@@ -53,4 +64,11 @@ enum : ULONG {
   Qv_GetTextToolEdited = 0x17780050,
   Qv_SetTextToolAlign = 0x1778005A,
   Qv_SetTextToolFontIndex = 0x17780064,
+  Qv_SetTextToolMode = 0x1778006E,
+};
+
+// Rows of the options' "Tool Mode" selector (Qv_SetTextToolMode).
+enum : ULONG {
+  QvTextToolMode_New = 0,
+  QvTextToolMode_Edit = 1,
 };

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "Tools/tool_testutil.h"
+#include "Qv/LinkedList.h"
+#include "Qv/MutualExclude.h"
+#include "Qv/PopUpList.h"
+#include "Qv/Root.h"
+#include "Qv/StringEdit.h"
 #include "Vls/Actions/TextAction.h"
 #include "Vls/Actions/classes.h"
 #include "Vls/Tools/TextTool.h"
@@ -226,6 +231,73 @@ TEST_F(TextToolTest, ABoxMovesByItsEdgeAndResizesByItsCorner) {
   EXPECT_EQ(Qv_DoMethod(action, Qv_GetTextActionCursor), 0u) << "the caret at the start";
   Type('x', 'x');
   EXPECT_TRUE(TextBecomes(action, "xWW")) << TextOf(action);
+}
+
+}  // namespace
+
+namespace {
+
+// The options' "Tool Mode" selector follows the tool: New Text Box until
+// a box is made, Edit Text Box while it is edited. Edit Text Box chosen
+// with no box edited lets a press pick a box, which is then edited; the
+// position page's fields move the picked box; the size pop-up's "72"
+// sizes it.
+TEST_F(TextToolTest, EditTextBoxPicksABoxWhichThePositionFieldsAndFixedSizesChange) {
+  Qv__SetActiveImage(image);
+  const ULONG options = ULONG(Qv_DoMethod(tool, Qv_GetToolOptions));
+  auto named = [&](const char *name) { return ULONG(Qv_DoMethod(options, Qv_FindObjectByName, IPTR(name))); };
+  const ULONG mode = named("TextToolMode"), size_row = named("TextToolSize"), position = named("TextToolPosition");
+  ASSERT_TRUE(mode && size_row && position);
+  const ULONG sizes = ULONG(Qv_DoMethod(size_row, Qv_GetLastItem));  // the pop-up beside the slider
+  auto row = [&] { return ULONG(Qv_DoMethod(mode, Qv_GetMutualExcludeActive)); };
+  EXPECT_EQ(row(), QvTextToolMode_New);
+
+  Press(4, 4);
+  MoveTo(30, 20);
+  Release(30, 20);
+  const ULONG box = Edited();
+  ASSERT_NE(box, 0u);
+  EXPECT_EQ(row(), QvTextToolMode_Edit);
+  Type('h', 'h');
+  ASSERT_TRUE(TextBecomes(box, "h"));
+  Type(0xFF1B, 27);  // Escape: the editing ends
+  EXPECT_EQ(Edited(), 0u);
+  EXPECT_EQ(row(), QvTextToolMode_New);
+
+  // Edit Text Box, then a press on the box: it is edited again, the caret
+  // after its text. A press away from every box picks nothing.
+  Qv_DoMethod(mode, Qv_SetMutualExcludeActive, QvTextToolMode_Edit);
+  const ULONG steps = ULONG(Qv_DoMethod(image->history, Qv_GetItemCount));
+  Press(38, 29);
+  Release(38, 29);
+  EXPECT_EQ(Edited(), 0u);
+  EXPECT_EQ(ULONG(Qv_DoMethod(image->history, Qv_GetItemCount)), steps) << "no new box";
+  Press(15, 12);
+  Release(15, 12);
+  EXPECT_EQ(Edited(), box);
+  EXPECT_EQ(row(), QvTextToolMode_Edit);
+  Type('i', 'i');
+  EXPECT_TRUE(TextBecomes(box, "hi")) << TextOf(box);
+
+  // The position page: the action-point tool's fields (a label, then the
+  // left and the top rows, each ending in its field).
+  const ULONG fields = ULONG(Qv_DoMethod(position, Qv_GetFirstItem));
+  ASSERT_NE(fields, 0u);
+  const ULONG left_row = ULONG(Qv_DoMethod(fields, Qv_GetNextItem, ULONG(Qv_DoMethod(fields, Qv_GetFirstItem))));
+  ASSERT_NE(left_row, 0u);
+  Qv_DoMethod(ULONG(Qv_DoMethod(left_row, Qv_GetLastItem)), Qv_SetNumericValue, 10);
+  EXPECT_EQ(PointsOf(box), (Points{{10, 4}, {36, 4}, {36, 20}, {10, 20}}));
+
+  // "72" from the pop-up of fixed sizes (nine of them, 12 to 144).
+  EXPECT_EQ(Qv_DoMethod(sizes, Qv_GetItemCount), 9u);
+  Qv_DoMethod(sizes, Qv_SetActivePage, 7);
+  EXPECT_EQ(Qv_DoMethod(tool, Qv_GetTextToolFontSize), 72u);
+  EXPECT_EQ(Qv_DoMethod(box, Qv_GetTextActionFontSize), 72u);
+
+  // Choosing the tool again: New Text Box.
+  Qv_DoMethod(tool, Qv_SelectObject, 0);
+  EXPECT_EQ(row(), QvTextToolMode_New);
+  Qv__SetActiveImage(nullptr);
 }
 
 }  // namespace
