@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Qv/BitMap.h"
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
@@ -483,7 +484,7 @@ ULONG TextPage(Qv_TextToolObject *self) {
   const std::vector<const char *> aligns = {Qv_GetCatalogString(269, "Left"), Qv_GetCatalogString(205, "Centre"),
                                             Qv_GetCatalogString(270, "Right")};
   const ULONG members[] = {
-      Qv_CreateObjects(0, Qv_TokenLabel, Qv_GetCatalogString(135, "Text"), 0),
+      Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(135, "Text"), QvTAG_Done),
       ChoiceRow(tool, 152, "Font", faces, face == families.end() ? -1 : LONG(face - families.begin()),
                 Qv_SetTextToolFontIndex, &self->font_list),
       SizeRow(self),
@@ -512,7 +513,7 @@ ULONG Pages(Qv_TextToolObject *self) {
   if (!pages) return 0;
   Qv_DoMethod(pages, Qv_AddingPageLabels, 1);
   for (const char *picture : {"Data/Images/ToolBar/Text", "Data/Images/ToolBar/Position"})
-    if (const ULONG tab = Qv_CreateObjects(0, Qv_TokenPicture, picture, 0))
+    if (const ULONG tab = Qv_CreateObject("BitMap", Qv_SetBitMapFileWide, picture, QvTAG_Done))
       if (!Qv_DoMethod(pages, Qv_AddTail, tab)) Qv_DisposeObject(tab);
   Qv_DoMethod(pages, Qv_AddingPageLabels, 0);
   for (const ULONG page : {TextPage(self), PositionPage(self)})
@@ -534,6 +535,10 @@ ULONG OptionsPanel(Qv_TextToolObject *self) {
   if (!panel) return 0;
   if (self->mode_rows) {
     Qv_DoMethod(self->mode_rows, Qv_SetObjectName, IPTR("TextToolMode"));
+    {
+      Qv_QuietSets quiet;
+      Qv_DoMethod(self->mode_rows, Qv_SetMutualExcludeActive, QvTextToolMode_New);
+    }
     Qv_AddNotify(self->mode_rows, Qv_SetMutualExcludeActive, Qv_EveryValue, self->header.Handle, 2,
                  Qv_SetTextToolMode, Qv_TriggerValue);
   }

@@ -1,0 +1,158 @@
+// The text tool as a new user meets it on a private X server, every input
+// by XTest: the tool picked in the toolbar, the size 12 chosen from the
+// options' pop-up of fixed sizes, a box dragged on a picture and a word
+// typed into it, Escape. Then, with "Edit Text Box" chosen in the options'
+// Tool Mode, a click on the word picks its box again, which is dragged by
+// its top edge to a new place (the word goes with it); picked once more,
+// it is resized by its top-left corner (the word starts at the new
+// corner). Where the word stands is read from the view once the editing
+// has ended: the pixels that are not the picture's.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "scenario/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace scenario;
+
+// The fixture: 80 x 60, quadrants of 40 x 30 (tests/data/x11program).
+constexpr int kW = 80, kH = 60;
+constexpr uint32_t kQuadrant[4] = {0xC82828, 0x28A03C, 0x1E3CC8, 0xE6E6E6};
+constexpr uint32_t kPaint = look::kFirstRunPaint;
+// The toolbar's text tool: the seventh button, one every 20 pixels from
+// the draw tool's.
+constexpr int kTextToolX = 80 + 6 * 20;
+// The shipped layout's "Inspection" panel window shows the tool's options,
+// from the window's top left: the Tool Mode's "Edit Text Box" row, and the
+// pop-up of fixed sizes beside the size slider.
+constexpr Point kEditRow{113, 86}, kSizesPopUp{168, 200};
+
+// The box: from image pixel (4, 4) to (56, 30); its top edge dragged down
+// by 12, then its top-left corner right by 8 and down by 4.
+constexpr Point kBoxFrom{4, 4}, kBoxTo{56, 30};
+constexpr int kMoveDown = 12;
+constexpr Point kCornerBy{8, 4};
+
+// The fixture's pixel.
+uint32_t FixturePixel(int x, int y) { return kQuadrant[(y >= kH / 2) * 2 + (x >= kW / 2)]; }
+
+// The extent of what is not the picture: left, top, right, bottom; left >
+// right when there is nothing.
+struct Extent {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  bool Empty() const { return right < left; }
+  bool operator==(const Extent &) const = default;
+  Extent Moved(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+};
+std::ostream &operator<<(std::ostream &out, const Extent &e) {
+  return out << "(" << e.left << "," << e.top << ")-(" << e.right << "," << e.bottom << ")";
+}
+Extent InkOf(const Picture &p) {
+  Extent e;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (p.At(x, y) != FixturePixel(x, y))
+        e = {std::min(e.left, x), std::min(e.top, y), std::max(e.right, x), std::max(e.bottom, y)};
+  return e;
+}
+
+class TextBox : public ProgramTest {
+ protected:
+  Point At(Point image) const { return {origin.x + image.x, origin.y + image.y}; }
+  // Escape ends the editing; the word's extent once the view shows what
+  // `ready` asks and has settled.
+  Extent InkOnceDone(const std::function<bool(const Extent &)> &ready) {
+    input.Tap(XK_Escape);
+    Extent ink;
+    EXPECT_TRUE(WaitUntil([&] { return ready(ink = InkOf(pixels.ViewImage(view, kW, kH))); }))
+        << "the view shows the word at " << ink;
+    EXPECT_TRUE(pixels.WaitSettled(view.box));
+    return InkOf(pixels.ViewImage(view, kW, kH));
+  }
+  // "Edit Text Box" in the options, then a click on the box's middle: the
+  // box is edited again (the view's title bar first takes the keyboard).
+  void PickBox(Point middle) {
+    const auto panel = windows.WaitFor("Inspection");
+    ASSERT_TRUE(panel);
+    input.Click(panel->box.x + kEditRow.x, panel->box.y + kEditRow.y);
+    input.Click(view.box.x + 40, view.box.y + 8);
+    input.Click(At(middle));
+  }
+  WindowInfo view;
+  Point origin;
+};
+
+TEST_F(TextBox, ATypedBoxIsDraggedToANewPlaceAndResizedByItsHandles) {
+  const std::string fixture = folder.Path("fixture.png");
+  fs::copy_file(TestData("x11program/fixture.png"), fixture);
+  ASSERT_TRUE(StartAgreed({fixture}));
+  {
+    Step step("open the file");
+    const auto found = windows.WaitFor("fixture.png", kStartWait);
+    ASSERT_TRUE(found);
+    view = *found;
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view.box, kQuadrant[0]) == 40 * 30; }));
+    origin = pixels.ViewOrigin(view, kW);
+  }
+  {
+    Step step("the text tool, size 12");
+    input.Click(kTextToolX, look::kToolRowY);
+    const auto panel = windows.WaitFor("Inspection");
+    ASSERT_TRUE(panel);
+    const Point popUp{panel->box.x + kSizesPopUp.x, panel->box.y + kSizesPopUp.y};
+    ASSERT_TRUE(pixels.WaitFor(popUp, look::kButtonFace)) << "no options";
+    input.Click(popUp);
+    const auto sizes = menus.WaitFor(0);
+    ASSERT_TRUE(sizes) << "the pop-up of sizes did not open";
+    Screenshot("1-sizes");
+    input.Click(sizes->x + 20, Menus::RowY(*sizes, 0));  // "12"
+    ASSERT_TRUE(menus.WaitClosed());
+  }
+  Extent typed;
+  {
+    Step step("drag a box and type");
+    // The keys go to the window the user works in: its title bar clicked.
+    input.Click(view.box.x + 40, view.box.y + 8);
+    input.Drag(At(kBoxFrom), At(kBoxTo), 8);
+    input.Type("Hi");
+    Screenshot("2-typing");
+    typed = InkOnceDone([](const Extent &e) { return !e.Empty(); });
+    Screenshot("3-typed");
+    EXPECT_GE(typed.left, kBoxFrom.x);
+    EXPECT_GE(typed.top, kBoxFrom.y);
+    EXPECT_LE(typed.right, kBoxTo.x);
+    EXPECT_LE(typed.bottom, kBoxFrom.y + 20) << "a word of size 12";
+  }
+  const Point middle{(kBoxFrom.x + kBoxTo.x) / 2, (kBoxFrom.y + kBoxTo.y) / 2};
+  Extent moved;
+  {
+    Step step("pick the box and drag it by its top edge");
+    ASSERT_NO_FATAL_FAILURE(PickBox(middle));
+    const Point edge{middle.x, kBoxFrom.y};
+    input.Drag(At(edge), At({edge.x, edge.y + kMoveDown}), 6);
+    Screenshot("4-moving");
+    moved = InkOnceDone([&](const Extent &e) { return e == typed.Moved(0, kMoveDown); });
+    Screenshot("5-moved");
+    EXPECT_EQ(moved, typed.Moved(0, kMoveDown)) << "the word did not go with its box";
+  }
+  {
+    Step step("pick the box and resize it by its top-left corner");
+    ASSERT_NO_FATAL_FAILURE(PickBox({middle.x, middle.y + kMoveDown}));
+    const Point corner{kBoxFrom.x, kBoxFrom.y + kMoveDown};
+    input.Drag(At(corner), At({corner.x + kCornerBy.x, corner.y + kCornerBy.y}), 6);
+    const Extent resized = InkOnceDone([&](const Extent &e) { return e == moved.Moved(kCornerBy.x, kCornerBy.y); });
+    Screenshot("6-resized");
+    EXPECT_EQ(resized, moved.Moved(kCornerBy.x, kCornerBy.y)) << "the word does not start at the new corner";
+  }
+}
+
+}  // namespace
