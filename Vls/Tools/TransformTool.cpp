@@ -19,9 +19,11 @@
 // step again, so the compositor shows the layer through its new placement
 // at once. A free corner stops where the frame would fold (a corner turned
 // inwards, or crossed sides): no placement maps the target onto such a
-// shape, and the compositor would show it outside its frame. The step is the layer's edited step: the view's redraw paints
-// its frame and corner handles in the overlay. A press grabs the pointer
-// until the button comes up; a press that moved nothing leaves no step.
+// shape, and the compositor would show it outside its frame (the same
+// rule as the action-point tool's convex mode). The step is the layer's
+// edited step: the view's redraw paints its frame and corner handles in
+// the overlay. A press grabs the pointer until the button comes up; a
+// press that moved nothing leaves no step.
 //
 // The options' x and y fields show the left and top of the target's
 // frame after every drag and move the target there when typed into; below
