@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "Qv/Button.h"
 #include "Qv/CreateObjects.h"
@@ -101,9 +103,45 @@ void RunModal(ULONG window, Dialog &dialog, ULONG closeAnswer) {
   dialog.wait.Wait();
 }
 
+// Lines of a message longer than this are folded: a box stays well inside
+// the smallest screen, whatever path or text it names.
+constexpr size_t kMessageColumns = 60;
+
+// Breaks each line longer than `columns` at its last blank within them
+// (the blank goes), else after its last '/' (a path keeps whole folder
+// names), else at the limit.
+std::string FoldLongLines(const std::string &text, size_t columns) {
+  std::string folded;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    while (line.size() > columns) {
+      const size_t blank = line.rfind(' ', columns);
+      const size_t slash = line.rfind('/', columns - 1);
+      if (blank != std::string_view::npos && blank > 0) {
+        folded.append(line.substr(0, blank)).push_back('\n');
+        line.remove_prefix(blank + 1);
+      } else {
+        const size_t cut = slash != std::string_view::npos && slash > 0 ? slash + 1 : columns;
+        folded.append(line.substr(0, cut)).push_back('\n');
+        line.remove_prefix(cut);
+      }
+    }
+    folded.append(line);
+    if (end == text.size()) break;
+    folded.push_back('\n');
+    start = end + 1;
+  }
+  return folded;
+}
+
 bool ScreenExists() { return Qv_GetDefaultScreen() != nullptr && Qv_GetGlobalData()->InitCount > 0; }
 
 }  // namespace
+
+std::string Qv__FoldMessageText(const std::string &text) { return FoldLongLines(text, kMessageColumns); }
 
 ULONG Qv_MessageBoxA(CONST_STRPTR title, CONST_STRPTR text, ULONG type) {
   const bool okOnly = type == Qv_MessageWarning || type == Qv_MessageWarning2;
@@ -114,6 +152,7 @@ ULONG Qv_MessageBoxA(CONST_STRPTR title, CONST_STRPTR text, ULONG type) {
   Dialog dialog;
   ULONG content = 0;
   const ULONG window = MakeDialogWindow(title, 0, 0, 0, &content);
+  const std::string lines = Qv__FoldMessageText(text ? text : "");
   static const ButtonSpec kOk[] = {{"OK", kKeyReturn, 1}};
   static const ButtonSpec kYesNo[] = {{"Yes", kKeyReturn, 1}, {"No", kKeyEscape, 0}};
   static const ButtonSpec kOkCancel[] = {{"OK", kKeyReturn, 1}, {"Cancel", kKeyEscape, 0}};
@@ -122,10 +161,11 @@ ULONG Qv_MessageBoxA(CONST_STRPTR title, CONST_STRPTR text, ULONG type) {
   const ULONG body = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_SetGroupSpacing, 12, Qv_TokenChild, "VectorImage",
                                       Qv_SetVectorImageType, okOnly ? Qv_VectorBlank : Qv_VectorQuestion,
                                       Qv_SetObjectWidth, 24, Qv_SetObjectHeight, 24, Qv_TokenEnd,
-                                      Qv_TokenLabel, text ? text : "", Qv_TokenEnd);
+                                      Qv_TokenLabel, lines.c_str(), Qv_TokenEnd);
   // The text keeps its lines as given (a message names its file on a line
-  // of its own): a wrapped text would ask for no width, and the box, sized
-  // to what its members ask, would show a letter a line.
+  // of its own), folded only where one is too long: a wrapped text would
+  // ask for no width, and the box, sized to what its members ask, would
+  // show a letter a line.
   const ULONG row = MakeButtonRow(specs, count, dialog, nullptr);
   if (!window || !content || !body || !row || !Qv_DoMethod(content, Qv_AddTail, body) ||
       !Qv_DoMethod(content, Qv_AddTail, row)) {

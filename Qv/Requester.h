@@ -37,6 +37,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "host/exec/tags.h"
 #include "host/exec/types.h"
@@ -55,6 +56,9 @@ enum : ULONG {
 };
 
 ULONG Qv_MessageBoxA(CONST_STRPTR title, CONST_STRPTR text, ULONG type);
+// The text a message box shows: lines over 60 characters folded at a
+// blank, else after a '/', else at the limit.
+std::string Qv__FoldMessageText(const std::string &text);
 // The form with further arguments, which are not read.
 template <class... Args>
 inline ULONG Qv_MessageBox(CONST_STRPTR title, CONST_STRPTR text, ULONG type, Args...) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -144,6 +145,34 @@ TEST_F(RequesterTest, AMessageBoxIsAsWideAsItsLongestLine) {
   const WORD narrow = widthOf("Gone.\nNo.");
   const WORD wide = widthOf("/home/someone/Pictures/a rather long folder name/holiday picture.jpg\nThe file does not exist.");
   EXPECT_GT(wide, narrow + 200) << "narrow " << narrow << ", wide " << wide;
+}
+
+// However long the path a message names (a checkout deep in folders), the
+// box stays inside the smallest screen: long lines fold, at a blank, else
+// after a folder's '/', else at the limit.
+TEST(MessageText, LongLinesFoldAtABlankAFolderOrTheLimit) {
+  const std::string sixty(60, 'a');
+  const struct {
+    std::string text, folded;
+  } cases[] = {
+      {"Short.\nLines stay.", "Short.\nLines stay."},
+      {sixty, sixty},
+      {sixty + " tail", sixty + "\ntail"},
+      {std::string(50, 'b') + " " + std::string(20, 'c'), std::string(50, 'b') + "\n" + std::string(20, 'c')},
+      {"/" + std::string(40, 'd') + "/" + std::string(40, 'e') + "/f.png",
+       "/" + std::string(40, 'd') + "/\n" + std::string(40, 'e') + "/f.png"},
+      {std::string(130, 'g'), std::string(60, 'g') + "\n" + std::string(60, 'g') + "\n" + std::string(10, 'g')},
+  };
+  for (const auto &c : cases) EXPECT_EQ(Qv__FoldMessageText(c.text), c.folded) << c.text;
+  std::string deep = "The file is damaged:\n";
+  for (int i = 0; i < 8; ++i) deep += "/a-rather-long-folder-name-for-checking-paths";
+  std::istringstream lines(Qv__FoldMessageText(deep));
+  std::string line, joined;
+  while (std::getline(lines, line)) {
+    EXPECT_LE(line.size(), 60u) << line;
+    joined += line;
+  }
+  EXPECT_EQ(joined, "The file is damaged:" + deep.substr(deep.find('\n') + 1));
 }
 
 // One group lent to a requester and then to another, as the save-format
