@@ -53,7 +53,7 @@ struct BackLink {
 }  // namespace
 
 struct Qv_NotifyRecord {
-  ULONG changes;            // bumped by every removal from entries
+  ULONG changes;            // bumped by every removal a delivery of its firing makes
   MinList entries;
   MinList backLinks;
   void *attached;           // Qv_AttachMemory block
@@ -130,10 +130,23 @@ NotifyEntry *FindBySerial(Qv_NotifyRecord *record, IPTR serial) {
   return nullptr;
 }
 
+// Whether this thread is delivering a firing of `source`.
+bool DeliveringFrom(ULONG source) {
+  for (const Running &r : tRunning) {
+    if (r.source == source) return true;
+  }
+  return false;
+}
+
 void FreeEntry(NotifyEntry *entry) {
-  if (Qv_Object *root = qv::FindInstance(entry->source, true, false)) {
-    if (root->Box && root->Box->Notify) ++root->Box->Notify->changes;
-    qv::Unpin(root);
+  // Only a removal made by a delivery of the source's firing ends that
+  // firing: another thread taking out an entry of its own does not rob the
+  // listeners behind the one being called of their delivery.
+  if (DeliveringFrom(entry->source)) {
+    if (Qv_Object *root = qv::FindInstance(entry->source, true, false)) {
+      if (root->Box && root->Box->Notify) ++root->Box->Notify->changes;
+      qv::Unpin(root);
+    }
   }
   if (BackLink *link = entry->backLink) {
     Remove(&link->node);
@@ -304,8 +317,10 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
       if (entry->count == kCallBackCount) {
         auto function = reinterpret_cast<Qv_NotifyCallBack>(entry->target);
         const IPTR userData = entry->words[0];
+        tRunning.push_back({source, 0});
         lock.Release();
         function(userData, source, attribute, fired + 1);
+        tRunning.pop_back();
         if (!lock.Obtain(kNotifyTries)) {
           ReportRefusedFiring(source, attribute);
           return 0;

@@ -96,6 +96,26 @@ TEST_F(NotifyTest, AnEntryRemovingItselfEndsThatFiring) {
   EXPECT_EQ(Qv_RemoveNotify(source, self), 1u);           // already gone: still 1
 }
 
+// Another thread taking out an entry of its own while a firing is being
+// delivered: the listeners behind the one being called still hear of it
+// (an image's views missed a band of pixels this way while a panel swapped
+// its notification on the image).
+TEST_F(NotifyTest, ARemovalOnAnotherThreadDuringADeliveryLeavesTheFiringWhole) {
+  static IPTR others;
+  static ULONG src;
+  src = source;
+  others = Qv_AddNotify(source, 0x7F00101, Qv_EveryValue, target, 1, kRunHook);
+  ASSERT_NE(others, 0u);
+  Qv_AddNotify(source, 0x7F00100, Qv_EveryValue, target, 1, kRunHook);
+  Qv_AddNotify(source, 0x7F00100, Qv_EveryValue, target, 2, kSetMiddleValue, Qv_TriggerValue);
+  gHook = [](ULONG) {
+    std::thread other([] { EXPECT_EQ(Qv_RemoveNotify(src, others), 1u); });
+    other.join();
+  };
+  Qv_DoNotify(source, 0x7F00100, 6);
+  EXPECT_EQ(Qv_DoMethod(target, kGetMiddleValue), 6u) << "the entry behind the delivery did not run";
+}
+
 TEST_F(NotifyTest, ADeliveryDoesNotReEnterItsTargetThroughTheSameSource) {
   // source fires A -> target runs the hook, which fires A on source again.
   Qv_AddNotify(source, 0x7F00100, Qv_EveryValue, target, 1, kRunHook);
