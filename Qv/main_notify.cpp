@@ -138,6 +138,16 @@ bool DeliveringFrom(ULONG source) {
   return false;
 }
 
+// The entry with the serial, or the first one added after it: entries are
+// added at the tail with rising serials, so the list runs in serial order.
+NotifyEntry *FindFromSerial(Qv_NotifyRecord *record, IPTR serial) {
+  for (MinNode *n = record->entries.mlh_Head; n->mln_Succ; n = n->mln_Succ) {
+    auto *entry = reinterpret_cast<NotifyEntry *>(n);
+    if (entry->serial >= serial) return entry;
+  }
+  return nullptr;
+}
+
 void FreeEntry(NotifyEntry *entry) {
   // Only a removal made by a delivery of the source's firing ends that
   // firing: another thread taking out an entry of its own does not rob the
@@ -352,11 +362,11 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
       }
     }
     // A delivery that took entries out of the list (its own, for example)
-    // ends this firing; otherwise go on with the successor when it is still
-    // listed.
+    // ends this firing; otherwise go on with the successor, or, when another
+    // thread took that out meanwhile, with the first entry listed after it.
     if (record->changes != changes) break;
     if (!successorSerial) break;
-    NotifyEntry *next = FindBySerial(record, successorSerial);
+    NotifyEntry *next = FindFromSerial(record, successorSerial);
     if (!next) break;
     n = &next->node;
   }
