@@ -53,7 +53,7 @@ struct BackLink {
 }  // namespace
 
 struct Qv_NotifyRecord {
-  ULONG changes;            // bumped by every removal from entries
+  ULONG changes;            // bumped by every removal a delivery of its firing makes
   MinList entries;
   MinList backLinks;
   void *attached;           // Qv_AttachMemory block
@@ -130,10 +130,33 @@ NotifyEntry *FindBySerial(Qv_NotifyRecord *record, IPTR serial) {
   return nullptr;
 }
 
+// Whether this thread is delivering a firing of `source`.
+bool DeliveringFrom(ULONG source) {
+  for (const Running &r : tRunning) {
+    if (r.source == source) return true;
+  }
+  return false;
+}
+
+// The entry with the serial, or the first one added after it: entries are
+// added at the tail with rising serials, so the list runs in serial order.
+NotifyEntry *FindFromSerial(Qv_NotifyRecord *record, IPTR serial) {
+  for (MinNode *n = record->entries.mlh_Head; n->mln_Succ; n = n->mln_Succ) {
+    auto *entry = reinterpret_cast<NotifyEntry *>(n);
+    if (entry->serial >= serial) return entry;
+  }
+  return nullptr;
+}
+
 void FreeEntry(NotifyEntry *entry) {
-  if (Qv_Object *root = qv::FindInstance(entry->source, true, false)) {
-    if (root->Box && root->Box->Notify) ++root->Box->Notify->changes;
-    qv::Unpin(root);
+  // Only a removal made by a delivery of the source's firing ends that
+  // firing: another thread taking out an entry of its own does not rob the
+  // listeners behind the one being called of their delivery.
+  if (DeliveringFrom(entry->source)) {
+    if (Qv_Object *root = qv::FindInstance(entry->source, true, false)) {
+      if (root->Box && root->Box->Notify) ++root->Box->Notify->changes;
+      qv::Unpin(root);
+    }
   }
   if (BackLink *link = entry->backLink) {
     Remove(&link->node);
@@ -304,8 +327,10 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
       if (entry->count == kCallBackCount) {
         auto function = reinterpret_cast<Qv_NotifyCallBack>(entry->target);
         const IPTR userData = entry->words[0];
+        tRunning.push_back({source, 0});
         lock.Release();
         function(userData, source, attribute, fired + 1);
+        tRunning.pop_back();
         if (!lock.Obtain(kNotifyTries)) {
           ReportRefusedFiring(source, attribute);
           return 0;
@@ -337,11 +362,11 @@ IPTR RootFireNotify(Qv_Object *root, IPTR *args) {
       }
     }
     // A delivery that took entries out of the list (its own, for example)
-    // ends this firing; otherwise go on with the successor when it is still
-    // listed.
+    // ends this firing; otherwise go on with the successor, or, when another
+    // thread took that out meanwhile, with the first entry listed after it.
     if (record->changes != changes) break;
     if (!successorSerial) break;
-    NotifyEntry *next = FindBySerial(record, successorSerial);
+    NotifyEntry *next = FindFromSerial(record, successorSerial);
     if (!next) break;
     n = &next->node;
   }

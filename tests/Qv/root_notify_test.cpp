@@ -96,6 +96,33 @@ TEST_F(NotifyTest, AnEntryRemovingItselfEndsThatFiring) {
   EXPECT_EQ(Qv_RemoveNotify(source, self), 1u);           // already gone: still 1
 }
 
+// Another thread taking out an entry while a firing is being delivered:
+// the listeners behind the one being called still hear of it, also when
+// the entry taken out is the one right behind (an image's views missed a
+// band of pixels this way while a panel swapped its notification on the
+// image).
+TEST_F(NotifyTest, ARemovalOnAnotherThreadDuringADeliveryLeavesTheFiringWhole) {
+  static IPTR removed;
+  static ULONG src;
+  src = source;
+  gHook = [](ULONG) {
+    std::thread other([] { EXPECT_EQ(Qv_RemoveNotify(src, removed), 1u); });
+    other.join();
+  };
+  for (const bool right_behind : {false, true}) {
+    SCOPED_TRACE(right_behind ? "the entry right behind" : "an entry of another attribute");
+    Qv_DoMethod(target, kSetMiddleValue, 0);
+    const IPTR elsewhere = Qv_AddNotify(source, 0x7F00101, Qv_EveryValue, target, 1, kRecordArgs);
+    const IPTR hook = Qv_AddNotify(source, 0x7F00100, Qv_EveryValue, target, 1, kRunHook);
+    const IPTR behind = Qv_AddNotify(source, 0x7F00100, Qv_EveryValue, target, 1, kRecordArgs);
+    const IPTR last = Qv_AddNotify(source, 0x7F00100, Qv_EveryValue, target, 2, kSetMiddleValue, Qv_TriggerValue);
+    removed = right_behind ? behind : elsewhere;
+    Qv_DoNotify(source, 0x7F00100, 6);
+    EXPECT_EQ(Qv_DoMethod(target, kGetMiddleValue), 6u) << "the last entry did not run";
+    for (IPTR entry : {elsewhere, hook, behind, last}) Qv_RemoveNotify(source, entry);
+  }
+}
+
 TEST_F(NotifyTest, ADeliveryDoesNotReEnterItsTargetThroughTheSameSource) {
   // source fires A -> target runs the hook, which fires A on source again.
   Qv_AddNotify(source, 0x7F00100, Qv_EveryValue, target, 1, kRunHook);

@@ -451,6 +451,36 @@ TEST_F(ViewWindow, ANewSizeRetitlesAndRefits) {
   EXPECT_EQ(Shown(view, 79, 59), rgb ^ 0xFF0000u);
 }
 
+// A view window opens showing its whole picture: a small one at 100 %,
+// with room round it, a large one fitted into the screen below it.
+TEST_F(ViewWindow, OpensShowingTheWholePicture) {
+  Screen *screen_record = Qv_GetDefaultScreen();
+  ASSERT_NE(screen_record, nullptr);
+  const struct {
+    ULONG width, height;
+    bool fitted;
+  } cases[] = {{40, 30, false}, {80, 60, false}, {ULONG(screen_record->Width) * 3, ULONG(screen_record->Height) * 2, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    image = NewImage(0, c.width, c.height, 24);
+    ASSERT_NE(image, nullptr);
+    auto *view = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(image, Qv_NewImageView));
+    ASSERT_TRUE(view && view->head.window);
+    ASSERT_TRUE(imgtest::Eventually([&] { return Host(view) != nullptr; }));
+    Settle(view);
+    const LONG zoom = LONG(Qv_DoImageViewMethod(view, Qv_GetImageViewZoom));
+    if (c.fitted) EXPECT_LT(zoom, 100);
+    else EXPECT_EQ(zoom, 100);
+    EXPECT_GE(view->head.visible_width, view->head.zoomed_width) << "no part of the picture lies outside";
+    EXPECT_GE(view->head.visible_height, view->head.zoomed_height) << "no part of the picture lies outside";
+    const Window *host = Host(view);
+    EXPECT_LE(host->LeftEdge + host->Width, screen_record->Width);
+    EXPECT_LE(host->TopEdge + host->Height, screen_record->Height);
+    Qv_DisposeImageObject(image);
+    image = nullptr;
+  }
+}
+
 // The exposure of a float image changes what its view shows, not its data.
 TEST_F(ViewWindow, ExposureBrightensTheFloatView) {
   Qv_ImageView *view = Show();

@@ -2,10 +2,8 @@
 // server, every input by XTest: two strokes with the draw tool, a filter
 // (Negative chosen in the paint-mode selector, then Fill Layer), and
 // Image > Rotate > "Rotate 90 Degrees Clockwise", which turns the picture
-// clockwise on the screen. Ctrl+Z then takes the turn back. (Taking back
-// the fill and the mode on the screen is checked in the unit tests; here
-// the mode chosen while the layer waited to be redrawn does not yet come
-// back to the stroked picture on the screen.)
+// clockwise on the screen. Ctrl+Z then gives the steps back one by one, in
+// order, down to the file's pixels.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -110,7 +108,7 @@ class UndoSteps : public ProgramTest {
   WindowInfo view;
 };
 
-TEST_F(UndoSteps, DISABLED_AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
+TEST_F(UndoSteps, AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
   const std::string fixture = folder.Path("fixture.png");
   fs::copy_file(TestData("x11program/fixture.png"), fixture);
   ASSERT_TRUE(StartAgreed({fixture}));
@@ -205,7 +203,8 @@ TEST_F(UndoSteps, DISABLED_AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
     int presses;
     size_t back_to;
     const char *what;
-  } undos[] = {{1, 4, "the filled picture"}};
+  } undos[] = {{1, 4, "the filled picture"}, {2, 2, "the strokes"}, {1, 1, "the first stroke"},
+               {1, 0, "the file's pixels"}};
   for (const auto &u : undos) {
     Step step(std::string("Ctrl+Z back to ") + u.what);
     for (int i = 0; i < u.presses; ++i) input.Chord({XK_Control_L, XK_z});
