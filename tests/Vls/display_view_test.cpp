@@ -349,11 +349,12 @@ TEST(DisplayView, WideFloatLineEqualsPlain) {
   Qv__SetDisplayWidePaths(had);
 }
 
-// The AVX2 mapped lines against the plain ones, 8-bit and float (within a
-// level), in both output forms, for maps that pick from within 16 pixels of a run's first
-// (up to the row's last pixel), spread wider, fall and repeat.
+// The AVX2 and AVX-512 mapped lines against the plain ones, 8-bit and float
+// (within a level), in both output forms, for maps that pick from within
+// 16 pixels of a run's first (up to the row's last pixel), within 64 bytes
+// of a run of sixteen's first or spread wider, fall and repeat.
 TEST(DisplayView, WideMappedLinesEqualPlain) {
-  constexpr ULONG kWidth = 61;
+  constexpr ULONG kWidth = 200;
   std::mt19937 random(11);
   std::vector<APTR> planes;
   for (ULONG depth : {8u, 8u, 8u, 32u, 32u, 32u}) planes.push_back(Qv_AllocImageData(kWidth, 1, depth));
@@ -371,6 +372,8 @@ TEST(DisplayView, WideMappedLinesEqualPlain) {
   const Map maps[] = {
       {"step 1.7 to the row's end", [](ULONG k) { return LONG(k * 17 / 10 + (kWidth - 1 - 35 * 17 / 10)); }},
       {"step 3", [](ULONG k) { return LONG(k * 3 % kWidth); }},
+      {"step 3.9", [](ULONG k) { return LONG(k * 39 / 10); }},
+      {"step 4.5", [](ULONG k) { return LONG(k * 9 / 2); }},
       {"falling", [](ULONG k) { return LONG(kWidth - 1 - k); }},
       {"repeats and jumps", [](ULONG k) { return LONG(k % 8 == 5 ? 40 : k / 2); }},
   };

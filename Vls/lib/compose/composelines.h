@@ -51,8 +51,9 @@ LONG Qv__MixBlocksAvx2(Qv_RGBLine<float> o, Qv_RGBLine<const float> t, const flo
 LONG Qv__PaintBlocksAvx2(Qv_RGBLine<float> o, const float *c, const float *colour, LONG count);
 LONG Qv__OverBlocksAvx2(Qv_RGBLine<float> o, Qv_RGBLine<const float> L, const float *c,
                         const float *a, float kO, LONG count);
-// One channel of the streamed Paint line; o on a 32-byte boundary.
-LONG Qv__PaintStreamBlocksAvx2(float *o, const float *u, const float *c, float colour, LONG count);
+// The streamed Paint line; the three o rows on a 32-byte boundary.
+LONG Qv__PaintStreamBlocksAvx2(Qv_RGBLine<float> o, Qv_RGBLine<const float> u, const float *c, const float *colour,
+                               LONG count);
 
 // ---- 8-bit ------------------------------------------------------------------
 

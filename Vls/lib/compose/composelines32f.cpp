@@ -51,30 +51,32 @@ void Qv__PaintColourLine32f(Qv_Line32f o, const float *c, const float colour[3],
   }
 }
 
-namespace {
-
-// One channel of the streamed Paint line: the plain rule up to the
-// boundary the widest blocks store on and after the last whole block,
-// streaming stores between. The blocks compute what the plain rule
-// computes, in its order.
-void PaintPlaneStream(float *o, const float *u, const float *c, float colour, LONG count) {
-  auto plain = [&](LONG i) { o[i] = u[i] + (colour - u[i]) * AtMost1(c[i]); };
-  const int level = Qv__ComposeWideLevel();
-  const uintptr_t boundary = level >= 2 ? 31 : 15;
-  LONG i = 0;
-  for (; i < count && (reinterpret_cast<uintptr_t>(o + i) & boundary) != 0; ++i) plain(i);
-  if (level >= 2) i += Qv__PaintStreamBlocksAvx2(o + i, u + i, c + i, colour, count - i);
-  if (level >= 1) i += wide::PaintStreamBlocks<wide::V128>(o + i, u + i, c + i, colour, count - i);
-  for (; i < count; ++i) plain(i);
-}
-
-}  // namespace
-
+// The plain rule up to the boundary the widest blocks store on and after
+// the last whole block, streaming stores between, all three channels in
+// one pass. The blocks compute what the plain rule computes, in its order.
+// Rows of one record's planes share their place within a boundary; rows
+// that do not (never met) take the plain rule throughout.
 void Qv__PaintColourLineStream32f(Qv_Line32f o, Qv_CLine32f u, const float *c,
                                   const float colour[3], LONG count) {
-  PaintPlaneStream(o.r, u.r, c, colour[0], count);
-  PaintPlaneStream(o.g, u.g, c, colour[1], count);
-  PaintPlaneStream(o.b, u.b, c, colour[2], count);
+  auto plain = [&](LONG i) {
+    const float w = AtMost1(c[i]);
+    o.r[i] = u.r[i] + (colour[0] - u.r[i]) * w;
+    o.g[i] = u.g[i] + (colour[1] - u.g[i]) * w;
+    o.b[i] = u.b[i] + (colour[2] - u.b[i]) * w;
+  };
+  const int level = Qv__ComposeWideLevel();
+  const uintptr_t boundary = level >= 2 ? 31 : 15;
+  auto place = [&](const float *p) { return reinterpret_cast<uintptr_t>(p) & boundary; };
+  LONG i = 0;
+  if (level >= 1 && place(o.r) == place(o.g) && place(o.r) == place(o.b)) {
+    for (; i < count && place(o.r + i) != 0; ++i) plain(i);
+    if (level >= 2) i += Qv__PaintStreamBlocksAvx2(From(o, i), From(u, i), c + i, colour, count - i);
+    const Qv_Line32f oi = From(o, i);
+    const Qv_CLine32f ui = From(u, i);
+    i += wide::PaintStreamBlocks<wide::V128>(oi.r, oi.g, oi.b, ui.r, ui.g, ui.b, c + i, colour[0], colour[1],
+                                             colour[2], count - i);
+  }
+  for (; i < count; ++i) plain(i);
   _mm_sfence();  // the streamed stores are seen before the band is reported done
 }
 

@@ -263,16 +263,22 @@ LONG PaintBlocks(float *r, float *g, float *b, const float *c, float cr, float c
   return i;
 }
 
-// One channel of the streamed Paint line: o = u + (colour - u) * min(c, 1),
-// stored past the cache; o lies on a V::kBytes boundary.
+// The streamed Paint line, its three channels in one pass (the coverage
+// read once, the six rows as streams side by side): o = u + (colour - u) *
+// min(c, 1), stored past the cache; the three o rows lie on a V::kBytes
+// boundary.
 template <class V>
-LONG PaintStreamBlocks(float *o, const float *u, const float *c, float colour, LONG count) {
+LONG PaintStreamBlocks(float *r, float *g, float *b, const float *ur, const float *ug, const float *ub,
+                       const float *c, float cr, float cg, float cb, LONG count) {
   using F = typename V::F;
-  const F one = V::setf(1.0f), vc = V::setf(colour);
+  const F one = V::setf(1.0f), vr = V::setf(cr), vg = V::setf(cg), vb = V::setf(cb);
   LONG i = 0;
   for (; i + V::kFloats <= count; i += V::kFloats) {
-    const F w = V::minf(V::loadf(c + i), one), ui = V::loadf(u + i);
-    V::streamf(o + i, V::addf(ui, V::mulf(V::subf(vc, ui), w)));
+    const F w = V::minf(V::loadf(c + i), one);
+    const F ri = V::loadf(ur + i), gi = V::loadf(ug + i), bi = V::loadf(ub + i);
+    V::streamf(r + i, V::addf(ri, V::mulf(V::subf(vr, ri), w)));
+    V::streamf(g + i, V::addf(gi, V::mulf(V::subf(vg, gi), w)));
+    V::streamf(b + i, V::addf(bi, V::mulf(V::subf(vb, bi), w)));
   }
   return i;
 }

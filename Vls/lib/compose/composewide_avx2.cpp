@@ -21,7 +21,7 @@ LONG Qv__PaintBlocksAvx2(Qv_Line32f, const float *, const float *, LONG) { retur
 LONG Qv__OverBlocksAvx2(Qv_Line32f, Qv_CLine32f, const float *, const float *, float, LONG) {
   return 0;
 }
-LONG Qv__PaintStreamBlocksAvx2(float *, const float *, const float *, float, LONG) { return 0; }
+LONG Qv__PaintStreamBlocksAvx2(Qv_Line32f, Qv_CLine32f, const float *, const float *, LONG) { return 0; }
 
 #else
 
@@ -90,9 +90,8 @@ LONG Qv__MixBlocksAvx2(Qv_Line32f o, Qv_CLine32f t, const float *c, const float 
 LONG Qv__PaintBlocksAvx2(Qv_Line32f o, const float *c, const float *colour, LONG count) {
   return wide::PaintBlocks<V256>(o.r, o.g, o.b, c, colour[0], colour[1], colour[2], count);
 }
-LONG Qv__PaintStreamBlocksAvx2(float *o, const float *u, const float *c, float colour,
-                               LONG count) {
-  return wide::PaintStreamBlocks<V256>(o, u, c, colour, count);
+LONG Qv__PaintStreamBlocksAvx2(Qv_Line32f o, Qv_CLine32f u, const float *c, const float *colour, LONG count) {
+  return wide::PaintStreamBlocks<V256>(o.r, o.g, o.b, u.r, u.g, u.b, c, colour[0], colour[1], colour[2], count);
 }
 LONG Qv__OverBlocksAvx2(Qv_Line32f o, Qv_CLine32f L, const float *c, const float *a, float kO,
                         LONG count) {

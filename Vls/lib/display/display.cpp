@@ -184,11 +184,12 @@ struct FloatBlocksAvx2 {
     return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int *>(table), Index(v), 1), low);
   }
   // The curve's byte of eight values: the index rounded as cvtps does,
-  // x = index / 4096 split into its octave k and m in [1, 2).
+  // x = index / 4096 split into its octave k and m in [1, 2), both read
+  // from the index's own bits (index = m 2^(12 - k); 0 has exponent bits 0,
+  // so k comes out 13 or more, held to 13).
   __attribute__((target("avx2,fma"))) __m256i Curve(__m256 v) const {
-    const __m256 x = _mm256_mul_ps(_mm256_round_ps(Clamped(v), _MM_FROUND_CUR_DIRECTION), _mm256_set1_ps(1.0f / 4096.0f));
-    const __m256i bits = _mm256_castps_si256(x);
-    const __m256i k = _mm256_min_epu32(_mm256_sub_epi32(_mm256_set1_epi32(127), _mm256_srli_epi32(bits, 23)),
+    const __m256i bits = _mm256_castps_si256(_mm256_round_ps(Clamped(v), _MM_FROUND_CUR_DIRECTION));
+    const __m256i k = _mm256_min_epu32(_mm256_sub_epi32(_mm256_set1_epi32(127 + 12), _mm256_srli_epi32(bits, 23)),
                                        _mm256_set1_epi32(13));
     const __m256 m = _mm256_castsi256_ps(
         _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFF)), _mm256_set1_epi32(0x3F800000)));
@@ -256,10 +257,8 @@ struct CurveBlocksAvx512 {
   }
   __attribute__((target("avx512f,fma"))) __m512i Curve(__m512 v) const {
     const __m512 clamped = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(v, scale), zero), top);
-    const __m512 x = _mm512_mul_ps(_mm512_roundscale_ps(clamped, _MM_FROUND_CUR_DIRECTION),
-                                   _mm512_set1_ps(1.0f / 4096.0f));
-    const __m512i bits = _mm512_castps_si512(x);
-    const __m512i k = _mm512_min_epu32(_mm512_sub_epi32(_mm512_set1_epi32(127), _mm512_srli_epi32(bits, 23)),
+    const __m512i bits = _mm512_castps_si512(_mm512_roundscale_ps(clamped, _MM_FROUND_CUR_DIRECTION));
+    const __m512i k = _mm512_min_epu32(_mm512_sub_epi32(_mm512_set1_epi32(127 + 12), _mm512_srli_epi32(bits, 23)),
                                        _mm512_set1_epi32(13));
     const __m512 m = _mm512_castsi512_ps(
         _mm512_or_si512(_mm512_and_si512(bits, _mm512_set1_epi32(0x7FFFFF)), _mm512_set1_epi32(0x3F800000)));
@@ -711,10 +710,60 @@ __attribute__((target("avx512f,fma"))) ULONG MapWordsAvx512(const float *red, co
 }
 #endif
 
+#if defined(__x86_64__)
+// The byte permute of AVX-512 (VBMI), asked of the processor once.
+bool HasVbmi() {
+  static const bool has = Qv_CpuHasAvx512() && (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi"));
+  return has;
+}
+
+// Sixteen mapped 8-bit pixels as words, where the processor has VBMI: a
+// run whose sources lie within 64 bytes of its first (a zoom reading its
+// copy at under four source pixels a pixel) takes each plane's bytes from
+// one 64-byte load by one byte permute, each into its byte of the words; a
+// run spread wider is gathered. A plane's row has a spare tail of at least
+// 64 bytes, so the load stays inside it.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i MappedByteWords(const UBYTE *red,
+                                                                                    const UBYTE *green,
+                                                                                    const UBYTE *blue,
+                                                                                    const LONG *map) {
+  constexpr __mmask64 kBlue = 0x1111111111111111ull, kGreen = kBlue << 1, kRed = kBlue << 2;
+  const __m512i at = _mm512_loadu_si512(map);
+  const __m512i offsets = _mm512_sub_epi32(at, _mm512_set1_epi32(map[0]));
+  if (_mm512_test_epi32_mask(offsets, _mm512_set1_epi32(~63)) == 0) {
+    const size_t first = size_t(map[0]);
+    const __m512i picks = _mm512_mullo_epi32(offsets, _mm512_set1_epi32(0x01010101));  // in every byte of its word
+    const __m512i b = _mm512_maskz_permutexvar_epi8(kBlue, picks, _mm512_loadu_si512(blue + first));
+    const __m512i g = _mm512_maskz_permutexvar_epi8(kGreen, picks, _mm512_loadu_si512(green + first));
+    const __m512i r = _mm512_maskz_permutexvar_epi8(kRed, picks, _mm512_loadu_si512(red + first));
+    return _mm512_ternarylogic_epi32(b, g, r, 0xFE);  // b | g | r
+  }
+  const __m512i low = _mm512_set1_epi32(0xFF);
+  const __m512i b = _mm512_and_si512(_mm512_i32gather_epi32(at, blue, 1), low);
+  const __m512i g = _mm512_and_si512(_mm512_i32gather_epi32(at, green, 1), low);
+  const __m512i r = _mm512_and_si512(_mm512_i32gather_epi32(at, red, 1), low);
+  return _mm512_ternarylogic_epi32(b, _mm512_slli_epi32(g, 8), _mm512_slli_epi32(r, 16), 0xFE);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) ULONG MapWordsVbmi(const UBYTE *red, const UBYTE *green,
+                                                                       const UBYTE *blue, ULONG *out,
+                                                                       const LONG *map, ULONG n) {
+  ULONG i = 0;
+  for (; i + 16 <= n; i += 16) _mm512_storeu_si512(out + i, MappedByteWords(red, green, blue, map + i));
+  return i;
+}
+#endif
+
 template <class Out>
 void MapRun(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out *out, const LONG *map,
             ULONG n) {
-  ULONG i = Avx2First(out, [&] { return MapRunAvx2(red, green, blue, out, map, n); });
+  ULONG i = 0;
+#if defined(__x86_64__)
+  if constexpr (sizeof(Out) == 4) {
+    if (Qv__DisplayWidePaths() && HasVbmi()) i = MapWordsVbmi(red, green, blue, out, map, n), out += i;
+  }
+#endif
+  i += Avx2First(out, [&] { return MapRunAvx2(red, green, blue, out, map + i, n - i); });
   for (; i < n; ++i, out = PixelAt(out, 1)) PutBytes(out, red[map[i]], green[map[i]], blue[map[i]]);
 }
 

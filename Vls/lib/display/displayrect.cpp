@@ -200,10 +200,12 @@ struct Qv_DisplayWords {
   ULONG width = 0, height = 0;      // the zoomed size they show
   float scale = 0.0f;               // float: the exposure x 4096 they were made with
   Qv_DisplayLUT tables{};           // float: the display tables they were made with
+  bool wide = false;                // float: made on the wide paths (Qv__DisplayWidePaths)
   std::vector<LONG> columns;        // the copy's column of each zoomed column
   std::unique_ptr<ULONG[]> pixels;  // width x height, row after row; pages touched as made
   size_t capacity = 0;              // words pixels holds
   std::vector<UBYTE> made;          // per band of kWordsBandRows rows: 1 once made
+  bool wanted = false;              // redrawn at this zoom before: bands are made
 };
 
 namespace {
@@ -217,9 +219,11 @@ bool TablesStand(const Qv_DisplayWords &w) {
 }
 
 // Whether words made of the image's pixels still give them: a float
-// image's exposure and tables unchanged.
+// image's exposure and tables unchanged, and the lines that make them
+// (the wide ones compute the tables' curve, within a level of them).
 bool WordsStand(const Qv_DisplayWords &w, const Qv_Image *image) {
-  return !Qv_IsDepthOf<float>(image->depth) || (w.scale == image->exposure * 4096.0f && TablesStand(w));
+  return !Qv_IsDepthOf<float>(image->depth) ||
+         (w.scale == image->exposure * 4096.0f && TablesStand(w) && w.wide == bool(Qv__DisplayWidePaths()));
 }
 
 // A piece of the words to make: zoomed columns i0 ... i1 of rows j0 ... j1.
@@ -399,6 +403,12 @@ class RectPlan {
   // memory, or words missing for a rectangle narrower than a quarter of
   // the zoomed width (a small change is drawn from the planes rather than
   // making whole bands for it).
+  // The first redraw at a zoom (or after the float words stopped standing)
+  // is drawn from the planes too and only names the words' zoom: the words
+  // are made by the next wide redraw at that zoom. A zoom that changes
+  // from redraw to redraw (a drag, a window being sized) so writes each
+  // pixel once, not into the words as well, and the words of a zoom that
+  // is left at once are never made.
   Qv_DisplayWords *ViewWords(Qv_ReducedPlanes *reduced, ULONG y1, ULONG y2) const {
     if (!mapped_ || !RecordFits(reduced, image_) || !ZoomedOut()) return nullptr;
     if (Qv_IsDepthOf<float>(image_->depth)) {
@@ -413,9 +423,12 @@ class RectPlan {
     const bool current = w && w->factor == zoom_.factor && w->width == zw_ && w->height == zh_ &&
                          WordsStand(*w, image_);
     if (!current) {
+      if (!narrow) Remade(reduced);
+      return nullptr;
+    }
+    if (!w->wanted) {
       if (narrow) return nullptr;
-      w = Remade(reduced);
-      if (!w) return nullptr;
+      w->wanted = true;
     }
     if (narrow && !PiecesOf(*w, false, 0, zw_ - 1, y1, y2).empty()) return nullptr;
     return w;
@@ -479,8 +492,9 @@ class RectPlan {
       return nullptr;
     }
     for (ULONG x = 0; x < zw_; ++x) w->columns[x] = LONG(zoom_.Column(x));
-    w->factor = zoom_.factor, w->width = zw_, w->height = zh_;
+    w->factor = zoom_.factor, w->width = zw_, w->height = zh_, w->wanted = false;
     w->scale = image_->exposure * 4096.0f;
+    w->wide = Qv__DisplayWidePaths();
     std::memcpy(&w->tables, &Qv_DisplayTables, sizeof w->tables);
     return w;
   }
