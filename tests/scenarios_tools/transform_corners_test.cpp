@@ -172,11 +172,10 @@ TEST_F(TransformCorners, ALayerDraggedByItsCornerIsShownAndSavedInItsNewPlace) {
   }
 }
 
-// Fill Layer paints the whole layer, and the view shows every row of it.
-// Not run for now: the view leaves the layer's first band of rows (the
-// first tenth the layer is recomposited in) as it was until something
-// else redraws it; saving the picture shows them filled.
-TEST_F(TransformCorners, DISABLED_FillLayerShowsOnEveryRow) {
+// Fill Layer paints the whole layer, and the view shows every row of it
+// (a view once missed the notice of the first band of rows when another
+// thread removed a notification while the band's notices went out).
+TEST_F(TransformCorners, FillLayerShowsOnEveryRow) {
   ASSERT_NO_FATAL_FAILURE(OpenFixture());
   input.Click(kFillLayerX, look::kToolRowY);
   EXPECT_TRUE(WaitUntil([&] { return pixels.ViewImage(view, kW, kH).Count(kPaint) == kW * kH; }))
