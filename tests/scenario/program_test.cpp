@@ -47,6 +47,17 @@ void ProgramTest::TearDown() {
   return WaitForMainWindow();
 }
 
+::testing::AssertionResult ProgramTest::StartAgreedWithCopyOf(const std::string &testData, WindowInfo *view) {
+  const std::string name = std::filesystem::path(testData).filename();
+  const std::string copy = folder.Path(name);
+  std::filesystem::copy_file(TestData(testData), copy);
+  if (::testing::AssertionResult started = StartAgreed({copy}); !started) return started;
+  const auto found = windows.WaitFor(name, kStartWait);
+  if (!found) return ::testing::AssertionFailure() << "no view of " << name;
+  *view = *found;
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult ProgramTest::AcceptAgreement() {
   // A window of its own, drawn once its caption is; "I Accept" is the left
   // button of the row at its foot.

@@ -39,6 +39,9 @@ class ProgramTest : public ::testing::Test {
   // The steps of a first run, one by one.
   ::testing::AssertionResult AcceptAgreement();
   ::testing::AssertionResult CloseTipOfTheDay();
+  // A copy of the test file `testData` in the user's folder, opened from
+  // the command line of a StartAgreed start; its view once it is mapped.
+  ::testing::AssertionResult StartAgreedWithCopyOf(const std::string &testData, WindowInfo *view);
   // The main window's toolbar is drawn across the top of the screen.
   ::testing::AssertionResult WaitForMainWindow(Ms limit = kStartWait);
 

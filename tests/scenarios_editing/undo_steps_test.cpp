@@ -13,17 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "scenario/quadrants.h"
 #include "scenario/scenario.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace scenario;
 
-// The fixture: 80 x 60, quadrants of 40 x 30 (tests/data/x11program).
-constexpr int kW = 80, kH = 60;
-constexpr uint32_t kQuadrant[4] = {0xC82828, 0x28A03C, 0x1E3CC8, 0xE6E6E6};
-uint32_t FixturePixel(int x, int y) { return kQuadrant[(y >= kH / 2) * 2 + (x >= kW / 2)]; }
+using namespace scenario::quadrants;
 uint32_t Negative(uint32_t rgb) { return ~rgb & 0xFFFFFF; }
 constexpr uint32_t kPaint = look::kFirstRunPaint;
 
@@ -109,15 +106,10 @@ class UndoSteps : public ProgramTest {
 };
 
 TEST_F(UndoSteps, AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
-  const std::string fixture = folder.Path("fixture.png");
-  fs::copy_file(TestData("x11program/fixture.png"), fixture);
-  ASSERT_TRUE(StartAgreed({fixture}));
   Picture opened;
   {
     Step step("open the file");
-    const auto found = windows.WaitFor("fixture.png", kStartWait);
-    ASSERT_TRUE(found) << "no view of the file";
-    view = *found;
+    ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
     opened = ShownOnce(kW, kH, [](const Picture &p) {
       return p.At(20, 15) == kQuadrant[0] && p.At(60, 45) == kQuadrant[3];
     });

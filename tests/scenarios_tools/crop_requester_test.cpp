@@ -11,17 +11,14 @@
 #include <filesystem>
 #include <string>
 
+#include "scenario/quadrants.h"
 #include "scenario/scenario.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace scenario;
 
-// The fixture: 80 x 60, quadrants of 40 x 30 (tests/data/x11program).
-constexpr int kW = 80, kH = 60;
-constexpr uint32_t kQuadrant[4] = {0xC82828, 0x28A03C, 0x1E3CC8, 0xE6E6E6};
-uint32_t FixturePixel(int x, int y) { return kQuadrant[(y >= kH / 2) * 2 + (x >= kW / 2)]; }
+using namespace scenario::quadrants;
 
 // The Image menu in the menu bar, and its "Crop..." row below the menu's
 // top (after six rows and two separators).
@@ -51,14 +48,9 @@ class CropRequester : public ProgramTest {
 };
 
 TEST_F(CropRequester, ARectangleDraggedInTheRequesterIsCroppedToOnOk) {
-  const std::string fixture = folder.Path("fixture.png");
-  fs::copy_file(TestData("x11program/fixture.png"), fixture);
-  ASSERT_TRUE(StartAgreed({fixture}));
   {
     Step step("open the file");
-    const auto found = windows.WaitFor("fixture.png", kStartWait);
-    ASSERT_TRUE(found);
-    view = *found;
+    ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
     ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view.box, kQuadrant[0]) == 40 * 30; }));
   }
   {

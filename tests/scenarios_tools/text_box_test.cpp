@@ -17,16 +17,14 @@
 #include <ostream>
 #include <string>
 
+#include "scenario/quadrants.h"
 #include "scenario/scenario.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace scenario;
 
-// The fixture: 80 x 60, quadrants of 40 x 30 (tests/data/x11program).
-constexpr int kW = 80, kH = 60;
-constexpr uint32_t kQuadrant[4] = {0xC82828, 0x28A03C, 0x1E3CC8, 0xE6E6E6};
+using namespace scenario::quadrants;
 constexpr uint32_t kPaint = look::kFirstRunPaint;
 // The toolbar's text tool: the seventh button, one every 20 pixels from
 // the draw tool's.
@@ -41,9 +39,6 @@ constexpr Point kEditRow{113, 86}, kSizesPopUp{168, 200};
 constexpr Point kBoxFrom{4, 4}, kBoxTo{56, 30};
 constexpr int kMoveDown = 12;
 constexpr Point kCornerBy{8, 4};
-
-// The fixture's pixel.
-uint32_t FixturePixel(int x, int y) { return kQuadrant[(y >= kH / 2) * 2 + (x >= kW / 2)]; }
 
 // The extent of what is not the picture: left, top, right, bottom; left >
 // right when there is nothing.
@@ -92,14 +87,9 @@ class TextBox : public ProgramTest {
 };
 
 TEST_F(TextBox, ATypedBoxIsDraggedToANewPlaceAndResizedByItsHandles) {
-  const std::string fixture = folder.Path("fixture.png");
-  fs::copy_file(TestData("x11program/fixture.png"), fixture);
-  ASSERT_TRUE(StartAgreed({fixture}));
   {
     Step step("open the file");
-    const auto found = windows.WaitFor("fixture.png", kStartWait);
-    ASSERT_TRUE(found);
-    view = *found;
+    ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
     ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view.box, kQuadrant[0]) == 40 * 30; }));
     origin = pixels.ViewOrigin(view, kW);
   }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "scenario/quadrants.h"
 #include "scenario/scenario.h"
 
 namespace {
@@ -20,9 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace scenario;
 
-// The fixture: 80 x 60, quadrants of 40 x 30 (tests/data/x11program).
-constexpr int kW = 80, kH = 60;
-constexpr uint32_t kQuadrant[4] = {0xC82828, 0x28A03C, 0x1E3CC8, 0xE6E6E6};
+using namespace scenario::quadrants;
 
 // The toolbar: the draw tool's button, then one every 20 pixels in the
 // toolbar's order (draw, line, curve, rectangle, ellipse, polygon, text,
@@ -43,10 +42,7 @@ class TransformCorners : public ProgramTest {
   Picture ButtonLook(int x) const { return pixels.Grab(Box{x - 8, look::kToolRowY - 8, 16, 16}); }
   // The picture's top left on the screen, once the view shows it whole.
   void OpenFixture() {
-    const std::string fixture = folder.Path("fixture.png");
-    fs::copy_file(TestData("x11program/fixture.png"), fixture);
-    ASSERT_TRUE(StartAgreed({fixture}));
-    view = WaitForWindow("fixture.png");
+    ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
     ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view.box, kQuadrant[0]) == 40 * 30; }))
         << "the fixture is not shown whole";
     ASSERT_TRUE(pixels.WaitSettled(view.box));
@@ -92,7 +88,6 @@ class TransformCorners : public ProgramTest {
   Point origin;
 };
 
-uint32_t FixturePixel(int x, int y) { return kQuadrant[(y >= kH / 2) * 2 + (x >= kW / 2)]; }
 
 // Where the filled layer lies once its bottom-right corner is at (59, 44):
 // inside the frame (0, 0), (79, 0), (59, 44), (0, 59) the paint colour,

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "scenario/quadrants.h"
 #include "scenario/scenario.h"
 
 namespace {
@@ -27,10 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace scenario;
 
-// The fixture: 80 x 60, quadrants of 40 x 30 (tests/data/x11program).
-constexpr int kW = 80, kH = 60;
-constexpr uint32_t kQuadrant[4] = {0xC82828, 0x28A03C, 0x1E3CC8, 0xE6E6E6};
-uint32_t FixturePixel(int x, int y) { return kQuadrant[(y >= kH / 2) * 2 + (x >= kW / 2)]; }
+using namespace scenario::quadrants;
 uint32_t Negative(uint32_t rgb) { return ~rgb & 0xFFFFFF; }
 
 // The paint colour of a new run and the stroke: a row of the image, from
