@@ -1,5 +1,7 @@
 #include "program_test.h"
 
+#include <X11/keysym.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -56,6 +58,22 @@ void ProgramTest::TearDown() {
   if (!found) return ::testing::AssertionFailure() << "no view of " << name;
   *view = *found;
   return ::testing::AssertionSuccess();
+}
+
+Picture ProgramTest::ButtonLook(int x) const { return pixels.Grab(Box{x - 8, look::kToolRowY - 8, 16, 16}); }
+
+void ProgramTest::AnswerFileRequester(const Box &req, int fieldFromBottom, const std::string &path, const char *step) {
+  const int fieldX = req.Right() - 100, fieldY = req.Bottom() - fieldFromBottom;
+  EXPECT_TRUE(pixels.WaitFor({fieldX, fieldY}, look::kWhite)) << "no name field";
+  const Box field{req.x + 120, fieldY - 6, 200, 12};
+  const Picture before = pixels.Grab(field);
+  input.Click(fieldX, fieldY);
+  input.Tap(XK_End);
+  for (int i = 0; i < 64; ++i) input.Tap(XK_BackSpace);
+  EXPECT_TRUE(input.Type(path)) << path;
+  EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(field) != before; })) << "the name field did not change";
+  if (step) Screenshot(step);
+  input.Click(req.x + req.w / 2 - 38, req.Bottom() - 23);
 }
 
 ::testing::AssertionResult ProgramTest::AcceptAgreement() {

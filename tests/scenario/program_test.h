@@ -42,6 +42,13 @@ class ProgramTest : public ::testing::Test {
   // A copy of the test file `testData` in the user's folder, opened from
   // the command line of a StartAgreed start; its view once it is mapped.
   ::testing::AssertionResult StartAgreedWithCopyOf(const std::string &testData, WindowInfo *view);
+  // A toolbar button as it looks (the 16 x 16 pixels round its centre).
+  Picture ButtonLook(int x) const;
+  // Types a path into a file requester's name field (emptied first) and
+  // presses Ok once the field shows it; the field and the button are
+  // `fieldFromBottom` and 23 pixels above the requester's bottom. With a
+  // `step`, the requester as it stands before Ok is kept as its picture.
+  void AnswerFileRequester(const Box &req, int fieldFromBottom, const std::string &path, const char *step = nullptr);
   // The main window's toolbar is drawn across the top of the screen.
   ::testing::AssertionResult WaitForMainWindow(Ms limit = kStartWait);
 

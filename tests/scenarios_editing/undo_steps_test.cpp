@@ -67,7 +67,6 @@ class UndoSteps : public ProgramTest {
     input.Click(list.x + 30, RowY(list, item));
     EXPECT_TRUE(WaitUntil([&] { return Menus().empty(); })) << "the menu stayed";
   }
-  Picture ButtonLook(int x) const { return pixels.Grab(Box{x - 8, look::kToolRowY - 8, 16, 16}); }
   // The view as it stands, and the image in it (w x h at 100 %) once the
   // view has drawn it: settled, and what `ready` asks of it.
   Picture ShownOnce(int w, int h, const std::function<bool(const Picture &)> &ready) {

@@ -39,7 +39,6 @@ class TransformCorners : public ProgramTest {
     EXPECT_TRUE(found) << "no window " << prefix;
     return found.value_or(WindowInfo{});
   }
-  Picture ButtonLook(int x) const { return pixels.Grab(Box{x - 8, look::kToolRowY - 8, 16, 16}); }
   // The picture's top left on the screen, once the view shows it whole.
   void OpenFixture() {
     ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
@@ -55,21 +54,6 @@ class TransformCorners : public ProgramTest {
     const Picture before = ButtonLook(x);
     input.Click(x, look::kToolRowY);
     ASSERT_TRUE(WaitUntil([&] { return ButtonLook(x) != before; })) << "the tool's button did not go down";
-  }
-  // Types a path into a file requester's name field (emptied first) and
-  // presses Ok; the field and the button are `fieldFromBottom` and 23
-  // pixels above the requester's bottom.
-  void AnswerFileRequester(const Box &req, int fieldFromBottom, const std::string &path) {
-    const int fieldX = req.Right() - 100, fieldY = req.Bottom() - fieldFromBottom;
-    EXPECT_TRUE(pixels.WaitFor({fieldX, fieldY}, look::kWhite)) << "no name field";
-    const Box field{req.x + 120, fieldY - 6, 200, 12};
-    const Picture before = pixels.Grab(field);
-    input.Click(fieldX, fieldY);
-    input.Tap(XK_End);
-    for (int i = 0; i < 64; ++i) input.Tap(XK_BackSpace);
-    EXPECT_TRUE(input.Type(path)) << path;
-    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(field) != before; })) << "the name field did not change";
-    input.Click(req.x + req.w / 2 - 38, req.Bottom() - 23);
   }
   Picture SaveAsPng(const std::string &path) {
     EXPECT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kSaveAsRow)) << "no File menu, or it stayed";

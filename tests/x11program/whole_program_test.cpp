@@ -92,25 +92,6 @@ class WholeProgram : public ProgramTest {
     EXPECT_TRUE(found) << "no window " << prefix;
     return found.value_or(WindowInfo{});
   }
-  // A toolbar button as it looks (the 16 x 16 pixels round its centre).
-  Picture ButtonLook(int x) const { return pixels.Grab(Box{x - 8, look::kToolRowY - 8, 16, 16}); }
-  // Types a path into a file requester's name field (emptied first) and
-  // presses Ok once the field shows it; the field and the button are
-  // `fieldFromBottom` and 23 pixels above the requester's bottom. The
-  // requester as it stands before Ok is saved as the step's picture.
-  void AnswerFileRequester(const Box &req, int fieldFromBottom, const std::string &path, const char *step) {
-    const int fieldX = req.Right() - 100, fieldY = req.Bottom() - fieldFromBottom;
-    EXPECT_TRUE(pixels.WaitFor({fieldX, fieldY}, look::kWhite)) << "no name field";
-    const Box field{req.x + 120, fieldY - 6, 200, 12};
-    const Picture before = pixels.Grab(field);
-    input.Click(fieldX, fieldY);
-    input.Tap(XK_End);
-    for (int i = 0; i < 64; ++i) input.Tap(XK_BackSpace);
-    EXPECT_TRUE(input.Type(path)) << path;
-    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(field) != before; })) << "the name field did not change";
-    Screenshot(step);
-    input.Click(req.x + req.w / 2 - 38, req.Bottom() - 23);
-  }
   bool ImageShows(const std::function<uint32_t(int, int)> &expected, const std::vector<Point> &at) {
     return WaitUntil([&] {
       for (Point p : at)
