@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -236,6 +237,26 @@ TEST_F(WindowsScenario, TheBatchFileRequesterOpensAboveItsDialog) {
   EXPECT_TRUE(windows.WaitGone("Open Image"));
   input.Click(batch->box.x + 360, batch->box.y + 446);  // the dialog's Cancel
   EXPECT_TRUE(windows.WaitGone("Batch"));
+}
+
+// A requester that a dialog opened and that waits for its answer does not
+// hold up the end: SIGTERM ends the program within seconds, its hand-over
+// socket gone.
+TEST_F(WindowsScenario, SigtermEndsTheProgramWhileADialogsRequesterWaits) {
+  ASSERT_TRUE(StartAgreed());
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(program.HandOverSocket()); }));
+  Step step("File > Batch Convert, Add Files...");
+  PickFileMenu(kBatchRow, kBatchSeparators);
+  const auto batch = windows.WaitFor("Batch");
+  ASSERT_TRUE(batch);
+  ASSERT_TRUE(pixels.WaitSettled(batch->box));
+  input.Click(batch->box.x + 90, batch->box.y + 250);
+  const auto requester = windows.WaitFor("Open Image");
+  ASSERT_TRUE(requester);
+  ASSERT_TRUE(pixels.WaitSettled(requester->box));
+  Step stop("SIGTERM while the requester waits");
+  EXPECT_TRUE(ExitedWith(program.Stop(Ms(10000))));
+  EXPECT_FALSE(std::filesystem::exists(program.HandOverSocket())) << "the hand-over socket was left behind";
 }
 
 }  // namespace
