@@ -135,6 +135,7 @@ ULONG Qv_InitAppClass(Qv_GlobalData *gd) {
 
 void Qv_CleanupAppClass() {
   Qv_SetDisplayLostHook(nullptr);
+  Qv_ModalWait::AllowAgain();  // the toolkit may start again in this process
   if (gGraphicsStarted) cleanup_graphics();
   gGraphicsStarted = false;
   cleanup_exec();
