@@ -313,6 +313,7 @@ TEST_F(WindowsScenario, TheMenusFollowAnAssembledHDRImageAtOnce) {
     const auto requester = windows.WaitFor("Open Image");
     ASSERT_TRUE(requester);
     ASSERT_TRUE(pixels.WaitSettled(requester->box));
+    EXPECT_TRUE(windows.Visible(windows.Now(*requester))) << "the requester stands above its dialog";
     input.Click(requester->box.Centre().x, requester->box.Bottom() - 55);  // the File field
     input.Chord({XK_Control_L, XK_a});  // over the name it remembers
     input.Type(exposure + "\n");
@@ -324,6 +325,7 @@ TEST_F(WindowsScenario, TheMenusFollowAnAssembledHDRImageAtOnce) {
   const auto view = windows.WaitFor("exposure_1.jpg - ");
   ASSERT_TRUE(view);
   ASSERT_TRUE(pixels.WaitSettled(view->box));
+  EXPECT_TRUE(windows.Visible(windows.Now(*view)));
 
   Step bar("the bar shows the Image and Layer menus without a click");
   EXPECT_TRUE(WaitUntil([&] { return pixels.Count({kLayerTitleX, 2, 40, 14}, look::kBlack) > 10; }))
