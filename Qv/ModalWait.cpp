@@ -2,6 +2,7 @@
 #include "Qv/ModalWait.h"
 
 #include <chrono>
+#include <vector>
 
 #include "host/exec/signals.h"
 #include "host/exec/tasks.h"
@@ -13,15 +14,48 @@ constexpr auto kStopCheck = std::chrono::milliseconds(100);
 
 bool StopReceived() { return (SetSignal(0, 0) & QvSIGF_Stop) != 0; }
 
+// The waits between Begin and the end of Wait, and whether the program's
+// end has ended them all.
+std::mutex gListLock;                // before any record's own mutex
+std::vector<Qv_ModalWait *> gWaits;  // under gListLock
+bool gAllEnded = false;              // under gListLock
+
 }  // namespace
 
 void Qv_ModalWait::Begin() {
   const BYTE bit = AllocSignal(-1);  // its received state starts cleared
+  std::lock_guard<std::mutex> list(gListLock);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    bit_ = bit;
+    task_ = bit >= 0 ? FindTask(nullptr) : nullptr;
+    answer_.store(0, std::memory_order_relaxed);
+    ended_ = gAllEnded;
+    running_.store(!gAllEnded, std::memory_order_release);
+  }
+  gWaits.push_back(this);
+}
+
+void Qv_ModalWait::EndAll() {
+  std::lock_guard<std::mutex> list(gListLock);
+  gAllEnded = true;
+  for (Qv_ModalWait *wait : gWaits) wait->EndUnanswered();
+}
+
+void Qv_ModalWait::AllowAgain() {
+  std::lock_guard<std::mutex> list(gListLock);
+  gAllEnded = false;
+}
+
+// Under gListLock: the record is still listed, so its waiter is before the
+// end of Wait.
+void Qv_ModalWait::EndUnanswered() {
   std::lock_guard<std::mutex> hold(lock_);
-  bit_ = bit;
-  task_ = bit >= 0 ? FindTask(nullptr) : nullptr;
-  answer_.store(0, std::memory_order_relaxed);
-  running_.store(true, std::memory_order_release);
+  if (!running_.load(std::memory_order_relaxed)) return;
+  ended_ = true;
+  running_.store(false, std::memory_order_release);
+  if (task_) Signal(task_, 1u << bit_);
+  else wake_.notify_all();
 }
 
 void Qv_ModalWait::Finish(ULONG answer) {
@@ -34,10 +68,13 @@ void Qv_ModalWait::Finish(ULONG answer) {
 }
 
 bool Qv_ModalWait::Wait() {
-  const bool answered = bit_ >= 0 ? WaitForSignal() : WaitForCondition();
+  bool answered = bit_ >= 0 ? WaitForSignal() : WaitForCondition();
   LONG bit = -1;
   {
+    std::lock_guard<std::mutex> list(gListLock);
+    std::erase(gWaits, this);
     std::lock_guard<std::mutex> hold(lock_);
+    if (ended_) answered = false;
     running_.store(false, std::memory_order_release);
     task_ = nullptr;
     bit = bit_;

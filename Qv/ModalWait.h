@@ -18,6 +18,12 @@
 // mutex under Forbid. Holding it while signalling means that once Wait has
 // ended the run, no Finish touches the waiter's task any more. The record
 // must outlive every notification that can call Finish on it.
+//
+// The end of the program ends every wait (EndAll): a window thread that
+// waits for a requester's answer holds a call on its window, and the
+// windows cannot go while it waits. Each waiting record is listed for
+// that under one list lock, taken before a record's own mutex. From EndAll
+// until AllowAgain a wait ends as soon as it begins.
 #pragma once
 
 #include <atomic>
@@ -35,6 +41,7 @@ class Qv_ModalWait {
   Qv_ModalWait &operator=(const Qv_ModalWait &) = delete;
 
   // On the waiting thread, before the window opens: a new run, answer 0.
+  // Wait follows every Begin.
   void Begin();
   // From any thread: stores the answer and ends the run. Nothing when no
   // run is going on, so only the first answer of a run counts.
@@ -44,6 +51,11 @@ class Qv_ModalWait {
   // the stop signal ended it (it stays received for the caller to see).
   bool Wait();
   bool Running() const { return running_.load(std::memory_order_acquire); }
+  // Ends every run going on unanswered, as the stop signal would, and every
+  // run begun after it, until AllowAgain (the end of an App's run and the
+  // making of a new App).
+  static void EndAll();
+  static void AllowAgain();
   ULONG Answer() const { return answer_.load(std::memory_order_acquire); }
 
   // A notification callback (Qv_AddCallBackNotify) that ends the run with
@@ -53,6 +65,7 @@ class Qv_ModalWait {
  private:
   bool WaitForSignal();
   bool WaitForCondition();
+  void EndUnanswered();
 
   std::mutex lock_;                // a leaf but for Forbid (see above)
   std::condition_variable wake_;   // the fallback's wake-up
@@ -60,6 +73,7 @@ class Qv_ModalWait {
   LONG bit_ = -1;                  // its signal bit, -1 in the fallback
   std::atomic<bool> running_{false};
   std::atomic<ULONG> answer_{0};
+  bool ended_ = false;             // ended by EndAll, not answered (under lock_)
 };
 
 // One answer of a modal window: a notification callback with the record as

@@ -31,6 +31,7 @@ struct JPEGObject {
 
 std::atomic<ULONG> gQuality{90}, gProgressive{1};
 
+constexpr ULONG kMinQuality = 1, kMaxQuality = 100;
 constexpr ULONG kQualityLabel = 97, kLowLabel = 155, kHighLabel = 157, kProgressiveLabel = 254;
 constexpr ULONG kBandRows = 8;            // rows decoded or encoded per call
 constexpr int kApp13 = 0xED;
@@ -274,18 +275,29 @@ bool SetupJPEG(Qv_Object *obj, struct TagItem *) {
   return true;
 }
 
-// The save-options panel (the quality slider and the progressive check
-// box), made when first asked for (qvio/RootQVIO.h).
+// The save-options panel (the quality as a field that takes typing and as
+// a slider, kept in step, and the progressive check box), made when first
+// asked for (qvio/RootQVIO.h).
 IPTR MakeOptions(Qv_Object *obj) {
   JPEGObject *self = Self(obj);
-  ULONG slider = 0, progressive = 0;
+  ULONG field = 0, slider = 0, progressive = 0;
   const ULONG panel = Qv_CreateObjects(
-      0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(kQualityLabel, "Quality"), Qv_TokenHGroup, Qv_TokenLabel,
-      Qv_GetCatalogString(kLowLabel, "Low"), Qv_SpaceHGap, 3, Qv_TokenChild, "Slider", Qv_TokenStoreHandle, &slider,
-      Qv_TokenEnd, Qv_SpaceHGap, 3, Qv_TokenLabel, Qv_GetCatalogString(kHighLabel, "High"), Qv_TokenEnd,
-      Qv_TokenChild, "CheckBox", Qv_SetLabel, Qv_GetCatalogString(kProgressiveLabel, "Progressive"),
-      Qv_TokenStoreHandle, &progressive, Qv_TokenEnd, Qv_TokenEnd);
-  qvio::SetupSlider(slider, 1, 100, LONG(self->quality), "%ld%%", obj->Handle, Qv_SetJPEGQVIOQuality);
+      0, Qv_TokenVGroup, Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(kQualityLabel, "Quality"), Qv_SpaceHGap,
+      3, Qv_TokenChild, "NumericEdit", Qv_TokenStoreHandle, &field, Qv_TokenEnd, Qv_TokenEnd, Qv_TokenHGroup,
+      Qv_TokenLabel, Qv_GetCatalogString(kLowLabel, "Low"), Qv_SpaceHGap, 3, Qv_TokenChild, "Slider",
+      Qv_TokenStoreHandle, &slider, Qv_TokenEnd, Qv_SpaceHGap, 3, Qv_TokenLabel,
+      Qv_GetCatalogString(kHighLabel, "High"), Qv_TokenEnd, Qv_TokenChild, "CheckBox", Qv_SetLabel,
+      Qv_GetCatalogString(kProgressiveLabel, "Progressive"), Qv_TokenStoreHandle, &progressive, Qv_TokenEnd,
+      Qv_TokenEnd);
+  qvio::SetupSlider(field, kMinQuality, kMaxQuality, LONG(self->quality), "%ld", obj->Handle, Qv_SetJPEGQVIOQuality);
+  qvio::SetupSlider(slider, kMinQuality, kMaxQuality, LONG(self->quality), "%ld%%", obj->Handle,
+                    Qv_SetJPEGQVIOQuality);
+  // Each follows the other; an unchanged value tells nothing, so the two
+  // settle after one round.
+  if (field && slider) {
+    Qv_AddNotify(field, Qv_SetSliderValue, Qv_EveryValue, slider, 2, Qv_SetSliderValue, Qv_TriggerValue);
+    Qv_AddNotify(slider, Qv_SetSliderValue, Qv_EveryValue, field, 2, Qv_SetSliderValue, Qv_TriggerValue);
+  }
   qvio::SetupCheckBox(progressive, self->progressive, obj->Handle, Qv_SetJPEGQVIOProgressive);
   if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOSaveOptions, panel);
   return 0;
@@ -296,7 +308,7 @@ IPTR DoJPEGMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   auto *header = Qv_WordToPtr<QVIO_Header>(args[0]);
   switch (id) {
     case Qv_SetJPEGQVIOQuality:
-      return qvio::StoreSetting(self->quality, gQuality, std::clamp<ULONG>(ULONG(args[0]), 1, 100));
+      return qvio::StoreSetting(self->quality, gQuality, std::clamp<ULONG>(ULONG(args[0]), kMinQuality, kMaxQuality));
     case Qv_GetJPEGQVIOQuality: return self->quality;
     case Qv_SetJPEGQVIOProgressive: return qvio::StoreSetting(self->progressive, gProgressive, ULONG(args[0]) ? 1 : 0);
     case Qv_GetJPEGQVIOProgressive: return self->progressive;

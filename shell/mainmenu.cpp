@@ -342,9 +342,11 @@ void FollowActiveImage() {
 
 // The full bar shows the Image and Layer menus, the reduced one File, Edit
 // and Help only. The bar's objects belong to its window's thread while it
-// has one: the change is posted there, with the window's new layout behind
-// it. Only a change of state hides or shows, so the toolkit's hide counts
-// stay balanced.
+// has one: the change is posted there, with the window's new layout posted
+// behind it - also when the window's own thread asks (a command run from
+// the menu, such as an HDR assembly), where a layout made at once would
+// come before the change. Only a change of state hides or shows, so the
+// toolkit's hide counts stay balanced.
 void ShowMenus(MenuState &s, bool full) {
   if (s.full == full) return;
   s.full = full;
@@ -354,7 +356,7 @@ void ShowMenus(MenuState &s, bool full) {
     if (!menu) continue;
     if (!window || !Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, menu, method, 0)) Qv_DoMethod(menu, method);
   }
-  if (window) Qv_DoMethod(window, Qv_RelayoutWindow);
+  if (window && !Qv_DoAsyncMethod(window, Qv_RelayoutWindow, 0)) Qv_DoMethod(window, Qv_RelayoutWindow);
 }
 
 // Commands that reach a place on the web stay grey until the user's

@@ -101,6 +101,11 @@ void ShowOptions(FormatPage &page, ULONG oldObject, ULONG object, ULONG optionsI
   }
   page.shown = group ? 1 : 0;
   Qv_DoMethod(page.holder, Qv_EndGroupChange);
+  // Another format's options take other room than the last one's: the
+  // window is measured again and grows, on the screen, until they fit, and
+  // is drawn again whole so that nothing of the old options stays.
+  if (const ULONG window = Qv_SearchHierachyForClassId(page.holder, Qv_WindowClassID))
+    Qv_DoMethod(window, Qv_RelayoutWindow);
 }
 
 // A row chosen: its format becomes the current one of its kind.

@@ -1,8 +1,8 @@
 // The "Select File Format for Saving" window at its default size: the
 // chosen format's options lie inside the window's frame, and the Ok and
-// Cancel buttons below them, whole and clear of the options, for the
-// formats with the largest panels - chosen when the window opens and
-// chosen in it afterwards. Runs headless in the normal run and under Xvfb
+// Cancel buttons below them, whole and clear of the options, for every
+// saver chosen when the window opens, and for the largest panels chosen in
+// it afterwards. Runs headless in the normal run and under Xvfb
 // (VELLICHROME_BACKEND=x11), where each window is also saved as a
 // screenshot beside $VC_SCREENSHOT (<name>-<format>.ppm).
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 
 #include "Files/save_testutil.h"
 #include "Qv/Button.h"
+#include "Qv/PopUpList.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
 #include "Vls/Files/imagefiles.h"
@@ -170,14 +171,27 @@ class SaveFormatWindow : public RequesterFixture {
   std::thread worker_;
 };
 
+// Every saver's options, as the format window lists the savers.
 TEST_F(SaveFormatWindow, EachFormatsOptionsLieInsideTheFrameAtTheDefaultSize) {
-  for (const char *format : {"JPEG", "TIFF", "PNG"}) {
-    const ULONG window = OpenFormatWindow(format);
+  std::vector<std::string> formats;
+  {
+    const ULONG window = OpenFormatWindow("PNG");
+    ASSERT_NE(window, 0u);
+    const ULONG list = FindDescendant(window, Qv_PopUpListClassID);
+    ASSERT_NE(list, 0u);
+    for (ULONG entry = ULONG(Qv_DoMethod(list, Qv_GetFirstItem)); entry;
+         entry = ULONG(Qv_DoMethod(list, Qv_GetNextItem, entry)))
+      formats.emplace_back(Qv_WordToPtr<const char>(Qv_DoMethod(entry, Qv_GetUserData)));
+    Close(window);
+  }
+  ASSERT_GT(formats.size(), 10u);
+  for (const std::string &format : formats) {
+    const ULONG window = OpenFormatWindow(format.c_str());
     ASSERT_NE(window, 0u) << format;
     const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
     ASSERT_NE(options, 0u);
-    EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)), format);
-    ExpectLaidOutInsideTheFrame(window, std::string("opened with ") + format);
+    EXPECT_EQ(Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)), format);
+    ExpectLaidOutInsideTheFrame(window, "opened with " + format);
     SaveScreenshot(window, format);
     Close(window);
   }

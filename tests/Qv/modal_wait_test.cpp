@@ -1,6 +1,7 @@
 // Modal waits sleep on a signal: an answer from another thread wakes the
 // waiter at once, an answer given before the waiter sleeps is not lost, the
-// stop signal still ends the wait, and a thread left waiting for a message
+// stop signal still ends the wait, the program's end ends every wait (also
+// one begun after it) unanswered, and a thread left waiting for a message
 // box uses no CPU.
 #include <gtest/gtest.h>
 
@@ -82,6 +83,40 @@ TEST(ModalWait, AnswersWakeTheWaiterAndTheStopSignalEndsIt) {
     wait.Finish(9);  // after the run: ignored
     EXPECT_EQ(wait.Answer(), c.answer) << c.what;
   }
+}
+
+// The end of the program wakes a waiter that sleeps on a signal bit, and a
+// wait begun after it ends at once, until waits are allowed again.
+TEST(ModalWait, TheEndOfTheProgramEndsEveryWaitUnanswered) {
+  Qv_ModalWait sleeping;
+  std::atomic<bool> begun{false};
+  std::atomic<pid_t> waiterTid{0};
+  bool answered = true;
+  std::thread thread([&] {
+    waiterTid = gettid();
+    sleeping.Begin();
+    begun = true;
+    answered = sleeping.Wait();
+  });
+  while (!begun) std::this_thread::yield();
+  EXPECT_TRUE(SleepsUntilTold(waiterTid));
+  Qv_ModalWait::EndAll();
+  thread.join();
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(sleeping.Answer(), 0u);
+
+  Qv_ModalWait late;
+  late.Begin();
+  EXPECT_FALSE(late.Running()) << "a wait begun after the end";
+  EXPECT_FALSE(late.Wait());
+
+  Qv_ModalWait::AllowAgain();
+  Qv_ModalWait again;
+  again.Begin();
+  EXPECT_TRUE(again.Running());
+  again.Finish(3);
+  EXPECT_TRUE(again.Wait());
+  EXPECT_EQ(again.Answer(), 3u);
 }
 
 using ModalWaitWindow = dialogtest::ScreenFixture;

@@ -3,15 +3,22 @@
 // reduced decodes and the preview; what we save is read back by djpeg,
 // libvips and Pillow, and its caption by ImageMagick and Pillow (Debian
 // packages libjpeg-turbo-progs, libvips-tools, python3-pil, imagemagick).
+// The save quality is typed or slid, the two in step.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 
+#include "Qv/LinkedList.h"
+#include "Qv/NumericEdit.h"
+#include "Qv/Scroller.h"
+#include "Qv/StringEdit.h"
 #include "Qv/main.h"
 #include "host/exec/tags.h"
 #include "qvio/JPEGQVIO.h"
+#include "qvio/RootQVIO.h"
 #include "qvio/webfmt_testutil.h"
 
 namespace {
@@ -269,6 +276,56 @@ TEST_F(JPEGTest, AFileCutShortIsCalledDamaged) {
     EXPECT_EQ(b != nullptr, cut.expected == QVIO_DAMAGED) << cut.keep << " bytes";
     QVIO_FreeBuffer(b);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The first object of a class below `root`, members of Group parts
+// included (a field's own text edit lives in its Group part).
+ULONG FindBelow(ULONG root, ULONG classId) {
+  if (Qv_GetObjectClassID(root) == classId) return root;
+  for (ULONG part = root; part; part = Qv_GetObjectInstance(part)->SuperHandle) {
+    for (ULONG m = ULONG(Qv_DoMethod(part, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(part, Qv_GetNextItem, m)))
+      if (const ULONG found = FindBelow(m, classId)) return found;
+    if (!Qv_GetObjectInstance(part)->SuperHandle) break;
+  }
+  return 0;
+}
+
+// The save quality can be typed into its field as well as set with its
+// slider: each follows the other, and what is typed is held to 1..100.
+TEST_F(JPEGTest, TheQualityIsTypedOrSlidInStepAndHeldToItsRange) {
+  const ULONG jpeg = Qv_CreateObject("JPEGQVIO");
+  ASSERT_NE(jpeg, 0u);
+  const ULONG panel = ULONG(Qv_DoMethod(jpeg, Qv_GetQVIOSaveOptions));
+  ASSERT_NE(panel, 0u);
+  const ULONG field = FindBelow(panel, Qv_NumericEditClassID);
+  const ULONG typing = field ? FindBelow(field, Qv_StringEditClassID) : 0;
+  const ULONG slider = FindBelow(panel, Qv_ScrollerClassID);
+  ASSERT_NE(typing, 0u) << "a field that takes typing";
+  ASSERT_NE(slider, 0u);
+  struct Case {
+    const char *typed;  // or nullptr: the slider is moved to `slid`
+    LONG slid;
+    ULONG quality;
+  };
+  const Case cases[] = {
+      {"42", 0, 42}, {"250", 0, 100}, {"0", 0, 1}, {nullptr, 77, 77}, {"63%", 0, 63}, {nullptr, 5, 5},
+  };
+  for (const Case &c : cases) {
+    const std::string what = c.typed ? std::string("typed ") + c.typed : "slid to " + std::to_string(c.slid);
+    // A confirmed text reaches the field as the edit's text notification.
+    if (c.typed) Qv_DoMethod(typing, Qv_SetStringEditText, c.typed);
+    else Qv_DoMethod(slider, Qv_SetSliderValue, c.slid);
+    EXPECT_EQ(Qv_DoMethod(jpeg, Qv_GetJPEGQVIOQuality), c.quality) << what;
+    EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(field, Qv_GetNumericValue)), LONG(c.quality)) << what;
+    EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(slider, Qv_GetSliderValue)), LONG(c.quality)) << what;
+    EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(typing, Qv_GetStringEditText)), std::to_string(c.quality).c_str())
+        << what;
+  }
+  Qv_DisposeObject(jpeg);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 // stand above the window that asked; File > Preferences... opens and its
 // Save writes the file; quitting with unsaved work can be called off; the
 // agreement is wide enough to read and SIGTERM ends the program while it
-// asks; the shortcuts work before any click and after a dialog.
+// asks, or while a dialog's requester waits; the shortcuts work before any
+// click and after a dialog; the menus follow an assembled HDR image at once.
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -236,6 +239,126 @@ TEST_F(WindowsScenario, TheBatchFileRequesterOpensAboveItsDialog) {
   EXPECT_TRUE(windows.WaitGone("Open Image"));
   input.Click(batch->box.x + 360, batch->box.y + 446);  // the dialog's Cancel
   EXPECT_TRUE(windows.WaitGone("Batch"));
+}
+
+// A requester that a dialog opened and that waits for its answer does not
+// hold up the end: SIGTERM ends the program within seconds, its hand-over
+// socket gone.
+TEST_F(WindowsScenario, SigtermEndsTheProgramWhileADialogsRequesterWaits) {
+  ASSERT_TRUE(StartAgreed());
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(program.HandOverSocket()); }));
+  Step step("File > Batch Convert, Add Files...");
+  PickFileMenu(kBatchRow, kBatchSeparators);
+  const auto batch = windows.WaitFor("Batch");
+  ASSERT_TRUE(batch);
+  ASSERT_TRUE(pixels.WaitSettled(batch->box));
+  input.Click(batch->box.x + 90, batch->box.y + 250);
+  const auto requester = windows.WaitFor("Open Image");
+  ASSERT_TRUE(requester);
+  ASSERT_TRUE(pixels.WaitSettled(requester->box));
+  Step stop("SIGTERM while the requester waits");
+  EXPECT_TRUE(ExitedWith(program.Stop(Ms(10000))));
+  EXPECT_FALSE(std::filesystem::exists(program.HandOverSocket())) << "the hand-over socket was left behind";
+}
+
+}  // namespace
+
+namespace {
+
+// The File menu of the reduced bar (no image open) and its Acquire
+// sub-menu: the centres of their rows.
+constexpr int kFileRowX = 60, kAcquireRowY = 227, kAcquireRowX = 320, kAssembleRowY = 227;
+// The full bar's Image menu title, and its rows: Save in the File menu (the
+// fifth row), the view's Show View / Hide View (17th row, 5 separators
+// above).
+constexpr int kImageMenuX = 112, kLayerTitleX = 150;
+constexpr int kSaveRow = 4, kSaveSeparators = 0;
+constexpr int kViewRow = 16, kViewSeparators = 5;
+
+// The dark (not grey) text of a menu row: how many pixels, and how far
+// right the last one stands (0 without any). A greyed item has none; "Show
+// View" runs further right than "Hide View".
+struct Ink {
+  int count = 0, right = 0;
+};
+Ink RowInk(const Pixels &pixels, const Box &menu, int row, int separators) {
+  const Box line{menu.x + 4, FileMenuRowY(menu, row, separators) - 7, 130, 14};
+  const Picture shown = pixels.Grab(line);
+  Ink ink;
+  for (int y = 0; y < shown.height; ++y)
+    for (int x = 0; x < shown.width; ++x) {
+      const uint32_t p = shown.At(x, y);
+      if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 80) ++ink.count, ink.right = std::max(ink.right, x);
+    }
+  return ink;
+}
+
+TEST_F(WindowsScenario, TheMenusFollowAnAssembledHDRImageAtOnce) {
+  const std::vector<std::string> exposures = {TestData("Files/hdr/exposure_1.jpg"), TestData("Files/hdr/exposure_2.jpg"),
+                                              TestData("Files/hdr/exposure_3.jpg")};
+  ASSERT_TRUE(StartAgreed());
+  Step step("File > Acquire > Assemble HDR Image");
+  input.Click(kFileMenuX, look::kMenuRowY);
+  ASSERT_TRUE(WaitUntil([&] { return !windows.PopUps().empty(); }));
+  input.MoveTo(kFileRowX, kAcquireRowY);
+  ASSERT_TRUE(WaitUntil([&] { return windows.PopUps().size() >= 2; })) << "the Acquire menu opens";
+  input.Click(kAcquireRowX, kAssembleRowY);
+  ASSERT_TRUE(windows.WaitNoPopUps());
+  const auto dialog = windows.WaitFor("Assemble HDR");
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(pixels.WaitSettled(dialog->box));
+  for (const std::string &exposure : exposures) {
+    Step add("Add Files... " + exposure);
+    input.Click(dialog->box.x + 81, dialog->box.y + 309);
+    const auto requester = windows.WaitFor("Open Image");
+    ASSERT_TRUE(requester);
+    ASSERT_TRUE(pixels.WaitSettled(requester->box));
+    EXPECT_TRUE(windows.Visible(windows.Now(*requester))) << "the requester stands above its dialog";
+    input.Click(requester->box.Centre().x, requester->box.Bottom() - 55);  // the File field
+    input.Chord({XK_Control_L, XK_a});  // over the name it remembers
+    input.Type(exposure + "\n");
+    ASSERT_TRUE(windows.WaitGone("Open Image"));
+  }
+  Step assemble("OK: the assembled image opens in a view");
+  input.Click(dialog->box.x + 83, dialog->box.y + 446);
+  ASSERT_TRUE(windows.WaitGone("Assemble HDR"));
+  const auto view = windows.WaitFor("exposure_1.jpg - ");
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(pixels.WaitSettled(view->box));
+  EXPECT_TRUE(windows.Visible(windows.Now(*view)));
+
+  Step bar("the bar shows the Image and Layer menus without a click");
+  EXPECT_TRUE(WaitUntil([&] { return pixels.Count({kLayerTitleX, 2, 40, 14}, look::kBlack) > 10; }))
+      << "the Layer menu's title is not on the bar";
+  Step save("File > Save is not grey");
+  input.Click(kFileMenuX, look::kMenuRowY);
+  auto menu = menus.WaitFor(0);
+  ASSERT_TRUE(menu);
+  EXPECT_GT(RowInk(pixels, *menu, kSaveRow, kSaveSeparators).count, 20);
+  ASSERT_TRUE(menus.Close({kFileMenuX, look::kMenuRowY}));
+
+  // The view's item reads "Hide View" while the view is open: choosing it
+  // hides the view, and the item then reads "Show View", which is wider.
+  Step hide("Image > Hide View while the view is open");
+  input.Click(kImageMenuX, look::kMenuRowY);
+  menu = menus.WaitFor(0);
+  ASSERT_TRUE(menu);
+  const Ink whileOpen = RowInk(pixels, *menu, kViewRow, kViewSeparators);
+  EXPECT_GT(whileOpen.count, 20);
+  input.Click(menu->x + 40, FileMenuRowY(*menu, kViewRow, kViewSeparators));
+  ASSERT_TRUE(menus.WaitClosed());
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Now(*view).viewable; })) << "the view was not hidden";
+  Step show("Image > Show View while the view is hidden");
+  input.Click(kImageMenuX, look::kMenuRowY);
+  menu = menus.WaitFor(0);
+  ASSERT_TRUE(menu);
+  const Ink whileHidden = RowInk(pixels, *menu, kViewRow, kViewSeparators);
+  EXPECT_GT(whileHidden.right, whileOpen.right + 2) << "the item did not change to Show View";
+  input.Click(menu->x + 40, FileMenuRowY(*menu, kViewRow, kViewSeparators));
+  ASSERT_TRUE(menus.WaitClosed());
+  const auto shownAgain = windows.WaitFor("exposure_1.jpg - ");  // a window of its own again
+  ASSERT_TRUE(shownAgain) << "the view was not shown again";
+  EXPECT_TRUE(WaitUntil([&] { return windows.Now(*shownAgain).viewable; }));
 }
 
 }  // namespace
