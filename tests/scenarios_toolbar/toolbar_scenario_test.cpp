@@ -71,14 +71,7 @@ int LabelWidth(const std::vector<int> &counts) {
   return TextWidth(counts, x, arrow);
 }
 
-class ToolbarScenario : public ProgramTest {
- protected:
-  Box MenuAt(size_t level) {
-    const auto menu = menus.WaitFor(level);
-    EXPECT_TRUE(menu) << "no menu " << level;
-    return menu.value_or(Box{});
-  }
-};
+class ToolbarScenario : public ProgramTest {};
 
 // "Gaussian Blur" chosen from the mode menu shows in the toolbar's label as
 // wide as the menu draws it: the label grew to hold the whole name.
@@ -88,10 +81,13 @@ TEST_F(ToolbarScenario, TheModeLabelShowsItsWholeText) {
   {
     Step step("choose Gaussian Blur");
     input.Click(kModeMenuX, look::kToolRowY);
-    const Box modeMenu = MenuAt(0);
-    input.MoveTo(modeMenu.x + 40, Menus::RowY(modeMenu, kBlurRow));
-    const Box blur = MenuAt(1);
-    input.MoveTo(blur.x + 20, Menus::RowY(modeMenu, kBlurRow));
+    const auto modeMenu = menus.WaitFor(0);
+    ASSERT_TRUE(modeMenu) << "no mode menu";
+    input.MoveTo(modeMenu->x + 40, Menus::RowY(*modeMenu, kBlurRow));
+    const auto list = menus.WaitFor(1);
+    ASSERT_TRUE(list) << "no Blur list";
+    const Box blur = *list;
+    input.MoveTo(blur.x + 20, Menus::RowY(*modeMenu, kBlurRow));
     // The row's text as the menu draws it, the pointer on another row.
     inMenu = TextWidth(DarkCounts(pixels.Grab(Box{blur.x + 3, Menus::RowY(blur, kGaussianRow) - 6, blur.w - 6, 13})));
     ASSERT_GT(inMenu, 40) << "no text in the menu's row";
