@@ -137,9 +137,10 @@ bool BuildWindow(Qv_ImageView *view) {
   if (status) Qv_DoMethod(group, Qv_SetVirtualGroupHorizObject, status);
   view->head.window = window;
   view->head.virtual_group = group;
-  // Without the smart-refresh preference the host window keeps no copy of
-  // its pixels and every exposure is redrawn.
-  if (Qv_ImageBase && Qv_ImageBase->Prefs && !Qv_DoMethod(Qv_ImageBase->Prefs, 0x3E80018))
+  // Without the smart-refresh preference (as last applied) the host window
+  // keeps no copy of its pixels and every exposure is redrawn.
+  const Qv_GlobalData *gd = Qv_GetGlobalData();
+  if (gd && Qv_ImageBase && Qv_ImageBase->Prefs && !gd->SmartRefresh)
     Qv_DoMethod(window, Qv_SetWindowHostFlags, 64);
   if (Qv_ImageBase && Qv_ImageBase->Screen) Qv_DoMethod(Qv_ImageBase->Screen, Qv_AddTail, window);
   Qv__SetImageViewTitle(view);

@@ -16,11 +16,9 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageplanestyped.h"
 #include "media/mediaengine.h"
+#include "modes/GaussianBlurMode.h"
 
 namespace {
-
-// GaussianBlurMode's radius setter (float bits).
-constexpr ULONG kSetGaussianBlurRadius = 0x99A;
 
 // Brushes are records without an image thread: kind 0 with spans, so they
 // keep undo planes, which turning and blurring read.
@@ -218,7 +216,7 @@ IPTR Qv__MediaSetSize(Qv_RootMediaObject *self, LONG size) {
   if (const LONG s = self->softness) {
     if (!self->blur_mode) self->blur_mode = Qv_CreateObject("GaussianBlurMode");
     if (!self->blur_mode) return 0;
-    Qv_DoMethod(self->blur_mode, kSetGaussianBlurRadius, Qv_FloatToULONG(float(s)));
+    Qv_DoMethod(self->blur_mode, Qv_SetGaussianBlurRadius, Qv_FloatToULONG(float(s)));
     Soften(self->brush, s, self->blur_mode);
     Soften(self->fbrush, s, self->blur_mode);
     Widen(self->alpha_brush, s);

@@ -116,10 +116,10 @@ bool Setup(Qv_Object *obj, struct TagItem *) {
 // Amount and threshold are stored through RootMode's table; their ranges
 // here are the panel's.
 #define QV_UNSHARPMASKMODE_METHODS(M, A)                                                          \
-  A(Qv_SetModeAmount, 0x12006E, Qv_MethodSetter, Qv_GetModeAmount, Qv_FormatLong, 1, 500)         \
-  A(Qv_GetModeAmount, 0x120078, Qv_MethodGetter, Qv_SetModeAmount, Qv_FormatLong, QV_ANY)         \
-  A(Qv_SetModeThreshold, 0x12014A, Qv_MethodSetter, Qv_GetModeThreshold, Qv_FormatLong, 0, 100)   \
-  A(Qv_GetModeThreshold, 0x120154, Qv_MethodGetter, Qv_SetModeThreshold, Qv_FormatLong, QV_ANY)
+  A(Qv_SetModeAmount, Qv_SetModeAmount, Qv_MethodSetter, Qv_GetModeAmount, Qv_FormatLong, 1, 500)         \
+  A(Qv_GetModeAmount, Qv_GetModeAmount, Qv_MethodGetter, Qv_SetModeAmount, Qv_FormatLong, QV_ANY)         \
+  A(Qv_SetModeThreshold, Qv_SetModeThreshold, Qv_MethodSetter, Qv_GetModeThreshold, Qv_FormatLong, 0, 100)   \
+  A(Qv_GetModeThreshold, Qv_GetModeThreshold, Qv_MethodGetter, Qv_SetModeThreshold, Qv_FormatLong, QV_ANY)
 QV_METHOD_TABLE(Qv_UnsharpMaskModeMethods, Qv_RootModeMethodWord, QV_UNSHARPMASKMODE_METHODS);
 
 constexpr qv::ClassInfo kInfo{.Name = "UnsharpMaskMode",

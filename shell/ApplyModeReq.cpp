@@ -16,6 +16,7 @@
 #include "Qv/Root.h"
 #include "Qv/Window.h"
 #include "Vls/ImageView.h"
+#include "Vls/Actions/ApplyModeAction.h"
 #include "Vls/PlugIns/RootPlugin.h"
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/actionids.h"
@@ -29,16 +30,11 @@
 
 namespace {
 
-enum : ULONG {
-  Qv_SetActionOperand = 0x139A000A,
-  kTextProcessing = 333,
-};
+constexpr ULONG kTextProcessing = 333;
 
 constexpr ULONG kDefaultWidth = 120;
 constexpr ULONG kProgressSteps = 50;
 constexpr ULONG kToolsPage = 0, kNoToolsPage = 1;
-// The attribute the fence below fires on its marker object.
-constexpr ULONG kFenceReached = 0x139A00F0;
 constexpr auto kFenceTimeout = std::chrono::seconds(60);
 
 // ---- waiting for the image's thread ------------------------------------------------
@@ -50,7 +46,7 @@ struct Fence {
   std::condition_variable reached;
   bool done = false;
   std::atomic<int> owners{2};
-  IPTR fired[8] = {kFenceReached};
+  IPTR fired[8] = {Qv_ApplyModeFenceReached};
 };
 
 void Release(Fence *fence) {
@@ -74,7 +70,7 @@ bool WaitForImageThread(Qv_Image *image) {
   const ULONG marker = Qv_CreateObject("Root");
   if (!marker) return false;
   auto *fence = new Fence;
-  Qv_AddCallBackNotify(marker, kFenceReached, Qv_EveryValue, FenceReached, reinterpret_cast<IPTR>(fence));
+  Qv_AddCallBackNotify(marker, Qv_ApplyModeFenceReached, Qv_EveryValue, FenceReached, reinterpret_cast<IPTR>(fence));
   if (!Qv_DoAsyncImageMethod(image, Qv_PostAsyncMethod, marker, Qv_FireNotify, marker,
                              reinterpret_cast<IPTR>(fence->fired))) {
     Qv_DisposeObject(marker);

@@ -21,6 +21,9 @@ struct Qv_Image;
 
 // The preview button's user data.
 constexpr ULONG Qv_ApplyModePreviewButton = 0x139A001E;
+// The attribute the requester's fence fires on its marker object once the
+// image's thread has run every preview queued before it.
+constexpr ULONG Qv_ApplyModeFenceReached = 0x139A00F0;
 
 ULONG Qv_DoApplyModeRequester(Qv_Image *image, CONST_STRPTR modeClass, CONST_STRPTR title, ULONG width);
 

@@ -20,6 +20,7 @@
 #include "host/exec/types.h"
 #include "Vls/PlugIns/ImageControlPlugin.h"
 #include "shell/FileOpener.h"
+#include "shell/MenuFunc.h"
 #include "shell/WorkArea.h"
 #include "shell/imagebase.h"
 #include "shell/mainmenu.h"
@@ -105,18 +106,8 @@ void FillToolbar(Qv_MainToolbar *bar) {
   }
 }
 
-// The layer's owner image replays the layer when it has changes that are
-// not fixed into the image yet.
-void RefixPendingChanges(Qv_Image *image) {
-  Qv_Image *layer = image ? image->current_layer : nullptr;
-  if (layer && layer->needs_fixing) Qv_DoAsyncImageMethod(image, Qv_RefixLayer, 0);
-}
-
-void QueueOnActiveImage(Qv_Image *image, ULONG method) {
-  if (image) Qv_DoAsyncImageMethod(image, method, 0);
-}
-
 }  // namespace
+
 
 const char *const *Qv_ToolbarToolNames(ULONG *count) {
   if (count) *count = ULONG(std::size(kToolNames));
@@ -166,16 +157,16 @@ ULONG Qv_CreateMainToolbar(Qv_MainToolbar *bar) {
 }
 
 void Qv_WireMainToolbar(const Qv_MainToolbar &bar) {
-  const struct {
-    ULONG source, attribute, word;
-  } wires[] = {
-      {bar.autoRedo, Qv_SelectObject, Qv_ToolbarAutoRedo},   {bar.autoRedo, Qv_DeselectObject, Qv_ToolbarAutoRedo},
-      {bar.newButton, Qv_ButtonPressed, Qv_ToolbarNew},      {bar.openButton, Qv_ButtonPressed, Qv_ToolbarOpen},
-      {bar.saveButton, Qv_ButtonPressed, Qv_ToolbarSave},    {bar.clearLayer, Qv_ButtonPressed, Qv_ToolbarClearLayer},
-      {bar.fillLayer, Qv_ButtonPressed, Qv_ToolbarFillLayer}, {bar.fix, Qv_ButtonPressed, Qv_ToolbarFix},
-  };
-  for (const auto &wire : wires)
-    if (wire.source) Qv_AddCallBackNotify(wire.source, wire.attribute, Qv_EveryValue, Qv__ToolbarEvent, wire.word);
+  for (const Qv_ToolbarCommand &c : Qv_ToolbarCommands) {
+    const ULONG button = bar.*c.button;
+    if (!button) continue;
+    if (c.command == MENU_AUTO_REDO) {
+      for (ULONG attribute : {Qv_SelectObject, Qv_DeselectObject})
+        Qv_AddCallBackNotify(button, attribute, Qv_EveryValue, Qv__ToolbarEvent, c.command);
+    } else {
+      Qv_AddCallBackNotify(button, Qv_ButtonPressed, Qv_EveryValue, Qv__ToolbarEvent, c.command);
+    }
+  }
   // The close request asks whether to quit, on the root image's thread, so
   // that the window's thread goes on drawing while the question is open.
   if (Qv_ImageBase && Qv_ImageBase->RootImage)
@@ -201,6 +192,7 @@ ULONG Qv_AddMainMenus(const Qv_MainToolbar &bar) {
     Qv__ForgetMainMenus();
     return 0;
   }
+  for (const Qv_ToolbarCommand &c : Qv_ToolbarCommands) Qv_AddCommandControl(c.command, bar.*c.button);
   return menus;
 }
 
@@ -210,8 +202,11 @@ LONG Qv_FitToolbarToScreen(const Qv_MainToolbar &bar, LONG width) {
   LONG filler = 0;
   if (width >= Qv_ToolbarFillerFrom) {
     filler = width - Qv_ToolbarFullWidth;
-    // Before the work area, which stays the stretching right end.
-    const ULONG space = Qv_CreateObject("Space", Qv_SetObjectHeight, 1, Qv_SetObjectWidth, filler);
+    // Before the work area, which stays the stretching right end. The
+    // space's width is free, so that it gives way when a panel of the
+    // toolbar grows (the mode label showing a long name) instead of
+    // pushing the toolbar past the screen's edge.
+    const ULONG space = Qv_CreateObject("Space", Qv_SetObjectHeight, 1);
     if (space) Qv_DoMethod(bar.filler, Qv_InsertMember, space, Qv_DoMethod(bar.filler, Qv_GetFirstItem));
   }
   Qv_DoMethod(bar.window, Qv_SetWindowGeometry, Qv_SetWindowY, 0, 0);
@@ -219,25 +214,13 @@ LONG Qv_FitToolbarToScreen(const Qv_MainToolbar &bar, LONG width) {
 }
 
 void Qv__ToolbarEvent(IPTR userWord, ULONG, ULONG attribute, IPTR *) {
-  Qv_Image *image = Qv_LockActiveImageA(QvImageLock_Shared, nullptr);
-  Qv_ImageBaseData *base = Qv_ImageBase;
-  switch (userWord) {
-    case Qv_ToolbarAutoRedo:
-      if (!base) break;
-      std::atomic_ref<ULONG>(base->AutoRedo).store(attribute == Qv_SelectObject ? 1 : 0);
-      if (attribute == Qv_SelectObject) RefixPendingChanges(image);
-      break;
-    case Qv_ToolbarNew: Qv_QueueNewImage(); break;
-    case Qv_ToolbarOpen:
-      if (base && base->RootImage) Qv_DoAsyncImageMethod(base->RootImage, Qv_OpenImage, 0);
-      break;
-    case Qv_ToolbarSave: QueueOnActiveImage(image, Qv_SaveImage); break;
-    case Qv_ToolbarClearLayer: QueueOnActiveImage(image, Qv_ClearLayer); break;
-    case Qv_ToolbarFillLayer: QueueOnActiveImage(image, Qv_FillLayer); break;
-    case Qv_ToolbarFix:
-      if (image) Qv_DoImageMethod(image, Qv_FixLayer, 0);
-      break;
-    default: break;
+  const ULONG command = Qv_Low32(userWord);
+  // The AutoRedo toggle's state is the flag: the command (a toggle) runs
+  // only when the two differ.
+  if (command == MENU_AUTO_REDO) {
+    if (!Qv_ImageBase) return;
+    const bool on = std::atomic_ref<ULONG>(Qv_ImageBase->AutoRedo).load() != 0;
+    if (on == (attribute == Qv_SelectObject)) return;
   }
-  if (image) Qv_UnlockImageA(image, QvImageLock_Shared, nullptr);
+  Qv_MenuFunc(Qv_MenuTarget::Image, command);
 }

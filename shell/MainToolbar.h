@@ -7,15 +7,16 @@
 // MainToolbar.cpp) and a stretching filler at the right end that tells when
 // the window was first drawn.
 //
-// The buttons act through Qv__ToolbarEvent (one user word per button), which
-// takes the active image's shared lock for its whole run: New asks for a new
-// image and Open for a file on the root image's thread, Save, Fill Layer and
-// Clear Layer are queued to the active image's thread, Fix runs at once, and
-// AutoRedo sets the image base's AutoRedo flag (replaying the current layer
-// when it has pending changes). Closing the window asks whether to quit.
+// Each button offers a command of the menus (Qv_ToolbarCommands): pressed, it
+// goes to the command dispatcher (shell/MenuFunc.h) as a menu pick of the
+// active image would, and it is greyed while its command is (what the
+// command needs, its row in shell/menucommands.h). AutoRedo is a toggle
+// whose state is the image base's AutoRedo flag. Closing the window asks
+// whether to quit.
 #pragma once
 
 #include "host/exec/types.h"
+#include "shell/menucommands.h"
 
 // The objects start-up keeps of the main window tree.
 struct Qv_MainToolbar {
@@ -30,15 +31,17 @@ struct Qv_MainToolbar {
   ULONG workArea = 0;  // the stretching part of the filler (fires Qv_WorkAreaShown)
 };
 
-// The user words of the toolbar buttons (the callback's user data).
-enum : ULONG {
-  Qv_ToolbarAutoRedo = 1,
-  Qv_ToolbarNew = 2,
-  Qv_ToolbarOpen = 3,
-  Qv_ToolbarSave = 4,
-  Qv_ToolbarClearLayer = 5,
-  Qv_ToolbarFillLayer = 6,
-  Qv_ToolbarFix = 7,
+// The toolbar's buttons and the commands they offer (a button's callback
+// gets its command as user data).
+struct Qv_ToolbarCommand {
+  ULONG Qv_MainToolbar::*button;
+  Qv_MenuCommand command;
+};
+inline constexpr Qv_ToolbarCommand Qv_ToolbarCommands[] = {
+    {&Qv_MainToolbar::newButton, MENU_NEW},          {&Qv_MainToolbar::openButton, MENU_OPEN},
+    {&Qv_MainToolbar::saveButton, MENU_SAVE},        {&Qv_MainToolbar::fillLayer, MENU_FILL_LAYER},
+    {&Qv_MainToolbar::clearLayer, MENU_CLEAR_LAYER}, {&Qv_MainToolbar::fix, MENU_FIX},
+    {&Qv_MainToolbar::autoRedo, MENU_AUTO_REDO},
 };
 
 // The smallest screen width that shows the file buttons, and the width from
@@ -54,13 +57,15 @@ ULONG Qv_CreateMainToolbar(Qv_MainToolbar *bar);
 // to the quit question.
 void Qv_WireMainToolbar(const Qv_MainToolbar &bar);
 // Puts the menu bar above the toolbar, its choices and the screen's menu
-// picks going to the command dispatcher, and gives the image control panels
-// the same menus. The menu bar, or 0 when it could not be made.
+// picks going to the command dispatcher, gives the image control panels
+// the same menus and greys the toolbar's buttons with their commands. The
+// menu bar, or 0 when it could not be made.
 ULONG Qv_AddMainMenus(const Qv_MainToolbar &bar);
 // Fits the toolbar to a screen `width` pixels wide: below 800 the file
 // buttons are hidden; the window is as wide as the screen at its top edge;
-// from 821 the filler holds a space of width - 800. Returns that space's
-// width (0 when none was added).
+// from 821 the filler holds a space of up to width - 800 (it gives way to
+// the toolbar's panels as they grow). Returns that width (0 when no space
+// was added).
 LONG Qv_FitToolbarToScreen(const Qv_MainToolbar &bar, LONG width);
 
 // The buttons' callback (Qv_NotifyCallBack).

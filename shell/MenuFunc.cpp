@@ -531,9 +531,7 @@ bool HelpCommand(ULONG id) {
     case MENU_HELP_CONTENTS:
     case MENU_HELP_INDEX:
     case MENU_HELP_SEARCH:
-    case MENU_TUTORIALS:
-    case 127:
-    case 128: Qv__ShowHelp(nullptr, id); return true;
+    case MENU_TUTORIALS: Qv__ShowHelp(nullptr, id); return true;
     case MENU_TIP_OF_THE_DAY: ShowTipOfTheDay(); return true;
     case MENU_ABOUT: Qv__AboutVellichrome(); return true;
     case MENU_CHECK_UPDATES: Qv__ShowAutoUpdateRequester(); return true;
@@ -559,7 +557,7 @@ ULONG Qv_MenuFunc(Qv_MenuTarget kind, ULONG id) {
   // Commands that need no image come first.
   if (FileCommand(id) || HelpCommand(id)) return 1;
   Targets t = FindTargets(kind);
-  if (!t.image) return 0;
+  if (!t.image && Qv_MenuCommandNeeds(id) != Qv_CommandNeeds::Nothing) return 0;
   if (TargetFileCommand(id, t)) return 1;
   return (EditCommand(id, t) || ImageCommand(id, t) || ActiveImageCommand(id, t) || LayerCommand(id, t) ||
           LayerDataCommand(id, t))

@@ -7,8 +7,11 @@
 // and pinned, and the lock is released before the command runs: the image
 // methods take the locks they need, and no lock is held while a requester
 // waits for the user or a preview renders. A command whose object is
-// absent does nothing. Opens, saves, quits and selection commands are
-// posted to the image threads.
+// absent does nothing, and so does a command that needs an image (its row
+// in menucommands.h) while none is active. Opens, saves, quits and
+// selection commands are posted to the image threads; the layer commands
+// (Fill Layer, Clear Layer, Fix, ...) run at once on the caller's thread,
+// whether they come from a menu or the toolbar.
 #pragma once
 
 #include "Qv/main.h"

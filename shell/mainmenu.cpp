@@ -198,18 +198,14 @@ constexpr Entry kSecondaryMenu[] = {Item(MENU_NEW_SECONDARY, 185, "New..."),
                                     Item(MENU_CLOSE_SECONDARY, 195, "Close")};
 constexpr Entry kImagePanelTail[] = {kSeparator, Item(MENU_CLOSE, 195, "Close")};
 
-// Greyed while no image is active (Close All has its own rule).
-constexpr ULONG kNeedImage[] = {MENU_SAVE,  MENU_SAVE_AS, MENU_SAVE_COPY_AS, MENU_SAVE_FOR_WEB,
-                                MENU_REVERT, MENU_CLOSE,  MENU_PRINT,        MENU_PAGE_SETUP,
-                                MENU_UNDO,   MENU_REDO,   MENU_COPY_IMAGE,   MENU_CUT_TO_LAYER};
-
-// The items made, by command id, and their state; under `lock`.
+// The items made and the toolbar's buttons, by command id, and their
+// state; under `lock`.
 struct MenuState {
   std::mutex lock;
   ULONG bar = 0;
   ULONG imageMenu = 0, layerMenu = 0;  // shown in the full bar only
   bool full = true;
-  std::multimap<ULONG, ULONG> items;  // id -> MenuItem
+  std::multimap<ULONG, ULONG> items;  // id -> MenuItem or toolbar button
   std::map<ULONG, bool> greyed;
 };
 
@@ -437,6 +433,14 @@ ULONG Qv_BuildPanelMenu(ULONG popup, Qv_MenuTarget target) {
   return made;
 }
 
+void Qv_AddCommandControl(ULONG id, ULONG control) {
+  if (!control) return;
+  MenuState &s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.items.emplace(id, control);
+  if (s.greyed[id]) Qv_DoMethod(control, Qv_DisableObject);
+}
+
 std::vector<ULONG> Qv_MenuItemsOf(ULONG id) {
   MenuState &s = State();
   std::lock_guard<std::mutex> g(s.lock);
@@ -475,17 +479,21 @@ void Qv_SetMenuCommandLabel(ULONG id, const char *label) {
   for (ULONG item : Qv_MenuItemsOf(id)) Qv_DoMethod(item, Qv_SetMenuItemText, label);
 }
 
+// Each command as its row in menucommands.h says.
 void Qv_SetMenuNoImageState(bool imagesListed) {
-  for (ULONG id : kNeedImage) Qv_SetMenuCommandEnabled(id, false);
-  Qv_SetMenuCommandEnabled(MENU_CLOSE_ALL, imagesListed);
+  for (ULONG id = Qv_FirstMenuCommand; id <= Qv_LastMenuCommand; ++id) {
+    const Qv_CommandNeeds needs = Qv_MenuCommandNeeds(id);
+    if (needs == Qv_CommandNeeds::Image) Qv_SetMenuCommandEnabled(id, false);
+    if (needs == Qv_CommandNeeds::ListedImage) Qv_SetMenuCommandEnabled(id, imagesListed);
+  }
   MenuState &s = State();
   std::lock_guard<std::mutex> g(s.lock);
   ShowMenus(s, false);
 }
 
 void Qv_SetMenuImageState() {
-  for (ULONG id : kNeedImage) Qv_SetMenuCommandEnabled(id, true);
-  Qv_SetMenuCommandEnabled(MENU_CLOSE_ALL, true);
+  for (ULONG id = Qv_FirstMenuCommand; id <= Qv_LastMenuCommand; ++id)
+    if (Qv_MenuCommandNeeds(id) != Qv_CommandNeeds::Nothing) Qv_SetMenuCommandEnabled(id, true);
   MenuState &s = State();
   std::lock_guard<std::mutex> g(s.lock);
   ShowMenus(s, true);

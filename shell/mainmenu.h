@@ -31,17 +31,23 @@ void Qv__ForgetMainMenus();
 ULONG Qv_BuildPanelMenu(ULONG popup, Qv_MenuTarget target);
 
 // Item state by command id, on every item of the bar and the panel menus
-// that carries the id.
+// that carries the id, and on the controls added for it.
 void Qv_SetMenuCommandEnabled(ULONG id, bool enabled);
 bool Qv_IsMenuCommandEnabled(ULONG id);
 void Qv_SetMenuCommandChecked(ULONG id, bool checked);
 void Qv_SetMenuCommandLabel(ULONG id, const char *label);
-// The items made for a command id (bar first, then panel menus).
+// The items made for a command id (bar first, then panel menus), and the
+// controls added for it.
 std::vector<ULONG> Qv_MenuItemsOf(ULONG id);
+// Another control that offers command `id` (a toolbar button): it is greyed
+// and restored with the command's items from now on, until the menus are
+// forgotten.
+void Qv_AddCommandControl(ULONG id, ULONG control);
 
-// The no-image state (grey what needs an image; Close All stays while the
-// image list still holds one) and the image state (all enabled). Both are
-// idempotent.
+// The no-image state (grey what needs an image; what needs a listed image
+// stays while the image list still holds one) and the image state (all
+// enabled), each command by what its row in menucommands.h says it needs.
+// Both are idempotent.
 void Qv_SetMenuNoImageState(bool imagesListed);
 void Qv_SetMenuImageState();
 // Whether the bar is the full one (the image state).

@@ -9,13 +9,10 @@
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "modes/GaussianBlurMode.h"
+#include "modes/mapreliefs.h"
 
 namespace {
-
-// The blur and bump-map modes' setters (their classes are reached by name).
-constexpr ULONG kSetGaussianBlurRadius = 0x99A;
-constexpr ULONG kSetBumpMapDepth = 0x812;
-constexpr ULONG kSetBumpMapRadius = 0x826;
 
 #define QV_BUTTON_ROW(set, get, min, max)                                   \
   qv::MethodRow(set, #set, Qv_MethodSetter, get, Qv_FormatLong, min, max),  \
@@ -65,7 +62,7 @@ Qv_Image *HeightMap(const Qv_ButtonActionObject *self) {
   Qv_RenderRectangle(map, 0, 0, self->width - 1, self->height - 1, 255, 0);
   Qv_RenderRectangle(map, self->bevel, self->bevel, self->width - self->bevel - 1, self->height - self->bevel - 1, 255,
                      0xFFFFFF);
-  if (self->bevel > 0) ApplyMode(map, "GaussianBlurMode", {{kSetGaussianBlurRadius, Qv_FloatToULONG(float(self->bevel))}});
+  if (self->bevel > 0) ApplyMode(map, "GaussianBlurMode", {{Qv_SetGaussianBlurRadius, Qv_FloatToULONG(float(self->bevel))}});
   return map;
 }
 
@@ -80,7 +77,7 @@ Qv_Image *Relief(const Qv_ButtonActionObject *self, Qv_Image *map) {
     Qv_ResetImagePos(map, &layer->secondary_pos);
     layer->secondary_image = map;
     picture->current_layer = layer;
-    ApplyMode(picture, "BumpMapMode", {{kSetBumpMapDepth, IPTR(qv::ToWord(self->depth))}, {kSetBumpMapRadius, IPTR(self->radius)}});
+    ApplyMode(picture, "BumpMapMode", {{Qv_SetBumpMapDepth, IPTR(qv::ToWord(self->depth))}, {Qv_SetBumpMapRadius, IPTR(self->radius)}});
     picture->current_layer = nullptr;
     layer->secondary_image = nullptr;
   }

@@ -29,16 +29,15 @@
 
 namespace {
 
-enum : ULONG {
-  Qv_GetColourActionRGB = 0x13960014,
-  Qv_GetColourActionNewRGB = 0x13960028,
-};
-
 #define QV_COLOURACTION_METHODS(M, A)                                                                      \
-  A(Qv_SetColourActionRGB, 0x1396000A, Qv_MethodSetter, 0x13960014, Qv_FormatHex, 0, 0xFFFFFF)             \
-  A(Qv_GetColourActionRGB, 0x13960014, Qv_MethodStoredGetter, 0x1396000A, Qv_FormatHex, QV_ANY)            \
-  A(Qv_SetColourActionNewRGB, 0x1396001E, Qv_MethodSetter, 0x13960028, Qv_FormatHex, 0, 0xFFFFFF)          \
-  A(Qv_GetColourActionNewRGB, 0x13960028, Qv_MethodStoredGetter, 0x1396001E, Qv_FormatHex, QV_ANY)
+  A(Qv_SetColourActionRGB, Qv_SetColourActionRGB, Qv_MethodSetter, Qv_GetColourActionRGB, Qv_FormatHex, 0,       \
+    0xFFFFFF)                                                                                                  \
+  A(Qv_GetColourActionRGB, Qv_GetColourActionRGB, Qv_MethodStoredGetter, Qv_SetColourActionRGB, Qv_FormatHex,  \
+    QV_ANY)                                                                                                    \
+  A(Qv_SetColourActionNewRGB, Qv_SetColourActionNewRGB, Qv_MethodSetter, Qv_GetColourActionNewRGB,             \
+    Qv_FormatHex, 0, 0xFFFFFF)                                                                                 \
+  A(Qv_GetColourActionNewRGB, Qv_GetColourActionNewRGB, Qv_MethodStoredGetter, Qv_SetColourActionNewRGB,       \
+    Qv_FormatHex, QV_ANY)
 QV_METHOD_TABLE(Qv_ColourActionMethods, QvClassID_ColourAction, QV_COLOURACTION_METHODS);
 
 struct Colour {

@@ -40,11 +40,11 @@
 namespace {
 
 #define QV_FLOODFILL_METHODS(M, A)                                                                             \
-  A(Qv_SetFloodFillTolerance, 0x1391000A, Qv_MethodSetter, Qv_GetFloodFillTolerance, Qv_FormatLong, 1, 255)    \
-  A(Qv_GetFloodFillTolerance, 0x13910014, Qv_MethodStoredGetter, Qv_SetFloodFillTolerance, Qv_FormatLong,      \
+  A(Qv_SetFloodFillTolerance, Qv_SetFloodFillTolerance, Qv_MethodSetter, Qv_GetFloodFillTolerance, Qv_FormatLong, 1, 255)    \
+  A(Qv_GetFloodFillTolerance, Qv_GetFloodFillTolerance, Qv_MethodStoredGetter, Qv_SetFloodFillTolerance, Qv_FormatLong,      \
     QV_ANY)                                                                                                    \
-  A(Qv_SetFloodFillSoftness, 0x1391001E, Qv_MethodSetter, Qv_GetFloodFillSoftness, Qv_FormatLong, 0, 100)      \
-  A(Qv_GetFloodFillSoftness, 0x13910028, Qv_MethodStoredGetter, Qv_SetFloodFillSoftness, Qv_FormatLong, QV_ANY)
+  A(Qv_SetFloodFillSoftness, Qv_SetFloodFillSoftness, Qv_MethodSetter, Qv_GetFloodFillSoftness, Qv_FormatLong, 0, 100)      \
+  A(Qv_GetFloodFillSoftness, Qv_GetFloodFillSoftness, Qv_MethodStoredGetter, Qv_SetFloodFillSoftness, Qv_FormatLong, QV_ANY)
 QV_METHOD_TABLE(kFloodFillMethods, QvClassID_FloodFillAction, QV_FLOODFILL_METHODS);
 
 struct Qv_FloodFillActionObject {

@@ -30,8 +30,6 @@
 
 namespace {
 
-enum : ULONG { Qv_GetLayerMode = 0x13980014 };
-
 inline constexpr Qv_Method Qv_ModeActionMethods[] = {
     qv::MethodRow(Qv_SetLayerMode, "Qv_SetLayerMode", Qv_MethodSetter, Qv_GetLayerMode, Qv_FormatString, QV_ANY),
     qv::MethodRow(Qv_GetLayerMode, "Qv_GetLayerMode", Qv_MethodStoredGetter, Qv_SetLayerMode, Qv_FormatString,

@@ -29,20 +29,20 @@ constexpr ULONG kNameEntry = 135;
 constexpr LONG kLargestSize = 4000;
 
 #define QV_TEXTACTION_METHODS(M, A)                                                                                  \
-  A(Qv_SetTextActionFontSize, 0x138C0032, Qv_MethodSetter, Qv_GetTextActionFontSize, Qv_FormatLong, 1, 4000)        \
-  A(Qv_GetTextActionFontSize, 0x138C003C, Qv_MethodStoredGetter, Qv_SetTextActionFontSize, Qv_FormatLong, QV_ANY)   \
-  A(Qv_SetTextActionFontName, 0x138C0046, Qv_MethodSetter, Qv_GetTextActionFontName, Qv_FormatString, QV_ANY)       \
-  A(Qv_GetTextActionFontName, 0x138C0050, Qv_MethodStoredGetter, Qv_SetTextActionFontName, Qv_FormatString, QV_ANY) \
-  A(Qv_SetTextActionString, 0x138C005A, Qv_MethodSetter, Qv_GetTextActionString, Qv_FormatString, QV_ANY)           \
-  A(Qv_GetTextActionString, 0x138C0064, Qv_MethodStoredGetter, Qv_SetTextActionString, Qv_FormatString, QV_ANY)     \
-  A(Qv_SetTextActionTrans, 0x138C006E, Qv_MethodSetter, Qv_GetTextActionTrans, Qv_FormatLong, 0, 255)               \
-  A(Qv_GetTextActionTrans, 0x138C0078, Qv_MethodStoredGetter, Qv_SetTextActionTrans, Qv_FormatLong, QV_ANY)         \
-  A(Qv_SetTextActionAntiAlias, 0x138C0082, Qv_MethodSetter, Qv_GetTextActionAntiAlias, Qv_FormatLong, 1, 4)         \
-  A(Qv_GetTextActionAntiAlias, 0x138C008C, Qv_MethodStoredGetter, Qv_SetTextActionAntiAlias, Qv_FormatLong, QV_ANY) \
-  A(Qv_SetTextActionStyle, 0x138C00AA, Qv_MethodSetter, Qv_GetTextActionStyle, Qv_FormatLong, 0, 7)                 \
-  A(Qv_GetTextActionStyle, 0x138C00B4, Qv_MethodStoredGetter, Qv_SetTextActionStyle, Qv_FormatLong, QV_ANY)         \
-  A(Qv_SetTextActionAlign, 0x138C00DC, Qv_MethodSetter, Qv_GetTextActionAlign, Qv_FormatLong, 0, 2)                 \
-  A(Qv_GetTextActionAlign, 0x138C00E6, Qv_MethodStoredGetter, Qv_SetTextActionAlign, Qv_FormatLong, QV_ANY)
+  A(Qv_SetTextActionFontSize, Qv_SetTextActionFontSize, Qv_MethodSetter, Qv_GetTextActionFontSize, Qv_FormatLong, 1, 4000)        \
+  A(Qv_GetTextActionFontSize, Qv_GetTextActionFontSize, Qv_MethodStoredGetter, Qv_SetTextActionFontSize, Qv_FormatLong, QV_ANY)   \
+  A(Qv_SetTextActionFontName, Qv_SetTextActionFontName, Qv_MethodSetter, Qv_GetTextActionFontName, Qv_FormatString, QV_ANY)       \
+  A(Qv_GetTextActionFontName, Qv_GetTextActionFontName, Qv_MethodStoredGetter, Qv_SetTextActionFontName, Qv_FormatString, QV_ANY) \
+  A(Qv_SetTextActionString, Qv_SetTextActionString, Qv_MethodSetter, Qv_GetTextActionString, Qv_FormatString, QV_ANY)           \
+  A(Qv_GetTextActionString, Qv_GetTextActionString, Qv_MethodStoredGetter, Qv_SetTextActionString, Qv_FormatString, QV_ANY)     \
+  A(Qv_SetTextActionTrans, Qv_SetTextActionTrans, Qv_MethodSetter, Qv_GetTextActionTrans, Qv_FormatLong, 0, 255)               \
+  A(Qv_GetTextActionTrans, Qv_GetTextActionTrans, Qv_MethodStoredGetter, Qv_SetTextActionTrans, Qv_FormatLong, QV_ANY)         \
+  A(Qv_SetTextActionAntiAlias, Qv_SetTextActionAntiAlias, Qv_MethodSetter, Qv_GetTextActionAntiAlias, Qv_FormatLong, 1, 4)         \
+  A(Qv_GetTextActionAntiAlias, Qv_GetTextActionAntiAlias, Qv_MethodStoredGetter, Qv_SetTextActionAntiAlias, Qv_FormatLong, QV_ANY) \
+  A(Qv_SetTextActionStyle, Qv_SetTextActionStyle, Qv_MethodSetter, Qv_GetTextActionStyle, Qv_FormatLong, 0, 7)                 \
+  A(Qv_GetTextActionStyle, Qv_GetTextActionStyle, Qv_MethodStoredGetter, Qv_SetTextActionStyle, Qv_FormatLong, QV_ANY)         \
+  A(Qv_SetTextActionAlign, Qv_SetTextActionAlign, Qv_MethodSetter, Qv_GetTextActionAlign, Qv_FormatLong, 0, 2)                 \
+  A(Qv_GetTextActionAlign, Qv_GetTextActionAlign, Qv_MethodStoredGetter, Qv_SetTextActionAlign, Qv_FormatLong, QV_ANY)
 QV_METHOD_TABLE(kTextActionMethods, QvClassID_TextAction, QV_TEXTACTION_METHODS);
 
 // The layout last made, with everything it was made from.

@@ -18,6 +18,7 @@
 #include "Qv/Screen.h"
 #include "Qv/StoredText.h"
 #include "Qv/VectorImage.h"
+#include "Qv/Window.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/PlugIns/RootPlugin.h"
@@ -84,10 +85,16 @@ void ShowList(Qv_PaintModeSelectorPluginObject *self, ULONG show) {
   if (show && !Qv_GetParentObject(show)) Qv_DoMethod(self->MenuGroup, Qv_AddHead, show);
 }
 
+// The label is measured again with its text, and its window lays itself
+// out again (posted to its thread), so that a longer name shows whole and
+// not cut to the width the label had.
 void ShowLabel(Qv_PaintModeSelectorPluginObject *self, const char *label) {
   std::snprintf(self->Label, sizeof self->Label, "%s", label ? label : "");
   Qv_DoMethod(self->ModeLabel, Qv_SetLabel, self->Label);
-  Qv_DoMethod(self->PopUp, Qv_DrawObject, 0);
+  if (const ULONG window = Qv_SearchHierachyForClassId(self->ModeLabel, Qv_WindowClassID))
+    Qv_DoMethod(window, Qv_RelayoutWindow);
+  else
+    Qv_DoMethod(self->PopUp, Qv_DrawObject, 0);
 }
 
 // The entry becomes the current mode; queued to the paint layer when there is one.

@@ -19,15 +19,6 @@
 #include "host/exec/exec.h"
 #include "host/windows/windows.h"
 
-// Posted between the two threads (see PopTabs.h); no stored-object text
-// names them.
-#define QV_POPTABS_UNLISTED_METHODS(M, A) \
-  M(Qv__PopTabsShowPage, 0x982000A)       \
-  M(Qv__PopTabsClosed, 0x9820014)         \
-  M(Qv__PopTabsLostActivation, 0x982001E)
-
-QV_DECLARE_METHODS(QV_POPTABS_UNLISTED_METHODS);
-
 namespace {
 
 using qv::pages::PageEntry;

@@ -34,9 +34,18 @@
 #pragma once
 
 #include "Qv/main.h"
+#include "Qv/main_class.h"
 #include "host/exec/types.h"
 
 constexpr ULONG Qv_PopTabsClassID = 0x982;
+
+// Posted between the two threads (see above); no stored-object text names
+// them.
+#define QV_POPTABS_UNLISTED_METHODS(M, A) \
+  M(Qv__PopTabsShowPage, 0x982000A)       \
+  M(Qv__PopTabsClosed, 0x9820014)         \
+  M(Qv__PopTabsLostActivation, 0x982001E)
+QV_DECLARE_METHODS(QV_POPTABS_UNLISTED_METHODS);
 
 // The pop-up's size and place. The height is the page's virtual height,
 // below 271 (0 gives 271); the width its virtual width (0: the window's

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "Vls/Actions/ApplyModeAction.h"
 #include "Vls/ImageView.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/image.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr ULONG kW = 37, kH = 23;
-constexpr ULONG Qv_GetActionOperand = 0x139A0014;
 
 UBYTE Original(ULONG x, ULONG y, int channel) { return UBYTE((x * 7 + y * 11 + channel * 50) & 0xFF); }
 

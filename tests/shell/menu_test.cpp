@@ -69,34 +69,53 @@ const std::vector<std::string> &FullBar() {
   return titles;
 }
 
-// What needs an image is grey without one, and the bar shows File, Edit
-// and Help only; an active image enables them and shows Image and Layer.
-// The commands that reach the web are grey while nothing is set up.
+// A few commands' rows, as a user meets them: saving, closing and undoing
+// need an image, making or fetching one does not, Close All a listed one.
+TEST(MenuCommandRows, SayWhatEachCommandNeeds) {
+  const struct {
+    ULONG id;
+    Qv_CommandNeeds needs;
+  } rows[] = {
+      {MENU_SAVE, Qv_CommandNeeds::Image},         {MENU_CLOSE, Qv_CommandNeeds::Image},
+      {MENU_UNDO, Qv_CommandNeeds::Image},         {MENU_FILL_LAYER, Qv_CommandNeeds::Image},
+      {MENU_CLEAR_LAYER, Qv_CommandNeeds::Image},  {MENU_SELECT_ALL, Qv_CommandNeeds::Image},
+      {MENU_NEW, Qv_CommandNeeds::Nothing},        {MENU_OPEN, Qv_CommandNeeds::Nothing},
+      {MENU_PASTE_IMAGE, Qv_CommandNeeds::Nothing}, {MENU_QUIT, Qv_CommandNeeds::Nothing},
+      {MENU_ABOUT, Qv_CommandNeeds::Nothing},      {MENU_CLOSE_ALL, Qv_CommandNeeds::ListedImage},
+      {58, Qv_CommandNeeds::Image},  // no command: refused without an image
+  };
+  for (const auto &row : rows) EXPECT_EQ(Qv_MenuCommandNeeds(row.id), row.needs) << row.id;
+}
+
+// What needs an image by its command's row is grey without one, and the
+// bar shows File, Edit and Help only; an active image enables it and shows
+// Image and Layer. The commands that reach the web are grey while nothing
+// is set up.
 TEST_F(MenuCommands, NoImageStateGreysExactlyWhatNeedsAnImage) {
-  const std::vector<ULONG> needImage = {MENU_SAVE,  MENU_SAVE_AS, MENU_SAVE_COPY_AS, MENU_SAVE_FOR_WEB,
-                                        MENU_REVERT, MENU_CLOSE,  MENU_PRINT,        MENU_PAGE_SETUP,
-                                        MENU_UNDO,   MENU_REDO,   MENU_COPY_IMAGE,   MENU_CUT_TO_LAYER,
-                                        MENU_CLOSE_ALL};
   const std::vector<ULONG> notSetUp = {MENU_CHECK_UPDATES, MENU_TUTORIALS};
-  for (ULONG id = Qv_FirstMenuCommand; id <= Qv_LastMenuCommand; ++id) {
-    const bool grey = std::count(needImage.begin(), needImage.end(), id) != 0 ||
-                      std::count(notSetUp.begin(), notSetUp.end(), id) != 0;
-    EXPECT_EQ(Qv_IsMenuCommandEnabled(id), !grey) << id;
-    for (ULONG item : Qv_MenuItemsOf(id))
-      EXPECT_EQ(Qv_DoMethod(item, Qv_GetDisableCount) != 0, grey) << id;
-  }
+  const auto expectGrey = [&](bool imagesListed) {
+    for (ULONG id = Qv_FirstMenuCommand; id <= Qv_LastMenuCommand; ++id) {
+      const Qv_CommandNeeds needs = Qv_MenuCommandNeeds(id);
+      const bool grey = needs == Qv_CommandNeeds::Image || (needs == Qv_CommandNeeds::ListedImage && !imagesListed) ||
+                        std::count(notSetUp.begin(), notSetUp.end(), id) != 0;
+      EXPECT_EQ(Qv_IsMenuCommandEnabled(id), !grey) << id;
+      for (ULONG item : Qv_MenuItemsOf(id)) EXPECT_EQ(Qv_DoMethod(item, Qv_GetDisableCount) != 0, grey) << id;
+    }
+  };
+  expectGrey(false);
   EXPECT_FALSE(Qv_MainMenuIsFull());
   EXPECT_EQ(ShownMenus(bar), ReducedBar());
   // Close All stays while the list holds an image.
   Qv_SetMenuNoImageState(true);
-  EXPECT_TRUE(Qv_IsMenuCommandEnabled(MENU_CLOSE_ALL));
+  expectGrey(true);
   EXPECT_EQ(ShownMenus(bar), ReducedBar());
   Qv_SetMenuImageState();
   Qv_SetMenuImageState();  // idempotent: the toolkit counts disables and hides
   EXPECT_TRUE(Qv_MainMenuIsFull());
   EXPECT_EQ(ShownMenus(bar), FullBar());
-  for (ULONG id : needImage)
-    for (ULONG item : Qv_MenuItemsOf(id)) EXPECT_EQ(Qv_DoMethod(item, Qv_GetDisableCount), 0) << id;
+  for (ULONG id = Qv_FirstMenuCommand; id <= Qv_LastMenuCommand; ++id)
+    if (Qv_MenuCommandNeeds(id) != Qv_CommandNeeds::Nothing)
+      for (ULONG item : Qv_MenuItemsOf(id)) EXPECT_EQ(Qv_DoMethod(item, Qv_GetDisableCount), 0) << id;
 }
 
 // An update server and a tutorials page in the user's settings make their
@@ -155,15 +174,20 @@ TEST_F(MenuCommands, BarAndPanelMenusCarryTheirIds) {
   for (ULONG popup : popups) Qv_DisposeObject(popup);
 }
 
-// Without an image, commands that need one do nothing; ids out of range
-// and ids without a command do nothing either.
+// Without an image, every command whose row says it needs one does
+// nothing; ids out of range and ids without a command do nothing either. A
+// command that needs nothing runs (AutoRedo turns the flag over and back).
 TEST_F(MenuCommands, CommandsWithoutAnImageOrOutOfRangeDoNothing) {
-  for (ULONG id : {MENU_SAVE, MENU_HALF_SIZE, MENU_FILL_WHITE, MENU_UNDO, MENU_DELETE_LAYER, MENU_CLOSE,
-                   MENU_REVERT, MENU_INVERT_ALPHA})
-    EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, id), 0u) << id;
+  for (ULONG id = Qv_FirstMenuCommand; id <= Qv_LastMenuCommand; ++id)
+    if (Qv_MenuCommandNeeds(id) == Qv_CommandNeeds::Image) EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, id), 0u) << id;
   for (ULONG id : {0u, 50u, 179u, 58u, 72u, 99u, 150u, 176u})
     EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, id), 0u) << id;
   EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_CLOSE_ALL), 1u);  // an empty list: nothing asked
+  const ULONG autoRedo = Qv_ImageBase->AutoRedo;
+  for (ULONG turn = 1; turn <= 2; ++turn) {
+    EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_AUTO_REDO), 1u);
+    EXPECT_EQ(Qv_ImageBase->AutoRedo != 0, (autoRedo != 0) != (turn == 1)) << turn;
+  }
 }
 
 // Half Size divides toward zero and never goes below one pixel.

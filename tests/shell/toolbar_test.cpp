@@ -13,16 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "Qv/Button.h"
 #include "Qv/Group.h"
 #include "Qv/Space.h"
 #include "Qv/Window.h"
 #include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
 #include "host/windows/windows_inject.h"
 #include "Qv/StoredText.h"
 #include "Vls/PlugIns/PluginContainerWindow.h"
 #include "Qv/TipOfTheDay.h"
 #include "shell/MainToolbar.h"
 #include "shell/MenuFunc.h"
+#include "shell/mainmenu.h"
 #include "shell/menucommands.h"
 #include "shell/startup.h"
 #include "tests/shell/shell_testutil.h"
@@ -111,6 +115,43 @@ TEST_F(ToolbarTest, FitsTheScreenWidth) {
     Qv_DisposeObject(bar.app);
     bar = Qv_MainToolbar{};
   }
+}
+
+// Each button offers its command: it is grey while the command's row says
+// the command cannot run (no active image), and pressed it runs the command
+// as the menu does - Fill Layer and Clear Layer change the layer before the
+// press returns, as their menu items do.
+TEST_F(ToolbarTest, ButtonsOfferTheirCommandsAsTheMenusDo) {
+  ASSERT_TRUE(Qv_CreateMainToolbar(&bar));
+  Qv_WireMainToolbar(bar);
+  ASSERT_NE(Qv_AddMainMenus(bar), 0u);
+  const auto expectGrey = [&](bool imageActive) {
+    for (const Qv_ToolbarCommand &c : Qv_ToolbarCommands) {
+      const bool grey = !imageActive && Qv_MenuCommandNeeds(c.command) == Qv_CommandNeeds::Image;
+      EXPECT_EQ(Qv_DoMethod(bar.*c.button, Qv_GetDisableCount) != 0, grey) << c.command;
+      EXPECT_EQ(Qv_IsMenuCommandEnabled(c.command), !grey) << c.command;
+    }
+  };
+  expectGrey(false);
+  auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(Qv_AllocImage(image, 6, 4, 24, 0));
+  Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 6, 4, 8);
+  Qv_Image *layer = image->current_layer;
+  ASSERT_NE(layer, nullptr);
+  Qv_AddImageToList(image);
+  Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
+  expectGrey(true);
+  Qv_DoNotify(bar.fillLayer, Qv_ButtonPressed, 0);
+  EXPECT_EQ(layer->data_single[3][5], 255) << "filled";
+  Qv_DoNotify(bar.clearLayer, Qv_ButtonPressed, 0);
+  EXPECT_EQ(layer->data_single[3][5], 0) << "cleared";
+  Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, 0);
+  expectGrey(false);
+  Qv_DisposeImageObject(image);
+  Qv_DisposeObject(bar.app);
+  bar = Qv_MainToolbar{};
+  Qv__ForgetMainMenus();
 }
 
 // Closing the main window asks whether to quit: Escape keeps the program

@@ -119,9 +119,13 @@ enum : ULONG {
   QvClassID_PositionAction = 0x13A10000,
   QvClassID_FloodFillAction = 0x13910000,
 
-  // ModeAction takes the mode name through the Image id Qv_SetLayerMode.
+  // ModeAction takes the mode name through the Image id Qv_SetLayerMode
+  // and gives it back (stored) through its own getter.
+  Qv_GetLayerMode = 0x13980014,
   Qv_SetColourActionRGB = 0x1396000A,   // ColourAction: first colour 0x00BBGGRR
+  Qv_GetColourActionRGB = 0x13960014,
   Qv_SetColourActionNewRGB = 0x1396001E,
+  Qv_GetColourActionNewRGB = 0x13960028,
   Qv_SetColourActionFloat = 0x13960032,
   Qv_SetColourActionNewFloat = 0x1396003C,
   Qv_SetMediaActionName = 0x100068,     // MediaSettingsAction, TransparencyAction: the media name

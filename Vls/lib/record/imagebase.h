@@ -6,12 +6,18 @@
 // camera plug-in use it too). The record's type is Qv_ImageBaseData, so that
 // the pointer can keep the name everybody uses.
 //
+// The record's fields stand in groups, each saying which threads write and
+// read it and under which lock: the record's own words, the image lists,
+// the image side's objects, the shell's window handles, the settings and
+// the display.
+//
 // Lock order: ListLock guards Images, LiveImages, ActiveImage, the global
 // colours and DefaultModeName (the panel thread chooses the current mode
-// while image threads give it to new layers). It is held only for list edits, membership tests and those short
-// reads and writes, never while an image lock is
-// awaited and never while calling into an image; notifications are fired
-// after it is released. It comes after every image lock a thread holds.
+// while image threads give it to new layers). It is held only for list
+// edits, membership tests and those short reads and writes, never while an
+// image lock is awaited and never while calling into an image;
+// notifications are fired after it is released. It comes after every image
+// lock a thread holds.
 #pragma once
 
 #include "host/exec/types.h"
@@ -23,88 +29,135 @@ struct Qv_Image;
 struct QVIO_GlobalData;
 
 struct Qv_ImageBaseData {
+  // ---- The record: filled by Qv__InitImageBaseRecord and cleared by the
+  // last Qv__CleanupImageBaseRecord, before any other thread starts and
+  // after the last has ended; read-only in between.
   ULONG OpenCount;             // nesting of Qv_InitImageBase
+  ULONG Version, Release;      // 6, 178
+
+  // ---- The image lists: under ListLock (LOCKS.md, image side 3). Taken
+  // after every image lock a thread holds, only for list edits, membership
+  // tests and the short reads and writes of these fields.
   struct List Images;          // top-level images, in order of addition
   struct List LiveImages;      // every record from construction to disposal
   struct SignalSemaphore ListLock;
-  Qv_Image *ActiveImage;
+  Qv_Image *ActiveImage;       // under ListLock (Qv__SetActiveImage, Qv__GetActiveImage)
+  char DefaultModeName[128];   // "Paint"; under ListLock (Qv_SetDefaultModeName)
+  // The global colour: under ListLock (Image's colour setters); the
+  // preferences object's own setter writes it without the lock when the
+  // preferences are read.
+  ULONG GlobalColour[3];       // 100, 177, 255
+  float GlobalFColour[3];
+
+  // ---- The image side's objects: made by the image side's start-up
+  // (shell/imagebase.cpp) before the first image thread runs and disposed
+  // at shutdown after the last has ended; read-only in between. The objects
+  // guard themselves: the frame cache by its own lock (Vls/Actions/
+  // framecache.cpp), the redraw buffer by the redraw semaphore
+  // RedrawLock (LOCKS.md, image side 4), the media list by its object lock.
+  Qv_Image *RootImage;         // 8 x 8, depth 24; its thread is the application's worker
+  QVIO_GlobalData *QVIOGlobal;
+  APTR QvGlobal;               // Qv_GlobalData
+  APTR QvLibBase, QVIOLibBase;
+  const char *const *LocaleStrings;
+  APTR RedrawLock;             // the redraw semaphore
+  APTR RedrawBuffer;           // under RedrawLock
+  Qv_FrameCache *FrameCache;   // its own lock
+  ULONG MediaList;             // the media objects (a list object)
+  // The global medium and its name: no lock. Set on the thread that
+  // chooses the medium (Qv_SetGlobalImageMediaName: an image thread, or
+  // the preferences when they are read) and read by the media panel's
+  // thread; a choice on one thread while another reads the name is not
+  // guarded.
+  ULONG GlobalMedia;
+  char DefaultMediaName[128];  // "AirBrush"
+  Qv_Gradient GlobalGradient;  // the fill gradient: no lock; set and read by the gradient panel's and the tools' threads
+  ULONG PaintTarget;           // 1 layer, 2 selection; handed to new actions. No lock: one word
+
+  // ---- The shell's window handles: the shell's objects the image side
+  // calls. The application, the screen, the windows and the preferences
+  // object are set by the start-up on the main thread before the image
+  // threads and the windows' threads run, and cleared at shutdown after
+  // they have ended. A panel's handle is set by the panel when it is made
+  // and cleared when it goes, on its window's thread, and read on others
+  // without a lock (one word; a reader may still see a panel that is
+  // going, and calls it through its handle, which the object system
+  // checks). CurrentTool is set by tool selection on the main window's
+  // thread and read by the image views' threads: one word, no lock.
+  ULONG App;
+  ULONG Screen;
+  ULONG MainWindow;
+  ULONG PanelWindow;
+  ULONG Prefs;
+  ULONG TipOfTheDay;           // the tip-of-the-day window (shell), 0 none
+  ULONG PageSetup;
+  ULONG DrawTool;              // the first freehand tool made (requesters and the clone tool return to it)
+  ULONG CurrentTool;
+  ULONG ModeOptionsGroup, ToolOptionsGroup, ToolOptionsPanel, ModeOptionsPanel, InspectionPanel,
+      ImageControlPanel;
+  ULONG PreviewPanel;          // the preview panel's ImageIcon (PreviewPlugin), 0 none
+  ULONG TransGradientPanel;    // the fill-gradient options panel the filled tools show, 0 none
+  ULONG LoadSavePanel;         // the load/save panel, 0 when none is open
+  ULONG MainMenuObject;        // what the main-menu strip takes in (MainMenuPlugin), 0 none
+
+  // ---- Settings: the option words and texts the preferences edit, the
+  // menus toggle and the load and save panels choose. No lock: each is
+  // written whole on the thread that applies it (the preferences' apply
+  // thread, the main window's thread, a panel's thread) and read by the
+  // image and view threads, which take the value they find at the start of
+  // their work. AutoRedo is turned by the toolbar and the menu as an
+  // atomic word (std::atomic_ref); the image threads test it as one word.
+  ULONG AutoRedo;
   char LoadPath[QvMAX_PATH];
   char LoadName[QvMAX_PATH];
   char SavePath[QvMAX_PATH];
   char SaveName[QvMAX_PATH];
   ULONG RedrawMode;
-  ULONG App;
-  char DefaultModeName[128];   // "Paint"; under ListLock (Qv_SetDefaultModeName)
-  char DefaultMediaName[128];  // "AirBrush"
-  ULONG GlobalColour[3];       // 100, 177, 255
-  float GlobalFColour[3];
-  Qv_Image *RootImage;         // 8 x 8, depth 24; its thread is the application's worker
   ULONG ThumbWidth, ThumbHeight;  // 64, 48
-  ULONG MainWindow;
-  ULONG PanelWindow;
-  ULONG AutoRedo;
-  ULONG GlobalMedia;
-  ULONG ModeOptionsGroup, CurrentTool, ToolOptionsGroup, ToolOptionsPanel, ModeOptionsPanel,
-      InspectionPanel, ImageControlPanel;
   ULONG ScaleFlags;            // 5
-  ULONG Screen;
-  ULONG Prefs;
-  ULONG TipOfTheDay;           // the tip-of-the-day window (shell), 0 none
   char NativeFormatName[128];  // "Vellichrome"
   char PrintName[128];
-  QVIO_GlobalData *QVIOGlobal;
-  APTR QvGlobal;               // Qv_GlobalData
-  APTR QvLibBase, QVIOLibBase;
   ULONG UndoBudget;            // counted in image-sized buffers (1)
   ULONG BandRows;              // 256
-  const char *const *LocaleStrings;
-  ULONG PreviewPanel;          // the preview panel's ImageIcon (PreviewPlugin), 0 none
   ULONG ThumbRedraw, AskOnClose, CreateBackups, RequesterType, LoadSetsSave;
   ULONG RoundZoom;             // 1
   ULONG MediaAdjustId;         // 0x110014
   ULONG NoUndo;
-  Qv_Gradient GlobalGradient;
-  ULONG MediaList;
-  ULONG PageSetup;
-  APTR RedrawLock;
-  APTR RedrawBuffer;
-  ULONG Version, Release;      // 6, 178
   ULONG GridWidth, GridHeight; // 16, 16
   LONG GridOffsetX, GridOffsetY;
   ULONG ShowGrid;
   ULONG CloseViewFirst;
   ULONG FloatLevel;            // 32
   ULONG FrameActionFlags;
-  Qv_FrameCache *FrameCache;
   ULONG ThumbDisplayMode, ThumbSortMode;
   ULONG FileCellWidth, FileCellHeight;    // 160, 120
   ULONG FileThumbWidth, FileThumbHeight;  // 160, 120
   char SwapFolder[QvMAX_PATH];
-  float DisplayGamma[3];       // 2.2 each
-  ULONG Convert8To32;
-  ULONG CustomLUT;
-  ULONG DisplayLUTDirty;       // 1
-  float ChannelGamma[3];       // 1.7 each
   char SwapFolder2[QvMAX_PATH];
   ULONG ShowSelectionOutline;  // 1
-  ULONG PaintTarget;           // 1 layer, 2 selection; handed to new actions
-  float Gamma16;               // gamma of 16-bit input (2.2)
   char DefaultSaveFormat[128]; // "Save with defaults": the saver's label ("" asks)
   ULONG DefaultSaver;          // and its I/O object with options (0 none)
-  ULONG CalibrationLevel[3];   // the display calibration's red, green, blue levels (127 each)
   char CustomLUTPath[QvMAX_PATH];      // the custom display look-up table (preference)
   char DefaultFTPProfile[QvMAX_PATH];  // preference
   char CaptionPath[QvMAX_PATH];        // preference
   ULONG ColourManagement;      // preference: colour matching of the colour-managed windows
-  ULONG DrawTool;              // the first freehand tool made (requesters and the clone tool return to it)
-  ULONG TransGradientPanel;    // the fill-gradient options panel the filled tools show, 0 none
   // The load/save panel's choices, which its open and save buttons use: the
   // formats' names and their I/O objects with options (0 none).
   char CurrentLoaderName[128];
   char CurrentSaverName[128];
   ULONG CurrentLoader, CurrentSaver;
-  ULONG LoadSavePanel;         // the load/save panel, 0 when none is open
-  ULONG MainMenuObject;        // what the main-menu strip takes in (MainMenuPlugin), 0 none
+
+  // ---- The display: gammas and the look-up table the views draw through
+  // (Vls/lib/display). No lock: set by the preferences and the gamma
+  // calibration, which mark the table dirty; a view's thread rebuilds the
+  // table when it finds it dirty.
+  float DisplayGamma[3];       // 2.2 each
+  float ChannelGamma[3];       // 1.7 each
+  float Gamma16;               // gamma of 16-bit input (2.2)
+  ULONG Convert8To32;
+  ULONG CustomLUT;
+  ULONG DisplayLUTDirty;       // 1
+  ULONG CalibrationLevel[3];   // the display calibration's red, green, blue levels (127 each)
 };
 
 // The exported pointer; null until Qv__InitImageBaseRecord points it at the

@@ -1,0 +1,154 @@
+// The toolbar as a user works it on a private 1024 x 768 X server, every
+// input by XTest: the paint-mode selector's label shows the whole name of
+// the mode chosen, and a drag pressed into a view straight after a click on
+// a tool's button paints its stroke.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scenario/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace scenario;
+
+// The fixture: 80 x 60, quadrants of 40 x 30 (tests/data/x11program).
+constexpr int kW = 80, kH = 60;
+constexpr uint32_t kPaint = look::kFirstRunPaint;
+
+// Where the main window puts the toolbar's buttons (their centres).
+constexpr int kDrawToolX = 80, kLineToolX = 100, kModeMenuX = 615;
+constexpr int kBlurRow = 3, kGaussianRow = 1;  // mode menu, then its "Blur" list
+
+// How many dark pixels (every channel below 0x60: text and the arrows'
+// glyphs, not the faces behind them) each column of a picture holds.
+std::vector<int> DarkCounts(const Picture &p) {
+  std::vector<int> counts(size_t(p.width), 0);
+  for (int x = 0; x < p.width; ++x)
+    for (int y = 0; y < p.height; ++y) {
+      const uint32_t c = p.At(x, y);
+      counts[size_t(x)] += (c >> 16 & 0xFF) < 0x60 && (c >> 8 & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+    }
+  return counts;
+}
+
+// How wide a text is drawn: from its first dark column to its last (0 for
+// none), within [from, to).
+int TextWidth(const std::vector<int> &counts, size_t from = 0, size_t to = SIZE_MAX) {
+  int first = -1, last = -1;
+  for (size_t x = from; x < std::min(to, counts.size()); ++x)
+    if (counts[x]) {
+      if (first < 0) first = int(x);
+      last = int(x);
+    }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+// Whether a left-pointing arrow (a triangle: touching columns of growing
+// height, 1 to 9 pixels) starts at column x.
+bool LeftArrowAt(const std::vector<int> &counts, size_t x) {
+  if (x >= counts.size() || counts[x] == 0 || counts[x] > 2 || (x > 0 && counts[x - 1])) return false;
+  size_t end = x;
+  while (end + 1 < counts.size() && counts[end + 1] > counts[end]) ++end;
+  return end - x >= 3 && counts[end] >= 7;
+}
+
+// The width of the mode label's text in the toolbar's band round the
+// selector: after the drop-down arrow (the first run of touching columns)
+// and before the step buttons' left arrow.
+int LabelWidth(const std::vector<int> &counts) {
+  size_t x = 0;
+  while (x < counts.size() && !counts[x]) ++x;
+  while (x < counts.size() && counts[x]) ++x;  // the drop-down arrow
+  size_t arrow = x;
+  while (arrow < counts.size() && !LeftArrowAt(counts, arrow)) ++arrow;
+  return TextWidth(counts, x, arrow);
+}
+
+class ToolbarScenario : public ProgramTest {};
+
+// "Gaussian Blur" chosen from the mode menu shows in the toolbar's label as
+// wide as the menu draws it: the label grew to hold the whole name.
+TEST_F(ToolbarScenario, TheModeLabelShowsItsWholeText) {
+  ASSERT_TRUE(StartAgreed());
+  int inMenu = 0;
+  {
+    Step step("choose Gaussian Blur");
+    input.Click(kModeMenuX, look::kToolRowY);
+    const auto modeMenu = menus.WaitFor(0);
+    ASSERT_TRUE(modeMenu) << "no mode menu";
+    input.MoveTo(modeMenu->x + 40, Menus::RowY(*modeMenu, kBlurRow));
+    const auto list = menus.WaitFor(1);
+    ASSERT_TRUE(list) << "no Blur list";
+    const Box blur = *list;
+    input.MoveTo(blur.x + 20, Menus::RowY(*modeMenu, kBlurRow));
+    // The row's text as the menu draws it, the pointer on another row.
+    inMenu = TextWidth(DarkCounts(pixels.Grab(Box{blur.x + 3, Menus::RowY(blur, kGaussianRow) - 6, blur.w - 6, 13})));
+    ASSERT_GT(inMenu, 40) << "no text in the menu's row";
+    input.MoveTo(blur.x + 30, Menus::RowY(blur, kGaussianRow));
+    Screenshot("1-mode-menu");
+    input.Click(blur.x + 30, Menus::RowY(blur, kGaussianRow));
+    ASSERT_TRUE(menus.WaitClosed()) << "the mode menu stayed";
+  }
+  Step step("the label");
+  const Box band{kModeMenuX - 20, look::kToolRowY - 8, 260, 17};
+  int inLabel = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    inLabel = LabelWidth(DarkCounts(pixels.Grab(band)));
+    return inLabel == inMenu;
+  })) << "the label shows " << inLabel << " pixels of the name's " << inMenu;
+  Screenshot("2-gaussian");
+}
+
+// Strokes across the picture, each pressed straight after a click on
+// another tool's button (the line tool, then the draw tool, by turns), with
+// no wait between the click and the press: every stroke is painted along
+// its whole row. (Each stroke is waited for before the next click.)
+//
+// Not run yet: the first stroke in the freshly opened view does not show
+// within the wait (at most a dab at its start), and it fails just the same
+// when the press waits 700 ms after the click, so what cuts it is not the
+// tool click but the first drag in the new view. Without the wait between
+// strokes, every stroke but the last shows only its first dab: the next
+// click on a tool's button seems to reach the toolbar's thread before the
+// view's thread has taken the drag's moves and its release, and the tool
+// chosen ends the drag.
+TEST_F(ToolbarScenario, DISABLED_APressRightAfterAToolClickKeepsItsStroke) {
+  const std::string fixture = folder.Path("fixture.png");
+  fs::copy_file(TestData("x11program/fixture.png"), fixture);
+  ASSERT_TRUE(StartAgreed({fixture}));
+  const auto view = windows.WaitFor("fixture.png", kStartWait);
+  ASSERT_TRUE(view) << "no view of the file";
+  ASSERT_TRUE(pixels.WaitSettled(view->box));
+  const Point origin = pixels.ViewOrigin(*view, kW);
+  Screenshot("1-opened");
+  // A row's points from one end of the drag to the other, inside the
+  // brush's reach of both ends: the first that is not painted, or -1.
+  uint32_t found = 0;
+  const auto firstUnpainted = [&](int row) {
+    const Picture shown = pixels.ViewImage(*view, kW, kH);
+    if (shown.width != kW || shown.height != kH) return 0;
+    for (int x = 12; x <= 68; x += 4)
+      if ((found = shown.At(x, row)) != kPaint) return x;
+    return -1;
+  };
+  const int rows[] = {6, 14, 22, 30, 38, 46, 54};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    Step step("stroke on row " + std::to_string(rows[i]));
+    input.Click(i % 2 ? kDrawToolX : kLineToolX, look::kToolRowY);
+    input.Drag({origin.x + 10, origin.y + rows[i]}, {origin.x + 70, origin.y + rows[i]}, 15);
+    int unpainted = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (unpainted = firstUnpainted(rows[i])) < 0; }))
+        << "the stroke on row " << rows[i] << " is missing from x " << unpainted << " (0x" << std::hex << found
+        << std::dec << ")";
+  }
+  Screenshot("2-strokes");
+}
+
+}  // namespace
