@@ -50,21 +50,20 @@
 #include "modes/RootMode.h"
 #include "modes/centrecontrols.h"
 #include "modes/filterkit.h"
+#include "modes/settings.h"
 
-#define QV_PIXELIZEMODE_METHODS(M, A)                                                            \
-  A(Qv_SetPixelizeWidth, 0x820, Qv_MethodSetter, Qv_GetPixelizeWidth, Qv_FormatLong, 1, 256)    \
-  A(Qv_GetPixelizeWidth, 0x82A, Qv_MethodStoredGetter, Qv_SetPixelizeWidth, Qv_FormatLong,      \
-    QV_ANY)                                                                                      \
-  A(Qv_SetPixelizeHeight, 0x834, Qv_MethodSetter, Qv_GetPixelizeHeight, Qv_FormatLong, 1, 256)  \
-  A(Qv_GetPixelizeHeight, 0x83E, Qv_MethodStoredGetter, Qv_SetPixelizeHeight, Qv_FormatLong,    \
-    QV_ANY)
+#define QV_PIXELIZEMODE_METHODS(M, A)                                                           \
+  QV_MODE_SETTING(A, Qv_SetPixelizeWidth, 0x820, Qv_GetPixelizeWidth, 0x82A, Qv_FormatLong, 1,    \
+                  256, 6, QvSettingSlider, 9, "Width")                                        \
+  QV_MODE_SETTING(A, Qv_SetPixelizeHeight, 0x834, Qv_GetPixelizeHeight, 0x83E, Qv_FormatLong, 1, \
+                  256, 6, QvSettingSlider, 10, "Height")
 QV_DECLARE_METHODS(QV_PIXELIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_PixelizeModeMethods, 0, QV_PIXELIZEMODE_METHODS);
+QV_MODE_SETTINGS(Qv_PixelizeModeSettings, QV_PIXELIZEMODE_METHODS);
 
-#define QV_HONEYCOMBMODE_METHODS(M, A)                                                     \
-  A(Qv_SetModeRadius, 0x120082, Qv_MethodSetter, Qv_GetModeRadius, Qv_FormatLong, 1, 256) \
-  A(Qv_GetModeRadius, 0x12008C, Qv_MethodGetter, Qv_SetModeRadius, Qv_FormatLong, QV_ANY)
-QV_METHOD_TABLE(Qv_HoneycombModeMethods, Qv_RootModeMethodWord, QV_HONEYCOMBMODE_METHODS);
+#define QV_HONEYCOMBMODE_METHODS(M, A) \
+  QV_COMMON_SETTING(A, Radius, 1, 256, 3, QvSettingSlider, 89, "Radius")
+QV_MODE_SETTINGS(Qv_HoneycombModeSettings, QV_HONEYCOMBMODE_METHODS);
 
 #define QV_BIZARREPIXELIZEMODE_METHODS(M, A)                                                     \
   A(Qv_SetBizarreLength, 0x826, Qv_MethodSetter, Qv_GetBizarreLength, Qv_FormatLong, 1, 100)    \
