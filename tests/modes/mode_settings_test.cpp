@@ -32,7 +32,7 @@ using qv::modes::Setting;
 // The classes whose panels are still written by hand, row by row, instead
 // of from declarations.
 const std::set<std::string> kPanelsByHand = {
-    "AddNoiseMode", "AdjustMode", "BasReliefMode", "BizarrePixelizeMode",
+    "AdjustMode", "BasReliefMode", "BizarrePixelizeMode",
     "BumpMapMode", "ChannelFlipMode", "ChannelRandomizeMode", "ChannelThresholdMode",
     "CloneMode", "ColourToGreyMode", "ContourMapMode", "CrossBlurMode", "DeinterlaceMode",
     "DespeckleMode", "DisplaceMapMode", "DoubleVisionMode", "EmbossMode",
@@ -43,7 +43,7 @@ const std::set<std::string> kPanelsByHand = {
     "RemoveColourCastMode", "RollBlurMode", "RollMode",
     "RubEmbossMode", "RubTiledMode", "SpherizeMode",
     "StarBlurMode", "StellateMode", "SuperNovaMode", "SwirlMode",
-    "ThickPaintMode", "ThresholdMode", "TileMode", "TripleVisionMode", "TwirlMode",
+    "ThickPaintMode", "TileMode", "TripleVisionMode", "TwirlMode",
 };
 
 const ULONG kControlClasses[] = {Qv_CompactSliderClassID, Qv_NumericEditClassID,
