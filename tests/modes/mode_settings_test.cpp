@@ -42,7 +42,7 @@ const std::set<std::string> kPanelsByHand = {
     "PlusBlurMode", "PolarMosaicMode", "QuadVisionMode", "RadialBlurMode",
     "RemoveColourCastMode", "RollBlurMode", "RollMode",
     "RubEmbossMode", "RubTiledMode", "SpherizeMode",
-    "StarBlurMode", "StellateMode", "SuperNovaMode", "SwirlMode",
+    "SuperNovaMode", "SwirlMode",
     "ThickPaintMode", "TileMode", "TripleVisionMode", "TwirlMode",
 };
 
