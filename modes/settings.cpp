@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Qv/Catalog.h"
 #include "Qv/LinkedList.h"
@@ -52,6 +53,14 @@ ULONG SettingRow(Qv_Object *obj, const Setting &s) {
   switch (s.look) {
     case Look::Check: return CheckRow(mode, label, ULONG(word != 0), s.setter);
     case Look::Angle: return AngleRow(mode, label, Qv_WordToLONG(word), s.setter);
+    case Look::Choice: {
+      std::vector<const char *> entries;
+      for (LONG v = LONG(s.min); v <= LONG(s.max); ++v) {
+        const Choice &c = s.choices[v - LONG(s.min)];
+        entries.push_back(c.label_id ? Qv_GetCatalogString(c.label_id, c.label) : c.label);
+      }
+      return ChoiceRow(mode, label, entries, Qv_WordToLONG(word) - LONG(s.min), s.setter);
+    }
     case Look::Hidden: return 0;
     case Look::Slider:
     case Look::Field: break;

@@ -11,7 +11,7 @@
 // and - in the class's settings table made by QV_MODE_SETTINGS from the same
 // list - the rest: the value at creation, how its panel row looks (a slider
 // or a number field, of integers or floats as the format says; a check box;
-// an angle knob; or none: set by other means than the panel), the label (a catalog entry, or 0 and the text itself), how
+// an angle knob; a choice from a list, its entries given; or none: set by other means than the panel), the label (a catalog entry, or 0 and the text itself), how
 // the row shows the value (0: "%ld" or "%g"), and the range the panel offers
 // when it is narrower than the hard range (a slider to 29 on a value that
 // may be stored to 255).
@@ -42,7 +42,13 @@
 namespace qv::modes {
 
 // How a setting's panel row shows it.
-enum class Look : UBYTE { Slider, Field, Check, Angle, Hidden };  // Hidden: not in the panel
+enum class Look : UBYTE { Slider, Field, Check, Angle, Choice, Hidden };  // Hidden: not in the panel
+
+// One entry of a choice: the setting's value min + its index.
+struct Choice {
+  ULONG label_id;  // catalog entry, or 0
+  const char *label;
+};
 
 struct Setting {
   ULONG setter = 0, getter = 0;  // 0: the end of a table
@@ -55,6 +61,7 @@ struct Setting {
   const char *label = nullptr;
   const char *shown = nullptr;   // how the row shows the value; 0: "%ld" or "%g"
   double panel_min = 0, panel_max = 0;
+  const Choice *choices = nullptr;  // a choice's entries, one per value of the hard range
 };
 
 constexpr Setting DeclareSetting(bool passed_on, ULONG set, ULONG get, Qv_ValueFormat format,
@@ -63,6 +70,15 @@ constexpr Setting DeclareSetting(bool passed_on, ULONG set, ULONG get, Qv_ValueF
                                  double panel_min, double panel_max) {
   return Setting{set,  get,      format == Qv_FormatFloat, passed_on, min,   max,      initial,
                  look, label_id, label,                    shown,     panel_min, panel_max};
+}
+// A choice from the entries, one per value of the hard range.
+constexpr Setting DeclareSetting(bool passed_on, ULONG set, ULONG get, Qv_ValueFormat format,
+                                 double min, double max, double initial, Look look,
+                                 ULONG label_id, const char *label, const Choice *choices) {
+  Setting s = DeclareSetting(passed_on, set, get, format, min, max, initial, look, label_id, label,
+                             nullptr, min, max);
+  s.choices = choices;
+  return s;
 }
 // The panel offers the hard range.
 constexpr Setting DeclareSetting(bool passed_on, ULONG set, ULONG get, Qv_ValueFormat format,
@@ -166,10 +182,17 @@ ULONG SettingsPanel(Qv_Object *obj, const char *title, const Setting *table);
   inline constexpr qv::modes::Setting table[] = {list(QV_SETTING_OF_METHOD, QV_SETTING_OF_ATTR) \
                                                      qv::modes::Setting{}};                     \
   static_assert(qv::modes::WellFormedSettings(table), #table " is not a well-formed settings table")
+// The same for a list of rows that takes further arguments (a family of
+// classes that differ in a value at creation).
+#define QV_MODE_SETTINGS_OF(table, rows, ...)                                                      \
+  inline constexpr qv::modes::Setting table[] = {                                                  \
+      rows(QV_SETTING_OF_METHOD, QV_SETTING_OF_ATTR, __VA_ARGS__) qv::modes::Setting{}};           \
+  static_assert(qv::modes::WellFormedSettings(table), #table " is not a well-formed settings table")
 
 // The looks by short names, for the declaration rows.
 inline constexpr qv::modes::Look QvSettingSlider = qv::modes::Look::Slider,
                                  QvSettingField = qv::modes::Look::Field,
                                  QvSettingCheck = qv::modes::Look::Check,
                                  QvSettingAngle = qv::modes::Look::Angle,
+                                 QvSettingChoice = qv::modes::Look::Choice,
                                  QvSettingHidden = qv::modes::Look::Hidden;

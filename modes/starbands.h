@@ -33,10 +33,10 @@
 
 // The two classes share their rows and differ in the length they start with.
 #define QV_STARMODE_ROWS(M, A, Length)                                                          \
-  QV_MODE_SETTING(A, Qv_SetStarLength, 0x826, Qv_GetStarLength, 0x830, Qv_FormatLong, 1, 255,   \
-                  Length, QvSettingSlider, 89, "Radius", "%ld.5")                              \
   QV_MODE_SETTING(A, Qv_SetStarAngle, 0x83A, Qv_GetStarAngle, 0x844, Qv_FormatLong, -360, 360,  \
                   0, QvSettingAngle, 91, "Angle")                                              \
+  QV_MODE_SETTING(A, Qv_SetStarLength, 0x826, Qv_GetStarLength, 0x830, Qv_FormatLong, 1, 255,   \
+                  Length, QvSettingSlider, 89, "Radius", "%ld.5")                              \
   QV_MODE_SETTING(A, Qv_SetStarQuality, 0x84E, Qv_GetStarQuality, 0x858, Qv_FormatLong, 1, 100, \
                   60, QvSettingSlider, 97, "Quality", "%ld%%")
 #define QV_STARMODE_METHODS(M, A) QV_STARMODE_ROWS(M, A, 10)

@@ -35,15 +35,15 @@ const std::set<std::string> kPanelsByHand = {
     "AdjustMode", "BasReliefMode", "BizarrePixelizeMode",
     "BumpMapMode", "ChannelFlipMode", "ChannelRandomizeMode", "ChannelThresholdMode",
     "CloneMode", "ColourToGreyMode", "ContourMapMode", "CrossBlurMode", "DeinterlaceMode",
-    "DespeckleMode", "DisplaceMapMode", "DoubleVisionMode", "EmbossMode",
+    "DespeckleMode", "DisplaceMapMode", "EmbossMode",
     "LevelsMode",
-    "MotionBlurMode", "NonaVisionMode",
-    "OctaVisionMode", "PaintTextureMode", "PanBlurMode", "PentaVisionMode",
-    "PlusBlurMode", "PolarMosaicMode", "QuadVisionMode", "RadialBlurMode",
+    "MotionBlurMode",
+    "PaintTextureMode", "PanBlurMode",
+    "PlusBlurMode", "PolarMosaicMode", "RadialBlurMode",
     "RemoveColourCastMode", "RollBlurMode", "RollMode",
     "RubEmbossMode", "RubTiledMode", "SpherizeMode",
     "SuperNovaMode", "SwirlMode",
-    "ThickPaintMode", "TileMode", "TripleVisionMode", "TwirlMode",
+    "ThickPaintMode", "TileMode", "TwirlMode",
 };
 
 const ULONG kControlClasses[] = {Qv_CompactSliderClassID, Qv_NumericEditClassID,
@@ -70,6 +70,7 @@ ULONG ClassOfLook(Look look) {
     case Look::Field: return Qv_NumericEditClassID;
     case Look::Check: return Qv_CheckBoxClassID;
     case Look::Angle: return Qv_AngleClassID;
+    case Look::Choice: return Qv_PopUpListClassID;
     case Look::Hidden: break;
   }
   return 0;
@@ -87,11 +88,34 @@ std::string RowLabel(ULONG control) {
   return "";
 }
 
+// The value word a control of the look shows for the setting's value (a
+// choice: the index of its entry).
+IPTR ShownWord(const Setting &s, double value) {
+  switch (s.look) {
+    case Look::Check:
+    case Look::Angle: return qv::ToWord(LONG(value));
+    case Look::Choice: return qv::ToWord(LONG(value - s.min));
+    default: return SettingWord(s, value);
+  }
+}
+
+// The texts of a choice's entries.
+std::vector<std::string> Entries(ULONG list) {
+  std::vector<std::string> texts;
+  for (ULONG m = ULONG(Qv_DoMethod(list, Qv_GetFirstItem)); m;
+       m = ULONG(Qv_DoMethod(list, Qv_GetNextItem, m))) {
+    const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(m, Qv_GetLabel));
+    texts.push_back(text ? text : "");
+  }
+  return texts;
+}
+
 // The control's value word, and its setter.
 ULONG ValueAttribute(Look look) {
   switch (look) {
     case Look::Check: return Qv_SetCheckBoxState;
     case Look::Angle: return Qv_SetAngle;
+    case Look::Choice: return Qv_SetActivePage;
     default: return Qv_SetSliderValue;
   }
 }
@@ -99,6 +123,7 @@ IPTR ControlValue(ULONG control, Look look) {
   switch (look) {
     case Look::Check: return Qv_DoMethod(control, Qv_GetCheckBoxState);
     case Look::Angle: return Qv_DoMethod(control, Qv_GetAngle);
+    case Look::Choice: return Qv_DoMethod(control, Qv_GetActivePage);
     default: return Qv_DoMethod(control, Qv_GetSliderValue);
   }
 }
@@ -108,6 +133,7 @@ IPTR ControlValue(ULONG control, Look look) {
 double OtherValue(const Setting &s) {
   if (s.look == Look::Check) return s.initial != 0 ? 0 : 1;
   if (s.look == Look::Angle) return double((LONG(s.initial) + 45) % 360);
+  if (s.look == Look::Choice) return s.initial == s.max ? s.min : s.max;
   return s.initial == s.panel_max ? s.panel_min : s.panel_max;
 }
 
@@ -137,16 +163,22 @@ class ModeSettings : public ModeFixture {
       EXPECT_EQ(RowLabel(control), s.label_id ? Qv_GetCatalogString(s.label_id, s.label) : s.label);
       // At creation the mode holds the declared value and the row shows it.
       EXPECT_EQ(Qv_DoMethod(mode, s.getter), SettingWord(s, s.initial));
-      EXPECT_EQ(ControlValue(control, s.look), s.look == Look::Check || s.look == Look::Angle
-                                                   ? qv::ToWord(LONG(s.initial))
-                                                   : SettingWord(s, s.initial));
+      EXPECT_EQ(ControlValue(control, s.look), ShownWord(s, s.initial));
       if (s.look == Look::Slider || s.look == Look::Field) {
         EXPECT_EQ(Qv_DoMethod(control, Qv_GetSliderMin), SettingWord(s, s.panel_min));
         EXPECT_EQ(Qv_DoMethod(control, Qv_GetSliderMax), SettingWord(s, s.panel_max));
       }
       // The row sets its own setting.
       const double other = OtherValue(s);
-      Qv_DoMethod(control, ValueAttribute(s.look), SettingWord(s, other));
+      if (s.look == Look::Choice) {
+        std::vector<std::string> expected;
+        for (LONG v = LONG(s.min); v <= LONG(s.max); ++v) {
+          const qv::modes::Choice &c = s.choices[v - LONG(s.min)];
+          expected.push_back(c.label_id ? Qv_GetCatalogString(c.label_id, c.label) : c.label);
+        }
+        EXPECT_EQ(Entries(control), expected) << "one entry per value";
+      }
+      Qv_DoMethod(control, ValueAttribute(s.look), ShownWord(s, other));
       EXPECT_EQ(Qv_DoMethod(mode, s.getter), SettingWord(s, other)) << "the row drives its setter";
     }
     // Whoever sets it, the value is held to the hard range (on a mode
