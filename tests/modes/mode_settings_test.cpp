@@ -37,8 +37,8 @@ const std::set<std::string> kPanelsByHand = {
     "CloneMode", "ColourToGreyMode", "ContourMapMode",
     "DespeckleMode", "DisplaceMapMode", "EmbossMode",
     "LevelsMode",
-    "MotionBlurMode",
-    "PaintTextureMode", "PanBlurMode",
+   
+    "PaintTextureMode",
     "PolarMosaicMode", "RadialBlurMode",
     "RemoveColourCastMode", "RollBlurMode", "RollMode",
     "RubEmbossMode", "RubTiledMode", "SpherizeMode",
