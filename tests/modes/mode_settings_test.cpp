@@ -41,8 +41,8 @@ const std::set<std::string> kPanelsByHand = {
     "PaintTextureMode",
     "PolarMosaicMode", "RadialBlurMode",
     "RemoveColourCastMode", "RollBlurMode", "RollMode",
-    "RubEmbossMode", "RubTiledMode", "SpherizeMode",
-    "SuperNovaMode", "SwirlMode",
+    "RubTiledMode", "SpherizeMode",
+    "SuperNovaMode",
     "ThickPaintMode", "TileMode", "TwirlMode",
 };
 
