@@ -41,7 +41,7 @@ const std::set<std::string> kPanelsByHand = {
     "PaintTextureMode",
     "PolarMosaicMode", "RadialBlurMode",
     "RemoveColourCastMode", "RollBlurMode", "RollMode",
-    "RubTiledMode", "SpherizeMode",
+    "RubTiledMode",
     "SuperNovaMode",
     "ThickPaintMode", "TileMode", "TwirlMode",
 };
