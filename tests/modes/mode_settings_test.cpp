@@ -34,8 +34,8 @@ using qv::modes::Setting;
 const std::set<std::string> kPanelsByHand = {
     "AdjustMode", "BasReliefMode", "BizarrePixelizeMode",
     "BumpMapMode", "ChannelFlipMode", "ChannelRandomizeMode", "ChannelThresholdMode",
-    "CloneMode", "ColourToGreyMode", "ContourMapMode",
-    "DespeckleMode", "DisplaceMapMode", "EmbossMode",
+    "CloneMode", "ColourToGreyMode",
+    "DespeckleMode", "EmbossMode",
     "LevelsMode",
    
     "PaintTextureMode",
