@@ -29,8 +29,10 @@ LONG HeldSetting(Qv_Object *obj, const Setting *table, ULONG setter) {
 }
 
 void SetInitialValues(Qv_Object *obj, const Setting *table) {
-  for (const Setting *s = table; s && s->setter; ++s)
-    Qv_DoMethod(obj->Handle, s->setter, SettingWord(*s, s->initial));
+  for (const Setting *s = table; s && s->setter; ++s) {
+    const IPTR word = SettingWord(*s, s->initial);
+    if (Qv_DoMethod(obj->Handle, s->getter) != word) Qv_DoMethod(obj->Handle, s->setter, word);
+  }
 }
 
 bool AnswerSettings(Qv_Object *obj, ULONG id, IPTR *args, const Setting *table, IPTR *result) {
@@ -46,7 +48,7 @@ bool AnswerSettings(Qv_Object *obj, ULONG id, IPTR *args, const Setting *table, 
   return true;
 }
 
-ULONG SettingRow(Qv_Object *obj, const Setting &s) {
+ULONG SettingRow(Qv_Object *obj, const Setting &s, ULONG *control) {
   const ULONG mode = obj->Handle;
   const char *label = s.label_id ? Qv_GetCatalogString(s.label_id, s.label) : s.label;
   const IPTR word = Qv_DoMethod(mode, s.getter);
@@ -65,14 +67,14 @@ ULONG SettingRow(Qv_Object *obj, const Setting &s) {
     case Look::Slider:
     case Look::Field: break;
   }
-  const ValueControl control{s.look == Look::Slider ? "CompactSlider" : "NumericEdit", s.is_float,
+  const ValueControl shown{s.look == Look::Slider ? "CompactSlider" : "NumericEdit", s.is_float,
                              s.panel_min, s.panel_max, SettingValue(s, word), s.shown};
-  return ValueRow(mode, label, control, s.setter);
+  return ValueRow(mode, label, shown, s.setter, control);
 }
 
-ULONG SettingRow(Qv_Object *obj, const Setting *table, ULONG setter) {
+ULONG SettingRow(Qv_Object *obj, const Setting *table, ULONG setter, ULONG *control) {
   const Setting *s = FindSetting(table, setter);
-  return s ? SettingRow(obj, *s) : 0;
+  return s ? SettingRow(obj, *s, control) : 0;
 }
 
 ULONG SettingsPanel(Qv_Object *obj, const char *title, const Setting *table) {

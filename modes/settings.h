@@ -134,7 +134,8 @@ double SettingValue(const Setting &s, IPTR word);
 LONG HeldSetting(Qv_Object *obj, const Setting *table, ULONG setter);
 
 // Sets every declared setting of the class part to its value at creation,
-// through the object's own setters.
+// through the object's own setters; one that holds it already is left
+// alone (a centre not yet chosen stays unchosen).
 void SetInitialValues(Qv_Object *obj, const Setting *table);
 
 // Answers what the declarations settle: Qv_GetModeSettings (the table) and
@@ -143,10 +144,10 @@ void SetInitialValues(Qv_Object *obj, const Setting *table);
 bool AnswerSettings(Qv_Object *obj, ULONG id, IPTR *args, const Setting *table, IPTR *result);
 
 // The panel row of one setting, showing its current value and wired both
-// ways to its setter.
-ULONG SettingRow(Qv_Object *obj, const Setting &s);
+// ways to its setter; the control's handle in *control.
+ULONG SettingRow(Qv_Object *obj, const Setting &s, ULONG *control = nullptr);
 // The row of the declared setter.
-ULONG SettingRow(Qv_Object *obj, const Setting *table, ULONG setter);
+ULONG SettingRow(Qv_Object *obj, const Setting *table, ULONG setter, ULONG *control = nullptr);
 // The usual panel: a group under the title holding one row per setting, in
 // the order of the declarations.
 ULONG SettingsPanel(Qv_Object *obj, const char *title, const Setting *table);

@@ -32,17 +32,17 @@ using qv::modes::Setting;
 // The classes whose panels are still written by hand, row by row, instead
 // of from declarations.
 const std::set<std::string> kPanelsByHand = {
-    "AdjustMode", "BasReliefMode", "BizarrePixelizeMode",
+    "AdjustMode", "BasReliefMode",
     "BumpMapMode", "ChannelFlipMode", "ChannelRandomizeMode", "ChannelThresholdMode",
     "CloneMode", "ColourToGreyMode",
     "DespeckleMode", "EmbossMode",
     "LevelsMode",
    
     "PaintTextureMode",
-    "PolarMosaicMode", "RadialBlurMode",
-    "RemoveColourCastMode", "RollBlurMode", "RollMode",
+    "PolarMosaicMode",
+    "RemoveColourCastMode", "RollMode",
     "RubTiledMode",
-    "SuperNovaMode",
+   
     "ThickPaintMode", "TileMode", "TwirlMode",
 };
 
