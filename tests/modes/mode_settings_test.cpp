@@ -33,17 +33,17 @@ using qv::modes::Setting;
 // of from declarations.
 const std::set<std::string> kPanelsByHand = {
     "AdjustMode", "BasReliefMode",
-    "BumpMapMode", "ChannelFlipMode", "ChannelRandomizeMode", "ChannelThresholdMode",
+    "ChannelFlipMode", "ChannelRandomizeMode", "ChannelThresholdMode",
     "CloneMode", "ColourToGreyMode",
     "DespeckleMode", "EmbossMode",
     "LevelsMode",
    
-    "PaintTextureMode",
+   
     "PolarMosaicMode",
     "RemoveColourCastMode", "RollMode",
     "RubTiledMode",
    
-    "ThickPaintMode", "TileMode", "TwirlMode",
+    "TileMode", "TwirlMode",
 };
 
 const ULONG kControlClasses[] = {Qv_CompactSliderClassID, Qv_NumericEditClassID,
