@@ -32,14 +32,14 @@ using qv::modes::Setting;
 // The classes whose panels are still written by hand, row by row, instead
 // of from declarations.
 const std::set<std::string> kPanelsByHand = {
-    "AdjustMode", "BasReliefMode",
+    "AdjustMode",
     "ChannelFlipMode", "ChannelRandomizeMode", "ChannelThresholdMode",
     "CloneMode", "ColourToGreyMode",
-    "DespeckleMode", "EmbossMode",
+    "DespeckleMode",
     "LevelsMode",
    
    
-    "PolarMosaicMode",
+   
     "RemoveColourCastMode", "RollMode",
     "RubTiledMode",
    
