@@ -41,9 +41,9 @@ const std::set<std::string> kPanelsByHand = {
    
    
     "RemoveColourCastMode", "RollMode",
-    "RubTiledMode",
    
-    "TileMode", "TwirlMode",
+   
+    "TwirlMode",
 };
 
 const ULONG kControlClasses[] = {Qv_CompactSliderClassID, Qv_NumericEditClassID,
