@@ -11,10 +11,15 @@
 // and - in the class's settings table made by QV_MODE_SETTINGS from the same
 // list - the rest: the value at creation, how its panel row looks (a slider
 // or a number field, of integers or floats as the format says; a check box;
-// an angle knob; a choice from a list, its entries given; or none: set by other means than the panel), the label (a catalog entry, or 0 and the text itself), how
-// the row shows the value (0: "%ld" or "%g"), and the range the panel offers
-// when it is narrower than the hard range (a slider to 29 on a value that
-// may be stored to 255).
+// an angle knob; a choice from a list, its entries given instead of shown;
+// or hidden: set by other means than the panel), the label (a catalog
+// entry, or 0 and the text itself), how the row shows the value (0: "%ld"
+// or "%g"), and the range the panel offers when it is narrower than the hard
+// range (a slider to 29 on a value that may be stored to 255).
+//
+// A family of classes that differ only in a value at creation shares one
+// list of rows with a further argument, and QV_MODE_SETTINGS_OF makes each
+// class's table from it.
 //
 //   QV_COMMON_SETTING(A, Name, min, max, initial, look, label id, label[, ...])
 //

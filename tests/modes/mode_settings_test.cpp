@@ -32,17 +32,8 @@ using qv::modes::Setting;
 // The classes whose panels are still written by hand, row by row, instead
 // of from declarations.
 const std::set<std::string> kPanelsByHand = {
-    "AdjustMode",
-    "ChannelFlipMode", "ChannelRandomizeMode", "ChannelThresholdMode",
-    "CloneMode", "ColourToGreyMode",
-    "DespeckleMode",
-    "LevelsMode",
-   
-   
-   
-    "RemoveColourCastMode", "RollMode",
-   
-   
+    "AdjustMode", "ChannelFlipMode", "ChannelRandomizeMode", "ChannelThresholdMode", "CloneMode",
+    "DespeckleMode", "LevelsMode", "RollMode",
     "TwirlMode",
 };
 
