@@ -22,7 +22,9 @@ T AddTo(T in, LONG n) {
 
 template <class T>
 void NoiseRows(const Qv_BandView<T> &v, const NoiseSettings &s) {
-  const LONG a2 = 2 * std::clamp<LONG>(s.amount, 1, 300), spacing = s.spacing;
+  constexpr LONG kLeast = LONG(MinOf(Qv_AddNoiseModeSettings, Qv_SetModeAmount)),
+                 kMost = LONG(MaxOf(Qv_AddNoiseModeSettings, Qv_SetModeAmount));
+  const LONG a2 = 2 * std::clamp<LONG>(s.amount, kLeast, kMost), spacing = s.spacing;
   const ULONG per_pixel = s.colour ? 4 : 2;
   const LONG n = v.Count();
   for (LONG y = v.y1; y <= v.y2; ++y) {
@@ -85,9 +87,8 @@ struct Filter {
   static constexpr Depths kDepths = kColour8 | kColourFloat;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
     const AddNoiseModeObject *self = Self(obj);
-    *s = {std::clamp<LONG>(ModeSetting(obj, Qv_GetModeAmount), 1, 300),
-          std::clamp<LONG>(self->spacing, 0, 99), ModeSetting(obj, Qv_GetModeColourMode) != 0,
-          self->seed};
+    *s = {HeldSetting(obj, Qv_AddNoiseModeSettings, Qv_SetModeAmount), self->spacing,
+          ModeSetting(obj, Qv_GetModeColourMode) != 0, self->seed};
     return true;
   }
   static BandResult Band(const Qv_ModeBandMsg &msg, const Settings &s) {
@@ -97,27 +98,11 @@ struct Filter {
 
 constexpr BandFunctions kBands = PointFilterFunctions<Filter>();
 
-ULONG Panel(Qv_Object *obj) {
-  const AddNoiseModeObject *self = Self(obj);
-  const ULONG mode = obj->Handle;
-  return PanelGroup(
-      "AddNoise",
-      {ValueRow(mode, Qv_GetCatalogString(88, "Amount"),
-                {"NumericEdit", false, 1, 300, double(ModeSetting(obj, Qv_GetModeAmount)), "%ld%%"},
-                Qv_SetModeAmount),
-       ValueRow(mode, Qv_GetCatalogString(234, "Spacing"),
-                {"CompactSlider", false, 0, 99, double(self->spacing), "%ld%%"},
-                Qv_SetAddNoiseSpacing),
-       CheckRow(mode, Qv_GetCatalogString(14, "Colour"),
-                ModeSetting(obj, Qv_GetModeColourMode) != 0, Qv_SetModeColourMode),
-       ValueRow(mode, "Seed", {"NumericEdit", false, 0, 2147483647.0, double(self->seed), 0},
-                Qv_SetAddNoiseSeed)});
-}
-
 IPTR DoAddNoise(Qv_Object *obj, ULONG id, IPTR *args) {
   AddNoiseModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_AddNoiseModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetAddNoiseSpacing:
       return SetSetting<Qv_AddNoiseModeMethods, Qv_SetAddNoiseSpacing>(obj, self->spacing, args[0]);
@@ -125,17 +110,13 @@ IPTR DoAddNoise(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetAddNoiseSeed:
       return SetSetting<Qv_AddNoiseModeMethods, Qv_SetAddNoiseSeed>(obj, self->seed, args[0]);
     case Qv_GetAddNoiseSeed: return self->seed;
-    case Qv_SetModeAmount: return ForwardClamped(obj, id, args, 1, 300);
-    case Qv_SetModeColourMode: return ForwardClamped(obj, id, args, 0, 1);
-    case Qv_CreateModePanel: return Panel(obj);
+    case Qv_CreateModePanel: return SettingsPanel(obj, "AddNoise", Qv_AddNoiseModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->spacing = 10, Self(obj)->seed = 1;
-  Qv_DoMethod(obj->SuperHandle, Qv_SetModeAmount, 30);
-  Qv_DoMethod(obj->SuperHandle, Qv_SetModeColourMode, 1);
+  SetInitialValues(obj, Qv_AddNoiseModeSettings);
   return true;
 }
 

@@ -38,27 +38,19 @@ struct Filter {
 constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
 ULONG Panel(Qv_Object *obj) {
-  const BizarrePixelizeModeObject *self = Self(obj);
-  const ULONG mode = obj->Handle;
-  auto slider = [&](ULONG text, const char *fallback, LONG value, const char *format,
-                    ULONG setter) {
-    return ValueRow(mode, Qv_GetCatalogString(text, fallback),
-                    {"CompactSlider", false, 1, 100, double(value), format}, setter);
-  };
-  return PanelGroup(
-      "BizarrePixelize",
-      {CentreRows(mode, self->cx, self->cy, Qv_SetBizarreCentreX, Qv_SetBizarreCentreY,
-                  Qv_CentreBizarre),
-       slider(115, "Strength", self->length, "%ld", Qv_SetBizarreLength),
-       slider(9, "Width", self->width, "%ld%%", Qv_SetBizarreWidth),
-       slider(10, "Height", self->height, "%ld%%", Qv_SetBizarreHeight),
-       slider(97, "Quality", self->quality, "%ld%%", Qv_SetBizarreQuality)});
+  const Setting *s = Qv_BizarrePixelizeModeSettings;
+  return PanelGroup("BizarrePixelize",
+                    {CentreRows(obj, s, Qv_SetBizarreCentreX, Qv_SetBizarreCentreY, Qv_CentreBizarre),
+                     SettingRow(obj, s, Qv_SetBizarreLength), SettingRow(obj, s, Qv_SetBizarreWidth),
+                     SettingRow(obj, s, Qv_SetBizarreHeight),
+                     SettingRow(obj, s, Qv_SetBizarreQuality)});
 }
 
 IPTR DoBizarrePixelize(Qv_Object *obj, ULONG id, IPTR *args) {
   BizarrePixelizeModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_BizarrePixelizeModeSettings, &result)) return result;
   constexpr const auto &kTable = Qv_BizarrePixelizeModeMethods;
   switch (id) {
     case Qv_SetBizarreLength:
@@ -92,8 +84,7 @@ IPTR DoBizarrePixelize(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 bool SetUp(Qv_Object *obj, struct TagItem *) {
-  BizarrePixelizeModeObject *self = Self(obj);
-  self->length = 1, self->quality = 7, self->width = 85, self->height = 85;
+  SetInitialValues(obj, Qv_BizarrePixelizeModeSettings);
   return true;
 }
 

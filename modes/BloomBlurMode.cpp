@@ -149,15 +149,6 @@ struct BloomFilter {
 
 constexpr BandFunctions kBands = FilterFunctions<BloomFilter>();
 
-ULONG BloomPanel(Qv_Object *obj) {
-  const BloomBlurModeObject *self = Self(obj);
-  return FilterPanel(obj->Handle, Qv_GetCatalogString(94, "Blur"),
-                     {{PanelControl::Slider, Qv_GetCatalogString(95, "Horizontal"), 0, 255,
-                       double(self->rx), "%ld.5", Qv_SetBloomXRadius},
-                      {PanelControl::Slider, Qv_GetCatalogString(96, "Vertical"), 0, 255,
-                       double(self->ry), "%ld.5", Qv_SetBloomYRadius}});
-}
-
 template <ULONG Id>
 IPTR Set(Qv_Object *obj, LONG &field, IPTR word) {
   SetSetting<Qv_BloomBlurModeMethods, Id>(obj, field, word);
@@ -168,6 +159,7 @@ IPTR DoBloomBlurMode(Qv_Object *obj, ULONG id, IPTR *args) {
   BloomBlurModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_BloomBlurModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetBloomXRadius: return Set<Qv_SetBloomXRadius>(obj, self->rx, args[0]);
     case Qv_GetBloomXRadius: return qv::ToWord(self->rx);
@@ -175,13 +167,14 @@ IPTR DoBloomBlurMode(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetBloomYRadius: return qv::ToWord(self->ry);
     case Qv_SetBloomSpread: return Set<Qv_SetBloomSpread>(obj, self->spread, args[0]);
     case Qv_GetBloomSpread: return qv::ToWord(self->spread);
-    case Qv_CreateModePanel: return BloomPanel(obj);
+    case Qv_CreateModePanel:
+      return SettingsPanel(obj, Qv_GetCatalogString(94, "Blur"), Qv_BloomBlurModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->rx = 3, Self(obj)->ry = 3, Self(obj)->spread = 100;
+  SetInitialValues(obj, Qv_BloomBlurModeSettings);
   return true;
 }
 

@@ -33,18 +33,18 @@
 #include "Vls/lib/compose/modeband.h"
 #include "host/exec/types.h"
 #include "modes/filterkit.h"
+#include "modes/settings.h"
 
 #define QV_BLOOMBLURMODE_METHODS(M, A)                                                        \
-  A(Qv_SetBloomXRadius, 0x99A, Qv_MethodSetter, Qv_GetBloomXRadius, Qv_FormatLong, 0, 255)    \
-  A(Qv_GetBloomXRadius, 0x9A4, Qv_MethodStoredGetter, Qv_SetBloomXRadius, Qv_FormatLong,      \
-    QV_ANY)                                                                                   \
-  A(Qv_SetBloomYRadius, 0x9AE, Qv_MethodSetter, Qv_GetBloomYRadius, Qv_FormatLong, 0, 255)    \
-  A(Qv_GetBloomYRadius, 0x9B8, Qv_MethodStoredGetter, Qv_SetBloomYRadius, Qv_FormatLong,      \
-    QV_ANY)                                                                                   \
-  A(Qv_SetBloomSpread, 0x9C2, Qv_MethodSetter, Qv_GetBloomSpread, Qv_FormatLong, 0, 100)      \
-  A(Qv_GetBloomSpread, 0x9CC, Qv_MethodStoredGetter, Qv_SetBloomSpread, Qv_FormatLong, QV_ANY)
+  QV_MODE_SETTING(A, Qv_SetBloomXRadius, 0x99A, Qv_GetBloomXRadius, 0x9A4, Qv_FormatLong, 0, 255, \
+                  3, QvSettingSlider, 95, "Horizontal", "%ld.5")                              \
+  QV_MODE_SETTING(A, Qv_SetBloomYRadius, 0x9AE, Qv_GetBloomYRadius, 0x9B8, Qv_FormatLong, 0, 255, \
+                  3, QvSettingSlider, 96, "Vertical", "%ld.5")                                \
+  QV_MODE_SETTING(A, Qv_SetBloomSpread, 0x9C2, Qv_GetBloomSpread, 0x9CC, Qv_FormatLong, 0, 100,   \
+                  100, QvSettingHidden, 0, nullptr)
 QV_DECLARE_METHODS(QV_BLOOMBLURMODE_METHODS);
 QV_METHOD_TABLE(Qv_BloomBlurModeMethods, 0, QV_BLOOMBLURMODE_METHODS);
+QV_MODE_SETTINGS(Qv_BloomBlurModeSettings, QV_BLOOMBLURMODE_METHODS);
 
 namespace qv::modes {
 

@@ -96,8 +96,8 @@ struct BlurModeObject {
 struct BoxFilter {
   using Settings = BoxSettings;
   static bool Begin(Qv_Object *self, const Qv_ModePass &, Settings *s) {
-    s->rx = std::clamp<LONG>(ModeSetting(self, Qv_GetModeXRadius), 0, 255);
-    s->ry = std::clamp<LONG>(ModeSetting(self, Qv_GetModeYRadius), 0, 255);
+    s->rx = HeldSetting(self, Qv_BlurModeSettings, Qv_SetModeXRadius);
+    s->ry = HeldSetting(self, Qv_BlurModeSettings, Qv_SetModeYRadius);
     s->serial = NextPassSerial();
     s->owner = self;
     return true;
@@ -111,30 +111,19 @@ struct BoxFilter {
 
 constexpr BandFunctions kBands = FilterFunctions<BoxFilter>();
 
-ULONG BlurPanel(Qv_Object *obj) {
-  const ULONG mode = obj->Handle;
-  const double rx = ModeSetting(obj, Qv_GetModeXRadius), ry = ModeSetting(obj, Qv_GetModeYRadius);
-  return FilterPanel(mode, Qv_GetCatalogString(94, "Blur"),
-                     {{PanelControl::Slider, Qv_GetCatalogString(95, "Horizontal"), 0, 255, rx,
-                       "%ld.5", Qv_SetModeXRadius},
-                      {PanelControl::Slider, Qv_GetCatalogString(96, "Vertical"), 0, 255, ry,
-                       "%ld.5", Qv_SetModeYRadius}});
-}
-
 IPTR DoBlurMode(Qv_Object *obj, ULONG id, IPTR *args) {
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_BlurModeSettings, &result)) return result;
   switch (id) {
-    case Qv_SetModeXRadius:
-    case Qv_SetModeYRadius: return ForwardClamped(obj, id, args, 0, 255);
-    case Qv_CreateModePanel: return BlurPanel(obj);
+    case Qv_CreateModePanel:
+      return SettingsPanel(obj, Qv_GetCatalogString(94, "Blur"), Qv_BlurModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Qv_DoMethod(obj->Handle, Qv_SetModeXRadius, 3);
-  Qv_DoMethod(obj->Handle, Qv_SetModeYRadius, 3);
+  SetInitialValues(obj, Qv_BlurModeSettings);
   return true;
 }
 
@@ -145,7 +134,6 @@ constexpr qv::ClassInfo kInfo{.Name = "BlurMode",
                               .ClassID = 0x990,
                               .InstanceSize = sizeof(BlurModeObject),
                               .Do = DoBlurMode,
-                              .Methods = Qv_BlurModeMethods,
                               .Setup = Setup,
                               .Release = Release};
 using BlurModeClass = qv::ClassOf<kInfo>;

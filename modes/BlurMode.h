@@ -33,6 +33,7 @@
 #include "host/exec/types.h"
 #include "modes/RootMode.h"
 #include "modes/filterkit.h"
+#include "modes/settings.h"
 
 namespace qv::modes {
 
@@ -67,12 +68,12 @@ void HsvWithValue(LONG r, LONG g, LONG b, LONG v, UBYTE out[3]);
 
 }  // namespace qv::modes
 
-#define QV_BLURMODE_METHODS(M, A)                                                                \
-  A(Qv_SetModeXRadius, 0x120122, Qv_MethodSetter, Qv_GetModeXRadius, Qv_FormatLong, 0, 255)     \
-  A(Qv_GetModeXRadius, 0x12012C, Qv_MethodGetter, Qv_SetModeXRadius, Qv_FormatLong, QV_ANY) \
-  A(Qv_SetModeYRadius, 0x120136, Qv_MethodSetter, Qv_GetModeYRadius, Qv_FormatLong, 0, 255)     \
-  A(Qv_GetModeYRadius, 0x120140, Qv_MethodGetter, Qv_SetModeYRadius, Qv_FormatLong, QV_ANY)
-QV_METHOD_TABLE(Qv_BlurModeMethods, Qv_RootModeMethodWord, QV_BLURMODE_METHODS);
+// RootMode's radii, held here to 0..255 and shown as the half-widths they
+// make ("3.5": 3 pixels each side of the centre).
+#define QV_BLURMODE_METHODS(M, A)                                                           \
+  QV_COMMON_SETTING(A, XRadius, 0, 255, 3, QvSettingSlider, 95, "Horizontal", "%ld.5")      \
+  QV_COMMON_SETTING(A, YRadius, 0, 255, 3, QvSettingSlider, 96, "Vertical", "%ld.5")
+QV_MODE_SETTINGS(Qv_BlurModeSettings, QV_BLURMODE_METHODS);
 
 ULONG Qv_InitBlurModeClass(Qv_GlobalData *gd);
 void Qv_CleanupBlurModeClass();

@@ -65,55 +65,33 @@ struct Op {
 ColourToGreyModeObject *Self(Qv_Object *obj) { return SelfOf<ColourToGreyModeObject>(obj); }
 
 IPTR Band(Qv_Object *obj, Qv_ModeBandMsg *msg) {
-  return RunBand(Op{std::clamp<LONG>(Self(obj)->method, 0, 10)}, *msg);
+  constexpr const Setting *kSettings = Qv_ColourToGreyModeSettings;
+  return RunBand(Op{std::clamp<LONG>(Self(obj)->method,
+                                     LONG(MinOf(kSettings, Qv_SetColourToGreyMethod)),
+                                     LONG(MaxOf(kSettings, Qv_SetColourToGreyMethod)))},
+                 *msg);
 }
 
 constexpr BandFunctions kBands{&Band};
-
-// A pop-up list of the eleven methods, wired both ways.
-ULONG Panel(Qv_Object *obj) {
-  static constexpr ULONG kNames[11] = {102, 103, 105, 106, 107, 108, 109, 110, 111, 112, 113};
-  static const char *const kFallbacks[11] = {"Minimum",         "Maximum",      "Average",
-                                             "Red",             "Green",        "Blue",
-                                             "Green and blue",  "Red and blue", "Red and green",
-                                             "Luminance",       "Video luma"};
-  ULONG list = 0;
-  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel,
-                                     Qv_GetCatalogString(101, "Method"), Qv_TokenChild, "PopUpList",
-                                     Qv_TokenStoreHandle, &list, Qv_TokenEnd, Qv_TokenEnd, 0);
-  if (list) {
-    for (int i = 0; i < 11; ++i)
-      if (const ULONG text =
-              Qv_CreateObjects(0, Qv_TokenLabel, Qv_GetCatalogString(kNames[i], kFallbacks[i]), 0))
-        if (!Qv_DoMethod(list, Qv_AddTail, text)) Qv_DisposeObject(text);
-    {
-      Qv_QuietSets quiet;
-      Qv_DoMethod(list, Qv_SetActivePage, Self(obj)->method);
-    }
-    Qv_AddNotify(list, Qv_SetActivePage, Qv_EveryValue, obj->Handle, 2, Qv_SetColourToGreyMethod,
-                 Qv_TriggerValue);
-    Qv_AddNotify(obj->Handle, Qv_SetColourToGreyMethod, Qv_EveryValue, list, 2, Qv_SetActivePage,
-                 Qv_TriggerValue);
-  }
-  return PanelGroup("ColourToGrey", {row});
-}
 
 IPTR DoColourToGrey(Qv_Object *obj, ULONG id, IPTR *args) {
   ColourToGreyModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_ColourToGreyModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetColourToGreyMethod:
       return SetSetting<Qv_ColourToGreyModeMethods, Qv_SetColourToGreyMethod>(obj, self->method,
                                                                               args[0]);
     case Qv_GetColourToGreyMethod: return qv::ToWord(self->method);
-    case Qv_CreateModePanel: return Panel(obj);
+    case Qv_CreateModePanel:
+      return SettingsPanel(obj, "ColourToGrey", Qv_ColourToGreyModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->method = 9;
+  SetInitialValues(obj, Qv_ColourToGreyModeSettings);
   return true;
 }
 

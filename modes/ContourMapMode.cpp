@@ -63,20 +63,6 @@ struct Filter {
 
 constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
-ULONG Panel(Qv_Object *obj) {
-  const ContourMapModeObject *self = Self(obj);
-  const ULONG mode = obj->Handle;
-  const ULONG angle = AngleRow(mode, Qv_GetCatalogString(91, "Angle"), self->angle,
-                               Qv_SetContourMapAngle);
-  const ULONG rest = FilterPanel(
-      mode, nullptr,
-      {{PanelControl::Slider, Qv_GetCatalogString(115, "Strength"), 0, 255, double(self->strength),
-        0, Qv_SetContourMapStrength},
-       {PanelControl::Slider, "Grid X", 1, 255, double(self->grid_x), 0, Qv_SetContourMapGridX},
-       {PanelControl::Slider, "Grid Y", 1, 255, double(self->grid_y), 0, Qv_SetContourMapGridY}});
-  return PanelGroup("ContourMap", {angle, rest});
-}
-
 template <ULONG Id>
 IPTR Set(Qv_Object *obj, LONG &field, IPTR word) {
   return SetSetting<Qv_ContourMapModeMethods, Id>(obj, field, word);
@@ -86,6 +72,7 @@ IPTR DoContourMap(Qv_Object *obj, ULONG id, IPTR *args) {
   ContourMapModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_ContourMapModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetContourMapStrength: return Set<Qv_SetContourMapStrength>(obj, self->strength, args[0]);
     case Qv_GetContourMapStrength: return qv::ToWord(self->strength);
@@ -95,14 +82,13 @@ IPTR DoContourMap(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetContourMapGridY: return qv::ToWord(self->grid_y);
     case Qv_SetContourMapAngle: return Set<Qv_SetContourMapAngle>(obj, self->angle, args[0]);
     case Qv_GetContourMapAngle: return qv::ToWord(self->angle);
-    case Qv_CreateModePanel: return Panel(obj);
+    case Qv_CreateModePanel: return SettingsPanel(obj, "ContourMap", Qv_ContourMapModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  ContourMapModeObject *self = Self(obj);
-  self->angle = 45, self->strength = 20, self->grid_x = self->grid_y = 10;
+  SetInitialValues(obj, Qv_ContourMapModeSettings);
   return true;
 }
 

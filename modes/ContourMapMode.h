@@ -23,15 +23,20 @@
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
 #include "modes/filterkit.h"
-#include "modes/settingrows.h"
+#include "modes/settings.h"
 
 #define QV_CONTOURMAPMODE_METHODS(M, A)                                                          \
-  QV_SETTING_ROWS(A, Qv_SetContourMapStrength, Qv_GetContourMapStrength, 0x80d, 0x817, 0, 255) \
-  QV_SETTING_ROWS(A, Qv_SetContourMapGridX, Qv_GetContourMapGridX, 0x821, 0x82b, 1, 255)       \
-  QV_SETTING_ROWS(A, Qv_SetContourMapGridY, Qv_GetContourMapGridY, 0x835, 0x83f, 1, 255)       \
-  QV_SETTING_ROWS(A, Qv_SetContourMapAngle, Qv_GetContourMapAngle, 0x849, 0x853, -360, 360)
+  QV_MODE_SETTING(A, Qv_SetContourMapAngle, 0x849, Qv_GetContourMapAngle, 0x853, Qv_FormatLong,   \
+                  -360, 360, 45, QvSettingAngle, 91, "Angle")                                   \
+  QV_MODE_SETTING(A, Qv_SetContourMapStrength, 0x80d, Qv_GetContourMapStrength, 0x817,           \
+                  Qv_FormatLong, 0, 255, 20, QvSettingSlider, 115, "Strength")                  \
+  QV_MODE_SETTING(A, Qv_SetContourMapGridX, 0x821, Qv_GetContourMapGridX, 0x82b, Qv_FormatLong, 1, \
+                  255, 10, QvSettingSlider, 0, "Grid X")                                        \
+  QV_MODE_SETTING(A, Qv_SetContourMapGridY, 0x835, Qv_GetContourMapGridY, 0x83f, Qv_FormatLong, 1, \
+                  255, 10, QvSettingSlider, 0, "Grid Y")
 QV_DECLARE_METHODS(QV_CONTOURMAPMODE_METHODS);
 QV_METHOD_TABLE(Qv_ContourMapModeMethods, 0, QV_CONTOURMAPMODE_METHODS);
+QV_MODE_SETTINGS(Qv_ContourMapModeSettings, QV_CONTOURMAPMODE_METHODS);
 
 ULONG Qv_InitContourMapModeClass(Qv_GlobalData *gd);
 void Qv_CleanupContourMapModeClass();

@@ -57,6 +57,7 @@
 #include "host/exec/types.h"
 #include "modes/RootMode.h"
 #include "modes/filterkit.h"
+#include "modes/settings.h"
 #include "modes/mtrx.h"
 
 #define QV_CONVOLVEMODE_METHODS(M, A)                                                           \
@@ -76,15 +77,16 @@
 QV_DECLARE_METHODS(QV_CONVOLVEMODE_METHODS);
 QV_METHOD_TABLE(Qv_ConvolveModeMethods, 0, QV_CONVOLVEMODE_METHODS);
 
+// The radius (1: the 3 x 3 sharpen of its own bands; 2, 3: the wider
+// kernels through the convolution) is set by other means than the panel.
 #define QV_SHARPENMODE_METHODS(M, A)                                                             \
-  A(Qv_SetSharpenAmount, 0x80D, Qv_MethodSetter, Qv_GetSharpenAmount, Qv_FormatLong, 0, 100)    \
-  A(Qv_GetSharpenAmount, 0x817, Qv_MethodStoredGetter, Qv_SetSharpenAmount, Qv_FormatLong,      \
-    QV_ANY)                                                                                     \
-  A(Qv_SetSharpenRadius, 0x821, Qv_MethodSetter, Qv_GetSharpenRadius, Qv_FormatLong, 1, 3)      \
-  A(Qv_GetSharpenRadius, 0x82B, Qv_MethodStoredGetter, Qv_SetSharpenRadius, Qv_FormatLong,      \
-    QV_ANY)
+  QV_MODE_SETTING(A, Qv_SetSharpenAmount, 0x80D, Qv_GetSharpenAmount, 0x817, Qv_FormatLong, 0,   \
+                  100, 25, QvSettingSlider, 88, "Amount", "%ld%%")                             \
+  QV_MODE_SETTING(A, Qv_SetSharpenRadius, 0x821, Qv_GetSharpenRadius, 0x82B, Qv_FormatLong, 1,   \
+                  3, 1, QvSettingHidden, 0, nullptr)
 QV_DECLARE_METHODS(QV_SHARPENMODE_METHODS);
 QV_METHOD_TABLE(Qv_SharpenModeMethods, 0, QV_SHARPENMODE_METHODS);
+QV_MODE_SETTINGS(Qv_SharpenModeSettings, QV_SHARPENMODE_METHODS);
 
 namespace qv::modes {
 

@@ -92,20 +92,6 @@ struct Filter {
 
 constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
-ULONG Panel(Qv_Object *obj) {
-  const CrossBlurModeObject *self = Self(obj);
-  const ULONG mode = obj->Handle;
-  return PanelGroup(
-      "CrossBlur",
-      {AngleRow(mode, Qv_GetCatalogString(91, "Angle"), self->angle, Qv_SetCrossBlurAngle),
-       ValueRow(mode, Qv_GetCatalogString(89, "Radius"),
-                {"CompactSlider", false, 1, 255, double(self->length), "%ld.5"},
-                Qv_SetCrossBlurLength),
-       ValueRow(mode, Qv_GetCatalogString(97, "Density"),
-                {"CompactSlider", false, 1, 100, double(self->percent), "%ld%%"},
-                Qv_SetCrossBlurPercent)});
-}
-
 template <ULONG Id>
 IPTR Set(Qv_Object *obj, LONG &field, IPTR word) {
   return SetSetting<Qv_CrossBlurModeMethods, Id>(obj, field, word);
@@ -115,6 +101,7 @@ IPTR DoCrossBlurMode(Qv_Object *obj, ULONG id, IPTR *args) {
   CrossBlurModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_CrossBlurModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetCrossBlurLength: Set<Qv_SetCrossBlurLength>(obj, self->length, args[0]); return 0;
     case Qv_GetCrossBlurLength: return qv::ToWord(self->length);
@@ -122,13 +109,13 @@ IPTR DoCrossBlurMode(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetCrossBlurAngle: return qv::ToWord(self->angle);
     case Qv_SetCrossBlurPercent: return Set<Qv_SetCrossBlurPercent>(obj, self->percent, args[0]);
     case Qv_GetCrossBlurPercent: return qv::ToWord(self->percent);
-    case Qv_CreateModePanel: return Panel(obj);
+    case Qv_CreateModePanel: return SettingsPanel(obj, "CrossBlur", Qv_CrossBlurModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->length = 10, Self(obj)->angle = 45, Self(obj)->percent = 60;
+  SetInitialValues(obj, Qv_CrossBlurModeSettings);
   return true;
 }
 

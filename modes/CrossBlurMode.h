@@ -35,21 +35,18 @@
 #include "Vls/lib/compose/modeband.h"
 #include "host/exec/types.h"
 #include "modes/filterkit.h"
+#include "modes/settings.h"
 
-#define QV_CROSSBLURMODE_METHODS(M, A)                                                           \
-  A(Qv_SetCrossBlurLength, 0x826, Qv_MethodSetter, Qv_GetCrossBlurLength, Qv_FormatLong, 1, 255) \
-  A(Qv_GetCrossBlurLength, 0x830, Qv_MethodStoredGetter, Qv_SetCrossBlurLength, Qv_FormatLong,   \
-    QV_ANY)                                                                                      \
-  A(Qv_SetCrossBlurAngle, 0x83A, Qv_MethodSetter, Qv_GetCrossBlurAngle, Qv_FormatLong, -360,     \
-    360)                                                                                         \
-  A(Qv_GetCrossBlurAngle, 0x844, Qv_MethodStoredGetter, Qv_SetCrossBlurAngle, Qv_FormatLong,     \
-    QV_ANY)                                                                                      \
-  A(Qv_SetCrossBlurPercent, 0x84E, Qv_MethodSetter, Qv_GetCrossBlurPercent, Qv_FormatLong, 1,    \
-    100)                                                                                         \
-  A(Qv_GetCrossBlurPercent, 0x858, Qv_MethodStoredGetter, Qv_SetCrossBlurPercent,                \
-    Qv_FormatLong, QV_ANY)
+#define QV_CROSSBLURMODE_METHODS(M, A)                                                          \
+  QV_MODE_SETTING(A, Qv_SetCrossBlurAngle, 0x83A, Qv_GetCrossBlurAngle, 0x844, Qv_FormatLong,    \
+                  -360, 360, 45, QvSettingAngle, 91, "Angle")                                  \
+  QV_MODE_SETTING(A, Qv_SetCrossBlurLength, 0x826, Qv_GetCrossBlurLength, 0x830, Qv_FormatLong,  \
+                  1, 255, 10, QvSettingSlider, 89, "Radius", "%ld.5")                          \
+  QV_MODE_SETTING(A, Qv_SetCrossBlurPercent, 0x84E, Qv_GetCrossBlurPercent, 0x858,              \
+                  Qv_FormatLong, 1, 100, 60, QvSettingSlider, 97, "Density", "%ld%%")
 QV_DECLARE_METHODS(QV_CROSSBLURMODE_METHODS);
 QV_METHOD_TABLE(Qv_CrossBlurModeMethods, 0, QV_CROSSBLURMODE_METHODS);
+QV_MODE_SETTINGS(Qv_CrossBlurModeSettings, QV_CROSSBLURMODE_METHODS);
 
 namespace qv::modes {
 

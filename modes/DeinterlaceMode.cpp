@@ -65,24 +65,20 @@ IPTR DoDeinterlace(Qv_Object *obj, ULONG id, IPTR *args) {
   DeinterlaceModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_DeinterlaceModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetDeinterlaceMethod:
       return SetSetting<Qv_DeinterlaceModeMethods, Qv_SetDeinterlaceMethod>(obj, self->method,
                                                                             args[0]);
     case Qv_GetDeinterlaceMethod: return qv::ToWord(self->method);
     case Qv_CreateModePanel:
-      return PanelGroup("Deinterlace",
-                        {ChoiceRow(obj->Handle, "Method",
-                                   {Qv_GetCatalogString(105, "Blend"),
-                                    Qv_GetCatalogString(235, "Odd field"),
-                                    Qv_GetCatalogString(236, "Even field")},
-                                   self->method, Qv_SetDeinterlaceMethod)});
+      return SettingsPanel(obj, "Deinterlace", Qv_DeinterlaceModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->method = 0;
+  SetInitialValues(obj, Qv_DeinterlaceModeSettings);
   return true;
 }
 

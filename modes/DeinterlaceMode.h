@@ -14,12 +14,20 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
-#include "modes/settingrows.h"
+#include "modes/settings.h"
+
+namespace qv::modes {
+// The methods: both fields blended, or one field's lines doubled.
+inline constexpr Choice kDeinterlaceMethods[] = {
+    {105, "Blend"}, {235, "Odd field"}, {236, "Even field"}};
+}  // namespace qv::modes
 
 #define QV_DEINTERLACEMODE_METHODS(M, A) \
-  QV_SETTING_ROWS(A, Qv_SetDeinterlaceMethod, Qv_GetDeinterlaceMethod, 0x820, 0x82a, 0, 2)
+  QV_MODE_SETTING(A, Qv_SetDeinterlaceMethod, 0x820, Qv_GetDeinterlaceMethod, 0x82a,          \
+                  Qv_FormatLong, 0, 2, 0, QvSettingChoice, 0, "Method", qv::modes::kDeinterlaceMethods)
 QV_DECLARE_METHODS(QV_DEINTERLACEMODE_METHODS);
 QV_METHOD_TABLE(Qv_DeinterlaceModeMethods, 0, QV_DEINTERLACEMODE_METHODS);
+QV_MODE_SETTINGS(Qv_DeinterlaceModeSettings, QV_DEINTERLACEMODE_METHODS);
 
 ULONG Qv_InitDeinterlaceModeClass(Qv_GlobalData *gd);
 void Qv_CleanupDeinterlaceModeClass();

@@ -50,25 +50,11 @@ IPTR Band(Qv_Object *, Qv_ModeBandMsg *msg) {
 
 constexpr BandFunctions kBands{&Band, &Prepare};
 
-ULONG Panel(Qv_Object *obj) {
-  const DisplaceMapModeObject *self = Self(obj);
-  const ULONG m = obj->Handle;
-  return PanelGroup(
-      "DisplaceMap",
-      {AngleRow(m, Qv_GetCatalogString(91, "Angle"), self->angle, Qv_SetDisplaceMapAngle),
-       ValueRow(m, Qv_GetCatalogString(115, "Strength"),
-                {"CompactSlider", false, 0, 255, double(self->strength), "%ld"},
-                Qv_SetDisplaceMapStrength),
-       ValueRow(m, "BrightMap", {"CompactSlider", false, 0, 255, double(self->bright), "%ld"},
-                Qv_SetDisplaceMapBrightMap),
-       CheckRow(m, Qv_GetCatalogString(14, "Colour"), self->per_channel != 0,
-                Qv_SetDisplaceMapColour)});
-}
-
 IPTR DoDisplaceMap(Qv_Object *obj, ULONG id, IPTR *args) {
   DisplaceMapModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_DisplaceMapModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetDisplaceMapAngle:
       SetSetting<Qv_DisplaceMapModeMethods, Qv_SetDisplaceMapAngle>(obj, self->angle, args[0]);
@@ -86,14 +72,13 @@ IPTR DoDisplaceMap(Qv_Object *obj, ULONG id, IPTR *args) {
       SetSetting<Qv_DisplaceMapModeMethods, Qv_SetDisplaceMapColour>(obj, self->per_channel, args[0]);
       return 0;
     case Qv_GetDisplaceMapColour: return qv::ToWord(self->per_channel);
-    case Qv_CreateModePanel: return Panel(obj);
+    case Qv_CreateModePanel: return SettingsPanel(obj, "DisplaceMap", Qv_DisplaceMapModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool SetUp(Qv_Object *obj, struct TagItem *) {
-  DisplaceMapModeObject *self = Self(obj);
-  self->angle = 135, self->strength = 20, self->bright = 128, self->per_channel = 0;
+  SetInitialValues(obj, Qv_DisplaceMapModeSettings);
   // The image recomposites the layer when its secondary image changes.
   Qv_DoMethod(obj->SuperHandle, Qv_SetModeFlags, QvModeFlag_ReadsSecondary);
   return true;

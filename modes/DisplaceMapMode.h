@@ -19,22 +19,17 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
-#define QV_DISPLACEMAPMODE_METHODS(M, A)                                                            \
-  A(Qv_SetDisplaceMapAngle, 0x80D, Qv_MethodSetter, Qv_GetDisplaceMapAngle, Qv_FormatLong, -360,   \
-    360)                                                                                             \
-  A(Qv_GetDisplaceMapAngle, 0x817, Qv_MethodStoredGetter, Qv_SetDisplaceMapAngle, Qv_FormatLong,    \
-    QV_ANY)                                                                                          \
-  A(Qv_SetDisplaceMapStrength, 0x821, Qv_MethodSetter, Qv_GetDisplaceMapStrength, Qv_FormatLong, 0, \
-    255)                                                                                             \
-  A(Qv_GetDisplaceMapStrength, 0x82B, Qv_MethodStoredGetter, Qv_SetDisplaceMapStrength,             \
-    Qv_FormatLong, QV_ANY)                                                                           \
-  A(Qv_SetDisplaceMapBrightMap, 0x835, Qv_MethodSetter, Qv_GetDisplaceMapBrightMap, Qv_FormatLong,  \
-    0, 255)                                                                                          \
-  A(Qv_GetDisplaceMapBrightMap, 0x83F, Qv_MethodStoredGetter, Qv_SetDisplaceMapBrightMap,           \
-    Qv_FormatLong, QV_ANY)                                                                           \
-  A(Qv_SetDisplaceMapColour, 0x849, Qv_MethodSetter, Qv_GetDisplaceMapColour, Qv_FormatLong, 0, 1)  \
-  A(Qv_GetDisplaceMapColour, 0x853, Qv_MethodStoredGetter, Qv_SetDisplaceMapColour, Qv_FormatLong,  \
-    QV_ANY)
+#define QV_DISPLACEMAPMODE_METHODS(M, A)                                                         \
+  QV_MODE_SETTING(A, Qv_SetDisplaceMapAngle, 0x80D, Qv_GetDisplaceMapAngle, 0x817, Qv_FormatLong,  \
+                  -360, 360, 135, QvSettingAngle, 91, "Angle")                                  \
+  QV_MODE_SETTING(A, Qv_SetDisplaceMapStrength, 0x821, Qv_GetDisplaceMapStrength, 0x82B,         \
+                  Qv_FormatLong, 0, 255, 20, QvSettingSlider, 115, "Strength")                  \
+  QV_MODE_SETTING(A, Qv_SetDisplaceMapBrightMap, 0x835, Qv_GetDisplaceMapBrightMap, 0x83F,       \
+                  Qv_FormatLong, 0, 255, 128, QvSettingSlider, 0, "BrightMap")                  \
+  QV_MODE_SETTING(A, Qv_SetDisplaceMapColour, 0x849, Qv_GetDisplaceMapColour, 0x853,             \
+                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, 14, "Colour")
 QV_DECLARE_METHODS(QV_DISPLACEMAPMODE_METHODS);
 QV_METHOD_TABLE(Qv_DisplaceMapModeMethods, 0, QV_DISPLACEMAPMODE_METHODS);
+QV_MODE_SETTINGS(Qv_DisplaceMapModeSettings, QV_DISPLACEMAPMODE_METHODS);

@@ -31,15 +31,11 @@ struct Filter {
 
 constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
-ULONG Panel(Qv_Object *obj) {
-  return PanelGroup("EdgeDetect", {SliderRow(obj->Handle, Qv_GetCatalogString(88, "Amount"), 0, 255,
-                                             Self(obj)->strength, Qv_SetEdgeDetectStrength)});
-}
-
 IPTR DoEdgeDetect(Qv_Object *obj, ULONG id, IPTR *args) {
   EdgeDetectModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_EdgeDetectModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetEdgeDetectStrength:
       return SetSetting<Qv_EdgeDetectModeMethods, Qv_SetEdgeDetectStrength>(obj, self->strength,
@@ -49,13 +45,13 @@ IPTR DoEdgeDetect(Qv_Object *obj, ULONG id, IPTR *args) {
       return SetSetting<Qv_EdgeDetectModeMethods, Qv_SetEdgeDetectInvert>(obj, self->invert,
                                                                           args[0]);
     case Qv_GetEdgeDetectInvert: return qv::ToWord(self->invert);
-    case Qv_CreateModePanel: return Panel(obj);
+    case Qv_CreateModePanel: return SettingsPanel(obj, "EdgeDetect", Qv_EdgeDetectModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->strength = 32;
+  SetInitialValues(obj, Qv_EdgeDetectModeSettings);
   return true;
 }
 

@@ -14,17 +14,16 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
 #define QV_EDGEDETECTMODE_METHODS(M, A)                                                          \
-  A(Qv_SetEdgeDetectStrength, 0x812, Qv_MethodSetter, Qv_GetEdgeDetectStrength, Qv_FormatLong, 0, \
-    255)                                                                                         \
-  A(Qv_GetEdgeDetectStrength, 0x81C, Qv_MethodStoredGetter, Qv_SetEdgeDetectStrength,            \
-    Qv_FormatLong, QV_ANY)                                                                       \
-  A(Qv_SetEdgeDetectInvert, 0x826, Qv_MethodSetter, Qv_GetEdgeDetectInvert, Qv_FormatLong, 0, 1)  \
-  A(Qv_GetEdgeDetectInvert, 0x830, Qv_MethodStoredGetter, Qv_SetEdgeDetectInvert, Qv_FormatLong,  \
-    QV_ANY)
+  QV_MODE_SETTING(A, Qv_SetEdgeDetectStrength, 0x812, Qv_GetEdgeDetectStrength, 0x81C,           \
+                  Qv_FormatLong, 0, 255, 32, QvSettingSlider, 88, "Amount")                      \
+  QV_MODE_SETTING(A, Qv_SetEdgeDetectInvert, 0x826, Qv_GetEdgeDetectInvert, 0x830, Qv_FormatLong, \
+                  0, 1, 0, QvSettingHidden, 0, nullptr)
 QV_DECLARE_METHODS(QV_EDGEDETECTMODE_METHODS);
 QV_METHOD_TABLE(Qv_EdgeDetectModeMethods, 0, QV_EDGEDETECTMODE_METHODS);
+QV_MODE_SETTINGS(Qv_EdgeDetectModeSettings, QV_EDGEDETECTMODE_METHODS);
 
 ULONG Qv_InitEdgeDetectModeClass(Qv_GlobalData *gd);
 void Qv_CleanupEdgeDetectModeClass();

@@ -14,6 +14,21 @@
 
 #include "Qv/main.h"
 #include "host/exec/types.h"
+#include "modes/RootMode.h"
+#include "modes/settings.h"
+
+// RootMode's angle, radius, amount and colour as the two reliefs hold them.
+#define QV_EMBOSSMODE_METHODS(M, A)                                                       \
+  QV_COMMON_SETTING(A, Angle, -32768, 32767, 135, QvSettingAngle, 91, "Angle")           \
+  QV_COMMON_SETTING(A, Radius, 1, 128, 1, QvSettingSlider, 89, "Radius", "%ld.5")        \
+  QV_COMMON_SETTING(A, Amount, -200, 200, 100, QvSettingSlider, 88, "Amount")            \
+  QV_COMMON_SETTING(A, ColourMode, 0, 1, 0, QvSettingCheck, 14, "Colour")
+QV_MODE_SETTINGS(Qv_EmbossModeSettings, QV_EMBOSSMODE_METHODS);
+#define QV_BASRELIEFMODE_METHODS(M, A)                                                    \
+  QV_COMMON_SETTING(A, Angle, -32768, 32767, 45, QvSettingAngle, 91, "Angle")            \
+  QV_COMMON_SETTING(A, Radius, 1, 128, 2, QvSettingSlider, 89, "Radius", "%ld.5")        \
+  QV_COMMON_SETTING(A, Amount, -100, 100, 100, QvSettingSlider, 88, "Amount")
+QV_MODE_SETTINGS(Qv_BasReliefModeSettings, QV_BASRELIEFMODE_METHODS);
 
 namespace qv::modes {
 

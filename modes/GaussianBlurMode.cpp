@@ -18,7 +18,8 @@ constexpr ULONG kGaussColumnBits = 6, kGaussRoundUp = (1u << kGaussColumnBits) -
 }  // namespace
 
 void BuildGaussKernel(float radius, GaussKernel *k) {
-  radius = std::clamp(radius, 0.01f, 255.0f);
+  radius = std::clamp(radius, float(MinOf(Qv_GaussianBlurModeSettings, Qv_SetGaussianBlurRadius)),
+                      float(MaxOf(Qv_GaussianBlurModeSettings, Qv_SetGaussianBlurRadius)));
   const LONG R = LONG(std::ceil(radius));
   const double s = double(radius) * 0.600773260851233;
   double w[kGaussMaxTaps], sum = 0;
@@ -145,7 +146,6 @@ struct GaussianBlurModeObject {
   Qv_Object header;
   std::atomic<ULONG> radius_bits;  // the radius, set on any thread
   std::atomic<ULONG> stale;        // the kernel must be rebuilt
-  ULONG radius_edit;
   GaussKernel kernel;              // built as a pass begins; passes do not overlap
   Qv_ImageLock kept;               // the buffers of the rows a pass reads, kept for the next
 };
@@ -192,34 +192,31 @@ IPTR SetRadius(Qv_Object *obj, IPTR word) {
 // An integer radius from another object; the radius rounded (as stored text
 // of RootMode's setting brings back) changes nothing.
 IPTR SetIntegerRadius(Qv_Object *obj, IPTR word) {
-  const LONG r = std::clamp<LONG>(Qv_WordToLONG(word), 0, 255);
+  constexpr LONG kMost = LONG(MaxOf(Qv_GaussianBlurModeSettings, Qv_SetGaussianBlurRadius));
+  const LONG r = std::clamp<LONG>(Qv_WordToLONG(word), 0, kMost);
   if (r != std::lround(RadiusOf(Self(obj)))) SetRadius(obj, Qv_FloatToULONG(float(r)));  // 0: 0.01
   return qv::ToWord(r);
-}
-
-ULONG GaussPanel(Qv_Object *obj) {
-  GaussianBlurModeObject *self = Self(obj);
-  return FilterPanel(obj->Handle, Qv_GetCatalogString(94, "Blur"),
-                     {{PanelControl::FloatNumber, Qv_GetCatalogString(89, "Radius"), 0.01, 255.0,
-                       RadiusOf(self), "%g", Qv_SetGaussianBlurRadius, &self->radius_edit}});
 }
 
 IPTR DoGaussianBlurMode(Qv_Object *obj, ULONG id, IPTR *args) {
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_GaussianBlurModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetGaussianBlurRadius: return SetRadius(obj, args[0]);
     case Qv_GetGaussianBlurRadius: return Qv_FloatToULONG(RadiusOf(Self(obj)));
     case Qv_SetModeRadius: return SetIntegerRadius(obj, args[0]);
     case Qv_GetModeRadius: return qv::ToWord(LONG(std::lround(RadiusOf(Self(obj)))));
-    case Qv_CreateModePanel: return GaussPanel(obj);
+    case Qv_CreateModePanel:
+      return SettingsPanel(obj, Qv_GetCatalogString(94, "Blur"), Qv_GaussianBlurModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
   GaussianBlurModeObject *self = Self(obj);
-  new (&self->radius_bits) std::atomic<ULONG>(Qv_FloatToULONG(3.5f));
+  constexpr float kInitial = float(InitialOf(Qv_GaussianBlurModeSettings, Qv_SetGaussianBlurRadius));
+  new (&self->radius_bits) std::atomic<ULONG>(Qv_FloatToULONG(kInitial));
   new (&self->stale) std::atomic<ULONG>(1);
   // RootMode's own radius setting is 3; the blur radius stays 3.5.
   Qv_DoMethod(obj->SuperHandle, Qv_SetModeRadius, 3);

@@ -35,18 +35,20 @@
 #include "host/exec/types.h"
 #include "modes/RootMode.h"
 #include "modes/filterkit.h"
+#include "modes/settings.h"
 
 #define QV_GAUSSIANBLURMODE_METHODS(M, A)                                                          \
-  A(Qv_SetGaussianBlurRadius, 0x99A, Qv_MethodSetter, Qv_GetGaussianBlurRadius, Qv_FormatFloat,    \
-    0.01, 255.0)                                                                                   \
-  A(Qv_GetGaussianBlurRadius, 0x9A4, Qv_MethodStoredGetter, Qv_SetGaussianBlurRadius,              \
-    Qv_FormatFloat, QV_ANY)
+  QV_MODE_SETTING(A, Qv_SetGaussianBlurRadius, 0x99A, Qv_GetGaussianBlurRadius, 0x9A4,             \
+                  Qv_FormatFloat, 0.01, 255.0, 3.5, QvSettingField, 89, "Radius")
 QV_DECLARE_METHODS(QV_GAUSSIANBLURMODE_METHODS);
 QV_METHOD_TABLE(Qv_GaussianBlurModeMethods, 0, QV_GAUSSIANBLURMODE_METHODS);
+QV_MODE_SETTINGS(Qv_GaussianBlurModeSettings, QV_GAUSSIANBLURMODE_METHODS);
 
 namespace qv::modes {
 
-constexpr LONG kGaussMaxTaps = 511;
+// The most taps: those of the largest radius that may be stored.
+constexpr LONG kGaussMaxTaps =
+    2 * LONG(MaxOf(Qv_GaussianBlurModeSettings, Qv_SetGaussianBlurRadius)) + 1;
 
 // The kernel of one radius.
 struct GaussKernel {

@@ -30,18 +30,11 @@ struct Filter {
 
 constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
-ULONG Panel(Qv_Object *obj) {
-  const ULONG mode = obj->Handle;
-  return PanelGroup("GlowEdges",
-                    {SliderRow(mode, "Width", 1, 7, Self(obj)->width, Qv_SetGlowEdgesWidth),
-                     SliderRow(mode, "Brightness", 40, 500, Self(obj)->brightness,
-                               Qv_SetGlowEdgesBrightness)});
-}
-
 IPTR DoGlowEdges(Qv_Object *obj, ULONG id, IPTR *args) {
   GlowEdgesModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_GlowEdgesModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetGlowEdgesWidth:
       return SetSetting<Qv_GlowEdgesModeMethods, Qv_SetGlowEdgesWidth>(obj, self->width, args[0]);
@@ -50,13 +43,13 @@ IPTR DoGlowEdges(Qv_Object *obj, ULONG id, IPTR *args) {
       return SetSetting<Qv_GlowEdgesModeMethods, Qv_SetGlowEdgesBrightness>(obj, self->brightness,
                                                                             args[0]);
     case Qv_GetGlowEdgesBrightness: return qv::ToWord(self->brightness);
-    case Qv_CreateModePanel: return Panel(obj);
+    case Qv_CreateModePanel: return SettingsPanel(obj, "GlowEdges", Qv_GlowEdgesModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->width = 2, Self(obj)->brightness = 255;
+  SetInitialValues(obj, Qv_GlowEdgesModeSettings);
   return true;
 }
 

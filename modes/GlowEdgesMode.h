@@ -16,17 +16,16 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
-#define QV_GLOWEDGESMODE_METHODS(M, A)                                                        \
-  A(Qv_SetGlowEdgesWidth, 0x86E, Qv_MethodSetter, Qv_GetGlowEdgesWidth, Qv_FormatLong, 1, 7)    \
-  A(Qv_SetGlowEdgesBrightness, 0x878, Qv_MethodSetter, Qv_GetGlowEdgesBrightness,             \
-    Qv_FormatLong, 40, 500)                                                                   \
-  A(Qv_GetGlowEdgesWidth, 0x882, Qv_MethodStoredGetter, Qv_SetGlowEdgesWidth, Qv_FormatLong,  \
-    QV_ANY)                                                                                   \
-  A(Qv_GetGlowEdgesBrightness, 0x88C, Qv_MethodStoredGetter, Qv_SetGlowEdgesBrightness,       \
-    Qv_FormatLong, QV_ANY)
+#define QV_GLOWEDGESMODE_METHODS(M, A)                                                         \
+  QV_MODE_SETTING(A, Qv_SetGlowEdgesWidth, 0x86E, Qv_GetGlowEdgesWidth, 0x882, Qv_FormatLong, 1, \
+                  7, 2, QvSettingSlider, 0, "Width")                                           \
+  QV_MODE_SETTING(A, Qv_SetGlowEdgesBrightness, 0x878, Qv_GetGlowEdgesBrightness, 0x88C,       \
+                  Qv_FormatLong, 40, 500, 255, QvSettingSlider, 0, "Brightness")
 QV_DECLARE_METHODS(QV_GLOWEDGESMODE_METHODS);
 QV_METHOD_TABLE(Qv_GlowEdgesModeMethods, 0, QV_GLOWEDGESMODE_METHODS);
+QV_MODE_SETTINGS(Qv_GlowEdgesModeSettings, QV_GLOWEDGESMODE_METHODS);
 
 ULONG Qv_InitGlowEdgesModeClass(Qv_GlobalData *gd);
 void Qv_CleanupGlowEdgesModeClass();

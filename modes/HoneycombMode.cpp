@@ -17,7 +17,7 @@ struct HoneycombModeObject {
 struct Filter {
   using Settings = Honeycomb;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
-    s->r = std::clamp<LONG>(ModeSetting(obj, Qv_GetModeRadius), 1, 256);
+    s->r = HeldSetting(obj, Qv_HoneycombModeSettings, Qv_SetModeRadius);
     return true;
   }
   static Reach ReachOf(const Settings &s, const Qv_Image *) { return HoneycombReach(s); }
@@ -29,25 +29,18 @@ struct Filter {
 
 constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
-ULONG Panel(Qv_Object *obj) {
-  return PanelGroup("Honeycomb", {ValueRow(obj->Handle, Qv_GetCatalogString(89, "Radius"),
-                                           {"CompactSlider", false, 1, 256,
-                                            double(ModeSetting(obj, Qv_GetModeRadius)), "%ld"},
-                                           Qv_SetModeRadius)});
-}
-
 IPTR DoHoneycomb(Qv_Object *obj, ULONG id, IPTR *args) {
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_HoneycombModeSettings, &result)) return result;
   switch (id) {
-    case Qv_SetModeRadius: return ForwardClamped(obj, id, args, 1, 256);
-    case Qv_CreateModePanel: return Panel(obj);
+    case Qv_CreateModePanel: return SettingsPanel(obj, "Honeycomb", Qv_HoneycombModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool SetUp(Qv_Object *obj, struct TagItem *) {
-  Qv_DoMethod(obj->Handle, Qv_SetModeRadius, 3);
+  SetInitialValues(obj, Qv_HoneycombModeSettings);
   return true;
 }
 
@@ -58,7 +51,6 @@ constexpr qv::ClassInfo kInfo{.Name = "HoneycombMode",
                               .ClassID = 0x808,
                               .InstanceSize = sizeof(HoneycombModeObject),
                               .Do = DoHoneycomb,
-                              .Methods = Qv_HoneycombModeMethods,
                               .Setup = SetUp,
                               .Release = Release};
 using HoneycombModeClass = qv::ClassOf<kInfo>;

@@ -67,21 +67,20 @@ IPTR DoMakeSeamless(Qv_Object *obj, ULONG id, IPTR *args) {
   MakeSeamlessModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_MakeSeamlessModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetMakeSeamlessBorder:
       return SetSetting<Qv_MakeSeamlessModeMethods, Qv_SetMakeSeamlessBorder>(obj, self->border,
                                                                               args[0]);
     case Qv_GetMakeSeamlessBorder: return qv::ToWord(self->border);
     case Qv_CreateModePanel:
-      return FilterPanel(obj->Handle, "MakeSeamless",
-                         {{PanelControl::Slider, Qv_GetCatalogString(88, "Amount"), 1, 100,
-                           double(self->border), "%ld%%", Qv_SetMakeSeamlessBorder}});
+      return SettingsPanel(obj, "MakeSeamless", Qv_MakeSeamlessModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->border = 40;
+  SetInitialValues(obj, Qv_MakeSeamlessModeSettings);
   return true;
 }
 

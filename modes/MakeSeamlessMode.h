@@ -16,12 +16,14 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
-#include "modes/settingrows.h"
+#include "modes/settings.h"
 
 #define QV_MAKESEAMLESSMODE_METHODS(M, A) \
-  QV_SETTING_ROWS(A, Qv_SetMakeSeamlessBorder, Qv_GetMakeSeamlessBorder, 0x820, 0x82a, 1, 100)
+  QV_MODE_SETTING(A, Qv_SetMakeSeamlessBorder, 0x820, Qv_GetMakeSeamlessBorder, 0x82a, \
+                  Qv_FormatLong, 1, 100, 40, QvSettingSlider, 88, "Amount", "%ld%%")
 QV_DECLARE_METHODS(QV_MAKESEAMLESSMODE_METHODS);
 QV_METHOD_TABLE(Qv_MakeSeamlessModeMethods, 0, QV_MAKESEAMLESSMODE_METHODS);
+QV_MODE_SETTINGS(Qv_MakeSeamlessModeSettings, QV_MAKESEAMLESSMODE_METHODS);
 
 ULONG Qv_InitMakeSeamlessModeClass(Qv_GlobalData *gd);
 void Qv_CleanupMakeSeamlessModeClass();

@@ -100,21 +100,13 @@ struct Filter {
 constexpr BandFunctions kMaxBands = FilterFunctions<Filter<true>>();
 constexpr BandFunctions kMinBands = FilterFunctions<Filter<false>>();
 
-ULONG Panel(Qv_Object *obj, bool max) {
-  ExtremeModeObject *self = Self(obj);
-  return FilterPanel(obj->Handle, max ? "Max" : "Min",
-                     {{PanelControl::Slider, Qv_GetCatalogString(95, "Horizontal"), 0, 100,
-                       double(self->rx), "%ld.5", Qv_SetExtremeXRadius},
-                      {PanelControl::Slider, Qv_GetCatalogString(96, "Vertical"), 0, 100,
-                       double(self->ry), "%ld.5", Qv_SetExtremeYRadius}});
-}
-
 }  // namespace
 
 IPTR DoExtremeMode(Qv_Object *obj, ULONG id, IPTR *args, bool max) {
   ExtremeModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, max ? kMaxBands : kMinBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_ExtremeModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetExtremeXRadius:
       qv::Attributes<Qv_ExtremeModeMethods>::Set<Qv_SetExtremeXRadius>(
@@ -126,13 +118,13 @@ IPTR DoExtremeMode(Qv_Object *obj, ULONG id, IPTR *args, bool max) {
           obj, self->ry, args[0], 0, [obj] { ModeChanged(obj); });
       return 0;
     case Qv_GetExtremeYRadius: return qv::ToWord(self->ry);
-    case Qv_CreateModePanel: return Panel(obj, max);
+    case Qv_CreateModePanel: return SettingsPanel(obj, max ? "Max" : "Min", Qv_ExtremeModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool SetUpExtremeMode(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->rx = 2, Self(obj)->ry = 2;
+  SetInitialValues(obj, Qv_ExtremeModeSettings);
   return true;
 }
 

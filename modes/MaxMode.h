@@ -23,16 +23,16 @@
 #include "Vls/lib/record/imagelock.h"
 #include "host/exec/types.h"
 #include "modes/filterkit.h"
+#include "modes/settings.h"
 
-#define QV_EXTREMEMODE_METHODS(M, A)                                                           \
-  A(Qv_SetExtremeXRadius, 0x9FE, Qv_MethodSetter, Qv_GetExtremeXRadius, Qv_FormatLong, 0, 100) \
-  A(Qv_GetExtremeXRadius, 0xA08, Qv_MethodStoredGetter, Qv_SetExtremeXRadius, Qv_FormatLong,  \
-    QV_ANY)                                                                                    \
-  A(Qv_SetExtremeYRadius, 0xA12, Qv_MethodSetter, Qv_GetExtremeYRadius, Qv_FormatLong, 0, 100) \
-  A(Qv_GetExtremeYRadius, 0xA1C, Qv_MethodStoredGetter, Qv_SetExtremeYRadius, Qv_FormatLong,  \
-    QV_ANY)
+#define QV_EXTREMEMODE_METHODS(M, A)                                                              \
+  QV_MODE_SETTING(A, Qv_SetExtremeXRadius, 0x9FE, Qv_GetExtremeXRadius, 0xA08, Qv_FormatLong, 0,   \
+                  100, 2, QvSettingSlider, 95, "Horizontal", "%ld.5")                             \
+  QV_MODE_SETTING(A, Qv_SetExtremeYRadius, 0xA12, Qv_GetExtremeYRadius, 0xA1C, Qv_FormatLong, 0,   \
+                  100, 2, QvSettingSlider, 96, "Vertical", "%ld.5")
 QV_DECLARE_METHODS(QV_EXTREMEMODE_METHODS);
 QV_METHOD_TABLE(Qv_ExtremeModeMethods, 0, QV_EXTREMEMODE_METHODS);
+QV_MODE_SETTINGS(Qv_ExtremeModeSettings, QV_EXTREMEMODE_METHODS);
 
 namespace qv::modes {
 

@@ -182,7 +182,7 @@ struct MedianFilter {
     LONG radius;
   };
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
-    s->radius = std::clamp<LONG>(ModeSetting(obj, Qv_GetModeRadius), 1, 16);
+    s->radius = HeldSetting(obj, Qv_MedianModeSettings, Qv_SetModeRadius);
     return true;
   }
   static Reach ReachOf(const Settings &s, const Qv_Image *) { return {s.radius, s.radius}; }
@@ -197,19 +197,15 @@ constexpr BandFunctions kBands = FilterFunctions<MedianFilter>();
 IPTR DoMedianMode(Qv_Object *obj, ULONG id, IPTR *args) {
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_MedianModeSettings, &result)) return result;
   switch (id) {
-    case Qv_SetModeRadius: return ForwardClamped(obj, id, args, 1, 16);
-    case Qv_CreateModePanel:
-      return FilterPanel(obj->Handle, "Median",
-                         {{PanelControl::Slider, Qv_GetCatalogString(89, "Radius"), 1, 16,
-                           double(ModeSetting(obj, Qv_GetModeRadius)), "%ld",
-                           Qv_SetModeRadius}});
+    case Qv_CreateModePanel: return SettingsPanel(obj, "Median", Qv_MedianModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Qv_DoMethod(obj->Handle, Qv_SetModeRadius, 1);
+  SetInitialValues(obj, Qv_MedianModeSettings);
   return true;
 }
 
@@ -220,7 +216,6 @@ constexpr qv::ClassInfo kInfo{.Name = "MedianMode",
                               .ClassID = 0x808,
                               .InstanceSize = sizeof(MedianModeObject),
                               .Do = DoMedianMode,
-                              .Methods = Qv_MedianModeMethods,
                               .Setup = Setup,
                               .Release = Release};
 using MedianModeClass = qv::ClassOf<kInfo>;

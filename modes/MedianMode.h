@@ -22,11 +22,11 @@
 #include "host/exec/types.h"
 #include "modes/RootMode.h"
 #include "modes/filterkit.h"
+#include "modes/settings.h"
 
-#define QV_MEDIANMODE_METHODS(M, A)                                                           \
-  A(Qv_SetModeRadius, 0x120082, Qv_MethodSetter, Qv_GetModeRadius, Qv_FormatLong, 1, 16)      \
-  A(Qv_GetModeRadius, 0x12008C, Qv_MethodGetter, Qv_SetModeRadius, Qv_FormatLong, QV_ANY)
-QV_METHOD_TABLE(Qv_MedianModeMethods, Qv_RootModeMethodWord, QV_MEDIANMODE_METHODS);
+#define QV_MEDIANMODE_METHODS(M, A) \
+  QV_COMMON_SETTING(A, Radius, 1, 16, 1, QvSettingSlider, 89, "Radius")
+QV_MODE_SETTINGS(Qv_MedianModeSettings, QV_MEDIANMODE_METHODS);
 
 namespace qv::modes {
 

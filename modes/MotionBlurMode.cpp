@@ -72,18 +72,8 @@ struct Filter {
 constexpr BandFunctions kMotionBands = FilterFunctions<Filter<false>>();
 constexpr BandFunctions kPanBands = FilterFunctions<Filter<true>>();
 
-ULONG Panel(Qv_Object *obj, bool pan) {
-  const DirectionalBlurModeObject *self = Self(obj);
-  const ULONG mode = obj->Handle;
-  return PanelGroup(pan ? "PanBlur" : "MotionBlur",
-                    {AngleRow(mode, Qv_GetCatalogString(91, "Angle"), self->angle,
-                              Qv_SetDirectionalBlurAngle),
-                     ValueRow(mode,
-                              pan ? Qv_GetCatalogString(89, "Radius")
-                                  : Qv_GetCatalogString(115, "Strength"),
-                              {"CompactSlider", false, 1, 255, double(self->length),
-                               pan ? "%ld.5" : "%ld"},
-                              Qv_SetDirectionalBlurLength)});
+const Setting *SettingsOf(bool pan) {
+  return pan ? Qv_PanBlurModeSettings : Qv_MotionBlurModeSettings;
 }
 
 }  // namespace
@@ -92,6 +82,8 @@ IPTR DoDirectionalBlur(Qv_Object *obj, ULONG id, IPTR *args, bool pan) {
   DirectionalBlurModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, pan ? kPanBands : kMotionBands, &result)) return result;
+  const Setting *settings = SettingsOf(pan);
+  if (AnswerSettings(obj, id, args, settings, &result)) return result;
   switch (id) {
     case Qv_SetDirectionalBlurLength:
       return SetSetting<Qv_DirectionalBlurMethods, Qv_SetDirectionalBlurLength>(obj, self->length,
@@ -101,13 +93,14 @@ IPTR DoDirectionalBlur(Qv_Object *obj, ULONG id, IPTR *args, bool pan) {
       return SetSetting<Qv_DirectionalBlurMethods, Qv_SetDirectionalBlurAngle>(obj, self->angle,
                                                                                args[0]);
     case Qv_GetDirectionalBlurAngle: return qv::ToWord(self->angle);
-    case Qv_CreateModePanel: return Panel(obj, pan);
+    case Qv_CreateModePanel: return SettingsPanel(obj, pan ? "PanBlur" : "MotionBlur", settings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool SetUpDirectionalBlur(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->length = 4, Self(obj)->angle = 45;
+  // The two classes start alike.
+  SetInitialValues(obj, Qv_MotionBlurModeSettings);
   return true;
 }
 

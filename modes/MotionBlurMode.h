@@ -23,18 +23,20 @@
 #include "Vls/lib/record/imagelock.h"
 #include "host/exec/types.h"
 #include "modes/filterkit.h"
+#include "modes/settings.h"
 
-#define QV_DIRECTIONALBLUR_METHODS(M, A)                                                      \
-  A(Qv_SetDirectionalBlurLength, 0x826, Qv_MethodSetter, Qv_GetDirectionalBlurLength,         \
-    Qv_FormatLong, 1, 255)                                                                    \
-  A(Qv_GetDirectionalBlurLength, 0x830, Qv_MethodStoredGetter, Qv_SetDirectionalBlurLength,   \
-    Qv_FormatLong, QV_ANY)                                                                    \
-  A(Qv_SetDirectionalBlurAngle, 0x83A, Qv_MethodSetter, Qv_GetDirectionalBlurAngle,           \
-    Qv_FormatLong, -360, 360)                                                                 \
-  A(Qv_GetDirectionalBlurAngle, 0x844, Qv_MethodStoredGetter, Qv_SetDirectionalBlurAngle,     \
-    Qv_FormatLong, QV_ANY)
+// Both classes share the rows; the length shows as the motion blur's
+// strength and as the pan blur's half-width.
+#define QV_DIRECTIONALBLUR_ROWS(M, A, LabelId, Label, Shown)                                   \
+  QV_MODE_SETTING(A, Qv_SetDirectionalBlurAngle, 0x83A, Qv_GetDirectionalBlurAngle, 0x844,     \
+                  Qv_FormatLong, -360, 360, 45, QvSettingAngle, 91, "Angle")                  \
+  QV_MODE_SETTING(A, Qv_SetDirectionalBlurLength, 0x826, Qv_GetDirectionalBlurLength, 0x830,   \
+                  Qv_FormatLong, 1, 255, 4, QvSettingSlider, LabelId, Label, Shown)
+#define QV_DIRECTIONALBLUR_METHODS(M, A) QV_DIRECTIONALBLUR_ROWS(M, A, 115, "Strength", "%ld")
 QV_DECLARE_METHODS(QV_DIRECTIONALBLUR_METHODS);
 QV_METHOD_TABLE(Qv_DirectionalBlurMethods, 0, QV_DIRECTIONALBLUR_METHODS);
+QV_MODE_SETTINGS(Qv_MotionBlurModeSettings, QV_DIRECTIONALBLUR_METHODS);
+QV_MODE_SETTINGS_OF(Qv_PanBlurModeSettings, QV_DIRECTIONALBLUR_ROWS, 89, "Radius", "%ld.5");
 
 namespace qv::modes {
 

@@ -30,22 +30,11 @@ struct Filter {
 
 constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
-ULONG Panel(Qv_Object *obj) {
-  const PixelizeModeObject *self = Self(obj);
-  const ULONG mode = obj->Handle;
-  return PanelGroup("Pixelize",
-                    {ValueRow(mode, Qv_GetCatalogString(9, "Width"),
-                              {"CompactSlider", false, 1, 256, double(self->width), "%ld"},
-                              Qv_SetPixelizeWidth),
-                     ValueRow(mode, Qv_GetCatalogString(10, "Height"),
-                              {"CompactSlider", false, 1, 256, double(self->height), "%ld"},
-                              Qv_SetPixelizeHeight)});
-}
-
 IPTR DoPixelize(Qv_Object *obj, ULONG id, IPTR *args) {
   PixelizeModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_PixelizeModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetPixelizeWidth:
       return SetSetting<Qv_PixelizeModeMethods, Qv_SetPixelizeWidth>(obj, self->width, args[0]);
@@ -53,13 +42,13 @@ IPTR DoPixelize(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetPixelizeHeight:
       return SetSetting<Qv_PixelizeModeMethods, Qv_SetPixelizeHeight>(obj, self->height, args[0]);
     case Qv_GetPixelizeHeight: return qv::ToWord(self->height);
-    case Qv_CreateModePanel: return Panel(obj);
+    case Qv_CreateModePanel: return SettingsPanel(obj, "Pixelize", Qv_PixelizeModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool SetUp(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->width = 6, Self(obj)->height = 6;
+  SetInitialValues(obj, Qv_PixelizeModeSettings);
   return true;
 }
 

@@ -4,42 +4,38 @@
 #include "modes/CrossBlurMode.h"
 #include "modes/classes.h"
 #include "modes/modekit.h"
+#include "modes/settings.h"
 
 namespace {
 
 using namespace qv::modes;
 
-// The panel of the CrossBlurMode part without its angle.
-ULONG PlusPanel(Qv_Object *obj) {
-  const ULONG mode = obj->Handle;
-  return PanelGroup(
-      "CrossBlur",
-      {ValueRow(mode, Qv_GetCatalogString(89, "Radius"),
-                {"CompactSlider", false, 1, 255,
-                 double(Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCrossBlurLength))), "%ld.5"},
-                Qv_SetPlusBlurLength),
-       ValueRow(mode, Qv_GetCatalogString(97, "Density"),
-                {"CompactSlider", false, 1, 100,
-                 double(Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCrossBlurPercent))), "%ld%%"},
-                Qv_SetCrossBlurPercent)});
-}
+// The cross blur's settings without its angle, longer at creation.
+#define QV_PLUSBLURMODE_METHODS(M, A)                                                           \
+  QV_INHERITED_SETTING(A, Qv_CrossBlurModeMethods, Qv_SetCrossBlurLength, Qv_GetCrossBlurLength, \
+                       15, QvSettingSlider, 89, "Radius", "%ld.5")                            \
+  QV_INHERITED_SETTING(A, Qv_CrossBlurModeMethods, Qv_SetCrossBlurPercent,                    \
+                       Qv_GetCrossBlurPercent, 60, QvSettingSlider, 97, "Density", "%ld%%")
+QV_MODE_SETTINGS(Qv_PlusBlurModeSettings, QV_PLUSBLURMODE_METHODS);
 
 // The angle stays 0 whatever is set (stored text of the part included).
 IPTR DoPlusBlurMode(Qv_Object *obj, ULONG id, IPTR *args) {
+  IPTR result = 0;
+  if (AnswerSettings(obj, id, args, Qv_PlusBlurModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetCrossBlurAngle: return 0;
     case Qv_SetPlusBlurLength:
       Qv_DoMethod(obj->SuperHandle, Qv_SetCrossBlurLength, args[0]);
       return 0;
     case Qv_GetPlusBlurLength: return Qv_DoMethod(obj->SuperHandle, Qv_GetCrossBlurLength);
-    case Qv_CreateModePanel: return PlusPanel(obj);
+    case Qv_CreateModePanel: return SettingsPanel(obj, "CrossBlur", Qv_PlusBlurModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
   Qv_DoMethod(obj->SuperHandle, Qv_SetCrossBlurAngle, 0);
-  Qv_DoMethod(obj->SuperHandle, Qv_SetCrossBlurLength, 15);
+  SetInitialValues(obj, Qv_PlusBlurModeSettings);
   return true;
 }
 

@@ -51,27 +51,23 @@ void Centre(Qv_Object *obj, const Qv_Image *image) {
   CentreOn(obj, image, Qv_SetPolarMosaicCentreX, Qv_SetPolarMosaicCentreY);
 }
 
+// The settings' rows, with the button that centres the mosaic under the
+// centre's fields.
 ULONG Panel(Qv_Object *obj) {
-  const PolarMosaicModeObject *self = Self(obj);
-  const ULONG m = obj->Handle;
+  const Setting *s = Qv_PolarMosaicModeSettings;
   return PanelGroup(
       "PolarMosaic",
-      {NumberRow(m, Qv_GetCatalogString(99, "Centre X"), -1048576, 1048576, self->cx,
-                 Qv_SetPolarMosaicCentreX),
-       NumberRow(m, Qv_GetCatalogString(100, "Centre Y"), -1048576, 1048576, self->cy,
-                 Qv_SetPolarMosaicCentreY),
-       MethodButtonRow(m, Qv_GetCatalogString(205, "Centre"), Qv_CentrePolarMosaic),
-       ValueRow(m, "Angle delim.", {"CompactSlider", false, 1, 360, double(self->sectors), "%ld"},
-                Qv_SetPolarMosaicSectors),
-       ValueRow(m, Qv_GetCatalogString(115, "Strength"),
-                {"CompactSlider", false, 1, 255, double(self->ring_width), "%ld"},
-                Qv_SetPolarMosaicRingWidth)});
+      {SettingRow(obj, s, Qv_SetPolarMosaicCentreX), SettingRow(obj, s, Qv_SetPolarMosaicCentreY),
+       MethodButtonRow(obj->Handle, Qv_GetCatalogString(205, "Centre"), Qv_CentrePolarMosaic),
+       SettingRow(obj, s, Qv_SetPolarMosaicSectors),
+       SettingRow(obj, s, Qv_SetPolarMosaicRingWidth)});
 }
 
 IPTR DoPolarMosaic(Qv_Object *obj, ULONG id, IPTR *args) {
   PolarMosaicModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_PolarMosaicModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetPolarMosaicRingWidth:
       SetSetting<Qv_PolarMosaicModeMethods, Qv_SetPolarMosaicRingWidth>(obj, self->ring_width, args[0]);
@@ -98,8 +94,7 @@ IPTR DoPolarMosaic(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 bool SetUp(Qv_Object *obj, struct TagItem *) {
-  PolarMosaicModeObject *self = Self(obj);
-  self->ring_width = 5, self->sectors = 180;
+  SetInitialValues(obj, Qv_PolarMosaicModeSettings);
   ReadsWholePicture(obj);
   return true;
 }

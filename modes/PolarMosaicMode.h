@@ -21,24 +21,18 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
-#define QV_POLARMOSAICMODE_METHODS(M, A)                                                            \
-  A(Qv_SetPolarMosaicRingWidth, 0x812, Qv_MethodSetter, Qv_GetPolarMosaicRingWidth, Qv_FormatLong,  \
-    1, 255)                                                                                          \
-  A(Qv_GetPolarMosaicRingWidth, 0x81C, Qv_MethodStoredGetter, Qv_SetPolarMosaicRingWidth,           \
-    Qv_FormatLong, QV_ANY)                                                                           \
-  A(Qv_SetPolarMosaicCentreX, 0x826, Qv_MethodSetter, Qv_GetPolarMosaicCentreX, Qv_FormatLong,      \
-    -1048576, 1048576)                                                                               \
-  A(Qv_GetPolarMosaicCentreX, 0x830, Qv_MethodStoredGetter, Qv_SetPolarMosaicCentreX,               \
-    Qv_FormatLong, QV_ANY)                                                                           \
-  A(Qv_SetPolarMosaicCentreY, 0x83A, Qv_MethodSetter, Qv_GetPolarMosaicCentreY, Qv_FormatLong,      \
-    -1048576, 1048576)                                                                               \
-  A(Qv_GetPolarMosaicCentreY, 0x844, Qv_MethodStoredGetter, Qv_SetPolarMosaicCentreY,               \
-    Qv_FormatLong, QV_ANY)                                                                           \
-  M(Qv_CentrePolarMosaic, 0x84E)                                                                     \
-  A(Qv_SetPolarMosaicSectors, 0x858, Qv_MethodSetter, Qv_GetPolarMosaicSectors, Qv_FormatLong, 1,   \
-    360)                                                                                             \
-  A(Qv_GetPolarMosaicSectors, 0x862, Qv_MethodStoredGetter, Qv_SetPolarMosaicSectors,               \
-    Qv_FormatLong, QV_ANY)
+#define QV_POLARMOSAICMODE_METHODS(M, A)                                                      \
+  QV_MODE_SETTING(A, Qv_SetPolarMosaicCentreX, 0x826, Qv_GetPolarMosaicCentreX, 0x830,         \
+                  Qv_FormatLong, -1048576, 1048576, 0, QvSettingField, 99, "Centre X")        \
+  QV_MODE_SETTING(A, Qv_SetPolarMosaicCentreY, 0x83A, Qv_GetPolarMosaicCentreY, 0x844,         \
+                  Qv_FormatLong, -1048576, 1048576, 0, QvSettingField, 100, "Centre Y")       \
+  M(Qv_CentrePolarMosaic, 0x84E)                                                               \
+  QV_MODE_SETTING(A, Qv_SetPolarMosaicSectors, 0x858, Qv_GetPolarMosaicSectors, 0x862,         \
+                  Qv_FormatLong, 1, 360, 180, QvSettingSlider, 0, "Angle delim.")             \
+  QV_MODE_SETTING(A, Qv_SetPolarMosaicRingWidth, 0x812, Qv_GetPolarMosaicRingWidth, 0x81C,     \
+                  Qv_FormatLong, 1, 255, 5, QvSettingSlider, 115, "Strength")
 QV_DECLARE_METHODS(QV_POLARMOSAICMODE_METHODS);
 QV_METHOD_TABLE(Qv_PolarMosaicModeMethods, 0, QV_POLARMOSAICMODE_METHODS);
+QV_MODE_SETTINGS(Qv_PolarMosaicModeSettings, QV_POLARMOSAICMODE_METHODS);

@@ -37,19 +37,19 @@ IPTR DoPosterize(Qv_Object *obj, ULONG id, IPTR *args) {
   PosterizeModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_PosterizeModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetPosterizeShift:
       return SetSetting<Qv_PosterizeModeMethods, Qv_SetPosterizeShift>(obj, self->shift, args[0]);
     case Qv_GetPosterizeShift: return qv::ToWord(LONG(self->shift));
     case Qv_CreateModePanel:
-      return PanelGroup("Posterize", {SliderRow(obj->Handle, Qv_GetCatalogString(114, "Levels"), 1,
-                                                7, self->shift, Qv_SetPosterizeShift)});
+      return SettingsPanel(obj, "Posterize", Qv_PosterizeModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->shift = 5;
+  SetInitialValues(obj, Qv_PosterizeModeSettings);
   return true;
 }
 

@@ -7,12 +7,14 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
 #define QV_POSTERIZEMODE_METHODS(M, A)                                                          \
-  A(Qv_SetPosterizeShift, 2061, Qv_MethodSetter, Qv_GetPosterizeShift, Qv_FormatLong, 1, 7)     \
-  A(Qv_GetPosterizeShift, 2071, Qv_MethodStoredGetter, Qv_SetPosterizeShift, Qv_FormatLong, QV_ANY)
+  QV_MODE_SETTING(A, Qv_SetPosterizeShift, 2061, Qv_GetPosterizeShift, 2071, Qv_FormatLong, 1, 7, \
+                  5, QvSettingSlider, 114, "Levels")
 QV_DECLARE_METHODS(QV_POSTERIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_PosterizeModeMethods, 0, QV_POSTERIZEMODE_METHODS);
+QV_MODE_SETTINGS(Qv_PosterizeModeSettings, QV_POSTERIZEMODE_METHODS);
 
 ULONG Qv_InitPosterizeModeClass(Qv_GlobalData *gd);
 void Qv_CleanupPosterizeModeClass();

@@ -20,8 +20,8 @@ RadialBlurModeObject *Self(Qv_Object *obj) { return SelfOf<RadialBlurModeObject>
 struct Filter {
   using Settings = Zoom;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
-    *s = {6 * std::clamp<LONG>(ModeSetting(obj, Qv_GetModeRadius), -255, 255),
-          std::clamp<LONG>(ModeSetting(obj, Qv_GetModeQuality), 1, 100),
+    *s = {6 * HeldSetting(obj, Qv_RadialBlurModeSettings, Qv_SetModeRadius),
+          HeldSetting(obj, Qv_RadialBlurModeSettings, Qv_SetModeQuality),
           ModeSetting(obj, Qv_GetModeXPosition), ModeSetting(obj, Qv_GetModeYPosition)};
     return true;
   }
@@ -37,20 +37,11 @@ struct Filter {
 constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
 ULONG Panel(Qv_Object *obj) {
-  const ULONG mode = obj->Handle;
-  auto slider = [&](ULONG text, const char *fallback, LONG lo, LONG hi, ULONG getter,
-                    const char *format, ULONG setter) {
-    return ValueRow(mode, Qv_GetCatalogString(text, fallback),
-                    {"CompactSlider", false, double(lo), double(hi),
-                     double(ModeSetting(obj, getter)), format},
-                    setter);
-  };
-  return PanelGroup(
-      "RadialBlur",
-      {CentreRows(mode, ModeSetting(obj, Qv_GetModeXPosition), ModeSetting(obj, Qv_GetModeYPosition),
-                  Qv_SetModeXPosition, Qv_SetModeYPosition, Qv_CentreRadialBlur),
-       slider(115, "Strength", -255, 255, Qv_GetModeRadius, "%ld", Qv_SetModeRadius),
-       slider(97, "Quality", 1, 100, Qv_GetModeQuality, "%ld%%", Qv_SetModeQuality)});
+  const Setting *s = Qv_RadialBlurModeSettings;
+  return PanelGroup("RadialBlur", {CentreRows(obj, s, Qv_SetModeXPosition, Qv_SetModeYPosition,
+                                              Qv_CentreRadialBlur),
+                                   SettingRow(obj, s, Qv_SetModeRadius),
+                                   SettingRow(obj, s, Qv_SetModeQuality)});
 }
 
 IPTR DoRadialBlur(Qv_Object *obj, ULONG id, IPTR *args) {
@@ -58,25 +49,25 @@ IPTR DoRadialBlur(Qv_Object *obj, ULONG id, IPTR *args) {
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
   switch (id) {
-    case Qv_SetModeRadius: return ForwardClamped(obj, id, args, -255, 255);
-    case Qv_SetModeQuality: return ForwardClamped(obj, id, args, 1, 100);
     case Qv_SetModeXPosition:
     case Qv_SetModeYPosition:
       self->centre_set = true;
-      return Qv_DoMethodA(obj->SuperHandle, id, args);
+      AnswerSettings(obj, id, args, Qv_RadialBlurModeSettings, &result);
+      return result;
     case Qv_CentreRadialBlur:
       CentreOnBoundImage(obj, Qv_SetModeXPosition, Qv_SetModeYPosition);
       return 0;
     case Qv_SetModeImage:
       return BindCentred(obj, args, Qv_SetModeXPosition, Qv_SetModeYPosition, &self->centre_set);
     case Qv_CreateModePanel: return Panel(obj);
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
+    default:
+      if (AnswerSettings(obj, id, args, Qv_RadialBlurModeSettings, &result)) return result;
+      return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool SetUp(Qv_Object *obj, struct TagItem *) {
-  Qv_DoMethod(obj->Handle, Qv_SetModeRadius, 30);
-  Qv_DoMethod(obj->Handle, Qv_SetModeQuality, 7);
+  SetInitialValues(obj, Qv_RadialBlurModeSettings);
   return true;
 }
 
@@ -87,7 +78,6 @@ constexpr qv::ClassInfo kInfo{.Name = "RadialBlurMode",
                               .ClassID = 0x808,
                               .InstanceSize = sizeof(RadialBlurModeObject),
                               .Do = DoRadialBlur,
-                              .Methods = Qv_RadialBlurModeMethods,
                               .Setup = SetUp,
                               .Release = Release};
 using RadialBlurModeClass = qv::ClassOf<kInfo>;

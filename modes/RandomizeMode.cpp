@@ -85,23 +85,6 @@ struct Filter {
 
 constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
-ULONG Panel(Qv_Object *obj) {
-  const RandomizeModeObject *self = Self(obj);
-  const ULONG mode = obj->Handle;
-  return FilterPanel(
-      mode, "Randomize",
-      {{PanelControl::Slider, Qv_GetCatalogString(95, "Across"), 1, 1000, double(self->xr), 0,
-        Qv_SetRandomizeXRange},
-       {PanelControl::Slider, Qv_GetCatalogString(96, "Down"), 1, 1000, double(self->yr), 0,
-        Qv_SetRandomizeYRange},
-       {PanelControl::Slider, Qv_GetCatalogString(99, "Horizontal offset"), -400, 400,
-        double(self->xo), "%ld%%", Qv_SetRandomizeXOffset},
-       {PanelControl::Slider, Qv_GetCatalogString(100, "Vertical offset"), -400, 400,
-        double(self->yo), "%ld%%", Qv_SetRandomizeYOffset},
-       {PanelControl::Number, "Seed", 0, 2147483647.0, double(self->seed), 0,
-        Qv_SetRandomizeSeed}});
-}
-
 template <ULONG Id, class F>
 IPTR Set(Qv_Object *obj, F &field, IPTR word) {
   return SetSetting<Qv_RandomizeModeMethods, Id>(obj, field, word);
@@ -111,6 +94,7 @@ IPTR DoRandomize(Qv_Object *obj, ULONG id, IPTR *args) {
   RandomizeModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_RandomizeModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetRandomizeXRange: return Set<Qv_SetRandomizeXRange>(obj, self->xr, args[0]);
     case Qv_GetRandomizeXRange: return qv::ToWord(self->xr);
@@ -122,14 +106,13 @@ IPTR DoRandomize(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetRandomizeYOffset: return qv::ToWord(self->yo);
     case Qv_SetRandomizeSeed: return Set<Qv_SetRandomizeSeed>(obj, self->seed, args[0]);
     case Qv_GetRandomizeSeed: return self->seed;
-    case Qv_CreateModePanel: return Panel(obj);
+    case Qv_CreateModePanel: return SettingsPanel(obj, "Randomize", Qv_RandomizeModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  RandomizeModeObject *self = Self(obj);
-  self->xr = self->yr = 12, self->xo = self->yo = 0, self->seed = 1;
+  SetInitialValues(obj, Qv_RandomizeModeSettings);
   return true;
 }
 

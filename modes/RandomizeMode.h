@@ -25,16 +25,22 @@
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
 #include "modes/filterkit.h"
-#include "modes/settingrows.h"
+#include "modes/settings.h"
 
-#define QV_RANDOMIZEMODE_METHODS(M, A)                                                         \
-  QV_SETTING_ROWS(A, Qv_SetRandomizeXRange, Qv_GetRandomizeXRange, 0x820, 0x82a, 1, 1000)     \
-  QV_SETTING_ROWS(A, Qv_SetRandomizeYRange, Qv_GetRandomizeYRange, 0x834, 0x83e, 1, 1000)     \
-  QV_SETTING_ROWS(A, Qv_SetRandomizeXOffset, Qv_GetRandomizeXOffset, 0x848, 0x852, -400, 400) \
-  QV_SETTING_ROWS(A, Qv_SetRandomizeYOffset, Qv_GetRandomizeYOffset, 0x85c, 0x866, -400, 400) \
-  QV_SETTING_ROWS(A, Qv_SetRandomizeSeed, Qv_GetRandomizeSeed, 0x870, 0x87a, 0, 0x7FFFFFFF)
+#define QV_RANDOMIZEMODE_METHODS(M, A)                                                          \
+  QV_MODE_SETTING(A, Qv_SetRandomizeXRange, 0x820, Qv_GetRandomizeXRange, 0x82a, Qv_FormatLong, 1, \
+                  1000, 12, QvSettingSlider, 95, "Across")                                     \
+  QV_MODE_SETTING(A, Qv_SetRandomizeYRange, 0x834, Qv_GetRandomizeYRange, 0x83e, Qv_FormatLong, 1, \
+                  1000, 12, QvSettingSlider, 96, "Down")                                       \
+  QV_MODE_SETTING(A, Qv_SetRandomizeXOffset, 0x848, Qv_GetRandomizeXOffset, 0x852,              \
+                  Qv_FormatLong, -400, 400, 0, QvSettingSlider, 99, "Horizontal offset", "%ld%%") \
+  QV_MODE_SETTING(A, Qv_SetRandomizeYOffset, 0x85c, Qv_GetRandomizeYOffset, 0x866,              \
+                  Qv_FormatLong, -400, 400, 0, QvSettingSlider, 100, "Vertical offset", "%ld%%") \
+  QV_MODE_SETTING(A, Qv_SetRandomizeSeed, 0x870, Qv_GetRandomizeSeed, 0x87a, Qv_FormatLong, 0,   \
+                  0x7FFFFFFF, 1, QvSettingField, 0, "Seed")
 QV_DECLARE_METHODS(QV_RANDOMIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_RandomizeModeMethods, 0, QV_RANDOMIZEMODE_METHODS);
+QV_MODE_SETTINGS(Qv_RandomizeModeSettings, QV_RANDOMIZEMODE_METHODS);
 
 namespace qv::modes {
 

@@ -22,14 +22,15 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
 #define QV_REMOVECOLOURCASTMODE_METHODS(M, A)                                                    \
-  A(Qv_SetRemoveColourCastManual, 14292, Qv_MethodSetter, Qv_GetRemoveColourCastManual,          \
-    Qv_FormatLong, 0, 1)                                                                         \
-  A(Qv_GetRemoveColourCastManual, 14302, Qv_MethodStoredGetter, Qv_SetRemoveColourCastManual,    \
-    Qv_FormatLong, QV_ANY)
+  QV_MODE_SETTING(A, Qv_SetRemoveColourCastManual, 14292, Qv_GetRemoveColourCastManual, 14302,  \
+                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, 0,                                   \
+                  "Manual: pick the white point with the Colour Picker Tool")
 QV_DECLARE_METHODS(QV_REMOVECOLOURCASTMODE_METHODS);
 QV_METHOD_TABLE(Qv_RemoveColourCastModeMethods, 0, QV_REMOVECOLOURCASTMODE_METHODS);
+QV_MODE_SETTINGS(Qv_RemoveColourCastModeSettings, QV_REMOVECOLOURCASTMODE_METHODS);
 
 ULONG Qv_InitRemoveColourCastModeClass(Qv_GlobalData *gd);
 void Qv_CleanupRemoveColourCastModeClass();

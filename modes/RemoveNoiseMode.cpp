@@ -10,8 +10,15 @@
 #include "modes/classes.h"
 #include "modes/filterkit.h"
 #include "modes/medianbands.h"
+#include "modes/settings.h"
 
 namespace {
+
+// RootMode's threshold, held here to 1..100 per cent.
+#define QV_REMOVENOISEMODE_METHODS(M, A) \
+  QV_COMMON_SETTING(A, Threshold, 1, 100, 10, QvSettingSlider, 90, "Threshold", "%ld%%")
+QV_MODE_SETTINGS(Qv_RemoveNoiseModeSettings, QV_REMOVENOISEMODE_METHODS);
+constexpr const qv::modes::Setting *kSettings = Qv_RemoveNoiseModeSettings;
 using namespace qv::modes;
 
 struct Filter {
@@ -19,7 +26,7 @@ struct Filter {
     LONG threshold;  // 0..255
   };
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
-    s->threshold = std::clamp<LONG>(ModeSetting(obj, Qv_GetModeThreshold), 1, 100) * 255 / 100;
+    s->threshold = HeldSetting(obj, kSettings, Qv_SetModeThreshold) * 255 / 100;
     return true;
   }
   static Reach ReachOf(const Settings &, const Qv_Image *) { return {1, 1}; }
@@ -33,20 +40,15 @@ constexpr BandFunctions kBands = FilterFunctions<Filter>();
 IPTR DoRemoveNoise(Qv_Object *obj, ULONG id, IPTR *args) {
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, kSettings, &result)) return result;
   switch (id) {
-    case Qv_SetModeThreshold: return ForwardClamped(obj, id, args, 1, 100);
-    case Qv_CreateModePanel:
-      return PanelGroup("RemoveNoise",
-                        {ValueRow(obj->Handle, Qv_GetCatalogString(90, "Threshold"),
-                                  {"CompactSlider", false, 1, 100,
-                                   double(ModeSetting(obj, Qv_GetModeThreshold)), "%ld%%"},
-                                  Qv_SetModeThreshold)});
+    case Qv_CreateModePanel: return SettingsPanel(obj, "RemoveNoise", kSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Qv_DoMethod(obj->SuperHandle, Qv_SetModeThreshold, 10);
+  SetInitialValues(obj, kSettings);
   return true;
 }
 

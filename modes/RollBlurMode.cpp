@@ -44,8 +44,8 @@ struct Filter {
     RollBlurModeObject *self = Self(obj);
     const LONG w = LONG(pass.image->width), h = LONG(pass.image->height);
     FollowResize(self, w, h);
-    *s = {nullptr, self->cx, self->cy, std::clamp<LONG>(self->amount, 0, 100),
-          std::clamp<LONG>(self->quality, 1, 100), RollReach(self->cx, self->cy, w, h)};
+    *s = {nullptr, self->cx, self->cy, self->amount, self->quality,
+          RollReach(self->cx, self->cy, w, h)};
     if (self->direct) return true;
     if (!self->circles) self->circles = new (std::nothrow) RollCircles;
     if (!self->circles) return false;
@@ -68,22 +68,19 @@ constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
 ULONG Panel(Qv_Object *obj) {
   RollBlurModeObject *self = Self(obj);
-  const ULONG mode = obj->Handle;
-  return PanelGroup(
-      "RollBlur",
-      {CentreRows(mode, self->cx, self->cy, Qv_SetRollCentreX, Qv_SetRollCentreY, Qv_CentreRoll,
-                  &self->x_field, &self->y_field),
-       ValueRow(mode, Qv_GetCatalogString(88, "Amount"),
-                {"CompactSlider", false, 0, 100, double(self->amount), "%ld"}, Qv_SetRollAmount),
-       ValueRow(mode, Qv_GetCatalogString(97, "Quality"),
-                {"CompactSlider", false, 1, 100, double(self->quality), "%ld"}, Qv_SetRollQuality),
-       CheckRow(mode, Qv_GetCatalogString(157, "High"), ULONG(self->direct), Qv_SetRollDirect)});
+  const Setting *s = Qv_RollBlurModeSettings;
+  return PanelGroup("RollBlur", {CentreRows(obj, s, Qv_SetRollCentreX, Qv_SetRollCentreY,
+                                            Qv_CentreRoll, &self->x_field, &self->y_field),
+                                 SettingRow(obj, s, Qv_SetRollAmount),
+                                 SettingRow(obj, s, Qv_SetRollQuality),
+                                 SettingRow(obj, s, Qv_SetRollDirect)});
 }
 
 IPTR DoRollBlur(Qv_Object *obj, ULONG id, IPTR *args) {
   RollBlurModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_RollBlurModeSettings, &result)) return result;
   constexpr const auto &kTable = Qv_RollBlurModeMethods;
   switch (id) {
     case Qv_SetRollAmount: return SetSetting<kTable, Qv_SetRollAmount>(obj, self->amount, args[0]);
@@ -110,8 +107,7 @@ IPTR DoRollBlur(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 bool SetUp(Qv_Object *obj, struct TagItem *) {
-  RollBlurModeObject *self = Self(obj);
-  self->amount = 10, self->quality = 100;
+  SetInitialValues(obj, Qv_RollBlurModeSettings);
   return true;
 }
 

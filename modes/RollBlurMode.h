@@ -48,6 +48,7 @@
 #include "host/exec/types.h"
 #include "modes/centrecontrols.h"
 #include "modes/filterkit.h"
+#include "modes/settings.h"
 
 namespace qv::modes {
 // The roll blur draws every circle out to the farthest corner, so its
@@ -55,25 +56,23 @@ namespace qv::modes {
 constexpr LONG kRollCentreLimit = 1 << 16;
 }  // namespace qv::modes
 
-#define QV_ROLLBLURMODE_METHODS(M, A)                                                         \
-  A(Qv_SetRollAmount, 0xA8A, Qv_MethodSetter, Qv_GetRollAmount, Qv_FormatLong, 0, 100)       \
-  A(Qv_GetRollAmount, 0xA94, Qv_MethodStoredGetter, Qv_SetRollAmount, Qv_FormatLong, QV_ANY) \
-  A(Qv_SetRollQuality, 0xA9E, Qv_MethodSetter, Qv_GetRollQuality, Qv_FormatLong, 1, 100)     \
-  A(Qv_GetRollQuality, 0xAA8, Qv_MethodStoredGetter, Qv_SetRollQuality, Qv_FormatLong,       \
-    QV_ANY)                                                                                   \
-  A(Qv_SetRollCentreX, 0xAB2, Qv_MethodSetter, Qv_GetRollCentreX, Qv_FormatLong,             \
-    -qv::modes::kRollCentreLimit, qv::modes::kRollCentreLimit)                                \
-  A(Qv_GetRollCentreX, 0xABC, Qv_MethodStoredGetter, Qv_SetRollCentreX, Qv_FormatLong,       \
-    QV_ANY)                                                                                   \
-  A(Qv_SetRollCentreY, 0xAC6, Qv_MethodSetter, Qv_GetRollCentreY, Qv_FormatLong,             \
-    -qv::modes::kRollCentreLimit, qv::modes::kRollCentreLimit)                                \
-  A(Qv_GetRollCentreY, 0xAD0, Qv_MethodStoredGetter, Qv_SetRollCentreY, Qv_FormatLong,       \
-    QV_ANY)                                                                                   \
-  M(Qv_CentreRoll, 0xADA)                                                                     \
-  A(Qv_SetRollDirect, 0xAF8, Qv_MethodSetter, Qv_GetRollDirect, Qv_FormatLong, 0, 1)         \
-  A(Qv_GetRollDirect, 0xB02, Qv_MethodStoredGetter, Qv_SetRollDirect, Qv_FormatLong, QV_ANY)
+#define QV_ROLLBLURMODE_METHODS(M, A)                                                          \
+  QV_MODE_SETTING(A, Qv_SetRollCentreX, 0xAB2, Qv_GetRollCentreX, 0xABC, Qv_FormatLong,         \
+                  -qv::modes::kRollCentreLimit, qv::modes::kRollCentreLimit, 0, QvSettingField, \
+                  99, "X Origin")                                                             \
+  QV_MODE_SETTING(A, Qv_SetRollCentreY, 0xAC6, Qv_GetRollCentreY, 0xAD0, Qv_FormatLong,         \
+                  -qv::modes::kRollCentreLimit, qv::modes::kRollCentreLimit, 0, QvSettingField, \
+                  100, "Y Origin")                                                            \
+  M(Qv_CentreRoll, 0xADA)                                                                      \
+  QV_MODE_SETTING(A, Qv_SetRollAmount, 0xA8A, Qv_GetRollAmount, 0xA94, Qv_FormatLong, 0, 100,   \
+                  10, QvSettingSlider, 88, "Amount")                                          \
+  QV_MODE_SETTING(A, Qv_SetRollQuality, 0xA9E, Qv_GetRollQuality, 0xAA8, Qv_FormatLong, 1, 100, \
+                  100, QvSettingSlider, 97, "Quality")                                        \
+  QV_MODE_SETTING(A, Qv_SetRollDirect, 0xAF8, Qv_GetRollDirect, 0xB02, Qv_FormatLong, 0, 1, 0,  \
+                  QvSettingCheck, 157, "High")
 QV_DECLARE_METHODS(QV_ROLLBLURMODE_METHODS);
 QV_METHOD_TABLE(Qv_RollBlurModeMethods, 0, QV_ROLLBLURMODE_METHODS);
+QV_MODE_SETTINGS(Qv_RollBlurModeSettings, QV_ROLLBLURMODE_METHODS);
 
 namespace qv::modes {
 

@@ -237,6 +237,7 @@ IPTR DoRootMode(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetModePanel: return SetModePanel(obj, ULONG(args[0]));
     case Qv_GetModePanel: return Panel(obj);
     case Qv_CreateModePanel: return 0;  // no settings of its own: the default panel
+    case Qv_GetModeSettings: return 0;
     case Qv__PlaceModePanel: return PlacePanelNow(obj, args[0] != 0);
     case Qv_ModeChanged: return ModeChanged(obj);
 #define QV_ROOTMODE_SETTING_CASES(Name, field)                              \

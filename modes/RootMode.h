@@ -33,6 +33,9 @@
 // | 0x12003E | Qv__PlaceModePanel    | 1 show, 0 hide  | (posted to the mode-options group's |
 // |          |                       |                 | window) puts the panel in or takes  |
 // |          |                       |                 | it out, and lays the window out; 0  |
+// | 0x12003F | Qv_GetModeSettings    | -               | the class's declared settings       |
+// |          |                       |                 | (modes/settings.h, ending in an     |
+// |          |                       |                 | empty row), or 0 for none           |
 // | 0x120046 | Qv_ModeChanged        | -               | bound layer: its painted rows are   |
 // |          |                       |                 | recomposited on the image's thread; |
 // |          |                       |                 | requester: fires Qv_ModeChanged; 1  |
@@ -72,6 +75,7 @@ constexpr ULONG Qv_RootModeMethodWord = 0x120000;
   M(Qv_GetModePanel, 0x12003C)                                                                         \
   M(Qv_CreateModePanel, 0x12003D)                                                                      \
   M(Qv__PlaceModePanel, 0x12003E)                                                                      \
+  M(Qv_GetModeSettings, 0x12003F)                                                                      \
   M(Qv_ModeChanged, 0x120046)                                                                          \
   QV_ROOTMODE_SETTING(A, Amount, 0x12006E)                                                             \
   QV_ROOTMODE_SETTING(A, Radius, 0x120082)                                                             \

@@ -124,21 +124,11 @@ IPTR Set(Qv_Object *obj, WORD &field, IPTR word) {
   return SetSetting<Qv_RubEmbossModeMethods, Id>(obj, field, word);
 }
 
-ULONG EmbossPanel(Qv_Object *obj) {
-  const RubEmbossObject *self = Self(obj);
-  const ULONG m = obj->Handle;
-  return PanelGroup(
-      "RubEmboss",
-      {SliderRow(m, Qv_GetCatalogString(91, "Angle"), -360, 360, self->angle, Qv_SetRubEmbossAngle),
-       SliderRow(m, Qv_GetCatalogString(89, "Radius"), 1, 128, self->radius, Qv_SetRubEmbossRadius),
-       SliderRow(m, Qv_GetCatalogString(88, "Depth"), -200, 200, self->depth, Qv_SetRubEmbossDepth),
-       CheckRow(m, Qv_GetCatalogString(14, "Use Colour"), self->use_colour, Qv_SetRubEmbossUseColour)});
-}
-
 IPTR DoRubEmboss(Qv_Object *obj, ULONG id, IPTR *args) {
   RubEmbossObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_RubEmbossModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetRubEmbossDepth: return Set<Qv_SetRubEmbossDepth>(obj, self->depth, args[0]);
     case Qv_GetRubEmbossDepth: return qv::ToWord(LONG(self->depth));
@@ -149,14 +139,13 @@ IPTR DoRubEmboss(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetRubEmbossUseColour:
       return Set<Qv_SetRubEmbossUseColour>(obj, self->use_colour, args[0]);
     case Qv_GetRubEmbossUseColour: return qv::ToWord(LONG(self->use_colour));
-    case Qv_CreateModePanel: return EmbossPanel(obj);
+    case Qv_CreateModePanel: return SettingsPanel(obj, "RubEmboss", Qv_RubEmbossModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  RubEmbossObject *self = Self(obj);
-  self->depth = 100, self->radius = 1, self->angle = 135;
+  SetInitialValues(obj, Qv_RubEmbossModeSettings);
   Qv_DoMethod(obj->SuperHandle, Qv_SetModeFlags,
               QvModeFlag_ReadsSecondary | QvModeFlag_CoalesceSecondary);
   return true;

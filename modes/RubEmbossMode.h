@@ -26,21 +26,20 @@
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
-#define QV_RUBEMBOSSMODE_METHODS(M, A)                                                              \
-  A(Qv_SetRubEmbossDepth, 2066, Qv_MethodSetter, Qv_GetRubEmbossDepth, Qv_FormatLong, -200, 200)    \
-  A(Qv_GetRubEmbossDepth, 2076, Qv_MethodStoredGetter, Qv_SetRubEmbossDepth, Qv_FormatLong, QV_ANY) \
-  A(Qv_SetRubEmbossRadius, 2086, Qv_MethodSetter, Qv_GetRubEmbossRadius, Qv_FormatLong, 1, 128)     \
-  A(Qv_GetRubEmbossRadius, 2096, Qv_MethodStoredGetter, Qv_SetRubEmbossRadius, Qv_FormatLong,       \
-    QV_ANY)                                                                                         \
-  A(Qv_SetRubEmbossAngle, 2106, Qv_MethodSetter, Qv_GetRubEmbossAngle, Qv_FormatLong, -360, 360)    \
-  A(Qv_GetRubEmbossAngle, 2116, Qv_MethodStoredGetter, Qv_SetRubEmbossAngle, Qv_FormatLong, QV_ANY) \
-  A(Qv_SetRubEmbossUseColour, 2126, Qv_MethodSetter, Qv_GetRubEmbossUseColour, Qv_FormatLong, 0,   \
-    1)                                                                                              \
-  A(Qv_GetRubEmbossUseColour, 2136, Qv_MethodStoredGetter, Qv_SetRubEmbossUseColour,               \
-    Qv_FormatLong, QV_ANY)
+#define QV_RUBEMBOSSMODE_METHODS(M, A)                                                           \
+  QV_MODE_SETTING(A, Qv_SetRubEmbossAngle, 2106, Qv_GetRubEmbossAngle, 2116, Qv_FormatLong, -360, \
+                  360, 135, QvSettingSlider, 91, "Angle")                                       \
+  QV_MODE_SETTING(A, Qv_SetRubEmbossRadius, 2086, Qv_GetRubEmbossRadius, 2096, Qv_FormatLong, 1,  \
+                  128, 1, QvSettingSlider, 89, "Radius")                                        \
+  QV_MODE_SETTING(A, Qv_SetRubEmbossDepth, 2066, Qv_GetRubEmbossDepth, 2076, Qv_FormatLong, -200, \
+                  200, 100, QvSettingSlider, 88, "Depth")                                       \
+  QV_MODE_SETTING(A, Qv_SetRubEmbossUseColour, 2126, Qv_GetRubEmbossUseColour, 2136,             \
+                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, 14, "Use Colour")
 QV_DECLARE_METHODS(QV_RUBEMBOSSMODE_METHODS);
 QV_METHOD_TABLE(Qv_RubEmbossModeMethods, 0, QV_RUBEMBOSSMODE_METHODS);
+QV_MODE_SETTINGS(Qv_RubEmbossModeSettings, QV_RUBEMBOSSMODE_METHODS);
 
 namespace qv::modes {
 

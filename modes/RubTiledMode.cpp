@@ -95,7 +95,10 @@ IPTR DoRubTiled(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetRubTiledHeight:
       return SetTileSize<Qv_SetRubTiledHeight>(obj, self->tile_height, args[0]);
     case Qv_GetRubTiledHeight: return ULONG(self->tile_height);
-    case Qv_ResetRubTiledScale: SetScale(obj, Qv_FloatToULONG(25.0f)); return 0;
+    case Qv_ResetRubTiledScale:
+      SetScale(obj, SettingWord(*FindSetting(Qv_RubTiledModeSettings, Qv_SetRubTiledScale),
+                                InitialOf(Qv_RubTiledModeSettings, Qv_SetRubTiledScale)));
+      return 0;
     case Qv__SetRubTiledSpare: self->spare = args[0]; return 0;
     case Qv__SetRubTiledSpareFlag:
       self->spare_flag = ULONG(args[0]), self->dirty = 1;
@@ -116,8 +119,8 @@ IPTR DoRubTiled(Qv_Object *obj, ULONG id, IPTR *args) {
       if (!Qv_ModeBandFromWords(args)->pass) RebuildTiles(obj);
       return Qv_DoMethodA(obj->SuperHandle, id, args);
     case Qv_CreateModePanel:
-      return PanelGroup("RubTiled", {FloatRow(obj->Handle, Qv_GetCatalogString(88, "Scale"), 0.1f,
-                                              100.0f, self->scale, "%g%%", Qv_SetRubTiledScale)});
+      return SettingsPanel(obj, "RubTiled", Qv_RubTiledModeSettings);
+    case Qv_GetModeSettings: return reinterpret_cast<IPTR>(Qv_RubTiledModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
@@ -128,7 +131,7 @@ ULONG MakeRubThruPart(struct TagItem *) {
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
   RubTiledModeObject *self = Self(obj);
-  self->scale = 25.0f;
+  self->scale = float(InitialOf(Qv_RubTiledModeSettings, Qv_SetRubTiledScale));
   self->tile_width = self->tile_height = 1;
   self->dirty = 1;
   Qv_DoMethod(obj->SuperHandle, Qv_SetRubThruPlacement, &self->composed);

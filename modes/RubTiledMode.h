@@ -25,6 +25,7 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
 #define QV_RUBTILEDMODE_METHODS(M, A)                                                              \
   A(Qv_SetRubTiledWidth, 2061, Qv_MethodSetter, Qv_GetRubTiledWidth, Qv_FormatLong, 1, 65535)      \
@@ -35,9 +36,10 @@
   M(Qv__SetRubTiledSpare, 2111)                                                                    \
   M(Qv__SetRubTiledSpareFlag, 2121)                                                                \
   M(Qv__GetRubTiledSpareFlag, 2131)                                                                \
-  A(Qv_SetRubTiledScale, 2141, Qv_MethodSetter, Qv_GetRubTiledScale, Qv_FormatFloat, 0.1, 100.0)   \
-  A(Qv_GetRubTiledScale, 2151, Qv_MethodStoredGetter, Qv_SetRubTiledScale, Qv_FormatFloat, QV_ANY)
+  QV_MODE_SETTING(A, Qv_SetRubTiledScale, 2141, Qv_GetRubTiledScale, 2151, Qv_FormatFloat, 0.1,   \
+                  100.0, 25.0, QvSettingField, 88, "Scale", "%g%%")
 QV_DECLARE_METHODS(QV_RUBTILEDMODE_METHODS);
+QV_MODE_SETTINGS(Qv_RubTiledModeSettings, QV_RUBTILEDMODE_METHODS);
 QV_METHOD_TABLE(Qv_RubTiledModeMethods, 0, QV_RUBTILEDMODE_METHODS);
 
 ULONG Qv_InitRubTiledModeClass(Qv_GlobalData *gd);

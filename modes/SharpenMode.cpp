@@ -72,7 +72,6 @@ using namespace qv::modes;
 
 struct SharpenModeObject {
   Qv_Object header;
-  ULONG amount_slider;
   LONG amount, radius;
   Qv_ImageLock kept;
 };
@@ -114,29 +113,25 @@ IPTR SetAndProgram(Qv_Object *obj, LONG &field, IPTR word) {
   return qv::ToWord(field);
 }
 
-ULONG SharpenPanel(Qv_Object *obj) {
-  SharpenModeObject *self = Self(obj);
-  return FilterPanel(obj->Handle, "Convolve",
-                     {{PanelControl::Slider, Qv_GetCatalogString(88, "Amount"), 0, 100,
-                       double(self->amount), "%ld%%", Qv_SetSharpenAmount, &self->amount_slider}});
-}
-
 IPTR DoSharpenMode(Qv_Object *obj, ULONG id, IPTR *args) {
   SharpenModeObject *self = Self(obj);
   IPTR result = 0;
   if (self->radius == 1 && Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_SharpenModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetSharpenAmount: return SetAndProgram<Qv_SetSharpenAmount>(obj, self->amount, args[0]);
     case Qv_GetSharpenAmount: return qv::ToWord(self->amount);
     case Qv_SetSharpenRadius: return SetAndProgram<Qv_SetSharpenRadius>(obj, self->radius, args[0]);
     case Qv_GetSharpenRadius: return qv::ToWord(self->radius);
-    case Qv_CreateModePanel: return SharpenPanel(obj);
+    case Qv_CreateModePanel: return SettingsPanel(obj, "Convolve", Qv_SharpenModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->amount = 25, Self(obj)->radius = 1;
+  // The fields alone: the kernel is programmed when a setting changes.
+  Self(obj)->amount = LONG(InitialOf(Qv_SharpenModeSettings, Qv_SetSharpenAmount));
+  Self(obj)->radius = LONG(InitialOf(Qv_SharpenModeSettings, Qv_SetSharpenRadius));
   return true;
 }
 

@@ -37,20 +37,20 @@ IPTR DoSolarize(Qv_Object *obj, ULONG id, IPTR *args) {
   SolarizeModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_SolarizeModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetSolarizeThreshold:
       return SetSetting<Qv_SolarizeModeMethods, Qv_SetSolarizeThreshold>(obj, self->threshold,
                                                                           args[0]);
     case Qv_GetSolarizeThreshold: return qv::ToWord(LONG(self->threshold));
     case Qv_CreateModePanel:
-      return PanelGroup("Solarize", {SliderRow(obj->Handle, Qv_GetCatalogString(90, "Threshold"),
-                                               0, 255, self->threshold, Qv_SetSolarizeThreshold)});
+      return SettingsPanel(obj, "Solarize", Qv_SolarizeModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->threshold = 127;
+  SetInitialValues(obj, Qv_SolarizeModeSettings);
   return true;
 }
 

@@ -6,13 +6,14 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
 #define QV_SOLARIZEMODE_METHODS(M, A)                                                               \
-  A(Qv_SetSolarizeThreshold, 2062, Qv_MethodSetter, Qv_GetSolarizeThreshold, Qv_FormatLong, 0, 255) \
-  A(Qv_GetSolarizeThreshold, 2072, Qv_MethodStoredGetter, Qv_SetSolarizeThreshold, Qv_FormatLong,   \
-    QV_ANY)
+  QV_MODE_SETTING(A, Qv_SetSolarizeThreshold, 2062, Qv_GetSolarizeThreshold, 2072,            \
+                  Qv_FormatLong, 0, 255, 127, QvSettingSlider, 90, "Threshold")
 QV_DECLARE_METHODS(QV_SOLARIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_SolarizeModeMethods, 0, QV_SOLARIZEMODE_METHODS);
+QV_MODE_SETTINGS(Qv_SolarizeModeSettings, QV_SOLARIZEMODE_METHODS);
 
 ULONG Qv_InitSolarizeModeClass(Qv_GlobalData *gd);
 void Qv_CleanupSolarizeModeClass();

@@ -53,27 +53,24 @@ void Centre(Qv_Object *obj, const Qv_Image *image) {
   CentreOn(obj, image, Qv_SetSpherizeCentreX, Qv_SetSpherizeCentreY);
 }
 
+// The settings' rows, with the button that centres the effect under the
+// centre's fields.
 ULONG Panel(Qv_Object *obj) {
-  const SpherizeModeObject *self = Self(obj);
-  const ULONG m = obj->Handle;
+  const Setting *s = Qv_SpherizeModeSettings;
   return PanelGroup(
       "Spherize",
-      {NumberRow(m, Qv_GetCatalogString(99, "Centre X"), 0, 1048576, self->cx, Qv_SetSpherizeCentreX),
-       NumberRow(m, Qv_GetCatalogString(100, "Centre Y"), 0, 1048576, self->cy, Qv_SetSpherizeCentreY),
-       MethodButtonRow(m, Qv_GetCatalogString(205, "Centre"), Qv_CentreSpherize),
-       ValueRow(m, Qv_GetCatalogString(88, "Amount"),
-                {"CompactSlider", false, 1, 200, double(self->amount), "%ld%%"}, Qv_SetSpherizeAmount),
-       ValueRow(m, "Aspect ratio", {"CompactSlider", false, -99, 99, double(self->aspect), "%ld%%"},
-                Qv_SetSpherizeAspect),
-       CheckRow(m, "use colour", self->use_colour != 0, Qv_SetSpherizeUseColour),
-       CheckRow(m, "apply horizontally", self->horizontal != 0, Qv_SetSpherizeHorizontal),
-       CheckRow(m, "apply vertically", self->vertical != 0, Qv_SetSpherizeVertical)});
+      {SettingRow(obj, s, Qv_SetSpherizeCentreX), SettingRow(obj, s, Qv_SetSpherizeCentreY),
+       MethodButtonRow(obj->Handle, Qv_GetCatalogString(205, "Centre"), Qv_CentreSpherize),
+       SettingRow(obj, s, Qv_SetSpherizeAmount), SettingRow(obj, s, Qv_SetSpherizeAspect),
+       SettingRow(obj, s, Qv_SetSpherizeUseColour), SettingRow(obj, s, Qv_SetSpherizeHorizontal),
+       SettingRow(obj, s, Qv_SetSpherizeVertical)});
 }
 
 IPTR DoSpherize(Qv_Object *obj, ULONG id, IPTR *args) {
   SpherizeModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_SpherizeModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetSpherizeAmount:
       SetSetting<Qv_SpherizeModeMethods, Qv_SetSpherizeAmount>(obj, self->amount, args[0]);
@@ -114,8 +111,7 @@ IPTR DoSpherize(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 bool SetUp(Qv_Object *obj, struct TagItem *) {
-  SpherizeModeObject *self = Self(obj);
-  self->amount = 50;
+  SetInitialValues(obj, Qv_SpherizeModeSettings);
   ReadsWholePicture(obj);
   return true;
 }

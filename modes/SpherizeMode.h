@@ -29,28 +29,24 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
-#define QV_SPHERIZEMODE_METHODS(M, A)                                                               \
-  A(Qv_SetSpherizeAmount, 0x812, Qv_MethodSetter, Qv_GetSpherizeAmount, Qv_FormatLong, 1, 200)       \
-  A(Qv_GetSpherizeAmount, 0x81C, Qv_MethodStoredGetter, Qv_SetSpherizeAmount, Qv_FormatLong, QV_ANY) \
-  A(Qv_SetSpherizeCentreX, 0x826, Qv_MethodSetter, Qv_GetSpherizeCentreX, Qv_FormatLong, 0, 1048576) \
-  A(Qv_GetSpherizeCentreX, 0x830, Qv_MethodStoredGetter, Qv_SetSpherizeCentreX, Qv_FormatLong,      \
-    QV_ANY)                                                                                          \
-  A(Qv_SetSpherizeCentreY, 0x83A, Qv_MethodSetter, Qv_GetSpherizeCentreY, Qv_FormatLong, 0, 1048576) \
-  A(Qv_GetSpherizeCentreY, 0x844, Qv_MethodStoredGetter, Qv_SetSpherizeCentreY, Qv_FormatLong,      \
-    QV_ANY)                                                                                          \
-  M(Qv_CentreSpherize, 0x84E)                                                                        \
-  A(Qv_SetSpherizeUseColour, 0x858, Qv_MethodSetter, Qv_GetSpherizeUseColour, Qv_FormatLong, 0, 1)  \
-  A(Qv_GetSpherizeUseColour, 0x862, Qv_MethodStoredGetter, Qv_SetSpherizeUseColour, Qv_FormatLong, \
-    QV_ANY)                                                                                          \
-  A(Qv_SetSpherizeHorizontal, 0x86C, Qv_MethodSetter, Qv_GetSpherizeHorizontal, Qv_FormatLong, 0,  \
-    1)                                                                                               \
-  A(Qv_GetSpherizeHorizontal, 0x876, Qv_MethodStoredGetter, Qv_SetSpherizeHorizontal,              \
-    Qv_FormatLong, QV_ANY)                                                                           \
-  A(Qv_SetSpherizeVertical, 0x880, Qv_MethodSetter, Qv_GetSpherizeVertical, Qv_FormatLong, 0, 1)    \
-  A(Qv_GetSpherizeVertical, 0x88A, Qv_MethodStoredGetter, Qv_SetSpherizeVertical, Qv_FormatLong,    \
-    QV_ANY)                                                                                          \
-  A(Qv_SetSpherizeAspect, 0x894, Qv_MethodSetter, Qv_GetSpherizeAspect, Qv_FormatLong, -99, 99)     \
-  A(Qv_GetSpherizeAspect, 0x89E, Qv_MethodStoredGetter, Qv_SetSpherizeAspect, Qv_FormatLong, QV_ANY)
+#define QV_SPHERIZEMODE_METHODS(M, A)                                                            \
+  QV_MODE_SETTING(A, Qv_SetSpherizeCentreX, 0x826, Qv_GetSpherizeCentreX, 0x830, Qv_FormatLong, 0, \
+                  1048576, 0, QvSettingField, 99, "Centre X")                                   \
+  QV_MODE_SETTING(A, Qv_SetSpherizeCentreY, 0x83A, Qv_GetSpherizeCentreY, 0x844, Qv_FormatLong, 0, \
+                  1048576, 0, QvSettingField, 100, "Centre Y")                                  \
+  M(Qv_CentreSpherize, 0x84E)                                                                     \
+  QV_MODE_SETTING(A, Qv_SetSpherizeAmount, 0x812, Qv_GetSpherizeAmount, 0x81C, Qv_FormatLong, 1,   \
+                  200, 50, QvSettingSlider, 88, "Amount", "%ld%%")                              \
+  QV_MODE_SETTING(A, Qv_SetSpherizeAspect, 0x894, Qv_GetSpherizeAspect, 0x89E, Qv_FormatLong, -99, \
+                  99, 0, QvSettingSlider, 0, "Aspect ratio", "%ld%%")                           \
+  QV_MODE_SETTING(A, Qv_SetSpherizeUseColour, 0x858, Qv_GetSpherizeUseColour, 0x862,             \
+                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, 0, "use colour")                      \
+  QV_MODE_SETTING(A, Qv_SetSpherizeHorizontal, 0x86C, Qv_GetSpherizeHorizontal, 0x876,           \
+                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, 0, "apply horizontally")              \
+  QV_MODE_SETTING(A, Qv_SetSpherizeVertical, 0x880, Qv_GetSpherizeVertical, 0x88A,               \
+                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, 0, "apply vertically")
 QV_DECLARE_METHODS(QV_SPHERIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_SpherizeModeMethods, 0, QV_SPHERIZEMODE_METHODS);
+QV_MODE_SETTINGS(Qv_SpherizeModeSettings, QV_SPHERIZEMODE_METHODS);

@@ -5,7 +5,7 @@
 namespace {
 
 IPTR DoStarBlur(Qv_Object *obj, ULONG id, IPTR *args) { return qv::modes::DoStar(obj, id, args, false); }
-bool SetUpStarBlur(Qv_Object *obj, struct TagItem *) { return qv::modes::SetUpStar(obj, 10); }
+bool SetUpStarBlur(Qv_Object *obj, struct TagItem *) { return qv::modes::SetUpStar(obj, false); }
 
 constexpr qv::ClassInfo kInfo{.Name = "StarBlurMode",
                               .Super = "RootMode",

@@ -5,7 +5,7 @@
 namespace {
 
 IPTR DoStellate(Qv_Object *obj, ULONG id, IPTR *args) { return qv::modes::DoStar(obj, id, args, true); }
-bool SetUpStellate(Qv_Object *obj, struct TagItem *) { return qv::modes::SetUpStar(obj, 2); }
+bool SetUpStellate(Qv_Object *obj, struct TagItem *) { return qv::modes::SetUpStar(obj, true); }
 
 constexpr qv::ClassInfo kInfo{.Name = "StellateMode",
                               .Super = "RootMode",

@@ -22,8 +22,7 @@ struct Filter {
   using Settings = Zoom;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
     const SuperNovaModeObject *self = Self(obj);
-    *s = {6 * std::clamp<LONG>(self->length, -255, 255), std::clamp<LONG>(self->quality, 1, 100),
-          self->cx, self->cy};
+    *s = {6 * self->length, self->quality, self->cx, self->cy};
     return true;
   }
   // The burst reads nothing, the zoom blur the whole picture.
@@ -40,24 +39,18 @@ struct Filter {
 constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
 ULONG Panel(Qv_Object *obj) {
-  const SuperNovaModeObject *self = Self(obj);
-  const ULONG mode = obj->Handle;
-  return PanelGroup(
-      "SuperNova",
-      {CentreRows(mode, self->cx, self->cy, Qv_SetSuperNovaCentreX, Qv_SetSuperNovaCentreY,
-                  Qv_CentreSuperNova),
-       ValueRow(mode, Qv_GetCatalogString(115, "Strength"),
-                {"CompactSlider", false, -255, 255, double(self->length), "%ld"},
-                Qv_SetSuperNovaLength),
-       ValueRow(mode, Qv_GetCatalogString(97, "Quality"),
-                {"CompactSlider", false, 1, 100, double(self->quality), "%ld%%"},
-                Qv_SetSuperNovaQuality)});
+  const Setting *s = Qv_SuperNovaModeSettings;
+  return PanelGroup("SuperNova", {CentreRows(obj, s, Qv_SetSuperNovaCentreX, Qv_SetSuperNovaCentreY,
+                                             Qv_CentreSuperNova),
+                                  SettingRow(obj, s, Qv_SetSuperNovaLength),
+                                  SettingRow(obj, s, Qv_SetSuperNovaQuality)});
 }
 
 IPTR DoSuperNova(Qv_Object *obj, ULONG id, IPTR *args) {
   SuperNovaModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_SuperNovaModeSettings, &result)) return result;
   constexpr const auto &kTable = Qv_SuperNovaModeMethods;
   switch (id) {
     case Qv_SetSuperNovaLength:
@@ -86,7 +79,7 @@ IPTR DoSuperNova(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 bool SetUp(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->length = 30, Self(obj)->quality = 7;
+  SetInitialValues(obj, Qv_SuperNovaModeSettings);
   return true;
 }
 

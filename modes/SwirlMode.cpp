@@ -41,25 +41,23 @@ void Centre(Qv_Object *obj, const Qv_Image *image) {
   CentreOn(obj, image, Qv_SetSwirlCentreX, Qv_SetSwirlCentreY);
 }
 
+// The settings' rows, with the button that centres the swirl under the
+// centre's fields.
 ULONG Panel(Qv_Object *obj) {
-  const SwirlModeObject *self = Self(obj);
-  const ULONG m = obj->Handle;
-  return PanelGroup(
-      "Swirl",
-      {NumberRow(m, Qv_GetCatalogString(99, "Centre X"), -32768, 32767, self->cx, Qv_SetSwirlCentreX),
-       NumberRow(m, Qv_GetCatalogString(100, "Centre Y"), -32768, 32767, self->cy, Qv_SetSwirlCentreY),
-       MethodButtonRow(m, Qv_GetCatalogString(205, "Centre"), Qv_CentreSwirl),
-       ValueRow(m, Qv_GetCatalogString(115, "Strength"),
-                {"CompactSlider", false, -255, 255, double(self->twist), "%ld"}, Qv_SetSwirlTwist),
-       ValueRow(m, Qv_GetCatalogString(97, "Size"),
-                {"CompactSlider", false, 1, 100, double(self->percent), "%ld%%"},
-                Qv_SetSwirlPercent)});
+  const Setting *s = Qv_SwirlModeSettings;
+  return PanelGroup("Swirl", {SettingRow(obj, s, Qv_SetSwirlCentreX),
+                              SettingRow(obj, s, Qv_SetSwirlCentreY),
+                              MethodButtonRow(obj->Handle, Qv_GetCatalogString(205, "Centre"),
+                                              Qv_CentreSwirl),
+                              SettingRow(obj, s, Qv_SetSwirlTwist),
+                              SettingRow(obj, s, Qv_SetSwirlPercent)});
 }
 
 IPTR DoSwirl(Qv_Object *obj, ULONG id, IPTR *args) {
   SwirlModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_SwirlModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetSwirlTwist:
       return SetSetting<Qv_SwirlModeMethods, Qv_SetSwirlTwist>(obj, self->twist, args[0]);
@@ -82,8 +80,7 @@ IPTR DoSwirl(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 bool SetUp(Qv_Object *obj, struct TagItem *) {
-  SwirlModeObject *self = Self(obj);
-  self->twist = 30, self->percent = 7;
+  SetInitialValues(obj, Qv_SwirlModeSettings);
   ReadsWholePicture(obj);
   return true;
 }

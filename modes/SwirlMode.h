@@ -19,16 +19,18 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
-#define QV_SWIRLMODE_METHODS(M, A)                                                                \
-  A(Qv_SetSwirlTwist, 0x826, Qv_MethodSetter, Qv_GetSwirlTwist, Qv_FormatLong, -255, 255)          \
-  A(Qv_GetSwirlTwist, 0x830, Qv_MethodStoredGetter, Qv_SetSwirlTwist, Qv_FormatLong, QV_ANY)       \
-  A(Qv_SetSwirlPercent, 0x84E, Qv_MethodSetter, Qv_GetSwirlPercent, Qv_FormatLong, 1, 100)         \
-  A(Qv_GetSwirlPercent, 0x858, Qv_MethodStoredGetter, Qv_SetSwirlPercent, Qv_FormatLong, QV_ANY)   \
-  A(Qv_SetSwirlCentreX, 0x862, Qv_MethodSetter, Qv_GetSwirlCentreX, Qv_FormatLong, -32768, 32767)  \
-  A(Qv_GetSwirlCentreX, 0x86C, Qv_MethodStoredGetter, Qv_SetSwirlCentreX, Qv_FormatLong, QV_ANY)   \
-  A(Qv_SetSwirlCentreY, 0x876, Qv_MethodSetter, Qv_GetSwirlCentreY, Qv_FormatLong, -32768, 32767)  \
-  A(Qv_GetSwirlCentreY, 0x880, Qv_MethodStoredGetter, Qv_SetSwirlCentreY, Qv_FormatLong, QV_ANY)   \
+#define QV_SWIRLMODE_METHODS(M, A)                                                               \
+  QV_MODE_SETTING(A, Qv_SetSwirlCentreX, 0x862, Qv_GetSwirlCentreX, 0x86C, Qv_FormatLong, -32768,  \
+                  32767, 0, QvSettingField, 99, "Centre X")                                     \
+  QV_MODE_SETTING(A, Qv_SetSwirlCentreY, 0x876, Qv_GetSwirlCentreY, 0x880, Qv_FormatLong, -32768,  \
+                  32767, 0, QvSettingField, 100, "Centre Y")                                    \
+  QV_MODE_SETTING(A, Qv_SetSwirlTwist, 0x826, Qv_GetSwirlTwist, 0x830, Qv_FormatLong, -255, 255,   \
+                  30, QvSettingSlider, 115, "Strength")                                         \
+  QV_MODE_SETTING(A, Qv_SetSwirlPercent, 0x84E, Qv_GetSwirlPercent, 0x858, Qv_FormatLong, 1, 100,  \
+                  7, QvSettingSlider, 97, "Size", "%ld%%")                                      \
   M(Qv_CentreSwirl, 0x88A)
 QV_DECLARE_METHODS(QV_SWIRLMODE_METHODS);
 QV_METHOD_TABLE(Qv_SwirlModeMethods, 0, QV_SWIRLMODE_METHODS);
+QV_MODE_SETTINGS(Qv_SwirlModeSettings, QV_SWIRLMODE_METHODS);

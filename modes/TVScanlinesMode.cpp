@@ -65,6 +65,7 @@ IPTR DoTVScanlines(Qv_Object *obj, ULONG id, IPTR *args) {
   TVScanlinesModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_TVScanlinesModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetTVScanlinesStripe: return Set<Qv_SetTVScanlinesStripe>(obj, self->stripe, args[0]);
     case Qv_GetTVScanlinesStripe: return qv::ToWord(self->stripe);
@@ -74,20 +75,13 @@ IPTR DoTVScanlines(Qv_Object *obj, ULONG id, IPTR *args) {
       return Set<Qv_SetTVScanlinesDarkness>(obj, self->darkness, args[0]);
     case Qv_GetTVScanlinesDarkness: return qv::ToWord(self->darkness);
     case Qv_CreateModePanel:
-      return FilterPanel(obj->Handle, "TVScanlines",
-                         {{PanelControl::Slider, "Stripe Size", 1, 50, double(self->stripe), 0,
-                           Qv_SetTVScanlinesStripe},
-                          {PanelControl::Slider, "Line Size", 0, 100, double(self->line), 0,
-                           Qv_SetTVScanlinesLine},
-                          {PanelControl::Slider, Qv_GetCatalogString(88, "Amount"), 0, 255,
-                           double(self->darkness), 0, Qv_SetTVScanlinesDarkness}});
+      return SettingsPanel(obj, "TVScanlines", Qv_TVScanlinesModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  TVScanlinesModeObject *self = Self(obj);
-  self->stripe = 2, self->line = 2, self->darkness = 50;
+  SetInitialValues(obj, Qv_TVScanlinesModeSettings);
   return true;
 }
 

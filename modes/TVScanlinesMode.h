@@ -19,14 +19,18 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
-#include "modes/settingrows.h"
+#include "modes/settings.h"
 
 #define QV_TVSCANLINESMODE_METHODS(M, A)                                                          \
-  QV_SETTING_ROWS(A, Qv_SetTVScanlinesStripe, Qv_GetTVScanlinesStripe, 0x820, 0x82a, 1, 50)   \
-  QV_SETTING_ROWS(A, Qv_SetTVScanlinesLine, Qv_GetTVScanlinesLine, 0x834, 0x83e, 0, 100)      \
-  QV_SETTING_ROWS(A, Qv_SetTVScanlinesDarkness, Qv_GetTVScanlinesDarkness, 0x848, 0x852, 0, 255)
+  QV_MODE_SETTING(A, Qv_SetTVScanlinesStripe, 0x820, Qv_GetTVScanlinesStripe, 0x82a,           \
+                  Qv_FormatLong, 1, 50, 2, QvSettingSlider, 0, "Stripe Size")                 \
+  QV_MODE_SETTING(A, Qv_SetTVScanlinesLine, 0x834, Qv_GetTVScanlinesLine, 0x83e, Qv_FormatLong, \
+                  0, 100, 2, QvSettingSlider, 0, "Line Size")                                 \
+  QV_MODE_SETTING(A, Qv_SetTVScanlinesDarkness, 0x848, Qv_GetTVScanlinesDarkness, 0x852,       \
+                  Qv_FormatLong, 0, 255, 50, QvSettingSlider, 88, "Amount")
 QV_DECLARE_METHODS(QV_TVSCANLINESMODE_METHODS);
 QV_METHOD_TABLE(Qv_TVScanlinesModeMethods, 0, QV_TVSCANLINESMODE_METHODS);
+QV_MODE_SETTINGS(Qv_TVScanlinesModeSettings, QV_TVSCANLINESMODE_METHODS);
 
 ULONG Qv_InitTVScanlinesModeClass(Qv_GlobalData *gd);
 void Qv_CleanupTVScanlinesModeClass();

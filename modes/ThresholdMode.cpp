@@ -44,21 +44,11 @@ IPTR Set(Qv_Object *obj, WORD &field, IPTR word) {
   return SetSetting<Qv_ThresholdModeMethods, Id>(obj, field, word);
 }
 
-ULONG Panel(Qv_Object *obj) {
-  const ThresholdModeObject *self = Self(obj);
-  const ULONG mode = obj->Handle;
-  return PanelGroup(
-      Qv_GetCatalogString(90, "Threshold"),
-      {SliderRow(mode, Qv_GetCatalogString(90, "Threshold"), 0, 256, self->level,
-                 Qv_SetThresholdLevel),
-       SliderRow(mode, Qv_GetCatalogString(155, "Low"), 0, 255, self->low, Qv_SetThresholdLow),
-       SliderRow(mode, Qv_GetCatalogString(157, "High"), 0, 255, self->high, Qv_SetThresholdHigh)});
-}
-
 IPTR DoThreshold(Qv_Object *obj, ULONG id, IPTR *args) {
   ThresholdModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_ThresholdModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetThresholdLevel: return Set<Qv_SetThresholdLevel>(obj, self->level, args[0]);
     case Qv_GetThresholdLevel: return qv::ToWord(LONG(self->level));
@@ -66,14 +56,14 @@ IPTR DoThreshold(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetThresholdLow: return qv::ToWord(LONG(self->low));
     case Qv_SetThresholdHigh: return Set<Qv_SetThresholdHigh>(obj, self->high, args[0]);
     case Qv_GetThresholdHigh: return qv::ToWord(LONG(self->high));
-    case Qv_CreateModePanel: return Panel(obj);
+    case Qv_CreateModePanel:
+      return SettingsPanel(obj, Qv_GetCatalogString(90, "Threshold"), Qv_ThresholdModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  ThresholdModeObject *self = Self(obj);
-  self->level = 127, self->low = 0, self->high = 255;
+  SetInitialValues(obj, Qv_ThresholdModeSettings);
   return true;
 }
 

@@ -8,16 +8,18 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
-#define QV_THRESHOLDMODE_METHODS(M, A)                                                             \
-  A(Qv_SetThresholdLevel, 2059, Qv_MethodSetter, Qv_GetThresholdLevel, Qv_FormatLong, 0, 256)      \
-  A(Qv_GetThresholdLevel, 2069, Qv_MethodStoredGetter, Qv_SetThresholdLevel, Qv_FormatLong, QV_ANY) \
-  A(Qv_SetThresholdLow, 2079, Qv_MethodSetter, Qv_GetThresholdLow, Qv_FormatLong, 0, 255)          \
-  A(Qv_GetThresholdLow, 2089, Qv_MethodStoredGetter, Qv_SetThresholdLow, Qv_FormatLong, QV_ANY)     \
-  A(Qv_SetThresholdHigh, 2099, Qv_MethodSetter, Qv_GetThresholdHigh, Qv_FormatLong, 0, 255)        \
-  A(Qv_GetThresholdHigh, 2109, Qv_MethodStoredGetter, Qv_SetThresholdHigh, Qv_FormatLong, QV_ANY)
+#define QV_THRESHOLDMODE_METHODS(M, A)                                                          \
+  QV_MODE_SETTING(A, Qv_SetThresholdLevel, 2059, Qv_GetThresholdLevel, 2069, Qv_FormatLong, 0,   \
+                  256, 127, QvSettingSlider, 90, "Threshold")                                  \
+  QV_MODE_SETTING(A, Qv_SetThresholdLow, 2079, Qv_GetThresholdLow, 2089, Qv_FormatLong, 0, 255,  \
+                  0, QvSettingSlider, 155, "Low")                                              \
+  QV_MODE_SETTING(A, Qv_SetThresholdHigh, 2099, Qv_GetThresholdHigh, 2109, Qv_FormatLong, 0, 255, \
+                  255, QvSettingSlider, 157, "High")
 QV_DECLARE_METHODS(QV_THRESHOLDMODE_METHODS);
 QV_METHOD_TABLE(Qv_ThresholdModeMethods, 0, QV_THRESHOLDMODE_METHODS);
+QV_MODE_SETTINGS(Qv_ThresholdModeSettings, QV_THRESHOLDMODE_METHODS);
 
 ULONG Qv_InitThresholdModeClass(Qv_GlobalData *gd);
 void Qv_CleanupThresholdModeClass();

@@ -31,10 +31,17 @@ namespace {
 
 using namespace qv::modes;
 
-struct UnsharpModeObject {
-  Qv_Object header;
-  ULONG amount_slider, radius_slider, threshold_slider;
-};
+// Amount and threshold are RootMode's settings, held here to their range;
+// the blur radius is the Gaussian blur's, offered to 29.
+#define QV_UNSHARPMASKMODE_METHODS(M, A)                                                      \
+  QV_COMMON_SETTING(A, Amount, 1, 500, 100, QvSettingSlider, 88, "Amount", "%ld%%")          \
+  QV_INHERITED_SETTING(A, Qv_GaussianBlurModeMethods, Qv_SetGaussianBlurRadius,              \
+                       Qv_GetGaussianBlurRadius, 1.5, QvSettingSlider, 89, "Radius", "%g", 0.01, \
+                       29.0)                                                                  \
+  QV_COMMON_SETTING(A, Threshold, 0, 100, 0, QvSettingSlider, 90, "Threshold")
+QV_MODE_SETTINGS(Qv_UnsharpMaskModeSettings, QV_UNSHARPMASKMODE_METHODS);
+
+constexpr const Setting *kSettings = Qv_UnsharpMaskModeSettings;
 
 struct UnsharpSettings {
   LONG k, threshold;
@@ -69,8 +76,8 @@ IPTR UnsharpBand(Qv_Object *, Qv_ModeBandMsg *msg) {
 }
 
 bool PrepareUnsharp(Qv_Object *self, Qv_ModePass &pass) {
-  const UnsharpSettings s{std::clamp<LONG>(ModeSetting(self, Qv_GetModeAmount), 1, 500) * 256 / 100,
-                          std::clamp<LONG>(ModeSetting(self, Qv_GetModeThreshold), 0, 100)};
+  const UnsharpSettings s{HeldSetting(self, kSettings, Qv_SetModeAmount) * 256 / 100,
+                          HeldSetting(self, kSettings, Qv_SetModeThreshold)};
   if (!PrepareReworked(self, pass, UnsharpBand)) return false;
   static_assert(sizeof s <= 2 * sizeof(IPTR));
   std::memcpy(&pass.words[kReworkWord], &s, sizeof s);
@@ -79,55 +86,26 @@ bool PrepareUnsharp(Qv_Object *self, Qv_ModePass &pass) {
 
 constexpr BandFunctions kBands{&UnsharpBand, &PrepareUnsharp};
 
-ULONG UnsharpPanel(Qv_Object *obj) {
-  UnsharpModeObject *self = SelfOf<UnsharpModeObject>(obj);
-  const float radius =
-      Qv_ULONGToFloat(Qv_DoMethod(obj->Handle, Qv_GetGaussianBlurRadius));
-  return FilterPanel(
-      obj->Handle, "UnsharpMask",
-      {{PanelControl::Slider, Qv_GetCatalogString(88, "Amount"), 1, 500,
-        double(ModeSetting(obj, Qv_GetModeAmount)), "%ld%%", Qv_SetModeAmount,
-        &self->amount_slider},
-       {PanelControl::FloatSlider, Qv_GetCatalogString(89, "Radius"), 0.01, 29.0, radius, "%g",
-        Qv_SetGaussianBlurRadius, &self->radius_slider},
-       {PanelControl::Slider, Qv_GetCatalogString(90, "Threshold"), 0, 100,
-        double(ModeSetting(obj, Qv_GetModeThreshold)), "%ld", Qv_SetModeThreshold,
-        &self->threshold_slider}});
-}
-
 IPTR DoUnsharpMaskMode(Qv_Object *obj, ULONG id, IPTR *args) {
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, kSettings, &result)) return result;
   switch (id) {
-    case Qv_SetModeAmount: return ForwardClamped(obj, id, args, 1, 500);
-    case Qv_SetModeThreshold: return ForwardClamped(obj, id, args, 0, 100);
-    case Qv_CreateModePanel: return UnsharpPanel(obj);
+    case Qv_CreateModePanel: return SettingsPanel(obj, "UnsharpMask", kSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Qv_DoMethod(obj->Handle, Qv_SetModeAmount, 100);
-  Qv_DoMethod(obj->Handle, Qv_SetModeThreshold, 0);
-  Qv_DoMethod(obj->Handle, Qv_SetGaussianBlurRadius, Qv_FloatToULONG(1.5f));
+  SetInitialValues(obj, kSettings);
   return true;
 }
-
-// Amount and threshold are stored through RootMode's table; their ranges
-// here are the panel's.
-#define QV_UNSHARPMASKMODE_METHODS(M, A)                                                          \
-  A(Qv_SetModeAmount, Qv_SetModeAmount, Qv_MethodSetter, Qv_GetModeAmount, Qv_FormatLong, 1, 500)         \
-  A(Qv_GetModeAmount, Qv_GetModeAmount, Qv_MethodGetter, Qv_SetModeAmount, Qv_FormatLong, QV_ANY)         \
-  A(Qv_SetModeThreshold, Qv_SetModeThreshold, Qv_MethodSetter, Qv_GetModeThreshold, Qv_FormatLong, 0, 100)   \
-  A(Qv_GetModeThreshold, Qv_GetModeThreshold, Qv_MethodGetter, Qv_SetModeThreshold, Qv_FormatLong, QV_ANY)
-QV_METHOD_TABLE(Qv_UnsharpMaskModeMethods, Qv_RootModeMethodWord, QV_UNSHARPMASKMODE_METHODS);
 
 constexpr qv::ClassInfo kInfo{.Name = "UnsharpMaskMode",
                               .Super = "GaussianBlurMode",
                               .ClassID = 0x803,
-                              .InstanceSize = sizeof(UnsharpModeObject),
+                              .InstanceSize = sizeof(Qv_Object),
                               .Do = DoUnsharpMaskMode,
-                              .Methods = Qv_UnsharpMaskModeMethods,
                               .Setup = Setup};
 using UnsharpMaskModeClass = qv::ClassOf<kInfo>;
 

@@ -50,46 +50,40 @@
 #include "modes/RootMode.h"
 #include "modes/centrecontrols.h"
 #include "modes/filterkit.h"
+#include "modes/settings.h"
 
-#define QV_PIXELIZEMODE_METHODS(M, A)                                                            \
-  A(Qv_SetPixelizeWidth, 0x820, Qv_MethodSetter, Qv_GetPixelizeWidth, Qv_FormatLong, 1, 256)    \
-  A(Qv_GetPixelizeWidth, 0x82A, Qv_MethodStoredGetter, Qv_SetPixelizeWidth, Qv_FormatLong,      \
-    QV_ANY)                                                                                      \
-  A(Qv_SetPixelizeHeight, 0x834, Qv_MethodSetter, Qv_GetPixelizeHeight, Qv_FormatLong, 1, 256)  \
-  A(Qv_GetPixelizeHeight, 0x83E, Qv_MethodStoredGetter, Qv_SetPixelizeHeight, Qv_FormatLong,    \
-    QV_ANY)
+#define QV_PIXELIZEMODE_METHODS(M, A)                                                           \
+  QV_MODE_SETTING(A, Qv_SetPixelizeWidth, 0x820, Qv_GetPixelizeWidth, 0x82A, Qv_FormatLong, 1,    \
+                  256, 6, QvSettingSlider, 9, "Width")                                        \
+  QV_MODE_SETTING(A, Qv_SetPixelizeHeight, 0x834, Qv_GetPixelizeHeight, 0x83E, Qv_FormatLong, 1, \
+                  256, 6, QvSettingSlider, 10, "Height")
 QV_DECLARE_METHODS(QV_PIXELIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_PixelizeModeMethods, 0, QV_PIXELIZEMODE_METHODS);
+QV_MODE_SETTINGS(Qv_PixelizeModeSettings, QV_PIXELIZEMODE_METHODS);
 
-#define QV_HONEYCOMBMODE_METHODS(M, A)                                                     \
-  A(Qv_SetModeRadius, 0x120082, Qv_MethodSetter, Qv_GetModeRadius, Qv_FormatLong, 1, 256) \
-  A(Qv_GetModeRadius, 0x12008C, Qv_MethodGetter, Qv_SetModeRadius, Qv_FormatLong, QV_ANY)
-QV_METHOD_TABLE(Qv_HoneycombModeMethods, Qv_RootModeMethodWord, QV_HONEYCOMBMODE_METHODS);
+#define QV_HONEYCOMBMODE_METHODS(M, A) \
+  QV_COMMON_SETTING(A, Radius, 1, 256, 3, QvSettingSlider, 89, "Radius")
+QV_MODE_SETTINGS(Qv_HoneycombModeSettings, QV_HONEYCOMBMODE_METHODS);
 
-#define QV_BIZARREPIXELIZEMODE_METHODS(M, A)                                                     \
-  A(Qv_SetBizarreLength, 0x826, Qv_MethodSetter, Qv_GetBizarreLength, Qv_FormatLong, 1, 100)    \
-  A(Qv_GetBizarreLength, 0x830, Qv_MethodStoredGetter, Qv_SetBizarreLength, Qv_FormatLong,      \
-    QV_ANY)                                                                                      \
-  A(Qv_SetBizarreQuality, 0x84E, Qv_MethodSetter, Qv_GetBizarreQuality, Qv_FormatLong, 1, 100)  \
-  A(Qv_GetBizarreQuality, 0x858, Qv_MethodStoredGetter, Qv_SetBizarreQuality, Qv_FormatLong,    \
-    QV_ANY)                                                                                      \
-  A(Qv_SetBizarreCentreX, 0x862, Qv_MethodSetter, Qv_GetBizarreCentreX, Qv_FormatLong,          \
-    -qv::modes::kCentreLimit, qv::modes::kCentreLimit)                                           \
-  A(Qv_GetBizarreCentreX, 0x86C, Qv_MethodStoredGetter, Qv_SetBizarreCentreX, Qv_FormatLong,    \
-    QV_ANY)                                                                                      \
-  A(Qv_SetBizarreCentreY, 0x876, Qv_MethodSetter, Qv_GetBizarreCentreY, Qv_FormatLong,          \
-    -qv::modes::kCentreLimit, qv::modes::kCentreLimit)                                           \
-  A(Qv_GetBizarreCentreY, 0x880, Qv_MethodStoredGetter, Qv_SetBizarreCentreY, Qv_FormatLong,    \
-    QV_ANY)                                                                                      \
-  M(Qv_CentreBizarre, 0x88A)                                                                     \
-  A(Qv_SetBizarreWidth, 0x894, Qv_MethodSetter, Qv_GetBizarreWidth, Qv_FormatLong, 1, 100)      \
-  A(Qv_GetBizarreWidth, 0x89E, Qv_MethodStoredGetter, Qv_SetBizarreWidth, Qv_FormatLong,        \
-    QV_ANY)                                                                                      \
-  A(Qv_SetBizarreHeight, 0x8A8, Qv_MethodSetter, Qv_GetBizarreHeight, Qv_FormatLong, 1, 100)    \
-  A(Qv_GetBizarreHeight, 0x8B2, Qv_MethodStoredGetter, Qv_SetBizarreHeight, Qv_FormatLong,      \
-    QV_ANY)
+#define QV_BIZARREPIXELIZEMODE_METHODS(M, A)                                                    \
+  QV_MODE_SETTING(A, Qv_SetBizarreCentreX, 0x862, Qv_GetBizarreCentreX, 0x86C, Qv_FormatLong,   \
+                  -qv::modes::kCentreLimit, qv::modes::kCentreLimit, 0, QvSettingField, 99,   \
+                  "X Origin")                                                                 \
+  QV_MODE_SETTING(A, Qv_SetBizarreCentreY, 0x876, Qv_GetBizarreCentreY, 0x880, Qv_FormatLong,   \
+                  -qv::modes::kCentreLimit, qv::modes::kCentreLimit, 0, QvSettingField, 100,  \
+                  "Y Origin")                                                                 \
+  M(Qv_CentreBizarre, 0x88A)                                                                   \
+  QV_MODE_SETTING(A, Qv_SetBizarreLength, 0x826, Qv_GetBizarreLength, 0x830, Qv_FormatLong, 1,  \
+                  100, 1, QvSettingSlider, 115, "Strength")                                   \
+  QV_MODE_SETTING(A, Qv_SetBizarreWidth, 0x894, Qv_GetBizarreWidth, 0x89E, Qv_FormatLong, 1,    \
+                  100, 85, QvSettingSlider, 9, "Width", "%ld%%")                              \
+  QV_MODE_SETTING(A, Qv_SetBizarreHeight, 0x8A8, Qv_GetBizarreHeight, 0x8B2, Qv_FormatLong, 1,  \
+                  100, 85, QvSettingSlider, 10, "Height", "%ld%%")                            \
+  QV_MODE_SETTING(A, Qv_SetBizarreQuality, 0x84E, Qv_GetBizarreQuality, 0x858, Qv_FormatLong, 1, \
+                  100, 7, QvSettingSlider, 97, "Quality", "%ld%%")
 QV_DECLARE_METHODS(QV_BIZARREPIXELIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_BizarrePixelizeModeMethods, 0, QV_BIZARREPIXELIZEMODE_METHODS);
+QV_MODE_SETTINGS(Qv_BizarrePixelizeModeSettings, QV_BIZARREPIXELIZEMODE_METHODS);
 
 namespace qv::modes {
 

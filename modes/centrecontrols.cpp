@@ -7,21 +7,20 @@
 #include "Qv/CreateObjects.h"
 #include "Vls/lib/record/image.h"
 #include "modes/modekit.h"
+#include "modes/settings.h"
 
 namespace qv::modes {
 
-ULONG CentreRows(ULONG mode, LONG x, LONG y, ULONG set_x, ULONG set_y, ULONG centre,
+ULONG CentreRows(Qv_Object *obj, const Setting *settings, ULONG set_x, ULONG set_y, ULONG centre,
                  ULONG *x_field, ULONG *y_field) {
+  const ULONG mode = obj->Handle;
   ULONG button = 0;
   const ULONG button_row = Qv_CreateObjects(
       0, Qv_TokenHGroup, Qv_TokenChild, "Button", Qv_TokenStoreHandle, &button, Qv_TokenLabel,
       Qv_GetCatalogString(205, "Centre"), Qv_TokenEnd, Qv_TokenEnd, 0);
   if (button && mode) Qv_AddNotify(button, Qv_ButtonPressed, Qv_EveryValue, mode, 1, centre);
-  return PanelGroup(nullptr, {NumberRow(mode, Qv_GetCatalogString(99, "X Origin"), -kCentreLimit,
-                                        kCentreLimit, x, set_x, x_field),
-                              NumberRow(mode, Qv_GetCatalogString(100, "Y Origin"), -kCentreLimit,
-                                        kCentreLimit, y, set_y, y_field),
-                              button_row});
+  return PanelGroup(nullptr, {SettingRow(obj, settings, set_x, x_field),
+                              SettingRow(obj, settings, set_y, y_field), button_row});
 }
 
 bool MiddleOf(const Qv_Image *image, LONG *x, LONG *y) {

@@ -14,13 +14,15 @@ struct Qv_Object;
 
 namespace qv::modes {
 
+struct Setting;
+
 // The widest centre a field takes (pictures stay well inside it).
 constexpr LONG kCentreLimit = 1 << 20;
 
 // The X and Y fields and the centre button, wired both ways to the setters;
 // the button calls the mode's `centre` method. The fields' handles in
 // *x_field, *y_field when given.
-ULONG CentreRows(ULONG mode, LONG x, LONG y, ULONG set_x, ULONG set_y, ULONG centre,
+ULONG CentreRows(Qv_Object *obj, const Setting *settings, ULONG set_x, ULONG set_y, ULONG centre,
                  ULONG *x_field = nullptr, ULONG *y_field = nullptr);
 
 // The middle of a picture or layer record: (width / 2, height / 2); false

@@ -6,6 +6,7 @@
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
 #include "Qv/PopUpList.h"
+#include "Qv/Root.h"
 #include "Qv/ValueProtocol.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
@@ -37,16 +38,15 @@ ULONG AngleRow(ULONG mode, const char *label, LONG value, ULONG setter) {
   return row;
 }
 
-ULONG ChoiceRow(ULONG mode, const char *label, std::initializer_list<const char *> entries,
+ULONG ChoiceRow(ULONG mode, const char *label, const std::vector<const char *> &entries,
                 LONG value, ULONG setter) {
   ULONG list = 0;
   const ULONG row =
       Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel, label, Qv_TokenChild, "PopUpList",
                        Qv_TokenStoreHandle, &list, Qv_TokenEnd, Qv_TokenEnd, 0);
   if (!list || !mode) return row;
-  for (const char *entry : entries)
-    if (const ULONG text = Qv_CreateObjects(0, Qv_TokenLabel, entry, 0))
-      if (!Qv_DoMethod(list, Qv_AddTail, text)) Qv_DisposeObject(text);
+  // Each entry a Text labelled with it (a lone label token makes no tree).
+  for (const char *entry : entries) Qv_AddObject(list, "Text", Qv_SetLabel, entry);
   {
     Qv_QuietSets quiet;
     Qv_DoMethod(list, Qv_SetActivePage, value);

@@ -3,7 +3,7 @@
 // the mode's setter.
 #pragma once
 
-#include <initializer_list>
+#include <vector>
 
 #include "host/exec/types.h"
 
@@ -12,7 +12,7 @@ namespace qv::modes {
 // A labelled Angle control (0..359 on its knob) set to `value`.
 ULONG AngleRow(ULONG mode, const char *label, LONG value, ULONG setter);
 // A labelled pop-up list of the texts, entry `value` active.
-ULONG ChoiceRow(ULONG mode, const char *label, std::initializer_list<const char *> entries,
+ULONG ChoiceRow(ULONG mode, const char *label, const std::vector<const char *> &entries,
                 LONG value, ULONG setter);
 
 }  // namespace qv::modes

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "Qv/LinkedList.h"
 #include "Qv/Root.h"
 
 namespace qv::modes {
@@ -117,33 +116,9 @@ Reach StepReach(const Step &s, LONG length) {
 
 // ---- settings ------------------------------------------------------------------------
 
-IPTR ForwardClamped(Qv_Object *obj, ULONG id, IPTR *args, LONG lo, LONG hi) {
-  IPTR words[2] = {qv::ToWord(std::clamp(Qv_WordToLONG(args[0]), lo, hi)), 0};
-  return Qv_DoMethodA(obj->SuperHandle, id, words);
-}
-
 LONG ModeSetting(Qv_Object *obj, ULONG getter) {
   IPTR none[2] = {0, 0};
   return Qv_WordToLONG(Qv_DoMethodA(obj->Handle, getter, none));
-}
-
-// ---- panels --------------------------------------------------------------------------
-
-ULONG FilterPanel(ULONG mode, const char *title, std::initializer_list<PanelControl> controls) {
-  std::vector<ULONG> rows;
-  for (const PanelControl &c : controls) {
-    const bool is_float = c.kind == PanelControl::FloatSlider || c.kind == PanelControl::FloatNumber;
-    const bool slider = c.kind == PanelControl::Slider || c.kind == PanelControl::FloatSlider;
-    const ValueControl v{slider ? "CompactSlider" : "NumericEdit", is_float, c.min, c.max, c.value,
-                         c.format};
-    rows.push_back(ValueRow(mode, c.label, v, c.setter, c.handle));
-  }
-  const ULONG group = PanelGroup(title, {});
-  for (ULONG r : rows) {
-    if (!r) continue;
-    if (!group || !Qv_DoMethod(group, Qv_AddTail, r)) Qv_DisposeObject(r);
-  }
-  return group;
 }
 
 }  // namespace qv::modes

@@ -316,26 +316,10 @@ Reach StepReach(const Step &s, LONG length);
 
 // ---- settings held by RootMode ---------------------------------------------------
 
-// A RootMode setting a filter bounds to its panel's range: the value is
-// clamped and sent on to the superclass part (stored text, histories and
-// scripts reach the setter too).
-IPTR ForwardClamped(Qv_Object *obj, ULONG id, IPTR *args, LONG lo, LONG hi);
+// (A RootMode setting a filter holds to its own range is declared with the
+// filter's settings: settings.h.)
 // A RootMode setting as the pass begins, through the class part's getter.
 LONG ModeSetting(Qv_Object *obj, ULONG getter);
-
-// ---- options panels --------------------------------------------------------------
-
-// One control of a filter's panel, wired both ways to its setter.
-struct PanelControl {
-  enum Kind { Slider, Number, FloatSlider, FloatNumber } kind;
-  const char *label;
-  double min, max, value;
-  const char *format;  // 0: "%ld"
-  ULONG setter;
-  ULONG *handle = nullptr;  // where the control's handle is kept, or 0
-};
-// The panel: a titled group holding one row per control (modekit's rows).
-ULONG FilterPanel(ULONG mode, const char *title, std::initializer_list<PanelControl> controls);
 
 // ---- templates ---------------------------------------------------------------------
 

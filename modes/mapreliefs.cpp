@@ -70,24 +70,13 @@ const char *TitleOf(MapReliefClass cls) {
   }
 }
 
-ULONG Panel(Qv_Object *obj, MapReliefClass cls) {
-  const ReliefMapModeObject *self = Self(obj);
-  const ULONG m = obj->Handle;
-  return PanelGroup(
-      TitleOf(cls),
-      {AngleRow(m, Qv_GetCatalogString(91, "Angle"), self->angle, Qv_SetBumpMapAngle),
-       ValueRow(m, Qv_GetCatalogString(89, "Radius"),
-                {"CompactSlider", false, 1, 128, double(self->radius), "%ld.5"}, Qv_SetBumpMapRadius),
-       ValueRow(m, Qv_GetCatalogString(88, "Amount"),
-                {"CompactSlider", false, -200, 200, double(self->depth), "%ld"}, Qv_SetBumpMapDepth)});
-}
-
 }  // namespace
 
 IPTR DoReliefMap(Qv_Object *obj, ULONG id, IPTR *args, MapReliefClass cls) {
   ReliefMapModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, BandsOf(cls), &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_ReliefMapModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetBumpMapDepth:
       SetSetting<Qv_ReliefMapModeMethods, Qv_SetBumpMapDepth>(obj, self->depth, args[0]);
@@ -105,14 +94,13 @@ IPTR DoReliefMap(Qv_Object *obj, ULONG id, IPTR *args, MapReliefClass cls) {
       SetSetting<Qv_ReliefMapModeMethods, Qv_SetBumpMapUseColour>(obj, self->use_colour, args[0]);
       return 0;
     case Qv_GetBumpMapUseColour: return qv::ToWord(self->use_colour);
-    case Qv_CreateModePanel: return Panel(obj, cls);
+    case Qv_CreateModePanel: return SettingsPanel(obj, TitleOf(cls), Qv_ReliefMapModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
 bool SetUpReliefMap(Qv_Object *obj) {
-  ReliefMapModeObject *self = Self(obj);
-  self->depth = 100, self->radius = 1, self->angle = 135, self->use_colour = 0;
+  SetInitialValues(obj, Qv_ReliefMapModeSettings);
   // The image recomposites the layer when its secondary image changes.
   Qv_DoMethod(obj->SuperHandle, Qv_SetModeFlags, QvModeFlag_ReadsSecondary);
   return true;

@@ -22,20 +22,21 @@
 #include "Qv/main_class.h"
 #include "Vls/lib/record/imagelock.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 #include "modes/mapbands.h"
 
-#define QV_RELIEFMAP_METHODS(M, A)                                                                  \
-  A(Qv_SetBumpMapDepth, 0x812, Qv_MethodSetter, Qv_GetBumpMapDepth, Qv_FormatLong, -200, 200)        \
-  A(Qv_GetBumpMapDepth, 0x81C, Qv_MethodStoredGetter, Qv_SetBumpMapDepth, Qv_FormatLong, QV_ANY)     \
-  A(Qv_SetBumpMapRadius, 0x826, Qv_MethodSetter, Qv_GetBumpMapRadius, Qv_FormatLong, 1, 128)         \
-  A(Qv_GetBumpMapRadius, 0x830, Qv_MethodStoredGetter, Qv_SetBumpMapRadius, Qv_FormatLong, QV_ANY)   \
-  A(Qv_SetBumpMapAngle, 0x83A, Qv_MethodSetter, Qv_GetBumpMapAngle, Qv_FormatLong, -360, 360)        \
-  A(Qv_GetBumpMapAngle, 0x844, Qv_MethodStoredGetter, Qv_SetBumpMapAngle, Qv_FormatLong, QV_ANY)     \
-  A(Qv_SetBumpMapUseColour, 0x84E, Qv_MethodSetter, Qv_GetBumpMapUseColour, Qv_FormatLong, 0, 1)     \
-  A(Qv_GetBumpMapUseColour, 0x858, Qv_MethodStoredGetter, Qv_SetBumpMapUseColour, Qv_FormatLong,    \
-    QV_ANY)
+#define QV_RELIEFMAP_METHODS(M, A)                                                             \
+  QV_MODE_SETTING(A, Qv_SetBumpMapAngle, 0x83A, Qv_GetBumpMapAngle, 0x844, Qv_FormatLong, -360,  \
+                  360, 135, QvSettingAngle, 91, "Angle")                                       \
+  QV_MODE_SETTING(A, Qv_SetBumpMapRadius, 0x826, Qv_GetBumpMapRadius, 0x830, Qv_FormatLong, 1,   \
+                  128, 1, QvSettingSlider, 89, "Radius", "%ld.5")                              \
+  QV_MODE_SETTING(A, Qv_SetBumpMapDepth, 0x812, Qv_GetBumpMapDepth, 0x81C, Qv_FormatLong, -200,  \
+                  200, 100, QvSettingSlider, 88, "Amount")                                     \
+  QV_MODE_SETTING(A, Qv_SetBumpMapUseColour, 0x84E, Qv_GetBumpMapUseColour, 0x858,              \
+                  Qv_FormatLong, 0, 1, 0, QvSettingHidden, 0, nullptr)
 QV_DECLARE_METHODS(QV_RELIEFMAP_METHODS);
 QV_METHOD_TABLE(Qv_ReliefMapModeMethods, 0, QV_RELIEFMAP_METHODS);
+QV_MODE_SETTINGS(Qv_ReliefMapModeSettings, QV_RELIEFMAP_METHODS);
 
 namespace qv::modes {
 

@@ -116,8 +116,7 @@ struct Filter {
   using Settings = Star;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
     const StarModeObject *self = Self(obj);
-    *s = {std::clamp<LONG>(self->length, 1, 255), self->angle,
-          std::clamp<LONG>(self->quality, 1, 100), Stellate};
+    *s = {self->length, self->angle, self->quality, Stellate};
     return true;
   }
   static Reach ReachOf(const Settings &s, const Qv_Image *) { return StarReach(s); }
@@ -129,25 +128,14 @@ struct Filter {
 constexpr BandFunctions kStarBands = FilterFunctions<Filter<false>>();
 constexpr BandFunctions kStellateBands = FilterFunctions<Filter<true>>();
 
-ULONG Panel(Qv_Object *obj, bool stellate) {
-  const StarModeObject *self = Self(obj);
-  const ULONG mode = obj->Handle;
-  return PanelGroup(
-      stellate ? "Stellate" : "StarBlur",
-      {AngleRow(mode, Qv_GetCatalogString(91, "Angle"), self->angle, Qv_SetStarAngle),
-       ValueRow(mode, Qv_GetCatalogString(89, "Radius"),
-                {"CompactSlider", false, 1, 255, double(self->length), "%ld.5"}, Qv_SetStarLength),
-       ValueRow(mode, Qv_GetCatalogString(97, "Quality"),
-                {"CompactSlider", false, 1, 100, double(self->quality), "%ld%%"},
-                Qv_SetStarQuality)});
-}
-
 }  // namespace
 
 IPTR DoStar(Qv_Object *obj, ULONG id, IPTR *args, bool stellate) {
   StarModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, stellate ? kStellateBands : kStarBands, &result)) return result;
+  const Setting *settings = stellate ? Qv_StellateModeSettings : Qv_StarBlurModeSettings;
+  if (AnswerSettings(obj, id, args, settings, &result)) return result;
   switch (id) {
     case Qv_SetStarLength:
       return SetSetting<Qv_StarModeMethods, Qv_SetStarLength>(obj, self->length, args[0]);
@@ -158,14 +146,13 @@ IPTR DoStar(Qv_Object *obj, ULONG id, IPTR *args, bool stellate) {
     case Qv_SetStarQuality:
       return SetSetting<Qv_StarModeMethods, Qv_SetStarQuality>(obj, self->quality, args[0]);
     case Qv_GetStarQuality: return qv::ToWord(self->quality);
-    case Qv_CreateModePanel: return Panel(obj, stellate);
+    case Qv_CreateModePanel: return SettingsPanel(obj, stellate ? "Stellate" : "StarBlur", settings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
-bool SetUpStar(Qv_Object *obj, LONG length) {
-  StarModeObject *self = Self(obj);
-  self->length = length, self->angle = 0, self->quality = 60;
+bool SetUpStar(Qv_Object *obj, bool stellate) {
+  SetInitialValues(obj, stellate ? Qv_StellateModeSettings : Qv_StarBlurModeSettings);
   return true;
 }
 

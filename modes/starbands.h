@@ -29,16 +29,22 @@
 #include "Vls/lib/record/imagelock.h"
 #include "host/exec/types.h"
 #include "modes/filterkit.h"
+#include "modes/settings.h"
 
-#define QV_STARMODE_METHODS(M, A)                                                               \
-  A(Qv_SetStarLength, 0x826, Qv_MethodSetter, Qv_GetStarLength, Qv_FormatLong, 1, 255)         \
-  A(Qv_GetStarLength, 0x830, Qv_MethodStoredGetter, Qv_SetStarLength, Qv_FormatLong, QV_ANY)   \
-  A(Qv_SetStarAngle, 0x83A, Qv_MethodSetter, Qv_GetStarAngle, Qv_FormatLong, -360, 360)        \
-  A(Qv_GetStarAngle, 0x844, Qv_MethodStoredGetter, Qv_SetStarAngle, Qv_FormatLong, QV_ANY)     \
-  A(Qv_SetStarQuality, 0x84E, Qv_MethodSetter, Qv_GetStarQuality, Qv_FormatLong, 1, 100)       \
-  A(Qv_GetStarQuality, 0x858, Qv_MethodStoredGetter, Qv_SetStarQuality, Qv_FormatLong, QV_ANY)
+// The two classes share their rows and differ in the length they start with.
+#define QV_STARMODE_ROWS(M, A, Length)                                                          \
+  QV_MODE_SETTING(A, Qv_SetStarAngle, 0x83A, Qv_GetStarAngle, 0x844, Qv_FormatLong, -360, 360,  \
+                  0, QvSettingAngle, 91, "Angle")                                              \
+  QV_MODE_SETTING(A, Qv_SetStarLength, 0x826, Qv_GetStarLength, 0x830, Qv_FormatLong, 1, 255,   \
+                  Length, QvSettingSlider, 89, "Radius", "%ld.5")                              \
+  QV_MODE_SETTING(A, Qv_SetStarQuality, 0x84E, Qv_GetStarQuality, 0x858, Qv_FormatLong, 1, 100, \
+                  60, QvSettingSlider, 97, "Quality", "%ld%%")
+#define QV_STARMODE_METHODS(M, A) QV_STARMODE_ROWS(M, A, 10)
+#define QV_STELLATEMODE_METHODS(M, A) QV_STARMODE_ROWS(M, A, 2)
 QV_DECLARE_METHODS(QV_STARMODE_METHODS);
 QV_METHOD_TABLE(Qv_StarModeMethods, 0, QV_STARMODE_METHODS);
+QV_MODE_SETTINGS(Qv_StarBlurModeSettings, QV_STARMODE_METHODS);
+QV_MODE_SETTINGS(Qv_StellateModeSettings, QV_STELLATEMODE_METHODS);
 
 namespace qv::modes {
 
@@ -60,6 +66,6 @@ struct StarModeObject {
   LONG length, angle, quality;
 };
 IPTR DoStar(Qv_Object *obj, ULONG id, IPTR *args, bool stellate);
-bool SetUpStar(Qv_Object *obj, LONG length);
+bool SetUpStar(Qv_Object *obj, bool stellate);
 
 }  // namespace qv::modes

@@ -139,8 +139,7 @@ namespace {
 VisionModeObject *Self(Qv_Object *obj) { return SelfOf<VisionModeObject>(obj); }
 
 Vision VisionOf(const VisionModeObject *self, LONG copies) {
-  return {copies, std::clamp<LONG>(self->percent, 1, 100), self->angle,
-          std::clamp<LONG>(self->style, 0, 2)};
+  return {copies, self->percent, self->angle, self->style};
 }
 
 template <LONG Copies>
@@ -184,29 +183,15 @@ const char *TitleOf(LONG copies) {
   }
 }
 
-ULONG Panel(Qv_Object *obj, LONG copies) {
-  const VisionModeObject *self = Self(obj);
-  const ULONG mode = obj->Handle;
-  return PanelGroup(
-      TitleOf(copies),
-      {AngleRow(mode, Qv_GetCatalogString(91, "Angle"), self->angle, Qv_SetVisionAngle),
-       ValueRow(mode, Qv_GetCatalogString(88, "Amount"),
-                {"CompactSlider", false, 1, 100, double(self->percent), "%ld%%"},
-                Qv_SetVisionPercent),
-       ChoiceRow(mode, Qv_GetCatalogString(70, "Mode"),
-                 {Qv_GetCatalogString(102, "Minimum"), Qv_GetCatalogString(103, "Maximum"),
-                  Qv_GetCatalogString(105, "Average")},
-                 self->style, Qv_SetVisionStyle)});
-}
-
 }  // namespace
 
 void ReleaseVision(Qv_Object *obj) { Qv_CleanupImageLock(&Self(obj)->kept); }
 
-IPTR DoVision(Qv_Object *obj, ULONG id, IPTR *args, LONG copies) {
+IPTR DoVision(Qv_Object *obj, ULONG id, IPTR *args, LONG copies, const Setting *settings) {
   VisionModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, BandsOf(copies), &result)) return result;
+  if (AnswerSettings(obj, id, args, settings, &result)) return result;
   switch (id) {
     case Qv_SetVisionPercent:
       return SetSetting<Qv_VisionModeMethods, Qv_SetVisionPercent>(obj, self->percent, args[0]);
@@ -217,14 +202,13 @@ IPTR DoVision(Qv_Object *obj, ULONG id, IPTR *args, LONG copies) {
     case Qv_SetVisionStyle:
       return SetSetting<Qv_VisionModeMethods, Qv_SetVisionStyle>(obj, self->style, args[0]);
     case Qv_GetVisionStyle: return qv::ToWord(self->style);
-    case Qv_CreateModePanel: return Panel(obj, copies);
+    case Qv_CreateModePanel: return SettingsPanel(obj, TitleOf(copies), settings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
 
-bool SetUpVision(Qv_Object *obj, LONG angle) {
-  VisionModeObject *self = Self(obj);
-  self->percent = 40, self->angle = angle, self->style = kVisionMaximum;
+bool SetUpVision(Qv_Object *obj, const Setting *settings) {
+  SetInitialValues(obj, settings);
   return true;
 }
 

@@ -38,14 +38,22 @@
 #include "Vls/lib/record/imagelock.h"
 #include "host/exec/types.h"
 #include "modes/filterkit.h"
+#include "modes/settings.h"
 
-#define QV_VISIONMODE_METHODS(M, A)                                                               \
-  A(Qv_SetVisionPercent, 0x812, Qv_MethodSetter, Qv_GetVisionPercent, Qv_FormatLong, 1, 100)      \
-  A(Qv_GetVisionPercent, 0x81C, Qv_MethodStoredGetter, Qv_SetVisionPercent, Qv_FormatLong, QV_ANY) \
-  A(Qv_SetVisionAngle, 0x826, Qv_MethodSetter, Qv_GetVisionAngle, Qv_FormatLong, -360, 360)       \
-  A(Qv_GetVisionAngle, 0x830, Qv_MethodStoredGetter, Qv_SetVisionAngle, Qv_FormatLong, QV_ANY)     \
-  A(Qv_SetVisionStyle, 0x83A, Qv_MethodSetter, Qv_GetVisionStyle, Qv_FormatLong, 0, 2)            \
-  A(Qv_GetVisionStyle, 0x844, Qv_MethodStoredGetter, Qv_SetVisionStyle, Qv_FormatLong, QV_ANY)
+// The classes of the family share their rows and differ in the angle they
+// start with.
+#define QV_VISIONMODE_ROWS(M, A, Angle)                                                          \
+  QV_MODE_SETTING(A, Qv_SetVisionAngle, 0x826, Qv_GetVisionAngle, 0x830, Qv_FormatLong, -360,    \
+                  360, Angle, QvSettingAngle, 91, "Angle")                                     \
+  QV_MODE_SETTING(A, Qv_SetVisionPercent, 0x812, Qv_GetVisionPercent, 0x81C, Qv_FormatLong, 1,   \
+                  100, 40, QvSettingSlider, 88, "Amount", "%ld%%")                             \
+  QV_MODE_SETTING(A, Qv_SetVisionStyle, 0x83A, Qv_GetVisionStyle, 0x844, Qv_FormatLong, 0, 2,    \
+                  1, QvSettingChoice, 70, "Mode", qv::modes::kVisionStyles)
+#define QV_VISIONMODE_METHODS(M, A) QV_VISIONMODE_ROWS(M, A, 0)
+namespace qv::modes {
+// The styles of the copies, in the order of VisionStyle.
+inline constexpr Choice kVisionStyles[] = {{102, "Minimum"}, {103, "Maximum"}, {105, "Average"}};
+}  // namespace qv::modes
 QV_DECLARE_METHODS(QV_VISIONMODE_METHODS);
 QV_METHOD_TABLE(Qv_VisionModeMethods, 0, QV_VISIONMODE_METHODS);
 
@@ -73,26 +81,27 @@ Reach VisionReach(const Vision &vision, LONG w, LONG h);
 BandResult VisionBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &source, const Vision &vision);
 
 // The class part of the family: dispatcher and defaults of a class with
-// that many copies and that default angle.
+// that many copies and those settings.
 struct VisionModeObject {
   Qv_Object header;
   LONG percent, angle, style;
   Qv_ImageLock kept;  // the buffers of the rows a pass reads, kept for the next
 };
-IPTR DoVision(Qv_Object *obj, ULONG id, IPTR *args, LONG copies);
-bool SetUpVision(Qv_Object *obj, LONG angle);
+IPTR DoVision(Qv_Object *obj, ULONG id, IPTR *args, LONG copies, const Setting *settings);
+bool SetUpVision(Qv_Object *obj, const Setting *settings);
 void ReleaseVision(Qv_Object *obj);
 
 }  // namespace qv::modes
 
 // A vision class: its name, copies, default angle and panel title.
 #define QV_VISION_MODE_CLASS(Cls, Copies, Angle)                                              \
+  QV_MODE_SETTINGS_OF(Qv_##Cls##ModeSettings, QV_VISIONMODE_ROWS, Angle);                    \
   namespace {                                                                                  \
   IPTR Do##Cls(Qv_Object *obj, ULONG id, IPTR *args) {                                        \
-    return qv::modes::DoVision(obj, id, args, Copies);                                         \
+    return qv::modes::DoVision(obj, id, args, Copies, Qv_##Cls##ModeSettings);                 \
   }                                                                                            \
   bool SetUp##Cls(Qv_Object *obj, struct TagItem *) {                                         \
-    return qv::modes::SetUpVision(obj, Angle);                                                 \
+    return qv::modes::SetUpVision(obj, Qv_##Cls##ModeSettings);                                \
   }                                                                                            \
   constexpr qv::ClassInfo k##Cls##Info{.Name = #Cls "Mode",                                  \
                                         .Super = "RootMode",                                   \

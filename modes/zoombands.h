@@ -41,35 +41,32 @@
 #include "modes/RootMode.h"
 #include "modes/centrecontrols.h"
 #include "modes/filterkit.h"
+#include "modes/settings.h"
 
-#define QV_RADIALBLURMODE_METHODS(M, A)                                                         \
-  A(Qv_SetModeRadius, 0x120082, Qv_MethodSetter, Qv_GetModeRadius, Qv_FormatLong, -255, 255)   \
-  A(Qv_GetModeRadius, 0x12008C, Qv_MethodGetter, Qv_SetModeRadius, Qv_FormatLong, QV_ANY)      \
-  A(Qv_SetModeQuality, 0x1200BE, Qv_MethodSetter, Qv_GetModeQuality, Qv_FormatLong, 1, 100)    \
-  A(Qv_GetModeQuality, 0x1200C8, Qv_MethodGetter, Qv_SetModeQuality, Qv_FormatLong, QV_ANY)
-QV_METHOD_TABLE(Qv_RadialBlurModeMethods, Qv_RootModeMethodWord, QV_RADIALBLURMODE_METHODS);
+// RootMode's centre, radius (the strength) and quality, held here.
+#define QV_RADIALBLURMODE_METHODS(M, A)                                                   \
+  QV_COMMON_SETTING(A, XPosition, -32768, 32767, 0, QvSettingField, 99, "X Origin")       \
+  QV_COMMON_SETTING(A, YPosition, -32768, 32767, 0, QvSettingField, 100, "Y Origin")      \
+  QV_COMMON_SETTING(A, Radius, -255, 255, 30, QvSettingSlider, 115, "Strength")           \
+  QV_COMMON_SETTING(A, Quality, 1, 100, 7, QvSettingSlider, 97, "Quality", "%ld%%")
+QV_MODE_SETTINGS(Qv_RadialBlurModeSettings, QV_RADIALBLURMODE_METHODS);
 enum : ULONG { Qv_CentreRadialBlur = 0x88A };
 
-#define QV_SUPERNOVAMODE_METHODS(M, A)                                                           \
-  A(Qv_SetSuperNovaLength, 0x826, Qv_MethodSetter, Qv_GetSuperNovaLength, Qv_FormatLong, -255,  \
-    255)                                                                                         \
-  A(Qv_GetSuperNovaLength, 0x830, Qv_MethodStoredGetter, Qv_SetSuperNovaLength, Qv_FormatLong,  \
-    QV_ANY)                                                                                      \
-  A(Qv_SetSuperNovaQuality, 0x84E, Qv_MethodSetter, Qv_GetSuperNovaQuality, Qv_FormatLong, 1,   \
-    100)                                                                                         \
-  A(Qv_GetSuperNovaQuality, 0x858, Qv_MethodStoredGetter, Qv_SetSuperNovaQuality,               \
-    Qv_FormatLong, QV_ANY)                                                                       \
-  A(Qv_SetSuperNovaCentreX, 0x862, Qv_MethodSetter, Qv_GetSuperNovaCentreX, Qv_FormatLong,      \
-    -qv::modes::kCentreLimit, qv::modes::kCentreLimit)                                           \
-  A(Qv_GetSuperNovaCentreX, 0x86C, Qv_MethodStoredGetter, Qv_SetSuperNovaCentreX,               \
-    Qv_FormatLong, QV_ANY)                                                                       \
-  A(Qv_SetSuperNovaCentreY, 0x876, Qv_MethodSetter, Qv_GetSuperNovaCentreY, Qv_FormatLong,      \
-    -qv::modes::kCentreLimit, qv::modes::kCentreLimit)                                           \
-  A(Qv_GetSuperNovaCentreY, 0x880, Qv_MethodStoredGetter, Qv_SetSuperNovaCentreY,               \
-    Qv_FormatLong, QV_ANY)                                                                       \
+#define QV_SUPERNOVAMODE_METHODS(M, A)                                                          \
+  QV_MODE_SETTING(A, Qv_SetSuperNovaCentreX, 0x862, Qv_GetSuperNovaCentreX, 0x86C, Qv_FormatLong, \
+                  -qv::modes::kCentreLimit, qv::modes::kCentreLimit, 0, QvSettingField, 99,     \
+                  "X Origin")                                                                   \
+  QV_MODE_SETTING(A, Qv_SetSuperNovaCentreY, 0x876, Qv_GetSuperNovaCentreY, 0x880, Qv_FormatLong, \
+                  -qv::modes::kCentreLimit, qv::modes::kCentreLimit, 0, QvSettingField, 100,    \
+                  "Y Origin")                                                                   \
+  QV_MODE_SETTING(A, Qv_SetSuperNovaLength, 0x826, Qv_GetSuperNovaLength, 0x830, Qv_FormatLong,   \
+                  -255, 255, 30, QvSettingSlider, 115, "Strength")                              \
+  QV_MODE_SETTING(A, Qv_SetSuperNovaQuality, 0x84E, Qv_GetSuperNovaQuality, 0x858,               \
+                  Qv_FormatLong, 1, 100, 7, QvSettingSlider, 97, "Quality", "%ld%%")            \
   M(Qv_CentreSuperNova, 0x88A)
 QV_DECLARE_METHODS(QV_SUPERNOVAMODE_METHODS);
 QV_METHOD_TABLE(Qv_SuperNovaModeMethods, 0, QV_SUPERNOVAMODE_METHODS);
+QV_MODE_SETTINGS(Qv_SuperNovaModeSettings, QV_SUPERNOVAMODE_METHODS);
 
 namespace qv::modes {
 

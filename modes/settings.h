@@ -1,0 +1,204 @@
+// A mode's settings, each declared once, as a row of its class's method
+// list, with everything the class derives from it: the setter's clamp, the
+// options panel's row, the value at creation and the table a requester or
+// a test reads.
+//
+//   QV_MODE_SETTING(A, Set, setter id, Get, getter id, format, min, max,
+//                   initial, look, label id, label[, shown[, panel min, panel max]])
+//
+// gives the setter's row (held to min..max, the hard range: what any caller,
+// stored text and scripts included, can store), the stored getter's row,
+// and - in the class's settings table made by QV_MODE_SETTINGS from the same
+// list - the rest: the value at creation, how its panel row looks (a slider
+// or a number field, of integers or floats as the format says; a check box;
+// an angle knob; a choice from a list, its entries given instead of shown;
+// or hidden: set by other means than the panel), the label (a catalog
+// entry, or 0 and the text itself), how the row shows the value (0: "%ld"
+// or "%g"), and the range the panel offers when it is narrower than the hard
+// range (a slider to 29 on a value that may be stored to 255).
+//
+// A family of classes that differ only in a value at creation shares one
+// list of rows with a further argument, and QV_MODE_SETTINGS_OF makes each
+// class's table from it.
+//
+//   QV_COMMON_SETTING(A, Name, min, max, initial, look, label id, label[, ...])
+//
+// declares one of RootMode's ten common settings (Qv_SetMode<Name>) as the
+// class uses it: RootMode stores it, the class holds it to min..max and
+// passes it on (AnswerSettings). It adds no row to the class's method table.
+//
+//   QV_INHERITED_SETTING(A, Table, Set, Get, initial, look, label id, label[, ...])
+//
+// declares a setting of a mode class this class is made on (Table: that
+// class's method table, which holds the hard range) as this class offers it:
+// its own value at creation, label and panel range.
+//
+// The setting macros look at which row macro they are handed (the ids, the
+// method table or the settings table) by pasting its name, so one list
+// serves QV_DECLARE_METHODS, QV_METHOD_TABLE and QV_MODE_SETTINGS.
+#pragma once
+
+#include <limits>
+
+#include "Qv/main.h"
+#include "Qv/main_class.h"
+#include "host/exec/types.h"
+
+namespace qv::modes {
+
+// How a setting's panel row shows it.
+enum class Look : UBYTE { Slider, Field, Check, Angle, Choice, Hidden };  // Hidden: not in the panel
+
+// One entry of a choice: the setting's value min + its index.
+struct Choice {
+  ULONG label_id;  // catalog entry, or 0
+  const char *label;
+};
+
+struct Setting {
+  ULONG setter = 0, getter = 0;  // 0: the end of a table
+  bool is_float = false;         // the value word holds float bits
+  bool passed_on = false;        // one of RootMode's settings, held here and passed on
+  double min = 0, max = 0;       // the hard range
+  double initial = 0;            // the value at creation
+  Look look = Look::Slider;
+  ULONG label_id = 0;            // catalog entry of the label, or 0
+  const char *label = nullptr;
+  const char *shown = nullptr;   // how the row shows the value; 0: "%ld" or "%g"
+  double panel_min = 0, panel_max = 0;
+  const Choice *choices = nullptr;  // a choice's entries, one per value of the hard range
+};
+
+constexpr Setting DeclareSetting(bool passed_on, ULONG set, ULONG get, Qv_ValueFormat format,
+                                 double min, double max, double initial, Look look,
+                                 ULONG label_id, const char *label, const char *shown,
+                                 double panel_min, double panel_max) {
+  return Setting{set,  get,      format == Qv_FormatFloat, passed_on, min,   max,      initial,
+                 look, label_id, label,                    shown,     panel_min, panel_max};
+}
+// A choice from the entries, one per value of the hard range.
+constexpr Setting DeclareSetting(bool passed_on, ULONG set, ULONG get, Qv_ValueFormat format,
+                                 double min, double max, double initial, Look look,
+                                 ULONG label_id, const char *label, const Choice *choices) {
+  Setting s = DeclareSetting(passed_on, set, get, format, min, max, initial, look, label_id, label,
+                             nullptr, min, max);
+  s.choices = choices;
+  return s;
+}
+// The panel offers the hard range.
+constexpr Setting DeclareSetting(bool passed_on, ULONG set, ULONG get, Qv_ValueFormat format,
+                                 double min, double max, double initial, Look look,
+                                 ULONG label_id, const char *label, const char *shown = nullptr) {
+  return DeclareSetting(passed_on, set, get, format, min, max, initial, look, label_id, label,
+                        shown, min, max);
+}
+
+// Every setting starts inside its panel's range, which lies inside the hard
+// range; a check box is 0 or 1; no setter is declared twice.
+template <std::size_t N>
+constexpr bool WellFormedSettings(const Setting (&table)[N]) {
+  if (table[N - 1].setter != 0) return false;
+  for (std::size_t i = 0; i + 1 < N; ++i) {
+    const Setting &s = table[i];
+    if (!s.setter || !s.getter || (!s.label && s.look != Look::Hidden)) return false;
+    if (!(s.min <= s.panel_min && s.panel_min <= s.panel_max && s.panel_max <= s.max)) return false;
+    if (!(s.panel_min <= s.initial && s.initial <= s.panel_max)) return false;
+    if (s.look == Look::Check && (s.min != 0 || s.max != 1)) return false;
+    if (s.is_float && (s.look == Look::Check || s.look == Look::Angle)) return false;
+    for (std::size_t j = i + 1; j + 1 < N; ++j)
+      if (table[j].setter == s.setter) return false;
+  }
+  return true;
+}
+
+// The declaration of the setter in a table ending in an empty row, or null.
+constexpr const Setting *FindSetting(const Setting *table, ULONG setter) {
+  for (; table->setter; ++table)
+    if (table->setter == setter) return table;
+  return nullptr;
+}
+// The declaration of a setter the class declares (else no constant).
+constexpr const Setting &Declared(const Setting *table, ULONG setter) {
+  std::size_t i = 0;
+  while (table[i].setter && table[i].setter != setter) ++i;
+  return table[i].setter ? table[i] : throw "the setter is not declared";
+}
+// A setting's value at creation, and its hard range (for an algorithm that
+// holds a value it is handed to what may be stored).
+constexpr double InitialOf(const Setting *table, ULONG setter) { return Declared(table, setter).initial; }
+constexpr double MinOf(const Setting *table, ULONG setter) { return Declared(table, setter).min; }
+constexpr double MaxOf(const Setting *table, ULONG setter) { return Declared(table, setter).max; }
+
+// The setting's value as a word (float bits or a signed integer).
+IPTR SettingWord(const Setting &s, double value);
+// The setting's value read back from a word.
+double SettingValue(const Setting &s, IPTR word);
+
+// An integer setting as a pass begins, held to its hard range (a common
+// setting may have been stored through RootMode before the class held it).
+LONG HeldSetting(Qv_Object *obj, const Setting *table, ULONG setter);
+
+// Sets every declared setting of the class part to its value at creation,
+// through the object's own setters; one that holds it already is left
+// alone (a centre not yet chosen stays unchosen).
+void SetInitialValues(Qv_Object *obj, const Setting *table);
+
+// Answers what the declarations settle: Qv_GetModeSettings (the table) and
+// the setters of RootMode's settings the class declares (held to their hard
+// range and passed on). False for every other id.
+bool AnswerSettings(Qv_Object *obj, ULONG id, IPTR *args, const Setting *table, IPTR *result);
+
+// The panel row of one setting, showing its current value and wired both
+// ways to its setter; the control's handle in *control.
+ULONG SettingRow(Qv_Object *obj, const Setting &s, ULONG *control = nullptr);
+// The row of the declared setter.
+ULONG SettingRow(Qv_Object *obj, const Setting *table, ULONG setter, ULONG *control = nullptr);
+// The usual panel: a group under the title holding one row per setting, in
+// the order of the declarations.
+ULONG SettingsPanel(Qv_Object *obj, const char *title, const Setting *table);
+
+}  // namespace qv::modes
+
+// ---- the declaration rows ---------------------------------------------------------
+
+#define QV_MODE_SETTING(A, Set, sid, Get, gid, format, Min, Max, ...) \
+  A(Set, sid, Qv_MethodSetter, Get, format, Min, Max)                 \
+  A(Get, gid, Qv_MethodStoredGetter, Set, format, QV_ANY)             \
+  QV_SETTING_DECL_##A(false, Set, Get, format, Min, Max, __VA_ARGS__)
+
+#define QV_COMMON_SETTING(A, Name, Min, Max, ...) \
+  QV_SETTING_DECL_##A(true, Qv_SetMode##Name, Qv_GetMode##Name, Qv_FormatLong, Min, Max, __VA_ARGS__)
+
+#define QV_INHERITED_SETTING(A, Table, Set, Get, ...)                                              \
+  QV_SETTING_DECL_##A(false, Set, Get, qv::Attributes<Table>::Row(Set).ReadFormat,                 \
+                      qv::Attributes<Table>::Row(Set).Min, qv::Attributes<Table>::Row(Set).Max,    \
+                      __VA_ARGS__)
+
+// The settings table's own row macros: plain methods and attribute rows
+// give nothing, the setting macros their declarations.
+#define QV_SETTING_OF_METHOD(...)
+#define QV_SETTING_OF_ATTR(...)
+#define QV_SETTING_DECL_QV_SETTING_OF_ATTR(...) qv::modes::DeclareSetting(__VA_ARGS__),
+// The ids and the method table take only the rows above.
+#define QV_SETTING_DECL_QV_ID_OF_ATTR(...)
+#define QV_SETTING_DECL_QV_ROW_OF_ATTR(...)
+
+// The settings table of a class, checked at compile time.
+#define QV_MODE_SETTINGS(table, list)                                                             \
+  inline constexpr qv::modes::Setting table[] = {list(QV_SETTING_OF_METHOD, QV_SETTING_OF_ATTR) \
+                                                     qv::modes::Setting{}};                     \
+  static_assert(qv::modes::WellFormedSettings(table), #table " is not a well-formed settings table")
+// The same for a list of rows that takes further arguments (a family of
+// classes that differ in a value at creation).
+#define QV_MODE_SETTINGS_OF(table, rows, ...)                                                      \
+  inline constexpr qv::modes::Setting table[] = {                                                  \
+      rows(QV_SETTING_OF_METHOD, QV_SETTING_OF_ATTR, __VA_ARGS__) qv::modes::Setting{}};           \
+  static_assert(qv::modes::WellFormedSettings(table), #table " is not a well-formed settings table")
+
+// The looks by short names, for the declaration rows.
+inline constexpr qv::modes::Look QvSettingSlider = qv::modes::Look::Slider,
+                                 QvSettingField = qv::modes::Look::Field,
+                                 QvSettingCheck = qv::modes::Look::Check,
+                                 QvSettingAngle = qv::modes::Look::Angle,
+                                 QvSettingChoice = qv::modes::Look::Choice,
+                                 QvSettingHidden = qv::modes::Look::Hidden;

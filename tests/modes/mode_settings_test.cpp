@@ -1,0 +1,225 @@
+// Every mode class's declared settings (modes/settings.h) against what its
+// options panel shows and what its setters keep: one row per declared
+// setting and no other control, in the order of the declarations, each of
+// the declared look and label, over the panel range, showing the value at
+// creation, and wired to its setter; the setter holds a value to the hard
+// range.
+#include "modes/modes_testutil.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Qv/Angle.h"
+#include "Qv/Catalog.h"
+#include "Qv/CheckBox.h"
+#include "Qv/CompactSlider.h"
+#include "Qv/LinkedList.h"
+#include "Qv/NumericEdit.h"
+#include "Qv/PopUpList.h"
+#include "Qv/Root.h"
+#include "Qv/Text.h"
+#include "Qv/ValueProtocol.h"
+#include "modes/GaussianBlurMode.h"
+#include "modes/settings.h"
+
+namespace modetest {
+namespace {
+
+using qv::modes::Look;
+using qv::modes::Setting;
+
+// The classes whose panels are still written by hand, row by row, instead
+// of from declarations.
+const std::set<std::string> kPanelsByHand = {
+    "AdjustMode", "ChannelFlipMode", "ChannelRandomizeMode", "ChannelThresholdMode", "CloneMode",
+    "DespeckleMode", "LevelsMode", "RollMode",
+    "TwirlMode",
+};
+
+const ULONG kControlClasses[] = {Qv_CompactSliderClassID, Qv_NumericEditClassID,
+                                 Qv_CheckBoxClassID, Qv_AngleClassID, Qv_PopUpListClassID};
+
+// The panel's controls, depth first.
+void CollectControls(ULONG object, std::vector<ULONG> *controls) {
+  if (!object) return;
+  for (ULONG id : kControlClasses)
+    if (Qv_GetObjectClassID(object) == id) {
+      controls->push_back(object);
+      return;
+    }
+  for (ULONG m = ULONG(Qv_DoMethod(object, Qv_GetFirstItem)); m;
+       m = ULONG(Qv_DoMethod(object, Qv_GetNextItem, m)))
+    CollectControls(m, controls);
+}
+
+// A slider in a panel's tree is made as a value field with a pop-up
+// slider (Qv_TreeClassName), so both number looks show as NumericEdit.
+ULONG ClassOfLook(Look look) {
+  switch (look) {
+    case Look::Slider:
+    case Look::Field: return Qv_NumericEditClassID;
+    case Look::Check: return Qv_CheckBoxClassID;
+    case Look::Angle: return Qv_AngleClassID;
+    case Look::Choice: return Qv_PopUpListClassID;
+    case Look::Hidden: break;
+  }
+  return 0;
+}
+
+// The label of the control's row: the text beside it.
+std::string RowLabel(ULONG control) {
+  const ULONG row = Qv_GetParentObject(control);
+  for (ULONG m = row ? ULONG(Qv_DoMethod(row, Qv_GetFirstItem)) : 0; m;
+       m = ULONG(Qv_DoMethod(row, Qv_GetNextItem, m)))
+    if (Qv_GetObjectClassID(m) == Qv_TextClassID) {
+      const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(m, Qv_GetLabel));
+      return text ? text : "";
+    }
+  return "";
+}
+
+// The value word a control of the look shows for the setting's value (a
+// choice: the index of its entry).
+IPTR ShownWord(const Setting &s, double value) {
+  switch (s.look) {
+    case Look::Check:
+    case Look::Angle: return qv::ToWord(LONG(value));
+    case Look::Choice: return qv::ToWord(LONG(value - s.min));
+    default: return SettingWord(s, value);
+  }
+}
+
+// The texts of a choice's entries.
+std::vector<std::string> Entries(ULONG list) {
+  std::vector<std::string> texts;
+  for (ULONG m = ULONG(Qv_DoMethod(list, Qv_GetFirstItem)); m;
+       m = ULONG(Qv_DoMethod(list, Qv_GetNextItem, m))) {
+    const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(m, Qv_GetLabel));
+    texts.push_back(text ? text : "");
+  }
+  return texts;
+}
+
+// The control's value word, and its setter.
+ULONG ValueAttribute(Look look) {
+  switch (look) {
+    case Look::Check: return Qv_SetCheckBoxState;
+    case Look::Angle: return Qv_SetAngle;
+    case Look::Choice: return Qv_SetActivePage;
+    default: return Qv_SetSliderValue;
+  }
+}
+IPTR ControlValue(ULONG control, Look look) {
+  switch (look) {
+    case Look::Check: return Qv_DoMethod(control, Qv_GetCheckBoxState);
+    case Look::Angle: return Qv_DoMethod(control, Qv_GetAngle);
+    case Look::Choice: return Qv_DoMethod(control, Qv_GetActivePage);
+    default: return Qv_DoMethod(control, Qv_GetSliderValue);
+  }
+}
+
+// Another value the panel offers: the far end of its range from the value
+// at creation (a check box: the other state; an angle: 45 degrees on).
+double OtherValue(const Setting &s) {
+  if (s.look == Look::Check) return s.initial != 0 ? 0 : 1;
+  if (s.look == Look::Angle) return double((LONG(s.initial) + 45) % 360);
+  if (s.look == Look::Choice) return s.initial == s.max ? s.min : s.max;
+  return s.initial == s.panel_max ? s.panel_min : s.panel_max;
+}
+
+class ModeSettings : public ModeFixture {
+ protected:
+  // The declarations, checked against the panel and the setters.
+  void CheckClass(const char *name) {
+    SCOPED_TRACE(name);
+    const ULONG mode = Qv_CreateObject(name);
+    ASSERT_NE(mode, 0u);
+    const auto *table = Qv_WordToPtr<const Setting>(Qv_DoMethod(mode, Qv_GetModeSettings));
+    std::vector<const Setting *> declared;
+    std::vector<const Setting *> shown;
+    for (const Setting *s = table; s && s->setter; ++s) {
+      declared.push_back(s);
+      if (s->look != Look::Hidden) shown.push_back(s);
+    }
+    const ULONG panel = ULONG(Qv_DoMethod(mode, Qv_CreateModePanel));
+    std::vector<ULONG> controls;
+    CollectControls(panel, &controls);
+    ASSERT_EQ(controls.size(), shown.size()) << "one control per declared setting";
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const Setting &s = *shown[i];
+      const ULONG control = controls[i];
+      SCOPED_TRACE(s.label);
+      EXPECT_EQ(Qv_GetObjectClassID(control), ClassOfLook(s.look));
+      EXPECT_EQ(RowLabel(control), s.label_id ? Qv_GetCatalogString(s.label_id, s.label) : s.label);
+      // At creation the mode holds the declared value and the row shows it.
+      EXPECT_EQ(Qv_DoMethod(mode, s.getter), SettingWord(s, s.initial));
+      EXPECT_EQ(ControlValue(control, s.look), ShownWord(s, s.initial));
+      if (s.look == Look::Slider || s.look == Look::Field) {
+        EXPECT_EQ(Qv_DoMethod(control, Qv_GetSliderMin), SettingWord(s, s.panel_min));
+        EXPECT_EQ(Qv_DoMethod(control, Qv_GetSliderMax), SettingWord(s, s.panel_max));
+      }
+      // The row sets its own setting.
+      const double other = OtherValue(s);
+      if (s.look == Look::Choice) {
+        std::vector<std::string> expected;
+        for (LONG v = LONG(s.min); v <= LONG(s.max); ++v) {
+          const qv::modes::Choice &c = s.choices[v - LONG(s.min)];
+          expected.push_back(c.label_id ? Qv_GetCatalogString(c.label_id, c.label) : c.label);
+        }
+        EXPECT_EQ(Entries(control), expected) << "one entry per value";
+      }
+      Qv_DoMethod(control, ValueAttribute(s.look), ShownWord(s, other));
+      EXPECT_EQ(Qv_DoMethod(mode, s.getter), SettingWord(s, other)) << "the row drives its setter";
+    }
+    // Whoever sets it, the value is held to the hard range (on a mode
+    // without a panel: a row answers a value beyond its own range with
+    // that range's end).
+    const ULONG bare = Qv_CreateObject(name);
+    ASSERT_NE(bare, 0u);
+    for (const Setting *s : declared) {
+      const double span = s->max - s->min;
+      for (double beyond : {s->max + span + 1, s->min - span - 1}) {
+        if (!s->is_float && (beyond > 2147483647.0 || beyond < -2147483648.0)) continue;
+        Qv_DoMethod(bare, s->setter, SettingWord(*s, beyond));
+        EXPECT_EQ(Qv_DoMethod(bare, s->getter), SettingWord(*s, beyond > s->max ? s->max : s->min))
+            << s->getter << " set to " << beyond;
+      }
+    }
+    Qv_DisposeObject(bare);
+    Qv_DisposeObject(mode);
+    if (panel) Qv_DisposeObject(panel);
+  }
+};
+
+TEST_F(ModeSettings, EveryPanelShowsExactlyTheDeclaredSettings) {
+  std::vector<std::string> classes;
+#define QV_NAME_OF_CLASS(Name) classes.push_back(#Name);
+  QV_MODE_CLASSES(QV_NAME_OF_CLASS)
+#undef QV_NAME_OF_CLASS
+  for (const std::string &name : classes)
+    if (!kPanelsByHand.count(name)) CheckClass(name.c_str());
+}
+
+// A declaration the panel narrows: Unsharp Mask offers its radius to 29
+// while 255 may be stored, and starts at 1.5 where the plain blur starts at
+// 3.5 - the values of its own declaration, not of the blur's.
+TEST_F(ModeSettings, AClassMadeOnAnotherDeclaresItsOwnPanelRangeAndStart) {
+  const ULONG unsharp = Mode("UnsharpMaskMode"), gauss = Mode("GaussianBlurMode");
+  ASSERT_TRUE(unsharp && gauss);
+  EXPECT_EQ(Qv_ULONGToFloat(ULONG(Qv_DoMethod(unsharp, Qv_GetGaussianBlurRadius))), 1.5f);
+  EXPECT_EQ(Qv_ULONGToFloat(ULONG(Qv_DoMethod(gauss, Qv_GetGaussianBlurRadius))), 3.5f);
+  Qv_DoMethod(unsharp, Qv_SetGaussianBlurRadius, Qv_FloatToULONG(200.0f));
+  EXPECT_EQ(Qv_ULONGToFloat(ULONG(Qv_DoMethod(unsharp, Qv_GetGaussianBlurRadius))), 200.0f);
+  std::vector<ULONG> controls;
+  const ULONG panel = ULONG(Qv_DoMethod(unsharp, Qv_CreateModePanel));
+  CollectControls(panel, &controls);
+  ASSERT_EQ(controls.size(), 3u);
+  EXPECT_EQ(Qv_ULONGToFloat(ULONG(Qv_DoMethod(controls[1], Qv_GetSliderMax))), 29.0f);
+  EXPECT_EQ(Qv_ULONGToFloat(ULONG(Qv_DoMethod(unsharp, Qv_GetGaussianBlurRadius))), 200.0f)
+      << "the row shows its end without storing it";
+  Qv_DisposeObject(panel);
+}
+
+}  // namespace
+}  // namespace modetest
