@@ -20,11 +20,7 @@
 # Other hexadecimal literals - colours, masks, flags, key codes, tag values -
 # are none of these and pass.
 #
-#   cmake -DVC_SOURCE_DIR=<source folder> [-DVC_METHODID_PENDING=<files>] -P cmake/MethodIdCheck.cmake
-#
-# VC_METHODID_PENDING names files (relative to the source folder, separated
-# by "|") whose ids are still being moved to their headers; they are
-# reported but do not fail the check.
+#   cmake -DVC_SOURCE_DIR=<source folder> -P cmake/MethodIdCheck.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT VC_SOURCE_DIR)
   message(FATAL_ERROR "VC_SOURCE_DIR is not set")
@@ -34,10 +30,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 set(hex "0[xX][0-9A-Fa-f]+")
 set(ident "[A-Za-z_][A-Za-z0-9_]*")
 set(call "Qv_(Do[A-Za-z]*(Method|Notify)[A-Za-z]*|AddCallBackNotify)[ \t]*\\([^,;]*,[ \t]*")
-string(REPLACE "|" ";" pending "${VC_METHODID_PENDING}")
 
 set(violations)
-set(excused)
 set(checked 0)
 foreach(layer IN LISTS VC_LAYERS)
   vc_layer_files(${VC_SOURCE_DIR} ${layer} files SOURCES)
@@ -85,19 +79,11 @@ foreach(layer IN LISTS VC_LAYERS)
       endif()
     endforeach()
     if(found)
-      if(file IN_LIST pending)
-        list(APPEND excused ${found})
-      else()
-        list(APPEND violations ${found})
-      endif()
+      list(APPEND violations ${found})
     endif()
   endforeach()
 endforeach()
 
-if(excused)
-  list(JOIN excused "\n  " text)
-  message(STATUS "Method-id literals in files whose ids are being moved:\n  ${text}")
-endif()
 if(violations)
   list(JOIN violations "\n  " text)
   message(FATAL_ERROR "Method-id literals outside the headers that declare ids:\n  ${text}\n"

@@ -109,10 +109,10 @@ void JoinFontWarmUp() {
 std::vector<std::string> gCommandLineFiles;
 bool gFirstDrawn = false;
 
-// The work that can follow the first drawn window waits for a notification
-// of this file's own on the work area, which the first drawing posts to the
-// main window's thread: it arrives once that drawing is out.
-constexpr ULONG kAfterFirstDraw = 0x5D00F0;
+// The work that can follow the first drawn window waits for the work
+// area's after-first-draw notification, which the first drawing posts to
+// the main window's thread: it arrives once that drawing is out.
+constexpr ULONG kAfterFirstDraw = Qv_WorkAreaAfterFirstDraw;
 IPTR gAfterFirstDrawFired[4] = {kAfterFirstDraw, 1, 0, 0};  // read when the post is run
 
 void AfterFirstDraw(IPTR window, ULONG workArea, ULONG, IPTR *);
