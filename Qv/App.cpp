@@ -4,10 +4,10 @@
 #include "Qv/App.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
-#include "Qv/ModalWait.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
 #include "host/exec/exec.h"
@@ -42,12 +42,11 @@ void StopRunningApps() {
   for (Task *owner : gRunningOwners) Signal(owner, QvSIGF_Stop);
 }
 
+std::atomic<Qv_AppRunEndedHook> gRunEndedHook{nullptr};
+
 // The run method: open the members, wait for the stop signal (other
 // signals do not end the wait), close the members. Without a display there
 // is nothing to wait for: a display lost before or during the run stops it.
-// The requesters still waiting for an answer then end unanswered, so that
-// the window threads waiting on them let go of their windows; from then
-// until a new App is made no requester waits.
 IPTR App_Run(Qv_AppObject *self, IPTR *args) {
   {
     std::lock_guard guard(gRunningLock);
@@ -61,7 +60,7 @@ IPTR App_Run(Qv_AppObject *self, IPTR *args) {
     std::lock_guard guard(gRunningLock);
     gRunningOwners.erase(std::find(gRunningOwners.begin(), gRunningOwners.end(), self->Owner));
   }
-  Qv_ModalWait::EndAll();
+  if (Qv_AppRunEndedHook hook = gRunEndedHook.load()) hook();
   Qv_DoMethodA(self->Header.SuperHandle, Qv_CloseObject, args);
   return 0;
 }
@@ -71,8 +70,6 @@ bool App_Setup(Qv_Object *obj, struct TagItem *) {
   self->Port = CreateMsgPort();
   if (!self->Port) return false;
   self->Owner = FindTask(nullptr);
-  // A new App's requesters wait again (an earlier App's end ended them).
-  Qv_ModalWait::AllowAgain();
   self->Five = 5;
   self->Name = "Unnamed Qv App";
   self->Title = "Unnamed Qv App";
@@ -133,9 +130,11 @@ ULONG Qv_InitAppClass(Qv_GlobalData *gd) {
   return AppClass::Init(gd);
 }
 
+void Qv_SetAppRunEndedHook(Qv_AppRunEndedHook hook) { gRunEndedHook.store(hook); }
+
 void Qv_CleanupAppClass() {
+  gRunEndedHook.store(nullptr);
   Qv_SetDisplayLostHook(nullptr);
-  Qv_ModalWait::AllowAgain();  // the toolkit may start again in this process
   if (gGraphicsStarted) cleanup_graphics();
   gGraphicsStarted = false;
   cleanup_exec();

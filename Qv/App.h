@@ -32,3 +32,10 @@ QV_METHOD_TABLE(Qv_AppMethods, Qv_AppClassID, QV_APP_METHODS);
 
 ULONG Qv_InitAppClass(Qv_GlobalData *gd);
 void Qv_CleanupAppClass();
+
+// Called by the run method once the stop signal came, before the members
+// close: the toolkit ends there what window threads still wait for (its
+// requesters), so that closing their windows does not wait on them. Set at
+// start-up; null for none.
+using Qv_AppRunEndedHook = void (*)();
+void Qv_SetAppRunEndedHook(Qv_AppRunEndedHook hook);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Qv/ModalWait.h"
 #include "Qv/App.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Screen.h"
@@ -321,6 +322,11 @@ int Run(const sigset_t *stopSignals) {
   gFirstDrawn = false;
   Qv_AddCallBackNotify(bar.workArea, Qv_WorkAreaShown, Qv_EveryValue, OnWorkAreaShown, bar.window);
   Qv_AddCallBackNotify(bar.workArea, kAfterFirstDraw, Qv_EveryValue, AfterFirstDraw, bar.window);
+  // At the end of the run the requesters still waiting for an answer end
+  // unanswered, so that the window threads waiting on them let go of their
+  // windows; an earlier run in this process ended every wait.
+  Qv_ModalWait::AllowAgain();
+  Qv_SetAppRunEndedHook(&Qv_ModalWait::EndAll);
   Qv_DoMethod(app, Qv_OpenObject);  // opens the windows and runs until the stop signal
   EndPanelLayout();
   SavePreferences();

@@ -60,6 +60,12 @@ void ProgramTest::TearDown() {
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult ProgramTest::Activate(const WindowInfo &window) {
+  input.Click(window.box.x + 40, window.box.y + 8);
+  if (pixels.WaitFor({window.box.x + 4, window.box.y + 8}, look::kActiveCaption)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << window << " did not become the active window";
+}
+
 Picture ProgramTest::ButtonLook(int x) const { return pixels.Grab(Box{x - 8, look::kToolRowY - 8, 16, 16}); }
 
 void ProgramTest::AnswerFileRequester(const Box &req, int fieldFromBottom, const std::string &path, const char *step) {

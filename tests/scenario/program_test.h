@@ -42,6 +42,9 @@ class ProgramTest : public ::testing::Test {
   // A copy of the test file `testData` in the user's folder, opened from
   // the command line of a StartAgreed start; its view once it is mapped.
   ::testing::AssertionResult StartAgreedWithCopyOf(const std::string &testData, WindowInfo *view);
+  // Clicks a window's caption, as a user does to work in it, and waits
+  // until the caption shows that the window has the keyboard.
+  ::testing::AssertionResult Activate(const WindowInfo &window);
   // A toolbar button as it looks (the 16 x 16 pixels round its centre).
   Picture ButtonLook(int x) const;
   // Types a path into a file requester's name field (emptied first) and
