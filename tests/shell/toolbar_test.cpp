@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -142,10 +143,13 @@ TEST_F(ToolbarTest, ButtonsOfferTheirCommandsAsTheMenusDo) {
   Qv_AddImageToList(image);
   Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
   expectGrey(true);
+  // Fill and Clear Layer are posted to the image's thread (behind a mode
+  // the selector queued there).
+  const auto pixel = [layer] { return std::atomic_ref<UBYTE>(layer->data_single[3][5]).load(); };
   Qv_DoNotify(bar.fillLayer, Qv_ButtonPressed, 0);
-  EXPECT_EQ(layer->data_single[3][5], 255) << "filled";
+  EXPECT_TRUE(shelltest::WaitUntil([&] { return pixel() == 255; })) << "filled";
   Qv_DoNotify(bar.clearLayer, Qv_ButtonPressed, 0);
-  EXPECT_EQ(layer->data_single[3][5], 0) << "cleared";
+  EXPECT_TRUE(shelltest::WaitUntil([&] { return pixel() == 0; })) << "cleared";
   Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, 0);
   expectGrey(false);
   Qv_DisposeImageObject(image);
