@@ -60,10 +60,14 @@ void ProgramTest::TearDown() {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult ProgramTest::Activate(const WindowInfo &window) {
-  input.Click(window.box.x + 40, window.box.y + 8);
+::testing::AssertionResult ProgramTest::WaitActive(const WindowInfo &window) {
   if (pixels.WaitFor({window.box.x + 4, window.box.y + 8}, look::kActiveCaption)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << window << " did not become the active window";
+}
+
+::testing::AssertionResult ProgramTest::Activate(const WindowInfo &window) {
+  input.Click(window.box.x + 40, window.box.y + 8);
+  return WaitActive(window);
 }
 
 Picture ProgramTest::ButtonLook(int x) const { return pixels.Grab(Box{x - 8, look::kToolRowY - 8, 16, 16}); }

@@ -42,8 +42,11 @@ class ProgramTest : public ::testing::Test {
   // A copy of the test file `testData` in the user's folder, opened from
   // the command line of a StartAgreed start; its view once it is mapped.
   ::testing::AssertionResult StartAgreedWithCopyOf(const std::string &testData, WindowInfo *view);
+  // Waits until a window's caption shows that it has the keyboard, as a
+  // user sees before typing into it.
+  ::testing::AssertionResult WaitActive(const WindowInfo &window);
   // Clicks a window's caption, as a user does to work in it, and waits
-  // until the caption shows that the window has the keyboard.
+  // until it has the keyboard.
   ::testing::AssertionResult Activate(const WindowInfo &window);
   // A toolbar button as it looks (the 16 x 16 pixels round its centre).
   Picture ButtonLook(int x) const;

@@ -172,11 +172,16 @@ TEST_F(WindowsScenario, QuitWithUnsavedWorkCanKeepWorking) {
   const auto request = windows.WaitFor("New Image");
   ASSERT_TRUE(request);
   ASSERT_TRUE(pixels.WaitSettled(request->box));
+  ASSERT_TRUE(WaitActive(*request));
   input.Tap(XK_Return);
   const auto view = windows.WaitFor("Untitled - ");
   ASSERT_TRUE(view);
   ASSERT_TRUE(pixels.WaitSettled(view->box));
+  const Picture blank = pixels.Grab(view->box);
   input.Drag(view->box.Inside(40, 60, 0, 0).Centre(), view->box.Inside(120, 90, 0, 0).Centre());
+  // The stroke shows before the user goes to the menu.
+  ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(view->box) != blank; })) << "no stroke";
+  ASSERT_TRUE(pixels.WaitSettled(view->box));
   Step quit("quit, then keep working");
   PickFileMenu(kQuitRow, kQuitSeparators);
   const auto question = WaitForBox("Vellichrome");
@@ -208,6 +213,7 @@ TEST_F(WindowsScenario, ShortcutsWorkWithoutAClickAndAfterADialog) {
   auto request = windows.WaitFor("New Image");
   ASSERT_TRUE(request);
   ASSERT_TRUE(pixels.WaitSettled(request->box));
+  ASSERT_TRUE(WaitActive(*request));
   input.Tap(XK_Escape);
   ASSERT_TRUE(windows.WaitGone("New Image"));
   Step again("Ctrl+N right after the dialog closed");
@@ -216,6 +222,7 @@ TEST_F(WindowsScenario, ShortcutsWorkWithoutAClickAndAfterADialog) {
   ASSERT_TRUE(request);
   ASSERT_TRUE(pixels.WaitSettled(request->box));
   EXPECT_TRUE(windows.Visible(windows.Now(*request)));
+  ASSERT_TRUE(WaitActive(*request));
   input.Tap(XK_Return);
   ASSERT_TRUE(windows.WaitFor("Untitled - "));
 }
