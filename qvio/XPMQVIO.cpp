@@ -80,12 +80,13 @@ int Hex(char c) {
   return -1;
 }
 
-// A group of 1 to 4 hexadecimal digits scaled to 0..255.
+// A group of 1 to 4 hexadecimal digits scaled to 0..255 (a longer group,
+// checked for digits, gives 0: its value is not summed, it would overflow).
 bool ScaledHex(const char *digits, size_t count, UBYTE *out) {
   long value = 0;
   for (size_t i = 0; i < count; ++i) {
     if (Hex(digits[i]) < 0) return false;
-    value = value * 16 + Hex(digits[i]);
+    if (count <= 4) value = value * 16 + Hex(digits[i]);
   }
   static const long kTop[5] = {1, 15, 255, 4095, 65535};
   *out = count >= 1 && count <= 4 ? UBYTE(value * 255 / kTop[count]) : 0;
