@@ -315,8 +315,11 @@ IPTR StringEdit_Draw(Qv_Object *obj) {
   RastPort *rp = di->rp;
   Qv_EraseObjectBackground(obj->Handle, di);
   const TextArea a = AreaOf(self, box, di);
-  KeepCaretVisible(self, rp, a);
   {
+    // The buffer is read under the text lock: another thread may set the
+    // text or its size (which frees the old buffer) while this one draws.
+    std::lock_guard<std::mutex> text(*self->TextLock);
+    KeepCaretVisible(self, rp, a);
     // Text, caret and selection stay inside the frame.
     Qv_ClipNarrower clip(rp, a.x, a.y, a.width, a.height);
     const Qv_EditBuffer *eb = &self->Edit;
