@@ -70,6 +70,12 @@ void ProgramTest::TearDown() {
   return WaitActive(window);
 }
 
+Box ProgramTest::MenuAt(size_t level) {
+  const auto menu = menus.WaitFor(level);
+  EXPECT_TRUE(menu) << "no menu " << level;
+  return menu.value_or(Box{});
+}
+
 Picture ProgramTest::ButtonLook(int x) const { return pixels.Grab(Box{x - 8, look::kToolRowY - 8, 16, 16}); }
 
 void ProgramTest::AnswerFileRequester(const Box &req, int fieldFromBottom, const std::string &path, const char *step) {

@@ -48,6 +48,8 @@ class ProgramTest : public ::testing::Test {
   // Clicks a window's caption, as a user does to work in it, and waits
   // until it has the keyboard.
   ::testing::AssertionResult Activate(const WindowInfo &window);
+  // The menu that opened as the `level`th (0 the first), once it is drawn.
+  Box MenuAt(size_t level);
   // A toolbar button as it looks (the 16 x 16 pixels round its centre).
   Picture ButtonLook(int x) const;
   // Types a path into a file requester's name field (emptied first) and

@@ -26,10 +26,9 @@ constexpr uint32_t kPaint = look::kFirstRunPaint;
 
 // Where the program's main window puts things (as the whole-program
 // scenario finds them): the toolbar's buttons, the Image menu in the menu
-// bar, and a menu's rows.
+// bar, and the rows of the menus used.
 constexpr int kDrawToolX = 80, kLineToolX = 100, kFillLayerX = 510, kModeMenuX = 615;
 constexpr int kImageMenuX = 87;
-constexpr int kMenuFirstRow = 12, kMenuRow = 21;
 constexpr int kRotateRow = 1, kClockwiseRow = 3;   // Image menu, then its Rotate list
 constexpr int kPaintingRow = 0, kNegativeRow = 18;  // mode menu, then its "Painting" list
 
@@ -38,34 +37,18 @@ constexpr int kStroke1Y = 12, kStroke2Y = 44, kStrokeFromX = 10, kStrokeToX = 70
 
 class UndoSteps : public ProgramTest {
  protected:
-  std::vector<WindowInfo> Menus() const {
-    std::vector<WindowInfo> menus = windows.PopUps();
-    std::erase_if(menus, [](const WindowInfo &w) { return w.box.h <= 2 * kMenuRow || !w.title.empty(); });
-    return menus;
-  }
-  Box MenuAt(size_t level) {
-    Box menu;
-    EXPECT_TRUE(WaitUntil([&] {
-      const std::vector<WindowInfo> menus = Menus();
-      if (menus.size() <= level) return false;
-      menu = menus[level].box;
-      return pixels.Count(menu, look::kMenuFace) > menu.w * menu.h / 2;
-    })) << "no menu " << level;
-    return menu;
-  }
-  static int RowY(const Box &menu, int row) { return menu.y + kMenuFirstRow + kMenuRow * row; }
   // Opens a menu (a click at `x` on `y`), moves across into the list of
   // its row `row`, and clicks that list's row `item`.
   void PickFromList(int x, int y, int row, int item, const char *shot) {
     input.Click(x, y);
     const Box menu = MenuAt(0);
-    input.MoveTo(menu.x + 40, RowY(menu, row));
+    input.MoveTo(menu.x + 40, Menus::RowY(menu, row));
     const Box list = MenuAt(1);
-    input.MoveTo(list.x + 20, RowY(menu, row));
-    input.MoveTo(list.x + 30, RowY(list, item));
+    input.MoveTo(list.x + 20, Menus::RowY(menu, row));
+    input.MoveTo(list.x + 30, Menus::RowY(list, item));
     Screenshot(shot);
-    input.Click(list.x + 30, RowY(list, item));
-    EXPECT_TRUE(WaitUntil([&] { return Menus().empty(); })) << "the menu stayed";
+    input.Click(list.x + 30, Menus::RowY(list, item));
+    EXPECT_TRUE(WaitUntil([&] { return menus.Shown().empty(); })) << "the menu stayed";
   }
   // The view as it stands, and the image in it (w x h at 100 %) once the
   // view has drawn it: settled, and what `ready` asks of it.

@@ -38,10 +38,8 @@ constexpr int kFaceSide = 48;
 // The toolbar's magnify and clone tool buttons (their centres).
 constexpr int kMagnifyToolX = 260, kCloneToolX = 422;
 
-// The main window's Image menu and its rows (the first row's centre below
-// the menu's top, the height of a row).
+// The main window's Image menu and its rows.
 constexpr int kImageMenuX = 113;
-constexpr int kMenuFirstRow = 12, kMenuRow = 21;
 constexpr int kRotateRow = 1, kClockwiseRow = 3;
 
 // Where a block of w x h pixels of one colour lies on the picture (its
@@ -82,22 +80,6 @@ class ImageControlPanel : public ProgramTest {
     }, kStartWait);
     return found;
   }
-  std::vector<WindowInfo> Menus() const {
-    std::vector<WindowInfo> menus = windows.PopUps();
-    std::erase_if(menus, [](const WindowInfo &w) { return w.box.h <= 2 * kMenuRow || !w.title.empty(); });
-    return menus;
-  }
-  Box MenuAt(size_t level) {
-    Box menu;
-    EXPECT_TRUE(WaitUntil([&] {
-      const std::vector<WindowInfo> menus = Menus();
-      if (menus.size() <= level) return false;
-      menu = menus[level].box;
-      return pixels.Count(menu, look::kMenuFace) > menu.w * menu.h / 2;
-    })) << "no menu " << level;
-    return menu;
-  }
-  static int RowY(const Box &menu, int row) { return menu.y + kMenuFirstRow + kMenuRow * row; }
 
   Box viewBox;
 };
@@ -143,12 +125,12 @@ TEST_F(ImageControlPanel, TheImageThumbnailKeepsItsBoxAfterAQuarterTurn) {
     Step step("Image > Rotate > 90 degrees clockwise");
     input.Click(kImageMenuX, look::kMenuRowY);
     const Box menu = MenuAt(0);
-    input.MoveTo(menu.x + 40, RowY(menu, kRotateRow));
+    input.MoveTo(menu.x + 40, Menus::RowY(menu, kRotateRow));
     const Box sub = MenuAt(1);
     // Across into the sub-menu on the Rotate row, then down to the row.
-    input.MoveTo(sub.x + 20, RowY(menu, kRotateRow));
-    input.MoveTo(sub.x + 40, RowY(sub, kClockwiseRow));
-    input.Click(sub.x + 40, RowY(sub, kClockwiseRow));
+    input.MoveTo(sub.x + 20, Menus::RowY(menu, kRotateRow));
+    input.MoveTo(sub.x + 40, Menus::RowY(sub, kClockwiseRow));
+    input.Click(sub.x + 40, Menus::RowY(sub, kClockwiseRow));
     ASSERT_TRUE(windows.WaitNoPopUps());
   }
   {

@@ -78,12 +78,6 @@ void ExpectStrokeOnFixture(const Picture &picture, const char *what) {
 
 class WholeProgram : public ProgramTest {
  protected:
-  // The menu that opened as the `level`th (0 the first), once it is drawn.
-  Box MenuAt(size_t level) {
-    const auto menu = menus.WaitFor(level);
-    EXPECT_TRUE(menu) << "no menu " << level;
-    return menu.value_or(Box{});
-  }
   void PickFileMenuRow(int row) {
     EXPECT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, row)) << "no File menu, or it stayed";
   }
