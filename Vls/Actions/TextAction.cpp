@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -45,14 +47,19 @@ constexpr LONG kLargestSize = 4000;
   A(Qv_GetTextActionAlign, Qv_GetTextActionAlign, Qv_MethodStoredGetter, Qv_SetTextActionAlign, Qv_FormatLong, QV_ANY)
 QV_METHOD_TABLE(kTextActionMethods, QvClassID_TextAction, QV_TEXTACTION_METHODS);
 
-// The layout last made, with everything it was made from.
+// The layout last made, with everything it was made from. The image's
+// thread lays out to draw and the window's thread to place the caret, so
+// the cache is locked and hands out shared layouts that a later layout
+// cannot free under a reader.
 struct LayoutCache {
+  std::mutex lock;
   Qv_TextFontKey key;
   std::string text;
   Qv_TextBox box;
   ULONG align = 0;
-  Qv_TextLayout layout;
+  std::shared_ptr<const Qv_TextLayout> layout;
 };
+using LayoutRef = std::shared_ptr<const Qv_TextLayout>;
 
 struct Qv_TextActionObject {
   Qv_Object header;
@@ -101,25 +108,26 @@ Qv_TextFontKey KeyOf(const Qv_TextActionObject *self) {
 
 // The layout of the current text in the current box; null when no font
 // can be had.
-const Qv_TextLayout *Layout(Qv_TextActionObject *self) {
+LayoutRef Layout(Qv_TextActionObject *self) {
   const Qv_TextFontKey key = KeyOf(self);
   const Qv_TextBox box{self->box[0], self->box[1], self->box[2], self->box[3]};
   LayoutCache *c = self->cache;
-  if (c && c->key == key && c->align == self->align && c->box.left == box.left && c->box.top == box.top &&
+  if (!c) return nullptr;
+  std::lock_guard<std::mutex> hold(c->lock);
+  if (c->layout && c->key == key && c->align == self->align && c->box.left == box.left && c->box.top == box.top &&
       c->box.width == box.width && c->box.height == box.height && c->text == self->text)
-    return &c->layout;
+    return c->layout;
   Qv_TextFontRef font = Qv__FindTextFont(key);
   if (!font) return nullptr;
   try {
-    if (!c) c = self->cache = new LayoutCache;
     c->key = key, c->text = self->text, c->box = box, c->align = self->align;
-    c->layout = Qv__LayoutText(font, c->text.data(), c->text.size(), box, self->align);
+    c->layout = std::make_shared<const Qv_TextLayout>(
+        Qv__LayoutText(font, c->text.data(), c->text.size(), box, self->align));
   } catch (const std::bad_alloc &) {
-    delete self->cache;
-    self->cache = nullptr;
+    c->layout.reset();
     return nullptr;
   }
-  return &c->layout;
+  return c->layout;
 }
 
 // ---- drawing into the layer -------------------------------------------------------------
@@ -142,7 +150,7 @@ IPTR Perform(Qv_TextActionObject *self) {
   if (!self->layer) return 0;
   BoxFromPoints(self);
   self->dirty = 0;
-  const Qv_TextLayout *layout = Layout(self);
+  const LayoutRef layout = Layout(self);
   Qv_Image *record = RecordOf(self->layer);
   if (!layout) return 1;
   const LONG bottom = self->box[1] + self->box[3];
@@ -169,7 +177,7 @@ void Rerender(Qv_TextActionObject *self) {
   BoxFromPoints(self);
   LONG area[4] = {self->box[0], self->box[1], self->box[0] + self->box[2] - 1, self->box[1] + self->box[3] - 1};
   Widen(area, self->drawn);
-  if (const Qv_TextLayout *layout = Layout(self)) Widen(area, layout->ink);
+  if (const LayoutRef layout = Layout(self)) Widen(area, layout->ink);
   self->drawn[0] = 0, self->drawn[2] = -1;
   self->dirty = 0;
   Qv_RedoLayerActions(self->layer, std::max<LONG>(area[0], 0), std::max<LONG>(area[1], 0),
@@ -181,7 +189,7 @@ void Rerender(Qv_TextActionObject *self) {
 
 // The caret's layer rectangle (x1, y1, x2, y2).
 bool CaretRect(Qv_TextActionObject *self, LONG rect[4]) {
-  const Qv_TextLayout *layout = Layout(self);
+  const LayoutRef layout = Layout(self);
   if (!layout) return false;
   LONG x, top;
   Qv__TextCaretPosition(*layout, self->cursor, &x, &top);
@@ -331,7 +339,7 @@ IPTR Input(Qv_TextActionObject *self, const IPTR *args) {
   switch (ULONG(event->Class)) {
     case QvIDCMP_MouseButtons:
       if (event->Code == QvCODE_LeftButtonDown && self->layer) {
-        const Qv_TextLayout *layout = Layout(self);
+        const LayoutRef layout = Layout(self);
         if (!layout) break;
         const LONG x = Qv_ToolWindowToLayerX(self->layer, event->MouseX, event->MouseY);
         const LONG y = Qv_ToolWindowToLayerY(self->layer, event->MouseX, event->MouseY);
@@ -448,6 +456,8 @@ IPTR DoTextAction(Qv_Object *object, ULONG id, IPTR *args) {
 
 bool TextAction_Setup(Qv_Object *object, TagItem *tags) {
   Qv_TextActionObject *self = Self(object);
+  self->cache = new (std::nothrow) LayoutCache;
+  if (!self->cache) return false;
   self->font_size = std::clamp<LONG>(Qv_WordToLONG(GetTagData(Qv_SetTextActionFontSize, 24, tags)), 1, kLargestSize);
   CopyCut(self->face, reinterpret_cast<const char *>(GetTagData(Qv_SetTextActionFontName, IPTR("DejaVu Sans"), tags)));
   CopyCut(self->text, reinterpret_cast<const char *>(GetTagData(Qv_SetTextActionString, IPTR(""), tags)));
