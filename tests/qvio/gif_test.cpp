@@ -14,16 +14,12 @@
 #include "Qv/main.h"
 #include "qvio/GIFQVIO.h"
 #include "qvio/webfmt_testutil.h"
+#include "support/file_testutil.h"
 
 namespace {
 
 using namespace webtest;
 using GIFTest = WebFixture;
-
-std::string Slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST_F(GIFTest, FilesOfOtherProgramsLoadExactly) {
   for (const char *name : {"im.gif", "im_interlaced.gif", "netpbm.gif", "pil_loop_comment.gif"}) {
@@ -48,7 +44,7 @@ TEST_F(GIFTest, OddFilesGiveTheRightAnswer) {
     ULONG result;
   } rows[] = {
       {"trailer first: an empty picture", Gif(";"), QVIO_OK},
-      {"frame smaller than the screen", Slurp(Fixture("pil_small_frame.gif")), QVIO_UNKNOWNFORMAT},
+      {"frame smaller than the screen", testfiles::ReadBytes(Fixture("pil_small_frame.gif")), QVIO_UNKNOWNFORMAT},
       // clear (4), then code 7 while the next free code is 6
       {"code above the next free one", Gif(std::string(",\0\0\0\0\x02\0\x02\0\0\x02\x01\x3C\0;", 16)), QVIO_BADDATA},
       {"sub-block shorter than its count", Gif(std::string(",\0\0\0\0\x02\0\x02\0\0\x02\x09\x04", 13)), QVIO_BADDATA},
@@ -80,7 +76,7 @@ std::string SaveGif(const std::string &path, QVIO_ImageBuffer *b, ULONG colours,
   Qv_DoMethod(object, Qv_SetGIFQVIODither, 70);
   Qv_DoMethod(object, Qv_SetGIFQVIOInterlaced, 0);
   Qv_DisposeObject(object);
-  return rc == QVIO_OK ? Slurp(path) : std::string();
+  return rc == QVIO_OK ? testfiles::ReadBytes(path) : std::string();
 }
 
 TEST_F(GIFTest, SavedFilesAreReadBackExactly) {

@@ -20,16 +20,12 @@
 #include "qvio/JPEGQVIO.h"
 #include "qvio/RootQVIO.h"
 #include "qvio/webfmt_testutil.h"
+#include "support/file_testutil.h"
 
 namespace {
 
 using namespace webtest;
 using JPEGTest = WebFixture;
-
-std::string Slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A 4:2:0 JPEG of the pattern (whose colours change at every pixel) is
 // about 21 levels off on average; a swapped channel or a shifted row is far
@@ -174,7 +170,7 @@ TEST_F(JPEGTest, OfTwoCaptionMarkersTheFirstCounts) {
     const std::string body = std::string("Photoshop 3.0", 14) + resource;
     return std::string("\xFF\xED", 2) + char((body.size() + 2) >> 8) + char((body.size() + 2) & 0xFF) + body;
   };
-  const std::string plain = Slurp(Fixture("cjpeg.jpg"));
+  const std::string plain = testfiles::ReadBytes(Fixture("cjpeg.jpg"));
   const std::string path = Path("two.jpg");
   std::ofstream(path, std::ios::binary) << plain.substr(0, 2) + marker("first") + marker("second") + plain.substr(2);
   ULONG rc = 0;
@@ -200,7 +196,7 @@ TEST_F(JPEGTest, SavedFilesAreReadBackWithTheirCaption) {
     QVIO_FreeBuffer(b);
     Qv_DisposeObject(object);
 
-    const std::string bytes = Slurp(path);
+    const std::string bytes = testfiles::ReadBytes(path);
     const bool baseline = bytes.find("\xFF\xC0", 0, 2) != std::string::npos;
     const bool progressiveFrame = bytes.find("\xFF\xC2", 0, 2) != std::string::npos;
     EXPECT_EQ(baseline, !progressive);
@@ -235,7 +231,7 @@ TEST_F(JPEGTest, SavedFilesAreReadBackWithTheirCaption) {
 }
 
 TEST_F(JPEGTest, DamagedFilesNeitherCrashNorReadOutside) {
-  const std::string good = Slurp(Fixture("iptc.jpg"));
+  const std::string good = testfiles::ReadBytes(Fixture("iptc.jpg"));
   std::string badLength = good;
   badLength[4] = '\x7F';  // the APP13 length runs far past the file
   const std::string cases[] = {good.substr(0, 20), good.substr(0, 200), badLength, good.substr(0, good.size() - 200)};
@@ -255,7 +251,7 @@ TEST_F(JPEGTest, DamagedFilesNeitherCrashNorReadOutside) {
 // when its scan had begun, without one when the cut fell in the markers
 // before it. "Not recognised" would send the user looking for a format.
 TEST_F(JPEGTest, AFileCutShortIsCalledDamaged) {
-  const std::string good = Slurp(Fixture("cjpeg.jpg"));
+  const std::string good = testfiles::ReadBytes(Fixture("cjpeg.jpg"));
   const size_t scan = good.find("\xFF\xDA");  // the start of scan
   ASSERT_NE(scan, std::string::npos);
   ASSERT_GT(good.size(), scan + 100);

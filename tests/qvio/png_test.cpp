@@ -13,16 +13,12 @@
 #include "Vls/lib/record/image.h"
 #include "qvio/PNGQVIO.h"
 #include "qvio/webfmt_testutil.h"
+#include "support/file_testutil.h"
 
 namespace {
 
 using namespace webtest;
 using PNGTest = WebFixture;
-
-std::string Slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST_F(PNGTest, FilesOfOtherProgramsLoadExactly) {
   for (const char *name : {"im_rgb.png", "im_interlaced.png", "netpbm.png", "vips.png"}) {
@@ -74,7 +70,7 @@ TEST_F(PNGTest, SavedFilesAreReadBackExactly) {
     ASSERT_EQ(SaveWith(object, b, path), QVIO_OK);
     QVIO_FreeBuffer(b);
     Qv_DisposeObject(object);
-    EXPECT_EQ(UBYTE(Slurp(path)[28]), c.interlaced) << "the header's interlace method";
+    EXPECT_EQ(UBYTE(testfiles::ReadBytes(path)[28]), c.interlaced) << "the header's interlace method";
     ULONG rc = 0;
     b = LoadQuiet(path, &rc);
     ASSERT_NE(b, nullptr) << rc;
@@ -151,7 +147,7 @@ TEST_F(PNGTest, AlphaOptionWritesTheImagesAlphaFromEveryBufferType) {
 }
 
 TEST_F(PNGTest, DamagedFilesAnswerAnError) {
-  const std::string good = Slurp(Fixture("im_rgb.png"));
+  const std::string good = testfiles::ReadBytes(Fixture("im_rgb.png"));
   std::string badCrc = good;
   badCrc[40] ^= 0x55;  // inside the image data
   const std::string cases[] = {good.substr(0, 60), good.substr(0, good.size() / 2), badCrc, good.substr(0, 8)};
