@@ -5,6 +5,7 @@
 // repeated setting of the same kind on the same layer reuses the newest
 // action.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -64,6 +65,17 @@ bool IsRegisteredModeName(CONST_STRPTR name) {
 // No name (0) is the image base's current mode, read when this runs under
 // the base's lock: the mode selector queues that, since its panel thread may
 // choose another mode meanwhile.
+// The mode the layer ends in: the one it is still to take, else its own.
+// Compared with the committed mode alone, a mode chosen back while another
+// is pending would be taken for the current one and dropped.
+std::array<char, sizeof(Qv_Image::mode_name)> NewestModeName(Qv_Image *layer) {
+  std::array<char, sizeof(Qv_Image::mode_name)> name{};
+  Qv_ImageLockGuard locked(layer->owner ? layer->owner : layer, QvImageLock_Shared);
+  const char *newest = layer->pending_mode_name[0] ? layer->pending_mode_name : layer->mode_name;
+  std::snprintf(name.data(), name.size(), "%s", newest);
+  return name;
+}
+
 IPTR SetLayerMode(Qv_Image *layer, CONST_STRPTR name) {
   char current[sizeof(Qv_ImageBaseData::DefaultModeName)];
   if (!name) {
@@ -71,7 +83,7 @@ IPTR SetLayerMode(Qv_Image *layer, CONST_STRPTR name) {
     name = current;
   }
   if (!layer->root || !name[0]) return 0;
-  if (std::strncmp(name, layer->mode_name, sizeof(layer->mode_name)) == 0) return 0;
+  if (std::strncmp(name, NewestModeName(layer).data(), sizeof(layer->mode_name)) == 0) return 0;
   if (!IsRegisteredModeName(name)) return 0;
   const ULONG action = ReuseOrRecord(layer, "ModeAction", QvClassID_ModeAction);
   if (!action) return 0;
