@@ -1,19 +1,16 @@
 // libcurl's call table, loaded on first use (see curlcalls.h).
 #include "host/dos/curlcalls.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "host/dos/librarycalls.h"
 
 namespace {
 
 // One row per call: its symbol and where the table keeps it.
 template <typename Call>
 bool Find(void *library, const char *symbol, Call *call, std::string *error) {
-  *call = reinterpret_cast<Call>(dlsym(library, symbol));
-  if (*call) return true;
-  *error = std::string("libcurl has no ") + symbol;
-  return false;
+  return Qv_FindLibraryCall(library, "libcurl", symbol, call, error);
 }
 
 struct LoadedCurl {
@@ -25,13 +22,8 @@ struct LoadedCurl {
 }  // namespace
 
 bool Qv_LoadCurlCalls(const char *library, QvCurlCalls *calls, std::string *error) {
-  void *handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char *why = dlerror();
-    *error = std::string("libcurl could not be loaded (") + library + "): " + (why ? why : "not found") +
-             "; install the package libcurl4";
-    return false;
-  }
+  void *handle = Qv_LoadCallLibrary(library, "libcurl", "libcurl4", error);
+  if (!handle) return false;
   QvCurlCalls found{};
   const bool ok = Find(handle, "curl_global_init", &found.global_init, error) &&
                   Find(handle, "curl_easy_init", &found.easy_init, error) &&
