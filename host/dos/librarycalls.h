@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
 #include <string>
 
 // Loads `library` (a soname or path), named `what` in the error, which
@@ -31,3 +32,42 @@ bool Qv_FindLibraryCall(void *library, const char *what, const char *symbol, Cal
   *error = std::string(what) + " has no " + symbol;
   return false;
 }
+
+// Fills *calls from `library` (named as in Qv_LoadCallLibrary) by
+// findAll(handle, &table), which finds each call with Qv_FindLibraryCall;
+// the library stays loaded when every call is found, and *calls is left
+// as it was when one is missing.
+template <typename Calls, typename FindAll>
+bool Qv_LoadCallTable(const char *library, const char *what, const char *package, Calls *calls,
+                      std::string *error, FindAll findAll) {
+  void *handle = Qv_LoadCallLibrary(library, what, package, error);
+  if (!handle) return false;
+  Calls found{};
+  if (!findAll(handle, &found)) {
+    dlclose(handle);
+    return false;
+  }
+  *calls = found;
+  return true;
+}
+
+// A table loaded by its first user: load(&calls, &error) runs once, under
+// std::call_once; after that the table is read without a lock.
+template <typename Calls>
+class Qv_LoadedCalls {
+ public:
+  // The table, or null when the load failed; *error (may be null) then
+  // says why.
+  template <typename Load>
+  const Calls *Get(Load load, std::string *error) {
+    std::call_once(once_, [&] { ok_ = load(&calls_, &error_); });
+    if (!ok_ && error) *error = error_;
+    return ok_ ? &calls_ : nullptr;
+  }
+
+ private:
+  std::once_flag once_;
+  Calls calls_{};
+  bool ok_ = false;
+  std::string error_;
+};
