@@ -1,7 +1,7 @@
 // The object-tree builder (see CreateObjects.h).
 #include "Qv/CreateObjects.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,8 +29,13 @@ bool TakenBy(ULONG container, ULONG object) {
   return Qv_DoMethodA(container, Qv_AddTail, args) != 0;
 }
 
+// The open objects, innermost last: a slot above the top keeps the object
+// last closed at that depth (0 where none was opened), so that the list's
+// result is read from the slot above the top level. It grows with the
+// nesting, as most lists nest a few levels: a menu item's part list, built
+// thousands of times at start, then clears only a few words.
 struct Builder {
-  ULONG *stack = nullptr;
+  std::vector<ULONG> stack = std::vector<ULONG>(2, 0);
   size_t top = 0;
   ULONG lastMade = 0;
   bool subclassMode = false;
@@ -60,6 +65,7 @@ struct Builder {
       tooDeep = true;
       return;
     }
+    if (top + 2 >= stack.size()) stack.resize(std::min(kStackWords, 2 * stack.size()), 0);
     stack[++top] = handle;
   }
 
@@ -148,8 +154,6 @@ CONST_STRPTR Qv_TreeClassName(CONST_STRPTR name) {
 ULONG Qv_CreateObjectsA(const IPTR *tokens, ULONG flags) {
   if (!tokens) return 0;
   Builder b;
-  b.stack = static_cast<ULONG *>(std::calloc(kStackWords, sizeof(ULONG)));
-  if (!b.stack) return 0;
   b.subclassMode = (flags & Qv_CreateSubClassMode) != 0;
 
   const IPTR *word = tokens;
@@ -165,9 +169,8 @@ ULONG Qv_CreateObjectsA(const IPTR *tokens, ULONG flags) {
     // Nothing of a list that cannot be built is handed back; what it made
     // would otherwise stay alive with no owner.
     for (ULONG handle : b.unowned) Qv_DisposeObject(handle);
-  } else if (b.top + 1 < kStackWords) {
+  } else if (b.top + 1 < b.stack.size()) {
     result = b.stack[b.top + 1];
   }
-  std::free(b.stack);
   return result;
 }

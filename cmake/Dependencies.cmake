@@ -8,12 +8,12 @@ pkg_check_modules(VC_NET REQUIRED IMPORTED_TARGET nettle hogweed)
 # linked: the program needs only its headers here and its library at run
 # time.
 pkg_check_modules(VC_CURL REQUIRED libcurl)
-# Printing through CUPS (Debian's libcups2-dev has no pkg-config file).
+# Printing through CUPS (Debian's libcups2-dev has no pkg-config file),
+# loaded on the first look for printers (Vls/Qv/cupscalls.h), not linked:
+# only its headers here and its library at run time.
 find_path(VC_CUPS_INCLUDE cups/cups.h REQUIRED)
-find_library(VC_CUPS_LIBRARY cups REQUIRED)
 add_library(vc_cups INTERFACE)
 target_include_directories(vc_cups SYSTEM INTERFACE ${VC_CUPS_INCLUDE})
-target_link_libraries(vc_cups INTERFACE ${VC_CUPS_LIBRARY})
 pkg_check_modules(VC_IO REQUIRED IMPORTED_TARGET libtiff-4 libpng libjpeg zlib libexif)
 # The camera plug-in's raw-file development.
 pkg_check_modules(VC_RAW REQUIRED IMPORTED_TARGET libraw_r)

@@ -65,6 +65,23 @@ ULONG RestoreList(const char *name) {
   return Qv_GetDataPath(name, path) ? Qv_RestoreObjectFromDisk(path) : 0;
 }
 
+// The lists the menu does not show at first, each restored from its file
+// when it is first wanted: the panel is made at start, before the main
+// window is drawn, and its four lists hold some two thousand entries.
+ULONG Restored(ULONG &list, const char *name) {
+  if (!list) list = RestoreList(name);
+  return list;
+}
+ULONG CompleteList(Qv_PaintModeSelectorPluginObject *self) {
+  return Restored(self->Complete, "Data/CompleteModeList.QvStr");
+}
+ULONG CompleteListHDR(Qv_PaintModeSelectorPluginObject *self) {
+  return Restored(self->CompleteHDR, "Data/CompleteModeListHDR.QvStr");
+}
+ULONG CategorisedListHDR(Qv_PaintModeSelectorPluginObject *self) {
+  return Restored(self->CategorisedHDR, "Data/ModeListHDR.QvStr");
+}
+
 std::vector<ULONG> MembersOf(ULONG list) {
   std::vector<ULONG> members;
   for (ULONG m = list ? ULONG(Qv_DoMethod(list, Qv_GetFirstItem)) : 0; m; m = ULONG(Qv_DoMethod(list, Qv_GetNextItem, m)))
@@ -114,7 +131,7 @@ void ShowCompleteList(Qv_PaintModeSelectorPluginObject *self) {
   Qv_DoMethod(self->PopUp, Qv_DeselectObject);
   const ULONG rows = Qv__ModeMenuRows();
   if (!rows) return;
-  if (MembersOf(self->Complete).size() < rows) {
+  if (MembersOf(CompleteList(self)).size() < rows) {
     ShowList(self, self->Complete);
     return;
   }
@@ -129,14 +146,14 @@ void MenuChoice(Qv_PaintModeSelectorPluginObject *self, ULONG entry, Qv_Image *p
   if (std::strcmp(name, kUncategorised) == 0) return ShowCompleteList(self);
   if (std::strcmp(name, kCategorised) == 0) {
     Qv_DoMethod(self->PopUp, Qv_DeselectObject);
-    return ShowList(self, self->ShownDepth == 24 ? self->Categorised : self->CategorisedHDR);
+    return ShowList(self, self->ShownDepth == 24 ? self->Categorised : CategorisedListHDR(self));
   }
   ChooseMode(self, entry, paintLayer);
 }
 
 void Step(Qv_PaintModeSelectorPluginObject *self, int direction, Qv_Image *paintLayer) {
   const bool floatImage = paintLayer && paintLayer->owner && paintLayer->owner->depth > 32;
-  const ULONG list = floatImage ? self->CompleteHDR : self->Complete;
+  const ULONG list = floatImage ? CompleteListHDR(self) : CompleteList(self);
   char current[Qv_ModeNameSize];
   if (paintLayer)
     std::snprintf(current, sizeof current, "%s", paintLayer->pending_mode_name);
@@ -150,10 +167,10 @@ void PaintLayerChanged(Qv_PaintModeSelectorPluginObject *self, Qv_Image *layer, 
   Qv_CopyDefaultModeName(Qv_ImageBase, current, sizeof current);
   if (layer && current[0] && layer->mode_name[0]) {
     Qv_SetDefaultModeName(Qv_ImageBase, layer->mode_name);
-    ShowLabel(self, Qv__FindModeLabel(self->Complete, layer->mode_name));
+    ShowLabel(self, Qv__FindModeLabel(CompleteList(self), layer->mode_name));
   }
   if (active && active->depth != self->ShownDepth) {
-    ShowList(self, active->depth == 24 ? self->Categorised : self->CategorisedHDR);
+    ShowList(self, active->depth == 24 ? self->Categorised : CategorisedListHDR(self));
     self->ShownDepth = active->depth;
   }
 }
@@ -164,7 +181,7 @@ void PanelEvent(Qv_PaintModeSelectorPluginObject *self, ULONG source, ULONG attr
   const IPTR value = values ? values[0] : 0;
   if (source == Qv_RootImageHandle() && attribute == Qv_SetLayerMode) {
     const char *name = reinterpret_cast<const char *>(value);
-    if (name && name[0]) ShowLabel(self, Qv__FindModeLabel(self->Complete, name));
+    if (name && name[0]) ShowLabel(self, Qv__FindModeLabel(CompleteList(self), name));
     return;
   }
   if (source == Qv_RootImageHandle() && attribute == Qv_CurrentPaintLayer)
@@ -195,9 +212,6 @@ ULONG MakeSuper(struct TagItem *) {
 bool PaintModeSelector_Setup(Qv_Object *obj, struct TagItem *) {
   Qv_PaintModeSelectorPluginObject *self = PanelOf(obj);
   self->Categorised = RestoreList("Data/ModeList.QvStr");
-  self->CompleteHDR = RestoreList("Data/CompleteModeListHDR.QvStr");
-  self->CategorisedHDR = RestoreList("Data/ModeListHDR.QvStr");
-  self->Complete = RestoreList("Data/CompleteModeList.QvStr");
   self->ShownDepth = 24;
   std::snprintf(self->Label, sizeof self->Label, "%s", Qv_GetCatalogString(kTextTitle, "Mode"));
   const ULONG row = Qv_CreateObjects(0,

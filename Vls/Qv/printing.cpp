@@ -1,12 +1,11 @@
 #include "Vls/Qv/printing.h"
 
-#include <cups/cups.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "Vls/Qv/cupscalls.h"
 #include "Vls/lib/display/display.h"
 #include "Vls/lib/record/image.h"
 #include "host/dos/dos.h"
@@ -131,52 +130,59 @@ std::string PostScriptPage(const Picture &p, double paperWidth, double paperHeig
 
 std::vector<Destination> PrinterDestinations() {
   std::vector<Destination> found;
+  const QvCupsCalls *cups = Qv_CupsCalls(nullptr);
+  if (!cups) return found;
   cups_dest_t *dests = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  const int count = cups->get_dests2(CUPS_HTTP_DEFAULT, &dests);
   for (int i = 0; i < count; ++i)
     if (!dests[i].instance) found.push_back(Destination{dests[i].name, dests[i].is_default != 0});
-  cupsFreeDests(count, dests);
+  cups->free_dests(count, dests);
   return found;
 }
 
 Margins PrinterMargins(const std::string &name) {
   Margins margins{0, 0, 0, 0};
+  const QvCupsCalls *cups = Qv_CupsCalls(nullptr);
+  if (!cups) return margins;
   cups_dest_t *dests = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  cups_dest_t *dest = cupsGetDest(name.c_str(), nullptr, count, dests);
-  cups_dinfo_t *info = dest ? cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest) : nullptr;
+  const int count = cups->get_dests2(CUPS_HTTP_DEFAULT, &dests);
+  cups_dest_t *dest = cups->get_dest(name.c_str(), nullptr, count, dests);
+  cups_dinfo_t *info = dest ? cups->copy_dest_info(CUPS_HTTP_DEFAULT, dest) : nullptr;
   cups_size_t size{};
-  if (info && cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size)) {
+  if (info && cups->get_dest_media_default(CUPS_HTTP_DEFAULT, dest, info, 0, &size)) {
     // hundredths of a millimetre
     margins = Margins{size.left / 100.0, size.right / 100.0, size.top / 100.0, size.bottom / 100.0};
   }
-  if (info) cupsFreeDestInfo(info);
-  cupsFreeDests(count, dests);
+  if (info) cups->free_dest_info(info);
+  cups->free_dests(count, dests);
   return margins;
 }
 
 bool SendToPrinter(const std::string &name, const std::string &title, const std::string &page, std::string *error) {
+  const QvCupsCalls *cups = Qv_CupsCalls(error);
+  if (!cups) return false;
   cups_dest_t *dests = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  cups_dest_t *dest = cupsGetDest(name.c_str(), nullptr, count, dests);
-  cups_dinfo_t *info = dest ? cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest) : nullptr;
+  const int count = cups->get_dests2(CUPS_HTTP_DEFAULT, &dests);
+  cups_dest_t *dest = cups->get_dest(name.c_str(), nullptr, count, dests);
+  cups_dinfo_t *info = dest ? cups->copy_dest_info(CUPS_HTTP_DEFAULT, dest) : nullptr;
   bool sent = false;
   int job = 0;
   if (!dest || !info) {
     *error = "The printer " + name + " cannot be reached.";
-  } else if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, info, &job, title.c_str(), 0, nullptr) != IPP_STATUS_OK) {
-    *error = cupsLastErrorString();
-  } else if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info, job, title.c_str(), CUPS_FORMAT_POSTSCRIPT, 0,
-                                   nullptr, 1) != HTTP_STATUS_CONTINUE) {
-    *error = cupsLastErrorString();
-    cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest, job);
+  } else if (cups->create_dest_job(CUPS_HTTP_DEFAULT, dest, info, &job, title.c_str(), 0, nullptr) != IPP_STATUS_OK) {
+    *error = cups->last_error_string();
+  } else if (cups->start_dest_document(CUPS_HTTP_DEFAULT, dest, info, job, title.c_str(), CUPS_FORMAT_POSTSCRIPT, 0,
+                                       nullptr, 1) != HTTP_STATUS_CONTINUE) {
+    *error = cups->last_error_string();
+    cups->cancel_dest_job(CUPS_HTTP_DEFAULT, dest, job);
   } else {
-    const bool written = cupsWriteRequestData(CUPS_HTTP_DEFAULT, page.data(), page.size()) == HTTP_STATUS_CONTINUE;
-    sent = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest, info) == IPP_STATUS_OK && written;
-    if (!sent) *error = cupsLastErrorString();
+    const bool written =
+        cups->write_request_data(CUPS_HTTP_DEFAULT, page.data(), page.size()) == HTTP_STATUS_CONTINUE;
+    sent = cups->finish_dest_document(CUPS_HTTP_DEFAULT, dest, info) == IPP_STATUS_OK && written;
+    if (!sent) *error = cups->last_error_string();
   }
-  if (info) cupsFreeDestInfo(info);
-  cupsFreeDests(count, dests);
+  if (info) cups->free_dest_info(info);
+  cups->free_dests(count, dests);
   return sent;
 }
 

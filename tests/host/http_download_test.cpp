@@ -2,8 +2,6 @@
 // a whole body, an error status, a password asked for and given, a body cut
 // off before its announced length, a cancel, and what goes to the logs.
 #include <arpa/inet.h>
-#include <elf.h>
-#include <link.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,6 +23,7 @@
 #include "dos_test_folder.h"
 #include "host/dos/curlcalls.h"
 #include "host/dos/httpdownload.h"
+#include "tests/support/linked_libraries.h"
 #include "tests/support/loopback_http.h"
 
 namespace {
@@ -248,26 +247,10 @@ TEST(DownloadErrors, ReportNamesTheOperationAndTheMessage) {
   EXPECT_NE(said.find("Unable to get Internet error. Error code: 100000"), std::string::npos) << said;
 }
 
-// libcurl and what it needs are mapped on the first download, not at
-// start: no object of the process asks the loader for it.
-int NeedsCurl(dl_phdr_info *info, size_t, void *found) {
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    if (info->dlpi_phdr[i].p_type != PT_DYNAMIC) continue;
-    const auto *dynamic = reinterpret_cast<const ElfW(Dyn) *>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
-    const char *names = nullptr;
-    for (const ElfW(Dyn) *d = dynamic; d->d_tag != DT_NULL; ++d)
-      if (d->d_tag == DT_STRTAB) names = reinterpret_cast<const char *>(d->d_un.d_ptr);
-    for (const ElfW(Dyn) *d = dynamic; names && d->d_tag != DT_NULL; ++d)
-      if (d->d_tag == DT_NEEDED && std::strstr(names + d->d_un.d_val, "libcurl"))
-        *static_cast<std::string *>(found) = *info->dlpi_name ? info->dlpi_name : "the program";
-  }
-  return 0;
-}
-
 TEST(DownloadLibrary, IsLoadedOnFirstUseAndAMissingOneIsNamed) {
-  std::string linkedBy;
-  dl_iterate_phdr(NeedsCurl, &linkedBy);
-  EXPECT_EQ(linkedBy, "") << "links libcurl at start";
+  // libcurl and what it needs are mapped on the first download, not at
+  // start: no object of the process asks the loader for it.
+  EXPECT_EQ(testsupport::ObjectNeeding("libcurl"), "") << "links libcurl at start";
 
   QvCurlCalls calls{};
   std::string error;

@@ -1,7 +1,8 @@
 // Page set-up and printing: fitting between the margins, the page set-up's
 // papers and typed sizes, the PostScript page read back by Ghostscript, a
 // print to file before any page set-up (an 8-bit and a float image), the
-// print dialog answered with Cancel and with Return, and no printer server.
+// print dialog answered with Cancel and with Return, no printer server, and
+// CUPS loaded on the first look for printers.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -16,11 +17,13 @@
 
 #include "Qv/MeasurementEdit.h"
 #include "Vls/Qv/PageSetup.h"
+#include "Vls/Qv/cupscalls.h"
 #include "Vls/Qv/printing.h"
 #include "Vls/lib/record/image.h"
 #include "host/windows/windows_inject.h"
 #include "tests/shell/shell_testutil.h"
 #include "tests/support/dialog_testutil.h"
+#include "tests/support/linked_libraries.h"
 
 namespace {
 
@@ -85,6 +88,21 @@ Rendered RenderWithGhostscript(const std::string &ps) {
   in.read(reinterpret_cast<char *>(r.rgb.data()), std::streamsize(r.rgb.size()));
   if (magic != "P6" || maxval != 255 || !in) r.width = 0;
   return r;
+}
+
+// libcups and the libraries it needs are mapped when the program first
+// looks for printers, not at start; its calls then reach the (missing)
+// server.
+TEST(PrintLibrary, IsLoadedOnTheFirstLookForPrinters) {
+  EXPECT_EQ(testsupport::ObjectNeeding("libcups"), "") << "links libcups at start";
+  ::setenv("CUPS_SERVER", "/nonexistent/vc-cups.sock", 1);
+  std::string error;
+  ASSERT_NE(Qv_CupsCalls(&error), nullptr) << error;
+  EXPECT_TRUE(qvprint::PrinterDestinations().empty());
+  const qvprint::Margins margins = qvprint::PrinterMargins("vc-nowhere");
+  EXPECT_EQ(margins.left + margins.right + margins.top + margins.bottom, 0.0);
+  EXPECT_FALSE(qvprint::SendToPrinter("vc-nowhere", "title", "%!PS\n", &error));
+  EXPECT_EQ(error, "The printer vc-nowhere cannot be reached.");
 }
 
 class Printing : public shelltest::ProgramFixture {
