@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -30,7 +32,7 @@ using FilterAfterFilter = shelltest::ProgramFixture;
 
 // The file (tests/data/Files/make_files.sh): 32 x 24, red channel 200 in
 // the top left quadrant, 10 in the top right, 0 and 255 below.
-constexpr int kW = 32;
+constexpr int kW = 32, kLastX = kW - 1, kLastY = 23;
 int FileRed(int x, int y) {
   static constexpr int kRed[2][2] = {{200, 10}, {0, 255}};
   return kRed[y >= 12][x >= 16];
@@ -64,6 +66,7 @@ TEST_F(FilterAfterFilter, TheSecondFillShowsOverTheFirstAndUndoTakesThemBackInOr
   };
   Qv_DoImageMethod(layer, Qv_SetLayerMode, "Negative");
   ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
+  ASSERT_TRUE(shelltest::WaitUntilShown(image, kLastX, kLastY, NegativeRed(kLastX, kLastY)));
   expect(NegativeRed, FileRed, "Negative filled");
   const size_t steps = Steps(image).size();
 
@@ -71,6 +74,7 @@ TEST_F(FilterAfterFilter, TheSecondFillShowsOverTheFirstAndUndoTakesThemBackInOr
   EXPECT_STREQ(layer->pending_mode_name, "FlipX") << "the mode label names the filter chosen";
   expect(NegativeRed, FileRed, "FlipX chosen, not yet filled");
   ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
+  ASSERT_TRUE(shelltest::WaitUntilShown(image, kLastX, kLastY, FlippedNegativeRed(kLastX, kLastY)));
   expect(FlippedNegativeRed, NegativeRed, "FlipX filled over the fixed Negative");
   EXPECT_STREQ(layer->mode_name, "FlipX");
   const std::vector<std::string> names = Steps(image);
@@ -90,6 +94,32 @@ TEST_F(FilterAfterFilter, TheSecondFillShowsOverTheFirstAndUndoTakesThemBackInOr
   EXPECT_EQ(Steps(image).size(), steps);
   ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_UNDO), 1u);
   expect(FileRed, FileRed, "the first fill undone");
+  Qv_DisposeImageObject(image);
+}
+
+// The mode selector queues a new mode on the image's thread; Fill and Clear
+// Layer chosen from the menu at once after it run there too, behind it: the
+// fill is made in the new mode, and the clear takes it off again.
+TEST_F(FilterAfterFilter, FillAndClearLayerRunBehindAModeQueuedJustBefore) {
+  const char *root = std::getenv("VC_TEST_DATA");
+  const std::string path = std::string(root ? root : "tests/data") + "/Files/flat.png";
+  Qv_Image *image = Qv__LoadImageA(path.c_str(), nullptr, 0, 0, nullptr);
+  ASSERT_NE(image, nullptr);
+  Qv__SetActiveImage(image);
+  Qv_Image *layer = image->current_layer;
+  ASSERT_NE(layer, nullptr);
+  const auto expect = [&](int (*shown)(int, int), const char *when) {
+    for (int y : {2, 20})
+      for (int x : {3, 28}) EXPECT_EQ(image->data_r[y][x], shown(x, y)) << when << ": shown at " << x << "," << y;
+  };
+  ASSERT_EQ(Qv_DoAsyncImageMethod(layer, Qv_SetLayerMode, "Negative"), 1u);
+  ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
+  ASSERT_TRUE(shelltest::WaitUntilShown(image, kLastX, kLastY, NegativeRed(kLastX, kLastY))) << "filled";
+  EXPECT_STREQ(layer->mode_name, "Negative");
+  expect(NegativeRed, "filled");
+  ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_CLEAR_LAYER), 1u);
+  ASSERT_TRUE(shelltest::WaitUntilShown(image, kLastX, kLastY, FileRed(kLastX, kLastY))) << "cleared";
+  expect(FileRed, "cleared");
   Qv_DisposeImageObject(image);
 }
 
@@ -158,8 +188,14 @@ TEST_F(FloatFill, FillLayerOverABrushStrokeCoversTheFloatLayerOnce) {
     BrushStroke(layer, kStrokeY);
     ASSERT_GT(CoverageRange(layer).second, 1.5f) << "the stroke's dabs pile up";
     Qv_DoImageMethod(layer, Qv_SetLayerMode, "Multiply");
-    ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
     const float *paint = layer->fcolour;
+    ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
+    // The last row, away from the stroke, is in the last band the
+    // recomposite takes.
+    const float filled_red = kFloatPicture[0] * paint[0];
+    ASSERT_TRUE(shelltest::WaitUntil([&] {
+      return std::fabs(std::atomic_ref<float>(image->fdata_r[kFloatH - 1][kProbeX]).load() - filled_red) < 1e-5f;
+    })) << "the fill ran";
     const auto check = [&](const char *when) {
       const auto [low, high] = CoverageRange(layer);
       EXPECT_EQ(low, 1.0f) << when;
