@@ -173,11 +173,7 @@ void Fill(const Targets &t, ULONG rgb) {
   Qv_DoImageMethod(t.layer.get(), Qv_FillLayerData, 0);
 }
 
-ULONG GlobalColourBGR() {
-  Qv_ImageBaseData *base = Qv_ImageBase;
-  if (!base) return 0;
-  return Qv_GlobalColourWord(base);
-}
+ULONG GlobalColourBGR() { return Qv_ReadGlobalColour(Qv_ImageBase); }
 
 void ToggleGrid() {
   Qv_ImageBaseData *base = Qv_ImageBase;
