@@ -174,15 +174,7 @@ IPTR SaveImageWithDefaults(Qv_Image *image) {
 
 // ---- global colour -----------------------------------------------------------
 
-// The colour word; the caller holds ListLock.
-IPTR GetGlobalRGB() {
-  Qv_ImageBaseData *base = Qv_ImageBase;
-  if (!base) return 0;
-  ObtainSemaphore(&base->ListLock);
-  const ULONG rgb = Qv_GlobalColourWord(base);
-  ReleaseSemaphore(&base->ListLock);
-  return rgb;
-}
+IPTR GetGlobalRGB() { return Qv_ReadGlobalColour(Qv_ImageBase); }
 
 IPTR SetGlobalComponent(Qv_Image *self, ULONG id, ULONG component, ULONG value) {
   Qv_ImageBaseData *base = Qv_ImageBase;

@@ -191,7 +191,10 @@ IPTR SetImageMediaAttribute(Qv_Image *image, ULONG tag, IPTR value) {
 IPTR SetGlobalMediaName(Qv_Image *image, CONST_STRPTR name) {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base || !name || !name[0]) return 0;
-  if (base->GlobalMedia && std::strcmp(name, base->DefaultMediaName) == 0) return 0;
+  ObtainSemaphore(&base->ListLock);
+  const bool chosen = base->GlobalMedia && std::strcmp(name, base->DefaultMediaName) == 0;
+  ReleaseSemaphore(&base->ListLock);
+  if (chosen) return 0;
   bool from_list = true;
   ULONG media = base->MediaList ? ULONG(Qv_DoMethod(base->MediaList, Qv_FindObjectByName, name)) : 0;
   if (!media) {
@@ -205,8 +208,7 @@ IPTR SetGlobalMediaName(Qv_Image *image, CONST_STRPTR name) {
     from_list = false;
   }
   if (!media) return 0;
-  base->GlobalMedia = media;
-  std::snprintf(base->DefaultMediaName, sizeof(base->DefaultMediaName), "%s", name);
+  Qv_SetGlobalMedia(base, media, name);
   if (!from_list && base->MediaList) Qv_DoMethod(base->MediaList, Qv_AddTail, media);
   NotifyRoot(Qv_SetGlobalImageMediaName, IPTR(name));
   SetImageMedia(image, media);
@@ -385,7 +387,7 @@ IPTR Qv__ImageSettingMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled
     case Qv_SetImageMedia: return SetImageMedia(image, ULONG(args[0]));
     case Qv_SetImageMediaAttribute: return SetImageMediaAttribute(image, ULONG(args[0]), args[1]);
     case Qv_SetGlobalImageMediaName: return SetGlobalMediaName(image, reinterpret_cast<CONST_STRPTR>(args[0]));
-    case Qv_GetGlobalImageMediaName: return Qv_ImageBase ? reinterpret_cast<IPTR>(Qv_ImageBase->DefaultMediaName) : 0;
+    case Qv_GetGlobalImageMediaName: return Qv_ImageBase ? reinterpret_cast<IPTR>(Qv_DefaultMediaNameOfThread(Qv_ImageBase)) : 0;
     case Qv_SetAlphaImage: return SetAlphaImage(image, reinterpret_cast<Qv_Image *>(args[0]), false);
     case Qv_SetSecondaryImage: return SetAlphaImage(image, reinterpret_cast<Qv_Image *>(args[0]), true);
     case Qv_SetSecondaryImagePos: return SetImagePos(image, image->secondary_pos, args);

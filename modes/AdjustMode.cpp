@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Qv/Button.h"
 #include "Qv/Catalog.h"
-#include "Qv/CreateObjects.h"
 #include "Qv/NumericEdit.h"
 #include "Vls/lib/compose/hsv8.h"
 #include "Vls/lib/record/image.h"
@@ -219,48 +217,28 @@ void LimitExposure(Qv_Object *obj) {
   if (self->exposure > LONG(most)) SetExposure(obj, Qv_FloatToULONG(most));
 }
 
-void Reset(Qv_Object *obj) {
-  for (ULONG id : {Qv_SetAdjustRed, Qv_SetAdjustGreen, Qv_SetAdjustBlue, Qv_SetAdjustContrast,
-                   Qv_SetAdjustBrightness, Qv_SetAdjustGamma, Qv_SetAdjustHue,
-                   Qv_SetAdjustSaturation})
-    Qv_DoMethod(obj->Handle, id, 0);
-  Qv_DoMethod(obj->Handle, Qv_SetAdjustExposure, Qv_FloatToULONG(0.0f));
-}
-
-// The button that sets every setting back to 0.
-ULONG ResetRow(ULONG mode) {
-  ULONG button = 0;
-  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenChild, "Button", Qv_TokenStoreHandle,
-                                     &button, Qv_TokenLabel, Qv_GetCatalogString(158, "Reset"),
-                                     Qv_TokenEnd, Qv_TokenEnd, 0);
-  if (button) Qv_AddNotify(button, Qv_ButtonPressed, Qv_EveryValue, mode, 1, Qv_ResetAdjust);
-  return row;
-}
-
+// The settings' rows, the balances framed together, and the reset button.
 ULONG AdjustPanel(Qv_Object *obj) {
   AdjustModeObject *self = Self(obj);
-  const ULONG m = obj->Handle;
-  auto text = [](ULONG entry, const char *fallback) { return Qv_GetCatalogString(entry, fallback); };
-  return PanelGroup(
-      "Adjust",
-      {SliderRow(m, text(334, "Hue"), -180, 180, self->hue, Qv_SetAdjustHue),
-       SliderRow(m, text(335, "Saturation"), -100, 200, self->saturation, Qv_SetAdjustSaturation),
-       SliderRow(m, text(81, "Brightness"), -100, 100, self->brightness, Qv_SetAdjustBrightness),
-       SliderRow(m, text(82, "Contrast"), -100, 100, self->contrast, Qv_SetAdjustContrast),
-       SliderRow(m, text(83, "Gamma"), -99, 400, self->gamma, Qv_SetAdjustGamma),
-       FloatRow(m, "Exposure", -100.0f, MostExposure(obj), float(self->exposure), "%g", Qv_SetAdjustExposure,
-                &self->exposure_edit),
-       FramedGroup(nullptr,
-                   {SliderRow(m, text(84, "Red"), -100, 100, self->red, Qv_SetAdjustRed),
-                    SliderRow(m, text(85, "Green"), -100, 100, self->green, Qv_SetAdjustGreen),
-                    SliderRow(m, text(86, "Blue"), -100, 100, self->blue, Qv_SetAdjustBlue)}),
-       ResetRow(m)});
+  const Setting *s = Qv_AdjustModeSettings;
+  const ULONG panel = PanelGroup(
+      "Adjust", {SettingRow(obj, s, Qv_SetAdjustHue), SettingRow(obj, s, Qv_SetAdjustSaturation),
+                 SettingRow(obj, s, Qv_SetAdjustBrightness), SettingRow(obj, s, Qv_SetAdjustContrast),
+                 SettingRow(obj, s, Qv_SetAdjustGamma),
+                 SettingRow(obj, s, Qv_SetAdjustExposure, &self->exposure_edit),
+                 FramedGroup(nullptr, {SettingRow(obj, s, Qv_SetAdjustRed), SettingRow(obj, s, Qv_SetAdjustGreen),
+                                       SettingRow(obj, s, Qv_SetAdjustBlue)}),
+                 MethodButtonRow(obj->Handle, Qv_GetCatalogString(158, "Reset"), Qv_ResetAdjust)});
+  // A panel made after the binding takes the bound image's limit at once.
+  LimitExposure(obj);
+  return panel;
 }
 
 IPTR DoAdjust(Qv_Object *obj, ULONG id, IPTR *args) {
   AdjustModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_AdjustModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetAdjustRed: return Set<Qv_SetAdjustRed>(obj, self->red, args[0]);
     case Qv_GetAdjustRed: return qv::ToWord(LONG(self->red));
@@ -285,7 +263,7 @@ IPTR DoAdjust(Qv_Object *obj, ULONG id, IPTR *args) {
       LimitExposure(obj);
       return result;
     }
-    case Qv_ResetAdjust: Reset(obj); return 0;
+    case Qv_ResetAdjust: SetInitialValues(obj, Qv_AdjustModeSettings); return 0;
     case Qv_CreateModePanel: return AdjustPanel(obj);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
@@ -293,6 +271,7 @@ IPTR DoAdjust(Qv_Object *obj, ULONG id, IPTR *args) {
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
   AdjustModeObject *self = Self(obj);
+  SetInitialValues(obj, Qv_AdjustModeSettings);
   BuildAdjust(SettingsOf(self), &self->built);
   return true;
 }

@@ -14,20 +14,8 @@
 // steps per value in floating point, hue and saturation through a colour
 // matrix (colourmatrix.h); a negative value keeps its sign through gamma.
 //
-// | id   | name                    | range        | id   | getter                   |
-// |------|-------------------------|--------------|------|--------------------------|
-// | 2061 | Qv_SetAdjustRed         | -100..100    | 2071 | Qv_GetAdjustRed          |
-// | 2081 | Qv_SetAdjustGreen       | -100..100    | 2091 | Qv_GetAdjustGreen        |
-// | 2101 | Qv_SetAdjustBlue        | -100..100    | 2111 | Qv_GetAdjustBlue         |
-// | 2121 | Qv_SetAdjustContrast    | -100..100    | 2131 | Qv_GetAdjustContrast     |
-// | 2141 | Qv_SetAdjustBrightness  | -100..100    | 2151 | Qv_GetAdjustBrightness   |
-// | 2161 | Qv_SetAdjustGamma       | -99..400     | 2171 | Qv_GetAdjustGamma        |
-// | 2251 | Qv_SetAdjustHue         | -180..180    | 2261 | Qv_GetAdjustHue          |
-// | 2271 | Qv_SetAdjustSaturation  | -100..200    | 2281 | Qv_GetAdjustSaturation   |
-// | 2291 | Qv_SetAdjustExposure    | float bits,  | 2301 | Qv_GetAdjustExposure     |
-// |      |                         | -100..1000,  |      | (integer percent)        |
-// |      |                         | truncated    |      |                          |
-// | 2241 | Qv_ResetAdjust          | every setting back to 0; 0                       |
+// The settings (their ids, ranges and values at creation) are declared
+// below; Qv_ResetAdjust (2241) sets every one back to 0 and answers 0.
 // All are stored with the layer. Gamma stops at -99: at -100 the exponent
 // would divide by zero. Exposure is kept as an integer percent: the setter
 // takes the field's float and returns the percent it kept, the getter
@@ -43,33 +31,32 @@
 #include "Vls/lib/compose/modeband.h"
 #include "host/exec/types.h"
 #include "modes/colourmatrix.h"
+#include "modes/settings.h"
 
-#define QV_ADJUSTMODE_METHODS(M, A)                                                                \
-  A(Qv_SetAdjustRed, 2061, Qv_MethodSetter, Qv_GetAdjustRed, Qv_FormatLong, -100, 100)             \
-  A(Qv_GetAdjustRed, 2071, Qv_MethodStoredGetter, Qv_SetAdjustRed, Qv_FormatLong, QV_ANY)          \
-  A(Qv_SetAdjustGreen, 2081, Qv_MethodSetter, Qv_GetAdjustGreen, Qv_FormatLong, -100, 100)         \
-  A(Qv_GetAdjustGreen, 2091, Qv_MethodStoredGetter, Qv_SetAdjustGreen, Qv_FormatLong, QV_ANY)      \
-  A(Qv_SetAdjustBlue, 2101, Qv_MethodSetter, Qv_GetAdjustBlue, Qv_FormatLong, -100, 100)           \
-  A(Qv_GetAdjustBlue, 2111, Qv_MethodStoredGetter, Qv_SetAdjustBlue, Qv_FormatLong, QV_ANY)        \
-  A(Qv_SetAdjustContrast, 2121, Qv_MethodSetter, Qv_GetAdjustContrast, Qv_FormatLong, -100, 100)   \
-  A(Qv_GetAdjustContrast, 2131, Qv_MethodStoredGetter, Qv_SetAdjustContrast, Qv_FormatLong, QV_ANY) \
-  A(Qv_SetAdjustBrightness, 2141, Qv_MethodSetter, Qv_GetAdjustBrightness, Qv_FormatLong, -100,    \
-    100)                                                                                           \
-  A(Qv_GetAdjustBrightness, 2151, Qv_MethodStoredGetter, Qv_SetAdjustBrightness, Qv_FormatLong,    \
-    QV_ANY)                                                                                        \
-  A(Qv_SetAdjustGamma, 2161, Qv_MethodSetter, Qv_GetAdjustGamma, Qv_FormatLong, -99, 400)          \
-  A(Qv_GetAdjustGamma, 2171, Qv_MethodStoredGetter, Qv_SetAdjustGamma, Qv_FormatLong, QV_ANY)      \
-  M(Qv_ResetAdjust, 2241)                                                                          \
-  A(Qv_SetAdjustHue, 2251, Qv_MethodSetter, Qv_GetAdjustHue, Qv_FormatLong, -180, 180)             \
-  A(Qv_GetAdjustHue, 2261, Qv_MethodStoredGetter, Qv_SetAdjustHue, Qv_FormatLong, QV_ANY)          \
-  A(Qv_SetAdjustSaturation, 2271, Qv_MethodSetter, Qv_GetAdjustSaturation, Qv_FormatLong, -100,    \
-    200)                                                                                           \
-  A(Qv_GetAdjustSaturation, 2281, Qv_MethodStoredGetter, Qv_SetAdjustSaturation, Qv_FormatLong,    \
-    QV_ANY)                                                                                        \
-  A(Qv_SetAdjustExposure, 2291, Qv_MethodSetter, Qv_GetAdjustExposure, Qv_FormatFloat, -100, 1000) \
-  A(Qv_GetAdjustExposure, 2301, Qv_MethodStoredGetter, Qv_SetAdjustExposure, Qv_FormatLong, QV_ANY)
+// The settings in the order the panel shows them; the balances last.
+#define QV_ADJUSTMODE_METHODS(M, A)                                                               \
+  QV_MODE_SETTING(A, Qv_SetAdjustHue, 2251, Qv_GetAdjustHue, 2261, Qv_FormatLong, -180, 180, 0,  \
+                  QvSettingSlider, 334, "Hue")                                                  \
+  QV_MODE_SETTING(A, Qv_SetAdjustSaturation, 2271, Qv_GetAdjustSaturation, 2281, Qv_FormatLong,  \
+                  -100, 200, 0, QvSettingSlider, 335, "Saturation")                             \
+  QV_MODE_SETTING(A, Qv_SetAdjustBrightness, 2141, Qv_GetAdjustBrightness, 2151, Qv_FormatLong,  \
+                  -100, 100, 0, QvSettingSlider, 81, "Brightness")                              \
+  QV_MODE_SETTING(A, Qv_SetAdjustContrast, 2121, Qv_GetAdjustContrast, 2131, Qv_FormatLong, -100, \
+                  100, 0, QvSettingSlider, 82, "Contrast")                                      \
+  QV_MODE_SETTING(A, Qv_SetAdjustGamma, 2161, Qv_GetAdjustGamma, 2171, Qv_FormatLong, -99, 400, 0, \
+                  QvSettingSlider, 83, "Gamma")                                                 \
+  QV_WHOLE_SETTING_SET_AS_FLOAT(A, Qv_SetAdjustExposure, 2291, Qv_GetAdjustExposure, 2301, -100,  \
+                                1000, 0, QvSettingField, 0, "Exposure")                         \
+  QV_MODE_SETTING(A, Qv_SetAdjustRed, 2061, Qv_GetAdjustRed, 2071, Qv_FormatLong, -100, 100, 0,  \
+                  QvSettingSlider, 84, "Red")                                                   \
+  QV_MODE_SETTING(A, Qv_SetAdjustGreen, 2081, Qv_GetAdjustGreen, 2091, Qv_FormatLong, -100, 100, \
+                  0, QvSettingSlider, 85, "Green")                                              \
+  QV_MODE_SETTING(A, Qv_SetAdjustBlue, 2101, Qv_GetAdjustBlue, 2111, Qv_FormatLong, -100, 100, 0, \
+                  QvSettingSlider, 86, "Blue")                                                  \
+  M(Qv_ResetAdjust, 2241)
 QV_DECLARE_METHODS(QV_ADJUSTMODE_METHODS);
 QV_METHOD_TABLE(Qv_AdjustModeMethods, 0, QV_ADJUSTMODE_METHODS);
+QV_MODE_SETTINGS(Qv_AdjustModeSettings, QV_ADJUSTMODE_METHODS);
 
 namespace qv::modes {
 

@@ -99,7 +99,9 @@ IPTR SetBit(Qv_Object *obj, int c, ULONG bit, IPTR on) {
   return SetFlags(obj, c, on ? (flags | bit) : (flags & ~bit));
 }
 
-// Per channel a framed group of two check boxes; a box sets its bit.
+// Per channel a framed group of two check boxes; a box sets its bit of the
+// channel's flags, so the panel is made here rather than from the
+// declarations.
 ULONG Panel(Qv_Object *obj) {
   const ChannelFlipModeObject *self = Self(obj);
   static constexpr ULONG kH[3] = {Qv_SetChannelFlipRedH, Qv_SetChannelFlipGreenH, Qv_SetChannelFlipBlueH};
@@ -116,6 +118,7 @@ IPTR DoChannelFlip(Qv_Object *obj, ULONG id, IPTR *args) {
   ChannelFlipModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_ChannelFlipModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetChannelFlipRedH: return SetBit(obj, 0, 1, args[0]);
     case Qv_SetChannelFlipRedV: return SetBit(obj, 0, 2, args[0]);
@@ -138,8 +141,7 @@ IPTR DoChannelFlip(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  ChannelFlipModeObject *self = Self(obj);
-  self->flags[0] = 1, self->flags[1] = 2, self->flags[2] = 3;
+  SetInitialValues(obj, Qv_ChannelFlipModeSettings);
   return true;
 }
 

@@ -1,7 +1,8 @@
 // ChannelFlipMode (class id 0x814, superclass RootMode): mirrors each of
 // red, green and blue on its own: flags per channel, bit 0 left-right,
-// bit 1 top-bottom (red 1, green 2, blue 3 at creation). Output (x, y) of a
-// channel is the composite below at (W - 1 - x or x, H - 1 - y or y).
+// bit 1 top-bottom (declared below with their values at creation). Output
+// (x, y) of a channel is the composite below at (W - 1 - x or x, H - 1 - y
+// or y).
 // 8-bit and float colour images; other depths pass through.
 //
 // The H and V setters set (non-zero) or clear one bit and answer the
@@ -13,7 +14,12 @@
 #include "Vls/lib/compose/modeband.h"
 #include "Vls/lib/record/imagelock.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
+// A channel's flags: stored, and shown as one check box per bit.
+#define QV_CHANNELFLIP_SETTING(A, Ch, sid, gid, initial)                                        \
+  QV_MODE_SETTING(A, Qv_SetChannelFlip##Ch, sid, Qv_GetChannelFlip##Ch, gid, Qv_FormatLong, 0, 3, \
+                  initial, QvSettingOwn, 0, nullptr)
 #define QV_CHANNELFLIPMODE_METHODS(M, A)                                                          \
   M(Qv_SetChannelFlipRedH, 2078)                                                                  \
   M(Qv_SetChannelFlipRedV, 2098)                                                                  \
@@ -21,19 +27,15 @@
   M(Qv_SetChannelFlipGreenV, 2138)                                                                \
   M(Qv_SetChannelFlipBlueH, 2158)                                                                 \
   M(Qv_SetChannelFlipBlueV, 2178)                                                                 \
-  A(Qv_SetChannelFlipRed, 2079, Qv_MethodSetter, Qv_GetChannelFlipRed, Qv_FormatLong, 0, 3)        \
-  A(Qv_GetChannelFlipRed, 2088, Qv_MethodStoredGetter, Qv_SetChannelFlipRed, Qv_FormatLong, QV_ANY) \
-  A(Qv_SetChannelFlipGreen, 2119, Qv_MethodSetter, Qv_GetChannelFlipGreen, Qv_FormatLong, 0, 3)    \
-  A(Qv_GetChannelFlipGreen, 2128, Qv_MethodStoredGetter, Qv_SetChannelFlipGreen, Qv_FormatLong,    \
-    QV_ANY)                                                                                       \
-  A(Qv_SetChannelFlipBlue, 2159, Qv_MethodSetter, Qv_GetChannelFlipBlue, Qv_FormatLong, 0, 3)      \
-  A(Qv_GetChannelFlipBlue, 2168, Qv_MethodStoredGetter, Qv_SetChannelFlipBlue, Qv_FormatLong,      \
-    QV_ANY)                                                                                       \
+  QV_CHANNELFLIP_SETTING(A, Red, 2079, 2088, 1)                                                   \
+  QV_CHANNELFLIP_SETTING(A, Green, 2119, 2128, 2)                                                 \
+  QV_CHANNELFLIP_SETTING(A, Blue, 2159, 2168, 3)                                                  \
   M(Qv_GetChannelFlipRedV, 2108)                                                                  \
   M(Qv_GetChannelFlipGreenV, 2148)                                                                \
   M(Qv_GetChannelFlipBlueV, 2188)
 QV_DECLARE_METHODS(QV_CHANNELFLIPMODE_METHODS);
 QV_METHOD_TABLE(Qv_ChannelFlipModeMethods, 0, QV_CHANNELFLIPMODE_METHODS);
+QV_MODE_SETTINGS(Qv_ChannelFlipModeSettings, QV_CHANNELFLIPMODE_METHODS);
 
 namespace qv::modes {
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Qv/Catalog.h"
 #include "modes/pointmode.h"
 
 namespace qv::modes {
@@ -88,6 +87,10 @@ ChannelRandomizeModeObject *Self(Qv_Object *obj) {
   return SelfOf<ChannelRandomizeModeObject>(obj);
 }
 
+// Each channel's setters across and down.
+constexpr ULONG kAcross[3] = {Qv_SetChannelRandomRedX, Qv_SetChannelRandomGreenX, Qv_SetChannelRandomBlueX};
+constexpr ULONG kDown[3] = {Qv_SetChannelRandomRedY, Qv_SetChannelRandomGreenY, Qv_SetChannelRandomBlueY};
+
 // The ranges travel in the pass's words, as the pass began.
 bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
   const ChannelRandomizeModeObject *self = Self(obj);
@@ -95,7 +98,8 @@ bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
   if (!image || image->width == 0 || image->height == 0) return false;
   ScatterRanges r;
   for (int c = 0; c < 3; ++c) {
-    r.x[c] = std::clamp<LONG>(self->x[c], 1, 1000), r.y[c] = std::clamp<LONG>(self->y[c], 1, 1000);
+    r.x[c] = HeldSetting(obj, Qv_ChannelRandomizeModeSettings, kAcross[c]);
+    r.y[c] = HeldSetting(obj, Qv_ChannelRandomizeModeSettings, kDown[c]);
     pass.words[c] = IPTR(r.x[c]), pass.words[3 + c] = IPTR(r.y[c]);
   }
   r.seed = self->seed;
@@ -128,14 +132,9 @@ IPTR Set(Qv_Object *obj, LONG &field, IPTR word) {
 }
 
 ULONG Panel(Qv_Object *obj) {
-  const ChannelRandomizeModeObject *self = Self(obj);
-  static constexpr ULONG kX[3] = {Qv_SetChannelRandomRedX, Qv_SetChannelRandomGreenX,
-                                  Qv_SetChannelRandomBlueX};
-  static constexpr ULONG kY[3] = {Qv_SetChannelRandomRedY, Qv_SetChannelRandomGreenY,
-                                  Qv_SetChannelRandomBlueY};
+  const Setting *s = Qv_ChannelRandomizeModeSettings;
   return ChannelPanel("ChannelRandomize", [&](int c) -> std::vector<ULONG> {
-    return {SliderRow(obj->Handle, Qv_GetCatalogString(95, "Across"), 1, 1000, self->x[c], kX[c]),
-            SliderRow(obj->Handle, Qv_GetCatalogString(96, "Down"), 1, 1000, self->y[c], kY[c])};
+    return {SettingRow(obj, s, kAcross[c]), SettingRow(obj, s, kDown[c])};
   });
 }
 
@@ -143,6 +142,7 @@ IPTR DoChannelRandomize(Qv_Object *obj, ULONG id, IPTR *args) {
   ChannelRandomizeModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_ChannelRandomizeModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetChannelRandomRedX: return Set<Qv_SetChannelRandomRedX>(obj, self->x[0], args[0]);
     case Qv_GetChannelRandomRedX: return qv::ToWord(self->x[0]);
@@ -166,10 +166,7 @@ IPTR DoChannelRandomize(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  ChannelRandomizeModeObject *self = Self(obj);
-  const LONG x[3] = {100, 40, 1}, y[3] = {16, 1, 140};
-  for (int c = 0; c < 3; ++c) self->x[c] = x[c], self->y[c] = y[c];
-  self->seed = 1;
+  SetInitialValues(obj, Qv_ChannelRandomizeModeSettings);
   return true;
 }
 

@@ -1,7 +1,7 @@
 // ChannelRandomizeMode (class id 0x816, superclass RootMode): scatters each
 // of red, green and blue on its own: output (x, y) of a channel is the
 // composite below at (x + (r1 mod a) - a/2, y + (r2 mod b) - b/2), held to
-// the image, with the channel's ranges a, b (1..1000; 1 is no scatter).
+// the image, with the channel's ranges a, b (1 is no scatter).
 // r1, r2 come from the stored seed, the row and the column alone, so a row
 // gives the same scatter however it is split into bands and on every pass;
 // the three channels use the same draws. 8-bit and float colour images;
@@ -13,28 +13,37 @@
 #include "Vls/lib/compose/modeband.h"
 #include "Vls/lib/record/imagelock.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
-#define QV_CHANNELRANDOM_ROW(A, Set, Get, sid, gid, Min)                                  \
-  A(Set, sid, Qv_MethodSetter, Get, Qv_FormatLong, Min, 1000)                          \
-  A(Get, gid, Qv_MethodStoredGetter, Set, Qv_FormatLong, QV_ANY)
-#define QV_CHANNELRANDOMIZEMODE_METHODS(M, A)                                                    \
-  QV_CHANNELRANDOM_ROW(A, Qv_SetChannelRandomRedX, Qv_GetChannelRandomRedX, 2080, 2090, 1)          \
-  QV_CHANNELRANDOM_ROW(A, Qv_SetChannelRandomRedY, Qv_GetChannelRandomRedY, 2100, 2110, 1)          \
-  QV_CHANNELRANDOM_ROW(A, Qv_SetChannelRandomGreenX, Qv_GetChannelRandomGreenX, 2120, 2130, 1)      \
-  QV_CHANNELRANDOM_ROW(A, Qv_SetChannelRandomGreenY, Qv_GetChannelRandomGreenY, 2140, 2150, 1)      \
-  QV_CHANNELRANDOM_ROW(A, Qv_SetChannelRandomBlueX, Qv_GetChannelRandomBlueX, 2160, 2170, 1)        \
-  QV_CHANNELRANDOM_ROW(A, Qv_SetChannelRandomBlueY, Qv_GetChannelRandomBlueY, 2180, 2190, 1)        \
-  A(Qv_SetChannelRandomSeed, 2200, Qv_MethodSetter, Qv_GetChannelRandomSeed, Qv_FormatLong, 0,   \
-    0x7FFFFFFF)                                                                                  \
-  A(Qv_GetChannelRandomSeed, 2210, Qv_MethodStoredGetter, Qv_SetChannelRandomSeed,               \
-    Qv_FormatLong, QV_ANY)
+// A channel's range across or down: 1..1000, its value at creation and its
+// label.
+#define QV_CHANNELRANDOM_SETTING(A, Set, sid, Get, gid, initial, label_id, label)                 \
+  QV_MODE_SETTING(A, Set, sid, Get, gid, Qv_FormatLong, 1, 1000, initial, QvSettingSlider, label_id, \
+                  label)
+// Channel by channel, as the panel shows them; the seed is not shown.
+#define QV_CHANNELRANDOMIZEMODE_METHODS(M, A)                                                     \
+  QV_CHANNELRANDOM_SETTING(A, Qv_SetChannelRandomRedX, 2080, Qv_GetChannelRandomRedX, 2090, 100,  \
+                           95, "Across")                                                         \
+  QV_CHANNELRANDOM_SETTING(A, Qv_SetChannelRandomRedY, 2100, Qv_GetChannelRandomRedY, 2110, 16,   \
+                           96, "Down")                                                           \
+  QV_CHANNELRANDOM_SETTING(A, Qv_SetChannelRandomGreenX, 2120, Qv_GetChannelRandomGreenX, 2130,   \
+                           40, 95, "Across")                                                     \
+  QV_CHANNELRANDOM_SETTING(A, Qv_SetChannelRandomGreenY, 2140, Qv_GetChannelRandomGreenY, 2150, 1, \
+                           96, "Down")                                                           \
+  QV_CHANNELRANDOM_SETTING(A, Qv_SetChannelRandomBlueX, 2160, Qv_GetChannelRandomBlueX, 2170, 1,  \
+                           95, "Across")                                                         \
+  QV_CHANNELRANDOM_SETTING(A, Qv_SetChannelRandomBlueY, 2180, Qv_GetChannelRandomBlueY, 2190,     \
+                           140, 96, "Down")                                                      \
+  QV_MODE_SETTING(A, Qv_SetChannelRandomSeed, 2200, Qv_GetChannelRandomSeed, 2210, Qv_FormatLong, \
+                  0, 0x7FFFFFFF, 1, QvSettingHidden, 0, nullptr)
 QV_DECLARE_METHODS(QV_CHANNELRANDOMIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_ChannelRandomizeModeMethods, 0, QV_CHANNELRANDOMIZEMODE_METHODS);
+QV_MODE_SETTINGS(Qv_ChannelRandomizeModeSettings, QV_CHANNELRANDOMIZEMODE_METHODS);
 
 namespace qv::modes {
 
 struct ScatterRanges {
-  LONG x[3], y[3];  // per channel, 1..1000
+  LONG x[3], y[3];  // per channel, inside the declared range
   ULONG seed;
 };
 

@@ -2,7 +2,6 @@
 // (ChannelThresholdMode.h).
 #include "modes/ChannelThresholdMode.h"
 
-#include "Qv/Catalog.h"
 #include "modes/pointmode.h"
 
 namespace {
@@ -49,17 +48,14 @@ IPTR Set(Qv_Object *obj, WORD &field, IPTR word) {
 }
 
 ULONG Panel(Qv_Object *obj) {
-  const ChannelThresholdModeObject *self = Self(obj);
   static constexpr ULONG kT[3] = {Qv_SetChannelThresholdRed, Qv_SetChannelThresholdGreen,
                                   Qv_SetChannelThresholdBlue};
   static constexpr ULONG kL[3] = {Qv_SetChannelLowRed, Qv_SetChannelLowGreen, Qv_SetChannelLowBlue};
   static constexpr ULONG kH[3] = {Qv_SetChannelHighRed, Qv_SetChannelHighGreen,
                                   Qv_SetChannelHighBlue};
-  const ULONG mode = obj->Handle;
+  const Setting *s = Qv_ChannelThresholdModeSettings;
   return ChannelPanel("ChannelThreshold", [&](int c) -> std::vector<ULONG> {
-    return {SliderRow(mode, Qv_GetCatalogString(90, "Threshold"), 0, 256, self->threshold[c], kT[c]),
-            SliderRow(mode, Qv_GetCatalogString(155, "Low"), 0, 255, self->low[c], kL[c]),
-            SliderRow(mode, Qv_GetCatalogString(157, "High"), 0, 255, self->high[c], kH[c])};
+    return {SettingRow(obj, s, kT[c]), SettingRow(obj, s, kL[c]), SettingRow(obj, s, kH[c])};
   });
 }
 
@@ -67,6 +63,7 @@ IPTR DoChannelThreshold(Qv_Object *obj, ULONG id, IPTR *args) {
   ChannelThresholdModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_ChannelThresholdModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetChannelThresholdRed: return Set<Qv_SetChannelThresholdRed>(obj, self->threshold[0], args[0]);
     case Qv_SetChannelThresholdGreen: return Set<Qv_SetChannelThresholdGreen>(obj, self->threshold[1], args[0]);
@@ -92,8 +89,7 @@ IPTR DoChannelThreshold(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  ChannelThresholdModeObject *self = Self(obj);
-  for (int c = 0; c < 3; ++c) self->threshold[c] = 127, self->low[c] = 0, self->high[c] = 255;
+  SetInitialValues(obj, Qv_ChannelThresholdModeSettings);
   return true;
 }
 

@@ -1,29 +1,35 @@
 // ChannelThresholdMode (class id 0x801, superclass RootMode): each of red,
 // green and blue thresholded on its own: out = high when in >= threshold,
-// else low, with the channel's threshold (0..256; 256 makes every value
-// low), low and high (0..255), all stored (127, 0, 255 at creation).
+// else low, with the channel's threshold, low and high, all stored.
 // 8-bit colour images; other depths pass through.
 #pragma once
 
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
-#define QV_CHANNELTHRESHOLD_ROW(A, Set, Get, sid, Max)                   \
-  A(Set, sid, Qv_MethodSetter, Get, Qv_FormatLong, 0, Max)            \
-  A(Get, sid + 10, Qv_MethodStoredGetter, Set, Qv_FormatLong, QV_ANY)
-#define QV_CHANNELTHRESHOLDMODE_METHODS(M, A)                                                 \
-  QV_CHANNELTHRESHOLD_ROW(A, Qv_SetChannelThresholdRed, Qv_GetChannelThresholdRed, 2059, 256)     \
-  QV_CHANNELTHRESHOLD_ROW(A, Qv_SetChannelThresholdGreen, Qv_GetChannelThresholdGreen, 2079, 256) \
-  QV_CHANNELTHRESHOLD_ROW(A, Qv_SetChannelThresholdBlue, Qv_GetChannelThresholdBlue, 2099, 256)   \
-  QV_CHANNELTHRESHOLD_ROW(A, Qv_SetChannelLowRed, Qv_GetChannelLowRed, 2119, 255)                 \
-  QV_CHANNELTHRESHOLD_ROW(A, Qv_SetChannelLowGreen, Qv_GetChannelLowGreen, 2139, 255)             \
-  QV_CHANNELTHRESHOLD_ROW(A, Qv_SetChannelLowBlue, Qv_GetChannelLowBlue, 2159, 255)               \
-  QV_CHANNELTHRESHOLD_ROW(A, Qv_SetChannelHighRed, Qv_GetChannelHighRed, 2179, 255)               \
-  QV_CHANNELTHRESHOLD_ROW(A, Qv_SetChannelHighGreen, Qv_GetChannelHighGreen, 2199, 255)           \
-  QV_CHANNELTHRESHOLD_ROW(A, Qv_SetChannelHighBlue, Qv_GetChannelHighBlue, 2219, 255)
+// A channel's threshold (to 256, which makes every value low), low or high
+// value: its setter's id (the getter's is 10 above), hard maximum, value at
+// creation and label.
+#define QV_CHANNELTHRESHOLD_SETTING(A, Set, Get, sid, Max, initial, label_id, label)              \
+  QV_MODE_SETTING(A, Set, sid, Get, sid + 10, Qv_FormatLong, 0, Max, initial, QvSettingSlider,    \
+                  label_id, label)
+#define QV_CHANNELTHRESHOLD_OF(A, Ch, threshold_id, low_id, high_id)                              \
+  QV_CHANNELTHRESHOLD_SETTING(A, Qv_SetChannelThreshold##Ch, Qv_GetChannelThreshold##Ch,          \
+                              threshold_id, 256, 127, 90, "Threshold")                            \
+  QV_CHANNELTHRESHOLD_SETTING(A, Qv_SetChannelLow##Ch, Qv_GetChannelLow##Ch, low_id, 255, 0, 155, \
+                              "Low")                                                              \
+  QV_CHANNELTHRESHOLD_SETTING(A, Qv_SetChannelHigh##Ch, Qv_GetChannelHigh##Ch, high_id, 255, 255, \
+                              157, "High")
+// Channel by channel, as the panel shows them.
+#define QV_CHANNELTHRESHOLDMODE_METHODS(M, A)         \
+  QV_CHANNELTHRESHOLD_OF(A, Red, 2059, 2119, 2179)     \
+  QV_CHANNELTHRESHOLD_OF(A, Green, 2079, 2139, 2199)   \
+  QV_CHANNELTHRESHOLD_OF(A, Blue, 2099, 2159, 2219)
 QV_DECLARE_METHODS(QV_CHANNELTHRESHOLDMODE_METHODS);
 QV_METHOD_TABLE(Qv_ChannelThresholdModeMethods, 0, QV_CHANNELTHRESHOLDMODE_METHODS);
+QV_MODE_SETTINGS(Qv_ChannelThresholdModeSettings, QV_CHANNELTHRESHOLDMODE_METHODS);
 
 ULONG Qv_InitChannelThresholdModeClass(Qv_GlobalData *gd);
 void Qv_CleanupChannelThresholdModeClass();

@@ -167,19 +167,14 @@ IPTR SetModeImage(Qv_Object *obj, IPTR *args) {
   return result;
 }
 
+// The offsets' rows; the frame's row shows only on an image with frames.
 ULONG ClonePanel(Qv_Object *obj) {
   CloneModeObject *self = Self(obj);
-  const ULONG mode = obj->Handle;
-  const ULONG frame =
-      NumberRow(mode, "Frame Offset", -100000, 100000, self->frame, Qv_SetCloneFrameOffset,
-                &self->frame_edit);
-  self->frame_group = frame;
+  const Setting *s = Qv_CloneModeSettings;
+  self->frame_group = SettingRow(obj, s, Qv_SetCloneFrameOffset, &self->frame_edit);
   const ULONG panel = PanelGroup(Qv_GetCatalogString(98, "Clone"),
-                                 {NumberRow(mode, Qv_GetCatalogString(99, "X Offset"), -1000000, 1000000,
-                                            self->x, Qv_SetCloneXOffset, &self->x_edit),
-                                  NumberRow(mode, Qv_GetCatalogString(100, "Y Offset"), -1000000, 1000000,
-                                            self->y, Qv_SetCloneYOffset, &self->y_edit),
-                                  frame});
+                                 {SettingRow(obj, s, Qv_SetCloneXOffset, &self->x_edit),
+                                  SettingRow(obj, s, Qv_SetCloneYOffset, &self->y_edit), self->frame_group});
   // A panel made after the binding takes the bound image's ranges at once.
   FitEditsToImage(self, reinterpret_cast<const Qv_Image *>(Qv_DoMethod(obj->SuperHandle, Qv_GetModeImage)));
   return panel;
@@ -189,6 +184,7 @@ IPTR DoCloneMode(Qv_Object *obj, ULONG id, IPTR *args) {
   CloneModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kCloneBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_CloneModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetCloneXOffset: return SetOffset<Qv_SetCloneXOffset>(obj, self->x, args[0]);
     case Qv_GetCloneXOffset: return qv::ToWord(self->x);
@@ -210,12 +206,18 @@ IPTR DoCloneMode(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
+bool Setup(Qv_Object *obj, struct TagItem *) {
+  SetInitialValues(obj, Qv_CloneModeSettings);
+  return true;
+}
+
 constexpr qv::ClassInfo kCloneModeInfo{.Name = "CloneMode",
                                        .Super = "RootMode",
                                        .ClassID = QvClassID_CloneMode,
                                        .InstanceSize = sizeof(CloneModeObject),
                                        .Do = DoCloneMode,
-                                       .Methods = Qv_CloneModeMethods};
+                                       .Methods = Qv_CloneModeMethods,
+                                       .Setup = Setup};
 using CloneModeClass = qv::ClassOf<kCloneModeInfo>;
 
 }  // namespace

@@ -27,30 +27,38 @@
 #include "Vls/lib/compose/modeband.h"
 #include "Vls/lib/record/imagelock.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
 constexpr ULONG Qv_CloneModeMethodWord = 0x1B5A0000;
 
-#define QV_CLONEMODE_OWN_METHODS(M, A)                                                               \
-  A(Qv_SetCloneXOffset, 0x1B5A000A, Qv_MethodSetter, Qv_GetCloneXOffset, Qv_FormatLong, -1000000,    \
-    1000000)                                                                                         \
-  A(Qv_SetCloneYOffset, 0x1B5A001E, Qv_MethodSetter, Qv_GetCloneYOffset, Qv_FormatLong, -1000000,    \
-    1000000)                                                                                         \
-  A(Qv_SetCloneWrap, 0x1B5A0032, Qv_MethodSetter, Qv_GetCloneWrap, Qv_FormatLong, 0, 1)              \
-  A(Qv_GetCloneWrap, 0x1B5A003C, Qv_MethodStoredGetter, Qv_SetCloneWrap, Qv_FormatLong, QV_ANY)      \
-  A(Qv_SetCloneQuiet, 0x1B5A0046, Qv_MethodSetter, Qv_GetCloneQuiet, Qv_FormatLong, 0, 1)            \
-  A(Qv_GetCloneQuiet, 0x1B5A0050, Qv_MethodGetter, Qv_SetCloneQuiet, Qv_FormatLong, QV_ANY)          \
-  A(Qv_SetCloneFrameOffset, 0x1B5A005A, Qv_MethodSetter, Qv_GetCloneFrameOffset, Qv_FormatLong,      \
-    -1000000, 1000000)                                                                               \
-  A(Qv_GetCloneFrameOffset, 0x1B5A0064, Qv_MethodStoredGetter, Qv_SetCloneFrameOffset,               \
-    Qv_FormatLong, QV_ANY)
+// The settings, with the offsets and the wrap a class of the family starts
+// with; the quiet switch is the clone tool's, neither stored nor shown.
+#define QV_CLONEMODE_OWN_ROWS(M, A, X, Y, Wrap)                                                       \
+  QV_MODE_SETTING_GOT_APART(A, Qv_SetCloneXOffset, 0x1B5A000A, Qv_GetCloneXOffset, Qv_FormatLong,     \
+                            -1000000, 1000000, X, QvSettingField, 99, "X Offset")                     \
+  QV_MODE_SETTING_GOT_APART(A, Qv_SetCloneYOffset, 0x1B5A001E, Qv_GetCloneYOffset, Qv_FormatLong,     \
+                            -1000000, 1000000, Y, QvSettingField, 100, "Y Offset")                    \
+  QV_MODE_SETTING(A, Qv_SetCloneWrap, 0x1B5A0032, Qv_GetCloneWrap, 0x1B5A003C, Qv_FormatLong, 0, 1,   \
+                  Wrap, QvSettingHidden, 0, nullptr)                                                  \
+  A(Qv_SetCloneQuiet, 0x1B5A0046, Qv_MethodSetter, Qv_GetCloneQuiet, Qv_FormatLong, 0, 1)             \
+  A(Qv_GetCloneQuiet, 0x1B5A0050, Qv_MethodGetter, Qv_SetCloneQuiet, Qv_FormatLong, QV_ANY)           \
+  QV_MODE_SETTING(A, Qv_SetCloneFrameOffset, 0x1B5A005A, Qv_GetCloneFrameOffset, 0x1B5A0064,          \
+                  Qv_FormatLong, -1000000, 1000000, 0, QvSettingField, 0, "Frame Offset", nullptr,    \
+                  -100000, 100000)
 // The x and y getters are declared with the contract (modeband.h).
-#define QV_CLONEMODE_METHODS(M, A)                                                                   \
-  QV_CLONEMODE_OWN_METHODS(M, A)                                                                     \
+#define QV_CLONEMODE_ROWS(M, A, X, Y, Wrap)                                                           \
+  QV_CLONEMODE_OWN_ROWS(M, A, X, Y, Wrap)                                                             \
   A(Qv_GetCloneXOffset, 0x1B5A0014, Qv_MethodStoredGetter, Qv_SetCloneXOffset, Qv_FormatLong, QV_ANY) \
   A(Qv_GetCloneYOffset, 0x1B5A0028, Qv_MethodStoredGetter, Qv_SetCloneYOffset, Qv_FormatLong, QV_ANY)
+#define QV_CLONEMODE_OWN_METHODS(M, A) QV_CLONEMODE_OWN_ROWS(M, A, 0, 0, 0)
+#define QV_CLONEMODE_METHODS(M, A) QV_CLONEMODE_ROWS(M, A, 0, 0, 0)
 
 QV_DECLARE_METHODS(QV_CLONEMODE_OWN_METHODS);
 QV_METHOD_TABLE(Qv_CloneModeMethods, Qv_CloneModeMethodWord, QV_CLONEMODE_METHODS);
+QV_MODE_SETTINGS(Qv_CloneModeSettings, QV_CLONEMODE_METHODS);
+// RollMode is a clone mode that starts rolled 20 pixels right and down,
+// wrapping round.
+QV_MODE_SETTINGS_OF(Qv_RollModeSettings, QV_CLONEMODE_ROWS, 20, 20, 1);
 
 namespace qv::modes {
 

@@ -30,7 +30,8 @@ struct Filter {
   using Settings = DespeckleSettings;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
     const DespeckleModeObject *self = Self(obj);
-    *s = {std::clamp<LONG>(self->radius, 1, 10), std::clamp<LONG>(self->threshold, 0, 255),
+    const Setting *declared = Qv_DespeckleModeSettings;
+    *s = {HeldSetting(obj, declared, Qv_SetDespeckleRadius), HeldSetting(obj, declared, Qv_SetDespeckleThreshold),
           self->high_quality != 0, self->replace_above != 0};
     return true;
   }
@@ -80,11 +81,10 @@ ULONG Panel(Qv_Object *obj) {
                               &self->boxes[0])})
       if (box && !Qv_DoMethod(quality, Qv_AddTail, box)) Qv_DisposeObject(box);
   }
-  // The threshold slider runs from 0, the value a new mode uses.
+  const Setting *s = Qv_DespeckleModeSettings;
   return PanelGroup(
       "Despeckle",
-      {SliderRow(mode, "Radius", 1, 10, self->radius, Qv_SetDespeckleRadius),
-       SliderRow(mode, "Difference threshold", 0, 255, self->threshold, Qv_SetDespeckleThreshold),
+      {SettingRow(obj, s, Qv_SetDespeckleRadius), SettingRow(obj, s, Qv_SetDespeckleThreshold),
        PairBox(mode, "above threshold", self->replace_above != 0, Qv_DespeckleAboveClicked,
                &self->boxes[2]),
        PairBox(mode, "below threshold", self->replace_above == 0, Qv_DespeckleBelowClicked,
@@ -103,6 +103,7 @@ IPTR DoDespeckle(Qv_Object *obj, ULONG id, IPTR *args) {
   DespeckleModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_DespeckleModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetDespeckleRadius: return Set<Qv_SetDespeckleRadius>(obj, self->radius, args[0]);
     case Qv_GetDespeckleRadius: return qv::ToWord(self->radius);
@@ -135,8 +136,7 @@ IPTR DoDespeckle(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  DespeckleModeObject *self = Self(obj);
-  self->radius = 1, self->threshold = 0, self->high_quality = 1, self->replace_above = 1;
+  SetInitialValues(obj, Qv_DespeckleModeSettings);
   return true;
 }
 

@@ -29,23 +29,25 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
-#include "modes/settingrows.h"
+#include "modes/settings.h"
 
-#define QV_DESPECKLEMODE_METHODS(M, A)                                                           \
-  QV_SETTING_ROWS(A, Qv_SetDespeckleRadius, Qv_GetDespeckleRadius, 0x814, 0x81e, 1, 10)         \
-  M(Qv_DespeckleHighClicked, 0x828)                                                              \
-  M(Qv_DespeckleLowClicked, 0x832)                                                               \
-  A(Qv_SetDespeckleThreshold, 0x83c, Qv_MethodSetter, Qv_GetDespeckleThreshold, Qv_FormatLong,   \
-    0, 255)                                                                                      \
-  M(Qv_DespeckleAboveClicked, 0x846)                                                             \
-  M(Qv_DespeckleBelowClicked, 0x850)                                                             \
-  QV_SETTING_ROWS(A, Qv_SetDespeckleHighQuality, Qv_GetDespeckleHighQuality, 0x85a, 0x864, 0, 1) \
-  QV_SETTING_ROWS(A, Qv_SetDespeckleReplaceAbove, Qv_GetDespeckleReplaceAbove, 0x86e, 0x878, 0,  \
-                  1)                                                                             \
-  A(Qv_GetDespeckleThreshold, 0x882, Qv_MethodStoredGetter, Qv_SetDespeckleThreshold,            \
-    Qv_FormatLong, QV_ANY)
+// The two choices show as the pairs of check boxes the class makes.
+#define QV_DESPECKLEMODE_METHODS(M, A)                                                             \
+  QV_MODE_SETTING(A, Qv_SetDespeckleRadius, 0x814, Qv_GetDespeckleRadius, 0x81e, Qv_FormatLong, 1, \
+                  10, 1, QvSettingSlider, 0, "Radius")                                            \
+  M(Qv_DespeckleHighClicked, 0x828)                                                                \
+  M(Qv_DespeckleLowClicked, 0x832)                                                                 \
+  QV_MODE_SETTING(A, Qv_SetDespeckleThreshold, 0x83c, Qv_GetDespeckleThreshold, 0x882,            \
+                  Qv_FormatLong, 0, 255, 0, QvSettingSlider, 0, "Difference threshold")          \
+  M(Qv_DespeckleAboveClicked, 0x846)                                                               \
+  M(Qv_DespeckleBelowClicked, 0x850)                                                               \
+  QV_MODE_SETTING(A, Qv_SetDespeckleHighQuality, 0x85a, Qv_GetDespeckleHighQuality, 0x864,        \
+                  Qv_FormatLong, 0, 1, 1, QvSettingOwn, 0, nullptr)                               \
+  QV_MODE_SETTING(A, Qv_SetDespeckleReplaceAbove, 0x86e, Qv_GetDespeckleReplaceAbove, 0x878,      \
+                  Qv_FormatLong, 0, 1, 1, QvSettingOwn, 0, nullptr)
 QV_DECLARE_METHODS(QV_DESPECKLEMODE_METHODS);
 QV_METHOD_TABLE(Qv_DespeckleModeMethods, 0, QV_DESPECKLEMODE_METHODS);
+QV_MODE_SETTINGS(Qv_DespeckleModeSettings, QV_DESPECKLEMODE_METHODS);
 
 ULONG Qv_InitDespeckleModeClass(Qv_GlobalData *gd);
 void Qv_CleanupDespeckleModeClass();

@@ -119,16 +119,16 @@ IPTR SetChannelField(Qv_Object *obj, int c, int f, IPTR word) {
   LevelsChannel &k = self->channels[c];
   float v = Qv_ULONGToFloat(ULONG(word));
   if (std::isnan(v)) return Qv_FloatToULONG(Field(k, f));
+  const Qv_Method &row = qv::Attributes<Qv_LevelsModeMethods>::Row(Qv_LevelsChannelSetter(c, f));
   if (f == 1) {
-    v = std::clamp(v, 0.001f, 10.0f);
+    v = std::clamp(v, float(row.Min), float(row.Max));
   } else {
-    v = std::clamp(v, 0.0f, self->scale);
+    v = std::clamp(v, float(row.Min), std::min(float(row.Max), self->scale));
     if (f == 0) v = std::min(v, k.hi);
     if (f == 2) v = std::max(v, k.lo);
     if (f == 3) v = std::min(v, k.ohi);
     if (f == 4) v = std::max(v, k.olo);
   }
-  const Qv_Method &row = qv::Attributes<Qv_LevelsModeMethods>::Row(Qv_LevelsChannelSetter(c, f));
   qv::StoreAttribute(obj, row, Field(k, f), v, 0, [obj] { Changed(obj); });
   return Qv_FloatToULONG(Field(k, f));
 }
@@ -147,12 +147,15 @@ void Together(Qv_Object *obj, F change) {
   Changed(obj);
 }
 
+// Every channel back to its values at creation, the levels moved onto the
+// current scale (they are declared on the 8-bit one).
 void ResetChannels(Qv_Object *obj) {
   const float m = Self(obj)->scale;
-  for (int c = 0; c < kChannels; ++c) {
-    SetField(obj, c, 0, 0.0f), SetField(obj, c, 2, m), SetField(obj, c, 1, 1.0f);
-    SetField(obj, c, 3, 0.0f), SetField(obj, c, 4, m);
-  }
+  for (int c = 0; c < kChannels; ++c)
+    for (int f = 0; f < kFields; ++f) {
+      const float initial = float(FindSetting(Qv_LevelsModeSettings, Qv_LevelsChannelSetter(c, f))->initial);
+      SetField(obj, c, f, f == 1 ? initial : initial * m / 255.0f);
+    }
 }
 
 void AutoLevels(Qv_Object *obj) {
@@ -362,14 +365,11 @@ ULONG Page(Qv_Object *obj, int c) {
     const ULONG setters[3] = {Qv_LevelsChannelSetter(c, 0), Qv_LevelsChannelSetter(c, 1), Qv_LevelsChannelSetter(c, 2)};
     if (hooks.WireRange) hooks.WireRange(self->ranges[c], m, setters);
   }
-  auto slider = [&](int f, const char *label, double min, double max) {
-    const ValueControl control{"CompactSlider", true, min, max, Field(self->channels[c], f), "%g"};
-    return ValueRow(m, label, control, Qv_LevelsChannelSetter(c, f), &self->sliders[c][f]);
+  auto slider = [&](int f) {
+    return SettingRow(obj, Qv_LevelsModeSettings, Qv_LevelsChannelSetter(c, f), &self->sliders[c][f]);
   };
-  const double s = self->scale;
   self->slider_groups[c] =
-      PanelGroup(nullptr, {slider(0, "Low", 0, s), slider(1, "Gamma", 0.001, 10), slider(2, "High", 0, s),
-                           Text("Output Levels"), slider(3, "Low", 0, s), slider(4, "High", 0, s)});
+      PanelGroup(nullptr, {slider(0), slider(1), slider(2), Text("Output Levels"), slider(3), slider(4)});
   return PanelGroup(nullptr, {Row({self->histograms[c]}), self->ranges[c], Text("Input Levels"),
                               self->slider_groups[c]});
 }
@@ -451,7 +451,11 @@ ULONG LevelsPanel(Qv_Object *obj) {
   const ULONG actions = Row({Button("Auto", m, Qv_AutoLevels, 0),
                              Button(Qv_GetCatalogString(158, "Reset"), m, Qv_ResetLevels, 0)});
   self->buttons = PanelGroup(nullptr, {pickers, actions});
-  return PanelGroup("Levels", {ChannelRow(obj), self->pages, self->buttons});
+  const ULONG panel = PanelGroup("Levels", {ChannelRow(obj), self->pages, self->buttons});
+  // The level sliders are made on the 8-bit scale; a panel made after a
+  // float image was bound takes its scale.
+  ShowScale(self);
+  return panel;
 }
 
 void ViewOnly(LevelsObject *self) {
@@ -479,6 +483,7 @@ IPTR DoLevels(Qv_Object *obj, ULONG id, IPTR *args) {
   LevelsObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_LevelsModeSettings, &result)) return result;
   int c = 0, f = 0;
   bool getter = false;
   if (ChannelFieldOf(id, &c, &f, &getter))
@@ -515,8 +520,9 @@ IPTR DoLevels(Qv_Object *obj, ULONG id, IPTR *args) {
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
   LevelsObject *self = Self(obj);
-  self->scale = 255.0f;
-  for (LevelsChannel &k : self->channels) k = LevelsChannel{};
+  // The scale first: the levels are declared on it.
+  self->scale = float(InitialOf(Qv_LevelsModeSettings, Qv_SetLevelsScale));
+  SetInitialValues(obj, Qv_LevelsModeSettings);
   self->auto_low = 0, self->auto_high = 255;
   self->tables_dirty.store(true);
   return true;

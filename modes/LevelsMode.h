@@ -64,55 +64,53 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
-// One channel's stored settings, from `base`.
-#define QV_LEVELS_CHANNEL_METHODS(A, Ch, base)                                                              \
-  A(Qv_SetLevels##Ch##InputLow, (base), Qv_MethodSetter, Qv_GetLevels##Ch##InputLow, Qv_FormatFloat, 0, 255) \
-  A(Qv_GetLevels##Ch##InputLow, (base) + 10, Qv_MethodStoredGetter, Qv_SetLevels##Ch##InputLow, Qv_FormatFloat, \
-    QV_ANY)                                                                                                 \
-  A(Qv_SetLevels##Ch##Gamma, (base) + 20, Qv_MethodSetter, Qv_GetLevels##Ch##Gamma, Qv_FormatFloat, 0.001, 10) \
-  A(Qv_GetLevels##Ch##Gamma, (base) + 30, Qv_MethodStoredGetter, Qv_SetLevels##Ch##Gamma, Qv_FormatFloat,     \
-    QV_ANY)                                                                                                 \
-  A(Qv_SetLevels##Ch##InputHigh, (base) + 40, Qv_MethodSetter, Qv_GetLevels##Ch##InputHigh, Qv_FormatFloat, 0, \
-    255)                                                                                                    \
-  A(Qv_GetLevels##Ch##InputHigh, (base) + 50, Qv_MethodStoredGetter, Qv_SetLevels##Ch##InputHigh,            \
-    Qv_FormatFloat, QV_ANY)                                                                                 \
-  A(Qv_SetLevels##Ch##OutputLow, (base) + 60, Qv_MethodSetter, Qv_GetLevels##Ch##OutputLow, Qv_FormatFloat, 0, \
-    255)                                                                                                    \
-  A(Qv_GetLevels##Ch##OutputLow, (base) + 70, Qv_MethodStoredGetter, Qv_SetLevels##Ch##OutputLow,            \
-    Qv_FormatFloat, QV_ANY)                                                                                 \
-  A(Qv_SetLevels##Ch##OutputHigh, (base) + 80, Qv_MethodSetter, Qv_GetLevels##Ch##OutputHigh, Qv_FormatFloat, \
-    0, 255)                                                                                                 \
-  A(Qv_GetLevels##Ch##OutputHigh, (base) + 90, Qv_MethodStoredGetter, Qv_SetLevels##Ch##OutputHigh,          \
-    Qv_FormatFloat, QV_ANY)
+// One channel's stored settings, from `base` (a getter's id is its
+// setter's + 10): the levels on the 8-bit scale, where the panel's sliders
+// start.
+#define QV_LEVELS_CHANNEL_LEVEL(A, Ch, Field, id, initial, label)                                  \
+  QV_MODE_SETTING(A, Qv_SetLevels##Ch##Field, id, Qv_GetLevels##Ch##Field, (id) + 10, Qv_FormatFloat, \
+                  0, 255, initial, QvSettingSlider, 0, label, "%g")
+#define QV_LEVELS_CHANNEL_METHODS(A, Ch, base)                                                         \
+  QV_LEVELS_CHANNEL_LEVEL(A, Ch, InputLow, (base), 0, "Low")                                           \
+  QV_MODE_SETTING(A, Qv_SetLevels##Ch##Gamma, (base) + 20, Qv_GetLevels##Ch##Gamma, (base) + 30,       \
+                  Qv_FormatFloat, 0.001, 10, 1, QvSettingSlider, 0, "Gamma", "%g")                     \
+  QV_LEVELS_CHANNEL_LEVEL(A, Ch, InputHigh, (base) + 40, 255, "High")                                  \
+  QV_LEVELS_CHANNEL_LEVEL(A, Ch, OutputLow, (base) + 60, 0, "Low")                                     \
+  QV_LEVELS_CHANNEL_LEVEL(A, Ch, OutputHigh, (base) + 80, 255, "High")
 
-#define QV_LEVELSMODE_METHODS(M, A)                                                                            \
-  A(Qv_SetLevelsScale, 2231, Qv_MethodSetter, Qv_GetLevelsScale, Qv_FormatFloat, 1, 255)                         \
-  A(Qv_GetLevelsScale, 2241, Qv_MethodStoredGetter, Qv_SetLevelsScale, Qv_FormatFloat, QV_ANY)                   \
-  A(Qv_SetLevelsInputLow, 2061, Qv_MethodSetter, Qv_GetLevelsInputLow, Qv_FormatFloat, 0, 255)                  \
-  A(Qv_GetLevelsInputLow, 2071, Qv_MethodGetter, Qv_SetLevelsInputLow, Qv_FormatFloat, QV_ANY)                  \
-  A(Qv_SetLevelsInputHigh, 2081, Qv_MethodSetter, Qv_GetLevelsInputHigh, Qv_FormatFloat, 0, 255)                \
-  A(Qv_GetLevelsInputHigh, 2091, Qv_MethodGetter, Qv_SetLevelsInputHigh, Qv_FormatFloat, QV_ANY)                \
-  A(Qv_SetLevelsOutputLow, 2101, Qv_MethodSetter, Qv_GetLevelsOutputLow, Qv_FormatFloat, 0, 255)                \
-  A(Qv_GetLevelsOutputLow, 2111, Qv_MethodGetter, Qv_SetLevelsOutputLow, Qv_FormatFloat, QV_ANY)                \
-  A(Qv_SetLevelsOutputHigh, 2121, Qv_MethodSetter, Qv_GetLevelsOutputHigh, Qv_FormatFloat, 0, 255)              \
-  A(Qv_GetLevelsOutputHigh, 2131, Qv_MethodGetter, Qv_SetLevelsOutputHigh, Qv_FormatFloat, QV_ANY)              \
-  A(Qv_SetLevelsGamma, 2141, Qv_MethodSetter, Qv_GetLevelsGamma, Qv_FormatFloat, 0.001, 10)                     \
-  A(Qv_GetLevelsGamma, 2151, Qv_MethodGetter, Qv_SetLevelsGamma, Qv_FormatFloat, QV_ANY)                        \
-  M(Qv_ResetLevels, 2161)                                                                                      \
-  M(Qv_AutoLevels, 2171)                                                                                       \
-  M(Qv_SetLevelsViewOnly, 2181)                                                                                \
-  M(Qv_SetLevelsPicker, 2191)                                                                                  \
-  M(Qv_SetLevelsChannel, 2201)                                                                                 \
-  M(Qv_GetLevelsAutoLow, 2211)                                                                                 \
-  M(Qv_GetLevelsAutoHigh, 2221)                                                                                \
-  M(Qv_LevelsPickerPressed, 2251)                                                                              \
-  QV_LEVELS_CHANNEL_METHODS(A, Master, 2301)                                                                   \
-  QV_LEVELS_CHANNEL_METHODS(A, Red, 2401)                                                                      \
-  QV_LEVELS_CHANNEL_METHODS(A, Green, 2501)                                                                    \
+// The current channel's setters hand the value to that channel's own
+// setter, which holds it to its range.
+#define QV_LEVELS_CURRENT_METHODS(A, Field, id)                                                     \
+  A(Qv_SetLevels##Field, id, Qv_MethodSetter, Qv_GetLevels##Field, Qv_FormatFloat, QV_ANY)           \
+  A(Qv_GetLevels##Field, (id) + 10, Qv_MethodGetter, Qv_SetLevels##Field, Qv_FormatFloat, QV_ANY)
+
+// The scale is stored first, so that stored levels come back on it; it is
+// set by binding, not shown.
+#define QV_LEVELSMODE_METHODS(M, A)                                                                 \
+  QV_MODE_SETTING(A, Qv_SetLevelsScale, 2231, Qv_GetLevelsScale, 2241, Qv_FormatFloat, 1, 255, 255,  \
+                  QvSettingHidden, 0, nullptr)                                                      \
+  QV_LEVELS_CURRENT_METHODS(A, InputLow, 2061)                                                      \
+  QV_LEVELS_CURRENT_METHODS(A, InputHigh, 2081)                                                     \
+  QV_LEVELS_CURRENT_METHODS(A, OutputLow, 2101)                                                     \
+  QV_LEVELS_CURRENT_METHODS(A, OutputHigh, 2121)                                                    \
+  QV_LEVELS_CURRENT_METHODS(A, Gamma, 2141)                                                         \
+  M(Qv_ResetLevels, 2161)                                                                           \
+  M(Qv_AutoLevels, 2171)                                                                            \
+  M(Qv_SetLevelsViewOnly, 2181)                                                                     \
+  M(Qv_SetLevelsPicker, 2191)                                                                       \
+  M(Qv_SetLevelsChannel, 2201)                                                                      \
+  M(Qv_GetLevelsAutoLow, 2211)                                                                      \
+  M(Qv_GetLevelsAutoHigh, 2221)                                                                     \
+  M(Qv_LevelsPickerPressed, 2251)                                                                   \
+  QV_LEVELS_CHANNEL_METHODS(A, Master, 2301)                                                        \
+  QV_LEVELS_CHANNEL_METHODS(A, Red, 2401)                                                           \
+  QV_LEVELS_CHANNEL_METHODS(A, Green, 2501)                                                         \
   QV_LEVELS_CHANNEL_METHODS(A, Blue, 2601)
 QV_DECLARE_METHODS(QV_LEVELSMODE_METHODS);
 QV_METHOD_TABLE(Qv_LevelsModeMethods, 0, QV_LEVELSMODE_METHODS);
+QV_MODE_SETTINGS(Qv_LevelsModeSettings, QV_LEVELSMODE_METHODS);
 
 // A colour picked by the colour picker tool for the current picker (the
 // tool's notification, whose id lies outside the mode's own).

@@ -28,7 +28,7 @@ struct Filter {
   using Settings = Twirl;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
     const TwirlModeObject *self = Self(obj);
-    *s = {std::clamp<LONG>(self->radius, -512, 512), self->fx, self->fy, self->angle,
+    *s = {HeldSetting(obj, Qv_TwirlModeSettings, Qv_SetTwirlRadius), self->fx, self->fy, self->angle,
           self->quality != 0};
     return true;
   }
@@ -75,22 +75,21 @@ ULONG QualityRow(Qv_Object *obj) {
   return row;
 }
 
+// The settings' rows, the button that centres the focus under its fields,
+// and the quality's pair of boxes.
 ULONG Panel(Qv_Object *obj) {
-  const TwirlModeObject *self = Self(obj);
-  const ULONG m = obj->Handle;
-  return PanelGroup("Twirl",
-                    {NumberRow(m, "Focus X", -32768, 32767, self->fx, Qv_SetTwirlFocusX),
-                     NumberRow(m, "Focus Y", -32768, 32767, self->fy, Qv_SetTwirlFocusY),
-                     MethodButtonRow(m, "Center", Qv_CentreTwirl),
-                     ValueRow(m, "Radius", {"CompactSlider", false, -512, 512, double(self->radius), "%ld"},
-                              Qv_SetTwirlRadius),
-                     AngleRow(m, "Angle", self->angle, Qv_SetTwirlAngle), QualityRow(obj)});
+  const Setting *s = Qv_TwirlModeSettings;
+  return PanelGroup("Twirl", {SettingRow(obj, s, Qv_SetTwirlFocusX), SettingRow(obj, s, Qv_SetTwirlFocusY),
+                              MethodButtonRow(obj->Handle, "Center", Qv_CentreTwirl),
+                              SettingRow(obj, s, Qv_SetTwirlRadius), SettingRow(obj, s, Qv_SetTwirlAngle),
+                              QualityRow(obj)});
 }
 
 IPTR DoTwirl(Qv_Object *obj, ULONG id, IPTR *args) {
   TwirlModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_TwirlModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetTwirlFocusX:
       return SetSetting<Qv_TwirlModeMethods, Qv_SetTwirlFocusX>(obj, self->fx, args[0]);
@@ -118,8 +117,7 @@ IPTR DoTwirl(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 bool SetUp(Qv_Object *obj, struct TagItem *) {
-  TwirlModeObject *self = Self(obj);
-  self->radius = 200, self->fx = 127, self->fy = 127, self->angle = 360, self->quality = 0;
+  SetInitialValues(obj, Qv_TwirlModeSettings);
   ReadsWholePicture(obj);
   return true;
 }

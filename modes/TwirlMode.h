@@ -27,20 +27,23 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
+// The quality shows as the pair of check boxes the class makes.
 #define QV_TWIRLMODE_METHODS(M, A)                                                                 \
-  A(Qv_SetTwirlFocusX, 0x86E, Qv_MethodSetter, Qv_GetTwirlFocusX, Qv_FormatLong, -32768, 32767)    \
-  A(Qv_GetTwirlFocusX, 0x8B4, Qv_MethodStoredGetter, Qv_SetTwirlFocusX, Qv_FormatLong, QV_ANY)      \
-  A(Qv_SetTwirlFocusY, 0x878, Qv_MethodSetter, Qv_GetTwirlFocusY, Qv_FormatLong, -32768, 32767)    \
-  A(Qv_GetTwirlFocusY, 0x8BE, Qv_MethodStoredGetter, Qv_SetTwirlFocusY, Qv_FormatLong, QV_ANY)      \
-  A(Qv_SetTwirlRadius, 0x882, Qv_MethodSetter, Qv_GetTwirlRadius, Qv_FormatLong, -512, 512)        \
-  A(Qv_GetTwirlRadius, 0x8C8, Qv_MethodStoredGetter, Qv_SetTwirlRadius, Qv_FormatLong, QV_ANY)      \
-  A(Qv_SetTwirlAngle, 0x88C, Qv_MethodSetter, Qv_GetTwirlAngle, Qv_FormatLong, -720, 720)          \
-  A(Qv_GetTwirlAngle, 0x8D2, Qv_MethodStoredGetter, Qv_SetTwirlAngle, Qv_FormatLong, QV_ANY)        \
-  A(Qv_SetTwirlQuality, 0x8DC, Qv_MethodSetter, Qv_GetTwirlQuality, Qv_FormatLong, 0, 1)           \
-  A(Qv_GetTwirlQuality, 0x8E6, Qv_MethodStoredGetter, Qv_SetTwirlQuality, Qv_FormatLong, QV_ANY)    \
+  QV_MODE_SETTING(A, Qv_SetTwirlFocusX, 0x86E, Qv_GetTwirlFocusX, 0x8B4, Qv_FormatLong, -32768,    \
+                  32767, 127, QvSettingField, 0, "Focus X")                                       \
+  QV_MODE_SETTING(A, Qv_SetTwirlFocusY, 0x878, Qv_GetTwirlFocusY, 0x8BE, Qv_FormatLong, -32768,    \
+                  32767, 127, QvSettingField, 0, "Focus Y")                                       \
+  QV_MODE_SETTING(A, Qv_SetTwirlRadius, 0x882, Qv_GetTwirlRadius, 0x8C8, Qv_FormatLong, -512, 512, \
+                  200, QvSettingSlider, 0, "Radius")                                              \
+  QV_MODE_SETTING(A, Qv_SetTwirlAngle, 0x88C, Qv_GetTwirlAngle, 0x8D2, Qv_FormatLong, -720, 720,   \
+                  360, QvSettingAngle, 0, "Angle")                                                \
+  QV_MODE_SETTING(A, Qv_SetTwirlQuality, 0x8DC, Qv_GetTwirlQuality, 0x8E6, Qv_FormatLong, 0, 1, 0, \
+                  QvSettingOwn, 0, nullptr)                                                       \
   M(Qv_CentreTwirl, 0x896)                                                                         \
   M(Qv_SetTwirlLowQuality, 0x8A0)                                                                  \
   M(Qv_SetTwirlHighQuality, 0x8AA)
 QV_DECLARE_METHODS(QV_TWIRLMODE_METHODS);
 QV_METHOD_TABLE(Qv_TwirlModeMethods, 0, QV_TWIRLMODE_METHODS);
+QV_MODE_SETTINGS(Qv_TwirlModeSettings, QV_TWIRLMODE_METHODS);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Qv/Button.h"
 #include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
@@ -148,41 +149,6 @@ void Wire(ULONG control, ULONG control_attr, ULONG mode, ULONG setter) {
 
 }  // namespace
 
-ULONG SliderRow(ULONG mode, const char *label, LONG min, LONG max, LONG value, ULONG setter) {
-  ULONG slider = 0;
-  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel, label, Qv_TokenChild,
-                                     "CompactSlider", Qv_TokenStoreHandle, &slider, Qv_TokenEnd,
-                                     Qv_TokenEnd, 0);
-  if (!slider) return row;
-  Qv_DoMethod(slider, Qv_SetSliderMin, min);
-  Qv_DoMethod(slider, Qv_SetSliderMax, max);
-  Qv_DoMethod(slider, Qv_SetSliderFormat, "%ld");
-  {
-    Qv_QuietSets quiet;
-    Qv_DoMethod(slider, Qv_SetSliderValue, value);
-  }
-  Wire(slider, Qv_SetSliderValue, mode, setter);
-  return row;
-}
-
-ULONG NumberRow(ULONG mode, const char *label, LONG min, LONG max, LONG value, ULONG setter,
-                ULONG *edit) {
-  ULONG field = 0;
-  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel, label, Qv_TokenChild,
-                                     "NumericEdit", Qv_TokenStoreHandle, &field, Qv_TokenEnd,
-                                     Qv_TokenEnd, 0);
-  if (edit) *edit = field;
-  if (!field) return row;
-  Qv_DoMethod(field, Qv_SetNumericMin, min);
-  Qv_DoMethod(field, Qv_SetNumericMax, max);
-  {
-    Qv_QuietSets quiet;
-    Qv_DoMethod(field, Qv_SetNumericValue, value);
-  }
-  Wire(field, Qv_SetNumericValue, mode, setter);
-  return row;
-}
-
 ULONG ValueRow(ULONG mode, const char *label, const ValueControl &c, ULONG setter,
                ULONG *control) {
   ULONG field = 0;
@@ -218,6 +184,14 @@ ULONG CheckRow(ULONG mode, const char *label, ULONG state, ULONG setter) {
     Qv_DoMethod(box, Qv_SetCheckBoxState, state);
   }
   Wire(box, Qv_SetCheckBoxState, mode, setter);
+  return row;
+}
+
+ULONG MethodButtonRow(ULONG mode, const char *label, ULONG method) {
+  ULONG button = 0;
+  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenChild, "Button", Qv_TokenStoreHandle,
+                                     &button, Qv_TokenLabel, label, Qv_TokenEnd, Qv_TokenEnd, 0);
+  if (button) Qv_AddNotify(button, Qv_ButtonPressed, Qv_EveryValue, mode, 1, method);
   return row;
 }
 

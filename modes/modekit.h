@@ -182,17 +182,12 @@ inline const Qv_ModePass *PassOf(const Qv_ModeBandMsg &msg) { return msg.pass; }
 
 // ---- options panels -------------------------------------------------------------------
 
-// A labelled compact slider in a horizontal group, wired both ways to the
-// mode's setter: the slider sets the mode, the mode's setter notification
-// moves the slider. Returns the group (0 on failure).
-ULONG SliderRow(ULONG mode, const char *label, LONG min, LONG max, LONG value, ULONG setter);
-// A labelled number field wired the same way; its handle in *edit.
-ULONG NumberRow(ULONG mode, const char *label, LONG min, LONG max, LONG value, ULONG setter,
-                ULONG *edit = nullptr);
 // A labelled number field ("NumericEdit") or compact slider
 // ("CompactSlider") of integer or float values (float: limits and value
 // travel as float bits), shown through the format, telling its value while
-// it is dragged, wired both ways to the setter; its handle in *control.
+// it is dragged, wired both ways to the mode's setter (the control sets
+// the mode, the mode's setter notification moves the control); its handle
+// in *control. Returns the row (0 on failure).
 struct ValueControl {
   const char *class_name;
   bool is_float;
@@ -203,6 +198,9 @@ ULONG ValueRow(ULONG mode, const char *label, const ValueControl &c, ULONG sette
                ULONG *control = nullptr);
 // A check box wired the same way.
 ULONG CheckRow(ULONG mode, const char *label, ULONG state, ULONG setter);
+// A button labelled `label` that sends the mode `method` (no argument)
+// when pressed.
+ULONG MethodButtonRow(ULONG mode, const char *label, ULONG method);
 // A vertical group with an optional title label, holding the members given
 // (0 members are skipped).
 ULONG PanelGroup(const char *title, std::initializer_list<ULONG> members);

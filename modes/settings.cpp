@@ -17,8 +17,12 @@ IPTR SettingWord(const Setting &s, double value) {
   return s.is_float ? IPTR(Qv_FloatToULONG(float(value))) : qv::ToWord(LONG(std::lround(value)));
 }
 
+IPTR KeptWord(const Setting &s, double value) {
+  return s.kept_whole ? qv::ToWord(LONG(std::trunc(value))) : SettingWord(s, value);
+}
+
 double SettingValue(const Setting &s, IPTR word) {
-  return s.is_float ? double(Qv_ULONGToFloat(ULONG(word))) : double(Qv_WordToLONG(word));
+  return s.is_float && !s.kept_whole ? double(Qv_ULONGToFloat(ULONG(word))) : double(Qv_WordToLONG(word));
 }
 
 LONG HeldSetting(Qv_Object *obj, const Setting *table, ULONG setter) {
@@ -30,8 +34,8 @@ LONG HeldSetting(Qv_Object *obj, const Setting *table, ULONG setter) {
 
 void SetInitialValues(Qv_Object *obj, const Setting *table) {
   for (const Setting *s = table; s && s->setter; ++s) {
-    const IPTR word = SettingWord(*s, s->initial);
-    if (Qv_DoMethod(obj->Handle, s->getter) != word) Qv_DoMethod(obj->Handle, s->setter, word);
+    if (Qv_DoMethod(obj->Handle, s->getter) != KeptWord(*s, s->initial))
+      Qv_DoMethod(obj->Handle, s->setter, SettingWord(*s, s->initial));
   }
 }
 
@@ -63,7 +67,8 @@ ULONG SettingRow(Qv_Object *obj, const Setting &s, ULONG *control) {
       }
       return ChoiceRow(mode, label, entries, Qv_WordToLONG(word) - LONG(s.min), s.setter);
     }
-    case Look::Hidden: return 0;
+    case Look::Hidden:
+    case Look::Own: return 0;
     case Look::Slider:
     case Look::Field: break;
   }

@@ -12,10 +12,24 @@
 // list - the rest: the value at creation, how its panel row looks (a slider
 // or a number field, of integers or floats as the format says; a check box;
 // an angle knob; a choice from a list, its entries given instead of shown;
-// or hidden: set by other means than the panel), the label (a catalog
-// entry, or 0 and the text itself), how the row shows the value (0: "%ld"
-// or "%g"), and the range the panel offers when it is narrower than the hard
-// range (a slider to 29 on a value that may be stored to 255).
+// hidden: set by other means than the panel; or the class's own: shown by
+// controls the class makes itself, such as a pair of check boxes that act
+// as one choice, or one box per bit), the label (a catalog entry, or 0 and
+// the text itself), how the row shows the value (0: "%ld" or "%g"), and the
+// range the panel offers when it is narrower than the hard range (a slider
+// to 29 on a value that may be stored to 255).
+//
+//   QV_MODE_SETTING_GOT_APART(A, Set, setter id, Get, format, min, max, ...)
+//
+// is the same for a setting whose getter is declared with a contract of a
+// lower layer (the clone offsets the image view reads): the list gives the
+// setter's row and the declaration, and the getter's row apart.
+//
+//   QV_WHOLE_SETTING_SET_AS_FLOAT(A, Set, setter id, Get, getter id, min, max, ...)
+//
+// declares a whole-number setting that a float field sets: its setter
+// takes float bits and keeps the whole number, its getter (and so the
+// stored text) answers that whole number.
 //
 // A family of classes that differ only in a value at creation shares one
 // list of rows with a further argument, and QV_MODE_SETTINGS_OF makes each
@@ -47,7 +61,8 @@
 namespace qv::modes {
 
 // How a setting's panel row shows it.
-enum class Look : UBYTE { Slider, Field, Check, Angle, Choice, Hidden };  // Hidden: not in the panel
+// Hidden: not in the panel; Own: shown by controls the class makes itself.
+enum class Look : UBYTE { Slider, Field, Check, Angle, Choice, Hidden, Own };
 
 // One entry of a choice: the setting's value min + its index.
 struct Choice {
@@ -57,8 +72,9 @@ struct Choice {
 
 struct Setting {
   ULONG setter = 0, getter = 0;  // 0: the end of a table
-  bool is_float = false;         // the value word holds float bits
+  bool is_float = false;         // the setter's and the panel's value word holds float bits
   bool passed_on = false;        // one of RootMode's settings, held here and passed on
+  bool kept_whole = false;       // the getter answers the whole number kept (set as float bits)
   double min = 0, max = 0;       // the hard range
   double initial = 0;            // the value at creation
   Look look = Look::Slider;
@@ -69,42 +85,52 @@ struct Setting {
   const Choice *choices = nullptr;  // a choice's entries, one per value of the hard range
 };
 
-constexpr Setting DeclareSetting(bool passed_on, ULONG set, ULONG get, Qv_ValueFormat format,
+// How a setting is held: by the class, or by RootMode and passed on; or
+// kept as a whole number though set as float bits.
+enum class Held : UBYTE { Here, PassedOn, Whole };
+
+constexpr Setting DeclareSetting(Held held, ULONG set, ULONG get, Qv_ValueFormat format,
                                  double min, double max, double initial, Look look,
                                  ULONG label_id, const char *label, const char *shown,
                                  double panel_min, double panel_max) {
-  return Setting{set,  get,      format == Qv_FormatFloat, passed_on, min,   max,      initial,
-                 look, label_id, label,                    shown,     panel_min, panel_max};
+  return Setting{set,   get,      format == Qv_FormatFloat, held == Held::PassedOn, held == Held::Whole,
+                 min,   max,      initial,                  look,                   label_id,
+                 label, shown,    panel_min,                panel_max};
 }
 // A choice from the entries, one per value of the hard range.
-constexpr Setting DeclareSetting(bool passed_on, ULONG set, ULONG get, Qv_ValueFormat format,
+constexpr Setting DeclareSetting(Held held, ULONG set, ULONG get, Qv_ValueFormat format,
                                  double min, double max, double initial, Look look,
                                  ULONG label_id, const char *label, const Choice *choices) {
-  Setting s = DeclareSetting(passed_on, set, get, format, min, max, initial, look, label_id, label,
+  Setting s = DeclareSetting(held, set, get, format, min, max, initial, look, label_id, label,
                              nullptr, min, max);
   s.choices = choices;
   return s;
 }
 // The panel offers the hard range.
-constexpr Setting DeclareSetting(bool passed_on, ULONG set, ULONG get, Qv_ValueFormat format,
+constexpr Setting DeclareSetting(Held held, ULONG set, ULONG get, Qv_ValueFormat format,
                                  double min, double max, double initial, Look look,
                                  ULONG label_id, const char *label, const char *shown = nullptr) {
-  return DeclareSetting(passed_on, set, get, format, min, max, initial, look, label_id, label,
+  return DeclareSetting(held, set, get, format, min, max, initial, look, label_id, label,
                         shown, min, max);
 }
 
+// The setting has no row of its own in the panel.
+constexpr bool NotARow(Look look) { return look == Look::Hidden || look == Look::Own; }
+
 // Every setting starts inside its panel's range, which lies inside the hard
-// range; a check box is 0 or 1; no setter is declared twice.
+// range; a check box is 0 or 1; a whole number kept is set as float bits;
+// no setter is declared twice.
 template <std::size_t N>
 constexpr bool WellFormedSettings(const Setting (&table)[N]) {
   if (table[N - 1].setter != 0) return false;
   for (std::size_t i = 0; i + 1 < N; ++i) {
     const Setting &s = table[i];
-    if (!s.setter || !s.getter || (!s.label && s.look != Look::Hidden)) return false;
+    if (!s.setter || !s.getter || (!s.label && !NotARow(s.look))) return false;
     if (!(s.min <= s.panel_min && s.panel_min <= s.panel_max && s.panel_max <= s.max)) return false;
     if (!(s.panel_min <= s.initial && s.initial <= s.panel_max)) return false;
     if (s.look == Look::Check && (s.min != 0 || s.max != 1)) return false;
     if (s.is_float && (s.look == Look::Check || s.look == Look::Angle)) return false;
+    if (s.kept_whole && !s.is_float) return false;
     for (std::size_t j = i + 1; j + 1 < N; ++j)
       if (table[j].setter == s.setter) return false;
   }
@@ -129,9 +155,12 @@ constexpr double InitialOf(const Setting *table, ULONG setter) { return Declared
 constexpr double MinOf(const Setting *table, ULONG setter) { return Declared(table, setter).min; }
 constexpr double MaxOf(const Setting *table, ULONG setter) { return Declared(table, setter).max; }
 
-// The setting's value as a word (float bits or a signed integer).
+// The setting's value as the word its setter and its panel row take
+// (float bits or a signed integer).
 IPTR SettingWord(const Setting &s, double value);
-// The setting's value read back from a word.
+// The value as the word the getter answers.
+IPTR KeptWord(const Setting &s, double value);
+// The setting's value read back from its getter's word.
 double SettingValue(const Setting &s, IPTR word);
 
 // An integer setting as a pass begins, held to its hard range (a common
@@ -164,13 +193,23 @@ ULONG SettingsPanel(Qv_Object *obj, const char *title, const Setting *table);
 #define QV_MODE_SETTING(A, Set, sid, Get, gid, format, Min, Max, ...) \
   A(Set, sid, Qv_MethodSetter, Get, format, Min, Max)                 \
   A(Get, gid, Qv_MethodStoredGetter, Set, format, QV_ANY)             \
-  QV_SETTING_DECL_##A(false, Set, Get, format, Min, Max, __VA_ARGS__)
+  QV_SETTING_DECL_##A(qv::modes::Held::Here, Set, Get, format, Min, Max, __VA_ARGS__)
 
-#define QV_COMMON_SETTING(A, Name, Min, Max, ...) \
-  QV_SETTING_DECL_##A(true, Qv_SetMode##Name, Qv_GetMode##Name, Qv_FormatLong, Min, Max, __VA_ARGS__)
+#define QV_MODE_SETTING_GOT_APART(A, Set, sid, Get, format, Min, Max, ...) \
+  A(Set, sid, Qv_MethodSetter, Get, format, Min, Max)                      \
+  QV_SETTING_DECL_##A(qv::modes::Held::Here, Set, Get, format, Min, Max, __VA_ARGS__)
+
+#define QV_WHOLE_SETTING_SET_AS_FLOAT(A, Set, sid, Get, gid, Min, Max, ...) \
+  A(Set, sid, Qv_MethodSetter, Get, Qv_FormatFloat, Min, Max)               \
+  A(Get, gid, Qv_MethodStoredGetter, Set, Qv_FormatLong, QV_ANY)            \
+  QV_SETTING_DECL_##A(qv::modes::Held::Whole, Set, Get, Qv_FormatFloat, Min, Max, __VA_ARGS__)
+
+#define QV_COMMON_SETTING(A, Name, Min, Max, ...)                                               \
+  QV_SETTING_DECL_##A(qv::modes::Held::PassedOn, Qv_SetMode##Name, Qv_GetMode##Name, Qv_FormatLong, \
+                      Min, Max, __VA_ARGS__)
 
 #define QV_INHERITED_SETTING(A, Table, Set, Get, ...)                                              \
-  QV_SETTING_DECL_##A(false, Set, Get, qv::Attributes<Table>::Row(Set).ReadFormat,                 \
+  QV_SETTING_DECL_##A(qv::modes::Held::Here, Set, Get, qv::Attributes<Table>::Row(Set).ReadFormat, \
                       qv::Attributes<Table>::Row(Set).Min, qv::Attributes<Table>::Row(Set).Max,    \
                       __VA_ARGS__)
 
@@ -201,4 +240,5 @@ inline constexpr qv::modes::Look QvSettingSlider = qv::modes::Look::Slider,
                                  QvSettingCheck = qv::modes::Look::Check,
                                  QvSettingAngle = qv::modes::Look::Angle,
                                  QvSettingChoice = qv::modes::Look::Choice,
-                                 QvSettingHidden = qv::modes::Look::Hidden;
+                                 QvSettingHidden = qv::modes::Look::Hidden,
+                                 QvSettingOwn = qv::modes::Look::Own;

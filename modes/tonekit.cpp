@@ -196,26 +196,4 @@ ChannelTables StretchTables(LONG lo, LONG hi) {
   return t;
 }
 
-ULONG FloatRow(ULONG mode, const char *label, float min, float max, float value, const char *format,
-               ULONG setter, ULONG *edit) {
-  ULONG field = 0;
-  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel, label, Qv_TokenChild,
-                                     "NumericEdit", Qv_TokenStoreHandle, &field, Qv_TokenEnd,
-                                     Qv_TokenEnd, 0);
-  if (edit) *edit = field;
-  if (!field) return row;
-  Qv_DoMethod(field, Qv_SetNumericFlags, Qv_NumericFloat);
-  Qv_DoMethod(field, Qv_SetNumericFormat, format);
-  Qv_DoMethod(field, Qv_SetNumericMin, Qv_FloatToULONG(min));
-  Qv_DoMethod(field, Qv_SetNumericMax, Qv_FloatToULONG(max));
-  Qv_DoMethod(field, Qv_SetNumericStep, Qv_FloatToULONG(1.0f));
-  {
-    Qv_QuietSets quiet;
-    Qv_DoMethod(field, Qv_SetNumericValue, Qv_FloatToULONG(value));
-  }
-  Qv_AddNotify(field, Qv_SetNumericValue, Qv_EveryValue, mode, 2, setter, Qv_TriggerValue);
-  Qv_AddNotify(mode, setter, Qv_EveryValue, field, 2, Qv_SetNumericValue, Qv_TriggerValue);
-  return row;
-}
-
 }  // namespace qv::modes

@@ -93,9 +93,4 @@ ChannelTables StretchTables(LONG lo, LONG hi);
 
 // ---- panels -------------------------------------------------------------------------
 
-// A labelled float field (values as float bits), wired both ways to the
-// mode's setter; its handle in *edit.
-ULONG FloatRow(ULONG mode, const char *label, float min, float max, float value, const char *format,
-               ULONG setter, ULONG *edit = nullptr);
-
 }  // namespace qv::modes

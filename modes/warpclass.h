@@ -1,6 +1,6 @@
 // What the classes of the warp family (swirl, twirl, spherize, polar
-// mosaic) share around their bands: the centre button of their panels and
-// the reach that takes in the whole picture.
+// mosaic) share around their bands: the reach that takes in the whole
+// picture and the centre of a picture.
 #pragma once
 
 #include "Vls/lib/record/image.h"
@@ -9,10 +9,6 @@
 #include "modes/modekit.h"
 
 namespace qv::modes {
-
-// A button labelled `label` that sends the mode `method` (no argument)
-// when pressed.
-ULONG MethodButtonRow(ULONG mode, const char *label, ULONG method);
 
 // The reach of a filter whose source pixel may lie anywhere: the whole
 // picture.

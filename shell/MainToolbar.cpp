@@ -222,15 +222,5 @@ void Qv__ToolbarEvent(IPTR userWord, ULONG, ULONG attribute, IPTR *) {
     const bool on = std::atomic_ref<ULONG>(Qv_ImageBase->AutoRedo).load() != 0;
     if (on == (attribute == Qv_SelectObject)) return;
   }
-  // Fill and Clear Layer go to the image's own thread, behind a paint mode
-  // the mode selector queued there a moment before: Negative chosen and
-  // Fill Layer pressed at once fills in Negative, not in the mode before.
-  if (command == MENU_FILL_LAYER || command == MENU_CLEAR_LAYER) {
-    if (Qv_Image *image = Qv_LockActiveImageA(QvImageLock_Shared, nullptr)) {
-      Qv_DoAsyncImageMethod(image, command == MENU_FILL_LAYER ? Qv_FillLayer : Qv_ClearLayer, 0);
-      Qv_UnlockImageA(image, QvImageLock_Shared, nullptr);
-    }
-    return;
-  }
   Qv_MenuFunc(Qv_MenuTarget::Image, command);
 }

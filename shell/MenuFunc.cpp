@@ -173,11 +173,7 @@ void Fill(const Targets &t, ULONG rgb) {
   Qv_DoImageMethod(t.layer.get(), Qv_FillLayerData, 0);
 }
 
-ULONG GlobalColourBGR() {
-  Qv_ImageBaseData *base = Qv_ImageBase;
-  if (!base) return 0;
-  return Qv_GlobalColourWord(base);
-}
+ULONG GlobalColourBGR() { return Qv_ReadGlobalColour(Qv_ImageBase); }
 
 void ToggleGrid() {
   Qv_ImageBaseData *base = Qv_ImageBase;
@@ -316,13 +312,17 @@ bool ActiveImageCommand(ULONG id, const Targets &t) {
     case MENU_HISTOGRAM: Qv_ShowHistogramRequester(a); return true;
     case MENU_NEW_PAINT_LAYER: Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_PaintLayer, a->width, a->height, 8); return true;
     case MENU_NEW_IMAGE_LAYER: Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_ImageLayer, a->width, a->height, 8); return true;
-    case MENU_CLEAR_LAYER: Qv_DoImageMethod(a, Qv_ClearLayer, 0); return true;
+    // Fill and Clear Layer run on the image's own thread, behind a paint
+    // mode the mode selector queued there a moment before: Negative chosen
+    // and Fill Layer pressed at once fills in Negative, not in the mode
+    // before.
+    case MENU_CLEAR_LAYER: Qv_DoAsyncImageMethod(a, Qv_ClearLayer, 0); return true;
     case MENU_INVERT_LAYER: Qv_DoImageMethod(a, Qv_InvertLayer); return true;
     case MENU_FIX: Qv_DoImageMethod(a, Qv_FixLayer, 0); return true;
     case MENU_FIX_2: Qv_DoImageMethod(a, Qv_FixLayer, 1); return true;
     case MENU_FIX_VARIANT: Qv_DoImageMethod(a, Qv_FlattenImage, 0); return true;
     case MENU_FIX_VARIANT_2: Qv_DoImageMethod(a, Qv_FlattenImage, 1); return true;
-    case MENU_FILL_LAYER: Qv_DoImageMethod(a, Qv_FillLayer, 0); return true;
+    case MENU_FILL_LAYER: Qv_DoAsyncImageMethod(a, Qv_FillLayer, 0); return true;
     case MENU_LOAD_LAYER: Qv_DoImageMethod(a, Qv_LoadLayerFromFile, 0); return true;
     default: return false;
   }

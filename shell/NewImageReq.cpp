@@ -93,11 +93,7 @@ ULONG Background(const Qv_NewImageReqObject *self) {
   switch (Active(self->BackgroundChoice)) {
     case kBackgroundBlack: return 0;
     case kBackgroundWhite: return 0xFFFFFF;
-    case kBackgroundPaint: {
-      const Qv_ImageBaseData *base = Qv_ImageBase;
-      if (!base) return 0;
-      return Qv_GlobalColourWord(base);
-    }
+    case kBackgroundPaint: return Qv_ReadGlobalColour(Qv_ImageBase);
     default: return 0;
   }
 }

@@ -72,11 +72,7 @@ LONG Amount(ULONG field) { return std::clamp<LONG>(Qv_WordToLONG(Qv_DoMethod(fie
 ULONG FillColour(ULONG fill) {
   switch (fill) {
     case Qv_AddSpaceWhite: return 0xFFFFFF;
-    case Qv_AddSpacePaintColour: {
-      const Qv_ImageBaseData *base = Qv_ImageBase;
-      if (!base) return 0;
-      return Qv_GlobalColourWord(base);
-    }
+    case Qv_AddSpacePaintColour: return Qv_ReadGlobalColour(Qv_ImageBase);
     default: return 0;
   }
 }

@@ -188,15 +188,17 @@ void KeepFirstPanelWindow() {
 // media list like a preset.
 void EnsurePaintMedium() {
   Qv_ImageBaseData *base = Qv_ImageBase;
-  if (!base || base->GlobalMedia || !base->MediaList) return;
+  if (!base || Qv_GetGlobalMedia(base) || !base->MediaList) return;
   const ULONG medium = Qv_CreateObject("RootMedia", QvTAG_Done);
   if (!medium) return;
+  char name[sizeof(base->DefaultMediaName)];
+  Qv_CopyDefaultMediaName(base, name, sizeof name);
   Qv_DoMethod(medium, Qv_SetMediaSize, 9);
   Qv_DoMethod(medium, Qv_SetMediaPressure, 255);
   Qv_DoMethod(medium, Qv_SetMediaFreehandMode, 1);
-  Qv_DoMethod(medium, Qv_SetObjectName, base->DefaultMediaName);
+  Qv_DoMethod(medium, Qv_SetObjectName, name);
   Qv_DoMethod(base->MediaList, Qv_AddTail, medium);
-  base->GlobalMedia = medium;
+  Qv_SetGlobalMedia(base, medium, name);
 }
 
 void ForgetTipOfTheDay() {

@@ -129,7 +129,7 @@ class Target {
 
 ULONG MediumOf(const Qv_Image *root) {
   if (root && root->media) return root->media;
-  return Qv_ImageBase ? Qv_ImageBase->GlobalMedia : 0;
+  return Qv_GetGlobalMedia(Qv_ImageBase);
 }
 
 // The tablet data of a segment: the point's pressure word as the first word

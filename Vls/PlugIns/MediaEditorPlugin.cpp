@@ -197,7 +197,7 @@ void ShowBrush(Qv_MediaEditorPluginObject *self, ULONG media) {
 
 // The edits show the global medium; the guard keeps them from sending.
 void ShowMedium(Qv_MediaEditorPluginObject *self, bool brush) {
-  const ULONG media = Qv_ImageBase ? Qv_ImageBase->GlobalMedia : 0;
+  const ULONG media = Qv_GetGlobalMedia(Qv_ImageBase);
   if (!media) return;
   ++self->EchoGuard;
   Qv_DoMethod(self->Edits[kPressureEdit], Qv_SetSliderValue,

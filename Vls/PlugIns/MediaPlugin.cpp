@@ -57,8 +57,9 @@ ULONG Labelled(ULONG content, ULONG label, CONST_STRPTR fallback, ULONG control)
 }
 
 ULONG MakeMenu(Qv_MediaPluginObject *self) {
-  char face[QvMAX_PATH];
-  std::snprintf(face, sizeof face, "Data/Images/Media/%s", Qv_ImageBase ? Qv_ImageBase->DefaultMediaName : "");
+  char name[sizeof(Qv_ImageBaseData::DefaultMediaName)], face[QvMAX_PATH];
+  Qv_CopyDefaultMediaName(Qv_ImageBase, name, sizeof name);
+  std::snprintf(face, sizeof face, "Data/Images/Media/%s", name);
   self->Face = Qv_CreateObject("BitMap", Qv_SetObjectWidth, 48, Qv_SetObjectHeight, 48, Qv_SetBitMapFile, face);
   self->Menu = Qv_CreateObject("PopUp", Qv_SetPopUpPos, kRightOfButton, Qv_SetToolTip, Text(kTipMenu, ""));
   if (!self->Menu || !self->Face) return 0;
@@ -109,7 +110,7 @@ void MediaPlugin_Release(Qv_Object *obj) {
 
 // The sliders show the global medium; the guard keeps them from sending.
 void ShowMedium(Qv_MediaPluginObject *self) {
-  const ULONG media = Qv_ImageBase ? Qv_ImageBase->GlobalMedia : 0;
+  const ULONG media = Qv_GetGlobalMedia(Qv_ImageBase);
   if (!media) return;
   ++self->EchoGuard;
   Qv_DoMethod(self->Pressure, Qv_SetSliderValue, Qv_DoMethod(media, Qv_GetMediaPressure));
@@ -119,7 +120,9 @@ void ShowMedium(Qv_MediaPluginObject *self) {
 
 void ShowPreset(Qv_MediaPluginObject *self) {
   if (self->List && Qv_ImageBase) {
-    const ULONG entry = ULONG(Qv_DoMethod(self->List, Qv_FindObjectByName, Qv_ImageBase->DefaultMediaName));
+    char name[sizeof(Qv_ImageBaseData::DefaultMediaName)];
+    Qv_CopyDefaultMediaName(Qv_ImageBase, name, sizeof name);
+    const ULONG entry = ULONG(Qv_DoMethod(self->List, Qv_FindObjectByName, name));
     const ULONG picture = entry ? ULONG(Qv_DoMethod(entry, Qv_GetFirstItem)) : 0;
     if (picture && Qv_GetObjectClassID(picture) == Qv_GetObjectClassID(self->Face)) {
       Qv_DoMethod(self->Face, Qv_ShareBitMap, picture);

@@ -452,24 +452,22 @@ IPTR SetGlobalColour(IPTR colour) {
   Qv_ImageBaseData *base = Base();
   if (!base) return 0;
   if (base->RootImage) return Qv_DoImageMethod(base->RootImage, ::Qv_SetGlobalColourRGB, colour);
-  base->GlobalColour[0] = ULONG(colour) & 0xFF;
-  base->GlobalColour[1] = (ULONG(colour) >> 8) & 0xFF;
-  base->GlobalColour[2] = (ULONG(colour) >> 16) & 0xFF;
+  Qv_SetGlobalColourWord(base, ULONG(colour));
   return 1;
 }
 
 IPTR GlobalColour() {
-  const Qv_ImageBaseData *base = Base();
+  Qv_ImageBaseData *base = Base();
   if (!base) return 0;
   if (base->RootImage) return Qv_DoImageMethod(base->RootImage, ::Qv_GetGlobalColourRGB);
-  return Qv_GlobalColourWord(base);
+  return Qv_ReadGlobalColour(base);
 }
 
 IPTR SetMediaName(CONST_STRPTR name) {
   Qv_ImageBaseData *base = Base();
   if (!base || !name) return 0;
   if (base->RootImage) return Qv_DoImageMethod(base->RootImage, ::Qv_SetGlobalImageMediaName, name);
-  std::snprintf(base->DefaultMediaName, sizeof base->DefaultMediaName, "%s", name);
+  Qv_SetDefaultMediaName(base, name);
   return 1;
 }
 
@@ -605,7 +603,7 @@ static IPTR Qv_DoVellichromePrefsClassMethod(Qv_Object *obj, ULONG id, IPTR *arg
     case keys::Qv_SetGlobalColourRGB: return SetGlobalColour(args[0]);
     case keys::Qv_GetGlobalColourRGB: return GlobalColour();
     case keys::Qv_SetGlobalImageMediaName: return SetMediaName(Qv_WordToPtr<const char>(args[0]));
-    case keys::Qv_GetGlobalImageMediaName: return reinterpret_cast<IPTR>(base ? base->DefaultMediaName : nullptr);
+    case keys::Qv_GetGlobalImageMediaName: return reinterpret_cast<IPTR>(base ? Qv_DefaultMediaNameOfThread(Base()) : nullptr);
     case Qv_SetMaxUndoRedoSize:
     case Qv_SetRedrawMode:
     case Qv_SetFrameCacheSize:

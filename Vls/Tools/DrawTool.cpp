@@ -92,7 +92,7 @@ void RedrawSegment(Qv_Image *layer, LONG x0, LONG y0, LONG x1, LONG y1) {
 
 ULONG MediumOf(const Qv_Image *root) {
   if (root && root->media) return root->media;
-  return Qv_ImageBase ? Qv_ImageBase->GlobalMedia : 0;
+  return Qv_GetGlobalMedia(Qv_ImageBase);
 }
 
 void EndFreehand(Qv_Image *image, Qv_Image *layer, ULONG action) {

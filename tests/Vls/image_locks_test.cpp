@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <thread>
+#include <string>
 
 #include "image_testutil.h"
 
@@ -225,3 +226,31 @@ TEST_F(ImageDisposal, WaitsForLocksOfOtherThreadsAndRefusesNewOnes) {
 }
 
 }  // namespace
+
+// The global medium is chosen on one thread (an image's, or the
+// preferences') while others read its name: a name read is always whole,
+// one chosen name or the other, never the start of one over the end of the
+// other.
+TEST_F(ImageLists, TheGlobalMediumsNameIsReadWholeWhileAnotherIsChosen) {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  const std::string long_name(100, 'a'), short_name(40, 'b');
+  Qv_SetGlobalMedia(base, 1, short_name.c_str());
+  std::atomic<bool> stop{false};
+  std::thread chooser([&] {
+    for (ULONG i = 0; !stop.load(); ++i)
+      Qv_SetGlobalMedia(base, 1 + i % 2, (i % 2 ? long_name : short_name).c_str());
+  });
+  int torn = 0;
+  for (int i = 0; i < 20000; ++i) {
+    char copy[sizeof(base->DefaultMediaName)];
+    Qv_CopyDefaultMediaName(base, copy, sizeof copy);
+    const std::string answered = Qv_DefaultMediaNameOfThread(base);
+    for (const std::string &name : {std::string(copy), answered})
+      if (name != long_name && name != short_name) ++torn;
+  }
+  stop = true;
+  chooser.join();
+  EXPECT_EQ(torn, 0);
+  Qv_SetGlobalMedia(base, 0, "AirBrush");
+  EXPECT_EQ(Qv_GetGlobalMedia(base), 0u);
+}

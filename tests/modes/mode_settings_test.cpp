@@ -1,12 +1,13 @@
 // Every mode class's declared settings (modes/settings.h) against what its
-// options panel shows and what its setters keep: one row per declared
-// setting and no other control, in the order of the declarations, each of
-// the declared look and label, over the panel range, showing the value at
-// creation, and wired to its setter; the setter holds a value to the hard
-// range.
+// options panel shows and what its setters keep: the mode holds every
+// declared value at creation; one row per declared setting, in the order of
+// the declarations, each of the declared look and label, over the panel
+// range, showing the value at creation, and wired to its setter both ways;
+// no other control, unless the class declares settings that controls of its
+// own show (a pair of boxes for one choice, a box per bit); the setter holds
+// a value to the hard range.
 #include "modes/modes_testutil.h"
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,6 @@ namespace {
 
 using qv::modes::Look;
 using qv::modes::Setting;
-
-// The classes whose panels are still written by hand, row by row, instead
-// of from declarations.
-const std::set<std::string> kPanelsByHand = {
-    "AdjustMode", "ChannelFlipMode", "ChannelRandomizeMode", "ChannelThresholdMode", "CloneMode",
-    "DespeckleMode", "LevelsMode", "RollMode",
-    "TwirlMode",
-};
 
 const ULONG kControlClasses[] = {Qv_CompactSliderClassID, Qv_NumericEditClassID,
                                  Qv_CheckBoxClassID, Qv_AngleClassID, Qv_PopUpListClassID};
@@ -62,7 +55,8 @@ ULONG ClassOfLook(Look look) {
     case Look::Check: return Qv_CheckBoxClassID;
     case Look::Angle: return Qv_AngleClassID;
     case Look::Choice: return Qv_PopUpListClassID;
-    case Look::Hidden: break;
+    case Look::Hidden:
+    case Look::Own: break;
   }
   return 0;
 }
@@ -77,6 +71,16 @@ std::string RowLabel(ULONG control) {
       return text ? text : "";
     }
   return "";
+}
+
+// The text of the setting's label.
+std::string LabelOf(const Setting &s) {
+  return s.label_id ? Qv_GetCatalogString(s.label_id, s.label) : s.label;
+}
+
+// The control is the row of the setting: of its look, beside its label.
+bool IsRowOf(ULONG control, const Setting &s) {
+  return Qv_GetObjectClassID(control) == ClassOfLook(s.look) && RowLabel(control) == LabelOf(s);
 }
 
 // The value word a control of the look shows for the setting's value (a
@@ -137,30 +141,40 @@ class ModeSettings : public ModeFixture {
     ASSERT_NE(mode, 0u);
     const auto *table = Qv_WordToPtr<const Setting>(Qv_DoMethod(mode, Qv_GetModeSettings));
     std::vector<const Setting *> declared;
-    std::vector<const Setting *> shown;
+    std::vector<const Setting *> rows;
+    bool shown_by_own_controls = false;
     for (const Setting *s = table; s && s->setter; ++s) {
       declared.push_back(s);
-      if (s->look != Look::Hidden) shown.push_back(s);
+      if (!qv::modes::NotARow(s->look)) rows.push_back(s);
+      shown_by_own_controls |= s->look == Look::Own;
+      EXPECT_EQ(Qv_DoMethod(mode, s->getter), KeptWord(*s, s->initial)) << s->getter << " at creation";
     }
     const ULONG panel = ULONG(Qv_DoMethod(mode, Qv_CreateModePanel));
     std::vector<ULONG> controls;
     CollectControls(panel, &controls);
-    ASSERT_EQ(controls.size(), shown.size()) << "one control per declared setting";
-    for (size_t i = 0; i < shown.size(); ++i) {
-      const Setting &s = *shown[i];
-      const ULONG control = controls[i];
+    // The declared rows in order; any other control is one of the class's own.
+    std::vector<ULONG> matched;
+    size_t own_controls = 0;
+    for (ULONG control : controls) {
+      if (matched.size() < rows.size() && IsRowOf(control, *rows[matched.size()]))
+        matched.push_back(control);
+      else
+        ++own_controls;
+    }
+    ASSERT_EQ(matched.size(), rows.size()) << "one row per declared setting, in their order";
+    if (shown_by_own_controls)
+      EXPECT_GT(own_controls, 0u) << "the class's own controls show its own settings";
+    else
+      EXPECT_EQ(own_controls, 0u) << "no control but the declared rows";
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Setting &s = *rows[i];
+      const ULONG control = matched[i];
       SCOPED_TRACE(s.label);
-      EXPECT_EQ(Qv_GetObjectClassID(control), ClassOfLook(s.look));
-      EXPECT_EQ(RowLabel(control), s.label_id ? Qv_GetCatalogString(s.label_id, s.label) : s.label);
-      // At creation the mode holds the declared value and the row shows it.
-      EXPECT_EQ(Qv_DoMethod(mode, s.getter), SettingWord(s, s.initial));
-      EXPECT_EQ(ControlValue(control, s.look), ShownWord(s, s.initial));
+      EXPECT_EQ(ControlValue(control, s.look), ShownWord(s, s.initial)) << "the row shows the value";
       if (s.look == Look::Slider || s.look == Look::Field) {
         EXPECT_EQ(Qv_DoMethod(control, Qv_GetSliderMin), SettingWord(s, s.panel_min));
         EXPECT_EQ(Qv_DoMethod(control, Qv_GetSliderMax), SettingWord(s, s.panel_max));
       }
-      // The row sets its own setting.
-      const double other = OtherValue(s);
       if (s.look == Look::Choice) {
         std::vector<std::string> expected;
         for (LONG v = LONG(s.min); v <= LONG(s.max); ++v) {
@@ -169,8 +183,12 @@ class ModeSettings : public ModeFixture {
         }
         EXPECT_EQ(Entries(control), expected) << "one entry per value";
       }
-      Qv_DoMethod(control, ValueAttribute(s.look), ShownWord(s, other));
-      EXPECT_EQ(Qv_DoMethod(mode, s.getter), SettingWord(s, other)) << "the row drives its setter";
+      // The row sets its own setting, there and back (settings that bound
+      // each other start apart).
+      for (const double value : {OtherValue(s), s.initial}) {
+        Qv_DoMethod(control, ValueAttribute(s.look), ShownWord(s, value));
+        EXPECT_EQ(Qv_DoMethod(mode, s.getter), KeptWord(s, value)) << "the row drives its setter";
+      }
     }
     // Whoever sets it, the value is held to the hard range (on a mode
     // without a panel: a row answers a value beyond its own range with
@@ -182,9 +200,10 @@ class ModeSettings : public ModeFixture {
       for (double beyond : {s->max + span + 1, s->min - span - 1}) {
         if (!s->is_float && (beyond > 2147483647.0 || beyond < -2147483648.0)) continue;
         Qv_DoMethod(bare, s->setter, SettingWord(*s, beyond));
-        EXPECT_EQ(Qv_DoMethod(bare, s->getter), SettingWord(*s, beyond > s->max ? s->max : s->min))
+        EXPECT_EQ(Qv_DoMethod(bare, s->getter), KeptWord(*s, beyond > s->max ? s->max : s->min))
             << s->getter << " set to " << beyond;
       }
+      Qv_DoMethod(bare, s->setter, SettingWord(*s, s->initial));
     }
     Qv_DisposeObject(bare);
     Qv_DisposeObject(mode);
@@ -197,8 +216,7 @@ TEST_F(ModeSettings, EveryPanelShowsExactlyTheDeclaredSettings) {
 #define QV_NAME_OF_CLASS(Name) classes.push_back(#Name);
   QV_MODE_CLASSES(QV_NAME_OF_CLASS)
 #undef QV_NAME_OF_CLASS
-  for (const std::string &name : classes)
-    if (!kPanelsByHand.count(name)) CheckClass(name.c_str());
+  for (const std::string &name : classes) CheckClass(name.c_str());
 }
 
 // A declaration the panel narrows: Unsharp Mask offers its radius to 29

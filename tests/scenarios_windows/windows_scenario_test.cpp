@@ -23,11 +23,9 @@ using namespace scenario;
 
 namespace {
 
-// The File menu: where it opens on the menu bar, and its rows from its top
-// (a row is 21 pixels; a separator 7).
-constexpr int kFileMenuX = 19;
+// The File menu's rows from its top: a separator is 7 pixels high.
 int FileMenuRowY(const Box &menu, int rowsAbove, int separatorsAbove) {
-  return menu.y + 12 + 21 * rowsAbove + 7 * separatorsAbove;
+  return Menus::RowY(menu, rowsAbove) + 7 * separatorsAbove;
 }
 // File menu rows: Batch Convert (15th row, 4 separators above), Preferences
 // (16th, 5), Quit (19th, 7).
@@ -67,12 +65,6 @@ std::string WriteBigPicture(const UserFolder &folder) {
 
 class WindowsScenario : public ProgramTest {
  protected:
-  // The menus shown: pop-ups taller than a tool tip, without a title.
-  std::vector<WindowInfo> Menus() const {
-    std::vector<WindowInfo> menus = windows.PopUps();
-    std::erase_if(menus, [](const WindowInfo &w) { return w.box.h <= 42 || !w.title.empty(); });
-    return menus;
-  }
   // A message box of the title (the main window has the program's name as
   // well, but fills the screen).
   std::optional<WindowInfo> WaitForBox(const std::string &title) {
@@ -86,16 +78,11 @@ class WindowsScenario : public ProgramTest {
   }
   // Opens the File menu and picks the row.
   void PickFileMenu(int row, int separators) {
-    input.Click(kFileMenuX, look::kMenuRowY);
-    Box menu;
-    ASSERT_TRUE(WaitUntil([&] {
-      const std::vector<WindowInfo> menus = Menus();
-      if (menus.empty()) return false;
-      menu = menus.front().box;
-      return pixels.Count(menu, look::kMenuFace) > menu.w * menu.h / 2;
-    })) << "the File menu did not open";
-    input.Click(menu.x + 40, FileMenuRowY(menu, row, separators));
-    EXPECT_TRUE(WaitUntil([&] { return Menus().empty(); })) << "the menu stayed";
+    input.Click(look::kFileMenuX, look::kMenuRowY);
+    const std::optional<Box> menu = menus.WaitFor(0);
+    ASSERT_TRUE(menu) << "the File menu did not open";
+    input.Click(menu->x + 40, FileMenuRowY(*menu, row, separators));
+    EXPECT_TRUE(menus.WaitClosed()) << "the menu stayed";
   }
 };
 
@@ -305,7 +292,7 @@ TEST_F(WindowsScenario, TheMenusFollowAnAssembledHDRImageAtOnce) {
                                               TestData("Files/hdr/exposure_3.jpg")};
   ASSERT_TRUE(StartAgreed());
   Step step("File > Acquire > Assemble HDR Image");
-  input.Click(kFileMenuX, look::kMenuRowY);
+  input.Click(look::kFileMenuX, look::kMenuRowY);
   ASSERT_TRUE(WaitUntil([&] { return !windows.PopUps().empty(); }));
   input.MoveTo(kFileRowX, kAcquireRowY);
   ASSERT_TRUE(WaitUntil([&] { return windows.PopUps().size() >= 2; })) << "the Acquire menu opens";
@@ -338,11 +325,11 @@ TEST_F(WindowsScenario, TheMenusFollowAnAssembledHDRImageAtOnce) {
   EXPECT_TRUE(WaitUntil([&] { return pixels.Count({kLayerTitleX, 2, 40, 14}, look::kBlack) > 10; }))
       << "the Layer menu's title is not on the bar";
   Step save("File > Save is not grey");
-  input.Click(kFileMenuX, look::kMenuRowY);
+  input.Click(look::kFileMenuX, look::kMenuRowY);
   auto menu = menus.WaitFor(0);
   ASSERT_TRUE(menu);
   EXPECT_GT(RowInk(pixels, *menu, kSaveRow, kSaveSeparators).count, 20);
-  ASSERT_TRUE(menus.Close({kFileMenuX, look::kMenuRowY}));
+  ASSERT_TRUE(menus.Close({look::kFileMenuX, look::kMenuRowY}));
 
   // The view's item reads "Hide View" while the view is open: choosing it
   // hides the view, and the item then reads "Show View", which is wider.

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,11 +28,10 @@
 
 namespace filllayer {
 
-using FilterAfterFilter = shelltest::ProgramFixture;
 
 // The file (tests/data/Files/make_files.sh): 32 x 24, red channel 200 in
 // the top left quadrant, 10 in the top right, 0 and 255 below.
-constexpr int kW = 32;
+constexpr int kW = 32, kLastX = kW - 1, kLastY = 23;
 int FileRed(int x, int y) {
   static constexpr int kRed[2][2] = {{200, 10}, {0, 255}};
   return kRed[y >= 12][x >= 16];
@@ -46,32 +47,48 @@ std::vector<std::string> Steps(Qv_Image *image) {
   return names;
 }
 
-TEST_F(FilterAfterFilter, TheSecondFillShowsOverTheFirstAndUndoTakesThemBackInOrder) {
-  const char *root = std::getenv("VC_TEST_DATA");
-  const std::string path = std::string(root ? root : "tests/data") + "/Files/flat.png";
-  Qv_Image *image = Qv__LoadImageA(path.c_str(), nullptr, 0, 0, nullptr);
-  ASSERT_NE(image, nullptr);
-  Qv__SetActiveImage(image);
-  Qv_Image *layer = image->current_layer;
-  ASSERT_NE(layer, nullptr);
-  // Shown and committed red at a few places of each quadrant.
-  const auto expect = [&](int (*shown)(int, int), int (*committed)(int, int), const char *when) {
+// The file opened as the active image, its only layer its paint layer.
+class FilterAfterFilter : public shelltest::ProgramFixture {
+ protected:
+  void Open() {
+    const char *root = std::getenv("VC_TEST_DATA");
+    const std::string path = std::string(root ? root : "tests/data") + "/Files/flat.png";
+    image = Qv__LoadImageA(path.c_str(), nullptr, 0, 0, nullptr);
+    ASSERT_NE(image, nullptr);
+    Qv__SetActiveImage(image);
+    layer = image->current_layer;
+    ASSERT_NE(layer, nullptr);
+  }
+  void TearDown() override {
+    if (image) Qv_DisposeImageObject(image);
+    ProgramFixture::TearDown();
+  }
+  // Shown (and, when given, committed) red at a few places of each quadrant.
+  void Expect(int (*shown)(int, int), int (*committed)(int, int), const char *when) const {
     for (int y : {2, 20})
       for (int x : {3, 28}) {
         EXPECT_EQ(image->data_r[y][x], shown(x, y)) << when << ": shown at " << x << "," << y;
-        EXPECT_EQ(image->undo_r[y][x], committed(x, y)) << when << ": committed at " << x << "," << y;
+        if (committed) EXPECT_EQ(image->undo_r[y][x], committed(x, y)) << when << ": committed at " << x << "," << y;
       }
-  };
+  }
+  Qv_Image *image = nullptr;
+  Qv_Image *layer = nullptr;
+};
+
+TEST_F(FilterAfterFilter, TheSecondFillShowsOverTheFirstAndUndoTakesThemBackInOrder) {
+  ASSERT_NO_FATAL_FAILURE(Open());
   Qv_DoImageMethod(layer, Qv_SetLayerMode, "Negative");
   ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
-  expect(NegativeRed, FileRed, "Negative filled");
+  ASSERT_TRUE(shelltest::WaitUntilShown(image, kLastX, kLastY, NegativeRed(kLastX, kLastY)));
+  Expect(NegativeRed, FileRed, "Negative filled");
   const size_t steps = Steps(image).size();
 
   Qv_DoImageMethod(layer, Qv_SetLayerMode, "FlipX");
   EXPECT_STREQ(layer->pending_mode_name, "FlipX") << "the mode label names the filter chosen";
-  expect(NegativeRed, FileRed, "FlipX chosen, not yet filled");
+  Expect(NegativeRed, FileRed, "FlipX chosen, not yet filled");
   ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
-  expect(FlippedNegativeRed, NegativeRed, "FlipX filled over the fixed Negative");
+  ASSERT_TRUE(shelltest::WaitUntilShown(image, kLastX, kLastY, FlippedNegativeRed(kLastX, kLastY)));
+  Expect(FlippedNegativeRed, NegativeRed, "FlipX filled over the fixed Negative");
   EXPECT_STREQ(layer->mode_name, "FlipX");
   const std::vector<std::string> names = Steps(image);
   ASSERT_EQ(names.size(), steps + 3);
@@ -83,14 +100,28 @@ TEST_F(FilterAfterFilter, TheSecondFillShowsOverTheFirstAndUndoTakesThemBackInOr
       << "one Undo takes back the fix and the choice before it";
 
   ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_UNDO), 1u);
-  expect(NegativeRed, NegativeRed, "the second fill undone");
+  Expect(NegativeRed, NegativeRed, "the second fill undone");
   ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_UNDO), 1u);
-  expect(NegativeRed, FileRed, "the fix and the choice undone");
+  Expect(NegativeRed, FileRed, "the fix and the choice undone");
   EXPECT_STREQ(layer->mode_name, "Negative");
   EXPECT_EQ(Steps(image).size(), steps);
   ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_UNDO), 1u);
-  expect(FileRed, FileRed, "the first fill undone");
-  Qv_DisposeImageObject(image);
+  Expect(FileRed, FileRed, "the first fill undone");
+}
+
+// The mode selector queues a new mode on the image's thread; Fill and Clear
+// Layer chosen from the menu at once after it run there too, behind it: the
+// fill is made in the new mode, and the clear takes it off again.
+TEST_F(FilterAfterFilter, FillAndClearLayerRunBehindAModeQueuedJustBefore) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_EQ(Qv_DoAsyncImageMethod(layer, Qv_SetLayerMode, "Negative"), 1u);
+  ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
+  ASSERT_TRUE(shelltest::WaitUntilShown(image, kLastX, kLastY, NegativeRed(kLastX, kLastY))) << "filled";
+  EXPECT_STREQ(layer->mode_name, "Negative");
+  Expect(NegativeRed, nullptr, "filled");
+  ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_CLEAR_LAYER), 1u);
+  ASSERT_TRUE(shelltest::WaitUntilShown(image, kLastX, kLastY, FileRed(kLastX, kLastY))) << "cleared";
+  Expect(FileRed, nullptr, "cleared");
 }
 
 // Fill Layer on the float paint layer of a float picture over a brush
@@ -158,8 +189,14 @@ TEST_F(FloatFill, FillLayerOverABrushStrokeCoversTheFloatLayerOnce) {
     BrushStroke(layer, kStrokeY);
     ASSERT_GT(CoverageRange(layer).second, 1.5f) << "the stroke's dabs pile up";
     Qv_DoImageMethod(layer, Qv_SetLayerMode, "Multiply");
-    ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
     const float *paint = layer->fcolour;
+    ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
+    // The last row, away from the stroke, is in the last band the
+    // recomposite takes.
+    const float filled_red = kFloatPicture[0] * paint[0];
+    ASSERT_TRUE(shelltest::WaitUntil([&] {
+      return std::fabs(std::atomic_ref<float>(image->fdata_r[kFloatH - 1][kProbeX]).load() - filled_red) < 1e-5f;
+    })) << "the fill ran";
     const auto check = [&](const char *when) {
       const auto [low, high] = CoverageRange(layer);
       EXPECT_EQ(low, 1.0f) << when;

@@ -59,6 +59,7 @@ TEST_F(DispatcherFillUndo, UndoTakesTheFillBack) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
+    ASSERT_TRUE(shelltest::WaitUntilShown(image, kW - 1, kH - 1, 255 - kGrey)) << "the fill ran";
     EXPECT_EQ(layer->data_single[2][3], 255) << "the layer is filled";
     EXPECT_EQ(image->data_r[2][3], 255 - kGrey) << "the fill shows in the mode";
     if (c.fix) {

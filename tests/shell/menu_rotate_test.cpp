@@ -126,7 +126,10 @@ TEST_F(OpenedPicture, StrokesAFilterAndATurnGoBackOneUndoAtATime) {
   // The filter: the layer's mode, then Fill Layer in it.
   Qv_DoImageMethod(image->current_layer, Qv_SetLayerMode, "Negative");
   before.push_back(Picture(image));
+  const ULONG lastX = image->width - 1, lastY = image->height - 1;
   ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
+  ASSERT_TRUE(shelltest::WaitUntilShown(image, lastX, lastY, UBYTE(255 - image->undo_r[lastY][lastX])))
+      << "the fill ran";
   before.push_back(Picture(image));
   EXPECT_EQ(image->data_r[10][12], 255 - 200) << "the picture shows the filter";
   ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_ROTATE_90), 1u);

@@ -9,6 +9,7 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -70,6 +71,14 @@ bool WaitUntil(Done done, int ms = 10000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// Fill and Clear Layer run on the image's thread, which then recomposites
+// the picture band by band from the top: a test waits until the picture's
+// last row shows what it expects. It posts nothing to the thread to wait
+// for, since a message waiting on the image's port stops a recomposite.
+inline bool WaitUntilShown(const Qv_Image *image, ULONG x, ULONG y, UBYTE red, int ms = 10000) {
+  return WaitUntil([&] { return std::atomic_ref<UBYTE>(image->data_r[y][x]).load() == red; }, ms);
 }
 
 // Every object of a class in the tree below `root`, depth first in order.

@@ -120,8 +120,8 @@ TEST_F(ToolbarTest, FitsTheScreenWidth) {
 
 // Each button offers its command: it is grey while the command's row says
 // the command cannot run (no active image), and pressed it runs the command
-// as the menu does - Fill Layer and Clear Layer change the layer before the
-// press returns, as their menu items do.
+// through the menu's dispatcher - Fill Layer and Clear Layer on the image's
+// thread, as their menu items do.
 TEST_F(ToolbarTest, ButtonsOfferTheirCommandsAsTheMenusDo) {
   ASSERT_TRUE(Qv_CreateMainToolbar(&bar));
   Qv_WireMainToolbar(bar);
@@ -144,7 +144,7 @@ TEST_F(ToolbarTest, ButtonsOfferTheirCommandsAsTheMenusDo) {
   Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
   expectGrey(true);
   // Fill and Clear Layer are posted to the image's thread (behind a mode
-  // the selector queued there).
+  // the selector queued there), from the button as from the menu.
   const auto pixel = [layer] { return std::atomic_ref<UBYTE>(layer->data_single[3][5]).load(); };
   Qv_DoNotify(bar.fillLayer, Qv_ButtonPressed, 0);
   EXPECT_TRUE(shelltest::WaitUntil([&] { return pixel() == 255; })) << "filled";

@@ -277,8 +277,8 @@ namespace {
 bool PrepareTopLevel(Qv_Image *image) {
   if (image->port) return true;
   if (Qv_ImageBaseData *base = Qv_ImageBase) {
-    if (base->GlobalMedia) Qv_DoImageMethod(image, Qv_SetImageMedia, base->GlobalMedia);
-    std::snprintf(image->media_name, sizeof(image->media_name), "%s", base->DefaultMediaName);
+    if (const ULONG medium = Qv_GetGlobalMedia(base)) Qv_DoImageMethod(image, Qv_SetImageMedia, medium);
+    Qv_CopyDefaultMediaName(base, image->media_name, sizeof(image->media_name));
   }
   return Qv__StartImageThread(image) != FALSE;
 }

@@ -52,22 +52,78 @@ void FillStartValues(Qv_ImageBaseData *b) {
   b->Gamma16 = 2.2f;
 }
 
-}  // namespace
+// A name the record keeps under ListLock.
+using LockedName = char (Qv_ImageBaseData::*)[128];
 
-void Qv_SetDefaultModeName(Qv_ImageBaseData *base, const char *name) {
+void SetLockedName(Qv_ImageBaseData *base, LockedName field, const char *name) {
   if (!base || !name) return;
   ObtainSemaphore(&base->ListLock);
-  CopyText(base->DefaultModeName, sizeof(base->DefaultModeName), name);
+  CopyText(base->*field, sizeof(base->*field), name);
   ReleaseSemaphore(&base->ListLock);
 }
 
-void Qv_CopyDefaultModeName(Qv_ImageBaseData *base, char *out, size_t size) {
+void CopyLockedName(Qv_ImageBaseData *base, LockedName field, char *out, size_t size) {
   if (!out || !size) return;
   out[0] = '\0';
   if (!base) return;
   ObtainSemaphore(&base->ListLock);
-  CopyText(out, size, base->DefaultModeName);
+  CopyText(out, size, base->*field);
   ReleaseSemaphore(&base->ListLock);
+}
+
+}  // namespace
+
+void Qv_SetDefaultModeName(Qv_ImageBaseData *base, const char *name) {
+  SetLockedName(base, &Qv_ImageBaseData::DefaultModeName, name);
+}
+
+void Qv_CopyDefaultModeName(Qv_ImageBaseData *base, char *out, size_t size) {
+  CopyLockedName(base, &Qv_ImageBaseData::DefaultModeName, out, size);
+}
+
+ULONG Qv_ReadGlobalColour(Qv_ImageBaseData *base) {
+  if (!base) return 0;
+  ObtainSemaphore(&base->ListLock);
+  const ULONG rgb = Qv_GlobalColourWord(base);
+  ReleaseSemaphore(&base->ListLock);
+  return rgb;
+}
+
+void Qv_SetGlobalColourWord(Qv_ImageBaseData *base, ULONG rgb) {
+  if (!base) return;
+  ObtainSemaphore(&base->ListLock);
+  for (int c = 0; c < 3; ++c) base->GlobalColour[c] = (rgb >> (8 * c)) & 0xFF;
+  ReleaseSemaphore(&base->ListLock);
+}
+
+void Qv_SetGlobalMedia(Qv_ImageBaseData *base, ULONG medium, const char *name) {
+  if (!base || !name) return;
+  ObtainSemaphore(&base->ListLock);
+  base->GlobalMedia = medium;
+  CopyText(base->DefaultMediaName, sizeof(base->DefaultMediaName), name);
+  ReleaseSemaphore(&base->ListLock);
+}
+
+void Qv_SetDefaultMediaName(Qv_ImageBaseData *base, const char *name) {
+  SetLockedName(base, &Qv_ImageBaseData::DefaultMediaName, name);
+}
+
+ULONG Qv_GetGlobalMedia(Qv_ImageBaseData *base) {
+  if (!base) return 0;
+  ObtainSemaphore(&base->ListLock);
+  const ULONG medium = base->GlobalMedia;
+  ReleaseSemaphore(&base->ListLock);
+  return medium;
+}
+
+void Qv_CopyDefaultMediaName(Qv_ImageBaseData *base, char *out, size_t size) {
+  CopyLockedName(base, &Qv_ImageBaseData::DefaultMediaName, out, size);
+}
+
+const char *Qv_DefaultMediaNameOfThread(Qv_ImageBaseData *base) {
+  thread_local char copy[sizeof(Qv_ImageBaseData::DefaultMediaName)];
+  Qv_CopyDefaultMediaName(base, copy, sizeof(copy));
+  return copy;
 }
 
 Qv_ImageBaseData *Qv__InitImageBaseRecord() {

@@ -12,8 +12,10 @@
 // the display.
 //
 // Lock order: ListLock guards Images, LiveImages, ActiveImage, the global
-// colours and DefaultModeName (the panel thread chooses the current mode
-// while image threads give it to new layers). It is held only for list
+// colours, DefaultModeName (the panel thread chooses the current mode
+// while image threads give it to new layers) and the global medium and its
+// name (an image thread or the preferences choose it while the media
+// panel's thread and new images read it). It is held only for list
 // edits, membership tests and those short reads and writes, never while an
 // image lock is awaited and never while calling into an image;
 // notifications are fired after it is released. It comes after every image
@@ -43,9 +45,9 @@ struct Qv_ImageBaseData {
   struct SignalSemaphore ListLock;
   Qv_Image *ActiveImage;       // under ListLock (Qv__SetActiveImage, Qv__GetActiveImage)
   char DefaultModeName[128];   // "Paint"; under ListLock (Qv_SetDefaultModeName)
-  // The global colour: under ListLock (Image's colour setters); the
-  // preferences object's own setter writes it without the lock when the
-  // preferences are read.
+  // The global colour: under ListLock (Image's colour setters, the
+  // preferences object's setter through Qv_SetGlobalColourWord, readers
+  // through Qv_ReadGlobalColour).
   ULONG GlobalColour[3];       // 100, 177, 255
   float GlobalFColour[3];
 
@@ -64,13 +66,13 @@ struct Qv_ImageBaseData {
   APTR RedrawBuffer;           // under RedrawLock
   Qv_FrameCache *FrameCache;   // its own lock
   ULONG MediaList;             // the media objects (a list object)
-  // The global medium and its name: no lock. Set on the thread that
+  // The global medium and its name: under ListLock (Qv_SetGlobalMedia,
+  // Qv_GetGlobalMedia, Qv_CopyDefaultMediaName). Set on the thread that
   // chooses the medium (Qv_SetGlobalImageMediaName: an image thread, or
   // the preferences when they are read) and read by the media panel's
-  // thread; a choice on one thread while another reads the name is not
-  // guarded.
-  ULONG GlobalMedia;
-  char DefaultMediaName[128];  // "AirBrush"
+  // thread and by new images.
+  ULONG GlobalMedia;           // under ListLock
+  char DefaultMediaName[128];  // "AirBrush"; under ListLock
   Qv_Gradient GlobalGradient;  // the fill gradient: no lock; set and read by the gradient panel's and the tools' threads
   ULONG PaintTarget;           // 1 layer, 2 selection; handed to new actions. No lock: one word
 
@@ -164,10 +166,26 @@ struct Qv_ImageBaseData {
 // static record.
 extern Qv_ImageBaseData *Qv_ImageBase;
 
-// The global colour as one 0x00BBGGRR word.
+// The global colour as one 0x00BBGGRR word; the caller holds ListLock.
 inline ULONG Qv_GlobalColourWord(const Qv_ImageBaseData *base) {
   return (base->GlobalColour[0] & 0xFF) | (base->GlobalColour[1] & 0xFF) << 8 | (base->GlobalColour[2] & 0xFF) << 16;
 }
+// The same word read under ListLock (0 without an image base), and the
+// colour set from one under it.
+ULONG Qv_ReadGlobalColour(Qv_ImageBaseData *base);
+void Qv_SetGlobalColourWord(Qv_ImageBaseData *base, ULONG rgb);
+// The global medium, the one new images take, and its name: set together
+// and read under ListLock, so a medium chosen on an image thread never
+// shows half a name to another thread. The preferences set the name alone
+// while they are read, before the medium is made. Without an image base
+// the medium is 0 and the name "".
+void Qv_SetGlobalMedia(Qv_ImageBaseData *base, ULONG medium, const char *name);
+void Qv_SetDefaultMediaName(Qv_ImageBaseData *base, const char *name);
+ULONG Qv_GetGlobalMedia(Qv_ImageBaseData *base);
+void Qv_CopyDefaultMediaName(Qv_ImageBaseData *base, char *out, size_t size);
+// The name copied for the calling thread, for a getter that answers a
+// string: valid until the thread asks again.
+const char *Qv_DefaultMediaNameOfThread(Qv_ImageBaseData *base);
 // The current mode name, the one new layers take: set and copied out under
 // ListLock, so a panel may change it while an image thread reads it. The
 // copy is "" without an image base.
