@@ -103,10 +103,10 @@ void ExpectShows(const Picture &picture, const Table &table, const char *what) {
         << what << " at " << p.at.x << "," << p.at.y << (p.painted ? ", inside the frame" : ", outside the frame");
 }
 
-// Not run for now: on a loaded machine the view showed the layer outside
-// its frame once after the drag past the diagonal (a clean-clone run);
-// the unit test of the placement covers the fold rule meanwhile.
-TEST_F(TransformCorners, DISABLED_ALayerDraggedByItsCornerIsShownAndSavedInItsNewPlace) {
+// On a loaded machine a drag's last move may be merged away by the next
+// drag's first; the release still says where the drag ended, so the corner
+// ends there and the next press finds it.
+TEST_F(TransformCorners, ALayerDraggedByItsCornerIsShownAndSavedInItsNewPlace) {
   ASSERT_NO_FATAL_FAILURE(OpenFixture());
   Screenshot("1-opened");
   {
