@@ -206,6 +206,7 @@ TEST_F(CanvasTools, TheTransformToolMovesOrPlacesTheLayerAndAClickLeavesNoStep) 
   Drag(tool, 3, 2, 0, 0);
   const ULONG corner = Qv_NewestAction(image);
   ASSERT_NE(corner, move);
+  EXPECT_EQ(layer->edited_action, corner) << "its frame is shown";
   EXPECT_EQ(Points(corner), (std::vector<LONG>{0, 0, kW + 2, 2, kW + 2, kH + 1, 3, kH + 1}));
   EXPECT_TRUE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
 
