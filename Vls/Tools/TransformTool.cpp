@@ -49,6 +49,7 @@ struct Qv_TransformToolObject {
   Qv_Object header;
   ULONG action_tool;   // the embedded action-point tool: drags the step's corners
   ULONG step;          // the step a press made, until its drag ends; 0 none
+  ULONG before;        // the step selected before it, 0 none
   Qv_Image *image;     // its image
   LONG at_press[8];    // its corners at the press: top-left, top-right, bottom-right, bottom-left
   ULONG x_edit, y_edit;  // the frame's left and top
@@ -94,6 +95,13 @@ bool TargetCorners(const Qv_Image *image, ULONG target, LONG *xy) {
   }
 }
 
+// The history's selected step when it is a transform step.
+ULONG SelectedStep(Qv_Image *image) {
+  const Qv_Image *root = image ? Qv_RootImageOf(image) : nullptr;
+  const ULONG active = root && root->history ? ULONG(Qv_DoMethod(root->history, Qv_GetListTreeActiveItem)) : 0;
+  return active && Qv_GetObjectClassID(active) == QvClassID_TransformAction ? active : 0;
+}
+
 // A new step on the target's corners, recorded on the current layer and
 // selected in the history, where the action-point tool finds it.
 ULONG NewStep(Qv_TransformToolObject *self, Qv_Image *image) {
@@ -104,17 +112,12 @@ ULONG NewStep(Qv_TransformToolObject *self, Qv_Image *image) {
                                        Qv_SetTransformActionTarget, self->target, QvTAG_Done);
   if (!action) return 0;
   Qv__WriteActionPoints(action, self->at_press, 4);
+  self->before = SelectedStep(image);
   Qv_AddLayerAction(layer, action, 0);
   Qv_DoMethod(action, Qv_SelectObject);
   return action;
 }
 
-// The history's selected step when it is a transform step.
-ULONG SelectedStep(Qv_Image *image) {
-  const Qv_Image *root = image ? Qv_RootImageOf(image) : nullptr;
-  const ULONG active = root && root->history ? ULONG(Qv_DoMethod(root->history, Qv_GetListTreeActiveItem)) : 0;
-  return active && Qv_GetObjectClassID(active) == QvClassID_TransformAction ? active : 0;
-}
 
 void ShowPosition(Qv_TransformToolObject *self, ULONG action) {
   LONG xy[8];
@@ -129,7 +132,8 @@ bool Moved(const Qv_TransformToolObject *self) {
   return Qv__ReadActionPoints(self->step, xy, 4) == 4 && !std::equal(xy, xy + 8, self->at_press);
 }
 
-// The drag is over: a step that moved nothing leaves the history again.
+// The drag is over: a step that moved nothing leaves the history again,
+// and the step selected before it is again, its frame shown.
 void EndStep(Qv_TransformToolObject *self) {
   const ULONG step = self->step;
   const bool moved = Moved(self);
@@ -137,6 +141,7 @@ void EndStep(Qv_TransformToolObject *self) {
   if (moved) return ShowPosition(self, step);
   Qv_DoMethod(step, Qv_DeselectObject);
   Qv__DiscardToolStep(step, self->image);
+  if (self->before) Qv_DoMethod(self->before, Qv_SelectObject);
 }
 
 bool Dragging(const Qv_TransformToolObject *self) {

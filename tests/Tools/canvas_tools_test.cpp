@@ -207,6 +207,10 @@ TEST_F(CanvasTools, TheTransformToolMovesOrPlacesTheLayerAndAClickLeavesNoStep) 
   const ULONG corner = Qv_NewestAction(image);
   ASSERT_NE(corner, move);
   EXPECT_EQ(layer->edited_action, corner) << "its frame is shown";
+  // A click moves nothing: no step, and the last one's frame stays shown.
+  Drag(tool, 20, 15, 20, 15);
+  EXPECT_EQ(Qv_NewestAction(image), corner);
+  EXPECT_EQ(layer->edited_action, corner);
   EXPECT_EQ(Points(corner), (std::vector<LONG>{0, 0, kW + 2, 2, kW + 2, kH + 1, 3, kH + 1}));
   EXPECT_TRUE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
 
