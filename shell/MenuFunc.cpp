@@ -445,17 +445,23 @@ void CutToLayer(const Targets &t) {
   Qv_ModifiedAllImageData(n);
 }
 
-// A new paint layer with a copy of L's pixels, below L; L stays current.
-// The copy is the new layer's own, so disposing either leaves the other
-// whole.
+// A new paint layer below L showing L's own pixels; L stays current. The
+// new layer holds L's planes (counted shares, so either layer may go
+// first) and tells of L's changes as its own, so it follows whatever is
+// painted on L. A layer that cannot share them (an image layer, or one of
+// another size than the picture) gives a copy taken once.
 void LayerFromData(const Targets &t) {
   Qv_Image *a = t.image.get(), *l = t.layer.get();
   if (!l) return;
+  const ULONG depth = l->kind == QvImageKind_PaintLayer ? l->depth : 8;
   auto *n = reinterpret_cast<Qv_Image *>(
-      Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_PaintLayer, a->width, a->height, 8));
+      Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_PaintLayer, a->width, a->height, depth));
   if (!n) return;
-  Qv_BlitImageToImage(n, 0, 0, l, 0, 0, LONG(std::min(n->width, l->width)), LONG(std::min(n->height, l->height)),
-                      255, 0);
+  if (l->kind == QvImageKind_PaintLayer && Qv_ShareImageDataPlanes(n, l))
+    Qv_FollowImageChanges(n, l);
+  else
+    Qv_BlitImageToImage(n, 0, 0, l, 0, 0, LONG(std::min(n->width, l->width)), LONG(std::min(n->height, l->height)),
+                        255, 0);
   Qv_DoImageMethod(n, Qv_LowerLayer);
   Qv_DoImageMethod(a, Qv_SetCurrentLayer, l);
   Qv_ModifiedAllImageData(l);

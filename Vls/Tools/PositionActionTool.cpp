@@ -354,7 +354,15 @@ IPTR Input(Qv_PositionActionToolObject *self, Qv_Image *image, const Qv_InputEve
     else Follow(self, action, at);
     return 2;
   }
-  if (e->Class == QvIDCMP_MouseButtons && e->Code == QvCODE_LeftButtonUp && self->dragging) EndDrag(self, action);
+  if (e->Class == QvIDCMP_MouseButtons && e->Code == QvCODE_LeftButtonUp && self->dragging) {
+    // The release says where the drag ends: the move there may have been
+    // merged away by a later one while the window was busy.
+    if (action) {
+      const Pointer at = PointerOf(image, action, e);
+      if (at.x != self->last_x || at.y != self->last_y) Follow(self, action, at);
+    }
+    EndDrag(self, action);
+  }
   return 2;
 }
 
@@ -375,6 +383,7 @@ IPTR DoPositionActionTool(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_GetPositionActionToolMode: return self->mode;
     case Qv_PositionActionToolEditX: return EditMoves(self, true, Qv_WordToLONG(args[0]));
     case Qv_PositionActionToolEditY: return EditMoves(self, false, Qv_WordToLONG(args[0]));
+    case Qv_GetPositionActionToolDragging: return self->dragging;
     case Qv_GetToolUsesBrush: return 0;
     case Qv_DeselectObject:
       if (self->dragging) EndDrag(self, self->selected);

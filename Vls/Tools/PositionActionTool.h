@@ -15,6 +15,8 @@
 // | 0x1779003C | Qv_GetPositionActionToolMode    | -        | mode (default Move)             |
 // | 0x17790046 | Qv_PositionActionToolEditX      | value    | moves the step's box left there |
 // | 0x17790050 | Qv_PositionActionToolEditY      | value    | moves the step's box top there  |
+// | 0x1779005A | Qv_GetPositionActionToolDragging| -        | 1 between a press that started  |
+// |            |                                 |          | a drag and its release          |
 // | 0x1771001E | Qv_HandleToolInput              | image, event | 2; keys and ticks go to the |
 // |            |                                 |          | selected step (its result)      |
 //
@@ -46,6 +48,8 @@ enum : ULONG {
   // The options panel's fields tell the tool their typed values.
   Qv_PositionActionToolEditX = 0x17790046,
   Qv_PositionActionToolEditY = 0x17790050,
+  // An embedding tool asks whether the press it handed on started a drag.
+  Qv_GetPositionActionToolDragging = 0x1779005A,
 };
 
 // Flags.

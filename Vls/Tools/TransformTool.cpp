@@ -1,16 +1,17 @@
 // TransformTool (see TransformTool.h).
 //
 // The tool computes no matrix: every press records a new four-corner
-// TransformAction whose points start at the layer's corners as placed, and
-// each drag step moves the caught corner (or all four) and performs the
-// step again, so the compositor shows the layer through its new placement
-// at once. A free corner stops where the frame would fold (a corner turned
-// inwards, or crossed sides): no placement maps the target onto such a
-// shape, and the compositor would show it outside its frame (the same
-// rule as the action-point tool's convex mode). The step is the layer's
-// edited step: the view's redraw paints its frame and corner handles in
-// the overlay. A press grabs the pointer until the button comes up; a
-// press that moved nothing leaves no step.
+// TransformAction whose points start at the target's corners as placed,
+// selects it in the history and hands the press to an embedded
+// action-point tool, which drags the step's corners (or all four) with the
+// handles its outline shows and performs the step after every drag step,
+// so the compositor shows the target through its new placement at once.
+// The mode chosen in the panel is the action-point tool's: the whole frame
+// moves, corners keep the frame a rectangle, or corners move freely and
+// stop where the frame would fold (no placement maps the target onto a
+// quadrilateral turned inside out). Between drags the selected step's
+// handles set the pointer's shape. A press that moved nothing leaves no
+// step.
 //
 // The options' x and y fields show the left and top of the target's
 // frame after every drag and move the target there when typed into; below
@@ -25,13 +26,13 @@
 // Input runs on the view's window thread, which holds the image's lock.
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
+#include "Qv/ListTree.h"
 #include "Qv/MutualExclude.h"
 #include "Qv/Root.h"
 #include "Qv/StringEdit.h"
@@ -44,19 +45,15 @@
 
 namespace {
 
-enum : ULONG { kMoveFrame = 0, kRectangleCorners = 1, kFreeCorners = 2 };
-
 struct Qv_TransformToolObject {
   Qv_Object header;
-  ULONG action;        // the step being dragged, 0 none
+  ULONG action_tool;   // the embedded action-point tool: drags the step's corners
+  ULONG step;          // the step a press made, until its drag ends; 0 none
+  ULONG before;        // the step selected before it, 0 none
   Qv_Image *image;     // its image
-  int corner;          // the corner dragged (0..3), -1 all four
-  LONG from_x, from_y; // the pointer at the last event, image pixels
-  LONG xy[8];          // the step's corners: top-left, top-right, bottom-right, bottom-left
-  bool moved;
+  LONG at_press[8];    // its corners at the press: top-left, top-right, bottom-right, bottom-left
   ULONG x_edit, y_edit;  // the frame's left and top
   ULONG target;          // QvTransformTarget_
-  ULONG mode;            // kMoveFrame, kRectangleCorners or kFreeCorners
   ULONG target_rows, mode_rows;
   char combined[64];     // the label of the secondary-and-alpha row
 };
@@ -98,152 +95,143 @@ bool TargetCorners(const Qv_Image *image, ULONG target, LONG *xy) {
   }
 }
 
+// The history's selected step when it is a transform step.
+ULONG SelectedStep(Qv_Image *image) {
+  const Qv_Image *root = image ? Qv_RootImageOf(image) : nullptr;
+  const ULONG active = root && root->history ? ULONG(Qv_DoMethod(root->history, Qv_GetListTreeActiveItem)) : 0;
+  return active && Qv_GetObjectClassID(active) == QvClassID_TransformAction ? active : 0;
+}
+
+// A new step on the target's corners, recorded on the current layer and
+// selected in the history, where the action-point tool finds it.
 ULONG NewStep(Qv_TransformToolObject *self, Qv_Image *image) {
   Qv_Image *layer = image->current_layer;
-  if (!layer || !TargetCorners(image, self->target, self->xy)) return 0;
+  if (!layer || !TargetCorners(image, self->target, self->at_press)) return 0;
   const ULONG action = Qv_CreateObject("TransformAction", Qv_SetActionImage, image, Qv_SetActionTool,
                                        self->header.Handle, Qv_SetTransformActionFlags, QvTransform_FourCorner,
                                        Qv_SetTransformActionTarget, self->target, QvTAG_Done);
   if (!action) return 0;
-  Qv__WriteActionPoints(action, self->xy, 4);
+  Qv__WriteActionPoints(action, self->at_press, 4);
+  self->before = SelectedStep(image);
   Qv_AddLayerAction(layer, action, 0);
-  self->action = action;
-  self->image = image;
-  self->moved = false;
+  Qv_DoMethod(action, Qv_SelectObject);
   return action;
 }
 
-// A step that moved nothing leaves the history again.
-void Forget(Qv_TransformToolObject *self) {
-  const ULONG action = self->action;
-  self->action = 0;
-  Qv__DiscardToolStep(action, self->image);
-}
 
-void Press(Qv_TransformToolObject *self, Qv_Image *image, const Qv_InputEvent *e, LONG x, LONG y) {
-  if (!NewStep(self, image)) return;
-  self->corner = self->mode == kMoveFrame ? -1 : Qv__ToolHandleAt(image, self->xy, 4, e->MouseX, e->MouseY);
-  self->from_x = x, self->from_y = y;
-  Qv_DoMethod(self->header.Handle, Qv_GrabToolPointer, image);
-  Qv__ShowToolFrame(self->action, self->xy);
-}
-
-// Whether the corners make a quadrilateral the target can be placed on:
-// one that no corner turns inwards and whose sides do not cross. On any
-// other the placement's matrix folds the target, and the compositor would
-// show it outside its frame.
-bool Placeable(const LONG *xy) {
-  std::vector<Qv_ActionPoint> corners;
-  for (int i = 0; i < 4; ++i) corners.push_back({xy[2 * i], xy[2 * i + 1]});
-  return Qv_IsConvexQuadrangle(corners);
-}
-
-void Follow(Qv_TransformToolObject *self, LONG x, LONG y) {
-  const LONG dx = x - self->from_x, dy = y - self->from_y;
-  if (dx == 0 && dy == 0) return;
-  LONG moved[8];
-  std::copy(self->xy, self->xy + 8, moved);
-  for (int i = 0; i < 4; ++i) {
-    if (self->corner >= 0 && self->corner != i) continue;
-    moved[2 * i] += dx;
-    moved[2 * i + 1] += dy;
-  }
-  if (self->corner >= 0 && self->mode == kRectangleCorners) Qv__KeepToolRectangle(moved, self->corner);
-  // A free corner stops where the frame would fold; it follows the pointer
-  // again from there once the pointer leads it back.
-  if (self->corner >= 0 && self->mode == kFreeCorners && !Placeable(moved)) return;
-  std::copy(moved, moved + 8, self->xy);
-  self->from_x = x, self->from_y = y;
-  self->moved = true;
-  Qv__WriteActionPoints(self->action, self->xy, 4);
-  Qv_DoMethod(self->action, Qv_PerformAction);
-  Qv_DoMethod(self->action, Qv_BeginActionEdit);
-}
-
-void ShowPosition(Qv_TransformToolObject *self, const LONG *xy) {
+void ShowPosition(Qv_TransformToolObject *self, ULONG action) {
+  LONG xy[8];
+  if (Qv__ReadActionPoints(action, xy, 4) < 4) return;
   Qv_QuietSets quiet;
   if (self->x_edit) Qv_DoMethod(self->x_edit, Qv_SetNumericValue, qv::ToWord(std::min(xy[0], xy[4])));
   if (self->y_edit) Qv_DoMethod(self->y_edit, Qv_SetNumericValue, qv::ToWord(std::min(xy[1], xy[5])));
 }
 
-void EndDrag(Qv_TransformToolObject *self) {
-  ShowPosition(self, self->xy);
-  Qv_DoMethod(self->header.Handle, Qv_ReleaseToolPointer);
-  if (!self->moved) Forget(self);
-  self->action = 0;
+bool Moved(const Qv_TransformToolObject *self) {
+  LONG xy[8];
+  return Qv__ReadActionPoints(self->step, xy, 4) == 4 && !std::equal(xy, xy + 8, self->at_press);
 }
 
-IPTR HandleInput(Qv_TransformToolObject *self, Qv_Image *image, const Qv_InputEvent *e) {
-  if (!image || !e) return 2;
-  const LONG x = Qv_ToolWindowToImageX(image, e->MouseX), y = Qv_ToolWindowToImageY(image, e->MouseY);
-  if (self->action) {
-    if (Qv_ToolDragEnds(e)) return EndDrag(self), 1;
-    if (Qv__IsMove(e) && self->image == image) return Follow(self, x, y), 1;
-    return 2;
-  }
-  Qv_DoMethod(self->header.Handle, Qv_SetToolPointer, QvToolPointer_Crosshair);
-  if (Qv__IsLeftDown(e) && image->current_layer) {
-    Press(self, image, e, x, y);
+// The drag is over: a step that moved nothing leaves the history again,
+// and the step selected before it is again, its frame shown.
+void EndStep(Qv_TransformToolObject *self) {
+  const ULONG step = self->step;
+  const bool moved = Moved(self);
+  self->step = 0;
+  if (moved) return ShowPosition(self, step);
+  Qv_DoMethod(step, Qv_DeselectObject);
+  Qv__DiscardToolStep(step, self->image);
+  if (self->before) Qv_DoMethod(self->before, Qv_SelectObject);
+}
+
+bool Dragging(const Qv_TransformToolObject *self) {
+  return self->action_tool && Qv_DoMethod(self->action_tool, Qv_GetPositionActionToolDragging);
+}
+
+// The action-point tool takes the event; its pointer is the tool's.
+void Hand(Qv_TransformToolObject *self, IPTR image_handle, const Qv_InputEvent *e) {
+  Qv_DoMethod(self->action_tool, Qv_HandleToolInput, image_handle, e);
+  const ULONG code = ULONG(Qv_DoMethod(self->action_tool, Qv_GetToolPointer));
+  Qv_DoMethod(self->header.Handle, Qv_SetToolPointer, code == QvActionPointer_None ? QvToolPointer_Crosshair : code);
+}
+
+IPTR HandleInput(Qv_TransformToolObject *self, IPTR image_handle, const Qv_InputEvent *e) {
+  Qv_Image *image = Qv__ToolInputImage(image_handle);
+  if (!image || !e || !self->action_tool) return 2;
+  if (self->step) {
+    Hand(self, image_handle, e);
+    if (!Dragging(self)) EndStep(self);
     return 1;
   }
-  return 2;
+  if (Qv__IsLeftDown(e) && image->current_layer) {
+    if (!(self->step = NewStep(self, image))) return 2;
+    self->image = image;
+    Hand(self, image_handle, e);
+    if (!Dragging(self)) EndStep(self);  // not over the view
+    return 1;
+  }
+  if (!SelectedStep(image)) {
+    Qv_DoMethod(self->header.Handle, Qv_SetToolPointer, QvToolPointer_Crosshair);
+    return 2;
+  }
+  Hand(self, image_handle, e);
+  return 1;
 }
 
 // The current layer of the active image back on its own rectangle, as a step.
 IPTR Reset(Qv_TransformToolObject *self) {
   Qv_Image *image = Qv__GetActiveImage();
-  if (!image || !image->current_layer || self->action) return 0;
-  if (!NewStep(self, image)) return 0;
-  const ULONG action = self->action;
-  self->action = 0;
-  return Qv_DoMethod(action, Qv_ResetTransformAction);
+  if (!image || !image->current_layer || self->step) return 0;
+  const ULONG action = NewStep(self, image);
+  return action ? Qv_DoMethod(action, Qv_ResetTransformAction) : 0;
 }
 
-// A typed left or top: the layer's frame moves there as one step.
+// A typed left or top: the target's frame moves there as one step.
 IPTR Edit(Qv_TransformToolObject *self, bool x_edit, LONG value) {
-  if (self->action) return 0;
+  if (self->step) return 0;
   Qv_Image *image = Qv_LockActiveImageA(QvImageLock_Shared, nullptr);
   if (!image) return 0;
   IPTR moved = 0;
   if (LONG xy[8]; TargetCorners(image, self->target, xy)) {
     const LONG dx = x_edit ? value - std::min(xy[0], xy[4]) : 0, dy = x_edit ? 0 : value - std::min(xy[1], xy[5]);
-    if ((dx || dy) && NewStep(self, image)) {
-      for (int i = 0; i < 4; ++i) self->xy[2 * i] += dx, self->xy[2 * i + 1] += dy;
-      Qv__WriteActionPoints(self->action, self->xy, 4);
-      moved = Qv_DoMethod(self->action, Qv_PerformAction) ? 1 : 0;
-      self->action = 0;
+    if (const ULONG action = dx || dy ? NewStep(self, image) : 0) {
+      Qv_DoMethod(action, Qv_EndActionEdit);
+      Qv_DoMethod(action, Qv_MoveActionPoints, qv::ToWord(dx), qv::ToWord(dy));
+      Qv_DoMethod(action, Qv_BeginActionEdit);
+      moved = Qv_DoMethod(action, Qv_PerformAction) ? 1 : 0;
     }
   }
   Qv_UnlockImage(image, QvImageLock_Shared);
   return moved;
 }
 
-// The frame of this tool's step being edited on the active image goes away
-// with the tool; the step stays as it stands.
-void HideFrame(Qv_TransformToolObject *self) {
-  Qv_Image *image = Qv__GetActiveImage();
-  Qv_Image *layer = image ? image->current_layer : nullptr;
-  const ULONG edited = layer ? layer->edited_action : 0;
-  if (edited && ULONG(Qv_DoMethod(edited, Qv_GetActionTool)) == self->header.Handle)
-    Qv_DoMethod(edited, Qv_EndActionEdit);
+// Leaving the tool: a drag ends where it is, and the selected transform
+// step's frame goes away with the tool.
+void Leave(Qv_TransformToolObject *self) {
+  if (self->step) {
+    Qv_DoMethod(self->action_tool, Qv_DeselectObject, 0);
+    EndStep(self);
+  }
+  if (const ULONG selected = SelectedStep(Qv__GetActiveImage())) Qv_DoMethod(selected, Qv_DeselectObject);
 }
 
 IPTR DoTransformTool(Qv_Object *object, ULONG id, IPTR *args) {
   Qv_TransformToolObject *self = Self(object);
   switch (id) {
-    case Qv_HandleToolInput:
-      return HandleInput(self, Qv__ToolInputImage(args[0]), reinterpret_cast<const Qv_InputEvent *>(args[1]));
+    case Qv_HandleToolInput: return HandleInput(self, args[0], reinterpret_cast<const Qv_InputEvent *>(args[1]));
     case Qv_ResetTransformTool: return Reset(self);
     case Qv_TransformToolEditX: return Edit(self, true, Qv_WordToLONG(args[0]));
     case Qv_TransformToolEditY: return Edit(self, false, Qv_WordToLONG(args[0]));
     case Qv_SetTransformToolTarget:
       self->target = std::min<ULONG>(ULONG(args[0]), QvTransformTarget_SecondaryAndAlpha);
       return 0;
-    case Qv_SetTransformToolMode: self->mode = std::min<ULONG>(ULONG(args[0]), kFreeCorners); return 0;
+    case Qv_SetTransformToolMode:
+      return self->action_tool ? Qv_DoMethod(self->action_tool, Qv_SetPositionActionToolMode,
+                                             std::min<ULONG>(ULONG(args[0]), QvPositionActionMode_Convex))
+                               : 0;
     case Qv_GetToolUsesBrush: return 0;
     case Qv_DeselectObject:
-      if (self->action) EndDrag(self);
-      HideFrame(self);
+      Leave(self);
       return Qv_DoMethodA(object->SuperHandle, id, args);
     default: return Qv_DoMethodA(object->SuperHandle, id, args);
   }
@@ -257,7 +245,11 @@ ULONG MakeTransformToolPart(TagItem *) { return Qv_NewRootToolPart(306, {"Data/I
 bool TransformTool_Setup(Qv_Object *object, TagItem *) {
   Qv_TransformToolObject *self = Self(object);
   ULONG reset = 0;
-  self->mode = kFreeCorners;
+  // Performs the step after every drag step; the tool starts with free corners.
+  self->action_tool = Qv_CreateObject("PositionActionTool", QvTAG_Done);
+  if (!self->action_tool) return false;
+  Qv_DoMethod(self->action_tool, Qv_SetPositionActionToolFlags, QvPositionAction_Perform);
+  Qv_DoMethod(self->action_tool, Qv_SetPositionActionToolMode, QvPositionActionMode_Convex);
   std::snprintf(self->combined, sizeof self->combined, "%s+%s", Qv_GetCatalogString(5, "Secondary"),
                 Qv_GetCatalogString(4, "Alpha"));
   const ULONG panel = Qv_CreateObjects(0, Qv_TokenVGroup,
@@ -296,25 +288,28 @@ bool TransformTool_Setup(Qv_Object *object, TagItem *) {
     if (reset) Qv_AddNotify(reset, Qv_ButtonPressed, Qv_EveryValue, object->Handle, 1, Qv_ResetTransformTool);
     if (self->target_rows) {
       Qv_DoMethod(self->target_rows, Qv_SetObjectName, IPTR("TransformTarget"));
+      Qv_DoMethod(self->target_rows, Qv_SetMutualExcludeActive, self->target);
       Qv_AddNotify(self->target_rows, Qv_SetMutualExcludeActive, Qv_EveryValue, object->Handle, 2,
                    Qv_SetTransformToolTarget, Qv_TriggerValue);
     }
     if (self->mode_rows) {
       Qv_DoMethod(self->mode_rows, Qv_SetObjectName, IPTR("TransformMode"));
-      Qv_DoMethod(self->mode_rows, Qv_SetMutualExcludeActive, self->mode);
+      Qv_DoMethod(self->mode_rows, Qv_SetMutualExcludeActive,
+                  Qv_DoMethod(self->action_tool, Qv_GetPositionActionToolMode));
       Qv_AddNotify(self->mode_rows, Qv_SetMutualExcludeActive, Qv_EveryValue, object->Handle, 2,
                    Qv_SetTransformToolMode, Qv_TriggerValue);
     }
   }
   Qv_DoMethod(object->SuperHandle, Qv_SetToolPointer, QvToolPointer_Crosshair);
   Qv_ConnectToolButton(object->Handle, Qv_ToolButtonOf(object), false);
-  Self(object)->corner = -1;
   return true;
 }
 
 void TransformTool_Release(Qv_Object *object) {
   Qv_TransformToolObject *self = Self(object);
-  if (self->action && !self->moved) Forget(self);
+  if (self->step && !Moved(self)) EndStep(self);
+  Qv_DisposeObject(self->action_tool);
+  self->action_tool = 0;
 }
 
 constexpr qv::ClassInfo kTransformToolInfo{.Name = "TransformTool",

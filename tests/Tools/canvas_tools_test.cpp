@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "Qv/CreateObjects.h"
 #include "Qv/ListTree.h"
 #include "Vls/Tools/CropTool.h"
+#include "Vls/Tools/PositionActionTool.h"
+#include "Vls/Tools/TransformTool.h"
 #include "Vls/Actions/actionparts.h"
 #include "modes/RootMode.h"
 #include "Vls/lib/compose/blit.h"
@@ -105,6 +108,28 @@ class CanvasTools : public tooltest::ToolFixture {
     return xy;
   }
   ULONG HistoryCount() { return ULONG(Qv_DoMethod(image->history, Qv_GetItemCount)); }
+  // The picture's pixel as 0xRRGGBB.
+  ULONG Rgb(LONG x, LONG y) {
+    return ULONG(image->data_r[y][x]) << 16 | ULONG(image->data_g[y][x]) << 8 | image->data_b[y][x];
+  }
+  // The committed picture one colour, the current layer wholly painted in
+  // another, composited.
+  void FillLayerOver(ULONG below, ULONG fill) {
+    Qv_Image *layer = image->current_layer;
+    for (LONG y = 0; y < kH; ++y)
+      for (LONG x = 0; x < kW; ++x)
+        image->undo_r[y][x] = below >> 16, image->undo_g[y][x] = below >> 8 & 0xFF, image->undo_b[y][x] = below & 0xFF;
+    const UBYTE paint[3] = {UBYTE(fill >> 16), UBYTE(fill >> 8 & 0xFF), UBYTE(fill & 0xFF)};
+    std::copy(paint, paint + 3, layer->colour);
+    std::copy(paint, paint + 3, layer->pending_colour);
+    if (!layer->mode) layer->mode = Qv_CreateObject("PaintMode", QvTAG_Done);  // the layer's own
+    ASSERT_NE(layer->mode, 0u);
+    std::strcpy(layer->mode_name, "Paint");
+    Qv__SetLayerSpans(layer, true);
+    Qv_RenderRectangle(layer, 0, 0, kW - 1, kH - 1, 255, 0xFFFFFFFF);
+    Qv_FullProcessImage(image);
+    ASSERT_EQ(Rgb(kW - 1, kH - 1), fill);
+  }
   // The options panel's fields: the last member of each of its first rows.
   std::vector<ULONG> Fields(ULONG tool, int rows) {
     std::vector<ULONG> fields;
@@ -165,11 +190,12 @@ TEST_F(CanvasTools, TheTransformToolMovesOrPlacesTheLayerAndAClickLeavesNoStep) 
   Qv_Image *layer = image->current_layer;
 
   const ULONG before = HistoryCount();
-  Drag(tool, 10, 10, 10, 10);
+  Drag(tool, 20, 15, 20, 15);
   EXPECT_EQ(HistoryCount(), before) << "nothing moved, no step";
 
-  // Inside the frame: the layer moves whole, by whole pixels, no resampling.
-  Drag(tool, 10, 10, 13, 12);
+  // Inside the frame, away from the corners' handles: the layer moves
+  // whole, by whole pixels, no resampling.
+  Drag(tool, 20, 15, 23, 17);
   const ULONG move = Qv_NewestAction(image);
   ASSERT_EQ(Qv_GetObjectClassID(move), QvClassID_TransformAction);
   EXPECT_EQ(layer->pos.x, 3);
@@ -177,15 +203,27 @@ TEST_F(CanvasTools, TheTransformToolMovesOrPlacesTheLayerAndAClickLeavesNoStep) 
   EXPECT_FALSE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
 
   // A corner handle: that corner alone, a new step from where the layer is.
-  Drag(tool, kW - 1 + 3, 2, kW + 7, 0);
+  Drag(tool, 3, 2, 0, 0);
   const ULONG corner = Qv_NewestAction(image);
   ASSERT_NE(corner, move);
-  EXPECT_EQ(Points(corner), (std::vector<LONG>{3, 2, kW + 7, 0, kW + 2, kH + 1, 3, kH + 1}));
+  EXPECT_EQ(layer->edited_action, corner) << "its frame is shown";
+  // A click moves nothing: no step, and the last one's frame stays shown.
+  Drag(tool, 20, 15, 20, 15);
+  EXPECT_EQ(Qv_NewestAction(image), corner);
+  EXPECT_EQ(layer->edited_action, corner);
+  EXPECT_EQ(Points(corner), (std::vector<LONG>{0, 0, kW + 2, 2, kW + 2, kH + 1, 3, kH + 1}));
   EXPECT_TRUE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
 
   ASSERT_EQ(Qv__UndoHistoryAction(image, corner, QvHistory_Replay), 1u);
   EXPECT_FALSE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
   EXPECT_EQ(layer->pos.x, 3);
+
+  // The drag ends where the button comes up, also when the last move
+  // there never came (merged away by a later one while the view was busy).
+  Send(tool, QvIDCMP_MouseButtons, QvCODE_LeftButtonDown, 3, 2);
+  Send(tool, QvIDCMP_MouseMove, 0, 6, 6);
+  Send(tool, QvIDCMP_MouseButtons, QvCODE_LeftButtonUp, 12, 9);
+  EXPECT_EQ(Points(Qv_NewestAction(image)), (std::vector<LONG>{12, 9, kW + 2, 2, kW + 2, kH + 1, 3, kH + 1}));
 }
 
 // The mode chosen in the panel: a drag anywhere moves the frame whole; a
@@ -208,14 +246,33 @@ TEST_F(CanvasTools, TheTransformToolsModeAndTargetRowsChooseHowAndWhatMoves) {
   EXPECT_EQ(Points(Qv_NewestAction(image)), (std::vector<LONG>{4, 3, kW + 3, 3, kW + 3, kH + 2, 4, kH + 2}));
   EXPECT_FALSE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
 
-  // The bottom-right corner up and left: its neighbours follow, the
-  // top-left corner stays.
+  // The bottom-right corner (off the view) caught by its handle's reach
+  // and pulled up and left: its neighbours follow, the top-left corner stays.
   Qv_DoMethod(mode, Qv_SetMutualExcludeActive, 1);
-  Drag(tool, kW + 3, kH + 2, kW - 7, kH - 4);
+  Drag(tool, kW - 1, kH - 1, kW - 11, kH - 7);
   EXPECT_EQ(Points(Qv_NewestAction(image)), (std::vector<LONG>{4, 3, kW - 7, 3, kW - 7, kH - 4, 4, kH - 4}));
   // The top-right corner: the bottom-left stays.
   Drag(tool, kW - 7, 3, kW - 2, 0);
   EXPECT_EQ(Points(Qv_NewestAction(image)), (std::vector<LONG>{4, 0, kW - 2, 0, kW - 2, kH - 4, 4, kH - 4}));
+  // Between drags the step's handles give the pointer its shape.
+  const struct {
+    LONG x, y;
+    ULONG shape;
+  } over[] = {{kW - 2, kH - 4, QvActionPointer_BottomRight}, {21, 0, QvActionPointer_Top},
+              {21, 13, QvActionPointer_Move}};
+  for (const auto &o : over) {
+    Send(tool, QvIDCMP_MouseMove, 0, o.x, o.y);
+    EXPECT_EQ(Qv_DoMethod(tool, Qv_GetToolPointer), o.shape) << "over " << o.x << "," << o.y;
+  }
+
+  // Reset: the layer back on its own rectangle, as a new step.
+  const ULONG resized = Qv_NewestAction(image);
+  Qv__SetActiveImage(image);
+  EXPECT_EQ(Qv_DoMethod(tool, Qv_ResetTransformTool), 1u);
+  EXPECT_NE(Qv_NewestAction(image), resized);
+  EXPECT_FALSE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
+  EXPECT_EQ(layer->pos.x, 0);
+  EXPECT_EQ(layer->pos.y, 0);
 
   // No selection: the selection row makes no step.
   const Qv_ImagePos placed = layer->pos;
@@ -237,7 +294,6 @@ TEST_F(CanvasTools, TheTransformToolsModeAndTargetRowsChooseHowAndWhatMoves) {
   EXPECT_EQ(layer->pos.y, placed.y);
 
   // Left with the frame shown, the step stays and its outline goes.
-  Qv__SetActiveImage(image);
   EXPECT_EQ(layer->edited_action, moved);
   Qv_DoMethod(tool, Qv_DeselectObject, 0);
   EXPECT_EQ(layer->edited_action, 0u);
@@ -246,6 +302,21 @@ TEST_F(CanvasTools, TheTransformToolsModeAndTargetRowsChooseHowAndWhatMoves) {
 
 TEST_F(CanvasTools, TheCropAndTransformFieldsShowAndSetTheFrame) {
   Qv__SetActiveImage(image);
+  const ULONG transform = Keep(Qv_CreateObject("TransformTool", QvTAG_Done));
+  ASSERT_NE(transform, 0u);
+  Qv_DoMethod(transform, Qv_SelectObject, 0);
+  const std::vector<ULONG> xy = Fields(transform, 2);
+  ASSERT_EQ(xy.size(), 2u);
+  Qv_Image *layer = image->current_layer;
+  Drag(transform, 20, 15, 22, 18);
+  EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(xy[0], Qv_GetNumericValue)), layer->pos.x);
+  EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(xy[1], Qv_GetNumericValue)), layer->pos.y);
+  ULONG before = HistoryCount();
+  Qv_DoMethod(xy[0], Qv_SetNumericValue, qv::ToWord(-4));
+  EXPECT_EQ(HistoryCount(), before + 1) << "one step";
+  EXPECT_EQ(layer->pos.x, -4);
+  EXPECT_EQ(layer->pos.y, 3);
+
   const ULONG crop = Keep(Qv_CreateObject("CropTool", QvTAG_Done));
   ASSERT_NE(crop, 0u);
   Qv_DoMethod(crop, Qv_SelectObject, 0);
@@ -270,21 +341,6 @@ TEST_F(CanvasTools, TheCropAndTransformFieldsShowAndSetTheFrame) {
   EXPECT_EQ(shown(), (std::vector<LONG>{kW - 10, 4, 10, kH - 4}));
   EXPECT_EQ(Send(crop, QvIDCMP_KeyDown, QvVK_Return, 0, 0), 1u);
   EXPECT_EQ(image->width, ULONG(10));
-
-  const ULONG transform = Keep(Qv_CreateObject("TransformTool", QvTAG_Done));
-  ASSERT_NE(transform, 0u);
-  Qv_DoMethod(transform, Qv_SelectObject, 0);
-  const std::vector<ULONG> xy = Fields(transform, 2);
-  ASSERT_EQ(xy.size(), 2u);
-  Qv_Image *layer = image->current_layer;
-  Drag(transform, 5, 5, 7, 8);
-  EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(xy[0], Qv_GetNumericValue)), layer->pos.x);
-  EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(xy[1], Qv_GetNumericValue)), layer->pos.y);
-  const ULONG before = HistoryCount();
-  Qv_DoMethod(xy[0], Qv_SetNumericValue, qv::ToWord(-4));
-  EXPECT_EQ(HistoryCount(), before + 1) << "one step";
-  EXPECT_EQ(layer->pos.x, -4);
-  EXPECT_EQ(layer->pos.y, 3);
 }
 
 }  // namespace
@@ -299,9 +355,6 @@ namespace {
 TEST_F(CanvasTools, ALayerPlacedOnItsCornersIsCompositedInsideItsFrame) {
   constexpr ULONG kBelow = 0x204060, kFill = 0xF0A010;
   constexpr ULONG kResize = 1, kFree = 2;
-  auto rgb = [&](LONG x, LONG y) {
-    return ULONG(image->data_r[y][x]) << 16 | ULONG(image->data_g[y][x]) << 8 | image->data_b[y][x];
-  };
   struct Pixel {
     LONG x, y;
     ULONG want;
@@ -326,21 +379,8 @@ TEST_F(CanvasTools, ALayerPlacedOnItsCornersIsCompositedInsideItsFrame) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    Qv_Image *layer = image->current_layer;
-    layer->pos = Qv_ImagePos{};
-    for (LONG y = 0; y < kH; ++y)
-      for (LONG x = 0; x < kW; ++x)
-        image->undo_r[y][x] = kBelow >> 16, image->undo_g[y][x] = kBelow >> 8 & 0xFF, image->undo_b[y][x] = kBelow & 0xFF;
-    const UBYTE fill[3] = {kFill >> 16, kFill >> 8 & 0xFF, kFill & 0xFF};
-    std::copy(fill, fill + 3, layer->colour);
-    std::copy(fill, fill + 3, layer->pending_colour);
-    if (!layer->mode) layer->mode = Qv_CreateObject("PaintMode", QvTAG_Done);  // the layer's own
-    ASSERT_NE(layer->mode, 0u);
-    std::strcpy(layer->mode_name, "Paint");
-    Qv__SetLayerSpans(layer, true);
-    Qv_RenderRectangle(layer, 0, 0, kW - 1, kH - 1, 255, 0xFFFFFFFF);
-    Qv_FullProcessImage(image);
-    ASSERT_EQ(rgb(kW - 1, kH - 1), kFill);
+    image->current_layer->pos = Qv_ImagePos{};
+    ASSERT_NO_FATAL_FAILURE(FillLayerOver(kBelow, kFill));
 
     const ULONG tool = Keep(Qv_CreateObject("TransformTool", QvTAG_Done));
     ASSERT_NE(tool, 0u);
@@ -350,7 +390,7 @@ TEST_F(CanvasTools, ALayerPlacedOnItsCornersIsCompositedInsideItsFrame) {
                 c.mode);
     Drag(tool, kW - 1, kH - 1, c.to_x, c.to_y);
     for (const Pixel &p : c.pixels)
-      EXPECT_EQ(rgb(p.x, p.y), p.want) << std::hex << rgb(p.x, p.y) << " at " << std::dec << p.x << "," << p.y;
+      EXPECT_EQ(Rgb(p.x, p.y), p.want) << std::hex << Rgb(p.x, p.y) << " at " << std::dec << p.x << "," << p.y;
     Qv_DoMethod(tool, Qv_DeselectObject, 0);
   }
 }
@@ -434,6 +474,51 @@ TEST_F(CanvasTools, LeavingTheCropToolDropsEveryPendingRectangle) {
   Qv_DoMethod(second, Qv_CropToolClear);
   EXPECT_EQ(image->width, ULONG(kW));
   Qv_RemoveImageFromList(image);
+}
+
+}  // namespace
+
+namespace {
+
+// A free corner dragged to just short of the diagonal from the top-right
+// to the bottom-left corner, the frame all but folded: the layer shows
+// inside its frame only, wherever on the way the corner stops.
+TEST_F(CanvasTools, ALayerOnAnAlmostFoldedFrameShowsOnlyInsideIt) {
+  constexpr ULONG kBelow = 0x204060, kFill = 0xF0A010;
+  ASSERT_NO_FATAL_FAILURE(FillLayerOver(kBelow, kFill));
+  Qv_Image *layer = image->current_layer;
+  const ULONG tool = Keep(Qv_CreateObject("TransformTool", QvTAG_Done));
+  ASSERT_NE(tool, 0u);
+  Qv_DoMethod(tool, Qv_SelectObject, 0);
+  // Every corner within about three pixels of the line from (39, 0) to
+  // (0, 29), on the frame's side of it.
+  for (LONG cx = 8; cx < kW - 4; ++cx) {
+    for (LONG cy = 4; cy < kH - 2; ++cy) {
+      const LONG side = -(kW - 1) * cy - (kH - 1) * (cx - (kW - 1));
+      if (side >= 0 || side < -3 * kW) continue;
+      SCOPED_TRACE(testing::Message() << "corner at " << cx << "," << cy);
+      layer->pos = Qv_ImagePos{};
+      Qv_FullProcessImage(image);
+      Drag(tool, kW - 1, kH - 1, cx, cy);
+      const LONG xy[8] = {0, 0, kW - 1, 0, cx, cy, 0, kH - 1};
+      ASSERT_EQ(Points(Qv_NewestAction(image)), std::vector<LONG>(xy, xy + 8));
+      int shown_outside = 0;
+      for (LONG y = 0; y < kH; ++y)
+        for (LONG x = 0; x < kW; ++x) {
+          // More than a pixel outside a side (the frame runs clockwise on
+          // the screen, so its inside is right of every side).
+          bool outside = false;
+          for (int i = 0; i < 4; ++i) {
+            const double ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[(2 * i + 2) % 8], by = xy[(2 * i + 3) % 8];
+            const double d = ((bx - ax) * (y + 0.5 - ay) - (by - ay) * (x + 0.5 - ax)) / std::hypot(bx - ax, by - ay);
+            outside = outside || d < -1.5;
+          }
+          if (outside && Rgb(x, y) != kBelow) ++shown_outside;
+        }
+      EXPECT_EQ(shown_outside, 0);
+      Qv_DoMethod(tool, Qv_DeselectObject, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -54,6 +54,25 @@ TEST(ImagePlanes, RowsAreAlignedAndOneStrideApart) {
   }
 }
 
+// A shared plane, heap or mapped, stays whole until its last holder lets
+// it go (a plane freed under a holder is caught by the address checker).
+TEST(ImagePlanes, ASharedPlaneGoesWithItsLastHolder) {
+  for (const ULONG side : {100u, 2100u}) {
+    SCOPED_TRACE(side);
+    auto **plane = static_cast<UBYTE **>(Qv_AllocImageData(side, side, 8));
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(Qv_ShareImageData(plane), plane);
+    EXPECT_EQ(Qv_ShareImageData(plane), plane);
+    for (int holders_left = 2; holders_left > 0; --holders_left) {
+      Qv_FreeImageData(plane);
+      plane[side - 1][side - 1] = UBYTE(holders_left);
+      EXPECT_EQ(Qv_ImageDataRows(plane), side);
+    }
+    Qv_FreeImageData(plane);
+  }
+  EXPECT_EQ(Qv_ShareImageData(nullptr), nullptr);
+}
+
 TEST(ImagePlanes, BadRequestsGiveNull) {
   EXPECT_EQ(Qv_AllocImageData(10, 10, 16), nullptr);
   EXPECT_EQ(Qv_AllocImageData(0, 10, 8), nullptr);

@@ -84,11 +84,17 @@ const struct {
                  {{75, 40}, false}, {{70, 55}, false}, {{30, 57}, false}};
 // And with that corner dragged on, past the line from the top-right to the
 // bottom-left corner: the corner stops before the frame folds, so the layer
-// stays above that line and nothing of it shows below.
+// stays above that line and nothing of it shows below. Where it stops
+// depends on which of the drag's moves the program saw before the fold: as
+// close as (41, 30), where the frame is all but folded and its top-left
+// corner shows the layer's first pixel (and its soft rim) many times
+// enlarged, so the painted points lie away from the layer's rim; or where
+// the first drag left it, when every move came too late, and the frame's
+// handle there covers the pixels round it.
 const struct {
   Point at;
   bool painted;
-} kPastTheDiagonal[] = {{{8, 6}, true}, {{30, 10}, true}, {{60, 45}, false}, {{35, 57}, false}, {{75, 55}, false}};
+} kPastTheDiagonal[] = {{{60, 6}, true}, {{30, 10}, true}, {{66, 52}, false}, {{35, 57}, false}, {{75, 55}, false}};
 
 template <class Table>
 bool Shows(const Picture &picture, const Table &table) {
@@ -103,10 +109,7 @@ void ExpectShows(const Picture &picture, const Table &table, const char *what) {
         << what << " at " << p.at.x << "," << p.at.y << (p.painted ? ", inside the frame" : ", outside the frame");
 }
 
-// Not run for now: on a loaded machine the view showed the layer outside
-// its frame once after the drag past the diagonal (a clean-clone run);
-// the unit test of the placement covers the fold rule meanwhile.
-TEST_F(TransformCorners, DISABLED_ALayerDraggedByItsCornerIsShownAndSavedInItsNewPlace) {
+TEST_F(TransformCorners, ALayerDraggedByItsCornerIsShownAndSavedInItsNewPlace) {
   ASSERT_NO_FATAL_FAILURE(OpenFixture());
   Screenshot("1-opened");
   {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -252,21 +253,74 @@ TEST_F(MenuCommands, LayerToAlphaAndBack) {
   EXPECT_EQ(paint->data_single[1][2], 180);
 }
 
-// Layer from data: the new layer holds a copy, below the current layer,
-// which stays current; disposing the new one leaves the old one whole.
-TEST_F(MenuCommands, LayerFromDataCopiesAndStandsAlone) {
-  Qv_Image *image = ActiveImage(5, 5);
+// A change notice as a listener hears it: kind and rectangle.
+using Notice = std::array<LONG, 5>;
+void HearNotice(IPTR heard, ULONG, ULONG, IPTR *values) {
+  reinterpret_cast<std::vector<Notice> *>(heard)->push_back(
+      {LONG(values[0]), Qv_WordToLONG(values[2]), Qv_WordToLONG(values[3]), Qv_WordToLONG(values[4]),
+       Qv_WordToLONG(values[5])});
+}
+
+// Layer from data: the new layer, below the current one (which stays
+// current), shows the current layer's pixels and follows what is painted
+// on it, telling of each change as its own, also of a fill and its undo.
+// Either layer may go first: the other keeps the pixels they held together
+// (a plane freed under it would be read after its free).
+TEST_F(MenuCommands, LayerFromDataFollowsItsSourceAndEitherMayGoFirst) {
+  for (const bool source_goes_first : {false, true}) {
+    SCOPED_TRACE(source_goes_first ? "the source goes first" : "the data layer goes first");
+    Qv_Image *image = ActiveImage(5, 5);
+    ASSERT_NE(image, nullptr);
+    Qv_Image *source = image->current_layer;
+    source->data_single[4][4] = 77;
+    EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_LAYER_FROM_DATA), 1u);
+    EXPECT_EQ(image->current_layer, source);
+    Qv_Image *data = prev_layer(source);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->data_single[4][4], 77);
+
+    // Filled, and the fill undone: the data layer shows both.
+    EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
+    EXPECT_EQ(data->data_single[3][3], 255);
+    EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_UNDO), 1u);
+    EXPECT_EQ(data->data_single[3][3], 0);
+
+    std::vector<Notice> heard;
+    const IPTR notify = Qv_AddCallBackNotify(Qv_GetImageHandle(data), Qv_ImageDataModified, Qv_EveryValue,
+                                             HearNotice, IPTR(&heard));
+    source->data_single[1][2] = 200;
+    Qv_ModifiedImageData(source, 2, 1, 2, 1);
+    EXPECT_EQ(data->data_single[1][2], 200);
+    EXPECT_EQ(heard, (std::vector<Notice>{{QvModified_Rect, 2, 1, 2, 1}}));
+    Qv_RemoveNotify(Qv_GetImageHandle(data), notify);
+
+    Qv_Image *goes = source_goes_first ? source : data, *stays = source_goes_first ? data : source;
+    Qv_DoImageMethod(image, Qv_DisposeLayer, goes);
+    EXPECT_EQ(stays->data_single[1][2], 200);
+    stays->data_single[0][0] = 9;
+    Qv_ModifiedImageData(stays, 0, 0, 0, 0);  // tells no layer that went
+    EXPECT_EQ(stays->data_single[0][0], 9);
+  }
+}
+
+// Sized anew (Half Size), neither layer frees a plane the other still
+// holds, and each keeps its own copy of what they showed together.
+TEST_F(MenuCommands, LayerFromDataKeepsItsOwnCopyOnceThePictureIsSizedAnew) {
+  Qv_Image *image = ActiveImage(8, 8);
   ASSERT_NE(image, nullptr);
-  Qv_Image *layer = image->current_layer;
-  layer->data_single[4][4] = 77;
+  Qv_Image *source = image->current_layer;
+  for (ULONG y = 0; y < 8; ++y) std::fill(source->data_single[y], source->data_single[y] + 8, UBYTE(120));
   EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_LAYER_FROM_DATA), 1u);
-  EXPECT_EQ(image->current_layer, layer);
-  Qv_Image *copy = prev_layer(layer);
-  ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->data_single[4][4], 77);
-  EXPECT_NE(copy->data_single, layer->data_single);
-  Qv_DoImageMethod(image, Qv_DisposeLayer, copy);
-  EXPECT_EQ(layer->data_single[4][4], 77);
+  Qv_Image *data = prev_layer(source);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_HALF_SIZE), 1u);
+  ASSERT_EQ(data->width, 4u);
+  ASSERT_EQ(source->width, 4u);
+  EXPECT_EQ(data->data_single[1][1], 120);
+  source->data_single[1][1] = 7;
+  EXPECT_EQ(data->data_single[1][1], 120);
+  Qv_DoImageMethod(image, Qv_DisposeLayer, source);
+  EXPECT_EQ(data->data_single[3][3], 120);
 }
 
 // The items follow the active image and its current layer as the root

@@ -237,6 +237,11 @@ void Qv__InitImageTempLines(Qv_Image *image);
 void Qv_DeallocImage(Qv_Image *image);
 // Frees the eight undo planes.
 void Qv_DeallocUndoData(Qv_Image *image);
+// `to` lets its image data planes go and holds `from`'s instead (counted
+// shares: each plane goes with its last holder), so both show the same
+// pixels until one of them is sized anew. Both of one size and depth;
+// FALSE (nothing changed) otherwise.
+BOOL Qv_ShareImageDataPlanes(Qv_Image *to, Qv_Image *from);
 
 // The size-change protocol: Begin (exclusive lock held on success), write
 // the new pixels reading the previous ones from the undo slots, then End; on
@@ -385,6 +390,10 @@ void Qv_ModifiedAllImageData(Qv_Image *image);
 void Qv_ModifiedImageFormat(Qv_Image *image);
 // Fires Qv_ImageDataModified with the six words on the record's object.
 void Qv__FireImageDataModified(Qv_Image *image, ULONG kind, LONG x1, LONG y1, LONG x2, LONG y2);
+// From now on every pixel change `followed` tells of (a rectangle or the
+// whole) is told of `follower` as well; the notification's handle (it goes
+// with `followed`; one whose follower went does nothing).
+IPTR Qv_FollowImageChanges(Qv_Image *follower, Qv_Image *followed);
 
 // Brush lines into coverage: t = min(255, t + ((m x strength) >> 8)) with
 // strength 0..256; float: t = t + m x strength.

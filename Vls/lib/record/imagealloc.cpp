@@ -207,6 +207,25 @@ void DisposeModeObject(ULONG mode) {
 
 }  // namespace
 
+BOOL Qv_ShareImageDataPlanes(Qv_Image *to, Qv_Image *from) {
+  if (!to || !from || to == from || to->width != from->width || to->height != from->height ||
+      to->depth != from->depth)
+    return FALSE;
+  UBYTE ***bytes_to[4] = {&to->data_r, &to->data_g, &to->data_b, &to->data_single};
+  UBYTE **const bytes_from[4] = {from->data_r, from->data_g, from->data_b, from->data_single};
+  float ***floats_to[4] = {&to->fdata_r, &to->fdata_g, &to->fdata_b, &to->fdata_single};
+  float **const floats_from[4] = {from->fdata_r, from->fdata_g, from->fdata_b, from->fdata_single};
+  for (int i = 0; i < 4; ++i) {
+    Qv_FreeImageData(*bytes_to[i]);
+    *bytes_to[i] = static_cast<UBYTE **>(Qv_ShareImageData(bytes_from[i]));
+    Qv_FreeImageData(*floats_to[i]);
+    *floats_to[i] = static_cast<float **>(Qv_ShareImageData(floats_from[i]));
+  }
+  // The scratch lines lie in the spare rows of the planes now held.
+  Qv__InitImageTempLines(to);
+  return TRUE;
+}
+
 void Qv_DeallocImage(Qv_Image *image) {
   if (!image) return;
   Qv_ImageBaseData *base = Qv_ImageBase;

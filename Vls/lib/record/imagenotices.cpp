@@ -67,3 +67,26 @@ void Qv_ModifiedImageFormat(Qv_Image *image) {
   Qv__FireImageDataModified(image, QvModified_Format, 0, 0, LONG(image->width) - 1,
                             LONG(image->height) - 1);
 }
+
+namespace {
+
+// A change of the followed record's pixels is a change of the follower's.
+void PassOnChange(IPTR follower_handle, ULONG, ULONG, IPTR *values) {
+  Qv_ImageRef follower = Qv_ImageFromHandle(ULONG(follower_handle));
+  if (!follower) return;
+  const ULONG kind = ULONG(values[0]);
+  if (kind == QvModified_All) {
+    Qv_ModifiedAllImageData(follower.get());
+  } else if (kind == QvModified_Rect) {
+    Qv_ModifiedImageData(follower.get(), Qv_WordToLONG(values[2]), Qv_WordToLONG(values[3]),
+                         Qv_WordToLONG(values[4]), Qv_WordToLONG(values[5]));
+  }
+}
+
+}  // namespace
+
+IPTR Qv_FollowImageChanges(Qv_Image *follower, Qv_Image *followed) {
+  if (!follower || !followed) return 0;
+  return Qv_AddCallBackNotify(Qv_GetImageHandle(followed), Qv_ImageDataModified, Qv_EveryValue, PassOnChange,
+                              Qv_GetImageHandle(follower));
+}

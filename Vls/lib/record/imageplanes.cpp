@@ -13,6 +13,10 @@
 // instead of one per 4 KiB, on whichever thread fills them. Small blocks
 // come from the heap. Freeing tells the two apart by a table of the mapped
 // blocks (a leaf lock, held only to look a block up).
+//
+// A block may have more than one holder (two layers showing the same
+// pixels): the same table counts the holders beyond the first, and a free
+// by one of them only drops its count.
 #include "Vls/lib/record/imageplanes.h"
 
 #include <cstdlib>
@@ -29,7 +33,8 @@ constexpr uint64_t kMappedFrom = 4ull << 20;  // blocks this large are mapped
 
 struct MappedBlocks {
   std::mutex lock;
-  std::unordered_map<void *, size_t> blocks;  // block -> length
+  std::unordered_map<void *, size_t> blocks;   // block -> length
+  std::unordered_map<void *, ULONG> sharers;   // block -> holders beyond the first
 };
 
 MappedBlocks &Mapped() {
@@ -59,6 +64,16 @@ bool UnmapBlock(void *block) {
     table.blocks.erase(it);
   }
   Qv_UnmapHugeBlock(block, length);
+  return true;
+}
+
+// One holder of a shared block lets it go: true when others still hold it.
+bool DropSharer(void *block) {
+  MappedBlocks &table = Mapped();
+  std::lock_guard<std::mutex> hold(table.lock);
+  const auto it = table.sharers.find(block);
+  if (it == table.sharers.end()) return false;
+  if (--it->second == 0) table.sharers.erase(it);
   return true;
 }
 
@@ -120,7 +135,16 @@ APTR Qv_AllocImageData(ULONG width, ULONG rows, ULONG depth) {
 }
 
 void Qv_FreeImageData(APTR plane) {
-  if (plane && !UnmapBlock(plane)) std::free(plane);
+  if (!plane || DropSharer(plane)) return;
+  if (!UnmapBlock(plane)) std::free(plane);
+}
+
+APTR Qv_ShareImageData(APTR plane) {
+  if (!plane) return nullptr;
+  MappedBlocks &table = Mapped();
+  std::lock_guard<std::mutex> hold(table.lock);
+  ++table.sharers[plane];
+  return plane;
 }
 
 ULONG Qv_ImageDataRows(const void *plane) {

@@ -29,8 +29,12 @@ inline UBYTE **Qv_AllocPlane8(ULONG width, ULONG rows) {
 inline float **Qv_AllocPlane32f(ULONG width, ULONG rows) {
   return static_cast<float **>(Qv_AllocImageData(width, rows, 32));
 }
-// Frees a plane made by Qv_AllocImageData; null is ignored.
+// Frees a plane made by Qv_AllocImageData; null is ignored. A shared plane
+// is freed by the call of its last holder.
 void Qv_FreeImageData(APTR plane);
+// One more holder of a plane made by Qv_AllocImageData, which then takes one
+// more Qv_FreeImageData to go; returns the plane.
+APTR Qv_ShareImageData(APTR plane);
 // Number of rows of a plane made by Qv_AllocImageData (debugging and tests).
 ULONG Qv_ImageDataRows(const void *plane);
 // Whether width x height at the depth may be allocated: both sides 1 ..
