@@ -138,7 +138,14 @@ IPTR OpenCountWord(Qv_WindowObject *self) {
   return static_cast<IPTR>(static_cast<SIPTR>(__atomic_load_n(&self->OpenCount, __ATOMIC_SEQ_CST)));
 }
 
+// Numbered where the open is asked for: the window opens later on its own
+// thread, and takes the keys only if nothing asked for after it has.
+void NumberOpenRequest(Qv_WindowObject *self) {
+  __atomic_store_n(&self->OpenRequest, Qv_WindowOpenRequest(), __ATOMIC_RELEASE);
+}
+
 IPTR Window_Open(Qv_WindowObject *self) {
+  NumberOpenRequest(self);
   if (HasThread(self)) {
     if (OnWindowThread(self)) qv::window::OpenHost(self, true);
     else Qv_DoAsyncMethod(self->Header.Handle, Qv_OpenWindow, 0);
@@ -161,6 +168,7 @@ IPTR Window_Close(Qv_WindowObject *self) {
 }
 
 IPTR Window_Show(Qv_WindowObject *self) {
+  NumberOpenRequest(self);
   if (HasThread(self)) {
     if (OnWindowThread(self)) qv::window::ShowHost(self);
     else Qv_DoAsyncMethod(self->Header.Handle, Qv_ShowObject, 0);
@@ -616,7 +624,8 @@ void OpenHostNow(Qv_WindowObject *self) {
   Window *host = OpenWindowTags(nullptr, QvWA_Left, p.x, QvWA_Top, p.y, QvWA_Width, p.w, QvWA_Height, p.h,
                                 QvWA_CustomScreen, screen, QvWA_IDCMP, kIDCMPFlags, QvWA_Flags, HostFlagsOf(self),
                                 QvWA_Title, title[0] ? title.data() : nullptr, QvWA_ScreenTitle, screenTitle,
-                                QvWA_WindowObject, handle, QvTAG_Done);
+                                QvWA_WindowObject, handle, QvWA_OpenRequest,
+                                __atomic_load_n(&self->OpenRequest, __ATOMIC_ACQUIRE), QvTAG_Done);
   if (!host) return;
   host->UserData = self;
   __atomic_store_n(&self->HostWindow, host, __ATOMIC_RELEASE);

@@ -240,6 +240,7 @@ struct Qv_WindowObject {
   ULONG FreeOnExit;           // disposed on its own thread: the thread frees it
   LONG TickRequests;          // atomic; Qv_RequestWindowTicks
   ULONG ThreadClaimed;        // atomic; 1 while the one call that starts the thread runs, then 2
+  ULONG OpenRequest;          // atomic; the host's number for the newest open asked for
 };
 
 // Waits until the window thread has run everything posted to the window

@@ -57,6 +57,7 @@ enum : ULONG {
   QvWA_InnerHeight = 0x80000077,
   QvWA_PubScreen = 0x80000079,
   QvWA_WindowObject = 0x80002773, // handle of the owning toolkit Window
+  QvWA_OpenRequest = 0x80002774,  // from Qv_WindowOpenRequest() when the open was asked for
 };
 
 // Screen tags of OpenScreenTagList.
@@ -94,6 +95,7 @@ struct Window {
   ULONG WindowObject;         // owning toolkit Window (QvWA_WindowObject)
   struct Layer *WLayer;
   APTR UserData;              // free for the owner (the toolkit's Window instance)
+  ULONG OpenRequest;          // QvWA_OpenRequest; 0 when not given
   qv::win::HostWindow *Host;  // the GUI thread's side
 };
 
@@ -147,6 +149,12 @@ struct Window *OpenWindowTags(struct NewWindow *ignored, Args... args) {
   return OpenWindowTagList(ignored, tags.data());
 }
 void CloseWindow(struct Window *window);
+// A number for an open being asked for now, larger than any before. A
+// window opened with QvWFLG_Activate takes the keys only when no window
+// asked for later, and no click, has taken them meanwhile: a window that
+// opens slowly (a panel restored at the start on a busy machine) leaves
+// them with the dialog the user opened after it.
+ULONG Qv_WindowOpenRequest();
 // Inner width and height; the border sizes are added. Asynchronous.
 void ChangeWindowBox(struct Window *window, WORD left, WORD top, WORD width, WORD height);
 void SetWindowTitles(struct Window *window, const char *windowTitle, const char *screenTitle);

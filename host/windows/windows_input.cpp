@@ -1,6 +1,8 @@
 // The window procedure of host windows: window-system events become input
 // messages on the UserPort (mouse, keys, wheel, refresh, size, close,
 // ticks), with activation, hover and the qualifier word kept here.
+#include <algorithm>
+
 #include "host/windows/tablet.h"
 #include "host/windows/vkeys.h"
 #include "host/windows/windows_private.h"
@@ -62,7 +64,23 @@ UWORD VanillaCode(uint32_t character, UWORD qualifier) {
   return UWORD(character);
 }
 
+namespace {
+// Open requests handed out, and the newest request that an activation
+// stands for (a click stands for every request made before it). Both under
+// Forbid, as the active window is.
+ULONG gOpenRequests = 0;
+ULONG gActivatedRequest = 0;
+}  // namespace
+
+bool ActivatedSince(ULONG request) { return request && request <= gActivatedRequest; }
+
+void ActivateByUser(Window *w) {
+  gActivatedRequest = gOpenRequests;
+  ActivateLocked(w);
+}
+
 void ActivateLocked(Window *w, bool raise) {
+  gActivatedRequest = std::max(gActivatedRequest, w->OpenRequest);
   Window *previous = IntuitionBase->ActiveWindow;
   if (previous == w) return;
   IntuitionBase->ActiveWindow = w;
@@ -208,7 +226,7 @@ void HostWindow::Button(const Event &event) {
   qualifier = UWORD(press ? qualifier | bit : qualifier & ~bit);
   // A left or right press activates an open window that is not active.
   if (press && event.button != 2 && IntuitionBase->ActiveWindow != w && w->State == QvWSTATE_Open) {
-    ActivateLocked(w);
+    ActivateByUser(w);
   }
   // A left release goes to the window that gets it; everything else only
   // to the active window.
@@ -267,4 +285,11 @@ void Qv_SetWindowTicks(Window *window, BOOL wanted) {
   if (!window || !window->Host) return;
   qv::win::HostWindow *host = window->Host;
   if (host->ticksWanted_.exchange(wanted != FALSE) != (wanted != FALSE)) host->Nudge();
+}
+
+ULONG Qv_WindowOpenRequest() {
+  Forbid();
+  const ULONG request = ++qv::win::gOpenRequests;
+  Permit();
+  return request;
 }

@@ -124,7 +124,7 @@ bool HostWindow::SetUp() {
   Forbid();
   stacking_ = NextStacking();
   AddTail(&OpenWindows(), &w->WindowNode);
-  if (w->Flags & QvWFLG_Activate) ActivateLocked(w);
+  if ((w->Flags & QvWFLG_Activate) && !ActivatedSince(w->OpenRequest)) ActivateLocked(w);
   w->State = QvWSTATE_Open;
   Permit();
   return true;
@@ -206,6 +206,7 @@ Window *OpenWindowTagList(NewWindow *, const TagItem *tags) {
   const char *title = reinterpret_cast<const char *>(GetTagData(QvWA_Title, 0, tags));
   w->Title = strdup(title ? title : "");
   w->WindowObject = ULONG(GetTagData(QvWA_WindowObject, 0, tags));
+  w->OpenRequest = ULONG(GetTagData(QvWA_OpenRequest, 0, tags));
   w->UserPort = CreateMsgPort();
   w->RPort = static_cast<RastPort *>(std::calloc(1, sizeof(RastPort)));
   w->WLayer = static_cast<Layer *>(std::calloc(1, sizeof(Layer)));
