@@ -5,7 +5,8 @@
 // Save writes the file; quitting with unsaved work can be called off; the
 // agreement is wide enough to read and SIGTERM ends the program while it
 // asks, or while a dialog's requester waits; the shortcuts work before any
-// click and after a dialog; the menus follow an assembled HDR image at once.
+// click and after a dialog; Escape answers Cancel; the menus follow an
+// assembled HDR image at once.
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
@@ -83,6 +84,18 @@ class WindowsScenario : public ProgramTest {
       return found.has_value();
     });
     return found;
+  }
+  // The view whose title starts with `prefix` comes to name the depth of a
+  // float RGB image (a title made before the depth was known says 24bit).
+  ::testing::AssertionResult TitledFloat(const std::string &prefix) const {
+    std::string title;
+    const bool titled = WaitUntil([&] {
+      const auto view = windows.Find(prefix);
+      title = view ? view->title : "";
+      return title.ends_with("x96bit");
+    });
+    if (titled) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the view is titled \"" << title << "\"";
   }
   // Opens the File menu and picks the row.
   void PickFileMenu(int row, int separators) {
@@ -248,6 +261,67 @@ TEST_F(WindowsScenario, TheBatchFileRequesterOpensAboveItsDialog) {
   EXPECT_TRUE(windows.WaitGone("Batch"));
 }
 
+// A view of a float image is titled with the float depth, for a Radiance
+// picture and a float TIFF alike, opened at the start or from the menu.
+TEST_F(WindowsScenario, AFloatImageIsTitledWithItsFloatDepth) {
+  const std::string radiance = TestData("Files/float.hdr"), tiff = TestData("Files/float.tif");
+  ASSERT_TRUE(StartAgreed({radiance}));
+  Step step("the Radiance file named at the start");
+  EXPECT_TRUE(TitledFloat("float.hdr - "));
+  Step open("File > Open... a float TIFF");
+  ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, 1));
+  const auto requester = windows.WaitFor("Open Image");
+  ASSERT_TRUE(requester);
+  ASSERT_TRUE(pixels.WaitSettled(requester->box));
+  ASSERT_TRUE(WaitActive(*requester));
+  input.Click(requester->box.Centre().x, requester->box.Bottom() - 55);  // the File field
+  input.Chord({XK_Control_L, XK_a});
+  ASSERT_TRUE(input.Type(tiff + "\n"));
+  ASSERT_TRUE(windows.WaitGone("Open Image"));
+  EXPECT_TRUE(TitledFloat("float.tif - "));
+}
+
+// Escape answers Cancel: the file requester of File > Open... goes and
+// opens nothing, though its File field names a picture; Preferences goes
+// and keeps a box ticked before it unsaved.
+TEST_F(WindowsScenario, EscapeAnswersCancelInTheFileRequesterAndPreferences) {
+  ASSERT_TRUE(StartAgreed());
+  const std::string picture = TestData("x11program/fixture.png");
+  for (const char *pass : {"first", "second (the kept requester)"}) {
+    Step step(std::string("File > Open..., a file named, Escape: ") + pass);
+    ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, 1));
+    const auto requester = windows.WaitFor("Open Image");
+    ASSERT_TRUE(requester);
+    ASSERT_TRUE(pixels.WaitSettled(requester->box));
+    ASSERT_TRUE(WaitActive(*requester));
+    input.Click(requester->box.Centre().x, requester->box.Bottom() - 55);  // the File field
+    input.Chord({XK_Control_L, XK_a});
+    ASSERT_TRUE(input.Type(picture));
+    input.Tap(XK_Escape);
+    EXPECT_TRUE(windows.WaitGone("Open Image")) << "Escape left the requester open";
+    // The menu command that asked has ended before the next one runs: a
+    // view it opened would be there by the second pass, and at the end.
+    EXPECT_FALSE(windows.Find("fixture.png - ")) << "Escape opened the file";
+  }
+  const std::string prefsFile = folder.Prefs() + "/VellichromePrefs.QvStr";
+  struct stat before {};
+  ASSERT_EQ(stat(prefsFile.c_str(), &before), 0);
+  Step prefs("File > Preferences..., a box ticked, Escape");
+  PickFileMenu(kPrefsRow, kPrefsSeparators);
+  const auto window = windows.WaitFor("Preferences");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(pixels.WaitSettled(window->box));
+  const Picture unticked = pixels.Grab(window->box);
+  input.Click(window->box.x + 41, window->box.y + 206);  // "Keep a Backup Copy When Saving"
+  ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(window->box) != unticked; })) << "the box was not ticked";
+  input.Tap(XK_Escape);
+  EXPECT_TRUE(windows.WaitGone("Preferences")) << "Escape left Preferences open";
+  struct stat after {};
+  ASSERT_EQ(stat(prefsFile.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the preferences were saved";
+  EXPECT_EQ(SettingIn(ReadWhole(prefsFile), "Qv_SetCreateBackupsPrefs"), '0');
+}
+
 // A requester that a dialog opened and that waits for its answer does not
 // hold up the end: SIGTERM ends the program within seconds, its hand-over
 // socket gone.
@@ -333,6 +407,7 @@ TEST_F(WindowsScenario, TheMenusFollowAnAssembledHDRImageAtOnce) {
   ASSERT_TRUE(view);
   ASSERT_TRUE(pixels.WaitSettled(view->box));
   EXPECT_TRUE(windows.Visible(windows.Now(*view)));
+  EXPECT_TRUE(TitledFloat("exposure_1.jpg - "));
 
   Step bar("the bar shows the Image and Layer menus without a click");
   EXPECT_TRUE(WaitUntil([&] { return pixels.Count({kLayerTitleX, 2, 40, 14}, look::kBlack) > 10; }))
