@@ -97,6 +97,31 @@ class WindowsScenario : public ProgramTest {
     if (titled) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the view is titled \"" << title << "\"";
   }
+  // The preferences file's inode, 0 while there is none: a save replaces
+  // the file whole, under a new inode.
+  std::string PrefsFile() const { return folder.Prefs() + "/VellichromePrefs.QvStr"; }
+  ino_t PrefsInode() const {
+    struct stat file {};
+    return stat(PrefsFile().c_str(), &file) == 0 ? file.st_ino : 0;
+  }
+  // File > Preferences..., once drawn.
+  std::optional<WindowInfo> OpenPreferences() {
+    PickFileMenu(kPrefsRow, kPrefsSeparators);
+    const auto prefs = windows.WaitFor("Preferences");
+    if (!prefs || !pixels.WaitSettled(prefs->box)) return std::nullopt;
+    return prefs;
+  }
+  // File > Open..., the path typed into its File field once the requester
+  // has the keyboard; nothing answered yet.
+  std::optional<WindowInfo> OpenRequesterNaming(const std::string &path) {
+    EXPECT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, 1));
+    const auto requester = windows.WaitFor("Open Image");
+    if (!requester || !pixels.WaitSettled(requester->box) || !WaitActive(*requester)) return std::nullopt;
+    input.Click(requester->box.Centre().x, requester->box.Bottom() - 55);  // the File field
+    input.Chord({XK_Control_L, XK_a});
+    EXPECT_TRUE(input.Type(path));
+    return requester;
+  }
   // Opens the File menu and picks the row.
   void PickFileMenu(int row, int separators) {
     input.Click(kFileMenuX, look::kMenuRowY);
@@ -155,27 +180,21 @@ TEST_F(WindowsScenario, ABoxOfAHandedOverFileStandsAboveTheProgram) {
 
 TEST_F(WindowsScenario, PreferencesOpensAndSavesItsChanges) {
   ASSERT_TRUE(StartAgreed());
-  const std::string prefsFile = folder.Prefs() + "/VellichromePrefs.QvStr";
-  struct stat before {};
-  ASSERT_EQ(stat(prefsFile.c_str(), &before), 0);
+  const ino_t before = PrefsInode();
+  ASSERT_NE(before, 0u);
   Step step("File > Preferences...");
-  PickFileMenu(kPrefsRow, kPrefsSeparators);
-  const auto prefs = windows.WaitFor("Preferences");
+  const auto prefs = OpenPreferences();
   ASSERT_TRUE(prefs);
-  ASSERT_TRUE(pixels.WaitSettled(prefs->box));
   EXPECT_TRUE(windows.Visible(windows.Now(*prefs)));
   // Tick "Keep a Backup Copy When Saving" (the fifth box of the first
   // page), then Save (the left button of the bottom row): the file says so.
-  EXPECT_EQ(SettingIn(ReadWhole(prefsFile), "Qv_SetCreateBackupsPrefs"), '0');
+  EXPECT_EQ(SettingIn(ReadWhole(PrefsFile()), "Qv_SetCreateBackupsPrefs"), '0');
   Step save("tick a box and Save");
   input.Click(prefs->box.x + 41, prefs->box.y + 206);
   input.Click(prefs->box.x + 60, prefs->box.Bottom() - 20);
   EXPECT_TRUE(windows.WaitGone("Preferences"));
-  EXPECT_TRUE(WaitUntil([&] {
-    struct stat after {};
-    return stat(prefsFile.c_str(), &after) == 0 && after.st_ino != before.st_ino;
-  })) << "the preferences file was not written again";
-  EXPECT_EQ(SettingIn(ReadWhole(prefsFile), "Qv_SetCreateBackupsPrefs"), '1');
+  EXPECT_TRUE(WaitUntil([&] { return PrefsInode() != before; })) << "the preferences file was not written again";
+  EXPECT_EQ(SettingIn(ReadWhole(PrefsFile()), "Qv_SetCreateBackupsPrefs"), '1');
 }
 
 TEST_F(WindowsScenario, QuitWithUnsavedWorkCanKeepWorking) {
@@ -269,16 +288,11 @@ TEST_F(WindowsScenario, AFloatImageIsTitledWithItsFloatDepth) {
   Step step("the Radiance file named at the start");
   EXPECT_TRUE(TitledFloat("float.hdr - "));
   Step open("File > Open... a float TIFF");
-  ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, 1));
-  const auto requester = windows.WaitFor("Open Image");
-  ASSERT_TRUE(requester);
-  ASSERT_TRUE(pixels.WaitSettled(requester->box));
-  ASSERT_TRUE(WaitActive(*requester));
-  input.Click(requester->box.Centre().x, requester->box.Bottom() - 55);  // the File field
-  input.Chord({XK_Control_L, XK_a});
-  ASSERT_TRUE(input.Type(tiff + "\n"));
+  ASSERT_TRUE(OpenRequesterNaming(tiff));
+  input.Tap(XK_Return);
   ASSERT_TRUE(windows.WaitGone("Open Image"));
   EXPECT_TRUE(TitledFloat("float.tif - "));
+  Screenshot("float-views");
 }
 
 // Escape answers Cancel: the file requester of File > Open... goes and
@@ -289,37 +303,26 @@ TEST_F(WindowsScenario, EscapeAnswersCancelInTheFileRequesterAndPreferences) {
   const std::string picture = TestData("x11program/fixture.png");
   for (const char *pass : {"first", "second (the kept requester)"}) {
     Step step(std::string("File > Open..., a file named, Escape: ") + pass);
-    ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, 1));
-    const auto requester = windows.WaitFor("Open Image");
-    ASSERT_TRUE(requester);
-    ASSERT_TRUE(pixels.WaitSettled(requester->box));
-    ASSERT_TRUE(WaitActive(*requester));
-    input.Click(requester->box.Centre().x, requester->box.Bottom() - 55);  // the File field
-    input.Chord({XK_Control_L, XK_a});
-    ASSERT_TRUE(input.Type(picture));
+    ASSERT_TRUE(OpenRequesterNaming(picture));
+    Screenshot("named-in-the-requester");
     input.Tap(XK_Escape);
     EXPECT_TRUE(windows.WaitGone("Open Image")) << "Escape left the requester open";
     // The menu command that asked has ended before the next one runs: a
     // view it opened would be there by the second pass, and at the end.
     EXPECT_FALSE(windows.Find("fixture.png - ")) << "Escape opened the file";
   }
-  const std::string prefsFile = folder.Prefs() + "/VellichromePrefs.QvStr";
-  struct stat before {};
-  ASSERT_EQ(stat(prefsFile.c_str(), &before), 0);
+  const ino_t before = PrefsInode();
+  ASSERT_NE(before, 0u);
   Step prefs("File > Preferences..., a box ticked, Escape");
-  PickFileMenu(kPrefsRow, kPrefsSeparators);
-  const auto window = windows.WaitFor("Preferences");
+  const auto window = OpenPreferences();
   ASSERT_TRUE(window);
-  ASSERT_TRUE(pixels.WaitSettled(window->box));
   const Picture unticked = pixels.Grab(window->box);
   input.Click(window->box.x + 41, window->box.y + 206);  // "Keep a Backup Copy When Saving"
   ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(window->box) != unticked; })) << "the box was not ticked";
   input.Tap(XK_Escape);
   EXPECT_TRUE(windows.WaitGone("Preferences")) << "Escape left Preferences open";
-  struct stat after {};
-  ASSERT_EQ(stat(prefsFile.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino) << "the preferences were saved";
-  EXPECT_EQ(SettingIn(ReadWhole(prefsFile), "Qv_SetCreateBackupsPrefs"), '0');
+  EXPECT_EQ(PrefsInode(), before) << "the preferences were saved";
+  EXPECT_EQ(SettingIn(ReadWhole(PrefsFile()), "Qv_SetCreateBackupsPrefs"), '0');
 }
 
 // A requester that a dialog opened and that waits for its answer does not
