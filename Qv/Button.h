@@ -32,6 +32,10 @@
 
 constexpr ULONG Qv_ButtonClassID = 0x30000;
 
+// The typed characters of a dialog's keys: Return presses its default
+// button, Escape the one that cancels.
+enum : ULONG { Qv_ShortcutReturn = 13, Qv_ShortcutEscape = 27 };
+
 // The class's methods (Qv/main_class.h). Qv__SetButtonQuiet: the pressed
 // look on (nonzero) or off with nothing notified (a PopUp's face).
 #define QV_BUTTON_METHODS(M, A)                                                    \

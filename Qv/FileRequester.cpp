@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "Qv/Button.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/DirTree.h"
 #include "Qv/DirTreeNode.h"
@@ -396,13 +397,12 @@ IPTR HandleInput(Qv_FileRequesterObject *self, IPTR *args) {
     }
   }
   const IPTR used = Qv_DoMethodA(self->Header.SuperHandle, Qv_HandleIDCMP, args);
+  if (used == 1 || !event || event->Class != QvIDCMP_VanillaKey || !self->State->modal.Running()) return used;
   // Return in the name field (which confirmed the name and left the key)
-  // answers Ok, as a dialog's default button does.
-  if (used != 1 && event && event->Class == QvIDCMP_VanillaKey && event->Code == 13 && self->State->nameFocused &&
-      self->State->modal.Running()) {
-    Choice(self, Qv_ChoiceOk);
-    return 1;
-  }
+  // answers Ok, as a dialog's default button does; Escape answers Cancel
+  // wherever it is typed.
+  if (event->Code == Qv_ShortcutReturn && self->State->nameFocused) return Choice(self, Qv_ChoiceOk);
+  if (event->Code == Qv_ShortcutEscape) return Choice(self, Qv_ChoiceCancel);
   return used;
 }
 

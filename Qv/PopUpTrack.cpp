@@ -255,9 +255,11 @@ class Tracker {
     }
     if (grabbed_ && !levels_.empty()) Qv_UngrabMousePointer(levels_[0].host);
     CloseFrom(0);
-    // A click in a menu made it the active window; the keys go back to the
-    // window the menu belonged to.
-    ActivateWindow(r_.ownerHost);
+    // A click in a menu made it the active window, and closing it left
+    // none: the keys go back to the window the menu belonged to. A window
+    // clicked meanwhile (the menu is seen closed before this thread gets
+    // here) keeps them.
+    Qv_ReturnActivation(r_.ownerHost);
     return result_;
   }
 

@@ -27,7 +27,6 @@ namespace {
 
 constexpr LONG kDefaultSize = 230;
 constexpr LONG kBesideMainX = 70, kBesideMainY = 14;
-constexpr IPTR kKeyReturn = 13, kKeyEscape = 27;
 
 // One button of a dialog's row: its label and shortcut key; it answers
 // `answer` (stored in the row's answer word) and ends the dialog.
@@ -153,9 +152,9 @@ ULONG Qv_MessageBoxA(CONST_STRPTR title, CONST_STRPTR text, ULONG type) {
   ULONG content = 0;
   const ULONG window = MakeDialogWindow(title, 0, 0, 0, &content);
   const std::string lines = Qv__FoldMessageText(text ? text : "");
-  static const ButtonSpec kOk[] = {{"OK", kKeyReturn, 1}};
-  static const ButtonSpec kYesNo[] = {{"Yes", kKeyReturn, 1}, {"No", kKeyEscape, 0}};
-  static const ButtonSpec kOkCancel[] = {{"OK", kKeyReturn, 1}, {"Cancel", kKeyEscape, 0}};
+  static const ButtonSpec kOk[] = {{"OK", Qv_ShortcutReturn, 1}};
+  static const ButtonSpec kYesNo[] = {{"Yes", Qv_ShortcutReturn, 1}, {"No", Qv_ShortcutEscape, 0}};
+  static const ButtonSpec kOkCancel[] = {{"OK", Qv_ShortcutReturn, 1}, {"Cancel", Qv_ShortcutEscape, 0}};
   const ButtonSpec *specs = okOnly ? kOk : type == Qv_MessageYesNo ? kYesNo : kOkCancel;
   const size_t count = okOnly ? 1 : 2;
   const ULONG body = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_SetGroupSpacing, 12, Qv_TokenChild, "VectorImage",
@@ -187,7 +186,7 @@ ULONG Qv_ShowRequesterA(CONST_STRPTR title, ULONG object, ULONG type, ULONG pare
   Dialog dialog;
   ULONG content = 0;
   const ULONG window = MakeDialogWindow(title, width, height, id, &content);
-  static const ButtonSpec kButtons[] = {{"Ok", kKeyReturn, 1}, {"Cancel", kKeyEscape, 0}};
+  static const ButtonSpec kButtons[] = {{"Ok", Qv_ShortcutReturn, 1}, {"Cancel", Qv_ShortcutEscape, 0}};
   ULONG ok = 0;
   const ULONG row = MakeButtonRow(kButtons, type == Qv_RequesterOkOnly ? 1 : 2, dialog, &ok);
   if (!window || !content || !row || !Qv_DoMethod(content, Qv_AddTail, object)) {

@@ -211,8 +211,17 @@ IPTR Draw(Qv_ImageView *view, const IPTR *area) {
 
 // ---- notices ---------------------------------------------------------------------
 
+// Whether the image's size or depth is no longer the one the window's
+// title names: its format notice went by unheard (one that comes while
+// another thread holds the image's notices, as a layer's replay does, is
+// dropped), so a later change notice stands for it.
+bool FormatUnheard(const Qv_ImageView *view, const Qv_Image *image) {
+  return view->head.window && (image->width != view->titled_width || image->height != view->titled_height ||
+                               image->depth != view->titled_depth);
+}
+
 IPTR DataModified(Qv_ImageView *view, const IPTR *args) {
-  const ULONG kind = ULONG(args[0]);
+  ULONG kind = ULONG(args[0]);
   Qv_Image *image = view->head.image;
   if (!image || reinterpret_cast<Qv_Image *>(args[1]) != image) return 0;
   const LONG x1 = Qv_WordToLONG(args[2]), y1 = Qv_WordToLONG(args[3]);
@@ -225,6 +234,7 @@ IPTR DataModified(Qv_ImageView *view, const IPTR *args) {
   {
     Qv_ImageLockGuard locked(image, QvImageLock_SharedInner);
     if (!locked) return 0;
+    if (kind <= QvModified_All && FormatUnheard(view, image)) kind = QvModified_Format;
     Qv__ObtainRedrawLock();
     if (view->reduced_valid) Qv_ReducedPlanesNotice(&view->reduced, image, kind, x1, y1, x2, y2);
     if (kind == QvModified_Format) UpdateReduced(view);

@@ -165,8 +165,9 @@ void Qv__SetImageViewTitle(Qv_ImageView *view) {
   const char *name = image->path[0] ? image->path : "Untitled";
   if (const char *slash = std::strrchr(name, '/')) name = slash + 1;
   char title[QvMAX_PATH + 64];
-  std::snprintf(title, sizeof(title), "%s - %ldx%ldx%ldbit", name, long(image->width), long(image->height),
-                long(image->depth));
+  view->titled_width = image->width, view->titled_height = image->height, view->titled_depth = image->depth;
+  std::snprintf(title, sizeof(title), "%s - %ldx%ldx%ldbit", name, long(view->titled_width),
+                long(view->titled_height), long(view->titled_depth));
   Qv_DoMethod(view->head.window, Qv_SetWindowTitle, title);
 }
 

@@ -44,7 +44,8 @@ ULONG MakeWindow(ProgressRecord *record, CONST_STRPTR title, CONST_STRPTR label)
       Qv_TokenChild, "ProgressBar", Qv_TokenStoreHandle, &record->bar, Qv_SetProgressBarLabel,
       KeepLabel(record, label), Qv_TokenEnd,
       Qv_TokenSpaceSize, 2,
-      Qv_TokenChild, "Button", Qv_TokenStoreHandle, &record->cancel, Qv_SetUserData, 1,
+      Qv_TokenChild, "Button", Qv_TokenStoreHandle, &record->cancel, Qv_SetUserData, 1, Qv_SetShortcutKey,
+      Qv_ShortcutEscape,
       Qv_TokenLabel, Qv_GetCatalogString(kCancelText, "Cancel"), Qv_TokenEnd,
       Qv_TokenEnd, Qv_TokenEnd, 0);
 }

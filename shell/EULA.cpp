@@ -35,7 +35,6 @@ constexpr LONG kHeightWithoutScreen = 300;
 // The text's lines are shown whole (the scroller, the frame and the
 // window's border come beside them), but never narrower than this.
 constexpr LONG kMinTextWidth = 360, kBesideText = 64;
-constexpr ULONG kReturnKey = 13, kEscapeKey = 27;
 // The largest agreement text read (a data file of the program).
 constexpr ULONG kMaxTextBytes = 1u << 20;
 constexpr char kMarker[4] = {'Y', 'e', 's', '\0'};
@@ -78,12 +77,12 @@ AgreementWindow Build(const char *text, LONG width, LONG height) {
             Qv_TokenEnd,
           Qv_TokenEnd,
           Qv_TokenHGroup, Qv_SetObjectWeight, 0,
-            Qv_TokenChild, "Button", Qv_SetUserData, 0, Qv_SetShortcutKey, kReturnKey,
+            Qv_TokenChild, "Button", Qv_SetUserData, 0, Qv_SetShortcutKey, Qv_ShortcutReturn,
                 Qv_TokenStoreHandle, &w.accept,
               Qv_TokenLabel, Qv_GetCatalogString(kTextAccept, "I Accept"),
             Qv_TokenEnd,
             Qv_SpaceHFill,
-            Qv_TokenChild, "Button", Qv_SetUserData, 0, Qv_SetShortcutKey, kEscapeKey,
+            Qv_TokenChild, "Button", Qv_SetUserData, 0, Qv_SetShortcutKey, Qv_ShortcutEscape,
                 Qv_TokenStoreHandle, &w.decline,
               Qv_TokenLabel, Qv_GetCatalogString(kTextDecline, "I Decline"),
             Qv_TokenEnd,

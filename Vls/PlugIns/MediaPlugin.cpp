@@ -132,15 +132,15 @@ void ShowPreset(Qv_MediaPluginObject *self) {
   ShowMedium(self);
 }
 
-void ShowLayer(Qv_MediaPluginObject *self, const Qv_Image *layer) {
-  Qv_ImageRef image = Qv_PinActiveImage();
-  if (!image || !Qv_LockImage(image.get(), QvImageLock_Shared)) return;
-  ++self->EchoGuard;
-  if (layer) Qv_DoMethod(self->Transparency, Qv_SetSliderValue, Qv__TransparencyPercent(layer->opacity[QvOpacity_Overall]));
-  const LONG size = LONG(Qv_DoMethod(self->Size, Qv_GetSliderValue));
-  Qv_DoMethod(self->Size, Qv_SetSliderMax, Qv__BrushSizeMaximum(image->width, image->height, size));
-  --self->EchoGuard;
-  Qv_UnlockImage(image.get(), QvImageLock_Shared);
+void ShowLayer(Qv_MediaPluginObject *self, const Qv_Image *noticed) {
+  Qv__ShowNoticedLayer(noticed, [self](const Qv_Image &image, const Qv_Image *layer) {
+    ++self->EchoGuard;
+    if (layer)
+      Qv_DoMethod(self->Transparency, Qv_SetSliderValue, Qv__TransparencyPercent(layer->opacity[QvOpacity_Overall]));
+    const LONG size = LONG(Qv_DoMethod(self->Size, Qv_GetSliderValue));
+    Qv_DoMethod(self->Size, Qv_SetSliderMax, Qv__BrushSizeMaximum(image.width, image.height, size));
+    --self->EchoGuard;
+  });
 }
 
 void ChoosePreset(ULONG entry) {

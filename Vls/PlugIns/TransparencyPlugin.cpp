@@ -89,14 +89,14 @@ void TransparencyPlugin_Release(Qv_Object *obj) {
 
 // The sliders show the layer's opacities; the guard keeps them from going
 // back to the layer.
-void ShowLayer(Qv_TransparencyPluginObject *self, const Qv_Image *layer) {
-  Qv_ImageRef image = Qv_PinActiveImage();
-  if (!layer || !image || !Qv_LockImage(image.get(), QvImageLock_Shared)) return;
-  ++self->EchoGuard;
-  for (size_t i = 0; i < kRows.size(); ++i)
-    Qv_DoMethod(self->Sliders[i], Qv_SetSliderValue, Qv__TransparencyPercent(layer->opacity[kRows[i].slot]));
-  --self->EchoGuard;
-  Qv_UnlockImage(image.get(), QvImageLock_Shared);
+void ShowLayer(Qv_TransparencyPluginObject *self, const Qv_Image *noticed) {
+  Qv__ShowNoticedLayer(noticed, [self](const Qv_Image &, const Qv_Image *layer) {
+    if (!layer) return;
+    ++self->EchoGuard;
+    for (size_t i = 0; i < kRows.size(); ++i)
+      Qv_DoMethod(self->Sliders[i], Qv_SetSliderValue, Qv__TransparencyPercent(layer->opacity[kRows[i].slot]));
+    --self->EchoGuard;
+  });
 }
 
 }  // namespace

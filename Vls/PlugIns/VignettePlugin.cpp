@@ -106,16 +106,16 @@ void VignettePlugin_Release(Qv_Object *obj) {
   Qv_RemoveRootNotifies(&self->Notify, 1);
 }
 
-void ShowLayer(Qv_VignettePluginObject *self, const Qv_Image *layer) {
-  Qv_ImageRef image = Qv_PinActiveImage();
-  if (!layer || !image || !Qv_LockImage(image.get(), QvImageLock_Shared)) return;
-  ++self->EchoGuard;
-  Qv_DoMethod(self->Controls[kMode], Qv_SetMutualExcludeActive, layer->vignette_mode);
-  Qv_DoMethod(self->Controls[kSoftness], Qv_SetSliderValue, layer->vignette_softness);
-  Qv_DoMethod(self->Controls[kSize], Qv_SetSliderValue, layer->vignette_size);
-  Qv_DoMethod(self->Controls[kInvert], Qv_SetCheckBoxState, layer->vignette_invert ? 1 : 0);
-  --self->EchoGuard;
-  Qv_UnlockImage(image.get(), QvImageLock_Shared);
+void ShowLayer(Qv_VignettePluginObject *self, const Qv_Image *noticed) {
+  Qv__ShowNoticedLayer(noticed, [self](const Qv_Image &, const Qv_Image *layer) {
+    if (!layer) return;
+    ++self->EchoGuard;
+    Qv_DoMethod(self->Controls[kMode], Qv_SetMutualExcludeActive, layer->vignette_mode);
+    Qv_DoMethod(self->Controls[kSoftness], Qv_SetSliderValue, layer->vignette_softness);
+    Qv_DoMethod(self->Controls[kSize], Qv_SetSliderValue, layer->vignette_size);
+    Qv_DoMethod(self->Controls[kInvert], Qv_SetCheckBoxState, layer->vignette_invert ? 1 : 0);
+    --self->EchoGuard;
+  });
 }
 
 }  // namespace

@@ -38,6 +38,15 @@ bool Qv__PostToActiveLayer(ULONG id, IPTR value) {
   return posted;
 }
 
+void Qv__ShowNoticedLayer(const Qv_Image *noticed,
+                          const std::function<void(const Qv_Image &image, const Qv_Image *layer)> &show) {
+  Qv_ImageRef image = Qv_PinActiveImage();
+  if (!image || !Qv_LockImage(image.get(), QvImageLock_Shared)) return;
+  const Qv_Image *layer = image->current_layer;
+  show(*image.get(), layer && layer == noticed ? layer : nullptr);
+  Qv_UnlockImage(image.get(), QvImageLock_Shared);
+}
+
 ULONG Qv__MakePercentSlider(ULONG panel, ULONG id) {
   const ULONG slider = Qv_CreateObject("NumericEdit", Qv_SetSliderMin, 0, Qv_SetSliderMax, 100,
                                        Qv_SetSliderFormat, "%ld%%", Qv_SetContinuousNotify, 1);

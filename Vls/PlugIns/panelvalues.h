@@ -3,7 +3,11 @@
 // active image's current layer.
 #pragma once
 
+#include <functional>
+
 #include "host/exec/types.h"
+
+struct Qv_Image;
 
 // The transparency percent a control shows for a stored opacity (256 =
 // opaque shows 0, 0 shows 100): 100 - opacity x 100 / 255, kept to 0..100.
@@ -25,6 +29,13 @@ ULONG Qv__SequenceFrame(ULONG requested, ULONG first, ULONG last);
 // Queues `id` (value) to the current layer of the active image; false
 // without one.
 bool Qv__PostToActiveLayer(ULONG id, IPTR value);
+// Shows a current-layer notice that has crossed to a panel's thread: runs
+// `show` under the active image's shared lock with that image and its
+// current layer, or with a null layer when that is no longer the layer the
+// notice named (which may have gone with its image meanwhile, so it is
+// never read). Nothing runs without an active image.
+void Qv__ShowNoticedLayer(const Qv_Image *noticed,
+                          const std::function<void(const Qv_Image &image, const Qv_Image *layer)> &show);
 // A percent slider (0..100, "%ld%%", telling every change) whose changes
 // call `id` (value) on `panel` (no call when panel is 0).
 ULONG Qv__MakePercentSlider(ULONG panel, ULONG id);

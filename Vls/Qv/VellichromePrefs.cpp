@@ -382,7 +382,8 @@ ULONG BuildContent(Controls &c) {
           Qv_TokenChild, "Button", Qv_SetUserData, kUse, Qv_TokenStoreHandle, &c.use,
             Qv_TokenLabel, Text(kTextUse, "Use"), Qv_TokenEnd,
           Qv_SpaceHFill,
-          Qv_TokenChild, "Button", Qv_SetUserData, kCancel, Qv_TokenStoreHandle, &c.cancel,
+          Qv_TokenChild, "Button", Qv_SetUserData, kCancel, Qv_SetShortcutKey, Qv_ShortcutEscape,
+            Qv_TokenStoreHandle, &c.cancel,
             Qv_TokenLabel, Text(kTextCancel, "Cancel"), Qv_TokenEnd,
         Qv_TokenEnd,
         // Members read from the file: kept, never shown.

@@ -29,7 +29,6 @@ namespace {
 enum : ULONG { kTextOk = 19, kTextCancel = 20, kTextAddFiles = 376, kTextRemove = 377, kTextClear = 378 };
 constexpr LONG kWindowX = 70, kWindowY = 40;
 constexpr ULONG kWindowWidth = 450, kWindowHeight = 440;
-constexpr ULONG kReturnKey = 13, kEscapeKey = 27;
 
 CONST_STRPTR RowPath(ULONG row) { return Qv_WordToPtr<const char>(Qv_DoMethod(row, Qv_GetObjectName)); }
 
@@ -171,10 +170,10 @@ ULONG Qv__MakeFileListFrame(CONST_STRPTR title, ULONG geometryId) {
 bool Qv__FillFileListFrame(Qv_FileListWindow *w, ULONG content) {
   const ULONG buttons = Qv_CreateObjects(0,
       Qv_TokenHGroup, Qv_SetObjectWeight, 0,
-        Qv_TokenChild, "Button", Qv_SetUserData, 0, Qv_SetShortcutKey, kReturnKey, Qv_TokenStoreHandle, &w->ok,
+        Qv_TokenChild, "Button", Qv_SetUserData, 0, Qv_SetShortcutKey, Qv_ShortcutReturn, Qv_TokenStoreHandle, &w->ok,
           Qv_TokenLabel, Qv_GetCatalogString(kTextOk, "OK"), Qv_TokenEnd,
         Qv_SpaceHFill,
-        Qv_TokenChild, "Button", Qv_SetShortcutKey, kEscapeKey, Qv_TokenStoreHandle, &w->cancel,
+        Qv_TokenChild, "Button", Qv_SetShortcutKey, Qv_ShortcutEscape, Qv_TokenStoreHandle, &w->cancel,
           Qv_TokenLabel, Qv_GetCatalogString(kTextCancel, "Cancel"), Qv_TokenEnd,
       Qv_TokenEnd, 0);
   const bool contentIn = w->window && content && Qv_DoMethod(w->window, Qv_AddTail, content);

@@ -160,6 +160,10 @@ void ChangeWindowBox(struct Window *window, WORD left, WORD top, WORD width, WOR
 void SetWindowTitles(struct Window *window, const char *windowTitle, const char *screenTitle);
 LONG WindowLimits(struct Window *window, WORD minWidth, WORD minHeight, UWORD maxWidth, UWORD maxHeight);
 void ActivateWindow(struct Window *window);
+// Hands the keys back to the window that a pop-up took them from: the
+// window becomes active only while no window is, so that a window the user
+// clicked as the pop-up closed keeps them.
+void Qv_ReturnActivation(struct Window *window);
 void WindowToFront(struct Window *window);
 void WindowToBack(struct Window *window);
 // The open host window at (w's LeftEdge + MouseX, TopEdge + MouseY), the

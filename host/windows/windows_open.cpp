@@ -299,6 +299,13 @@ void ActivateWindow(Window *w) {
   Permit();
 }
 
+void Qv_ReturnActivation(Window *w) {
+  if (!w) return;
+  Forbid();
+  if (!IntuitionBase->ActiveWindow && w->State == QvWSTATE_Open) qv::win::ActivateLocked(w);
+  Permit();
+}
+
 void WindowToFront(Window *w) {
   OnGuiThread(w, [](HostWindow &host) { host.Raise(); });
 }

@@ -2,6 +2,7 @@
 // a layer without sending its values back while a user's change is sent.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "Qv/CheckBox.h"
@@ -19,6 +20,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "support/thread_mark.h"
+#include "support/wait_until.h"
 #include "tests/shell/shell_testutil.h"
 
 namespace {
@@ -196,6 +198,43 @@ TEST_F(SequencePanelTest, TransportClampsToTheSequenceAndPagesFollowTheImage) {
 }  // namespace
 
 namespace {
+
+// A current-layer notice reaches a panel on the panel's own thread, by
+// when the layer it names may have gone with its image (an exposure merged
+// into an HDR image and thrown away): the panels read only the active
+// image's current layer, and keep showing what they showed.
+TEST_F(TransparencyPanelTest, ANoticeOfALayerThatHasGoneIsNotRead) {
+  Qv_Image *gone = ActiveLayer();
+  ASSERT_NE(gone, nullptr);
+  const ULONG goneImage = Qv_GetImageHandle(gone->owner);
+  Qv_Image *layer = ActiveLayer();
+  ASSERT_NE(layer, nullptr);
+  layer->opacity[QvOpacity_Overall] = 192;  // shows as 25 %
+  layer->vignette_size = 25;
+  Qv_DisposeObject(goneImage);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !Qv_ImageFromHandle(goneImage); }, std::chrono::seconds(10)));
+  struct Panel {
+    const char *name;
+    bool rootNotice;  // the notice comes wrapped as the media panel gets it
+    ULONG (*slider)(ULONG panel);
+  } panels[] = {
+      {"TransparencyPlugin", false, [](ULONG p) { return Qv_GetTransparencySlider(p, Qv_SetLayerTransparency); }},
+      {"MediaPlugin", true, [](ULONG p) { return Qv_GetMediaControl(p, Qv_MediaTransparency); }},
+      {"VignettePlugin", false, [](ULONG p) { return Qv_GetVignetteControl(p, Qv_SetLayerVignetteSize); }},
+  };
+  for (const Panel &p : panels) {
+    SCOPED_TRACE(p.name);
+    const ULONG panel = Qv_CreateObject(p.name);
+    ASSERT_NE(panel, 0u);
+    const ULONG slider = p.slider(panel);
+    for (Qv_Image *named : {layer, gone}) {
+      if (p.rootNotice) Qv_DoMethod(panel, Qv_MediaRootNotice, Qv_SetCurrentLayer, named);
+      else Qv_DoMethod(panel, Qv_SetCurrentLayer, named);
+    }
+    EXPECT_EQ(LONG(Qv_DoMethod(slider, Qv_GetSliderValue)), 25);
+    Qv_DisposeObject(panel);
+  }
+}
 
 TEST_F(TransparencyPanelTest, MediaPanelBoundsTheSizeByTheImageAndShowsTheLayer) {
   const ULONG panel = Qv_CreateObject("MediaPlugin");

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Qv/DrawInfo.h"
 #include "Qv/Window.h"
 #include "Vls/ImageView.h"
+#include "Vls/lib/convert/depth.h"
 #include "Vls/lib/convert/scale.h"
 #include "Vls/lib/record/actionids.h"
 #include "host/windows/idcmp.h"
@@ -449,6 +451,23 @@ TEST_F(ViewWindow, ANewSizeRetitlesAndRefits) {
   Qv_ModifiedImageData(image, 79, 59, 79, 59);
   Settle(view);
   EXPECT_EQ(Shown(view, 79, 59), rgb ^ 0xFF0000u);
+}
+
+// A new depth whose notice went by unheard (the image's notices were held
+// meanwhile, as a layer's replay on another thread holds them) reaches the
+// title with the next change the view is told of.
+TEST_F(ViewWindow, ADepthChangedWhileNoticesWereHeldReachesTheTitle) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  const auto title = [&] { return std::string(reinterpret_cast<const char *>(Qv_DoMethod(view->head.window, Qv_GetWindowTitle))); };
+  image->notify_hold.fetch_add(1);
+  ASSERT_TRUE(Qv_ChangeImageDepthFrom8BitToFloat(image, QvDepth_ConvertData | QvDepth_Quiet, 1.0f));
+  image->notify_hold.fetch_sub(1);
+  Settle(view);
+  ASSERT_EQ(title(), "Untitled - 40x30x24bit") << "the depth's own notice was heard";
+  Qv_ModifiedImageData(image, 3, 3, 4, 4);
+  Settle(view);
+  EXPECT_EQ(title(), "Untitled - 40x30x96bit");
 }
 
 // A view window opens showing its whole picture: a small one at 100 %,

@@ -256,6 +256,31 @@ TEST(Activation, ClosingTheActiveWindowHandsTheKeysToTheWindowInFront) {
   EXPECT_EQ(Count(Drain(a), QvIDCMP_KeyDown), 1u);
 }
 
+// A pop-up clicked in takes the keys and leaves none active as it closes;
+// its window gets them back, unless the user clicked another window before
+// the pop-up's thread came to give them back.
+TEST(Activation, AClosedPopUpGivesTheKeysBackUnlessAnotherWindowWasClicked) {
+  for (const bool otherClicked : {false, true}) {
+    SCOPED_TRACE(otherClicked ? "another window clicked" : "nothing clicked");
+    WindowCloser closer;
+    Window *owner = closer.Keep(OpenFramed(10, 10, 100, 80));
+    Window *other = closer.Keep(OpenFramed(300, 10, 100, 80));
+    Window *popUp = OpenBorderless(20, 40, 60, 50);
+    ASSERT_TRUE(owner && other && popUp);
+    Qv_InjectButton(popUp, 10, 10, 1, TRUE, 0);
+    Drain(popUp);
+    ASSERT_EQ(IntuitionBase->ActiveWindow, popUp);
+    CloseWindow(popUp);
+    EXPECT_EQ(IntuitionBase->ActiveWindow, nullptr);
+    if (otherClicked) {
+      Qv_InjectButton(other, 50, 10, 1, TRUE, 0);  // its caption
+      Drain(other);
+    }
+    Qv_ReturnActivation(owner);
+    EXPECT_EQ(IntuitionBase->ActiveWindow, otherClicked ? other : owner);
+  }
+}
+
 TEST(Activation, WheelGoesToTheActiveWindow) {
   WindowCloser closer;
   Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));

@@ -33,6 +33,10 @@ constexpr int kTextToolX = 80 + 6 * 20;
 // from the window's top left: the Tool Mode's "Edit Text Box" row, and the
 // pop-up of fixed sizes beside the size slider.
 constexpr Point kEditRow{113, 86}, kSizesPopUp{168, 200};
+// The options' rows from the window's top left, wide enough for either
+// layout the panel takes: the Tool Mode's "Edit Text Box" row (its radio
+// glyph turns on), and the size row (the slider's field shows the size).
+constexpr Box kEditRowBand{20, 80, 110, 13}, kSizeRowBand{20, 192, 110, 26};
 
 // The box: from image pixel (4, 4) to (56, 30); its top edge dragged down
 // by 12, then its top-left corner right by 8 and down by 4.
@@ -75,10 +79,15 @@ class TextBox : public ProgramTest {
   }
   // "Edit Text Box" in the options, then a click on the box's middle: the
   // box is edited again (the view's title bar first takes the keyboard).
+  // The options run on their window's own thread: the click in the view
+  // waits, as a user does, for the row to show it is chosen.
   void PickBox(Point middle) {
     const auto panel = windows.WaitFor("Inspection");
     ASSERT_TRUE(panel);
+    const Box editRow = panel->box.Inside(kEditRowBand.x, kEditRowBand.y, kEditRowBand.w, kEditRowBand.h);
+    const Picture unchosen = pixels.Grab(editRow);
     input.Click(panel->box.x + kEditRow.x, panel->box.y + kEditRow.y);
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(editRow) != unchosen; })) << "Edit Text Box is not chosen";
     ASSERT_TRUE(Activate(view));
     input.Click(At(middle));
   }
@@ -86,11 +95,7 @@ class TextBox : public ProgramTest {
   Point origin;
 };
 
-// Not run for now: on a loaded machine a click on the view's caption right
-// after the sizes pop-up closed leaves the Inspection window active now and
-// then (the view's caption stays grey and the drag is lost); the text tool
-// itself is covered by its unit tests meanwhile.
-TEST_F(TextBox, DISABLED_ATypedBoxIsDraggedToANewPlaceAndResizedByItsHandles) {
+TEST_F(TextBox, ATypedBoxIsDraggedToANewPlaceAndResizedByItsHandles) {
   {
     Step step("open the file");
     ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
@@ -104,18 +109,24 @@ TEST_F(TextBox, DISABLED_ATypedBoxIsDraggedToANewPlaceAndResizedByItsHandles) {
     ASSERT_TRUE(panel);
     const Point popUp{panel->box.x + kSizesPopUp.x, panel->box.y + kSizesPopUp.y};
     ASSERT_TRUE(pixels.WaitFor(popUp, look::kButtonFace)) << "no options";
+    const Box sizeRow = panel->box.Inside(kSizeRowBand.x, kSizeRowBand.y, kSizeRowBand.w, kSizeRowBand.h);
+    const Picture before = pixels.Grab(sizeRow);
     input.Click(popUp);
     const auto sizes = menus.WaitFor(0);
     ASSERT_TRUE(sizes) << "the pop-up of sizes did not open";
     Screenshot("1-sizes");
     input.Click(sizes->x + 20, Menus::RowY(*sizes, 0));  // "12"
     ASSERT_TRUE(menus.WaitClosed());
+    // The keys go to the window the user works in: its title bar clicked
+    // right as the pop-up has closed, and not given back to the options.
+    ASSERT_TRUE(Activate(view));
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(sizeRow) != before; })) << "the size field does not show 12";
+    EXPECT_TRUE(pixels.WaitSettled(view.box));
+    EXPECT_TRUE(WaitActive(view)) << "the options took the keyboard back";
   }
   Extent typed;
   {
     Step step("drag a box and type");
-    // The keys go to the window the user works in: its title bar clicked.
-    ASSERT_TRUE(Activate(view));
     input.Drag(At(kBoxFrom), At(kBoxTo), 8);
     input.Type("Hi");
     Screenshot("2-typing");

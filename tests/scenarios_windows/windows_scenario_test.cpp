@@ -5,7 +5,8 @@
 // Save writes the file; quitting with unsaved work can be called off; the
 // agreement is wide enough to read and SIGTERM ends the program while it
 // asks, or while a dialog's requester waits; the shortcuts work before any
-// click and after a dialog; the menus follow an assembled HDR image at once.
+// click and after a dialog; Escape answers Cancel; the menus follow an
+// assembled HDR image at once.
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
@@ -76,6 +77,43 @@ class WindowsScenario : public ProgramTest {
     });
     return found;
   }
+  // The view whose title starts with `prefix` comes to name the depth of a
+  // float RGB image (a title made before the depth was known says 24bit).
+  ::testing::AssertionResult TitledFloat(const std::string &prefix) const {
+    std::string title;
+    const bool titled = WaitUntil([&] {
+      const auto view = windows.Find(prefix);
+      title = view ? view->title : "";
+      return title.ends_with("x96bit");
+    });
+    if (titled) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the view is titled \"" << title << "\"";
+  }
+  // The preferences file's inode, 0 while there is none: a save replaces
+  // the file whole, under a new inode.
+  std::string PrefsFile() const { return folder.Prefs() + "/VellichromePrefs.QvStr"; }
+  ino_t PrefsInode() const {
+    struct stat file {};
+    return stat(PrefsFile().c_str(), &file) == 0 ? file.st_ino : 0;
+  }
+  // File > Preferences..., once drawn.
+  std::optional<WindowInfo> OpenPreferences() {
+    PickFileMenu(kPrefsRow, kPrefsSeparators);
+    const auto prefs = windows.WaitFor("Preferences");
+    if (!prefs || !pixels.WaitSettled(prefs->box)) return std::nullopt;
+    return prefs;
+  }
+  // File > Open..., the path typed into its File field once the requester
+  // has the keyboard; nothing answered yet.
+  std::optional<WindowInfo> OpenRequesterNaming(const std::string &path) {
+    EXPECT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, 1));
+    const auto requester = windows.WaitFor("Open Image");
+    if (!requester || !pixels.WaitSettled(requester->box) || !WaitActive(*requester)) return std::nullopt;
+    input.Click(requester->box.Centre().x, requester->box.Bottom() - 55);  // the File field
+    input.Chord({XK_Control_L, XK_a});
+    EXPECT_TRUE(input.Type(path));
+    return requester;
+  }
   // Opens the File menu and picks the row.
   void PickFileMenu(int row, int separators) {
     input.Click(look::kFileMenuX, look::kMenuRowY);
@@ -129,27 +167,21 @@ TEST_F(WindowsScenario, ABoxOfAHandedOverFileStandsAboveTheProgram) {
 
 TEST_F(WindowsScenario, PreferencesOpensAndSavesItsChanges) {
   ASSERT_TRUE(StartAgreed());
-  const std::string prefsFile = folder.Prefs() + "/VellichromePrefs.QvStr";
-  struct stat before {};
-  ASSERT_EQ(stat(prefsFile.c_str(), &before), 0);
+  const ino_t before = PrefsInode();
+  ASSERT_NE(before, 0u);
   Step step("File > Preferences...");
-  PickFileMenu(kPrefsRow, kPrefsSeparators);
-  const auto prefs = windows.WaitFor("Preferences");
+  const auto prefs = OpenPreferences();
   ASSERT_TRUE(prefs);
-  ASSERT_TRUE(pixels.WaitSettled(prefs->box));
   EXPECT_TRUE(windows.Visible(windows.Now(*prefs)));
   // Tick "Keep a Backup Copy When Saving" (the fifth box of the first
   // page), then Save (the left button of the bottom row): the file says so.
-  EXPECT_EQ(SettingIn(ReadWhole(prefsFile), "Qv_SetCreateBackupsPrefs"), '0');
+  EXPECT_EQ(SettingIn(ReadWhole(PrefsFile()), "Qv_SetCreateBackupsPrefs"), '0');
   Step save("tick a box and Save");
   input.Click(prefs->box.x + 41, prefs->box.y + 206);
   input.Click(prefs->box.x + 60, prefs->box.Bottom() - 20);
   EXPECT_TRUE(windows.WaitGone("Preferences"));
-  EXPECT_TRUE(WaitUntil([&] {
-    struct stat after {};
-    return stat(prefsFile.c_str(), &after) == 0 && after.st_ino != before.st_ino;
-  })) << "the preferences file was not written again";
-  EXPECT_EQ(SettingIn(ReadWhole(prefsFile), "Qv_SetCreateBackupsPrefs"), '1');
+  EXPECT_TRUE(WaitUntil([&] { return PrefsInode() != before; })) << "the preferences file was not written again";
+  EXPECT_EQ(SettingIn(ReadWhole(PrefsFile()), "Qv_SetCreateBackupsPrefs"), '1');
 }
 
 TEST_F(WindowsScenario, QuitWithUnsavedWorkCanKeepWorking) {
@@ -233,6 +265,51 @@ TEST_F(WindowsScenario, TheBatchFileRequesterOpensAboveItsDialog) {
   EXPECT_TRUE(windows.WaitGone("Open Image"));
   input.Click(batch->box.x + 360, batch->box.y + 446);  // the dialog's Cancel
   EXPECT_TRUE(windows.WaitGone("Batch"));
+}
+
+// A view of a float image is titled with the float depth, for a Radiance
+// picture and a float TIFF alike, opened at the start or from the menu.
+TEST_F(WindowsScenario, AFloatImageIsTitledWithItsFloatDepth) {
+  const std::string radiance = TestData("Files/float.hdr"), tiff = TestData("Files/float.tif");
+  ASSERT_TRUE(StartAgreed({radiance}));
+  Step step("the Radiance file named at the start");
+  EXPECT_TRUE(TitledFloat("float.hdr - "));
+  Step open("File > Open... a float TIFF");
+  ASSERT_TRUE(OpenRequesterNaming(tiff));
+  input.Tap(XK_Return);
+  ASSERT_TRUE(windows.WaitGone("Open Image"));
+  EXPECT_TRUE(TitledFloat("float.tif - "));
+  Screenshot("float-views");
+}
+
+// Escape answers Cancel: the file requester of File > Open... goes and
+// opens nothing, though its File field names a picture; Preferences goes
+// and keeps a box ticked before it unsaved.
+TEST_F(WindowsScenario, EscapeAnswersCancelInTheFileRequesterAndPreferences) {
+  ASSERT_TRUE(StartAgreed());
+  const std::string picture = TestData("x11program/fixture.png");
+  for (const char *pass : {"first", "second (the kept requester)"}) {
+    Step step(std::string("File > Open..., a file named, Escape: ") + pass);
+    ASSERT_TRUE(OpenRequesterNaming(picture));
+    Screenshot("named-in-the-requester");
+    input.Tap(XK_Escape);
+    EXPECT_TRUE(windows.WaitGone("Open Image")) << "Escape left the requester open";
+    // The menu command that asked has ended before the next one runs: a
+    // view it opened would be there by the second pass, and at the end.
+    EXPECT_FALSE(windows.Find("fixture.png - ")) << "Escape opened the file";
+  }
+  const ino_t before = PrefsInode();
+  ASSERT_NE(before, 0u);
+  Step prefs("File > Preferences..., a box ticked, Escape");
+  const auto window = OpenPreferences();
+  ASSERT_TRUE(window);
+  const Picture unticked = pixels.Grab(window->box);
+  input.Click(window->box.x + 41, window->box.y + 206);  // "Keep a Backup Copy When Saving"
+  ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(window->box) != unticked; })) << "the box was not ticked";
+  input.Tap(XK_Escape);
+  EXPECT_TRUE(windows.WaitGone("Preferences")) << "Escape left Preferences open";
+  EXPECT_EQ(PrefsInode(), before) << "the preferences were saved";
+  EXPECT_EQ(SettingIn(ReadWhole(PrefsFile()), "Qv_SetCreateBackupsPrefs"), '0');
 }
 
 // A requester that a dialog opened and that waits for its answer does not
@@ -320,6 +397,7 @@ TEST_F(WindowsScenario, TheMenusFollowAnAssembledHDRImageAtOnce) {
   ASSERT_TRUE(view);
   ASSERT_TRUE(pixels.WaitSettled(view->box));
   EXPECT_TRUE(windows.Visible(windows.Now(*view)));
+  EXPECT_TRUE(TitledFloat("exposure_1.jpg - "));
 
   Step bar("the bar shows the Image and Layer menus without a click");
   EXPECT_TRUE(WaitUntil([&] { return pixels.Count({kLayerTitleX, 2, 40, 14}, look::kBlack) > 10; }))
