@@ -37,9 +37,9 @@ struct KindCase {
 
 class QueuedInput : public ::testing::TestWithParam<KindCase> {};
 
-// A button or key event counts from its push until its thread takes the
-// next event, for every surface but those left out; other events never.
-TEST_P(QueuedInput, CountsUntilItsThreadTakesTheNextEvent) {
+// A button or key event counts from its push until its thread has handled
+// it, for every surface but those left out; other events never.
+TEST_P(QueuedInput, CountsUntilItsThreadHasHandledIt) {
   constexpr SurfaceId kSurface = 0x7E57;
   EventQueue queue;
   queue.push(EventOf(GetParam().kind, kSurface));
@@ -50,9 +50,10 @@ TEST_P(QueuedInput, CountsUntilItsThreadTakesTheNextEvent) {
   ASSERT_TRUE(queue.take(input, 0));
   EXPECT_EQ(InputWaitingBefore(kAfterAll, {}), GetParam().counts) << "in hand";
   EXPECT_FALSE(InputWaitingBefore(input.order, {})) << "nothing is placed before itself";
+  queue.handled();
+  EXPECT_FALSE(InputWaitingBefore(kAfterAll, {})) << "handled";
   ASSERT_TRUE(queue.take(next, 0));
   EXPECT_GT(next.order, input.order);
-  EXPECT_FALSE(InputWaitingBefore(kAfterAll, {})) << "handled";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, QueuedInput,
@@ -95,67 +96,64 @@ class Reader {
   std::thread thread_;
 };
 
-// The press in b, given after the press in a, on the test thread.
-QvIDCMPMessage *LaterPress(Window *b) {
-  QvIDCMPMessage *message = nullptr;
-  while ((message = Qv_TakeInputMessage(b)) && message->Class != QvIDCMP_MouseButtons) Qv_DoneInputMessage(message);
-  return message;
-}
+// Two framed windows, b opened last (and active).
+class TwoWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    a_ = closer_.Keep(OpenFramed(10, 10, 100, 80));
+    b_ = closer_.Keep(OpenFramed(300, 10, 100, 80));
+    ASSERT_TRUE(a_ && b_);
+    Drain(a_);
+  }
 
-// Presses in a, then in b, each on its port.
-void PressBoth(Window *a, Window *b) {
-  Qv_InjectButton(a, 50, 50, 1, TRUE, 0);
-  ASSERT_TRUE(Qv_SyncWindow(a));
-  Qv_InjectButton(b, 50, 50, 1, TRUE, 0);
-  ASSERT_TRUE(Qv_SyncWindow(b));
-}
+  WindowCloser closer_;
+  Window *a_ = nullptr;
+  Window *b_ = nullptr;
+};
 
-TEST(InputOrder, APressWaitsUntilAnEarlierPressInAnotherWindowIsHandled) {
-  WindowCloser closer;
-  Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));
-  Window *b = closer.Keep(OpenFramed(300, 10, 100, 80));
-  ASSERT_TRUE(a && b);
-  Drain(a);
-  ASSERT_NO_FATAL_FAILURE(PressBoth(a, b));
-  QvIDCMPMessage *pressB = LaterPress(b);
-  ASSERT_TRUE(pressB);
-  EXPECT_FALSE(Qv_WaitForEarlierInput(b, pressB, kGivesUpMs)) << "a's press is on its port";
-  Reader reader(a);
+// A press in a, then one in b, each on its port; b's is taken on the test
+// thread (let go when the test ends).
+class TwoPresses : public TwoWindows {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(TwoWindows::SetUp());
+    Qv_InjectButton(a_, 50, 50, 1, TRUE, 0);
+    ASSERT_TRUE(Qv_SyncWindow(a_));
+    Qv_InjectButton(b_, 50, 50, 1, TRUE, 0);
+    ASSERT_TRUE(Qv_SyncWindow(b_));
+    while ((pressB_ = Qv_TakeInputMessage(b_)) && pressB_->Class != QvIDCMP_MouseButtons)
+      Qv_DoneInputMessage(pressB_);
+    ASSERT_TRUE(pressB_);
+  }
+  void TearDown() override { Qv_DoneInputMessage(pressB_); }
+
+  QvIDCMPMessage *pressB_ = nullptr;
+};
+
+TEST_F(TwoPresses, APressWaitsUntilAnEarlierPressInAnotherWindowIsHandled) {
+  EXPECT_FALSE(Qv_WaitForEarlierInput(b_, pressB_, kGivesUpMs)) << "a's press is on its port";
+  Reader reader(a_);
   ASSERT_TRUE(reader.Holds());
   EXPECT_TRUE(reader.OwnWaitEnded()) << "a's press waited for b's later one";
-  EXPECT_FALSE(Qv_WaitForEarlierInput(b, pressB, kGivesUpMs)) << "a's press is being handled";
+  EXPECT_FALSE(Qv_WaitForEarlierInput(b_, pressB_, kGivesUpMs)) << "a's press is being handled";
   std::thread letGo([&reader] { reader.LetGo(); });
-  EXPECT_TRUE(Qv_WaitForEarlierInput(b, pressB, kEndsByItselfMs)) << "a's press was handled";
+  EXPECT_TRUE(Qv_WaitForEarlierInput(b_, pressB_, kEndsByItselfMs)) << "a's press was handled";
   letGo.join();
-  Qv_DoneInputMessage(pressB);
 }
 
 // A window whose thread waits for a modal window's answer holds its input
 // back meanwhile, and the other windows' input does not wait for it.
-TEST(InputOrder, AParkedWindowIsNotWaitedFor) {
-  WindowCloser closer;
-  Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));
-  Window *b = closer.Keep(OpenFramed(300, 10, 100, 80));
-  ASSERT_TRUE(a && b);
-  Drain(a);
-  ASSERT_NO_FATAL_FAILURE(PressBoth(a, b));
-  QvIDCMPMessage *pressB = LaterPress(b);
-  ASSERT_TRUE(pressB);
-  Reader reader(a, true);
+TEST_F(TwoPresses, AParkedWindowIsNotWaitedFor) {
+  Reader reader(a_, true);
   ASSERT_TRUE(reader.Holds());
-  EXPECT_TRUE(Qv_WaitForEarlierInput(b, pressB, kGivesUpMs));
-  reader.LetGo();
-  Qv_DoneInputMessage(pressB);
+  EXPECT_TRUE(Qv_WaitForEarlierInput(b_, pressB_, kGivesUpMs));
 }
 
 // A window's GUI thread busy with a call while the last move of a drag in
 // it and then a click in another window come: the move is on its port
 // before its deactivation, so the drag ends where the user took it.
-TEST(InputOrder, AWindowMadeInactiveHearsItAfterTheInputOnItsWay) {
-  WindowCloser closer;
-  Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));
-  Window *b = closer.Keep(OpenFramed(300, 10, 100, 80));
-  ASSERT_TRUE(a && b);
+TEST_F(TwoWindows, AWindowMadeInactiveHearsItAfterTheInputOnItsWay) {
+  Window *a = a_, *b = b_;
   Qv_InjectButton(a, 50, 50, 1, TRUE, 0);
   Drain(a);
   Drain(b);
