@@ -6,6 +6,7 @@
 
 #include "host/exec/signals.h"
 #include "host/exec/tasks.h"
+#include "host/windows/windows.h"
 
 namespace {
 
@@ -68,7 +69,11 @@ void Qv_ModalWait::Finish(ULONG answer) {
 }
 
 bool Qv_ModalWait::Wait() {
+  // A window thread that waits here leaves its window's input out of the
+  // input order meanwhile: the answer comes through other windows' input.
+  Qv_ParkInput(TRUE);
   bool answered = bit_ >= 0 ? WaitForSignal() : WaitForCondition();
+  Qv_ParkInput(FALSE);
   LONG bit = -1;
   {
     std::lock_guard<std::mutex> list(gListLock);

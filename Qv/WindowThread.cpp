@@ -362,13 +362,22 @@ void UpdateTicks(Qv_WindowObject *self) {
   Qv_SetWindowTicks(self->HostWindow, wanted ? TRUE : FALSE);
 }
 
+// How long a button message waits for input that the user gave other
+// windows before it. Only a window whose thread is busy for long holds it
+// that long; then this one goes on rather than wait with it.
+constexpr ULONG kEarlierInputWaitMs = 1000;
+
 void HandleHostMessages(Qv_WindowObject *self, Qv_InputEvent &event) {
   while (self->HostWindow && !StopReceived()) {
-    Message *message = GetMsg(self->HostWindow->UserPort);
-    if (!message) break;
-    auto *input = reinterpret_cast<QvIDCMPMessage *>(message);
+    QvIDCMPMessage *input = Qv_TakeInputMessage(self->HostWindow);
+    if (!input) break;
+    // Input given to another window first is handled there first: a tool's
+    // button clicked before a press in an image view chooses the tool that
+    // takes the press, and a drag let go in a view before a click on the
+    // toolbar is ended by its own release, not by the tool chosen.
+    Qv_WaitForEarlierInput(self->HostWindow, input, kEarlierInputWaitMs);
     HandleInput(self, input, event);
-    FreeVec(input);
+    Qv_DoneInputMessage(input);
   }
 }
 

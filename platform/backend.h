@@ -112,6 +112,10 @@ struct Event {
   uint32_t keysym = 0;
   uint32_t character = 0;
   uint32_t time = 0;          // milliseconds, wrapping
+  // The event's place among all the program's events, numbered as they are
+  // queued (eventqueue.h): the events of one link keep the window system's
+  // order.
+  uint64_t order = 0;
   // Pen samples: the raw valuator and its axis.
   bool hasPressure = false;
   double pressure = 0, pressureMin = 0, pressureMax = 0;
@@ -149,6 +153,9 @@ class Connection {
   virtual bool nextEvent(Event &event, int timeoutMs) = 0;
   // Ends a wait in nextEvent from any thread.
   virtual void wake() = 0;
+  // The event nextEvent gave last is handled (eventqueue.h: a button or
+  // key event counts as on its way until then).
+  virtual void eventHandled() = 0;
 };
 
 struct DesktopInfo {
@@ -204,7 +211,8 @@ class Backend {
   // Opens a connection for the calling GUI thread; nullptr on failure.
   virtual std::unique_ptr<Connection> connect() = 0;
   // The links to the window server that the connections share now (at most
-  // kMaxLinks, besides the clipboard's own).
+  // kMaxLinks, besides the clipboard's own and the one that takes every
+  // surface's input).
   virtual size_t serverLinks() = 0;
   virtual DesktopInfo desktop() = 0;
   // The desktop's clipboard, made on first use and kept until the backend

@@ -176,6 +176,7 @@ class HeadlessConnection final : public platform::Connection {
 
   bool nextEvent(Event &event, int timeoutMs) override { return queue_.take(event, timeoutMs); }
   void wake() override { queue_.wake(); }
+  void eventHandled() override { queue_.handled(); }
   void push(Event event) { queue_.push(std::move(event)); }
 
  private:

@@ -49,18 +49,26 @@ struct X11Surface {
   XShmSegmentInfo shm{};
 };
 
+// What the input link selects on every surface; the surface's own link
+// selects only its drawing and structure events.
+constexpr long kInputMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                            KeyReleaseMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask;
+
 class X11Connection final : public Connection {
  public:
-  X11Connection(LinkPool<SharedDisplay> &pool, SharedDisplay *shared)
-      : pool_(pool), shared_(*shared), display_(shared->display()) {
+  X11Connection(LinkPool<SharedDisplay> &pool, SharedDisplay *shared, SharedDisplay &input)
+      : pool_(pool), shared_(*shared), display_(shared->display()), input_(input) {
     shared_.join(&queue_);
+    input_.join(&queue_);
   }
 
   // Surfaces left over go with the connection: the display stays open for
   // the other connections on it.
   ~X11Connection() override {
     shared_.leave(&queue_);
+    input_.leave(&queue_);
     for (auto &entry : surfaces_) {
+      input_.unroute(entry.second.window);
       releaseSurface(entry.second);
       if (shared_.usable()) XDestroyWindow(display_, entry.second.window);
     }
@@ -74,9 +82,7 @@ class X11Connection final : public Connection {
     unsigned long mask = CWBackPixel | CWEventMask | CWBitGravity;
     attributes.background_pixel = spec.background;
     attributes.bit_gravity = NorthWestGravity;
-    attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | KeyPressMask | KeyReleaseMask | EnterWindowMask |
-                            LeaveWindowMask | FocusChangeMask;
+    attributes.event_mask = ExposureMask | StructureNotifyMask;
     Window parent = shared_.root();
     if (spec.role == SurfaceRole::Child) parent = Window(spec.parent);
     if (spec.role == SurfaceRole::PopUp) {
@@ -100,6 +106,7 @@ class X11Connection final : public Connection {
     surfaces_[window] = surface;
     // Routed before it is shown: its first exposure comes right after.
     shared_.route(window, &queue_, spec.role);
+    selectInput(window, spec.role);
     XMapRaised(display_, window);
     flushRequests();
     return window;
@@ -109,6 +116,7 @@ class X11Connection final : public Connection {
     auto it = surfaces_.find(Window(id));
     if (it == surfaces_.end()) return;
     shared_.unroute(it->second.window);
+    input_.unroute(it->second.window);
     releaseSurface(it->second);
     // A lost server has taken the window along; a request now would wait
     // on a connection that is gone.
@@ -141,19 +149,23 @@ class X11Connection final : public Connection {
     flushRequests();
   }
 
+  // Grabs are the input link's, which takes the grabbed input.
   bool grabInput(SurfaceId id) override {
+    if (!input_.usable()) return false;
+    Display *input = input_.display();
     const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-    bool grabbed = XGrabPointer(display_, Window(id), False, mask, GrabModeAsync, GrabModeAsync, None, None,
+    bool grabbed = XGrabPointer(input, Window(id), False, mask, GrabModeAsync, GrabModeAsync, None, None,
                                 CurrentTime) == GrabSuccess;
-    if (grabbed) XGrabKeyboard(display_, Window(id), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    flushRequests();
+    if (grabbed) XGrabKeyboard(input, Window(id), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    flushInput();
     return grabbed;
   }
 
   void releaseInput() override {
-    XUngrabPointer(display_, CurrentTime);
-    XUngrabKeyboard(display_, CurrentTime);
-    flushRequests();
+    if (!input_.usable()) return;
+    XUngrabPointer(input_.display(), CurrentTime);
+    XUngrabKeyboard(input_.display(), CurrentTime);
+    flushInput();
   }
 
   void setPointer(SurfaceId id, uint32_t shape) override {
@@ -188,6 +200,7 @@ class X11Connection final : public Connection {
   bool nextEvent(Event &event, int timeoutMs) override { return queue_.take(event, timeoutMs); }
 
   void wake() override { queue_.wake(); }
+  void eventHandled() override { queue_.handled(); }
 
  private:
   // A flush that waits to write may read what the server sent meanwhile.
@@ -196,6 +209,21 @@ class X11Connection final : public Connection {
     if (!shared_.usable()) return;
     XFlush(display_);
     shared_.afterRequests();
+  }
+
+  void flushInput() {
+    XFlush(input_.display());
+    input_.afterRequests();
+  }
+
+  // The window's input comes through the input link, routed before it is
+  // asked for; the window exists for the server by now (its creation was
+  // synchronised), so the selection on another link finds it.
+  void selectInput(Window window, SurfaceRole role) {
+    if (!input_.usable()) return;
+    input_.route(window, &queue_, role);
+    XSelectInput(input_.display(), window, kInputMask);
+    flushInput();
   }
 
   void describeTopLevel(Window window, const SurfaceSpec &spec) {
@@ -327,6 +355,7 @@ class X11Connection final : public Connection {
   LinkPool<SharedDisplay> &pool_;
   SharedDisplay &shared_;
   Display *display_;
+  SharedDisplay &input_;
   EventQueue queue_;
   bool shmPending_ = false;
   std::map<Window, X11Surface> surfaces_;  // this connection's own, touched by its thread only
@@ -346,9 +375,11 @@ class X11Backend final : public Backend {
   }
   const char *name() const override { return "x11"; }
   std::unique_ptr<Connection> connect() override {
+    SharedDisplay *input = inputLink();
+    if (!input) return nullptr;
     SharedDisplay *shared = pool_.acquire();
     if (!shared) return nullptr;
-    return std::make_unique<X11Connection>(pool_, shared);
+    return std::make_unique<X11Connection>(pool_, shared, *input);
   }
   size_t serverLinks() override { return pool_.openLinks(); }
   DesktopInfo desktop() override { return desktop_; }
@@ -363,10 +394,23 @@ class X11Backend final : public Backend {
     return SharedDisplay::Open(displayName_, pens_, first_.exchange(nullptr));
   }
 
+  // The link that takes the pointer and key input of every surface, so
+  // that one reader routes all of it in the order the server reports it
+  // (input given to two windows on different links could else be routed
+  // the other way round). Opened with the first connection and kept while
+  // the backend is.
+  SharedDisplay *inputLink() {
+    std::call_once(inputOpened_,
+                   [this] { input_ = SharedDisplay::Open(displayName_, pens_, first_.exchange(nullptr)); });
+    return input_.get();
+  }
+
   std::string displayName_;
   DesktopInfo desktop_;
   x11::PenDevices pens_;
   std::atomic<Display *> first_;
+  std::once_flag inputOpened_;
+  std::unique_ptr<SharedDisplay> input_;  // destroyed after the pool's links
   LinkPool<SharedDisplay> pool_;
   std::once_flag clipboardOpened_;
   std::unique_ptr<Clipboard> clipboard_;

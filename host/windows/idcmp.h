@@ -5,10 +5,13 @@
 // the receiver owns it and frees it with FreeVec (a tablet sample is one
 // block: the message followed by its QvTabletData).
 //
-// Pending mouse moves and size changes are merged (at most one of each is
-// queued per window) and pending refresh rectangles are united, so a slow
-// reader sees only the latest state.
+// Pending mouse moves and size changes are merged (at most one size change
+// is queued per window, and one move after the last button message: the
+// moves before a press or release are a drag's path) and pending refresh
+// rectangles are united, so a slow reader sees only the latest state.
 #pragma once
+
+#include <cstdint>
 
 #include "host/exec/ports.h"
 #include "host/graphics/rastport.h"
@@ -91,14 +94,17 @@ struct QvIDCMPMessage {
   QvIDCMPMessage *SpecialLink;
   Rectangle RefreshRect;      // QvIDCMP_RefreshWindow only
   QvTabletData *TabletData;   // NULL unless the message is a tablet sample
+  // The place of the input it came from among all the program's input
+  // (windows.h, "Input in the user's order"); 0 when no input caused it.
+  uint64_t InputOrder;
 };
 
 // The pressure (0..255) of a message, or -1 when it carries none.
 LONG Qv_IDCMPPressure(const QvIDCMPMessage *message);
 
 // Builds one input message and queues it on the window's UserPort with the
-// merging rules: a queued move (QvIDCMP_MouseMove) or size change
-// (QvIDCMP_NewSize) of the same class is replaced; queued refresh
+// merging rules: a queued move (QvIDCMP_MouseMove) that no button message
+// follows, or a queued size change (QvIDCMP_NewSize), is replaced; queued refresh
 // rectangles are united into the new one. The rectangle is read only for
 // QvIDCMP_RefreshWindow. The message keeps the window's pointer position
 // of the moment (its MouseX / MouseY, set before the post): a press handled

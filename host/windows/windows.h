@@ -170,7 +170,9 @@ void WindowToBack(struct Window *window);
 // top-most one there; NULL over no window of ours.
 struct Window *Qv_FindWindowUnderMouse(struct Window *window);
 // Pointer and keyboard grab for modal tracking (menus): 1 when taken, 0
-// while another window holds the pointer (try again later).
+// while another window holds the pointer (try again later). Asked while
+// the window handles its own press (a drag), it is the window system's
+// grab of the pressed button, which ends with the user's release.
 ULONG Qv_GrabMousePointer(struct Window *window);
 ULONG Qv_UngrabMousePointer(struct Window *window);
 
@@ -224,6 +226,39 @@ void Qv_PostMenuCommand(UWORD command);
 // holding Forbid). Run at once when called on that GUI thread. Returns 0
 // when the window is closing.
 IPTR Qv_CallOnWindowThread(struct Window *window, IPTR (*fn)(struct Window *, void *), void *data);
+
+// Input in the user's order. Each window's input passes through threads of
+// its own (the window system's reader, the window's GUI thread, the thread
+// that reads its UserPort), so input given to one window can overtake input
+// given to another just before it: a press in an image view handled before
+// the click on a tool's button that came first, or that click handled
+// before the release that ended a stroke. Every input message carries the
+// place of the input it came from (InputOrder: the number its window-system
+// event was given when it was queued), and the thread that reads a
+// window's messages takes them with Qv_TakeInputMessage and lets them go
+// with Qv_DoneInputMessage, so that this layer knows which input is still
+// on its way. Before a button message is handled, Qv_WaitForEarlierInput
+// waits until no other window holds a button or key input of an earlier
+// place: queued for its GUI thread, in that thread's hands, on its
+// UserPort, or being handled. A thread that waits for a
+// modal window's answer parks its window's input meanwhile
+// (Qv_ParkInput): the answer may need the very input that waits for it.
+// Input that reaches the program through different links to the window
+// server (platform/linkpool.h) is ordered by when it was read.
+
+// GetMsg for the window's reader thread; until Qv_DoneInputMessage, the
+// window counts as handling the message. NULL when none is queued.
+QvIDCMPMessage *Qv_TakeInputMessage(struct Window *window);
+// The message is handled: freed, and whoever waits for it is told.
+void Qv_DoneInputMessage(QvIDCMPMessage *message);
+// Waits at most timeoutMs until no other window holds button or key input
+// placed before the message's (nothing to wait for unless the message is
+// a button message). FALSE when it gave up.
+BOOL Qv_WaitForEarlierInput(const struct Window *window, const QvIDCMPMessage *message, ULONG timeoutMs);
+// TRUE: the calling thread's window (the one whose messages it takes) is
+// left out of every Qv_WaitForEarlierInput until a matching FALSE. Calls
+// nest; nothing on a thread that takes no input messages.
+void Qv_ParkInput(BOOL parked);
 
 // What the toolkit and the application tell this layer; any entry may be
 // NULL. Installed once at start-up, before windows open.

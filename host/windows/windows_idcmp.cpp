@@ -1,14 +1,31 @@
-// Posting input messages to a window's UserPort, with pending moves and
-// size changes replaced and pending refresh rectangles united.
+// Posting input messages to a window's UserPort, with pending moves (those
+// after the last button message) and size changes replaced and pending
+// refresh rectangles united.
 #include <algorithm>
 
 #include "host/windows/windows_private.h"
 
 namespace {
 
+// Takes off the port the queued move that no button message follows, and
+// frees it: the moves before a press or a release are the path of a drag
+// (a stroke painted from its press to its release), and only a move after
+// them is replaced by the next. Caller holds Forbid.
+void DropLastMove(MsgPort *port) {
+  QvIDCMPMessage *last = nullptr;
+  for (Node *node = port->mp_MsgList.lh_Head; node->ln_Succ; node = node->ln_Succ) {
+    auto *queued = reinterpret_cast<QvIDCMPMessage *>(node);
+    if (queued->Class == QvIDCMP_MouseMove) last = queued;
+    else if (queued->Class == QvIDCMP_MouseButtons) last = nullptr;
+  }
+  if (!last) return;
+  Remove(&last->ExecMessage.mn_Node);
+  FreeVec(last);
+}
+
 // Takes off the port every queued message of the class (one at most for
-// moves and sizes, since each post replaces the last) and frees it. Caller
-// holds Forbid.
+// sizes, since each post replaces the last) and frees it. Caller holds
+// Forbid.
 void DropQueued(MsgPort *port, ULONG idcmpClass, Rectangle *unite) {
   Node *node = port->mp_MsgList.lh_Head;
   while (node->ln_Succ) {
@@ -40,6 +57,7 @@ QvIDCMPMessage *post_idcmp_message(Window *window, ULONG idcmpClass, UWORD code,
   message->Class = idcmpClass;
   message->Code = code;
   message->Qualifier = qualifier;
+  message->InputOrder = qv::win::HandledEventOrder();
   if (idcmpClass == QvIDCMP_RefreshWindow) message->RefreshRect = Rectangle{left, top, right, bottom};
   Forbid();
   message->MouseX = window->MouseX;
@@ -48,7 +66,9 @@ QvIDCMPMessage *post_idcmp_message(Window *window, ULONG idcmpClass, UWORD code,
     Permit();
     return message;
   }
-  if (idcmpClass == QvIDCMP_MouseMove || idcmpClass == QvIDCMP_NewSize) {
+  if (idcmpClass == QvIDCMP_MouseMove) {
+    DropLastMove(window->UserPort);
+  } else if (idcmpClass == QvIDCMP_NewSize) {
     DropQueued(window->UserPort, idcmpClass, nullptr);
   } else if (idcmpClass == QvIDCMP_RefreshWindow) {
     DropQueued(window->UserPort, idcmpClass, &message->RefreshRect);

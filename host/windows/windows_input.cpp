@@ -85,10 +85,15 @@ void ActivateLocked(Window *w, bool raise) {
   if (previous == w) return;
   IntuitionBase->ActiveWindow = w;
   if (previous) {
-    PostInput(previous, QvIDCMP_InactiveWindow, 0, QualifierWord());
+    // The previous window hears it from its own GUI thread, after the
+    // input already on its way to it: a drag let go there just before the
+    // click that activates this window ends with its own release.
     HostWindow *host = previous->Host;
-    host->Post([host](bool run) {
-      if (run) host->DrawFrame();
+    host->PostAfterEarlierEvents(HandledEventOrder(), [host] {
+      Forbid();
+      PostInput(host->window_, QvIDCMP_InactiveWindow, 0, QualifierWord());
+      Permit();
+      host->DrawFrame();
     });
   }
   PostInput(w, QvIDCMP_ActiveWindow, 0, QualifierWord());

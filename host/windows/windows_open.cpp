@@ -364,8 +364,15 @@ Window *Qv_FindWindowUnderMouse(Window *w) {
 // tracking the pointer). 0 while another window still holds the pointer
 // (the window system gives the pressed window every pointer event until
 // the button is released); the caller tries again later.
+//
+// A window that asks while it handles its own press (a drag begins) has
+// the pointer already: the window system gives it every pointer event
+// until that button is let go, and no longer. A grab of our own would
+// outlast the release until the program saw it, and a click the user made
+// elsewhere meanwhile would land in this window.
 ULONG Qv_GrabMousePointer(Window *w) {
   if (!w || !w->Host) return 0;
+  if (qv::win::HandlingPressOf(w)) return 1;
   qv::win::HostWindow *host = w->Host;
   return static_cast<ULONG>(host->Call([host] { return IPTR(host->Conn()->grabInput(host->Surface()) ? 1 : 0); }));
 }

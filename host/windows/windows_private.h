@@ -39,6 +39,10 @@ class GuiThread {
 
   // Queues fn for the loop (run=false when the loop ended without running it).
   void Post(std::function<void(bool run)> fn);
+  // Queues fn for the loop to run once the events placed before `order`
+  // (platform::Event::order) are handled, before any event placed after
+  // it; not run when the loop ends first.
+  void PostAfterEarlierEvents(uint64_t order, std::function<void()> fn);
   // Runs fn on the loop and waits for it; runs it at once on this thread.
   IPTR Call(const std::function<IPTR()> &fn);
 
@@ -93,12 +97,15 @@ class GuiThread {
  private:
   void Main();
   void RunRequests();
+  // Runs the requests of PostAfterEarlierEvents placed before `order`.
+  void RunOrderedBefore(uint64_t order);
 
   pthread_t nativeThread_{};
   bool started_ = false;
   std::atomic<std::thread::id> threadId_{};
   std::mutex requestLock_;
   std::deque<std::function<void(bool)>> requests_;  // under requestLock_
+  std::vector<std::pair<uint64_t, std::function<void()>>> ordered_;  // under requestLock_
   bool quit_ = false;                                // under requestLock_
   bool ended_ = false;                               // under requestLock_
   std::function<void()> wake_;  // wakes the loop while it runs; under requestLock_
@@ -220,6 +227,20 @@ class HostScreen final : public GuiThread {
   int openResult_ = -1;
 };
 
+// The input order (platform::Event::order) of the event the calling GUI
+// thread is handling, which the input messages it posts carry; 0 outside
+// the handling of an event.
+uint64_t &HandledEventOrder();
+// Whether the calling thread is handling a press that the window took
+// (windows_order.cpp): the window system holds the pointer for that window
+// until the button is let go.
+bool HandlingPressOf(const Window *window);
+// Waits, bounded, until no GUI thread but the caller's (its surface `own`)
+// has a button or key event placed before `order` still to handle: the GUI
+// threads change the activation, the hovered window and the qualifier
+// word in the order the user gave the input (windows_order.cpp).
+void AwaitEarlierEvents(uint64_t order, platform::SurfaceId own);
+
 // Shared state of the window procedures (statics of the windows sources).
 List &OpenWindows();              // under Forbid
 Window *&HoveredWindow();         // under Forbid
@@ -242,7 +263,8 @@ Window *NextActiveWindow(const Window *closing);
 void DesktopCorner(const Window *window, int &x, int &y);
 
 // Makes the window the active one (caller holds Forbid): the previous one
-// gets QvIDCMP_InactiveWindow and redraws its caption, the window gets
+// gets QvIDCMP_InactiveWindow from its own GUI thread (after the input
+// already on its way to it) and redraws its caption, the window gets
 // QvIDCMP_ActiveWindow. Nothing when it is already active.
 // With `raise` false it keeps its place in the stacking order (a window
 // that takes the keys because another closed is in front already, and

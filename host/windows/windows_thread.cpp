@@ -15,6 +15,7 @@
 
 #include "host/exec/hugeblocks.h"
 #include "host/windows/windows_private.h"
+#include "platform/eventqueue.h"
 
 namespace qv::win {
 namespace {
@@ -41,6 +42,11 @@ void DisplayLost() {
 }
 
 }  // namespace
+
+uint64_t &HandledEventOrder() {
+  thread_local uint64_t order = 0;
+  return order;
+}
 
 GuiThread::~GuiThread() {
   if (started_) StopAndJoin();
@@ -135,6 +141,7 @@ void GuiThread::Loop() {
       // Everything already queued before the requests and the put.
       while (conn_->nextEvent(event, 0)) Dispatch(event);
     }
+    RunOrderedBefore(UINT64_MAX);
     RunRequests();
     auto now = Clock::now();
     if (ticking && now >= nextTick) {
@@ -159,7 +166,15 @@ void GuiThread::Dispatch(platform::Event &event) {
     return;
   }
   if (event.kind != platform::EventKind::Call) {
+    // Button and key input given other windows before this one changes the
+    // activation first, and what that activation asked of this thread is
+    // done before this event.
+    if (platform::IsButtonOrKey(event)) AwaitEarlierEvents(event.order, surface_);
+    RunOrderedBefore(event.order);
+    HandledEventOrder() = event.order;
     HandleEvent(event);
+    HandledEventOrder() = 0;
+    conn_->eventHandled();
     return;
   }
   RunRequests();
@@ -177,6 +192,30 @@ void GuiThread::Post(std::function<void(bool)> fn) {
     }
   }
   if (fn) fn(false);  // the loop is gone: the request cannot run
+}
+
+void GuiThread::PostAfterEarlierEvents(uint64_t order, std::function<void()> fn) {
+  std::lock_guard lock(requestLock_);
+  if (ended_) return;
+  ordered_.push_back({order, std::move(fn)});
+  if (wake_) wake_();
+}
+
+// The events placed before a request's were all queued before it was
+// posted (one reader numbers and routes the input), so with the queue
+// empty every request may run.
+void GuiThread::RunOrderedBefore(uint64_t order) {
+  for (;;) {
+    std::function<void()> fn;
+    {
+      std::lock_guard lock(requestLock_);
+      auto it = std::find_if(ordered_.begin(), ordered_.end(), [order](const auto &r) { return r.first < order; });
+      if (it == ordered_.end() || ended_) return;
+      fn = std::move(it->second);
+      ordered_.erase(it);
+    }
+    fn();
+  }
 }
 
 void GuiThread::RunRequests() {

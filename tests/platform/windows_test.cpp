@@ -72,6 +72,27 @@ TEST(InputMerging, OnlyTheLatestMoveStaysQueuedAndKeysKeepTheirPlace) {
   EXPECT_EQ(w->MouseY, 45);
 }
 
+// A slow reader still gets the last move before a press and before a
+// release (a stroke's path from one to the other); only moves after them
+// are merged.
+TEST(InputMerging, TheMovesBeforeAButtonStayQueued) {
+  WindowCloser closer;
+  Window *w = closer.Keep(OpenFramed(10, 10, 100, 80));
+  ASSERT_NE(w, nullptr);
+  Qv_InjectMotion(w, 20, 40, 0);
+  Qv_InjectButton(w, 20, 40, 1, TRUE, 0);
+  Qv_InjectMotion(w, 30, 40, kStateButton1);
+  Qv_InjectMotion(w, 60, 40, kStateButton1);
+  Qv_InjectButton(w, 60, 40, 1, FALSE, kStateButton1);
+  Qv_InjectMotion(w, 70, 50, 0);
+  Qv_InjectMotion(w, 80, 50, 0);
+  const auto inputs = Drain(w);
+  ASSERT_EQ(Classes(inputs), (std::vector<ULONG>{QvIDCMP_MouseMove, QvIDCMP_MouseButtons, QvIDCMP_MouseMove,
+                                                 QvIDCMP_MouseButtons, QvIDCMP_MouseMove}));
+  EXPECT_EQ(inputs[2].x, 60) << "the last move of the drag";
+  EXPECT_EQ(inputs[4].x, 80) << "the moves after the release merged";
+}
+
 // Each message keeps where the pointer was when it came: a press taken off
 // the port after the moves that followed it still says where it was
 // pressed, and the release where it was let go.

@@ -1,13 +1,14 @@
 // The toolbar as a user works it on a private 1024 x 768 X server, every
 // input by XTest: the paint-mode selector's label shows the whole name of
-// the mode chosen, and a drag pressed into a view straight after a click on
-// a tool's button paints its stroke.
+// the mode chosen, and strokes dragged into a view straight after clicks
+// on tools' buttons, or followed straight by them, are painted whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,47 +107,78 @@ TEST_F(ToolbarScenario, TheModeLabelShowsItsWholeText) {
   Screenshot("2-gaussian");
 }
 
-// Strokes across the picture, each pressed straight after a click on
-// another tool's button (the line tool, then the draw tool, by turns), with
-// no wait between the click and the press: every stroke is painted along
-// its whole row. (Each stroke is waited for before the next click.)
-//
-// Not run yet: the first stroke in the freshly opened view does not show
-// within the wait (at most a dab at its start), and it fails just the same
-// when the press waits 700 ms after the click, so what cuts it is not the
-// tool click but the first drag in the new view. Without the wait between
-// strokes, every stroke but the last shows only its first dab: the next
-// click on a tool's button seems to reach the toolbar's thread before the
-// view's thread has taken the drag's moves and its release, and the tool
-// chosen ends the drag.
-TEST_F(ToolbarScenario, DISABLED_APressRightAfterAToolClickKeepsItsStroke) {
-  const std::string fixture = folder.Path("fixture.png");
-  fs::copy_file(TestData("x11program/fixture.png"), fixture);
-  ASSERT_TRUE(StartAgreed({fixture}));
-  const auto view = windows.WaitFor("fixture.png", kStartWait);
-  ASSERT_TRUE(view) << "no view of the file";
-  ASSERT_TRUE(pixels.WaitSettled(view->box));
-  const Point origin = pixels.ViewOrigin(*view, kW);
-  Screenshot("1-opened");
-  // A row's points from one end of the drag to the other, inside the
-  // brush's reach of both ends: the first that is not painted, or -1.
-  uint32_t found = 0;
-  const auto firstUnpainted = [&](int row) {
-    const Picture shown = pixels.ViewImage(*view, kW, kH);
-    if (shown.width != kW || shown.height != kH) return 0;
-    for (int x = 12; x <= 68; x += 4)
-      if ((found = shown.At(x, row)) != kPaint) return x;
-    return -1;
-  };
-  const int rows[] = {6, 14, 22, 30, 38, 46, 54};
-  for (size_t i = 0; i < std::size(rows); ++i) {
-    Step step("stroke on row " + std::to_string(rows[i]));
+// Strokes across a freshly opened picture, each pressed straight after a
+// click on another tool's button (the line tool, then the draw tool, by
+// turns), with no wait between the click and the press, paint along their
+// whole rows. A fast user's input overtook itself on its way through the
+// program's threads: the press reached the view before the click had
+// chosen its tool, and the click chose the next tool before the view had
+// taken the stroke's moves and release, ending the stroke at its first dab.
+class ToolbarStrokes : public ToolbarScenario {
+ protected:
+  const int rows_[7] = {6, 14, 22, 30, 38, 46, 54};
+
+  // Opens the fixture in a view and finds where the view shows it.
+  void Open() {
+    const std::string fixture = folder.Path("fixture.png");
+    fs::copy_file(TestData("x11program/fixture.png"), fixture);
+    ASSERT_TRUE(StartAgreed({fixture}));
+    view_ = windows.WaitFor("fixture.png", kStartWait);
+    ASSERT_TRUE(view_) << "no view of the file";
+    ASSERT_TRUE(pixels.WaitSettled(view_->box));
+    origin_ = pixels.ViewOrigin(*view_, kW);
+    Screenshot("1-opened");
+  }
+
+  // Clicks the stroke's tool and drags across its row.
+  void Stroke(size_t i) const {
     input.Click(i % 2 ? kDrawToolX : kLineToolX, look::kToolRowY);
-    input.Drag({origin.x + 10, origin.y + rows[i]}, {origin.x + 70, origin.y + rows[i]}, 15);
+    input.Drag({origin_.x + 10, origin_.y + rows_[i]}, {origin_.x + 70, origin_.y + rows_[i]}, 15);
+  }
+
+  // Waits until the row is painted from one end of the drag to the other
+  // (inside the brush's reach of both ends).
+  void ExpectPainted(int row) {
     int unpainted = 0;
-    EXPECT_TRUE(WaitUntil([&] { return (unpainted = firstUnpainted(rows[i])) < 0; }))
-        << "the stroke on row " << rows[i] << " is missing from x " << unpainted << " (0x" << std::hex << found
+    uint32_t found = 0;
+    const auto firstUnpainted = [&] {
+      const Picture shown = pixels.ViewImage(*view_, kW, kH);
+      if (shown.width != kW || shown.height != kH) return 0;
+      for (int x = 12; x <= 68; x += 4)
+        if ((found = shown.At(x, row)) != kPaint) return x;
+      return -1;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return (unpainted = firstUnpainted()) < 0; }))
+        << "the stroke on row " << row << " is missing from x " << unpainted << " (0x" << std::hex << found
         << std::dec << ")";
+  }
+
+  std::optional<WindowInfo> view_;
+  Point origin_{};
+};
+
+// Each stroke is looked at before the next tool is clicked.
+TEST_F(ToolbarStrokes, APressRightAfterAToolClickKeepsItsStroke) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  for (size_t i = 0; i < std::size(rows_); ++i) {
+    Step step("stroke on row " + std::to_string(rows_[i]));
+    Stroke(i);
+    ExpectPainted(rows_[i]);
+  }
+  Screenshot("2-strokes");
+}
+
+// The strokes follow each other without a pause; each is looked at when
+// all are made.
+TEST_F(ToolbarStrokes, AToolClickedRightAfterAStrokeKeepsIt) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  {
+    Step step("the strokes");
+    for (size_t i = 0; i < std::size(rows_); ++i) Stroke(i);
+  }
+  for (int row : rows_) {
+    Step step("stroke on row " + std::to_string(row));
+    ExpectPainted(row);
   }
   Screenshot("2-strokes");
 }
