@@ -39,6 +39,7 @@
 #include "Qv/StringEdit.h"
 #include "Qv/ThumbnailDatabase.h"
 #include "Qv/Window.h"
+#include "Qv/WindowThreadCall.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
 #include "host/dos/dos.h"
@@ -114,8 +115,7 @@ Qv_ThumbnailDatabase *Database() {
 // Runs on the window's thread when there is one, else here: the worker
 // hands every change of the window's objects over this way.
 void OnWindowThread(Qv_FileRequesterObject *self, ULONG target, ULONG id, IPTR value = 0) {
-  const ULONG window = self->State->window;
-  if (!window || !Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, target, id, value, 0)) Qv_DoMethod(target, id, value);
+  Qv_DoOnWindowThread(self->State->window, target, id, value);
 }
 
 // ---------------------------------------------------------------------------

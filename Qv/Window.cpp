@@ -16,6 +16,7 @@
 #include "Qv/Screen.h"
 #include "Qv/Thread.h"
 #include "Qv/WindowInternal.h"
+#include "Qv/WindowThreadCall.h"
 #include "Qv/classes.h"
 #include "host/exec/exec.h"
 #include "host/windows/windows.h"
@@ -132,6 +133,15 @@ void FreeGeometryMemory() {
 
 bool OnWindowThread(Qv_WindowObject *self) { return self->WindowTask && FindTask(nullptr) == self->WindowTask; }
 bool HasThread(Qv_WindowObject *self) { return __atomic_load_n(&self->AsyncPort, __ATOMIC_ACQUIRE) != nullptr; }
+
+// A field of the window's box as a method result: the window's thread sets
+// the box under Forbid when the host window opens or moves.
+IPTR BoxWord(const LONG &field) {
+  Forbid();
+  const LONG value = field;
+  Permit();
+  return static_cast<IPTR>(static_cast<SIPTR>(value));
+}
 
 // The open count as a method result; other threads change it atomically.
 IPTR OpenCountWord(Qv_WindowObject *self) {
@@ -376,13 +386,13 @@ IPTR Qv_DoWindowClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetWindowAnchorObject: return self->AnchorObject;
     case Qv_SetWindowGeometry: return Window_SetGeometry(self, args);
     case Qv_SetWindowX: WindowAttributes::Set<Qv_SetWindowX>(obj, self->X, args[0]); return args[0];
-    case Qv_GetWindowX: return static_cast<IPTR>(static_cast<SIPTR>(self->X));
+    case Qv_GetWindowX: return BoxWord(self->X);
     case Qv_SetWindowY: WindowAttributes::Set<Qv_SetWindowY>(obj, self->Y, args[0]); return args[0];
-    case Qv_GetWindowY: return static_cast<IPTR>(static_cast<SIPTR>(self->Y));
+    case Qv_GetWindowY: return BoxWord(self->Y);
     case Qv_SetWindowW: WindowAttributes::Set<Qv_SetWindowW>(obj, self->Width, args[0]); return args[0];
-    case Qv_GetWindowW: return static_cast<IPTR>(static_cast<SIPTR>(self->Width));
+    case Qv_GetWindowW: return BoxWord(self->Width);
     case Qv_SetWindowH: WindowAttributes::Set<Qv_SetWindowH>(obj, self->Height, args[0]); return args[0];
-    case Qv_GetWindowH: return static_cast<IPTR>(static_cast<SIPTR>(self->Height));
+    case Qv_GetWindowH: return BoxWord(self->Height);
     case Qv_SetWindowOffsetX:
       WindowAttributes::Set<Qv_SetWindowOffsetX>(obj, self->OffsetX, args[0]);
       return args[0];
@@ -428,6 +438,12 @@ IPTR Qv_DoWindowClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     // window thread lays out and draws.
     case Qv_SetDrawInfo:
       if (Qv_WordToPtr<Qv_DrawInfo>(args[0]) != self->DrawInfo) return 0;
+      return Qv_DoMethodA(obj->SuperHandle, id, args);
+    // The clip regions of the tree are the window's own layout's; the one a
+    // screen hands over as the window leaves it would be set on another
+    // thread while the window's thread draws with them.
+    case Qv_SetClipRegion:
+      if (HasThread(self) && !OnWindowThread(self)) return 0;
       return Qv_DoMethodA(obj->SuperHandle, id, args);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
@@ -726,6 +742,21 @@ IPTR StartDrag(Qv_WindowObject *self, ULONG source) {
 }  // namespace qv::window
 
 BOOL Qv_SyncWindowObject(ULONG window, ULONG timeoutMs) { return qv::window::Sync(window, timeoutMs); }
+
+void Qv_DoOnWindowThread(ULONG window, ULONG target, ULONG id, IPTR value) {
+  if (!window || !Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, target, id, value, 0)) Qv_DoMethod(target, id, value);
+}
+
+void Qv_DoOnItsWindowThread(ULONG target, ULONG id, IPTR value) {
+  const auto *di = Qv_WordToPtr<const Qv_DrawInfo>(Qv_DoMethod(target, Qv_GetDrawInfo));
+  Qv_DoOnWindowThread(di ? ULONG(di->windowObject) : 0, target, id, value);
+}
+
+void Qv_CloseWindowAndWait(ULONG window) {
+  constexpr ULONG kCloseWaitMs = 2000;
+  Qv_DoMethod(window, Qv_CloseWindow);
+  Qv_SyncWindowObject(window, kCloseWaitMs);
+}
 
 void Qv_RequestWindowTicks(ULONG object, BOOL on) { qv::window::RequestTicks(object, on); }
 

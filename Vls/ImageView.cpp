@@ -9,6 +9,7 @@
 #include "Qv/Group.h"
 #include "Qv/ProgressBar.h"
 #include "Qv/Window.h"
+#include "Qv/WindowThreadCall.h"
 #include "Vls/ImageView.h"
 #include "Vls/ImageViewInternal.h"
 #include "Vls/classes.h"
@@ -261,22 +262,24 @@ IPTR DataModified(Qv_ImageView *view, const IPTR *args) {
   }
 }
 
+// The notices come on the thread that works on the image; the status area
+// changes on the window's thread.
 IPTR Progress(Qv_ImageView *view, ULONG id, const IPTR *args) {
-  const ULONG bar = view->progress_bar, group = view->status_group;
+  const ULONG bar = view->progress_bar, group = view->status_group, window = view->head.window;
   if (!bar || !group) return 0;
   switch (id) {
     case Qv_ProgressStart:
-      Qv_DoMethod(bar, Qv_SetProgressBarValue, 0);
-      Qv_DoMethod(group, Qv_SetActivePage, 1);
+      Qv_DoOnWindowThread(window, bar, Qv_SetProgressBarValue, 0);
+      Qv_DoOnWindowThread(window, group, Qv_SetActivePage, 1);
       break;
     case Qv_ProgressUpdate:
-      Qv_DoMethod(bar, Qv_SetProgressBarTotal, args[1]);
-      Qv_DoMethod(bar, Qv_SetProgressBarValue, args[0]);
+      Qv_DoOnWindowThread(window, bar, Qv_SetProgressBarTotal, args[1]);
+      Qv_DoOnWindowThread(window, bar, Qv_SetProgressBarValue, args[0]);
       break;
     default:
-      Qv_DoMethod(bar, Qv_SetProgressBarTotal, 100);
-      Qv_DoMethod(bar, Qv_SetProgressBarValue, 100);
-      Qv_DoMethod(group, Qv_SetActivePage, 0);
+      Qv_DoOnWindowThread(window, bar, Qv_SetProgressBarTotal, 100);
+      Qv_DoOnWindowThread(window, bar, Qv_SetProgressBarValue, 100);
+      Qv_DoOnWindowThread(window, group, Qv_SetActivePage, 0);
       break;
   }
   return 0;

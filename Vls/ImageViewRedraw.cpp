@@ -325,8 +325,9 @@ void Qv_RedrawImageView(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2) 
   if (drawn) {
     Qv_Image *layer = image->current_layer;
     // The edited action's outline and handles, painted over the pixels.
-    if (layer && layer->edited_action && image->current_view == view)
-      Qv_DoMethod(layer->edited_action, Qv_DrawActionOutline);
+    // An undo on the image's thread may end the edit meanwhile.
+    const ULONG edited = layer ? __atomic_load_n(&layer->edited_action, __ATOMIC_ACQUIRE) : 0;
+    if (edited && image->current_view == view) Qv_DoMethod(edited, Qv_DrawActionOutline);
     if (view->position_marker) {
       Qv_DrawInfo *di = Qv_LockDrawInfoAreaDebug(view->head.handle, 0, 0, 0, 0, "Vls/lib/redraw", __LINE__);
       if (di) {

@@ -11,6 +11,7 @@
 #include "Qv/ProgressBar.h"
 #include "Qv/Thread.h"
 #include "Qv/Window.h"
+#include "Qv/WindowThreadCall.h"
 #include "Qv/main.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehooks.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr LONG kDefaultWidth = 300;
 constexpr ULONG kCancelText = 21;     // "Cancel"
-constexpr ULONG kSyncTimeoutMs = 2000;
 
 // The record with the labels it showed: the bar keeps its label by pointer,
 // so every label lives as long as the display (they are few).
@@ -54,7 +54,7 @@ ULONG MakeWindow(ProgressRecord *record, CONST_STRPTR title, CONST_STRPTR label)
 // widget asked for on the operation's thread runs there (here, before the
 // window has its thread).
 void OnWindowThread(ProgressRecord *record, ULONG target, ULONG id, IPTR value = 0) {
-  if (!Qv_DoAsyncMethod(record->window, Qv_PostAsyncMethod, target, id, value, 0)) Qv_DoMethod(target, id, value);
+  Qv_DoOnWindowThread(record->window, target, id, value);
 }
 
 // The host layer's download reaches the display through its own table.
@@ -108,8 +108,7 @@ LONG Qv_SetProgressDisplay(Qv_ProgressDisplay *display, LONG done, LONG total, C
 void Qv_EndProgressDisplay(Qv_ProgressDisplay *display) {
   if (!display) return;
   auto *record = static_cast<ProgressRecord *>(display);
-  Qv_DoMethod(record->window, Qv_CloseWindow);
-  Qv_SyncWindowObject(record->window, kSyncTimeoutMs);
+  Qv_CloseWindowAndWait(record->window);
   Qv_DoMethod(record->screen, Qv_Remove, record->window);
   Qv_DisposeObject(record->window);
   delete record;

@@ -15,6 +15,7 @@
 #include "Qv/Requester.h"
 #include "Qv/Root.h"
 #include "Qv/Window.h"
+#include "Qv/WindowThreadCall.h"
 #include "Vls/ImageView.h"
 #include "Vls/Actions/ApplyModeAction.h"
 #include "Vls/PlugIns/RootPlugin.h"
@@ -114,16 +115,18 @@ void TogglePreview(Qv_ApplyModeStruct *ctx) {
   RestoreImage(ctx->image);
 }
 
+// The progress notices come on the image's thread, which renders the
+// preview; the requester's widgets change on its window's thread.
 void ShowProgress(Qv_ApplyModeStruct *ctx, ULONG total, ULONG done) {
   if (!ctx->progress_bar) return;
-  Qv_DoMethod(ctx->progress_bar, Qv_SetProgressBarTotal, total);
-  Qv_DoMethod(ctx->progress_bar, Qv_SetProgressBarValue, done);
+  Qv_DoOnItsWindowThread(ctx->progress_bar, Qv_SetProgressBarTotal, total);
+  Qv_DoOnItsWindowThread(ctx->progress_bar, Qv_SetProgressBarValue, done);
 }
 
 void ShowToolsPage(Qv_ApplyModeStruct *ctx, ULONG page) {
   if (!ctx->tools_group) return;
-  Qv_DoMethod(ctx->tools_group, Qv_SetActivePage, page);
-  Qv_DoMethod(ctx->tools_group, Qv_DrawObject);
+  Qv_DoOnItsWindowThread(ctx->tools_group, Qv_SetActivePage, page);
+  Qv_DoOnItsWindowThread(ctx->tools_group, Qv_DrawObject);
 }
 
 // ---- the requester's content -----------------------------------------------------------

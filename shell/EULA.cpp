@@ -17,6 +17,7 @@
 #include "Qv/Screen.h"
 #include "Qv/ShortcutKey.h"
 #include "Qv/Window.h"
+#include "Qv/WindowThreadCall.h"
 #include "Qv/main.h"
 #include "Vls/lib/record/imagebase.h"
 #include "host/dos/dos.h"
@@ -117,7 +118,7 @@ ULONG Run(const AgreementWindow &w, ULONG screen) {
   Qv_DoMethod(w.window, Qv_OpenObject);
   Qv_DoMethod(w.window, Qv_OpenWindow);
   wait.Wait();
-  Qv_DoMethod(w.window, Qv_CloseWindow);
+  Qv_CloseWindowAndWait(w.window);
   if (screen) Qv_DoMethod(screen, Qv_Remove, w.window);
   const ULONG answer = Qv_DoMethod(w.accept, Qv_GetUserData) ? 1 : 0;
   // The notifications that point at the wait go with the window.

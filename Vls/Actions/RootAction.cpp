@@ -554,13 +554,17 @@ void RedrawOutlineArea(const Self *self) {
 }
 
 void EndEdit(Self *self) {
-  if (self->layer && self->layer->edited_action == self->top) self->layer->edited_action = 0;
+  // A view's thread reads the word while it draws the outline.
+  if (self->layer) {
+    ULONG edited = self->top;
+    __atomic_compare_exchange_n(&self->layer->edited_action, &edited, 0, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+  }
   RedrawOutlineArea(self);
 }
 
 void BeginEdit(Self *self) {
   Qv_DoMethod(self->header.Handle, Qv_EndActionEdit);
-  if (self->layer) self->layer->edited_action = self->top;
+  if (self->layer) __atomic_store_n(&self->layer->edited_action, self->top, __ATOMIC_RELEASE);
   RedrawOutlineArea(self);
 }
 
@@ -586,7 +590,7 @@ IPTR Select(Self *self) {
     Qv_DoMethod(list, Qv_SetListTreeActiveItem, self->top);
   }
   SetRowFrame(self, 2);
-  if (self->layer) self->layer->edited_action = self->top;
+  if (self->layer) __atomic_store_n(&self->layer->edited_action, self->top, __ATOMIC_RELEASE);
   Qv_DoMethod(self->top, Qv_BeginActionEdit);
   RaiseOnRoot(Qv_ActionSelected, self->top);
   return self->top;
@@ -680,7 +684,10 @@ IPTR DoSetters(Self *self, ULONG id, IPTR *args) {
 
 IPTR Qv_DoRootActionClassMethod(Qv_Object *object, ULONG id, IPTR *args) {
   Self *self = SelfOf(object);
-  self->top = Qv_GetTopMostObject(object->Handle);
+  // Set once: a view's thread draws the outline while another thread
+  // performs the step.
+  const ULONG top = Qv_GetTopMostObject(object->Handle);
+  if (self->top != top) self->top = top;
   switch (id) {
     case Qv_GetActionName: return reinterpret_cast<IPTR>(self->name);
     case Qv_PerformAction: Perform(self, true); return 1;

@@ -70,12 +70,12 @@ struct Qv_TextActionObject {
   ULONG editable;
   UBYTE transparency;
   UBYTE factor;  // 1 no smoothing, 2..4 smooth
-  LONG box[4];   // left, top, width, height in layer pixels
+  LONG box[4];   // left, top, width, height in layer pixels; under the cache's lock
   ULONG cursor;  // byte index of the caret, on a character boundary
   ULONG style;
   ULONG extra;
   ULONG align;
-  ULONG dirty;        // edits not yet drawn
+  ULONG dirty;        // edits not yet drawn; atomic (edits count it, a replay clears it)
   ULONG caret_shown;  // the view paints the caret with the outline
   LONG drawn[4];      // the layer area the text was last drawn over (x1, y1, x2, y2); x2 < x1 none
   LayoutCache *cache;
@@ -87,14 +87,31 @@ size_t Length(const Qv_TextActionObject *self) { return std::strlen(self->text);
 
 // ---- box and layout ---------------------------------------------------------------------
 
+// The box is set by whichever thread draws the step (a replay on the
+// image's thread, an edit's redraw on the window's) and read by the other
+// for the caret, so it is read and written under the cache's lock.
+std::unique_lock<std::mutex> HoldBox(Qv_TextActionObject *self) {
+  return self->cache ? std::unique_lock<std::mutex>(self->cache->lock) : std::unique_lock<std::mutex>();
+}
+
+Qv_TextBox BoxOf(Qv_TextActionObject *self) {
+  const auto hold = HoldBox(self);
+  return Qv_TextBox{self->box[0], self->box[1], self->box[2], self->box[3]};
+}
+
 void BoxFromPoints(Qv_TextActionObject *self) {
   LONG xy[8];
   const ULONG n = Qv__ReadActionPoints(self->header.Handle, xy, 4);
   if (n < 2) return;
   const LONG x1 = xy[0], x2 = xy[2], y1 = xy[1], y4 = n >= 4 ? xy[7] : xy[3];
+  const auto hold = HoldBox(self);
   self->box[0] = std::min(x1, x2), self->box[2] = std::abs(x2 - x1) + 1;
   self->box[1] = std::min(y1, y4), self->box[3] = std::abs(y4 - y1) + 1;
 }
+
+ULONG Dirty(const Qv_TextActionObject *self) { return __atomic_load_n(&self->dirty, __ATOMIC_ACQUIRE); }
+
+void Drawn(Qv_TextActionObject *self) { __atomic_store_n(&self->dirty, 0, __ATOMIC_RELEASE); }
 
 Qv_TextFontKey KeyOf(const Qv_TextActionObject *self) {
   Qv_TextFontKey key;
@@ -110,10 +127,10 @@ Qv_TextFontKey KeyOf(const Qv_TextActionObject *self) {
 // can be had.
 LayoutRef Layout(Qv_TextActionObject *self) {
   const Qv_TextFontKey key = KeyOf(self);
-  const Qv_TextBox box{self->box[0], self->box[1], self->box[2], self->box[3]};
   LayoutCache *c = self->cache;
   if (!c) return nullptr;
   std::lock_guard<std::mutex> hold(c->lock);
+  const Qv_TextBox box{self->box[0], self->box[1], self->box[2], self->box[3]};
   if (c->layout && c->key == key && c->align == self->align && c->box.left == box.left && c->box.top == box.top &&
       c->box.width == box.width && c->box.height == box.height && c->text == self->text)
     return c->layout;
@@ -149,11 +166,12 @@ void Widen(LONG area[4], const LONG add[4]) {
 IPTR Perform(Qv_TextActionObject *self) {
   if (!self->layer) return 0;
   BoxFromPoints(self);
-  self->dirty = 0;
+  Drawn(self);
   const LayoutRef layout = Layout(self);
   Qv_Image *record = RecordOf(self->layer);
   if (!layout) return 1;
-  const LONG bottom = self->box[1] + self->box[3];
+  const Qv_TextBox box = BoxOf(self);
+  const LONG bottom = box.top + box.height;
   LONG changed[4];
   if (record->fdata_single)
     Qv__DrawTextLayout<float>(*layout, record->fdata_single, LONG(record->width), LONG(record->height), 0, 0, bottom,
@@ -175,11 +193,12 @@ IPTR Perform(Qv_TextActionObject *self) {
 void Rerender(Qv_TextActionObject *self) {
   if (!self->layer) return;
   BoxFromPoints(self);
-  LONG area[4] = {self->box[0], self->box[1], self->box[0] + self->box[2] - 1, self->box[1] + self->box[3] - 1};
+  const Qv_TextBox box = BoxOf(self);
+  LONG area[4] = {box.left, box.top, box.left + box.width - 1, box.top + box.height - 1};
   Widen(area, self->drawn);
   if (const LayoutRef layout = Layout(self)) Widen(area, layout->ink);
   self->drawn[0] = 0, self->drawn[2] = -1;
-  self->dirty = 0;
+  Drawn(self);
   Qv_RedoLayerActions(self->layer, std::max<LONG>(area[0], 0), std::max<LONG>(area[1], 0),
                       std::min<LONG>(area[2], LONG(self->layer->width) - 1),
                       std::min<LONG>(area[3], LONG(self->layer->height) - 1));
@@ -193,7 +212,8 @@ bool CaretRect(Qv_TextActionObject *self, LONG rect[4]) {
   if (!layout) return false;
   LONG x, top;
   Qv__TextCaretPosition(*layout, self->cursor, &x, &top);
-  const LONG bottom = std::min(top + self->font_size, self->box[1] + self->box[3]) - 1;
+  const Qv_TextBox box = BoxOf(self);
+  const LONG bottom = std::min(top + self->font_size, box.top + box.height) - 1;
   rect[0] = x, rect[1] = top, rect[2] = x + 1, rect[3] = std::max(bottom, top);
   return true;
 }
@@ -245,7 +265,7 @@ void Changed(Qv_TextActionObject *self) {
   const size_t length = Length(self);
   std::memset(self->text + length, 0, kQvTextActionCapacity - length);
   self->cursor = std::min<ULONG>(self->cursor, ULONG(length));
-  ++self->dirty;
+  __atomic_add_fetch(&self->dirty, 1, __ATOMIC_ACQ_REL);
   // The history row shows the text.
   Qv_DoMethod(self->header.SuperHandle, Qv_SetActionName,
               self->text[0] ? self->text : Qv_GetCatalogString(kNameEntry, "Text"));
@@ -358,7 +378,7 @@ IPTR Input(Qv_TextActionObject *self, const IPTR *args) {
       }
       break;
     case QvIDCMP_IntuiTicks:
-      if (self->dirty) {
+      if (Dirty(self)) {
         Rerender(self);
         SetCaret(self, true);
       } else {
@@ -390,7 +410,7 @@ IPTR SetLayer(Qv_TextActionObject *self, ULONG id, IPTR *args) {
 IPTR EndEdit(Qv_TextActionObject *self, ULONG id, IPTR *args) {
   SetCaret(self, false);
   const IPTR result = Qv__ActionSuper(&self->header, id, args);
-  if (self->dirty) Rerender(self);
+  if (Dirty(self)) Rerender(self);
   return result;
 }
 
@@ -447,7 +467,7 @@ IPTR DoTextAction(Qv_Object *object, ULONG id, IPTR *args) {
       MoveCursor(self, to);
       return self->cursor;
     }
-    case Qv_GetTextActionDirty: return self->dirty;
+    case Qv_GetTextActionDirty: return Dirty(self);
     case Qv_DrawTextCursor: SetCaret(self, !self->caret_shown); return 0;
     case Qv_EraseTextCursor: SetCaret(self, false); return 0;
     default: return Qv__ActionSuper(object, id, args);

@@ -19,6 +19,7 @@
 #include "Qv/Root.h"
 #include "Qv/ShortcutKey.h"
 #include "Qv/Window.h"
+#include "Qv/WindowThreadCall.h"
 #include "Qv/main.h"
 #include "Vls/lib/record/imagebase.h"
 #include "host/dos/dos.h"
@@ -236,7 +237,7 @@ ULONG Qv__RunFileListWindow(const Qv_FileListWindow &w) {
   Qv_AlignRequestorPosition(w.window);
   Qv_DoMethod(w.window, Qv_OpenWindow);
   wait.Wait();
-  Qv_DoMethod(w.window, Qv_CloseWindow);
+  Qv_CloseWindowAndWait(w.window);
   // The notifications point at this frame's records: they go before it ends.
   Qv_RemoveNotify(w.ok, okNotify);
   Qv_RemoveNotify(w.cancel, cancelNotify);

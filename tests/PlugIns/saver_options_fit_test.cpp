@@ -14,6 +14,7 @@
 #include "Qv/ListTreeItem.h"
 #include "Vls/PlugIns/QVIOPlugin.h"
 #include "host/dos/dos.h"
+#include "host/exec/semaphores.h"
 #include "qvio/RootQVIO.h"
 
 namespace {
@@ -61,13 +62,17 @@ void ShownBelow(ULONG root, std::vector<ULONG> *out) {
 std::string Misplaced(ULONG panel, ULONG window) {
   Window *host = Qv_WindowHostWindow(window);
   if (!host) return "no window";
-  const Rect client{host->BorderLeft, host->BorderTop, host->Width - host->BorderRight, host->Height - host->BorderBottom};
+  // Read under Forbid: the window's GUI thread moves and sizes it.
+  Forbid();
+  const LONG width = host->Width, height = host->Height;
+  const Rect client{host->BorderLeft, host->BorderTop, width - host->BorderRight, height - host->BorderBottom};
+  Permit();
   std::ostringstream wrong;
   std::vector<ULONG> shown;
   ShownBelow(panel, &shown);
   for (ULONG object : shown)
     if (!RectOf(object).Inside(client)) wrong << "  " << Describe(object) << " outside the frame\n";
-  if (!wrong.str().empty()) wrong << "  of a window of " << host->Width << " x " << host->Height << "\n";
+  if (!wrong.str().empty()) wrong << "  of a window of " << width << " x " << height << "\n";
   return wrong.str();
 }
 

@@ -60,7 +60,11 @@ class TextToolTest : public tooltest::ViewToolFixture {
   std::string TextOf(ULONG action) const {
     return reinterpret_cast<const char *>(Qv_DoMethod(action, Qv_GetTextActionString));
   }
+  // Read under the image's exclusive lock: the window's thread replays the
+  // step into the layer holding it shared.
   ULONG Ink() const {
+    Qv_ImageLockGuard hold(image, QvImageLock_Exclusive);
+    EXPECT_TRUE(hold);
     ULONG sum = 0;
     for (ULONG y = 0; y < layer->height; ++y)
       for (ULONG x = 0; x < layer->width; ++x) sum += layer->data_single[y][x];

@@ -5,6 +5,7 @@
 #include "Qv/LinkedList.h"
 #include "Qv/Screen.h"
 #include "Qv/Window.h"
+#include "Qv/WindowThreadCall.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/lib/display/coords.h"
 #include "Vls/lib/record/image.h"
@@ -65,7 +66,7 @@ ULONG ToolFixture::Keep(ULONG object) {
 }
 
 namespace {
-constexpr ULONG kWait = 3000;
+constexpr ULONG kWait = 30000;  // far beyond a loaded machine's time, under the thread checker too
 ULONG StateOf(ULONG button) { return button == kLeft ? qv::platform::kStateButton1 : qv::platform::kStateButton3; }
 }  // namespace
 
@@ -107,8 +108,10 @@ void ViewToolFixture::CloseImage() {
   image = nullptr, view = nullptr, layer = nullptr;
 }
 
+// On the view window's thread, which lays the view out and reads its zoom
+// for every input event.
 void ViewToolFixture::Zoom(LONG percent) {
-  Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, percent, 0);
+  Qv_DoOnWindowThread(view->head.window, view->head.handle, Qv_SetImageViewZoom, IPTR(percent));
   Settle();
 }
 

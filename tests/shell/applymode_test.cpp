@@ -14,6 +14,7 @@
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagehistory.h"
+#include "host/exec/semaphores.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 #include "modes/PosterizeMode.h"
@@ -34,16 +35,23 @@ UBYTE Posterized(UBYTE v, int shift) {
 }
 
 // The first pixel whose three channels differ from `expect`, as "x,y"; ""
-// when every one matches.
+// when every one matches. Read under the image's exclusive lock and its
+// `processing` semaphore, which a preview on the image's thread holds while
+// it writes the pixels.
 template <class Expect>
-std::string FirstMismatch(const Qv_Image *image, Expect expect) {
-  for (ULONG y = 0; y < kH; ++y)
-    for (ULONG x = 0; x < kW; ++x) {
+std::string FirstMismatch(Qv_Image *image, Expect expect) {
+  Qv_ImageLockGuard hold(image, QvImageLock_Exclusive);
+  if (!hold) return "the image could not be locked";
+  ObtainSemaphore(&image->processing);
+  std::string mismatch;
+  for (ULONG y = 0; y < kH && mismatch.empty(); ++y)
+    for (ULONG x = 0; x < kW && mismatch.empty(); ++x) {
       UBYTE **planes[3] = {image->data_r, image->data_g, image->data_b};
       for (int c = 0; c < 3; ++c)
-        if (planes[c][y][x] != expect(x, y, c)) return std::to_string(x) + "," + std::to_string(y);
+        if (planes[c][y][x] != expect(x, y, c)) mismatch = std::to_string(x) + "," + std::to_string(y);
     }
-  return "";
+  ReleaseSemaphore(&image->processing);
+  return mismatch;
 }
 
 class ApplyModeRequesterTest : public shelltest::ProgramFixture {

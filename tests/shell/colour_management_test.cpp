@@ -33,6 +33,7 @@
 #include "tests/shell/shell_testutil.h"
 #include "tests/support/dialog_testutil.h"
 #include "tests/support/icc_testutil.h"
+#include "tests/support/stoppable_thread.h"
 
 namespace colourmanagement {
 
@@ -117,7 +118,8 @@ TEST_F(ColourManagement, TheDialogShowsTheSetUpAndReadsBackEachChange) {
   shelltest::CollectByClass(content, Qv_ButtonClassID, &buttons);
   ASSERT_EQ(buttons.size(), 3u);
   Qv_DoMethod(parts.paths[1], Qv_SetStringEditText, (dir_ / "old.icc").c_str());
-  std::thread user([&] { Qv_DoNotify(buttons[1], Qv_ButtonPressed, 0); });
+  // Stopped, should a check below fail, so that the test never waits on it.
+  testsupport::StoppableThread user([&] { Qv_DoNotify(buttons[1], Qv_ButtonPressed, 0); });
   ULONG requester = 0, window = 0;
   ASSERT_TRUE(shelltest::WaitUntil([&] {
     requester = Qv_KeptFileRequester();
@@ -130,7 +132,7 @@ TEST_F(ColourManagement, TheDialogShowsTheSetUpAndReadsBackEachChange) {
     Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, requester, method, value, 0);
     Qv_SyncWindowObject(window, 5000);
   }
-  user.join();
+  EXPECT_TRUE(user.Join(std::chrono::seconds(30))) << "the requester was not answered: stopped";
   EXPECT_EQ(qvcolour::ReadDialog(parts, shown).printer, linear_);
   Qv_DisposeObject(content);
 

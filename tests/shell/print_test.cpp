@@ -288,7 +288,7 @@ TEST_F(Printing, ThePageSetupDialogKeepsTheResolutionOnCancelAndSetsItOnOk) {
     const ULONG key = confirm ? XK_Return : XK_Escape;
     Qv_InjectKey(dialog, key, confirm ? 13 : 27, TRUE, 0);
     Qv_InjectKey(dialog, key, 0, FALSE, 0);
-    ASSERT_EQ(shown.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(shown.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(shown.get(), confirm ? 1u : 0u);
     if (confirm)
       EXPECT_NEAR(image->dpi, 2000 / (190 * 0.03937), 0.05);

@@ -62,9 +62,10 @@ class ProgramFixture : public ::testing::Test {
   ULONG screen = 0;
 };
 
-// Waits until `done` answers true; false after `ms`.
+// Waits until `done` answers true; false after `ms` (by default far beyond
+// a loaded machine's time, under the thread checker too).
 template <class Done>
-bool WaitUntil(Done done, int ms = 10000) {
+bool WaitUntil(Done done, int ms = 30000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;

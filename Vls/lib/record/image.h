@@ -153,7 +153,7 @@ struct Qv_Image {
   Qv_ImagePos secondary_pos_composed, alpha_pos_composed;
   LONG *span_first, *span_last;  // dirty span per row; empty when first > last
 
-  ULONG edited_action;        // history action edited on screen, 0 none
+  ULONG edited_action;        // history action edited on screen, 0 none; atomic
   ULONG history, history2;    // ListTree objects of the editing history
 
   ULONG visible;
