@@ -197,7 +197,7 @@ bool HostWindow::FrameButton(const platform::Event &event) {
   Part part = HitTest(event.x, event.y, surfaceWidth_, surfaceHeight_, edges);
   if (part == Part::Client) return false;
   Forbid();
-  if (w->State == QvWSTATE_Open && IntuitionBase->ActiveWindow != w) ActivateByUser(w);
+  if (w->State == QvWSTATE_Open) ActivateByUser(w);
   Permit();
   if (event.button != 1) return true;
   Raise();

@@ -229,10 +229,9 @@ void HostWindow::Button(const Event &event) {
     default: code = press ? QvCODE_RightButtonDown : QvCODE_RightButtonUp, bit = QvQUAL_RightButton; break;
   }
   qualifier = UWORD(press ? qualifier | bit : qualifier & ~bit);
-  // A left or right press activates an open window that is not active.
-  if (press && event.button != 2 && IntuitionBase->ActiveWindow != w && w->State == QvWSTATE_Open) {
-    ActivateByUser(w);
-  }
+  // A left or right press activates an open window (and, on the active
+  // window too, outranks the opens asked for before it).
+  if (press && event.button != 2 && w->State == QvWSTATE_Open) ActivateByUser(w);
   // A left release goes to the window that gets it; everything else only
   // to the active window.
   if (IntuitionBase->ActiveWindow == w || (!press && event.button == 1)) {

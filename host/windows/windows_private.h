@@ -270,7 +270,8 @@ void DesktopCorner(const Window *window, int &x, int &y);
 // that takes the keys because another closed is in front already, and
 // raising it late could put it over a dialog opened meanwhile).
 void ActivateLocked(Window *window, bool raise = true);
-// A click's activation: it outranks every open asked for before it.
+// A click's activation (also on the active window): it outranks every open
+// asked for before it.
 void ActivateByUser(Window *window);
 // Whether a window asked for later than `request`, or a click, has been
 // activated since (never for request 0). Under Forbid.

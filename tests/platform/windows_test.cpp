@@ -302,6 +302,36 @@ TEST(Activation, AClosedPopUpGivesTheKeysBackUnlessAnotherWindowWasClicked) {
   }
 }
 
+// A window opens on its own thread some time after it was asked for: it
+// takes the keys only if no window asked for after it, and no click, has
+// taken them meanwhile.
+TEST(Activation, AWindowThatOpensLateLeavesTheKeysWithWhatCameAfterIt) {
+  enum class Meanwhile { Nothing, LaterWindowOpened, OtherClicked };
+  for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::LaterWindowOpened, Meanwhile::OtherClicked}) {
+    SCOPED_TRACE(int(meanwhile));
+    WindowCloser closer;
+    const auto open = [&](int left, ULONG request) {
+      Window *w = OpenWindowTags(nullptr, QvWA_Left, left, QvWA_Top, 10, QvWA_InnerWidth, 100, QvWA_InnerHeight, 80,
+                                 QvWA_Flags, QvWFLG_Activate, QvWA_Title, "Test", QvWA_OpenRequest, request,
+                                 QvTAG_Done);
+      if (w) Drain(w);
+      return closer.Keep(w);
+    };
+    Window *other = open(600, Qv_WindowOpenRequest());
+    const ULONG slowRequest = Qv_WindowOpenRequest();
+    Window *later = nullptr;
+    if (meanwhile == Meanwhile::LaterWindowOpened) later = open(300, Qv_WindowOpenRequest());
+    if (meanwhile == Meanwhile::OtherClicked) {
+      Qv_InjectButton(other, 50, 10, 1, TRUE, 0);  // its caption
+      Drain(other);
+    }
+    Window *slow = open(10, slowRequest);
+    ASSERT_TRUE(other && slow);
+    Window *const expected = meanwhile == Meanwhile::Nothing ? slow : later ? later : other;
+    EXPECT_EQ(IntuitionBase->ActiveWindow, expected);
+  }
+}
+
 TEST(Activation, WheelGoesToTheActiveWindow) {
   WindowCloser closer;
   Window *a = closer.Keep(OpenFramed(10, 10, 100, 80));
