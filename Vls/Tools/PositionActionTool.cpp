@@ -14,6 +14,7 @@
 #include "Vls/Tools/RootTool.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/lib/display/coords.h"
+#include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "host/windows/idcmp.h"
@@ -23,7 +24,7 @@ namespace {
 using Points = std::vector<Qv_ActionPoint>;
 
 constexpr ULONG kCropFlag = 0x2000;       // a crop box: kept within the image
-constexpr ULONG kTransformClassWord = 0x139D;
+constexpr ULONG kTransformClassWord = QvClassID_TransformAction >> 16;
 constexpr LONG kGrabWindowPixels = 15;    // the grab margin in window pixels
 constexpr LONG kPickMargin = 7;           // around steps other than the selected one
 
@@ -68,7 +69,14 @@ void WritePoints(ULONG action, const Points &points) {
 
 ULONG FlagsOf(ULONG action) { return ULONG(Qv_DoMethod(action, Qv_GetActionFlags)); }
 bool IsBox(ULONG action) { return (FlagsOf(action) & 0xFF) == QvActionStyle_Box; }
-bool InImageSpace(ULONG action) { return (FlagsOf(action) & QvActionFlag_Barrier) != 0; }
+// Steps that end the layer's history, and the corners of a selection
+// (which lies on the image, whatever the layer's placement), are edited in
+// image pixels.
+bool InImageSpace(ULONG action) {
+  if (FlagsOf(action) & QvActionFlag_Barrier) return true;
+  return (Qv_GetObjectClassID(action) >> 16) == kTransformClassWord &&
+         Qv_DoMethod(action, Qv_GetTransformActionTarget) == QvTransformTarget_Selection;
+}
 
 // x, y, width, height.
 void BoxOf(ULONG action, LONG box[4]) {

@@ -279,11 +279,15 @@ TEST_F(MenuCommands, LayerFromDataFollowsItsSourceAndEitherMayGoFirst) {
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->data_single[4][4], 77);
 
-    // Filled, and the fill undone: the data layer shows both.
+    // Filled (on the image's thread), and the fill undone: the data layer
+    // shows both.
+    const auto dataShows = [data](UBYTE value) {
+      return shelltest::WaitUntil([&] { return std::atomic_ref<UBYTE>(data->data_single[3][3]).load() == value; });
+    };
     EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
-    EXPECT_EQ(data->data_single[3][3], 255);
+    EXPECT_TRUE(dataShows(255));
     EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_UNDO), 1u);
-    EXPECT_EQ(data->data_single[3][3], 0);
+    EXPECT_TRUE(dataShows(0));
 
     std::vector<Notice> heard;
     const IPTR notify = Qv_AddCallBackNotify(Qv_GetImageHandle(data), Qv_ImageDataModified, Qv_EveryValue,

@@ -52,7 +52,7 @@ struct Expect {
 TEST(X11CanvasTools, EllipseFillCropAndMove) {
   x11tools::ToolScene scene({QV_MODE_CLASSES(QV_CLASS_NAME) QV_MEDIA_CLASSES(QV_CLASS_NAME) "RootAction",
                              "PointAction", "FloodFillAction", "CollapseAction", "CropAction", "TransformAction",
-                             "RootTool", "EllipseTool", "FillTool", "CropTool", "TransformTool"});
+                             "RootTool", "EllipseTool", "FillTool", "CropTool", "PositionActionTool", "TransformTool"});
   // A 7-pixel brush.
   ASSERT_NO_FATAL_FAILURE(scene.SetUp({"EllipseTool", "FillTool", "CropTool", "TransformTool"}, 7));
   Qv_Image *image = scene.image, *layer = scene.layer;
