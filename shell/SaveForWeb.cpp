@@ -302,6 +302,20 @@ void PublishSize(Qv_WebSaveState *s, std::uint64_t size) {
   OnWindowThread(s, s->size_text, Qv_FireNotify, s->size_text, reinterpret_cast<IPTR>(s->ready_words));
 }
 
+// A save replaces the temporary file whole (a new file renamed over it),
+// so a written file is a new file.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity &) const = default;
+};
+
+FileIdentity IdentityOf(const char *path) {
+  struct stat st {};
+  if (stat(path, &st) != 0) return {};
+  return {st.st_dev, st.st_ino};
+}
+
 void WorkerEntry(IPTR state) {
   auto *s = reinterpret_cast<Qv_WebSaveState *>(state);
   s->worker.store(FindTask(nullptr));
@@ -375,8 +389,16 @@ void Qv__WebSaveWorker(Qv_WebSaveState *s) {
   OnWindowThread(s, s->times_group, Qv_SetActivePage, 1);
   const ULONG format = FormatIndex(s);
   const ULONG saver = ApplyOptions(s, format);
-  s->format_name = kFormatNames[format];
+  const FileIdentity before = IdentityOf(s->temp_path);
   Qv__SaveImage(s->image, s->temp_path, nullptr, saver, kSaveFlags);
+  if (IdentityOf(s->temp_path) == before) {
+    // Not written: a newer change stopped the save (it runs next) or the
+    // save failed. The file, its preview and its format stay the last
+    // run's, so Ok still names the file by what it holds.
+    OnWindowThread(s, s->times_group, Qv_SetActivePage, 0);
+    return;
+  }
+  s->format_name = kFormatNames[format];
 
   ShowPreview(s, s->image);
   if (s->preview) Qv_DisposeImageObject(s->preview);

@@ -7,7 +7,8 @@
 // A worker thread of the requester's own compresses into a temporary file
 // (made with mkstemp, removed when the window closes) and loads it back
 // after every change of the options; the requester stays usable meanwhile.
-// Changes that arrive while it runs are merged into one further run. The
+// A change that arrives while it runs stops that run (the file stays as
+// it was) and the changes are merged into one further run. The
 // worker never touches a control of the window: it posts the new texts to
 // the window's thread (a notification of the size text, fired there).
 //
@@ -68,11 +69,11 @@ struct Qv_WebSaveState {
   // The worker's results, under results_lock until the window thread takes them.
   std::mutex results_lock;
   std::string pending_size, pending_times[3];
-  const char *format_name;  // "JPEG", "PNG" or "GIF": the last run's
+  const char *format_name;  // "JPEG", "PNG" or "GIF": the file's, from the last run that wrote it
   std::uint64_t compressed_size;
   ULONG thread;           // the Thread object
   std::atomic<Task *> worker;
-  std::atomic<ULONG> runs;  // finished runs
+  std::atomic<ULONG> runs;  // runs that wrote the file
   SignalSemaphore lock;   // taken by the worker around each run
   bool lock_made, image_locked;
   IPTR ready_words[8];    // the notification's words (the post carries their address)

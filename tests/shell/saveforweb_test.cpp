@@ -17,6 +17,7 @@
 #include "Qv/Slider.h"
 #include "Vls/lib/record/image.h"
 #include "host/dos/dos.h"
+#include "host/exec/signals.h"
 #include "qvio/GIFQVIO.h"
 #include "qvio/JPEGQVIO.h"
 #include "qvio/PNGQVIO.h"
@@ -125,6 +126,27 @@ TEST_F(WebSaveTest, ChoosingGIFShowsItsOptionsAtOnceAndThenPreviewsAGIF) {
   EXPECT_EQ(state.preview->width, 64u);
   EXPECT_EQ(ShownSize(), "Compressed Size: " + Qv__FormatFileSizeKB(FileBytes(state.temp_path).size()));
   ReleaseSemaphore(&state.lock);
+}
+
+// A change that comes while a run saves stops that run. The file, its
+// preview and the format Ok names it by stay the last written run's.
+TEST_F(WebSaveTest, ARunStoppedByANewerChangeLeavesTheLastFileAndItsFormat) {
+  ASSERT_TRUE(Qv__BuildWebSaveReq(&state, image));
+  Qv__WebSaveWorker(&state);  // runs on this thread: no worker to race
+  ASSERT_STREQ(state.format_name, "JPEG");
+  const std::string jpeg = FileBytes(state.temp_path);
+  Qv_DoMethod(state.format_choice, Qv_SetMutualExcludeActive, Qv_WebGIF);
+  SetSignal(Qv_WebSaveRunSignal, Qv_WebSaveRunSignal);  // the newer change
+  Qv__WebSaveWorker(&state);
+  SetSignal(0, Qv_WebSaveRunSignal);
+  EXPECT_STREQ(state.format_name, "JPEG");
+  EXPECT_EQ(FileBytes(state.temp_path), jpeg);
+  EXPECT_NE(state.preview, nullptr);
+  EXPECT_EQ(state.runs.load(), 1u);
+  Qv__WebSaveWorker(&state);  // the run the change asked for
+  EXPECT_STREQ(state.format_name, "GIF");
+  EXPECT_EQ(FileBytes(state.temp_path).rfind("GIF89a", 0), 0u);
+  EXPECT_EQ(state.runs.load(), 2u);
 }
 
 TEST_F(WebSaveTest, OptionsGoToEachFormatWithItsOwnIds) {
