@@ -33,6 +33,7 @@
 #include "Vls/Files/imagefiles.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
+#include "support/wait_until.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehooks.h"
@@ -633,16 +634,22 @@ TEST_F(Load, ANumberedFileAsksAboutItsSequenceWhenANeighbourExists) {
 
 class RequestedLoad : public FilesFixture {
  protected:
-  // The kept requester once its window is open and its drawer listed.
+  // The kept requester once its window is open and its drawer listed. The
+  // folder tree lists every folder above the drawer (all of /tmp), which
+  // on a busy machine takes seconds: the limit is generous.
   static ULONG OpenRequester() {
-    for (int i = 0; i < 500; ++i, usleep(10000)) {
-      const ULONG requester = Qv_KeptFileRequester();
-      const ULONG window = requester ? Qv_SearchHierachyForClassId(requester, Qv_WindowClassID) : 0;
-      if (window && Qv_WindowHostWindow(window) && Qv_DoMethod(requester, Qv_FileRequesterIdle) &&
-          Qv_DoMethod(requester, Qv_GetFileRequesterScanState) == 2)
-        return requester;
-    }
-    return 0;
+    ULONG open = 0;
+    testsupport::WaitUntil(
+        [&] {
+          const ULONG requester = Qv_KeptFileRequester();
+          const ULONG window = requester ? Qv_SearchHierachyForClassId(requester, Qv_WindowClassID) : 0;
+          if (window && Qv_WindowHostWindow(window) && Qv_DoMethod(requester, Qv_FileRequesterIdle) &&
+              Qv_DoMethod(requester, Qv_GetFileRequesterScanState) == 2)
+            open = requester;
+          return open != 0;
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(10));
+    return open;
   }
   static void Choose(ULONG requester, ULONG choice) {
     const ULONG window = Qv_SearchHierachyForClassId(requester, Qv_WindowClassID);
