@@ -360,49 +360,41 @@ TEST(DisplayView, RedrawAtANewZoomGivesTheCopysPixels) {
       Planes p(depth, 241, 161);
       Qv_ReducedPlanes reduced;
       ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
+      // A step changes the exposure or the tables, or paints a rectangle
+      // of the image (x1 <= x2) and announces it, then redraws at its zoom.
       struct Step {
         const char *what;
-        void (*change)(Qv_Image *, Qv_ReducedPlanes *);
+        void (*change)(Qv_Image *);
+        LONG x1, y1, x2, y2;
         ULONG zw, zh;
       };
-      const auto same = [](Qv_Image *, Qv_ReducedPlanes *) {};
+      const auto same = [](Qv_Image *) {};
       const Step steps[] = {
-          {"first at 29 %", same, 70, 46},
-          {"a pixel less each way", same, 69, 45},
-          {"29 % again", same, 70, 46},
-          {"pixels announced",
-           [](Qv_Image *im, Qv_ReducedPlanes *r) {
-             PaintRect(im, 31, 17, 90, 60);
-             Qv_ReducedPlanesNotice(r, im, QvModified_Rect, 31, 17, 90, 60);
-           },
-           70, 46},
-          {"exposure", [](Qv_Image *im, Qv_ReducedPlanes *) { im->exposure = 0.8f; }, 70, 46},
-          {"exposure, a pixel less", same, 69, 45},
-          {"a single pixel announced",
-           [](Qv_Image *im, Qv_ReducedPlanes *r) {
-             PaintRect(im, 100, 40, 100, 40);
-             Qv_ReducedPlanesNotice(r, im, QvModified_Rect, 100, 40, 100, 40);
-           },
-           69, 45},
+          {"first at 29 %", same, 1, 0, 0, 0, 70, 46},
+          {"a pixel less each way", same, 1, 0, 0, 0, 69, 45},
+          {"29 % again", same, 1, 0, 0, 0, 70, 46},
+          {"pixels announced", same, 31, 17, 90, 60, 70, 46},
+          {"exposure", [](Qv_Image *im) { im->exposure = 0.8f; }, 1, 0, 0, 0, 70, 46},
+          {"exposure, a pixel less", same, 1, 0, 0, 0, 69, 45},
+          {"a single pixel announced", same, 100, 40, 100, 40, 69, 45},
           {"calibration curve",
-           [](Qv_Image *, Qv_ReducedPlanes *) {
+           [](Qv_Image *) {
              for (ULONG i = 0; i < QV_DISPLAY_LUT_ENTRIES; ++i) Qv_DisplayTables.green[i] = UBYTE(255 - i / 17);
            },
-           69, 45},
-          {"calibration curve, 29 %", same, 70, 46},
-          {"14 %", same, 35, 23},
-          {"14 %, a pixel less", same, 34, 22},
-          {"pixels announced at 14 %",
-           [](Qv_Image *im, Qv_ReducedPlanes *r) {
-             PaintRect(im, 150, 90, 240, 160);
-             Qv_ReducedPlanesNotice(r, im, QvModified_Rect, 150, 90, 240, 160);
-           },
-           34, 22},
-          {"7 %", same, 17, 11},
-          {"7 %, a pixel more", same, 18, 12},
+           1, 0, 0, 0, 69, 45},
+          {"calibration curve, 29 %", same, 1, 0, 0, 0, 70, 46},
+          {"14 %", same, 1, 0, 0, 0, 35, 23},
+          {"14 %, a pixel less", same, 1, 0, 0, 0, 34, 22},
+          {"pixels announced at 14 %", same, 150, 90, 240, 160, 34, 22},
+          {"7 %", same, 1, 0, 0, 0, 17, 11},
+          {"7 %, a pixel more", same, 1, 0, 0, 0, 18, 12},
       };
       for (const Step &step : steps) {
-        step.change(p.image, &reduced);
+        step.change(p.image);
+        if (step.x1 <= step.x2) {
+          PaintRect(p.image, ULONG(step.x1), ULONG(step.y1), ULONG(step.x2), ULONG(step.y2));
+          Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Rect, step.x1, step.y1, step.x2, step.y2);
+        }
         ASSERT_TRUE(WordsWithinOneLevel(ByWords(p.image, &reduced, step.zw, step.zh, 0, 0),
                                         GridAsWords(p.image, step.zw, step.zh, 0, 0)))
             << depth << ", wide " << wide << ": " << step.what;
