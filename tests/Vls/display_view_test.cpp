@@ -325,6 +325,87 @@ TEST(DisplayView, ViewWordsFollowZoomExposureTablesAndNotices) {
   }
 }
 
+// Whether two runs of words differ by at most one level in each byte.
+bool WordsWithinOneLevel(const std::vector<ULONG> &a, const std::vector<ULONG> &b) {
+  return a.size() == b.size() &&
+         WithinOneLevel(reinterpret_cast<const UBYTE *>(a.data()), reinterpret_cast<const UBYTE *>(b.data()),
+                        4 * a.size());
+}
+
+// Every plane of the image (8-bit or float, colour or grey) filled with a
+// ramp over the rectangle.
+void PaintRect(Qv_Image *im, ULONG x1, ULONG y1, ULONG x2, ULONG y2) {
+  for (UBYTE **plane : {im->data_r, im->data_g, im->data_b, im->data_single})
+    for (ULONG y = y1; plane && y <= y2; ++y)
+      for (ULONG x = x1; x <= x2; ++x) plane[y][x] = UBYTE(5 * x + y);
+  for (float **plane : {im->fdata_r, im->fdata_g, im->fdata_b, im->fdata_single})
+    for (ULONG y = y1; plane && y <= y2; ++y)
+      for (ULONG x = x1; x <= x2; ++x) plane[y][x] = float(x + 2 * y) / 300.0f;
+}
+
+// The redraw at a zoom between the copies' sizes (29 % reads the half copy,
+// 14 % the quarter, 7 % the eighth), which a float view makes from its
+// copy's display bytes once a second redraw at the same exposure and
+// tables has made them: at every depth each redraw gives the pixels of the
+// image's own lines on the copy's grid, before and after the bytes are
+// made, at a new zoom, after pixels are announced (the bytes follow the
+// copy), and after the exposure or the tables change (bytes made with the
+// old ones are not read), each case on the plain and the wide lines.
+TEST(DisplayView, RedrawAtANewZoomGivesTheCopysPixels) {
+  const Qv_DisplayLUT tables_before = Qv_DisplayTables;
+  const BOOL had = Qv__DisplayWidePaths();
+  for (BOOL wide : {TRUE, FALSE})
+    for (ULONG depth : {96u, 32u, 24u, 8u}) {
+      Qv__SetDisplayWidePaths(wide);
+      Planes p(depth, 241, 161);
+      Qv_ReducedPlanes reduced;
+      ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
+      // A step changes the exposure or the tables, or paints a rectangle
+      // of the image (x1 <= x2) and announces it, then redraws at its zoom.
+      struct Step {
+        const char *what;
+        void (*change)(Qv_Image *);
+        LONG x1, y1, x2, y2;
+        ULONG zw, zh;
+      };
+      const auto same = [](Qv_Image *) {};
+      const Step steps[] = {
+          {"first at 29 %", same, 1, 0, 0, 0, 70, 46},
+          {"a pixel less each way", same, 1, 0, 0, 0, 69, 45},
+          {"29 % again", same, 1, 0, 0, 0, 70, 46},
+          {"pixels announced", same, 31, 17, 90, 60, 70, 46},
+          {"exposure", [](Qv_Image *im) { im->exposure = 0.8f; }, 1, 0, 0, 0, 70, 46},
+          {"exposure, a pixel less", same, 1, 0, 0, 0, 69, 45},
+          {"a single pixel announced", same, 100, 40, 100, 40, 69, 45},
+          {"calibration curve",
+           [](Qv_Image *) {
+             for (ULONG i = 0; i < QV_DISPLAY_LUT_ENTRIES; ++i) Qv_DisplayTables.green[i] = UBYTE(255 - i / 17);
+           },
+           1, 0, 0, 0, 69, 45},
+          {"calibration curve, 29 %", same, 1, 0, 0, 0, 70, 46},
+          {"14 %", same, 1, 0, 0, 0, 35, 23},
+          {"14 %, a pixel less", same, 1, 0, 0, 0, 34, 22},
+          {"pixels announced at 14 %", same, 150, 90, 240, 160, 34, 22},
+          {"7 %", same, 1, 0, 0, 0, 17, 11},
+          {"7 %, a pixel more", same, 1, 0, 0, 0, 18, 12},
+      };
+      for (const Step &step : steps) {
+        step.change(p.image);
+        if (step.x1 <= step.x2) {
+          PaintRect(p.image, ULONG(step.x1), ULONG(step.y1), ULONG(step.x2), ULONG(step.y2));
+          Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Rect, step.x1, step.y1, step.x2, step.y2);
+        }
+        ASSERT_TRUE(WordsWithinOneLevel(ByWords(p.image, &reduced, step.zw, step.zh, 0, 0),
+                                        GridAsWords(p.image, step.zw, step.zh, 0, 0)))
+            << depth << ", wide " << wide << ": " << step.what;
+      }
+      Qv_FreeReducedPlanes(&reduced);
+      Qv_DisplayTables = tables_before;
+      Qv__InvalidateDisplayLUT();
+    }
+  Qv__SetDisplayWidePaths(had);
+}
+
 // The AVX2 float line against the SSE2 and plain one, over values below
 // black, above white and not numbers, at every length up to 40: within a
 // level, and nothing written behind the line.

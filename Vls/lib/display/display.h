@@ -211,6 +211,7 @@ struct Qv_ReducedLevel {
 };
 
 struct Qv_DisplayWords;
+struct Qv_ShownCopies;
 
 struct Qv_ReducedPlanes {
   ULONG source_width = 0, source_height = 0;  // of the image they were made from
@@ -226,6 +227,13 @@ struct Qv_ReducedPlanes {
   // (Qv_MakeImageDisplayPixels). Memory: 4 bytes a pixel of the zoomed
   // image, touched as its bands are made.
   Qv_DisplayWords *words = nullptr;
+  // A float image's copies as display bytes (a byte a channel, through the
+  // exposure and the display tables), which a zoomed-out float view reads
+  // instead of the floats: the copy a view reads is made whole on the
+  // second wide redraw in a row that finds it missing at the same exposure
+  // and tables, and kept in step by the notices while those stand. Memory:
+  // a quarter of the float copies it is made for.
+  Qv_ShownCopies *shown = nullptr;
 };
 
 // Makes (or remakes) the record for the image, with the copies made and

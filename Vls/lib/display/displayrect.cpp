@@ -163,17 +163,31 @@ void StraightBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, ULONG *out, U
   Qv__RGBWords(r, g, b, out, n);
 }
 
-// One display row from rows of planes (red, green, blue; a grey image its
-// plane three times) through the column map, or, where the map steps by
-// one pixel (straight), from column map[0] on.
+// The planes a view's rows are made from: red, green and blue row arrays (a
+// grey image its plane three times) of 8-bit values, or of float values
+// shown through the exposure and the display tables.
+struct Source {
+  const void *const *planes[3] = {};
+  bool bytes = false;
+};
+
+// The image's own planes, or those of the copy of a factor.
+Source SourceOf(const Qv_Image *image, const Qv_ReducedPlanes *r, ULONG factor) {
+  Source s;
+  PlanesOf(image, r, factor, s.planes);
+  if (Channels(image->depth) == 1) s.planes[1] = s.planes[2] = s.planes[0];
+  s.bytes = Qv_IsDepthOf<UBYTE>(image->depth);
+  return s;
+}
+
+// One display row from row `row` of the source through the column map, or,
+// where the map steps by one pixel (straight), from column map[0] on.
 template <class Out>
-void MappedLine(const Qv_Image *image, const void *const *const planes[3], ULONG row, Out *out,
-                const LONG *map, ULONG n, bool straight) {
-  const bool colour = Channels(image->depth) == 3;
-  const void *r = planes[0][row];
-  const void *g = colour ? planes[1][row] : r, *b = colour ? planes[2][row] : r;
+void MappedLine(const Qv_Image *image, const Source &source, ULONG row, Out *out, const LONG *map, ULONG n,
+                bool straight) {
+  const void *r = source.planes[0][row], *g = source.planes[1][row], *b = source.planes[2][row];
   const size_t first = size_t(map[0]);
-  if (Qv_IsDepthOf<UBYTE>(image->depth)) {
+  if (source.bytes) {
     const auto *rb = static_cast<const UBYTE *>(r), *gb = static_cast<const UBYTE *>(g),
                *bb = static_cast<const UBYTE *>(b);
     if (straight) StraightBytes(rb + first, gb + first, bb + first, out, n);
@@ -184,6 +198,136 @@ void MappedLine(const Qv_Image *image, const void *const *const planes[3], ULONG
     const float scale = image->exposure * 4096.0f;
     if (straight) Qv__RGBLine32f(rf + first, gf + first, bf + first, out, n, scale);
     else Qv__MapRGBLine32f(rf, gf, bf, out, map, n, scale);
+  }
+}
+
+// What a float image's display bytes were made with: the exposure x 4096,
+// the display tables and whether the wide lines made them (those compute
+// the tables' curve, within a level of them).
+struct DisplayState {
+  float scale = 0.0f;
+  Qv_DisplayLUT tables{};
+  bool wide = false;
+
+  static DisplayState Now(const Qv_Image *image) {
+    DisplayState state;
+    state.scale = image->exposure * 4096.0f;
+    std::memcpy(&state.tables, &Qv_DisplayTables, sizeof state.tables);
+    state.wide = Qv__DisplayWidePaths();
+    return state;
+  }
+  // Whether bytes made with it are still the image's display bytes.
+  bool Stands(const Qv_Image *image) const {
+    const Qv_DisplayLUT &t = Qv_DisplayTables;
+    return scale == image->exposure * 4096.0f && wide == bool(Qv__DisplayWidePaths()) &&
+           std::memcmp(tables.red, t.red, sizeof t.red) == 0 &&
+           std::memcmp(tables.green, t.green, sizeof t.green) == 0 &&
+           std::memcmp(tables.blue, t.blue, sizeof t.blue) == 0;
+  }
+};
+
+}  // namespace
+
+// ---- a float image's copies as display bytes --------------------------------
+
+struct Qv_ShownCopies {
+  struct Level {
+    APTR planes[3] = {};      // red, green, blue bytes, the copy's size
+    DisplayState made_with;   // what every pixel was made with, once made
+    bool made = false;
+    DisplayState asked;       // what the last redraw found the bytes missing at
+    bool was_asked = false;
+  };
+  Level levels[QV_REDUCED_LEVELS];
+
+  ~Qv_ShownCopies() {
+    for (Level &level : levels)
+      for (APTR &p : level.planes) Qv_FreeImageData(p);
+  }
+};
+
+namespace {
+
+Qv_ShownCopies::Level *ShownLevel(const Qv_ReducedPlanes *r, ULONG factor) {
+  return factor > 1 && r && r->shown ? &r->shown->levels[__builtin_ctz(factor) - 1] : nullptr;
+}
+
+bool ShownStand(const Qv_ShownCopies::Level *level, const Qv_Image *image) {
+  return level && level->made && level->made_with.Stands(image);
+}
+
+// What a view of a factor reads: the copy's display bytes where they stand,
+// else its planes (the image's for 1).
+Source ViewSource(const Qv_Image *image, const Qv_ReducedPlanes *r, ULONG factor) {
+  const Qv_ShownCopies::Level *level = ShownLevel(r, factor);
+  if (!ShownStand(level, image)) return SourceOf(image, r, factor);
+  Source s;
+  for (int c = 0; c < 3; ++c) s.planes[c] = static_cast<const void *const *>(level->planes[c]);
+  s.bytes = true;
+  return s;
+}
+
+// Columns i0 ... i1 of rows j0 ... j1 of a float copy's display bytes made
+// from its floats, by the 1:1 float line (the bytes its mapped form gives
+// for the same pixels), in bands of rows on the pool.
+void MakeShown(const Qv_ShownCopies::Level &level, const Source &floats, float scale, ULONG i0, ULONG i1, ULONG j0,
+               ULONG j1) {
+  constexpr ULONG kRun = 256, kRows = 32;
+  auto band = [&](ULONG b, ULONG) {
+    ULONG words[kRun];
+    for (ULONG j = j0 + b * kRows; j <= std::min(j1, j0 + b * kRows + kRows - 1); ++j) {
+      const float *in[3];
+      UBYTE *out[3];
+      for (int c = 0; c < 3; ++c)
+        in[c] = reinterpret_cast<const float *const *>(floats.planes[c])[j], out[c] = static_cast<UBYTE **>(level.planes[c])[j];
+      for (ULONG i = i0; i <= i1; i += kRun) {
+        const ULONG n = std::min(kRun, i1 - i + 1);
+        Qv__RGBLine32f(in[0] + i, in[1] + i, in[2] + i, words, n, scale);
+        for (ULONG k = 0; k < n; ++k)
+          out[0][i + k] = UBYTE(words[k] >> 16), out[1][i + k] = UBYTE(words[k] >> 8), out[2][i + k] = UBYTE(words[k]);
+      }
+    }
+  };
+  Qv_RunBandsWith((j1 - j0 + kRows) / kRows, band);
+}
+
+// The display bytes of the copy of a factor a float view reads, made whole
+// when a redraw finds them missing or stale at the exposure and tables the
+// redraw before found them missing at: a zoom or an exposure that keeps
+// changing is drawn from the floats, each pixel once, and the bytes are
+// made when it stands. Without the memory the view goes on reading floats.
+void PrepareShown(Qv_ReducedPlanes *r, const Qv_Image *image, ULONG factor) {
+  if (factor == 1 || !Qv_IsDepthOf<float>(image->depth) || std::isnan(image->exposure) ||
+      std::isnan(image->inv_gamma))
+    return;
+  if (!r->shown) r->shown = new (std::nothrow) Qv_ShownCopies;
+  Qv_ShownCopies::Level *level = ShownLevel(r, factor);
+  if (!level || ShownStand(level, image)) return;
+  level->made = false;
+  if (!level->was_asked || !level->asked.Stands(image)) {
+    level->asked = DisplayState::Now(image), level->was_asked = true;
+    return;
+  }
+  const Level copy = LevelOf(r, factor);
+  for (APTR &plane : level->planes)
+    if (!plane && !(plane = Qv_AllocImageData(copy.width, copy.height, 8))) return;
+  MakeShown(*level, SourceOf(image, r, factor), image->exposure * 4096.0f, 0, copy.width - 1, 0, copy.height - 1);
+  level->made_with = DisplayState::Now(image), level->made = true;
+}
+
+// The image rectangle (as in RefillImageRect), copied again into the
+// copies, made again in the display bytes that stand; those that do not
+// are made whole when next read.
+void ShownNotice(Qv_ReducedPlanes *r, const Qv_Image *image, ULONG x1, ULONG y1, ULONG x2, ULONG y2) {
+  for (ULONG k = 0; r->shown && k < QV_REDUCED_LEVELS; ++k) {
+    Qv_ShownCopies::Level &level = r->shown->levels[k];
+    if (!ShownStand(&level, image)) {
+      level.made = false;
+      continue;
+    }
+    CopyRect c;
+    if (CopyRectOf(2u << k, x1, y1, x2, y2, &c))
+      MakeShown(level, SourceOf(image, r, 2u << k), level.made_with.scale, c.i0, c.i1, c.j0, c.j1);
   }
 }
 
@@ -198,9 +342,7 @@ constexpr ULONG kWordsBandRows = 16;
 struct Qv_DisplayWords {
   ULONG factor = 0;                 // of the copy they are made from (1: the image)
   ULONG width = 0, height = 0;      // the zoomed size they show
-  float scale = 0.0f;               // float: the exposure x 4096 they were made with
-  Qv_DisplayLUT tables{};           // float: the display tables they were made with
-  bool wide = false;                // float: made on the wide paths (Qv__DisplayWidePaths)
+  DisplayState made_with;           // float: what they were made with
   std::vector<LONG> columns;        // the copy's column of each zoomed column
   std::unique_ptr<ULONG[]> pixels;  // width x height, row after row; pages touched as made
   size_t capacity = 0;              // words pixels holds
@@ -210,20 +352,9 @@ struct Qv_DisplayWords {
 
 namespace {
 
-// Whether the display tables are still those the words were made with.
-bool TablesStand(const Qv_DisplayWords &w) {
-  const Qv_DisplayLUT &t = Qv_DisplayTables;
-  return std::memcmp(w.tables.red, t.red, sizeof t.red) == 0 &&
-         std::memcmp(w.tables.green, t.green, sizeof t.green) == 0 &&
-         std::memcmp(w.tables.blue, t.blue, sizeof t.blue) == 0;
-}
-
-// Whether words made of the image's pixels still give them: a float
-// image's exposure and tables unchanged, and the lines that make them
-// (the wide ones compute the tables' curve, within a level of them).
+// Whether words made of the image's pixels still give them.
 bool WordsStand(const Qv_DisplayWords &w, const Qv_Image *image) {
-  return !Qv_IsDepthOf<float>(image->depth) ||
-         (w.scale == image->exposure * 4096.0f && TablesStand(w) && w.wide == bool(Qv__DisplayWidePaths()));
+  return !Qv_IsDepthOf<float>(image->depth) || w.made_with.Stands(image);
 }
 
 // A piece of the words to make: zoomed columns i0 ... i1 of rows j0 ... j1.
@@ -231,20 +362,19 @@ struct WordsPiece {
   ULONG i0, i1, j0, j1;
 };
 
-// One piece made, from the copy the words read.
-void MakePiece(Qv_DisplayWords &w, const Qv_Image *image, const Qv_ReducedPlanes *r, const WordsPiece &p) {
-  const void *const *planes[3] = {};
-  PlanesOf(image, r, w.factor, planes);
+// One piece made, from what the words read (ViewSource).
+void MakePiece(Qv_DisplayWords &w, const Qv_Image *image, const Source &source, const WordsPiece &p) {
   const ZoomMap zoom(image, w.factor, w.width, w.height);
   for (ULONG j = p.j0; j <= p.j1; ++j)
-    MappedLine(image, planes, zoom.Row(j), w.pixels.get() + size_t(j) * w.width + p.i0, w.columns.data() + p.i0,
+    MappedLine(image, source, zoom.Row(j), w.pixels.get() + size_t(j) * w.width + p.i0, w.columns.data() + p.i0,
                p.i1 - p.i0 + 1, zoom.Straight());
 }
 
 // The pieces made on the pool.
 void MakeWords(Qv_DisplayWords &w, const Qv_Image *image, const Qv_ReducedPlanes *r,
                const std::vector<WordsPiece> &pieces) {
-  auto piece = [&](ULONG k, ULONG) { MakePiece(w, image, r, pieces[k]); };
+  const Source source = ViewSource(image, r, w.factor);
+  auto piece = [&](ULONG k, ULONG) { MakePiece(w, image, source, pieces[k]); };
   Qv_RunBandsWith(ULONG(pieces.size()), piece);
 }
 
@@ -313,6 +443,7 @@ void Qv_FreeReducedPlanes(Qv_ReducedPlanes *reduced) {
   for (Qv_ReducedLevel &level : reduced->levels)
     for (APTR &p : level.planes) Qv_FreeImageData(p);
   delete reduced->words;
+  delete reduced->shown;
   *reduced = Qv_ReducedPlanes{};
 }
 
@@ -361,7 +492,10 @@ void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, UL
   x1 = std::max<LONG>(x1, 0), y1 = std::max<LONG>(y1, 0);
   x2 = std::min<LONG>(x2, LONG(image->width) - 1), y2 = std::min<LONG>(y2, LONG(image->height) - 1);
   if (x1 > x2 || y1 > y2) return;
-  if (reduced->copies) RefillImageRect(reduced, image, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
+  if (reduced->copies) {
+    RefillImageRect(reduced, image, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
+    ShownNotice(reduced, image, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
+  }
   WordsNotice(reduced, image, ULONG(x1), ULONG(y1), ULONG(x2), ULONG(y2));
 }
 
@@ -381,7 +515,7 @@ class RectPlan {
     // for a copy or for the image (1:1 steps by one pixel).
     mapped_ = one_to_one || !(smooth && image->depth == 24);
     if (!mapped_) return;
-    PlanesOf(image, reduced, zoom_.factor, planes_);
+    source_ = ViewSource(image, reduced, zoom_.factor);
     map_.resize(size_t(x2 - x1) + 1);
     for (ULONG x = x1; x <= x2; ++x) map_[x - x1] = LONG(zoom_.Column(x));
   }
@@ -392,7 +526,7 @@ class RectPlan {
       Qv_MakeImageDisplayLine(image_, line, x1_, x2_, y, zw_, zh_, smooth_);
       return;
     }
-    MappedLine(image_, planes_, zoom_.Row(y), line, map_.data(), x2_ - x1_ + 1, zoom_.Straight());
+    MappedLine(image_, source_, zoom_.Row(y), line, map_.data(), x2_ - x1_ + 1, zoom_.Straight());
   }
   // Whether Words can make the rows: the nearest-pixel ones.
   bool HasWords() const { return mapped_; }
@@ -437,11 +571,11 @@ class RectPlan {
   // each band made first where it is missing (so that its rows are copied
   // while they are in the cache).
   template <class Row>
-  void WithWords(Qv_DisplayWords &w, const Qv_ReducedPlanes *reduced, ULONG y1, ULONG y2, Row row) const {
+  void WithWords(Qv_DisplayWords &w, ULONG y1, ULONG y2, Row row) const {
     const ULONG b1 = y1 / kWordsBandRows, b2 = y2 / kWordsBandRows;
     auto band = [&](ULONG k, ULONG) {
       const ULONG first = (b1 + k) * kWordsBandRows, last = std::min(w.height - 1, first + kWordsBandRows - 1);
-      if (!w.made[b1 + k]) MakePiece(w, image_, reduced, WordsPiece{0, w.width - 1, first, last});
+      if (!w.made[b1 + k]) MakePiece(w, image_, source_, WordsPiece{0, w.width - 1, first, last});
       for (ULONG y = std::max(y1, first); y <= std::min(y2, last); ++y) row(y);
     };
     Qv_RunBandsWith(b2 - b1 + 1, band);
@@ -453,7 +587,7 @@ class RectPlan {
   }
   // Output row y as frame-buffer words.
   void Words(ULONG y, ULONG *out) const {
-    MappedLine(image_, planes_, zoom_.Row(y), out, map_.data(), x2_ - x1_ + 1, zoom_.Straight());
+    MappedLine(image_, source_, zoom_.Row(y), out, map_.data(), x2_ - x1_ + 1, zoom_.Straight());
   }
 
  private:
@@ -462,7 +596,7 @@ class RectPlan {
   BOOL smooth_;
   ZoomMap zoom_;
   bool mapped_ = false;
-  const void *const *planes_[3] = {};
+  Source source_;
   std::vector<LONG> map_;
 
   // Below 1:1: no larger than the image either way and smaller one way.
@@ -493,9 +627,7 @@ class RectPlan {
     }
     for (ULONG x = 0; x < zw_; ++x) w->columns[x] = LONG(zoom_.Column(x));
     w->factor = zoom_.factor, w->width = zw_, w->height = zh_, w->wanted = false;
-    w->scale = image_->exposure * 4096.0f;
-    w->wide = Qv__DisplayWidePaths();
-    std::memcpy(&w->tables, &Qv_DisplayTables, sizeof w->tables);
+    w->made_with = DisplayState::Now(image_);
     return w;
   }
 };
@@ -553,6 +685,10 @@ BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced,
                                ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth,
                                const Qv_DisplayLineHook *hook) {
   if (!out || !Prepare(image, x1, x2, y1, y2, zoomedWidth, zoomedHeight)) return 0;
+  // A small change is drawn from what stands; a wide redraw of a float view
+  // may make its copy's display bytes first.
+  if (uint64_t(x2 - x1 + 1) * 4 >= zoomedWidth && RecordFits(reduced, image))
+    PrepareShown(reduced, image, ReadFactor(reduced, image, zoomedWidth, zoomedHeight));
   const RectPlan plan(image, reduced, x1, x2, zoomedWidth, zoomedHeight, smooth);
   const ULONG n = x2 - x1 + 1;
   auto row_at = [&](ULONG y) { return reinterpret_cast<ULONG *>(out + size_t(y - y1) * modulo); };
@@ -561,7 +697,7 @@ BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced,
   // view's words or made in place.
   if (!hook && plan.HasWords() && !Qv_ColorMatchingActive()) {
     if (words)
-      plan.WithWords(*words, reduced, y1, y2, [&](ULONG y) { plan.CopyRow(*words, y, row_at(y)); });
+      plan.WithWords(*words, y1, y2, [&](ULONG y) { plan.CopyRow(*words, y, row_at(y)); });
     else
       RunRows(image, y1, y2, [&](ULONG y) { plan.Words(y, row_at(y)); });
     return 1;
@@ -581,7 +717,7 @@ BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced,
     if (hook && hook->fn) hook->fn(hook->data, line, y);
     Qv_ImageRowToPixels(line, row_at(y), n);
   };
-  if (words) plan.WithWords(*words, reduced, y1, y2, hooked_row);
+  if (words) plan.WithWords(*words, y1, y2, hooked_row);
   else RunRows(image, y1, y2, hooked_row);
   return 1;
 }
