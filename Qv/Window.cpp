@@ -493,15 +493,21 @@ void ShowTitle(Qv_WindowObject *self) {
   SetWindowTitles(host, TitleOf(self).data(), screenTitle);
 }
 
+void StoreBox(Qv_WindowObject *self, LONG x, LONG y, LONG w, LONG h) {
+  Forbid();
+  self->X = x;
+  self->Y = y;
+  self->Width = w;
+  self->Height = h;
+  Permit();
+}
+
 void ChangeBox(Qv_WindowObject *self, LONG x, LONG y, LONG w, LONG h) {
   if (self->HostWindow) {
     ::ChangeWindowBox(self->HostWindow, static_cast<WORD>(x), static_cast<WORD>(y), static_cast<WORD>(w),
                       static_cast<WORD>(h));
   } else {
-    self->X = x;
-    self->Y = y;
-    self->Width = w;
-    self->Height = h;
+    StoreBox(self, x, y, w, h);
   }
 }
 
@@ -648,11 +654,9 @@ void OpenHostNow(Qv_WindowObject *self) {
   self->DrawInfo->window = host;
   self->DrawInfo->rp = host->RPort;
   Forbid();
-  self->X = host->LeftEdge;
-  self->Y = host->TopEdge;
-  self->Width = host->Width;
-  self->Height = host->Height;
+  const LONG x = host->LeftEdge, y = host->TopEdge, w = host->Width, h = host->Height;
   Permit();
+  StoreBox(self, x, y, w, h);
   lock.Release();
 
   LayOutInside(self);
@@ -715,10 +719,7 @@ void CloseHost(Qv_WindowObject *self) {
     const LONG x = host->LeftEdge, y = host->TopEdge;
     Permit();
     RememberGeometry(self, x, y, innerWidth, innerHeight);
-    self->X = x;
-    self->Y = y;
-    self->Width = innerWidth;
-    self->Height = innerHeight;
+    StoreBox(self, x, y, innerWidth, innerHeight);
     self->DrawInfo->window = nullptr;
     self->DrawInfo->rp = nullptr;
     Qv_DoMethod(self->Header.SuperHandle, Qv_SetDrawInfo, 0);

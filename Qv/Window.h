@@ -217,7 +217,7 @@ struct Qv_WindowObject {
   Qv_ObjectBox *Box;          // the Window's object box as last measured
   struct Window *HostWindow;  // NULL when closed
   struct Screen *HostScreen;
-  LONG X, Y, Width, Height;   // open: outer box; closed: inner size to use next
+  LONG X, Y, Width, Height;   // open: outer box; closed: inner size to use next; under Forbid
   LONG DefaultWidth, DefaultHeight;
   LONG OffsetX, OffsetY;
   LONG DragX, DragY;

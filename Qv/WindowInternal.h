@@ -20,6 +20,9 @@ void ShowHost(Qv_WindowObject *self);
 void CloseHost(Qv_WindowObject *self);
 void ShowTitle(Qv_WindowObject *self);
 void ChangeBox(Qv_WindowObject *self, LONG x, LONG y, LONG w, LONG h);
+// Stores X, Y, Width and Height under Forbid: other threads read them
+// through the box getters while the window's thread follows the host window.
+void StoreBox(Qv_WindowObject *self, LONG x, LONG y, LONG w, LONG h);
 IPTR StartDrag(Qv_WindowObject *self, ULONG source);
 // The host window's size limits from the measured box (frame added).
 void SetLimits(struct Window *host, const Qv_ObjectBox *box);

@@ -231,13 +231,9 @@ void HandleNewSize(Qv_WindowObject *self) {
   const LONG w = host->Width, h = host->Height, left = host->LeftEdge, top = host->TopEdge;
   const LONG bl = host->BorderLeft, bt = host->BorderTop, br = host->BorderRight, bb = host->BorderBottom;
   Permit();
-  if (w != self->Width || h != self->Height) {
-    self->Width = w;
-    self->Height = h;
-    LayOutAndDraw(self, bl, bt, w - bl - br, h - bt - bb);
-  }
-  self->X = left;
-  self->Y = top;
+  const bool resized = w != self->Width || h != self->Height;
+  StoreBox(self, left, top, w, h);
+  if (resized) LayOutAndDraw(self, bl, bt, w - bl - br, h - bt - bb);
 }
 
 void HandleRefresh(Qv_WindowObject *self, const QvIDCMPMessage *m) {

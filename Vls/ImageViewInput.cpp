@@ -13,9 +13,11 @@
 #include "Vls/ImageViewInternal.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/compose/modeband.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/selection.h"
 #include "host/graphics/rastport.h"
+#include "host/windows/activewindow.h"
 #include "host/windows/idcmp.h"
 
 namespace {
@@ -35,10 +37,8 @@ bool InsideVisible(const Qv_ImageView *view, LONG x, LONG y) {
   return x >= vx && x <= vx + h.visible_width && y >= vy && y <= vy + h.visible_height;
 }
 
-ULONG CurrentTool() { return Qv_ImageBase ? Qv_ImageBase->CurrentTool : 0; }
-
 bool ToolUsesBrush() {
-  const ULONG tool = CurrentTool();
+  const ULONG tool = Qv_CurrentTool();
   return tool && (Qv_DoMethod(tool, Qv_GetToolUsesBrush) & 1);
 }
 
@@ -94,7 +94,7 @@ void EraseBrushOutline(Qv_ImageView *view) {
 // The pointer shape: the tool's over the image, the arrow elsewhere.
 void UpdatePointer(Qv_ImageView *view, const Qv_InputEvent *event) {
   const bool over = InsideVisible(view, event->MouseX, event->MouseY);
-  const ULONG tool = CurrentTool();
+  const ULONG tool = Qv_CurrentTool();
   const ULONG shape = over && tool ? ULONG(Qv_DoMethod(tool, Qv_GetToolPointer)) : 0;
   if (shape == view->pointer_shape || !view->head.window) return;
   view->pointer_shape = shape;
@@ -168,7 +168,7 @@ void BeforeTool(Qv_ImageView *view, const Qv_InputEvent *event) {
         view->wheel_attribute = view->wheel_attribute == Qv_SetMediaSize ? Qv_SetMediaPressure : Qv_SetMediaSize;
       break;
     case QvIDCMP_MouseMove: {
-      const bool active = IntuitionBase && IntuitionBase->ActiveWindow == event->HostWindow;
+      const bool active = Qv_IsActiveWindow(event->HostWindow);
       if (active && !buttons && ToolUsesBrush()) {
         EraseBrushOutline(view);
         if (InsideVisible(view, event->MouseX, event->MouseY))
@@ -224,7 +224,7 @@ IPTR Qv__HandleImageViewInput(Qv_ImageView *view, Qv_InputEvent *event) {
   UpdatePointer(view, event);
   BeforeTool(view, event);
   IPTR result = kNotUsed;
-  if (const ULONG tool = CurrentTool()) result = Qv_DoMethod(tool, Qv_HandleToolInput, view->image_handle, event);
+  if (const ULONG tool = Qv_CurrentTool()) result = Qv_DoMethod(tool, Qv_HandleToolInput, view->image_handle, event);
   UpdatePointer(view, event);
   if (result != 1) {
     const IPTR own = AfterTool(view, event);
@@ -238,7 +238,7 @@ IPTR Qv__HandleImageViewInput(Qv_ImageView *view, Qv_InputEvent *event) {
 }
 
 void Qv__EndImageViewToolInput(Qv_ImageView *view) {
-  const ULONG tool = CurrentTool();
+  const ULONG tool = Qv_CurrentTool();
   if (!tool || !view->head.image) return;
   Qv_InputEvent event{};
   event.Class = QvIDCMP_InactiveWindow;

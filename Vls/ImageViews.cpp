@@ -8,6 +8,7 @@
 #include "Vls/ImageInternal.h"
 #include "Vls/ImageView.h"
 #include "Vls/lib/record/actionids.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/imagehooks.h"
@@ -124,7 +125,7 @@ IPTR Qv__ImageViewMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) {
                      Qv_WordToLONG(args[3]));
       return 0;
     case Qv_HandleIDCMP: {
-      const ULONG tool = Qv_ImageBase ? Qv_ImageBase->CurrentTool : 0;
+      const ULONG tool = Qv_CurrentTool();
       return tool ? Qv_DoMethod(tool, Qv_HandleToolInput, Qv_GetImageHandle(image), args[0]) : 2;
     }
     case Qv_AskObjectSize: return AskSize(image, super);

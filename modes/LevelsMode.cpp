@@ -14,6 +14,7 @@
 #include "Qv/Root.h"
 #include "Qv/Slider.h"
 #include "Vls/Tools/ColourPickerTool.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageplanestyped.h"
 #include "modes/classes.h"
@@ -421,7 +422,7 @@ void PickerPressed(Qv_Object *obj, LONG which) {
     }
     self->picker = n;
     if (const ULONG tool = PickerTool(obj)) Qv_DoMethod(tool, Qv_SelectObject, 0);
-  } else if (Qv_ImageBase && Qv_ImageBase->DrawTool && Qv_ImageBase->CurrentTool == self->picker_tool) {
+  } else if (Qv_ImageBase && Qv_ImageBase->DrawTool && Qv_CurrentTool() == self->picker_tool) {
     Qv_DoMethod(Qv_ImageBase->DrawTool, Qv_SelectObject, 0);
   }
 }

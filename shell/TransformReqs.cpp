@@ -18,6 +18,7 @@
 #include "Vls/Tools/CropTool.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/lib/record/actionids.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
@@ -247,7 +248,7 @@ ULONG Qv_DoCropRequester(Qv_Image *image) {
     Qv_DisposeObject(tool);
     return 0;
   }
-  const ULONG previous = Qv_ImageBase ? Qv_ImageBase->CurrentTool : 0;
+  const ULONG previous = Qv_CurrentTool();
   // Pointer input in the requester's view now drives the crop rectangle.
   Qv_DoMethod(tool, Qv_SelectObject, 0);
   const ULONG ok = Show(Text(kTextCrop, "Crop"), content, 120);

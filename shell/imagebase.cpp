@@ -23,6 +23,7 @@
 #include "Qv/main.h"
 #include "Vls/Files/imagefiles.h"
 #include "Vls/ImageView.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/image.h"
 #include "host/dos/dos.h"
 #include "qvio/qvio.h"
@@ -268,7 +269,7 @@ void Qv_DisposeImageBaseObjects() {
   if (base->RootImage) Qv__InterruptImageThread(base->RootImage);
   // A tool may hold a step it is still drawing on a layer (a shape whose
   // button never came up): it lets go while the layer is still there.
-  if (base->CurrentTool) Qv_DoMethod(base->CurrentTool, Qv_DeselectObject, 0);
+  if (const ULONG tool = Qv_CurrentTool()) Qv_DoMethod(tool, Qv_DeselectObject, 0);
   Qv_DisposeImageObject(base->RootImage);
   base->RootImage = nullptr;
   DisposeListedImages(base);

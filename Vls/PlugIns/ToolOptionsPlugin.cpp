@@ -8,6 +8,7 @@
 #include "Vls/PlugIns/RootPlugin.h"
 #include "Vls/PlugIns/classes.h"
 #include "Vls/Tools/RootTool.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/imagebase.h"
 
 namespace {
@@ -34,7 +35,7 @@ ULONG MakeSuper(struct TagItem *) {
 // start-up the toolbar comes before the panel layout, and a restored layout
 // replaces the old panel): they wait without a parent and show here now.
 void AdoptCurrentToolOptions(ULONG content) {
-  const ULONG tool = Qv_ImageBase ? Qv_ImageBase->CurrentTool : 0;
+  const ULONG tool = Qv_CurrentTool();
   const ULONG options = tool ? ULONG(Qv_DoMethod(tool, Qv_GetToolOptions)) : 0;
   if (options && !Qv_GetParentObject(options)) Qv_DoMethod(content, Qv_AddHead, options);
 }

@@ -17,6 +17,7 @@
 #include "Vls/PlugIns/PanelThread.h"
 #include "Vls/Qv/appclasses.h"
 #include "host/exec/exec.h"
+#include "host/windows/activewindow.h"
 #include "host/windows/windows.h"
 
 namespace {
@@ -150,13 +151,6 @@ IPTR ShowPage(Qv_PopTabsObject *self, IPTR *args) {
   return 0;
 }
 
-bool IsActiveWindow(Window *host) {
-  Forbid();
-  const bool active = host && IntuitionBase && IntuitionBase->ActiveWindow == host;
-  Permit();
-  return active;
-}
-
 // The pop-up's Qv_WindowInactive, on its own thread: the check runs after
 // the message (a window is not closed while its thread handles one of its
 // messages).
@@ -169,7 +163,7 @@ void PopUpInactive(IPTR gadget, ULONG, ULONG, IPTR *) {
 IPTR LostActivation(Qv_PopTabsObject *self) {
   const ULONG window = self->Window;
   Window *host = Qv_WindowHostWindow(window);
-  if (!host || IsActiveWindow(host)) return 0;
+  if (!host || Qv_IsActiveWindow(host)) return 0;
   const ULONG serial = __atomic_load_n(&self->Serial, __ATOMIC_ACQUIRE);
   SetState(self, kWindowClosed);
   Qv_DoMethod(window, Qv_CloseWindow);

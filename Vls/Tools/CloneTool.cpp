@@ -39,6 +39,7 @@
 #include "Vls/Tools/classes.h"
 #include "Vls/lib/compose/below.h"
 #include "Vls/lib/display/coords.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
@@ -221,7 +222,7 @@ void ImageChanged(IPTR user, ULONG, ULONG, IPTR *) {
   --self->busy;
   Qv_Image *layer = PaintLayerOf(root);
   const ULONG draw = Qv_ImageBase ? Qv_ImageBase->DrawTool : 0;
-  const bool current = Qv_ImageBase && Qv_ImageBase->CurrentTool == Qv_GetTopMostObject(self->header.Handle);
+  const bool current = Qv_CurrentTool() == Qv_GetTopMostObject(self->header.Handle);
   const ULONG mode = CloneModeOf(layer);
   if (current && layer && std::strcmp(layer->pending_mode_name, "Clone") != 0) {
     Qv_UnlockImage(image, QvImageLock_Shared);

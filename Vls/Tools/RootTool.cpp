@@ -15,6 +15,7 @@
 #include "Vls/Actions/RootAction.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/lib/display/coords.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
@@ -94,15 +95,14 @@ IPTR Select(Self *self, ULONG id, IPTR *args) {
   const ULONG top = Top(self);
   if (!self->active) {
     self->active = 1;
-    if (Qv_ImageBase && Qv_ImageBase->CurrentTool != top) {
-      const ULONG previous = Qv_ImageBase->CurrentTool;
+    if (const ULONG previous = Qv_CurrentTool(); previous != top) {
       if (previous) Qv_DoMethod(previous, Qv_DeselectObject, 0);
-      Qv_ImageBase->CurrentTool = top;
+      Qv_SetCurrentTool(top);
     }
     self->show_counter = 0;
     Qv_DoMethod(top, Qv_ShowToolOptions);
   }
-  if (Qv_ImageBase) NotifyRoot(Qv_CurrentToolChanged, Qv_ImageBase->CurrentTool);
+  if (Qv_ImageBase) NotifyRoot(Qv_CurrentToolChanged, Qv_CurrentTool());
   const IPTR result = Forward(self, id, args);
   self->selecting = 0;
   return result;
@@ -168,7 +168,7 @@ void ReleaseTool(Qv_Object *object) {
     Qv_DisposeObject(self->options);
     self->options = 0;
   }
-  if (Qv_ImageBase && Qv_ImageBase->CurrentTool == Top(self)) Qv_ImageBase->CurrentTool = 0;
+  Qv_ForgetCurrentTool(Top(self));
 }
 
 constexpr qv::ClassInfo kRootToolInfo{.Name = "RootTool",

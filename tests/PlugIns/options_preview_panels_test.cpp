@@ -26,6 +26,7 @@
 #include "Vls/PlugIns/ToolOptionsPlugin.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/lib/display/coords.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
@@ -145,7 +146,7 @@ TEST_F(OptionsPreviewPanels, ToolOptionsPanelTakesInTheCurrentToolsOptions) {
   Qv_DoMethod(tool, Qv_SetToolOptions, options);
   Qv_DoMethod(tool, Qv_ShowToolOptions);
   EXPECT_EQ(Qv_GetParentObject(options), 0u) << "no panel yet";
-  Qv_ImageBase->CurrentTool = tool;
+  Qv_SetCurrentTool(tool);
 
   for (int build = 0; build < 2; ++build) {
     SCOPED_TRACE(build);
@@ -155,7 +156,7 @@ TEST_F(OptionsPreviewPanels, ToolOptionsPanelTakesInTheCurrentToolsOptions) {
     Qv_DisposeObject(panel);
     EXPECT_EQ(Qv_GetParentObject(options), 0u) << "the options stay the tool's";
   }
-  Qv_ImageBase->CurrentTool = 0;
+  Qv_SetCurrentTool(0);
   Qv_DisposeObject(tool);
 }
 

@@ -12,6 +12,7 @@
 #include "Vls/Actions/classes.h"
 #include "Vls/Image.h"
 #include "Vls/Tools/classes.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "media/classes.h"
@@ -131,9 +132,9 @@ TEST_P(CloneToolTest, ThePanelFollowsTheImageAndLeavingTheModeReturnsToTheDrawTo
   EXPECT_EQ(Shown(2), -4);
   EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(Mode(), Qv_GetCloneFrameOffset)), -4);
 
-  ASSERT_EQ(Qv_ImageBase->CurrentTool, tool);
+  ASSERT_EQ(Qv_CurrentTool(), tool);
   Qv_DoImageMethod(layer, Qv_SetLayerMode, IPTR("Negative"));
-  EXPECT_EQ(Qv_ImageBase->CurrentTool, draw) << "a layer that leaves the Clone mode sends the user to the draw tool";
+  EXPECT_EQ(Qv_CurrentTool(), draw) << "a layer that leaves the Clone mode sends the user to the draw tool";
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, CloneToolTest, testing::Values(24u, 96u),

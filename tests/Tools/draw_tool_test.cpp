@@ -15,6 +15,7 @@
 #include "Vls/ImageView.h"
 #include "Vls/Tools/SymmetryTool.h"
 #include "Vls/lib/display/coords.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "host/windows/idcmp.h"
@@ -41,7 +42,7 @@ class DrawToolTest : public tooltest::ViewToolFixture {
     tool = Keep(Qv_CreateObject("DrawTool", QvTAG_Done));
     ASSERT_NE(tool, 0u);
     Qv_DoMethod(tool, Qv_SelectObject, 0);
-    ASSERT_EQ(Qv_ImageBase->CurrentTool, tool);
+    ASSERT_EQ(Qv_CurrentTool(), tool);
     ASSERT_NO_FATAL_FAILURE(Show());
   }
   // The segments the medium was sent as (x0, y0, x1, y1), with the button.
@@ -238,7 +239,7 @@ TEST_F(DrawToolTest, SymmetryStrokesCarryTheSlidersCount) {
   const ULONG symmetry = Keep(Qv_CreateObject("SymmetryTool", QvTAG_Done));
   ASSERT_NE(symmetry, 0u);
   Qv_DoMethod(symmetry, Qv_SelectObject, 0);
-  ASSERT_EQ(Qv_ImageBase->CurrentTool, symmetry);
+  ASSERT_EQ(Qv_CurrentTool(), symmetry);
   EXPECT_EQ(Qv_DoMethod(symmetry, Qv_GetToolUsesBrush), 1u);
   // The slider in the options panel.
   ULONG slider = 0;

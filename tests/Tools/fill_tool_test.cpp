@@ -14,6 +14,7 @@
 #include "Vls/ImageView.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/lib/display/coords.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "host/windows/idcmp.h"
 #include "host/windows/windows.h"
@@ -40,7 +41,7 @@ class FillToolTest : public tooltest::ToolFixture {
   void TearDown() override {
     for (auto it = kept.rbegin(); it != kept.rend(); ++it) Qv_DisposeObject(*it);
     kept.clear();
-    Qv_ImageBase->CurrentTool = 0;
+    Qv_SetCurrentTool(0);
     Qv_ImageBase->RootImage = nullptr;
     for (Qv_Image *image : images) Qv_DisposeImageObject(image);
     images.clear();

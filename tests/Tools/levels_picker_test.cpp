@@ -10,6 +10,7 @@
 #include "Qv/LinkedList.h"
 #include "Tools/tool_testutil.h"
 #include "Vls/Tools/ColourPickerTool.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/imagebase.h"
 #include "modes/LevelsMode.h"
 #include "modes/RootMode.h"
@@ -79,7 +80,7 @@ TEST_F(LevelsPickerTest, APickerButtonPicksItsPointWithTheColourPicker) {
 
   // Black point.
   Toggle(buttons[0], true);
-  const ULONG picker = Qv_ImageBase->CurrentTool;
+  const ULONG picker = Qv_CurrentTool();
   ASSERT_NE(picker, 0u);
   EXPECT_EQ(Qv_GetObjectClassID(picker), QvClassID_ColourPickerTool);
   EXPECT_EQ(Qv_DoMethod(picker, Qv_GetColourPickerMode), ULONG(QvPicker_BasePlanes | QvPicker_Report));
@@ -92,7 +93,7 @@ TEST_F(LevelsPickerTest, APickerButtonPicksItsPointWithTheColourPicker) {
   // White point: the black button goes up; the same picker picks.
   Toggle(buttons[2], true);
   EXPECT_EQ(Qv_DoMethod(buttons[0], Qv_GetButtonSelected), 0u);
-  EXPECT_EQ(Qv_ImageBase->CurrentTool, picker);
+  EXPECT_EQ(Qv_CurrentTool(), picker);
   Press(12, 8);
   Release(12, 8);
   EXPECT_FLOAT_EQ(Setting(1, 2), 220.0f);
@@ -110,14 +111,14 @@ TEST_F(LevelsPickerTest, APickerButtonPicksItsPointWithTheColourPicker) {
 
   // Up again: the draw tool is back.
   Toggle(buttons[1], false);
-  EXPECT_EQ(Qv_ImageBase->CurrentTool, draw_tool);
+  EXPECT_EQ(Qv_CurrentTool(), draw_tool);
 
   // The picker goes with the mode, current or not.
   Toggle(buttons[0], true);
-  EXPECT_EQ(Qv_ImageBase->CurrentTool, picker);
+  EXPECT_EQ(Qv_CurrentTool(), picker);
   Qv_DisposeObject(mode);
   mode = 0;
-  EXPECT_EQ(Qv_ImageBase->CurrentTool, 0u);
+  EXPECT_EQ(Qv_CurrentTool(), 0u);
 }
 
 }  // namespace

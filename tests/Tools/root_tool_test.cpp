@@ -6,6 +6,7 @@
 #include "Qv/LinkedList.h"
 #include "Qv/ToolButton.h"
 #include "Tools/tool_testutil.h"
+#include "Vls/lib/record/currenttool.h"
 
 namespace {
 
@@ -34,17 +35,17 @@ TEST_F(RootToolTest, SelectingMakesOneToolCurrentWithOnlyItsPanelShown) {
   ASSERT_NE(b, 0u);
 
   Qv_DoMethod(a, Qv_SelectObject, 0);
-  EXPECT_EQ(Qv_ImageBase->CurrentTool, a);
+  EXPECT_EQ(Qv_CurrentTool(), a);
   EXPECT_EQ(Panels(), std::vector<ULONG>{PanelOf(a)});
 
   // Another tool deselects the first: exactly one panel in the container.
   Qv_DoMethod(b, Qv_SelectObject, 0);
-  EXPECT_EQ(Qv_ImageBase->CurrentTool, b);
+  EXPECT_EQ(Qv_CurrentTool(), b);
   EXPECT_EQ(Panels(), std::vector<ULONG>{PanelOf(b)});
 
   // Selecting the current tool again changes nothing but is announced again.
   Qv_DoMethod(b, Qv_SelectObject, 0);
-  EXPECT_EQ(Qv_ImageBase->CurrentTool, b);
+  EXPECT_EQ(Qv_CurrentTool(), b);
   EXPECT_EQ(Panels(), std::vector<ULONG>{PanelOf(b)});
   EXPECT_EQ(announced, (std::vector<IPTR>{a, b, b}));
 
@@ -90,7 +91,7 @@ TEST_F(RootToolTest, ADisposedToolLeavesTheContainerAndIsNoLongerCurrent) {
   ASSERT_EQ(Panels().size(), 1u);
   Qv_DisposeObject(tool);
   EXPECT_TRUE(Panels().empty());
-  EXPECT_EQ(Qv_ImageBase->CurrentTool, 0u);
+  EXPECT_EQ(Qv_CurrentTool(), 0u);
 }
 
 }  // namespace
@@ -116,7 +117,7 @@ TEST_F(ToolFixture, TheDrawToolsButtonSelectsItAndStepsToTheFilledState) {
   const ULONG button = Qv_ToolButtonOf(Qv_GetObjectInstance(draw));
   ASSERT_NE(button, 0u);
   Qv_DoMethod(button, Qv_SelectObject, 0);
-  EXPECT_EQ(Qv_ImageBase->CurrentTool, draw);
+  EXPECT_EQ(Qv_CurrentTool(), draw);
   EXPECT_EQ(announced, (std::vector<IPTR>{symmetry, draw}));
   EXPECT_EQ(Qv_DoMethod(draw, Qv_GetToolUsesBrush), 1u);
   EXPECT_EQ(Qv_DoMethod(container, Qv_GetItemCount), 0u);  // no options in the normal state

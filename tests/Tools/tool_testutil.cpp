@@ -8,6 +8,7 @@
 #include "Qv/WindowThreadCall.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/lib/display/coords.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/image.h"
 #include "host/windows/windows_inject.h"
 #include "platform/backend.h"
@@ -40,7 +41,7 @@ void ToolFixture::SetUp() {
 
 void ToolFixture::TearDown() {
   for (auto it = kept.rbegin(); it != kept.rend(); ++it) Qv_DisposeObject(*it);
-  Qv_ImageBase->CurrentTool = 0;
+  Qv_SetCurrentTool(0);
   Qv_ImageBase->ToolOptionsGroup = 0;
   Qv_ImageBase->TransGradientPanel = 0;
   Qv_ImageBase->RootImage = nullptr;

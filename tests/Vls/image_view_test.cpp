@@ -19,6 +19,7 @@
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/convert/scale.h"
 #include "Vls/lib/record/actionids.h"
+#include "Vls/lib/record/currenttool.h"
 #include "host/windows/idcmp.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
@@ -245,7 +246,7 @@ class ViewWindow : public ViewFixture {
     ASSERT_TRUE(StandinToolClass::Init());
     tool = Qv_CreateObject("StandinViewTool");
     ASSERT_NE(tool, 0u);
-    Qv_ImageBase->CurrentTool = tool;
+    Qv_SetCurrentTool(tool);
     screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
     ASSERT_NE(screen, 0u);
     Qv_DoMethod(screen, Qv_OpenObject);
@@ -257,7 +258,7 @@ class ViewWindow : public ViewFixture {
   }
   void TearDown() override {
     if (image) Qv_DisposeImageObject(image);
-    Qv_ImageBase->CurrentTool = 0;
+    Qv_SetCurrentTool(0);
     Qv_DisposeObject(tool);
     Qv_DisposeObject(screen);
     StandinToolClass::Cleanup();

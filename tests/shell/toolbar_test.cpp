@@ -18,6 +18,7 @@
 #include "Qv/Group.h"
 #include "Qv/Space.h"
 #include "Qv/Window.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
@@ -69,7 +70,7 @@ TEST_F(ToolbarTest, HoldsTheRegisteredToolsInOrderWithTheDrawToolCurrent) {
   EXPECT_EQ(shown, expected);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), "DrawTool");
-  EXPECT_EQ(ClassNameOf(Qv_ImageBase->CurrentTool), "DrawTool");
+  EXPECT_EQ(ClassNameOf(Qv_CurrentTool()), "DrawTool");
   for (ULONG button : {bar.newButton, bar.openButton, bar.saveButton, bar.fillLayer, bar.clearLayer, bar.fix,
                        bar.autoRedo})
     EXPECT_NE(button, 0u);

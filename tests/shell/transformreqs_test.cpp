@@ -17,6 +17,7 @@
 #include "Qv/Root.h"
 #include "Qv/StringEdit.h"
 #include "Vls/lib/record/actionids.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "host/windows/windows.h"
@@ -232,13 +233,13 @@ TEST_F(TransformRequesterTest, CropRequesterLeavesImageToolAndViewAsTheyWere) {
   for (ULONG key : {ULONG(XK_Escape), ULONG(XK_Return)}) {
     Qv_Image *image = MakeImage();
     ASSERT_NE(image, nullptr);
-    const ULONG toolBefore = Qv_ImageBase->CurrentTool;
+    const ULONG toolBefore = Qv_CurrentTool();
     std::atomic<ULONG> toolDuring{0};
     const ULONG answer = Answer([&] { return Qv_DoCropRequester(image); }, key, key == XK_Return ? 13 : 27,
-                               [&] { toolDuring = Qv_ImageBase->CurrentTool; });
+                               [&] { toolDuring = Qv_CurrentTool(); });
     EXPECT_EQ(answer, key == XK_Return ? 1u : 0u);
     EXPECT_NE(toolDuring.load(), toolBefore) << "the crop tool is current while the requester is open";
-    EXPECT_EQ(Qv_ImageBase->CurrentTool, toolBefore);
+    EXPECT_EQ(Qv_CurrentTool(), toolBefore);
     EXPECT_EQ(image->current_view.load(), nullptr);
     // No rectangle was drawn: nothing is cropped.
     EXPECT_EQ(image->width, kW);

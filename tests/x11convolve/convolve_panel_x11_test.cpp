@@ -54,16 +54,26 @@ LONG Element(ULONG mode, LONG row, LONG column) {
   return Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetConvolveElement, row, column));
 }
 
+// The red of the pixel the test reads, under the image's exclusive lock:
+// the image's thread may still be compositing a queued preview into it.
+int ReadPixel(Qv_Image *image) {
+  Qv_ImageLockGuard hold(image, QvImageLock_Exclusive);
+  return hold ? int(image->data_r[10][20]) : -1;
+}
+
 // Composites the whole picture until the pixel the test reads shows
 // `expected` or the wait ends (queued previews of earlier settings finish
-// first); the caller checks the pixel.
-void Settled(Qv_Image *image, int expected) {
+// first); answers the pixel for the caller to check.
+int Settled(Qv_Image *image, int expected) {
+  int red = -1;
   testsupport::WaitUntil(
       [&] {
         Qv_FullProcessImage(image);
-        return int(image->data_r[10][20]) == expected;
+        red = ReadPixel(image);
+        return red == expected;
       },
       std::chrono::milliseconds(kWaitMs));
+  return red;
 }
 
 TEST(X11Convolve, AMatrixEditedSavedAndLoadedComesBackTheSame) {
@@ -146,9 +156,8 @@ TEST(X11Convolve, AMatrixEditedSavedAndLoadedComesBackTheSame) {
   // preview the first typed cell queued may still be writing: the picture
   // is composited again until what was queued has passed.
   const int expected = (3 * (20 * 5 + 30) + (19 * 5 + 30)) / 4;
-  Settled(image, expected);
-  EXPECT_EQ(int(image->data_r[10][20]), expected);
-  const UBYTE before = image->data_r[10][20];
+  const int before = Settled(image, expected);
+  EXPECT_EQ(before, expected);
 
   // Saved in the user's matrix folder (made with the shipped matrices in
   // it), wiped, loaded back: the buttons' methods, run on the panel's
@@ -172,8 +181,7 @@ TEST(X11Convolve, AMatrixEditedSavedAndLoadedComesBackTheSame) {
   EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(mode, Qv_GetConvolveMatrixText)), edited.c_str());
   EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(cells[4], Qv_GetNumericValue)), 3);
   EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(cells[1], Qv_GetNumericValue)), 1);
-  Settled(image, before);
-  EXPECT_EQ(image->data_r[10][20], before);
+  EXPECT_EQ(Settled(image, before), before);
 
   // The cells are drawn: the window is not blank where they are.
   EXPECT_TRUE(testsupport::WaitUntil([&] { return Qv_SyncWindowObject(options_window, 200); },

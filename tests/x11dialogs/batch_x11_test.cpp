@@ -12,18 +12,13 @@
 #include "Qv/StringEdit.h"
 #include "Vls/Qv/BatchProcess.h"
 #include "dialog_window.h"
+#include "heard_text.h"
 
 namespace {
 
 std::string BatchDataFile(const std::string &name) {
   const char *root = std::getenv("VC_TEST_DATA");
   return std::string(root ? root : "tests/data") + "/Files/" + name;
-}
-
-std::string BatchEditText(ULONG edit) {
-  Qv_DoMethod(edit, Qv_SyncStringEditText);
-  const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(edit, Qv_GetStringEditText));
-  return text ? text : "";
 }
 
 TEST(X11Dialogs, BatchConvertWritesIntoTheTypedFolder) {
@@ -39,17 +34,18 @@ TEST(X11Dialogs, BatchConvertWritesIntoTheTypedFolder) {
   ASSERT_NE(Qv__AddBatchProcessFile(window, source.c_str()), 0u);
   const ULONG output = Qv__BatchProcessOutputEdit(window);
   ASSERT_NE(output, 0u);
+  x11dialog::HeardText outputText(output);
   {
     x11dialog::Shown shown(program.screen(), window);
     ASSERT_TRUE(shown.Ready());
     shown.Click(output);
     shown.Sync();
     x11dialog::Shown::Retype(folder, 300);
-    ASSERT_TRUE(shelltest::WaitUntil([&] { return BatchEditText(output) == folder; })) << BatchEditText(output);
+    ASSERT_TRUE(shelltest::WaitUntil([&] { return outputText() == folder; })) << outputText();
     shown.Screenshot("batch");
   }
   const Qv_BatchReport report =
-      Qv__ConvertBatch(Qv__BatchProcessFiles(window), BatchEditText(output), "JPEG", [](ULONG) { return true; });
+      Qv__ConvertBatch(Qv__BatchProcessFiles(window), outputText(), "JPEG", [](ULONG) { return true; });
   EXPECT_EQ(report.converted, 1u);
   EXPECT_TRUE(std::filesystem::exists(folder + "/flat.jpg"));
   Qv_DisposeObject(window);

@@ -21,10 +21,16 @@ std::string HdrDataFile(const std::string &name) {
   return std::string(root ? root : "tests/data") + "/Files/" + name;
 }
 
-std::string HdrEditText(ULONG edit) {
+// Whether typing has brought a numeric field to `text`. The caret and the
+// value, which the field answers under its own lock, are asked first: the
+// buffer is read only once they show the whole text, when no key the
+// window's thread still handles changes it.
+bool NumericFieldShows(ULONG edit, const std::string &text) {
   Qv_DoMethod(edit, Qv_SyncStringEditText);
-  const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(edit, Qv_GetStringEditText));
-  return text ? text : "";
+  if (Qv_DoMethod(edit, Qv_GetStringEditCursor) != text.size()) return false;
+  if (Qv_WordToLONG(Qv_DoMethod(edit, Qv_GetNumericValue)) != std::strtol(text.c_str(), nullptr, 0)) return false;
+  const char *shown = Qv_WordToPtr<const char>(Qv_DoMethod(edit, Qv_GetStringEditText));
+  return shown && text == shown;
 }
 
 TEST(X11Dialogs, AssembleHDRTakesATypedExposureAndRange) {
@@ -48,13 +54,13 @@ TEST(X11Dialogs, AssembleHDRTakesATypedExposureAndRange) {
     shown.Click(exposure);
     shown.Sync();
     x11dialog::Shown::Type("0.5");
-    ASSERT_TRUE(shelltest::WaitUntil([&] { return HdrEditText(exposure) == "0.5"; })) << HdrEditText(exposure);
+    ASSERT_TRUE(shelltest::WaitUntil([&] { return NumericFieldShows(exposure, "0.5"); }));
     EXPECT_TRUE(shelltest::WaitUntil([&] { return shown.CountInside(exposure, 0xFFFFFF) < empty - 10; }))
         << "the typed value is drawn in the row";
     shown.Click(low);
     shown.Sync();
     x11dialog::Shown::Retype("5");
-    ASSERT_TRUE(shelltest::WaitUntil([&] { return HdrEditText(low) == "5"; })) << HdrEditText(low);
+    ASSERT_TRUE(shelltest::WaitUntil([&] { return NumericFieldShows(low, "5"); }));
     shown.Screenshot("hdr");
     const Qv_HDRAssemblyRequest request = Qv__GatherAssembleHDR(window);
     ASSERT_EQ(request.names.size(), 2u);
@@ -103,7 +109,7 @@ TEST(X11Dialogs, AssembleHDRKeepsTheExposureFieldInViewForALongPath) {
     shown.Click(exposure);
     shown.Sync();
     x11dialog::Shown::Retype("2");
-    EXPECT_TRUE(shelltest::WaitUntil([&] { return HdrEditText(exposure) == "2"; })) << HdrEditText(exposure);
+    EXPECT_TRUE(shelltest::WaitUntil([&] { return NumericFieldShows(exposure, "2"); }));
     shown.Screenshot("hdr-long-path");
   }
   Qv_DisposeObject(window);

@@ -10,6 +10,7 @@
 #include "Qv/StringEdit.h"
 #include "Vls/lib/record/image.h"
 #include "dialog_window.h"
+#include "heard_text.h"
 #include "qvio/iptc.h"
 #include "qvio/qvio_buffer.h"
 #include "shell/FTPUploadReq.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr uint32_t kEmptyField = 0xFFFFFF;
 
+// The text of a field nothing types into.
 std::string EditText(ULONG edit) {
   Qv_DoMethod(edit, Qv_SyncStringEditText);
   const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(edit, Qv_GetStringEditText));
@@ -30,10 +32,11 @@ std::string EditText(ULONG edit) {
 void TypeInto(const x11dialog::Shown &shown, ULONG edit, const std::string &text) {
   const uint32_t background = kEmptyField;
   const int emptyPixels = shown.CountInside(edit, background);
+  x11dialog::HeardText typed(edit);
   shown.Click(edit);
   shown.Sync();
   x11dialog::Shown::Type(text);
-  ASSERT_TRUE(shelltest::WaitUntil([&] { return EditText(edit) == text; })) << EditText(edit);
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return typed() == text; })) << typed();
   EXPECT_TRUE(shelltest::WaitUntil([&] { return shown.CountInside(edit, background) < emptyPixels - 20; }))
       << "the typed text is drawn in the field";
 }

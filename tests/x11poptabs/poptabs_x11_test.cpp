@@ -33,13 +33,22 @@ bool WaitFor(F condition) {
 struct Point {
   int x, y;
 };
-// The screen position of a window's corner.
-Point CornerOf(Window *host) {
+// A window's box on the screen, read under Forbid: the window's GUI thread
+// sets it there when the window opens, moves or is resized.
+struct ScreenBox {
+  int x, y, width, height;
+};
+ScreenBox BoxOnScreen(Window *host) {
   Screen *screen = Qv_GetDefaultScreen();
   Forbid();
-  const Point p{screen->LeftEdge + host->LeftEdge, screen->TopEdge + host->TopEdge};
+  const ScreenBox box{screen->LeftEdge + host->LeftEdge, screen->TopEdge + host->TopEdge, host->Width, host->Height};
   Permit();
-  return p;
+  return box;
+}
+// The screen position of a window's corner.
+Point CornerOf(Window *host) {
+  const ScreenBox box = BoxOnScreen(host);
+  return {box.x, box.y};
 }
 
 // A page: a title over a swatch of the colour (0x00BBGGRR).
@@ -108,12 +117,12 @@ TEST(X11PopTabs, AClickedTabOpensItsPageBesideTheColumn) {
   const Qv_ObjectBox *c = BoxOf(column);
   ASSERT_TRUE(WaitFor([&] {
     Qv_SyncWindowObject(popUp, 1000);
-    const Point p = CornerOf(page);
-    return p.x + page->Width == corner.x + c->X;
+    const ScreenBox p = BoxOnScreen(page);
+    return p.x + p.width == corner.x + c->X;
   }));
-  const Point at = CornerOf(page);
+  const ScreenBox at = BoxOnScreen(page);
   EXPECT_EQ(at.y, corner.y + c->Y);
-  EXPECT_TRUE(probe::WaitForPixel(at.x + page->Width / 2, at.y + page->Height - 20, 0x00C000, 5000));
+  EXPECT_TRUE(probe::WaitForPixel(at.x + at.width / 2, at.y + at.height - 20, 0x00C000, 5000));
   EXPECT_TRUE(probe::SaveScreenshot(VC_SCREENSHOT));
 
   // A click on the window of the column: the page closes.

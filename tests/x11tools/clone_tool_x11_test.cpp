@@ -25,6 +25,7 @@
 #include "Vls/Tools/RootTool.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/lib/compose/compose.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "host/windows/windows.h"
@@ -107,7 +108,7 @@ TEST(X11CloneTool, ControlDragSetsTheSourceAndAStrokeCopiesIt) {
 
   // The user presses the clone tool's button: the layer takes the Clone mode.
   ASSERT_TRUE(toolbar.Press(tool));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_ImageBase->CurrentTool == tool && CloneModeOf(layer); },
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_CurrentTool() == tool && CloneModeOf(layer); },
                                      std::chrono::seconds(5)));
 
   const x11view::Place o = shown.Origin();

@@ -16,6 +16,7 @@
 #include "Vls/Image.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/lib/compose/compose.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/imagebase.h"
 #include "host/windows/windows.h"
 #include "tests/support/wait_until.h"
@@ -75,7 +76,7 @@ inline void OpenToolbarAndPick(ULONG screen, ULONG tool, int wait_ms, ULONG *too
   ASSERT_GT(box->Width, 4);
   probe::Click(host_screen->LeftEdge + host->LeftEdge + box->X + box->Width / 2,
                host_screen->TopEdge + host->TopEdge + box->Y + box->Height / 2, 1);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_ImageBase->CurrentTool == tool; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_CurrentTool() == tool; }, std::chrono::seconds(5)));
 }
 
 }  // namespace x11tools

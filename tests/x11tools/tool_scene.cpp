@@ -13,6 +13,7 @@
 #include "Vls/Image.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/lib/compose/compose.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/imagebase.h"
 #include "host/windows/windows.h"
 #include "media/RootMedia.h"
@@ -95,7 +96,7 @@ void ToolScene::Pick(ULONG tool) {
   ASSERT_GT(box->Width, 4);
   probe::Click(host_screen->LeftEdge + toolbar_host->LeftEdge + box->X + box->Width / 2,
                host_screen->TopEdge + toolbar_host->TopEdge + box->Y + box->Height / 2, 1);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_ImageBase->CurrentTool == tool; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_CurrentTool() == tool; }, std::chrono::seconds(5)));
 }
 
 void ToolScene::SaveStep(const char *step) const {

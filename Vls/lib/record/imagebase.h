@@ -85,7 +85,7 @@ struct Qv_ImageBaseData {
   // without a lock (one word; a reader may still see a panel that is
   // going, and calls it through its handle, which the object system
   // checks). CurrentTool is set by tool selection on the main window's
-  // thread and read by the image views' threads: one word, no lock.
+  // thread and read by the views' threads: an atomic word (currenttool.h).
   ULONG App;
   ULONG Screen;
   ULONG MainWindow;
