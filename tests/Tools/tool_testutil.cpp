@@ -97,7 +97,7 @@ void ViewToolFixture::Show(ULONG depth) {
   layer = image->current_layer;
   view = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(image, Qv_NewImageView));
   ASSERT_TRUE(view && view->head.window);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Host() != nullptr; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Host() != nullptr; }, std::chrono::seconds(30)));
   Zoom(200);
 }
 

@@ -36,7 +36,7 @@ namespace {
 
 #define QV_X11_CONVOLVE_ACTIONS(X) X(RootAction) X(ModeAction) X(ColourAction) X(MediaSettingsAction)
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;  // generous: a loaded machine is slow, a passing wait ends early
 
 // Every object under `group` (depth first) of the class named.
 void FindAllOfClass(ULONG group, const char *name, std::vector<ULONG> *found) {

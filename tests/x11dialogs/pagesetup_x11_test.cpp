@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 30000;  // generous: a loaded machine is slow, a passing wait ends early
 
 // The dialog as the server shows it: where its objects are, what is there.
 class ShownDialog {

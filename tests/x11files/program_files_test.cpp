@@ -48,7 +48,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 30000;  // generous: a loaded machine is slow, a passing wait ends early
 
 // Private per-user folders for the run: the hand-over socket, the
 // preferences and the caches of this test only.

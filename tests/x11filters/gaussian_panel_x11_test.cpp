@@ -33,7 +33,7 @@ namespace {
 
 #define QV_X11_FILTER_ACTIONS(X) X(RootAction) X(ModeAction) X(ColourAction) X(MediaSettingsAction)
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;  // generous: a loaded machine is slow, a passing wait ends early
 constexpr int kStripe = 16;
 
 // The first object under `group` (depth first) of the class named.

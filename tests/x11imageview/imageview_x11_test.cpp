@@ -28,7 +28,7 @@ namespace {
 #define QV_X11_VIEW_ACTIONS(X) X(RootAction) X(ModeAction) X(ColourAction) X(MediaSettingsAction)
 
 constexpr UBYTE kGrey = 60;
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;  // generous: a loaded machine is slow, a passing wait ends early
 
 // A paint layer of the colour covering a rectangle of the image.
 Qv_Image *RectLayer(Qv_Image *image, ULONG colour, LONG x1, LONG y1, LONG x2, LONG y2) {

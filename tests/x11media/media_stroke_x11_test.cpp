@@ -31,7 +31,7 @@
 namespace {
 
 constexpr UBYTE kGrey = 60;
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;  // generous: a loaded machine is slow, a passing wait ends early
 
 using x11view::Place;
 

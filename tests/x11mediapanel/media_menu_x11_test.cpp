@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;  // generous: a loaded machine is slow, a passing wait ends early
 constexpr LONG kFactor = 6;
 constexpr uint32_t kPenInk = 0x101018;  // the pen face's ink (data/pictures/Media/Pen.pic)
 

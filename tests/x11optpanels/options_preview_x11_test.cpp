@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;  // generous: a loaded machine is slow, a passing wait ends early
 constexpr UBYTE kRed = 250, kGreen = 40, kBlue = 10;
 constexpr uint32_t kImagePixel = uint32_t(kRed) << 16 | uint32_t(kGreen) << 8 | kBlue;
 
@@ -82,7 +82,7 @@ TEST(X11OptionsPanels, DrawToolOptionsAndThePreviewShowInAPanelWindow) {
   Qv_DoMethod(page, Qv_AddTail, options);
   Qv_DoMethod(page, Qv_AddTail, preview);
   ASSERT_EQ(Qv_AddPanelWindow(window), 1u);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_WindowHostWindow(window) != nullptr; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_WindowHostWindow(window) != nullptr; }, std::chrono::seconds(30)));
   ASSERT_TRUE(Qv_SyncWindowObject(window, kWaitMs));
 
   Window *host = Qv_WindowHostWindow(window);

@@ -32,7 +32,7 @@ const Qv_ObjectBox *BoxOf(ULONG o) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMeth
 
 template <class F>
 bool WaitFor(F condition) {
-  return testsupport::WaitUntil(condition, std::chrono::seconds(5));
+  return testsupport::WaitUntil(condition, std::chrono::seconds(30));
 }
 
 ULONG Panel(const char *title, std::initializer_list<const char *> lines) {

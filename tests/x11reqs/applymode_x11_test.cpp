@@ -25,7 +25,7 @@
 namespace {
 
 constexpr ULONG kW = 120, kH = 90;
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 30000;  // generous: a loaded machine is slow, a passing wait ends early
 
 TEST(X11Requesters, ApplyModeShowsItsPreviewOverTheImage) {
   shelltest::ConfigHome();

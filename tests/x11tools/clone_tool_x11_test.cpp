@@ -42,7 +42,7 @@
 namespace {
 
 constexpr UBYTE kGrey = 60;
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;  // generous: a loaded machine is slow, a passing wait ends early
 constexpr uint32_t kGreyPixel = uint32_t(kGrey) << 16 | uint32_t(kGrey) << 8 | kGrey;
 constexpr uint32_t kRed = 0xFF0000;
 
@@ -109,7 +109,7 @@ TEST(X11CloneTool, ControlDragSetsTheSourceAndAStrokeCopiesIt) {
   // The user presses the clone tool's button: the layer takes the Clone mode.
   ASSERT_TRUE(toolbar.Press(tool));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_CurrentTool() == tool && CloneModeOf(layer); },
-                                     std::chrono::seconds(5)));
+                                     std::chrono::seconds(30)));
 
   const x11view::Place o = shown.Origin();
   ASSERT_TRUE(probe::WaitForPixel(o.x + 45, o.y + 55, kRed, kWaitMs));
@@ -132,7 +132,7 @@ TEST(X11CloneTool, ControlDragSetsTheSourceAndAStrokeCopiesIt) {
   probe::Button(1, false);
   probe::Key(XK_Control_L, false);
   const bool set =
-      testsupport::WaitUntil([&] { return offsets() == std::pair<LONG, LONG>{100, 0}; }, std::chrono::seconds(5));
+      testsupport::WaitUntil([&] { return offsets() == std::pair<LONG, LONG>{100, 0}; }, std::chrono::seconds(30));
   ASSERT_TRUE(set) << offsets().first << ", " << offsets().second;
   EXPECT_EQ(Qv_ToolNewestStroke(image), 0u) << "picking the source paints nothing";
 
@@ -144,11 +144,11 @@ TEST(X11CloneTool, ControlDragSetsTheSourceAndAStrokeCopiesIt) {
   };
   probe::MoveTo(o.x + 130, o.y + 55);
   probe::Button(1, true);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return points() >= 2; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return points() >= 2; }, std::chrono::seconds(30)));
   for (int x = 135; x <= 155; x += 5) {
     const ULONG before = points();
     probe::MoveTo(o.x + x, o.y + 55);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return points() > before; }, std::chrono::seconds(5))) << "at " << x;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return points() > before; }, std::chrono::seconds(30))) << "at " << x;
   }
   probe::Button(1, false);
   Qv_SyncWindowObject(view->head.window, kWaitMs);

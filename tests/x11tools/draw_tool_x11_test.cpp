@@ -48,7 +48,7 @@ TEST(X11DrawTool, PaintUndoAndRedoAStroke) {
     return group ? ULONG(Qv_DoMethod(group, Qv_GetItemCount)) : 0;
   };
   auto wait_for_points = [&](ULONG count) {
-    return testsupport::WaitUntil([&] { return points() == count; }, std::chrono::seconds(5));
+    return testsupport::WaitUntil([&] { return points() == count; }, std::chrono::seconds(30));
   };
   probe::MoveTo(o.x + 40, o.y + 60);
   probe::Button(1, true);

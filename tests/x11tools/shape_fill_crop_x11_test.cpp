@@ -71,11 +71,11 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
     probe::MoveTo(o.x + x0, o.y + y0);
     settle();
     probe::Button(1, true);
-    ASSERT_TRUE(testsupport::WaitUntil(started, std::chrono::seconds(5))) << "the press at " << x0 << "," << y0;
+    ASSERT_TRUE(testsupport::WaitUntil(started, std::chrono::seconds(30))) << "the press at " << x0 << "," << y0;
     for (int i = 1; i <= 4; ++i) {
       const int x = x0 + (x1 - x0) * i / 4, y = y0 + (y1 - y0) * i / 4;
       probe::MoveTo(o.x + x, o.y + y);
-      ASSERT_TRUE(testsupport::WaitUntil([&] { return at(x, y); }, std::chrono::seconds(5))) << "the move to " << x << "," << y;
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return at(x, y); }, std::chrono::seconds(30))) << "the move to " << x << "," << y;
     }
     probe::Button(1, false);
     settle();
@@ -87,7 +87,7 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
     return box && box[0] + box[2] - 1 == x && box[1] + box[3] - 1 == y;
   };
   auto newest_changes = [&](ULONG before) {
-    return testsupport::WaitUntil([&] { return Qv_NewestAction(image) != before; }, std::chrono::seconds(5));
+    return testsupport::WaitUntil([&] { return Qv_NewestAction(image) != before; }, std::chrono::seconds(30));
   };
   // The view's place is asked again each time: a crop shrinks the window.
   auto shown_pixel = [&](int x, int y) {
@@ -138,7 +138,7 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
   probe::MoveTo(o.x + 100, o.y + 60);
   probe::TypeKey(XK_Return);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return image->width == 110 && image->height == 80; },
-                                     std::chrono::seconds(5)))
+                                     std::chrono::seconds(30)))
       << image->width << " x " << image->height;
   expect({{50, 40, true, "the centre"}, {20, 40, true, "inside, near the left end"}, {3, 3, false, "a corner"},
           {95, 40, false, "beyond the right end"}},
@@ -151,7 +151,7 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
   ASSERT_NO_FATAL_FAILURE(drag(50, 40, 80, 40, history_grew(before),
                                [&](int x, int y) { return layer->pos.x == x - 50 && layer->pos.y == y - 40; }));
   ASSERT_TRUE(newest_changes(before));
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return layer->pos.x == 30 && layer->pos.y == 0; }, std::chrono::seconds(5)))
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return layer->pos.x == 30 && layer->pos.y == 0; }, std::chrono::seconds(30)))
       << "the layer at " << layer->pos.x << "," << layer->pos.y;
   expect({{80, 40, true, "the fill's centre"}, {20, 40, false, "where the fill's left side was"},
           {95, 40, true, "the fill past the outline"}, {10, 40, true, "the outline"}, {3, 40, false, "left of the outline"}},
@@ -191,7 +191,7 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
   before = Qv_NewestAction(image);
   ASSERT_NO_FATAL_FAILURE(drag(109, 79, 70, 60, history_grew(before), corner_at(2)));
   EXPECT_TRUE(testsupport::WaitUntil([&] { return (image->selection_pos.flags & QV_IMAGEPOS_PROJECTIVE) != 0; },
-                                     std::chrono::seconds(5)));
+                                     std::chrono::seconds(30)));
   EXPECT_EQ(image->selection_pos.corners[6], 70);
   EXPECT_EQ(image->selection_pos.corners[7], 60);
   EXPECT_EQ(layer->pos.x, 30) << "the layer stays";

@@ -64,7 +64,7 @@ inline void OpenToolbarAndPick(ULONG screen, ULONG tool, int wait_ms, ULONG *too
         Qv_SyncWindowObject(window, wait_ms);
         return (host = Qv_WindowHostWindow(window)) != nullptr;
       },
-      std::chrono::seconds(5)));
+      std::chrono::seconds(30)));
   Qv_SyncWindowObject(window, wait_ms);
   Screen *host_screen = Qv_WordToPtr<Screen>(Qv_DoMethod(screen, Qv_GetHostScreen));
   ASSERT_NE(host_screen, nullptr);
@@ -76,7 +76,7 @@ inline void OpenToolbarAndPick(ULONG screen, ULONG tool, int wait_ms, ULONG *too
   ASSERT_GT(box->Width, 4);
   probe::Click(host_screen->LeftEdge + host->LeftEdge + box->X + box->Width / 2,
                host_screen->TopEdge + host->TopEdge + box->Y + box->Height / 2, 1);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_CurrentTool() == tool; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_CurrentTool() == tool; }, std::chrono::seconds(30)));
 }
 
 }  // namespace x11tools

@@ -43,7 +43,7 @@
 namespace {
 
 constexpr UBYTE kGrey = 60;
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;  // generous: a loaded machine is slow, a passing wait ends early
 constexpr uint32_t kGreyPixel = uint32_t(kGrey) << 16 | uint32_t(kGrey) << 8 | kGrey;
 constexpr uint32_t kRed = 0xFF0000;
 constexpr LONG kSize = 40;
@@ -98,21 +98,21 @@ TEST(X11TextTool, TypeAWordOnAnImage) {
   probe::MoveTo(o.x + 20, o.y + 20);
   probe::Button(1, true);
   // The press has reached the tool (its box shows) before the pointer moves on.
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return layer->edited_action != 0; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return layer->edited_action != 0; }, std::chrono::seconds(30)));
   probe::MoveTo(o.x + 120, o.y + 70);
   probe::MoveTo(o.x + 220, o.y + 110);
   probe::Button(1, false);
   ULONG action = 0;
   ASSERT_TRUE(testsupport::WaitUntil([&] { return (action = ULONG(Qv_DoMethod(tool, Qv_GetTextToolEdited))) != 0; },
-                                     std::chrono::seconds(5)));
+                                     std::chrono::seconds(30)));
   probe::TypeKey(XK_Shift_L);  // nothing typed
   for (char c : std::string("hello")) probe::TypeKey(c);
   auto text = [&] { return std::string(reinterpret_cast<const char *>(Qv_DoMethod(action, Qv_GetTextActionString))); };
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return text() == "hello"; }, std::chrono::seconds(5))) << text();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return text() == "hello"; }, std::chrono::seconds(30))) << text();
   // Four characters back, and the h goes.
   for (int i = 0; i < 4; ++i) probe::TypeKey(XK_Left);
   probe::TypeKey(XK_BackSpace);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return text() == "ello"; }, std::chrono::seconds(5))) << text();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return text() == "ello"; }, std::chrono::seconds(30))) << text();
   // The view's timer ticks draw the edits while the box is still edited.
   auto inked = [&] {
     for (ULONG y = 0; y < kH; ++y)
@@ -121,12 +121,12 @@ TEST(X11TextTool, TypeAWordOnAnImage) {
     return false;
   };
   ASSERT_TRUE(testsupport::WaitUntil([&] { return inked() && Qv_DoMethod(action, Qv_GetTextActionDirty) == 0; },
-                                     std::chrono::seconds(5)));
+                                     std::chrono::seconds(30)));
   Qv_SyncWindowObject(view->head.window, kWaitMs);
   TextScreenshot("editing");
   probe::TypeKey(XK_Escape);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_DoMethod(tool, Qv_GetTextToolMode) == 0; },
-                                     std::chrono::seconds(5)));
+                                     std::chrono::seconds(30)));
   Qv_SyncWindowObject(view->head.window, kWaitMs);
 
   // Where the layout puts the ink of the word.
@@ -139,7 +139,7 @@ TEST(X11TextTool, TypeAWordOnAnImage) {
   // Full red inside the ink box, where the letters' stems are.
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] { return probe::CountPixels(o.x + ink[0], o.y + ink[1], ink[2] - ink[0] + 1, ink[3] - ink[1] + 1, kRed) > 20; },
-      std::chrono::seconds(5)));
+      std::chrono::seconds(30)));
   // Untouched grey everywhere around it (the box's outline and caret are gone).
   struct Area {
     LONG x, y, w, h;

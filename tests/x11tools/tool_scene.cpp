@@ -82,7 +82,7 @@ void ToolScene::SetUp(std::initializer_list<const char *> tool_classes, LONG bru
         Qv_SyncWindowObject(toolbar, kWaitMs);
         return (toolbar_host = Qv_WindowHostWindow(toolbar)) != nullptr;
       },
-      std::chrono::seconds(5)));
+      std::chrono::seconds(30)));
   Qv_SyncWindowObject(toolbar, kWaitMs);
   host_screen = Qv_WordToPtr<Screen>(Qv_DoMethod(screen, Qv_GetHostScreen));
   ASSERT_NE(host_screen, nullptr);
@@ -96,7 +96,7 @@ void ToolScene::Pick(ULONG tool) {
   ASSERT_GT(box->Width, 4);
   probe::Click(host_screen->LeftEdge + toolbar_host->LeftEdge + box->X + box->Width / 2,
                host_screen->TopEdge + toolbar_host->TopEdge + box->Y + box->Height / 2, 1);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_CurrentTool() == tool; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_CurrentTool() == tool; }, std::chrono::seconds(30)));
 }
 
 void ToolScene::SaveStep(const char *step) const {

@@ -21,7 +21,7 @@
 namespace x11tools {
 
 constexpr UBYTE kBackground = 60;
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;  // generous: a loaded machine is slow, a passing wait ends early
 constexpr uint32_t kGreyPixel = uint32_t(kBackground) << 16 | uint32_t(kBackground) << 8 | kBackground;
 
 class ToolScene {

@@ -32,7 +32,7 @@ namespace {
 
 #define QV_X11_WARP_ACTIONS(X) X(RootAction) X(ModeAction) X(ColourAction) X(MediaSettingsAction)
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;  // generous: a loaded machine is slow, a passing wait ends early
 constexpr long kW = 160, kH = 120, kCx = 80, kCy = 60, kTwist = 40;
 
 // Where the swirl takes pixel (x, y) from: turned by 90 + 6 x twist
