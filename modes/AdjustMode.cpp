@@ -6,7 +6,6 @@
 
 #include "Qv/Catalog.h"
 #include "Qv/NumericEdit.h"
-#include "Vls/lib/compose/hsv8.h"
 #include "Vls/lib/record/image.h"
 #include "modes/classes.h"
 #include "modes/modekit.h"
@@ -63,8 +62,7 @@ void Colour8(const Qv_BandView<UBYTE> &v, const AdjustTables &t) {
     for (LONG i = 0; i < n; ++i) {
       const qv::blend::Hsv8 p = qv::blend::ToHsv8(in[0][i], in[1][i], in[2][i]);
       int32_t rgb[3];
-      qv::blend::FromHsv8(p.hue + t.s.hue, std::clamp<LONG>(p.sat + p.sat * t.s.saturation / 100, 0, 255),
-                          p.max, rgb);
+      qv::blend::FromSectorHsv8(t.turned[size_t(p.hue)], t.saturated[size_t(p.sat)], p.max, rgb);
       for (int c = 0; c < 3; ++c) out[c][i] = t.tables[size_t(c)][size_t(rgb[c])];
     }
   }
@@ -95,6 +93,9 @@ void BuildAdjust(const AdjustSettings &s, AdjustTables *t) {
     const LONG offset = (balance[c] + s.brightness) * 255 / 100;
     for (LONG i = 0; i < 256; ++i) t->tables[size_t(c)][size_t(i)] = TableEntry(i, offset, k, x, g);
   }
+  for (LONG hue = 0; hue < 360; ++hue) t->turned[size_t(hue)] = qv::blend::SectorOfHue(hue + s.hue);
+  for (LONG sat = 0; sat < 256; ++sat)
+    t->saturated[size_t(sat)] = UBYTE(std::clamp<LONG>(sat + sat * s.saturation / 100, 0, 255));
   Qv_ColourMatrixIdentity(t->matrix);
   Qv_ColourMatrixSaturate(t->matrix, float(s.saturation) * 0.01f + 1.0f);
   Qv_ColourMatrixRotateHue(t->matrix, float(s.hue));

@@ -28,6 +28,7 @@
 
 #include "Qv/main.h"
 #include "Qv/main_class.h"
+#include "Vls/lib/compose/hsv8.h"
 #include "Vls/lib/compose/modeband.h"
 #include "host/exec/types.h"
 #include "modes/colourmatrix.h"
@@ -65,9 +66,13 @@ struct AdjustSettings {
   LONG hue = 0, saturation = 0, exposure = 0;
 };
 
-// What the bands apply, built from the settings.
+// What the bands apply, built from the settings. On 8-bit pixels the hue
+// turn and the saturation change are looked up: each pixel's hue (0..359)
+// gives its turned hue's sector, its saturation the changed one.
 struct AdjustTables {
   std::array<std::array<UBYTE, 256>, 3> tables;
+  std::array<qv::blend::HueSector, 360> turned;
+  std::array<UBYTE, 256> saturated;
   Qv_ColourMatrix matrix;
   AdjustSettings s;
 };

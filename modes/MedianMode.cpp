@@ -3,8 +3,13 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "Qv/Catalog.h"
 #include "Vls/lib/compose/vectorclones.h"
+#include "host/exec/cpu.h"
 #include "modes/classes.h"
 #include "modes/filterlines.h"
 
@@ -89,7 +94,31 @@ constexpr UBYTE kMiddleOf25[99][2] = {
 // gets the value the ordering of its own window puts in the middle.
 using Floats8 = float __attribute__((vector_size(32)));
 
-template <LONG kSize, size_t kExchanges>
+// One exchange: the first place takes b where b < a, else a; the second
+// the other. Written with a comparison it costs a compare and two blends.
+struct CompareExchange {
+  static void Apply(Floats8 &a, Floats8 &b) {
+    const auto lower = b < a;
+    const Floats8 low = lower ? b : a;
+    b = lower ? a : b;
+    a = low;
+  }
+};
+
+#if defined(__x86_64__)
+// The same exchange in two instructions: the processor's minimum of (b, a)
+// answers b < a ? b : a and its maximum of (a, b) answers b < a ? a : b,
+// NaNs and signed zeros included, so both give the same bits.
+struct MinMaxExchange {
+  [[gnu::target("avx2")]] static void Apply(Floats8 &a, Floats8 &b) {
+    const __m256 va = __m256(a), vb = __m256(b);
+    a = Floats8(_mm256_min_ps(vb, va));
+    b = Floats8(_mm256_max_ps(va, vb));
+  }
+};
+#endif
+
+template <LONG kSize, class Exchange, size_t kExchanges>
 [[gnu::always_inline]] inline LONG MiddleBlocks(float *const *lines, LONG n, float *o,
                                                 const UBYTE (&network)[kExchanges][2]) {
   LONG i = 0;
@@ -99,29 +128,40 @@ template <LONG kSize, size_t kExchanges>
       for (LONG col = 0; col < kSize; ++col)
         __builtin_memcpy(&p[row * kSize + col], lines[row] + i + col, sizeof(Floats8));
 #pragma GCC unroll 128  // constant places: the vectors stay in registers
-    for (const auto &e : network) {
-      const Floats8 a = p[e[0]], b = p[e[1]];
-      const auto lower = b < a;
-      p[e[0]] = lower ? b : a;
-      p[e[1]] = lower ? a : b;
-    }
+    for (const auto &e : network) Exchange::Apply(p[e[0]], p[e[1]]);
     __builtin_memcpy(o + i, &p[kSize * kSize / 2], sizeof(Floats8));
   }
   return i;
 }
 
-QV_VECTOR_CLONES LONG Median3x3Blocks(float *const *lines, LONG n, float *o) {
-  return MiddleBlocks<3>(lines, n, o, kMiddleOf9);
+template <LONG kSize, size_t kExchanges>
+LONG MiddleBlocksPlain(float *const *lines, LONG n, float *o, const UBYTE (&network)[kExchanges][2]) {
+  return MiddleBlocks<kSize, CompareExchange>(lines, n, o, network);
 }
-QV_VECTOR_CLONES LONG Median5x5Blocks(float *const *lines, LONG n, float *o) {
-  return MiddleBlocks<5>(lines, n, o, kMiddleOf25);
+
+#if defined(__x86_64__)
+template <LONG kSize, size_t kExchanges>
+[[gnu::target("avx2"), gnu::flatten]] LONG MiddleBlocksAvx2(float *const *lines, LONG n, float *o,
+                                              const UBYTE (&network)[kExchanges][2]) {
+  return MiddleBlocks<kSize, MinMaxExchange>(lines, n, o, network);
+}
+#endif
+
+// The pixels of a row whose windows the network takes, eight at a time;
+// returns how many.
+template <LONG kSize, size_t kExchanges>
+LONG MiddleOfRow(float *const *lines, LONG n, float *o, const UBYTE (&network)[kExchanges][2]) {
+#if defined(__x86_64__)
+  if (Qv_CpuHasAvx2()) return MiddleBlocksAvx2<kSize>(lines, n, o, network);
+#endif
+  return MiddleBlocksPlain<kSize>(lines, n, o, network);
 }
 
 void MedianRowFloat(float *const *lines, LONG r, LONG n, float *o) {
   const LONG size = 2 * r + 1;
   float window[33 * 33];
   const LONG middle = (size * size - 1) / 2;
-  LONG i = size == 3 ? Median3x3Blocks(lines, n, o) : size == 5 ? Median5x5Blocks(lines, n, o) : 0;
+  LONG i = size == 3 ? MiddleOfRow<3>(lines, n, o, kMiddleOf9) : size == 5 ? MiddleOfRow<5>(lines, n, o, kMiddleOf25) : 0;
   for (; i < n; ++i) {
     float *w = window;
     for (LONG row = 0; row < size; ++row) w = std::copy(lines[row] + i, lines[row] + i + size, w);

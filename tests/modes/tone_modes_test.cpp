@@ -75,6 +75,8 @@ TEST_F(ToneModes, AdjustTablesAndHsvOnEightBits) {
       {{.saturation = -100}, {200, 100, 50}, {200, 200, 200}},
       {{.saturation = -100}, {1, 0, 0}, {1, 1, 1}},
       {{.hue = 120}, {255, 0, 0}, {0, 255, 0}},
+      // A turn back past 0 degrees comes round: green to red.
+      {{.hue = -120}, {0, 255, 0}, {255, 0, 0}},
       {{.red = 20}, {10, 10, 10}, {61, 10, 10}},
   };
   for (const Row &r : rows)
