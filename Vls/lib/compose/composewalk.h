@@ -14,6 +14,7 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagelock.h"
 #include "Vls/lib/record/imagepos.h"
+#include "Vls/lib/record/pixellock.h"
 #include "Vls/lib/compose/modeband.h"
 
 namespace qv::compose {
@@ -279,6 +280,9 @@ void CompositeBands(Qv_Image *image, C &compositor, LONG x1, LONG x2, LONG y1, L
       return;
     }
     if (!lines[worker]) lines[worker] = std::make_unique<Lines>(image, LONG(image->width));
+    // A view may be reading these rows: they are written under the pixel
+    // lock, a band at a time.
+    const Qv_PixelHold writing(image, Qv_PixelAccess::Write);
     const Qv_Image *outer = tBandsOf;
     tBandsOf = image;
     const size_t first = size_t(band) * size_t(band_rows);
@@ -307,7 +311,7 @@ void CompositeBands(Qv_Image *image, C &compositor, LONG x1, LONG x2, LONG y1, L
     }
     tBandsOf = outer;
   };
-  if (parallel) {
+  if (parallel && !Qv_HoldsPixels(image)) {
     Qv_RunBandsWith(ULONG(bands), run_band);
   } else {
     for (size_t band = 0; band < bands; ++band) run_band(ULONG(band), 0);
