@@ -18,6 +18,7 @@
 // reduced planes and every zoom and scroll change of a view), then the
 // window's drawing lock; the pending rectangle's mutex is a leaf.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -57,7 +58,7 @@ bool OutlineShown() { return Qv_ImageBase && Qv_ImageBase->ShowSelectionOutline;
 Qv_Image *LockShownSelection(Qv_Image *image) {
   if (!OutlineShown() || !image->selection) return nullptr;
   Qv_Image *sel = Qv_LockSelection(image, QvImageLock_SharedInner);
-  if (sel && (sel->abort_check || sel->width != image->width || sel->height != image->height)) {
+  if (sel && (std::atomic_ref<ULONG>(sel->abort_check).load(std::memory_order_relaxed) || sel->width != image->width || sel->height != image->height)) {
     Qv_UnlockSelection(image, QvImageLock_SharedInner);
     return nullptr;
   }
@@ -288,13 +289,16 @@ namespace {
 // holds the image's shared lock and the redraw semaphore.
 ULONG RenderRect(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2, const Qv_Image *sel) {
   Qv_DrawInfo *di = DrawInfoOf(view->head.handle);
-  if (!di || !di->rp) return 0;
+  if (!di) return 0;
+  // The rast port is set by the window's thread as it opens the window:
+  // only that thread looks at it.
   if (!OnWindowThread(di)) {
     WindowRect r;
     if (!MapAndClip(view, x1, y1, x2, y2, &r)) return 0;  // nothing visible: nothing queued
     QueueRedraw(view, di, x1, y1, x2, y2);
     return 0;
   }
+  if (!di->rp) return 0;
   return RenderOnWindowThread(view, x1, y1, x2, y2, sel);
 }
 

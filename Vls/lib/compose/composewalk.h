@@ -275,7 +275,8 @@ void CompositeBands(Qv_Image *image, C &compositor, LONG x1, LONG x2, LONG y1, L
   std::atomic<bool> stopped{false};
   auto run_band = [&](ULONG band, ULONG worker) {
     if (stopped.load(std::memory_order_relaxed)) return;
-    if (image->abort_check && Qv_CheckImageMsgPort(image)) {
+    if (std::atomic_ref<ULONG>(image->abort_check).load(std::memory_order_relaxed) &&
+        Qv_CheckImageMsgPort(image)) {
       stopped.store(true, std::memory_order_relaxed);
       return;
     }
