@@ -646,7 +646,7 @@ void OpenHostNow(Qv_WindowObject *self) {
   host->UserData = self;
   __atomic_store_n(&self->HostWindow, host, __ATOMIC_RELEASE);
   self->DrawInfo->window = host;
-  self->DrawInfo->rp = host->RPort;
+  __atomic_store_n(&self->DrawInfo->rp, host->RPort, __ATOMIC_RELEASE);  // views on other threads look
   Forbid();
   self->X = host->LeftEdge;
   self->Y = host->TopEdge;
@@ -720,7 +720,7 @@ void CloseHost(Qv_WindowObject *self) {
     self->Width = innerWidth;
     self->Height = innerHeight;
     self->DrawInfo->window = nullptr;
-    self->DrawInfo->rp = nullptr;
+    __atomic_store_n(&self->DrawInfo->rp, static_cast<RastPort *>(nullptr), __ATOMIC_RELEASE);
     Qv_DoMethod(self->Header.SuperHandle, Qv_SetDrawInfo, 0);
     __atomic_store_n(&self->HostWindow, static_cast<Window *>(nullptr), __ATOMIC_RELEASE);
     Qv_ForgetCursor(host);

@@ -289,16 +289,14 @@ namespace {
 // holds the image's shared lock and the redraw semaphore.
 ULONG RenderRect(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2, const Qv_Image *sel) {
   Qv_DrawInfo *di = DrawInfoOf(view->head.handle);
-  if (!di) return 0;
-  // The rast port is set by the window's thread as it opens the window:
-  // only that thread looks at it.
+  // The window's thread sets the rast port as it opens the window.
+  if (!di || !__atomic_load_n(&di->rp, __ATOMIC_ACQUIRE)) return 0;
   if (!OnWindowThread(di)) {
     WindowRect r;
     if (!MapAndClip(view, x1, y1, x2, y2, &r)) return 0;  // nothing visible: nothing queued
     QueueRedraw(view, di, x1, y1, x2, y2);
     return 0;
   }
-  if (!di->rp) return 0;
   return RenderOnWindowThread(view, x1, y1, x2, y2, sel);
 }
 
