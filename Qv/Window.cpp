@@ -652,7 +652,7 @@ void OpenHostNow(Qv_WindowObject *self) {
   host->UserData = self;
   __atomic_store_n(&self->HostWindow, host, __ATOMIC_RELEASE);
   self->DrawInfo->window = host;
-  self->DrawInfo->rp = host->RPort;
+  __atomic_store_n(&self->DrawInfo->rp, host->RPort, __ATOMIC_RELEASE);  // views on other threads look
   Forbid();
   const LONG x = host->LeftEdge, y = host->TopEdge, w = host->Width, h = host->Height;
   Permit();
@@ -721,7 +721,7 @@ void CloseHost(Qv_WindowObject *self) {
     RememberGeometry(self, x, y, innerWidth, innerHeight);
     StoreBox(self, x, y, innerWidth, innerHeight);
     self->DrawInfo->window = nullptr;
-    self->DrawInfo->rp = nullptr;
+    __atomic_store_n(&self->DrawInfo->rp, static_cast<RastPort *>(nullptr), __ATOMIC_RELEASE);
     Qv_DoMethod(self->Header.SuperHandle, Qv_SetDrawInfo, 0);
     __atomic_store_n(&self->HostWindow, static_cast<Window *>(nullptr), __ATOMIC_RELEASE);
     Qv_ForgetCursor(host);

@@ -2,6 +2,7 @@
 // commands of a layer (clear, fill, invert, delete). Edits that belong in
 // the history are made as actions, recorded and performed.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,7 +168,8 @@ IPTR RefixLayer(Qv_Image *image, Qv_Image *named) {
   if (band < 11) band = 10;
   Qv_DoImageNotify(image, Qv_ProgressStart, Qv_GetCatalogString(kTextProcessing, "Processing"));
   Qv_DoLayerDoesntNeedsFixing(paint);
-  image->abort_check = 1;
+  // Other threads' composites of the image read the flag as they go.
+  std::atomic_ref<ULONG>(image->abort_check).store(1);
   const LONG end = top + rows;
   for (LONG y = top; y < end; y += band) {
     Qv_ImageLockGuard band_lock(image, QvImageLock_SharedInner);
@@ -175,7 +177,7 @@ IPTR RefixLayer(Qv_Image *image, Qv_Image *named) {
     Qv__FireImageDataModified(paint, QvModified_Rect, x, y, x + width - 1, std::min(y + band, end) - 1);
     Qv_DoImageNotify(image, Qv_ProgressUpdate, y - top, rows, 0);
   }
-  image->abort_check = 0;
+  std::atomic_ref<ULONG>(image->abort_check).store(0);
   Qv_DoImageNotify(image, Qv_ProgressEnd);
   return 0;
 }

@@ -3,6 +3,7 @@
 // in ImageViewWindow.cpp, input is handled in ImageViewInput.cpp, the
 // pixels are drawn by ImageViewRedraw.cpp.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Qv/DrawInfo.h"
@@ -16,6 +17,7 @@
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehooks.h"
+#include "host/exec/exec.h"
 
 namespace {
 
@@ -62,7 +64,9 @@ IPTR SetImage(Qv_ImageView *view, Qv_Image *image) {
   if (view->image_notify && view->image_handle) Qv_RemoveNotify(view->image_handle, view->image_notify);
   view->image_notify = 0;
   DropReduced(view);
-  view->head.image = image;
+  // A change notice of the image shown before may still be on its way on
+  // the thread that changed it (DataModified); it reads the word whole.
+  std::atomic_ref<Qv_Image *>(view->head.image).store(image);
   view->image_handle = image ? Qv_GetImageHandle(image) : 0;
   if (image) {
     view->image_notify = Qv_AddCallBackNotify(view->image_handle, Qv_ImageDataModified, Qv_EveryValue,
@@ -89,6 +93,21 @@ void Relayout(Qv_ImageView *view, bool redraw) {
   const ULONG window = view->head.window;
   if (!window || !view->window_open) return;
   Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, view->head.handle, Qv__RelayoutImageView, redraw ? 1 : 0, 0);
+}
+
+// Whether a zoom asked for on this thread is handed to the thread of the
+// view's open window: only that thread lays the window out, and it reads
+// the view's size and box as it does.
+bool ZoomBelongsElsewhere(const Qv_ImageView *view) {
+  if (!view->head.window || !view->window_open) return false;
+  const auto *di = Qv_WordToPtr<const Qv_DrawInfo>(Qv_DoMethod(view->head.handle, Qv_GetDrawInfo));
+  return di && di->windowTask && di->windowTask != FindTask(nullptr);
+}
+
+// Posts the zoom method to the window's thread; false when it cannot.
+bool PostZoom(const Qv_ImageView *view, ULONG id, IPTR a, IPTR b) {
+  return ZoomBelongsElsewhere(view) &&
+         Qv_DoAsyncMethod(view->head.window, Qv_PostAsyncMethod, view->head.handle, id, a, b) != 0;
 }
 
 IPTR GetZoom(const Qv_ImageView *view) {
@@ -223,7 +242,7 @@ bool FormatUnheard(const Qv_ImageView *view, const Qv_Image *image) {
 
 IPTR DataModified(Qv_ImageView *view, const IPTR *args) {
   ULONG kind = ULONG(args[0]);
-  Qv_Image *image = view->head.image;
+  Qv_Image *image = std::atomic_ref<Qv_Image *>(view->head.image).load();
   if (!image || reinterpret_cast<Qv_Image *>(args[1]) != image) return 0;
   const LONG x1 = Qv_WordToLONG(args[2]), y1 = Qv_WordToLONG(args[3]);
   const LONG x2 = Qv_WordToLONG(args[4]), y2 = Qv_WordToLONG(args[5]);
@@ -304,10 +323,14 @@ IPTR DoImageViewMethod(Qv_Object *object, ULONG id, IPTR *args) {
   const ULONG super = object->SuperHandle;
   switch (id) {
     case Qv_ImageViewImage: return SetImage(view, reinterpret_cast<Qv_Image *>(args[0]));
-    case Qv_SetImageViewZoom: return Qv__SetImageViewZoom(view, Qv_WordToLONG(args[0]), ULONG(args[1]));
+    case Qv_SetImageViewZoom:
+      if (PostZoom(view, id, args[0], args[1])) return 0;
+      return Qv__SetImageViewZoom(view, Qv_WordToLONG(args[0]), ULONG(args[1]));
     case Qv_GetImageViewZoom: return GetZoom(view);
     case Qv_ApplyImageViewZoom: return Qv__ApplyImageViewZoom(view, Qv_WordToLONG(args[0]), ULONG(args[1]));
-    case Qv_FitImageViewWindow: return IPTR(Qv__FitImageView(view, false));
+    case Qv_FitImageViewWindow:
+      if (PostZoom(view, id, 0, 0)) return IPTR(Qv__FitImageView(view, true));
+      return IPTR(Qv__FitImageView(view, false));
     case Qv_GetImageViewFitZoom: return IPTR(Qv__FitImageView(view, true));
     case Qv_ZoomImageViewIn:
     case Qv_ZoomImageViewOut: {

@@ -18,6 +18,7 @@
 // reduced planes and every zoom and scroll change of a view), then the
 // window's drawing lock; the pending rectangle's mutex is a leaf.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -57,7 +58,7 @@ bool OutlineShown() { return Qv_ImageBase && Qv_ImageBase->ShowSelectionOutline;
 Qv_Image *LockShownSelection(Qv_Image *image) {
   if (!OutlineShown() || !image->selection) return nullptr;
   Qv_Image *sel = Qv_LockSelection(image, QvImageLock_SharedInner);
-  if (sel && (sel->abort_check || sel->width != image->width || sel->height != image->height)) {
+  if (sel && (std::atomic_ref<ULONG>(sel->abort_check).load(std::memory_order_relaxed) || sel->width != image->width || sel->height != image->height)) {
     Qv_UnlockSelection(image, QvImageLock_SharedInner);
     return nullptr;
   }
@@ -288,7 +289,8 @@ namespace {
 // holds the image's shared lock and the redraw semaphore.
 ULONG RenderRect(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2, const Qv_Image *sel) {
   Qv_DrawInfo *di = DrawInfoOf(view->head.handle);
-  if (!di || !di->rp) return 0;
+  // The window's thread sets the rast port as it opens the window.
+  if (!di || !__atomic_load_n(&di->rp, __ATOMIC_ACQUIRE)) return 0;
   if (!OnWindowThread(di)) {
     WindowRect r;
     if (!MapAndClip(view, x1, y1, x2, y2, &r)) return 0;  // nothing visible: nothing queued

@@ -13,6 +13,7 @@
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imageplanestyped.h"
+#include "Vls/lib/record/pixellock.h"
 #include "Vls/lib/record/selection.h"
 #include "host/exec/workers.h"
 #include "host/windows/idcmp.h"
@@ -120,8 +121,10 @@ struct Painter {
       Qv__AddLineToTransparency(layer, sx, sy, t + skip, b + skip, selection, LONG(p), n);
   }
 
-  // Rows ya..yb of every dab, in stroke order.
+  // Rows ya..yb of every dab, in stroke order, under the layer's pixel
+  // lock (a view of the layer may be reading it).
   void Rows(const std::vector<Qv_MediaDabPlace> &dabs, LONG ya, LONG yb) const {
+    const Qv_PixelHold writing(layer, Qv_PixelAccess::Write);
     for (const Qv_MediaDabPlace &dab : dabs) {
       Clip c = ClipDab(dab.left, dab.top, bw, bh, width, height);
       c.y1 = std::max(c.y1, ya), c.y2 = std::min(c.y2, yb);
@@ -340,17 +343,21 @@ void Qv__MediaSmearDab(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, LON
     Qv_ProcessLayer(target, c.x1 - ox, c.y1 - oy, c.x2 - ox, c.y2 - oy);
   }
   owner->direct_edit += 1;
-  if (LONG(msg.button) != QvMediaButton_Add) {
-    if (is_float)
-      SmearRestore(SmearPlanesOf<float>(owner), brush->fdata_single, c, left, top, p);
-    else
-      SmearRestore(SmearPlanesOf<UBYTE>(owner), brush->data_single, c, left, top, p);
-  } else if (owner->depth != 8) {
-    const LONG prev_left = last_x + ox - bw / 2, prev_top = last_y + oy - bh / 2;
-    if (is_float)
-      SmearPush(SmearPlanesOf<float>(owner), brush->fdata_single, c, left, top, prev_left, prev_top, ow, oh, p);
-    else
-      SmearPush(SmearPlanesOf<UBYTE>(owner), brush->data_single, c, left, top, prev_left, prev_top, ow, oh, p);
+  {
+    // The owner's pixels are what its views show.
+    const Qv_PixelHold writing(owner, Qv_PixelAccess::Write);
+    if (LONG(msg.button) != QvMediaButton_Add) {
+      if (is_float)
+        SmearRestore(SmearPlanesOf<float>(owner), brush->fdata_single, c, left, top, p);
+      else
+        SmearRestore(SmearPlanesOf<UBYTE>(owner), brush->data_single, c, left, top, p);
+    } else if (owner->depth != 8) {
+      const LONG prev_left = last_x + ox - bw / 2, prev_top = last_y + oy - bh / 2;
+      if (is_float)
+        SmearPush(SmearPlanesOf<float>(owner), brush->fdata_single, c, left, top, prev_left, prev_top, ow, oh, p);
+      else
+        SmearPush(SmearPlanesOf<UBYTE>(owner), brush->data_single, c, left, top, prev_left, prev_top, ow, oh, p);
+    }
   }
   if (!(msg.draw_flags & QvMediaDraw_Preview)) Qv_ModifiedImageData(owner, c.x1, c.y1, c.x2, c.y2);
 }

@@ -2,6 +2,7 @@
 #include "modes/RootMode.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
@@ -209,7 +210,8 @@ IPTR SecondaryImageModified(Qv_Object *obj, const IPTR *args) {
   // While the secondary image is recomposited band by band (its refix
   // holds abort_check), its bands are merged into one redraw at its last
   // row; any other change is passed on over its own box.
-  if ((self->flags & QvModeFlag_CoalesceSecondary) && secondary->abort_check) {
+  if ((self->flags & QvModeFlag_CoalesceSecondary) &&
+      std::atomic_ref<ULONG>(secondary->abort_check).load(std::memory_order_relaxed)) {
     if (y2 < LONG(secondary->height) - 1) return 0;
     const LONG ox = layer->secondary_pos.x, oy = layer->secondary_pos.y;
     Qv__FireImageDataModified(layer, QvModified_Rect, ox, oy, ox + LONG(layer->width) - 1, oy + y2);

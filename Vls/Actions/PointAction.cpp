@@ -12,6 +12,8 @@
 // Every other action id answers 0 (Qv_SetActionRotation is ignored), and a
 // point has no children to store. The pressure word's top byte is the pen
 // pressure the medium reads (Qv_ActionPressureWord in RootAction.h).
+#include <atomic>
+
 #include "Qv/Root.h"
 #include "Qv/main_class.h"
 #include "Vls/Actions/classes.h"
@@ -19,10 +21,13 @@
 
 namespace {
 
+// The image's thread sets and moves the points while the view's window
+// thread reads them to draw the action's outline: each word is read and
+// written whole.
 struct Qv_PointActionObject {
   Qv_Object header;
-  LONG x, y;
-  ULONG pressure;
+  std::atomic<LONG> x, y;
+  std::atomic<ULONG> pressure;
 };
 
 // The x and y ids carry RootAction's class word, so the table is written
@@ -43,15 +48,15 @@ bool IsActionId(ULONG id) { return (id >> 16) == (QvClassID_RootAction >> 16) ||
 IPTR DoPointAction(Qv_Object *object, ULONG id, IPTR *args) {
   auto *self = reinterpret_cast<Qv_PointActionObject *>(object);
   switch (id) {
-    case Qv_SetActionX: self->x = Qv_WordToLONG(args[0]); return 0;
-    case Qv_GetActionX: return qv::ToWord(self->x);
-    case Qv_SetActionY: self->y = Qv_WordToLONG(args[0]); return 0;
-    case Qv_GetActionY: return qv::ToWord(self->y);
-    case Qv_SetActionPressure: self->pressure = ULONG(args[0]); return 0;
-    case Qv_GetActionPressure: return self->pressure;
+    case Qv_SetActionX: self->x.store(Qv_WordToLONG(args[0]), std::memory_order_relaxed); return 0;
+    case Qv_GetActionX: return qv::ToWord(self->x.load(std::memory_order_relaxed));
+    case Qv_SetActionY: self->y.store(Qv_WordToLONG(args[0]), std::memory_order_relaxed); return 0;
+    case Qv_GetActionY: return qv::ToWord(self->y.load(std::memory_order_relaxed));
+    case Qv_SetActionPressure: self->pressure.store(ULONG(args[0]), std::memory_order_relaxed); return 0;
+    case Qv_GetActionPressure: return self->pressure.load(std::memory_order_relaxed);
     case Qv_MoveActionPoints:
-      self->x += Qv_WordToLONG(args[0]);
-      self->y += Qv_WordToLONG(args[1]);
+      self->x.fetch_add(Qv_WordToLONG(args[0]), std::memory_order_relaxed);
+      self->y.fetch_add(Qv_WordToLONG(args[1]), std::memory_order_relaxed);
       return 1;
     case Qv_StoreChildObjects: return 0;
     default:

@@ -3,6 +3,7 @@
 #include "Vls/Actions/RootAction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -503,7 +504,10 @@ void DrawOutline(const Self *self) {
       ToWindow(self, ov, p, &x, &y);
       w.emplace_back(x, y);
     }
-    const bool projective = self->layer && (self->layer->pos.flags & 1);
+    // The image's thread may be placing the layer on new corners meanwhile.
+    const bool projective =
+        self->layer && (std::atomic_ref<ULONG>(self->layer->pos.flags).load(std::memory_order_relaxed) &
+                        QV_IMAGEPOS_PROJECTIVE);
     const bool box = (self->flags & 0xFF) == QvActionStyle_Box && !projective && w.size() >= 4;
     if (box) {
       const LONG x1 = std::min({w[0].first, w[1].first, w[2].first, w[3].first});

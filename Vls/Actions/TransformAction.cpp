@@ -36,6 +36,7 @@
 // depth conversion is undone by converting back and restoring the snapshot,
 // so the pixels come back exactly.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "Qv/Catalog.h"
@@ -102,10 +103,10 @@ void PlaceOnCorners(Qv_ImagePos *pos, LONG width, LONG height, const LONG *xy) {
   // corners alone would also take a half turn for the unturned image.)
   const bool upright = x0 == x3 && y0 == y1 && x1 == x2 && y3 == y2 && int64_t(x1) - x0 == int64_t(width) - 1 &&
                        int64_t(y3) - y0 == int64_t(height) - 1;
-  if (upright)
-    pos->flags &= ~QV_IMAGEPOS_PROJECTIVE;
-  else
-    pos->flags |= QV_IMAGEPOS_PROJECTIVE;
+  // The window's thread reads the flags word as it draws the step's
+  // outline: it is stored whole.
+  const ULONG flags = upright ? pos->flags & ~ULONG(QV_IMAGEPOS_PROJECTIVE) : pos->flags | QV_IMAGEPOS_PROJECTIVE;
+  std::atomic_ref<ULONG>(pos->flags).store(flags, std::memory_order_relaxed);
 }
 
 void ComposePlacements(Qv_Image *layer) {

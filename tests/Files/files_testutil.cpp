@@ -10,6 +10,7 @@
 #include "Qv/main.h"
 #include "Vls/Files/imagefiles.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/pixellock.h"
 #include "host/windows/windows.h"
 #include "qvio/qvio.h"
 #include "shell/classes.h"
@@ -34,6 +35,9 @@ std::string DataFile(const std::string &name) {
 
 float PixelOf(const Qv_Image *r, int c, ULONG x, ULONG y, bool undo) {
   if (!r || x >= r->width || y >= r->height) return -1;
+  // The image's thread may be recompositing: its bands are written under
+  // the pixel lock.
+  const Qv_PixelHold reading(r, Qv_PixelAccess::Read);
   switch (r->depth) {
     case 8: {
       UBYTE **p = undo ? r->undo_single : r->data_single;

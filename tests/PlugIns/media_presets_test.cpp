@@ -158,7 +158,11 @@ TEST_F(MediaPresetsTest, MediaPanelChoiceSetsTheMediumAndShowsItsFace) {
   // The choice goes to the root image (no image is active) on its thread,
   // and the panel follows it.
   Qv_DoNotify(menu, Qv_ClosePopUp, pencil);
-  ASSERT_TRUE(shelltest::WaitUntil([] { return std::string(Qv_ImageBase->DefaultMediaName) == "Pencil"; }));
+  ASSERT_TRUE(shelltest::WaitUntil([] {
+    char chosen[sizeof Qv_ImageBase->DefaultMediaName];
+    Qv_CopyDefaultMediaName(Qv_ImageBase, chosen, sizeof chosen);
+    return std::string(chosen) == "Pencil";
+  }));
   ASSERT_TRUE(shelltest::WaitUntil([&] {
     return Qv_DoMethod(face, Qv_GetBitMapDisplay) == Qv_DoMethod(pencilFace, Qv_GetBitMapDisplay);
   }));

@@ -210,7 +210,12 @@ TEST_F(ChooserTest, EveryMediaPresetIsChosenByAClickOnItsButton) {
     // move over the button comes before the press.
     Click(popUp, MidX(buttons[i]), MidY(buttons[i]), false);
     ASSERT_TRUE(PopUpClosed());
-    EXPECT_TRUE(shelltest::WaitUntil([&] { return names[i] == Qv_ImageBase->DefaultMediaName; }));
+    // The name is set on the image's thread, under the list lock.
+    EXPECT_TRUE(shelltest::WaitUntil([&] {
+      char chosen[sizeof Qv_ImageBase->DefaultMediaName];
+      Qv_CopyDefaultMediaName(Qv_ImageBase, chosen, sizeof chosen);
+      return names[i] == chosen;
+    }));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "Qv/StringEdit.h"
 #include "Vls/ImageView.h"
 #include "Qv/ValueProtocol.h"
+#include "Qv/Window.h"
 #include "Vls/PlugIns/ChannelsPlugin.h"
 #include "Vls/PlugIns/CoordsPlugin.h"
 #include "Vls/PlugIns/MagnifyPlugin.h"
@@ -34,6 +35,13 @@ class ZoomCoordsTest : public shelltest::ProgramFixture {
     Qv_DoImageMethod(image, Qv_SetActiveImage, image);
     return image;
   }
+  // Waits until a zoom asked for is made: the image's thread passes it on
+  // to the thread of the view's window, which makes it.
+  static bool Settled(Qv_Image *image) {
+    const Qv_ImageView *view = image->current_view.load();
+    return testutil::ImageThreadReached(image, 10000) && view &&
+           (!view->head.window || Qv_SyncWindowObject(view->head.window, 10000));
+  }
   static LONG Zoom(Qv_Image *image) {
     return LONG(Qv_DoImageViewMethod(image->current_view.load(), Qv_GetImageViewZoom));
   }
@@ -46,7 +54,7 @@ class ZoomCoordsTest : public shelltest::ProgramFixture {
     const ULONG field = Qv__MagnifyPluginField(panel);
     IPTR told[8] = {IPTR(ULONG(percent))};
     Qv__MagnifyPluginEventFunc(panel, field, Qv_SetNumericValue, told);
-    ASSERT_TRUE(testutil::ImageThreadReached(image, 10000));
+    ASSERT_TRUE(Settled(image));
   }
 };
 
@@ -55,6 +63,7 @@ TEST_F(ZoomCoordsTest, ZoomFieldIgnoresZeroTooLargeAndTheCurrentPercent) {
   ASSERT_NE(image, nullptr);
   ASSERT_NE(image->current_view.load(), nullptr);
   Qv_DoImageViewMethod(image->current_view.load(), Qv_SetImageViewZoom, 100, 0);
+  ASSERT_TRUE(Settled(image));
   const ULONG panel = Qv_CreateObject("MagnifyPlugin");
   ASSERT_NE(panel, 0u);
   EXPECT_EQ(Field(panel), 100) << "the field starts at the view's zoom";
@@ -70,7 +79,7 @@ TEST_F(ZoomCoordsTest, ZoomFieldIgnoresZeroTooLargeAndTheCurrentPercent) {
   }
   // A zoom made elsewhere shows in the field, and is not sent back.
   Qv_DoImageViewMethod(image->current_view.load(), Qv_SetImageViewZoom, 200, 0);
-  ASSERT_TRUE(testutil::ImageThreadReached(image, 10000));
+  ASSERT_TRUE(Settled(image));
   EXPECT_EQ(Field(panel), 200);
   EXPECT_EQ(Zoom(image), 200);
   Qv_DisposeObject(panel);
@@ -94,12 +103,12 @@ TEST_F(ZoomCoordsTest, ZoomMenuSetsTheFieldOrFitsTheView) {
   };
   ASSERT_NE(entry(25), 0u);
   Qv_DoNotify(menu, Qv_ClosePopUp, entry(25));
-  ASSERT_TRUE(testutil::ImageThreadReached(image, 10000));
+  ASSERT_TRUE(Settled(image));
   EXPECT_EQ(Field(panel), 25);
   EXPECT_EQ(Zoom(image), 25);
   const LONG fit = LONG(Qv_DoImageViewMethod(image->current_view.load(), Qv_GetImageViewFitZoom));
   Qv_DoNotify(menu, Qv_ClosePopUp, entry(0));
-  ASSERT_TRUE(testutil::ImageThreadReached(image, 10000));
+  ASSERT_TRUE(Settled(image));
   EXPECT_EQ(Zoom(image), fit);
   EXPECT_EQ(Field(panel), fit) << "the field follows the fit through the root image";
   Qv_DisposeObject(panel);

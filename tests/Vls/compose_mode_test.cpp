@@ -1,6 +1,6 @@
 // A mode applied to a whole image: bands of a tenth of the height (at least
-// ten rows), read from the undo planes and written into the image data, in
-// the words of the image's depth.
+// ten rows), read from the undo planes and written (through rows of the
+// band's own) into the image data, in the words of the image's depth.
 #include "Vls/compose_scene.h"
 
 namespace composetest {
@@ -20,11 +20,9 @@ void LogBand(void *user, Qv_ModeBandMsg *msg) {
             band->layer == image->current_layer && msg->below && msg->below->image == image &&
             msg->below->layer == image->current_layer;
   if (image->depth == 96)
-    ok = ok && band->frows_g == image->fundo_g && msg->fout_g == image->fdata_g + band->y1 &&
-         !msg->out_g && !band->rows_g;
+    ok = ok && band->frows_g == image->fundo_g && msg->fout_g && !msg->out_g && !band->rows_g;
   else
-    ok = ok && band->rows_g == image->undo_g && msg->out_g == image->data_g + band->y1 &&
-         !msg->fout_g && !band->frows_g;
+    ok = ok && band->rows_g == image->undo_g && msg->out_g && !msg->fout_g && !band->frows_g;
   log->words_ok = log->words_ok && ok;
 }
 

@@ -162,7 +162,10 @@ void BrushStroke(Qv_Image *layer, LONG y) {
   Qv_DoMethod(a, Qv_PerformAction);
 }
 
+// Pixels are read under the record's pixel lock, which the fill and the
+// recomposite on the image's thread hold as they write.
 std::pair<float, float> CoverageRange(const Qv_Image *layer) {
+  const Qv_PixelHold reading(layer, Qv_PixelAccess::Read);
   float low = layer->fdata_single[0][0], high = low;
   for (ULONG y = 0; y < layer->height; ++y)
     for (ULONG x = 0; x < layer->width; ++x)
@@ -171,6 +174,7 @@ std::pair<float, float> CoverageRange(const Qv_Image *layer) {
 }
 
 float Shown(const Qv_Image *image, int c, LONG x, LONG y) {
+  const Qv_PixelHold reading(image, Qv_PixelAccess::Read);
   const float *const *planes[3] = {image->fdata_r, image->fdata_g, image->fdata_b};
   return planes[c][y][x];
 }
@@ -195,7 +199,7 @@ TEST_F(FloatFill, FillLayerOverABrushStrokeCoversTheFloatLayerOnce) {
     // recomposite takes.
     const float filled_red = kFloatPicture[0] * paint[0];
     ASSERT_TRUE(shelltest::WaitUntil([&] {
-      return std::fabs(std::atomic_ref<float>(image->fdata_r[kFloatH - 1][kProbeX]).load() - filled_red) < 1e-5f;
+      return std::fabs(Shown(image, 0, kProbeX, kFloatH - 1) - filled_red) < 1e-5f;
     })) << "the fill ran";
     const auto check = [&](const char *when) {
       const auto [low, high] = CoverageRange(layer);

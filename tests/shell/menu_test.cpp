@@ -281,8 +281,12 @@ TEST_F(MenuCommands, LayerFromDataFollowsItsSourceAndEitherMayGoFirst) {
 
     // Filled (on the image's thread), and the fill undone: the data layer
     // shows both.
-    const auto dataShows = [data](UBYTE value) {
-      return shelltest::WaitUntil([&] { return std::atomic_ref<UBYTE>(data->data_single[3][3]).load() == value; });
+    // The fill writes the shared planes through the source, under its pixel lock.
+    const auto dataShows = [data, source](UBYTE value) {
+      return shelltest::WaitUntil([&] {
+        const Qv_PixelHold reading(source, Qv_PixelAccess::Read);
+        return data->data_single[3][3] == value;
+      });
     };
     EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_FILL_LAYER), 1u);
     EXPECT_TRUE(dataShows(255));

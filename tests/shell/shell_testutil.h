@@ -17,6 +17,7 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/main.h"
 #include "Vls/lib/record/image.h"
+#include "Vls/lib/record/pixellock.h"
 #include "Vls/lib/record/imagebase.h"
 #include "host/dos/dos.h"
 #include "host/windows/windows.h"
@@ -78,8 +79,15 @@ bool WaitUntil(Done done, int ms = 30000) {
 // the picture band by band from the top: a test waits until the picture's
 // last row shows what it expects. It posts nothing to the thread to wait
 // for, since a message waiting on the image's port stops a recomposite.
+// The pixel is read under the image's pixel lock, which the recomposite
+// holds band by band.
 inline bool WaitUntilShown(const Qv_Image *image, ULONG x, ULONG y, UBYTE red, int ms = 10000) {
-  return WaitUntil([&] { return std::atomic_ref<UBYTE>(image->data_r[y][x]).load() == red; }, ms);
+  return WaitUntil(
+      [&] {
+        const Qv_PixelHold reading(image, Qv_PixelAccess::Read);
+        return image->data_r[y][x] == red;
+      },
+      ms);
 }
 
 // Every object of a class in the tree below `root`, depth first in order.

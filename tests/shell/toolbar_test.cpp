@@ -22,6 +22,7 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "Vls/lib/record/pixellock.h"
 #include "host/windows/windows_inject.h"
 #include "Qv/StoredText.h"
 #include "Vls/PlugIns/PluginContainerWindow.h"
@@ -146,7 +147,10 @@ TEST_F(ToolbarTest, ButtonsOfferTheirCommandsAsTheMenusDo) {
   expectGrey(true);
   // Fill and Clear Layer are posted to the image's thread (behind a mode
   // the selector queued there), from the button as from the menu.
-  const auto pixel = [layer] { return std::atomic_ref<UBYTE>(layer->data_single[3][5]).load(); };
+  const auto pixel = [layer] {
+    const Qv_PixelHold reading(layer, Qv_PixelAccess::Read);
+    return layer->data_single[3][5];
+  };
   Qv_DoNotify(bar.fillLayer, Qv_ButtonPressed, 0);
   EXPECT_TRUE(shelltest::WaitUntil([&] { return pixel() == 255; })) << "filled";
   Qv_DoNotify(bar.clearLayer, Qv_ButtonPressed, 0);

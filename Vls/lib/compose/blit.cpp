@@ -5,6 +5,7 @@
 
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/image.h"
+#include "Vls/lib/record/pixellock.h"
 
 Qv_ImagePlanes Qv_ImagePlanesOf(const Qv_Image *image) {
   Qv_ImagePlanes p;
@@ -57,6 +58,7 @@ LONG Qv__MergeImagesViaAlphaAndTrans(Qv_Image *dest, LONG dx, LONG dy, Qv_Image 
 
 LONG Qv_RenderRectangle(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, LONG, ULONG colour) {
   if (!image) return 0;
+  const Qv_PixelHold writing(image, Qv_PixelAccess::Write);  // a view may be reading the record
   return Qv__RenderRectanglePlanes(Qv_ImagePlanesOf(image), x1, y1, x2, y2, colour);
 }
 

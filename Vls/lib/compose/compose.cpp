@@ -4,12 +4,14 @@
 #include "Vls/lib/compose/compose.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Qv/Root.h"
 #include "Qv/main.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "Vls/lib/record/pixellock.h"
 #include "Vls/lib/compose/modeband.h"
 #include "host/exec/ports.h"
 #include "host/exec/tasks.h"
@@ -133,6 +135,82 @@ void FillBand(Qv_Image *image, Qv_ImageLock &band, Qv_ModeBandMsg &msg, LONG y, 
   }
 }
 
+// The image data rows of the record's depth as untyped row arrays: red,
+// green, blue, single.
+void DataRows(const Qv_Image *image, void *const *out[4]) {
+  if (image->depth == 96 || image->depth == 32) {
+    out[0] = reinterpret_cast<void *const *>(image->fdata_r), out[1] = reinterpret_cast<void *const *>(image->fdata_g);
+    out[2] = reinterpret_cast<void *const *>(image->fdata_b);
+    out[3] = reinterpret_cast<void *const *>(image->fdata_single);
+  } else {
+    out[0] = reinterpret_cast<void *const *>(image->data_r), out[1] = reinterpret_cast<void *const *>(image->data_g);
+    out[2] = reinterpret_cast<void *const *>(image->data_b);
+    out[3] = reinterpret_cast<void *const *>(image->data_single);
+  }
+}
+
+// A whole-image mode writes each band into rows of its own, which are then
+// copied into the image data under the pixel lock: a view reading the
+// image meanwhile waits for that copy, never for the mode. The rows start
+// as the image's, so what a mode leaves unwritten stays as it was. Without
+// the memory for them the mode writes the image data under the lock.
+class BandOutput {
+ public:
+  BandOutput(const Qv_Image *image, LONG rows)
+      : float_(image->depth == 96 || image->depth == 32), bytes_(size_t(image->width) * (float_ ? 4 : 1)) {
+    void *const *data[4];
+    DataRows(image, data);
+    for (int c = 0; c < 4; ++c) {
+      if (!data[c]) continue;
+      rows_[c] = Qv_AllocImageData(image->width, ULONG(rows), float_ ? 32 : 8);
+      if (!rows_[c]) complete_ = false;
+    }
+  }
+  ~BandOutput() {
+    for (APTR p : rows_) Qv_FreeImageData(p);
+  }
+  BandOutput(const BandOutput &) = delete;
+  BandOutput &operator=(const BandOutput &) = delete;
+
+  // Rows y ... y + count - 1 of the image copied in, and the message's
+  // outputs pointed at them; false where the mode writes the image itself.
+  bool Begin(const Qv_Image *image, Qv_ModeBandMsg &msg, LONG y, LONG count) {
+    if (!complete_) return false;
+    void *const *data[4];
+    DataRows(image, data);
+    for (int c = 0; c < 4; ++c)
+      for (LONG j = 0; rows_[c] && j < count; ++j) std::memcpy(Row(c, j), data[c][y + j], bytes_);
+    if (float_) {
+      msg.fout_r = Rows<float>(0), msg.fout_g = Rows<float>(1), msg.fout_b = Rows<float>(2);
+      msg.fout_single = Rows<float>(3);
+    } else {
+      msg.out_r = Rows<UBYTE>(0), msg.out_g = Rows<UBYTE>(1), msg.out_b = Rows<UBYTE>(2);
+      msg.out_single = Rows<UBYTE>(3);
+    }
+    return true;
+  }
+  // The band's rows into the image data.
+  void Commit(Qv_Image *image, LONG y, LONG count) {
+    void *const *data[4];
+    DataRows(image, data);
+    const Qv_PixelHold writing(image, Qv_PixelAccess::Write);
+    for (int c = 0; c < 4; ++c)
+      for (LONG j = 0; rows_[c] && j < count; ++j) std::memcpy(data[c][y + j], Row(c, j), bytes_);
+  }
+
+ private:
+  template <class T>
+  T **Rows(int c) const {
+    return static_cast<T **>(rows_[c]);
+  }
+  void *Row(int c, LONG j) const { return static_cast<void **>(rows_[c])[j]; }
+
+  bool float_;
+  size_t bytes_;
+  bool complete_ = true;
+  APTR rows_[4] = {};
+};
+
 // A render on the image's own thread gives way to the calls queued behind
 // it (a newer preview makes this one moot). Run on any other thread it is
 // the caller's result - a committed effect - and is never cut short.
@@ -171,18 +249,25 @@ void Qv_ProcessImageWithMode(Qv_Image *image, ULONG mode) {
   band.frame = below.frame = image->frame;
   const LONG height = LONG(image->height);
   const LONG b = height / 10 <= 10 ? 10 : height / 10;
+  BandOutput output(image, b);
   for (LONG y = 0; y < height; y += b) {
     if (NewerWorkWaits(image)) break;
     Qv_ModeBandMsg msg{};
     msg.band = &band;
     msg.below = &below;
-    FillBand(image, band, msg, y, std::min(y + b - 1, height - 1));
-    if (held) {
-      msg.pass = &pass;
-      pass.func(pass.part, &msg);
+    const LONG y2 = std::min(y + b - 1, height - 1);
+    FillBand(image, band, msg, y, y2);
+    const bool own_rows = output.Begin(image, msg, y, y2 - y + 1);
+    {
+      const Qv_PixelHold writing(own_rows ? nullptr : image, Qv_PixelAccess::Write);
+      if (held) {
+        msg.pass = &pass;
+        pass.func(pass.part, &msg);
+      } else {
+        Qv_DoMethodA(mode, Qv_ProcessModeBand, Qv_ModeBandWords(&msg));
+      }
     }
-    else
-      Qv_DoMethodA(mode, Qv_ProcessModeBand, Qv_ModeBandWords(&msg));
+    if (own_rows) output.Commit(image, y, y2 - y + 1);
     Qv_DoNotify(handle, Qv_ProgressUpdate, y, height, 0);
   }
   Qv_EndModePass(&pass);

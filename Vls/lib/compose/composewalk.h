@@ -14,6 +14,7 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagelock.h"
 #include "Vls/lib/record/imagepos.h"
+#include "Vls/lib/record/pixellock.h"
 #include "Vls/lib/compose/modeband.h"
 
 namespace qv::compose {
@@ -274,11 +275,15 @@ void CompositeBands(Qv_Image *image, C &compositor, LONG x1, LONG x2, LONG y1, L
   std::atomic<bool> stopped{false};
   auto run_band = [&](ULONG band, ULONG worker) {
     if (stopped.load(std::memory_order_relaxed)) return;
-    if (image->abort_check && Qv_CheckImageMsgPort(image)) {
+    if (std::atomic_ref<ULONG>(image->abort_check).load(std::memory_order_relaxed) &&
+        Qv_CheckImageMsgPort(image)) {
       stopped.store(true, std::memory_order_relaxed);
       return;
     }
     if (!lines[worker]) lines[worker] = std::make_unique<Lines>(image, LONG(image->width));
+    // A view may be reading these rows: they are written under the pixel
+    // lock, a band at a time.
+    const Qv_PixelHold writing(image, Qv_PixelAccess::Write);
     const Qv_Image *outer = tBandsOf;
     tBandsOf = image;
     const size_t first = size_t(band) * size_t(band_rows);
@@ -307,7 +312,7 @@ void CompositeBands(Qv_Image *image, C &compositor, LONG x1, LONG x2, LONG y1, L
     }
     tBandsOf = outer;
   };
-  if (parallel) {
+  if (parallel && !Qv_HoldsPixels(image)) {
     Qv_RunBandsWith(ULONG(bands), run_band);
   } else {
     for (size_t band = 0; band < bands; ++band) run_band(ULONG(band), 0);

@@ -13,6 +13,7 @@
 #include "host/graphics/rastport.h"
 #include "Vls/lib/display/display.h"
 #include "Vls/lib/record/imageplanestyped.h"
+#include "Vls/lib/record/pixellock.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ void Refill(const Qv_ReducedPlanes *r, ULONG k, const Qv_Image *image, ULONG i0,
   const ULONG rows = j1 - j0 + 1, bands = (rows + 31) / 32;
   auto band = [&](ULONG b, ULONG) {
     const ULONG a = j0 + b * 32, e = std::min(j1, a + 31);
+    const Qv_PixelHold reading(k == 0 ? image : nullptr, Qv_PixelAccess::Read);
     for (ULONG c = 0; c < channels; ++c) {
       if (bytes)
         CopyEverySecond(static_cast<UBYTE **>(level.planes[c]), reinterpret_cast<const UBYTE *const *>(src[c]), a,
@@ -364,6 +366,7 @@ struct WordsPiece {
 
 // One piece made, from what the words read (ViewSource).
 void MakePiece(Qv_DisplayWords &w, const Qv_Image *image, const Source &source, const WordsPiece &p) {
+  const Qv_PixelHold reading(w.factor == 1 ? image : nullptr, Qv_PixelAccess::Read);
   const ZoomMap zoom(image, w.factor, w.width, w.height);
   for (ULONG j = p.j0; j <= p.j1; ++j)
     MappedLine(image, source, zoom.Row(j), w.pixels.get() + size_t(j) * w.width + p.i0, w.columns.data() + p.i0,
@@ -652,6 +655,7 @@ void RunRows(const Qv_Image *image, ULONG y1, ULONG y2, Row row) {
   const ULONG rows = y2 - y1 + 1, bands = (rows + kViewBandRows - 1) / kViewBandRows;
   auto band = [&](ULONG b, ULONG) {
     const ULONG a = y1 + b * kViewBandRows, e = std::min(y2, a + kViewBandRows - 1);
+    const Qv_PixelHold reading(image, Qv_PixelAccess::Read);
     for (ULONG y = a; y <= e; ++y) row(y);
   };
   if (parallel) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Vls/lib/record/imageinternal.h"
+#include "Vls/lib/record/pixellock.h"
 #include "host/exec/workers.h"
 
 using namespace qv_image;
@@ -23,9 +24,11 @@ constexpr size_t kBandBytes = 256 * 1024;
 
 // Copies the rectangle between two plane sets of the record's depth. The
 // rectangle is clamped to the image, and its size to what fits at the
-// destination, so no row outside either plane is ever touched.
-void CopyRect(Qv_Image *image, const Planes &from, const Planes &to, LONG x1, LONG y1, LONG x2,
-              LONG y2, LONG dx, LONG dy) {
+// destination, so no row outside either plane is ever touched. Rows
+// written into the image data (`into_data`), which views read, are written
+// under the pixel lock, a band at a time.
+void CopyRect(Qv_Image *image, const Planes &from, const Planes &to, bool into_data, LONG x1, LONG y1,
+              LONG x2, LONG y2, LONG dx, LONG dy) {
   const ULONG depth = image->depth;
   if (!IsPlaneDepth(depth) || image->width == 0 || image->height == 0) return;
   if (!KeyPlane(from, depth) || !KeyPlane(to, depth)) return;
@@ -42,6 +45,7 @@ void CopyRect(Qv_Image *image, const Planes &from, const Planes &to, LONG x1, LO
   const ULONG bands = ULONG((rows + bandRows - 1) / bandRows);
   auto band = [&](ULONG b, ULONG) {
     const LONG j0 = LONG(b) * bandRows, j1 = std::min(rows, j0 + bandRows);
+    const Qv_PixelHold writing(into_data ? image : nullptr, Qv_PixelAccess::Write);
     for (int c = first; c <= last; ++c) {
       auto *const *src = static_cast<UBYTE *const *>(from.ch[c]);
       auto *const *dst = static_cast<UBYTE *const *>(to.ch[c]);
@@ -50,20 +54,23 @@ void CopyRect(Qv_Image *image, const Planes &from, const Planes &to, LONG x1, LO
         std::memcpy(dst[dy + j] + size_t(dx) * element, src[y1 + j] + size_t(x1) * element, bytes);
     }
   };
-  if (bands > 1) Qv_RunBandsWith(bands, band);
-  else band(0, 0);
+  if (bands > 1 && !(into_data && Qv_HoldsPixels(image))) {
+    Qv_RunBandsWith(bands, band);
+  } else {
+    for (ULONG b = 0; b < bands; ++b) band(b, 0);
+  }
 }
 
 }  // namespace
 
 void Qv_CopyUndoToImageData(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, LONG dx,
                             LONG dy) {
-  if (image) CopyRect(image, UndoPlanes(image), DataPlanes(image), x1, y1, x2, y2, dx, dy);
+  if (image) CopyRect(image, UndoPlanes(image), DataPlanes(image), true, x1, y1, x2, y2, dx, dy);
 }
 
 void Qv_CopyImageToUndoData(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, LONG dx,
                             LONG dy) {
-  if (image) CopyRect(image, DataPlanes(image), UndoPlanes(image), x1, y1, x2, y2, dx, dy);
+  if (image) CopyRect(image, DataPlanes(image), UndoPlanes(image), false, x1, y1, x2, y2, dx, dy);
 }
 
 // The reference form, one pixel at a time; also the tail of the vector form.
