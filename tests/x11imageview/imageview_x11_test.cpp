@@ -102,7 +102,8 @@ TEST(X11ImageView, LayeredImageZoomsScrollsAndRedraws) {
   expect_at(70, 50, 1, 0x00FF00, "green over red");
   expect_at(125, 20, 1, half_blue, "blue at 50 %");
 
-  Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 200, 0);
+  Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 200, 0);  // made on the window's thread
+  Qv_SyncWindowObject(view->head.window, kWaitMs);
   EXPECT_EQ(view->head.zoomed_width, 320);
   expect_at(30, 30, 2, 0xFF0000, "red at 200 %");
   expect_at(79, 45, 2, 0x00FF00, "green at 200 %");
