@@ -273,8 +273,7 @@ IPTR DataModified(Qv_ImageView *view, const IPTR *args) {
         Qv_RedrawImageView(view, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1);
       } else {
         Qv__SetImageViewTitle(view);
-        // The fit changes the zoom, which the window's thread lays out.
-        if (!PostZoom(view, Qv_FitImageViewWindow, 0, 0)) Qv__FitImageView(view, false);
+        Qv__FitImageView(view, false);
       }
       return 0;
     case QvModified_Saved: Qv__SetImageViewTitle(view); return 0;
