@@ -62,7 +62,9 @@ class Outside : public ProgramTest {
     std::optional<WindowInfo> found;
     WaitUntil([&] {
       for (const WindowInfo &w : windows.TopLevels())
-        if (w.title == title && w.box.h > 40 && w.box.w < server.Screen().w / 2) found = w;
+        // A box, not the main window along the top of the screen (a box
+        // naming a long path may be wider than half the screen).
+        if (w.title == title && w.box.h > 40 && w.box.y > 0 && w.box.w < server.Screen().w) found = w;
       return found.has_value();
     });
     return found;

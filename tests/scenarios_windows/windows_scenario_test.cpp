@@ -158,7 +158,7 @@ TEST_F(WindowsScenario, ABoxOfAHandedOverFileStandsAboveTheProgram) {
   EXPECT_TRUE(ExitedWith(program.HandOver({TestData("Files/truncated.png")})));
   const auto box = windows.WaitFor("Image File Error");
   ASSERT_TRUE(box);
-  EXPECT_LT(box->box.w, server.Screen().w / 2) << *box;
+  EXPECT_LT(box->box.w, server.Screen().w) << *box;  // a box (it names the file, whose path may be long)
   ASSERT_TRUE(pixels.WaitSettled(box->box));
   EXPECT_TRUE(windows.Visible(windows.Now(*box)));
   input.Tap(XK_Return);
