@@ -77,6 +77,7 @@ class X11Connection final : public Connection {
   }
 
   SurfaceId createSurface(const SurfaceSpec &spec) override {
+    if (!shared_.usable()) return 0;
     if (spec.width <= 0 || spec.height <= 0) return 0;
     XSetWindowAttributes attributes{};
     unsigned long mask = CWBackPixel | CWEventMask | CWBitGravity;
@@ -128,23 +129,27 @@ class X11Connection final : public Connection {
   }
 
   void moveResize(SurfaceId id, int x, int y, int width, int height) override {
+    if (!shared_.usable()) return;
     if (width <= 0 || height <= 0) return;
     XMoveResizeWindow(display_, Window(id), x, y, unsigned(width), unsigned(height));
     flushRequests();
   }
 
   void setTitle(SurfaceId id, const std::string &title) override {
+    if (!shared_.usable()) return;
     storeTitle(Window(id), title);
     flushRequests();
   }
 
   void raise(SurfaceId id) override {
+    if (!shared_.usable()) return;
     XRaiseWindow(display_, Window(id));
     flushRequests();
   }
 
   // A window that went meanwhile makes an error that the handler ignores.
   void focus(SurfaceId id) override {
+    if (!shared_.usable()) return;
     XSetInputFocus(display_, Window(id), RevertToParent, CurrentTime);
     flushRequests();
   }
@@ -169,11 +174,15 @@ class X11Connection final : public Connection {
   }
 
   void setPointer(SurfaceId id, uint32_t shape) override {
+    if (!shared_.usable()) return;
     XDefineCursor(display_, Window(id), shared_.cursor(shape));
     flushRequests();
   }
 
+  // Every request on a display whose server is gone is skipped: Xlib may
+  // wait for ever inside it, and the thread would never end.
   void put(SurfaceId id, const PixelBuffer &buffer, const PixelRect &area) override {
+    if (!shared_.usable()) return;
     auto it = surfaces_.find(Window(id));
     if (it == surfaces_.end()) return;
     PixelRect clip{std::max(area.x0, 0), std::max(area.y0, 0), std::min(area.x1, buffer.width),
@@ -186,7 +195,7 @@ class X11Connection final : public Connection {
 
   void flush() override {
     // A shared image may be rewritten only after the server has read it.
-    if (shmPending_) {
+    if (shmPending_ && shared_.usable()) {
       XSync(display_, False);
       shmPending_ = false;
       shared_.afterRequests();

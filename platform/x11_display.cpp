@@ -206,10 +206,16 @@ SharedDisplay::~SharedDisplay() {
   if (watchStopFd_ >= 0) close(watchStopFd_);
 }
 
-void SharedDisplay::OnLost(Display *, void *self) {
+// Xlib calls this inside its I/O error path, having taken the display's
+// user lock for a process that it expects to end here. The lock is given
+// back: every other thread that meets the dead connection (or enters Xlib
+// after it) would otherwise wait for it for ever, and the program could
+// not close its windows in order.
+void SharedDisplay::OnLost(Display *display, void *self) {
   auto *shared = static_cast<SharedDisplay *>(self);
   shared->lost_ = true;
   shared->poke();
+  XUnlockDisplay(display);
 }
 
 void SharedDisplay::poke() {

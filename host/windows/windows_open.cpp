@@ -2,6 +2,7 @@
 // and stack them. Every change of the window system's window is made on
 // the window's GUI thread; the calls here queue it there.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,9 +10,15 @@
 
 namespace qv::win {
 
+// A window thread that met the display's loss inside the window system may
+// never report: after the loss it is given a while, as StopAndJoin gives it.
 bool HostWindow::WaitOpened() {
+  using namespace std::chrono_literals;
   std::unique_lock lock(openLock_);
-  openChanged_.wait(lock, [this] { return openResult_ >= 0; });
+  auto opened = [this] { return openResult_ >= 0; };
+  while (!openChanged_.wait_for(lock, 100ms, opened)) {
+    if (Qv_DisplayWasLost()) return openChanged_.wait_for(lock, 2s, opened) && openResult_ == 1;
+  }
   return openResult_ == 1;
 }
 
@@ -224,7 +231,7 @@ Window *OpenWindowTagList(NewWindow *, const TagItem *tags) {
   w->State = QvWSTATE_Opening;
   w->Host = new (std::nothrow) HostWindow(w);
   if (!w->Host || !w->Host->Start("Window Proc") || !w->Host->WaitOpened()) {
-    if (w->Host) w->Host->StopAndJoin();
+    if (w->Host && !w->Host->StopAndJoin()) return nullptr;  // its thread still holds it
     DeleteMsgPort(w->UserPort);
     FreeWindow(w);
     return nullptr;
@@ -246,11 +253,12 @@ void CloseWindow(Window *w) {
   }
   if (qv::win::HoveredWindow() == w) qv::win::HoveredWindow() = nullptr;
   Permit();
-  w->Host->StopAndJoin();
+  const bool ended = w->Host->StopAndJoin();
   Forbid();
   if (w->WindowNode.ln_Succ) Remove(&w->WindowNode);
-  w->State = QvWSTATE_Open;  // the GUI thread has ended
+  if (ended) w->State = QvWSTATE_Open;  // the GUI thread has ended
   Permit();
+  if (!ended) return;  // its thread still holds it; the process ends soon
   DeleteMsgPort(w->UserPort);  // queued input messages are freed
   FreeWindow(w);
 }

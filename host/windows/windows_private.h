@@ -33,8 +33,10 @@ class GuiThread {
 
   // Starts the thread running Body(); false when it cannot start.
   bool Start(const char *name);
-  // Asks the loop to end and waits for the thread.
-  void StopAndJoin();
+  // Asks the loop to end and waits for the thread; false when the display
+  // was lost and the thread, stuck in the window system, was left running
+  // (its window's memory must then stay).
+  bool StopAndJoin();
   bool OnThisThread() const { return std::this_thread::get_id() == threadId_.load(); }
 
   // Queues fn for the loop (run=false when the loop ended without running it).
@@ -87,6 +89,7 @@ class GuiThread {
   virtual void Opened(bool ok) = 0;
 
   void PutDamage();
+  bool JoinAfterLoss();
   void Loop();
   void Dispatch(platform::Event &event);
 
@@ -102,6 +105,7 @@ class GuiThread {
 
   pthread_t nativeThread_{};
   bool started_ = false;
+  bool abandoned_ = false;
   std::atomic<std::thread::id> threadId_{};
   std::mutex requestLock_;
   std::deque<std::function<void(bool)>> requests_;  // under requestLock_

@@ -230,7 +230,7 @@ void qv::win::TearDownDefaultScreen() {
   IntuitionBase->FirstScreen = nullptr;
   Permit();
   if (!screen) return;
-  screen->Host->StopAndJoin();
+  if (!screen->Host->StopAndJoin()) return;  // left to the process's end
   delete screen->Host;
   std::free(screen->Title);
   delete screen;

@@ -36,6 +36,7 @@ void DisplayLost() {
   // taking the hand-over socket along, rather than hang without a display.
   std::thread([] {
     std::this_thread::sleep_for(std::chrono::seconds(10));
+    std::fputs("vellichrome: the windows did not close in time; ending without them\n", stderr);
     unlink(Qv_HandOverSocketPath().c_str());
     _exit(1);
   }).detach();
@@ -50,7 +51,7 @@ uint64_t &HandledEventOrder() {
 
 GuiThread::~GuiThread() {
   if (started_) StopAndJoin();
-  FreeFrameBuffer();
+  if (!abandoned_) FreeFrameBuffer();
 }
 
 bool GuiThread::Start(const char *name) {
@@ -76,16 +77,43 @@ bool GuiThread::Start(const char *name) {
 // The wake-up is called with requestLock_ held: Main clears wake_ under
 // that lock before it destroys the connection, so the connection is alive
 // for the call. The connection never takes requestLock_.
-void GuiThread::StopAndJoin() {
+//
+// Once the display is lost, a thread that was inside Xlib at that moment
+// may wait there for ever; it is given a while and then left to the
+// process's end, which follows the loss.
+bool GuiThread::StopAndJoin() {
   {
     std::lock_guard lock(requestLock_);
     quit_ = true;
     if (wake_) wake_();
   }
-  if (started_ && !OnThisThread()) {
-    pthread_join(nativeThread_, nullptr);
+  if (!started_ || OnThisThread()) return true;
+  if (!JoinAfterLoss()) {
+    pthread_detach(nativeThread_);
     started_ = false;
+    abandoned_ = true;
+    return false;
   }
+  started_ = false;
+  return true;
+}
+
+// false: the display is lost and the thread did not end in time.
+bool GuiThread::JoinAfterLoss() {
+  while (!gDisplayLost.load()) {
+    timespec soon;
+    clock_gettime(CLOCK_REALTIME, &soon);
+    soon.tv_nsec += 100 * 1000 * 1000;
+    if (soon.tv_nsec >= 1000 * 1000 * 1000) {
+      soon.tv_nsec -= 1000 * 1000 * 1000;
+      ++soon.tv_sec;
+    }
+    if (pthread_timedjoin_np(nativeThread_, nullptr, &soon) == 0) return true;
+  }
+  timespec limit;
+  clock_gettime(CLOCK_REALTIME, &limit);
+  limit.tv_sec += 2;
+  return pthread_timedjoin_np(nativeThread_, nullptr, &limit) == 0;
 }
 
 void GuiThread::Main() {
