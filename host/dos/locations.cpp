@@ -40,6 +40,16 @@ std::string XdgFolder(const char *variable, const char *belowHome) {
   return folder + belowHome;
 }
 
+// Makes the folder and whichever of the folders above it are missing, each
+// private to the user, as the XDG rules ask of a folder a program creates:
+// a fresh account has no ~/.cache until some program makes it.
+void MakeFolders(const std::string &path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    mkdir(path.substr(0, slash).c_str(), 0700);
+    if (slash == std::string::npos) return;
+  }
+}
+
 bool IsFolder(const std::string &path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -134,10 +144,8 @@ ULONG Qv_GetCachePath(const char *name, char *out) {
   out[0] = '\0';
   std::string cache = XdgFolder("XDG_CACHE_HOME", ".cache");
   char product[QvMAX_PATH];
-  if (!BuildPath(product, cache, {kMakerFolder})) return 0;
-  mkdir(product, 0700);
-  if (!AddPart(product, kProductFolder, sizeof product)) return 0;
-  mkdir(product, 0700);
+  if (!BuildPath(product, cache, {kMakerFolder, kProductFolder})) return 0;
+  MakeFolders(product);
   return BuildPath(out, product, {name});
 }
 

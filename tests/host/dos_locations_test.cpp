@@ -94,6 +94,34 @@ TEST_F(CachePath, MakesTheProductFolderUnderXdgCacheHome) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A fresh account has no cache folder at all: it is made, with the folders
+// above the product's, private to the user.
+TEST_F(CachePath, MakesAMissingCacheFolderPrivately) {
+  struct Case {
+    const char *home, *xdg, *cache;
+  } cases[] = {
+      {"/home", "/not/yet", "/not/yet"},
+      {"/h", nullptr, "/h/.cache"},
+  };
+  for (const Case &c : cases) {
+    const std::string root = root_;
+    EXPECT_EXIT(
+        {
+          setenv("HOME", (root + c.home).c_str(), 1);
+          if (c.xdg) setenv("XDG_CACHE_HOME", (root + c.xdg).c_str(), 1);
+          else unsetenv("XDG_CACHE_HOME");
+          const std::string product = root + c.cache + "/Ostrel/Vellichrome";
+          char out[QvMAX_PATH];
+          const bool made = Qv_GetCachePath("DefaultFont", out) == 1 && product + "/DefaultFont" == out &&
+                            fs::is_directory(product);
+          const auto perms = fs::status(root + c.cache).permissions();
+          ExitWith(made && (perms & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.cache;
+  }
+}
+
 TEST(DataPath, IsTheSourceTreesDataFolderInTheBuild) {
   const std::string data = std::string(Qv_BuildSourceFolder()) + "/data";
   ASSERT_NE(Qv_GetProgramDataFolder(), nullptr);
