@@ -1,4 +1,4 @@
-// Huge-page blocks (hugeblocks.h).
+// Huge-page and small-page blocks (hugeblocks.h).
 #include "host/exec/hugeblocks.h"
 
 #include <sys/mman.h>
@@ -27,6 +27,14 @@ void *Qv_MapHugeBlock(std::size_t bytes) {
   if (length - head > kept) munmap(reinterpret_cast<void *>(aligned + kept), length - head - kept);
   void *block = reinterpret_cast<void *>(aligned);
   madvise(block, bytes, MADV_HUGEPAGE);
+  return block;
+}
+
+void *Qv_MapSmallPageBlock(std::size_t bytes) {
+  if (bytes == 0) return nullptr;
+  void *block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  madvise(block, bytes, MADV_NOHUGEPAGE);
   return block;
 }
 

@@ -1,4 +1,5 @@
-// Large zero-filled blocks in huge pages.
+// Large zero-filled blocks in huge pages, and in small pages for blocks
+// written only here and there.
 #pragma once
 
 #include <cstddef>
@@ -9,3 +10,9 @@
 // failure. Freed only by Qv_UnmapHugeBlock with the same size.
 void *Qv_MapHugeBlock(std::size_t bytes);
 void Qv_UnmapHugeBlock(void *block, std::size_t bytes);
+// A block of `bytes` mapped from the kernel in 4 KiB pages, never in huge
+// ones (however the system's transparent huge pages are set): each page is
+// zeroed when first touched, so a block of which a small part is ever
+// written costs that part only. NULL on failure. Freed by
+// Qv_UnmapHugeBlock with the same size.
+void *Qv_MapSmallPageBlock(std::size_t bytes);

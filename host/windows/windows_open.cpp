@@ -77,7 +77,8 @@ bool HostWindow::SetUp() {
     if (left + width > desktop.x + desktop.width) left = desktop.x + desktop.width - width;
     if (top + height > desktop.y + desktop.height) top = desktop.y + desktop.height - height;
   }
-  if (!AllocFrameBuffer(std::max(width, desktop.x + desktop.width), std::max(height, desktop.y + desktop.height))) {
+  if (!AllocFrameBuffer(std::max(width, desktop.x + desktop.width), std::max(height, desktop.y + desktop.height),
+                        height)) {
     return false;
   }
   Fill(0, 0, width, height, FacePixel());

@@ -58,11 +58,19 @@ class GuiThread {
 
   // The frame buffer: one block the size of the desktop, so that sizing a
   // window never moves its pixels while another thread draws into them.
-  // A large one is mapped in huge pages: the screen's first fill then
-  // costs a few page faults instead of one per 4 KiB.
-  bool AllocFrameBuffer(int width, int height);
+  // Its owner first fills `rowsFilled` rows, a desktop's width apart: when
+  // they span a huge page or more (the screen, a tall window) the block is
+  // mapped in huge pages, and the fill costs a few page faults instead of
+  // one per 4 KiB; a short window's few rows are mapped in small pages, as
+  // a huge page would be zeroed whole for them.
+  bool AllocFrameBuffer(int width, int height, int rowsFilled);
   // Fills [x0, x1) x [y0, y1) of the frame buffer (clipped) with a pixel.
   void Fill(int x0, int y0, int x1, int y1, uint32_t pixel);
+  // From SetUp: the same fill, made once the thread's opener has been told
+  // that it opened, so that the opener goes on meanwhile. The pixel lock is
+  // held from here until the fill is done: whoever draws into the frame
+  // buffer or puts it waits for it.
+  void FillAfterOpening(int x0, int y0, int x1, int y1, uint32_t pixel);
   uint32_t *Row(int y) const { return pixels_ + size_t(y) * size_t(stride_); }
   int Capacity(bool horizontal) const { return horizontal ? capacityWidth_ : capacityHeight_; }
   BitMap *FrameBitMap() { return &bitmap_; }
@@ -117,6 +125,14 @@ class GuiThread {
 
   void QueueDamage(const platform::PixelRect &area);
   void FreeFrameBuffer();
+  // Makes the fill FillAfterOpening asked for (none when `opened` is false)
+  // and lets go of the pixel lock it held.
+  void FinishFillAfterOpening(bool opened);
+
+  // The fill FillAfterOpening asked for; GUI thread only.
+  bool fillPending_ = false;
+  platform::PixelRect pendingFill_;
+  uint32_t pendingFillPixel_ = 0;
 
   std::mutex damageLock_;
   platform::PixelRect damage_;  // under damageLock_

@@ -57,10 +57,14 @@ bool HostScreen::SetUp() {
   platform::DesktopInfo desktop = Backend()->desktop();
   Qv_SetTabletPresent(desktop.pressureDevice);
   int width = std::max<int>(screen_->Width, 1), height = std::max<int>(screen_->Height, 1);
-  if (!AllocFrameBuffer(std::max(width, desktop.x + desktop.width), std::max(height, desktop.y + desktop.height))) {
+  if (!AllocFrameBuffer(std::max(width, desktop.x + desktop.width), std::max(height, desktop.y + desktop.height),
+                        height)) {
     return false;
   }
-  Fill(0, 0, width, height, FacePixel());
+  // The window system paints the frame's background itself, and only what
+  // is drawn on the screen is put: the program's windows need not wait for
+  // the frame buffer's first fill.
+  FillAfterOpening(0, 0, width, height, FacePixel());
   PrepareRastPort(&screen_->RastPort, this, nullptr);
 
   platform::SurfaceSpec spec;

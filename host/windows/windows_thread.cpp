@@ -20,8 +20,8 @@
 namespace qv::win {
 namespace {
 
-// Frame buffers this large are mapped in huge pages.
-constexpr size_t kHugeFrom = size_t(4) << 20;
+// A frame buffer whose first fill spans this much is mapped in huge pages.
+constexpr size_t kHugeSpan = size_t(2) << 20;
 
 std::atomic<bool> gDisplayLost{false};
 std::atomic<void (*)()> gDisplayLostHook{nullptr};
@@ -128,9 +128,11 @@ void GuiThread::Main() {
       wake_ = [conn] { conn->wake(); };
     }
     Opened(true);
+    FinishFillAfterOpening(true);
     Loop();
     TearDown();
   } else {
+    FinishFillAfterOpening(false);
     Opened(false);
   }
   {
@@ -332,17 +334,16 @@ void GuiThread::PutDamage() {
   conn_->flush();
 }
 
-bool GuiThread::AllocFrameBuffer(int width, int height) {
+bool GuiThread::AllocFrameBuffer(int width, int height, int rowsFilled) {
   width = std::max(width, 1);
   height = std::clamp(height, 1, 65535);
   width = std::min(width, 65535);
   // Zero pages either way: rows never drawn cost nothing.
-  const size_t bytes = size_t(width) * size_t(height) * 4;
-  if (bytes >= kHugeFrom) {
-    void *block = Qv_MapHugeBlock(bytes);
-    if (block) mappedBytes_ = bytes;
-    pixels_ = static_cast<uint32_t *>(block);
-  }
+  const size_t rowBytes = size_t(width) * 4, bytes = rowBytes * size_t(height);
+  const bool hugePages = rowBytes * size_t(std::clamp(rowsFilled, 0, height)) >= kHugeSpan;
+  void *block = hugePages ? Qv_MapHugeBlock(bytes) : Qv_MapSmallPageBlock(bytes);
+  if (block) mappedBytes_ = bytes;
+  pixels_ = static_cast<uint32_t *>(block);
   if (!pixels_) pixels_ = static_cast<uint32_t *>(std::calloc(bytes, 1));
   if (!pixels_) return false;
   stride_ = width;
@@ -361,6 +362,20 @@ void GuiThread::FreeFrameBuffer() {
   }
   pixels_ = nullptr;
   mappedBytes_ = 0;
+}
+
+void GuiThread::FillAfterOpening(int x0, int y0, int x1, int y1, uint32_t pixel) {
+  if (!fillPending_) pixelLock_.lock();
+  fillPending_ = true;
+  pendingFill_ = {x0, y0, x1, y1};
+  pendingFillPixel_ = pixel;
+}
+
+void GuiThread::FinishFillAfterOpening(bool opened) {
+  if (!fillPending_) return;
+  if (opened) Fill(pendingFill_.x0, pendingFill_.y0, pendingFill_.x1, pendingFill_.y1, pendingFillPixel_);
+  fillPending_ = false;
+  pixelLock_.unlock();
 }
 
 void GuiThread::Fill(int x0, int y0, int x1, int y1, uint32_t pixel) {

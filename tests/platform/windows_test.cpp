@@ -674,6 +674,22 @@ TEST(Screen, AnExposurePutsOnlyWhatWasDrawnOnTheFrame) {
   }
 }
 
+// The frame buffer is filled with the face colour after the screen has
+// said that it opened: a drawing made at once, where that fill comes last,
+// is neither filled over nor left on unfilled pixels.
+TEST(Screen, ADrawingMadeAsSoonAsItOpensIsNotFilledOver) {
+  Screen *screen = LockPubScreen(nullptr);
+  ASSERT_NE(screen, nullptr);
+  const WORD right = WORD(screen->Width - 2), bottom = WORD(screen->Height - 2);  // the last pixel
+  SetAPen(&screen->RastPort, QvPEN_Direct | 0x0000FF);  // red as 0x00BBGGRR
+  RectFill(&screen->RastPort, WORD(right - 9), WORD(bottom - 9), right, bottom);
+  Qv_FlushRastPort(&screen->RastPort);
+  ASSERT_TRUE(Qv_SyncScreen(screen));
+  EXPECT_EQ(qv::headless::ShownPixel(Qv_ScreenSurface(screen), right, bottom), 0xFF0000u);
+  EXPECT_EQ(ReadRGBPixel(&screen->RastPort, right, bottom), 0x0000FFu);
+  EXPECT_EQ(ReadRGBPixel(&screen->RastPort, WORD(right - 10), bottom), 0xC8D0D4u);  // the face, as 0x00BBGGRR
+}
+
 // Connections share a link until it serves kConnectionsPerLink of them,
 // then open new links up to kMaxLinks, then share the least used; a link
 // goes with its last connection.
