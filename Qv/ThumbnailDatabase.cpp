@@ -340,9 +340,15 @@ BOOL Qv_ThumbnailDatabase::WriteEntries(ULONG number, Qv_FileEntryList &list) {
       entries.push_back(std::move(e));
     }
   }
-  if (!Qv_CreateDir(FolderPath(number).c_str())) return FALSE;
   const std::vector<UBYTE> data = Qv_EncodeThumbnailEntries(entries);
-  return WriteReplacing(FolderPath(number) + "/" + kEntriesName, data.data(), data.size());
+  const std::string target = FolderPath(number) + "/" + kEntriesName;
+  // A record that would not change is not written again: a pass over a
+  // folder whose thumbnails are all known (the texture panels' at every
+  // start) does not wait for the disk.
+  std::vector<UBYTE> stored;
+  if (ReadWhole(target, &stored) && stored == data) return TRUE;
+  if (!Qv_CreateDir(FolderPath(number).c_str())) return FALSE;
+  return WriteReplacing(target, data.data(), data.size());
 }
 
 // ---------------------------------------------------------------------------

@@ -264,4 +264,36 @@ TEST_F(Database, ThumbnailPassMakesReusesAndForgets) {
   EXPECT_FALSE(db.MakeThumbnails(images, *rows, codec, options, [] { return true; }, {}));
 }
 
+// The record of a folder is written when a pass changes it, and left as it
+// is (not replaced) by a pass that finds every thumbnail known.
+TEST_F(Database, APassThatChangesNothingLeavesTheRecordAlone) {
+  std::ofstream(images + "/red.ppm") << "640 480 FF0000";
+  StandInCodec codec;
+  Qv_ThumbnailPassOptions options;
+  Qv_ThumbnailDatabase db(root);
+  auto pass = [&] {
+    Qv_FileEntryList rows;
+    rows.rows = Qv_ReadFolderRows(images, false).rows;
+    return db.MakeThumbnails(images, rows, codec, options, {}, {});
+  };
+  ASSERT_TRUE(pass());
+  const ULONG n = db.Find(images);
+  ASSERT_NE(n, 0u);
+  const std::string thumbnail = db.ThumbnailPath(n, "red.ppm");
+  const std::string record = thumbnail.substr(0, thumbnail.rfind('/')) + "/_Entries";
+  auto identity = [&record] {
+    struct stat info {};
+    return stat(record.c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+  };
+  const ino_t written = identity();
+  ASSERT_NE(written, ino_t(0));
+  ASSERT_TRUE(pass());
+  EXPECT_EQ(identity(), written);
+
+  struct timespec times[2] = {{2000, 0}, {2000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (images + "/red.ppm").c_str(), times, 0), 0);
+  ASSERT_TRUE(pass());
+  EXPECT_NE(identity(), written);
+}
+
 }  // namespace
