@@ -143,8 +143,6 @@ ULONG Qv_GetCachePath(const char *name, char *out) {
   if (!out) return 0;
   out[0] = '\0';
   std::string cache = XdgFolder("XDG_CACHE_HOME", ".cache");
-  // A new account may not have its cache folder yet.
-  if (!cache.empty()) mkdir(cache.c_str(), 0700);
   char product[QvMAX_PATH];
   if (!BuildPath(product, cache, {kMakerFolder, kProductFolder})) return 0;
   MakeFolders(product);
