@@ -13,6 +13,10 @@
 //  - rezoomed_vs_memcpy: the first redraw at a new zoom (a pixel less each
 //    way, then the fit again), which makes the view's display words from
 //    the copy. Aim: float at most 3, 8-bit at most 1.5 on every worker.
+//  - rows_read_vs_memcpy: what such a redraw cannot go below: a load a
+//    cache line of the rows of the copy it reads (up to the last column it
+//    reads) and the words written by memset, in rounds of its own after the
+//    same redraws and copies.
 //  - exposed_vs_memcpy (float): the same redraw just after a change of the
 //    exposure, which makes the words again too.
 //
@@ -114,6 +118,30 @@ void Copy(std::vector<ULONG> &to, const std::vector<ULONG> &from, ULONG rows, bo
   benchmark::DoNotOptimize(to.data());
 }
 
+// What a first redraw at a new zoom cannot do without: the bytes of every
+// source row it reads, up to the last column it reads, in each
+// plane of the copy (or of a float image's display bytes), a load a cache
+// line, and the view's words written by memset, in bands on the pool as
+// the redraw runs. No pixel is picked or packed: the time the memory takes
+// alone.
+void ReadRowsWriteWords(const UBYTE *const *const planes[3], ULONG copy_height, ULONG last,
+                        std::vector<ULONG> &words, ULONG viewW, ULONG rows, bool pool) {
+  auto band = [&](ULONG b, ULONG) {
+    for (ULONG y = b * 16; y < std::min(rows, b * 16 + 16); ++y) {
+      const ULONG row = ULONG(uint64_t(y) * copy_height / rows);
+      // A load a cache line, the lines of the three planes side by side.
+      UBYTE seen = 0;
+      for (ULONG k = 0; k <= last; k += 64)
+        seen ^= UBYTE(planes[0][row][k] + planes[1][row][k] + planes[2][row][k]);
+      std::memset(words.data() + size_t(y) * viewW, seen, sizeof(ULONG) * viewW);
+    }
+  };
+  if (pool) Qv_RunBandsWith((rows + 15) / 16, band);
+  else
+    for (ULONG b = 0; b < (rows + 15) / 16; ++b) band(b, 0);
+  benchmark::DoNotOptimize(words.data());
+}
+
 void FitView(benchmark::State &state, ULONG depth) {
   const ULONG viewW = ULONG(state.range(2));
   ULONG w, h;
@@ -146,16 +174,39 @@ void FitView(benchmark::State &state, ULONG depth) {
   auto copy = [&] { Copy(to, from, kViewH, pool); };
   redraw_rezoomed();  // the copies' and the words' pages touched
   redraw_rezoomed();
-  std::vector<double> view, rezoomed, exposed;
+  // The probe reads the 8-bit copy the view reads (a float image's copy
+  // as bytes is as large).
+  std::vector<UBYTE **> probe_planes;
+  const ULONG factor = Qv_ReducedFactorFor(w, h, viewW, kViewH);
+  const ULONG copy_w = (w + factor - 1) / factor, copy_h = (h + factor - 1) / factor;
+  for (int c = 0; c < 3; ++c) {
+    probe_planes.push_back(static_cast<UBYTE **>(Qv_AllocImageData(copy_w, copy_h, 8)));
+    for (ULONG y = 0; y < copy_h; ++y) std::memset(probe_planes.back()[y], int(y + c), copy_w);
+  }
+  const UBYTE *const *const probe[3] = {probe_planes[0], probe_planes[1], probe_planes[2]};
+  const ULONG probe_last = ULONG(((uint64_t(viewW - 1) * Qv_DisplayZoomStep(w, viewW)) >> 16) / factor);
+  auto read_rows = [&] {
+    ReadRowsWriteWords(probe, copy_h, probe_last, words, viewW, kViewH, pool);
+  };
+  std::vector<double> view, rezoomed, exposed, rows_read;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       view.push_back(Best(3, redraw) / Best(3, copy));
       rezoomed.push_back(Best(1, redraw_rezoomed) / Best(3, copy));
       if (depth == 96) exposed.push_back(Best(1, redraw_exposed) / Best(3, copy));
     }
+    // The probe in rounds of its own, after the same redraws and copies as
+    // the first redraw at a new zoom above: what it reads has been out of
+    // use as long as the copy that redraw reads.
+    for (int round = 0; round < kRounds; ++round) {
+      Best(3, redraw);
+      rows_read.push_back(Best(1, read_rows) / Best(3, copy));
+    }
   }
   state.counters["view_vs_memcpy"] = benchtiming::Median(view);
   state.counters["rezoomed_vs_memcpy"] = benchtiming::Median(rezoomed);
+  state.counters["rows_read_vs_memcpy"] = benchtiming::Median(rows_read);
+  for (UBYTE **plane : probe_planes) Qv_FreeImageData(plane);
   if (depth == 96) state.counters["exposed_vs_memcpy"] = benchtiming::Median(exposed);
   state.counters["image_mp"] = double(w) * h / 1e6;
   Qv_FreeReducedPlanes(&reduced);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <utility>
@@ -431,9 +432,10 @@ TEST(DisplayView, WideFloatLineEqualsPlain) {
 }
 
 // The AVX2 and AVX-512 mapped lines against the plain ones, 8-bit and float
-// (within a level), in both output forms, for maps that pick from within
-// 16 pixels of a run's first (up to the row's last pixel), within 64 bytes
-// of a run of sixteen's first or spread wider, fall and repeat.
+// (within a level), in both output forms and 8-bit words streamed, for maps
+// that pick from within 16 pixels of a run's first (up to the row's last
+// pixel), within 64 bytes of a run of sixteen's first or spread wider, fall
+// and repeat.
 TEST(DisplayView, WideMappedLinesEqualPlain) {
   constexpr ULONG kWidth = 200;
   std::mt19937 random(11);
@@ -474,6 +476,20 @@ TEST(DisplayView, WideMappedLinesEqualPlain) {
     }
     EXPECT_EQ(words[0], words[1]) << m.what;
     EXPECT_EQ(line[0], line[1]) << m.what;
+    // Streamed words, starting at every word of a cache line: the same
+    // words, and nothing written before or behind them.
+    for (BOOL wide : {FALSE, TRUE})
+      for (ULONG phase = 0; phase < 16; ++phase) {
+        Qv__SetDisplayWidePaths(wide);
+        alignas(64) ULONG buffer[16 + 16 + n + 16];
+        std::fill(std::begin(buffer), std::end(buffer), 0xAAAAAAAAu);
+        ULONG *const at = buffer + 16 + phase;
+        Qv__MapRGBWordsStreamed(byte_row(0), byte_row(1), byte_row(2), at, map.data(), n);
+        const auto untouched = [](ULONG word) { return word == 0xAAAAAAAAu; };
+        EXPECT_TRUE(std::equal(at, at + n, words[0].begin())) << m.what << ", wide " << wide << " at " << phase;
+        EXPECT_TRUE(std::all_of(buffer, at, untouched) && std::all_of(at + n, std::end(buffer), untouched))
+            << m.what << ", wide " << wide << " at " << phase;
+      }
     for (ULONG k = 0; k < n + 4; ++k) {
       const ULONG a = float_words[0][k], b = float_words[1][k];
       const UBYTE plain[4] = {UBYTE(a), UBYTE(a >> 8), UBYTE(a >> 16), UBYTE(a >> 24)};

@@ -745,10 +745,24 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i MappedByte
   return _mm512_ternarylogic_epi32(b, _mm512_slli_epi32(g, 8), _mm512_slli_epi32(r, 16), 0xFE);
 }
 
+// Streamed: written past the cache in whole aligned lines (the words before
+// the first such line stored as usual), so that the writes neither read
+// the lines first nor push out the rows being read.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ULONG MapWordsVbmi(const UBYTE *red, const UBYTE *green,
                                                                        const UBYTE *blue, ULONG *out,
-                                                                       const LONG *map, ULONG n) {
+                                                                       const LONG *map, ULONG n, bool streamed) {
   ULONG i = 0;
+  const uintptr_t misaligned = reinterpret_cast<uintptr_t>(out) & 63;
+  if (streamed && n >= 32 && misaligned % sizeof(ULONG) == 0) {
+    if (misaligned) {
+      _mm512_storeu_si512(out, MappedByteWords(red, green, blue, map));
+      i = ULONG(64 - misaligned) / sizeof(ULONG);
+    }
+    for (; i + 16 <= n; i += 16)
+      _mm512_stream_si512(reinterpret_cast<__m512i *>(out + i), MappedByteWords(red, green, blue, map + i));
+    _mm_sfence();  // seen by whoever the pool hands the rows to next
+    return i;
+  }
   for (; i + 16 <= n; i += 16) _mm512_storeu_si512(out + i, MappedByteWords(red, green, blue, map + i));
   return i;
 }
@@ -756,12 +770,14 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ULONG MapWordsVbmi(const 
 
 template <class Out>
 void MapRun(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out *out, const LONG *map,
-            ULONG n) {
+            ULONG n, bool streamed = false) {
   ULONG i = 0;
 #if defined(__x86_64__)
   if constexpr (sizeof(Out) == 4) {
-    if (Qv__DisplayWidePaths() && HasVbmi()) i = MapWordsVbmi(red, green, blue, out, map, n), out += i;
+    if (Qv__DisplayWidePaths() && HasVbmi()) i = MapWordsVbmi(red, green, blue, out, map, n, streamed), out += i;
   }
+#else
+  (void)streamed;
 #endif
   i += Avx2First(out, [&] { return MapRunAvx2(red, green, blue, out, map + i, n - i); });
   for (; i < n; ++i, out = PixelAt(out, 1)) PutBytes(out, red[map[i]], green[map[i]], blue[map[i]]);
@@ -801,6 +817,11 @@ template <class Out>
 void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out *out,
                     const LONG *map, ULONG n) {
   MapRun(red, green, blue, out, map, n);
+}
+
+void Qv__MapRGBWordsStreamed(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out,
+                             const LONG *map, ULONG n) {
+  MapRun(red, green, blue, out, map, n, true);
 }
 
 template <class Out>

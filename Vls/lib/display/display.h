@@ -99,6 +99,12 @@ void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out
 template <class Out>
 void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, Out *out,
                        const LONG *map, ULONG n, float scale);
+// The words of Qv__MapRGBLine, streamed to memory past the cache where the
+// processor can: for a frame buffer that one redraw fills from a copy it
+// reads once and the window system reads next, which then costs no read
+// of the lines written and keeps the copy's rows in the cache.
+void Qv__MapRGBWordsStreamed(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out,
+                             const LONG *map, ULONG n);
 // n float pixels at 1:1 through the tables as they stand, scale = exposure x
 // 4096: the bytes of Qv_MakeRGBLine32f without its table check.
 template <class Out>

@@ -165,6 +165,17 @@ void StraightBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, ULONG *out, U
   Qv__RGBWords(r, g, b, out, n);
 }
 
+// A line of 8-bit pixels through the column map by output form; frame-buffer
+// words may be streamed (Qv__MapRGBWordsStreamed).
+void MapBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, UBYTE *out, const LONG *map, ULONG n, bool) {
+  Qv__MapRGBLine(r, g, b, out, map, n);
+}
+void MapBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, ULONG *out, const LONG *map, ULONG n,
+              bool streamed) {
+  if (streamed) Qv__MapRGBWordsStreamed(r, g, b, out, map, n);
+  else Qv__MapRGBLine(r, g, b, out, map, n);
+}
+
 // The planes a view's rows are made from: red, green and blue row arrays (a
 // grey image its plane three times) of 8-bit values, or of float values
 // shown through the exposure and the display tables.
@@ -183,17 +194,18 @@ Source SourceOf(const Qv_Image *image, const Qv_ReducedPlanes *r, ULONG factor) 
 }
 
 // One display row from row `row` of the source through the column map, or,
-// where the map steps by one pixel (straight), from column map[0] on.
+// where the map steps by one pixel (straight), from column map[0] on;
+// streamed where asked and the row is mapped from bytes.
 template <class Out>
 void MappedLine(const Qv_Image *image, const Source &source, ULONG row, Out *out, const LONG *map, ULONG n,
-                bool straight) {
+                bool straight, bool streamed = false) {
   const void *r = source.planes[0][row], *g = source.planes[1][row], *b = source.planes[2][row];
   const size_t first = size_t(map[0]);
   if (source.bytes) {
     const auto *rb = static_cast<const UBYTE *>(r), *gb = static_cast<const UBYTE *>(g),
                *bb = static_cast<const UBYTE *>(b);
     if (straight) StraightBytes(rb + first, gb + first, bb + first, out, n);
-    else Qv__MapRGBLine(rb, gb, bb, out, map, n);
+    else MapBytes(rb, gb, bb, out, map, n, streamed);
   } else {
     const auto *rf = static_cast<const float *>(r), *gf = static_cast<const float *>(g),
                *bf = static_cast<const float *>(b);
@@ -588,9 +600,11 @@ class RectPlan {
   void CopyRow(const Qv_DisplayWords &w, ULONG y, ULONG *out) const {
     std::memcpy(out, w.pixels.get() + size_t(y) * w.width + x1_, sizeof(ULONG) * (x2_ - x1_ + 1));
   }
-  // Output row y as frame-buffer words.
+  // Output row y as frame-buffer words, streamed: the frame buffer is not
+  // read again here, the copy's rows are (and words of the view's own are
+  // copied from while in the cache, so they are never made this way).
   void Words(ULONG y, ULONG *out) const {
-    MappedLine(image_, source_, zoom_.Row(y), out, map_.data(), x2_ - x1_ + 1, zoom_.Straight());
+    MappedLine(image_, source_, zoom_.Row(y), out, map_.data(), x2_ - x1_ + 1, zoom_.Straight(), true);
   }
 
  private:
