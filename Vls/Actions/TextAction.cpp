@@ -89,13 +89,15 @@ size_t Length(const Qv_TextActionObject *self) { return std::strlen(self->text);
 
 // The box is set by whichever thread draws the step (a replay on the
 // image's thread, an edit's redraw on the window's) and read by the other
-// for the caret, so it is read and written under the cache's lock.
-std::unique_lock<std::mutex> HoldBox(Qv_TextActionObject *self) {
+// for the caret, so it is read and written under the cache's lock. The
+// text is changed under it too, since a replay lays it out: the thread
+// that edits reads its own text without it.
+std::unique_lock<std::mutex> HoldBoxAndText(Qv_TextActionObject *self) {
   return self->cache ? std::unique_lock<std::mutex>(self->cache->lock) : std::unique_lock<std::mutex>();
 }
 
 Qv_TextBox BoxOf(Qv_TextActionObject *self) {
-  const auto hold = HoldBox(self);
+  const auto hold = HoldBoxAndText(self);
   return Qv_TextBox{self->box[0], self->box[1], self->box[2], self->box[3]};
 }
 
@@ -104,7 +106,7 @@ void BoxFromPoints(Qv_TextActionObject *self) {
   const ULONG n = Qv__ReadActionPoints(self->header.Handle, xy, 4);
   if (n < 2) return;
   const LONG x1 = xy[0], x2 = xy[2], y1 = xy[1], y4 = n >= 4 ? xy[7] : xy[3];
-  const auto hold = HoldBox(self);
+  const auto hold = HoldBoxAndText(self);
   self->box[0] = std::min(x1, x2), self->box[2] = std::abs(x2 - x1) + 1;
   self->box[1] = std::min(y1, y4), self->box[3] = std::abs(y4 - y1) + 1;
 }
@@ -263,7 +265,10 @@ void DrawCaret(Qv_TextActionObject *self) {
 
 void Changed(Qv_TextActionObject *self) {
   const size_t length = Length(self);
-  std::memset(self->text + length, 0, kQvTextActionCapacity - length);
+  {
+    const auto hold = HoldBoxAndText(self);
+    std::memset(self->text + length, 0, kQvTextActionCapacity - length);
+  }
   self->cursor = std::min<ULONG>(self->cursor, ULONG(length));
   __atomic_add_fetch(&self->dirty, 1, __ATOMIC_ACQ_REL);
   // The history row shows the text.
@@ -289,8 +294,11 @@ void Insert(Qv_TextActionObject *self, const char *bytes, size_t count) {
   count = Fitting(self, bytes, count);
   if (count == 0) return;
   const size_t length = Length(self);
-  std::memmove(self->text + self->cursor + count, self->text + self->cursor, length - self->cursor + 1);
-  std::memcpy(self->text + self->cursor, bytes, count);
+  {
+    const auto hold = HoldBoxAndText(self);
+    std::memmove(self->text + self->cursor + count, self->text + self->cursor, length - self->cursor + 1);
+    std::memcpy(self->text + self->cursor, bytes, count);
+  }
   self->cursor += ULONG(count);
   Changed(self);
 }
@@ -298,7 +306,10 @@ void Insert(Qv_TextActionObject *self, const char *bytes, size_t count) {
 void Erase(Qv_TextActionObject *self, size_t from, size_t to) {
   const size_t length = Length(self);
   if (from >= to || to > length) return;
-  std::memmove(self->text + from, self->text + to, length - to + 1);
+  {
+    const auto hold = HoldBoxAndText(self);
+    std::memmove(self->text + from, self->text + to, length - to + 1);
+  }
   self->cursor = ULONG(from);
   Changed(self);
 }
@@ -443,10 +454,15 @@ IPTR DoTextAction(Qv_Object *object, ULONG id, IPTR *args) {
       if (args[0]) CopyCut(self->face, reinterpret_cast<const char *>(args[0]));
       return 0;
     case Qv_GetTextActionFontName: return reinterpret_cast<IPTR>(self->face);
-    case Qv_SetTextActionString:
-      CopyCut(self->text, args[0] ? reinterpret_cast<const char *>(args[0]) : "");
+    case Qv_SetTextActionString: {
+      const char *text = args[0] ? reinterpret_cast<const char *>(args[0]) : "";
+      {
+        const auto hold = HoldBoxAndText(self);
+        CopyCut(self->text, text);
+      }
       Changed(self);
       return 0;
+    }
     case Qv_GetTextActionString: return reinterpret_cast<IPTR>(self->text);
     case Qv_SetTextActionTrans: self->transparency = UBYTE(args[0]); return self->transparency;
     case Qv_GetTextActionTrans: return self->transparency;

@@ -136,6 +136,9 @@ void RestorePlacements(Qv_Image *layer, const ULONG *words) {
     for (int b = 0; b < 4; ++b) stored[4 * i + b] = UBYTE(w >> (8 * b));
   }
   Qv_ImagePos *slots[3] = {&layer->pos, &layer->secondary_pos, &layer->alpha_pos};
+  // The owner's thread may still be recompositing an earlier change of the
+  // layer, and places the layer by these as it does.
+  const Qv_ImageLockGuard locked(layer->owner ? layer->owner : layer, QvImageLock_Exclusive);
   for (int k = 0; k < 3; ++k) Qv_ReadImagePos(stored + k * QV_IMAGEPOS_STORED_SIZE, QV_IMAGEPOS_STORED_SIZE, slots[k]);
 }
 

@@ -3,6 +3,7 @@
 #include "Vls/Tools/TextTool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -57,8 +58,10 @@ struct Qv_TextToolObject {
   ULONG factor;
   ULONG style;
   ULONG align;
-  ULONG mode;        // 0 new box, 1 editing
-  ULONG edited;      // the TextAction being edited, or 0
+  // Set on the thread that handles the view's input, read by any (the
+  // tool's getters).
+  std::atomic<ULONG> mode;    // 0 new box, 1 editing
+  std::atomic<ULONG> edited;  // the TextAction being edited, or 0
   ULONG dragging;    // the step whose box is being dragged, or 0
   LONG start_x, start_y, width, height;
   ULONG over_box;
@@ -596,7 +599,10 @@ IPTR DoTextTool(Qv_Object *object, ULONG id, IPTR *args) {
         Qv_DoMethod(object->Handle, Qv_SetTextToolFontName, self->families->at(size_t(args[0])).c_str());
       return 0;
     case Qv_GetTextToolMode: return self->mode;
-    case Qv_GetTextToolEdited: return IsText(self->edited) ? self->edited : 0;
+    case Qv_GetTextToolEdited: {
+      const ULONG edited = self->edited;
+      return IsText(edited) ? edited : 0;
+    }
     default: break;
   }
   return Qv_DoMethodA(object->SuperHandle, id, args);

@@ -6,9 +6,9 @@
 
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,7 +31,6 @@
 #include "shell/MenuFunc.h"
 #include "shell/menucommands.h"
 #include "tests/shell/shell_testutil.h"
-#include "tests/support/dialog_testutil.h"
 #include "tests/support/icc_testutil.h"
 #include "tests/support/stoppable_thread.h"
 
@@ -69,15 +68,34 @@ class ColourManagement : public shelltest::ProgramFixture {
   Qv_Image *image_ = nullptr;
 };
 
-// Answers the window that opens next (after `before`) with Return or
-// Escape; the window answered, or null when none opened.
-Window *AnswerNextWindow(Window *before, bool confirm) {
-  Window *window = dialogtest::NewActiveWindow(before, nullptr, 10000);
-  if (!window) return nullptr;
+// The open request of the active window, 0 when none is active: every
+// window opened later has a greater one. A window's address tells nothing
+// here, since a window opened just after one closed may take its memory.
+ULONG ActiveRequest() {
+  Forbid();
+  const ULONG request = IntuitionBase->ActiveWindow ? IntuitionBase->ActiveWindow->OpenRequest : 0;
+  Permit();
+  return request;
+}
+
+// Answers the window opened after `*request` as soon as it is the active
+// one, with Return or Escape, and leaves its request in `*request`; false
+// when none became active within the wait.
+bool AnswerNextWindow(ULONG *request, bool confirm) {
+  Window *window = nullptr;
+  const ULONG after = *request;
+  const bool opened = shelltest::WaitUntil([&] {
+    Forbid();
+    window = IntuitionBase->ActiveWindow;
+    if (window && window->OpenRequest > after) *request = window->OpenRequest;
+    Permit();
+    return *request > after;
+  });
+  if (!opened) return false;
   const ULONG key = confirm ? XK_Return : XK_Escape;
   Qv_InjectKey(window, key, confirm ? 13 : 27, TRUE, 0);
   Qv_InjectKey(window, key, 0, FALSE, 0);
-  return window;
+  return true;
 }
 
 TEST_F(ColourManagement, TheDialogShowsTheSetUpAndReadsBackEachChange) {
@@ -138,14 +156,13 @@ TEST_F(ColourManagement, TheDialogShowsTheSetUpAndReadsBackEachChange) {
 
   // Cancel leaves the caller's set-up; OK gives the one shown.
   for (const bool confirm : {false, true}) {
-    Forbid();
-    Window *before = IntuitionBase->ActiveWindow;
-    Permit();
+    ULONG request = ActiveRequest();
     qvcolour::Setup edited = SetupOf(0, linear_, "", "");
-    auto asked = std::async(std::launch::async, [&edited] { return qvcolour::AskSetup(&edited); });
-    ASSERT_NE(AnswerNextWindow(before, confirm), nullptr);
-    ASSERT_EQ(asked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(asked.get(), confirm);
+    std::atomic<int> answer{-1};
+    testsupport::StoppableThread asked([&] { answer = qvcolour::AskSetup(&edited) ? 1 : 0; });
+    ASSERT_TRUE(AnswerNextWindow(&request, confirm));
+    ASSERT_TRUE(asked.Join(std::chrono::seconds(10))) << "the dialog stayed: stopped";
+    EXPECT_EQ(answer, confirm ? 1 : 0);
     EXPECT_EQ(edited, SetupOf(0, linear_, "", ""));
   }
 }
@@ -211,26 +228,22 @@ TEST_F(ColourManagement, TheMenuCommandAppliesWhatTheDialogConfirms) {
     bool confirm, message;
   };
   for (const Step &step : {Step{false, false}, Step{true, true}}) {
-    Forbid();
-    Window *before = IntuitionBase->ActiveWindow;
-    Permit();
-    auto served = std::async(std::launch::async, OpenColourManagement);
-    Window *dialog = AnswerNextWindow(before, step.confirm);
-    ASSERT_NE(dialog, nullptr);
-    if (step.message) ASSERT_NE(AnswerNextWindow(dialog, true), nullptr) << "the refusal is told";
-    ASSERT_EQ(served.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(served.get(), 1u) << "the command is served";
+    ULONG request = ActiveRequest();
+    std::atomic<ULONG> served{0};
+    testsupport::StoppableThread user([&] { served = OpenColourManagement(); });
+    ASSERT_TRUE(AnswerNextWindow(&request, step.confirm));
+    if (step.message) ASSERT_TRUE(AnswerNextWindow(&request, true)) << "the refusal is told";
+    ASSERT_TRUE(user.Join(std::chrono::seconds(10))) << "the command was not served: stopped";
+    EXPECT_EQ(served, 1u) << "the command is served";
     EXPECT_EQ(qvcolour::Current(), applied);
     EXPECT_EQ(qvcolour::Stored().target, missing);
   }
   // With the target found, OK puts the whole set-up in place.
   ASSERT_TRUE(icctest::SaveProfile(icctest::NarrowProfile(), missing));
-  Forbid();
-  Window *before = IntuitionBase->ActiveWindow;
-  Permit();
-  auto served = std::async(std::launch::async, OpenColourManagement);
-  ASSERT_NE(AnswerNextWindow(before, true), nullptr);
-  ASSERT_EQ(served.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ULONG request = ActiveRequest();
+  testsupport::StoppableThread user(OpenColourManagement);
+  ASSERT_TRUE(AnswerNextWindow(&request, true));
+  ASSERT_TRUE(user.Join(std::chrono::seconds(10))) << "the command was not served: stopped";
   EXPECT_EQ(qvcolour::Current(), SetupOf(QvICM_Proofing, linear_, "", missing));
 }
 

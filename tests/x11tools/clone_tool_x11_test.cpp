@@ -35,6 +35,7 @@
 #include "modes/classes.h"
 #include "tests/support/class_rows.h"
 #include "tests/support/wait_until.h"
+#include "tool_scene.h"
 #include "toolbar_window.h"
 #include "view_window.h"
 #include "x11_probe.h"
@@ -108,8 +109,9 @@ TEST(X11CloneTool, ControlDragSetsTheSourceAndAStrokeCopiesIt) {
 
   // The user presses the clone tool's button: the layer takes the Clone mode.
   ASSERT_TRUE(toolbar.Press(tool));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_CurrentTool() == tool && CloneModeOf(layer); },
-                                     std::chrono::seconds(30)));
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return Qv_CurrentTool() == tool && x11tools::UnderImageLock(image, [&] { return CloneModeOf(layer); }); },
+      std::chrono::seconds(30)));
 
   const x11view::Place o = shown.Origin();
   ASSERT_TRUE(probe::WaitForPixel(o.x + 45, o.y + 55, kRed, kWaitMs));
@@ -118,10 +120,12 @@ TEST(X11CloneTool, ControlDragSetsTheSourceAndAStrokeCopiesIt) {
   // With Control held, a line from the square's middle to the empty place
   // 100 pixels to its right.
   auto offsets = [&] {
-    const ULONG mode = CloneModeOf(layer);
-    return mode ? std::pair{Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCloneXOffset)),
-                            Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCloneYOffset))}
-                : std::pair<LONG, LONG>{-1, -1};
+    return x11tools::UnderImageLock(image, [&] {
+      const ULONG mode = CloneModeOf(layer);
+      return mode ? std::pair{Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCloneXOffset)),
+                              Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetCloneYOffset))}
+                  : std::pair<LONG, LONG>{-1, -1};
+    });
   };
   // One drag, made as fast as the server takes it: the press carries its
   // own position and Control, however late the view takes it.

@@ -81,11 +81,15 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
     settle();
   };
   auto history_grew = [&](ULONG before) { return [&image, before] { return Qv_NewestAction(image) != before; }; };
-  // The far corner of the box of the step being dragged.
-  auto box_reaches = [](ULONG action, int x, int y) {
-    const auto *box = action ? reinterpret_cast<const LONG *>(Qv_DoMethod(action, Qv_GetActionBox)) : nullptr;
-    return box && box[0] + box[2] - 1 == x && box[1] + box[3] - 1 == y;
+  // The far corner of the box of the step being dragged (`step` answers it).
+  auto box_reaches = [&](auto step, int x, int y) {
+    return x11tools::UnderImageLock(image, [&] {
+      const ULONG action = step();
+      const auto *box = action ? reinterpret_cast<const LONG *>(Qv_DoMethod(action, Qv_GetActionBox)) : nullptr;
+      return box && box[0] + box[2] - 1 == x && box[1] + box[3] - 1 == y;
+    });
   };
+  auto edited = [&] { return __atomic_load_n(&layer->edited_action, __ATOMIC_ACQUIRE); };
   auto newest_changes = [&](ULONG before) {
     return testsupport::WaitUntil([&] { return Qv_NewestAction(image) != before; }, std::chrono::seconds(30));
   };
@@ -108,8 +112,7 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
   ASSERT_NO_FATAL_FAILURE(pick(tools[0]));
   ULONG before = Qv_NewestAction(image);
   ASSERT_NO_FATAL_FAILURE(drag(
-      100, 60, 140, 90, [&] { return layer->edited_action != 0; },
-      [&](int x, int y) { return box_reaches(layer->edited_action, x, y); }));
+      100, 60, 140, 90, [&] { return edited() != 0; }, [&](int x, int y) { return box_reaches(edited, x, y); }));
   ASSERT_TRUE(newest_changes(before));
   expect({{60, 60, true, "the left end"}, {140, 60, true, "the right end"}, {100, 30, true, "the top"},
           {100, 90, true, "the bottom"}, {100, 60, false, "the inside"}, {20, 20, false, "outside"}},
@@ -134,12 +137,13 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
   ASSERT_NO_FATAL_FAILURE(pick(tools[2]));
   before = Qv_NewestAction(image);
   ASSERT_NO_FATAL_FAILURE(drag(50, 20, 160, 100, history_grew(before),
-                               [&](int x, int y) { return box_reaches(Qv_NewestAction(image), x, y); }));
+                               [&](int x, int y) { return box_reaches([&] { return Qv_NewestAction(image); }, x, y); }));
   probe::MoveTo(o.x + 100, o.y + 60);
   probe::TypeKey(XK_Return);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return image->width == 110 && image->height == 80; },
+  auto size = [&] { return x11tools::UnderImageLock(image, [&] { return std::pair{image->width, image->height}; }); };
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return size() == std::pair<ULONG, ULONG>{110, 80}; },
                                      std::chrono::seconds(30)))
-      << image->width << " x " << image->height;
+      << size().first << " x " << size().second;
   expect({{50, 40, true, "the centre"}, {20, 40, true, "inside, near the left end"}, {3, 3, false, "a corner"},
           {95, 40, false, "beyond the right end"}},
          "cropped");
@@ -148,11 +152,12 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
   // outline, fixed in the image, stays.
   ASSERT_NO_FATAL_FAILURE(pick(tools[3]));
   before = Qv_NewestAction(image);
+  auto place = [&] { return x11tools::UnderImageLock(image, [&] { return layer->pos; }); };
   ASSERT_NO_FATAL_FAILURE(drag(50, 40, 80, 40, history_grew(before),
-                               [&](int x, int y) { return layer->pos.x == x - 50 && layer->pos.y == y - 40; }));
+                               [&](int x, int y) { return place().x == x - 50 && place().y == y - 40; }));
   ASSERT_TRUE(newest_changes(before));
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return layer->pos.x == 30 && layer->pos.y == 0; }, std::chrono::seconds(30)))
-      << "the layer at " << layer->pos.x << "," << layer->pos.y;
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return place().x == 30 && place().y == 0; }, std::chrono::seconds(30)))
+      << "the layer at " << place().x << "," << place().y;
   expect({{80, 40, true, "the fill's centre"}, {20, 40, false, "where the fill's left side was"},
           {95, 40, true, "the fill past the outline"}, {10, 40, true, "the outline"}, {3, 40, false, "left of the outline"}},
          "moved");
@@ -167,9 +172,11 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
   Qv_DoMethod(row("TransformMode"), Qv_SetMutualExcludeActive, 1);
   auto corner_at = [&](int corner) {
     return [&image, corner](int x, int y) {
-      LONG xy[8] = {};
-      const ULONG a = Qv_NewestAction(image);
-      return a && Qv__ReadActionPoints(a, xy, 4) == 4 && xy[2 * corner] == x && xy[2 * corner + 1] == y;
+      return x11tools::UnderImageLock(image, [&] {
+        LONG xy[8] = {};
+        const ULONG a = Qv_NewestAction(image);
+        return a && Qv__ReadActionPoints(a, xy, 4) == 4 && xy[2 * corner] == x && xy[2 * corner + 1] == y;
+      });
     };
   };
   before = Qv_NewestAction(image);
@@ -178,8 +185,8 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
   ASSERT_EQ(Qv__ReadActionPoints(Qv_NewestAction(image), shrunk, 4), 4u);
   EXPECT_EQ(std::vector<LONG>(shrunk, shrunk + 8), (std::vector<LONG>{30, 0, 139, 0, 139, 39, 30, 39}))
       << "the neighbours followed the corner";
-  EXPECT_TRUE(layer->pos.flags & QV_IMAGEPOS_PROJECTIVE);
-  EXPECT_EQ(layer->pos.bbox[3], 39) << "the layer ends at the dragged row";
+  EXPECT_TRUE(place().flags & QV_IMAGEPOS_PROJECTIVE);
+  EXPECT_EQ(place().bbox[3], 39) << "the layer ends at the dragged row";
   scene.SaveStep("shrunk");
 
   // The selection: all of the image, its bottom-right corner dragged in
@@ -190,11 +197,12 @@ TEST(X11CanvasTools, EllipseFillCropAndMove) {
   Qv_DoMethod(row("TransformMode"), Qv_SetMutualExcludeActive, 2);
   before = Qv_NewestAction(image);
   ASSERT_NO_FATAL_FAILURE(drag(109, 79, 70, 60, history_grew(before), corner_at(2)));
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return (image->selection_pos.flags & QV_IMAGEPOS_PROJECTIVE) != 0; },
+  auto selection_place = [&] { return x11tools::UnderImageLock(image, [&] { return image->selection_pos; }); };
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return (selection_place().flags & QV_IMAGEPOS_PROJECTIVE) != 0; },
                                      std::chrono::seconds(30)));
-  EXPECT_EQ(image->selection_pos.corners[6], 70);
-  EXPECT_EQ(image->selection_pos.corners[7], 60);
-  EXPECT_EQ(layer->pos.x, 30) << "the layer stays";
+  EXPECT_EQ(selection_place().corners[6], 70);
+  EXPECT_EQ(selection_place().corners[7], 60);
+  EXPECT_EQ(place().x, 30) << "the layer stays";
   scene.SaveStep("selection");
 
 }

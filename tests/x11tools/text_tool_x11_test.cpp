@@ -30,6 +30,7 @@
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/pixellock.h"
 #include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
 #include "media/classes.h"
@@ -37,6 +38,7 @@
 #include "tests/support/class_rows.h"
 #include "tests/support/wait_until.h"
 #include "text_scene.h"
+#include "tool_scene.h"
 #include "view_window.h"
 #include "x11_probe.h"
 
@@ -98,7 +100,8 @@ TEST(X11TextTool, TypeAWordOnAnImage) {
   probe::MoveTo(o.x + 20, o.y + 20);
   probe::Button(1, true);
   // The press has reached the tool (its box shows) before the pointer moves on.
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return layer->edited_action != 0; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return __atomic_load_n(&layer->edited_action, __ATOMIC_ACQUIRE) != 0; },
+                                     std::chrono::seconds(30)));
   probe::MoveTo(o.x + 120, o.y + 70);
   probe::MoveTo(o.x + 220, o.y + 110);
   probe::Button(1, false);
@@ -107,7 +110,10 @@ TEST(X11TextTool, TypeAWordOnAnImage) {
                                      std::chrono::seconds(30)));
   probe::TypeKey(XK_Shift_L);  // nothing typed
   for (char c : std::string("hello")) probe::TypeKey(c);
-  auto text = [&] { return std::string(reinterpret_cast<const char *>(Qv_DoMethod(action, Qv_GetTextActionString))); };
+  auto text = [&] {
+    return x11tools::UnderImageLock(
+        image, [&] { return std::string(reinterpret_cast<const char *>(Qv_DoMethod(action, Qv_GetTextActionString))); });
+  };
   ASSERT_TRUE(testsupport::WaitUntil([&] { return text() == "hello"; }, std::chrono::seconds(30))) << text();
   // Four characters back, and the h goes.
   for (int i = 0; i < 4; ++i) probe::TypeKey(XK_Left);
@@ -115,6 +121,7 @@ TEST(X11TextTool, TypeAWordOnAnImage) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return text() == "ello"; }, std::chrono::seconds(30))) << text();
   // The view's timer ticks draw the edits while the box is still edited.
   auto inked = [&] {
+    const Qv_PixelHold reading(layer, Qv_PixelAccess::Read);  // the image's thread draws the edits
     for (ULONG y = 0; y < kH; ++y)
       for (ULONG x = 0; x < kW; ++x)
         if (layer->data_single[y][x]) return true;

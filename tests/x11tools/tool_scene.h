@@ -52,4 +52,14 @@ class ToolScene {
   Screen *host_screen = nullptr;
 };
 
+// What `read` returns, read under the image's exclusive lock: the state
+// the tools change as they take the view's input (the image's size, a
+// layer's place, the edited step and its box and text) is changed under
+// the image's lock, on the view's thread or the image's.
+template <class Read>
+auto UnderImageLock(Qv_Image *image, Read read) {
+  const Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
+  return read();
+}
+
 }  // namespace x11tools
