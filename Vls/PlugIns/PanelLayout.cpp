@@ -66,12 +66,6 @@ void OpenWhenStarted(ULONG window) {
   if (!screen || Qv_DoMethod(screen, Qv_GetHostScreen)) Qv_DoMethod(window, Qv_OpenObject);
 }
 
-// Makes the folders of the file's path that are missing.
-void MakeFolders(const std::string &file) {
-  for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1))
-    Qv_CreateDir(file.substr(0, slash).c_str());
-}
-
 }  // namespace
 
 ULONG Qv_GetPanelLayoutRoot() {
@@ -99,7 +93,9 @@ ULONG Qv_SavePanelLayout(const char *file) {
   }
   const ULONG root = Qv_GetPanelLayoutRoot();
   if (!root) return 0;
-  MakeFolders(file);
+  const std::string folder(file);
+  if (const size_t slash = folder.rfind('/'); slash != std::string::npos && slash > 0)
+    Qv_CreateDirPath(folder.substr(0, slash).c_str(), 0777);
   // Written beside the snapshot and renamed over it.
   return Qv_StoreObjectToDisk(root, file, 0);
 }

@@ -88,6 +88,10 @@ void Qv_CloseDirectory(Qv_DirectoryEntry *entry);
 // there), 0 when it could not be made or a file has that name.
 ULONG Qv_CreateDir(const char *path);
 
+// Creates the folder and whichever folders above it are missing, each new
+// one with `mode` (before the umask). 1 when the folder exists afterwards.
+ULONG Qv_CreateDirPath(const char *path, ULONG mode);
+
 // Copies a folder tree. When from does not end in '/', its last component
 // is made inside to (copying a/b to d makes d/b); when it does, the contents
 // of from go straight into to (which is made when missing). Regular files

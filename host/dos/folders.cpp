@@ -183,6 +183,16 @@ ULONG Qv_CreateDir(const char *path) {
   return MakeFolder(path) ? 1 : 0;
 }
 
+ULONG Qv_CreateDirPath(const char *path, ULONG mode) {
+  if (!path || path[0] == '\0') return 0;
+  const std::string folder(path);
+  for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
+    mkdir(folder.substr(0, slash).c_str(), mode_t(mode));
+  if (mkdir(path, mode_t(mode)) == 0) return 1;
+  struct stat info;
+  return errno == EEXIST && stat(path, &info) == 0 && S_ISDIR(info.st_mode) ? 1 : 0;
+}
+
 ULONG Qv_CopyDir(const char *from, const char *to) {
   if (!from || !to || from[0] == '\0' || to[0] == '\0') return 0;
   std::string source(from), destination(to);

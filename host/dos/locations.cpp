@@ -40,16 +40,6 @@ std::string XdgFolder(const char *variable, const char *belowHome) {
   return folder + belowHome;
 }
 
-// Makes the folder and whichever of the folders above it are missing, each
-// private to the user, as the XDG rules ask of a folder a program creates:
-// a fresh account has no ~/.cache until some program makes it.
-void MakeFolders(const std::string &path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    mkdir(path.substr(0, slash).c_str(), 0700);
-    if (slash == std::string::npos) return;
-  }
-}
-
 bool IsFolder(const std::string &path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -145,7 +135,9 @@ ULONG Qv_GetCachePath(const char *name, char *out) {
   std::string cache = XdgFolder("XDG_CACHE_HOME", ".cache");
   char product[QvMAX_PATH];
   if (!BuildPath(product, cache, {kMakerFolder, kProductFolder})) return 0;
-  MakeFolders(product);
+  // Each folder made private to the user, as the XDG rules ask: a fresh
+  // account has no ~/.cache until some program makes it.
+  Qv_CreateDirPath(product, 0700);
   return BuildPath(out, product, {name});
 }
 
