@@ -88,12 +88,20 @@ TEST_F(CropRequester, ARectangleDraggedInTheRequesterIsCroppedToOnOk) {
     const auto cropped = windows.WaitFor(title);
     ASSERT_TRUE(cropped) << "the picture was not cropped to " << kCropW << "x" << kCropH;
     // The cropped picture's top left is the first of its red, row by row.
+    // The whole picture is waited for: while the view settles on its new
+    // size, rows of the uncropped picture can still stand above the new one.
     Picture shown;
+    const auto showsTheCrop = [&] {
+      for (int y = 0; y < kCropH; y += 3)
+        for (int x = 0; x < kCropW; x += 3)
+          if (shown.At(x, y) != FixturePixel(kLeft + x, kTop + y)) return false;
+      return shown.At(kCropW - 1, kCropH - 1) == FixturePixel(kLeft + kCropW - 1, kTop + kCropH - 1);
+    };
     EXPECT_TRUE(WaitUntil([&] {
       const auto now = windows.Find("fixture.png");
       if (!now) return false;
       shown = FirstRedOn(pixels.Grab(*now), kCropW, kCropH);
-      return !shown.Empty() && shown.At(kCropW - 1, kCropH - 1) == FixturePixel(kLeft + kCropW - 1, kTop + kCropH - 1);
+      return !shown.Empty() && showsTheCrop();
     })) << "the view does not show the cropped picture";
     Screenshot("4-cropped");
     for (int y = 0; y < kCropH; y += 3)
