@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Qv/main.h"
+#include "Qv/main_internal.h"
 
 namespace {
 
@@ -72,3 +73,14 @@ void Qv_FreeGlobalShortcutKeys() {
   while (Node *node = RemHead(&gd->ShortcutKeys)) std::free(node);
   ReleaseSemaphore(&gd->Lock);
 }
+
+namespace qv {
+
+void FreeShortcutKeys(Qv_GlobalData *gd) {
+  ObtainSemaphore(&gd->Lock);
+  if (gd->ShortcutKeys.lh_Head)
+    while (Node *node = RemHead(&gd->ShortcutKeys)) std::free(reinterpret_cast<Qv_ShortcutKey *>(node));
+  ReleaseSemaphore(&gd->Lock);
+}
+
+}  // namespace qv

@@ -13,7 +13,8 @@
 //
 // A shared object that is already part of the process (the core library, the
 // I/O library, a plug-in loaded for another purpose) is never entered as a
-// class library, and a library whose entry fails takes away only the classes
+// class library (one entered before the object system last started is
+// entered again), and a library whose entry fails takes away only the classes
 // its entry registered.
 //
 // Lock order: the library lock (recursive, a library's entry may load further
@@ -135,12 +136,27 @@ void RemoveClassesAddedSince(const std::vector<Qv_Class *> &before) {
   }
 }
 
-Qv_Class *EnterLibrary(void *module, CONST_STRPTR className) {
+// The paths of the class libraries entered so far. An entered library stays
+// mapped for the life of the process, also when the object system is cleaned
+// up; when it is started again, such a library is entered again, where any
+// other shared object already mapped is refused. Guarded by the library lock.
+std::vector<std::string> &EnteredLibraries() {
+  static auto *paths = new std::vector<std::string>;
+  return *paths;
+}
+
+bool WasEntered(const std::string &path) {
+  const std::vector<std::string> &paths = EnteredLibraries();
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+Qv_Class *EnterLibrary(void *module, const std::string &path, CONST_STRPTR className) {
   auto entry = reinterpret_cast<Qv_InitExternalClassFunc>(::dlsym(module, "Qv_InitExternalClass"));
   const std::vector<Qv_Class *> before = RegisteredClasses();
   if (entry && entry(Qv_GetGlobalData())) {
     if (Qv_Class *cl = Qv_FindClassFromName(className)) {
       cl->Module = module;
+      if (!WasEntered(path)) EnteredLibraries().push_back(path);
       return cl;
     }
   }
@@ -170,12 +186,12 @@ Qv_Class *LoadClassLibrary(CONST_STRPTR className) {
   for (const std::string &folder : CandidateFolders(Qv_GetGlobalData())) {
     std::string path = folder + className + ".so";
     if (!IsRegularFile(path)) continue;
-    if (AlreadyLoaded(path)) return nullptr;
+    if (!WasEntered(path) && AlreadyLoaded(path)) return nullptr;
     void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) continue;
     // The first library found decides: a failing entry does not fall back to
     // a library of the same name further down the list.
-    return EnterLibrary(module, className);
+    return EnterLibrary(module, path, className);
   }
   return nullptr;
 }

@@ -57,6 +57,23 @@ TEST_F(ClassLibraryTest, LoadsOnlyFromClassFoldersNeverFromTheCurrentFolder) {
   Qv_DisposeObject(obj);
 }
 
+// A class library stays mapped when the object system is cleaned up; once
+// the system starts again, its class is registered again on demand.
+TEST_F(ClassLibraryTest, ALibraryIsEnteredAgainAfterTheObjectSystemRestarts) {
+  for (int start = 0; start < 2; ++start) {
+    if (start) {
+      TearDown();
+      SetUp();
+    }
+    ASSERT_EQ(Qv_AddExternalClassSearchPath(kFolder.c_str()), 1u);
+    const ULONG obj = Qv_CreateObject("TestExternal");
+    ASSERT_NE(obj, 0u) << "start " << start;
+    EXPECT_EQ(Qv_DoMethod(obj, 0x7E0000A), 4242u);
+    EXPECT_EQ(Qv_DoMethod(obj, 0x7E00014), reinterpret_cast<IPTR>(Qv_GetGlobalData()));
+    Qv_DisposeObject(obj);
+  }
+}
+
 TEST_F(ClassLibraryTest, ALibraryWhoseEntryFailsIsUnloadedWithItsClasses) {
   Qv_AddExternalClassSearchPath(kFolder.c_str());
   for (const char *name : {"FailingExternal", "WrongExternal"}) {

@@ -146,6 +146,9 @@ TEST_F(Cineon, CurveSavesReloadWithinOneCodeStep) {
   BufferPtr image = MakeFloatImage(kWidth, 1, [](int x, int) {
     return x == 0 ? std::array<float, 3>{-1.0f, 2.0f, 0.5f} : std::array<float, 3>{x / 7.0f, 0.25f, 0.75f};
   });
+  // The driver's loads and saves take the settings of the last load: a
+  // load through the curve makes them the curve's, whatever ran before.
+  ASSERT_NE(LoadInMode("CineonQVIO", 1, Fixture("im.cin")), nullptr);
   for (const char *format : {"Cineon", "DPX"}) {
     const std::string path = Path(std::string("curve.") + format);
     ASSERT_EQ(Save(image.get(), path, format), QVIO_OK) << format;
