@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "Qv/main.h"
-#include "Qv/main_internal.h"
 
 namespace {
 
@@ -73,14 +72,3 @@ void Qv_FreeGlobalShortcutKeys() {
   while (Node *node = RemHead(&gd->ShortcutKeys)) std::free(node);
   ReleaseSemaphore(&gd->Lock);
 }
-
-namespace qv {
-
-void FreeShortcutKeys(Qv_GlobalData *gd) {
-  ObtainSemaphore(&gd->Lock);
-  if (gd->ShortcutKeys.lh_Head)
-    while (Node *node = RemHead(&gd->ShortcutKeys)) std::free(reinterpret_cast<Qv_ShortcutKey *>(node));
-  ReleaseSemaphore(&gd->Lock);
-}
-
-}  // namespace qv

@@ -86,7 +86,6 @@ void StopSystem(Qv_GlobalData *gd) {
   CyberGfxBase = nullptr;
   qv::ClearSearchPaths();
   Qv_CleanupBuiltInClasses();
-  qv::FreeShortcutKeys(gd);
   qv::FreeNotifyLock();
   qv::FreeHandleTable();
   CleanupSemaphore(&gd->WindowGeometryLock);

@@ -74,9 +74,6 @@ IPTR AttachMemory(Qv_Object *rootInstance, void *block);
 // a second replaces the first and releases it. 0 when the object has no
 // geometry record to keep it in.
 IPTR KeepAlive(Qv_Object *rootInstance, void *block, void (*release)(void *));
-// Frees the global shortcut keys when the object system stops and no key
-// can run one any more (ShortcutKeys.cpp).
-void FreeShortcutKeys(Qv_GlobalData *gd);
 // Notify lock creation and release (main_notify.cpp).
 bool CreateNotifyLock();
 void FreeNotifyLock();

@@ -16,6 +16,7 @@
 #include "Qv/App.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Screen.h"
+#include "Qv/ShortcutKeys.h"
 #include "Qv/TipOfTheDay.h"
 #include "Qv/Window.h"
 #include "Qv/Catalog.h"
@@ -462,6 +463,8 @@ void Qv_StopProgram() {
   Qv_CleanupNewImageReqClass();
   Qv_CleanupWorkAreaClass();
   Qv_CleanupImageBase();
+  // The menus' Ctrl keys, once no window thread is left to run one.
+  Qv_FreeGlobalShortcutKeys();
   Qv_CleanUp();
   Qv_CleanupHostKernel();
 }
