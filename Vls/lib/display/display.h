@@ -246,8 +246,8 @@ struct Qv_ReducedPlanes {
 };
 
 // Makes (or remakes) the record for the image, with the copies made and
-// filled when copies is set (a view between the half-size copy and 1:1
-// keeps only its words); 0 for a depth without planes or no memory (the
+// filled when copies is set (a view that reads none, Qv_ReducedFactorFor
+// 1, keeps only its words); 0 for a depth without planes or no memory (the
 // view then reads the image itself).
 BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image, BOOL copies = TRUE);
 void Qv_FreeReducedPlanes(Qv_ReducedPlanes *reduced);
