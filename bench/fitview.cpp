@@ -13,6 +13,10 @@
 //  - rezoomed_vs_memcpy: the first redraw at a new zoom (a pixel less each
 //    way, then the fit again), which makes the view's display words from
 //    the copy. Aim: float at most 3, 8-bit at most 1.5 on every worker.
+//    The copies are made before it, as a view makes the whole chain when
+//    it first reads one of them, whichever it reads: the photograph's fits
+//    at 27 % and 13.5 % read the quarter and the eighth copy (1500 x 1000),
+//    made from the larger ones then, so the redraw finds them made.
 //  - rows_read_vs_memcpy: what such a redraw cannot go below: a load a
 //    cache line of the rows of the copy it reads (up to the last column it
 //    reads) and the words written by memset, in rounds of its own after the

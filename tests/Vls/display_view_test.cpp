@@ -82,18 +82,22 @@ bool WithinOneLevel(const UBYTE *a, const UBYTE *b, size_t n) {
 }
 
 // The copy a view reads: the smallest halving (down to 1/32) whose size,
-// rounded up, is at least the zoomed size both ways.
+// rounded up, is at least the zoomed size both ways or falls short of it
+// by no more than an eighth of its own.
 ULONG CopyFactor(ULONG w, ULONG h, ULONG zw, ULONG zh) {
+  auto near = [](double copy, ULONG zoomed) { return zoomed <= copy * 1.125; };
   ULONG f = 1;
-  while (f < 32 && (w + 2 * f - 1) / (2 * f) >= zw && (h + 2 * f - 1) / (2 * f) >= zh) f *= 2;
+  while (f < 32 && near(std::ceil(w / (2.0 * f)), zw) && near(std::ceil(h / (2.0 * f)), zh)) f *= 2;
   return f;
 }
 
-// What a view reading the copies shows: the pixel the image's own zoom
-// takes (column x step >> 16, row y height / zh) rounded down to a multiple
-// of the copy's factor, each the 1:1 display of that image pixel.
-std::vector<UBYTE> OnCopyGrid(const Qv_Image *image, ULONG zw, ULONG zh) {
-  const ULONG w = image->width, h = image->height, f = CopyFactor(w, h, zw, zh);
+// What a view reading the copy of factor f (by default the one the zoom
+// reads) shows: the pixel the image's own zoom takes (column x step >> 16,
+// row y height / zh) rounded down to a multiple of f, each the 1:1 display
+// of that image pixel.
+std::vector<UBYTE> OnCopyGrid(const Qv_Image *image, ULONG zw, ULONG zh, ULONG f = 0) {
+  const ULONG w = image->width, h = image->height;
+  if (!f) f = CopyFactor(w, h, zw, zh);
   const std::vector<UBYTE> full = ByLines(image, w, h);
   const uint64_t step = (uint64_t(w) << 16) / zw;
   std::vector<UBYTE> out(size_t(3) * zw * zh);
@@ -105,15 +109,21 @@ std::vector<UBYTE> OnCopyGrid(const Qv_Image *image, ULONG zw, ULONG zh) {
   return out;
 }
 
-TEST(DisplayView, CopyFactorIsTheSmallestCopyAtOrAboveTheZoom) {
+// The smallest copy at or above the zoom, or one that the zoom is no more
+// than an eighth above (a 3:2 photograph fitted to 1620 x 1080 at 27 % and
+// 13.5 %): 120 x 80 is read up to 135 x 90, not beyond either way.
+TEST(DisplayView, CopyFactorIsTheSmallestCopyNearTheZoom) {
   struct Case {
     ULONG w, h, zw, zh, factor;
   };
   for (const Case &c : {Case{240, 160, 240, 160, 1}, Case{240, 160, 180, 120, 1}, Case{240, 160, 120, 80, 2},
-                        Case{240, 160, 121, 80, 1}, Case{240, 160, 120, 81, 1}, Case{241, 161, 121, 81, 2},
-                        Case{240, 160, 79, 52, 2}, Case{240, 160, 60, 40, 4}, Case{240, 160, 30, 20, 8},
-                        Case{3264, 1836, 1920, 1080, 1}, Case{6528, 3672, 1920, 1080, 2},
-                        Case{13056, 7344, 1920, 1080, 4}, Case{100000, 100000, 1, 1, 32}})
+                        Case{240, 160, 121, 80, 2}, Case{240, 160, 135, 90, 2}, Case{240, 160, 136, 90, 1},
+                        Case{240, 160, 135, 91, 1}, Case{241, 161, 121, 81, 2}, Case{240, 160, 79, 52, 2},
+                        Case{240, 160, 60, 40, 4}, Case{240, 160, 67, 45, 4}, Case{240, 160, 68, 45, 2},
+                        Case{240, 160, 30, 20, 8}, Case{3264, 1836, 1920, 1080, 1}, Case{6528, 3672, 1920, 1080, 2},
+                        Case{13056, 7344, 1920, 1080, 4}, Case{6000, 4000, 1620, 1080, 4},
+                        Case{6000, 4000, 1700, 1133, 2}, Case{12000, 8000, 1620, 1080, 8},
+                        Case{100000, 100000, 1, 1, 32}})
     EXPECT_EQ(Qv_ReducedFactorFor(c.w, c.h, c.zw, c.zh), c.factor) << c.w << "x" << c.h << " at " << c.zw << "x" << c.zh;
 }
 
@@ -140,6 +150,59 @@ TEST(DisplayView, RectangleEqualsLinesAtEveryZoomAndDepth) {
       }
       Qv_FreeReducedPlanes(&reduced);
     }
+}
+
+// Every plane filled with a smooth diagonal ramp, black at the top left to
+// white at the bottom right (8-bit a level every three pixels or so).
+void PaintRamp(Qv_Image *im) {
+  const ULONG w = im->width, h = im->height, span = w + h - 2;
+  for (UBYTE **plane : {im->data_r, im->data_g, im->data_b})
+    for (ULONG y = 0; plane && y < h; ++y)
+      for (ULONG x = 0; x < w; ++x) plane[y][x] = UBYTE((x + y) * 255 / span);
+  for (float **plane : {im->fdata_r, im->fdata_g, im->fdata_b})
+    for (ULONG y = 0; plane && y < h; ++y)
+      for (ULONG x = 0; x < w; ++x) plane[y][x] = float(x + y) / float(span);
+}
+
+double MeanDifference(const std::vector<UBYTE> &a, const std::vector<UBYTE> &b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+  return a.empty() ? 0.0 : sum / double(a.size());
+}
+
+// A zoom just above a copy's size reads that copy, one well above it the
+// copy twice as large: on noise the view gives the pixels on the grid of
+// the copy it should read and not those of the other. On a smooth ramp
+// the smaller copy's picture stays close to the one the larger copy
+// gives: on average nearer than the ramp's rise across one pixel of the
+// view, as if the picture had moved by less than a pixel.
+TEST(DisplayView, ZoomJustAboveACopyReadsThatCopy) {
+  struct Case {
+    ULONG permille, factor, other;  // of a 480 x 320 image
+  };
+  const Case cases[] = {{270, 4, 2}, {290, 2, 4}, {135, 8, 4}, {147, 4, 8}};
+  for (ULONG depth : {24u, 96u}) {
+    Planes noise(depth, 480, 320), ramp(depth, 480, 320);
+    PaintRamp(ramp.image);
+    ramp.image->exposure = 1.0f;
+    Qv_ReducedPlanes noise_copies, ramp_copies;
+    ASSERT_TRUE(Qv_InitReducedPlanes(&noise_copies, noise.image));
+    ASSERT_TRUE(Qv_InitReducedPlanes(&ramp_copies, ramp.image));
+    for (const Case &c : cases) {
+      const ULONG zw = 480 * c.permille / 1000, zh = 320 * c.permille / 1000;
+      const std::vector<UBYTE> shown = ByRect(noise.image, &noise_copies, zw, zh);
+      EXPECT_EQ(shown, OnCopyGrid(noise.image, zw, zh, c.factor)) << depth << " at " << c.permille;
+      EXPECT_NE(shown, OnCopyGrid(noise.image, zw, zh, c.other)) << depth << " at " << c.permille;
+      if (c.factor < c.other) continue;
+      const std::vector<UBYTE> smooth = ByRect(ramp.image, &ramp_copies, zw, zh),
+                               sharper = OnCopyGrid(ramp.image, zw, zh, c.other);
+      // The ramp's rise across one pixel of the view (8-bit levels).
+      const double one_pixel = 255.0 * 480 / zw / (480 + 320 - 2);
+      EXPECT_LT(MeanDifference(smooth, sharper), one_pixel) << depth << " at " << c.permille;
+    }
+    Qv_FreeReducedPlanes(&noise_copies);
+    Qv_FreeReducedPlanes(&ramp_copies);
+  }
 }
 
 // Straight into frame-buffer words: each word is the rectangle's pixel

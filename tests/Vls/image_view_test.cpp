@@ -168,8 +168,8 @@ TEST_F(ViewFixture, ZoomSetsTheZoomedSize) {
 }
 
 // Zoomed out the view keeps its record for its words, with the halved
-// copies once the half-size one is at least what it shows (current with
-// the image's changes); at 1:1 it drops it.
+// copies while it reads one of them (current with the image's changes);
+// at 1:1 it drops it.
 TEST_F(ViewFixture, ZoomedOutViewsKeepTheReducedPlanesCurrent) {
   Qv_Image *image = NewImage(0, 64, 32, 24);
   ASSERT_NE(image, nullptr);
