@@ -502,9 +502,11 @@ ULONG TextPage(Qv_TextToolObject *self) {
   if (!page) return 0;
   const std::vector<const char *> aligns = {Qv_GetCatalogString(269, "Left"), Qv_GetCatalogString(205, "Centre"),
                                             Qv_GetCatalogString(270, "Right")};
+  const ULONG font_row = ChoiceRow(tool, 152, "Font", {}, -1, Qv_SetTextToolFontIndex, &self->font_list);
+  if (font_row) Qv_DoMethod(font_row, Qv_SetObjectName, IPTR("TextToolFont"));
   const ULONG members[] = {
       Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(135, "Text"), QvTAG_Done),
-      ChoiceRow(tool, 152, "Font", {}, -1, Qv_SetTextToolFontIndex, &self->font_list),
+      font_row,
       SizeRow(self),
       StyleRow(self),
       ChoiceRow(tool, 203, "Align", aligns, 0, Qv_SetTextToolAlign, &self->align_list),
