@@ -148,16 +148,18 @@ IPTR OpenCountWord(Qv_WindowObject *self) {
   return static_cast<IPTR>(static_cast<SIPTR>(__atomic_load_n(&self->OpenCount, __ATOMIC_SEQ_CST)));
 }
 
-// Numbered where the open is asked for: the window opens later on its own
-// thread, and takes the keys only if nothing asked for after it has.
-void NumberOpenRequest(Qv_WindowObject *self) {
-  __atomic_store_n(&self->OpenRequest, Qv_WindowOpenRequest(), __ATOMIC_RELEASE);
+// Numbered where the open is asked for (or with the number kept for it
+// earlier): the window opens later on its own thread, and takes the keys
+// only if nothing asked for after it has.
+void NumberOpenRequest(Qv_WindowObject *self, ULONG request = 0) {
+  __atomic_store_n(&self->OpenRequest, request ? request : Qv_WindowOpenRequest(), __ATOMIC_RELEASE);
 }
 
-IPTR Window_Open(Qv_WindowObject *self) {
-  NumberOpenRequest(self);
+IPTR Window_Open(Qv_WindowObject *self, ULONG request = 0) {
+  NumberOpenRequest(self, request);
   if (HasThread(self)) {
     if (OnWindowThread(self)) qv::window::OpenHost(self, true);
+    else if (request) Qv_DoAsyncMethod(self->Header.Handle, Qv_OpenWindowAsAsked, request, 0);
     else Qv_DoAsyncMethod(self->Header.Handle, Qv_OpenWindow, 0);
     return OpenCountWord(self);
   }
@@ -369,6 +371,7 @@ IPTR Qv_DoWindowClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_OpenWindow:
     case Qv_UnhideObjectNested: return Window_Open(self);
+    case Qv_OpenWindowAsAsked: return Window_Open(self, ULONG(args[0]));
     case Qv_CloseWindow:
     case Qv_HideObjectNested: return Window_Close(self);
     case Qv_ShowObject: return Window_Show(self);

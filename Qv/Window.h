@@ -53,6 +53,9 @@
 // |----------|----------------------------|--------------------|---------------------------------|
 // | 0x90028  | Qv_OpenWindow              | -                  | counts an open request down;    |
 // |          |                            |                    | posted to the thread            |
+// | 0x90280  | Qv_OpenWindowAsAsked       | request            | Qv_OpenWindow, numbered as the  |
+// |          |                            |                    | open asked for as `request`     |
+// |          |                            |                    | (Qv_WindowOpenRequests)         |
 // | 0x90032  | Qv_CloseWindow             | -                  | counts up (closes at 0); also   |
 // |          |                            |                    | the close-request notification  |
 // | 0x900C8  | Qv_WindowActive/Inactive   | -                  | notifications                   |
@@ -158,7 +161,8 @@ constexpr ULONG Qv_WindowClassID = 0x90000;
   M(Qv_GetWindowRefusedLocks, 0x90258)                                                                     \
   M(Qv_GetHostWindow, 0x90262)                                                                             \
   M(Qv__WindowSync, 0x9026C) /* posted by Qv_SyncWindowObject */                                       \
-  M(Qv_RelayoutWindow, 0x90276)
+  M(Qv_RelayoutWindow, 0x90276)                                                                            \
+  M(Qv_OpenWindowAsAsked, 0x90280)
 
 QV_DECLARE_METHODS(QV_WINDOW_METHODS);
 QV_METHOD_TABLE(Qv_WindowMethods, Qv_WindowClassID, QV_WINDOW_METHODS);

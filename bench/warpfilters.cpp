@@ -187,12 +187,22 @@ void BM_Displace(benchmark::State &state) {
   VipsInterpolate *nearest = vips_interpolate_nearest_static();
   AgainstVips(
       state,
+      // Displace works the band of rows it is given, as a layer's pass
+      // hands them out: bands of 64 rows on the worker pool (one by one on
+      // one thread).
       [](Qv_Image *image) {
-        WholeBand whole(image);
+        const WholeBand whole(image);
         MapPlanes map;
         map.width = LONG(kWidth), map.height = LONG(kHeight);
         for (int c = 0; c < 3; ++c) map.plane[c] = PlaneOf<UBYTE>(whole.rows, c);
-        DisplaceBand(whole.msg, whole.rows, map, kDisplace);
+        benchscene::ForEachBand(kHeight, [&](LONG y1, LONG y2) {
+          Qv_ImageLock band = whole.band;
+          band.y1 = y1, band.y2 = y2;
+          Qv_ModeBandMsg msg = whole.msg;
+          msg.band = &band;
+          msg.out_r = image->data_r + y1, msg.out_g = image->data_g + y1, msg.out_b = image->data_b + y1;
+          DisplaceBand(msg, whole.rows, map, kDisplace);
+        });
       },
       [index, nearest](VipsImage *in) {
         VipsImage *out = nullptr;

@@ -126,21 +126,39 @@ BandResult DisplaceBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &source,
   const LONG B = std::clamp<LONG>(d.bright, 0, 255);
   const LONG left = std::max<LONG>(v.x1, map.ox);
   const LONG right = LONG(std::min<int64_t>(v.x2, int64_t(map.ox) + map.width - 1));
+  PlaneRows<UBYTE> in[3];
   for (int c = 0; c < 3; ++c) {
-    const PlaneRows<UBYTE> in = PlaneOf<UBYTE>(source, c);
-    if (!in.Valid()) return BandResult::Failed;
-    const int mc = d.per_channel ? c : 1;
-    for (LONG y = v.y1; y <= v.y2; ++y) {
-      UBYTE *o = v.OutRow(c, y);
+    in[c] = PlaneOf<UBYTE>(source, c);
+    if (!in[c].Valid()) return BandResult::Failed;
+  }
+  // The source place of a map value; with one map channel for all three
+  // planes it is worked out once a pixel.
+  const auto place = [&](LONG m, LONG x, LONG y, LONG &sx, LONG &sy) {
+    sx = std::clamp<LONG>(x + ((step.dx * m) >> 10), 0, w - 1);
+    sy = std::clamp<LONG>(y + ((step.dy * m) >> 10), 0, h - 1);
+  };
+  const auto mix = [B](LONG p, LONG m) {
+    return UBYTE(std::clamp<LONG>((((p + m - 128) * B + (255 - B) * p + 1) * 257) >> 16, 0, 255));
+  };
+  for (LONG y = v.y1; y <= v.y2; ++y) {
+    UBYTE *o[3];
+    for (int c = 0; c < 3; ++c) {
+      o[c] = v.OutRow(c, y);
       const UBYTE *below = v.InRow(c, y);
-      for (LONG x = v.x1; x <= v.x2; ++x) o[x - v.x1] = below[x];
-      for (LONG x = left; x <= right; ++x) {
-        const LONG m = map.At(mc, x - map.ox, y - map.oy);
-        const LONG sx = std::clamp<LONG>(x + ((step.dx * m) >> 10), 0, w - 1);
-        const LONG sy = std::clamp<LONG>(y + ((step.dy * m) >> 10), 0, h - 1);
-        const LONG p = in.At(sx, sy);
-        const LONG mixed = (((p + m - 128) * B + (255 - B) * p + 1) * 257) >> 16;
-        o[x - v.x1] = UBYTE(std::clamp<LONG>(mixed, 0, 255));
+      for (LONG x = v.x1; x <= v.x2; ++x) o[c][x - v.x1] = below[x];
+    }
+    for (LONG x = left; x <= right; ++x) {
+      LONG sx, sy;
+      if (d.per_channel) {
+        for (int c = 0; c < 3; ++c) {
+          const LONG m = map.At(c, x - map.ox, y - map.oy);
+          place(m, x, y, sx, sy);
+          o[c][x - v.x1] = mix(in[c].At(sx, sy), m);
+        }
+      } else {
+        const LONG m = map.At(1, x - map.ox, y - map.oy);
+        place(m, x, y, sx, sy);
+        for (int c = 0; c < 3; ++c) o[c][x - v.x1] = mix(in[c].At(sx, sy), m);
       }
     }
   }

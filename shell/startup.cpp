@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,16 +106,31 @@ void JoinFontWarmUp() {
 }
 
 // The files named on the command line, opened once the main window is up
-// (the work area's first drawing says so), each as a dropped file is.
+// (the work area's first drawing says so) and the panel windows are on
+// their way, each as a dropped file is.
 std::vector<std::string> gCommandLineFiles;
 bool gFirstDrawn = false;
 
-void OnWorkAreaShown(IPTR, ULONG, ULONG, IPTR *) {
+// The work that can follow the first drawn window waits for a notification
+// the first drawing posts to the main window's thread: it arrives once that
+// drawing is out.
+IPTR gAfterFirstDrawFired[4] = {Qv_WorkAreaAfterFirstDraw, 1, 0, 0};  // read when the post is run
+
+void AfterFirstDraw(IPTR window, ULONG workArea, ULONG, IPTR *);
+
+// userData: the main window.
+void OnWorkAreaShown(IPTR window, ULONG workArea, ULONG, IPTR *) {
   if (!gFirstDrawn) {
     Qv_StartupStep("main window drawn");
     CheckFontMemo();
+    if (!Qv_DoAsyncMethod(ULONG(window), Qv_PostAsyncMethod, workArea, Qv_FireNotify, workArea,
+                          reinterpret_cast<IPTR>(gAfterFirstDrawFired), 0))
+      AfterFirstDraw(window, workArea, Qv_WorkAreaAfterFirstDraw, nullptr);
   }
   gFirstDrawn = true;
+}
+
+void OpenCommandLineFiles() {
   for (const std::string &file : gCommandLineFiles) Qv_QueueOpenPath(strdup(file.c_str()));
   gCommandLineFiles.clear();
 }
@@ -159,29 +175,59 @@ void CheckInstallation() {
 }
 
 // The toolbar across the top of the screen (opened now to learn its
-// width), the first panel window below it, and a word when the display
-// shows too few colours for images.
+// width), and a word when the display shows too few colours for images.
 void FitToScreen(const Qv_MainToolbar &bar) {
   if (!Qv_DoMethod(bar.screen, Qv_GetHostScreen)) Qv_DoMethod(bar.screen, Qv_OpenHostScreen);
   const auto *screen = reinterpret_cast<const struct Screen *>(Qv_DoMethod(bar.screen, Qv_GetHostScreen));
   if (!screen) return;
   Qv_FitToolbarToScreen(bar, screen->Width);
-  // The first panel window keeps the place the user gave it unless the
-  // toolbar would cover it.
-  const ULONG panels = Qv_ImageBase ? Qv_ImageBase->PanelWindow : 0;
-  if (panels && LONG(Qv_DoMethod(panels, Qv_GetPanelWindowY)) < kToolbarCovers)
-    Qv_DoMethod(panels, Qv_SetWindowBelow, bar.window);
   if (Qv_DisplayBitsPerPixel < 15)
     Qv_MessageBoxA(Qv_GetCatalogString(kTextWarningTitle, "Vellichrome Warning"),
                    "Vellichrome needs a display of at least 16 bits per pixel to show images correctly.",
                    Qv_MessageWarning);
 }
 
-// The first panel window of the restored layout, kept in the image base.
-void KeepFirstPanelWindow() {
-  const ULONG root = Qv_GetPanelLayoutRoot();
-  const ULONG first = root ? ULONG(Qv_DoMethod(root, Qv_GetFirstItem)) : 0;
-  if (Qv_ImageBase) Qv_ImageBase->PanelWindow = first;
+// The panel windows as the user last saved them (none without a
+// snapshot), restored once the main window is drawn (a user waits for the
+// toolbar, not for the panels) and opened on the screen that is up by
+// then; the restore keeps the first in the image base. They open as asked
+// for where start-up kept their place, after the main window and before
+// the tip of the day: a window asked for after that place (the tip, a
+// requester the user opened meanwhile) or a click keeps the keys.
+// The first keeps the place the user gave it unless the toolbar would
+// cover it: it opens below the toolbar (its place is worked out on its own
+// thread as it opens, after this).
+// The run's end and that restore exclude each other: a restore that comes
+// after the end does not happen, and windows it opened while the screen
+// closed are closed by the end (EndPanelLayout).
+constexpr ULONG kKeptPanelRequests = 64;  // a layout of more windows numbers the rest alike
+Qv_KeptOpenRequests gPanelRequests;
+std::mutex gPanelLayoutLock;
+bool gRunEnded = false;  // under gPanelLayoutLock
+
+void KeepPanelLayoutPlace() {
+  gPanelRequests = {Qv_WindowOpenRequests(kKeptPanelRequests), kKeptPanelRequests};
+}
+
+void AfterFirstDraw(IPTR window, ULONG, ULONG, IPTR *) {
+  std::lock_guard hold(gPanelLayoutLock);
+  if (gRunEnded) return;
+  Qv_RestorePanelLayout(nullptr, 0, gPanelRequests);
+  const ULONG panels = Qv_ImageBase ? Qv_ImageBase->PanelWindow : 0;
+  if (panels && LONG(Qv_DoMethod(panels, Qv_GetPanelWindowY)) < kToolbarCovers)
+    Qv_DoMethod(panels, Qv_SetWindowBelow, ULONG(window));
+  Qv_StartupStep("panel layout");
+  OpenCommandLineFiles();
+}
+
+// After the run: no restore from here on, and the panel windows closed
+// (the screen has closed those it held when it closed).
+void EndPanelLayout() {
+  {
+    std::lock_guard hold(gPanelLayoutLock);
+    gRunEnded = true;
+  }
+  if (const ULONG root = Qv_GetPanelLayoutRoot()) Qv_DoMethod(root, Qv_CloseObject);
 }
 
 // Without the preset the preferences name (no media presets installed) the
@@ -267,13 +313,10 @@ int Run(const sigset_t *stopSignals) {
   Qv_AddMainMenus(bar);
   Qv_SetMainWindow(bar.window);
   SetShellObjects(app, bar.screen, bar.window);
-  // The panel windows as the user last saved them (none without a
-  // snapshot); they open with the screen, the first one below the toolbar.
-  Qv_RestorePanelLayout();
-  KeepFirstPanelWindow();
   if (const ULONG prefs = Qv_ImageBase ? Qv_ImageBase->Prefs : 0) Qv_DoMethod(prefs, Qv_ApplyPrefs);
   EnsurePaintMedium();
   FitToScreen(bar);
+  KeepPanelLayoutPlace();
   Qv_AddTipOfTheDay(bar.screen);
   AddPrefsWindow(bar.screen);
   // From here SIGINT and SIGTERM end the program, also while the agreement
@@ -288,13 +331,16 @@ int Run(const sigset_t *stopSignals) {
     return stopped ? 0 : 1;
   }
   gFirstDrawn = false;
-  Qv_AddCallBackNotify(bar.workArea, Qv_WorkAreaShown, Qv_EveryValue, OnWorkAreaShown, 0);
+  gRunEnded = false;
+  Qv_AddCallBackNotify(bar.workArea, Qv_WorkAreaShown, Qv_EveryValue, OnWorkAreaShown, bar.window);
+  Qv_AddCallBackNotify(bar.workArea, Qv_WorkAreaAfterFirstDraw, Qv_EveryValue, AfterFirstDraw, bar.window);
   // At the end of the run the requesters still waiting for an answer end
   // unanswered, so that the window threads waiting on them let go of their
   // windows; an earlier run in this process ended every wait.
   Qv_ModalWait::AllowAgain();
   Qv_SetAppRunEndedHook(&Qv_ModalWait::EndAll);
   Qv_DoMethod(app, Qv_OpenObject);  // opens the windows and runs until the stop signal
+  EndPanelLayout();
   SavePreferences();
   SavePanelLayout();
   // The panels and the image side's objects go while the screen the views

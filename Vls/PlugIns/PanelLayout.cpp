@@ -1,6 +1,7 @@
 // The panel layout root and its snapshot (see PanelLayout.h).
 #include "Vls/PlugIns/PanelLayout.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -58,12 +59,19 @@ void KeepPanelWindowsOnly(ULONG root) {
   }
 }
 
-// Counts an open for the window, so that it opens as soon as its thread
-// runs, and starts the thread when its screen is open.
-void OpenWhenStarted(ULONG window) {
-  Qv_DoMethod(window, Qv_OpenWindow);
+// Counts an open for the window (numbered as asked for as `request`, or
+// now for 0), so that it opens as soon as its thread runs, and starts the
+// thread when its screen is open.
+void OpenWhenStarted(ULONG window, ULONG request = 0) {
+  Qv_DoMethod(window, Qv_OpenWindowAsAsked, request);
   const ULONG screen = ScreenObject();
   if (!screen || Qv_DoMethod(screen, Qv_GetHostScreen)) Qv_DoMethod(window, Qv_OpenObject);
+}
+
+// The open request of the nth restored window: the next of the kept ones,
+// the last of them once they run out; 0 (asked for now) without any.
+ULONG KeptRequest(const Qv_KeptOpenRequests &kept, ULONG nth) {
+  return kept.count ? kept.first + std::min(nth, kept.count - 1) : 0;
 }
 
 }  // namespace
@@ -100,7 +108,7 @@ ULONG Qv_SavePanelLayout(const char *file) {
   return Qv_StoreObjectToDisk(root, file, 0);
 }
 
-ULONG Qv_RestorePanelLayout(const char *file, ULONG eventWindow) {
+ULONG Qv_RestorePanelLayout(const char *file, ULONG eventWindow, Qv_KeptOpenRequests kept) {
   char snapshot[QvMAX_PATH];
   if (!file) {
     if (!Qv_GetPanelLayoutFile(snapshot)) return 0;
@@ -123,7 +131,8 @@ ULONG Qv_RestorePanelLayout(const char *file, ULONG eventWindow) {
   // An open screen opens the new windows now; a screen still closed opens
   // them when it opens.
   if (screen) Qv_DoMethod(screen, Qv_AddTail, restored);
-  for (ULONG window : Members(restored)) OpenWhenStarted(window);
+  ULONG nth = 0;
+  for (ULONG window : Members(restored)) OpenWhenStarted(window, KeptRequest(kept, nth++));
   if (Qv_ImageBase) Qv_ImageBase->PanelWindow = ULONG(Qv_DoMethod(restored, Qv_GetFirstItem));
   return 1;
 }

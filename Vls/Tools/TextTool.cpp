@@ -52,7 +52,8 @@ struct Qv_TextToolObject {
   ULONG button;
   ULONG size_slider, smooth_slider;
   ULONG font_list, bold_button, italic_button, align_list;
-  std::vector<std::string> *families;  // the font list's entries, in order
+  std::vector<std::string> *families;  // the font list's entries, in order; empty until listed
+  bool families_listed;
   LONG size;
   char face[128];
   ULONG factor;
@@ -476,20 +477,36 @@ ULONG SizeRow(Qv_TextToolObject *self) {
   return row;
 }
 
+// The installed families, asked of fontconfig when the font list is first
+// wanted (the tool is chosen, or a family is chosen by its index) rather
+// than when the tool is made: the tool is made with the main toolbar,
+// before the main window is drawn, and fontconfig's set-up reads dozens of
+// files. The list's entries show the names where they stand, so the names
+// stay with the tool.
+void ListFamilies(Qv_TextToolObject *self) {
+  if (self->families_listed) return;
+  self->families_listed = true;
+  std::vector<std::string> &families = *self->families;
+  families = Qv__TextFontFamilies();
+  if (!self->font_list) return;
+  for (const std::string &family : families) AddEntry(self->font_list, family.c_str());
+  const auto face = std::find(families.begin(), families.end(), std::string(self->face));
+  if (face == families.end()) return;
+  Qv_QuietSets quiet;
+  Qv_DoMethod(self->font_list, Qv_SetActivePage, LONG(face - families.begin()));
+}
+
 ULONG TextPage(Qv_TextToolObject *self) {
   const ULONG tool = self->header.Handle;
   const ULONG page = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, QvTAG_Done);
   if (!page) return 0;
-  const std::vector<std::string> &families = *self->families;  // kept with the tool
-  const auto face = std::find(families.begin(), families.end(), std::string(self->face));
-  std::vector<const char *> faces;
-  for (const std::string &family : families) faces.push_back(family.c_str());
   const std::vector<const char *> aligns = {Qv_GetCatalogString(269, "Left"), Qv_GetCatalogString(205, "Centre"),
                                             Qv_GetCatalogString(270, "Right")};
+  const ULONG font_row = ChoiceRow(tool, 152, "Font", {}, -1, Qv_SetTextToolFontIndex, &self->font_list);
+  if (font_row) Qv_DoMethod(font_row, Qv_SetObjectName, IPTR("TextToolFont"));
   const ULONG members[] = {
       Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(135, "Text"), QvTAG_Done),
-      ChoiceRow(tool, 152, "Font", faces, face == families.end() ? -1 : LONG(face - families.begin()),
-                Qv_SetTextToolFontIndex, &self->font_list),
+      font_row,
       SizeRow(self),
       StyleRow(self),
       ChoiceRow(tool, 203, "Align", aligns, 0, Qv_SetTextToolAlign, &self->align_list),
@@ -561,6 +578,7 @@ IPTR DoTextTool(Qv_Object *object, ULONG id, IPTR *args) {
       if (self->mode == 1 && self->over_box) return kTextBeam;
       break;
     case Qv_SelectObject:
+      ListFamilies(self);
       self->picking = 0;
       Commit(self);
       break;
@@ -595,7 +613,8 @@ IPTR DoTextTool(Qv_Object *object, ULONG id, IPTR *args) {
       ApplyToEdited(self, Qv_SetTextActionAlign, self->align);
       return self->align;
     case Qv_SetTextToolFontIndex:
-      if (self->families && args[0] < self->families->size())
+      ListFamilies(self);
+      if (args[0] < self->families->size())
         Qv_DoMethod(object->Handle, Qv_SetTextToolFontName, self->families->at(size_t(args[0])).c_str());
       return 0;
     case Qv_GetTextToolMode: return self->mode;
@@ -614,7 +633,7 @@ bool TextTool_Setup(Qv_Object *object, TagItem *) {
   Qv_TextToolObject *self = Self(object);
   self->size = 100, self->factor = 2;
   Qv__CopyActionText(self->face, "DejaVu Sans");
-  self->families = new (std::nothrow) std::vector<std::string>(Qv__TextFontFamilies());
+  self->families = new (std::nothrow) std::vector<std::string>();
   if (!self->families) return false;
   self->button = Qv_SetupToolButton(object, false, QvToolPointer_Crosshair);
   if (!self->button) return false;

@@ -155,6 +155,11 @@ void CloseWindow(struct Window *window);
 // opens slowly (a panel restored at the start on a busy machine) leaves
 // them with the dialog the user opened after it.
 ULONG Qv_WindowOpenRequest();
+// `count` numbers for opens asked for now, one after another: the first is
+// answered, the others follow it. Opens that are carried out later than
+// they stand in the order of asking (windows made after the first window
+// is drawn, in the place start-up kept for them) take these.
+ULONG Qv_WindowOpenRequests(ULONG count);
 // Inner width and height; the border sizes are added. Asynchronous.
 void ChangeWindowBox(struct Window *window, WORD left, WORD top, WORD width, WORD height);
 void SetWindowTitles(struct Window *window, const char *windowTitle, const char *screenTitle);

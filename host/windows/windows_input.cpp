@@ -291,9 +291,12 @@ void Qv_SetWindowTicks(Window *window, BOOL wanted) {
   if (host->ticksWanted_.exchange(wanted != FALSE) != (wanted != FALSE)) host->Nudge();
 }
 
-ULONG Qv_WindowOpenRequest() {
+ULONG Qv_WindowOpenRequest() { return Qv_WindowOpenRequests(1); }
+
+ULONG Qv_WindowOpenRequests(ULONG count) {
   Forbid();
-  const ULONG request = ++qv::win::gOpenRequests;
+  const ULONG first = qv::win::gOpenRequests + 1;
+  qv::win::gOpenRequests += std::max<ULONG>(count, 1);
   Permit();
-  return request;
+  return first;
 }

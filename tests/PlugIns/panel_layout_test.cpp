@@ -1,7 +1,8 @@
 // The layout snapshot: a page of three panels comes back as it was, a
 // restore replaces the open panel windows, a failed save keeps the old
 // snapshot, and a layout naming a class that is no plain identifier is
-// refused. Closing panel windows.
+// refused. A layout restored late opens its windows as asked for in the
+// place kept for them. Closing panel windows.
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "tests/PlugIns/panel_fixture.h"
 
 #include "Qv/StoredText.h"
+#include "Qv/WindowThreadCall.h"
 #include "Qv/main_class.h"
 #include "support/file_testutil.h"
 
@@ -160,6 +162,59 @@ TEST_F(LayoutTest, ALayoutNamingAClassThatIsNoPlainIdentifierMakesNothingByIt) {
   const std::vector<ULONG> restored = PanelWindows();
   EXPECT_EQ(Qv_RestorePanelLayout((folder + "/missing").c_str()), 0u);
   EXPECT_EQ(PanelWindows(), restored);
+}
+
+Window *ActiveWindow() {
+  Forbid();
+  Window *active = IntuitionBase->ActiveWindow;
+  Permit();
+  return active;
+}
+
+// A framed window of the screen, asked for and opened now.
+ULONG OpenOtherWindow(ULONG screen) {
+  const ULONG window = Qv_CreateObject("Window", Qv_SetWindowTitle, "Other", Qv_SetWindowType, Qv_WindowFramed,
+                                       Qv_SetWindowX, 500, Qv_SetWindowY, 300, QvTAG_Done);
+  if (!window) return 0;
+  Qv_AddObject(window, "Text", Qv_SetLabel, "other");
+  Qv_DoMethod(screen, Qv_AddTail, window);
+  Qv_DoMethod(window, Qv_OpenWindow);
+  Qv_DoMethod(window, Qv_OpenObject);
+  return window;
+}
+
+// Start-up restores the layout after the main window is drawn, in the
+// place it kept for it among the windows asked for: with nothing asked for
+// after that place the layout's last window has the keys, as when it was
+// restored first; a window asked for after it keeps them, however late the
+// layout's windows open.
+TEST_F(LayoutTest, ALateRestoreLeavesTheKeysToAWindowAskedForAfterItsPlace) {
+  ULONG first = 0, second = 0;
+  ASSERT_NE(OpenPanelWindow({Qv_CreateObject(kRed)}, &first), 0u);
+  ASSERT_NE(OpenPanelWindow({Qv_CreateObject(kGreen)}, &second, 300, 60), 0u);
+  ASSERT_EQ(Qv_SavePanelLayout(file.c_str()), 1u);
+  for (const bool otherAskedAfter : {false, true}) {
+    SCOPED_TRACE(otherAskedAfter);
+    Qv_DisposePanelLayout();
+    const Qv_KeptOpenRequests kept{Qv_WindowOpenRequests(4), 4};
+    const ULONG other = otherAskedAfter ? OpenOtherWindow(screen) : 0;
+    if (otherAskedAfter) {
+      ASSERT_NE(other, 0u);
+      ASSERT_TRUE(WaitFor([&] { return Qv_WindowHostWindow(other) && ActiveWindow() == Qv_WindowHostWindow(other); }));
+    }
+    ASSERT_EQ(Qv_RestorePanelLayout(file.c_str(), 0, kept), 1u);
+    const std::vector<ULONG> windows = PanelWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    ASSERT_TRUE(WaitFor([&] { return Qv_WindowHostWindow(windows[0]) && Qv_WindowHostWindow(windows[1]); }));
+    for (const ULONG window : windows) ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+    Window *const expected = Qv_WindowHostWindow(otherAskedAfter ? other : windows[1]);
+    EXPECT_EQ(ActiveWindow(), expected);
+    if (other) {
+      Qv_CloseWindowAndWait(other);
+      Qv_DoMethod(screen, Qv_Remove, other);
+      Qv_DisposeObject(other);
+    }
+  }
 }
 
 TEST_F(LayoutTest, ClosingAPanelWindowDisposesItButTheLastOneStays) {

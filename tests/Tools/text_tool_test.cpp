@@ -4,6 +4,9 @@
 // editing ended by Escape or a press outside the box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "Tools/tool_testutil.h"
 #include "Qv/LinkedList.h"
 #include "Qv/MutualExclude.h"
@@ -240,6 +243,25 @@ TEST_F(TextToolTest, ABoxMovesByItsEdgeAndResizesByItsCorner) {
 }  // namespace
 
 namespace {
+
+// The font pop-up lists the installed families once the tool is chosen
+// (they are asked for then, not when the tool is made), the tool's face
+// the active one.
+TEST_F(TextToolTest, TheFontListHoldsTheInstalledFamiliesOnceTheToolIsChosen) {
+  const ULONG options = ULONG(Qv_DoMethod(tool, Qv_GetToolOptions));
+  const ULONG row = ULONG(Qv_DoMethod(options, Qv_FindObjectByName, IPTR("TextToolFont")));
+  ASSERT_NE(row, 0u);
+  const ULONG list = ULONG(Qv_DoMethod(row, Qv_GetLastItem));
+  const std::vector<std::string> families = Qv__TextFontFamilies();
+  ASSERT_FALSE(families.empty());
+  ASSERT_EQ(Qv_DoMethod(list, Qv_GetItemCount), families.size());
+  const std::string face = reinterpret_cast<const char *>(Qv_DoMethod(tool, Qv_GetTextToolFontName));
+  const auto listed = std::find(families.begin(), families.end(), face);
+  const ULONG active = ULONG(Qv_DoMethod(list, Qv_GetPopUpListActive));
+  ASSERT_NE(active, 0u);
+  const std::string shown = reinterpret_cast<const char *>(Qv_DoMethod(active, Qv_GetLabel));
+  EXPECT_EQ(shown, listed != families.end() ? face : families.front());
+}
 
 // The options' "Tool Mode" selector follows the tool: New Text Box until
 // a box is made, Edit Text Box while it is edited. Edit Text Box chosen
