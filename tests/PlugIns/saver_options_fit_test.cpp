@@ -9,6 +9,7 @@
 
 #include "tests/PlugIns/panel_fixture.h"
 #include "tests/shell/shell_testutil.h"
+#include "support/on_window_thread.h"
 
 #include "Qv/ListTree.h"
 #include "Qv/ListTreeItem.h"
@@ -76,35 +77,6 @@ std::string Misplaced(ULONG panel, ULONG window) {
   return wrong.str();
 }
 
-// What Misplaced finds, asked on the window's thread: that thread lays the
-// panel out, also when a size the window takes comes back from the window
-// system, so the boxes are read where nothing moves them meanwhile. Left
-// to a stray answer (never freed) when the thread does not answer in time.
-std::string MisplacedOnWindow(ULONG panel, ULONG window) {
-  // An attribute nothing else fires on the panel.
-  constexpr ULONG kAsk = Qv_GetObjectBox;
-  struct Question {
-    ULONG panel, window;
-    IPTR words[8] = {kAsk};
-    std::string wrong;
-  };
-  auto *question = new Question{panel, window};
-  const IPTR entry = Qv_AddCallBackNotify(
-      panel, kAsk, Qv_EveryValue,
-      [](IPTR asked, ULONG, ULONG, IPTR *) {
-        auto *q = reinterpret_cast<Question *>(asked);
-        q->wrong = Misplaced(q->panel, q->window);
-      },
-      reinterpret_cast<IPTR>(question));
-  const IPTR post[] = {Qv_PostAsyncMethod, panel, Qv_FireNotify, panel, reinterpret_cast<IPTR>(question->words)};
-  const bool answered = entry && Qv_DoAsyncMethodN(window, post, 5) && Qv_SyncWindowObject(window, kWait);
-  Qv_RemoveNotify(panel, entry);
-  if (!answered) return "no answer from the window's thread\n";
-  std::string wrong = std::move(question->wrong);
-  delete question;
-  return wrong;
-}
-
 class SaverOptionsFit : public shelltest::ProgramFixture {
  protected:
   void TearDown() override {
@@ -147,7 +119,8 @@ TEST_F(SaverOptionsFit, EverySaversOptionsLieInsideTheLoadSavePanelsWindow) {
     ASSERT_STREQ(Qv_ImageBase->CurrentSaverName, format.c_str());
     std::string wrong;
     const bool fits = WaitFor([&] {
-      wrong = MisplacedOnWindow(panel, window);
+      wrong = "no answer from the window's thread\n";
+      testsupport::LookOnWindowThread(window, panel, [&] { wrong = Misplaced(panel, window); }, kWait);
       return wrong.empty();
     });
     EXPECT_TRUE(fits) << format << ":\n" << wrong;
