@@ -240,6 +240,23 @@ bool FormatUnheard(const Qv_ImageView *view, const Qv_Image *image) {
                                image->depth != view->titled_depth);
 }
 
+// How long a format notice waits for the view's window thread to fit it.
+constexpr ULONG kFitWaitMs = 2000;
+
+// A new size or depth fits the view where its open window is laid out and
+// drawn: on the window's thread. The notice waits for the fit, since the
+// thread that changed the image goes on with the fitted view (a tool maps
+// the pointer onto it at once). A thread that holds the image exclusively
+// cannot wait, as the fit takes the lock shared: its fit runs once the lock
+// is free (undo and redo tell of the new format again then).
+void FitToNewFormat(Qv_ImageView *view, const Qv_Image *image) {
+  if (!PostZoom(view, Qv_FitImageViewWindow, 0, 0)) {
+    Qv__FitImageView(view, false);
+    return;
+  }
+  if (!Qv_HoldsImageExclusively(image)) Qv_SyncWindowObject(view->head.window, kFitWaitMs);
+}
+
 IPTR DataModified(Qv_ImageView *view, const IPTR *args) {
   ULONG kind = ULONG(args[0]);
   Qv_Image *image = std::atomic_ref<Qv_Image *>(view->head.image).load();
@@ -273,7 +290,7 @@ IPTR DataModified(Qv_ImageView *view, const IPTR *args) {
         Qv_RedrawImageView(view, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1);
       } else {
         Qv__SetImageViewTitle(view);
-        Qv__FitImageView(view, false);
+        FitToNewFormat(view, image);
       }
       return 0;
     case QvModified_Saved: Qv__SetImageViewTitle(view); return 0;

@@ -71,29 +71,46 @@ struct WindowRect {
   LONG x1, y1, x2, y2;
 };
 
-// The image rectangle in window coordinates, clipped to what the view
-// shows; false when nothing is left.
-bool MapAndClip(const Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2, WindowRect *out) {
+// The image rectangle in the coordinates of a view whose top-left corner
+// stands at (left, top), clipped to what the view shows and to `clip`
+// (none: no clip); false when nothing is left.
+bool MapAndClipAt(const Qv_ImageView *view, LONG left, LONG top, const Region *clip, LONG x1, LONG y1, LONG x2,
+                  LONG y2, WindowRect *out) {
   const Qv_ImageViewHead &h = view->head;
   const Qv_Image *image = h.image;
-  const Qv_ObjectBox *box = h.box;
   const int64_t iw = image->width, ih = image->height;
-  LONG wx1 = LONG(h.zoomed_width * int64_t(x1) / iw) + box->X;
-  LONG wx2 = std::max<LONG>(LONG((int64_t(x2) + 1) * h.zoomed_width / iw) + box->X - 1, wx1);
-  LONG wy1 = LONG(h.zoomed_height * int64_t(y1) / ih) + box->Y;
-  LONG wy2 = std::max<LONG>(LONG((int64_t(y2) + 1) * h.zoomed_height / ih) + box->Y - 1, wy1);
-  wx1 = std::max({wx1, box->X + h.scroll_x, box->X, 0});
-  wy1 = std::max({wy1, box->Y + h.scroll_y, box->Y, 0});
-  wx2 = std::min({wx2, box->X + h.scroll_x + h.visible_width - 1, box->X + h.scroll_x + h.zoomed_width - 1});
-  wy2 = std::min({wy2, box->Y + h.scroll_y + h.visible_height - 1, box->Y + h.scroll_y + h.zoomed_height - 1});
-  if (box->ClipRegion) {
-    const Rectangle &r = box->ClipRegion->bounds;
+  LONG wx1 = LONG(h.zoomed_width * int64_t(x1) / iw) + left;
+  LONG wx2 = std::max<LONG>(LONG((int64_t(x2) + 1) * h.zoomed_width / iw) + left - 1, wx1);
+  LONG wy1 = LONG(h.zoomed_height * int64_t(y1) / ih) + top;
+  LONG wy2 = std::max<LONG>(LONG((int64_t(y2) + 1) * h.zoomed_height / ih) + top - 1, wy1);
+  wx1 = std::max({wx1, left + h.scroll_x, left, 0});
+  wy1 = std::max({wy1, top + h.scroll_y, top, 0});
+  wx2 = std::min({wx2, left + h.scroll_x + h.visible_width - 1, left + h.scroll_x + h.zoomed_width - 1});
+  wy2 = std::min({wy2, top + h.scroll_y + h.visible_height - 1, top + h.scroll_y + h.zoomed_height - 1});
+  if (clip) {
+    const Rectangle &r = clip->bounds;
     wx1 = std::max<LONG>(wx1, r.MinX), wy1 = std::max<LONG>(wy1, r.MinY);
     wx2 = std::min<LONG>(wx2, r.MaxX), wy2 = std::min<LONG>(wy2, r.MaxY);
   }
   if (wx2 < wx1 || wy2 < wy1) return false;
   *out = {wx1, wy1, wx2, wy2};
   return true;
+}
+
+// The image rectangle in window coordinates, clipped to what the view
+// shows; false when nothing is left. On the window's thread only, which
+// places the view's box.
+bool MapAndClip(const Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2, WindowRect *out) {
+  const Qv_ObjectBox *box = view->head.box;
+  return MapAndClipAt(view, box->X, box->Y, box->ClipRegion, x1, y1, x2, y2, out);
+}
+
+// Whether any of the image rectangle lies in what the view shows (its
+// zoom, scroll and visible size), as another thread can tell without the
+// box the window's thread is placing meanwhile.
+bool ShowsAnyOf(const Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2) {
+  WindowRect r;
+  return MapAndClipAt(view, 0, 0, nullptr, x1, y1, x2, y2, &r);
 }
 
 // The selection's ants drawn into each display line (a line hook).
@@ -292,8 +309,7 @@ ULONG RenderRect(Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2, const Q
   // The window's thread sets the rast port as it opens the window.
   if (!di || !__atomic_load_n(&di->rp, __ATOMIC_ACQUIRE)) return 0;
   if (!OnWindowThread(di)) {
-    WindowRect r;
-    if (!MapAndClip(view, x1, y1, x2, y2, &r)) return 0;  // nothing visible: nothing queued
+    if (!ShowsAnyOf(view, x1, y1, x2, y2)) return 0;  // nothing visible: nothing queued
     QueueRedraw(view, di, x1, y1, x2, y2);
     return 0;
   }

@@ -6,6 +6,7 @@
 // never ask for a brush larger than QvMediaMaxSize or a blur the blur mode
 // refuses.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -162,7 +163,7 @@ IPTR DoRootMedia(Qv_Object *obj, ULONG id, IPTR *args) {
   Qv_RootMediaObject *self = Self(obj);
   switch (id) {
     case Qv_SetMediaSize: return Qv__MediaSetSize(self, Clamped(id, args[0]));
-    case Qv_GetMediaSize: return qv::ToWord(self->size);
+    case Qv_GetMediaSize: return qv::ToWord(std::atomic_ref<LONG>(self->size).load(std::memory_order_relaxed));
     case Qv_SetMediaPressure: self->pressure = UWORD(Clamped(id, args[0])); return 0;
     case Qv_GetMediaPressure: return self->pressure;
     case Qv_DrawMedia:

@@ -5,6 +5,7 @@
 // description and go through the same turn and softening, so they keep one
 // size: a dab reads either within its own rows and columns.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -192,7 +193,8 @@ IPTR Qv__MediaRenderBrush(Qv_RootMediaObject *self) {
 IPTR Qv__MediaSetSize(Qv_RootMediaObject *self, LONG size) {
   Qv_MediaHold hold(self);
   size = std::clamp<LONG>(size, 1, QvMediaMaxSize);
-  self->size = size;
+  // The panels read the size on their windows' threads without the hold.
+  std::atomic_ref<LONG>(self->size).store(size, std::memory_order_relaxed);
   LONG w = size, h = size;
   if (self->master && self->master->width)
     h = LONG(int64_t(self->master->height) * size / LONG(self->master->width));

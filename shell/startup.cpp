@@ -505,6 +505,8 @@ void Qv_StopProgram() {
   // What the shell keeps in the image base goes before the image side;
   // with the root image its thread, and with it every queued open.
   if (Qv_ImageBase && Qv_ImageBase->OpenCount == 1) Qv_DisposeImageBaseObjects();
+  // The commands' menu items and controls went with their windows.
+  Qv__ForgetMainMenus();
   Qv_StopFileOpener();
   Qv_CleanupNewImageReqClass();
   Qv_CleanupWorkAreaClass();

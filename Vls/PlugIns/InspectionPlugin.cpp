@@ -24,6 +24,7 @@
 #include "Vls/lib/display/coords.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "Vls/lib/record/pixellock.h"
 
 namespace {
 
@@ -429,14 +430,20 @@ IPTR AskSize(Qv_InspectionPluginObject *self, Qv_Object *obj, IPTR *args) {
   auto *viewBox = view ? Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(self->MagnifierView, Qv_GetObjectBox)) : nullptr;
   if (!viewBox) return Qv_DoMethodA(obj->SuperHandle, Qv_AskObjectSize, args);
   // Only this window's thread lays the view out or draws it (it has no
-  // window of its own that other threads would redraw).
+  // window of its own that other threads would redraw). The zoomed size
+  // changes under the redraw semaphore all the same: a change notice of the
+  // image reads it on the thread that changed the image.
   const bool shown = view->head.image != nullptr;
+  Qv__ObtainRedrawLock();
   const LONG zoomedW = view->head.zoomed_width, zoomedH = view->head.zoomed_height;
-  const ULONG hidden = viewBox->Flags & Qv_BoxHidden;
   if (shown) view->head.zoomed_width = view->head.zoomed_height = Qv_InspectionMagnifierSide;
-  else viewBox->Flags |= Qv_BoxHidden;
+  Qv__ReleaseRedrawLock();
+  const ULONG hidden = viewBox->Flags & Qv_BoxHidden;
+  if (!shown) viewBox->Flags |= Qv_BoxHidden;
   const IPTR result = Qv_DoMethodA(obj->SuperHandle, Qv_AskObjectSize, args);
+  Qv__ObtainRedrawLock();
   view->head.zoomed_width = zoomedW, view->head.zoomed_height = zoomedH;
+  Qv__ReleaseRedrawLock();
   viewBox->Flags = (viewBox->Flags & ~ULONG(Qv_BoxHidden)) | hidden;
   Qv_DoMethod(self->MagnifierView, Qv_AskObjectSize);
   if (shown) {
@@ -543,7 +550,11 @@ bool Qv__ReadPixel(const Qv_Image *image, LONG x, LONG y, Qv_PixelReadout *out) 
   switch (image->depth) {
     case 8:
       if (!image->data_single) return false;
-      o.r = o.g = o.b = image->data_single[y][x];
+      {
+        const Qv_PixelHold reading(image, Qv_PixelAccess::Read);
+        o.r = image->data_single[y][x];
+      }
+      o.g = o.b = o.r;
       std::snprintf(o.red, sizeof o.red, "R %ld", long(o.r));
       std::snprintf(o.green, sizeof o.green, "G %ld", long(o.g));
       std::snprintf(o.blue, sizeof o.blue, "B %ld", long(o.b));
@@ -551,7 +562,10 @@ bool Qv__ReadPixel(const Qv_Image *image, LONG x, LONG y, Qv_PixelReadout *out) 
       break;
     case 24:
       if (!image->data_r || !image->data_g || !image->data_b) return false;
-      o.r = image->data_r[y][x], o.g = image->data_g[y][x], o.b = image->data_b[y][x];
+      {
+        const Qv_PixelHold reading(image, Qv_PixelAccess::Read);
+        o.r = image->data_r[y][x], o.g = image->data_g[y][x], o.b = image->data_b[y][x];
+      }
       std::snprintf(o.red, sizeof o.red, "R %ld", long(o.r));
       std::snprintf(o.green, sizeof o.green, "G %ld", long(o.g));
       std::snprintf(o.blue, sizeof o.blue, "B %ld", long(o.b));
@@ -560,7 +574,11 @@ bool Qv__ReadPixel(const Qv_Image *image, LONG x, LONG y, Qv_PixelReadout *out) 
       break;
     case 96: {
       if (!image->fdata_r || !image->fdata_g || !image->fdata_b) return false;
-      const float fr = image->fdata_r[y][x], fg = image->fdata_g[y][x], fb = image->fdata_b[y][x];
+      float fr, fg, fb;
+      {
+        const Qv_PixelHold reading(image, Qv_PixelAccess::Read);
+        fr = image->fdata_r[y][x], fg = image->fdata_g[y][x], fb = image->fdata_b[y][x];
+      }
       std::snprintf(o.red, sizeof o.red, "R %f", double(fr));
       std::snprintf(o.green, sizeof o.green, "G %f", double(fg));
       std::snprintf(o.blue, sizeof o.blue, "B %f", double(fb));

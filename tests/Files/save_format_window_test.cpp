@@ -24,8 +24,10 @@
 #include "Vls/Files/imagefiles.h"
 #include "Vls/Qv/QVIOOptions.h"
 #include "Vls/lib/record/imagebase.h"
+#include "host/exec/semaphores.h"
 #include "host/windows/windows.h"
 #include "platform/backend.h"
+#include "support/on_window_thread.h"
 
 namespace savetest {
 namespace {
@@ -82,8 +84,11 @@ std::string Misplaced(ULONG window) {
   Window *host = Qv_WindowHostWindow(window);
   const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
   if (!host || !options) return "no window or no options";
+  // Read under Forbid: the window's GUI thread moves and sizes it.
+  Forbid();
   const Box client{host->BorderLeft, host->BorderTop, host->Width - host->BorderRight,
                    host->Height - host->BorderBottom};
+  Permit();
   std::string wrong;
   char inside[96];
   std::snprintf(inside, sizeof inside, " outside the frame's inside %ld,%ld..%ld,%ld\n", long(client.x0),
@@ -107,8 +112,9 @@ std::string Misplaced(ULONG window) {
 void ExpectLaidOutInsideTheFrame(ULONG window, const std::string &what) {
   std::string wrong;
   for (int tries = 0; tries < 500; ++tries) {
-    ASSERT_TRUE(Qv_SyncWindowObject(window, 5000)) << what;
-    wrong = Misplaced(window);
+    // Asked as a notification of the window's first member.
+    const ULONG member = ULONG(Qv_DoMethod(window, Qv_GetFirstItem));
+    ASSERT_TRUE(testsupport::LookOnWindowThread(window, member, [&] { wrong = Misplaced(window); }, 5000)) << what;
     if (wrong.empty()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -128,21 +128,24 @@ TEST_F(MagnifierTest, FarZoomOfTheImagesViewDropsTheMagnifierTo100Percent) {
   image->current_view = main;
   const Qv_ImageView *view = Qv_GetInspectionMagnifierView(panel);
   ASSERT_NE(view, nullptr);
-  const ULONG root = Qv_GetImageHandle(Qv_ImageBase->RootImage);
+  // The image's view is zoomed as its menu does, on its window's thread,
+  // which tells the root image of the new zoom; the magnifier follows on
+  // its own window's thread.
+  const auto zoom_main = [&](LONG percent) {
+    Qv_DoImageViewMethod(main, Qv_SetImageViewZoom, percent, 0);
+    ASSERT_TRUE(Qv_SyncWindowObject(main->head.window, panelfixture::kWait));
+    ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
+  };
   struct Step {
     LONG mainPercent, magnifierWidth;
   } steps[] = {{300, kWidth}, {200, kFactor * kWidth}, {800, kWidth}, {100, kFactor * kWidth}};
   for (const Step &s : steps) {
     SCOPED_TRACE(s.mainPercent);
-    main->head.zoomed_width = kWidth * s.mainPercent / 100;
-    Qv_DoNotify(root, Qv_SetImageViewZoom, s.mainPercent);
-    ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
+    ASSERT_NO_FATAL_FAILURE(zoom_main(s.mainPercent));
     EXPECT_EQ(view->head.zoomed_width, s.magnifierWidth);
   }
   // At 100 % the pixel still sits where it is reported.
-  main->head.zoomed_width = kWidth * 4;
-  Qv_DoNotify(root, Qv_SetImageViewZoom, 400);
-  ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
+  ASSERT_NO_FATAL_FAILURE(zoom_main(400));
   Point(10, 5);
   // The image is smaller than the magnifier now: it sits where the view
   // was placed.

@@ -9,6 +9,7 @@
 
 #include "tests/PlugIns/panel_fixture.h"
 #include "tests/shell/shell_testutil.h"
+#include "support/on_window_thread.h"
 
 #include "Qv/ListTree.h"
 #include "Qv/ListTreeItem.h"
@@ -118,8 +119,8 @@ TEST_F(SaverOptionsFit, EverySaversOptionsLieInsideTheLoadSavePanelsWindow) {
     ASSERT_STREQ(Qv_ImageBase->CurrentSaverName, format.c_str());
     std::string wrong;
     const bool fits = WaitFor([&] {
-      Qv_SyncWindowObject(window, kWait);
-      wrong = Misplaced(panel, window);
+      wrong = "no answer from the window's thread\n";
+      testsupport::LookOnWindowThread(window, panel, [&] { wrong = Misplaced(panel, window); }, kWait);
       return wrong.empty();
     });
     EXPECT_TRUE(fits) << format << ":\n" << wrong;

@@ -4,6 +4,7 @@
 // threads merged into one draw on the window's thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -452,6 +453,51 @@ TEST_F(ViewWindow, ANewSizeRetitlesAndRefits) {
   Qv_ModifiedImageData(image, 79, 59, 79, 59);
   Settle(view);
   EXPECT_EQ(Shown(view, 79, 59), rgb ^ 0xFF0000u);
+}
+
+// A new size is fitted on the thread of the view's window, which alone lays
+// the window out and draws it, and the fit is done when the size change
+// returns: whoever changed the image goes on with the fitted view at once.
+// So for a change made holding the image's lock shared (as a recorded step
+// does); one made holding it exclusively (as an undo does) cannot wait for
+// a window that takes the lock, and is fitted once the lock is free.
+TEST_F(ViewWindow, ANewSizeIsFittedOnTheWindowsThreadBeforeTheChangeReturns) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  const auto *di = Qv_WordToPtr<const Qv_DrawInfo>(Qv_DoMethod(view->head.handle, Qv_GetDrawInfo));
+  ASSERT_TRUE(di && di->windowTask);
+  const Task *window_task = di->windowTask;
+  // A fit tells the root image of the view's new zoom on the thread that fits.
+  Qv_Image *root = NewImage(0, 8, 8, 24);
+  ASSERT_NE(root, nullptr);
+  Qv_ImageBase->RootImage = root;
+  std::atomic<const Task *> fitted_on{nullptr};
+  const IPTR heard = Qv_AddCallBackNotify(
+      Qv_GetImageHandle(root), Qv_SetImageViewZoom, Qv_EveryValue,
+      [](IPTR on, ULONG, ULONG, IPTR *) { reinterpret_cast<std::atomic<const Task *> *>(on)->store(FindTask(nullptr)); },
+      reinterpret_cast<IPTR>(&fitted_on));
+  ASSERT_NE(heard, 0u);
+  const struct {
+    ULONG lock, width, height;
+  } cases[] = {{0, 80, 60}, {QvImageLock_Shared, 60, 44}, {QvImageLock_Exclusive, 50, 36}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "lock mode " << c.lock);
+    fitted_on.store(nullptr);
+    if (c.lock) ASSERT_TRUE(Qv_LockImage(image, c.lock));
+    ASSERT_TRUE(Qv__ScaleImage(image, c.width, c.height, QvScale_Quiet));
+    if (c.lock == QvImageLock_Exclusive) {
+      Qv_UnlockImage(image, c.lock);
+      Settle(view);
+    } else if (c.lock) {
+      Qv_UnlockImage(image, c.lock);
+    }
+    EXPECT_EQ(fitted_on.load(), window_task);
+    EXPECT_EQ(view->head.zoomed_width, LONG(c.width));
+    EXPECT_EQ(view->head.zoomed_height, LONG(c.height));
+  }
+  Qv_RemoveNotify(Qv_GetImageHandle(root), heard);
+  Qv_ImageBase->RootImage = nullptr;
+  Qv_DisposeImageObject(root);
 }
 
 // A new depth whose notice went by unheard (the image's notices were held

@@ -270,6 +270,10 @@ BOOL Qv_UnlockImageA(Qv_Image *image, ULONG mode, const struct TagItem *tags);
 inline BOOL Qv_UnlockImage(Qv_Image *image, ULONG mode) {
   return Qv_UnlockImageA(image, mode, nullptr);
 }
+// Whether the calling thread holds the record's lock exclusively: it must
+// not then wait for a thread that takes the lock (a view's window thread
+// rendering or fitting it).
+BOOL Qv_HoldsImageExclusively(const Qv_Image *image);
 // Locks the active image and returns it, or 0.
 Qv_Image *Qv_LockActiveImageA(ULONG mode, const struct TagItem *tags);
 

@@ -282,6 +282,22 @@ void UndoStep(Qv_Image *image, ReplayList *asked) {
   }
 }
 
+// The size and depth of an image, read under its lock.
+struct Format {
+  ULONG width, height, depth;
+  explicit Format(const Qv_Image *image) : width(image->width), height(image->height), depth(image->depth) {}
+  bool operator==(const Format &) const = default;
+};
+
+// A step undone or redone under the image's exclusive lock tells of a new
+// size or depth while the lock is still held, when no view can wait for its
+// window's thread to fit it; it is told again once the lock is free.
+void TellNewFormat(Qv_ImageLockGuard &locked, Qv_Image *image, const Format &before) {
+  const bool changed = Format(image) != before;
+  locked.Release();
+  if (changed) Qv_ModifiedImageFormat(image);
+}
+
 }  // namespace
 
 ULONG Qv__UndoHistoryAction(Qv_Image *image, ULONG entry, ULONG replay) {
@@ -289,11 +305,13 @@ ULONG Qv__UndoHistoryAction(Qv_Image *image, ULONG entry, ULONG replay) {
   if (!image) return 0;
   Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
   if (!locked || !image->history || !image->history2) return 0;
+  const Format before(image);
   bool undone = false;
   ReplayList asked;
   if (entry) undone = UndoEntry(image, entry, &asked);
   else UndoStep(image, &asked);
   if (replay == QvHistory_Replay || !entry) ReplayIfAsked(image, asked);
+  TellNewFormat(locked, image, before);
   return undone ? 1 : 0;
 }
 
@@ -305,10 +323,12 @@ ULONG Qv__RedoHistoryAction(Qv_Image *image) {
   // wait on for ever).
   Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
   if (!locked || !image->history || !image->history2) return 0;
+  const Format before(image);
   const ULONG entry = First(image->history2);
   if (!entry || !Qv_DoMethod(entry, Qv_RedoAction)) return 0;
   Qv_DoMethod(image->history2, Qv_Remove, entry);
   Qv_DoMethod(image->history, Qv_AddHead, entry);
+  TellNewFormat(locked, image, before);
   return 1;
 }
 

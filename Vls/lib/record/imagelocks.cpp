@@ -92,6 +92,13 @@ BOOL Qv_UnlockImageA(Qv_Image *image, ULONG mode, const struct TagItem *) {
   return TRUE;
 }
 
+BOOL Qv_HoldsImageExclusively(const Qv_Image *image) {
+  if (!image || !image->image_lock) return FALSE;
+  Qv_SemaphoreState state{};
+  Qv_GetSemaphoreState(image->image_lock, &state);
+  return state.OwnedByCaller;
+}
+
 Qv_Image *Qv_LockActiveImageA(ULONG mode, const struct TagItem *) {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return nullptr;

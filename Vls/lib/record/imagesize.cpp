@@ -178,11 +178,13 @@ BOOL Qv_EndNewImageSize(Qv_Image *image, ULONG width, ULONG height) {
 
   // A layer's content is all new: every row of it is marked changed.
   if (layer) Qv_ModifiedLayer(image, 0, 0, LONG(width) - 1, LONG(height) - 1);
-  if (!paint_layer) {
-    Qv_CopyImageToUndoData(image, 0, 0, LONG(width) - 1, LONG(height) - 1, 0, 0);
-    Recomposite(image, false);
-    Qv_ModifiedImageFormat(image);
-  }
+  if (paint_layer) return TRUE;
+  Qv_CopyImageToUndoData(image, 0, 0, LONG(width) - 1, LONG(height) - 1, 0, 0);
+  Recomposite(image, false);
+  // Told once the lock is free: a view fits itself on its window's thread,
+  // which takes the lock to measure and draw while this thread waits.
+  lock.Release();
+  Qv_ModifiedImageFormat(image);
   return TRUE;
 }
 
