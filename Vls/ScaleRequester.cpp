@@ -12,6 +12,8 @@
 #include "Qv/Window.h"
 #include "Qv/main.h"
 #include "Vls/lib/convert/scale.h"
+#include "Vls/lib/record/actionids.h"
+#include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 
@@ -167,5 +169,22 @@ ULONG Qv_DoScaleRequestor(Qv_Image *image, ULONG *width, ULONG *height, ULONG *f
   ULONG dpi = ULONG(image->dpi > 0.0f ? image->dpi : 72.0f);
   if (!Qv_ShowScaleRequestor(width, height, &dpi, flags)) return 0;
   image->dpi = float(dpi);
-  return Qv__ScaleImage(image, *width, *height, *flags | QvScale_Record);
+  return Qv__ScaleImageRecorded(image, *width, *height, *flags);
+}
+
+ULONG Qv__ScaleImageRecorded(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
+  if (!image) return 0;
+  // The scale flags the step passes on are the transform flags of the same bits.
+  static_assert(ULONG(QvScale_Smooth) == QvTransform_Smooth && ULONG(QvScale_NotSmooth) == QvTransform_Nearest &&
+                ULONG(QvScale_Layers) == QvTransform_WithLayers && ULONG(QvScale_Quiet) == QvTransform_Quiet);
+  const ULONG passed = flags & (QvScale_Smooth | QvScale_NotSmooth | QvScale_Layers | QvScale_Quiet);
+  const ULONG action = Qv_CreateObject("TransformAction", Qv_SetActionImage, image, Qv_SetTransformActionWidth,
+                                       std::max(width, 1u), Qv_SetTransformActionHeight, std::max(height, 1u),
+                                       Qv_SetTransformActionFlags, passed, QvTAG_Done);
+  if (!action) return Qv__ScaleImage(image, width, height, flags);
+  if (!Qv_AddImageAction(image, action, 0)) {
+    Qv_DisposeObject(action);
+    return 0;
+  }
+  return ULONG(Qv_DoMethod(action, Qv_PerformAction));
 }

@@ -50,6 +50,10 @@ void Qv__DisposeScaleRequester(Qv_ScaleRequester *r);
 // pointed values and returns 1, on Cancel 0 (the values stay).
 ULONG Qv_ShowScaleRequestor(ULONG *width, ULONG *height, ULONG *dpi, ULONG *flags);
 // Asks with the image's resolution; on Ok stores the resolution in the
-// image and scales it (Qv__ScaleImage with QvScale_Record). The scale's
-// result, or 0 on Cancel.
+// image and scales it as a step of its history (Qv__ScaleImageRecorded).
+// The scale's result, or 0 on Cancel.
 ULONG Qv_DoScaleRequestor(Qv_Image *image, ULONG *width, ULONG *height, ULONG *flags);
+// Scales an image or a layer (QvScale_ flags) as an undoable step of its
+// history: a TransformAction recorded and performed. Without the action
+// class (no history yet) the image is scaled directly. 1 when scaled.
+ULONG Qv__ScaleImageRecorded(Qv_Image *image, ULONG width, ULONG height, ULONG flags);

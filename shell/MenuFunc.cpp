@@ -45,7 +45,6 @@ namespace {
 void CaptureHDR();
 
 constexpr ULONG kScaleLayer = 8;        // the scale requester works on a layer
-constexpr ULONG kScaleRecorded = 0x20;  // an undoable step
 
 // The objects a command may act on, pinned for the command's run.
 struct Targets {
@@ -151,8 +150,7 @@ void Scale(Qv_Image *target, bool layer, ULONG width, ULONG height, bool ask) {
     if (base) base->ScaleFlags = flags & ~kScaleLayer;
     return;
   }
-  // Never below one pixel.
-  Qv__ScaleImage(target, width ? width : 1, height ? height : 1, flags | kScaleRecorded);
+  Qv__ScaleImageRecorded(target, width, height, flags);
 }
 
 ULONG ScaleFlags() { return Qv_ImageBase ? Qv_ImageBase->ScaleFlags : 0; }

@@ -83,6 +83,12 @@ void RecordPlacements(Qv_CropActionObject *self) {
     self->placements->push_back(layer->pos);
 }
 
+// A barrier: later replays start from the layers as the step left them.
+IPTR KeepLayers(Qv_CropActionObject *self) {
+  Qv_DoMethod(self->header.SuperHandle, Qv_KeepActionLayers);
+  return 1;
+}
+
 IPTR Perform(Qv_CropActionObject *self) {
   Qv_Image *image = self->image;
   if (!image) return 0;
@@ -90,7 +96,7 @@ IPTR Perform(Qv_CropActionObject *self) {
   Rect r;
   bool adds_space = false;
   if (!CanvasOf(self, &r, &adds_space)) return 0;
-  if (r.x == 0 && r.y == 0 && r.width == LONG(image->width) && r.height == LONG(image->height)) return 1;
+  if (r.x == 0 && r.y == 0 && r.width == LONG(image->width) && r.height == LONG(image->height)) return KeepLayers(self);
   self->adds_space = adds_space ? 1 : 0;
   if (!Qv_DoMethod(self->header.SuperHandle, Qv_TakeActionSnapshot, Qv__ResizeSnapshotArgument(image))) return 0;
   RecordPlacements(self);
@@ -100,7 +106,7 @@ IPTR Perform(Qv_CropActionObject *self) {
   }
   Qv_FullProcessImage(image);
   Qv_ModifiedAllImageData(image);
-  return 1;
+  return KeepLayers(self);
 }
 
 IPTR Undo(Qv_CropActionObject *self) {

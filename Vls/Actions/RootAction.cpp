@@ -17,6 +17,7 @@
 #include "Qv/Text.h"  // Qv_ClipNarrower
 #include "Qv/main_class.h"
 #include "Vls/Actions/classes.h"
+#include "Vls/Actions/keptlayers.h"
 #include "Vls/ImageView.h"
 #include "Vls/lib/compose/blit.h"
 #include "Vls/lib/compose/compose.h"
@@ -435,6 +436,16 @@ ULONG RestoreSnapshot(Self *self) {
   return 1;
 }
 
+// Every layer of the image's root as the step just performed left them
+// (a step on one layer is a barrier to the replays of all); copies of an
+// earlier performance go.
+IPTR KeepLayers(Self *self) {
+  Qv__FreeKeptLayers(self->kept_layers);
+  Qv_Image *root = Qv_RootImageOf(self->image);
+  self->kept_layers = Qv__KeepLayers(root);
+  return self->kept_layers || !root || !first_layer(root) ? 1 : 0;
+}
+
 IPTR ReleaseMemory(Self *self) {
   if (!self->snapshot) return 0;
   const uint64_t bytes = ImageBytes(self->snapshot);
@@ -639,6 +650,8 @@ bool Setup(Qv_Object *object, TagItem *) {
 void Release(Qv_Object *object) {
   Self *self = SelfOf(object);
   FreeSnapshot(self);
+  Qv__FreeKeptLayers(self->kept_layers);
+  self->kept_layers = nullptr;
   if (self->points) Qv_DisposeObject(self->points);
   self->points = 0;
 }
@@ -734,6 +747,8 @@ IPTR Qv_DoRootActionClassMethod(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_GetActionSnapshot: return reinterpret_cast<IPTR>(self->snapshot);
     case Qv_GetActionPaintTarget: return self->paint_target;
     case Qv_GetActionGradient: return reinterpret_cast<IPTR>(&self->gradient);
+    case Qv_KeepActionLayers: return KeepLayers(self);
+    case Qv_RestoreActionLayer: return Qv__RestoreKeptLayer(self->kept_layers, reinterpret_cast<Qv_Image *>(args[0]));
     case Qv_AddTail: return AddChild(self, id, args);
     case Qv_SelectObjectAt: return InRow(self, args) ? Qv_DoMethod(self->top, Qv_SelectObject) : 0;
     case Qv_DeselectObjectAt: return InRow(self, args) ? Qv_DoMethod(self->top, Qv_DeselectObject) : 0;

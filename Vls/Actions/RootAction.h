@@ -44,6 +44,8 @@
 // | Qv_SetActionSymmetry / Get    | N               | N rotated copies of every segment                  |
 // | Qv_SetActionPaintTarget / Get | QvTarget_ bits  | layer (1) or the image's selection (2)             |
 // | Qv_GetActionGradient          | -               | the action's Qv_Gradient (writable)                |
+// | Qv_KeepActionLayers           | -               | 1; copies of the layers as the step left them      |
+// | Qv_RestoreActionLayer         | replayed record | 1 when its kept copy was put back, else 0          |
 //
 // Toolkit ids answered: Qv_AddTail (a PointAction joins the point group,
 // anything else the Group part), Qv_Select/DeselectObject(At) (the row of
@@ -51,6 +53,14 @@
 // Qv_ActionDeselected on the image base's root image), Qv_StoreChildObjects
 // (the points follow the action in stored text), Qv_ReleaseObjectMemory
 // (frees the snapshot: no longer undoable; the bytes released).
+//
+// Barriers: a step that changes the geometry or depth of every layer (a
+// crop, a turn, a scale, a depth change) keeps, once performed, a copy of
+// each layer as it left it. Replay stops at the newest barrier, so a layer
+// rebuilt after the step starts from that copy: the strokes made before the
+// step stay as the step turned, cut or scaled them. The copies are not part
+// of the undo budget, which may only drop what a step needs for its own
+// undo; they go with the step.
 //
 // Stroke rules: an action without points draws nothing; a curve needs three
 // points; with symmetry N each segment is drawn N times, turned by 360 / N
@@ -72,6 +82,7 @@
 #include "Vls/lib/record/actionids.h"
 
 struct Qv_Image;
+struct Qv_KeptLayers;
 struct QvTabletData;
 
 struct Qv_RootActionObject {
@@ -83,6 +94,7 @@ struct Qv_RootActionObject {
   Qv_Image *image;        // the image the step belongs to
   Qv_Image *layer;        // the layer it works on
   Qv_Image *snapshot;     // undo copy of the image, owned; 0 none
+  Qv_KeptLayers *kept_layers;  // the layers as a barrier step left them, owned; 0 none
   LONG box[4];            // x, y, width, height in layer pixels
   ULONG points;           // Group of PointAction objects; 0 until the first point
   ULONG flags;            // point style (low byte) and QvActionFlag_ bits

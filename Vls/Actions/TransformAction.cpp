@@ -30,11 +30,12 @@
 // found: the layer's (taken when the layer is given) or the selection's
 // (taken when the step is first performed).
 //
-// The other forms are history barriers: a turn by a multiple of 90 degrees
-// is undone by the opposite turn; other turns, scales and depth conversions
-// keep a snapshot of the image, which counts against the undo budget. A
-// depth conversion is undone by converting back and restoring the snapshot,
-// so the pixels come back exactly.
+// The other forms are history barriers, which keep the layers as they left
+// them for later replays: a turn by a multiple of 90 degrees is undone by
+// the opposite turn; other turns, scales and depth conversions keep a
+// snapshot of the image, which counts against the undo budget. A depth
+// conversion is undone by converting back and restoring the snapshot, so
+// the pixels come back exactly.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -239,7 +240,7 @@ IPTR Kept(Qv_TransformActionObject *self, bool ok) {
   return ok ? 1 : 0;
 }
 
-IPTR PerformWhole(Qv_TransformActionObject *self) {
+IPTR TransformWhole(Qv_TransformActionObject *self) {
   Qv_Image *image = self->image;
   if (self->rotation != 0) {
     const bool quarter = self->rotation % 90 == 0;
@@ -260,6 +261,13 @@ IPTR PerformWhole(Qv_TransformActionObject *self) {
     if (ok) Qv_ModifiedAllImageData(image);
     return Kept(self, ok);
   }
+  return 1;
+}
+
+// A barrier: later replays start from the layers as the step left them.
+IPTR PerformWhole(Qv_TransformActionObject *self) {
+  if (!TransformWhole(self)) return 0;
+  Qv_DoMethod(self->header.SuperHandle, Qv_KeepActionLayers);
   return 1;
 }
 

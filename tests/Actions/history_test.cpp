@@ -34,7 +34,8 @@ namespace {
 
 #define QV_HISTORY_TEST_ACTIONS(X)                                                                  \
   X(RootAction) X(PointAction) X(ModeAction) X(ColourAction) X(MediaSettingsAction) X(CollapseAction)             \
-  X(FillImageAction) X(InvertImageAction) X(DisposeImageAction) X(ImageAction) X(PositionAction) X(ApplyModeAction)
+  X(FillImageAction) X(InvertImageAction) X(DisposeImageAction) X(ImageAction) X(PositionAction) X(ApplyModeAction) \
+  X(TransformAction) X(CropAction)
 
 constexpr ULONG kW = 24, kH = 16;
 constexpr ULONG kRed = 0x0000FF;
@@ -476,6 +477,70 @@ TEST_F(History, TheBudgetReleasesTheOldestSnapshotsFirstIn64Bits) {
   EXPECT_EQ(Qv_DoMethod(steps[0], Qv_GetActionUndoable), 0u);
   EXPECT_EQ(Qv_DoMethod(steps[1], Qv_GetActionUndoable), 1u);
   EXPECT_EQ(image->undo_budget, size);
+}
+
+// ---- whole-image steps between strokes ----------------------------------------------
+
+// A turn, a scale, a depth change or a crop between two strokes: taking
+// back the later stroke rebuilds the layer from what the step made of the
+// earlier one, and the steps after go back and forth whole.
+TEST_F(History, StrokesBeforeAWholeImageStepStayAsTheStepLeftThem) {
+  constexpr ULONG kTurnFlags = QvTransform_WithLayers | QvTransform_Quiet;
+  struct Case {
+    const char *what;
+    std::vector<TagItem> tags;
+    std::vector<LONG> corners;  // a crop's; none for a transform
+  };
+  const Case cases[] = {
+      {"quarter turn", {{Qv_SetActionRotation, 90}, {Qv_SetTransformActionFlags, kTurnFlags}}, {}},
+      {"quarter turn back", {{Qv_SetActionRotation, ULONG(-90)}, {Qv_SetTransformActionFlags, kTurnFlags}}, {}},
+      {"half turn", {{Qv_SetActionRotation, 180}, {Qv_SetTransformActionFlags, kTurnFlags}}, {}},
+      {"30 degrees", {{Qv_SetActionRotation, 30}, {Qv_SetTransformActionFlags, kTurnFlags | QvTransform_Smooth}}, {}},
+      {"scale",
+       {{Qv_SetTransformActionWidth, 2 * kW}, {Qv_SetTransformActionHeight, kH + 5},
+        {Qv_SetTransformActionFlags, kTurnFlags}},
+       {}},
+      {"depth", {{Qv_SetTransformActionFlags, 0}}, {}},
+      {"crop", {{Qv_SetActionQualifier, 1}}, {3, 2, 20, 2, 20, 14, 3, 14}},
+  };
+  for (ULONG depth : {24u, 96u}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << depth << " " << c.what);
+      Qv_Image *image = Image(depth);
+      ASSERT_TRUE(image);
+      const std::vector<float> blank = Pixels(image);
+      const ULONG first = Stroke(image, Box(2, 2, 9, 7), 200);
+      const std::vector<float> stroked = Pixels(image);
+      std::vector<TagItem> tags = c.tags;
+      if (std::string(c.what) == "depth") tags[0].ti_Data = depth == 24 ? QvTransform_ToFloat : QvTransform_To8Bit;
+      tags.insert(tags.begin(), {Qv_SetActionImage, reinterpret_cast<IPTR>(image)});
+      tags.push_back({QvTAG_Done, 0});
+      const ULONG step = Qv_CreateObjectA(c.corners.empty() ? "TransformAction" : "CropAction", tags.data());
+      for (size_t i = 0; i + 1 < c.corners.size(); i += 2) {
+        TagItem point[] = {{Qv_SetActionX, qv::ToWord(c.corners[i])},
+                           {Qv_SetActionY, qv::ToWord(c.corners[i + 1])},
+                           {QvTAG_Done, 0}};
+        Qv_DoMethod(step, Qv_AddActionPoint, point);
+      }
+      ASSERT_EQ(Qv_AddImageAction(image, step, 0), 1u);
+      ASSERT_EQ(Qv_DoMethod(step, Qv_PerformAction), 1u);
+      const std::vector<float> stepped = Pixels(image);
+      const ULONG later = Stroke(image, Box(1, 9, 6, 12), 120);
+      const std::vector<float> done = Pixels(image);
+      ASSERT_NE(done, stepped);
+
+      ASSERT_EQ(Qv__UndoHistoryAction(image, later, QvHistory_Replay), 1u);
+      EXPECT_EQ(Pixels(image), stepped) << "the earlier stroke stays as the step left it";
+      ASSERT_EQ(Qv__UndoHistoryAction(image, step, QvHistory_Replay), 1u);
+      EXPECT_EQ(Pixels(image), stroked);
+      ASSERT_EQ(Qv__UndoHistoryAction(image, first, QvHistory_Replay), 1u);
+      EXPECT_EQ(Pixels(image), blank);
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(Qv__RedoHistoryAction(image), 1u);
+      EXPECT_EQ(Pixels(image), done);
+      Qv_RedoAllLayerActions(image->current_layer);
+      EXPECT_EQ(Pixels(image), done) << "a replay after the redone step paints the same";
+    }
+  }
 }
 
 // ---- collapses ---------------------------------------------------------------------------

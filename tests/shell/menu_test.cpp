@@ -191,8 +191,9 @@ TEST_F(MenuCommands, CommandsWithoutAnImageOrOutOfRangeDoNothing) {
   }
 }
 
-// Half Size divides toward zero and never goes below one pixel.
-TEST_F(MenuCommands, HalfSizeHalvesAndKeepsOnePixel) {
+// Half Size divides toward zero and never goes below one pixel; it is a
+// step of the history, taken back by Undo.
+TEST_F(MenuCommands, HalfSizeHalvesKeepsOnePixelAndUndoes) {
   struct Case {
     ULONG width, height, halfW, halfH;
   } const cases[] = {{5, 4, 2, 2}, {1, 1, 1, 1}, {8, 3, 4, 1}};
@@ -202,6 +203,9 @@ TEST_F(MenuCommands, HalfSizeHalvesAndKeepsOnePixel) {
     EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_HALF_SIZE), 1u);
     EXPECT_EQ(image->width, c.halfW) << c.width;
     EXPECT_EQ(image->height, c.halfH) << c.height;
+    EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_UNDO), 1u);
+    EXPECT_EQ(image->width, c.width);
+    EXPECT_EQ(image->height, c.height);
   }
 }
 

@@ -124,34 +124,46 @@ ULONG Qv_AddLayerAction(Qv_Image *layer, ULONG action, ULONG) {
 
 namespace {
 
-// The oldest entry to perform again when the layer is rebuilt: the entry
-// just newer than the newest barrier, or the newest effect applied to the
-// layer itself. Media steps passed on the way are undone, so that the
-// medium is back in its state before them. 0 when nothing is to be
+// Where a layer's rebuild starts: the barrier whose copy of the layer it
+// starts from (0: from an empty layer) and the oldest entry to perform again.
+struct ReplayFrom {
+  ULONG barrier = 0;
+  ULONG first = 0;
+};
+
+// A four-corner step only moves a placement; the pixels are not its.
+bool IsPlacement(ULONG entry, ULONG word) {
+  return word == QvClassID_TransformAction &&
+         (Qv_DoMethod(entry, Qv_GetTransformActionFlags) & QvTransform_FourCorner) != 0;
+}
+
+// The rebuild starts just newer than the newest barrier, from the layer as
+// that barrier left it, or at the newest effect applied to the layer
+// itself. Media steps passed on the way are undone, so that the medium is
+// back in its state before them. `first` is 0 when nothing is to be
 // performed (the deciding entry is the newest).
-ULONG ReplayStart(ULONG list, const Qv_Image *layer) {
+ReplayFrom ReplayStart(ULONG list, const Qv_Image *layer) {
   ULONG last = 0;
   for (ULONG entry = First(list); entry; entry = Older(list, entry)) {
     last = entry;
     const ULONG id = Qv_GetObjectClassID(entry);
-    const ULONG word = id & 0xFFFF0000u;
     if (id == QvClassID_MediaSettingsAction) {
       Qv_DoMethod(entry, Qv_UndoAction);
       continue;
     }
-    if (word == QvClassID_TransformAction) continue;
+    if (IsPlacement(entry, id & 0xFFFF0000u)) continue;
     const ULONG flags = FlagsOf(entry);
     if (Qv_IsCollapseKindAction(id)) {
       // A collapse of either variant is a barrier; an image reset only
-      // when it is not of the second.
+      // when it is not of the second. Either leaves nothing in the layer.
       if (Qv_DoMethod(entry, Qv_GetActionQualifier) != 2 || (flags & QvActionFlag_Barrier))
-        return Newer(list, entry);
+        return {0, Newer(list, entry)};
       continue;
     }
-    if (Qv_IsLayerBaseAction(id) && LayerOf(entry) == layer) return entry;
-    if (flags & QvActionFlag_Barrier) return Newer(list, entry);
+    if (Qv_IsLayerBaseAction(id) && LayerOf(entry) == layer) return {0, entry};
+    if (flags & QvActionFlag_Barrier) return {entry, Newer(list, entry)};
   }
-  return last;
+  return {0, last};
 }
 
 bool Replays(ULONG entry, const Qv_Image *layer) {
@@ -159,14 +171,12 @@ bool Replays(ULONG entry, const Qv_Image *layer) {
   return LayerOf(entry) == layer && (id & 0xFFFF0000u) != QvClassID_TransformAction && !Qv_IsCollapseKindAction(id);
 }
 
-// The record a layer's pixels are rebuilt in: an image layer's current
-// paint layer, else the layer.
-Qv_Image *RebuiltRecord(Qv_Image *layer) {
-  if (layer->kind == QvImageKind_ImageLayer && layer->current_layer) return layer->current_layer;
+}  // namespace
+
+Qv_Image *Qv_ReplayedRecordOf(Qv_Image *layer) {
+  if (layer && layer->kind == QvImageKind_ImageLayer && layer->current_layer) return layer->current_layer;
   return layer;
 }
-
-}  // namespace
 
 void Qv_RedoLayerActions(Qv_Image *layer, LONG x0, LONG y0, LONG x1, LONG y1) {
   if (!layer) return;
@@ -176,26 +186,27 @@ void Qv_RedoLayerActions(Qv_Image *layer, LONG x0, LONG y0, LONG x1, LONG y1) {
   Qv_Image *owner = layer->owner ? layer->owner : layer;
   owner->redraw_enable.fetch_sub(1);
   owner->notify_hold.fetch_add(1);
+  const ULONG list = root->history;
+  const ReplayFrom from = ReplayStart(list, layer);
   if (owner->restore_pending) {
     const LONG dx = layer->pos.x, dy = layer->pos.y;
     Qv_CopyUndoToImageData(owner, x0 + dx, y0 + dy, x1 + dx, y1 + dy, x0 + dx, y0 + dy);
     owner->restore_pending = 0;
   } else {
-    Qv_Image *rebuilt = RebuiltRecord(layer);
+    Qv_Image *rebuilt = Qv_ReplayedRecordOf(layer);
     Qv_DoImageMethod(rebuilt, Qv_FillLayerData, 0);
-    // Nothing is painted yet: the steps performed again mark their spans.
-    if (rebuilt->span_first && rebuilt->span_last)
+    // Nothing is painted yet (unless the barrier kept the layer): the steps
+    // performed again mark their spans.
+    const bool kept = from.barrier && Qv_DoMethod(from.barrier, Qv_RestoreActionLayer, rebuilt);
+    if (!kept && rebuilt->span_first && rebuilt->span_last)
       for (ULONG y = 0; y < rebuilt->height; ++y)
         rebuilt->span_first[y] = LONG(rebuilt->width) - 1, rebuilt->span_last[y] = 0;
   }
-  const ULONG list = root->history;
-  if (ULONG entry = ReplayStart(list, layer)) {
-    for (; entry; entry = Newer(list, entry))
-      if (Replays(entry, layer)) Qv_DoMethod(entry, Qv_PerformAction);
-  }
+  for (ULONG entry = from.first; entry; entry = Newer(list, entry))
+    if (Replays(entry, layer)) Qv_DoMethod(entry, Qv_PerformAction);
   owner->notify_hold.fetch_sub(1);
   owner->redraw_enable.fetch_add(1);
-  Qv_ModifiedImageData(RebuiltRecord(layer), x0, y0, x1, y1);
+  Qv_ModifiedImageData(Qv_ReplayedRecordOf(layer), x0, y0, x1, y1);
 }
 
 void Qv_RedoAllLayerActions(Qv_Image *layer) {

@@ -2,8 +2,11 @@
 // top-level image (ListTree objects, first item newest): the history and the
 // redo list. A layer is rebuilt by clearing it and performing again, oldest
 // first, the actions recorded on it since the newest barrier; barrier steps
-// (collapses, applied effects, crops) keep a snapshot for their own undo,
-// and an undo budget decides how many snapshots survive.
+// (collapses, applied effects, crops, turns, scales) keep a snapshot for
+// their own undo, and an undo budget decides how many snapshots survive.
+// A barrier that changes every layer (a crop, a turn, a scale, a depth
+// change) also keeps the layers as it left them, and a rebuild starts from
+// that copy: what was painted before the step stays as the step made it.
 //
 // Actions are reached only through their methods (actionids.h), so this
 // code knows no action class but by its class id.
@@ -52,9 +55,13 @@ void Qv__ApplyUndoBudget(ULONG list, uint64_t budget);
 
 // ---- replay --------------------------------------------------------------------
 
+// The record a layer's pixels are rebuilt in: an image layer's current
+// paint layer, else the layer.
+Qv_Image *Qv_ReplayedRecordOf(Qv_Image *layer);
 // Rebuilds a layer from its history: its base data is restored (or the
-// layer cleared) and the actions made on it since the newest barrier are
-// performed again, oldest first; the rectangle is marked modified after.
+// layer cleared, or given back as the newest barrier left it) and the
+// actions made on it since that barrier are performed again, oldest first;
+// the rectangle is marked modified after.
 void Qv_RedoLayerActions(Qv_Image *layer, LONG x0, LONG y0, LONG x1, LONG y1);
 // The same over the whole layer; nothing for null.
 void Qv_RedoAllLayerActions(Qv_Image *layer);
