@@ -9,6 +9,9 @@
 
 #include <X11/keysym.h>
 
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,20 +62,40 @@ Box Band(Point from, Point to) {
              std::abs(to.y - from.y) + 2 * kRim + 1};
 }
 
+// The rotate requester: its angle's field, below the knob, and its Ok
+// button, from the requester's top left and bottom.
+constexpr int kAngleFieldX = 85, kAngleFieldY = 129, kOkX = 40, kOkFromBottom = 22;
+
 class TurnThenUndo : public EditingSteps {
  protected:
-  // Draws a stroke on the view's picture, which looks like `shown` now,
-  // and returns the picture once the stroke shows across its middle.
+  // Draws a stroke on the picture where the view shows it, and returns
+  // the picture once the stroke shows across its middle.
+  Picture StrokeOn(const Box &place, Point from, Point to) {
+    Stroke({place.x, place.y}, from, to);
+    const Point middle{(from.x + to.x) / 2, (from.y + to.y) / 2};
+    EXPECT_TRUE(WaitUntil([&] { return pixels.At(place.x + middle.x, place.y + middle.y) == kPaint; }))
+        << "the stroke does not show";
+    EXPECT_TRUE(pixels.WaitSettled(place));
+    return pixels.Grab(place);
+  }
+  // The same where the view shows a picture like `shown`.
   Picture StrokeOn(const Picture &shown, Point from, Point to) {
     const auto place = Where(shown);
     EXPECT_TRUE(place) << "the picture is not in the view";
-    if (!place) return {};
-    Stroke({place->x, place->y}, from, to);
-    const Point middle{(from.x + to.x) / 2, (from.y + to.y) / 2};
-    EXPECT_TRUE(WaitUntil([&] { return pixels.At(place->x + middle.x, place->y + middle.y) == kPaint; }))
-        << "the stroke does not show";
-    EXPECT_TRUE(pixels.WaitSettled(*place));
-    return pixels.Grab(*place);
+    return place ? StrokeOn(*place, from, to) : Picture{};
+  }
+  // Where the view shows its picture of `size`, once it has settled.
+  Box Settled(const Box &size) {
+    ShownOnce(size.w, size.h, [](const Picture &) { return true; });
+    const Point origin = pixels.ViewOrigin(view, size.w);
+    return Box{origin.x, origin.y, size.w, size.h};
+  }
+  // Clicks the view's caption and waits until it has the keyboard: Ctrl+Z
+  // goes to the window the user works in.
+  ::testing::AssertionResult ActivateView() {
+    const auto now = windows.Find(kViewTitle);
+    if (!now) return ::testing::AssertionFailure() << "the view is gone";
+    return Activate(*now);
   }
   // Ctrl+Z, and the view once it shows `want` (each channel within
   // `tolerance`), or after the bounded wait.
@@ -82,6 +105,30 @@ class TurnThenUndo : public EditingSteps {
     Screenshot(shot);
     return got;
   }
+  // The picture's size, as the view's title tells it.
+  Box TitledSize() {
+    const auto now = windows.Find(kViewTitle);
+    Box size;
+    if (now) std::sscanf(now->title.c_str() + std::strlen(kViewTitle), " - %dx%d", &size.w, &size.h);
+    return size;
+  }
+  // Image > Rotate > Free Rotate..., by 30 degrees typed into the angle's
+  // field, and Ok.
+  void FreeRotate() {
+    PickFromList(kImageMenuX, look::kMenuRowY, kRotateRow, kFreeRotateRow, "free-rotate-menu");
+    const auto req = windows.WaitFor("Rotate");
+    ASSERT_TRUE(req) << "no rotate requester";
+    ASSERT_TRUE(WaitActive(*req));
+    ASSERT_TRUE(pixels.WaitSettled(req->box));
+    input.Click(req->box.x + kAngleFieldX, req->box.y + kAngleFieldY);
+    input.Chord({XK_Control_L, XK_a});
+    input.Type("30");
+    Screenshot("free-rotate-requester");
+    input.Click(req->box.x + kOkX, req->box.Bottom() - kOkFromBottom);
+    ASSERT_TRUE(windows.WaitGone("Rotate")) << "the requester stayed";
+  }
+  // Image > Size > Half Size.
+  void HalfSize() { PickFromList(kImageMenuX, look::kMenuRowY, kSizeRow, kHalfSizeRow, "half-size-menu"); }
   // The view's window once it has the box `want`.
   Box ViewBoxOnce(const Box &want) {
     Box box;
@@ -121,6 +168,11 @@ TEST_F(TurnThenUndo, AStrokeBeforeAQuarterTurnStaysTurnedWhenTheStrokeAfterItIsT
     // the turned picture again, and its soft rim may round a step otherwise.
     turnedShown = WaitShown(turned, 2);
     ASSERT_TRUE(SamePixels(turnedShown, turned, 2));
+    // The view fits the turned picture: as much taller as the picture
+    // grew, and as wide as before (the status row keeps it wider than the
+    // picture needs).
+    const Box fitted{openedBox.x, openedBox.y, openedBox.w, openedBox.h + kW - kH};
+    EXPECT_EQ(ViewBoxOnce(fitted), fitted) << "the view's window";
     Screenshot("3-turned");
   }
   {
@@ -130,8 +182,7 @@ TEST_F(TurnThenUndo, AStrokeBeforeAQuarterTurnStaysTurnedWhenTheStrokeAfterItIsT
     ASSERT_TRUE(SameOutside(twice, turnedShown, Band(from, to)));
     Screenshot("4-second-stroke");
   }
-  // Ctrl+Z goes to the window the user works in.
-  ASSERT_TRUE(Activate(*windows.Find(kViewTitle)));
+  ASSERT_TRUE(ActivateView());
   // A layer comes back by painting its strokes again from the history:
   // their soft rims may round a step otherwise than when they were drawn.
   {
@@ -149,6 +200,42 @@ TEST_F(TurnThenUndo, AStrokeBeforeAQuarterTurnStaysTurnedWhenTheStrokeAfterItIsT
   {
     Step step("Ctrl+Z takes the first stroke back");
     EXPECT_TRUE(SamePixels(Undo(opened, 0, "7-undo-first-stroke"), opened)) << "the file's pixels";
+  }
+}
+
+// A free turn and a scale, each between two strokes, the second taken
+// back at once: the picture is the one the step left, the first stroke
+// turned or scaled with it. The steps follow one another on one picture.
+TEST_F(TurnThenUndo, AStrokeBeforeAFreeTurnOrAScaleStaysAsTheStepLeftItWhenTheStrokeAfterIsTakenBack) {
+  const struct {
+    const char *name;
+    std::function<void()> take;
+  } steps[] = {{"free-rotate", [this] { FreeRotate(); }}, {"half-size", [this] { HalfSize(); }}};
+  ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
+  ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
+  for (const auto &s : steps) {
+    Step step(s.name);
+    const Box before = TitledSize();
+    ASSERT_GT(before.w, 10) << "the view's title tells no size";
+    StrokeOn(Settled(before), {before.w / 5, before.h / 4}, {before.w * 4 / 5, before.h / 4});
+    ASSERT_NO_FATAL_FAILURE(s.take());
+    ASSERT_TRUE(WaitUntil([&] { return TitledSize() != before; })) << "the picture kept its size";
+    const Box size = TitledSize();
+    const Box place = Settled(size);
+    const Picture left = pixels.Grab(place);
+    Screenshot(std::string(s.name) + "-1-step");
+    StrokeOn(place, {size.w / 5, size.h * 3 / 4}, {size.w * 4 / 5, size.h * 3 / 4});
+    Screenshot(std::string(s.name) + "-2-second-stroke");
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    Picture got;
+    EXPECT_TRUE(WaitUntil([&] {
+      const auto now = windows.Find(kViewTitle);
+      if (now) got = pixels.ViewImage(*now, size.w, size.h);
+      return bool(SamePixels(got, left, 8));
+    })) << "Ctrl+Z did not give back the picture the step left";
+    EXPECT_TRUE(SamePixels(got, left, 8));
+    Screenshot(std::string(s.name) + "-3-undo");
   }
 }
 
