@@ -42,6 +42,17 @@ class EditingSteps : public ProgramTest {
     input.Click(list.x + 30, Menus::RowY(list, item));
     EXPECT_TRUE(WaitUntil([&] { return menus.Shown().empty(); })) << "the menu stayed";
   }
+  // Starts the program with a copy of the quadrant picture and waits until
+  // its view shows the file's pixels, which it returns in `opened`.
+  void OpenFixture(Picture *opened) {
+    ASSERT_TRUE(StartAgreedWithCopyOf(quadrants::kFixture, &view));
+    *opened = ShownOnce(quadrants::kW, quadrants::kH, [](const Picture &p) {
+      return p.At(20, 15) == quadrants::kQuadrant[0] && p.At(60, 45) == quadrants::kQuadrant[3];
+    });
+    for (int y = 0; y < quadrants::kH; ++y)
+      for (int x = 0; x < quadrants::kW; ++x)
+        ASSERT_EQ(opened->At(x, y), quadrants::FixturePixel(x, y)) << x << "," << y;
+  }
   // The draw tool, freehand: another tool first, then the draw tool again.
   void TakeDrawTool() {
     const Picture drawTool = ButtonLook(kDrawToolX);

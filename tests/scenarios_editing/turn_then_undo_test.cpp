@@ -146,12 +146,7 @@ TEST_F(TurnThenUndo, AStrokeBeforeAQuarterTurnStaysTurnedWhenTheStrokeAfterItIsT
   Box openedBox;
   {
     Step step("open the file and draw the first stroke");
-    ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
-    opened = ShownOnce(kW, kH, [](const Picture &p) {
-      return p.At(20, 15) == kQuadrant[0] && p.At(60, 45) == kQuadrant[3];
-    });
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) ASSERT_EQ(opened.At(x, y), FixturePixel(x, y)) << x << "," << y;
+    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
     openedBox = view.box;
     ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
     const Point from{kStroke1FromX, kStroke1Y}, to{kStroke1ToX, kStroke1Y};
@@ -211,7 +206,8 @@ TEST_F(TurnThenUndo, AStrokeBeforeAFreeTurnOrAScaleStaysAsTheStepLeftItWhenTheSt
     const char *name;
     std::function<void()> take;
   } steps[] = {{"free-rotate", [this] { FreeRotate(); }}, {"half-size", [this] { HalfSize(); }}};
-  ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
+  Picture opened;
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
   ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
   for (const auto &s : steps) {
     Step step(s.name);
@@ -234,7 +230,7 @@ TEST_F(TurnThenUndo, AStrokeBeforeAFreeTurnOrAScaleStaysAsTheStepLeftItWhenTheSt
       if (now) got = pixels.ViewImage(*now, size.w, size.h);
       return bool(SamePixels(got, left, 8));
     })) << "Ctrl+Z did not give back the picture the step left";
-    EXPECT_TRUE(SamePixels(got, left, 8));
+    EXPECT_TRUE(SamePixels(got, left, 8)) << "the picture the step left";
     Screenshot(std::string(s.name) + "-3-undo");
   }
 }

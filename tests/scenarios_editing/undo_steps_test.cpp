@@ -41,12 +41,7 @@ TEST_F(UndoSteps, AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
   Picture opened;
   {
     Step step("open the file");
-    ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
-    opened = ShownOnce(kW, kH, [](const Picture &p) {
-      return p.At(20, 15) == kQuadrant[0] && p.At(60, 45) == kQuadrant[3];
-    });
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) ASSERT_EQ(opened.At(x, y), FixturePixel(x, y)) << x << "," << y;
+    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
     Screenshot("1-opened");
   }
   std::vector<Picture> before{opened};
