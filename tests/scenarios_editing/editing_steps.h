@@ -1,15 +1,18 @@
-// What the editing scenarios do in the program as a user does it: pick a
-// command from a menu's list, take the draw tool, draw a stroke on the
-// picture, and find the picture in its view (the view centres a picture
-// in a canvas that may be larger than it) once it shows what is expected.
+// What the editing scenarios do in the program as a user does it: open the
+// quadrant picture, pick a command from a menu's list, take the draw tool,
+// draw a stroke on the picture, and find the picture in its view (the view
+// centres a picture in a canvas that may be larger than it) once it shows
+// what is expected.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "scenario/quadrants.h"
 #include "scenario/scenario.h"
@@ -24,8 +27,8 @@ inline constexpr int kImageMenuX = 87;
 inline constexpr int kSizeRow = 0, kHalfSizeRow = 1;  // Image menu, then its Size list
 inline constexpr int kRotateRow = 1, kFreeRotateRow = 0, kClockwiseRow = 3;  // Image menu, then its Rotate list
 
-// The title of the view of the scenarios' picture.
-inline constexpr const char *kViewTitle = "fixture.png";
+// The view's title begins with the name of the file it shows.
+inline const std::string kViewTitle = std::filesystem::path(quadrants::kFixture).filename().string();
 
 class EditingSteps : public ProgramTest {
  protected:

@@ -10,7 +10,6 @@
 #include <X11/keysym.h>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,7 +108,7 @@ class TurnThenUndo : public EditingSteps {
   Box TitledSize() {
     const auto now = windows.Find(kViewTitle);
     Box size;
-    if (now) std::sscanf(now->title.c_str() + std::strlen(kViewTitle), " - %dx%d", &size.w, &size.h);
+    if (now) std::sscanf(now->title.c_str() + kViewTitle.size(), " - %dx%d", &size.w, &size.h);
     return size;
   }
   // Image > Rotate > Free Rotate..., by 30 degrees typed into the angle's
@@ -157,7 +156,7 @@ TEST_F(TurnThenUndo, AStrokeBeforeAQuarterTurnStaysTurnedWhenTheStrokeAfterItIsT
   {
     Step step("turn clockwise");
     PickFromList(kImageMenuX, look::kMenuRowY, kRotateRow, kClockwiseRow, "2-rotate-menu");
-    ASSERT_TRUE(windows.WaitFor(std::string(kViewTitle) + " - 60x80")) << "the picture did not turn";
+    ASSERT_TRUE(windows.WaitFor(kViewTitle + " - 60x80")) << "the picture did not turn";
     turned = TurnedClockwise(stroked);
     // A quarter turn moves whole pixels; the stroke's layer is laid over
     // the turned picture again, and its soft rim may round a step otherwise.

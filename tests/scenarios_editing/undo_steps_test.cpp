@@ -46,7 +46,6 @@ TEST_F(UndoSteps, AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
   }
   std::vector<Picture> before{opened};
   {
-    // The draw tool, freehand: another tool first, then the draw tool again.
     Step step("two strokes");
     ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
     Stroke(kStroke1Y);
@@ -81,7 +80,7 @@ TEST_F(UndoSteps, AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
     Step step("rotate clockwise");
     PickFromList(kImageMenuX, look::kMenuRowY, kRotateRow, kClockwiseRow, "5-rotate-menu");
     // The view's title tells the new size.
-    ASSERT_TRUE(windows.WaitFor("fixture.png - 60x80")) << "the picture did not turn";
+    ASSERT_TRUE(windows.WaitFor(kViewTitle + " - 60x80")) << "the picture did not turn";
     EXPECT_TRUE(pixels.WaitSettled(windows.Find(kViewTitle)->box));
     Screenshot("6-turning");
     const Picture filled = before.back();
