@@ -24,6 +24,10 @@ namespace {
 constexpr ULONG kTextProcessing = 333;
 // Room the status row and the scrollers take beside the zoomed image.
 constexpr LONG kFrameExtra = 15;
+// What a view window holds inside its frame besides the zoomed image: a
+// new window opens at that size, and a fit gives an open window the same,
+// so a window fitted to its image has the size a new window of it has.
+constexpr LONG kViewExtra = 4 + 2 * kFrameExtra;
 
 LONG WindowWord(ULONG window, ULONG getter) { return window ? Qv_WordToLONG(Qv_DoMethod(window, getter)) : 0; }
 
@@ -88,6 +92,29 @@ bool FitGeometry(const Qv_ImageView *view, Qv_FitGeometry *g) {
   g->layout_width = info.borderLeft + info.borderRight;
   g->layout_height = info.borderTop + info.borderBottom;
   return true;
+}
+
+// The open window takes the inner size w x h as a window opening at it
+// does: no smaller than its members need, and on the screen. (Room beside
+// the image measured on the window as it stands would carry its frame and
+// the space its least width leaves beside the old image into the new size,
+// and the window would grow with every fit.)
+void ResizeOpenWindow(ULONG window, LONG w, LONG h) {
+  const auto *host = Qv_WordToPtr<Window>(Qv_DoMethod(window, Qv_GetHostWindow));
+  const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(window, Qv_GetObjectBox));
+  if (!host || !box) return;
+  Forbid();
+  const LONG frame_w = host->BorderLeft + host->BorderRight, frame_h = host->BorderTop + host->BorderBottom;
+  Permit();
+  w = std::max(w, box->MinWidth);
+  h = std::max(h, box->MinHeight);
+  const LONG x = WindowWord(window, Qv_GetWindowX), y = WindowWord(window, Qv_GetWindowY);
+  if (Screen *screen = Qv_GetDefaultScreen()) {
+    w = std::min<LONG>(w, std::max<LONG>(screen->Width - x - frame_w, 1));
+    h = std::min<LONG>(h, std::max<LONG>(screen->Height - y - frame_h, 1));
+  }
+  if (w + frame_w != WindowWord(window, Qv_GetWindowW) || h + frame_h != WindowWord(window, Qv_GetWindowH))
+    Qv_DoMethod(window, Qv_ChangeWindowBox, x, y, w, h);
 }
 
 ULONG MakeStatusGroup(Qv_ImageView *view) {
@@ -182,29 +209,14 @@ LONG Qv__FitImageView(Qv_ImageView *view, bool measure_only) {
   }
   if (measure_only) return percent;
   const ULONG window = view->head.window;
-  // What the open window adds round the visible picture (frame, scrollers,
-  // status row), measured before the zoom changes.
-  LONG extra_w = 4 + 2 * kFrameExtra, extra_h = 4 + 2 * kFrameExtra;
-  if (window && view->window_open) {
-    Qv__ReadImageViewScroll(view);
-    extra_w = WindowWord(window, Qv_GetWindowW) - view->head.visible_width;
-    extra_h = WindowWord(window, Qv_GetWindowH) - view->head.visible_height;
-  }
   Qv__SetImageViewWidthHeight(view, LONG(int64_t(image->width) * percent / 100),
                               LONG(int64_t(image->height) * percent / 100));
   if (!window) return percent;
-  Qv_DoMethod(window, Qv_SetWindowDefaultW, view->head.zoomed_width + extra_w);
-  Qv_DoMethod(window, Qv_SetWindowDefaultH, view->head.zoomed_height + extra_h);
+  const LONG w = view->head.zoomed_width + kViewExtra, h = view->head.zoomed_height + kViewExtra;
+  Qv_DoMethod(window, Qv_SetWindowDefaultW, w);
+  Qv_DoMethod(window, Qv_SetWindowDefaultH, h);
   if (!view->window_open) return percent;
-  // The open window takes the fitted size, as far as the screen allows.
-  const LONG x = WindowWord(window, Qv_GetWindowX), y = WindowWord(window, Qv_GetWindowY);
-  LONG w = view->head.zoomed_width + extra_w, h = view->head.zoomed_height + extra_h;
-  if (Screen *screen = Qv_GetDefaultScreen()) {
-    w = std::min<LONG>(w, std::max<LONG>(screen->Width - x, 1));
-    h = std::min<LONG>(h, std::max<LONG>(screen->Height - y, 1));
-  }
-  if (w != WindowWord(window, Qv_GetWindowW) || h != WindowWord(window, Qv_GetWindowH))
-    Qv_DoMethod(window, Qv_ChangeWindowBox, x, y, w, h);
+  ResizeOpenWindow(window, w, h);
   image->preview_rows = 0;
   Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, view->head.virtual_group, Qv_SetVirtualXY, 0, 0, 0);
   image->preview_rows = 1;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Qv/CreateObjects.h"
@@ -453,6 +454,37 @@ TEST_F(ViewWindow, ANewSizeRetitlesAndRefits) {
   Qv_ModifiedImageData(image, 79, 59, 79, 59);
   Settle(view);
   EXPECT_EQ(Shown(view, 79, 59), rgb ^ 0xFF0000u);
+}
+
+// A view window fitted to a new size has the size a new view window of an
+// image of that size opens at, and a fit back to the size it opened with
+// gives it its first size again: wider or taller than the least size its
+// status row needs, narrower than it, and back.
+TEST_F(ViewWindow, AWindowFittedToANewSizeHasTheSizeANewWindowOpensAt) {
+  Qv_ImageView *view = Show();
+  ASSERT_NE(view, nullptr);
+  const ULONG window = view->head.window;
+  auto size_of = [](ULONG w) { return std::pair{Qv_DoMethod(w, Qv_GetWindowW), Qv_DoMethod(w, Qv_GetWindowH)}; };
+  const auto opened = size_of(window);
+  const struct {
+    ULONG width, height;
+  } cases[] = {{320, 40}, {30, 200}, {60, 80}, {40, 30}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    Qv_Image *fresh = NewImage(0, c.width, c.height, 24);
+    ASSERT_NE(fresh, nullptr);
+    auto *fresh_view = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(fresh, Qv_NewImageView));
+    ASSERT_TRUE(fresh_view && imgtest::Eventually([&] { return Host(fresh_view) != nullptr; }));
+    Settle(fresh_view);
+    const auto fresh_size = size_of(fresh_view->head.window);
+    Qv_DisposeImageObject(fresh);
+    ASSERT_TRUE(Qv__ScaleImage(image, c.width, c.height, QvScale_Quiet));
+    Settle(view);
+    EXPECT_TRUE(imgtest::Eventually([&] { return size_of(window) == fresh_size; }))
+        << "fitted " << size_of(window).first << " x " << size_of(window).second << ", a new window "
+        << fresh_size.first << " x " << fresh_size.second;
+  }
+  EXPECT_EQ(size_of(window), opened);
 }
 
 // A new size is fitted on the thread of the view's window, which alone lays

@@ -13,101 +13,41 @@
 #include <string>
 #include <vector>
 
-#include "scenario/quadrants.h"
-#include "scenario/scenario.h"
+#include "editing_steps.h"
 
 namespace {
 
 using namespace scenario;
-
+using namespace scenario::editing;
 using namespace scenario::quadrants;
+
 uint32_t Negative(uint32_t rgb) { return ~rgb & 0xFFFFFF; }
 constexpr uint32_t kPaint = look::kFirstRunPaint;
 
-// Where the program's main window puts things (as the whole-program
-// scenario finds them): the toolbar's buttons, the Image menu in the menu
-// bar, and the rows of the menus used.
-constexpr int kDrawToolX = 80, kLineToolX = 100, kFillLayerX = 510, kModeMenuX = 615;
-constexpr int kImageMenuX = 87;
-constexpr int kRotateRow = 1, kClockwiseRow = 3;   // Image menu, then its Rotate list
+// The toolbar's Fill Layer button and paint-mode selector, and the rows of
+// the mode menu used.
+constexpr int kFillLayerX = 510, kModeMenuX = 615;
 constexpr int kPaintingRow = 0, kNegativeRow = 18;  // mode menu, then its "Painting" list
 
 // The two strokes: rows of the image, well inside it.
 constexpr int kStroke1Y = 12, kStroke2Y = 44, kStrokeFromX = 10, kStrokeToX = 70;
 
-class UndoSteps : public ProgramTest {
+class UndoSteps : public EditingSteps {
  protected:
-  // Opens a menu (a click at `x` on `y`), moves across into the list of
-  // its row `row`, and clicks that list's row `item`.
-  void PickFromList(int x, int y, int row, int item, const char *shot) {
-    input.Click(x, y);
-    const Box menu = MenuAt(0);
-    input.MoveTo(menu.x + 40, Menus::RowY(menu, row));
-    const Box list = MenuAt(1);
-    input.MoveTo(list.x + 20, Menus::RowY(menu, row));
-    input.MoveTo(list.x + 30, Menus::RowY(list, item));
-    Screenshot(shot);
-    input.Click(list.x + 30, Menus::RowY(list, item));
-    EXPECT_TRUE(WaitUntil([&] { return menus.Shown().empty(); })) << "the menu stayed";
-  }
-  // The view as it stands, and the image in it (w x h at 100 %) once the
-  // view has drawn it: settled, and what `ready` asks of it.
-  Picture ShownOnce(int w, int h, const std::function<bool(const Picture &)> &ready) {
-    Picture shown;
-    EXPECT_TRUE(WaitUntil([&] {
-      const auto now = windows.Find("fixture.png");
-      if (!now) return false;
-      view = *now;
-      shown = pixels.ViewImage(view, w, h);
-      return shown.width == w && shown.height == h && ready(shown);
-    })) << "the view did not show the expected picture";
-    if (::testing::Test::HasFailure()) return shown;
-    EXPECT_TRUE(pixels.WaitSettled(view.box));
-    return pixels.ViewImage(view, w, h);
-  }
-  // The picture shown in the view where a picture like `want` lies (the
-  // view centres a picture in a canvas larger than it): the first place
-  // whose corners are want's corners; empty when there is none.
-  Picture Located(const Picture &want) {
-    const auto now = windows.Find("fixture.png");
-    if (!now) return {};
-    const Picture window = pixels.Grab(*now);
-    for (int y = 0; y + want.height <= window.height; ++y)
-      for (int x = 0; x + want.width <= window.width; ++x)
-        if (window.At(x, y) == want.At(0, 0) &&
-            window.At(x + want.width - 1, y + want.height - 1) == want.At(want.width - 1, want.height - 1))
-          return window.Crop(Box{x, y, want.width, want.height});
-    return {};
-  }
-  void Stroke(int y) {
-    const Point origin = pixels.ViewOrigin(view, kW);
-    input.Drag({origin.x + kStrokeFromX, origin.y + y}, {origin.x + kStrokeToX, origin.y + y},
-               (kStrokeToX - kStrokeFromX) / 4);
-  }
-  WindowInfo view;
+  void Stroke(int y) { EditingSteps::Stroke(pixels.ViewOrigin(view, kW), {kStrokeFromX, y}, {kStrokeToX, y}); }
 };
 
 TEST_F(UndoSteps, AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
   Picture opened;
   {
     Step step("open the file");
-    ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
-    opened = ShownOnce(kW, kH, [](const Picture &p) {
-      return p.At(20, 15) == kQuadrant[0] && p.At(60, 45) == kQuadrant[3];
-    });
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) ASSERT_EQ(opened.At(x, y), FixturePixel(x, y)) << x << "," << y;
+    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
     Screenshot("1-opened");
   }
   std::vector<Picture> before{opened};
   {
-    // The draw tool, freehand: another tool first, then the draw tool again.
     Step step("two strokes");
-    const Picture drawTool = ButtonLook(kDrawToolX);
-    input.Click(kLineToolX, look::kToolRowY);
-    ASSERT_TRUE(WaitUntil([&] { return ButtonLook(kDrawToolX) != drawTool; })) << "the line tool was not taken";
-    input.Click(kDrawToolX, look::kToolRowY);
-    ASSERT_TRUE(WaitUntil([&] { return ButtonLook(kDrawToolX) == drawTool; })) << "the draw tool was not taken";
+    ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
     Stroke(kStroke1Y);
     before.push_back(ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStroke1Y) == kPaint; }));
     Stroke(kStroke2Y);
@@ -140,13 +80,13 @@ TEST_F(UndoSteps, AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
     Step step("rotate clockwise");
     PickFromList(kImageMenuX, look::kMenuRowY, kRotateRow, kClockwiseRow, "5-rotate-menu");
     // The view's title tells the new size.
-    ASSERT_TRUE(windows.WaitFor("fixture.png - 60x80")) << "the picture did not turn";
-    EXPECT_TRUE(pixels.WaitSettled(windows.Find("fixture.png")->box));
+    ASSERT_TRUE(windows.WaitFor(kViewTitle + " - 60x80")) << "the picture did not turn";
+    EXPECT_TRUE(pixels.WaitSettled(windows.Find(kViewTitle)->box));
     Screenshot("6-turning");
     const Picture filled = before.back();
     // The view centres the turned picture in its canvas: its top left is
     // the first pixel of the colour the file's bottom left turns into.
-    const WindowInfo turnedView = *windows.Find("fixture.png");
+    const WindowInfo turnedView = *windows.Find(kViewTitle);
     const Picture window = pixels.Grab(turnedView);
     Point corner{-1, -1};
     for (int y = 0; y < window.height && corner.x < 0; ++y)
@@ -169,7 +109,7 @@ TEST_F(UndoSteps, AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
   // may round a step otherwise than when they were painted.
   {
     // The keys go to the window the user works in: its title bar clicked.
-    const auto shown = windows.Find("fixture.png");
+    const auto shown = windows.Find(kViewTitle);
     ASSERT_TRUE(shown);
     input.Click(shown->box.x + 40, shown->box.y + 8);
   }
@@ -183,12 +123,8 @@ TEST_F(UndoSteps, AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
     Step step(std::string("Ctrl+Z back to ") + u.what);
     for (int i = 0; i < u.presses; ++i) input.Chord({XK_Control_L, XK_z});
     const Picture &want = before[u.back_to];
-    Picture got;
-    EXPECT_TRUE(WaitUntil([&] {
-      got = Located(want);
-      return !got.Empty() && bool(SamePixels(got, want, 8));
-    })) << "the view does not show the picture from before the step";
-    EXPECT_TRUE(SamePixels(got, want, u.back_to == 0 ? 0 : 8));
+    const Picture got = WaitShown(want, 8);
+    EXPECT_TRUE(SamePixels(got, want, u.back_to == 0 ? 0 : 8)) << "the picture from before the step";
     Screenshot("8-undo-to-" + std::to_string(u.back_to));
     if (::testing::Test::HasFailure()) break;
   }

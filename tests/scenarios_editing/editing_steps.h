@@ -1,0 +1,119 @@
+// What the editing scenarios do in the program as a user does it: open the
+// quadrant picture, pick a command from a menu's list, take the draw tool,
+// draw a stroke on the picture, and find the picture in its view (the view
+// centres a picture in a canvas that may be larger than it) once it shows
+// what is expected.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "scenario/quadrants.h"
+#include "scenario/scenario.h"
+
+namespace scenario::editing {
+
+// Where the program's main window puts things (as the whole-program
+// scenario finds them): the toolbar's buttons, the Image menu in the menu
+// bar, and the rows of its lists.
+inline constexpr int kDrawToolX = 80, kLineToolX = 100;
+inline constexpr int kImageMenuX = 87;
+inline constexpr int kSizeRow = 0, kHalfSizeRow = 1;  // Image menu, then its Size list
+inline constexpr int kRotateRow = 1, kFreeRotateRow = 0, kClockwiseRow = 3;  // Image menu, then its Rotate list
+
+// The view's title begins with the name of the file it shows.
+inline const std::string kViewTitle = std::filesystem::path(quadrants::kFixture).filename().string();
+
+class EditingSteps : public ProgramTest {
+ protected:
+  // Opens a menu (a click at `x` on `y`), moves across into the list of
+  // its row `row`, and clicks that list's row `item`.
+  void PickFromList(int x, int y, int row, int item, const char *shot) {
+    input.Click(x, y);
+    const Box menu = MenuAt(0);
+    input.MoveTo(menu.x + 40, Menus::RowY(menu, row));
+    const Box list = MenuAt(1);
+    input.MoveTo(list.x + 20, Menus::RowY(menu, row));
+    input.MoveTo(list.x + 30, Menus::RowY(list, item));
+    Screenshot(shot);
+    input.Click(list.x + 30, Menus::RowY(list, item));
+    EXPECT_TRUE(WaitUntil([&] { return menus.Shown().empty(); })) << "the menu stayed";
+  }
+  // Starts the program with a copy of the quadrant picture and waits until
+  // its view shows the file's pixels, which it returns in `opened`.
+  void OpenFixture(Picture *opened) {
+    ASSERT_TRUE(StartAgreedWithCopyOf(quadrants::kFixture, &view));
+    *opened = ShownOnce(quadrants::kW, quadrants::kH, [](const Picture &p) {
+      return p.At(20, 15) == quadrants::kQuadrant[0] && p.At(60, 45) == quadrants::kQuadrant[3];
+    });
+    for (int y = 0; y < quadrants::kH; ++y)
+      for (int x = 0; x < quadrants::kW; ++x)
+        ASSERT_EQ(opened->At(x, y), quadrants::FixturePixel(x, y)) << x << "," << y;
+  }
+  // The draw tool, freehand: another tool first, then the draw tool again.
+  void TakeDrawTool() {
+    const Picture drawTool = ButtonLook(kDrawToolX);
+    input.Click(kLineToolX, look::kToolRowY);
+    ASSERT_TRUE(WaitUntil([&] { return ButtonLook(kDrawToolX) != drawTool; })) << "the line tool was not taken";
+    input.Click(kDrawToolX, look::kToolRowY);
+    ASSERT_TRUE(WaitUntil([&] { return ButtonLook(kDrawToolX) == drawTool; })) << "the draw tool was not taken";
+  }
+  // The view as it stands, and the image in it (w x h at 100 %) once the
+  // view has drawn it: settled, and what `ready` asks of it.
+  Picture ShownOnce(int w, int h, const std::function<bool(const Picture &)> &ready) {
+    Picture shown;
+    EXPECT_TRUE(WaitUntil([&] {
+      const auto now = windows.Find(kViewTitle);
+      if (!now) return false;
+      view = *now;
+      shown = pixels.ViewImage(view, w, h);
+      return shown.width == w && shown.height == h && ready(shown);
+    })) << "the view did not show the expected picture";
+    if (::testing::Test::HasFailure()) return shown;
+    EXPECT_TRUE(pixels.WaitSettled(view.box));
+    return pixels.ViewImage(view, w, h);
+  }
+  // Where on the screen the view shows a picture like `want`: the first
+  // place whose corners are want's corners.
+  std::optional<Box> Where(const Picture &want) {
+    const auto now = windows.Find(kViewTitle);
+    if (!now) return std::nullopt;
+    const Picture window = pixels.Grab(*now);
+    for (int y = 0; y + want.height <= window.height; ++y)
+      for (int x = 0; x + want.width <= window.width; ++x)
+        if (window.At(x, y) == want.At(0, 0) &&
+            window.At(x + want.width - 1, y + want.height - 1) == want.At(want.width - 1, want.height - 1))
+          return Box{now->box.x + x, now->box.y + y, want.width, want.height};
+    return std::nullopt;
+  }
+  // The picture shown there; empty when there is none.
+  Picture Located(const Picture &want) {
+    const auto place = Where(want);
+    return place ? pixels.Grab(*place) : Picture{};
+  }
+  // Waits until the view shows a picture like `want` with every channel
+  // within `tolerance` of it; what it shows then.
+  Picture WaitShown(const Picture &want, int tolerance) {
+    Picture got;
+    EXPECT_TRUE(WaitUntil([&] {
+      got = Located(want);
+      return !got.Empty() && bool(SamePixels(got, want, tolerance));
+    })) << "the view does not show the expected picture";
+    return got;
+  }
+  // A stroke with the draw tool from `from` to `to` in the picture whose
+  // pixel (0, 0) stands at `origin` on the screen.
+  void Stroke(Point origin, Point from, Point to) {
+    const int length = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
+    input.Drag({origin.x + from.x, origin.y + from.y}, {origin.x + to.x, origin.y + to.y}, length / 4);
+  }
+  WindowInfo view;
+};
+
+}  // namespace scenario::editing
