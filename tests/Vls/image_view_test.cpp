@@ -515,7 +515,9 @@ TEST_F(ViewWindow, ANewSizeIsFittedOnTheWindowsThreadBeforeTheChangeReturns) {
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "lock mode " << c.lock);
     fitted_on.store(nullptr);
-    if (c.lock) ASSERT_TRUE(Qv_LockImage(image, c.lock));
+    if (c.lock) {
+      ASSERT_TRUE(Qv_LockImage(image, c.lock));
+    }
     ASSERT_TRUE(Qv__ScaleImage(image, c.width, c.height, QvScale_Quiet));
     if (c.lock == QvImageLock_Exclusive) {
       Qv_UnlockImage(image, c.lock);
