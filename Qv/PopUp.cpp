@@ -139,10 +139,12 @@ IPTR PopUp_Open(Qv_PopUpObject *self) {
 }
 
 IPTR PopUp_Close(Qv_PopUpObject *self, ULONG choice) {
+  // The face looks released before the choice is acted on: a menu command
+  // may show a requester and keep this thread for as long as it is open.
+  if (self->Open) Qv_DoMethod(self->Header.SuperHandle, Qv__SetButtonQuiet, 0);
   if (choice) Qv_DoNotify(Top(self), Qv_ClosePopUp, choice);
   if (!self->Open) return 0;
   self->Open = 0;
-  Qv_DoMethod(self->Header.SuperHandle, Qv__SetButtonQuiet, 0);
   Qv_DoMethod(self->ContentGroup, Qv_DeselectObject);
   const ULONG shown = self->Shown;
   self->Shown = 0;

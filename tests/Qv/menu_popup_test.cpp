@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Qv/Button.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Menu.h"
 #include "Qv/MenuItem.h"
@@ -31,10 +32,13 @@ using popupfixture::WaitFor;
 struct Choices {
   std::mutex lock;
   std::vector<ULONG> chosen;
+  ULONG menu = 0;                   // whose title's look is noted with each choice
+  std::vector<IPTR> title_pressed;  // the title's pressed look as each choice was heard
   static void Note(IPTR self, ULONG, ULONG, IPTR *values) {
     auto *c = reinterpret_cast<Choices *>(self);
     std::lock_guard<std::mutex> g(c->lock);
     c->chosen.push_back(static_cast<ULONG>(values[0]));
+    c->title_pressed.push_back(Qv_DoMethod(c->menu, Qv_GetButtonSelected));
   }
   std::vector<ULONG> Get() {
     std::lock_guard<std::mutex> g(lock);
@@ -71,6 +75,7 @@ class MenuTest : public popupfixture::PopUpWindowTest {
     ASSERT_NE(screen, 0u);
     ASSERT_NE(two, 0u);
     Qv_DoMethod(locked, Qv_DisableObject);
+    choices.menu = file;
     Qv_AddCallBackNotify(file, Qv_ClosePopUp, Qv_EveryValue, Choices::Note, reinterpret_cast<IPTR>(&choices));
     Start();
   }
@@ -91,6 +96,10 @@ TEST_F(MenuTest, PointerChoosesAnItemAndTheMenuCloses) {
   Click(panel, 30, RowY(0));
   ASSERT_TRUE(Closed());
   EXPECT_EQ(choices.Get(), (std::vector<ULONG>{open}));
+  // The command runs with the title released: one that opens a requester
+  // keeps this thread, and the bar must not show the menu as still open.
+  std::lock_guard<std::mutex> g(choices.lock);
+  EXPECT_EQ(choices.title_pressed, (std::vector<IPTR>{0}));
 }
 
 TEST_F(MenuTest, CheckedItemsFlipByPointerAndByShortcut) {

@@ -7,6 +7,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,8 @@ using namespace scenario::quadrants;
 // top (after six rows and two separators).
 constexpr int kImageMenuX = 112;
 constexpr int kCropRowFromTop = 173;
+// The Image title in the menu bar.
+constexpr Box kImageTitle{kImageMenuX - 20, 0, 40, 2 * look::kMenuRowY};
 
 // The rectangle dragged: from image pixel (10, 5), 40 x 30 pixels.
 constexpr int kLeft = 10, kTop = 5, kCropW = 40, kCropH = 30;
@@ -55,6 +58,7 @@ TEST_F(CropRequester, ARectangleDraggedInTheRequesterIsCroppedToOnOk) {
   }
   {
     Step step("Image > Crop...");
+    const Picture title = pixels.Grab(kImageTitle);
     input.Click(kImageMenuX, look::kMenuRowY);
     const auto menu = menus.WaitFor(0);
     ASSERT_TRUE(menu);
@@ -65,6 +69,13 @@ TEST_F(CropRequester, ARectangleDraggedInTheRequesterIsCroppedToOnOk) {
     EXPECT_TRUE(pixels.WaitSettled(req->box));
     Screenshot("2-requester");
     requester = *req;
+    // The menu closed when its row was chosen: its title in the bar no
+    // longer looks pressed while the requester is open.
+    // The requester opens over the bar's lower rows: the rows above it tell.
+    const Box shown{kImageTitle.x, kImageTitle.y, kImageTitle.w, std::min(kImageTitle.h, requester.box.y)};
+    ASSERT_GE(shown.h, 8) << "the requester covers the menu bar";
+    const Picture released = title.Crop(Box{0, 0, shown.w, shown.h});
+    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(shown) == released; })) << "the Image title still looks pressed";
   }
   {
     // The picture in the requester's view: its top-left pixel is the first
