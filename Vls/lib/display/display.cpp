@@ -744,10 +744,15 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i PairWords(
   return _mm512_maskz_permutex2var_epi8(kColours, red_green, picks, blue_bytes);
 }
 
-// The offsets of a run of sixteen from its first, and whether they all lie
-// within `reach` (a power of two) of it.
-__attribute__((target("avx512f"))) inline bool RunWithin(const LONG *map, LONG reach, __m512i *offsets) {
-  *offsets = _mm512_sub_epi32(_mm512_loadu_si512(map), _mm512_set1_epi32(map[0]));
+// The lanes of a run of `count` pixels (1 ... 16).
+inline __mmask16 RunLanes(ULONG count) { return __mmask16(count >= 16 ? 0xFFFFu : (1u << count) - 1); }
+
+// The offsets of a run of `count` pixels from its first (0 in the lanes
+// past it; nothing is read there), and whether they all lie within
+// `reach` (a power of two) of it.
+__attribute__((target("avx512f"))) inline bool RunWithin(const LONG *map, ULONG count, LONG reach, __m512i *offsets) {
+  const __mmask16 lanes = RunLanes(count);
+  *offsets = _mm512_maskz_sub_epi32(lanes, _mm512_maskz_loadu_epi32(lanes, map), _mm512_set1_epi32(map[0]));
   return _mm512_test_epi32_mask(*offsets, _mm512_set1_epi32(~(reach - 1))) == 0;
 }
 
@@ -760,8 +765,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i MappedByte
                                                                                     const UBYTE *blue,
                                                                                     const LONG *map) {
   __m512i offsets;
-  if (RunWithin(map, kPairReach, &offsets)) return PairWords(red, green, blue, size_t(map[0]), PairPicks(offsets));
-  if (RunWithin(map, 64, &offsets)) {
+  if (RunWithin(map, 16, kPairReach, &offsets)) return PairWords(red, green, blue, size_t(map[0]), PairPicks(offsets));
+  if (RunWithin(map, 16, 64, &offsets)) {
     constexpr __mmask64 kBlue = 0x1111111111111111ull, kGreen = kBlue << 1, kRed = kBlue << 2;
     const size_t first = size_t(map[0]);
     const __m512i picks = _mm512_mullo_epi32(offsets, _mm512_set1_epi32(0x01010101));  // in every byte of its word
@@ -786,35 +791,42 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ULONG MapWordsVbmi(const 
   return i;
 }
 
-// The prepared form of a map's runs of sixteen (Qv__PreparedMap): the
-// picks of each run within 32 of its first, worked out once.
+// The prepared form of a map's runs of sixteen and of the shorter run at
+// its end (Qv__PreparedMap): the picks of each run within 32 of its first,
+// worked out once.
 __attribute__((target("avx512f"))) void PrepareRuns(const LONG *map, ULONG n, Qv__PreparedMap *prepared) {
-  const ULONG runs = n / 16;
+  const ULONG runs = (n + 15) / 16;
   prepared->firsts.resize(runs);
   prepared->picks.resize(size_t(16) * runs);
   for (ULONG k = 0; k < runs; ++k) {
     const LONG *run = map + size_t(16) * k;
     __m512i offsets;
-    prepared->firsts[k] = RunWithin(run, kPairReach, &offsets) ? run[0] : -1;
+    prepared->firsts[k] = RunWithin(run, n - 16 * k, kPairReach, &offsets) ? run[0] : -1;
     _mm512_storeu_si512(&prepared->picks[size_t(16) * k], PairPicks(offsets));
   }
+  prepared->length = n;
 }
 
-// The words of the runs of a prepared map; the pixels done.
+// The words of a prepared map's runs up to the first short run that is not
+// within 32 of its first (left to MapRun); the pixels done.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ULONG MapWordsPrepared(const UBYTE *red, const UBYTE *green,
                                                                            const UBYTE *blue, ULONG *out,
                                                                            const LONG *map,
-                                                                           const Qv__PreparedMap &prepared,
-                                                                           ULONG n) {
-  const ULONG runs = std::min(n / 16, ULONG(prepared.firsts.size()));
-  for (ULONG k = 0; k < runs; ++k) {
+                                                                           const Qv__PreparedMap &prepared) {
+  const ULONG n = prepared.length;
+  ULONG done = 0;
+  for (ULONG k = 0; done < n; ++k) {
     const LONG first = prepared.firsts[k];
-    const size_t at = size_t(16) * k;
-    _mm512_storeu_si512(out + at, first < 0 ? MappedByteWords(red, green, blue, map + at)
-                                            : PairWords(red, green, blue, size_t(first),
-                                                        _mm512_loadu_si512(&prepared.picks[at])));
+    const ULONG count = std::min<ULONG>(16, n - done);
+    if (first < 0 && count < 16) break;
+    const __m512i words = first < 0 ? MappedByteWords(red, green, blue, map + done)
+                                    : PairWords(red, green, blue, size_t(first),
+                                                _mm512_loadu_si512(&prepared.picks[done]));
+    if (count == 16) _mm512_storeu_si512(out + done, words);
+    else _mm512_mask_storeu_epi32(out + done, RunLanes(count), words);
+    done += count;
   }
-  return 16 * runs;
+  return done;
 }
 #endif
 
@@ -871,6 +883,7 @@ void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out
 void Qv__PrepareMap(const LONG *map, ULONG n, Qv__PreparedMap *prepared) {
   prepared->firsts.clear();
   prepared->picks.clear();
+  prepared->length = 0;
 #if defined(__x86_64__)
   if (Qv__DisplayWidePaths() && HasVbmi()) PrepareRuns(map, n, prepared);
 #else
@@ -882,9 +895,10 @@ void Qv__MapRGBWordsPrepared(const UBYTE *red, const UBYTE *green, const UBYTE *
                              const LONG *map, const Qv__PreparedMap &prepared, ULONG n) {
   ULONG i = 0;
 #if defined(__x86_64__)
-  if (!prepared.firsts.empty() && Qv__DisplayWidePaths()) i = MapWordsPrepared(red, green, blue, out, map, prepared, n);
+  if (!prepared.firsts.empty() && prepared.length == n && Qv__DisplayWidePaths())
+    i = MapWordsPrepared(red, green, blue, out, map, prepared);
 #endif
-  MapRun(red, green, blue, out + i, map + i, n - i);
+  if (i < n) MapRun(red, green, blue, out + i, map + i, n - i);
 }
 
 template <class Out>
