@@ -148,14 +148,22 @@ void PlanesOf(const Qv_Image *image, const Qv_ReducedPlanes *r, ULONG factor, co
 // Where a view at a zoom reads: the pixel the image path takes (column
 // (x step) >> 16, row y height / zoomedHeight) on the grid of the copy of
 // the factor, rounded down. The factor is a power of two: a shift divides
-// by it (a redraw at a new zoom works out every column on one thread).
+// by it.
 struct ZoomMap {
   ULONG factor, step, height, zoomed_height, factor_shift;
 
   ZoomMap(const Qv_Image *image, ULONG factor, ULONG zoomedWidth, ULONG zoomedHeight)
       : factor(factor), step(Qv_DisplayZoomStep(image->width, zoomedWidth)), height(image->height),
         zoomed_height(zoomedHeight), factor_shift(ULONG(__builtin_ctz(factor))) {}
-  ULONG Column(ULONG x) const { return ULONG(((uint64_t(x) * step) >> 16) >> factor_shift); }
+  // The columns of x1 ... x1 + n - 1 into out, x step summed rather than
+  // multiplied: a redraw at a new zoom works them out on one thread before
+  // the workers start.
+  void Columns(ULONG x1, ULONG n, LONG *out) const {
+    const uint64_t by = step;
+    const ULONG shift = 16 + factor_shift;
+    uint64_t at = uint64_t(x1) * by;
+    for (ULONG i = 0; i < n; ++i, at += by) out[i] = LONG(at >> shift);
+  }
   ULONG Row(ULONG y) const { return ULONG(uint64_t(y) * height / zoomed_height) >> factor_shift; }
   // Whether the columns step by one pixel of the copy.
   bool Straight() const { return step == factor << 16; }
@@ -550,7 +558,7 @@ class RectPlan {
     if (!mapped_) return;
     source_ = ViewSource(image, reduced, zoom_.factor);
     map_.resize(size_t(x2 - x1) + 1);
-    for (ULONG x = x1; x <= x2; ++x) map_[x - x1] = LONG(zoom_.Column(x));
+    zoom_.Columns(x1, x2 - x1 + 1, map_.data());
     if (source_.bytes && !zoom_.Straight()) Qv__PrepareMap(map_.data(), x2 - x1 + 1, &prepared_);
   }
 
@@ -660,7 +668,7 @@ class RectPlan {
       reduced->words = nullptr;
       return nullptr;
     }
-    for (ULONG x = 0; x < zw_; ++x) w->columns[x] = LONG(zoom_.Column(x));
+    zoom_.Columns(0, zw_, w->columns.data());
     w->factor = zoom_.factor, w->width = zw_, w->height = zh_, w->wanted = false;
     w->made_with = DisplayState::Now(image_);
     return w;
