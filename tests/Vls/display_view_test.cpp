@@ -495,10 +495,11 @@ TEST(DisplayView, WideFloatLineEqualsPlain) {
 }
 
 // The AVX2 and AVX-512 mapped lines against the plain ones, 8-bit and float
-// (within a level), in both output forms and 8-bit words streamed, for maps
-// that pick from within 16 pixels of a run's first (up to the row's last
-// pixel), within 64 bytes of a run of sixteen's first or spread wider, fall
-// and repeat.
+// (within a level), in both output forms and 8-bit words through the
+// prepared map, for maps that pick from within 16 pixels of a run's first
+// (up to the row's last pixel), within 32 of a run of sixteen's first (the
+// last of the run just inside or just past that), within 64 bytes of it or
+// spread wider, fall and repeat.
 TEST(DisplayView, WideMappedLinesEqualPlain) {
   constexpr ULONG kWidth = 200;
   std::mt19937 random(11);
@@ -518,6 +519,8 @@ TEST(DisplayView, WideMappedLinesEqualPlain) {
   const Map maps[] = {
       {"step 1.7 to the row's end", [](ULONG k) { return LONG(k * 17 / 10 + (kWidth - 1 - 35 * 17 / 10)); }},
       {"step 3", [](ULONG k) { return LONG(k * 3 % kWidth); }},
+      {"step 2, a run's last 31 on", [](ULONG k) { return LONG(2 * k + (k % 16 == 15)); }},
+      {"step 2, a run's last 32 on", [](ULONG k) { return LONG(2 * k + 2 * (k % 16 == 15)); }},
       {"step 3.9", [](ULONG k) { return LONG(k * 39 / 10); }},
       {"step 4.5", [](ULONG k) { return LONG(k * 9 / 2); }},
       {"falling", [](ULONG k) { return LONG(kWidth - 1 - k); }},
@@ -539,15 +542,17 @@ TEST(DisplayView, WideMappedLinesEqualPlain) {
     }
     EXPECT_EQ(words[0], words[1]) << m.what;
     EXPECT_EQ(line[0], line[1]) << m.what;
-    // Streamed words, starting at every word of a cache line: the same
-    // words, and nothing written before or behind them.
+    // Words through the prepared map, starting at every word of a cache
+    // line: the same words, and nothing written before or behind them.
     for (BOOL wide : {FALSE, TRUE})
       for (ULONG phase = 0; phase < 16; ++phase) {
         Qv__SetDisplayWidePaths(wide);
+        Qv__PreparedMap prepared;
+        Qv__PrepareMap(map.data(), n, &prepared);
         alignas(64) ULONG buffer[16 + 16 + n + 16];
         std::fill(std::begin(buffer), std::end(buffer), 0xAAAAAAAAu);
         ULONG *const at = buffer + 16 + phase;
-        Qv__MapRGBWordsStreamed(byte_row(0), byte_row(1), byte_row(2), at, map.data(), n);
+        Qv__MapRGBWordsPrepared(byte_row(0), byte_row(1), byte_row(2), at, map.data(), prepared, n);
         const auto untouched = [](ULONG word) { return word == 0xAAAAAAAAu; };
         EXPECT_TRUE(std::equal(at, at + n, words[0].begin())) << m.what << ", wide " << wide << " at " << phase;
         EXPECT_TRUE(std::all_of(buffer, at, untouched) && std::all_of(at + n, std::end(buffer), untouched))

@@ -717,20 +717,57 @@ bool HasVbmi() {
   return has;
 }
 
+// A run of sixteen mapped 8-bit pixels whose sources lie within 32 of its
+// first (a zoom reading its copy at under two source pixels a pixel) reads
+// 32 bytes of each plane from its first, red and green in one register,
+// blue in another, and one two-register byte permute puts each byte into
+// its word: word k's picks are blue from byte 64 + o of the pair, green
+// 32 + o and red o, where o is its source's offset from the first; the top
+// byte is left zero. A plane's row has a spare tail of at least 64 bytes,
+// so the loads stay inside it.
+constexpr LONG kPairReach = 32;
+
+__attribute__((target("avx512f"))) inline __m512i PairPicks(__m512i offsets) {
+  return _mm512_add_epi32(_mm512_mullo_epi32(offsets, _mm512_set1_epi32(0x00010101)),
+                          _mm512_set1_epi32(0x00002040));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i PairWords(const UBYTE *red, const UBYTE *green,
+                                                                              const UBYTE *blue, size_t first,
+                                                                              __m512i picks) {
+  constexpr __mmask64 kColours = 0x7777777777777777ull;  // every byte of a word but the top one
+  const __m512i red_green = _mm512_inserti64x4(
+      _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(red + first))),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(green + first)), 1);
+  const __m512i blue_bytes =
+      _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(blue + first)));
+  return _mm512_maskz_permutex2var_epi8(kColours, red_green, picks, blue_bytes);
+}
+
+// The lanes of a run of `count` pixels (1 ... 16).
+inline __mmask16 RunLanes(ULONG count) { return __mmask16(count >= 16 ? 0xFFFFu : (1u << count) - 1); }
+
+// The offsets of a run of `count` pixels from its first (0 in the lanes
+// past it; nothing is read there), and whether they all lie within
+// `reach` (a power of two) of it.
+__attribute__((target("avx512f"))) inline bool RunWithin(const LONG *map, ULONG count, LONG reach, __m512i *offsets) {
+  const __mmask16 lanes = RunLanes(count);
+  *offsets = _mm512_maskz_sub_epi32(lanes, _mm512_maskz_loadu_epi32(lanes, map), _mm512_set1_epi32(map[0]));
+  return _mm512_test_epi32_mask(*offsets, _mm512_set1_epi32(~(reach - 1))) == 0;
+}
+
 // Sixteen mapped 8-bit pixels as words, where the processor has VBMI: a
-// run whose sources lie within 64 bytes of its first (a zoom reading its
-// copy at under four source pixels a pixel) takes each plane's bytes from
-// one 64-byte load by one byte permute, each into its byte of the words; a
-// run spread wider is gathered. A plane's row has a spare tail of at least
-// 64 bytes, so the load stays inside it.
+// run within 32 of its first as above; one within 64 bytes (under four
+// source pixels a pixel) takes each plane's bytes from one 64-byte load by
+// a byte permute of its own; a run spread wider is gathered.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i MappedByteWords(const UBYTE *red,
                                                                                     const UBYTE *green,
                                                                                     const UBYTE *blue,
                                                                                     const LONG *map) {
-  constexpr __mmask64 kBlue = 0x1111111111111111ull, kGreen = kBlue << 1, kRed = kBlue << 2;
-  const __m512i at = _mm512_loadu_si512(map);
-  const __m512i offsets = _mm512_sub_epi32(at, _mm512_set1_epi32(map[0]));
-  if (_mm512_test_epi32_mask(offsets, _mm512_set1_epi32(~63)) == 0) {
+  __m512i offsets;
+  if (RunWithin(map, 16, kPairReach, &offsets)) return PairWords(red, green, blue, size_t(map[0]), PairPicks(offsets));
+  if (RunWithin(map, 16, 64, &offsets)) {
+    constexpr __mmask64 kBlue = 0x1111111111111111ull, kGreen = kBlue << 1, kRed = kBlue << 2;
     const size_t first = size_t(map[0]);
     const __m512i picks = _mm512_mullo_epi32(offsets, _mm512_set1_epi32(0x01010101));  // in every byte of its word
     const __m512i b = _mm512_maskz_permutexvar_epi8(kBlue, picks, _mm512_loadu_si512(blue + first));
@@ -738,6 +775,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i MappedByte
     const __m512i r = _mm512_maskz_permutexvar_epi8(kRed, picks, _mm512_loadu_si512(red + first));
     return _mm512_ternarylogic_epi32(b, g, r, 0xFE);  // b | g | r
   }
+  const __m512i at = _mm512_loadu_si512(map);
   const __m512i low = _mm512_set1_epi32(0xFF);
   const __m512i b = _mm512_and_si512(_mm512_i32gather_epi32(at, blue, 1), low);
   const __m512i g = _mm512_and_si512(_mm512_i32gather_epi32(at, green, 1), low);
@@ -745,39 +783,61 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i MappedByte
   return _mm512_ternarylogic_epi32(b, _mm512_slli_epi32(g, 8), _mm512_slli_epi32(r, 16), 0xFE);
 }
 
-// Streamed: written past the cache in whole aligned lines (the words before
-// the first such line stored as usual), so that the writes neither read
-// the lines first nor push out the rows being read.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ULONG MapWordsVbmi(const UBYTE *red, const UBYTE *green,
                                                                        const UBYTE *blue, ULONG *out,
-                                                                       const LONG *map, ULONG n, bool streamed) {
+                                                                       const LONG *map, ULONG n) {
   ULONG i = 0;
-  const uintptr_t misaligned = reinterpret_cast<uintptr_t>(out) & 63;
-  if (streamed && n >= 32 && misaligned % sizeof(ULONG) == 0) {
-    if (misaligned) {
-      _mm512_storeu_si512(out, MappedByteWords(red, green, blue, map));
-      i = ULONG(64 - misaligned) / sizeof(ULONG);
-    }
-    for (; i + 16 <= n; i += 16)
-      _mm512_stream_si512(reinterpret_cast<__m512i *>(out + i), MappedByteWords(red, green, blue, map + i));
-    _mm_sfence();  // seen by whoever the pool hands the rows to next
-    return i;
-  }
   for (; i + 16 <= n; i += 16) _mm512_storeu_si512(out + i, MappedByteWords(red, green, blue, map + i));
   return i;
+}
+
+// The prepared form of a map's runs of sixteen and of the shorter run at
+// its end (Qv__PreparedMap): the picks of each run within 32 of its first,
+// worked out once.
+__attribute__((target("avx512f"))) void PrepareRuns(const LONG *map, ULONG n, Qv__PreparedMap *prepared) {
+  const ULONG runs = (n + 15) / 16;
+  prepared->firsts.resize(runs);
+  prepared->picks.resize(size_t(16) * runs);
+  for (ULONG k = 0; k < runs; ++k) {
+    const LONG *run = map + size_t(16) * k;
+    __m512i offsets;
+    prepared->firsts[k] = RunWithin(run, n - 16 * k, kPairReach, &offsets) ? run[0] : -1;
+    _mm512_storeu_si512(&prepared->picks[size_t(16) * k], PairPicks(offsets));
+  }
+  prepared->length = n;
+}
+
+// The words of a prepared map's runs up to the first short run that is not
+// within 32 of its first (left to MapRun); the pixels done.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) ULONG MapWordsPrepared(const UBYTE *red, const UBYTE *green,
+                                                                           const UBYTE *blue, ULONG *out,
+                                                                           const LONG *map,
+                                                                           const Qv__PreparedMap &prepared) {
+  const ULONG n = prepared.length;
+  ULONG done = 0;
+  for (ULONG k = 0; done < n; ++k) {
+    const LONG first = prepared.firsts[k];
+    const ULONG count = std::min<ULONG>(16, n - done);
+    if (first < 0 && count < 16) break;
+    const __m512i words = first < 0 ? MappedByteWords(red, green, blue, map + done)
+                                    : PairWords(red, green, blue, size_t(first),
+                                                _mm512_loadu_si512(&prepared.picks[done]));
+    if (count == 16) _mm512_storeu_si512(out + done, words);
+    else _mm512_mask_storeu_epi32(out + done, RunLanes(count), words);
+    done += count;
+  }
+  return done;
 }
 #endif
 
 template <class Out>
 void MapRun(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out *out, const LONG *map,
-            ULONG n, bool streamed = false) {
+            ULONG n) {
   ULONG i = 0;
 #if defined(__x86_64__)
   if constexpr (sizeof(Out) == 4) {
-    if (Qv__DisplayWidePaths() && HasVbmi()) i = MapWordsVbmi(red, green, blue, out, map, n, streamed), out += i;
+    if (Qv__DisplayWidePaths() && HasVbmi()) i = MapWordsVbmi(red, green, blue, out, map, n), out += i;
   }
-#else
-  (void)streamed;
 #endif
   i += Avx2First(out, [&] { return MapRunAvx2(red, green, blue, out, map + i, n - i); });
   for (; i < n; ++i, out = PixelAt(out, 1)) PutBytes(out, red[map[i]], green[map[i]], blue[map[i]]);
@@ -819,9 +879,26 @@ void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out
   MapRun(red, green, blue, out, map, n);
 }
 
-void Qv__MapRGBWordsStreamed(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out,
-                             const LONG *map, ULONG n) {
-  MapRun(red, green, blue, out, map, n, true);
+
+void Qv__PrepareMap(const LONG *map, ULONG n, Qv__PreparedMap *prepared) {
+  prepared->firsts.clear();
+  prepared->picks.clear();
+  prepared->length = 0;
+#if defined(__x86_64__)
+  if (Qv__DisplayWidePaths() && HasVbmi()) PrepareRuns(map, n, prepared);
+#else
+  (void)map, (void)n;
+#endif
+}
+
+void Qv__MapRGBWordsPrepared(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out,
+                             const LONG *map, const Qv__PreparedMap &prepared, ULONG n) {
+  ULONG i = 0;
+#if defined(__x86_64__)
+  if (!prepared.firsts.empty() && prepared.length == n && Qv__DisplayWidePaths())
+    i = MapWordsPrepared(red, green, blue, out, map, prepared);
+#endif
+  if (i < n) MapRun(red, green, blue, out + i, map + i, n - i);
 }
 
 template <class Out>

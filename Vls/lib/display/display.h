@@ -27,6 +27,8 @@
 // whole rectangle, so two rebuilds never overlap.
 #pragma once
 
+#include <vector>
+
 #include "host/exec/types.h"
 
 // Entries of one display table: indices 0 ... 4096 inclusive.
@@ -99,12 +101,25 @@ void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out
 template <class Out>
 void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, Out *out,
                        const LONG *map, ULONG n, float scale);
-// The words of Qv__MapRGBLine, streamed to memory past the cache where the
-// processor can: for a frame buffer that one redraw fills from a copy it
-// reads once and the window system reads next, which then costs no read
-// of the lines written and keeps the copy's rows in the cache.
-void Qv__MapRGBWordsStreamed(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out,
-                             const LONG *map, ULONG n);
+// A column map made ready once for the 8-bit word lines of every row of a
+// rectangle (Qv__MapRGBWordsPrepared). For each run of sixteen output
+// pixels, and the shorter one at the map's end, whose sources lie within
+// 32 of the run's first (a zoom reading its copy at under two source pixels
+// a pixel): that first and the byte picks that put each plane's byte of
+// the 32 from there into its word; a run spread wider or falling is taken
+// through the map. Made where the processor has the byte permute of
+// AVX-512 (VBMI) and the wide paths are on, else left empty (the words are
+// then those of Qv__MapRGBLine).
+struct Qv__PreparedMap {
+  std::vector<LONG> firsts;  // per run: the source pixel its picks count from, -1 for one taken through the map
+  std::vector<ULONG> picks;  // per run: sixteen words of byte picks
+  ULONG length = 0;          // of the map it was made from
+};
+void Qv__PrepareMap(const LONG *map, ULONG n, Qv__PreparedMap *prepared);
+// The words of Qv__MapRGBLine for map[0 ... n - 1] and its prepared form
+// (read where it was made for n pixels).
+void Qv__MapRGBWordsPrepared(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out,
+                             const LONG *map, const Qv__PreparedMap &prepared, ULONG n);
 // n float pixels at 1:1 through the tables as they stand, scale = exposure x
 // 4096: the bytes of Qv_MakeRGBLine32f without its table check.
 template <class Out>

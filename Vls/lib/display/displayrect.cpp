@@ -147,15 +147,24 @@ void PlanesOf(const Qv_Image *image, const Qv_ReducedPlanes *r, ULONG factor, co
 
 // Where a view at a zoom reads: the pixel the image path takes (column
 // (x step) >> 16, row y height / zoomedHeight) on the grid of the copy of
-// the factor, rounded down.
+// the factor, rounded down. The factor is a power of two: a shift divides
+// by it.
 struct ZoomMap {
-  ULONG factor, step, height, zoomed_height;
+  ULONG factor, step, height, zoomed_height, factor_shift;
 
   ZoomMap(const Qv_Image *image, ULONG factor, ULONG zoomedWidth, ULONG zoomedHeight)
       : factor(factor), step(Qv_DisplayZoomStep(image->width, zoomedWidth)), height(image->height),
-        zoomed_height(zoomedHeight) {}
-  ULONG Column(ULONG x) const { return ULONG(((uint64_t(x) * step) >> 16) / factor); }
-  ULONG Row(ULONG y) const { return ULONG(uint64_t(y) * height / zoomed_height / factor); }
+        zoomed_height(zoomedHeight), factor_shift(ULONG(__builtin_ctz(factor))) {}
+  // The columns of x1 ... x1 + n - 1 into out, x step summed rather than
+  // multiplied: a redraw at a new zoom works them out on one thread before
+  // the workers start.
+  void Columns(ULONG x1, ULONG n, LONG *out) const {
+    const uint64_t by = step;
+    const ULONG shift = 16 + factor_shift;
+    uint64_t at = uint64_t(x1) * by;
+    for (ULONG i = 0; i < n; ++i, at += by) out[i] = LONG(at >> shift);
+  }
+  ULONG Row(ULONG y) const { return ULONG(uint64_t(y) * height / zoomed_height) >> factor_shift; }
   // Whether the columns step by one pixel of the copy.
   bool Straight() const { return step == factor << 16; }
 };
@@ -177,13 +186,14 @@ void StraightBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, ULONG *out, U
 }
 
 // A line of 8-bit pixels through the column map by output form; frame-buffer
-// words may be streamed (Qv__MapRGBWordsStreamed).
-void MapBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, UBYTE *out, const LONG *map, ULONG n, bool) {
+// words through the map's prepared form where there is one.
+void MapBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, UBYTE *out, const LONG *map, ULONG n,
+              const Qv__PreparedMap *) {
   Qv__MapRGBLine(r, g, b, out, map, n);
 }
 void MapBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, ULONG *out, const LONG *map, ULONG n,
-              bool streamed) {
-  if (streamed) Qv__MapRGBWordsStreamed(r, g, b, out, map, n);
+              const Qv__PreparedMap *prepared) {
+  if (prepared) Qv__MapRGBWordsPrepared(r, g, b, out, map, *prepared, n);
   else Qv__MapRGBLine(r, g, b, out, map, n);
 }
 
@@ -204,19 +214,19 @@ Source SourceOf(const Qv_Image *image, const Qv_ReducedPlanes *r, ULONG factor) 
   return s;
 }
 
-// One display row from row `row` of the source through the column map, or,
-// where the map steps by one pixel (straight), from column map[0] on;
-// streamed where asked and the row is mapped from bytes.
+// One display row from row `row` of the source through the column map (8-bit
+// words through its prepared form where given), or, where the map steps by
+// one pixel (straight), from column map[0] on.
 template <class Out>
 void MappedLine(const Qv_Image *image, const Source &source, ULONG row, Out *out, const LONG *map, ULONG n,
-                bool straight, bool streamed = false) {
+                bool straight, const Qv__PreparedMap *prepared = nullptr) {
   const void *r = source.planes[0][row], *g = source.planes[1][row], *b = source.planes[2][row];
   const size_t first = size_t(map[0]);
   if (source.bytes) {
     const auto *rb = static_cast<const UBYTE *>(r), *gb = static_cast<const UBYTE *>(g),
                *bb = static_cast<const UBYTE *>(b);
     if (straight) StraightBytes(rb + first, gb + first, bb + first, out, n);
-    else MapBytes(rb, gb, bb, out, map, n, streamed);
+    else MapBytes(rb, gb, bb, out, map, n, prepared);
   } else {
     const auto *rf = static_cast<const float *>(r), *gf = static_cast<const float *>(g),
                *bf = static_cast<const float *>(b);
@@ -548,7 +558,8 @@ class RectPlan {
     if (!mapped_) return;
     source_ = ViewSource(image, reduced, zoom_.factor);
     map_.resize(size_t(x2 - x1) + 1);
-    for (ULONG x = x1; x <= x2; ++x) map_[x - x1] = LONG(zoom_.Column(x));
+    zoom_.Columns(x1, x2 - x1 + 1, map_.data());
+    if (source_.bytes && !zoom_.Straight()) Qv__PrepareMap(map_.data(), x2 - x1 + 1, &prepared_);
   }
 
   // Output row y into line (3 bytes a pixel).
@@ -616,11 +627,9 @@ class RectPlan {
   void CopyRow(const Qv_DisplayWords &w, ULONG y, ULONG *out) const {
     std::memcpy(out, w.pixels.get() + size_t(y) * w.width + x1_, sizeof(ULONG) * (x2_ - x1_ + 1));
   }
-  // Output row y as frame-buffer words, streamed: the frame buffer is not
-  // read again here, the copy's rows are (and words of the view's own are
-  // copied from while in the cache, so they are never made this way).
+  // Output row y as frame-buffer words.
   void Words(ULONG y, ULONG *out) const {
-    MappedLine(image_, source_, zoom_.Row(y), out, map_.data(), x2_ - x1_ + 1, zoom_.Straight(), true);
+    MappedLine(image_, source_, zoom_.Row(y), out, map_.data(), x2_ - x1_ + 1, zoom_.Straight(), &prepared_);
   }
 
  private:
@@ -631,6 +640,7 @@ class RectPlan {
   bool mapped_ = false;
   Source source_;
   std::vector<LONG> map_;
+  Qv__PreparedMap prepared_;  // map_ made ready for the words of 8-bit rows
 
   // Below 1:1: no larger than the image either way and smaller one way.
   bool ZoomedOut() const {
@@ -658,7 +668,7 @@ class RectPlan {
       reduced->words = nullptr;
       return nullptr;
     }
-    for (ULONG x = 0; x < zw_; ++x) w->columns[x] = LONG(zoom_.Column(x));
+    zoom_.Columns(0, zw_, w->columns.data());
     w->factor = zoom_.factor, w->width = zw_, w->height = zh_, w->wanted = false;
     w->made_with = DisplayState::Now(image_);
     return w;
