@@ -11,6 +11,8 @@
 // job, only ever tried, never waited for) before `mutex` (the job record).
 #include "host/exec/workers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -39,9 +41,17 @@ struct Pool {
 std::atomic<ULONG> g_limit{0};
 thread_local bool tInsideJob = false;
 
+// The processors the process may run on (its affinity: taskset, a
+// container's limit), counted once: every job asks, and more workers than
+// processors only take turns on them.
 ULONG ProcessorCount() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return std::clamp<ULONG>(n ? ULONG(n) : 1u, 1u, QV_MAX_WORKERS);
+  static const ULONG count = [] {
+    cpu_set_t allowed;
+    int n = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    if (n <= 0) n = int(std::thread::hardware_concurrency());
+    return std::clamp<ULONG>(n > 0 ? ULONG(n) : 1u, 1u, QV_MAX_WORKERS);
+  }();
+  return count;
 }
 
 // Takes indices until none are left.

@@ -24,8 +24,8 @@
 
 typedef void (*Qv_BandFunc)(void *user, ULONG index, ULONG worker);
 
-// Workers a job may use: the processor count (at least 1, at most
-// QV_MAX_WORKERS), or the limit set below.
+// Workers a job may use: the count of processors the process may run on
+// (at least 1, at most QV_MAX_WORKERS), or the limit set below.
 constexpr ULONG QV_MAX_WORKERS = 64;
 ULONG Qv_WorkerCount();
 // Limits the workers of later jobs; 1 runs every job on its caller (tests

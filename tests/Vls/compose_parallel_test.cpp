@@ -1,9 +1,13 @@
 // The compositor on the worker pool gives what it gives on one thread, bit
 // for bit, and its wide lines what the plain ones give: the compose scene
 // made tall enough for many bands, with a projectively placed image layer
-// and a paint layer whose mode is called on every worker.
+// and a paint layer whose mode is called on every worker; the pool's own
+// rules (every index once, a worker for each processor allowed).
 #include "Vls/compose_scene.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "host/exec/workers.h"
@@ -111,6 +115,15 @@ TEST(WorkerPool, EveryIndexOnceAndNestedJobsInline) {
     EXPECT_EQ(nested_outside.load(), 0);
   }
   Qv_SetWorkerLimit(0);
+}
+
+// Without a limit the pool has a worker for each processor the process may
+// run on, not for each the machine has.
+TEST(WorkerPool, AsManyWorkersAsProcessorsAllowed) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  Qv_SetWorkerLimit(0);
+  EXPECT_EQ(Qv_WorkerCount(), std::min<ULONG>(ULONG(CPU_COUNT(&allowed)), QV_MAX_WORKERS));
 }
 
 }  // namespace
