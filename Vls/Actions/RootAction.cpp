@@ -358,12 +358,17 @@ uint64_t ImageBytes(const Qv_Image *image) {
 uint64_t StoredSize(const Self *self) { return uint64_t(PointCount(self)) * 44 + 4; }
 
 void FreeSnapshot(Self *self) {
-  // Without a snapshot the image is not looked at: a step disposed after
-  // the layer it was made on (a deleted layer goes with its deletion step)
-  // may name a record that is gone.
+  // The image is reached by its handle, and only when the snapshot was
+  // lent to it: a step disposed after the layer it was made on (a deleted
+  // layer goes with its deletion step, a layer's own scale with the
+  // image's history) may name a record that is gone.
   if (!self->snapshot) return;
-  if (self->image && self->image->snapshot == self->snapshot) self->image->snapshot = nullptr;
-  if (self->snapshot) Qv_DisposeImageObject(self->snapshot);
+  if (self->snapshot_lent_to) {
+    const Qv_ImageRef lent = Qv_ImageFromHandle(self->snapshot_lent_to);
+    if (lent && lent->snapshot == self->snapshot) lent->snapshot = nullptr;
+    self->snapshot_lent_to = 0;
+  }
+  Qv_DisposeImageObject(self->snapshot);
   self->snapshot = nullptr;
 }
 
@@ -375,7 +380,7 @@ ULONG TakeSnapshot(Self *self, ULONG argument) {
   if (!copy) return 0;
   self->snapshot = copy;
   // A resize of the image hands its old planes to this copy.
-  if (barrier) self->image->snapshot = copy;
+  if (barrier) self->image->snapshot = copy, self->snapshot_lent_to = Qv_GetImageHandle(self->image);
   return 1;
 }
 
@@ -415,6 +420,7 @@ void RestoreLayers(Qv_Image *image, Qv_Image *snapshot) {
 ULONG RestoreSnapshot(Self *self) {
   Qv_Image *image = self->image;
   if (image) image->snapshot = nullptr;
+  self->snapshot_lent_to = 0;
   Qv_Image *snapshot = self->snapshot;
   if (!image || !snapshot) return 0;
   if (!SameFormat(image, snapshot)) {

@@ -94,6 +94,7 @@ struct Qv_RootActionObject {
   Qv_Image *image;        // the image the step belongs to
   Qv_Image *layer;        // the layer it works on
   Qv_Image *snapshot;     // undo copy of the image, owned; 0 none
+  ULONG snapshot_lent_to; // handle of the image whose snapshot field names it (a resize's); 0 none
   Qv_KeptLayers *kept_layers;  // the layers as a barrier step left them, owned; 0 none
   LONG box[4];            // x, y, width, height in layer pixels
   ULONG points;           // Group of PointAction objects; 0 until the first point

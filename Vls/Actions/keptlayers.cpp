@@ -9,8 +9,10 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagehistory.h"
 
+// Each copy goes with the replayed record's handle, not its address: a
+// record made later at a freed record's address has a handle of its own.
 struct Qv_KeptLayers {
-  std::vector<std::pair<const Qv_Image *, Qv_Image *>> copies;  // replayed record, its copy (owned)
+  std::vector<std::pair<ULONG, Qv_Image *>> copies;  // record's handle, its copy (owned)
 };
 
 namespace {
@@ -37,15 +39,16 @@ Qv_KeptLayers *Qv__KeepLayers(Qv_Image *image) {
       Qv__FreeKeptLayers(kept);
       return nullptr;
     }
-    kept->copies.emplace_back(record, copy);
+    kept->copies.emplace_back(Qv_GetImageHandle(record), copy);
   }
   return kept;
 }
 
 bool Qv__RestoreKeptLayer(const Qv_KeptLayers *kept, Qv_Image *record) {
   if (!kept || !record) return false;
+  const ULONG handle = Qv_GetImageHandle(record);
   for (const auto &[original, copy] : kept->copies) {
-    if (original != record) continue;
+    if (original != handle) continue;
     if (copy->width != record->width || copy->height != record->height || copy->depth != record->depth) return false;
     const LONG x2 = LONG(record->width) - 1, y2 = LONG(record->height) - 1;
     Qv_BlitImageToImage(record, 0, 0, copy, 0, 0, x2 + 1, y2 + 1, 255, 0);

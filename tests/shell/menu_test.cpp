@@ -206,6 +206,14 @@ TEST_F(MenuCommands, HalfSizeHalvesKeepsOnePixelAndUndoes) {
     EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_UNDO), 1u);
     EXPECT_EQ(image->width, c.width);
     EXPECT_EQ(image->height, c.height);
+    // The layer's own Half Size, the same way.
+    Qv_Image *layer = image->current_layer;
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_LAYER_HALF_SIZE), 1u);
+    EXPECT_EQ(layer->width, c.halfW);
+    EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_UNDO), 1u);
+    EXPECT_EQ(layer->width, c.width);
+    EXPECT_EQ(layer->height, c.height);
   }
 }
 
