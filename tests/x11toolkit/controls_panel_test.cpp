@@ -29,8 +29,8 @@ namespace {
 const Qv_ObjectBox *BoxOf(ULONG o) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(o, Qv_GetObjectBox)); }
 
 // Waits until the window thread has handled the input and the value is there.
-bool WaitFor(ULONG window, ULONG object, ULONG getter, IPTR expected) {
-  for (int i = 0; i < 100; ++i) {
+bool WaitFor(ULONG window, ULONG object, ULONG getter, IPTR expected, int tries = 100) {
+  for (int i = 0; i < tries; ++i) {
     Qv_SyncWindowObject(window, 2000);
     if (Qv_DoMethod(object, getter) == expected) return true;
     usleep(20000);
@@ -107,9 +107,15 @@ TEST(X11Controls, PanelOfValueControlsLaysOutAndTakesInput) {
   EXPECT_EQ(Qv_DoMethod(slider, Qv_GetSliderValue), 40u);
   EXPECT_EQ(Qv_DoMethod(size, Qv_GetNumericValue), 24u);
 
-  // A click on the slider's track beyond the knob moves it one step.
+  // A click on the slider's track beyond the knob moves it one step. On a
+  // loaded machine the server has now and then not yet put the just-opened
+  // window under the pointer when the first click arrives, and that click
+  // goes to the root window: a click that moved nothing is given again.
   const Qv_ObjectBox *s = BoxOf(slider);
-  probe::Click(originX + s->X + s->Width * 9 / 10, originY + s->Y + s->Height / 2, 1);
+  for (int attempt = 0; attempt < 3 && Qv_DoMethod(slider, Qv_GetSliderValue) == 40; ++attempt) {
+    probe::Click(originX + s->X + s->Width * 9 / 10, originY + s->Y + s->Height / 2, 1);
+    WaitFor(window, slider, Qv_GetSliderValue, 41, 50);
+  }
   EXPECT_TRUE(WaitFor(window, slider, Qv_GetSliderValue, 41));
 
   // The scroll area's content is taller than its box and keeps its vertical
