@@ -94,8 +94,14 @@ void ToolScene::Pick(ULONG tool) {
   const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(button, Qv_GetObjectBox));
   ASSERT_NE(box, nullptr);
   ASSERT_GT(box->Width, 4);
-  probe::Click(host_screen->LeftEdge + toolbar_host->LeftEdge + box->X + box->Width / 2,
-               host_screen->TopEdge + toolbar_host->TopEdge + box->Y + box->Height / 2, 1);
+  // On a loaded machine a click on a window opened a moment before is now
+  // and then not taken: a click that picked nothing is given again.
+  const int x = host_screen->LeftEdge + toolbar_host->LeftEdge + box->X + box->Width / 2;
+  const int y = host_screen->TopEdge + toolbar_host->TopEdge + box->Y + box->Height / 2;
+  for (int attempt = 0; attempt < 3 && Qv_CurrentTool() != tool; ++attempt) {
+    probe::Click(x, y, 1);
+    testsupport::WaitUntil([&] { return Qv_CurrentTool() == tool; }, std::chrono::seconds(2));
+  }
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Qv_CurrentTool() == tool; }, std::chrono::seconds(30)));
 }
 
