@@ -93,9 +93,5 @@ ULONG Qv__ChangeImageDepthImage(Qv_Image *image) {
                                        Qv_SetTransformActionFlags, IsFloat(image) ? kTo8Bit : kToFloat,
                                        QvTAG_Done);
   if (!action) return ConvertNow(image);  // no history yet: the step itself
-  if (!Qv_AddImageAction(image, action, 0)) {
-    Qv_DisposeObject(action);
-    return 0;
-  }
-  return ULONG(Qv_DoMethod(action, Qv_PerformAction));
+  return Qv_RecordAndPerformAction(image, action);
 }

@@ -182,9 +182,5 @@ ULONG Qv__ScaleImageRecorded(Qv_Image *image, ULONG width, ULONG height, ULONG f
                                        std::max(width, 1u), Qv_SetTransformActionHeight, std::max(height, 1u),
                                        Qv_SetTransformActionFlags, passed, QvTAG_Done);
   if (!action) return Qv__ScaleImage(image, width, height, flags);
-  if (!Qv_AddImageAction(image, action, 0)) {
-    Qv_DisposeObject(action);
-    return 0;
-  }
-  return ULONG(Qv_DoMethod(action, Qv_PerformAction));
+  return Qv_RecordAndPerformAction(image, action);
 }

@@ -59,15 +59,6 @@ ULONG Show(CONST_STRPTR title, ULONG content, ULONG defaultWidth) {
                           Qv_SetWindowDefaultW, defaultWidth, QvTAG_Done);
 }
 
-// Records and performs a step: the perform's result.
-ULONG RecordAndPerform(Qv_Image *image, ULONG action) {
-  if (!Qv_AddImageAction(image, action, 0)) {
-    Qv_DisposeObject(action);
-    return 0;
-  }
-  return ULONG(Qv_DoMethod(action, Qv_PerformAction));
-}
-
 LONG Amount(ULONG field) { return std::clamp<LONG>(Qv_WordToLONG(Qv_DoMethod(field, Qv_GetNumericValue)), 0, kMaxAmount); }
 
 ULONG FillColour(ULONG fill) {
@@ -141,7 +132,7 @@ ULONG Qv__AddSpace(Qv_Image *image, const LONG amounts[4], ULONG fill) {
     Qv_DoMethod(action, Qv_AddActionPoint, point);
   }
   Qv_DoMethod(action, Qv_SetActionQualifier, 1);
-  return RecordAndPerform(image, action);
+  return Qv_RecordAndPerformAction(image, action);
 }
 
 ULONG Qv_DoAddSpaceReq(Qv_Image *image) {
@@ -217,7 +208,7 @@ ULONG Qv__TransformImage(Qv_Image *image, LONG, LONG, LONG, LONG, LONG angle, LO
   if (!action) return 0;
   Qv_DoMethod(action, Qv_SetActionRotation, angle);
   Qv_DoMethod(action, Qv_SetTransformActionFlags, flags);
-  return RecordAndPerform(image, action);
+  return Qv_RecordAndPerformAction(image, action);
 }
 
 ULONG Qv_DoTransformRequestor(Qv_Image *image, LONG *width, LONG *height, LONG *x, LONG *y, LONG *angle,

@@ -110,6 +110,14 @@ ULONG Qv_AddImageAction(Qv_Image *image, ULONG action, ULONG) {
   return 1;
 }
 
+ULONG Qv_RecordAndPerformAction(Qv_Image *image, ULONG action) {
+  if (!Qv_AddImageAction(image, action, 0)) {
+    Qv_DisposeObject(action);
+    return 0;
+  }
+  return ULONG(Qv_DoMethod(action, Qv_PerformAction));
+}
+
 ULONG Qv_AddLayerAction(Qv_Image *layer, ULONG action, ULONG) {
   if (!layer || !action) return 0;
   BringUpToDate(layer);

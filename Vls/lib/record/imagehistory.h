@@ -39,6 +39,10 @@ ULONG Qv_AddImageAction(Qv_Image *image, ULONG action, ULONG unused);
 // target, and records it in the root image's history. 1, or 0 for a null
 // layer or action.
 ULONG Qv_AddLayerAction(Qv_Image *layer, ULONG action, ULONG unused);
+// Records an action with Qv_AddImageAction and performs it: the
+// performance's result, or 0 when it could not be recorded (the action is
+// then disposed).
+ULONG Qv_RecordAndPerformAction(Qv_Image *image, ULONG action);
 // The newest action of the image's history (of the top-level image of a
 // layer), or 0.
 ULONG Qv_NewestAction(const Qv_Image *image);
