@@ -14,9 +14,9 @@
 //    way, then the fit again), which makes the view's display words from
 //    the copy: all a view's redraw does to fill its frame buffer - the
 //    column map and its runs worked out once, the view's words named for
-//    the zoom, and the rows made in bands on the pool, each band under the
-//    image's pixel lock. Aim: float at most 3, 8-bit at most 1.5 on every
-//    worker.
+//    the zoom, and the rows made in bands on the pool under one hold of
+//    the image's pixel lock. Aim: float at most 3, 8-bit at most 1.5 on
+//    every worker.
 //    The copies are made before it, as a view makes the whole chain when
 //    it first reads one of them, whichever it reads: the photograph's fits
 //    at 27 % and 13.5 % read the quarter and the eighth copy (1500 x 1000),

@@ -686,16 +686,26 @@ bool Prepare(const Qv_Image *image, ULONG x1, ULONG x2, ULONG y1, ULONG y2, ULON
   return true;
 }
 
+// How a rectangle's rows hold the image's pixels: each band under a hold
+// of its worker's own, or the whole job under one hold of the calling
+// thread. A row that may take holds itself (a hook's, a smoothed line's)
+// needs the first: a hold of a worker's waits behind a writer that waits
+// for this job's. Rows that only map pixels take the second: a hold on
+// every band of every worker meets the others' at the lock's mutexes, a
+// tenth of a first redraw at a new zoom.
+enum class RowHold { EachBand, WholeJob };
+
 // Runs row(y) for y1 ... y2 in bands on the pool. A float gamma that is
 // not a number rebuilds the tables on every line: such a view is drawn on
 // this thread alone.
 template <class Row>
-void RunRows(const Qv_Image *image, ULONG y1, ULONG y2, Row row) {
+void RunRows(const Qv_Image *image, ULONG y1, ULONG y2, RowHold hold, Row row) {
   const bool parallel = !Qv_IsDepthOf<float>(image->depth) || !std::isnan(image->inv_gamma);
   const ULONG rows = y2 - y1 + 1, bands = (rows + kViewBandRows - 1) / kViewBandRows;
+  const Qv_PixelHold job_hold(hold == RowHold::WholeJob ? image : nullptr, Qv_PixelAccess::Read);
   auto band = [&](ULONG b, ULONG) {
     const ULONG a = y1 + b * kViewBandRows, e = std::min(y2, a + kViewBandRows - 1);
-    const Qv_PixelHold reading(image, Qv_PixelAccess::Read);
+    const Qv_PixelHold band_hold(hold == RowHold::EachBand ? image : nullptr, Qv_PixelAccess::Read);
     for (ULONG y = a; y <= e; ++y) row(y);
   };
   if (parallel) {
@@ -720,7 +730,7 @@ BOOL Qv_MakeImageDisplayRect(const Qv_Image *image, const Qv_ReducedPlanes *redu
                              ULONG zoomedWidth, ULONG zoomedHeight, BOOL smooth) {
   if (!out || !Prepare(image, x1, x2, y1, y2, zoomedWidth, zoomedHeight)) return 0;
   const RectPlan plan(image, reduced, x1, x2, zoomedWidth, zoomedHeight, smooth);
-  RunRows(image, y1, y2, [&](ULONG y) { plan.Line(y, out + size_t(y - y1) * stride); });
+  RunRows(image, y1, y2, RowHold::EachBand, [&](ULONG y) { plan.Line(y, out + size_t(y - y1) * stride); });
   return 1;
 }
 
@@ -743,7 +753,7 @@ BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced,
     if (words)
       plan.WithWords(*words, y1, y2, [&](ULONG y) { plan.CopyRow(*words, y, row_at(y)); });
     else
-      RunRows(image, y1, y2, [&](ULONG y) { plan.Words(y, row_at(y)); });
+      RunRows(image, y1, y2, RowHold::WholeJob, [&](ULONG y) { plan.Words(y, row_at(y)); });
     return 1;
   }
   auto hooked_row = [&](ULONG y) {
@@ -762,6 +772,6 @@ BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced,
     Qv_ImageRowToPixels(line, row_at(y), n);
   };
   if (words) plan.WithWords(*words, y1, y2, hooked_row);
-  else RunRows(image, y1, y2, hooked_row);
+  else RunRows(image, y1, y2, RowHold::EachBand, hooked_row);
   return 1;
 }

@@ -78,7 +78,8 @@ TwoSidedLock &LockOf(const Qv_Image *image) {
 // The pixel locks the calling thread holds, with how often it took each.
 struct Held {
   const Qv_Image *image;
-  int side;  // of the outermost hold, the one the lock was entered on
+  TwoSidedLock *lock;  // the image's, left by the outermost hold
+  int side;            // of the outermost hold, the one the lock was entered on
   int depth;
 };
 thread_local std::vector<Held> tHeld;
@@ -103,14 +104,16 @@ void Qv_LockPixels(const Qv_Image *image, Qv_PixelAccess access) {
     return;
   }
   const int side = SideOf(access);
-  LockOf(image).Enter(side);
-  tHeld.push_back({image, side, 1});
+  TwoSidedLock &lock = LockOf(image);
+  lock.Enter(side);
+  tHeld.push_back({image, &lock, side, 1});
 }
 
 void Qv_UnlockPixels(const Qv_Image *image) {
   Held *h = HeldBy(image);
   if (!h || --h->depth > 0) return;
   const int side = h->side;
+  TwoSidedLock *lock = h->lock;
   tHeld.erase(tHeld.begin() + (h - tHeld.data()));
-  LockOf(image).Leave(side);
+  lock->Leave(side);
 }

@@ -6,7 +6,8 @@
 // composites, restores undo rows or paints (both hold it shared), so the
 // pixels themselves need a lock of their own, held briefly: a writer holds
 // it around each band, row run or dab it writes, a view's render around
-// each band of rows it reads. Writers exclude readers, not each other:
+// each band of rows it reads (or once around a redraw that only maps a
+// view's worth of pixels). Writers exclude readers, not each other:
 // the bands of one composite go to several workers at once, and writers on
 // different threads are already kept apart by the image lock and
 // `processing`. Neither side waits for more than the other's band: while
