@@ -9,6 +9,7 @@
 #include "Qv/VectorImage.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
+#include "Qv/main_class.h"
 
 namespace {
 
@@ -20,14 +21,29 @@ struct Qv_AngleObject {
 
 using AngleAttributes = qv::Attributes<Qv_AngleMethods>;
 
+constexpr LONG kFullTurn = 360;
+
 Qv_AngleObject *AngleOf(Qv_Object *obj) { return reinterpret_cast<Qv_AngleObject *>(obj); }
 
+// The knob points the way the angle does: an angle outside 0..359 (typed
+// or set) is shown turned into that turn. The knob is set without telling
+// anyone (it still moves its marker), so that it never hands the field back
+// a number other than the one typed.
+void ShowOnKnob(Qv_AngleObject *self, LONG angle) {
+  const LONG pointing = ((angle % kFullTurn) + kFullTurn) % kFullTurn;
+  Qv_QuietSets quiet;
+  Qv_DoMethod(self->Knob, Qv_SetSliderValue, pointing);
+}
+
 // A new angle is told (Qv_SetAngle) and shown on the knob and in the field.
+// A field that already reads as the angle (it is being typed into) keeps
+// its text.
 IPTR SetAngle(Qv_AngleObject *self, IPTR word) {
   AngleAttributes::Set<Qv_SetAngle>(&self->Header, self->Angle, word, 0, [self] {
     const LONG kept = self->Angle;
-    Qv_DoMethod(self->Knob, Qv_SetSliderValue, kept);
-    Qv_DoMethod(self->Edit, Qv_SetNumericValue, kept);
+    ShowOnKnob(self, kept);
+    if (Qv_WordToLONG(Qv_DoMethod(self->Edit, Qv_GetNumericValue)) != kept)
+      Qv_DoMethod(self->Edit, Qv_SetNumericValue, kept);
   });
   return 0;
 }
@@ -44,6 +60,8 @@ bool Build(Qv_AngleObject *self) {
   self->Decrease = Arrow(Qv_VectorArrowLeft);
   Qv_DoMethod(row, Qv_AddTail, self->Decrease);
   self->Edit = Qv_AddObject(row, "StringEdit", Qv_SetStringEditFlags, Qv_StringEditNumeric, Qv_SetNumericValue, 0);
+  // The knob follows the field as it is typed, not only once it is left.
+  Qv_DoMethod(self->Edit, Qv_SetContinuousNotify, 1);
   self->Increase = Arrow(Qv_VectorArrowRight);
   Qv_DoMethod(row, Qv_AddTail, self->Increase);
   if (!column || !self->Knob || !row || !self->Edit) return false;

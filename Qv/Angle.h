@@ -1,7 +1,8 @@
 // Angle (class id 0x4D0000, superclass Group): a Knob of 0..359 degrees
 // above a numeric text field between two arrows. Turning the knob, typing a
-// number or pressing an arrow sets the angle; each change is told once as
-// Qv_SetAngle.
+// number (each key as it is typed) or pressing an arrow sets the angle; each
+// change is told once as Qv_SetAngle. The knob always points the way the
+// angle does: -90 and 270 alike at the left.
 //
 // | id       | name        | argument | effect                                   |
 // |----------|-------------|----------|------------------------------------------|

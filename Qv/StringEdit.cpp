@@ -69,6 +69,7 @@ struct Qv_StringEditObject {
   LONG ScrollX;         // pixels the text is moved left to show the caret
   ULONG FirstLine;      // first line shown in a multi-line field
   ULONG Notifying;      // listeners are being told; a text set by one of them is not told again
+  ULONG ContinuousNotify;  // typed text is confirmed at each change, not only when the field is left
   struct Window *HostWindow;  // of the drawing context
 };
 
@@ -503,6 +504,11 @@ bool OwnsKey(const Qv_StringEditObject *self, ULONG key, ULONG qualifier) {
   }
 }
 
+// A field that tells as it is typed confirms each change at once.
+void Typed(Qv_StringEditObject *self) {
+  if (self->ContinuousNotify) Confirm(self);
+}
+
 // A key of a focused field: 1 when the field used it, else 2.
 IPTR Key(Qv_StringEditObject *self, ULONG key, ULONG qualifier) {
   Qv_EditBuffer *eb = &self->Edit;
@@ -558,6 +564,7 @@ IPTR Key(Qv_StringEditObject *self, ULONG key, ULONG qualifier) {
   }
   text.unlock();
   StringEdit_Draw(&self->Header);
+  Typed(self);
   return 1;
 }
 
@@ -577,7 +584,10 @@ IPTR StringEdit_HandleInput(Qv_Object *obj, const Qv_InputEvent *event) {
     case QvIDCMP_Char: {
       const ULONG code = static_cast<ULONG>(event->Code);
       if (!self->Focused || code < 0x20 || code == 0x7F || (qualifier & QvQUAL_Control)) return 2;
-      if (Edited(self, [code](Qv_EditBuffer *eb) { return Qv_EditInsertChar(eb, code); })) StringEdit_Draw(obj);
+      if (Edited(self, [code](Qv_EditBuffer *eb) { return Qv_EditInsertChar(eb, code); })) {
+        StringEdit_Draw(obj);
+        Typed(self);
+      }
       return 1;
     }
     case QvIDCMP_VanillaKey: {
@@ -678,6 +688,7 @@ IPTR Qv_DoStringEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       return chars;
     }
     case Qv__StringEditLoseFocus: Blur(self, true); return 0;
+    case Qv_SetContinuousNotify: self->ContinuousNotify = args[0] ? 1 : 0; return 0;
     case Qv_SetNumericValue: return StringEdit_SetNumericValue(obj, Qv_WordToLONG(args[0]));
     case Qv_GetNumericValue: return qv::ToWord(NumberOf(CopyOfText(self).c_str()));
     case Qv_SetGroupFrame: self->FrameStyle = static_cast<UBYTE>(args[0]); return 0;

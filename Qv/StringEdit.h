@@ -15,7 +15,8 @@
 // the focus (a press elsewhere in the window, another field taking the
 // focus, the window going inactive or closing), on Return in a one-line
 // field, or by Qv_SyncStringEditText - each time only when the text
-// differs from what they last heard. The notification is
+// differs from what they last heard. A field given Qv_SetContinuousNotify 1
+// confirms typed text at each change instead. The notification is
 // Qv_SetStringEditText with a copy of the text (valid while the listeners
 // are told), or in numeric fields
 // Qv_SetNumericValue with the text read as a number (strtol base 0). A

@@ -3,6 +3,10 @@
 // sit on its Slider; ProgressBar fills in proportion and never past its bar.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "Qv/Angle.h"
 #include "Qv/CompactSlider.h"
 #include "Qv/Knob.h"
@@ -46,6 +50,61 @@ TEST_F(ControlWindow, AngleKeepsKnobAndFieldInStep) {
   EXPECT_EQ(Value(angle, Qv_GetAngle), 300);
   EXPECT_EQ(Value(knob, Qv_GetSliderValue), 300);
   EXPECT_EQ(heard.values, (std::vector<LONG>{45, 46, 300}));
+}
+
+// Typed into with real keys, the field turns the knob at each key, before
+// it is left: the knob then looks just like a lone knob set to the way the
+// angle points, and the typed text stays as typed. A press on the knob
+// puts its angle in the field.
+TEST_F(ControlWindow, TheKnobShowsTheAngleAsItIsTyped) {
+  struct Typed {
+    const char *text;
+    LONG pointing;  // 0 at the top, clockwise
+  } typed[] = {{"90", 90}, {"45", 45}, {"-90", 270}, {"400", 40}};
+  // The frame buffer's pixels over the object's box, row after row.
+  auto Shown = [this](ULONG object) {
+    const Qv_ObjectBox *box = Box(object);
+    std::vector<ULONG> shown;
+    for (LONG y = box->Y; y < box->Y + box->Height; ++y) {
+      const ULONG *row = Qv_FrameBufferRow(window->RPort->BitMap, y);
+      for (LONG x = box->X; x < box->X + box->Width; ++x) shown.push_back(row[x] & 0xFFFFFF);
+    }
+    return shown;
+  };
+  const ULONG angle = Make("Angle");
+  ASSERT_NE(angle, 0u);
+  const ULONG knob = Find(angle, Qv_KnobClassID), edit = Find(angle, Qv_StringEditClassID);
+  ASSERT_TRUE(knob && edit);
+  // Inside the window's frame, which the caption would draw over.
+  const LONG left = window->BorderLeft, top = window->BorderTop;
+  Layout(angle, left, top, 130, 110);
+  Qv_DoMethod(angle, Qv_DrawObject);
+  constexpr LONG kLoneX = 140, kLoneStep = 70;
+  std::vector<ULONG> lone;
+  for (size_t i = 0; i < std::size(typed); ++i) {
+    lone.push_back(Make("Knob", Qv_SetSliderMin, 0, Qv_SetSliderMax, 359));
+    Qv_DoMethod(lone.back(), Qv_SetSliderValue, typed[i].pointing);
+    Layout(lone.back(), left + kLoneX + LONG(i % 2) * kLoneStep, top + LONG(i / 2) * kLoneStep, 64, 64);
+    Qv_DoMethod(lone.back(), Qv_DrawObject);
+  }
+  const Qv_ObjectBox *field = Box(edit);
+  for (size_t i = 0; i < std::size(typed); ++i) {
+    ASSERT_NE(Shown(knob), Shown(lone[i])) << "at 0 the knob looks like " << typed[i].text;
+  }
+  for (size_t i = 0; i < std::size(typed); ++i) {
+    TextWindow::Click(field->X + 4, field->Y + field->Height / 2);  // injected, as a user clicks
+    Key('a', 0, qv::platform::kStateControl);
+    Type(typed[i].text);
+    Deliver({angle});
+    EXPECT_EQ(Qv_WordToPtr<const char>(Qv_DoMethod(edit, Qv_GetStringEditText)), std::string(typed[i].text));
+    EXPECT_EQ(Value(angle, Qv_GetAngle), std::stol(typed[i].text));
+    EXPECT_EQ(Shown(knob), Shown(lone[i])) << "typed " << typed[i].text;
+  }
+  const Qv_ObjectBox *dial = Box(knob);
+  TextWindow::Click(dial->X + dial->Width / 2 + 1 + dial->Width / 3, dial->Y + dial->Height / 2 + 1);  // right of the centre
+  Deliver({angle});
+  EXPECT_EQ(Value(edit, Qv_GetNumericValue), 90);
+  EXPECT_EQ(Value(angle, Qv_GetAngle), 90);
 }
 
 TEST_F(ControlWindow, CompactSliderListenersAreOnItsSlider) {
