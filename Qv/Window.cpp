@@ -448,6 +448,7 @@ IPTR Qv_DoWindowClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetClipRegion:
       if (HasThread(self) && !OnWindowThread(self)) return 0;
       return Qv_DoMethodA(obj->SuperHandle, id, args);
+    case Qv_AskObjectSize: return qv::window::AskSize(self, args);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }
@@ -678,6 +679,18 @@ void OpenHostNow(Qv_WindowObject *self) {
 }
 
 }  // namespace
+
+IPTR AskSize(Qv_WindowObject *self, IPTR *args) {
+  const IPTR result = Qv_DoMethodA(self->Header.SuperHandle, Qv_AskObjectSize, args);
+  Qv_ObjectBox *box = BoxOf(self->Header.Handle);
+  // Pop-ups have no frame, so no caption.
+  if (!box || (HostFlagsOf(self) & QvWFLG_PopUp)) return result;
+  const LONG titleWidth = Qv_TitleInnerWidth(TitleOf(self).data());
+  box->Width = std::max(box->Width, titleWidth);
+  box->MinWidth = std::max(box->MinWidth, titleWidth);
+  box->MaxWidth = std::max(box->MaxWidth, titleWidth);
+  return result;
+}
 
 void SetLimits(Window *host, const Qv_ObjectBox *box) {
   Forbid();

@@ -26,6 +26,9 @@ void StoreBox(Qv_WindowObject *self, LONG x, LONG y, LONG w, LONG h);
 IPTR StartDrag(Qv_WindowObject *self, ULONG source);
 // The host window's size limits from the measured box (frame added).
 void SetLimits(struct Window *host, const Qv_ObjectBox *box);
+// Qv_AskObjectSize: the tree's sizes, made wide enough for the caption of a
+// framed window to show the whole title.
+IPTR AskSize(Qv_WindowObject *self, IPTR *args);
 // Measures the tree again and lays it out and draws it in the open window
 // (Qv_RelayoutWindow); on the window thread.
 void Relayout(Qv_WindowObject *self);

@@ -164,6 +164,9 @@ ULONG Qv_WindowOpenRequests(ULONG count);
 void ChangeWindowBox(struct Window *window, WORD left, WORD top, WORD width, WORD height);
 void SetWindowTitles(struct Window *window, const char *windowTitle, const char *screenTitle);
 LONG WindowLimits(struct Window *window, WORD minWidth, WORD minHeight, UWORD maxWidth, UWORD maxHeight);
+// The inner width a framed window needs for its caption to show the whole
+// title beside the close box (0 for an empty title).
+LONG Qv_TitleInnerWidth(const char *title);
 void ActivateWindow(struct Window *window);
 // Hands the keys back to the window that a pop-up took them from: the
 // window becomes active only while no window is, so that a window the user

@@ -31,8 +31,13 @@ struct Box {
   bool Contains(int x, int y) const { return x >= x0 && y >= y0 && x < x1 && y < y1; }
 };
 
+// The title stands this far from the caption's left end and from the close
+// box, which stands kCloseBoxMargin from the caption's right end.
+constexpr int kTitleGap = 4;
+constexpr int kCloseBoxMargin = 2;
+
 Box CloseBoxOf(int width) {
-  int x1 = width - kBorder - 2;
+  int x1 = width - kBorder - kCloseBoxMargin;
   int y0 = kBorder + (kCaption - kCloseBox) / 2;
   return {x1 - kCloseBox, y0, x1, y0 + kCloseBox};
 }
@@ -103,13 +108,14 @@ void HostWindow::DrawFrame() {
   }
 
   // Title, clipped to the caption left of the close box.
-  if (!title.empty() && close.x0 - 4 > captionX0 + 4) {
-    Qv_SetClipRect(&decorPort_, captionX0 + 4, kBorder, close.x0 - 4, kBorder + kCaption);
+  const int titleX0 = captionX0 + kTitleGap, titleX1 = close.x0 - kTitleGap;
+  if (!title.empty() && titleX1 > titleX0) {
+    Qv_SetClipRect(&decorPort_, titleX0, kBorder, titleX1, kBorder + kCaption);
     Qv_FontMetrics metrics;
     Qv_GetFontMetrics(Qv_DefaultFont(), &metrics);
     SetAPen(&decorPort_, QvPEN_Direct | (active ? 0xFFFFFF : 0xE0E0E0));
     SetDrMd(&decorPort_, JAM1);
-    Move(&decorPort_, WORD(captionX0 + 4), WORD(kBorder + (kCaption - metrics.Height) / 2));
+    Move(&decorPort_, WORD(titleX0), WORD(kBorder + (kCaption - metrics.Height) / 2));
     Text(&decorPort_, title.c_str(), UWORD(std::min<size_t>(title.size(), 65535)));
     Rectangle ignored;
     Qv_TakeDamage(&decorPort_, &ignored);
@@ -242,3 +248,12 @@ void HostWindow::DragTo(const platform::Event &event) {
 }
 
 }  // namespace qv::win
+
+// The caption spans the inner width (the side borders stand outside it);
+// the title is drawn in the frame's port, which has no font of its own.
+LONG Qv_TitleInnerWidth(const char *title) {
+  using namespace qv::win;
+  if (!title || !*title) return 0;
+  const LONG text = Qv_FontTextLength(Qv_DefaultFont(), title, ULONG(std::strlen(title)));
+  return kTitleGap + text + kTitleGap + kCloseBox + kCloseBoxMargin;
+}

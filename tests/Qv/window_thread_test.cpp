@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "Qv/CreateObjects.h"
@@ -11,6 +12,7 @@
 #include "Qv/ShortcutKeys.h"
 #include "Qv/Window.h"
 #include "group_probe.h"
+#include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 
@@ -240,6 +242,25 @@ TEST_F(WindowThread, ARelayoutGrowsTheWindowToANewMinimumAndKeepsASizeThatFits) 
   ASSERT_TRUE(Qv_SyncWindow(host));
   EXPECT_EQ(host->Width - frameWidth, grownWidth);
   EXPECT_EQ(probe::BoxOf(left)->Width + probe::BoxOf(right)->Width + 4, grownWidth);
+}
+
+// A framed window is at least as wide as its caption needs to show the
+// whole title beside the close box (16 pixels square), however little it
+// holds. (The short title of the other cases leaves it at its content's
+// width.)
+TEST_F(WindowThread, TheWindowIsWideEnoughForItsTitle) {
+  constexpr LONG kCloseBoxSide = 16, kContentWidth = 40 + 60 + 4;
+  const char *longTitle = "Convert to/from High Dynamic Range...";
+  const LONG titleWidth = Qv_FontTextLength(Qv_DefaultFont(), longTitle, ULONG(strlen(longTitle)));
+  ASSERT_GT(titleWidth, kContentWidth + kCloseBoxSide);  // the case needs a title wider than the content
+  Qv_DoMethod(window, Qv_SetWindowTitle, longTitle);
+  Window *host = Open();
+  ASSERT_NE(host, nullptr);
+  const LONG frameWidth = host->BorderLeft + host->BorderRight;
+  EXPECT_GE(host->Width - frameWidth, titleWidth + kCloseBoxSide);
+  EXPECT_GE(host->MinWidth - frameWidth, titleWidth + kCloseBoxSide);  // sizing cannot cut it either
+  // The content takes the width.
+  EXPECT_EQ(probe::BoxOf(right)->X + probe::BoxOf(right)->Width, host->Width - host->BorderRight);
 }
 
 TEST_F(WindowThread, AClickReachesTheMemberUnderThePointer) {
