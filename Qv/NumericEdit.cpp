@@ -41,6 +41,8 @@ struct Qv_NumericEditObject {
   const char *Format;
   // Held back while the pop-up is open with NotifyAlways 0.
   ULONG HeldBack;
+  ULONG FieldChars;        // the fewest characters the field is measured for
+  ULONG MeasuredChars;     // the characters it is measured for
 };
 
 Qv_NumericEditObject *EditOf(Qv_Object *obj) { return reinterpret_cast<Qv_NumericEditObject *>(obj); }
@@ -148,14 +150,17 @@ void PopUpClosed(Qv_NumericEditObject *self) {
 
 // The text field is measured for the widest value of the range, so that
 // a panel laid out around it shows every value whole (a float field has
-// room for a few decimals more); at most that many characters are typed.
+// room for a few decimals more), or for the characters asked for, so that
+// the fields of a panel can be measured alike; at most that many
+// characters are typed.
 void FitFieldToRange(Qv_NumericEditObject *self) {
   constexpr size_t kFewest = 3, kMost = 12, kDecimals = 3;
   char low[64], high[64];
   Qv_FormatValue(low, sizeof low, self->Format, Float(self) ? self->FMinimum : self->Minimum);
   Qv_FormatValue(high, sizeof high, self->Format, Float(self) ? self->FMaximum : self->Maximum);
   size_t chars = std::max(std::strlen(low), std::strlen(high)) + (Float(self) ? kDecimals : 0);
-  chars = std::clamp(chars, kFewest, kMost);
+  chars = std::clamp(std::max<size_t>(chars, self->FieldChars), kFewest, kMost);
+  self->MeasuredChars = ULONG(chars);
   Qv_DoMethod(self->Edit, Qv_SetStringEditMaxChars, chars);
 }
 
@@ -288,6 +293,11 @@ IPTR Qv_DoNumericEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       return reinterpret_cast<IPTR>(self->Format);
     }
     case Qv_GetNumericFormat: return reinterpret_cast<IPTR>(self->Format);
+    case Qv_SetNumericFieldChars:
+      self->FieldChars = ULONG(args[0]);
+      FitFieldToRange(self);
+      return self->MeasuredChars;
+    case Qv_GetNumericFieldChars: return self->MeasuredChars;
     case Qv_PopUpOpening:
       PopUpOpening(self);
       return Qv_DoMethodA(obj->SuperHandle, id, args);

@@ -30,7 +30,12 @@
 // | 0x5A00A0 | Qv_GetNumericNotifyAlways | -          |                                  |
 // | 0x5A00AA | Qv_SetNumericFormat       | format     | kept; the text is shown anew     |
 // | 0x5A00B4 | Qv_GetNumericFormat       | -          |                                  |
-// The value protocol maps onto these (Qv_SetSliderMin = Qv_SetNumericMin,
+// | 0x5A00BE | Qv_SetNumericFieldChars   | characters | the fewest the field is measured |
+// |          |                           |            | for; the characters measured for |
+// | 0x5A00C8 | Qv_GetNumericFieldChars   | -          | the characters measured for      |
+// The field is measured for the widest value of the range (with room for a
+// few decimals in float mode), or for the characters set, when more. The
+// value protocol maps onto these (Qv_SetSliderMin = Qv_SetNumericMin,
 // ..., Qv_SetContinuousNotify = Qv_SetNumericNotifyAlways). A held arrow
 // repeats from the fifth timer tick.
 #pragma once
@@ -66,7 +71,9 @@ enum : ULONG {
   A(Qv_GetNumericNotifyAlways, 0x5A00A0, Qv_MethodGetter, Qv_SetNumericNotifyAlways, Qv_FormatLong,  \
     QV_ANY)                                                                                          \
   A(Qv_SetNumericFormat, 0x5A00AA, Qv_MethodSetter, Qv_GetNumericFormat, Qv_FormatString, QV_ANY)    \
-  A(Qv_GetNumericFormat, 0x5A00B4, Qv_MethodGetter, Qv_SetNumericFormat, Qv_FormatString, QV_ANY)
+  A(Qv_GetNumericFormat, 0x5A00B4, Qv_MethodGetter, Qv_SetNumericFormat, Qv_FormatString, QV_ANY)    \
+  A(Qv_SetNumericFieldChars, 0x5A00BE, Qv_MethodSetter, Qv_GetNumericFieldChars, Qv_FormatLong, 0, 12) \
+  A(Qv_GetNumericFieldChars, 0x5A00C8, Qv_MethodGetter, Qv_SetNumericFieldChars, Qv_FormatLong, QV_ANY)
 
 QV_DECLARE_METHODS(QV_NUMERICEDIT_METHODS);
 QV_METHOD_TABLE(Qv_NumericEditMethods, Qv_NumericEditClassID, QV_NUMERICEDIT_METHODS);

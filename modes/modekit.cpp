@@ -197,6 +197,28 @@ ULONG MethodButtonRow(ULONG mode, const char *label, ULONG method) {
 
 namespace {
 
+// The number fields of a panel's own groups and rows (not those inside
+// other controls).
+void CollectFields(ULONG object, std::vector<ULONG> &fields) {
+  const ULONG cls = Qv_GetObjectClassID(object);
+  if (cls == Qv_NumericEditClassID) fields.push_back(object);
+  if (cls != Qv_GroupClassID) return;
+  for (ULONG m = ULONG(Qv_DoMethod(object, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(object, Qv_GetNextItem, m)))
+    CollectFields(m, fields);
+}
+
+}  // namespace
+
+void LineUpFields(ULONG panel) {
+  std::vector<ULONG> fields;
+  if (panel) CollectFields(panel, fields);
+  ULONG widest = 0;
+  for (ULONG field : fields) widest = std::max(widest, ULONG(Qv_DoMethod(field, Qv_GetNumericFieldChars)));
+  for (ULONG field : fields) Qv_DoMethod(field, Qv_SetNumericFieldChars, widest);
+}
+
+namespace {
+
 template <class Members>
 ULONG GroupOf(const char *title, const Members &members) {
   const ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
@@ -210,6 +232,7 @@ ULONG GroupOf(const char *title, const Members &members) {
   }
   for (ULONG m : members)
     if (m && !Qv_DoMethod(group, Qv_AddTail, m)) Qv_DisposeObject(m);
+  LineUpFields(group);
   return group;
 }
 

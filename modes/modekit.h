@@ -202,8 +202,12 @@ ULONG CheckRow(ULONG mode, const char *label, ULONG state, ULONG setter);
 // when pressed.
 ULONG MethodButtonRow(ULONG mode, const char *label, ULONG method);
 // A vertical group with an optional title label, holding the members given
-// (0 members are skipped).
+// (0 members are skipped). Its number fields are lined up (LineUpFields).
 ULONG PanelGroup(const char *title, std::initializer_list<ULONG> members);
+// Measures every number field of the panel's groups and rows for the widest
+// of them: each row's label takes what its field leaves, so fields of one
+// width start in one column, whatever their ranges.
+void LineUpFields(ULONG panel);
 // A framed vertical group with a label, holding the members.
 ULONG FramedGroup(const char *label, std::initializer_list<ULONG> members);
 // A panel of three framed groups, one a channel (red, green, blue) under

@@ -88,6 +88,7 @@ ULONG SettingsPanel(Qv_Object *obj, const char *title, const Setting *table) {
     const ULONG row = SettingRow(obj, *s);
     if (row && (!group || !Qv_DoMethod(group, Qv_AddTail, row))) Qv_DisposeObject(row);
   }
+  LineUpFields(group);
   return group;
 }
 

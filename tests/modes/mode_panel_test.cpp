@@ -4,6 +4,8 @@
 // the mode's settings, which recomposite the layer.
 #include "modes/modes_testutil.h"
 
+#include <functional>
+#include <map>
 #include <set>
 
 #include "Qv/CreateObjects.h"
@@ -182,6 +184,44 @@ TEST_F(ModePanels, ARequesterModeKeepsItsPanelOutOfTheGroup) {
   MakeCurrent(image, layer);
   EXPECT_TRUE(Members().empty());
   EXPECT_NE(Qv_DoMethod(mode, Qv_GetModePanel), 0u) << "the requester shows it itself";
+}
+
+// The number fields of a panel's rows start in one column and are equally
+// wide, whatever their ranges: Adjust's gamma (-99..400), its float
+// exposure and its integer sliders alike; the balances framed below line
+// up among themselves.
+TEST_F(ModePanels, ThePanelsNumberFieldsLineUp) {
+  Qv_Image *image = Picture(24, 8, 8, Pattern);
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(Qv_AddImageToList(image));
+  Qv_Image *layer = LayerIn(image, "AdjustMode");
+  ASSERT_NE(layer, nullptr);
+  MakeCurrent(image, layer);
+  const ULONG panel = ULONG(Qv_DoMethod(layer->mode, Qv_GetModePanel));
+  ASSERT_NE(panel, 0u);
+  // Each group's rows: the field boxes, by the group that holds the rows.
+  std::map<ULONG, std::vector<const Qv_ObjectBox *>> columns;
+  std::vector<const Qv_ObjectBox *> all;
+  std::function<void(ULONG)> walk = [&](ULONG object) {
+    for (ULONG m = ULONG(Qv_DoMethod(object, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(object, Qv_GetNextItem, m))) {
+      if (Qv_GetObjectClassID(m) == Qv_NumericEditClassID) {
+        const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(m, Qv_GetObjectBox));
+        columns[Qv_GetParentObject(object)].push_back(box);
+        all.push_back(box);
+      } else {
+        walk(m);
+      }
+    }
+  };
+  walk(panel);
+  ASSERT_EQ(all.size(), 9u) << "hue to exposure, and the three balances";
+  for (const auto &[group, boxes] : columns) {
+    for (const Qv_ObjectBox *box : boxes) EXPECT_EQ(box->X, boxes.front()->X) << "a field out of its column";
+  }
+  for (const Qv_ObjectBox *box : all) {
+    EXPECT_GT(box->Width, 0);
+    EXPECT_EQ(box->Width, all.front()->Width);
+  }
 }
 
 }  // namespace
