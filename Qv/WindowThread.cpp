@@ -214,6 +214,10 @@ void LayOutAndDraw(Qv_WindowObject *self, LONG left, LONG top, LONG width, LONG 
   Window *host = self->HostWindow;
   Qv_DoMethod(self->Header.SuperHandle, Qv_SetObjectBox, left, top, width, height);
   if (Qv_ObtainSemaphore(self->Lock, 0)) {
+    // The whole window is cleared, whatever clip a member's draw left on
+    // the port: clipped, a bar that lost members (the menu bar once the
+    // last image closes) would keep showing their old titles.
+    Qv_ClearClipRect(host->RPort);
     SetAPen(host->RPort, 0);
     RectFill(host->RPort, static_cast<WORD>(left), static_cast<WORD>(top), static_cast<WORD>(left + width - 1),
              static_cast<WORD>(top + height - 1));

@@ -6,7 +6,8 @@
 // agreement is wide enough to read and SIGTERM ends the program while it
 // asks, or while a dialog's requester waits; the shortcuts work before any
 // click and after a dialog; Escape answers Cancel; the menus follow an
-// assembled HDR image at once.
+// assembled HDR image at once, and closing the last image leaves File,
+// Edit and Help alone on the bar.
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
@@ -362,6 +363,31 @@ Ink RowInk(const Pixels &pixels, const Box &menu, int row, int separators) {
       if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 80) ++ink.count, ink.right = std::max(ink.right, x);
     }
   return ink;
+}
+
+// File > Close: the 13th row, 3 separators above it.
+constexpr int kCloseRow = 12, kCloseSeparators = 3;
+
+TEST_F(WindowsScenario, ClosingTheLastImageLeavesOnlyFileEditAndHelpOnTheBar) {
+  ASSERT_TRUE(StartAgreed({TestData("x11program/fixture.png")}));
+  Step step("the image's view, the full bar");
+  const auto view = windows.WaitFor("fixture.png - ");
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(pixels.WaitSettled(view->box));
+  ASSERT_TRUE(WaitUntil([&] { return pixels.Count({kLayerTitleX, 2, 40, 14}, look::kBlack) > 10; }))
+      << "the Layer menu's title is not on the bar";
+  Step close("File > Close");
+  PickFileMenu(kCloseRow, kCloseSeparators);
+  ASSERT_TRUE(windows.WaitGone("fixture.png - "));
+  // Help moves next to Edit, where the Image menu stood; nothing of the
+  // Image, Layer and old Help titles stays right of it.
+  const Box rightOfHelp{kImageMenuX + 20, 1, 260, look::kMenuBarHeight - 3};
+  EXPECT_TRUE(WaitUntil([&] { return pixels.Count(rightOfHelp, look::kBlack) == 0; }))
+      << "old titles stay on the bar";
+  EXPECT_TRUE(pixels.WaitSettled({0, 0, 400, look::kMenuBarHeight}));
+  Screenshot("closed-bar");
+  EXPECT_EQ(pixels.Count(rightOfHelp, look::kBlack), 0) << "old titles stay on the bar";
+  EXPECT_GT(pixels.Count({kImageMenuX - 25, 2, 40, 14}, look::kBlack), 3) << "Help is not next to Edit";
 }
 
 TEST_F(WindowsScenario, TheMenusFollowAnAssembledHDRImageAtOnce) {
