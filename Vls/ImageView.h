@@ -113,6 +113,12 @@ struct Qv_ImageView {
 // The view record of a view object; null for anything else.
 Qv_ImageView *Qv_ImageViewFromHandle(ULONG handle);
 
+// Whether the image may close: one with unsaved changes only when the user
+// says so, whatever the preferences; any other after the "are you sure"
+// question `catalog` (its `fallback` text) when the preference asks for it,
+// or at once when `catalog` is 0.
+bool Qv__ConfirmCloseImage(const Qv_Image *image, ULONG catalog, const char *fallback);
+
 // ---- zoom steps and fit --------------------------------------------------
 
 // The next zoom step up and down from z percent (integer steps of 5, 10 and

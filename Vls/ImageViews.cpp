@@ -17,8 +17,8 @@
 
 namespace {
 
-// Catalog text of the question before the last view of a changed image
-// closes.
+// Catalog text of the question before a changed image closes (its last
+// view, or File > Close).
 constexpr ULONG kTextCloseChanged = 438;
 
 void NotifyRoot(ULONG id, IPTR a) {
@@ -50,11 +50,7 @@ bool OnlyView(Qv_Image *image, const Qv_ImageView *view) {
 
 IPTR CloseImageView(Qv_Image *image, Qv_ImageView *view) {
   if (!view) return 0;
-  const bool only = OnlyView(image, view);
-  if (only && Qv_ImageBase && Qv_ImageBase->AskOnClose && image->change_count != 0) {
-    const char *text = Qv_GetCatalogString(kTextCloseChanged, "This image has unsaved changes. Close it anyway?");
-    if (Qv_MessageBoxA("Vellichrome", text, Qv_MessageOkCancel) != 1) return 0;
-  }
+  if (OnlyView(image, view) && !Qv__ConfirmCloseImage(image, 0, nullptr)) return 0;
   Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
   if (!locked) return 0;
   Remove(&view->head.node);
@@ -109,6 +105,16 @@ IPTR AskSize(Qv_Image *image, ULONG super) {
 }
 
 }  // namespace
+
+bool Qv__ConfirmCloseImage(const Qv_Image *image, ULONG catalog, const char *fallback) {
+  const Qv_ImageBaseData *base = Qv_ImageBase;
+  if (image && image->change_count != 0) {
+    const char *text = Qv_GetCatalogString(kTextCloseChanged, "This image has unsaved changes. Close it anyway?");
+    return Qv_MessageBoxA("Vellichrome", text, Qv_MessageOkCancel) == 1;
+  }
+  if (!catalog || !base || !base->AskOnClose) return true;
+  return Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(catalog, fallback), Qv_MessageOkCancel) == 1;
+}
 
 IPTR Qv__ImageViewMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) {
   *handled = true;

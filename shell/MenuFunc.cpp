@@ -81,11 +81,7 @@ Targets FindTargets(Qv_MenuTarget kind) {
 }
 
 // The "are you sure" question, asked only when the preference is on.
-bool Confirmed(ULONG catalog, const char *fallback) {
-  Qv_ImageBaseData *base = Qv_ImageBase;
-  if (!base || !base->AskOnClose) return true;
-  return Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(catalog, fallback), 2) != 0;
-}
+bool Confirmed(ULONG catalog, const char *fallback) { return Qv__ConfirmCloseImage(nullptr, catalog, fallback); }
 
 
 
@@ -125,12 +121,13 @@ void CloseAll() {
   ReleaseSemaphore(&base->ListLock);
   if (!any || !Confirmed(261, "Close every image?")) return;
   // One image at a time, taken from the list afresh; a pass that closes
-  // nothing ends the loop.
+  // nothing ends the loop, and so does Cancel on an image's unsaved changes
+  // (it and the images after it stay).
   for (;;) {
     ObtainSemaphore(&base->ListLock);
     Qv_ImageRef first = Pin(first_image(base));
     ReleaseSemaphore(&base->ListLock);
-    if (!first) break;
+    if (!first || !Qv__ConfirmCloseImage(first.get(), 0, nullptr)) break;
     Qv_Image *record = first.get();
     first.Reset();
     Qv_DisposeImageObject(record);
@@ -230,7 +227,7 @@ bool TargetFileCommand(ULONG id, Targets &t) {
     case MENU_SAVE_COPY_AS: Qv_DoAsyncImageMethod(t.target.get(), Qv_SaveImageCopyAs, 0); return true;
     case MENU_REVERT: Revert(std::move(t.target)); return true;
     case MENU_CLOSE:
-      if (Confirmed(243, "Close this image?")) {
+      if (Qv__ConfirmCloseImage(t.target.get(), 243, "Close this image?")) {
         Qv_Image *record = t.target.get();
         t = Targets();
         Qv_DisposeImageObject(record);

@@ -29,11 +29,12 @@ namespace {
 int FileMenuRowY(const Box &menu, int rowsAbove, int separatorsAbove) {
   return Menus::RowY(menu, rowsAbove) + 7 * separatorsAbove;
 }
-// File menu rows: Batch Convert (15th row, 4 separators above), Preferences
-// (16th, 5), Quit (19th, 7).
+// File menu rows: Close (13th row, 3 separators above), Batch Convert
+// (15th, 4), Preferences (16th, 5), Quit (19th, 7).
 constexpr int kBatchRow = 14, kBatchSeparators = 4;
 constexpr int kPrefsRow = 15, kPrefsSeparators = 5;
 constexpr int kQuitRow = 18, kQuitSeparators = 7;
+constexpr int kCloseRow = 12, kCloseSeparators = 3;
 
 // The shipped panel layout's four windows as they open (frames included).
 const Box kPanelPlaces[] = {{816, 44, 208, 358}, {816, 404, 208, 328}, {608, 44, 208, 568}, {400, 44, 208, 382}};
@@ -214,6 +215,54 @@ TEST_F(WindowsScenario, QuitWithUnsavedWorkCanKeepWorking) {
   EXPECT_TRUE(windows.Now(*view).viewable);
 }
 
+// A changed image does not go without the question, also while "Ask
+// Before Closing or Reverting Images" is off (as for a new user): File >
+// Close and the view's close box ask; Cancel keeps the image and its
+// stroke, OK closes it.
+TEST_F(WindowsScenario, ClosingAChangedImageAsksFirst) {
+  ASSERT_TRUE(StartAgreed({TestData("x11program/fixture.png")}));
+  const std::string title = "fixture.png - ";
+  const struct {
+    const char *way;
+    bool byMenu;
+  } closes[] = {{"File > Close", true}, {"the view's close box", false}};
+  for (const auto &close : closes) {
+    Step step(std::string("a stroke, then ") + close.way);
+    const auto view = windows.WaitFor(title);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(pixels.WaitSettled(view->box));
+    const Point origin = pixels.ViewOrigin(*view, 80);
+    const Picture before = pixels.Grab(view->box);
+    input.Drag({origin.x + 10, origin.y + 30}, {origin.x + 70, origin.y + 30}, 15);
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(view->box) != before; })) << "no stroke";
+    ASSERT_TRUE(pixels.WaitSettled(view->box));
+    const Picture stroked = pixels.Grab(view->box);
+    const auto ask = [&] {
+      if (close.byMenu) PickFileMenu(kCloseRow, kCloseSeparators);
+      else input.Click(view->box.x + view->box.w - 14, view->box.y + 14);  // the frame's close box
+      return WaitForBox("Vellichrome");
+    };
+    const auto question = ask();
+    ASSERT_TRUE(question) << close.way << " closed the changed image without asking";
+    ASSERT_TRUE(pixels.WaitSettled(question->box));
+    Screenshot(std::string("asked-") + (close.byMenu ? "menu" : "closebox"));
+    input.Tap(XK_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !windows.Now(*question).viewable; }));
+    EXPECT_TRUE(windows.Now(*view).viewable) << "Cancel closed the image";
+    EXPECT_TRUE(pixels.WaitSettled(view->box));
+    EXPECT_EQ(pixels.Grab(view->box), stroked) << "Cancel changed the picture";
+    const auto again = ask();
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(pixels.WaitSettled(again->box));
+    input.Tap(XK_Return);
+    EXPECT_TRUE(windows.WaitGone(title)) << "OK kept the image";
+    if (close.byMenu) {
+      // The file opens again for the next way.
+      ASSERT_TRUE(ExitedWith(program.HandOver({TestData("x11program/fixture.png")})));
+    }
+  }
+}
+
 TEST_F(WindowsScenario, TheAgreementIsReadableAndEndsOnSigterm) {
   ASSERT_TRUE(program.Start());
   const auto agreement = windows.WaitFor(kAgreementTitle, kStartWait);
@@ -364,9 +413,6 @@ Ink RowInk(const Pixels &pixels, const Box &menu, int row, int separators) {
     }
   return ink;
 }
-
-// File > Close: the 13th row, 3 separators above it.
-constexpr int kCloseRow = 12, kCloseSeparators = 3;
 
 TEST_F(WindowsScenario, ClosingTheLastImageLeavesOnlyFileEditAndHelpOnTheBar) {
   ASSERT_TRUE(StartAgreed({TestData("x11program/fixture.png")}));

@@ -234,10 +234,12 @@ TEST_F(MenuCommands, FillWhiteFillsTheImageAndClearsTheCurrentLayer) {
     }
 }
 
-// Close All closes every listed image.
+// Close All closes every listed image that holds no unsaved changes
+// without a question while the preference asks none.
 TEST_F(MenuCommands, CloseAllEmptiesTheList) {
   ASSERT_NE(ActiveImage(4, 4), nullptr);
   ASSERT_NE(ActiveImage(3, 3), nullptr);
+  for (Qv_Image *saved : images) saved->change_count = 0;
   Qv_ImageBase->AskOnClose = 0;
   images.clear();  // the command disposes them
   EXPECT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_CLOSE_ALL), 1u);
