@@ -273,7 +273,11 @@ Row PlaceRowOrColumn(Qv_GroupObject *self, const Rect &c) {
 void ClipOverflow(Qv_GroupObject *self, LONG x, LONG y, LONG w, LONG h, bool overflow) {
   const ULONG handle = self->Header.Handle;
   if (!overflow) {
-    if (self->ClipActive) {
+    // The flag alone does not tell: a window refuses a clip from any thread
+    // but its own, so the region may still be installed after a layout on
+    // another thread dropped the flag, and would cut off what has grown.
+    const bool installed = self->Clip && self->Box && self->Box->ClipRegion == self->Clip;
+    if (self->ClipActive || installed) {
       self->ClipActive = 0;
       Qv_DoMethod(handle, Qv_SetClipRegion, 0);
     }

@@ -405,6 +405,10 @@ void ActiveImageChanged(Qv_InspectionPluginObject *self, Qv_Image *image) {
   else Qv_DoMethod(self->FloatSlot, Qv_Remove, self->FloatGroup);
   self->FloatShown = isFloat ? 1 : 0;
   Qv_DoMethod(self->FloatSlot, Qv_EndGroupChange);
+  // The window is measured again and grows, on the screen, until the gamma
+  // and exposure edits fit: else they are cut off below its frame.
+  if (const ULONG window = Qv_SearchHierachyForClassId(self->FloatSlot, Qv_WindowClassID))
+    Qv_DoMethod(window, Qv_RelayoutWindow);
 }
 
 // The edits report through their inner parts: the attribute tells which.
