@@ -236,7 +236,10 @@ TEST_F(WindowsScenario, ClosingAChangedImageAsksFirst) {
     input.Drag({origin.x + 10, origin.y + 30}, {origin.x + 70, origin.y + 30}, 15);
     ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(view->box) != before; })) << "no stroke";
     ASSERT_TRUE(pixels.WaitSettled(view->box));
-    const Picture stroked = pixels.Grab(view->box);
+    // The picture as the view shows it: the caption around it changes with
+    // the keyboard focus, which the question takes and gives back.
+    const auto shown = [&] { return pixels.ViewImage(windows.Now(*view), 80, 60); };
+    const Picture stroked = shown();
     const auto ask = [&] {
       if (close.byMenu) PickFileMenu(kCloseRow, kCloseSeparators);
       else input.Click(view->box.x + view->box.w - 14, view->box.y + 14);  // the frame's close box
@@ -250,7 +253,9 @@ TEST_F(WindowsScenario, ClosingAChangedImageAsksFirst) {
     ASSERT_TRUE(WaitUntil([&] { return !windows.Now(*question).viewable; }));
     EXPECT_TRUE(windows.Now(*view).viewable) << "Cancel closed the image";
     EXPECT_TRUE(pixels.WaitSettled(view->box));
-    EXPECT_EQ(pixels.Grab(view->box), stroked) << "Cancel changed the picture";
+    // A level of rounding at the stroke's soft start, where the stroke as
+    // drawn live and as drawn again from the layer may differ.
+    EXPECT_TRUE(SamePixels(shown(), stroked, 2)) << "Cancel changed the picture";
     const auto again = ask();
     ASSERT_TRUE(again);
     ASSERT_TRUE(pixels.WaitSettled(again->box));
