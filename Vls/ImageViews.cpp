@@ -107,12 +107,9 @@ IPTR AskSize(Qv_Image *image, ULONG super) {
 }  // namespace
 
 bool Qv__ConfirmCloseImage(const Qv_Image *image, ULONG catalog, const char *fallback) {
-  const Qv_ImageBaseData *base = Qv_ImageBase;
-  if (image && image->change_count != 0) {
-    const char *text = Qv_GetCatalogString(kTextCloseChanged, "This image has unsaved changes. Close it anyway?");
-    return Qv_MessageBoxA("Vellichrome", text, Qv_MessageOkCancel) == 1;
-  }
-  if (!catalog || !base || !base->AskOnClose) return true;
+  const bool changed = image && image->change_count != 0;
+  if (changed) catalog = kTextCloseChanged, fallback = "This image has unsaved changes. Close it anyway?";
+  else if (!catalog || !Qv_ImageBase || !Qv_ImageBase->AskOnClose) return true;
   return Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(catalog, fallback), Qv_MessageOkCancel) == 1;
 }
 
