@@ -2,7 +2,9 @@
 #include "Qv/FileRequest.h"
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "Qv/FileRequester.h"
 #include "Qv/ListTree.h"
@@ -22,6 +24,17 @@ ULONG RequesterFor(ULONG flags, bool *kept) {
   return gKeptOpen;
 }
 
+// The folder a request opens in when the caller names none and the
+// requester shows none yet: the one the program was started in, as a file
+// dialog does, rather than an empty list.
+std::string StartingDrawer(ULONG requester) {
+  const char *shown = Qv_WordToPtr<const char>(Qv_DoMethod(requester, Qv_GetFileRequesterDrawer));
+  if (shown && *shown) return "";
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  return error ? "" : here.string();
+}
+
 }  // namespace
 
 ULONG Qv_FileRequestPaths(CONST_STRPTR title, std::string *drawer, std::string *file, Qv_DrawInfo *,
@@ -30,7 +43,8 @@ ULONG Qv_FileRequestPaths(CONST_STRPTR title, std::string *drawer, std::string *
   const ULONG requester = RequesterFor(flags, &kept);
   if (!requester) return 0;
   Qv_DoMethod(requester, Qv_SetFileRequesterTitle, title);
-  if (drawer && !drawer->empty()) Qv_DoMethod(requester, Qv_SetFileRequesterDrawer, drawer->c_str());
+  const std::string starting = drawer && !drawer->empty() ? *drawer : StartingDrawer(requester);
+  if (!starting.empty()) Qv_DoMethod(requester, Qv_SetFileRequesterDrawer, starting.c_str());
   if (file) Qv_DoMethod(requester, Qv_SetFileRequesterFile, file->c_str());
   Qv_DoMethod(requester, Qv_SetFileRequesterFlags, flags);
   Qv_DoMethod(requester, Qv_SetFileRequesterExtra, GetTagData(Qv_SetFileRequesterExtra, 0, tags));

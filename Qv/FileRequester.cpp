@@ -350,6 +350,25 @@ void TakeChosen(Qv_FileRequesterObject *self) {
   self->State->chosen.swap(names);
 }
 
+// A path typed into the name field ("/photos/a.png", "trips/b.jpg") names
+// its own folder: the drawer becomes that folder, the field its file, so
+// that every caller joining the two finds the file the user named.
+void TakeTypedPath(Qv_FileRequesterObject *self) {
+  const std::string typed = NameText(self);
+  const size_t slash = typed.rfind('/');
+  if (slash == std::string::npos || slash + 1 == typed.size()) return;
+  std::string drawer;
+  {
+    std::lock_guard<std::mutex> guard(self->State->lock);
+    drawer = self->State->drawer;
+  }
+  const std::string folder = typed.substr(0, slash);
+  const std::string file = typed.substr(slash + 1);
+  if (typed[0] == '/') SetDrawer(self, folder.empty() ? "/" : folder.c_str());
+  else SetDrawer(self, Qv_JoinPath(drawer, folder).c_str());
+  SetFile(self, file.c_str());
+}
+
 IPTR Choice(Qv_FileRequesterObject *self, ULONG choice) {
   RequesterState *state = self->State;
   switch (choice) {
@@ -376,6 +395,7 @@ IPTR Choice(Qv_FileRequesterObject *self, ULONG choice) {
     case Qv_ChoiceOk:
       Qv_DoMethod(self->NameEdit, Qv_SyncStringEditText);
       TakeChosen(self);
+      if (state->chosen.empty()) TakeTypedPath(self);
       state->modal.Finish(1);
       break;
     case Qv_ChoiceCancel: state->modal.Finish(0); break;

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -214,7 +215,7 @@ TEST_F(Outside, AThousandFilesScrollInTheFileRequester) {
   ASSERT_TRUE(StartFirstRun());
   std::optional<WindowInfo> requester;
   {
-    Step step("Ctrl+O opens the file requester, Home lists the thousand files");
+    Step step("Ctrl+O opens the file requester on the thousand files");
     input.Click(server.Screen().w - 10, look::kToolRowY);  // the main window takes the keyboard
     input.Chord({XK_Control_L, XK_o});
     requester = windows.WaitFor("Open Image");
@@ -226,9 +227,14 @@ TEST_F(Outside, AThousandFilesScrollInTheFileRequester) {
   const Box list{req.x + 150, req.y + 32, 320, 300};
   const Box bar{req.Right() - 30, req.y + 32, 22, 300};
   const Point inList{list.x + list.w / 2, list.y + list.h / 2};
-  const Picture empty = pixels.Grab(list);
-  input.Click(req.x + 63, req.y + 69);  // "Home" in the folder tree
-  ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(list) != empty; })) << "the files are listed";
+  // The program started in the home folder: the requester opens there.
+  const auto listed = [&] {
+    const Picture names = pixels.Grab(Box{req.x + 300, req.y + 40, 200, 250});  // inside the list's rows
+    return std::count_if(names.rgb.begin(), names.rgb.end(), [](uint32_t p) {
+             return (p >> 16 & 0xFF) < 128 && (p >> 8 & 0xFF) < 128 && (p & 0xFF) < 128;
+           }) > 50;
+  };
+  ASSERT_TRUE(WaitUntil(listed)) << "the files are listed";
   ASSERT_TRUE(pixels.WaitSettled(req));
   Screenshot("listed");
   // A few rows of a thousand move the scroll bar's knob by less than a

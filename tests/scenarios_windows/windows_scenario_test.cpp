@@ -7,11 +7,13 @@
 // asks, or while a dialog's requester waits; the shortcuts work before any
 // click and after a dialog; Escape answers Cancel; the menus follow an
 // assembled HDR image at once, and closing the last image leaves File,
-// Edit and Help alone on the bar.
+// Edit and Help alone on the bar; the first Open lists the folder the
+// program was started in.
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -365,6 +367,33 @@ TEST_F(WindowsScenario, EscapeAnswersCancelInTheFileRequesterAndPreferences) {
   EXPECT_TRUE(windows.WaitGone("Preferences")) << "Escape left Preferences open";
   EXPECT_EQ(PrefsInode(), before) << "the preferences were saved";
   EXPECT_EQ(SettingIn(ReadWhole(PrefsFile()), "Qv_SetCreateBackupsPrefs"), '0');
+}
+
+// The first File > Open of a new user lists the folder the program was
+// started in, as a file dialog does: the picture there shows in the list
+// and the path field names the folder.
+TEST_F(WindowsScenario, TheFirstOpenListsTheFolderTheProgramStartedIn) {
+  constexpr uint32_t kGreen = 0x00C000;
+  Picture green;
+  green.width = 96, green.height = 64;
+  green.rgb.assign(size_t(green.width) * green.height, kGreen);
+  ASSERT_TRUE(green.Save(folder.Path("green.ppm")));
+  ASSERT_TRUE(StartAgreed());
+  EXPECT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, 1));
+  const auto requester = windows.WaitFor("Open Image");
+  ASSERT_TRUE(requester) << "no Open Image requester";
+  // The thumbnail is stored as a JPEG: its green is near, not exact.
+  auto greenShown = [&] {
+    const Picture shown = pixels.Grab(requester->box);
+    return std::count_if(shown.rgb.begin(), shown.rgb.end(), [&](uint32_t p) {
+      const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+      return r < 24 && b < 24 && std::abs(g - 0xC0) < 24;
+    });
+  };
+  EXPECT_TRUE(WaitUntil([&] { return greenShown() >= 400; })) << "the starting folder's picture is not listed";
+  Screenshot("open-requester");
+  input.Tap(XK_Escape);
+  EXPECT_TRUE(windows.WaitGone("Open Image"));
 }
 
 // A requester that a dialog opened and that waits for its answer does not
