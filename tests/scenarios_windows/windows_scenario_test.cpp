@@ -46,13 +46,21 @@ std::string ReadWhole(const std::string &path) {
   return bytes.str();
 }
 
-// The first digit after a setting's name in a preferences file ('?' when
-// the setting is missing).
+// The value a preferences file stores for a setting: the text between the
+// comma after its name and the next comma, blanks left out (empty when the
+// setting is missing).
+std::string SettingValue(const std::string &text, const std::string &key) {
+  const size_t at = text.find(key + ",");
+  if (at == std::string::npos) return "";
+  const size_t start = text.find_first_not_of(" \t", at + key.size() + 1);
+  const size_t end = text.find(',', start);
+  return start == std::string::npos || end == std::string::npos ? "" : text.substr(start, end - start);
+}
+
+// The first character of a setting's value ('?' when the setting is missing).
 char SettingIn(const std::string &text, const std::string &key) {
-  const size_t at = text.find(key);
-  if (at == std::string::npos) return '?';
-  const size_t digit = text.find_first_of("0123456789", at + key.size());
-  return digit == std::string::npos ? '?' : text[digit];
+  const std::string value = SettingValue(text, key);
+  return value.empty() ? '?' : value[0];
 }
 
 // A picture bigger than the room beside the panels, written as a binary PPM.
@@ -184,6 +192,46 @@ TEST_F(WindowsScenario, PreferencesOpensAndSavesItsChanges) {
   EXPECT_TRUE(windows.WaitGone("Preferences"));
   EXPECT_TRUE(WaitUntil([&] { return PrefsInode() != before; })) << "the preferences file was not written again";
   EXPECT_EQ(SettingIn(ReadWhole(PrefsFile()), "Qv_SetCreateBackupsPrefs"), '1');
+}
+
+// Save writes what every page shows, also the settings whose stored value
+// is read back from the program's own (the frame cache and the gammas):
+// numbers typed on the Memory and HDR pages, then Save at once.
+TEST_F(WindowsScenario, PreferencesSaveWritesWhatEveryPageShows) {
+  ASSERT_TRUE(StartAgreed());
+  const ino_t before = PrefsInode();
+  ASSERT_NE(before, 0u);
+  const auto prefs = OpenPreferences();
+  ASSERT_TRUE(prefs);
+  // The page tabs and the fields, from the window's top left corner.
+  const struct {
+    const char *page;
+    Point tab, field;
+    const char *typed, *key, *stored;
+  } entries[] = {
+      {"Memory", {205, 39}, {53, 188}, "4", "Qv_SetMaxUndoRedoSize", "4"},
+      {"Memory", {205, 39}, {53, 218}, "50", "Qv_SetFrameCacheSize", "50"},
+      {"HDR", {325, 39}, {195, 121}, "1.8", "Qv_SetDefault8BitGamma", "1.800000"},
+      {"HDR", {325, 39}, {195, 216}, "1.5", "Qv_SetDefault16BitGamma", "1.500000"},
+  };
+  for (const auto &entry : entries) {
+    Step step(std::string("type ") + entry.typed + " on the " + entry.page + " page for " + entry.key);
+    input.Click(prefs->box.x + entry.tab.x, prefs->box.y + entry.tab.y);
+    ASSERT_TRUE(pixels.WaitSettled(prefs->box));
+    const Box field{prefs->box.x + entry.field.x - 15, prefs->box.y + entry.field.y - 8, 40, 16};
+    const Picture shownBefore = pixels.Grab(field);
+    input.Click(prefs->box.x + entry.field.x, prefs->box.y + entry.field.y);
+    input.Chord({XK_Control_L, XK_a});
+    ASSERT_TRUE(input.Type(entry.typed));
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(field) != shownBefore; })) << "the field does not show the number";
+  }
+  Screenshot("typed");
+  Step save("Save");
+  input.Click(prefs->box.x + 60, prefs->box.Bottom() - 20);
+  EXPECT_TRUE(windows.WaitGone("Preferences"));
+  ASSERT_TRUE(WaitUntil([&] { return PrefsInode() != before; })) << "the preferences file was not written again";
+  const std::string text = ReadWhole(PrefsFile());
+  for (const auto &entry : entries) EXPECT_EQ(SettingValue(text, entry.key), entry.stored) << entry.key;
 }
 
 TEST_F(WindowsScenario, QuitWithUnsavedWorkCanKeepWorking) {
