@@ -326,4 +326,33 @@ TEST_F(PanelHeader, FloatDuplicateAndCloseFromTheHeadersMenu) {
   EXPECT_TRUE(windows.Now(*transparency).viewable) << "its window went with it";
 }
 
+// A header's menu low on the screen, where it does not fit below the
+// pointer, opens above it and stays open: the release of the click that
+// opened it chooses nothing (it collapsed the panel when the menu was
+// pushed up under the pointer).
+TEST_F(PanelHeader, AMenuLowOnTheScreenOpensAboveThePointer) {
+  ASSERT_TRUE(StartAgreed());
+  const auto inspection = windows.WaitFor("Inspection");
+  ASSERT_TRUE(inspection);
+  ASSERT_TRUE(pixels.WaitSettled(inspection->box));
+  // Below the caption, whose colour follows the keyboard, which the click
+  // gives the window.
+  const Box panels{inspection->box.x, inspection->box.y + 24, inspection->box.w, inspection->box.h - 24};
+  const Picture shown = pixels.Grab(panels);
+  // The Coordinates panel, the last of the Inspection window, at the
+  // bottom of the screen: the arrow at the right end of its header.
+  const Point arrow{inspection->box.Right() - 15, inspection->box.Bottom() - 42};
+  Step step("a click on the Coordinates panel's menu arrow");
+  input.Click(arrow);
+  const std::optional<Box> menu = menus.WaitFor(0);
+  ASSERT_TRUE(menu) << "the menu did not open";
+  EXPECT_LE(menu->Bottom(), arrow.y + 1) << *menu;
+  Screenshot("menu");
+  Step close("Escape");
+  ASSERT_TRUE(menus.Close(arrow));
+  input.MoveTo(inspection->box.x - 100, inspection->box.y);  // no tool tip over the window
+  ASSERT_TRUE(pixels.WaitSettled(panels));
+  EXPECT_TRUE(SamePixels(pixels.Grab(panels), shown)) << "the click changed the panel";
+}
+
 }  // namespace
