@@ -88,6 +88,7 @@ void Position(Qv_PopUpObject *self, qv::popup::TrackRequest &r, const Qv_ObjectB
     case Qv_PopUpCentredAbove: r.x = mx - w / 2, r.y = by - bh / 2 - h; break;
     default:
       if (self->Placement > kLargestPlacement) r.anchorEntry = self->Placement;
+      else r.atPointer = true;
       break;
   }
   r.x += self->XOffset;

@@ -362,6 +362,9 @@ class Tracker {
     }
     if (r_.flipLeft && left + level.width > screenWidth_) left = button_.x - level.width;
     if (r_.flipUp && top + level.height > screenHeight_) top = button_.y - level.height;
+    // Pushed back onto the screen it would lie under the pointer, where the
+    // release of the press that opened it would choose an entry at once.
+    if (r_.atPointer && top + level.height > screenHeight_) top -= level.height;
     if (!Show(level, left, top)) return false;
     levels_.push_back(std::move(level));
     Publish();

@@ -27,6 +27,7 @@ struct TrackRequest {
   bool flipLeft = false;     // placed right of the opener: to its left when it does not fit
   bool flipUp = false;       // below the opener: above it when it does not fit
   ULONG anchorEntry = 0;     // native: put this entry under the pointer
+  bool atPointer = false;    // at the pointer: above it when it does not fit below
   bool pressHeld = false;    // opened by a press that is still held
   ULONG opener = 0;          // the PopUp that opened
   std::vector<ULONG> siblings;  // every opener of its row, itself included (menus of a menu bar)

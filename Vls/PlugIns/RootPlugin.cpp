@@ -24,6 +24,7 @@
 #include "Vls/PlugIns/PanelMenu.h"
 #include "Vls/PlugIns/PluginContainer.h"
 #include "Vls/PlugIns/PluginContainerWindow.h"
+#include "Vls/lib/record/imagebase.h"
 #include "host/windows/idcmp.h"
 #include "host/windows/windows.h"
 #include "modes/panelhooks.h"
@@ -94,6 +95,16 @@ void RelayoutWindowOf(ULONG object) {
   }
 }
 
+// Runs a method of the panel on its window's thread, after the event that
+// thread handles now (at once when the panel is in no open window).
+void OnWindowThread(ULONG panel, ULONG method) {
+  if (const ULONG window = WindowOf(panel)) {
+    const IPTR words[] = {Qv_PostAsyncMethod, panel, method, 0};
+    if (Qv_DoAsyncMethodN(window, words, 4)) return;
+  }
+  Qv_DoMethod(panel, method);
+}
+
 // True when `object` is `ancestor` or lies inside it.
 bool IsWithin(ULONG object, ULONG ancestor) {
   for (ULONG at = object; at; at = Qv_GetParentObject(at)) {
@@ -140,6 +151,10 @@ IPTR Float(Qv_RootPluginObject *self) {
   if (self->FloatPlaced) {
     Qv_DoMethod(window, Qv_SetWindowX, self->FloatX);
     Qv_DoMethod(window, Qv_SetWindowY, self->FloatY);
+  } else if (const ULONG bar = Qv_ImageBase ? Qv_ImageBase->MainWindow : 0) {
+    // The menu bar and the toolbar lie along the screen's top, where a
+    // window of no place of its own would open and cover them.
+    Qv_DoMethod(window, Qv_SetWindowBelow, bar);
   }
   return Qv_AddPanelWindow(window);
 }
@@ -259,11 +274,14 @@ void Drop(Qv_RootPluginObject *self, ULONG target, LONG x, LONG y) {
 void HeaderChoice(Qv_RootPluginObject *self, IPTR choice) {
   const ULONG handle = self->Header.Handle;
   switch (choice) {
-    case Qv_PluginChoiceFloat: Qv_DoMethod(handle, Qv_FloatPlugin); break;
+    // Floating and closing take the panel out of the group whose input
+    // handling opened the menu and walks on through its members when the
+    // menu returns: they wait until that event is done.
+    case Qv_PluginChoiceFloat: OnWindowThread(handle, Qv_FloatPlugin); break;
     case Qv_PluginChoiceCollapse: Qv_DoMethod(handle, self->Collapsed ? Qv_ExpandPlugin : Qv_CollapsePlugin); break;
     case Qv_PluginChoiceHover: ToggleHover(self); break;
     case Qv_PluginChoiceDuplicate: Duplicate(self); break;
-    case Qv_PluginChoiceClose: Qv_DoMethod(handle, Qv_ClosePlugin); break;
+    case Qv_PluginChoiceClose: OnWindowThread(handle, Qv_ClosePlugin); break;
     default: break;
   }
 }
@@ -444,13 +462,7 @@ namespace {
 // the front changes its window's tree, so it runs on that window's thread.
 void HidePanelHeader(ULONG panel) { Qv_DoMethod(panel, Qv_HidePluginHeader); }
 
-void BringPanelToFront(ULONG panel) {
-  if (const ULONG window = WindowOf(panel)) {
-    const IPTR words[] = {Qv_PostAsyncMethod, panel, Qv_BringPluginToFront, 0};
-    if (Qv_DoAsyncMethodN(window, words, 4)) return;
-  }
-  Qv_DoMethod(panel, Qv_BringPluginToFront);
-}
+void BringPanelToFront(ULONG panel) { OnWindowThread(panel, Qv_BringPluginToFront); }
 
 constexpr Qv_ModePanelHooks kModePanelHooks{HidePanelHeader, BringPanelToFront};
 

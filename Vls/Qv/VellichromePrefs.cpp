@@ -81,6 +81,7 @@ struct Qv_PrefsObject {
   Qv_Object Header;  // Header.SuperHandle: the Window
   Controls c;
   ULONG Thread;      // the apply step's thread (made on first use)
+  bool StoreWhenApplied;  // Save: the thread writes the file after the apply step
   ULONG RedrawMode;
   ULONG ScreenModeID;
   ULONG ScreenDepth;
@@ -209,15 +210,33 @@ void ApplyPrefs(Qv_PrefsObject *self) {
   }
 }
 
+// ---- the file ---------------------------------------------------------------
+
+IPTR SavePrefs(Qv_PrefsObject *self) {
+  char path[QvMAX_PATH];
+  if (!Qv__PrefsFilePath(Qv_PrefsFileName, path)) return 0;
+  return Qv_StoreObjectToDisk(self->Header.Handle, path, 0);
+}
+
+// The apply step, then the file when Save asked for it: some settings are
+// read back from the globals, which hold what the window shows only once
+// the step has run.
+void ApplyAndStore(Qv_PrefsObject *self) {
+  ApplyPrefs(self);
+  if (!self->StoreWhenApplied) return;
+  self->StoreWhenApplied = false;
+  SavePrefs(self);
+}
+
 void PrefsThreadEntry(IPTR prefs) {
   Qv_Object *obj = Qv_LockObjectInstance(ULONG(prefs));
   if (!obj) return;
-  ApplyPrefs(PrefsOf(obj));
+  ApplyAndStore(PrefsOf(obj));
   Qv_UnlockObjectInstance(obj);
 }
 
 // The apply step on the object's own thread; the one before has ended first.
-void ApplyOnThread(Qv_PrefsObject *self) {
+void ApplyOnThread(Qv_PrefsObject *self, bool thenStore) {
   if (!self->Thread) {
     self->Thread = Qv_CreateObject("Thread", Qv_SetThreadEntry, reinterpret_cast<IPTR>(&PrefsThreadEntry),
                                    Qv_SetThreadStackSize, kThreadStack, Qv_SetThreadName, kThreadName,
@@ -225,16 +244,9 @@ void ApplyOnThread(Qv_PrefsObject *self) {
   } else {
     Qv_DoMethod(self->Thread, Qv_CloseObject);
   }
+  self->StoreWhenApplied = thenStore;
   if (self->Thread) Qv_DoMethod(self->Thread, Qv_OpenObject);
-  else ApplyPrefs(self);
-}
-
-// ---- the file ---------------------------------------------------------------
-
-IPTR SavePrefs(Qv_PrefsObject *self) {
-  char path[QvMAX_PATH];
-  if (!Qv__PrefsFilePath(Qv_PrefsFileName, path)) return 0;
-  return Qv_StoreObjectToDisk(self->Header.Handle, path, 0);
+  else ApplyAndStore(self);
 }
 
 // ---- the buttons ------------------------------------------------------------
@@ -265,12 +277,11 @@ void Pressed(IPTR prefs, ULONG source, ULONG attribute, IPTR *) {
   switch (which) {
     case kUse:
       Close(self);
-      ApplyOnThread(self);
+      ApplyOnThread(self, false);
       break;
     case kSave:
-      SavePrefs(self);
       Close(self);
-      ApplyOnThread(self);
+      ApplyOnThread(self, true);
       break;
     case kCancel:
       Close(self);

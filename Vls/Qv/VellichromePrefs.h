@@ -65,8 +65,9 @@
 // The window: pages "General" (check boxes), "Memory" (undo budget, frame
 // cache) and "HDR" (gammas, 8-to-32 conversion, display look-up table), and
 // the buttons Save, Use and Cancel. Use applies the controls on a thread of
-// the object's own ("Vellichrome Prefs temp thread"), Save writes the file
-// and applies; Cancel and the close box close the window and refill every
+// the object's own ("Vellichrome Prefs temp thread"), Save applies them
+// there and then writes the file, so that it holds what the window showed
+// (the gammas and the frame cache are read back from the globals); Cancel and the close box close the window and refill every
 // control from the globals, dropping changes not applied.
 //
 // The apply step copies the controls into the globals and, when the screen

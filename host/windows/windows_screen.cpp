@@ -1,6 +1,8 @@
 // The screen: the program's frame window on its own GUI thread, and the
 // frame's procedure (close box, keys and wheel for the active window,
-// leaving the hovered window, dropped files).
+// leaving the hovered window, dropped files, the captions of the windows
+// it holds kept in reach when it is made smaller).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +15,32 @@ using qv::platform::Event;
 using qv::platform::EventKind;
 
 Screen *gDefaultScreen = nullptr;  // under Forbid
+
+// The frame was made smaller: a framed window inside it whose caption and
+// close box the new size would cut off moves back in, as little as that
+// takes (left until the caption's whole width is inside, up until the
+// caption is), so that the pointer can still reach it and drag it; the
+// windows along the top of the frame stay uncovered. A window moved by the
+// window system reports its new place itself.
+void KeepCaptionsInside(int frameWidth, int frameHeight) {
+  using qv::win::HostWindow;
+  using qv::win::Placement;
+  Forbid();
+  for (Node *n = qv::win::OpenWindows().lh_Head; n && n->ln_Succ; n = n->ln_Succ) {
+    const Window *w = reinterpret_cast<const Window *>(n);
+    HostWindow *host = w->Host;
+    if (w->State != QvWSTATE_Open || !host || !host->framed_ || host->placement_ != Placement::Child) continue;
+    const int width = w->Width, height = w->Height;
+    const int left = std::max(0, std::min<int>(w->LeftEdge, frameWidth - width));
+    const bool captionCut = w->TopEdge + w->BorderTop > frameHeight;
+    const int top = captionCut ? std::max(0, frameHeight - w->BorderTop) : w->TopEdge;
+    if (left == w->LeftEdge && top == w->TopEdge) continue;
+    host->Post([host, left, top, width, height](bool run) {
+      if (run) host->MoveSurface(left, top, width, height);
+    });
+  }
+  Permit();
+}
 
 char *CopyText(const char *text) { return strdup(text ? text : ""); }
 
@@ -114,6 +142,7 @@ void HostScreen::HandleEvent(Event &event) {
       screen_->Width = WORD(event.width + 1);
       screen_->Height = WORD(event.height + 1);
       Permit();
+      if (event.width < oldWidth || event.height < oldHeight) KeepCaptionsInside(event.width, event.height);
       break;
     }
     case EventKind::CloseRequest: {

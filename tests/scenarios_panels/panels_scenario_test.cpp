@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -252,6 +253,106 @@ TEST_F(MagnifyTool, TheFirstDragZoomsIn) {
   EXPECT_TRUE(WaitUntil([&] { return pixels.Count(windows.Now(*view).box, kRed) > 2 * 40 * 30; }))
       << "the first drag did not zoom in";
   Screenshot("zoomed");
+}
+
+// The menu of a panel's header: a panel floated or duplicated from it opens
+// in a window of its own below the menu bar and the toolbar, which it
+// leaves in sight; floating and closing a panel leave the program running
+// (they take the panel out of the group that opened the menu).
+class PanelHeader : public ProgramTest {
+ protected:
+  // Picks a row of the menu of the panel header whose arrow is at `arrow`
+  // (a separator, 7 pixels high, stands above the last row).
+  void PickHeaderRow(Point arrow, int row, int separatorsAbove) {
+    input.Click(arrow);
+    const std::optional<Box> menu = menus.WaitFor(0);
+    ASSERT_TRUE(menu) << "the header's menu did not open";
+    input.Click(menu->x + 40, Menus::RowY(*menu, row) + 7 * separatorsAbove);
+    ASSERT_TRUE(menus.WaitClosed());
+  }
+  // A shown window whose title starts with `prefix` and that is none of
+  // `before`, once there is one.
+  std::optional<WindowInfo> WaitForNew(const std::string &prefix, const std::vector<WindowInfo> &before) const {
+    std::optional<WindowInfo> found;
+    WaitUntil([&] {
+      for (const WindowInfo &w : windows.TopLevels()) {
+        const bool old = std::any_of(before.begin(), before.end(), [&](const WindowInfo &b) { return b.id == w.id; });
+        if (!old && w.title.starts_with(prefix)) found = w;
+      }
+      return found.has_value();
+    });
+    return found;
+  }
+};
+
+TEST_F(PanelHeader, FloatDuplicateAndCloseFromTheHeadersMenu) {
+  ASSERT_TRUE(StartAgreed());
+  const auto channels = windows.WaitFor("Channels"), transparency = windows.WaitFor("Transparency");
+  ASSERT_TRUE(channels && transparency);
+  ASSERT_TRUE(pixels.WaitSettled(channels->box));
+  // The menu bar and the toolbar along the screen's top.
+  const Box bars{0, 0, server.Screen().w, 40};
+  const Picture barsShown = pixels.Grab(bars);
+  // The first panel of a window: the arrow at the right end of its header
+  // opens its menu.
+  const auto headerArrow = [](const Box &window) { return Point{window.Right() - 15, window.y + 33}; };
+  const struct {
+    const char *choice;
+    int row;
+  } ownWindow[] = {{"Duplicate", 3}, {"Float", 0}};
+  for (const auto &choice : ownWindow) {
+    Step step(std::string("the Channels panel's ") + choice.choice);
+    const std::vector<WindowInfo> before = windows.TopLevels();
+    ASSERT_NO_FATAL_FAILURE(PickHeaderRow(headerArrow(channels->box), choice.row, 0));
+    const auto own = WaitForNew("Channels", before);
+    ASSERT_TRUE(own) << "no window of its own";
+    EXPECT_GE(own->box.y, bars.Bottom()) << *own;
+    ASSERT_TRUE(pixels.WaitSettled(own->box));
+    Screenshot(choice.choice);
+    EXPECT_TRUE(SamePixels(pixels.Grab(bars), barsShown)) << "the menu bar and the toolbar are covered";
+    input.Click(own->box.Right() - 14, own->box.y + 14);  // its close box
+    ASSERT_TRUE(WaitUntil([&] { return !windows.Now(*own).viewable; })) << "the window did not close";
+    ASSERT_TRUE(program.Running());
+  }
+  Step close("the Transparency panel's Close");
+  ASSERT_TRUE(pixels.WaitSettled(transparency->box));
+  const Picture shown = pixels.Grab(transparency->box);
+  ASSERT_NO_FATAL_FAILURE(PickHeaderRow(headerArrow(transparency->box), 4, 1));
+  EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(windows.Now(*transparency).box) != shown; }))
+      << "the panel is still shown";
+  EXPECT_TRUE(pixels.WaitSettled(windows.Now(*transparency).box));
+  Screenshot("closed");
+  EXPECT_TRUE(program.Running());
+  EXPECT_TRUE(windows.Now(*transparency).viewable) << "its window went with it";
+}
+
+// A header's menu low on the screen, where it does not fit below the
+// pointer, opens above it and stays open: the release of the click that
+// opened it chooses nothing (it collapsed the panel when the menu was
+// pushed up under the pointer).
+TEST_F(PanelHeader, AMenuLowOnTheScreenOpensAboveThePointer) {
+  ASSERT_TRUE(StartAgreed());
+  const auto inspection = windows.WaitFor("Inspection");
+  ASSERT_TRUE(inspection);
+  ASSERT_TRUE(pixels.WaitSettled(inspection->box));
+  // Below the caption, whose colour follows the keyboard, which the click
+  // gives the window.
+  const Box panels{inspection->box.x, inspection->box.y + 24, inspection->box.w, inspection->box.h - 24};
+  const Picture shown = pixels.Grab(panels);
+  // The Coordinates panel, the last of the Inspection window, at the
+  // bottom of the screen: the arrow at the right end of its header.
+  const Point arrow{inspection->box.Right() - 15, inspection->box.Bottom() - 42};
+  Step step("a click on the Coordinates panel's menu arrow");
+  input.Click(arrow);
+  const std::optional<Box> menu = menus.WaitFor(0);
+  ASSERT_TRUE(menu) << "the menu did not open";
+  EXPECT_LE(menu->Bottom(), arrow.y + 1) << *menu;
+  Screenshot("menu");
+  Step close("Escape");
+  ASSERT_TRUE(menus.Close(arrow));
+  input.MoveTo(inspection->box.x - 100, inspection->box.y);  // no tool tip over the window
+  ASSERT_TRUE(pixels.WaitSettled(panels));
+  EXPECT_TRUE(SamePixels(pixels.Grab(panels), shown)) << "the click changed the panel";
 }
 
 }  // namespace

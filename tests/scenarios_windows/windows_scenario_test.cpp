@@ -23,6 +23,8 @@
 
 #include "scenario/scenario.h"
 
+#include <X11/Xlib.h>  // after the harness: its names stay clear of Xlib's macros
+
 using namespace scenario;
 
 namespace {
@@ -48,13 +50,21 @@ std::string ReadWhole(const std::string &path) {
   return bytes.str();
 }
 
-// The first digit after a setting's name in a preferences file ('?' when
-// the setting is missing).
+// The value a preferences file stores for a setting: the text between the
+// comma after its name and the next comma, blanks left out (empty when the
+// setting is missing).
+std::string SettingValue(const std::string &text, const std::string &key) {
+  const size_t at = text.find(key + ",");
+  if (at == std::string::npos) return "";
+  const size_t start = text.find_first_not_of(" \t", at + key.size() + 1);
+  const size_t end = text.find(',', start);
+  return start == std::string::npos || end == std::string::npos ? "" : text.substr(start, end - start);
+}
+
+// The first character of a setting's value ('?' when the setting is missing).
 char SettingIn(const std::string &text, const std::string &key) {
-  const size_t at = text.find(key);
-  if (at == std::string::npos) return '?';
-  const size_t digit = text.find_first_of("0123456789", at + key.size());
-  return digit == std::string::npos ? '?' : text[digit];
+  const std::string value = SettingValue(text, key);
+  return value.empty() ? '?' : value[0];
 }
 
 // A picture bigger than the room beside the panels, written as a binary PPM.
@@ -66,6 +76,16 @@ std::string WriteBigPicture(const UserFolder &folder) {
     for (int x = 0; x < big.width; ++x) big.rgb[size_t(y) * big.width + x] = uint32_t((x % 256) << 16 | (y % 256) << 8 | 0x40);
   const std::string path = folder.Path("big.ppm");
   return big.Save(path) ? path : "";
+}
+
+// The window that holds a window (the root for a top-level one, 0 when
+// the server does not know it).
+WindowId ParentOf(const XServer &server, WindowId id) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(server.Handle(), id, &root, &parent, &children, &count)) return 0;
+  if (children) XFree(children);
+  return parent;
 }
 
 class WindowsScenario : public ProgramTest {
@@ -186,6 +206,113 @@ TEST_F(WindowsScenario, PreferencesOpensAndSavesItsChanges) {
   EXPECT_TRUE(windows.WaitGone("Preferences"));
   EXPECT_TRUE(WaitUntil([&] { return PrefsInode() != before; })) << "the preferences file was not written again";
   EXPECT_EQ(SettingIn(ReadWhole(PrefsFile()), "Qv_SetCreateBackupsPrefs"), '1');
+}
+
+// Save writes what every page shows, also the settings whose stored value
+// is read back from the program's own (the frame cache and the gammas):
+// numbers typed on the Memory and HDR pages, then Save at once.
+TEST_F(WindowsScenario, PreferencesSaveWritesWhatEveryPageShows) {
+  ASSERT_TRUE(StartAgreed());
+  const ino_t before = PrefsInode();
+  ASSERT_NE(before, 0u);
+  const auto prefs = OpenPreferences();
+  ASSERT_TRUE(prefs);
+  // The page tabs and the fields, from the window's top left corner.
+  const struct {
+    const char *page;
+    Point tab, field;
+    const char *typed, *key, *stored;
+  } entries[] = {
+      {"Memory", {205, 39}, {53, 188}, "4", "Qv_SetMaxUndoRedoSize", "4"},
+      {"Memory", {205, 39}, {53, 218}, "50", "Qv_SetFrameCacheSize", "50"},
+      {"HDR", {325, 39}, {195, 121}, "1.8", "Qv_SetDefault8BitGamma", "1.800000"},
+      {"HDR", {325, 39}, {195, 216}, "1.5", "Qv_SetDefault16BitGamma", "1.500000"},
+  };
+  for (const auto &entry : entries) {
+    Step step(std::string("type ") + entry.typed + " on the " + entry.page + " page for " + entry.key);
+    input.Click(prefs->box.x + entry.tab.x, prefs->box.y + entry.tab.y);
+    ASSERT_TRUE(pixels.WaitSettled(prefs->box));
+    const Box field{prefs->box.x + entry.field.x - 15, prefs->box.y + entry.field.y - 8, 40, 16};
+    const Picture shownBefore = pixels.Grab(field);
+    input.Click(prefs->box.x + entry.field.x, prefs->box.y + entry.field.y);
+    input.Chord({XK_Control_L, XK_a});
+    ASSERT_TRUE(input.Type(entry.typed));
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(field) != shownBefore; })) << "the field does not show the number";
+  }
+  Screenshot("typed");
+  Step save("Save");
+  input.Click(prefs->box.x + 60, prefs->box.Bottom() - 20);
+  EXPECT_TRUE(windows.WaitGone("Preferences"));
+  ASSERT_TRUE(WaitUntil([&] { return PrefsInode() != before; })) << "the preferences file was not written again";
+  const std::string text = ReadWhole(PrefsFile());
+  for (const auto &entry : entries) EXPECT_EQ(SettingValue(text, entry.key), entry.stored) << entry.key;
+}
+
+// A user makes the program's window smaller, as a window manager does: a
+// view whose caption it would cut off moves back in until the caption and
+// its close box are inside, and is dragged by it into sight, where it shows
+// its picture and closes by its close box; a panel window cut off on the
+// right moves left until its whole caption is inside, one that still shows
+// whole keeps its place. Made large again, the frame shows nothing where
+// the view was.
+TEST_F(WindowsScenario, ASmallerMainWindowKeepsTheCaptionsInReach) {
+  ASSERT_TRUE(StartAgreed({TestData("x11program/fixture.png")}));
+  const Box screen = server.Screen();
+  const auto cut = windows.WaitFor("Image Control"), whole = windows.WaitFor("Channels");
+  ASSERT_TRUE(cut && whole);
+  // The main window, which holds the panel windows.
+  const WindowId frame = ParentOf(server, cut->id);
+  ASSERT_NE(frame, server.Root()) << "the panel window is not inside the main window";
+  auto view = windows.WaitFor("fixture.png - ");
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(pixels.WaitSettled(view->box));
+  const Picture picture = pixels.ViewImage(*view, 80, 60);
+  // Where a caption is gripped, and where the close box is, in a window.
+  const auto grip = [](const Box &box) { return Point{box.x + 40, box.y + 8}; };
+  const auto closeBox = [](const Box &box) { return Point{box.Right() - 14, box.y + 14}; };
+  const auto dragTo = [&](const Box &box, Point centre) {
+    const Point from = grip(box);
+    input.Drag(from, {from.x + centre.x - box.Centre().x, from.y + centre.y - box.Centre().y});
+  };
+  Step step("the view dragged by its caption to the bottom right");
+  dragTo(view->box, {screen.Right() - view->box.w / 2 - 10, screen.Bottom() - view->box.h / 2 - 10});
+  ASSERT_TRUE(WaitUntil([&] { return windows.Now(*view).box.y > 500; })) << windows.Now(*view);
+  view = windows.Now(*view);
+  ASSERT_TRUE(pixels.WaitSettled(view->box));
+  const Box leftBehind = view->box;
+
+  Step smaller("the main window made 700 x 500");
+  const Box small{0, 0, 700, 500};
+  XResizeWindow(server.Handle(), frame, unsigned(small.w), unsigned(small.h));
+  server.Sync();
+  ASSERT_TRUE(WaitUntil([&] { return small.Contains(closeBox(windows.Now(*view).box)); })) << windows.Now(*view);
+  const WindowInfo moved = windows.Now(*view);
+  EXPECT_EQ(moved.box.Right(), small.Right()) << "the view went further left than it had to";
+  EXPECT_GT(moved.box.y, small.Bottom() - 40) << "the view went further up than it had to";
+  EXPECT_TRUE(WaitUntil([&] { return windows.Now(*cut).box.Right() == small.Right(); })) << windows.Now(*cut);
+  EXPECT_EQ(windows.Now(*cut).box.y, cut->box.y);
+  EXPECT_EQ(windows.Now(*whole).box, whole->box) << "a window that showed whole was moved";
+  Screenshot("smaller");
+
+  Step drag("the view dragged by its caption into sight");
+  const Point inSight{small.x + 100, small.y + 100};
+  dragTo(moved.box, {inSight.x + moved.box.w / 2, inSight.y + moved.box.h / 2});
+  ASSERT_TRUE(WaitUntil([&] {
+    const Box now = windows.Now(*view).box;
+    return now.x == inSight.x && now.y == inSight.y;
+  })) << windows.Now(*view);
+  view = windows.Now(*view);
+  ASSERT_TRUE(pixels.WaitSettled(view->box));
+  EXPECT_TRUE(SamePixels(pixels.ViewImage(*view, 80, 60), picture)) << "the view does not show its picture";
+
+  Step larger("the main window made as large as the screen again");
+  XResizeWindow(server.Handle(), frame, unsigned(screen.w), unsigned(screen.h));
+  server.Sync();
+  EXPECT_TRUE(WaitUntil([&] { return pixels.Count(leftBehind, look::kButtonFace) == leftBehind.w * leftBehind.h; }))
+      << "the frame still shows something where the view was";
+  Step close("the view's close box");
+  input.Click(closeBox(view->box));
+  EXPECT_TRUE(windows.WaitGone("fixture.png - ")) << "the close box did not close the view";
 }
 
 TEST_F(WindowsScenario, QuitWithUnsavedWorkCanKeepWorking) {
