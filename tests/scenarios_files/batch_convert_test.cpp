@@ -1,0 +1,102 @@
+// "Batch Convert..." as a new user meets it on a private X server, every
+// input by XTest: before anything was saved, the output path shows the
+// home folder, not an empty field that would put the files wherever the
+// program was started; a picture listed with Add Files and converted to
+// PNG there is the picture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "scenario/quadrants.h"
+#include "scenario/scenario.h"
+
+namespace {
+
+using namespace scenario;
+using namespace scenario::quadrants;
+
+// File > "Batch Convert..." is the fifteenth row, four separators above it.
+constexpr int kBatchRow = 14, kBatchSeparators = 4, kSeparatorHeight = 7;
+// In the batch window, from its top left: the Add Files button, the output
+// path's field and the format pop-up (where they stay with a file listed
+// and the first format's options); OK at its foot.
+constexpr Point kAddFiles{90, 250}, kFormatPopUp{152, 396};
+constexpr int kOkFromLeft = 83, kOkAboveBottom = 22;
+constexpr Box kPathField{60, 345, 320, 12};
+// The file requester's name field, above its bottom.
+constexpr int kNameFieldFromBottom = 54;
+// PNG, the third format of the pop-up's list.
+constexpr int kPngRow = 2;
+
+class BatchConvert : public ProgramTest {};
+
+TEST_F(BatchConvert, ANewUsersOutputFolderIsTheHomeFolder) {
+  const std::string source = folder.Path("pictures/photo.png");
+  {
+    Step step("a picture in a folder of its own");
+    ASSERT_TRUE(std::filesystem::create_directories(folder.Path("pictures")));
+    Picture photo;
+    photo.width = kW, photo.height = kH;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) photo.rgb.push_back(FixturePixel(x, y));
+    ASSERT_TRUE(photo.Save(source));
+    ASSERT_TRUE(StartAgreed());
+  }
+  Box batch;
+  {
+    Step step("File > Batch Convert...");
+    input.Click(look::kFileMenuX, look::kMenuRowY);
+    const auto file = menus.WaitFor(0);
+    ASSERT_TRUE(file) << "no File menu";
+    input.Click(file->x + 40, Menus::RowY(*file, kBatchRow) + kSeparatorHeight * kBatchSeparators);
+    const auto found = windows.WaitFor("Batch Convert");
+    ASSERT_TRUE(found) << "no batch window";
+    batch = found->box;
+    ASSERT_TRUE(pixels.WaitFor({batch.x + 4, batch.y + 8}, look::kActiveCaption)) << "not drawn";
+    ASSERT_TRUE(pixels.WaitSettled(batch));
+    Screenshot("1-opened");
+    // The field shows a path: its letters, dark on its white.
+    const Picture field = pixels.Grab(Box{batch.x + kPathField.x, batch.y + kPathField.y, kPathField.w, kPathField.h});
+    EXPECT_GT(field.Count(look::kBlack), 10) << "the output path is empty";
+  }
+  {
+    Step step("list the picture, choose PNG, OK");
+    input.Click(batch.x + kAddFiles.x, batch.y + kAddFiles.y);
+    const auto requester = windows.WaitFor("Open Image");
+    ASSERT_TRUE(requester) << "no file requester";
+    AnswerFileRequester(requester->box, kNameFieldFromBottom, source);
+    ASSERT_TRUE(windows.WaitGone("Open Image")) << "the file requester stayed";
+    ASSERT_TRUE(pixels.WaitSettled(batch));
+    // The list of formats is longer than the room below the pop-up on this
+    // screen and opens over it: the pointer is held down on the pop-up,
+    // moved to the format and let go there.
+    input.MoveTo(batch.x + kFormatPopUp.x, batch.y + kFormatPopUp.y);
+    input.Press();
+    const auto formats = menus.WaitFor(0);
+    ASSERT_TRUE(formats) << "no list of formats";
+    input.MoveTo(formats->x + 30, Menus::RowY(*formats, kPngRow));
+    input.Release();
+    ASSERT_TRUE(menus.WaitClosed()) << "the list stayed";
+    ASSERT_TRUE(pixels.WaitSettled(batch));
+    Screenshot("2-ready");
+    // OK at the window's foot, wherever the format's options put the rows.
+    input.Click(batch.x + kOkFromLeft, batch.Bottom() - kOkAboveBottom);
+  }
+  {
+    Step step("the picture converted into the home folder");
+    const std::string converted = folder.Path("photo.png");
+    Picture written;
+    ASSERT_TRUE(WaitUntil([&] { return !(written = ReadImageFile(converted)).Empty(); })) << "no " << converted;
+    EXPECT_TRUE(SamePixels(written, ReadImageFile(source)));
+    // The report of the run, under the window's title.
+    const auto report = windows.WaitFor("Batch Convert");
+    ASSERT_TRUE(report) << "no report";
+    ASSERT_TRUE(pixels.WaitSettled(report->box));
+    Screenshot("3-report");
+    input.Click(report->box.x + report->box.w / 2, report->box.Bottom() - 22);
+    EXPECT_TRUE(windows.WaitGone("Batch Convert")) << "the report stayed";
+  }
+}
+
+}  // namespace
