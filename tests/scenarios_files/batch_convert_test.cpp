@@ -2,8 +2,11 @@
 // input by XTest: before anything was saved, the output path shows the
 // home folder, not an empty field that would put the files wherever the
 // program was started; a picture listed with Add Files and converted to
-// PNG there is the picture.
+// PNG there is the picture. A whole path typed as the name in Add Files'
+// requester lists that file, whatever folder the requester was showing.
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
 
 #include <filesystem>
 #include <string>
@@ -29,13 +32,17 @@ constexpr int kNameFieldFromBottom = 54;
 // PNG, the third format of the pop-up's list.
 constexpr int kPngRow = 2;
 
-class BatchConvert : public ProgramTest {};
+// The file requester's folder field, above its bottom.
+constexpr int kFolderFieldFromBottom = 78;
 
-TEST_F(BatchConvert, ANewUsersOutputFolderIsTheHomeFolder) {
-  const std::string source = folder.Path("pictures/photo.png");
-  {
-    Step step("a picture in a folder of its own");
+class BatchConvert : public ProgramTest {
+ protected:
+  // A picture in a folder of its own, and the program started.
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(std::filesystem::create_directories(folder.Path("pictures")));
+    ASSERT_TRUE(std::filesystem::create_directories(folder.Path("elsewhere")));
     Picture photo;
     photo.width = kW, photo.height = kH;
     for (int y = 0; y < kH; ++y)
@@ -43,8 +50,7 @@ TEST_F(BatchConvert, ANewUsersOutputFolderIsTheHomeFolder) {
     ASSERT_TRUE(photo.Save(source));
     ASSERT_TRUE(StartAgreed());
   }
-  Box batch;
-  {
+  void OpenBatch() {
     Step step("File > Batch Convert...");
     input.Click(look::kFileMenuX, look::kMenuRowY);
     const auto file = menus.WaitFor(0);
@@ -56,18 +62,31 @@ TEST_F(BatchConvert, ANewUsersOutputFolderIsTheHomeFolder) {
     ASSERT_TRUE(pixels.WaitFor({batch.x + 4, batch.y + 8}, look::kActiveCaption)) << "not drawn";
     ASSERT_TRUE(pixels.WaitSettled(batch));
     Screenshot("1-opened");
-    // The field shows a path: its letters, dark on its white.
-    const Picture field = pixels.Grab(Box{batch.x + kPathField.x, batch.y + kPathField.y, kPathField.w, kPathField.h});
-    EXPECT_GT(field.Count(look::kBlack), 10) << "the output path is empty";
   }
-  {
-    Step step("list the picture, choose PNG, OK");
+  // Add Files..., with the requester first shown `shownFolder` when one is
+  // given (typed into its folder field), then the picture's whole path
+  // typed as the name, Ok.
+  void AddPicture(const std::string &shownFolder = "") {
+    Step step("list the picture");
     input.Click(batch.x + kAddFiles.x, batch.y + kAddFiles.y);
     const auto requester = windows.WaitFor("Open Image");
     ASSERT_TRUE(requester) << "no file requester";
-    AnswerFileRequester(requester->box, kNameFieldFromBottom, source);
+    ASSERT_TRUE(pixels.WaitSettled(requester->box));
+    if (!shownFolder.empty()) {
+      const Box &req = requester->box;
+      input.Click(req.Right() - 100, req.Bottom() - kFolderFieldFromBottom);
+      input.Tap(XK_End);
+      for (int i = 0; i < 64; ++i) input.Tap(XK_BackSpace);
+      EXPECT_TRUE(input.Type(shownFolder + "\n"));
+      EXPECT_TRUE(pixels.WaitSettled(req));
+    }
+    AnswerFileRequester(requester->box, kNameFieldFromBottom, source, "2-named");
     ASSERT_TRUE(windows.WaitGone("Open Image")) << "the file requester stayed";
     ASSERT_TRUE(pixels.WaitSettled(batch));
+  }
+  // PNG, then OK.
+  void ConvertToPng() {
+    Step step("choose PNG, OK");
     // The list of formats is longer than the room below the pop-up on this
     // screen and opens over it: the pointer is held down on the pop-up,
     // moved to the format and let go there.
@@ -79,11 +98,12 @@ TEST_F(BatchConvert, ANewUsersOutputFolderIsTheHomeFolder) {
     input.Release();
     ASSERT_TRUE(menus.WaitClosed()) << "the list stayed";
     ASSERT_TRUE(pixels.WaitSettled(batch));
-    Screenshot("2-ready");
+    Screenshot("3-ready");
     // OK at the window's foot, wherever the format's options put the rows.
     input.Click(batch.x + kOkFromLeft, batch.Bottom() - kOkAboveBottom);
   }
-  {
+  // The picture written into the home folder, and the run's report closed.
+  void ExpectConvertedIntoHome() {
     Step step("the picture converted into the home folder");
     const std::string converted = folder.Path("photo.png");
     Picture written;
@@ -93,10 +113,32 @@ TEST_F(BatchConvert, ANewUsersOutputFolderIsTheHomeFolder) {
     const auto report = windows.WaitFor("Batch Convert");
     ASSERT_TRUE(report) << "no report";
     ASSERT_TRUE(pixels.WaitSettled(report->box));
-    Screenshot("3-report");
+    Screenshot("4-report");
     input.Click(report->box.x + report->box.w / 2, report->box.Bottom() - 22);
     EXPECT_TRUE(windows.WaitGone("Batch Convert")) << "the report stayed";
   }
+
+  const std::string source = folder.Path("pictures/photo.png");
+  Box batch;
+};
+
+TEST_F(BatchConvert, ANewUsersOutputFolderIsTheHomeFolder) {
+  ASSERT_NO_FATAL_FAILURE(OpenBatch());
+  // The field shows a path: its letters, dark on its white.
+  const Picture field = pixels.Grab(Box{batch.x + kPathField.x, batch.y + kPathField.y, kPathField.w, kPathField.h});
+  EXPECT_GT(field.Count(look::kBlack), 10) << "the output path is empty";
+  ASSERT_NO_FATAL_FAILURE(AddPicture());
+  ASSERT_NO_FATAL_FAILURE(ConvertToPng());
+  ExpectConvertedIntoHome();
+}
+
+// A whole path typed as the name stands for that file, whatever folder the
+// requester was showing.
+TEST_F(BatchConvert, AWholePathTypedAsTheNameListsThatFile) {
+  ASSERT_NO_FATAL_FAILURE(OpenBatch());
+  ASSERT_NO_FATAL_FAILURE(AddPicture(folder.Path("elsewhere")));
+  ASSERT_NO_FATAL_FAILURE(ConvertToPng());
+  ExpectConvertedIntoHome();
 }
 
 }  // namespace
