@@ -3,7 +3,9 @@
 // home folder, not an empty field that would put the files wherever the
 // program was started; a picture listed with Add Files and converted to
 // PNG there is the picture. A whole path typed as the name in Add Files'
-// requester lists that file, whatever folder the requester was showing.
+// requester lists that file, whatever folder the requester was showing. A
+// click on the format pop-up opens its list, also where the list opens
+// over the pop-up.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -84,21 +86,32 @@ class BatchConvert : public ProgramTest {
     ASSERT_TRUE(windows.WaitGone("Open Image")) << "the file requester stayed";
     ASSERT_TRUE(pixels.WaitSettled(batch));
   }
-  // PNG, then OK.
-  void ConvertToPng() {
+  // PNG chosen in the format pop-up, then OK: by a press on the pop-up held
+  // while the pointer moves to PNG in its list and let go there, or by a
+  // click on the pop-up and a click on PNG.
+  enum class Choosing { kDrag, kClicks };
+  void ConvertToPng(Choosing how) {
     Step step("choose PNG, OK");
-    // The list of formats is longer than the room below the pop-up on this
-    // screen and opens over it: the pointer is held down on the pop-up,
-    // moved to the format and let go there.
-    input.MoveTo(batch.x + kFormatPopUp.x, batch.y + kFormatPopUp.y);
-    input.Press();
+    const Point popUp{batch.x + kFormatPopUp.x, batch.y + kFormatPopUp.y};
+    if (how == Choosing::kDrag) {
+      input.MoveTo(popUp);
+      input.Press();
+    } else {
+      input.Click(popUp);
+    }
     const auto formats = menus.WaitFor(0);
     ASSERT_TRUE(formats) << "no list of formats";
-    input.MoveTo(formats->x + 30, Menus::RowY(*formats, kPngRow));
-    input.Release();
+    Screenshot("3-formats");
+    const Point png{formats->x + 30, Menus::RowY(*formats, kPngRow)};
+    if (how == Choosing::kDrag) {
+      input.MoveTo(png);
+      input.Release();
+    } else {
+      input.Click(png);
+    }
     ASSERT_TRUE(menus.WaitClosed()) << "the list stayed";
     ASSERT_TRUE(pixels.WaitSettled(batch));
-    Screenshot("3-ready");
+    Screenshot("4-ready");
     // OK at the window's foot, wherever the format's options put the rows.
     input.Click(batch.x + kOkFromLeft, batch.Bottom() - kOkAboveBottom);
   }
@@ -113,7 +126,7 @@ class BatchConvert : public ProgramTest {
     const auto report = windows.WaitFor("Batch Convert");
     ASSERT_TRUE(report) << "no report";
     ASSERT_TRUE(pixels.WaitSettled(report->box));
-    Screenshot("4-report");
+    Screenshot("5-report");
     input.Click(report->box.x + report->box.w / 2, report->box.Bottom() - 22);
     EXPECT_TRUE(windows.WaitGone("Batch Convert")) << "the report stayed";
   }
@@ -128,7 +141,7 @@ TEST_F(BatchConvert, ANewUsersOutputFolderIsTheHomeFolder) {
   const Picture field = pixels.Grab(Box{batch.x + kPathField.x, batch.y + kPathField.y, kPathField.w, kPathField.h});
   EXPECT_GT(field.Count(look::kBlack), 10) << "the output path is empty";
   ASSERT_NO_FATAL_FAILURE(AddPicture());
-  ASSERT_NO_FATAL_FAILURE(ConvertToPng());
+  ASSERT_NO_FATAL_FAILURE(ConvertToPng(Choosing::kDrag));
   ExpectConvertedIntoHome();
 }
 
@@ -137,7 +150,18 @@ TEST_F(BatchConvert, ANewUsersOutputFolderIsTheHomeFolder) {
 TEST_F(BatchConvert, AWholePathTypedAsTheNameListsThatFile) {
   ASSERT_NO_FATAL_FAILURE(OpenBatch());
   ASSERT_NO_FATAL_FAILURE(AddPicture(folder.Path("elsewhere")));
-  ASSERT_NO_FATAL_FAILURE(ConvertToPng());
+  ASSERT_NO_FATAL_FAILURE(ConvertToPng(Choosing::kDrag));
+  ExpectConvertedIntoHome();
+}
+
+// The list of formats is longer than the room below its pop-up on this
+// screen and opens over it, under the pointer: the click that opened it
+// leaves it open, and PNG is chosen with a second click, as where the list
+// opens below.
+TEST_F(BatchConvert, AClickOnTheFormatPopUpOpensItsListOverIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenBatch());
+  ASSERT_NO_FATAL_FAILURE(AddPicture());
+  ASSERT_NO_FATAL_FAILURE(ConvertToPng(Choosing::kClicks));
   ExpectConvertedIntoHome();
 }
 
