@@ -15,6 +15,7 @@
 
 #include "scenario/quadrants.h"
 #include "scenario/scenario.h"
+#include "scenarios_files/files_scenario.h"
 
 namespace {
 
@@ -45,11 +46,7 @@ class BatchConvert : public ProgramTest {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(std::filesystem::create_directories(folder.Path("pictures")));
     ASSERT_TRUE(std::filesystem::create_directories(folder.Path("elsewhere")));
-    Picture photo;
-    photo.width = kW, photo.height = kH;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) photo.rgb.push_back(FixturePixel(x, y));
-    ASSERT_TRUE(photo.Save(source));
+    ASSERT_TRUE(files_scenario::FixturePicture().Save(source));
     ASSERT_TRUE(StartAgreed());
   }
   void OpenBatch() {

@@ -12,6 +12,7 @@
 
 #include "scenario/quadrants.h"
 #include "scenario/scenario.h"
+#include "scenarios_files/files_scenario.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr int kNameFieldFromBottom = 54;
 constexpr int kSmallW = kW / 2, kSmallH = kH / 2;
 constexpr uint32_t kSmallGrey = 0x303030;
 
-class HDRAssembly : public ProgramTest {
+class HDRAssembly : public files_scenario::FilesScenario {
  protected:
   // Add Files..., the path typed into the file requester, Ok.
   void AddFile(const Box &assembly, const std::string &path) {
@@ -55,11 +56,7 @@ TEST_F(HDRAssembly, AnExposureOfAnotherSizeIsNamedAndLeftOut) {
   const std::string smallPath = folder.Path("small.png");
   ASSERT_TRUE(small.Save(smallPath));
   WindowInfo view;
-  {
-    Step step("open the file");
-    ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
-    ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view.box, kQuadrant[0]) == 40 * 30; }));
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&view));
   Box assembly;
   {
     Step step("File > Acquire > Assemble HDR Image from Multiple Exposures...");
@@ -102,12 +99,8 @@ TEST_F(HDRAssembly, AnExposureOfAnotherSizeIsNamedAndLeftOut) {
     ASSERT_TRUE(result) << "the picture was not made float";
     ASSERT_TRUE(WaitUntil([&] { return !windows.Find("Assemble HDR"); })) << "the assembly went on";
     ASSERT_TRUE(pixels.WaitSettled(result->box));
-    Picture expected;
-    expected.width = kW, expected.height = kH;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) expected.rgb.push_back(FixturePixel(x, y));
     Screenshot("3-result");
-    EXPECT_TRUE(SamePixels(pixels.ViewImage(*result, kW, kH), expected, 2));
+    EXPECT_TRUE(SamePixels(pixels.ViewImage(*result, kW, kH), files_scenario::FixturePicture(), 2));
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "scenario/quadrants.h"
 #include "scenario/scenario.h"
+#include "scenarios_files/files_scenario.h"
 
 namespace {
 
@@ -30,14 +31,14 @@ constexpr Box kFormatOptions{12, 272, 640, 40};
 // The mode a user's new file gets under the umask the program is given.
 constexpr mode_t kUmask = 022, kNewFileMode = 0644;
 
-class SaveForWeb : public ProgramTest {
+class SaveForWeb : public files_scenario::FilesScenario {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
+    FilesScenario::SetUp();
     oldUmask_ = umask(kUmask);  // inherited by the program
   }
   void TearDown() override {
-    ProgramTest::TearDown();
+    FilesScenario::TearDown();
     umask(oldUmask_);
   }
 
@@ -47,11 +48,7 @@ class SaveForWeb : public ProgramTest {
 
 TEST_F(SaveForWeb, APictureSavedAsPngIsThePictureAndReadableAsAnyNewFile) {
   WindowInfo view;
-  {
-    Step step("open the file");
-    ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
-    ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view.box, kQuadrant[0]) == 40 * 30; }));
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&view));
   Box req;
   {
     Step step("File > Save for the Web..., PNG");
@@ -81,7 +78,7 @@ TEST_F(SaveForWeb, APictureSavedAsPngIsThePictureAndReadableAsAnyNewFile) {
     Step step("the file written");
     Picture saved;
     ASSERT_TRUE(WaitUntil([&] { return !(saved = ReadImageFile(path)).Empty(); })) << "cannot read " << path;
-    EXPECT_TRUE(SamePixels(saved, ReadImageFile(folder.Path("fixture.png"))));
+    EXPECT_TRUE(SamePixels(saved, files_scenario::FixturePicture()));
     // The mode is given once the file is in place: waited for.
     mode_t mode = 0;
     EXPECT_TRUE(WaitUntil([&] {
