@@ -270,6 +270,11 @@ class Tracker {
   LONG screenWidth_ = 0, screenHeight_ = 0;
   Point button_{};
   bool held_ = false;       // the button that opened the pop-up is still down
+  // No press and no move yet: a release now ends the click that opened the
+  // pop-up (a quick click may be over before the pop-up opens, so the
+  // button is not asked), not a choice, even where the pop-up, pushed up to
+  // fit on the screen, lies under the pointer.
+  bool openingClick_ = true;
   bool grabbed_ = false;
   bool done_ = false;
   TrackResult result_;
@@ -443,6 +448,7 @@ class Tracker {
   }
 
   void OnMove(Point p) {
+    openingClick_ = false;
     const int at = LevelAt(p);
     if (at >= 0) {
       Level &level = levels_[static_cast<size_t>(at)];
@@ -483,7 +489,8 @@ class Tracker {
 
   // A press outside every level closes (on the opener too: it toggles);
   // a release chooses. The first release of a press that opened the
-  // pop-up, over the opener, leaves it open for a click to choose.
+  // pop-up, over the opener or without a move, leaves it open for a click
+  // to choose.
   void OnButton(UWORD code, Point p) {
     if (code == QvCODE_LeftButtonDown || code == QvCODE_RightButtonDown) {
       const int at = LevelAt(p);
@@ -492,12 +499,17 @@ class Tracker {
         return;
       }
       held_ = true;
+      openingClick_ = false;
       // A pop-up that opened under the pointer has seen no move over the
       // entry pressed: the press's own position picks it.
       if (levels_[static_cast<size_t>(at)].content) Follow(levels_[static_cast<size_t>(at)], p);
       return;
     }
     if (code != QvCODE_LeftButtonUp && code != QvCODE_RightButtonUp) return;
+    if (openingClick_) {
+      openingClick_ = held_ = false;
+      return;
+    }
     bool overLevel = false;
     const ULONG choice = ChoiceAt(p, &overLevel);
     const bool wasHeld = held_;

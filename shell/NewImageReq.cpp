@@ -370,8 +370,31 @@ Qv_Image *Qv__MakeNewImage(ULONG requester) {
   return image;
 }
 
+namespace {
+
+// A width or height of no pixels (a 0 or a negative number typed) makes no
+// image: memory did not run out, so the user is told what is wrong and
+// given the requester again as it stands.
+bool HasPixels(ULONG requester) {
+  return Qv_DoMethod(requester, Qv_GetNewImageWidth) > 0 && Qv_DoMethod(requester, Qv_GetNewImageHeight) > 0;
+}
+
+ULONG ShowUntilItHasPixels(ULONG requester) {
+  ULONG shown = Qv_ShowNewImageReq(requester);
+  while (shown && !HasPixels(shown)) {
+    Qv_MessageBoxA(Text(kTextTitle, "New Image"), "The width and the height must be at least one pixel.",
+                   Qv_MessageWarning);
+    const ULONG again = Qv_ShowNewImageReq(shown);
+    if (!again && !requester) Qv_DisposeObject(shown);  // cancelled: made here, and kept by no one
+    shown = again;
+  }
+  return shown;
+}
+
+}  // namespace
+
 Qv_Image *Qv_DoNewImageReq(ULONG requester) {
-  const ULONG shown = Qv_ShowNewImageReq(requester);
+  const ULONG shown = ShowUntilItHasPixels(requester);
   if (!shown) return nullptr;
   Qv_Image *image = Qv__MakeNewImage(shown);
   if (!image) Qv_OutOfMemory(nullptr);

@@ -72,6 +72,7 @@ bool Qv__ParseNewImagePreset(CONST_STRPTR text, float dpi, ULONG *width, ULONG *
 ULONG Qv_ShowNewImageReq(ULONG requester);
 // Shows the requester and makes the image with its first layer and a view;
 // the image, or 0 on Cancel or when memory ran out (told to the user). A
+// width or height below one pixel is told and the requester shown again. A
 // requester made here is disposed.
 Qv_Image *Qv_DoNewImageReq(ULONG requester);
 // The image the requester's values describe, listed, active and shown (no

@@ -412,9 +412,15 @@ void Qv__WebSaveWorker(Qv_WebSaveState *s) {
 }
 
 ULONG Qv__WebSaveCopyTo(Qv_WebSaveState *s, CONST_STRPTR destination) {
+  const bool made = !Qv_DoesFileExist(destination);
   ObtainSemaphore(&s->lock);  // not while a run rewrites the file
   const ULONG copied = Qv_CopyFile(s->temp_path, destination);
   ReleaseSemaphore(&s->lock);
+  // A copy made anew takes its source's mode, and the temporary file is
+  // readable by this user alone: the page's picture is for others to read,
+  // so it gets the mode of any file the user makes (a file replaced keeps
+  // its own).
+  if (copied && made) chmod(destination, Qv_NewFileMode());
   return copied ? 1 : 0;
 }
 

@@ -2,7 +2,8 @@
 // opened as an ordinary image with its view, and every further file is
 // loaded without a view, merged into it (Qv__MergeHDRExposure, the weighted
 // blend of Vls/lib/convert/hdr.h) and thrown away, the view redrawn after
-// each so that the user watches the result build up.
+// each so that the user watches the result build up. A file that cannot be
+// read, has no exposure value or is of another size is left out.
 //
 // Threads: runs on the caller's thread (the HDR dialog's worker, the camera
 // capture). The reference image is listed and shown while it is built, so
@@ -14,17 +15,24 @@
 #include "Vls/Files/hdrassembly.h"
 
 #include <cmath>
+#include <cstdio>
 
+#include "Qv/Catalog.h"
+#include "Qv/Requester.h"
 #include "Vls/Files/imagefiles.h"
 #include "Vls/ImageView.h"
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/convert/hdr.h"
 #include "Vls/lib/record/image.h"
+#include "host/dos/dos.h"
 #include "qvio/exif.h"
 #include "qvio/qvio_buffer.h"
 
 namespace {
 
+// The title of the I/O library's messages about a file, which the user meets
+// here for a file that cannot be read.
+constexpr ULONG kTextFileError = 38;
 constexpr const char *kProgressTitle = "Assemble HDR Image from Multiple Exposures...";
 constexpr const char *kProgressLabel = "Assembling HDR Image";
 // Further exposures: linear, without a view (not made active), without undo planes.
@@ -53,11 +61,29 @@ double RatioOf(const double *exposures, ULONG i) {
   return exposures[0] > 0.0 && exposures[i] > 0.0 && std::isfinite(ratio) ? ratio : 0.0;
 }
 
+// An exposure of another size than the reference is not a picture of the
+// same framing: merged at the top left, it would leave its edges across the
+// result. It is left out, and the user told which file and why.
+bool FitsTheReference(const Qv_Image *reference, const Qv_Image *exposure, CONST_STRPTR name) {
+  if (exposure->width == reference->width && exposure->height == reference->height) return true;
+  char text[QvMAX_PATH + 160];
+  std::snprintf(text, sizeof text,
+                "%s\nThis picture is %lu x %lu pixels, the first exposure %lu x %lu: it is left out.", name,
+                static_cast<unsigned long>(exposure->width), static_cast<unsigned long>(exposure->height),
+                static_cast<unsigned long>(reference->width), static_cast<unsigned long>(reference->height));
+  Qv_MessageBoxA(Qv_GetCatalogString(kTextFileError, "Image File Error"), text, Qv_MessageWarning);
+  return false;
+}
+
 // Loads one further exposure and merges it into the reference. false when
 // the reference is going away (its lock refused).
 bool MergeFile(Qv_Image *reference, CONST_STRPTR name, double ratio, float threshold) {
   Qv_Image *exposure = name && ratio > 0.0 ? Qv__LoadImageA(name, nullptr, 0, kExposureFlags, nullptr) : nullptr;
   if (!exposure) return true;  // skipped: the load path has said why
+  if (!FitsTheReference(reference, exposure, name)) {
+    Qv_DisposeImageObject(exposure);
+    return true;
+  }
   bool alive;
   {
     Qv_ImageLockGuard lock(reference, QvImageLock_Exclusive);

@@ -91,8 +91,10 @@ ULONG Qv_AutoChangeFileExtension(CONST_STRPTR source, STRPTR destination, CONST_
 
 // Merges the exposures into one float image: names[0] is the reference,
 // exposures[i] proportional to 1 / exposure time of names[i]. threshold is
-// the lower end of the usable range (a fraction); upper is not used. The
-// reference image, listed, shown and active, or 0 when it cannot be opened.
+// the lower end of the usable range (a fraction); upper is not used. A
+// further file of another size than the reference is left out with a
+// message naming it. The reference image, listed, shown and active, or 0
+// when it cannot be opened.
 Qv_Image *Qv_CreateHDRImageFromSequence(char **names, const double *exposures, ULONG count,
                                         float threshold, float upper);
 

@@ -2,6 +2,7 @@
 #include "Vls/Qv/BatchProcess.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -142,7 +143,12 @@ bool BatchProcess_Setup(Qv_Object *obj, struct TagItem *) {
     Qv_DisposeObject(list);
     return false;
   }
-  Qv_DoMethod(self->OutputEdit, Qv_SetStringEditText, base ? base->SavePath : "");
+  // The folder a save starts in: the last one saved to, else the home
+  // folder. Left empty, the path would put the files wherever the program
+  // happened to be started.
+  char folder[QvMAX_PATH];
+  Qv__SaveStartFolder(nullptr, base ? base->SavePath : nullptr, std::getenv("HOME"), folder, sizeof folder);
+  Qv_DoMethod(self->OutputEdit, Qv_SetStringEditText, folder);
   Qv_AddNotify(self->ChooseButton, Qv_ButtonPressed, Qv_EveryValue, obj->Handle, 1, Qv_ChooseBatchProcessOutputDir);
   return Qv__FillFileListFrame(&self->Frame, content);
 }

@@ -137,11 +137,22 @@ TEST_F(FileDialogTest, ABatchWithAnUnreadableFileConvertsTheOthersAndSaysWhy) {
 }
 
 TEST_F(FileDialogTest, TheBatchWindowStartsFromTheSavePathAndListsEachFileOnce) {
-  std::snprintf(Qv_ImageBase->SavePath, sizeof Qv_ImageBase->SavePath, "%s", "/tmp/out");
+  // With no save yet, the home folder: an empty path would be the program's
+  // working folder.
+  const char *home = std::getenv("HOME");
+  const struct {
+    const char *savePath, *shown;
+  } starts[] = {{"", home && *home ? home : "/"}, {"/tmp/out", "/tmp/out"}};
+  for (const auto &start : starts) {
+    std::snprintf(Qv_ImageBase->SavePath, sizeof Qv_ImageBase->SavePath, "%s", start.savePath);
+    const ULONG window = Qv_CreateObject("BatchProcess");
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(Text(Qv__BatchProcessOutputEdit(window)), start.shown) << "save path \"" << start.savePath << '"';
+    Qv_DisposeObject(window);
+  }
   std::snprintf(Qv_ImageBase->DefaultSaveFormat, sizeof Qv_ImageBase->DefaultSaveFormat, "%s", "PNG");
   const ULONG window = Qv_CreateObject("BatchProcess");
   ASSERT_NE(window, 0u);
-  EXPECT_EQ(Text(Qv__BatchProcessOutputEdit(window)), "/tmp/out");
   EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(Qv__BatchProcessFormatChooser(window), Qv_GetSaveFormat)), "PNG");
   EXPECT_NE(Qv__AddBatchProcessFile(window, "/a/one.tif"), 0u);
   EXPECT_NE(Qv__AddBatchProcessFile(window, "/a/two.tif"), 0u);

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -190,9 +191,19 @@ TEST_F(WebSaveTest, SavedFileEqualsThePreviewAndTheTemporaryFileGoesWithTheReque
   ASSERT_TRUE(Qv__StartWebSaveWorker(&state));
   ASSERT_TRUE(WaitForRuns(1));
   const std::string destination = shelltest::ConfigHome() + "/web.jpg";
+  std::remove(destination.c_str());
   ASSERT_TRUE(Qv__WebSaveCopyTo(&state, destination.c_str()));
   EXPECT_EQ(FileBytes(destination), FileBytes(temp));
   EXPECT_FALSE(FileBytes(destination).empty());
+  // The temporary file is the user's alone; the saved one is made as any
+  // other new file, and a file replaced later keeps the mode it was given.
+  struct stat saved {};
+  ASSERT_EQ(stat(destination.c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_mode & 0777, Qv_NewFileMode());
+  ASSERT_EQ(chmod(destination.c_str(), 0640), 0);
+  ASSERT_TRUE(Qv__WebSaveCopyTo(&state, destination.c_str()));
+  ASSERT_EQ(stat(destination.c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_mode & 0777, mode_t(0640));
   Qv__DisposeWebSaveReq(&state);
   EXPECT_FALSE(Qv_DoesFileExist(temp.c_str()));
   EXPECT_EQ(state.root, 0u);

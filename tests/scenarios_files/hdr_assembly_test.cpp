@@ -1,0 +1,107 @@
+// "Assemble HDR Image from Multiple Exposures..." as a user meets it on a
+// private X server, every input by XTest: the picture opened from a file
+// and a smaller picture listed with Add Files, each given its exposure
+// value in its row, then OK. The smaller picture is not of the same
+// framing: a message names it and says it is left out, and the result is
+// the first picture alone, made float, with no corner of the other in it.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <string>
+
+#include "scenario/quadrants.h"
+#include "scenario/scenario.h"
+#include "scenarios_files/files_scenario.h"
+
+namespace {
+
+using namespace scenario;
+using namespace scenario::quadrants;
+
+// File > Acquire is the tenth row, one separator above it; "Assemble HDR
+// Image from Multiple Exposures..." the first row of its list.
+constexpr int kAcquireRow = 9, kAcquireSeparators = 1, kSeparatorHeight = 7;
+// In the assembly window, from its top left: the Add Files button, the
+// exposure field of the first and the second row, and OK.
+constexpr Point kAddFiles{80, 310}, kFirstExposure{370, 60}, kSecondExposure{370, 83}, kOk{83, 446};
+// The file requester's name field, above its bottom.
+constexpr int kNameFieldFromBottom = 54;
+// The smaller picture: a quarter of the first, one dark grey.
+constexpr int kSmallW = kW / 2, kSmallH = kH / 2;
+constexpr uint32_t kSmallGrey = 0x303030;
+
+class HDRAssembly : public files_scenario::FilesScenario {
+ protected:
+  // Add Files..., the path typed into the file requester, Ok.
+  void AddFile(const Box &assembly, const std::string &path) {
+    input.Click(assembly.x + kAddFiles.x, assembly.y + kAddFiles.y);
+    const auto requester = windows.WaitFor("Open Image");
+    ASSERT_TRUE(requester) << "no file requester";
+    AnswerFileRequester(requester->box, kNameFieldFromBottom, path);
+    ASSERT_TRUE(windows.WaitGone("Open Image")) << "the file requester stayed";
+  }
+  void TypeExposure(const Box &assembly, Point field, const std::string &value) {
+    input.Click(assembly.x + field.x, assembly.y + field.y);
+    input.Tap(XK_End);
+    for (int i = 0; i < 8; ++i) input.Tap(XK_BackSpace);
+    EXPECT_TRUE(input.Type(value));
+  }
+};
+
+TEST_F(HDRAssembly, AnExposureOfAnotherSizeIsNamedAndLeftOut) {
+  Picture small;
+  small.width = kSmallW, small.height = kSmallH;
+  small.rgb.assign(size_t(kSmallW) * kSmallH, kSmallGrey);
+  const std::string smallPath = folder.Path("small.png");
+  ASSERT_TRUE(small.Save(smallPath));
+  WindowInfo view;
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&view));
+  Box assembly;
+  {
+    Step step("File > Acquire > Assemble HDR Image from Multiple Exposures...");
+    input.Click(look::kFileMenuX, look::kMenuRowY);
+    const auto file = menus.WaitFor(0);
+    ASSERT_TRUE(file) << "no File menu";
+    input.Click(file->x + 40, Menus::RowY(*file, kAcquireRow) + kSeparatorHeight * kAcquireSeparators);
+    const auto acquire = menus.WaitFor(1);
+    ASSERT_TRUE(acquire) << "no Acquire list";
+    input.Click(acquire->x + 40, Menus::RowY(*acquire, 0));
+    const auto found = windows.WaitFor("Assemble HDR");
+    ASSERT_TRUE(found) << "no assembly window";
+    assembly = found->box;
+    ASSERT_TRUE(pixels.WaitFor({assembly.x + 4, assembly.y + 8}, look::kActiveCaption)) << "not drawn";
+  }
+  {
+    Step step("list the two files with their exposure values");
+    ASSERT_NO_FATAL_FAILURE(AddFile(assembly, folder.Path("fixture.png")));
+    ASSERT_NO_FATAL_FAILURE(AddFile(assembly, smallPath));
+    ASSERT_TRUE(pixels.WaitSettled(assembly));
+    TypeExposure(assembly, kFirstExposure, "100");
+    TypeExposure(assembly, kSecondExposure, "50");
+    input.Tap(XK_Tab);
+    ASSERT_TRUE(pixels.WaitSettled(assembly));
+    Screenshot("1-listed");
+    input.Click(assembly.x + kOk.x, assembly.y + kOk.y);
+  }
+  {
+    Step step("the message about the smaller picture");
+    const auto message = windows.WaitFor("Image File Error");
+    ASSERT_TRUE(message) << "no message about " << smallPath;
+    ASSERT_TRUE(pixels.WaitSettled(message->box));
+    Screenshot("2-message");
+    input.Click(message->box.x + message->box.w / 2, message->box.Bottom() - 22);
+    EXPECT_TRUE(windows.WaitGone("Image File Error")) << "the message stayed";
+  }
+  {
+    Step step("the result: the first picture alone, in float");
+    const auto result = windows.WaitFor("fixture.png - 80x60x96bit");
+    ASSERT_TRUE(result) << "the picture was not made float";
+    ASSERT_TRUE(WaitUntil([&] { return !windows.Find("Assemble HDR"); })) << "the assembly went on";
+    ASSERT_TRUE(pixels.WaitSettled(result->box));
+    Screenshot("3-result");
+    EXPECT_TRUE(SamePixels(pixels.ViewImage(*result, kW, kH), files_scenario::FixturePicture(), 2));
+  }
+}
+
+}  // namespace
