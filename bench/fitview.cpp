@@ -196,19 +196,26 @@ void FitView(benchmark::State &state, ULONG depth) {
   auto read_rows = [&] {
     ReadRowsWriteWords(probe, copy_h, probe_last, words, viewW, kViewH, pool);
   };
+  // The work's time over the memcpy's timed just before it, in that order:
+  // the operands of a division are evaluated in an order the language
+  // leaves open.
+  auto ratio = [&](int reps, const auto &work) {
+    const double reference = Best(3, copy);
+    return Best(reps, work) / reference;
+  };
   std::vector<double> view, rezoomed, exposed, rows_read;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
-      view.push_back(Best(3, redraw) / Best(3, copy));
-      rezoomed.push_back(Best(1, redraw_rezoomed) / Best(3, copy));
-      if (depth == 96) exposed.push_back(Best(1, redraw_exposed) / Best(3, copy));
+      view.push_back(ratio(3, redraw));
+      rezoomed.push_back(ratio(1, redraw_rezoomed));
+      if (depth == 96) exposed.push_back(ratio(1, redraw_exposed));
     }
     // The probe in rounds of its own, after the same redraws and copies as
     // the first redraw at a new zoom above: what it reads has been out of
     // use as long as the copy that redraw reads.
     for (int round = 0; round < kRounds; ++round) {
       Best(3, redraw);
-      rows_read.push_back(Best(1, read_rows) / Best(3, copy));
+      rows_read.push_back(ratio(1, read_rows));
     }
   }
   state.counters["view_vs_memcpy"] = benchtiming::Median(view);
