@@ -92,17 +92,19 @@ class TextBox : public ProgramTest {
     ASSERT_TRUE(Activate(view));
     input.Click(At(middle));
   }
-  WindowInfo view;
-  Point origin;
-};
-
-TEST_F(TextBox, ATypedBoxIsDraggedToANewPlaceAndResizedByItsHandles) {
-  {
+  // The program started on a copy of the fixture, its view drawn.
+  void OpenFixture() {
     Step step("open the file");
     ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
     ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view.box, kQuadrant[0]) == 40 * 30; }));
     origin = pixels.ViewOrigin(view, kW);
   }
+  WindowInfo view;
+  Point origin;
+};
+
+TEST_F(TextBox, ATypedBoxIsDraggedToANewPlaceAndResizedByItsHandles) {
+  ASSERT_NO_FATAL_FAILURE(OpenFixture());
   {
     Step step("the text tool, size 12");
     input.Click(kTextToolX, look::kToolRowY);
@@ -179,12 +181,7 @@ int RoomRightOfHeader(const Picture &window) {
 // the header's pop-up button and the page's right column do not go past the
 // window's right edge (the window grows instead, should they need more).
 TEST_F(TextBox, TheToolOptionsStayInsideTheirWindowWhileAWordIsTyped) {
-  {
-    Step step("open the file");
-    ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
-    ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view.box, kQuadrant[0]) == 40 * 30; }));
-    origin = pixels.ViewOrigin(view, kW);
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenFixture());
   WindowInfo panel;
   const auto options = [&] { return pixels.Grab(windows.Now(panel).box); };
   int roomBefore = 0;
