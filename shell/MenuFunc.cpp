@@ -237,6 +237,15 @@ bool TargetFileCommand(ULONG id, Targets &t) {
   }
 }
 
+// A pasted picture lives nowhere but in its new image until that is saved:
+// the image counts as changed, so that closing it or quitting asks first.
+void PasteImage() {
+  const ULONG clip = Qv_CreateObject("ClipboardQVIO");
+  if (!clip) return;
+  if (Qv_Image *pasted = Qv__LoadImage(nullptr, nullptr, clip, 4)) pasted->change_count = 1;
+  Qv_DisposeObject(clip);
+}
+
 bool EditCommand(ULONG id, const Targets &t) {
   Qv_Image *a = t.image.get();
   switch (id) {
@@ -248,12 +257,7 @@ bool EditCommand(ULONG id, const Targets &t) {
         Qv_DisposeObject(clip);
       }
       return true;
-    case MENU_PASTE_IMAGE:
-      if (const ULONG clip = Qv_CreateObject("ClipboardQVIO")) {
-        Qv__LoadImage(nullptr, nullptr, clip, 4);
-        Qv_DisposeObject(clip);
-      }
-      return true;
+    case MENU_PASTE_IMAGE: PasteImage(); return true;
     case MENU_SELECT_ALL: Qv_DoAsyncImageMethod(a, Qv_SelectAll, 0); return true;
     case MENU_SELECT_NONE: Qv_DoAsyncImageMethod(a, Qv_SelectNone, 0); return true;
     case MENU_INVERT_SELECTION: Qv_DoAsyncImageMethod(a, Qv_InvertSelection, 0); return true;

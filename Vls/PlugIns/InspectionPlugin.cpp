@@ -515,9 +515,13 @@ static IPTR Qv_DoInspectionPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *arg
       const bool current = image && image.get() == Qv_WordToPtr<Qv_Image>(args[0]);
       MagnifyImage(self, current ? image.get() : nullptr);
       if (current) ActiveImageChanged(self, image.get());
-      // The magnifier's content changed size: the window lays out anew.
+      // The magnifier's content changed size: the window lays out anew, in
+      // its own inner size, and grows when the content no longer fits. Its
+      // box may hold a width the content asked for and the window never
+      // took (a tool's options wider than the window): laid out in that
+      // box, the content would run past the window's right edge.
       if (const ULONG window = Qv_SearchHierachyForClassId(obj->Handle, Qv_WindowClassID))
-        Qv_RelayoutAndRedrawObject(window);
+        Qv_DoMethod(window, Qv_RelayoutWindow);
       return 0;
     }
     case Qv_SetImageViewZoom: return ViewZoomed(self);

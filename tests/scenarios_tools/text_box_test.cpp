@@ -6,7 +6,8 @@
 // its top edge to a new place (the word goes with it); picked once more,
 // it is resized by its top-left corner (the word starts at the new
 // corner). Where the word stands is read from the view once the editing
-// has ended: the pixels that are not the picture's.
+// has ended: the pixels that are not the picture's. The options, laid out
+// again as a word is typed, stay inside their window.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -91,17 +92,19 @@ class TextBox : public ProgramTest {
     ASSERT_TRUE(Activate(view));
     input.Click(At(middle));
   }
-  WindowInfo view;
-  Point origin;
-};
-
-TEST_F(TextBox, ATypedBoxIsDraggedToANewPlaceAndResizedByItsHandles) {
-  {
+  // The program started on a copy of the fixture, its view drawn.
+  void OpenFixture() {
     Step step("open the file");
     ASSERT_TRUE(StartAgreedWithCopyOf(kFixture, &view));
     ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view.box, kQuadrant[0]) == 40 * 30; }));
     origin = pixels.ViewOrigin(view, kW);
   }
+  WindowInfo view;
+  Point origin;
+};
+
+TEST_F(TextBox, ATypedBoxIsDraggedToANewPlaceAndResizedByItsHandles) {
+  ASSERT_NO_FATAL_FAILURE(OpenFixture());
   {
     Step step("the text tool, size 12");
     input.Click(kTextToolX, look::kToolRowY);
@@ -157,6 +160,58 @@ TEST_F(TextBox, ATypedBoxIsDraggedToANewPlaceAndResizedByItsHandles) {
     const Extent resized = InkOnceDone([&](const Extent &e) { return e == moved.Moved(kCornerBy.x, kCornerBy.y); });
     Screenshot("6-resized");
     EXPECT_EQ(resized, moved.Moved(kCornerBy.x, kCornerBy.y)) << "the word does not start at the new corner";
+  }
+}
+
+// The room a panel window leaves right of its header bar, where the
+// header's pop-up button stands, in the row the bar is widest: the window's
+// whole width when no bar shows.
+int RoomRightOfHeader(const Picture &window) {
+  int widest = 0, room = window.width;
+  for (int y = 0; y < window.height; ++y) {
+    int count = 0, right = -1;
+    for (int x = 0; x < window.width; ++x)
+      if (window.At(x, y) == look::kPanelHeader) ++count, right = x;
+    if (count > widest) widest = count, room = window.width - 1 - right;
+  }
+  return room;
+}
+
+// The options laid out again as a word is typed keep inside their window:
+// the header's pop-up button and the page's right column do not go past the
+// window's right edge (the window grows instead, should they need more).
+TEST_F(TextBox, TheToolOptionsStayInsideTheirWindowWhileAWordIsTyped) {
+  ASSERT_NO_FATAL_FAILURE(OpenFixture());
+  WindowInfo panel;
+  const auto options = [&] { return pixels.Grab(windows.Now(panel).box); };
+  int roomBefore = 0;
+  {
+    Step step("the text tool");
+    input.Click(kTextToolX, look::kToolRowY);
+    const auto found = windows.WaitFor("Inspection");
+    ASSERT_TRUE(found);
+    panel = *found;
+    ASSERT_TRUE(pixels.WaitFor({panel.box.x + kSizesPopUp.x, panel.box.y + kSizesPopUp.y}, look::kButtonFace))
+        << "no options";
+    ASSERT_TRUE(pixels.WaitSettled(panel.box));
+    roomBefore = RoomRightOfHeader(options());
+    Screenshot("1-options");
+    ASSERT_GT(roomBefore, 8) << "the header's pop-up button does not show";
+  }
+  {
+    Step step("a box, a word typed into it");
+    ASSERT_TRUE(Activate(view));
+    input.Click(At({10, 10}));
+    input.Type("Hi");
+    ASSERT_TRUE(WaitUntil([&] { return !InkOf(pixels.ViewImage(view, kW, kH)).Empty(); })) << "no word";
+    // The options are laid out again on their own window's thread, which
+    // may first make the window wider.
+    int room = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (room = RoomRightOfHeader(options())) == roomBefore; }))
+        << "the options run past their window's right edge: " << room << " pixels right of the header, "
+        << roomBefore << " before";
+    EXPECT_TRUE(pixels.WaitSettled(windows.Now(panel).box));
+    Screenshot("2-typed");
   }
 }
 

@@ -2,9 +2,10 @@
 // as a user meets them: a view opens below the toolbar beside the panel
 // windows; a message box, a requester and the file requester of a dialog
 // stand above the window that asked; File > Preferences... opens and its
-// Save writes the file; quitting with unsaved work can be called off; the
-// agreement is wide enough to read and SIGTERM ends the program while it
-// asks, or while a dialog's requester waits; the shortcuts work before any
+// Save writes the file; quitting with unsaved work can be called off, and a
+// pasted picture asks before it closes; the agreement is wide enough to
+// read and SIGTERM ends the program while it asks, or while a dialog's
+// requester waits; the shortcuts work before any
 // click and after a dialog; Escape answers Cancel; the menus follow an
 // assembled HDR image at once, and closing the last image leaves File,
 // Edit and Help alone on the bar; the first Open lists the folder the
@@ -395,6 +396,39 @@ TEST_F(WindowsScenario, ClosingAChangedImageAsksFirst) {
       ASSERT_TRUE(ExitedWith(program.HandOver({TestData("x11program/fixture.png")})));
     }
   }
+}
+
+// A picture pasted from the clipboard is in no file until it is saved: its
+// new image does not close without the question either, and Cancel keeps it.
+TEST_F(WindowsScenario, APastedImageAsksBeforeItCloses) {
+  ASSERT_TRUE(StartAgreed());
+  Step step("another program offers a picture on the clipboard");
+  constexpr uint32_t kLime = 0x00FF00;
+  const std::string picture = folder.Path("lime.png");
+  ASSERT_TRUE(RunCommand({ImageMagick(), "-size", "64x48", "xc:lime", "png:" + picture}));
+  // xclip stays behind to serve the clipboard: its output goes nowhere, so
+  // that the run ends with its first process.
+  ASSERT_TRUE(RunCommand({"sh", "-c", "exec xclip -selection clipboard -t image/png -i \"$0\" >/dev/null 2>&1", picture}));
+  ASSERT_TRUE(WaitUntil([] {
+    const auto offered = RunCommand({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"});
+    return offered && offered->find("image/png") != std::string::npos;
+  })) << "xclip does not offer the picture";
+  Step paste("Ctrl+V");
+  input.Chord({XK_Control_L, XK_v});
+  const auto view = windows.WaitFor("Untitled - ");
+  ASSERT_TRUE(view) << "no view of the pasted picture";
+  ASSERT_TRUE(WaitUntil([&] { return pixels.Count(windows.Now(*view).box, kLime) == 64 * 48; }))
+      << "the view does not show the pasted picture";
+  Step close("File > Close, then Cancel");
+  PickFileMenu(kCloseRow, kCloseSeparators);
+  const auto question = WaitForBox("Vellichrome");
+  ASSERT_TRUE(question) << "the pasted image closed without asking";
+  ASSERT_TRUE(pixels.WaitSettled(question->box));
+  Screenshot("pasted-asked");
+  input.Tap(XK_Escape);
+  ASSERT_TRUE(WaitUntil([&] { return !windows.Now(*question).viewable; }));
+  EXPECT_TRUE(windows.Now(*view).viewable) << "Cancel closed the pasted image";
+  EXPECT_TRUE(WaitUntil([&] { return pixels.Count(windows.Now(*view).box, kLime) == 64 * 48; }));
 }
 
 TEST_F(WindowsScenario, TheAgreementIsReadableAndEndsOnSigterm) {
