@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -51,6 +52,23 @@ int OnXError(Display *display, XErrorEvent *error) {
 // connection of the display as a ConnectionLost event; Xlib neither
 // prints nor ends the process. Its calls on the dead display return at once.
 int OnXIOError(Display *) { return 0; }
+
+void OnBrokenPipe(int) {}
+
+// A write to a server that has gone must fail with EPIPE, so that the lost
+// display is noticed and the program ends in order; by default SIGPIPE ends
+// the process on the spot. A handler that does nothing rather than SIG_IGN:
+// a caught signal is reset to its default at exec, so programs started from
+// here get the usual SIGPIPE. A disposition the process chose is kept.
+void FailWritesToAClosedServer() {
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction quiet {};
+  quiet.sa_handler = OnBrokenPipe;
+  sigemptyset(&quiet.sa_mask);
+  quiet.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &quiet, nullptr);
+}
 
 // The level-0 keysym names the key (so Shift+1 is still the "1" key),
 // except on the keypad, where Num Lock decides between digits and
@@ -94,6 +112,7 @@ void InitXlib() {
     XInitThreads();
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIOError);
+    FailWritesToAClosedServer();
   });
 }
 
