@@ -131,36 +131,67 @@ BandResult DisplaceBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &source,
     in[c] = PlaneOf<UBYTE>(source, c);
     if (!in[c].Valid()) return BandResult::Failed;
   }
-  // The source place of a map value; with one map channel for all three
-  // planes it is worked out once a pixel.
-  const auto place = [&](LONG m, LONG x, LONG y, LONG &sx, LONG &sy) {
-    sx = std::clamp<LONG>(x + ((step.dx * m) >> 10), 0, w - 1);
-    sy = std::clamp<LONG>(y + ((step.dy * m) >> 10), 0, h - 1);
+  // How far each map value moves the read, worked out once a band. A place
+  // is held to the image, and within it to the rows and columns fetched
+  // (one range for all three planes, which come from one lock).
+  LONG move_x[256], move_y[256];
+  for (LONG m = 0; m < 256; ++m) move_x[m] = (step.dx * m) >> 10, move_y[m] = (step.dy * m) >> 10;
+  const LONG read_x1 = std::max<LONG>(in[0].x1, 0), read_x2 = std::min<LONG>(in[0].x2, w - 1);
+  const LONG read_y1 = std::max<LONG>(in[0].y1, 0), read_y2 = std::min<LONG>(in[0].y2, h - 1);
+  // mix(p, m) = ((p + m - 128) B + (255 - B) p + 1) 257 >> 16, held to a
+  // byte: the part of m is the same for all three planes of a pixel.
+  const auto shift_of = [B](LONG m) { return (m - 128) * B + 1; };
+  const auto mix = [](LONG p, LONG shift) {
+    return UBYTE(std::clamp<LONG>(((p * 255 + shift) * 257) >> 16, 0, 255));
   };
-  const auto mix = [B](LONG p, LONG m) {
-    return UBYTE(std::clamp<LONG>((((p + m - 128) * B + (255 - B) * p + 1) * 257) >> 16, 0, 255));
-  };
+  // The columns outside the map keep the picture below.
+  for (LONG y = v.y1; y <= v.y2; ++y)
+    for (int c = 0; c < 3; ++c) {
+      UBYTE *o = v.OutRow(c, y);
+      const UBYTE *below = v.InRow(c, y);
+      for (LONG x = v.x1; x <= std::min(v.x2, left - 1); ++x) o[x - v.x1] = below[x];
+      for (LONG x = std::max(v.x1, right + 1); x <= v.x2; ++x) o[x - v.x1] = below[x];
+    }
+  // The columns whose every move stays inside the columns read need no
+  // holding; there a pixel's three reads come from a row's table of where
+  // each map value reads from.
+  const LONG inner_x1 = std::max(left, read_x1 - std::min(move_x[0], move_x[255]));
+  const LONG inner_x2 = std::min(right, read_x2 - std::max(move_x[0], move_x[255]));
+  const UBYTE *reads[3][256];
+  const PlaneRows<UBYTE> &mp = map.plane[1];
   for (LONG y = v.y1; y <= v.y2; ++y) {
     UBYTE *o[3];
-    for (int c = 0; c < 3; ++c) {
-      o[c] = v.OutRow(c, y);
-      const UBYTE *below = v.InRow(c, y);
-      for (LONG x = v.x1; x <= v.x2; ++x) o[c][x - v.x1] = below[x];
-    }
-    for (LONG x = left; x <= right; ++x) {
-      LONG sx, sy;
+    const UBYTE *map_row[3];
+    for (int c = 0; c < 3; ++c) o[c] = v.OutRow(c, y) - v.x1, map_row[c] = map.plane[c].Row(y - map.oy);
+    const auto held = [&](LONG x, int c, LONG m) {
+      const LONG sx = std::clamp<LONG>(x + move_x[m], read_x1, read_x2);
+      const LONG sy = std::clamp<LONG>(y + move_y[m], read_y1, read_y2);
+      return mix(in[c].rows[sy][sx], shift_of(m));
+    };
+    const auto pixel = [&](LONG x) {
+      const LONG mx = std::clamp<LONG>(x - map.ox, mp.x1, mp.x2);
       if (d.per_channel) {
-        for (int c = 0; c < 3; ++c) {
-          const LONG m = map.At(c, x - map.ox, y - map.oy);
-          place(m, x, y, sx, sy);
-          o[c][x - v.x1] = mix(in[c].At(sx, sy), m);
-        }
+        for (int c = 0; c < 3; ++c) o[c][x] = held(x, c, map_row[c][mx]);
       } else {
-        const LONG m = map.At(1, x - map.ox, y - map.oy);
-        place(m, x, y, sx, sy);
-        for (int c = 0; c < 3; ++c) o[c][x - v.x1] = mix(in[c].At(sx, sy), m);
+        const LONG m = map_row[1][mx];
+        for (int c = 0; c < 3; ++c) o[c][x] = held(x, c, m);
+      }
+    };
+    LONG x = left;
+    for (; x <= right && x < inner_x1; ++x) pixel(x);
+    if (inner_x2 - inner_x1 >= 512 && !d.per_channel && mp.x1 <= inner_x1 - map.ox &&
+        inner_x2 - map.ox <= mp.x2) {
+      for (int c = 0; c < 3; ++c)
+        for (LONG m = 0; m < 256; ++m)
+          reads[c][m] = in[c].rows[std::clamp<LONG>(y + move_y[m], read_y1, read_y2)] + move_x[m];
+      const UBYTE *map_at = map_row[1] - map.ox;
+      for (; x <= inner_x2; ++x) {
+        const LONG m = map_at[x];
+        const LONG shift = shift_of(m);
+        for (int c = 0; c < 3; ++c) o[c][x] = mix(reads[c][m][x], shift);
       }
     }
+    for (; x <= right; ++x) pixel(x);
   }
   return BandResult::Done;
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 #include "modes/filterlines.h"
 
@@ -27,28 +29,38 @@ void EdgeDetectPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, L
   }
 }
 
+// The relief's running sum: 16 bits for bytes (at most 128 pairs of
+// differences of 255 each, which also keeps the per-pixel work narrow enough
+// for the vector unit), double for floats.
+template <class T>
+using ReliefSum = std::conditional_t<sizeof(T) == 1, int16_t, double>;
+
 template <class T>
 void ReliefPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, int c,
                  const Relief &p) {
-  using S = SumOf<T>;
+  using S = ReliefSum<T>;
   const LONG n = v.Count();
   S *sum = ScratchLine<S>(size_t(n));
   const LONG scale = LONG(WORD(p.amount * 256 / 100));
   const int base_channel = c == 3 ? 1 : c;  // a grey image takes the green
   for (LONG y = v.y1; y <= v.y2; ++y) {
-    std::fill(sum, sum + n, S(0));
     for (LONG k = 1; k <= p.radius; ++k) {
       const LONG ox = StepOffset(k, p.light.dx), oy = StepOffset(k, p.light.dy);
-      ForShifted(in, y - oy, v.x1, v.x2, -ox, [sum](LONG j, T s) { sum[j] += S(s); });
-      ForShifted(in, y + oy, v.x1, v.x2, ox, [sum](LONG j, T s) { sum[j] -= S(s); });
+      // The first pair starts the sum, so the line is never cleared.
+      if (k == 1)
+        ForShifted(in, y - oy, v.x1, v.x2, -ox, [sum](LONG j, T s) { sum[j] = S(s); });
+      else
+        ForShifted(in, y - oy, v.x1, v.x2, -ox, [sum](LONG j, T s) { sum[j] = S(sum[j] + S(s)); });
+      ForShifted(in, y + oy, v.x1, v.x2, ox, [sum](LONG j, T s) { sum[j] = S(sum[j] - S(s)); });
     }
     const T *self = in.Row(y) + v.x1;
     T *o = out[y - v.y1];
     if constexpr (sizeof(T) == 1) {
       const LONG base = p.base8[base_channel];
-      for (LONG j = 0; j < n; ++j) {
-        const LONG b = p.on_picture ? LONG(self[j]) : base;
-        o[j] = T(std::clamp<LONG>(b + ((sum[j] * scale) >> 8), 0, 255));
+      if (p.on_picture) {
+        for (LONG j = 0; j < n; ++j) o[j] = T(std::clamp<LONG>(LONG(self[j]) + ((LONG(sum[j]) * scale) >> 8), 0, 255));
+      } else {
+        for (LONG j = 0; j < n; ++j) o[j] = T(std::clamp<LONG>(base + ((LONG(sum[j]) * scale) >> 8), 0, 255));
       }
     } else {
       const double factor = double(scale) / 256.0;

@@ -2,6 +2,7 @@
 #include "modes/tonekit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "Qv/Catalog.h"
@@ -100,14 +101,20 @@ ToneStats MeasureExtremes(const ToneSource &s) {
   return OverRows<ToneStats>(
       s, 1,
       [&](LONG y1, LONG y2, ToneStats &out) {
+        // The extremes are kept in locals of 16 bits (a sum is at most
+        // 765): the loop then runs on the vector unit, where the result's
+        // fields, which the byte rows might alias, would keep it scalar.
+        int16_t lo = int16_t(std::min<LONG>(out.min_sum, 765)), hi = int16_t(std::max<LONG>(out.max_sum, 0));
         for (LONG y = y1; y <= y2; ++y) {
           const UBYTE *r = p.c[0][y], *g = p.c[1][y], *b = p.c[2][y];
           for (LONG x = 0; x < w; ++x) {
-            const LONG sum = LONG(r[x]) + g[x] + b[x];
-            out.min_sum = std::min(out.min_sum, sum);
-            out.max_sum = std::max(out.max_sum, sum);
+            const int16_t sum = int16_t(r[x] + g[x] + b[x]);
+            lo = std::min(lo, sum);
+            hi = std::max(hi, sum);
           }
         }
+        out.min_sum = std::min<LONG>(out.min_sum, lo);
+        out.max_sum = std::max<LONG>(out.max_sum, hi);
       },
       [](ToneStats &t, const ToneStats &part) {
         t.min_sum = std::min(t.min_sum, part.min_sum);

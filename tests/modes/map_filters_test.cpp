@@ -13,7 +13,9 @@ namespace {
 
 using namespace qv::modes;
 
-constexpr int kW = 24, kH = 10;
+// Wide enough that displace's rows have inner columns that read through its
+// table of places as well as edge columns held to the picture.
+constexpr int kW = 600, kH = 10;
 
 int Picture0(int c, int x, int y) { return (c * 50 + x * 9 + y * 17) % 256; }
 
