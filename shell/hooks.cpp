@@ -12,6 +12,7 @@
 #include "host/dos/httpdownload.h"
 #include "host/windows/windows.h"
 #include "shell/FileOpener.h"
+#include "shell/startup.h"
 
 // The open panel windows of the layout, where they are on the screen.
 ULONG Qv_PanelWindowPlaces(LONG *rects, ULONG max) {
@@ -42,7 +43,7 @@ void Qv_InstallShellHooks() {
   download.AskCredentials = Qv_AskForPassword;
   Qv_SetDownloadHooks(&download);
   QvWindowHooks window = Qv_GetWindowHooks();
-  window.OpenPath = Qv_QueueOpenPath;
+  window.OpenPath = Qv_OpenPathOnceStarted;
   window.OpenFolder = Qv_QueueOpenFolder;
   Qv_SetWindowHooks(&window);
 }

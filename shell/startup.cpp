@@ -107,8 +107,13 @@ void JoinFontWarmUp() {
 
 // The files named on the command line, opened once the main window is up
 // (the work area's first drawing says so) and the panel windows are on
-// their way, each as a dropped file is.
-std::vector<std::string> gCommandLineFiles;
+// their way, each as a dropped file is. Names handed over by a second start
+// before then (as while the agreement waits for its answer) join them: a
+// view opened before the main window would be placed without it and end up
+// under the toolbar. The hand-over thread adds to the list.
+std::mutex gStartFilesLock;
+std::vector<std::string> gCommandLineFiles;  // under gStartFilesLock
+bool gOpeningFiles = false;                  // under gStartFilesLock
 bool gFirstDrawn = false;
 
 // The work that can follow the first drawn window waits for a notification
@@ -130,9 +135,10 @@ void OnWorkAreaShown(IPTR window, ULONG workArea, ULONG, IPTR *) {
   gFirstDrawn = true;
 }
 
-void OpenCommandLineFiles() {
-  for (const std::string &file : gCommandLineFiles) Qv_QueueOpenPath(strdup(file.c_str()));
+void ForgetStartFiles() {
+  std::lock_guard hold(gStartFilesLock);
   gCommandLineFiles.clear();
+  gOpeningFiles = false;
 }
 
 // A name as the user gave it, made absolute against the current folder
@@ -217,7 +223,7 @@ void AfterFirstDraw(IPTR window, ULONG, ULONG, IPTR *) {
   if (panels && LONG(Qv_DoMethod(panels, Qv_GetPanelWindowY)) < kToolbarCovers)
     Qv_DoMethod(panels, Qv_SetWindowBelow, ULONG(window));
   Qv_StartupStep("panel layout");
-  OpenCommandLineFiles();
+  Qv_OpenStartFiles();
 }
 
 // After the run: no restore from here on, and the panel windows closed
@@ -291,7 +297,7 @@ void DisposeMainWindow(ULONG app, ULONG screen) {
   Qv_SetMainWindow(0);
   Qv_DisposeObject(app);
   Qv__ForgetMainMenus();
-  gCommandLineFiles.clear();
+  ForgetStartFiles();
 }
 
 int Run(const sigset_t *stopSignals) {
@@ -438,7 +444,7 @@ int Qv_VellichromeMain(int argc, char **argv) {
   if (argc >= 2 && std::strcmp(argv[1], "-decrypt") == 0) return RunDecrypt(argc, argv);
   if (HandedToRunningInstance(argc, argv)) return 0;
   for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '-') gCommandLineFiles.push_back(AbsoluteName(argv[i]));
+    if (argv[i][0] != '-') Qv_OpenPathOnceStarted(strdup(AbsoluteName(argv[i]).c_str()));
   // What a first run needs in the per-user folder: each shipped default
   // that the user has not got yet (nothing the user has is replaced).
   Qv_CopyFirstRunDefaults();
@@ -448,6 +454,29 @@ int Qv_VellichromeMain(int argc, char **argv) {
   const int status = Run(&stopSignals);
   Qv_StopProgram();
   return status;
+}
+
+void Qv_OpenPathOnceStarted(char *path) {
+  if (!path) return;
+  {
+    std::lock_guard hold(gStartFilesLock);
+    if (!gOpeningFiles) {
+      gCommandLineFiles.emplace_back(path);
+      std::free(path);
+      return;
+    }
+  }
+  Qv_QueueOpenPath(path);
+}
+
+void Qv_OpenStartFiles() {
+  std::vector<std::string> files;
+  {
+    std::lock_guard hold(gStartFilesLock);
+    files.swap(gCommandLineFiles);
+    gOpeningFiles = true;
+  }
+  for (const std::string &file : files) Qv_QueueOpenPath(strdup(file.c_str()));
 }
 
 bool Qv_StartProgram() {
@@ -502,6 +531,7 @@ void Qv_StopProgram() {
   JoinFontWarmUp();
   // No file arrives from outside any more.
   Qv_RemoveShellHooks();
+  ForgetStartFiles();
   // What the shell keeps in the image base goes before the image side;
   // with the root image its thread, and with it every queued open.
   if (Qv_ImageBase && Qv_ImageBase->OpenCount == 1) Qv_DisposeImageBaseObjects();

@@ -15,6 +15,14 @@ bool Qv_StartProgram();
 // Stops what Qv_StartProgram started, in the reverse order.
 void Qv_StopProgram();
 
+// Opens a file from outside (the command line, a second start's hand-over,
+// a drop) as the Open command does; until Qv_OpenStartFiles the name waits
+// with the command line's files. Takes over `path` (malloc'd).
+void Qv_OpenPathOnceStarted(char *path);
+// Opens the names that waited, in order, and every later one at once: the
+// run calls it once the main window is first drawn.
+void Qv_OpenStartFiles();
+
 // The tip-of-the-day window: made with the shipped tips and its state file
 // "Prefs/TipOfTheDayPrefs" in the per-user prefs folder, kept in the image
 // base, put on `screen` (whose host screen is opened first, so that opening

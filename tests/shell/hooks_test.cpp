@@ -40,7 +40,7 @@ TEST_F(StartUpTest, EveryHookTheProgramAnswersIsSet) {
   EXPECT_NE(window.WindowType, nullptr);        // the Window class
   EXPECT_NE(window.PopUpOwnerType, nullptr);    // the Window class
   EXPECT_NE(window.MainHostWindow, nullptr);    // the Window class (Qv_SetMainWindow)
-  EXPECT_EQ(window.OpenPath, Qv_QueueOpenPath);      // the file opener
+  EXPECT_EQ(window.OpenPath, Qv_OpenPathOnceStarted);  // start-up, then the file opener
   EXPECT_EQ(window.OpenFolder, Qv_QueueOpenFolder);  // the file opener
 
   const Qv_ImageHooks image = Qv_GetImageHooks();

@@ -1,6 +1,7 @@
 // A file handed to the program from outside (the hand-over of a second
-// start, a drop) opens on the root image's thread into a listed image with
-// a view, and the name handed over is freed.
+// start, a drop) waits until the main window is drawn, then opens on the
+// root image's thread into a listed image with a view, and the name handed
+// over is freed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,8 +33,15 @@ TEST(OpenFromOutside, TheOpenPathHookOpensAListedImageWithAView) {
   const QvWindowHooks hooks = Qv_GetWindowHooks();
   ASSERT_NE(hooks.OpenPath, nullptr);
   hooks.OpenPath(strdup(path.c_str()));  // the hook owns the copy (LSan sees it freed)
-  // The open was queued on the root image's thread: once the thread has
-  // run it, the image is listed, loaded and has its view.
+  // Before the main window is drawn the name waits: the root image's thread
+  // has nothing to open.
+  ASSERT_TRUE(testutil::ImageThreadReached(Qv_ImageBase->RootImage, kWaitMs));
+  ObtainSemaphore(&Qv_ImageBase->ListLock);
+  EXPECT_EQ(first_image(Qv_ImageBase), nullptr) << "opened before the main window was drawn";
+  ReleaseSemaphore(&Qv_ImageBase->ListLock);
+  // Then the open is queued on the root image's thread: once the thread
+  // has run it, the image is listed, loaded and has its view.
+  Qv_OpenStartFiles();
   ASSERT_TRUE(testutil::ImageThreadReached(Qv_ImageBase->RootImage, kWaitMs));
   ObtainSemaphore(&Qv_ImageBase->ListLock);
   Qv_Image *image = first_image(Qv_ImageBase);

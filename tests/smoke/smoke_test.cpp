@@ -55,6 +55,30 @@ TEST_F(Smoke, ASecondStartHandsItsFileToTheRunningProgram) {
   EXPECT_TRUE(program.Running()) << "the first program ended";
 }
 
+// A second start while the agreement of a first run still waits for its
+// answer: the file it hands over opens once the agreement is accepted and
+// the main window is up, in a view whose caption the toolbar and the
+// panels leave free (a view opened before the main window lay under it).
+TEST_F(Smoke, AFileHandedOverWhileTheAgreementAsksOpensWhereItsCaptionIsFree) {
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(windows.WaitFor(kAgreementTitle, kStartWait));
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(program.HandOverSocket()); }))
+      << "the running program serves no hand-over";
+  EXPECT_TRUE(ExitedWith(program.HandOver({TestData("x11program/fixture.png")}, Ms(60000)), 0));
+  ASSERT_TRUE(AcceptAgreement());
+  ASSERT_TRUE(CloseTipOfTheDay());
+  ASSERT_TRUE(WaitForMainWindow(kWait));
+  const auto view = windows.WaitFor("fixture.png - ");
+  ASSERT_TRUE(view) << "the handed-over file did not open";
+  ASSERT_TRUE(pixels.WaitSettled(view->box));
+  Screenshot("handed-over");
+  const WindowInfo now = windows.Now(*view);
+  EXPECT_TRUE(windows.OnScreen(now));
+  const Box caption = now.box.Inside(0, 0, now.box.w, 18);
+  for (const WindowInfo &above : windows.Covering(now))
+    EXPECT_FALSE(above.box.Overlaps(caption)) << "the view's caption lies under " << above;
+}
+
 // A start with a file on another display does not hand the file to the
 // program running on this one, whose windows that user may not see: it
 // becomes the program of its own display, serving that display's socket.
