@@ -30,16 +30,35 @@ inline constexpr int kRotateRow = 1, kFreeRotateRow = 0, kClockwiseRow = 3;  // 
 // The view's title begins with the name of the file it shows.
 inline const std::string kViewTitle = std::filesystem::path(quadrants::kFixture).filename().string();
 
+// The height a menu's separator adds to the rows below it.
+inline constexpr int kMenuSeparator = 7;
+
 class EditingSteps : public ProgramTest {
  protected:
-  // Opens a menu (a click at `x` on `y`), moves across into the list of
-  // its row `row`, and clicks that list's row `item`.
-  void PickFromList(int x, int y, int row, int item, const char *shot) {
+  // The centre line of a menu's row `row` below `separators` separators.
+  static int RowY(const Box &menu, int row, int separators) {
+    return Menus::RowY(menu, row) + kMenuSeparator * separators;
+  }
+  // Opens a menu (a click at `x` on `y`) and clicks its row `row`, below
+  // `separators` separators.
+  void PickRow(int x, int y, int row, int separators, const std::string &shot) {
     input.Click(x, y);
     const Box menu = MenuAt(0);
-    input.MoveTo(menu.x + 40, Menus::RowY(menu, row));
+    input.MoveTo(menu.x + 40, RowY(menu, row, separators));
+    Screenshot(shot);
+    input.Click(menu.x + 40, RowY(menu, row, separators));
+    EXPECT_TRUE(WaitUntil([&] { return menus.Shown().empty(); })) << "the menu stayed";
+  }
+  // Opens a menu (a click at `x` on `y`), moves across into the list of
+  // its row `row` (below `separators` separators), and clicks that list's
+  // row `item`.
+  void PickFromList(int x, int y, int row, int item, const std::string &shot, int separators = 0) {
+    input.Click(x, y);
+    const Box menu = MenuAt(0);
+    const int rowY = RowY(menu, row, separators);
+    input.MoveTo(menu.x + 40, rowY);
     const Box list = MenuAt(1);
-    input.MoveTo(list.x + 20, Menus::RowY(menu, row));
+    input.MoveTo(list.x + 20, rowY);
     input.MoveTo(list.x + 30, Menus::RowY(list, item));
     Screenshot(shot);
     input.Click(list.x + 30, Menus::RowY(list, item));
