@@ -1,0 +1,91 @@
+// Layer and image commands on a picture with a stroke, worked as a user
+// works them on a private X server, every input by XTest: Image >
+// Duplicate opens a copy that shows the stroke.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "editing_steps.h"
+
+namespace {
+
+using namespace scenario;
+using namespace scenario::editing;
+using namespace scenario::quadrants;
+
+constexpr uint32_t kPaint = look::kFirstRunPaint;
+// How far a stroke's soft rim reaches beside the line it was drawn along.
+constexpr int kRim = 6;
+// The stroke: across the lower half of the picture.
+constexpr int kStrokeY = 44, kStrokeFromX = 10, kStrokeToX = 70;
+
+// The Layer menu in the menu bar, and the rows used, with the separators
+// above them; the Image menu's rows.
+constexpr int kLayerMenuX = 167;
+struct MenuRow {
+  int row, separators;
+};
+constexpr MenuRow kResizeRow{1, 1}, kShowHideRow{12, 6}, kDeleteRow{14, 7};
+constexpr int kHalfSizeRow = 1;  // in the Resize list
+constexpr MenuRow kDuplicateRow{5, 0}, kConvertRow{6, 1};
+constexpr int kClearRow = 2, kFillWhiteRow = 1;  // Image menu, then its Clear list
+
+// Every channel within `levels` of the other.
+bool Near(uint32_t a, uint32_t b, int levels) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > levels) return false;
+  return true;
+}
+
+class LayerSteps : public EditingSteps {
+ protected:
+  // The picture opened, with a stroke along kStrokeY drawn with the draw
+  // tool; the picture once the stroke shows.
+  Picture OpenAndStroke(Picture *opened) {
+    OpenFixture(opened);
+    if (HasFatalFailure()) return {};
+    TakeDrawTool();
+    if (HasFatalFailure()) return {};
+    Stroke(pixels.ViewOrigin(view, kW), {kStrokeFromX, kStrokeY}, {kStrokeToX, kStrokeY});
+    return ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStrokeY) == kPaint; });
+  }
+  void PickRow(int x, MenuRow r, const std::string &shot) {
+    EditingSteps::PickRow(x, look::kMenuRowY, r.row, r.separators, shot);
+  }
+  // The white of the Image Control panel, where its layer's picture shows
+  // the layer's coverage in white.
+  int PanelWhite() {
+    const auto panel = windows.Find("Image Control");
+    return panel ? pixels.Count(panel->box, look::kWhite) : -1;
+  }
+};
+
+// The file's picture with the stroke on it, as a copy.
+TEST_F(LayerSteps, ADuplicateShowsTheStrokesOfTheImage) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw a stroke");
+    stroked = OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+    Screenshot("1-stroke");
+  }
+  Step step("Image > Duplicate");
+  PickRow(kImageMenuX, kDuplicateRow, "2-duplicate-menu");
+  const auto copy = windows.WaitFor("Untitled");
+  ASSERT_TRUE(copy) << "no view of the copy";
+  Picture shown;
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto now = windows.Find("Untitled");
+    if (now) shown = pixels.ViewImage(*now, kW, kH);
+    return bool(SamePixels(shown, stroked, 2));
+  })) << "the copy does not show the picture with its stroke";
+  Screenshot("2-duplicate");
+  // The copy composites its layer whole: the stroke's soft rim may round a
+  // level otherwise than when it was painted.
+  EXPECT_TRUE(SamePixels(shown, stroked, 2)) << "the copy";
+}
+
+}  // namespace
