@@ -1,6 +1,7 @@
 // Layer and image commands on a picture with a stroke, worked as a user
 // works them on a private X server, every input by XTest: Image >
-// Duplicate opens a copy that shows the stroke.
+// Duplicate opens a copy that shows the stroke; Layer > Resize > Half Size
+// leaves nothing of the layer where it lay.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -86,6 +87,35 @@ TEST_F(LayerSteps, ADuplicateShowsTheStrokesOfTheImage) {
   // The copy composites its layer whole: the stroke's soft rim may round a
   // level otherwise than when it was painted.
   EXPECT_TRUE(SamePixels(shown, stroked, 2)) << "the copy";
+}
+
+// The layer at half its size lies in the top left quarter: the stroke's
+// old place shows the file's pixels, the stroke shows at half its place.
+TEST_F(LayerSteps, ALayerAtHalfSizeLeavesNothingWhereItLay) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw a stroke");
+    stroked = OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+    Screenshot("1-stroke");
+  }
+  Step step("Layer > Resize > Half Size");
+  PickFromList(kLayerMenuX, look::kMenuRowY, kResizeRow.row, kHalfSizeRow, "2-half-size-menu", kResizeRow.separators);
+  const Box halved{kStrokeFromX / 2 - kRim, kStrokeY / 2 - kRim, (kStrokeToX - kStrokeFromX) / 2 + 2 * kRim + 1,
+                   2 * kRim + 1};
+  Picture shown;
+  EXPECT_TRUE(WaitUntil([&] {
+    shown = pixels.ViewImage(view, kW, kH);
+    if (shown.width != kW || shown.height != kH || !Near(shown.At(20, kStrokeY / 2), kPaint, 8)) return false;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (!halved.Contains(Point{x, y}) && shown.At(x, y) != opened.At(x, y)) return false;
+    return true;
+  })) << "the picture is not the file's with the stroke at half its place";
+  Screenshot("3-half-size");
+  EXPECT_EQ(shown.At(40, kStrokeY), opened.At(40, kStrokeY)) << "where the stroke was";
+  // A layer scaled smoothly may round.
+  EXPECT_TRUE(Near(shown.At(20, kStrokeY / 2), kPaint, 8)) << "the stroke at half its place";
 }
 
 }  // namespace
