@@ -194,6 +194,25 @@ TEST_F(Layers, RemovingAndDeletingRecompositeWhatTheLayerCovered) {
   ExpectRgb(At(7, 7), {kGrey, kGrey, kGrey}, 0, "back to the committed pixels");
 }
 
+// Undo gives a deleted layer back as it was: a hidden one stays hidden.
+TEST_F(Layers, UndoGivesADeletedLayerBackShownOrHiddenAsItWas) {
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden" : "shown");
+    Qv_Image *red = FilledLayer(kRed);
+    ASSERT_NE(red, nullptr);
+    if (hidden) Qv_DoImageMethod(red, Qv_HideLayer);
+    const Rgb before = At(7, 7);
+    Qv_DoImageMethod(image, Qv_DisposeLayer, red);
+    ExpectRgb(At(7, 7), {kGrey, kGrey, kGrey}, 0, "deleted");
+    Qv__UndoHistoryAction(image, 0, 0);
+    ASSERT_EQ(first_layer(image), red);
+    EXPECT_EQ(red->visible, hidden ? 0u : 1u);
+    ExpectRgb(At(7, 7), before, 0, "back");
+    Qv_DoImageMethod(image, Qv_RemoveLayer, red);
+    Qv_DisposeImageObject(red);
+  }
+}
+
 // A duplicate shows what the image shows: each layer's coverage in its own
 // colour and mode, whatever colour is current when it is made.
 TEST_F(Layers, ADuplicateShowsItsLayersInTheirOwnColourAndMode) {

@@ -1,7 +1,8 @@
 // Layer and image commands on a picture with a stroke, worked as a user
 // works them on a private X server, every input by XTest: Image >
 // Duplicate opens a copy that shows the stroke; Layer > Resize > Half Size
-// leaves nothing of the layer where it lay.
+// leaves nothing of the layer where it lay; a hidden layer deleted and
+// given back with Ctrl+Z comes back hidden.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -116,6 +117,48 @@ TEST_F(LayerSteps, ALayerAtHalfSizeLeavesNothingWhereItLay) {
   EXPECT_EQ(shown.At(40, kStrokeY), opened.At(40, kStrokeY)) << "where the stroke was";
   // A layer scaled smoothly may round.
   EXPECT_TRUE(Near(shown.At(20, kStrokeY / 2), kPaint, 8)) << "the stroke at half its place";
+}
+
+// Hidden, deleted, Ctrl+Z: the layer is back (the Image Control panel shows
+// its picture again) and still hidden; Layer > Show Layer shows the stroke.
+TEST_F(LayerSteps, AHiddenLayerDeletedAndGivenBackStaysHidden) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw a stroke");
+    stroked = OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+  }
+  int withLayer = 0, deleted = 0;
+  {
+    Step step("Layer > Hide Layer");
+    PickRow(kLayerMenuX, kShowHideRow, "1-hide-menu");
+    WaitShown(opened, 0);
+    withLayer = PanelWhite();
+    ASSERT_GT(withLayer, 0) << "no Image Control panel";
+  }
+  {
+    Step step("Layer > Delete Layer");
+    PickRow(kLayerMenuX, kDeleteRow, "2-delete-menu");
+    ASSERT_TRUE(WaitUntil([&] { return PanelWhite() < withLayer; })) << "the panel still shows the layer";
+    ASSERT_TRUE(pixels.WaitSettled(windows.Find("Image Control")->box));
+    deleted = PanelWhite();
+    Screenshot("3-deleted");
+  }
+  {
+    Step step("Ctrl+Z gives the layer back hidden");
+    const auto shown = windows.Find(kViewTitle);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(Activate(*shown));
+    input.Chord({XK_Control_L, XK_z});
+    ASSERT_TRUE(WaitUntil([&] { return PanelWhite() > (withLayer + deleted) / 2; })) << "the layer did not come back";
+    ASSERT_TRUE(pixels.WaitSettled(windows.Find(kViewTitle)->box));
+    Screenshot("4-undone");
+    EXPECT_TRUE(SamePixels(pixels.ViewImage(view, kW, kH), opened)) << "the layer came back shown";
+  }
+  Step step("Layer > Show Layer");
+  PickRow(kLayerMenuX, kShowHideRow, "5-show-menu");
+  // The layer is composited again whole: its rim may round a level.
+  EXPECT_TRUE(SamePixels(WaitShown(stroked, 2), stroked, 2)) << "the stroke does not show";
 }
 
 }  // namespace
