@@ -2,7 +2,8 @@
 // works them on a private X server, every input by XTest: Image >
 // Duplicate opens a copy that shows the stroke; Layer > Resize > Half Size
 // leaves nothing of the layer where it lay; a hidden layer deleted and
-// given back with Ctrl+Z comes back hidden.
+// given back with Ctrl+Z comes back hidden; the stroke keeps its colour
+// when the picture becomes a high dynamic range one.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -159,6 +160,44 @@ TEST_F(LayerSteps, AHiddenLayerDeletedAndGivenBackStaysHidden) {
   PickRow(kLayerMenuX, kShowHideRow, "5-show-menu");
   // The layer is composited again whole: its rim may round a level.
   EXPECT_TRUE(SamePixels(WaitShown(stroked, 2), stroked, 2)) << "the stroke does not show";
+}
+
+// Image > Convert to/from High Dynamic Range..., Ok at the gamma offered:
+// the picture is a float one and looks as it did, the stroke in the colour
+// it was painted in.
+TEST_F(LayerSteps, AStrokeKeepsItsColourWhenThePictureBecomesHighDynamicRange) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw a stroke");
+    stroked = OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+  }
+  Step step("Image > Convert to/from High Dynamic Range...");
+  PickRow(kImageMenuX, kConvertRow, "1-convert-menu");
+  const auto req = windows.WaitFor("Convert to/from");
+  ASSERT_TRUE(req) << "no requester";
+  ASSERT_TRUE(WaitActive(*req));
+  input.Tap(XK_Return);
+  ASSERT_TRUE(windows.WaitFor(kViewTitle + " - 80x60x96bit")) << "the picture did not become a float one";
+  // Floats are shown through the display's gamma, so a level may round;
+  // the stroke's soft rim blends in linear light, so it is left out.
+  const Box rim{kStrokeFromX - kRim, kStrokeY - kRim, kStrokeToX - kStrokeFromX + 2 * kRim + 1, 2 * kRim + 1};
+  const auto asItLooked = [&](const Picture &p) {
+    if (p.width != kW || p.height != kH) return false;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (!rim.Contains(Point{x, y}) && !Near(p.At(x, y), stroked.At(x, y), 3)) return false;
+    for (int x = kStrokeFromX + kRim; x <= kStrokeToX - kRim; ++x)
+      if (!Near(p.At(x, kStrokeY), kPaint, 3)) return false;
+    return true;
+  };
+  Picture shown;
+  EXPECT_TRUE(WaitUntil([&] {
+    shown = pixels.ViewImage(*windows.Find(kViewTitle), kW, kH);
+    return asItLooked(shown);
+  })) << "the float picture does not look as it did, its stroke in the paint colour";
+  Screenshot("2-float");
+  EXPECT_TRUE(Near(shown.At(40, kStrokeY), kPaint, 3)) << "the stroke's colour";
 }
 
 }  // namespace
