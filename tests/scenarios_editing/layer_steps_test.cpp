@@ -3,7 +3,8 @@
 // Duplicate opens a copy that shows the stroke; Layer > Resize > Half Size
 // leaves nothing of the layer where it lay; a hidden layer deleted and
 // given back with Ctrl+Z comes back hidden; the stroke keeps its colour
-// when the picture becomes a high dynamic range one.
+// when the picture becomes a high dynamic range one; Ctrl+Z gives back the
+// picture and its stroke after Image > Clear > Fill with White.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -198,6 +199,32 @@ TEST_F(LayerSteps, AStrokeKeepsItsColourWhenThePictureBecomesHighDynamicRange) {
   })) << "the float picture does not look as it did, its stroke in the paint colour";
   Screenshot("2-float");
   EXPECT_TRUE(Near(shown.At(40, kStrokeY), kPaint, 3)) << "the stroke's colour";
+}
+
+// Image > Clear > Fill with White whitens the picture and clears the
+// stroke's layer; Ctrl+Z gives both back.
+TEST_F(LayerSteps, AFilledPictureComesBackWithCtrlZ) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw a stroke");
+    stroked = OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+  }
+  {
+    Step step("Image > Clear > Fill with White");
+    PickFromList(kImageMenuX, look::kMenuRowY, kClearRow, kFillWhiteRow, "1-fill-menu");
+    EXPECT_TRUE(WaitUntil([&] { return pixels.ViewImage(view, kW, kH).Count(look::kWhite) == kW * kH; }))
+        << "the picture is not white";
+    Screenshot("2-white");
+  }
+  Step step("Ctrl+Z gives the picture back");
+  const auto shown = windows.Find(kViewTitle);
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(Activate(*shown));
+  input.Chord({XK_Control_L, XK_z});
+  const Picture back = WaitShown(stroked, 8);
+  Screenshot("3-undone");
+  EXPECT_TRUE(SamePixels(back, stroked, 8)) << "the picture with its stroke";
 }
 
 }  // namespace
