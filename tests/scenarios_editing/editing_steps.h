@@ -33,6 +33,17 @@ inline const std::string kViewTitle = std::filesystem::path(quadrants::kFixture)
 // The height a menu's separator adds to the rows below it.
 inline constexpr int kMenuSeparator = 7;
 
+// The draw tool's paint colour for a new user, and how far a stroke's soft
+// rim reaches beside the line it was drawn along.
+inline constexpr uint32_t kPaint = look::kFirstRunPaint;
+inline constexpr int kRim = 6;
+
+// The band round a stroke along a row or a column, its rims included.
+inline Box Band(Point from, Point to) {
+  return Box{std::min(from.x, to.x) - kRim, std::min(from.y, to.y) - kRim, std::abs(to.x - from.x) + 2 * kRim + 1,
+             std::abs(to.y - from.y) + 2 * kRim + 1};
+}
+
 class EditingSteps : public ProgramTest {
  protected:
   // The centre line of a menu's row `row` below `separators` separators.
@@ -82,6 +93,13 @@ class EditingSteps : public ProgramTest {
     ASSERT_TRUE(WaitUntil([&] { return ButtonLook(kDrawToolX) != drawTool; })) << "the line tool was not taken";
     input.Click(kDrawToolX, look::kToolRowY);
     ASSERT_TRUE(WaitUntil([&] { return ButtonLook(kDrawToolX) == drawTool; })) << "the draw tool was not taken";
+  }
+  // Clicks the view's caption and waits until it has the keyboard: Ctrl+Z
+  // goes to the window the user works in.
+  ::testing::AssertionResult ActivateView() {
+    const auto now = windows.Find(kViewTitle);
+    if (!now) return ::testing::AssertionFailure() << "the view is gone";
+    return Activate(*now);
   }
   // The view as it stands, and the image in it (w x h at 100 %) once the
   // view has drawn it: settled, and what `ready` asks of it.

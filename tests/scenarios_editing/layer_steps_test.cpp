@@ -20,9 +20,6 @@ using namespace scenario;
 using namespace scenario::editing;
 using namespace scenario::quadrants;
 
-constexpr uint32_t kPaint = look::kFirstRunPaint;
-// How far a stroke's soft rim reaches beside the line it was drawn along.
-constexpr int kRim = 6;
 // The stroke: across the lower half of the picture.
 constexpr int kStrokeY = 44, kStrokeFromX = 10, kStrokeToX = 70;
 
@@ -104,8 +101,7 @@ TEST_F(LayerSteps, ALayerAtHalfSizeLeavesNothingWhereItLay) {
   }
   Step step("Layer > Resize > Half Size");
   PickFromList(kLayerMenuX, look::kMenuRowY, kResizeRow.row, kHalfSizeRow, "2-half-size-menu", kResizeRow.separators);
-  const Box halved{kStrokeFromX / 2 - kRim, kStrokeY / 2 - kRim, (kStrokeToX - kStrokeFromX) / 2 + 2 * kRim + 1,
-                   2 * kRim + 1};
+  const Box halved = Band({kStrokeFromX / 2, kStrokeY / 2}, {kStrokeToX / 2, kStrokeY / 2});
   Picture shown;
   EXPECT_TRUE(WaitUntil([&] {
     shown = pixels.ViewImage(view, kW, kH);
@@ -148,9 +144,7 @@ TEST_F(LayerSteps, AHiddenLayerDeletedAndGivenBackStaysHidden) {
   }
   {
     Step step("Ctrl+Z gives the layer back hidden");
-    const auto shown = windows.Find(kViewTitle);
-    ASSERT_TRUE(shown);
-    ASSERT_TRUE(Activate(*shown));
+    ASSERT_TRUE(ActivateView());
     input.Chord({XK_Control_L, XK_z});
     ASSERT_TRUE(WaitUntil([&] { return PanelWhite() > (withLayer + deleted) / 2; })) << "the layer did not come back";
     ASSERT_TRUE(pixels.WaitSettled(windows.Find(kViewTitle)->box));
@@ -182,7 +176,7 @@ TEST_F(LayerSteps, AStrokeKeepsItsColourWhenThePictureBecomesHighDynamicRange) {
   ASSERT_TRUE(windows.WaitFor(kViewTitle + " - 80x60x96bit")) << "the picture did not become a float one";
   // Floats are shown through the display's gamma, so a level may round;
   // the stroke's soft rim blends in linear light, so it is left out.
-  const Box rim{kStrokeFromX - kRim, kStrokeY - kRim, kStrokeToX - kStrokeFromX + 2 * kRim + 1, 2 * kRim + 1};
+  const Box rim = Band({kStrokeFromX, kStrokeY}, {kStrokeToX, kStrokeY});
   const auto asItLooked = [&](const Picture &p) {
     if (p.width != kW || p.height != kH) return false;
     for (int y = 0; y < kH; ++y)
@@ -218,9 +212,7 @@ TEST_F(LayerSteps, AFilledPictureComesBackWithCtrlZ) {
     Screenshot("2-white");
   }
   Step step("Ctrl+Z gives the picture back");
-  const auto shown = windows.Find(kViewTitle);
-  ASSERT_TRUE(shown);
-  ASSERT_TRUE(Activate(*shown));
+  ASSERT_TRUE(ActivateView());
   input.Chord({XK_Control_L, XK_z});
   const Picture back = WaitShown(stroked, 8);
   Screenshot("3-undone");
