@@ -163,8 +163,19 @@ void Rotate(Qv_Image *target, LONG angle) {
   Qv__TransformImage(target, 0, 0, 0, 0, angle, 0, 0, (ScaleFlags() & ~ULONG(QvScale_Smooth)) | QvScale_NotSmooth);
 }
 
+// A whole image's fill is a step of its history, which undo takes back; a
+// layer's is not.
 void Fill(const Targets &t, ULONG rgb) {
-  Qv_DoImageMethod(t.target.get(), Qv_FillLayerData, rgb);
+  Qv_Image *target = t.target.get();
+  if (target->kind == QvImageKind_Image) {
+    if (const ULONG action = Qv_CreateObject("FillImageAction", Qv_SetFillActionOperand, rgb, QvTAG_Done)) {
+      Qv_DoMethod(action, Qv_SetActionLayer, target);
+      Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(221, "Clear"));
+      Qv_RecordAndPerformAction(target, action);
+      return;
+    }
+  }
+  Qv_DoImageMethod(target, Qv_FillLayerData, rgb);
   Qv_DoImageMethod(t.layer.get(), Qv_FillLayerData, 0);
 }
 

@@ -27,6 +27,7 @@ struct Qv_DisposeImageActionObject {
   Qv_Image *owner;   // where the layer was
   Qv_Image *below;   // the layer it lay on, 0 at the bottom
   ULONG kept;        // 1 while the action holds the removed layer
+  ULONG shown;       // 1 when the layer was shown as it went
 };
 
 Qv_DisposeImageActionObject *Self(Qv_Object *object) {
@@ -45,6 +46,7 @@ IPTR Perform(Qv_DisposeImageActionObject *self) {
   Qv_Image *owner = layer->owner;
   Qv_Image *neighbour = next_layer(layer) ? next_layer(layer) : prev_layer(layer);
   self->below = prev_layer(layer);
+  self->shown = layer->visible ? 1 : 0;
   Qv_DoImageMethod(layer, Qv_HideLayer);
   Qv_DoImageMethod(owner, Qv_RemoveLayer, layer);
   Qv_DoImageMethod(owner, Qv_SetCurrentLayer, neighbour);
@@ -55,7 +57,7 @@ IPTR Perform(Qv_DisposeImageActionObject *self) {
 
 // Puts the layer back where it lay, with its own colour, mode and
 // listeners (which removal left in place), above the layer it lay on when
-// that one is still there.
+// that one is still there; shown only when it was shown.
 void Relink(Qv_Image *owner, Qv_Image *layer, Qv_Image *below) {
   Qv_ImageLockGuard locked(owner, QvImageLock_Exclusive);
   bool below_there = false;
@@ -73,7 +75,7 @@ IPTR Undo(Qv_DisposeImageActionObject *self) {
   }
   self->kept = 0;
   Relink(self->owner, layer, self->below);
-  Qv_DoImageMethod(layer, Qv_ShowLayer);
+  if (self->shown) Qv_DoImageMethod(layer, Qv_ShowLayer);
   Qv_DoImageMethod(self->owner, Qv_SetCurrentLayer, layer);
   if (!had_pixels) Qv_RedoAllLayerActions(layer);
   return 1;

@@ -1,6 +1,9 @@
 // FillImageAction (class id 0x139A0000, superclass RootAction): clearing a
 // layer (fill value 0) or filling it with a colour. Its layer's replay
-// starts at it.
+// starts at it. Given a whole image instead of a layer, it fills the
+// picture with the colour (0 black) and clears the image's current layer;
+// it then keeps a copy of the image and its layers, which undo puts back,
+// and is a barrier to later replays.
 //
 //   id          name                      args     result
 //   0x139A000A  Qv_SetFillActionOperand   value    0   0 = clear
@@ -37,9 +40,21 @@ void Clear(Qv_Image *layer) {
   }
 }
 
+bool Whole(const Qv_Image *record) { return record && record->kind == QvImageKind_Image; }
+
+IPTR FillWhole(Qv_FillImageActionObject *self) {
+  Qv_Image *image = self->layer;
+  if (!Qv_DoMethod(self->header.SuperHandle, Qv_TakeActionSnapshot, 0)) return 0;
+  Qv_DoImageMethod(image, Qv_FillLayerData, self->operand);
+  if (Qv_Image *layer = image->current_layer) Qv_DoImageMethod(layer, Qv_FillLayerData, 0);
+  Qv_DoMethod(self->header.SuperHandle, Qv_KeepActionLayers);
+  return 1;
+}
+
 IPTR Perform(Qv_FillImageActionObject *self) {
   Qv_Image *layer = self->layer;
   if (!layer) return 0;
+  if (Whole(layer)) return FillWhole(self);
   if (self->operand == 0) {
     Clear(layer);
   } else {
@@ -51,9 +66,20 @@ IPTR Perform(Qv_FillImageActionObject *self) {
 
 IPTR Undo(Qv_FillImageActionObject *self) {
   if (!self->layer) return 0;
+  if (Whole(self->layer)) return Qv_DoMethod(self->header.SuperHandle, Qv_RestoreActionSnapshot);
   Qv__SetLayerSpans(self->layer, false);
   Qv_RedoAllLayerActions(self->layer);
   return 1;
+}
+
+// A whole image's fill is a barrier.
+IPTR SetLayer(Qv_Object *object, IPTR *args) {
+  const IPTR result = Qv__KeepActionRecord(object, &Self(object)->layer, Qv_SetActionLayer, args);
+  if (Whole(Self(object)->layer)) {
+    const ULONG flags = ULONG(Qv_DoMethod(object->SuperHandle, Qv_GetActionFlags));
+    Qv_DoMethod(object->SuperHandle, Qv_SetActionFlags, flags | QvActionFlag_Barrier);
+  }
+  return result;
 }
 
 IPTR DoFillImageAction(Qv_Object *object, ULONG id, IPTR *args) {
@@ -61,7 +87,7 @@ IPTR DoFillImageAction(Qv_Object *object, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_SetFillActionOperand: self->operand = ULONG(args[0]); return 0;
     case Qv_GetFillActionOperand: return self->operand;
-    case Qv_SetActionLayer: return Qv__KeepActionRecord(object, &self->layer, id, args);
+    case Qv_SetActionLayer: return SetLayer(object, args);
     case Qv_PerformAction:
     case Qv_PreviewAction:
     case Qv_RedoAction: return Perform(self);

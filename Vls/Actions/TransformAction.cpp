@@ -216,6 +216,20 @@ IPTR UndoCorners(Qv_TransformActionObject *self) {
 
 // ---- whole-image forms -------------------------------------------------------------------
 
+// What a record covers in its owner.
+Box PlacedBox(const Qv_Image *record) { return BoxOf(record->pos, LONG(record->width), LONG(record->height)); }
+
+// A layer scaled or turned in its owner (or taken back): the owner again
+// over where the layer lay and where it lies now, so that a layer made
+// smaller leaves nothing of itself behind. An image has nothing to do.
+void ShowResizedLayer(Qv_Image *record, const Box &was) {
+  Qv_Image *owner = record->owner;
+  if (!owner) return;
+  const Box both = Union(was, PlacedBox(record));
+  RestoreBase(owner, both);
+  RecompositeBox(owner, both);
+}
+
 bool TakeSnapshot(Qv_TransformActionObject *self, ULONG argument) {
   return Qv_DoMethod(self->header.SuperHandle, Qv_TakeActionSnapshot, argument) != 0;
 }
@@ -266,12 +280,14 @@ IPTR TransformWhole(Qv_TransformActionObject *self) {
 
 // A barrier: later replays start from the layers as the step left them.
 IPTR PerformWhole(Qv_TransformActionObject *self) {
+  const Box was = PlacedBox(self->image);
   if (!TransformWhole(self)) return 0;
+  ShowResizedLayer(self->image, was);
   Qv_DoMethod(self->header.SuperHandle, Qv_KeepActionLayers);
   return 1;
 }
 
-IPTR UndoWhole(Qv_TransformActionObject *self) {
+IPTR TakeBackWhole(Qv_TransformActionObject *self) {
   Qv_Image *image = self->image;
   if (self->rotation != 0 && self->undo_rotation != 0) return Turn(image, self->undo_rotation, self->flags);
   const Qv_Image *snapshot = reinterpret_cast<Qv_Image *>(Qv_DoMethod(self->header.SuperHandle, Qv_GetActionSnapshot));
@@ -279,6 +295,13 @@ IPTR UndoWhole(Qv_TransformActionObject *self) {
   // A depth step converts back first: the snapshot then fits the planes.
   if (IsFloat(snapshot) != IsFloat(image) && !ConvertDepth(image, IsFloat(snapshot))) return 0;
   return Qv_DoMethod(self->header.SuperHandle, Qv_RestoreActionSnapshot);
+}
+
+IPTR UndoWhole(Qv_TransformActionObject *self) {
+  const Box was = PlacedBox(self->image);
+  if (!TakeBackWhole(self)) return 0;
+  ShowResizedLayer(self->image, was);
+  return 1;
 }
 
 IPTR Perform(Qv_TransformActionObject *self) {

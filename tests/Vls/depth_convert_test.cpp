@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -152,6 +153,33 @@ TEST_F(DepthImage, ColourImageAndLayerToFloatAndBack) {
   // An 8-bit image cannot become 8-bit again.
   EXPECT_FALSE(Qv_ChangeImageDepthFromFloatTo8Bit(image, QvDepth_Quiet | QvDepth_ConvertData, 1.0f));
   EXPECT_EQ(image->depth, 24u);
+  Qv_DisposeImageObject(image);
+}
+
+// A layer's paint colour goes through the gamma with the pixels, so what is
+// painted keeps its colour on the screen, and comes back exactly.
+TEST_F(DepthImage, ThePaintColourConvertsWithThePixels) {
+  Qv_Image *image = NewImage(QvImageKind_Image, 4, 2, 24);
+  ASSERT_NE(image, nullptr);
+  auto *layer = reinterpret_cast<Qv_Image *>(
+      Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 4, 2, 8));
+  ASSERT_NE(layer, nullptr);
+  const UBYTE paint[3] = {100, 177, 255}, pending[3] = {0, 1, 128};
+  std::copy(paint, paint + 3, layer->colour);
+  std::copy(pending, pending + 3, layer->pending_colour);
+  const float gamma = 2.2f;
+
+  ASSERT_TRUE(Qv_ChangeImageDepthFrom8BitToFloat(image, QvDepth_Quiet | QvDepth_ConvertData, 1.0f / gamma));
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(layer->fcolour[c], std::pow(paint[c] / 255.0, gamma), 1e-6) << c;
+    EXPECT_NEAR(layer->pending_fcolour[c], std::pow(pending[c] / 255.0, gamma), 1e-6) << c;
+  }
+  layer->colour[0] = layer->pending_colour[0] = 7;  // the float colour is the one that counts now
+  ASSERT_TRUE(Qv_ChangeImageDepthFromFloatTo8Bit(image, QvDepth_Quiet | QvDepth_ConvertData, 1.0f / gamma));
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(layer->colour[c], paint[c]) << c;
+    EXPECT_EQ(layer->pending_colour[c], pending[c]) << c;
+  }
   Qv_DisposeImageObject(image);
 }
 

@@ -194,6 +194,52 @@ TEST_F(Layers, RemovingAndDeletingRecompositeWhatTheLayerCovered) {
   ExpectRgb(At(7, 7), {kGrey, kGrey, kGrey}, 0, "back to the committed pixels");
 }
 
+// Undo gives a deleted layer back as it was: a hidden one stays hidden.
+TEST_F(Layers, UndoGivesADeletedLayerBackShownOrHiddenAsItWas) {
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden" : "shown");
+    Qv_Image *red = FilledLayer(kRed);
+    ASSERT_NE(red, nullptr);
+    if (hidden) Qv_DoImageMethod(red, Qv_HideLayer);
+    const Rgb before = At(7, 7);
+    Qv_DoImageMethod(image, Qv_DisposeLayer, red);
+    ExpectRgb(At(7, 7), {kGrey, kGrey, kGrey}, 0, "deleted");
+    Qv__UndoHistoryAction(image, 0, 0);
+    ASSERT_EQ(first_layer(image), red);
+    EXPECT_EQ(red->visible, hidden ? 0u : 1u);
+    ExpectRgb(At(7, 7), before, 0, "back");
+    Qv_DoImageMethod(image, Qv_RemoveLayer, red);
+    Qv_DisposeImageObject(red);
+  }
+}
+
+// A duplicate shows what the image shows: each layer's coverage in its own
+// colour and mode, whatever colour is current when it is made.
+TEST_F(Layers, ADuplicateShowsItsLayersInTheirOwnColourAndMode) {
+  Qv_Image *red = FilledLayer(kRed);
+  ASSERT_NE(red, nullptr);
+  for (ULONG y = 0; y < 12; ++y)
+    for (ULONG x = 0; x < 16; ++x) red->data_single[y][x] = x < 4 ? 255 : 0;
+  Qv_FullProcessImage(image);
+  ExpectRgb(At(1, 1), {255, 0, 0}, 0, "the layer's colour");
+  Qv_SetGlobalColourWord(Qv_ImageBase, kBlue);
+
+  Qv_Image *copy = Qv__CopyImage(image, 0);
+  ASSERT_NE(copy, nullptr);
+  Qv_Image *layer = first_layer(copy);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_STREQ(layer->mode_name, "StandinPaint");
+  EXPECT_NE(layer->mode, 0u);
+  EXPECT_EQ(layer->colour[0], 255);
+  EXPECT_EQ(layer->colour[2], 0);
+  const auto copied = [copy](ULONG x, ULONG y) {
+    return Rgb{copy->data_r[y][x], copy->data_g[y][x], copy->data_b[y][x]};
+  };
+  ExpectRgb(copied(1, 5), {255, 0, 0}, 0, "the duplicate where the layer is painted");
+  ExpectRgb(copied(9, 5), {kGrey, kGrey, kGrey}, 0, "the duplicate beside it");
+  Qv_DisposeImageObject(copy);
+}
+
 // A moved layer leaves nothing behind: its old place shows what lies below.
 TEST_F(Layers, MovingALayerRestoresWhereItWas) {
   Qv_Image *red = FilledLayer(kRed);

@@ -30,16 +30,46 @@ inline constexpr int kRotateRow = 1, kFreeRotateRow = 0, kClockwiseRow = 3;  // 
 // The view's title begins with the name of the file it shows.
 inline const std::string kViewTitle = std::filesystem::path(quadrants::kFixture).filename().string();
 
+// The height a menu's separator adds to the rows below it.
+inline constexpr int kMenuSeparator = 7;
+
+// The draw tool's paint colour for a new user, and how far a stroke's soft
+// rim reaches beside the line it was drawn along.
+inline constexpr uint32_t kPaint = look::kFirstRunPaint;
+inline constexpr int kRim = 6;
+
+// The band round a stroke along a row or a column, its rims included.
+inline Box Band(Point from, Point to) {
+  return Box{std::min(from.x, to.x) - kRim, std::min(from.y, to.y) - kRim, std::abs(to.x - from.x) + 2 * kRim + 1,
+             std::abs(to.y - from.y) + 2 * kRim + 1};
+}
+
 class EditingSteps : public ProgramTest {
  protected:
-  // Opens a menu (a click at `x` on `y`), moves across into the list of
-  // its row `row`, and clicks that list's row `item`.
-  void PickFromList(int x, int y, int row, int item, const char *shot) {
+  // The centre line of a menu's row `row` below `separators` separators.
+  static int RowY(const Box &menu, int row, int separators) {
+    return Menus::RowY(menu, row) + kMenuSeparator * separators;
+  }
+  // Opens a menu (a click at `x` on `y`) and clicks its row `row`, below
+  // `separators` separators.
+  void PickRow(int x, int y, int row, int separators, const std::string &shot) {
     input.Click(x, y);
     const Box menu = MenuAt(0);
-    input.MoveTo(menu.x + 40, Menus::RowY(menu, row));
+    input.MoveTo(menu.x + 40, RowY(menu, row, separators));
+    Screenshot(shot);
+    input.Click(menu.x + 40, RowY(menu, row, separators));
+    EXPECT_TRUE(WaitUntil([&] { return menus.Shown().empty(); })) << "the menu stayed";
+  }
+  // Opens a menu (a click at `x` on `y`), moves across into the list of
+  // its row `row` (below `separators` separators), and clicks that list's
+  // row `item`.
+  void PickFromList(int x, int y, int row, int item, const std::string &shot, int separators = 0) {
+    input.Click(x, y);
+    const Box menu = MenuAt(0);
+    const int rowY = RowY(menu, row, separators);
+    input.MoveTo(menu.x + 40, rowY);
     const Box list = MenuAt(1);
-    input.MoveTo(list.x + 20, Menus::RowY(menu, row));
+    input.MoveTo(list.x + 20, rowY);
     input.MoveTo(list.x + 30, Menus::RowY(list, item));
     Screenshot(shot);
     input.Click(list.x + 30, Menus::RowY(list, item));
@@ -63,6 +93,13 @@ class EditingSteps : public ProgramTest {
     ASSERT_TRUE(WaitUntil([&] { return ButtonLook(kDrawToolX) != drawTool; })) << "the line tool was not taken";
     input.Click(kDrawToolX, look::kToolRowY);
     ASSERT_TRUE(WaitUntil([&] { return ButtonLook(kDrawToolX) == drawTool; })) << "the draw tool was not taken";
+  }
+  // Clicks the view's caption and waits until it has the keyboard: Ctrl+Z
+  // goes to the window the user works in.
+  ::testing::AssertionResult ActivateView() {
+    const auto now = windows.Find(kViewTitle);
+    if (!now) return ::testing::AssertionFailure() << "the view is gone";
+    return Activate(*now);
   }
   // The view as it stands, and the image in it (w x h at 100 %) once the
   // view has drawn it: settled, and what `ready` asks of it.

@@ -22,10 +22,6 @@ using namespace scenario;
 using namespace scenario::editing;
 using namespace scenario::quadrants;
 
-constexpr uint32_t kPaint = look::kFirstRunPaint;
-// How far a stroke's soft rim reaches beside the line it was drawn along.
-constexpr int kRim = 6;
-
 // The first stroke, across the file's picture: a row well inside it.
 constexpr int kStroke1Y = 12, kStroke1FromX = 10, kStroke1ToX = 70;
 // The second, down the turned picture (60 x 80): a column clear of the
@@ -55,12 +51,6 @@ Picture TurnedClockwise(const Picture &p) {
   return ::testing::AssertionSuccess();
 }
 
-// The band round a stroke along a row or a column, its rims included.
-Box Band(Point from, Point to) {
-  return Box{std::min(from.x, to.x) - kRim, std::min(from.y, to.y) - kRim, std::abs(to.x - from.x) + 2 * kRim + 1,
-             std::abs(to.y - from.y) + 2 * kRim + 1};
-}
-
 // The rotate requester: its angle's field, below the knob, and its Ok
 // button, from the requester's top left and bottom.
 constexpr int kAngleFieldX = 85, kAngleFieldY = 129, kOkX = 40, kOkFromBottom = 22;
@@ -88,13 +78,6 @@ class TurnThenUndo : public EditingSteps {
     ShownOnce(size.w, size.h, [](const Picture &) { return true; });
     const Point origin = pixels.ViewOrigin(view, size.w);
     return Box{origin.x, origin.y, size.w, size.h};
-  }
-  // Clicks the view's caption and waits until it has the keyboard: Ctrl+Z
-  // goes to the window the user works in.
-  ::testing::AssertionResult ActivateView() {
-    const auto now = windows.Find(kViewTitle);
-    if (!now) return ::testing::AssertionFailure() << "the view is gone";
-    return Activate(*now);
   }
   // Ctrl+Z, and the view once it shows `want` (each channel within
   // `tolerance`), or after the bounded wait.

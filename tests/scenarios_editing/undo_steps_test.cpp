@@ -22,7 +22,6 @@ using namespace scenario::editing;
 using namespace scenario::quadrants;
 
 uint32_t Negative(uint32_t rgb) { return ~rgb & 0xFFFFFF; }
-constexpr uint32_t kPaint = look::kFirstRunPaint;
 
 // The toolbar's Fill Layer button and paint-mode selector, and the rows of
 // the mode menu used.

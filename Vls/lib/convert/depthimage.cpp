@@ -6,6 +6,7 @@
 // depths. The cost is that the old and new planes of all records exist at
 // once at the end of the first phase.
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 #include <vector>
 
@@ -53,6 +54,28 @@ inline void ConvertRow(float *out, const UBYTE *in, ULONG n, float invGamma, con
 }
 inline void ConvertRow(UBYTE *out, const float *in, ULONG n, float invGamma, const float *) {
   Qv__LineFloatTo8(out, in, n, invGamma);
+}
+
+// A paint colour's byte from its linear float: rounded, not truncated as
+// the pixels are, so that a colour taken to float and back is the colour
+// it was.
+UBYTE ColourByte(float value, float invGamma) {
+  if (!(value > 0.0f)) return 0;
+  return UBYTE(std::min(std::lround(std::pow(value, invGamma) * 255.0f), 255L));
+}
+
+// A record's paint colours (in force and pending) in the new element type,
+// as its pixels are: what the layer paints keeps its colour on the screen.
+void ConvertColours(Qv_Image *rec, bool toFloat, float invGamma, const float *lut) {
+  for (int c = 0; c < 3; ++c) {
+    if (toFloat) {
+      rec->fcolour[c] = lut[rec->colour[c]];
+      rec->pending_fcolour[c] = lut[rec->pending_colour[c]];
+    } else {
+      rec->colour[c] = ColourByte(rec->fcolour[c], invGamma);
+      rec->pending_colour[c] = ColourByte(rec->pending_fcolour[c], invGamma);
+    }
+  }
 }
 
 void FreeSet(PlaneSet &s) {
@@ -193,6 +216,7 @@ class Converter {
       job.data = PlaneSet{};
       job.undo = PlaneSet{};
       rec->depth = job.new_depth;
+      ConvertColours(rec, to_float_, inv_gamma_, job.lut);
       Qv__InitImageTempLines(rec);
     }
   }

@@ -6,6 +6,9 @@
 // top-level image only) the size fields alone.
 #include <cstring>
 
+#include "Qv/FloatColour.h"
+#include "Qv/StoredText.h"
+#include "Vls/lib/compose/below.h"
 #include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/imageinternal.h"
 
@@ -61,6 +64,32 @@ void CopySettings(const Qv_Image *source, Qv_Image *copy) {
   copy->visible = source->visible;
 }
 
+// A mode's settings into the copy's mode of the same class.
+void CopyModeSettings(ULONG to, ULONG from) {
+  if (to && from && Qv_GetObjectClassID(to) == Qv_GetObjectClassID(from)) Qv_CopyObjectToObject(to, from);
+}
+
+// The copied layer paints as the source layer does: in its colour (adding
+// the layer gave it the current colour) and with its modes and their
+// settings. A mode set by name only waits to be taken on; the copy takes
+// the mode in force at once, as nothing else would before it is shown.
+void CopyLayerLook(Qv_Image *source, Qv_Image *layer_copy) {
+  const bool float_colour = IsFloatDepth(layer_copy->root->depth);
+  if (float_colour) {
+    const Qv_FloatColourWords w = Qv_PackFloatColour(source->fcolour[0], source->fcolour[1], source->fcolour[2]);
+    Qv_DoImageMethod(layer_copy, Qv_SetLayerColourFloat, w.word[0], w.word[1], w.word[2], w.word[3], w.word[4]);
+  } else {
+    Qv_DoImageMethod(layer_copy, Qv_SetLayerColourRGB,
+                     ULONG(source->colour[0]) | ULONG(source->colour[1]) << 8 | ULONG(source->colour[2]) << 16);
+  }
+  Qv_DoImageMethod(layer_copy, Qv_SetLayerMode, source->mode_name);
+  Qv_DoLayerDoesntNeedsFixing(layer_copy);
+  CopyModeSettings(layer_copy->mode, source->mode);
+  if (!source->pending_mode_name[0]) return;
+  Qv_DoImageMethod(layer_copy, Qv_SetLayerMode, source->pending_mode_name);
+  CopyModeSettings(layer_copy->pending_mode, source->pending_mode);
+}
+
 void CopyLayers(Qv_Image *source, Qv_Image *copy, ULONG flags) {
   for (Qv_Image *layer = first_layer(source); layer; layer = next_layer(layer)) {
     Qv_Image *layer_copy = Qv__CopyImage(layer, flags);
@@ -68,12 +97,7 @@ void CopyLayers(Qv_Image *source, Qv_Image *copy, ULONG flags) {
     layer_copy->root = copy->root ? copy->root : copy;
     Qv_DoImageMethod(copy, Qv_AddLayer, layer_copy);
     Qv_DoImageMethod(copy, Qv_SetCurrentLayer, layer_copy);
-    if (!(flags & QvCopy_Quick)) {
-      // Setting the mode twice by name rebuilds both slots: the mode in
-      // force, then the pending one.
-      Qv_DoImageMethod(layer_copy, Qv_SetLayerMode, layer->mode_name);
-      Qv_DoImageMethod(layer_copy, Qv_SetLayerMode, layer->pending_mode_name);
-    }
+    if (!(flags & QvCopy_Quick)) CopyLayerLook(layer, layer_copy);
   }
 }
 

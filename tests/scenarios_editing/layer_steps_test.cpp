@@ -1,0 +1,222 @@
+// Layer and image commands on a picture with a stroke, worked as a user
+// works them on a private X server, every input by XTest: Image >
+// Duplicate opens a copy that shows the stroke; Layer > Resize > Half Size
+// leaves nothing of the layer where it lay; a hidden layer deleted and
+// given back with Ctrl+Z comes back hidden; the stroke keeps its colour
+// when the picture becomes a high dynamic range one; Ctrl+Z gives back the
+// picture and its stroke after Image > Clear > Fill with White.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "editing_steps.h"
+
+namespace {
+
+using namespace scenario;
+using namespace scenario::editing;
+using namespace scenario::quadrants;
+
+// The stroke: across the lower half of the picture.
+constexpr int kStrokeY = 44, kStrokeFromX = 10, kStrokeToX = 70;
+
+// The Layer menu in the menu bar, and the rows used, with the separators
+// above them; the Image menu's rows.
+constexpr int kLayerMenuX = 167;
+struct MenuRow {
+  int row, separators;
+};
+constexpr MenuRow kResizeRow{1, 1}, kShowHideRow{12, 6}, kDeleteRow{14, 7};
+constexpr int kHalfSizeRow = 1;  // in the Resize list
+constexpr MenuRow kDuplicateRow{5, 0}, kConvertRow{6, 1};
+constexpr int kClearRow = 2, kFillWhiteRow = 1;  // Image menu, then its Clear list
+
+// Every channel within `levels` of the other.
+bool Near(uint32_t a, uint32_t b, int levels) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > levels) return false;
+  return true;
+}
+
+class LayerSteps : public EditingSteps {
+ protected:
+  // The picture opened, with a stroke along kStrokeY drawn with the draw
+  // tool; the picture once the stroke shows.
+  Picture OpenAndStroke(Picture *opened) {
+    OpenFixture(opened);
+    if (HasFatalFailure()) return {};
+    TakeDrawTool();
+    if (HasFatalFailure()) return {};
+    Stroke(pixels.ViewOrigin(view, kW), {kStrokeFromX, kStrokeY}, {kStrokeToX, kStrokeY});
+    return ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStrokeY) == kPaint; });
+  }
+  void PickRow(int x, MenuRow r, const std::string &shot) {
+    EditingSteps::PickRow(x, look::kMenuRowY, r.row, r.separators, shot);
+  }
+  // The white of the Image Control panel, where its layer's picture shows
+  // the layer's coverage in white.
+  int PanelWhite() {
+    const auto panel = windows.Find("Image Control");
+    return panel ? pixels.Count(panel->box, look::kWhite) : -1;
+  }
+};
+
+// The file's picture with the stroke on it, as a copy.
+TEST_F(LayerSteps, ADuplicateShowsTheStrokesOfTheImage) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw a stroke");
+    stroked = OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+    Screenshot("1-stroke");
+  }
+  Step step("Image > Duplicate");
+  PickRow(kImageMenuX, kDuplicateRow, "2-duplicate-menu");
+  const auto copy = windows.WaitFor("Untitled");
+  ASSERT_TRUE(copy) << "no view of the copy";
+  Picture shown;
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto now = windows.Find("Untitled");
+    if (now) shown = pixels.ViewImage(*now, kW, kH);
+    return bool(SamePixels(shown, stroked, 2));
+  })) << "the copy does not show the picture with its stroke";
+  Screenshot("2-duplicate");
+  // The copy composites its layer whole: the stroke's soft rim may round a
+  // level otherwise than when it was painted.
+  EXPECT_TRUE(SamePixels(shown, stroked, 2)) << "the copy";
+}
+
+// The layer at half its size lies in the top left quarter: the stroke's
+// old place shows the file's pixels, the stroke shows at half its place.
+TEST_F(LayerSteps, ALayerAtHalfSizeLeavesNothingWhereItLay) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw a stroke");
+    stroked = OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+    Screenshot("1-stroke");
+  }
+  Step step("Layer > Resize > Half Size");
+  PickFromList(kLayerMenuX, look::kMenuRowY, kResizeRow.row, kHalfSizeRow, "2-half-size-menu", kResizeRow.separators);
+  const Box halved = Band({kStrokeFromX / 2, kStrokeY / 2}, {kStrokeToX / 2, kStrokeY / 2});
+  Picture shown;
+  EXPECT_TRUE(WaitUntil([&] {
+    shown = pixels.ViewImage(view, kW, kH);
+    if (shown.width != kW || shown.height != kH || !Near(shown.At(20, kStrokeY / 2), kPaint, 8)) return false;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (!halved.Contains(Point{x, y}) && shown.At(x, y) != opened.At(x, y)) return false;
+    return true;
+  })) << "the picture is not the file's with the stroke at half its place";
+  Screenshot("3-half-size");
+  EXPECT_EQ(shown.At(40, kStrokeY), opened.At(40, kStrokeY)) << "where the stroke was";
+  // A layer scaled smoothly may round.
+  EXPECT_TRUE(Near(shown.At(20, kStrokeY / 2), kPaint, 8)) << "the stroke at half its place";
+}
+
+// Hidden, deleted, Ctrl+Z: the layer is back (the Image Control panel shows
+// its picture again) and still hidden; Layer > Show Layer shows the stroke.
+TEST_F(LayerSteps, AHiddenLayerDeletedAndGivenBackStaysHidden) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw a stroke");
+    stroked = OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+  }
+  int withLayer = 0, deleted = 0;
+  {
+    Step step("Layer > Hide Layer");
+    PickRow(kLayerMenuX, kShowHideRow, "1-hide-menu");
+    WaitShown(opened, 0);
+    withLayer = PanelWhite();
+    ASSERT_GT(withLayer, 0) << "no Image Control panel";
+  }
+  {
+    Step step("Layer > Delete Layer");
+    PickRow(kLayerMenuX, kDeleteRow, "2-delete-menu");
+    ASSERT_TRUE(WaitUntil([&] { return PanelWhite() < withLayer; })) << "the panel still shows the layer";
+    ASSERT_TRUE(pixels.WaitSettled(windows.Find("Image Control")->box));
+    deleted = PanelWhite();
+    Screenshot("3-deleted");
+  }
+  {
+    Step step("Ctrl+Z gives the layer back hidden");
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    ASSERT_TRUE(WaitUntil([&] { return PanelWhite() > (withLayer + deleted) / 2; })) << "the layer did not come back";
+    ASSERT_TRUE(pixels.WaitSettled(windows.Find(kViewTitle)->box));
+    Screenshot("4-undone");
+    EXPECT_TRUE(SamePixels(pixels.ViewImage(view, kW, kH), opened)) << "the layer came back shown";
+  }
+  Step step("Layer > Show Layer");
+  PickRow(kLayerMenuX, kShowHideRow, "5-show-menu");
+  // The layer is composited again whole: its rim may round a level.
+  EXPECT_TRUE(SamePixels(WaitShown(stroked, 2), stroked, 2)) << "the stroke does not show";
+}
+
+// Image > Convert to/from High Dynamic Range..., Ok at the gamma offered:
+// the picture is a float one and looks as it did, the stroke in the colour
+// it was painted in.
+TEST_F(LayerSteps, AStrokeKeepsItsColourWhenThePictureBecomesHighDynamicRange) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw a stroke");
+    stroked = OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+  }
+  Step step("Image > Convert to/from High Dynamic Range...");
+  PickRow(kImageMenuX, kConvertRow, "1-convert-menu");
+  const auto req = windows.WaitFor("Convert to/from");
+  ASSERT_TRUE(req) << "no requester";
+  ASSERT_TRUE(WaitActive(*req));
+  input.Tap(XK_Return);
+  ASSERT_TRUE(windows.WaitFor(kViewTitle + " - 80x60x96bit")) << "the picture did not become a float one";
+  // Floats are shown through the display's gamma, so a level may round;
+  // the stroke's soft rim blends in linear light, so it is left out.
+  const Box rim = Band({kStrokeFromX, kStrokeY}, {kStrokeToX, kStrokeY});
+  const auto asItLooked = [&](const Picture &p) {
+    if (p.width != kW || p.height != kH) return false;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (!rim.Contains(Point{x, y}) && !Near(p.At(x, y), stroked.At(x, y), 3)) return false;
+    for (int x = kStrokeFromX + kRim; x <= kStrokeToX - kRim; ++x)
+      if (!Near(p.At(x, kStrokeY), kPaint, 3)) return false;
+    return true;
+  };
+  Picture shown;
+  EXPECT_TRUE(WaitUntil([&] {
+    shown = pixels.ViewImage(*windows.Find(kViewTitle), kW, kH);
+    return asItLooked(shown);
+  })) << "the float picture does not look as it did, its stroke in the paint colour";
+  Screenshot("2-float");
+  EXPECT_TRUE(Near(shown.At(40, kStrokeY), kPaint, 3)) << "the stroke's colour";
+}
+
+// Image > Clear > Fill with White whitens the picture and clears the
+// stroke's layer; Ctrl+Z gives both back.
+TEST_F(LayerSteps, AFilledPictureComesBackWithCtrlZ) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw a stroke");
+    stroked = OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+  }
+  {
+    Step step("Image > Clear > Fill with White");
+    PickFromList(kImageMenuX, look::kMenuRowY, kClearRow, kFillWhiteRow, "1-fill-menu");
+    EXPECT_TRUE(WaitUntil([&] { return pixels.ViewImage(view, kW, kH).Count(look::kWhite) == kW * kH; }))
+        << "the picture is not white";
+    Screenshot("2-white");
+  }
+  Step step("Ctrl+Z gives the picture back");
+  ASSERT_TRUE(ActivateView());
+  input.Chord({XK_Control_L, XK_z});
+  const Picture back = WaitShown(stroked, 8);
+  Screenshot("3-undone");
+  EXPECT_TRUE(SamePixels(back, stroked, 8)) << "the picture with its stroke";
+}
+
+}  // namespace
