@@ -1,12 +1,16 @@
 // File commands as a user meets them on a private X server, every input by
 // XTest: in the Open requester a name typed over the row that was clicked
-// opens the typed file.
+// opens the typed file; File > Revert of a changed image asks first, Cancel
+// keeps the change and OK shows the saved file again; Paste with no picture
+// on the clipboard says so; File > Print asks in a window titled "Print"
+// and prints to the file it names.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,6 +50,13 @@ class FileCommands : public files_scenario::FilesScenario {
     return view ? pixels.ViewImage(*view, kW, kH) : Picture();
   }
 };
+
+// The first `count` bytes of a file ("" when it cannot be read).
+std::string ReadFirstBytes(const std::string &path, size_t count) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(count, '\0');
+  return in.read(bytes.data(), std::streamsize(count)) ? bytes : std::string();
+}
 
 // The box round the runs of 40 or more pixels near `colour` (within 16 a
 // channel) in a picture of the screen taken at `box`: a thumbnail of that
@@ -109,6 +120,83 @@ TEST_F(FileCommands, ANameTypedOverAClickedRowOpensTheTypedFile) {
   const auto view = windows.WaitFor("b.ppm - ");
   EXPECT_TRUE(view) << "the typed file did not open";
   EXPECT_FALSE(windows.Find("a.ppm - ")) << "the clicked row's file opened instead of the typed one";
+}
+
+TEST_F(FileCommands, RevertOfAChangedImageAsksAndCancelKeepsTheChange) {
+  WindowInfo view;
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&view));
+  const std::string title = "fixture.png - ";
+  Step step("a stroke across the picture");
+  const Point origin = pixels.ViewOrigin(view, kW);
+  const Picture before = Shown(title);
+  input.Drag({origin.x + 10, origin.y + 30}, {origin.x + 70, origin.y + 30}, 15);
+  ASSERT_TRUE(WaitUntil([&] { return Shown(title) != before; })) << "no stroke";
+  ASSERT_TRUE(pixels.WaitSettled(view.box));
+  const Picture stroked = Shown(title);
+  const auto revert = [&] {
+    EXPECT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kRevertRow));
+    return WaitForBox("Vellichrome");
+  };
+  Step asked("File > Revert asks; Cancel");
+  const auto question = revert();
+  ASSERT_TRUE(question) << "Revert dropped the stroke without asking";
+  ASSERT_TRUE(pixels.WaitSettled(question->box));
+  Screenshot("asked");
+  input.Tap(XK_Escape);
+  ASSERT_TRUE(WaitUntil([&] { return !windows.Now(*question).viewable; }));
+  ASSERT_TRUE(pixels.WaitSettled(view.box));
+  // A level of rounding at the stroke's soft start, where the stroke as
+  // drawn live and as drawn again from the layer may differ.
+  EXPECT_TRUE(SamePixels(Shown(title), stroked, 2)) << "Cancel let the stroke go";
+  Step reverted("File > Revert, OK: the saved picture again");
+  const auto again = revert();
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(pixels.WaitSettled(again->box));
+  input.Tap(XK_Return);
+  EXPECT_TRUE(WaitUntil([&] { return SamePixels(Shown(title), files_scenario::FixturePicture(), 2); }))
+      << "the view does not show the saved file";
+}
+
+TEST_F(FileCommands, PasteWithoutAPictureOnTheClipboardSaysSo) {
+  ASSERT_TRUE(StartAgreed());
+  Step step("another program offers words on the clipboard");
+  const std::string words = folder.Path("words.txt");
+  ASSERT_TRUE(RunCommand({"sh", "-c", "printf 'no picture' > \"$0\"", words}));
+  // xclip stays behind to serve the clipboard: its output goes nowhere, so
+  // that the run ends with its first process.
+  ASSERT_TRUE(RunCommand({"sh", "-c", "exec xclip -selection clipboard -i \"$0\" >/dev/null 2>&1", words}));
+  ASSERT_TRUE(WaitUntil([] {
+    const auto offered = RunCommand({"xclip", "-selection", "clipboard", "-o"});
+    return offered && *offered == "no picture";
+  })) << "xclip does not offer the words";
+  Step paste("Ctrl+V");
+  input.Chord({XK_Control_L, XK_v});
+  const auto told = WaitForBox("Vellichrome");
+  ASSERT_TRUE(told) << "Paste did nothing and said nothing";
+  ASSERT_TRUE(pixels.WaitSettled(told->box));
+  EXPECT_TRUE(windows.Visible(windows.Now(*told)));
+  Screenshot("told");
+  EXPECT_FALSE(windows.Find("Untitled - ")) << "an image was made of no picture";
+  input.Tap(XK_Return);
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Now(*told).viewable; })) << "the message stayed";
+}
+
+TEST_F(FileCommands, PrintAsksInAWindowTitledPrintAndPrintsToTheFile) {
+  WindowInfo view;
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&view));
+  Step step("Ctrl+P");
+  input.Chord({XK_Control_L, XK_p});
+  const auto dialog = windows.WaitFor("Print");
+  ASSERT_TRUE(dialog) << "no window titled Print";
+  ASSERT_TRUE(pixels.WaitSettled(dialog->box));
+  Screenshot("print");
+  Step ok("Return: printed to the file the dialog names");
+  ASSERT_TRUE(Activate(*dialog));
+  input.Tap(XK_Return);
+  EXPECT_TRUE(windows.WaitGone("Print"));
+  std::string page;
+  EXPECT_TRUE(WaitUntil([&] { return (page = ReadFirstBytes(folder.Path("print.ps"), 4)) == "%!PS"; }))
+      << "no PostScript page in print.ps: \"" << page << "\"";
 }
 
 }  // namespace
