@@ -350,6 +350,15 @@ void TakeChosen(Qv_FileRequesterObject *self) {
   self->State->chosen.swap(names);
 }
 
+// A press on a row puts its name into the field; a name typed over it
+// afterwards is the user's last word, so the rows chosen before no longer
+// stand for the answer. An empty field leaves them standing.
+bool TypedOverChosen(Qv_FileRequesterObject *self) {
+  const std::string typed = NameText(self);
+  const auto &chosen = self->State->chosen;
+  return !typed.empty() && !chosen.empty() && std::find(chosen.begin(), chosen.end(), typed) == chosen.end();
+}
+
 // A path typed into the name field ("/photos/a.png", "trips/b.jpg") names
 // its own folder: the drawer becomes that folder, the field its file, so
 // that every caller joining the two finds the file the user named.
@@ -395,6 +404,10 @@ IPTR Choice(Qv_FileRequesterObject *self, ULONG choice) {
     case Qv_ChoiceOk:
       Qv_DoMethod(self->NameEdit, Qv_SyncStringEditText);
       TakeChosen(self);
+      if (TypedOverChosen(self)) {
+        Unselect(EntriesOf(self));
+        state->chosen.clear();
+      }
       if (state->chosen.empty()) TakeTypedPath(self);
       state->modal.Finish(1);
       break;

@@ -118,6 +118,9 @@ Qv_ImageView *Qv_ImageViewFromHandle(ULONG handle);
 // question `catalog` (its `fallback` text) when the preference asks for it,
 // or at once when `catalog` is 0.
 bool Qv__ConfirmCloseImage(const Qv_Image *image, ULONG catalog, const char *fallback);
+// Whether the image may go back to its saved file: asked as closing asks,
+// with the words of a revert.
+bool Qv__ConfirmRevertImage(const Qv_Image *image);
 
 // ---- zoom steps and fit --------------------------------------------------
 

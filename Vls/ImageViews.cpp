@@ -18,8 +18,9 @@
 namespace {
 
 // Catalog text of the question before a changed image closes (its last
-// view, or File > Close).
+// view, or File > Close), and of those before File > Revert.
 constexpr ULONG kTextCloseChanged = 438;
+constexpr ULONG kTextRevert = 361, kTextRevertChanged = 479;
 
 void NotifyRoot(ULONG id, IPTR a) {
   if (Qv_ImageBase && Qv_ImageBase->RootImage) Qv_DoImageNotify(Qv_ImageBase->RootImage, id, a);
@@ -104,13 +105,30 @@ IPTR AskSize(Qv_Image *image, ULONG super) {
   return 0;
 }
 
+// The question before an image's pixels are let go: `changed` (a must) for
+// an image with unsaved changes, else `asked` when the preference asks for
+// it (none when its catalog entry is 0).
+struct Question {
+  ULONG catalog;
+  const char *fallback;
+};
+
+bool ConfirmLettingGo(const Qv_Image *image, Question changed, Question asked) {
+  if (image && image->change_count != 0) asked = changed;
+  else if (!asked.catalog || !Qv_ImageBase || !Qv_ImageBase->AskOnClose) return true;
+  return Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(asked.catalog, asked.fallback), Qv_MessageOkCancel) == 1;
+}
+
 }  // namespace
 
 bool Qv__ConfirmCloseImage(const Qv_Image *image, ULONG catalog, const char *fallback) {
-  const bool changed = image && image->change_count != 0;
-  if (changed) catalog = kTextCloseChanged, fallback = "This image has unsaved changes. Close it anyway?";
-  else if (!catalog || !Qv_ImageBase || !Qv_ImageBase->AskOnClose) return true;
-  return Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(catalog, fallback), Qv_MessageOkCancel) == 1;
+  return ConfirmLettingGo(image, {kTextCloseChanged, "This image has unsaved changes. Close it anyway?"},
+                          {catalog, fallback});
+}
+
+bool Qv__ConfirmRevertImage(const Qv_Image *image) {
+  return ConfirmLettingGo(image, {kTextRevertChanged, "This image has unsaved changes. Revert to the saved file and lose them?"},
+                          {kTextRevert, "Revert to the saved file?"});
 }
 
 IPTR Qv__ImageViewMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) {

@@ -24,6 +24,7 @@ constexpr ULONG kErrorTitle = 38;
 constexpr ULONG kOptionsTitle = 73;
 constexpr ULONG kLastWordOfProgress = 0;
 constexpr ULONG kDamagedText = 476;  // code 15
+constexpr ULONG kCannotHoldText = 480;  // code 6 when saving
 
 // The system's reasons the user can act on, by errno value.
 struct Reason {
@@ -89,6 +90,12 @@ std::string FailureText(ULONG code, int systemError, bool saving) {
       std::string text = CatalogText(saving ? reason.savingText : reason.loadingText);
       return text.empty() ? (saving ? reason.savingFallback : reason.loadingFallback) : text;
     }
+  }
+  // Bad data in a save is no damaged file: the format or its options
+  // refused the picture before anything was written.
+  if (saving && code == QVIO_BADDATA) {
+    const std::string text = CatalogText(kCannotHoldText);
+    return text.empty() ? "This file format cannot hold this picture with the options chosen." : text;
   }
   return CodeText(code);
 }

@@ -45,6 +45,7 @@ namespace {
 void CaptureHDR();
 
 constexpr ULONG kScaleLayer = 8;        // the scale requester works on a layer
+constexpr ULONG kTextNothingToPaste = 481;  // catalog: Paste Image found no picture
 
 // The objects a command may act on, pinned for the command's run.
 struct Targets {
@@ -99,7 +100,7 @@ void RunModalObject(const char *className, ULONG method) {
 
 void Revert(Qv_ImageRef target) {
   if (!target || !target->path[0]) return;
-  if (!Confirmed(361, "Revert to the saved file?")) return;
+  if (!Qv__ConfirmRevertImage(target.get())) return;
   char *path = strdup(target->path);
   if (!path) return;
   // The image goes once its file is known to open again: the reopened
@@ -250,11 +251,17 @@ bool TargetFileCommand(ULONG id, Targets &t) {
 
 // A pasted picture lives nowhere but in its new image until that is saved:
 // the image counts as changed, so that closing it or quitting asks first.
+// The load is quiet (the clipboard is no file to name), so a clipboard with
+// no picture that reads (text, nothing, broken data) is told here.
 void PasteImage() {
   const ULONG clip = Qv_CreateObject("ClipboardQVIO");
   if (!clip) return;
-  if (Qv_Image *pasted = Qv__LoadImage(nullptr, nullptr, clip, 4)) pasted->change_count = 1;
+  Qv_Image *pasted = Qv__LoadImage(nullptr, nullptr, clip, 4);
+  if (pasted) pasted->change_count = 1;
   Qv_DisposeObject(clip);
+  if (pasted) return;
+  Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(kTextNothingToPaste, "The clipboard holds no picture that can be pasted."),
+                 Qv_MessageWarning);
 }
 
 bool EditCommand(ULONG id, const Targets &t) {

@@ -3,7 +3,8 @@
 // loaded without a view, merged into it (Qv__MergeHDRExposure, the weighted
 // blend of Vls/lib/convert/hdr.h) and thrown away, the view redrawn after
 // each so that the user watches the result build up. A file that cannot be
-// read, has no exposure value or is of another size is left out.
+// read, has no exposure value or is of another size is left out. The
+// result is an untitled image.
 //
 // Threads: runs on the caller's thread (the HDR dialog's worker, the camera
 // capture). The reference image is listed and shown while it is built, so
@@ -104,6 +105,22 @@ bool Commit(Qv_Image *reference) {
   return true;
 }
 
+// The result is a picture of its own, in no file yet: it keeps neither the
+// first exposure's path (a Save would write the HDR picture over that
+// photograph, in its format) nor a capture's (its folder goes with the
+// downloaded copies). Untitled and changed, it asks for a name when saved
+// and asks before it closes.
+void MakeUntitled(Qv_Image *reference) {
+  {
+    Qv_ImageLockGuard lock(reference, QvImageLock_Exclusive);
+    if (!lock) return;
+    reference->path[0] = '\0';
+    if (reference->change_count == 0) reference->change_count = 1;
+  }
+  // The views take their titles again.
+  Qv__FireImageDataModified(reference, QvModified_Saved, 0, 0, LONG(reference->width), LONG(reference->height));
+}
+
 }  // namespace
 
 Qv_Image *Qv_CreateHDRImageFromSequence(char **names, const double *exposures, ULONG count,
@@ -122,6 +139,7 @@ Qv_Image *Qv_CreateHDRImageFromSequence(char **names, const double *exposures, U
     progress.Step(i, count - 1);
   }
   if (!Commit(reference.get())) return nullptr;
+  MakeUntitled(reference.get());
   // Each exposure merged in was the active image while it was open, and
   // none is once it has gone: the result becomes the active one again, so
   // that the menus and panels address it at once.

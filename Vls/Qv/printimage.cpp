@@ -17,6 +17,7 @@ namespace qvprint {
 namespace {
 
 constexpr ULONG kPrintDialogID = 0x162f;
+constexpr ULONG kTextPrint = 392;  // catalog: "Print", the window's title
 
 // The chooser's entries: the destinations, then "Print to file".
 struct DialogParts {
@@ -67,7 +68,7 @@ bool AskPrintTarget(PrintTarget *target) {
   DialogParts parts;
   parts.destinations = PrinterDestinations();
   Qv_FileListWindow w;
-  w.window = Qv__MakeFileListFrame(Qv_GetCatalogString(0, "Print"), kPrintDialogID);
+  w.window = Qv__MakeFileListFrame(Qv_GetCatalogString(kTextPrint, "Print"), kPrintDialogID);
   if (!w.window) return false;
   const ULONG content = BuildDialogContent(&parts);
   bool chosen = false;

@@ -42,9 +42,12 @@ TEST_F(ShippedCatalog, HoldsTheInterfaceTexts) {
       {387, "cm"},   {390, "pixels"},       {48, "Tool Options"}, {104, ""},
       {444, "Distort"}, {445, ""}, {470, "The file does not exist."},
       {477, "The folder does not exist."}, {478, "Symmetry"},
+      {479, "This image has unsaved changes. Revert to the saved file and lose them?"},
+      {480, "This file format cannot hold this picture with the options chosen."},
+      {481, "The clipboard holds no picture that can be pasted."},
   };
   for (const Case &c : cases) EXPECT_STREQ(Qv_GetCatalogString(c.n, "missing"), c.text) << c.n;
-  EXPECT_STREQ(Qv_GetCatalogString(479, "missing"), "missing");
+  EXPECT_STREQ(Qv_GetCatalogString(482, "missing"), "missing");
 }
 
 TEST_F(ShippedCatalog, MatchesItsReadableSource) {

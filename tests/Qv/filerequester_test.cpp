@@ -2,7 +2,8 @@
 // window system, over temporary folders: the tree opened down to a path,
 // rows selected with Shift and Ctrl, listing and sorting, the name field,
 // and whole requests (kept open requests, fresh save requests, several
-// files chosen) answered from another thread as a user would.
+// files chosen, a name typed over chosen rows) answered from another thread
+// as a user would.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -340,33 +341,44 @@ TEST_F(Requests, KeptOpenRequesterAndFreshSaveRequesters) {
   EXPECT_EQ(LiveRequesters(), before);
 }
 
+// Two rows chosen as Ctrl presses would choose them, the field left as it
+// was or, as a press fills it, naming a chosen row: both rows are the
+// answer. A name typed over the field is the answer instead.
 TEST_F(Requests, SeveralFilesChosenThroughAKeptHandle) {
-  std::string drawer = root, file;
-  ULONG published = 0;
-  auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &published, Qv_SetListTreeMultiSelect, 1);
-  RequestThread user([&] { return Qv_FileRequestPaths("Open", &drawer, &file, nullptr, 0, tags.data()); });
-  const ULONG handle = Published([&] { return ULONG(__atomic_load_n(&published, __ATOMIC_ACQUIRE)); });
-  ASSERT_NE(handle, 0u);
-  const ULONG window = WindowOf(handle);
-  ASSERT_NE(window, 0u);
-  // Two rows chosen as Ctrl presses would choose them.
-  Qv_FileEntryList *entries = dialogtest::FileRowsOf(handle);
-  ASSERT_NE(entries, nullptr);
-  {
-    std::lock_guard<std::mutex> guard(entries->lock);
-    ASSERT_EQ(entries->rows.size(), 3u);
-    for (auto &r : entries->rows) r->selected = r->name != "one.png";
+  const struct {
+    const char *field;  // null: left empty
+    std::vector<std::string> answer;
+  } cases[] = {{nullptr, {"three.png", "two.png"}},
+               {"three.png", {"three.png", "two.png"}},
+               {"one.png", {"one.png"}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.field ? c.field : "(empty field)");
+    std::string drawer = root, file;
+    ULONG published = 0;
+    auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &published, Qv_SetListTreeMultiSelect, 1);
+    RequestThread user([&] { return Qv_FileRequestPaths("Open", &drawer, &file, nullptr, 0, tags.data()); });
+    const ULONG handle = Published([&] { return ULONG(__atomic_load_n(&published, __ATOMIC_ACQUIRE)); });
+    ASSERT_NE(handle, 0u);
+    ASSERT_NE(WindowOf(handle), 0u);
+    Qv_FileEntryList *entries = dialogtest::FileRowsOf(handle);
+    ASSERT_NE(entries, nullptr);
+    {
+      std::lock_guard<std::mutex> guard(entries->lock);
+      ASSERT_EQ(entries->rows.size(), 3u);
+      for (auto &r : entries->rows) r->selected = r->name != "one.png";
+    }
+    if (c.field) ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>(c.field)));
+    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceOk));
+    EXPECT_EQ(user.Result(), 1u);
+    std::vector<std::string> chosen;
+    for (const char *name = Qv_GetFirstFileRequestSelection(handle); name;
+         name = Qv_GetNextFileRequestSelection(handle, name))
+      chosen.push_back(name);
+    EXPECT_EQ(chosen, c.answer);
+    const LONG live = LiveRequesters();
+    Qv_EndFileRequest(handle);
+    EXPECT_EQ(LiveRequesters(), live - 1);
   }
-  ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceOk));
-  EXPECT_EQ(user.Result(), 1u);
-  std::vector<std::string> chosen;
-  for (const char *name = Qv_GetFirstFileRequestSelection(handle); name;
-       name = Qv_GetNextFileRequestSelection(handle, name))
-    chosen.push_back(name);
-  EXPECT_EQ(chosen, (std::vector<std::string>{"three.png", "two.png"}));
-  const LONG live = LiveRequesters();
-  Qv_EndFileRequest(handle);
-  EXPECT_EQ(LiveRequesters(), live - 1);
 }
 
 }  // namespace

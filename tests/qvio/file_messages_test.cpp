@@ -1,7 +1,8 @@
 // What the user is told when a file cannot be loaded or saved: every
 // message names the file, and each reason the user can act on has its own
-// words. Saves write a hidden replacement beside the target, and one left
-// by a killed save goes when that target is next saved.
+// words (a save the format refuses among them). Saves write a hidden
+// replacement beside the target, and one left by a killed save goes when
+// that target is next saved.
 //
 // The reasons that need another user (permission, as root), a full disk (a
 // small tmpfs in a mount namespace of its own) or a file-size limit run in
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,7 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "Qv/main.h"
 #include "format_testutil.h"
+#include "qvio/TIFFQVIO.h"
 #include "qvio/qvio.h"
 #include "qvio_testutil.h"
 
@@ -77,6 +81,23 @@ class FileMessages : public ::testing::Test {
     ULONG flags = 0;
     picture->header->file_name = nullptr;
     EXPECT_NE(QVIO_SaveBufferA(picture->header, path.c_str(), "PPM", 0, &flags), ULONG(QVIO_OK)) << path;
+    return gShown.size() == 1 ? gShown[0] : "";
+  }
+
+  // The one message a save (not quiet) of a float picture as TIFF with JPEG
+  // compression showed: JPEG holds no float samples, so the class refuses.
+  static std::string RefusedSaveMessage(const std::string &path) {
+    gShown.clear();
+    formattest::BufferPtr picture =
+        formattest::MakeFloatImage(8, 8, [](int x, int y) { return std::array<float, 3>{x * 0.5f, y * 0.1f, 2.0f}; });
+    const ULONG tiff = Qv_CreateObject("TIFFQVIO");
+    Qv_DoMethod(tiff, Qv_SetQVIOFlags, QVIO_TIFF_COMPRESS_JPEG);
+    Qv_DoMethod(tiff, Qv_SetTIFFQVIOChannelDepth, 2);
+    ULONG flags = 0;
+    picture->header->file_name = nullptr;
+    EXPECT_EQ(QVIO_SaveBufferA(picture->header, path.c_str(), nullptr, tiff, &flags), ULONG(QVIO_BADDATA)) << path;
+    Qv_DoMethod(tiff, Qv_SetQVIOFlags, QVIO_TIFF_COMPRESS_NONE);  // the choice is class-wide
+    Qv_DisposeObject(tiff);
     return gShown.size() == 1 ? gShown[0] : "";
   }
 
@@ -146,6 +167,9 @@ TEST_F(FileMessages, EachReasonHasItsOwnWordsUnderTheFilesName) {
        "You do not have permission to save here."},
       {"a missing folder", dir_ + "/no folder/saved.ppm", SaveMessage(dir_ + "/no folder/saved.ppm"),
        "The folder does not exist."},
+      // A refused save is no damaged file to read.
+      {"options the format cannot hold", dir_ + "/float.tif", RefusedSaveMessage(dir_ + "/float.tif"),
+       "This file format cannot hold this picture with the options chosen."},
   };
   std::set<std::string> reasons;
   for (const Case &c : cases) {

@@ -4,10 +4,14 @@
 // value in its row, then OK. The smaller picture is not of the same
 // framing: a message names it and says it is left out, and the result is
 // the first picture alone, made float, with no corner of the other in it.
+// The result is in no file yet: untitled, and File > Save asks for a name
+// rather than writing over the first exposure.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "scenario/quadrants.h"
@@ -27,9 +31,16 @@ constexpr int kAcquireRow = 9, kAcquireSeparators = 1, kSeparatorHeight = 7;
 constexpr Point kAddFiles{80, 310}, kFirstExposure{370, 60}, kSecondExposure{370, 83}, kOk{83, 446};
 // The file requester's name field, above its bottom.
 constexpr int kNameFieldFromBottom = 54;
+// File > Save, the fifth row (no separator above it).
+constexpr int kSaveRow = 4;
 // The smaller picture: a quarter of the first, one dark grey.
 constexpr int kSmallW = kW / 2, kSmallH = kH / 2;
 constexpr uint32_t kSmallGrey = 0x303030;
+
+std::string ReadBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class HDRAssembly : public files_scenario::FilesScenario {
  protected:
@@ -47,35 +58,31 @@ class HDRAssembly : public files_scenario::FilesScenario {
     for (int i = 0; i < 8; ++i) input.Tap(XK_BackSpace);
     EXPECT_TRUE(input.Type(value));
   }
-};
 
-TEST_F(HDRAssembly, AnExposureOfAnotherSizeIsNamedAndLeftOut) {
-  Picture small;
-  small.width = kSmallW, small.height = kSmallH;
-  small.rgb.assign(size_t(kSmallW) * kSmallH, kSmallGrey);
-  const std::string smallPath = folder.Path("small.png");
-  ASSERT_TRUE(small.Save(smallPath));
-  WindowInfo view;
-  ASSERT_NO_FATAL_FAILURE(OpenFixture(&view));
-  Box assembly;
-  {
-    Step step("File > Acquire > Assemble HDR Image from Multiple Exposures...");
-    input.Click(look::kFileMenuX, look::kMenuRowY);
-    const auto file = menus.WaitFor(0);
-    ASSERT_TRUE(file) << "no File menu";
-    input.Click(file->x + 40, Menus::RowY(*file, kAcquireRow) + kSeparatorHeight * kAcquireSeparators);
-    const auto acquire = menus.WaitFor(1);
-    ASSERT_TRUE(acquire) << "no Acquire list";
-    input.Click(acquire->x + 40, Menus::RowY(*acquire, 0));
-    const auto found = windows.WaitFor("Assemble HDR");
-    ASSERT_TRUE(found) << "no assembly window";
-    assembly = found->box;
-    ASSERT_TRUE(pixels.WaitFor({assembly.x + 4, assembly.y + 8}, look::kActiveCaption)) << "not drawn";
-  }
-  {
+  // The fixture opened, File > Acquire > Assemble HDR Image from Multiple
+  // Exposures..., the fixture and `second` listed with exposure values 100
+  // and 50, OK.
+  void Assemble(const std::string &second) {
+    WindowInfo view;
+    ASSERT_NO_FATAL_FAILURE(OpenFixture(&view));
+    Box assembly;
+    {
+      Step step("File > Acquire > Assemble HDR Image from Multiple Exposures...");
+      input.Click(look::kFileMenuX, look::kMenuRowY);
+      const auto file = menus.WaitFor(0);
+      ASSERT_TRUE(file) << "no File menu";
+      input.Click(file->x + 40, Menus::RowY(*file, kAcquireRow) + kSeparatorHeight * kAcquireSeparators);
+      const auto acquire = menus.WaitFor(1);
+      ASSERT_TRUE(acquire) << "no Acquire list";
+      input.Click(acquire->x + 40, Menus::RowY(*acquire, 0));
+      const auto found = windows.WaitFor("Assemble HDR");
+      ASSERT_TRUE(found) << "no assembly window";
+      assembly = found->box;
+      ASSERT_TRUE(pixels.WaitFor({assembly.x + 4, assembly.y + 8}, look::kActiveCaption)) << "not drawn";
+    }
     Step step("list the two files with their exposure values");
     ASSERT_NO_FATAL_FAILURE(AddFile(assembly, folder.Path("fixture.png")));
-    ASSERT_NO_FATAL_FAILURE(AddFile(assembly, smallPath));
+    ASSERT_NO_FATAL_FAILURE(AddFile(assembly, second));
     ASSERT_TRUE(pixels.WaitSettled(assembly));
     TypeExposure(assembly, kFirstExposure, "100");
     TypeExposure(assembly, kSecondExposure, "50");
@@ -84,6 +91,15 @@ TEST_F(HDRAssembly, AnExposureOfAnotherSizeIsNamedAndLeftOut) {
     Screenshot("1-listed");
     input.Click(assembly.x + kOk.x, assembly.y + kOk.y);
   }
+};
+
+TEST_F(HDRAssembly, AnExposureOfAnotherSizeIsNamedAndLeftOut) {
+  Picture small;
+  small.width = kSmallW, small.height = kSmallH;
+  small.rgb.assign(size_t(kSmallW) * kSmallH, kSmallGrey);
+  const std::string smallPath = folder.Path("small.png");
+  ASSERT_TRUE(small.Save(smallPath));
+  ASSERT_NO_FATAL_FAILURE(Assemble(smallPath));
   {
     Step step("the message about the smaller picture");
     const auto message = windows.WaitFor("Image File Error");
@@ -95,13 +111,40 @@ TEST_F(HDRAssembly, AnExposureOfAnotherSizeIsNamedAndLeftOut) {
   }
   {
     Step step("the result: the first picture alone, in float");
-    const auto result = windows.WaitFor("fixture.png - 80x60x96bit");
+    const auto result = windows.WaitFor("Untitled - 80x60x96bit");
     ASSERT_TRUE(result) << "the picture was not made float";
     ASSERT_TRUE(WaitUntil([&] { return !windows.Find("Assemble HDR"); })) << "the assembly went on";
     ASSERT_TRUE(pixels.WaitSettled(result->box));
     Screenshot("3-result");
     EXPECT_TRUE(SamePixels(pixels.ViewImage(*result, kW, kH), files_scenario::FixturePicture(), 2));
   }
+}
+
+// The assembled picture is in no file yet: it is untitled, and File > Save
+// asks for a name and a format instead of writing over the first exposure.
+TEST_F(HDRAssembly, TheResultIsUntitledAndSaveLeavesTheFirstExposureAlone) {
+  const std::string second = folder.Path("second.png");
+  ASSERT_TRUE(files_scenario::FixturePicture().Save(second));
+  ASSERT_NO_FATAL_FAILURE(Assemble(second));
+  const std::string first = folder.Path("fixture.png");
+  const std::string firstBytes = ReadBytes(first);
+  ASSERT_FALSE(firstBytes.empty());
+  {
+    Step step("the result: an untitled float picture");
+    const auto result = windows.WaitFor("Untitled - 80x60x96bit");
+    ASSERT_TRUE(result) << "the result is titled after an exposure";
+    ASSERT_TRUE(WaitUntil([&] { return !windows.Find("Assemble HDR"); })) << "the assembly went on";
+    ASSERT_TRUE(pixels.WaitSettled(result->box));
+  }
+  Step step("File > Save asks for a format and a name");
+  ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kSaveRow));
+  const auto asked = windows.WaitFor("Select File Format");
+  ASSERT_TRUE(asked) << "Save asked nothing";
+  ASSERT_TRUE(pixels.WaitSettled(asked->box));
+  Screenshot("2-asked");
+  input.Click(asked->box.Right() - 70, asked->box.Bottom() - 22);  // Cancel, at the right of its foot
+  EXPECT_TRUE(windows.WaitGone("Select File Format"));
+  EXPECT_EQ(ReadBytes(first), firstBytes) << "the first exposure was written over";
 }
 
 }  // namespace

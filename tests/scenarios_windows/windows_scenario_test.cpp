@@ -660,11 +660,11 @@ TEST_F(WindowsScenario, TheMenusFollowAnAssembledHDRImageAtOnce) {
   Step assemble("OK: the assembled image opens in a view");
   input.Click(dialog->box.x + 83, dialog->box.y + 446);
   ASSERT_TRUE(windows.WaitGone("Assemble HDR"));
-  const auto view = windows.WaitFor("exposure_1.jpg - ");
+  const auto view = windows.WaitFor("Untitled - ");
   ASSERT_TRUE(view);
   ASSERT_TRUE(pixels.WaitSettled(view->box));
   EXPECT_TRUE(windows.Visible(windows.Now(*view)));
-  EXPECT_TRUE(TitledFloat("exposure_1.jpg - "));
+  EXPECT_TRUE(TitledFloat("Untitled - "));
 
   Step bar("the bar shows the Image and Layer menus without a click");
   EXPECT_TRUE(WaitUntil([&] { return pixels.Count({kLayerTitleX, 2, 40, 14}, look::kBlack) > 10; }))
@@ -695,7 +695,7 @@ TEST_F(WindowsScenario, TheMenusFollowAnAssembledHDRImageAtOnce) {
   EXPECT_GT(whileHidden.right, whileOpen.right + 2) << "the item did not change to Show View";
   input.Click(menu->x + 40, FileMenuRowY(*menu, kViewRow, kViewSeparators));
   ASSERT_TRUE(menus.WaitClosed());
-  const auto shownAgain = windows.WaitFor("exposure_1.jpg - ");  // a window of its own again
+  const auto shownAgain = windows.WaitFor("Untitled - ");  // a window of its own again
   ASSERT_TRUE(shownAgain) << "the view was not shown again";
   EXPECT_TRUE(WaitUntil([&] { return windows.Now(*shownAgain).viewable; }));
 }

@@ -1,0 +1,202 @@
+// File commands as a user meets them on a private X server, every input by
+// XTest: in the Open requester a name typed over the row that was clicked
+// opens the typed file; File > Revert of a changed image asks first, Cancel
+// keeps the change and OK shows the saved file again; Paste with no picture
+// on the clipboard says so; File > Print asks in a window titled "Print"
+// and prints to the file it names.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "scenario/quadrants.h"
+#include "scenario/scenario.h"
+#include "scenarios_files/files_scenario.h"
+
+namespace {
+
+using namespace scenario;
+using namespace scenario::quadrants;
+
+// File menu rows: Open... is the second, Revert the ninth (no separator
+// above either).
+constexpr int kOpenRow = 1, kRevertRow = 8;
+// The file requester's name field, above its bottom; the height of a row
+// of its list with small thumbnails (a cell of 48 in its frame).
+constexpr int kNameFieldFromBottom = 54, kRowPitch = 54;
+
+class FileCommands : public files_scenario::FilesScenario {
+ protected:
+  // A shown box titled exactly `title`, not the main window (which shares
+  // the program's name).
+  std::optional<WindowInfo> WaitForBox(const std::string &title) {
+    std::optional<WindowInfo> found;
+    WaitUntil([&] {
+      for (const WindowInfo &w : windows.TopLevels())
+        if (w.title == title && w.viewable && w.box.y > 0 && w.box.h < server.Screen().h / 2) found = w;
+      return found.has_value();
+    });
+    return found;
+  }
+  // The picture the view of `prefix` shows, wherever the view is now.
+  Picture Shown(const std::string &prefix) {
+    const auto view = windows.Find(prefix);
+    return view ? pixels.ViewImage(*view, kW, kH) : Picture();
+  }
+};
+
+// The first `count` bytes of a file ("" when it cannot be read).
+std::string ReadFirstBytes(const std::string &path, size_t count) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(count, '\0');
+  return in.read(bytes.data(), std::streamsize(count)) ? bytes : std::string();
+}
+
+// The box round the runs of 40 or more pixels near `colour` (within 16 a
+// channel) in a picture of the screen taken at `box`: a thumbnail of that
+// colour, where letters and lines make no such runs. Empty when none.
+Box BoxOfRuns(const Picture &shown, const Box &box, uint32_t colour) {
+  const auto near = [colour](uint32_t p) {
+    for (int shift : {16, 8, 0})
+      if (std::abs(int(p >> shift & 0xFF) - int(colour >> shift & 0xFF)) >= 16) return false;
+    return true;
+  };
+  int left = shown.width, top = shown.height, right = -1, bottom = -1;
+  for (int y = 0; y < shown.height; ++y)
+    for (int x = 0, run = 0; x < shown.width; ++x) {
+      run = near(shown.At(x, y)) ? run + 1 : 0;
+      if (run < 40) continue;
+      left = std::min(left, x - run + 1), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  if (right < 0) return {};
+  return {box.x + left, box.y + top, right - left + 1, bottom - top + 1};
+}
+
+TEST_F(FileCommands, ANameTypedOverAClickedRowOpensTheTypedFile) {
+  // Two pictures in the folder the program starts in, which the first Open
+  // lists: a white one first (by name), a dark grey one.
+  constexpr uint32_t kWhiteGrey = 0xF0F0F0, kDark = 0x303030;
+  for (const auto &[name, colour] : {std::pair{"a.ppm", kWhiteGrey}, std::pair{"b.ppm", kDark}}) {
+    Picture picture;
+    picture.width = 96, picture.height = 64;
+    picture.rgb.assign(size_t(picture.width) * picture.height, colour);
+    ASSERT_TRUE(picture.Save(folder.Path(name)));
+  }
+  ASSERT_TRUE(StartAgreed());
+  Step step("File > Open..., a click on the first picture's row");
+  ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kOpenRow));
+  const auto requester = windows.WaitFor("Open Image");
+  ASSERT_TRUE(requester) << "no Open Image requester";
+  // The rows show thumbnails (JPEG: near the colour, not exact); the dark
+  // one is the second row's.
+  Box darkThumb;
+  ASSERT_TRUE(WaitUntil([&] {
+    darkThumb = BoxOfRuns(pixels.Grab(requester->box), requester->box, kDark);
+    return darkThumb.h > 10;
+  })) << "the pictures are not listed";
+  ASSERT_TRUE(pixels.WaitSettled(requester->box));
+  // The first row lies a row above the second: a press on its name puts
+  // the name into the empty name field (dark letters at its left, between
+  // its borders).
+  const Point firstRow{darkThumb.Right() + 40, darkThumb.y + darkThumb.h / 2 - kRowPitch};
+  const Box nameStart{requester->box.x + 52, requester->box.Bottom() - kNameFieldFromBottom - 4, 80, 8};
+  const auto letters = [&] {
+    const Picture field = pixels.Grab(nameStart);
+    return std::count_if(field.rgb.begin(), field.rgb.end(), [](uint32_t p) { return (p & 0x808080) == 0; });
+  };
+  ASSERT_EQ(letters(), 0) << "the name field is not empty";
+  input.Click(firstRow);
+  ASSERT_TRUE(WaitUntil([&] { return letters() > 10; })) << "the row's name is not in the field";
+  Screenshot("1-clicked");
+  Step typed("b.ppm's whole path typed into the name field over a.ppm, Ok");
+  AnswerFileRequester(requester->box, kNameFieldFromBottom, folder.Path("b.ppm"), "2-typed");
+  ASSERT_TRUE(windows.WaitGone("Open Image")) << "the requester stayed";
+  const auto view = windows.WaitFor("b.ppm - ");
+  EXPECT_TRUE(view) << "the typed file did not open";
+  EXPECT_FALSE(windows.Find("a.ppm - ")) << "the clicked row's file opened instead of the typed one";
+}
+
+TEST_F(FileCommands, RevertOfAChangedImageAsksAndCancelKeepsTheChange) {
+  WindowInfo view;
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&view));
+  const std::string title = "fixture.png - ";
+  Step step("a stroke across the picture");
+  const Point origin = pixels.ViewOrigin(view, kW);
+  const Picture before = Shown(title);
+  input.Drag({origin.x + 10, origin.y + 30}, {origin.x + 70, origin.y + 30}, 15);
+  ASSERT_TRUE(WaitUntil([&] { return Shown(title) != before; })) << "no stroke";
+  ASSERT_TRUE(pixels.WaitSettled(view.box));
+  const Picture stroked = Shown(title);
+  const auto revert = [&] {
+    EXPECT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kRevertRow));
+    return WaitForBox("Vellichrome");
+  };
+  Step asked("File > Revert asks; Cancel");
+  const auto question = revert();
+  ASSERT_TRUE(question) << "Revert dropped the stroke without asking";
+  ASSERT_TRUE(pixels.WaitSettled(question->box));
+  Screenshot("asked");
+  input.Tap(XK_Escape);
+  ASSERT_TRUE(WaitUntil([&] { return !windows.Now(*question).viewable; }));
+  ASSERT_TRUE(pixels.WaitSettled(view.box));
+  // A level of rounding at the stroke's soft start, where the stroke as
+  // drawn live and as drawn again from the layer may differ.
+  EXPECT_TRUE(SamePixels(Shown(title), stroked, 2)) << "Cancel let the stroke go";
+  Step reverted("File > Revert, OK: the saved picture again");
+  const auto again = revert();
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(pixels.WaitSettled(again->box));
+  input.Tap(XK_Return);
+  EXPECT_TRUE(WaitUntil([&] { return SamePixels(Shown(title), files_scenario::FixturePicture(), 2); }))
+      << "the view does not show the saved file";
+}
+
+TEST_F(FileCommands, PasteWithoutAPictureOnTheClipboardSaysSo) {
+  ASSERT_TRUE(StartAgreed());
+  Step step("another program offers words on the clipboard");
+  const std::string words = folder.Path("words.txt");
+  ASSERT_TRUE(RunCommand({"sh", "-c", "printf 'no picture' > \"$0\"", words}));
+  // xclip stays behind to serve the clipboard: its output goes nowhere, so
+  // that the run ends with its first process.
+  ASSERT_TRUE(RunCommand({"sh", "-c", "exec xclip -selection clipboard -i \"$0\" >/dev/null 2>&1", words}));
+  ASSERT_TRUE(WaitUntil([] {
+    const auto offered = RunCommand({"xclip", "-selection", "clipboard", "-o"});
+    return offered && *offered == "no picture";
+  })) << "xclip does not offer the words";
+  Step paste("Ctrl+V");
+  input.Chord({XK_Control_L, XK_v});
+  const auto told = WaitForBox("Vellichrome");
+  ASSERT_TRUE(told) << "Paste did nothing and said nothing";
+  ASSERT_TRUE(pixels.WaitSettled(told->box));
+  EXPECT_TRUE(windows.Visible(windows.Now(*told)));
+  Screenshot("told");
+  EXPECT_FALSE(windows.Find("Untitled - ")) << "an image was made of no picture";
+  input.Tap(XK_Return);
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Now(*told).viewable; })) << "the message stayed";
+}
+
+TEST_F(FileCommands, PrintAsksInAWindowTitledPrintAndPrintsToTheFile) {
+  WindowInfo view;
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&view));
+  Step step("Ctrl+P");
+  input.Chord({XK_Control_L, XK_p});
+  const auto dialog = windows.WaitFor("Print");
+  ASSERT_TRUE(dialog) << "no window titled Print";
+  ASSERT_TRUE(pixels.WaitSettled(dialog->box));
+  Screenshot("print");
+  Step ok("Return: printed to the file the dialog names");
+  ASSERT_TRUE(Activate(*dialog));
+  input.Tap(XK_Return);
+  EXPECT_TRUE(windows.WaitGone("Print"));
+  std::string page;
+  EXPECT_TRUE(WaitUntil([&] { return (page = ReadFirstBytes(folder.Path("print.ps"), 4)) == "%!PS"; }))
+      << "no PostScript page in print.ps: \"" << page << "\"";
+}
+
+}  // namespace
