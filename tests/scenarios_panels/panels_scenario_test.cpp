@@ -25,7 +25,7 @@ using namespace scenario;
 
 // The fixture: 80 x 60, quadrants of 40 x 30 (tests/data/x11program):
 // red, green above, blue, light grey below.
-constexpr uint32_t kRed = 0xC82828, kGreen = 0x28A03C, kBlue = 0x1E3CC8;
+constexpr uint32_t kRed = 0xC82828, kGreen = 0x28A03C, kBlue = 0x1E3CC8, kGrey = 0xE6E6E6;
 // A thumbnail is 64 x 48: the fixture's quadrants show 32 x 24 in it; the
 // fixture turned a quarter (60 x 80) shows 36 x 48, quadrants 18 x 24.
 constexpr int kThumbW = 64, kThumbH = 48;
@@ -72,6 +72,14 @@ class ImageControlPanel : public ProgramTest {
     const auto view = windows.WaitFor("fixture.png", kStartWait);
     ASSERT_TRUE(view);
     viewBox = view->box;
+  }
+  // The same, once the view shows the fixture; where its top left shows.
+  void StartWithFixtureShown(Point *origin) {
+    ASSERT_NO_FATAL_FAILURE(StartWithFixture());
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Count(viewBox, kRed) == 40 * 30; })) << "the fixture is not shown";
+    WindowInfo view;
+    view.box = viewBox;
+    *origin = pixels.ViewOrigin(view, 80);
   }
   // The image's thumbnail: the fixture's red quadrant at the thumbnail's
   // scale, outside the image's own view.
@@ -163,12 +171,8 @@ TEST_F(ImageControlPanel, TheImageThumbnailKeepsItsBoxAfterAQuarterTurn) {
 class CloneTool : public ImageControlPanel {};
 
 TEST_F(CloneTool, CopiesFromWhereControlWasHeld) {
-  ASSERT_NO_FATAL_FAILURE(StartWithFixture());
-  constexpr uint32_t kGrey = 0xE6E6E6;
-  const auto view = windows.WaitFor("fixture.png");
-  ASSERT_TRUE(view);
-  ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view->box, kRed) == 40 * 30; })) << "the fixture is not shown";
-  const Point origin = pixels.ViewOrigin(*view, 80);
+  Point origin;
+  ASSERT_NO_FATAL_FAILURE(StartWithFixtureShown(&origin));
   {
     Step step("choose the clone tool");
     input.Click(kCloneToolX, look::kToolRowY);
@@ -242,12 +246,8 @@ TEST_F(MediaPanel, EveryPresetIsChosenFromThePictureMenuTheFirstToo) {
 // it shows at the release paints: a stroke after it is wider than one
 // before it.
 TEST_F(MediaPanel, TheSizeSliderDraggedUpPaintsAWiderStroke) {
-  ASSERT_NO_FATAL_FAILURE(StartWithFixture());
-  constexpr uint32_t kGrey = 0xE6E6E6;
-  const auto view = windows.WaitFor("fixture.png");
-  ASSERT_TRUE(view);
-  ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view->box, kRed) == 40 * 30; })) << "the fixture is not shown";
-  const Point origin = pixels.ViewOrigin(*view, 80);
+  Point origin;
+  ASSERT_NO_FATAL_FAILURE(StartWithFixtureShown(&origin));
   // How many of the lower quadrants' rows a stroke along row 45 covers in
   // the column x: those no longer of the quadrant's colour.
   const auto strokeWidth = [&](int x, uint32_t ground) {
@@ -259,7 +259,7 @@ TEST_F(MediaPanel, TheSizeSliderDraggedUpPaintsAWiderStroke) {
     Step step("a stroke across the grey quadrant");
     input.Drag({origin.x + 45, origin.y + 45}, {origin.x + 75, origin.y + 45}, 10);
     ASSERT_TRUE(pixels.WaitFor({origin.x + 60, origin.y + 45}, look::kFirstRunPaint)) << "no stroke";
-    ASSERT_TRUE(pixels.WaitSettled(view->box));
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
     before = strokeWidth(60, kGrey);
   }
   {
@@ -283,7 +283,7 @@ TEST_F(MediaPanel, TheSizeSliderDraggedUpPaintsAWiderStroke) {
     Step step("a stroke across the blue quadrant");
     input.Drag({origin.x + 5, origin.y + 45}, {origin.x + 35, origin.y + 45}, 10);
     ASSERT_TRUE(pixels.WaitFor({origin.x + 20, origin.y + 45}, look::kFirstRunPaint)) << "no stroke";
-    ASSERT_TRUE(pixels.WaitSettled(view->box));
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
     Screenshot("wider");
     EXPECT_GE(strokeWidth(20, kBlue), before + kSizeDrag) << before << " rows before";
   }
