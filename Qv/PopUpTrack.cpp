@@ -374,7 +374,27 @@ class Tracker {
     if (!Show(level, left, top)) return false;
     levels_.push_back(std::move(level));
     Publish();
+    TakeSliderUnderPress(levels_.back());
     return true;
+  }
+
+  // A slider opened under the press that opened it is taken there, at the
+  // press: its drag counts from that point, however many of the moves
+  // after it come merged into one. (The new window has not yet been told
+  // where the pointer is in it.)
+  void TakeSliderUnderPress(Level &level) {
+    if (!held_ || !level.content) return;
+    LONG x, y;
+    Forbid();
+    x = r_.ownerHost->MouseX + ownerLeft_ - level.left;
+    y = r_.ownerHost->MouseY + ownerTop_ - level.top;
+    level.host->MouseX = static_cast<WORD>(x);
+    level.host->MouseY = static_cast<WORD>(y);
+    Permit();
+    const ULONG under = static_cast<ULONG>(Qv_DoMethod(level.content, Qv_SelectObjectAt, x, y));
+    if (under && Qv_GetObjectClassID(under) == Qv_SliderClassID) level.current = under;
+    else if (under) Qv_DoMethod(under, Qv_DeselectObject);
+    Qv_FlushRastPort(level.host->RPort);
   }
 
   // A sub-menu beside its entry: to the right of the level, to the left
