@@ -85,7 +85,7 @@ void Position(Qv_PopUpObject *self, qv::popup::TrackRequest &r, const Qv_ObjectB
       r.flipUp = true;
       break;
     case Qv_PopUpAboveButton: r.x = bx, r.y = by - h; break;
-    case Qv_PopUpCentredAbove: r.x = mx - w / 2, r.y = by - bh / 2 - h; break;
+    case Qv_PopUpCentredAbove: r.x = mx - w / 2, r.y = by - bh / 2; break;
     default:
       if (self->Placement > kLargestPlacement) r.anchorEntry = self->Placement;
       else r.atPointer = true;

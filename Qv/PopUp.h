@@ -57,6 +57,9 @@ enum : ULONG {
   Qv_PopUpOverButton2 = 4,
   Qv_PopUpBelowButton = 8,
   Qv_PopUpAboveButton = 0x10,
+  // Centred on the pointer, its top half a button height above the
+  // button's: a slider's pop-up moved by its vertical offset puts the knob
+  // at the button where the press opened it.
   Qv_PopUpCentredAbove = 0x20,
 };
 

@@ -19,6 +19,7 @@
 #include "Qv/Group.h"
 #include "Qv/MenuItem.h"
 #include "Qv/PopUp.h"
+#include "Qv/Slider.h"
 #include "Qv/Space.h"
 #include "Qv/Text.h"
 #include "Qv/VectorImage.h"
@@ -373,7 +374,27 @@ class Tracker {
     if (!Show(level, left, top)) return false;
     levels_.push_back(std::move(level));
     Publish();
+    TakeSliderUnderPress(levels_.back());
     return true;
+  }
+
+  // A slider opened under the press that opened it is taken there, at the
+  // press: its drag counts from that point, however many of the moves
+  // after it come merged into one. (The new window has not yet been told
+  // where the pointer is in it.)
+  void TakeSliderUnderPress(Level &level) {
+    if (!held_ || !level.content) return;
+    LONG x, y;
+    Forbid();
+    x = r_.ownerHost->MouseX + ownerLeft_ - level.left;
+    y = r_.ownerHost->MouseY + ownerTop_ - level.top;
+    level.host->MouseX = static_cast<WORD>(x);
+    level.host->MouseY = static_cast<WORD>(y);
+    Permit();
+    const ULONG under = static_cast<ULONG>(Qv_DoMethod(level.content, Qv_SelectObjectAt, x, y));
+    if (under && Qv_GetObjectClassID(under) == Qv_SliderClassID) level.current = under;
+    else if (under) Qv_DoMethod(under, Qv_DeselectObject);
+    Qv_FlushRastPort(level.host->RPort);
   }
 
   // A sub-menu beside its entry: to the right of the level, to the left
@@ -437,11 +458,33 @@ class Tracker {
   int openedFrom_[kMaxLevels] = {};
   int OpenedFrom(size_t index) const { return openedFrom_[index]; }
 
+  // A slider taken with the button held is being dragged: as in a window,
+  // it keeps the pointer until the release, also beyond its ends.
+  bool Dragging(const Level &level) const {
+    return held_ && level.current && Qv_GetObjectClassID(level.current) == Qv_SliderClassID;
+  }
+
+  // The current item sees the pointer's move as its window would show it
+  // (a slider follows it with its knob and value).
+  void PassMove(Level &level, Point p) {
+    Qv_InputEvent event{};
+    event.HostWindow = level.host;
+    event.Class = QvIDCMP_MouseMove;
+    event.Qualifier = Qv_GetHostQualifier();
+    event.MouseX = static_cast<WORD>(p.x - level.left);
+    event.MouseY = static_cast<WORD>(p.y - level.top);
+    Qv_DoMethod(level.current, Qv_HandleIDCMP, &event);
+    Qv_FlushRastPort(level.host->RPort);
+  }
+
   // Over a window level: the object under the pointer becomes the current
   // item (selected); the old one is deselected.
   void Follow(Level &level, Point p) {
     const LONG x = p.x - level.left, y = p.y - level.top;
-    if (level.current && Qv_IsCoordOverObject(level.current, x, y)) return;
+    if (level.current && (Dragging(level) || Qv_IsCoordOverObject(level.current, x, y))) {
+      PassMove(level, p);
+      return;
+    }
     if (level.current) Qv_DoMethod(level.current, Qv_DeselectObject);
     level.current = static_cast<ULONG>(Qv_DoMethod(level.content, Qv_SelectObjectAt, x, y));
     Qv_FlushRastPort(level.host->RPort);
@@ -464,7 +507,9 @@ class Tracker {
       }
     }
     Level &innermost = levels_.back();
-    if (innermost.content) {
+    if (innermost.content && Dragging(innermost)) {
+      PassMove(innermost, p);
+    } else if (innermost.content) {
       if (innermost.current) Qv_DoMethod(innermost.current, Qv_DeselectObject);
       innermost.current = 0;
       Qv_FlushRastPort(innermost.host->RPort);

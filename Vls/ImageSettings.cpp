@@ -71,8 +71,7 @@ bool IsRegisteredModeName(CONST_STRPTR name) {
 std::array<char, sizeof(Qv_Image::mode_name)> NewestModeName(Qv_Image *layer) {
   std::array<char, sizeof(Qv_Image::mode_name)> name{};
   Qv_ImageLockGuard locked(layer->owner ? layer->owner : layer, QvImageLock_Shared);
-  const char *newest = layer->pending_mode_name[0] ? layer->pending_mode_name : layer->mode_name;
-  std::snprintf(name.data(), name.size(), "%s", newest);
+  std::snprintf(name.data(), name.size(), "%s", Qv_NewestModeName(layer));
   return name;
 }
 

@@ -55,10 +55,14 @@ ULONG MakeMode(const char *name) {
 }
 
 // Makes the named mode the layer's pending mode. 1, or 0 when the mode
-// cannot be made (the layer keeps its modes).
+// cannot be made (the layer keeps its modes). A layer that already paints
+// with the mode keeps it as it is, settings and all: a history replayed to
+// rebuild the layer passes the step that gave it its mode, and a change
+// there would leave the layer waiting to be fixed, so that the next step
+// fixed all its paint into the picture beneath.
 IPTR ApplyMode(Qv_Image *layer, const char *name) {
   if (!layer || !name[0]) return 0;
-  if (std::strncmp(layer->pending_mode_name, name, sizeof(layer->pending_mode_name)) == 0) return 1;
+  if (std::strncmp(Qv_NewestModeName(layer), name, sizeof(layer->mode_name)) == 0) return 1;
   const ULONG mode = MakeMode(name);
   if (!mode) return 0;
   ULONG retired = 0;

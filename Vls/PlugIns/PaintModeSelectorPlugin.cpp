@@ -156,7 +156,7 @@ void Step(Qv_PaintModeSelectorPluginObject *self, int direction, Qv_Image *paint
   const ULONG list = floatImage ? CompleteListHDR(self) : CompleteList(self);
   char current[Qv_ModeNameSize];
   if (paintLayer)
-    std::snprintf(current, sizeof current, "%s", paintLayer->pending_mode_name);
+    std::snprintf(current, sizeof current, "%s", Qv_NewestModeName(paintLayer));
   else
     Qv_CopyDefaultModeName(Qv_ImageBase, current, sizeof current);
   if (const ULONG entry = Qv__StepModeList(list, current, direction)) ChooseMode(self, entry, paintLayer);
@@ -165,9 +165,10 @@ void Step(Qv_PaintModeSelectorPluginObject *self, int direction, Qv_Image *paint
 void PaintLayerChanged(Qv_PaintModeSelectorPluginObject *self, Qv_Image *layer, Qv_Image *active) {
   char current[Qv_ModeNameSize];
   Qv_CopyDefaultModeName(Qv_ImageBase, current, sizeof current);
-  if (layer && current[0] && layer->mode_name[0]) {
-    Qv_SetDefaultModeName(Qv_ImageBase, layer->mode_name);
-    ShowLabel(self, Qv__FindModeLabel(CompleteList(self), layer->mode_name));
+  const char *mode = layer ? Qv_NewestModeName(layer) : "";
+  if (current[0] && mode[0]) {
+    Qv_SetDefaultModeName(Qv_ImageBase, mode);
+    ShowLabel(self, Qv__FindModeLabel(CompleteList(self), mode));
   }
   if (active && active->depth != self->ShownDepth) {
     ShowList(self, active->depth == 24 ? self->Categorised : CategorisedListHDR(self));
@@ -175,16 +176,23 @@ void PaintLayerChanged(Qv_PaintModeSelectorPluginObject *self, Qv_Image *layer, 
   }
 }
 
+// Whether a notification comes from the root image. A callback is told
+// the Root part of the object that fired, not the object notified.
+bool FromRootImage(ULONG source) {
+  const ULONG root = Qv_RootImageHandle();
+  return root && Qv_GetRootPart(source) == Qv_GetRootPart(root);
+}
+
 void PanelEvent(Qv_PaintModeSelectorPluginObject *self, ULONG source, ULONG attribute, IPTR *values,
                 Qv_Image *active) {
   Qv_Image *paintLayer = active ? active->paint_layer : nullptr;
   const IPTR value = values ? values[0] : 0;
-  if (source == Qv_RootImageHandle() && attribute == Qv_SetLayerMode) {
+  if (FromRootImage(source) && attribute == Qv_SetLayerMode) {
     const char *name = reinterpret_cast<const char *>(value);
     if (name && name[0]) ShowLabel(self, Qv__FindModeLabel(CompleteList(self), name));
     return;
   }
-  if (source == Qv_RootImageHandle() && attribute == Qv_CurrentPaintLayer)
+  if (FromRootImage(source) && attribute == Qv_CurrentPaintLayer)
     return PaintLayerChanged(self, reinterpret_cast<Qv_Image *>(value), active);
   switch (ULONG(Qv_DoMethod(source, Qv_GetUserData))) {
     case Qv_ModeSelectorMenu:

@@ -224,7 +224,7 @@ void ImageChanged(IPTR user, ULONG, ULONG, IPTR *) {
   const ULONG draw = Qv_ImageBase ? Qv_ImageBase->DrawTool : 0;
   const bool current = Qv_CurrentTool() == Qv_GetTopMostObject(self->header.Handle);
   const ULONG mode = CloneModeOf(layer);
-  if (current && layer && std::strcmp(layer->pending_mode_name, "Clone") != 0) {
+  if (current && layer && std::strcmp(Qv_NewestModeName(layer), "Clone") != 0) {
     Qv_UnlockImage(image, QvImageLock_Shared);
     if (draw) Qv_DoMethod(draw, Qv_SelectObject, 0);
     return;

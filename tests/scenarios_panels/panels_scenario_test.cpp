@@ -4,7 +4,7 @@
 // layer's black), a click on the layer's opens its pop-up of layers, and a
 // quarter turn from the Image menu leaves the image's thumbnail in its box,
 // turned and at the thumbnail's scale; the clone tool copies from where
-// Control was held.
+// Control was held; the media panel's Size slider follows a drag.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ using namespace scenario;
 
 // The fixture: 80 x 60, quadrants of 40 x 30 (tests/data/x11program):
 // red, green above, blue, light grey below.
-constexpr uint32_t kRed = 0xC82828, kGreen = 0x28A03C, kBlue = 0x1E3CC8;
+constexpr uint32_t kRed = 0xC82828, kGreen = 0x28A03C, kBlue = 0x1E3CC8, kGrey = 0xE6E6E6;
 // A thumbnail is 64 x 48: the fixture's quadrants show 32 x 24 in it; the
 // fixture turned a quarter (60 x 80) shows 36 x 48, quadrants 18 x 24.
 constexpr int kThumbW = 64, kThumbH = 48;
@@ -35,6 +35,11 @@ constexpr int kThumbW = 64, kThumbH = 48;
 // 48) once the tab is chosen.
 constexpr Point kMediaTab{437, 235}, kMediaFace{537, 112};
 constexpr int kFaceSide = 48;
+// The arrow that opens the pop-up slider of the panel's Size field, and
+// how far up the slider is dragged (pixels; the size grows by about two
+// for each).
+constexpr Point kSizeArrow{560, 204};
+constexpr int kSizeDrag = 12;
 
 // The toolbar's magnify and clone tool buttons (their centres).
 constexpr int kMagnifyToolX = 260, kCloneToolX = 422;
@@ -67,6 +72,14 @@ class ImageControlPanel : public ProgramTest {
     const auto view = windows.WaitFor("fixture.png", kStartWait);
     ASSERT_TRUE(view);
     viewBox = view->box;
+  }
+  // The same, once the view shows the fixture; where its top left shows.
+  void StartWithFixtureShown(Point *origin) {
+    ASSERT_NO_FATAL_FAILURE(StartWithFixture());
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Count(viewBox, kRed) == 40 * 30; })) << "the fixture is not shown";
+    WindowInfo view;
+    view.box = viewBox;
+    *origin = pixels.ViewOrigin(view, 80);
   }
   // The image's thumbnail: the fixture's red quadrant at the thumbnail's
   // scale, outside the image's own view.
@@ -158,12 +171,8 @@ TEST_F(ImageControlPanel, TheImageThumbnailKeepsItsBoxAfterAQuarterTurn) {
 class CloneTool : public ImageControlPanel {};
 
 TEST_F(CloneTool, CopiesFromWhereControlWasHeld) {
-  ASSERT_NO_FATAL_FAILURE(StartWithFixture());
-  constexpr uint32_t kGrey = 0xE6E6E6;
-  const auto view = windows.WaitFor("fixture.png");
-  ASSERT_TRUE(view);
-  ASSERT_TRUE(WaitUntil([&] { return pixels.Count(view->box, kRed) == 40 * 30; })) << "the fixture is not shown";
-  const Point origin = pixels.ViewOrigin(*view, 80);
+  Point origin;
+  ASSERT_NO_FATAL_FAILURE(StartWithFixtureShown(&origin));
   {
     Step step("choose the clone tool");
     input.Click(kCloneToolX, look::kToolRowY);
@@ -228,6 +237,55 @@ TEST_F(MediaPanel, EveryPresetIsChosenFromThePictureMenuTheFirstToo) {
     ASSERT_NO_FATAL_FAILURE(Choose([](const Box &m) { return Point{m.x + 12, m.y + 20}; }));
     EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(Face()) == airbrush; })) << "Airbrush was not chosen";
     Screenshot("airbrush");
+  }
+}
+
+// The brush size's pop-up slider as a user works it: pressed open on the
+// arrow beside the Size field, the slider opens with its knob under the
+// pointer, follows the pointer up while the button is held, and the size
+// it shows at the release paints: a stroke after it is wider than one
+// before it.
+TEST_F(MediaPanel, TheSizeSliderDraggedUpPaintsAWiderStroke) {
+  Point origin;
+  ASSERT_NO_FATAL_FAILURE(StartWithFixtureShown(&origin));
+  // How many of the lower quadrants' rows a stroke along row 45 covers in
+  // the column x: those no longer of the quadrant's colour.
+  const auto strokeWidth = [&](int x, uint32_t ground) {
+    const Picture column = pixels.Grab(Box{origin.x + x, origin.y + 30, 1, 30});
+    return column.width * column.height - column.Count(ground);
+  };
+  int before = 0;
+  {
+    Step step("a stroke across the grey quadrant");
+    input.Drag({origin.x + 45, origin.y + 45}, {origin.x + 75, origin.y + 45}, 10);
+    ASSERT_TRUE(pixels.WaitFor({origin.x + 60, origin.y + 45}, look::kFirstRunPaint)) << "no stroke";
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    before = strokeWidth(60, kGrey);
+  }
+  {
+    Step step("the Size slider pressed open and dragged up");
+    input.Click(kMediaTab);
+    ASSERT_TRUE(pixels.WaitSettled(Face()));
+    const Box field{kSizeArrow.x - 60, kSizeArrow.y - 8, 50, 16};
+    const Picture size = pixels.Grab(field);
+    input.MoveTo(kSizeArrow);
+    input.Press();
+    ASSERT_TRUE(WaitUntil([&] { return !windows.PopUps().empty(); })) << "the slider did not open";
+    const Box slider = windows.PopUps().front().box;
+    EXPECT_TRUE(slider.Contains(Box{kSizeArrow.x, kSizeArrow.y, 1, 1})) << "the slider opened away from the pointer";
+    for (int i = 1; i <= kSizeDrag; ++i) input.MoveTo(kSizeArrow.x, kSizeArrow.y - i);
+    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(field) != size; })) << "the Size field did not follow the knob";
+    Screenshot("size-slider");
+    input.Release();
+    ASSERT_TRUE(windows.WaitNoPopUps());
+  }
+  {
+    Step step("a stroke across the blue quadrant");
+    input.Drag({origin.x + 5, origin.y + 45}, {origin.x + 35, origin.y + 45}, 10);
+    ASSERT_TRUE(pixels.WaitFor({origin.x + 20, origin.y + 45}, look::kFirstRunPaint)) << "no stroke";
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    Screenshot("wider");
+    EXPECT_GE(strokeWidth(20, kBlue), before + kSizeDrag) << before << " rows before";
   }
 }
 

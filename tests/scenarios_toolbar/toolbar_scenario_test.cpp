@@ -1,7 +1,8 @@
 // The toolbar as a user works it on a private 1024 x 768 X server, every
 // input by XTest: the paint-mode selector's label shows the whole name of
 // the mode chosen, and strokes dragged into a view straight after clicks
-// on tools' buttons, or followed straight by them, are painted whole.
+// on tools' buttons, or followed straight by them, are painted whole; the
+// selector's label and arrows follow the mode the layer paints with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +25,7 @@ constexpr int kW = 80, kH = 60;
 constexpr uint32_t kPaint = look::kFirstRunPaint;
 
 // Where the main window puts the toolbar's buttons (their centres).
-constexpr int kDrawToolX = 80, kLineToolX = 100, kModeMenuX = 615;
+constexpr int kDrawToolX = 80, kLineToolX = 100, kCloneToolX = 422, kModeMenuX = 615;
 constexpr int kBlurRow = 3, kGaussianRow = 1;  // mode menu, then its "Blur" list
 
 // How many dark pixels (every channel below 0x60: text and the arrows'
@@ -166,6 +167,60 @@ TEST_F(ToolbarStrokes, APressRightAfterAToolClickKeepsItsStroke) {
     ExpectPainted(rows_[i]);
   }
   Screenshot("2-strokes");
+}
+
+// The selector's next arrow steps on from the mode the layer paints with,
+// also once a stroke has committed it: after a line in Paint the label
+// shows "Paint Texture", the mode after it in the list (nothing happened).
+TEST_F(ToolbarStrokes, TheNextArrowStepsOnFromThePaintedLayersMode) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const Box band{kModeMenuX - 20, look::kToolRowY - 8, 260, 17};
+  int paint = 0;
+  {
+    Step step("a line");
+    Stroke(0);
+    ExpectPainted(rows_[0]);
+    ASSERT_TRUE(pixels.WaitSettled(band));
+    paint = LabelWidth(DarkCounts(pixels.Grab(band)));
+    ASSERT_GT(paint, 0) << "no label";
+  }
+  Step step("the next arrow");
+  // The right arrow's glyph: the dark run after the left arrow's.
+  const std::vector<int> counts = DarkCounts(pixels.Grab(band));
+  size_t x = 0;
+  while (x < counts.size() && !LeftArrowAt(counts, x)) ++x;
+  while (x < counts.size() && counts[x]) ++x;
+  while (x < counts.size() && !counts[x]) ++x;
+  ASSERT_LT(x, counts.size()) << "no step arrows";
+  input.Click(band.x + int(x) + 2, look::kToolRowY);
+  int shown = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (shown = LabelWidth(DarkCounts(pixels.Grab(band)))) > paint + 20; }))
+      << "the label shows " << shown << " pixels of text, " << paint << " before";
+  Screenshot("2-next-mode");
+}
+
+// The clone tool gives the layer the Clone mode, and the selector's label
+// names it: the label's text changes when the tool is chosen.
+TEST_F(ToolbarStrokes, TheCloneToolsModeIsNamedInTheLabel) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const Box band{kModeMenuX - 20, look::kToolRowY - 8, 260, 17};
+  // The dark columns of the label's text (after the drop-down arrow,
+  // before the step buttons' left arrow).
+  const auto label = [&] {
+    const std::vector<int> counts = DarkCounts(pixels.Grab(band));
+    size_t x = 0;
+    while (x < counts.size() && !counts[x]) ++x;
+    while (x < counts.size() && counts[x]) ++x;
+    size_t arrow = x;
+    while (arrow < counts.size() && !LeftArrowAt(counts, arrow)) ++arrow;
+    return std::vector<int>(counts.begin() + long(x), counts.begin() + long(arrow));
+  };
+  ASSERT_TRUE(pixels.WaitSettled(band));
+  const std::vector<int> before = label();
+  Step step("choose the clone tool");
+  input.Click(kCloneToolX, look::kToolRowY);
+  EXPECT_TRUE(WaitUntil([&] { return label() != before; })) << "the label does not name the Clone mode";
+  Screenshot("2-clone");
 }
 
 // The strokes follow each other without a pause; each is looked at when

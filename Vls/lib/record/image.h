@@ -347,6 +347,13 @@ Qv_ImageRef Qv_ImageFromHandle(ULONG handle);
 // Qv_ImageFromHandle and Qv_LockImageA in one: the locked record or 0.
 Qv_Image *Qv_LockImageHandle(ULONG handle, ULONG mode);
 
+// The mode a layer paints with from its next step on: the one chosen and
+// not yet committed by a recomposite, else the one in force. Read under the
+// owner's lock where another thread may commit it.
+inline const char *Qv_NewestModeName(const Qv_Image *layer) {
+  return layer->pending_mode_name[0] ? layer->pending_mode_name : layer->mode_name;
+}
+
 // Layer walkers (a layer list is bottom first) and image-list walkers; each
 // gives 0 at the ends, for null and for a record that is not linked.
 Qv_Image *first_layer(const Qv_Image *image);
