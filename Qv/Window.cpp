@@ -769,6 +769,10 @@ void Qv_DoOnItsWindowThread(ULONG target, ULONG id, IPTR value) {
   Qv_DoOnWindowThread(di ? ULONG(di->windowObject) : 0, target, id, value);
 }
 
+void Qv_DisposeMemberOnWindowThread(ULONG window, ULONG group, ULONG member) {
+  qv::window::DisposeMember(window, group, member);
+}
+
 void Qv_CloseWindowAndWait(ULONG window) {
   constexpr ULONG kCloseWaitMs = 2000;
   Qv_DoMethod(window, Qv_CloseWindow);

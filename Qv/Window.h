@@ -162,7 +162,8 @@ constexpr ULONG Qv_WindowClassID = 0x90000;
   M(Qv_GetHostWindow, 0x90262)                                                                             \
   M(Qv__WindowSync, 0x9026C) /* posted by Qv_SyncWindowObject */                                       \
   M(Qv_RelayoutWindow, 0x90276)                                                                            \
-  M(Qv_OpenWindowAsAsked, 0x90280)
+  M(Qv_OpenWindowAsAsked, 0x90280)                                                                         \
+  M(Qv__WindowDisposeMember, 0x9028A) /* group, member; posted by Qv_DisposeMemberOnWindowThread */
 
 QV_DECLARE_METHODS(QV_WINDOW_METHODS);
 QV_METHOD_TABLE(Qv_WindowMethods, Qv_WindowClassID, QV_WINDOW_METHODS);

@@ -39,5 +39,6 @@ void FreeWindow(Qv_WindowObject *self);
 void HandleWindow(IPTR userData);
 BOOL Sync(ULONG window, ULONG timeoutMs);
 void RequestTicks(ULONG window, BOOL on);
+void DisposeMember(ULONG window, ULONG group, ULONG member);
 
 }  // namespace qv::window

@@ -54,6 +54,18 @@ struct ThreadState {
 // ---------------------------------------------------------------------------
 // Posted messages
 
+// Takes the member out of the group; one that has no parent then is
+// disposed, later (the window thread never waits for a call running on it
+// elsewhere) or at once.
+void RemoveAndDispose(ULONG group, ULONG member, bool later) {
+  if (group) Qv_DoMethod(group, Qv_Remove, member);
+  if (Qv_GetParentObject(member)) return;
+  if (later)
+    Qv_AsyncDisposeObject(member);
+  else
+    Qv_DisposeObject(member);
+}
+
 void RunOwnMessage(Qv_AsyncMessage *message, APTR userData) {
   auto *state = static_cast<ThreadState *>(userData);
   Qv_WindowObject *self = state->self;
@@ -73,6 +85,10 @@ void RunOwnMessage(Qv_AsyncMessage *message, APTR userData) {
       if (message->WordCount >= 9) {
         ChangeBox(self, Qv_WordToLONG(w[2]), Qv_WordToLONG(w[4]), Qv_WordToLONG(w[6]), Qv_WordToLONG(w[8]));
       }
+      break;
+    case Qv__WindowDisposeMember:
+      RemoveAndDispose(ULONG(w[0]), ULONG(w[1]), true);
+      Qv_EndPendingWork();
       break;
     case Qv__WindowSync: {
       auto *sync = Qv_WordToPtr<SyncState>(w[0]);
@@ -483,6 +499,16 @@ void RequestTicks(ULONG object, BOOL on) {
   __atomic_add_fetch(&self->TickRequests, on ? 1 : -1, __ATOMIC_ACQ_REL);
   // The window thread looks again after its next pass.
   RedrawHook(self->DrawInfo, self);
+}
+
+void DisposeMember(ULONG window, ULONG group, ULONG member) {
+  if (!member) return;
+  // Pending until the thread has run it, so that a shutdown waiting for
+  // pending work finds the disposal begun.
+  Qv_BeginPendingWork();
+  if (window && Qv_DoAsyncMethod(window, Qv__WindowDisposeMember, group, member, 0)) return;
+  Qv_EndPendingWork();
+  RemoveAndDispose(group, member, false);
 }
 
 BOOL Sync(ULONG window, ULONG timeoutMs) {

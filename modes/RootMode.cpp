@@ -13,6 +13,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "Qv/Window.h"
+#include "Qv/WindowThreadCall.h"
 #include "modes/classes.h"
 #include "modes/panelhooks.h"
 
@@ -23,7 +24,6 @@ struct RootModeObject {
   Qv_Image *bound;       // the layer (or image) the mode works for
   ULONG panel;           // the options panel, made on first asking
   IPTR layer_notify;     // current-layer notification on the root image
-  ULONG panel_shown;     // 1 while the panel is in ModeOptionsGroup
   ULONG flags;           // QvModeFlag_* bits
   WORD amount, radius, angle, quality, colour_mode, threshold;
   WORD x_radius, y_radius, x_position, y_position;
@@ -79,22 +79,13 @@ ULONG PanelAround(ULONG settings) {
 
 ULONG WindowOf(ULONG object) { return object ? Qv_SearchHierachyForClassId(object, Qv_WindowClassID) : 0; }
 
-// Takes the panel out of the group now, on the calling thread (the group
-// lays itself out again).
-void TakePanelOut(RootModeObject *self) {
+// Takes the panel out of the options group and disposes it. The group's
+// window thread lays the group out walking its members, so the panel
+// leaves on that thread, behind a placing of it still queued there; the
+// caller may hold its image's lock and does not wait.
+void DisposePanel(ULONG panel) {
   const ULONG group = OptionsGroup();
-  if (group && self->panel) Qv_DoMethod(group, Qv_Remove, self->panel);
-  self->panel_shown = 0;
-}
-
-// A panel that may still be drawn by its window's thread is disposed once
-// no call runs on it.
-void DisposePanel(ULONG panel, bool was_shown) {
-  if (!panel) return;
-  if (was_shown)
-    Qv_AsyncDisposeObject(panel);
-  else
-    Qv_DisposeObject(panel);
+  Qv_DisposeMemberOnWindowThread(WindowOf(group), group, panel);
 }
 
 ULONG Panel(Qv_Object *obj) {
@@ -110,9 +101,7 @@ ULONG Panel(Qv_Object *obj) {
 
 IPTR SetModePanel(Qv_Object *obj, ULONG panel) {
   RootModeObject *self = Self(obj);
-  const bool was_shown = self->panel_shown;
-  TakePanelOut(self);
-  if (self->panel != panel) DisposePanel(self->panel, was_shown);
+  if (self->panel != panel) DisposePanel(self->panel);
   self->panel = panel;
   self->has_panel = panel ? 1 : 0;
   if (self->panel) PreparePanel(self->panel);
@@ -127,13 +116,11 @@ IPTR PlacePanelNow(Qv_Object *obj, bool show) {
   const ULONG group = OptionsGroup();
   if (!group) return 0;
   const bool member = self->panel && Qv_GetParentObject(self->panel) == group;
-  bool added = false;
   if (!show && member) Qv_DoMethod(group, Qv_Remove, self->panel);
   if (show && self->panel && !member) {
     if (const ULONG first = Qv_DoMethod(group, Qv_GetFirstItem)) Qv_DoMethod(group, Qv_Remove, first);
-    added = Qv_DoMethod(group, Qv_AddHead, self->panel) != 0;
+    Qv_DoMethod(group, Qv_AddHead, self->panel);
   }
-  self->panel_shown = show && (member || added) ? 1 : 0;
   return 0;
 }
 
@@ -276,9 +263,7 @@ void ReleaseRootMode(Qv_Object *obj) {
   if (self->layer_notify && Qv_ImageBase && Qv_ImageBase->RootImage)
     Qv_RemoveNotify(Qv_GetImageHandle(Qv_ImageBase->RootImage), self->layer_notify);
   self->layer_notify = 0;
-  const bool was_shown = self->panel_shown;
-  TakePanelOut(self);
-  DisposePanel(self->panel, was_shown);
+  DisposePanel(self->panel);
   self->panel = 0;
 }
 

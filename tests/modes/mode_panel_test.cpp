@@ -86,6 +86,14 @@ class ModePanels : public ModeFixture {
     return layer;
   }
 
+  // A fully covered paint layer with no mode yet, of a listed picture.
+  Qv_Image *PlainLayer() {
+    Qv_Image *image = Picture(24, 8, 8, Pattern);
+    if (!image || !Qv_AddImageToList(image)) return nullptr;
+    const UBYTE colour[3] = {1, 2, 3};
+    return PaintLayer(image, [](int, int) { return 255; }, colour);
+  }
+
   // Makes the layer current, as the image's commands do, and waits for the
   // window to have placed and drawn the panel.
   void MakeCurrent(Qv_Image *image, Qv_Image *layer) {
@@ -172,18 +180,47 @@ TEST_F(ModePanels, TheCurrentLayersModeShowsItsPanelAndItsControlsRecompositeThe
 }
 
 TEST_F(ModePanels, ARequesterModeKeepsItsPanelOutOfTheGroup) {
-  Qv_Image *image = Picture(24, 8, 8, Pattern);
-  ASSERT_NE(image, nullptr);
-  ASSERT_TRUE(Qv_AddImageToList(image));
-  const UBYTE colour[3] = {1, 2, 3};
-  Qv_Image *layer = PaintLayer(image, [](int, int) { return 255; }, colour);
+  Qv_Image *layer = PlainLayer();
   ASSERT_NE(layer, nullptr);
+  Qv_Image *image = layer->owner;
   const ULONG mode = Mode("PosterizeMode");
   Qv_DoMethod(mode, Qv_SetModeRequester, 1);
   Qv_DoMethod(mode, Qv_SetModeImage, layer);
   MakeCurrent(image, layer);
   EXPECT_TRUE(Members().empty());
   EXPECT_NE(Qv_DoMethod(mode, Qv_GetModePanel), 0u) << "the requester shows it itself";
+}
+
+// A mode disposed while its panel is shown (its layer deleted, its
+// exposure left out of an assembly) takes the panel out of the group while
+// the window's thread keeps laying the group out: the panel leaves on that
+// thread, so the layout never walks a member link that was freed (under
+// the address sanitizer that walk is reported). Many rounds, as the thread
+// has to be inside the layout at the time.
+TEST_F(ModePanels, AModeDisposedWhileTheWindowLaysItsPanelOutTakesThePanelAway) {
+  Qv_Image *layer = PlainLayer();
+  ASSERT_NE(layer, nullptr);
+  Qv_Image *image = layer->owner;
+  MakeCurrent(image, layer);
+  constexpr int kRounds = 100, kRelayouts = 8;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::vector<ULONG> panels;
+  for (int round = 0; round < kRounds && std::chrono::steady_clock::now() < end; ++round) {
+    const ULONG mode = Qv_CreateObject("AdjustMode");
+    ASSERT_NE(mode, 0u);
+    Qv_DoMethod(mode, Qv_SetModeImage, layer);
+    ASSERT_TRUE(Qv_SyncWindowObject(window_, kWait));
+    const ULONG panel = ULONG(Qv_DoMethod(mode, Qv_GetModePanel));
+    ASSERT_EQ(Members(), std::vector<ULONG>{panel}) << "round " << round;
+    for (int i = 0; i < kRelayouts; ++i) Qv_DoMethod(window_, Qv_RelayoutWindow);
+    Qv_DisposeObject(mode);
+    ASSERT_TRUE(Qv_SyncWindowObject(window_, kWait));
+    EXPECT_TRUE(Members().empty()) << "round " << round;
+    panels.push_back(panel);
+  }
+  // The panels go once nothing runs on them.
+  for (ULONG panel : panels)
+    EXPECT_TRUE(imgtest::Eventually([&] { return Qv_GetObjectInstance(panel) == nullptr; })) << panel;
 }
 
 // The number fields of a panel's rows start in one column and are equally
