@@ -435,6 +435,19 @@ void AlphaToLayer(const Targets &t) {
   Qv_ModifiedAllImageData(p);
 }
 
+// The cut's new layer as a step of the history that goes with the clearing
+// of the paint before it: one undo takes the layer out and gives the paint
+// back, one redo does both again.
+void RecordNewLayer(Qv_Image *layer) {
+  const ULONG action =
+      Qv_CreateObject("DisposeImageAction", Qv_SetActionLayer, layer, Qv_SetDisposeActionAdded, 1, QvTAG_Done);
+  if (!action) return;
+  Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(440, "Cut to Layer"));
+  const ULONG flags = ULONG(Qv_DoMethod(action, Qv_GetActionFlags));
+  Qv_DoMethod(action, Qv_SetActionFlags, flags | QvActionFlag_UndoWithNext);
+  if (!Qv_AddLayerAction(layer, action, 0)) Qv_DisposeObject(action);
+}
+
 // The painted part of the paint layer becomes an image layer of the pixels
 // under it, weighted by the painted coverage; the paint is cleared.
 void CutToLayer(const Targets &t) {
@@ -453,6 +466,7 @@ void CutToLayer(const Targets &t) {
   Qv_DoImageMethod(n, Qv_MoveLayer, p->pos.x + x, p->pos.y + y, w, h);
   Qv_DoImageMethod(n, Qv_ShowLayer);
   Qv_ModifiedAllImageData(n);
+  RecordNewLayer(n);
 }
 
 // A new paint layer below L showing L's own pixels; L stays current. The

@@ -6,11 +6,19 @@
 // layer's pixels are not in the history, and its deletion can then no
 // longer be undone.
 //
+// Given Qv_SetDisposeActionAdded 1 before it is recorded, it is the other
+// way round: the step of a command that made the layer, recorded once the
+// layer is in place. Performing it does nothing, undo takes the layer out
+// and keeps it, redo puts it back.
+//
 //   id          name                       args     result
 //   0x1389001E  Qv_SetActionLayer          layer    kept, then passed on
 //   0x1389000D  Qv_GetActionName           -        "Delete Layer" (catalog 122)
 //   0x13890014  Qv_PerformAction, Preview, Redo    1, 0 when the layer is not there to delete
 //   0x13890186  Qv_UndoAction              -        1, 0 when the layer cannot come back
+//   0x139C000A  Qv_SetDisposeActionAdded   0, 1     0; 1 the step made the layer
+//   (made layer) Perform, Preview: 1; Redo: 1, 0 when it cannot come back;
+//                Undo: 1, 0 when it is not there to take out
 //   0x138901AE  Qv_GetActionMemorySize     -        the RootAction part's + the kept pixels
 //   0x10280     Qv_ReleaseObjectMemory     -        the bytes freed
 #include "Qv/Catalog.h"
@@ -28,6 +36,7 @@ struct Qv_DisposeImageActionObject {
   Qv_Image *below;   // the layer it lay on, 0 at the bottom
   ULONG kept;        // 1 while the action holds the removed layer
   ULONG shown;       // 1 when the layer was shown as it went
+  ULONG added;       // 1 when the step made the layer rather than deleted it
 };
 
 Qv_DisposeImageActionObject *Self(Qv_Object *object) {
@@ -39,7 +48,7 @@ uint64_t PixelBytes(const Qv_Image *layer) {
   return uint64_t(layer->width) * layer->height * layer->depth / 8;
 }
 
-IPTR Perform(Qv_DisposeImageActionObject *self) {
+IPTR TakeOut(Qv_DisposeImageActionObject *self) {
   Qv_Image *layer = self->layer;
   if (!layer || self->kept || !layer->owner || !(layer->flags & QvImageFlag_Allocated) || LONG(layer->flags) < 0)
     return 0;
@@ -65,7 +74,7 @@ void Relink(Qv_Image *owner, Qv_Image *layer, Qv_Image *below) {
   Insert(&owner->layers, &layer->node, below_there ? &below->node : nullptr);
 }
 
-IPTR Undo(Qv_DisposeImageActionObject *self) {
+IPTR PutBack(Qv_DisposeImageActionObject *self) {
   Qv_Image *layer = self->layer;
   if (!layer || !self->kept || !self->owner) return 0;
   const bool had_pixels = (layer->flags & QvImageFlag_Allocated) != 0;
@@ -94,10 +103,11 @@ IPTR DoDisposeImageAction(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_SetActionLayer:
       if (!self->kept) self->layer = reinterpret_cast<Qv_Image *>(args[0]);
       return Qv__ActionSuper(object, id, args);
+    case Qv_SetDisposeActionAdded: self->added = args[0] ? 1 : 0; return 0;
     case Qv_PerformAction:
-    case Qv_PreviewAction:
-    case Qv_RedoAction: return Perform(self);
-    case Qv_UndoAction: return Undo(self);
+    case Qv_PreviewAction: return self->added ? 1 : TakeOut(self);
+    case Qv_RedoAction: return self->added ? PutBack(self) : TakeOut(self);
+    case Qv_UndoAction: return self->added ? TakeOut(self) : PutBack(self);
     case Qv_GetActionMemorySize:
       return Qv__ActionSuper(object, id, args) + IPTR(self->kept ? PixelBytes(self->layer) : 0);
     case Qv_ReleaseObjectMemory: return Release(self);

@@ -340,14 +340,17 @@ TEST_F(History, UndoStopsAtStepsThatForbidItAndTakesLinkedStepsTogether) {
   Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
   EXPECT_EQ(Qv_NewestAction(image), a);
 
+  // One redo brings back the steps undone together.
+  EXPECT_EQ(Qv__RedoHistoryAction(image), 1u);
+  EXPECT_EQ(Qv_NewestAction(image), c) << "c comes back with b";
+  EXPECT_EQ(Count(image->history2), 0u);
+
   // A no-undo entry on the way stops the whole step.
-  Qv__RedoHistoryAction(image);
   Qv_DoMethod(a, Qv_SetActionUndoable, 1);
   Qv_DoMethod(a, Qv_SetActionFlags, 2 | QvActionFlag_NoUndo);
-  const ULONG newest = Qv_NewestAction(image);
-  Qv_DoMethod(newest, Qv_SetActionFlags, 2 | QvActionFlag_UndoWithNext);
+  Qv_DoMethod(b, Qv_SetActionFlags, 2 | QvActionFlag_UndoWithNext);
   Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
-  EXPECT_EQ(Qv_NewestAction(image), newest);
+  EXPECT_EQ(Qv_NewestAction(image), c);
 }
 
 // An effect applied to the image goes into its committed pixels once:

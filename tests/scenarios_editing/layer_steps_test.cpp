@@ -4,7 +4,8 @@
 // leaves nothing of the layer where it lay; a hidden layer deleted and
 // given back with Ctrl+Z comes back hidden; the stroke keeps its colour
 // when the picture becomes a high dynamic range one; Ctrl+Z gives back the
-// picture and its stroke after Image > Clear > Fill with White.
+// picture and its stroke after Image > Clear > Fill with White; Ctrl+Z
+// takes back Edit > Cut to Layer whole, and Edit > Redo cuts again.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -33,6 +34,8 @@ constexpr MenuRow kResizeRow{1, 1}, kShowHideRow{12, 6}, kDeleteRow{14, 7};
 constexpr int kHalfSizeRow = 1;  // in the Resize list
 constexpr MenuRow kDuplicateRow{5, 0}, kConvertRow{6, 1};
 constexpr int kClearRow = 2, kFillWhiteRow = 1;  // Image menu, then its Clear list
+constexpr int kEditMenuX = 50;
+constexpr MenuRow kRedoRow{1, 0}, kCutToLayerRow{4, 2};
 
 // Every channel within `levels` of the other.
 bool Near(uint32_t a, uint32_t b, int levels) {
@@ -217,6 +220,47 @@ TEST_F(LayerSteps, AFilledPictureComesBackWithCtrlZ) {
   const Picture back = WaitShown(stroked, 8);
   Screenshot("3-undone");
   EXPECT_TRUE(SamePixels(back, stroked, 8)) << "the picture with its stroke";
+}
+
+// Edit > Cut to Layer takes the stroke's pixels into a new layer, which
+// becomes current (the Image Control panel shows its picture), and clears
+// the stroke's layer; the stroke still shows. Ctrl+Z takes the new
+// layer away and gives the stroke's layer back with its stroke; Edit > Redo
+// cuts again.
+TEST_F(LayerSteps, ACutToLayerIsTakenBackWholeAndDoneAgain) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw a stroke");
+    stroked = OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+  }
+  const int withStroke = PanelWhite();
+  ASSERT_GT(withStroke, 0) << "no Image Control panel";
+  int cut = 0;
+  Picture cutPicture;
+  {
+    Step step("Edit > Cut to Layer");
+    PickRow(kEditMenuX, kCutToLayerRow, "1-cut-menu");
+    ASSERT_TRUE(WaitUntil([&] { return PanelWhite() != withStroke; })) << "the panel shows no new layer";
+    ASSERT_TRUE(pixels.WaitSettled(windows.Find("Image Control")->box));
+    cut = PanelWhite();
+    cutPicture = ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStrokeY) == kPaint; });
+    Screenshot("2-cut");
+  }
+  {
+    Step step("Ctrl+Z takes the new layer away and gives the stroke back");
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    EXPECT_TRUE(WaitUntil([&] { return PanelWhite() == withStroke; }))
+        << "the panel does not show the stroke's layer as it was";
+    EXPECT_TRUE(SamePixels(WaitShown(stroked, 2), stroked, 2)) << "the picture with its stroke";
+    Screenshot("3-undone");
+  }
+  Step step("Edit > Redo cuts again");
+  PickRow(kEditMenuX, kRedoRow, "4-redo-menu");
+  EXPECT_TRUE(WaitUntil([&] { return PanelWhite() == cut; })) << "the panel does not show the new layer again";
+  EXPECT_TRUE(SamePixels(WaitShown(cutPicture, 2), cutPicture, 2)) << "the picture as the cut left it";
+  Screenshot("5-redone");
 }
 
 }  // namespace

@@ -157,6 +157,7 @@ enum : ULONG {
   Qv_ResetTransformAction = 0x139D006E,     // () corners on the target's extent, then performed
   Qv_SetTransformActionTarget = 0x139D0078, // QvTransformTarget_ (a non-zero target is no barrier)
   Qv_GetTransformActionTarget = 0x139D0082,
+  Qv_SetDisposeActionAdded = 0x139C000A,    // DisposeImageAction: 1 the step made the layer: undo takes it out
   Qv_SetCropActionFillColour = 0x1399001E,  // CropAction: 0x00BBGGRR of added space; 0 no fill
   Qv_GetCropActionFillColour = 0x13990028,
 };
