@@ -338,6 +338,20 @@ bool ActiveImageCommand(ULONG id, const Targets &t) {
   }
 }
 
+// Layer > Arrange: a layer that moves is a step of the history, which undo
+// takes back, so that undo never takes back an older step while the layer
+// stays where it was moved to.
+void Arrange(Qv_Image *layer, ULONG method) {
+  Qv_Image *below = prev_layer(layer);
+  Qv_DoImageMethod(layer, method);
+  if (prev_layer(layer) == below) return;  // it was at the end already
+  const ULONG action = Qv_CreateObject("DisposeImageAction", Qv_SetActionLayer, layer, Qv_SetDisposeActionKind,
+                                       QvLayerStep_Moved, Qv_SetDisposeActionMovedFrom, below, QvTAG_Done);
+  if (!action) return;
+  Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(198, "Order"));
+  if (!Qv_AddLayerAction(layer, action, 0)) Qv_DisposeObject(action);
+}
+
 bool LayerCommand(ULONG id, const Targets &t) {
   Qv_Image *l = t.layer.get();
   if (!l) return false;
@@ -345,10 +359,10 @@ bool LayerCommand(ULONG id, const Targets &t) {
     case MENU_LAYER_SCALE: Scale(l, true, l->width, l->height, true); return true;
     case MENU_LAYER_DOUBLE_SIZE: Scale(l, true, 2 * l->width, 2 * l->height, false); return true;
     case MENU_LAYER_HALF_SIZE: Scale(l, true, ULONG(LONG(l->width) / 2), ULONG(LONG(l->height) / 2), false); return true;
-    case MENU_LAYER_TO_TOP: Qv_DoImageMethod(l, Qv_LayerToTop); return true;
-    case MENU_LAYER_RAISE: Qv_DoImageMethod(l, Qv_RaiseLayer); return true;
-    case MENU_LAYER_LOWER: Qv_DoImageMethod(l, Qv_LowerLayer); return true;
-    case MENU_LAYER_TO_BOTTOM: Qv_DoImageMethod(l, Qv_LayerToBottom); return true;
+    case MENU_LAYER_TO_TOP: Arrange(l, Qv_LayerToTop); return true;
+    case MENU_LAYER_RAISE: Arrange(l, Qv_RaiseLayer); return true;
+    case MENU_LAYER_LOWER: Arrange(l, Qv_LowerLayer); return true;
+    case MENU_LAYER_TO_BOTTOM: Arrange(l, Qv_LayerToBottom); return true;
     case MENU_SHOW_HIDE_LAYER: ToggleLayerShown(l); return true;
     case MENU_PRESERVE_TRANSPARENCY: TogglePreserveTransparency(l); return true;
     case MENU_DELETE_LAYER: Qv_DoImageMethod(t.image.get(), Qv_DisposeLayer, l); return true;
@@ -440,7 +454,7 @@ void AlphaToLayer(const Targets &t) {
 // back, one redo does both again.
 void RecordNewLayer(Qv_Image *layer) {
   const ULONG action =
-      Qv_CreateObject("DisposeImageAction", Qv_SetActionLayer, layer, Qv_SetDisposeActionAdded, 1, QvTAG_Done);
+      Qv_CreateObject("DisposeImageAction", Qv_SetActionLayer, layer, Qv_SetDisposeActionKind, QvLayerStep_Added, QvTAG_Done);
   if (!action) return;
   Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(440, "Cut to Layer"));
   const ULONG flags = ULONG(Qv_DoMethod(action, Qv_GetActionFlags));

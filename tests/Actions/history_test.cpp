@@ -629,6 +629,28 @@ TEST_F(History, ASavedHistoryReplaysOnAFreshImageToTheSamePixels) {
   }
 }
 
+// A step that made or moved a layer is read back as such: replayed, it
+// deletes no layer.
+TEST_F(History, AStepThatMadeOrMovedALayerIsReadBackWithoutDeletingOne) {
+  for (ULONG kind : {ULONG(QvLayerStep_Added), ULONG(QvLayerStep_Moved)}) {
+    SCOPED_TRACE(kind);
+    Qv_Image *original = Image(24);
+    ASSERT_TRUE(original);
+    Stroke(original, Box(1, 2, 8, 9));
+    const ULONG step = Qv_CreateObject("DisposeImageAction", Qv_SetActionLayer, original->current_layer,
+                                       Qv_SetDisposeActionKind, kind, QvTAG_Done);
+    ASSERT_EQ(Qv_AddLayerAction(original->current_layer, step, 0), 1u);
+    const std::string path = TempFile();
+    ASSERT_EQ(Qv_SaveImageActions(original, path.c_str()), 1u);
+
+    Qv_Image *fresh = Image(24);
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(Qv_LoadImageActions(fresh, path.c_str()), 1u);
+    EXPECT_EQ(Qv_DoMethod(Qv_NewestAction(fresh), Qv_GetDisposeActionKind), kind);
+    EXPECT_TRUE(fresh->current_layer && fresh->current_layer->owner == fresh) << "the layer was deleted";
+  }
+}
+
 TEST_F(History, DamagedHistoriesAreRefusedWithNothingChanged) {
   Qv_Image *image = Image(24);
   ASSERT_TRUE(image);
