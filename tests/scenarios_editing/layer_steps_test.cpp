@@ -225,7 +225,8 @@ TEST_F(LayerSteps, AStrokeKeepsItsColourWhenThePictureBecomesHighDynamicRange) {
 }
 
 // Image > Clear > Fill with White whitens the picture and clears the
-// stroke's layer; Ctrl+Z gives both back.
+// stroke's layer; Ctrl+Z gives both back, and the Image Control panel shows
+// the stroke's layer again.
 TEST_F(LayerSteps, AFilledPictureComesBackWithCtrlZ) {
   Picture opened, stroked;
   {
@@ -233,6 +234,7 @@ TEST_F(LayerSteps, AFilledPictureComesBackWithCtrlZ) {
     stroked = OpenAndStroke(&opened);
     ASSERT_FALSE(HasFailure());
   }
+  const int withStroke = PanelWhite();
   {
     Step step("Image > Clear > Fill with White");
     PickFromList(kImageMenuX, look::kMenuRowY, kClearRow, kFillWhiteRow, "1-fill-menu");
@@ -246,6 +248,8 @@ TEST_F(LayerSteps, AFilledPictureComesBackWithCtrlZ) {
   const Picture back = WaitShown(stroked, 8);
   Screenshot("3-undone");
   EXPECT_TRUE(SamePixels(back, stroked, 8)) << "the picture with its stroke";
+  EXPECT_TRUE(WaitUntil([&] { return PanelWhite() == withStroke; }))
+      << "the Image Control panel does not show the stroke's layer again";
 }
 
 // Edit > Cut to Layer takes the stroke's pixels into a new layer, which
