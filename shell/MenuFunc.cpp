@@ -345,6 +345,20 @@ bool ActiveImageCommand(ULONG id, const Targets &t) {
   }
 }
 
+// Layer > Arrange: a layer that moves is a step of the history, which undo
+// takes back, so that undo never takes back an older step while the layer
+// stays where it was moved to.
+void Arrange(Qv_Image *layer, ULONG method) {
+  Qv_Image *below = prev_layer(layer);
+  Qv_DoImageMethod(layer, method);
+  if (prev_layer(layer) == below) return;  // it was at the end already
+  const ULONG action = Qv_CreateObject("DisposeImageAction", Qv_SetActionLayer, layer, Qv_SetDisposeActionKind,
+                                       QvLayerStep_Moved, Qv_SetDisposeActionMovedFrom, below, QvTAG_Done);
+  if (!action) return;
+  Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(198, "Order"));
+  if (!Qv_AddLayerAction(layer, action, 0)) Qv_DisposeObject(action);
+}
+
 bool LayerCommand(ULONG id, const Targets &t) {
   Qv_Image *l = t.layer.get();
   if (!l) return false;
@@ -352,10 +366,10 @@ bool LayerCommand(ULONG id, const Targets &t) {
     case MENU_LAYER_SCALE: Scale(l, true, l->width, l->height, true); return true;
     case MENU_LAYER_DOUBLE_SIZE: Scale(l, true, 2 * l->width, 2 * l->height, false); return true;
     case MENU_LAYER_HALF_SIZE: Scale(l, true, ULONG(LONG(l->width) / 2), ULONG(LONG(l->height) / 2), false); return true;
-    case MENU_LAYER_TO_TOP: Qv_DoImageMethod(l, Qv_LayerToTop); return true;
-    case MENU_LAYER_RAISE: Qv_DoImageMethod(l, Qv_RaiseLayer); return true;
-    case MENU_LAYER_LOWER: Qv_DoImageMethod(l, Qv_LowerLayer); return true;
-    case MENU_LAYER_TO_BOTTOM: Qv_DoImageMethod(l, Qv_LayerToBottom); return true;
+    case MENU_LAYER_TO_TOP: Arrange(l, Qv_LayerToTop); return true;
+    case MENU_LAYER_RAISE: Arrange(l, Qv_RaiseLayer); return true;
+    case MENU_LAYER_LOWER: Arrange(l, Qv_LowerLayer); return true;
+    case MENU_LAYER_TO_BOTTOM: Arrange(l, Qv_LayerToBottom); return true;
     case MENU_SHOW_HIDE_LAYER: ToggleLayerShown(l); return true;
     case MENU_PRESERVE_TRANSPARENCY: TogglePreserveTransparency(l); return true;
     case MENU_DELETE_LAYER: Qv_DoImageMethod(t.image.get(), Qv_DisposeLayer, l); return true;
@@ -442,6 +456,19 @@ void AlphaToLayer(const Targets &t) {
   Qv_ModifiedAllImageData(p);
 }
 
+// The cut's new layer as a step of the history that goes with the clearing
+// of the paint before it: one undo takes the layer out and gives the paint
+// back, one redo does both again.
+void RecordNewLayer(Qv_Image *layer) {
+  const ULONG action =
+      Qv_CreateObject("DisposeImageAction", Qv_SetActionLayer, layer, Qv_SetDisposeActionKind, QvLayerStep_Added, QvTAG_Done);
+  if (!action) return;
+  Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(440, "Cut to Layer"));
+  const ULONG flags = ULONG(Qv_DoMethod(action, Qv_GetActionFlags));
+  Qv_DoMethod(action, Qv_SetActionFlags, flags | QvActionFlag_UndoWithNext);
+  if (!Qv_AddLayerAction(layer, action, 0)) Qv_DisposeObject(action);
+}
+
 // The painted part of the paint layer becomes an image layer of the pixels
 // under it, weighted by the painted coverage; the paint is cleared.
 void CutToLayer(const Targets &t) {
@@ -460,6 +487,7 @@ void CutToLayer(const Targets &t) {
   Qv_DoImageMethod(n, Qv_MoveLayer, p->pos.x + x, p->pos.y + y, w, h);
   Qv_DoImageMethod(n, Qv_ShowLayer);
   Qv_ModifiedAllImageData(n);
+  RecordNewLayer(n);
 }
 
 // A new paint layer below L showing L's own pixels; L stays current. The

@@ -12,7 +12,9 @@
 //   0x13890014  Qv_PerformAction, Preview, Redo    1
 //   0x13890186  Qv_UndoAction             -        1   the layer is rebuilt from its history
 #include "Qv/Catalog.h"
+#include "Qv/main.h"
 #include "Vls/Actions/actionparts.h"
+#include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/imageids.h"
 
@@ -64,9 +66,19 @@ IPTR Perform(Qv_FillImageActionObject *self) {
   return 1;
 }
 
+// The layers a whole image's fill cleared come back without a notice of
+// their own (the picture already holds them): the layer pictures of the
+// image's panels are told to draw again.
+IPTR UndoWhole(Qv_FillImageActionObject *self) {
+  const IPTR restored = Qv_DoMethod(self->header.SuperHandle, Qv_RestoreActionSnapshot);
+  if (restored && Qv_ImageBase && Qv_ImageBase->RootImage)
+    Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_LayerEdited, self->layer);
+  return restored;
+}
+
 IPTR Undo(Qv_FillImageActionObject *self) {
   if (!self->layer) return 0;
-  if (Whole(self->layer)) return Qv_DoMethod(self->header.SuperHandle, Qv_RestoreActionSnapshot);
+  if (Whole(self->layer)) return UndoWhole(self);
   Qv__SetLayerSpans(self->layer, false);
   Qv_RedoAllLayerActions(self->layer);
   return 1;

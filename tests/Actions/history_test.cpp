@@ -340,14 +340,17 @@ TEST_F(History, UndoStopsAtStepsThatForbidItAndTakesLinkedStepsTogether) {
   Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
   EXPECT_EQ(Qv_NewestAction(image), a);
 
+  // One redo brings back the steps undone together.
+  EXPECT_EQ(Qv__RedoHistoryAction(image), 1u);
+  EXPECT_EQ(Qv_NewestAction(image), c) << "c comes back with b";
+  EXPECT_EQ(Count(image->history2), 0u);
+
   // A no-undo entry on the way stops the whole step.
-  Qv__RedoHistoryAction(image);
   Qv_DoMethod(a, Qv_SetActionUndoable, 1);
   Qv_DoMethod(a, Qv_SetActionFlags, 2 | QvActionFlag_NoUndo);
-  const ULONG newest = Qv_NewestAction(image);
-  Qv_DoMethod(newest, Qv_SetActionFlags, 2 | QvActionFlag_UndoWithNext);
+  Qv_DoMethod(b, Qv_SetActionFlags, 2 | QvActionFlag_UndoWithNext);
   Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
-  EXPECT_EQ(Qv_NewestAction(image), newest);
+  EXPECT_EQ(Qv_NewestAction(image), c);
 }
 
 // An effect applied to the image goes into its committed pixels once:
@@ -623,6 +626,28 @@ TEST_F(History, ASavedHistoryReplaysOnAFreshImageToTheSamePixels) {
     EXPECT_EQ(Pixels(fresh), Pixels(original));
     EXPECT_EQ(Count(fresh->history), Count(original->history));
     EXPECT_EQ(Count(fresh->history2), 0u) << "loading a history clears the redo list";
+  }
+}
+
+// A step that made or moved a layer is read back as such: replayed, it
+// deletes no layer.
+TEST_F(History, AStepThatMadeOrMovedALayerIsReadBackWithoutDeletingOne) {
+  for (ULONG kind : {ULONG(QvLayerStep_Added), ULONG(QvLayerStep_Moved)}) {
+    SCOPED_TRACE(kind);
+    Qv_Image *original = Image(24);
+    ASSERT_TRUE(original);
+    Stroke(original, Box(1, 2, 8, 9));
+    const ULONG step = Qv_CreateObject("DisposeImageAction", Qv_SetActionLayer, original->current_layer,
+                                       Qv_SetDisposeActionKind, kind, QvTAG_Done);
+    ASSERT_EQ(Qv_AddLayerAction(original->current_layer, step, 0), 1u);
+    const std::string path = TempFile();
+    ASSERT_EQ(Qv_SaveImageActions(original, path.c_str()), 1u);
+
+    Qv_Image *fresh = Image(24);
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(Qv_LoadImageActions(fresh, path.c_str()), 1u);
+    EXPECT_EQ(Qv_DoMethod(Qv_NewestAction(fresh), Qv_GetDisposeActionKind), kind);
+    EXPECT_TRUE(fresh->current_layer && fresh->current_layer->owner == fresh) << "the layer was deleted";
   }
 }
 

@@ -4,7 +4,9 @@
 // leaves nothing of the layer where it lay; a hidden layer deleted and
 // given back with Ctrl+Z comes back hidden; the stroke keeps its colour
 // when the picture becomes a high dynamic range one; Ctrl+Z gives back the
-// picture and its stroke after Image > Clear > Fill with White.
+// picture and its stroke after Image > Clear > Fill with White; Ctrl+Z
+// takes back Edit > Cut to Layer whole, and Edit > Redo cuts again; a
+// layer lowered after the cut goes back up with the first Ctrl+Z.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -29,10 +31,13 @@ constexpr int kLayerMenuX = 167;
 struct MenuRow {
   int row, separators;
 };
-constexpr MenuRow kResizeRow{1, 1}, kShowHideRow{12, 6}, kDeleteRow{14, 7};
+constexpr MenuRow kResizeRow{1, 1}, kArrangeRow{2, 2}, kShowHideRow{12, 6}, kDeleteRow{14, 7};
 constexpr int kHalfSizeRow = 1;  // in the Resize list
+constexpr int kLowerRow = 2;     // Send Backward, in the Arrange list
 constexpr MenuRow kDuplicateRow{5, 0}, kConvertRow{6, 1};
 constexpr int kClearRow = 2, kFillWhiteRow = 1;  // Image menu, then its Clear list
+constexpr int kEditMenuX = 50;
+constexpr MenuRow kRedoRow{1, 0}, kCutToLayerRow{4, 2};
 
 // Every channel within `levels` of the other.
 bool Near(uint32_t a, uint32_t b, int levels) {
@@ -55,6 +60,30 @@ class LayerSteps : public EditingSteps {
   }
   void PickRow(int x, MenuRow r, const std::string &shot) {
     EditingSteps::PickRow(x, look::kMenuRowY, r.row, r.separators, shot);
+  }
+  // What the cut scenarios see: the picture before and after the stroke,
+  // and the Image Control panel's white with the stroke's layer current
+  // and with the cut's new layer current.
+  struct Cut {
+    Picture opened, stroked;
+    int withStroke = 0, cut = 0;
+  };
+  // The file opened and stroked, then Edit > Cut to Layer.
+  Cut StrokeAndCut() {
+    Cut c;
+    {
+      Step step("open the file and draw a stroke");
+      c.stroked = OpenAndStroke(&c.opened);
+      if (HasFailure()) return c;
+      c.withStroke = PanelWhite();
+      EXPECT_GT(c.withStroke, 0) << "no Image Control panel";
+    }
+    Step step("Edit > Cut to Layer");
+    PickRow(kEditMenuX, kCutToLayerRow, "1-cut-menu");
+    EXPECT_TRUE(WaitUntil([&] { return PanelWhite() != c.withStroke; })) << "the panel shows no new layer";
+    EXPECT_TRUE(pixels.WaitSettled(windows.Find("Image Control")->box));
+    c.cut = PanelWhite();
+    return c;
   }
   // The white of the Image Control panel, where its layer's picture shows
   // the layer's coverage in white.
@@ -196,7 +225,8 @@ TEST_F(LayerSteps, AStrokeKeepsItsColourWhenThePictureBecomesHighDynamicRange) {
 }
 
 // Image > Clear > Fill with White whitens the picture and clears the
-// stroke's layer; Ctrl+Z gives both back.
+// stroke's layer; Ctrl+Z gives both back, and the Image Control panel shows
+// the stroke's layer again.
 TEST_F(LayerSteps, AFilledPictureComesBackWithCtrlZ) {
   Picture opened, stroked;
   {
@@ -204,6 +234,7 @@ TEST_F(LayerSteps, AFilledPictureComesBackWithCtrlZ) {
     stroked = OpenAndStroke(&opened);
     ASSERT_FALSE(HasFailure());
   }
+  const int withStroke = PanelWhite();
   {
     Step step("Image > Clear > Fill with White");
     PickFromList(kImageMenuX, look::kMenuRowY, kClearRow, kFillWhiteRow, "1-fill-menu");
@@ -217,6 +248,61 @@ TEST_F(LayerSteps, AFilledPictureComesBackWithCtrlZ) {
   const Picture back = WaitShown(stroked, 8);
   Screenshot("3-undone");
   EXPECT_TRUE(SamePixels(back, stroked, 8)) << "the picture with its stroke";
+  EXPECT_TRUE(WaitUntil([&] { return PanelWhite() == withStroke; }))
+      << "the Image Control panel does not show the stroke's layer again";
+}
+
+// Edit > Cut to Layer takes the stroke's pixels into a new layer, which
+// becomes current (the Image Control panel shows its picture), and clears
+// the stroke's layer; the stroke still shows. Ctrl+Z takes the new
+// layer away and gives the stroke's layer back with its stroke; Edit > Redo
+// cuts again.
+TEST_F(LayerSteps, ACutToLayerIsTakenBackWholeAndDoneAgain) {
+  const Cut c = StrokeAndCut();
+  ASSERT_FALSE(HasFailure());
+  const Picture cutPicture = ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStrokeY) == kPaint; });
+  Screenshot("2-cut");
+  {
+    Step step("Ctrl+Z takes the new layer away and gives the stroke back");
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    EXPECT_TRUE(WaitUntil([&] { return PanelWhite() == c.withStroke; }))
+        << "the panel does not show the stroke's layer as it was";
+    EXPECT_TRUE(SamePixels(WaitShown(c.stroked, 2), c.stroked, 2)) << "the picture with its stroke";
+    Screenshot("3-undone");
+  }
+  Step step("Edit > Redo cuts again");
+  PickRow(kEditMenuX, kRedoRow, "4-redo-menu");
+  EXPECT_TRUE(WaitUntil([&] { return PanelWhite() == c.cut; })) << "the panel does not show the new layer again";
+  EXPECT_TRUE(SamePixels(WaitShown(cutPicture, 2), cutPicture, 2)) << "the picture as the cut left it";
+  Screenshot("5-redone");
+}
+
+// Edit > Cut to Layer, then Layer > Arrange > Send Backward moves the new
+// layer below the stroke's: the first Ctrl+Z takes back the lowering, the
+// second the cut, which gives the stroke back on its own layer.
+TEST_F(LayerSteps, TheFirstCtrlZAfterLoweringALayerTakesBackTheLowering) {
+  const Cut c = StrokeAndCut();
+  ASSERT_FALSE(HasFailure());
+  {
+    Step step("Layer > Arrange > Send Backward");
+    PickFromList(kLayerMenuX, look::kMenuRowY, kArrangeRow.row, kLowerRow, "2-lower-menu", kArrangeRow.separators);
+    ASSERT_TRUE(pixels.WaitSettled(windows.Find(kViewTitle)->box));
+  }
+  {
+    Step step("Ctrl+Z takes back the lowering: the new layer stays");
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    ASSERT_TRUE(pixels.WaitSettled(windows.Find(kViewTitle)->box));
+    ASSERT_TRUE(pixels.WaitSettled(windows.Find("Image Control")->box));
+    EXPECT_EQ(PanelWhite(), c.cut) << "the cut was taken back, not the lowering";
+  }
+  Step step("Ctrl+Z takes back the cut");
+  input.Chord({XK_Control_L, XK_z});
+  EXPECT_TRUE(WaitUntil([&] { return PanelWhite() == c.withStroke; }))
+      << "the panel does not show the stroke's layer as it was";
+  EXPECT_TRUE(SamePixels(WaitShown(c.stroked, 2), c.stroked, 2)) << "the picture with its stroke";
+  Screenshot("3-undone-twice");
 }
 
 }  // namespace

@@ -157,8 +157,18 @@ enum : ULONG {
   Qv_ResetTransformAction = 0x139D006E,     // () corners on the target's extent, then performed
   Qv_SetTransformActionTarget = 0x139D0078, // QvTransformTarget_ (a non-zero target is no barrier)
   Qv_GetTransformActionTarget = 0x139D0082,
+  Qv_SetDisposeActionKind = 0x139C000A,       // DisposeImageAction: a QvLayerStep_ (stored)
+  Qv_GetDisposeActionKind = 0x139C001E,
+  Qv_SetDisposeActionMovedFrom = 0x139C0014,  // DisposeImageAction: the layer a moved layer lay on (0 the bottom)
   Qv_SetCropActionFillColour = 0x1399001E,  // CropAction: 0x00BBGGRR of added space; 0 no fill
   Qv_GetCropActionFillColour = 0x13990028,
+};
+
+// What a DisposeImageAction's step did to its layer (Qv_SetDisposeActionKind).
+enum : ULONG {
+  QvLayerStep_Deleted = 0,
+  QvLayerStep_Added = 1,
+  QvLayerStep_Moved = 2,
 };
 
 // What a four-corner transform places (Qv_SetTransformActionTarget).

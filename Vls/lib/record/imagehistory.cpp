@@ -301,6 +301,15 @@ void UndoStep(Qv_Image *image, ReplayList *asked) {
   }
 }
 
+// Performs an undone entry again and puts it back at the head of the
+// history; the image is held exclusively by the caller.
+bool RedoEntry(Qv_Image *image, ULONG entry) {
+  if (!entry || !Qv_DoMethod(entry, Qv_RedoAction)) return false;
+  Qv_DoMethod(image->history2, Qv_Remove, entry);
+  Qv_DoMethod(image->history, Qv_AddHead, entry);
+  return true;
+}
+
 // The size and depth of an image, read under its lock.
 struct Format {
   ULONG width, height, depth;
@@ -343,10 +352,12 @@ ULONG Qv__RedoHistoryAction(Qv_Image *image) {
   Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
   if (!locked || !image->history || !image->history2) return 0;
   const Format before(image);
-  const ULONG entry = First(image->history2);
-  if (!entry || !Qv_DoMethod(entry, Qv_RedoAction)) return 0;
-  Qv_DoMethod(image->history2, Qv_Remove, entry);
-  Qv_DoMethod(image->history, Qv_AddHead, entry);
+  if (!RedoEntry(image, First(image->history2))) return 0;
+  // The entries undone with it come back with it: each newer one that
+  // goes with the one before it.
+  for (ULONG entry = First(image->history2); entry && (FlagsOf(entry) & QvActionFlag_UndoWithNext);
+       entry = First(image->history2))
+    if (!RedoEntry(image, entry)) break;
   TellNewFormat(locked, image, before);
   return 1;
 }

@@ -84,8 +84,8 @@ enum : ULONG {
 // Holds the image exclusively. Non-zero when the given entry was undone;
 // always 0 without an entry.
 ULONG Qv__UndoHistoryAction(Qv_Image *image, ULONG entry, ULONG replay);
-// Performs the newest undone step again and puts it back at the head of
-// the history. 1 when a step was redone.
+// Performs the newest undone step again (with the entries undone with it)
+// and puts it back at the head of the history. 1 when a step was redone.
 ULONG Qv__RedoHistoryAction(Qv_Image *image);
 // Disposes every entry of one of the image's lists.
 void Qv__ClearHistoryList(Qv_Image *image, ULONG list);
