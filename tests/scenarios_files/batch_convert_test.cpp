@@ -134,9 +134,11 @@ class BatchConvert : public ProgramTest {
 
 TEST_F(BatchConvert, ANewUsersOutputFolderIsTheHomeFolder) {
   ASSERT_NO_FATAL_FAILURE(OpenBatch());
-  // The field shows a path: its letters, dark on its white.
-  const Picture field = pixels.Grab(Box{batch.x + kPathField.x, batch.y + kPathField.y, kPathField.w, kPathField.h});
-  EXPECT_GT(field.Count(look::kBlack), 10) << "the output path is empty";
+  // The field shows a path: its letters, dark on its white. A redraw of
+  // the field may be under way when the window has just settled, so its
+  // letters are waited for.
+  const Box field{batch.x + kPathField.x, batch.y + kPathField.y, kPathField.w, kPathField.h};
+  EXPECT_TRUE(WaitUntil([&] { return pixels.Count(field, look::kBlack) > 10; })) << "the output path is empty";
   ASSERT_NO_FATAL_FAILURE(AddPicture());
   ASSERT_NO_FATAL_FAILURE(ConvertToPng(Choosing::kDrag));
   ExpectConvertedIntoHome();
