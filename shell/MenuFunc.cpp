@@ -345,6 +345,17 @@ bool ActiveImageCommand(ULONG id, const Targets &t) {
   }
 }
 
+// A step of the history that made or moved a layer, already done: `below`
+// is the layer a moved layer lay on, `flags` added to the step's own.
+void RecordLayerStep(Qv_Image *layer, ULONG kind, Qv_Image *below, ULONG nameText, const char *name, ULONG flags) {
+  const ULONG action = Qv_CreateObject("DisposeImageAction", Qv_SetActionLayer, layer, Qv_SetDisposeActionKind, kind,
+                                       Qv_SetDisposeActionMovedFrom, below, QvTAG_Done);
+  if (!action) return;
+  Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(nameText, name));
+  if (flags) Qv_DoMethod(action, Qv_SetActionFlags, ULONG(Qv_DoMethod(action, Qv_GetActionFlags)) | flags);
+  if (!Qv_AddLayerAction(layer, action, 0)) Qv_DisposeObject(action);
+}
+
 // Layer > Arrange: a layer that moves is a step of the history, which undo
 // takes back, so that undo never takes back an older step while the layer
 // stays where it was moved to.
@@ -352,11 +363,7 @@ void Arrange(Qv_Image *layer, ULONG method) {
   Qv_Image *below = prev_layer(layer);
   Qv_DoImageMethod(layer, method);
   if (prev_layer(layer) == below) return;  // it was at the end already
-  const ULONG action = Qv_CreateObject("DisposeImageAction", Qv_SetActionLayer, layer, Qv_SetDisposeActionKind,
-                                       QvLayerStep_Moved, Qv_SetDisposeActionMovedFrom, below, QvTAG_Done);
-  if (!action) return;
-  Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(198, "Order"));
-  if (!Qv_AddLayerAction(layer, action, 0)) Qv_DisposeObject(action);
+  RecordLayerStep(layer, QvLayerStep_Moved, below, 198, "Order", 0);
 }
 
 bool LayerCommand(ULONG id, const Targets &t) {
@@ -460,13 +467,7 @@ void AlphaToLayer(const Targets &t) {
 // of the paint before it: one undo takes the layer out and gives the paint
 // back, one redo does both again.
 void RecordNewLayer(Qv_Image *layer) {
-  const ULONG action =
-      Qv_CreateObject("DisposeImageAction", Qv_SetActionLayer, layer, Qv_SetDisposeActionKind, QvLayerStep_Added, QvTAG_Done);
-  if (!action) return;
-  Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(440, "Cut to Layer"));
-  const ULONG flags = ULONG(Qv_DoMethod(action, Qv_GetActionFlags));
-  Qv_DoMethod(action, Qv_SetActionFlags, flags | QvActionFlag_UndoWithNext);
-  if (!Qv_AddLayerAction(layer, action, 0)) Qv_DisposeObject(action);
+  RecordLayerStep(layer, QvLayerStep_Added, nullptr, 440, "Cut to Layer", QvActionFlag_UndoWithNext);
 }
 
 // The painted part of the paint layer becomes an image layer of the pixels

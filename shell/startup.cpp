@@ -112,7 +112,7 @@ void JoinFontWarmUp() {
 // view opened before the main window would be placed without it and end up
 // under the toolbar. The hand-over thread adds to the list.
 std::mutex gStartFilesLock;
-std::vector<std::string> gCommandLineFiles;  // under gStartFilesLock
+std::vector<std::string> gStartFiles;  // under gStartFilesLock
 bool gOpeningFiles = false;                  // under gStartFilesLock
 bool gFirstDrawn = false;
 
@@ -135,9 +135,18 @@ void OnWorkAreaShown(IPTR window, ULONG workArea, ULONG, IPTR *) {
   gFirstDrawn = true;
 }
 
+// Keeps a name for the run's first drawing; false once names are opened as
+// they come.
+bool KeepForStart(const char *path) {
+  std::lock_guard hold(gStartFilesLock);
+  if (gOpeningFiles) return false;
+  gStartFiles.emplace_back(path);
+  return true;
+}
+
 void ForgetStartFiles() {
   std::lock_guard hold(gStartFilesLock);
-  gCommandLineFiles.clear();
+  gStartFiles.clear();
   gOpeningFiles = false;
 }
 
@@ -444,7 +453,7 @@ int Qv_VellichromeMain(int argc, char **argv) {
   if (argc >= 2 && std::strcmp(argv[1], "-decrypt") == 0) return RunDecrypt(argc, argv);
   if (HandedToRunningInstance(argc, argv)) return 0;
   for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '-') Qv_OpenPathOnceStarted(strdup(AbsoluteName(argv[i]).c_str()));
+    if (argv[i][0] != '-') KeepForStart(AbsoluteName(argv[i]).c_str());
   // What a first run needs in the per-user folder: each shipped default
   // that the user has not got yet (nothing the user has is replaced).
   Qv_CopyFirstRunDefaults();
@@ -458,22 +467,17 @@ int Qv_VellichromeMain(int argc, char **argv) {
 
 void Qv_OpenPathOnceStarted(char *path) {
   if (!path) return;
-  {
-    std::lock_guard hold(gStartFilesLock);
-    if (!gOpeningFiles) {
-      gCommandLineFiles.emplace_back(path);
-      std::free(path);
-      return;
-    }
-  }
-  Qv_QueueOpenPath(path);
+  if (KeepForStart(path))
+    std::free(path);
+  else
+    Qv_QueueOpenPath(path);
 }
 
 void Qv_OpenStartFiles() {
   std::vector<std::string> files;
   {
     std::lock_guard hold(gStartFilesLock);
-    files.swap(gCommandLineFiles);
+    files.swap(gStartFiles);
     gOpeningFiles = true;
   }
   for (const std::string &file : files) Qv_QueueOpenPath(strdup(file.c_str()));
