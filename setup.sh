@@ -33,7 +33,8 @@ test_packages+=(gegl)
 # SANE's command-line tool and its "test" scanner backend.
 test_packages+=(sane-utils libsane1)
 # Optional: tethered capture from a real camera through libgphoto2 (without
-# it the capture has only the simulated camera). The tests build it.
+# it the capture finds no camera; the simulated one is used only when asked
+# for with VELLICHROME_CAMERA=simulated). The tests build it.
 test_packages+=(libgphoto2-dev)
 
 install_missing() {

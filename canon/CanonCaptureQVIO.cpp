@@ -35,6 +35,9 @@ namespace {
 constexpr ULONG kCaptureClassID = 7602;
 constexpr ULONG kCaptureFlags = QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE | QVIO_FLAG_PREVIEW;
 constexpr const char *kTitle = "Capture HDR Image from USB Tethered Canon G2/S30/S40 Camera...";
+// What the capture tells the user comes under a title naming it: no file
+// is at fault.
+constexpr const char *kMessageTitle = "Capture HDR Image";
 constexpr ULONG kLowLabel = 102, kHighLabel = 103;  // catalog
 
 // The values the last capture used.
@@ -166,7 +169,7 @@ void Assemble(const canon::CaptureResult &result) {
     return;
   }
   const std::string text = "The HDR image could not be made. The pictures taken are kept in " + result.folder;
-  qvio::ShowMessage(text.c_str());
+  qvio::ShowMessage(kMessageTitle, text.c_str());
 }
 
 ULONG Capture(CaptureObject *self) {
@@ -174,7 +177,7 @@ ULONG Capture(CaptureObject *self) {
   std::string error;
   std::unique_ptr<canon::Camera> camera = canon::OpenCamera(&error);
   if (!camera) {
-    qvio::ShowMessage(error.empty() ? "No camera is connected." : error.c_str());
+    qvio::ShowMessage(kMessageTitle, error.empty() ? "No camera is connected." : error.c_str());
     return QVIO_SILENTSTOP;
   }
   Qv_ProgressDisplay *progress = Qv_BeginProgressDisplay(0, kTitle, "Initialising Camera");
@@ -190,7 +193,7 @@ ULONG Capture(CaptureObject *self) {
   if (result.stop == canon::CaptureStop::Done)
     Assemble(result);
   else
-    qvio::ShowMessage(StopText(result.stop));
+    qvio::ShowMessage(kMessageTitle, StopText(result.stop));
   return QVIO_SILENTSTOP;
 }
 

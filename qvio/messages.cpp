@@ -71,11 +71,12 @@ namespace qvio {
 
 std::string CatalogText(ULONG entry) { return Qv_GetCatalogString(entry, ""); }
 
-ULONG ShowMessage(CONST_STRPTR text) {
-  const std::string title = CatalogText(kErrorTitle);
+ULONG ShowMessage(CONST_STRPTR text) { return ShowMessage(CatalogText(kErrorTitle).c_str(), text); }
+
+ULONG ShowMessage(CONST_STRPTR title, CONST_STRPTR text) {
   const QVIO_UserInterface ui = CurrentUi();
-  if (ui.MessageBox) return ui.MessageBox(title.c_str(), text);
-  std::fprintf(stderr, "%s: %s\n", title.empty() ? "Image file error" : title.c_str(), text);
+  if (ui.MessageBox) return ui.MessageBox(title, text);
+  std::fprintf(stderr, "%s: %s\n", title && *title ? title : "Image file error", text);
   return 1;
 }
 

@@ -33,6 +33,8 @@ std::string CatalogText(ULONG entry);
 // Shows text titled with the catalog's error title through the program's
 // message box (or the log).
 ULONG ShowMessage(CONST_STRPTR text);
+// The same under a title of the caller's.
+ULONG ShowMessage(CONST_STRPTR title, CONST_STRPTR text);
 // The words of QVIO_FileErrorRequest: the reason alone, without the name.
 std::string FailureText(ULONG code, int systemError, bool saving);
 // The options requester through the program's user interface.

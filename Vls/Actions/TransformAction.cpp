@@ -314,22 +314,14 @@ IPTR Undo(Qv_TransformActionObject *self) {
   return (self->flags & QvTransform_FourCorner) ? UndoCorners(self) : UndoWhole(self);
 }
 
-// Corners on the target's own extent, then the step.
+// Corners on the target's own extent (the image's when there is no such
+// target), then the step.
 IPTR Reset(Qv_TransformActionObject *self) {
   Qv_Image *image = self->image;
   if (!image) return 0;
-  Qv_Image *layer = self->layer ? self->layer : image->current_layer;
-  const Qv_Image *extent = nullptr;
-  switch (self->target) {
-    case QvTransformTarget_Layer: extent = layer; break;
-    case QvTransformTarget_Selection: extent = image->selection; break;
-    case QvTransformTarget_Secondary:
-    case QvTransformTarget_SecondaryAndAlpha: extent = layer ? PaintLayerOf(layer)->secondary_image : nullptr; break;
-    case QvTransformTarget_Alpha: extent = layer ? layer->alpha_image : nullptr; break;
-    default: break;
-  }
-  if (!extent) extent = image;
-  const LONG w = LONG(extent->width) - 1, h = LONG(extent->height) - 1;
+  Target t;
+  if (!FindTarget(self, &t)) t.width = LONG(image->width), t.height = LONG(image->height);
+  const LONG w = t.width - 1, h = t.height - 1;
   const LONG xy[8] = {0, 0, w, 0, w, h, 0, h};
   Qv__WriteActionPoints(self->header.Handle, xy, 4);
   Qv_DoMethod(self->header.Handle, Qv_PerformAction);

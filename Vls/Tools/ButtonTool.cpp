@@ -4,8 +4,14 @@
 // radius and softness, and selects it in the history; while a button is
 // the selected step the panel edits it: typed x, y, width and height move
 // or resize it, and the sliders re-render it at once without a new step.
-// A drag on one of the selected button's corner handles resizes it the
-// same way, the opposite corner staying where it is.
+//
+// The selected button's frame is dragged through an embedded action-point
+// tool (PositionActionTool.h), which also says what a press takes: inside
+// the button, or within 15 window pixels of it, a drag moves the whole
+// button, a corner or the middle of an edge resizes it (the frame stays
+// upright), and the pointer's shape says which; the button is rendered
+// again at every step of the drag, the same history step. A press farther
+// away starts a new button.
 //
 //   id          name                 args           result
 //   0x13A90032  Qv_SetButtonDepth    value          0; to the selected button, if any
@@ -34,6 +40,7 @@
 #include "Qv/Window.h"
 #include "Vls/Actions/ButtonAction.h"
 #include "Vls/Actions/actionparts.h"
+#include "Vls/Tools/PositionActionTool.h"
 #include "Vls/Tools/RootTool.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/Tools/toolframe.h"
@@ -56,8 +63,7 @@ struct Qv_ButtonToolObject {
   ULONG dragging;
   ULONG outline;     // the unrecorded box step shown while dragging
   ULONG busy;        // the edits are being shown, not typed in
-  ULONG resized;     // the selected button whose corner is being dragged, or 0
-  int corner;        // that corner: 0..3 from the top-left, clockwise
+  ULONG action_tool; // the embedded action-point tool: drags the selected button's frame
 };
 
 Qv_ButtonToolObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_ButtonToolObject *>(object); }
@@ -146,53 +152,39 @@ void EndDrag(Qv_ButtonToolObject *self) {
   Qv_DoMethod(Qv_GetTopMostObject(self->header.Handle), Qv_ReleaseToolPointer);
 }
 
-// A press on a corner handle of the selected button starts resizing it.
-bool StartResize(Qv_ButtonToolObject *self, Qv_Image *image, const Qv_InputEvent *event) {
-  const ULONG button = SelectedButton(Qv_RootImageOf(image));
-  LONG xy[8];
-  if (!button || Qv__ReadActionPoints(button, xy, 4) != 4) return false;
-  const int corner = Qv__ToolHandleAt(image, xy, 4, event->MouseX, event->MouseY);
-  if (corner < 0) return false;
-  self->resized = button, self->corner = corner;
-  Qv_DoMethod(Qv_GetTopMostObject(self->header.Handle), Qv_GrabToolPointer, image);
-  return true;
+// ---- the selected button's frame --------------------------------------------------------
+
+bool FrameDragged(const Qv_ButtonToolObject *self) {
+  return Qv_DoMethod(self->action_tool, Qv_GetPositionActionToolDragging) != 0;
 }
 
-// The caught corner at (x, y), the frame kept upright; the button is drawn
-// again at its new size.
-void FollowResize(Qv_ButtonToolObject *self, LONG x, LONG y) {
-  LONG xy[8];
-  if (Qv__ReadActionPoints(self->resized, xy, 4) != 4) return;
-  const int c = self->corner;
-  if (xy[2 * c] == x && xy[2 * c + 1] == y) return;
-  xy[2 * c] = x, xy[2 * c + 1] = y;
-  Qv__KeepToolRectangle(xy, c);
-  const LONG box[4] = {std::min(xy[0], xy[4]), std::min(xy[1], xy[5]), std::abs(xy[4] - xy[0]),
-                       std::abs(xy[5] - xy[1])};
-  if (box[2] < 1 || box[3] < 1) return;  // a button keeps at least a pixel each way
-  std::copy(box, box + 4, self->box);
-  BoxPoints(self->box, xy);
-  Qv__WriteActionPoints(self->resized, xy, 4);
-  Qv_DoMethod(self->resized, Qv_PerformAction);
+// Whether the event is the action-point tool's: while it drags, and for
+// every event but a press that would take nothing of the selected button.
+bool ForTheFrame(const Qv_ButtonToolObject *self, Qv_Image *image, IPTR image_handle,
+                 const Qv_InputEvent *event) {
+  if (!self->action_tool || self->dragging || !SelectedButton(Qv_RootImageOf(image))) return false;
+  if (FrameDragged(self) || !Qv__IsLeftDown(event)) return true;
+  return Qv_DoMethod(self->action_tool, Qv_GetPositionActionToolCode, image_handle, event) != QvActionPointer_None;
 }
 
-IPTR HandleInput(Qv_ButtonToolObject *self, Qv_Image *image, const Qv_InputEvent *event) {
+// The action-point tool takes the event; its pointer is the tool's, the
+// cross where a press would start a new button.
+void HandToFrame(Qv_ButtonToolObject *self, IPTR image_handle, const Qv_InputEvent *event) {
+  Qv_DoMethod(self->action_tool, Qv_HandleToolInput, image_handle, event);
+  const ULONG code = ULONG(Qv_DoMethod(self->action_tool, Qv_GetToolPointer));
+  Qv_DoMethod(Qv_GetTopMostObject(self->header.Handle), Qv_SetToolPointer,
+              code == QvActionPointer_None ? QvToolPointer_Crosshair : code);
+}
+
+IPTR HandleInput(Qv_ButtonToolObject *self, Qv_Image *image, IPTR image_handle, const Qv_InputEvent *event) {
   if (!image || !event) return 2;
   const ULONG tool = Qv_GetTopMostObject(self->header.Handle);
-  const LONG x = Qv_ToolWindowToImageX(image, event->MouseX), y = Qv_ToolWindowToImageY(image, event->MouseY);
-  if (self->resized) {
-    if (event->Class == QvIDCMP_MouseMove) {
-      FollowResize(self, x, y);
-    } else if (Qv_ToolDragEnds(event)) {
-      self->resized = 0;
-      Qv_DoMethod(tool, Qv_ReleaseToolPointer);
-      ShowBox(self);
-    }
+  if (ForTheFrame(self, image, image_handle, event)) {
+    HandToFrame(self, image_handle, event);
     return 2;
   }
-  if (event->Class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown && !self->dragging &&
-      StartResize(self, image, event))
-    return 2;
+  Qv_DoMethod(tool, Qv_SetToolPointer, QvToolPointer_Crosshair);
+  const LONG x = Qv_ToolWindowToImageX(image, event->MouseX), y = Qv_ToolWindowToImageY(image, event->MouseY);
   if (event->Class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown && !self->dragging) {
     const Qv_ImageView *view = image->current_view.load();
     if (!view || !Qv_IsCoordOverObject(Qv_ViewHead(view)->handle, event->MouseX, event->MouseY)) return 2;
@@ -304,12 +296,13 @@ IPTR DoButtonTool(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_SetButtonBevel: return ToSelectedButton(id, args[0]);
     case Qv_HandleToolInput: {
       Qv_ImageRef image = Qv_ImageFromHandle(ULONG(args[0]));
-      const IPTR answer = HandleInput(self, image.get(), Qv_WordToPtr<const Qv_InputEvent>(args[1]));
+      const IPTR answer = HandleInput(self, image.get(), args[0], Qv_WordToPtr<const Qv_InputEvent>(args[1]));
       if (!self->dragging && image.get()) RefreshPanel(self, image.get());
       return answer;
     }
     case Qv_DeselectObject:
       if (self->dragging) EndDrag(self);
+      if (self->action_tool) Qv_DoMethod(self->action_tool, Qv_DeselectObject, 0);
       break;
     default: break;
   }
@@ -321,6 +314,12 @@ ULONG MakeRootToolPart(TagItem *) { return Qv_NewRootToolPart(0, {"Data/Images/T
 bool Setup(Qv_Object *object, TagItem *) {
   Qv_ButtonToolObject *self = Self(object);
   if (!Qv_SetupToolButton(object, false, QvToolPointer_Crosshair)) return false;
+  // Moves the whole button or resizes it by its frame, which stays upright;
+  // the button renders itself again as its box changes.
+  self->action_tool = Qv_CreateObject("PositionActionTool", QvTAG_Done);
+  if (!self->action_tool) return false;
+  Qv_DoMethod(self->action_tool, Qv_SetPositionActionToolFlags, 0);
+  Qv_DoMethod(self->action_tool, Qv_SetPositionActionToolMode, QvPositionActionMode_Points);
   const ULONG panel = OptionsPanel(self);
   if (!panel || !self->depth_slider || !self->radius_slider || !self->bevel_slider) {
     Qv_DisposeObject(panel);
@@ -330,7 +329,12 @@ bool Setup(Qv_Object *object, TagItem *) {
   return true;
 }
 
-void Release(Qv_Object *object) { DropOutline(Self(object)); }
+void Release(Qv_Object *object) {
+  Qv_ButtonToolObject *self = Self(object);
+  DropOutline(self);
+  Qv_DisposeObject(self->action_tool);
+  self->action_tool = 0;
+}
 
 constexpr qv::ClassInfo kButtonToolInfo{.Name = "ButtonTool",
                                         .Super = "RootTool",

@@ -111,6 +111,23 @@ Pointer PointerOf(Qv_Image *image, ULONG action, const Qv_InputEvent *event) {
 
 ULONG CornerCode(int index);
 
+// The point of a box a pointer code drags: a corner, or the one whose
+// coordinate an edge moves (top: the first, right: the second, bottom: the
+// third, left: the fourth); -1 for a whole move.
+int PointOfCode(ULONG code) {
+  switch (code) {
+    case QvActionPointer_TopLeft:
+    case QvActionPointer_Top: return 0;
+    case QvActionPointer_TopRight:
+    case QvActionPointer_Right: return 1;
+    case QvActionPointer_BottomRight:
+    case QvActionPointer_Bottom: return 2;
+    case QvActionPointer_BottomLeft:
+    case QvActionPointer_Left: return 3;
+    default: return -1;
+  }
+}
+
 ULONG CodeAt(ULONG action, ULONG mode, const Pointer &at) {
   if (mode == QvPositionActionMode_Move) return QvActionPointer_Move;
   const Points points = ReadPoints(action);
@@ -207,13 +224,12 @@ void StartDrag(Qv_PositionActionToolObject *self, Qv_Image *image, ULONG action,
     self->code = QvActionPointer_Move;
   } else {
     const bool box = points.size() == 4 && (IsBox(action) || self->mode == QvPositionActionMode_Points);
-    self->grabbed = Qv_ActionPointAt(points, box, at.x, at.y, at.margin);
     self->code = CodeAt(action, self->mode, at);
-    if (self->grabbed < 0 && self->code != QvActionPointer_Move) self->code = QvActionPointer_Move;
-    if (self->grabbed >= 0 && self->code == QvActionPointer_Move && box) self->grabbed = -1;
-    const Qv_ActionPoint *g = self->grabbed >= 0 ? &points[size_t(self->grabbed)] : nullptr;
-    if (box && g && std::labs(g->x - at.x) <= at.margin && std::labs(g->y - at.y) <= at.margin)
-      self->code = CornerCode(self->grabbed);
+    // A box's frame: the pointer code says what the press takes, so that
+    // the pointer's shape tells it beforehand, also on a box smaller than
+    // the margins round its corners.
+    self->grabbed = Qv_ActionPointAt(points, box, at.x, at.y, at.margin);
+    if (self->grabbed < 0) self->code = QvActionPointer_Move;
   }
   if (self->grabbed >= 0) {
     self->start_x = points[size_t(self->grabbed)].x, self->start_y = points[size_t(self->grabbed)].y;
@@ -302,7 +318,11 @@ void EndDrag(Qv_PositionActionToolObject *self, ULONG action) {
 ULONG SelectedStep(Qv_PositionActionToolObject *self, Qv_Image *image) {
   const Qv_Image *root = Qv_RootImageOf(image);
   ULONG action = root && root->history ? ULONG(Qv_DoMethod(root->history, Qv_GetListTreeActiveItem)) : 0;
-  if (action && Qv_DoMethod(action, Qv_GetActionLayer) != IPTR(image->current_layer)) action = 0;
+  // A button makes a layer of its own, which becomes the current one: a
+  // step on the image as a whole belongs to no one layer.
+  if (action && !(FlagsOf(action) & QvActionFlag_Barrier) &&
+      Qv_DoMethod(action, Qv_GetActionLayer) != IPTR(image->current_layer))
+    action = 0;
   if (action) {
     const ULONG flags = FlagsOf(action);
     const ULONG wanted = self->mode == QvPositionActionMode_Move ? flags | QvActionFlag_NoHandles
@@ -374,6 +394,12 @@ IPTR Input(Qv_PositionActionToolObject *self, Qv_Image *image, const Qv_InputEve
   return 2;
 }
 
+// What a press at the event's pointer would take of the selected step.
+ULONG CodeUnder(Qv_PositionActionToolObject *self, Qv_Image *image, const Qv_InputEvent *e) {
+  const ULONG action = image && e ? SelectedStep(self, image) : 0;
+  return action ? CodeAt(action, self->mode, PointerOf(image, action, e)) : QvActionPointer_None;
+}
+
 IPTR DoPositionActionTool(Qv_Object *object, ULONG id, IPTR *args) {
   Qv_PositionActionToolObject *self = Self(object);
   static IPTR zeros[4] = {};
@@ -392,6 +418,13 @@ IPTR DoPositionActionTool(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_PositionActionToolEditX: return EditMoves(self, true, Qv_WordToLONG(args[0]));
     case Qv_PositionActionToolEditY: return EditMoves(self, false, Qv_WordToLONG(args[0]));
     case Qv_GetPositionActionToolDragging: return self->dragging;
+    case Qv_GetPositionActionToolCode: {
+      Qv_ImageRef image = Qv_ImageFromHandle(ULONG(args[0]));
+      return CodeUnder(self, image.get(), Qv_WordToPtr<const Qv_InputEvent>(args[1]));
+    }
+    case Qv_ShowPositionActionToolStep:
+      if (args[0]) ShowBoxPosition(self, ULONG(args[0]));
+      return 0;
     case Qv_GetToolUsesBrush: return 0;
     case Qv_DeselectObject:
       if (self->dragging) EndDrag(self, self->selected);
@@ -464,6 +497,8 @@ ULONG CornerCode(int index) {
 // ---- the geometry -------------------------------------------------------------------------
 
 int Qv_ActionPointAt(const Points &p, bool box, LONG x, LONG y, LONG m) {
+  // A box's frame: what its pointer code takes.
+  if (box && p.size() >= 4) return PointOfCode(Qv_ActionBoxPointerAt(p, x, y, m));
   // The nearest point within the margin (a small box has every corner in
   // reach of a press on one of them).
   int best = -1;
@@ -473,14 +508,7 @@ int Qv_ActionPointAt(const Points &p, bool box, LONG x, LONG y, LONG m) {
     if (dx > m || dy > m) continue;
     if (best < 0 || dx + dy < best_distance) best = int(k), best_distance = dx + dy;
   }
-  if (best >= 0 || !box || p.size() < 4) return best;
-  const LONG h = m / 2;
-  const LONG mid_x = p[0].x + std::labs(p[1].x - p[0].x) / 2, mid_y = p[1].y + (p[2].y - p[1].y) / 2;
-  if (Within(x, mid_x - h, mid_x + h) && Within(y, p[0].y - m, p[0].y)) return 0;
-  if (Within(x, p[1].x, p[1].x + m) && Within(y, mid_y - h, mid_y + h)) return 1;
-  if (Within(x, mid_x - h, mid_x + h) && Within(y, p[2].y, p[2].y + m)) return 2;
-  if (Within(x, p[0].x - m, p[0].x) && Within(y, mid_y - h, mid_y + h)) return 3;
-  return -1;
+  return best;
 }
 
 ULONG Qv_ActionBoxPointerAt(const Points &p, LONG x, LONG y, LONG m) {

@@ -17,6 +17,10 @@
 // | 0x17790050 | Qv_PositionActionToolEditY      | value    | moves the step's box top there  |
 // | 0x1779005A | Qv_GetPositionActionToolDragging| -        | 1 between a press that started  |
 // |            |                                 |          | a drag and its release          |
+// | 0x17790064 | Qv_GetPositionActionToolCode    | image, event | the pointer code over the   |
+// |            |                                 |          | selected step there: what a     |
+// |            |                                 |          | press would take                |
+// | 0x1779006E | Qv_ShowPositionActionToolStep   | action   | its box position in the fields  |
 // | 0x1771001E | Qv_HandleToolInput              | image, event | 2; keys and ticks go to the |
 // |            |                                 |          | selected step (its result)      |
 //
@@ -24,8 +28,14 @@
 // position, or while a point is dragged that point's position; typing a
 // value moves the step.
 //
+// The selected step is the history's when it lies on the current layer;
+// a step recorded on the image as a whole (a barrier: a button, a crop)
+// is edited whichever layer is current.
+//
 // The grab margin is 15 window pixels (16 layer pixels at 1:1): a press
-// that near a point takes it. Pointer codes, also the pointer shapes shown
+// that near a point takes it. Tools that embed this one ask it what a
+// press would take (Qv_GetPositionActionToolCode) rather than testing the
+// frame themselves. Pointer codes, also the pointer shapes shown
 // over a box: 0 none, 1 move, 5 left edge, 6 right edge, 7 top edge,
 // 8 bottom edge, 9 top-left, 10 top-right, 11 bottom-left, 12 bottom-right.
 //
@@ -50,6 +60,10 @@ enum : ULONG {
   Qv_PositionActionToolEditY = 0x17790050,
   // An embedding tool asks whether the press it handed on started a drag.
   Qv_GetPositionActionToolDragging = 0x1779005A,
+  // An embedding tool asks what a press at the event's pointer would take,
+  // and has a step it changed shown in the fields.
+  Qv_GetPositionActionToolCode = 0x17790064,
+  Qv_ShowPositionActionToolStep = 0x1779006E,
 };
 
 // Flags.
@@ -87,10 +101,10 @@ struct Qv_ActionPoint {
 };
 
 // The point of a step a press at (x, y) takes with margin m: for a box
-// (four points top-left, top-right, bottom-right, bottom-left) a corner
-// within m, else the band beside an edge's middle (top: the first point,
-// right: the second, bottom: the third, left: the fourth); for other steps
-// the first point within m. -1 for none.
+// (four points top-left, top-right, bottom-right, bottom-left) the one its
+// pointer code there names (a corner's, or for the band beside an edge's
+// middle top: the first point, right: the second, bottom: the third, left:
+// the fourth); for other steps the nearest point within m. -1 for none.
 int Qv_ActionPointAt(const std::vector<Qv_ActionPoint> &points, bool box, LONG x, LONG y, LONG m);
 
 // The pointer code over a box's four points at (x, y) with margin m.

@@ -67,14 +67,9 @@ struct Qv_TextToolObject {
   LONG start_x, start_y, width, height;
   ULONG over_box;
   ULONG ticks_window;  // the view window whose ticks were asked for, or 0
-  ULONG gripping;      // the edited box's frame is being dragged
-  int grip;            // its corner (0..3: top-left, top-right, bottom-right, bottom-left), 4 the whole box
-  LONG grip_x, grip_y; // the pointer at the last step of that drag, layer pixels
-  bool grip_moved;
-  Qv_InputEvent grip_press;  // the press, handed to the box when nothing moved
   ULONG mode_rows;     // the "Tool Mode" selector
   ULONG size_list;     // the pop-up of fixed sizes
-  ULONG action_tool;   // the embedded action-point tool that picks boxes
+  ULONG action_tool;   // the embedded action-point tool: picks boxes, drags the edited one's frame
   ULONG picking;       // Edit Text Box chosen with no box edited: a press picks one
 };
 
@@ -110,17 +105,24 @@ void StopTicks(Qv_TextToolObject *self) {
   self->ticks_window = 0;
 }
 
+bool FrameDragged(const Qv_TextToolObject *self) {
+  return self->action_tool && Qv_DoMethod(self->action_tool, Qv_GetPositionActionToolDragging);
+}
+
 // A drag of the box's frame ends where it stands (Escape, the window left,
 // the editing ended).
-void ReleaseGrip(Qv_TextToolObject *self) {
-  if (!self->gripping) return;
-  self->gripping = 0;
-  Qv_DoMethod(Top(self), Qv_ReleaseToolPointer);
+void EndFrameDrag(Qv_TextToolObject *self) {
+  if (FrameDragged(self)) Qv_DoMethod(self->action_tool, Qv_DeselectObject, 0);
+}
+
+// The position page's fields show the box's place.
+void ShowPlace(const Qv_TextToolObject *self, ULONG box) {
+  if (self->action_tool) Qv_DoMethod(self->action_tool, Qv_ShowPositionActionToolStep, box);
 }
 
 // Ends the editing of the box: its edits are drawn, its caret goes.
 void Commit(Qv_TextToolObject *self) {
-  ReleaseGrip(self);
+  EndFrameDrag(self);
   const ULONG edited = self->edited;
   self->edited = 0, self->mode = 0, self->over_box = 0;
   StopTicks(self);
@@ -135,6 +137,7 @@ void Commit(Qv_TextToolObject *self) {
 ULONG Edited(Qv_TextToolObject *self, Qv_Image *image, Qv_Image *layer) {
   const ULONG current = layer->edited_action;
   if (!self->dragging && IsText(current)) {
+    if (current != self->edited) ShowPlace(self, current);
     self->edited = current, self->mode = 1, self->picking = 0;
     AskTicks(self, image);
     ShowMode(self);
@@ -214,6 +217,7 @@ void FinishBox(Qv_TextToolObject *self, Qv_Image *image, Qv_Image *layer) {
   Qv_DoMethod(action, Qv_SelectObject, 0);
   Qv_DoMethod(action, Qv_BeginActionEdit);
   Qv_DoMethod(action, Qv_SetTextActionCursor, 0);
+  ShowPlace(self, action);
   self->edited = action, self->mode = 1;
   AskTicks(self, image);
   ShowMode(self);
@@ -221,58 +225,26 @@ void FinishBox(Qv_TextToolObject *self, Qv_Image *image, Qv_Image *layer) {
 
 // ---- moving and resizing the edited box by its frame ----------------------------------------
 
-// Layer pixels round the frame's corners and edges that catch it: narrow,
-// so that a press just outside the box still starts a new one.
-constexpr LONG kFrameReach = 2;
+// The frame is the action-point tool's: within 15 window pixels outside
+// the box a corner or the middle of an edge resizes it, the rest of that
+// band moves it whole (inside, a press places the caret).
 
-// The part of the edited box's frame at (x, y): a corner (0..3), 4 an edge
-// (the band kFrameReach wide on either side of it), -1 none.
-int FrameGrip(ULONG edited, LONG x, LONG y) {
-  LONG xy[8];
-  if (Qv__ReadActionPoints(edited, xy, 4) != 4) return -1;
-  for (int i = 0; i < 4; ++i)
-    if (std::abs(xy[2 * i] - x) <= kFrameReach && std::abs(xy[2 * i + 1] - y) <= kFrameReach) return i;
-  const LONG left = std::min(xy[0], xy[6]), right = std::max(xy[2], xy[4]);
-  const LONG top = std::min(xy[1], xy[3]), bottom = std::max(xy[5], xy[7]);
-  const bool near = x >= left - kFrameReach && x <= right + kFrameReach && y >= top - kFrameReach &&
-                    y <= bottom + kFrameReach;
-  const bool inside = x > left + kFrameReach && x < right - kFrameReach && y > top + kFrameReach &&
-                      y < bottom - kFrameReach;
-  return near && !inside ? 4 : -1;
+// What a press at the event's pointer would take of the edited box's frame.
+ULONG FrameCode(const Qv_TextToolObject *self, ULONG image_handle, const Qv_InputEvent *event) {
+  return self->action_tool ? ULONG(Qv_DoMethod(self->action_tool, Qv_GetPositionActionToolCode, image_handle, event))
+                           : QvActionPointer_None;
 }
 
-void StartGrip(Qv_TextToolObject *self, Qv_Image *image, int grip, const Qv_InputEvent *press, LONG x, LONG y) {
-  self->gripping = 1, self->grip = grip, self->grip_moved = false;
-  self->grip_x = x, self->grip_y = y;
-  self->grip_press = *press;
-  Qv_DoMethod(Top(self), Qv_GrabToolPointer, image);
-}
-
-// The box follows the pointer: whole, or by the caught corner with the
-// frame kept upright.
-// The layer is replayed whole, as the text may run below its box.
-void FollowGrip(Qv_TextToolObject *self, ULONG edited, Qv_Image *layer, LONG x, LONG y) {
-  const LONG dx = x - self->grip_x, dy = y - self->grip_y;
-  LONG xy[8];
-  if ((dx == 0 && dy == 0) || Qv__ReadActionPoints(edited, xy, 4) != 4) return;
-  const int c = self->grip;
-  if (c == 4) {
-    for (int i = 0; i < 4; ++i) xy[2 * i] += dx, xy[2 * i + 1] += dy;
-  } else {
-    xy[2 * c] += dx, xy[2 * c + 1] += dy;
-    Qv__KeepToolRectangle(xy, c);
-  }
-  self->grip_x = x, self->grip_y = y, self->grip_moved = true;
-  Qv__WriteActionPoints(edited, xy, 4);
-  Qv_RedoLayerActions(layer, 0, 0, LONG(layer->width) - 1, LONG(layer->height) - 1);
+// The action-point tool takes the event. While it drags the frame the
+// layer is replayed at every step, so that the text follows its box (it
+// may run below it).
+void HandToFrame(Qv_TextToolObject *self, ULONG edited, ULONG image_handle, const Qv_InputEvent *event) {
+  if (!self->action_tool) return;
+  const bool dragging = FrameDragged(self);
+  Qv_DoMethod(self->action_tool, Qv_HandleToolInput, image_handle, event);
+  if (!dragging || event->Class != QvIDCMP_MouseMove || !FrameDragged(self)) return;
+  Qv_RedoAllLayerActions(reinterpret_cast<Qv_Image *>(Qv_DoMethod(edited, Qv_GetActionLayer)));
   Qv_DoMethod(edited, Qv_BeginActionEdit);
-}
-
-// A press on the frame that moved nothing places the caret as any click.
-void EndGrip(Qv_TextToolObject *self, ULONG edited, ULONG image_handle) {
-  self->gripping = 0;
-  Qv_DoMethod(Top(self), Qv_ReleaseToolPointer);
-  if (!self->grip_moved) Qv_DoMethod(edited, Qv_HandleActionInput, image_handle, &self->grip_press);
 }
 
 // ---- picking a box to edit ---------------------------------------------------------------
@@ -340,23 +312,19 @@ IPTR EditInput(Qv_TextToolObject *self, ULONG edited, ULONG image_handle, const 
     Qv_DoMethod(edited, Qv_HandleActionInput, image_handle, event);
     return 2;
   }
-  if (self->gripping) {
-    Qv_ImageRef image = Qv_ImageFromHandle(image_handle);
-    if (event_class == QvIDCMP_MouseMove && image && image->current_layer)
-      FollowGrip(self, edited, image->current_layer, x, y);
-    else if (event_class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonUp)
-      EndGrip(self, edited, image_handle);
+  if (FrameDragged(self)) {
+    HandToFrame(self, edited, image_handle, event);
     return 1;
   }
-  if (event_class == QvIDCMP_MouseMove) self->over_box = InsideBox(edited, x, y) ? 1 : 0;
-  if (event_class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown) {
-    if (const int grip = FrameGrip(edited, x, y); grip >= 0) {
-      Qv_ImageRef image = Qv_ImageFromHandle(image_handle);
-      StartGrip(self, image.get(), grip, event, x, y);
-      return 1;
-    }
-    Qv_DoMethod(edited, Qv_HandleActionInput, image_handle, event);
+  const bool inside = InsideBox(edited, x, y);
+  if (Qv__IsLeftDown(event)) {
+    if (inside) Qv_DoMethod(edited, Qv_HandleActionInput, image_handle, event);  // the caret
+    else HandToFrame(self, edited, image_handle, event);
     return 1;
+  }
+  if (event_class == QvIDCMP_MouseMove) {
+    self->over_box = inside ? 1 : 0;
+    HandToFrame(self, edited, image_handle, event);  // the frame's pointer
   }
   return 2;
 }
@@ -368,15 +336,15 @@ IPTR HandleInput(Qv_TextToolObject *self, ULONG image_handle, const Qv_InputEven
   if (!layer) return 2;
   const ULONG event_class = ULONG(event->Class);
   if (event_class == QvIDCMP_InactiveWindow) {
-    ReleaseGrip(self);
+    EndFrameDrag(self);
     CancelBox(self);
     return 2;
   }
   const LONG x = Qv_ToolWindowToLayerX(layer, event->MouseX, event->MouseY);
   const LONG y = Qv_ToolWindowToLayerY(layer, event->MouseX, event->MouseY);
   if (const ULONG edited = Edited(self, image.get(), layer)) {
-    const bool press_outside = event_class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown &&
-                               !InsideBox(edited, x, y) && FrameGrip(edited, x, y) < 0;
+    const bool press_outside = Qv__IsLeftDown(event) && !FrameDragged(self) && !InsideBox(edited, x, y) &&
+                               FrameCode(self, image_handle, event) == QvActionPointer_None;
     if (!press_outside) return EditInput(self, edited, image_handle, event, x, y);
     Commit(self);  // and a new box starts here
   } else if (self->picking) {
@@ -568,6 +536,14 @@ ULONG OptionsPanel(Qv_TextToolObject *self) {
 
 // ---- the class ----------------------------------------------------------------------------
 
+// Editing: the text beam over the box, the frame's shapes round it, the
+// cross where a press starts a new box.
+ULONG FramePointer(const Qv_TextToolObject *self) {
+  if (self->over_box) return kTextBeam;
+  const ULONG code = self->action_tool ? ULONG(Qv_DoMethod(self->action_tool, Qv_GetToolPointer)) : 0;
+  return code == QvActionPointer_None ? QvToolPointer_Crosshair : code;
+}
+
 IPTR DoTextTool(Qv_Object *object, ULONG id, IPTR *args) {
   Qv_TextToolObject *self = Self(object);
   static IPTR zeros[4] = {};
@@ -575,7 +551,7 @@ IPTR DoTextTool(Qv_Object *object, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_HandleToolInput: return HandleInput(self, ULONG(args[0]), Qv_WordToPtr<const Qv_InputEvent>(args[1]));
     case Qv_GetToolPointer:
-      if (self->mode == 1 && self->over_box) return kTextBeam;
+      if (self->mode == 1) return FramePointer(self);
       break;
     case Qv_SelectObject:
       ListFamilies(self);
@@ -637,7 +613,8 @@ bool TextTool_Setup(Qv_Object *object, TagItem *) {
   if (!self->families) return false;
   self->button = Qv_SetupToolButton(object, false, QvToolPointer_Crosshair);
   if (!self->button) return false;
-  // Picks text boxes only, replays the layer after a drag, keeps a box upright.
+  // Picks text boxes only, replays the layer after a drag, keeps a box
+  // upright as its frame is dragged.
   self->action_tool = Qv_CreateObject("PositionActionTool", QvTAG_Done);
   if (self->action_tool) {
     Qv_DoMethod(self->action_tool, Qv_SetPositionActionToolFlags, QvPositionAction_Redo | QvPositionAction_Pick);

@@ -11,9 +11,13 @@
 // Edit mode (the layer's edited step is a TextAction: the one just made, or
 // one picked in the history list): keys and timer ticks
 // go to the step (typing, the caret's blinking, drawing the edits), a
-// press inside its box places the caret; a press outside it, Escape, or
-// the tool being put away ends the editing (the edits are drawn) and a
-// press outside starts a new box at once. The view window's timer ticks
+// press inside its box places the caret. Round the box, within 15 window
+// pixels at any zoom, its frame is dragged through the embedded
+// action-point tool: a corner moves that corner, the middle of an edge
+// that side alone, the rest of the band the whole box; the pointer's shape
+// says which, and the position page's fields follow. A press farther out,
+// Escape, or the tool being put away ends the editing (the edits are
+// drawn) and a press outside starts a new box at once. The view window's timer ticks
 // are asked for only while a box is edited, so an idle program uses no CPU.
 //
 //   id          name                      argument   result
@@ -35,8 +39,8 @@
 // Picking (Edit Text Box, no box edited): input goes to an embedded
 // action-point tool (PositionActionTool.h) that takes only text steps; a
 // press on a box selects it in the history, and the tool edits it. The
-// options' second page holds that tool's fields: the selected box's left
-// and top, typed to move it.
+// options' second page holds that tool's fields: the edited box's left
+// and top (a new box's too), typed to move it.
 //
 // Options panel: the "Tool Mode" selector (New Text Box, Edit Text Box,
 // which follows the tool's own mode), then two pages: the text page - the
@@ -46,8 +50,9 @@
 // drawn again - and the position page.
 //
 // RootTool ids handled: Qv_HandleToolInput, Qv_GetToolPointer (the text
-// beam over the edited box, else the cross), Qv_SelectObject (back to new
-// box mode), Qv_DeselectObject (the editing ends).
+// beam over the edited box, the frame's shapes round it, else the cross),
+// Qv_SelectObject (back to new box mode), Qv_DeselectObject (the editing
+// ends).
 #pragma once
 
 #include "Qv/main.h"

@@ -39,18 +39,6 @@ inline int Qv__ToolHandleAt(const Qv_Image *image, const LONG *xy, int count, LO
   return best;
 }
 
-// After corner c of a frame (top-left, top-right, bottom-right, bottom-left)
-// moved: the frame made upright again round it. The corner opposite stays,
-// the corner sharing c's top or bottom edge (c ^ 1) takes c's row, the one
-// sharing its side (3 - c) c's column.
-inline void Qv__KeepToolRectangle(LONG *xy, int c) {
-  const int opposite = (c + 2) % 4, along_row = c ^ 1, along_column = 3 - c;
-  xy[2 * along_row] = xy[2 * opposite];
-  xy[2 * along_row + 1] = xy[2 * c + 1];
-  xy[2 * along_column] = xy[2 * c];
-  xy[2 * along_column + 1] = xy[2 * opposite + 1];
-}
-
 // Gives the step its four points and shows its outline again (the view
 // repaints what the old one covered and paints the new one over it).
 inline void Qv__ShowToolFrame(ULONG action, const LONG *xy) {

@@ -11,6 +11,8 @@
 #include "Tools/tool_testutil.h"
 #include "Vls/Actions/ButtonAction.h"
 #include "Vls/Actions/classes.h"
+#include "Vls/Tools/PositionActionTool.h"
+#include "Vls/Tools/RootTool.h"
 #include "Vls/Image.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/lib/record/image.h"
@@ -71,6 +73,9 @@ TEST_F(ButtonToolTest, ADraggedBoxMakesAButtonOfItsSizeEitherWay) {
   };
   for (const Case &c : {Case{2, 3, 38, 27, 2, 3, 36, 24}, Case{30, 20, 5, 4, 5, 4, 25, 16}}) {
     SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1);
+    // No button selected: a press on one would move it.
+    if (const ULONG selected = ULONG(Qv_DoMethod(image->history, Qv_GetListTreeActiveItem)))
+      Qv_DoMethod(selected, Qv_DeselectObject);
     const ULONG button = Drag(c.x0, c.y0, c.x1, c.y1);
     ASSERT_NE(button, 0u);
     const auto points = PointsOf(button);
@@ -163,33 +168,66 @@ TEST_F(ButtonToolTest, ThePanelEditsTheSelectedButtonOnlyAndUndoTakesItAway) {
 
 namespace {
 
-// The selected button's corner handle dragged: the button is made again at
-// the new size, the opposite corner kept, in the same history step.
-TEST_F(ButtonToolTest, ASelectedButtonIsResizedByItsCornerHandle) {
-  const ULONG button = Drag(4, 4, 24, 18);
+// The selected button's frame, through the action-point tool, at 200 %
+// (a grab margin of 8 image pixels): a drag inside moves the whole button,
+// rendered again at its new place in the same history step; a corner or
+// an edge's middle resizes it; the pointer shows which; a press farther
+// away starts a new button. The button's own layer is the current one, as
+// it is once the program has made it. Flat buttons (no softness, no
+// depth), so that a pixel shows where one stands.
+TEST_F(ButtonToolTest, TheSelectedButtonIsMovedAndResizedByItsFrame) {
+  Zoom(200);
+  Qv_DoMethod(Control("ButtonSoftness"), Qv_SetSliderValue, 0);
+  Qv_DoMethod(Control("ButtonDepth"), Qv_SetSliderValue, 0);
+  const ULONG button = Drag(6, 4, 26, 14);
   ASSERT_NE(button, 0u);
-  const ULONG entries = Entries();
-  Press(24, 18);
-  MoveTo(30, 22);
-  MoveTo(34, 26);
-  Release(34, 26);
-  EXPECT_EQ(Entries(), entries) << "no new step";
-  EXPECT_EQ(Qv_NewestAction(image), button);
-  const auto points = PointsOf(button);
-  ASSERT_EQ(points.size(), 4u);
-  EXPECT_EQ(points[0], (std::pair<LONG, LONG>{4, 4}));
-  EXPECT_EQ(points[2], (std::pair<LONG, LONG>{34, 26}));
   Qv_Image *layer = LayerOf(button);
   ASSERT_NE(layer, nullptr);
-  EXPECT_EQ((std::pair{layer->width, layer->height}), (std::pair{ULONG(30), ULONG(22)}));
+  Qv_DoImageMethod(image, Qv_SetCurrentLayer, layer);
+  const ULONG entries = Entries();
+  using Points = std::vector<std::pair<LONG, LONG>>;
+  auto blue = [&](LONG x, LONG y) { return int(image->data_b[y][x]); };
+  ASSERT_NE(blue(30, 12), 0xC8) << "beyond the button's right edge";
+
+  Press(16, 9);  // inside, away from the corners
+  MoveTo(20, 10);
+  MoveTo(24, 12);
+  Release(24, 12);
+  EXPECT_EQ(PointsOf(button), (Points{{14, 7}, {34, 7}, {34, 17}, {14, 17}}));
+  EXPECT_EQ(Entries(), entries) << "the same step, moved";
+  EXPECT_EQ(Qv_DoMethod(image->history, Qv_GetListTreeActiveItem), button);
+  EXPECT_EQ((std::pair{layer->pos.x, layer->pos.y}), (std::pair{14, 7}));
+  EXPECT_EQ(blue(30, 12), 0xC8) << "shown at its new place";
   EXPECT_EQ((std::vector<LONG>{Shown("ButtonX"), Shown("ButtonY"), Shown("ButtonWidth"), Shown("ButtonHeight")}),
-            (std::vector<LONG>{4, 4, 30, 22}));
-  // The top-left handle: the bottom-right corner stays.
-  Press(4, 4);
-  MoveTo(10, 8);
-  Release(10, 8);
-  EXPECT_EQ(PointsOf(button)[0], (std::pair<LONG, LONG>{10, 8}));
-  EXPECT_EQ(PointsOf(button)[2], (std::pair<LONG, LONG>{34, 26}));
+            (std::vector<LONG>{14, 7, 20, 10}));
+  MoveTo(24, 12);
+  EXPECT_EQ(Qv_DoMethod(tool, Qv_GetToolPointer), QvActionPointer_Move) << "inside";
+
+  Press(34, 17);  // the bottom-right corner: the top-left one stays
+  MoveTo(32, 16);
+  Release(30, 15);
+  EXPECT_EQ(PointsOf(button), (Points{{14, 7}, {30, 7}, {30, 15}, {14, 15}}));
+  EXPECT_EQ((std::pair{LayerOf(button)->width, LayerOf(button)->height}), (std::pair{ULONG(16), ULONG(8)}));
+  Press(22, 5);  // above the top edge's middle: the top alone
+  MoveTo(22, 3);
+  Release(22, 2);
+  EXPECT_EQ(PointsOf(button), (Points{{14, 4}, {30, 4}, {30, 15}, {14, 15}}));
+  EXPECT_EQ(Entries(), entries);
+
+  const struct {
+    LONG x, y;
+    ULONG shape;
+  } over[] = {{32, 17, QvActionPointer_BottomRight}, {22, 2, QvActionPointer_Top}, {3, 2, QvToolPointer_Crosshair}};
+  for (const auto &o : over) {
+    MoveTo(o.x, o.y);
+    EXPECT_EQ(Qv_DoMethod(tool, Qv_GetToolPointer), o.shape) << "over " << o.x << "," << o.y;
+  }
+
+  const ULONG other = Drag(1, 1, 5, 3);  // beyond the margin: a new button
+  ASSERT_NE(other, 0u);
+  EXPECT_NE(other, button);
+  EXPECT_EQ(Entries(), entries + 1);
+  EXPECT_EQ(PointsOf(button), (Points{{14, 4}, {30, 4}, {30, 15}, {14, 15}}));
 }
 
 }  // namespace

@@ -300,6 +300,61 @@ TEST_F(CanvasTools, TheTransformToolsModeAndTargetRowsChooseHowAndWhatMoves) {
   EXPECT_EQ(Qv_NewestAction(image), moved);
 }
 
+// The secondary and alpha images a layer's paint layer carries, each of
+// its own size: dragged with the transform tool, then put back by Reset on
+// their own extent, measured on the image the drag placed (an image
+// layer's paint layer is not the layer itself).
+TEST_F(CanvasTools, ResetPutsASecondaryOrAlphaImageBackOnItsOwnExtent) {
+  Qv_Image *layer =
+      reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_ImageLayer, kW, kH, 24));
+  ASSERT_NE(layer, nullptr);
+  Qv_DoImageMethod(image, Qv_SetCurrentLayer, layer);
+  Qv_Image *paint = layer->paint_layer;
+  ASSERT_TRUE(paint && paint != layer);
+  auto picture = [](ULONG width, ULONG height) {
+    auto *made = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+    EXPECT_TRUE(made && Qv_AllocImage(made, width, height, 24, 0));
+    return made;
+  };
+  struct Placed {  // detached before the images go
+    Qv_Image *paint, *secondary, *alpha;
+    ~Placed() {
+      paint->secondary_image = paint->alpha_image = nullptr;
+      Qv_DisposeImageObject(secondary);
+      Qv_DisposeImageObject(alpha);
+    }
+  } placed{paint, picture(12, 9), picture(16, 7)};
+  paint->secondary_image = placed.secondary, paint->alpha_image = placed.alpha;
+  Qv_ResetImagePos(placed.secondary, &paint->secondary_pos);
+  Qv_ResetImagePos(placed.alpha, &paint->alpha_pos);
+
+  const ULONG tool = Keep(Qv_CreateObject("TransformTool", QvTAG_Done));
+  ASSERT_NE(tool, 0u);
+  Qv_DoMethod(tool, Qv_SelectObject, 0);
+  Qv_DoMethod(tool, Qv_SetTransformToolMode, QvPositionActionMode_Move);
+  Qv__SetActiveImage(image);
+  const struct {
+    ULONG target;
+    LONG width, height;
+    const Qv_ImagePos &pos;
+  } cases[] = {{QvTransformTarget_Secondary, 12, 9, paint->secondary_pos},
+               {QvTransformTarget_Alpha, 16, 7, paint->alpha_pos},
+               {QvTransformTarget_SecondaryAndAlpha, 12, 9, paint->alpha_pos}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "target " << c.target);
+    Qv_DoMethod(tool, Qv_SetTransformToolTarget, c.target);
+    Drag(tool, 5, 3, 9, 6);
+    EXPECT_EQ((std::pair{c.pos.x, c.pos.y}), (std::pair{4, 3})) << "dragged";
+    ASSERT_EQ(Qv_DoMethod(tool, Qv_ResetTransformTool), 1u);
+    const ULONG reset = Qv_NewestAction(image);
+    EXPECT_EQ(Points(reset), (std::vector<LONG>{0, 0, c.width - 1, 0, c.width - 1, c.height - 1, 0, c.height - 1}));
+    EXPECT_EQ((std::vector<LONG>{c.pos.x, c.pos.y, LONG(c.pos.width), LONG(c.pos.height)}),
+              (std::vector<LONG>{0, 0, c.width, c.height}));
+    EXPECT_FALSE(c.pos.flags & QV_IMAGEPOS_PROJECTIVE);
+  }
+  Qv__SetActiveImage(nullptr);
+}
+
 TEST_F(CanvasTools, TheCropAndTransformFieldsShowAndSetTheFrame) {
   Qv__SetActiveImage(image);
   const ULONG transform = Keep(Qv_CreateObject("TransformTool", QvTAG_Done));

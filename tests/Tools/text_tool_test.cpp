@@ -15,6 +15,8 @@
 #include "Qv/StringEdit.h"
 #include "Vls/Actions/TextAction.h"
 #include "Vls/Actions/classes.h"
+#include "Vls/Tools/PositionActionTool.h"
+#include "Vls/Tools/RootTool.h"
 #include "Vls/Tools/TextTool.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/lib/record/image.h"
@@ -108,8 +110,8 @@ TEST_F(TextToolTest, ADragMakesABoxAtLeastTheFontSize) {
 
 TEST_F(TextToolTest, TypedKeysAreDrawnOnTheViewsTicks) {
   Press(1, 1);
-  MoveTo(36, 26);
-  Release(36, 26);
+  MoveTo(20, 14);
+  Release(20, 14);
   const ULONG action = Edited();
   ASSERT_NE(action, 0u);
   EXPECT_EQ(Ink(), 0u);
@@ -130,7 +132,8 @@ TEST_F(TextToolTest, TypedKeysAreDrawnOnTheViewsTicks) {
   Release(1, 5);
   EXPECT_EQ(Qv_DoMethod(action, Qv_GetTextActionCursor), 0u);
   EXPECT_EQ(Edited(), action);
-  // A press outside the box ends the editing and starts a new box there.
+  // A press outside the box and its frame's margin ends the editing and
+  // starts a new box there.
   Type('q', 'q');
   Press(39, 28);
   EXPECT_TRUE(TextBecomes(action, "qHi<x")) << TextOf(action);
@@ -195,46 +198,95 @@ TEST_F(TextToolTest, ItsSettingsReachTheEditedBox) {
 
 namespace {
 
-// A typed box dragged by its frame: by an edge it moves whole, its text
-// with it; by a corner it is resized with the opposite corner kept. A
-// press on the frame that moves nothing places the caret as a click does.
-TEST_F(TextToolTest, ABoxMovesByItsEdgeAndResizesByItsCorner) {
-  Press(2, 2);
-  MoveTo(24, 16);
-  Release(24, 16);
+// A typed box dragged by its frame at 200 % (a grab margin of 8 layer
+// pixels, 15 window pixels): above its top edge's middle the top moves
+// alone, the text with it; beyond a corner that corner moves; elsewhere in
+// the band round it the box moves whole. The pointer shows which, and the
+// position page's fields follow the box from the moment it is made. A
+// press on the box's own corner places the caret there.
+TEST_F(TextToolTest, ABoxsFrameMovesASideACornerOrTheWholeBox) {
+  Zoom(200);
+  const ULONG options = ULONG(Qv_DoMethod(tool, Qv_GetToolOptions));
+  const ULONG position = ULONG(Qv_DoMethod(options, Qv_FindObjectByName, IPTR("TextToolPosition")));
+  ASSERT_NE(position, 0u);
+  // The action-point tool's fields: a label, then the left and the top
+  // rows, each ending in its field.
+  const ULONG fields = ULONG(Qv_DoMethod(position, Qv_GetFirstItem));
+  ASSERT_NE(fields, 0u);
+  const ULONG left_row = ULONG(Qv_DoMethod(fields, Qv_GetNextItem, ULONG(Qv_DoMethod(fields, Qv_GetFirstItem))));
+  const ULONG top_row = left_row ? ULONG(Qv_DoMethod(fields, Qv_GetNextItem, left_row)) : 0;
+  ASSERT_TRUE(left_row && top_row);
+  auto shown = [&] {
+    return std::pair{Qv_WordToLONG(Qv_DoMethod(ULONG(Qv_DoMethod(left_row, Qv_GetLastItem)), Qv_GetNumericValue)),
+                     Qv_WordToLONG(Qv_DoMethod(ULONG(Qv_DoMethod(top_row, Qv_GetLastItem)), Qv_GetNumericValue))};
+  };
+
+  Press(4, 7);
+  MoveTo(20, 12);
+  Release(36, 19);
   const ULONG action = Edited();
   ASSERT_NE(action, 0u);
+  EXPECT_EQ(shown(), (std::pair<LONG, LONG>{4, 7})) << "a new box's place";
   Type('w', 'W', qv::platform::kStateShift);
   Type('w', 'W', qv::platform::kStateShift);
   EXPECT_TRUE(TextBecomes(action, "WW")) << TextOf(action);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Ink() > 0; }, std::chrono::seconds(10)));
-  auto ink_left = [&] {
-    for (ULONG x = 0; x < layer->width; ++x)
+  // The ink's left and top.
+  auto ink_at = [&] {
+    Qv_ImageLockGuard hold(image, QvImageLock_Exclusive);
+    std::pair<LONG, LONG> at{-1, -1};
+    for (ULONG y = 0; y < layer->height && at.second < 0; ++y)
+      for (ULONG x = 0; x < layer->width; ++x)
+        if (layer->data_single[y][x]) at.second = LONG(y);
+    for (ULONG x = 0; x < layer->width && at.first < 0; ++x)
       for (ULONG y = 0; y < layer->height; ++y)
-        if (layer->data_single[y][x]) return LONG(x);
-    return LONG(-1);
+        if (layer->data_single[y][x]) at.first = LONG(x);
+    return at;
   };
-  const LONG left_before = ink_left();
+  const auto ink = ink_at();
   const ULONG ink_before = Ink();
-
   const ULONG steps = ULONG(Qv_DoMethod(image->history, Qv_GetItemCount));
-  Press(13, 2);  // the top edge
-  MoveTo(15, 5);
-  MoveTo(17, 8);
-  Release(17, 8);
-  EXPECT_EQ(PointsOf(action), (Points{{6, 8}, {28, 8}, {28, 22}, {6, 22}}));
-  EXPECT_EQ(Edited(), action) << "still edited";
-  EXPECT_EQ(ULONG(Qv_DoMethod(image->history, Qv_GetItemCount)), steps) << "the same step, moved";
-  EXPECT_EQ(ink_left(), left_before + 4) << "the text went with its box";
-  EXPECT_EQ(Ink(), ink_before);
+  auto hover = [&](LONG x, LONG y) {  // no button held
+    ASSERT_TRUE(Qv_InjectMotion(Host(), WX(x), WY(y), 0));
+    Settle();
+  };
 
-  Press(28, 22);  // the bottom-right corner
-  MoveTo(34, 27);
-  Release(34, 27);
-  EXPECT_EQ(PointsOf(action), (Points{{6, 8}, {34, 8}, {34, 27}, {6, 27}}));
-  Press(6, 8);  // the top-left corner, dragged past nothing: a click there
-  Release(6, 8);
-  EXPECT_EQ(PointsOf(action), (Points{{6, 8}, {34, 8}, {34, 27}, {6, 27}}));
+  hover(20, 5);  // above the top edge's middle
+  EXPECT_EQ(Qv_DoMethod(tool, Qv_GetToolPointer), QvActionPointer_Top);
+  Press(20, 5);
+  MoveTo(20, 4);
+  Release(20, 3);
+  EXPECT_EQ(PointsOf(action), (Points{{4, 5}, {36, 5}, {36, 19}, {4, 19}})) << "the top alone";
+  EXPECT_EQ(Edited(), action) << "still edited";
+  EXPECT_EQ(ULONG(Qv_DoMethod(image->history, Qv_GetItemCount)), steps) << "the same step";
+  EXPECT_EQ(ink_at(), (std::pair{ink.first, ink.second - 2})) << "the text went up with its top";
+  EXPECT_EQ(Ink(), ink_before);
+  EXPECT_EQ(shown(), (std::pair<LONG, LONG>{4, 5}));
+
+  const struct {
+    LONG x, y;
+    ULONG shape;
+  } over[] = {{2, 3, QvActionPointer_TopLeft}, {38, 19, QvActionPointer_BottomRight}, {14, 3, QvActionPointer_Move},
+              {20, 12, 4 /* the text beam */}};
+  for (const auto &o : over) {
+    hover(o.x, o.y);
+    EXPECT_EQ(Qv_DoMethod(tool, Qv_GetToolPointer), o.shape) << "over " << o.x << "," << o.y;
+  }
+
+  Press(38, 19);  // beyond the bottom-right corner
+  MoveTo(36, 19);
+  Release(34, 19);
+  EXPECT_EQ(PointsOf(action), (Points{{4, 5}, {32, 5}, {32, 19}, {4, 19}}));
+  Press(23, 3);  // above the top edge, away from its middle: the whole box
+  MoveTo(24, 4);
+  Release(24, 5);
+  EXPECT_EQ(PointsOf(action), (Points{{5, 7}, {33, 7}, {33, 21}, {5, 21}}));
+  EXPECT_EQ(ink_at(), (std::pair{ink.first + 1, ink.second}));
+  EXPECT_EQ(shown(), (std::pair<LONG, LONG>{5, 7}));
+
+  Press(5, 7);  // the box's own corner: a click there
+  Release(5, 7);
+  EXPECT_EQ(PointsOf(action), (Points{{5, 7}, {33, 7}, {33, 21}, {5, 21}}));
   EXPECT_EQ(Qv_DoMethod(action, Qv_GetTextActionCursor), 0u) << "the caret at the start";
   Type('x', 'x');
   EXPECT_TRUE(TextBecomes(action, "xWW")) << TextOf(action);

@@ -290,7 +290,7 @@ TEST_F(CaptureClass, WithoutACameraTheCaptureSaysSoAndMakesNoImage) {
   ::unsetenv("CAMLIBS");
   ::unsetenv("IOLIBS");
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_NE(Messages().front().find("No camera is connected."), std::string::npos) << Messages().front();
+  EXPECT_EQ(Messages().front(), "Capture HDR Image: No camera is connected.");
   EXPECT_EQ(filestest::ListedImages().size(), before);
   EXPECT_TRUE(fs::is_empty(tmp_));
 }
