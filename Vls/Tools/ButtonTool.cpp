@@ -7,11 +7,11 @@
 //
 // The selected button's frame is dragged through an embedded action-point
 // tool (PositionActionTool.h), which also says what a press takes: inside
-// the button, or within 15 window pixels of it, a drag moves the whole
-// button, a corner or the middle of an edge resizes it (the frame stays
-// upright), and the pointer's shape says which; the button is rendered
-// again at every step of the drag, the same history step. A press farther
-// away starts a new button.
+// the button a drag moves the whole button; within 15 window pixels round
+// it a corner or the middle of an edge resizes it (the frame stays
+// upright) and the rest of that band moves it; the pointer's shape says
+// which. The button is rendered again at every step of the drag, the same
+// history step. A press farther away starts a new button.
 //
 //   id          name                 args           result
 //   0x13A90032  Qv_SetButtonDepth    value          0; to the selected button, if any
@@ -314,11 +314,11 @@ ULONG MakeRootToolPart(TagItem *) { return Qv_NewRootToolPart(0, {"Data/Images/T
 bool Setup(Qv_Object *object, TagItem *) {
   Qv_ButtonToolObject *self = Self(object);
   if (!Qv_SetupToolButton(object, false, QvToolPointer_Crosshair)) return false;
-  // Moves the whole button or resizes it by its frame, which stays upright;
-  // the button renders itself again as its box changes.
+  // Moves the whole button by its inside or resizes it by its frame, which
+  // stays upright; the button renders itself again as its box changes.
   self->action_tool = Qv_CreateObject("PositionActionTool", QvTAG_Done);
   if (!self->action_tool) return false;
-  Qv_DoMethod(self->action_tool, Qv_SetPositionActionToolFlags, 0);
+  Qv_DoMethod(self->action_tool, Qv_SetPositionActionToolFlags, QvPositionAction_InsideMoves);
   Qv_DoMethod(self->action_tool, Qv_SetPositionActionToolMode, QvPositionActionMode_Points);
   const ULONG panel = OptionsPanel(self);
   if (!panel || !self->depth_slider || !self->radius_slider || !self->bevel_slider) {

@@ -128,11 +128,21 @@ int PointOfCode(ULONG code) {
   }
 }
 
-ULONG CodeAt(ULONG action, ULONG mode, const Pointer &at) {
+bool StrictlyInside(const Points &p, const Pointer &at) {
+  const auto [left, right] = std::minmax({p[0].x, p[1].x, p[2].x, p[3].x});
+  const auto [top, bottom] = std::minmax({p[0].y, p[1].y, p[2].y, p[3].y});
+  return at.x > left && at.x < right && at.y > top && at.y < bottom;
+}
+
+// The pointer code over the selected step: what a press there takes.
+ULONG CodeAt(const Qv_PositionActionToolObject *self, ULONG action, const Pointer &at) {
+  const ULONG mode = self->mode;
   if (mode == QvPositionActionMode_Move) return QvActionPointer_Move;
   const Points points = ReadPoints(action);
-  if (points.size() == 4 && (IsBox(action) || mode == QvPositionActionMode_Points))
+  if (points.size() == 4 && (IsBox(action) || mode == QvPositionActionMode_Points)) {
+    if ((self->flags & QvPositionAction_InsideMoves) && StrictlyInside(points, at)) return QvActionPointer_Move;
     return Qv_ActionBoxPointerAt(points, at.x, at.y, at.margin);
+  }
   if (Qv_ActionPointAt(points, false, at.x, at.y, at.margin) >= 0) return QvActionPointer_Move;
   LONG box[4];
   BoxOf(action, box);
@@ -224,11 +234,11 @@ void StartDrag(Qv_PositionActionToolObject *self, Qv_Image *image, ULONG action,
     self->code = QvActionPointer_Move;
   } else {
     const bool box = points.size() == 4 && (IsBox(action) || self->mode == QvPositionActionMode_Points);
-    self->code = CodeAt(action, self->mode, at);
+    self->code = CodeAt(self, action, at);
     // A box's frame: the pointer code says what the press takes, so that
     // the pointer's shape tells it beforehand, also on a box smaller than
     // the margins round its corners.
-    self->grabbed = Qv_ActionPointAt(points, box, at.x, at.y, at.margin);
+    self->grabbed = box ? PointOfCode(self->code) : Qv_ActionPointAt(points, false, at.x, at.y, at.margin);
     if (self->grabbed < 0) self->code = QvActionPointer_Move;
   }
   if (self->grabbed >= 0) {
@@ -378,7 +388,7 @@ IPTR Input(Qv_PositionActionToolObject *self, Qv_Image *image, const Qv_InputEve
   if (e->Class == QvIDCMP_MouseMove) {
     if (!action) return 2;
     const Pointer at = PointerOf(image, action, e);
-    if (!self->dragging) Qv_DoMethod(Qv_GetTopMostObject(self->header.Handle), Qv_SetToolPointer, CodeAt(action, self->mode, at));
+    if (!self->dragging) Qv_DoMethod(Qv_GetTopMostObject(self->header.Handle), Qv_SetToolPointer, CodeAt(self, action, at));
     else Follow(self, action, at);
     return 2;
   }
@@ -397,7 +407,7 @@ IPTR Input(Qv_PositionActionToolObject *self, Qv_Image *image, const Qv_InputEve
 // What a press at the event's pointer would take of the selected step.
 ULONG CodeUnder(Qv_PositionActionToolObject *self, Qv_Image *image, const Qv_InputEvent *e) {
   const ULONG action = image && e ? SelectedStep(self, image) : 0;
-  return action ? CodeAt(action, self->mode, PointerOf(image, action, e)) : QvActionPointer_None;
+  return action ? CodeAt(self, action, PointerOf(image, action, e)) : QvActionPointer_None;
 }
 
 IPTR DoPositionActionTool(Qv_Object *object, ULONG id, IPTR *args) {

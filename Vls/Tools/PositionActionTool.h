@@ -72,6 +72,7 @@ enum : ULONG {
   QvPositionAction_Redo = 2,         // replay the layer when a drag ends
   QvPositionAction_Pick = 4,         // a press away from the selected step picks another by position
   QvPositionAction_Perform = 8,      // perform the step after every drag step and at the release
+  QvPositionAction_InsideMoves = 16, // a press inside a box moves it whole; its frame is caught round it
 };
 
 // Modes.

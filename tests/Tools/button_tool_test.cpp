@@ -170,7 +170,8 @@ namespace {
 
 // The selected button's frame, through the action-point tool, at 200 %
 // (a grab margin of 8 image pixels): a drag inside moves the whole button,
-// rendered again at its new place in the same history step; a corner or
+// rendered again at its new place in the same history step, also by a
+// corner (the button is smaller than the margins); round it a corner or
 // an edge's middle resizes it; the pointer shows which; a press farther
 // away starts a new button. The button's own layer is the current one, as
 // it is once the program has made it. Flat buttons (no softness, no
@@ -217,7 +218,10 @@ TEST_F(ButtonToolTest, TheSelectedButtonIsMovedAndResizedByItsFrame) {
   const struct {
     LONG x, y;
     ULONG shape;
-  } over[] = {{32, 17, QvActionPointer_BottomRight}, {22, 2, QvActionPointer_Top}, {3, 2, QvToolPointer_Crosshair}};
+  } over[] = {{32, 17, QvActionPointer_BottomRight},
+              {22, 2, QvActionPointer_Top},
+              {16, 6, QvActionPointer_Move},  // inside, by its top-left corner
+              {3, 2, QvToolPointer_Crosshair}};
   for (const auto &o : over) {
     MoveTo(o.x, o.y);
     EXPECT_EQ(Qv_DoMethod(tool, Qv_GetToolPointer), o.shape) << "over " << o.x << "," << o.y;

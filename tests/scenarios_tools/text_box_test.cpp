@@ -2,10 +2,11 @@
 // by XTest: the tool picked in the toolbar, the size 12 chosen from the
 // options' pop-up of fixed sizes, a box dragged on a picture and a word
 // typed into it, Escape. Then, with "Edit Text Box" chosen in the options'
-// Tool Mode, a click on the word picks its box again, which is dragged by
-// its top edge to a new place (the word goes with it); picked once more,
-// it is resized by its top-left corner (the word starts at the new
-// corner). Where the word stands is read from the view once the editing
+// Tool Mode, a click on the word picks its box again, whose top edge is
+// dragged up alone by the band just above its middle (the word goes up
+// with it, its left side stays); picked once more, it is resized by the
+// band beyond its top-left corner (the word starts at the new corner).
+// Where the word stands is read from the view once the editing
 // has ended: the pixels that are not the picture's. The options, laid out
 // again as a word is typed, stay inside their window.
 #include <gtest/gtest.h>
@@ -39,11 +40,13 @@ constexpr Point kEditRow{113, 86}, kSizesPopUp{168, 200};
 // glyph turns on), and the size row (the slider's field shows the size).
 constexpr Box kEditRowBand{20, 80, 110, 13}, kSizeRowBand{20, 192, 110, 26};
 
-// The box: from image pixel (4, 4) to (56, 30); its top edge dragged down
-// by 12, then its top-left corner right by 8 and down by 4.
-constexpr Point kBoxFrom{4, 4}, kBoxTo{56, 30};
-constexpr int kMoveDown = 12;
+// The box: from image pixel (4, 16) to (56, 42); its top edge dragged up
+// by 10, then its top-left corner right by 8 and down by 4. The frame is
+// caught just outside the box (inside, a press places the caret).
+constexpr Point kBoxFrom{4, 16}, kBoxTo{56, 42};
+constexpr int kMoveUp = 10;
 constexpr Point kCornerBy{8, 4};
+constexpr int kOutside = 3;
 
 // The extent of what is not the picture: left, top, right, bottom; left >
 // right when there is nothing.
@@ -103,7 +106,7 @@ class TextBox : public ProgramTest {
   Point origin;
 };
 
-TEST_F(TextBox, ATypedBoxIsDraggedToANewPlaceAndResizedByItsHandles) {
+TEST_F(TextBox, ATypedBoxsTopEdgeIsDraggedUpAloneAndItsCornerResizesIt) {
   ASSERT_NO_FATAL_FAILURE(OpenFixture());
   {
     Step step("the text tool, size 12");
@@ -143,19 +146,19 @@ TEST_F(TextBox, ATypedBoxIsDraggedToANewPlaceAndResizedByItsHandles) {
   const Point middle{(kBoxFrom.x + kBoxTo.x) / 2, (kBoxFrom.y + kBoxTo.y) / 2};
   Extent moved;
   {
-    Step step("pick the box and drag it by its top edge");
+    Step step("pick the box and drag its top edge up");
     ASSERT_NO_FATAL_FAILURE(PickBox(middle));
-    const Point edge{middle.x, kBoxFrom.y};
-    input.Drag(At(edge), At({edge.x, edge.y + kMoveDown}), 6);
+    const Point edge{middle.x, kBoxFrom.y - kOutside};
+    input.Drag(At(edge), At({edge.x, edge.y - kMoveUp}), 6);
     Screenshot("4-moving");
-    moved = InkOnceDone([&](const Extent &e) { return e == typed.Moved(0, kMoveDown); });
+    moved = InkOnceDone([&](const Extent &e) { return e == typed.Moved(0, -kMoveUp); });
     Screenshot("5-moved");
-    EXPECT_EQ(moved, typed.Moved(0, kMoveDown)) << "the word did not go with its box";
+    EXPECT_EQ(moved, typed.Moved(0, -kMoveUp)) << "the word did not go up with the top, or went sideways";
   }
   {
     Step step("pick the box and resize it by its top-left corner");
-    ASSERT_NO_FATAL_FAILURE(PickBox({middle.x, middle.y + kMoveDown}));
-    const Point corner{kBoxFrom.x, kBoxFrom.y + kMoveDown};
+    ASSERT_NO_FATAL_FAILURE(PickBox(middle));
+    const Point corner{kBoxFrom.x - kOutside, kBoxFrom.y - kMoveUp - kOutside};
     input.Drag(At(corner), At({corner.x + kCornerBy.x, corner.y + kCornerBy.y}), 6);
     const Extent resized = InkOnceDone([&](const Extent &e) { return e == moved.Moved(kCornerBy.x, kCornerBy.y); });
     Screenshot("6-resized");
