@@ -42,11 +42,12 @@ LONG Qv_FitZoomPercent(const Qv_FitGeometry &g, LONG width, LONG height) {
   return std::max<LONG>(percent, 1);
 }
 
-Qv_ViewRect Qv_FreeViewArea(LONG screen_width, LONG screen_height, LONG top, const Qv_ViewRect *panels,
-                            size_t count, LONG min_width) {
-  top = std::clamp<LONG>(top, 0, std::max<LONG>(screen_height - 1, 0));
-  const Qv_ViewRect whole{0, top, screen_width, screen_height - top};
-  // The columns the panels below the toolbar take, left to right.
+namespace {
+
+// The widest gap, left to right, between the columns the panels reaching
+// below `top` take (and the screen's edges); the leftmost of equal gaps.
+Qv_ViewRect WidestGapBelow(LONG screen_width, LONG screen_height, LONG top, const Qv_ViewRect *panels,
+                           size_t count) {
   std::vector<std::pair<LONG, LONG>> taken;
   for (size_t i = 0; i < count; ++i) {
     const Qv_ViewRect &p = panels[i];
@@ -54,8 +55,6 @@ Qv_ViewRect Qv_FreeViewArea(LONG screen_width, LONG screen_height, LONG top, con
     taken.emplace_back(std::max<LONG>(p.x, 0), std::min<LONG>(p.x + p.w, screen_width));
   }
   std::sort(taken.begin(), taken.end());
-  // The widest gap between them (and the screen's edges); the leftmost of
-  // equal gaps.
   LONG best_left = 0, best_width = -1, left = 0;
   const auto consider = [&](LONG right) {
     if (right - left > best_width) best_left = left, best_width = right - left;
@@ -65,8 +64,49 @@ Qv_ViewRect Qv_FreeViewArea(LONG screen_width, LONG screen_height, LONG top, con
     left = std::max(left, to);
   }
   consider(screen_width);
-  if (best_width < min_width) return whole;
   return {best_left, top, best_width, screen_height - top};
+}
+
+// Whether a shows a window of want_w x want_h (shrunk to fit, never
+// enlarged) larger than b does.
+bool ShowsLarger(const Qv_ViewRect &a, const Qv_ViewRect &b, LONG want_w, LONG want_h) {
+  // The scale in a is min(a.w / want_w, a.h / want_h, 1): compared as
+  // fractions with the smaller side of each.
+  const auto scale = [&](const Qv_ViewRect &r) {
+    const bool width_bound = int64_t(r.w) * want_h <= int64_t(r.h) * want_w;
+    int64_t num = width_bound ? r.w : r.h, den = width_bound ? want_w : want_h;
+    if (num > den) num = den = 1;
+    return std::pair<int64_t, int64_t>{num, den};
+  };
+  const auto [an, ad] = scale(a);
+  const auto [bn, bd] = scale(b);
+  return an * bd > bn * ad;
+}
+
+}  // namespace
+
+Qv_ViewRect Qv_FreeViewArea(LONG screen_width, LONG screen_height, LONG top, const Qv_ViewRect *panels,
+                            size_t count, LONG min_width, LONG min_height, LONG want_w, LONG want_h) {
+  top = std::clamp<LONG>(top, 0, std::max<LONG>(screen_height - 1, 0));
+  const Qv_ViewRect whole{0, top, screen_width, screen_height - top};
+  // The free rectangles reaching the screen's bottom: from the work area's
+  // top, and from below each panel that ends in it.
+  std::vector<LONG> tops{top};
+  for (size_t i = 0; i < count; ++i) {
+    const LONG bottom = panels[i].y + panels[i].h;
+    if (panels[i].w > 0 && panels[i].h > 0 && bottom > top && bottom < screen_height) tops.push_back(bottom);
+  }
+  std::sort(tops.begin() + 1, tops.end());
+  bool found = false;
+  Qv_ViewRect best{};
+  for (LONG t : tops) {
+    const Qv_ViewRect gap = WidestGapBelow(screen_width, screen_height, t, panels, count);
+    if (gap.w < min_width || gap.h < min_height) continue;
+    if (!found) best = gap, found = true;
+    else if (want_w > 0 && want_h > 0 && ShowsLarger(gap, best, want_w, want_h)) best = gap;
+    if (want_w <= 0 || want_h <= 0) break;
+  }
+  return found ? best : whole;
 }
 
 void Qv_PlaceViewWindow(const Qv_ViewRect &area, const Qv_ViewRect *last, LONG step, LONG min_width,
