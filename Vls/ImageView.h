@@ -155,12 +155,14 @@ struct Qv_ViewRect {
 // top is the toolbar's bottom (top) or the bottom of a panel window, so the
 // room below the panels counts too. Of those at least min_width x
 // min_height, the
-// one that shows a window of want_w x want_h largest (shrunk to fit, never
-// enlarged); of equal ones, the one nearest the toolbar. Without a size
+// one that shows a window of want_w x want_h at the largest whole percent
+// (shrunk to fit, never enlarged; with round_zoom rounded as the fit rounds
+// it); of equal ones, the one nearest the toolbar. Without a size
 // (0), the one from the toolbar. The whole screen below the toolbar when no
 // room is as large as that.
 Qv_ViewRect Qv_FreeViewArea(LONG screen_width, LONG screen_height, LONG top, const Qv_ViewRect *panels,
-                            size_t count, LONG min_width, LONG min_height, LONG want_w = 0, LONG want_h = 0);
+                            size_t count, LONG min_width, LONG min_height, LONG want_w = 0, LONG want_h = 0,
+                            bool round_zoom = false);
 // Where the next view window opens in the area: cascaded a step right and
 // down from the last view window (when one is open and the step leaves room
 // for a view of min_width x min_height in the area), else at the area's

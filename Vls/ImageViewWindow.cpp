@@ -64,7 +64,7 @@ bool ViewArea(Qv_ViewRect *area, LONG width = 0, LONG height = 0) {
   const LONG want_w = width > 0 ? width + kViewExtra + FrameWidth() : 0;
   const LONG want_h = height > 0 ? height + kViewExtra + FrameHeight() : 0;
   *area = Qv_FreeViewArea(screen->Width, screen->Height, top, panels, count, kMinViewWidth, kMinViewHeight,
-                          want_w, want_h);
+                          want_w, want_h, Qv_ImageBase && Qv_ImageBase->RoundZoom);
   return true;
 }
 

@@ -67,26 +67,21 @@ Qv_ViewRect WidestGapBelow(LONG screen_width, LONG screen_height, LONG top, cons
   return {best_left, top, best_width, screen_height - top};
 }
 
-// Whether a shows a window of want_w x want_h (shrunk to fit, never
-// enlarged) larger than b does.
-bool ShowsLarger(const Qv_ViewRect &a, const Qv_ViewRect &b, LONG want_w, LONG want_h) {
-  // The scale in a is min(a.w / want_w, a.h / want_h, 1): compared as
-  // fractions with the smaller side of each.
-  const auto scale = [&](const Qv_ViewRect &r) {
-    const bool width_bound = int64_t(r.w) * want_h <= int64_t(r.h) * want_w;
-    int64_t num = width_bound ? r.w : r.h, den = width_bound ? want_w : want_h;
-    if (num > den) num = den = 1;
-    return std::pair<int64_t, int64_t>{num, den};
-  };
-  const auto [an, ad] = scale(a);
-  const auto [bn, bd] = scale(b);
-  return an * bd > bn * ad;
+// The percent a window of want_w x want_h is shown at in r (shrunk to fit,
+// never enlarged), rounded down to a multiple of 25 from 26 up when the
+// zoom is rounded, as the fit rounds it.
+LONG ShownPercent(const Qv_ViewRect &r, LONG want_w, LONG want_h, bool round_zoom) {
+  const int64_t by_width = int64_t(r.w) * 100 / want_w, by_height = int64_t(r.h) * 100 / want_h;
+  LONG percent = LONG(std::min<int64_t>({by_width, by_height, 100}));
+  if (round_zoom && percent >= 26) percent -= percent % 25;
+  return percent;
 }
 
 }  // namespace
 
 Qv_ViewRect Qv_FreeViewArea(LONG screen_width, LONG screen_height, LONG top, const Qv_ViewRect *panels,
-                            size_t count, LONG min_width, LONG min_height, LONG want_w, LONG want_h) {
+                            size_t count, LONG min_width, LONG min_height, LONG want_w, LONG want_h,
+                            bool round_zoom) {
   top = std::clamp<LONG>(top, 0, std::max<LONG>(screen_height - 1, 0));
   const Qv_ViewRect whole{0, top, screen_width, screen_height - top};
   // The free rectangles reaching the screen's bottom: from the work area's
@@ -103,7 +98,9 @@ Qv_ViewRect Qv_FreeViewArea(LONG screen_width, LONG screen_height, LONG top, con
     const Qv_ViewRect gap = WidestGapBelow(screen_width, screen_height, t, panels, count);
     if (gap.w < min_width || gap.h < min_height) continue;
     if (!found) best = gap, found = true;
-    else if (want_w > 0 && want_h > 0 && ShowsLarger(gap, best, want_w, want_h)) best = gap;
+    else if (want_w > 0 && want_h > 0 &&
+             ShownPercent(gap, want_w, want_h, round_zoom) > ShownPercent(best, want_w, want_h, round_zoom))
+      best = gap;
     if (want_w <= 0 || want_h <= 0) break;
   }
   return found ? best : whole;

@@ -112,15 +112,19 @@ TEST(ViewPlacement, APictureOpensWhereItShowsLargestBelowThePanelsToo) {
   const Qv_ViewRect panels[] = {{816, 44, 206, 356}, {816, 404, 206, 326}, {608, 44, 206, 566}, {400, 44, 206, 326}};
   struct Case {
     LONG screen_w, screen_h, want_w, want_h;
+    bool round;
     Qv_ViewRect area;
   };
   const Case cases[] = {
-      {1600, 1000, 1034, 734, {0, 370, 608, 630}},     // 608 wide below the first panel beats 578 beside them
-      {1024, 768, 3034, 2034, {0, 370, 608, 398}},     // a photograph: height-bound below it
-      {1600, 1000, 300, 200, {1022, 43, 578, 957}},    // fits anywhere: the column from the toolbar
+      {1600, 1000, 1034, 734, false, {0, 370, 608, 630}},   // 608 wide below the first panel beats 578 beside them
+      {1024, 768, 3034, 2034, false, {0, 370, 608, 398}},   // a photograph: height-bound below it
+      {1600, 1000, 300, 200, false, {1022, 43, 578, 957}},  // fits anywhere: the column from the toolbar
+      {1024, 768, 1034, 934, false, {0, 370, 608, 398}},    // 42 % below the panel, 38 % beside it
+      {1024, 768, 1034, 934, true, {0, 43, 400, 725}},      // both 25 % once rounded: the column
   };
   for (const Case &c : cases) {
-    const Qv_ViewRect a = Qv_FreeViewArea(c.screen_w, c.screen_h, 43, panels, 4, 240, 180, c.want_w, c.want_h);
+    const Qv_ViewRect a =
+        Qv_FreeViewArea(c.screen_w, c.screen_h, 43, panels, 4, 240, 180, c.want_w, c.want_h, c.round);
     EXPECT_EQ(a.x, c.area.x) << c.screen_w << " for " << c.want_w;
     EXPECT_EQ(a.y, c.area.y) << c.screen_w << " for " << c.want_w;
     EXPECT_EQ(a.w, c.area.w) << c.screen_w << " for " << c.want_w;

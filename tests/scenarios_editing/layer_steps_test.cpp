@@ -312,12 +312,13 @@ TEST_F(LayerSteps, CtrlZSaysOnceWhyItStopsAtTheStepsBeforeANewLayer) {
   const Cut c = StrokeAndCut();
   ASSERT_FALSE(HasFailure());
   // The program's message box: the main window bears the name too, but
-  // fills the screen.
+  // spans the screen along its top.
   const auto box = [&](Ms limit) {
     std::optional<WindowInfo> found;
     WaitUntil([&] {
       for (const WindowInfo &w : windows.TopLevels())
-        if (w.title == "Vellichrome" && w.viewable && w.box.h < server.Screen().h / 2) found = w;
+        if (w.title == "Vellichrome" && w.viewable && w.box.y > 0 && w.box.h > 40 && w.box.w < server.Screen().w)
+          found = w;
       return found.has_value();
     }, limit);
     return found;
@@ -330,6 +331,7 @@ TEST_F(LayerSteps, CtrlZSaysOnceWhyItStopsAtTheStepsBeforeANewLayer) {
   }
   {
     Step step("Ctrl+Z again reaches the stroke made before the layer: told why");
+    ASSERT_TRUE(ActivateView());
     input.Chord({XK_Control_L, XK_z});
     const auto told = box(kWait);
     ASSERT_TRUE(told) << "undo stopped without a word";
