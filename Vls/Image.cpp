@@ -34,6 +34,7 @@
 #include "Vls/lib/compose/below.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/undoend.h"
 #include "Vls/lib/record/imageinternal.h"
 
 namespace {
@@ -277,7 +278,7 @@ void EndUndoOfNewest(Qv_Image *image) {
   const ULONG history = image->history;
   ULONG action = history ? ULONG(Qv_DoMethod(history, Qv_GetFirstItem)) : 0;
   for (int i = 0; i < 4 && action; ++i) {
-    Qv_DoMethod(action, Qv_SetActionUndoable, 0);
+    Qv_EndUndo(action, QvUndoEnd_LayersChanged);
     action = ULONG(Qv_DoMethod(history, Qv_GetNextItem, action));
   }
 }

@@ -149,12 +149,20 @@ LONG Qv_FitZoomPercent(const Qv_FitGeometry &g, LONG width, LONG height);
 struct Qv_ViewRect {
   LONG x, y, w, h;
 };
-// The part of the screen where view windows open: below the toolbar (top),
-// in the widest column between and beside the panel windows that no panel
-// window covers; the whole screen below the toolbar when the panels leave
-// no column as wide as min_width.
+// The part of the screen where a view window opens: a free rectangle that
+// reaches the screen's bottom, no panel window covering it, as wide as the
+// widest gap between and beside the panels that reach below its top. Its
+// top is the toolbar's bottom (top) or the bottom of a panel window, so the
+// room below the panels counts too. Of those at least min_width x
+// min_height, the
+// one that shows a window of want_w x want_h at the largest whole percent
+// (shrunk to fit, never enlarged; with round_zoom rounded as the fit rounds
+// it); of equal ones, the one nearest the toolbar. Without a size
+// (0), the one from the toolbar. The whole screen below the toolbar when no
+// room is as large as that.
 Qv_ViewRect Qv_FreeViewArea(LONG screen_width, LONG screen_height, LONG top, const Qv_ViewRect *panels,
-                            size_t count, LONG min_width);
+                            size_t count, LONG min_width, LONG min_height, LONG want_w = 0, LONG want_h = 0,
+                            bool round_zoom = false);
 // Where the next view window opens in the area: cascaded a step right and
 // down from the last view window (when one is open and the step leaves room
 // for a view of min_width x min_height in the area), else at the area's
@@ -194,6 +202,9 @@ void Qv__FlushImageViewRedraws(Qv_ImageView *view);
 // In the image's current view: clamped to the image.
 void Qv_RedrawImage(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2);
 void Qv_FullRedrawImage(Qv_Image *image);
+// Redraws the whole image in every view of it (after a change of what is
+// drawn over the pixels, such as the grid).
+void Qv_RedrawImageViews(Qv_Image *image);
 // A layer's rectangle (layer coordinates) through its placement, in its
 // owner's current view.
 void Qv_RedrawLayer(Qv_Image *layer, LONG x1, LONG y1, LONG x2, LONG y2);

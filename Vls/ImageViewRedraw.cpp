@@ -27,6 +27,7 @@
 #include "Vls/ImageView.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/display/gridoverlay.h"
 #include "Vls/lib/display/selectionoutline.h"
 #include "Vls/lib/record/imagehooks.h"
 #include "Vls/lib/record/selection.h"
@@ -113,16 +114,24 @@ bool ShowsAnyOf(const Qv_ImageView *view, LONG x1, LONG y1, LONG x2, LONG y2) {
   return MapAndClipAt(view, 0, 0, nullptr, x1, y1, x2, y2, &r);
 }
 
-// The selection's ants drawn into each display line (a line hook).
-struct AntsHook {
+// What is drawn over the pixels of each display line (a line hook): the
+// grid when it is shown, then the selection's ants.
+struct OverlayHook {
   const Qv_Image *sel;
   LONG zx1, zx2;
   Qv_OutlineMapping mapping;
+  Qv_GridLines grid;  // before grid_shown, whose initialiser fills it
+  bool grid_shown;
 
-  static void Draw(void *data, UBYTE *line, ULONG zy) {
-    const AntsHook *h = static_cast<const AntsHook *>(data);
-    Qv__RenderSelectionLine(h->sel, line, h->zx1, h->zx2, LONG(zy), h->mapping);
+  OverlayHook(const Qv_Image *image, const Qv_Image *selection, LONG x1, LONG x2, ULONG zw, ULONG zh)
+      : sel(selection), zx1(x1), zx2(x2), mapping(Qv_OutlineMappingFor(image->width, image->height, zw, zh)),
+        grid_shown(Qv_ShownGrid(Qv_ImageBase, image->width, image->height, zw, zh, &grid)) {}
+  bool Any() const { return sel || grid_shown; }
+  void DrawLine(UBYTE *line, ULONG zy) const {
+    if (grid_shown) Qv__RenderGridLine(grid, line, zx1, zx2, LONG(zy));
+    if (sel) Qv__RenderSelectionLine(sel, line, zx1, zx2, LONG(zy), mapping);
   }
+  static void Draw(void *data, UBYTE *line, ULONG zy) { static_cast<const OverlayHook *>(data)->DrawLine(line, zy); }
 };
 
 // Renders the window rectangle straight into the window's frame buffer, on
@@ -138,11 +147,11 @@ bool RenderDirect(Qv_ImageView *view, const WindowRect &r, RastPort *rp, const Q
   Qv_ReducedPlanes *reduced = view->reduced_valid ? &view->reduced : nullptr;
   const ULONG zx1 = ULONG(px.x0 - box->X), zx2 = ULONG(px.x1 - 1 - box->X);
   const ULONG zy1 = ULONG(px.y0 - box->Y), zy2 = ULONG(px.y1 - 1 - box->Y);
-  AntsHook ants{sel, LONG(zx1), LONG(zx2), Qv_OutlineMappingFor(image->width, image->height, zw, zh)};
-  const Qv_DisplayLineHook hook{&AntsHook::Draw, &ants};
+  OverlayHook overlay(image, sel, LONG(zx1), LONG(zx2), zw, zh);
+  const Qv_DisplayLineHook hook{&OverlayHook::Draw, &overlay};
   image->busy.fetch_add(1);
   if (Qv_MakeImageDisplayPixels(image, reduced, px.base + size_t(px.y0) * px.modulo + 4 * size_t(px.x0),
-                                px.modulo, zx1, zx2, zy1, zy2, zw, zh, 0, sel ? &hook : nullptr))
+                                px.modulo, zx1, zx2, zy1, zy2, zw, zh, 0, overlay.Any() ? &hook : nullptr))
     view->bands_written++;
   image->busy.fetch_sub(1);
   Qv_UnlockDirectPixels(&px);
@@ -164,7 +173,6 @@ void RenderBands(Qv_ImageView *view, const WindowRect &r, RastPort *rp, const Qv
     return;
   }
   image->busy.fetch_add(1);
-  const Qv_OutlineMapping mapping = Qv_OutlineMappingFor(image->width, image->height, zw, zh);
   const Qv_ReducedPlanes *reduced = view->reduced_valid ? &view->reduced : nullptr;
   const ULONG band_rows = (Qv_ImageBase && Qv_ImageBase->BandRows ? Qv_ImageBase->BandRows : QV_REDRAW_BAND_ROWS) + 1;
   // Rectangles wider than the buffer are drawn in spans of its width.
@@ -175,9 +183,9 @@ void RenderBands(Qv_ImageView *view, const WindowRect &r, RastPort *rp, const Qv
       const LONG wye = std::min<LONG>(r.y2, wy + LONG(std::min(band_rows, QV_REDRAW_BAND_ROWS + 1)) - 1);
       const ULONG zy1 = ULONG(wy - box->Y), zy2 = ULONG(wye - box->Y);
       if (!Qv_MakeImageDisplayRect(image, reduced, buffer, bpr, zx1, zx2, zy1, zy2, zw, zh, 0)) continue;
-      if (sel) {
-        for (ULONG zy = zy1; zy <= zy2; ++zy)
-          Qv__RenderSelectionLine(sel, buffer + size_t(zy - zy1) * bpr, LONG(zx1), LONG(zx2), LONG(zy), mapping);
+      const OverlayHook overlay(image, sel, LONG(zx1), LONG(zx2), zw, zh);
+      if (overlay.Any()) {
+        for (ULONG zy = zy1; zy <= zy2; ++zy) overlay.DrawLine(buffer + size_t(zy - zy1) * bpr, zy);
       }
       WritePixelArray(buffer, 0, 0, UWORD(bpr), rp, WORD(sx), WORD(wy), WORD(ex - sx + 1),
                       WORD(wye - wy + 1), QvPIXFMT_BGR24);
@@ -426,6 +434,15 @@ void Qv_RedrawImage(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2) {
 
 void Qv_FullRedrawImage(Qv_Image *image) {
   if (image) Qv_RedrawImage(image, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1);
+}
+
+void Qv_RedrawImageViews(Qv_Image *image) {
+  if (!image) return;
+  Qv_ImageLockGuard locked(image, QvImageLock_Shared);
+  if (!locked || !Positive(image->flags)) return;
+  const LONG w = LONG(image->width) - 1, h = LONG(image->height) - 1;
+  for (Node *node = image->views.lh_Head; node && node->ln_Succ; node = node->ln_Succ)
+    if (auto *view = reinterpret_cast<Qv_ImageView *>(node->ln_Name)) Qv_RedrawImageView(view, 0, 0, w, h);
 }
 
 void Qv_RedrawLayer(Qv_Image *layer, LONG x1, LONG y1, LONG x2, LONG y2) {

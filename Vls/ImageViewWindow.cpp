@@ -3,6 +3,8 @@
 // the screen, and its disposal.
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <cstdio>
 
 #include "Qv/Catalog.h"
@@ -37,7 +39,18 @@ constexpr LONG kCascadeStep = 24;
 constexpr LONG kMinViewWidth = 240, kMinViewHeight = 180;
 constexpr size_t kMaxPanelWindows = 32;
 
-bool ViewArea(Qv_ViewRect *area) {
+// The frame a framed window's host window draws round its inner box (the
+// caption in the top border), as the windowing layer keeps it.
+Qv_WindowLayoutInfo Frame() {
+  Qv_WindowLayoutInfo info{};
+  Qv_GetWindowLayoutInfo(Qv_GetDefaultScreen(), &info);
+  return info;
+}
+LONG FrameWidth() { const Qv_WindowLayoutInfo f = Frame(); return f.borderLeft + f.borderRight; }
+LONG FrameHeight() { const Qv_WindowLayoutInfo f = Frame(); return f.borderTop + f.borderBottom; }
+
+// The work area for a view of an image of width x height (0: any).
+bool ViewArea(Qv_ViewRect *area, LONG width = 0, LONG height = 0) {
   Screen *screen = Qv_GetDefaultScreen();
   if (!screen) return false;
   LONG top = 0;
@@ -48,13 +61,39 @@ bool ViewArea(Qv_ViewRect *area) {
   const ULONG count = hooks.PanelWindowPlaces ? hooks.PanelWindowPlaces(places, kMaxPanelWindows) : 0;
   Qv_ViewRect panels[kMaxPanelWindows];
   for (ULONG i = 0; i < count; ++i) panels[i] = {places[4 * i], places[4 * i + 1], places[4 * i + 2], places[4 * i + 3]};
-  *area = Qv_FreeViewArea(screen->Width, screen->Height, top, panels, count, kMinViewWidth);
+  const LONG want_w = width > 0 ? width + kViewExtra + FrameWidth() : 0;
+  const LONG want_h = height > 0 ? height + kViewExtra + FrameHeight() : 0;
+  *area = Qv_FreeViewArea(screen->Width, screen->Height, top, panels, count, kMinViewWidth, kMinViewHeight,
+                          want_w, want_h, Qv_ImageBase && Qv_ImageBase->RoundZoom);
   return true;
 }
 
 // The view window opened last, while it is open: the next one cascades
 // from it.
 std::atomic<ULONG> gLastViewWindow{0};
+
+// The work area each view window was placed in: its fits measure against
+// it while the window stays inside it.
+std::mutex gPlacedLock;
+std::map<ULONG, Qv_ViewRect> gPlacedAreas;
+
+void SetPlacedArea(ULONG window, const Qv_ViewRect &area) {
+  std::lock_guard<std::mutex> hold(gPlacedLock);
+  if (window) gPlacedAreas[window] = area;
+}
+
+bool PlacedArea(ULONG window, Qv_ViewRect *area) {
+  std::lock_guard<std::mutex> hold(gPlacedLock);
+  const auto found = gPlacedAreas.find(window);
+  if (found == gPlacedAreas.end()) return false;
+  *area = found->second;
+  return true;
+}
+
+void ForgetPlacedArea(ULONG window) {
+  std::lock_guard<std::mutex> hold(gPlacedLock);
+  gPlacedAreas.erase(window);
+}
 
 bool LastViewWindow(Qv_ViewRect *last) {
   const ULONG window = gLastViewWindow.load();
@@ -74,23 +113,24 @@ bool FitGeometry(const Qv_ImageView *view, Qv_FitGeometry *g) {
   if (!gd || !screen || !gd->MeasureDrawInfo) return false;
   *g = Qv_FitGeometry{};
   Qv_ViewRect area{0, 0, screen->Width, screen->Height};
-  ViewArea(&area);
+  const Qv_Image *image = view->head.image;
   const ULONG window = view->head.window;
   const LONG x = window ? WindowWord(window, Qv_GetWindowX) : area.x;
   const LONG y = window ? WindowWord(window, Qv_GetWindowY) : area.y;
-  const bool inside = x >= area.x && x < area.x + area.w && y >= area.y && y < area.y + area.h;
+  const auto holds = [&](const Qv_ViewRect &a) { return x >= a.x && x < a.x + a.w && y >= a.y && y < a.y + a.h; };
+  if (!PlacedArea(window, &area) || !holds(area))
+    ViewArea(&area, image ? LONG(image->width) : 0, image ? LONG(image->height) : 0);
+  const bool inside = holds(area);
   g->screen_width = (inside ? area.x + area.w : screen->Width) - x;
   g->screen_height = (inside ? area.y + area.h : screen->Height) - y;
-  // Framed windows are drawn by our own layer inside the screen's frame:
-  // their caption is part of the top border, and there is no menu bar of
-  // the window's own.
-  g->border_width = (gd->BorderLeft + gd->BorderRight) / 2;
-  g->border_height = (gd->BorderTop + gd->BorderBottom) / 2;
+  // What the window takes beside the zoomed image is exactly what it adds
+  // when it is sized (kViewExtra inside, the frame drawn by our own layer
+  // outside, its caption in the top border, no menu bar of its own): the
+  // fit leaves 15 of it as its own margin and is told the rest, so that a
+  // fitted window ends on the area's edge, not past it.
+  g->layout_width = FrameWidth() + kViewExtra - 15;
+  g->layout_height = FrameHeight() + kViewExtra - 15;
   if (Qv_ImageBase) g->round_zoom = Qv_ImageBase->RoundZoom;
-  Qv_WindowLayoutInfo info{};
-  Qv_GetWindowLayoutInfo(screen, &info);
-  g->layout_width = info.borderLeft + info.borderRight;
-  g->layout_height = info.borderTop + info.borderBottom;
   return true;
 }
 
@@ -115,6 +155,26 @@ void ResizeOpenWindow(ULONG window, LONG w, LONG h) {
   }
   if (w + frame_w != WindowWord(window, Qv_GetWindowW) || h + frame_h != WindowWord(window, Qv_GetWindowH))
     Qv_DoMethod(window, Qv_ChangeWindowBox, x, y, w, h);
+}
+
+// A new window moved left and up as far as its size needs to stand wholly
+// on the screen (never past the left edge, nor above the main window's
+// bottom): a cascade that reached far, or a window held at its least size,
+// stays in sight.
+void KeepOnScreen(ULONG window, const Qv_ImageView *view) {
+  Screen *screen = Qv_GetDefaultScreen();
+  const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(window, Qv_GetObjectBox));
+  if (!screen) return;
+  LONG w = view->head.zoomed_width + kViewExtra, h = view->head.zoomed_height + kViewExtra;
+  if (box) w = std::max(w, box->MinWidth), h = std::max(h, box->MinHeight);
+  w += FrameWidth(), h += FrameHeight();
+  LONG top = 0;
+  if (Qv_ImageBase && Qv_ImageBase->MainWindow)
+    top = WindowWord(Qv_ImageBase->MainWindow, Qv_GetWindowY) + WindowWord(Qv_ImageBase->MainWindow, Qv_GetWindowH);
+  const LONG x = WindowWord(window, Qv_GetWindowX), y = WindowWord(window, Qv_GetWindowY);
+  const LONG nx = std::max<LONG>(0, std::min<LONG>(x, screen->Width - w));
+  const LONG ny = std::max<LONG>(std::min<LONG>(top, screen->Height - h), std::min<LONG>(y, screen->Height - h));
+  if (nx != x || ny != y) Qv_DoMethod(window, Qv_SetWindowGeometry, Qv_SetWindowX, nx, Qv_SetWindowY, ny, 0);
 }
 
 ULONG MakeStatusGroup(Qv_ImageView *view) {
@@ -174,12 +234,20 @@ bool BuildWindow(Qv_ImageView *view) {
   Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, view->image_handle, 2, Qv_CloseImageView, view);
   // In the work area below the toolbar and beside the panels, cascaded
   // from the last view window that is still open.
-  Qv_ViewRect area{0, 0, 0, 0}, last{};
+  // In the work area where the picture shows largest, below the toolbar and
+  // clear of the panels; cascaded from the last view window that is still
+  // open, in the area that one was placed in, while the cascade has room.
+  Qv_ViewRect area{0, 0, 0, 0}, last{}, last_area{};
   LONG x = 0, y = 0;
-  if (ViewArea(&area)) {
-    const bool cascade = LastViewWindow(&last);
-    Qv_PlaceViewWindow(area, cascade ? &last : nullptr, kCascadeStep, kMinViewWidth, kMinViewHeight, &x, &y);
+  const Qv_Image *image = view->head.image;
+  const ULONG last_window = gLastViewWindow.load();
+  if (LastViewWindow(&last) && PlacedArea(last_window, &last_area)) {
+    Qv_PlaceViewWindow(last_area, &last, kCascadeStep, kMinViewWidth, kMinViewHeight, &x, &y);
+    if (x != last_area.x || y != last_area.y) area = last_area;
   }
+  if (area.w == 0 && ViewArea(&area, image ? LONG(image->width) : 0, image ? LONG(image->height) : 0))
+    Qv_PlaceViewWindow(area, nullptr, kCascadeStep, kMinViewWidth, kMinViewHeight, &x, &y);
+  SetPlacedArea(window, area);
   Qv_DoMethod(window, Qv_SetWindowGeometry, Qv_SetWindowX, x, Qv_SetWindowY, y, 0);
   return true;
 }
@@ -236,6 +304,7 @@ IPTR Qv__OpenImageViewWindow(Qv_ImageView *view) {
   Qv__FitImageView(view, false);
   view->clear_before_draw = 0;
   Qv_DoMethod(view->head.window, Qv_OpenObject);
+  KeepOnScreen(view->head.window, view);
   Qv_DoMethod(view->head.window, Qv_OpenWindow);
   view->window_open = 1;
   gLastViewWindow.store(view->head.window);
@@ -259,6 +328,7 @@ void Qv__DisposeImageViewWindow(Qv_ImageView *view) {
     entry = 0;
   }
   const ULONG window = view->head.window;
+  ForgetPlacedArea(window);
   if (!window) {
     Qv_DisposeObject(view->status_group);
     view->status_group = 0;

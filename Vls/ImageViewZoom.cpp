@@ -42,11 +42,12 @@ LONG Qv_FitZoomPercent(const Qv_FitGeometry &g, LONG width, LONG height) {
   return std::max<LONG>(percent, 1);
 }
 
-Qv_ViewRect Qv_FreeViewArea(LONG screen_width, LONG screen_height, LONG top, const Qv_ViewRect *panels,
-                            size_t count, LONG min_width) {
-  top = std::clamp<LONG>(top, 0, std::max<LONG>(screen_height - 1, 0));
-  const Qv_ViewRect whole{0, top, screen_width, screen_height - top};
-  // The columns the panels below the toolbar take, left to right.
+namespace {
+
+// The widest gap, left to right, between the columns the panels reaching
+// below `top` take (and the screen's edges); the leftmost of equal gaps.
+Qv_ViewRect WidestGapBelow(LONG screen_width, LONG screen_height, LONG top, const Qv_ViewRect *panels,
+                           size_t count) {
   std::vector<std::pair<LONG, LONG>> taken;
   for (size_t i = 0; i < count; ++i) {
     const Qv_ViewRect &p = panels[i];
@@ -54,8 +55,6 @@ Qv_ViewRect Qv_FreeViewArea(LONG screen_width, LONG screen_height, LONG top, con
     taken.emplace_back(std::max<LONG>(p.x, 0), std::min<LONG>(p.x + p.w, screen_width));
   }
   std::sort(taken.begin(), taken.end());
-  // The widest gap between them (and the screen's edges); the leftmost of
-  // equal gaps.
   LONG best_left = 0, best_width = -1, left = 0;
   const auto consider = [&](LONG right) {
     if (right - left > best_width) best_left = left, best_width = right - left;
@@ -65,8 +64,46 @@ Qv_ViewRect Qv_FreeViewArea(LONG screen_width, LONG screen_height, LONG top, con
     left = std::max(left, to);
   }
   consider(screen_width);
-  if (best_width < min_width) return whole;
   return {best_left, top, best_width, screen_height - top};
+}
+
+// The percent a window of want_w x want_h is shown at in r (shrunk to fit,
+// never enlarged), rounded down to a multiple of 25 from 26 up when the
+// zoom is rounded, as the fit rounds it.
+LONG ShownPercent(const Qv_ViewRect &r, LONG want_w, LONG want_h, bool round_zoom) {
+  const int64_t by_width = int64_t(r.w) * 100 / want_w, by_height = int64_t(r.h) * 100 / want_h;
+  LONG percent = LONG(std::min<int64_t>({by_width, by_height, 100}));
+  if (round_zoom && percent >= 26) percent -= percent % 25;
+  return percent;
+}
+
+}  // namespace
+
+Qv_ViewRect Qv_FreeViewArea(LONG screen_width, LONG screen_height, LONG top, const Qv_ViewRect *panels,
+                            size_t count, LONG min_width, LONG min_height, LONG want_w, LONG want_h,
+                            bool round_zoom) {
+  top = std::clamp<LONG>(top, 0, std::max<LONG>(screen_height - 1, 0));
+  const Qv_ViewRect whole{0, top, screen_width, screen_height - top};
+  // The free rectangles reaching the screen's bottom: from the work area's
+  // top, and from below each panel that ends in it.
+  std::vector<LONG> tops{top};
+  for (size_t i = 0; i < count; ++i) {
+    const LONG bottom = panels[i].y + panels[i].h;
+    if (panels[i].w > 0 && panels[i].h > 0 && bottom > top && bottom < screen_height) tops.push_back(bottom);
+  }
+  std::sort(tops.begin() + 1, tops.end());
+  bool found = false;
+  Qv_ViewRect best{};
+  for (LONG t : tops) {
+    const Qv_ViewRect gap = WidestGapBelow(screen_width, screen_height, t, panels, count);
+    if (gap.w < min_width || gap.h < min_height) continue;
+    if (!found) best = gap, found = true;
+    else if (want_w > 0 && want_h > 0 &&
+             ShownPercent(gap, want_w, want_h, round_zoom) > ShownPercent(best, want_w, want_h, round_zoom))
+      best = gap;
+    if (want_w <= 0 || want_h <= 0) break;
+  }
+  return found ? best : whole;
 }
 
 void Qv_PlaceViewWindow(const Qv_ViewRect &area, const Qv_ViewRect *last, LONG step, LONG min_width,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Qv/Catalog.h"
 #include "Qv/Requester.h"
@@ -20,6 +21,7 @@
 #include "Vls/Qv/histogramrequester.h"
 #include "Vls/Qv/printing.h"
 #include "Vls/Qv/scanner.h"
+#include "Vls/PlugIns/UndoRedoPlugin.h"
 #include "Vls/ScaleRequester.h"
 #include "Vls/lib/convert/scale.h"
 #include "Vls/lib/record/image.h"
@@ -182,11 +184,25 @@ void Fill(const Targets &t, ULONG rgb) {
 
 ULONG GlobalColourBGR() { return Qv_ReadGlobalColour(Qv_ImageBase); }
 
+// Every view of every image drawn again, the images pinned while the list
+// lock is held and drawn after it is let go.
+void RedrawEveryImage() {
+  Qv_ImageBaseData *base = Qv_ImageBase;
+  if (!base) return;
+  std::vector<Qv_ImageRef> images;
+  ObtainSemaphore(&base->ListLock);
+  for (Qv_Image *image = first_image(base); image; image = next_image(image)) images.push_back(Pin(image));
+  ReleaseSemaphore(&base->ListLock);
+  for (const Qv_ImageRef &image : images) Qv_RedrawImageViews(image.get());
+}
+
+// The grid is shown on the views and the tools snap to it.
 void ToggleGrid() {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return;
   base->ShowGrid = base->ShowGrid ? 0 : 1;
   Qv_SetMenuCommandChecked(MENU_SHOW_GRID, base->ShowGrid != 0);
+  RedrawEveryImage();
 }
 
 void ToggleLayerShown(Qv_Image *layer) {
@@ -267,7 +283,7 @@ void PasteImage() {
 bool EditCommand(ULONG id, const Targets &t) {
   Qv_Image *a = t.image.get();
   switch (id) {
-    case MENU_UNDO: Qv__UndoHistoryAction(a, 0, 0); return true;
+    case MENU_UNDO: Qv__TellUndoEnd(Qv__UndoOrWhyNot(a, 0)); return true;
     case MENU_REDO: Qv__RedoHistoryAction(a); return true;
     case MENU_COPY_IMAGE:
       if (const ULONG clip = Qv_CreateObject("ClipboardQVIO")) {
@@ -589,7 +605,9 @@ bool HelpCommand(ULONG id) {
     case MENU_CHECK_UPDATES: Qv__ShowAutoUpdateRequester(); return true;
     case MENU_TWAIN_ACQUIRE: Qv__LaunchTwainHelper(2024, 0, 0); return true;
     case MENU_TWAIN_SELECT: Qv__LaunchTwainHelper(2025, 0, 0); return true;
-    case MENU_SNAP_TO_GRID: Qv_ShowSnapToGridReq(); return true;
+    case MENU_SNAP_TO_GRID:
+      if (Qv_ShowSnapToGridReq() && Qv_ImageBase && Qv_ImageBase->ShowGrid) RedrawEveryImage();
+      return true;
     case MENU_SHOW_GRID: ToggleGrid(); return true;
     case MENU_SELECTION_OVERLAY:
       if (Qv_ImageBase) Qv_ImageBase->ShowSelectionOutline = Qv_ImageBase->ShowSelectionOutline ? 0 : 1;

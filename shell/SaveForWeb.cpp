@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Qv/Catalog.h"
@@ -339,8 +340,8 @@ void SaveChosenFile(Qv_WebSaveState *s) {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return;
   const char *format = s->format_name ? s->format_name : kFormatNames[FormatIndex(s)];
-  Qv_AutoChangeFileExtension(base->SaveName, base->SaveName, format);
-  std::string drawer = base->SavePath, file = base->SaveName;
+  std::string drawer, file;
+  Qv__WebSaveStartPaths(s->image, format, &drawer, &file);
   if (!Qv_FileRequestPaths(Qv_GetCatalogString(kTextSaveTitle, "Save Image"), &drawer, &file, nullptr,
                            Qv_FileRequestSave, nullptr))
     return;
@@ -363,6 +364,18 @@ void SaveChosenFile(Qv_WebSaveState *s) {
 }
 
 }  // namespace
+
+void Qv__WebSaveStartPaths(const Qv_Image *image, const char *format, std::string *drawer, std::string *file) {
+  const char *path = image ? image->path : "";
+  char folder[QvMAX_PATH];
+  Qv__SaveStartFolder(path, Qv_ImageBase ? Qv_ImageBase->SavePath : nullptr, std::getenv("HOME"), folder,
+                      sizeof folder);
+  char name[QvMAX_PATH];
+  CopyText(name, sizeof name, *path ? std::string(FilePart(path)) : std::string("Untitled"));
+  Qv_AutoChangeFileExtension(name, name, format);
+  *drawer = folder;
+  *file = name;
+}
 
 std::string Qv__FormatFileSizeKB(std::uint64_t bytes) {
   const std::uint64_t kb = bytes / 1024;

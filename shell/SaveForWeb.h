@@ -79,6 +79,12 @@ struct Qv_WebSaveState {
   IPTR ready_words[8];    // the notification's words (the post carries their address)
 };
 
+// Where the save requester starts for the image: the image's own folder
+// (else the last save folder, else the home folder) and the image's file
+// name ("Untitled" for an image without a file) with the default extension
+// of `format` ("JPEG", "PNG" or "GIF").
+void Qv__WebSaveStartPaths(const Qv_Image *image, const char *format, std::string *drawer, std::string *file);
+
 // "%ldKB" of the bytes / 1024 (at least 1) up to 1 MiB, beyond it
 // "%ld,%03ldKB" with the thousands of that same count (1,572,864 bytes
 // read "1,536KB", 3,000,000 read "2,929KB").

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Qv/Button.h"
+#include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Requester.h"
 #include "Qv/Window.h"
@@ -28,6 +29,13 @@ constexpr char kSettingsName[] = "UpdateCheck.txt";
 constexpr char kDescriptionPath[] = "/AutoUpdate/Linux/AutoUpdate.txt";
 constexpr std::uint64_t kMostDescriptionBytes = 64 * 1024;
 constexpr long kMostPackageBytes = 1L << 30;
+constexpr ULONG kTextUnreachable = 538, kTextNoDescription = 539;
+
+// The settings file's full path, as the user finds it.
+std::string SettingsPath() {
+  char path[QvMAX_PATH];
+  return Qv__PrefsFilePath(kSettingsName, path) ? std::string(path) : std::string("Prefs/") + kSettingsName;
+}
 
 // ---- settings ------------------------------------------------------------------
 
@@ -70,6 +78,7 @@ bool PlainPath(const std::string &path) {
 
 struct Sink {
   std::string text;
+  std::string failure;  // why the fetch failed
   FILE *file = nullptr;
   std::uint64_t limit = 0, received = 0;
 };
@@ -91,10 +100,14 @@ bool Fetch(const std::string &host, const std::string &path, bool plainHttp, Sin
   const QvCurlCalls *curl = Qv_CurlCalls(&error);
   if (!curl) {
     std::fprintf(stderr, "vellichrome: update check: %s\n", error.c_str());
+    sink->failure = error;
     return false;
   }
   CURL *easy = curl->easy_init();
-  if (!easy) return false;
+  if (!easy) {
+    sink->failure = "out of memory";
+    return false;
+  }
   const std::string url = (plainHttp ? "http://" : "https://") + host + path;
   const char *protocol = plainHttp ? "http" : "https";
   curl->easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -113,8 +126,10 @@ bool Fetch(const std::string &host, const std::string &path, bool plainHttp, Sin
   curl->easy_setopt(easy, CURLOPT_WRITEDATA, sink);
   const CURLcode code = curl->easy_perform(easy);
   curl->easy_cleanup(easy);
-  if (code != CURLE_OK)
+  if (code != CURLE_OK) {
     std::fprintf(stderr, "vellichrome: update check: %s: %s\n", url.c_str(), curl->easy_strerror(code));
+    sink->failure = curl->easy_strerror(code);
+  }
   return code == CURLE_OK;
 }
 
@@ -214,7 +229,9 @@ ULONG Qv__GetAutoUpdateWord(const std::string &text, const char *key, std::size_
 
 ULONG Qv__ParseUpdateDescription(const std::string &text, Qv_UpdateDescription *d) {
   *d = Qv_UpdateDescription{};
-  Qv__GetAutoUpdateNumber(text, "AU_Release:", &d->release);
+  // Without a release number the text is no update description at all (a
+  // page of some other server, a cut answer), never "no update".
+  if (!Qv__GetAutoUpdateNumber(text, "AU_Release:", &d->release)) return 0;
   const std::size_t notes = text.find("AU_Readme:");
   if (notes != std::string::npos) {
     std::size_t start = notes + std::strlen("AU_Readme:");
@@ -241,7 +258,10 @@ Qv_UpdateResult Qv__RunUpdateCheck(const Qv_UpdateSettings &settings, const Qv_U
   if (!Qv__UpdateCheckSetUp(settings) || !HexKey(settings.key, key)) return Qv_UpdateResult::NotSetUp;
   Sink fetched;
   fetched.limit = kMostDescriptionBytes;
-  if (!Fetch(settings.host, kDescriptionPath, options.plainHttp, &fetched)) return Qv_UpdateResult::Unreachable;
+  if (!Fetch(settings.host, kDescriptionPath, options.plainHttp, &fetched)) {
+    if (options.failure) *options.failure = fetched.failure;
+    return Qv_UpdateResult::Unreachable;
+  }
   Qv_UpdateDescription d;
   const bool sound = Qv__ParseUpdateDescription(fetched.text, &d);
   if (description) *description = d;
@@ -282,6 +302,24 @@ ULONG Qv__MakeUpdateOffer(const Qv_UpdateDescription &d, ULONG *notes) {
   return body;
 }
 
+std::string Qv__UpdateProblemText(Qv_UpdateResult result, const std::string &host, const std::string &failure) {
+  char text[2048];
+  if (result == Qv_UpdateResult::Unreachable) {
+    std::snprintf(text, sizeof text,
+                  Qv_GetCatalogString(kTextUnreachable,
+                                      "The update server %s could not be reached (%s). Check the connection to the "
+                                      "internet, and the host named in %s."),
+                  host.c_str(), failure.empty() ? "no answer" : failure.c_str(), SettingsPath().c_str());
+  } else {
+    std::snprintf(text, sizeof text,
+                  Qv_GetCatalogString(kTextNoDescription,
+                                      "The update server %s did not answer with a usable description of the newest "
+                                      "release, so no update was looked for. Check the host named in %s."),
+                  host.c_str(), SettingsPath().c_str());
+  }
+  return text;
+}
+
 ULONG Qv__ShowAutoUpdateRequester() {
   if (!Qv_MessageBoxA(kTitle,
                       "\n\nDo you wish to check if an updated version of Vellichrome is available for download?\n\n",
@@ -289,19 +327,24 @@ ULONG Qv__ShowAutoUpdateRequester() {
     return 0;
   Qv_UpdateCheckOptions options;
   options.confirm = &OfferUpdate;
-  std::string package;
-  switch (Qv__RunUpdateCheck(Qv__ReadUpdateSettings(), options, nullptr, &package)) {
+  std::string package, failure;
+  options.failure = &failure;
+  const Qv_UpdateSettings settings = Qv__ReadUpdateSettings();
+  const Qv_UpdateResult result = Qv__RunUpdateCheck(settings, options, nullptr, &package);
+  switch (result) {
     case Qv_UpdateResult::NotSetUp:
       Qv_MessageBoxA(kTitle,
                      "The update check is not set up: no update server (and release key) is configured in "
                      "Prefs/UpdateCheck.txt.",
                      Qv_MessageWarning);
       return 1;
-    case Qv_UpdateResult::Unreachable: return 0;
+    case Qv_UpdateResult::Unreachable:
+    case Qv_UpdateResult::BadDescription: {
+      const std::string text = Qv__UpdateProblemText(result, settings.host, failure);
+      Qv_MessageBoxA(kTitle, text.c_str(), Qv_MessageWarning);
+      return result == Qv_UpdateResult::Unreachable ? 0 : 1;
+    }
     case Qv_UpdateResult::Declined: return 1;
-    case Qv_UpdateResult::BadDescription:
-      Qv_MessageBoxA(kTitle, "The update server's description of the new release was refused.", Qv_MessageWarning);
-      return 1;
     case Qv_UpdateResult::NoUpdate:
       Qv_MessageBoxA(kTitle, "There are no updates to this version of Vellichrome at this time.", Qv_MessageWarning);
       return 1;

@@ -55,7 +55,7 @@ struct Qv_UpdateDescription {
   std::string server, object, readme;
   long objectSize = 0;
 };
-// 1 when the description is sound (a release, and for a newer release a
+// 1 when the description is sound (a release number, and for a newer release a
 // server, an object path starting with '/' and a size above 0, each within
 // its limit), else 0.
 ULONG Qv__ParseUpdateDescription(const std::string &text, Qv_UpdateDescription *out);
@@ -78,6 +78,8 @@ struct Qv_UpdateCheckOptions {
   // there (the result is then Declined).
   bool (*confirm)(const Qv_UpdateDescription &description, void *data) = nullptr;
   void *confirmData = nullptr;
+  // When not null, receives why the description could not be fetched.
+  std::string *failure = nullptr;
 };
 
 // The whole check, on the calling thread. description and packagePath may
@@ -90,6 +92,12 @@ Qv_UpdateResult Qv__RunUpdateCheck(const Qv_UpdateSettings &settings, const Qv_U
 // they are). The list's handle goes to *notes when it is not null. 0 when
 // it cannot be made.
 ULONG Qv__MakeUpdateOffer(const Qv_UpdateDescription &d, ULONG *notes);
+
+// What the user is told when the update server named `host` cannot be
+// reached (`failure`: why, in the download's words) or does not answer with
+// a sound description (any other result): the host, the cause, and the
+// settings file that names the host.
+std::string Qv__UpdateProblemText(Qv_UpdateResult result, const std::string &host, const std::string &failure);
 
 // The menu command: asks first, then tells the outcome. 0 when the user
 // declined or the description could not be had, else 1.

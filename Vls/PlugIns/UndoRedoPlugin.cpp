@@ -3,6 +3,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
@@ -12,6 +13,7 @@
 #include "Qv/LinkedList.h"
 #include "Qv/MenuItem.h"
 #include "Qv/PopUp.h"
+#include "Qv/Requester.h"
 #include "Qv/Root.h"
 #include "Qv/Screen.h"
 #include "Qv/Space.h"
@@ -24,6 +26,7 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/undoend.h"
 
 namespace {
 
@@ -35,7 +38,46 @@ enum : ULONG {
   kTipRedo = 324,
   kTipUndoMenu = 325,
   kTipRedoMenu = 326,
+  kTextUndoEndBudget = 530,
+  kTextUndoEndLayers = 531,
+  kTextUndoEndReleased = 532,
+  kTextUndoEndOther = 533,
+  kMarkUndoEndBudget = 534,
+  kMarkUndoEndLayers = 535,
+  kMarkUndoEndReleased = 536,
+  kMarkUndoEndOther = 537,
 };
+
+// The catalog entries that tell why undo stops, and mark where it ends in
+// the undo list, by cause; the English texts are the defaults.
+struct UndoEndTexts {
+  ULONG message;
+  const char *messageText;
+  ULONG mark;
+  const char *markText;
+};
+UndoEndTexts TextsOf(ULONG cause) {
+  switch (cause) {
+    case QvUndoEnd_Budget:
+      return {kTextUndoEndBudget,
+              "Undo stops here: the older steps of this image can no longer be undone. Their undo data was let go "
+              "to keep within the undo budget of %lu picture(s) the size of the image. To keep more steps, raise "
+              "the Undo Budget on the Memory page of File > Preferences.",
+              kMarkUndoEndBudget, "Undo ends here: older steps went to keep within the undo budget"};
+    case QvUndoEnd_LayersChanged:
+      return {kTextUndoEndLayers,
+              "Undo stops here: the steps made before a layer was added can no longer be undone.",
+              kMarkUndoEndLayers, "Undo ends here: a layer was added after the older steps"};
+    case QvUndoEnd_Released:
+      return {kTextUndoEndReleased,
+              "Undo stops here: the undo data of the older steps was released with Release Memory in the undo "
+              "list.",
+              kMarkUndoEndReleased, "Undo ends here: the undo data of the older steps was released"};
+    default:
+      return {kTextUndoEndOther, "Undo stops here: the older steps of this image can no longer be undone.",
+              kMarkUndoEndOther, "Undo ends here: the older steps cannot be undone"};
+  }
+}
 constexpr ULONG kDefaultMenuLimit = 10;
 constexpr ULONG kButtonFrame = 19;
 
@@ -53,10 +95,7 @@ Qv_UndoRedoPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_Un
 ULONG First(ULONG list) { return list ? ULONG(Qv_DoMethod(list, Qv_GetFirstItem)) : 0; }
 ULONG Older(ULONG list, ULONG entry) { return ULONG(Qv_DoMethod(list, Qv_GetNextItem, entry)); }
 
-bool Undoable(ULONG entry) {
-  const ULONG flags = ULONG(Qv_DoMethod(entry, Qv_GetActionFlags));
-  return Qv_DoMethod(entry, Qv_GetActionUndoable) != 0 && !(flags & QvActionFlag_NoUndo);
-}
+bool Undoable(ULONG entry) { return Qv_UndoableEntry(entry); }
 
 // The history's owner, where the lists live.
 Qv_Image *Owner(Qv_Image *image) { return image ? Qv_RootImageOf(image) : nullptr; }
@@ -206,7 +245,8 @@ ULONG Qv__FillHistoryMenu(Qv_Image *image, ULONG list, ULONG menuGroup, ULONG li
   Qv_ImageLockGuard locked(Owner(image), QvImageLock_Shared);
   if (!locked) return 0;
   ULONG listed = 0;
-  for (ULONG entry = First(list); entry && listed <= limit; entry = Older(list, entry)) {
+  ULONG entry = First(list);
+  for (; entry && listed <= limit; entry = Older(list, entry)) {
     if (!Undoable(entry)) break;
     const ULONG group = Qv_AddObject(menuGroup, "Group", Qv_SetUserData, entry);
     if (!group) break;
@@ -214,13 +254,44 @@ ULONG Qv__FillHistoryMenu(Qv_Image *image, ULONG list, ULONG menuGroup, ULONG li
     Qv_AddObject(group, "MenuItem", Qv_SetMenuItemText, name ? name : "", Qv_SetUserData, entry);
     ++listed;
   }
+  // Where undo ends short of the picture as it was opened, and why; the row
+  // chooses nothing.
+  const ULONG cause = list == Owner(image)->history && listed <= limit ? Qv_UndoEndOf(entry) : QvUndoEnd_None;
+  if (cause != QvUndoEnd_None) AddSeparatorAndItem(menuGroup, Qv__UndoEndMark(cause), 0);
   return 1;
+}
+
+const char *Qv__UndoEndMark(ULONG cause) {
+  const UndoEndTexts texts = TextsOf(cause);
+  return Qv_GetCatalogString(texts.mark, texts.markText);
+}
+
+std::string Qv__UndoEndMessage(ULONG cause) {
+  const UndoEndTexts texts = TextsOf(cause);
+  const char *text = Qv_GetCatalogString(texts.message, texts.messageText);
+  if (cause != QvUndoEnd_Budget) return text;
+  char message[1024];
+  std::snprintf(message, sizeof message, text, static_cast<unsigned long>(Qv_ImageBase ? Qv_ImageBase->UndoBudget : 0));
+  return message;
+}
+
+ULONG Qv__UndoOrWhyNot(Qv_Image *image, ULONG replay) {
+  if (!image) return QvUndoEnd_None;
+  const ULONG cause = Qv_HistoryUndoEnd(image);
+  if (cause != QvUndoEnd_None) return Qv_TakeUndoEndToTell(image, cause);
+  Qv__UndoHistoryAction(image, 0, replay);
+  return QvUndoEnd_None;
+}
+
+void Qv__TellUndoEnd(ULONG cause) {
+  if (cause == QvUndoEnd_None) return;
+  Qv_MessageBoxA("Vellichrome", Qv__UndoEndMessage(cause).c_str(), Qv_MessageWarning);
 }
 
 uint64_t Qv__ReleaseHistoryMemory(ULONG list, uint64_t limit) {
   uint64_t released = 0;
   for (ULONG entry = First(list); entry; entry = Older(list, entry)) {
-    released += Qv_DoMethod(entry, Qv_ReleaseObjectMemory, IPTR(limit));
+    released += Qv_ReleaseUndoData(entry, limit, QvUndoEnd_Released);
     if (limit && released >= limit) break;
   }
   return released;
@@ -259,11 +330,14 @@ ULONG Qv__RedoHistoryTo(Qv_Image *image, ULONG entry) {
 }
 
 void Qv__UndoRedoCallBack(IPTR panel, ULONG source, ULONG, IPTR *) {
-  WithPanel(panel, [source](Qv_UndoRedoPluginObject *, Qv_Image *image) {
+  ULONG untold = QvUndoEnd_None;
+  WithPanel(panel, [source, &untold](Qv_UndoRedoPluginObject *, Qv_Image *image) {
     if (!image) return;
-    if (Qv_DoMethod(source, Qv_GetUserData) == Qv_UndoRedoUndoButton) Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
+    if (Qv_DoMethod(source, Qv_GetUserData) == Qv_UndoRedoUndoButton) untold = Qv__UndoOrWhyNot(image, QvHistory_Replay);
     else Qv__RedoHistoryAction(image);
   });
+  // Told once the image is no longer held: the message waits for the user.
+  Qv__TellUndoEnd(untold);
 }
 
 void Qv__UndoPopUpCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {

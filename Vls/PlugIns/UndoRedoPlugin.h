@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "host/exec/types.h"
 
@@ -48,8 +49,25 @@ ULONG Qv__HistoryMenuLimit();
 // Adds to the menu group a Group holding a MenuItem (its text the step's
 // name, the group's and the item's user data the entry) per entry of the
 // list, newest first, stopping at the first entry that cannot be undone
-// and after limit + 1 entries. 1, or 0 when the image cannot be locked.
+// and after limit + 1 entries; below them, for the image's history, a
+// separator and a row that chooses nothing (user data 0) marking where undo
+// ends, and why, when it ends short of the picture as opened. 1, or 0 when
+// the image cannot be locked.
 ULONG Qv__FillHistoryMenu(Qv_Image *image, ULONG list, ULONG menuGroup, ULONG limit);
+// The undo list's row that marks where undo ends, by QvUndoEnd_ cause.
+const char *Qv__UndoEndMark(ULONG cause);
+// What the user is told when undo stops at a step it cannot take back, by
+// QvUndoEnd_ cause; the budget's text names the budget in force and where
+// to raise it.
+std::string Qv__UndoEndMessage(ULONG cause);
+// The undo command (Edit > Undo, Ctrl+Z, the toolbar's Undo): undoes the
+// image's newest step, or, when undo cannot take it back, answers the
+// cause to tell the user (once per image and cause: QvUndoEnd_None when
+// told before).
+ULONG Qv__UndoOrWhyNot(Qv_Image *image, ULONG replay);
+// Tells the user why undo stopped (a message box waiting for OK); nothing
+// for QvUndoEnd_None. Called with no image held.
+void Qv__TellUndoEnd(ULONG cause);
 // Asks the entries, newest first, to release their undo memory (each told
 // the limit) until they released `limit` bytes together; every entry with
 // a limit of 0. The bytes released.

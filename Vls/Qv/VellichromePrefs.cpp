@@ -344,7 +344,7 @@ ULONG BuildContent(Controls &c) {
           // Memory
           Qv_TokenVGroup, Qv_SetGroupBorder, border, Qv_SpaceVFill,
             Qv_TokenVGroup, Qv_SetGroupBorder, border, Qv_SetGroupSpacing, border,
-              QV_PREFS_NUMBER_ROW(&c.undoSize, Text(kTextUndoSize, "Maximum Undo/Redo Size (in MB)")),
+              QV_PREFS_NUMBER_ROW(&c.undoSize, Text(kTextUndoSize, "Undo Budget (pictures the size of the image; 0: no limit)")),
               QV_PREFS_NUMBER_ROW(&c.frameCache, "Maximum Frame Cache Size (in MB)"),
             Qv_TokenEnd,
             Qv_SpaceVFill,

@@ -24,6 +24,7 @@
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/undoend.h"
 #include "Vls/lib/record/imageids.h"
 #include "tests/Vls/image_testutil.h"
 #include "modes/AdjustMode.h"
@@ -480,6 +481,48 @@ TEST_F(History, TheBudgetReleasesTheOldestSnapshotsFirstIn64Bits) {
   EXPECT_EQ(Qv_DoMethod(steps[0], Qv_GetActionUndoable), 0u);
   EXPECT_EQ(Qv_DoMethod(steps[1], Qv_GetActionUndoable), 1u);
   EXPECT_EQ(image->undo_budget, size);
+}
+
+// Undo that cannot take the newest step back knows why: the budget let its
+// snapshot go, or a layer was added after it; the picture as it was opened
+// is no loss. Each cause is told once per image.
+TEST_F(History, UndoKnowsWhyItStopsShortOfTheOpenedPicture) {
+  Qv_Image *image = Image(24);
+  ASSERT_TRUE(image);
+  Stroke(image, Box(1, 1, 4, 4));
+  EXPECT_EQ(Qv_HistoryUndoEnd(image), ULONG(QvUndoEnd_None));
+  Qv_ImageBase->UndoBudget = 1;
+  const uint64_t size = uint64_t(kW) * kH * 3;
+  for (int i = 0; i < 3; ++i) {
+    const ULONG e = Qv_CreateObject("TestStrokeAction");
+    auto *s = reinterpret_cast<TestStroke *>(Qv_GetObjectInstance(e));
+    s->memory = i < 2 ? size : 0;
+    s->flags = 1 | QvActionFlag_Barrier;
+    ASSERT_EQ(Qv_AddImageAction(image, e, 0), 1u);
+  }
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Qv_HistoryUndoEnd(image), ULONG(QvUndoEnd_None));
+    Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
+  }
+  EXPECT_EQ(Qv_HistoryUndoEnd(image->current_layer), ULONG(QvUndoEnd_Budget)) << "asked through a layer";
+  EXPECT_EQ(Qv_TakeUndoEndToTell(image, QvUndoEnd_Budget), ULONG(QvUndoEnd_Budget));
+  EXPECT_EQ(Qv_TakeUndoEndToTell(image, QvUndoEnd_Budget), ULONG(QvUndoEnd_None)) << "told once";
+
+  Qv_ImageBase->UndoBudget = 0;
+  Qv_Image *layered = Image(24);
+  ASSERT_TRUE(layered);
+  Stroke(layered, Box(1, 1, 4, 4));
+  Stroke(layered, Box(5, 5, 8, 8));
+  ASSERT_NE(Qv_DoImageMethod(layered, Qv_NewLayer, 1, kW, kH, 8), 0u);
+  EXPECT_EQ(Qv_HistoryUndoEnd(layered), ULONG(QvUndoEnd_LayersChanged));
+  EXPECT_EQ(Qv_TakeUndoEndToTell(layered, QvUndoEnd_LayersChanged), ULONG(QvUndoEnd_LayersChanged));
+  EXPECT_EQ(Qv_TakeUndoEndToTell(layered, QvUndoEnd_Budget), ULONG(QvUndoEnd_Budget)) << "each cause once";
+
+  // The marker of the picture as it was opened is where undo starts.
+  const ULONG loaded = Qv_CreateObject("TestStrokeAction");
+  Qv_DoMethod(loaded, Qv_SetActionFlags, 1 | QvActionFlag_NoUndo);
+  ASSERT_EQ(Qv_AddImageAction(layered, loaded, 0), 1u);
+  EXPECT_EQ(Qv_HistoryUndoEnd(layered), ULONG(QvUndoEnd_None));
 }
 
 // ---- whole-image steps between strokes ----------------------------------------------

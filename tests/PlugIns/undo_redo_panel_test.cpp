@@ -22,6 +22,7 @@
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/undoend.h"
 #include "tests/shell/shell_testutil.h"
 
 namespace {
@@ -46,6 +47,7 @@ IPTR DoLoggedStep(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_SetActionFlags: self->flags = ULONG(args[0]); return 0;
     case Qv_GetActionFlags: return self->flags;
     case Qv_GetActionUndoable: return self->undoable;
+    case Qv_SetActionUndoable: self->undoable = ULONG(args[0]); return 0;
     case Qv_GetActionStoredSize: return 1024;
     case Qv_GetActionMemorySize: return 3 * 1024;
     case Qv_ReleaseObjectMemory: ++self->released; return 100;
@@ -265,6 +267,39 @@ TEST_F(UndoRedoPanelTest, MemoryEntriesReleaseEveryStepAndClearTheLists) {
   OpenMenu(PopUp(0), &menu);
   Choose(PopUp(0), menu, Qv_UndoMenuClear);
   EXPECT_TRUE(StepsIn(image->history).empty());
+}
+
+// A step the budget let go ends the undo list with a row saying so, and
+// undo stops there with the cause to tell, once; the budget's message names
+// the budget in force and where to raise it.
+TEST_F(UndoRedoPanelTest, TheUndoListMarksWhereUndoEndsAndUndoSaysWhyOnce) {
+  SetHistory({{"b", 0}, {"a", 0}, {"gone", 0}, {"older", 0}});
+  Qv_EndUndo(StepsIn(image->history)[2], QvUndoEnd_Budget);
+  ULONG menu = 0;
+  const std::vector<ULONG> words = OpenMenu(PopUp(0), &menu);
+  const std::vector<ULONG> steps = StepsIn(image->history);
+  EXPECT_EQ(words, (std::vector<ULONG>{steps[0], steps[1], 0, Qv_UndoMenuRelease, Qv_UndoMenuClear}));
+  std::vector<ULONG> items;
+  shelltest::CollectByClass(menu, Qv_MenuItemClassID, &items);
+  ASSERT_EQ(items.size(), words.size());
+  EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(items[2], Qv_GetMenuItemText)),
+               Qv__UndoEndMark(QvUndoEnd_Budget));
+  Qv_DoNotify(PopUp(0), Qv_PopUpClosed, menu);
+
+  EXPECT_EQ(Qv__UndoOrWhyNot(image, QvHistory_Replay), ULONG(QvUndoEnd_None));
+  EXPECT_EQ(Qv__UndoOrWhyNot(image, QvHistory_Replay), ULONG(QvUndoEnd_None));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"undo b", "undo a"}));
+  EXPECT_EQ(Qv__UndoOrWhyNot(image, QvHistory_Replay), ULONG(QvUndoEnd_Budget));
+  EXPECT_EQ(Qv__UndoOrWhyNot(image, QvHistory_Replay), ULONG(QvUndoEnd_None)) << "told once";
+  EXPECT_EQ(gLog.size(), 2u);
+
+  const ULONG budget = Qv_ImageBase->UndoBudget;
+  Qv_ImageBase->UndoBudget = 3;
+  const std::string told = Qv__UndoEndMessage(QvUndoEnd_Budget);
+  Qv_ImageBase->UndoBudget = budget;
+  EXPECT_NE(told.find("undo budget of 3 picture"), std::string::npos) << told;
+  EXPECT_NE(told.find("Preferences"), std::string::npos) << told;
+  EXPECT_NE(Qv__UndoEndMessage(QvUndoEnd_LayersChanged).find("layer was added"), std::string::npos);
 }
 
 TEST(UndoMemoryLabel, ShowsTheUndoDataAndNeverAWrappedCount) {

@@ -47,7 +47,7 @@ TEST_F(ShippedCatalog, HoldsTheInterfaceTexts) {
       {481, "The clipboard holds no picture that can be pasted."},
   };
   for (const Case &c : cases) EXPECT_STREQ(Qv_GetCatalogString(c.n, "missing"), c.text) << c.n;
-  EXPECT_STREQ(Qv_GetCatalogString(482, "missing"), "missing");
+  EXPECT_STREQ(Qv_GetCatalogString(540, "missing"), "missing");
 }
 
 TEST_F(ShippedCatalog, MatchesItsReadableSource) {

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "Qv/main.h"
 #include "Vls/lib/display/coords.h"
+#include "Vls/lib/display/gridoverlay.h"
 #include "Vls/lib/record/imagebase.h"
 #include "image_testutil.h"
 
@@ -124,6 +127,50 @@ TEST_F(Coords, ToolsSnapToTheGridWhileItIsShown) {
   } snaps[] = {{-4, 10, 0, 0}, {-6, 10, 0, -10}, {-5, 10, 0, 0}, {9, 1, 0, 9}, {-3, 1, 0, -3},
                {4, 3, 0, 3}, {5, 3, 0, 6}, {7, 3, 1, 8}};
   for (const Snap &s : snaps) EXPECT_EQ(Qv__SnapToGridAlways(s.v, s.g, s.o), s.want) << s.v << " " << s.g;
+}
+
+// The grid shown on a view lies on the columns and rows the tools snap to,
+// one zoomed pixel wide at any zoom, and is left out where its lines would
+// crowd closer than a few pixels.
+TEST_F(Coords, TheShownGridLiesWhereToolsSnap) {
+  Qv_GridLines grid;
+  Qv_ImageBase->GridWidth = 10;
+  Qv_ImageBase->GridHeight = 10;
+  Qv_ImageBase->GridOffsetX = 0;
+  Qv_ImageBase->GridOffsetY = 3;
+  EXPECT_FALSE(Qv_ShownGrid(Qv_ImageBase, 40, 30, 40, 30, &grid)) << "the grid is off";
+  Qv_ImageBase->ShowGrid = 1;
+  struct Case {
+    LONG percent;
+    std::set<LONG> columns, rows;
+  };
+  const Case cases[] = {
+      {100, {0, 10, 20, 30}, {7, 17, 27}},
+      {200, {0, 20, 40, 60}, {14, 34, 54}},
+      {50, {0, 5, 10, 15}, {4, 9, 14}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.percent);
+    Zoom(c.percent);
+    ASSERT_TRUE(Qv_ShownGrid(Qv_ImageBase, 40, 30, view.zoomed_width, view.zoomed_height, &grid));
+    for (LONG zx = 0; zx < view.zoomed_width; ++zx) EXPECT_EQ(Qv_GridColumnAt(grid, zx), c.columns.count(zx) == 1) << zx;
+    for (LONG zy = 0; zy < view.zoomed_height; ++zy) EXPECT_EQ(Qv_GridRowAt(grid, zy), c.rows.count(zy) == 1) << zy;
+  }
+  // At 100 % every line is a place a tool snaps to.
+  Zoom(100);
+  ASSERT_TRUE(Qv_ShownGrid(Qv_ImageBase, 40, 30, 40, 30, &grid));
+  for (LONG x : {0, 10, 20, 30}) EXPECT_EQ(Qv_ToolWindowToImageX(image, 100 + x), x);
+  for (LONG y : {7, 17, 27}) EXPECT_EQ(Qv_ToolWindowToImageY(image, 50 + y), y);
+  // A row line crosses the whole line in runs of two; another row shows the
+  // column lines only.
+  std::vector<UBYTE> line(3 * 40, 0x80);
+  Qv__RenderGridLine(grid, line.data(), 0, 39, 7);
+  for (LONG zx = 0; zx < 40; ++zx) EXPECT_EQ(line[3 * zx], ((zx + 7) >> 1) & 1 ? 255 : 0) << zx;
+  std::fill(line.begin(), line.end(), 0x80);
+  Qv__RenderGridLine(grid, line.data(), 5, 39, 8);  // the line starts at column 5
+  for (LONG zx = 5; zx < 40; ++zx) EXPECT_EQ(line[3 * (zx - 5)] != 0x80, zx % 10 == 0) << zx;
+  // At 25 % the lines would stand 2.5 pixels apart: none is drawn.
+  EXPECT_FALSE(Qv_ShownGrid(Qv_ImageBase, 40, 30, 10, 7, &grid));
 }
 
 TEST_F(Coords, MissingViewBoxOrImageGivesZero) {

@@ -87,10 +87,11 @@ TEST(ViewPlacement, ViewsOpenInTheWidestColumnThePanelsLeave) {
       {1024, 768, 4, 240, {0, 43, 400, 768 - 43}},               // left of the panels
       {1600, 1000, 4, 240, {1022, 43, 1600 - 1022, 1000 - 43}},  // right of them: 578 beats 400
       {1024, 768, 0, 240, {0, 43, 1024, 768 - 43}},              // no panels: all below the toolbar
-      {1024, 768, 4, 450, {0, 43, 1024, 768 - 43}},              // no column as wide as asked: all of it
+      {1024, 768, 4, 450, {0, 370, 608, 768 - 370}},             // no column as wide: the room below a panel
+      {1024, 768, 4, 700, {0, 43, 1024, 768 - 43}},              // none as large as asked: all of it
   };
   for (const Case &c : cases) {
-    const Qv_ViewRect a = Qv_FreeViewArea(c.screen_w, c.screen_h, 43, panels, c.panel_count, c.min_width);
+    const Qv_ViewRect a = Qv_FreeViewArea(c.screen_w, c.screen_h, 43, panels, c.panel_count, c.min_width, 180);
     EXPECT_EQ(a.x, c.area.x) << c.screen_w << " with " << c.panel_count;
     EXPECT_EQ(a.y, c.area.y);
     EXPECT_EQ(a.w, c.area.w) << c.screen_w << " with " << c.panel_count;
@@ -99,9 +100,36 @@ TEST(ViewPlacement, ViewsOpenInTheWidestColumnThePanelsLeave) {
   // A panel wholly above the work area (over the toolbar) does not count;
   // a gap between two panels does.
   const Qv_ViewRect high[] = {{0, 0, 300, 40}, {0, 50, 100, 200}, {700, 50, 100, 200}};
-  const Qv_ViewRect a = Qv_FreeViewArea(1024, 768, 43, high, 3, 240);
+  const Qv_ViewRect a = Qv_FreeViewArea(1024, 768, 43, high, 3, 240, 180);
   EXPECT_EQ(a.x, 100);
   EXPECT_EQ(a.w, 600);
+}
+
+// A picture too big for the column beside the panels opens where it shows
+// largest, below a panel when that gives it more room; one that fits
+// anywhere stays in the column.
+TEST(ViewPlacement, APictureOpensWhereItShowsLargestBelowThePanelsToo) {
+  const Qv_ViewRect panels[] = {{816, 44, 206, 356}, {816, 404, 206, 326}, {608, 44, 206, 566}, {400, 44, 206, 326}};
+  struct Case {
+    LONG screen_w, screen_h, want_w, want_h;
+    bool round;
+    Qv_ViewRect area;
+  };
+  const Case cases[] = {
+      {1600, 1000, 1034, 734, false, {0, 370, 608, 630}},   // 608 wide below the first panel beats 578 beside them
+      {1024, 768, 3034, 2034, false, {0, 370, 608, 398}},   // a photograph: height-bound below it
+      {1600, 1000, 300, 200, false, {1022, 43, 578, 957}},  // fits anywhere: the column from the toolbar
+      {1024, 768, 1034, 934, false, {0, 370, 608, 398}},    // 42 % below the panel, 38 % beside it
+      {1024, 768, 1034, 934, true, {0, 43, 400, 725}},      // both 25 % once rounded: the column
+  };
+  for (const Case &c : cases) {
+    const Qv_ViewRect a =
+        Qv_FreeViewArea(c.screen_w, c.screen_h, 43, panels, 4, 240, 180, c.want_w, c.want_h, c.round);
+    EXPECT_EQ(a.x, c.area.x) << c.screen_w << " for " << c.want_w;
+    EXPECT_EQ(a.y, c.area.y) << c.screen_w << " for " << c.want_w;
+    EXPECT_EQ(a.w, c.area.w) << c.screen_w << " for " << c.want_w;
+    EXPECT_EQ(a.h, c.area.h) << c.screen_w << " for " << c.want_w;
+  }
 }
 
 TEST(ViewPlacement, CascadesFromTheLastViewWhileThereIsRoom) {

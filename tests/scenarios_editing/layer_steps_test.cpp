@@ -305,4 +305,46 @@ TEST_F(LayerSteps, TheFirstCtrlZAfterLoweringALayerTakesBackTheLowering) {
   Screenshot("3-undone-twice");
 }
 
+// Cut to Layer adds a layer, after which the steps made before it can no
+// longer be undone: the Ctrl+Z that reaches them says why, once, and the
+// picture keeps its stroke.
+TEST_F(LayerSteps, CtrlZSaysOnceWhyItStopsAtTheStepsBeforeANewLayer) {
+  const Cut c = StrokeAndCut();
+  ASSERT_FALSE(HasFailure());
+  // The program's message box: the main window bears the name too, but
+  // spans the screen along its top.
+  const auto box = [&](Ms limit) {
+    std::optional<WindowInfo> found;
+    WaitUntil([&] {
+      for (const WindowInfo &w : windows.TopLevels())
+        if (w.title == "Vellichrome" && w.viewable && w.box.y > 0 && w.box.h > 40 && w.box.w < server.Screen().w)
+          found = w;
+      return found.has_value();
+    }, limit);
+    return found;
+  };
+  {
+    Step step("Ctrl+Z takes the cut back");
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    ASSERT_TRUE(WaitUntil([&] { return PanelWhite() == c.withStroke; })) << "the cut was not taken back";
+  }
+  {
+    Step step("Ctrl+Z again reaches the stroke made before the layer: told why");
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    const auto told = box(kWait);
+    ASSERT_TRUE(told) << "undo stopped without a word";
+    ASSERT_TRUE(pixels.WaitSettled(told->box));
+    Screenshot("2-told");
+    input.Tap(XK_Return);
+    EXPECT_TRUE(WaitUntil([&] { return !windows.Now(*told).viewable; })) << "the message stayed";
+  }
+  Step step("a third Ctrl+Z says nothing more and the stroke stays");
+  ASSERT_TRUE(ActivateView());
+  input.Chord({XK_Control_L, XK_z});
+  EXPECT_FALSE(box(Ms(1500))) << "told a second time";
+  EXPECT_TRUE(SamePixels(WaitShown(c.stroked, 2), c.stroked, 2)) << "the stroke went";
+}
+
 }  // namespace

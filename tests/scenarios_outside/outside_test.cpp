@@ -257,4 +257,35 @@ TEST_F(Outside, AThousandFilesScrollInTheFileRequester) {
   }
 }
 
+// Check for Updates with an update host that nobody answers on (port 1 of
+// the loopback address): after the question, a message says the server
+// could not be reached, instead of nothing.
+TEST_F(Outside, CheckForUpdatesSaysWhenTheServerCannotBeReached) {
+  fs::create_directories(folder.Prefs());
+  std::ofstream(folder.Prefs() + "/UpdateCheck.txt") << "Host: 127.0.0.1:1\n";
+  ASSERT_TRUE(StartAgreed());
+  {
+    Step step("File > Check for Updates..., OK to the question");
+    input.Click(kFileMenuX, look::kMenuRowY);
+    const std::optional<Box> menu = menus.WaitFor(0);
+    ASSERT_TRUE(menu) << "the File menu did not open";
+    // The row above Quit, six separators above it.
+    input.Click(menu->x + 40, Menus::RowY(*menu, 17) + 7 * 6);
+    ASSERT_TRUE(windows.WaitNoPopUps());
+    const auto question = MessageBox("Update Vellichrome");
+    ASSERT_TRUE(question) << "the check did not ask first";
+    ASSERT_TRUE(pixels.WaitSettled(question->box));
+    input.Tap(XK_Return);
+    ASSERT_TRUE(WaitUntil([&] { return !windows.Now(*question).viewable; })) << "the question stayed";
+  }
+  Step step("the unreachable server is told");
+  const auto told = MessageBox("Update Vellichrome");
+  ASSERT_TRUE(told) << "the check ended without a word";
+  ASSERT_TRUE(pixels.WaitSettled(told->box));
+  EXPECT_TRUE(windows.Visible(windows.Now(*told)));
+  Screenshot("told");
+  input.Tap(XK_Return);
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Now(*told).viewable; })) << "the message stayed";
+}
+
 }  // namespace

@@ -79,6 +79,18 @@ std::string WriteBigPicture(const UserFolder &folder) {
   return big.Save(path) ? path : "";
 }
 
+// A picture of width x height (a plain gradient), written as a binary PPM
+// under `name` in the user's folder.
+std::string WritePicture(const UserFolder &folder, const std::string &name, int width, int height) {
+  Picture p;
+  p.width = width, p.height = height;
+  p.rgb.resize(size_t(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) p.rgb[size_t(y) * width + x] = uint32_t((x % 256) << 16 | (y % 256) << 8 | 0x80);
+  const std::string path = folder.Path(name);
+  return p.Save(path) ? path : "";
+}
+
 // The window that holds a window (the root for a top-level one, 0 when
 // the server does not know it).
 WindowId ParentOf(const XServer &server, WindowId id) {
@@ -175,6 +187,34 @@ TEST_F(WindowsScenario, AViewOpensBelowTheToolbarBesideThePanels) {
   EXPECT_GT(second->box.y, first->box.y);
   EXPECT_LT(first->box.w, 1200);
   EXPECT_GT(first->box.w, 200);
+}
+
+// Three pictures bigger than the column beside the panels and a photograph,
+// each handed over in turn: every view opens wholly on the screen, clear of
+// the panels, whatever the cascade has reached.
+TEST_F(WindowsScenario, EveryViewOpensWhollyOnTheScreen) {
+  const std::vector<std::string> names{"first.ppm", "second.ppm", "third.ppm", "photo.ppm"};
+  std::vector<std::string> paths;
+  for (const std::string &name : names) {
+    const bool photo = name == "photo.ppm";
+    paths.push_back(WritePicture(folder, name, photo ? 3000 : 1000, photo ? 2000 : 700));
+    ASSERT_FALSE(paths.back().empty());
+  }
+  ASSERT_TRUE(StartAgreed({paths[0]}));
+  const Box screen = server.Screen();
+  for (size_t i = 0; i < names.size(); ++i) {
+    Step step("the view of " + names[i]);
+    if (i > 0) {
+      EXPECT_TRUE(ExitedWith(program.HandOver({paths[i]})));
+    }
+    const auto view = windows.WaitFor(names[i] + " - ");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(pixels.WaitSettled(view->box));
+    const WindowInfo now = windows.Now(*view);
+    Screenshot(std::to_string(i + 1) + "-" + names[i]);
+    EXPECT_TRUE(screen.Contains(now.box)) << now;
+    EXPECT_GE(now.box.y, 40) << now;
+  }
 }
 
 TEST_F(WindowsScenario, ABoxOfAHandedOverFileStandsAboveTheProgram) {

@@ -209,6 +209,28 @@ TEST_F(WebSaveTest, SavedFileEqualsThePreviewAndTheTemporaryFileGoesWithTheReque
   EXPECT_EQ(state.root, 0u);
 }
 
+// The requester starts in the image's folder with its name in the chosen
+// format; an image without a file starts in the last save folder as
+// "Untitled".
+TEST_F(WebSaveTest, TheSaveRequesterStartsBesideTheImageWithItsNameInTheFormat) {
+  std::snprintf(image->path, sizeof image->path, "%s", "/srv/photos/Beach Day.tif");
+  std::snprintf(Qv_ImageBase->SavePath, sizeof Qv_ImageBase->SavePath, "%s", "/srv/last");
+  const struct {
+    const char *format, *name;
+  } cases[] = {{"JPEG", "Beach Day.jpg"}, {"PNG", "Beach Day.png"}, {"GIF", "Beach Day.gif"}};
+  std::string drawer, file;
+  for (const auto &c : cases) {
+    Qv__WebSaveStartPaths(image, c.format, &drawer, &file);
+    EXPECT_EQ(drawer, "/srv/photos") << c.format;
+    EXPECT_EQ(file, c.name);
+  }
+  image->path[0] = '\0';
+  Qv__WebSaveStartPaths(image, "PNG", &drawer, &file);
+  EXPECT_EQ(drawer, "/srv/last");
+  EXPECT_EQ(file, "Untitled.png");
+  Qv_ImageBase->SavePath[0] = '\0';
+}
+
 TEST_F(WebSaveTest, NoImageBuildsNothing) {
   EXPECT_EQ(Qv__BuildWebSaveReq(&state, nullptr), 0u);
   EXPECT_EQ(Qv__SaveImageForTheWeb(nullptr), 0u);

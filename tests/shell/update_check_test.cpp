@@ -97,10 +97,10 @@ TEST(UpdateDescription, ValuesAreReadAndOverlongOnesRefused) {
   EXPECT_EQ(d.object, "/pkg/v179.tar.xz");
   EXPECT_EQ(d.objectSize, 1234);
   EXPECT_EQ(d.readme, "Faster brushes.\n");
-  // No release notes: empty; no release: nothing offered.
+  // No release notes: empty.
   EXPECT_TRUE(Qv__ParseUpdateDescription("AU_Release: 179\nAU_Server: a.org\nAU_Object: /p\nAU_ObjectSize: 5\n", &d));
   EXPECT_EQ(d.readme, "");
-  EXPECT_TRUE(Qv__ParseUpdateDescription("nothing here", &d));
+  EXPECT_FALSE(Qv__ParseUpdateDescription("nothing here", &d)) << "no release number: no description at all";
   EXPECT_EQ(d.release, 0);
   const std::string refused[] = {
       Description(179, std::string(Qv_UpdateMaxHost + 1, 'a'), "/p", 5, ""),
@@ -201,6 +201,32 @@ TEST_F(UpdateCheck, OnlyTheConfiguredHostIsUsedAndNoRedirectIsFollowed) {
   // A declined offer fetches nothing.
   options.confirm = [](const Qv_UpdateDescription &d, void *) { return d.readme != "Notes.\n"; };
   EXPECT_EQ(Run(), Qv_UpdateResult::Declined);
+}
+
+// A host that cannot be reached, or one that answers something else than a
+// description, is told with the host, the cause and the settings file.
+TEST_F(UpdateCheck, AnUnreachableHostOrANonsenseAnswerIsToldWithTheHost) {
+  std::string failure;
+  options.failure = &failure;
+  for (const char *answer : {"<html><body>It works!</body></html>\n", ""}) {
+    server.bodies["/AutoUpdate/Linux/AutoUpdate.txt"] = answer;
+    EXPECT_EQ(Run(), Qv_UpdateResult::BadDescription) << answer;
+  }
+  const std::string nonsense = Qv__UpdateProblemText(Qv_UpdateResult::BadDescription, server.host(), "");
+  EXPECT_NE(nonsense.find(server.host()), std::string::npos) << nonsense;
+  EXPECT_NE(nonsense.find("UpdateCheck.txt"), std::string::npos) << nonsense;
+
+  server.bodies.clear();
+  EXPECT_EQ(Run(), Qv_UpdateResult::Unreachable) << "no description on the host";
+  // Port 1 of the loopback address: nobody listens there.
+  settings.host = "127.0.0.1:1";
+  failure.clear();
+  EXPECT_EQ(Run(), Qv_UpdateResult::Unreachable);
+  EXPECT_FALSE(failure.empty());
+  const std::string told = Qv__UpdateProblemText(Qv_UpdateResult::Unreachable, settings.host, failure);
+  EXPECT_NE(told.find("127.0.0.1:1"), std::string::npos) << told;
+  EXPECT_NE(told.find(failure), std::string::npos) << told;
+  EXPECT_NE(told.find("UpdateCheck.txt"), std::string::npos) << told;
 }
 
 TEST(UpdateSettings, DefaultsToNoHostAndTheBuiltInKey) {

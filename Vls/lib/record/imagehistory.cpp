@@ -9,6 +9,7 @@
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/undoend.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void Qv__ApplyUndoBudget(ULONG list, uint64_t budget) {
   uint64_t sum = 0;
   for (ULONG entry = First(list); entry; entry = Older(list, entry)) {
     sum += UndoBytesOf(entry);
-    if (sum > budget) Qv_DoMethod(entry, Qv_ReleaseObjectMemory, 0);
+    if (sum > budget) Qv_ReleaseUndoData(entry, 0, QvUndoEnd_Budget);
   }
 }
 
@@ -233,9 +234,7 @@ void Qv_RedoLayerAction(ULONG action) {
 
 namespace {
 
-bool Undoable(ULONG entry) {
-  return Qv_DoMethod(entry, Qv_GetActionUndoable) != 0 && !(FlagsOf(entry) & QvActionFlag_NoUndo);
-}
+bool Undoable(ULONG entry) { return Qv_UndoableEntry(entry); }
 
 // The layers whose undone steps asked for a replay; each is replayed once.
 struct ReplayList {
