@@ -36,6 +36,7 @@ constexpr ULONG kCaptureClassID = 7602;
 constexpr ULONG kCaptureFlags = QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE | QVIO_FLAG_PREVIEW;
 constexpr const char *kTitle = "Capture HDR Image from USB Tethered Canon G2/S30/S40 Camera...";
 constexpr ULONG kLowLabel = 102, kHighLabel = 103;  // catalog
+constexpr ULONG kSettingsTitle = 529;               // catalog: the settings window's title
 
 // The values the last capture used.
 struct LastValues {
@@ -205,6 +206,8 @@ bool SetupCapture(Qv_Object *obj, struct TagItem *) {
     return false;
   }
   Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOLoadOptions, self->group);
+  Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOOptionsTitle,
+              Qv_GetCatalogString(kSettingsTitle, "Camera Capture Settings"));
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "Qv/main.h"
 #include "qvio/RootQVIO.h"
@@ -133,11 +134,38 @@ TEST_F(Identification, AFileCutShortIsNeverAWholeGoodLoad) {
   std::filesystem::remove_all(cutFolder);
 }
 
+// An empty file named as a picture is called damaged, as a file cut short
+// is, not a file that could not be read.
+TEST_F(Identification, AnEmptyFileIsDamaged) {
+  char pattern[] = "/tmp/qv-empty-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string empty = std::string(pattern) + "/empty.png";
+  std::ofstream(empty, std::ios::binary).close();
+  ULONG rc = 0;
+  EXPECT_EQ(QVIO_AutoLoadBufferA(empty.c_str(), QVIO_LOAD_QUIET, &rc, nullptr), nullptr);
+  EXPECT_EQ(rc, ULONG(QVIO_BADDATA));
+  std::filesystem::remove_all(pattern);
+}
+
 TEST_F(Identification, EveryListedClassHasAFixture) {
   for (const std::string &label : qvio::ListLabels(qvio::ListKind::All)) {
     bool found = std::find(std::begin(kNeverIdentified), std::end(kNeverIdentified), label) != std::end(kNeverIdentified);
     for (const Row &row : kRows) found = found || label == row.loader;
     EXPECT_TRUE(found) << label << " has no identification fixture";
+  }
+}
+
+// A format the library only reads is neither listed among the savers nor
+// says that it saves: the save requester offers only what writes a file.
+TEST_F(Identification, ReadOnlyFormatsAreNotOfferedForSaving) {
+  const std::vector<std::string> savers = qvio::ListLabels(qvio::ListKind::Savers);
+  for (const char *label : {"MayaIFF", "Softimage"}) {
+    EXPECT_EQ(std::find(savers.begin(), savers.end(), label), savers.end()) << label << " is listed as a saver";
+    const ULONG object = qvio::CreateFormatObject(label);
+    ASSERT_NE(object, 0u) << label;
+    const ULONG caps = ULONG(Qv_DoMethod(object, Qv_GetQVIOCapabilities));
+    EXPECT_EQ(caps & (QVIO_CAP_SAVE | QVIO_CAP_SAVEFILES), 0u) << label;
+    Qv_DisposeObject(object);
   }
 }
 

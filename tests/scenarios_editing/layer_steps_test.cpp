@@ -262,6 +262,9 @@ TEST_F(LayerSteps, ACutToLayerIsTakenBackWholeAndDoneAgain) {
   ASSERT_FALSE(HasFailure());
   const Picture cutPicture = ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStrokeY) == kPaint; });
   Screenshot("2-cut");
+  // The new layer is weighted by the stroke's coverage once: the picture
+  // looks as it did, the stroke's soft rim too.
+  EXPECT_TRUE(SamePixels(cutPicture, c.stroked, 2)) << "the cut changed how the picture looks";
   {
     Step step("Ctrl+Z takes the new layer away and gives the stroke back");
     ASSERT_TRUE(ActivateView());
