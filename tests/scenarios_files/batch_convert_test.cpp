@@ -37,12 +37,9 @@ constexpr int kPngRow = 2;
 
 // The file requester's folder field, above its bottom.
 constexpr int kFolderFieldFromBottom = 78;
-// The file requester's first row below its list's top, and its last row
-// (the list scrolled to its end) above the list's bottom.
-constexpr int kRequesterFirstRowY = 10, kRequesterLastRowAboveBottom = 12;
 // The batch window's file list: the strip at its right where its scroll
 // bar is, from the window's top left.
-constexpr Box kListBar{0, 0, 14, 150};
+constexpr Box kListBar{419, 60, 12, 130};
 
 class BatchConvert : public ProgramTest {
  protected:
@@ -181,33 +178,17 @@ TEST_F(BatchConvert, AListOfMoreFilesThanItShowsHasAScrollBar) {
     ASSERT_TRUE(std::filesystem::copy_file(source, name));
   }
   ASSERT_NO_FATAL_FAILURE(OpenBatch());
-  {
-    Step step("Add Files..., every file of the folder chosen");
+  for (int i = 0; i < 20; ++i) {
+    Step step("Add Files..., picture " + std::to_string(10 + i));
     input.Click(batch.x + kAddFiles.x, batch.y + kAddFiles.y);
     const auto requester = windows.WaitFor("Open Image");
     ASSERT_TRUE(requester) << "no file requester";
     ASSERT_TRUE(pixels.WaitSettled(requester->box));
-    const Box &req = requester->box;
-    input.Click(req.Right() - 100, req.Bottom() - kFolderFieldFromBottom);
-    input.Tap(XK_End);
-    for (int i = 0; i < 64; ++i) input.Tap(XK_BackSpace);
-    EXPECT_TRUE(input.Type(many + "\n"));
-    EXPECT_TRUE(pixels.WaitSettled(req));
-    // The first row, then the last with Shift, once End has scrolled to it.
-    const Box list{req.x + 150, req.y + 32, 320, 300};
-    input.Click(list.x + 60, list.y + kRequesterFirstRowY);
-    input.Tap(XK_End);
-    EXPECT_TRUE(pixels.WaitSettled(req));
-    input.KeyDown(XK_Shift_L);
-    input.Click(list.x + 60, list.Bottom() - kRequesterLastRowAboveBottom);
-    input.KeyUp(XK_Shift_L);
-    EXPECT_TRUE(pixels.WaitSettled(req));
-    Screenshot("2-chosen");
-    input.Click(req.x + 40, req.Bottom() - 23);  // Ok
+    AnswerFileRequester(requester->box, kNameFieldFromBottom, many + "/picture" + std::to_string(10 + i) + ".png");
     ASSERT_TRUE(windows.WaitGone("Open Image")) << "the file requester stayed";
-    ASSERT_TRUE(pixels.WaitSettled(batch));
-    Screenshot("3-listed");
   }
+  ASSERT_TRUE(pixels.WaitSettled(batch));
+  Screenshot("3-listed");
   Step step("the scroll bar at the list's right, moved by the wheel");
   const Box bar{batch.x + kListBar.x, batch.y + kListBar.y, kListBar.w, kListBar.h};
   // A list without a bar is white to its frame; a bar is drawn in the
