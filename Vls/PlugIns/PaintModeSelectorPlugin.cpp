@@ -1,7 +1,6 @@
 // The paint-mode selector (see PaintModeSelectorPlugin.h).
 #include "Vls/PlugIns/PaintModeSelectorPlugin.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -28,7 +27,6 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "host/dos/dos.h"
-#include "host/graphics/rastport.h"
 #include "Vls/PlugIns/PanelThread.h"
 
 namespace {
@@ -46,7 +44,6 @@ constexpr char kUncategorised[] = "(Uncategorised)";
 constexpr char kCategorised[] = "(Categorised)";
 constexpr LONG kScreenMargin = 50;
 constexpr LONG kRowSpacing = 1;  // above and below each menu row
-constexpr ULONG kNoHeight = 0xFFFF;  // a Space's fixed height of nothing
 
 struct Qv_PaintModeSelectorPluginObject {
   Qv_Object Header;
@@ -207,30 +204,6 @@ void PanelEvent(Qv_PaintModeSelectorPluginObject *self, ULONG source, ULONG attr
   }
 }
 
-// The text a mode's entry puts on the label.
-const char *EntryLabel(ULONG entry) {
-  const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(entry, Qv_GetMenuItemText));
-  return text && text[0] ? text : Qv__ModeEntryName(entry);
-}
-
-// The width of the widest text the label shows (the title, or any mode of
-// either complete list) in the toolbar's font. The label keeps that width,
-// so that the undo and redo buttons after it stay where they are whatever
-// mode it names: a click meant for one lands on it.
-LONG WidestLabel(Qv_PaintModeSelectorPluginObject *self) {
-  Qv_Font *font = Qv_DefaultFont();
-  if (!font) return 0;
-  LONG widest = 0;
-  const auto measure = [&](const char *text) {
-    if (text) widest = std::max(widest, Qv_FontTextLength(font, text, ULONG(std::strlen(text))));
-  };
-  measure(self->Label);
-  for (ULONG list : {CompleteList(self), CompleteListHDR(self)})
-    for (ULONG entry : MembersOf(list))
-      if (IsMode(entry)) measure(EntryLabel(entry));
-  return widest;
-}
-
 ULONG MakeArrowButton(ULONG tip, ULONG userWord, ULONG glyph, ULONG *handle) {
   return Qv_CreateObjects(0,
       Qv_TokenChild, "Button", Qv_SetGroupFrame, kButtonFrame, Qv_SetToolTip, Qv_GetCatalogString(tip, ""),
@@ -258,10 +231,7 @@ bool PaintModeSelector_Setup(Qv_Object *obj, struct TagItem *) {
               Qv_SetObjectHeight, 12, Qv_TokenEnd,
           Qv_TokenChild, "VectorImage", Qv_SetVectorImageType, Qv_VectorBlank, Qv_SetObjectWidth, 1,
               Qv_SetObjectHeight, 16, Qv_TokenEnd,
-          Qv_TokenVGroup, Qv_SetGroupSpacing, 0,
-            Qv_TokenLabel, self->Label, Qv_TokenStoreHandle, &self->ModeLabel,
-            Qv_TokenChild, "Space", Qv_SetObjectWidth, WidestLabel(self), Qv_SetObjectHeight, kNoHeight, Qv_TokenEnd,
-          Qv_TokenEnd,
+          Qv_TokenLabel, self->Label, Qv_TokenStoreHandle, &self->ModeLabel,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
   if (!row || !self->PopUp || !Qv_DoMethod(obj->SuperHandle, Qv_AddTail, row)) return false;

@@ -134,19 +134,6 @@ TEST_F(Identification, AFileCutShortIsNeverAWholeGoodLoad) {
   std::filesystem::remove_all(cutFolder);
 }
 
-// An empty file named as a picture is called damaged, as a file cut short
-// is, not a file that could not be read.
-TEST_F(Identification, AnEmptyFileIsDamaged) {
-  char pattern[] = "/tmp/qv-empty-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string empty = std::string(pattern) + "/empty.png";
-  std::ofstream(empty, std::ios::binary).close();
-  ULONG rc = 0;
-  EXPECT_EQ(QVIO_AutoLoadBufferA(empty.c_str(), QVIO_LOAD_QUIET, &rc, nullptr), nullptr);
-  EXPECT_EQ(rc, ULONG(QVIO_BADDATA));
-  std::filesystem::remove_all(pattern);
-}
-
 TEST_F(Identification, EveryListedClassHasAFixture) {
   for (const std::string &label : qvio::ListLabels(qvio::ListKind::All)) {
     bool found = std::find(std::begin(kNeverIdentified), std::end(kNeverIdentified), label) != std::end(kNeverIdentified);

@@ -2,9 +2,9 @@
 // a private X server, every input by XTest: declining the agreement (or
 // SIGTERM while it asks) leaves the user's folders as they were; Close All
 // asks once for every unsaved image; the histogram closes on Escape and
-// leaves the menus working; the toolbar's undo buttons stay put whatever
-// mode the label names; File > Revert is grey for an image without a file;
-// Page Setup is titled so; the Open requester's name field starts empty.
+// leaves the menus working; File > Revert is grey for an image without a
+// file; Page Setup is titled so; the Open requester's name field starts
+// empty.
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -29,10 +29,6 @@ struct MenuRow {
 };
 constexpr MenuRow kRevertRow{8, 0}, kPageSetupRow{10, 2}, kCloseAllRow{13, 3};
 constexpr MenuRow kHistogramRow{11, 2}, kNewViewRow{15, 5};
-// The toolbar's mode selector (its centre) and its menu's rows; the band
-// of the undo panel right of it.
-constexpr int kModeMenuX = 615, kBlurRow = 3, kGaussianRow = 1;
-constexpr int kUndoBandX = 800, kUndoBandW = 120;
 
 // Every file and folder below a folder, by its path inside it.
 std::set<std::string> Contents(const std::string &root) {
@@ -192,32 +188,6 @@ TEST_F(States, TheHistogramClosesOnEscapeAndLeavesTheMenusWorking) {
   ASSERT_TRUE(Activate(windows.Now(*histogram)));
   input.Tap(XK_Escape);
   EXPECT_TRUE(windows.WaitGone("Histogram")) << "Escape did not close it";
-}
-
-// The toolbar's undo button, its list arrow and redo stay where they are
-// whatever the mode label names: their band looks the same after the
-// label changed from the title to a long mode name.
-TEST_F(States, TheUndoButtonsStayPutWhateverTheModeLabelSays) {
-  ASSERT_TRUE(StartAgreed());
-  // The undo panel's part of the toolbar's row, right of the mode selector.
-  const Box band{kUndoBandX, look::kToolRowY - 10, kUndoBandW, 21};
-  ASSERT_TRUE(pixels.WaitSettled(band));
-  const Picture first = pixels.Grab(band);
-  Screenshot("1-before");
-  Step step("choose Gaussian Blur from the mode menu");
-  input.Click(kModeMenuX, look::kToolRowY);
-  const auto modeMenu = menus.WaitFor(0);
-  ASSERT_TRUE(modeMenu) << "no mode menu";
-  input.MoveTo(modeMenu->x + 40, Menus::RowY(*modeMenu, kBlurRow));
-  const auto list = menus.WaitFor(1);
-  ASSERT_TRUE(list) << "no Blur list";
-  input.MoveTo(list->x + 20, Menus::RowY(*modeMenu, kBlurRow));
-  input.MoveTo(list->x + 30, Menus::RowY(*list, kGaussianRow));
-  input.Click(list->x + 30, Menus::RowY(*list, kGaussianRow));
-  ASSERT_TRUE(menus.WaitClosed()) << "the mode menu stayed";
-  EXPECT_TRUE(pixels.WaitSettled(Box{0, 0, server.Screen().w, look::kToolRowY + 12}));
-  Screenshot("2-after");
-  EXPECT_TRUE(SamePixels(pixels.Grab(band), first)) << "the undo buttons moved";
 }
 
 // File > Revert is grey for an image without a file and black for one
