@@ -143,6 +143,13 @@ IPTR Button_Shortcut(Qv_ButtonObject *self) {
   return 1;
 }
 
+// Whether the typed character is the button's shortcut.
+bool IsShortcut(LONG shortcut, LONG typed) {
+  if (shortcut == LONG(Qv_ShortcutReturnOrEscape))
+    return typed == LONG(Qv_ShortcutReturn) || typed == LONG(Qv_ShortcutEscape);
+  return shortcut && typed == shortcut;
+}
+
 IPTR Button_Input(Qv_ButtonObject *self, IPTR *args) {
   const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[0]);
   if (!event) return 2;
@@ -154,8 +161,7 @@ IPTR Button_Input(Qv_ButtonObject *self, IPTR *args) {
       return 2;
     case QvIDCMP_MouseMove: return Button_Move(self, inside);
     case QvIDCMP_VanillaKey:
-      if (self->ShortcutKey && static_cast<LONG>(event->Code) == self->ShortcutKey &&
-          GroupDo(self, Qv_GetDisableCount) == 0) {
+      if (IsShortcut(self->ShortcutKey, LONG(event->Code)) && GroupDo(self, Qv_GetDisableCount) == 0) {
         return Button_Shortcut(self);
       }
       return 2;

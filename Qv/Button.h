@@ -33,8 +33,9 @@
 constexpr ULONG Qv_ButtonClassID = 0x30000;
 
 // The typed characters of a dialog's keys: Return presses its default
-// button, Escape the one that cancels.
-enum : ULONG { Qv_ShortcutReturn = 13, Qv_ShortcutEscape = 27 };
+// button, Escape the one that cancels. The only button of a dialog that
+// just acknowledges (OK alone) takes both keys: Qv_ShortcutReturnOrEscape.
+enum : ULONG { Qv_ShortcutReturn = 13, Qv_ShortcutEscape = 27, Qv_ShortcutReturnOrEscape = 0x1B0D };
 
 // The class's methods (Qv/main_class.h). Qv__SetButtonQuiet: the pressed
 // look on (nonzero) or off with nothing notified (a PopUp's face).

@@ -623,18 +623,6 @@ bool Build(Qv_FileRequesterObject *self) {
   return self->PathEdit && self->NameEdit;
 }
 
-// The scroll bar and the list follow each other: the list's height, its
-// box and its step size the bar, the bar scrolls the list, and every scroll
-// of the list (wheel, keys, a new listing) moves the bar.
-void WireScrollBar(ULONG list, ULONG bar) {
-  if (!bar) return;
-  Qv_AddNotify(list, Qv_SetVirtualHeight, Qv_EveryValue, bar, 2, Qv_SetScrollerTotal, Qv_TriggerValue);
-  Qv_AddNotify(list, Qv_GroupBoxHeight, Qv_EveryValue, bar, 2, Qv_SetScrollerVisible, Qv_TriggerValue);
-  Qv_AddNotify(list, Qv_SetListTreeScrollStep, Qv_EveryValue, bar, 2, Qv_SetScrollerStep, Qv_TriggerValue);
-  Qv_AddNotify(list, Qv_SetVirtualY, Qv_EveryValue, bar, 2, Qv_SetScrollerTop, Qv_TriggerValue);
-  Qv_AddNotify(bar, Qv_SetScrollerTop, Qv_EveryValue, list, 2, Qv_SetVirtualY, Qv_TriggerValue);
-}
-
 void Wire(Qv_FileRequesterObject *self) {
   const ULONG me = self->Header.Handle;
   Qv_AddNotify(self->PathEdit, Qv_SetStringEditText, Qv_EveryValue, me, 2, Qv_SetFileRequesterDrawer,
@@ -642,7 +630,7 @@ void Wire(Qv_FileRequesterObject *self) {
   Qv_AddNotify(self->DirTree, Qv_SetListTreeActiveNode, Qv_EveryValue, me, 2, Qv_FileRequesterTreeChoice,
                Qv_TriggerValue);
   Qv_AddNotify(self->FileList, Qv_SelectObject, Qv_EveryValue, me, 2, Qv_FileRequesterEntryChosen, Qv_TriggerValue);
-  WireScrollBar(self->ListTree, self->ScrollBar);
+  Qv_WireListScrollBar(self->ListTree, self->ScrollBar);
 }
 
 ULONG MakeFileRequesterPart(TagItem *) {

@@ -8,6 +8,7 @@
 
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
+#include "Qv/Scroller.h"
 #include "Qv/Window.h"
 #include "Qv/classes.h"
 #include "Qv/main.h"
@@ -271,3 +272,12 @@ using ListTreeClass = qv::ClassOf<kListTreeInfo>;
 
 ULONG Qv_InitListTreeClass(Qv_GlobalData *gd) { return ListTreeClass::Init(gd); }
 void Qv_CleanupListTreeClass() { ListTreeClass::Cleanup(); }
+
+void Qv_WireListScrollBar(ULONG list, ULONG bar) {
+  if (!list || !bar) return;
+  Qv_AddNotify(list, Qv_SetVirtualHeight, Qv_EveryValue, bar, 2, Qv_SetScrollerTotal, Qv_TriggerValue);
+  Qv_AddNotify(list, Qv_GroupBoxHeight, Qv_EveryValue, bar, 2, Qv_SetScrollerVisible, Qv_TriggerValue);
+  Qv_AddNotify(list, Qv_SetListTreeScrollStep, Qv_EveryValue, bar, 2, Qv_SetScrollerStep, Qv_TriggerValue);
+  Qv_AddNotify(list, Qv_SetVirtualY, Qv_EveryValue, bar, 2, Qv_SetScrollerTop, Qv_TriggerValue);
+  Qv_AddNotify(bar, Qv_SetScrollerTop, Qv_EveryValue, list, 2, Qv_SetVirtualY, Qv_TriggerValue);
+}

@@ -74,5 +74,11 @@ enum : ULONG {
 constexpr ULONG Qv_ListSelectedColour = 0x00FFD6AD;
 constexpr ULONG Qv_ListBackgroundColour = 0x00FFFFFF;
 
+// A vertical Scroller beside a list, and the list, follow each other: the
+// list's content height, its box and its step size the bar, the bar
+// scrolls the list, and every scroll of the list (wheel, keys, new rows)
+// moves the bar. Nothing without a bar.
+void Qv_WireListScrollBar(ULONG list, ULONG bar);
+
 ULONG Qv_InitListTreeClass(Qv_GlobalData *gd);
 void Qv_CleanupListTreeClass();

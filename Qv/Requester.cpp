@@ -152,7 +152,7 @@ ULONG Qv_MessageBoxA(CONST_STRPTR title, CONST_STRPTR text, ULONG type) {
   ULONG content = 0;
   const ULONG window = MakeDialogWindow(title, 0, 0, 0, &content);
   const std::string lines = Qv__FoldMessageText(text ? text : "");
-  static const ButtonSpec kOk[] = {{"OK", Qv_ShortcutReturn, 1}};
+  static const ButtonSpec kOk[] = {{"OK", Qv_ShortcutReturnOrEscape, 1}};
   static const ButtonSpec kYesNo[] = {{"Yes", Qv_ShortcutReturn, 1}, {"No", Qv_ShortcutEscape, 0}};
   static const ButtonSpec kOkCancel[] = {{"OK", Qv_ShortcutReturn, 1}, {"Cancel", Qv_ShortcutEscape, 0}};
   const ButtonSpec *specs = okOnly ? kOk : type == Qv_MessageYesNo ? kYesNo : kOkCancel;
@@ -187,8 +187,11 @@ ULONG Qv_ShowRequesterA(CONST_STRPTR title, ULONG object, ULONG type, ULONG pare
   ULONG content = 0;
   const ULONG window = MakeDialogWindow(title, width, height, id, &content);
   static const ButtonSpec kButtons[] = {{"Ok", Qv_ShortcutReturn, 1}, {"Cancel", Qv_ShortcutEscape, 0}};
+  // With Ok alone, Escape closes the requester as Ok does.
+  static const ButtonSpec kOkOnly[] = {{"Ok", Qv_ShortcutReturnOrEscape, 1}};
+  const bool okOnly = type == Qv_RequesterOkOnly;
   ULONG ok = 0;
-  const ULONG row = MakeButtonRow(kButtons, type == Qv_RequesterOkOnly ? 1 : 2, dialog, &ok);
+  const ULONG row = MakeButtonRow(okOnly ? kOkOnly : kButtons, okOnly ? 1 : 2, dialog, &ok);
   if (!window || !content || !row || !Qv_DoMethod(content, Qv_AddTail, object)) {
     Qv_DisposeObject(row);
     Qv_DisposeObject(window);

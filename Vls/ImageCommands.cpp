@@ -29,6 +29,7 @@
 // called: the colour word and the float colour reach the active image's
 // paint layer posted to its thread.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -39,6 +40,7 @@
 #include "Qv/FloatColour.h"
 #include "Qv/Requester.h"
 #include "Vls/ImageInternal.h"
+#include "Vls/UnsavedImages.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehooks.h"
 #include "host/exec/exec.h"
@@ -46,6 +48,9 @@
 namespace {
 
 constexpr ULONG kTextQuit = 24;
+// The question before unsaved images go: its head (one image, several),
+// the count past the names shown, and the quit's own ending.
+constexpr ULONG kTextOneUnsaved = 521, kTextSomeUnsaved = 522, kTextMoreUnsaved = 523, kTextQuitUnsaved = 524;
 constexpr ULONG kLoadNoUndo = 0x400;     // the record gets no undo planes
 constexpr ULONG kLoadSequence = 0x800;   // look for further frames
 constexpr ULONG kSaveCopy = 0x20;        // the image keeps its name and format
@@ -294,18 +299,30 @@ std::vector<std::string> Qv__UnsavedImageNames() {
   return names;
 }
 
+std::string Qv__UnsavedImagesQuestion(const char *ask) {
+  const std::vector<std::string> names = Qv__UnsavedImageNames();
+  if (names.empty()) return "";
+  constexpr size_t kNamesShown = 8;
+  std::string text = names.size() == 1 ? Qv_GetCatalogString(kTextOneUnsaved, "This image has unsaved changes:")
+                                       : Qv_GetCatalogString(kTextSomeUnsaved, "These images have unsaved changes:");
+  text += "\n";
+  for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) text += "    " + names[i] + "\n";
+  if (names.size() > kNamesShown) {
+    char more[80];
+    std::snprintf(more, sizeof more, Qv_GetCatalogString(kTextMoreUnsaved, "and %lu more"),
+                  static_cast<unsigned long>(names.size() - kNamesShown));
+    text = text + "    " + more + "\n";
+  }
+  return text + (ask ? ask : "");
+}
+
 // Quitting drops every change that was not saved: the question names the
 // images that have some, so that the user can keep working and save them.
 // With nothing unsaved it is the plain question.
 std::string Qv__QuitQuestion() {
-  const std::vector<std::string> names = Qv__UnsavedImageNames();
-  if (names.empty()) return Qv_GetCatalogString(kTextQuit, "Do you really want to quit Vellichrome?");
-  constexpr size_t kNamesShown = 8;
-  std::string text = names.size() == 1 ? "This image has unsaved changes:\n" : "These images have unsaved changes:\n";
-  for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) text += "    " + names[i] + "\n";
-  if (names.size() > kNamesShown) text += "    and " + std::to_string(names.size() - kNamesShown) + " more\n";
-  text += "Quit and lose the changes? Cancel keeps Vellichrome open so that you can save them.";
-  return text;
+  const std::string unsaved = Qv__UnsavedImagesQuestion(Qv_GetCatalogString(
+      kTextQuitUnsaved, "Quit and lose the changes? Cancel keeps Vellichrome open so that you can save them."));
+  return unsaved.empty() ? Qv_GetCatalogString(kTextQuit, "Do you really want to quit Vellichrome?") : unsaved;
 }
 
 IPTR Qv__ImageCommandMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) {

@@ -39,6 +39,7 @@ constexpr const char *kTitle = "Capture HDR Image from USB Tethered Canon G2/S30
 // is at fault.
 constexpr const char *kMessageTitle = "Capture HDR Image";
 constexpr ULONG kLowLabel = 102, kHighLabel = 103;  // catalog
+constexpr ULONG kSettingsTitle = 529;               // catalog: the settings window's title
 
 // The values the last capture used.
 struct LastValues {
@@ -208,6 +209,8 @@ bool SetupCapture(Qv_Object *obj, struct TagItem *) {
     return false;
   }
   Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOLoadOptions, self->group);
+  Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOOptionsTitle,
+              Qv_GetCatalogString(kSettingsTitle, "Camera Capture Settings"));
   return true;
 }
 

@@ -1,8 +1,8 @@
 // MayaIFFQVIO (class id 7004, superclass RootQVIO): tiled images in the
 // 4-byte-aligned IFF variant "FOR4" / "CIMG", "iff". Loads 8-bit grey, RGB
 // and RGBA images into an RGB buffer and 32-bit float ones into a float RGB
-// buffer; alpha is read past. Does not save. Capabilities 15, class flags
-// 1, no options panel.
+// buffer; alpha is read past. Does not save and is no saver: capabilities
+// 5, class flags 1, no options panel.
 //
 // | id   | name            | answer                                                        |
 // |------|-----------------|---------------------------------------------------------------|
@@ -197,7 +197,7 @@ IPTR DoMayaIFF(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
-ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADSAVE, "iff"); }
+ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatPart(QVIO_CAPS_LOADONLY, "iff"); }
 
 constexpr qv::ClassInfo kMayaInfo{.Name = "MayaIFFQVIO",
                                   .Super = "RootQVIO",

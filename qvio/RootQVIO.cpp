@@ -23,6 +23,7 @@ struct RootQVIOObject {
   ULONG save_options;    // panel object, disposed with the instance
   ULONG options_made;    // 1 once the panels were made or given
   CONST_STRPTR extension;
+  CONST_STRPTR options_title;  // 0: the options window's plain title
   QVIO_ImageBuffer *buffer;
   ULONG save_depths;
 };
@@ -92,6 +93,8 @@ IPTR DoRootQVIOMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetQVIOLoadFlags: return Store<Qv_SetQVIOLoadFlags>(obj, self->load_flags, args[0]);
     case Qv_GetQVIOSaveDepths: return self->save_depths;
     case Qv_SetQVIOSaveDepths: return Store<Qv_SetQVIOSaveDepths>(obj, self->save_depths, args[0]);
+    case Qv_GetQVIOOptionsTitle: return qv::WordFromValue(self->options_title);
+    case Qv_SetQVIOOptionsTitle: return Store<Qv_SetQVIOOptionsTitle>(obj, self->options_title, args[0]);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -33,6 +33,9 @@
 // | 7281 | Qv_SetQVIOLoadFlags        | value           | stores                                |
 // | 7291 | Qv_GetQVIOSaveDepths       | -               | the depths saved (QVIO_SAVES_*)       |
 // | 7292 | Qv_SetQVIOSaveDepths       | value           | stores (0 when created: any depth)    |
+// | 7301 | Qv_SetQVIOOptionsTitle     | text            | the options window's title, naming    |
+// |      |                            |                 | what it sets (pointer kept, not copied)|
+// | 7302 | Qv_GetQVIOOptionsTitle     | -               | that title, or 0 for the plain one    |
 //
 // Options panels are made when first asked for: the first 7131 or 7151 of an
 // object without a panel sends 7181 to the outermost object, whose class
@@ -83,7 +86,9 @@ constexpr ULONG Qv_QVIOMethodWord = 0;
   A(Qv_GetQVIOLoadFlags, 7271, Qv_MethodGetter, Qv_SetQVIOLoadFlags, Qv_FormatHex, QV_ANY)               \
   A(Qv_SetQVIOLoadFlags, 7281, Qv_MethodSetter, Qv_GetQVIOLoadFlags, Qv_FormatHex, QV_ANY)               \
   A(Qv_GetQVIOSaveDepths, 7291, Qv_MethodGetter, Qv_SetQVIOSaveDepths, Qv_FormatHex, QV_ANY)             \
-  A(Qv_SetQVIOSaveDepths, 7292, Qv_MethodSetter, Qv_GetQVIOSaveDepths, Qv_FormatHex, QV_ANY)
+  A(Qv_SetQVIOSaveDepths, 7292, Qv_MethodSetter, Qv_GetQVIOSaveDepths, Qv_FormatHex, QV_ANY)             \
+  A(Qv_SetQVIOOptionsTitle, 7301, Qv_MethodSetter, Qv_GetQVIOOptionsTitle, Qv_FormatString, QV_ANY)      \
+  A(Qv_GetQVIOOptionsTitle, 7302, Qv_MethodGetter, Qv_SetQVIOOptionsTitle, Qv_FormatString, QV_ANY)
 
 QV_DECLARE_METHODS(QVIO_ROOT_METHODS);
 QV_METHOD_TABLE(Qv_RootQVIOMethods, Qv_QVIOMethodWord, QVIO_ROOT_METHODS);

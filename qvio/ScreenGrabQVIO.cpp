@@ -25,6 +25,7 @@ namespace {
 
 constexpr ULONG kScreenGrabClassID = 7010;
 constexpr ULONG kTitle = 352, kDelayLabel = 353, kDesktop = 354, kWindow = 355, kClient = 356;  // catalog
+constexpr ULONG kSettingsTitle = 528;  // catalog: the settings window's title
 constexpr ULONG kMostDelay = 30;    // seconds
 constexpr ULONG kTicksASecond = 50;
 
@@ -102,6 +103,7 @@ bool SetupScreenGrab(Qv_Object *obj, struct TagItem *) {
       Qv_TokenStoreHandle, &self->delayField, Qv_TokenEnd, Qv_TokenEnd, Qv_TokenEnd);
   if (self->areaChoice) Qv_DoMethod(self->areaChoice, Qv_SetMutualExcludeActive, gClassArea.load());
   if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOLoadOptions, panel);
+  Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOOptionsTitle, Qv_GetCatalogString(kSettingsTitle, "Screen Grab Settings"));
   return true;
 }
 

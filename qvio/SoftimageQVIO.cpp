@@ -1,6 +1,6 @@
 // SoftimageQVIO (record id 7004, superclass RootQVIO): stands for Softimage
-// pictures, "pic", in the savers' and loaders' lists; it reads and writes
-// nothing yet. Capabilities 15; class flags 1.
+// pictures, "pic", in the loaders' list; it reads and writes
+// nothing yet. Capabilities 5 (it is no saver); class flags 1.
 //
 // | id   | name             | answer                                              |
 // |------|------------------|-----------------------------------------------------|
@@ -23,7 +23,7 @@ IPTR DoSoftimage(Qv_Object *obj, ULONG id, IPTR *args) {
   }
 }
 
-ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "pic"); }
+ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatSuper(QVIO_CAPS_LOADONLY, QVIO_FLAG_FILEFORMAT, "pic"); }
 
 constexpr qv::ClassInfo kSoftimageInfo{.Name = "SoftimageQVIO",
                                        .Super = "RootQVIO",

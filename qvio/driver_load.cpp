@@ -200,7 +200,10 @@ ULONG OpenFile(const char *fileName, Load &load, FILE **stream, ULONG *size) {
   if (!load.MakeRecords()) return QVIO_NOMEMORY;
   load.header->peek = static_cast<UBYTE *>(std::calloc(1, kPeekLength));
   if (!load.header->peek) return QVIO_NOMEMORY;
-  if (std::fread(load.header->peek, 1, kPeekLength, *stream) == 0) return QVIO_READERROR;
+  // An empty file holds no picture of any format: it is damaged, not
+  // unreadable.
+  if (std::fread(load.header->peek, 1, kPeekLength, *stream) == 0)
+    return std::ferror(*stream) ? QVIO_READERROR : QVIO_BADDATA;
   std::fseek(*stream, 0, SEEK_SET);
   return QVIO_OK;
 }

@@ -122,12 +122,12 @@ struct Writer {
   }
 };
 
-}  // namespace
-
-extern "C" {
-
-ULONG Qv_ExtractIPTCInfo(IPTCInfo *info, const UBYTE *data, ULONG length) {
-  if (!info || !data) return 1;
+// Hands each dataset of raw dataset bytes to `take` (record, dataset, its
+// bytes, how many of them are there); bytes between datasets are stepped
+// over. False when a dataset's length runs past the end of the data.
+template <class Take>
+bool WalkDatasets(const UBYTE *data, ULONG length, Take take) {
+  bool whole = true;
   ULONG at = 0;
   while (at < length) {
     if (data[at] != kDatasetMark || length - at < 5) {
@@ -138,42 +138,86 @@ ULONG Qv_ExtractIPTCInfo(IPTCInfo *info, const UBYTE *data, ULONG length) {
     const ULONG size = ULONG(data[at + 3]) << 8 | data[at + 4];
     at += 5;
     const ULONG available = length - at < size ? length - at : size;
-    if (const Field *f = FindField(record, dataset)) {
-      if (f->list) AppendItem(FieldText(info, *f), f->size, data + at, available);
-      else StoreText(FieldText(info, *f), f->size, data + at, available);
-    }
+    if (available < size) whole = false;
+    take(record, dataset, data + at, available);
     at += available;
   }
-  return 1;
+  return whole;
 }
 
-ULONG Qv_ExtractIPTCFromResources(IPTCInfo *info, const UBYTE *data, ULONG length) {
-  if (!info || !data) return 0;
+// What a walk over an image-resource block found.
+struct ResourceWalk {
+  bool found = false;  // an IPTC resource
+  bool whole = true;   // no resource ran past the end of the data
+};
+
+// Hands the data of each IPTC resource (id 0x0404) of an image-resource
+// block (with or without its "Photoshop 3.0" head) to `take`.
+template <class Take>
+ResourceWalk WalkIPTCResources(const UBYTE *data, ULONG length, Take take) {
+  ResourceWalk walk;
   ULONG at = 0;
   if (length >= kResourceHeadSize && std::memcmp(data, kResourceHead, kResourceHeadSize) == 0) at = kResourceHeadSize;
-  ULONG found = 0;
   // Each resource: "8BIM", id, a Pascal name padded to an even length, a
   // size and the data padded to an even length.
   while (length - at >= 12 && std::memcmp(data + at, "8BIM", 4) == 0) {
     const UWORD id = UWORD(data[at + 4] << 8 | data[at + 5]);
     const ULONG nameBytes = (ULONG(data[at + 6]) + 2) & ~1u;
-    if (length - at - 6 < nameBytes + 4) break;
+    if (length - at - 6 < nameBytes + 4) {
+      walk.whole = false;
+      break;
+    }
     at += 6 + nameBytes;
     const ULONG size = Big32(data + at);
     at += 4;
     const ULONG available = length - at < size ? length - at : size;
     if (id == kIPTCResource) {
-      Qv_ExtractIPTCInfo(info, data + at, available);
-      found = 1;
+      take(data + at, available);
+      walk.found = true;
     }
-    if (available < size) break;
+    if (available < size) {
+      walk.whole = false;
+      break;
+    }
     at += available;
     if (size & 1) {
       if (at >= length) break;
       ++at;
     }
   }
-  return found;
+  return walk;
+}
+
+}  // namespace
+
+extern "C" {
+
+ULONG Qv_ExtractIPTCInfo(IPTCInfo *info, const UBYTE *data, ULONG length) {
+  if (!info || !data) return 1;
+  WalkDatasets(data, length, [info](UBYTE record, UBYTE dataset, const UBYTE *bytes, ULONG count) {
+    if (const Field *f = FindField(record, dataset)) {
+      if (f->list) AppendItem(FieldText(info, *f), f->size, bytes, count);
+      else StoreText(FieldText(info, *f), f->size, bytes, count);
+    }
+  });
+  return 1;
+}
+
+ULONG Qv_ExtractIPTCFromResources(IPTCInfo *info, const UBYTE *data, ULONG length) {
+  if (!info || !data) return 0;
+  const ResourceWalk walk =
+      WalkIPTCResources(data, length, [info](const UBYTE *bytes, ULONG count) { Qv_ExtractIPTCInfo(info, bytes, count); });
+  return walk.found ? 1 : 0;
+}
+
+ULONG Qv__IPTCDataIsWhole(const UBYTE *data, ULONG length) {
+  if (!data) return 0;
+  const auto skip = [](UBYTE, UBYTE, const UBYTE *, ULONG) {};
+  bool datasetsWhole = true;
+  const ResourceWalk walk = WalkIPTCResources(
+      data, length, [&](const UBYTE *bytes, ULONG count) { datasetsWhole &= WalkDatasets(bytes, count, skip); });
+  if (!walk.found) return WalkDatasets(data, length, skip) ? 1 : 0;
+  return walk.whole && datasetsWhole ? 1 : 0;
 }
 
 ULONG Qv__WriteIPTCMarkerList(Qv_DynamicMemory *buffer, ULONG dataset, const char *list, ULONG fieldSize) {

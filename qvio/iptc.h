@@ -26,6 +26,10 @@ QVIO_IPTC_EXPORT ULONG Qv_ExtractIPTCInfo(IPTCInfo *info, const UBYTE *data, ULO
 // block (with or without its "Photoshop 3.0" head); the bytes of every
 // other resource are stepped over. 1 when an IPTC resource was found.
 QVIO_IPTC_EXPORT ULONG Qv_ExtractIPTCFromResources(IPTCInfo *info, const UBYTE *data, ULONG length);
+// 1 when IPTC data (an image-resource block, or else raw datasets) holds
+// every byte its lengths announce; 0 when a resource or a dataset is cut
+// short (a damaged file, whose readers above keep what is there).
+QVIO_IPTC_EXPORT ULONG Qv__IPTCDataIsWhole(const UBYTE *data, ULONG length);
 // Appends the image-resource block of the record to the buffer (which must
 // write big-endian). 1 when the datasets are longer than 30 bytes, else 0.
 // Today's date goes into the envelope-number and date-sent datasets; the

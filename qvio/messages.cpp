@@ -12,6 +12,7 @@
 
 #include "Qv/Catalog.h"
 #include "Vls/lib/convert/depth.h"
+#include "qvio/RootQVIO.h"
 #include "qvio/qvio.h"
 #include "qvio/qvio_internal.h"
 
@@ -142,7 +143,10 @@ ULONG QVIO_FileErrorRequest(ULONG code, CONST_STRPTR fileName, LONG systemError,
 
 ULONG QVIO_ShowOptionsRequester(ULONG object, ULONG panel) {
   if (!object || !panel) return 1;
-  return qvio::ShowRequester(qvio::CatalogText(kOptionsTitle).c_str(), panel);
+  // A source names what its window sets; a format's options keep the
+  // plain title.
+  const char *own = Qv_WordToPtr<const char>(Qv_DoMethod(object, Qv_GetQVIOOptionsTitle));
+  return qvio::ShowRequester(own && *own ? own : qvio::CatalogText(kOptionsTitle).c_str(), panel);
 }
 
 ULONG QVIO_Version() { return (1u << 16) | 0u; }

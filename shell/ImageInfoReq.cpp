@@ -46,6 +46,7 @@ constexpr ULONG kDefaultWidth = 290, kDefaultHeight = 330;
 constexpr char kDefaultsName[] = "Default.iptc";
 // A caption file is a few KB; anything larger is not one.
 constexpr std::size_t kMostIPTCFileBytes = 1 << 20;
+constexpr ULONG kTextCaptionDamaged = 520;  // catalog: a caption file with a field cut short
 
 // The text controls, each on its page, with the record field it edits.
 struct TextControl {
@@ -151,8 +152,12 @@ void LoadChosenCaption(Qv_ImageInfoState *s) {
     return;
   place = {drawer, file};
   const std::string path = drawer.empty() ? file : drawer + "/" + file;
-  if (!Qv__LoadIPTCFile(s->record, path.c_str())) return Warn("That file could not be read as a caption.");
-  Qv__IPTCToGadgets(s);
+  switch (Qv__LoadIPTCFile(s->record, path.c_str())) {
+    case Qv_CaptionRead::Loaded: Qv__IPTCToGadgets(s); return;
+    case Qv_CaptionRead::Damaged:
+      return Warn(Qv_GetCatalogString(kTextCaptionDamaged, "That caption file is damaged: a field in it is cut short."));
+    case Qv_CaptionRead::Unreadable: return Warn("That file could not be read as a caption.");
+  }
 }
 
 void SaveCaptionAs(Qv_ImageInfoState *s) {
@@ -170,7 +175,8 @@ void SaveCaptionAs(Qv_ImageInfoState *s) {
 
 void RestoreDefaults(Qv_ImageInfoState *s) {
   char path[QvMAX_PATH];
-  if (DefaultsPath(path) && Qv_DoesFileExist(path) && Qv__LoadIPTCFile(s->record, path)) Qv__IPTCToGadgets(s);
+  if (DefaultsPath(path) && Qv_DoesFileExist(path) &&
+      Qv__LoadIPTCFile(s->record, path) == Qv_CaptionRead::Loaded) Qv__IPTCToGadgets(s);
 }
 
 void SaveDefaults(Qv_ImageInfoState *s) {
@@ -300,15 +306,16 @@ void Qv__SetIPTCDateToday(IPTCInfo *record) {
   std::memcpy(record->date_created, date, std::min(std::strlen(date), sizeof record->date_created - 1));
 }
 
-ULONG Qv__LoadIPTCFile(IPTCInfo *record, CONST_STRPTR path) {
+Qv_CaptionRead Qv__LoadIPTCFile(IPTCInfo *record, CONST_STRPTR path) {
   std::vector<unsigned char> bytes;
-  if (!record || !path || !Qv_ReadRegularFile(path, kMostIPTCFileBytes, &bytes)) return 0;
-  IPTCInfo fresh{};
+  if (!record || !path || !Qv_ReadRegularFile(path, kMostIPTCFileBytes, &bytes)) return Qv_CaptionRead::Unreadable;
   const ULONG length = ULONG(bytes.size());
+  if (!Qv__IPTCDataIsWhole(bytes.data(), length)) return Qv_CaptionRead::Damaged;
+  IPTCInfo fresh{};
   if (!Qv_ExtractIPTCFromResources(&fresh, bytes.data(), length)) Qv_ExtractIPTCInfo(&fresh, bytes.data(), length);
   *record = fresh;
   Qv__SetIPTCDateToday(record);
-  return 1;
+  return Qv_CaptionRead::Loaded;
 }
 
 void Qv__IPTCToGadgets(Qv_ImageInfoState *s) {

@@ -54,10 +54,12 @@ ULONG Qv__GadgetsToIPTC(Qv_ImageInfoState *state);
 void Qv__SetIPTCDateToday(IPTCInfo *record);
 // The action buttons, by user word.
 void Qv__ImageInfoCallBack(IPTR state, ULONG source, ULONG attribute, IPTR *values);
+// How reading a caption file went.
+enum class Qv_CaptionRead { Unreadable, Loaded, Damaged };
 // Replaces the record with the caption in an ".iptc" file (its date set to
-// today). 1, or 0 with the record unchanged when the file cannot be read
-// whole.
-ULONG Qv__LoadIPTCFile(IPTCInfo *record, CONST_STRPTR path);
+// today): Loaded; the record stays unchanged when the file cannot be read
+// (Unreadable) or a field in it is cut short (Damaged).
+Qv_CaptionRead Qv__LoadIPTCFile(IPTCInfo *record, CONST_STRPTR path);
 // The name a caption is saved under: ".iptc" appended unless the name
 // already ends in exactly ".iptc".
 std::string Qv__IPTCFileName(const std::string &chosen);

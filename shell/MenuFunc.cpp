@@ -14,6 +14,7 @@
 #include "Vls/DepthRequester.h"
 #include "Vls/Files/imagefiles.h"
 #include "Vls/ImageView.h"
+#include "Vls/UnsavedImages.h"
 #include "Vls/Qv/AssembleHDR.h"
 #include "Vls/Qv/BatchProcess.h"
 #include "Vls/Qv/PageSetup.h"
@@ -48,6 +49,7 @@ void CaptureHDR();
 
 constexpr ULONG kScaleLayer = 8;        // the scale requester works on a layer
 constexpr ULONG kTextNothingToPaste = 481;  // catalog: Paste Image found no picture
+constexpr ULONG kTextCloseAllUnsaved = 525;  // catalog: Close All's ending after the unsaved images
 
 // The objects a command may act on, pinned for the command's run.
 struct Targets {
@@ -116,21 +118,28 @@ void Revert(Qv_ImageRef target) {
   std::free(path);
 }
 
+// One question for them all: the images with unsaved changes by name, or
+// else the plain question when the preference asks for it; then every
+// image goes without another.
 void CloseAll() {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return;
   ObtainSemaphore(&base->ListLock);
   const bool any = first_image(base) != nullptr;
   ReleaseSemaphore(&base->ListLock);
-  if (!any || !Confirmed(261, "Close every image?")) return;
+  if (!any) return;
+  const std::string unsaved = Qv__UnsavedImagesQuestion(Qv_GetCatalogString(
+      kTextCloseAllUnsaved, "Close every image and lose the changes? Cancel keeps them open so that you can save them."));
+  if (unsaved.empty() ? !Confirmed(261, "Close every image?")
+                      : Qv_MessageBoxA("Vellichrome", unsaved.c_str(), Qv_MessageOkCancel) != 1)
+    return;
   // One image at a time, taken from the list afresh; a pass that closes
-  // nothing ends the loop, and so does Cancel on an image's unsaved changes
-  // (it and the images after it stay).
+  // nothing ends the loop.
   for (;;) {
     ObtainSemaphore(&base->ListLock);
     Qv_ImageRef first = Pin(first_image(base));
     ReleaseSemaphore(&base->ListLock);
-    if (!first || !Qv__ConfirmCloseImage(first.get(), 0, nullptr)) break;
+    if (!first) break;
     Qv_Image *record = first.get();
     first.Reset();
     Qv_DisposeImageObject(record);
@@ -342,7 +351,7 @@ bool ActiveImageCommand(ULONG id, const Targets &t) {
     case MENU_ADJUST_COLOURS: Qv_DoApplyModeRequester(a, "AdjustMode", "Adjust Colours", 85); return true;
     case MENU_UNSHARP_MASK: Qv_DoApplyModeRequester(a, "UnsharpMaskMode", "Unsharp Mask", 66); return true;
     case MENU_LEVELS: Qv_DoApplyModeRequester(a, "LevelsMode", "Levels", 105); return true;
-    case MENU_HISTOGRAM: Qv_ShowHistogramRequester(a); return true;
+    case MENU_HISTOGRAM: Qv_OpenHistogramRequester(a); return true;
     case MENU_NEW_PAINT_LAYER: Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_PaintLayer, a->width, a->height, 8); return true;
     case MENU_NEW_IMAGE_LAYER: Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_ImageLayer, a->width, a->height, 8); return true;
     // Fill and Clear Layer run on the image's own thread, behind a paint
@@ -487,7 +496,10 @@ void RecordNewLayer(Qv_Image *layer) {
 }
 
 // The painted part of the paint layer becomes an image layer of the pixels
-// under it, weighted by the painted coverage; the paint is cleared.
+// under it, weighted by the painted coverage; the paint is cleared. The
+// coverage goes into the new layer's inner paint layer, which weights the
+// layer's pixels as it is composited: its pixels stay unweighted, or the
+// rim of the cut would be weighted twice and show darker.
 void CutToLayer(const Targets &t) {
   Qv_Image *a = t.image.get(), *p = t.paint.get();
   if (!p) return;
@@ -499,7 +511,6 @@ void CutToLayer(const Targets &t) {
   if (n->inner_layer) Qv_BlitImageToImage(n->inner_layer, 0, 0, p, x, y, w, h, 255, 0);
   Qv_DoImageMethod(a, Qv_ClearLayer, p);
   Qv_BlitImageToImage(n, 0, 0, a, p->pos.x + x, p->pos.y + y, w, h, 255, 0);
-  if (n->inner_layer) Qv_MultiplyImageByImage(n, 0, 0, n->inner_layer, 0, 0, w, h);
   Qv_CopyImageToUndoData(n, 0, 0, w - 1, h - 1, 0, 0);
   Qv_DoImageMethod(n, Qv_MoveLayer, p->pos.x + x, p->pos.y + y, w, h);
   Qv_DoImageMethod(n, Qv_ShowLayer);

@@ -303,10 +303,13 @@ void ShowLayerItems(Qv_Image *layerRecord) {
   Qv_UpdateLayerMenuItems(layer->visible != 0, view && view->window_open, imageLayer, preserve);
 }
 
-// The items of an image's current layer.
+// The items of an image and of its current layer: Revert needs a file to
+// go back to.
 void ShowImageItems(Qv_Image *record) {
   Qv_ImageRef image = record ? Qv_ImageFromHandle(Qv_GetImageHandle(record)) : Qv_ImageRef();
-  if (image) ShowLayerItems(image->current_layer);
+  if (!image) return;
+  Qv_SetMenuCommandEnabled(MENU_REVERT, image->path[0] != '\0');
+  ShowLayerItems(image->current_layer);
 }
 
 // The root image tells of every change of the active image and of its
@@ -328,12 +331,19 @@ void OnCurrentLayer(IPTR, ULONG, ULONG, IPTR *values) {
 
 void OnViewWindowOpened(IPTR, ULONG, ULONG, IPTR *) { ShowImageItems(Qv__GetActiveImage()); }
 
+// A save may give the active image its first file.
+void OnImageSaved(IPTR, ULONG, ULONG, IPTR *values) {
+  Qv_Image *active = Qv__GetActiveImage();
+  if (values && reinterpret_cast<Qv_Image *>(values[0]) == active) ShowImageItems(active);
+}
+
 void FollowActiveImage() {
   const ULONG root = Qv_RootImageHandle();
   if (!root) return;
   Qv_AddCallBackNotify(root, Qv_SetActiveImage, Qv_EveryValue, OnActiveImage, 0);
   Qv_AddCallBackNotify(root, Qv_SetCurrentLayer, Qv_EveryValue, OnCurrentLayer, 0);
   Qv_AddCallBackNotify(root, Qv_OpenImageViewWindow, Qv_EveryValue, OnViewWindowOpened, 0);
+  Qv_AddCallBackNotify(root, Qv_SaveImage, Qv_EveryValue, OnImageSaved, 0);
 }
 
 // The full bar shows the Image and Layer menus, the reduced one File, Edit

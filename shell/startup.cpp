@@ -35,6 +35,7 @@
 #include "host/exec/tasks.h"
 #include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
+#include "Vls/Qv/histogramrequester.h"
 #include "shell/EULA.h"
 #include "shell/FileCipher.h"
 #include "shell/FileOpener.h"
@@ -298,6 +299,7 @@ void SavePanelLayout() {
 }
 
 void DisposeMainWindow(ULONG app, ULONG screen) {
+  Qv_CloseHistogramRequester();
   RemovePrefsWindow(screen);
   Qv_DisposePanelLayout();
   Qv_DisposeImageBaseObjects();
@@ -343,6 +345,8 @@ int Run(const sigset_t *stopSignals) {
     const bool stopped = (SetSignal(0, 0) & QvSIGF_Stop) != 0;
     if (!stopped) std::fprintf(stderr, "vellichrome: the licence agreement was not accepted; the program ends\n");
     DisposeMainWindow(app, bar.screen);
+    // Unaccepted, the program leaves the user's folders as it found them.
+    Qv_RemoveFirstRunDefaults();
     return stopped ? 0 : 1;
   }
   gFirstDrawn = false;
@@ -416,6 +420,28 @@ ULONG Qv_AddTipOfTheDay(ULONG screen) {
   return tip;
 }
 
+namespace {
+
+// The folders and files this start made for the first run, in the order
+// made (a folder before what is in it).
+std::vector<std::filesystem::path> gMadeForFirstRun;
+
+// Makes the folder and the missing ones above it, each noted as made.
+void MakeFolderNoted(const std::filesystem::path &folder) {
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path at = folder; !at.empty() && !std::filesystem::exists(at); at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+    std::error_code failed;
+    if (!std::filesystem::create_directory(*made, failed)) return;
+    gMadeForFirstRun.push_back(*made);
+  }
+}
+
+}  // namespace
+
 ULONG Qv_CopyFirstRunDefaults() {
   const Qv_FirstRunDefault *defaults = Qv_FirstRunDefaults(nullptr);
   ULONG copied = 0;
@@ -423,11 +449,22 @@ ULONG Qv_CopyFirstRunDefaults() {
     char target[QvMAX_PATH], shipped[QvMAX_PATH];
     if (!Qv_GetPrefsPath(d->user, target) || Qv_DoesFileExist(target)) continue;
     if (!Qv_GetDataPath(d->shipped, shipped) || !Qv_DoesFileExist(shipped)) continue;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ignored);
-    if (Qv_CopyFile(shipped, target)) ++copied;
+    MakeFolderNoted(std::filesystem::path(target).parent_path());
+    if (!Qv_CopyFile(shipped, target)) continue;
+    gMadeForFirstRun.emplace_back(target);
+    ++copied;
   }
   return copied;
+}
+
+void Qv_RemoveFirstRunDefaults() {
+  // Newest first: a folder is empty by the time its turn comes, unless
+  // something else was put in it, which stays with it.
+  for (auto made = gMadeForFirstRun.rbegin(); made != gMadeForFirstRun.rend(); ++made) {
+    std::error_code kept;
+    std::filesystem::remove(*made, kept);
+  }
+  gMadeForFirstRun.clear();
 }
 
 const Qv_FirstRunDefault *Qv_FirstRunDefaults(ULONG *count) {

@@ -42,3 +42,7 @@ const Qv_FirstRunDefault *Qv_FirstRunDefaults(ULONG *count);
 // Copies each default whose per-user file is missing (its folder made when
 // needed); a file the user has is never replaced. The number copied.
 ULONG Qv_CopyFirstRunDefaults();
+// Removes what Qv_CopyFirstRunDefaults made in this run (the files and the
+// folders it made for them, a folder only while empty): a start that ends
+// at the agreement, unaccepted, leaves the user's folders as they were.
+void Qv_RemoveFirstRunDefaults();

@@ -190,6 +190,9 @@ Qv_Image *OpenChosenFiles(CONST_STRPTR name, ULONG loader, ULONG flags, const Ta
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return nullptr;
   ULONG handle = 0;
+  // The name field starts empty: a name kept from the last open would
+  // open that file again on Ok, whatever folder the requester shows.
+  base->LoadName[0] = '\0';
   Qv_DrawInfo *drawInfo = base->MainWindow ? Qv_LockDrawInfoForInspection(base->MainWindow) : nullptr;
   const ULONG ok = Qv_FileRequest(Qv_GetCatalogString(kTextOpenImage, "Open Image"), base->LoadPath, base->LoadName,
                                   drawInfo, Qv_FileRequestKeep, Qv_SetListTreeMultiSelect, 1,

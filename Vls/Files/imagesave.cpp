@@ -33,6 +33,7 @@
 #include "Vls/Qv/QVIOOptions.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
 #include "host/dos/dos.h"
 #include "qvio/RootQVIO.h"
 #include "qvio/qvio_buffer.h"
@@ -42,7 +43,7 @@ namespace {
 constexpr char kMessageTitle[] = "Vellichrome";
 constexpr char kFormatRequesterTitle[] = "Select File Format for Saving";
 constexpr LONG kFormatRequesterWidth = 240, kFormatRequesterHeight = 360;
-constexpr ULONG kSaveTitleEntry = 26, kReplaceEntry = 340, kNoNameEntry = 347;
+constexpr ULONG kSaveTitleEntry = 26, kReplaceEntry = 526, kNoNameEntry = 347;
 constexpr char kFallbackFormat[] = "JPEG";
 constexpr char kBackupInfix[] = ".bak";
 
@@ -119,6 +120,14 @@ ULONG AskFormat(ULONG options, SaveChoice *choice, char *name) {
   return ok;
 }
 
+// The question before a save replaces an existing file, naming the file.
+std::string ReplaceQuestion(const char *path) {
+  char text[QvMAX_PATH + 200];
+  std::snprintf(text, sizeof text, Qv_GetCatalogString(kReplaceEntry, "%s already exists. Do you want to replace it?"),
+                FilePart(path));
+  return text;
+}
+
 // The file requester, starting in `folder` (which it leaves holding the
 // folder chosen), with the chooser below its fields unless the format was
 // asked for already. 1 when a path to write was chosen (and, when the file
@@ -145,9 +154,7 @@ ULONG AskFile(ULONG options, bool withChooser, char *folder, SaveChoice *choice,
   CopyText(choice->path, sizeof choice->path, name[0] == '/' ? "" : folder);
   if (!AddPart(choice->path, name, sizeof choice->path)) return 0;
   if (Qv_DoesFileExist(choice->path) &&
-      !Qv_MessageBoxA(kMessageTitle,
-                      Qv_GetCatalogString(kReplaceEntry, "This file already exists. Do you want to replace it?"),
-                      Qv_MessageOkCancel))
+      !Qv_MessageBoxA(kMessageTitle, ReplaceQuestion(choice->path).c_str(), Qv_MessageOkCancel))
     return 0;
   choice->saver = ULONG(Qv_DoMethod(options, Qv_GetSaveFormatObject));
   return 1;
@@ -243,6 +250,8 @@ void Saved(Qv_Image *image, const char *path, const char *format, ULONG flags) {
   if (image->path != path) CopyText(image->path, sizeof image->path, path);
   if (*format) CopyText(image->format_name, sizeof image->format_name, format);
   Qv__FireImageDataModified(image, QvModified_Saved, 0, 0, LONG(image->width), LONG(image->height));
+  // The menus follow the image's file (Revert needs one).
+  if (Qv_ImageBase && Qv_ImageBase->RootImage) Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_SaveImage, image);
 }
 
 // A plane's stride: the distance from row 0 to row 1 (rows are evenly spaced;

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr ULONG kTitleText = 392, kFitText = 396, kImageSizeText = 397, kMarginsText = 398, kPaperText = 399;
+constexpr ULONG kTitleText = 527, kFitText = 396, kImageSizeText = 397, kMarginsText = 398, kPaperText = 399;
 constexpr float kFieldDpi = 75.0f;
 constexpr double kMmPerInch = 25.400051;
 // The margin edits' own notifications, left, right, top, bottom.

@@ -185,11 +185,17 @@ bool Qv__FillFileListFrame(Qv_FileListWindow *w, ULONG content) {
 }
 
 ULONG Qv__MakeFileListGroup(Qv_FileList *files, ULONG owner, Qv_FileListIds ids) {
-  ULONG add = 0, remove = 0, clear = 0;
+  ULONG add = 0, remove = 0, clear = 0, bar = 0;
+  // The list beside its scroll bar: a list of more rows than it shows is
+  // scrolled by the bar as well as by the wheel and the keys.
   const ULONG group = Qv_CreateObjects(0,
       Qv_TokenVGroup,
-        Qv_TokenChild, "ListTree", Qv_SetListTreeMultiSelect, 1, Qv_TokenStoreHandle, &files->list,
-          Qv_TokenVGroup, Qv_TokenStoreHandle, &files->items, Qv_TokenEnd,
+        Qv_TokenHGroup, Qv_SetGroupSpacing, 0,
+          Qv_TokenChild, "ListTree", Qv_SetListTreeMultiSelect, 1, Qv_TokenStoreHandle, &files->list,
+            Qv_TokenVGroup, Qv_TokenStoreHandle, &files->items, Qv_TokenEnd,
+          Qv_TokenEnd,
+          Qv_TokenChild, "Scroller", Qv_SetGroupType, 2, Qv_SetObjectWeight, 0, Qv_TokenStoreHandle, &bar,
+          Qv_TokenEnd,
         Qv_TokenEnd,
         Qv_TokenVGroup, Qv_SetGroupFrame, 6, Qv_SetObjectWeight, 0,
           Qv_SpaceVGap, 4,
@@ -213,6 +219,7 @@ ULONG Qv__MakeFileListGroup(Qv_FileList *files, ULONG owner, Qv_FileListIds ids)
     *files = Qv_FileList{};
     return 0;
   }
+  Qv_WireListScrollBar(files->list, bar);
   Qv_AddNotify(add, Qv_ButtonPressed, Qv_EveryValue, owner, 1, ids.add);
   Qv_AddNotify(remove, Qv_ButtonPressed, Qv_EveryValue, owner, 1, ids.remove);
   Qv_AddNotify(clear, Qv_ButtonPressed, Qv_EveryValue, owner, 1, ids.clear);

@@ -1,9 +1,13 @@
 // The histogram requester (see histogramrequester.h).
 #include "Vls/Qv/histogramrequester.h"
 
+#include <memory>
+#include <mutex>
+
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
 #include "Qv/Requester.h"
+#include "Qv/Thread.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
 #include "Vls/lib/record/imagebase.h"
@@ -16,6 +20,27 @@ constexpr char kTitle[] = "Histogram";
 constexpr char kGeometryId[] = "Histogram";
 constexpr LONG kDefaultWidth = 320;
 constexpr ULONG kOkOnly = 1;
+
+// The requester shown on a thread of its own: the Thread object (made
+// once), whether it shows one now, and what it shows; under gShownLock.
+std::mutex gShownLock;
+ULONG gShowThread = 0;
+bool gShowing = false;
+
+// Shows the parts until the user answers (or the task is asked to stop),
+// then drops them.
+void ShowAndDrop(Qv_HistogramRequesterParts &parts) {
+  Qv_ShowRequester(kTitle, parts.Group, kOkOnly, Qv_ImageBase ? Qv_ImageBase->Screen : 0, 0, Qv_SetWindowDefaultW,
+                   kDefaultWidth, Qv_SetWindowID, kGeometryId, QvTAG_Done);
+  Qv__DropHistogramRequester(parts);
+}
+
+void ShowOnItsThread(IPTR word) {
+  std::unique_ptr<Qv_HistogramRequesterParts> parts(reinterpret_cast<Qv_HistogramRequesterParts *>(word));
+  ShowAndDrop(*parts);
+  std::lock_guard hold(gShownLock);
+  gShowing = false;
+}
 
 }  // namespace
 
@@ -48,8 +73,34 @@ void Qv__DropHistogramRequester(Qv_HistogramRequesterParts &parts) {
 
 void Qv_ShowHistogramRequester(Qv_Image *image) {
   Qv_HistogramRequesterParts parts = Qv__BuildHistogramRequester(image);
-  if (!parts.Group) return;
-  Qv_ShowRequester(kTitle, parts.Group, kOkOnly, Qv_ImageBase ? Qv_ImageBase->Screen : 0, 0, Qv_SetWindowDefaultW,
-                   kDefaultWidth, Qv_SetWindowID, kGeometryId, QvTAG_Done);
-  Qv__DropHistogramRequester(parts);
+  if (parts.Group) ShowAndDrop(parts);
+}
+
+void Qv_OpenHistogramRequester(Qv_Image *image) {
+  std::lock_guard hold(gShownLock);
+  if (gShowing) return;
+  if (!gShowThread)
+    gShowThread = Qv_CreateObject("Thread", Qv_SetThreadEntry, reinterpret_cast<IPTR>(&ShowOnItsThread),
+                                  Qv_SetThreadName, "Histogram", QvTAG_Done);
+  if (!gShowThread) return;
+  // The histogram is counted here, where the image is pinned; the requester
+  // needs the image no more.
+  auto parts = std::make_unique<Qv_HistogramRequesterParts>(Qv__BuildHistogramRequester(image));
+  if (!parts->Group) return;
+  Qv_DoMethod(gShowThread, Qv_CloseObject);  // the last showing's task has ended: joined
+  Qv_DoMethod(gShowThread, Qv_SetUserData, reinterpret_cast<IPTR>(parts.get()));
+  gShowing = true;
+  Qv_DoMethod(gShowThread, Qv_OpenObject);
+  parts.release();  // the task's now
+}
+
+void Qv_CloseHistogramRequester() {
+  ULONG thread = 0;
+  {
+    std::lock_guard hold(gShownLock);
+    thread = gShowThread;
+    gShowThread = 0;
+  }
+  // The stop signal ends the requester's wait; disposing waits for the task.
+  Qv_DisposeObject(thread);
 }

@@ -20,3 +20,11 @@ Qv_HistogramRequesterParts Qv__BuildHistogramRequester(Qv_Image *image);
 void Qv__DropHistogramRequester(Qv_HistogramRequesterParts &parts);
 // Shows the requester and waits for the user; nothing without an image.
 void Qv_ShowHistogramRequester(Qv_Image *image);
+// The same on a thread of its own, so that the caller (the menus' window)
+// goes on at once and the menus work while the histogram is open: the
+// histogram is counted now, and shown until the user closes it (Ok, Escape
+// or the close box). Nothing while one is shown already.
+void Qv_OpenHistogramRequester(Qv_Image *image);
+// Closes a histogram shown on its own thread and ends that thread (at the
+// end of the run, before the screen goes).
+void Qv_CloseHistogramRequester();

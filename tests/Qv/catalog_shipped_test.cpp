@@ -45,6 +45,7 @@ TEST_F(ShippedCatalog, HoldsTheInterfaceTexts) {
       {479, "This image has unsaved changes. Revert to the saved file and lose them?"},
       {480, "This file format cannot hold this picture with the options chosen."},
       {481, "The clipboard holds no picture that can be pasted."},
+      {529, "Camera Capture Settings"},
   };
   for (const Case &c : cases) EXPECT_STREQ(Qv_GetCatalogString(c.n, "missing"), c.text) << c.n;
   EXPECT_STREQ(Qv_GetCatalogString(540, "missing"), "missing");

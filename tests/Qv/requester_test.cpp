@@ -101,19 +101,27 @@ TEST_F(RequesterTest, DisposeFlagsDecideTheObjectsFate) {
             0u);
   EXPECT_EQ(Qv_GetObjectInstance(cancelled), nullptr);
 
-  // Ok only: Escape has no button to press; the close box answers 0, and
-  // the object goes afterwards whatever the answer.
-  const ULONG after = Qv_CreateObject("Text", Qv_SetLabel, "After");
-  EXPECT_EQ(Dialog([&] {
-                     return Qv_ShowRequester("C", after, Qv_RequesterOkOnly, screen, Qv_RequesterDisposeAfter,
-                                             QvTAG_Done);
-                   },
-                   [](Window *w) {
-                     Press(w, XK_Escape, 27);
-                     Qv_InjectCloseRequest(w);
-                   }),
-            0u);
-  EXPECT_EQ(Qv_GetObjectInstance(after), nullptr);
+  // Ok only: Escape closes it as Ok does (as Escape closes every
+  // requester), the close box answers 0, and the object goes afterwards
+  // whatever the answer.
+  const struct {
+    bool escape;
+    ULONG answer;
+  } endings[] = {{true, 1u}, {false, 0u}};
+  for (const auto &ending : endings) {
+    const ULONG after = Qv_CreateObject("Text", Qv_SetLabel, "After");
+    EXPECT_EQ(Dialog([&] {
+                       return Qv_ShowRequester("C", after, Qv_RequesterOkOnly, screen, Qv_RequesterDisposeAfter,
+                                               QvTAG_Done);
+                     },
+                     [&](Window *w) {
+                       if (ending.escape) Press(w, XK_Escape, 27);
+                       else Qv_InjectCloseRequest(w);
+                     }),
+              ending.answer)
+        << (ending.escape ? "Escape" : "the close box");
+    EXPECT_EQ(Qv_GetObjectInstance(after), nullptr);
+  }
 }
 
 TEST_F(RequesterTest, MessageBoxAnswersYesAndNo) {

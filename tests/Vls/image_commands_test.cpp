@@ -18,6 +18,7 @@
 #include "Vls/Actions/classes.h"
 #include "Vls/ImageInternal.h"
 #include "Vls/ImageView.h"
+#include "Vls/UnsavedImages.h"
 #include "Vls/lib/record/imagehooks.h"
 #include "host/windows/windows_inject.h"
 #include "image_testutil.h"
@@ -292,6 +293,7 @@ TEST_F(ImageCommands, TheQuitQuestionNamesTheImagesWithUnsavedChanges) {
   EXPECT_TRUE(Qv__UnsavedImageNames().empty());
   const std::string plain = Qv__QuitQuestion();
   EXPECT_EQ(plain.find("unsaved"), std::string::npos) << plain;
+  EXPECT_EQ(Qv__UnsavedImagesQuestion("Close them?"), "");  // Close All then asks its plain question
 
   // Two changed images, one never saved: both named, the saved one not.
   Qv_Image *changed = ListedImage();
@@ -306,6 +308,10 @@ TEST_F(ImageCommands, TheQuitQuestionNamesTheImagesWithUnsavedChanges) {
   EXPECT_NE(question.find("Untitled"), std::string::npos) << question;
   EXPECT_EQ(question.find("kept.png"), std::string::npos) << question;
   EXPECT_NE(question.find("Cancel"), std::string::npos) << question;  // how to keep working
+  // Close All asks the same with its own ending.
+  const std::string closeAll = Qv__UnsavedImagesQuestion("Close them?");
+  EXPECT_NE(closeAll.find("holiday.png"), std::string::npos) << closeAll;
+  EXPECT_TRUE(closeAll.ends_with("\nClose them?")) << closeAll;
 }
 
 // ---- through the image hooks ---------------------------------------------------

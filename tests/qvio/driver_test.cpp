@@ -37,7 +37,7 @@ TEST_F(Drivers, IdentifiesFromTheFirstBytes) {
   WriteFile(Path("empty"), "");
   ULONG rc = 0;
   EXPECT_EQ(Load(Path("empty"), 0, &rc), nullptr);
-  EXPECT_EQ(rc, QVIO_READERROR);
+  EXPECT_EQ(rc, QVIO_BADDATA);  // an empty file is damaged, not unreadable
   EXPECT_EQ(Shown().texts.size(), 1u);
 
   WriteFile(Path("short"), std::string(99, 'a') + "z");

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "Qv/main.h"
 #include "qvio/RootQVIO.h"
@@ -138,6 +139,20 @@ TEST_F(Identification, EveryListedClassHasAFixture) {
     bool found = std::find(std::begin(kNeverIdentified), std::end(kNeverIdentified), label) != std::end(kNeverIdentified);
     for (const Row &row : kRows) found = found || label == row.loader;
     EXPECT_TRUE(found) << label << " has no identification fixture";
+  }
+}
+
+// A format the library only reads is neither listed among the savers nor
+// says that it saves: the save requester offers only what writes a file.
+TEST_F(Identification, ReadOnlyFormatsAreNotOfferedForSaving) {
+  const std::vector<std::string> savers = qvio::ListLabels(qvio::ListKind::Savers);
+  for (const char *label : {"MayaIFF", "Softimage"}) {
+    EXPECT_EQ(std::find(savers.begin(), savers.end(), label), savers.end()) << label << " is listed as a saver";
+    const ULONG object = qvio::CreateFormatObject(label);
+    ASSERT_NE(object, 0u) << label;
+    const ULONG caps = ULONG(Qv_DoMethod(object, Qv_GetQVIOCapabilities));
+    EXPECT_EQ(caps & (QVIO_CAP_SAVE | QVIO_CAP_SAVEFILES), 0u) << label;
+    Qv_DisposeObject(object);
   }
 }
 

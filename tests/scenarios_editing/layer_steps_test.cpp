@@ -262,6 +262,11 @@ TEST_F(LayerSteps, ACutToLayerIsTakenBackWholeAndDoneAgain) {
   ASSERT_FALSE(HasFailure());
   const Picture cutPicture = ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStrokeY) == kPaint; });
   Screenshot("2-cut");
+  // The new layer is weighted by the stroke's coverage once: the picture
+  // looks as it did along the stroke, its soft rim too (the stroke's ends,
+  // drawn live and drawn again from the layer, may differ by rounding).
+  const Box along{kStrokeFromX + 6, 0, kStrokeToX - kStrokeFromX - 12, kH};
+  EXPECT_TRUE(SamePixels(cutPicture.Crop(along), c.stroked.Crop(along), 2)) << "the cut changed how the picture looks";
   {
     Step step("Ctrl+Z takes the new layer away and gives the stroke back");
     ASSERT_TRUE(ActivateView());

@@ -5,7 +5,7 @@
 // PNG there is the picture. A whole path typed as the name in Add Files'
 // requester lists that file, whatever folder the requester was showing. A
 // click on the format pop-up opens its list, also where the list opens
-// over the pop-up.
+// over the pop-up. A list of more files than it shows has a scroll bar.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -37,6 +37,9 @@ constexpr int kPngRow = 2;
 
 // The file requester's folder field, above its bottom.
 constexpr int kFolderFieldFromBottom = 78;
+// The batch window's file list: the strip at its right where its scroll
+// bar is, from the window's top left.
+constexpr Box kListBar{419, 60, 12, 130};
 
 class BatchConvert : public ProgramTest {
  protected:
@@ -162,6 +165,41 @@ TEST_F(BatchConvert, AClickOnTheFormatPopUpOpensItsListOverIt) {
   ASSERT_NO_FATAL_FAILURE(AddPicture());
   ASSERT_NO_FATAL_FAILURE(ConvertToPng(Choosing::kClicks));
   ExpectConvertedIntoHome();
+}
+
+// Twenty files listed: the list shows ten rows and a part of the next, and
+// a scroll bar at its right says that there are more; the wheel over the
+// list moves the bar's knob with the rows.
+TEST_F(BatchConvert, AListOfMoreFilesThanItShowsHasAScrollBar) {
+  const std::string many = folder.Path("many");
+  ASSERT_TRUE(std::filesystem::create_directories(many));
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = many + "/picture" + std::to_string(10 + i) + ".png";
+    ASSERT_TRUE(std::filesystem::copy_file(source, name));
+  }
+  ASSERT_NO_FATAL_FAILURE(OpenBatch());
+  for (int i = 0; i < 20; ++i) {
+    Step step("Add Files..., picture " + std::to_string(10 + i));
+    input.Click(batch.x + kAddFiles.x, batch.y + kAddFiles.y);
+    const auto requester = windows.WaitFor("Open Image");
+    ASSERT_TRUE(requester) << "no file requester";
+    ASSERT_TRUE(pixels.WaitSettled(requester->box));
+    AnswerFileRequester(requester->box, kNameFieldFromBottom, many + "/picture" + std::to_string(10 + i) + ".png");
+    ASSERT_TRUE(windows.WaitGone("Open Image")) << "the file requester stayed";
+  }
+  ASSERT_TRUE(pixels.WaitSettled(batch));
+  Screenshot("3-listed");
+  Step step("the scroll bar at the list's right, moved by the wheel");
+  const Box bar{batch.x + kListBar.x, batch.y + kListBar.y, kListBar.w, kListBar.h};
+  // A list without a bar is white to its frame; a bar is drawn in the
+  // window's face with its knob.
+  EXPECT_LT(pixels.Count(bar, look::kWhite), bar.w * bar.h / 4) << "no scroll bar";
+  const Picture before = pixels.Grab(bar);
+  input.MoveTo(batch.x + kListBar.x - 100, batch.y + kListBar.y + kListBar.h / 2);
+  input.Click(batch.x + kListBar.x - 100, batch.y + kListBar.y + kListBar.h / 2, 5);
+  input.Click(batch.x + kListBar.x - 100, batch.y + kListBar.y + kListBar.h / 2, 5);
+  EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(bar) != before; })) << "the bar does not follow the list";
+  Screenshot("4-scrolled");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // meets them on a private X server: every panel window says in its title
 // which panel it holds and is back where the user left it after a quit;
 // help without a browser says so; a capture without a camera says that no
-// camera is connected and makes no image; "Select Source..." shows the
+// camera is connected and makes no image; the capture's and the screen
+// grab's settings windows name what they set; "Select Source..." shows the
 // scanners of SANE's test backend.
 #include <X11/keysym.h>
 
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 // on the screen, and of the rows of its Acquire sub-menu.
 constexpr int kFileMenuX = 19, kFileRowX = 60;
 constexpr int kAcquireRowY = 227, kQuitRowY = 458;
-constexpr int kAcquireRowX = 320, kCaptureRowY = 248, kSelectSourceRowY = 325;
+constexpr int kAcquireRowX = 320, kCaptureRowY = 248, kScreenGrabRowY = 276, kSelectSourceRowY = 325;
 
 // The panel windows of a first run, each titled by its first panel.
 constexpr const char *kPanelTitles[] = {"Channels", "Transparency", "Image Control", "Inspection"};
@@ -158,9 +159,9 @@ TEST_F(Outside, CaptureWithoutACameraSaysNoCameraIsConnected) {
   unsetenv("VELLICHROME_CAMERA");
   ASSERT_TRUE(StartFirstRun());
   {
-    Step step("File > Acquire > Capture HDR shows the capture's settings first");
+    Step step("File > Acquire > Capture HDR shows the capture's settings first, named so");
     ChooseAcquire(kCaptureRowY);
-    const auto settings = windows.WaitFor("Options", kStartWait);
+    const auto settings = windows.WaitFor("Camera Capture Settings", kStartWait);
     ASSERT_TRUE(settings);
     EXPECT_TRUE(windows.Visible(*settings));
     Screenshot("capture-settings");
@@ -178,6 +179,21 @@ TEST_F(Outside, CaptureWithoutACameraSaysNoCameraIsConnected) {
     for (const WindowInfo &w : windows.TopLevels())
       EXPECT_EQ(w.title.find("Capture"), std::string::npos) << "no captured image: " << w;
   }
+}
+
+// The screen grab's settings window names what it sets; Escape leaves it
+// without a grab.
+TEST_F(Outside, TheScreenGrabsSettingsNameWhatTheySet) {
+  ASSERT_TRUE(StartFirstRun());
+  Step step("File > Acquire > Screen Grab");
+  ChooseAcquire(kScreenGrabRowY);
+  const auto settings = windows.WaitFor("Screen Grab Settings", kStartWait);
+  ASSERT_TRUE(settings) << "no window titled Screen Grab Settings";
+  EXPECT_TRUE(windows.Visible(*settings));
+  Screenshot("grab-settings");
+  Focus(*settings);
+  input.Tap(XK_Escape);
+  EXPECT_TRUE(windows.WaitGone("Screen Grab Settings"));
 }
 
 TEST_F(Outside, SelectSourceListsTheScannersOfSANE) {

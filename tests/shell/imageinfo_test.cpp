@@ -122,15 +122,28 @@ TEST_F(ImageInfoTest, CaptionFilesLoadWholeWithTodaysDateOrNotAtAll) {
 
   IPTCInfo record{};
   std::strcpy(record.city, "kept?");
-  ASSERT_TRUE(Qv__LoadIPTCFile(&record, path.c_str()));
+  ASSERT_EQ(Qv__LoadIPTCFile(&record, path.c_str()), Qv_CaptionRead::Loaded);
   EXPECT_STREQ(record.headline, "Harbour at dawn");
   EXPECT_STREQ(record.byline, "A. Photographer");
   EXPECT_STREQ(record.city, "") << "loading replaces the record";
   EXPECT_EQ(std::string(record.date_created), Today());
 
   std::strcpy(record.city, "Porto");
-  EXPECT_FALSE(Qv__LoadIPTCFile(&record, (std::string(folder) + "/missing.iptc").c_str()));
+  EXPECT_EQ(Qv__LoadIPTCFile(&record, (std::string(folder) + "/missing.iptc").c_str()), Qv_CaptionRead::Unreadable);
   EXPECT_STREQ(record.city, "Porto");
+
+  // A caption whose length says 0xFFFF bytes with 10 there, raw and inside
+  // the resource block: damaged, and nothing of it taken.
+  const std::string cut = std::string("\x1C\x02\x78\xFF\xFF", 5) + "ten bytes.";
+  const std::string block = std::string("Photoshop 3.0", 14) + "8BIM" + std::string("\x04\x04\0\0", 4) +
+                            std::string("\0\0\0\x0F", 4) + cut + std::string(1, '\0');
+  for (const std::string &bytes : {cut, block}) {
+    const std::string damaged = std::string(folder) + "/damaged.iptc";
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    EXPECT_EQ(Qv__LoadIPTCFile(&record, damaged.c_str()), Qv_CaptionRead::Damaged) << bytes.size() << " bytes";
+    EXPECT_STREQ(record.caption, "");
+    EXPECT_STREQ(record.city, "Porto");
+  }
 }
 
 }  // namespace

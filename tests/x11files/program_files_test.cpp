@@ -306,10 +306,6 @@ const Fixture kFixtures[] = {
     {"identify/hand_rle.nef", 12, 5},
 };
 
-// Listed savers that write nothing: the Maya class loads only, the
-// Softimage class stands in for a format it neither reads nor writes. They
-// refuse, and no file may be left behind.
-bool SavesNothing(const std::string &label) { return label == "MayaIFF" || label == "Softimage"; }
 // Savers whose files no class of ours reads back: the PostScript writers.
 bool ReadBackByContent(const std::string &label) { return label != "PS" && label != "EPS"; }
 // Savers of float images only; they are given the opened Radiance file.
@@ -342,14 +338,7 @@ TEST(ProgramFiles, EveryFormatOpensFromOutsideAndSavesThroughEverySaver) {
     std::snprintf(out, sizeof out, "%s/saved_%s", folders.root.c_str(), label.c_str());
     Qv_AutoChangeFileExtension(out, out, label.c_str());  // some classes know their files by name
     Qv_Image *image = SavesFloatOnly(label) ? rgbFloat : rgb;
-    // The savers that refuse say so quietly: a message box would wait for
-    // an answer on this thread.
-    Qv__SaveImage(image, out, label.c_str(), 0, Qv_SaveCopy | (SavesNothing(label) ? ULONG(QVIO_LOAD_QUIET) : 0u),
-                  QvTAG_Done);
-    if (SavesNothing(label)) {
-      EXPECT_FALSE(fs::exists(out)) << label;
-      continue;
-    }
+    Qv__SaveImage(image, out, label.c_str(), 0, Qv_SaveCopy, QvTAG_Done);
     if (!fs::exists(out)) {
       ADD_FAILURE() << label << " wrote nothing";
       continue;
