@@ -513,11 +513,19 @@ void Player::Stamp(LONG h, LONG v, LONG width, LONG height, LONG count, bool dow
   auto cover = [&](int64_t c) { return uint64_t(std::min(last, c) - std::max(first, c - extent + 1) + 1); };
   for (LONG y = r.top; y < r.bottom; ++y) {
     const UBYTE *cells = penPattern_ + (y & 7) * 8;
-    const size_t row = size_t(y - frame_.top) * size_t(frameWidth_);
+    const size_t row = size_t(y - frame_.top) * size_t(frameWidth_) + size_t(r.left - frame_.left);
+    const Effect &whole = effects[cells[0]];
+    if (std::all_of(cells, cells + 8, [&](UBYTE cell) { return cell == cells[0]; }) && whole.kind != Effect::Varies) {
+      if (whole.kind == Effect::Leaves) continue;
+      std::fill_n(planes_[0].begin() + ptrdiff_t(row), r.Width(), whole.colour.r);  // one colour the row over
+      std::fill_n(planes_[1].begin() + ptrdiff_t(row), r.Width(), whole.colour.g);
+      std::fill_n(planes_[2].begin() + ptrdiff_t(row), r.Width(), whole.colour.b);
+      continue;
+    }
     for (LONG x = r.left; x < r.right; ++x) {
       const UBYTE cell = cells[x & 7];
       const Effect &effect = effects[cell];
-      const size_t i = row + size_t(x - frame_.left);
+      const size_t i = row + size_t(x - r.left);
       if (effect.kind == Effect::Sets) Put(i, effect.colour);
       else if (effect.kind == Effect::Varies)
         Put(i, TransferTimes(penMode_, cell ? kBlack : kWhite, PixelAt(i), foreground_, background_, opColour_,
