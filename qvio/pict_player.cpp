@@ -26,6 +26,8 @@ Rect Intersect(const Rect &a, const Rect &b) {
   return r;
 }
 
+RGB Inverse(RGB c) { return {UBYTE(~c.r), UBYTE(~c.g), UBYTE(~c.b)}; }
+
 int Sign(int64_t v) { return (v > 0) - (v < 0); }
 
 constexpr int kBlendMode = 32;
@@ -486,6 +488,7 @@ Player::Effect Player::PenEffect(RGB source) const {
   // black, white and one more colour tells a fixed or an unchanging result.
   if (to(kBlack) == to(kWhite)) return {Effect::Sets, to(kBlack)};
   if (to(kBlack) == kBlack && to(kWhite) == kWhite && to(grey) == grey) return {Effect::Leaves, {}};
+  if (penMode_ == 2 || penMode_ == 6) return {Effect::Flips, {}};  // the xors of black or white invert
   return {Effect::Varies, {}};
 }
 
@@ -515,7 +518,8 @@ void Player::Stamp(LONG h, LONG v, LONG width, LONG height, LONG count, bool dow
     const UBYTE *cells = penPattern_ + (y & 7) * 8;
     const size_t row = size_t(y - frame_.top) * size_t(frameWidth_) + size_t(r.left - frame_.left);
     const Effect &whole = effects[cells[0]];
-    if (std::all_of(cells, cells + 8, [&](UBYTE cell) { return cell == cells[0]; }) && whole.kind != Effect::Varies) {
+    if (std::all_of(cells, cells + 8, [&](UBYTE cell) { return cell == cells[0]; }) &&
+        (whole.kind == Effect::Sets || whole.kind == Effect::Leaves)) {
       if (whole.kind == Effect::Leaves) continue;
       std::fill_n(planes_[0].begin() + ptrdiff_t(row), r.Width(), whole.colour.r);  // one colour the row over
       std::fill_n(planes_[1].begin() + ptrdiff_t(row), r.Width(), whole.colour.g);
@@ -527,6 +531,7 @@ void Player::Stamp(LONG h, LONG v, LONG width, LONG height, LONG count, bool dow
       const Effect &effect = effects[cell];
       const size_t i = row + size_t(x - r.left);
       if (effect.kind == Effect::Sets) Put(i, effect.colour);
+      else if (effect.kind == Effect::Flips && cover(down ? y : x) & 1) Put(i, Inverse(PixelAt(i)));
       else if (effect.kind == Effect::Varies)
         Put(i, TransferTimes(penMode_, cell ? kBlack : kWhite, PixelAt(i), foreground_, background_, opColour_,
                              cover(down ? y : x)));

@@ -79,7 +79,7 @@ class Player {
   struct Copy;
   struct Crossings;
   struct Effect {
-    enum Kind { Sets, Leaves, Varies } kind;
+    enum Kind { Sets, Leaves, Flips, Varies } kind;
     RGB colour;  // what Sets sets
   };
 
