@@ -7,8 +7,8 @@
 // | id   | name             | answer                                                   |
 // |------|------------------|----------------------------------------------------------|
 // | 7051 | Qv_QVIOIdentify  | 1 with the frame's size, depth 24; 8 for another marker   |
-// | 7061 | Qv_QVIOLoad      | 1, 2, 3 the picture ends early, 8 unsupported maps or     |
-// |      |                  | polygons, 9                                              |
+// | 7061 | Qv_QVIOLoad      | 1, 2, 3 the picture ends early, 6 far more work than its  |
+// |      |                  | frame can show, 8 unsupported maps or polygons, 9        |
 // | 7071 | Qv_QVIOSave      | 1, 2, 4 not written, 12 depth not 24, 9                   |
 //
 // File: a 512-byte block that is not examined, the picture size (16 bits),
@@ -98,6 +98,8 @@ ULONG Load(PICTObject *self, QVIO_Header *header) {
   } catch (const std::bad_alloc &) {
     return QVIO_NOMEMORY;
   }
+  // A picture that would draw for seconds is damaged: nothing of it is kept.
+  if (outcome == qvio::pict::Outcome::TooMuchWork) return QVIO_BADDATA;
   std::vector<UBYTE> row(size_t(b->width) * 3);
   for (ULONG y = 0; y < b->height; ++y) {
     const size_t start = size_t(y) * b->width;

@@ -11,6 +11,12 @@ namespace {
 
 constexpr size_t kMaxCrossings = 5000;
 constexpr size_t kMaxPolygonPoints = 99;
+// Clearing and unpacking a row of a copy costs about a unit of work (a pixel
+// drawn) for this many bytes.
+constexpr ULONG kRowBytesPerUnit = 64;
+// A pixel whose transfer reads it and works the result out costs about this
+// many pixels that are only set.
+constexpr uint64_t kWorkedPixelCost = 4;
 const RGB kBlack{0, 0, 0}, kWhite{255, 255, 255};
 
 Rect Intersect(const Rect &a, const Rect &b) {
@@ -20,11 +26,18 @@ Rect Intersect(const Rect &a, const Rect &b) {
   return r;
 }
 
-int Sign(LONG v) { return (v > 0) - (v < 0); }
+RGB Inverse(RGB c) { return {UBYTE(~c.r), UBYTE(~c.g), UBYTE(~c.b)}; }
+
+int Sign(int64_t v) { return (v > 0) - (v < 0); }
+
+constexpr int kBlendMode = 32;
+
+struct Point {
+  LONG h, v;
+};
 
 // Modes 8 to 15 are the pen's and the text's copies of 0 to 7.
 int PenMode(ULONG mode) { return mode >= 8 && mode <= 15 ? int(mode - 8) : int(mode); }
-
 
 }  // namespace
 
@@ -51,6 +64,27 @@ RGB Transfer(int mode, RGB s, RGB d, RGB fg, RGB bg, RGB op) {
   }
 }
 
+RGB TransferTimes(int mode, RGB s, RGB d, RGB fg, RGB bg, RGB op, uint64_t times) {
+  auto each = [&](auto f) { return RGB{UBYTE(f(s.r, d.r, op.r)), UBYTE(f(s.g, d.g, op.g)), UBYTE(f(s.b, d.b, op.b))}; };
+  const int64_t k = int64_t(times);  // at most the length of a run
+  switch (mode) {
+    case 2: case 6: return times & 1 ? Transfer(mode, s, d, fg, bg, op) : d;  // the xors undo each other
+    case 33: return each([&](int64_t a, int64_t b, int64_t w) { return std::min(b + k * a, w); });
+    case 34: return each([&](int64_t a, int64_t b, int64_t) { return (b + (k & 255) * a) & 255; });
+    case 35: return each([&](int64_t a, int64_t b, int64_t w) { return std::max(b - k * a, w); });
+    case 38: return each([&](int64_t a, int64_t b, int64_t) { return (b - (k & 255) * a) & 255; });
+    case kBlendMode:
+      // Each channel moves one way only and settles within 256 blends.
+      for (int64_t n = 0; n < k; ++n) {
+        const RGB next = Transfer(mode, s, d, fg, bg, op);
+        if (next == d) break;
+        d = next;
+      }
+      return d;
+    default: return times ? Transfer(mode, s, d, fg, bg, op) : d;  // once is as often
+  }
+}
+
 // A pixel map's or bitmap's rows and where they go.
 struct Player::Copy {
   Rect bounds, source, dest;
@@ -64,7 +98,7 @@ Player::Player(const UBYTE *data, size_t size, ULONG position, int version, cons
   frameWidth_ = frame.Width();
   frameHeight_ = frame.Height();
   for (auto &plane : planes_) plane.assign(size_t(frameWidth_) * size_t(frameHeight_), 255);
-  budget_ = 64ull * planes_[0].size() + (16u << 20);
+  workLimit_ = std::max(kWorkPerPixel * planes_[0].size(), kLeastWork);
   std::memset(penPattern_, 1, sizeof penPattern_);
 }
 
@@ -369,6 +403,7 @@ bool Player::Rows(const Copy &copy) {
     }
   };
   for (LONG y = 0; y < height; ++y) {
+    if (!Charge(1 + lineBytes / kRowBytesPerUnit)) return false;
     out = 0;
     std::fill(row.begin(), row.end(), 0);
     if (rowBytes < 8) {
@@ -384,14 +419,15 @@ bool Player::Rows(const Copy &copy) {
         const ULONG flag = data_[at_++];
         const ULONG copies = flag & 0x80 ? 257 - flag : 1, units = flag & 0x80 ? 1 : flag + 1;
         if (end - at_ < units * unit) break;
-        for (ULONG c = 0; c < copies; ++c)
-          for (ULONG i = 0; i < units; ++i) store(data_ + at_ + i * unit);
+        for (ULONG c = 0; c < copies && out < lineBytes; ++c)  // what overflows the row is dropped
+          for (ULONG i = 0; i < units && out < lineBytes; ++i) store(data_ + at_ + i * unit);
         if (flag & 0x80) at_ += unit;
         else at_ += units * unit;
       }
       at_ = end;
     }
     if (copy.mode >= 0) CopyRow(copy, copy.bounds.top + y, row.data());
+    if (!running_) return false;
   }
   return true;
 }
@@ -401,6 +437,7 @@ void Player::CopyRow(const Copy &copy, LONG y, const UBYTE *row) {
   const Rect src = Intersect(copy.source, copy.bounds), dst = Intersect(copy.dest, frame_);
   if (src.Width() != dst.Width() || src.Height() != dst.Height()) return;  // scaled copies are not drawn
   if (y < src.top || y >= src.bottom) return;
+  if (!Charge(ULONG(src.Width()))) return;
   const LONG dy = dst.top + (y - src.top) - frame_.top;
   const ULONG run = ULONG(copy.bounds.Width());
   const bool plain = (copy.mode & ~64) == 0;
@@ -423,6 +460,16 @@ void Player::CopyRow(const Copy &copy, LONG y, const UBYTE *row) {
 
 // ---- drawing -----------------------------------------------------------------
 
+// Counts work done or about to be done; past the limit the play stops and the
+// picture is refused.
+bool Player::Charge(uint64_t units) {
+  work_ += units;
+  if (work_ <= workLimit_) return true;
+  outcome_ = Outcome::TooMuchWork;
+  running_ = false;
+  return false;
+}
+
 RGB Player::PixelAt(size_t i) const { return {planes_[0][i], planes_[1][i], planes_[2][i]}; }
 
 void Player::Put(size_t i, RGB c) {
@@ -431,61 +478,204 @@ void Player::Put(size_t i, RGB c) {
   planes_[2][i] = c.b;
 }
 
-void Player::PatternFill(Rect r) {
-  r = Intersect(Intersect(r, clip_), frame_);
-  const uint64_t area = uint64_t(r.Width()) * uint64_t(r.Height());
-  if (area > budget_) {
-    outcome_ = Outcome::Unsupported;
-    running_ = false;
-    budget_ = 0;
-    return;
-  }
-  budget_ -= area;
-  for (LONG y = r.top; y < r.bottom; ++y)
+// What the pen's transfer does to a pixel with a source colour: with most
+// modes and colours it sets one colour whatever the pixel holds, or leaves
+// every pixel as it is; only the rest is worked out pixel by pixel.
+Player::Effect Player::PenEffect(RGB source) const {
+  auto to = [&](RGB d) { return Transfer(penMode_, source, d, foreground_, background_, opColour_); };
+  const RGB grey{1, 128, 254};
+  // Every transfer is monotone in each channel, or an xor: what it does to
+  // black, white and one more colour tells a fixed or an unchanging result.
+  if (to(kBlack) == to(kWhite)) return {Effect::Sets, to(kBlack)};
+  if (to(kBlack) == kBlack && to(kWhite) == kWhite && to(grey) == grey) return {Effect::Leaves, {}};
+  if (penMode_ == 2 || penMode_ == 6) return {Effect::Flips, {}};  // the xors of black or white invert
+  return {Effect::Varies, {}};
+}
+
+// Pattern-fills `count` rectangles of width x height, the first at (h, v),
+// each next one a unit to the right (or, with down set, below): a run of pen
+// dots, or one rectangle. Each pixel takes the transfer as often as the
+// rectangles cover it, as it would dot by dot, but only the part inside the
+// clip rectangle and the frame is visited.
+void Player::Stamp(LONG h, LONG v, LONG width, LONG height, LONG count, bool down) {
+  if (!running_ || width <= 0 || height <= 0 || count <= 0) return;
+  const int64_t along = count - 1;
+  const Rect area{LONG(v), LONG(h), LONG(std::min<int64_t>(int64_t(v) + height + (down ? along : 0), 0x7FFFFFFF)),
+                  LONG(std::min<int64_t>(int64_t(h) + width + (down ? 0 : along), 0x7FFFFFFF))};
+  const Rect r = Intersect(Intersect(area, clip_), frame_);
+  const Effect effects[2] = {PenEffect(kWhite), PenEffect(kBlack)};  // by pattern cell
+  // A pixel worked out costs a few set ones; blending has no short form and
+  // is applied as often as the pixel is covered.
+  const uint64_t deepest = std::min<uint64_t>(uint64_t(count), uint64_t(down ? height : width));
+  uint64_t perPixel = 1;
+  if (effects[0].kind == Effect::Varies || effects[1].kind == Effect::Varies)
+    perPixel = kWorkedPixelCost * (penMode_ == kBlendMode ? std::min<uint64_t>(deepest, 256) : 1);
+  if (!Charge(1 + uint64_t(r.Width()) * uint64_t(r.Height()) * perPixel)) return;
+  // How many rectangles cover position c along the run.
+  const int64_t first = down ? v : h, last = first + along, extent = down ? height : width;
+  auto cover = [&](int64_t c) { return uint64_t(std::min(last, c) - std::max(first, c - extent + 1) + 1); };
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    const UBYTE *cells = penPattern_ + (y & 7) * 8;
+    const size_t row = size_t(y - frame_.top) * size_t(frameWidth_) + size_t(r.left - frame_.left);
+    const Effect &whole = effects[cells[0]];
+    if (std::all_of(cells, cells + 8, [&](UBYTE cell) { return cell == cells[0]; }) &&
+        (whole.kind == Effect::Sets || whole.kind == Effect::Leaves)) {
+      if (whole.kind == Effect::Leaves) continue;
+      std::fill_n(planes_[0].begin() + ptrdiff_t(row), r.Width(), whole.colour.r);  // one colour the row over
+      std::fill_n(planes_[1].begin() + ptrdiff_t(row), r.Width(), whole.colour.g);
+      std::fill_n(planes_[2].begin() + ptrdiff_t(row), r.Width(), whole.colour.b);
+      continue;
+    }
     for (LONG x = r.left; x < r.right; ++x) {
-      const RGB source = penPattern_[(y & 7) * 8 + (x & 7)] ? kBlack : kWhite;
-      const size_t i = size_t(y - frame_.top) * size_t(frameWidth_) + size_t(x - frame_.left);
-      Put(i, Transfer(penMode_, source, PixelAt(i), foreground_, background_, opColour_));
+      const UBYTE cell = cells[x & 7];
+      const Effect &effect = effects[cell];
+      const size_t i = row + size_t(x - r.left);
+      if (effect.kind == Effect::Sets) Put(i, effect.colour);
+      else if (effect.kind == Effect::Flips && cover(down ? y : x) & 1) Put(i, Inverse(PixelAt(i)));
+      else if (effect.kind == Effect::Varies)
+        Put(i, TransferTimes(penMode_, cell ? kBlack : kWhite, PixelAt(i), foreground_, background_, opColour_,
+                             cover(down ? y : x)));
     }
-}
-
-void Player::PenDot(LONG h, LONG v) { PatternFill({v, h, v + penHeight_, h + penWidth_}); }
-
-void Player::PenLine(LONG h0, LONG v0, LONG h1, LONG v1) {
-  if (penWidth_ == 0 && penHeight_ == 0) return;
-  const LONG dx = h1 - h0, dy = v1 - v0, ax = std::abs(dx), ay = std::abs(dy);
-  const bool hMajor = ax > ay;
-  const LONG major = hMajor ? ax : ay, minor = hMajor ? ay : ax;
-  const int sh = Sign(dx), sv = Sign(dy);
-  LONG h = h0, v = v0, error = 2 * minor - major;
-  PenDot(h, v);
-  for (LONG step = 0; step < major && running_; ++step) {
-    if (error >= 0) {
-      if (hMajor) v += sv;
-      else h += sh;
-      error -= 2 * major;
-    }
-    if (hMajor) h += sh;
-    else v += sv;
-    error += 2 * minor;
-    if ((hMajor && sh > 0 && h > frameWidth_) || (!hMajor && sv > 0 && v > frameHeight_)) break;
-    PenDot(h, v);
   }
 }
 
+// Bresenham's walk, a pen dot on every step. Only the steps whose dot can
+// reach the clip rectangle and the frame along the major axis are walked,
+// from the first of them, found in closed form; the dots between two moves
+// along the minor axis go as one run.
+void Player::PenLine(LONG h0, LONG v0, LONG h1, LONG v1) {
+  if (penWidth_ <= 0 || penHeight_ <= 0) return;  // every dot is empty
+  const int64_t dx = int64_t(h1) - h0, dy = int64_t(v1) - v0;
+  const bool hMajor = std::abs(dx) > std::abs(dy);
+  // a runs along the major axis, b along the minor one.
+  const int64_t a0 = hMajor ? h0 : v0, b0 = hMajor ? v0 : h0;
+  const int64_t major = std::abs(hMajor ? dx : dy), minor = std::abs(hMajor ? dy : dx);
+  const int64_t sa = Sign(hMajor ? dx : dy), sb = Sign(hMajor ? dy : dx);
+  // Moving right or down, the walk stops once it has passed the frame's size.
+  int64_t last = major;
+  if (sa > 0) last = std::min(last, std::max<int64_t>(0, (hMajor ? frameWidth_ : frameHeight_) - a0));
+  // The major coordinates whose dot reaches the drawn area.
+  const Rect reach = Intersect(clip_, frame_);
+  const int64_t lo = hMajor ? int64_t(reach.left) - penWidth_ + 1 : int64_t(reach.top) - penHeight_ + 1;
+  const int64_t hi = (hMajor ? reach.right : reach.bottom) - 1;
+  int64_t i = 0, to = last;
+  if (sa > 0) i = std::max<int64_t>(0, lo - a0), to = std::min(to, hi - a0);
+  if (sa < 0) i = std::max<int64_t>(0, a0 - hi), to = std::min(to, a0 - lo);
+  if (sa == 0 && (a0 < lo || a0 > hi)) return;
+  // Dot i lies n minor steps on, and e is the error before the step from it.
+  int64_t n = major ? (2 * minor * i + major) / (2 * major) : 0;
+  int64_t e = 2 * minor * (i + 1) - major - 2 * major * n;
+  while (i <= to && running_) {
+    // Dots i to j share the minor coordinate: the error stays negative before j.
+    int64_t j = to;
+    if (e >= 0) j = i;
+    else if (minor > 0) j = std::min(to, i + (-e + 2 * minor - 1) / (2 * minor));
+    const LONG low = LONG(sa < 0 ? a0 - j : a0 + i), b = LONG(b0 + sb * n), count = LONG(j - i + 1);
+    if (hMajor) PenRun(low, b, count, false);
+    else PenRun(b, low, count, true);
+    e += 2 * minor * (j - i + 1) - 2 * major;
+    ++n;
+    i = j + 1;
+  }
+}
+
+// The dots along each side, a pen's size apart, tile the side: one rectangle.
 void Player::PenFrame(const Rect &r) {
   if (penWidth_ <= 0 || penHeight_ <= 0) return;
-  for (LONG h = r.left; h <= r.right - penWidth_ && running_; h += penWidth_) {
-    PenDot(h, r.top);
-    PenDot(h, r.bottom - penHeight_);
-  }
-  for (LONG v = r.top; v <= r.bottom - penHeight_ && running_; v += penHeight_) {
-    PenDot(r.left, v);
-    PenDot(r.right - penWidth_, v);
-  }
+  const LONG across = LONG(std::max<int64_t>(0, (int64_t(r.right) - r.left) / penWidth_));
+  const LONG down = LONG(std::max<int64_t>(0, (int64_t(r.bottom) - r.top) / penHeight_));
+  Stamp(r.left, r.top, across * penWidth_, penHeight_, 1, false);
+  Stamp(r.left, r.bottom - penHeight_, across * penWidth_, penHeight_, 1, false);
+  Stamp(r.left, r.top, penWidth_, down * penHeight_, 1, false);
+  Stamp(r.right - penWidth_, r.top, penWidth_, down * penHeight_, 1, false);
 }
 
-void Player::Paint(const Rect &r) { PatternFill(r); }
+// Where the outline of a polygon crosses its rows.
+struct Player::Crossings {
+  std::vector<Point> points;
+  int direction = 0;      // the vertical direction of the crossings so far
+  int edgeDirection = 0;  // the edge's being traced
+
+  // False when the list is full. An edge turning back replaces the last one.
+  bool Record(LONG h, LONG v) {
+    if (edgeDirection != direction && !points.empty()) {
+      direction = edgeDirection;
+      points.back() = {h, v};
+      return true;
+    }
+    direction = edgeDirection;
+    if (points.size() + 1 >= kMaxCrossings) return false;
+    points.push_back({h, v});
+    return true;
+  }
+};
+
+// Traces an edge with the pen, recording its crossings; false when the
+// polygon stops. A crossing is recorded at each row the edge moves to.
+bool Player::TraceEdge(LONG h0, LONG v0, LONG h1, LONG v1, Crossings *crossings) {
+  const int64_t ax = std::abs(int64_t(h1) - h0), ay = std::abs(int64_t(v1) - v0);
+  const int sh = Sign(int64_t(h1) - h0), sv = Sign(int64_t(v1) - v0);
+  crossings->edgeDirection = sv;
+  auto cross = [&](int64_t h, int64_t v) { return Charge(1) && crossings->Record(LONG(h), LONG(v)); };
+  // Too many crossings: the polygon, and with it the picture, stops.
+  auto tooComplex = [&] {
+    if (running_) outcome_ = Outcome::Unsupported;
+    running_ = false;
+    return false;
+  };
+  int64_t error = 0, v = v0;
+  if (ax > ay) {
+    // Step t puts its dot at h0 + t; the dots up to the next row go as a run.
+    for (int64_t t = 1; t <= ax && running_;) {
+      if (error + ay >= ax) {
+        error += ay - ax;
+        v += sv;
+        if (!cross(h0 + sh * t, v)) return tooComplex();
+      } else {
+        error += ay;
+      }
+      const int64_t u = ay ? std::min(ax, t + (ax - 1 - error) / ay) : ax;
+      error += (u - t) * ay;
+      PenRun(LONG(sh > 0 ? h0 + t : h0 - u), LONG(v), LONG(u - t + 1), false);
+      t = u + 1;
+    }
+    return running_;
+  }
+  // Every step records; the dots of one column go as a run.
+  int64_t h = h0, runStart = v0, runCount = 0;
+  auto flush = [&] {
+    if (runCount) PenRun(LONG(h), LONG(sv > 0 ? runStart : runStart - runCount + 1), LONG(runCount), true);
+    runCount = 0;
+  };
+  bool full = false;
+  for (int64_t step = 0; step < ay && running_ && !full; ++step) {
+    error += ax;
+    if (error >= ay) {
+      error -= ay;
+      flush();
+      h += sh;
+    }
+    v += sv;
+    if (!runCount) runStart = v;
+    ++runCount;
+    full = !cross(h, v);  // the dot is drawn all the same
+  }
+  flush();
+  return full ? tooComplex() : running_;
+}
+
+// Fills the row spans between pairs of sorted crossings: a pair on one row
+// is filled unless the pair before it was.
+void Player::FillSpans(Crossings *crossings) {
+  std::vector<Point> &points = crossings->points;
+  std::sort(points.begin(), points.end(), [](const Point &a, const Point &b) { return a.v != b.v ? a.v < b.v : a.h < b.h; });
+  bool previousFilled = false;
+  for (size_t i = 0; i + 1 < points.size() && running_; ++i) {
+    const Point a = points[i], b = points[i + 1];
+    previousFilled = a.v == b.v && !previousFilled;
+    if (previousFilled) PenRun(a.h, a.v, LONG(int64_t(b.h) - a.h + 1), false);
+  }
+}
 
 // paintPoly: the outline is traced with the pen while its crossings of each
 // row are recorded, then the row spans between pairs of crossings are filled.
@@ -502,78 +692,20 @@ bool Player::Polygon() {
     at_ = end;
     return true;
   }
-  struct Point {
-    LONG h, v;
-  };
   std::vector<Point> points(count + 1);
   for (size_t i = 0; i < count; ++i) ReadPoint(&points[i].h, &points[i].v);
   at_ = end;
   points[count] = points[0];
-  std::vector<Point> crossings;
-  const int firstDirection = Sign(points[1].v - points[0].v);
-  int direction = firstDirection;
-  if (firstDirection == 0) crossings.push_back(points[0]);
-  int edgeDirection = 0;
-  auto record = [&](LONG h, LONG v) {
-    if (edgeDirection != direction && !crossings.empty()) {
-      direction = edgeDirection;
-      crossings.back() = {h, v};
-      return true;
-    }
-    direction = edgeDirection;
-    if (crossings.size() + 1 >= kMaxCrossings) {
-      outcome_ = Outcome::Unsupported;
-      running_ = false;
-      return false;
-    }
-    crossings.push_back({h, v});
-    return true;
-  };
-  for (size_t i = 0; i < count && running_; ++i) {
-    const Point a = points[i], b = points[i + 1];
-    const LONG dx = b.h - a.h, dy = b.v - a.v, ax = std::abs(dx), ay = std::abs(dy);
-    const int sh = Sign(dx), sv = Sign(dy);
-    edgeDirection = sv;
-    LONG h = a.h, v = a.v, error = 0;
-    if (ax > ay) {
-      for (LONG step = 0; step < ax && running_; ++step) {
-        error += ay;
-        if (error >= ax) {
-          error -= ax;
-          v += sv;
-          if (!record(h + sh, v)) return true;
-        }
-        h += sh;
-        PenDot(h, v);
-      }
-    } else {
-      for (LONG step = 0; step < ay && running_; ++step) {
-        error += ax;
-        if (error >= ay) {
-          error -= ay;
-          h += sh;
-        }
-        v += sv;
-        PenDot(h, v);
-        if (!record(h, v)) return true;
-      }
-    }
-  }
-  if (!running_) return true;
-  if (!crossings.empty()) crossings.pop_back();
-  if (edgeDirection + firstDirection == 0 && !crossings.empty()) crossings.pop_back();
-  std::sort(crossings.begin(), crossings.end(),
-            [](const Point &a, const Point &b) { return a.v != b.v ? a.v < b.v : a.h < b.h; });
-  bool previousFilled = false;
-  for (size_t i = 0; i + 1 < crossings.size() && running_; ++i) {
-    const Point a = crossings[i], b = crossings[i + 1];
-    if (a.v == b.v && !previousFilled) {
-      for (LONG h = a.h; h <= b.h && running_; ++h) PenDot(h, a.v);
-      previousFilled = true;
-    } else {
-      previousFilled = false;
-    }
-  }
+  Crossings crossings;
+  const int firstDirection = Sign(int64_t(points[1].v) - points[0].v);
+  crossings.direction = firstDirection;
+  if (firstDirection == 0) crossings.points.push_back(points[0]);
+  for (size_t i = 0; i < count; ++i)
+    if (!TraceEdge(points[i].h, points[i].v, points[i + 1].h, points[i + 1].v, &crossings)) return true;
+  std::vector<Point> &found = crossings.points;
+  if (!found.empty()) found.pop_back();
+  if (crossings.edgeDirection + firstDirection == 0 && !found.empty()) found.pop_back();
+  FillSpans(&crossings);
   return true;
 }
 

@@ -9,9 +9,18 @@
 // The player works on the picture's bytes in memory and checks every
 // opcode's length against what is left before it reads it. All its scratch
 // state belongs to one player, so loads may run at once.
+//
+// A picture names coordinates anywhere in a 16-bit plane but shows only its
+// frame: every drawing is clipped to the frame before it touches a pixel,
+// and pen dots that follow each other along a row or a column are drawn as
+// one run, so a picture's work grows with its frame's area and its opcodes,
+// not with the coordinates they name. The work is counted (a unit is about a
+// pixel drawn); a picture that would take more than kWorkPerPixel units a
+// pixel of its frame is refused as damaged before it takes seconds.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -36,12 +45,22 @@ enum class Outcome {
   NoMemory,    // a row or table could not be had
   Unsupported, // a pixel map of a kind not drawn, or a polygon too complex
   Truncated,   // the data ended before the end opcode
+  TooMuchWork, // the opcodes would take far more work than the frame can show
 };
+
+// The work a picture may take: this many units for each pixel of its frame,
+// and never less than kLeastWork (a tiny frame still plays a few hundred
+// opcodes).
+constexpr uint64_t kWorkPerPixel = 64;
+constexpr uint64_t kLeastWork = uint64_t(1) << 18;
 
 // Transfer mode number to the pixel it leaves: source combined with the
 // current pixel (dst), by QuickDraw's modes (0 srcCopy .. 7 notSrcBic, 32
 // blend .. 39 adMin; any other acts as srcCopy).
 RGB Transfer(int mode, RGB source, RGB dst, RGB foreground, RGB background, RGB opColour);
+// The pixel that `times` transfers of the same source leave, one after the
+// other, without applying them one by one.
+RGB TransferTimes(int mode, RGB source, RGB dst, RGB foreground, RGB background, RGB opColour, uint64_t times);
 
 class Player {
  public:
@@ -53,10 +72,16 @@ class Player {
   // Hands over a plane (frame width x frame height, row after row; white
   // where nothing was drawn).
   std::vector<UBYTE> TakePlane(int channel) { return std::move(planes_[channel]); }
+  // The units of work the play took.
+  uint64_t Work() const { return work_; }
 
  private:
-  struct Source;
   struct Copy;
+  struct Crossings;
+  struct Effect {
+    enum Kind { Sets, Leaves, Flips, Varies } kind;
+    RGB colour;  // what Sets sets
+  };
 
   // Reading.
   bool Need(size_t n);
@@ -86,13 +111,18 @@ class Player {
   void CopyRow(const Copy &copy, LONG y, const UBYTE *row);
 
   // Drawing.
+  bool Charge(uint64_t units);
   RGB PixelAt(size_t index) const;
   void Put(size_t index, RGB c);
-  void PatternFill(Rect r);
-  void PenDot(LONG h, LONG v);
+  Effect PenEffect(RGB source) const;
+  void Stamp(LONG h, LONG v, LONG width, LONG height, LONG count, bool down);
+  void PenDot(LONG h, LONG v) { PenRun(h, v, 1, false); }
+  void PenRun(LONG h, LONG v, LONG count, bool down) { Stamp(h, v, penWidth_, penHeight_, count, down); }
   void PenLine(LONG h0, LONG v0, LONG h1, LONG v1);
   void PenFrame(const Rect &r);
-  void Paint(const Rect &r);
+  void Paint(const Rect &r) { Stamp(r.left, r.top, r.Width(), r.Height(), 1, false); }
+  bool TraceEdge(LONG h0, LONG v0, LONG h1, LONG v1, Crossings *crossings);
+  void FillSpans(Crossings *crossings);
 
   const UBYTE *data_;
   size_t size_, at_ = 0;
@@ -103,7 +133,7 @@ class Player {
   std::vector<UBYTE> planes_[3];
   Outcome outcome_ = Outcome::End;
   bool running_ = true;
-  uint64_t budget_;  // pixels the pen may still touch: no picture draws forever
+  uint64_t work_ = 0, workLimit_;
 
   UBYTE penPattern_[64];
   RGB foreground_{0, 0, 0}, background_{255, 255, 255}, opColour_{0, 0, 0};

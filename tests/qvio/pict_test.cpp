@@ -178,6 +178,73 @@ TEST_F(PICT, PenLinesAndPolygons) {
   EXPECT_EQ(p.At(2, 5)[0], 255);
 }
 
+// Plays the opcodes of a picture built by the builder (frame 0, 0, h, w);
+// its outcome, work and first plane.
+struct Played {
+  qvio::pict::Outcome outcome;
+  uint64_t work;
+  std::vector<UBYTE> red;
+};
+Played Play(const std::string &picture, int w, int h) {
+  const size_t first = 512 + 2 + 8 + 4;  // head, size, frame, version 2 marker
+  qvio::pict::Player player(reinterpret_cast<const UBYTE *>(picture.data()) + first, picture.size() - first,
+                            ULONG(first), 2, {0, 0, h, w});
+  Played played{player.Play(), 0, {}};
+  played.work = player.Work();
+  played.red = player.TakePlane(0);
+  return played;
+}
+
+TEST(PICTWork, DrawingFarBeyondTheFrameCostsOnlyWhatTheFrameShows) {
+  // Each picture names coordinates tens of thousands of pixels beyond its
+  // 16 x 16 frame; dot by dot each would take from 60 000 to 700 000 pen
+  // dots, but its work stays within twice the frame's pixels.
+  constexpr int kSide = 16;
+  struct Case {
+    const char *what;
+    std::string bytes;
+    int x, y;  // a pixel it paints black
+  } cases[] = {
+      {"polygon spans", Builder(2, kSide, kSide).Clip(kSide, kSide).Op(0x71).Word(10 + 4 * 4).Rect(0, 0, 0, 0)
+                            .Word(2).Word(-30000).Word(2).Word(30000).Word(12).Word(30000).Word(12).Word(-30000).End(),
+       8, 6},
+      {"a line", Builder(2, kSide, kSide).Clip(kSide, kSide).Op(0x20).Word(4).Word(-32000).Word(5).Word(32000).End(),
+       8, 5},
+      {"a steep line", Builder(2, kSide, kSide).Clip(kSide, kSide).Op(0x20).Word(-32000).Word(5).Word(32000).Word(7)
+                           .End(), 6, 8},
+      {"a framed rectangle", Builder(2, kSide, kSide).Clip(kSide, kSide).Op(0x30).Rect(-32000, 3, 32000, 32000).End(),
+       3, 9},
+  };
+  for (const Case &c : cases) {
+    const Played played = Play(c.bytes, kSide, kSide);
+    EXPECT_EQ(played.outcome, qvio::pict::Outcome::End) << c.what;
+    EXPECT_LE(played.work, 2u * kSide * kSide) << c.what;
+    EXPECT_EQ(played.red[size_t(c.y) * kSide + size_t(c.x)], 0) << c.what;
+  }
+}
+
+TEST_F(PICT, PicturesThatWouldDrawForSecondsAreRefusedAsDamaged) {
+  // Painting the whole 16 x 16 frame again and again: a little under the
+  // work a picture may take loads, a little over is refused, and no part of
+  // it is shown.
+  constexpr int kSide = 16;
+  const int paintsAllowed = int(qvio::pict::kLeastWork / (kSide * kSide + 1));
+  for (int paints : {paintsAllowed - 10, paintsAllowed + 10}) {
+    Builder b(2, kSide, kSide);
+    b.Clip(kSide, kSide).Op(0x31).Rect(0, 0, kSide, kSide);
+    for (int i = 1; i < paints; ++i) b.Op(0x39);
+    ULONG rc = 0;
+    const Picture p = LoadBytes(b.End(), &rc);
+    if (paints < paintsAllowed) {
+      EXPECT_EQ(rc, QVIO_OK);
+      EXPECT_EQ(p.At(3, 3)[0], 0);
+    } else {
+      EXPECT_EQ(rc, QVIO_BADDATA);
+      EXPECT_TRUE(p.rgb.empty());
+    }
+  }
+}
+
 TEST_F(PICT, IndexedMaps) {
   // A PackBitsRect of 4-bit pixels through a colour table of two entries,
   // rows of 8 bytes: one packed row (a literal run).
@@ -229,6 +296,26 @@ TEST(PICTTransfer, Modes) {
     const RGB got = qvio::pict::Transfer(c.mode, c.source, c.dst, fg, bg, op);
     EXPECT_TRUE(got == c.expected) << "mode " << c.mode << ": " << int(got.r) << "," << int(got.g) << "," << int(got.b);
   }
+}
+
+TEST(PICTTransfer, RepeatedTransfersInOneStep) {
+  // A run of pen dots covers a pixel many times; one step must leave what
+  // the transfers one after the other leave.
+  using qvio::pict::RGB;
+  const RGB fg{1, 2, 3}, bg{200, 201, 202};
+  const RGB sources[] = {{0, 0, 0}, {255, 255, 255}, {20, 130, 250}};
+  for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 32, 33, 34, 35, 36, 37, 38, 39, 64})
+    for (const RGB &source : sources)
+      for (const RGB op : {RGB{10, 128, 250}, RGB{1, 255, 0}})
+        for (uint64_t times : {1, 2, 3, 7, 256, 301}) {
+          RGB stepped{9, 140, 255};
+          const RGB start = stepped;
+          for (uint64_t n = 0; n < times; ++n) stepped = qvio::pict::Transfer(mode, source, stepped, fg, bg, op);
+          const RGB once = qvio::pict::TransferTimes(mode, source, start, fg, bg, op, times);
+          EXPECT_TRUE(once == stepped) << "mode " << mode << " times " << times << ": " << int(once.r) << ","
+                                       << int(once.g) << "," << int(once.b) << " for " << int(stepped.r) << ","
+                                       << int(stepped.g) << "," << int(stepped.b);
+        }
 }
 
 }  // namespace
