@@ -21,7 +21,6 @@
 #include "Qv/main.h"
 #include "Vls/Files/imagefiles.h"
 #include "Vls/ImageView.h"
-#include "Vls/Qv/VellichromePrefs.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "host/dos/dos.h"
@@ -339,20 +338,21 @@ void SaveChosenFile(Qv_WebSaveState *s) {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return;
   const char *format = s->format_name ? s->format_name : kFormatNames[FormatIndex(s)];
-  Qv_AutoChangeFileExtension(base->SaveName, base->SaveName, format);
-  std::string drawer = base->SavePath, file = base->SaveName;
+  char name[QvMAX_PATH];
+  CopyText(name, QvMAX_PATH, Qv_GetBaseText(base, &Qv_ImageBaseData::SaveName));
+  Qv_AutoChangeFileExtension(name, name, format);
+  std::string drawer = Qv_GetBaseText(base, &Qv_ImageBaseData::SavePath), file = name;
   if (!Qv_FileRequestPaths(Qv_GetCatalogString(kTextSaveTitle, "Save Image"), &drawer, &file, nullptr,
                            Qv_FileRequestSave, nullptr))
     return;
   if (drawer.size() >= QvMAX_PATH || file.size() >= QvMAX_PATH) return;
-  CopyText(base->SavePath, QvMAX_PATH, drawer);
-  CopyText(base->SaveName, QvMAX_PATH, file);
-  Qv_AutoChangeFileExtension(base->SaveName, base->SaveName, format);
-  if (base->Prefs && Qv_DoMethod(base->Prefs, Qv_GetUseSameLoadSavePathPrefs))
-    CopyText(base->LoadPath, QvMAX_PATH, base->SavePath);
-  std::string destination = base->SavePath;
+  CopyText(name, QvMAX_PATH, file);
+  Qv_AutoChangeFileExtension(name, name, format);
+  Qv_SetSaveFolder(base, drawer.c_str());
+  Qv_SetBaseText(base, &Qv_ImageBaseData::SaveName, name);
+  std::string destination = drawer;
   if (!destination.empty() && destination.back() != '/') destination += '/';
-  destination += base->SaveName;
+  destination += name;
   if (Qv_DoesFileExist(destination.c_str()) &&
       !Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(kTextReplace, "This file already exists. Do you want to replace it?"),
                       Qv_MessageOkCancel))
