@@ -131,16 +131,12 @@ IPTR OpenImage(CONST_STRPTR path) {
   return Open(path, Qv_ImageBase && Qv_ImageBase->NoUndo ? kLoadNoUndo : 0);
 }
 
-// The program's own file requester for this one request.
-IPTR OpenImageBrowse(CONST_STRPTR path) {
-  Qv_ImageBaseData *base = Qv_ImageBase;
-  if (!base) return 0;
-  const ULONG saved = base->RequesterType;
-  base->RequesterType = 1;
-  const IPTR image = OpenImage(path);
-  base->RequesterType = saved;
-  return image;
-}
+// The program's own file requester for this one request. Every open asks
+// with that requester (the file-requester-type preference only chooses
+// how a save asks for its format), so the preference is neither read nor
+// changed here: another image's save meanwhile asks as the preference says,
+// and a preference applied while the requester is open stays.
+IPTR OpenImageBrowse(CONST_STRPTR path) { return OpenImage(path); }
 
 // The save works on a copy of the image's path: the saver may rewrite the
 // name's extension, and a failed save leaves the image's own name alone.
@@ -174,7 +170,8 @@ IPTR SaveImageAs(Qv_Image *image, ULONG flags) {
 IPTR SaveImageWithDefaults(Qv_Image *image) {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return 0;
-  return Save(image, true, base->DefaultSaveFormat, base->DefaultSaver, 0);
+  const std::string format = Qv_GetBaseText(base, &Qv_ImageBaseData::DefaultSaveFormat);
+  return Save(image, true, format.c_str(), base->DefaultSaver, 0);
 }
 
 // ---- global colour -----------------------------------------------------------

@@ -30,11 +30,6 @@ constexpr LONG kFillAll = -1;
 // A texture loads as a bare record (0x10), without messages (4).
 constexpr ULONG kLoadBareQuiet = 0x14;
 
-template <size_t N>
-void CopyText(char (&to)[N], const std::string &from) {
-  std::snprintf(to, N, "%s", from.c_str());
-}
-
 LONG Clamp(LONG v, LONG lo, LONG hi) { return std::min(std::max(v, lo), hi); }
 
 Qv_Image *ListOwner(Qv_Image *layer) { return layer ? layer->owner : nullptr; }
@@ -247,14 +242,14 @@ IPTR DisposeLayer(Qv_Image *layer) {
 std::string AskLayerFile() {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return {};
-  std::string drawer = base->LoadPath, file = base->LoadName;
+  std::string drawer = Qv_GetBaseText(base, &Qv_ImageBaseData::LoadPath);
+  std::string file = Qv_GetBaseText(base, &Qv_ImageBaseData::LoadName);
   const TagItem done[] = {{QvTAG_Done, 0}};
   if (!Qv_FileRequestPaths(Qv_GetCatalogString(kTextLoadLayer, "Load Layer"), &drawer, &file, nullptr, 0, done) ||
       file.empty())
     return {};
-  CopyText(base->LoadPath, drawer);
-  CopyText(base->LoadName, file);
-  if (base->LoadSetsSave) CopyText(base->SavePath, drawer);
+  Qv_SetLoadFolder(base, drawer.c_str());
+  Qv_SetBaseText(base, &Qv_ImageBaseData::LoadName, file.c_str());
   std::string path = drawer;
   if (!path.empty() && path.back() != '/') path += '/';
   return path + file;

@@ -68,8 +68,8 @@ void StartProfile(FTPProfileRecord *profile, CONST_STRPTR remoteFileName) {
   profile->Passive = settings.Passive;
   // The password is the one typed earlier in this run; no file holds it.
   SetText(profile->Password, settings.Password);
-  const char *defaultPath = Qv_ImageBase ? Qv_ImageBase->DefaultFTPProfile : "";
-  if (defaultPath[0]) Qv__LoadFTPProfile(profile, defaultPath);
+  const std::string defaultPath = Qv_GetBaseText(Qv_ImageBase, &Qv_ImageBaseData::DefaultFTPProfile);
+  if (!defaultPath.empty()) Qv__LoadFTPProfile(profile, defaultPath.c_str());
   SetText(profile->RemoteFileName, remoteFileName);
 }
 
@@ -109,7 +109,7 @@ void OpenChosenProfile(FTPUploadStruct *state) {
     Qv_MessageBoxA(kTitle, "That file is not an FTP profile.", Qv_MessageWarning);
     return;
   }
-  if (Qv_ImageBase) SetText(Qv_ImageBase->DefaultFTPProfile, path);
+  Qv_SetBaseText(Qv_ImageBase, &Qv_ImageBaseData::DefaultFTPProfile, path);
   Qv__WriteFTPGadgets(state);
 }
 
@@ -255,7 +255,7 @@ ULONG Qv__AcceptFTPUploadReq(FTPUploadStruct *s) {
   settings.ShowListing = p.ShowListing;
   char path[QvMAX_PATH];
   if (!Qv__FTPProfilePath(&p, path) || !Qv__SaveFTPProfile(&p, path)) return 0;
-  if (Qv_ImageBase) SetText(Qv_ImageBase->DefaultFTPProfile, path);
+  Qv_SetBaseText(Qv_ImageBase, &Qv_ImageBaseData::DefaultFTPProfile, path);
   return 1;
 }
 
@@ -280,13 +280,22 @@ ULONG Qv_DoBatchFTPUploadRequester() {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return 0;
   ULONG handle = 0;
-  const ULONG ok = Qv_FileRequest(kTitle, base->LoadPath, base->LoadName, nullptr, Qv_FileRequestKeep,
-                                  Qv_SetListTreeMultiSelect, 1, Qv_FileRequestHandlePtr, &handle);
+  // The requester works on copies of the load folder and name, which are
+  // set whole once chosen.
+  char drawer[QvMAX_PATH], file[QvMAX_PATH];
+  SetText(drawer, Qv_GetBaseText(base, &Qv_ImageBaseData::LoadPath).c_str());
+  SetText(file, Qv_GetBaseText(base, &Qv_ImageBaseData::LoadName).c_str());
+  const ULONG ok = Qv_FileRequest(kTitle, drawer, file, nullptr, Qv_FileRequestKeep, Qv_SetListTreeMultiSelect, 1,
+                                  Qv_FileRequestHandlePtr, &handle);
+  if (ok) {
+    Qv_SetBaseText(base, &Qv_ImageBaseData::LoadPath, drawer);
+    Qv_SetBaseText(base, &Qv_ImageBaseData::LoadName, file);
+  }
   std::vector<std::string> paths;
   for (CONST_STRPTR chosen = ok && handle ? Qv_GetFirstFileRequestSelection(handle) : nullptr;
        chosen && paths.size() < kMostBatchFiles; chosen = Qv_GetNextFileRequestSelection(handle, chosen)) {
     char path[QvMAX_PATH];
-    std::memcpy(path, base->LoadPath, sizeof path);
+    std::memcpy(path, drawer, sizeof path);
     if (AddPart(path, chosen, sizeof path)) paths.emplace_back(path);
   }
   if (!paths.empty()) Qv_ShowFTPUploadRequester("");

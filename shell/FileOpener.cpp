@@ -54,8 +54,7 @@ IPTR Opener_OpenFolder(char *folder) {
   if (!folder || !TakePending(folder)) return 0;
   IPTR image = 0;
   if (Qv_ImageBaseData *base = Qv_ImageBase) {
-    std::strncpy(base->LoadPath, folder, sizeof(base->LoadPath) - 1);
-    base->LoadPath[sizeof(base->LoadPath) - 1] = '\0';
+    Qv_SetBaseText(base, &Qv_ImageBaseData::LoadPath, folder);
     image = OpenOnRootImage(nullptr);
   }
   std::free(folder);

@@ -22,7 +22,6 @@
 #include "Qv/main.h"
 #include "Vls/Files/imagefiles.h"
 #include "Vls/ImageView.h"
-#include "Vls/Qv/VellichromePrefs.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "host/dos/dos.h"
@@ -37,7 +36,6 @@ namespace {
 enum : ULONG {
   kTextSaveTitle = 26,
   kTextSaveFailed = 30,
-  kTextReplace = 340,
   kTextTitle = 365,
 };
 
@@ -346,17 +344,16 @@ void SaveChosenFile(Qv_WebSaveState *s) {
                            Qv_FileRequestSave, nullptr))
     return;
   if (drawer.size() >= QvMAX_PATH || file.size() >= QvMAX_PATH) return;
-  CopyText(base->SavePath, QvMAX_PATH, drawer);
-  CopyText(base->SaveName, QvMAX_PATH, file);
-  Qv_AutoChangeFileExtension(base->SaveName, base->SaveName, format);
-  if (base->Prefs && Qv_DoMethod(base->Prefs, Qv_GetUseSameLoadSavePathPrefs))
-    CopyText(base->LoadPath, QvMAX_PATH, base->SavePath);
-  std::string destination = base->SavePath;
+  char name[QvMAX_PATH];
+  CopyText(name, QvMAX_PATH, file);
+  Qv_AutoChangeFileExtension(name, name, format);
+  Qv_SetSaveFolder(base, drawer.c_str());
+  Qv_SetBaseText(base, &Qv_ImageBaseData::SaveName, name);
+  std::string destination = drawer;
   if (!destination.empty() && destination.back() != '/') destination += '/';
-  destination += base->SaveName;
+  destination += name;
   if (Qv_DoesFileExist(destination.c_str()) &&
-      !Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(kTextReplace, "This file already exists. Do you want to replace it?"),
-                      Qv_MessageOkCancel))
+      !Qv_MessageBoxA("Vellichrome", Qv_ReplaceQuestion(destination.c_str()).c_str(), Qv_MessageOkCancel))
     return;
   if (!Qv__WebSaveCopyTo(s, destination.c_str()))
     Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(kTextSaveFailed, "The file could not be saved."),
@@ -368,8 +365,9 @@ void SaveChosenFile(Qv_WebSaveState *s) {
 void Qv__WebSaveStartPaths(const Qv_Image *image, const char *format, std::string *drawer, std::string *file) {
   const char *path = image ? image->path : "";
   char folder[QvMAX_PATH];
-  Qv__SaveStartFolder(path, Qv_ImageBase ? Qv_ImageBase->SavePath : nullptr, std::getenv("HOME"), folder,
-                      sizeof folder);
+  const std::string lastSaveFolder =
+      Qv_ImageBase ? Qv_GetBaseText(Qv_ImageBase, &Qv_ImageBaseData::SavePath) : std::string();
+  Qv__SaveStartFolder(path, lastSaveFolder.c_str(), std::getenv("HOME"), folder, sizeof folder);
   char name[QvMAX_PATH];
   CopyText(name, sizeof name, *path ? std::string(FilePart(path)) : std::string("Untitled"));
   Qv_AutoChangeFileExtension(name, name, format);

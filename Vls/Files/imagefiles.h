@@ -11,6 +11,8 @@
 // other thread reaches it meanwhile.
 #pragma once
 
+#include <string>
+
 #include "host/exec/tags.h"
 #include "host/exec/types.h"
 #include "Qv/main.h"  // qv::TagsFromWords
@@ -75,6 +77,9 @@ inline ULONG Qv__SaveImage(Qv_Image *image, STRPTR path, CONST_STRPTR format, UL
   auto tags = qv::TagsFromWords(tagsAndValues...);
   return Qv__SaveImageA(image, path, format, saver, flags, tags.data());
 }
+
+// The question before a save replaces an existing file, naming the file.
+std::string Qv_ReplaceQuestion(const char *path);
 
 // The folder the save requester starts in: the image's own folder, else the
 // folder of the last save through the requester, else the home folder

@@ -190,27 +190,28 @@ Qv_Image *OpenChosenFiles(CONST_STRPTR name, ULONG loader, ULONG flags, const Ta
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return nullptr;
   ULONG handle = 0;
-  // The name field starts empty: a name kept from the last open would
-  // open that file again on Ok, whatever folder the requester shows.
-  base->LoadName[0] = '\0';
+  // The requester works on copies: the folder others read is set whole
+  // once the user has chosen. The name field starts empty: a name kept from
+  // the last open would open that file again on Ok, whatever folder the
+  // requester shows.
+  char drawer[QvMAX_PATH], file[QvMAX_PATH] = "";
+  std::snprintf(drawer, sizeof(drawer), "%s", Qv_GetBaseText(base, &Qv_ImageBaseData::LoadPath).c_str());
   Qv_DrawInfo *drawInfo = base->MainWindow ? Qv_LockDrawInfoForInspection(base->MainWindow) : nullptr;
-  const ULONG ok = Qv_FileRequest(Qv_GetCatalogString(kTextOpenImage, "Open Image"), base->LoadPath, base->LoadName,
-                                  drawInfo, Qv_FileRequestKeep, Qv_SetListTreeMultiSelect, 1,
-                                  Qv_FileRequestHandlePtr, &handle);
+  const ULONG ok = Qv_FileRequest(Qv_GetCatalogString(kTextOpenImage, "Open Image"), drawer, file, drawInfo,
+                                  Qv_FileRequestKeep, Qv_SetListTreeMultiSelect, 1, Qv_FileRequestHandlePtr, &handle);
   if (base->MainWindow) Qv_UnlockDrawInfoForInspection(base->MainWindow);
   if (!ok) {
     if (handle) Qv_EndFileRequest(handle);
     return nullptr;
   }
-  if (base->LoadSetsSave) std::memcpy(base->SavePath, base->LoadPath, sizeof(base->SavePath));
+  Qv_SetLoadFolder(base, drawer);
+  Qv_SetBaseText(base, &Qv_ImageBaseData::LoadName, file);
   // The rows chosen in the list, or else the name typed in the field.
   std::vector<std::string> names;
   for (CONST_STRPTR chosen = handle ? Qv_GetFirstFileRequestSelection(handle) : nullptr; chosen;
        chosen = Qv_GetNextFileRequestSelection(handle, chosen))
     names.emplace_back(chosen);
-  if (names.empty() && base->LoadName[0]) names.emplace_back(base->LoadName);
-  char drawer[QvMAX_PATH];
-  std::snprintf(drawer, sizeof(drawer), "%s", base->LoadPath);
+  if (names.empty() && file[0]) names.emplace_back(file);
   Qv_Image *last = nullptr;
   for (const std::string &chosen : names) {
     char path[QvMAX_PATH];

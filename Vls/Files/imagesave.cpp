@@ -120,14 +120,6 @@ ULONG AskFormat(ULONG options, SaveChoice *choice, char *name) {
   return ok;
 }
 
-// The question before a save replaces an existing file, naming the file.
-std::string ReplaceQuestion(const char *path) {
-  char text[QvMAX_PATH + 200];
-  std::snprintf(text, sizeof text, Qv_GetCatalogString(kReplaceEntry, "%s already exists. Do you want to replace it?"),
-                FilePart(path));
-  return text;
-}
-
 // The file requester, starting in `folder` (which it leaves holding the
 // folder chosen), with the chooser below its fields unless the format was
 // asked for already. 1 when a path to write was chosen (and, when the file
@@ -148,51 +140,50 @@ ULONG AskFile(ULONG options, bool withChooser, char *folder, SaveChoice *choice,
   }
   CopyText(choice->format, sizeof choice->format, Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)));
   Qv_AutoChangeFileExtension(name, name, choice->format);
-  CopyText(base->SaveName, sizeof base->SaveName, FilePart(name));
+  Qv_SetBaseText(base, &Qv_ImageBaseData::SaveName, FilePart(name));
   // A whole path typed as the name stands for itself, whatever folder the
   // requester showed.
   CopyText(choice->path, sizeof choice->path, name[0] == '/' ? "" : folder);
   if (!AddPart(choice->path, name, sizeof choice->path)) return 0;
   if (Qv_DoesFileExist(choice->path) &&
-      !Qv_MessageBoxA(kMessageTitle, ReplaceQuestion(choice->path).c_str(), Qv_MessageOkCancel))
+      !Qv_MessageBoxA(kMessageTitle, Qv_ReplaceQuestion(choice->path).c_str(), Qv_MessageOkCancel))
     return 0;
   choice->saver = ULONG(Qv_DoMethod(options, Qv_GetSaveFormatObject));
   return 1;
 }
 
 // Asks for a format and a name; 1 with choice->path set, 0 when nothing is
-// to be saved.
+// to be saved. formatFirst: the format is chosen in a window of its own
+// before the file requester (the file-requester-type preference 0), else
+// below the file requester's fields.
 ULONG AskUser(Qv_Image *image, QVIO_ImageBuffer *buffer, const char *givenPath, SaveChoice *choice,
-              OptionsPanel *panel) {
+              OptionsPanel *panel, bool formatFirst) {
   if (!Qv_ImageBase) return 0;
-  const bool platformDialog = Qv_ImageBase->RequesterType == 0;
   panel->object = Qv_CreateObject("QVIOOptions", Qv_SetQVIOBuffer, buffer, Qv_SetSaveFormat,
                                   *choice->format ? choice->format : nullptr, Qv_SetSaveOptionsResize,
-                                  platformDialog ? 1 : 0);
+                                  formatFirst ? 1 : 0);
   if (!panel->object) return 0;
   CopyText(choice->format, sizeof choice->format,
            Qv_WordToPtr<const char>(Qv_DoMethod(panel->object, Qv_GetSaveFormat)));
   char name[QvMAX_PATH];
   CopyText(name, sizeof name, FilePart(givenPath ? givenPath : image->path));
   if (*name && *choice->format) Qv_AutoChangeFileExtension(name, name, choice->format);
-  if (platformDialog && !AskFormat(panel->object, choice, name)) return 0;
+  if (formatFirst && !AskFormat(panel->object, choice, name)) return 0;
   // The format is asked for once: by its own requester, or below the file
   // requester's fields.
   char folder[QvMAX_PATH];
-  Qv__SaveStartFolder(givenPath ? givenPath : image->path, Qv_ImageBase->SavePath, std::getenv("HOME"), folder,
+  const std::string lastFolder = Qv_GetBaseText(Qv_ImageBase, &Qv_ImageBaseData::SavePath);
+  Qv__SaveStartFolder(givenPath ? givenPath : image->path, lastFolder.c_str(), std::getenv("HOME"), folder,
                       sizeof folder);
-  return AskFile(panel->object, !platformDialog, folder, choice, name);
+  return AskFile(panel->object, !formatFirst, folder, choice, name);
 }
 
 // The folder of a file saved through the requester becomes the one the next
 // save starts in, once the file is written (a folder where the save failed
 // is not remembered).
 void RememberSaveFolder(const char *path) {
-  Qv_ImageBaseData *base = Qv_ImageBase;
-  if (!base || !*path) return;
-  CopyText(base->SavePath, sizeof base->SavePath, path);
-  *PathPart(base->SavePath) = '\0';
-  if (base->LoadSetsSave) CopyText(base->LoadPath, sizeof base->LoadPath, base->SavePath);
+  if (!*path) return;
+  Qv_SetSaveFolder(Qv_ImageBase, std::string(path, PathPart(path)).c_str());
 }
 
 // ---- backups ----------------------------------------------------------------
@@ -265,6 +256,13 @@ ULONG RowStride(T **plane, ULONG width, ULONG planeDepth) {
 
 }  // namespace
 
+std::string Qv_ReplaceQuestion(const char *path) {
+  char text[QvMAX_PATH + 200];
+  std::snprintf(text, sizeof text, Qv_GetCatalogString(kReplaceEntry, "%s already exists. Do you want to replace it?"),
+                FilePart(path));
+  return text;
+}
+
 ULONG Qv__FillSaveBuffer(QVIO_ImageBuffer *buffer, Qv_Image *image) {
   if (!buffer || !image) return 1;
   buffer->source_image = image;
@@ -335,7 +333,8 @@ ULONG Qv__SaveImageA(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG sa
     ask = true;
   }
   OptionsPanel panel;
-  if (ask && !AskUser(image, buffer, path ? choice.path : nullptr, &choice, &panel)) return 0;
+  const bool formatFirst = Qv_ImageBase && Qv_ImageBase->RequesterType == 0;
+  if (ask && !AskUser(image, buffer, path ? choice.path : nullptr, &choice, &panel, formatFirst)) return 0;
   if (!*choice.path) return 0;
   // A format that cannot save this image is refused before any file is touched.
   const char *saveFormat = *choice.format ? choice.format : nullptr;

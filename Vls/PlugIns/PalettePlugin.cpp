@@ -127,7 +127,8 @@ std::string AskPaletteFile(ULONG titleEntry, CONST_STRPTR fallback, bool saving)
   Qv_ImageBaseData *base = Qv_ImageBase;
   char folder[QvMAX_PATH];
   if (!base || !Qv_GetPrefsPath("Palettes/", folder)) return {};
-  std::string drawer = folder, file = saving ? base->SaveName : base->LoadName;
+  std::string drawer = folder;
+  std::string file = Qv_GetBaseText(base, saving ? &Qv_ImageBaseData::SaveName : &Qv_ImageBaseData::LoadName);
   const TagItem done[] = {{QvTAG_Done, 0}};
   if (!Qv_FileRequestPaths(Text(titleEntry, fallback), &drawer, &file, nullptr, 0, done) || file.empty()) return {};
   std::string path = drawer;

@@ -109,10 +109,10 @@ void ShowOptions(FormatPage &page, ULONG oldObject, ULONG object, ULONG optionsI
 }
 
 // A row chosen: its format becomes the current one of its kind.
-void ChooseFormat(FormatPage &page, char (&name)[128], ULONG &current, ULONG optionsId) {
+void ChooseFormat(FormatPage &page, Qv_BaseNameField name, ULONG &current, ULONG optionsId) {
   CONST_STRPTR label = RowLabel(ULONG(Qv_DoMethod(page.list, Qv_GetListTreeActiveItem)));
   if (!label) return;
-  std::snprintf(name, sizeof name, "%s", label);
+  Qv_SetBaseText(Qv_ImageBase, name, label);
   const ULONG object = Qv__CreateFormatObject(label, nullptr);
   if (!object) return;  // the previous object stays
   ShowOptions(page, current, object, optionsId);
@@ -123,7 +123,8 @@ void ChooseFormat(FormatPage &page, char (&name)[128], ULONG &current, ULONG opt
 
 void OpenWithLoader() {
   Qv_ImageBaseData *base = Qv_ImageBase;
-  if (base) Qv__LoadImage(nullptr, base->CurrentLoaderName, base->CurrentLoader, 0);
+  if (base) Qv__LoadImage(nullptr, Qv_GetBaseText(base, &Qv_ImageBaseData::CurrentLoaderName).c_str(),
+                         base->CurrentLoader, 0);
 }
 
 void SaveActiveImage() {
@@ -186,8 +187,10 @@ bool QVIOPlugin_Setup(Qv_Object *obj, struct TagItem *) {
     return false;
   Qv_DoMethod(self->Pages, Qv_SetActivePage, 0);
   Qv_DoMethod(self->OpenButton, Qv_SetUserData, Qv_QVIOPluginOpen);
-  FillRows(self->Load.list, LibraryList(&QVIO_GlobalData::loaders_list), base ? base->CurrentLoaderName : nullptr);
-  FillRows(self->Save.list, LibraryList(&QVIO_GlobalData::savers_list), base ? base->CurrentSaverName : nullptr);
+  FillRows(self->Load.list, LibraryList(&QVIO_GlobalData::loaders_list),
+           Qv_GetBaseText(base, &Qv_ImageBaseData::CurrentLoaderName).c_str());
+  FillRows(self->Save.list, LibraryList(&QVIO_GlobalData::savers_list),
+           Qv_GetBaseText(base, &Qv_ImageBaseData::CurrentSaverName).c_str());
   // The current objects' options show from the start.
   if (base && base->CurrentLoader) ShowOptions(self->Load, 0, base->CurrentLoader, Qv_GetQVIOLoadOptions);
   if (base && base->CurrentSaver) ShowOptions(self->Save, 0, base->CurrentSaver, Qv_GetQVIOSaveOptions);
@@ -236,10 +239,10 @@ void Qv__QVIOPluginCallBack(IPTR panel, ULONG source, ULONG, IPTR *) {
     Qv_QVIOPluginObject *self = PanelOf(obj);
     switch (ULONG(Qv_DoMethod(source, Qv_GetUserData))) {
       case Qv_QVIOPluginLoaders:
-        ChooseFormat(self->Load, base->CurrentLoaderName, base->CurrentLoader, Qv_GetQVIOLoadOptions);
+        ChooseFormat(self->Load, &Qv_ImageBaseData::CurrentLoaderName, base->CurrentLoader, Qv_GetQVIOLoadOptions);
         break;
       case Qv_QVIOPluginSavers:
-        ChooseFormat(self->Save, base->CurrentSaverName, base->CurrentSaver, Qv_GetQVIOSaveOptions);
+        ChooseFormat(self->Save, &Qv_ImageBaseData::CurrentSaverName, base->CurrentSaver, Qv_GetQVIOSaveOptions);
         break;
       case Qv_QVIOPluginOpen:
         Qv_UnlockObjectInstance(obj);

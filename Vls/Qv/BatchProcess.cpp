@@ -115,6 +115,7 @@ bool BatchProcess_Setup(Qv_Object *obj, struct TagItem *) {
   Qv_BatchProcessObject *self = BatchOf(obj);
   self->Frame.window = obj->SuperHandle;
   const Qv_ImageBaseData *base = Qv_ImageBase;
+  const std::string defaultFormat = Qv_GetBaseText(base, &Qv_ImageBaseData::DefaultSaveFormat);
   const ULONG border = Qv_GetGlobalData()->DialogBorder;
   const ULONG list = Qv__MakeFileListGroup(
       &self->Files, obj->Handle,
@@ -131,7 +132,7 @@ bool BatchProcess_Setup(Qv_Object *obj, struct TagItem *) {
             Qv_TokenChild, "Button", Qv_SetObjectWeight, 0, Qv_TokenStoreHandle, &self->ChooseButton,
               Qv_TokenFreeLabel, "Choose", Qv_TokenEnd,
           Qv_TokenEnd,
-          Qv_TokenChild, "QVIOOptions", Qv_SetSaveFormat, base ? base->DefaultSaveFormat : "",
+          Qv_TokenChild, "QVIOOptions", Qv_SetSaveFormat, defaultFormat.c_str(),
               Qv_TokenStoreHandle, &self->Formats,
           Qv_TokenEnd,
         Qv_TokenEnd,
@@ -147,7 +148,8 @@ bool BatchProcess_Setup(Qv_Object *obj, struct TagItem *) {
   // folder. Left empty, the path would put the files wherever the program
   // happened to be started.
   char folder[QvMAX_PATH];
-  Qv__SaveStartFolder(nullptr, base ? base->SavePath : nullptr, std::getenv("HOME"), folder, sizeof folder);
+  const std::string lastFolder = Qv_GetBaseText(base, &Qv_ImageBaseData::SavePath);
+  Qv__SaveStartFolder(nullptr, lastFolder.c_str(), std::getenv("HOME"), folder, sizeof folder);
   Qv_DoMethod(self->OutputEdit, Qv_SetStringEditText, folder);
   Qv_AddNotify(self->ChooseButton, Qv_ButtonPressed, Qv_EveryValue, obj->Handle, 1, Qv_ChooseBatchProcessOutputDir);
   return Qv__FillFileListFrame(&self->Frame, content);
@@ -160,8 +162,7 @@ std::string EditText(ULONG edit) {
 }
 
 void ChooseOutputFolder(Qv_BatchProcessObject *self) {
-  Qv_ImageBaseData *base = Qv_ImageBase;
-  std::string drawer = EditText(self->OutputEdit), file = base ? base->SaveName : "";
+  std::string drawer = EditText(self->OutputEdit), file = Qv_GetBaseText(Qv_ImageBase, &Qv_ImageBaseData::SaveName);
   if (!Qv_FileRequestPaths("Select Output Directory", &drawer, &file, nullptr, 0,
                            Qv_TagList(Qv_SetFileRequesterDrawersOnly, 1, QvTAG_Done).data()))
     return;

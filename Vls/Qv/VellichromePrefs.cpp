@@ -116,8 +116,6 @@ float SetGamma(ULONG field, float value) {
 }
 LONG Choice(ULONG choice) { return choice ? Qv_WordToLONG(Qv_DoMethod(choice, Qv_GetMutualExcludeActive)) : 0; }
 
-void CopyPath(char (&to)[QvMAX_PATH], CONST_STRPTR from) { std::snprintf(to, sizeof to, "%s", from ? from : ""); }
-
 ULONG FrameCacheMB(const Qv_PrefsObject *self) {
   const Qv_ImageBaseData *base = Base();
   return base && base->FrameCache ? base->FrameCache->limit_mb.load() : self->FrameCacheMB;
@@ -153,7 +151,8 @@ void FillGadgets(Qv_PrefsObject *self) {
   Check(c.convert8, LONG(base->Convert8To32));
   if (c.lutChoice) Qv_DoMethod(c.lutChoice, Qv_SetMutualExcludeActive, base->CustomLUT ? 1 : 0);
   if (c.lutPages) Qv_DoMethod(c.lutPages, Qv_SetActivePage, base->CustomLUT ? 1 : 0);
-  if (c.lutPath) Qv_DoMethod(c.lutPath, Qv_SetStringEditText, base->CustomLUTPath);
+  if (c.lutPath)
+    Qv_DoMethod(c.lutPath, Qv_SetStringEditText, Qv_GetBaseText(base, &Qv_ImageBaseData::CustomLUTPath).c_str());
   self->RedrawMode = base->RedrawMode;
 }
 
@@ -188,8 +187,10 @@ void ApplyGadgets(Qv_PrefsObject *self) {
   SetGammas(base, Gamma(c.gamma8), Gamma(c.gamma16), Gamma(c.displayGamma));
   base->Convert8To32 = ULONG(Checked(c.convert8));
   base->CustomLUT = Choice(c.lutChoice) ? 1 : 0;
-  if (c.lutPath) CopyPath(base->CustomLUTPath, Qv_WordToPtr<const char>(Qv_DoMethod(c.lutPath, Qv_GetStringEditText)));
-  if (base->CustomLUT) LoadLUT(base->CustomLUTPath);
+  if (c.lutPath)
+    Qv_SetBaseText(base, &Qv_ImageBaseData::CustomLUTPath,
+                   Qv_WordToPtr<const char>(Qv_DoMethod(c.lutPath, Qv_GetStringEditText)));
+  if (base->CustomLUT) LoadLUT(Qv_GetBaseText(base, &Qv_ImageBaseData::CustomLUTPath).c_str());
   else base->DisplayLUTDirty = 1;
   base->RedrawMode = self->RedrawMode;
   if (base->Screen) Qv_DoMethod(base->Screen, Qv_SetScreenModeID, self->ScreenModeID);
@@ -264,9 +265,9 @@ void Browse(Qv_PrefsObject *self) {
   if (!path.empty() && path.back() != '/') path += '/';
   path += file;
   if (path.size() >= QvMAX_PATH) return;
-  CopyPath(base->CustomLUTPath, path.c_str());
-  LoadLUT(base->CustomLUTPath);
-  Qv_DoMethod(self->c.lutPath, Qv_SetStringEditText, base->CustomLUTPath);
+  Qv_SetBaseText(base, &Qv_ImageBaseData::CustomLUTPath, path.c_str());
+  LoadLUT(path.c_str());
+  Qv_DoMethod(self->c.lutPath, Qv_SetStringEditText, path.c_str());
 }
 
 void Pressed(IPTR prefs, ULONG source, ULONG attribute, IPTR *) {
@@ -453,13 +454,6 @@ IPTR SetCheckKey(ULONG box, LONG value, ULONG *global) {
   return 0;
 }
 
-void SetLoadPath(CONST_STRPTR path) {
-  Qv_ImageBaseData *base = Base();
-  if (!base) return;
-  CopyPath(base->LoadPath, path);
-  if (base->LoadSetsSave) CopyPath(base->SavePath, base->LoadPath);
-}
-
 IPTR SetGlobalColour(IPTR colour) {
   Qv_ImageBaseData *base = Base();
   if (!base) return 0;
@@ -512,10 +506,10 @@ bool SetBaseKey(Qv_PrefsObject *self, ULONG id, IPTR word, IPTR *result) {
       break;
     case Qv_SetFileRequesterThumbnailSortModePrefs: if (base) base->ThumbSortMode = ULONG(value); break;
     case Qv_SetFileRequesterThumbnailDisplayModePrefs: if (base) base->ThumbDisplayMode = ULONG(value); break;
-    case Qv_SetSavePath: if (base) CopyPath(base->SavePath, text); break;
-    case Qv_SetLoadPath: SetLoadPath(text); break;
-    case Qv_SetDefaultFTPProfile: if (base) CopyPath(base->DefaultFTPProfile, text); break;
-    case Qv_SetCaptionPath: if (base) CopyPath(base->CaptionPath, text); break;
+    case Qv_SetSavePath: Qv_SetBaseText(base, &Qv_ImageBaseData::SavePath, text); break;
+    case Qv_SetLoadPath: Qv_SetLoadFolder(base, text); break;
+    case Qv_SetDefaultFTPProfile: Qv_SetBaseText(base, &Qv_ImageBaseData::DefaultFTPProfile, text); break;
+    case Qv_SetCaptionPath: Qv_SetBaseText(base, &Qv_ImageBaseData::CaptionPath, text); break;
     case Qv_SetICMPrefs:
       if (base) base->ColourManagement = ULONG(value) & 3;
       qvcolour::SetStored(qvcolour::Field::Flags, ULONG(value), nullptr);
@@ -551,9 +545,10 @@ IPTR SetLUTKey(Qv_PrefsObject *self, ULONG id, IPTR word) {
     Qv_DoMethod(self->c.lutPages, Qv_SetActivePage, base->CustomLUT);
     return 0;
   }
-  CopyPath(base->CustomLUTPath, Qv_WordToPtr<const char>(word));
-  Qv_DoMethod(self->c.lutPath, Qv_SetStringEditText, base->CustomLUTPath);
-  if (base->CustomLUT) LoadLUT(base->CustomLUTPath);
+  Qv_SetBaseText(base, &Qv_ImageBaseData::CustomLUTPath, Qv_WordToPtr<const char>(word));
+  const std::string path = Qv_GetBaseText(base, &Qv_ImageBaseData::CustomLUTPath);
+  Qv_DoMethod(self->c.lutPath, Qv_SetStringEditText, path.c_str());
+  if (base->CustomLUT) LoadLUT(path.c_str());
   return 0;
 }
 
@@ -578,9 +573,9 @@ IPTR SetRefillingKey(Qv_PrefsObject *self, ULONG id, IPTR word) {
   return 0;
 }
 
-CONST_STRPTR BaseText(char (Qv_ImageBaseData::*field)[QvMAX_PATH]) {
+CONST_STRPTR BaseText(Qv_BasePathField field) {
   Qv_ImageBaseData *base = Base();
-  return base ? base->*field : nullptr;
+  return base ? Qv_BaseTextOfThread(base, field) : nullptr;
 }
 
 }  // namespace

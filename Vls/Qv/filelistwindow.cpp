@@ -2,6 +2,7 @@
 #include "Vls/Qv/filelistwindow.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -115,23 +116,25 @@ ULONG Qv__AddFileRow(const Qv_FileList &files, CONST_STRPTR path, Qv_FileRowMake
 void Qv__AddChosenFiles(const Qv_FileList &files, CONST_STRPTR title, Qv_FileRowMaker makeRow) {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return;
-  // The toolkit's own requester is the one that chooses several files.
-  const ULONG requesterType = base->RequesterType;
-  base->RequesterType = 1;
+  // The requester (the toolkit's own, which chooses several files) works
+  // on copies of the load folder and name, which are set whole once chosen.
+  char drawer[QvMAX_PATH], file[QvMAX_PATH];
+  std::snprintf(drawer, sizeof drawer, "%s", Qv_GetBaseText(base, &Qv_ImageBaseData::LoadPath).c_str());
+  std::snprintf(file, sizeof file, "%s", Qv_GetBaseText(base, &Qv_ImageBaseData::LoadName).c_str());
   ULONG handle = 0;
-  const ULONG ok = Qv_FileRequest(title, base->LoadPath, base->LoadName, nullptr, 0, Qv_SetListTreeMultiSelect, 1,
-                                  Qv_FileRequestHandlePtr, &handle);
+  const ULONG ok =
+      Qv_FileRequest(title, drawer, file, nullptr, 0, Qv_SetListTreeMultiSelect, 1, Qv_FileRequestHandlePtr, &handle);
   if (ok) {
-    if (base->LoadSetsSave) std::memcpy(base->SavePath, base->LoadPath, sizeof base->SavePath);
+    Qv_SetLoadFolder(base, drawer);
+    Qv_SetBaseText(base, &Qv_ImageBaseData::LoadName, file);
     for (CONST_STRPTR chosen = handle ? Qv_GetFirstFileRequestSelection(handle) : nullptr; chosen;
          chosen = Qv_GetNextFileRequestSelection(handle, chosen)) {
       char path[QvMAX_PATH];
-      std::memcpy(path, base->LoadPath, sizeof path);
+      std::memcpy(path, drawer, sizeof path);
       if (AddPart(path, chosen, sizeof path)) Qv__AddFileRow(files, path, makeRow);
     }
   }
   if (handle) Qv_EndFileRequest(handle);
-  base->RequesterType = requesterType;
 }
 
 void Qv__RemoveSelectedFiles(const Qv_FileList &files) {

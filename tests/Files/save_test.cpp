@@ -22,6 +22,7 @@
 #include "Vls/Files/imagefiles.h"
 #include "Vls/Image.h"
 #include "Vls/Qv/QVIOOptions.h"
+#include "Vls/Qv/filelistwindow.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehooks.h"
 #include "qvio/qvio.h"
@@ -524,6 +525,62 @@ TEST_F(SaveWithRequesters, EmptyNameIsRefusedWithAMessage) {
   worker_.join();
   EXPECT_EQ(CountFiles(dir_), 0u);
   EXPECT_EQ(ImageState(image_), before);
+}
+
+// Two images saved at once, each from its own thread and requester, both
+// answered together: each file is its own image, and the folder and name
+// kept for the next save are whole (the sanitizer build also sees that no
+// thread reads them while another writes them).
+TEST_F(SaveWithRequesters, TwoImagesSavedAtOnceEachWriteTheirOwnFile) {
+  Qv_ImageBase->RequesterType = 1;
+  Qv_Image *other = NewPatternImage(3, 5, 24);
+  ASSERT_NE(other, nullptr);
+  constexpr int kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string first = "first" + std::to_string(round) + ".png", second = "second" + std::to_string(round) + ".png";
+    MarkEdited(image_, Path(first), "PNG");
+    MarkEdited(other, Path(second), "PNG");
+    std::thread saveFirst([&] { Qv__SaveImageA(image_, nullptr, "PNG", 0, 0, nullptr); });
+    ULONG firstRequester = 0, secondRequester = 0;
+    const ULONG firstWindow = FileRequesterWindow(0, &firstRequester);
+    std::thread saveSecond([&] { Qv__SaveImageA(other, nullptr, "PNG", 0, 0, nullptr); });
+    const ULONG secondWindow = firstWindow ? FileRequesterWindow(firstWindow, &secondRequester) : 0;
+    // Both answered before either save goes on; a requester that did not
+    // open is not waited for.
+    const ULONG answer = firstWindow && secondWindow ? Qv_ChoiceOk : Qv_ChoiceCancel;
+    if (firstWindow) Qv_DoAsyncMethod(firstWindow, Qv_PostAsyncMethod, firstRequester, Qv_FileRequesterChoice, answer, 0);
+    if (secondWindow)
+      Qv_DoAsyncMethod(secondWindow, Qv_PostAsyncMethod, secondRequester, Qv_FileRequesterChoice, answer, 0);
+    saveFirst.join();
+    saveSecond.join();
+    ASSERT_NE(secondWindow, 0u) << "both requesters open at once";
+    const Picture a = ReadWithPillow(Path(first)), b = ReadWithPillow(Path(second));
+    EXPECT_EQ(a.format, "PNG");
+    EXPECT_EQ(a.width * 10 + a.height, 64u) << first;
+    EXPECT_EQ(b.width * 10 + b.height, 35u) << second;
+    EXPECT_EQ(ImageState(image_).path, Path(first));
+    EXPECT_EQ(ImageState(other).path, Path(second));
+    EXPECT_STREQ(Qv_ImageBase->SavePath, dir_.c_str());
+    const std::string kept = Qv_ImageBase->SaveName;
+    EXPECT_TRUE(kept == first || kept == second) << kept;
+  }
+  DisposeImage(other);
+}
+
+// The file lists' Add Files asks with the program's own requester without
+// borrowing the preference: a save meanwhile asks as the preference says,
+// and the preference applied while the requester is open stays.
+TEST_F(SaveWithRequesters, AddFilesLeavesTheRequesterPreferenceAlone) {
+  Qv_ImageBase->RequesterType = 0;
+  std::thread asking([] { Qv__AddChosenFiles(Qv_FileList{}, "Add Files", nullptr); });
+  ULONG requester = 0;
+  const ULONG window = FileRequesterWindow(0, &requester);
+  EXPECT_EQ(Qv_ImageBase->RequesterType, 0u);
+  Qv_ImageBase->RequesterType = 1;
+  if (window) PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceCancel);
+  asking.join();
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(Qv_ImageBase->RequesterType, 1u);
 }
 
 TEST_F(SaveWithRequesters, FormatRequesterComesFirstAndCancelSavesNothing) {

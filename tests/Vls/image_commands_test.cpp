@@ -333,7 +333,10 @@ Qv_Image *TestLoad(CONST_STRPTR path, CONST_STRPTR, ULONG, ULONG flags, const Ta
   g_call.path = path ? path : "";
   g_call.asked = !path;
   g_call.flags = flags;
+  // What another image's save meanwhile finds; then the user ticks the
+  // program's own requester in the preferences while this open asks.
   g_call.requester_type = Qv_ImageBase->RequesterType;
+  Qv_ImageBase->RequesterType = 1;
   g_call.thread = std::this_thread::get_id();
   ++g_call.calls;
   return g_answer;
@@ -366,14 +369,14 @@ TEST_F(ImageCommands, OpenCommandsLoadOnTheRootImagesThread) {
     ULONG id;
     const char *path;
     ULONG no_undo;
-    ULONG flags, requester_type;
+    ULONG flags;
   };
   const Case cases[] = {
-      {Qv_OpenImage, "/pictures/a.png", 0, 0, 0},
-      {Qv_OpenImage, "/pictures/b.png", 1, 0x400, 0},
-      {Qv_OpenImage, nullptr, 0, 0, 0},
-      {Qv_OpenImageBrowse, nullptr, 0, 0, 1},
-      {Qv_OpenImageFlagged, "/frames/f0001.tif", 0, 0x800, 0},
+      {Qv_OpenImage, "/pictures/a.png", 0, 0},
+      {Qv_OpenImage, "/pictures/b.png", 1, 0x400},
+      {Qv_OpenImage, nullptr, 0, 0},
+      {Qv_OpenImageBrowse, nullptr, 0, 0},
+      {Qv_OpenImageFlagged, "/frames/f0001.tif", 0, 0x800},
   };
   for (const Case &c : cases) {
     Qv_ImageBase->NoUndo = c.no_undo;
@@ -384,8 +387,10 @@ TEST_F(ImageCommands, OpenCommandsLoadOnTheRootImagesThread) {
     EXPECT_EQ(g_call.path, c.path ? c.path : "");
     EXPECT_EQ(g_call.asked, c.path == nullptr);
     EXPECT_EQ(g_call.flags, c.flags) << c.id;
-    EXPECT_EQ(g_call.requester_type, c.requester_type) << c.id;
-    EXPECT_EQ(Qv_ImageBase->RequesterType, 0u);  // put back after the load
+    // The preference is the user's alone: no open borrows it, and one
+    // changed during the open is kept.
+    EXPECT_EQ(g_call.requester_type, 0u) << c.id;
+    EXPECT_EQ(Qv_ImageBase->RequesterType, 1u) << c.id;
     // ... and posted it runs on the root image's thread.
     g_call = {};
     ASSERT_EQ(Qv_DoAsyncImageMethod(root, c.id, c.path), 1u);
@@ -394,6 +399,7 @@ TEST_F(ImageCommands, OpenCommandsLoadOnTheRootImagesThread) {
     EXPECT_NE(g_call.thread, std::this_thread::get_id());
   }
   Qv_ImageBase->NoUndo = 0;
+  Qv_ImageBase->RequesterType = 0;
   // Without the file code nothing opens.
   hooks.LoadImage = nullptr;
   Qv_SetImageHooks(&hooks);

@@ -285,11 +285,15 @@ TEST_F(HandOver, PeersOfAnotherUserAreRefused) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // The other user reaches the socket from inside its folder, entered
+    // before the change: the folders above it (up to "/" itself, which a
+    // made-up root may keep to its owner) need not let that user through.
+    if (chdir(folder_.c_str()) != 0) _exit(3);
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, socket_.c_str());
+    std::strcpy(address.sun_path, socket_.substr(socket_.rfind('/') + 1).c_str());
     if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) _exit(3);
     // The server may answer and close before reading anything.
     ssize_t sent = send(fd, request.data(), request.size(), MSG_NOSIGNAL);

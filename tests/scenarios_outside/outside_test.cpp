@@ -211,9 +211,10 @@ TEST_F(Outside, SelectSourceListsTheScannersOfSANE) {
   ASSERT_TRUE(chooser) << "the scanners are listed (no \"No scanner was found.\")";
   EXPECT_FALSE(windows.Find("Scanner"));
   EXPECT_TRUE(windows.Visible(*chooser));
-  // The chooser's face shows the first scanner's name: dark text on it.
-  const Picture face = pixels.Grab(*chooser);
-  EXPECT_GT(face.Count(look::kBlack), 40) << "the chooser shows its texts";
+  // The chooser's face shows the first scanner's name: dark text on it,
+  // once the window has drawn itself (it may be found before it has).
+  EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(*chooser).Count(look::kBlack) > 40; }))
+      << "the chooser shows its texts";
   Screenshot("select-source");
   Focus(*chooser);
   input.Tap(XK_Escape);

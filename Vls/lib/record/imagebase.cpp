@@ -2,6 +2,8 @@
 #include "Vls/lib/record/imagebase.h"
 
 #include <cstring>
+#include <list>
+#include <mutex>
 
 Qv_ImageBaseData *Qv_ImageBase = nullptr;
 IPTR Qv_ImageBaseLib = 0;
@@ -71,7 +73,56 @@ void CopyLockedName(Qv_ImageBaseData *base, LockedName field, char *out, size_t 
   ReleaseSemaphore(&base->ListLock);
 }
 
+// The lock of the settings' texts: a leaf, held only to copy one in or out.
+std::mutex g_text_lock;
+
+template <size_t N>
+void SetText(Qv_ImageBaseData *base, char (Qv_ImageBaseData::*field)[N], const char *text) {
+  if (!base) return;
+  std::lock_guard<std::mutex> guard(g_text_lock);
+  CopyText(base->*field, N, text ? text : "");
+}
+
+template <size_t N>
+std::string GetText(const Qv_ImageBaseData *base, char (Qv_ImageBaseData::*field)[N]) {
+  if (!base) return {};
+  std::lock_guard<std::mutex> guard(g_text_lock);
+  return std::string(base->*field, strnlen(base->*field, N));
+}
+
+// Sets `to` and, with LoadSetsSave on, `follower` to the same folder.
+void SetFolderPair(Qv_ImageBaseData *base, Qv_BasePathField to, Qv_BasePathField follower, const char *folder) {
+  if (!base) return;
+  std::lock_guard<std::mutex> guard(g_text_lock);
+  CopyText(base->*to, QvMAX_PATH, folder ? folder : "");
+  if (base->LoadSetsSave) CopyText(base->*follower, QvMAX_PATH, base->*to);
+}
+
 }  // namespace
+
+void Qv_SetBaseText(Qv_ImageBaseData *base, Qv_BasePathField field, const char *text) { SetText(base, field, text); }
+void Qv_SetBaseText(Qv_ImageBaseData *base, Qv_BaseNameField field, const char *text) { SetText(base, field, text); }
+std::string Qv_GetBaseText(const Qv_ImageBaseData *base, Qv_BasePathField field) { return GetText(base, field); }
+std::string Qv_GetBaseText(const Qv_ImageBaseData *base, Qv_BaseNameField field) { return GetText(base, field); }
+
+const char *Qv_BaseTextOfThread(const Qv_ImageBaseData *base, Qv_BasePathField field) {
+  // One copy per text, so that the answers for two texts may be held at
+  // once (a list: a new entry moves none of the others).
+  thread_local std::list<std::pair<Qv_BasePathField, std::string>> copies;
+  auto it = copies.begin();
+  while (it != copies.end() && it->first != field) ++it;
+  if (it == copies.end()) it = copies.emplace(copies.end(), field, std::string());
+  it->second = GetText(base, field);
+  return it->second.c_str();
+}
+
+void Qv_SetLoadFolder(Qv_ImageBaseData *base, const char *folder) {
+  SetFolderPair(base, &Qv_ImageBaseData::LoadPath, &Qv_ImageBaseData::SavePath, folder);
+}
+
+void Qv_SetSaveFolder(Qv_ImageBaseData *base, const char *folder) {
+  SetFolderPair(base, &Qv_ImageBaseData::SavePath, &Qv_ImageBaseData::LoadPath, folder);
+}
 
 void Qv_SetDefaultModeName(Qv_ImageBaseData *base, const char *name) {
   SetLockedName(base, &Qv_ImageBaseData::DefaultModeName, name);

@@ -19,8 +19,11 @@
 // edits, membership tests and those short reads and writes, never while an
 // image lock is awaited and never while calling into an image;
 // notifications are fired after it is released. It comes after every image
-// lock a thread holds.
+// lock a thread holds. The settings' texts have a lock of their own, a
+// leaf (Qv_SetBaseText).
 #pragma once
+
+#include <string>
 
 #include "host/exec/types.h"
 #include "host/dos/dos.h"           // QvMAX_PATH
@@ -103,17 +106,22 @@ struct Qv_ImageBaseData {
   ULONG MainMenuObject;        // what the main-menu strip takes in (MainMenuPlugin), 0 none
 
   // ---- Settings: the option words and texts the preferences edit, the
-  // menus toggle and the load and save panels choose. No lock: each is
-  // written whole on the thread that applies it (the preferences' apply
-  // thread, the main window's thread, a panel's thread) and read by the
-  // image and view threads, which take the value they find at the start of
-  // their work. AutoRedo is turned by the toolbar and the menu as an
-  // atomic word (std::atomic_ref); the image threads test it as one word.
+  // menus toggle and the load and save panels choose. The words have no
+  // lock: each is written whole on the thread that applies it (the
+  // preferences' apply thread, the main window's thread, a panel's thread)
+  // and read by the image and view threads, which take the value they find
+  // at the start of their work. AutoRedo is turned by the toolbar and the
+  // menu as an atomic word (std::atomic_ref); the image threads test it as
+  // one word. The texts marked "text lock" are written by image threads,
+  // windows and the preferences while others read them: they are read and
+  // written only through Qv_SetBaseText / Qv_GetBaseText and the folder
+  // setters below, never in place. The others are set at start-up and only
+  // read.
   ULONG AutoRedo;
-  char LoadPath[QvMAX_PATH];
-  char LoadName[QvMAX_PATH];
-  char SavePath[QvMAX_PATH];
-  char SaveName[QvMAX_PATH];
+  char LoadPath[QvMAX_PATH];   // text lock
+  char LoadName[QvMAX_PATH];   // text lock
+  char SavePath[QvMAX_PATH];   // text lock
+  char SaveName[QvMAX_PATH];   // text lock
   ULONG RedrawMode;
   ULONG ThumbWidth, ThumbHeight;  // 64, 48
   ULONG ScaleFlags;            // 5
@@ -137,16 +145,16 @@ struct Qv_ImageBaseData {
   char SwapFolder[QvMAX_PATH];
   char SwapFolder2[QvMAX_PATH];
   ULONG ShowSelectionOutline;  // 1
-  char DefaultSaveFormat[128]; // "Save with defaults": the saver's label ("" asks)
+  char DefaultSaveFormat[128]; // text lock; "Save with defaults": the saver's label ("" asks)
   ULONG DefaultSaver;          // and its I/O object with options (0 none)
-  char CustomLUTPath[QvMAX_PATH];      // the custom display look-up table (preference)
-  char DefaultFTPProfile[QvMAX_PATH];  // preference
-  char CaptionPath[QvMAX_PATH];        // preference
+  char CustomLUTPath[QvMAX_PATH];      // text lock; the custom display look-up table (preference)
+  char DefaultFTPProfile[QvMAX_PATH];  // text lock; preference
+  char CaptionPath[QvMAX_PATH];        // text lock; preference
   ULONG ColourManagement;      // preference: colour matching of the colour-managed windows
   // The load/save panel's choices, which its open and save buttons use: the
   // formats' names and their I/O objects with options (0 none).
-  char CurrentLoaderName[128];
-  char CurrentSaverName[128];
+  char CurrentLoaderName[128]; // text lock
+  char CurrentSaverName[128];  // text lock
   ULONG CurrentLoader, CurrentSaver;
 
   // ---- The display: gammas and the look-up table the views draw through
@@ -191,6 +199,26 @@ const char *Qv_DefaultMediaNameOfThread(Qv_ImageBaseData *base);
 // copy is "" without an image base.
 void Qv_SetDefaultModeName(Qv_ImageBaseData *base, const char *name);
 void Qv_CopyDefaultModeName(Qv_ImageBaseData *base, char *out, size_t size);
+// The texts of the settings group marked "text lock": each is copied in or
+// out whole under the texts' lock, a leaf held for nothing but the copy (so
+// any thread may call these, whatever it holds), and a reader never sees
+// half of a text another thread is writing. A text longer than its field is
+// cut to fit. Without an image base a setter does nothing and a getter
+// answers "".
+using Qv_BasePathField = char (Qv_ImageBaseData::*)[QvMAX_PATH];
+using Qv_BaseNameField = char (Qv_ImageBaseData::*)[128];
+void Qv_SetBaseText(Qv_ImageBaseData *base, Qv_BasePathField field, const char *text);
+void Qv_SetBaseText(Qv_ImageBaseData *base, Qv_BaseNameField field, const char *text);
+std::string Qv_GetBaseText(const Qv_ImageBaseData *base, Qv_BasePathField field);
+std::string Qv_GetBaseText(const Qv_ImageBaseData *base, Qv_BaseNameField field);
+// The text copied for the calling thread, for a getter that answers a
+// string: valid until the thread asks for the same text again.
+const char *Qv_BaseTextOfThread(const Qv_ImageBaseData *base, Qv_BasePathField field);
+// A folder chosen to load from (to save to) becomes the load (save)
+// folder; with LoadSetsSave on, the other folder follows it in the same
+// step.
+void Qv_SetLoadFolder(Qv_ImageBaseData *base, const char *folder);
+void Qv_SetSaveFolder(Qv_ImageBaseData *base, const char *folder);
 // The image side's library base word that class libraries copy (also kept in
 // the object system's global record beside the image base); 0 until the
 // image base is up.

@@ -154,8 +154,8 @@ bool PointsWithinReach(ULONG list, const Qv_Image *record) {
 std::string AskPath(ULONG title, const char *fallback, bool load) {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return {};
-  std::string drawer = load ? base->LoadPath : base->SavePath;
-  std::string file = load ? base->LoadName : base->SaveName;
+  std::string drawer = Qv_GetBaseText(base, load ? &Qv_ImageBaseData::LoadPath : &Qv_ImageBaseData::SavePath);
+  std::string file = Qv_GetBaseText(base, load ? &Qv_ImageBaseData::LoadName : &Qv_ImageBaseData::SaveName);
   const TagItem done[] = {{QvTAG_Done, 0}};
   if (!Qv_FileRequestPaths(Qv_GetCatalogString(title, fallback), &drawer, &file, nullptr, 0, done) || file.empty())
     return {};
