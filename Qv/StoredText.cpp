@@ -45,6 +45,27 @@ const Qv_Method *FindInChain(const std::vector<const Qv_Class *> &chain, size_t 
   return nullptr;
 }
 
+ULONG ReceiverOf(ULONG object, const std::vector<const Qv_Class *> &chain, const Qv_Method *entry) {
+  size_t level = 0;
+  bool declaredAbove = false;
+  for (; level < chain.size(); ++level) {
+    const Qv_Method *row = chain[level] ? chain[level]->Methods : nullptr;
+    for (; row && row->MethodID; ++row) {
+      if (row == entry) break;
+      if (row->MethodID == entry->MethodID) declaredAbove = true;
+    }
+    if (row && row->MethodID) break;  // the entry's own level
+  }
+  if (!declaredAbove || level == chain.size()) return object;
+  ULONG part = object;
+  for (size_t down = 0; down < level && part; ++down) {
+    Qv_Object *instance = Qv_LockObjectInstance(part);
+    part = instance ? instance->SuperHandle : 0;
+    Qv_UnlockObjectInstance(instance);
+  }
+  return part ? part : object;
+}
+
 bool SameMethodName(const char *a, const char *b) {
   if (!a || !b || std::strlen(a) < 4 || std::strlen(b) < 4) return false;
   return std::strcmp(a + 3, b + 3) == 0;
@@ -151,7 +172,7 @@ void StoreAttributes(ULONG object, Qv_StoreObjectData *data) {
       const Qv_Method *setter = FindInChain(chain, level, getter->PairedID);
       if (!setter || !setter->Name) continue;
       IPTR noArgs[16] = {};
-      IPTR value = Qv_DoMethodA(object, getter->MethodID, noArgs);
+      IPTR value = Qv_DoMethodA(ReceiverOf(object, chain, getter), getter->MethodID, noArgs);
       std::string text;
       if (!FormatValue(getter->WriteFormat, value, &text)) continue;
       PutIndent(data);
@@ -269,8 +290,8 @@ ULONG Qv_CopyObjectToObject(ULONG to, ULONG from) {
       const Qv_Method *getter = FindInChain(chain, level, setter->PairedID);
       if (!getter) continue;
       IPTR noArgs[16] = {};
-      IPTR args[16] = {Qv_DoMethodA(from, getter->MethodID, noArgs)};
-      Qv_DoMethodA(to, setter->MethodID, args);
+      IPTR args[16] = {Qv_DoMethodA(ReceiverOf(from, chain, getter), getter->MethodID, noArgs)};
+      Qv_DoMethodA(ReceiverOf(to, chain, setter), setter->MethodID, args);
     }
   }
   return 1;

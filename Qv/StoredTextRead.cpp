@@ -194,7 +194,11 @@ IPTR ParseValue(Qv_ValueFormat format, char *field) {
 // field of the trailing comma.
 void Attribute(Reader &r, const char *name) {
   const Qv_Method *setter = nullptr;
-  if (r.Current() != 0) setter = FindStoredSetter(ClassChain(r.Current()), name);
+  std::vector<const Qv_Class *> chain;
+  if (r.Current() != 0) {
+    chain = ClassChain(r.Current());
+    setter = FindStoredSetter(chain, name);
+  }
   const Qv_Method *known = setter ? setter : Qv_FindMethodFromString(nullptr, name);
   if (!known) {
     r.at++;  // unknown: skip the name alone
@@ -212,7 +216,7 @@ void Attribute(Reader &r, const char *name) {
   // lacks its trailing comma (or lost it to a "//" inside a raw value) does
   // not take the next line's first field with it.
   if (r.at < r.fields.size() && r.fields[r.at][0] == '\0') r.at++;
-  if (setter) Qv_DoMethodA(r.Current(), setter->MethodID, args);
+  if (setter) Qv_DoMethodA(ReceiverOf(r.Current(), chain, setter), setter->MethodID, args);
 }
 
 void Walk(Reader &r) {

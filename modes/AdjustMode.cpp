@@ -191,12 +191,16 @@ float MostExposure(Qv_Object *obj) {
   return bound && bound->depth < 32 ? kMostExposure8 : float(row.Max);
 }
 
-// Float bits in (the field's value), the integer percent kept and
-// answered. The field hears the kept value back as float bits.
+// The exposure as its setter takes it and its getter answers it: float
+// bits (of the whole percent kept).
+IPTR ExposureWord(const AdjustModeObject *self) { return Qv_FloatToULONG(float(self->exposure)); }
+
+// Float bits in (the field's value), the integer percent kept, answered
+// as float bits.
 IPTR SetExposure(Qv_Object *obj, IPTR word) {
   AdjustModeObject *self = Self(obj);
   const float asked = Qv_ULONGToFloat(ULONG(word));
-  if (std::isnan(asked)) return qv::ToWord(self->exposure);
+  if (std::isnan(asked)) return ExposureWord(self);
   constexpr const Qv_Method &row = qv::Attributes<Qv_AdjustModeMethods>::Row(Qv_SetAdjustExposure);
   const LONG kept = LONG(std::trunc(std::clamp(asked, float(row.Min), MostExposure(obj))));
   float shown = float(self->exposure);
@@ -205,7 +209,7 @@ IPTR SetExposure(Qv_Object *obj, IPTR word) {
     self->rebuild = 1;
     ModeChanged(obj);
   });
-  return qv::ToWord(self->exposure);
+  return ExposureWord(self);
 }
 
 // Bound to an 8-bit image, the field stops at 500 (and so does the
@@ -258,7 +262,7 @@ IPTR DoAdjust(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetAdjustSaturation: return Set<Qv_SetAdjustSaturation>(obj, self->saturation, args[0]);
     case Qv_GetAdjustSaturation: return qv::ToWord(LONG(self->saturation));
     case Qv_SetAdjustExposure: return SetExposure(obj, args[0]);
-    case Qv_GetAdjustExposure: return qv::ToWord(self->exposure);
+    case Qv_GetAdjustExposure: return ExposureWord(self);
     case Qv_SetModeImage: {
       const IPTR result = Qv_DoMethodA(obj->SuperHandle, id, args);
       LimitExposure(obj);

@@ -17,11 +17,10 @@
 // The settings (their ids, ranges and values at creation) are declared
 // below; Qv_ResetAdjust (2241) sets every one back to 0 and answers 0.
 // All are stored with the layer. Gamma stops at -99: at -100 the exponent
-// would divide by zero. Exposure is kept as an integer percent: the setter
-// takes the field's float and returns the percent it kept, the getter
-// answers it (stored text writes the integer, which the setter reads back
-// as a float). Bound to an 8-bit image, exposure stops at 500, as its
-// field does there.
+// would divide by zero. Exposure is kept as an integer percent but travels
+// as a float both ways: the setter takes the field's float and returns the
+// percent it kept, the getter answers it, as float bits. Bound to an 8-bit
+// image, exposure stops at 500, as its field does there.
 #pragma once
 
 #include <array>

@@ -18,11 +18,11 @@ IPTR SettingWord(const Setting &s, double value) {
 }
 
 IPTR KeptWord(const Setting &s, double value) {
-  return s.kept_whole ? qv::ToWord(LONG(std::trunc(value))) : SettingWord(s, value);
+  return SettingWord(s, s.kept_whole ? std::trunc(value) : value);
 }
 
 double SettingValue(const Setting &s, IPTR word) {
-  return s.is_float && !s.kept_whole ? double(Qv_ULONGToFloat(ULONG(word))) : double(Qv_WordToLONG(word));
+  return s.is_float ? double(Qv_ULONGToFloat(ULONG(word))) : double(Qv_WordToLONG(word));
 }
 
 LONG HeldSetting(Qv_Object *obj, const Setting *table, ULONG setter) {

@@ -28,8 +28,10 @@
 //   QV_WHOLE_SETTING_SET_AS_FLOAT(A, Set, setter id, Get, getter id, min, max, ...)
 //
 // declares a whole-number setting that a float field sets: its setter
-// takes float bits and keeps the whole number, its getter (and so the
-// stored text) answers that whole number.
+// takes float bits and keeps the whole number, its getter answers that
+// whole number as float bits too. A setter and its getter always carry one
+// format: a copy hands the getter's word to the setter as it stands, and
+// stored text is written by the one and read by the other.
 //
 // A family of classes that differ only in a value at creation shares one
 // list of rows with a further argument, and QV_MODE_SETTINGS_OF makes each
@@ -74,7 +76,7 @@ struct Setting {
   ULONG setter = 0, getter = 0;  // 0: the end of a table
   bool is_float = false;         // the setter's and the panel's value word holds float bits
   bool passed_on = false;        // one of RootMode's settings, held here and passed on
-  bool kept_whole = false;       // the getter answers the whole number kept (set as float bits)
+  bool kept_whole = false;       // the setter keeps the whole number of the float it is handed
   double min = 0, max = 0;       // the hard range
   double initial = 0;            // the value at creation
   Look look = Look::Slider;
@@ -86,7 +88,7 @@ struct Setting {
 };
 
 // How a setting is held: by the class, or by RootMode and passed on; or
-// kept as a whole number though set as float bits.
+// kept as a whole number though it travels as float bits.
 enum class Held : UBYTE { Here, PassedOn, Whole };
 
 constexpr Setting DeclareSetting(Held held, ULONG set, ULONG get, Qv_ValueFormat format,
@@ -201,7 +203,7 @@ ULONG SettingsPanel(Qv_Object *obj, const char *title, const Setting *table);
 
 #define QV_WHOLE_SETTING_SET_AS_FLOAT(A, Set, sid, Get, gid, Min, Max, ...) \
   A(Set, sid, Qv_MethodSetter, Get, Qv_FormatFloat, Min, Max)               \
-  A(Get, gid, Qv_MethodStoredGetter, Set, Qv_FormatLong, QV_ANY)            \
+  A(Get, gid, Qv_MethodStoredGetter, Set, Qv_FormatFloat, QV_ANY)           \
   QV_SETTING_DECL_##A(qv::modes::Held::Whole, Set, Get, Qv_FormatFloat, Min, Max, __VA_ARGS__)
 
 #define QV_COMMON_SETTING(A, Name, Min, Max, ...)                                               \

@@ -274,15 +274,14 @@ bool TargetFileCommand(ULONG id, Targets &t) {
   }
 }
 
-// A pasted picture lives nowhere but in its new image until that is saved:
-// the image counts as changed, so that closing it or quitting asks first.
-// The load is quiet (the clipboard is no file to name), so a clipboard with
-// no picture that reads (text, nothing, broken data) is told here.
+// A pasted picture lives nowhere but in its new image until that is saved
+// (the load counts it as changed, as every picture from a source). The load
+// is quiet (the clipboard is no file to name), so a clipboard with no
+// picture that reads (text, nothing, broken data) is told here.
 void PasteImage() {
   const ULONG clip = Qv_CreateObject("ClipboardQVIO");
   if (!clip) return;
   Qv_Image *pasted = Qv__LoadImage(nullptr, nullptr, clip, 4);
-  if (pasted) pasted->change_count = 1;
   Qv_DisposeObject(clip);
   if (pasted) return;
   Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(kTextNothingToPaste, "The clipboard holds no picture that can be pasted."),

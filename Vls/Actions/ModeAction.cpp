@@ -105,12 +105,15 @@ void RestorePreviousSettings(const Qv_ModeActionObject *self, ULONG mode) {
   Qv_DisposeObject(copy);
 }
 
+// The settings go to the mode once it is committed and bound to the layer:
+// binding may move what the mode derives from the picture (a centre, a
+// scale), and the settings as they were stand above that.
 IPTR Undo(Qv_ModeActionObject *self) {
   Qv_Image *layer = self->layer;
   if (!layer || !self->previous[0]) return 1;
   if (ApplyMode(layer, self->previous)) {
-    RestorePreviousSettings(self, layer->pending_mode ? layer->pending_mode : layer->mode);
     Qv_DoLayerDoesntNeedsFixing(layer);
+    RestorePreviousSettings(self, layer->pending_mode ? layer->pending_mode : layer->mode);
     Qv_RedoLayerChanges(layer);
   }
   return 1;

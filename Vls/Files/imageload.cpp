@@ -286,6 +286,9 @@ Qv_Image *Qv__LoadImageA(CONST_STRPTR path, CONST_STRPTR name, ULONG loader, ULO
     Qv_DoImageMethod(image, Qv_NewImageView);
     MakeActive(image);
   }
-  image->change_count = 0;
+  // A picture from a source without a file (the clipboard, a screen grab, a
+  // camera) is in no file until it is saved: it counts as changed, so that
+  // closing it or quitting asks first and names it.
+  image->change_count = path ? 0 : 1;
   return image;
 }

@@ -204,7 +204,9 @@ TEST_F(Load, FlagsSayWhetherTheImageIsListedGivenALayerAndShown) {
   EXPECT_EQ(image->current_layer->height, 4u);
 }
 
-TEST_F(Load, ASourceWithoutAFileAsksForNone) {
+// A picture from a source without a file (here the clipboard) asks for no
+// file, and counts as unsaved until it is saved.
+TEST_F(Load, ASourceWithoutAFileAsksForNoneAndCountsAsUnsaved) {
   std::ifstream in(DataFile("flat.png"), std::ios::binary);
   const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const char *types[] = {"image/png"};
@@ -219,6 +221,7 @@ TEST_F(Load, ASourceWithoutAFileAsksForNone) {
   EXPECT_EQ(image->width, 32u);
   EXPECT_EQ(PixelOf(image, 1, 28, 2, true), 120);
   EXPECT_STREQ(image->path, "") << "never saved";
+  EXPECT_NE(image->change_count, 0u) << "in no file until it is saved, so it counts as changed";
   EXPECT_EQ(Layers(image).size(), 1u);
   EXPECT_NE(image->current_view, nullptr);
   EXPECT_EQ(Qv_KeptFileRequester(), 0u) << "no requester was made";

@@ -192,15 +192,17 @@ TEST_F(ToneModes, AdjustClassClampsAndStores) {
   EXPECT_EQ(image->data_r[1][2], 20 + 25);
 }
 
-// Exposure travels in as the field's float and is kept, answered and
-// stored as an integer percent: -100..1000, and 500 at most once the mode
-// is bound to an 8-bit image (as its field there).
+// Exposure travels in as the field's float and is kept as an integer
+// percent, answered as a float both by the setter and the getter: -100..1000,
+// and 500 at most once the mode is bound to an 8-bit image (as its field
+// there).
 TEST_F(ToneModes, AdjustExposureIsAnIntegerPercent) {
   const ULONG mode = Mode("AdjustMode");
   ASSERT_NE(mode, 0u);
   Qv_DoMethod(mode, Qv_SetModeRequester, 1);
-  auto set = [&](float v) { return Qv_WordToLONG(Qv_DoMethod(mode, Qv_SetAdjustExposure, Qv_FloatToULONG(v))); };
-  auto get = [&] { return Qv_WordToLONG(Qv_DoMethod(mode, Qv_GetAdjustExposure)); };
+  auto percent = [](IPTR word) { return LONG(Qv_ULONGToFloat(ULONG(word))); };
+  auto set = [&](float v) { return percent(Qv_DoMethod(mode, Qv_SetAdjustExposure, Qv_FloatToULONG(v))); };
+  auto get = [&] { return percent(Qv_DoMethod(mode, Qv_GetAdjustExposure)); };
   const struct {
     float asked;
     LONG kept;
@@ -216,12 +218,18 @@ TEST_F(ToneModes, AdjustExposureIsAnIntegerPercent) {
   ULONG size = 0;
   STRPTR text = Qv_StoreObjectToBuffer(mode, &size, 0);
   ASSERT_NE(text, nullptr);
-  EXPECT_NE(std::string(text).find("Qv_SetAdjustExposure,\t\t\t250,"), std::string::npos) << text;
+  EXPECT_NE(std::string(text).find("Qv_SetAdjustExposure,\t\t\t250.000000,"), std::string::npos) << text;
   const ULONG copy = Qv_CreateObjectsFromString(text);
   ASSERT_NE(copy, 0u);
-  EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(copy, Qv_GetAdjustExposure)), 250);
+  EXPECT_EQ(percent(Qv_DoMethod(copy, Qv_GetAdjustExposure)), 250);
   Qv_DisposeObject(copy);
   Qv_FreeStoredObjectBuffer(text);
+  // Files whose text holds the bare percent read the same.
+  std::string older = "AdjustMode\n{\nQv_SetAdjustExposure,\t\t\t30,\n}\n";
+  const ULONG read = Qv_CreateObjectsFromString(older.data());
+  ASSERT_NE(read, 0u);
+  EXPECT_EQ(percent(Qv_DoMethod(read, Qv_GetAdjustExposure)), 30);
+  Qv_DisposeObject(read);
 
   // Bound to an 8-bit picture, 1000 becomes 500; a float one takes 1000.
   set(1000.0f);

@@ -3,7 +3,7 @@
 // windows; a message box, a requester and the file requester of a dialog
 // stand above the window that asked; File > Preferences... opens and its
 // Save writes the file; quitting with unsaved work can be called off, and a
-// pasted picture asks before it closes; the agreement is wide enough to
+// pasted picture and a screen grab ask before they close; the agreement is wide enough to
 // read and SIGTERM ends the program while it asks, or while a dialog's
 // requester waits; the shortcuts work before any
 // click and after a dialog; Escape answers Cancel; the menus follow an
@@ -40,6 +40,10 @@ constexpr int kBatchRow = 14, kBatchSeparators = 4;
 constexpr int kPrefsRow = 15, kPrefsSeparators = 5;
 constexpr int kQuitRow = 18, kQuitSeparators = 7;
 constexpr int kCloseRow = 12, kCloseSeparators = 3;
+// File > Acquire (10th row, 1 separator above), and its Screen Grab (3rd
+// row of the list, 1 separator above).
+constexpr int kAcquireRow = 9, kAcquireSeparators = 1;
+constexpr int kScreenGrabRow = 2, kScreenGrabSeparators = 1;
 
 // The shipped panel layout's four windows as they open (frames included).
 const Box kPanelPlaces[] = {{816, 44, 208, 358}, {816, 404, 208, 328}, {608, 44, 208, 568}, {400, 44, 208, 382}};
@@ -469,6 +473,56 @@ TEST_F(WindowsScenario, APastedImageAsksBeforeItCloses) {
   ASSERT_TRUE(WaitUntil([&] { return !windows.Now(*question).viewable; }));
   EXPECT_TRUE(windows.Now(*view).viewable) << "Cancel closed the pasted image";
   EXPECT_TRUE(WaitUntil([&] { return pixels.Count(windows.Now(*view).box, kLime) == 64 * 48; }));
+}
+
+// A screen grab is in no file until it is saved either: File > Close asks
+// before it goes, and File > Quit asks with the question that names the
+// unsaved images (larger than the plain one); Cancel keeps it each time.
+TEST_F(WindowsScenario, AScreenGrabAsksBeforeItClosesAndQuitNamesIt) {
+  ASSERT_TRUE(StartAgreed());
+  const auto askAndCancel = [&](int row, int separators, const std::string &shot) -> std::optional<Box> {
+    PickFileMenu(row, separators);
+    const auto question = WaitForBox("Vellichrome");
+    if (!question || !pixels.WaitSettled(question->box)) return std::nullopt;
+    Screenshot(shot);
+    input.Tap(XK_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !windows.Now(*question).viewable; })) << "Escape kept the question";
+    return question->box;
+  };
+  Step plain("File > Quit with nothing unsaved, then Cancel: the plain question");
+  const auto plainQuestion = askAndCancel(kQuitRow, kQuitSeparators, "grab-plain-quit");
+  ASSERT_TRUE(plainQuestion);
+  Step grab("File > Acquire > Screen Grab, and OK to its options");
+  input.Click(look::kFileMenuX, look::kMenuRowY);
+  const std::optional<Box> menu = menus.WaitFor(0);
+  ASSERT_TRUE(menu) << "the File menu did not open";
+  const int acquireY = FileMenuRowY(*menu, kAcquireRow, kAcquireSeparators);
+  input.MoveTo(menu->x + 40, acquireY);
+  const std::optional<Box> acquire = menus.WaitFor(1);
+  ASSERT_TRUE(acquire) << "the Acquire list did not open";
+  input.MoveTo(acquire->x + 20, acquireY);
+  const int grabY = Menus::RowY(*acquire, kScreenGrabRow) + 7 * kScreenGrabSeparators;
+  input.MoveTo(acquire->x + 40, grabY);
+  Screenshot("grab-menu");
+  input.Click(acquire->x + 40, grabY);
+  ASSERT_TRUE(menus.WaitClosed()) << "the menu stayed";
+  const auto options = windows.WaitFor("Options");
+  ASSERT_TRUE(options) << "the grab's options";
+  ASSERT_TRUE(pixels.WaitSettled(options->box));
+  ASSERT_TRUE(WaitActive(*options));
+  input.Tap(XK_Return);
+  const auto view = windows.WaitFor("Untitled - ", Ms(20000));
+  ASSERT_TRUE(view) << "no view of the grab";
+  ASSERT_TRUE(pixels.WaitSettled(view->box));
+  Step close("File > Close, then Cancel");
+  ASSERT_TRUE(askAndCancel(kCloseRow, kCloseSeparators, "grab-close")) << "the grab closed without asking";
+  EXPECT_TRUE(windows.Now(*view).viewable) << "Cancel closed the grab";
+  Step quit("File > Quit, then Cancel: the question names the grab");
+  const auto named = askAndCancel(kQuitRow, kQuitSeparators, "grab-quit");
+  ASSERT_TRUE(named);
+  EXPECT_GT(named->h, plainQuestion->h) << "the quit question does not list the grab";
+  EXPECT_TRUE(program.Running());
+  EXPECT_TRUE(windows.Now(*view).viewable) << "Cancel dropped the grab";
 }
 
 TEST_F(WindowsScenario, TheAgreementIsReadableAndEndsOnSigterm) {

@@ -1,10 +1,11 @@
 // The file cipher: which bytes of a file are scrambled for each length, that
 // unscrambling gives the plain bytes back (also after scrambling twice), and
-// that a write that fails leaves the original file whole.
+// that a write that fails or is killed part-way leaves the original whole.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -94,19 +95,49 @@ TEST_F(FileCipherTest, MissingFileOrFailedWriteLeavesEverythingAsItWas) {
   // A file-size limit below the file's size makes the new file's write
   // fail part-way (also for root, whom permissions do not stop).
   const std::string plain = PlainBytes(1000);
-  testfiles::WriteBytes(file, plain);
-  rlimit before{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = before;
-  small.rlim_cur = 600;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const ULONG result = Qv_EncryptFile(file.c_str());
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(result, 0u);
-  EXPECT_EQ(testfiles::ReadBytes(file), plain);
-  EXPECT_EQ(FilesInFolder(), 1u) << "the half-written file is removed";
+  for (auto transform : {&Qv_EncryptFile, &Qv_DecryptFile}) {
+    SCOPED_TRACE(transform == &Qv_EncryptFile ? "scrambling" : "unscrambling");
+    testfiles::WriteBytes(file, plain);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 600;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ULONG result = transform(file.c_str());
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(testfiles::ReadBytes(file), plain);
+    EXPECT_EQ(FilesInFolder(), 1u) << "the half-written file is removed";
+  }
+}
+
+// "-decrypt" killed while it writes (here by the file-size limit's signal,
+// part-way through the new contents) leaves the old file whole; what it
+// had written goes at the next rewrite of that file.
+TEST_F(FileCipherTest, UnscramblingKilledPartWayLeavesTheOldFileWhole) {
+  const std::string scrambled = PlainBytes(4096);
+  testfiles::WriteBytes(file, scrambled);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit noCore{0, 0}, small{2000, 2000};
+    setrlimit(RLIMIT_CORE, &noCore);
+    setrlimit(RLIMIT_FSIZE, &small);
+    signal(SIGXFSZ, SIG_DFL);
+    Qv_DecryptFile(file.c_str());
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+  EXPECT_EQ(testfiles::ReadBytes(file), scrambled);
+  size_t shown = 0;
+  for (const auto &entry : fs::directory_iterator(folder)) shown += entry.path().filename().string()[0] != '.';
+  EXPECT_EQ(shown, 1u) << "no half-written file in the user's view";
+  ASSERT_EQ(Qv_DecryptFile(file.c_str()), 1u);
+  EXPECT_EQ(FilesInFolder(), 1u) << "the killed write's file is gone";
 }
 
 }  // namespace
