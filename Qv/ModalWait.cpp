@@ -4,7 +4,7 @@
 #include <chrono>
 #include <vector>
 
-#include "Qv/WaitRule.h"
+#include "Qv/main_waitrule.h"
 #include "host/exec/signals.h"
 #include "host/exec/tasks.h"
 #include "host/windows/windows.h"

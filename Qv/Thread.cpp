@@ -16,7 +16,7 @@
 
 #include "Qv/classes.h"
 #include "Qv/main.h"
-#include "Qv/WaitRule.h"
+#include "Qv/main_waitrule.h"
 
 namespace {
 

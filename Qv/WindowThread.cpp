@@ -17,7 +17,7 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/Screen.h"
 #include "Qv/ShortcutKeys.h"
-#include "Qv/WaitRule.h"
+#include "Qv/main_waitrule.h"
 #include "Qv/WindowInternal.h"
 #include "host/exec/exec.h"
 #include "host/windows/windows.h"

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "Qv/DisposeThen.h"
+#include "Qv/main_disposethen.h"
 #include "Qv/main_internal.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include <mutex>
 #include <new>
 
-#include "Qv/WaitRule.h"
+#include "Qv/main_waitrule.h"
 #include "Qv/main_internal.h"
 
 namespace qv {

@@ -8,7 +8,7 @@
 
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
-#include "Qv/WaitRule.h"
+#include "Qv/main_waitrule.h"
 #include "Qv/ProgressBar.h"
 #include "Qv/Window.h"
 #include "Qv/WindowThreadCall.h"

@@ -9,7 +9,7 @@
 // so a record found alive is never read after it was freed. A granted lock
 // holds a pin on the object (Qv_LockObjectInstance), which is what makes
 // Qv_DisposeObject wait for the lock's release.
-#include "Qv/WaitRule.h"
+#include "Qv/main_waitrule.h"
 #include "Vls/lib/record/imageinternal.h"
 
 namespace {

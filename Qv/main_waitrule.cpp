@@ -1,6 +1,6 @@
 // The per-thread count of locks under which no thread waits for another
-// (see WaitRule.h).
-#include "Qv/WaitRule.h"
+// (see main_waitrule.h).
+#include "Qv/main_waitrule.h"
 
 #include <cstdio>
 #include <cstdlib>
