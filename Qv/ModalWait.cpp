@@ -4,6 +4,7 @@
 #include <chrono>
 #include <vector>
 
+#include "Qv/main_waitrule.h"
 #include "host/exec/signals.h"
 #include "host/exec/tasks.h"
 #include "host/windows/windows.h"
@@ -69,6 +70,7 @@ void Qv_ModalWait::Finish(ULONG answer) {
 }
 
 bool Qv_ModalWait::Wait() {
+  Qv_CheckMayWaitForThread("a modal wait");
   // A window thread that waits here leaves its window's input out of the
   // input order meanwhile: the answer comes through other windows' input.
   Qv_ParkInput(TRUE);

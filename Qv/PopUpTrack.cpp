@@ -335,7 +335,11 @@ class Tracker {
     level.current = 0;
     if (level.window) {
       if (level.content) Qv_DoMethod(level.window, Qv_Remove, level.content);
-      Qv_DoMethod(r_.ownerWindow, Qv_Remove, level.window);
+      // Out of the owner's child windows through that group itself: an
+      // owner being disposed (the stop that ends this tracking) answers
+      // only its disposing thread, and its group would write into the
+      // freed pop-up as it goes.
+      if (const ULONG group = Qv_GetParentObject(level.window)) Qv_DoMethod(group, Qv_Remove, level.window);
       Qv_DoMethod(level.window, Qv_CloseWindow);
       Qv_DisposeObject(level.window);
     }

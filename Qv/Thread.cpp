@@ -16,6 +16,7 @@
 
 #include "Qv/classes.h"
 #include "Qv/main.h"
+#include "Qv/main_waitrule.h"
 
 namespace {
 
@@ -163,6 +164,7 @@ IPTR Thread_Stop(ThreadState *state) {
   const bool calledByTheTask = state->Running && static_cast<Task *>(state->Running) == me;
   Permit();
   if (!calledByTheTask) {
+    Qv_CheckMayWaitForThread("stopping a thread");
     waiter.Bit = AllocSignal(-1);  // its received state starts cleared
     if (waiter.Bit >= 0) {
       Forbid();

@@ -17,6 +17,7 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/Screen.h"
 #include "Qv/ShortcutKeys.h"
+#include "Qv/main_waitrule.h"
 #include "Qv/WindowInternal.h"
 #include "host/exec/exec.h"
 #include "host/windows/windows.h"
@@ -515,6 +516,7 @@ BOOL Sync(ULONG window, ULONG timeoutMs) {
   Qv_WindowObject *self = WindowPart(window);
   if (!self || !__atomic_load_n(&self->AsyncPort, __ATOMIC_ACQUIRE)) return TRUE;
   if (self->WindowTask == FindTask(nullptr)) return TRUE;
+  Qv_CheckMayWaitForThread("a window thread's sync");
   auto *s = new SyncState;
   if (!Qv_DoAsyncMethod(window, Qv__WindowSync, reinterpret_cast<IPTR>(s), 0)) {
     delete s;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Qv/main_disposethen.h"
 #include "Qv/main_internal.h"
 
 namespace {
@@ -89,6 +90,8 @@ struct Disposer {
   struct Job {
     ULONG handle;
     Clock::time_point due;
+    void (*after)(void *) = nullptr;  // run once the object is gone
+    void *data = nullptr;
   };
   std::vector<Job> jobs;
   std::thread worker;
@@ -132,17 +135,30 @@ void DisposerLoop() {
       d.wake.wait_until(guard, due);
       continue;
     }
-    const ULONG handle = earliest->handle;
+    Disposer::Job job = *earliest;
     d.jobs.erase(earliest);
     guard.unlock();
-    const bool done = TryDispose(handle);
+    const bool done = TryDispose(job.handle);
+    if (done && job.after) job.after(job.data);
     guard.lock();
     if (done) {
       FinishJob();
     } else {
-      d.jobs.push_back({handle, Clock::now() + kDisposeDelay});
+      job.due = Clock::now() + kDisposeDelay;
+      d.jobs.push_back(job);
     }
   }
+}
+
+void QueueDisposal(const Disposer::Job &job) {
+  Qv_BeginPendingWork();
+  Disposer &d = TheDisposer();
+  {
+    std::lock_guard<std::mutex> guard(d.lock);
+    if (!d.worker.joinable()) d.worker = std::thread(DisposerLoop);
+    d.jobs.push_back(job);
+  }
+  d.wake.notify_all();
 }
 
 }  // namespace
@@ -241,14 +257,19 @@ ULONG Qv_AsyncDisposeObject(ULONG object) {
   const ULONG before = __atomic_fetch_or(&instance->Flags, Qv_ObjectAsyncDisposePending, __ATOMIC_SEQ_CST);
   Qv_UnlockObjectInstance(instance);
   if (before & Qv_ObjectAsyncDisposePending) return 0;
-
-  Qv_BeginPendingWork();
-  Disposer &d = TheDisposer();
-  {
-    std::lock_guard<std::mutex> guard(d.lock);
-    if (!d.worker.joinable()) d.worker = std::thread(DisposerLoop);
-    d.jobs.push_back({object, Clock::now() + kDisposeDelay});
-  }
-  d.wake.notify_all();
+  QueueDisposal({object, Clock::now() + kDisposeDelay});
   return 0;
+}
+
+void Qv_AsyncDisposeObjectThen(ULONG object, void (*after)(void *), void *data) {
+  Qv_Object *instance = object ? Qv_LockObjectInstance(object) : nullptr;
+  if (!instance) {
+    if (after) after(data);
+    return;
+  }
+  __atomic_fetch_or(&instance->Flags, Qv_ObjectAsyncDisposePending, __ATOMIC_SEQ_CST);
+  Qv_UnlockObjectInstance(instance);
+  // Queued even when a disposal is pending already: this job then finds
+  // the object gone and only runs `after`.
+  QueueDisposal({object, Clock::now() + kDisposeDelay, after, data});
 }

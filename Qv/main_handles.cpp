@@ -24,6 +24,7 @@
 #include <mutex>
 #include <new>
 
+#include "Qv/main_waitrule.h"
 #include "Qv/main_internal.h"
 
 namespace qv {
@@ -237,6 +238,7 @@ void WaitForOtherCalls(Qv_Object *instance) {
   ObjectLife *life = LifeOf(instance);
   auto othersRunning = [&] { return __atomic_load_n(&instance->LockCount, __ATOMIC_SEQ_CST) > own; };
   if (!othersRunning()) return;
+  Qv_CheckMayWaitForThread("a disposal waiting for calls on other threads");
   life->State.fetch_or(kLifeWaiter, std::memory_order_seq_cst);
   std::unique_lock<std::mutex> guard(DisposeLock());
   // A disposal that waits long is most likely a call on the object waiting

@@ -8,6 +8,7 @@
 
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
+#include "Qv/main_waitrule.h"
 #include "Qv/ProgressBar.h"
 #include "Qv/Window.h"
 #include "Qv/WindowThreadCall.h"
@@ -246,15 +247,16 @@ constexpr ULONG kFitWaitMs = 2000;
 // A new size or depth fits the view where its open window is laid out and
 // drawn: on the window's thread. The notice waits for the fit, since the
 // thread that changed the image goes on with the fitted view (a tool maps
-// the pointer onto it at once). A thread that holds the image exclusively
-// cannot wait, as the fit takes the lock shared: its fit runs once the lock
-// is free (undo and redo tell of the new format again then).
-void FitToNewFormat(Qv_ImageView *view, const Qv_Image *image) {
+// the pointer onto it at once). A thread that holds an image's lock waits
+// for no other thread (the fit takes the lock, and the window's thread may
+// wait for threads that wait for it): its fit runs once the lock is free
+// (undo and redo tell of the new format again then).
+void FitToNewFormat(Qv_ImageView *view) {
   if (!PostZoom(view, Qv_FitImageViewWindow, 0, 0)) {
     Qv__FitImageView(view, false);
     return;
   }
-  if (!Qv_HoldsImageExclusively(image)) Qv_SyncWindowObject(view->head.window, kFitWaitMs);
+  if (Qv_WaitlessLocksHeld() == 0) Qv_SyncWindowObject(view->head.window, kFitWaitMs);
 }
 
 IPTR DataModified(Qv_ImageView *view, const IPTR *args) {
@@ -290,7 +292,7 @@ IPTR DataModified(Qv_ImageView *view, const IPTR *args) {
         Qv_RedrawImageView(view, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1);
       } else {
         Qv__SetImageViewTitle(view);
-        FitToNewFormat(view, image);
+        FitToNewFormat(view);
       }
       return 0;
     case QvModified_Saved: Qv__SetImageViewTitle(view); return 0;

@@ -7,12 +7,14 @@
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
+#include "Qv/main_disposethen.h"
 #include "Qv/Group.h"
 #include "Qv/ProgressBar.h"
 #include "Qv/Thread.h"
 #include "Qv/Window.h"
 #include "Qv/WindowThreadCall.h"
 #include "Qv/main.h"
+#include "Qv/main_waitrule.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehooks.h"
 #include "host/dos/httpdownload.h"
@@ -56,6 +58,8 @@ ULONG MakeWindow(ProgressRecord *record, CONST_STRPTR title, CONST_STRPTR label)
 void OnWindowThread(ProgressRecord *record, ULONG target, ULONG id, IPTR value = 0) {
   Qv_DoOnWindowThread(record->window, target, id, value);
 }
+
+void FreeRecord(void *record) { delete static_cast<ProgressRecord *>(record); }
 
 // The host layer's download reaches the display through its own table.
 Qv_ProgressDisplay *BeginForDownload(CONST_STRPTR title, CONST_STRPTR text) {
@@ -108,10 +112,20 @@ LONG Qv_SetProgressDisplay(Qv_ProgressDisplay *display, LONG done, LONG total, C
 void Qv_EndProgressDisplay(Qv_ProgressDisplay *display) {
   if (!display) return;
   auto *record = static_cast<ProgressRecord *>(display);
-  Qv_CloseWindowAndWait(record->window);
+  if (Qv_WaitlessLocksHeld() == 0) {
+    Qv_CloseWindowAndWait(record->window);
+    Qv_DoMethod(record->screen, Qv_Remove, record->window);
+    Qv_DisposeObject(record->window);
+    delete record;
+    return;
+  }
+  // The operation still holds its image's lock, which other windows'
+  // threads wait for to draw, and the window's thread may wait for theirs
+  // (input is handled in the user's order): the window is closed on its
+  // thread and goes in the background, the record (its labels) with it.
+  Qv_DoMethod(record->window, Qv_CloseWindow);
   Qv_DoMethod(record->screen, Qv_Remove, record->window);
-  Qv_DisposeObject(record->window);
-  delete record;
+  Qv_AsyncDisposeObjectThen(record->window, FreeRecord, record);
 }
 
 namespace {

@@ -18,7 +18,9 @@
 // The Cancel button's user data word is 1 while the operation may go on and
 // 0 once the user pressed Cancel or the window's close box; it is set on the
 // window thread and read by the caller (one word, no lock). A cancel stays
-// until Qv_EndProgressDisplay; the window does not close itself.
+// until Qv_EndProgressDisplay; the window does not close itself. Ended by
+// a thread that holds an image's lock, the display waits for no thread:
+// the window closes on its own thread and is disposed in the background.
 //
 // The image library reaches these three through its hook table
 // (Vls/lib/record/imagehooks.h); the shell's start-up sets those entries

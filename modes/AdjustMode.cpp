@@ -5,8 +5,12 @@
 #include <cmath>
 
 #include "Qv/Catalog.h"
+#include "Qv/DrawInfo.h"
 #include "Qv/NumericEdit.h"
+#include "Qv/Window.h"
+#include "Qv/WindowThreadCall.h"
 #include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
 #include "modes/classes.h"
 #include "modes/modekit.h"
 #include "modes/pointmode.h"
@@ -212,13 +216,28 @@ IPTR SetExposure(Qv_Object *obj, IPTR word) {
   return ExposureWord(self);
 }
 
+// The window whose thread lays the exposure field out: the one that shows
+// it, else the one the options panel goes to (a binding posts its panel
+// there before it limits the field).
+ULONG FieldWindow(ULONG field) {
+  const auto *di = Qv_WordToPtr<const Qv_DrawInfo>(Qv_DoMethod(field, Qv_GetDrawInfo));
+  if (di && di->windowObject) return ULONG(di->windowObject);
+  const ULONG options = Qv_ImageBase ? Qv_ImageBase->ModeOptionsGroup : 0;
+  return options ? Qv_SearchHierachyForClassId(options, Qv_WindowClassID) : 0;
+}
+
 // Bound to an 8-bit image, the field stops at 500 (and so does the
-// setting, which the field's new limit brings down).
-void LimitExposure(Qv_Object *obj) {
+// setting, which the field's new limit brings down). A panel just made is
+// in no window yet and takes its limit at once; after a binding the field
+// takes it on its window's thread, which may be laying it out now.
+void LimitExposure(Qv_Object *obj, bool panel_posted) {
   AdjustModeObject *self = Self(obj);
   const float most = MostExposure(obj);
   if (most >= kMostExposure8 + 1.0f) return;
-  if (self->exposure_edit) Qv_DoMethod(self->exposure_edit, Qv_SetNumericMax, Qv_FloatToULONG(most));
+  if (const ULONG field = self->exposure_edit) {
+    const ULONG window = panel_posted ? FieldWindow(field) : 0;
+    Qv_DoOnWindowThread(window, field, Qv_SetNumericMax, Qv_FloatToULONG(most));
+  }
   if (self->exposure > LONG(most)) SetExposure(obj, Qv_FloatToULONG(most));
 }
 
@@ -235,7 +254,7 @@ ULONG AdjustPanel(Qv_Object *obj) {
                                        SettingRow(obj, s, Qv_SetAdjustBlue)}),
                  MethodButtonRow(obj->Handle, Qv_GetCatalogString(158, "Reset"), Qv_ResetAdjust)});
   // A panel made after the binding takes the bound image's limit at once.
-  LimitExposure(obj);
+  LimitExposure(obj, false);
   return panel;
 }
 
@@ -265,7 +284,7 @@ IPTR DoAdjust(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetAdjustExposure: return ExposureWord(self);
     case Qv_SetModeImage: {
       const IPTR result = Qv_DoMethodA(obj->SuperHandle, id, args);
-      LimitExposure(obj);
+      LimitExposure(obj, true);
       return result;
     }
     case Qv_ResetAdjust: SetInitialValues(obj, Qv_AdjustModeSettings); return 0;

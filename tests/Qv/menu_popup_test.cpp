@@ -14,12 +14,14 @@
 
 #include "Qv/Button.h"
 #include "Qv/CreateObjects.h"
+#include "Qv/DrawInfo.h"
 #include "Qv/Menu.h"
 #include "Qv/MenuItem.h"
 #include "Qv/PopUp.h"
 #include "Qv/Screen.h"
 #include "Qv/ShortcutKeys.h"
 #include "Qv/Window.h"
+#include "host/exec/signals.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 #include "popup_fixture.h"
@@ -153,6 +155,39 @@ TEST_F(MenuTest, SubMenusOpenBesideTheirItem) {
   Key(XK_Down), Key(XK_Down), Key(XK_Return);
   ASSERT_TRUE(Closed());
   EXPECT_EQ(choices.Get(), (std::vector<ULONG>{two}));
+}
+
+// A window disposed while its menu is open, as at the end of the program:
+// the disposal waits for the tracking's call, the end stops the window's
+// thread, and the tracking closes every level it had open. Each leaves the
+// window's child windows before it is freed, so the window's end touches
+// none of them (the address sanitizer reports a write into a freed level).
+TEST_F(MenuTest, AWindowDisposedWithItsMenuOpenFreesEveryLevelOnce) {
+  Window *panel = OpenMenu(file);
+  ASSERT_NE(panel, nullptr);
+  Qv_InjectMotion(panel, 30, static_cast<WORD>(RowY(3)), 0);
+  Qv_SyncWindow(panel);
+  ASSERT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 2; }));
+  const auto *di = Qv_WordToPtr<const Qv_DrawInfo>(Qv_DoMethod(window, Qv_GetDrawInfo));
+  ASSERT_TRUE(di && di->windowTask);
+  Task *thread = di->windowTask;
+  Qv_DoMethod(screen, Qv_Remove, window);
+  std::atomic<bool> disposed{false};
+  std::thread disposer([&] {
+    Qv_DisposeObject(window);
+    disposed = true;
+  });
+  // Begun: the window answers no other thread any more.
+  EXPECT_TRUE(WaitFor([&] { return Qv_GetObjectInstance(window) == nullptr; }));
+  Signal(thread, QvSIGF_Stop);
+  const bool ended = WaitFor([&] { return disposed.load(); });
+  if (!ended) {
+    disposer.detach();
+    FAIL() << "the disposal did not end";
+  }
+  disposer.join();
+  EXPECT_EQ(Qv_GetOpenPopUpCount(), 0u);
+  window = 0, host = nullptr;
 }
 
 // A pop-up placed right of its button opens to the button's left when the

@@ -103,6 +103,9 @@ class ImageScreenFixture : public ImageClassFixture {
     Qv_ImageBase->Screen = screen;
   }
   void TearDown() override {
+    // A window disposed in the background (an ended progress window) goes
+    // before the screen and the window system.
+    FinishPendingWork();
     Qv_ImageBase->Screen = 0;
     Qv_DisposeObject(screen);
     cleanup_graphics();

@@ -518,9 +518,9 @@ TEST_F(ViewWindow, AWindowFittedToANewSizeHasTheSizeANewWindowOpensAt) {
 // A new size is fitted on the thread of the view's window, which alone lays
 // the window out and draws it, and the fit is done when the size change
 // returns: whoever changed the image goes on with the fitted view at once.
-// So for a change made holding the image's lock shared (as a recorded step
-// does); one made holding it exclusively (as an undo does) cannot wait for
-// a window that takes the lock, and is fitted once the lock is free.
+// A change made holding the image's lock, shared (as a recorded step does)
+// or exclusively (as an undo does), waits for no window that takes the
+// lock, and is fitted once the lock is free.
 TEST_F(ViewWindow, ANewSizeIsFittedOnTheWindowsThreadBeforeTheChangeReturns) {
   Qv_ImageView *view = Show();
   ASSERT_NE(view, nullptr);
@@ -547,11 +547,9 @@ TEST_F(ViewWindow, ANewSizeIsFittedOnTheWindowsThreadBeforeTheChangeReturns) {
       ASSERT_TRUE(Qv_LockImage(image, c.lock));
     }
     ASSERT_TRUE(Qv__ScaleImage(image, c.width, c.height, QvScale_Quiet));
-    if (c.lock == QvImageLock_Exclusive) {
+    if (c.lock) {
       Qv_UnlockImage(image, c.lock);
       Settle(view);
-    } else if (c.lock) {
-      Qv_UnlockImage(image, c.lock);
     }
     EXPECT_EQ(fitted_on.load(), window_task);
     EXPECT_EQ(view->head.zoomed_width, LONG(c.width));

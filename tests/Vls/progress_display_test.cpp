@@ -126,7 +126,9 @@ TEST_F(ProgressDisplayTest, UpdatesShowOnTheBarUntilTheUserStops) {
     EXPECT_NE(Qv_WindowHostWindow(display->window), nullptr);
     const ULONG window = display->window;
     Qv_EndProgressDisplay(display);
-    EXPECT_EQ(Qv_GetObjectInstance(window), nullptr);
+    // Closed at once, gone soon after (in the background).
+    EXPECT_TRUE(imgtest::Eventually([&] { return Qv_WindowHostWindow(window) == nullptr; }));
+    EXPECT_TRUE(imgtest::Eventually([&] { return Qv_GetObjectInstance(window) == nullptr; }));
   }
 }
 

@@ -5,6 +5,8 @@
 // first stroke turned or scaled with it; further presses take the step and
 // the first stroke back in order. The view fits each size the picture
 // takes, and fits the picture's old shape again when a turn is taken back.
+// A quarter turn taken back and given again twenty times, with the panels
+// that draw the picture open, never stops the program.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -50,6 +52,9 @@ Picture TurnedClockwise(const Picture &p) {
         return ::testing::AssertionFailure() << "changed at " << x << "," << y << " outside the stroke " << band;
   return ::testing::AssertionSuccess();
 }
+
+// The main window's Edit menu and its Redo row.
+constexpr int kEditMenuX = 61, kRedoRow = 1;
 
 // The rotate requester: its angle's field, below the knob, and its Ok
 // button, from the requester's top left and bottom.
@@ -178,6 +183,33 @@ TEST_F(TurnThenUndo, AStrokeBeforeAQuarterTurnStaysTurnedWhenTheStrokeAfterItIsT
     Step step("Ctrl+Z takes the first stroke back");
     EXPECT_TRUE(SamePixels(Undo(opened, 0, "7-undo-first-stroke"), opened)) << "the file's pixels";
   }
+}
+
+// Ctrl+Z and Edit > Redo of a clockwise quarter turn, twenty times each,
+// while the Image Control panel's thumbnails and the Inspection panel's
+// magnifier draw the picture (they wait for its lock to do so): every
+// press takes the turn back or gives it again, and no progress window is
+// left standing over a program that no longer answers.
+TEST_F(TurnThenUndo, TwentyUndosAndRedosOfAQuarterTurnNeverHang) {
+  Picture opened;
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+  ASSERT_TRUE(windows.WaitFor("Image Control")) << "no Image Control panel";
+  ASSERT_TRUE(windows.WaitFor("Inspection")) << "no Inspection panel";
+  PickFromList(kImageMenuX, look::kMenuRowY, kRotateRow, kClockwiseRow, "1-rotate-menu");
+  ASSERT_TRUE(windows.WaitFor(kViewTitle + " - 60x80")) << "the picture did not turn";
+  constexpr int kRounds = 20;
+  for (int round = 1; round <= kRounds; ++round) {
+    Step step("round " + std::to_string(round) + ": Ctrl+Z, then Edit > Redo");
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    ASSERT_TRUE(windows.WaitFor(kViewTitle + " - 80x60")) << "the turn was not taken back";
+    ASSERT_TRUE(menus.Pick({kEditMenuX, look::kMenuRowY}, kRedoRow)) << "no Edit > Redo";
+    ASSERT_TRUE(windows.WaitFor(kViewTitle + " - 60x80")) << "the turn was not given again";
+  }
+  EXPECT_TRUE(windows.WaitGone("Rotating")) << "a progress window stayed";
+  EXPECT_TRUE(SamePixels(WaitShown(TurnedClockwise(opened), 0), TurnedClockwise(opened)));
+  Screenshot("2-turned-after-twenty-rounds");
+  EXPECT_TRUE(program.Running());
 }
 
 // A free turn and a scale, each between two strokes, the second taken

@@ -9,6 +9,7 @@
 // so a record found alive is never read after it was freed. A granted lock
 // holds a pin on the object (Qv_LockObjectInstance), which is what makes
 // Qv_DisposeObject wait for the lock's release.
+#include "Qv/main_waitrule.h"
 #include "Vls/lib/record/imageinternal.h"
 
 namespace {
@@ -75,7 +76,10 @@ BOOL Qv_LockImageA(Qv_Image *image, ULONG mode, const struct TagItem *) {
       granted = false;
     }
   }
-  if (granted) image->lock_depth.fetch_add(1);
+  if (granted) {
+    image->lock_depth.fetch_add(1);
+    Qv_CountWaitlessLock(1);
+  }
   // The destructor waits (on the counter itself) until every locker has
   // its answer.
   if (image->lock_waiters.fetch_sub(1) == 1) image->lock_waiters.notify_all();
@@ -88,6 +92,7 @@ BOOL Qv_UnlockImageA(Qv_Image *image, ULONG mode, const struct TagItem *) {
   if (!ValidMode(mode)) return FALSE;
   Release(image, mode);
   image->lock_depth.fetch_sub(1);
+  Qv_CountWaitlessLock(-1);
   Qv_UnlockObjectInstance(&image->object);
   return TRUE;
 }
