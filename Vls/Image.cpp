@@ -100,6 +100,7 @@ bool Image_Setup(Qv_Object *object, struct TagItem *tags) {
 // The views go with the image; none takes the image with it any more.
 void DisposeViews(Qv_Image *image) {
   while (Node *node = RemHead(&image->views)) {
+    node->ln_Succ = node->ln_Pred = nullptr;  // out of the list: its dispose leaves it be
     auto *view = reinterpret_cast<Qv_ImageView *>(node->ln_Name);
     view->take_image = 0;
     Qv_DisposeObject(Qv_GetImageViewHandle(view));

@@ -402,10 +402,21 @@ bool ImageView_Setup(Qv_Object *object, struct TagItem *tags) {
   return true;
 }
 
+// A view that goes while its image stays in its list (the view's window
+// went with its screen before the image was closed) leaves the list, so
+// that the image, disposed later, never reaches it.
+void LeaveImage(Qv_ImageView *view) {
+  Qv_Image *image = view->head.image;
+  if (!image || !view->head.node.ln_Succ) return;
+  Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
+  if (locked && view->head.node.ln_Succ) Qv__UnlinkImageView(image, view);
+}
+
 void ImageView_Release(Qv_Object *object) {
   auto *self = reinterpret_cast<ImageViewObject *>(object);
   Qv_ImageView *view = self->view;
   if (!view) return;
+  LeaveImage(view);
   if (view->image_notify && view->image_handle) Qv_RemoveNotify(view->image_handle, view->image_notify);
   view->image_notify = 0;
   Qv__EndImageViewToolInput(view);

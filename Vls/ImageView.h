@@ -121,6 +121,10 @@ bool Qv__ConfirmCloseImage(const Qv_Image *image, ULONG catalog, const char *fal
 // Whether the image may go back to its saved file: asked as closing asks,
 // with the words of a revert.
 bool Qv__ConfirmRevertImage(const Qv_Image *image);
+// Takes a view out of its image's list of views, its links cleared (a view
+// out of the list has none); the image's current view passes to the first
+// one left. The caller holds the image's lock exclusively.
+void Qv__UnlinkImageView(Qv_Image *image, Qv_ImageView *view);
 
 // ---- zoom steps and fit --------------------------------------------------
 

@@ -54,17 +54,25 @@ IPTR CloseImageView(Qv_Image *image, Qv_ImageView *view) {
   if (OnlyView(image, view) && !Qv__ConfirmCloseImage(image, 0, nullptr)) return 0;
   Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
   if (!locked) return 0;
-  Remove(&view->head.node);
-  view->head.node.ln_Succ = view->head.node.ln_Pred = nullptr;
+  Qv__UnlinkImageView(image, view);
   // The last view takes the image with it when it goes.
   if (image->views.lh_Head->ln_Succ == nullptr) view->take_image = 1;
+  Qv_AsyncDisposeObject(view->head.handle);
+  return 1;
+}
+
+}  // namespace
+
+void Qv__UnlinkImageView(Qv_Image *image, Qv_ImageView *view) {
+  Remove(&view->head.node);
+  view->head.node.ln_Succ = view->head.node.ln_Pred = nullptr;
   if (image->current_view == view) {
     Node *first = image->views.lh_Head;
     image->current_view = first->ln_Succ ? reinterpret_cast<Qv_ImageView *>(first->ln_Name) : nullptr;
   }
-  Qv_AsyncDisposeObject(view->head.handle);
-  return 1;
 }
+
+namespace {
 
 IPTR SetFrame(Qv_Image *image, ULONG frame) {
   if (frame == image->frame) return image->frame;

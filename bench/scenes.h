@@ -88,9 +88,9 @@ Qv_Image *NewColourPicture(ULONG w, ULONG h, Value value) {
   return image;
 }
 
-// A mode over a whole 8-bit colour picture, as whole-image application runs
-// it: from its undo planes into its data planes, in bands of 64 rows on the
-// worker pool.
+// A mode over a whole colour picture (8-bit or float), as whole-image
+// application and a layer's pass run it: from its undo planes into its data
+// planes, in bands of 64 rows on the worker pool.
 inline void ApplyToPicture(Qv_Image *image, ULONG mode) {
   const LONG w = LONG(image->width), h = LONG(image->height);
   Qv_ModePass pass{};
@@ -99,15 +99,22 @@ inline void ApplyToPicture(Qv_Image *image, ULONG mode) {
   pass.whole_image = 1;
   IPTR words[2] = {reinterpret_cast<IPTR>(&pass), 0};
   if (!Qv_DoMethodA(mode, Qv_GetModeBandCall, words) || !pass.func) return;
+  const bool fl = image->depth == 96;
   ForEachBand(ULONG(h), [&](LONG y1, LONG y2) {
     Qv_ImageLock band{};
     band.image = image, band.frame = image->frame;
     band.x1 = 0, band.x2 = w - 1, band.y1 = y1, band.y2 = y2;
-    band.rows_r = image->undo_r, band.rows_g = image->undo_g, band.rows_b = image->undo_b;
     Qv_ModeBandMsg msg{};
     msg.band = &band;
     msg.pass = &pass;
-    msg.out_r = image->data_r + y1, msg.out_g = image->data_g + y1, msg.out_b = image->data_b + y1;
+    if (fl) {
+      band.frows_r = image->fundo_r, band.frows_g = image->fundo_g, band.frows_b = image->fundo_b;
+      msg.fout_r = image->fdata_r + y1, msg.fout_g = image->fdata_g + y1;
+      msg.fout_b = image->fdata_b + y1;
+    } else {
+      band.rows_r = image->undo_r, band.rows_g = image->undo_g, band.rows_b = image->undo_b;
+      msg.out_r = image->data_r + y1, msg.out_g = image->data_g + y1, msg.out_b = image->data_b + y1;
+    }
     pass.func(pass.part, &msg);
   });
   Qv_EndModePass(&pass);

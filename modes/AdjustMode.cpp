@@ -9,6 +9,7 @@
 #include "Qv/NumericEdit.h"
 #include "Qv/Window.h"
 #include "Qv/WindowThreadCall.h"
+#include "Vls/lib/compose/vectorclones.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "modes/classes.h"
@@ -50,6 +51,38 @@ struct FloatSteps {
 
 bool HueOrSaturation(const AdjustSettings &s) { return s.hue != 0 || s.saturation != 0; }
 
+// Pixels through HSV: hue turned, saturation changed, then the channel
+// tables; each of the three planes in and out as 32-bit words. Built for
+// AVX2 and for every other processor alike (the same bytes): the
+// conversions choose by selections and look up words only, so that the
+// AVX2 form runs eight pixels at a time.
+QV_VECTOR_CLONES void HsvWords(int32_t *__restrict r, int32_t *__restrict g, int32_t *__restrict b,
+                               const AdjustTables &t, LONG n) {
+  for (LONG i = 0; i < n; ++i) {
+    const qv::blend::Hsv8 p = qv::blend::ToHsv8(r[i], g[i], b[i]);
+    const int32_t turned = t.turned[size_t(p.hue)];
+    const qv::blend::HueSector sector{uint8_t(turned & 0xFF), uint8_t(turned >> 8)};
+    int32_t rgb[3];
+    qv::blend::FromSectorHsv8(sector, t.saturated[size_t(p.sat)], p.max, rgb);
+    r[i] = t.wide_tables[0][size_t(rgb[0])];
+    g[i] = t.wide_tables[1][size_t(rgb[1])];
+    b[i] = t.wide_tables[2][size_t(rgb[2])];
+  }
+}
+
+// A row through HSV, in blocks widened to words and narrowed back.
+void HsvRow(const UBYTE *const in[3], UBYTE *const out[3], const AdjustTables &t, LONG n) {
+  constexpr LONG kBlock = 256;
+  int32_t words[3][kBlock];
+  for (LONG x = 0; x < n; x += kBlock) {
+    const LONG m = std::min(kBlock, n - x);
+    for (int c = 0; c < 3; ++c) std::copy(in[c] + x, in[c] + x + m, words[c]);
+    HsvWords(words[0], words[1], words[2], t, m);
+    for (int c = 0; c < 3; ++c)
+      for (LONG i = 0; i < m; ++i) out[c][x + i] = UBYTE(words[c][i]);
+  }
+}
+
 void Colour8(const Qv_BandView<UBYTE> &v, const AdjustTables &t) {
   const LONG n = v.Count();
   const bool hsv = HueOrSaturation(t.s);
@@ -63,12 +96,7 @@ void Colour8(const Qv_BandView<UBYTE> &v, const AdjustTables &t) {
       }
       continue;
     }
-    for (LONG i = 0; i < n; ++i) {
-      const qv::blend::Hsv8 p = qv::blend::ToHsv8(in[0][i], in[1][i], in[2][i]);
-      int32_t rgb[3];
-      qv::blend::FromSectorHsv8(t.turned[size_t(p.hue)], t.saturated[size_t(p.sat)], p.max, rgb);
-      for (int c = 0; c < 3; ++c) out[c][i] = t.tables[size_t(c)][size_t(rgb[c])];
-    }
+    HsvRow(in, out, t, n);
   }
 }
 
@@ -96,10 +124,14 @@ void BuildAdjust(const AdjustSettings &s, AdjustTables *t) {
   for (int c = 0; c < 3; ++c) {
     const LONG offset = (balance[c] + s.brightness) * 255 / 100;
     for (LONG i = 0; i < 256; ++i) t->tables[size_t(c)][size_t(i)] = TableEntry(i, offset, k, x, g);
+    std::copy(t->tables[size_t(c)].begin(), t->tables[size_t(c)].end(), t->wide_tables[size_t(c)].begin());
   }
-  for (LONG hue = 0; hue < 360; ++hue) t->turned[size_t(hue)] = qv::blend::SectorOfHue(hue + s.hue);
+  for (LONG hue = 0; hue < 360; ++hue) {
+    const qv::blend::HueSector turned = qv::blend::SectorOfHue(hue + s.hue);
+    t->turned[size_t(hue)] = int32_t(turned.sector) | int32_t(turned.part) << 8;
+  }
   for (LONG sat = 0; sat < 256; ++sat)
-    t->saturated[size_t(sat)] = UBYTE(std::clamp<LONG>(sat + sat * s.saturation / 100, 0, 255));
+    t->saturated[size_t(sat)] = std::clamp<LONG>(sat + sat * s.saturation / 100, 0, 255);
   Qv_ColourMatrixIdentity(t->matrix);
   Qv_ColourMatrixSaturate(t->matrix, float(s.saturation) * 0.01f + 1.0f);
   Qv_ColourMatrixRotateHue(t->matrix, float(s.hue));

@@ -67,11 +67,15 @@ struct AdjustSettings {
 
 // What the bands apply, built from the settings. On 8-bit pixels the hue
 // turn and the saturation change are looked up: each pixel's hue (0..359)
-// gives its turned hue's sector, its saturation the changed one.
+// gives its turned hue's sector (sector + 256 x part), its saturation the
+// changed one. The pixels that go through HSV read the channel tables
+// widened to 32 bits: tables of words, a vector unit looks up eight at a
+// time.
 struct AdjustTables {
   std::array<std::array<UBYTE, 256>, 3> tables;
-  std::array<qv::blend::HueSector, 360> turned;
-  std::array<UBYTE, 256> saturated;
+  std::array<std::array<int32_t, 256>, 3> wide_tables;
+  std::array<int32_t, 360> turned;
+  std::array<int32_t, 256> saturated;
   Qv_ColourMatrix matrix;
   AdjustSettings s;
 };

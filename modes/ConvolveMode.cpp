@@ -2,6 +2,8 @@
 // (ConvolveMode.h).
 #include "modes/ConvolveMode.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -22,46 +24,68 @@ namespace qv::modes {
 
 namespace {
 
-// acc[i] += w line[i] over n values, in a form for processors with AVX2 and
-// one for every other (the same integer arithmetic in both).
-QV_VECTOR_CLONES void MacRow(LONG *acc, const UBYTE *line, LONG w, LONG n) {
+// acc[i] += w line[i] over n values, and the sums divided into the output,
+// in a form for processors with AVX2 and one for every other (the same
+// arithmetic in both).
+QV_VECTOR_CLONES void MacRow(LONG *__restrict acc, const UBYTE *__restrict line, LONG w, LONG n) {
   for (LONG i = 0; i < n; ++i) acc[i] += w * LONG(line[i]);
 }
-void MacRow(double *acc, const float *line, LONG w, LONG n) {
+QV_VECTOR_CLONES void MacRow(double *__restrict acc, const float *__restrict line, LONG w, LONG n) {
   const double dw = double(w);
   for (LONG i = 0; i < n; ++i) acc[i] += dw * double(line[i]);
 }
 
-QV_VECTOR_CLONES void DivideRow(const LONG *acc, UBYTE *out, uint64_t m, int shift, LONG n) {
+QV_VECTOR_CLONES void DivideRow(const LONG *__restrict acc, UBYTE *__restrict out, uint32_t m,
+                                int shift, LONG n) {
   for (LONG i = 0; i < n; ++i) {
     const LONG s = acc[i] < 0 ? 0 : acc[i];
-    const uint64_t q = (uint64_t(ULONG(s)) * m) >> shift;
+    const ULONG q = ULONG((uint64_t(ULONG(s)) * m) >> shift);
     out[i] = UBYTE(q > 255 ? 255 : q);
   }
 }
+QV_VECTOR_CLONES void DivideRow(const double *__restrict acc, float *__restrict out, double d,
+                                LONG n) {
+  // max(0, q): every q not above 0 (NaN and -0 too) gives +0, chosen by a
+  // mask of bits rather than a branch, so that a vector unit runs it.
+  for (LONG i = 0; i < n; ++i) {
+    const double q = acc[i] / d;
+    const uint64_t above = -uint64_t(q > 0.0);
+    out[i] = float(std::bit_cast<double>(std::bit_cast<uint64_t>(q) & above));
+  }
+}
 
+// A row is convolved in blocks of columns whose sums stay in the nearest
+// cache while every element's row is added to them; a block reads the
+// fetched rows in place, and copies them with the edge columns repeated
+// only where it reaches past them.
 template <class T>
 void ConvolvePlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out,
                    const ConvolveMatrix &m) {
   using Acc = std::conditional_t<sizeof(T) == 1, LONG, double>;
-  const LONG size = m.size, c = (size - 1) / 2, n = v.Count();
-  const LONG a = v.x1 - c, b = v.x2 + (size - 1 - c);
-  T *line = ScratchLine<T>(size_t(b - a + 1));
-  Acc *acc = ScratchLine<Acc>(size_t(n));
+  constexpr LONG kBlock = 512;
+  const LONG size = m.size, c = (size - 1) / 2;
+  T line[kBlock + kMatrixMaxSize];
+  Acc acc[kBlock];
   const FloorDivider divide(ULONG(m.divisor));
   for (LONG y = v.y1; y <= v.y2; ++y) {
-    std::fill(acc, acc + n, Acc(0));
-    for (LONG i = 0; i < size; ++i) {
-      ReadClampedRow(in, y - c + i, a, b, line);
-      for (LONG j = 0; j < size; ++j)
-        if (m.e[i][j]) MacRow(acc, line + j, m.e[i][j], n);
-    }
     T *o = out[y - v.y1];
-    if constexpr (sizeof(T) == 1) {
-      DivideRow(acc, o, divide.m, divide.shift, n);
-    } else {
-      const double d = double(m.divisor);
-      for (LONG i = 0; i < n; ++i) o[i] = T(std::max(0.0, acc[i] / d));
+    for (LONG x = v.x1; x <= v.x2; x += kBlock) {
+      const LONG last = std::min(v.x2, x + kBlock - 1), n = last - x + 1;
+      const LONG a = x - c, b = last + (size - 1 - c);
+      std::fill(acc, acc + n, Acc(0));
+      for (LONG i = 0; i < size; ++i) {
+        const T *src = line;
+        if (a >= in.x1 && b <= in.x2)
+          src = in.Row(y - c + i) + a;
+        else
+          ReadClampedRow(in, y - c + i, a, b, line);
+        for (LONG j = 0; j < size; ++j)
+          if (m.e[i][j]) MacRow(acc, src + j, m.e[i][j], n);
+      }
+      if constexpr (sizeof(T) == 1)
+        DivideRow(acc, o + (x - v.x1), uint32_t(divide.m), divide.shift, n);
+      else
+        DivideRow(acc, o + (x - v.x1), double(m.divisor), n);
     }
   }
 }

@@ -53,22 +53,22 @@ namespace {
 // with AVX2 and one for every other; the order of the arithmetic is the
 // same in both, so every machine gives the same pixels.
 
-QV_VECTOR_CLONES void MacPair(ULONG *acc, const UBYTE *a, const UBYTE *b, ULONG w, LONG n) {
+QV_VECTOR_CLONES void MacPair(ULONG *__restrict acc, const UBYTE *a, const UBYTE *b, ULONG w, LONG n) {
   for (LONG i = 0; i < n; ++i) acc[i] += w * (ULONG(a[i]) + ULONG(b[i]));
 }
-QV_VECTOR_CLONES void MacPair(ULONG *acc, const ULONG *a, const ULONG *b, ULONG w, LONG n) {
+QV_VECTOR_CLONES void MacPair(ULONG *__restrict acc, const ULONG *a, const ULONG *b, ULONG w, LONG n) {
   for (LONG i = 0; i < n; ++i) acc[i] += w * (a[i] + b[i]);
 }
-QV_VECTOR_CLONES void MacPair(double *acc, const float *a, const float *b, double w, LONG n) {
+QV_VECTOR_CLONES void MacPair(double *__restrict acc, const float *a, const float *b, double w, LONG n) {
   for (LONG i = 0; i < n; ++i) acc[i] += w * (double(a[i]) + double(b[i]));
 }
-QV_VECTOR_CLONES void MacPair(double *acc, const double *a, const double *b, double w, LONG n) {
+QV_VECTOR_CLONES void MacPair(double *__restrict acc, const double *a, const double *b, double w, LONG n) {
   for (LONG i = 0; i < n; ++i) acc[i] += w * (a[i] + b[i]);
 }
-QV_VECTOR_CLONES void MulRow(ULONG *acc, const UBYTE *a, ULONG w, LONG n) {
+QV_VECTOR_CLONES void MulRow(ULONG *__restrict acc, const UBYTE *a, ULONG w, LONG n) {
   for (LONG i = 0; i < n; ++i) acc[i] = w * ULONG(a[i]);
 }
-QV_VECTOR_CLONES void MulRow(double *acc, const float *a, double w, LONG n) {
+QV_VECTOR_CLONES void MulRow(double *__restrict acc, const float *a, double w, LONG n) {
   for (LONG i = 0; i < n; ++i) acc[i] = w * double(a[i]);
 }
 
@@ -85,40 +85,49 @@ void AddRowPair(const PlaneRows<T> &in, LONG ya, LONG yb, LONG a, LONG b, Acc w,
   for (LONG x = std::max(m2 + 1, a); x <= b; ++x) acc[x - a] += right;
 }
 
+// A row is blurred in blocks of output columns, so that the block's
+// vertical sums and its horizontal ones stay in the nearest cache through
+// every tap; each block's vertical pass covers its columns and the kernel's
+// reach either side.
 template <class T>
 void GaussPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const GaussKernel &k) {
   constexpr bool kByte = sizeof(T) == 1;
   using Acc = std::conditional_t<kByte, ULONG, double>;
-  const LONG R = k.R, n = v.Count(), a = v.x1 - R, b = v.x2 + R, cols = b - a + 1;
+  const LONG R = k.R, block = std::max<LONG>(1024, 4 * R);
   thread_local std::vector<Acc> vline, hline;
-  vline.resize(size_t(cols)), hline.resize(size_t(n));
+  vline.resize(size_t(block + 2 * R)), hline.resize(size_t(block));
   Acc *V = vline.data(), *H = hline.data();
   auto weight = [&](LONG t) { return kByte ? Acc(k.fixed[t]) : Acc(k.real[t]); };
   for (LONG y = v.y1; y <= v.y2; ++y) {
-    // Vertical: the centre row, then the rows at -t and +t together.
-    {
-      const T *row = in.Row(y);
-      const LONG m1 = std::max(a, in.x1), m2 = std::min(b, in.x2);
-      for (LONG x = a; x <= b && x < m1; ++x) V[x - a] = weight(R) * Acc(row[in.x1]);
-      if (m1 <= m2) MulRow(V + (m1 - a), row + m1, weight(R), m2 - m1 + 1);
-      for (LONG x = std::max(m2 + 1, a); x <= b; ++x) V[x - a] = weight(R) * Acc(row[in.x2]);
-    }
-    for (LONG t = 1; t <= R; ++t) AddRowPair(in, y - t, y + t, a, b, weight(R - t), V);
-    if constexpr (kByte)
-      for (LONG i = 0; i < cols; ++i) V[i] >>= kGaussFixedBits - kGaussColumnBits;
-    // Horizontal, the same way along the row.
-    for (LONG i = 0; i < n; ++i) H[i] = weight(R) * V[i + R];
-    for (LONG t = 1; t <= R; ++t) MacPair(H, V + R - t, V + R + t, weight(R - t), n);
     T *o = out[y - v.y1];
-    for (LONG i = 0; i < n; ++i) {
-      // 8-bit: the sum is rounded up from its last 63/64, so the kernel's
-      // outer taps still reach (an impulse of 255 at radius 3.5 leaves 1 at
-      // distance 4); sums taken whole, truncated once per pass, keep a
-      // uniform area at its value at every radius.
+    for (LONG x = v.x1; x <= v.x2; x += block) {
+      const LONG n = std::min(v.x2, x + block - 1) - x + 1;
+      const LONG a = x - R, b = x + n - 1 + R, cols = b - a + 1;
+      // Vertical: the centre row, then the rows at -t and +t together.
+      {
+        const T *row = in.Row(y);
+        const LONG m1 = std::max(a, in.x1), m2 = std::min(b, in.x2);
+        for (LONG c = a; c <= b && c < m1; ++c) V[c - a] = weight(R) * Acc(row[in.x1]);
+        if (m1 <= m2) MulRow(V + (m1 - a), row + m1, weight(R), m2 - m1 + 1);
+        for (LONG c = std::max(m2 + 1, a); c <= b; ++c) V[c - a] = weight(R) * Acc(row[in.x2]);
+      }
+      for (LONG t = 1; t <= R; ++t) AddRowPair(in, y - t, y + t, a, b, weight(R - t), V);
       if constexpr (kByte)
-        o[i] = UBYTE(std::min<ULONG>(255, ((H[i] >> kGaussFixedBits) + kGaussRoundUp) >> kGaussColumnBits));
-      else
-        o[i] = float(H[i]);
+        for (LONG i = 0; i < cols; ++i) V[i] >>= kGaussFixedBits - kGaussColumnBits;
+      // Horizontal, the same way along the row.
+      for (LONG i = 0; i < n; ++i) H[i] = weight(R) * V[i + R];
+      for (LONG t = 1; t <= R; ++t) MacPair(H, V + R - t, V + R + t, weight(R - t), n);
+      T *ob = o + (x - v.x1);
+      for (LONG i = 0; i < n; ++i) {
+        // 8-bit: the sum is rounded up from its last 63/64, so the kernel's
+        // outer taps still reach (an impulse of 255 at radius 3.5 leaves 1
+        // at distance 4); sums taken whole, truncated once per pass, keep a
+        // uniform area at its value at every radius.
+        if constexpr (kByte)
+          ob[i] = UBYTE(std::min<ULONG>(255, ((H[i] >> kGaussFixedBits) + kGaussRoundUp) >> kGaussColumnBits));
+        else
+          ob[i] = float(H[i]);
+      }
     }
   }
 }

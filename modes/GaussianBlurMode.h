@@ -30,6 +30,12 @@
 // Threshold.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -63,9 +69,25 @@ void BuildGaussKernel(float radius, GaussKernel *k);
 BandResult GaussianBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
                         const GaussKernel &k);
 
-// The unsharp mask of one value, 8-bit and float.
-UBYTE Unsharp8(LONG o, LONG b, LONG k, LONG threshold);
-float UnsharpFloat(float o, float b, LONG k, LONG threshold);
+// The unsharp mask of one value, 8-bit and float: e = ((o - b) k) >> 8,
+// the shift rounding toward minus infinity; the pixel moves by e where
+// |2 e| exceeds the threshold.
+inline UBYTE Unsharp8(LONG o, LONG b, LONG k, LONG threshold) {
+  const LONG e = ((o - b) * k) >> 8;
+  if (std::abs(2 * e) <= threshold) return UBYTE(o);
+  return UBYTE(std::clamp<LONG>(o + e, 0, 255));
+}
+// Float: the same scale as 8-bit (k / 256, so amount 100 adds the whole
+// difference); the threshold is on the byte scale. A pixel kept has -0
+// added, which leaves every value as it is (-0 and NaN too); the step is
+// chosen by a mask of bits rather than a branch, so that a vector unit runs
+// a row of these.
+inline float UnsharpFloat(float o, float b, LONG k, LONG threshold) {
+  const float e = (o - b) * (float(k) * (1.0f / 256.0f));
+  const uint32_t moves = -uint32_t(std::fabs(2.0f * e) > float(threshold) * (1.0f / 255.0f));
+  const uint32_t minus_zero = 0x80000000u;
+  return o + std::bit_cast<float>((std::bit_cast<uint32_t>(e) & moves) | (minus_zero & ~moves));
+}
 
 }  // namespace qv::modes
 

@@ -5,31 +5,25 @@
 #include <cmath>
 
 #include "Qv/Catalog.h"
+#include "Vls/lib/compose/vectorclones.h"
+#include "modes/filterlines.h"
 #include "modes/classes.h"
 
-namespace qv::modes {
-
-// e = ((o - b) k) >> 8, the shift rounding toward minus infinity; the
-// pixel moves by e where |2 e| exceeds the threshold.
-UBYTE Unsharp8(LONG o, LONG b, LONG k, LONG threshold) {
-  const LONG e = ((o - b) * k) >> 8;
-  if (std::abs(2 * e) <= threshold) return UBYTE(o);
-  return UBYTE(std::clamp<LONG>(o + e, 0, 255));
-}
-
-// Float: the same scale as 8-bit (k / 256, so amount 100 adds the whole
-// difference); the threshold is on the byte scale.
-float UnsharpFloat(float o, float b, LONG k, LONG threshold) {
-  const float e = (o - b) * (float(k) * (1.0f / 256.0f));
-  if (!(std::fabs(2.0f * e) > float(threshold) * (1.0f / 255.0f))) return o;
-  return o + e;
-}
-
-}  // namespace qv::modes
 
 namespace {
 
 using namespace qv::modes;
+
+// The mask of a row: o[i] holds the blur and takes the result, orig[i] the
+// pixel; built for AVX2 and for every other processor alike.
+QV_VECTOR_CLONES void UnsharpRow(UBYTE *__restrict o, const UBYTE *__restrict orig, LONG k,
+                                 LONG threshold, LONG n) {
+  for (LONG i = 0; i < n; ++i) o[i] = Unsharp8(orig[i], o[i], k, threshold);
+}
+QV_VECTOR_CLONES void UnsharpRow(float *__restrict o, const float *__restrict orig, LONG k,
+                                 LONG threshold, LONG n) {
+  for (LONG i = 0; i < n; ++i) o[i] = UnsharpFloat(orig[i], o[i], k, threshold);
+}
 
 // Amount and threshold are RootMode's settings, held here to their range;
 // the blur radius is the Gaussian blur's, offered to 29.
@@ -60,16 +54,15 @@ IPTR UnsharpBand(Qv_Object *, Qv_ModeBandMsg *msg) {
     using T = decltype(tag);
     const PlaneRows<T> in = PlaneOf<T>(pass->rows, c);
     if (!in.Valid()) return;
+    T *line = ScratchLine<T>(size_t(n));
+    const bool inside = x1 >= in.x1 && x1 + n - 1 <= in.x2;
     for (LONG y = y1; y <= y2; ++y) {
-      T *o = out[y - y1];
-      const T *src = in.Row(y);
-      for (LONG i = 0; i < n; ++i) {
-        const T orig = src[in.ClampColumn(x1 + i)];
-        if constexpr (sizeof(T) == 1)
-          o[i] = Unsharp8(orig, o[i], s.k, s.threshold);
-        else
-          o[i] = UnsharpFloat(orig, o[i], s.k, s.threshold);
-      }
+      const T *orig = line;
+      if (inside)
+        orig = in.Row(y) + x1;
+      else
+        ReadClampedRow(in, y, x1, x1 + n - 1, line);
+      UnsharpRow(out[y - y1], orig, s.k, s.threshold, n);
     }
   });
   return 1;

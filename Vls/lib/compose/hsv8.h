@@ -26,8 +26,13 @@ struct SmallDivisors {
 };
 inline constexpr SmallDivisors kSmallDivisors{};
 
+// The product n x m (below 2^40) is taken in two halves of m's 24 bits, so
+// that every step fits 32 bits and a vector unit runs it on eight pixels at
+// once: floor((n mh 2^12 + n ml) / 2^24) = (n mh + ((n ml) >> 12)) >> 12.
+// (d & 0xFF is d: it tells the compiler the look-up stays in the table.)
 inline int32_t DivSmall(int32_t n, int32_t d) {
-  return int32_t((uint64_t(uint32_t(n)) * kSmallDivisors.reciprocal[d]) >> 24);
+  const uint32_t m = kSmallDivisors.reciprocal[d & 0xFF], un = uint32_t(n);
+  return int32_t((un * (m >> 12) + ((un * (m & 0xFFF)) >> 12)) >> 12);
 }
 // Truncating toward zero, for -65536 < n < 65536.
 inline int32_t DivSmallSigned(int32_t n, int32_t d) {
@@ -41,23 +46,31 @@ struct Hsv8 {
   int32_t min;
 };
 
+// c ? a : b by masks: the pixel loops below choose by selections, never by
+// branches (colours that change from pixel to pixel would keep missing
+// them), and this form keeps the compiler from turning them back into
+// branches, so that a vector unit runs the loops.
+inline int32_t Pick(bool c, int32_t a, int32_t b) {
+  const int32_t m = -int32_t(c);
+  return (a & m) | (b & ~m);
+}
+
 // Value and saturation of r, g, b (0..255 each); the hue unless asked not to.
-// The hue is chosen by selections rather than branches: pixel loops run it
-// on every pixel, and colours that change from pixel to pixel would keep
-// missing the branches.
 inline Hsv8 ToHsv8(int32_t r, int32_t g, int32_t b, bool with_hue = true) {
   Hsv8 c;
-  c.max = std::max({r, g, b});
-  c.min = std::min({r, g, b});
-  c.sat = c.max == 0 ? 0 : DivSmall((c.max - c.min) * 255, c.max);
+  c.max = std::max(r, std::max(g, b));
+  c.min = std::min(r, std::min(g, b));
+  // Black has nothing to divide (max - min is 0 there): any divisor gives 0.
+  c.sat = DivSmall((c.max - c.min) * 255, std::max(c.max, 1));
   c.hue = 0;
   if (with_hue) {
     const int32_t d = c.max - c.min;
-    const int32_t along = r == c.max ? g - b : g == c.max ? b - r : r - g;
-    const int32_t start = r == c.max ? 0 : g == c.max ? 120 : 240;
-    const int32_t part = DivSmall(std::abs(along) * 60, d == 0 ? 1 : d);
-    const int32_t hue = (along < 0 ? -part : part) + start;
-    c.hue = c.sat == 0 ? 0 : hue < 0 ? hue + 360 : hue;
+    const bool red = r == c.max, green = g == c.max;
+    const int32_t along = Pick(red, g - b, Pick(green, b - r, r - g));
+    const int32_t start = Pick(red, 0, Pick(green, 120, 240));
+    const int32_t part = DivSmall(std::abs(along) * 60, std::max(d, 1));
+    const int32_t hue = Pick(along < 0, -part, part) + start;
+    c.hue = Pick(c.sat == 0, 0, Pick(hue < 0, hue + 360, hue));
   }
   return c;
 }
@@ -82,13 +95,15 @@ inline HueSector SectorOfHue(int32_t h) {
 // Red, green and blue (0..255) at a hue sector, saturation s and value v
 // (0..255; outside, held to it). Each sector orders the same four values
 // v, p, q and t; the order is looked up rather than branched on.
+// Sector by sector (red, green, blue): 0 (v, t, p), 1 (q, v, p), 2 (p, v,
+// t), 3 (p, q, v), 4 (t, p, v), 5 (v, p, q); chosen by selections.
 inline void FromSectorHsv8(HueSector hue, int32_t s, int32_t v, int32_t out[3]) {
-  // Places in {v, p, q, t} of red, green and blue, sector by sector.
-  static constexpr uint8_t kOrder[6][3] = {{0, 3, 1}, {2, 0, 1}, {1, 0, 3}, {1, 2, 0}, {3, 1, 0}, {0, 1, 2}};
-  s = std::clamp(s, 0, 255), v = std::clamp(v, 0, 255);
-  const int32_t f = hue.part;
-  const int32_t values[4] = {v, HsvScale8(s, v), HsvScale8(f * s / 256, v), HsvScale8((256 - f) * s / 256, v)};
-  for (int c = 0; c < 3; ++c) out[c] = values[kOrder[hue.sector][c]];
+  s = std::min(std::max(s, 0), 255), v = std::min(std::max(v, 0), 255);
+  const int32_t f = hue.part, sector = hue.sector;
+  const int32_t p = HsvScale8(s, v), q = HsvScale8(f * s / 256, v), t = HsvScale8((256 - f) * s / 256, v);
+  out[0] = Pick(sector == 0 || sector == 5, v, Pick(sector == 1, q, Pick(sector == 4, t, p)));
+  out[1] = Pick(sector == 1 || sector == 2, v, Pick(sector == 0, t, Pick(sector == 3, q, p)));
+  out[2] = Pick(sector == 3 || sector == 4, v, Pick(sector == 2, t, Pick(sector == 5, q, p)));
 }
 
 // Red, green and blue (0..255) of hue h (any whole degrees: taken modulo
