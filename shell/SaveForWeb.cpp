@@ -445,9 +445,9 @@ ULONG Qv__BuildWebSaveReq(Qv_WebSaveState *s, Qv_Image *image) {
     Qv__DisposeWebSaveReq(s);
     return 0;
   }
-  s->image_locked = Qv_LockImageA(image, QvImageLock_SharedInner, nullptr) != 0;
+  s->pin = Qv_ImageFromHandle(Qv_GetImageHandle(image));
   for (int i = 0; i < 3; ++i) s->formats[i] = Qv_CreateObject(kFormatClasses[i]);
-  if (!s->image_locked || !s->formats[Qv_WebJPEG] || !s->formats[Qv_WebPNG] || !s->formats[Qv_WebGIF] ||
+  if (!s->pin || !s->formats[Qv_WebJPEG] || !s->formats[Qv_WebPNG] || !s->formats[Qv_WebGIF] ||
       !BuildTree(s)) {
     Qv__DisposeWebSaveReq(s);
     return 0;
@@ -486,8 +486,7 @@ void Qv__DisposeWebSaveReq(Qv_WebSaveState *s) {
     Qv_DisposeObject(format);
     format = 0;
   }
-  if (s->image_locked) Qv_UnlockImageA(s->image, QvImageLock_SharedInner, nullptr);
-  s->image_locked = false;
+  s->pin.Reset();
   if (s->lock_made) CleanupSemaphore(&s->lock);
   s->lock_made = false;
 }

@@ -23,6 +23,7 @@
 
 #include "host/exec/semaphores.h"
 #include "host/exec/types.h"
+#include "Vls/lib/record/image.h"
 
 struct Qv_Image;
 struct Task;
@@ -75,7 +76,11 @@ struct Qv_WebSaveState {
   std::atomic<Task *> worker;
   std::atomic<ULONG> runs;  // runs that wrote the file
   SignalSemaphore lock;   // taken by the worker around each run
-  bool lock_made, image_locked;
+  bool lock_made;
+  // Keeps the image while the dialog shows it. A pin, not the image's lock:
+  // the dialog waits for the user and its worker, and no thread waits for
+  // another holding an image lock.
+  Qv_ImageRef pin;
   IPTR ready_words[8];    // the notification's words (the post carries their address)
 };
 
