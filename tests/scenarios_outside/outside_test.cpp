@@ -170,12 +170,12 @@ TEST_F(Outside, CaptureWithoutACameraSaysNoCameraIsConnected) {
   }
   {
     Step step("no camera: the user is told, and no image is made");
-    const auto told = windows.WaitFor("Image File Error");
+    const auto told = windows.WaitFor("Capture HDR Image");
     ASSERT_TRUE(told) << "a message says that no camera is connected";
     Screenshot("no-camera");
     Focus(*told);
     input.Tap(XK_Return);
-    ASSERT_TRUE(windows.WaitGone("Image File Error"));
+    ASSERT_TRUE(windows.WaitGone("Capture HDR Image"));
     for (const WindowInfo &w : windows.TopLevels())
       EXPECT_EQ(w.title.find("Capture"), std::string::npos) << "no captured image: " << w;
   }
