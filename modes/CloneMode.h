@@ -48,8 +48,8 @@ constexpr ULONG Qv_CloneModeMethodWord = 0x1B5A0000;
 // The x and y getters are declared with the contract (modeband.h).
 #define QV_CLONEMODE_ROWS(M, A, X, Y, Wrap)                                                           \
   QV_CLONEMODE_OWN_ROWS(M, A, X, Y, Wrap)                                                             \
-  A(Qv_GetCloneXOffset, 0x1B5A0014, Qv_MethodStoredGetter, Qv_SetCloneXOffset, Qv_FormatLong, QV_ANY) \
-  A(Qv_GetCloneYOffset, 0x1B5A0028, Qv_MethodStoredGetter, Qv_SetCloneYOffset, Qv_FormatLong, QV_ANY)
+  A(Qv_GetCloneXOffset, Qv_GetCloneXOffset, Qv_MethodStoredGetter, Qv_SetCloneXOffset, Qv_FormatLong, QV_ANY) \
+  A(Qv_GetCloneYOffset, Qv_GetCloneYOffset, Qv_MethodStoredGetter, Qv_SetCloneYOffset, Qv_FormatLong, QV_ANY)
 #define QV_CLONEMODE_OWN_METHODS(M, A) QV_CLONEMODE_OWN_ROWS(M, A, 0, 0, 0)
 #define QV_CLONEMODE_METHODS(M, A) QV_CLONEMODE_ROWS(M, A, 0, 0, 0)
 

@@ -172,7 +172,14 @@ IPTR SetModeImage(Qv_Object *obj, Qv_Image *image) {
 }
 
 // The bound layer's painted rows are recomposited on the image's thread,
-// or here when the image has no thread.
+// or here when the image has no thread. The route from a setting to the
+// pixels: Qv_RefixLayer arrives at the owner's RefixLayer
+// (Vls/ImageLayers.cpp), which fires the layer's Qv_ImageDataModified band
+// by band; the owner hears each band as Qv_LayerModified (LayerModified,
+// Vls/ImageSettings.cpp; the listener is set in Vls/Image.cpp), which
+// recomposites the band through this mode (Qv_ProcessImage) and tells the
+// image's views. A mode with no bound layer (a requester's preview) tells
+// its own listeners by Qv_ModeChanged.
 IPTR ModeChanged(Qv_Object *obj) {
   RootModeObject *self = Self(obj);
   Qv_Image *layer = self->bound;

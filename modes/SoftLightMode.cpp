@@ -9,7 +9,7 @@ struct Op {
   static constexpr Depths kDepths = kColour8;
   static constexpr bool kPerChannel = true;
   static UBYTE Channel(UBYTE b, UBYTE p) {
-    return UBYTE((Screen8(b, p) * b + Multiply255(b, p) * (255 - b)) / 255);
+    return UBYTE(LightMix8(b, p, b));
   }
 };
 }  // namespace

@@ -33,32 +33,29 @@ ULONG Qv_OutOfMemory(CONST_STRPTR text) {
   return Qv_MessageBoxA("Error", text ? text : "Sorry, out of memory.", Qv_MessageWarning);
 }
 
-void Qv_InstallShellHooks() {
+namespace {
+
+// The shell's hooks set in the lower layers' tables, or cleared.
+void SetShellHooks(bool install) {
   Qv_ImageHooks hooks = Qv_GetImageHooks();
-  hooks.OutOfMemory = Qv_OutOfMemory;
-  hooks.PanelWindowPlaces = Qv_PanelWindowPlaces;
+  hooks.OutOfMemory = install ? Qv_OutOfMemory : nullptr;
+  hooks.PanelWindowPlaces = install ? Qv_PanelWindowPlaces : nullptr;
   Qv_SetImageHooks(&hooks);
-  Qv_InstallProgressHooks();
+  if (install)
+    Qv_InstallProgressHooks();
+  else
+    Qv_RemoveProgressHooks();
   QvDownloadHooks download = Qv_GetDownloadHooks();
-  download.AskCredentials = Qv_AskForPassword;
+  download.AskCredentials = install ? Qv_AskForPassword : nullptr;
   Qv_SetDownloadHooks(&download);
   QvWindowHooks window = Qv_GetWindowHooks();
-  window.OpenPath = Qv_OpenPathOnceStarted;
-  window.OpenFolder = Qv_QueueOpenFolder;
+  window.OpenPath = install ? Qv_OpenPathOnceStarted : nullptr;
+  window.OpenFolder = install ? Qv_QueueOpenFolder : nullptr;
   Qv_SetWindowHooks(&window);
 }
 
-void Qv_RemoveShellHooks() {
-  Qv_ImageHooks hooks = Qv_GetImageHooks();
-  hooks.OutOfMemory = nullptr;
-  hooks.PanelWindowPlaces = nullptr;
-  Qv_SetImageHooks(&hooks);
-  Qv_RemoveProgressHooks();
-  QvDownloadHooks download = Qv_GetDownloadHooks();
-  download.AskCredentials = nullptr;
-  Qv_SetDownloadHooks(&download);
-  QvWindowHooks window = Qv_GetWindowHooks();
-  window.OpenPath = nullptr;
-  window.OpenFolder = nullptr;
-  Qv_SetWindowHooks(&window);
-}
+}  // namespace
+
+void Qv_InstallShellHooks() { SetShellHooks(true); }
+
+void Qv_RemoveShellHooks() { SetShellHooks(false); }

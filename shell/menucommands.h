@@ -1,7 +1,8 @@
 // The command ids of the main window: every menu item, panel menu item,
 // toolbar button and program-wide shortcut names one, and every one reaches
-// the one dispatcher (shell/MenuFunc.h). Ids lie from 51 to 178; the ones
-// not named here do nothing.
+// the one dispatcher (shell/MenuFunc.h). Ids lie from Qv_FirstMenuCommand
+// to Qv_LastMenuCommand, worked out from the rows; the ones in between not
+// named here do nothing.
 //
 // Each command's row says what it needs to be offered, and the menu bar,
 // the image control panel's menus, the toolbar and the dispatcher all read
@@ -12,6 +13,8 @@
 //                dispatcher does nothing without one
 //   ListedImage  an image in the image list, active or not (Close All)
 #pragma once
+
+#include <algorithm>
 
 #include "host/exec/types.h"
 
@@ -123,8 +126,12 @@ enum class Qv_CommandNeeds : UBYTE { Nothing, Image, ListedImage };
 enum Qv_MenuCommand : ULONG { QV_MENU_COMMANDS(QV_MENU_COMMAND_ID) };
 #undef QV_MENU_COMMAND_ID
 
-inline constexpr ULONG Qv_FirstMenuCommand = 51;
-inline constexpr ULONG Qv_LastMenuCommand = 178;
+// The range the rows span.
+#define QV_MENU_COMMAND_VALUE(name, id, needs) ULONG{id},
+inline constexpr ULONG Qv_MenuCommandIds[] = {QV_MENU_COMMANDS(QV_MENU_COMMAND_VALUE)};
+#undef QV_MENU_COMMAND_VALUE
+inline constexpr ULONG Qv_FirstMenuCommand = *std::ranges::min_element(Qv_MenuCommandIds);
+inline constexpr ULONG Qv_LastMenuCommand = *std::ranges::max_element(Qv_MenuCommandIds);
 
 // What command `id` needs; an id no row names needs an image (it does
 // nothing either way).

@@ -17,6 +17,7 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/Actions/actionparts.h"
+#include "Vls/Actions/textlayout.h"
 #include "Vls/ImageView.h"
 #include "Vls/lib/display/coords.h"
 #include "Vls/lib/record/image.h"
@@ -28,10 +29,10 @@
 namespace {
 
 constexpr ULONG kNameEntry = 135;
-constexpr LONG kLargestSize = 4000;
 
 #define QV_TEXTACTION_METHODS(M, A)                                                                                  \
-  A(Qv_SetTextActionFontSize, Qv_SetTextActionFontSize, Qv_MethodSetter, Qv_GetTextActionFontSize, Qv_FormatLong, 1, 4000)        \
+  A(Qv_SetTextActionFontSize, Qv_SetTextActionFontSize, Qv_MethodSetter, Qv_GetTextActionFontSize, Qv_FormatLong, 1,          \
+    Qv_LargestTextSize)                                                                                                          \
   A(Qv_GetTextActionFontSize, Qv_GetTextActionFontSize, Qv_MethodStoredGetter, Qv_SetTextActionFontSize, Qv_FormatLong, QV_ANY)   \
   A(Qv_SetTextActionFontName, Qv_SetTextActionFontName, Qv_MethodSetter, Qv_GetTextActionFontName, Qv_FormatString, QV_ANY)       \
   A(Qv_GetTextActionFontName, Qv_GetTextActionFontName, Qv_MethodStoredGetter, Qv_SetTextActionFontName, Qv_FormatString, QV_ANY) \
@@ -447,7 +448,7 @@ IPTR DoTextAction(Qv_Object *object, ULONG id, IPTR *args) {
     }
     case Qv_HandleActionInput: return Input(self, args);
     case Qv_SetTextActionFontSize:
-      self->font_size = std::clamp<LONG>(Qv_WordToLONG(args[0]), 1, kLargestSize);
+      self->font_size = std::clamp<LONG>(Qv_WordToLONG(args[0]), 1, Qv_LargestTextSize);
       return ULONG(self->font_size);
     case Qv_GetTextActionFontSize: return ULONG(self->font_size);
     case Qv_SetTextActionFontName:
@@ -494,7 +495,7 @@ bool TextAction_Setup(Qv_Object *object, TagItem *tags) {
   Qv_TextActionObject *self = Self(object);
   self->cache = new (std::nothrow) LayoutCache;
   if (!self->cache) return false;
-  self->font_size = std::clamp<LONG>(Qv_WordToLONG(GetTagData(Qv_SetTextActionFontSize, 24, tags)), 1, kLargestSize);
+  self->font_size = std::clamp<LONG>(Qv_WordToLONG(GetTagData(Qv_SetTextActionFontSize, 24, tags)), 1, Qv_LargestTextSize);
   CopyCut(self->face, reinterpret_cast<const char *>(GetTagData(Qv_SetTextActionFontName, IPTR("DejaVu Sans"), tags)));
   CopyCut(self->text, reinterpret_cast<const char *>(GetTagData(Qv_SetTextActionString, IPTR(""), tags)));
   self->editable = 1;

@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char *kFallbackFamily = "DejaVu Sans";
 constexpr size_t kIdleFonts = 6;  // fonts the cache keeps that nobody holds
-constexpr LONG kLargestSize = 4000;
 
 struct FaceFile {
   std::string path;
@@ -188,7 +187,7 @@ std::list<Qv_TextFontRef> gCache;  // newest first
 }  // namespace
 
 Qv_TextFontRef Qv__FindTextFont(const Qv_TextFontKey &key) {
-  if (key.size < 1 || key.size > kLargestSize) return nullptr;
+  if (key.size < 1 || key.size > Qv_LargestTextSize) return nullptr;
   std::lock_guard<std::mutex> guard(gCacheLock);
   for (const Qv_TextFontRef &font : gCache)
     if (font->Key() == key) return font;

@@ -63,11 +63,14 @@ struct Qv_TextGlyph {
   std::vector<UBYTE> coverage;  // rows x width
 };
 
+// The largest font size in pixels a text may have (the smallest is 1).
+inline constexpr LONG Qv_LargestTextSize = 4000;
+
 class Qv_TextFont;
 using Qv_TextFontRef = std::shared_ptr<Qv_TextFont>;
 
 // The font of the key, from the cache or made; null when no face at all
-// can be loaded or the size is outside 1..4000. The cache keeps at most six
+// can be loaded or the size is outside 1..Qv_LargestTextSize. The cache keeps at most six
 // fonts that nobody else holds: a font still held is never dropped.
 Qv_TextFontRef Qv__FindTextFont(const Qv_TextFontKey &key);
 

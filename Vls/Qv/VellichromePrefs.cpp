@@ -566,7 +566,7 @@ IPTR SetRefillingKey(Qv_PrefsObject *self, ULONG id, IPTR word) {
       self->FrameCacheMB = ULONG(std::max<LONG>(value, 0));
       if (base) Qv__SetFrameCacheLimit(base->FrameCache, self->FrameCacheMB);
       break;
-    case keys::Qv_SetScreenModeID: self->ScreenModeID = ULONG(word); break;
+    case keys::Qv_PrefsSetScreenModeID: self->ScreenModeID = ULONG(word); break;
     default: break;
   }
   FillGadgets(self);
@@ -607,17 +607,17 @@ static IPTR Qv_DoVellichromePrefsClassMethod(Qv_Object *obj, ULONG id, IPTR *arg
     case Qv_GetConvert8BitTo32BitMode: return qv::ToWord(Checked(c.convert8));
     case Qv_GetFileRequesterThumbnailSortModePrefs: return base ? base->ThumbSortMode : 0;
     case Qv_GetFileRequesterThumbnailDisplayModePrefs: return base ? base->ThumbDisplayMode : 0;
-    case keys::Qv_SetGlobalColourRGB: return SetGlobalColour(args[0]);
-    case keys::Qv_GetGlobalColourRGB: return GlobalColour();
-    case keys::Qv_SetGlobalImageMediaName: return SetMediaName(Qv_WordToPtr<const char>(args[0]));
-    case keys::Qv_GetGlobalImageMediaName: return reinterpret_cast<IPTR>(base ? Qv_DefaultMediaNameOfThread(Base()) : nullptr);
+    case keys::Qv_PrefsSetGlobalColourRGB: return SetGlobalColour(args[0]);
+    case keys::Qv_PrefsGetGlobalColourRGB: return GlobalColour();
+    case keys::Qv_PrefsSetGlobalImageMediaName: return SetMediaName(Qv_WordToPtr<const char>(args[0]));
+    case keys::Qv_PrefsGetGlobalImageMediaName: return reinterpret_cast<IPTR>(base ? Qv_DefaultMediaNameOfThread(Base()) : nullptr);
     case Qv_SetMaxUndoRedoSize:
     case Qv_SetRedrawMode:
     case Qv_SetFrameCacheSize:
-    case keys::Qv_SetScreenModeID: return SetRefillingKey(self, id, args[0]);
+    case keys::Qv_PrefsSetScreenModeID: return SetRefillingKey(self, id, args[0]);
     case Qv_GetMaxUndoRedoSize: return qv::ToWord(Number(c.undoSize));
     case Qv_GetRedrawMode: return self->RedrawMode;
-    case keys::Qv_GetScreenModeID: return self->ScreenModeID;
+    case keys::Qv_PrefsGetScreenModeID: return self->ScreenModeID;
     case Qv_GetFrameCacheSize: return FrameCacheMB(self);
     case Qv_GetSavePath: return reinterpret_cast<IPTR>(BaseText(&Qv_ImageBaseData::SavePath));
     case Qv_GetLoadPath: return reinterpret_cast<IPTR>(BaseText(&Qv_ImageBaseData::LoadPath));

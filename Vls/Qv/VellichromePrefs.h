@@ -86,7 +86,9 @@ constexpr ULONG Qv_VellichromePrefsClassID = 0x3E80004;
 constexpr ULONG Qv_VellichromePrefsMethodWord = 0x3E80000;
 
 // The rows in key order (the file's order). F rows are keys whose names
-// other classes' methods carry; their ids live in namespace qvprefs.
+// other classes' methods carry (the file writes "Qv_SetScreenModeID"): a row
+// F(SetScreenModeID, ...) declares this class's id Qv_PrefsSetScreenModeID,
+// so that no name stands for two ids.
 #define QV_PREFS_METHODS(M, A, F)                                                                               \
   A(Qv_SetSmartRefreshPrefs, 0x3E8000E, Qv_MethodSetter, Qv_GetSmartRefreshPrefs, Qv_FormatLong, QV_ANY)          \
   A(Qv_GetSmartRefreshPrefs, 0x3E80018, Qv_MethodStoredGetter, Qv_SetSmartRefreshPrefs, Qv_FormatLong, QV_ANY)    \
@@ -111,17 +113,17 @@ constexpr ULONG Qv_VellichromePrefsMethodWord = 0x3E80000;
     Qv_GetFileRequesterThumbnailDisplayModePrefs, Qv_FormatLong, QV_ANY)                                            \
   A(Qv_GetFileRequesterThumbnailDisplayModePrefs, 0x3E8022A, Qv_MethodStoredGetter,                                \
     Qv_SetFileRequesterThumbnailDisplayModePrefs, Qv_FormatLong, QV_ANY)                                            \
-  F(Qv_SetGlobalColourRGB, 0x3E80340, Qv_MethodSetter, Qv_GetGlobalColourRGB, Qv_FormatHex, QV_ANY)               \
-  F(Qv_GetGlobalColourRGB, 0x3E8034A, Qv_MethodStoredGetter, Qv_SetGlobalColourRGB, Qv_FormatHex, QV_ANY)         \
-  F(Qv_SetGlobalImageMediaName, 0x3E80354, Qv_MethodSetter, Qv_GetGlobalImageMediaName, Qv_FormatString, QV_ANY)  \
-  F(Qv_GetGlobalImageMediaName, 0x3E8035E, Qv_MethodStoredGetter, Qv_SetGlobalImageMediaName, Qv_FormatString,    \
+  F(SetGlobalColourRGB, 0x3E80340, Qv_MethodSetter, GetGlobalColourRGB, Qv_FormatHex, QV_ANY)               \
+  F(GetGlobalColourRGB, 0x3E8034A, Qv_MethodStoredGetter, SetGlobalColourRGB, Qv_FormatHex, QV_ANY)         \
+  F(SetGlobalImageMediaName, 0x3E80354, Qv_MethodSetter, GetGlobalImageMediaName, Qv_FormatString, QV_ANY)  \
+  F(GetGlobalImageMediaName, 0x3E8035E, Qv_MethodStoredGetter, SetGlobalImageMediaName, Qv_FormatString,    \
     QV_ANY)                                                                                                         \
   A(Qv_SetMaxUndoRedoSize, 0x3E80022, Qv_MethodSetter, Qv_GetMaxUndoRedoSize, Qv_FormatLong, QV_ANY)              \
   A(Qv_GetMaxUndoRedoSize, 0x3E8002C, Qv_MethodStoredGetter, Qv_SetMaxUndoRedoSize, Qv_FormatLong, QV_ANY)        \
   A(Qv_SetRedrawMode, 0x3E80036, Qv_MethodSetter, Qv_GetRedrawMode, Qv_FormatLong, QV_ANY)                        \
   A(Qv_GetRedrawMode, 0x3E80040, Qv_MethodStoredGetter, Qv_SetRedrawMode, Qv_FormatLong, QV_ANY)                  \
-  F(Qv_SetScreenModeID, 0x3E80368, Qv_MethodSetter, Qv_GetScreenModeID, Qv_FormatHex, QV_ANY)                     \
-  F(Qv_GetScreenModeID, 0x3E80372, Qv_MethodStoredGetter, Qv_SetScreenModeID, Qv_FormatHex, QV_ANY)               \
+  F(SetScreenModeID, 0x3E80368, Qv_MethodSetter, GetScreenModeID, Qv_FormatHex, QV_ANY)                     \
+  F(GetScreenModeID, 0x3E80372, Qv_MethodStoredGetter, SetScreenModeID, Qv_FormatHex, QV_ANY)               \
   A(Qv_SetTabModePrefs, 0x3E800FE, Qv_MethodSetter, Qv_GetTabModePrefs, Qv_FormatLong, QV_ANY)                    \
   A(Qv_GetTabModePrefs, 0x3E80108, Qv_MethodStoredGetter, Qv_SetTabModePrefs, Qv_FormatLong, QV_ANY)              \
   A(Qv_SetRoundZoomTo25PercentMode, 0x3E80194, Qv_MethodSetter, Qv_GetRoundZoomTo25PercentMode, Qv_FormatLong,     \
@@ -176,16 +178,18 @@ constexpr ULONG Qv_VellichromePrefsMethodWord = 0x3E80000;
   M(Qv_RefreshPrefsGadgets, 0x3E8018A)
 
 #define QV_PREFS_SKIP(...)
+#define QV_PREFS_ID_OF_KEY(key, id, ...) Qv_Prefs##key = (id),
+#define QV_PREFS_ROW_OF_KEY(key, id, access, paired, format, ...) \
+  qv::MethodRow(Qv_Prefs##key, "Qv_" #key, access, Qv_Prefs##paired, format, __VA_ARGS__),
 
 enum : ULONG { QV_PREFS_METHODS(QV_ID_OF_METHOD, QV_ID_OF_ATTR, QV_PREFS_SKIP) };
 
 namespace qvprefs {
 
-enum : ULONG { QV_PREFS_METHODS(QV_PREFS_SKIP, QV_PREFS_SKIP, QV_ID_OF_ATTR) };
+enum : ULONG { QV_PREFS_METHODS(QV_PREFS_SKIP, QV_PREFS_SKIP, QV_PREFS_ID_OF_KEY) };
 
-// Inside the namespace the F rows' names are this class's ids.
 inline constexpr Qv_Method Qv_VellichromePrefsMethods[] = {
-    QV_PREFS_METHODS(QV_ROW_OF_METHOD, QV_ROW_OF_ATTR, QV_ROW_OF_ATTR) qv::MethodRow()};
+    QV_PREFS_METHODS(QV_ROW_OF_METHOD, QV_ROW_OF_ATTR, QV_PREFS_ROW_OF_KEY) qv::MethodRow()};
 static_assert(qv::WellFormedTable(Qv_VellichromePrefsMethods, Qv_VellichromePrefsMethodWord),
               "Qv_VellichromePrefsMethods is not a well-formed method table");
 

@@ -24,6 +24,7 @@
 #include "Qv/Window.h"
 #include "Vls/Actions/TextAction.h"
 #include "Vls/Actions/actionparts.h"
+#include "Vls/Actions/textlayout.h"
 #include "Vls/ImageView.h"
 #include "Vls/Tools/PositionActionTool.h"
 #include "Vls/Tools/RootTool.h"
@@ -37,7 +38,6 @@
 namespace {
 
 constexpr ULONG kTextBeam = 4;
-constexpr LONG kLargestSize = 4000;
 constexpr ULONG kEscape = 27;
 // The fixed sizes of the size pop-up (a pop-up's entry shows its label
 // text where it stands, so the labels live as long as the program).
@@ -566,7 +566,7 @@ IPTR DoTextTool(Qv_Object *object, ULONG id, IPTR *args) {
       break;
     case Qv_SetTextToolMode: return SetMode(self, ULONG(args[0]));
     case Qv_SetTextToolFontSize:
-      self->size = std::clamp<LONG>(Qv_WordToLONG(args[0]), 1, kLargestSize);
+      self->size = std::clamp<LONG>(Qv_WordToLONG(args[0]), 1, Qv_LargestTextSize);
       ApplyToEdited(self, Qv_SetTextActionFontSize, ULONG(self->size));
       return ULONG(self->size);
     case Qv_GetTextToolFontSize: return ULONG(self->size);

@@ -11,6 +11,7 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/Cycle.h"
 #include "Qv/MutualExclude.h"
+#include "Qv/PopUp.h"
 #include "Qv/ToolButton.h"
 #include "control_fixture.h"
 
@@ -200,7 +201,7 @@ TEST_F(ControlTest, CycleShowsAndNotifiesTheEntryItShows) {
   Qv_DoMethod(cycle, Qv_SetCycleActive, 2);
   EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(face, Qv_GetLabel)), "C");
   // The entry of B, as a menu choice hands it over.
-  const ULONG content = static_cast<ULONG>(Qv_DoMethod(cycle, 0xC00AA));
+  const ULONG content = static_cast<ULONG>(Qv_DoMethod(cycle, Qv_GetPopUpContent));
   const ULONG entries = static_cast<ULONG>(Qv_DoMethod(content, Qv_GetFirstItem));
   const ULONG entryB = static_cast<ULONG>(Qv_DoMethod(entries, Qv_GetItemAtIndex, 1));
   Qv_DoMethod(cycle, Qv_SetCycleActive, entryB);

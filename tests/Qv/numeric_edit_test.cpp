@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Qv/NumericEdit.h"
+#include "Qv/PopUp.h"
 #include "Qv/Slider.h"
 #include "Qv/StringEdit.h"
 #include "control_fixture.h"
@@ -45,8 +46,8 @@ class NumericField : public ControlWindow {
   float FloatValue() { return Qv_ULONGToFloat(Qv_DoMethod(field, Qv_GetNumericValue)); }
   void SetFloat(ULONG id, float v) { Qv_DoMethod(field, id, Qv_FloatToULONG(v)); }
   void Type(const char *text) { Qv_DoMethod(field, Qv_NumericTextEdited, text); }
-  void OpenPopUp() { Qv_DoMethod(field, 0xC0082, 0); }
-  void ClosePopUp() { Qv_DoMethod(field, 0xC006E, 0); }
+  void OpenPopUp() { Qv_DoMethod(field, Qv_PopUpOpening, 0); }
+  void ClosePopUp() { Qv_DoMethod(field, Qv_PopUpClosed, 0); }
   ULONG field = 0, slider = 0, edit = 0;
   Heard sliderValues, numericValues;
 };

@@ -10,6 +10,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Clipboard.h"
+#include "Qv/Group.h"
 #include "host/windows/idcmp.h"
 #include "host/windows/vkeys.h"
 #include "text_fixture.h"
@@ -293,7 +294,7 @@ TEST_F(StringEditField, SizeFollowsTheLimitAndTheFrame) {
   };
   for (const Case &c : cases) {
     ULONG field = Make("StringEdit", Qv_SetStringEditFlags, c.flags, Qv_SetStringEditMaxChars, c.maxChars);
-    Qv_DoMethod(field, 0x2012C, c.frame);
+    Qv_DoMethod(field, Qv_SetGroupFrame, c.frame);
     Qv_DoMethod(field, Qv_AskObjectSize);
     const Qv_ObjectBox *box = Box(field);
     EXPECT_EQ(box->MinWidth, c.minWidth);

@@ -246,41 +246,47 @@ LONG MixBlocks(float *r, float *g, float *b, const float *tr, const float *tg, c
   return i;
 }
 
-// o += (colour - o) * min(c, 1).
-template <class V>
-LONG PaintBlocks(float *r, float *g, float *b, const float *c, float cr, float cg, float cb,
-                 LONG count) {
-  using F = typename V::F;
-  const F one = V::setf(1.0f), vr = V::setf(cr), vg = V::setf(cg), vb = V::setf(cb);
-  LONG i = 0;
-  for (; i + V::kFloats <= count; i += V::kFloats) {
-    const F w = V::minf(V::loadf(c + i), one);
-    const F ro = V::loadf(r + i), go = V::loadf(g + i), bo = V::loadf(b + i);
-    V::storef(r + i, V::addf(ro, V::mulf(V::subf(vr, ro), w)));
-    V::storef(g + i, V::addf(go, V::mulf(V::subf(vg, go), w)));
-    V::storef(b + i, V::addf(bo, V::mulf(V::subf(vb, bo), w)));
-  }
-  return i;
-}
+// How a Paint block is stored: where it lies, or past the cache.
+struct StoreInPlace {
+  template <class V>
+  static void Put(float *p, typename V::F v) { V::storef(p, v); }
+};
+struct StoreStreamed {
+  template <class V>
+  static void Put(float *p, typename V::F v) { V::streamf(p, v); }
+};
 
-// The streamed Paint line, its three channels in one pass (the coverage
-// read once, the six rows as streams side by side): o = u + (colour - u) *
-// min(c, 1), stored past the cache; the three o rows lie on a V::kBytes
-// boundary.
-template <class V>
-LONG PaintStreamBlocks(float *r, float *g, float *b, const float *ur, const float *ug, const float *ub,
-                       const float *c, float cr, float cg, float cb, LONG count) {
+// The Paint line, its three channels in one pass (the coverage read once):
+// o = u + (colour - u) * min(c, 1), each block stored by Store; u may be o
+// itself.
+template <class V, class Store>
+LONG PaintRows(float *r, float *g, float *b, const float *ur, const float *ug, const float *ub, const float *c,
+               float cr, float cg, float cb, LONG count) {
   using F = typename V::F;
   const F one = V::setf(1.0f), vr = V::setf(cr), vg = V::setf(cg), vb = V::setf(cb);
   LONG i = 0;
   for (; i + V::kFloats <= count; i += V::kFloats) {
     const F w = V::minf(V::loadf(c + i), one);
     const F ri = V::loadf(ur + i), gi = V::loadf(ug + i), bi = V::loadf(ub + i);
-    V::streamf(r + i, V::addf(ri, V::mulf(V::subf(vr, ri), w)));
-    V::streamf(g + i, V::addf(gi, V::mulf(V::subf(vg, gi), w)));
-    V::streamf(b + i, V::addf(bi, V::mulf(V::subf(vb, bi), w)));
+    Store::template Put<V>(r + i, V::addf(ri, V::mulf(V::subf(vr, ri), w)));
+    Store::template Put<V>(g + i, V::addf(gi, V::mulf(V::subf(vg, gi), w)));
+    Store::template Put<V>(b + i, V::addf(bi, V::mulf(V::subf(vb, bi), w)));
   }
   return i;
+}
+
+// o += (colour - o) * min(c, 1).
+template <class V>
+LONG PaintBlocks(float *r, float *g, float *b, const float *c, float cr, float cg, float cb, LONG count) {
+  return PaintRows<V, StoreInPlace>(r, g, b, r, g, b, c, cr, cg, cb, count);
+}
+
+// The streamed Paint line (the six rows as streams side by side), stored
+// past the cache; the three o rows lie on a V::kBytes boundary.
+template <class V>
+LONG PaintStreamBlocks(float *r, float *g, float *b, const float *ur, const float *ug, const float *ub,
+                       const float *c, float cr, float cg, float cb, LONG count) {
+  return PaintRows<V, StoreStreamed>(r, g, b, ur, ug, ub, c, cr, cg, cb, count);
 }
 
 // o += (L - o) * w with w = ((1 - a) * c + a) * kO, a and c held to 0..1;
