@@ -506,7 +506,7 @@ TEST_F(WindowsScenario, AScreenGrabAsksBeforeItClosesAndQuitNamesIt) {
   Screenshot("grab-menu");
   input.Click(acquire->x + 40, grabY);
   ASSERT_TRUE(menus.WaitClosed()) << "the menu stayed";
-  const auto options = windows.WaitFor("Options");
+  const auto options = windows.WaitFor("Screen Grab Settings");
   ASSERT_TRUE(options) << "the grab's options";
   ASSERT_TRUE(pixels.WaitSettled(options->box));
   ASSERT_TRUE(WaitActive(*options));
