@@ -113,19 +113,22 @@ inline VipsImage *VipsPicture(bool fl) {
                                          VIPS_FORMAT_UCHAR);
 }
 
+// Writes an operation's result to memory, as a caller would take it, and
+// lets it go (an operation that failed gives nothing to write).
+inline void WriteOut(VipsImage *out) {
+  size_t size = 0;
+  void *mem = out ? vips_image_write_to_memory(out, &size) : nullptr;
+  benchmark::DoNotOptimize(mem);
+  g_free(mem);
+  if (out) g_object_unref(out);
+}
+
 // The best time of an operation made by make(in) and written to memory.
 template <class Make>
 double VipsBest(bool fl, bool one, Make make) {
   vips_concurrency_set(one ? 1 : int(Qv_WorkerCount()));
   VipsImage *in = VipsPicture(fl);
-  auto run = [&] {
-    VipsImage *out = make(in);
-    size_t size = 0;
-    void *mem = out ? vips_image_write_to_memory(out, &size) : nullptr;
-    benchmark::DoNotOptimize(mem);
-    g_free(mem);
-    if (out) g_object_unref(out);
-  };
+  auto run = [&] { WriteOut(make(in)); };
   const double t = benchtiming::Best(3, run);
   g_object_unref(in);
   return t;

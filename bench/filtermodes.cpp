@@ -220,14 +220,7 @@ const Filter kFilters[] = {
 
 // Seconds of one run of libvips's operation written to memory.
 double VipsOnce(VipsImage *in, VipsImage *(*make)(VipsImage *)) {
-  return benchtiming::Best(1, [&] {
-    VipsImage *out = make(in);
-    size_t size = 0;
-    void *mem = out ? vips_image_write_to_memory(out, &size) : nullptr;
-    benchmark::DoNotOptimize(mem);
-    g_free(mem);
-    if (out) g_object_unref(out);
-  });
+  return benchtiming::Best(1, [&] { WriteOut(make(in)); });
 }
 
 void BM_Filter(benchmark::State &state, const Filter &f, ULONG depth) {
