@@ -12,8 +12,9 @@ namespace qv::modes {
 
 BloomSettings BloomSettingsOf(LONG rx, LONG ry, LONG spread) {
   BloomSettings s{};
-  s.rx = std::clamp<LONG>(rx, 0, 255), s.ry = std::clamp<LONG>(ry, 0, 255);
-  spread = std::clamp<LONG>(spread, 0, 100);
+  constexpr const Setting *kDeclared = Qv_BloomBlurModeSettings;
+  s.rx = RangeOf(kDeclared, Qv_SetBloomXRadius).Hold(rx), s.ry = RangeOf(kDeclared, Qv_SetBloomYRadius).Hold(ry);
+  spread = RangeOf(kDeclared, Qv_SetBloomSpread).Hold(spread);
   s.column_step = std::max<LONG>(1, (2 * s.rx * (100 - spread)) / 100);
   s.row_step = std::max<LONG>(1, (2 * s.ry * (100 - spread)) / 100);
   const LONG rows = (2 * s.ry + s.row_step) / s.row_step;        // 0, step, ... < 2 ry + 1

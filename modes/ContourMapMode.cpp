@@ -32,9 +32,10 @@ struct Filter {
     const ContourMapModeObject *self = Self(obj);
     const double a = double(self->angle + 90) * 0.017453292519943295;
     const LONG cx = LONG(std::floor(std::cos(a) * 1025)), cy = LONG(std::floor(std::sin(a) * 1025));
-    const LONG strength = std::clamp<LONG>(self->strength, 0, 255);
-    *s = {cx * strength / 256, cy * strength / 256, std::clamp<LONG>(self->grid_x, 1, 255),
-          std::clamp<LONG>(self->grid_y, 1, 255)};
+    constexpr const Setting *kDeclared = Qv_ContourMapModeSettings;
+    const LONG strength = RangeOf(kDeclared, Qv_SetContourMapStrength).Hold(self->strength);
+    *s = {cx * strength / 256, cy * strength / 256, RangeOf(kDeclared, Qv_SetContourMapGridX).Hold(self->grid_x),
+          RangeOf(kDeclared, Qv_SetContourMapGridY).Hold(self->grid_y)};
     return true;
   }
   // The shift reaches (595 |d|) >> 10 < |d|; the snap goes back up to a

@@ -10,8 +10,8 @@
 namespace qv::modes {
 
 CrossSpacing CrossSpacingOf(LONG length, LONG percent) {
-  const LONG L = std::clamp<LONG>(length, 1, 255);
-  LONG s = 100 / std::clamp<LONG>(percent, 1, 100);
+  const LONG L = RangeOf(Qv_CrossBlurModeSettings, Qv_SetCrossBlurLength).Hold(length);
+  LONG s = 100 / RangeOf(Qv_CrossBlurModeSettings, Qv_SetCrossBlurPercent).Hold(percent);
   if (s >= L) s = L;
   if (s < 2) s = 1;
   LONG k = (L + s - 1) / s;
@@ -80,7 +80,8 @@ struct Filter {
   using Settings = CrossBlur;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
     const CrossBlurModeObject *self = Self(obj);
-    *s = {std::clamp<LONG>(self->length, 1, 255), std::clamp<LONG>(self->percent, 1, 100),
+    *s = {RangeOf(Qv_CrossBlurModeSettings, Qv_SetCrossBlurLength).Hold(self->length),
+          RangeOf(Qv_CrossBlurModeSettings, Qv_SetCrossBlurPercent).Hold(self->percent),
           DirectionStep(self->angle, StepRounding::Floor)};
     return true;
   }

@@ -30,7 +30,7 @@ struct Filter {
     LONG method;
   };
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
-    s->method = std::clamp<LONG>(Self(obj)->method, 0, 2);
+    s->method = RangeOf(Qv_DeinterlaceModeSettings, Qv_SetDeinterlaceMethod).Hold(Self(obj)->method);
     return true;
   }
   static Reach ReachOf(const Settings &, const Qv_Image *) { return {0, 1}; }

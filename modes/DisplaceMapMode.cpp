@@ -33,8 +33,9 @@ bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
   DisplaceMapModeObject *self = Self(obj);
   if (!self->map) self->map = new (std::nothrow) MapCopy;
   if (!self->map) return false;
-  const PassSettings s{{self->angle, std::clamp<LONG>(self->strength, 0, 255),
-                        std::clamp<LONG>(self->bright, 0, 255), self->per_channel != 0},
+  constexpr const Setting *kDeclared = Qv_DisplaceMapModeSettings;
+  const PassSettings s{{self->angle, RangeOf(kDeclared, Qv_SetDisplaceMapStrength).Hold(self->strength),
+                        RangeOf(kDeclared, Qv_SetDisplaceMapBrightMap).Hold(self->bright), self->per_channel != 0},
                        self->map};
   StoreSettings(pass, s);
   const Reach own{s.displace.strength + 1, s.displace.strength + 1};

@@ -19,7 +19,8 @@ GlowEdgesModeObject *Self(Qv_Object *obj) { return SelfOf<GlowEdgesModeObject>(o
 struct Filter {
   using Settings = GlowEdges;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
-    *s = {std::clamp<LONG>(Self(obj)->width, 1, 7), std::clamp<LONG>(Self(obj)->brightness, 40, 500)};
+    *s = {RangeOf(Qv_GlowEdgesModeSettings, Qv_SetGlowEdgesWidth).Hold(Self(obj)->width),
+          RangeOf(Qv_GlowEdgesModeSettings, Qv_SetGlowEdgesBrightness).Hold(Self(obj)->brightness)};
     return true;
   }
   static Reach ReachOf(const Settings &s, const Qv_Image *) { return GlowEdgesReach(s); }

@@ -37,7 +37,7 @@ struct Filter {
     LONG border;
   };
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
-    s->border = std::clamp<LONG>(Self(obj)->border, 1, 100);
+    s->border = RangeOf(Qv_MakeSeamlessModeSettings, Qv_SetMakeSeamlessBorder).Hold(Self(obj)->border);
     return true;
   }
   // Every column of the band's own rows: a row needs its first and last

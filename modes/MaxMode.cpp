@@ -86,7 +86,8 @@ struct Filter {
   using Settings = ExtremeSettings;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
     const ExtremeModeObject *self = Self(obj);
-    *s = {std::clamp<LONG>(self->rx, 0, 100), std::clamp<LONG>(self->ry, 0, 100), Max,
+    *s = {RangeOf(Qv_ExtremeModeSettings, Qv_SetExtremeXRadius).Hold(self->rx),
+          RangeOf(Qv_ExtremeModeSettings, Qv_SetExtremeYRadius).Hold(self->ry), Max,
           NextPassSerial(), obj};
     return true;
   }

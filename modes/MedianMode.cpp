@@ -196,7 +196,7 @@ void MedianPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, LONG 
 }  // namespace
 
 BandResult MedianBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, LONG radius) {
-  const LONG r = std::clamp<LONG>(radius, 1, 16);
+  const LONG r = RangeOf(Qv_MedianModeSettings, Qv_SetModeRadius).Hold(radius);
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
     return ForEachPlane(part, rows, kAllDepths,
                         [&](const auto &v, const auto &in, auto **out, int) {

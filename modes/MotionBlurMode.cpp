@@ -14,17 +14,20 @@ namespace qv::modes {
 
 namespace {
 
+constexpr WholeRange kLength = RangeOf(Qv_MotionBlurModeSettings, Qv_SetDirectionalBlurLength);
+static_assert(kLength.max == RangeOf(Qv_PanBlurModeSettings, Qv_SetDirectionalBlurLength).max);
+
 // The sample offsets of the line: k = L..0 on one side (and on the other
 // for a pan), and the pixel itself once more.
 struct Offsets {
-  LONG ox[2 * 256 + 2], oy[2 * 256 + 2];
+  LONG ox[2 * (kLength.max + 1) + 1], oy[2 * (kLength.max + 1) + 1];
   LONG n = 0;
   void Add(LONG x, LONG y) { ox[n] = x, oy[n] = y, ++n; }
 };
 
 Offsets LineOffsets(const DirectionalBlur &p) {
   Offsets o;
-  const LONG length = std::clamp<LONG>(p.length, 1, 255);
+  const LONG length = kLength.Hold(p.length);
   for (LONG k = length; k >= 0; --k) {
     const LONG x = StepOffset(k, p.step.dx), y = StepOffset(k, p.step.dy);
     o.Add(x, y);
@@ -37,7 +40,7 @@ Offsets LineOffsets(const DirectionalBlur &p) {
 }  // namespace
 
 Reach DirectionalBlurReach(const DirectionalBlur &p) {
-  return StepReach(p.step, std::clamp<LONG>(p.length, 1, 255));
+  return StepReach(p.step, kLength.Hold(p.length));
 }
 
 BandResult DirectionalBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
@@ -59,7 +62,7 @@ struct Filter {
   using Settings = DirectionalBlur;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
     const DirectionalBlurModeObject *self = Self(obj);
-    *s = {std::clamp<LONG>(self->length, 1, 255), DirectionStep(self->angle, StepRounding::Floor),
+    *s = {kLength.Hold(self->length), DirectionStep(self->angle, StepRounding::Floor),
           Pan};
     return true;
   }

@@ -1,7 +1,6 @@
 // NegativeMode: the negative of the picture below (NegativeMode.h).
 #include "modes/NegativeMode.h"
 
-#include "Qv/CreateObjects.h"
 #include "Qv/NumericEdit.h"
 #include "modes/pointmode.h"
 
@@ -34,27 +33,14 @@ IPTR Band(Qv_Object *obj, Qv_ModeBandMsg *msg) {
 
 constexpr BandFunctions kBands{&Band};
 
-// Float images only: the white point in a float number field.
+// Float images only: 8-bit images have no white point to set.
 ULONG Panel(Qv_Object *obj) {
   const Qv_Image *image = BoundImage(obj);
   if (!image || image->depth < 32) return 0;
   ULONG field = 0;
-  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel, "White Point", Qv_TokenChild,
-                                     "NumericEdit", Qv_TokenStoreHandle, &field, Qv_TokenEnd,
-                                     Qv_TokenEnd, 0);
-  if (field) {
-    Qv_DoMethod(field, Qv_SetNumericFlags, Qv_NumericFloat);
-    Qv_DoMethod(field, Qv_SetNumericFormat, "%g");
-    Qv_DoMethod(field, Qv_SetNumericMin, Qv_FloatToULONG(0.1f));
-    Qv_DoMethod(field, Qv_SetNumericMax, Qv_FloatToULONG(1000.0f));
-    Qv_DoMethod(field, Qv_SetNumericStep, Qv_FloatToULONG(0.1f));
-    {
-      Qv_QuietSets quiet;
-      Qv_DoMethod(field, Qv_SetNumericValue, Qv_FloatToULONG(Self(obj)->white));
-    }
-    Qv_AddNotify(field, Qv_SetNumericValue, Qv_EveryValue, obj->Handle, 2,
-                 Qv_SetNegativeWhitePoint, Qv_TriggerValue);
-  }
+  const ULONG row = SettingRow(obj, Qv_NegativeModeSettings, Qv_SetNegativeWhitePoint, &field);
+  // White points lie near 1: the arrows step by tenths.
+  if (field) Qv_DoMethod(field, Qv_SetNumericStep, Qv_FloatToULONG(0.1f));
   return PanelGroup("Negative", {row});
 }
 
@@ -62,6 +48,7 @@ IPTR DoNegative(Qv_Object *obj, ULONG id, IPTR *args) {
   NegativeModeObject *self = Self(obj);
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
+  if (AnswerSettings(obj, id, args, Qv_NegativeModeSettings, &result)) return result;
   switch (id) {
     case Qv_SetNegativeWhitePoint:
       return SetSetting<Qv_NegativeModeMethods, Qv_SetNegativeWhitePoint>(obj, self->white, args[0]);
@@ -72,7 +59,7 @@ IPTR DoNegative(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 bool Setup(Qv_Object *obj, struct TagItem *) {
-  Self(obj)->white = 1.0f;
+  SetInitialValues(obj, Qv_NegativeModeSettings);
   return true;
 }
 

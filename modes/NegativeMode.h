@@ -7,14 +7,14 @@
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
+#include "modes/settings.h"
 
-#define QV_NEGATIVEMODE_METHODS(M, A)                                                             \
-  A(Qv_SetNegativeWhitePoint, 2059, Qv_MethodSetter, Qv_GetNegativeWhitePoint, Qv_FormatFloat,     \
-    0.1, 1000.0)                                                                                  \
-  A(Qv_GetNegativeWhitePoint, 2069, Qv_MethodStoredGetter, Qv_SetNegativeWhitePoint,              \
-    Qv_FormatFloat, QV_ANY)
+#define QV_NEGATIVEMODE_METHODS(M, A)                                                            \
+  QV_MODE_SETTING(A, Qv_SetNegativeWhitePoint, 2059, Qv_GetNegativeWhitePoint, 2069, Qv_FormatFloat, \
+                  0.1, 1000.0, 1.0, QvSettingField, 0, "White Point")
 QV_DECLARE_METHODS(QV_NEGATIVEMODE_METHODS);
 QV_METHOD_TABLE(Qv_NegativeModeMethods, 0, QV_NEGATIVEMODE_METHODS);
+QV_MODE_SETTINGS(Qv_NegativeModeSettings, QV_NEGATIVEMODE_METHODS);
 
 ULONG Qv_InitNegativeModeClass(Qv_GlobalData *gd);
 void Qv_CleanupNegativeModeClass();

@@ -30,8 +30,10 @@ bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
   const Qv_Image *image = pass.image;
   if (!image || !FetchFilterRows(pass, WholePicture(image), &self->kept)) return false;
   const LONG w = LONG(image->width), h = LONG(image->height);
-  const PolarGrid grid = PolarGridOf(std::clamp<LONG>(self->ring_width, 1, 255),
-                                     std::clamp<LONG>(self->sectors, 1, 360), self->cx, self->cy, w, h);
+  constexpr const Setting *kDeclared = Qv_PolarMosaicModeSettings;
+  const PolarGrid grid = PolarGridOf(RangeOf(kDeclared, Qv_SetPolarMosaicRingWidth).Hold(self->ring_width),
+                                     RangeOf(kDeclared, Qv_SetPolarMosaicSectors).Hold(self->sectors), self->cx,
+                                     self->cy, w, h);
   if (!self->means) self->means = new (std::nothrow) PolarMeans;
   const bool built =
       self->means && BuildPolarMeans(pass.rows, image->depth, w, h, grid, self->means);

@@ -25,7 +25,9 @@ struct Op {
 
 PosterizeModeObject *Self(Qv_Object *obj) { return SelfOf<PosterizeModeObject>(obj); }
 
-Op OpOf(Qv_Object *obj) { return Op{std::clamp<LONG>(Self(obj)->shift, 1, 7)}; }
+Op OpOf(Qv_Object *obj) {
+  return Op{RangeOf(Qv_PosterizeModeSettings, Qv_SetPosterizeShift).Hold(Self(obj)->shift)};
+}
 
 IPTR Band(Qv_Object *obj, Qv_ModeBandMsg *msg) { return RunBand(OpOf(obj), *msg); }
 

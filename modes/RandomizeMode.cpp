@@ -34,8 +34,9 @@ bool Scatter(const Qv_BandView<T> &v, const Qv_ImageLock &rows, const RandomizeS
 }  // namespace
 
 RandomizeSettings RandomizeOf(LONG xr, LONG yr, LONG xo, LONG yo, ULONG seed) {
-  xr = std::clamp<LONG>(xr, 1, 1000), yr = std::clamp<LONG>(yr, 1, 1000);
-  xo = std::clamp<LONG>(xo, -400, 400), yo = std::clamp<LONG>(yo, -400, 400);
+  constexpr const Setting *kDeclared = Qv_RandomizeModeSettings;
+  xr = RangeOf(kDeclared, Qv_SetRandomizeXRange).Hold(xr), yr = RangeOf(kDeclared, Qv_SetRandomizeYRange).Hold(yr);
+  xo = RangeOf(kDeclared, Qv_SetRandomizeXOffset).Hold(xo), yo = RangeOf(kDeclared, Qv_SetRandomizeYOffset).Hold(yo);
   return {xr, yr, xr * xo / 100 + xr / 2, yr * yo / 100 + yr / 2, seed};
 }
 

@@ -16,7 +16,7 @@ namespace qv::modes {
 EmbossLight EmbossLightOf(LONG depth, LONG radius, LONG angle) {
   EmbossLight l;
   l.amount = depth * 256 / 100;
-  l.radius = std::clamp<LONG>(radius, 1, 128);
+  l.radius = RangeOf(Qv_RubEmbossModeSettings, Qv_SetRubEmbossRadius).Hold(radius);
   const double theta = double(angle + 90) * M_PI / 180.0;
   auto component = [](double v) {
     LONG c = LONG(WORD(LONG(std::ceil(v * 1025.0))));

@@ -41,7 +41,7 @@ void SharpenPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, LONG
 }  // namespace
 
 BandResult SharpenBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, LONG amount) {
-  const LONG k = ((100 - std::clamp<LONG>(amount, 0, 100)) * 255) / 100;
+  const LONG k = ((100 - RangeOf(Qv_SharpenModeSettings, Qv_SetSharpenAmount).Hold(amount)) * 255) / 100;
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
     return ForEachPlane(part, rows, kAllDepths,
                         [&](const auto &v, const auto &in, auto **out, int) {
@@ -55,8 +55,8 @@ BandResult SharpenBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, LONG
 // sum to the divisor 150, so a uniform area keeps its value.
 ConvolveMatrix SharpenKernel(LONG radius, LONG amount) {
   ConvolveMatrix m;
-  m.size = 2 * std::clamp<LONG>(radius, 1, 3) + 1;
-  amount = std::clamp<LONG>(amount, 0, 100);
+  m.size = 2 * RangeOf(Qv_SharpenModeSettings, Qv_SetSharpenRadius).Hold(radius) + 1;
+  amount = RangeOf(Qv_SharpenModeSettings, Qv_SetSharpenAmount).Hold(amount);
   for (LONG r = 0; r < m.size; ++r)
     for (LONG c = 0; c < m.size; ++c) m.e[r][c] = WORD(-amount);
   m.e[m.size / 2][m.size / 2] = WORD(150 + amount * (m.size * m.size - 1));

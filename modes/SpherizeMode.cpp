@@ -25,8 +25,9 @@ struct Filter {
   using Settings = Spherize;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
     const SpherizeModeObject *self = Self(obj);
-    *s = {std::clamp<LONG>(self->amount, 1, 200), self->cx, self->cy,
-          std::clamp<LONG>(self->aspect, -99, 99), self->horizontal != 0, self->vertical != 0};
+    constexpr const Setting *kDeclared = Qv_SpherizeModeSettings;
+    *s = {RangeOf(kDeclared, Qv_SetSpherizeAmount).Hold(self->amount), self->cx, self->cy,
+          RangeOf(kDeclared, Qv_SetSpherizeAspect).Hold(self->aspect), self->horizontal != 0, self->vertical != 0};
     return true;
   }
   static Reach ReachOf(const Settings &, const Qv_Image *image) { return WholePicture(image); }

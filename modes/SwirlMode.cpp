@@ -25,7 +25,7 @@ struct Filter {
   using Settings = Swirl;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
     const SwirlModeObject *self = Self(obj);
-    *s = {std::clamp<LONG>(self->twist, -255, 255), self->cx, self->cy};
+    *s = {RangeOf(Qv_SwirlModeSettings, Qv_SetSwirlTwist).Hold(self->twist), self->cx, self->cy};
     return true;
   }
   static Reach ReachOf(const Settings &, const Qv_Image *image) { return WholePicture(image); }

@@ -26,8 +26,10 @@ struct Filter {
   static constexpr Depths kDepths = kColour8;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
     const TVScanlinesModeObject *self = Self(obj);
-    *s = {std::clamp<LONG>(self->stripe, 1, 50), std::clamp<LONG>(self->line, 0, 100),
-          std::clamp<LONG>(self->darkness, 0, 255)};
+    constexpr const Setting *kDeclared = Qv_TVScanlinesModeSettings;
+    *s = {RangeOf(kDeclared, Qv_SetTVScanlinesStripe).Hold(self->stripe),
+          RangeOf(kDeclared, Qv_SetTVScanlinesLine).Hold(self->line),
+          RangeOf(kDeclared, Qv_SetTVScanlinesDarkness).Hold(self->darkness)};
     return true;
   }
   // Plane q keeps the columns x with (x / s) mod 3 == q: black is filled

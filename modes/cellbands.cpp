@@ -66,10 +66,14 @@ void BizarrePlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out,
 
 }  // namespace
 
+constexpr WholeRange kHoneycombRadius = RangeOf(Qv_HoneycombModeSettings, Qv_SetModeRadius);
+constexpr const Setting *kBizarre = Qv_BizarrePixelizeModeSettings;
+
 Reach PixelizeReach(const Pixelize &p) { return {p.bw, p.bh}; }
 
 BandResult PixelizeBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Pixelize &p) {
-  const Pixelize q{std::clamp<LONG>(p.bw, 1, 256), std::clamp<LONG>(p.bh, 1, 256)};
+  const Pixelize q{RangeOf(Qv_PixelizeModeSettings, Qv_SetPixelizeWidth).Hold(p.bw),
+                   RangeOf(Qv_PixelizeModeSettings, Qv_SetPixelizeHeight).Hold(p.bh)};
   return ForEachPlane(msg, rows, kAllDepths,
                       [&](const auto &v, const auto &in, auto **out, int) {
                         PixelizePlane(v, in, out, q);
@@ -90,12 +94,12 @@ void HoneycombSource(LONG r, LONG x, LONG y, LONG *sx, LONG *sy) {
 }
 
 Reach HoneycombReach(const Honeycomb &h) {
-  const LONG r = std::clamp<LONG>(h.r, 1, 256);
+  const LONG r = kHoneycombRadius.Hold(h.r);
   return {(13 * r + 5) / 6 + 1, 2 * r + 1};
 }
 
 BandResult HoneycombBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Honeycomb &h) {
-  const LONG r = std::clamp<LONG>(h.r, 1, 256);
+  const LONG r = kHoneycombRadius.Hold(h.r);
   return ForEachPlane(msg, rows, kAllDepths,
                       [&](const auto &v, const auto &in, auto **out, int) {
                         HoneycombPlane(v, in, out, r);
@@ -104,8 +108,8 @@ BandResult HoneycombBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, co
 }
 
 void BizarreSteps(const BizarrePixelize &b, LONG *step, LONG *count) {
-  const LONG length = std::clamp<LONG>(b.length, 1, 100);
-  LONG s = std::min(100 / std::clamp<LONG>(b.quality, 1, 100), length);
+  const LONG length = RangeOf(kBizarre, Qv_SetBizarreLength).Hold(b.length);
+  LONG s = std::min(100 / RangeOf(kBizarre, Qv_SetBizarreQuality).Hold(b.quality), length);
   if (s < 2) s = 1;
   *step = s;
   *count = length / s + 1;
@@ -114,8 +118,9 @@ void BizarreSteps(const BizarrePixelize &b, LONG *step, LONG *count) {
 BandResult BizarrePixelizeBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
                                const BizarrePixelize &b) {
   BizarrePixelize c = b;
-  c.length = std::clamp<LONG>(b.length, 1, 100);
-  c.width = std::clamp<LONG>(b.width, 1, 100), c.height = std::clamp<LONG>(b.height, 1, 100);
+  c.length = RangeOf(kBizarre, Qv_SetBizarreLength).Hold(b.length);
+  c.width = RangeOf(kBizarre, Qv_SetBizarreWidth).Hold(b.width);
+  c.height = RangeOf(kBizarre, Qv_SetBizarreHeight).Hold(b.height);
   return ForEachPlane(msg, rows, kAllDepths,
                       [&](const auto &v, const auto &in, auto **out, int) {
                         BizarrePlane(v, in, out, c);

@@ -7,7 +7,9 @@
 #include <new>
 
 #include "Vls/lib/record/image.h"
+#include "modes/DisplaceMapMode.h"
 #include "modes/filterlines.h"
+#include "modes/mapreliefs.h"
 
 namespace qv::modes {
 
@@ -123,7 +125,7 @@ BandResult DisplaceBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &source,
   if (!MapUsable(map, v.x1, v.x2, v.y1)) return BandResult::Unhandled;
   const LONG w = LONG(v.image->width), h = LONG(v.image->height);
   const Step step = DisplaceStep(d);
-  const LONG B = std::clamp<LONG>(d.bright, 0, 255);
+  const LONG B = RangeOf(Qv_DisplaceMapModeSettings, Qv_SetDisplaceMapBrightMap).Hold(d.bright);
   const LONG left = std::max<LONG>(v.x1, map.ox);
   const LONG right = LONG(std::min<int64_t>(v.x2, int64_t(map.ox) + map.width - 1));
   PlaneRows<UBYTE> in[3];
@@ -198,8 +200,10 @@ BandResult DisplaceBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &source,
 
 // ---- reliefs from a map --------------------------------------------------------------------
 
+constexpr WholeRange kReliefRadius = RangeOf(Qv_ReliefMapModeSettings, Qv_SetBumpMapRadius);
+
 Reach ReliefMapReach(const ReliefMap &r) {
-  return StepReach(LightStep(r.angle, StepRounding::Ceiling), std::clamp<LONG>(r.radius, 1, 128));
+  return StepReach(LightStep(r.angle, StepRounding::Ceiling), kReliefRadius.Hold(r.radius));
 }
 
 namespace {
@@ -208,12 +212,12 @@ namespace {
 // h(x - ox_k, y - oy_k) - h(x + ox_k, y + oy_k), with its scale
 // trunc(depth x 256 / 100) as 16-bit values.
 struct ReliefSteps {
-  LONG ox[128], oy[128];
+  LONG ox[kReliefRadius.max], oy[kReliefRadius.max];
   LONG radius, scale;
   explicit ReliefSteps(const ReliefMap &r) {
     const Step light = LightStep(r.angle, StepRounding::Ceiling);
-    radius = std::clamp<LONG>(r.radius, 1, 128);
-    scale = LONG(WORD(std::clamp<LONG>(r.depth, -200, 200) * 256 / 100));
+    radius = kReliefRadius.Hold(r.radius);
+    scale = LONG(WORD(RangeOf(Qv_ReliefMapModeSettings, Qv_SetBumpMapDepth).Hold(r.depth) * 256 / 100));
     for (LONG k = 1; k <= radius; ++k)
       ox[k - 1] = StepOffset(k, light.dx), oy[k - 1] = StepOffset(k, light.dy);
   }

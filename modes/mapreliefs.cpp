@@ -25,7 +25,8 @@ bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
   ReliefMapModeObject *self = Self(obj);
   if (!self->map) self->map = new (std::nothrow) MapCopy;
   if (!self->map) return false;
-  const PassSettings s{{std::clamp<LONG>(self->depth, -200, 200), std::clamp<LONG>(self->radius, 1, 128),
+  const PassSettings s{{RangeOf(Qv_ReliefMapModeSettings, Qv_SetBumpMapDepth).Hold(self->depth),
+                        RangeOf(Qv_ReliefMapModeSettings, Qv_SetBumpMapRadius).Hold(self->radius),
                         self->angle, self->use_colour != 0},
                        self->map};
   StoreSettings(pass, s);

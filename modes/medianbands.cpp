@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Vls/lib/compose/vectorclones.h"
+#include "modes/DespeckleMode.h"
 #include "modes/filterlines.h"
 #include "modes/pointfilter.h"
 
@@ -153,7 +154,7 @@ template void RemoveNoisePlane<float>(const PlaneRows<float> &, const BandRect &
 
 void DespecklePlane(const PlaneRows<UBYTE> &in, const BandRect &b, UBYTE *const *out,
                     const DespeckleSettings &s) {
-  const LONG r = std::clamp<LONG>(s.radius, 1, 10), n = b.x2 - b.x1 + 1;
+  const LONG r = RangeOf(Qv_DespeckleModeSettings, Qv_SetDespeckleRadius).Hold(s.radius), n = b.x2 - b.x1 + 1;
   thread_local Padded padded;
   PadRows(in, b, r, &padded);
   thread_local std::vector<UBYTE> medians;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "modes/EmbossMode.h"
+#include "modes/GlowEdgesMode.h"
 #include "modes/filterlines.h"
 
 namespace qv::modes {
@@ -106,13 +108,18 @@ BandResult EdgeDetectBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
                       });
 }
 
+// Emboss and bas relief declare one radius range.
+constexpr WholeRange kReliefRadius = RangeOf(Qv_EmbossModeSettings, Qv_SetModeRadius);
+static_assert(kReliefRadius.max == RangeOf(Qv_BasReliefModeSettings, Qv_SetModeRadius).max &&
+              kReliefRadius.min == RangeOf(Qv_BasReliefModeSettings, Qv_SetModeRadius).min);
+
 Reach ReliefReach(const Relief &p) {
-  return StepReach(p.light, std::clamp<LONG>(p.radius, 1, 128));
+  return StepReach(p.light, kReliefRadius.Hold(p.radius));
 }
 
 BandResult ReliefBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Relief &p) {
   Relief held = p;
-  held.radius = std::clamp<LONG>(p.radius, 1, 128);
+  held.radius = kReliefRadius.Hold(p.radius);
   return ForEachPlane(msg, rows, kAllDepths,
                       [&](const auto &v, const auto &in, auto **out, int c) {
                         ReliefPlane(v, in, out, c, held);
@@ -121,13 +128,14 @@ BandResult ReliefBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const
 }
 
 Reach GlowEdgesReach(const GlowEdges &p) {
-  const LONG W = std::clamp<LONG>(p.width, 1, 7);
+  const LONG W = RangeOf(Qv_GlowEdgesModeSettings, Qv_SetGlowEdgesWidth).Hold(p.width);
   return {W, W};
 }
 
 BandResult GlowEdgesBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows,
                          const GlowEdges &p) {
-  const GlowEdges held{std::clamp<LONG>(p.width, 1, 7), std::clamp<LONG>(p.brightness, 40, 500)};
+  const GlowEdges held{RangeOf(Qv_GlowEdgesModeSettings, Qv_SetGlowEdgesWidth).Hold(p.width),
+                       RangeOf(Qv_GlowEdgesModeSettings, Qv_SetGlowEdgesBrightness).Hold(p.brightness)};
   return ForEachPlane(msg, rows, kAllDepths,
                       [&](const auto &v, const auto &in, auto **out, int) {
                         GlowEdgesPlane(v, in, out, held);

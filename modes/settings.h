@@ -54,6 +54,7 @@
 // serves QV_DECLARE_METHODS, QV_METHOD_TABLE and QV_MODE_SETTINGS.
 #pragma once
 
+#include <algorithm>
 #include <limits>
 
 #include "Qv/main.h"
@@ -156,6 +157,18 @@ constexpr const Setting &Declared(const Setting *table, ULONG setter) {
 constexpr double InitialOf(const Setting *table, ULONG setter) { return Declared(table, setter).initial; }
 constexpr double MinOf(const Setting *table, ULONG setter) { return Declared(table, setter).min; }
 constexpr double MaxOf(const Setting *table, ULONG setter) { return Declared(table, setter).max; }
+
+// The hard range of a whole-number setting, for a band function that may
+// be handed values no setter held (a test's, another mode's): Hold(v) is
+// v held to it. Made as the class is compiled, so a setter the table does
+// not declare is an error there.
+struct WholeRange {
+  LONG min, max;
+  constexpr LONG Hold(LONG value) const { return std::clamp(value, min, max); }
+};
+consteval WholeRange RangeOf(const Setting *table, ULONG setter) {
+  return {LONG(MinOf(table, setter)), LONG(MaxOf(table, setter))};
+}
 
 // The setting's value as the word its setter and its panel row take
 // (float bits or a signed integer).

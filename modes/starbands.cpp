@@ -70,9 +70,13 @@ void StarPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const R
 
 }  // namespace
 
+// Star blur and stellate share their rows, so one table holds both ranges.
+constexpr WholeRange kLength = RangeOf(Qv_StarBlurModeSettings, Qv_SetStarLength),
+                     kQuality = RangeOf(Qv_StarBlurModeSettings, Qv_SetStarQuality);
+
 void StarSteps(const Star &s, LONG *step, LONG *count) {
-  const LONG length = std::clamp<LONG>(s.length, 1, 255);
-  LONG st = std::min(100 / std::clamp<LONG>(s.quality, 1, 100), length);
+  const LONG length = kLength.Hold(s.length);
+  LONG st = std::min(100 / kQuality.Hold(s.quality), length);
   if (st < 2) st = 1;
   LONG n = (length + st - 1) / st;
   const bool whole = s.stellate ? st * n > length : st * (1 + 8 * n) / 8 > length;
@@ -88,7 +92,7 @@ void StarDirections(LONG angle, Step *first, Step *second) {
 }
 
 Reach StarReach(const Star &s) {
-  const LONG length = std::clamp<LONG>(s.length, 1, 255);
+  const LONG length = kLength.Hold(s.length);
   Step a, b;
   StarDirections(s.angle, &a, &b);
   const LONG most = std::max({std::abs(a.dx), std::abs(a.dy), std::abs(b.dx), std::abs(b.dy)});

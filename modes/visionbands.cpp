@@ -94,11 +94,15 @@ void PentaMaximumPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out,
 
 }  // namespace
 
+// The ranges the family's rows declare (every class's the same; only the
+// angle at creation differs).
+QV_MODE_SETTINGS_OF(kVisionRows, QV_VISIONMODE_ROWS, 0);
+
 VisionOffsets VisionOffsetsOf(const Vision &vision, LONG w, LONG h) {
   VisionOffsets o{};
   const double a = double(vision.angle + 90) * kRadiansPerDegree;
   const Step f = DirectionStep(vision.angle, StepRounding::Floor);
-  o.d = LONG(int64_t(std::clamp<LONG>(vision.percent, 1, 100)) * std::min(w, h) / 100);
+  o.d = LONG(int64_t(RangeOf(kVisionRows, Qv_SetVisionPercent).Hold(vision.percent)) * std::min(w, h) / 100);
   o.p = Shifted(f.dx, o.d), o.q = Shifted(f.dy, o.d);
   LONG reach = std::max(Extent(f.dx, o.d), Extent(f.dy, o.d));
   if (vision.copies >= 8) {
@@ -122,7 +126,7 @@ Reach VisionReach(const Vision &vision, LONG w, LONG h) {
 BandResult VisionBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Vision &vision) {
   const Qv_Image *image = msg.band->image;
   const VisionOffsets o = VisionOffsetsOf(vision, LONG(image->width), LONG(image->height));
-  const LONG style = std::clamp<LONG>(vision.style, 0, 2);
+  const LONG style = RangeOf(kVisionRows, Qv_SetVisionStyle).Hold(vision.style);
   const Samples s = SamplesOf(vision, o);
   return ForEachPlane(msg, rows, kGrey8 | kColour8,
                       [&](const auto &v, const auto &in, auto **out, int) {

@@ -73,8 +73,13 @@ void BurstPlane(const Qv_BandView<T> &v, T **out, const Zoom &z) {
 
 }  // namespace
 
+// The zoom blur and the star burst declare one quality range.
+constexpr WholeRange kQuality = RangeOf(Qv_RadialBlurModeSettings, Qv_SetModeQuality);
+static_assert(kQuality.min == RangeOf(Qv_SuperNovaModeSettings, Qv_SetSuperNovaQuality).min &&
+              kQuality.max == RangeOf(Qv_SuperNovaModeSettings, Qv_SetSuperNovaQuality).max);
+
 void ZoomSteps(LONG length, LONG quality, LONG *step, LONG *count) {
-  LONG s = std::min<LONG>(100 / std::clamp<LONG>(quality, 1, 100), length);
+  LONG s = std::min<LONG>(100 / kQuality.Hold(quality), length);
   if (s < 2) s = 1;
   *step = s;
   *count = length / s + 1;

@@ -123,20 +123,23 @@ IPTR ControlValue(ULONG control, Look look) {
   }
 }
 
-// Another value the panel offers: the far end of its range from the value
-// at creation (a check box: the other state; an angle: 45 degrees on).
-double OtherValue(const Setting &s) {
-  if (s.look == Look::Check) return s.initial != 0 ? 0 : 1;
-  if (s.look == Look::Angle) return double((LONG(s.initial) + 45) % 360);
-  if (s.look == Look::Choice) return s.initial == s.max ? s.min : s.max;
-  return s.initial == s.panel_max ? s.panel_min : s.panel_max;
+// Another value the row offers: the far end of its range lo..hi from the
+// value held (a check box: the other state; an angle: 45 degrees on).
+double OtherValue(const Setting &s, double held, double lo, double hi) {
+  if (s.look == Look::Check) return held != 0 ? 0 : 1;
+  if (s.look == Look::Angle) return double((LONG(held) + 45) % 360);
+  if (s.look == Look::Choice) return held == s.max ? s.min : s.max;
+  return held == hi ? lo : hi;
 }
 
 class ModeSettings : public ModeFixture {
  protected:
-  // The declarations, checked against the panel and the setters.
-  void CheckClass(const char *name) {
+  // The declarations, checked against the panel and the setters; with a
+  // picture, the panel the mode makes once bound to it (a panel may be
+  // made for some depths only).
+  void CheckClass(const char *name, Qv_Image *bound = nullptr) {
     SCOPED_TRACE(name);
+    SCOPED_TRACE(bound ? "bound to a float picture" : "bound to nothing");
     const ULONG mode = Qv_CreateObject(name);
     ASSERT_NE(mode, 0u);
     const auto *table = Qv_WordToPtr<const Setting>(Qv_DoMethod(mode, Qv_GetModeSettings));
@@ -149,7 +152,10 @@ class ModeSettings : public ModeFixture {
       shown_by_own_controls |= s->look == Look::Own;
       EXPECT_EQ(Qv_DoMethod(mode, s->getter), KeptWord(*s, s->initial)) << s->getter << " at creation";
     }
+    if (bound) Qv_DoMethod(mode, Qv_SetModeImage, bound);
     const ULONG panel = ULONG(Qv_DoMethod(mode, Qv_CreateModePanel));
+    // A class that makes no panel unbound makes it for a float picture.
+    if (!panel && !bound) ++panels_left_to_a_picture_, rows.clear(), shown_by_own_controls = false;
     std::vector<ULONG> controls;
     CollectControls(panel, &controls);
     // The declared rows in order; any other control is one of the class's own.
@@ -170,10 +176,22 @@ class ModeSettings : public ModeFixture {
       const Setting &s = *rows[i];
       const ULONG control = matched[i];
       SCOPED_TRACE(s.label);
-      EXPECT_EQ(ControlValue(control, s.look), ShownWord(s, s.initial)) << "the row shows the value";
+      // The value at creation, or the one binding chose (a centre).
+      const double held = SettingValue(s, Qv_DoMethod(mode, s.getter));
+      EXPECT_EQ(ControlValue(control, s.look), ShownWord(s, held)) << "the row shows the value";
+      double lo = s.panel_min, hi = s.panel_max;
       if (s.look == Look::Slider || s.look == Look::Field) {
-        EXPECT_EQ(Qv_DoMethod(control, Qv_GetSliderMin), SettingWord(s, s.panel_min));
-        EXPECT_EQ(Qv_DoMethod(control, Qv_GetSliderMax), SettingWord(s, s.panel_max));
+        lo = SettingValue(s, Qv_DoMethod(control, Qv_GetSliderMin));
+        hi = SettingValue(s, Qv_DoMethod(control, Qv_GetSliderMax));
+        if (bound) {
+          // The row may offer less on a picture (the offsets it holds,
+          // levels on the float scale), never more.
+          EXPECT_GE(float(lo), float(s.panel_min));
+          EXPECT_LE(float(hi), float(s.panel_max));
+        } else {
+          EXPECT_EQ(Qv_DoMethod(control, Qv_GetSliderMin), SettingWord(s, s.panel_min));
+          EXPECT_EQ(Qv_DoMethod(control, Qv_GetSliderMax), SettingWord(s, s.panel_max));
+        }
       }
       if (s.look == Look::Choice) {
         std::vector<std::string> expected;
@@ -185,9 +203,13 @@ class ModeSettings : public ModeFixture {
       }
       // The row sets its own setting, there and back (settings that bound
       // each other start apart).
-      for (const double value : {OtherValue(s), s.initial}) {
+      for (const double value : {OtherValue(s, held, lo, hi), held}) {
         Qv_DoMethod(control, ValueAttribute(s.look), ShownWord(s, value));
-        EXPECT_EQ(Qv_DoMethod(mode, s.getter), KeptWord(s, value)) << "the row drives its setter";
+        const IPTR kept = Qv_DoMethod(mode, s.getter);
+        if (bound)  // the setter may hold it to the picture (a centre): the row follows
+          EXPECT_EQ(ControlValue(control, s.look), ShownWord(s, SettingValue(s, kept))) << "the row follows";
+        else
+          EXPECT_EQ(kept, KeptWord(s, value)) << "the row drives its setter";
       }
     }
     // Whoever sets it, the value is held to the hard range (on a mode
@@ -206,9 +228,12 @@ class ModeSettings : public ModeFixture {
       Qv_DoMethod(bare, s->setter, SettingWord(*s, s->initial));
     }
     Qv_DisposeObject(bare);
-    Qv_DisposeObject(mode);
     if (panel) Qv_DisposeObject(panel);
+    if (bound) Qv_DoMethod(mode, Qv_SetModeImage, 0);
+    Qv_DisposeObject(mode);
   }
+
+  int panels_left_to_a_picture_ = 0;
 };
 
 TEST_F(ModeSettings, EveryPanelShowsExactlyTheDeclaredSettings) {
@@ -216,7 +241,13 @@ TEST_F(ModeSettings, EveryPanelShowsExactlyTheDeclaredSettings) {
 #define QV_NAME_OF_CLASS(Name) classes.push_back(#Name);
   QV_MODE_CLASSES(QV_NAME_OF_CLASS)
 #undef QV_NAME_OF_CLASS
-  for (const std::string &name : classes) CheckClass(name.c_str());
+  Qv_Image *picture = Picture(96, 40, 30, Pattern);
+  ASSERT_NE(picture, nullptr);
+  for (const std::string &name : classes) {
+    CheckClass(name.c_str());
+    CheckClass(name.c_str(), picture);
+  }
+  EXPECT_GT(panels_left_to_a_picture_, 0) << "some class's panel is made only for a float picture";
 }
 
 // A declaration the panel narrows: Unsharp Mask offers its radius to 29
