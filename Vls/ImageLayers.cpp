@@ -153,6 +153,9 @@ IPTR RefixLayer(Qv_Image *image, Qv_Image *named) {
   if (!locked) return 0;
   if (named && !IsPaintLayerOf(image, named)) return 0;
   Qv_Image *paint = named ? named : image->paint_layer;
+  // A named layer's pixels are as they were (its mode changed); the
+  // current layer's may have changed before it was asked for.
+  const ULONG kind = named ? QvModified_Mode : QvModified_Rect;
   if (!(image->flags & QvImageFlag_Allocated) || !paint) return 0;
   LONG x = 0, top = 0, width = LONG(paint->width), rows = LONG(paint->height);
   if (named && !Qv__GetPaintLayerBoundingBox(paint, &x, &top, &width, &rows)) {
@@ -169,7 +172,7 @@ IPTR RefixLayer(Qv_Image *image, Qv_Image *named) {
   for (LONG y = top; y < end; y += band) {
     Qv_ImageLockGuard band_lock(image, QvImageLock_SharedInner);
     if (!band_lock || Qv_CheckImageMsgPort(image)) break;
-    Qv__FireImageDataModified(paint, QvModified_Rect, x, y, x + width - 1, std::min(y + band, end) - 1);
+    Qv__FireImageDataModified(paint, kind, x, y, x + width - 1, std::min(y + band, end) - 1);
     Qv_DoImageNotify(image, Qv_ProgressUpdate, y - top, rows, 0);
   }
   std::atomic_ref<ULONG>(image->abort_check).store(0);

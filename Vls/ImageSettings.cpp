@@ -294,13 +294,14 @@ bool WholePictureAbove(const Qv_Image *image, const Qv_Image *layer) {
   return false;
 }
 
-// A layer's pixels changed: recomposite the image the change shows in
-// (the owner for a paint layer, the top-level image for an image layer)
-// over the layer's box, and tell that image's views.
+// A layer's pixels or its mode changed: recomposite the image the change
+// shows in (the owner for a paint layer, the top-level image for an image
+// layer) over the layer's box, and tell that image's views that its pixels
+// changed.
 IPTR LayerModified(Qv_Image *image, const IPTR *args, bool image_layer) {
   const Notice n = NoticeOf(args);
   Qv_Image *layer = n.record;
-  if (!layer || n.kind > QvModified_Format) return 0;
+  if (!layer || n.kind > QvModified_Mode) return 0;
   Qv_Image *root = layer->root ? layer->root : image;
   if (root->notify_hold.load() > 0) return 0;
   Qv_Image *target = image_layer ? root : image;

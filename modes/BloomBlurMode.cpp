@@ -13,7 +13,8 @@ namespace qv::modes {
 BloomSettings BloomSettingsOf(LONG rx, LONG ry, LONG spread) {
   BloomSettings s{};
   constexpr const Setting *kDeclared = Qv_BloomBlurModeSettings;
-  s.rx = RangeOf(kDeclared, Qv_SetBloomXRadius).Hold(rx), s.ry = RangeOf(kDeclared, Qv_SetBloomYRadius).Hold(ry);
+  s.rx = RangeOf(kDeclared, Qv_SetBloomXRadius).Hold(rx);
+  s.ry = RangeOf(kDeclared, Qv_SetBloomYRadius).Hold(ry);
   spread = RangeOf(kDeclared, Qv_SetBloomSpread).Hold(spread);
   s.column_step = std::max<LONG>(1, (2 * s.rx * (100 - spread)) / 100);
   s.row_step = std::max<LONG>(1, (2 * s.ry * (100 - spread)) / 100);

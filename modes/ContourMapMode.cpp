@@ -34,7 +34,8 @@ struct Filter {
     const LONG cx = LONG(std::floor(std::cos(a) * 1025)), cy = LONG(std::floor(std::sin(a) * 1025));
     constexpr const Setting *kDeclared = Qv_ContourMapModeSettings;
     const LONG strength = RangeOf(kDeclared, Qv_SetContourMapStrength).Hold(self->strength);
-    *s = {cx * strength / 256, cy * strength / 256, RangeOf(kDeclared, Qv_SetContourMapGridX).Hold(self->grid_x),
+    *s = {cx * strength / 256, cy * strength / 256,
+          RangeOf(kDeclared, Qv_SetContourMapGridX).Hold(self->grid_x),
           RangeOf(kDeclared, Qv_SetContourMapGridY).Hold(self->grid_y)};
     return true;
   }

@@ -35,7 +35,8 @@ bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
   if (!self->map) return false;
   constexpr const Setting *kDeclared = Qv_DisplaceMapModeSettings;
   const PassSettings s{{self->angle, RangeOf(kDeclared, Qv_SetDisplaceMapStrength).Hold(self->strength),
-                        RangeOf(kDeclared, Qv_SetDisplaceMapBrightMap).Hold(self->bright), self->per_channel != 0},
+                        RangeOf(kDeclared, Qv_SetDisplaceMapBrightMap).Hold(self->bright),
+                        self->per_channel != 0},
                        self->map};
   StoreSettings(pass, s);
   const Reach own{s.displace.strength + 1, s.displace.strength + 1};

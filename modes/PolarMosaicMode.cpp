@@ -31,9 +31,9 @@ bool Prepare(Qv_Object *obj, Qv_ModePass &pass) {
   if (!image || !FetchFilterRows(pass, WholePicture(image), &self->kept)) return false;
   const LONG w = LONG(image->width), h = LONG(image->height);
   constexpr const Setting *kDeclared = Qv_PolarMosaicModeSettings;
-  const PolarGrid grid = PolarGridOf(RangeOf(kDeclared, Qv_SetPolarMosaicRingWidth).Hold(self->ring_width),
-                                     RangeOf(kDeclared, Qv_SetPolarMosaicSectors).Hold(self->sectors), self->cx,
-                                     self->cy, w, h);
+  const LONG ring_width = RangeOf(kDeclared, Qv_SetPolarMosaicRingWidth).Hold(self->ring_width);
+  const LONG sectors = RangeOf(kDeclared, Qv_SetPolarMosaicSectors).Hold(self->sectors);
+  const PolarGrid grid = PolarGridOf(ring_width, sectors, self->cx, self->cy, w, h);
   if (!self->means) self->means = new (std::nothrow) PolarMeans;
   const bool built =
       self->means && BuildPolarMeans(pass.rows, image->depth, w, h, grid, self->means);

@@ -35,8 +35,10 @@ bool Scatter(const Qv_BandView<T> &v, const Qv_ImageLock &rows, const RandomizeS
 
 RandomizeSettings RandomizeOf(LONG xr, LONG yr, LONG xo, LONG yo, ULONG seed) {
   constexpr const Setting *kDeclared = Qv_RandomizeModeSettings;
-  xr = RangeOf(kDeclared, Qv_SetRandomizeXRange).Hold(xr), yr = RangeOf(kDeclared, Qv_SetRandomizeYRange).Hold(yr);
-  xo = RangeOf(kDeclared, Qv_SetRandomizeXOffset).Hold(xo), yo = RangeOf(kDeclared, Qv_SetRandomizeYOffset).Hold(yo);
+  xr = RangeOf(kDeclared, Qv_SetRandomizeXRange).Hold(xr);
+  yr = RangeOf(kDeclared, Qv_SetRandomizeYRange).Hold(yr);
+  xo = RangeOf(kDeclared, Qv_SetRandomizeXOffset).Hold(xo);
+  yo = RangeOf(kDeclared, Qv_SetRandomizeYOffset).Hold(yo);
   return {xr, yr, xr * xo / 100 + xr / 2, yr * yo / 100 + yr / 2, seed};
 }
 

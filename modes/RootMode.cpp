@@ -175,7 +175,8 @@ IPTR SetModeImage(Qv_Object *obj, Qv_Image *image) {
 // or here when the image has no thread. The route from a setting to the
 // pixels: Qv_RefixLayer arrives at the owner's RefixLayer
 // (Vls/ImageLayers.cpp), which fires the layer's Qv_ImageDataModified band
-// by band; the owner hears each band as Qv_LayerModified (LayerModified,
+// by band, of the kind QvModified_Mode (the layer's pixels are as they
+// were); the owner hears each band as Qv_LayerModified (LayerModified,
 // Vls/ImageSettings.cpp; the listener is set in Vls/Image.cpp), which
 // recomposites the band through this mode (Qv_ProcessImage) and tells the
 // image's views. A mode with no bound layer (a requester's preview) tells
@@ -208,11 +209,11 @@ IPTR SecondaryImageModified(Qv_Object *obj, const IPTR *args) {
       std::atomic_ref<ULONG>(secondary->abort_check).load(std::memory_order_relaxed)) {
     if (y2 < LONG(secondary->height) - 1) return 0;
     const LONG ox = layer->secondary_pos.x, oy = layer->secondary_pos.y;
-    Qv__FireImageDataModified(layer, QvModified_Rect, ox, oy, ox + LONG(layer->width) - 1, oy + y2);
+    Qv__FireImageDataModified(layer, QvModified_Mode, ox, oy, ox + LONG(layer->width) - 1, oy + y2);
     return 0;
   }
   Qv_TransformBoundingBox(&layer->secondary_pos, &x1, &y1, &x2, &y2);
-  Qv__FireImageDataModified(layer, QvModified_Rect, x1, y1, x2, y2);
+  Qv__FireImageDataModified(layer, QvModified_Mode, x1, y1, x2, y2);
   return 0;
 }
 

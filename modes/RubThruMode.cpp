@@ -163,6 +163,10 @@ bool PlanesOf(const Qv_Image *image, bool undo, RubSource *s) {
 
 }  // namespace
 
+// The setter stores one of the operators.
+static_assert(qv::Attributes<Qv_RubThruModeMethods>::Row(Qv_SetRubThruOperator).Min == kRubReplace &&
+              qv::Attributes<Qv_RubThruModeMethods>::Row(Qv_SetRubThruOperator).Max == kRubOperators - 1);
+
 bool RubThruBand(const Qv_ModeBandMsg &msg, const RubSource &source, const RubPlacement &at,
                  LONG op) {
   if (!msg.band || !source.Valid()) return false;

@@ -27,7 +27,8 @@ struct Filter {
     const SpherizeModeObject *self = Self(obj);
     constexpr const Setting *kDeclared = Qv_SpherizeModeSettings;
     *s = {RangeOf(kDeclared, Qv_SetSpherizeAmount).Hold(self->amount), self->cx, self->cy,
-          RangeOf(kDeclared, Qv_SetSpherizeAspect).Hold(self->aspect), self->horizontal != 0, self->vertical != 0};
+          RangeOf(kDeclared, Qv_SetSpherizeAspect).Hold(self->aspect), self->horizontal != 0,
+          self->vertical != 0};
     return true;
   }
   static Reach ReachOf(const Settings &, const Qv_Image *image) { return WholePicture(image); }

@@ -154,7 +154,8 @@ template void RemoveNoisePlane<float>(const PlaneRows<float> &, const BandRect &
 
 void DespecklePlane(const PlaneRows<UBYTE> &in, const BandRect &b, UBYTE *const *out,
                     const DespeckleSettings &s) {
-  const LONG r = RangeOf(Qv_DespeckleModeSettings, Qv_SetDespeckleRadius).Hold(s.radius), n = b.x2 - b.x1 + 1;
+  const LONG r = RangeOf(Qv_DespeckleModeSettings, Qv_SetDespeckleRadius).Hold(s.radius);
+  const LONG n = b.x2 - b.x1 + 1;
   thread_local Padded padded;
   PadRows(in, b, r, &padded);
   thread_local std::vector<UBYTE> medians;

@@ -324,10 +324,12 @@ BandResult RollBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, con
   const LONG w = LONG(image->width), h = LONG(image->height);
   if (p.circles && !p.circles->BuiltFor(p.cx, p.cy, w, h)) return BandResult::Failed;
   const LONG reach = p.circles ? p.circles->Reach() : RollReach(p.cx, p.cy, w, h);
-  const double amount = double(RangeOf(Qv_RollBlurModeSettings, Qv_SetRollAmount).Hold(p.amount)) * kRadiansPerDegree;
+  constexpr const Setting *kDeclared = Qv_RollBlurModeSettings;
+  const double amount = double(RangeOf(kDeclared, Qv_SetRollAmount).Hold(p.amount)) * kRadiansPerDegree;
   // The arc at radius R is a whole number of pixels.
   const double angle = reach > 0 ? double(LONG(double(reach) * amount)) / double(reach) : 0.0;
-  const Arc arc{p, amount, angle, double(100 - RangeOf(Qv_RollBlurModeSettings, Qv_SetRollQuality).Hold(p.quality)) / 99.0, w, h};
+  const LONG quality = RangeOf(kDeclared, Qv_SetRollQuality).Hold(p.quality);
+  const Arc arc{p, amount, angle, double(100 - quality) / 99.0, w, h};
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
     switch (DepthOf(image)) {
       case Depth::Grey8: return RollPlanes<UBYTE>(part, rows, arc, true);

@@ -263,6 +263,63 @@ TEST_F(ModeLayers, ASettingChangeRecompositesOnlyTheLayersRows) {
   EXPECT_EQ(CompositedRedAt(image, 2, 2), Pattern(0, 2, 2));  // outside the layer
 }
 
+// A setting change leaves the layer's pixels as they were: the layer tells
+// of its mode's change only, so its owner recomposites and tells its views
+// and thumbnails that its pixels changed, while a layer following the
+// layer's pixels hears nothing, and the picture has no unsaved change it
+// did not have before.
+TEST_F(ModeLayers, ASettingChangeTellsOfTheModeNotOfTheLayersPixels) {
+  const int w = 40, h = 30;
+  Qv_Image *image = Picture(24, w, h, Pattern);
+  Qv_Image *follower = Picture(24, w, h, Pattern);
+  ASSERT_TRUE(image && follower);
+  // Painted in rows 10..14, columns 5..20 only.
+  auto *layer = reinterpret_cast<Qv_Image *>(
+      Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, w, h, 8));
+  ASSERT_NE(layer, nullptr);
+  for (int y = 10; y <= 14; ++y)
+    for (int x = 5; x <= 20; ++x) layer->data_single[y][x] = 255;
+  Qv_ModifiedLayer(layer, 5, 10, 20, 14);
+  layer->mode = Qv_CreateObject("PosterizeMode");
+  std::strcpy(layer->mode_name, "Posterize");
+  Qv_DoMethod(layer->mode, Qv_SetModeImage, layer);
+  Qv_FullProcessImage(image);
+  const IPTR follows = Qv_FollowImageChanges(follower, layer);
+  ASSERT_NE(follows, 0u);
+  const ULONG unsaved = image->change_count;
+
+  Notices owner, own, following;
+  const IPTR entries[3] = {
+      Qv_AddCallBackNotify(Qv_GetImageHandle(image), Qv_ImageDataModified, Qv_EveryValue, &Notices::Hear,
+                           IPTR(&owner)),
+      Qv_AddCallBackNotify(Qv_GetImageHandle(layer), Qv_ImageDataModified, Qv_EveryValue, &Notices::Hear,
+                           IPTR(&own)),
+      Qv_AddCallBackNotify(Qv_GetImageHandle(follower), Qv_ImageDataModified, Qv_EveryValue, &Notices::Hear,
+                           IPTR(&following))};
+  Qv_DoMethod(layer->mode, Qv_SetPosterizeShift, 7);
+  const auto limit = std::chrono::seconds(30);  // far beyond a loaded machine's time
+  const int v = Pattern(0, 10, 14);
+  ASSERT_TRUE(
+      testsupport::WaitUntil([&] { return CompositedRedAt(image, 10, 14) == (v >= 128 ? 255 : 0); }, limit));
+  // The last band's notice reaches the owner after the layer's.
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        std::lock_guard<std::mutex> hold(owner.lock);
+        return !owner.boxes.empty() && owner.boxes.back()[4] == 14;
+      },
+      limit));
+  Qv_RemoveNotify(Qv_GetImageHandle(image), entries[0]);
+  Qv_RemoveNotify(Qv_GetImageHandle(layer), entries[1]);
+  Qv_RemoveNotify(Qv_GetImageHandle(follower), entries[2]);
+  Qv_RemoveNotify(Qv_GetImageHandle(layer), follows);
+  std::lock_guard<std::mutex> hold_owner(owner.lock), hold_own(own.lock), hold_following(following.lock);
+  for (const auto &b : owner.boxes) EXPECT_EQ(b[0], LONG(QvModified_Rect)) << "the owner's pixels changed";
+  ASSERT_FALSE(own.boxes.empty());
+  for (const auto &b : own.boxes) EXPECT_EQ(b[0], LONG(QvModified_Mode)) << "the layer's pixels did not";
+  EXPECT_TRUE(following.boxes.empty()) << "a layer following the pixels has nothing to follow";
+  EXPECT_EQ(image->change_count, unsaved);
+}
+
 // A change to the secondary image reaches the layer of every mode that
 // reads it: a 4 x 4 change is passed on over its box (through the
 // secondary image's placement); only while the secondary image is
@@ -289,7 +346,7 @@ TEST_F(ModeLayers, SecondaryImageChangesReachTheLayer) {
     {
       std::lock_guard<std::mutex> hold(notices.lock);
       ASSERT_EQ(notices.boxes.size(), 1u);
-      EXPECT_EQ(notices.boxes[0], (std::array<LONG, 5>{LONG(QvModified_Rect), 7, 6, 10, 9}));
+      EXPECT_EQ(notices.boxes[0], (std::array<LONG, 5>{LONG(QvModified_Mode), 7, 6, 10, 9}));
       notices.boxes.clear();
     }
     secondary->abort_check = 1;  // a refix of the secondary image, in bands
@@ -300,7 +357,7 @@ TEST_F(ModeLayers, SecondaryImageChangesReachTheLayer) {
     std::lock_guard<std::mutex> hold(notices.lock);
     if (merges) {
       ASSERT_EQ(notices.boxes.size(), 1u) << "one redraw after the last band";
-      EXPECT_EQ(notices.boxes[0], (std::array<LONG, 5>{LONG(QvModified_Rect), 3, 2, 3 + w - 1, 2 + h - 1}));
+      EXPECT_EQ(notices.boxes[0], (std::array<LONG, 5>{LONG(QvModified_Mode), 3, 2, 3 + w - 1, 2 + h - 1}));
     } else {
       EXPECT_EQ(notices.boxes.size(), 4u) << "each band over its own box";
     }

@@ -391,6 +391,11 @@ enum : ULONG {
   QvModified_Rect = 0,
   QvModified_All = 1,
   QvModified_Format = 2,   // size or depth
+  // A layer's pixels are as they were, but what its mode makes of the
+  // picture below changed over the box (a setting, the secondary image it
+  // reads): its owner recomposites there; a listener to the pixels alone
+  // (a view of the layer, a layer following it) has nothing to do.
+  QvModified_Mode = 3,
   QvModified_Saved = 4,    // saved under a new name or format
   QvModified_Disposing = 0x1002D0,
 };
