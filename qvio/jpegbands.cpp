@@ -13,6 +13,7 @@
 #include "host/exec/workers.h"
 #include "qvio/formatsupport.h"
 #include "qvio/jpeg_codec.h"
+#include "qvio/qvio_internal.h"
 
 namespace qvio::jpeg {
 
@@ -187,7 +188,12 @@ BandsResult DecodeInBands(Decoder *started, int components, QVIO_Header *h) {
   auto run = [&job](ULONG band, ULONG worker) { job.Run(band, worker); };
   Qv_RunBandsWith(job.Bands(), run);
   const BandsResult result = job.Result();
-  if (result == BandsResult::Unused) BlankRows(b, components);
+  if (result == BandsResult::Unused) {
+    // As the one pass finds the buffer: blank, no row stored yet (a pass
+    // that fails at once then reads as a file not begun).
+    BlankRows(b, components);
+    ResetStoredRows();
+  }
   return result;
 }
 
