@@ -48,6 +48,11 @@ constexpr uint64_t kBandsFromPixels = uint64_t(1) << 20;
 // share of decoding it (libjpeg-turbo, photographs and fine detail at the
 // usual qualities); the band sizes follow from it.
 constexpr double kSkipShare = 0.4;
+// At most this many bands. Each band past the first reads over the data of
+// the rows above it again: four bands end at about 0.46 of the one pass for
+// 0.84 of it more work in all, eight at 0.41 for 2.2 more, which a
+// processor the machine needs elsewhere pays for.
+constexpr ULONG kMaxBands = 4;
 
 // The first rows of the bands, ascending from 0, and the height at the end:
 // band k reads over firsts[k] rows and decodes firsts[k + 1] - firsts[k],
@@ -179,7 +184,7 @@ void BlankRows(QVIO_ImageBuffer *b, int components) {
 
 BandsResult DecodeInBands(Decoder *started, int components, QVIO_Header *h) {
   QVIO_ImageBuffer *b = h->buffer;
-  const ULONG workers = Qv_WorkerCount();
+  const ULONG workers = std::min(Qv_WorkerCount(), kMaxBands);
   const ULONG align = std::lcm(RowsPerBlockRow(started), RowTarget::kRows);
   if (workers < 2 || !h->file_name || !CanDecodeInBands(started) ||
       uint64_t(b->width) * b->height < kBandsFromPixels || b->height < 2 * workers * align)
