@@ -3,12 +3,12 @@
 // library's JPEG class, the image record with its paint layer and undo
 // planes, the view window on a headless screen) until the view's first
 // redraw has written into its window. Beside it, the same file decoded
-// alone by libjpeg-turbo into freshly allocated memory, in the same
-// process. Aim: within 1.3 x. Reported:
+// alone by libjpeg-turbo on one thread into freshly allocated memory, in
+// the same process. Each round times a decode and then an open; the rounds'
+// ratios give the figure. Aim: at most 0.8. Reported:
 //
-//   open_s, decode_s     the best of a few runs, seconds
-//   open_vs_decode       open_s / decode_s: what the program adds to the
-//                        bare decoder
+//   open_s, decode_s     the best of the rounds, seconds
+//   open_vs_decode       the median of the rounds' open / decode
 //
 // The file is written in the set-up by libjpeg (quality 90, a smooth
 // gradient with fine detail, so the decoder has real work).
@@ -136,17 +136,23 @@ struct Scene {
 void OpenJpegToFirstView(benchmark::State &state) {
   Scene scene;
   double open = 1e30, decode = 1e30;
+  std::vector<double> ratios;
   for (auto _ : state) {
-    decode = std::min(decode, Best(1, [&] { DecodeAlone(scene.path); }));
-    Qv_Image *image = nullptr;
-    open = std::min(open, Best(1, [&] { image = scene.OpenToFirstView(); }));
-    Qv_DisposeImageObject(image);
+    for (int round = 0; round < 9; ++round) {
+      const double decoded = Best(1, [&] { DecodeAlone(scene.path); });
+      Qv_Image *image = nullptr;
+      const double opened = Best(1, [&] { image = scene.OpenToFirstView(); });
+      Qv_DisposeImageObject(image);
+      decode = std::min(decode, decoded);
+      open = std::min(open, opened);
+      ratios.push_back(opened / decoded);
+    }
   }
   state.counters["open_s"] = open;
   state.counters["decode_s"] = decode;
-  state.counters["open_vs_decode"] = open / decode;
+  state.counters["open_vs_decode"] = benchtiming::Median(ratios);
 }
 
 }  // namespace
 
-BENCHMARK(OpenJpegToFirstView)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenJpegToFirstView)->Iterations(1)->Unit(benchmark::kMillisecond);

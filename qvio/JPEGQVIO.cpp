@@ -19,6 +19,7 @@
 #include "qvio/formatsupport.h"
 #include "qvio/iptc.h"
 #include "qvio/jpeg_codec.h"
+#include "qvio/jpegbands.h"
 #include "qvio/formatio.h"
 #include "qvio/qvio.h"
 
@@ -33,7 +34,7 @@ std::atomic<ULONG> gQuality{90}, gProgressive{1};
 
 constexpr ULONG kMinQuality = 1, kMaxQuality = 100;
 constexpr ULONG kQualityLabel = 97, kLowLabel = 155, kHighLabel = 157, kProgressiveLabel = 254;
-constexpr ULONG kBandRows = 8;            // rows decoded or encoded per call
+constexpr ULONG kBandRows = 8;            // rows encoded per call
 constexpr int kApp13 = 0xED;
 constexpr ULONG kMaxMarkerData = 65533;  // a marker's length word counts itself
 
@@ -107,25 +108,19 @@ ULONG Identify(Qv_Object *obj, QVIO_Header *h) {
   return Describe(jpeg.decoder, jpeg.head, DenominatorOf(QualityWord(obj)), h);
 }
 
-// Decodes every row of a started decoder into the buffer. A grey picture
-// is decoded straight into a grey buffer's rows; colour goes through a band
-// small enough to stay in the cache on its way into the planes.
+// Decodes every row of a started decoder into the buffer, in one pass.
 ULONG ReadPixels(qvio::jpeg::Decoder *decoder, int components, QVIO_Header *h) {
   QVIO_ImageBuffer *b = h->buffer;
-  const bool direct = components == 1 && b->type == QVIO_BUF_GREY8 && b->grey;
-  const ULONG rowBytes = b->width * ULONG(components);
-  std::vector<UBYTE> band(direct ? 0 : size_t(rowBytes) * kBandRows);
-  UBYTE *rows[kBandRows];
-  const ULONG format = components == 1 ? QVIO_PIX_GREY8 : QVIO_PIX_RGB24;
+  qvio::jpeg::RowTarget target(b, components);
   qvio::RowProgress progress{h, b->height};
   ULONG y = 0;
   while (y < b->height) {
-    const ULONG count = std::min(kBandRows, b->height - y);
-    for (ULONG i = 0; i < count; ++i)
-      rows[i] = direct ? b->grey + size_t(b->bytes_per_row) * (y + i) : band.data() + size_t(rowBytes) * i;
+    const ULONG count = std::min(qvio::jpeg::RowTarget::kRows, b->height - y);
+    UBYTE **rows = target.Rows(y, count);
+    if (!rows) return QVIO_NOMEMORY;
     const LONG n = qvio::jpeg::ReadRows(decoder, rows, count);
     if (n <= 0) return y > 0 ? QVIO_DAMAGED : QVIO_BADDATA;  // the rows read so far are kept
-    if (!direct) QVIO_SetBufferData(b, 0, LONG(y), LONG(b->width), n, rowBytes, format, band.data());
+    target.Store(y, ULONG(n));
     y += ULONG(n);
     if (!progress.Step(ULONG(n))) return QVIO_CANCELLED;
     if (qvio::jpeg::DataExhausted(decoder)) return QVIO_DAMAGED;  // a file cut short: the rest stays blank
@@ -160,6 +155,13 @@ ULONG Load(Qv_Object *obj, QVIO_Header *h) {
       height != b->height || !qvio::jpeg::Start(jpeg.decoder, denominator, &components))
     return QVIO_BADDATA;
   TakeCaption(jpeg.decoder, h);
+  // A large picture decodes in bands on every processor; the one pass
+  // takes the rest, and any file whose data the bands found damaged.
+  switch (qvio::jpeg::DecodeInBands(jpeg.decoder, components, h)) {
+    case qvio::jpeg::BandsResult::Whole: return QVIO_OK;
+    case qvio::jpeg::BandsResult::Cancelled: return QVIO_CANCELLED;
+    case qvio::jpeg::BandsResult::Unused: break;
+  }
   rc = ReadPixels(jpeg.decoder, components, h);
   if (rc == QVIO_OK) {
     // The end of the data may still hold a corrupt stretch.

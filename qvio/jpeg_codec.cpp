@@ -176,6 +176,33 @@ bool Finish(Decoder *d) {
   return true;
 }
 
+bool CanDecodeInBands(Decoder *d) {
+  jpeg_decompress_struct &c = d->cinfo;
+  if (!d->started || jpeg_has_multiple_scans(&c) || c.scale_denom != c.scale_num) return false;
+  if (c.num_components == 1) return true;
+  if (c.num_components != 3) return false;
+  const jpeg_component_info *comp = c.comp_info;
+  const int h = comp[0].h_samp_factor, v = comp[0].v_samp_factor;
+  const bool luma = (h == 1 && v == 1) || (h == 2 && v == 1) || (h == 2 && v == 2);
+  return luma && comp[1].h_samp_factor == 1 && comp[1].v_samp_factor == 1 && comp[2].h_samp_factor == 1 &&
+         comp[2].v_samp_factor == 1;
+}
+
+ULONG RowsPerBlockRow(Decoder *d) {
+  return ULONG(d->cinfo.max_v_samp_factor) * ULONG(d->cinfo.min_DCT_scaled_size);
+}
+
+bool SkipRows(Decoder *d, ULONG count) {
+  if (setjmp(d->err.jump)) return false;
+  ULONG done = 0;
+  while (done < count) {
+    const JDIMENSION n = jpeg_skip_scanlines(&d->cinfo, count - done);
+    if (n == 0) return false;
+    done += n;
+  }
+  return true;
+}
+
 bool DataExhausted(Decoder *d) { return d->err.input_ended && !jpeg_has_multiple_scans(&d->cinfo); }
 
 bool Damaged(Decoder *d) { return d->err.damaged; }

@@ -35,6 +35,17 @@ bool Start(Decoder *d, unsigned denominator, int *components);
 // Decodes up to `count` rows into rows[]; the number decoded, -1 on error.
 LONG ReadRows(Decoder *d, UBYTE **rows, ULONG count);
 bool Finish(Decoder *d);
+// Whether a started decoder may be split into bands of rows, each decoded
+// by a decoder of its own that passes over the rows above it: a full-size
+// decode of a single-scan file with the common sampling (grey, 4:4:4, 4:2:2,
+// 4:2:0), the cases the library skips rows in exactly as it decodes them.
+bool CanDecodeInBands(Decoder *d);
+// The output rows the library makes from one row of blocks: band edges fall
+// on multiples of it.
+ULONG RowsPerBlockRow(Decoder *d);
+// Passes over `count` rows (the data is read, nothing is made); false on
+// error.
+bool SkipRows(Decoder *d, ULONG count);
 // True once the data of a sequential file ran out: every further row would
 // be made up by the library (a small file declaring a huge picture would
 // otherwise be decoded to its end).

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include <jpeglib.h>
+
 #include "Files/files_testutil.h"
 #include "Qv/Clipboard.h"
 #include "Qv/main.h"
@@ -31,6 +35,7 @@
 #include "Qv/FileRequester.h"
 #include "Qv/Window.h"
 #include "Vls/Files/imagefiles.h"
+#include "host/exec/workers.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 #include "support/wait_until.h"
@@ -714,6 +719,106 @@ TEST_F(Load, TheImageClassesReachLoaderAndSaverThroughTheirHooks) {
   EXPECT_EQ(Qv_GetImageHooks().LoadImage, nullptr);
   EXPECT_EQ(Qv_GetImageHooks().FillImage, nullptr);
   EXPECT_EQ(Qv_GetImageHooks().SaveImage, nullptr);
+}
+
+// A large JPEG is decoded on several processors at once (in bands of rows,
+// each band's decoder reading over the rows above it). The image opened
+// must be the one the decode in one pass gives, shown in its view; a file
+// damaged or cut short late in its data is reported as the one pass reports
+// it, with the same rows; a cancel half way leaves nothing.
+std::string WriteLargeJpeg(const std::string &path) {
+  constexpr JDIMENSION kWidth = 1283, kHeight = 1031;
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char *data = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &data, &size);
+  c.image_width = kWidth;
+  c.image_height = kHeight;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(size_t(kWidth) * 3);
+  for (JDIMENSION y = 0; y < kHeight; ++y) {
+    for (JDIMENSION x = 0; x < kWidth * 3; ++x)
+      row[x] = JSAMPLE((x * 255 / (kWidth * 3)) ^ ((x * 7 + y * 3) & 63) ^ (y * 255 / kHeight));
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string bytes(reinterpret_cast<char *>(data), size);
+  std::free(data);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return bytes;
+}
+
+// What an open shows: the image's pixels and the messages, or nothing.
+struct Opened {
+  bool image = false, view = false;
+  std::vector<UBYTE> pixels;
+  std::vector<std::string> messages;
+};
+
+Opened OpenWith(const std::string &path, ULONG workers) {
+  Qv_SetWorkerLimit(workers);
+  FilesFixture::Messages().clear();
+  Opened out;
+  Qv_Image *image = Qv__LoadImageA(path.c_str(), nullptr, 0, 0, nullptr);
+  Qv_SetWorkerLimit(0);
+  out.messages = FilesFixture::Messages();
+  if (!image) return out;
+  out.image = true;
+  out.view = image->current_view != nullptr;
+  for (UBYTE **plane : {image->data_r, image->data_g, image->data_b})
+    for (ULONG y = 0; y < image->height; ++y) out.pixels.insert(out.pixels.end(), plane[y], plane[y] + image->width);
+  Qv_DisposeImageObject(image);
+  return out;
+}
+
+void ExpectOpensAsInOnePass(const std::string &path, const std::string &what) {
+  const Opened bands = OpenWith(path, 4), one = OpenWith(path, 1);
+  EXPECT_EQ(bands.image, one.image) << what;
+  EXPECT_EQ(bands.view, one.view) << what;
+  EXPECT_TRUE(bands.pixels == one.pixels) << what;
+  EXPECT_EQ(bands.messages, one.messages) << what;
+}
+
+TEST_F(Load, ALargeJpegOpensAsTheDecodeInOnePassGivesIt) {
+  const std::string path = Path("large.jpg");
+  const std::string good = WriteLargeJpeg(path);
+  const Opened whole = OpenWith(path, 4);
+  EXPECT_TRUE(whole.image && whole.view);
+  EXPECT_TRUE(whole.messages.empty());
+  ExpectOpensAsInOnePass(path, "whole");
+  const size_t scan = good.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  for (const double at : {0.3, 0.95}) {
+    const size_t keep = scan + size_t(double(good.size() - scan) * at);
+    std::ofstream(path, std::ios::binary) << good.substr(0, keep);
+    ExpectOpensAsInOnePass(path, "cut at " + std::to_string(keep));
+    EXPECT_EQ(OpenWith(path, 4).messages.size(), 1u) << "a file cut short is reported";
+  }
+}
+
+TEST_F(ProgressLoad, ALargeJpegCancelledHalfWayLeavesNothing) {
+  const std::string path = Path("large.jpg");
+  WriteLargeJpeg(path);
+  gProgress = ProgressScript{};
+  gProgress.stopAt = 3;
+  const LONG live = LiveImages();
+  ULONG result = 0;
+  Qv_SetWorkerLimit(4);
+  EXPECT_EQ(Qv__LoadImage(path.c_str(), nullptr, 0, 0, QVIOA_Result, &result), nullptr);
+  Qv_SetWorkerLimit(0);
+  EXPECT_EQ(result, QVIO_CANCELLED);
+  EXPECT_TRUE(Messages().empty()) << "a cancel is never shown";
+  EXPECT_TRUE(ListedImages().empty());
+  EXPECT_EQ(LiveImages(), live);
 }
 
 }  // namespace

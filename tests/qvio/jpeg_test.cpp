@@ -6,10 +6,15 @@
 // The save quality is typed or slid, the two in step.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include <jpeglib.h>
 
 #include "Qv/LinkedList.h"
 #include "Qv/NumericEdit.h"
@@ -17,6 +22,7 @@
 #include "Qv/StringEdit.h"
 #include "Qv/main.h"
 #include "host/exec/tags.h"
+#include "host/exec/workers.h"
 #include "qvio/JPEGQVIO.h"
 #include "qvio/RootQVIO.h"
 #include "qvio/webfmt_testutil.h"
@@ -271,6 +277,109 @@ TEST_F(JPEGTest, AFileCutShortIsCalledDamaged) {
     EXPECT_EQ(rc, cut.expected) << cut.keep << " bytes";
     EXPECT_EQ(b != nullptr, cut.expected == QVIO_DAMAGED) << cut.keep << " bytes";
     QVIO_FreeBuffer(b);
+  }
+}
+
+// A large picture is decoded in bands on several processors; what it
+// gives must be what the one pass gives, byte for byte, for each sampling
+// the bands take (and a progressive file, which they leave to the one
+// pass), with restart markers or without; and a file damaged or cut short
+// in any band is reported as the one pass reports it, with the same rows
+// kept.
+struct LargeJpeg {
+  int h_samp, v_samp;  // of the luma (chroma 1 x 1); 0: grey
+  unsigned restart_rows;
+  bool progressive;
+};
+
+std::string WriteLargeJpeg(const std::string &path, const LargeJpeg &kind, JDIMENSION width, JDIMENSION height) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char *data = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &data, &size);
+  c.image_width = width;
+  c.image_height = height;
+  c.input_components = kind.h_samp ? 3 : 1;
+  c.in_color_space = kind.h_samp ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  if (kind.h_samp) c.comp_info[0].h_samp_factor = kind.h_samp, c.comp_info[0].v_samp_factor = kind.v_samp;
+  c.restart_in_rows = int(kind.restart_rows);
+  if (kind.progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(size_t(width) * 3);
+  for (JDIMENSION y = 0; y < height; ++y) {
+    for (JDIMENSION x = 0; x < width * JDIMENSION(c.input_components); ++x)
+      row[x] = JSAMPLE((x * 255 / (width * 3)) ^ ((x * 7 + y * 3) & 63) ^ (y * 255 / height));
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string bytes(reinterpret_cast<char *>(data), size);
+  std::free(data);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return bytes;
+}
+
+struct Decoded {
+  ULONG rc = 0;
+  Picture picture;
+};
+
+// The file loaded with the work spread over `workers` processors.
+Decoded LoadWith(const std::string &path, ULONG workers) {
+  Qv_SetWorkerLimit(workers);
+  Decoded out;
+  if (QVIO_ImageBuffer *b = LoadQuiet(path, &out.rc)) {
+    out.picture = FromBuffer(b);
+    QVIO_FreeBuffer(b);
+  }
+  Qv_SetWorkerLimit(0);
+  return out;
+}
+
+void ExpectBandsAsOnePass(const std::string &path, const std::string &what) {
+  const Decoded bands = LoadWith(path, 4), one = LoadWith(path, 1);
+  EXPECT_EQ(bands.rc, one.rc) << what;
+  EXPECT_EQ(bands.picture.width, one.picture.width) << what;
+  EXPECT_EQ(bands.picture.height, one.picture.height) << what;
+  EXPECT_TRUE(bands.picture.rgb == one.picture.rgb) << what;
+}
+
+TEST_F(JPEGTest, LargePicturesDecodeInBandsAsInOnePass) {
+  const LargeJpeg kinds[] = {{2, 2, 0, false}, {2, 1, 0, false}, {1, 1, 0, false},
+                             {0, 0, 0, false}, {2, 2, 3, false}, {2, 2, 0, true}};
+  for (const LargeJpeg &kind : kinds) {
+    const std::string what = std::to_string(kind.h_samp) + "x" + std::to_string(kind.v_samp) + " restart " +
+                             std::to_string(kind.restart_rows) + (kind.progressive ? " progressive" : "");
+    const std::string path = Path("large.jpg");
+    WriteLargeJpeg(path, kind, 1283, 1031);
+    const Decoded whole = LoadWith(path, 4);
+    EXPECT_EQ(whole.rc, QVIO_OK) << what;
+    EXPECT_EQ(whole.picture.width, 1283u) << what;
+    ExpectBandsAsOnePass(path, what);
+  }
+}
+
+TEST_F(JPEGTest, DamageInAnyBandIsReportedAsInOnePass) {
+  const std::string path = Path("large.jpg");
+  const std::string good = WriteLargeJpeg(path, {2, 2, 0, false}, 1283, 1031);
+  const size_t scan = good.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  const size_t data = good.size() - scan;
+  for (const double at : {0.1, 0.5, 0.9, 0.999}) {
+    const size_t keep = scan + size_t(double(data) * at);
+    std::ofstream(path, std::ios::binary) << good.substr(0, keep);
+    ExpectBandsAsOnePass(path, "cut at " + std::to_string(keep));
+    EXPECT_EQ(LoadWith(path, 4).rc, QVIO_DAMAGED) << keep;
+    std::string corrupt = good;
+    corrupt[keep] = char(~corrupt[keep] & 0x7F);  // another code
+    std::ofstream(path, std::ios::binary) << corrupt;
+    ExpectBandsAsOnePass(path, "corrupt at " + std::to_string(keep));
   }
 }
 
