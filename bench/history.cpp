@@ -227,9 +227,12 @@ struct ViewScene {
     for (ULONG y = 0; y < kHeight; ++y)
       for (ULONG x = 0; x < kWidth; ++x)
         image->undo_r[y][x] = UBYTE(x), image->undo_g[y][x] = UBYTE(y), image->undo_b[y][x] = UBYTE(x + y);
-    layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, kWidth, kHeight, 8));
+    // The layer's colour is the global one, recorded with the layer as the
+    // program does (a replay performs that record again).
+    Qv_SetGlobalColourWord(Qv_ImageBase, 200);
+    layer = reinterpret_cast<Qv_Image *>(
+        Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, kWidth, kHeight, 8));
     std::strcpy(layer->mode_name, "Paint");
-    layer->colour[0] = layer->pending_colour[0] = 200;
     medium = Qv_CreateObject("RootMedia");
     Qv_DoMethod(medium, Qv_SetMediaSoftness, 8);
     Qv_DoMethod(medium, Qv_SetMediaSize, 100);

@@ -2,6 +2,7 @@
 #include "Vls/lib/record/replaychange.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -56,6 +57,20 @@ bool NonZeroBytes(const UBYTE *a, size_t n, size_t *first, size_t *last) {
   while (a[hi - 1] == 0) --hi;
   *first = lo, *last = hi - 1;
   return true;
+}
+
+// The block the coverage is kept in, kept from one undo to the next: the
+// fresh pages of a new block cost a fault each, more than the copy itself.
+// It only grows, to the painted part of the largest layer undone.
+struct SharedBlock {
+  std::atomic<bool> busy{false};
+  std::unique_ptr<UBYTE[]> bytes;
+  size_t size = 0;
+};
+
+SharedBlock &TheBlock() {
+  static SharedBlock block;
+  return block;
 }
 
 // A growing box of changed pixels.
@@ -126,9 +141,23 @@ Qv_ReplayChange::Qv_ReplayChange(Qv_Image *record) : record_(record) {
       if (!s.empty()) at += size_t(s.last - s.first + 1) * element_;
     }
     offset_[height] = at;
-    // Not cleared: every byte is copied in below.
-    kept_.reset(new UBYTE[std::max<size_t>(at, 1)]);
     look_ = LookOf(record);
+    // Not cleared: every byte is copied in below. A second undo meanwhile
+    // (another image's) has a block of its own.
+    SharedBlock &block = TheBlock();
+    if (!block.busy.exchange(true)) {
+      leased_ = true;
+      if (block.size < at) {
+        block.bytes.reset();
+        block.size = 0;
+        block.bytes.reset(new UBYTE[at]);
+        block.size = at;
+      }
+      kept_ = block.bytes.get();
+    } else {
+      own_.reset(new UBYTE[std::max<size_t>(at, 1)]);
+      kept_ = own_.get();
+    }
   } catch (const std::bad_alloc &) {
     return;
   }
@@ -136,12 +165,17 @@ Qv_ReplayChange::Qv_ReplayChange(Qv_Image *record) : record_(record) {
     const ULONG end = std::min(height, (band + 1) * kBandRows);
     for (ULONG y = band * kBandRows; y < end; ++y) {
       const Span s = SpanOf(first_.data(), last_.data(), width, y);
-      if (!s.empty()) std::memcpy(&kept_[offset_[y]], RowBytes(record, y) + size_t(s.first) * element_, offset_[y + 1] - offset_[y]);
+      if (s.empty()) continue;
+      std::memcpy(kept_ + offset_[y], RowBytes(record, y) + size_t(s.first) * element_, offset_[y + 1] - offset_[y]);
     }
   };
   Qv_RunBandsWith((height + kBandRows - 1) / kBandRows, copy);
   owner_edits_ = owner->direct_edit;
   tellable_ = true;
+}
+
+Qv_ReplayChange::~Qv_ReplayChange() {
+  if (leased_) TheBlock().busy.store(false);
 }
 
 Qv_ReplayChange::Answer Qv_ReplayChange::Changed(LONG out[4]) const {
@@ -162,7 +196,7 @@ Qv_ReplayChange::Answer Qv_ReplayChange::Changed(LONG out[4]) const {
     for (ULONG y = band * kBandRows; y < end; ++y) {
       const Span was = SpanOf(first_.data(), last_.data(), width, y);
       const Span now = SpanOf(record->span_first, record->span_last, width, y);
-      const UBYTE *kept = was.empty() ? nullptr : &kept_[offset_[y]];
+      const UBYTE *kept = was.empty() ? nullptr : kept_ + offset_[y];
       const UBYTE *row = RowBytes(record, y);
       auto old_at = [&](LONG x) { return kept + size_t(x - was.first) * e; };
       auto new_at = [&](LONG x) { return row + size_t(x) * e; };
@@ -174,8 +208,8 @@ Qv_ReplayChange::Answer Qv_ReplayChange::Changed(LONG out[4]) const {
       };
       const LONG both_first = std::max(was.first, now.first), both_last = std::min(was.last, now.last);
       const bool both = !was.empty() && !now.empty() && both_first <= both_last;
-      if (both && DifferingBytes(old_at(both_first), new_at(both_first), size_t(both_last - both_first + 1) * e, &f, &l))
-        add(both_first);
+      const size_t both_bytes = both ? size_t(both_last - both_first + 1) * e : 0;
+      if (both && DifferingBytes(old_at(both_first), new_at(both_first), both_bytes, &f, &l)) add(both_first);
       if (!was.empty()) {
         if (!both) {
           against_nothing(was.first, was.last, true);

@@ -28,6 +28,9 @@ class Qv_ReplayChange {
   // Keeps what the record shows before its rebuild; null keeps nothing
   // (everything may change).
   explicit Qv_ReplayChange(Qv_Image *record);
+  ~Qv_ReplayChange();
+  Qv_ReplayChange(const Qv_ReplayChange &) = delete;
+  Qv_ReplayChange &operator=(const Qv_ReplayChange &) = delete;
 
   enum Answer { kNothing, kBox, kEverything };
   // After the rebuild: kBox with box = x1, y1, x2, y2 (the record's
@@ -43,7 +46,9 @@ class Qv_ReplayChange {
   size_t element_ = 1;                 // bytes per coverage value
   std::vector<LONG> first_, last_;     // the spans before the rebuild
   std::vector<size_t> offset_;         // where each row's kept span starts in kept_
-  std::unique_ptr<UBYTE[]> kept_;      // the coverage under the spans
+  UBYTE *kept_ = nullptr;              // the coverage under the spans
+  std::unique_ptr<UBYTE[]> own_;       // its block when the shared one is in use
+  bool leased_ = false;                // it is in the shared block
   std::vector<UBYTE> look_;            // the whole-layer words before
   ULONG owner_edits_ = 0;
 };
