@@ -10,11 +10,15 @@
 //    8-bit and float. Counter vs_paint: modes over paint (the aim is 1.2
 //    or less).
 //  - SettingToView: from a setting change of a layer's mode to the moment
-//    the rows of a 1920 x 1080 view at the image's top left have been
-//    recomposited and told to the view, on the image's own thread. Counter
-//    vs_frame: the median of nine changes' times over one frame of 16 ms.
-//    Every wait is bounded: a change whose rows are not told within ten
-//    seconds ends the case with an error.
+//    the rows of a 1920 x 1080 view at 100 % at the image's top left have
+//    been recomposited, told to the view and redrawn by it (into its
+//    headless window, on the image's own thread, where the notices come).
+//    Counters: ms (the median of nine changes), vs_frame (that over one
+//    frame of 16 ms; the aim is 1 or less) and vs_memcpy (each change over
+//    a one-thread memcpy of the view's rows of the picture, 1920 x 1080 x
+//    3 bytes, timed just before it; the median). Every wait is bounded: a
+//    change whose rows are not told within ten seconds ends the case with
+//    an error.
 //
 // Every time is the best of its repetitions, which keeps a loaded machine's
 // noise out of the ratios. Scenes are built once and kept.
@@ -28,8 +32,10 @@
 #include <ctime>
 #include <vector>
 
+#include "Qv/DrawInfo.h"
 #include "Qv/main.h"
 #include "Vls/Image.h"
+#include "Vls/ImageView.h"
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/compose/modeband.h"
 #include "Vls/lib/record/image.h"
@@ -39,6 +45,8 @@
 #include "bench/scenes.h"
 #include "bench/timing.h"
 #include "host/exec/workers.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
 #include "modes/PosterizeMode.h"
 #include "modes/classes.h"
 
@@ -178,8 +186,51 @@ void BM_TenLayers(benchmark::State &state) {
   Qv_SetWorkerLimit(0);
 }
 
-// The time until the view's rows have been told changed after a setting
-// change, on the image's own thread as in the program.
+// A 1920 x 1080 view of the image at 100 % (its top left) in a headless
+// window, drawn on whichever thread tells it of a change (it has no window
+// thread of its own), as a view redraws the rows it is told of.
+struct HeadlessView {
+  Window *window = nullptr;
+  Qv_DrawInfo di{};
+  Qv_ImageView *view = nullptr;
+  explicit HeadlessView(Qv_Image *image) {
+    static bool classes = false;
+    if (!classes) {
+      Qv_InitGraphicsBackend("headless");
+      Qv_InitImageViewClass(Qv_GetGlobalData());
+      classes = true;
+    }
+    window = OpenWindowTags(nullptr, QvWA_Left, 0, QvWA_Top, 0, QvWA_InnerWidth, kViewWidth, QvWA_InnerHeight,
+                            kViewHeight, QvWA_Title, "View", QvTAG_Done);
+    Qv_SyncWindow(window);
+    Qv_InitDrawInfo(&di);
+    di.window = window;
+    di.rp = window->RPort;
+    di.lock = Qv_AllocSemaphore();
+    di.windowTask = nullptr;
+    view = Qv_ImageViewFromHandle(Qv_CreateObject("ImageView", Qv_ImageViewImage, image));
+    Qv_DoMethod(view->head.handle, Qv_SetDrawInfo, &di);
+    Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 100, 1);
+    Qv_DoImageViewMethod(view, Qv_AskObjectSize);
+    Qv_DoImageViewMethod(view, Qv_SetObjectBox, 0, 0, kViewWidth, kViewHeight);
+    // A view without a window thread redraws on the image's notices when
+    // thumbnails do.
+    Qv_ImageBase->ThumbRedraw = 1;
+    Qv_RedrawImageView(view, 0, 0, kViewWidth - 1, kViewHeight - 1);
+  }
+  ~HeadlessView() {
+    Qv_ImageBase->ThumbRedraw = 0;
+    Qv_DisposeObject(view->head.handle);
+    Qv_FreeSemaphore(di.lock);
+    Qv_CleanupDrawInfo(&di);
+    CloseWindow(window);
+  }
+};
+
+// The time until the view's rows have been told changed, and redrawn,
+// after a setting change, on the image's own thread as in the program. The
+// view hears each notice before this watch: notices go out in the order
+// their listeners were added.
 struct ViewWatch {
   std::atomic<LONG> rows_done{0};
   std::atomic<double> when{0.0};
@@ -207,6 +258,7 @@ void BM_SettingToView(benchmark::State &state) {
     }
   }
   Qv_FullProcessImage(image);
+  HeadlessView shown(image);
   ViewWatch watch;
   const IPTR entry = Qv_AddCallBackNotify(Qv_GetImageHandle(image), Qv_ImageDataModified,
                                           Qv_EveryValue, &ViewWatch::Hear, IPTR(&watch));
@@ -220,9 +272,15 @@ void BM_SettingToView(benchmark::State &state) {
     return true;
   };
   LONG shift = 2;
-  std::vector<double> times;
+  std::vector<double> times, ratios;
+  const size_t view_bytes = size_t(kViewWidth) * kViewHeight * 3;
+  std::vector<UBYTE> from(view_bytes, 1), to(view_bytes);
   for (auto _ : state) {
     for (int rep = 0; rep < 9; ++rep) {
+      const double copy = benchtiming::Best(3, [&] {
+        std::memcpy(to.data(), from.data(), view_bytes);
+        benchmark::DoNotOptimize(to.data());
+      });
       watch.rows_done.store(0);
       watch.when.store(0.0);
       shift = shift == 2 ? 3 : 2;
@@ -233,13 +291,17 @@ void BM_SettingToView(benchmark::State &state) {
         break;
       }
       times.push_back(watch.when.load() - start);
+      ratios.push_back(times.back() / copy);
       // The rest of the refix ends before the next change.
       if (!wait_for([&] { return !image->abort_check; })) {
         state.SkipWithError("the refix did not end within 10 s");
         break;
       }
     }
-    if (!times.empty()) Report(state, benchtiming::Median(times), 0.016, "vs_frame");
+    if (!times.empty()) {
+      Report(state, benchtiming::Median(times), 0.016, "vs_frame");
+      state.counters["vs_memcpy"] = benchtiming::Median(ratios);
+    }
   }
   Qv_RemoveNotify(Qv_GetImageHandle(image), entry);
 }

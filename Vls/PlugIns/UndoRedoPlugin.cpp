@@ -101,7 +101,7 @@ bool Undoable(ULONG entry) { return Qv_UndoableEntry(entry); }
 Qv_Image *Owner(Qv_Image *image) { return image ? Qv_RootImageOf(image) : nullptr; }
 
 void ReplayWhenAsked(Qv_Image *image) {
-  if (image->replay_needed.exchange(0) != 0) Qv_RedoAllLayerActions(image->current_layer);
+  if (image->replay_needed.exchange(0) != 0) Qv__RedoUndoneLayerActions(image->current_layer);
 }
 
 ULONG MakeMenuGroup() { return Qv_CreateObject("Group", Qv_SetGroupFrame, 1); }

@@ -5,7 +5,9 @@
 // and image action performs, undoes and redoes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -317,6 +319,81 @@ TEST_F(History, UndoRedoAndReplayGiveThePixelsOfPaintingOnce) {
 
       Qv_RedoAllLayerActions(edited->current_layer);
       EXPECT_EQ(Pixels(edited), both) << "a replay from the history paints the same";
+    }
+  }
+}
+
+// The box an image tells changed while it is listened to: the union of its
+// data-change notices (empty when x1 > x2).
+struct ToldBox {
+  LONG x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+  static void Hear(IPTR user, ULONG, ULONG, IPTR *values) {
+    auto *box = reinterpret_cast<ToldBox *>(user);
+    const LONG a = Qv_WordToLONG(values[2]), b = Qv_WordToLONG(values[3]);
+    const LONG c = Qv_WordToLONG(values[4]), d = Qv_WordToLONG(values[5]);
+    if (box->x1 > box->x2) {
+      *box = {a, b, c, d};
+      return;
+    }
+    box->x1 = std::min(box->x1, a), box->y1 = std::min(box->y1, b);
+    box->x2 = std::max(box->x2, c), box->y2 = std::max(box->y2, d);
+  }
+  bool operator==(const ToldBox &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const ToldBox &b) {
+  return out << "(" << b.x1 << ", " << b.y1 << ")-(" << b.x2 << ", " << b.y2 << ")";
+}
+
+// Undoing a stroke rebuilds the whole layer, but only the stroke's box is
+// recomposited and redrawn: the box the image tells is exactly the pixels
+// that changed, and the pixels on its edges (and everywhere) are those of
+// painting the older strokes alone. The older stroke may lie under, over,
+// beside or around the undone one, in the same rows or not.
+TEST_F(History, UndoOfAStrokeTellsExactlyItsBoxAndGivesBackTheOldPixels) {
+  struct Case {
+    const char *name;
+    ULONG older, older_value, newest, newest_value;
+    ToldBox told;
+  };
+  const Case cases[] = {
+      {"overlapping, past the older one's right and bottom edges", Box(2, 2, 9, 7), 200, Box(6, 4, 20, 12), 120,
+       {6, 4, 20, 12}},
+      {"left of the older one in its rows", Box(12, 3, 20, 10), 200, Box(1, 5, 4, 6), 120, {1, 5, 4, 6}},
+      {"inside the older one, another value", Box(2, 2, 20, 12), 200, Box(5, 5, 8, 9), 90, {5, 5, 8, 9}},
+      {"inside the older one, its value: nothing changes", Box(2, 2, 20, 12), 200, Box(5, 5, 8, 9), 200, {}},
+      {"at the picture's corner", Box(4, 4, 10, 10), 200, Box(0, 0, 23, 15), 60, {0, 0, 23, 15}},
+  };
+  for (const Case &c : cases) {
+    for (ULONG depth : {24u, 96u}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(depth);
+      Qv_Image *older_only = Image(depth);
+      Qv_Image *edited = Image(depth);
+      ASSERT_TRUE(older_only && edited);
+      Stroke(older_only, c.older, c.older_value);
+      Stroke(edited, c.older, c.older_value);
+      Stroke(edited, c.newest, c.newest_value);
+
+      ToldBox told;
+      const IPTR entry = Qv_AddCallBackNotify(Qv_GetImageHandle(edited), Qv_ImageDataModified, Qv_EveryValue,
+                                              &ToldBox::Hear, IPTR(&told));
+      Qv__UndoHistoryAction(edited, 0, QvHistory_Replay);
+      Qv_RemoveNotify(Qv_GetImageHandle(edited), entry);
+      EXPECT_EQ(told, c.told);
+      EXPECT_EQ(Pixels(edited), Pixels(older_only));
+      EXPECT_EQ(Coverage(edited->current_layer), Coverage(older_only->current_layer));
+
+      // Redone, the stroke is back whole, and a second undo again tells
+      // only its box (the first one left the layer's extent tight).
+      ASSERT_EQ(Qv__RedoHistoryAction(edited), 1u);
+      told = {};
+      const IPTR again = Qv_AddCallBackNotify(Qv_GetImageHandle(edited), Qv_ImageDataModified, Qv_EveryValue,
+                                              &ToldBox::Hear, IPTR(&told));
+      Qv__UndoHistoryAction(edited, 0, QvHistory_Replay);
+      Qv_RemoveNotify(Qv_GetImageHandle(edited), again);
+      EXPECT_EQ(told, c.told) << "second undo";
+      EXPECT_EQ(Pixels(edited), Pixels(older_only)) << "second undo";
     }
   }
 }

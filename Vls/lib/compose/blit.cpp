@@ -3,9 +3,13 @@
 // The callers hold the image locks.
 #include "Vls/lib/compose/blit.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/pixellock.h"
+#include "host/exec/workers.h"
 
 Qv_ImagePlanes Qv_ImagePlanesOf(const Qv_Image *image) {
   Qv_ImagePlanes p;
@@ -59,7 +63,21 @@ LONG Qv__MergeImagesViaAlphaAndTrans(Qv_Image *dest, LONG dx, LONG dy, Qv_Image 
 LONG Qv_RenderRectangle(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2, LONG, ULONG colour) {
   if (!image) return 0;
   const Qv_PixelHold writing(image, Qv_PixelAccess::Write);  // a view may be reading the record
-  return Qv__RenderRectanglePlanes(Qv_ImagePlanesOf(image), x1, y1, x2, y2, colour);
+  const Qv_ImagePlanes planes = Qv_ImagePlanesOf(image);
+  // A large fill (a whole layer cleared for its rebuild) is written in row
+  // bands on the worker pool; each band is the same fill over fewer rows.
+  constexpr LONG kBandRows = 64;
+  constexpr int64_t kBandedPixels = int64_t(1) << 20;
+  const LONG top = std::max<LONG>(y1, 0), bottom = std::min<LONG>(y2, planes.height - 1);
+  const LONG left = std::max<LONG>(x1, 0), right = std::min<LONG>(x2, planes.width - 1);
+  if (top > bottom || left > right || int64_t(bottom - top + 1) * (right - left + 1) < kBandedPixels)
+    return Qv__RenderRectanglePlanes(planes, x1, y1, x2, y2, colour);
+  auto band = [&](ULONG index, ULONG) {
+    const LONG from = top + LONG(index) * kBandRows;
+    Qv__RenderRectanglePlanes(planes, left, from, right, std::min(bottom, from + kBandRows - 1), colour);
+  };
+  Qv_RunBandsWith(ULONG((bottom - top) / kBandRows + 1), band);
+  return 1;
 }
 
 void Qv_InvertImageFunc(Qv_Image *image) {

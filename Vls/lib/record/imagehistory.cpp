@@ -2,6 +2,7 @@
 // (imagehistory.h). Lock order and counters: see the header and LOCKS.md.
 #include "Vls/lib/record/imagehistory.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "Qv/LinkedList.h"
@@ -9,6 +10,7 @@
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/replaychange.h"
 #include "Vls/lib/record/undoend.h"
 
 namespace {
@@ -180,6 +182,23 @@ bool Replays(ULONG entry, const Qv_Image *layer) {
   return LayerOf(entry) == layer && (id & 0xFFFF0000u) != QvClassID_TransformAction && !Qv_IsCollapseKindAction(id);
 }
 
+// Tells of a rebuilt record's pixels over the rectangle asked, narrowed to
+// what the rebuild changed when that can be told: an undone stroke then
+// has only its own box recomposited and redrawn.
+void TellRebuilt(Qv_Image *rebuilt, const Qv_ReplayChange &change, LONG x0, LONG y0, LONG x1, LONG y1) {
+  LONG box[4];
+  switch (change.Changed(box)) {
+    case Qv_ReplayChange::kNothing: return;
+    case Qv_ReplayChange::kBox:
+      x0 = std::max(x0, box[0]), y0 = std::max(y0, box[1]);
+      x1 = std::min(x1, box[2]), y1 = std::min(y1, box[3]);
+      if (x0 > x1 || y0 > y1) return;
+      break;
+    case Qv_ReplayChange::kEverything: break;
+  }
+  Qv_ModifiedImageData(rebuilt, x0, y0, x1, y1);
+}
+
 }  // namespace
 
 Qv_Image *Qv_ReplayedRecordOf(Qv_Image *layer) {
@@ -187,7 +206,10 @@ Qv_Image *Qv_ReplayedRecordOf(Qv_Image *layer) {
   return layer;
 }
 
-void Qv_RedoLayerActions(Qv_Image *layer, LONG x0, LONG y0, LONG x1, LONG y1) {
+namespace {
+
+// Qv_RedoLayerActions; with `narrow`, only what changed is told.
+void RebuildLayer(Qv_Image *layer, LONG x0, LONG y0, LONG x1, LONG y1, bool narrow) {
   if (!layer) return;
   Qv_Image *root = Qv_RootImageOf(layer);
   Qv_ImageLockGuard locked(root, QvImageLock_Shared);
@@ -195,6 +217,7 @@ void Qv_RedoLayerActions(Qv_Image *layer, LONG x0, LONG y0, LONG x1, LONG y1) {
   Qv_Image *owner = layer->owner ? layer->owner : layer;
   owner->redraw_enable.fetch_sub(1);
   owner->notify_hold.fetch_add(1);
+  const Qv_ReplayChange change(narrow ? Qv_ReplayedRecordOf(layer) : nullptr);
   const ULONG list = root->history;
   const ReplayFrom from = ReplayStart(list, layer);
   if (owner->restore_pending) {
@@ -215,11 +238,21 @@ void Qv_RedoLayerActions(Qv_Image *layer, LONG x0, LONG y0, LONG x1, LONG y1) {
     if (Replays(entry, layer)) Qv_DoMethod(entry, Qv_PerformAction);
   owner->notify_hold.fetch_sub(1);
   owner->redraw_enable.fetch_add(1);
-  Qv_ModifiedImageData(Qv_ReplayedRecordOf(layer), x0, y0, x1, y1);
+  TellRebuilt(Qv_ReplayedRecordOf(layer), change, x0, y0, x1, y1);
+}
+
+}  // namespace
+
+void Qv_RedoLayerActions(Qv_Image *layer, LONG x0, LONG y0, LONG x1, LONG y1) {
+  RebuildLayer(layer, x0, y0, x1, y1, false);
 }
 
 void Qv_RedoAllLayerActions(Qv_Image *layer) {
   if (layer) Qv_RedoLayerActions(layer, 0, 0, LONG(layer->width) - 1, LONG(layer->height) - 1);
+}
+
+void Qv__RedoUndoneLayerActions(Qv_Image *layer) {
+  if (layer) RebuildLayer(layer, 0, 0, LONG(layer->width) - 1, LONG(layer->height) - 1, true);
 }
 
 void Qv_RedoLayerAction(ULONG action) {
@@ -253,8 +286,8 @@ struct ReplayList {
 // the current layer when a step asked without naming one (or too many did).
 void ReplayIfAsked(Qv_Image *image, const ReplayList &asked) {
   if (image->replay_needed.exchange(0) == 0 && asked.count == 0) return;
-  for (int i = 0; i < asked.count; ++i) Qv_RedoAllLayerActions(asked.layers[i]);
-  if (asked.count == 0 || asked.overflow) Qv_RedoAllLayerActions(image->current_layer);
+  for (int i = 0; i < asked.count; ++i) Qv__RedoUndoneLayerActions(asked.layers[i]);
+  if (asked.count == 0 || asked.overflow) Qv__RedoUndoneLayerActions(image->current_layer);
 }
 
 // Undoes one entry; the image is held exclusively by the caller. A step

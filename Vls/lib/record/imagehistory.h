@@ -69,6 +69,13 @@ Qv_Image *Qv_ReplayedRecordOf(Qv_Image *layer);
 void Qv_RedoLayerActions(Qv_Image *layer, LONG x0, LONG y0, LONG x1, LONG y1);
 // The same over the whole layer; nothing for null.
 void Qv_RedoAllLayerActions(Qv_Image *layer);
+// The rebuild an undo of strokes asks for: Qv_RedoAllLayerActions, with
+// only the box of the pixels the rebuild changed marked modified where that
+// can be told (replaychange.h), so that the undone stroke's box alone is
+// recomposited and redrawn. For undo alone: it relies on the composite
+// showing the layer as its painted spans say, which the undo of a stroke
+// leaves as it found.
+void Qv__RedoUndoneLayerActions(Qv_Image *layer);
 // The same on the action's layer over the action's box.
 void Qv_RedoLayerAction(ULONG action);
 
