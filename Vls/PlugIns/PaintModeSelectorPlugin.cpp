@@ -1,6 +1,7 @@
 // The paint-mode selector (see PaintModeSelectorPlugin.h).
 #include "Vls/PlugIns/PaintModeSelectorPlugin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Qv/Root.h"
 #include "Qv/Screen.h"
 #include "Qv/StoredText.h"
+#include "Qv/Text.h"
 #include "Qv/VectorImage.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
@@ -27,6 +29,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "host/dos/dos.h"
+#include "host/graphics/rastport.h"
 #include "Vls/PlugIns/PanelThread.h"
 
 namespace {
@@ -44,6 +47,13 @@ constexpr char kUncategorised[] = "(Uncategorised)";
 constexpr char kCategorised[] = "(Categorised)";
 constexpr LONG kScreenMargin = 50;
 constexpr LONG kRowSpacing = 1;  // above and below each menu row
+constexpr ULONG kNoHeight = 0xFFFF;  // a Space's fixed height of nothing
+// The mode label's one width: it keeps it whatever mode it names, so that
+// the undo buttons after it stay where they are (a click meant for one
+// would land on another), and with it the toolbar still fits an 800-pixel
+// screen. A longer name is shown cut, ending in kCut.
+constexpr LONG kLabelWidth = 76;
+constexpr char kCut[] = "...";
 
 struct Qv_PaintModeSelectorPluginObject {
   Qv_Object Header;
@@ -102,11 +112,29 @@ void ShowList(Qv_PaintModeSelectorPluginObject *self, ULONG show) {
   if (show && !Qv_GetParentObject(show)) Qv_DoMethod(self->MenuGroup, Qv_AddHead, show);
 }
 
+LONG TextWidth(const char *text) {
+  Qv_Font *font = Qv_DefaultFont();
+  return font && text ? Qv_FontTextLength(font, text, ULONG(std::strlen(text))) : 0;
+}
+
+// The text as the label shows it: whole when it fits the label's width,
+// else cut after a whole character and ended by kCut.
+void FitLabel(Qv_PaintModeSelectorPluginObject *self, const char *text) {
+  char *label = self->Label;
+  std::snprintf(label, sizeof self->Label, "%s", text ? text : "");
+  if (TextWidth(label) <= kLabelWidth) return;
+  for (size_t kept = std::min(std::strlen(label), sizeof self->Label - sizeof kCut); kept > 0;) {
+    do --kept;
+    while (kept > 0 && (label[kept] & 0xC0) == 0x80);  // not inside a UTF-8 character
+    std::memcpy(label + kept, kCut, sizeof kCut);
+    if (TextWidth(label) <= kLabelWidth) return;
+  }
+}
+
 // The label is measured again with its text, and its window lays itself
-// out again (posted to its thread), so that a longer name shows whole and
-// not cut to the width the label had.
+// out again (posted to its thread).
 void ShowLabel(Qv_PaintModeSelectorPluginObject *self, const char *label) {
-  std::snprintf(self->Label, sizeof self->Label, "%s", label ? label : "");
+  FitLabel(self, label);
   Qv_DoMethod(self->ModeLabel, Qv_SetLabel, self->Label);
   if (const ULONG window = Qv_SearchHierachyForClassId(self->ModeLabel, Qv_WindowClassID))
     Qv_DoMethod(window, Qv_RelayoutWindow);
@@ -231,10 +259,14 @@ bool PaintModeSelector_Setup(Qv_Object *obj, struct TagItem *) {
               Qv_SetObjectHeight, 12, Qv_TokenEnd,
           Qv_TokenChild, "VectorImage", Qv_SetVectorImageType, Qv_VectorBlank, Qv_SetObjectWidth, 1,
               Qv_SetObjectHeight, 16, Qv_TokenEnd,
-          Qv_TokenLabel, self->Label, Qv_TokenStoreHandle, &self->ModeLabel,
+          Qv_TokenVGroup, Qv_SetGroupSpacing, 0,
+            Qv_TokenLabel, self->Label, Qv_TokenStoreHandle, &self->ModeLabel,
+            Qv_TokenChild, "Space", Qv_SetObjectWidth, kLabelWidth, Qv_SetObjectHeight, kNoHeight, Qv_TokenEnd,
+          Qv_TokenEnd,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
   if (!row || !self->PopUp || !Qv_DoMethod(obj->SuperHandle, Qv_AddTail, row)) return false;
+  Qv_DoMethod(self->ModeLabel, Qv_SetTextMode, Qv_TextLeft);
   self->MenuGroup = Qv_CreateObject("Group", Qv_SetGroupFrame, 1);
   if (!self->MenuGroup) return false;
   Qv_DoMethod(self->PopUp, Qv_SetPopUpChildMode, 1);

@@ -1,6 +1,7 @@
 // The main window's toolbar: the registered tools in their order with the
 // draw tool current, the fit to the screen's width (file buttons hidden
-// below 800, a filler from 821), the close request asking whether to quit,
+// below 800, a filler from 821), the undo buttons kept in place whatever
+// the mode label says, the close request asking whether to quit,
 // and the first run's copies of the shipped defaults.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "Vls/lib/record/pixellock.h"
 #include "host/windows/windows_inject.h"
 #include "Qv/StoredText.h"
+#include "Vls/PlugIns/PanelThread.h"
 #include "Vls/PlugIns/PluginContainerWindow.h"
 #include "Qv/TipOfTheDay.h"
 #include "shell/MainToolbar.h"
@@ -118,6 +120,36 @@ TEST_F(ToolbarTest, FitsTheScreenWidth) {
     Qv_DisposeObject(bar.app);
     bar = Qv_MainToolbar{};
   }
+}
+
+// The mode label keeps one width whatever mode it names: the undo panel
+// after it stays where it was when the label turns from its title to the
+// longest mode name (shown whole) and to a name longer than any (shown
+// cut), and the toolbar still fits an 800-pixel screen.
+TEST_F(ToolbarTest, TheUndoButtonsStayPutWhateverTheModeLabelSays) {
+  ASSERT_TRUE(Qv_CreateMainToolbar(&bar));
+  Qv_FitToolbarToScreen(bar, Qv_ToolbarFullWidth);
+  Qv_DoMethod(bar.screen, Qv_OpenObject);
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return Qv_WindowHostWindow(bar.window) != nullptr; }));
+  ASSERT_TRUE(Qv_SyncWindowObject(bar.window, 5000));
+  ULONG undo = 0;
+  for (ULONG member : MembersOf(bar.panels))
+    if (ClassNameOf(member) == "UndoRedoPlugin") undo = member;
+  ASSERT_NE(undo, 0u);
+  const auto box = [](ULONG object) { return *Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox)); };
+  const LONG undoX = box(undo).X;
+  for (const char *mode : {"SwapSV", "A mode whose name is far longer than the name of any mode the lists hold"}) {
+    SCOPED_TRACE(mode);
+    Qv_DoNotify(Qv_RootImageHandle(), Qv_SetLayerMode, IPTR(mode));
+    ASSERT_TRUE(Qv_SyncWindowObject(bar.window, 5000));  // laid out again on its thread
+    ASSERT_TRUE(Qv_SyncWindowObject(bar.window, 5000));
+    EXPECT_EQ(box(undo).X, undoX) << "the undo buttons moved";
+    const struct Window *host = Qv_WindowHostWindow(bar.window);
+    ASSERT_NE(host, nullptr);
+    EXPECT_LE(host->Width, Qv_ToolbarFullWidth);
+    EXPECT_LE(box(bar.panels).X + box(bar.panels).Width, host->Width) << "the toolbar runs past the screen";
+  }
+  Qv_DoMethod(bar.screen, Qv_CloseObject);
 }
 
 // Each button offers its command: it is grey while the command's row says
