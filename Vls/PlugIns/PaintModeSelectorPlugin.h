@@ -6,7 +6,9 @@
 // goes back. The arrows step through the complete list, wrapping at either
 // end and stepping over separators and those two entries. A choice becomes
 // the image base's current paint-mode name and is queued to the paint
-// layer as Qv_SetLayerMode.
+// layer as Qv_SetLayerMode. The label keeps one width whatever mode it
+// names (a longer name is shown cut, ending in "..."), so that what follows
+// it in the toolbar stays where it is.
 //
 // The lists are stored-object text in the data folder: Data/ModeList.QvStr
 // and Data/ModeListHDR.QvStr by category, Data/CompleteModeList.QvStr and
