@@ -17,6 +17,7 @@
 #include "Qv/Requester.h"
 #include "Qv/Root.h"
 #include "Qv/Screen.h"
+#include "Qv/Space.h"
 #include "Qv/StoredText.h"
 #include "Qv/Text.h"
 #include "Qv/VectorImage.h"
@@ -48,11 +49,9 @@ constexpr char kCategorised[] = "(Categorised)";
 constexpr LONG kScreenMargin = 50;
 constexpr LONG kRowSpacing = 1;  // above and below each menu row
 constexpr ULONG kNoHeight = 0xFFFF;  // a Space's fixed height of nothing
-// The mode label's one width: it keeps it whatever mode it names, so that
-// the undo buttons after it stay where they are (a click meant for one
-// would land on another), and with it the toolbar still fits an 800-pixel
-// screen. A longer name is shown cut, ending in kCut.
-constexpr LONG kLabelWidth = 76;
+// The mode label keeps one width whatever mode it names, so that the undo
+// buttons after it stay where they are (a click meant for one would land on
+// another); a name longer than it is shown cut, ending in kCut.
 constexpr char kCut[] = "...";
 
 struct Qv_PaintModeSelectorPluginObject {
@@ -62,6 +61,8 @@ struct Qv_PaintModeSelectorPluginObject {
   IPTR PaintLayerNotify, ModeNotify;
   ULONG ShownDepth;
   ULONG HeaderHidden;
+  ULONG LabelSpace;             // holds the label's one width
+  LONG LabelWidth;
   char Label[Qv_ModeNameSize];  // what the mode label shows (kept by pointer)
 };
 
@@ -122,12 +123,12 @@ LONG TextWidth(const char *text) {
 void FitLabel(Qv_PaintModeSelectorPluginObject *self, const char *text) {
   char *label = self->Label;
   std::snprintf(label, sizeof self->Label, "%s", text ? text : "");
-  if (TextWidth(label) <= kLabelWidth) return;
+  if (TextWidth(label) <= self->LabelWidth) return;
   for (size_t kept = std::min(std::strlen(label), sizeof self->Label - sizeof kCut); kept > 0;) {
     do --kept;
     while (kept > 0 && (label[kept] & 0xC0) == 0x80);  // not inside a UTF-8 character
     std::memcpy(label + kept, kCut, sizeof kCut);
-    if (TextWidth(label) <= kLabelWidth) return;
+    if (TextWidth(label) <= self->LabelWidth) return;
   }
 }
 
@@ -250,6 +251,7 @@ bool PaintModeSelector_Setup(Qv_Object *obj, struct TagItem *) {
   self->Categorised = RestoreList("Data/ModeList.QvStr");
   self->ShownDepth = 24;
   std::snprintf(self->Label, sizeof self->Label, "%s", Qv_GetCatalogString(kTextTitle, "Mode"));
+  self->LabelWidth = Qv_ModeLabelNarrowest;
   const ULONG row = Qv_CreateObjects(0,
       Qv_TokenHGroup, Qv_SetGroupSameHeight, 1, Qv_SetGroupSpacing, 0,
         Qv_TokenChild, "PopUp", Qv_SetPopUpNativeMenu, 1, Qv_SetToolTip, Qv_GetCatalogString(kTipMenu, ""),
@@ -261,7 +263,8 @@ bool PaintModeSelector_Setup(Qv_Object *obj, struct TagItem *) {
               Qv_SetObjectHeight, 16, Qv_TokenEnd,
           Qv_TokenVGroup, Qv_SetGroupSpacing, 0,
             Qv_TokenLabel, self->Label, Qv_TokenStoreHandle, &self->ModeLabel,
-            Qv_TokenChild, "Space", Qv_SetObjectWidth, kLabelWidth, Qv_SetObjectHeight, kNoHeight, Qv_TokenEnd,
+            Qv_TokenChild, "Space", Qv_SetObjectWidth, self->LabelWidth, Qv_SetObjectHeight, kNoHeight,
+                Qv_TokenStoreHandle, &self->LabelSpace, Qv_TokenEnd,
           Qv_TokenEnd,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
@@ -337,6 +340,19 @@ ULONG Qv__StepModeList(ULONG list, const char *current, int direction) {
     if (IsMode(entry)) return entry;
   }
   return 0;
+}
+
+LONG Qv__SetModeLabelWidth(ULONG selector, LONG width) {
+  Qv_Object *obj = Qv_LockObjectInstance(selector);
+  if (!obj) return 0;
+  LONG kept = 0;
+  if (obj->Class && obj->Class->ClassID == Qv_PaintModeSelectorPluginClassID) {
+    Qv_PaintModeSelectorPluginObject *self = PanelOf(obj);
+    kept = self->LabelWidth = std::clamp(width, Qv_ModeLabelNarrowest, Qv_ModeLabelWidest);
+    Qv_DoMethod(self->LabelSpace, Qv_SetObjectWidth, kept);
+  }
+  Qv_UnlockObjectInstance(obj);
+  return kept;
 }
 
 ULONG Qv__ModeMenuRows() {

@@ -59,6 +59,15 @@ ULONG Qv__StepModeList(ULONG list, const char *current, int direction);
 // row of the measuring drawing context; 0 without one.
 ULONG Qv__ModeMenuRows();
 
+// The label's widths: the narrowest fits the toolbar on an 800-pixel
+// screen, the widest holds the name of every mode the lists hold (in the
+// program's font).
+constexpr LONG Qv_ModeLabelNarrowest = 76, Qv_ModeLabelWidest = 180;
+// Gives the label of the selector the width asked for, kept between the
+// two; the width it keeps (0 for an object that is no selector). Before
+// its window opens.
+LONG Qv__SetModeLabelWidth(ULONG selector, LONG width);
+
 // The panel's notification callback (Qv_NotifyCallBack), user data the
 // panel.
 void Qv__PaintModeSelectorCallBack(IPTR panel, ULONG source, ULONG attribute, IPTR *values);

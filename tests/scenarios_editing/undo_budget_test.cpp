@@ -21,7 +21,7 @@ using namespace scenario::quadrants;
 
 // The toolbar's Fill Layer button, the paint-mode selector and the undo
 // list's arrow; the rows of the mode menu used.
-constexpr int kFillLayerX = 510, kModeMenuX = 615, kUndoListX = 750;
+constexpr int kFillLayerX = 510, kModeMenuX = 615, kUndoListX = 854;
 constexpr int kPaintingRow = 0, kMultiplyRow = 3;  // mode menu, then its "Painting" list
 constexpr int kBlurRow = 3, kGaussianRow = 1;      // mode menu, then its "Blur" list
 // The strokes: two in the paint mode, the third in Multiply.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Group.h"
+#include "Qv/MenuItem.h"
 #include "Qv/Space.h"
 #include "Qv/Window.h"
 #include "Vls/lib/record/currenttool.h"
@@ -24,8 +26,10 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/pixellock.h"
+#include "host/graphics/rastport.h"
 #include "host/windows/windows_inject.h"
 #include "Qv/StoredText.h"
+#include "Vls/PlugIns/PaintModeSelectorPlugin.h"
 #include "Vls/PlugIns/PanelThread.h"
 #include "Vls/PlugIns/PluginContainerWindow.h"
 #include "Qv/TipOfTheDay.h"
@@ -122,10 +126,10 @@ TEST_F(ToolbarTest, FitsTheScreenWidth) {
   }
 }
 
-// The mode label keeps one width whatever mode it names: the undo panel
-// after it stays where it was when the label turns from its title to the
-// longest mode name (shown whole) and to a name longer than any (shown
-// cut), and the toolbar still fits an 800-pixel screen.
+// The mode label keeps one width whatever mode it names: on an 800-pixel
+// screen the undo panel after it stays where it was when the label turns
+// from its title to the longest mode name and to a name longer than any
+// (both shown cut), and the toolbar still fits the screen.
 TEST_F(ToolbarTest, TheUndoButtonsStayPutWhateverTheModeLabelSays) {
   ASSERT_TRUE(Qv_CreateMainToolbar(&bar));
   Qv_FitToolbarToScreen(bar, Qv_ToolbarFullWidth);
@@ -150,6 +154,24 @@ TEST_F(ToolbarTest, TheUndoButtonsStayPutWhateverTheModeLabelSays) {
     EXPECT_LE(box(bar.panels).X + box(bar.panels).Width, host->Width) << "the toolbar runs past the screen";
   }
   Qv_DoMethod(bar.screen, Qv_CloseObject);
+}
+
+// The widest the mode label gets holds the name of every mode the complete
+// lists hold, in the program's font: on a wide screen no name is cut.
+TEST_F(ToolbarTest, TheWidestModeLabelHoldsEveryModesName) {
+  for (const char *file : {"Data/CompleteModeList.QvStr", "Data/CompleteModeListHDR.QvStr"}) {
+    char path[QvMAX_PATH];
+    ASSERT_TRUE(Qv_GetDataPath(file, path)) << file;
+    const ULONG list = Qv_RestoreObjectFromDisk(path);
+    ASSERT_NE(list, 0u) << file;
+    for (ULONG entry : MembersOf(list)) {
+      if (Qv_GetObjectClassID(entry) != Qv_MenuItemClassID) continue;
+      const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(entry, Qv_GetMenuItemText));
+      ASSERT_NE(text, nullptr);
+      EXPECT_LE(Qv_FontTextLength(Qv_DefaultFont(), text, ULONG(std::strlen(text))), Qv_ModeLabelWidest) << text;
+    }
+    Qv_DisposeObject(list);
+  }
 }
 
 // Each button offers its command: it is grey while the command's row says
