@@ -43,6 +43,7 @@ struct Qv_NumericEditObject {
   ULONG HeldBack;
   ULONG FieldChars;        // the fewest characters the field is measured for
   ULONG MeasuredChars;     // the characters it is measured for
+  ULONG FollowTyping;      // a typed number is taken before it is confirmed
 };
 
 Qv_NumericEditObject *EditOf(Qv_Object *obj) { return reinterpret_cast<Qv_NumericEditObject *>(obj); }
@@ -59,21 +60,25 @@ void Tell(Qv_NumericEditObject *self) {
   Qv_DoNotify(self->Header.Handle, Qv_SetNumericValue, word);
 }
 
+// Whether the field shows its value in its text or keeps the text the user
+// is typing.
+enum class Text { Show, Keep };
+
 // Text, pop-up offset and slider for the current value.
-void Show(Qv_NumericEditObject *self) {
+void Show(Qv_NumericEditObject *self, Text shown = Text::Show) {
   char text[64];
   const double value = Float(self) ? self->FValue : self->Value;
   const double minimum = Float(self) ? self->FMinimum : self->Minimum;
   const double maximum = Float(self) ? self->FMaximum : self->Maximum;
   Qv_FormatValue(text, sizeof text, self->Format, value);
-  Qv_DoMethod(self->Edit, Qv_SetStringEditText, text);
+  if (shown == Text::Show) Qv_DoMethod(self->Edit, Qv_SetStringEditText, text);
   const LONG position = Qv_NumericSliderPosition(value, minimum, maximum);
   Qv_DoMethod(self->PopUp, Qv_SetWindowOffsetY, position - Qv_NumericSliderRange + kOffsetBase);
   if (Float(self)) self->Wide = self->FMaximum - self->FMinimum > Qv_NumericWideRange ? 1 : 0;
   if (!Float(self) || !self->Wide) Qv_DoMethod(self->Slider, Qv_SetSliderValue, position);
 }
 
-IPTR SetValue(Qv_NumericEditObject *self, IPTR word) {
+IPTR SetValue(Qv_NumericEditObject *self, IPTR word, Text shown = Text::Show) {
   if (self->Reentry) return 0;
   ++self->Reentry;
   bool changed;
@@ -87,7 +92,7 @@ IPTR SetValue(Qv_NumericEditObject *self, IPTR word) {
     changed = old != self->Value;
   }
   // An unchanged value shows nothing anew.
-  if (changed) Show(self);
+  if (changed) Show(self, shown);
   --self->Reentry;
   if (changed) {
     if (self->NotifyAlways || !self->PopUpOpen) Tell(self);
@@ -117,12 +122,35 @@ IPTR SliderMoved(Qv_NumericEditObject *self, LONG position) {
   return SetValue(self, FloatWord(self->OpenValue + static_cast<float>(moved)));
 }
 
+IPTR WordOf(const Qv_NumericEditObject *self, double read) {
+  if (Float(self)) return FloatWord(static_cast<float>(read));
+  return qv::ToWord(static_cast<LONG>(std::clamp<double>(read, INT32_MIN, INT32_MAX)));
+}
+
+// A confirmed text: its number brought into the range, and the text shown
+// through the format even when the value was taken while it was typed.
 IPTR TextEdited(Qv_NumericEditObject *self, const char *text) {
-  if (!text) return 0;
+  if (!text || self->Reentry) return 0;
   double read = 0;
   if (!Qv_ScanValue(text, self->Format, Float(self), &read)) read = Float(self) ? std::atof(text) : std::atol(text);
-  if (Float(self)) return SetValue(self, FloatWord(static_cast<float>(read)));
-  return SetValue(self, qv::ToWord(static_cast<LONG>(std::clamp<double>(read, INT32_MIN, INT32_MAX))));
+  SetValue(self, WordOf(self, read));
+  ++self->Reentry;
+  Show(self);
+  --self->Reentry;
+  return 0;
+}
+
+// A text as it is typed, taken only when it reads as a number inside the
+// range: a half-typed number the range refuses ("2" of "250" in 10..300)
+// waits for the confirmation rather than jumping to a limit.
+IPTR TextTyped(Qv_NumericEditObject *self, const char *text) {
+  if (!self->FollowTyping || !text || self->Reentry) return 0;
+  double read = 0;
+  if (!Qv_ScanValue(text, self->Format, Float(self), &read)) return 0;
+  const double minimum = Float(self) ? self->FMinimum : self->Minimum;
+  const double maximum = Float(self) ? self->FMaximum : self->Maximum;
+  if (!(read >= minimum && read <= maximum)) return 0;
+  return SetValue(self, WordOf(self, read), Text::Keep);
 }
 
 void PopUpOpening(Qv_NumericEditObject *self) {
@@ -217,6 +245,7 @@ bool Build(Qv_NumericEditObject *self) {
   Qv_AddNotify(self->Down, Qv_DeselectObject, Qv_EveryValue, handle, 1, Qv_NumericStepDown);
   Qv_AddNotify(self->Slider, Qv_SetSliderValue, Qv_EveryValue, handle, 2, Qv_NumericSliderMoved, Qv_TriggerValue);
   Qv_AddNotify(self->Edit, Qv_SetStringEditText, Qv_EveryValue, handle, 2, Qv_NumericTextEdited, Qv_TriggerValue);
+  Qv_AddNotify(self->Edit, Qv_StringEditTyped, Qv_EveryValue, handle, 2, Qv_NumericTextTyped, Qv_TriggerValue);
   Qv_AddNotify(self->PopUp, Qv_PopUpClosed, Qv_EveryValue, handle, 2, Qv_PopUpClosed, Qv_TriggerValue);
   Qv_AddNotify(self->PopUp, Qv_PopUpOpening, Qv_EveryValue, handle, 2, Qv_PopUpOpening, Qv_TriggerValue);
   return true;
@@ -282,6 +311,9 @@ IPTR Qv_DoNumericEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_NumericStepDown: return Step(self, -1);
     case Qv_NumericSliderMoved: return SliderMoved(self, Qv_WordToLONG(args[0]));
     case Qv_NumericTextEdited: return TextEdited(self, Qv_WordToPtr<const char>(args[0]));
+    case Qv_NumericTextTyped: return TextTyped(self, Qv_WordToPtr<const char>(args[0]));
+    case Qv_SetNumericFollowTyping: self->FollowTyping = args[0] ? 1 : 0; return self->FollowTyping;
+    case Qv_GetNumericFollowTyping: return self->FollowTyping;
     case Qv_SetContinuousNotify:
     case Qv_SetNumericNotifyAlways: self->NotifyAlways = args[0] ? 1 : 0; return self->NotifyAlways;
     case Qv_GetNumericNotifyAlways: return self->NotifyAlways;

@@ -33,6 +33,14 @@
 // | 0x5A00BE | Qv_SetNumericFieldChars   | characters | the fewest the field is measured |
 // |          |                           |            | for; the characters measured for |
 // | 0x5A00C8 | Qv_GetNumericFieldChars   | -          | the characters measured for      |
+// | 0x5A00D2 | Qv_SetNumericFollowTyping | 0 / 1      | take a typed number at once      |
+// | 0x5A00DC | Qv_GetNumericFollowTyping | -          |                                  |
+// | 0x5A00E6 | Qv_NumericTextTyped       | text       | the user typed into the field    |
+// A field that follows typing takes a typed text that reads as a number
+// inside the range as the value at once (told as any change, the text left
+// as typed), so that a gauge wired to it moves as the user types; any
+// other text waits for the confirmation. A confirmed text is shown again
+// through the format.
 // The field is measured for the widest value of the range (with room for a
 // few decimals in float mode), or for the characters set, when more. The
 // value protocol maps onto these (Qv_SetSliderMin = Qv_SetNumericMin,
@@ -73,7 +81,10 @@ enum : ULONG {
   A(Qv_SetNumericFormat, 0x5A00AA, Qv_MethodSetter, Qv_GetNumericFormat, Qv_FormatString, QV_ANY)    \
   A(Qv_GetNumericFormat, 0x5A00B4, Qv_MethodGetter, Qv_SetNumericFormat, Qv_FormatString, QV_ANY)    \
   A(Qv_SetNumericFieldChars, 0x5A00BE, Qv_MethodSetter, Qv_GetNumericFieldChars, Qv_FormatLong, 0, 12) \
-  A(Qv_GetNumericFieldChars, 0x5A00C8, Qv_MethodGetter, Qv_SetNumericFieldChars, Qv_FormatLong, QV_ANY)
+  A(Qv_GetNumericFieldChars, 0x5A00C8, Qv_MethodGetter, Qv_SetNumericFieldChars, Qv_FormatLong, QV_ANY) \
+  A(Qv_SetNumericFollowTyping, 0x5A00D2, Qv_MethodSetter, Qv_GetNumericFollowTyping, Qv_FormatLong, 0, 1) \
+  A(Qv_GetNumericFollowTyping, 0x5A00DC, Qv_MethodGetter, Qv_SetNumericFollowTyping, Qv_FormatLong, QV_ANY) \
+  M(Qv_NumericTextTyped, 0x5A00E6)
 
 QV_DECLARE_METHODS(QV_NUMERICEDIT_METHODS);
 QV_METHOD_TABLE(Qv_NumericEditMethods, Qv_NumericEditClassID, QV_NUMERICEDIT_METHODS);

@@ -504,9 +504,12 @@ bool OwnsKey(const Qv_StringEditObject *self, ULONG key, ULONG qualifier) {
   }
 }
 
-// A field that tells as it is typed confirms each change at once.
+// A field that tells as it is typed confirms each change at once; any
+// field tells those who follow its typing what it holds now.
 void Typed(Qv_StringEditObject *self) {
   if (self->ContinuousNotify) Confirm(self);
+  const std::string typed = CopyOfText(self);
+  Qv_DoNotify(self->Header.Handle, Qv_StringEditTyped, typed.c_str());
 }
 
 // A key of a focused field: 1 when the field used it, else 2.

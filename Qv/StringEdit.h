@@ -22,6 +22,9 @@
 // Qv_SetNumericValue with the text read as a number (strtol base 0). A
 // text set by a listener while the field's listeners are being told is
 // kept without telling them again (two fields wired to each other stop).
+// Each key the field uses is also told as Qv_StringEditTyped with a copy of
+// the text as it stands, before anything is confirmed, for listeners that
+// follow the typing (a number field's gauge).
 //
 // Root ids answered: Qv_AskObjectSize, Qv_SetObjectBox, Qv_DrawObject,
 // Qv_HandleIDCMP (2 for pointer events, 1 for the keys a focused field
@@ -52,6 +55,7 @@ constexpr ULONG Qv_StringEditClassID = 0x1E0000;
 //   Qv_GetStringEditCursor    characters before the caret
 //   Qv__StringEditIgnored1/2  accepted and answered with 0
 //   Qv__StringEditLoseFocus   another field of the window took the focus
+//   Qv_StringEditTyped        told (never sent) with the text as typed
 #define QV_STRINGEDIT_METHODS(M, A)                                                          \
   M(Qv_SetStringEditText, 0x1E000A)                                                          \
   M(Qv_GetStringEditText, 0x1E0014)                                                          \
@@ -61,7 +65,8 @@ constexpr ULONG Qv_StringEditClassID = 0x1E0000;
   M(Qv__StringEditIgnored2, 0x1E0050)                                                        \
   M(Qv_SyncStringEditText, 0x1E005A)                                                         \
   M(Qv_GetStringEditCursor, 0x1E0064)                                                        \
-  M(Qv__StringEditLoseFocus, 0x1E006E)
+  M(Qv__StringEditLoseFocus, 0x1E006E)                                                      \
+  M(Qv_StringEditTyped, 0x1E0078)
 
 QV_DECLARE_METHODS(QV_STRINGEDIT_METHODS);
 QV_METHOD_TABLE(Qv_StringEditMethods, Qv_StringEditClassID, QV_STRINGEDIT_METHODS);

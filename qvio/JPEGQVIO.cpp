@@ -11,6 +11,7 @@
 #include "Qv/CheckBox.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/DynamicMemory.h"
+#include "Qv/NumericEdit.h"
 #include "Qv/ValueProtocol.h"
 #include "Qv/main.h"
 #include "Vls/lib/record/imagebase.h"
@@ -278,8 +279,8 @@ bool SetupJPEG(Qv_Object *obj, struct TagItem *) {
 }
 
 // The save-options panel (the quality as a field that takes typing and as
-// a slider, kept in step, and the progressive check box), made when first
-// asked for (qvio/RootQVIO.h).
+// a slider, kept in step as the user types, and the progressive check
+// box), made when first asked for (qvio/RootQVIO.h).
 IPTR MakeOptions(Qv_Object *obj) {
   JPEGObject *self = Self(obj);
   ULONG field = 0, slider = 0, progressive = 0;
@@ -294,8 +295,9 @@ IPTR MakeOptions(Qv_Object *obj) {
   qvio::SetupSlider(field, kMinQuality, kMaxQuality, LONG(self->quality), "%ld", obj->Handle, Qv_SetJPEGQVIOQuality);
   qvio::SetupSlider(slider, kMinQuality, kMaxQuality, LONG(self->quality), "%ld%%", obj->Handle,
                     Qv_SetJPEGQVIOQuality);
-  // Each follows the other; an unchanged value tells nothing, so the two
-  // settle after one round.
+  // Each follows the other, the slider the typing too; an unchanged value
+  // tells nothing, so the two settle after one round.
+  Qv_DoMethod(field, Qv_SetNumericFollowTyping, 1);
   if (field && slider) {
     Qv_AddNotify(field, Qv_SetSliderValue, Qv_EveryValue, slider, 2, Qv_SetSliderValue, Qv_TriggerValue);
     Qv_AddNotify(slider, Qv_SetSliderValue, Qv_EveryValue, field, 2, Qv_SetSliderValue, Qv_TriggerValue);

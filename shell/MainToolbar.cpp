@@ -1,6 +1,7 @@
 // The main window's toolbar (see MainToolbar.h).
 #include "shell/MainToolbar.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 
@@ -19,6 +20,7 @@
 #include "Vls/lib/record/imageids.h"
 #include "host/exec/types.h"
 #include "Vls/PlugIns/ImageControlPlugin.h"
+#include "Vls/PlugIns/PaintModeSelectorPlugin.h"
 #include "shell/FileOpener.h"
 #include "shell/MenuFunc.h"
 #include "shell/WorkArea.h"
@@ -102,7 +104,8 @@ void FillToolbar(Qv_MainToolbar *bar) {
   if (bar->autoRedo && autoRedo) Qv_DoMethod(bar->autoRedo, Qv_SelectObject, 0);
   for (const char *name : kPanelNames) {
     AddSeparator(bar->panels);
-    AddByName(bar->panels, name);
+    const ULONG panel = AddByName(bar->panels, name);
+    if (name == kPanelNames[0]) bar->modeSelector = panel;
   }
 }
 
@@ -199,6 +202,10 @@ ULONG Qv_AddMainMenus(const Qv_MainToolbar &bar) {
 LONG Qv_FitToolbarToScreen(const Qv_MainToolbar &bar, LONG width) {
   if (width < Qv_ToolbarFullWidth) Qv_DoMethod(bar.fileGroup, Qv_HideObjectNested, 0);
   Qv_DoMethod(bar.window, Qv_SetWindowDefaultW, width);
+  // The mode label takes what the screen has beyond the toolbar's full
+  // width, up to what the longest mode name needs.
+  if (bar.modeSelector)
+    Qv__SetModeLabelWidth(bar.modeSelector, Qv_ModeLabelNarrowest + std::max<LONG>(width - Qv_ToolbarFullWidth, 0));
   LONG filler = 0;
   if (width >= Qv_ToolbarFillerFrom) {
     filler = width - Qv_ToolbarFullWidth;

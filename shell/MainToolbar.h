@@ -27,6 +27,7 @@ struct Qv_MainToolbar {
   ULONG layers = 0;  // the layer buttons' group
   ULONG fillLayer = 0, clearLayer = 0, fix = 0, autoRedo = 0;
   ULONG panels = 0;  // the group of the toolbar panels
+  ULONG modeSelector = 0;  // the paint-mode selector among them
   ULONG filler = 0;  // the right-hand filler group
   ULONG workArea = 0;  // the stretching part of the filler (fires Qv_WorkAreaShown)
 };

@@ -14,6 +14,7 @@
 #include "Qv/Group.h"
 #include "Qv/NumericEdit.h"
 #include "Qv/Pages.h"
+#include "Qv/Space.h"
 #include "Qv/StringEdit.h"
 #include "Qv/Text.h"
 #include "Qv/ValueProtocol.h"
@@ -25,6 +26,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/pixellock.h"
+#include "host/windows/windows.h"
 
 namespace {
 
@@ -43,6 +45,9 @@ enum { kNotifyPointer, kNotifyDragging, kNotifyActive, kNotifyZoom, kNotifyCount
 // The magnifier's factors: 6 while the image's own view shows it below
 // 300 %, else 1 (that view is a magnifier already).
 constexpr ULONG kCloseFactor = 6, kFarFactor = 1;
+// The least height the magnifier keeps when it makes room for the gamma and
+// exposure edits.
+constexpr LONG kLeastMagnifier = 40;
 constexpr LONG kFarZoomPercent = 300;
 constexpr ULONG kGroupVirtualColumn = Qv_GroupVirtual | Qv_GroupVertical;
 // The marker's pens: straight colours, whatever the pixels under them.
@@ -63,6 +68,7 @@ struct Qv_InspectionPluginObject {
   std::array<IPTR, kNotifyCount> Notify;
   char GammaText[64];
   ULONG MagnifierGroup, MagnifierView;
+  ULONG MagnifierHeight;  // the gap that holds the magnifier's height
   Qv_ImageView *Magnifier;
   IPTR FormatNotify;      // on the magnified image: its size changed
   ULONG FormatSource;     // the image that notification is on
@@ -141,7 +147,8 @@ ULONG BuildMagnifier(Qv_InspectionPluginObject *self) {
   const ULONG frame = Qv_CreateObjects(0,
       Qv_TokenVGroup, Qv_SetGroupFrame, 2,
         Qv_TokenHGroup, Qv_SetGroupSpacing, 0,
-          Qv_SpaceVGap, Qv_InspectionMagnifierSide,
+          Qv_TokenChild, "Space", Qv_SetObjectWidth, 1, Qv_SetObjectHeight, Qv_InspectionMagnifierSide,
+              Qv_TokenStoreHandle, &self->MagnifierHeight, Qv_TokenEnd,
           Qv_TokenVGroup, Qv_SetGroupSpacing, 0,
             Qv_SpaceHGap, Qv_InspectionMagnifierSide,
             Qv_TokenChild, "Group", Qv_SetGroupType, kGroupVirtualColumn, Qv_SetGroupSpacing, 0,
@@ -150,7 +157,7 @@ ULONG BuildMagnifier(Qv_InspectionPluginObject *self) {
           Qv_TokenEnd,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
-  if (!frame || !self->Magnifier || !self->MagnifierGroup) {
+  if (!frame || !self->Magnifier || !self->MagnifierGroup || !self->MagnifierHeight) {
     Qv_DisposeObject(frame);
     Qv_DisposeObject(self->MagnifierView);
     self->MagnifierView = 0, self->Magnifier = nullptr;
@@ -389,6 +396,22 @@ void MagnifyImage(Qv_InspectionPluginObject *self, Qv_Image *image) {
   Qv_DoMethod(self->MagnifierGroup, Qv_SetVirtualXY, 0, 0);
 }
 
+// How far the window, laid out as its members now ask, would reach past the
+// screen's foot where it stands (a window that does not fit is moved up,
+// over the panel above it), at most what the magnifier can give up. Run on
+// the window's thread.
+LONG Overflow(ULONG window) {
+  const Window *host = Qv_WindowHostWindow(window);
+  Qv_DoMethod(window, Qv_AskObjectSize);
+  const auto *box = Qv_WordToPtr<const Qv_ObjectBox>(Qv_DoMethod(window, Qv_GetObjectBox));
+  if (!host || !host->WScreen || !box) return 0;
+  const LONG borders = host->BorderTop + host->BorderBottom;
+  const LONG bottom = host->TopEdge + borders + std::max<LONG>(box->MinHeight, host->Height - borders);
+  // The host screen's height counts one row past its last.
+  const LONG foot = host->WScreen->Height - 1;
+  return std::clamp<LONG>(bottom - foot, 0, Qv_InspectionMagnifierSide - kLeastMagnifier);
+}
+
 // The float group follows the depth of the active image.
 void ActiveImageChanged(Qv_InspectionPluginObject *self, Qv_Image *image) {
   if (!image) return;
@@ -405,10 +428,14 @@ void ActiveImageChanged(Qv_InspectionPluginObject *self, Qv_Image *image) {
   else Qv_DoMethod(self->FloatSlot, Qv_Remove, self->FloatGroup);
   self->FloatShown = isFloat ? 1 : 0;
   Qv_DoMethod(self->FloatSlot, Qv_EndGroupChange);
-  // The window is measured again and grows, on the screen, until the gamma
-  // and exposure edits fit: else they are cut off below its frame.
-  if (const ULONG window = Qv_SearchHierachyForClassId(self->FloatSlot, Qv_WindowClassID))
-    Qv_DoMethod(window, Qv_RelayoutWindow);
+  // The window is measured again and grows until the gamma and exposure
+  // edits fit (else they are cut off below its frame): down, as far as the
+  // screen allows, with the magnifier giving up the rest.
+  const ULONG window = Qv_SearchHierachyForClassId(self->FloatSlot, Qv_WindowClassID);
+  Qv_DoMethod(self->MagnifierHeight, Qv_SetObjectHeight, Qv_InspectionMagnifierSide);
+  if (!window) return;
+  if (isFloat) Qv_DoMethod(self->MagnifierHeight, Qv_SetObjectHeight, Qv_InspectionMagnifierSide - Overflow(window));
+  Qv_DoMethod(window, Qv_RelayoutWindow);
 }
 
 // The edits report through their inner parts: the attribute tells which.

@@ -28,7 +28,10 @@
 // the view's pixels after they are drawn: a black outline on the pixel's
 // cell with a white one around it (at 100 %: black lines through the
 // pixel's row and column, stopping short of it); a move first redraws the
-// pixels under the old marker. Nothing is drawn inverted.
+// pixels under the old marker. Nothing is drawn inverted. When the float
+// group shows and the window, grown down to hold it, would pass the
+// screen's foot, the magnifier gives up that height instead (the window
+// would otherwise be moved up over the panel above it).
 #pragma once
 
 #include "Vls/PlugIns/RootPlugin.h"
@@ -40,7 +43,8 @@ constexpr ULONG Qv_GetInspectionDragging = 0x130082;
 
 struct Qv_ImageView;
 
-// The side of the magnifier's visible square, in pixels.
+// The side of the magnifier's visible square, in pixels (its height while
+// the float group shows may be less).
 constexpr LONG Qv_InspectionMagnifierSide = 120;
 
 // The magnifier's scrolled group and its view (for tests); 0 / null for

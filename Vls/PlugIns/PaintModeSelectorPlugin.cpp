@@ -1,6 +1,7 @@
 // The paint-mode selector (see PaintModeSelectorPlugin.h).
 #include "Vls/PlugIns/PaintModeSelectorPlugin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "Qv/Requester.h"
 #include "Qv/Root.h"
 #include "Qv/Screen.h"
+#include "Qv/Space.h"
 #include "Qv/StoredText.h"
+#include "Qv/Text.h"
 #include "Qv/VectorImage.h"
 #include "Qv/Window.h"
 #include "Qv/main.h"
@@ -27,6 +30,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "host/dos/dos.h"
+#include "host/graphics/rastport.h"
 #include "Vls/PlugIns/PanelThread.h"
 
 namespace {
@@ -44,6 +48,11 @@ constexpr char kUncategorised[] = "(Uncategorised)";
 constexpr char kCategorised[] = "(Categorised)";
 constexpr LONG kScreenMargin = 50;
 constexpr LONG kRowSpacing = 1;  // above and below each menu row
+constexpr ULONG kNoHeight = 0xFFFF;  // a Space's fixed height of nothing
+// The mode label keeps one width whatever mode it names, so that the undo
+// buttons after it stay where they are (a click meant for one would land on
+// another); a name longer than it is shown cut, ending in kCut.
+constexpr char kCut[] = "...";
 
 struct Qv_PaintModeSelectorPluginObject {
   Qv_Object Header;
@@ -52,6 +61,8 @@ struct Qv_PaintModeSelectorPluginObject {
   IPTR PaintLayerNotify, ModeNotify;
   ULONG ShownDepth;
   ULONG HeaderHidden;
+  ULONG LabelSpace;             // holds the label's one width
+  LONG LabelWidth;
   char Label[Qv_ModeNameSize];  // what the mode label shows (kept by pointer)
 };
 
@@ -102,11 +113,29 @@ void ShowList(Qv_PaintModeSelectorPluginObject *self, ULONG show) {
   if (show && !Qv_GetParentObject(show)) Qv_DoMethod(self->MenuGroup, Qv_AddHead, show);
 }
 
+LONG TextWidth(const char *text) {
+  Qv_Font *font = Qv_DefaultFont();
+  return font && text ? Qv_FontTextLength(font, text, ULONG(std::strlen(text))) : 0;
+}
+
+// The text as the label shows it: whole when it fits the label's width,
+// else cut after a whole character and ended by kCut.
+void FitLabel(Qv_PaintModeSelectorPluginObject *self, const char *text) {
+  char *label = self->Label;
+  std::snprintf(label, sizeof self->Label, "%s", text ? text : "");
+  if (TextWidth(label) <= self->LabelWidth) return;
+  for (size_t kept = std::min(std::strlen(label), sizeof self->Label - sizeof kCut); kept > 0;) {
+    do --kept;
+    while (kept > 0 && (label[kept] & 0xC0) == 0x80);  // not inside a UTF-8 character
+    std::memcpy(label + kept, kCut, sizeof kCut);
+    if (TextWidth(label) <= self->LabelWidth) return;
+  }
+}
+
 // The label is measured again with its text, and its window lays itself
-// out again (posted to its thread), so that a longer name shows whole and
-// not cut to the width the label had.
+// out again (posted to its thread).
 void ShowLabel(Qv_PaintModeSelectorPluginObject *self, const char *label) {
-  std::snprintf(self->Label, sizeof self->Label, "%s", label ? label : "");
+  FitLabel(self, label);
   Qv_DoMethod(self->ModeLabel, Qv_SetLabel, self->Label);
   if (const ULONG window = Qv_SearchHierachyForClassId(self->ModeLabel, Qv_WindowClassID))
     Qv_DoMethod(window, Qv_RelayoutWindow);
@@ -222,6 +251,7 @@ bool PaintModeSelector_Setup(Qv_Object *obj, struct TagItem *) {
   self->Categorised = RestoreList("Data/ModeList.QvStr");
   self->ShownDepth = 24;
   std::snprintf(self->Label, sizeof self->Label, "%s", Qv_GetCatalogString(kTextTitle, "Mode"));
+  self->LabelWidth = Qv_ModeLabelNarrowest;
   const ULONG row = Qv_CreateObjects(0,
       Qv_TokenHGroup, Qv_SetGroupSameHeight, 1, Qv_SetGroupSpacing, 0,
         Qv_TokenChild, "PopUp", Qv_SetPopUpNativeMenu, 1, Qv_SetToolTip, Qv_GetCatalogString(kTipMenu, ""),
@@ -231,10 +261,15 @@ bool PaintModeSelector_Setup(Qv_Object *obj, struct TagItem *) {
               Qv_SetObjectHeight, 12, Qv_TokenEnd,
           Qv_TokenChild, "VectorImage", Qv_SetVectorImageType, Qv_VectorBlank, Qv_SetObjectWidth, 1,
               Qv_SetObjectHeight, 16, Qv_TokenEnd,
-          Qv_TokenLabel, self->Label, Qv_TokenStoreHandle, &self->ModeLabel,
+          Qv_TokenVGroup, Qv_SetGroupSpacing, 0,
+            Qv_TokenLabel, self->Label, Qv_TokenStoreHandle, &self->ModeLabel,
+            Qv_TokenChild, "Space", Qv_SetObjectWidth, self->LabelWidth, Qv_SetObjectHeight, kNoHeight,
+                Qv_TokenStoreHandle, &self->LabelSpace, Qv_TokenEnd,
+          Qv_TokenEnd,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
   if (!row || !self->PopUp || !Qv_DoMethod(obj->SuperHandle, Qv_AddTail, row)) return false;
+  Qv_DoMethod(self->ModeLabel, Qv_SetTextMode, Qv_TextLeft);
   self->MenuGroup = Qv_CreateObject("Group", Qv_SetGroupFrame, 1);
   if (!self->MenuGroup) return false;
   Qv_DoMethod(self->PopUp, Qv_SetPopUpChildMode, 1);
@@ -305,6 +340,19 @@ ULONG Qv__StepModeList(ULONG list, const char *current, int direction) {
     if (IsMode(entry)) return entry;
   }
   return 0;
+}
+
+LONG Qv__SetModeLabelWidth(ULONG selector, LONG width) {
+  Qv_Object *obj = Qv_LockObjectInstance(selector);
+  if (!obj) return 0;
+  LONG kept = 0;
+  if (obj->Class && obj->Class->ClassID == Qv_PaintModeSelectorPluginClassID) {
+    Qv_PaintModeSelectorPluginObject *self = PanelOf(obj);
+    kept = self->LabelWidth = std::clamp(width, Qv_ModeLabelNarrowest, Qv_ModeLabelWidest);
+    Qv_DoMethod(self->LabelSpace, Qv_SetObjectWidth, kept);
+  }
+  Qv_UnlockObjectInstance(obj);
+  return kept;
 }
 
 ULONG Qv__ModeMenuRows() {

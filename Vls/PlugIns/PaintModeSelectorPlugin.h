@@ -6,7 +6,9 @@
 // goes back. The arrows step through the complete list, wrapping at either
 // end and stepping over separators and those two entries. A choice becomes
 // the image base's current paint-mode name and is queued to the paint
-// layer as Qv_SetLayerMode.
+// layer as Qv_SetLayerMode. The label keeps one width whatever mode it
+// names (a longer name is shown cut, ending in "..."), so that what follows
+// it in the toolbar stays where it is.
 //
 // The lists are stored-object text in the data folder: Data/ModeList.QvStr
 // and Data/ModeListHDR.QvStr by category, Data/CompleteModeList.QvStr and
@@ -56,6 +58,15 @@ ULONG Qv__StepModeList(ULONG list, const char *current, int direction);
 // How many menu rows fit on the screen: (height - 50) over the height of a
 // row of the measuring drawing context; 0 without one.
 ULONG Qv__ModeMenuRows();
+
+// The label's widths: the narrowest fits the toolbar on an 800-pixel
+// screen, the widest holds the name of every mode the lists hold (in the
+// program's font).
+constexpr LONG Qv_ModeLabelNarrowest = 76, Qv_ModeLabelWidest = 180;
+// Gives the label of the selector the width asked for, kept between the
+// two; the width it keeps (0 for an object that is no selector). Before
+// its window opens.
+LONG Qv__SetModeLabelWidth(ULONG selector, LONG width);
 
 // The panel's notification callback (Qv_NotifyCallBack), user data the
 // panel.

@@ -25,6 +25,7 @@ struct Heard {
   std::mutex lock;
   std::vector<std::string> texts;
   std::vector<LONG> numbers;
+  std::vector<LONG> gauged;  // the number field that follows typing
 };
 
 void OnText(IPTR user, ULONG, ULONG, IPTR *values) {
@@ -36,6 +37,11 @@ void OnNumber(IPTR user, ULONG, ULONG, IPTR *values) {
   auto *heard = reinterpret_cast<Heard *>(user);
   std::lock_guard<std::mutex> guard(heard->lock);
   heard->numbers.push_back(Qv_WordToLONG(values[0]));
+}
+void OnGauged(IPTR user, ULONG, ULONG, IPTR *values) {
+  auto *heard = reinterpret_cast<Heard *>(user);
+  std::lock_guard<std::mutex> guard(heard->lock);
+  heard->gauged.push_back(Qv_WordToLONG(values[0]));
 }
 
 class FieldsInAWindow : public ::testing::Test {
@@ -50,6 +56,8 @@ class FieldsInAWindow : public ::testing::Test {
               Qv_TokenLabel, "Name", Qv_TokenStoreHandle, &label,
               Qv_TokenStringEdit, Qv_TokenStoreHandle, &name, Qv_TokenEnd,
               Qv_TokenStringEditAlt, Qv_TokenStoreHandle, &number, Qv_TokenEnd,
+              Qv_TokenChild, "NumericEdit", Qv_SetNumericMin, 1, Qv_SetNumericMax, 100,
+                  Qv_SetNumericFollowTyping, 1, Qv_TokenStoreHandle, &gauged, Qv_TokenEnd,
             Qv_TokenEnd,
           Qv_TokenEnd,
         Qv_TokenEnd, 0);
@@ -58,6 +66,7 @@ class FieldsInAWindow : public ::testing::Test {
     ASSERT_NE(number, 0u);
     Qv_AddCallBackNotify(name, Qv_SetStringEditText, Qv_EveryValue, OnText, reinterpret_cast<IPTR>(&heard));
     Qv_AddCallBackNotify(number, Qv_SetNumericValue, Qv_EveryValue, OnNumber, reinterpret_cast<IPTR>(&heard));
+    Qv_AddCallBackNotify(gauged, Qv_SetNumericValue, Qv_EveryValue, OnGauged, reinterpret_cast<IPTR>(&heard));
     Qv_DoMethod(screen, Qv_OpenObject);
     ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
     host = Qv_WindowHostWindow(window);
@@ -91,9 +100,18 @@ class FieldsInAWindow : public ::testing::Test {
     }
     Sync();
   }
+  void Press(ULONG keysym, ULONG code) {
+    Qv_InjectKey(host, keysym, code, TRUE, 0);
+    Qv_InjectKey(host, keysym, 0, FALSE, 0);
+    Sync();
+  }
+  std::vector<LONG> Gauged() {
+    std::lock_guard<std::mutex> guard(heard.lock);
+    return heard.gauged;
+  }
   std::string TextOf(ULONG field) { return Qv_WordToPtr<const char>(Qv_DoMethod(field, Qv_GetStringEditText)); }
 
-  ULONG screen = 0, window = 0, label = 0, name = 0, number = 0;
+  ULONG screen = 0, window = 0, label = 0, name = 0, number = 0, gauged = 0;
   Window *host = nullptr;
   Heard heard;
 };
@@ -119,6 +137,29 @@ TEST_F(FieldsInAWindow, TypedTextReachesTheFieldAndIsHeardWhenTheFocusMoves) {
   EXPECT_EQ(heard.texts[0], "alice");
   ASSERT_EQ(heard.numbers.size(), 1u);
   EXPECT_EQ(heard.numbers[0], 31);
+}
+
+// A number field that follows typing (a gauge wired to it) takes each
+// typed text that reads as a number inside its range at once, leaving the
+// text as typed; a number outside waits for Return, which brings it into
+// the range and shows it.
+TEST_F(FieldsInAWindow, ANumberFieldThatFollowsTypingTakesEachValidNumberAsItIsTyped) {
+  const ULONG typing = ULONG(Qv_DoMethod(gauged, Qv_GetFirstItem));
+  ASSERT_EQ(Qv_GetObjectClassID(typing), Qv_StringEditClassID);
+  ClickInto(gauged);
+  Qv_InjectKey(host, 'a', 1, TRUE, qv::platform::kStateControl);  // all of the 1 it showed
+  Qv_InjectKey(host, 'a', 0, FALSE, qv::platform::kStateControl);
+  Type("42");
+  EXPECT_EQ(Gauged(), (std::vector<LONG>{4, 42})) << "the value did not follow the typing";
+  EXPECT_EQ(TextOf(typing), "42");
+  Press(XK_BackSpace, 8);
+  Press(XK_BackSpace, 8);
+  Type("250");  // 2 and 25 are in the range, 250 is not
+  EXPECT_EQ(Gauged(), (std::vector<LONG>{4, 42, 4, 2, 25}));
+  EXPECT_EQ(TextOf(typing), "250") << "the text was changed while it was typed";
+  Press(XK_Return, 13);
+  EXPECT_EQ(Gauged(), (std::vector<LONG>{4, 42, 4, 2, 25, 100}));
+  EXPECT_EQ(TextOf(typing), "100");
 }
 
 TEST_F(FieldsInAWindow, TheFieldIsDrawnWithItsText) {

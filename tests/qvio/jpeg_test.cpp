@@ -3,7 +3,7 @@
 // reduced decodes and the preview; what we save is read back by djpeg,
 // libvips and Pillow, and its caption by ImageMagick and Pillow (Debian
 // packages libjpeg-turbo-progs, libvips-tools, python3-pil, imagemagick).
-// The save quality is typed or slid, the two in step.
+// The save quality is typed or slid, the two in step as it is typed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -430,6 +430,10 @@ TEST_F(JPEGTest, TheQualityIsTypedOrSlidInStepAndHeldToItsRange) {
     EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(typing, Qv_GetStringEditText)), std::to_string(c.quality).c_str())
         << what;
   }
+  // A quality as it is typed, before it is confirmed, moves the slider.
+  Qv_DoNotify(typing, Qv_StringEditTyped, "37");
+  EXPECT_EQ(Qv_DoMethod(jpeg, Qv_GetJPEGQVIOQuality), 37u);
+  EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(slider, Qv_GetSliderValue)), 37) << "the slider did not follow the typing";
   Qv_DisposeObject(jpeg);
 }
 

@@ -1,7 +1,8 @@
 // The Inspection panel with a float image, worked as a user works it: a
 // picture turned into a float one from the Image menu makes the panel show
 // its Gamma and Exposure fields, and its window grows until both show whole
-// inside its frame; an exposure typed into the second field brightens the
+// inside its frame, staying on the screen and off the Image Control panel
+// (at 1024 x 768); an exposure typed into the second field brightens the
 // picture's view.
 #include <gtest/gtest.h>
 
@@ -86,6 +87,16 @@ TEST_F(InspectionFloat, TheExposureFieldShowsWholeAndBrightensTheView) {
     });
     Screenshot("panel");
     ASSERT_TRUE(both) << "the Exposure field is not shown whole in the panel's window";
+    // The grown window stays on the screen and off the Image Control panel
+    // above it.
+    ASSERT_TRUE(pixels.WaitSettled(shown.box));
+    shown = windows.Now(*panel);
+    const auto control = windows.Find("Image Control");
+    ASSERT_TRUE(control);
+    EXPECT_TRUE((Box{0, 0, server.Screen().w, server.Screen().h}.Contains(shown.box)))
+        << "the Inspection window at " << shown.box << " runs off the screen";
+    EXPECT_FALSE(shown.box.Overlaps(control->box))
+        << "the Inspection window at " << shown.box << " covers Image Control at " << control->box;
     exposure = fields.back();
     exposure.x += shown.box.x, exposure.y += shown.box.y;
   }

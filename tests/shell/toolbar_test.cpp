@@ -1,6 +1,7 @@
 // The main window's toolbar: the registered tools in their order with the
 // draw tool current, the fit to the screen's width (file buttons hidden
-// below 800, a filler from 821), the close request asking whether to quit,
+// below 800, a filler from 821), the undo buttons kept in place whatever
+// the mode label says, the close request asking whether to quit,
 // and the first run's copies of the shipped defaults.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +18,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Group.h"
+#include "Qv/MenuItem.h"
 #include "Qv/Space.h"
 #include "Qv/Window.h"
 #include "Vls/lib/record/currenttool.h"
@@ -23,8 +26,11 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/pixellock.h"
+#include "host/graphics/rastport.h"
 #include "host/windows/windows_inject.h"
 #include "Qv/StoredText.h"
+#include "Vls/PlugIns/PaintModeSelectorPlugin.h"
+#include "Vls/PlugIns/PanelThread.h"
 #include "Vls/PlugIns/PluginContainerWindow.h"
 #include "Qv/TipOfTheDay.h"
 #include "shell/MainToolbar.h"
@@ -117,6 +123,54 @@ TEST_F(ToolbarTest, FitsTheScreenWidth) {
     Qv_DoMethod(bar.screen, Qv_CloseObject);
     Qv_DisposeObject(bar.app);
     bar = Qv_MainToolbar{};
+  }
+}
+
+// The mode label keeps one width whatever mode it names: on an 800-pixel
+// screen the undo panel after it stays where it was when the label turns
+// from its title to the longest mode name and to a name longer than any
+// (both shown cut), and the toolbar still fits the screen.
+TEST_F(ToolbarTest, TheUndoButtonsStayPutWhateverTheModeLabelSays) {
+  ASSERT_TRUE(Qv_CreateMainToolbar(&bar));
+  Qv_FitToolbarToScreen(bar, Qv_ToolbarFullWidth);
+  Qv_DoMethod(bar.screen, Qv_OpenObject);
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return Qv_WindowHostWindow(bar.window) != nullptr; }));
+  ASSERT_TRUE(Qv_SyncWindowObject(bar.window, 5000));
+  ULONG undo = 0;
+  for (ULONG member : MembersOf(bar.panels))
+    if (ClassNameOf(member) == "UndoRedoPlugin") undo = member;
+  ASSERT_NE(undo, 0u);
+  const auto box = [](ULONG object) { return *Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox)); };
+  const LONG undoX = box(undo).X;
+  for (const char *mode : {"SwapSV", "A mode whose name is far longer than the name of any mode the lists hold"}) {
+    SCOPED_TRACE(mode);
+    Qv_DoNotify(Qv_RootImageHandle(), Qv_SetLayerMode, IPTR(mode));
+    ASSERT_TRUE(Qv_SyncWindowObject(bar.window, 5000));  // laid out again on its thread
+    ASSERT_TRUE(Qv_SyncWindowObject(bar.window, 5000));
+    EXPECT_EQ(box(undo).X, undoX) << "the undo buttons moved";
+    const struct Window *host = Qv_WindowHostWindow(bar.window);
+    ASSERT_NE(host, nullptr);
+    EXPECT_LE(host->Width, Qv_ToolbarFullWidth);
+    EXPECT_LE(box(bar.panels).X + box(bar.panels).Width, host->Width) << "the toolbar runs past the screen";
+  }
+  Qv_DoMethod(bar.screen, Qv_CloseObject);
+}
+
+// The widest the mode label gets holds the name of every mode the complete
+// lists hold, in the program's font: on a wide screen no name is cut.
+TEST_F(ToolbarTest, TheWidestModeLabelHoldsEveryModesName) {
+  for (const char *file : {"Data/CompleteModeList.QvStr", "Data/CompleteModeListHDR.QvStr"}) {
+    char path[QvMAX_PATH];
+    ASSERT_TRUE(Qv_GetDataPath(file, path)) << file;
+    const ULONG list = Qv_RestoreObjectFromDisk(path);
+    ASSERT_NE(list, 0u) << file;
+    for (ULONG entry : MembersOf(list)) {
+      if (Qv_GetObjectClassID(entry) != Qv_MenuItemClassID) continue;
+      const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(entry, Qv_GetMenuItemText));
+      ASSERT_NE(text, nullptr);
+      EXPECT_LE(Qv_FontTextLength(Qv_DefaultFont(), text, ULONG(std::strlen(text))), Qv_ModeLabelWidest) << text;
+    }
+    Qv_DisposeObject(list);
   }
 }
 

@@ -1,0 +1,156 @@
+// An Adjust layer through the native file, worked as a user works it on a
+// private X server, every input by XTest: Adjust chosen from the mode
+// menu, its exposure typed as 30 in the Mode Options panel and the layer
+// filled, the picture saved in the program's own format, closed and opened
+// again: the reopened picture shows the same pixels, and the panel shows 30.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "editing_steps.h"
+
+namespace {
+
+using namespace scenario;
+using namespace scenario::editing;
+using namespace scenario::quadrants;
+
+// The toolbar's Fill Layer button and paint-mode selector; the mode menu's
+// "Colour and Tone" list and its Adjust row.
+constexpr int kFillLayerX = 510, kModeMenuX = 615;
+constexpr int kColourToneRow = 2, kAdjustRow = 0;
+// File menu rows: Open... the second, Save As... the sixth.
+constexpr int kOpenRow = 1, kSaveAsRow = 5;
+// The file requester's name field above its bottom.
+constexpr int kNameFieldFromBottom = 54;
+// The Inspection window's Mode tab, from the window's top left.
+constexpr int kModeTabX = 24, kModeTabY = 250;
+// The Adjust settings' exposure field: its left from the window's right,
+// its centre below the window's top.
+constexpr int kFieldFromRight = 88, kExposureFromTop = 157;
+// The format chooser's pop-up from its window's top left, and the row of
+// the program's own format in its list.
+constexpr int kFormatPopUpX = 65, kFormatPopUpY = 80, kNativeRow = 0;
+
+namespace fs = std::filesystem;
+
+class AdjustLayer : public EditingSteps {
+ protected:
+  // The Adjust settings' exposure field in the Inspection window as it
+  // stands.
+  Box ExposureField() {
+    const auto panel = windows.Find("Inspection");
+    if (!panel) return {};
+    return Box{panel->box.Right() - kFieldFromRight, panel->box.y + kExposureFromTop - 8, 60, 16};
+  }
+  // The dark pixels of the text in the exposure field's row, right of its
+  // label: the same text shows as many wherever the field stands.
+  int ExposureText() {
+    const auto panel = windows.Find("Inspection");
+    if (!panel) return -1;
+    const Picture row = pixels.Grab(
+        Box{panel->box.Right() - kFieldFromRight - 47, panel->box.y + kExposureFromTop - 9, 90, 18});
+    return int(std::count_if(row.rgb.begin(), row.rgb.end(), [](uint32_t p) { return (p & 0x808080) == 0; }));
+  }
+  std::error_code ignored;
+};
+
+TEST_F(AdjustLayer, AnExposureOf30SurvivesTheNativeFile) {
+  Picture opened;
+  Box exposureField;
+  {
+    Step step("open the file; Adjust from the mode menu; Fill Layer");
+    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+    PickFromList(kModeMenuX, look::kToolRowY, kColourToneRow, kAdjustRow, "1-mode-menu");
+    input.Click(kFillLayerX, look::kToolRowY);
+    const auto panel = windows.Find("Inspection");
+    ASSERT_TRUE(panel);
+    input.Click(panel->box.x + kModeTabX, panel->box.y + kModeTabY);
+    // The panel's window widens for the Adjust settings.
+    WindowInfo widened;
+    ASSERT_TRUE(WaitUntil([&] { return (widened = windows.Now(*panel)).box.w > panel->box.w; }))
+        << "the Adjust settings are not shown";
+    ASSERT_TRUE(pixels.WaitSettled(widened.box));
+    exposureField = ExposureField();
+    Screenshot("2-adjust");
+  }
+  Picture adjusted;
+  {
+    Step step("an exposure of 30 typed into the Mode Options panel");
+    input.Click(exposureField.Centre());
+    input.Chord({XK_Control_L, XK_a});
+    input.Type("30\n");
+    adjusted = ShownOnce(kW, kH, [&](const Picture &p) { return p.At(20, 15) != opened.At(20, 15); });
+    Screenshot("3-exposed");
+  }
+  {
+    Step step("File > Save As..., the program's own format");
+    ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kSaveAsRow)) << "no File menu, or it stayed";
+    const auto format = windows.WaitFor("Select File Format for Saving");
+    ASSERT_TRUE(format);
+    ASSERT_TRUE(pixels.WaitSettled(format->box));
+    input.Click(format->box.x + kFormatPopUpX, format->box.y + kFormatPopUpY);
+    const auto list = menus.WaitFor(0);
+    ASSERT_TRUE(list) << "the formats are not listed";
+    input.MoveTo(list->x + 30, Menus::RowY(*list, kNativeRow));
+    Screenshot("4-formats");
+    input.Click(list->x + 30, Menus::RowY(*list, kNativeRow));
+    ASSERT_TRUE(menus.WaitClosed());
+    const WindowInfo chosen = windows.Now(*format);
+    ASSERT_TRUE(pixels.WaitSettled(chosen.box));
+    Screenshot("5-native");
+    input.Click(chosen.box.x + chosen.box.w / 4, chosen.box.Bottom() - 22);
+    const auto save = windows.WaitFor("Save Image");
+    ASSERT_TRUE(save) << "no Save Image requester";
+    AnswerFileRequester(save->box, kNameFieldFromBottom, folder.Path("adjusted.vls"), "6-named");
+    ASSERT_TRUE(windows.WaitFor("adjusted.vls - ")) << "the view does not name the saved file";
+    ASSERT_TRUE(WaitUntil([&] { return fs::file_size(folder.Path("adjusted.vls"), ignored) > 0; })) << "nothing saved";
+  }
+  // The exposure field's text as it shows 30, once the panel is drawn
+  // again where the requesters lay over it.
+  int text30 = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (text30 = ExposureText()) > 10; })) << "no text in the exposure field";
+  ASSERT_TRUE(pixels.WaitSettled(windows.Find("Inspection")->box));
+  text30 = ExposureText();
+  {
+    // Closed, so that the panel shows the reopened picture's layer next.
+    Step step("the saved picture closed");
+    const auto saved = windows.Find("adjusted.vls - ");
+    ASSERT_TRUE(saved);
+    input.Click(saved->box.Right() - 14, saved->box.y + 10);
+    ASSERT_TRUE(windows.WaitGone("adjusted.vls - ")) << "the view stayed";
+    Screenshot("7-closed");
+  }
+  {
+    // A copy under another name, so that the picture opens anew rather
+    // than bringing its view to the front.
+    Step step("File > Open... a copy of the saved file");
+    fs::copy_file(folder.Path("adjusted.vls"), folder.Path("reopened.vls"));
+    ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kOpenRow));
+    const auto open = windows.WaitFor("Open Image");
+    ASSERT_TRUE(open) << "no Open Image requester";
+    AnswerFileRequester(open->box, kNameFieldFromBottom, folder.Path("reopened.vls"), "8-open");
+    ASSERT_TRUE(windows.WaitGone("Open Image")) << "the requester stayed";
+  }
+  Step step("the reopened picture shows the same pixels, and the panel 30");
+  const auto reopened = windows.WaitFor("reopened.vls - ");
+  ASSERT_TRUE(reopened) << "the saved file did not open";
+  Picture shown;
+  EXPECT_TRUE(WaitUntil([&] {
+    shown = pixels.ViewImage(windows.Now(*reopened), kW, kH);
+    return bool(SamePixels(shown, adjusted, 0));
+  })) << "the reopened picture looks otherwise";
+  EXPECT_TRUE(SamePixels(shown, adjusted, 0));
+  ASSERT_TRUE(pixels.WaitSettled(windows.Find("Inspection")->box));
+  Screenshot("9-reopened");
+  int text = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (text = ExposureText()) == text30; }))
+      << "the panel does not show an exposure of 30: " << text << " dark pixels, " << text30 << " for 30";
+}
+
+}  // namespace
