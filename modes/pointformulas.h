@@ -65,5 +65,11 @@ inline LONG LightMix8(LONG b, LONG p, LONG w) { return (Screen8(b, p) * w + Mult
 inline UBYTE HardLight8(UBYTE b, UBYTE p) { return UBYTE(LightMix8(b, p, p)); }
 inline UBYTE SoftLight8(UBYTE b, UBYTE p) { return UBYTE(LightMix8(b, p, b)); }
 inline UBYTE Overlay8(UBYTE b, UBYTE p) { return UBYTE(LightMix8(b, p, 255 - b)); }
+// The screen byte; the darker and the lighter byte; the picture below less
+// the paint's complement.
+inline UBYTE ScreenByte8(UBYTE b, UBYTE p) { return UBYTE(Screen8(b, p)); }
+inline UBYTE Darken8(UBYTE b, UBYTE p) { return std::min(b, p); }
+inline UBYTE Lighten8(UBYTE b, UBYTE p) { return std::max(b, p); }
+inline UBYTE SubtractColour8(UBYTE b, UBYTE p) { return UBYTE(std::max(0, int(b) - (255 - int(p)))); }
 
 }  // namespace qv::modes

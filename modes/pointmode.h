@@ -151,6 +151,16 @@ bool PreparePoint(Qv_Object *, Qv_ModePass &pass) {
   return PreparePointOp(Op{}, pass);
 }
 
+// The preparation of a mode whose band runs an op with its settings and
+// no byte tables: a depth the op does not handle (float pictures) passes
+// through; the pass says so, and the compositor leaves the pixels as they
+// are.
+template <class Op>
+bool PrepareOwnBand(Qv_Object *, Qv_ModePass &pass) {
+  pass.unchanged = !Handles<Op>(pass);
+  return true;
+}
+
 // A point op's band; other depths pass through.
 template <class Op>
 IPTR RunBand(const Op &op, const Qv_ModeBandMsg &msg) {
