@@ -130,21 +130,17 @@ void Qv_EndProgressDisplay(Qv_ProgressDisplay *display) {
 
 namespace {
 
-// Sets the progress entries of both tables (or clears them).
-void SetProgressEntries(bool on) {
-  Qv_ImageHooks image = Qv_GetImageHooks();
-  image.BeginProgressDisplay = on ? Qv_BeginProgressDisplay : nullptr;
-  image.SetProgressDisplay = on ? Qv_SetProgressDisplay : nullptr;
-  image.EndProgressDisplay = on ? Qv_EndProgressDisplay : nullptr;
-  Qv_SetImageHooks(&image);
-  QvDownloadHooks download = Qv_GetDownloadHooks();
-  download.BeginProgress = on ? BeginForDownload : nullptr;
-  download.SetProgress = on ? SetForDownload : nullptr;
-  download.EndProgress = on ? Qv_EndProgressDisplay : nullptr;
-  Qv_SetDownloadHooks(&download);
+// Puts the progress entries of both tables (or takes them out).
+void PutProgressEntries(bool put) {
+  Qv_PutImageHooks(put, QvHook{&Qv_ImageHooks::BeginProgressDisplay, &Qv_BeginProgressDisplay},
+                   QvHook{&Qv_ImageHooks::SetProgressDisplay, &Qv_SetProgressDisplay},
+                   QvHook{&Qv_ImageHooks::EndProgressDisplay, &Qv_EndProgressDisplay});
+  Qv_PutHooks(Qv_GetDownloadHooks, Qv_SetDownloadHooks, put, QvHook{&QvDownloadHooks::BeginProgress, &BeginForDownload},
+              QvHook{&QvDownloadHooks::SetProgress, &SetForDownload},
+              QvHook{&QvDownloadHooks::EndProgress, &Qv_EndProgressDisplay});
 }
 
 }  // namespace
 
-void Qv_InstallProgressHooks() { SetProgressEntries(true); }
-void Qv_RemoveProgressHooks() { SetProgressEntries(false); }
+void Qv_InstallProgressHooks() { PutProgressEntries(true); }
+void Qv_RemoveProgressHooks() { PutProgressEntries(false); }

@@ -33,14 +33,7 @@ IPTR Band(Qv_Object *obj, Qv_ModeBandMsg *msg) {
   return RunBand(op, *msg);
 }
 
-// A depth the op does not handle (float pictures) passes through: the
-// pass says so, and the compositor leaves the pixels as they are.
-bool Prepare(Qv_Object *, Qv_ModePass &pass) {
-  pass.unchanged = !Handles<Op>(pass);
-  return true;
-}
-
-constexpr BandFunctions kBands{&Band, &Prepare};
+constexpr BandFunctions kBands{&Band, &PrepareOwnBand<Op>};
 
 template <ULONG Id>
 IPTR Set(Qv_Object *obj, WORD &field, IPTR word) {

@@ -2,16 +2,4 @@
 // Other depths pass the picture below through.
 #include "modes/pointmode.h"
 
-namespace {
-using namespace qv::modes;
-
-struct Op {
-  static constexpr Depths kDepths = kColour8;
-  static constexpr bool kPerChannel = true;
-  static UBYTE Channel(UBYTE b, UBYTE p) {
-    return UBYTE(LightMix8(b, p, p));
-  }
-};
-}  // namespace
-
-QV_POINT_MODE_CLASS(HardLight, 0x801, Op)
+QV_POINT_MODE_CLASS(HardLight, 0x801, qv::modes::Channel8Op<qv::modes::HardLight8>)

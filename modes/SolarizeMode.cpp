@@ -24,14 +24,7 @@ SolarizeModeObject *Self(Qv_Object *obj) { return SelfOf<SolarizeModeObject>(obj
 
 IPTR Band(Qv_Object *obj, Qv_ModeBandMsg *msg) { return RunBand(Op{Self(obj)->threshold}, *msg); }
 
-// A depth the op does not handle (float pictures) passes through: the
-// pass says so, and the compositor leaves the pixels as they are.
-bool Prepare(Qv_Object *, Qv_ModePass &pass) {
-  pass.unchanged = !Handles<Op>(pass);
-  return true;
-}
-
-constexpr BandFunctions kBands{&Band, &Prepare};
+constexpr BandFunctions kBands{&Band, &PrepareOwnBand<Op>};
 
 IPTR DoSolarize(Qv_Object *obj, ULONG id, IPTR *args) {
   SolarizeModeObject *self = Self(obj);

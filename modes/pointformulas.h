@@ -58,8 +58,18 @@ struct Arith<float> {
 // The screen and multiply values of a below value b and a paint value p.
 inline LONG Screen8(LONG b, LONG p) { return 255 - (255 - b) * (255 - p) / 255; }
 inline LONG Multiply255(LONG b, LONG p) { return b * p / 255; }
-// Screen weighted by w (0 ... 255), multiply by the rest: hard light weighs
-// by the paint, soft light by the picture below.
+// Screen weighted by w (0 ... 255), multiply by the rest.
 inline LONG LightMix8(LONG b, LONG p, LONG w) { return (Screen8(b, p) * w + Multiply255(b, p) * (255 - w)) / 255; }
+// The light blends: hard light weighs by the paint, soft light by the
+// picture below, overlay by the rest of the picture below.
+inline UBYTE HardLight8(UBYTE b, UBYTE p) { return UBYTE(LightMix8(b, p, p)); }
+inline UBYTE SoftLight8(UBYTE b, UBYTE p) { return UBYTE(LightMix8(b, p, b)); }
+inline UBYTE Overlay8(UBYTE b, UBYTE p) { return UBYTE(LightMix8(b, p, 255 - b)); }
+// The screen byte; the darker and the lighter byte; the picture below less
+// the paint's complement.
+inline UBYTE ScreenByte8(UBYTE b, UBYTE p) { return UBYTE(Screen8(b, p)); }
+inline UBYTE Darken8(UBYTE b, UBYTE p) { return std::min(b, p); }
+inline UBYTE Lighten8(UBYTE b, UBYTE p) { return std::max(b, p); }
+inline UBYTE SubtractColour8(UBYTE b, UBYTE p) { return UBYTE(std::max(0, int(b) - (255 - int(p)))); }
 
 }  // namespace qv::modes

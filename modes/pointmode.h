@@ -151,6 +151,16 @@ bool PreparePoint(Qv_Object *, Qv_ModePass &pass) {
   return PreparePointOp(Op{}, pass);
 }
 
+// The preparation of a mode whose band runs an op with its settings and
+// no byte tables: a depth the op does not handle (float pictures) passes
+// through; the pass says so, and the compositor leaves the pixels as they
+// are.
+template <class Op>
+bool PrepareOwnBand(Qv_Object *, Qv_ModePass &pass) {
+  pass.unchanged = !Handles<Op>(pass);
+  return true;
+}
+
 // A point op's band; other depths pass through.
 template <class Op>
 IPTR RunBand(const Op &op, const Qv_ModeBandMsg &msg) {
@@ -199,6 +209,17 @@ IPTR DispatchBandOnly(Qv_Object *obj, ULONG id, IPTR *args) {
 
 #define QV_POINT_MODE_CLASS(Mode, ClassId, Op) \
   QV_BAND_MODE_CLASS(Mode, ClassId, &qv::modes::PointBand<Op>, &qv::modes::PreparePoint<Op>)
+
+namespace qv::modes {
+// The op of a per-channel mode of 8-bit colour images only (other depths
+// pass the picture below through) whose byte is Formula(below, paint).
+template <UBYTE (*Formula)(UBYTE b, UBYTE p)>
+struct Channel8Op {
+  static constexpr Depths kDepths = kColour8;
+  static constexpr bool kPerChannel = true;
+  static UBYTE Channel(UBYTE b, UBYTE p) { return Formula(b, p); }
+};
+}  // namespace qv::modes
 
 // A per-channel mode on both depths whose formula is one of Arith<T>'s,
 // Arith<T>::Formula(below, paint).

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "Qv/Catalog.h"
 #include "Qv/DrawInfo.h"
@@ -81,54 +82,75 @@ ULONG AddSlider(ULONG parent, LONG low, LONG high, LONG value, const char *forma
   return slider;
 }
 
-const char *const kEncodings[] = {"Standard - Image displays line by line.",
-                                  "Progressive - A blurry version of the entire image is displayed, which "
-                                  "gradually comes into focus."};
+constexpr const char *kEncodings[] = {"Standard - Image displays line by line.",
+                                      "Progressive - A blurry version of the entire image is displayed, which "
+                                      "gradually comes into focus."};
 
 // PNG and GIF: line by line or interlaced.
-const char *const kInterlacedEncodings[] = {
+constexpr const char *kInterlacedEncodings[] = {
     kEncodings[0], "Interlaced - A coarse version of the entire image is displayed, which gradually fills in."};
 
-// A slider between two free labels, in a framed group.
-ULONG AddLabelledSlider(ULONG parent, const char *title, const char *low, const char *high, LONG min, LONG max,
-                        LONG value, const char *format, ULONG userWord) {
+// A slider between two labels: its range and the format of its value.
+struct WebSlider {
+  const char *low, *high;
+  LONG min, max;
+  const char *shown;
+};
+
+// Every option control, in the order of the format pages: the format whose
+// page it stands on, the format object's getter and setter of the value it
+// shows, its framed title, and either the two labels of an encoding choice
+// (the value read as no or yes) or a slider.
+struct WebOption {
+  ULONG word;  // Qv_WebJPEGQuality...
+  ULONG format;
+  ULONG get, set;
+  const char *title;
+  const char *const *encodings;  // a choice; null: the slider
+  WebSlider slider;
+};
+constexpr WebOption kOptions[] = {
+    {Qv_WebJPEGQuality, Qv_WebJPEG, Qv_GetJPEGQVIOQuality, Qv_SetJPEGQVIOQuality, "Quality", nullptr,
+     {"Smaller File", "Better Quality", 1, 100, " %ld%%"}},
+    {Qv_WebJPEGEncoding, Qv_WebJPEG, Qv_GetJPEGQVIOProgressive, Qv_SetJPEGQVIOProgressive, "Encoding", kEncodings,
+     {}},
+    // PNG: the compression level and interlacing, the PNG class's own options.
+    {Qv_WebPNGCompression, Qv_WebPNG, Qv_GetPNGQVIOCompression, Qv_SetPNGQVIOCompression, "Compression", nullptr,
+     {"Faster", "Smaller File", 0, 9, "   %ld   "}},
+    {Qv_WebPNGEncoding, Qv_WebPNG, Qv_GetPNGQVIOInterlaced, Qv_SetPNGQVIOInterlaced, "Encoding",
+     kInterlacedEncodings, {}},
+    {Qv_WebGIFColours, Qv_WebGIF, Qv_GetGIFQVIOColours, Qv_SetGIFQVIOColours, "Number of Colours", nullptr,
+     {"2", "256", 2, 256, " %ld  "}},
+    {Qv_WebGIFDither, Qv_WebGIF, Qv_GetGIFQVIODither, Qv_SetGIFQVIODither, "Dithering", nullptr,
+     {"None", "Full", 0, 100, " %ld%%  "}},
+    {Qv_WebGIFEncoding, Qv_WebGIF, Qv_GetGIFQVIOInterlaced, Qv_SetGIFQVIOInterlaced, "Encoding",
+     kInterlacedEncodings, {}},
+};
+static_assert(std::size(kOptions) == sizeof(Qv_WebSaveState::options) / sizeof(ULONG));
+
+// A slider between its two labels, in a framed group.
+ULONG AddLabelledSlider(ULONG parent, const char *title, const WebSlider &made, LONG value, ULONG userWord) {
   const ULONG row = AddGroup(AddGroup(parent, Qv_GroupVertical, title), Qv_GroupHorizontal);
-  Qv_DoMethod(row, Qv_AddTail, Label(low));
-  const ULONG slider = AddSlider(row, min, max, value, format, userWord);
-  Qv_DoMethod(row, Qv_AddTail, Label(high));
+  Qv_DoMethod(row, Qv_AddTail, Label(made.low));
+  const ULONG slider = AddSlider(row, made.min, made.max, value, made.shown, userWord);
+  Qv_DoMethod(row, Qv_AddTail, Label(made.high));
   return slider;
 }
 
 ULONG Word(ULONG object, ULONG id) { return ULONG(Qv_DoMethod(object, id)); }
 
+// A page for each format, its controls showing the format object's values.
 void BuildOptionPages(Qv_WebSaveState *s) {
-  const ULONG pages = s->option_pages;
-  const ULONG jpeg = AddGroup(pages, Qv_GroupVertical);
-  s->options[Qv_WebJPEGQuality] =
-      AddLabelledSlider(jpeg, "Quality", "Smaller File", "Better Quality", 1, 100,
-                        LONG(Word(s->formats[Qv_WebJPEG], Qv_GetJPEGQVIOQuality)), " %ld%%", Qv_WebJPEGQuality);
-  s->options[Qv_WebJPEGEncoding] = AddChoice(AddGroup(jpeg, Qv_GroupVertical, "Encoding"), kEncodings, 2,
-                                             Word(s->formats[Qv_WebJPEG], Qv_GetJPEGQVIOProgressive) ? 1 : 0,
-                                             Qv_WebJPEGEncoding);
-  // PNG: the compression level and interlacing, the PNG class's own options.
-  const ULONG png = AddGroup(pages, Qv_GroupVertical);
-  s->options[Qv_WebPNGCompression] =
-      AddLabelledSlider(png, "Compression", "Faster", "Smaller File", 0, 9,
-                        LONG(Word(s->formats[Qv_WebPNG], Qv_GetPNGQVIOCompression)), "   %ld   ", Qv_WebPNGCompression);
-  s->options[Qv_WebPNGEncoding] = AddChoice(AddGroup(png, Qv_GroupVertical, "Encoding"), kInterlacedEncodings, 2,
-                                            Word(s->formats[Qv_WebPNG], Qv_GetPNGQVIOInterlaced) ? 1 : 0,
-                                            Qv_WebPNGEncoding);
-  const ULONG gif = AddGroup(pages, Qv_GroupVertical);
-  s->options[Qv_WebGIFColours] =
-      AddLabelledSlider(gif, "Number of Colours", "2", "256", 2, 256,
-                        LONG(Word(s->formats[Qv_WebGIF], Qv_GetGIFQVIOColours)), " %ld  ", Qv_WebGIFColours);
-  s->options[Qv_WebGIFDither] =
-      AddLabelledSlider(gif, "Dithering", "None", "Full", 0, 100,
-                        LONG(Word(s->formats[Qv_WebGIF], Qv_GetGIFQVIODither)), " %ld%%  ", Qv_WebGIFDither);
-  s->options[Qv_WebGIFEncoding] = AddChoice(AddGroup(gif, Qv_GroupVertical, "Encoding"), kInterlacedEncodings, 2,
-                                            Word(s->formats[Qv_WebGIF], Qv_GetGIFQVIOInterlaced) ? 1 : 0,
-                                            Qv_WebGIFEncoding);
-  Qv_DoMethod(pages, Qv_SetActivePage, 0);
+  ULONG page = 0;
+  for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+    const WebOption &o = kOptions[i];
+    if (i == 0 || o.format != kOptions[i - 1].format) page = AddGroup(s->option_pages, Qv_GroupVertical);
+    const ULONG value = Word(s->formats[o.format], o.get);
+    s->options[o.word] = o.encodings
+                             ? AddChoice(AddGroup(page, Qv_GroupVertical, o.title), o.encodings, 2, value ? 1 : 0, o.word)
+                             : AddLabelledSlider(page, o.title, o.slider, LONG(value), o.word);
+  }
+  Qv_DoMethod(s->option_pages, Qv_SetActivePage, 0);
 }
 
 // A framed preview: the title over a VirtualGroup holding a view of the image.
@@ -209,12 +231,9 @@ ULONG BuildTree(Qv_WebSaveState *s) {
 
 void ConnectNotifications(Qv_WebSaveState *s) {
   const IPTR state = reinterpret_cast<IPTR>(s);
-  for (ULONG word = 0; word < 7; ++word) {
-    const ULONG option = s->options[word];
-    const bool choice = Qv_GetObjectClassID(option) == Qv_MutualExcludeClassID;
-    Qv_AddCallBackNotify(option, choice ? ULONG(Qv_SetMutualExcludeActive) : ULONG(Qv_SetSliderValue), Qv_EveryValue,
-                         &Qv__WebSaveEventFunc, state);
-  }
+  for (const WebOption &o : kOptions)
+    Qv_AddCallBackNotify(s->options[o.word], o.encodings ? ULONG(Qv_SetMutualExcludeActive) : ULONG(Qv_SetSliderValue),
+                         Qv_EveryValue, &Qv__WebSaveEventFunc, state);
   Qv_AddCallBackNotify(s->format_choice, Qv_SetMutualExcludeActive, Qv_EveryValue, &Qv__WebSaveEventFunc, state);
   for (ULONG group : {s->image_group, s->preview_group})
     for (ULONG attribute : {ULONG(Qv_SetVirtualX), ULONG(Qv_SetVirtualY)})
@@ -259,24 +278,11 @@ ULONG FormatIndex(const Qv_WebSaveState *s) {
 
 // The controls' values into the chosen format's object; that object.
 ULONG ApplyOptions(Qv_WebSaveState *s, ULONG format) {
-  const auto value = [s](ULONG word) { return Qv_DoMethod(s->options[word], Qv_GetSliderValue); };
-  const auto active = [s](ULONG word) { return Qv_DoMethod(s->options[word], Qv_GetMutualExcludeActive); };
   const ULONG object = s->formats[format];
-  switch (format) {
-    case Qv_WebPNG:
-      Qv_DoMethod(object, Qv_SetPNGQVIOCompression, value(Qv_WebPNGCompression));
-      Qv_DoMethod(object, Qv_SetPNGQVIOInterlaced, active(Qv_WebPNGEncoding));
-      break;
-    case Qv_WebGIF:
-      Qv_DoMethod(object, Qv_SetGIFQVIOColours, value(Qv_WebGIFColours));
-      Qv_DoMethod(object, Qv_SetGIFQVIODither, value(Qv_WebGIFDither));
-      Qv_DoMethod(object, Qv_SetGIFQVIOInterlaced, active(Qv_WebGIFEncoding));
-      break;
-    default:
-      Qv_DoMethod(object, Qv_SetJPEGQVIOQuality, value(Qv_WebJPEGQuality));
-      Qv_DoMethod(object, Qv_SetJPEGQVIOProgressive, active(Qv_WebJPEGEncoding));
-      break;
-  }
+  for (const WebOption &o : kOptions)
+    if (o.format == format)
+      Qv_DoMethod(object, o.set,
+                  Qv_DoMethod(s->options[o.word], o.encodings ? ULONG(Qv_GetMutualExcludeActive) : ULONG(Qv_GetSliderValue)));
   return object;
 }
 

@@ -37,21 +37,16 @@ namespace {
 
 // The shell's hooks set in the lower layers' tables, or cleared.
 void SetShellHooks(bool install) {
-  Qv_ImageHooks hooks = Qv_GetImageHooks();
-  hooks.OutOfMemory = install ? Qv_OutOfMemory : nullptr;
-  hooks.PanelWindowPlaces = install ? Qv_PanelWindowPlaces : nullptr;
-  Qv_SetImageHooks(&hooks);
+  Qv_PutImageHooks(install, QvHook{&Qv_ImageHooks::OutOfMemory, &Qv_OutOfMemory},
+                   QvHook{&Qv_ImageHooks::PanelWindowPlaces, &Qv_PanelWindowPlaces});
   if (install)
     Qv_InstallProgressHooks();
   else
     Qv_RemoveProgressHooks();
-  QvDownloadHooks download = Qv_GetDownloadHooks();
-  download.AskCredentials = install ? Qv_AskForPassword : nullptr;
-  Qv_SetDownloadHooks(&download);
-  QvWindowHooks window = Qv_GetWindowHooks();
-  window.OpenPath = install ? Qv_OpenPathOnceStarted : nullptr;
-  window.OpenFolder = install ? Qv_QueueOpenFolder : nullptr;
-  Qv_SetWindowHooks(&window);
+  Qv_PutHooks(Qv_GetDownloadHooks, Qv_SetDownloadHooks, install,
+              QvHook{&QvDownloadHooks::AskCredentials, &Qv_AskForPassword});
+  Qv_PutHooks(Qv_GetWindowHooks, Qv_SetWindowHooks, install, QvHook{&QvWindowHooks::OpenPath, &Qv_OpenPathOnceStarted},
+              QvHook{&QvWindowHooks::OpenFolder, &Qv_QueueOpenFolder});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Qv/LinkedList.h"
 #include "Qv/StringEdit.h"
 #include "Vls/lib/record/actionids.h"
+#include "Vls/lib/record/undoend.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ bool Setup(Qv_Object *object, TagItem *) {
 
 void Release(Qv_Object *object) {
   Qv_ActionGroupObject *self = SelfOf(object);
+  Qv_ForgetUndoEnd(object->Handle);
   Qv_RemoveNotify(self->toggle, self->notify[0]);
   Qv_RemoveNotify(self->toggle, self->notify[1]);
   Qv_RemoveNotify(self->name_edit, self->notify[2]);

@@ -93,21 +93,24 @@ constexpr qv::ClassInfo kFrameActionInfo{.Name = "FrameAction",
                                          .Credit = "Vellichrome frame step"};
 using FrameActionClass = qv::ClassOf<kFrameActionInfo>;
 
+// The frame cache and the sequence player answer the image side.
+void PutFrameHooks(bool put) {
+  Qv_PutImageHooks(put, QvHook{&Qv_ImageHooks::ObtainCachedFrame, &Qv__ObtainCachedFrame},
+                   QvHook{&Qv_ImageHooks::ReleaseCachedFrame, &Qv__ReleaseCachedFrame},
+                   QvHook{&Qv_ImageHooks::PlayFrameSequence, &PlayFrames});
+}
+
 }  // namespace
 
 ULONG Qv_InitFrameActionClass(Qv_GlobalData *gd) {
   if (!FrameActionClass::Init(gd)) return 0;
   if (Qv_ImageBase && !Qv_ImageBase->FrameCache) Qv_ImageBase->FrameCache = Qv__NewFrameCache();
-  Qv_SetImageHook(&Qv_ImageHooks::ObtainCachedFrame, Qv__ObtainCachedFrame);
-  Qv_SetImageHook(&Qv_ImageHooks::ReleaseCachedFrame, Qv__ReleaseCachedFrame);
-  Qv_SetImageHook(&Qv_ImageHooks::PlayFrameSequence, PlayFrames);
+  PutFrameHooks(true);
   return 1;
 }
 
 void Qv_CleanupFrameActionClass() {
-  Qv_ClearImageHook(&Qv_ImageHooks::PlayFrameSequence, PlayFrames);
-  Qv_ClearImageHook(&Qv_ImageHooks::ReleaseCachedFrame, Qv__ReleaseCachedFrame);
-  Qv_ClearImageHook(&Qv_ImageHooks::ObtainCachedFrame, Qv__ObtainCachedFrame);
+  PutFrameHooks(false);
   if (Qv_ImageBase) {
     Qv__FreeFrameCache(Qv_ImageBase->FrameCache);
     Qv_ImageBase->FrameCache = nullptr;

@@ -27,6 +27,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/selection.h"
+#include "Vls/lib/record/undoend.h"
 #include "host/graphics/rastport.h"
 #include "host/windows/idcmp.h"
 
@@ -655,6 +656,10 @@ bool Setup(Qv_Object *object, TagItem *) {
 
 void Release(Qv_Object *object) {
   Self *self = SelfOf(object);
+  // A cause kept for an ended undo goes with the step. It is kept by the
+  // outermost handle: `top` as last seen, or the part deriving from this.
+  Qv_ForgetUndoEnd(self->top);
+  Qv_ForgetUndoEnd(object->DerivedHandle);
   FreeSnapshot(self);
   Qv__FreeKeptLayers(self->kept_layers);
   self->kept_layers = nullptr;

@@ -5,16 +5,22 @@
 #include "Vls/Files/thumbnailcodec.h"
 #include "Vls/lib/record/imagehooks.h"
 
+namespace {
+
+void PutFileHooks(bool put) {
+  Qv_PutImageHooks(put, QvHook{&Qv_ImageHooks::LoadImage, &Qv__LoadImageA},
+                   QvHook{&Qv_ImageHooks::FillImage, &Qv___LoadImageA},
+                   QvHook{&Qv_ImageHooks::SaveImage, &Qv__SaveImageA});
+}
+
+}  // namespace
+
 void Qv_InstallImageFileHooks() {
-  Qv_SetImageHook(&Qv_ImageHooks::LoadImage, &Qv__LoadImageA);
-  Qv_SetImageHook(&Qv_ImageHooks::FillImage, &Qv___LoadImageA);
-  Qv_SetImageHook(&Qv_ImageHooks::SaveImage, &Qv__SaveImageA);
+  PutFileHooks(true);
   Qv_SetThumbnailCodec(Qv_GetImageFileThumbnailCodec());
 }
 
 void Qv_RemoveImageFileHooks() {
-  Qv_ClearImageHook(&Qv_ImageHooks::LoadImage, &Qv__LoadImageA);
-  Qv_ClearImageHook(&Qv_ImageHooks::FillImage, &Qv___LoadImageA);
-  Qv_ClearImageHook(&Qv_ImageHooks::SaveImage, &Qv__SaveImageA);
+  PutFileHooks(false);
   if (Qv_GetThumbnailCodec() == Qv_GetImageFileThumbnailCodec()) Qv_SetThumbnailCodec(nullptr);
 }

@@ -10,6 +10,7 @@
 #include "Qv/ValueProtocol.h"
 #include "Qv/main_class.h"
 #include "Vls/PlugIns/PanelThread.h"
+#include "Vls/PlugIns/layerpanel.h"
 #include "Vls/PlugIns/panelvalues.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
@@ -39,7 +40,7 @@ constexpr std::array<SliderRow, 7> kRows{{
 
 struct Qv_TransparencyPluginObject {
   Qv_Object Header;
-  std::array<ULONG, kRows.size()> Sliders;
+  std::array<ULONG, kRows.size()> Controls;  // the sliders, by row
   ULONG ResetButton;
   IPTR Notify;
   ULONG EchoGuard;  // set while the sliders show the layer's values
@@ -64,12 +65,12 @@ bool TransparencyPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   if (!content) return false;
   for (size_t i = 0; i < kRows.size(); ++i) {
     const ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
-    self->Sliders[i] = Qv__MakePercentSlider(obj->Handle, kRows[i].id);
-    if (!group || !self->Sliders[i]) return false;
-    if (kRows[i].colour) Qv_DoMethod(self->Sliders[i], Qv_SetObjectColour, kRows[i].colour);
+    self->Controls[i] = Qv__MakePercentSlider(obj->Handle, kRows[i].id);
+    if (!group || !self->Controls[i]) return false;
+    if (kRows[i].colour) Qv_DoMethod(self->Controls[i], Qv_SetObjectColour, kRows[i].colour);
     Qv_DoMethod(group, Qv_AddTail,
                 Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kRows[i].label, kRows[i].fallback)));
-    Qv_DoMethod(group, Qv_AddTail, self->Sliders[i]);
+    Qv_DoMethod(group, Qv_AddTail, self->Controls[i]);
     Qv_DoMethod(content, Qv_AddTail, group);
   }
   Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Space", Qv_SetSpaceMinWidth, 4, Qv_SetSpaceMinHeight, 4));
@@ -94,7 +95,7 @@ void ShowLayer(Qv_TransparencyPluginObject *self, const Qv_Image *noticed) {
     if (!layer) return;
     ++self->EchoGuard;
     for (size_t i = 0; i < kRows.size(); ++i)
-      Qv_DoMethod(self->Sliders[i], Qv_SetSliderValue, Qv__TransparencyPercent(layer->opacity[kRows[i].slot]));
+      Qv_DoMethod(self->Controls[i], Qv_SetSliderValue, Qv__TransparencyPercent(layer->opacity[kRows[i].slot]));
     --self->EchoGuard;
   });
 }
@@ -109,29 +110,16 @@ void Qv__TransparencyCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) 
   Qv_Object *obj = Qv_LockObjectInstance(ULONG(panel));
   if (!obj) return;
   if (obj->Class && obj->Class->ClassID == Qv_TransparencyPluginClassID && attribute == Qv_ButtonPressed)
-    for (ULONG slider : PanelOf(obj)->Sliders) Qv_DoMethod(slider, Qv_SetSliderValue, 0);
+    for (ULONG slider : PanelOf(obj)->Controls) Qv_DoMethod(slider, Qv_SetSliderValue, 0);
   Qv_UnlockObjectInstance(obj);
 }
 
 ULONG Qv_GetTransparencySlider(ULONG panel, ULONG id) {
-  const int row = RowOf(id);
-  if (row < 0) return 0;
-  return Qv__ReadPanel<Qv_TransparencyPluginObject>(
-      panel, Qv_TransparencyPluginClassID, ULONG(0),
-      [row](const Qv_TransparencyPluginObject *self) { return self->Sliders[size_t(row)]; });
+  return Qv__LayerPanelControl<Qv_TransparencyPluginObject>(panel, Qv_TransparencyPluginClassID, id, RowOf);
 }
 
 static IPTR Qv_DoTransparencyPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
-  Qv_TransparencyPluginObject *self = PanelOf(obj);
-  if (RowOf(id) >= 0) {
-    if (!self->EchoGuard) Qv__PostToActiveLayer(id, args ? args[0] : 0);
-    return 0;
-  }
-  switch (id) {
-    case Qv_SetCurrentLayer: ShowLayer(self, Qv_WordToPtr<const Qv_Image>(args[0])); return 0;
-    case Qv_StoreChildObjects: return 1;
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
+  return Qv__DoLayerPanel(obj, id, args, RowOf, ShowLayer);
 }
 
 namespace {

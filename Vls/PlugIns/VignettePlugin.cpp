@@ -12,6 +12,7 @@
 #include "Qv/ValueProtocol.h"
 #include "Qv/main_class.h"
 #include "Vls/PlugIns/PanelThread.h"
+#include "Vls/PlugIns/layerpanel.h"
 #include "Vls/PlugIns/panelvalues.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
@@ -125,24 +126,11 @@ void Qv__VignetteCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
 }
 
 ULONG Qv_GetVignetteControl(ULONG panel, ULONG id) {
-  const int control = ControlOf(id);
-  if (control < 0) return 0;
-  return Qv__ReadPanel<Qv_VignettePluginObject>(
-      panel, Qv_VignettePluginClassID, ULONG(0),
-      [control](const Qv_VignettePluginObject *self) { return self->Controls[size_t(control)]; });
+  return Qv__LayerPanelControl<Qv_VignettePluginObject>(panel, Qv_VignettePluginClassID, id, ControlOf);
 }
 
 static IPTR Qv_DoVignettePluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
-  Qv_VignettePluginObject *self = PanelOf(obj);
-  if (ControlOf(id) >= 0) {
-    if (!self->EchoGuard) Qv__PostToActiveLayer(id, args ? args[0] : 0);
-    return 0;
-  }
-  switch (id) {
-    case Qv_SetCurrentLayer: ShowLayer(self, Qv_WordToPtr<const Qv_Image>(args[0])); return 0;
-    case Qv_StoreChildObjects: return 1;
-    default: return Qv_DoMethodA(obj->SuperHandle, id, args);
-  }
+  return Qv__DoLayerPanel(obj, id, args, ControlOf, ShowLayer);
 }
 
 namespace {

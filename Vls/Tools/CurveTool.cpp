@@ -79,10 +79,7 @@ void Finish(ULONG tool, Qv_CurveToolObject *self, Qv_Image *layer) {
 IPTR Input(ULONG tool, Qv_CurveToolObject *self, Qv_Image *image, const Qv_InputEvent *event) {
   if (!event || !image) return 2;
   const bool busy = self->action != 0;
-  if (event->Class == QvIDCMP_InactiveWindow || Qv_ToolEscape(event)) {
-    if (busy) Cancel(tool, self);
-    return busy && event->Class != QvIDCMP_InactiveWindow ? 1 : 2;
-  }
+  if (const IPTR answer = Qv_EndShapeOnEscape(event, busy, [=] { Cancel(tool, self); })) return answer;
   Qv_ShapeInput in;
   if (!Qv_ReadShapeInput(image, self->action, event, &in)) return 2;
   const LONG x = in.x, y = in.y;
@@ -138,19 +135,14 @@ ULONG MakeToolPart(TagItem *) { return Qv_NewRootToolPart(300, {"Data/Images/Too
 
 bool Setup(Qv_Object *object, TagItem *) {
   Qv_CurveToolObject *self = Self(object);
-  self->button = Qv_SetupToolButton(object, false, QvToolPointer_Crosshair);
-  if (!self->button) return false;
-  Qv_DoMethod(object->SuperHandle, Qv_SetToolUsesBrush, 1);
-  return true;
+  self->button = Qv_SetupShapeButton(object, false);
+  return self->button != 0;
 }
 
 void Release(Qv_Object *object) {
   Qv_CurveToolObject *self = Self(object);
-  if (self->action) {
-    Qv_DoMethod(self->action, Qv_EndActionEdit);
-    Qv_DisposeObject(self->action);
-    Forget(self);
-  }
+  Qv_DropShapeStep(self->action);
+  Forget(self);
 }
 
 constexpr qv::ClassInfo kCurveToolInfo{.Name = "CurveTool",

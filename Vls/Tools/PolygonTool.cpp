@@ -106,10 +106,7 @@ void Press(ULONG tool, Qv_PolygonToolObject *self, Qv_Image *image, Qv_Image *la
 IPTR Input(ULONG tool, Qv_PolygonToolObject *self, Qv_Image *image, const Qv_InputEvent *event) {
   if (!event || !image) return 2;
   const bool busy = self->action != 0;
-  if (event->Class == QvIDCMP_InactiveWindow || Qv_ToolEscape(event)) {
-    if (busy) Cancel(tool, self);
-    return busy && event->Class != QvIDCMP_InactiveWindow ? 1 : 2;
-  }
+  if (const IPTR answer = Qv_EndShapeOnEscape(event, busy, [=] { Cancel(tool, self); })) return answer;
   Qv_ShapeInput in;
   if (!Qv_ReadShapeInput(image, self->action, event, &in)) return 2;
   Qv_Image *layer = in.layer;
@@ -178,18 +175,13 @@ ULONG MakeToolPart(TagItem *) {
 bool Setup(Qv_Object *object, TagItem *) {
   Qv_PolygonToolObject *self = Self(object);
   self->corners = new Qv_ShapePoints();
-  self->button = Qv_SetupToolButton(object, true, QvToolPointer_Crosshair);
-  if (!self->button) return false;
-  Qv_DoMethod(object->SuperHandle, Qv_SetToolUsesBrush, 1);
-  return true;
+  self->button = Qv_SetupShapeButton(object, true);
+  return self->button != 0;
 }
 
 void Release(Qv_Object *object) {
   Qv_PolygonToolObject *self = Self(object);
-  if (self->action) {
-    Qv_DoMethod(self->action, Qv_EndActionEdit);
-    Qv_DisposeObject(self->action);
-  }
+  Qv_DropShapeStep(self->action);
   if (self->corners) Forget(self);
   delete self->corners;
   self->corners = nullptr;

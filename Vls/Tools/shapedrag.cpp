@@ -88,11 +88,22 @@ void Qv_RecordShapeStep(ULONG tool, ULONG action, ULONG style, const Qv_ShapePoi
 }
 
 void Qv_DiscardShapeStep(ULONG tool, ULONG action) {
-  if (action) {
-    Qv_DoMethod(action, Qv_EndActionEdit);
-    Qv_DisposeObject(action);
-  }
+  Qv_DropShapeStep(action);
   Qv_DoMethod(tool, Qv_ReleaseToolPointer);
+}
+
+IPTR Qv_EndShapeOnEscape(const Qv_InputEvent *event, bool busy, const std::function<void()> &cancel) {
+  const bool inactive = event->Class == QvIDCMP_InactiveWindow;
+  if (!inactive && !Qv_ToolEscape(event)) return 0;
+  if (!busy) return 2;
+  cancel();
+  return inactive ? 2 : 1;
+}
+
+void Qv_DropShapeStep(ULONG action) {
+  if (!action) return;
+  Qv_DoMethod(action, Qv_EndActionEdit);
+  Qv_DisposeObject(action);
 }
 
 void Qv_SetShapePoints(ULONG action, const Qv_ShapePoints &points) {
@@ -128,11 +139,8 @@ void Qv_ShapeDragCancel(ULONG tool, Qv_ShapeDrag *drag) {
 IPTR Qv_ShapeDragInput(ULONG tool, Qv_ShapeDrag *drag, const Qv_ShapeKind &kind, ULONG style, ULONG name_first,
                        ULONG name_second, Qv_Image *image, const Qv_InputEvent *event) {
   if (!event) return 2;
-  if (event->Class == QvIDCMP_InactiveWindow || Qv_ToolEscape(event)) {
-    if (!drag->button) return 2;
-    Qv_ShapeDragCancel(tool, drag);
-    return event->Class == QvIDCMP_InactiveWindow ? 2 : 1;
-  }
+  if (const IPTR answer = Qv_EndShapeOnEscape(event, drag->button != 0, [=] { Qv_ShapeDragCancel(tool, drag); }))
+    return answer;
   Qv_Image *layer = image ? image->current_layer : nullptr;
   if (!layer) return 2;
   // A step whose layer is not this one (another image's view) is left.
@@ -204,20 +212,21 @@ IPTR Qv_DoShapeTool(Qv_Object *object, ULONG id, IPTR *args, const Qv_ShapeToolI
   return Qv_DoMethodA(object->SuperHandle, id, args);
 }
 
+ULONG Qv_SetupShapeButton(Qv_Object *object, bool two_state) {
+  const ULONG button = Qv_SetupToolButton(object, two_state, QvToolPointer_Crosshair);
+  if (button) Qv_DoMethod(object->SuperHandle, Qv_SetToolUsesBrush, 1);
+  return button;
+}
+
 bool Qv_SetupShapeTool(Qv_Object *object, const Qv_ShapeToolInfo &info) {
   Qv_ShapeToolObject *self = ShapeOf(object);
-  self->button = Qv_SetupToolButton(object, info.two_state, QvToolPointer_Crosshair);
-  if (!self->button) return false;
-  Qv_DoMethod(object->SuperHandle, Qv_SetToolUsesBrush, 1);
-  return true;
+  self->button = Qv_SetupShapeButton(object, info.two_state);
+  return self->button != 0;
 }
 
 void Qv_ReleaseShapeTool(Qv_Object *object) {
   Qv_ShapeToolObject *self = ShapeOf(object);
-  if (self->drag.action) {
-    Qv_DoMethod(self->drag.action, Qv_EndActionEdit);
-    Qv_DisposeObject(self->drag.action);
-    self->drag = {};
-  }
+  Qv_DropShapeStep(self->drag.action);
+  self->drag = {};
   Qv_ReleaseFilledToolState(&self->filled, object->SuperHandle);
 }

@@ -12,6 +12,7 @@
 // is grabbed for the drag and let go on every way out.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "Vls/Tools/RootTool.h"
@@ -66,6 +67,16 @@ void Qv_ShowShapeStep(ULONG action, const Qv_ShapePoints &points);
 void Qv_RecordShapeStep(ULONG tool, ULONG action, ULONG style, const Qv_ShapePoints &points, Qv_Image *layer);
 // Takes the step out of the overlay, disposes it and lets the pointer go.
 void Qv_DiscardShapeStep(ULONG tool, ULONG action);
+// Takes the step (0: none) out of the overlay and disposes it, as its tool
+// goes.
+void Qv_DropShapeStep(ULONG action);
+
+// Escape, or the window made inactive, ends the shape in progress wherever
+// it stands: for those events `cancel` runs when a shape is in progress
+// (`busy`), and the answer is what the tool returns (1 when Escape ended a
+// shape, so that the view leaves the key alone; else 2). 0 for any other
+// event.
+IPTR Qv_EndShapeOnEscape(const Qv_InputEvent *event, bool busy, const std::function<void()> &cancel);
 
 // What an input event comes to for a shape placed click by click (curve,
 // polygon): the current layer, the pointer's layer position, the image's
@@ -111,6 +122,10 @@ struct Qv_ShapeToolObject {
 // Qv_SetToolButtonState (two-state tools), Qv_DeselectObject (a drag is
 // cancelled first); everything else goes to the RootTool part.
 IPTR Qv_DoShapeTool(Qv_Object *object, ULONG id, IPTR *args, const Qv_ShapeToolInfo &info);
+// The tool button of a shape tool (two-state: outlined and filled) with
+// the crosshair pointer, the tool painting with the brush; 0 when it
+// cannot be made.
+ULONG Qv_SetupShapeButton(Qv_Object *object, bool two_state);
 // Setup and Release of a shape tool class.
 bool Qv_SetupShapeTool(Qv_Object *object, const Qv_ShapeToolInfo &info);
 void Qv_ReleaseShapeTool(Qv_Object *object);

@@ -258,6 +258,20 @@ class History : public imgtest::ImageClassFixture {
     return a;
   }
   static ULONG Count(ULONG list) { return ULONG(Qv_DoMethod(list, Qv_GetItemCount)); }
+  // Records a barrier step on the image for each size of undo data it
+  // claims to hold, oldest first; the steps.
+  static std::vector<ULONG> Barriers(Qv_Image *image, std::initializer_list<uint64_t> held) {
+    std::vector<ULONG> steps;
+    for (uint64_t memory : held) {
+      const ULONG e = Qv_CreateObject("TestStrokeAction");
+      auto *s = reinterpret_cast<TestStroke *>(Qv_GetObjectInstance(e));
+      s->memory = memory;
+      s->flags = 1 | QvActionFlag_Barrier;
+      EXPECT_EQ(Qv_AddImageAction(image, e, 0), 1u);
+      steps.push_back(e);
+    }
+    return steps;
+  }
 
  public:
   ULONG Media(Qv_Image *image) {
@@ -546,15 +560,7 @@ TEST_F(History, TheBudgetReleasesTheOldestSnapshotsFirstIn64Bits) {
   // that size keep the newer when a third barrier is recorded.
   Qv_ImageBase->UndoBudget = 1;
   const uint64_t size = uint64_t(kW) * kH * 3;
-  std::vector<ULONG> steps;
-  for (int i = 0; i < 3; ++i) {
-    const ULONG e = Qv_CreateObject("TestStrokeAction");
-    auto *s = reinterpret_cast<TestStroke *>(Qv_GetObjectInstance(e));
-    s->memory = i < 2 ? size : 0;
-    s->flags = 1 | QvActionFlag_Barrier;
-    ASSERT_EQ(Qv_AddImageAction(image, e, 0), 1u);
-    steps.push_back(e);
-  }
+  const std::vector<ULONG> steps = Barriers(image, {size, size, 0});
   EXPECT_EQ(Qv_DoMethod(steps[0], Qv_GetActionUndoable), 0u);
   EXPECT_EQ(Qv_DoMethod(steps[1], Qv_GetActionUndoable), 1u);
   EXPECT_EQ(image->undo_budget, size);
@@ -570,13 +576,7 @@ TEST_F(History, UndoKnowsWhyItStopsShortOfTheOpenedPicture) {
   EXPECT_EQ(Qv_HistoryUndoEnd(image), ULONG(QvUndoEnd_None));
   Qv_ImageBase->UndoBudget = 1;
   const uint64_t size = uint64_t(kW) * kH * 3;
-  for (int i = 0; i < 3; ++i) {
-    const ULONG e = Qv_CreateObject("TestStrokeAction");
-    auto *s = reinterpret_cast<TestStroke *>(Qv_GetObjectInstance(e));
-    s->memory = i < 2 ? size : 0;
-    s->flags = 1 | QvActionFlag_Barrier;
-    ASSERT_EQ(Qv_AddImageAction(image, e, 0), 1u);
-  }
+  Barriers(image, {size, size, 0});
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(Qv_HistoryUndoEnd(image), ULONG(QvUndoEnd_None));
     Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
@@ -600,6 +600,28 @@ TEST_F(History, UndoKnowsWhyItStopsShortOfTheOpenedPicture) {
   Qv_DoMethod(loaded, Qv_SetActionFlags, 1 | QvActionFlag_NoUndo);
   ASSERT_EQ(Qv_AddImageAction(layered, loaded, 0), 1u);
   EXPECT_EQ(Qv_HistoryUndoEnd(layered), ULONG(QvUndoEnd_None));
+}
+
+// A step takes the cause of its ended undo with it when it is disposed,
+// whether a single step or a group of them: a long session keeps no word
+// for the steps it dropped.
+TEST_F(History, ADisposedStepTakesTheCauseOfItsEndedUndoWithIt) {
+  ASSERT_EQ(Qv_InitActionGroupClass(Qv_GetGlobalData()), 1u);
+  const auto stroke = [] {
+    const ULONG e = Qv_CreateObject("TestStrokeAction");
+    reinterpret_cast<TestStroke *>(Qv_GetObjectInstance(e))->memory = 64;
+    return e;
+  };
+  const ULONG group = Qv_CreateObject("ActionGroup");
+  ASSERT_NE(group, 0u);
+  Qv_DoMethod(group, Qv_AddTail, stroke());
+  for (const ULONG step : {stroke(), group}) {
+    Qv_ReleaseUndoData(step, 0, QvUndoEnd_Released);
+    ASSERT_EQ(Qv_UndoEndOf(step), ULONG(QvUndoEnd_Released));
+    Qv_DisposeObject(step);
+    EXPECT_EQ(Qv_UndoEndOf(step), ULONG(QvUndoEnd_Other)) << "the cause is kept after its step went";
+  }
+  Qv_CleanupActionGroupClass();
 }
 
 // ---- whole-image steps between strokes ----------------------------------------------

@@ -392,15 +392,16 @@ class ProgressLoad : public FilesFixture {
   void SetUp() override {
     FilesFixture::SetUp();
     gProgress = ProgressScript{};
-    Qv_SetImageHook(&Qv_ImageHooks::BeginProgressDisplay, &BeginProgress);
-    Qv_SetImageHook(&Qv_ImageHooks::SetProgressDisplay, &SetProgress);
-    Qv_SetImageHook(&Qv_ImageHooks::EndProgressDisplay, &EndProgress);
+    PutProgress(true);
   }
   void TearDown() override {
-    Qv_ClearImageHook(&Qv_ImageHooks::BeginProgressDisplay, &BeginProgress);
-    Qv_ClearImageHook(&Qv_ImageHooks::SetProgressDisplay, &SetProgress);
-    Qv_ClearImageHook(&Qv_ImageHooks::EndProgressDisplay, &EndProgress);
+    PutProgress(false);
     FilesFixture::TearDown();
+  }
+  static void PutProgress(bool put) {
+    Qv_PutImageHooks(put, QvHook{&Qv_ImageHooks::BeginProgressDisplay, &BeginProgress},
+                     QvHook{&Qv_ImageHooks::SetProgressDisplay, &SetProgress},
+                     QvHook{&Qv_ImageHooks::EndProgressDisplay, &EndProgress});
   }
 };
 

@@ -310,10 +310,19 @@ LONG UpdateDisplay(Qv_ProgressDisplay *display, LONG, LONG, CONST_STRPTR) {
 }
 void EndDisplay(Qv_ProgressDisplay *) {}
 
+// That display in the image hooks while it lives.
+struct CancellingDisplay {
+  CancellingDisplay() { Put(true); }
+  ~CancellingDisplay() { Put(false); }
+  static void Put(bool put) {
+    Qv_PutImageHooks(put, QvHook{&Qv_ImageHooks::BeginProgressDisplay, &BeginDisplay},
+                     QvHook{&Qv_ImageHooks::SetProgressDisplay, &UpdateDisplay},
+                     QvHook{&Qv_ImageHooks::EndProgressDisplay, &EndDisplay});
+  }
+};
+
 TEST_F(SaveFixture, SaveCancelledHalfWayLeavesTheOldFileByteForByte) {
-  Qv_SetImageHook(&Qv_ImageHooks::BeginProgressDisplay, BeginDisplay);
-  Qv_SetImageHook(&Qv_ImageHooks::SetProgressDisplay, UpdateDisplay);
-  Qv_SetImageHook(&Qv_ImageHooks::EndProgressDisplay, EndDisplay);
+  const CancellingDisplay display;
   struct Case {
     const char *format, *name;
     ULONG backups;
@@ -341,9 +350,6 @@ TEST_F(SaveFixture, SaveCancelledHalfWayLeavesTheOldFileByteForByte) {
     DisposeImage(image);
   }
   EXPECT_TRUE(LibraryMessages().empty());  // a cancel is never shown as an error
-  Qv_ClearImageHook(&Qv_ImageHooks::BeginProgressDisplay, BeginDisplay);
-  Qv_ClearImageHook(&Qv_ImageHooks::SetProgressDisplay, UpdateDisplay);
-  Qv_ClearImageHook(&Qv_ImageHooks::EndProgressDisplay, EndDisplay);
 }
 
 // A native file of one layer takes two steps; a cancel at the library's
@@ -351,9 +357,7 @@ TEST_F(SaveFixture, SaveCancelledHalfWayLeavesTheOldFileByteForByte) {
 // stands and the image says so - never a replaced file with the image
 // still marked unsaved.
 TEST_F(SaveFixture, CancelAfterTheFileIsInPlaceComesTooLate) {
-  Qv_SetImageHook(&Qv_ImageHooks::BeginProgressDisplay, BeginDisplay);
-  Qv_SetImageHook(&Qv_ImageHooks::SetProgressDisplay, UpdateDisplay);
-  Qv_SetImageHook(&Qv_ImageHooks::EndProgressDisplay, EndDisplay);
+  const CancellingDisplay display;
   WriteBytes(Path("late.vls"), "precious bytes");
   Qv_Image *image = NewPatternImage(8, 8, 24);
   ASSERT_NE(image, nullptr);
@@ -365,9 +369,6 @@ TEST_F(SaveFixture, CancelAfterTheFileIsInPlaceComesTooLate) {
   EXPECT_EQ(ImageState(image).path, Path("late.vls"));
   EXPECT_EQ(image->change_count, 0u);
   DisposeImage(image);
-  Qv_ClearImageHook(&Qv_ImageHooks::BeginProgressDisplay, BeginDisplay);
-  Qv_ClearImageHook(&Qv_ImageHooks::SetProgressDisplay, UpdateDisplay);
-  Qv_ClearImageHook(&Qv_ImageHooks::EndProgressDisplay, EndDisplay);
 }
 
 TEST_F(SaveFixture, ReadOnlyFolderIsSaidPlainlyAndNothingChanges) {

@@ -15,6 +15,7 @@
 #include "host/windows/windows.h"
 #include "shell/imagebase.h"
 #include "shell/startup.h"
+#include "tests/shell/shell_testutil.h"
 #include "tests/support/thread_mark.h"
 
 namespace {
@@ -22,12 +23,8 @@ namespace {
 constexpr int kWaitMs = 10000;
 
 TEST(OpenFromOutside, TheOpenPathHookOpensAListedImageWithAView) {
-  ASSERT_TRUE(Qv_StartProgram());
-  ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
-  const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
-  ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
+  ULONG screen = 0;
+  ASSERT_NO_FATAL_FAILURE(shelltest::StartOnHeadlessScreen(&screen));
 
   const std::string path = std::string(std::getenv("VC_TEST_DATA")) + "/qvio/identify/webfmt.png";
   const QvWindowHooks hooks = Qv_GetWindowHooks();
@@ -54,12 +51,7 @@ TEST(OpenFromOutside, TheOpenPathHookOpensAListedImageWithAView) {
   EXPECT_NE(image->current_view, nullptr);
   EXPECT_EQ(active, image);
 
-  // As the program ends: the images while their screen is there.
-  Qv_DisposeImageBaseObjects();
-  Qv_ImageBase->Screen = 0;
-  Qv_DisposeObject(screen);
-  Qv_StopProgram();
-  cleanup_graphics();
+  shelltest::StopOnHeadlessScreen(screen);
 }
 
 }  // namespace

@@ -42,24 +42,32 @@ inline const std::string &ConfigHome() {
 // user's own folder.
 inline const bool kConfigHomeIsSet = !ConfigHome().empty();
 
+// Starts the program on the headless window system with an open Screen
+// that the image side uses (its handle in *screen). Call it under
+// ASSERT_NO_FATAL_FAILURE.
+inline void StartOnHeadlessScreen(ULONG *screen) {
+  ConfigHome();
+  ASSERT_TRUE(Qv_StartProgram());
+  ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+  *screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
+  ASSERT_NE(*screen, 0u);
+  Qv_DoMethod(*screen, Qv_OpenObject);
+  Qv_ImageBase->Screen = *screen;
+}
+
+// Stops it as the program ends: the images while their screen is there.
+inline void StopOnHeadlessScreen(ULONG screen) {
+  Qv_DisposeImageBaseObjects();
+  if (Qv_ImageBase) Qv_ImageBase->Screen = 0;
+  Qv_DisposeObject(screen);
+  Qv_StopProgram();
+  cleanup_graphics();
+}
+
 class ProgramFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ConfigHome();
-    ASSERT_TRUE(Qv_StartProgram());
-    ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
-    screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
-    ASSERT_NE(screen, 0u);
-    Qv_DoMethod(screen, Qv_OpenObject);
-    Qv_ImageBase->Screen = screen;
-  }
-  void TearDown() override {
-    Qv_DisposeImageBaseObjects();
-    if (Qv_ImageBase) Qv_ImageBase->Screen = 0;
-    Qv_DisposeObject(screen);
-    Qv_StopProgram();
-    cleanup_graphics();
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartOnHeadlessScreen(&screen)); }
+  void TearDown() override { StopOnHeadlessScreen(screen); }
   ULONG screen = 0;
 };
 

@@ -19,12 +19,8 @@
 namespace {
 
 TEST(StopProgram, AnImageWhoseViewsScreenWentFirstStillGoes) {
-  ASSERT_TRUE(Qv_StartProgram());
-  ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
-  const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_TokenEnd, 0);
-  ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
+  ULONG screen = 0;
+  ASSERT_NO_FATAL_FAILURE(shelltest::StartOnHeadlessScreen(&screen));
   const std::string path = std::string(std::getenv("VC_TEST_DATA")) + "/qvio/identify/webfmt.png";
   Qv_Image *image = Qv__LoadImage(path.c_str(), nullptr, 0, 0, QvTAG_Done);
   ASSERT_NE(image, nullptr);

@@ -20,6 +20,7 @@
 #include "shell/imagebase.h"
 #include "shell/startup.h"
 #include "tests/shell/shell_testutil.h"
+#include "image_screen.h"
 #include "x11_probe.h"
 
 namespace x11dialog {
@@ -30,11 +31,8 @@ class Program {
   bool Start() {
     shelltest::ConfigHome();
     if (!Qv_StartProgram() || Qv_InitGraphicsBackend("x11") != 1 || !probe::Open()) return false;
-    screen_ = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
-    if (!screen_) return false;
-    Qv_DoMethod(screen_, Qv_OpenObject);
-    Qv_ImageBase->Screen = screen_;
-    return true;
+    screen_ = x11screen::OpenImageScreen();
+    return screen_ != 0;
   }
   ~Program() {
     Qv_DisposeImageBaseObjects();

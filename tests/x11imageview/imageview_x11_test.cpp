@@ -21,6 +21,7 @@
 #include "host/windows/windows.h"
 #include "tests/support/standin_mode.h"
 #include "view_window.h"
+#include "image_screen.h"
 #include "x11_probe.h"
 
 namespace {
@@ -55,10 +56,8 @@ TEST(X11ImageView, LayeredImageZoomsScrollsAndRedraws) {
   ASSERT_EQ(standin::RegisterPaintMode(), 1u);
   std::strcpy(Qv_ImageBase->DefaultModeName, "StandinPaint");
 
-  const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
+  const ULONG screen = x11screen::OpenImageScreen();
   ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
 
   // 160 x 120: grey; red (20..79, 20..69) under green (60..119, 40..99);
   // blue at 50 % transparency over (100..149, 10..59).

@@ -26,6 +26,7 @@
 #include "modes/classes.h"
 #include "tests/support/class_rows.h"
 #include "view_window.h"
+#include "image_screen.h"
 #include "x11_probe.h"
 
 namespace {
@@ -57,10 +58,8 @@ TEST(X11Media, PressureStrokesShowInTheView) {
       testsupport::ApplicationClassRows({QV_MODE_CLASSES(QV_CLASS_NAME) QV_MEDIA_CLASSES(QV_CLASS_NAME)});
   Qv_RunClassInits(rows.data(), ULONG(rows.size()), gd, FALSE);
 
-  const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
+  const ULONG screen = x11screen::OpenImageScreen();
   ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
 
   auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
   ASSERT_NE(image, nullptr);

@@ -24,6 +24,7 @@
 #include "host/windows/windows.h"
 #include "shell/classes.h"
 #include "support/wait_until.h"
+#include "image_screen.h"
 #include "x11_probe.h"
 
 namespace {
@@ -64,10 +65,8 @@ TEST(X11Panels, APanelDraggedOutOfItsWindowOpensInAWindowOfItsOwn) {
   ASSERT_TRUE(probe::Open());
   Qv_InitApplicationClasses(gd);
   ASSERT_NE(Qv_ImageBase, nullptr);
-  const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
+  const ULONG screen = x11screen::OpenImageScreen();
   ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
 
   const ULONG layers = Panel("Layers", {"Background", "Sketch", "Ink"});
   const ULONG brush = Panel("Brush", {"Size  24", "Opacity  40 %", "Soft round"});

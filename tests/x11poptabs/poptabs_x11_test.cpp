@@ -19,6 +19,7 @@
 #include "host/windows/windows.h"
 #include "shell/classes.h"
 #include "support/wait_until.h"
+#include "image_screen.h"
 #include "x11_probe.h"
 
 namespace {
@@ -68,10 +69,8 @@ TEST(X11PopTabs, AClickedTabOpensItsPageBesideTheColumn) {
   ASSERT_TRUE(probe::Open());
   Qv_InitApplicationClasses(gd);
   ASSERT_NE(Qv_ImageBase, nullptr);
-  const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
+  const ULONG screen = x11screen::OpenImageScreen();
   ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
 
   const ULONG tabs = Qv_CreateObject("PopTabs");
   ASSERT_NE(tabs, 0u);

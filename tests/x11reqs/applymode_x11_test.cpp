@@ -20,6 +20,7 @@
 #include "shell/ApplyModeReq.h"
 #include "tests/shell/shell_testutil.h"
 #include "tests/support/dialog_testutil.h"
+#include "image_screen.h"
 #include "x11_probe.h"
 
 namespace {
@@ -32,10 +33,8 @@ TEST(X11Requesters, ApplyModeShowsItsPreviewOverTheImage) {
   ASSERT_TRUE(Qv_StartProgram());
   ASSERT_EQ(Qv_InitGraphicsBackend("x11"), 1u) << "no X display";
   ASSERT_TRUE(probe::Open());
-  const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
+  const ULONG screen = x11screen::OpenImageScreen();
   ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
 
   auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
   ASSERT_NE(image, nullptr);

@@ -18,6 +18,7 @@
 #include "Qv/Window.h"
 #include "Vls/Qv/VellichromePrefs.h"
 #include "tests/shell/shell_testutil.h"
+#include "image_screen.h"
 #include "x11_probe.h"
 
 namespace {
@@ -94,10 +95,8 @@ TEST(X11Shell, PreferencesPagesFitTheirWindow) {
   ASSERT_TRUE(Qv_StartProgram());
   ASSERT_EQ(Qv_InitGraphicsBackend("x11"), 1u) << "no X display";
   ASSERT_TRUE(probe::Open());
-  const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
+  const ULONG screen = x11screen::OpenImageScreen();
   ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
   const ULONG prefs = Qv_ImageBase->Prefs;
   ASSERT_NE(prefs, 0u);
   std::vector<ULONG> pages;

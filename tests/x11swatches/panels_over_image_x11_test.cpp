@@ -22,6 +22,7 @@
 #include "shell/imagebase.h"
 #include "shell/startup.h"
 #include "view_window.h"
+#include "image_screen.h"
 #include "x11_probe.h"
 
 namespace {
@@ -34,10 +35,8 @@ TEST(X11Swatches, PanelsFloatBesideAnImageAndASwatchClickSetsThePaintColour) {
   ASSERT_TRUE(Qv_StartProgram());
   ASSERT_EQ(Qv_InitGraphicsBackend("x11"), 1u) << "no X display";
   ASSERT_TRUE(probe::Open());
-  const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
+  const ULONG screen = x11screen::OpenImageScreen();
   ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
 
   // A 200 x 150 image: teal on the left half, orange on the right.
   auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));

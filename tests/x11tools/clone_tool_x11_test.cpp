@@ -38,6 +38,7 @@
 #include "tool_scene.h"
 #include "toolbar_window.h"
 #include "view_window.h"
+#include "image_screen.h"
 #include "x11_probe.h"
 
 namespace {
@@ -65,10 +66,8 @@ TEST(X11CloneTool, ControlDragSetsTheSourceAndAStrokeCopiesIt) {
        "RootTool", "DrawTool", "CloneTool"});
   Qv_RunClassInits(rows.data(), ULONG(rows.size()), gd, FALSE);
 
-  const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
+  const ULONG screen = x11screen::OpenImageScreen();
   ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
 
   // A grey 200 x 120 image with a red square over (30, 40) .. (59, 69) and
   // one paint layer, painted by a 9-pixel brush at full pressure.

@@ -40,6 +40,7 @@
 #include "text_scene.h"
 #include "tool_scene.h"
 #include "view_window.h"
+#include "image_screen.h"
 #include "x11_probe.h"
 
 namespace {
@@ -72,10 +73,8 @@ TEST(X11TextTool, TypeAWordOnAnImage) {
        "RootTool", "TextTool"});
   Qv_RunClassInits(rows.data(), ULONG(rows.size()), gd, FALSE);
 
-  const ULONG screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
+  const ULONG screen = x11screen::OpenImageScreen();
   ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
 
   // A grey image with a red paint layer.
   Qv_Image *image = nullptr, *layer = nullptr;

@@ -19,6 +19,7 @@
 #include "media/RootMedia.h"
 #include "tests/support/class_rows.h"
 #include "tests/support/wait_until.h"
+#include "image_screen.h"
 #include "x11_probe.h"
 
 namespace x11tools {
@@ -35,10 +36,8 @@ ToolScene::ToolScene(std::initializer_list<const char *> classes) {
 }
 
 void ToolScene::SetUp(std::initializer_list<const char *> tool_classes, LONG brush) {
-  screen = Qv_CreateObjects(0, Qv_TokenChild, "Screen", Qv_SetScreenTitle, "Vellichrome", Qv_TokenEnd, 0);
+  screen = x11screen::OpenImageScreen();
   ASSERT_NE(screen, 0u);
-  Qv_DoMethod(screen, Qv_OpenObject);
-  Qv_ImageBase->Screen = screen;
 
   image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, 0, QvTAG_Done));
   ASSERT_NE(image, nullptr);

@@ -26,6 +26,7 @@
 // never while an entry runs.
 #pragma once
 
+#include "host/exec/hooktable.h"
 #include "host/exec/types.h"
 
 struct Qv_Image;
@@ -84,20 +85,22 @@ void Qv_SetImageHooks(const Qv_ImageHooks *hooks);
 // A copy of the table as it stands.
 Qv_ImageHooks Qv_GetImageHooks();
 
+// Puts a part's functions in their entries (put) or takes them out again,
+// each only while it still holds that function (host/exec/hooktable.h).
+template <class... F>
+void Qv_PutImageHooks(bool put, const QvHook<Qv_ImageHooks, F> &...hooks) {
+  Qv_PutHooks(Qv_GetImageHooks, Qv_SetImageHooks, put, hooks...);
+}
+
 // Sets one entry (the rest of the table stays), and clears it again only
 // while it still holds the function that part set.
 template <class F>
 void Qv_SetImageHook(F Qv_ImageHooks::*entry, F function) {
-  Qv_ImageHooks hooks = Qv_GetImageHooks();
-  hooks.*entry = function;
-  Qv_SetImageHooks(&hooks);
+  Qv_PutImageHooks(true, QvHook{entry, function});
 }
 template <class F>
 void Qv_ClearImageHook(F Qv_ImageHooks::*entry, F function) {
-  Qv_ImageHooks hooks = Qv_GetImageHooks();
-  if (hooks.*entry != function) return;
-  hooks.*entry = nullptr;
-  Qv_SetImageHooks(&hooks);
+  Qv_PutImageHooks(false, QvHook{entry, function});
 }
 
 // The class whose instances are image records ("Image", registered by

@@ -54,6 +54,12 @@ ULONG Qv_UndoEndOf(ULONG entry) {
   return kept != gCauses.end() ? kept->second : ULONG(QvUndoEnd_Other);
 }
 
+void Qv_ForgetUndoEnd(ULONG entry) {
+  if (!entry) return;
+  std::lock_guard<std::mutex> hold(gLock);
+  gCauses.erase(entry);
+}
+
 ULONG Qv_HistoryUndoEnd(Qv_Image *image) {
   image = Qv_RootImageOf(image);
   if (!image) return QvUndoEnd_None;

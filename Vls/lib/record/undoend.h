@@ -7,8 +7,8 @@
 //
 // The causes are kept beside the steps, by the object handle of the step
 // and of the image (handles are never given twice, so a kept word can
-// never be read for another object), under a lock of their own that is a
-// leaf: nothing is called while it is held.
+// never be read for another object) until the step is disposed, under a
+// lock of their own that is a leaf: nothing is called while it is held.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,11 @@ bool Qv_UndoableEntry(ULONG entry);
 // when it could be undone before and cannot after, it keeps `cause`.
 uint64_t Qv_ReleaseUndoData(ULONG entry, uint64_t limit, ULONG cause);
 void Qv_EndUndo(ULONG entry, ULONG cause);
+
+// Lets the entry's kept cause go: a step calls it as it is disposed, so
+// that a long session does not keep the causes of the steps it dropped
+// (asked for after, the entry's cause is QvUndoEnd_Other).
+void Qv_ForgetUndoEnd(ULONG entry);
 
 // Why undo cannot take an entry back: its kept cause (QvUndoEnd_Other when
 // none was kept), or QvUndoEnd_None when it can be undone, for 0, and for
