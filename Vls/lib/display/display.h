@@ -139,7 +139,7 @@ void Qv__CalcDisplayLUT(UBYTE *table, float invGamma);
 BOOL Qv__CheckDisplayLUT(float invGamma);
 // Sets the rebuild flag (display gamma changed, custom table dropped).
 void Qv__InvalidateDisplayLUT();
-// Brings the wide float lines' curve of the tables (display.cpp) up to date
+// Brings the wide float lines' curve of the tables (displaycurve.cpp) up to date
 // with the tables as they stand: refitted to their key when they differ from
 // those it was fitted to. 1 when the curve stands in for the tables (it
 // gives every entry of the three within one level, on a processor with
