@@ -204,9 +204,10 @@ BOOL Qv_MakeImageDisplayLine(const Qv_Image *image, UBYTE *out, ULONG x1, ULONG 
 // pixel of every 2^(k+1)-th row (its pixel (i, j) is image pixel
 // (2^(k+1) i, 2^(k+1) j)), and a view reads the smallest copy at or above
 // the size it shows (Qv_ReducedFactorFor) instead of the image: at 25 % the
-// quarter-size copy, at 27 % and 29 % the half-size one. So a view reads at most
-// twice its pixels each way, whatever the image's size. Memory: a
-// third of the image data planes more. The view keeps the copies current
+// quarter-size copy, at 27 % and 29 % the half-size one (never a smaller
+// copy, which would show some of its pixels twice). So a view reads at most
+// twice its pixels each way, whatever the image's size. Memory: a third of
+// the image data planes more. The view keeps the copies current
 // from the image's modification notices (Qv_ImageDataModified: kind and
 // rectangle) through Qv_ReducedPlanesNotice. The caller holds the image
 // lock (shared) for every call here.
