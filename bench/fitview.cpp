@@ -1,8 +1,11 @@
 // A view at the zoom that fits a whole image into it, as ratios in one run:
 // a 1920 x 1080 view of a 6, 24 and 96 megapixel 16:9 image (the fit is
-// the view exactly, the zoom 59 %, 29 % and 15 %), and a 1620 x 1080 view
-// of a 6, 24 and 96 megapixel 3:2 photograph (3000 x 2000, 6000 x 4000,
-// 12000 x 8000: 54 %, 27 % and 13.5 %).
+// the view exactly, the zoom 59 %, 29 % and 15 %), a 1620 x 1080 view of
+// a 6, 24 and 96 megapixel 3:2 photograph (3000 x 2000, 6000 x 4000,
+// 12000 x 8000: 54 %, 27 % and 13.5 %), a 1440 x 1080 view of a 5, 21 and
+// 85 megapixel 4:3 one (2666 x 2000, 5333 x 3999, 10666 x 8000: 54 %,
+// 27 % and 13.5 %), and a smaller 1020 x 680 window showing the 24
+// megapixel 3:2 photograph at 17 %.
 //
 //  - view_vs_memcpy: a redraw of the view as frame-buffer words
 //    (Qv_MakeImageDisplayPixels, what a view writes into its window) over
@@ -18,9 +21,9 @@
 //    the image's pixel lock. Aim: float at most 3, 8-bit at most 1.5 on
 //    every worker.
 //    The copies are made before it, as a view makes the whole chain when
-//    it first reads one of them, whichever it reads: the photograph's fits
-//    at 27 % and 13.5 % read the quarter and the eighth copy (1500 x 1000),
-//    made from the larger ones then, so the redraw finds them made.
+//    it first reads one of them, whichever it reads: the photographs' fits
+//    at 27 % and 13.5 % read the half and the quarter copy (never one
+//    smaller than the view), made then, so the redraw finds them made.
 //  - rows_read_vs_memcpy: what such a redraw cannot go below: a load a
 //    cache line of the rows of the copy it reads (up to the last column it
 //    reads) and the words written by memset, in rounds of its own after the
@@ -35,7 +38,7 @@
 //
 // Arguments: image megapixels, worker limit (1: one thread, timed on the
 // thread's processor clock; 0: every processor, on the wall clock), view
-// width (1920 or 1620). One image lives at a time: the 96-megapixel float
+// width (1920, 1620, 1440 or 1020; the last 680 high, the others 1080). One image lives at a time: the 96-megapixel float
 // one takes 1.2 GB and its copies 0.4 GB more.
 #include <benchmark/benchmark.h>
 
@@ -50,7 +53,6 @@
 
 namespace {
 
-constexpr ULONG kViewH = 1080;
 constexpr int kRounds = 9;
 
 // Seconds on this thread's processor clock for a run on one thread, else on
@@ -97,16 +99,22 @@ struct Record {
   }
 };
 
+// The height of a view of a width: the smaller window's 680, else 1080.
+ULONG ViewHeight(ULONG viewW) { return viewW == 1020 ? 680 : 1080; }
+
 // The image of about `megapixels` whose fit is the view: for a 1920-wide
 // view the 16:9 image 1920 x 1080 times sqrt(megapixels / 2.07) to a tenth,
-// for a 1620-wide one the 3:2 photograph.
+// for a 1620-wide one (and the smaller 1020-wide window) the 3:2
+// photograph, for a 1440-wide one the 4:3 picture as tall.
 void ImageSize(ULONG megapixels, ULONG viewW, ULONG *w, ULONG *h) {
-  if (viewW == 1620) {
-    *w = megapixels == 6 ? 3000 : megapixels == 24 ? 6000 : 12000, *h = *w * 2 / 3;
+  if (viewW == 1620 || viewW == 1020 || viewW == 1440) {
+    *h = megapixels == 6 ? 2000 : megapixels == 24 ? 4000 : 8000;
+    *w = viewW == 1440 ? *h * 4 / 3 : *h * 3 / 2;
+    if (viewW == 1440 && megapixels == 24) *h = 3999;  // 5333 x 3999: 27.0 % both ways
     return;
   }
   const ULONG tenths = megapixels == 6 ? 17 : megapixels == 24 ? 34 : 68;
-  *w = viewW * tenths / 10, *h = kViewH * tenths / 10;
+  *w = viewW * tenths / 10, *h = ViewHeight(viewW) * tenths / 10;
 }
 
 // A memcpy of `bytes` as the redraw runs: on this thread, or in bands of
@@ -151,7 +159,7 @@ void ReadRowsWriteWords(const UBYTE *const *const planes[3], ULONG copy_height, 
 }
 
 void FitView(benchmark::State &state, ULONG depth) {
-  const ULONG viewW = ULONG(state.range(2));
+  const ULONG viewW = ULONG(state.range(2)), viewH = ViewHeight(viewW);
   ULONG w, h;
   ImageSize(ULONG(state.range(0)), viewW, &w, &h);
   Qv_SetWorkerLimit(ULONG(state.range(1)));
@@ -159,9 +167,9 @@ void FitView(benchmark::State &state, ULONG depth) {
   Record rec(depth, w, h);
   // What a view at this zoom keeps: the halved copies when it reads one.
   Qv_ReducedPlanes reduced;
-  Qv_InitReducedPlanes(&reduced, rec.image, Qv_ReducedFactorFor(w, h, viewW, kViewH) > 1);
-  std::vector<ULONG> words(size_t(viewW) * kViewH);
-  ULONG zw = viewW, zh = kViewH;
+  Qv_InitReducedPlanes(&reduced, rec.image, Qv_ReducedFactorFor(w, h, viewW, viewH) > 1);
+  std::vector<ULONG> words(size_t(viewW) * viewH);
+  ULONG zw = viewW, zh = viewH;
   auto redraw = [&] {
     Qv_MakeImageDisplayPixels(rec.image, &reduced, reinterpret_cast<UBYTE *>(words.data()), 4 * viewW, 0, zw - 1,
                               0, zh - 1, zw, zh, FALSE, nullptr);
@@ -174,18 +182,18 @@ void FitView(benchmark::State &state, ULONG depth) {
   // The first redraw at a new zoom: one pixel less each way, then the fit
   // again.
   auto redraw_rezoomed = [&] {
-    zw = zw == viewW ? viewW - 1 : viewW, zh = zh == kViewH ? kViewH - 1 : kViewH;
+    zw = zw == viewW ? viewW - 1 : viewW, zh = zh == viewH ? viewH - 1 : viewH;
     redraw();
   };
   std::vector<ULONG> from(words.size(), 1), to(words.size(), 0);
   const bool pool = !g_thread_clock;
-  auto copy = [&] { Copy(to, from, kViewH, pool); };
+  auto copy = [&] { Copy(to, from, viewH, pool); };
   redraw_rezoomed();  // the copies' and the words' pages touched
   redraw_rezoomed();
   // The probe reads the 8-bit copy the view reads (a float image's copy
   // as bytes is as large).
   std::vector<UBYTE **> probe_planes;
-  const ULONG factor = Qv_ReducedFactorFor(w, h, viewW, kViewH);
+  const ULONG factor = Qv_ReducedFactorFor(w, h, viewW, viewH);
   const ULONG copy_w = (w + factor - 1) / factor, copy_h = (h + factor - 1) / factor;
   for (int c = 0; c < 3; ++c) {
     probe_planes.push_back(static_cast<UBYTE **>(Qv_AllocImageData(copy_w, copy_h, 8)));
@@ -194,7 +202,7 @@ void FitView(benchmark::State &state, ULONG depth) {
   const UBYTE *const *const probe[3] = {probe_planes[0], probe_planes[1], probe_planes[2]};
   const ULONG probe_last = ULONG(((uint64_t(viewW - 1) * Qv_DisplayZoomStep(w, viewW)) >> 16) / factor);
   auto read_rows = [&] {
-    ReadRowsWriteWords(probe, copy_h, probe_last, words, viewW, kViewH, pool);
+    ReadRowsWriteWords(probe, copy_h, probe_last, words, viewW, viewH, pool);
   };
   // The work's time over the memcpy's timed just before it, in that order:
   // the operands of a division are evaluated in an order the language
@@ -229,11 +237,13 @@ void FitView(benchmark::State &state, ULONG depth) {
 }
 
 BENCHMARK_CAPTURE(FitView, bytes, 24u)
-    ->ArgsProduct({{6, 24, 96}, {1, 0}, {1920, 1620}})
+    ->ArgsProduct({{6, 24, 96}, {1, 0}, {1920, 1620, 1440}})
+    ->ArgsProduct({{24}, {1, 0}, {1020}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FitView, float, 96u)
-    ->ArgsProduct({{6, 24, 96}, {1, 0}, {1920, 1620}})
+    ->ArgsProduct({{6, 24, 96}, {1, 0}, {1920, 1620, 1440}})
+    ->ArgsProduct({{24}, {1, 0}, {1020}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -82,12 +82,10 @@ bool WithinOneLevel(const UBYTE *a, const UBYTE *b, size_t n) {
 }
 
 // The copy a view reads: the smallest halving (down to 1/32) whose size,
-// rounded up, is at least the zoomed size both ways or falls short of it
-// by no more than an eighth of its own.
+// rounded up, is at least the zoomed size both ways.
 ULONG CopyFactor(ULONG w, ULONG h, ULONG zw, ULONG zh) {
-  auto near = [](double copy, ULONG zoomed) { return zoomed <= copy * 1.125; };
   ULONG f = 1;
-  while (f < 32 && near(std::ceil(w / (2.0 * f)), zw) && near(std::ceil(h / (2.0 * f)), zh)) f *= 2;
+  while (f < 32 && std::ceil(w / (2.0 * f)) >= zw && std::ceil(h / (2.0 * f)) >= zh) f *= 2;
   return f;
 }
 
@@ -109,20 +107,21 @@ std::vector<UBYTE> OnCopyGrid(const Qv_Image *image, ULONG zw, ULONG zh, ULONG f
   return out;
 }
 
-// The smallest copy at or above the zoom, or one that the zoom is no more
-// than an eighth above (a 3:2 photograph fitted to 1620 x 1080 at 27 % and
-// 13.5 %): 120 x 80 is read up to 135 x 90, not beyond either way.
-TEST(DisplayView, CopyFactorIsTheSmallestCopyNearTheZoom) {
+// The smallest copy at or above the zoom, never one below it (a 3:2
+// photograph fitted to 1620 x 1080 at 27 % reads the half-size copy, not
+// the quarter-size one): 120 x 80 is read up to 120 x 80, not beyond
+// either way.
+TEST(DisplayView, CopyFactorIsTheSmallestCopyAtLeastTheZoom) {
   struct Case {
     ULONG w, h, zw, zh, factor;
   };
   for (const Case &c : {Case{240, 160, 240, 160, 1}, Case{240, 160, 180, 120, 1}, Case{240, 160, 120, 80, 2},
-                        Case{240, 160, 121, 80, 2}, Case{240, 160, 135, 90, 2}, Case{240, 160, 136, 90, 1},
-                        Case{240, 160, 135, 91, 1}, Case{241, 161, 121, 81, 2}, Case{240, 160, 79, 52, 2},
-                        Case{240, 160, 60, 40, 4}, Case{240, 160, 67, 45, 4}, Case{240, 160, 68, 45, 2},
+                        Case{240, 160, 121, 80, 1}, Case{240, 160, 120, 81, 1}, Case{241, 161, 121, 81, 2},
+                        Case{240, 160, 79, 52, 2}, Case{240, 160, 60, 40, 4}, Case{240, 160, 61, 40, 2},
                         Case{240, 160, 30, 20, 8}, Case{3264, 1836, 1920, 1080, 1}, Case{6528, 3672, 1920, 1080, 2},
-                        Case{13056, 7344, 1920, 1080, 4}, Case{6000, 4000, 1620, 1080, 4},
-                        Case{6000, 4000, 1700, 1133, 2}, Case{12000, 8000, 1620, 1080, 8},
+                        Case{13056, 7344, 1920, 1080, 4}, Case{6000, 4000, 1620, 1080, 2},
+                        Case{6000, 4000, 1500, 1000, 4}, Case{5333, 3999, 1440, 1080, 2},
+                        Case{6000, 4000, 1020, 680, 4}, Case{12000, 8000, 1620, 1080, 4},
                         Case{100000, 100000, 1, 1, 32}})
     EXPECT_EQ(Qv_ReducedFactorFor(c.w, c.h, c.zw, c.zh), c.factor) << c.w << "x" << c.h << " at " << c.zw << "x" << c.zh;
 }
@@ -152,56 +151,61 @@ TEST(DisplayView, RectangleEqualsLinesAtEveryZoomAndDepth) {
     }
 }
 
-// Every plane filled with a smooth diagonal ramp, black at the top left to
-// white at the bottom right (8-bit a level every three pixels or so).
-void PaintRamp(Qv_Image *im) {
-  const ULONG w = im->width, h = im->height, span = w + h - 2;
-  for (UBYTE **plane : {im->data_r, im->data_g, im->data_b})
-    for (ULONG y = 0; plane && y < h; ++y)
-      for (ULONG x = 0; x < w; ++x) plane[y][x] = UBYTE((x + y) * 255 / span);
-  for (float **plane : {im->fdata_r, im->fdata_g, im->fdata_b})
-    for (ULONG y = 0; plane && y < h; ++y)
-      for (ULONG x = 0; x < w; ++x) plane[y][x] = float(x + y) / float(span);
-}
-
-double MeanDifference(const std::vector<UBYTE> &a, const std::vector<UBYTE> &b) {
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
-  return a.empty() ? 0.0 : sum / double(a.size());
-}
-
-// A zoom just above a copy's size reads that copy, one well above it the
-// copy twice as large: on noise the view gives the pixels on the grid of
-// the copy it should read and not those of the other. On a smooth ramp
-// the smaller copy's picture stays close to the one the larger copy
-// gives: on average nearer than the ramp's rise across one pixel of the
-// view, as if the picture had moved by less than a pixel.
-TEST(DisplayView, ZoomJustAboveACopyReadsThatCopy) {
+// A zoom just above a copy's size reads the copy twice as large, one well
+// below it that copy: on noise the view gives the pixels on the grid of
+// the copy it should read and not those of the other.
+TEST(DisplayView, ZoomAboveACopyReadsTheLargerCopy) {
   struct Case {
     ULONG permille, factor, other;  // of a 480 x 320 image
   };
-  const Case cases[] = {{270, 4, 2}, {290, 2, 4}, {135, 8, 4}, {147, 4, 8}};
+  const Case cases[] = {{270, 2, 4}, {290, 2, 4}, {135, 4, 8}, {147, 4, 8}};
   for (ULONG depth : {24u, 96u}) {
-    Planes noise(depth, 480, 320), ramp(depth, 480, 320);
-    PaintRamp(ramp.image);
-    ramp.image->exposure = 1.0f;
-    Qv_ReducedPlanes noise_copies, ramp_copies;
+    Planes noise(depth, 480, 320);
+    Qv_ReducedPlanes noise_copies;
     ASSERT_TRUE(Qv_InitReducedPlanes(&noise_copies, noise.image));
-    ASSERT_TRUE(Qv_InitReducedPlanes(&ramp_copies, ramp.image));
     for (const Case &c : cases) {
       const ULONG zw = 480 * c.permille / 1000, zh = 320 * c.permille / 1000;
       const std::vector<UBYTE> shown = ByRect(noise.image, &noise_copies, zw, zh);
       EXPECT_EQ(shown, OnCopyGrid(noise.image, zw, zh, c.factor)) << depth << " at " << c.permille;
       EXPECT_NE(shown, OnCopyGrid(noise.image, zw, zh, c.other)) << depth << " at " << c.permille;
-      if (c.factor < c.other) continue;
-      const std::vector<UBYTE> smooth = ByRect(ramp.image, &ramp_copies, zw, zh),
-                               sharper = OnCopyGrid(ramp.image, zw, zh, c.other);
-      // The ramp's rise across one pixel of the view (8-bit levels).
-      const double one_pixel = 255.0 * 480 / zw / (480 + 320 - 2);
-      EXPECT_LT(MeanDifference(smooth, sharper), one_pixel) << depth << " at " << c.permille;
     }
     Qv_FreeReducedPlanes(&noise_copies);
-    Qv_FreeReducedPlanes(&ramp_copies);
+  }
+}
+
+// A view fitted to a picture shows every pixel once: on a pattern whose
+// every column and every row differs from its neighbours (red the column,
+// green the row), no two neighbouring pixels of the view are the same
+// image pixel, on the first redraw at the zoom (drawn from the copy) and
+// the next (from the view's words), at the fits of a 16:9 picture (29 %),
+// a 3:2 and a 4:3 one (27 %), a 3:2 one in a smaller window (17 %) and a
+// large 3:2 one (13.5 %), each a tenth of its size each way.
+TEST(DisplayView, FittedViewShowsNoPixelTwice) {
+  struct Case {
+    ULONG w, h, zw, zh;
+  };
+  for (const Case &c : {Case{653, 367, 192, 108}, Case{600, 400, 162, 108}, Case{533, 400, 144, 108},
+                        Case{600, 400, 102, 68}, Case{1200, 800, 162, 108}}) {
+    Planes p(24, c.w, c.h);
+    for (ULONG y = 0; y < c.h; ++y)
+      for (ULONG x = 0; x < c.w; ++x) p.image->data_r[y][x] = UBYTE(x), p.image->data_g[y][x] = UBYTE(y);
+    Qv_ReducedPlanes reduced;  // as a view keeps them at the zoom
+    ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image, Qv_ReducedFactorFor(c.w, c.h, c.zw, c.zh) > 1));
+    for (const char *redraw : {"first", "second"}) {
+      std::vector<ULONG> words(size_t(c.zw) * c.zh);
+      ASSERT_TRUE(Qv_MakeImageDisplayPixels(p.image, &reduced, reinterpret_cast<UBYTE *>(words.data()), 4 * c.zw, 0,
+                                            c.zw - 1, 0, c.zh - 1, c.zw, c.zh, FALSE, nullptr));
+      int twice_across = 0, twice_down = 0;
+      for (ULONG y = 0; y < c.zh; ++y)
+        for (ULONG x = 0; x < c.zw; ++x) {
+          const ULONG at = words[size_t(y) * c.zw + x];
+          if (x && (at >> 16) == (words[size_t(y) * c.zw + x - 1] >> 16)) ++twice_across;
+          if (y && ((at >> 8) & 0xFF) == ((words[size_t(y - 1) * c.zw + x] >> 8) & 0xFF)) ++twice_down;
+        }
+      EXPECT_EQ(twice_across, 0) << c.w << "x" << c.h << " at " << c.zw << "x" << c.zh << ", " << redraw << " redraw";
+      EXPECT_EQ(twice_down, 0) << c.w << "x" << c.h << " at " << c.zw << "x" << c.zh << ", " << redraw << " redraw";
+    }
+    Qv_FreeReducedPlanes(&reduced);
   }
 }
 

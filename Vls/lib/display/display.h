@@ -139,7 +139,7 @@ void Qv__CalcDisplayLUT(UBYTE *table, float invGamma);
 BOOL Qv__CheckDisplayLUT(float invGamma);
 // Sets the rebuild flag (display gamma changed, custom table dropped).
 void Qv__InvalidateDisplayLUT();
-// Brings the wide float lines' curve of the tables (display.cpp) up to date
+// Brings the wide float lines' curve of the tables (displaycurve.cpp) up to date
 // with the tables as they stand: refitted to their key when they differ from
 // those it was fitted to. 1 when the curve stands in for the tables (it
 // gives every entry of the three within one level, on a processor with
@@ -203,11 +203,11 @@ BOOL Qv_MakeImageDisplayLine(const Qv_Image *image, UBYTE *out, ULONG x1, ULONG 
 // of halvings: copy k (0 ... QV_REDUCED_LEVELS - 1) takes every 2^(k+1)-th
 // pixel of every 2^(k+1)-th row (its pixel (i, j) is image pixel
 // (2^(k+1) i, 2^(k+1) j)), and a view reads the smallest copy at or above
-// the size it shows, or no more than an eighth below it
-// (Qv_ReducedFactorFor), instead of the image: at 25 % and 27 % the
-// quarter-size copy, at 29 % the half-size one. So a view reads at most
-// twice its pixels each way, whatever the image's size. Memory: a
-// third of the image data planes more. The view keeps the copies current
+// the size it shows (Qv_ReducedFactorFor) instead of the image: at 25 % the
+// quarter-size copy, at 27 % and 29 % the half-size one (never a smaller
+// copy, which would show some of its pixels twice). So a view reads at most
+// twice its pixels each way, whatever the image's size. Memory: a third of
+// the image data planes more. The view keeps the copies current
 // from the image's modification notices (Qv_ImageDataModified: kind and
 // rectangle) through Qv_ReducedPlanesNotice. The caller holds the image
 // lock (shared) for every call here.
@@ -224,9 +224,7 @@ constexpr ULONG QV_REDUCED_LEVELS = 5;
 // The factor of the copy a view of an image of width x height shown at
 // zoomedWidth x zoomedHeight reads: the largest 2^k (k <= QV_REDUCED_LEVELS)
 // whose copy, width / 2^k and height / 2^k rounded up, is at least the
-// zoomed size both ways, or short of it by no more than an eighth of its
-// own size (9/8 of the copy at least the zoomed size); 1 (the image
-// itself) when none is.
+// zoomed size both ways; 1 (the image itself) when none is.
 ULONG Qv_ReducedFactorFor(ULONG width, ULONG height, ULONG zoomedWidth, ULONG zoomedHeight);
 
 struct Qv_ReducedLevel {

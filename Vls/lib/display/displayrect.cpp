@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <ratio>
 #include <vector>
 
 #include "host/exec/workers.h"
@@ -21,16 +20,6 @@ namespace {
 // Output rows per band of a view: small enough for every worker to get
 // several bands of a 1080-row view.
 constexpr ULONG kViewBandRows = 16;
-
-// How far a view may stretch the copy it reads: a zoom up to an eighth
-// above a copy's size reads that copy rather than the one twice its size.
-// Such a view shows at most one column and one row in nine twice, a loss
-// of sharpness no one sees at a view's size, and its first redraw at the
-// zoom reads a quarter of the bytes (a fitted photograph lands just above
-// a copy, 27 % or 13.5 %, where reading the next larger copy costs more
-// than writing the view). Further above a copy the picture would soften
-// visibly, so the larger copy is read.
-constexpr std::ratio<9, 8> kCopyStretch;
 
 ULONG Channels(ULONG depth) { return depth == 24 || depth == 96 ? 3 : 1; }
 
@@ -464,16 +453,15 @@ void WordsNotice(Qv_ReducedPlanes *r, const Qv_Image *image, ULONG x1, ULONG y1,
 
 }  // namespace
 
+// A copy smaller than the zoom would show some of its pixels twice (at
+// 27 % from the quarter-size copy one row and one column in thirteen), a
+// picture visibly softer than the zoom asks for: the copy read is never
+// smaller than the view.
 ULONG Qv_ReducedFactorFor(ULONG width, ULONG height, ULONG zoomedWidth, ULONG zoomedHeight) {
-  // Whether a zoomed size no more than the stretch above a copy's size
-  // (rounded up) is read from that copy.
-  auto covers = [](uint64_t copy, uint64_t zoomed) {
-    return zoomed * kCopyStretch.den <= copy * kCopyStretch.num;
-  };
   ULONG factor = 1;
   for (ULONG k = 0; k < QV_REDUCED_LEVELS; ++k) {
     const uint64_t next = 2u << k;
-    if (!covers((width + next - 1) / next, zoomedWidth) || !covers((height + next - 1) / next, zoomedHeight)) break;
+    if ((width + next - 1) / next < zoomedWidth || (height + next - 1) / next < zoomedHeight) break;
     factor = ULONG(next);
   }
   return factor;
