@@ -44,29 +44,53 @@ bool MapOf(const Qv_Image *layer, BlurMap *map) {
 }
 
 // Sums over any rectangle of the rows around a band: sat[(r) * cols + c]
-// is the sum of the rows top.. top + r - 1 and columns left .. left + c - 1.
+// is the sum of the rows top.. top + r - 1 and columns left .. left + c - 1,
+// modulo 2^32: a rectangle's sum (at most 65 x 65 x 255) comes out exact
+// from the four corners however far the wrapped sums have run.
 struct AreaSums {
   LONG top, left, cols;
-  std::vector<uint64_t> sat;
+  std::vector<uint32_t> &sat;
   AreaSums(const PlaneRows<UBYTE> &in, LONG y1, LONG y2, LONG x1, LONG x2)
-      : top(y1), left(x1), cols(x2 - x1 + 2), sat(size_t(y2 - y1 + 2) * size_t(x2 - x1 + 2), 0) {
+      : top(y1), left(x1), cols(x2 - x1 + 2), sat(Table()) {
+    sat.assign(size_t(y2 - y1 + 2) * size_t(cols), 0);
     for (LONG y = y1; y <= y2; ++y) {
-      uint64_t run = 0;
+      uint32_t run = 0;
       const UBYTE *row = in.Row(y);
-      uint64_t *above = &sat[size_t(y - y1) * size_t(cols)], *here = above + cols;
+      uint32_t *above = &sat[size_t(y - y1) * size_t(cols)], *here = above + cols;
       for (LONG x = x1; x <= x2; ++x) {
         run += row[in.ClampColumn(x)];
         here[x - x1 + 1] = above[x - x1 + 1] + run;
       }
     }
   }
-  uint64_t Sum(LONG ya, LONG yb, LONG xa, LONG xb) const {
+  uint32_t Sum(LONG ya, LONG yb, LONG xa, LONG xb) const {
     const size_t r0 = size_t(ya - top), r1 = size_t(yb - top + 1);
     const size_t c0 = size_t(xa - left), c1 = size_t(xb - left + 1);
     return sat[r1 * size_t(cols) + c1] - sat[r0 * size_t(cols) + c1] - sat[r1 * size_t(cols) + c0] +
            sat[r0 * size_t(cols) + c0];
   }
+  // This thread's table, kept from band to band.
+  static std::vector<uint32_t> &Table() {
+    thread_local std::vector<uint32_t> table;
+    return table;
+  }
 };
+
+// floor(s / a) for a window's sum s (below 2^21) and area a (1 .. 65 x 65)
+// by a multiplication: with m = ceil(2^34 / a), (s m) >> 34 is exact, as
+// s a < 2^34.
+struct AreaDivisors {
+  static constexpr LONG kSide = 2 * kLongestRadius + 1;
+  uint64_t m[kSide * kSide + 1] = {};
+  AreaDivisors() {
+    for (LONG a = 1; a <= kSide * kSide; ++a) m[a] = ((uint64_t(1) << 34) + uint64_t(a) - 1) / uint64_t(a);
+  }
+  UBYTE Mean(uint32_t sum, LONG area) const { return UBYTE((uint64_t(sum) * m[area]) >> 34); }
+};
+const AreaDivisors &Divisors() {
+  static const AreaDivisors divisors;
+  return divisors;
+}
 
 BandResult MapBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows) {
   if (DepthOf(msg.band->image) != Depth::Colour8) return BandResult::Unhandled;
@@ -78,29 +102,35 @@ BandResult MapBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows) {
     if (!p.Valid()) return BandResult::Failed;
   if (!msg.band->layer || !msg.band->layer->secondary_image) map.below = below;
   const LONG w = LONG(msg.band->image->width), h = LONG(msg.band->image->height);
-  return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
-    const Qv_BandView<UBYTE> v = Qv_ViewOfBand<UBYTE>(part);
-    if (!v.HasColour()) return BandResult::Unhandled;
-    const LONG ya = std::max<LONG>(v.y1 - kLongestRadius, 0), yb = std::min(v.y2 + kLongestRadius, h - 1);
-    const LONG xa = std::max<LONG>(v.x1 - kLongestRadius, 0), xb = std::min(v.x2 + kLongestRadius, w - 1);
-    for (int c = 0; c < 3; ++c) {
-      const AreaSums sums(below[c], ya, yb, xa, xb);
-      for (LONG y = v.y1; y <= v.y2; ++y) {
-        UBYTE *o = v.OutRow(c, y);
-        for (LONG x = v.x1; x <= v.x2; ++x) {
-          if (!map.Covers(x, y)) {
-            o[x - v.x1] = below[c].At(x, y);
-            continue;
+  const AreaDivisors &divisors = Divisors();
+  // Each part sums the rows of its own band and the 32 either side: parts
+  // of at least 64 rows keep that from costing more than the band itself.
+  return SplitRows(
+      msg,
+      [&](const Qv_ModeBandMsg &part) {
+        const Qv_BandView<UBYTE> v = Qv_ViewOfBand<UBYTE>(part);
+        if (!v.HasColour()) return BandResult::Unhandled;
+        const LONG ya = std::max<LONG>(v.y1 - kLongestRadius, 0), yb = std::min(v.y2 + kLongestRadius, h - 1);
+        const LONG xa = std::max<LONG>(v.x1 - kLongestRadius, 0), xb = std::min(v.x2 + kLongestRadius, w - 1);
+        for (int c = 0; c < 3; ++c) {
+          const AreaSums sums(below[c], ya, yb, xa, xb);
+          for (LONG y = v.y1; y <= v.y2; ++y) {
+            UBYTE *o = v.OutRow(c, y);
+            for (LONG x = v.x1; x <= v.x2; ++x) {
+              if (!map.Covers(x, y)) {
+                o[x - v.x1] = below[c].At(x, y);
+                continue;
+              }
+              const LONG r = kLongestRadius - (map.At(c, x, y) >> 3);
+              const LONG y0 = std::max<LONG>(y - r, 0), y1 = std::min(y + r, h - 1);
+              const LONG x0 = std::max<LONG>(x - r, 0), x1 = std::min(x + r, w - 1);
+              o[x - v.x1] = divisors.Mean(sums.Sum(y0, y1, x0, x1), (y1 - y0 + 1) * (x1 - x0 + 1));
+            }
           }
-          const LONG r = kLongestRadius - (map.At(c, x, y) >> 3);
-          const LONG y0 = std::max<LONG>(y - r, 0), y1 = std::min(y + r, h - 1);
-          const LONG x0 = std::max<LONG>(x - r, 0), x1 = std::min(x + r, w - 1);
-          o[x - v.x1] = UBYTE(sums.Sum(y0, y1, x0, x1) / uint64_t((y1 - y0 + 1) * (x1 - x0 + 1)));
         }
-      }
-    }
-    return BandResult::Done;
-  });
+        return BandResult::Done;
+      },
+      2 * kLongestRadius);
 }
 
 struct BlurMapModeObject {
