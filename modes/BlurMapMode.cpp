@@ -4,6 +4,7 @@
 
 #include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
+#include "Vls/lib/compose/vectorclones.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imageplanestyped.h"
 #include "modes/BloomBlurMode.h"
@@ -76,20 +77,24 @@ struct AreaSums {
   }
 };
 
-// floor(s / a) for a window's sum s (below 2^21) and area a (1 .. 65 x 65)
-// by a multiplication: with m = ceil(2^34 / a), (s m) >> 34 is exact, as
-// s a < 2^34.
-struct AreaDivisors {
-  static constexpr LONG kSide = 2 * kLongestRadius + 1;
-  uint64_t m[kSide * kSide + 1] = {};
-  AreaDivisors() {
-    for (LONG a = 1; a <= kSide * kSide; ++a) m[a] = ((uint64_t(1) << 34) + uint64_t(a) - 1) / uint64_t(a);
+// Row y's means where the picture is its own map: out[j] is the mean of the
+// window of radius 32 - v / 8 round column x1 + j (v its pixel, centre[j]),
+// cut to the picture. floor(s / a) is taken in floats: s (below 2^21) and
+// a (at most 65 x 65) are exact there, and a quotient within 1/a below a
+// whole number stays below it when rounded to 24 bits. Branch-free, so a
+// vector unit gathers the four corners.
+QV_VECTOR_CLONES void SelfMappedRow(const uint32_t *__restrict sat, LONG cols, LONG top, LONG left,
+                                    const UBYTE *__restrict centre, LONG x1, LONG n, LONG y, LONG w,
+                                    LONG h, UBYTE *__restrict out) {
+  for (LONG j = 0; j < n; ++j) {
+    const LONG x = x1 + j, r = kLongestRadius - (centre[j] >> 3);
+    const LONG ya = std::max<LONG>(y - r, 0), yb = std::min(y + r, h - 1);
+    const LONG xa = std::max<LONG>(x - r, 0), xb = std::min(x + r, w - 1);
+    const LONG r0 = (ya - top) * cols, r1 = (yb - top + 1) * cols;
+    const LONG c0 = xa - left, c1 = xb - left + 1;
+    const uint32_t sum = sat[r1 + c1] - sat[r0 + c1] - sat[r1 + c0] + sat[r0 + c0];
+    out[j] = UBYTE(LONG(float(sum) / float((yb - ya + 1) * (xb - xa + 1))));
   }
-  UBYTE Mean(uint32_t sum, LONG area) const { return UBYTE((uint64_t(sum) * m[area]) >> 34); }
-};
-const AreaDivisors &Divisors() {
-  static const AreaDivisors divisors;
-  return divisors;
 }
 
 BandResult MapBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows) {
@@ -102,7 +107,6 @@ BandResult MapBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows) {
     if (!p.Valid()) return BandResult::Failed;
   if (!msg.band->layer || !msg.band->layer->secondary_image) map.below = below;
   const LONG w = LONG(msg.band->image->width), h = LONG(msg.band->image->height);
-  const AreaDivisors &divisors = Divisors();
   // Each part sums the rows of its own band and the 32 either side: parts
   // of at least 64 rows keep that from costing more than the band itself.
   return SplitRows(
@@ -114,6 +118,15 @@ BandResult MapBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows) {
         const LONG xa = std::max<LONG>(v.x1 - kLongestRadius, 0), xb = std::min(v.x2 + kLongestRadius, w - 1);
         for (int c = 0; c < 3; ++c) {
           const AreaSums sums(below[c], ya, yb, xa, xb);
+          if (map.below) {
+            UBYTE *centre = ScratchLine<UBYTE>(size_t(v.Count()));
+            for (LONG y = v.y1; y <= v.y2; ++y) {
+              ReadClampedRow(below[c], y, v.x1, v.x2, centre);
+              SelfMappedRow(sums.sat.data(), sums.cols, sums.top, sums.left, centre, v.x1, v.Count(),
+                            y, w, h, v.OutRow(c, y));
+            }
+            continue;
+          }
           for (LONG y = v.y1; y <= v.y2; ++y) {
             UBYTE *o = v.OutRow(c, y);
             for (LONG x = v.x1; x <= v.x2; ++x) {
@@ -124,7 +137,7 @@ BandResult MapBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows) {
               const LONG r = kLongestRadius - (map.At(c, x, y) >> 3);
               const LONG y0 = std::max<LONG>(y - r, 0), y1 = std::min(y + r, h - 1);
               const LONG x0 = std::max<LONG>(x - r, 0), x1 = std::min(x + r, w - 1);
-              o[x - v.x1] = divisors.Mean(sums.Sum(y0, y1, x0, x1), (y1 - y0 + 1) * (x1 - x0 + 1));
+              o[x - v.x1] = UBYTE(sums.Sum(y0, y1, x0, x1) / uint32_t((y1 - y0 + 1) * (x1 - x0 + 1)));
             }
           }
         }

@@ -16,8 +16,8 @@ namespace {
 // One sample of every column of a row: the sample lies in row `row` (the
 // same for the whole row of pixels) at column (256 x + k move) >> 8.
 // (8-bit rows are read widened to 32 bits, which a vector unit gathers.)
-QV_VECTOR_CLONES void AddSamples(LONG *sum, const LONG *row, const LONG *move, LONG x1, LONG n,
-                                 LONG k, LONG last) {
+QV_VECTOR_CLONES void AddSamples(LONG *__restrict sum, const LONG *__restrict row,
+                                 const LONG *__restrict move, LONG x1, LONG n, LONG k, LONG last) {
   for (LONG j = 0; j < n; ++j) {
     const LONG sx = std::clamp<LONG>(WORD((256 * (x1 + j) + k * move[j]) >> 8), 0, last);
     sum[j] += row[sx];
