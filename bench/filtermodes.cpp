@@ -48,7 +48,9 @@
 //   EdgeDetect, GlowEdges   the nearest, vips_sobel;
 //   BasRelief     radius 2: vips_conv with the 5 x 5 relief mask;
 //   BumpMap, ThickPaint, PaintTexture   the nearest, the 3 x 3 relief of
-//                 Emboss;
+//                 Emboss (thick paint shades a layer's own paint: applied
+//                 to a picture without a layer it passes the picture
+//                 through, so its row times that copy);
 //   CrackedPaint  vips_conv with a 3 x 3 mask (8 in the centre, -1 around);
 //   ContourMap, DisplaceMap, PolarMosaic   the nearest, vips_mapim with
 //                 nearest reads of the whirl's places;
