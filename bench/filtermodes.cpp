@@ -27,21 +27,62 @@
 //   Median        3 x 3: vips_rank 3 3 4;
 //   Emboss        radius 1, angle 135: vips_conv with the 3 x 3 relief mask;
 //   FlipX, FlipY  vips_flip;
+//   FireBlur, Glow, HSVBlur   the 7 x 7 blur each reworks: the nearest,
+//                 vips_convsep with a 7-tap mask of ones;
 //   BloomBlur     radii 3: the nearest, vips_convsep with a 7-tap mask of
 //                 ones (the box blur it weights);
+//   BlurMap       the nearest, the same 7 x 7 box (its widest blur);
+//   CrossBlur, PlusBlur  length 10: vips_conv with the pixel and four rays
+//                 of 10 taps (diagonal, straight) over their count;
+//   StarBlur      length 10: the same with eight rays;
+//   Stellate      length 2: the same with eight rays of 2 taps (the nearest:
+//                 it keeps the brightest, dimmed, where this averages);
+//   RadialBlur, SuperNova, RollBlur   the nearest, vips_conv with a 13-tap
+//                 line (as many samples a pixel as the radial blur takes);
 //   Despeckle     radius 1, exact: vips_rank 3 3 4;
 //   RemoveNoise   the 3 x 3 median where it differs: vips_rank 3 3 4;
-//   EdgeDetect    the nearest, vips_sobel;
 //   AddNoise      amount 30: the nearest, vips_gaussnoise of the picture's
-//                 size (sigma 30) added to it, cast back.
+//                 size (sigma 30) added to it, cast back;
+//   Randomize     the nearest, vips_mapim with nearest reads of a place
+//                 made beforehand for every pixel (the whirl below);
+//   EdgeDetect, GlowEdges   the nearest, vips_sobel;
+//   BasRelief     radius 2: vips_conv with the 5 x 5 relief mask;
+//   BumpMap, ThickPaint, PaintTexture   the nearest, the 3 x 3 relief of
+//                 Emboss (thick paint shades a layer's own paint: applied
+//                 to a picture without a layer it passes the picture
+//                 through, so its row times that copy);
+//   CrackedPaint  vips_conv with a 3 x 3 mask (8 in the centre, -1 around);
+//   ContourMap, DisplaceMap, PolarMosaic   the nearest, vips_mapim with
+//                 nearest reads of the whirl's places;
+//   Swirl, Twirl, Spherize, BizarrePixelize   the nearest, vips_mapim with
+//                 bilinear reads of a whirl about the centre (float places
+//                 made beforehand: libvips is given them, we work ours out);
+//   Pixelize, Honeycomb   the nearest, blocks of 10 x 10 the colour of their
+//                 top-left pixel (vips_subsample then vips_zoom);
+//   TVScanlines   the nearest point operation, vips_linear;
+//   Deinterlace   the mean of a row and the next: vips_conv with a 1 x 3
+//                 mask;
+//   MakeSeamless  the nearest, the picture blended with itself moved by half
+//                 (vips_wrap, vips_add, vips_linear);
+//   DoubleVision ... NonaVision   2, 3, 4, 5, 8, 9 copies of the picture
+//                 moved along 45 degrees (vips_wrap), the lightest per pixel
+//                 (vips_bandrank).
+//
+// Float rows only for the filters that filter float colour (the others
+// pass it through unchanged).
 //
 // Run one filter with --benchmark_filter=Filter/<name>/.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/filterbench.h"
+#include "bench/rows.h"
 #include "bench/scenes.h"
 #include "modes/ConvolveMode.h"
 #include "modes/MaxMode.h"
@@ -183,6 +224,115 @@ VipsImage *VipsNoise(VipsImage *in) {
   return AsInput(in, sum);
 }
 
+// A (2 length + 1)-square mask of the pixel and rays of `length` taps along
+// the steps given (one step a ray), over the taps' count.
+VipsImage *RayMask(int length, std::initializer_list<std::pair<int, int>> steps) {
+  const int w = 2 * length + 1;
+  std::vector<double> weights(size_t(w) * size_t(w), 0.0);
+  weights[size_t(length * w + length)] = 1.0;
+  double count = 1.0;
+  for (const auto &[dx, dy] : steps)
+    for (int k = 1; k <= length; ++k, ++count)
+      weights[size_t((length + k * dy) * w + length + k * dx)] += 1.0;
+  return Mask(w, w, weights, count);
+}
+constexpr std::initializer_list<std::pair<int, int>> kPlus = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+constexpr std::initializer_list<std::pair<int, int>> kCross = {{1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+constexpr std::initializer_list<std::pair<int, int>> kStar = {{1, 0},  {-1, 0}, {0, 1},  {0, -1},
+                                                             {1, 1},  {-1, -1}, {1, -1}, {-1, 1}};
+VipsImage *VipsPlus(VipsImage *in) { return Convolve(in, RayMask(10, kPlus)); }
+VipsImage *VipsCross(VipsImage *in) { return Convolve(in, RayMask(10, kCross)); }
+VipsImage *VipsStar(VipsImage *in) { return Convolve(in, RayMask(10, kStar)); }
+VipsImage *VipsStellate(VipsImage *in) { return Convolve(in, RayMask(2, kStar)); }
+// 13 samples a pixel along a line, as many as the radial blur takes.
+VipsImage *VipsLine13(VipsImage *in) {
+  return Convolve(in, Mask(13, 1, std::vector<double>(13, 1.0), 13));
+}
+VipsImage *VipsRelief5(VipsImage *in) {
+  std::vector<double> weights(25, 0.0);
+  weights[0] = -1, weights[24] = 1;
+  VipsImage *mask = Mask(5, 5, weights, 1);
+  vips_image_set_double(mask, "offset", in->BandFmt == VIPS_FORMAT_FLOAT ? 0.5 : 127.0);
+  return Convolve(in, mask);
+}
+VipsImage *VipsCracked(VipsImage *in) {
+  return Convolve(in, Mask(3, 3, {-1, -1, -1, -1, 8, -1, -1, -1, -1}, 1));
+}
+// The mean of a pixel and the one below it.
+VipsImage *VipsRowPairs(VipsImage *in) { return Convolve(in, Mask(1, 3, {0, 1, 1}, 2)); }
+VipsImage *VipsLinear(VipsImage *in) {
+  VipsImage *out = nullptr;
+  vips_linear1(in, &out, 0.8, 0.0, "uchar", in->BandFmt == VIPS_FORMAT_UCHAR, nullptr);
+  return out;
+}
+// Blocks of `size` the colour of their top-left pixel.
+VipsImage *Blocks(VipsImage *in, int size) {
+  VipsImage *small = nullptr, *out = nullptr;
+  vips_subsample(in, &small, size, size, nullptr);
+  if (small) vips_zoom(small, &out, size, size, nullptr);
+  if (small) g_object_unref(small);
+  return out;
+}
+VipsImage *VipsBlocks10(VipsImage *in) { return Blocks(in, 10); }
+// `n` copies of the picture shifted along 45 degrees, 40 % of its height
+// apart, the lightest of them per pixel.
+VipsImage *Copies(VipsImage *in, int n) {
+  std::vector<VipsImage *> shifted(size_t(n), nullptr);
+  const int d = in->Ysize * 40 / 100;
+  for (int i = 0; i < n; ++i) vips_wrap(in, &shifted[size_t(i)], "x", i * d, "y", i * d, nullptr);
+  VipsImage *out = nullptr;
+  vips_bandrank(shifted.data(), &out, n, "index", n - 1, nullptr);
+  for (VipsImage *s : shifted)
+    if (s) g_object_unref(s);
+  return out;
+}
+VipsImage *VipsCopies2(VipsImage *in) { return Copies(in, 2); }
+VipsImage *VipsCopies3(VipsImage *in) { return Copies(in, 3); }
+VipsImage *VipsCopies4(VipsImage *in) { return Copies(in, 4); }
+VipsImage *VipsCopies5(VipsImage *in) { return Copies(in, 5); }
+VipsImage *VipsCopies8(VipsImage *in) { return Copies(in, 8); }
+VipsImage *VipsCopies9(VipsImage *in) { return Copies(in, 9); }
+// The picture's right half moved to the left edge, blended with it.
+VipsImage *VipsWrapBlend(VipsImage *in) {
+  VipsImage *moved = nullptr, *sum = nullptr, *out = nullptr;
+  vips_wrap(in, &moved, nullptr);
+  vips_add(in, moved, &sum, nullptr);
+  g_object_unref(moved);
+  vips_linear1(sum, &out, 0.5, 0.0, nullptr);
+  g_object_unref(sum);
+  return AsInput(in, out);
+}
+// A whirl of the picture about its centre (a turn falling off with the
+// distance), as float places made once beforehand.
+VipsImage *WarpIndex() {
+  static std::vector<float> places;
+  if (places.empty()) {
+    places.resize(size_t(kWidth) * kHeight * 2);
+    benchrows::ForEachRow(kHeight, [&](ULONG y) {
+      const double cy = double(y) - kHeight / 2.0;
+      for (ULONG x = 0; x < kWidth; ++x) {
+        const double cx = double(x) - kWidth / 2.0, r = std::hypot(cx, cy);
+        const double turn = 0.5 * std::exp(-r / 1000.0), c = std::cos(turn), s = std::sin(turn);
+        const size_t i = (size_t(y) * kWidth + x) * 2;
+        places[i] = float(std::clamp(kWidth / 2.0 + c * cx - s * cy, 0.0, kWidth - 1.0));
+        places[i + 1] = float(std::clamp(kHeight / 2.0 + s * cx + c * cy, 0.0, kHeight - 1.0));
+      }
+    });
+  }
+  return vips_image_new_from_memory(places.data(), places.size() * 4, int(kWidth), int(kHeight), 2,
+                                    VIPS_FORMAT_FLOAT);
+}
+VipsImage *MapThrough(VipsImage *in, VipsInterpolate *interpolate) {
+  VipsImage *index = WarpIndex(), *out = nullptr;
+  vips_mapim(in, &out, index, "interpolate", interpolate, nullptr);
+  g_object_unref(index);
+  return out;
+}
+VipsImage *VipsWarp(VipsImage *in) { return MapThrough(in, vips_interpolate_bilinear_static()); }
+VipsImage *VipsWarpNearest(VipsImage *in) {
+  return MapThrough(in, vips_interpolate_nearest_static());
+}
+
 // ---- our side ---------------------------------------------------------------------
 
 void SetConvolve5(ULONG mode) {
@@ -191,11 +341,16 @@ void SetConvolve5(ULONG mode) {
     Qv_DoMethod(mode, Qv_SetConvolveElement, i / 5, i % 5, qv::ToWord(LONG(kConvolve5[i])));
 }
 
+// A filter's row: our mode, libvips's operation, and whether the mode
+// filters float colour (a mode that does not passes float through, and has
+// no float row).
 struct Filter {
   const char *name, *mode;
   void (*set)(ULONG mode);  // settings other than those at creation
   VipsImage *(*theirs)(VipsImage *in);
+  bool has_float = true;
 };
+constexpr bool kByteOnly = false;
 
 const Filter kFilters[] = {
     {"UnsharpMask", "UnsharpMaskMode", nullptr, VipsUnsharp},
@@ -205,17 +360,53 @@ const Filter kFilters[] = {
     {"Sharpen", "SharpenMode", nullptr, VipsSharpen},
     {"GaussianBlur", "GaussianBlurMode", nullptr, VipsGaussian},
     {"Blur", "BlurMode", nullptr, VipsBox},
+    {"FireBlur", "FireBlurMode", nullptr, VipsBox},
+    {"Glow", "GlowMode", nullptr, VipsBox},
+    {"HSVBlur", "HSVBlurMode", nullptr, VipsBox},
+    {"BloomBlur", "BloomBlurMode", nullptr, VipsBox, kByteOnly},
+    {"BlurMap", "BlurMapMode", nullptr, VipsBox, kByteOnly},
+    {"CrossBlur", "CrossBlurMode", nullptr, VipsCross},
+    {"PlusBlur", "PlusBlurMode", nullptr, VipsPlus},
+    {"StarBlur", "StarBlurMode", nullptr, VipsStar},
+    {"Stellate", "StellateMode", nullptr, VipsStellate},
+    {"RadialBlur", "RadialBlurMode", nullptr, VipsLine13},
+    {"SuperNova", "SuperNovaMode", nullptr, VipsLine13},
+    {"RollBlur", "RollBlurMode", nullptr, VipsLine13},
     {"Max", "MaxMode", nullptr, VipsMax},
     {"Min", "MinMode", nullptr, VipsMin},
     {"Median", "MedianMode", nullptr, VipsMedian},
+    {"Despeckle", "DespeckleMode", nullptr, VipsMedian, kByteOnly},
+    {"RemoveNoise", "RemoveNoiseMode", nullptr, VipsMedian},
+    {"AddNoise", "AddNoiseMode", nullptr, VipsNoise},
+    {"Randomize", "RandomizeMode", nullptr, VipsWarpNearest},
+    {"EdgeDetect", "EdgeDetectMode", nullptr, VipsSobel, kByteOnly},
+    {"GlowEdges", "GlowEdgesMode", nullptr, VipsSobel},
     {"Emboss", "EmbossMode", nullptr, VipsEmboss},
+    {"BasRelief", "BasReliefMode", nullptr, VipsRelief5},
+    {"BumpMap", "BumpMapMode", nullptr, VipsEmboss, kByteOnly},
+    {"ThickPaint", "ThickPaintMode", nullptr, VipsEmboss, kByteOnly},
+    {"PaintTexture", "PaintTextureMode", nullptr, VipsEmboss, kByteOnly},
+    {"CrackedPaint", "CrackedPaintMode", nullptr, VipsCracked, kByteOnly},
+    {"ContourMap", "ContourMapMode", nullptr, VipsWarpNearest, kByteOnly},
+    {"DisplaceMap", "DisplaceMapMode", nullptr, VipsWarpNearest, kByteOnly},
     {"FlipX", "FlipXMode", nullptr, VipsFlipX},
     {"FlipY", "FlipYMode", nullptr, VipsFlipY},
-    {"BloomBlur", "BloomBlurMode", nullptr, VipsBox},
-    {"Despeckle", "DespeckleMode", nullptr, VipsMedian},
-    {"RemoveNoise", "RemoveNoiseMode", nullptr, VipsMedian},
-    {"EdgeDetect", "EdgeDetectMode", nullptr, VipsSobel},
-    {"AddNoise", "AddNoiseMode", nullptr, VipsNoise},
+    {"Swirl", "SwirlMode", nullptr, VipsWarp},
+    {"Twirl", "TwirlMode", nullptr, VipsWarp},
+    {"Spherize", "SpherizeMode", nullptr, VipsWarp},
+    {"PolarMosaic", "PolarMosaicMode", nullptr, VipsWarpNearest},
+    {"BizarrePixelize", "BizarrePixelizeMode", nullptr, VipsWarp},
+    {"Pixelize", "PixelizeMode", nullptr, VipsBlocks10},
+    {"Honeycomb", "HoneycombMode", nullptr, VipsBlocks10},
+    {"TVScanlines", "TVScanlinesMode", nullptr, VipsLinear, kByteOnly},
+    {"Deinterlace", "DeinterlaceMode", nullptr, VipsRowPairs, kByteOnly},
+    {"MakeSeamless", "MakeSeamlessMode", nullptr, VipsWrapBlend, kByteOnly},
+    {"DoubleVision", "DoubleVisionMode", nullptr, VipsCopies2, kByteOnly},
+    {"TripleVision", "TripleVisionMode", nullptr, VipsCopies3, kByteOnly},
+    {"QuadVision", "QuadVisionMode", nullptr, VipsCopies4, kByteOnly},
+    {"PentaVision", "PentaVisionMode", nullptr, VipsCopies5, kByteOnly},
+    {"OctaVision", "OctaVisionMode", nullptr, VipsCopies8, kByteOnly},
+    {"NonaVision", "NonaVisionMode", nullptr, VipsCopies9, kByteOnly},
 };
 
 // Seconds of one run of libvips's operation written to memory.
@@ -253,13 +444,15 @@ void BM_Filter(benchmark::State &state, const Filter &f, ULONG depth) {
 
 const bool kRegistered = [] {
   for (const Filter &f : kFilters)
-    for (const ULONG depth : {24u, 96u})
+    for (const ULONG depth : {24u, 96u}) {
+      if (depth == 96 && !f.has_float) continue;
       benchmark::RegisterBenchmark(
           (std::string("Filter/") + f.name + (depth == 96 ? "/Float" : "/Byte")).c_str(),
           [&f, depth](benchmark::State &s) { BM_Filter(s, f, depth); })
           ->UseManualTime()
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond);
+    }
   return true;
 }();
 

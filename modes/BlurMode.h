@@ -63,8 +63,10 @@ struct BoxSettings {
 };
 BandResult BoxBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const BoxSettings &s);
 
-// The HSV rework of one 8-bit pixel: the pixel (r, g, b) takes the value v.
-void HsvWithValue(LONG r, LONG g, LONG b, LONG v, UBYTE out[3]);
+// The HSV rework of n 8-bit pixels: pixel i of (r, g, b) takes the value
+// of the blurred pixel i of (out_r, out_g, out_b), and the result replaces it.
+void HsvWithValueRow(const UBYTE *r, const UBYTE *g, const UBYTE *b, UBYTE *out_r, UBYTE *out_g,
+                     UBYTE *out_b, LONG n);
 
 }  // namespace qv::modes
 

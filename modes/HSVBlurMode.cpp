@@ -1,18 +1,49 @@
 // HSVBlurMode: the pixel's hue and saturation with the box blur's value
 // (BlurMode.h).
 #include "Vls/lib/compose/hsv8.h"
+#include "Vls/lib/compose/vectorclones.h"
 #include "modes/BlurMode.h"
 #include "modes/classes.h"
+#include "modes/filterlines.h"
 
 namespace qv::modes {
 
-// Hue and saturation of the pixel, with the new value v (the one integer
-// HSV conversion, hsv8.h: a grey pixel comes out as (v, v, v)).
-void HsvWithValue(LONG r, LONG g, LONG b, LONG v, UBYTE out[3]) {
-  const qv::blend::Hsv8 hsv = qv::blend::ToHsv8(r, g, b);
-  int32_t rgb[3];
-  qv::blend::FromHsv8(hsv.hue, hsv.sat, v, rgb);
-  for (int c = 0; c < 3; ++c) out[c] = UBYTE(rgb[c]);
+namespace {
+
+// Hue and saturation of each pixel (r, g, b), with the value of the blurred
+// pixel (vr, vg, vb), written over the latter: the one integer HSV
+// conversion (hsv8.h; a grey pixel comes out as (v, v, v)). On 32-bit
+// values, so a vector unit runs it.
+QV_VECTOR_CLONES void HsvWithValue32(const int32_t *__restrict r, const int32_t *__restrict g,
+                                     const int32_t *__restrict b, int32_t *__restrict vr,
+                                     int32_t *__restrict vg, int32_t *__restrict vb, LONG n) {
+  for (LONG i = 0; i < n; ++i) {
+    const int32_t v = std::max(std::max(vr[i], vg[i]), vb[i]);
+    const qv::blend::Hsv8 hsv = qv::blend::ToHsv8(r[i], g[i], b[i]);
+    // The hue is 0..359 already: its sector without the modulo.
+    const qv::blend::HueSector sector{uint8_t(hsv.hue / 60), uint8_t((hsv.hue % 60) * 256 / 60)};
+    int32_t rgb[3];
+    qv::blend::FromSectorHsv8(sector, hsv.sat, v, rgb);
+    vr[i] = rgb[0], vg[i] = rgb[1], vb[i] = rgb[2];
+  }
+}
+
+}  // namespace
+
+void HsvWithValueRow(const UBYTE *r, const UBYTE *g, const UBYTE *b, UBYTE *out_r, UBYTE *out_g,
+                     UBYTE *out_b, LONG n) {
+  constexpr LONG kChunk = 256;
+  int32_t pr[kChunk], pg[kChunk], pb[kChunk], vr[kChunk], vg[kChunk], vb[kChunk];
+  for (LONG at = 0; at < n; at += kChunk) {
+    const LONG m = std::min(kChunk, n - at);
+    for (LONG i = 0; i < m; ++i) {
+      pr[i] = r[at + i], pg[i] = g[at + i], pb[i] = b[at + i];
+      vr[i] = out_r[at + i], vg[i] = out_g[at + i], vb[i] = out_b[at + i];
+    }
+    HsvWithValue32(pr, pg, pb, vr, vg, vb, m);
+    for (LONG i = 0; i < m; ++i)
+      out_r[at + i] = UBYTE(vr[i]), out_g[at + i] = UBYTE(vg[i]), out_b[at + i] = UBYTE(vb[i]);
+  }
 }
 
 }  // namespace qv::modes
@@ -31,15 +62,12 @@ IPTR HsvBand(Qv_Object *, Qv_ModeBandMsg *msg) {
   PlaneRows<UBYTE> in[3];
   for (int c = 0; c < 3; ++c) in[c] = PlaneOf<UBYTE>(pass->rows, c);
   if (!v.HasColour() || !in[0].Valid() || !in[1].Valid() || !in[2].Valid()) return 1;
+  const LONG n = v.Count();
+  UBYTE *pixels = ScratchLine<UBYTE>(size_t(n) * 3);
   for (LONG y = v.y1; y <= v.y2; ++y) {
-    UBYTE *o[3] = {v.OutRow(0, y), v.OutRow(1, y), v.OutRow(2, y)};
-    for (LONG i = 0; i < v.Count(); ++i) {
-      const LONG x = v.x1 + i;
-      const LONG value = std::max({o[0][i], o[1][i], o[2][i]});
-      UBYTE px[3];
-      HsvWithValue(in[0].At(x, y), in[1].At(x, y), in[2].At(x, y), value, px);
-      o[0][i] = px[0], o[1][i] = px[1], o[2][i] = px[2];
-    }
+    for (int c = 0; c < 3; ++c) ReadClampedRow(in[c], y, v.x1, v.x2, pixels + c * n);
+    HsvWithValueRow(pixels, pixels + n, pixels + 2 * n, v.OutRow(0, y), v.OutRow(1, y),
+                    v.OutRow(2, y), n);
   }
   return 1;
 }

@@ -12,6 +12,7 @@
 #include "host/exec/cpu.h"
 #include "modes/classes.h"
 #include "modes/filterlines.h"
+#include "modes/medianbands.h"
 
 namespace qv::modes {
 
@@ -200,6 +201,17 @@ BandResult MedianBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, LONG 
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
     return ForEachPlane(part, rows, kAllDepths,
                         [&](const auto &v, const auto &in, auto **out, int) {
+                          using T = std::remove_cvref_t<decltype(**out)>;
+                          // 3 x 3 in 8 bits: the median of sorted columns
+                          // (remove noise's), the pixel kept where it is
+                          // within the selective difference - the same
+                          // choice, by a few compare-exchanges.
+                          if constexpr (sizeof(T) == 1)
+                            if (r == 1) {
+                              RemoveNoisePlane(in, {v.x1, v.y1, v.x2, v.y2}, out,
+                                               double(kSelectiveDifference));
+                              return true;
+                            }
                           MedianPlane(v, in, out, r);
                           return true;
                         });

@@ -217,9 +217,10 @@ constexpr BandFunctions FilterFunctions() {
 // Runs fn(message) over a band, split into parts of rows on the worker pool
 // when the band is tall (whole-image application); each part is a message
 // of its own (band lock copy, output rows from its first row). The worst
-// outcome of the parts.
+// outcome of the parts. A part has at least min_rows rows (more for a
+// filter whose part reads far around itself).
 template <class Fn>
-BandResult SplitRows(const Qv_ModeBandMsg &msg, Fn &&fn);
+BandResult SplitRows(const Qv_ModeBandMsg &msg, Fn &&fn, LONG min_rows = 8);
 
 // ---- subclass filters -----------------------------------------------------------
 
@@ -358,13 +359,12 @@ BandResult ForEachPlane(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, Dep
 }
 
 template <class Fn>
-BandResult SplitRows(const Qv_ModeBandMsg &msg, Fn &&fn) {
+BandResult SplitRows(const Qv_ModeBandMsg &msg, Fn &&fn, LONG min_rows) {
   const Qv_ImageLock *b = msg.band;
   const LONG rows = b->y2 - b->y1 + 1;
-  constexpr LONG kMinRows = 8;
   const ULONG workers = Qv_WorkerCount();
-  if (workers <= 1 || rows < 2 * kMinRows) return fn(msg);
-  const LONG parts = std::min<LONG>(rows / kMinRows, LONG(workers) * 4);
+  if (workers <= 1 || rows < 2 * min_rows) return fn(msg);
+  const LONG parts = std::min<LONG>(rows / min_rows, LONG(workers) * 4);
   std::atomic<int> worst{int(BandResult::Done)};
   auto run = [&](ULONG index, ULONG) {
     const LONG first = b->y1 + LONG(int64_t(rows) * index / parts);

@@ -161,7 +161,13 @@ void DespecklePlane(const PlaneRows<UBYTE> &in, const BandRect &b, UBYTE *const 
   thread_local std::vector<UBYTE> medians;
   medians.resize(size_t(n));
   for (LONG y = b.y1; y <= b.y2; ++y) {
-    if (s.exact)
+    if (s.exact && r == 1) {
+      // The exact 3 x 3 median: remove noise's sorted columns, which with
+      // threshold 0 give the median everywhere (where it equals the pixel
+      // the pixel is the median).
+      UBYTE *row_out[1] = {medians.data()};
+      RemoveNoisePlane(in, {b.x1, y, b.x2, y}, row_out, 0.0);
+    } else if (s.exact)
       ExactRow(padded, y, n, r, medians.data());
     else
       SeparableRow(padded, y, n, r, medians.data());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Vls/lib/compose/vectorclones.h"
@@ -14,8 +15,9 @@ namespace {
 
 // One sample of every column of a row: the sample lies in row `row` (the
 // same for the whole row of pixels) at column (256 x + k move) >> 8.
-QV_VECTOR_CLONES void AddSamples(LONG *sum, const UBYTE *row, const LONG *move, LONG x1, LONG n,
-                                 LONG k, LONG last) {
+// (8-bit rows are read widened to 32 bits, which a vector unit gathers.)
+QV_VECTOR_CLONES void AddSamples(LONG *__restrict sum, const LONG *__restrict row,
+                                 const LONG *__restrict move, LONG x1, LONG n, LONG k, LONG last) {
   for (LONG j = 0; j < n; ++j) {
     const LONG sx = std::clamp<LONG>(WORD((256 * (x1 + j) + k * move[j]) >> 8), 0, last);
     sum[j] += row[sx];
@@ -27,6 +29,10 @@ QV_VECTOR_CLONES void AddSamples(double *sum, const float *row, const LONG *move
     const LONG sx = std::clamp<LONG>(WORD((256 * (x1 + j) + k * move[j]) >> 8), 0, last);
     sum[j] += row[sx];
   }
+}
+
+QV_VECTOR_CLONES void Widen(const UBYTE *row, LONG n, LONG *wide) {
+  for (LONG i = 0; i < n; ++i) wide[i] = row[i];
 }
 
 template <class T>
@@ -48,7 +54,14 @@ void ZoomPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const Z
     std::fill(sum, sum + n, S(0));
     for (LONG k = 1; k <= count; ++k) {
       const T *row = in.Row(WORD((256 * y + k * move_y) >> 8));
-      AddSamples(sum, row + first, move, v.x1 - first, n, k, last - first);
+      if constexpr (sizeof(T) == 1) {
+        thread_local std::vector<LONG> wide;
+        wide.resize(size_t(last - first + 1));
+        Widen(row + first, last - first + 1, wide.data());
+        AddSamples(sum, wide.data(), move, v.x1 - first, n, k, last - first);
+      } else {
+        AddSamples(sum, row + first, move, v.x1 - first, n, k, last - first);
+      }
     }
     T *o = out[y - v.y1];
     for (LONG j = 0; j < n; ++j) o[j] = T(sum[j] / S(count));
@@ -121,9 +134,14 @@ LONG SuperNovaValue(const double ring[81], LONG length, LONG dx, LONG dy) {
 
 BandResult SuperNovaBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Zoom &z) {
   if (z.length <= 0) return ZoomBlurBand(msg, rows, Zoom{z.length, z.quality, z.cx, z.cy});
-  // The burst reads nothing below.
-  return ForEachOutput(msg, [&](auto tag, auto **out, int) {
-           BurstPlane(Qv_ViewOfBand<decltype(tag)>(msg), out, z);
+  // The burst reads nothing below, and is grey: worked out once, for the
+  // first plane, and copied to the other two.
+  return ForEachOutput(msg, [&](auto tag, auto **out, int c) {
+           using T = decltype(tag);
+           const Qv_BandView<T> v = Qv_ViewOfBand<T>(msg);
+           if (c == 0 || c == 3) return BurstPlane(v, out, z);
+           for (LONG y = v.y1; y <= v.y2; ++y)
+             std::memcpy(out[y - v.y1], v.OutRow(0, y), size_t(v.Count()) * sizeof(T));
          })
              ? BandResult::Done
              : BandResult::Unhandled;
