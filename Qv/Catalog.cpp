@@ -8,6 +8,7 @@
 #include "Qv/Catalog.h"
 
 #include "Qv/CatalogFormat.h"
+#include "Qv/CatalogTexts.h"
 #include "host/dos/dos.h"
 
 #include <cctype>
@@ -247,6 +248,12 @@ const char *Qv_GetCatalogString(ULONG n, const char *fallback) {
   const CatalogState &state = State();
   if (!state.open || n >= state.strings.size()) return fallback;
   return state.strings[n];
+}
+
+const char *Qv_GetCatalogString(const Qv_CatalogText &text) {
+  if (!text.english) return "";
+  if (text.entry == Qv_CATALOG_NO_ENTRY) return text.english;
+  return Qv_GetCatalogString(text.entry, text.english);
 }
 
 const char *const *Qv_GetCatalogStrings(ULONG *count) {

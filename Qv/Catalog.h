@@ -9,6 +9,7 @@
 // briefly; it is never held while another lock is taken.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "host/exec/types.h"
 
 // The catalog the image side opens at start-up, as a data name (the data
@@ -43,8 +44,16 @@ ULONG Qv_IsCatalogOpen();
 
 // Text n of the open catalog; fallback (by default "") when no catalog is
 // open or n is past the table. The text stays valid until
-// Qv__CloseCatalog.
+// Qv__CloseCatalog. Code names its texts with the next form; this one is
+// for tables walked by number.
 const char *Qv_GetCatalogString(ULONG n, const char *fallback = "");
+
+// The text a name from Qv/CatalogTexts.h stands for (kTextAmount): the
+// open catalog's, or the English text of the catalog source when none is
+// open. A text the catalog does not hold (Qv_UncataloguedText) is shown as
+// it stands; Qv_NO_TEXT gives "". Qv/CatalogTexts.h is made at build time
+// from data/Lingua/Vellichrome.txt.
+const char *Qv_GetCatalogString(const Qv_CatalogText &text);
 
 // The string table itself (one pointer per text, into the decoded string
 // area), as the interface code indexes it; count (when not NULL) receives

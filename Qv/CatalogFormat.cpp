@@ -3,6 +3,7 @@
 // build's catalog writer, so it uses nothing but the standard library.
 #include "Qv/CatalogFormat.h"
 
+#include <cctype>
 #include <cstdint>
 #include <limits>
 
@@ -153,8 +154,10 @@ bool Qv_BuildCatalogFile(const char *baseName, const char *identifier, const Qv_
   return true;
 }
 
-bool Qv_ParseCatalogSource(const std::string &text, std::vector<std::string> &strings, std::string *error) {
+bool Qv_ParseCatalogSource(const std::string &text, std::vector<std::string> &strings, std::string *error,
+                           std::vector<std::string> *names) {
   strings.clear();
+  if (names) names->clear();
   std::vector<bool> named;
   size_t lineNumber = 0;
   size_t start = 0;
@@ -178,19 +181,32 @@ bool Qv_ParseCatalogSource(const std::string &text, std::vector<std::string> &st
       ++digits;
     }
     if (digits == 0) return FailAt(error, lineNumber, "an entry starts with its number");
-    if (digits < line.size() && line[digits] != '\t') return FailAt(error, lineNumber, "a tab follows the number");
+    // An entry's own name: one blank after the number, a letter, then
+    // letters and digits up to the tab.
+    size_t end_of_name = digits;
+    if (digits < line.size() && line[digits] == ' ') {
+      end_of_name = digits + 1;
+      while (end_of_name < line.size() && std::isalnum(static_cast<unsigned char>(line[end_of_name])))
+        ++end_of_name;
+      if (end_of_name == digits + 1 || !std::isalpha(static_cast<unsigned char>(line[digits + 1])))
+        return FailAt(error, lineNumber, "a name after the number starts with a letter");
+    }
+    if (end_of_name < line.size() ? line[end_of_name] != '\t' : end_of_name > digits)
+      return FailAt(error, lineNumber, "a tab follows the number (and the name)");
 
     std::string entry;
     std::string reason;
-    if (digits < line.size() && !Unescape(line.substr(digits + 1), entry, reason))
+    if (end_of_name < line.size() && !Unescape(line.substr(end_of_name + 1), entry, reason))
       return FailAt(error, lineNumber, reason);
     if (number >= strings.size()) {
       strings.resize(number + 1);
       named.resize(number + 1, false);
+      if (names) names->resize(number + 1);
     }
     if (named[number]) return FailAt(error, lineNumber, "entry " + std::to_string(number) + " given twice");
     named[number] = true;
     strings[number] = entry;
+    if (names && end_of_name > digits) (*names)[number] = line.substr(digits + 1, end_of_name - digits - 1);
   }
   return true;
 }

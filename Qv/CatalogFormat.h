@@ -80,6 +80,11 @@ bool Qv_BuildCatalogFile(const char *baseName, const char *identifier, const Qv_
 // line (with or without the tab) is an empty text. Numbers may come in any
 // order but only once; the table is dense, so every number below the
 // highest that no line names is an empty text. A carriage return at the
-// end of a line is dropped. Returns true and fills strings on success;
-// false with "line N: reason" in error otherwise.
-bool Qv_ParseCatalogSource(const std::string &text, std::vector<std::string> &strings, std::string *error);
+// end of a line is dropped. An entry may carry its own name between the
+// number and the tab, after one blank ("412 WhitePoint<tab>White Point"):
+// the name the build gives the entry in code instead of the one made from
+// its text; names (when not NULL) receives them, "" where none is given.
+// Returns true and fills strings on success; false with "line N: reason"
+// in error otherwise.
+bool Qv_ParseCatalogSource(const std::string &text, std::vector<std::string> &strings, std::string *error,
+                           std::vector<std::string> *names = nullptr);

@@ -3,6 +3,7 @@
 #include "Qv/MeasurementUnitsPrefs.h"
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/classes.h"
@@ -10,7 +11,8 @@
 
 namespace {
 
-constexpr const char *kFallbackNames[] = {"cm", "mm", "inches", "pixels"};
+// The unit names, in unit order from cm.
+constexpr Qv_CatalogText kUnitNames[] = {kTextCm, kTextMm, kTextInches, kTextPixels};
 
 struct Qv_UnitsPrefsObject {
   Qv_Object Header;
@@ -43,7 +45,7 @@ bool Prefs_Setup(Qv_Object *obj, TagItem *) {
   self->List = Qv_AddObject(obj->SuperHandle, "PopUpList", Qv_SetObjectWeight, 0);
   if (!self->List) return false;
   for (ULONG i = 0; i < 4; ++i) {
-    Qv_AddObject(self->List, "Text", Qv_SetLabel, Qv_GetCatalogString(Qv_UnitNameCatalogEntry + i, kFallbackNames[i]));
+    Qv_AddObject(self->List, "Text", Qv_SetLabel, Qv_GetCatalogString(kUnitNames[i]));
   }
   Qv_AddNotify(self->List, Qv_SetActivePage, Qv_EveryValue, obj->Handle, 2, Qv_SetMeasurementUnit, Qv_TriggerValue);
   self->Following = Qv_FollowMeasurementUnit(obj->Handle, Qv_MeasurementUnitChanged);

@@ -12,8 +12,5 @@
 
 constexpr ULONG Qv_MeasurementUnitsPrefsClassID = 0x590000;
 
-// The catalog entries of the unit names, in unit order from cm.
-constexpr ULONG Qv_UnitNameCatalogEntry = 387;
-
 ULONG Qv_InitMeasurementUnitsPrefsClass(Qv_GlobalData *gd);
 void Qv_CleanupMeasurementUnitsPrefsClass();

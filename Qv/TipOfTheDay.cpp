@@ -1,4 +1,5 @@
 // TipOfTheDay: the tip window and its state file (see TipOfTheDay.h).
+#include "Qv/CatalogTexts.h"
 #include "Qv/TipOfTheDay.h"
 
 #include <cstdio>
@@ -94,7 +95,7 @@ IPTR Open(Qv_TipObject *self, IPTR *args) {
 ULONG MakeWindow(TagItem *) {
   return Qv_CreateObject("Window", Qv_SetWindowX, Qv_WindowCentred, Qv_SetWindowY, Qv_WindowCentred,
                          Qv_SetWindowDefaultW, kWidth, Qv_SetWindowDefaultH, kHeight, Qv_SetWindowTitle,
-                         Qv_GetCatalogString(Qv_TipTitleEntry, "Tip of the Day"), Qv_SetUserData, kCloseButton,
+                         Qv_GetCatalogString(kTextTipOfTheDay), Qv_SetUserData, kCloseButton,
                          Qv_SetWindowType, Qv_WindowTopLevel, Qv_SetGroupFrame, 0);
 }
 
@@ -112,16 +113,16 @@ bool Tip_Setup(Qv_Object *obj, TagItem *) {
         Qv_TokenEnd,
         Qv_SpaceVGap, border,
         Qv_TokenHGroup,
-          Qv_TokenChild, "CheckBox", Qv_SetLabel, Qv_GetCatalogString(Qv_TipShowAtStartEntry, "Show Tips at Start-Up"),
+          Qv_TokenChild, "CheckBox", Qv_SetLabel, Qv_GetCatalogString(kTextShowTipsAtStartUp),
             Qv_SetCheckBoxState, 1, Qv_TokenStoreHandle, &self->CheckBox,
           Qv_TokenEnd,
           Qv_SpaceHFill,
           Qv_TokenChild, "Button", Qv_SetUserData, kNextButton, Qv_TokenStoreHandle, &self->Next,
-            Qv_TokenFreeLabel, Qv_GetCatalogString(Qv_TipNextEntry, "Next Tip"),
+            Qv_TokenFreeLabel, Qv_GetCatalogString(kTextNextTip),
           Qv_TokenEnd,
           Qv_SpaceHGap, 20,
           Qv_TokenChild, "Button", Qv_SetUserData, kCloseButton, Qv_TokenStoreHandle, &self->Close,
-            Qv_TokenFreeLabel, Qv_GetCatalogString(Qv_TipCloseEntry, "Close"),
+            Qv_TokenFreeLabel, Qv_GetCatalogString(kTextCloseTip),
           Qv_TokenEnd,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);

@@ -24,14 +24,6 @@ constexpr ULONG Qv_TipOfTheDayClassID = 0x560000;
 QV_DECLARE_METHODS(QV_TIPOFTHEDAY_METHODS);
 QV_METHOD_TABLE(Qv_TipOfTheDayMethods, Qv_TipOfTheDayClassID, QV_TIPOFTHEDAY_METHODS);
 
-// Catalog entries of the window's texts.
-enum : ULONG {
-  Qv_TipTitleEntry = 367,
-  Qv_TipNextEntry = 369,
-  Qv_TipShowAtStartEntry = 370,
-  Qv_TipCloseEntry = 56,
-};
-
 // Reads a tip-state file: the next tip and the show-at-start flag; FALSE
 // when the file is missing or does not hold two numbers.
 BOOL Qv_ReadTipState(CONST_STRPTR path, LONG *index, LONG *show);

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/FloatColour.h"
 #include "Qv/Requester.h"
 #include "Vls/ImageInternal.h"
@@ -47,10 +48,6 @@
 
 namespace {
 
-constexpr ULONG kTextQuit = 24;
-// The question before unsaved images go: its head (one image, several),
-// the count past the names shown, and the quit's own ending.
-constexpr ULONG kTextOneUnsaved = 521, kTextSomeUnsaved = 522, kTextMoreUnsaved = 523, kTextQuitUnsaved = 524;
 constexpr ULONG kLoadNoUndo = 0x400;     // the record gets no undo planes
 constexpr ULONG kLoadSequence = 0x800;   // look for further frames
 constexpr ULONG kSaveCopy = 0x20;        // the image keeps its name and format
@@ -300,13 +297,13 @@ std::string Qv__UnsavedImagesQuestion(const char *ask) {
   const std::vector<std::string> names = Qv__UnsavedImageNames();
   if (names.empty()) return "";
   constexpr size_t kNamesShown = 8;
-  std::string text = names.size() == 1 ? Qv_GetCatalogString(kTextOneUnsaved, "This image has unsaved changes:")
-                                       : Qv_GetCatalogString(kTextSomeUnsaved, "These images have unsaved changes:");
+  std::string text = names.size() == 1 ? Qv_GetCatalogString(kTextThisImageHasUnsavedChanges)
+                                       : Qv_GetCatalogString(kTextTheseImagesHaveUnsavedChanges);
   text += "\n";
   for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) text += "    " + names[i] + "\n";
   if (names.size() > kNamesShown) {
     char more[80];
-    std::snprintf(more, sizeof more, Qv_GetCatalogString(kTextMoreUnsaved, "and %lu more"),
+    std::snprintf(more, sizeof more, Qv_GetCatalogString(kTextAndMore),
                   static_cast<unsigned long>(names.size() - kNamesShown));
     text = text + "    " + more + "\n";
   }
@@ -317,9 +314,8 @@ std::string Qv__UnsavedImagesQuestion(const char *ask) {
 // images that have some, so that the user can keep working and save them.
 // With nothing unsaved it is the plain question.
 std::string Qv__QuitQuestion() {
-  const std::string unsaved = Qv__UnsavedImagesQuestion(Qv_GetCatalogString(
-      kTextQuitUnsaved, "Quit and lose the changes? Cancel keeps Vellichrome open so that you can save them."));
-  return unsaved.empty() ? Qv_GetCatalogString(kTextQuit, "Do you really want to quit Vellichrome?") : unsaved;
+  const std::string unsaved = Qv__UnsavedImagesQuestion(Qv_GetCatalogString(kTextQuitUnsaved));
+  return unsaved.empty() ? Qv_GetCatalogString(kTextDoYouReallyWantToQuitVellichrome) : unsaved;
 }
 
 IPTR Qv__ImageCommandMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) {

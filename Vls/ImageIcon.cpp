@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr ULONG kTextNone = 78;  // "None"
 constexpr ULONG kTextPen = 1;
 constexpr ULONG kDisabledTextPen = QvPEN_Direct | 0x808080;
 
@@ -150,7 +150,7 @@ void DrawEmpty(ULONG handle) {
   Qv_ObjectBox *box = BoxOf(handle);
   Qv_DrawInfo *di = box ? Qv_LockDrawInfo(handle) : nullptr;
   if (!di) return;
-  const char *text = Qv_GetCatalogString(kTextNone, "None");
+  const char *text = Qv_GetCatalogString(kTextNone);
   const UWORD length = UWORD(std::strlen(text));
   const LONG x = box->X + (box->Width - TextLength(di->rp, text, length)) / 2;
   const LONG y = box->Y + (box->Height - LONG(di->fontHeight)) / 2;

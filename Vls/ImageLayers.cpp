@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/FileRequest.h"
 #include "Vls/ImageInternal.h"
 #include "Vls/ImageView.h"
@@ -23,9 +24,6 @@
 
 namespace {
 
-// Catalog text of the refix progress and the names of the fill actions.
-constexpr ULONG kTextProcessing = 333;
-constexpr ULONG kTextLoadLayer = 23;
 constexpr LONG kFillAll = -1;
 // A texture loads as a bare record (0x10), without messages (4).
 constexpr ULONG kLoadBareQuiet = 0x14;
@@ -164,7 +162,7 @@ IPTR RefixLayer(Qv_Image *image, Qv_Image *named) {
   }
   LONG band = rows / 10;
   if (band < 11) band = 10;
-  Qv_DoImageNotify(image, Qv_ProgressStart, Qv_GetCatalogString(kTextProcessing, "Processing"));
+  Qv_DoImageNotify(image, Qv_ProgressStart, Qv_GetCatalogString(kTextProcessing));
   Qv_DoLayerDoesntNeedsFixing(paint);
   // Other threads' composites of the image read the flag as they go.
   std::atomic_ref<ULONG>(image->abort_check).store(1);
@@ -248,7 +246,7 @@ std::string AskLayerFile() {
   std::string drawer = Qv_GetBaseText(base, &Qv_ImageBaseData::LoadPath);
   std::string file = Qv_GetBaseText(base, &Qv_ImageBaseData::LoadName);
   const TagItem done[] = {{QvTAG_Done, 0}};
-  if (!Qv_FileRequestPaths(Qv_GetCatalogString(kTextLoadLayer, "Load Layer"), &drawer, &file, nullptr, 0, done) ||
+  if (!Qv_FileRequestPaths(Qv_GetCatalogString(kTextLoadLayer), &drawer, &file, nullptr, 0, done) ||
       file.empty())
     return {};
   Qv_SetLoadFolder(base, drawer.c_str());

@@ -40,6 +40,7 @@
 
 #include <mutex>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Vls/lib/display/coords.h"
 #include "Vls/lib/display/display.h"
@@ -115,9 +116,9 @@ Qv_ImageView *Qv_ImageViewFromHandle(ULONG handle);
 
 // Whether the image may close: one with unsaved changes only when the user
 // says so, whatever the preferences; any other after the "are you sure"
-// question `catalog` (its `fallback` text) when the preference asks for it,
-// or at once when `catalog` is 0.
-bool Qv__ConfirmCloseImage(const Qv_Image *image, ULONG catalog, const char *fallback);
+// question when the preference asks for it, or at once when the question is
+// Qv_NO_TEXT.
+bool Qv__ConfirmCloseImage(const Qv_Image *image, const Qv_CatalogText &question);
 // Whether the image may go back to its saved file: asked as closing asks,
 // with the words of a revert.
 bool Qv__ConfirmRevertImage(const Qv_Image *image);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-// Catalog text of the status area's progress label.
-constexpr ULONG kTextProcessing = 333;
 // Room the status row and the scrollers take beside the zoomed image.
 constexpr LONG kFrameExtra = 15;
 // What a view window holds inside its frame besides the zoomed image: a
@@ -184,7 +183,7 @@ ULONG MakeStatusGroup(Qv_ImageView *view) {
         Qv_TokenHGroup, Qv_TokenLabel, "Done.", Qv_TokenEnd,
         Qv_TokenHGroup,
           Qv_TokenLabel, " ",
-          Qv_TokenLabel, Qv_GetCatalogString(kTextProcessing, "Processing"),
+          Qv_TokenLabel, Qv_GetCatalogString(kTextProcessing),
           Qv_TokenLabel, ":", Qv_TokenStoreHandle, &label,
           Qv_TokenChild, "ProgressBar", Qv_SetProgressBarTotal, 50, Qv_SetProgressBarValue, 50,
             Qv_RemoveProgressBarLabel, 0, Qv_SetObjectWidth, 100, Qv_TokenStoreHandle, &bar,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/Requester.h"
 #include "Vls/ImageInternal.h"
@@ -16,11 +17,6 @@
 #include "host/exec/exec.h"
 
 namespace {
-
-// Catalog text of the question before a changed image closes (its last
-// view, or File > Close), and of those before File > Revert.
-constexpr ULONG kTextCloseChanged = 438;
-constexpr ULONG kTextRevert = 361, kTextRevertChanged = 479;
 
 void NotifyRoot(ULONG id, IPTR a) {
   if (Qv_ImageBase && Qv_ImageBase->RootImage) Qv_DoImageNotify(Qv_ImageBase->RootImage, id, a);
@@ -51,7 +47,7 @@ bool OnlyView(Qv_Image *image, const Qv_ImageView *view) {
 
 IPTR CloseImageView(Qv_Image *image, Qv_ImageView *view) {
   if (!view) return 0;
-  if (OnlyView(image, view) && !Qv__ConfirmCloseImage(image, 0, nullptr)) return 0;
+  if (OnlyView(image, view) && !Qv__ConfirmCloseImage(image, Qv_NO_TEXT)) return 0;
   Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
   if (!locked) return 0;
   Qv__UnlinkImageView(image, view);
@@ -115,28 +111,25 @@ IPTR AskSize(Qv_Image *image, ULONG super) {
 
 // The question before an image's pixels are let go: `changed` (a must) for
 // an image with unsaved changes, else `asked` when the preference asks for
-// it (none when its catalog entry is 0).
+// it (none when it is Qv_NO_TEXT).
 struct Question {
-  ULONG catalog;
-  const char *fallback;
+  Qv_CatalogText text;
 };
 
 bool ConfirmLettingGo(const Qv_Image *image, Question changed, Question asked) {
   if (image && image->change_count != 0) asked = changed;
-  else if (!asked.catalog || !Qv_ImageBase || !Qv_ImageBase->AskOnClose) return true;
-  return Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(asked.catalog, asked.fallback), Qv_MessageOkCancel) == 1;
+  else if (!asked.text.english || !Qv_ImageBase || !Qv_ImageBase->AskOnClose) return true;
+  return Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(asked.text), Qv_MessageOkCancel) == 1;
 }
 
 }  // namespace
 
-bool Qv__ConfirmCloseImage(const Qv_Image *image, ULONG catalog, const char *fallback) {
-  return ConfirmLettingGo(image, {kTextCloseChanged, "This image has unsaved changes. Close it anyway?"},
-                          {catalog, fallback});
+bool Qv__ConfirmCloseImage(const Qv_Image *image, const Qv_CatalogText &question) {
+  return ConfirmLettingGo(image, {kTextThisImageHasUnsavedChangesCloseItAnyway}, {question});
 }
 
 bool Qv__ConfirmRevertImage(const Qv_Image *image) {
-  return ConfirmLettingGo(image, {kTextRevertChanged, "This image has unsaved changes. Revert to the saved file and lose them?"},
-                          {kTextRevert, "Revert to the saved file?"});
+  return ConfirmLettingGo(image, {kTextRevertUnsaved}, {kTextRevertToTheSavedFileAllChangesWillBeLost});
 }
 
 IPTR Qv__ImageViewMethod(Qv_Image *image, ULONG id, IPTR *args, bool *handled) {

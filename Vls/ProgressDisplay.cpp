@@ -6,6 +6,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/main_disposethen.h"
 #include "Qv/Group.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr LONG kDefaultWidth = 300;
-constexpr ULONG kCancelText = 21;     // "Cancel"
 
 // The record with the labels it showed: the bar keeps its label by pointer,
 // so every label lives as long as the display (they are few).
@@ -48,7 +48,7 @@ ULONG MakeWindow(ProgressRecord *record, CONST_STRPTR title, CONST_STRPTR label)
       Qv_TokenSpaceSize, 2,
       Qv_TokenChild, "Button", Qv_TokenStoreHandle, &record->cancel, Qv_SetUserData, 1, Qv_SetShortcutKey,
       Qv_ShortcutEscape,
-      Qv_TokenLabel, Qv_GetCatalogString(kCancelText, "Cancel"), Qv_TokenEnd,
+      Qv_TokenLabel, Qv_GetCatalogString(kTextCancelProgress), Qv_TokenEnd,
       Qv_TokenEnd, Qv_TokenEnd, 0);
 }
 

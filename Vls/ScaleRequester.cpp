@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CheckBox.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
@@ -19,22 +20,8 @@
 
 namespace {
 
-// Catalog texts.
-enum : ULONG {
-  kTextWidth = 9,
-  kTextHeight = 10,
-  kTextOptions = 73,
-  kTextTitle = 179,
-  kTextScaleLayers = 181,
-  kTextKeepProportions = 182,
-  kTextSmooth = 183,
-  kTextResolution = 400,
-  kTextUnits = 408,
-};
 constexpr LONG kDefaultWidth = 150;
-constexpr ULONG kGeometryId = kTextTitle;  // the window remembers its place by the title's number
-
-CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
+constexpr ULONG kGeometryId = kTextScale.entry;  // the window remembers its place by the title's number
 
 float ValueOf(ULONG edit) { return Qv_ULONGToFloat(Qv_DoMethod(edit, Qv_GetMeasurementValue)); }
 void SetValue(ULONG edit, float value) { Qv_DoMethod(edit, Qv_SetMeasurementValue, Qv_FloatToULONG(value)); }
@@ -86,8 +73,8 @@ ULONG BuildTree(Qv_ScaleRequester *r, ULONG width, ULONG height, ULONG dpi, ULON
       0, Qv_TokenVGroup,
         Qv_TokenHGroup, Qv_SetGroupFrame, 1,
           Qv_TokenVGroup,
-            Qv_TokenLabel, Text(kTextWidth, "Width"), Qv_TokenLabel, Text(kTextHeight, "Height"),
-            Qv_TokenLabel, Text(kTextResolution, "Resolution"), Qv_TokenLabel, Text(kTextUnits, "Units"),
+            Qv_TokenLabel, Qv_GetCatalogString(kTextWidth), Qv_TokenLabel, Qv_GetCatalogString(kTextHeight),
+            Qv_TokenLabel, Qv_GetCatalogString(kTextResolution), Qv_TokenLabel, Qv_GetCatalogString(kTextUnits),
           Qv_TokenEnd,
           Qv_TokenVGroup,
             Qv_TokenChild, "MeasurementEdit", Qv_TokenStoreHandle, &r->width_edit, Qv_SetUserData, 0,
@@ -102,14 +89,14 @@ ULONG BuildTree(Qv_ScaleRequester *r, ULONG width, ULONG height, ULONG dpi, ULON
             Qv_TokenChild, "MeasurementUnitsPrefs", Qv_TokenEnd,
           Qv_TokenEnd,
         Qv_TokenEnd,
-        Qv_TokenVGroup, Qv_SetGroupFrame, 1, Qv_SetLabel, Text(kTextOptions, "Options"),
+        Qv_TokenVGroup, Qv_SetGroupFrame, 1, Qv_SetLabel, Qv_GetCatalogString(kTextOptions),
             Qv_TokenStoreHandle, &r->options,
           Qv_TokenChild, "CheckBox", Qv_TokenStoreHandle, &r->scale_layers,
-            Qv_SetLabel, Text(kTextScaleLayers, "Scale All Layers"), Qv_SetCheckBoxState, 1, Qv_TokenEnd,
+            Qv_SetLabel, Qv_GetCatalogString(kTextScaleAllLayers), Qv_SetCheckBoxState, 1, Qv_TokenEnd,
           Qv_TokenChild, "CheckBox", Qv_TokenStoreHandle, &r->keep_proportions,
-            Qv_SetLabel, Text(kTextKeepProportions, "Keep Proportions"), Qv_SetCheckBoxState, 1, Qv_TokenEnd,
+            Qv_SetLabel, Qv_GetCatalogString(kTextKeepProportions), Qv_SetCheckBoxState, 1, Qv_TokenEnd,
           Qv_TokenChild, "CheckBox", Qv_TokenStoreHandle, &r->smooth,
-            Qv_SetLabel, Text(kTextSmooth, "Smooth"), Qv_SetCheckBoxState, (flags & QvScale_Smooth) ? 1 : 0,
+            Qv_SetLabel, Qv_GetCatalogString(kTextSmooth), Qv_SetCheckBoxState, (flags & QvScale_Smooth) ? 1 : 0,
             Qv_TokenEnd,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
@@ -157,7 +144,7 @@ ULONG Qv_ShowScaleRequestor(ULONG *width, ULONG *height, ULONG *dpi, ULONG *flag
   Qv_ScaleRequester r;
   if (!Qv__BuildScaleRequester(&r, *width, *height, *dpi, *flags)) return 0;
   const ULONG screen = Qv_ImageBase ? Qv_ImageBase->Screen : 0;
-  const ULONG ok = Qv_ShowRequester(Text(kTextTitle, "Scale"), r.root, 0, screen, 0, Qv_SetWindowDefaultW,
+  const ULONG ok = Qv_ShowRequester(Qv_GetCatalogString(kTextScale), r.root, 0, screen, 0, Qv_SetWindowDefaultW,
                                     kDefaultWidth, Qv_SetWindowID, kGeometryId, QvTAG_Done);
   if (ok) Qv__ReadScaleRequester(&r, width, height, dpi, flags);
   Qv__DisposeScaleRequester(&r);

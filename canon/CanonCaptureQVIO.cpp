@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/Group.h"
 #include "Qv/MutualExclude.h"
 #include "Qv/PopUpList.h"
@@ -38,8 +39,6 @@ constexpr const char *kTitle = "Capture HDR Image from USB Tethered Canon G2/S30
 // What the capture tells the user comes under a title naming it: no file
 // is at fault.
 constexpr const char *kMessageTitle = "Capture HDR Image";
-constexpr ULONG kLowLabel = 102, kHighLabel = 103;  // catalog
-constexpr ULONG kSettingsTitle = 529;               // catalog: the settings window's title
 
 // The values the last capture used.
 struct LastValues {
@@ -93,8 +92,8 @@ bool BuildPanel(CaptureObject *self) {
       Qv_TokenStoreHandle, &self->shortestList, Qv_TokenEnd, Qv_TokenLabel, "Number of Exposures",
       Qv_TokenChild, "CompactSlider", Qv_TokenStoreHandle, &self->countSlider, Qv_TokenEnd, Qv_TokenEnd,
       Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_TokenLabel, "Options", Qv_TokenLabel, "Usable Range of Pixels (%)",
-      Qv_TokenHGroup, Qv_TokenFreeLabel, Qv_GetCatalogString(kLowLabel, "Low"), Qv_TokenStringEditAlt,
-      Qv_TokenStoreHandle, &self->lowEdit, Qv_TokenEnd, Qv_TokenFreeLabel, Qv_GetCatalogString(kHighLabel, "High"),
+      Qv_TokenHGroup, Qv_TokenFreeLabel, Qv_GetCatalogString(kTextMinimum), Qv_TokenStringEditAlt,
+      Qv_TokenStoreHandle, &self->lowEdit, Qv_TokenEnd, Qv_TokenFreeLabel, Qv_GetCatalogString(kTextMaximum),
       Qv_TokenStringEditAlt, Qv_TokenStoreHandle, &self->highEdit, Qv_TokenEnd, Qv_TokenEnd, Qv_TokenEnd,
       Qv_TokenEnd, 0);
   if (!self->group || !self->quality || !self->apertureList || !self->longestList || !self->shortestList ||
@@ -210,7 +209,7 @@ bool SetupCapture(Qv_Object *obj, struct TagItem *) {
   }
   Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOLoadOptions, self->group);
   Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOOptionsTitle,
-              Qv_GetCatalogString(kSettingsTitle, "Camera Capture Settings"));
+              Qv_GetCatalogString(kTextCameraCaptureSettings));
   return true;
 }
 

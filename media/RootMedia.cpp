@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/Requester.h"
 #include "Vls/Image.h"
 #include "Vls/lib/record/image.h"
@@ -42,7 +43,6 @@ namespace {
 constexpr Qv_Method kRootMediaMethods[] = {QV_MEDIA_STORED(QV_MEDIA_ROWS) qv::MethodRow()};
 static_assert(qv::WellFormedTable(kRootMediaMethods, Qv_RootMediaMethodWord));
 
-constexpr ULONG kTextMediaError = 230;
 // Load flags of a master image: quiet (no message of the loader's own).
 constexpr ULONG kMasterLoadFlags = 20;
 
@@ -107,7 +107,7 @@ IPTR SetMasterName(Qv_RootMediaObject *self, IPTR word) {
     if (Qv_ImageBase && Qv_ImageBase->Screen) {
       char text[QvMediaNameLength + 64];
       std::snprintf(text, sizeof(text), "Could not open media image: %s", self->master_name);
-      Qv_MessageBoxA(Qv_GetCatalogString(kTextMediaError, "Media"), text, 8);
+      Qv_MessageBoxA(Qv_GetCatalogString(kTextVellichromeWarning), text, 8);
     }
   }
   return reinterpret_cast<IPTR>(self->master);

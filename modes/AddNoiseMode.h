@@ -19,6 +19,7 @@
 // | 0x866 | Qv_GetAddNoiseSeed    | -            |                            |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -27,12 +28,12 @@
 
 // Amount and colour are RootMode's settings, held here.
 #define QV_ADDNOISEMODE_METHODS(M, A)                                                         \
-  QV_COMMON_SETTING(A, Amount, 1, 300, 30, QvSettingField, 88, "Amount", "%ld%%")            \
+  QV_COMMON_SETTING(A, Amount, 1, 300, 30, QvSettingField, kTextAmount, "%ld%%")            \
   QV_MODE_SETTING(A, Qv_SetAddNoiseSpacing, 0x848, Qv_GetAddNoiseSpacing, 0x852, Qv_FormatLong, \
-                  0, 99, 10, QvSettingSlider, 234, "Spacing", "%ld%%")                       \
-  QV_COMMON_SETTING(A, ColourMode, 0, 1, 1, QvSettingCheck, 14, "Colour")                    \
+                  0, 99, 10, QvSettingSlider, kTextSpacing, "%ld%%")                       \
+  QV_COMMON_SETTING(A, ColourMode, 0, 1, 1, QvSettingCheck, kTextColour)                    \
   QV_MODE_SETTING(A, Qv_SetAddNoiseSeed, 0x85c, Qv_GetAddNoiseSeed, 0x866, Qv_FormatLong, 0,    \
-                  0x7FFFFFFF, 1, QvSettingField, 0, "Seed")
+                  0x7FFFFFFF, 1, QvSettingField, Qv_UncataloguedText("Seed"))
 QV_DECLARE_METHODS(QV_ADDNOISEMODE_METHODS);
 QV_METHOD_TABLE(Qv_AddNoiseModeMethods, 0, QV_ADDNOISEMODE_METHODS);
 QV_MODE_SETTINGS(Qv_AddNoiseModeSettings, QV_ADDNOISEMODE_METHODS);

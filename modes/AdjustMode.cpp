@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/NumericEdit.h"
 #include "Qv/Window.h"
@@ -284,7 +285,7 @@ ULONG AdjustPanel(Qv_Object *obj) {
                  SettingRow(obj, s, Qv_SetAdjustExposure, &self->exposure_edit),
                  FramedGroup(nullptr, {SettingRow(obj, s, Qv_SetAdjustRed), SettingRow(obj, s, Qv_SetAdjustGreen),
                                        SettingRow(obj, s, Qv_SetAdjustBlue)}),
-                 MethodButtonRow(obj->Handle, Qv_GetCatalogString(158, "Reset"), Qv_ResetAdjust)});
+                 MethodButtonRow(obj->Handle, Qv_GetCatalogString(kTextReset), Qv_ResetAdjust)});
   // A panel made after the binding takes the bound image's limit at once.
   LimitExposure(obj, false);
   return panel;

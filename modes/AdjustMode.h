@@ -25,6 +25,7 @@
 
 #include <array>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/hsv8.h"
@@ -36,23 +37,23 @@
 // The settings in the order the panel shows them; the balances last.
 #define QV_ADJUSTMODE_METHODS(M, A)                                                               \
   QV_MODE_SETTING(A, Qv_SetAdjustHue, 2251, Qv_GetAdjustHue, 2261, Qv_FormatLong, -180, 180, 0,  \
-                  QvSettingSlider, 334, "Hue")                                                  \
+                  QvSettingSlider, kTextHue)                                                  \
   QV_MODE_SETTING(A, Qv_SetAdjustSaturation, 2271, Qv_GetAdjustSaturation, 2281, Qv_FormatLong,  \
-                  -100, 200, 0, QvSettingSlider, 335, "Saturation")                             \
+                  -100, 200, 0, QvSettingSlider, kTextSaturation)                             \
   QV_MODE_SETTING(A, Qv_SetAdjustBrightness, 2141, Qv_GetAdjustBrightness, 2151, Qv_FormatLong,  \
-                  -100, 100, 0, QvSettingSlider, 81, "Brightness")                              \
+                  -100, 100, 0, QvSettingSlider, kTextBrightness)                              \
   QV_MODE_SETTING(A, Qv_SetAdjustContrast, 2121, Qv_GetAdjustContrast, 2131, Qv_FormatLong, -100, \
-                  100, 0, QvSettingSlider, 82, "Contrast")                                      \
+                  100, 0, QvSettingSlider, kTextContrast)                                      \
   QV_MODE_SETTING(A, Qv_SetAdjustGamma, 2161, Qv_GetAdjustGamma, 2171, Qv_FormatLong, -99, 400, 0, \
-                  QvSettingSlider, 83, "Gamma")                                                 \
+                  QvSettingSlider, kTextGamma)                                                 \
   QV_WHOLE_SETTING_SET_AS_FLOAT(A, Qv_SetAdjustExposure, 2291, Qv_GetAdjustExposure, 2301, -100,  \
-                                1000, 0, QvSettingField, 0, "Exposure")                         \
+                                1000, 0, QvSettingField, Qv_UncataloguedText("Exposure"))                         \
   QV_MODE_SETTING(A, Qv_SetAdjustRed, 2061, Qv_GetAdjustRed, 2071, Qv_FormatLong, -100, 100, 0,  \
-                  QvSettingSlider, 84, "Red")                                                   \
+                  QvSettingSlider, kTextRed)                                                   \
   QV_MODE_SETTING(A, Qv_SetAdjustGreen, 2081, Qv_GetAdjustGreen, 2091, Qv_FormatLong, -100, 100, \
-                  0, QvSettingSlider, 85, "Green")                                              \
+                  0, QvSettingSlider, kTextGreen)                                              \
   QV_MODE_SETTING(A, Qv_SetAdjustBlue, 2101, Qv_GetAdjustBlue, 2111, Qv_FormatLong, -100, 100, 0, \
-                  QvSettingSlider, 86, "Blue")                                                  \
+                  QvSettingSlider, kTextBlue)                                                  \
   M(Qv_ResetAdjust, 2241)
 QV_DECLARE_METHODS(QV_ADJUSTMODE_METHODS);
 QV_METHOD_TABLE(Qv_AdjustModeMethods, 0, QV_ADJUSTMODE_METHODS);

@@ -2,6 +2,7 @@
 #include "modes/BiColourMode.h"
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/ColourEdit.h"
 #include "Qv/CreateObjects.h"
 #include "Vls/lib/record/imageids.h"
@@ -85,8 +86,8 @@ ULONG Panel(Qv_Object *obj) {
     Qv_AddNotify(first, Qv_SetColourEditRGB, Qv_EveryValue, Qv_GetImageHandle(layer), 2,
                  Qv_SetLayerColourRGB, Qv_TriggerValue);
   }
-  return PanelGroup("BiColour", {FramedGroup(Qv_GetCatalogString(92, "First colour"), {g1}),
-                                 FramedGroup(Qv_GetCatalogString(93, "Second colour"), {g2})});
+  return PanelGroup("BiColour", {FramedGroup(Qv_GetCatalogString(kTextFirstColour), {g1}),
+                                 FramedGroup(Qv_GetCatalogString(kTextSecondColour), {g2})});
 }
 
 IPTR DoBiColour(Qv_Object *obj, ULONG id, IPTR *args) {

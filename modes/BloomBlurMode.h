@@ -28,6 +28,7 @@
 // not cover, and grey pictures, keep their value.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
@@ -37,11 +38,11 @@
 
 #define QV_BLOOMBLURMODE_METHODS(M, A)                                                        \
   QV_MODE_SETTING(A, Qv_SetBloomXRadius, 0x99A, Qv_GetBloomXRadius, 0x9A4, Qv_FormatLong, 0, 255, \
-                  3, QvSettingSlider, 95, "Horizontal", "%ld.5")                              \
+                  3, QvSettingSlider, kTextHorizontal, "%ld.5")                              \
   QV_MODE_SETTING(A, Qv_SetBloomYRadius, 0x9AE, Qv_GetBloomYRadius, 0x9B8, Qv_FormatLong, 0, 255, \
-                  3, QvSettingSlider, 96, "Vertical", "%ld.5")                                \
+                  3, QvSettingSlider, kTextVertical, "%ld.5")                                \
   QV_MODE_SETTING(A, Qv_SetBloomSpread, 0x9C2, Qv_GetBloomSpread, 0x9CC, Qv_FormatLong, 0, 100,   \
-                  100, QvSettingHidden, 0, nullptr)
+                  100, QvSettingHidden, Qv_NO_TEXT)
 QV_DECLARE_METHODS(QV_BLOOMBLURMODE_METHODS);
 QV_METHOD_TABLE(Qv_BloomBlurModeMethods, 0, QV_BLOOMBLURMODE_METHODS);
 QV_MODE_SETTINGS(Qv_BloomBlurModeSettings, QV_BLOOMBLURMODE_METHODS);

@@ -28,6 +28,7 @@
 //     blur's value (max of its channels); greys stay grey.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -73,8 +74,8 @@ void HsvWithValueRow(const UBYTE *r, const UBYTE *g, const UBYTE *b, UBYTE *out_
 // RootMode's radii, held here to 0..255 and shown as the half-widths they
 // make ("3.5": 3 pixels each side of the centre).
 #define QV_BLURMODE_METHODS(M, A)                                                           \
-  QV_COMMON_SETTING(A, XRadius, 0, 255, 3, QvSettingSlider, 95, "Horizontal", "%ld.5")      \
-  QV_COMMON_SETTING(A, YRadius, 0, 255, 3, QvSettingSlider, 96, "Vertical", "%ld.5")
+  QV_COMMON_SETTING(A, XRadius, 0, 255, 3, QvSettingSlider, kTextHorizontal, "%ld.5")      \
+  QV_COMMON_SETTING(A, YRadius, 0, 255, 3, QvSettingSlider, kTextVertical, "%ld.5")
 QV_MODE_SETTINGS(Qv_BlurModeSettings, QV_BLURMODE_METHODS);
 
 ULONG Qv_InitBlurModeClass(Qv_GlobalData *gd);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "modes/pointmode.h"
 
 namespace qv::modes {
@@ -108,8 +109,8 @@ ULONG Panel(Qv_Object *obj) {
   static constexpr ULONG kV[3] = {Qv_SetChannelFlipRedV, Qv_SetChannelFlipGreenV, Qv_SetChannelFlipBlueV};
   const ULONG mode = obj->Handle;
   return ChannelPanel("ChannelFlip", [&](int c) -> std::vector<ULONG> {
-    return {CheckRow(mode, Qv_GetCatalogString(290, "Mirror left to right"), self->flags[c] & 1, kH[c]),
-            CheckRow(mode, Qv_GetCatalogString(291, "Mirror top to bottom"), (self->flags[c] >> 1) & 1,
+    return {CheckRow(mode, Qv_GetCatalogString(kTextFlipHorizontally), self->flags[c] & 1, kH[c]),
+            CheckRow(mode, Qv_GetCatalogString(kTextFlipVertically), (self->flags[c] >> 1) & 1,
                      kV[c])};
   });
 }

@@ -9,6 +9,7 @@
 // channel's flags; each channel's flags (0..3) are also one stored setting.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
@@ -19,7 +20,7 @@
 // A channel's flags: stored, and shown as one check box per bit.
 #define QV_CHANNELFLIP_SETTING(A, Ch, sid, gid, initial)                                        \
   QV_MODE_SETTING(A, Qv_SetChannelFlip##Ch, sid, Qv_GetChannelFlip##Ch, gid, Qv_FormatLong, 0, 3, \
-                  initial, QvSettingOwn, 0, nullptr)
+                  initial, QvSettingOwn, Qv_NO_TEXT)
 #define QV_CHANNELFLIPMODE_METHODS(M, A)                                                          \
   M(Qv_SetChannelFlipRedH, 2078)                                                                  \
   M(Qv_SetChannelFlipRedV, 2098)                                                                  \

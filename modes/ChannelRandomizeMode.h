@@ -8,6 +8,7 @@
 // other depths pass through.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
@@ -17,25 +18,24 @@
 
 // A channel's range across or down: 1..1000, its value at creation and its
 // label.
-#define QV_CHANNELRANDOM_SETTING(A, Set, sid, Get, gid, initial, label_id, label)                 \
-  QV_MODE_SETTING(A, Set, sid, Get, gid, Qv_FormatLong, 1, 1000, initial, QvSettingSlider, label_id, \
-                  label)
+#define QV_CHANNELRANDOM_SETTING(A, Set, sid, Get, gid, initial, label)                           \
+  QV_MODE_SETTING(A, Set, sid, Get, gid, Qv_FormatLong, 1, 1000, initial, QvSettingSlider, label)
 // Channel by channel, as the panel shows them; the seed is not shown.
 #define QV_CHANNELRANDOMIZEMODE_METHODS(M, A)                                                     \
   QV_CHANNELRANDOM_SETTING(A, Qv_SetChannelRandomRedX, 2080, Qv_GetChannelRandomRedX, 2090, 100,  \
-                           95, "Across")                                                         \
+                           kTextHorizontal)                                                         \
   QV_CHANNELRANDOM_SETTING(A, Qv_SetChannelRandomRedY, 2100, Qv_GetChannelRandomRedY, 2110, 16,   \
-                           96, "Down")                                                           \
+                           kTextVertical)                                                           \
   QV_CHANNELRANDOM_SETTING(A, Qv_SetChannelRandomGreenX, 2120, Qv_GetChannelRandomGreenX, 2130,   \
-                           40, 95, "Across")                                                     \
+                           40, kTextHorizontal)                                                     \
   QV_CHANNELRANDOM_SETTING(A, Qv_SetChannelRandomGreenY, 2140, Qv_GetChannelRandomGreenY, 2150, 1, \
-                           96, "Down")                                                           \
+                           kTextVertical)                                                           \
   QV_CHANNELRANDOM_SETTING(A, Qv_SetChannelRandomBlueX, 2160, Qv_GetChannelRandomBlueX, 2170, 1,  \
-                           95, "Across")                                                         \
+                           kTextHorizontal)                                                         \
   QV_CHANNELRANDOM_SETTING(A, Qv_SetChannelRandomBlueY, 2180, Qv_GetChannelRandomBlueY, 2190,     \
-                           140, 96, "Down")                                                      \
+                           140, kTextVertical)                                                      \
   QV_MODE_SETTING(A, Qv_SetChannelRandomSeed, 2200, Qv_GetChannelRandomSeed, 2210, Qv_FormatLong, \
-                  0, 0x7FFFFFFF, 1, QvSettingHidden, 0, nullptr)
+                  0, 0x7FFFFFFF, 1, QvSettingHidden, Qv_NO_TEXT)
 QV_DECLARE_METHODS(QV_CHANNELRANDOMIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_ChannelRandomizeModeMethods, 0, QV_CHANNELRANDOMIZEMODE_METHODS);
 QV_MODE_SETTINGS(Qv_ChannelRandomizeModeSettings, QV_CHANNELRANDOMIZEMODE_METHODS);

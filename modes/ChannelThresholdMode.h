@@ -4,6 +4,7 @@
 // 8-bit colour images; other depths pass through.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -12,16 +13,16 @@
 // A channel's threshold (to 256, which makes every value low), low or high
 // value: its setter's id (the getter's is 10 above), hard maximum, value at
 // creation and label.
-#define QV_CHANNELTHRESHOLD_SETTING(A, Set, Get, sid, Max, initial, label_id, label)              \
+#define QV_CHANNELTHRESHOLD_SETTING(A, Set, Get, sid, Max, initial, label)                        \
   QV_MODE_SETTING(A, Set, sid, Get, sid + 10, Qv_FormatLong, 0, Max, initial, QvSettingSlider,    \
-                  label_id, label)
+                  label)
 #define QV_CHANNELTHRESHOLD_OF(A, Ch, threshold_id, low_id, high_id)                              \
   QV_CHANNELTHRESHOLD_SETTING(A, Qv_SetChannelThreshold##Ch, Qv_GetChannelThreshold##Ch,          \
-                              threshold_id, 256, 127, 90, "Threshold")                            \
-  QV_CHANNELTHRESHOLD_SETTING(A, Qv_SetChannelLow##Ch, Qv_GetChannelLow##Ch, low_id, 255, 0, 155, \
-                              "Low")                                                              \
+                              threshold_id, 256, 127, kTextThreshold)                            \
+  QV_CHANNELTHRESHOLD_SETTING(A, Qv_SetChannelLow##Ch, Qv_GetChannelLow##Ch, low_id, 255, 0,       \
+                              kTextLow)                                                           \
   QV_CHANNELTHRESHOLD_SETTING(A, Qv_SetChannelHigh##Ch, Qv_GetChannelHigh##Ch, high_id, 255, 255, \
-                              157, "High")
+                              kTextHigh)
 // Channel by channel, as the panel shows them.
 #define QV_CHANNELTHRESHOLDMODE_METHODS(M, A)         \
   QV_CHANNELTHRESHOLD_OF(A, Red, 2059, 2119, 2179)     \

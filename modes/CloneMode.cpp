@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/NumericEdit.h"
 #include "Qv/Root.h"
 #include "modes/classes.h"
@@ -172,7 +173,7 @@ ULONG ClonePanel(Qv_Object *obj) {
   CloneModeObject *self = Self(obj);
   const Setting *s = Qv_CloneModeSettings;
   self->frame_group = SettingRow(obj, s, Qv_SetCloneFrameOffset, &self->frame_edit);
-  const ULONG panel = PanelGroup(Qv_GetCatalogString(98, "Clone"),
+  const ULONG panel = PanelGroup(Qv_GetCatalogString(kTextOffset),
                                  {SettingRow(obj, s, Qv_SetCloneXOffset, &self->x_edit),
                                   SettingRow(obj, s, Qv_SetCloneYOffset, &self->y_edit), self->frame_group});
   // A panel made after the binding takes the bound image's ranges at once.

@@ -22,6 +22,7 @@
 // stored with the layer.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
@@ -35,15 +36,15 @@ constexpr ULONG Qv_CloneModeMethodWord = 0x1B5A0000;
 // with; the quiet switch is the clone tool's, neither stored nor shown.
 #define QV_CLONEMODE_OWN_ROWS(M, A, X, Y, Wrap)                                                       \
   QV_MODE_SETTING_GOT_APART(A, Qv_SetCloneXOffset, 0x1B5A000A, Qv_GetCloneXOffset, Qv_FormatLong,     \
-                            -1000000, 1000000, X, QvSettingField, 99, "X Offset")                     \
+                            -1000000, 1000000, X, QvSettingField, kTextXOrigin)                     \
   QV_MODE_SETTING_GOT_APART(A, Qv_SetCloneYOffset, 0x1B5A001E, Qv_GetCloneYOffset, Qv_FormatLong,     \
-                            -1000000, 1000000, Y, QvSettingField, 100, "Y Offset")                    \
+                            -1000000, 1000000, Y, QvSettingField, kTextYOrigin)                    \
   QV_MODE_SETTING(A, Qv_SetCloneWrap, 0x1B5A0032, Qv_GetCloneWrap, 0x1B5A003C, Qv_FormatLong, 0, 1,   \
-                  Wrap, QvSettingHidden, 0, nullptr)                                                  \
+                  Wrap, QvSettingHidden, Qv_NO_TEXT)                                                  \
   A(Qv_SetCloneQuiet, 0x1B5A0046, Qv_MethodSetter, Qv_GetCloneQuiet, Qv_FormatLong, 0, 1)             \
   A(Qv_GetCloneQuiet, 0x1B5A0050, Qv_MethodGetter, Qv_SetCloneQuiet, Qv_FormatLong, QV_ANY)           \
   QV_MODE_SETTING(A, Qv_SetCloneFrameOffset, 0x1B5A005A, Qv_GetCloneFrameOffset, 0x1B5A0064,          \
-                  Qv_FormatLong, -1000000, 1000000, 0, QvSettingField, 0, "Frame Offset", nullptr,    \
+                  Qv_FormatLong, -1000000, 1000000, 0, QvSettingField, Qv_UncataloguedText("Frame Offset"), nullptr,    \
                   -100000, 100000)
 // The x and y getters are declared with the contract (modeband.h).
 #define QV_CLONEMODE_ROWS(M, A, X, Y, Wrap)                                                           \

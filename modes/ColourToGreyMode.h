@@ -6,6 +6,7 @@
 // images; other depths pass through.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -14,14 +15,14 @@
 namespace qv::modes {
 // The methods, in the order of their values.
 inline constexpr Choice kGreyMethods[] = {
-    {102, "Minimum"},       {103, "Maximum"},      {105, "Average"},       {106, "Red"},
+    {kTextMinimum},       {kTextMaximum},      {kTextAverage},       {106, "Red"},
     {107, "Green"},         {108, "Blue"},         {109, "Green and blue"}, {110, "Red and blue"},
     {111, "Red and green"}, {112, "Luminance"},    {113, "Video luma"}};
 }  // namespace qv::modes
 
 #define QV_COLOURTOGREYMODE_METHODS(M, A)                                                    \
   QV_MODE_SETTING(A, Qv_SetColourToGreyMethod, 2078, Qv_GetColourToGreyMethod, 2088,         \
-                  Qv_FormatLong, 0, 10, 9, QvSettingChoice, 101, "Method",                  \
+                  Qv_FormatLong, 0, 10, 9, QvSettingChoice, kTextMethod,                  \
                   qv::modes::kGreyMethods)
 QV_DECLARE_METHODS(QV_COLOURTOGREYMODE_METHODS);
 QV_METHOD_TABLE(Qv_ColourToGreyModeMethods, 0, QV_COLOURTOGREYMODE_METHODS);

@@ -19,6 +19,7 @@
 // | 0x853 | Qv_GetContourMapAngle    | -          |                  |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -27,13 +28,13 @@
 
 #define QV_CONTOURMAPMODE_METHODS(M, A)                                                          \
   QV_MODE_SETTING(A, Qv_SetContourMapAngle, 0x849, Qv_GetContourMapAngle, 0x853, Qv_FormatLong,   \
-                  -360, 360, 45, QvSettingAngle, 91, "Angle")                                   \
+                  -360, 360, 45, QvSettingAngle, kTextAngle)                                   \
   QV_MODE_SETTING(A, Qv_SetContourMapStrength, 0x80d, Qv_GetContourMapStrength, 0x817,           \
-                  Qv_FormatLong, 0, 255, 20, QvSettingSlider, 115, "Strength")                  \
+                  Qv_FormatLong, 0, 255, 20, QvSettingSlider, kTextStrength)                  \
   QV_MODE_SETTING(A, Qv_SetContourMapGridX, 0x821, Qv_GetContourMapGridX, 0x82b, Qv_FormatLong, 1, \
-                  255, 10, QvSettingSlider, 0, "Grid X")                                        \
+                  255, 10, QvSettingSlider, Qv_UncataloguedText("Grid X"))                                        \
   QV_MODE_SETTING(A, Qv_SetContourMapGridY, 0x835, Qv_GetContourMapGridY, 0x83f, Qv_FormatLong, 1, \
-                  255, 10, QvSettingSlider, 0, "Grid Y")
+                  255, 10, QvSettingSlider, Qv_UncataloguedText("Grid Y"))
 QV_DECLARE_METHODS(QV_CONTOURMAPMODE_METHODS);
 QV_METHOD_TABLE(Qv_ContourMapModeMethods, 0, QV_CONTOURMAPMODE_METHODS);
 QV_MODE_SETTINGS(Qv_ContourMapModeSettings, QV_CONTOURMAPMODE_METHODS);

@@ -9,6 +9,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/FileRequest.h"
 #include "Qv/FileRequester.h"
@@ -215,8 +216,8 @@ std::string AskMatrixFile(bool save) {
   std::string drawer = UserMatrixFolder(), file;
   if (drawer.empty()) drawer = ShippedMatrixFolder();
   const TagItem done[] = {{QvTAG_Done, 0}};
-  const char *title = save ? Qv_GetCatalogString(330, "Save Matrix")
-                           : Qv_GetCatalogString(329, "Load Matrix");
+  const char *title = save ? Qv_GetCatalogString(kTextSaveMatrix)
+                           : Qv_GetCatalogString(kTextLoadMatrix);
   if (!Qv_FileRequestPaths(title, &drawer, &file, nullptr, save ? ULONG(Qv_FileRequestSave) : 0u, done) ||
       file.empty())
     return {};
@@ -339,9 +340,9 @@ ULONG ConvolvePanel(Qv_Object *obj) {
   const ULONG mode = obj->Handle;
   return PanelGroup("Convolve",
                     {CellGrid(obj),
-                     ButtonRow(mode, Qv_GetCatalogString(55, "Load..."), Qv_LoadConvolveMatrix,
+                     ButtonRow(mode, Qv_GetCatalogString(kTextLoad), Qv_LoadConvolveMatrix,
                                &self->load_button),
-                     ButtonRow(mode, Qv_GetCatalogString(77, "Save..."), Qv_SaveConvolveMatrix,
+                     ButtonRow(mode, Qv_GetCatalogString(kTextSaveButton), Qv_SaveConvolveMatrix,
                                &self->save_button)});
 }
 

@@ -52,6 +52,7 @@
 // divisor 150, so a uniform area keeps its value.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -81,9 +82,9 @@ QV_METHOD_TABLE(Qv_ConvolveModeMethods, 0, QV_CONVOLVEMODE_METHODS);
 // kernels through the convolution) is set by other means than the panel.
 #define QV_SHARPENMODE_METHODS(M, A)                                                             \
   QV_MODE_SETTING(A, Qv_SetSharpenAmount, 0x80D, Qv_GetSharpenAmount, 0x817, Qv_FormatLong, 0,   \
-                  100, 25, QvSettingSlider, 88, "Amount", "%ld%%")                             \
+                  100, 25, QvSettingSlider, kTextAmount, "%ld%%")                             \
   QV_MODE_SETTING(A, Qv_SetSharpenRadius, 0x821, Qv_GetSharpenRadius, 0x82B, Qv_FormatLong, 1,   \
-                  3, 1, QvSettingHidden, 0, nullptr)
+                  3, 1, QvSettingHidden, Qv_NO_TEXT)
 QV_DECLARE_METHODS(QV_SHARPENMODE_METHODS);
 QV_METHOD_TABLE(Qv_SharpenModeMethods, 0, QV_SHARPENMODE_METHODS);
 QV_MODE_SETTINGS(Qv_SharpenModeSettings, QV_SHARPENMODE_METHODS);

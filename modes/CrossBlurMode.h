@@ -30,6 +30,7 @@
 // (native files, histories) as the percent.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
@@ -39,11 +40,11 @@
 
 #define QV_CROSSBLURMODE_METHODS(M, A)                                                          \
   QV_MODE_SETTING(A, Qv_SetCrossBlurAngle, 0x83A, Qv_GetCrossBlurAngle, 0x844, Qv_FormatLong,    \
-                  -360, 360, 45, QvSettingAngle, 91, "Angle")                                  \
+                  -360, 360, 45, QvSettingAngle, kTextAngle)                                  \
   QV_MODE_SETTING(A, Qv_SetCrossBlurLength, 0x826, Qv_GetCrossBlurLength, 0x830, Qv_FormatLong,  \
-                  1, 255, 10, QvSettingSlider, 89, "Radius", "%ld.5")                          \
+                  1, 255, 10, QvSettingSlider, kTextRadius, "%ld.5")                          \
   QV_MODE_SETTING(A, Qv_SetCrossBlurPercent, 0x84E, Qv_GetCrossBlurPercent, 0x858,              \
-                  Qv_FormatLong, 1, 100, 60, QvSettingSlider, 97, "Density", "%ld%%")
+                  Qv_FormatLong, 1, 100, 60, QvSettingSlider, kTextQuality, "%ld%%")
 QV_DECLARE_METHODS(QV_CROSSBLURMODE_METHODS);
 QV_METHOD_TABLE(Qv_CrossBlurModeMethods, 0, QV_CROSSBLURMODE_METHODS);
 QV_MODE_SETTINGS(Qv_CrossBlurModeSettings, QV_CROSSBLURMODE_METHODS);

@@ -11,6 +11,7 @@
 // | 0x82a | Qv_GetDeinterlaceMethod  | -        |            |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -24,7 +25,7 @@ inline constexpr Choice kDeinterlaceMethods[] = {
 
 #define QV_DEINTERLACEMODE_METHODS(M, A) \
   QV_MODE_SETTING(A, Qv_SetDeinterlaceMethod, 0x820, Qv_GetDeinterlaceMethod, 0x82a,          \
-                  Qv_FormatLong, 0, 2, 0, QvSettingChoice, 0, "Method", qv::modes::kDeinterlaceMethods)
+                  Qv_FormatLong, 0, 2, 0, QvSettingChoice, Qv_UncataloguedText("Method"), qv::modes::kDeinterlaceMethods)
 QV_DECLARE_METHODS(QV_DEINTERLACEMODE_METHODS);
 QV_METHOD_TABLE(Qv_DeinterlaceModeMethods, 0, QV_DEINTERLACEMODE_METHODS);
 QV_MODE_SETTINGS(Qv_DeinterlaceModeSettings, QV_DEINTERLACEMODE_METHODS);

@@ -26,6 +26,7 @@
 // show the choice (a click on the box already checked leaves it checked).
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -34,17 +35,17 @@
 // The two choices show as the pairs of check boxes the class makes.
 #define QV_DESPECKLEMODE_METHODS(M, A)                                                             \
   QV_MODE_SETTING(A, Qv_SetDespeckleRadius, 0x814, Qv_GetDespeckleRadius, 0x81e, Qv_FormatLong, 1, \
-                  10, 1, QvSettingSlider, 0, "Radius")                                            \
+                  10, 1, QvSettingSlider, Qv_UncataloguedText("Radius"))                                            \
   M(Qv_DespeckleHighClicked, 0x828)                                                                \
   M(Qv_DespeckleLowClicked, 0x832)                                                                 \
   QV_MODE_SETTING(A, Qv_SetDespeckleThreshold, 0x83c, Qv_GetDespeckleThreshold, 0x882,            \
-                  Qv_FormatLong, 0, 255, 0, QvSettingSlider, 0, "Difference threshold")          \
+                  Qv_FormatLong, 0, 255, 0, QvSettingSlider, Qv_UncataloguedText("Difference threshold"))          \
   M(Qv_DespeckleAboveClicked, 0x846)                                                               \
   M(Qv_DespeckleBelowClicked, 0x850)                                                               \
   QV_MODE_SETTING(A, Qv_SetDespeckleHighQuality, 0x85a, Qv_GetDespeckleHighQuality, 0x864,        \
-                  Qv_FormatLong, 0, 1, 1, QvSettingOwn, 0, nullptr)                               \
+                  Qv_FormatLong, 0, 1, 1, QvSettingOwn, Qv_NO_TEXT)                               \
   QV_MODE_SETTING(A, Qv_SetDespeckleReplaceAbove, 0x86e, Qv_GetDespeckleReplaceAbove, 0x878,      \
-                  Qv_FormatLong, 0, 1, 1, QvSettingOwn, 0, nullptr)
+                  Qv_FormatLong, 0, 1, 1, QvSettingOwn, Qv_NO_TEXT)
 QV_DECLARE_METHODS(QV_DESPECKLEMODE_METHODS);
 QV_METHOD_TABLE(Qv_DespeckleModeMethods, 0, QV_DESPECKLEMODE_METHODS);
 QV_MODE_SETTINGS(Qv_DespeckleModeSettings, QV_DESPECKLEMODE_METHODS);

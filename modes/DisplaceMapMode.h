@@ -16,6 +16,7 @@
 // | 0x853 | Qv_GetDisplaceMapColour    | -         | the map's green for all)        |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -23,13 +24,13 @@
 
 #define QV_DISPLACEMAPMODE_METHODS(M, A)                                                         \
   QV_MODE_SETTING(A, Qv_SetDisplaceMapAngle, 0x80D, Qv_GetDisplaceMapAngle, 0x817, Qv_FormatLong,  \
-                  -360, 360, 135, QvSettingAngle, 91, "Angle")                                  \
+                  -360, 360, 135, QvSettingAngle, kTextAngle)                                  \
   QV_MODE_SETTING(A, Qv_SetDisplaceMapStrength, 0x821, Qv_GetDisplaceMapStrength, 0x82B,         \
-                  Qv_FormatLong, 0, 255, 20, QvSettingSlider, 115, "Strength")                  \
+                  Qv_FormatLong, 0, 255, 20, QvSettingSlider, kTextStrength)                  \
   QV_MODE_SETTING(A, Qv_SetDisplaceMapBrightMap, 0x835, Qv_GetDisplaceMapBrightMap, 0x83F,       \
-                  Qv_FormatLong, 0, 255, 128, QvSettingSlider, 0, "BrightMap")                  \
+                  Qv_FormatLong, 0, 255, 128, QvSettingSlider, Qv_UncataloguedText("BrightMap"))                  \
   QV_MODE_SETTING(A, Qv_SetDisplaceMapColour, 0x849, Qv_GetDisplaceMapColour, 0x853,             \
-                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, 14, "Colour")
+                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, kTextColour)
 QV_DECLARE_METHODS(QV_DISPLACEMAPMODE_METHODS);
 QV_METHOD_TABLE(Qv_DisplaceMapModeMethods, 0, QV_DISPLACEMAPMODE_METHODS);
 QV_MODE_SETTINGS(Qv_DisplaceMapModeSettings, QV_DISPLACEMAPMODE_METHODS);

@@ -11,6 +11,7 @@
 // | 0x830 | Qv_GetEdgeDetectInvert   | -        |                      |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -18,9 +19,9 @@
 
 #define QV_EDGEDETECTMODE_METHODS(M, A)                                                          \
   QV_MODE_SETTING(A, Qv_SetEdgeDetectStrength, 0x812, Qv_GetEdgeDetectStrength, 0x81C,           \
-                  Qv_FormatLong, 0, 255, 32, QvSettingSlider, 88, "Amount")                      \
+                  Qv_FormatLong, 0, 255, 32, QvSettingSlider, kTextAmount)                      \
   QV_MODE_SETTING(A, Qv_SetEdgeDetectInvert, 0x826, Qv_GetEdgeDetectInvert, 0x830, Qv_FormatLong, \
-                  0, 1, 0, QvSettingHidden, 0, nullptr)
+                  0, 1, 0, QvSettingHidden, Qv_NO_TEXT)
 QV_DECLARE_METHODS(QV_EDGEDETECTMODE_METHODS);
 QV_METHOD_TABLE(Qv_EdgeDetectModeMethods, 0, QV_EDGEDETECTMODE_METHODS);
 QV_MODE_SETTINGS(Qv_EdgeDetectModeSettings, QV_EDGEDETECTMODE_METHODS);

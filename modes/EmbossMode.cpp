@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "modes/classes.h"
 #include "modes/filtercontrols.h"
 #include "modes/pointmode.h"
@@ -58,7 +59,7 @@ IPTR DoRelief(Qv_Object *obj, ULONG id, IPTR *args, bool emboss) {
   if (Answer(obj, id, args, emboss ? kEmbossBands : kBasReliefBands, &result)) return result;
   if (AnswerSettings(obj, id, args, SettingsOf(emboss), &result)) return result;
   if (id == Qv_CreateModePanel)
-    return SettingsPanel(obj, emboss ? "Emboss" : Qv_GetCatalogString(87, "Bas Relief"),
+    return SettingsPanel(obj, emboss ? "Emboss" : Qv_GetCatalogString(kTextBasRelief),
                          SettingsOf(emboss));
   return Qv_DoMethodA(obj->SuperHandle, id, args);
 }

@@ -12,6 +12,7 @@
 // Both serve every depth, 8-bit and float, grey and colour.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "host/exec/types.h"
 #include "modes/RootMode.h"
@@ -19,15 +20,15 @@
 
 // RootMode's angle, radius, amount and colour as the two reliefs hold them.
 #define QV_EMBOSSMODE_METHODS(M, A)                                                       \
-  QV_COMMON_SETTING(A, Angle, -32768, 32767, 135, QvSettingAngle, 91, "Angle")           \
-  QV_COMMON_SETTING(A, Radius, 1, 128, 1, QvSettingSlider, 89, "Radius", "%ld.5")        \
-  QV_COMMON_SETTING(A, Amount, -200, 200, 100, QvSettingSlider, 88, "Amount")            \
-  QV_COMMON_SETTING(A, ColourMode, 0, 1, 0, QvSettingCheck, 14, "Colour")
+  QV_COMMON_SETTING(A, Angle, -32768, 32767, 135, QvSettingAngle, kTextAngle)           \
+  QV_COMMON_SETTING(A, Radius, 1, 128, 1, QvSettingSlider, kTextRadius, "%ld.5")        \
+  QV_COMMON_SETTING(A, Amount, -200, 200, 100, QvSettingSlider, kTextAmount)            \
+  QV_COMMON_SETTING(A, ColourMode, 0, 1, 0, QvSettingCheck, kTextColour)
 QV_MODE_SETTINGS(Qv_EmbossModeSettings, QV_EMBOSSMODE_METHODS);
 #define QV_BASRELIEFMODE_METHODS(M, A)                                                    \
-  QV_COMMON_SETTING(A, Angle, -32768, 32767, 45, QvSettingAngle, 91, "Angle")            \
-  QV_COMMON_SETTING(A, Radius, 1, 128, 2, QvSettingSlider, 89, "Radius", "%ld.5")        \
-  QV_COMMON_SETTING(A, Amount, -100, 100, 100, QvSettingSlider, 88, "Amount")
+  QV_COMMON_SETTING(A, Angle, -32768, 32767, 45, QvSettingAngle, kTextAngle)            \
+  QV_COMMON_SETTING(A, Radius, 1, 128, 2, QvSettingSlider, kTextRadius, "%ld.5")        \
+  QV_COMMON_SETTING(A, Amount, -100, 100, 100, QvSettingSlider, kTextAmount)
 QV_MODE_SETTINGS(Qv_BasReliefModeSettings, QV_BASRELIEFMODE_METHODS);
 
 namespace qv::modes {

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -45,7 +46,7 @@
 
 #define QV_GAUSSIANBLURMODE_METHODS(M, A)                                                          \
   QV_MODE_SETTING(A, Qv_SetGaussianBlurRadius, 0x99A, Qv_GetGaussianBlurRadius, 0x9A4,             \
-                  Qv_FormatFloat, 0.01, 255.0, 3.5, QvSettingField, 89, "Radius")
+                  Qv_FormatFloat, 0.01, 255.0, 3.5, QvSettingField, kTextRadius)
 QV_DECLARE_METHODS(QV_GAUSSIANBLURMODE_METHODS);
 QV_METHOD_TABLE(Qv_GaussianBlurModeMethods, 0, QV_GAUSSIANBLURMODE_METHODS);
 QV_MODE_SETTINGS(Qv_GaussianBlurModeSettings, QV_GAUSSIANBLURMODE_METHODS);

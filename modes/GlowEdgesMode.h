@@ -13,6 +13,7 @@
 // | 0x88C | Qv_GetGlowEdgesBrightness | -        |                     |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -20,9 +21,9 @@
 
 #define QV_GLOWEDGESMODE_METHODS(M, A)                                                         \
   QV_MODE_SETTING(A, Qv_SetGlowEdgesWidth, 0x86E, Qv_GetGlowEdgesWidth, 0x882, Qv_FormatLong, 1, \
-                  7, 2, QvSettingSlider, 0, "Width")                                           \
+                  7, 2, QvSettingSlider, Qv_UncataloguedText("Width"))                                           \
   QV_MODE_SETTING(A, Qv_SetGlowEdgesBrightness, 0x878, Qv_GetGlowEdgesBrightness, 0x88C,       \
-                  Qv_FormatLong, 40, 500, 255, QvSettingSlider, 0, "Brightness")
+                  Qv_FormatLong, 40, 500, 255, QvSettingSlider, Qv_UncataloguedText("Brightness"))
 QV_DECLARE_METHODS(QV_GLOWEDGESMODE_METHODS);
 QV_METHOD_TABLE(Qv_GlowEdgesModeMethods, 0, QV_GLOWEDGESMODE_METHODS);
 QV_MODE_SETTINGS(Qv_GlowEdgesModeSettings, QV_GLOWEDGESMODE_METHODS);

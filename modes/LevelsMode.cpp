@@ -7,6 +7,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CompactSlider.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Cycle.h"
@@ -377,9 +378,9 @@ ULONG Page(Qv_Object *obj, int c) {
 
 ULONG ChannelRow(Qv_Object *obj) {
   static const char *labels[5] = {"RGB", nullptr, nullptr, nullptr, nullptr};
-  labels[1] = Qv_GetCatalogString(84, "Red");
-  labels[2] = Qv_GetCatalogString(85, "Green");
-  labels[3] = Qv_GetCatalogString(86, "Blue");
+  labels[1] = Qv_GetCatalogString(kTextRed);
+  labels[2] = Qv_GetCatalogString(kTextGreen);
+  labels[3] = Qv_GetCatalogString(kTextBlue);
   const ULONG cycle = Qv_CreateObject("Cycle", QvTAG_Done);
   if (cycle) {
     Qv_DoMethod(cycle, Qv_SetCycleLabels, labels);
@@ -450,7 +451,7 @@ ULONG LevelsPanel(Qv_Object *obj) {
   const ULONG pickers = Row({PickerButton(obj, "Black", 0), PickerButton(obj, "Grey", 1), PickerButton(obj, "White", 2)});
   PickerTool(obj);
   const ULONG actions = Row({Button("Auto", m, Qv_AutoLevels, 0),
-                             Button(Qv_GetCatalogString(158, "Reset"), m, Qv_ResetLevels, 0)});
+                             Button(Qv_GetCatalogString(kTextReset), m, Qv_ResetLevels, 0)});
   self->buttons = PanelGroup(nullptr, {pickers, actions});
   const ULONG panel = PanelGroup("Levels", {ChannelRow(obj), self->pages, self->buttons});
   // The level sliders are made on the 8-bit scale; a panel made after a

@@ -61,6 +61,7 @@
 // lum = 0.212671 r + 0.715160 g + 0.072169 b; 1 when undefined).
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -71,14 +72,14 @@
 // start.
 #define QV_LEVELS_CHANNEL_LEVEL(A, Ch, Field, id, initial, label)                                  \
   QV_MODE_SETTING(A, Qv_SetLevels##Ch##Field, id, Qv_GetLevels##Ch##Field, (id) + 10, Qv_FormatFloat, \
-                  0, 255, initial, QvSettingSlider, 0, label, "%g")
+                  0, 255, initial, QvSettingSlider, label, "%g")
 #define QV_LEVELS_CHANNEL_METHODS(A, Ch, base)                                                         \
-  QV_LEVELS_CHANNEL_LEVEL(A, Ch, InputLow, (base), 0, "Low")                                           \
+  QV_LEVELS_CHANNEL_LEVEL(A, Ch, InputLow, (base), 0, kTextLow)                                         \
   QV_MODE_SETTING(A, Qv_SetLevels##Ch##Gamma, (base) + 20, Qv_GetLevels##Ch##Gamma, (base) + 30,       \
-                  Qv_FormatFloat, 0.001, 10, 1, QvSettingSlider, 0, "Gamma", "%g")                     \
-  QV_LEVELS_CHANNEL_LEVEL(A, Ch, InputHigh, (base) + 40, 255, "High")                                  \
-  QV_LEVELS_CHANNEL_LEVEL(A, Ch, OutputLow, (base) + 60, 0, "Low")                                     \
-  QV_LEVELS_CHANNEL_LEVEL(A, Ch, OutputHigh, (base) + 80, 255, "High")
+                  Qv_FormatFloat, 0.001, 10, 1, QvSettingSlider, kTextGamma, "%g")                    \
+  QV_LEVELS_CHANNEL_LEVEL(A, Ch, InputHigh, (base) + 40, 255, kTextHigh)                                \
+  QV_LEVELS_CHANNEL_LEVEL(A, Ch, OutputLow, (base) + 60, 0, kTextLow)                                   \
+  QV_LEVELS_CHANNEL_LEVEL(A, Ch, OutputHigh, (base) + 80, 255, kTextHigh)
 
 // The current channel's setters hand the value to that channel's own
 // setter, which holds it to its range.
@@ -90,7 +91,7 @@
 // set by binding, not shown.
 #define QV_LEVELSMODE_METHODS(M, A)                                                                 \
   QV_MODE_SETTING(A, Qv_SetLevelsScale, 2231, Qv_GetLevelsScale, 2241, Qv_FormatFloat, 1, 255, 255,  \
-                  QvSettingHidden, 0, nullptr)                                                      \
+                  QvSettingHidden, Qv_NO_TEXT)                                                      \
   QV_LEVELS_CURRENT_METHODS(A, InputLow, 2061)                                                      \
   QV_LEVELS_CURRENT_METHODS(A, InputHigh, 2081)                                                     \
   QV_LEVELS_CURRENT_METHODS(A, OutputLow, 2101)                                                     \

@@ -13,6 +13,7 @@
 // | 0x82a | Qv_GetMakeSeamlessBorder | -        |                          |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -20,7 +21,7 @@
 
 #define QV_MAKESEAMLESSMODE_METHODS(M, A) \
   QV_MODE_SETTING(A, Qv_SetMakeSeamlessBorder, 0x820, Qv_GetMakeSeamlessBorder, 0x82a, \
-                  Qv_FormatLong, 1, 100, 40, QvSettingSlider, 88, "Amount", "%ld%%")
+                  Qv_FormatLong, 1, 100, 40, QvSettingSlider, kTextAmount, "%ld%%")
 QV_DECLARE_METHODS(QV_MAKESEAMLESSMODE_METHODS);
 QV_METHOD_TABLE(Qv_MakeSeamlessModeMethods, 0, QV_MAKESEAMLESSMODE_METHODS);
 QV_MODE_SETTINGS(Qv_MakeSeamlessModeSettings, QV_MAKESEAMLESSMODE_METHODS);

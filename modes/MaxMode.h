@@ -17,6 +17,7 @@
 // row of a band costs one row's horizontal extreme and a scan of the ring.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
@@ -27,9 +28,9 @@
 
 #define QV_EXTREMEMODE_METHODS(M, A)                                                              \
   QV_MODE_SETTING(A, Qv_SetExtremeXRadius, 0x9FE, Qv_GetExtremeXRadius, 0xA08, Qv_FormatLong, 0,   \
-                  100, 2, QvSettingSlider, 95, "Horizontal", "%ld.5")                             \
+                  100, 2, QvSettingSlider, kTextHorizontal, "%ld.5")                             \
   QV_MODE_SETTING(A, Qv_SetExtremeYRadius, 0xA12, Qv_GetExtremeYRadius, 0xA1C, Qv_FormatLong, 0,   \
-                  100, 2, QvSettingSlider, 96, "Vertical", "%ld.5")
+                  100, 2, QvSettingSlider, kTextVertical, "%ld.5")
 QV_DECLARE_METHODS(QV_EXTREMEMODE_METHODS);
 QV_METHOD_TABLE(Qv_ExtremeModeMethods, 0, QV_EXTREMEMODE_METHODS);
 QV_MODE_SETTINGS(Qv_ExtremeModeSettings, QV_EXTREMEMODE_METHODS);

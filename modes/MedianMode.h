@@ -16,6 +16,7 @@
 // Floats: the middle element of each window, selected in place.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
@@ -25,7 +26,7 @@
 #include "modes/settings.h"
 
 #define QV_MEDIANMODE_METHODS(M, A) \
-  QV_COMMON_SETTING(A, Radius, 1, 16, 1, QvSettingSlider, 89, "Radius")
+  QV_COMMON_SETTING(A, Radius, 1, 16, 1, QvSettingSlider, kTextRadius)
 QV_MODE_SETTINGS(Qv_MedianModeSettings, QV_MEDIANMODE_METHODS);
 
 namespace qv::modes {

@@ -17,6 +17,7 @@
 // | 0x844 | Qv_GetDirectionalBlurAngle  | -       |                          |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
@@ -27,16 +28,16 @@
 
 // Both classes share the rows; the length shows as the motion blur's
 // strength and as the pan blur's half-width.
-#define QV_DIRECTIONALBLUR_ROWS(M, A, LabelId, Label, Shown)                                   \
+#define QV_DIRECTIONALBLUR_ROWS(M, A, Label, Shown)                                           \
   QV_MODE_SETTING(A, Qv_SetDirectionalBlurAngle, 0x83A, Qv_GetDirectionalBlurAngle, 0x844,     \
-                  Qv_FormatLong, -360, 360, 45, QvSettingAngle, 91, "Angle")                  \
+                  Qv_FormatLong, -360, 360, 45, QvSettingAngle, kTextAngle)                  \
   QV_MODE_SETTING(A, Qv_SetDirectionalBlurLength, 0x826, Qv_GetDirectionalBlurLength, 0x830,   \
-                  Qv_FormatLong, 1, 255, 4, QvSettingSlider, LabelId, Label, Shown)
-#define QV_DIRECTIONALBLUR_METHODS(M, A) QV_DIRECTIONALBLUR_ROWS(M, A, 115, "Strength", "%ld")
+                  Qv_FormatLong, 1, 255, 4, QvSettingSlider, Label, Shown)
+#define QV_DIRECTIONALBLUR_METHODS(M, A) QV_DIRECTIONALBLUR_ROWS(M, A, kTextStrength, "%ld")
 QV_DECLARE_METHODS(QV_DIRECTIONALBLUR_METHODS);
 QV_METHOD_TABLE(Qv_DirectionalBlurMethods, 0, QV_DIRECTIONALBLUR_METHODS);
 QV_MODE_SETTINGS(Qv_MotionBlurModeSettings, QV_DIRECTIONALBLUR_METHODS);
-QV_MODE_SETTINGS_OF(Qv_PanBlurModeSettings, QV_DIRECTIONALBLUR_ROWS, 89, "Radius", "%ld.5");
+QV_MODE_SETTINGS_OF(Qv_PanBlurModeSettings, QV_DIRECTIONALBLUR_ROWS, kTextRadius, "%ld.5");
 
 namespace qv::modes {
 

@@ -1,6 +1,7 @@
 // PlusBlurMode: the cross blur with its arms along the rows and columns
 // (CrossBlurMode.h).
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "modes/CrossBlurMode.h"
 #include "modes/classes.h"
 #include "modes/modekit.h"
@@ -13,9 +14,9 @@ using namespace qv::modes;
 // The cross blur's settings without its angle, longer at creation.
 #define QV_PLUSBLURMODE_METHODS(M, A)                                                           \
   QV_INHERITED_SETTING(A, Qv_CrossBlurModeMethods, Qv_SetCrossBlurLength, Qv_GetCrossBlurLength, \
-                       15, QvSettingSlider, 89, "Radius", "%ld.5")                            \
+                       15, QvSettingSlider, kTextRadius, "%ld.5")                            \
   QV_INHERITED_SETTING(A, Qv_CrossBlurModeMethods, Qv_SetCrossBlurPercent,                    \
-                       Qv_GetCrossBlurPercent, 60, QvSettingSlider, 97, "Density", "%ld%%")
+                       Qv_GetCrossBlurPercent, 60, QvSettingSlider, kTextQuality, "%ld%%")
 QV_MODE_SETTINGS(Qv_PlusBlurModeSettings, QV_PLUSBLURMODE_METHODS);
 
 // The angle stays 0 whatever is set (stored text of the part included).

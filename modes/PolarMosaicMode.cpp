@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "modes/classes.h"
 #include "modes/pointmode.h"
 #include "modes/warpbands.h"
@@ -60,7 +61,7 @@ ULONG Panel(Qv_Object *obj) {
   return PanelGroup(
       "PolarMosaic",
       {SettingRow(obj, s, Qv_SetPolarMosaicCentreX), SettingRow(obj, s, Qv_SetPolarMosaicCentreY),
-       MethodButtonRow(obj->Handle, Qv_GetCatalogString(205, "Centre"), Qv_CentrePolarMosaic),
+       MethodButtonRow(obj->Handle, Qv_GetCatalogString(kTextCentre), Qv_CentrePolarMosaic),
        SettingRow(obj, s, Qv_SetPolarMosaicSectors),
        SettingRow(obj, s, Qv_SetPolarMosaicRingWidth)});
 }

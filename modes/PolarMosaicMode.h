@@ -18,6 +18,7 @@
 // | 0x862 | Qv_GetPolarMosaicSectors     | -        |                               |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -25,14 +26,14 @@
 
 #define QV_POLARMOSAICMODE_METHODS(M, A)                                                      \
   QV_MODE_SETTING(A, Qv_SetPolarMosaicCentreX, 0x826, Qv_GetPolarMosaicCentreX, 0x830,         \
-                  Qv_FormatLong, -1048576, 1048576, 0, QvSettingField, 99, "Centre X")        \
+                  Qv_FormatLong, -1048576, 1048576, 0, QvSettingField, kTextXOrigin)        \
   QV_MODE_SETTING(A, Qv_SetPolarMosaicCentreY, 0x83A, Qv_GetPolarMosaicCentreY, 0x844,         \
-                  Qv_FormatLong, -1048576, 1048576, 0, QvSettingField, 100, "Centre Y")       \
+                  Qv_FormatLong, -1048576, 1048576, 0, QvSettingField, kTextYOrigin)       \
   M(Qv_CentrePolarMosaic, 0x84E)                                                               \
   QV_MODE_SETTING(A, Qv_SetPolarMosaicSectors, 0x858, Qv_GetPolarMosaicSectors, 0x862,         \
-                  Qv_FormatLong, 1, 360, 180, QvSettingSlider, 0, "Angle delim.")             \
+                  Qv_FormatLong, 1, 360, 180, QvSettingSlider, Qv_UncataloguedText("Angle delim."))             \
   QV_MODE_SETTING(A, Qv_SetPolarMosaicRingWidth, 0x812, Qv_GetPolarMosaicRingWidth, 0x81C,     \
-                  Qv_FormatLong, 1, 255, 5, QvSettingSlider, 115, "Strength")
+                  Qv_FormatLong, 1, 255, 5, QvSettingSlider, kTextStrength)
 QV_DECLARE_METHODS(QV_POLARMOSAICMODE_METHODS);
 QV_METHOD_TABLE(Qv_PolarMosaicModeMethods, 0, QV_POLARMOSAICMODE_METHODS);
 QV_MODE_SETTINGS(Qv_PolarMosaicModeSettings, QV_POLARMOSAICMODE_METHODS);

@@ -4,6 +4,7 @@
 // set. 8-bit grey and colour images; other depths pass through.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -11,7 +12,7 @@
 
 #define QV_POSTERIZEMODE_METHODS(M, A)                                                          \
   QV_MODE_SETTING(A, Qv_SetPosterizeShift, 2061, Qv_GetPosterizeShift, 2071, Qv_FormatLong, 1, 7, \
-                  5, QvSettingSlider, 114, "Levels")
+                  5, QvSettingSlider, kTextLevels)
 QV_DECLARE_METHODS(QV_POSTERIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_PosterizeModeMethods, 0, QV_POSTERIZEMODE_METHODS);
 QV_MODE_SETTINGS(Qv_PosterizeModeSettings, QV_POSTERIZEMODE_METHODS);

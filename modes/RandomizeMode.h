@@ -21,6 +21,7 @@
 // | 0x87a | Qv_GetRandomizeSeed     | -           |                  |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -29,15 +30,15 @@
 
 #define QV_RANDOMIZEMODE_METHODS(M, A)                                                          \
   QV_MODE_SETTING(A, Qv_SetRandomizeXRange, 0x820, Qv_GetRandomizeXRange, 0x82a, Qv_FormatLong, 1, \
-                  1000, 12, QvSettingSlider, 95, "Across")                                     \
+                  1000, 12, QvSettingSlider, kTextHorizontal)                                     \
   QV_MODE_SETTING(A, Qv_SetRandomizeYRange, 0x834, Qv_GetRandomizeYRange, 0x83e, Qv_FormatLong, 1, \
-                  1000, 12, QvSettingSlider, 96, "Down")                                       \
+                  1000, 12, QvSettingSlider, kTextVertical)                                       \
   QV_MODE_SETTING(A, Qv_SetRandomizeXOffset, 0x848, Qv_GetRandomizeXOffset, 0x852,              \
-                  Qv_FormatLong, -400, 400, 0, QvSettingSlider, 99, "Horizontal offset", "%ld%%") \
+                  Qv_FormatLong, -400, 400, 0, QvSettingSlider, kTextXOrigin, "%ld%%") \
   QV_MODE_SETTING(A, Qv_SetRandomizeYOffset, 0x85c, Qv_GetRandomizeYOffset, 0x866,              \
-                  Qv_FormatLong, -400, 400, 0, QvSettingSlider, 100, "Vertical offset", "%ld%%") \
+                  Qv_FormatLong, -400, 400, 0, QvSettingSlider, kTextYOrigin, "%ld%%") \
   QV_MODE_SETTING(A, Qv_SetRandomizeSeed, 0x870, Qv_GetRandomizeSeed, 0x87a, Qv_FormatLong, 0,   \
-                  0x7FFFFFFF, 1, QvSettingField, 0, "Seed")
+                  0x7FFFFFFF, 1, QvSettingField, Qv_UncataloguedText("Seed"))
 QV_DECLARE_METHODS(QV_RANDOMIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_RandomizeModeMethods, 0, QV_RANDOMIZEMODE_METHODS);
 QV_MODE_SETTINGS(Qv_RandomizeModeSettings, QV_RANDOMIZEMODE_METHODS);

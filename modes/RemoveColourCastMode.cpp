@@ -2,6 +2,7 @@
 #include "modes/RemoveColourCastMode.h"
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "modes/classes.h"
 #include "modes/modekit.h"
 #include "modes/pointmode.h"
@@ -87,7 +88,7 @@ IPTR DoRemoveColourCast(Qv_Object *obj, ULONG id, IPTR *args) {
       Measure(self, reinterpret_cast<const Qv_Image *>(args[0]));
       return Qv_DoMethodA(obj->SuperHandle, id, args);
     case Qv_CreateModePanel:
-      return FramedGroup(Qv_GetCatalogString(70, "White Point"),
+      return FramedGroup(Qv_GetCatalogString(kTextMode),
                          {SettingRow(obj, Qv_RemoveColourCastModeSettings,
                                      Qv_SetRemoveColourCastManual)});
     case Qv_GetModeSettings: return reinterpret_cast<IPTR>(Qv_RemoveColourCastModeSettings);

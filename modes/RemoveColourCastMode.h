@@ -19,6 +19,7 @@
 // | 14302 | Qv_GetRemoveColourCastManual   | -        | the flag                      |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -26,8 +27,7 @@
 
 #define QV_REMOVECOLOURCASTMODE_METHODS(M, A)                                                    \
   QV_MODE_SETTING(A, Qv_SetRemoveColourCastManual, 14292, Qv_GetRemoveColourCastManual, 14302,  \
-                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, 0,                                   \
-                  "Manual: pick the white point with the Colour Picker Tool")
+                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, Qv_UncataloguedText("Manual: pick the white point with the Colour Picker Tool"))
 QV_DECLARE_METHODS(QV_REMOVECOLOURCASTMODE_METHODS);
 QV_METHOD_TABLE(Qv_RemoveColourCastModeMethods, 0, QV_REMOVECOLOURCASTMODE_METHODS);
 QV_MODE_SETTINGS(Qv_RemoveColourCastModeSettings, QV_REMOVECOLOURCASTMODE_METHODS);

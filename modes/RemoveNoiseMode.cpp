@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "modes/classes.h"
 #include "modes/filterkit.h"
 #include "modes/medianbands.h"
@@ -16,7 +17,7 @@ namespace {
 
 // RootMode's threshold, held here to 1..100 per cent.
 #define QV_REMOVENOISEMODE_METHODS(M, A) \
-  QV_COMMON_SETTING(A, Threshold, 1, 100, 10, QvSettingSlider, 90, "Threshold", "%ld%%")
+  QV_COMMON_SETTING(A, Threshold, 1, 100, 10, QvSettingSlider, kTextThreshold, "%ld%%")
 QV_MODE_SETTINGS(Qv_RemoveNoiseModeSettings, QV_REMOVENOISEMODE_METHODS);
 constexpr const qv::modes::Setting *kSettings = Qv_RemoveNoiseModeSettings;
 using namespace qv::modes;

@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
@@ -59,17 +60,17 @@ constexpr LONG kRollCentreLimit = 1 << 16;
 #define QV_ROLLBLURMODE_METHODS(M, A)                                                          \
   QV_MODE_SETTING(A, Qv_SetRollCentreX, 0xAB2, Qv_GetRollCentreX, 0xABC, Qv_FormatLong,         \
                   -qv::modes::kRollCentreLimit, qv::modes::kRollCentreLimit, 0, QvSettingField, \
-                  99, "X Origin")                                                             \
+                  kTextXOrigin)                                                             \
   QV_MODE_SETTING(A, Qv_SetRollCentreY, 0xAC6, Qv_GetRollCentreY, 0xAD0, Qv_FormatLong,         \
                   -qv::modes::kRollCentreLimit, qv::modes::kRollCentreLimit, 0, QvSettingField, \
-                  100, "Y Origin")                                                            \
+                  kTextYOrigin)                                                            \
   M(Qv_CentreRoll, 0xADA)                                                                      \
   QV_MODE_SETTING(A, Qv_SetRollAmount, 0xA8A, Qv_GetRollAmount, 0xA94, Qv_FormatLong, 0, 100,   \
-                  10, QvSettingSlider, 88, "Amount")                                          \
+                  10, QvSettingSlider, kTextAmount)                                          \
   QV_MODE_SETTING(A, Qv_SetRollQuality, 0xA9E, Qv_GetRollQuality, 0xAA8, Qv_FormatLong, 1, 100, \
-                  100, QvSettingSlider, 97, "Quality")                                        \
+                  100, QvSettingSlider, kTextQuality)                                        \
   QV_MODE_SETTING(A, Qv_SetRollDirect, 0xAF8, Qv_GetRollDirect, 0xB02, Qv_FormatLong, 0, 1, 0,  \
-                  QvSettingCheck, 157, "High")
+                  QvSettingCheck, kTextHigh)
 QV_DECLARE_METHODS(QV_ROLLBLURMODE_METHODS);
 QV_METHOD_TABLE(Qv_RollBlurModeMethods, 0, QV_ROLLBLURMODE_METHODS);
 QV_MODE_SETTINGS(Qv_RollBlurModeSettings, QV_ROLLBLURMODE_METHODS);

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
@@ -53,7 +54,7 @@ ULONG OptionsGroup() { return Qv_ImageBase ? Qv_ImageBase->ModeOptionsGroup : 0;
 // The default settings group: one label saying the mode has no settings.
 ULONG DefaultSettings() {
   return Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel,
-                          Qv_GetCatalogString(QV_TEXT_MODE_NO_SETTINGS, "This mode has no settings"),
+                          Qv_GetCatalogString(kTextNone),
                           Qv_TokenEnd, 0);
 }
 

@@ -97,8 +97,5 @@ QV_METHOD_TABLE(Qv_RootModeMethods, Qv_RootModeMethodWord, QV_ROOTMODE_METHODS);
 // gives one redraw of the layer, after its last row.
 constexpr ULONG QvModeFlag_CoalesceSecondary = 0x4;
 
-// The catalog entry of the default panel's label.
-constexpr ULONG QV_TEXT_MODE_NO_SETTINGS = 78;
-
 ULONG Qv_InitRootModeClass(Qv_GlobalData *gd);
 void Qv_CleanupRootModeClass();

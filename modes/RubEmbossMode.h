@@ -22,6 +22,7 @@
 // All stored; defaults depth 100, radius 1, angle 135, use-colour 0.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
@@ -30,13 +31,13 @@
 
 #define QV_RUBEMBOSSMODE_METHODS(M, A)                                                           \
   QV_MODE_SETTING(A, Qv_SetRubEmbossAngle, 2106, Qv_GetRubEmbossAngle, 2116, Qv_FormatLong, -360, \
-                  360, 135, QvSettingSlider, 91, "Angle")                                       \
+                  360, 135, QvSettingSlider, kTextAngle)                                       \
   QV_MODE_SETTING(A, Qv_SetRubEmbossRadius, 2086, Qv_GetRubEmbossRadius, 2096, Qv_FormatLong, 1,  \
-                  128, 1, QvSettingSlider, 89, "Radius")                                        \
+                  128, 1, QvSettingSlider, kTextRadius)                                        \
   QV_MODE_SETTING(A, Qv_SetRubEmbossDepth, 2066, Qv_GetRubEmbossDepth, 2076, Qv_FormatLong, -200, \
-                  200, 100, QvSettingSlider, 88, "Depth")                                       \
+                  200, 100, QvSettingSlider, kTextAmount)                                       \
   QV_MODE_SETTING(A, Qv_SetRubEmbossUseColour, 2126, Qv_GetRubEmbossUseColour, 2136,             \
-                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, 14, "Use Colour")
+                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, kTextColour)
 QV_DECLARE_METHODS(QV_RUBEMBOSSMODE_METHODS);
 QV_METHOD_TABLE(Qv_RubEmbossModeMethods, 0, QV_RUBEMBOSSMODE_METHODS);
 QV_MODE_SETTINGS(Qv_RubEmbossModeSettings, QV_RUBEMBOSSMODE_METHODS);

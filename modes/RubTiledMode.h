@@ -22,6 +22,7 @@
 // or its secondary image moved.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -37,7 +38,7 @@
   M(Qv__SetRubTiledSpareFlag, 2121)                                                                \
   M(Qv__GetRubTiledSpareFlag, 2131)                                                                \
   QV_MODE_SETTING(A, Qv_SetRubTiledScale, 2141, Qv_GetRubTiledScale, 2151, Qv_FormatFloat, 0.1,   \
-                  100.0, 25.0, QvSettingField, 88, "Scale", "%g%%")
+                  100.0, 25.0, QvSettingField, kTextAmount, "%g%%")
 QV_DECLARE_METHODS(QV_RUBTILEDMODE_METHODS);
 QV_MODE_SETTINGS(Qv_RubTiledModeSettings, QV_RUBTILEDMODE_METHODS);
 QV_METHOD_TABLE(Qv_RubTiledModeMethods, 0, QV_RUBTILEDMODE_METHODS);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "modes/classes.h"
 #include "modes/pointmode.h"
 #include "modes/warpbands.h"
@@ -62,7 +63,7 @@ ULONG Panel(Qv_Object *obj) {
   return PanelGroup(
       "Spherize",
       {SettingRow(obj, s, Qv_SetSpherizeCentreX), SettingRow(obj, s, Qv_SetSpherizeCentreY),
-       MethodButtonRow(obj->Handle, Qv_GetCatalogString(205, "Centre"), Qv_CentreSpherize),
+       MethodButtonRow(obj->Handle, Qv_GetCatalogString(kTextCentre), Qv_CentreSpherize),
        SettingRow(obj, s, Qv_SetSpherizeAmount), SettingRow(obj, s, Qv_SetSpherizeAspect),
        SettingRow(obj, s, Qv_SetSpherizeUseColour), SettingRow(obj, s, Qv_SetSpherizeHorizontal),
        SettingRow(obj, s, Qv_SetSpherizeVertical)});

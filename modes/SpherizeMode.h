@@ -26,6 +26,7 @@
 // | 0x89E | Qv_GetSpherizeAspect      | -        |                               |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -33,20 +34,20 @@
 
 #define QV_SPHERIZEMODE_METHODS(M, A)                                                            \
   QV_MODE_SETTING(A, Qv_SetSpherizeCentreX, 0x826, Qv_GetSpherizeCentreX, 0x830, Qv_FormatLong, 0, \
-                  1048576, 0, QvSettingField, 99, "Centre X")                                   \
+                  1048576, 0, QvSettingField, kTextXOrigin)                                   \
   QV_MODE_SETTING(A, Qv_SetSpherizeCentreY, 0x83A, Qv_GetSpherizeCentreY, 0x844, Qv_FormatLong, 0, \
-                  1048576, 0, QvSettingField, 100, "Centre Y")                                  \
+                  1048576, 0, QvSettingField, kTextYOrigin)                                  \
   M(Qv_CentreSpherize, 0x84E)                                                                     \
   QV_MODE_SETTING(A, Qv_SetSpherizeAmount, 0x812, Qv_GetSpherizeAmount, 0x81C, Qv_FormatLong, 1,   \
-                  200, 50, QvSettingSlider, 88, "Amount", "%ld%%")                              \
+                  200, 50, QvSettingSlider, kTextAmount, "%ld%%")                              \
   QV_MODE_SETTING(A, Qv_SetSpherizeAspect, 0x894, Qv_GetSpherizeAspect, 0x89E, Qv_FormatLong, -99, \
-                  99, 0, QvSettingSlider, 0, "Aspect ratio", "%ld%%")                           \
+                  99, 0, QvSettingSlider, Qv_UncataloguedText("Aspect ratio"), "%ld%%")                           \
   QV_MODE_SETTING(A, Qv_SetSpherizeUseColour, 0x858, Qv_GetSpherizeUseColour, 0x862,             \
-                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, 0, "use colour")                      \
+                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, Qv_UncataloguedText("use colour"))                      \
   QV_MODE_SETTING(A, Qv_SetSpherizeHorizontal, 0x86C, Qv_GetSpherizeHorizontal, 0x876,           \
-                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, 0, "apply horizontally")              \
+                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, Qv_UncataloguedText("apply horizontally"))              \
   QV_MODE_SETTING(A, Qv_SetSpherizeVertical, 0x880, Qv_GetSpherizeVertical, 0x88A,               \
-                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, 0, "apply vertically")
+                  Qv_FormatLong, 0, 1, 0, QvSettingCheck, Qv_UncataloguedText("apply vertically"))
 QV_DECLARE_METHODS(QV_SPHERIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_SpherizeModeMethods, 0, QV_SPHERIZEMODE_METHODS);
 QV_MODE_SETTINGS(Qv_SpherizeModeSettings, QV_SPHERIZEMODE_METHODS);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "modes/classes.h"
 #include "modes/pointmode.h"
 #include "modes/warpbands.h"
@@ -47,7 +48,7 @@ ULONG Panel(Qv_Object *obj) {
   const Setting *s = Qv_SwirlModeSettings;
   return PanelGroup("Swirl", {SettingRow(obj, s, Qv_SetSwirlCentreX),
                               SettingRow(obj, s, Qv_SetSwirlCentreY),
-                              MethodButtonRow(obj->Handle, Qv_GetCatalogString(205, "Centre"),
+                              MethodButtonRow(obj->Handle, Qv_GetCatalogString(kTextCentre),
                                               Qv_CentreSwirl),
                               SettingRow(obj, s, Qv_SetSwirlTwist),
                               SettingRow(obj, s, Qv_SetSwirlPercent)});

@@ -16,6 +16,7 @@
 // | 0x88A | Qv_CentreSwirl      | -             | centre := middle of the image  |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -23,13 +24,13 @@
 
 #define QV_SWIRLMODE_METHODS(M, A)                                                               \
   QV_MODE_SETTING(A, Qv_SetSwirlCentreX, 0x862, Qv_GetSwirlCentreX, 0x86C, Qv_FormatLong, -32768,  \
-                  32767, 0, QvSettingField, 99, "Centre X")                                     \
+                  32767, 0, QvSettingField, kTextXOrigin)                                     \
   QV_MODE_SETTING(A, Qv_SetSwirlCentreY, 0x876, Qv_GetSwirlCentreY, 0x880, Qv_FormatLong, -32768,  \
-                  32767, 0, QvSettingField, 100, "Centre Y")                                    \
+                  32767, 0, QvSettingField, kTextYOrigin)                                    \
   QV_MODE_SETTING(A, Qv_SetSwirlTwist, 0x826, Qv_GetSwirlTwist, 0x830, Qv_FormatLong, -255, 255,   \
-                  30, QvSettingSlider, 115, "Strength")                                         \
+                  30, QvSettingSlider, kTextStrength)                                         \
   QV_MODE_SETTING(A, Qv_SetSwirlPercent, 0x84E, Qv_GetSwirlPercent, 0x858, Qv_FormatLong, 1, 100,  \
-                  7, QvSettingSlider, 97, "Size", "%ld%%")                                      \
+                  7, QvSettingSlider, kTextQuality, "%ld%%")                                      \
   M(Qv_CentreSwirl, 0x88A)
 QV_DECLARE_METHODS(QV_SWIRLMODE_METHODS);
 QV_METHOD_TABLE(Qv_SwirlModeMethods, 0, QV_SWIRLMODE_METHODS);

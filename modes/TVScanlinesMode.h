@@ -16,6 +16,7 @@
 // | 0x852 | Qv_GetTVScanlinesDarkness | -        |                     |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -23,11 +24,11 @@
 
 #define QV_TVSCANLINESMODE_METHODS(M, A)                                                          \
   QV_MODE_SETTING(A, Qv_SetTVScanlinesStripe, 0x820, Qv_GetTVScanlinesStripe, 0x82a,           \
-                  Qv_FormatLong, 1, 50, 2, QvSettingSlider, 0, "Stripe Size")                 \
+                  Qv_FormatLong, 1, 50, 2, QvSettingSlider, Qv_UncataloguedText("Stripe Size"))                 \
   QV_MODE_SETTING(A, Qv_SetTVScanlinesLine, 0x834, Qv_GetTVScanlinesLine, 0x83e, Qv_FormatLong, \
-                  0, 100, 2, QvSettingSlider, 0, "Line Size")                                 \
+                  0, 100, 2, QvSettingSlider, Qv_UncataloguedText("Line Size"))                                 \
   QV_MODE_SETTING(A, Qv_SetTVScanlinesDarkness, 0x848, Qv_GetTVScanlinesDarkness, 0x852,       \
-                  Qv_FormatLong, 0, 255, 50, QvSettingSlider, 88, "Amount")
+                  Qv_FormatLong, 0, 255, 50, QvSettingSlider, kTextAmount)
 QV_DECLARE_METHODS(QV_TVSCANLINESMODE_METHODS);
 QV_METHOD_TABLE(Qv_TVScanlinesModeMethods, 0, QV_TVSCANLINESMODE_METHODS);
 QV_MODE_SETTINGS(Qv_TVScanlinesModeSettings, QV_TVSCANLINESMODE_METHODS);

@@ -24,6 +24,7 @@
 // selects its quality, and both always show the choice in force.
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -32,15 +33,15 @@
 // The quality shows as the pair of check boxes the class makes.
 #define QV_TWIRLMODE_METHODS(M, A)                                                                 \
   QV_MODE_SETTING(A, Qv_SetTwirlFocusX, 0x86E, Qv_GetTwirlFocusX, 0x8B4, Qv_FormatLong, -32768,    \
-                  32767, 127, QvSettingField, 0, "Focus X")                                       \
+                  32767, 127, QvSettingField, Qv_UncataloguedText("Focus X"))                                       \
   QV_MODE_SETTING(A, Qv_SetTwirlFocusY, 0x878, Qv_GetTwirlFocusY, 0x8BE, Qv_FormatLong, -32768,    \
-                  32767, 127, QvSettingField, 0, "Focus Y")                                       \
+                  32767, 127, QvSettingField, Qv_UncataloguedText("Focus Y"))                                       \
   QV_MODE_SETTING(A, Qv_SetTwirlRadius, 0x882, Qv_GetTwirlRadius, 0x8C8, Qv_FormatLong, -512, 512, \
-                  200, QvSettingSlider, 0, "Radius")                                              \
+                  200, QvSettingSlider, Qv_UncataloguedText("Radius"))                                              \
   QV_MODE_SETTING(A, Qv_SetTwirlAngle, 0x88C, Qv_GetTwirlAngle, 0x8D2, Qv_FormatLong, -720, 720,   \
-                  360, QvSettingAngle, 0, "Angle")                                                \
+                  360, QvSettingAngle, Qv_UncataloguedText("Angle"))                                                \
   QV_MODE_SETTING(A, Qv_SetTwirlQuality, 0x8DC, Qv_GetTwirlQuality, 0x8E6, Qv_FormatLong, 0, 1, 0, \
-                  QvSettingOwn, 0, nullptr)                                                       \
+                  QvSettingOwn, Qv_NO_TEXT)                                                       \
   M(Qv_CentreTwirl, 0x896)                                                                         \
   M(Qv_SetTwirlLowQuality, 0x8A0)                                                                  \
   M(Qv_SetTwirlHighQuality, 0x8AA)

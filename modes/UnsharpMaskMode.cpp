@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Vls/lib/compose/vectorclones.h"
 #include "modes/filterlines.h"
 #include "modes/classes.h"
@@ -28,11 +29,11 @@ QV_VECTOR_CLONES void UnsharpRow(float *__restrict o, const float *__restrict or
 // Amount and threshold are RootMode's settings, held here to their range;
 // the blur radius is the Gaussian blur's, offered to 29.
 #define QV_UNSHARPMASKMODE_METHODS(M, A)                                                      \
-  QV_COMMON_SETTING(A, Amount, 1, 500, 100, QvSettingSlider, 88, "Amount", "%ld%%")          \
+  QV_COMMON_SETTING(A, Amount, 1, 500, 100, QvSettingSlider, kTextAmount, "%ld%%")          \
   QV_INHERITED_SETTING(A, Qv_GaussianBlurModeMethods, Qv_SetGaussianBlurRadius,              \
-                       Qv_GetGaussianBlurRadius, 1.5, QvSettingSlider, 89, "Radius", "%g", 0.01, \
+                       Qv_GetGaussianBlurRadius, 1.5, QvSettingSlider, kTextRadius, "%g", 0.01, \
                        29.0)                                                                  \
-  QV_COMMON_SETTING(A, Threshold, 0, 100, 0, QvSettingSlider, 90, "Threshold")
+  QV_COMMON_SETTING(A, Threshold, 0, 100, 0, QvSettingSlider, kTextThreshold)
 QV_MODE_SETTINGS(Qv_UnsharpMaskModeSettings, QV_UNSHARPMASKMODE_METHODS);
 
 constexpr const Setting *kSettings = Qv_UnsharpMaskModeSettings;

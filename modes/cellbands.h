@@ -42,6 +42,7 @@
 // | 0x8B2 | Qv_GetBizarreHeight         | -         |                             |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
@@ -54,33 +55,31 @@
 
 #define QV_PIXELIZEMODE_METHODS(M, A)                                                           \
   QV_MODE_SETTING(A, Qv_SetPixelizeWidth, 0x820, Qv_GetPixelizeWidth, 0x82A, Qv_FormatLong, 1,    \
-                  256, 6, QvSettingSlider, 9, "Width")                                        \
+                  256, 6, QvSettingSlider, kTextWidth)                                        \
   QV_MODE_SETTING(A, Qv_SetPixelizeHeight, 0x834, Qv_GetPixelizeHeight, 0x83E, Qv_FormatLong, 1, \
-                  256, 6, QvSettingSlider, 10, "Height")
+                  256, 6, QvSettingSlider, kTextHeight)
 QV_DECLARE_METHODS(QV_PIXELIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_PixelizeModeMethods, 0, QV_PIXELIZEMODE_METHODS);
 QV_MODE_SETTINGS(Qv_PixelizeModeSettings, QV_PIXELIZEMODE_METHODS);
 
 #define QV_HONEYCOMBMODE_METHODS(M, A) \
-  QV_COMMON_SETTING(A, Radius, 1, 256, 3, QvSettingSlider, 89, "Radius")
+  QV_COMMON_SETTING(A, Radius, 1, 256, 3, QvSettingSlider, kTextRadius)
 QV_MODE_SETTINGS(Qv_HoneycombModeSettings, QV_HONEYCOMBMODE_METHODS);
 
 #define QV_BIZARREPIXELIZEMODE_METHODS(M, A)                                                    \
   QV_MODE_SETTING(A, Qv_SetBizarreCentreX, 0x862, Qv_GetBizarreCentreX, 0x86C, Qv_FormatLong,   \
-                  -qv::modes::kCentreLimit, qv::modes::kCentreLimit, 0, QvSettingField, 99,   \
-                  "X Origin")                                                                 \
+                  -qv::modes::kCentreLimit, qv::modes::kCentreLimit, 0, QvSettingField, kTextXOrigin)                                                                 \
   QV_MODE_SETTING(A, Qv_SetBizarreCentreY, 0x876, Qv_GetBizarreCentreY, 0x880, Qv_FormatLong,   \
-                  -qv::modes::kCentreLimit, qv::modes::kCentreLimit, 0, QvSettingField, 100,  \
-                  "Y Origin")                                                                 \
+                  -qv::modes::kCentreLimit, qv::modes::kCentreLimit, 0, QvSettingField, kTextYOrigin)                                                                 \
   M(Qv_CentreBizarre, 0x88A)                                                                   \
   QV_MODE_SETTING(A, Qv_SetBizarreLength, 0x826, Qv_GetBizarreLength, 0x830, Qv_FormatLong, 1,  \
-                  100, 1, QvSettingSlider, 115, "Strength")                                   \
+                  100, 1, QvSettingSlider, kTextStrength)                                   \
   QV_MODE_SETTING(A, Qv_SetBizarreWidth, 0x894, Qv_GetBizarreWidth, 0x89E, Qv_FormatLong, 1,    \
-                  100, 85, QvSettingSlider, 9, "Width", "%ld%%")                              \
+                  100, 85, QvSettingSlider, kTextWidth, "%ld%%")                              \
   QV_MODE_SETTING(A, Qv_SetBizarreHeight, 0x8A8, Qv_GetBizarreHeight, 0x8B2, Qv_FormatLong, 1,  \
-                  100, 85, QvSettingSlider, 10, "Height", "%ld%%")                            \
+                  100, 85, QvSettingSlider, kTextHeight, "%ld%%")                            \
   QV_MODE_SETTING(A, Qv_SetBizarreQuality, 0x84E, Qv_GetBizarreQuality, 0x858, Qv_FormatLong, 1, \
-                  100, 7, QvSettingSlider, 97, "Quality", "%ld%%")
+                  100, 7, QvSettingSlider, kTextQuality, "%ld%%")
 QV_DECLARE_METHODS(QV_BIZARREPIXELIZEMODE_METHODS);
 QV_METHOD_TABLE(Qv_BizarrePixelizeModeMethods, 0, QV_BIZARREPIXELIZEMODE_METHODS);
 QV_MODE_SETTINGS(Qv_BizarrePixelizeModeSettings, QV_BIZARREPIXELIZEMODE_METHODS);

@@ -4,6 +4,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Vls/lib/record/image.h"
 #include "modes/modekit.h"
@@ -17,7 +18,7 @@ ULONG CentreRows(Qv_Object *obj, const Setting *settings, ULONG set_x, ULONG set
   ULONG button = 0;
   const ULONG button_row = Qv_CreateObjects(
       0, Qv_TokenHGroup, Qv_TokenChild, "Button", Qv_TokenStoreHandle, &button, Qv_TokenLabel,
-      Qv_GetCatalogString(205, "Centre"), Qv_TokenEnd, Qv_TokenEnd, 0);
+      Qv_GetCatalogString(kTextCentre), Qv_TokenEnd, Qv_TokenEnd, 0);
   if (button && mode) Qv_AddNotify(button, Qv_ButtonPressed, Qv_EveryValue, mode, 1, centre);
   return PanelGroup(nullptr, {SettingRow(obj, settings, set_x, x_field),
                               SettingRow(obj, settings, set_y, y_field), button_row});

@@ -18,6 +18,7 @@
 // | 0x858 | Qv_GetBumpMapUseColour | -         |                                  |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/record/imagelock.h"
@@ -27,13 +28,13 @@
 
 #define QV_RELIEFMAP_METHODS(M, A)                                                             \
   QV_MODE_SETTING(A, Qv_SetBumpMapAngle, 0x83A, Qv_GetBumpMapAngle, 0x844, Qv_FormatLong, -360,  \
-                  360, 135, QvSettingAngle, 91, "Angle")                                       \
+                  360, 135, QvSettingAngle, kTextAngle)                                       \
   QV_MODE_SETTING(A, Qv_SetBumpMapRadius, 0x826, Qv_GetBumpMapRadius, 0x830, Qv_FormatLong, 1,   \
-                  128, 1, QvSettingSlider, 89, "Radius", "%ld.5")                              \
+                  128, 1, QvSettingSlider, kTextRadius, "%ld.5")                              \
   QV_MODE_SETTING(A, Qv_SetBumpMapDepth, 0x812, Qv_GetBumpMapDepth, 0x81C, Qv_FormatLong, -200,  \
-                  200, 100, QvSettingSlider, 88, "Amount")                                     \
+                  200, 100, QvSettingSlider, kTextAmount)                                     \
   QV_MODE_SETTING(A, Qv_SetBumpMapUseColour, 0x84E, Qv_GetBumpMapUseColour, 0x858,              \
-                  Qv_FormatLong, 0, 1, 0, QvSettingHidden, 0, nullptr)
+                  Qv_FormatLong, 0, 1, 0, QvSettingHidden, Qv_NO_TEXT)
 QV_DECLARE_METHODS(QV_RELIEFMAP_METHODS);
 QV_METHOD_TABLE(Qv_ReliefMapModeMethods, 0, QV_RELIEFMAP_METHODS);
 QV_MODE_SETTINGS(Qv_ReliefMapModeSettings, QV_RELIEFMAP_METHODS);

@@ -6,6 +6,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/CheckBox.h"
@@ -254,9 +255,9 @@ ULONG FramedGroup(const char *label, std::initializer_list<ULONG> members) {
 }
 
 ULONG ChannelPanel(const char *title, const std::function<std::vector<ULONG>(int channel)> &rows) {
-  static const char *const kNames[3] = {"Red", "Green", "Blue"};
+  static constexpr Qv_CatalogText kNames[3] = {kTextRed, kTextGreen, kTextBlue};
   ULONG groups[3] = {};
-  for (int c = 0; c < 3; ++c) groups[c] = FramedGroupOf(Qv_GetCatalogString(84 + c, kNames[c]), rows(c));
+  for (int c = 0; c < 3; ++c) groups[c] = FramedGroupOf(Qv_GetCatalogString(kNames[c]), rows(c));
   return PanelGroup(title, {groups[0], groups[1], groups[2]});
 }
 

@@ -54,7 +54,7 @@ bool AnswerSettings(Qv_Object *obj, ULONG id, IPTR *args, const Setting *table, 
 
 ULONG SettingRow(Qv_Object *obj, const Setting &s, ULONG *control) {
   const ULONG mode = obj->Handle;
-  const char *label = s.label_id ? Qv_GetCatalogString(s.label_id, s.label) : s.label;
+  const char *label = Qv_GetCatalogString(s.label);
   const IPTR word = Qv_DoMethod(mode, s.getter);
   switch (s.look) {
     case Look::Check: return CheckRow(mode, label, ULONG(word != 0), s.setter);
@@ -63,7 +63,7 @@ ULONG SettingRow(Qv_Object *obj, const Setting &s, ULONG *control) {
       std::vector<const char *> entries;
       for (LONG v = LONG(s.min); v <= LONG(s.max); ++v) {
         const Choice &c = s.choices[v - LONG(s.min)];
-        entries.push_back(c.label_id ? Qv_GetCatalogString(c.label_id, c.label) : c.label);
+        entries.push_back(Qv_GetCatalogString(c.label));
       }
       return ChoiceRow(mode, label, entries, Qv_WordToLONG(word) - LONG(s.min), s.setter);
     }

@@ -4,7 +4,7 @@
 // a test reads.
 //
 //   QV_MODE_SETTING(A, Set, setter id, Get, getter id, format, min, max,
-//                   initial, look, label id, label[, shown[, panel min, panel max]])
+//                   initial, look, label[, shown[, panel min, panel max]])
 //
 // gives the setter's row (held to min..max, the hard range: what any caller,
 // stored text and scripts included, can store), the stored getter's row,
@@ -14,8 +14,9 @@
 // an angle knob; a choice from a list, its entries given instead of shown;
 // hidden: set by other means than the panel; or the class's own: shown by
 // controls the class makes itself, such as a pair of check boxes that act
-// as one choice, or one box per bit), the label (a catalog entry, or 0 and
-// the text itself), how the row shows the value (0: "%ld" or "%g"), and the
+// as one choice, or one box per bit), the label (a catalog text, kTextAmount;
+// Qv_UncataloguedText("...") for a text the catalog lacks; Qv_NO_TEXT for a
+// setting without a row), how the row shows the value (0: "%ld" or "%g"), and the
 // range the panel offers when it is narrower than the hard range (a slider
 // to 29 on a value that may be stored to 255).
 //
@@ -37,13 +38,13 @@
 // list of rows with a further argument, and QV_MODE_SETTINGS_OF makes each
 // class's table from it.
 //
-//   QV_COMMON_SETTING(A, Name, min, max, initial, look, label id, label[, ...])
+//   QV_COMMON_SETTING(A, Name, min, max, initial, look, label[, ...])
 //
 // declares one of RootMode's ten common settings (Qv_SetMode<Name>) as the
 // class uses it: RootMode stores it, the class holds it to min..max and
 // passes it on (AnswerSettings). It adds no row to the class's method table.
 //
-//   QV_INHERITED_SETTING(A, Table, Set, Get, initial, look, label id, label[, ...])
+//   QV_INHERITED_SETTING(A, Table, Set, Get, initial, look, label[, ...])
 //
 // declares a setting of a mode class this class is made on (Table: that
 // class's method table, which holds the hard range) as this class offers it:
@@ -57,6 +58,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "host/exec/types.h"
@@ -69,8 +71,7 @@ enum class Look : UBYTE { Slider, Field, Check, Angle, Choice, Hidden, Own };
 
 // One entry of a choice: the setting's value min + its index.
 struct Choice {
-  ULONG label_id;  // catalog entry, or 0
-  const char *label;
+  Qv_CatalogText label;
 };
 
 struct Setting {
@@ -81,8 +82,7 @@ struct Setting {
   double min = 0, max = 0;       // the hard range
   double initial = 0;            // the value at creation
   Look look = Look::Slider;
-  ULONG label_id = 0;            // catalog entry of the label, or 0
-  const char *label = nullptr;
+  Qv_CatalogText label = Qv_NO_TEXT;
   const char *shown = nullptr;   // how the row shows the value; 0: "%ld" or "%g"
   double panel_min = 0, panel_max = 0;
   const Choice *choices = nullptr;  // a choice's entries, one per value of the hard range
@@ -94,27 +94,25 @@ enum class Held : UBYTE { Here, PassedOn, Whole };
 
 constexpr Setting DeclareSetting(Held held, ULONG set, ULONG get, Qv_ValueFormat format,
                                  double min, double max, double initial, Look look,
-                                 ULONG label_id, const char *label, const char *shown,
-                                 double panel_min, double panel_max) {
-  return Setting{set,   get,      format == Qv_FormatFloat, held == Held::PassedOn, held == Held::Whole,
-                 min,   max,      initial,                  look,                   label_id,
-                 label, shown,    panel_min,                panel_max};
+                                 Qv_CatalogText label, const char *shown, double panel_min,
+                                 double panel_max) {
+  return Setting{set,   get,   format == Qv_FormatFloat, held == Held::PassedOn, held == Held::Whole,
+                 min,   max,   initial,                  look,                   label,
+                 shown, panel_min, panel_max};
 }
 // A choice from the entries, one per value of the hard range.
 constexpr Setting DeclareSetting(Held held, ULONG set, ULONG get, Qv_ValueFormat format,
                                  double min, double max, double initial, Look look,
-                                 ULONG label_id, const char *label, const Choice *choices) {
-  Setting s = DeclareSetting(held, set, get, format, min, max, initial, look, label_id, label,
-                             nullptr, min, max);
+                                 Qv_CatalogText label, const Choice *choices) {
+  Setting s = DeclareSetting(held, set, get, format, min, max, initial, look, label, nullptr, min, max);
   s.choices = choices;
   return s;
 }
 // The panel offers the hard range.
 constexpr Setting DeclareSetting(Held held, ULONG set, ULONG get, Qv_ValueFormat format,
                                  double min, double max, double initial, Look look,
-                                 ULONG label_id, const char *label, const char *shown = nullptr) {
-  return DeclareSetting(held, set, get, format, min, max, initial, look, label_id, label,
-                        shown, min, max);
+                                 Qv_CatalogText label, const char *shown = nullptr) {
+  return DeclareSetting(held, set, get, format, min, max, initial, look, label, shown, min, max);
 }
 
 // The setting has no row of its own in the panel.
@@ -128,7 +126,7 @@ constexpr bool WellFormedSettings(const Setting (&table)[N]) {
   if (table[N - 1].setter != 0) return false;
   for (std::size_t i = 0; i + 1 < N; ++i) {
     const Setting &s = table[i];
-    if (!s.setter || !s.getter || (!s.label && !NotARow(s.look))) return false;
+    if (!s.setter || !s.getter || (!s.label.english && !NotARow(s.look))) return false;
     if (!(s.min <= s.panel_min && s.panel_min <= s.panel_max && s.panel_max <= s.max)) return false;
     if (!(s.panel_min <= s.initial && s.initial <= s.panel_max)) return false;
     if (s.look == Look::Check && (s.min != 0 || s.max != 1)) return false;

@@ -23,6 +23,7 @@
 // | 0x858 | Qv_GetStarQuality | -        |                                       |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
@@ -34,11 +35,11 @@
 // The two classes share their rows and differ in the length they start with.
 #define QV_STARMODE_ROWS(M, A, Length)                                                          \
   QV_MODE_SETTING(A, Qv_SetStarAngle, 0x83A, Qv_GetStarAngle, 0x844, Qv_FormatLong, -360, 360,  \
-                  0, QvSettingAngle, 91, "Angle")                                              \
+                  0, QvSettingAngle, kTextAngle)                                              \
   QV_MODE_SETTING(A, Qv_SetStarLength, 0x826, Qv_GetStarLength, 0x830, Qv_FormatLong, 1, 255,   \
-                  Length, QvSettingSlider, 89, "Radius", "%ld.5")                              \
+                  Length, QvSettingSlider, kTextRadius, "%ld.5")                              \
   QV_MODE_SETTING(A, Qv_SetStarQuality, 0x84E, Qv_GetStarQuality, 0x858, Qv_FormatLong, 1, 100, \
-                  60, QvSettingSlider, 97, "Quality", "%ld%%")
+                  60, QvSettingSlider, kTextQuality, "%ld%%")
 #define QV_STARMODE_METHODS(M, A) QV_STARMODE_ROWS(M, A, 10)
 #define QV_STELLATEMODE_METHODS(M, A) QV_STARMODE_ROWS(M, A, 2)
 QV_DECLARE_METHODS(QV_STARMODE_METHODS);

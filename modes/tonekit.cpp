@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/NumericEdit.h"
 #include "Qv/ValueProtocol.h"
@@ -157,7 +158,7 @@ LONG HighLevel(const ToneStats &stats, uint64_t count) {
 }
 
 namespace {
-const char *MeasuringText() { return Qv_GetCatalogString(214, "Measuring the image"); }
+const char *MeasuringText() { return Qv_GetCatalogString(kTextApplyingMode); }
 }  // namespace
 
 void ProgressStart(const Qv_Image *image) {

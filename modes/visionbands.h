@@ -32,6 +32,7 @@
 // | 0x844 | Qv_GetVisionStyle   | -        |                               |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
@@ -44,15 +45,15 @@
 // start with.
 #define QV_VISIONMODE_ROWS(M, A, Angle)                                                          \
   QV_MODE_SETTING(A, Qv_SetVisionAngle, 0x826, Qv_GetVisionAngle, 0x830, Qv_FormatLong, -360,    \
-                  360, Angle, QvSettingAngle, 91, "Angle")                                     \
+                  360, Angle, QvSettingAngle, kTextAngle)                                     \
   QV_MODE_SETTING(A, Qv_SetVisionPercent, 0x812, Qv_GetVisionPercent, 0x81C, Qv_FormatLong, 1,   \
-                  100, 40, QvSettingSlider, 88, "Amount", "%ld%%")                             \
+                  100, 40, QvSettingSlider, kTextAmount, "%ld%%")                             \
   QV_MODE_SETTING(A, Qv_SetVisionStyle, 0x83A, Qv_GetVisionStyle, 0x844, Qv_FormatLong, 0, 2,    \
-                  1, QvSettingChoice, 70, "Mode", qv::modes::kVisionStyles)
+                  1, QvSettingChoice, kTextMode, qv::modes::kVisionStyles)
 #define QV_VISIONMODE_METHODS(M, A) QV_VISIONMODE_ROWS(M, A, 0)
 namespace qv::modes {
 // The styles of the copies, in the order of VisionStyle.
-inline constexpr Choice kVisionStyles[] = {{102, "Minimum"}, {103, "Maximum"}, {105, "Average"}};
+inline constexpr Choice kVisionStyles[] = {{kTextMinimum}, {kTextMaximum}, {kTextAverage}};
 }  // namespace qv::modes
 QV_DECLARE_METHODS(QV_VISIONMODE_METHODS);
 QV_METHOD_TABLE(Qv_VisionModeMethods, 0, QV_VISIONMODE_METHODS);

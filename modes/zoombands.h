@@ -33,6 +33,7 @@
 // | 0x88A | Qv_CentreSuperNova     | -         | centre on the bound picture    |
 #pragma once
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/lib/compose/modeband.h"
@@ -45,24 +46,22 @@
 
 // RootMode's centre, radius (the strength) and quality, held here.
 #define QV_RADIALBLURMODE_METHODS(M, A)                                                   \
-  QV_COMMON_SETTING(A, XPosition, -32768, 32767, 0, QvSettingField, 99, "X Origin")       \
-  QV_COMMON_SETTING(A, YPosition, -32768, 32767, 0, QvSettingField, 100, "Y Origin")      \
-  QV_COMMON_SETTING(A, Radius, -255, 255, 30, QvSettingSlider, 115, "Strength")           \
-  QV_COMMON_SETTING(A, Quality, 1, 100, 7, QvSettingSlider, 97, "Quality", "%ld%%")
+  QV_COMMON_SETTING(A, XPosition, -32768, 32767, 0, QvSettingField, kTextXOrigin)       \
+  QV_COMMON_SETTING(A, YPosition, -32768, 32767, 0, QvSettingField, kTextYOrigin)      \
+  QV_COMMON_SETTING(A, Radius, -255, 255, 30, QvSettingSlider, kTextStrength)           \
+  QV_COMMON_SETTING(A, Quality, 1, 100, 7, QvSettingSlider, kTextQuality, "%ld%%")
 QV_MODE_SETTINGS(Qv_RadialBlurModeSettings, QV_RADIALBLURMODE_METHODS);
 enum : ULONG { Qv_CentreRadialBlur = 0x88A };
 
 #define QV_SUPERNOVAMODE_METHODS(M, A)                                                          \
   QV_MODE_SETTING(A, Qv_SetSuperNovaCentreX, 0x862, Qv_GetSuperNovaCentreX, 0x86C, Qv_FormatLong, \
-                  -qv::modes::kCentreLimit, qv::modes::kCentreLimit, 0, QvSettingField, 99,     \
-                  "X Origin")                                                                   \
+                  -qv::modes::kCentreLimit, qv::modes::kCentreLimit, 0, QvSettingField, kTextXOrigin)                                                                   \
   QV_MODE_SETTING(A, Qv_SetSuperNovaCentreY, 0x876, Qv_GetSuperNovaCentreY, 0x880, Qv_FormatLong, \
-                  -qv::modes::kCentreLimit, qv::modes::kCentreLimit, 0, QvSettingField, 100,    \
-                  "Y Origin")                                                                   \
+                  -qv::modes::kCentreLimit, qv::modes::kCentreLimit, 0, QvSettingField, kTextYOrigin)                                                                   \
   QV_MODE_SETTING(A, Qv_SetSuperNovaLength, 0x826, Qv_GetSuperNovaLength, 0x830, Qv_FormatLong,   \
-                  -255, 255, 30, QvSettingSlider, 115, "Strength")                              \
+                  -255, 255, 30, QvSettingSlider, kTextStrength)                              \
   QV_MODE_SETTING(A, Qv_SetSuperNovaQuality, 0x84E, Qv_GetSuperNovaQuality, 0x858,               \
-                  Qv_FormatLong, 1, 100, 7, QvSettingSlider, 97, "Quality", "%ld%%")            \
+                  Qv_FormatLong, 1, 100, 7, QvSettingSlider, kTextQuality, "%ld%%")            \
   M(Qv_CentreSuperNova, 0x88A)
 QV_DECLARE_METHODS(QV_SUPERNOVAMODE_METHODS);
 QV_METHOD_TABLE(Qv_SuperNovaModeMethods, 0, QV_SUPERNOVAMODE_METHODS);

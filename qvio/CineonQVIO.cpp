@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/MutualExclude.h"
@@ -37,7 +38,6 @@ constexpr ULONG kCineonHeaderBytes = 2048;
 constexpr ULONG kDPXHeaderBytes = 8192;
 constexpr ULONG kCodes = 1024;
 constexpr ULONG kFieldBytes = 1024;  // both headers' fields that identify reads
-constexpr ULONG kRedTab = 84, kGreenTab = 85, kBlueTab = 86;  // catalog: the per-channel tabs
 
 // One parameter set of the density curve.
 struct CurveSet {
@@ -349,11 +349,8 @@ ULONG MakePanel(CineonObject *self) {
   pages = Qv_AddObject(stack, "Pages");
   if (pages) {
     Qv_DoMethod(pages, Qv_AddingPageLabelsTag, 1);
-    for (ULONG entry : {kRedTab, kGreenTab, kBlueTab}) {
-      static const char *const kFallback[] = {"Red", "Green", "Blue"};
-      Qv_DoMethod(pages, Qv_AddTail,
-                  Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(entry, kFallback[entry - kRedTab])));
-    }
+    for (const Qv_CatalogText &tab : {kTextRed, kTextGreen, kTextBlue})
+      Qv_DoMethod(pages, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(tab)));
     Qv_DoMethod(pages, Qv_AddingPageLabelsTag, 0);
     for (int i = 1; i <= 3; ++i) Qv_DoMethod(pages, Qv_AddTail, MakeSetGroup(self, i));
     Qv_DoMethod(pages, Qv_SetActivePage, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CheckBox.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/DynamicMemory.h"
@@ -34,8 +35,7 @@ struct JPEGObject {
 std::atomic<ULONG> gQuality{90}, gProgressive{1};
 
 constexpr ULONG kMinQuality = 1, kMaxQuality = 100;
-constexpr ULONG kQualityLabel = 97, kLowLabel = 155, kHighLabel = 157, kProgressiveLabel = 254;
-constexpr ULONG kBandRows = 8;            // rows encoded per call
+constexpr ULONG kBandRows = 8;            // rows decoded or encoded per call
 constexpr int kApp13 = 0xED;
 constexpr ULONG kMaxMarkerData = 65533;  // a marker's length word counts itself
 
@@ -285,12 +285,12 @@ IPTR MakeOptions(Qv_Object *obj) {
   JPEGObject *self = Self(obj);
   ULONG field = 0, slider = 0, progressive = 0;
   const ULONG panel = Qv_CreateObjects(
-      0, Qv_TokenVGroup, Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(kQualityLabel, "Quality"), Qv_SpaceHGap,
+      0, Qv_TokenVGroup, Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(kTextQuality), Qv_SpaceHGap,
       3, Qv_TokenChild, "NumericEdit", Qv_TokenStoreHandle, &field, Qv_TokenEnd, Qv_TokenEnd, Qv_TokenHGroup,
-      Qv_TokenLabel, Qv_GetCatalogString(kLowLabel, "Low"), Qv_SpaceHGap, 3, Qv_TokenChild, "Slider",
+      Qv_TokenLabel, Qv_GetCatalogString(kTextLow), Qv_SpaceHGap, 3, Qv_TokenChild, "Slider",
       Qv_TokenStoreHandle, &slider, Qv_TokenEnd, Qv_SpaceHGap, 3, Qv_TokenLabel,
-      Qv_GetCatalogString(kHighLabel, "High"), Qv_TokenEnd, Qv_TokenChild, "CheckBox", Qv_SetLabel,
-      Qv_GetCatalogString(kProgressiveLabel, "Progressive"), Qv_TokenStoreHandle, &progressive, Qv_TokenEnd,
+      Qv_GetCatalogString(kTextHigh), Qv_TokenEnd, Qv_TokenChild, "CheckBox", Qv_SetLabel,
+      Qv_GetCatalogString(kTextProgressiveInterlaced), Qv_TokenStoreHandle, &progressive, Qv_TokenEnd,
       Qv_TokenEnd);
   qvio::SetupSlider(field, kMinQuality, kMaxQuality, LONG(self->quality), "%ld", obj->Handle, Qv_SetJPEGQVIOQuality);
   qvio::SetupSlider(slider, kMinQuality, kMaxQuality, LONG(self->quality), "%ld%%", obj->Handle,

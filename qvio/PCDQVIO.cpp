@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/MutualExclude.h"
 #include "qvio/classes.h"
@@ -327,11 +328,11 @@ IPTR MakeOptions(Qv_Object *obj) {
   PCDObject *self = Self(obj);
   ULONG sizes = 0, turns = 0;
   const ULONG panel = Qv_CreateObjects(
-      0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(41, "Size"), Qv_TokenChild, "MutualExclude",
+      0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(kTextSize), Qv_TokenChild, "MutualExclude",
       Qv_TokenStoreHandle, &sizes, Qv_TokenLabel, "192x128", Qv_TokenLabel, "384x256", Qv_TokenLabel, "768x512",
       Qv_TokenLabel, "1536x1024", Qv_TokenLabel, "3072x2048", Qv_TokenEnd, Qv_TokenLabel,
-      Qv_GetCatalogString(383, "Orientation"), Qv_TokenChild, "MutualExclude", Qv_TokenStoreHandle, &turns,
-      Qv_TokenLabel, Qv_GetCatalogString(384, "As Stored"), Qv_TokenLabel, Qv_GetCatalogString(385, "Rotated"),
+      Qv_GetCatalogString(kTextOrientation), Qv_TokenChild, "MutualExclude", Qv_TokenStoreHandle, &turns,
+      Qv_TokenLabel, Qv_GetCatalogString(kTextAsStored), Qv_TokenLabel, Qv_GetCatalogString(kTextRotated),
       Qv_TokenEnd, Qv_TokenEnd);
   if (sizes) {
     Qv_DoMethod(sizes, Qv_SetMutualExcludeActive, self->resolution);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CheckBox.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/ValueProtocol.h"
@@ -26,7 +27,6 @@ struct PNGObject {
 
 std::atomic<ULONG> gLevel{6}, gInterlaced{0}, gAlpha{0};
 
-constexpr ULONG kCompressionLabel = 253, kFastLabel = 155, kSmallLabel = 157, kInterlacedLabel = 254;
 constexpr ULONG kMaxLevel = 9;
 constexpr UBYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
@@ -155,11 +155,11 @@ IPTR MakeOptions(Qv_Object *obj) {
   PNGObject *self = Self(obj);
   ULONG slider = 0, interlaced = 0, alpha = 0;
   const ULONG panel = Qv_CreateObjects(
-      0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(kCompressionLabel, "Compression"), Qv_TokenHGroup,
-      Qv_TokenLabel, Qv_GetCatalogString(kFastLabel, "Fast"), Qv_SpaceHGap, 3, Qv_TokenChild, "Slider",
+      0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(kTextCompression), Qv_TokenHGroup,
+      Qv_TokenLabel, Qv_GetCatalogString(kTextLow), Qv_SpaceHGap, 3, Qv_TokenChild, "Slider",
       Qv_TokenStoreHandle, &slider, Qv_TokenEnd, Qv_SpaceHGap, 3, Qv_TokenLabel,
-      Qv_GetCatalogString(kSmallLabel, "Small"), Qv_TokenEnd, Qv_SpaceVGap, 2, Qv_TokenChild, "CheckBox",
-      Qv_SetLabel, Qv_GetCatalogString(kInterlacedLabel, "Interlaced"), Qv_TokenStoreHandle, &interlaced,
+      Qv_GetCatalogString(kTextHigh), Qv_TokenEnd, Qv_SpaceVGap, 2, Qv_TokenChild, "CheckBox",
+      Qv_SetLabel, Qv_GetCatalogString(kTextProgressiveInterlaced), Qv_TokenStoreHandle, &interlaced,
       Qv_TokenEnd, Qv_SpaceVGap, 2, Qv_TokenChild, "CheckBox", Qv_SetLabel, "Use Alpha Channel as Transparency",
       Qv_TokenStoreHandle, &alpha, Qv_TokenEnd, Qv_TokenEnd);
   qvio::SetupSlider(slider, 0, kMaxLevel, LONG(self->level), " %ld ", obj->Handle, Qv_SetPNGQVIOCompression);

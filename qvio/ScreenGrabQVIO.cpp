@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/MutualExclude.h"
@@ -24,8 +25,6 @@
 namespace {
 
 constexpr ULONG kScreenGrabClassID = 7010;
-constexpr ULONG kTitle = 352, kDelayLabel = 353, kDesktop = 354, kWindow = 355, kClient = 356;  // catalog
-constexpr ULONG kSettingsTitle = 528;  // catalog: the settings window's title
 constexpr ULONG kMostDelay = 30;    // seconds
 constexpr ULONG kTicksASecond = 50;
 
@@ -94,16 +93,16 @@ ULONG MakeSuper(struct TagItem *) {
 bool SetupScreenGrab(Qv_Object *obj, struct TagItem *) {
   ScreenGrabObject *self = Self(obj);
   const ULONG panel = Qv_CreateObjects(
-      0, Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_TokenLabel, Qv_GetCatalogString(kTitle, "Screen Grab"),
+      0, Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_TokenLabel, Qv_GetCatalogString(kTextGrab),
       Qv_TokenChild, "MutualExclude", Qv_TokenStoreHandle, &self->areaChoice, Qv_TokenLabel,
-      Qv_GetCatalogString(kDesktop, "Whole desktop"), Qv_TokenLabel, Qv_GetCatalogString(kWindow, "Active window"),
-      Qv_TokenLabel, Qv_GetCatalogString(kClient, "Inside of the active window"), Qv_TokenEnd, Qv_TokenHGroup,
-      Qv_TokenLabel, Qv_GetCatalogString(kDelayLabel, "Delay"), Qv_TokenChild, "CompactSlider", Qv_SetNumericMin, 0,
+      Qv_GetCatalogString(kTextWholeDesktop), Qv_TokenLabel, Qv_GetCatalogString(kTextActiveWindow),
+      Qv_TokenLabel, Qv_GetCatalogString(kTextActiveWindowContents), Qv_TokenEnd, Qv_TokenHGroup,
+      Qv_TokenLabel, Qv_GetCatalogString(kTextDelay), Qv_TokenChild, "CompactSlider", Qv_SetNumericMin, 0,
       Qv_SetNumericMax, kMostDelay, Qv_SetNumericFormat, "%lds", Qv_SetNumericValue, gClassDelay.load(),
       Qv_TokenStoreHandle, &self->delayField, Qv_TokenEnd, Qv_TokenEnd, Qv_TokenEnd);
   if (self->areaChoice) Qv_DoMethod(self->areaChoice, Qv_SetMutualExcludeActive, gClassArea.load());
   if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOLoadOptions, panel);
-  Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOOptionsTitle, Qv_GetCatalogString(kSettingsTitle, "Screen Grab Settings"));
+  Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOOptionsTitle, Qv_GetCatalogString(kTextScreenGrabSettings));
   return true;
 }
 

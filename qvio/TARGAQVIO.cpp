@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/CheckBox.h"
 #include "Qv/Catalog.h"
 #include "Qv/CreateObjects.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr ULONG kTargaClassID = 7004;
-constexpr ULONG kPackLabel = 253;  // catalog: the run-length check box
 constexpr size_t kHeaderBytes = 18;
 constexpr size_t kFooterBytes = 26;
 constexpr char kFooterSignature[] = "TRUEVISION-XFILE";
@@ -178,7 +178,7 @@ bool SetupTarga(Qv_Object *obj, struct TagItem *) {
   TargaObject *self = Self(obj);
   self->packSave = gClassPacked.load();
   const ULONG panel = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenChild, "CheckBox", Qv_SetLabel,
-                                       Qv_GetCatalogString(kPackLabel, "Run-length packing"), Qv_SetCheckBoxState,
+                                       Qv_GetCatalogString(kTextCompression), Qv_SetCheckBoxState,
                                        self->packSave, Qv_TokenStoreHandle, &self->packBox, Qv_TokenEnd,
                                        Qv_TokenEnd);
   if (panel) Qv_DoMethod(obj->SuperHandle, Qv_SetQVIOSaveOptions, panel);

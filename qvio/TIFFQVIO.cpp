@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/ValueProtocol.h"
@@ -35,7 +36,6 @@ struct TIFFObject {
 
 std::atomic<ULONG> gCompression{QVIO_TIFF_COMPRESS_NONE}, gJPEGQuality{75}, gPredictor{0};
 
-constexpr ULONG kCompressionLabel = 253, kQualityLabel = 97, kEightBitLabel = 17;
 constexpr ULONG kFloatLevel = 32;  // the program works in floats from this level on
 enum : ULONG { kDepth8 = 0, kDepth16 = 1, kDepthFloat = 2 };
 enum : ULONG { kPageQuality = 0, kPagePredictor = 1, kPageEmpty = 2 };
@@ -293,12 +293,12 @@ IPTR MakeOptions(Qv_Object *obj) {
   ULONG depth = 0, compression = 0, pages = 0, quality = 0, predictor = 0;
   const ULONG panel = Qv_CreateObjects(
       0, Qv_TokenVGroup, Qv_TokenLabel, "Channel Depth", Qv_TokenChild, "PopUpList", Qv_TokenStoreHandle, &depth,
-      Qv_TokenLabel, Qv_GetCatalogString(kEightBitLabel, "8 Bit"), Qv_TokenLabel, "16 Bit", Qv_TokenLabel,
-      "32 Bit Float", Qv_TokenEnd, Qv_TokenLabel, Qv_GetCatalogString(kCompressionLabel, "Compression"),
+      Qv_TokenLabel, Qv_GetCatalogString(kText8Bit), Qv_TokenLabel, "16 Bit", Qv_TokenLabel,
+      "32 Bit Float", Qv_TokenEnd, Qv_TokenLabel, Qv_GetCatalogString(kTextCompression),
       Qv_TokenChild, "PopUpList", Qv_TokenStoreHandle, &compression, Qv_TokenLabel, "None", Qv_TokenLabel, "JPEG",
       Qv_TokenLabel, "Packbits RLE", Qv_TokenLabel, "Deflate", Qv_TokenEnd, Qv_TokenChild, "Group",
       Qv_SetGroupType, Qv_GroupStacked, Qv_TokenStoreHandle, &pages, Qv_TokenHGroup, Qv_TokenLabel,
-      Qv_GetCatalogString(kQualityLabel, "Quality"), Qv_TokenChild, "CompactSlider", Qv_TokenStoreHandle, &quality,
+      Qv_GetCatalogString(kTextQuality), Qv_TokenChild, "CompactSlider", Qv_TokenStoreHandle, &quality,
       Qv_TokenEnd, Qv_TokenEnd, Qv_TokenHGroup, Qv_TokenLabel, "Predictor", Qv_TokenChild, "PopUpList",
       Qv_TokenStoreHandle, &predictor, Qv_TokenLabel, "None", Qv_TokenLabel, "Horizontal", Qv_TokenEnd, Qv_TokenEnd,
       Qv_TokenVGroup, Qv_TokenEnd, Qv_TokenEnd, Qv_TokenEnd);

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/main.h"
@@ -20,8 +21,6 @@ struct VellichromeObject {
   Qv_Object header;
   ULONG compression;  // the index this object saves with
 };
-
-constexpr ULONG kCompressionLabel = 253;  // catalog: "Compression"
 
 // The compression chosen last in any save panel: later objects start with it.
 std::atomic<ULONG> gClassCompression{QVIO_VLS_COMPRESS_NONE};
@@ -44,7 +43,7 @@ bool SetupVellichrome(Qv_Object *obj, struct TagItem *) {
 // asked for (qvio/RootQVIO.h).
 IPTR MakeOptions(Qv_Object *obj) {
   VellichromeObject *self = Self(obj);
-  const char *label = Qv_GetCatalogString(kCompressionLabel, "Compression");
+  const char *label = Qv_GetCatalogString(kTextCompression);
   ULONG popup = 0;
   const ULONG panel = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, label, Qv_TokenChild, "PopUpList",
                                        Qv_TokenStoreHandle, &popup, Qv_TokenLabel, "None", Qv_TokenLabel,

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "host/exec/tags.h"
 #include "qvio/qvio.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr ULONG kPeekLength = 512;
 constexpr ULONG kMaxIdentifiedSide = 65536;  // a larger size is taken for a misreading
 constexpr ULONG kMaxIdentifiedDepth = 96;
-constexpr ULONG kLoadingTitle = 39;
 
 void PutTag(const TagItem *tags, ULONG tag, ULONG value) {
   if (!tags) return;
@@ -93,7 +93,7 @@ struct Load {
     if (!QVIO_AllocBufferMem(buffer)) return QVIO_NOMEMORY;
     header->rows_per_step = qvio::RowsPerStep(buffer->height);
     if (!Quiet() && !(classFlags & QVIO_FLAG_NOPROGRESS))
-      header->progress = qvio::BeginProgress(kLoadingTitle, formatName);
+      header->progress = qvio::BeginProgress(kTextLoading, formatName);
     qvio::ResetStoredRows();
     ULONG rc = ULONG(Qv_DoMethod(object, Qv_QVIOLoad, header));
     // A class that stopped short (its data ended or went wrong) after it had

@@ -11,13 +11,12 @@
 #include <cstdio>
 #include <string>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "qvio/qvio.h"
 #include "qvio/qvio_internal.h"
 
 namespace {
-
-constexpr ULONG kSavingTitle = 40;
 
 // The reason the system gave for the failure that just happened (a full
 // disk, a folder that may not be written), kept before later calls.
@@ -115,7 +114,7 @@ extern "C" ULONG QVIO_SaveBufferA(QVIO_Header *header, const char *fileName, con
   const ULONG object = saverObject.handle();
   if (const ULONG refused = CheckSaver(object, header->buffer, fileName, quiet); refused != QVIO_OK) return refused;
   const ULONG classFlags = ULONG(Qv_DoMethod(object, Qv_GetQVIOFlags));
-  if (!quiet && !(classFlags & QVIO_FLAG_NOPROGRESS)) header->progress = qvio::BeginProgress(kSavingTitle, formatName);
+  if (!quiet && !(classFlags & QVIO_FLAG_NOPROGRESS)) header->progress = qvio::BeginProgress(kTextSaving, formatName);
   header->rows_per_step = qvio::RowsPerStep(header->buffer->height);
   ULONG rc;
   int systemError = 0;

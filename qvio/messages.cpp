@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Vls/lib/convert/depth.h"
 #include "qvio/RootQVIO.h"
 #include "qvio/qvio.h"
@@ -20,42 +21,33 @@ namespace {
 
 // Catalog entries.
 constexpr ULONG kFirstCodeText = 26;     // code n (1..11) is entry n + 26
-constexpr ULONG kNoSaverText = 344;      // code 12
-constexpr ULONG kErrorTitle = 38;
-constexpr ULONG kOptionsTitle = 73;
-constexpr ULONG kLastWordOfProgress = 0;
-constexpr ULONG kDamagedText = 476;  // code 15
-constexpr ULONG kCannotHoldText = 480;  // code 6 when saving
 
 // The system's reasons the user can act on, by errno value.
 struct Reason {
   int systemError;
-  ULONG loadingText, savingText;
-  const char *loadingFallback, *savingFallback;
+  Qv_CatalogText loading, saving;
 };
 constexpr Reason kReasons[] = {
-    {ENOENT, 470, 477, "The file does not exist.", "The folder does not exist."},
-    {ENOTDIR, 470, 477, "The file does not exist.", "The folder does not exist."},
-    {EISDIR, 471, 471, "This is a folder, not a file.", "This is a folder, not a file."},
-    {EACCES, 472, 473, "You do not have permission to read this file.", "You do not have permission to save here."},
-    {EPERM, 472, 473, "You do not have permission to read this file.", "You do not have permission to save here."},
-    {EROFS, 472, 473, "You do not have permission to read this file.", "You do not have permission to save here."},
-    {ENOSPC, 474, 474, "The disk is full.", "The disk is full."},
-    {EDQUOT, 474, 474, "The disk is full.", "The disk is full."},
-    {EFBIG, 475, 475, "The file is larger than this system allows.", "The file is larger than this system allows."},
+    {ENOENT, kTextTheFileDoesNotExist, kTextTheFolderDoesNotExist},
+    {ENOTDIR, kTextTheFileDoesNotExist, kTextTheFolderDoesNotExist},
+    {EISDIR, kTextThisIsAFolderNotAFile, kTextThisIsAFolderNotAFile},
+    {EACCES, kTextYouDoNotHavePermissionToReadThisFile, kTextYouDoNotHavePermissionToSaveHere},
+    {EPERM, kTextYouDoNotHavePermissionToReadThisFile, kTextYouDoNotHavePermissionToSaveHere},
+    {EROFS, kTextYouDoNotHavePermissionToReadThisFile, kTextYouDoNotHavePermissionToSaveHere},
+    {ENOSPC, kTextTheDiskIsFull, kTextTheDiskIsFull},
+    {EDQUOT, kTextTheDiskIsFull, kTextTheDiskIsFull},
+    {EFBIG, kTextTheFileIsLargerThanThisSystemAllows, kTextTheFileIsLargerThanThisSystemAllows},
 };
 
 bool NeverShown(ULONG code) { return code == QVIO_CANCELLED || code == QVIO_RELOADTEMP || code == QVIO_SILENTSTOP; }
 
 std::string CodeText(ULONG code) {
-  ULONG entry = kFirstCodeText + 11;  // "unknown error"
-  const char *fallback = nullptr;
-  if (code >= 1 && code <= 11) entry = kFirstCodeText + code;
-  else if (code == QVIO_NOSAVER) entry = kNoSaverText;
-  else if (code == QVIO_DAMAGED) entry = kDamagedText, fallback = "The file is damaged: only part of the picture could be read.";
-  std::string text = qvio::CatalogText(entry);
-  if (text.empty()) text = fallback ? fallback : "Image file error " + std::to_string(code) + ".";
-  return text;
+  std::string text;
+  if (code >= 1 && code <= 11) text = Qv_GetCatalogString(kFirstCodeText + code);
+  else if (code == QVIO_NOSAVER) text = Qv_GetCatalogString(kTextNoSaverIsAvailableForThisFormat);
+  else if (code == QVIO_DAMAGED) text = Qv_GetCatalogString(kTextFileDamagedInPart);
+  else text = Qv_GetCatalogString(kFirstCodeText + 11);  // "unknown error"
+  return text.empty() ? "Image file error " + std::to_string(code) + "." : text;
 }
 
 std::mutex gUiLock;  // guards gUi; a leaf lock, held only to copy the hooks
@@ -70,9 +62,9 @@ QVIO_UserInterface CurrentUi() {
 
 namespace qvio {
 
-std::string CatalogText(ULONG entry) { return Qv_GetCatalogString(entry, ""); }
+std::string CatalogText(const Qv_CatalogText &text) { return Qv_GetCatalogString(text); }
 
-ULONG ShowMessage(CONST_STRPTR text) { return ShowMessage(CatalogText(kErrorTitle).c_str(), text); }
+ULONG ShowMessage(CONST_STRPTR text) { return ShowMessage(CatalogText(kTextImageFileError).c_str(), text); }
 
 ULONG ShowMessage(CONST_STRPTR title, CONST_STRPTR text) {
   const QVIO_UserInterface ui = CurrentUi();
@@ -89,14 +81,13 @@ std::string FailureText(ULONG code, int systemError, bool saving) {
   if (fileFailed) {
     for (const Reason &reason : kReasons) {
       if (reason.systemError != systemError) continue;
-      std::string text = CatalogText(saving ? reason.savingText : reason.loadingText);
-      return text.empty() ? (saving ? reason.savingFallback : reason.loadingFallback) : text;
+      return CatalogText(saving ? reason.saving : reason.loading);
     }
   }
   // Bad data in a save is no damaged file: the format or its options
   // refused the picture before anything was written.
   if (saving && code == QVIO_BADDATA) {
-    const std::string text = CatalogText(kCannotHoldText);
+    const std::string text = CatalogText(kTextFormatCannotHold);
     return text.empty() ? "This file format cannot hold this picture with the options chosen." : text;
   }
   return CodeText(code);
@@ -107,10 +98,10 @@ ULONG ShowRequester(CONST_STRPTR title, ULONG panel) {
   return ui.ShowRequester ? ui.ShowRequester(title, panel) : 1;
 }
 
-Qv_ProgressDisplay *BeginProgress(ULONG catalogTitle, CONST_STRPTR formatName) {
-  const std::string title = CatalogText(catalogTitle);
+Qv_ProgressDisplay *BeginProgress(const Qv_CatalogText &title_text, CONST_STRPTR formatName) {
+  const std::string title = CatalogText(title_text);
   std::string label = title;
-  if (formatName) label += std::string(" ") + formatName + " " + CatalogText(kLastWordOfProgress);
+  if (formatName) label += std::string(" ") + formatName + " " + CatalogText(kTextImage);
   return Qv__BeginProgress(title.c_str(), label.c_str());
 }
 
@@ -146,7 +137,7 @@ ULONG QVIO_ShowOptionsRequester(ULONG object, ULONG panel) {
   // A source names what its window sets; a format's options keep the
   // plain title.
   const char *own = Qv_WordToPtr<const char>(Qv_DoMethod(object, Qv_GetQVIOOptionsTitle));
-  return qvio::ShowRequester(own && *own ? own : qvio::CatalogText(kOptionsTitle).c_str(), panel);
+  return qvio::ShowRequester(own && *own ? own : qvio::CatalogText(kTextOptions).c_str(), panel);
 }
 
 ULONG QVIO_Version() { return (1u << 16) | 0u; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Qv/CatalogTexts.h"
 #include "host/exec/types.h"
 #include "qvio/qvio_buffer.h"
 
@@ -28,8 +29,8 @@ std::vector<std::string> ListLabels(ListKind kind);
 void ResetStoredRows();
 ULONG StoredRows();
 
-// The catalog text of an entry (empty when there is none).
-std::string CatalogText(ULONG entry);
+// A catalog text (Qv/CatalogTexts.h) as a string.
+std::string CatalogText(const Qv_CatalogText &text);
 // Shows text titled with the catalog's error title through the program's
 // message box (or the log).
 ULONG ShowMessage(CONST_STRPTR text);
@@ -41,7 +42,7 @@ std::string FailureText(ULONG code, int systemError, bool saving);
 ULONG ShowRequester(CONST_STRPTR title, ULONG panel);
 
 // Progress display around one operation; a null display stays null.
-Qv_ProgressDisplay *BeginProgress(ULONG catalogTitle, CONST_STRPTR formatName);
+Qv_ProgressDisplay *BeginProgress(const Qv_CatalogText &title, CONST_STRPTR formatName);
 // 1 to go on, 0 when the user cancelled or the task has a break pending.
 ULONG PollProgress(Qv_ProgressDisplay *display, ULONG done, ULONG total);
 void EndProgress(Qv_ProgressDisplay *display);

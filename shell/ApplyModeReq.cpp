@@ -9,6 +9,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/ProgressBar.h"
@@ -30,8 +31,6 @@
 #include "shell/hooks.h"
 
 namespace {
-
-constexpr ULONG kTextProcessing = 333;
 
 constexpr ULONG kDefaultWidth = 120;
 constexpr ULONG kProgressSteps = 50;
@@ -153,7 +152,7 @@ ULONG BuildContent(Qv_ApplyModeStruct *ctx, ULONG width) {
           Qv_TokenEnd,
           Qv_TokenHGroup, Qv_SetObjectWeight, 0,
             Qv_TokenFreeLabel, " ",
-            Qv_TokenFreeLabel, Qv_GetCatalogString(kTextProcessing, "Processing"),
+            Qv_TokenFreeLabel, Qv_GetCatalogString(kTextProcessing),
             Qv_TokenFreeLabel, ":",
             Qv_TokenChild, "ProgressBar", Qv_RemoveProgressBarLabel, 1, Qv_SetProgressBarTotal, kProgressSteps,
                 Qv_SetProgressBarValue, kProgressSteps, Qv_TokenStoreHandle, &ctx->progress_bar,

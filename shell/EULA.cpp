@@ -11,6 +11,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/ModalWait.h"
@@ -27,10 +28,9 @@
 
 namespace {
 
-constexpr const char *kTextFile = "Data/Lingua/EULA.txt";
+constexpr const char *kEulaFile = "Data/Lingua/EULA.txt";
 constexpr const char *kMarkerFile = "IAgreeToTheVellichromeEULA";
 constexpr const char *kTitle = "Vellichrome EULA";
-constexpr ULONG kTextAccept = 358, kTextDecline = 359;
 constexpr LONG kWindowX = 100, kWindowY = 50;
 constexpr LONG kHeightWithoutScreen = 300;
 // The text's lines are shown whole (the scroller, the frame and the
@@ -80,12 +80,12 @@ AgreementWindow Build(const char *text, LONG width, LONG height) {
           Qv_TokenHGroup, Qv_SetObjectWeight, 0,
             Qv_TokenChild, "Button", Qv_SetUserData, 0, Qv_SetShortcutKey, Qv_ShortcutReturn,
                 Qv_TokenStoreHandle, &w.accept,
-              Qv_TokenLabel, Qv_GetCatalogString(kTextAccept, "I Accept"),
+              Qv_TokenLabel, Qv_GetCatalogString(kTextIAccept),
             Qv_TokenEnd,
             Qv_SpaceHFill,
             Qv_TokenChild, "Button", Qv_SetUserData, 0, Qv_SetShortcutKey, Qv_ShortcutEscape,
                 Qv_TokenStoreHandle, &w.decline,
-              Qv_TokenLabel, Qv_GetCatalogString(kTextDecline, "I Decline"),
+              Qv_TokenLabel, Qv_GetCatalogString(kTextIDecline),
             Qv_TokenEnd,
           Qv_TokenEnd,
         Qv_TokenEnd,
@@ -163,7 +163,7 @@ ULONG Qv__ShowEULA(CONST_STRPTR textPath, CONST_STRPTR markerPath, ULONG screen)
 
 ULONG Qv__DoEULA() {
   char text[QvMAX_PATH], marker[QvMAX_PATH];
-  if (!Qv_GetDataPath(kTextFile, text)) return 0;
+  if (!Qv_GetDataPath(kEulaFile, text)) return 0;
   const bool haveMarker = Qv__PrefsFilePath(kMarkerFile, marker) != 0;
   const Qv_ImageBaseData *base = Qv_ImageBase;
   return Qv__ShowEULA(text, haveMarker ? marker : nullptr, base ? base->Screen : 0);

@@ -9,6 +9,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CheckBox.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/FileRequest.h"
@@ -25,8 +26,6 @@
 #include "host/dos/dos.h"
 
 namespace {
-
-enum : ULONG { kTextBrowse = 416 };
 
 constexpr char kTitle[] = "Send via FTP";
 constexpr char kDefaultProfile[] = "Default Profile";
@@ -145,7 +144,7 @@ ULONG BuildControls(FTPUploadStruct *s) {
           // Kept for the layout users know; it has no action.
           Qv_TokenChild, "Button", Qv_SetUserData, Qv_FTPRemoteDirectoryButton, Qv_SetObjectWeight, 0,
               Qv_TokenStoreHandle, &s->RemoteDirectoryButton,
-            Qv_TokenLabel, Qv_GetCatalogString(kTextBrowse, "Browse..."), Qv_TokenEnd,
+            Qv_TokenLabel, Qv_GetCatalogString(kTextBrowse), Qv_TokenEnd,
         Qv_TokenEnd,
         QV_FTP_FIELD("Remote File Name", &s->RemoteFileNameEdit),
         Qv_TokenSpaceHeight, kGap,

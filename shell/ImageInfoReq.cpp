@@ -11,6 +11,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Cycle.h"
 #include "Qv/FileRequest.h"
@@ -30,23 +31,12 @@
 
 namespace {
 
-enum : ULONG {
-  kTextSaveTitle = 26,
-  kTextClear = 221,
-  kTextSaveAs = 341,
-  kTextFileTab = 360,
-  kTextKeywordsTab = 424,
-  kTextCaptionTab = 426,
-  kTextCreditsTab = 431,
-};
-
 constexpr char kTitle[] = "Image Information";
 constexpr ULONG kGeometryId = 0x494E464F;  // "INFO"
 constexpr ULONG kDefaultWidth = 290, kDefaultHeight = 330;
 constexpr char kDefaultsName[] = "Default.iptc";
 // A caption file is a few KB; anything larger is not one.
 constexpr std::size_t kMostIPTCFileBytes = 1 << 20;
-constexpr ULONG kTextCaptionDamaged = 520;  // catalog: a caption file with a field cut short
 
 // The text controls, each on its page, with the record field it edits.
 struct TextControl {
@@ -155,7 +145,7 @@ void LoadChosenCaption(Qv_ImageInfoState *s) {
   switch (Qv__LoadIPTCFile(s->record, path.c_str())) {
     case Qv_CaptionRead::Loaded: Qv__IPTCToGadgets(s); return;
     case Qv_CaptionRead::Damaged:
-      return Warn(Qv_GetCatalogString(kTextCaptionDamaged, "That caption file is damaged: a field in it is cut short."));
+      return Warn(Qv_GetCatalogString(kTextCaptionDamaged));
     case Qv_CaptionRead::Unreadable: return Warn("That file could not be read as a caption.");
   }
 }
@@ -164,7 +154,7 @@ void SaveCaptionAs(Qv_ImageInfoState *s) {
   Qv__GadgetsToIPTC(s);
   CaptionPlace &place = LastCaptionPlace();
   std::string drawer = place.drawer, file = ".iptc";
-  if (!Qv_FileRequestPaths(Qv_GetCatalogString(kTextSaveTitle, "Save Image"), &drawer, &file, nullptr,
+  if (!Qv_FileRequestPaths(Qv_GetCatalogString(kTextSaveImage), &drawer, &file, nullptr,
                            Qv_FileRequestSave, nullptr))
     return;
   file = Qv__IPTCFileName(file);
@@ -216,9 +206,9 @@ ULONG SummaryPage(Qv_ImageInfoState *s) {
     ULONG word;
     const char *label;
   };
-  const ButtonRow rows[] = {{Qv_ImageInfoClear, Qv_GetCatalogString(kTextClear, "Clear")},
+  const ButtonRow rows[] = {{Qv_ImageInfoClear, Qv_GetCatalogString(kTextClear)},
                             {Qv_ImageInfoLoad, "Load..."},
-                            {Qv_ImageInfoSaveAs, Qv_GetCatalogString(kTextSaveAs, "Save As...")},
+                            {Qv_ImageInfoSaveAs, Qv_GetCatalogString(kTextSaveAs)},
                             {Qv_ImageInfoRestoreDefaults, "Restore Defaults"},
                             {Qv_ImageInfoSaveDefaults, "Save As Defaults"}};
   for (std::size_t i = 0; i < 5; ++i) {
@@ -374,9 +364,8 @@ ULONG Qv__BuildImageInfoReq(Qv_ImageInfoState *s, Qv_Image *image) {
   s->root = Qv_CreateObject("Pages");
   if (!s->root) return 0;
   Qv_DoMethod(s->root, Qv_AddingPageLabelsTag, 1);
-  const ULONG tabs[] = {kTextFileTab, kTextCreditsTab, kTextCaptionTab, kTextKeywordsTab};
-  const char *const fallbacks[] = {"File", "Credits", "Caption", "Keywords"};
-  for (std::size_t i = 0; i < 4; ++i) Qv_DoMethod(s->root, Qv_AddTail, Label(Qv_GetCatalogString(tabs[i], fallbacks[i])));
+  for (const Qv_CatalogText &tab : {kTextFile, kTextCredits, kTextCaption, kTextKeywords})
+    Qv_DoMethod(s->root, Qv_AddTail, Label(Qv_GetCatalogString(tab)));
   Qv_DoMethod(s->root, Qv_AddTail, Label("Origin"));
   Qv_DoMethod(s->root, Qv_AddingPageLabelsTag, 0);
   Qv_DoMethod(s->root, Qv_AddTail, SummaryPage(s));

@@ -8,6 +8,7 @@
 #include "Qv/App.h"
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/Root.h"
@@ -31,18 +32,6 @@ namespace {
 
 constexpr const char *kProgramName = "Vellichrome";
 
-enum : ULONG {
-  kTextAppInfo = 228,
-  kTextScreenTitle = 289,
-  kTipNew = 294,
-  kTipOpen = 295,
-  kTipSave = 296,
-  kTipFillLayer = 316,
-  kTipClearLayer = 317,
-  kTipFix = 318,
-  kTipAutoRedo = 319,
-};
-
 // The toolbar's tools and tool-like panels in their order; a name whose
 // class is not registered is left out.
 constexpr const char *kToolNames[] = {
@@ -58,8 +47,6 @@ constexpr LONG kButtonFrame = 19;
 constexpr LONG kToolbarFrame = 20;
 constexpr LONG kFillerFrame = 6;  // no line, the background filled
 
-const char *Tip(ULONG n) { return Qv_GetCatalogString(n, ""); }
-
 ULONG AddSeparator(ULONG group) {
   Qv_AddObject(group, "Space", Qv_SetObjectWidth, 2);
   const ULONG groove = Qv_AddObject(group, "Space", Qv_SetObjectWidth, 4, Qv_SetSpaceSeparator, 1);
@@ -67,9 +54,9 @@ ULONG AddSeparator(ULONG group) {
   return groove;
 }
 
-ULONG AddPictureButton(ULONG group, ULONG tip, const char *picture, bool toggle = false) {
+ULONG AddPictureButton(ULONG group, const Qv_CatalogText &tip, const char *picture, bool toggle = false) {
   const ULONG button = Qv_CreateObjects(0,
-      Qv_TokenChild, "Button", Qv_SetGroupFrame, kButtonFrame, Qv_SetToolTip, Tip(tip),
+      Qv_TokenChild, "Button", Qv_SetGroupFrame, kButtonFrame, Qv_SetToolTip, Qv_GetCatalogString(tip),
           Qv_SetButtonToggle, toggle ? 1 : 0,
         Qv_TokenPicture, picture,
       Qv_TokenEnd, 0);
@@ -84,9 +71,9 @@ ULONG AddByName(ULONG group, const char *name) {
 }
 
 void FillToolbar(Qv_MainToolbar *bar) {
-  bar->newButton = AddPictureButton(bar->fileGroup, kTipNew, "Data/Images/ToolBar/New");
-  bar->openButton = AddPictureButton(bar->fileGroup, kTipOpen, "Data/Images/ToolBar/Open");
-  bar->saveButton = AddPictureButton(bar->fileGroup, kTipSave, "Data/Images/ToolBar/Save");
+  bar->newButton = AddPictureButton(bar->fileGroup, kTextCreateANewImage, "Data/Images/ToolBar/New");
+  bar->openButton = AddPictureButton(bar->fileGroup, kTextOpenAnImage, "Data/Images/ToolBar/Open");
+  bar->saveButton = AddPictureButton(bar->fileGroup, kTextSaveTheActiveImage, "Data/Images/ToolBar/Save");
   AddSeparator(bar->fileGroup);
   for (const char *name : kToolNames) {
     const ULONG tool = AddByName(bar->tools, name);
@@ -94,12 +81,12 @@ void FillToolbar(Qv_MainToolbar *bar) {
   }
   AddSeparator(bar->tools);
   const ULONG layerGroup = bar->layers;
-  bar->fillLayer = AddPictureButton(layerGroup, kTipFillLayer, "Data/Images/ToolBar/FillLayer");
-  bar->clearLayer = AddPictureButton(layerGroup, kTipClearLayer, "Data/Images/ToolBar/ClearLayer");
+  bar->fillLayer = AddPictureButton(layerGroup, kTextFillTheCurrentLayer, "Data/Images/ToolBar/FillLayer");
+  bar->clearLayer = AddPictureButton(layerGroup, kTextClearTheCurrentLayer, "Data/Images/ToolBar/ClearLayer");
   AddSeparator(layerGroup);
-  bar->fix = AddPictureButton(layerGroup, kTipFix, "Data/Images/ToolBar/Fix");
+  bar->fix = AddPictureButton(layerGroup, kTextFixTheCurrentLayerIntoTheImage, "Data/Images/ToolBar/Fix");
   if (bar->fix) Qv_DoMethod(bar->fix, Qv_SetObjectWeight, 0);
-  bar->autoRedo = AddPictureButton(layerGroup, kTipAutoRedo, "Data/Images/ToolBar/AutoRedo", true);
+  bar->autoRedo = AddPictureButton(layerGroup, kTextRedoAutomaticallyAfterAnUndo, "Data/Images/ToolBar/AutoRedo", true);
   const bool autoRedo = Qv_ImageBase && std::atomic_ref<ULONG>(Qv_ImageBase->AutoRedo).load();
   if (bar->autoRedo && autoRedo) Qv_DoMethod(bar->autoRedo, Qv_SelectObject, 0);
   for (const char *name : kPanelNames) {
@@ -111,7 +98,6 @@ void FillToolbar(Qv_MainToolbar *bar) {
 
 }  // namespace
 
-
 const char *const *Qv_ToolbarToolNames(ULONG *count) {
   if (count) *count = ULONG(std::size(kToolNames));
   return kToolNames;
@@ -122,8 +108,8 @@ ULONG Qv_CreateMainToolbar(Qv_MainToolbar *bar) {
   ULONG layerGroup = 0;
   const ULONG app = Qv_CreateObjects(0,
       Qv_TokenChild, "App", Qv_SetAppName, kProgramName, Qv_SetAppTitle, "Vellichrome 0.1",
-          Qv_SetAppInfo, Tip(kTextAppInfo), Qv_TokenStoreHandle, &bar->app,
-        Qv_TokenChild, "Screen", Qv_SetScreenTitle, Qv_GetCatalogString(kTextScreenTitle, kProgramName),
+          Qv_SetAppInfo, Qv_GetCatalogString(kTextProgramDescription), Qv_TokenStoreHandle, &bar->app,
+        Qv_TokenChild, "Screen", Qv_SetScreenTitle, Qv_GetCatalogString(kTextVellichromeScreen),
             Qv_SetScreenTitle, kProgramName, Qv_SetScreenPubName, "VELLICHROME", Qv_TokenStoreHandle, &bar->screen,
           Qv_TokenChild, "Window", Qv_SetWindowTitle, kProgramName, Qv_SetWindowType, Qv_WindowMain,
               Qv_SetGroupSpacing, 0, Qv_SetWindowX, 0, Qv_SetWindowY, 0, Qv_SetWindowDefaultH, 1,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/Requester.h"
 #include "Qv/Screen.h"
 #include "Qv/Window.h"
@@ -48,8 +49,6 @@ namespace {
 void CaptureHDR();
 
 constexpr ULONG kScaleLayer = 8;        // the scale requester works on a layer
-constexpr ULONG kTextNothingToPaste = 481;  // catalog: Paste Image found no picture
-constexpr ULONG kTextCloseAllUnsaved = 525;  // catalog: Close All's ending after the unsaved images
 
 // The objects a command may act on, pinned for the command's run.
 struct Targets {
@@ -86,9 +85,7 @@ Targets FindTargets(Qv_MenuTarget kind) {
 }
 
 // The "are you sure" question, asked only when the preference is on.
-bool Confirmed(ULONG catalog, const char *fallback) { return Qv__ConfirmCloseImage(nullptr, catalog, fallback); }
-
-
+bool Confirmed(const Qv_CatalogText &question) { return Qv__ConfirmCloseImage(nullptr, question); }
 
 void PostToRoot(ULONG method) {
   if (Qv_ImageBase && Qv_ImageBase->RootImage) Qv_DoAsyncImageMethod(Qv_ImageBase->RootImage, method, 0);
@@ -128,9 +125,8 @@ void CloseAll() {
   const bool any = first_image(base) != nullptr;
   ReleaseSemaphore(&base->ListLock);
   if (!any) return;
-  const std::string unsaved = Qv__UnsavedImagesQuestion(Qv_GetCatalogString(
-      kTextCloseAllUnsaved, "Close every image and lose the changes? Cancel keeps them open so that you can save them."));
-  if (unsaved.empty() ? !Confirmed(261, "Close every image?")
+  const std::string unsaved = Qv__UnsavedImagesQuestion(Qv_GetCatalogString(kTextCloseAllUnsaved));
+  if (unsaved.empty() ? !Confirmed(kTextDoYouReallyWantToCloseAllImages)
                       : Qv_MessageBoxA("Vellichrome", unsaved.c_str(), Qv_MessageOkCancel) != 1)
     return;
   // One image at a time, taken from the list afresh; a pass that closes
@@ -182,7 +178,7 @@ void Fill(const Targets &t, ULONG rgb) {
   if (target->kind == QvImageKind_Image) {
     if (const ULONG action = Qv_CreateObject("FillImageAction", Qv_SetFillActionOperand, rgb, QvTAG_Done)) {
       Qv_DoMethod(action, Qv_SetActionLayer, target);
-      Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(221, "Clear"));
+      Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(kTextClear));
       Qv_RecordAndPerformAction(target, action);
       return;
     }
@@ -217,8 +213,8 @@ void ToggleGrid() {
 void ToggleLayerShown(Qv_Image *layer) {
   const bool shown = layer->visible != 0;
   Qv_DoImageMethod(layer, shown ? Qv_HideLayer : Qv_ShowLayer);
-  Qv_SetMenuCommandLabel(MENU_SHOW_HIDE_LAYER, shown ? Qv_GetCatalogString(209, "Show Layer")
-                                                     : Qv_GetCatalogString(210, "Hide Layer"));
+  Qv_SetMenuCommandLabel(MENU_SHOW_HIDE_LAYER, shown ? Qv_GetCatalogString(kTextShowLayer)
+                                                     : Qv_GetCatalogString(kTextHideLayer));
 }
 
 void TogglePreserveTransparency(Qv_Image *layer) {
@@ -232,8 +228,8 @@ void ToggleView(Qv_Image *target) {
   if (!view) return;
   const bool open = view->window_open != 0;
   Qv_DoImageMethod(target, open ? Qv_HideImageView : Qv_ActivateImageView);
-  Qv_SetMenuCommandLabel(MENU_VIEW_MODE, open ? Qv_GetCatalogString(192, "Show View")
-                                              : Qv_GetCatalogString(193, "Hide View"));
+  Qv_SetMenuCommandLabel(MENU_VIEW_MODE, open ? Qv_GetCatalogString(kTextShowView)
+                                              : Qv_GetCatalogString(kTextHideView));
 }
 
 bool FileCommand(ULONG id) {
@@ -264,7 +260,7 @@ bool TargetFileCommand(ULONG id, Targets &t) {
     case MENU_SAVE_COPY_AS: Qv_DoAsyncImageMethod(t.target.get(), Qv_SaveImageCopyAs, 0); return true;
     case MENU_REVERT: Revert(std::move(t.target)); return true;
     case MENU_CLOSE:
-      if (Qv__ConfirmCloseImage(t.target.get(), 243, "Close this image?")) {
+      if (Qv__ConfirmCloseImage(t.target.get(), kTextDoYouReallyWantToCloseThisImage)) {
         Qv_Image *record = t.target.get();
         t = Targets();
         Qv_DisposeImageObject(record);
@@ -284,7 +280,7 @@ void PasteImage() {
   Qv_Image *pasted = Qv__LoadImage(nullptr, nullptr, clip, 4);
   Qv_DisposeObject(clip);
   if (pasted) return;
-  Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(kTextNothingToPaste, "The clipboard holds no picture that can be pasted."),
+  Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(kTextNothingToPaste),
                  Qv_MessageWarning);
 }
 
@@ -371,11 +367,11 @@ bool ActiveImageCommand(ULONG id, const Targets &t) {
 
 // A step of the history that made or moved a layer, already done: `below`
 // is the layer a moved layer lay on, `flags` added to the step's own.
-void RecordLayerStep(Qv_Image *layer, ULONG kind, Qv_Image *below, ULONG nameText, const char *name, ULONG flags) {
+void RecordLayerStep(Qv_Image *layer, ULONG kind, Qv_Image *below, const Qv_CatalogText &name, ULONG flags) {
   const ULONG action = Qv_CreateObject("DisposeImageAction", Qv_SetActionLayer, layer, Qv_SetDisposeActionKind, kind,
                                        Qv_SetDisposeActionMovedFrom, below, QvTAG_Done);
   if (!action) return;
-  Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(nameText, name));
+  Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(name));
   if (flags) Qv_DoMethod(action, Qv_SetActionFlags, ULONG(Qv_DoMethod(action, Qv_GetActionFlags)) | flags);
   if (!Qv_AddLayerAction(layer, action, 0)) Qv_DisposeObject(action);
 }
@@ -387,7 +383,7 @@ void Arrange(Qv_Image *layer, ULONG method) {
   Qv_Image *below = prev_layer(layer);
   Qv_DoImageMethod(layer, method);
   if (prev_layer(layer) == below) return;  // it was at the end already
-  RecordLayerStep(layer, QvLayerStep_Moved, below, 198, "Order", 0);
+  RecordLayerStep(layer, QvLayerStep_Moved, below, kTextArrange, 0);
 }
 
 bool LayerCommand(ULONG id, const Targets &t) {
@@ -445,7 +441,7 @@ void SetSlotImage(const Targets &t, bool alpha, bool fromFile) {
 }
 
 void CloseSlotImage(Qv_ImageRef slot) {
-  if (!slot || !Confirmed(243, "Close this image?")) return;
+  if (!slot || !Confirmed(kTextDoYouReallyWantToCloseThisImage)) return;
   Qv_Image *record = slot.get();
   slot.Reset();
   Qv_DisposeImageObject(record);
@@ -491,7 +487,7 @@ void AlphaToLayer(const Targets &t) {
 // of the paint before it: one undo takes the layer out and gives the paint
 // back, one redo does both again.
 void RecordNewLayer(Qv_Image *layer) {
-  RecordLayerStep(layer, QvLayerStep_Added, nullptr, 440, "Cut to Layer", QvActionFlag_UndoWithNext);
+  RecordLayerStep(layer, QvLayerStep_Added, nullptr, kTextCutSelectionToLayer, QvActionFlag_UndoWithNext);
 }
 
 // The painted part of the paint layer becomes an image layer of the pixels

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/MeasurementEdit.h"
@@ -26,25 +27,6 @@
 #include "shell/measurefields.h"
 
 namespace {
-
-// Catalog texts.
-enum : ULONG {
-  kTextPaintLayer = 2,
-  kTextImageLayer = 3,
-  kTextWidth = 9,
-  kTextHeight = 10,
-  kTextImageType = 11,
-  kTextBlack = 12,
-  kTextWhite = 13,
-  kTextBackground = 14,
-  kTextPaintColour = 15,
-  kTextPresets = 44,
-  kTextTitle = 174,
-  kTextMemory = 259,
-  kTextFirstLayer = 391,
-  kTextResolution = 400,
-  kTextUnits = 408,
-};
 
 constexpr const char *kPresetsFile = "Data/NewImagePresets.QvStr";
 constexpr ULONG kDefaultWidth = 640, kDefaultHeight = 480;
@@ -68,8 +50,6 @@ struct Qv_NewImageReqObject {
 };
 
 Qv_NewImageReqObject *ReqOf(Qv_Object *obj) { return reinterpret_cast<Qv_NewImageReqObject *>(obj); }
-
-CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
 
 float ValueOf(ULONG edit) { return Qv_ULONGToFloat(Qv_DoMethod(edit, Qv_GetMeasurementValue)); }
 void SetValue(ULONG edit, float value) { Qv_DoMethod(edit, Qv_SetMeasurementValue, Qv_FloatToULONG(value)); }
@@ -100,7 +80,7 @@ ULONG Background(const Qv_NewImageReqObject *self) {
 
 void UpdateMemoryLabel(Qv_NewImageReqObject *self) {
   const uint64_t kb = Qv__NewImageMemoryKB(Pixels(self->WidthEdit), Pixels(self->HeightEdit), Depth(self), LayerType(self));
-  std::snprintf(self->LabelText, sizeof self->LabelText, "%s: %lluKB", Text(kTextMemory, "Memory Needed"),
+  std::snprintf(self->LabelText, sizeof self->LabelText, "%s: %lluKB", Qv_GetCatalogString(kTextMemoryNeeded),
                 static_cast<unsigned long long>(kb));
   if (!self->MemoryLabel) return;
   Qv_DoMethod(self->MemoryLabel, Qv_SetLabel, self->LabelText);
@@ -145,7 +125,7 @@ ULONG BuildLayout(Qv_NewImageReqObject *self) {
           Qv_TokenChild, "PopUp", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame, 1,
               Qv_SetPopUpPos, Qv_PopUpBelowButton, Qv_SetPopUpNativeMenu, 1, Qv_TokenStoreHandle, &self->Presets,
             QV_TOKENS_HGAP(4),
-            Qv_TokenFreeLabel, Text(kTextPresets, "Presets"),
+            Qv_TokenFreeLabel, Qv_GetCatalogString(kTextPresets),
             Qv_TokenChild, "VectorImage", Qv_SetVectorImageType, Qv_VectorArrowDown, Qv_SetObjectWidth, 12,
               Qv_SetObjectHeight, 10, Qv_TokenEnd,
             QV_TOKENS_HGAP(4),
@@ -155,10 +135,10 @@ ULONG BuildLayout(Qv_NewImageReqObject *self) {
         Qv_TokenHGroup, Qv_SetGroupAlignment, 4, Qv_SetGroupSpacing, 4,
           Qv_TokenVGroup, Qv_SetObjectWeight, 0,
             Qv_SpaceVGap, 4,
-            Qv_TokenLabel, Text(kTextWidth, "Width"), Qv_SpaceVGap, spacing + 6,
-            Qv_TokenLabel, Text(kTextHeight, "Height"), Qv_SpaceVGap, spacing + 6,
-            Qv_TokenLabel, Text(kTextResolution, "Resolution"), Qv_SpaceVGap, spacing + 6,
-            Qv_TokenLabel, Text(kTextUnits, "Units"),
+            Qv_TokenLabel, Qv_GetCatalogString(kTextWidth), Qv_SpaceVGap, spacing + 6,
+            Qv_TokenLabel, Qv_GetCatalogString(kTextHeight), Qv_SpaceVGap, spacing + 6,
+            Qv_TokenLabel, Qv_GetCatalogString(kTextResolution), Qv_SpaceVGap, spacing + 6,
+            Qv_TokenLabel, Qv_GetCatalogString(kTextUnits),
             Qv_SpaceVGap, 4,
           Qv_TokenEnd,
           Qv_TokenVGroup, Qv_SetGroupSpacing, spacing,
@@ -168,22 +148,22 @@ ULONG BuildLayout(Qv_NewImageReqObject *self) {
             Qv_TokenChild, "MeasurementUnitsPrefs", Qv_TokenEnd,
           Qv_TokenEnd,
         Qv_TokenEnd,
-        Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Text(kTextImageType, "Image Type"),
+        Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Qv_GetCatalogString(kTextImageType),
             Qv_TokenStoreHandle, &self->TypeGroup,
           Qv_TokenChild, "MutualExclude", Qv_TokenStoreHandle, &self->TypeChoice,
             Qv_TokenLabel, "24 Bit RGB", Qv_TokenLabel, "High Dynamic Range",
             Qv_SetMutualExcludeActive, 0,
           Qv_TokenEnd,
         Qv_TokenEnd,
-        Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Text(kTextBackground, "Colour"),
+        Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Qv_GetCatalogString(kTextColour),
           Qv_TokenChild, "MutualExclude", Qv_TokenStoreHandle, &self->BackgroundChoice,
-            Qv_TokenLabel, Text(kTextBlack, "Black"), Qv_TokenLabel, Text(kTextWhite, "White"),
-            Qv_TokenLabel, Text(kTextPaintColour, "Paint Colour"), Qv_SetMutualExcludeActive, 0,
+            Qv_TokenLabel, Qv_GetCatalogString(kTextBlack), Qv_TokenLabel, Qv_GetCatalogString(kTextWhite),
+            Qv_TokenLabel, Qv_GetCatalogString(kTextPaintColour), Qv_SetMutualExcludeActive, 0,
           Qv_TokenEnd,
         Qv_TokenEnd,
-        Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Text(kTextFirstLayer, "First Layer"),
+        Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Qv_GetCatalogString(kTextFirstLayer),
           Qv_TokenChild, "MutualExclude", Qv_TokenStoreHandle, &self->LayerChoice,
-            Qv_TokenLabel, Text(kTextPaintLayer, "Paint Layer"), Qv_TokenLabel, Text(kTextImageLayer, "Image Layer"),
+            Qv_TokenLabel, Qv_GetCatalogString(kTextPaintLayer), Qv_TokenLabel, Qv_GetCatalogString(kTextImageLayer),
             Qv_SetMutualExcludeActive, 0,
           Qv_TokenEnd,
         Qv_TokenEnd,
@@ -212,7 +192,7 @@ void AddPresets(Qv_NewImageReqObject *self) {
 bool NewImageReq_Setup(Qv_Object *obj, struct TagItem *) {
   Qv_NewImageReqObject *self = ReqOf(obj);
   // The label shows the text before the first estimate.
-  std::snprintf(self->LabelText, sizeof self->LabelText, "%s", Text(kTextMemory, "Memory Needed"));
+  std::snprintf(self->LabelText, sizeof self->LabelText, "%s", Qv_GetCatalogString(kTextMemoryNeeded));
   const ULONG layout = BuildLayout(self);
   if (!layout || !self->Presets || !self->WidthEdit || !self->HeightEdit || !self->ResolutionEdit ||
       !self->TypeChoice || !self->LayerChoice || !self->BackgroundChoice || !self->MemoryLabel ||
@@ -331,7 +311,7 @@ ULONG Qv_ShowNewImageReq(ULONG requester) {
     if (!requester) return 0;
   }
   const Qv_ImageBaseData *base = Qv_ImageBase;
-  const ULONG ok = Qv_ShowRequester(Text(kTextTitle, "New Image"), requester, 0, base ? base->Screen : 0, 0,
+  const ULONG ok = Qv_ShowRequester(Qv_GetCatalogString(kTextNewImage), requester, 0, base ? base->Screen : 0, 0,
                                     Qv_SetWindowDefaultW, kRequesterWidth, Qv_SetWindowID, Qv_NewImageReqClassID,
                                     Qv_SetGroupFrame, 0, Qv_SetGroupBorder, Qv_GetGlobalData()->DialogBorder,
                                     QvTAG_Done);
@@ -382,7 +362,7 @@ bool HasPixels(ULONG requester) {
 ULONG ShowUntilItHasPixels(ULONG requester) {
   ULONG shown = Qv_ShowNewImageReq(requester);
   while (shown && !HasPixels(shown)) {
-    Qv_MessageBoxA(Text(kTextTitle, "New Image"), "The width and the height must be at least one pixel.",
+    Qv_MessageBoxA(Qv_GetCatalogString(kTextNewImage), "The width and the height must be at least one pixel.",
                    Qv_MessageWarning);
     const ULONG again = Qv_ShowNewImageReq(shown);
     if (!again && !requester) Qv_DisposeObject(shown);  // cancelled: made here, and kept by no one

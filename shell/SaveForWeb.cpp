@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/FileRequest.h"
 #include "Qv/FileRequester.h"
@@ -33,12 +34,6 @@
 #include "qvio/PNGQVIO.h"
 
 namespace {
-
-enum : ULONG {
-  kTextSaveTitle = 26,
-  kTextSaveFailed = 30,
-  kTextTitle = 365,
-};
 
 constexpr ULONG kDefaultWidth = 500, kDefaultHeight = 460;
 constexpr ULONG kWorkerStack = 16384;
@@ -346,7 +341,7 @@ void SaveChosenFile(Qv_WebSaveState *s) {
   const char *format = s->format_name ? s->format_name : kFormatNames[FormatIndex(s)];
   std::string drawer, file;
   Qv__WebSaveStartPaths(s->image, format, &drawer, &file);
-  if (!Qv_FileRequestPaths(Qv_GetCatalogString(kTextSaveTitle, "Save Image"), &drawer, &file, nullptr,
+  if (!Qv_FileRequestPaths(Qv_GetCatalogString(kTextSaveImage), &drawer, &file, nullptr,
                            Qv_FileRequestSave, nullptr))
     return;
   if (drawer.size() >= QvMAX_PATH || file.size() >= QvMAX_PATH) return;
@@ -362,7 +357,7 @@ void SaveChosenFile(Qv_WebSaveState *s) {
       !Qv_MessageBoxA("Vellichrome", Qv_ReplaceQuestion(destination.c_str()).c_str(), Qv_MessageOkCancel))
     return;
   if (!Qv__WebSaveCopyTo(s, destination.c_str()))
-    Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(kTextSaveFailed, "The file could not be saved."),
+    Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(kTextAnErrorOccurredWhileWritingTheFile),
                    Qv_MessageWarning);
 }
 
@@ -504,7 +499,7 @@ ULONG Qv__SaveImageForTheWeb(Qv_Image *image) {
     Qv__DisposeWebSaveReq(&state);
     return 0;
   }
-  const char *title = Qv_GetCatalogString(kTextTitle, "Save for Web...");
+  const char *title = Qv_GetCatalogString(kTextSaveForWeb);
   const ULONG ok = Qv_ShowRequester(title, state.root, 0, Qv_ImageBase ? Qv_ImageBase->Screen : 0, 0,
                                     Qv_SetWindowID, 0x57454253 /* "WEBS" */, Qv_SetWindowDefaultW, kDefaultWidth,
                                     Qv_SetWindowDefaultH, kDefaultHeight, QvTAG_Done);

@@ -8,6 +8,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/MeasurementEdit.h"
@@ -21,29 +22,9 @@
 
 namespace {
 
-// Catalog texts.
-enum : ULONG {
-  kTextWidth = 9,
-  kTextHeight = 10,
-  kTextCopyright = 22,
-  kTextXOrigin = 99,
-  kTextYOrigin = 100,
-  kTextAboutTitle = 175,
-  kTextThanks = 176,
-  kTextReport = 178,
-  kTextProduct = 227,
-  kTextDescription = 228,
-  kTextMadeWith = 229,
-  kTextResolution = 400,
-  kTextSnapTitle = 406,
-  kTextUnits = 408,
-  kTextWelcome = 437,
-};
-
 constexpr char kWebSiteLine[] = "Find news, help and updates on the Vellichrome web site.";
 constexpr float kGridDPI = 72.0f;
 
-CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
 ULONG ScreenObject() { return Qv_ImageBase ? Qv_ImageBase->Screen : 0; }
 
 float ValueOf(ULONG edit) { return Qv_ULONGToFloat(Qv_DoMethod(edit, Qv_GetMeasurementValue)); }
@@ -71,21 +52,21 @@ void Qv__AboutVellichrome() {
   const ULONG group = Qv_CreateObjects(0,
       Qv_TokenVGroup,
         Qv_TokenLabel, "",
-        Qv_TokenLabel, Text(kTextProduct, "Vellichrome"),
+        Qv_TokenLabel, Qv_GetCatalogString(kTextVellichrome),
         Qv_TokenLabel, release,
-        Qv_TokenLabel, Text(kTextDescription, ""),
-        Qv_TokenLabel, Text(kTextCopyright, ""),
-        Qv_TokenLabel, Text(kTextMadeWith, ""),
+        Qv_TokenLabel, Qv_GetCatalogString(kTextProgramDescription),
+        Qv_TokenLabel, Qv_GetCatalogString(kTextCopyrightCOstrelAllRightsReserved),
+        Qv_TokenLabel, Qv_GetCatalogString(kTextMadeWithCareOnLinux),
         Qv_TokenLabel, "",
-        Qv_TokenLabel, Text(kTextThanks, ""),
+        Qv_TokenLabel, Qv_GetCatalogString(kTextThankYouForChoosingVellichrome),
         Qv_TokenLabel, "",
-        Qv_TokenLabel, Text(kTextReport, ""),
+        Qv_TokenLabel, Qv_GetCatalogString(kTextReportProblems),
         Qv_TokenLabel, "",
         Qv_TokenLabel, kWebSiteLine,
         Qv_TokenLabel, "",
       Qv_TokenEnd, 0);
   if (!group) return;
-  Qv_ShowRequester(Text(kTextAboutTitle, "About Vellichrome"), group, Qv_RequesterOkOnly, ScreenObject(), 0, QvTAG_Done);
+  Qv_ShowRequester(Qv_GetCatalogString(kTextAboutVellichrome), group, Qv_RequesterOkOnly, ScreenObject(), 0, QvTAG_Done);
   Qv_DisposeObject(group);
 }
 
@@ -99,12 +80,12 @@ ULONG Qv__BuildSnapGridReq(Qv_SnapGridRequester *r) {
       Qv_TokenHGroup, Qv_SetGroupAlignment, 4, Qv_SetGroupSpacing, 4,
         Qv_TokenVGroup, Qv_SetObjectWeight, 0,
           Qv_SpaceVGap, 2,
-          Qv_TokenLabel, Text(kTextWidth, "Width"), Qv_SpaceVGap, spacing + 4,
-          Qv_TokenLabel, Text(kTextHeight, "Height"), Qv_SpaceVGap, spacing + 4,
-          Qv_TokenLabel, Text(kTextXOrigin, "X Origin"), Qv_SpaceVGap, spacing + 4,
-          Qv_TokenLabel, Text(kTextYOrigin, "Y Origin"), Qv_SpaceVGap, spacing + 4,
-          Qv_TokenLabel, Text(kTextResolution, "Resolution"), Qv_SpaceVGap, spacing + 4,
-          Qv_TokenLabel, Text(kTextUnits, "Units"),
+          Qv_TokenLabel, Qv_GetCatalogString(kTextWidth), Qv_SpaceVGap, spacing + 4,
+          Qv_TokenLabel, Qv_GetCatalogString(kTextHeight), Qv_SpaceVGap, spacing + 4,
+          Qv_TokenLabel, Qv_GetCatalogString(kTextXOrigin), Qv_SpaceVGap, spacing + 4,
+          Qv_TokenLabel, Qv_GetCatalogString(kTextYOrigin), Qv_SpaceVGap, spacing + 4,
+          Qv_TokenLabel, Qv_GetCatalogString(kTextResolution), Qv_SpaceVGap, spacing + 4,
+          Qv_TokenLabel, Qv_GetCatalogString(kTextUnits),
           Qv_SpaceVGap, 2,
         Qv_TokenEnd,
         Qv_TokenVGroup, Qv_SetGroupSpacing, spacing,
@@ -141,7 +122,7 @@ void Qv__ReadSnapGridReq(const Qv_SnapGridRequester *r) {
 ULONG Qv_ShowSnapToGridReq() {
   Qv_SnapGridRequester r;
   if (!Qv__BuildSnapGridReq(&r)) return 0;
-  const ULONG ok = Qv_ShowRequester(Text(kTextSnapTitle, "Snap to Grid"), r.root, 0, ScreenObject(),
+  const ULONG ok = Qv_ShowRequester(Qv_GetCatalogString(kTextSnapToGrid), r.root, 0, ScreenObject(),
                                     Qv_RequesterDisposeOnCancel, QvTAG_Done);
   if (!ok) return 0;
   Qv__ReadSnapGridReq(&r);
@@ -178,7 +159,7 @@ ULONG Qv_ShowStartupReq() {
   if (!group) return 0;
   for (ULONG button : buttons)
     if (button) Qv_AddCallBackNotify(button, Qv_ButtonPressed, Qv_EveryValue, StartupPressed, reinterpret_cast<IPTR>(&state));
-  const ULONG ok = Qv_ShowRequester(Text(kTextWelcome, "Welcome to Vellichrome"), group, Qv_RequesterOkOnly, ScreenObject(),
+  const ULONG ok = Qv_ShowRequester(Qv_GetCatalogString(kTextWelcomeToVellichrome), group, Qv_RequesterOkOnly, ScreenObject(),
                                     0, QvTAG_Done);
   // The buttons' notifications point at the state: they go with the group.
   Qv_DisposeObject(group);

@@ -6,6 +6,7 @@
 
 #include "Qv/Angle.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CheckBox.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
@@ -27,28 +28,9 @@
 
 namespace {
 
-enum : ULONG {
-  kTextBlack = 12,
-  kTextWhite = 13,
-  kTextColour = 14,
-  kTextPaintColour = 15,
-  kTextOptions = 73,
-  kTextCrop = 124,
-  kTextRotate = 241,
-  kTextAllLayers = 245,
-  kTextSmooth = 246,
-  kTextLeft = 269,
-  kTextRight = 270,
-  kTextAddSpace = 336,
-  kTextTop = 338,
-  kTextBottom = 339,
-};
-
 constexpr ULONG kGroupFrameLabelled = 3;
 constexpr LONG kMaxAmount = 100000;
 constexpr ULONG kSpellTextChars = 4096;
-
-CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
 
 ULONG RequesterScreen() { return Qv_ImageBase ? Qv_ImageBase->Screen : 0; }
 ULONG Spacing() { return Qv_GetGlobalData()->DialogBorder; }
@@ -85,16 +67,16 @@ bool Qv__BuildAddSpaceReq(Qv_AddSpaceRequester *r) {
         Qv_TokenHGroup,
           Qv_TokenSpaceSize, 14,
           Qv_TokenVGroup,
-            QV_AMOUNT_ROW(Text(kTextLeft, "Left"), &r->left),
-            QV_AMOUNT_ROW(Text(kTextTop, "Top"), &r->top),
-            QV_AMOUNT_ROW(Text(kTextRight, "Right"), &r->right),
-            QV_AMOUNT_ROW(Text(kTextBottom, "Bottom"), &r->bottom),
+            QV_AMOUNT_ROW(Qv_GetCatalogString(kTextLeft), &r->left),
+            QV_AMOUNT_ROW(Qv_GetCatalogString(kTextTop), &r->top),
+            QV_AMOUNT_ROW(Qv_GetCatalogString(kTextRight), &r->right),
+            QV_AMOUNT_ROW(Qv_GetCatalogString(kTextBottom), &r->bottom),
             Qv_SpaceVGap, Spacing(),
-            Qv_TokenLabel, Text(kTextColour, "Colour"),
+            Qv_TokenLabel, Qv_GetCatalogString(kTextColour),
             Qv_TokenChild, "PopUpList", Qv_TokenStoreHandle, &r->fill,
-              Qv_TokenLabel, Text(kTextBlack, "Black"),
-              Qv_TokenLabel, Text(kTextWhite, "White"),
-              Qv_TokenLabel, Text(kTextPaintColour, "Paint Colour"),
+              Qv_TokenLabel, Qv_GetCatalogString(kTextBlack),
+              Qv_TokenLabel, Qv_GetCatalogString(kTextWhite),
+              Qv_TokenLabel, Qv_GetCatalogString(kTextPaintColour),
             Qv_TokenEnd,
             Qv_TokenSpaceSize, 2,
           Qv_TokenEnd,
@@ -139,7 +121,7 @@ ULONG Qv_DoAddSpaceReq(Qv_Image *image) {
   if (!image) return 0;
   Qv_AddSpaceRequester r;
   if (!Qv__BuildAddSpaceReq(&r)) return 0;
-  const ULONG ok = Show(Text(kTextAddSpace, "Add Space"), r.root, 100);
+  const ULONG ok = Show(Qv_GetCatalogString(kTextAddSpace), r.root, 100);
   LONG amounts[4] = {};
   ULONG fill = 0;
   Qv__ReadAddSpaceReq(&r, amounts, &fill);
@@ -154,15 +136,15 @@ bool Qv__BuildRotateReq(Qv_RotateRequester *r, ULONG flags) {
   r->root = Qv_CreateObjects(0,
       Qv_TokenVGroup,
         Qv_TokenVGroup, Qv_SetGroupFrame, kGroupFrameLabelled, Qv_SetGroupBorder, Spacing(),
-            Qv_SetLabel, Text(kTextRotate, "Rotate"),
+            Qv_SetLabel, Qv_GetCatalogString(kTextRotate),
           Qv_TokenChild, "Angle", Qv_SetAngle, 0, Qv_TokenStoreHandle, &r->angle, Qv_TokenEnd,
         Qv_TokenEnd,
         Qv_TokenVGroup, Qv_SetGroupFrame, kGroupFrameLabelled, Qv_SetGroupBorder, Spacing(),
-            Qv_SetLabel, Text(kTextOptions, "Options"), Qv_SetGroupSpacing, 2,
-          Qv_TokenChild, "CheckBox", Qv_SetLabel, Text(kTextAllLayers, "Rotate All Layers"),
+            Qv_SetLabel, Qv_GetCatalogString(kTextOptions), Qv_SetGroupSpacing, 2,
+          Qv_TokenChild, "CheckBox", Qv_SetLabel, Qv_GetCatalogString(kTextRotateAllLayers),
               Qv_SetCheckBoxState, (flags & Qv_TransformAllLayers) ? 1 : 0, Qv_TokenStoreHandle, &r->all_layers,
           Qv_TokenEnd,
-          Qv_TokenChild, "CheckBox", Qv_SetLabel, Text(kTextSmooth, "Smooth"),
+          Qv_TokenChild, "CheckBox", Qv_SetLabel, Qv_GetCatalogString(kTextSmoothRotate),
               Qv_SetCheckBoxState, (flags & Qv_TransformSmooth) ? 1 : 0, Qv_TokenStoreHandle, &r->smooth,
           Qv_TokenEnd,
         Qv_TokenEnd,
@@ -193,7 +175,7 @@ ULONG Qv_ShowTransformRequestor(LONG *width, LONG *height, LONG *, LONG *, LONG 
                                 ULONG *flags) {
   Qv_RotateRequester r;
   if (!Qv__BuildRotateReq(&r, *flags)) return 0;
-  const ULONG ok = Show(Text(kTextRotate, "Rotate"), r.root, 120);
+  const ULONG ok = Show(Qv_GetCatalogString(kTextRotate), r.root, 120);
   if (ok) {
     *width = *height = 0;
     Qv__ReadRotateReq(&r, angle, flags);
@@ -242,7 +224,7 @@ ULONG Qv_DoCropRequester(Qv_Image *image) {
   const ULONG previous = Qv_CurrentTool();
   // Pointer input in the requester's view now drives the crop rectangle.
   Qv_DoMethod(tool, Qv_SelectObject, 0);
-  const ULONG ok = Show(Text(kTextCrop, "Crop"), content, 120);
+  const ULONG ok = Show(Qv_GetCatalogString(kTextCrop), content, 120);
   if (ok) Qv_DoMethod(tool, Qv_CropToolApply);
   if (previous)
     Qv_DoMethod(previous, Qv_SelectObject, 0);

@@ -12,6 +12,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Requester.h"
 #include "Qv/Window.h"
@@ -29,7 +30,6 @@ constexpr char kSettingsName[] = "UpdateCheck.txt";
 constexpr char kDescriptionPath[] = "/AutoUpdate/Linux/AutoUpdate.txt";
 constexpr std::uint64_t kMostDescriptionBytes = 64 * 1024;
 constexpr long kMostPackageBytes = 1L << 30;
-constexpr ULONG kTextUnreachable = 538, kTextNoDescription = 539;
 
 // The settings file's full path, as the user finds it.
 std::string SettingsPath() {
@@ -306,15 +306,11 @@ std::string Qv__UpdateProblemText(Qv_UpdateResult result, const std::string &hos
   char text[2048];
   if (result == Qv_UpdateResult::Unreachable) {
     std::snprintf(text, sizeof text,
-                  Qv_GetCatalogString(kTextUnreachable,
-                                      "The update server %s could not be reached (%s). Check the connection to the "
-                                      "internet, and the host named in %s."),
+                  Qv_GetCatalogString(kTextUpdateServerUnreachable),
                   host.c_str(), failure.empty() ? "no answer" : failure.c_str(), SettingsPath().c_str());
   } else {
     std::snprintf(text, sizeof text,
-                  Qv_GetCatalogString(kTextNoDescription,
-                                      "The update server %s did not answer with a usable description of the newest "
-                                      "release, so no update was looked for. Check the host named in %s."),
+                  Qv_GetCatalogString(kTextUpdateServerNoDescription),
                   host.c_str(), SettingsPath().c_str());
   }
   return text;

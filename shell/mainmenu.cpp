@@ -6,6 +6,7 @@
 #include <span>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/Group.h"
 #include "Qv/Menu.h"
 #include "Qv/MenuItem.h"
@@ -26,67 +27,62 @@
 
 namespace {
 
-constexpr ULONG kLiteral = ~0u;  // the label is the literal text
-
 // One row of a menu table: an item (id), a sub-menu (children) or a
 // separator (neither).
 struct Entry {
   ULONG id;
-  ULONG catalog;
-  const char *text;  // literal label, or the catalog entry's fallback
-  char shortcut;     // Ctrl + this letter chooses it, 0 for none
+  Qv_CatalogText label;  // Qv_NO_TEXT for a separator
+  char shortcut;         // Ctrl + this letter chooses it, 0 for none
   std::span<const Entry> children;
 };
 
-constexpr Entry Item(ULONG id, ULONG catalog, const char *fallback, char shortcut = 0) {
-  return {id, catalog, fallback, shortcut, {}};
+constexpr Entry Item(ULONG id, Qv_CatalogText label, char shortcut = 0) { return {id, label, shortcut, {}}; }
+constexpr Entry Literal(ULONG id, const char *text, char shortcut = 0) {
+  return {id, Qv_UncataloguedText(text), shortcut, {}};
 }
-constexpr Entry Literal(ULONG id, const char *text, char shortcut = 0) { return {id, kLiteral, text, shortcut, {}}; }
-constexpr Entry Sub(ULONG catalog, const char *fallback, std::span<const Entry> children) {
-  return {0, catalog, fallback, 0, children};
-}
+constexpr Entry Sub(Qv_CatalogText label, std::span<const Entry> children) { return {0, label, 0, children}; }
 constexpr Entry LiteralSub(const char *text, std::span<const Entry> children) {
-  return {0, kLiteral, text, 0, children};
+  return {0, Qv_UncataloguedText(text), 0, children};
 }
-constexpr Entry kSeparator{0, kLiteral, nullptr, 0, {}};
+constexpr Entry kSeparator{0, Qv_NO_TEXT, 0, {}};
 
 constexpr Entry kAcquire[] = {
     Literal(MENU_ASSEMBLE_HDR, "Assemble HDR Image from Multiple Exposures..."),
     Literal(MENU_CAPTURE_HDR, "Capture HDR Image from USB Tethered Canon G2/S30/S40 Camera..."),
     kSeparator,
-    Item(MENU_SCREEN_GRAB, 351, "Screen Grab"),
+    Item(MENU_SCREEN_GRAB, kTextScreenGrab),
     kSeparator,
     Literal(MENU_TWAIN_ACQUIRE, "From TWAIN Source..."),
     Literal(MENU_TWAIN_SELECT, "Select Source..."),
 };
 
 constexpr Entry kFileMenu[] = {
-    Item(MENU_NEW, 185, "New...", 'n'),
-    Item(MENU_OPEN, 187, "Open...", 'o'),
-    Item(MENU_BROWSE, 416, "Browse...", 'b'),
+    Item(MENU_NEW, kTextNew, 'n'),
+    Item(MENU_OPEN, kTextOpen, 'o'),
+    Item(MENU_BROWSE, kTextBrowse, 'b'),
     Literal(MENU_OPEN_SEQUENCE, "Open Image Sequence..."),
-    Item(MENU_SAVE, 188, "Save", 's'),
-    Item(MENU_SAVE_AS, 341, "Save As..."),
-    Item(MENU_SAVE_COPY_AS, 342, "Save a Copy As..."),
-    Item(MENU_SAVE_FOR_WEB, 365, "Save for the Web..."),
-    Item(MENU_REVERT, 189, "Revert"),
+    Item(MENU_SAVE, kTextSave, 's'),
+    Item(MENU_SAVE_AS, kTextSaveAs),
+    Item(MENU_SAVE_COPY_AS, kTextSaveACopyAs),
+    Item(MENU_SAVE_FOR_WEB, kTextSaveForWeb),
+    Item(MENU_REVERT, kTextRevert),
     kSeparator,
-    Sub(350, "Acquire", kAcquire),
+    Sub(kTextAcquire, kAcquire),
     kSeparator,
-    Item(MENU_PAGE_SETUP, 393, "Page Setup..."),
-    Item(MENU_PRINT, 394, "Print...", 'p'),
+    Item(MENU_PAGE_SETUP, kTextPageSetup),
+    Item(MENU_PRINT, kTextPrint, 'p'),
     kSeparator,
-    Item(MENU_CLOSE, 195, "Close"),
-    Item(MENU_CLOSE_ALL, 260, "Close All"),
+    Item(MENU_CLOSE, kTextClose),
+    Item(MENU_CLOSE_ALL, kTextCloseAll),
     kSeparator,
-    Item(MENU_BATCH, 375, "Batch Convert..."),
+    Item(MENU_BATCH, kTextBatchProcess),
     kSeparator,
-    Item(MENU_PREFERENCES, 194, "Preferences..."),
+    Item(MENU_PREFERENCES, kTextPreferences),
     Literal(MENU_COLOUR_MANAGEMENT, "Colour Management..."),
     kSeparator,
     Literal(MENU_CHECK_UPDATES, "Check for Updates..."),
     kSeparator,
-    Item(MENU_QUIT, 197, "Quit"),
+    Item(MENU_QUIT, kTextQuit),
 };
 
 constexpr Entry kEditMenu[] = {
@@ -96,7 +92,7 @@ constexpr Entry kEditMenu[] = {
     Literal(MENU_COPY_IMAGE, "Copy Image to Clipboard", 'c'),
     Literal(MENU_PASTE_IMAGE, "Paste Image from Clipboard", 'v'),
     kSeparator,
-    Item(MENU_CUT_TO_LAYER, 440, "Cut to Layer"),
+    Item(MENU_CUT_TO_LAYER, kTextCutSelectionToLayer),
     // Commands with no other way in.
     kSeparator,
     Literal(MENU_SELECT_ALL, "Select All"),
@@ -105,22 +101,22 @@ constexpr Entry kEditMenu[] = {
     Literal(MENU_SELECTION_OVERLAY, "Show Selection Overlay"),
 };
 
-constexpr Entry kImageScale[] = {Item(MENU_SCALE, 217, "Scale..."), Item(MENU_HALF_SIZE, 218, "Half Size"),
-                                 Item(MENU_DOUBLE_SIZE, 219, "Double Size")};
-constexpr Entry kImageRotate[] = {Item(MENU_TRANSFORM, 252, "Transform..."),
-                                  Item(MENU_ROTATE_270, 249, "Rotate 90 Left"),
-                                  Item(MENU_ROTATE_180, 251, "Rotate 180"),
-                                  Item(MENU_ROTATE_90, 250, "Rotate 90 Right")};
-constexpr Entry kImageFill[] = {Item(MENU_FILL_BLACK, 222, "Black"), Item(MENU_FILL_WHITE, 223, "White"),
-                                Item(MENU_FILL_COLOUR, 224, "Colour")};
+constexpr Entry kImageScale[] = {Item(MENU_SCALE, kTextScaleMenu), Item(MENU_HALF_SIZE, kTextHalfSize),
+                                 Item(MENU_DOUBLE_SIZE, kTextDoubleSize)};
+constexpr Entry kImageRotate[] = {Item(MENU_TRANSFORM, kTextFreeRotate),
+                                  Item(MENU_ROTATE_270, kTextRotate90DegreesAnticlockwise),
+                                  Item(MENU_ROTATE_180, kTextRotate180Degrees),
+                                  Item(MENU_ROTATE_90, kTextRotate90DegreesClockwise)};
+constexpr Entry kImageFill[] = {Item(MENU_FILL_BLACK, kTextFillWithBlack), Item(MENU_FILL_WHITE, kTextFillWithWhite),
+                                Item(MENU_FILL_COLOUR, kTextFillWithColour)};
 
 constexpr Entry kImageMenu[] = {
-    Sub(216, "Size", kImageScale),
-    Sub(247, "Rotate", kImageRotate),
-    Sub(221, "Fill", kImageFill),
-    Item(MENU_INVERT, 215, "Invert"),
-    Item(MENU_ADD_SPACE, 336, "Add Space..."),
-    Item(MENU_DUPLICATE, 133 == 0 ? 0 : 190, "Duplicate"),
+    Sub(kTextResize, kImageScale),
+    Sub(kTextRotateMenu, kImageRotate),
+    Sub(kTextClear, kImageFill),
+    Item(MENU_INVERT, kTextInvert),
+    Item(MENU_ADD_SPACE, kTextAddSpace),
+    Item(MENU_DUPLICATE, kTextDuplicate),
     kSeparator,
     Literal(MENU_CONVERT_HDR, "Convert to/from High Dynamic Range..."),
     kSeparator,
@@ -131,49 +127,49 @@ constexpr Entry kImageMenu[] = {
     Literal(MENU_LEVELS, "Levels..."),
     Literal(MENU_HISTOGRAM, "Histogram..."),
     kSeparator,
-    Item(MENU_SNAP_TO_GRID, 406, "Snap to Grid..."),
-    Item(MENU_SHOW_GRID, 405, "Show Grid"),
+    Item(MENU_SNAP_TO_GRID, kTextSnapToGrid),
+    Item(MENU_SHOW_GRID, kTextShowGrid),
     kSeparator,
     Literal(MENU_IMAGE_INFO, "Image Information..."),
     kSeparator,
-    Item(MENU_NEW_VIEW, 191, "New View"),
-    Item(MENU_VIEW_MODE, 193, "Hide View"),
-    Item(MENU_VIEW_COMMAND, 285, "Fit View"),
+    Item(MENU_NEW_VIEW, kTextNewView),
+    Item(MENU_VIEW_MODE, kTextHideView),
+    Item(MENU_VIEW_COMMAND, kTextFitToWindow),
 };
 
-constexpr Entry kLayerNew[] = {Item(MENU_NEW_PAINT_LAYER, 2, "Paint Layer"),
-                               Item(MENU_NEW_IMAGE_LAYER, 3, "Image Layer")};
-constexpr Entry kLayerScale[] = {Item(MENU_LAYER_SCALE, 217, "Scale..."),
-                                 Item(MENU_LAYER_HALF_SIZE, 218, "Half Size"),
-                                 Item(MENU_LAYER_DOUBLE_SIZE, 219, "Double Size")};
-constexpr Entry kLayerOrder[] = {Item(MENU_LAYER_TO_TOP, 199, "To Top"), Item(MENU_LAYER_RAISE, 200, "Raise"),
-                                 Item(MENU_LAYER_LOWER, 201, "Lower"), Item(MENU_LAYER_TO_BOTTOM, 202, "To Bottom")};
-constexpr Entry kLayerPlace[] = {Item(MENU_LAYER_TO_ORIGIN, 204, "To Origin"),
-                                 Item(MENU_LAYER_CENTRE, 205, "Centre")};
+constexpr Entry kLayerNew[] = {Item(MENU_NEW_PAINT_LAYER, kTextPaintLayer),
+                               Item(MENU_NEW_IMAGE_LAYER, kTextImageLayer)};
+constexpr Entry kLayerScale[] = {Item(MENU_LAYER_SCALE, kTextScaleMenu),
+                                 Item(MENU_LAYER_HALF_SIZE, kTextHalfSize),
+                                 Item(MENU_LAYER_DOUBLE_SIZE, kTextDoubleSize)};
+constexpr Entry kLayerOrder[] = {Item(MENU_LAYER_TO_TOP, kTextBringToFront), Item(MENU_LAYER_RAISE, kTextBringForward),
+                                 Item(MENU_LAYER_LOWER, kTextSendBackward), Item(MENU_LAYER_TO_BOTTOM, kTextSendToBack)};
+constexpr Entry kLayerPlace[] = {Item(MENU_LAYER_TO_ORIGIN, kTextMoveToOrigin),
+                                 Item(MENU_LAYER_CENTRE, kTextCentre)};
 
 constexpr Entry kLayerMenu[] = {
-    Sub(186, "New", kLayerNew),
+    Sub(kTextNewLayer, kLayerNew),
     kSeparator,
-    Sub(216, "Size", kLayerScale),
+    Sub(kTextResize, kLayerScale),
     kSeparator,
-    Sub(198, "Order", kLayerOrder),
-    Sub(203, "Position", kLayerPlace),
+    Sub(kTextArrange, kLayerOrder),
+    Sub(kTextAlign, kLayerPlace),
     kSeparator,
-    Item(MENU_LAYER_TO_ALPHA, 262, "Layer to Alpha"),
-    Item(MENU_ALPHA_TO_LAYER, 263, "Alpha to Layer"),
-    Item(MENU_INVERT_ALPHA, 287, "Invert Alpha"),
+    Item(MENU_LAYER_TO_ALPHA, kTextLayerToAlpha),
+    Item(MENU_ALPHA_TO_LAYER, kTextAlphaToLayer),
+    Item(MENU_INVERT_ALPHA, kTextInvertAlpha),
     kSeparator,
-    Item(MENU_CLEAR_LAYER, 221, "Clear"),
-    Item(MENU_INVERT_LAYER, 215, "Invert"),
+    Item(MENU_CLEAR_LAYER, kTextClear),
+    Item(MENU_INVERT_LAYER, kTextInvert),
     kSeparator,
-    Item(MENU_FIX, 207, "Fix"),
-    Item(MENU_FIX_2, 208, "Fix Variant"),
-    Item(MENU_FIX_VARIANT, 206, "Flatten"),
+    Item(MENU_FIX, kTextFixLayer),
+    Item(MENU_FIX_2, kTextFixLayerToImage),
+    Item(MENU_FIX_VARIANT, kTextFlattenImage),
     kSeparator,
-    Item(MENU_SHOW_HIDE_LAYER, 210, "Hide Layer"),
+    Item(MENU_SHOW_HIDE_LAYER, kTextHideLayer),
     Literal(MENU_PRESERVE_TRANSPARENCY, "Preserve Transparency"),
     kSeparator,
-    Item(MENU_DELETE_LAYER, 211, "Delete"),
+    Item(MENU_DELETE_LAYER, kTextDeleteLayer),
 };
 
 constexpr Entry kHelpMenu[] = {
@@ -186,17 +182,17 @@ constexpr Entry kHelpMenu[] = {
     kSeparator,
     Literal(MENU_TIP_OF_THE_DAY, "Tip of the Day..."),
     kSeparator,
-    Item(MENU_ABOUT, 175, "About Vellichrome..."),
+    Item(MENU_ABOUT, kTextAboutVellichrome),
 };
 
-constexpr Entry kAlphaMenu[] = {Item(MENU_NEW_ALPHA, 185, "New..."), Item(MENU_LOAD_ALPHA, 187, "Open..."),
-                                Item(MENU_SAVE_ALPHA, 188, "Save"), kSeparator,
-                                Item(MENU_CLOSE_ALPHA, 195, "Close")};
-constexpr Entry kSecondaryMenu[] = {Item(MENU_NEW_SECONDARY, 185, "New..."),
-                                    Item(MENU_LOAD_SECONDARY, 187, "Open..."),
-                                    Item(MENU_SAVE_SECONDARY, 188, "Save"), kSeparator,
-                                    Item(MENU_CLOSE_SECONDARY, 195, "Close")};
-constexpr Entry kImagePanelTail[] = {kSeparator, Item(MENU_CLOSE, 195, "Close")};
+constexpr Entry kAlphaMenu[] = {Item(MENU_NEW_ALPHA, kTextNew), Item(MENU_LOAD_ALPHA, kTextOpen),
+                                Item(MENU_SAVE_ALPHA, kTextSave), kSeparator,
+                                Item(MENU_CLOSE_ALPHA, kTextClose)};
+constexpr Entry kSecondaryMenu[] = {Item(MENU_NEW_SECONDARY, kTextNew),
+                                    Item(MENU_LOAD_SECONDARY, kTextOpen),
+                                    Item(MENU_SAVE_SECONDARY, kTextSave), kSeparator,
+                                    Item(MENU_CLOSE_SECONDARY, kTextClose)};
+constexpr Entry kImagePanelTail[] = {kSeparator, Item(MENU_CLOSE, kTextClose)};
 
 // The items made and the toolbar's buttons, by command id, and their
 // state; under `lock`.
@@ -214,9 +210,6 @@ MenuState &State() {
   return state;
 }
 
-const char *LabelOf(const Entry &e) {
-  return e.catalog == kLiteral ? e.text : Qv_GetCatalogString(e.catalog, e.text);
-}
 
 // The chosen item of a menu goes to the dispatcher with the menu's target.
 void OnMenuChoice(IPTR target, ULONG, ULONG, IPTR *values) {
@@ -232,8 +225,8 @@ ULONG MakeSeparator() {
 bool AddEntries(ULONG parent, std::span<const Entry> entries);
 
 ULONG MakeEntry(const Entry &e) {
-  if (!e.text && e.children.empty()) return MakeSeparator();
-  const ULONG item = Qv_CreateObject("MenuItem", Qv_SetMenuItemText, LabelOf(e));
+  if (!e.label.english && e.children.empty()) return MakeSeparator();
+  const ULONG item = Qv_CreateObject("MenuItem", Qv_SetMenuItemText, Qv_GetCatalogString(e.label));
   if (!item) return 0;
   if (!e.children.empty()) {
     if (!AddEntries(item, e.children)) {
@@ -263,9 +256,8 @@ bool AddEntries(ULONG parent, std::span<const Entry> entries) {
   return true;
 }
 
-ULONG MakeMenu(ULONG catalog, const char *fallback, std::span<const Entry> entries) {
-  const char *title = catalog == kLiteral ? fallback : Qv_GetCatalogString(catalog, fallback);
-  const ULONG menu = Qv_CreateObject("Menu", Qv_SetMenuItemText, title);
+ULONG MakeMenu(Qv_CatalogText title, std::span<const Entry> entries) {
+  const ULONG menu = Qv_CreateObject("Menu", Qv_SetMenuItemText, Qv_GetCatalogString(title));
   if (!menu) return 0;
   if (!AddEntries(menu, entries)) {
     Qv_DisposeObject(menu);
@@ -382,11 +374,11 @@ ULONG Qv__BuildMainMenus(ULONG screen) {
   }
   const ULONG bar = Qv_CreateObject("MenuBar");
   if (!bar) return 0;
-  const ULONG file = MakeMenu(360, "File", kFileMenu);
-  const ULONG edit = MakeMenu(414, "Edit", kEditMenu);
-  const ULONG image = MakeMenu(0, "Image", kImageMenu);
-  const ULONG layer = MakeMenu(1, "Layer", kLayerMenu);
-  const ULONG help = MakeMenu(274, "Help", kHelpMenu);
+  const ULONG file = MakeMenu(kTextFile, kFileMenu);
+  const ULONG edit = MakeMenu(kTextEdit, kEditMenu);
+  const ULONG image = MakeMenu(kTextImage, kImageMenu);
+  const ULONG layer = MakeMenu(kTextLayer, kLayerMenu);
+  const ULONG help = MakeMenu(kTextHelp, kHelpMenu);
   for (ULONG menu : {file, edit, image, layer, help}) {
     if (!menu || !Qv_DoMethod(bar, Qv_AddTail, menu)) {
       Qv_DisposeObject(bar);
@@ -516,10 +508,10 @@ bool Qv_MainMenuIsFull() {
 }
 
 void Qv_UpdateLayerMenuItems(bool layerShown, bool viewOpen, bool imageLayer, bool preserveTransparency) {
-  Qv_SetMenuCommandLabel(MENU_SHOW_HIDE_LAYER, layerShown ? Qv_GetCatalogString(210, "Hide Layer")
-                                                          : Qv_GetCatalogString(209, "Show Layer"));
-  Qv_SetMenuCommandLabel(MENU_VIEW_MODE, viewOpen ? Qv_GetCatalogString(193, "Hide View")
-                                                  : Qv_GetCatalogString(192, "Show View"));
+  Qv_SetMenuCommandLabel(MENU_SHOW_HIDE_LAYER, layerShown ? Qv_GetCatalogString(kTextHideLayer)
+                                                          : Qv_GetCatalogString(kTextShowLayer));
+  Qv_SetMenuCommandLabel(MENU_VIEW_MODE, viewOpen ? Qv_GetCatalogString(kTextHideView)
+                                                  : Qv_GetCatalogString(kTextShowView));
   Qv_SetMenuCommandEnabled(MENU_PRESERVE_TRANSPARENCY, imageLayer);
   Qv_SetMenuCommandChecked(MENU_PRESERVE_TRANSPARENCY, imageLayer && preserveTransparency);
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/ModalWait.h"
 #include "Qv/App.h"
 #include "Qv/CreateObjects.h"
@@ -175,18 +176,13 @@ void SetShellObjects(ULONG app, ULONG screen, ULONG window) {
 // The height below which a panel window would lie under the toolbar.
 constexpr LONG kToolbarCovers = 40;
 
-enum : ULONG {
-  kTextWarningTitle = 230,
-  kTextMissingPictures = 231,
-};
-
 // A picture every installation has: without it the program was started
 // away from its data or installed incompletely.
 void CheckInstallation() {
   char path[QvMAX_PATH];
   if (Qv_GetDataPath("Data/Images/ToolBar/Magnify+", path) && Qv_DoesFileExist(path)) return;
-  Qv_MessageBoxA(Qv_GetCatalogString(kTextWarningTitle, "Vellichrome Warning"),
-                 Qv_GetCatalogString(kTextMissingPictures, "Some of the program's pictures could not be found."),
+  Qv_MessageBoxA(Qv_GetCatalogString(kTextVellichromeWarning),
+                 Qv_GetCatalogString(kTextPicturesMissing),
                  Qv_MessageWarning2);
 }
 
@@ -198,7 +194,7 @@ void FitToScreen(const Qv_MainToolbar &bar) {
   if (!screen) return;
   Qv_FitToolbarToScreen(bar, screen->Width);
   if (Qv_DisplayBitsPerPixel < 15)
-    Qv_MessageBoxA(Qv_GetCatalogString(kTextWarningTitle, "Vellichrome Warning"),
+    Qv_MessageBoxA(Qv_GetCatalogString(kTextVellichromeWarning),
                    "Vellichrome needs a display of at least 16 bits per pixel to show images correctly.",
                    Qv_MessageWarning);
 }

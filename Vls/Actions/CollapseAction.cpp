@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Vls/Actions/actionparts.h"
 #include "Vls/lib/compose/below.h"
 #include "Vls/lib/compose/blit.h"
@@ -392,7 +393,7 @@ bool CollapseAction_Setup(Qv_Object *object, TagItem *tags) {
   self->layer = reinterpret_cast<Qv_Image *>(GetTagData(Qv_SetActionLayer, 0, tags));
   self->method = Qv_FixLayer;
   self->variant = 1;
-  Qv__SetActionLook(object, 0x401, Qv_GetCatalogString(123, "Fix"));
+  Qv__SetActionLook(object, 0x401, Qv_GetCatalogString(kTextFixLayerAction));
   return true;
 }
 

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/FloatColour.h"
 #include "Vls/Actions/actionparts.h"
 #include "Vls/ImageView.h"
@@ -149,7 +150,7 @@ IPTR DoColourAction(Qv_Object *object, ULONG id, IPTR *args) {
 
 bool ColourAction_Setup(Qv_Object *object, TagItem *tags) {
   Self(object)->layer = reinterpret_cast<Qv_Image *>(GetTagData(Qv_SetActionLayer, 0, tags));
-  Qv__SetActionLook(object, 0x201, Qv_GetCatalogString(14, "Colour"));
+  Qv__SetActionLook(object, 0x201, Qv_GetCatalogString(kTextColour));
   return true;
 }
 

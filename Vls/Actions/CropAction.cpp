@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Vls/Actions/actionparts.h"
 #include "Vls/lib/compose/canvas.h"
 #include "Vls/lib/compose/compose.h"
@@ -124,7 +125,7 @@ IPTR Undo(Qv_CropActionObject *self) {
 }
 
 CONST_STRPTR Name(const Qv_CropActionObject *self) {
-  return self->adds_space ? Qv_GetCatalogString(337, "Add Space") : Qv_GetCatalogString(124, "Crop");
+  return self->adds_space ? Qv_GetCatalogString(kTextAddSpaceAction) : Qv_GetCatalogString(kTextCrop);
 }
 
 IPTR DoCropAction(Qv_Object *object, ULONG id, IPTR *args) {

@@ -33,6 +33,7 @@
 #include <algorithm>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/Actions/actionparts.h"
@@ -160,7 +161,7 @@ IPTR DoDisposeImageAction(Qv_Object *object, ULONG id, IPTR *args) {
 
 bool DisposeImageAction_Setup(Qv_Object *object, TagItem *tags) {
   Self(object)->layer = reinterpret_cast<Qv_Image *>(GetTagData(Qv_SetActionLayer, 0, tags));
-  Qv__SetActionLook(object, 0, Qv_GetCatalogString(122, "Delete Layer"));
+  Qv__SetActionLook(object, 0, Qv_GetCatalogString(kTextDeleteLayerAction));
   return true;
 }
 

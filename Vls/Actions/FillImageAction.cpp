@@ -12,6 +12,7 @@
 //   0x13890014  Qv_PerformAction, Preview, Redo    1
 //   0x13890186  Qv_UndoAction             -        1   the layer is rebuilt from its history
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Vls/Actions/actionparts.h"
 #include "Vls/lib/record/imagebase.h"
@@ -110,7 +111,7 @@ IPTR DoFillImageAction(Qv_Object *object, ULONG id, IPTR *args) {
 
 bool FillImageAction_Setup(Qv_Object *object, TagItem *tags) {
   Self(object)->layer = reinterpret_cast<Qv_Image *>(GetTagData(Qv_SetActionLayer, 0, tags));
-  Qv__SetActionLook(object, 1, Qv_GetCatalogString(125, "Fill Layer"));
+  Qv__SetActionLook(object, 1, Qv_GetCatalogString(kTextFill));
   return true;
 }
 

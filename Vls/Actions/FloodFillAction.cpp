@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/Actions/actionparts.h"
@@ -293,7 +294,7 @@ IPTR DoFloodFillAction(Qv_Object *object, ULONG id, IPTR *args) {
       return ULONG(self->softness);
     case Qv_GetFloodFillSoftness: return ULONG(self->softness);
     case Qv__SetFloodFillWorkLimit: self->work_limit = size_t(args[0]); return 0;
-    case Qv_GetActionName: return reinterpret_cast<IPTR>(Qv_GetCatalogString(126, "Flood Fill"));
+    case Qv_GetActionName: return reinterpret_cast<IPTR>(Qv_GetCatalogString(kTextFloodFill));
     case Qv_SetActionLayer: return Qv__KeepActionRecord(object, &self->layer, id, args);
     case Qv_SetActionImage: return Qv__KeepActionRecord(object, &self->image, id, args);
     case Qv_PerformAction:
@@ -313,7 +314,7 @@ bool FloodFillAction_Setup(Qv_Object *object, TagItem *tags) {
   self->layer = reinterpret_cast<Qv_Image *>(GetTagData(Qv_SetActionLayer, 0, tags));
   self->image = reinterpret_cast<Qv_Image *>(GetTagData(Qv_SetActionImage, 0, tags));
   Qv_DoMethod(object->SuperHandle, Qv_SetActionIcon, "Data/Images/ToolBar/FloodFill");
-  Qv__SetActionLook(object, QvActionStyle_Freehand, Qv_GetCatalogString(126, "Flood Fill"));
+  Qv__SetActionLook(object, QvActionStyle_Freehand, Qv_GetCatalogString(kTextFloodFill));
   return true;
 }
 

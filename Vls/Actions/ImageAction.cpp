@@ -7,6 +7,7 @@
 //   0x13890029  Qv_SetActionImage                        image  kept, then passed on
 //   0x13890014  Qv_PerformAction, Preview, Undo, Redo    -      1, 0 without an image
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Vls/Actions/actionparts.h"
 #include "Vls/lib/record/imageids.h"
 
@@ -40,7 +41,7 @@ IPTR DoImageAction(Qv_Object *object, ULONG id, IPTR *args) {
 
 bool ImageAction_Setup(Qv_Object *object, TagItem *tags) {
   Self(object)->image = reinterpret_cast<Qv_Image *>(GetTagData(Qv_SetActionImage, 0, tags));
-  Qv__SetActionLook(object, 0, Qv_GetCatalogString(0, "New Image"));
+  Qv__SetActionLook(object, 0, Qv_GetCatalogString(kTextImage));
   return true;
 }
 

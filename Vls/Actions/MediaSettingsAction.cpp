@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Vls/Actions/actionparts.h"
 #include "Vls/lib/record/imageids.h"
 
@@ -138,7 +139,7 @@ bool MediaSettingsAction_Setup(Qv_Object *object, TagItem *tags) {
   for (WORD &v : self->value) v = kNotSet;
   self->image = reinterpret_cast<Qv_Image *>(GetTagData(Qv_SetActionImage, 0, tags));
   if (self->image) Capture(self);
-  Qv__SetActionLook(object, 0x201, Qv_GetCatalogString(129, "Media Settings"));
+  Qv__SetActionLook(object, 0x201, Qv_GetCatalogString(kTextMediaSettings));
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
@@ -306,19 +307,19 @@ ULONG AddPointAndDraw(Self *self, TagItem *tags) {
 void SetFlags(Self *self, ULONG flags) {
   self->flags = flags;
   struct Names {
-    ULONG style, first;
-    const char *one, *two;
+    ULONG style;
+    Qv_CatalogText first, second;  // drawn with the first colour, with the second
   };
   static constexpr Names kNames[] = {
-      {QvActionStyle_Freehand, 137, "Freehand", "Freehand (Second Colour)"},
-      {QvActionStyle_Line, 127, "Line", "Line (Second Colour)"},
-      {QvActionStyle_Curve, 139, "Curve", "Curve (Second Colour)"},
-      {QvActionStyle_Closed, 141, "Outline", "Outline (Second Colour)"},
-      {QvActionStyle_Filled, 143, "Filled Shape", "Filled Shape (Second Colour)"},
+      {QvActionStyle_Freehand, kTextFreehand, kTextFreehandSecondColour},
+      {QvActionStyle_Line, kTextLine, kTextLineSecondColour},
+      {QvActionStyle_Curve, kTextCurve, kTextCurveSecondColour},
+      {QvActionStyle_Closed, kTextOutline, kTextOutlineSecondColour},
+      {QvActionStyle_Filled, kTextFilledShape, kTextFilledShapeSecondColour},
   };
   for (const Names &n : kNames) {
     if (n.style != flags) continue;
-    self->name = self->qualifier == 1 ? Qv_GetCatalogString(n.first, n.one) : Qv_GetCatalogString(n.first + 1, n.two);
+    self->name = Qv_GetCatalogString(self->qualifier == 1 ? n.first : n.second);
   }
 }
 

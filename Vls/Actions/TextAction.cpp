@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/Clipboard.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/Text.h"  // Qv_ClipNarrower
@@ -27,8 +28,6 @@
 #include "host/windows/idcmp.h"
 
 namespace {
-
-constexpr ULONG kNameEntry = 135;
 
 #define QV_TEXTACTION_METHODS(M, A)                                                                                  \
   A(Qv_SetTextActionFontSize, Qv_SetTextActionFontSize, Qv_MethodSetter, Qv_GetTextActionFontSize, Qv_FormatLong, 1,          \
@@ -274,7 +273,7 @@ void Changed(Qv_TextActionObject *self) {
   __atomic_add_fetch(&self->dirty, 1, __ATOMIC_ACQ_REL);
   // The history row shows the text.
   Qv_DoMethod(self->header.SuperHandle, Qv_SetActionName,
-              self->text[0] ? self->text : Qv_GetCatalogString(kNameEntry, "Text"));
+              self->text[0] ? self->text : Qv_GetCatalogString(kTextText));
 }
 
 // The longest start of `bytes` (at most `count`) that fits in the buffer and
@@ -429,7 +428,7 @@ IPTR EndEdit(Qv_TextActionObject *self, ULONG id, IPTR *args) {
 IPTR DoTextAction(Qv_Object *object, ULONG id, IPTR *args) {
   Qv_TextActionObject *self = Self(object);
   switch (id) {
-    case Qv_GetActionName: return reinterpret_cast<IPTR>(Qv_GetCatalogString(kNameEntry, "Text"));
+    case Qv_GetActionName: return reinterpret_cast<IPTR>(Qv_GetCatalogString(kTextText));
     case Qv_PerformAction:
     case Qv_PreviewAction:
     case Qv_RedoAction: return Perform(self);
@@ -509,7 +508,7 @@ bool TextAction_Setup(Qv_Object *object, TagItem *tags) {
   self->box[1] = Qv_WordToLONG(GetTagData(Qv_SetActionY, 0, tags));
   self->cursor = ULONG(Length(self));
   Qv_DoMethod(object->SuperHandle, Qv_SetActionIcon, "Data/Images/ToolBar/Text");
-  Qv__SetActionLook(object, QvActionStyle_Box, self->text[0] ? self->text : Qv_GetCatalogString(kNameEntry, "Text"));
+  Qv__SetActionLook(object, QvActionStyle_Box, self->text[0] ? self->text : Qv_GetCatalogString(kTextText));
   return true;
 }
 

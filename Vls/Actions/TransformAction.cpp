@@ -41,6 +41,7 @@
 #include <cstdint>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Vls/Actions/actionparts.h"
 #include "Vls/lib/compose/canvas.h"
 #include "Vls/lib/compose/compose.h"
@@ -329,16 +330,16 @@ IPTR Reset(Qv_TransformActionObject *self) {
 }
 
 CONST_STRPTR Name(const Qv_TransformActionObject *self) {
-  if (self->rotation != 0) return Qv_GetCatalogString(241, "Rotate");
-  if (self->width != 0) return Qv_GetCatalogString(179, "Scale");
+  if (self->rotation != 0) return Qv_GetCatalogString(kTextRotate);
+  if (self->width != 0) return Qv_GetCatalogString(kTextScale);
   if (!(self->flags & QvTransform_FourCorner) && (self->flags & (QvTransform_ToFloat | QvTransform_To8Bit)))
     return self->flags & QvTransform_ToFloat ? "Convert to High Dynamic Range" : "Convert from High Dynamic Range";
   switch (self->target) {
-    case QvTransformTarget_Layer: return Qv_GetCatalogString(417, "Move Layer");
-    case QvTransformTarget_Secondary: return Qv_GetCatalogString(418, "Move Secondary Image");
-    case QvTransformTarget_Alpha: return Qv_GetCatalogString(419, "Move Alpha Image");
-    case QvTransformTarget_SecondaryAndAlpha: return Qv_GetCatalogString(420, "Move Secondary and Alpha Images");
-    default: return Qv_GetCatalogString(130, "Position");
+    case QvTransformTarget_Layer: return Qv_GetCatalogString(kTextMoveLayer);
+    case QvTransformTarget_Secondary: return Qv_GetCatalogString(kTextMoveSecondaryImage);
+    case QvTransformTarget_Alpha: return Qv_GetCatalogString(kTextMoveAlphaImage);
+    case QvTransformTarget_SecondaryAndAlpha: return Qv_GetCatalogString(kTextMoveSecondaryAndAlphaImages);
+    default: return Qv_GetCatalogString(kTextPosition);
   }
 }
 

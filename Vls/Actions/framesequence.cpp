@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/MutualExclude.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr ULONG kMinRun = 3;         // digits a frame number needs
 constexpr ULONG kMaxRunDigits = 30;   // longer runs are no frame numbers
-constexpr ULONG kTextOptions = 73;
 constexpr ULONG kRowSequence = 1;     // "Open Image Sequence"
 constexpr float kDefaultFps = 30.0f, kMinFps = 1.0f, kMaxFps = 100.0f;
 
@@ -111,7 +111,7 @@ struct SequenceRequester {
 bool BuildRequester(SequenceRequester *r, LONG first, LONG last) {
   r->root = Qv_CreateObjects(
       0, Qv_TokenVGroup,
-        Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Qv_GetCatalogString(kTextOptions, "Options"),
+        Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Qv_GetCatalogString(kTextOptions),
           Qv_TokenChild, "MutualExclude", Qv_TokenStoreHandle, &r->choice,
             Qv_TokenLabel, "Open Single Image Only", Qv_TokenLabel, "Open Image Sequence",
           Qv_TokenEnd,

@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/Requester.h"
 #include "Vls/Files/imagefiles.h"
 #include "Vls/ImageView.h"
@@ -33,7 +34,6 @@ namespace {
 
 // The title of the I/O library's messages about a file, which the user meets
 // here for a file that cannot be read.
-constexpr ULONG kTextFileError = 38;
 constexpr const char *kProgressTitle = "Assemble HDR Image from Multiple Exposures...";
 constexpr const char *kProgressLabel = "Assembling HDR Image";
 // Further exposures: linear, without a view (not made active), without undo planes.
@@ -72,7 +72,7 @@ bool FitsTheReference(const Qv_Image *reference, const Qv_Image *exposure, CONST
                 "%s\nThis picture is %lu x %lu pixels, the first exposure %lu x %lu: it is left out.", name,
                 static_cast<unsigned long>(exposure->width), static_cast<unsigned long>(exposure->height),
                 static_cast<unsigned long>(reference->width), static_cast<unsigned long>(reference->height));
-  Qv_MessageBoxA(Qv_GetCatalogString(kTextFileError, "Image File Error"), text, Qv_MessageWarning);
+  Qv_MessageBoxA(Qv_GetCatalogString(kTextImageFileError), text, Qv_MessageWarning);
   return false;
 }
 

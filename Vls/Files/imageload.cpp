@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/FileRequest.h"
 #include "Qv/FileRequester.h"
@@ -31,8 +32,6 @@
 #include "qvio/qvio.h"
 
 namespace {
-
-constexpr ULONG kTextOpenImage = 25;
 
 // A loader object that reads no file (clipboard, screen grab, camera):
 // anything but a loader of files.
@@ -197,7 +196,7 @@ Qv_Image *OpenChosenFiles(CONST_STRPTR name, ULONG loader, ULONG flags, const Ta
   char drawer[QvMAX_PATH], file[QvMAX_PATH] = "";
   std::snprintf(drawer, sizeof(drawer), "%s", Qv_GetBaseText(base, &Qv_ImageBaseData::LoadPath).c_str());
   Qv_DrawInfo *drawInfo = base->MainWindow ? Qv_LockDrawInfoForInspection(base->MainWindow) : nullptr;
-  const ULONG ok = Qv_FileRequest(Qv_GetCatalogString(kTextOpenImage, "Open Image"), drawer, file, drawInfo,
+  const ULONG ok = Qv_FileRequest(Qv_GetCatalogString(kTextOpenImage), drawer, file, drawInfo,
                                   Qv_FileRequestKeep, Qv_SetListTreeMultiSelect, 1, Qv_FileRequestHandlePtr, &handle);
   if (base->MainWindow) Qv_UnlockDrawInfoForInspection(base->MainWindow);
   if (!ok) {

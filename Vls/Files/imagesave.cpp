@@ -20,6 +20,7 @@
 #include <string>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/FileRequest.h"
@@ -43,7 +44,6 @@ namespace {
 constexpr char kMessageTitle[] = "Vellichrome";
 constexpr char kFormatRequesterTitle[] = "Select File Format for Saving";
 constexpr LONG kFormatRequesterWidth = 240, kFormatRequesterHeight = 360;
-constexpr ULONG kSaveTitleEntry = 26, kReplaceEntry = 526, kNoNameEntry = 347;
 constexpr char kFallbackFormat[] = "JPEG";
 constexpr char kBackupInfix[] = ".bak";
 
@@ -128,14 +128,14 @@ ULONG AskFile(ULONG options, bool withChooser, char *folder, SaveChoice *choice,
   Qv_ImageBaseData *base = Qv_ImageBase;
   auto *nameSlot =
       withChooser ? Qv_WordToPtr<ULONG>(Qv_DoMethod(options, Qv_GetFileRequesterNameEdit)) : nullptr;
-  const ULONG ok = Qv_FileRequest(Qv_GetCatalogString(kSaveTitleEntry, "Save Image"), folder, name,
+  const ULONG ok = Qv_FileRequest(Qv_GetCatalogString(kTextSaveImage), folder, name,
                                   Qv_LockDrawInfoForInspection(base->MainWindow), Qv_FileRequestSave,
                                   Qv_SetFileRequesterExtra, withChooser ? options : 0, Qv_GetFileRequesterNameEdit,
                                   nameSlot, QvTAG_Done);
   if (nameSlot) *nameSlot = 0;  // the requester and its field are gone
   if (!ok) return 0;
   if (!*name) {
-    Qv_MessageBoxA(kMessageTitle, Qv_GetCatalogString(kNoNameEntry, "Please enter a file name."), Qv_MessageWarning);
+    Qv_MessageBoxA(kMessageTitle, Qv_GetCatalogString(kTextPleaseEnterAFileName), Qv_MessageWarning);
     return 0;
   }
   CopyText(choice->format, sizeof choice->format, Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)));
@@ -258,7 +258,7 @@ ULONG RowStride(T **plane, ULONG width, ULONG planeDepth) {
 
 std::string Qv_ReplaceQuestion(const char *path) {
   char text[QvMAX_PATH + 200];
-  std::snprintf(text, sizeof text, Qv_GetCatalogString(kReplaceEntry, "%s already exists. Do you want to replace it?"),
+  std::snprintf(text, sizeof text, Qv_GetCatalogString(kTextAlreadyExistsDoYouWantToReplaceIt),
                 FilePart(path));
   return text;
 }

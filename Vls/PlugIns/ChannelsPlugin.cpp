@@ -3,6 +3,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/NumericEdit.h"
@@ -20,22 +21,19 @@
 
 namespace {
 
-constexpr ULONG kTextReset = 158;
-
 struct SliderRow {
-  ULONG text;
-  const char *fallback;
+  Qv_CatalogText text;
   ULONG colour;  // 0: the default
   ULONG method;
   ULONG opacity;  // slot of Qv_Image::opacity
 };
 const SliderRow kRows[6] = {
-    {84, "Red", 0x3200f0, Qv_SetLayerRedTransparency, QvOpacity_Red},
-    {85, "Green", 0x14ff46, Qv_SetLayerGreenTransparency, QvOpacity_Green},
-    {86, "Blue", 0xf0823c, Qv_SetLayerBlueTransparency, QvOpacity_Blue},
-    {364, "Shadows", 0, Qv_SetLayerShadowTransparency, QvOpacity_Shadow},
-    {363, "Midtones", 0, Qv_SetLayerMidtoneTransparency, QvOpacity_Midtone},
-    {362, "Highlights", 0, Qv_SetLayerHighlightTransparency, QvOpacity_Highlight},
+    {kTextRed, 0x3200f0, Qv_SetLayerRedTransparency, QvOpacity_Red},
+    {kTextGreen, 0x14ff46, Qv_SetLayerGreenTransparency, QvOpacity_Green},
+    {kTextBlue, 0xf0823c, Qv_SetLayerBlueTransparency, QvOpacity_Blue},
+    {kTextShadows, 0, Qv_SetLayerShadowTransparency, QvOpacity_Shadow},
+    {kTextMidtones, 0, Qv_SetLayerMidtoneTransparency, QvOpacity_Midtone},
+    {kTextHighlights, 0, Qv_SetLayerHighlightTransparency, QvOpacity_Highlight},
 };
 
 struct Qv_ChannelsPluginObject {
@@ -47,13 +45,12 @@ struct Qv_ChannelsPluginObject {
 
 Qv_ChannelsPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_ChannelsPluginObject *>(obj); }
 
-
 ULONG MakeSuper(struct TagItem *) { return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, "Channels"); }
 
 ULONG MakeSlider(const SliderRow &row, ULONG *handle) {
   const ULONG group = Qv_CreateObjects(0,
       Qv_TokenVGroup,
-        Qv_TokenLabel, Qv_GetCatalogString(row.text, row.fallback),
+        Qv_TokenLabel, Qv_GetCatalogString(row.text),
         Qv_TokenChild, "CompactSlider", Qv_SetSliderMin, 0, Qv_SetSliderMax, 100, Qv_SetSliderValue, 0,
             Qv_SetSliderFormat, "%ld%%", Qv_SetContinuousNotify, 1, Qv_TokenStoreHandle, handle,
         Qv_TokenEnd,
@@ -89,7 +86,7 @@ bool ChannelsPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   }
   Qv_AddObject(column, "Space", Qv_SetObjectWidth, 4, Qv_SetObjectHeight, 4);
   self->Reset = Qv_CreateObjects(0,
-      Qv_TokenChild, "Button", Qv_TokenLabel, Qv_GetCatalogString(kTextReset, "Reset"), Qv_TokenEnd, 0);
+      Qv_TokenChild, "Button", Qv_TokenLabel, Qv_GetCatalogString(kTextReset), Qv_TokenEnd, 0);
   if (!self->Reset || !Qv_DoMethod(column, Qv_AddTail, self->Reset)) return false;
   Qv_AddCallBackNotify(self->Reset, Qv_ButtonPressed, Qv_EveryValue, ResetPressed, obj->Handle);
   if (const ULONG root = Qv_RootImageHandle())

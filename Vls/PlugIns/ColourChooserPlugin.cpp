@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/ColourEdit.h"
 #include "Qv/FloatColour.h"
 #include "Qv/Group.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr ULONG kTextTitle = 14;
 constexpr char kTabPicture[] = "Data/Images/Tabs/Colour";
 
 // The root image's notices the panel keeps.
@@ -39,7 +39,7 @@ Qv_ColourChooserPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<
 void ShowPaintLayer(Qv_ColourChooserPluginObject *self);
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTitle, "Colour"),
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextColour),
                          Qv_SetPluginTabImage, kTabPicture);
 }
 

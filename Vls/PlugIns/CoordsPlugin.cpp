@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/Root.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr ULONG kTextTitle = 240;
-
 struct Qv_CoordsPluginObject {
   Qv_Object Header;
   ULONG Display;     // the group round the label
@@ -31,7 +30,6 @@ struct Qv_CoordsPluginObject {
 };
 
 Qv_CoordsPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_CoordsPluginObject *>(obj); }
-
 
 void Show(Qv_CoordsPluginObject *self, LONG x, LONG y) {
   std::snprintf(self->Text, sizeof self->Text, "(%ld,%ld)", long(x), long(y));
@@ -50,7 +48,7 @@ IPTR Position(Qv_CoordsPluginObject *self, LONG x, LONG y) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTitle, "Coordinates"));
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextCoordinates));
 }
 
 bool CoordsPlugin_Setup(Qv_Object *obj, struct TagItem *) {

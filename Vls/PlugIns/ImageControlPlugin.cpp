@@ -7,6 +7,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/PopUp.h"
@@ -22,18 +23,6 @@
 
 namespace {
 
-enum : ULONG {
-  kTextImage = 0,
-  kTextLayer = 1,
-  kTextAlpha = 4,
-  kTextSecondary = 6,
-  kTextNone = 78,
-  kTextTitle = 184,
-  kTipImage = 409,
-  kTipLayer = 410,
-  kTipAlpha = 411,
-  kTipSecondary = 412,
-};
 constexpr char kTabPicture[] = "Data/Images/Tabs/ImageControl256";
 constexpr ULONG kRightOfButton = 2;
 
@@ -55,21 +44,19 @@ struct Qv_ImageControlPluginObject {
 
 Qv_ImageControlPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_ImageControlPluginObject *>(obj); }
 
-CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
-
 LONG ThumbWidth() { return Qv_ImageBase && Qv_ImageBase->ThumbWidth ? LONG(Qv_ImageBase->ThumbWidth) : 64; }
 LONG ThumbHeight() { return Qv_ImageBase && Qv_ImageBase->ThumbHeight ? LONG(Qv_ImageBase->ThumbHeight) : 48; }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Text(kTextTitle, "Image Control"), Qv_SetPluginTabImage,
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextImageControl), Qv_SetPluginTabImage,
                          kTabPicture);
 }
 
 // A chooser: a pop-up to the right whose face is the thumbnail and an arrow.
-ULONG MakeChooser(ULONG tip, ULONG *icon) {
+ULONG MakeChooser(const Qv_CatalogText &tip, ULONG *icon) {
   return Qv_CreateObjects(0,
       Qv_TokenChild, "PopUp", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame, 1,
-          Qv_SetPopUpPos, kRightOfButton, Qv_SetToolTip, Text(tip, ""),
+          Qv_SetPopUpPos, kRightOfButton, Qv_SetToolTip, Qv_GetCatalogString(tip),
         Qv_TokenHGroup,
           Qv_TokenSpaceWidth, 10,
           Qv_TokenSpaceHeight1,
@@ -106,15 +93,14 @@ ULONG MakeMenu(Qv_ImageControlMenu menu, CONST_STRPTR label) {
 
 bool BuildContent(Qv_Object *obj, Qv_ImageControlPluginObject *self) {
   const ULONG content = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
-  self->ImageChooser = Qv_CreateObject("ImagePopUp", Qv_ImagePopUpEnabled, 1, Qv_SetToolTip, Text(kTipImage, ""));
+  self->ImageChooser = Qv_CreateObject("ImagePopUp", Qv_ImagePopUpEnabled, 1, Qv_SetToolTip, Qv_GetCatalogString(kTextChooseTheActiveImage));
   if (!content || !self->ImageChooser) return false;
   if (Qv_ImageBase) Qv_DoMethod(self->ImageChooser, Qv_ImagePopUpSemaphore, &Qv_ImageBase->ListLock);
   // Each chooser sits under its menu button, or under a label without one.
-  const ULONG labels[] = {kTextImage, kTextLayer, kTextAlpha, kTextSecondary};
-  const char *fallbacks[] = {"Image", "Layer", "Alpha", "Secondary"};
-  const ULONG tips[] = {kTipLayer, kTipAlpha, kTipSecondary};
+  const Qv_CatalogText labels[] = {kTextImage, kTextLayer, kTextAlpha, kTextSecondaryMenu};
+  const Qv_CatalogText tips[] = {kTextChooseTheCurrentLayer, kTextChooseTheAlphaImage, kTextChooseTheSecondaryImage};
   for (size_t i = 0; i < 4; ++i) {
-    CONST_STRPTR label = Text(labels[i], fallbacks[i]);
+    CONST_STRPTR label = Qv_GetCatalogString(labels[i]);
     self->Menus[i] = MakeMenu(Qv_ImageControlMenu(i), label);
     Qv_DoMethod(content, Qv_AddTail, self->Menus[i] ? self->Menus[i] : Qv_CreateObject("Text", Qv_SetLabel, label));
     if (i == 0) {
@@ -197,7 +183,7 @@ ULONG NoneCell() {
   if (!cell) return 0;
   Qv_DoMethod(cell, Qv_SetUserData, 0);  // a button's user data is not 0 by default
   Qv_AddObject(cell, "Space", Qv_SetSpaceMinWidth, ThumbWidth() - 2, Qv_SetSpaceMinHeight, ThumbHeight() - 2);
-  Qv_AddObject(cell, "Text", Qv_SetLabel, Text(kTextNone, "None"));
+  Qv_AddObject(cell, "Text", Qv_SetLabel, Qv_GetCatalogString(kTextNone));
   return cell;
 }
 

@@ -3,6 +3,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/Group.h"
 #include "Qv/PopUp.h"
 #include "Qv/main.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-enum : ULONG { kTextTitle = 71 };
-
 struct Qv_ImageTreePluginObject {
   Qv_Object Header;
   ULONG Slot;         // vertical group: the history list or the placeholder
@@ -32,7 +31,7 @@ struct Qv_ImageTreePluginObject {
 Qv_ImageTreePluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_ImageTreePluginObject *>(obj); }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTitle, "History"));
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextLayers));
 }
 
 // The slot shows the image's history list while it has a current layer.

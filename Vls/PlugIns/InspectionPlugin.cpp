@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/ColourBox.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/CreateObjects.h"
@@ -30,10 +31,6 @@
 
 namespace {
 
-enum : ULONG {
-  kTextColour = 14,
-  kTextGamma = 83,
-};
 constexpr char kTabPicture[] = "Data/Images/Tabs/Magnify";
 constexpr char kInitialHtml[] = "#000000";
 
@@ -128,7 +125,7 @@ bool BuildFloatGroup(Qv_InspectionPluginObject *self) {
   self->FloatGroup = Qv_CreateObjects(0,
       Qv_TokenVGroup,
         Qv_TokenVGroup,
-          Qv_TokenLabel, Qv_GetCatalogString(kTextGamma, "Gamma"),
+          Qv_TokenLabel, Qv_GetCatalogString(kTextGamma),
           Qv_TokenStringEdit, Qv_SetUserData, kGammaEdit, Qv_TokenStoreHandle, &self->GammaEdit, Qv_TokenEnd,
         Qv_TokenEnd,
         Qv_TokenLabel, "Exposure",
@@ -179,7 +176,7 @@ bool BuildContent(Qv_Object *obj, Qv_InspectionPluginObject *self) {
   self->ColourBox = Qv_CreateObject("ColourBox", Qv_SetColourBoxHeight, 20);
   self->FloatSlot = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
   if (!content || !self->ColourBox || !self->FloatSlot) return false;
-  Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kTextColour, "Colour")));
+  Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kTextColour)));
   const ULONG boxFrame = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_SetGroupFrame, 2, Qv_TokenEnd, 0);
   if (!boxFrame) return false;
   Qv_DoMethod(boxFrame, Qv_AddTail, self->ColourBox);

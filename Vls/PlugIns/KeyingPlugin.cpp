@@ -2,6 +2,7 @@
 #include "Vls/PlugIns/KeyingPlugin.h"
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/main.h"
@@ -12,12 +13,10 @@
 
 namespace {
 
-enum : ULONG { kTextTolerance = 149, kTextSoftness = 150, kTextThreshold = 94, kTextInvert = 215, kTextNone = 185 };
-
 ULONG MakeSuper(struct TagItem *) { return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, "Keying"); }
 
-ULONG AddSlider(ULONG group, ULONG text, const char *fallback, const char *format) {
-  Qv_DoMethod(group, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(text, fallback)));
+ULONG AddSlider(ULONG group, const Qv_CatalogText &label, const char *format) {
+  Qv_DoMethod(group, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(label)));
   return Qv_AddObject(group, "CompactSlider", Qv_SetSliderMin, 0, Qv_SetSliderMax, 100, Qv_SetSliderValue, 0,
                       Qv_SetSliderFormat, format, Qv_SetContinuousNotify, 1);
 }
@@ -29,16 +28,16 @@ bool KeyingPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   if (!content || !scroller || !keys) return false;
   Qv_DoMethod(keys, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, "ChromaKey"));
   Qv_AddObject(keys, "ColourEdit");
-  AddSlider(keys, kTextTolerance, "Tolerance", "%ld%%");
-  AddSlider(keys, kTextSoftness, "Softness", "%ld%%");
-  AddSlider(keys, kTextThreshold, "Threshold", "%ld");
+  AddSlider(keys, kTextTolerance, "%ld%%");
+  AddSlider(keys, kTextSoftness, "%ld%%");
+  AddSlider(keys, kTextBlur, "%ld");
   const ULONG invert = Qv_AddObject(keys, "CheckBox");
-  Qv_DoMethod(invert, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kTextInvert, "Invert")));
+  Qv_DoMethod(invert, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kTextInvert)));
   static const Qv_PanelMenuEntry kKinds[] = {{nullptr, 0}, {"LumaKey", 1}, {"ChromaKey", 2},
                                               {"RGBKey", 3},  {"HSVKey", 4},  {"Stencil", 5}};
   Qv_PanelMenuEntry kinds[6];
   for (int i = 0; i < 6; ++i) kinds[i] = kKinds[i];
-  kinds[0] = {Qv_GetCatalogString(kTextNone, "None"), 0};
+  kinds[0] = {Qv_GetCatalogString(kTextNew), 0};
   const ULONG row = Qv_AddObject(content, "Group", Qv_SetGroupType, Qv_GroupHorizontal);
   Qv_DoMethod(row, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, "Add Key"));
   Qv_DoMethod(row, Qv_AddTail, Qv_MakePanelMenuButton(kinds, 6));

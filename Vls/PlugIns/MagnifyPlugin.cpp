@@ -5,6 +5,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/MenuItem.h"
@@ -27,14 +28,6 @@
 
 namespace {
 
-enum : ULONG {
-  kTextFit = 285,
-  kTextTitle = 288,
-  kTextZoomIn = 308,
-  kTextZoomOut = 309,
-  kTextField = 310,
-  kTextMenu = 311,
-};
 enum : ULONG { kZoomIn = 1, kZoomOut = 2, kField = 3 };
 constexpr ULONG kFieldBackground = 4;  // the toolkit's fifth default colour
 
@@ -52,31 +45,28 @@ struct Qv_MagnifyPluginObject {
 
 Qv_MagnifyPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_MagnifyPluginObject *>(obj); }
 
-CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
-
-
 #define QV_ZOOM_ENTRY(text, percent) Qv_TokenChild, "MenuItem", Qv_SetMenuItemText, (text), Qv_SetUserData, (percent), Qv_TokenEnd
 
 ULONG BuildRow(Qv_MagnifyPluginObject *self) {
   return Qv_CreateObjects(0,
       Qv_TokenHGroup, Qv_SetObjectWeight, 0,
-        Qv_TokenChild, "Button", Qv_SetGroupFrame, 19, Qv_SetToolTip, Text(kTextZoomIn, "Zoom in"),
+        Qv_TokenChild, "Button", Qv_SetGroupFrame, 19, Qv_SetToolTip, Qv_GetCatalogString(kTextZoomIn),
             Qv_SetUserData, kZoomIn, Qv_SetObjectWeight, 0, Qv_TokenStoreHandle, &self->ZoomIn,
           Qv_TokenPicture, "Data/Images/ToolBar/Magnify+",
         Qv_TokenEnd,
-        Qv_TokenChild, "Button", Qv_SetGroupFrame, 19, Qv_SetToolTip, Text(kTextZoomOut, "Zoom out"),
+        Qv_TokenChild, "Button", Qv_SetGroupFrame, 19, Qv_SetToolTip, Qv_GetCatalogString(kTextZoomOut),
             Qv_SetUserData, kZoomOut, Qv_SetObjectWeight, 0, Qv_TokenStoreHandle, &self->ZoomOut,
           Qv_TokenPicture, "Data/Images/ToolBar/Magnify-",
         Qv_TokenEnd,
         Qv_TokenHGroup, Qv_SetGroupFrame, 2, Qv_SetObjectWeight, 0, Qv_SetBackgroundColour, kFieldBackground,
-          Qv_TokenHGroup, Qv_SetObjectWeight, 0, Qv_SetToolTip, Text(kTextField, "Zoom factor in percent"),
+          Qv_TokenHGroup, Qv_SetObjectWeight, 0, Qv_SetToolTip, Qv_GetCatalogString(kTextZoomFactorInPercent),
               Qv_TokenStoreHandle, &self->FieldGroup,
             Qv_TokenStringEditAlt, Qv_SetUserData, kField, Qv_SetObjectWeight, 0, Qv_SetStringEditMaxChars, 4,
                 Qv_SetNumericValue, 100, Qv_SetGroupFrame, 6, Qv_TokenStoreHandle, &self->Field,
             Qv_TokenEnd,
             Qv_TokenFreeLabel, "%",
           Qv_TokenEnd,
-          Qv_TokenChild, "PopUp", Qv_SetToolTip, Text(kTextMenu, "Choose a zoom factor"), Qv_SetPopUpPos, 8,
+          Qv_TokenChild, "PopUp", Qv_SetToolTip, Qv_GetCatalogString(kTextChooseAZoomFactor), Qv_SetPopUpPos, 8,
               Qv_SetPopUpNativeMenu, 1, Qv_SetObjectWeight, 0, Qv_TokenStoreHandle, &self->Menu,
             Qv_TokenChild, "VectorImage", Qv_SetVectorImageType, Qv_VectorArrowDown, Qv_SetObjectWidth, 12,
             Qv_TokenEnd,
@@ -90,7 +80,7 @@ bool AddMenuEntries(ULONG menu) {
   const ULONG entries = Qv_CreateObjects(0,
       Qv_TokenVGroup, Qv_SetGroupFrame, 1,
         QV_ZOOM_ENTRY("100%", 100),
-        QV_ZOOM_ENTRY(Text(kTextFit, "Fit to Window"), 0),
+        QV_ZOOM_ENTRY(Qv_GetCatalogString(kTextFitToWindow), 0),
         Qv_TokenChild, "Space", Qv_SetObjectHeight, 4, Qv_SetSpaceSeparator, 1, Qv_TokenEnd,
         QV_ZOOM_ENTRY("800%", 800), QV_ZOOM_ENTRY("400%", 400), QV_ZOOM_ENTRY("200%", 200),
         QV_ZOOM_ENTRY("100%", 100), QV_ZOOM_ENTRY("75%", 75), QV_ZOOM_ENTRY("50%", 50),
@@ -105,7 +95,7 @@ bool AddMenuEntries(ULONG menu) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Text(kTextTitle, "Magnify"), Qv_SetObjectWeight, 0,
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextMagnify), Qv_SetObjectWeight, 0,
                          Qv_SetGroupFrame, 0);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/NumericEdit.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-enum : ULONG { kTextSize = 41, kTextPressure = 42, kTextTitle = 59, kTextAngle = 241 };
 constexpr char kTabPicture[] = "Data/Images/Tabs/Media";
 
 constexpr std::array<ULONG, 4> kRootEvents{Qv_SetCurrentLayer, Qv_SetGlobalImageMediaName, Qv_SetMediaPressure,
@@ -33,17 +33,16 @@ constexpr std::array<ULONG, 4> kRootEvents{Qv_SetCurrentLayer, Qv_SetGlobalImage
 // The five edits: the attribute each edits is its user data.
 struct EditRow {
   ULONG attribute;
-  ULONG label;  // catalog entry, 0 for the fixed text
-  const char *text;
+  Qv_CatalogText label;
   const char *format;
   LONG minimum, maximum, initial;
 };
 constexpr std::array<EditRow, 5> kEdits{{
-    {Qv_SetMediaSize, kTextSize, "Size", "%ld", 1, 250, 170},
-    {Qv_SetMediaPressure, kTextPressure, "Pressure", "%ld%%", 1, 100, 10},
-    {Qv_SetMediaSquash, 0, "Stretch", "%ld%%", -100, 100, 0},
-    {Qv_SetMediaAngle, kTextAngle, "Angle", "%ld", -180, 180, 0},
-    {Qv_SetMediaSoftness, 0, "Smoothness", "%ld", 0, 100, 0},
+    {Qv_SetMediaSize, kTextSize, "%ld", 1, 250, 170},
+    {Qv_SetMediaPressure, kTextPressure, "%ld%%", 1, 100, 10},
+    {Qv_SetMediaSquash, Qv_UncataloguedText("Stretch"), "%ld%%", -100, 100, 0},
+    {Qv_SetMediaAngle, kTextRotate, "%ld", -180, 180, 0},
+    {Qv_SetMediaSoftness, Qv_UncataloguedText("Smoothness"), "%ld", 0, 100, 0},
 }};
 enum { kSizeEdit, kPressureEdit };
 
@@ -59,7 +58,7 @@ struct Qv_MediaEditorPluginObject {
 Qv_MediaEditorPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_MediaEditorPluginObject *>(obj); }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTitle, "Media"),
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextMedia),
                          Qv_SetPluginTabImage, kTabPicture);
 }
 
@@ -74,7 +73,7 @@ ULONG MakeEdit(ULONG content, const EditRow &row) {
     return 0;
   }
   Qv_DoMethod(edit, Qv_SetUserData, row.attribute);
-  const char *label = row.label ? Qv_GetCatalogString(row.label, row.text) : row.text;
+  const char *label = Qv_GetCatalogString(row.label);
   Qv_DoMethod(group, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, label));
   Qv_DoMethod(group, Qv_AddTail, edit);
   Qv_DoMethod(content, Qv_AddTail, group);

@@ -6,6 +6,7 @@
 
 #include "Qv/BitMap.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/NumericEdit.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-enum : ULONG { kTextSize = 41, kTextPressure = 42, kTextTransparency = 43, kTextTitle = 59, kTipMenu = 413 };
 constexpr char kTabPicture[] = "Data/Images/Tabs/Media";
 constexpr char kListFile[] = "Data/Media/List.QvStr";
 constexpr ULONG kRightOfButton = 2;
@@ -40,17 +40,16 @@ struct Qv_MediaPluginObject {
 
 Qv_MediaPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_MediaPluginObject *>(obj); }
 
-CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Text(kTextTitle, "Media"), Qv_SetPluginTabImage,
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextMedia), Qv_SetPluginTabImage,
                          kTabPicture);
 }
 
-ULONG Labelled(ULONG content, ULONG label, CONST_STRPTR fallback, ULONG control) {
+ULONG Labelled(ULONG content, const Qv_CatalogText &label, ULONG control) {
   const ULONG group = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
   if (!group || !control) return 0;
-  Qv_DoMethod(group, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Text(label, fallback)));
+  Qv_DoMethod(group, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(label)));
   Qv_DoMethod(group, Qv_AddTail, control);
   Qv_DoMethod(content, Qv_AddTail, group);
   return control;
@@ -61,7 +60,7 @@ ULONG MakeMenu(Qv_MediaPluginObject *self) {
   Qv_CopyDefaultMediaName(Qv_ImageBase, name, sizeof name);
   std::snprintf(face, sizeof face, "Data/Images/Media/%s", name);
   self->Face = Qv_CreateObject("BitMap", Qv_SetObjectWidth, 48, Qv_SetObjectHeight, 48, Qv_SetBitMapFile, face);
-  self->Menu = Qv_CreateObject("PopUp", Qv_SetPopUpPos, kRightOfButton, Qv_SetToolTip, Text(kTipMenu, ""));
+  self->Menu = Qv_CreateObject("PopUp", Qv_SetPopUpPos, kRightOfButton, Qv_SetToolTip, Qv_GetCatalogString(kTextChooseAMedium));
   if (!self->Menu || !self->Face) return 0;
   Qv_DoMethod(self->Menu, Qv_SetUserData, Qv_MediaMenu);
   Qv_DoMethod(self->Menu, Qv_AddTail, self->Face);
@@ -82,13 +81,13 @@ bool MediaPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   if (!content || !MakeMenu(self)) return false;
   Qv_DoMethod(content, Qv_AddTail, self->Menu);
   Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Space", Qv_SetObjectWidth, 2, Qv_SetObjectHeight, 2));
-  self->Pressure = Labelled(content, kTextPressure, "Pressure",
+  self->Pressure = Labelled(content, kTextPressure,
                             Qv_CreateObject("NumericEdit", Qv_SetSliderMin, 1, Qv_SetSliderMax, 255,
                                             Qv_SetSliderValue, 10, Qv_SetSliderFormat, "%ld"));
-  self->Size = Labelled(content, kTextSize, "Size",
+  self->Size = Labelled(content, kTextSize,
                         Qv_CreateObject("NumericEdit", Qv_SetSliderMin, 1, Qv_SetSliderMax, 300, Qv_SetSliderValue,
                                         170, Qv_SetSliderFormat, "%ld", Qv_SetContinuousNotify, 0));
-  self->Transparency = Labelled(content, kTextTransparency, "Transparency", Qv__MakePercentSlider(0, 0));
+  self->Transparency = Labelled(content, kTextTransparency, Qv__MakePercentSlider(0, 0));
   if (!self->Pressure || !self->Size || !self->Transparency) return false;
   Qv_DoMethod(self->Transparency, Qv_SetSliderFormat, "%ld%%");
   // The controls tell the panel by their own method ids.

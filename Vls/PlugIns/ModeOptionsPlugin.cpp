@@ -2,6 +2,7 @@
 #include "Vls/PlugIns/ModeOptionsPlugin.h"
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/Group.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr ULONG kTextTitle = 49;
-constexpr ULONG kTextTabLabel = 70;
 constexpr char kTabPicture[] = "Data/Images/Tabs/ModeOptions";
 // No frame line round the settings: a mode's settings group has its own.
 constexpr Qv_OptionsPanelKind kKind{Qv_FrameNoLine, false, &Qv_ImageBaseData::ModeOptionsGroup,
@@ -27,8 +26,8 @@ struct Qv_ModeOptionsPluginObject {
 Qv_ModeOptionsPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_ModeOptionsPluginObject *>(obj); }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTitle, "Mode Options"),
-                         Qv_SetPluginTabLabel, Qv_GetCatalogString(kTextTabLabel, "Mode"), Qv_SetPluginTabImage,
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextModeOptions),
+                         Qv_SetPluginTabLabel, Qv_GetCatalogString(kTextMode), Qv_SetPluginTabImage,
                          kTabPicture);
 }
 

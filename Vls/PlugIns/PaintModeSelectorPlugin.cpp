@@ -8,6 +8,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
@@ -35,14 +36,6 @@
 
 namespace {
 
-enum : ULONG {
-  kTextTitle = 70,
-  kTextWarningTitle = 230,
-  kTextListTooLong = 286,
-  kTipMenu = 320,
-  kTipNext = 321,
-  kTipPrevious = 322,
-};
 constexpr ULONG kButtonFrame = 19;
 constexpr char kUncategorised[] = "(Uncategorised)";
 constexpr char kCategorised[] = "(Categorised)";
@@ -69,7 +62,6 @@ struct Qv_PaintModeSelectorPluginObject {
 Qv_PaintModeSelectorPluginObject *PanelOf(Qv_Object *obj) {
   return reinterpret_cast<Qv_PaintModeSelectorPluginObject *>(obj);
 }
-
 
 ULONG RestoreList(const char *name) {
   char path[QvMAX_PATH];
@@ -164,8 +156,8 @@ void ShowCompleteList(Qv_PaintModeSelectorPluginObject *self) {
     ShowList(self, self->Complete);
     return;
   }
-  Qv_MessageBoxA(Qv_GetCatalogString(kTextWarningTitle, "Vellichrome Warning"),
-                 Qv_GetCatalogString(kTextListTooLong, "The list of all modes is too long for this screen."),
+  Qv_MessageBoxA(Qv_GetCatalogString(kTextVellichromeWarning),
+                 Qv_GetCatalogString(kTextModeListTooLong),
                  Qv_MessageWarning);
 }
 
@@ -233,16 +225,16 @@ void PanelEvent(Qv_PaintModeSelectorPluginObject *self, ULONG source, ULONG attr
   }
 }
 
-ULONG MakeArrowButton(ULONG tip, ULONG userWord, ULONG glyph, ULONG *handle) {
+ULONG MakeArrowButton(const Qv_CatalogText &tip, ULONG userWord, ULONG glyph, ULONG *handle) {
   return Qv_CreateObjects(0,
-      Qv_TokenChild, "Button", Qv_SetGroupFrame, kButtonFrame, Qv_SetToolTip, Qv_GetCatalogString(tip, ""),
+      Qv_TokenChild, "Button", Qv_SetGroupFrame, kButtonFrame, Qv_SetToolTip, Qv_GetCatalogString(tip),
           Qv_SetUserData, userWord, Qv_TokenStoreHandle, handle,
         Qv_TokenChild, "VectorImage", Qv_SetVectorImageType, glyph, Qv_SetObjectWidth, 9, Qv_TokenEnd,
       Qv_TokenEnd, 0);
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTitle, "Mode"),
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextMode),
                          Qv_SetPluginTabImage, "Data/Images/Tabs/ModeOptions", Qv_SetGroupFrame, 0);
 }
 
@@ -250,11 +242,11 @@ bool PaintModeSelector_Setup(Qv_Object *obj, struct TagItem *) {
   Qv_PaintModeSelectorPluginObject *self = PanelOf(obj);
   self->Categorised = RestoreList("Data/ModeList.QvStr");
   self->ShownDepth = 24;
-  std::snprintf(self->Label, sizeof self->Label, "%s", Qv_GetCatalogString(kTextTitle, "Mode"));
+  std::snprintf(self->Label, sizeof self->Label, "%s", Qv_GetCatalogString(kTextMode));
   self->LabelWidth = Qv_ModeLabelNarrowest;
   const ULONG row = Qv_CreateObjects(0,
       Qv_TokenHGroup, Qv_SetGroupSameHeight, 1, Qv_SetGroupSpacing, 0,
-        Qv_TokenChild, "PopUp", Qv_SetPopUpNativeMenu, 1, Qv_SetToolTip, Qv_GetCatalogString(kTipMenu, ""),
+        Qv_TokenChild, "PopUp", Qv_SetPopUpNativeMenu, 1, Qv_SetToolTip, Qv_GetCatalogString(kTextChooseAMode),
             Qv_SetUserData, Qv_ModeSelectorMenu, Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame, kButtonFrame,
             Qv_SetPopUpPos, Qv_PopUpBelowButton, Qv_TokenStoreHandle, &self->PopUp,
           Qv_TokenChild, "VectorImage", Qv_SetVectorImageType, Qv_VectorArrowDown, Qv_SetObjectWidth, 12,
@@ -277,8 +269,8 @@ bool PaintModeSelector_Setup(Qv_Object *obj, struct TagItem *) {
   Qv_DoMethod(self->PopUp, Qv_SetPopUpChildMode, 0);
   ShowList(self, self->Categorised);
   Qv_DoMethod(row, Qv_AddTail,
-              MakeArrowButton(kTipPrevious, Qv_ModeSelectorPrevious, Qv_VectorArrowLeft, &self->PreviousButton));
-  Qv_DoMethod(row, Qv_AddTail, MakeArrowButton(kTipNext, Qv_ModeSelectorNext, Qv_VectorArrowRight, &self->NextButton));
+              MakeArrowButton(kTextPreviousMode, Qv_ModeSelectorPrevious, Qv_VectorArrowLeft, &self->PreviousButton));
+  Qv_DoMethod(row, Qv_AddTail, MakeArrowButton(kTextNextMode, Qv_ModeSelectorNext, Qv_VectorArrowRight, &self->NextButton));
   if (!self->PreviousButton || !self->NextButton) return false;
   if (const ULONG root = Qv_RootImageHandle()) {
     self->ModeNotify = Qv_AddCallBackNotify(root, Qv_SetLayerMode, Qv_EveryValue, Qv__PaintModeSelectorCallBack, obj->Handle);

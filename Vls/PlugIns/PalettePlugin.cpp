@@ -6,6 +6,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/FileRequest.h"
 #include "Qv/FloatColour.h"
@@ -24,13 +25,6 @@
 
 namespace {
 
-enum : ULONG {
-  kTextTitle = 63,
-  kTextLoad = 187,
-  kTextLoadTitle = 327,
-  kTextSaveTitle = 328,
-  kTextSave = 341,
-};
 constexpr char kTabPicture[] = "Data/Images/Tabs/Colour";
 constexpr ULONG kSwatchStep = 14;
 
@@ -49,10 +43,9 @@ struct Qv_PalettePluginObject {
 
 Qv_PalettePluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_PalettePluginObject *>(obj); }
 
-CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Text(kTextTitle, "Palette"), Qv_SetPluginTabImage,
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextPalette), Qv_SetPluginTabImage,
                          kTabPicture);
 }
 
@@ -64,8 +57,8 @@ bool BuildContent(Qv_Object *obj, Qv_PalettePluginObject *self) {
   self->MixButton = MakeButton("Mix", Qv_PaletteMix, 1);
   self->CopyButton = MakeButton("Copy", Qv_PaletteCopy, 0);
   self->PasteButton = MakeButton("Paste", Qv_PalettePaste, 0);
-  const Qv_PanelMenuEntry entries[] = {{Text(kTextLoad, "Open..."), Qv_PaletteLoad},
-                                       {Text(kTextSave, "Save As..."), Qv_PaletteSave}};
+  const Qv_PanelMenuEntry entries[] = {{Qv_GetCatalogString(kTextOpen), Qv_PaletteLoad},
+                                       {Qv_GetCatalogString(kTextSaveAs), Qv_PaletteSave}};
   self->FileMenu = Qv_MakePanelMenuButton(entries, 2);
   self->Swatches = Qv_CreateObject("ColourSwatches");
   const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenEnd, 0);
@@ -123,14 +116,14 @@ void PalettePlugin_Release(Qv_Object *obj) {
 }
 
 // Asks for a swatch file in the palettes folder; the joined path or empty.
-std::string AskPaletteFile(ULONG titleEntry, CONST_STRPTR fallback, bool saving) {
+std::string AskPaletteFile(const Qv_CatalogText &title, bool saving) {
   Qv_ImageBaseData *base = Qv_ImageBase;
   char folder[QvMAX_PATH];
   if (!base || !Qv_GetPrefsPath("Palettes/", folder)) return {};
   std::string drawer = folder;
   std::string file = Qv_GetBaseText(base, saving ? &Qv_ImageBaseData::SaveName : &Qv_ImageBaseData::LoadName);
   const TagItem done[] = {{QvTAG_Done, 0}};
-  if (!Qv_FileRequestPaths(Text(titleEntry, fallback), &drawer, &file, nullptr, 0, done) || file.empty()) return {};
+  if (!Qv_FileRequestPaths(Qv_GetCatalogString(title), &drawer, &file, nullptr, 0, done) || file.empty()) return {};
   std::string path = drawer;
   if (!path.empty() && path.back() != '/') path += '/';
   return path + file;
@@ -171,12 +164,12 @@ void Choice(Qv_PalettePluginObject *self, IPTR choice) {
   const ULONG selected = ULONG(Qv_DoMethod(swatches, Qv_GetSelectedSwatch));
   switch (choice) {
     case Qv_PaletteLoad: {
-      const std::string path = AskPaletteFile(kTextLoadTitle, "Load Palette", false);
+      const std::string path = AskPaletteFile(kTextLoadPalette, false);
       if (!path.empty()) Qv_DoMethod(swatches, Qv_LoadSwatches, path.c_str());
       break;
     }
     case Qv_PaletteSave: {
-      const std::string path = AskPaletteFile(kTextSaveTitle, "Save Palette", true);
+      const std::string path = AskPaletteFile(kTextSavePalette, true);
       if (!path.empty()) Qv_DoMethod(swatches, Qv_SaveSwatches, path.c_str());
       break;
     }

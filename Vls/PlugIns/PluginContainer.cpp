@@ -3,6 +3,7 @@
 
 #include "Qv/BitMap.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
@@ -51,10 +52,10 @@ ULONG MakeMenuButton() {
   for (size_t i = 0; i < kKinds; ++i)
     entries[n++] = {Qv_GetCatalogString(kPanelKindTexts[i]), reinterpret_cast<IPTR>(kPanelKinds[i])};
   entries[n++] = {nullptr, 0};
-  entries[n++] = {Qv_GetCatalogString(66), Qv_ContainerChoiceNewPage};
+  entries[n++] = {Qv_GetCatalogString(kTextNewPage), Qv_ContainerChoiceNewPage};
   entries[n++] = {nullptr, 0};
-  entries[n++] = {Qv_GetCatalogString(68), Qv_ContainerChoiceSaveLayout};
-  entries[n++] = {Qv_GetCatalogString(69), Qv_ContainerChoiceRestoreLayout};
+  entries[n++] = {Qv_GetCatalogString(kTextSaveLayout), Qv_ContainerChoiceSaveLayout};
+  entries[n++] = {Qv_GetCatalogString(kTextRestoreLayout), Qv_ContainerChoiceRestoreLayout};
   return Qv_MakePanelMenuButton(entries, n);
 }
 

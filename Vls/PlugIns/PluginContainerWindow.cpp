@@ -3,6 +3,7 @@
 #include "Vls/PlugIns/PluginContainerWindow.h"
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/LinkedList.h"
 #include "Qv/Requester.h"
 #include "Qv/Window.h"
@@ -17,12 +18,10 @@
 
 namespace {
 
-constexpr ULONG kTitleText = 73;          // "Options"
-constexpr ULONG kCannotCloseText = 357;   // the image control panel cannot be closed
 constexpr ULONG kWarningBox = 1;          // OK, with a warning sign
 
 ULONG MakeWindowPart(TagItem *) {
-  return Qv_CreateObject("Window", Qv_SetWindowTitle, Qv_GetCatalogString(kTitleText, "Options"));
+  return Qv_CreateObject("Window", Qv_SetWindowTitle, Qv_GetCatalogString(kTextOptions));
 }
 
 // A panel is an object with a RootPlugin part (panel windows and containers
@@ -94,7 +93,7 @@ IPTR Close(Qv_Object *obj) {
     return 0;
   }
   if (HoldsLastingPanel(window)) {
-    Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(kCannotCloseText), kWarningBox);
+    Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(kTextTheImageControlPanelCannotBeClosed), kWarningBox);
     return 0;
   }
   if (const ULONG parent = Qv_GetParentObject(window)) Qv_DoMethod(parent, Qv_Remove, window);
@@ -137,7 +136,7 @@ void Qv_TitlePanelWindow(ULONG object) {
   if (!window) return;
   const ULONG panel = FirstPanelIn(window);
   const char *title = panel ? Qv_WordToPtr<const char>(Qv_DoMethod(panel, Qv_GetPluginTitle)) : nullptr;
-  if (!title || !*title) title = Qv_GetCatalogString(kTitleText, "Options");
+  if (!title || !*title) title = Qv_GetCatalogString(kTextOptions);
   Qv_DoMethod(window, Qv_SetWindowTitle, title);
 }
 

@@ -2,6 +2,7 @@
 #include "Vls/PlugIns/PreviewPlugin.h"
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/main.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr ULONG kTextTitle = 233;
 constexpr char kTabPicture[] = "Data/Images/Tabs/ModeOptions";
 constexpr ULONG kIconFrame = 2;
 
@@ -29,7 +29,7 @@ struct Qv_PreviewPluginObject {
 Qv_PreviewPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_PreviewPluginObject *>(obj); }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTitle, "Preview"),
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextPreview),
                          Qv_SetPluginTabImage, kTabPicture);
 }
 

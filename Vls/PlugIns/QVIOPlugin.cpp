@@ -6,6 +6,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
@@ -29,15 +30,6 @@
 
 namespace {
 
-enum : ULONG {
-  kTextTitle = 72,
-  kTextOptions = 73,
-  kTextLoadFormats = 74,
-  kTextOpen = 75,
-  kTextSaveFormats = 76,
-  kTextSave = 77,
-  kTextNone = 78,
-};
 constexpr char kTabPicture[] = "Data/Images/Tabs/QVIO";
 
 // One page's parts: the format rows, the options holder with its
@@ -55,8 +47,6 @@ struct Qv_QVIOPluginObject {
 };
 
 Qv_QVIOPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_QVIOPluginObject *>(obj); }
-
-CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
 
 ULONG LibraryList(ULONG QVIO_GlobalData::*list) {
   const Qv_ImageBaseData *base = Qv_ImageBase;
@@ -133,18 +123,19 @@ void SaveActiveImage() {
 
 void SavePressed(IPTR, ULONG, ULONG, IPTR *) { SaveActiveImage(); }
 
-FormatPage MakePage(ULONG pages, ULONG heading, ULONG userWord, ULONG button, ULONG *buttonHandle) {
+FormatPage MakePage(ULONG pages, const Qv_CatalogText &heading, ULONG userWord, const Qv_CatalogText &button,
+                    ULONG *buttonHandle) {
   FormatPage page{};
   const ULONG content = Qv_CreateObjects(0,
       Qv_TokenVGroup,
-        Qv_TokenLabel, Text(heading, ""),
+        Qv_TokenLabel, Qv_GetCatalogString(heading),
         Qv_TokenChild, "ListTree", Qv_SetUserData, userWord, Qv_TokenStoreHandle, &page.list, Qv_TokenEnd,
-        Qv_TokenVGroup, Qv_SetLabel, Text(kTextOptions, "Options"), Qv_SetGroupFrame, 1,
+        Qv_TokenVGroup, Qv_SetLabel, Qv_GetCatalogString(kTextOptions), Qv_SetGroupFrame, 1,
             Qv_TokenStoreHandle, &page.holder,
-          Qv_TokenLabel, Text(kTextNone, "None"), Qv_TokenStoreHandle, &page.placeholder,
+          Qv_TokenLabel, Qv_GetCatalogString(kTextNone), Qv_TokenStoreHandle, &page.placeholder,
         Qv_TokenEnd,
         Qv_TokenChild, "Button", Qv_SetObjectWeight, 0, Qv_TokenStoreHandle, buttonHandle,
-          Qv_TokenLabel, Text(button, ""), Qv_TokenEnd,
+          Qv_TokenLabel, Qv_GetCatalogString(button), Qv_TokenEnd,
       Qv_TokenEnd, 0);
   Qv_DoMethod(pages, Qv_AddTail, content);
   return page;
@@ -167,7 +158,7 @@ void ShowPanelForSave(CONST_STRPTR) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Text(kTextTitle, "File Formats"), Qv_SetPluginTabImage,
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextFileFormats), Qv_SetPluginTabImage,
                          kTabPicture);
 }
 
@@ -180,8 +171,8 @@ bool QVIOPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   for (const char *picture : {"Data/Images/ToolBar/Open", "Data/Images/ToolBar/Save"})
     Qv_DoMethod(self->Pages, Qv_AddTail, Qv_CreateObject("BitMap", Qv_SetBitMapFileWide, picture));
   Qv_DoMethod(self->Pages, Qv_AddingPageLabelsTag, 0);
-  self->Load = MakePage(self->Pages, kTextLoadFormats, Qv_QVIOPluginLoaders, kTextOpen, &self->OpenButton);
-  self->Save = MakePage(self->Pages, kTextSaveFormats, Qv_QVIOPluginSavers, kTextSave, &self->SaveButton);
+  self->Load = MakePage(self->Pages, kTextLoadFormats, Qv_QVIOPluginLoaders, kTextOpenButton, &self->OpenButton);
+  self->Save = MakePage(self->Pages, kTextSaveFormats, Qv_QVIOPluginSavers, kTextSaveButton, &self->SaveButton);
   if (!Qv_DoMethod(obj->SuperHandle, Qv_AddTail, self->Pages) || !self->Load.list || !self->Save.list ||
       !self->OpenButton || !self->SaveButton)
     return false;

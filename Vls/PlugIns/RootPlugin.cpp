@@ -9,6 +9,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
@@ -342,8 +343,8 @@ bool RootPlugin_Setup(Qv_Object *obj, TagItem *) {
   self->TabLabel = "";
   Qv_PanelMenuEntry menu[kHeaderMenuSize];
   std::copy(std::begin(kHeaderMenu), std::end(kHeaderMenu), menu);
-  menu[kDuplicateEntry].Text = Qv_GetCatalogString(190, menu[kDuplicateEntry].Text);
-  menu[kCloseEntry].Text = Qv_GetCatalogString(56, menu[kCloseEntry].Text);
+  menu[kDuplicateEntry].Text = Qv_GetCatalogString(kTextDuplicate);
+  menu[kCloseEntry].Text = Qv_GetCatalogString(kTextCloseTip);
   ULONG items[kHeaderMenuSize] = {};
   self->MenuButton = Qv_MakePanelMenuButton(menu, kHeaderMenuSize, items);
   self->HoverItem = items[kHoverEntry];

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/FileRequester.h"
 #include "Qv/LinkedList.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-enum : ULONG { kTextTitle = 439 };
 constexpr char kTextureFolder[] = "Data/Textures";
 constexpr char kFirstFolder[] = "Paper";
 
@@ -31,7 +31,7 @@ struct Qv_TexturePluginObject {
 Qv_TexturePluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_TexturePluginObject *>(obj); }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTitle, "Texture"));
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTexture));
 }
 
 std::string Joined(const char *folder, const char *name) {

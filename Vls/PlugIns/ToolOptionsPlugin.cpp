@@ -2,6 +2,7 @@
 #include "Vls/PlugIns/ToolOptionsPlugin.h"
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Qv/main_class.h"
 #include "Vls/PlugIns/OptionsPanel.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr ULONG kTextTitle = 48;
 constexpr char kTabLabel[] = "Tool";
 constexpr char kTabPicture[] = "Data/Images/Tabs/ToolOptions";
 constexpr Qv_OptionsPanelKind kKind{0, true, &Qv_ImageBaseData::ToolOptionsGroup,
@@ -27,7 +27,7 @@ struct Qv_ToolOptionsPluginObject {
 Qv_ToolOptionsPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_ToolOptionsPluginObject *>(obj); }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTitle, "Tool Options"),
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextToolOptions),
                          Qv_SetPluginTabLabel, kTabLabel, Qv_SetPluginTabImage, kTabPicture);
 }
 

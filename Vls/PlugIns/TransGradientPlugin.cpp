@@ -2,6 +2,7 @@
 #include "Vls/PlugIns/TransGradientPlugin.h"
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/MutualExclude.h"
@@ -15,15 +16,6 @@
 
 namespace {
 
-enum : ULONG {
-  kTextStrength = 43,
-  kTextNone = 78,
-  kTextTitle = 266,
-  kTextRadial = 267,
-  kTextElliptical = 268,
-  kTextLeft = 269,
-  kTextRight = 270,
-};
 constexpr LONG kSpacing = 4;
 
 struct Qv_TransGradientPluginObject {
@@ -33,10 +25,8 @@ struct Qv_TransGradientPluginObject {
 
 Qv_TransGradientPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_TransGradientPluginObject *>(obj); }
 
-CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
-
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Text(kTextTitle, "Transparency Gradient"),
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTransparencyGradient),
                          Qv_SetGroupFrame, 6);
 }
 
@@ -48,18 +38,13 @@ bool TransGradientPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   self->Type = Qv_CreateObject("MutualExclude");
   const ULONG content = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
   const ULONG typeGroup = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetLabel,
-                                          Text(kTextTitle, "Transparency Gradient"), Qv_SetGroupFrame, 3);
+                                          Qv_GetCatalogString(kTextTransparencyGradient), Qv_SetGroupFrame, 3);
   if (!self->Strength || !self->Type || !content || !typeGroup) return false;
   Qv_DoMethod(self->Strength, Qv_SetSliderValue, Qv__GradientStrength(gradient ? gradient->opacity : 255));
-  const std::pair<ULONG, const char *> rows[] = {{kTextNone, "None"},
-                                                 {kTextLeft, "Left"},
-                                                 {kTextRight, "Right"},
-                                                 {kTextRadial, "Radial"},
-                                                 {kTextElliptical, "Elliptical"}};
-  for (const auto &[entry, fallback] : rows)
-    Qv_DoMethod(self->Type, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Text(entry, fallback)));
+  for (const Qv_CatalogText &row : {kTextNone, kTextLeft, kTextRight, kTextRadial, kTextElliptical})
+    Qv_DoMethod(self->Type, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(row)));
   Qv_DoMethod(self->Type, Qv_SetMutualExcludeActive, gradient ? gradient->type : 0);
-  Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Text(kTextStrength, "Transparency")));
+  Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kTextTransparency)));
   Qv_DoMethod(content, Qv_AddTail, self->Strength);
   Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Space", Qv_SetSpaceMinHeight, kSpacing));
   Qv_DoMethod(typeGroup, Qv_AddTail, self->Type);

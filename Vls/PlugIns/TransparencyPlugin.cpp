@@ -5,6 +5,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Space.h"
 #include "Qv/ValueProtocol.h"
@@ -18,24 +19,22 @@
 
 namespace {
 
-enum : ULONG { kTextTitle = 43, kTextReset = 158 };
 constexpr char kTabPicture[] = "Data/Images/Tabs/Transparency";
 
 struct SliderRow {
   ULONG id;        // the layer setter
   ULONG slot;      // the opacity it shows
-  ULONG label;     // catalog entry
-  const char *fallback;
+  Qv_CatalogText label;
   ULONG colour;    // 0: the default
 };
 constexpr std::array<SliderRow, 7> kRows{{
-    {Qv_SetLayerTransparency, QvOpacity_Overall, 366, "Overall", 0},
-    {Qv_SetLayerRedTransparency, QvOpacity_Red, 84, "Red", 0x3200F0},
-    {Qv_SetLayerGreenTransparency, QvOpacity_Green, 85, "Green", 0x14FF46},
-    {Qv_SetLayerBlueTransparency, QvOpacity_Blue, 86, "Blue", 0xF0823C},
-    {Qv_SetLayerShadowTransparency, QvOpacity_Shadow, 364, "Shadows", 0},
-    {Qv_SetLayerMidtoneTransparency, QvOpacity_Midtone, 363, "Midtones", 0},
-    {Qv_SetLayerHighlightTransparency, QvOpacity_Highlight, 362, "Highlights", 0},
+    {Qv_SetLayerTransparency, QvOpacity_Overall, kTextOverall, 0},
+    {Qv_SetLayerRedTransparency, QvOpacity_Red, kTextRed, 0x3200F0},
+    {Qv_SetLayerGreenTransparency, QvOpacity_Green, kTextGreen, 0x14FF46},
+    {Qv_SetLayerBlueTransparency, QvOpacity_Blue, kTextBlue, 0xF0823C},
+    {Qv_SetLayerShadowTransparency, QvOpacity_Shadow, kTextShadows, 0},
+    {Qv_SetLayerMidtoneTransparency, QvOpacity_Midtone, kTextMidtones, 0},
+    {Qv_SetLayerHighlightTransparency, QvOpacity_Highlight, kTextHighlights, 0},
 }};
 
 struct Qv_TransparencyPluginObject {
@@ -49,7 +48,7 @@ struct Qv_TransparencyPluginObject {
 Qv_TransparencyPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_TransparencyPluginObject *>(obj); }
 
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTitle, "Transparency"),
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextTransparency),
                          Qv_SetPluginTabLabel, "Trans", Qv_SetPluginTabImage, kTabPicture);
 }
 
@@ -69,12 +68,12 @@ bool TransparencyPlugin_Setup(Qv_Object *obj, struct TagItem *) {
     if (!group || !self->Controls[i]) return false;
     if (kRows[i].colour) Qv_DoMethod(self->Controls[i], Qv_SetObjectColour, kRows[i].colour);
     Qv_DoMethod(group, Qv_AddTail,
-                Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kRows[i].label, kRows[i].fallback)));
+                Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kRows[i].label)));
     Qv_DoMethod(group, Qv_AddTail, self->Controls[i]);
     Qv_DoMethod(content, Qv_AddTail, group);
   }
   Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Space", Qv_SetSpaceMinWidth, 4, Qv_SetSpaceMinHeight, 4));
-  self->ResetButton = Qv_CreateObject("Button", Qv_SetLabel, Qv_GetCatalogString(kTextReset, "Reset"));
+  self->ResetButton = Qv_CreateObject("Button", Qv_SetLabel, Qv_GetCatalogString(kTextReset));
   if (!self->ResetButton) return false;
   Qv_DoMethod(content, Qv_AddTail, self->ResetButton);
   Qv_AddCallBackNotify(self->ResetButton, Qv_ButtonPressed, Qv_EveryValue, Qv__TransparencyCallBack, obj->Handle);

@@ -7,6 +7,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
@@ -30,52 +31,22 @@
 
 namespace {
 
-enum : ULONG {
-  kTextRelease = 45,
-  kTextClearUndo = 46,
-  kTextClearRedo = 47,
-  kTipUndo = 323,
-  kTipRedo = 324,
-  kTipUndoMenu = 325,
-  kTipRedoMenu = 326,
-  kTextUndoEndBudget = 530,
-  kTextUndoEndLayers = 531,
-  kTextUndoEndReleased = 532,
-  kTextUndoEndOther = 533,
-  kMarkUndoEndBudget = 534,
-  kMarkUndoEndLayers = 535,
-  kMarkUndoEndReleased = 536,
-  kMarkUndoEndOther = 537,
-};
-
 // The catalog entries that tell why undo stops, and mark where it ends in
-// the undo list, by cause; the English texts are the defaults.
+// the undo list, by cause.
 struct UndoEndTexts {
-  ULONG message;
-  const char *messageText;
-  ULONG mark;
-  const char *markText;
+  Qv_CatalogText message;
+  Qv_CatalogText mark;
 };
 UndoEndTexts TextsOf(ULONG cause) {
   switch (cause) {
     case QvUndoEnd_Budget:
-      return {kTextUndoEndBudget,
-              "Undo stops here: the older steps of this image can no longer be undone. Their undo data was let go "
-              "to keep within the undo budget of %lu picture(s) the size of the image. To keep more steps, raise "
-              "the Undo Budget on the Memory page of File > Preferences.",
-              kMarkUndoEndBudget, "Undo ends here: older steps went to keep within the undo budget"};
+      return {kTextUndoStopsAtBudget, kTextUndoEndsAtBudget};
     case QvUndoEnd_LayersChanged:
-      return {kTextUndoEndLayers,
-              "Undo stops here: the steps made before a layer was added can no longer be undone.",
-              kMarkUndoEndLayers, "Undo ends here: a layer was added after the older steps"};
+      return {kTextUndoStopsAtLayer, kTextUndoEndsAtLayer};
     case QvUndoEnd_Released:
-      return {kTextUndoEndReleased,
-              "Undo stops here: the undo data of the older steps was released with Release Memory in the undo "
-              "list.",
-              kMarkUndoEndReleased, "Undo ends here: the undo data of the older steps was released"};
+      return {kTextUndoStopsAtRelease, kTextUndoEndsAtRelease};
     default:
-      return {kTextUndoEndOther, "Undo stops here: the older steps of this image can no longer be undone.",
-              kMarkUndoEndOther, "Undo ends here: the older steps cannot be undone"};
+      return {kTextUndoStopsHere, kTextUndoEndsHere};
   }
 }
 constexpr ULONG kDefaultMenuLimit = 10;
@@ -123,10 +94,10 @@ void UndoMenuEvent(Qv_UndoRedoPluginObject *self, Qv_Image *image, ULONG attribu
   uint64_t stored = 0, held = 0;
   const ULONG history = image ? Owner(image)->history : 0;
   if (history) Qv__GetHistorySizes(history, &stored, &held);
-  Qv__FormatMemoryLabel(self->MemoryLabel, sizeof self->MemoryLabel, Qv_GetCatalogString(kTextRelease, "Release Memory"),
+  Qv__FormatMemoryLabel(self->MemoryLabel, sizeof self->MemoryLabel, Qv_GetCatalogString(kTextReleaseMemory),
                         stored, held);
   std::snprintf(self->ClearLabel, sizeof self->ClearLabel, "%s (%" PRIu64 " KB)",
-                Qv_GetCatalogString(kTextClearUndo, "Clear Undo List"), stored / 1024);
+                Qv_GetCatalogString(kTextClearUndoList), stored / 1024);
   if (attribute == Qv_PopUpOpening) {
     auto *slot = reinterpret_cast<ULONG *>(values ? values[0] : 0);
     const ULONG group = MakeMenuGroup();
@@ -151,7 +122,7 @@ void RedoMenuEvent(Qv_UndoRedoPluginObject *self, Qv_Image *image, ULONG attribu
   const ULONG redo = image ? Owner(image)->history2 : 0;
   if (redo) Qv__GetHistorySizes(redo, &stored, nullptr);
   std::snprintf(self->ClearLabel, sizeof self->ClearLabel, "%s (%" PRIu64 " KB)",
-                Qv_GetCatalogString(kTextClearRedo, "Clear Redo List"), stored / 1024);
+                Qv_GetCatalogString(kTextClearRedoList), stored / 1024);
   if (attribute == Qv_PopUpOpening) {
     auto *slot = reinterpret_cast<ULONG *>(values ? values[0] : 0);
     const ULONG group = MakeMenuGroup();
@@ -182,9 +153,9 @@ void WithPanel(IPTR panel, Event event) {
   Qv_UnlockObjectInstance(obj);
 }
 
-ULONG MakeButton(ULONG row, ULONG tip, ULONG userWord, const char *picture) {
+ULONG MakeButton(ULONG row, const Qv_CatalogText &tip, ULONG userWord, const char *picture) {
   const ULONG button = Qv_CreateObjects(0,
-      Qv_TokenChild, "Button", Qv_SetGroupFrame, kButtonFrame, Qv_SetToolTip, Qv_GetCatalogString(tip, ""),
+      Qv_TokenChild, "Button", Qv_SetGroupFrame, kButtonFrame, Qv_SetToolTip, Qv_GetCatalogString(tip),
           Qv_SetUserData, userWord,
         Qv_TokenPicture, picture,
       Qv_TokenEnd, 0);
@@ -192,9 +163,9 @@ ULONG MakeButton(ULONG row, ULONG tip, ULONG userWord, const char *picture) {
   return button;
 }
 
-ULONG MakeMenuButton(ULONG row, ULONG tip) {
+ULONG MakeMenuButton(ULONG row, const Qv_CatalogText &tip) {
   const ULONG popUp = Qv_CreateObjects(0,
-      Qv_TokenChild, "PopUp", Qv_SetToolTip, Qv_GetCatalogString(tip, ""), Qv_SetGroupFrame, kButtonFrame,
+      Qv_TokenChild, "PopUp", Qv_SetToolTip, Qv_GetCatalogString(tip), Qv_SetGroupFrame, kButtonFrame,
           Qv_SetPopUpPos, Qv_PopUpBelowButton, Qv_SetPopUpNativeMenu, 1, Qv_SetObjectWeight, 0,
         Qv_TokenVGroup, Qv_SetGroupSpacing, 0,
           Qv_SpaceVGap, 4,
@@ -216,10 +187,10 @@ bool UndoRedoPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   const ULONG row =
       Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetObjectWeight, 0, Qv_SetGroupSpacing, 0);
   if (!row || !Qv_DoMethod(obj->SuperHandle, Qv_AddTail, row)) return false;
-  self->UndoButton = MakeButton(row, kTipUndo, Qv_UndoRedoUndoButton, "Data/Images/ToolBar/Undo");
-  self->UndoPopUp = MakeMenuButton(row, kTipUndoMenu);
-  self->RedoButton = MakeButton(row, kTipRedo, Qv_UndoRedoRedoButton, "Data/Images/ToolBar/Redo");
-  self->RedoPopUp = MakeMenuButton(row, kTipRedoMenu);
+  self->UndoButton = MakeButton(row, kTextUndo, Qv_UndoRedoUndoButton, "Data/Images/ToolBar/Undo");
+  self->UndoPopUp = MakeMenuButton(row, kTextUndoSeveralSteps);
+  self->RedoButton = MakeButton(row, kTextRedo, Qv_UndoRedoRedoButton, "Data/Images/ToolBar/Redo");
+  self->RedoPopUp = MakeMenuButton(row, kTextRedoSeveralSteps);
   if (!self->UndoButton || !self->UndoPopUp || !self->RedoButton || !self->RedoPopUp) return false;
   for (ULONG button : {self->UndoButton, self->RedoButton})
     Qv_AddCallBackNotify(button, Qv_ButtonPressed, Qv_EveryValue, Qv__UndoRedoCallBack, obj->Handle);
@@ -263,12 +234,12 @@ ULONG Qv__FillHistoryMenu(Qv_Image *image, ULONG list, ULONG menuGroup, ULONG li
 
 const char *Qv__UndoEndMark(ULONG cause) {
   const UndoEndTexts texts = TextsOf(cause);
-  return Qv_GetCatalogString(texts.mark, texts.markText);
+  return Qv_GetCatalogString(texts.mark);
 }
 
 std::string Qv__UndoEndMessage(ULONG cause) {
   const UndoEndTexts texts = TextsOf(cause);
-  const char *text = Qv_GetCatalogString(texts.message, texts.messageText);
+  const char *text = Qv_GetCatalogString(texts.message);
   if (cause != QvUndoEnd_Budget) return text;
   char message[1024];
   std::snprintf(message, sizeof message, text, static_cast<unsigned long>(Qv_ImageBase ? Qv_ImageBase->UndoBudget : 0));

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CheckBox.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
@@ -20,17 +21,6 @@
 
 namespace {
 
-enum : ULONG {
-  kTextShape = 16,
-  kTextNone = 78,
-  kTextSize = 88,
-  kTextRectangle = 131,
-  kTextInvert = 215,
-  kTextEllipse = 272,
-  kTextTitle = 380,
-  kTextSoftness = 381,
-  kTextRounded = 382,
-};
 constexpr char kTabPicture[] = "Data/Images/Tabs/Vignette";
 
 // The controls by the setter they drive.
@@ -49,11 +39,9 @@ struct Qv_VignettePluginObject {
 
 Qv_VignettePluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_VignettePluginObject *>(obj); }
 
-CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
-
 ULONG MakeSuper(struct TagItem *) {
-  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Text(kTextTitle, "Vignette"), Qv_SetPluginTabLabel,
-                         Text(kTextTitle, "Vignette"), Qv_SetPluginTabImage, kTabPicture);
+  return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, Qv_GetCatalogString(kTextVignette), Qv_SetPluginTabLabel,
+                         Qv_GetCatalogString(kTextVignette), Qv_SetPluginTabImage, kTabPicture);
 }
 
 int ControlOf(ULONG id) {
@@ -65,10 +53,8 @@ int ControlOf(ULONG id) {
 ULONG MakeShapeSelector() {
   const ULONG selector = Qv_CreateObject("MutualExclude");
   if (!selector) return 0;
-  const std::pair<ULONG, const char *> rows[] = {
-      {kTextNone, "None"}, {kTextRectangle, "Rectangle"}, {kTextEllipse, "Ellipse"}, {kTextRounded, "Rounded"}};
-  for (const auto &[entry, fallback] : rows)
-    Qv_DoMethod(selector, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Text(entry, fallback)));
+  for (const Qv_CatalogText &row : {kTextNone, kTextRectangle, kTextEllipseShape, kTextRoundedRectangle})
+    Qv_DoMethod(selector, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(row)));
   Qv_DoMethod(selector, Qv_SetMutualExcludeActive, 0);
   return selector;
 }
@@ -78,19 +64,19 @@ bool VignettePlugin_Setup(Qv_Object *obj, struct TagItem *) {
   self->Controls[kMode] = MakeShapeSelector();
   self->Controls[kSize] = Qv__MakePercentSlider(0, 0);
   self->Controls[kSoftness] = Qv__MakePercentSlider(0, 0);
-  self->Controls[kInvert] = Qv_CreateObject("CheckBox", Qv_SetLabel, Text(kTextInvert, "Invert"));
+  self->Controls[kInvert] = Qv_CreateObject("CheckBox", Qv_SetLabel, Qv_GetCatalogString(kTextInvert));
   const ULONG content = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
   const ULONG shape =
-      Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetLabel, Text(kTextShape, "Shape"),
+      Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetLabel, Qv_GetCatalogString(kTextShape),
                       Qv_SetGroupFrame, 3);
   for (ULONG control : self->Controls)
     if (!control) return false;
   if (!content || !shape) return false;
   Qv_DoMethod(shape, Qv_AddTail, self->Controls[kMode]);
   Qv_DoMethod(content, Qv_AddTail, shape);
-  Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Text(kTextSize, "Amount")));
+  Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kTextAmount)));
   Qv_DoMethod(content, Qv_AddTail, self->Controls[kSize]);
-  Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Text(kTextSoftness, "Softness")));
+  Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kTextVignetteSoftness)));
   Qv_DoMethod(content, Qv_AddTail, self->Controls[kSoftness]);
   Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Space", Qv_SetSpaceMinWidth, 3, Qv_SetSpaceMinHeight, 3));
   Qv_DoMethod(content, Qv_AddTail, self->Controls[kInvert]);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-enum : ULONG { kTextOpenImage = 25, kTextMinimum = 102, kTextMaximum = 103 };
 constexpr char kTitle[] = "Assemble HDR Image from Multiple Exposures...";
 // Wide enough for what "%f" writes of the longest exposures ("0.000125").
 constexpr ULONG kExposureChars = 16;
@@ -107,7 +107,7 @@ bool AssembleHDR_Setup(Qv_Object *obj, struct TagItem *) {
         Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, "Options", Qv_SetGroupBorder, border, Qv_SetObjectWeight, 0,
           Qv_TokenLabel, "Usable Range of Pixels (%)",
           Qv_TokenHGroup,
-            Qv_TokenFreeLabel, Qv_GetCatalogString(kTextMinimum, "Minimum"),
+            Qv_TokenFreeLabel, Qv_GetCatalogString(kTextMinimum),
           Qv_TokenEnd,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
@@ -124,7 +124,7 @@ bool AssembleHDR_Setup(Qv_Object *obj, struct TagItem *) {
   const ULONG rangeRow = ULONG(Qv_DoMethod(options, Qv_GetNextItem, ULONG(Qv_DoMethod(options, Qv_GetFirstItem))));
   Qv_DoMethod(rangeRow, Qv_AddTail, MakeRangeEdit(range.low, &self->LowEdit));
   Qv_DoMethod(rangeRow, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel,
-                                                      Qv_GetCatalogString(kTextMaximum, "Maximum"),
+                                                      Qv_GetCatalogString(kTextMaximum),
                                                       Qv_SetObjectWeight, 0));
   Qv_DoMethod(rangeRow, Qv_AddTail, MakeRangeEdit(range.high, &self->HighEdit));
   return self->LowEdit && self->HighEdit && Qv__FillFileListFrame(&self->Frame, content);
@@ -202,7 +202,7 @@ static IPTR Qv_DoAssembleHDRClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetAssembleHDRTitle: return Qv_DoMethod(obj->SuperHandle, Qv_SetWindowTitle, args ? args[0] : 0);
     case Qv_GetAssembleHDRTitle: return Qv_DoMethod(obj->SuperHandle, Qv_GetWindowTitle);
     case Qv_AddAssembleHDRFiles:
-      Qv__AddChosenFiles(self->Files, Qv_GetCatalogString(kTextOpenImage, "Open Image"), MakeRow);
+      Qv__AddChosenFiles(self->Files, Qv_GetCatalogString(kTextOpenImage), MakeRow);
       return 0;
     case Qv_RemoveSelectedAssembleHDRFiles: Qv__RemoveSelectedFiles(self->Files); return 0;
     case Qv_ClearAssembleHDRFiles: Qv__ClearFiles(self->Files); return 0;

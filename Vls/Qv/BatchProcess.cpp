@@ -9,6 +9,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/FileRequest.h"
 #include "Qv/FileRequester.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-enum : ULONG { kTextOpenImage = 25 };
 constexpr char kTitle[] = "Batch Convert";
 constexpr ULONG kQuiet = 4;  // the I/O library's quiet load and save
 
@@ -268,7 +268,7 @@ static IPTR Qv_DoBatchProcessClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetBatchProcessTitle: return Qv_DoMethod(obj->SuperHandle, Qv_SetWindowTitle, args ? args[0] : 0);
     case Qv_GetBatchProcessTitle: return Qv_DoMethod(obj->SuperHandle, Qv_GetWindowTitle);
     case Qv_AddBatchProcessFiles:
-      Qv__AddChosenFiles(self->Files, Qv_GetCatalogString(kTextOpenImage, "Open Image"), MakeRow);
+      Qv__AddChosenFiles(self->Files, Qv_GetCatalogString(kTextOpenImage), MakeRow);
       return 0;
     case Qv_RemoveSelectedBatchProcessFiles: Qv__RemoveSelectedFiles(self->Files); return 0;
     case Qv_ClearBatchProcessFiles: Qv__ClearFiles(self->Files); return 0;

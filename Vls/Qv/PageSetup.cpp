@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CheckBox.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr ULONG kTitleText = 527, kFitText = 396, kImageSizeText = 397, kMarginsText = 398, kPaperText = 399;
 constexpr float kFieldDpi = 75.0f;
 constexpr double kMmPerInch = 25.400051;
 // The margin edits' own notifications, left, right, top, bottom.
@@ -143,7 +143,7 @@ IPTR SetImage(PageSetupObject *self, Qv_Image *image) {
 IPTR ShowDialog(Qv_Object *obj) {
   PageSetupObject *self = Self(obj);
   Qv_FileListWindow w;
-  w.window = Qv__MakeFileListFrame(Qv_GetCatalogString(kTitleText, "Page Setup"), Qv_PageSetupClassID);
+  w.window = Qv__MakeFileListFrame(Qv_GetCatalogString(kTextPageSetupTitle), Qv_PageSetupClassID);
   if (!w.window) return 0;
   // The object itself goes into the dialog's group, and out again before
   // the window goes.
@@ -168,11 +168,11 @@ ULONG Edit(ULONG row, const char *label, ULONG baseUnit, ULONG unit, float value
                       Qv_UnitInches, Qv_SetMeasurementValue, Qv_FloatToULONG(value));
 }
 
-ULONG Framed(ULONG parent, ULONG catalog, const char *fallback) {
+ULONG Framed(ULONG parent, const Qv_CatalogText &label) {
   const ULONG border = Qv_GetGlobalData()->DialogBorder;
   const ULONG group = Qv_AddObject(parent, "Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, 3,
                                    Qv_SetGroupBorder, border, Qv_SetGroupSpacing, border);
-  if (group) Qv_AddObject(group, "Text", Qv_SetLabel, Qv_GetCatalogString(catalog, fallback));
+  if (group) Qv_AddObject(group, "Text", Qv_SetLabel, Qv_GetCatalogString(label));
   return group;
 }
 
@@ -184,7 +184,7 @@ void Notify(ULONG control, ULONG attribute, ULONG target, ULONG method) {
 
 void BuildSettings(PageSetupObject *self, ULONG group) {
   Qv_AddObject(group, "Space", Qv_SetObjectWidth, 170, Qv_SetObjectHeight, 1);
-  const ULONG paper = Framed(group, kPaperText, "Paper Size");
+  const ULONG paper = Framed(group, kTextPaper);
   const ULONG listRow = Row(paper);
   Qv_AddObject(listRow, "Space", Qv_SetSpaceSize, 1);
   self->paperList = Qv_AddObject(listRow, "PopUpList", Qv_SetObjectWeight, 0);
@@ -195,16 +195,16 @@ void BuildSettings(PageSetupObject *self, ULONG group) {
   Qv_AddObject(sizeRow, "Space", Qv_SetObjectWidth, 4, Qv_SetObjectHeight, 1);
   self->paperHeightEdit = Edit(sizeRow, "Height: ", Qv_UnitMm, Qv_UnitCm, self->paperHeight);
 
-  const ULONG margins = Framed(group, kMarginsText, "Margins");
+  const ULONG margins = Framed(group, kTextMargins);
   const char *const labels[4] = {"Left: ", "Right: ", "Top: ", "Bottom: "};
   for (int i = 0; i < 4; ++i) self->marginEdits[i] = Edit(Row(margins), labels[i], Qv_UnitMm, Qv_UnitCm, self->margins[i]);
 
-  const ULONG printed = Framed(group, kImageSizeText, "Image Size");
+  const ULONG printed = Framed(group, kTextImageSize);
   self->imageWidthEdit = Edit(Row(printed), "Width: ", Qv_UnitMm, Qv_UnitCm, self->imageWidth);
   self->imageHeightEdit = Edit(Row(printed), "Height: ", Qv_UnitMm, Qv_UnitCm, self->imageHeight);
   self->resolutionEdit = Edit(Row(printed), "Resolution: ", Qv_UnitInches, Qv_UnitDPI, self->resolution);
-  self->fitBox = Qv_AddObject(Framed(group, kFitText, ""), "CheckBox", Qv_SetLabel,
-                              Qv_GetCatalogString(kFitText, "Fit to Page"), Qv_SetCheckBoxState, 0);
+  self->fitBox = Qv_AddObject(Framed(group, kTextFitToPage), "CheckBox", Qv_SetLabel,
+                              Qv_GetCatalogString(kTextFitToPage), Qv_SetCheckBoxState, 0);
 }
 
 ULONG MakeSettingsGroup(struct TagItem *) {

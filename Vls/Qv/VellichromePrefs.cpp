@@ -8,6 +8,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CheckBox.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/FileRequest.h"
@@ -35,26 +36,6 @@
 namespace {
 
 namespace keys = qvprefs;
-
-// Catalog texts.
-enum : ULONG {
-  kTextCancel = 20,
-  kTextOptions = 73,
-  kTextSave = 77,
-  kTextTitle = 159,
-  kTextGeneral = 161,
-  kTextUndoSize = 172,
-  kTextUse = 173,
-  kTextIconRedraw = 232,
-  kTextAreYouSure = 244,
-  kTextMemory = 255,
-  kTextMagnifyRedraw = 292,
-  kTextToolTips = 293,
-  kTextCreateBackups = 343,
-  kTextOwnRequester = 345,
-  kTextSamePath = 386,
-  kTextRoundZoom = 423,
-};
 
 // The buttons' user words.
 enum : ULONG { kUse = 0, kSave = 1, kCancel = 2, kBrowse = 8 };
@@ -92,8 +73,6 @@ struct Qv_PrefsObject {
 };
 
 Qv_PrefsObject *PrefsOf(Qv_Object *obj) { return reinterpret_cast<Qv_PrefsObject *>(obj); }
-
-CONST_STRPTR Text(ULONG n, CONST_STRPTR fallback) { return Qv_GetCatalogString(n, fallback); }
 
 Qv_ImageBaseData *Base() { return Qv_ImageBase; }
 Qv_GlobalData *Global() { return Qv_GetGlobalData(); }
@@ -311,7 +290,7 @@ void Pressed(IPTR prefs, ULONG source, ULONG attribute, IPTR *) {
       handle, Qv_TokenEnd
 
 ULONG MakeWindow(struct TagItem *) {
-  return Qv_CreateObject("Window", Qv_SetWindowTitle, Text(kTextTitle, "Preferences"), Qv_SetWindowType,
+  return Qv_CreateObject("Window", Qv_SetWindowTitle, Qv_GetCatalogString(kTextPreferencesTitle), Qv_SetWindowType,
                          Qv_WindowTopLevel, Qv_SetWindowX, Qv_WindowCentred, Qv_SetWindowY, Qv_WindowCentred,
                          Qv_SetGroupFrame, 0, Qv_SetGroupBorder, Global()->DialogBorder);
 }
@@ -322,30 +301,30 @@ ULONG BuildContent(Controls &c) {
       Qv_TokenVGroup, Qv_SetGroupFrame, 0,
         Qv_TokenChild, "Pages", Qv_TokenStoreHandle, &c.pages,
           Qv_AddingPageLabelsTag, 1,
-          Qv_TokenLabel, Text(kTextGeneral, "General"),
-          Qv_TokenLabel, Text(kTextMemory, "Memory"),
+          Qv_TokenLabel, Qv_GetCatalogString(kTextGeneral),
+          Qv_TokenLabel, Qv_GetCatalogString(kTextMemory),
           Qv_TokenLabel, "HDR",
           Qv_AddingPageLabelsTag, 0,
           // General
           Qv_TokenVGroup, Qv_SetGroupBorder, border, Qv_SpaceVFill,
-            Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Text(kTextOptions, "Options"),
+            Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Qv_GetCatalogString(kTextOptions),
                 Qv_SetGroupBorder, border, Qv_SetGroupSpacing, 3,
               QV_PREFS_CHECKBOX(&c.tabMode, "Side tabs automatically select when mouse moves over them"),
-              QV_PREFS_CHECKBOX(&c.iconRedraw, Text(kTextIconRedraw, "Redraw Thumbnails While Painting")),
-              QV_PREFS_CHECKBOX(&c.magnifyRedraw, Text(kTextMagnifyRedraw, "Redraw Magnify Window While Painting")),
-              QV_PREFS_CHECKBOX(&c.areYouSure, Text(kTextAreYouSure, "Ask Before Closing or Reverting Images")),
-              QV_PREFS_CHECKBOX(&c.createBackups, Text(kTextCreateBackups, "Keep a Backup Copy When Saving")),
-              QV_PREFS_CHECKBOX(&c.toolTips, Text(kTextToolTips, "Show Tool Tips")),
-              QV_PREFS_CHECKBOX(&c.samePath, Text(kTextSamePath, "Use the Same Folder for Loading and Saving")),
-              QV_PREFS_CHECKBOX(&c.ownRequester, Text(kTextOwnRequester, "Use Vellichrome's Own File Requester")),
-              QV_PREFS_CHECKBOX(&c.roundZoom, Text(kTextRoundZoom, "Round Zoom to 25% Steps")),
+              QV_PREFS_CHECKBOX(&c.iconRedraw, Qv_GetCatalogString(kTextRedrawThumbnailsWhilePainting)),
+              QV_PREFS_CHECKBOX(&c.magnifyRedraw, Qv_GetCatalogString(kTextRedrawMagnifyWindowWhilePainting)),
+              QV_PREFS_CHECKBOX(&c.areYouSure, Qv_GetCatalogString(kTextAskBeforeClosingOrRevertingImages)),
+              QV_PREFS_CHECKBOX(&c.createBackups, Qv_GetCatalogString(kTextKeepABackupCopyWhenSaving)),
+              QV_PREFS_CHECKBOX(&c.toolTips, Qv_GetCatalogString(kTextShowToolTips)),
+              QV_PREFS_CHECKBOX(&c.samePath, Qv_GetCatalogString(kTextUseTheSameFolderForLoadingAndSaving)),
+              QV_PREFS_CHECKBOX(&c.ownRequester, Qv_GetCatalogString(kTextUseVellichromesOwnFileRequester)),
+              QV_PREFS_CHECKBOX(&c.roundZoom, Qv_GetCatalogString(kTextRoundZoomTo25Teps)),
             Qv_TokenEnd,
             Qv_SpaceVFill,
           Qv_TokenEnd,
           // Memory
           Qv_TokenVGroup, Qv_SetGroupBorder, border, Qv_SpaceVFill,
             Qv_TokenVGroup, Qv_SetGroupBorder, border, Qv_SetGroupSpacing, border,
-              QV_PREFS_NUMBER_ROW(&c.undoSize, Text(kTextUndoSize, "Undo Budget (pictures the size of the image; 0: no limit)")),
+              QV_PREFS_NUMBER_ROW(&c.undoSize, Qv_GetCatalogString(kTextUndoBudgetField)),
               QV_PREFS_NUMBER_ROW(&c.frameCache, "Maximum Frame Cache Size (in MB)"),
             Qv_TokenEnd,
             Qv_SpaceVFill,
@@ -389,14 +368,14 @@ ULONG BuildContent(Controls &c) {
         Qv_SpaceVGap, 8,
         Qv_TokenHGroup, Qv_SetObjectWeight, 0,
           Qv_TokenChild, "Button", Qv_SetUserData, kSave, Qv_TokenStoreHandle, &c.save,
-            Qv_TokenLabel, Text(kTextSave, "Save"), Qv_TokenEnd,
+            Qv_TokenLabel, Qv_GetCatalogString(kTextSaveButton), Qv_TokenEnd,
           Qv_SpaceHFill,
           Qv_TokenChild, "Button", Qv_SetUserData, kUse, Qv_TokenStoreHandle, &c.use,
-            Qv_TokenLabel, Text(kTextUse, "Use"), Qv_TokenEnd,
+            Qv_TokenLabel, Qv_GetCatalogString(kTextUse), Qv_TokenEnd,
           Qv_SpaceHFill,
           Qv_TokenChild, "Button", Qv_SetUserData, kCancel, Qv_SetShortcutKey, Qv_ShortcutEscape,
             Qv_TokenStoreHandle, &c.cancel,
-            Qv_TokenLabel, Text(kTextCancel, "Cancel"), Qv_TokenEnd,
+            Qv_TokenLabel, Qv_GetCatalogString(kTextCancel), Qv_TokenEnd,
         Qv_TokenEnd,
         // Members read from the file: kept, never shown.
         Qv_TokenVGroup, Qv_TokenStoreHandle, &c.inner, Qv_TokenEnd,

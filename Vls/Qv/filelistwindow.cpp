@@ -8,6 +8,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/DrawInfo.h"
 #include "Qv/FileRequest.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-enum : ULONG { kTextOk = 19, kTextCancel = 20, kTextAddFiles = 376, kTextRemove = 377, kTextClear = 378 };
 constexpr LONG kWindowX = 70, kWindowY = 40;
 constexpr ULONG kWindowWidth = 450, kWindowHeight = 440;
 
@@ -175,10 +175,10 @@ bool Qv__FillFileListFrame(Qv_FileListWindow *w, ULONG content) {
   const ULONG buttons = Qv_CreateObjects(0,
       Qv_TokenHGroup, Qv_SetObjectWeight, 0,
         Qv_TokenChild, "Button", Qv_SetUserData, 0, Qv_SetShortcutKey, Qv_ShortcutReturn, Qv_TokenStoreHandle, &w->ok,
-          Qv_TokenLabel, Qv_GetCatalogString(kTextOk, "OK"), Qv_TokenEnd,
+          Qv_TokenLabel, Qv_GetCatalogString(kTextOK), Qv_TokenEnd,
         Qv_SpaceHFill,
         Qv_TokenChild, "Button", Qv_SetShortcutKey, Qv_ShortcutEscape, Qv_TokenStoreHandle, &w->cancel,
-          Qv_TokenLabel, Qv_GetCatalogString(kTextCancel, "Cancel"), Qv_TokenEnd,
+          Qv_TokenLabel, Qv_GetCatalogString(kTextCancel), Qv_TokenEnd,
       Qv_TokenEnd, 0);
   const bool contentIn = w->window && content && Qv_DoMethod(w->window, Qv_AddTail, content);
   const bool buttonsIn = contentIn && buttons && w->ok && w->cancel && Qv_DoMethod(w->window, Qv_AddTail, buttons);
@@ -204,12 +204,12 @@ ULONG Qv__MakeFileListGroup(Qv_FileList *files, ULONG owner, Qv_FileListIds ids)
           Qv_SpaceVGap, 4,
           Qv_TokenHGroup,
             Qv_TokenChild, "Button", Qv_TokenStoreHandle, &add,
-              Qv_TokenLabel, Qv_GetCatalogString(kTextAddFiles, "Add Files..."), Qv_TokenEnd,
+              Qv_TokenLabel, Qv_GetCatalogString(kTextAddFiles), Qv_TokenEnd,
             Qv_SpaceHFill,
             Qv_TokenChild, "Button", Qv_TokenStoreHandle, &remove,
-              Qv_TokenLabel, Qv_GetCatalogString(kTextRemove, "Remove"), Qv_TokenEnd,
+              Qv_TokenLabel, Qv_GetCatalogString(kTextRemove), Qv_TokenEnd,
             Qv_TokenChild, "Button", Qv_TokenStoreHandle, &clear,
-              Qv_TokenLabel, Qv_GetCatalogString(kTextClear, "Clear"), Qv_TokenEnd,
+              Qv_TokenLabel, Qv_GetCatalogString(kTextClearList), Qv_TokenEnd,
           Qv_TokenEnd,
           Qv_SpaceVGap, 4,
           Qv_TokenLabel, "Press Add Files to select the files you wish to convert.",

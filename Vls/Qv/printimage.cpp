@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/PopUpList.h"
@@ -17,7 +18,6 @@ namespace qvprint {
 namespace {
 
 constexpr ULONG kPrintDialogID = 0x162f;
-constexpr ULONG kTextPrint = 392;  // catalog: "Print", the window's title
 
 // The chooser's entries: the destinations, then "Print to file".
 struct DialogParts {
@@ -68,7 +68,7 @@ bool AskPrintTarget(PrintTarget *target) {
   DialogParts parts;
   parts.destinations = PrinterDestinations();
   Qv_FileListWindow w;
-  w.window = Qv__MakeFileListFrame(Qv_GetCatalogString(kTextPrint, "Print"), kPrintDialogID);
+  w.window = Qv__MakeFileListFrame(Qv_GetCatalogString(kTextPrintTitle), kPrintDialogID);
   if (!w.window) return false;
   const ULONG content = BuildDialogContent(&parts);
   bool chosen = false;

@@ -31,6 +31,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/ListTree.h"
@@ -252,14 +253,14 @@ IPTR ToSelectedButton(ULONG id, IPTR value) {
 
 ULONG OptionsPanel(Qv_ButtonToolObject *self) {
   static const char *const kNames[4] = {"ButtonX", "ButtonY", "ButtonWidth", "ButtonHeight"};
-  static const char *const kFallbacks[4] = {"X", "Y", "Width", "Height"};
+  static constexpr Qv_CatalogText kLabels[4] = {kTextX, kTextY, kTextWidth, kTextHeight};
   const ULONG tool = self->header.Handle;
   const ULONG panel =
       Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, 1, Qv_SetLabel, "Button", QvTAG_Done);
   if (!panel) return 0;
   const IPTR me = reinterpret_cast<IPTR>(self);
   for (ULONG i = 0; i < 4; ++i) {
-    const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(7 + i, kFallbacks[i]),
+    const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(kLabels[i]),
                                        Qv_TokenStringEditAlt, Qv_SetUserData, i, Qv_TokenStoreHandle, &self->edits[i],
                                        Qv_TokenEnd, Qv_TokenEnd, 0);
     if (row) Qv_DoMethod(panel, Qv_AddTail, row);
@@ -268,8 +269,8 @@ ULONG OptionsPanel(Qv_ButtonToolObject *self) {
     Qv_AddCallBackNotify(self->edits[i], Qv_SetNumericValue, Qv_EveryValue, PanelEvent, me);
   }
   const ULONG sliders[] = {
-      Qv_ToolSliderGroup(tool, Qv_GetCatalogString(89, "Radius"), 1, 128, 2, Qv_SetButtonRadius, &self->radius_slider),
-      Qv_ToolSliderGroup(tool, Qv_GetCatalogString(88, "Amount"), -200, 200, 100, Qv_SetButtonDepth,
+      Qv_ToolSliderGroup(tool, Qv_GetCatalogString(kTextRadius), 1, 128, 2, Qv_SetButtonRadius, &self->radius_slider),
+      Qv_ToolSliderGroup(tool, Qv_GetCatalogString(kTextAmount), -200, 200, 100, Qv_SetButtonDepth,
                          &self->depth_slider),
       Qv_ToolSliderGroup(tool, "Softness", 0, 29, 5, Qv_SetButtonBevel, &self->bevel_slider)};
   for (ULONG s : sliders)
@@ -309,7 +310,7 @@ IPTR DoButtonTool(Qv_Object *object, ULONG id, IPTR *args) {
   return Qv_DoMethodA(object->SuperHandle, id, args);
 }
 
-ULONG MakeRootToolPart(TagItem *) { return Qv_NewRootToolPart(0, {"Data/Images/ToolBar/Button"}); }
+ULONG MakeRootToolPart(TagItem *) { return Qv_NewRootToolPart(kTextImage, {"Data/Images/ToolBar/Button"}); }
 
 bool Setup(Qv_Object *object, TagItem *) {
   Qv_ButtonToolObject *self = Self(object);

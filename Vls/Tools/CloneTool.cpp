@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/NumericEdit.h"
@@ -264,10 +265,10 @@ ULONG OptionsPanel(Qv_CloneToolObject *self) {
   const ULONG tool = self->header.Handle;
   const ULONG panel = Qv_CreateObjects(
       0, Qv_TokenVGroup,
-        Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(99, "X Origin"),
+        Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(kTextXOrigin),
           Qv_TokenNumericEdit, Qv_SetUserData, 0, Qv_TokenStoreHandle, &self->x_edit, Qv_TokenEnd,
         Qv_TokenEnd,
-        Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(100, "Y Origin"),
+        Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(kTextYOrigin),
           Qv_TokenNumericEdit, Qv_SetUserData, 1, Qv_TokenStoreHandle, &self->y_edit, Qv_TokenEnd,
         Qv_TokenEnd,
         Qv_TokenVGroup, Qv_SetLabel, "Frame Offset", Qv_TokenStoreHandle, &self->frame_group,
@@ -312,7 +313,7 @@ IPTR DoCloneTool(Qv_Object *object, ULONG id, IPTR *args) {
   return Qv_DoMethodA(object->SuperHandle, id, args);
 }
 
-ULONG MakeRootToolPart(TagItem *) { return Qv_NewRootToolPart(314, {"Data/Images/ToolBar/Clone"}); }
+ULONG MakeRootToolPart(TagItem *) { return Qv_NewRootToolPart(kTextClonePartOfTheImage, {"Data/Images/ToolBar/Clone"}); }
 
 bool Setup(Qv_Object *object, TagItem *) {
   Qv_CloneToolObject *self = Self(object);

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/FloatColour.h"
 #include "Qv/Window.h"
 #include "Vls/Tools/classes.h"
@@ -131,7 +132,7 @@ IPTR DoColourPickerTool(Qv_Object *object, ULONG id, IPTR *args) {
   }
 }
 
-ULONG MakeToolPart(TagItem *) { return Qv_NewRootToolPart(312, {"Data/Images/ToolBar/ColourPicker"}); }
+ULONG MakeToolPart(TagItem *) { return Qv_NewRootToolPart(kTextPickAColourFromTheImage, {"Data/Images/ToolBar/ColourPicker"}); }
 
 bool Setup(Qv_Object *object, TagItem *) {
   Self *self = SelfOf(object);

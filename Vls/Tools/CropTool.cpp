@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "Qv/Button.h"
+#include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/LinkedList.h"
 #include "Qv/MeasurementEdit.h"
@@ -316,7 +318,7 @@ void BuildEdits(Qv_CropToolObject *self) {
                                          Qv_TokenHGroup, Qv_TokenStoreHandle, &size, Qv_TokenEnd,
                                          Qv_TokenHGroup,
                                            Qv_TokenChild, "MagnifyPlugin", Qv_TokenEnd,
-                                           Qv_TokenLabel, Qv_ToolText(408),
+                                           Qv_TokenLabel, Qv_GetCatalogString(kTextUnits),
                                            Qv_TokenChild, "MeasurementUnitsPrefs", Qv_TokenEnd,
                                          Qv_TokenEnd,
                                        Qv_TokenEnd, 0);
@@ -324,7 +326,7 @@ void BuildEdits(Qv_CropToolObject *self) {
     Qv_DisposeObject(panel);
     return;
   }
-  const CONST_STRPTR labels[4] = {Qv_ToolText(7), Qv_ToolText(8), "W", "H"};
+  const CONST_STRPTR labels[4] = {Qv_GetCatalogString(kTextX), Qv_GetCatalogString(kTextY), "W", "H"};
   for (int i = 0; i < 4; ++i) {
     const ULONG field = self->edits[i];
     if (!field) continue;
@@ -368,7 +370,7 @@ IPTR DoCropTool(Qv_Object *object, ULONG id, IPTR *args) {
   }
 }
 
-ULONG MakeCropToolPart(TagItem *) { return Qv_NewRootToolPart(315, {"Data/Images/ToolBar/Crop"}); }
+ULONG MakeCropToolPart(TagItem *) { return Qv_NewRootToolPart(kTextCropTheImage, {"Data/Images/ToolBar/Crop"}); }
 
 // A pixel-valued field shown in the user's unit (at 72 dpi) that tells the
 // tool its typed values.
@@ -395,14 +397,14 @@ bool CropTool_Setup(Qv_Object *object, TagItem *) {
   ULONG apply = 0, clear = 0;
   const ULONG panel = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, QvTAG_Done);
   const ULONG buttons = Qv_CreateObjects(0, Qv_TokenVGroup,
-                                           Qv_TokenChild, "Button", Qv_SetLabel, Qv_ToolText(124),
+                                           Qv_TokenChild, "Button", Qv_SetLabel, Qv_GetCatalogString(kTextCrop),
                                              Qv_TokenStoreHandle, &apply, Qv_TokenEnd,
-                                           Qv_TokenChild, "Button", Qv_SetLabel, Qv_ToolText(20),
+                                           Qv_TokenChild, "Button", Qv_SetLabel, Qv_GetCatalogString(kTextCancel),
                                              Qv_TokenStoreHandle, &clear, Qv_TokenEnd,
                                          Qv_TokenEnd, 0);
   if (panel) {
     static constexpr ULONG kEditIds[4] = {Qv_CropToolEditX, Qv_CropToolEditY, Qv_CropToolEditW, Qv_CropToolEditH};
-    const CONST_STRPTR labels[4] = {Qv_ToolText(7), Qv_ToolText(8), "W", "H"};
+    const CONST_STRPTR labels[4] = {Qv_GetCatalogString(kTextX), Qv_GetCatalogString(kTextY), "W", "H"};
     for (int i = 0; i < 4; ++i) {
       const ULONG field = MeasureField(object->Handle, kEditIds[i]);
       const ULONG row = FieldRow(labels[i], field);

@@ -14,6 +14,7 @@
 // segments the medium paints.
 #include "Vls/Tools/CurveTool.h"
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/Window.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/lib/display/coords.h"
@@ -131,7 +132,7 @@ IPTR DoCurveTool(Qv_Object *object, ULONG id, IPTR *args) {
   return Qv_DoMethodA(object->SuperHandle, id, args);
 }
 
-ULONG MakeToolPart(TagItem *) { return Qv_NewRootToolPart(300, {"Data/Images/ToolBar/Curve"}); }
+ULONG MakeToolPart(TagItem *) { return Qv_NewRootToolPart(kTextDrawCurves, {"Data/Images/ToolBar/Curve"}); }
 
 bool Setup(Qv_Object *object, TagItem *) {
   Qv_CurveToolObject *self = Self(object);

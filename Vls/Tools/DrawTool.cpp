@@ -20,6 +20,7 @@
 
 #include <algorithm>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/LinkedList.h"
 #include "Qv/ToolButton.h"
 #include "Qv/Window.h"
@@ -279,7 +280,7 @@ IPTR DoDrawTool(Qv_Object *object, ULONG id, IPTR *args) {
 }
 
 ULONG MakeToolPart(TagItem *) {
-  return Qv_NewRootToolPart(298, {"Data/Images/ToolBar/DrawMain", "Data/Images/ToolBar/DrawNormal",
+  return Qv_NewRootToolPart(kTextFreehandDrawing, {"Data/Images/ToolBar/DrawMain", "Data/Images/ToolBar/DrawNormal",
                                   "Data/Images/ToolBar/DrawFilled"});
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Qv/CatalogTexts.h"
 #include "Vls/Tools/EllipseTool.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/Tools/shapedrag.h"
@@ -28,7 +29,7 @@ const Qv_ShapeToolInfo kEllipse{.kind = {Qv_EllipseOutline, Circle, 1, true}, .t
 
 IPTR DoEllipseTool(Qv_Object *object, ULONG id, IPTR *args) { return Qv_DoShapeTool(object, id, args, kEllipse); }
 ULONG MakeToolPart(TagItem *) {
-  return Qv_NewRootToolPart(302, {"Data/Images/ToolBar/EllipseMain", "Data/Images/ToolBar/EllipseUnfilled",
+  return Qv_NewRootToolPart(kTextDrawEllipses, {"Data/Images/ToolBar/EllipseMain", "Data/Images/ToolBar/EllipseUnfilled",
                                   "Data/Images/ToolBar/EllipseFilled"});
 }
 bool Setup(Qv_Object *object, TagItem *) { return Qv_SetupShapeTool(object, kEllipse); }

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/Slider.h"
@@ -50,12 +51,12 @@ ULONG OptionsPanel(Qv_FillToolObject *self) {
   const ULONG tool = self->header.Handle;
   const ULONG panel = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, 1, QvTAG_Done);
   if (!panel) return 0;
-  const ULONG title = Qv_CreateObjects(0, Qv_TokenLabel, Qv_GetCatalogString(126, "Flood Fill"), 0);
+  const ULONG title = Qv_CreateObjects(0, Qv_TokenLabel, Qv_GetCatalogString(kTextFloodFill), 0);
   const ULONG members[] = {
       title,
-      Qv_ToolSliderGroup(tool, 149, "Tolerance", 1, 255, self->tolerance, Qv_SetFloodFillTolerance,
+      Qv_ToolSliderGroup(tool, kTextTolerance, 1, 255, self->tolerance, Qv_SetFloodFillTolerance,
                          &self->tolerance_slider),
-      Qv_ToolSliderGroup(tool, 150, "Softness", 1, 100, self->softness, Qv_SetFloodFillSoftness,
+      Qv_ToolSliderGroup(tool, kTextSoftness, 1, 100, self->softness, Qv_SetFloodFillSoftness,
                          &self->softness_slider)};
   for (ULONG m : members)
     if (m && !Qv_DoMethod(panel, Qv_AddTail, m)) Qv_DisposeObject(m);
@@ -109,7 +110,7 @@ IPTR DoFillTool(Qv_Object *object, ULONG id, IPTR *args) {
   }
 }
 
-ULONG MakeRootToolPart(TagItem *) { return Qv_NewRootToolPart(305, {"Data/Images/ToolBar/Fill"}); }
+ULONG MakeRootToolPart(TagItem *) { return Qv_NewRootToolPart(kTextFloodFillTip, {"Data/Images/ToolBar/Fill"}); }
 
 bool FillTool_Setup(Qv_Object *object, TagItem *) {
   Qv_FillToolObject *self = Self(object);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Qv/CatalogTexts.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/Tools/shapedrag.h"
 
@@ -34,7 +35,7 @@ const Qv_ShapeToolInfo kLine{.kind = {LinePoints, Constrain, 0, false}, .two_sta
                              .style = QvActionStyle_Line, .outlined_names = {}, .filled_names = {}};
 
 IPTR DoLineTool(Qv_Object *object, ULONG id, IPTR *args) { return Qv_DoShapeTool(object, id, args, kLine); }
-ULONG MakeToolPart(TagItem *) { return Qv_NewRootToolPart(299, {"Data/Images/ToolBar/Line"}); }
+ULONG MakeToolPart(TagItem *) { return Qv_NewRootToolPart(kTextDrawLines, {"Data/Images/ToolBar/Line"}); }
 bool Setup(Qv_Object *object, TagItem *) { return Qv_SetupShapeTool(object, kLine); }
 
 constexpr qv::ClassInfo kLineToolInfo{.Name = "LineTool",

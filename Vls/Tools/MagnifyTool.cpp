@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/Group.h"
 #include "Qv/ToolButton.h"
 #include "Qv/Window.h"
@@ -145,7 +146,7 @@ IPTR DoMagnifyTool(Qv_Object *object, ULONG id, IPTR *args) {
   }
 }
 
-ULONG MakeToolPart(TagItem *) { return Qv_NewRootToolPart(307, {"Data/Images/ToolBar/Magnify"}); }
+ULONG MakeToolPart(TagItem *) { return Qv_NewRootToolPart(kTextZoomAndPan, {"Data/Images/ToolBar/Magnify"}); }
 
 bool Setup(Qv_Object *object, TagItem *) {
   Self *self = SelfOf(object);

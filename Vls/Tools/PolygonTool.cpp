@@ -13,6 +13,7 @@
 // While it is collected the polygon is the step itself, not yet recorded:
 // the view's redraw paints the open outline (corners and pointer) over the
 // pixels.
+#include "Qv/CatalogTexts.h"
 #include "Qv/ToolButton.h"
 #include "Qv/Window.h"
 #include "Vls/Tools/classes.h"
@@ -168,7 +169,7 @@ IPTR DoPolygonTool(Qv_Object *object, ULONG id, IPTR *args) {
 }
 
 ULONG MakeToolPart(TagItem *) {
-  return Qv_NewRootToolPart(303, {"Data/Images/ToolBar/PolygonMain", "Data/Images/ToolBar/PolygonUnfilled",
+  return Qv_NewRootToolPart(kTextDrawPolygons, {"Data/Images/ToolBar/PolygonMain", "Data/Images/ToolBar/PolygonUnfilled",
                                   "Data/Images/ToolBar/PolygonFilled"});
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/LinkedList.h"
 #include "Qv/ListTree.h"
@@ -444,7 +446,7 @@ IPTR DoPositionActionTool(Qv_Object *object, ULONG id, IPTR *args) {
   return Qv_DoMethodA(object->SuperHandle, id, args);
 }
 
-ULONG MakeToolPart(TagItem *) { return Qv_NewRootToolPart(308, {"Data/Images/ToolBar/PositionAction"}); }
+ULONG MakeToolPart(TagItem *) { return Qv_NewRootToolPart(kTextZoomIn, {"Data/Images/ToolBar/PositionAction"}); }
 
 ULONG NumberField(ULONG tool, ULONG id, ULONG *edit) {
   *edit = Qv_CreateObject("StringEdit", Qv_SetStringEditFlags, Qv_StringEditNumeric, QvTAG_Done);
@@ -462,9 +464,9 @@ bool Setup(Qv_Object *object, TagItem *) {
   const ULONG tool = object->Handle;
   NumberField(tool, Qv_PositionActionToolEditX, &self->x_edit);
   NumberField(tool, Qv_PositionActionToolEditY, &self->y_edit);
-  self->options = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, Qv_ToolText(130),
-                                   Qv_TokenHGroup, Qv_TokenLabel, Qv_ToolText(7), Qv_TokenEnd,
-                                   Qv_TokenHGroup, Qv_TokenLabel, Qv_ToolText(8), Qv_TokenEnd,
+  self->options = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(kTextPosition),
+                                   Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(kTextX), Qv_TokenEnd,
+                                   Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(kTextY), Qv_TokenEnd,
                                    Qv_TokenEnd, 0);
   if (self->options) {
     // The fields follow their labels.

@@ -24,6 +24,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/StringEdit.h"
 #include "Qv/CheckBox.h"
 #include "Qv/CreateObjects.h"
@@ -171,28 +172,28 @@ void PanelEvent(IPTR user, ULONG source, ULONG, IPTR *values) {
 }
 
 ULONG OptionsPanel(Qv_PositionToolObject *self) {
-  std::snprintf(self->combined, sizeof self->combined, "%s+%s", Qv_GetCatalogString(5, "Secondary"),
-                Qv_GetCatalogString(4, "Alpha"));
+  std::snprintf(self->combined, sizeof self->combined, "%s+%s", Qv_GetCatalogString(kTextSecondary),
+                Qv_GetCatalogString(kTextAlpha));
   const ULONG panel = Qv_CreateObjects(
       0, Qv_TokenVGroup,
-        Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Qv_GetCatalogString(130, "Position"),
+        Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Qv_GetCatalogString(kTextPosition),
           Qv_TokenChild, "MutualExclude", Qv_SetUserData, kPlacementRow, Qv_TokenStoreHandle, &self->rows,
-            Qv_TokenLabel, Qv_GetCatalogString(1, "Layer"), Qv_TokenLabel, Qv_GetCatalogString(5, "Secondary"),
-            Qv_TokenLabel, Qv_GetCatalogString(4, "Alpha"), Qv_TokenLabel, self->combined,
+            Qv_TokenLabel, Qv_GetCatalogString(kTextLayer), Qv_TokenLabel, Qv_GetCatalogString(kTextSecondary),
+            Qv_TokenLabel, Qv_GetCatalogString(kTextAlpha), Qv_TokenLabel, self->combined,
           Qv_TokenEnd,
         Qv_TokenEnd,
-        Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Qv_GetCatalogString(240, "Coordinates"),
-          Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(7, "X"),
+        Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Qv_GetCatalogString(kTextCoordinates),
+          Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(kTextX),
             Qv_TokenStringEditAlt, Qv_SetUserData, kXEdit, Qv_TokenStoreHandle, &self->x_edit, Qv_TokenEnd,
-            Qv_TokenLabel, Qv_GetCatalogString(8, "Y"),
+            Qv_TokenLabel, Qv_GetCatalogString(kTextY),
             Qv_TokenStringEditAlt, Qv_SetUserData, kYEdit, Qv_TokenStoreHandle, &self->y_edit, Qv_TokenEnd,
           Qv_TokenEnd,
           Qv_TokenSpaceSize, 3,
           Qv_TokenChild, "Button", Qv_SetUserData, kReset, Qv_TokenStoreHandle, &self->reset,
-            Qv_TokenLabel, Qv_GetCatalogString(158, "Reset"),
+            Qv_TokenLabel, Qv_GetCatalogString(kTextReset),
           Qv_TokenEnd,
         Qv_TokenEnd,
-        Qv_TokenChild, "CheckBox", Qv_SetLabel, Qv_GetCatalogString(151, "Live Update"), Qv_SetCheckBoxState, 1,
+        Qv_TokenChild, "CheckBox", Qv_SetLabel, Qv_GetCatalogString(kTextLiveUpdate), Qv_SetCheckBoxState, 1,
           Qv_TokenStoreHandle, &self->live_box,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
@@ -219,7 +220,7 @@ IPTR DoPositionTool(Qv_Object *object, ULONG id, IPTR *args) {
   return Qv_DoMethodA(object->SuperHandle, id, args);
 }
 
-ULONG MakeRootToolPart(TagItem *) { return Qv_NewRootToolPart(306, {"Data/Images/ToolBar/Position"}); }
+ULONG MakeRootToolPart(TagItem *) { return Qv_NewRootToolPart(kTextMoveAndTransformLayers, {"Data/Images/ToolBar/Position"}); }
 
 bool Setup(Qv_Object *object, TagItem *) {
   Qv_PositionToolObject *self = Self(object);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Qv/CatalogTexts.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/Tools/shapedrag.h"
 
@@ -32,7 +33,7 @@ const Qv_ShapeToolInfo kRectangle{.kind = {BoxPoints, Square, 1, false}, .two_st
 
 IPTR DoRectangleTool(Qv_Object *object, ULONG id, IPTR *args) { return Qv_DoShapeTool(object, id, args, kRectangle); }
 ULONG MakeToolPart(TagItem *) {
-  return Qv_NewRootToolPart(301, {"Data/Images/ToolBar/Rectangle/Main", "Data/Images/ToolBar/Rectangle/Outlined",
+  return Qv_NewRootToolPart(kTextDrawRectangles, {"Data/Images/ToolBar/Rectangle/Main", "Data/Images/ToolBar/Rectangle/Outlined",
                                   "Data/Images/ToolBar/Rectangle/Solid"});
 }
 bool Setup(Qv_Object *object, TagItem *) { return Qv_SetupShapeTool(object, kRectangle); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
@@ -184,9 +185,9 @@ using RootToolClass = qv::ClassOf<kRootToolInfo>;
 
 }  // namespace
 
-ULONG Qv_NewRootToolPart(ULONG tooltip_entry, std::initializer_list<CONST_STRPTR> pictures) {
+ULONG Qv_NewRootToolPart(const Qv_CatalogText &tooltip, std::initializer_list<CONST_STRPTR> pictures) {
   std::vector<IPTR> words = {Qv_TokenChild, qv::ToWord("RootTool"), Qv_TokenChild, qv::ToWord("ToolButton"),
-                             Qv_SetToolTip, qv::ToWord(Qv_ToolText(tooltip_entry))};
+                             Qv_SetToolTip, qv::ToWord(Qv_GetCatalogString(tooltip))};
   for (CONST_STRPTR picture : pictures) words.push_back(Qv_TokenPicture), words.push_back(qv::ToWord(picture));
   words.insert(words.end(), {Qv_TokenEnd, Qv_TokenEnd, 0, 0});
   return Qv_CreateObjectsA(words.data(), Qv_CreateSubClassMode);
@@ -212,8 +213,6 @@ ULONG Qv_SetupToolButton(Qv_Object *tool, bool states, ULONG pointer) {
   if (pointer) Qv_DoMethod(tool->SuperHandle, Qv_SetToolPointer, pointer);
   return button;
 }
-
-CONST_STRPTR Qv_ToolText(ULONG entry) { return Qv_GetCatalogString(entry, ""); }
 
 ULONG Qv_ToolSliderGroup(ULONG tool, CONST_STRPTR label, LONG min, LONG max, LONG value, ULONG setter,
                          ULONG *slider) {
@@ -291,7 +290,7 @@ void Qv_ReleaseFilledToolState(Qv_FilledToolState *state, ULONG part) {
 ULONG Qv_InitRootToolClass(Qv_GlobalData *gd) { return RootToolClass::Init(gd); }
 void Qv_CleanupRootToolClass() { RootToolClass::Cleanup(); }
 
-ULONG Qv_ToolSliderGroup(ULONG tool, ULONG label_entry, const char *fallback, LONG min, LONG max, LONG value,
-                         ULONG setter, ULONG *slider) {
-  return Qv_ToolSliderGroup(tool, Qv_GetCatalogString(label_entry, fallback), min, max, value, setter, slider);
+ULONG Qv_ToolSliderGroup(ULONG tool, const Qv_CatalogText &label, LONG min, LONG max, LONG value, ULONG setter,
+                         ULONG *slider) {
+  return Qv_ToolSliderGroup(tool, Qv_GetCatalogString(label), min, max, value, setter, slider);
 }

@@ -62,6 +62,7 @@
 
 #include <initializer_list>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imageids.h"  // Qv_ToolDragging, fired on the root image
@@ -110,10 +111,10 @@ struct Qv_RootToolObject {
 };
 
 // Builds the RootTool part of a tool class (its MakeSuper): a RootTool
-// holding a ToolButton with the catalog entry's text as tooltip and one
-// picture per button state (files under Data/Images/ToolBar/). 0 when it
-// cannot be made.
-ULONG Qv_NewRootToolPart(ULONG tooltip_entry, std::initializer_list<CONST_STRPTR> pictures);
+// holding a ToolButton with the catalog text as tooltip and one picture per
+// button state (files under Data/Images/ToolBar/). 0 when it cannot be
+// made.
+ULONG Qv_NewRootToolPart(const Qv_CatalogText &tooltip, std::initializer_list<CONST_STRPTR> pictures);
 
 // The ToolButton of a tool made with Qv_NewRootToolPart (the RootTool
 // part's one member), or 0.
@@ -128,9 +129,6 @@ void Qv_ConnectToolButton(ULONG tool, ULONG button, bool states);
 // then the set-up fails) wired to the tool, and the pointer shape shown
 // over the image.
 ULONG Qv_SetupToolButton(Qv_Object *tool, bool states, ULONG pointer);
-
-// A language-catalog text ("" when the catalog is not loaded).
-CONST_STRPTR Qv_ToolText(ULONG entry);
 
 // A labelled group holding a compact slider (min..max, shown with "%ld",
 // set to value without telling anyone) whose every new value is sent to
@@ -177,5 +175,5 @@ IPTR Qv_SetFilledToolState(Qv_FilledToolState *state, ULONG part, ULONG button, 
 void Qv_ReleaseFilledToolState(Qv_FilledToolState *state, ULONG part);
 
 // The same, labelled with a language-catalog text.
-ULONG Qv_ToolSliderGroup(ULONG tool, ULONG label_entry, const char *fallback, LONG min, LONG max, LONG value,
-                         ULONG setter, ULONG *slider);
+ULONG Qv_ToolSliderGroup(ULONG tool, const Qv_CatalogText &label, LONG min, LONG max, LONG value, ULONG setter,
+                         ULONG *slider);

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 
+#include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/ValueProtocol.h"
 #include "Vls/Tools/classes.h"
 
 namespace {
-
-// Catalog entry of the options panel's label.
-constexpr ULONG kSymmetryLabel = 478;
 
 struct Qv_SymmetryToolObject {
   Qv_Object header;  // header.SuperHandle: the RootTool part
@@ -52,7 +51,7 @@ IPTR DoSymmetryTool(Qv_Object *object, ULONG id, IPTR *args) {
 }
 
 ULONG MakeToolPart(TagItem *) {
-  const ULONG part = Qv_NewRootToolPart(313, {"Data/Images/ToolBar/Symmetry"});
+  const ULONG part = Qv_NewRootToolPart(kTextSymmetricalDrawing, {"Data/Images/ToolBar/Symmetry"});
   if (part) Qv_DoMethod(part, Qv_SetToolUsesBrush, 1);
   return part;
 }
@@ -64,7 +63,7 @@ bool Setup(Qv_Object *object, TagItem *) {
   self->symmetry = QvSymmetry_Default;
   self->draw_tool = Qv_CreateObject("DrawTool", Qv_SetDrawToolSymmetry, QvSymmetry_Default, QvTAG_Done);
   if (!self->draw_tool) return false;
-  self->options = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, Qv_ToolText(kSymmetryLabel), Qv_TokenChild,
+  self->options = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenLabel, Qv_GetCatalogString(kTextSymmetry), Qv_TokenChild,
                                    "SimpleSlider", Qv_SetSliderMin, QvSymmetry_Min, Qv_SetSliderMax, QvSymmetry_Max,
                                    Qv_SetSliderValue, QvSymmetry_Default, Qv_TokenStoreHandle, &self->slider,
                                    Qv_TokenEnd, Qv_TokenEnd, 0);

@@ -13,6 +13,7 @@
 #include "Qv/BitMap.h"
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/ListTree.h"
@@ -382,9 +383,9 @@ void AddEntry(ULONG list, const char *label) {
 // A labelled row holding a pop-up list of the entries (texts that outlive
 // the list) at `active`, whose choice (the entry's index) is sent to the
 // tool as `setter`.
-ULONG ChoiceRow(ULONG tool, ULONG label_entry, const char *fallback, const std::vector<const char *> &entries,
-                LONG active, ULONG setter, ULONG *list) {
-  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(label_entry, fallback),
+ULONG ChoiceRow(ULONG tool, const Qv_CatalogText &label, const std::vector<const char *> &entries, LONG active,
+                ULONG setter, ULONG *list) {
+  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(label),
                                      Qv_TokenChild, "PopUpList", Qv_TokenStoreHandle, list, Qv_TokenEnd, Qv_TokenEnd,
                                      0);
   if (!*list) return row;
@@ -408,10 +409,10 @@ void StylePressed(IPTR user, ULONG, ULONG, IPTR *) {
 
 ULONG StyleRow(Qv_TextToolObject *self) {
   const ULONG row = Qv_CreateObjects(
-      0, Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(153, "Style"), Qv_TokenChild, "Button",
+      0, Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(kTextStyle), Qv_TokenChild, "Button",
       Qv_SetButtonToggle, 1, Qv_TokenStoreHandle, &self->bold_button, Qv_TokenLabel,
-      Qv_GetCatalogString(237, "Bold"), Qv_TokenEnd, Qv_TokenChild, "Button", Qv_SetButtonToggle, 1,
-      Qv_TokenStoreHandle, &self->italic_button, Qv_TokenLabel, Qv_GetCatalogString(238, "Italic"), Qv_TokenEnd,
+      Qv_GetCatalogString(kTextBold), Qv_TokenEnd, Qv_TokenChild, "Button", Qv_SetButtonToggle, 1,
+      Qv_TokenStoreHandle, &self->italic_button, Qv_TokenLabel, Qv_GetCatalogString(kTextItalic), Qv_TokenEnd,
       Qv_TokenEnd, 0);
   for (ULONG button : {self->bold_button, self->italic_button})
     if (button) Qv_AddCallBackNotify(button, Qv_ButtonPressed, Qv_EveryValue, StylePressed, IPTR(self));
@@ -434,7 +435,7 @@ void FixedSizeChosen(IPTR user, ULONG, ULONG, IPTR *) {
 ULONG SizeRow(Qv_TextToolObject *self) {
   const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenChild, "PopUpList", Qv_TokenStoreHandle,
                                      &self->size_list, Qv_TokenEnd, Qv_TokenEnd, 0);
-  const ULONG slider = Qv_ToolSliderGroup(self->header.Handle, 41, "Size", 4, 400, self->size, Qv_SetTextToolFontSize,
+  const ULONG slider = Qv_ToolSliderGroup(self->header.Handle, kTextSize, 4, 400, self->size, Qv_SetTextToolFontSize,
                                           &self->size_slider);
   if (!row) return slider;
   Qv_DoMethod(row, Qv_SetObjectName, IPTR("TextToolSize"));
@@ -468,17 +469,17 @@ ULONG TextPage(Qv_TextToolObject *self) {
   const ULONG tool = self->header.Handle;
   const ULONG page = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, QvTAG_Done);
   if (!page) return 0;
-  const std::vector<const char *> aligns = {Qv_GetCatalogString(269, "Left"), Qv_GetCatalogString(205, "Centre"),
-                                            Qv_GetCatalogString(270, "Right")};
-  const ULONG font_row = ChoiceRow(tool, 152, "Font", {}, -1, Qv_SetTextToolFontIndex, &self->font_list);
+  const std::vector<const char *> aligns = {Qv_GetCatalogString(kTextLeft), Qv_GetCatalogString(kTextCentre),
+                                            Qv_GetCatalogString(kTextRight)};
+  const ULONG font_row = ChoiceRow(tool, kTextFont, {}, -1, Qv_SetTextToolFontIndex, &self->font_list);
   if (font_row) Qv_DoMethod(font_row, Qv_SetObjectName, IPTR("TextToolFont"));
   const ULONG members[] = {
-      Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(135, "Text"), QvTAG_Done),
+      Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kTextText), QvTAG_Done),
       font_row,
       SizeRow(self),
       StyleRow(self),
-      ChoiceRow(tool, 203, "Align", aligns, 0, Qv_SetTextToolAlign, &self->align_list),
-      Qv_ToolSliderGroup(tool, 154, "Anti-Aliasing", 1, 4, LONG(self->factor), Qv_SetTextToolAntiAlias,
+      ChoiceRow(tool, kTextAlign, aligns, 0, Qv_SetTextToolAlign, &self->align_list),
+      Qv_ToolSliderGroup(tool, kTextAntiAliasing, 1, 4, LONG(self->factor), Qv_SetTextToolAntiAlias,
                          &self->smooth_slider)};
   for (ULONG m : members)
     if (m && !Qv_DoMethod(page, Qv_AddTail, m)) Qv_DisposeObject(m);
@@ -603,7 +604,7 @@ IPTR DoTextTool(Qv_Object *object, ULONG id, IPTR *args) {
   return Qv_DoMethodA(object->SuperHandle, id, args);
 }
 
-ULONG MakeRootToolPart(TagItem *) { return Qv_NewRootToolPart(304, {"Data/Images/ToolBar/Text"}); }
+ULONG MakeRootToolPart(TagItem *) { return Qv_NewRootToolPart(kTextAddText, {"Data/Images/ToolBar/Text"}); }
 
 bool TextTool_Setup(Qv_Object *object, TagItem *) {
   Qv_TextToolObject *self = Self(object);

@@ -29,6 +29,7 @@
 
 #include "Qv/Button.h"
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
@@ -237,7 +238,7 @@ IPTR DoTransformTool(Qv_Object *object, ULONG id, IPTR *args) {
   }
 }
 
-ULONG MakeTransformToolPart(TagItem *) { return Qv_NewRootToolPart(306, {"Data/Images/ToolBar/Position"}); }
+ULONG MakeTransformToolPart(TagItem *) { return Qv_NewRootToolPart(kTextMoveAndTransformLayers, {"Data/Images/ToolBar/Position"}); }
 
 // The options panel: the frame's left and top; Reset puts the layer back
 // on its own rectangle; the target and the mode. The fields come first, so
@@ -250,31 +251,31 @@ bool TransformTool_Setup(Qv_Object *object, TagItem *) {
   if (!self->action_tool) return false;
   Qv_DoMethod(self->action_tool, Qv_SetPositionActionToolFlags, QvPositionAction_Perform);
   Qv_DoMethod(self->action_tool, Qv_SetPositionActionToolMode, QvPositionActionMode_Convex);
-  std::snprintf(self->combined, sizeof self->combined, "%s+%s", Qv_GetCatalogString(5, "Secondary"),
-                Qv_GetCatalogString(4, "Alpha"));
+  std::snprintf(self->combined, sizeof self->combined, "%s+%s", Qv_GetCatalogString(kTextSecondary),
+                Qv_GetCatalogString(kTextAlpha));
   const ULONG panel = Qv_CreateObjects(0, Qv_TokenVGroup,
-                                         Qv_TokenHGroup, Qv_TokenLabel, Qv_ToolText(7),
+                                         Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(kTextX),
                                            Qv_TokenChild, "StringEdit", Qv_SetStringEditFlags, Qv_StringEditNumeric,
                                              Qv_TokenStoreHandle, &self->x_edit, Qv_TokenEnd,
                                          Qv_TokenEnd,
-                                         Qv_TokenHGroup, Qv_TokenLabel, Qv_ToolText(8),
+                                         Qv_TokenHGroup, Qv_TokenLabel, Qv_GetCatalogString(kTextY),
                                            Qv_TokenChild, "StringEdit", Qv_SetStringEditFlags, Qv_StringEditNumeric,
                                              Qv_TokenStoreHandle, &self->y_edit, Qv_TokenEnd,
                                          Qv_TokenEnd,
-                                         Qv_TokenChild, "Button", Qv_SetLabel, Qv_ToolText(158),
+                                         Qv_TokenChild, "Button", Qv_SetLabel, Qv_GetCatalogString(kTextReset),
                                            Qv_TokenStoreHandle, &reset, Qv_TokenEnd,
-                                         Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Qv_GetCatalogString(130, "Position"),
+                                         Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Qv_GetCatalogString(kTextPosition),
                                            Qv_TokenChild, "MutualExclude", Qv_TokenStoreHandle, &self->target_rows,
-                                             Qv_TokenLabel, Qv_GetCatalogString(1, "Layer"), Qv_TokenLabel, "Selection",
-                                             Qv_TokenLabel, Qv_GetCatalogString(5, "Secondary"),
-                                             Qv_TokenLabel, Qv_GetCatalogString(4, "Alpha"), Qv_TokenLabel, self->combined,
+                                             Qv_TokenLabel, Qv_GetCatalogString(kTextLayer), Qv_TokenLabel, "Selection",
+                                             Qv_TokenLabel, Qv_GetCatalogString(kTextSecondary),
+                                             Qv_TokenLabel, Qv_GetCatalogString(kTextAlpha), Qv_TokenLabel, self->combined,
                                            Qv_TokenEnd,
                                          Qv_TokenEnd,
-                                         Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Qv_GetCatalogString(70, "Mode"),
+                                         Qv_TokenVGroup, Qv_SetGroupFrame, 3, Qv_SetLabel, Qv_GetCatalogString(kTextMode),
                                            Qv_TokenChild, "MutualExclude", Qv_TokenStoreHandle, &self->mode_rows,
-                                             Qv_TokenLabel, Qv_GetCatalogString(130, "Position"),
-                                             Qv_TokenLabel, Qv_GetCatalogString(216, "Rectangle"),
-                                             Qv_TokenLabel, Qv_GetCatalogString(444, "Free"),
+                                             Qv_TokenLabel, Qv_GetCatalogString(kTextPosition),
+                                             Qv_TokenLabel, Qv_GetCatalogString(kTextResize),
+                                             Qv_TokenLabel, Qv_GetCatalogString(kTextDistort),
                                            Qv_TokenEnd,
                                          Qv_TokenEnd,
                                        Qv_TokenEnd, 0);

@@ -57,7 +57,7 @@ ULONG Qv_StartShapeStep(ULONG tool, ULONG button, ULONG style, ULONG name, Qv_Im
   const ULONG action = Qv_NewToolStroke(tool, button, style);
   if (!action) return 0;
   Qv_DoMethod(action, Qv_SetActionFlags, style | QvActionFlag_NoHandles);
-  if (name) Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(name, ""));
+  if (name) Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(name));
   Qv_DoMethod(action, Qv_SetActionLayer, layer);
   Qv_DoMethod(tool, Qv_GrabToolPointer, image);
   return action;

@@ -111,6 +111,18 @@ TEST(CatalogSource, ParsesEntriesCommentsAndEscapes) {
   EXPECT_EQ(strings, expected);
 }
 
+TEST(CatalogSource, ReadsTheNamesEntriesGiveThemselves) {
+  const std::string source =
+      "2 NothingToPaste\tThe clipboard holds no picture.\n"
+      "0\tZero\n"
+      "1 Blank\t\n";
+  std::vector<std::string> strings, names;
+  std::string error;
+  ASSERT_TRUE(Qv_ParseCatalogSource(source, strings, &error, &names)) << error;
+  EXPECT_EQ(strings, (std::vector<std::string>{"Zero", "", "The clipboard holds no picture."}));
+  EXPECT_EQ(names, (std::vector<std::string>{"", "Blank", "NothingToPaste"}));
+}
+
 TEST(CatalogSource, ReportsBadLinesWithTheirNumber) {
   struct Case {
     const char *source;
@@ -120,6 +132,8 @@ TEST(CatalogSource, ReportsBadLinesWithTheirNumber) {
       {"0\tA\n0\tB\n", "line 2"},            // the same number twice
       {"0\tA\n\tB\n", "line 2"},             // no number
       {"7 text\n", "line 1"},                // a blank instead of the tab
+      {"7 9th\ttext\n", "line 1"},           // a name starts with a letter
+      {"7 Two words\ttext\n", "line 1"},     // a name is one word
       {"x\ttext\n", "line 1"},               // not a number
       {"1\tbad \\q escape\n", "line 1"},     // unknown escape
       {"1\tends in \\\n", "line 1"},         // lone backslash

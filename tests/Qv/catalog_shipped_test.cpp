@@ -2,6 +2,7 @@
 // name start-up uses and holds the texts of its readable source.
 #include "Qv/Catalog.h"
 #include "Qv/CatalogFormat.h"
+#include "Qv/CatalogTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -65,4 +66,24 @@ TEST_F(ShippedCatalog, MatchesItsReadableSource) {
   ASSERT_NE(table, nullptr);
   ASSERT_EQ(count, strings.size());
   for (ULONG i = 0; i < count; ++i) EXPECT_EQ(table[i], strings[i]) << i;
+}
+
+// Every text the code names shows the shipped catalog's text, and the text
+// it falls back on without a catalog is that same text: a name made from an
+// older source, or a catalog written from another, fails here.
+TEST_F(ShippedCatalog, HoldsEveryNamedText) {
+  EXPECT_STREQ(Qv_GetCatalogString(kTextAmount), "Amount");  // no catalog open: the English text
+  ASSERT_EQ(Qv__OpenCatalog(QvCATALOG_NAME, nullptr), 1u);
+  ULONG count = 0;
+  Qv_GetCatalogStrings(&count);
+  for (const Qv_CatalogText &text : Qv_CATALOG_TEXTS) {
+    ASSERT_LT(text.entry, count) << text.english;
+    EXPECT_STREQ(Qv_GetCatalogString(text), text.english) << text.entry;
+  }
+}
+
+TEST_F(ShippedCatalog, ShowsUncataloguedTextsAsTheyStand) {
+  ASSERT_EQ(Qv__OpenCatalog(QvCATALOG_NAME, nullptr), 1u);
+  EXPECT_STREQ(Qv_GetCatalogString(Qv_UncataloguedText("Grid X")), "Grid X");
+  EXPECT_STREQ(Qv_GetCatalogString(Qv_NO_TEXT), "");
 }

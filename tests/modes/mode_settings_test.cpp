@@ -75,7 +75,7 @@ std::string RowLabel(ULONG control) {
 
 // The text of the setting's label.
 std::string LabelOf(const Setting &s) {
-  return s.label_id ? Qv_GetCatalogString(s.label_id, s.label) : s.label;
+  return Qv_GetCatalogString(s.label);
 }
 
 // The control is the row of the setting: of its look, beside its label.
@@ -175,7 +175,7 @@ class ModeSettings : public ModeFixture {
     for (size_t i = 0; i < rows.size(); ++i) {
       const Setting &s = *rows[i];
       const ULONG control = matched[i];
-      SCOPED_TRACE(s.label);
+      SCOPED_TRACE(s.label.english ? s.label.english : "");
       // The value at creation, or the one binding chose (a centre).
       const double held = SettingValue(s, Qv_DoMethod(mode, s.getter));
       EXPECT_EQ(ControlValue(control, s.look), ShownWord(s, held)) << "the row shows the value";
@@ -197,7 +197,7 @@ class ModeSettings : public ModeFixture {
         std::vector<std::string> expected;
         for (LONG v = LONG(s.min); v <= LONG(s.max); ++v) {
           const qv::modes::Choice &c = s.choices[v - LONG(s.min)];
-          expected.push_back(c.label_id ? Qv_GetCatalogString(c.label_id, c.label) : c.label);
+          expected.push_back(Qv_GetCatalogString(c.label));
         }
         EXPECT_EQ(Entries(control), expected) << "one entry per value";
       }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Qv/CatalogTexts.h"
 #include "Qv/Root.h"
 #include "Qv/main.h"
 #include "Vls/lib/record/image.h"
@@ -103,7 +104,7 @@ namespace {
 
 const char *ApplyingModeText(const Qv_ImageBaseData *base) {
   if (!base || !base->LocaleStrings) return "";
-  const char *text = base->LocaleStrings[QV_TEXT_APPLYING_MODE];
+  const char *text = base->LocaleStrings[kTextApplyingMode.entry];
   return text ? text : "";
 }
 

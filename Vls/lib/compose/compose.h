@@ -65,5 +65,3 @@ void Qv_ProcessImageForPreview(Qv_Image *image);
 // image gets the 8-bit words of the message, a float image the float ones.
 void Qv_ProcessImageWithMode(Qv_Image *image, ULONG mode);
 
-// Index of the progress text of a whole-image mode in the language catalog.
-constexpr ULONG QV_TEXT_APPLYING_MODE = 214;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Qv/CatalogTexts.h"
 #include "Vls/lib/compose/canvas.h"
 #include "Vls/lib/compose/canvasplanes.h"
 #include "Vls/lib/compose/compose.h"
@@ -20,7 +21,6 @@ namespace {
 
 using namespace qv_canvas;
 
-constexpr ULONG kTextRotating = 241;
 constexpr LONG kBandRows = 32;
 
 struct Turn {
@@ -140,7 +140,7 @@ bool TurnRecord(Qv_Image *image, LONG angle, ULONG flags) {
   Qv_ProgressDisplay *progress = nullptr;
   if (!(flags & QvRotate_NoProgress)) {
     const char *label = image->kind == QvImageKind_Image ? "Rotating Image" : "Rotating Layer";
-    progress = Qv__BeginProgress(Qv_GetCatalogString(kTextRotating, "Rotating"), label);
+    progress = Qv__BeginProgress(Qv_GetCatalogString(kTextRotate), label);
   }
   bool ok = Qv_BeginNewImageSize(image, ULONG(g.width), ULONG(g.height));
   if (ok) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/FileRequest.h"
 #include "Qv/LinkedList.h"
 #include "Qv/ListTree.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-constexpr ULONG kTextLoadHistory = 116;
-constexpr ULONG kTextSaveHistory = 117;
 constexpr int kMaxClassDepth = 64;
 
 // Whether the registered class derives from RootAction (or is it).
@@ -151,13 +150,13 @@ bool PointsWithinReach(ULONG list, const Qv_Image *record) {
 
 // Asks for a file in the remembered folder; the joined path (its full
 // length), or empty when the user cancelled.
-std::string AskPath(ULONG title, const char *fallback, bool load) {
+std::string AskPath(const Qv_CatalogText &title, bool load) {
   Qv_ImageBaseData *base = Qv_ImageBase;
   if (!base) return {};
   std::string drawer = Qv_GetBaseText(base, load ? &Qv_ImageBaseData::LoadPath : &Qv_ImageBaseData::SavePath);
   std::string file = Qv_GetBaseText(base, load ? &Qv_ImageBaseData::LoadName : &Qv_ImageBaseData::SaveName);
   const TagItem done[] = {{QvTAG_Done, 0}};
-  if (!Qv_FileRequestPaths(Qv_GetCatalogString(title, fallback), &drawer, &file, nullptr, 0, done) || file.empty())
+  if (!Qv_FileRequestPaths(Qv_GetCatalogString(title), &drawer, &file, nullptr, 0, done) || file.empty())
     return {};
   if (!drawer.empty() && drawer.back() != '/') drawer += '/';
   return drawer + file;
@@ -185,7 +184,7 @@ void Install(Qv_Image *image, ULONG loaded) {
 ULONG Qv_LoadImageActions(Qv_Image *image, CONST_STRPTR path) {
   image = Qv_RootImageOf(image);
   if (!image || !image->history) return 0;
-  const std::string file = path ? std::string(path) : AskPath(kTextLoadHistory, "Load History", true);
+  const std::string file = path ? std::string(path) : AskPath(kTextLoadHistory, true);
   std::string text;
   if (file.empty() || !ReadWholeFile(file, &text)) return 0;
   const Census census = Survey(text);
@@ -214,7 +213,7 @@ ULONG Qv_LoadImageActions(Qv_Image *image, CONST_STRPTR path) {
 ULONG Qv_SaveImageActions(Qv_Image *image, CONST_STRPTR path) {
   image = Qv_RootImageOf(image);
   if (!image || !image->history) return 0;
-  const std::string file = path ? std::string(path) : AskPath(kTextSaveHistory, "Save History", false);
+  const std::string file = path ? std::string(path) : AskPath(kTextSaveHistory, false);
   if (file.empty()) return 0;
   Qv_ImageLockGuard locked(image, QvImageLock_Shared);
   if (!locked) return 0;
