@@ -131,6 +131,8 @@ Qv_Image *Qv_CreateHDRImageFromSequence(char **names, const double *exposures, U
   if (!first) return nullptr;
   const Qv_ImageRef reference = Qv_ImageFromHandle(Qv_GetImageHandle(first));
   if (!reference) return nullptr;  // closed as soon as it opened
+  // Under the reference's exclusive lock, which the change takes itself: the
+  // views drawing the 8-bit planes it frees have let them go.
   if (!Qv_ChangeImageDepthFrom8BitToFloat(reference.get(), QvDepth_ConvertData, reference->inv_gamma))
     return reference.get();  // shown as loaded, nothing merged
 

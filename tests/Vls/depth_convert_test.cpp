@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Qv/Semaphore.h"
 #include "Vls/lib/convert/depth.h"
 #include "image_testutil.h"
 
@@ -217,6 +221,44 @@ TEST_F(DepthImage, AFailingLayerLeavesEveryRecordAsItWas) {
   EXPECT_EQ(image->data_r[2][5], Pattern(5, 2, 0));
   bad->depth = 8;
   Qv_DisposeImageObject(image);
+}
+
+// A view's window draws the planes under the image's shared lock while the
+// depth changes on another thread (the HDR assembly's worker, a menu
+// command): the change waits for the drawing to end, so the planes it
+// frees are never read. Both directions, with a layer.
+TEST_F(DepthImage, TheChangeWaitsForAWindowDrawingThePlanes) {
+  struct Case {
+    ULONG depth, layer_depth, new_depth;
+    BOOL (*change)(Qv_Image *, ULONG, float);
+  };
+  const Case cases[] = {{24, 8, 96, Qv_ChangeImageDepthFrom8BitToFloat},
+                        {96, 32, 24, Qv_ChangeImageDepthFromFloatTo8Bit}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.depth);
+    Qv_Image *image = NewImage(QvImageKind_Image, 16, 8, c.depth);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 16, 8, c.layer_depth), 0u);
+    ASSERT_TRUE(Qv_LockImageA(image, QvImageLock_Shared, nullptr));
+    std::atomic<BOOL> changed{0};
+    std::thread worker([&] { changed = c.change(image, QvDepth_Quiet | QvDepth_ConvertData, 1.0f); });
+    // Until the change asks for the image's lock, or has been made without it.
+    Qv_SemaphoreState state{};
+    bool asked = false;
+    for (int i = 0; i < 2000 && !asked && image->depth == c.depth; ++i) {
+      Qv_GetSemaphoreState(image->image_lock, &state);
+      asked = state.ExclusiveCount > 0;
+      if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const ULONG depth_while_drawn = image->depth;
+    Qv_UnlockImageA(image, QvImageLock_Shared, nullptr);
+    worker.join();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(depth_while_drawn, c.depth);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(image->depth, c.new_depth);
+    Qv_DisposeImageObject(image);
+  }
 }
 
 TEST(DepthTables, InitAndRecalculateFollowTheRecord) {

@@ -64,6 +64,8 @@ void Qv__LineFloatTo8(UBYTE *out, const float *in, ULONG count, float exponent);
 // records already float are left as they are. 1 on success, 0 on failure
 // (a depth that is neither, no memory, a cancel), every record unchanged.
 // A top-level image is recomposited and its views told of the new format.
+// Takes the root image's lock exclusively for the change (0 when it is
+// refused): the caller holds no shared lock of it that another thread shares.
 BOOL Qv_ChangeImageDepthFrom8BitToFloat(Qv_Image *image, ULONG flags, float invGamma);
 // The mirror: 32 -> 8 and 96 -> 24, the inverse gamma as the exponent. A
 // record already 8-bit fails the conversion.

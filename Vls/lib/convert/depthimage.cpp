@@ -5,6 +5,10 @@
 // way (no memory, a cancel) never leaves an image whose layers have two
 // depths. The cost is that the old and new planes of all records exist at
 // once at the end of the first phase.
+//
+// Locks: both phases hold the root image's exclusive lock (its views wait
+// to draw); the image is recomposited and the new depth told with it
+// released, as a new size is.
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -13,6 +17,7 @@
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/imageplanestyped.h"
 
 namespace {
@@ -234,8 +239,14 @@ BOOL ChangeDepth(Qv_Image *image, ULONG flags, float invGamma) {
   BOOL ok;
   {
     Converter<From, To> converter(flags, invGamma);
-    ok = converter.Run(image);
-  }  // the progress window closes before the image is recomposited
+    // The old planes are freed while a view's window may be drawing them
+    // under its shared lock: the whole change holds the root image's lock
+    // exclusively (re-entered by an undo that holds it already). A refused
+    // lock means the image is being disposed.
+    Qv_ImageLockGuard lock(Qv_RootImageOf(image), QvImageLock_Exclusive);
+    ok = lock && converter.Run(image);
+  }  // the lock goes, then the progress window, before the image is
+     // recomposited and its views told of the new depth
   if (ok && !image->owner) {
     Qv_FullProcessImage(image);
     Qv_ModifiedImageFormat(image);
