@@ -83,10 +83,16 @@ ULONG WindowOf(ULONG object) { return object ? Qv_SearchHierachyForClassId(objec
 // Takes the panel out of the options group and disposes it. The group's
 // window thread lays the group out walking its members, so the panel
 // leaves on that thread, behind a placing of it still queued there; the
-// caller may hold its image's lock and does not wait.
+// caller may hold its image's lock and does not wait. A taking out this
+// mode posted before may never run (it goes with the mode), so the window
+// is laid out again behind the disposal: a closed picture's settings do
+// not stay on the screen.
 void DisposePanel(ULONG panel) {
+  if (!panel) return;
   const ULONG group = OptionsGroup();
-  Qv_DisposeMemberOnWindowThread(WindowOf(group), group, panel);
+  const ULONG window = WindowOf(group);
+  Qv_DisposeMemberOnWindowThread(window, group, panel);
+  if (window) Qv_DoAsyncMethod(window, Qv_RelayoutWindow, 0);
 }
 
 ULONG Panel(Qv_Object *obj) {

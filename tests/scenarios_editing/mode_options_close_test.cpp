@@ -1,0 +1,106 @@
+// The Mode Options panel after the only picture is closed, worked as a
+// user works it on a private X server, every input by XTest: the picture
+// opened, Adjust chosen from the mode menu and the layer filled, so that
+// the panel shows the Adjust settings; the picture closed (its unsaved
+// change let go): the panel shows no settings any more. The close races
+// the panel's own changes on its window's thread, so the round is run a
+// few times in one program run.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "editing_steps.h"
+
+namespace {
+
+using namespace scenario;
+using namespace scenario::editing;
+
+// The toolbar's Fill Layer button and paint-mode selector; the mode menu's
+// "Colour and Tone" list and its Adjust row.
+constexpr int kFillLayerX = 510, kModeMenuX = 615;
+constexpr int kColourToneRow = 2, kAdjustRow = 0;
+// File menu: Open... the second row; the file requester's name field
+// above its bottom.
+constexpr int kOpenRow = 1, kNameFieldFromBottom = 54;
+// The Inspection window's Mode tab, from the window's top left.
+constexpr int kModeTabX = 24, kModeTabY = 250;
+// The Adjust settings' exposure field: its left from the window's right,
+// its centre below the window's top.
+constexpr int kFieldFromRight = 88, kExposureFromTop = 157;
+constexpr int kRounds = 4;
+
+class ModeOptionsClose : public EditingSteps {
+ protected:
+  // The dark pixels of the text in the exposure field's row, label
+  // included: many while the Adjust settings show, none once they are gone.
+  int ExposureText() {
+    const auto panel = windows.Find("Inspection");
+    if (!panel) return -1;
+    const Picture row = pixels.Grab(
+        Box{panel->box.Right() - kFieldFromRight - 47, panel->box.y + kExposureFromTop - 9, 90, 18});
+    return int(std::count_if(row.rgb.begin(), row.rgb.end(), [](uint32_t p) { return (p & 0x808080) == 0; }));
+  }
+  // The "let it go?" question a close with unsaved changes asks, answered
+  // with OK.
+  void LetUnsavedGo() {
+    std::optional<WindowInfo> question;
+    ASSERT_TRUE(WaitUntil([&] {
+      for (const WindowInfo &w : windows.TopLevels())
+        if (w.title == "Vellichrome" && w.box.w < server.Screen().w && w.box.y > 0) question = w;
+      return question.has_value();
+    })) << "the close did not ask about the unsaved change";
+    ASSERT_TRUE(pixels.WaitSettled(question->box));
+    ASSERT_TRUE(Activate(*question));
+    input.Tap(XK_Return);
+  }
+  void OpenAgain() {
+    ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kOpenRow));
+    const auto open = windows.WaitFor("Open Image");
+    ASSERT_TRUE(open) << "no Open Image requester";
+    AnswerFileRequester(open->box, kNameFieldFromBottom, folder.Path(kViewTitle));
+    ASSERT_TRUE(windows.WaitGone("Open Image")) << "the requester stayed";
+    ASSERT_TRUE(windows.WaitFor(kViewTitle)) << "the picture did not open again";
+  }
+};
+
+TEST_F(ModeOptionsClose, ThePanelEmptiesWhenTheOnlyPictureCloses) {
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string n = std::to_string(round);
+    {
+      Step step("round " + n + ": open the picture; Adjust from the mode menu; Fill Layer");
+      if (round == 0) {
+        Picture opened;
+        ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+      } else {
+        ASSERT_NO_FATAL_FAILURE(OpenAgain());
+      }
+      PickFromList(kModeMenuX, look::kToolRowY, kColourToneRow, kAdjustRow, n + "-1-mode-menu");
+      input.Click(kFillLayerX, look::kToolRowY);
+      const auto panel = windows.Find("Inspection");
+      ASSERT_TRUE(panel);
+      if (round == 0) input.Click(panel->box.x + kModeTabX, panel->box.y + kModeTabY);
+      ASSERT_TRUE(WaitUntil([&] { return ExposureText() > 10; })) << "the Adjust settings are not shown";
+      ASSERT_TRUE(pixels.WaitSettled(windows.Find("Inspection")->box));
+      Screenshot(n + "-2-adjust");
+    }
+    Step step("round " + n + ": the picture closed; the panel shows no settings");
+    const auto view = windows.Find(kViewTitle);
+    ASSERT_TRUE(view);
+    input.Click(view->box.Right() - 14, view->box.y + 10);
+    ASSERT_NO_FATAL_FAILURE(LetUnsavedGo());
+    ASSERT_TRUE(windows.WaitGone(kViewTitle)) << "the view stayed";
+    int text = -1;
+    const bool emptied = WaitUntil([&] { return (text = ExposureText()) == 0; }, Ms(4000));
+    ASSERT_TRUE(pixels.WaitSettled(windows.Find("Inspection")->box));
+    Screenshot(n + "-3-closed");
+    ASSERT_TRUE(emptied) << "the panel still shows the closed picture's Adjust settings (" << text
+                         << " dark pixels in the exposure row)";
+  }
+}
+
+}  // namespace
