@@ -30,6 +30,10 @@
 //    same redraws and copies.
 //  - exposed_vs_memcpy (float): the same redraw just after a change of the
 //    exposure, which makes the words again too.
+//  - dragged_vs_memcpy (float): the redraw after each of a run of exposure
+//    changes at a zoom that stands (an exposure slider dragged), in rounds
+//    of their own: from the second on the view keeps the floats its words
+//    are made from and reads those instead of the copy's rows.
 //
 // Each figure is the median of rounds, each round the work's time over
 // the memcpy's timed just before it: on one thread a one-thread memcpy, on
@@ -211,7 +215,7 @@ void FitView(benchmark::State &state, ULONG depth) {
     const double reference = Best(3, copy);
     return Best(reps, work) / reference;
   };
-  std::vector<double> view, rezoomed, exposed, rows_read;
+  std::vector<double> view, rezoomed, exposed, rows_read, dragged;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       view.push_back(ratio(3, redraw));
@@ -225,12 +229,16 @@ void FitView(benchmark::State &state, ULONG depth) {
       Best(3, redraw);
       rows_read.push_back(ratio(1, read_rows));
     }
+    for (int round = 0; depth == 96 && round < kRounds; ++round) dragged.push_back(ratio(1, redraw_exposed));
   }
   state.counters["view_vs_memcpy"] = benchtiming::Median(view);
   state.counters["rezoomed_vs_memcpy"] = benchtiming::Median(rezoomed);
   state.counters["rows_read_vs_memcpy"] = benchtiming::Median(rows_read);
   for (UBYTE **plane : probe_planes) Qv_FreeImageData(plane);
-  if (depth == 96) state.counters["exposed_vs_memcpy"] = benchtiming::Median(exposed);
+  if (depth == 96) {
+    state.counters["exposed_vs_memcpy"] = benchtiming::Median(exposed);
+    state.counters["dragged_vs_memcpy"] = benchtiming::Median(dragged);
+  }
   state.counters["image_mp"] = double(w) * h / 1e6;
   Qv_FreeReducedPlanes(&reduced);
   Qv_SetWorkerLimit(0);

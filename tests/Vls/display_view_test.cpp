@@ -474,6 +474,79 @@ TEST(DisplayView, RedrawAtANewZoomGivesTheCopysPixels) {
   Qv__SetDisplayWidePaths(had);
 }
 
+// An exposure dragged at a zoom that stands: from the second change on a
+// float view makes its words from the floats it picked from the copy (or
+// the image) for them. Every redraw gives exactly the words a view drawing
+// from the copy gives, over values at and below black, above white, not a
+// number and infinite, on the plain and the wide lines, also for the rows
+// of a part of the view, after pixels are announced, after the tables
+// change and at a new zoom.
+TEST(DisplayView, DraggedExposureGivesTheCopysWords) {
+  const Qv_DisplayLUT tables_before = Qv_DisplayTables;
+  const BOOL had = Qv__DisplayWidePaths();
+  const float specials[] = {0.0f, -0.0f, -0.5f, 1.0f, 3.0f, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  for (BOOL wide : {TRUE, FALSE})
+    for (ULONG depth : {96u, 32u}) {
+      Qv__SetDisplayWidePaths(wide);
+      Planes p(depth, 241, 161);
+      for (float **plane : {p.image->fdata_r, p.image->fdata_g, p.image->fdata_b, p.image->fdata_single})
+        for (ULONG y = 0; plane && y < 161; y += 2)
+          for (ULONG x = 0; x < 241; x += 2) plane[y][x] = specials[(x / 2 + y) % std::size(specials)];
+      Qv_ReducedPlanes reduced;
+      ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
+      struct Step {
+        const char *what;
+        void (*change)(Qv_Image *, Qv_ReducedPlanes *);
+        ULONG zw, zh, y1;
+      };
+      const auto expose = [](Qv_Image *im, Qv_ReducedPlanes *) { im->exposure *= 1.25f; };
+      const Step steps[] = {
+          {"29 %", [](Qv_Image *, Qv_ReducedPlanes *) {}, 70, 46, 0},
+          {"29 % again", [](Qv_Image *, Qv_ReducedPlanes *) {}, 70, 46, 0},
+          {"exposure", expose, 70, 46, 0},
+          {"exposure again", expose, 70, 46, 0},
+          {"exposure, the lower rows", expose, 70, 46, 13},
+          {"exposure, whole", expose, 70, 46, 0},
+          {"pixels announced, exposure",
+           [](Qv_Image *im, Qv_ReducedPlanes *r) {
+             PaintRect(im, 30, 20, 120, 90);
+             Qv_ReducedPlanesNotice(r, im, QvModified_Rect, 30, 20, 120, 90);
+             im->exposure = 0.9f;
+           },
+           70, 46, 0},
+          {"exposure after the pixels", expose, 70, 46, 0},
+          {"gamma", [](Qv_Image *im, Qv_ReducedPlanes *) { im->inv_gamma = 1.0f / 1.8f; }, 70, 46, 0},
+          {"calibration curve",
+           [](Qv_Image *, Qv_ReducedPlanes *) {
+             for (ULONG i = 0; i < QV_DISPLAY_LUT_ENTRIES; ++i) Qv_DisplayTables.red[i] = UBYTE(255 - i / 17);
+           },
+           70, 46, 0},
+          {"exposure on the curve", expose, 70, 46, 0},
+          {"a pixel less", [](Qv_Image *, Qv_ReducedPlanes *) {}, 69, 45, 0},
+          {"exposure at a pixel less", expose, 69, 45, 0},
+          {"exposure again at a pixel less", expose, 69, 45, 0},
+          {"59 % (the image read)", [](Qv_Image *, Qv_ReducedPlanes *) {}, 142, 95, 0},
+          {"exposure at 59 %", expose, 142, 95, 0},
+          {"exposure again at 59 %", expose, 142, 95, 0},
+          {"exposure again at 59 %, the lower rows", expose, 142, 95, 40},
+      };
+      for (const Step &step : steps) {
+        step.change(p.image, &reduced);
+        Qv_ReducedPlanes fresh;
+        ASSERT_TRUE(Qv_InitReducedPlanes(&fresh, p.image));
+        EXPECT_EQ(ByWords(p.image, &reduced, step.zw, step.zh, 0, step.y1),
+                  ByWords(p.image, &fresh, step.zw, step.zh, 0, step.y1))
+            << depth << ", wide " << wide << ": " << step.what;
+        Qv_FreeReducedPlanes(&fresh);
+      }
+      Qv_FreeReducedPlanes(&reduced);
+      Qv_DisplayTables = tables_before;
+      Qv__InvalidateDisplayLUT();
+    }
+  Qv__SetDisplayWidePaths(had);
+}
+
 // The AVX2 float line against the SSE2 and plain one, over values below
 // black, above white and not numbers, at every length up to 40: within a
 // level, and nothing written behind the line.

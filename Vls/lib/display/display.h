@@ -247,7 +247,9 @@ struct Qv_ReducedPlanes {
   // the display tables they were made with, stand, and by the notices
   // where pixels change; a redraw then copies its words
   // (Qv_MakeImageDisplayPixels). Memory: 4 bytes a pixel of the zoomed
-  // image, touched as its bands are made.
+  // image, touched as its bands are made; a float view whose exposure is
+  // dragged keeps 12 more, the floats the words are made from (for a
+  // zoomed image of up to a 4K screen's pixels).
   Qv_DisplayWords *words = nullptr;
   // A float image's copies as display bytes (a byte a channel, through the
   // exposure and the display tables), which a zoomed-out float view reads

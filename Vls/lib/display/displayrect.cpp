@@ -372,6 +372,17 @@ struct Qv_DisplayWords {
   size_t capacity = 0;              // words pixels holds
   std::vector<UBYTE> made;          // per band of kWordsBandRows rows: 1 once made
   bool wanted = false;              // redrawn at this zoom before: bands are made
+  // A float image's: the floats the words are made from, the red, green
+  // and blue planes of width x height one after another. Made whole by the
+  // second redraw in a row that finds the exposure or the tables changed
+  // at a zoom that stands (an exposure being dragged), and kept while the
+  // zoom and the pixels do: each further change then reads three floats a
+  // view pixel rather than the copy's rows, about twice as many bytes. A
+  // zoom that changes between exposure changes never makes them.
+  std::unique_ptr<float[]> floats;
+  size_t floats_capacity = 0;  // floats it holds: kept for a zoom of up to its size
+  bool floats_made = false;
+  bool floats_wanted = false;  // the exposure or tables changed at this zoom before
 };
 
 namespace {
@@ -441,6 +452,7 @@ void WordsNotice(Qv_ReducedPlanes *r, const Qv_Image *image, ULONG x1, ULONG y1,
     r->words = nullptr;
     return;
   }
+  w->floats_made = false;
   CopyRect c;
   if (!CopyRectOf(w->factor, x1, y1, x2, y2, &c)) return;
   const ZoomMap zoom(image, w->factor, w->width, w->height);
@@ -529,6 +541,35 @@ void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, UL
 }
 
 namespace {
+
+// How a rectangle's rows hold the image's pixels: each band under a hold
+// of its worker's own, or the whole job under one hold of the calling
+// thread. A row that may take holds itself (a hook's, a smoothed line's)
+// needs the first: a hold of a worker's waits behind a writer that waits
+// for this job's. Rows that only map pixels take the second: a hold on
+// every band of every worker meets the others' at the lock's mutexes, a
+// tenth of a first redraw at a new zoom.
+enum class RowHold { EachBand, WholeJob };
+
+// Runs row(y) for y1 ... y2 in bands on the pool. A float gamma that is
+// not a number rebuilds the tables on every line: such a view is drawn on
+// this thread alone.
+template <class Row>
+void RunRows(const Qv_Image *image, ULONG y1, ULONG y2, RowHold hold, Row row) {
+  const bool parallel = !Qv_IsDepthOf<float>(image->depth) || !std::isnan(image->inv_gamma);
+  const ULONG rows = y2 - y1 + 1, bands = (rows + kViewBandRows - 1) / kViewBandRows;
+  const Qv_PixelHold job_hold(hold == RowHold::WholeJob ? image : nullptr, Qv_PixelAccess::Read);
+  auto band = [&](ULONG b, ULONG) {
+    const ULONG a = y1 + b * kViewBandRows, e = std::min(y2, a + kViewBandRows - 1);
+    const Qv_PixelHold band_hold(hold == RowHold::EachBand ? image : nullptr, Qv_PixelAccess::Read);
+    for (ULONG y = a; y <= e; ++y) row(y);
+  };
+  if (parallel) {
+    Qv_RunBandsWith(bands, band);
+  } else {
+    for (ULONG b = 0; b < bands; ++b) band(b, 0);
+  }
+}
 
 // What a rectangle of a view reads and how: worked out once, then each
 // output row is made from it (on any worker).
@@ -619,6 +660,42 @@ class RectPlan {
   void Words(ULONG y, ULONG *out) const {
     MappedLine(image_, source_, zoom_.Row(y), out, map_.data(), x2_ - x1_ + 1, zoom_.Straight(), &prepared_);
   }
+  // The words whose floats (Qv_DisplayWords) a float view's rows are made
+  // from: where ViewWords has just made them over at the zoom they had (the
+  // exposure or the tables changed) and the rows would be made from the
+  // copy's floats; null otherwise or without the memory.
+  Qv_DisplayWords *FloatWords(Qv_ReducedPlanes *reduced) const {
+    if (!restood_ || !reduced || source_.bytes || size_t(zw_) * zh_ > kMostViewFloats) return nullptr;
+    Qv_DisplayWords *w = reduced->words;
+    if (!w) return nullptr;
+    if (!w->floats_made && !w->floats_wanted) {
+      w->floats_wanted = true;
+      return nullptr;
+    }
+    const size_t need = size_t(3) * zw_ * zh_;
+    if (need > w->floats_capacity || need < w->floats_capacity / 4) {
+      w->floats.reset(new (std::nothrow) float[need]);
+      w->floats_capacity = w->floats ? need : 0;
+    }
+    return w->floats ? w : nullptr;
+  }
+  // Output rows y1 ... y2 as words from those floats, made first (every row
+  // of the zoomed image) where they are not, on the pool: the bytes the
+  // copy's floats give through the column map, from the same floats.
+  template <class RowAt>
+  void FromFloats(Qv_DisplayWords &w, ULONG y1, ULONG y2, RowAt row_at) const {
+    const size_t plane = size_t(w.width) * w.height;
+    const float scale = image_->exposure * 4096.0f;
+    auto row = [&](ULONG y) {
+      float *in[3];
+      for (int c = 0; c < 3; ++c) in[c] = w.floats.get() + c * plane + size_t(y) * w.width;
+      if (!w.floats_made) PickFloats(w, y, in);
+      if (y >= y1 && y <= y2) Qv__RGBLine32f(in[0] + x1_, in[1] + x1_, in[2] + x1_, row_at(y), x2_ - x1_ + 1, scale);
+    };
+    if (w.floats_made) RunRows(image_, y1, y2, RowHold::WholeJob, row);
+    else RunRows(image_, 0, w.height - 1, RowHold::WholeJob, row);
+    w.floats_made = true;
+  }
 
  private:
   const Qv_Image *image_;
@@ -629,7 +706,20 @@ class RectPlan {
   Source source_;
   std::vector<LONG> map_;
   Qv__PreparedMap prepared_;  // map_ made ready for the words of 8-bit rows
+  mutable bool restood_ = false;  // ViewWords made the words over at the zoom they had
 
+  // Zoomed floats kept for a view of up to a 4K screen's pixels (100 MB).
+  static constexpr size_t kMostViewFloats = size_t(3840) * 2160;
+
+  // Zoomed row y of the copy's floats picked into the words' floats at
+  // `at` (red, green, blue).
+  void PickFloats(const Qv_DisplayWords &w, ULONG y, float *const at[3]) const {
+    const ULONG row = zoom_.Row(y);
+    for (int c = 0; c < 3; ++c) {
+      const float *in = reinterpret_cast<const float *const *>(source_.planes[c])[row];
+      for (ULONG k = 0; k < w.width; ++k) at[c][k] = in[w.columns[k]];
+    }
+  }
   // Below 1:1: no larger than the image either way and smaller one way.
   bool ZoomedOut() const {
     return zw_ <= image_->width && zh_ <= image_->height && (zw_ < image_->width || zh_ < image_->height);
@@ -638,6 +728,8 @@ class RectPlan {
   // null (and none kept) without the memory.
   Qv_DisplayWords *Remade(Qv_ReducedPlanes *reduced) const {
     Qv_DisplayWords *w = reduced->words;
+    restood_ = w && w->factor == zoom_.factor && w->width == zw_ && w->height == zh_;
+    if (w && !restood_) w->floats_made = false, w->floats_wanted = false;
     try {
       if (!w) w = reduced->words = new Qv_DisplayWords;
       // Kept for a zoom of up to its size (and more than a quarter of
@@ -672,35 +764,6 @@ bool Prepare(const Qv_Image *image, ULONG x1, ULONG x2, ULONG y1, ULONG y2, ULON
     return false;
   if (Qv_IsDepthOf<float>(image->depth)) Qv__CheckDisplayLUT(image->inv_gamma);
   return true;
-}
-
-// How a rectangle's rows hold the image's pixels: each band under a hold
-// of its worker's own, or the whole job under one hold of the calling
-// thread. A row that may take holds itself (a hook's, a smoothed line's)
-// needs the first: a hold of a worker's waits behind a writer that waits
-// for this job's. Rows that only map pixels take the second: a hold on
-// every band of every worker meets the others' at the lock's mutexes, a
-// tenth of a first redraw at a new zoom.
-enum class RowHold { EachBand, WholeJob };
-
-// Runs row(y) for y1 ... y2 in bands on the pool. A float gamma that is
-// not a number rebuilds the tables on every line: such a view is drawn on
-// this thread alone.
-template <class Row>
-void RunRows(const Qv_Image *image, ULONG y1, ULONG y2, RowHold hold, Row row) {
-  const bool parallel = !Qv_IsDepthOf<float>(image->depth) || !std::isnan(image->inv_gamma);
-  const ULONG rows = y2 - y1 + 1, bands = (rows + kViewBandRows - 1) / kViewBandRows;
-  const Qv_PixelHold job_hold(hold == RowHold::WholeJob ? image : nullptr, Qv_PixelAccess::Read);
-  auto band = [&](ULONG b, ULONG) {
-    const ULONG a = y1 + b * kViewBandRows, e = std::min(y2, a + kViewBandRows - 1);
-    const Qv_PixelHold band_hold(hold == RowHold::EachBand ? image : nullptr, Qv_PixelAccess::Read);
-    for (ULONG y = a; y <= e; ++y) row(y);
-  };
-  if (parallel) {
-    Qv_RunBandsWith(bands, band);
-  } else {
-    for (ULONG b = 0; b < bands; ++b) band(b, 0);
-  }
 }
 
 // A display line of up to `pixels` pixels for the calling thread, kept for
@@ -740,6 +803,8 @@ BOOL Qv_MakeImageDisplayPixels(const Qv_Image *image, Qv_ReducedPlanes *reduced,
   if (!hook && plan.HasWords() && !Qv_ColorMatchingActive()) {
     if (words)
       plan.WithWords(*words, y1, y2, [&](ULONG y) { plan.CopyRow(*words, y, row_at(y)); });
+    else if (Qv_DisplayWords *floats = plan.FloatWords(reduced))
+      plan.FromFloats(*floats, y1, y2, row_at);
     else
       RunRows(image, y1, y2, RowHold::WholeJob, [&](ULONG y) { plan.Words(y, row_at(y)); });
     return 1;
