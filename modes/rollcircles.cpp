@@ -285,6 +285,138 @@ struct Arc {
   }
 };
 
+// An 8-bit band over the cached circles, in near-constant work a pixel: the
+// band's pixels are taken circle by circle in the order of their places, and
+// the arc's evenly spaced points (place i + j step, |j| <= K) are summed once
+// for the first `step` places of a run and then slid along the circle: the
+// sum at i is the sum at i - step less the point that leaves and plus the one
+// that enters. The pixel then takes its own value and the two ends
+// (i -+ half) in place of point i. Sums and counts are the same integers the
+// direct sum finds (unsigned, so even a wrapped total agrees), hence the same
+// pixels.
+// A thread's lists for RollSlide, kept from band to band.
+struct RollScratch {
+  struct Pixel {
+    LONG r, i, x, y;
+  };
+  std::vector<Pixel> pixels;
+  // Per place of a stretch: the sums of the planes (three at most), then the
+  // count of points inside the picture.
+  std::vector<ULONG> sums;
+};
+
+class RollSlide {
+ public:
+  static constexpr size_t kWords = 4;
+
+  RollSlide(const Arc &arc, const PlaneRows<UBYTE> *in, int planes, RollScratch &scratch)
+      : arc_(arc), in_(in), planes_(planes), pixels_(scratch.pixels), sums_(scratch.sums) {}
+
+  void Run(const Qv_BandView<UBYTE> &v, UBYTE **const *out) {
+    Gather(v, out);
+    std::sort(pixels_.begin(), pixels_.end(),
+              [](const Pixel &a, const Pixel &b) { return a.r != b.r ? a.r < b.r : a.i < b.i; });
+    for (size_t g = 0; g < pixels_.size();) {
+      size_t end = g;
+      while (end < pixels_.size() && pixels_[end].r == pixels_[g].r) ++end;
+      Circle(g, end, v, out);
+      g = end;
+    }
+  }
+
+ private:
+  using Pixel = RollScratch::Pixel;
+
+  const Arc &arc_;
+  const PlaneRows<UBYTE> *in_;
+  int planes_;
+  std::vector<Pixel> &pixels_;
+  std::vector<ULONG> &sums_;
+  // The circle being walked.
+  RollCircles::Circle circle_{};
+  LONG half_ = 0, step_ = 0;
+
+  LONG HalfOf(LONG r) const { return LONG(double(r) * arc_.angle * 0.5); }
+
+  // Pixels that keep their value are written at once; the others are listed.
+  void Gather(const Qv_BandView<UBYTE> &v, UBYTE **const *out) {
+    pixels_.clear();
+    for (LONG y = v.y1; y <= v.y2; ++y)
+      for (LONG x = v.x1; x <= v.x2; ++x) {
+        LONG r = 0, i = 0;
+        arc_.p.circles->Cell(x, y, &r, &i);
+        if (arc_.p.circles->Count(r) > 0 && HalfOf(r) >= 1) {
+          pixels_.push_back({r, i, x, y});
+          continue;
+        }
+        for (int c = 0; c < planes_; ++c) out[c][y - v.y1][x - v.x1] = in_[c].At(x, y);
+      }
+  }
+
+  // Adds (sign 1) or takes away (sign ~0) point e of the circle (any whole
+  // number, taken round the circle) to the sums at `at`, when it lies inside
+  // the picture.
+  template <class C>
+  void Move(LONG e, ULONG sign, ULONG *at) const {
+    const LONG m = circle_.count;
+    if (ULONG(e) >= ULONG(m)) e = (e % m + m) % m;
+    LONG place = e - circle_.first;
+    if (place < 0) place += m;
+    const C *list = static_cast<const C *>(circle_.points);
+    if (place >= circle_.kept || list[2 * place] == C(~C(0))) return;
+    const LONG x = LONG(list[2 * place]), y = LONG(list[2 * place + 1]);
+    for (int c = 0; c < planes_; ++c) at[c] += sign * ULONG(in_[c].At(x, y));
+    at[3] += sign;
+  }
+
+  void Circle(size_t g, size_t end, const Qv_BandView<UBYTE> &v, UBYTE **const *out) {
+    circle_ = arc_.p.circles->CircleOf(pixels_[g].r);
+    half_ = HalfOf(pixels_[g].r);
+    step_ = arc_.Step(half_);
+    // Places closer than this are slid across rather than started afresh.
+    const LONG join = 2 * half_ + step_;
+    while (g < end) {
+      size_t last = g;
+      while (last + 1 < end && pixels_[last + 1].i - pixels_[last].i <= join) ++last;
+      if (arc_.p.circles->Wide())
+        Stretch<ULONG>(g, last + 1, v, out);
+      else
+        Stretch<UWORD>(g, last + 1, v, out);
+      g = last + 1;
+    }
+  }
+
+  // Pixels g .. end - 1, whose places run from a to b.
+  template <class C>
+  void Stretch(size_t g, size_t end, const Qv_BandView<UBYTE> &v, UBYTE **const *out) {
+    constexpr ULONG kAdd = 1, kTake = ~ULONG(0);
+    const LONG a = pixels_[g].i, length = pixels_[end - 1].i - a + 1;
+    const LONG K = (half_ - 1) / step_;  // the last j with j step < half
+    sums_.assign(size_t(length) * kWords, 0);
+    for (LONG t = 0; t < length; ++t) {
+      ULONG *at = &sums_[size_t(t) * kWords];
+      if (t < step_) {
+        for (LONG j = -K; j <= K; ++j) Move<C>(a + t + j * step_, kAdd, at);
+        continue;
+      }
+      std::copy_n(at - size_t(step_) * kWords, kWords, at);
+      Move<C>(a + t - (K + 1) * step_, kTake, at);
+      Move<C>(a + t + K * step_, kAdd, at);
+    }
+    for (size_t k = g; k < end; ++k) {
+      const Pixel &p = pixels_[k];
+      ULONG arc[kWords];
+      std::copy_n(&sums_[size_t(p.i - a) * kWords], kWords, arc);
+      Move<C>(p.i, kTake, arc);
+      Move<C>(p.i - half_, kAdd, arc);
+      Move<C>(p.i + half_, kAdd, arc);
+      const ULONG count = 1 + arc[3];
+      for (int c = 0; c < planes_; ++c)
+        out[c][p.y - v.y1][p.x - v.x1] = UBYTE((ULONG(in_[c].At(p.x, p.y)) + arc[c]) / count);
+    }
+  }
+};
+
 // Every plane of the band (one grey, or R, G and B sampled at the same
 // places).
 template <class T>
@@ -300,6 +432,13 @@ BandResult RollPlanes(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const
     in[c] = PlaneOf<T>(rows, grey ? 3 : c);
     out[c] = grey ? v.out_single : v.out[c];
     if (!in[c].Valid()) return BandResult::Failed;
+  }
+  if constexpr (sizeof(T) == 1) {
+    if (arc.p.circles) {
+      thread_local RollScratch scratch;
+      RollSlide(arc, in, planes, scratch).Run(v, out);
+      return BandResult::Done;
+    }
   }
   thread_local std::vector<LONG> at;
   for (LONG y = v.y1; y <= v.y2; ++y)

@@ -120,12 +120,15 @@ class RollBlur : public ModeFixture {
   }
 };
 
+// Also arcs slid along circles of more than 65536 points (a centre far
+// off), and arcs of hundreds of points at quality 95 (a step above one).
 TEST_F(RollBlur, CachedArcsMatchTheModel) {
   const LONG w = 47, h = 35;
   const RefPicture pic{int(w), int(h), Varied};
   const struct {
     LONG cx, cy, amount, quality;
-  } cases[] = {{23, 17, 10, 100}, {23, 17, 45, 1}, {5, 30, 100, 37}, {-10, 50, 30, 80}, {23, 17, 0, 100}};
+  } cases[] = {{23, 17, 10, 100}, {23, 17, 45, 1},   {5, 30, 100, 37},  {-10, 50, 30, 80},
+               {23, 17, 0, 100},  {23, 17, 100, 99}, {-9000, 20, 10, 100}, {-9000, 20, 3, 95}};
   for (const auto &k : cases) {
     RollCircles circles;
     ASSERT_TRUE(circles.Build(k.cx, k.cy, w, h));
