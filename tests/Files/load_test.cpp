@@ -24,8 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "Files/files_testutil.h"
 #include "Qv/Clipboard.h"
 #include "Qv/main.h"
@@ -37,6 +35,7 @@
 #include "Vls/Files/imagefiles.h"
 #include "host/exec/workers.h"
 #include "host/windows/windows.h"
+#include "support/large_jpeg.h"
 #include "host/windows/windows_inject.h"
 #include "support/wait_until.h"
 #include "Vls/lib/record/actionids.h"
@@ -728,34 +727,7 @@ TEST_F(Load, TheImageClassesReachLoaderAndSaverThroughTheirHooks) {
 // damaged or cut short late in its data is reported as the one pass reports
 // it, with the same rows; a cancel half way leaves nothing.
 std::string WriteLargeJpeg(const std::string &path) {
-  constexpr JDIMENSION kWidth = 1283, kHeight = 1031;
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char *data = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &data, &size);
-  c.image_width = kWidth;
-  c.image_height = kHeight;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(size_t(kWidth) * 3);
-  for (JDIMENSION y = 0; y < kHeight; ++y) {
-    for (JDIMENSION x = 0; x < kWidth * 3; ++x)
-      row[x] = JSAMPLE((x * 255 / (kWidth * 3)) ^ ((x * 7 + y * 3) & 63) ^ (y * 255 / kHeight));
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::string bytes(reinterpret_cast<char *>(data), size);
-  std::free(data);
-  std::ofstream(path, std::ios::binary) << bytes;
-  return bytes;
+  return ::WriteLargeJpeg(path, {2, 2, 0, false}, 1283, 1031);
 }
 
 // What an open shows: the image's pixels and the messages, or nothing.

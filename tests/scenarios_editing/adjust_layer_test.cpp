@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "editing_steps.h"
+#include "adjust_steps.h"
 
 namespace {
 
@@ -20,26 +20,15 @@ using namespace scenario;
 using namespace scenario::editing;
 using namespace scenario::quadrants;
 
-// The toolbar's Fill Layer button and paint-mode selector; the mode menu's
-// "Colour and Tone" list and its Adjust row.
-constexpr int kFillLayerX = 510, kModeMenuX = 615;
-constexpr int kColourToneRow = 2, kAdjustRow = 0;
-// File menu rows: Open... the second, Save As... the sixth.
-constexpr int kOpenRow = 1, kSaveAsRow = 5;
-// The file requester's name field above its bottom.
-constexpr int kNameFieldFromBottom = 54;
-// The Inspection window's Mode tab, from the window's top left.
-constexpr int kModeTabX = 24, kModeTabY = 250;
-// The Adjust settings' exposure field: its left from the window's right,
-// its centre below the window's top.
-constexpr int kFieldFromRight = 88, kExposureFromTop = 157;
+// File menu: Save As... the sixth row.
+constexpr int kSaveAsRow = 5;
 // The format chooser's pop-up from its window's top left, and the row of
 // the program's own format in its list.
 constexpr int kFormatPopUpX = 65, kFormatPopUpY = 80, kNativeRow = 0;
 
 namespace fs = std::filesystem;
 
-class AdjustLayer : public EditingSteps {
+class AdjustLayer : public AdjustSteps {
  protected:
   // The Adjust settings' exposure field in the Inspection window as it
   // stands.
@@ -47,15 +36,6 @@ class AdjustLayer : public EditingSteps {
     const auto panel = windows.Find("Inspection");
     if (!panel) return {};
     return Box{panel->box.Right() - kFieldFromRight, panel->box.y + kExposureFromTop - 8, 60, 16};
-  }
-  // The dark pixels of the text in the exposure field's row, right of its
-  // label: the same text shows as many wherever the field stands.
-  int ExposureText() {
-    const auto panel = windows.Find("Inspection");
-    if (!panel) return -1;
-    const Picture row = pixels.Grab(
-        Box{panel->box.Right() - kFieldFromRight - 47, panel->box.y + kExposureFromTop - 9, 90, 18});
-    return int(std::count_if(row.rgb.begin(), row.rgb.end(), [](uint32_t p) { return (p & 0x808080) == 0; }));
   }
   std::error_code ignored;
 };

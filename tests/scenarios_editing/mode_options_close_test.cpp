@@ -13,38 +13,17 @@
 #include <optional>
 #include <string>
 
-#include "editing_steps.h"
+#include "adjust_steps.h"
 
 namespace {
 
 using namespace scenario;
 using namespace scenario::editing;
 
-// The toolbar's Fill Layer button and paint-mode selector; the mode menu's
-// "Colour and Tone" list and its Adjust row.
-constexpr int kFillLayerX = 510, kModeMenuX = 615;
-constexpr int kColourToneRow = 2, kAdjustRow = 0;
-// File menu: Open... the second row; the file requester's name field
-// above its bottom.
-constexpr int kOpenRow = 1, kNameFieldFromBottom = 54;
-// The Inspection window's Mode tab, from the window's top left.
-constexpr int kModeTabX = 24, kModeTabY = 250;
-// The Adjust settings' exposure field: its left from the window's right,
-// its centre below the window's top.
-constexpr int kFieldFromRight = 88, kExposureFromTop = 157;
 constexpr int kRounds = 4;
 
-class ModeOptionsClose : public EditingSteps {
+class ModeOptionsClose : public AdjustSteps {
  protected:
-  // The dark pixels of the text in the exposure field's row, label
-  // included: many while the Adjust settings show, none once they are gone.
-  int ExposureText() {
-    const auto panel = windows.Find("Inspection");
-    if (!panel) return -1;
-    const Picture row = pixels.Grab(
-        Box{panel->box.Right() - kFieldFromRight - 47, panel->box.y + kExposureFromTop - 9, 90, 18});
-    return int(std::count_if(row.rgb.begin(), row.rgb.end(), [](uint32_t p) { return (p & 0x808080) == 0; }));
-  }
   // The "let it go?" question a close with unsaved changes asks, answered
   // with OK.
   void LetUnsavedGo() {
