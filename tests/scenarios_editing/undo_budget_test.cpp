@@ -85,6 +85,9 @@ TEST_F(UndoBudget, CtrlZSaysOnceThatTheBudgetEndsUndoAndTheListShowsWhere) {
   {
     Step step("Multiply from the mode menu, and a stroke");
     PickFromList(kModeMenuX, look::kToolRowY, kPaintingRow, kMultiplyRow, "4-mode-menu");
+    // The layer's new mode is drawn before the stroke, as a user sees it
+    // before painting on.
+    ASSERT_TRUE(pixels.WaitSettled(windows.Find(kViewTitle)->box));
     const Picture blurred = pixels.ViewImage(*windows.Find(kViewTitle), kW, kH);
     Stroke(kStroke3Y);
     multiplied = ShownOnce(kW, kH, [&](const Picture &p) { return p.At(40, kStroke3Y) != blurred.At(40, kStroke3Y); });
