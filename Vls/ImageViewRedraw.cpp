@@ -27,6 +27,7 @@
 #include "Vls/ImageView.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/display/display.h"
 #include "Vls/lib/display/gridoverlay.h"
 #include "Vls/lib/display/selectionoutline.h"
 #include "Vls/lib/record/imagehooks.h"
@@ -74,16 +75,26 @@ struct WindowRect {
 
 // The image rectangle in the coordinates of a view whose top-left corner
 // stands at (left, top), clipped to what the view shows and to `clip`
-// (none: no clip); false when nothing is left.
+// (none: no clip); false when nothing is left. View pixel (x, y) shows
+// image pixel (x w / zw, y h / zh) rounded down (Qv_MakeImageDisplayRect),
+// and zoomed out the pixel of the copy it reads, up to a grid step up and
+// to the left of it: the rectangle takes in every view pixel that shows
+// any of the image rectangle, and a column more for the fixed-point steps
+// across, which may run a column behind.
 bool MapAndClipAt(const Qv_ImageView *view, LONG left, LONG top, const Region *clip, LONG x1, LONG y1, LONG x2,
                   LONG y2, WindowRect *out) {
   const Qv_ImageViewHead &h = view->head;
   const Qv_Image *image = h.image;
-  const int64_t iw = image->width, ih = image->height;
-  LONG wx1 = LONG(h.zoomed_width * int64_t(x1) / iw) + left;
-  LONG wx2 = std::max<LONG>(LONG((int64_t(x2) + 1) * h.zoomed_width / iw) + left - 1, wx1);
-  LONG wy1 = LONG(h.zoomed_height * int64_t(y1) / ih) + top;
-  LONG wy2 = std::max<LONG>(LONG((int64_t(y2) + 1) * h.zoomed_height / ih) + top - 1, wy1);
+  const int64_t iw = image->width, ih = image->height, zw = h.zoomed_width, zh = h.zoomed_height;
+  const int64_t grid = Qv_ReducedFactorFor(ULONG(iw), ULONG(ih), ULONG(zw), ULONG(zh));
+  const int64_t last_x = std::min<int64_t>(x2 + grid - 1, iw - 1), last_y = std::min<int64_t>(y2 + grid - 1, ih - 1);
+  // The first view pixel past the rectangle: the least whose image pixel
+  // lies beyond it.
+  auto past = [](int64_t last, int64_t size, int64_t zoomed) { return ((last + 1) * zoomed + size - 1) / size; };
+  LONG wx1 = LONG(zw * x1 / iw) + left;
+  LONG wx2 = std::max<LONG>(LONG(past(last_x, iw, zw)) + left, wx1);
+  LONG wy1 = LONG(zh * y1 / ih) + top;
+  LONG wy2 = std::max<LONG>(LONG(past(last_y, ih, zh)) + top - 1, wy1);
   wx1 = std::max({wx1, left + h.scroll_x, left, 0});
   wy1 = std::max({wy1, top + h.scroll_y, top, 0});
   wx2 = std::min({wx2, left + h.scroll_x + h.visible_width - 1, left + h.scroll_x + h.zoomed_width - 1});
