@@ -22,9 +22,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#include "Qv/DrawInfo.h"
 #include "Qv/LinkedList.h"
 #include "Qv/Root.h"
 #include "Qv/classes.h"
@@ -37,6 +37,7 @@
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/imageids.h"
+#include "bench/headlessview.h"
 #include "host/exec/workers.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
@@ -204,24 +205,14 @@ std::vector<std::pair<LONG, LONG>> StrokePoints(int i) {
 }
 
 struct ViewScene {
-  Window *window = nullptr;
-  Qv_DrawInfo di{};
   Qv_Image *image = nullptr, *layer = nullptr;
-  Qv_ImageView *view = nullptr;
+  std::unique_ptr<benchscene::HeadlessView> shown;
   ULONG medium = 0;
   LONG box[4] = {};  // what the newest stroke covers: x1, y1, x2, y2
 
   explicit ViewScene(LONG zoom) {
     StartClasses();
     Qv_InitGraphicsBackend("headless");
-    window = OpenWindowTags(nullptr, QvWA_Left, 0, QvWA_Top, 0, QvWA_InnerWidth, kViewW, QvWA_InnerHeight, kViewH,
-                            QvWA_Title, "View", QvTAG_Done);
-    Qv_SyncWindow(window);
-    Qv_InitDrawInfo(&di);
-    di.window = window;
-    di.rp = window->RPort;
-    di.lock = Qv_AllocSemaphore();
-    di.windowTask = FindTask(nullptr);
     image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
     Qv_AllocImage(image, kWidth, kHeight, 24, 0);
     for (ULONG y = 0; y < kHeight; ++y)
@@ -239,16 +230,12 @@ struct ViewScene {
     Qv_DoMethod(medium, Qv_SetMediaPressure, 30);
     Qv_DoImageMethod(image, Qv_SetImageMedia, medium);
     Qv_FullProcessImage(image);
-    view = Qv_ImageViewFromHandle(Qv_CreateObject("ImageView", Qv_ImageViewImage, image));
-    Qv_DoMethod(view->head.handle, Qv_SetDrawInfo, &di);
-    Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, zoom, 1);
-    Qv_DoImageViewMethod(view, Qv_AskObjectSize);
-    Qv_DoImageViewMethod(view, Qv_SetObjectBox, 0, 0, kViewW, kViewH);
-    image->current_view = view;
+    shown = std::make_unique<benchscene::HeadlessView>(image, kViewW, kViewH, zoom, FindTask(nullptr));
+    image->current_view = shown->view;
     // A view without a window of its own redraws on the image's notices
     // when thumbnails do.
     Qv_ImageBase->ThumbRedraw = 1;
-    Qv_RedrawImageView(view, 0, 0, LONG(kWidth) - 1, LONG(kHeight) - 1);
+    Qv_RedrawImageView(shown->view, 0, 0, LONG(kWidth) - 1, LONG(kHeight) - 1);
     for (int i = 0; i < kBrushStrokes; ++i) BrushStroke(layer, StrokePoints(i));
     const LONG half = LONG(Qv_DoMethod(medium, Qv_GetMediaWidth)) / 2 + 1;
     const auto last = StrokePoints(kBrushStrokes - 1);
@@ -258,12 +245,9 @@ struct ViewScene {
   ~ViewScene() {
     Qv_ImageBase->ThumbRedraw = 0;
     image->current_view = nullptr;
-    Qv_DisposeObject(view->head.handle);
+    shown.reset();
     Qv_DisposeImageObject(image);
     Qv_DisposeObject(medium);
-    Qv_FreeSemaphore(di.lock);
-    Qv_CleanupDrawInfo(&di);
-    CloseWindow(window);
   }
   size_t BoxBytes() const { return size_t(box[2] - box[0] + 1) * size_t(box[3] - box[1] + 1) * 3; }
 };

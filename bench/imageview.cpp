@@ -22,14 +22,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#include "Qv/DrawInfo.h"
 #include "Qv/main.h"
 #include "Vls/Image.h"
 #include "Vls/ImageView.h"
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/imagebase.h"
+#include "bench/headlessview.h"
 #include "bench/timing.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
@@ -52,9 +53,8 @@ double BestMemcpy(size_t bytes) {
 // The object system, the image classes and a headless window whose
 // drawing thread is this one.
 struct Scene {
-  Window *window = nullptr;
-  Qv_DrawInfo di{};
   Qv_Image *image = nullptr;
+  std::unique_ptr<benchscene::HeadlessView> shown;
   Qv_ImageView *view = nullptr;
 
   explicit Scene(ULONG scale) {
@@ -63,28 +63,15 @@ struct Scene {
     Qv_InitImageClass(Qv_GetGlobalData());
     Qv_InitImageViewClass(Qv_GetGlobalData());
     Qv_InitGraphicsBackend("headless");
-    window = OpenWindowTags(nullptr, QvWA_Left, 0, QvWA_Top, 0, QvWA_InnerWidth, kViewW, QvWA_InnerHeight, kViewH,
-                            QvWA_Title, "View", QvTAG_Done);
-    Qv_SyncWindow(window);
-    Qv_InitDrawInfo(&di);
-    di.window = window;
-    di.rp = window->RPort;
-    di.lock = Qv_AllocSemaphore();
-    di.windowTask = FindTask(nullptr);
     MakeImage(kViewW * scale, kViewH * scale);
-    view = Qv_ImageViewFromHandle(Qv_CreateObject("ImageView", Qv_ImageViewImage, image));
-    Qv_DoMethod(view->head.handle, Qv_SetDrawInfo, &di);
-    Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 100 / scale, 1);
-    Qv_DoImageViewMethod(view, Qv_AskObjectSize);
-    Qv_DoImageViewMethod(view, Qv_SetObjectBox, 0, 0, kViewW, kViewH);
+    shown = std::make_unique<benchscene::HeadlessView>(image, LONG(kViewW), LONG(kViewH), LONG(100 / scale),
+                                                       FindTask(nullptr));
+    view = shown->view;
     image->current_view = view;
   }
   ~Scene() {
-    Qv_DisposeObject(view->head.handle);
+    shown.reset();
     Qv_DisposeImageObject(image);
-    Qv_FreeSemaphore(di.lock);
-    Qv_CleanupDrawInfo(&di);
-    CloseWindow(window);
     cleanup_graphics();
     Qv_CleanupImageViewClass();
     Qv_CleanupImageClass();

@@ -30,9 +30,9 @@
 #include <thread>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
-#include "Qv/DrawInfo.h"
 #include "Qv/main.h"
 #include "Vls/Image.h"
 #include "Vls/ImageView.h"
@@ -41,12 +41,11 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "bench/headlessview.h"
 #include "bench/rows.h"
 #include "bench/scenes.h"
 #include "bench/timing.h"
 #include "host/exec/workers.h"
-#include "host/windows/windows.h"
-#include "host/windows/windows_inject.h"
 #include "modes/PosterizeMode.h"
 #include "modes/classes.h"
 
@@ -190,9 +189,7 @@ void BM_TenLayers(benchmark::State &state) {
 // window, drawn on whichever thread tells it of a change (it has no window
 // thread of its own), as a view redraws the rows it is told of.
 struct HeadlessView {
-  Window *window = nullptr;
-  Qv_DrawInfo di{};
-  Qv_ImageView *view = nullptr;
+  std::unique_ptr<benchscene::HeadlessView> shown;
   explicit HeadlessView(Qv_Image *image) {
     static bool classes = false;
     if (!classes) {
@@ -200,31 +197,13 @@ struct HeadlessView {
       Qv_InitImageViewClass(Qv_GetGlobalData());
       classes = true;
     }
-    window = OpenWindowTags(nullptr, QvWA_Left, 0, QvWA_Top, 0, QvWA_InnerWidth, kViewWidth, QvWA_InnerHeight,
-                            kViewHeight, QvWA_Title, "View", QvTAG_Done);
-    Qv_SyncWindow(window);
-    Qv_InitDrawInfo(&di);
-    di.window = window;
-    di.rp = window->RPort;
-    di.lock = Qv_AllocSemaphore();
-    di.windowTask = nullptr;
-    view = Qv_ImageViewFromHandle(Qv_CreateObject("ImageView", Qv_ImageViewImage, image));
-    Qv_DoMethod(view->head.handle, Qv_SetDrawInfo, &di);
-    Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 100, 1);
-    Qv_DoImageViewMethod(view, Qv_AskObjectSize);
-    Qv_DoImageViewMethod(view, Qv_SetObjectBox, 0, 0, kViewWidth, kViewHeight);
+    shown = std::make_unique<benchscene::HeadlessView>(image, kViewWidth, kViewHeight, 100, nullptr);
     // A view without a window thread redraws on the image's notices when
     // thumbnails do.
     Qv_ImageBase->ThumbRedraw = 1;
-    Qv_RedrawImageView(view, 0, 0, kViewWidth - 1, kViewHeight - 1);
+    Qv_RedrawImageView(shown->view, 0, 0, kViewWidth - 1, kViewHeight - 1);
   }
-  ~HeadlessView() {
-    Qv_ImageBase->ThumbRedraw = 0;
-    Qv_DisposeObject(view->head.handle);
-    Qv_FreeSemaphore(di.lock);
-    Qv_CleanupDrawInfo(&di);
-    CloseWindow(window);
-  }
+  ~HeadlessView() { Qv_ImageBase->ThumbRedraw = 0; }
 };
 
 // The time until the view's rows have been told changed, and redrawn,

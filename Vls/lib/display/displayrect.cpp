@@ -625,8 +625,7 @@ class RectPlan {
     }
     const bool narrow = uint64_t(x2_ - x1_ + 1) * 4 < zw_;
     Qv_DisplayWords *w = reduced->words;
-    const bool current = w && w->factor == zoom_.factor && w->width == zw_ && w->height == zh_ &&
-                         WordsStand(*w, image_);
+    const bool current = AtThisZoom(w) && WordsStand(*w, image_);
     if (!current) {
       if (!narrow) Remade(reduced);
       return nullptr;
@@ -720,6 +719,11 @@ class RectPlan {
       for (ULONG k = 0; k < w.width; ++k) at[c][k] = in[w.columns[k]];
     }
   }
+  // Whether the words are kept for this zoom (whatever exposure and tables
+  // they were made with).
+  bool AtThisZoom(const Qv_DisplayWords *w) const {
+    return w && w->factor == zoom_.factor && w->width == zw_ && w->height == zh_;
+  }
   // Below 1:1: no larger than the image either way and smaller one way.
   bool ZoomedOut() const {
     return zw_ <= image_->width && zh_ <= image_->height && (zw_ < image_->width || zh_ < image_->height);
@@ -728,7 +732,7 @@ class RectPlan {
   // null (and none kept) without the memory.
   Qv_DisplayWords *Remade(Qv_ReducedPlanes *reduced) const {
     Qv_DisplayWords *w = reduced->words;
-    restood_ = w && w->factor == zoom_.factor && w->width == zw_ && w->height == zh_;
+    restood_ = AtThisZoom(w);
     if (w && !restood_) w->floats_made = false, w->floats_wanted = false;
     try {
       if (!w) w = reduced->words = new Qv_DisplayWords;

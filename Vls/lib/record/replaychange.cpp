@@ -20,10 +20,12 @@ struct Span {
   bool empty() const { return first > last; }
 };
 
+// A fresh row's span, (width - 1, 0), is empty as any other with first
+// past last (for a width of one it is the one column, as the compositor
+// reads it too).
 Span SpanOf(const LONG *first, const LONG *last, LONG width, ULONG row) {
   const LONG f = first[row], l = last[row];
-  // A fresh row's span is (width - 1, 0): empty for any width above one.
-  if (f > l || (width > 1 && f == width - 1 && l == 0)) return {1, 0};
+  if (f > l) return {1, 0};
   return {std::max<LONG>(f, 0), std::min<LONG>(l, width - 1)};
 }
 
@@ -31,32 +33,33 @@ const UBYTE *RowBytes(const Qv_Image *record, ULONG row) {
   return record->depth == 32 ? reinterpret_cast<const UBYTE *>(record->fdata_single[row]) : record->data_single[row];
 }
 
-// The first and last byte index in [0, n) where a and b differ; false when
-// none does. memcmp on blocks finds the way fast over the equal stretches.
-bool DifferingBytes(const UBYTE *a, const UBYTE *b, size_t n, size_t *first, size_t *last) {
-  constexpr size_t kBlock = 256;
+constexpr size_t kBlock = 256;
+
+// The first and last of the n bytes where same(at, count) (bytes at ...
+// at + count - 1 alike; count a block or one) is false; false when it
+// never is. Whole blocks find the way fast over the alike stretches.
+template <class Same>
+bool Outermost(size_t n, Same same, size_t *first, size_t *last) {
   size_t lo = 0;
-  while (lo + kBlock <= n && std::memcmp(a + lo, b + lo, kBlock) == 0) lo += kBlock;
-  while (lo < n && a[lo] == b[lo]) ++lo;
+  while (lo + kBlock <= n && same(lo, kBlock)) lo += kBlock;
+  while (lo < n && same(lo, 1)) ++lo;
   if (lo == n) return false;
   size_t hi = n;
-  while (hi - lo >= kBlock && std::memcmp(a + hi - kBlock, b + hi - kBlock, kBlock) == 0) hi -= kBlock;
-  while (a[hi - 1] == b[hi - 1]) --hi;
+  while (hi - lo >= kBlock && same(hi - kBlock, kBlock)) hi -= kBlock;
+  while (same(hi - 1, 1)) --hi;
   *first = lo, *last = hi - 1;
   return true;
 }
 
+// The first and last byte index in [0, n) where a and b differ.
+bool DifferingBytes(const UBYTE *a, const UBYTE *b, size_t n, size_t *first, size_t *last) {
+  return Outermost(n, [a, b](size_t at, size_t count) { return std::memcmp(a + at, b + at, count) == 0; }, first, last);
+}
+
+// The same of a against nothing (all zero).
 bool NonZeroBytes(const UBYTE *a, size_t n, size_t *first, size_t *last) {
-  static const UBYTE kZero[256] = {};
-  size_t lo = 0;
-  while (lo + sizeof kZero <= n && std::memcmp(a + lo, kZero, sizeof kZero) == 0) lo += sizeof kZero;
-  while (lo < n && a[lo] == 0) ++lo;
-  if (lo == n) return false;
-  size_t hi = n;
-  while (hi - lo >= sizeof kZero && std::memcmp(a + hi - sizeof kZero, kZero, sizeof kZero) == 0) hi -= sizeof kZero;
-  while (a[hi - 1] == 0) --hi;
-  *first = lo, *last = hi - 1;
-  return true;
+  static const UBYTE kZero[kBlock] = {};
+  return Outermost(n, [a](size_t at, size_t count) { return std::memcmp(a + at, kZero, count) == 0; }, first, last);
 }
 
 // The block the coverage is kept in, kept from one undo to the next: the
@@ -206,26 +209,21 @@ Qv_ReplayChange::Answer Qv_ReplayChange::Changed(LONG out[4]) const {
       auto against_nothing = [&](LONG a, LONG b, bool old) {
         if (a <= b && NonZeroBytes(old ? old_at(a) : new_at(a), size_t(b - a + 1) * e, &f, &l)) add(a);
       };
+      // The columns under both spans (none where either is empty: {1, 0}
+      // puts both_first above 0 and both_last below 1).
       const LONG both_first = std::max(was.first, now.first), both_last = std::min(was.last, now.last);
-      const bool both = !was.empty() && !now.empty() && both_first <= both_last;
-      const size_t both_bytes = both ? size_t(both_last - both_first + 1) * e : 0;
-      if (both && DifferingBytes(old_at(both_first), new_at(both_first), both_bytes, &f, &l)) add(both_first);
-      if (!was.empty()) {
-        if (!both) {
-          against_nothing(was.first, was.last, true);
-        } else {
-          against_nothing(was.first, both_first - 1, true);
-          against_nothing(both_last + 1, was.last, true);
-        }
-      }
-      if (!now.empty()) {
-        if (!both) {
-          against_nothing(now.first, now.last, false);
-        } else {
-          against_nothing(now.first, both_first - 1, false);
-          against_nothing(both_last + 1, now.last, false);
-        }
-      }
+      if (both_first <= both_last &&
+          DifferingBytes(old_at(both_first), new_at(both_first), size_t(both_last - both_first + 1) * e, &f, &l))
+        add(both_first);
+      // A span's columns left and right of those; where the other span is
+      // empty or apart from it, the two pieces make the whole span.
+      auto outside = [&](const Span &s, bool old) {
+        if (s.empty()) return;
+        against_nothing(s.first, std::min(s.last, both_first - 1), old);
+        against_nothing(std::max(s.first, both_last + 1), s.last, old);
+      };
+      outside(was, true);
+      outside(now, false);
     }
     std::lock_guard<std::mutex> locked(hold);
     changed.Add(mine);
