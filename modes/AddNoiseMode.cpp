@@ -22,9 +22,8 @@ T AddTo(T in, LONG n) {
 
 template <class T>
 void NoiseRows(const Qv_BandView<T> &v, const NoiseSettings &s) {
-  constexpr LONG kLeast = LONG(MinOf(Qv_AddNoiseModeSettings, Qv_SetModeAmount)),
-                 kMost = LONG(MaxOf(Qv_AddNoiseModeSettings, Qv_SetModeAmount));
-  const LONG a2 = 2 * std::clamp<LONG>(s.amount, kLeast, kMost), spacing = s.spacing;
+  const LONG a2 = 2 * RangeOf(Qv_AddNoiseModeSettings, Qv_SetModeAmount).Hold(s.amount);
+  const LONG spacing = s.spacing;
   const ULONG per_pixel = s.colour ? 4 : 2;
   const LONG n = v.Count();
   for (LONG y = v.y1; y <= v.y2; ++y) {

@@ -119,12 +119,11 @@ BandResult MapBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows) {
         for (int c = 0; c < 3; ++c) {
           const AreaSums sums(below[c], ya, yb, xa, xb);
           if (map.below) {
-            UBYTE *centre = ScratchLine<UBYTE>(size_t(v.Count()));
-            for (LONG y = v.y1; y <= v.y2; ++y) {
-              ReadClampedRow(below[c], y, v.x1, v.x2, centre);
-              SelfMappedRow(sums.sat.data(), sums.cols, sums.top, sums.left, centre, v.x1, v.Count(),
-                            y, w, h, v.OutRow(c, y));
-            }
+            UBYTE *line = ScratchLine<UBYTE>(size_t(v.Count()));
+            for (LONG y = v.y1; y <= v.y2; ++y)
+              SelfMappedRow(sums.sat.data(), sums.cols, sums.top, sums.left,
+                            ClampedRow(below[c], y, v.x1, v.x2, line), v.x1, v.Count(), y, w, h,
+                            v.OutRow(c, y));
             continue;
           }
           for (LONG y = v.y1; y <= v.y2; ++y) {

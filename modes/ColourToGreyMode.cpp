@@ -65,11 +65,9 @@ struct Op {
 ColourToGreyModeObject *Self(Qv_Object *obj) { return SelfOf<ColourToGreyModeObject>(obj); }
 
 IPTR Band(Qv_Object *obj, Qv_ModeBandMsg *msg) {
-  constexpr const Setting *kSettings = Qv_ColourToGreyModeSettings;
-  return RunBand(Op{std::clamp<LONG>(Self(obj)->method,
-                                     LONG(MinOf(kSettings, Qv_SetColourToGreyMethod)),
-                                     LONG(MaxOf(kSettings, Qv_SetColourToGreyMethod)))},
-                 *msg);
+  return RunBand(
+      Op{RangeOf(Qv_ColourToGreyModeSettings, Qv_SetColourToGreyMethod).Hold(Self(obj)->method)},
+      *msg);
 }
 
 constexpr BandFunctions kBands{&Band};

@@ -75,11 +75,7 @@ void ConvolvePlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out,
       const LONG a = x - c, b = last + (size - 1 - c);
       std::fill(acc, acc + n, Acc(0));
       for (LONG i = 0; i < size; ++i) {
-        const T *src = line;
-        if (a >= in.x1 && b <= in.x2)
-          src = in.Row(y - c + i) + a;
-        else
-          ReadClampedRow(in, y - c + i, a, b, line);
+        const T *src = ClampedRow(in, y - c + i, a, b, line);
         for (LONG j = 0; j < size; ++j)
           if (m.e[i][j]) MacRow(acc, src + j, m.e[i][j], n);
       }

@@ -9,8 +9,10 @@
 
 namespace qv::modes {
 
+constexpr WholeRange kLength = RangeOf(Qv_CrossBlurModeSettings, Qv_SetCrossBlurLength);
+
 CrossSpacing CrossSpacingOf(LONG length, LONG percent) {
-  const LONG L = RangeOf(Qv_CrossBlurModeSettings, Qv_SetCrossBlurLength).Hold(length);
+  const LONG L = kLength.Hold(length);
   LONG s = 100 / RangeOf(Qv_CrossBlurModeSettings, Qv_SetCrossBlurPercent).Hold(percent);
   if (s >= L) s = L;
   if (s < 2) s = 1;
@@ -24,7 +26,7 @@ CrossSpacing CrossSpacingOf(LONG length, LONG percent) {
 namespace {
 
 struct ArmOffsets {
-  LONG ox[4 * 255 + 1], oy[4 * 255 + 1];
+  LONG ox[4 * kLength.max + 1], oy[4 * kLength.max + 1];
   LONG n = 0;
   void Add(LONG x, LONG y) { ox[n] = x, oy[n] = y, ++n; }
 };
@@ -80,7 +82,7 @@ struct Filter {
   using Settings = CrossBlur;
   static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
     const CrossBlurModeObject *self = Self(obj);
-    *s = {RangeOf(Qv_CrossBlurModeSettings, Qv_SetCrossBlurLength).Hold(self->length),
+    *s = {kLength.Hold(self->length),
           RangeOf(Qv_CrossBlurModeSettings, Qv_SetCrossBlurPercent).Hold(self->percent),
           DirectionStep(self->angle, StepRounding::Floor)};
     return true;

@@ -63,10 +63,11 @@ IPTR HsvBand(Qv_Object *, Qv_ModeBandMsg *msg) {
   for (int c = 0; c < 3; ++c) in[c] = PlaneOf<UBYTE>(pass->rows, c);
   if (!v.HasColour() || !in[0].Valid() || !in[1].Valid() || !in[2].Valid()) return 1;
   const LONG n = v.Count();
-  UBYTE *pixels = ScratchLine<UBYTE>(size_t(n) * 3);
+  UBYTE *lines = ScratchLine<UBYTE>(size_t(n) * 3);
   for (LONG y = v.y1; y <= v.y2; ++y) {
-    for (int c = 0; c < 3; ++c) ReadClampedRow(in[c], y, v.x1, v.x2, pixels + c * n);
-    HsvWithValueRow(pixels, pixels + n, pixels + 2 * n, v.OutRow(0, y), v.OutRow(1, y),
+    const UBYTE *pixels[3];
+    for (int c = 0; c < 3; ++c) pixels[c] = ClampedRow(in[c], y, v.x1, v.x2, lines + c * n);
+    HsvWithValueRow(pixels[0], pixels[1], pixels[2], v.OutRow(0, y), v.OutRow(1, y),
                     v.OutRow(2, y), n);
   }
   return 1;

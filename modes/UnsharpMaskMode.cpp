@@ -56,15 +56,8 @@ IPTR UnsharpBand(Qv_Object *, Qv_ModeBandMsg *msg) {
     const PlaneRows<T> in = PlaneOf<T>(pass->rows, c);
     if (!in.Valid()) return;
     T *line = ScratchLine<T>(size_t(n));
-    const bool inside = x1 >= in.x1 && x1 + n - 1 <= in.x2;
-    for (LONG y = y1; y <= y2; ++y) {
-      const T *orig = line;
-      if (inside)
-        orig = in.Row(y) + x1;
-      else
-        ReadClampedRow(in, y, x1, x1 + n - 1, line);
-      UnsharpRow(out[y - y1], orig, s.k, s.threshold, n);
-    }
+    for (LONG y = y1; y <= y2; ++y)
+      UnsharpRow(out[y - y1], ClampedRow(in, y, x1, x1 + n - 1, line), s.k, s.threshold, n);
   });
   return 1;
 }

@@ -136,6 +136,16 @@ void ReadClampedRow(const PlaneRows<T> &p, LONG y, LONG a, LONG b, D *dst) {
   for (; x <= b; ++x) *dst++ = D(row[p.x2]);
 }
 
+// Row y of a plane over columns a..b: read in place where all of them were
+// fetched, else copied into line (b - a + 1 values) with the edge columns
+// repeated.
+template <class T>
+const T *ClampedRow(const PlaneRows<T> &p, LONG y, LONG a, LONG b, T *line) {
+  if (a >= p.x1 && b <= p.x2) return p.Row(y) + a;
+  ReadClampedRow(p, y, a, b, line);
+  return line;
+}
+
 // ---- the outcome of a band ------------------------------------------------------
 
 enum class BandResult { Done, Unhandled, Failed };

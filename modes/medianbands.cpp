@@ -106,6 +106,16 @@ void ExactRow(const Padded &p, LONG y, LONG n, LONG r, UBYTE *medians) {
   }
 }
 
+// The exact 3 x 3 median of each window of a row: remove noise's sorted
+// columns over the padded rows, with threshold 0 (where the median equals
+// the pixel, the pixel is the median).
+void Exact3Row(const Padded &p, LONG y, LONG n, UBYTE *medians) {
+  const LONG w = n + 2;
+  UBYTE *lo = ScratchLine<UBYTE>(size_t(w) * 3), *mid = lo + w, *hi = mid + w;
+  SortColumns(p.Row(y - 1), p.Row(y), p.Row(y + 1), w, lo, mid, hi);
+  MedianRow(lo, mid, hi, p.Row(y), n, UBYTE(0), medians);
+}
+
 // The median of n small values (index n / 2 once sorted).
 inline UBYTE SmallMedian(UBYTE *v, LONG n) {
   std::nth_element(v, v + n / 2, v + n);
@@ -161,13 +171,9 @@ void DespecklePlane(const PlaneRows<UBYTE> &in, const BandRect &b, UBYTE *const 
   thread_local std::vector<UBYTE> medians;
   medians.resize(size_t(n));
   for (LONG y = b.y1; y <= b.y2; ++y) {
-    if (s.exact && r == 1) {
-      // The exact 3 x 3 median: remove noise's sorted columns, which with
-      // threshold 0 give the median everywhere (where it equals the pixel
-      // the pixel is the median).
-      UBYTE *row_out[1] = {medians.data()};
-      RemoveNoisePlane(in, {b.x1, y, b.x2, y}, row_out, 0.0);
-    } else if (s.exact)
+    if (s.exact && r == 1)
+      Exact3Row(padded, y, n, medians.data());
+    else if (s.exact)
       ExactRow(padded, y, n, r, medians.data());
     else
       SeparableRow(padded, y, n, r, medians.data());

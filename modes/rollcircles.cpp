@@ -216,21 +216,25 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 // i - 2 step, ... and i + step, ... while the multiple is below half, each
 // point's place wrapped round the circle; points beyond the picture are
 // left out.
+// Point e of a cached circle (any whole number, taken round the circle):
+// false when it lies beyond the picture.
 template <class C>
-void AddArc(const C *list, const RollCircles::Circle &circle, LONG i, LONG half, LONG step,
-            std::vector<LONG> &at) {
+bool CirclePoint(const RollCircles::Circle &circle, LONG e, LONG *x, LONG *y) {
   const LONG m = circle.count;
+  if (ULONG(e) >= ULONG(m)) e = (e % m + m) % m;
+  LONG place = e - circle.first;
+  if (place < 0) place += m;
+  const C *list = static_cast<const C *>(circle.points);
+  if (place >= circle.kept || list[2 * place] == C(~C(0))) return false;
+  *x = LONG(list[2 * place]), *y = LONG(list[2 * place + 1]);
+  return true;
+}
+
+template <class C>
+void AddArc(const RollCircles::Circle &circle, LONG i, LONG half, LONG step, std::vector<LONG> &at) {
   auto add = [&](LONG k) {
-    LONG e = i + k;
-    if (half < m) {
-      e += e < 0 ? m : e >= m ? -m : 0;
-    } else {
-      e = (e % m + m) % m;
-    }
-    LONG place = e - circle.first;
-    if (place < 0) place += m;
-    if (place >= circle.kept || list[2 * place] == C(~C(0))) return;
-    at.push_back(LONG(list[2 * place])), at.push_back(LONG(list[2 * place + 1]));
+    LONG x = 0, y = 0;
+    if (CirclePoint<C>(circle, i + k, &x, &y)) at.push_back(x), at.push_back(y);
   };
   add(-half), add(half);
   for (LONG k = step; k < half; k += step) add(-k);
@@ -243,6 +247,8 @@ struct Arc {
   double amount, angle, thin;  // amount in radians, the quantised arc A, (100 - q) / 99
   LONG w, h;
 
+  // Half the arc's length on the circle of radius r, in whole points.
+  LONG Half(double r) const { return LONG(r * angle * 0.5); }
   LONG Step(LONG half) const { return std::clamp<LONG>(LONG(double(half - 1) * thin + 1.0), 1, half); }
 
   // The samples' positions on the pixel's cached circle; false when the
@@ -252,14 +258,14 @@ struct Arc {
     p.circles->Cell(x, y, &r, &i);
     const LONG m = p.circles->Count(r);
     if (m == 0) return false;
-    const LONG half = LONG(double(r) * angle * 0.5);
+    const LONG half = Half(double(r));
     if (half < 1) return false;
     const LONG step = Step(half);
     const RollCircles::Circle circle = p.circles->CircleOf(r);
     if (p.circles->Wide())
-      AddArc(static_cast<const ULONG *>(circle.points), circle, i, half, step, at);
+      AddArc<ULONG>(circle, i, half, step, at);
     else
-      AddArc(static_cast<const UWORD *>(circle.points), circle, i, half, step, at);
+      AddArc<UWORD>(circle, i, half, step, at);
     return true;
   }
 
@@ -269,7 +275,7 @@ struct Arc {
     if (d <= 1.0) return false;
     double theta = std::acos(dx / d);
     if (dy < 0) theta = 2 * M_PI - theta;
-    const LONG half = LONG(d * angle * 0.5);
+    const LONG half = Half(d);
     if (half < 1) return false;
     const LONG step = Step(half);
     const double delta = double(step) * amount * 0.5 / double(half);
@@ -285,15 +291,6 @@ struct Arc {
   }
 };
 
-// An 8-bit band over the cached circles, in near-constant work a pixel: the
-// band's pixels are taken circle by circle in the order of their places, and
-// the arc's evenly spaced points (place i + j step, |j| <= K) are summed once
-// for the first `step` places of a run and then slid along the circle: the
-// sum at i is the sum at i - step less the point that leaves and plus the one
-// that enters. The pixel then takes its own value and the two ends
-// (i -+ half) in place of point i. Sums and counts are the same integers the
-// direct sum finds (unsigned, so even a wrapped total agrees), hence the same
-// pixels.
 // A thread's lists for RollSlide, kept from band to band.
 struct RollScratch {
   struct Pixel {
@@ -305,6 +302,15 @@ struct RollScratch {
   std::vector<ULONG> sums;
 };
 
+// An 8-bit band over the cached circles, in near-constant work a pixel: the
+// band's pixels are taken circle by circle in the order of their places, and
+// the arc's evenly spaced points (place i + j step, |j| <= K) are summed once
+// for the first `step` places of a run and then slid along the circle: the
+// sum at i is the sum at i - step less the point that leaves and plus the one
+// that enters. The pixel then takes its own value and the two ends
+// (i -+ half) in place of point i. Sums and counts are the same integers the
+// direct sum finds (unsigned, so even a wrapped total agrees), hence the same
+// pixels.
 class RollSlide {
  public:
   static constexpr size_t kWords = 4;
@@ -336,8 +342,6 @@ class RollSlide {
   RollCircles::Circle circle_{};
   LONG half_ = 0, step_ = 0;
 
-  LONG HalfOf(LONG r) const { return LONG(double(r) * arc_.angle * 0.5); }
-
   // Pixels that keep their value are written at once; the others are listed.
   void Gather(const Qv_BandView<UBYTE> &v, UBYTE **const *out) {
     pixels_.clear();
@@ -345,7 +349,7 @@ class RollSlide {
       for (LONG x = v.x1; x <= v.x2; ++x) {
         LONG r = 0, i = 0;
         arc_.p.circles->Cell(x, y, &r, &i);
-        if (arc_.p.circles->Count(r) > 0 && HalfOf(r) >= 1) {
+        if (arc_.p.circles->Count(r) > 0 && arc_.Half(double(r)) >= 1) {
           pixels_.push_back({r, i, x, y});
           continue;
         }
@@ -358,20 +362,15 @@ class RollSlide {
   // the picture.
   template <class C>
   void Move(LONG e, ULONG sign, ULONG *at) const {
-    const LONG m = circle_.count;
-    if (ULONG(e) >= ULONG(m)) e = (e % m + m) % m;
-    LONG place = e - circle_.first;
-    if (place < 0) place += m;
-    const C *list = static_cast<const C *>(circle_.points);
-    if (place >= circle_.kept || list[2 * place] == C(~C(0))) return;
-    const LONG x = LONG(list[2 * place]), y = LONG(list[2 * place + 1]);
+    LONG x = 0, y = 0;
+    if (!CirclePoint<C>(circle_, e, &x, &y)) return;
     for (int c = 0; c < planes_; ++c) at[c] += sign * ULONG(in_[c].At(x, y));
     at[3] += sign;
   }
 
   void Circle(size_t g, size_t end, const Qv_BandView<UBYTE> &v, UBYTE **const *out) {
     circle_ = arc_.p.circles->CircleOf(pixels_[g].r);
-    half_ = HalfOf(pixels_[g].r);
+    half_ = arc_.Half(double(pixels_[g].r));
     step_ = arc_.Step(half_);
     // Places closer than this are slid across rather than started afresh.
     const LONG join = 2 * half_ + step_;

@@ -11,11 +11,16 @@
 
 namespace qv::modes {
 
+// Star blur and stellate share their rows, so one table holds both ranges.
+constexpr WholeRange kLength = RangeOf(Qv_StarBlurModeSettings, Qv_SetStarLength),
+                     kQuality = RangeOf(Qv_StarBlurModeSettings, Qv_SetStarQuality);
+
 namespace {
 
-// The samples of every step: (row, column) offsets, step by step, 8 a step.
+// The samples of every step (at most one a pixel of the length): (row,
+// column) offsets, step by step, 8 a step.
 struct Rays {
-  LONG dy[8 * 255], dx[8 * 255];
+  LONG dy[8 * kLength.max], dx[8 * kLength.max];
   LONG steps = 0;
 };
 
@@ -69,10 +74,6 @@ void StarPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const R
 }
 
 }  // namespace
-
-// Star blur and stellate share their rows, so one table holds both ranges.
-constexpr WholeRange kLength = RangeOf(Qv_StarBlurModeSettings, Qv_SetStarLength),
-                     kQuality = RangeOf(Qv_StarBlurModeSettings, Qv_SetStarQuality);
 
 void StarSteps(const Star &s, LONG *step, LONG *count) {
   const LONG length = kLength.Hold(s.length);

@@ -49,15 +49,20 @@ void ZoomPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const Z
   LONG *move = moves.data();
   for (LONG j = 0; j < n; ++j) move[j] = sign * ((LONG(WORD(z.cx - (v.x1 + j))) * step) >> 2);
   const LONG first = in.x1, last = in.x2;
+  // 8-bit: the row last widened, kept while the samples stay in it.
+  thread_local std::vector<LONG> wide;
+  if constexpr (sizeof(T) == 1) wide.resize(size_t(last - first + 1));
+  const T *widened = nullptr;
   for (LONG y = v.y1; y <= v.y2; ++y) {
     const LONG move_y = sign * ((LONG(WORD(z.cy - y)) * step) >> 2);
     std::fill(sum, sum + n, S(0));
     for (LONG k = 1; k <= count; ++k) {
       const T *row = in.Row(WORD((256 * y + k * move_y) >> 8));
       if constexpr (sizeof(T) == 1) {
-        thread_local std::vector<LONG> wide;
-        wide.resize(size_t(last - first + 1));
-        Widen(row + first, last - first + 1, wide.data());
+        if (row != widened) {
+          Widen(row + first, last - first + 1, wide.data());
+          widened = row;
+        }
         AddSamples(sum, wide.data(), move, v.x1 - first, n, k, last - first);
       } else {
         AddSamples(sum, row + first, move, v.x1 - first, n, k, last - first);
