@@ -1,6 +1,5 @@
 // Screen class: a group of Window objects standing for the host screen
 // (see Screen.h, which declares its methods).
-#include "Qv/CatalogTexts.h"
 #include "Qv/Screen.h"
 
 #include <cstring>

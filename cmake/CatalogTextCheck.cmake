@@ -20,20 +20,15 @@ cmake_minimum_required(VERSION 3.25)
 if(NOT VC_SOURCE_DIR)
   message(FATAL_ERROR "VC_SOURCE_DIR is not set")
 endif()
-include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/SourceScan.cmake)
 
 set(lookup "Qv_GetCatalogString[ \t]*\\([ \t]*")
 set(number_form "${lookup}[0-9]")
 set(default_form "${lookup}[^,()]*(\\([^()]*\\)[^,()]*)*,")
 
-set(files)
-foreach(layer IN LISTS VC_LAYERS)
-  vc_layer_files(${VC_SOURCE_DIR} ${layer} layer_files)
-  list(APPEND files ${layer_files})
-endforeach()
+vc_all_layer_files(${VC_SOURCE_DIR} files)
 # The lookup's own declaration and definition.
 list(REMOVE_ITEM files Qv/Catalog.h Qv/Catalog.cpp)
-list(SORT files)
 
 set(violations)
 foreach(file IN LISTS files)
@@ -41,12 +36,8 @@ foreach(file IN LISTS files)
   if(NOT content MATCHES "Qv_GetCatalogString")
     continue()
   endif()
-  # One item a line (brackets shown as < >, as a CMake list needs); a call
-  # broken after its parenthesis is read with the line that follows.
-  string(REPLACE ";" "," content "${content}")
-  string(REPLACE "[" "<" content "${content}")
-  string(REPLACE "]" ">" content "${content}")
-  string(REPLACE "\n" ";" lines "${content}")
+  # A call broken after its parenthesis is read with the line that follows.
+  vc_source_lines(${VC_SOURCE_DIR} ${file} lines)
   list(LENGTH lines count)
   set(number 0)
   foreach(line IN LISTS lines)

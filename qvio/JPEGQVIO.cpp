@@ -35,7 +35,7 @@ struct JPEGObject {
 std::atomic<ULONG> gQuality{90}, gProgressive{1};
 
 constexpr ULONG kMinQuality = 1, kMaxQuality = 100;
-constexpr ULONG kBandRows = 8;            // rows decoded or encoded per call
+constexpr ULONG kBandRows = 8;            // rows encoded per call
 constexpr int kApp13 = 0xED;
 constexpr ULONG kMaxMarkerData = 65533;  // a marker's length word counts itself
 
@@ -67,21 +67,10 @@ unsigned DenominatorOf(ULONG qualityWord) {
 
 ULONG QualityWord(Qv_Object *obj) { return ULONG(Qv_DoMethod(obj->SuperHandle, Qv_GetQVIOQuality)); }
 
-// An open file and a decoder over it, released together.
-struct OpenJPEG {
-  FILE *file = nullptr;
-  qvio::jpeg::Decoder *decoder = nullptr;
+// An open file and a decoder over it, and the markers it read.
+struct OpenJPEG : qvio::jpeg::FileDecoder {
   qvio::jpeg::HeaderInfo head;
-  explicit OpenJPEG(const char *name) {
-    file = name ? std::fopen(name, "rb") : nullptr;
-    decoder = file ? qvio::jpeg::NewFileDecoder(file) : nullptr;
-  }
-  ~OpenJPEG() {
-    qvio::jpeg::FreeDecoder(decoder);
-    if (file) std::fclose(file);
-  }
-  OpenJPEG(const OpenJPEG &) = delete;
-  OpenJPEG &operator=(const OpenJPEG &) = delete;
+  using FileDecoder::FileDecoder;
   ULONG Start(bool keepApp13, ULONG failure) {
     if (!file) return QVIO_CANTOPEN;
     if (!decoder) return QVIO_NOMEMORY;
@@ -150,10 +139,7 @@ ULONG Load(Qv_Object *obj, QVIO_Header *h) {
   if (rc != QVIO_OK) return rc;
   if (jpeg.head.cmyk || (jpeg.head.components != 1 && jpeg.head.components != 3)) return QVIO_UNKNOWNFORMAT;
   int components = 0;
-  ULONG width = 0, height = 0;
-  const unsigned denominator = DenominatorOf(QualityWord(obj));
-  if (!qvio::jpeg::OutputSize(jpeg.decoder, denominator, &width, &height) || width != b->width ||
-      height != b->height || !qvio::jpeg::Start(jpeg.decoder, denominator, &components))
+  if (!qvio::jpeg::StartAtSize(jpeg.decoder, DenominatorOf(QualityWord(obj)), b->width, b->height, &components))
     return QVIO_BADDATA;
   TakeCaption(jpeg.decoder, h);
   // A large picture decodes in bands on every processor; the one pass

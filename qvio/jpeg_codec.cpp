@@ -126,6 +126,16 @@ void FreeDecoder(Decoder *d) {
   std::free(d);
 }
 
+FileDecoder::FileDecoder(const char *name) {
+  file = name ? std::fopen(name, "rb") : nullptr;
+  decoder = file ? NewFileDecoder(file) : nullptr;
+}
+
+FileDecoder::~FileDecoder() {
+  FreeDecoder(decoder);
+  if (file) std::fclose(file);
+}
+
 bool ReadHeader(Decoder *d, bool keep_app13, HeaderInfo *out) {
   if (setjmp(d->err.jump)) return false;
   if (keep_app13) jpeg_save_markers(&d->cinfo, JPEG_APP0 + 13, 0xFFFF);
@@ -157,6 +167,12 @@ bool Start(Decoder *d, unsigned denominator, int *components) {
   d->started = true;
   *components = d->cinfo.output_components;
   return true;
+}
+
+bool StartAtSize(Decoder *d, unsigned denominator, ULONG width, ULONG height, int *components) {
+  ULONG output_width = 0, output_height = 0;
+  return OutputSize(d, denominator, &output_width, &output_height) && output_width == width &&
+         output_height == height && Start(d, denominator, components);
 }
 
 LONG ReadRows(Decoder *d, UBYTE **rows, ULONG count) {

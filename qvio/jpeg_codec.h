@@ -20,6 +20,17 @@ struct Decoder;
 Decoder *NewFileDecoder(FILE *file);
 Decoder *NewMemoryDecoder(const UBYTE *data, size_t size);
 void FreeDecoder(Decoder *d);
+// A file opened for reading and a decoder over it, released together: file
+// is null when the file cannot be opened, decoder null then or without
+// memory.
+struct FileDecoder {
+  FILE *file = nullptr;
+  Decoder *decoder = nullptr;
+  explicit FileDecoder(const char *name);
+  ~FileDecoder();
+  FileDecoder(const FileDecoder &) = delete;
+  FileDecoder &operator=(const FileDecoder &) = delete;
+};
 
 struct HeaderInfo {
   ULONG width = 0, height = 0;  // full size
@@ -32,6 +43,9 @@ bool ReadHeader(Decoder *d, bool keep_app13, HeaderInfo *out);
 bool OutputSize(Decoder *d, unsigned denominator, ULONG *width, ULONG *height);
 // Starts decoding at that scale; 1 or 3 output components (grey or RGB).
 bool Start(Decoder *d, unsigned denominator, int *components);
+// Starts decoding at that scale when the output has the size expected
+// (the size a buffer was made for).
+bool StartAtSize(Decoder *d, unsigned denominator, ULONG width, ULONG height, int *components);
 // Decodes up to `count` rows into rows[]; the number decoded, -1 on error.
 LONG ReadRows(Decoder *d, UBYTE **rows, ULONG count);
 bool Finish(Decoder *d);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <numeric>
@@ -73,14 +72,9 @@ std::vector<ULONG> PlanBands(ULONG height, ULONG align, ULONG workers) {
 }
 
 // An open file with a decoder started over it, and the next row it makes.
-struct BandDecoder {
-  FILE *file = nullptr;
-  Decoder *decoder = nullptr;
+struct BandDecoder : FileDecoder {
+  using FileDecoder::FileDecoder;
   ULONG next_row = 0;
-  ~BandDecoder() {
-    FreeDecoder(decoder);
-    if (file) std::fclose(file);
-  }
 };
 
 // The job: the bands, one decoder kept per worker (a worker that goes on
@@ -110,16 +104,13 @@ class BandJob {
   Decoder *DecoderAt(ULONG first, ULONG worker) {
     std::unique_ptr<BandDecoder> &kept = kept_[worker];
     if (kept && kept->next_row == first) return kept->decoder;
-    kept = std::make_unique<BandDecoder>();
-    kept->file = std::fopen(header_->file_name, "rb");
-    if (!kept->file || !(kept->decoder = NewFileDecoder(kept->file))) return nullptr;
+    kept = std::make_unique<BandDecoder>(header_->file_name);
     HeaderInfo head;
     int components = 0;
-    ULONG width = 0, height = 0;
     const QVIO_ImageBuffer *b = header_->buffer;
-    if (!ReadHeader(kept->decoder, false, &head) || !OutputSize(kept->decoder, 1, &width, &height) ||
-        width != b->width || height != b->height || !Start(kept->decoder, 1, &components) ||
-        components != components_ || !SkipRows(kept->decoder, first) || Troubled(kept->decoder))
+    if (!kept->decoder || !ReadHeader(kept->decoder, false, &head) ||
+        !StartAtSize(kept->decoder, 1, b->width, b->height, &components) || components != components_ ||
+        !SkipRows(kept->decoder, first) || Troubled(kept->decoder))
       return nullptr;
     kept->next_row = first;
     return kept->decoder;

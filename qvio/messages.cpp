@@ -86,10 +86,7 @@ std::string FailureText(ULONG code, int systemError, bool saving) {
   }
   // Bad data in a save is no damaged file: the format or its options
   // refused the picture before anything was written.
-  if (saving && code == QVIO_BADDATA) {
-    const std::string text = CatalogText(kTextFormatCannotHold);
-    return text.empty() ? "This file format cannot hold this picture with the options chosen." : text;
-  }
+  if (saving && code == QVIO_BADDATA) return CatalogText(kTextFormatCannotHold);
   return CodeText(code);
 }
 

@@ -24,7 +24,6 @@
 // half-written file behind.
 #include "Qv/CatalogFormat.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -139,6 +138,7 @@ bool MakeNamesHeader(const std::vector<std::string> &strings, const std::vector<
          "constexpr Qv_CatalogText Qv_UncataloguedText(const char *text) { return {Qv_CATALOG_NO_ENTRY, text}; }\n"
          "\n";
   std::map<std::string, size_t> taken;
+  std::vector<std::string> in_entry_order;
   for (size_t n = 0; n < strings.size(); ++n) {
     const bool has_own = n < own.size() && !own[n].empty();
     if (strings[n].empty() && !has_own) continue;
@@ -154,32 +154,38 @@ bool MakeNamesHeader(const std::vector<std::string> &strings, const std::vector<
       return false;
     }
     out << "inline constexpr Qv_CatalogText kText" << name << "{" << n << ", " << Literal(strings[n]) << "};\n";
+    in_entry_order.push_back(name);
   }
   // Every name once more, for the test that holds them to the catalog.
   out << "\n// Every entry named above, in entry order.\n"
          "inline constexpr Qv_CatalogText Qv_CATALOG_TEXTS[] = {\n";
-  std::vector<std::pair<size_t, std::string>> by_entry;
-  for (const auto &[name, n] : taken) by_entry.emplace_back(n, name);
-  std::sort(by_entry.begin(), by_entry.end());
-  for (const auto &[n, name] : by_entry) out << "    kText" << name << ",\n";
+  for (const std::string &name : in_entry_order) out << "    kText" << name << ",\n";
   out << "};\n";
   header = out.str();
   return true;
 }
 
-int WriteNamesHeader(const std::string &source, const std::string &output) {
+// Reads and parses the catalog source (names when not null); false after
+// telling why.
+bool ReadSource(const std::string &source, std::vector<std::string> &strings, std::vector<std::string> *names) {
   std::string text;
   if (!ReadWholeFile(source, text)) {
     std::cerr << source << ": cannot be read\n";
-    return 1;
+    return false;
   }
+  std::string error;
+  if (!Qv_ParseCatalogSource(text, strings, &error, names)) {
+    std::cerr << source << ": " << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+int WriteNamesHeader(const std::string &source, const std::string &output) {
   std::vector<std::string> strings;
   std::vector<std::string> names;
+  if (!ReadSource(source, strings, &names)) return 1;
   std::string error;
-  if (!Qv_ParseCatalogSource(text, strings, &error, &names)) {
-    std::cerr << source << ": " << error << "\n";
-    return 1;
-  }
   std::string header;
   if (!MakeNamesHeader(strings, names, header, error)) {
     std::cerr << source << ": " << error << "\n";
@@ -207,17 +213,9 @@ int main(int argc, char **argv) {
   const std::string output = argv[2];
   const char *identifier = argc == 4 ? argv[3] : "";
 
-  std::string text;
-  if (!ReadWholeFile(source, text)) {
-    std::cerr << source << ": cannot be read\n";
-    return 1;
-  }
   Qv_CatalogContents contents;
+  if (!ReadSource(source, contents.strings, nullptr)) return 1;
   std::string error;
-  if (!Qv_ParseCatalogSource(text, contents.strings, &error)) {
-    std::cerr << source << ": " << error << "\n";
-    return 1;
-  }
   std::vector<UBYTE> file;
   if (!Qv_BuildCatalogFile(BaseName(output).c_str(), identifier, contents, file, &error)) {
     std::cerr << output << ": " << error << "\n";

@@ -6,15 +6,11 @@
 // The save quality is typed or slid, the two in step as it is typed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
-
-#include <jpeglib.h>
 
 #include "Qv/LinkedList.h"
 #include "Qv/NumericEdit.h"
@@ -305,12 +301,15 @@ Decoded LoadWith(const std::string &path, ULONG workers) {
   return out;
 }
 
-void ExpectBandsAsOnePass(const std::string &path, const std::string &what) {
-  const Decoded bands = LoadWith(path, 4), one = LoadWith(path, 1);
+// The file loaded on four processors, checked against the one pass.
+Decoded ExpectBandsAsOnePass(const std::string &path, const std::string &what) {
+  Decoded bands = LoadWith(path, 4);
+  const Decoded one = LoadWith(path, 1);
   EXPECT_EQ(bands.rc, one.rc) << what;
   EXPECT_EQ(bands.picture.width, one.picture.width) << what;
   EXPECT_EQ(bands.picture.height, one.picture.height) << what;
   EXPECT_TRUE(bands.picture.rgb == one.picture.rgb) << what;
+  return bands;
 }
 
 TEST_F(JPEGTest, LargePicturesDecodeInBandsAsInOnePass) {
@@ -321,10 +320,9 @@ TEST_F(JPEGTest, LargePicturesDecodeInBandsAsInOnePass) {
                              std::to_string(kind.restart_rows) + (kind.progressive ? " progressive" : "");
     const std::string path = Path("large.jpg");
     WriteLargeJpeg(path, kind, 1283, 1031);
-    const Decoded whole = LoadWith(path, 4);
+    const Decoded whole = ExpectBandsAsOnePass(path, what);
     EXPECT_EQ(whole.rc, QVIO_OK) << what;
     EXPECT_EQ(whole.picture.width, 1283u) << what;
-    ExpectBandsAsOnePass(path, what);
   }
 }
 
@@ -337,8 +335,7 @@ TEST_F(JPEGTest, DamageInAnyBandIsReportedAsInOnePass) {
   for (const double at : {0.1, 0.5, 0.9, 0.999}) {
     const size_t keep = scan + size_t(double(data) * at);
     std::ofstream(path, std::ios::binary) << good.substr(0, keep);
-    ExpectBandsAsOnePass(path, "cut at " + std::to_string(keep));
-    EXPECT_EQ(LoadWith(path, 4).rc, QVIO_DAMAGED) << keep;
+    EXPECT_EQ(ExpectBandsAsOnePass(path, "cut at " + std::to_string(keep)).rc, QVIO_DAMAGED) << keep;
     std::string corrupt = good;
     corrupt[keep] = char(~corrupt[keep] & 0x7F);  // another code
     std::ofstream(path, std::ios::binary) << corrupt;
