@@ -41,7 +41,6 @@ constexpr char kUncategorised[] = "(Uncategorised)";
 constexpr char kCategorised[] = "(Categorised)";
 constexpr LONG kScreenMargin = 50;
 constexpr LONG kRowSpacing = 1;  // above and below each menu row
-constexpr ULONG kNoHeight = 0xFFFF;  // a Space's fixed height of nothing
 // The mode label keeps one width whatever mode it names, so that the undo
 // buttons after it stay where they are (a click meant for one would land on
 // another); a name longer than it is shown cut, ending in kCut.
@@ -105,23 +104,22 @@ void ShowList(Qv_PaintModeSelectorPluginObject *self, ULONG show) {
   if (show && !Qv_GetParentObject(show)) Qv_DoMethod(self->MenuGroup, Qv_AddHead, show);
 }
 
-LONG TextWidth(const char *text) {
-  Qv_Font *font = Qv_DefaultFont();
-  return font && text ? Qv_FontTextLength(font, text, ULONG(std::strlen(text))) : 0;
-}
-
 // The text as the label shows it: whole when it fits the label's width,
-// else cut after a whole character and ended by kCut.
+// else the whole characters that fit before kCut, and kCut.
 void FitLabel(Qv_PaintModeSelectorPluginObject *self, const char *text) {
   char *label = self->Label;
   std::snprintf(label, sizeof self->Label, "%s", text ? text : "");
-  if (TextWidth(label) <= self->LabelWidth) return;
-  for (size_t kept = std::min(std::strlen(label), sizeof self->Label - sizeof kCut); kept > 0;) {
-    do --kept;
-    while (kept > 0 && (label[kept] & 0xC0) == 0x80);  // not inside a UTF-8 character
-    std::memcpy(label + kept, kCut, sizeof kCut);
-    if (TextWidth(label) <= self->LabelWidth) return;
-  }
+  Qv_Font *font = Qv_DefaultFont();
+  const size_t length = std::strlen(label);
+  if (!font || Qv_FontTextLength(font, label, ULONG(length)) <= self->LabelWidth) return;
+  RastPort measure;
+  InitRastPort(&measure);
+  Qv_SetRastPortFont(&measure, font);
+  const LONG room = self->LabelWidth - Qv_FontTextLength(font, kCut, sizeof kCut - 1);
+  size_t kept = room > 0 ? TextFit(&measure, label, UWORD(length), nullptr, nullptr, 1, UWORD(room), 0) : 0;
+  kept = std::min(kept, sizeof self->Label - sizeof kCut);
+  while (kept > 0 && (label[kept] & 0xC0) == 0x80) --kept;  // not inside a UTF-8 character
+  std::memcpy(label + kept, kCut, sizeof kCut);
 }
 
 // The label is measured again with its text, and its window lays itself
@@ -255,7 +253,7 @@ bool PaintModeSelector_Setup(Qv_Object *obj, struct TagItem *) {
               Qv_SetObjectHeight, 16, Qv_TokenEnd,
           Qv_TokenVGroup, Qv_SetGroupSpacing, 0,
             Qv_TokenLabel, self->Label, Qv_TokenStoreHandle, &self->ModeLabel,
-            Qv_TokenChild, "Space", Qv_SetObjectWidth, self->LabelWidth, Qv_SetObjectHeight, kNoHeight,
+            Qv_TokenChild, "Space", Qv_SetObjectWidth, self->LabelWidth, Qv_SetObjectHeight, Qv_SpaceFixedZero,
                 Qv_TokenStoreHandle, &self->LabelSpace, Qv_TokenEnd,
           Qv_TokenEnd,
         Qv_TokenEnd,

@@ -1,11 +1,13 @@
 // What the editing scenarios do in the program as a user does it: open the
 // quadrant picture, pick a command from a menu's list, take the draw tool,
-// draw a stroke on the picture, and find the picture in its view (the view
+// draw a stroke on the picture, find the picture in its view (the view
 // centres a picture in a canvas that may be larger than it) once it shows
-// what is expected.
+// what is expected, and press Ctrl+Z until the program says why undo stops.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -143,6 +145,41 @@ class EditingSteps : public ProgramTest {
       return !got.Empty() && bool(SamePixels(got, want, tolerance));
     })) << "the view does not show the expected picture";
     return got;
+  }
+  // The program's message box, once one is shown (waiting at most
+  // `limit`): the main window bears the name too, but spans the screen
+  // along its top.
+  std::optional<WindowInfo> MessageBox(Ms limit = kWait) {
+    std::optional<WindowInfo> found;
+    WaitUntil([&] {
+      for (const WindowInfo &w : windows.TopLevels())
+        if (w.title == "Vellichrome" && w.viewable && w.box.y > 0 && w.box.h > 40 && w.box.w < server.Screen().w)
+          found = w;
+      return found.has_value();
+    }, limit);
+    return found;
+  }
+  // Ctrl+Z in the view, pressed at most `presses` times until a message box
+  // shows within `limit` of a press; the box in *told.
+  void CtrlZUntilTold(int presses, Ms limit, std::optional<WindowInfo> *told) {
+    for (int press = 0; press < presses && !*told; ++press) {
+      ASSERT_TRUE(ActivateView());
+      input.Chord({XK_Control_L, XK_z});
+      *told = MessageBox(limit);
+    }
+  }
+  // The message box, once drawn, answered with Return: it goes.
+  void AnswerTold(const WindowInfo &told, const std::string &shot) {
+    ASSERT_TRUE(pixels.WaitSettled(told.box));
+    Screenshot(shot);
+    input.Tap(XK_Return);
+    EXPECT_TRUE(WaitUntil([&] { return !windows.Now(told).viewable; })) << "the message stayed";
+  }
+  // One more Ctrl+Z shows no message box.
+  void ExpectCtrlZSaysNothingMore() {
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    EXPECT_FALSE(MessageBox(Ms(1500))) << "told a second time";
   }
   // A stroke with the draw tool from `from` to `to` in the picture whose
   // pixel (0, 0) stands at `origin` on the screen.

@@ -316,18 +316,6 @@ TEST_F(LayerSteps, TheFirstCtrlZAfterLoweringALayerTakesBackTheLowering) {
 TEST_F(LayerSteps, CtrlZSaysOnceWhyItStopsAtTheStepsBeforeANewLayer) {
   const Cut c = StrokeAndCut();
   ASSERT_FALSE(HasFailure());
-  // The program's message box: the main window bears the name too, but
-  // spans the screen along its top.
-  const auto box = [&](Ms limit) {
-    std::optional<WindowInfo> found;
-    WaitUntil([&] {
-      for (const WindowInfo &w : windows.TopLevels())
-        if (w.title == "Vellichrome" && w.viewable && w.box.y > 0 && w.box.h > 40 && w.box.w < server.Screen().w)
-          found = w;
-      return found.has_value();
-    }, limit);
-    return found;
-  };
   {
     Step step("Ctrl+Z takes the cut back");
     ASSERT_TRUE(ActivateView());
@@ -336,19 +324,13 @@ TEST_F(LayerSteps, CtrlZSaysOnceWhyItStopsAtTheStepsBeforeANewLayer) {
   }
   {
     Step step("Ctrl+Z again reaches the stroke made before the layer: told why");
-    ASSERT_TRUE(ActivateView());
-    input.Chord({XK_Control_L, XK_z});
-    const auto told = box(kWait);
+    std::optional<WindowInfo> told;
+    ASSERT_NO_FATAL_FAILURE(CtrlZUntilTold(1, kWait, &told));
     ASSERT_TRUE(told) << "undo stopped without a word";
-    ASSERT_TRUE(pixels.WaitSettled(told->box));
-    Screenshot("2-told");
-    input.Tap(XK_Return);
-    EXPECT_TRUE(WaitUntil([&] { return !windows.Now(*told).viewable; })) << "the message stayed";
+    ASSERT_NO_FATAL_FAILURE(AnswerTold(*told, "2-told"));
   }
   Step step("a third Ctrl+Z says nothing more and the stroke stays");
-  ASSERT_TRUE(ActivateView());
-  input.Chord({XK_Control_L, XK_z});
-  EXPECT_FALSE(box(Ms(1500))) << "told a second time";
+  ASSERT_NO_FATAL_FAILURE(ExpectCtrlZSaysNothingMore());
   EXPECT_TRUE(SamePixels(WaitShown(c.stroked, 2), c.stroked, 2)) << "the stroke went";
 }
 

@@ -27,12 +27,8 @@ class ModeOptionsClose : public AdjustSteps {
   // The "let it go?" question a close with unsaved changes asks, answered
   // with OK.
   void LetUnsavedGo() {
-    std::optional<WindowInfo> question;
-    ASSERT_TRUE(WaitUntil([&] {
-      for (const WindowInfo &w : windows.TopLevels())
-        if (w.title == "Vellichrome" && w.box.w < server.Screen().w && w.box.y > 0) question = w;
-      return question.has_value();
-    })) << "the close did not ask about the unsaved change";
+    const std::optional<WindowInfo> question = MessageBox();
+    ASSERT_TRUE(question) << "the close did not ask about the unsaved change";
     ASSERT_TRUE(pixels.WaitSettled(question->box));
     ASSERT_TRUE(Activate(*question));
     input.Tap(XK_Return);

@@ -46,18 +46,6 @@ int TextRows(const Picture &menu) {
 class UndoBudget : public EditingSteps {
  protected:
   void Stroke(int y) { EditingSteps::Stroke(pixels.ViewOrigin(view, kW), {kStrokeFromX, y}, {kStrokeToX, y}); }
-  // The program's message box: the main window bears the name too, but
-  // spans the screen along its top.
-  std::optional<WindowInfo> MessageBox(Ms limit) {
-    std::optional<WindowInfo> found;
-    WaitUntil([&] {
-      for (const WindowInfo &w : windows.TopLevels())
-        if (w.title == "Vellichrome" && w.viewable && w.box.y > 0 && w.box.h > 40 && w.box.w < server.Screen().w)
-          found = w;
-      return found.has_value();
-    }, limit);
-    return found;
-  }
 };
 
 TEST_F(UndoBudget, CtrlZSaysOnceThatTheBudgetEndsUndoAndTheListShowsWhere) {
@@ -96,22 +84,13 @@ TEST_F(UndoBudget, CtrlZSaysOnceThatTheBudgetEndsUndoAndTheListShowsWhere) {
   {
     Step step("Ctrl+Z until it reaches the strokes: told why");
     std::optional<WindowInfo> told;
-    for (int press = 0; press < kMostPresses && !told; ++press) {
-      ASSERT_TRUE(ActivateView());
-      input.Chord({XK_Control_L, XK_z});
-      told = MessageBox(Ms(2000));
-    }
+    ASSERT_NO_FATAL_FAILURE(CtrlZUntilTold(kMostPresses, Ms(2000), &told));
     ASSERT_TRUE(told) << "undo stopped without a word";
-    ASSERT_TRUE(pixels.WaitSettled(told->box));
-    Screenshot("6-told");
-    input.Tap(XK_Return);
-    EXPECT_TRUE(WaitUntil([&] { return !windows.Now(*told).viewable; })) << "the message stayed";
+    ASSERT_NO_FATAL_FAILURE(AnswerTold(*told, "6-told"));
   }
   {
     Step step("another Ctrl+Z says nothing more; the strokes stay");
-    ASSERT_TRUE(ActivateView());
-    input.Chord({XK_Control_L, XK_z});
-    EXPECT_FALSE(MessageBox(Ms(1500))) << "told a second time";
+    ASSERT_NO_FATAL_FAILURE(ExpectCtrlZSaysNothingMore());
     const Picture now = pixels.ViewImage(*windows.Find(kViewTitle), kW, kH);
     EXPECT_EQ(now.At(40, kStroke2Y), kPaint) << "the second stroke went";
     EXPECT_EQ(now.At(40, kStroke1Y), kPaint) << "the first stroke went";
