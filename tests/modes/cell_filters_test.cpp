@@ -100,6 +100,55 @@ TEST_F(CellFilters, HoneycombReadsAsFarAsItsCellsReach) {
     }
 }
 
+// The honeycomb's centre for (x, y) found directly: the tile's nearest
+// corner (half way between two, the right or lower one) unless the middle
+// is as near.
+void HoneycombModel(long r, long x, long y, long *sx, long *sy) {
+  const long ox = x / (6 * r) * 6 * r, oy = y / (4 * r) * 4 * r;
+  auto square = [&](long cx, long cy) { return (x - cx) * (x - cx) + (y - cy) * (y - cy); };
+  long best = -1;
+  for (long cy : {oy, oy + 4 * r})
+    for (long cx : {ox, ox + 6 * r})
+      if (best < 0 || square(cx, cy) <= best) best = square(cx, cy), *sx = cx, *sy = cy;
+  if (square(ox + 3 * r, oy + 2 * r) <= best) *sx = ox + 3 * r, *sy = oy + 2 * r;
+}
+
+TEST_F(CellFilters, HoneycombBandsMatchTheModelExactly) {
+  const int w = 67, h = 45;
+  const RefPicture pic{w, h, Varied};
+  const struct {
+    LONG r, x1, y1, x2, y2;
+  } cases[] = {{1, 0, 0, 66, 44},  {2, 5, 3, 60, 20},   {3, 0, 0, 66, 44}, {3, 17, 11, 18, 40},
+               {5, 29, 0, 66, 9},  {12, 0, 20, 40, 44}, {256, 0, 0, 66, 44}};
+  for (const auto &k : cases)
+    for (ULONG depth : {8u, 24u, 96u}) {
+      const Honeycomb hc{k.r};
+      auto band = [&](const Qv_ModeBandMsg &m, const Qv_ImageLock &rows) {
+        return HoneycombBand(m, rows, hc);
+      };
+      const int planes = depth == 8 ? 1 : 3;
+      auto check = [&](const auto &out) {
+        for (int c = 0; c < planes; ++c)
+          for (LONG y = k.y1; y <= k.y2; ++y)
+            for (LONG x = k.x1; x <= k.x2; ++x) {
+              long sx = 0, sy = 0;
+              HoneycombModel(k.r, x, y, &sx, &sy);
+              const int v = pic.At(c, sx, sy);
+              const auto got = out.At(planes == 1 ? 3 : c, x, y);
+              if constexpr (sizeof(got) == 1)
+                ASSERT_EQ(got, v) << "r " << k.r << " at " << x << "," << y;
+              else
+                ASSERT_EQ(got, float(v) / 255.0f) << "r " << k.r << " at " << x << "," << y;
+            }
+      };
+      Qv_Image *image = Picture(depth, w, h, Varied);
+      if (depth == 96)
+        check(RunBand<float>(image, Varied, k.x1, k.y1, k.x2, k.y2, HoneycombReach(hc), band));
+      else
+        check(RunBand<UBYTE>(image, Varied, k.x1, k.y1, k.x2, k.y2, HoneycombReach(hc), band));
+    }
+}
+
 // The model of bizarre pixelize: 32-bit arithmetic with the 16-bit wraps of
 // the offsets, written out.
 int BizarreModel(const RefPicture &pic, int c, long x, long y, long length, long quality, long cx,

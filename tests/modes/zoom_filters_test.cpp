@@ -2,6 +2,7 @@
 // definitions.
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "modes/filter_bands.h"
 #include "modes/zoombands.h"
@@ -191,6 +192,103 @@ TEST_F(ZoomFilters, SuperNovaBurstIsGreyAndFollowsTheRing) {
   const RefPicture pic{w, h, Varied};
   for (LONG y = 0; y < h; y += 4)
     for (LONG x = 0; x < w; x += 3) ASSERT_EQ(b.At(1, x, y), std::floor(ZoomModel(pic, 1, x, y, blur)));
+}
+
+// The zoom blur of one pixel in its channel type, from the same walk as
+// ZoomModel: the samples summed in walking order in 32 bits (bytes) or in
+// double (floats), over their count.
+template <class T>
+T ZoomExact(const RefPicture &pic, int c, long x, long y, const Zoom &z) {
+  const long length = std::labs(z.length);
+  long s = 100 / z.quality;
+  if (s > length) s = length;
+  if (s < 2) s = 1;
+  const long n = length / s + 1;
+  const long ix = long(std::floor(double(W16(z.cx - x)) * double(s) / 4.0));
+  const long iy = long(std::floor(double(W16(z.cy - y)) * double(s) / 4.0));
+  const long sign = z.length > 0 ? 1 : -1;
+  long isum = 0;
+  double fsum = 0;
+  for (long i = 1; i <= n; ++i) {
+    const long sx = W16(long(std::floor(double(256 * x + sign * i * ix) / 256.0)));
+    const long sy = W16(long(std::floor(double(256 * y + sign * i * iy) / 256.0)));
+    const int v = pic.At(c, sx, sy);
+    isum += v;
+    fsum += double(float(v) / 255.0f);
+  }
+  if constexpr (sizeof(T) == 1)
+    return T(isum / n);
+  else
+    return T(fsum / double(n));
+}
+
+// The burst at (x, y) on the byte scale, from its definition.
+int BurstModel(const double ring[81], const Zoom &z, long x, long y) {
+  const double dx = double(x - z.cx), dy = double(y - z.cy);
+  if (dx == 0 && dy == 0) return 255;
+  const double theta = dy == 0 ? (dx > 0 ? M_PI / 2 : -M_PI / 2) : std::atan(dx / dy);
+  const double a = (0.51 - theta / M_PI) * 80;
+  const int i = int(std::floor(a));
+  const double f = a - i, ray = (1 - f) * ring[((i % 80) + 80) % 80] + f * ring[((i + 1) % 80 + 80) % 80];
+  const double core = 0.9 / (0.001 + std::sqrt(dx * dx + dy * dy) / double(z.length));
+  const double v = (core + ray * ray) * 255;
+  return v >= 255 ? 255 : v <= 0 ? 0 : int(v);
+}
+
+// Bands anywhere in the picture, at every depth, give exactly the models'
+// values: the blur's sums and means, the burst's grey.
+TEST_F(ZoomFilters, BandsMatchTheModelsExactly) {
+  const int w = 57, h = 41;
+  const RefPicture pic{w, h, Varied};
+  const struct {
+    Zoom z;
+    bool burst;
+    LONG x1, y1, x2, y2;
+  } cases[] = {
+      {{180, 7, 28, 20}, false, 0, 0, 56, 40},       // the defaults, centred
+      {{180, 7, 28, 20}, false, 5, 7, 50, 18},       // a band inside
+      {{-180, 7, 10, 35}, false, 0, 30, 56, 40},     // outward, the centre low
+      {{1530, 1, 40, 3}, false, 3, 0, 29, 40},       // samples past the centre
+      {{-300, 20, -50, 90}, false, 20, 2, 56, 12},   // a centre outside
+      {{60, 100, 5, 30}, false, 1, 25, 55, 39},      // every step
+      {{6, 50, 0, 0}, false, 0, 0, 56, 40},          // short, in the corner
+      {{180, 7, 28, 20}, true, 0, 0, 56, 40},        // the burst, centred
+      {{30, 3, -5, 50}, true, 9, 3, 40, 37},         // a centre outside
+      {{1530, 100, 56, 0}, true, 0, 0, 56, 40},      // the core over most
+  };
+  for (const auto &k : cases) {
+    double ring[81];
+    SuperNovaRing(ULONG(k.z.quality), ring);
+    for (ULONG depth : {8u, 24u, 96u}) {
+      const int planes = depth == 8 ? 1 : 3;
+      auto check = [&](const auto &out) {
+        using T = std::decay_t<decltype(out.At(0, 0, 0))>;
+        for (int c = 0; c < planes; ++c)
+          for (LONG y = k.y1; y <= k.y2; ++y)
+            for (LONG x = k.x1; x <= k.x2; ++x) {
+              T want;
+              if (!k.burst)
+                want = ZoomExact<T>(pic, c, x, y, k.z);
+              else if constexpr (sizeof(T) == 1)
+                want = T(BurstModel(ring, k.z, x, y));
+              else
+                want = float(BurstModel(ring, k.z, x, y)) / 255.0f;
+              ASSERT_EQ(out.At(planes == 1 ? 3 : c, x, y), want)
+                  << k.z.length << (k.burst ? " burst" : " blur") << " depth " << depth << " at "
+                  << x << "," << y << " plane " << c;
+            }
+      };
+      Qv_Image *image = Picture(depth, w, h, Varied);
+      const Reach reach = k.burst ? Reach{0, 0} : Reach{w, h};
+      auto band = [&](const Qv_ModeBandMsg &m, const Qv_ImageLock &rows) {
+        return k.burst ? SuperNovaBand(m, rows, k.z) : ZoomBlurBand(m, rows, k.z);
+      };
+      if (depth == 96)
+        check(RunBand<float>(image, Varied, k.x1, k.y1, k.x2, k.y2, reach, band));
+      else
+        check(RunBand<UBYTE>(image, Varied, k.x1, k.y1, k.x2, k.y2, reach, band));
+    }
+  }
 }
 
 TEST_F(ZoomFilters, BindingCentresUnlessTheCentreWasChosen) {
