@@ -25,14 +25,40 @@ void PixelizePlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, con
   }
 }
 
+// A run of the columns of one tile's width that take the same centre: its
+// first column and the centre's column, both from the tile's left edge,
+// and the centre's row.
+struct CellRun {
+  LONG start, sx, sy;
+};
+
+// The runs of row y over one tile's width; the centres repeat every tile
+// along the row, moved by its width.
+void HoneycombRuns(LONG r, LONG y, std::vector<CellRun> *runs) {
+  runs->clear();
+  for (LONG tx = 0; tx < 6 * r; ++tx) {
+    LONG sx, sy;
+    HoneycombSource(r, tx, y, &sx, &sy);
+    if (runs->empty() || runs->back().sx != sx || runs->back().sy != sy) runs->push_back({tx, sx, sy});
+  }
+}
+
 template <class T>
 void HoneycombPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, LONG r) {
+  const LONG w = 6 * r;
+  thread_local std::vector<CellRun> runs;
   for (LONG y = v.y1; y <= v.y2; ++y) {
-    T *o = out[y - v.y1];
-    for (LONG x = v.x1; x <= v.x2; ++x) {
-      LONG sx, sy;
-      HoneycombSource(r, x, y, &sx, &sy);
-      o[x - v.x1] = in.At(sx, sy);
+    HoneycombRuns(r, y, &runs);
+    T *o = out[y - v.y1] - v.x1;
+    LONG tile = v.x1 - v.x1 % w;
+    size_t i = 0;
+    while (i + 1 < runs.size() && runs[i + 1].start <= v.x1 - tile) ++i;
+    for (LONG x = v.x1; x <= v.x2;) {
+      const CellRun &run = runs[i];
+      const LONG end = std::min(v.x2, tile + (i + 1 < runs.size() ? runs[i + 1].start : w) - 1);
+      const T value = in.At(tile + run.sx, run.sy);
+      for (; x <= end; ++x) o[x] = value;
+      if (++i == runs.size()) i = 0, tile += w;
     }
   }
 }

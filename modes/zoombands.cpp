@@ -6,34 +6,86 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "Vls/lib/compose/vectorclones.h"
+#include "host/exec/cpu.h"
 #include "modes/filterlines.h"
 
 namespace qv::modes {
 
 namespace {
 
-// One sample of every column of a row: the sample lies in row `row` (the
-// same for the whole row of pixels) at column (256 x + k move) >> 8.
-// (8-bit rows are read widened to 32 bits, which a vector unit gathers.)
-QV_VECTOR_CLONES void AddSamples(LONG *__restrict sum, const LONG *__restrict row,
-                                 const LONG *__restrict move, LONG x1, LONG n, LONG k, LONG last) {
-  for (LONG j = 0; j < n; ++j) {
-    const LONG sx = std::clamp<LONG>(WORD((256 * (x1 + j) + k * move[j]) >> 8), 0, last);
-    sum[j] += row[sx];
+// The column of sample k of the pixel x1 + j: (256 (x1 + j) + k move)
+// >> 8 in 16 bits, held to the row's columns 0..last.
+inline LONG SampleColumn(LONG x1, LONG j, LONG k, LONG move, LONG last) {
+  return std::clamp<LONG>(WORD((256 * (x1 + j) + k * move) >> 8), 0, last);
+}
+
+#if defined(__x86_64__)
+// Eight pixels at a time whose samples lie within sixteen columns of the
+// first one's (neighbours' samples a column or two apart, as they are but
+// for the longest blurs): the sixteen bytes read at once and the eight
+// picked out by a shuffle. Eight whose samples spread wider or reach the
+// row's last sixteen columns are read one by one. Returns the pixels done.
+[[gnu::target("avx2")]] LONG AddSampleRunsAvx2(LONG *__restrict sum, const UBYTE *__restrict row,
+                                               const LONG *__restrict move, LONG x1, LONG n,
+                                               LONG k, LONG last) {
+  const __m256i zero = _mm256_setzero_si256(), ends = _mm256_set1_epi32(last);
+  const __m256i factor = _mm256_set1_epi32(k), past_run = _mm256_set1_epi32(~15);
+  // The low byte of every 32-bit lane to the front of its half, then the
+  // two halves' four side by side.
+  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                             -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1,
+                                             -1, -1, -1, -1);
+  const __m256i halves = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
+  __m256i at = _mm256_add_epi32(_mm256_set1_epi32(256 * x1),
+                                _mm256_setr_epi32(0, 256, 512, 768, 1024, 1280, 1536, 1792));
+  const __m256i eight = _mm256_set1_epi32(8 * 256);
+  LONG j = 0;
+  for (; j + 8 <= n; j += 8, at = _mm256_add_epi32(at, eight)) {
+    const __m256i moves = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(move + j));
+    __m256i sx = _mm256_srai_epi32(_mm256_add_epi32(at, _mm256_mullo_epi32(factor, moves)), 8);
+    sx = _mm256_srai_epi32(_mm256_slli_epi32(sx, 16), 16);
+    sx = _mm256_min_epi32(_mm256_max_epi32(sx, zero), ends);
+    const LONG first = _mm256_cvtsi256_si32(sx);
+    const __m256i offset = _mm256_sub_epi32(sx, _mm256_set1_epi32(first));
+    __m256i *s = reinterpret_cast<__m256i *>(sum + j);
+    if (first + 15 <= last && _mm256_testz_si256(offset, past_run)) {
+      const __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + first));
+      const __m256i picks = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(offset, low_bytes), halves);
+      const __m128i samples = _mm_shuffle_epi8(run, _mm256_castsi256_si128(picks));
+      _mm256_storeu_si256(s, _mm256_add_epi32(_mm256_loadu_si256(s), _mm256_cvtepu8_epi32(samples)));
+    } else {
+      alignas(32) LONG columns[8];
+      _mm256_store_si256(reinterpret_cast<__m256i *>(columns), sx);
+      for (int i = 0; i < 8; ++i) sum[j + i] += row[columns[i]];
+    }
   }
+  return j;
+}
+#endif
+
+// One sample of every column of a row: the sample lies in row `row` (the
+// same for the whole row of pixels), read in place.
+void AddSamples(LONG *sum, const UBYTE *row, const LONG *move, LONG x1, LONG n, LONG k, LONG last) {
+  LONG j = 0;
+#if defined(__x86_64__)
+  if (Qv_CpuHasAvx2()) j = AddSampleRunsAvx2(sum, row, move, x1, n, k, last);
+#endif
+  for (; j < n; ++j) sum[j] += row[SampleColumn(x1, j, k, move[j], last)];
 }
 QV_VECTOR_CLONES void AddSamples(double *sum, const float *row, const LONG *move, LONG x1, LONG n,
                                  LONG k, LONG last) {
-  for (LONG j = 0; j < n; ++j) {
-    const LONG sx = std::clamp<LONG>(WORD((256 * (x1 + j) + k * move[j]) >> 8), 0, last);
-    sum[j] += row[sx];
-  }
+  for (LONG j = 0; j < n; ++j) sum[j] += row[SampleColumn(x1, j, k, move[j], last)];
 }
 
-QV_VECTOR_CLONES void Widen(const UBYTE *row, LONG n, LONG *wide) {
-  for (LONG i = 0; i < n; ++i) wide[i] = row[i];
-}
+// The samples' rows of a row of pixels are taken a group at a time, and
+// the columns a block at a time, so that a block's sums and moves stay in
+// the nearest cache while every sample of the group adds in.
+constexpr LONG kSampleGroup = 16, kColumnBlock = 256;
 
 template <class T>
 void ZoomPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const Zoom &z) {
@@ -48,28 +100,63 @@ void ZoomPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, const Z
   moves.resize(size_t(n));
   LONG *move = moves.data();
   for (LONG j = 0; j < n; ++j) move[j] = sign * ((LONG(WORD(z.cx - (v.x1 + j))) * step) >> 2);
-  const LONG first = in.x1, last = in.x2;
-  // 8-bit: the row last widened, kept while the samples stay in it.
-  thread_local std::vector<LONG> wide;
-  if constexpr (sizeof(T) == 1) wide.resize(size_t(last - first + 1));
-  const T *widened = nullptr;
+  const LONG x1 = v.x1 - in.x1, last = in.x2 - in.x1;
+  const T *rows[kSampleGroup];
+  const FloorDivider divide{ULONG(count)};
   for (LONG y = v.y1; y <= v.y2; ++y) {
     const LONG move_y = sign * ((LONG(WORD(z.cy - y)) * step) >> 2);
-    std::fill(sum, sum + n, S(0));
-    for (LONG k = 1; k <= count; ++k) {
-      const T *row = in.Row(WORD((256 * y + k * move_y) >> 8));
-      if constexpr (sizeof(T) == 1) {
-        if (row != widened) {
-          Widen(row + first, last - first + 1, wide.data());
-          widened = row;
-        }
-        AddSamples(sum, wide.data(), move, v.x1 - first, n, k, last - first);
-      } else {
-        AddSamples(sum, row + first, move, v.x1 - first, n, k, last - first);
+    for (LONG g = 1; g <= count; g += kSampleGroup) {
+      const LONG samples = std::min(kSampleGroup, count - g + 1);
+      for (LONG i = 0; i < samples; ++i)
+        rows[i] = in.Row(WORD((256 * y + (g + i) * move_y) >> 8)) + in.x1;
+      for (LONG b = 0; b < n; b += kColumnBlock) {
+        const LONG m = std::min(kColumnBlock, n - b);
+        if (g == 1) std::fill(sum + b, sum + b + m, S(0));
+        for (LONG i = 0; i < samples; ++i)
+          AddSamples(sum + b, rows[i], move + b, x1 + b, m, g + i, last);
       }
     }
     T *o = out[y - v.y1];
-    for (LONG j = 0; j < n; ++j) o[j] = T(sum[j] / S(count));
+    if constexpr (sizeof(T) == 1)
+      DivideRow(sum, o, divide, n);
+    else
+      for (LONG j = 0; j < n; ++j) o[j] = T(sum[j] / S(count));
+  }
+}
+
+// The burst's ray and core at an angle `theta` and a core `core`, as a
+// value 0..255.
+inline LONG BurstOf(const double ring[81], double theta, double core) {
+  const double a = (0.51 - theta / M_PI) * 80.0;
+  const double i = std::floor(a), f = a - i;
+  const int j = (int(i) % 80 + 80) % 80, k = (j + 1) % 80;
+  const double ray = (1.0 - f) * ring[j] + f * ring[k];
+  const double value = (core + ray * ray) * 255.0;
+  return value >= 255.0 ? 255 : value <= 0.0 ? 0 : LONG(value);
+}
+
+// The core 0.9 / (0.001 + distance / N) at (d, dy) from the centre, and
+// the quotient d / dy whose arc tangent is the angle (dy != 0), for the
+// distances d = lo .. lo + n - 1.
+QV_VECTOR_CLONES void BurstCores(LONG lo, LONG n, LONG dy, LONG length, double *__restrict q,
+                                 double *__restrict core) {
+  for (LONG i = 0; i < n; ++i) {
+    const double d = double(lo + i);
+    q[i] = d / double(dy);
+    core[i] = 0.9 / (0.001 + std::sqrt(d * d + double(dy) * dy) / double(length));
+  }
+}
+
+// The burst of the columns dx = dx1 .. dx1 + n - 1 from the centre, from
+// the angles and cores of the distances |dx| from lo: the arc tangent is
+// odd, so a column left of the centre takes its mirror's angle negated.
+// (The centre itself has the core 900: white, whatever the angle.)
+QV_VECTOR_CLONES void BurstRow(const double *__restrict ring, const double *__restrict theta,
+                               const double *__restrict core, LONG lo, LONG dx1, LONG n,
+                               LONG *__restrict value) {
+  for (LONG j = 0; j < n; ++j) {
+    const LONG dx = dx1 + j, d = (dx < 0 ? -dx : dx) - lo;
+    value[j] = BurstOf(ring, dx < 0 ? -theta[d] : theta[d], core[d]);
   }
 }
 
@@ -77,14 +164,25 @@ template <class T>
 void BurstPlane(const Qv_BandView<T> &v, T **out, const Zoom &z) {
   double ring[81];
   SuperNovaRing(ULONG(z.quality), ring);
+  const LONG n = v.Count(), dx1 = v.x1 - z.cx, dx2 = v.x2 - z.cx;
+  // The distances |dx| the band's columns lie at.
+  const LONG lo = dx1 > 0 ? dx1 : dx2 < 0 ? -dx2 : 0, hi = std::max(std::abs(dx1), std::abs(dx2));
+  thread_local std::vector<double> q, theta, core;
+  thread_local std::vector<LONG> values;
+  for (auto *line : {&q, &theta, &core}) line->resize(size_t(hi - lo + 1));
+  values.resize(size_t(n));
   for (LONG y = v.y1; y <= v.y2; ++y) {
+    const LONG dy = y - z.cy;
+    BurstCores(lo, hi - lo + 1, dy, z.length, q.data(), core.data());
+    for (LONG d = lo; d <= hi; ++d)
+      theta[size_t(d - lo)] = dy != 0 ? std::atan(q[size_t(d - lo)]) : d > 0 ? M_PI / 2 : 0.0;
+    BurstRow(ring, theta.data(), core.data(), lo, dx1, n, values.data());
     T *o = out[y - v.y1];
-    for (LONG x = v.x1; x <= v.x2; ++x) {
-      const LONG value = SuperNovaValue(ring, z.length, x - z.cx, y - z.cy);
+    for (LONG j = 0; j < n; ++j) {
       if constexpr (sizeof(T) == 1)
-        o[x - v.x1] = T(value);
+        o[j] = T(values[size_t(j)]);
       else
-        o[x - v.x1] = T(float(value) / 255.0f);
+        o[j] = T(float(values[size_t(j)]) / 255.0f);
     }
   }
 }
@@ -128,13 +226,8 @@ LONG SuperNovaValue(const double ring[81], LONG length, LONG dx, LONG dy) {
   // At the centre the angle is undefined; the core alone is 900 there.
   if (dx == 0 && dy == 0) return 255;
   const double theta = dy != 0 ? std::atan(double(dx) / double(dy)) : dx > 0 ? M_PI / 2 : -M_PI / 2;
-  const double a = (0.51 - theta / M_PI) * 80.0;
-  const double i = std::floor(a), f = a - i;
-  const int j = (int(i) % 80 + 80) % 80, k = (j + 1) % 80;
-  const double ray = (1.0 - f) * ring[j] + f * ring[k];
-  const double core = 0.9 / (0.001 + std::sqrt(double(dx) * dx + double(dy) * dy) / double(length));
-  const double value = (core + ray * ray) * 255.0;
-  return value >= 255.0 ? 255 : value <= 0.0 ? 0 : LONG(value);
+  return BurstOf(ring, theta,
+                 0.9 / (0.001 + std::sqrt(double(dx) * dx + double(dy) * dy) / double(length)));
 }
 
 BandResult SuperNovaBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Zoom &z) {
