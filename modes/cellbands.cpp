@@ -49,7 +49,7 @@ void HoneycombPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, LO
   thread_local std::vector<CellRun> runs;
   for (LONG y = v.y1; y <= v.y2; ++y) {
     HoneycombRuns(r, y, &runs);
-    T *o = out[y - v.y1] - v.x1;
+    T *o = out[y - v.y1];
     LONG tile = v.x1 - v.x1 % w;
     size_t i = 0;
     while (i + 1 < runs.size() && runs[i + 1].start <= v.x1 - tile) ++i;
@@ -57,7 +57,7 @@ void HoneycombPlane(const Qv_BandView<T> &v, const PlaneRows<T> &in, T **out, LO
       const CellRun &run = runs[i];
       const LONG end = std::min(v.x2, tile + (i + 1 < runs.size() ? runs[i + 1].start : w) - 1);
       const T value = in.At(tile + run.sx, run.sy);
-      for (; x <= end; ++x) o[x] = value;
+      for (; x <= end; ++x) o[x - v.x1] = value;
       if (++i == runs.size()) i = 0, tile += w;
     }
   }

@@ -135,54 +135,119 @@ inline LONG BurstOf(const double ring[81], double theta, double core) {
   return value >= 255.0 ? 255 : value <= 0.0 ? 0 : LONG(value);
 }
 
+#if defined(__x86_64__)
+// BurstCores four distances at a time, the same divisions and root.
+[[gnu::target("avx2")]] LONG BurstCoresAvx2(LONG lo, LONG n, LONG dy, LONG length,
+                                            double *__restrict q, double *__restrict core) {
+  const __m256d vy = _mm256_set1_pd(double(dy)), vlength = _mm256_set1_pd(double(length));
+  const __m256d dy2 = _mm256_mul_pd(vy, vy), four = _mm256_set1_pd(4.0);
+  const __m256d small = _mm256_set1_pd(0.001), scale = _mm256_set1_pd(0.9);
+  __m256d d = _mm256_add_pd(_mm256_set1_pd(double(lo)), _mm256_setr_pd(0, 1, 2, 3));
+  LONG i = 0;
+  for (; i + 4 <= n; i += 4, d = _mm256_add_pd(d, four)) {
+    _mm256_storeu_pd(q + i, _mm256_div_pd(d, vy));
+    const __m256d distance = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(d, d), dy2));
+    _mm256_storeu_pd(core + i, _mm256_div_pd(scale, _mm256_add_pd(small, _mm256_div_pd(distance, vlength))));
+  }
+  return i;
+}
+
+// BurstOf four at a time. The angles lie within a right angle either side
+// of 0, so the ring's place is 0..80, and 80 is 0 again.
+[[gnu::target("avx2")]] LONG BurstValuesAvx2(const double *__restrict ring,
+                                             const double *__restrict theta,
+                                             const double *__restrict core, double sign, LONG n,
+                                             LONG *__restrict value) {
+  const __m256d vsign = _mm256_set1_pd(sign), pi = _mm256_set1_pd(M_PI);
+  const __m256d offset = _mm256_set1_pd(0.51), places = _mm256_set1_pd(80.0);
+  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+  const __m256d white = _mm256_set1_pd(255.0);
+  const __m128i ring_size = _mm_set1_epi32(80), last = _mm_set1_epi32(79), step = _mm_set1_epi32(1);
+  LONG i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d t = _mm256_mul_pd(vsign, _mm256_loadu_pd(theta + i));
+    const __m256d a = _mm256_mul_pd(_mm256_sub_pd(offset, _mm256_div_pd(t, pi)), places);
+    const __m256d whole = _mm256_floor_pd(a), f = _mm256_sub_pd(a, whole);
+    __m128i j = _mm256_cvttpd_epi32(whole);
+    j = _mm_sub_epi32(j, _mm_and_si128(_mm_cmpgt_epi32(j, last), ring_size));
+    __m128i k = _mm_add_epi32(j, step);
+    k = _mm_sub_epi32(k, _mm_and_si128(_mm_cmpgt_epi32(k, last), ring_size));
+    const __m256d ray = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, f), _mm256_i32gather_pd(ring, j, 8)),
+                                      _mm256_mul_pd(f, _mm256_i32gather_pd(ring, k, 8)));
+    const __m256d v = _mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(core + i), _mm256_mul_pd(ray, ray)), white);
+    // v >= 255 gives 255 and v <= 0 gives 0, as the held value truncates.
+    const __m128i held = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), white));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(value + i), held);
+  }
+  return i;
+}
+#endif
+
 // The core 0.9 / (0.001 + distance / N) at (d, dy) from the centre, and
 // the quotient d / dy whose arc tangent is the angle (dy != 0), for the
 // distances d = lo .. lo + n - 1.
-QV_VECTOR_CLONES void BurstCores(LONG lo, LONG n, LONG dy, LONG length, double *__restrict q,
-                                 double *__restrict core) {
-  for (LONG i = 0; i < n; ++i) {
+void BurstCores(LONG lo, LONG n, LONG dy, LONG length, double *__restrict q,
+                double *__restrict core) {
+  LONG i = 0;
+#if defined(__x86_64__)
+  if (Qv_CpuHasAvx2()) i = BurstCoresAvx2(lo, n, dy, length, q, core);
+#endif
+  for (; i < n; ++i) {
     const double d = double(lo + i);
     q[i] = d / double(dy);
     core[i] = 0.9 / (0.001 + std::sqrt(d * d + double(dy) * dy) / double(length));
   }
 }
 
-// The burst of the columns dx = dx1 .. dx1 + n - 1 from the centre, from
-// the angles and cores of the distances |dx| from lo: the arc tangent is
-// odd, so a column left of the centre takes its mirror's angle negated.
-// (The centre itself has the core 900: white, whatever the angle.)
-QV_VECTOR_CLONES void BurstRow(const double *__restrict ring, const double *__restrict theta,
-                               const double *__restrict core, LONG lo, LONG dx1, LONG n,
-                               LONG *__restrict value) {
-  for (LONG j = 0; j < n; ++j) {
-    const LONG dx = dx1 + j, d = (dx < 0 ? -dx : dx) - lo;
-    value[j] = BurstOf(ring, dx < 0 ? -theta[d] : theta[d], core[d]);
-  }
+// The burst's values at the angles sign x theta[i] with the cores core[i].
+void BurstValues(const double ring[81], const double *theta, const double *core, double sign,
+                 LONG n, LONG *value) {
+  LONG i = 0;
+#if defined(__x86_64__)
+  if (Qv_CpuHasAvx2()) i = BurstValuesAvx2(ring, theta, core, sign, n, value);
+#endif
+  for (; i < n; ++i) value[i] = BurstOf(ring, sign * theta[i], core[i]);
 }
 
+// The burst over the band's columns. The angle and the core depend on the
+// distance |dx| from the centre's column alone but for the angle's sign:
+// the arc tangent is odd, so a column left of the centre takes its
+// mirror's angle negated, and both sides share one arc tangent a distance.
 template <class T>
 void BurstPlane(const Qv_BandView<T> &v, T **out, const Zoom &z) {
   double ring[81];
   SuperNovaRing(ULONG(z.quality), ring);
-  const LONG n = v.Count(), dx1 = v.x1 - z.cx, dx2 = v.x2 - z.cx;
-  // The distances |dx| the band's columns lie at.
-  const LONG lo = dx1 > 0 ? dx1 : dx2 < 0 ? -dx2 : 0, hi = std::max(std::abs(dx1), std::abs(dx2));
+  const LONG dx1 = v.x1 - z.cx, dx2 = v.x2 - z.cx;
+  // The distances the columns right of the centre (and on it) lie at, and
+  // those left of it.
+  const LONG right1 = std::max<LONG>(dx1, 0), right2 = dx2;
+  const LONG left1 = std::max<LONG>(-dx2, 1), left2 = -dx1;
+  const LONG lo = dx2 < 0 ? left1 : right1, hi = std::max(right2, left2);
   thread_local std::vector<double> q, theta, core;
-  thread_local std::vector<LONG> values;
+  thread_local std::vector<LONG> right, left;
   for (auto *line : {&q, &theta, &core}) line->resize(size_t(hi - lo + 1));
-  values.resize(size_t(n));
+  right.resize(size_t(std::max<LONG>(right2 - right1 + 1, 0)));
+  left.resize(size_t(std::max<LONG>(left2 - left1 + 1, 0)));
   for (LONG y = v.y1; y <= v.y2; ++y) {
     const LONG dy = y - z.cy;
     BurstCores(lo, hi - lo + 1, dy, z.length, q.data(), core.data());
+    // On the centre's row the angle is a right one; the centre itself has
+    // the core 900: white, whatever the angle.
     for (LONG d = lo; d <= hi; ++d)
       theta[size_t(d - lo)] = dy != 0 ? std::atan(q[size_t(d - lo)]) : d > 0 ? M_PI / 2 : 0.0;
-    BurstRow(ring, theta.data(), core.data(), lo, dx1, n, values.data());
+    if (!right.empty())
+      BurstValues(ring, &theta[size_t(right1 - lo)], &core[size_t(right1 - lo)], 1.0,
+                  LONG(right.size()), right.data());
+    if (!left.empty())
+      BurstValues(ring, &theta[size_t(left1 - lo)], &core[size_t(left1 - lo)], -1.0,
+                  LONG(left.size()), left.data());
     T *o = out[y - v.y1];
-    for (LONG j = 0; j < n; ++j) {
+    for (LONG dx = dx1; dx <= dx2; ++dx) {
+      const LONG value = dx >= 0 ? right[size_t(dx - right1)] : left[size_t(-dx - left1)];
       if constexpr (sizeof(T) == 1)
-        o[j] = T(values[size_t(j)]);
+        o[dx - dx1] = T(value);
       else
-        o[j] = T(float(values[size_t(j)]) / 255.0f);
+        o[dx - dx1] = T(float(value) / 255.0f);
     }
   }
 }

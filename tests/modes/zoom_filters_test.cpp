@@ -254,6 +254,7 @@ TEST_F(ZoomFilters, BandsMatchTheModelsExactly) {
       {{6, 50, 0, 0}, false, 0, 0, 56, 40},          // short, in the corner
       {{180, 7, 28, 20}, true, 0, 0, 56, 40},        // the burst, centred
       {{30, 3, -5, 50}, true, 9, 3, 40, 37},         // a centre outside
+      {{90, 5, 70, 10}, true, 0, 0, 56, 40},         // ... right of the band
       {{1530, 100, 56, 0}, true, 0, 0, 56, 40},      // the core over most
   };
   for (const auto &k : cases) {
