@@ -25,15 +25,34 @@ BandResult FlipBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, bool ve
 void FlipSource(const Qv_ModePass &pass, bool vertical, LONG *x1, LONG *y1, LONG *x2, LONG *y2);
 
 // ---- swirl ----
+struct SwirlTurns;
 struct Swirl {
   LONG twist;   // -255..255
   LONG cx, cy;  // centre
+  const SwirlTurns *turns = nullptr;  // the pass's table of turns, if any
 };
 // Every pixel turned about the centre by an angle that falls linearly from
 // 90 + 6 x twist degrees at the centre to 90 degrees at the distance R of
 // the bottom-right pixel (in hundredths of a degree, sines in 1/1024);
 // sources outside the picture are black. R = 0 leaves the picture.
 BandResult SwirlBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Swirl &s);
+
+// The sines and cosines of the whole hundredths of a degree one swirl of a
+// w x h picture turns its pixels by, angle `first` onwards: made once per
+// picture and swirl, they spare every pixel its sine and cosine. A pixel
+// whose angle lies outside them works its own out. Empty when the span of
+// angles is too long to tabulate.
+struct SwirlTurns {
+  struct Turn {
+    int32_t sn, cs;
+  };
+  LONG twist = 0, cx = 0, cy = 0, w = 0, h = 0;  // what they were made for
+  LONG first = 0;
+  std::vector<Turn> turns;
+};
+// Makes `turns` for the swirl of a w x h picture, unless they were made for
+// it already.
+void MakeSwirlTurns(const Swirl &s, LONG w, LONG h, SwirlTurns *turns);
 
 // ---- twirl ----
 struct Twirl {
@@ -90,6 +109,11 @@ struct PolarMeans {
   std::vector<UBYTE> bytes;   // cells x planes, plane-major
   std::vector<float> floats;
   std::vector<uint64_t> counts;
+  // The sums of each part of the picture summed on its own worker, kept
+  // for the next pass while they are not large: parts x cells counts, and
+  // parts x planes x cells sums.
+  std::vector<uint64_t> part_counts, part_whole;
+  std::vector<double> part_float;
 };
 // Sums the picture of `rows` (the whole w x h image) into cell means;
 // false when the image's depth is not handled or memory cannot be had.
