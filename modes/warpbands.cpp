@@ -391,13 +391,45 @@ void FillMonotone(LONG a, LONG b, LONG fa, LONG fb, F &f, uint32_t *out) {
   }
 }
 
-// The cells of pixels x1..x2 of row y, each as PolarCell gives it: the
-// sectors found at the ends of their runs where the row lies within
-// kOneWayReach of the centre, the rings (which change every few pixels)
-// pixel by pixel.
-void PolarRowCells(const PolarGrid &g, LONG y, LONG x1, LONG x2, uint32_t *cells) {
+// The ring of a pixel at squared distance d (a whole number below 2^53,
+// so exact as a double).
+LONG PolarRingAt(const PolarGrid &g, int64_t d) { return PolarRing(g, std::sqrt(double(d))); }
+
+// The squared distance of (x, y) from the centre.
+int64_t PolarDistance2(const PolarGrid &g, LONG x, LONG y) {
+  const int64_t dx = int64_t(x) - g.cx, dy = int64_t(g.cy) - y;
+  return dx * dx + dy * dy;
+}
+
+// Where the rings of a w x h picture begin: from the ring of the pixel
+// nearest the centre to that of the farthest corner. False without memory.
+bool MakeRingStarts(const PolarGrid &g, LONG w, LONG h, PolarRingStarts *r) {
+  const LONG near_x = std::clamp(g.cx, LONG(0), w - 1), near_y = std::clamp(g.cy, LONG(0), h - 1);
+  int64_t far = 0;
+  for (const LONG x : {LONG(0), w - 1})
+    for (const LONG y : {LONG(0), h - 1}) far = std::max(far, PolarDistance2(g, x, y));
+  r->first = PolarRingAt(g, PolarDistance2(g, near_x, near_y));
+  const LONG last = PolarRingAt(g, far);
+  try {
+    r->starts.resize(size_t(last - r->first + 1));
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  r->starts[0] = 0;
+  for (LONG k = r->first + 1; k <= last; ++k) {
+    // (k x ring width)^2 has the root k x ring width exactly, so ring k;
+    // the start is there or, should rounding reach lower, just below.
+    int64_t d = int64_t(k) * g.ring_width * (int64_t(k) * g.ring_width);
+    while (d > 0 && PolarRingAt(g, d - 1) >= k) --d;
+    r->starts[size_t(k - r->first)] = d;
+  }
+  return true;
+}
+
+// Where a fresh row's sectors are found: at the ends of their runs where
+// the row lies within kOneWayReach of the centre, else pixel by pixel.
+void FindRowSectors(const PolarGrid &g, LONG y, LONG x1, LONG x2, uint32_t *cells) {
   const double dy = double(g.cy) - y, dy2 = dy * dy, step = kTwoPi / g.sectors;
-  const LONG n = x2 - x1 + 1;
   auto sector = [&](LONG x) {
     const double dx = double(x) - g.cx;
     return PolarSector(g, step, dx, dy, std::sqrt(dx * dx + dy2));
@@ -406,12 +438,79 @@ void PolarRowCells(const PolarGrid &g, LONG y, LONG x1, LONG x2, uint32_t *cells
   if (std::sqrt(far * far + dy2) < kOneWayReach) {
     FillMonotone(x1, x2, sector(x1), sector(x2), sector, cells);
   } else {
-    for (LONG j = 0; j < n; ++j) cells[j] = uint32_t(sector(x1 + j));
+    for (LONG j = 0; j <= x2 - x1; ++j) cells[j] = uint32_t(sector(x1 + j));
   }
-  for (LONG j = 0; j < n; ++j) {
-    const double dx = double(x1 + j) - g.cx;
-    cells[j] += uint32_t(PolarRing(g, std::sqrt(dx * dx + dy2)) * g.sectors);
+}
+
+// The sectors of pixels x1..x2 of row y into cells: from the row's kept
+// runs where it has them, else found afresh (and, for a whole row that
+// fits, kept in `keep`, the means themselves, by the one part summing it).
+void PolarRowSectors(const PolarGrid &g, const PolarMeans &m, LONG y, LONG x1, LONG x2, uint32_t *cells,
+                     PolarMeans *keep) {
+  const bool have = m.run_counts.size() == size_t(m.runs_h) && y >= 0 && y < m.runs_h;
+  const LONG count = have ? m.run_counts[size_t(y)] : -1;
+  if (count > 0) {
+    const PolarMeans::SectorRun *runs = m.sector_runs.data() + size_t(y) * m.run_room;
+    LONG r = 0;
+    while (r + 1 < count && runs[r + 1].x <= x1) ++r;
+    for (LONG x = x1; x <= x2; ++r) {
+      const LONG end = std::min(x2, r + 1 < count ? runs[r + 1].x - 1 : x2);
+      std::fill(cells + (x - x1), cells + (end - x1 + 1), uint32_t(runs[r].sector));
+      x = end + 1;
+    }
+    return;
   }
+  FindRowSectors(g, y, x1, x2, cells);
+  if (keep != &m || !have || x1 != 0 || x2 != m.runs_w - 1) return;
+  PolarMeans::SectorRun *runs = keep->sector_runs.data() + size_t(y) * m.run_room;
+  size_t n = 0;
+  for (LONG x = x1; x <= x2; ++x) {
+    if (x > x1 && cells[x - x1] == cells[x - x1 - 1]) continue;
+    if (n == m.run_room) return;  // more runs than a row of one-way sectors has
+    runs[n++] = {x, LONG(cells[x - x1])};
+  }
+  keep->run_counts[size_t(y)] = LONG(n);
+}
+
+// The cells of pixels x1..x2 of row y, each as PolarCell gives it: the
+// sectors from the row's runs, the rings from the squared distances where
+// they start (both for the picture the means were made for).
+void PolarRowCells(const PolarGrid &g, const PolarMeans &m, LONG y, LONG x1, LONG x2, uint32_t *cells,
+                   PolarMeans *keep = nullptr) {
+  PolarRowSectors(g, m, y, x1, x2, cells, keep);
+  // The squared distance moves by 2 dx + 1 a column; the ring follows it.
+  const PolarRingStarts &rings = m.ring_starts;
+  const int64_t *starts = rings.starts.data();
+  const size_t last = rings.starts.size() - 1;
+  int64_t dx = int64_t(x1) - g.cx, d = PolarDistance2(g, x1, y);
+  size_t i = size_t(std::upper_bound(starts, starts + last + 1, d) - starts) - 1;
+  const uint32_t sectors = uint32_t(g.sectors);
+  for (LONG j = 0; j <= x2 - x1; ++j, d += 2 * dx + 1, ++dx) {
+    while (i < last && d >= starts[i + 1]) ++i;
+    while (i > 0 && d < starts[i]) --i;
+    cells[j] += uint32_t(rings.first + LONG(i)) * sectors;
+  }
+}
+
+// Readies the kept sector runs for the picture: kept as they are while the
+// sectors, the centre and the size stay, else emptied. False without memory.
+bool ReadySectorRuns(const PolarGrid &g, LONG w, LONG h, PolarMeans *m) {
+  if (m->runs_sectors == g.sectors && m->runs_cx == g.cx && m->runs_cy == g.cy && m->runs_w == w &&
+      m->runs_h == h && m->run_counts.size() == size_t(h))
+    return true;
+  m->runs_sectors = g.sectors, m->runs_cx = g.cx, m->runs_cy = g.cy, m->runs_w = w, m->runs_h = h;
+  // One side of the centre sweeps half the circle: half the sectors, and
+  // one more at each end.
+  m->run_room = std::min(size_t(g.sectors) / 2 + 2, size_t(w));
+  try {
+    m->sector_runs.resize(m->run_room * size_t(h));
+    m->run_counts.assign(size_t(h), -1);
+  } catch (const std::bad_alloc &) {
+    m->run_counts.clear();
+    m->runs_h = 0;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -477,7 +576,7 @@ bool SumPolar(const Qv_ImageLock &rows, int planes, LONG w, LONG h, const PolarG
     uint32_t *cell_of = row_cells.data() + index * size_t(w);
     const LONG y1 = LONG(int64_t(h) * index / parts), y2 = LONG(int64_t(h) * (index + 1) / parts);
     for (LONG y = y1; y < y2; ++y) {
-      PolarRowCells(g, y, 0, w - 1, cell_of);
+      PolarRowCells(g, *m, y, 0, w - 1, cell_of, m);
       for (LONG x = 0; x < w;) {
         const uint32_t cell = cell_of[x];
         LONG end = x + 1;
@@ -533,6 +632,8 @@ bool BuildPolarMeans(const Qv_ImageLock &rows, ULONG depth, LONG w, LONG h, cons
   m->is_float = depth == 32 || depth == 96;
   if (depth != 8 && depth != 24 && depth != 32 && depth != 96) return false;
   if (g.Cells() > (uint64_t(1) << 31)) return false;
+  if (w <= 0 || h <= 0 || !MakeRingStarts(g, w, h, &m->ring_starts)) return false;
+  ReadySectorRuns(g, w, h, m);  // without room for them, rows find their sectors afresh
   // Only the sums of the depth at hand are kept.
   if (m->is_float)
     std::vector<uint64_t>().swap(m->part_whole);
@@ -558,7 +659,7 @@ BandResult PolarMosaicBand(const Qv_ModeBandMsg &msg, const PolarMeans &m) {
       return BandResult::Failed;
     }
     for (LONG y = band.y1; y <= band.y2; ++y) {
-      PolarRowCells(m.grid, y, band.x1, band.x2, row_cells.data());
+      PolarRowCells(m.grid, m, y, band.x1, band.x2, row_cells.data());
       const bool wrote = ForEachOutput(part, [&](auto tag, auto **out, int plane) {
         using T = decltype(tag);
         const int c = plane == 3 ? 0 : plane;

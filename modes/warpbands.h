@@ -99,6 +99,15 @@ PolarGrid PolarGridOf(LONG ring_width, LONG sectors, LONG cx, LONG cy, LONG w, L
 // from the positive x direction (y grows upward about the centre).
 uint64_t PolarCell(const PolarGrid &g, LONG x, LONG y);
 
+// Where the rings a picture reaches begin, as squared distances from the
+// centre: ring first + i takes in the squared distances from starts[i] on
+// (a pixel's ring rises with its squared distance, so it changes only
+// there).
+struct PolarRingStarts {
+  LONG first = 0;
+  std::vector<int64_t> starts;
+};
+
 // The mean of every cell of one picture, made from 64-bit sums (a cell of
 // 16.8 million white pixels overflows 32 bits). Rebuilt from the whole
 // picture once per picture (the pass that reads it); bands only look up.
@@ -106,6 +115,18 @@ struct PolarMeans {
   PolarGrid grid{};
   int planes = 0;         // 1 grey, 3 colour
   bool is_float = false;
+  PolarRingStarts ring_starts;
+  // Each row's runs of one sector (from column x on), found as the first
+  // pass sums the row, kept while the sectors, the centre and the
+  // picture's size stay: rows x run_room, run_counts[y] of row y's in use
+  // (-1: not found, the row's sectors worked out pixel by pixel).
+  struct SectorRun {
+    LONG x, sector;
+  };
+  LONG runs_sectors = 0, runs_cx = 0, runs_cy = 0, runs_w = 0, runs_h = 0;
+  size_t run_room = 0;
+  std::vector<SectorRun> sector_runs;
+  std::vector<LONG> run_counts;
   std::vector<UBYTE> bytes;   // cells x planes, plane-major
   std::vector<float> floats;
   std::vector<uint64_t> counts;

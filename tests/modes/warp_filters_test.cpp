@@ -494,8 +494,9 @@ std::vector<double> PolarModel(ULONG depth, int w, int h, long ring_width, long 
 }
 
 // Whole pictures in one band over sizes, grids and centres (inside, on a
-// corner, outside, far outside), at every depth, bit for bit. The float
-// means are summed on one worker, in row order as the model sums them.
+// corner, outside, far outside), at every depth, bit for bit, twice. The
+// float means are summed on one worker, in row order as the model sums
+// them.
 TEST_F(Warps, PolarMosaicOfWholePicturesIsItsModelAtEveryDepth) {
   const struct {
     int w, h;
@@ -515,13 +516,17 @@ TEST_F(Warps, PolarMosaicOfWholePicturesIsItsModelAtEveryDepth) {
       Qv_DoMethod(mode, Qv_SetPolarMosaicSectors, c.sectors);
       Qv_DoMethod(mode, Qv_SetPolarMosaicCentreX, qv::ToWord(c.cx));
       Qv_DoMethod(mode, Qv_SetPolarMosaicCentreY, qv::ToWord(c.cy));
-      if (depth >= 32) Qv_SetWorkerLimit(1);
-      const std::vector<double> got = Run(mode, depth, c.w, c.h, Pattern, c.h);
-      Qv_SetWorkerLimit(0);
-      ExpectSame(got, PolarModel(depth, c.w, c.h, c.ring_width, c.sectors, c.cx, c.cy), c.w, c.h,
-                 "mosaic " + std::to_string(c.ring_width) + " x " + std::to_string(c.sectors) +
-                     " about " + std::to_string(c.cx) + "," + std::to_string(c.cy) + " depth " +
-                     std::to_string(depth));
+      const std::vector<double> want = PolarModel(depth, c.w, c.h, c.ring_width, c.sectors, c.cx, c.cy);
+      // A second pass of the same mosaic: what the first kept serves it.
+      for (int pass = 0; pass < 2; ++pass) {
+        if (depth >= 32) Qv_SetWorkerLimit(1);
+        const std::vector<double> got = Run(mode, depth, c.w, c.h, Pattern, c.h);
+        Qv_SetWorkerLimit(0);
+        ExpectSame(got, want, c.w, c.h,
+                   "mosaic " + std::to_string(c.ring_width) + " x " + std::to_string(c.sectors) +
+                       " about " + std::to_string(c.cx) + "," + std::to_string(c.cy) + " depth " +
+                       std::to_string(depth) + " pass " + std::to_string(pass));
+      }
     }
 }
 
