@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "host/exec/workers.h"
@@ -411,11 +412,12 @@ bool MakeRingStarts(const PolarGrid &g, LONG w, LONG h, PolarRingStarts *r) {
   r->first = PolarRingAt(g, PolarDistance2(g, near_x, near_y));
   const LONG last = PolarRingAt(g, far);
   try {
-    r->starts.resize(size_t(last - r->first + 1));
+    r->starts.resize(size_t(last - r->first + 2));
   } catch (const std::bad_alloc &) {
     return false;
   }
   r->starts[0] = 0;
+  r->starts.back() = std::numeric_limits<int64_t>::max();
   for (LONG k = r->first + 1; k <= last; ++k) {
     // (k x ring width)^2 has the root k x ring width exactly, so ring k;
     // the start is there or, should rounding reach lower, just below.
@@ -478,17 +480,30 @@ void PolarRowSectors(const PolarGrid &g, const PolarMeans &m, LONG y, LONG x1, L
 void PolarRowCells(const PolarGrid &g, const PolarMeans &m, LONG y, LONG x1, LONG x2, uint32_t *cells,
                    PolarMeans *keep = nullptr) {
   PolarRowSectors(g, m, y, x1, x2, cells, keep);
-  // The squared distance moves by 2 dx + 1 a column; the ring follows it.
+  // The squared distance falls column by column up to the centre's column
+  // and rises after it (by 2 dx + 1); the ring follows it, start by start.
   const PolarRingStarts &rings = m.ring_starts;
-  const int64_t *starts = rings.starts.data();
-  const size_t last = rings.starts.size() - 1;
+  const int64_t *starts = rings.starts.data();  // ends with a start no distance reaches
   int64_t dx = int64_t(x1) - g.cx, d = PolarDistance2(g, x1, y);
-  size_t i = size_t(std::upper_bound(starts, starts + last + 1, d) - starts) - 1;
+  size_t i = size_t(std::upper_bound(starts, starts + rings.starts.size() - 1, d) - starts) - 1;
   const uint32_t sectors = uint32_t(g.sectors);
-  for (LONG j = 0; j <= x2 - x1; ++j, d += 2 * dx + 1, ++dx) {
-    while (i < last && d >= starts[i + 1]) ++i;
-    while (i > 0 && d < starts[i]) --i;
-    cells[j] += uint32_t(rings.first + LONG(i)) * sectors;
+  auto ring_base = [&] { return uint32_t(rings.first + LONG(i)) * sectors; };
+  uint32_t base = ring_base();
+  const LONG n = x2 - x1 + 1, left = LONG(std::clamp<int64_t>(1 - dx, 0, n));
+  LONG j = 0;
+  for (; j < left; ++j, d += 2 * dx + 1, ++dx) {
+    if (d < starts[i]) {
+      while (d < starts[i]) --i;  // starts[0] is 0
+      base = ring_base();
+    }
+    cells[j] += base;
+  }
+  for (; j < n; ++j, d += 2 * dx + 1, ++dx) {
+    if (d >= starts[i + 1]) {
+      while (d >= starts[i + 1]) ++i;
+      base = ring_base();
+    }
+    cells[j] += base;
   }
 }
 
@@ -577,15 +592,16 @@ bool SumPolar(const Qv_ImageLock &rows, int planes, LONG w, LONG h, const PolarG
     const LONG y1 = LONG(int64_t(h) * index / parts), y2 = LONG(int64_t(h) * (index + 1) / parts);
     for (LONG y = y1; y < y2; ++y) {
       PolarRowCells(g, *m, y, 0, w - 1, cell_of, m);
+      const T *row[3] = {};
+      for (int c = 0; c < planes; ++c) row[c] = in[c].Row(y);
       for (LONG x = 0; x < w;) {
         const uint32_t cell = cell_of[x];
         LONG end = x + 1;
         while (end < w && cell_of[end] == cell) ++end;
         counts[cell] += uint64_t(end - x);
         for (int c = 0; c < planes; ++c) {
-          const T *row = in[c].Row(y);
           auto sum = sums[size_t(c) * cells + cell];
-          for (LONG k = x; k < end; ++k) sum += row[k];
+          for (LONG k = x; k < end; ++k) sum += row[c][k];
           sums[size_t(c) * cells + cell] = sum;
         }
         x = end;

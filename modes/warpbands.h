@@ -102,7 +102,7 @@ uint64_t PolarCell(const PolarGrid &g, LONG x, LONG y);
 // Where the rings a picture reaches begin, as squared distances from the
 // centre: ring first + i takes in the squared distances from starts[i] on
 // (a pixel's ring rises with its squared distance, so it changes only
-// there).
+// there); the last start is one no distance reaches.
 struct PolarRingStarts {
   LONG first = 0;
   std::vector<int64_t> starts;

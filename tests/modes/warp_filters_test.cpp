@@ -504,6 +504,7 @@ TEST_F(Warps, PolarMosaicOfWholePicturesIsItsModelAtEveryDepth) {
   } cases[] = {
       {300, 41, 5, 180, 150, 20},   // the grid at creation, the middle
       {300, 41, 1, 360, 0, 0},      // the finest grid about a corner
+      {300, 41, 1, 2, 150, 20},     // rings of one pixel about the middle, two sectors
       {41, 300, 3, 7, 20, 299},     // a few sectors, about the bottom row
       {300, 41, 255, 1, 150, 20},   // one cell
       {300, 41, 2, 24, -700, 900},  // a centre outside
