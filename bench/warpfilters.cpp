@@ -227,7 +227,13 @@ double BareWarp(Warp warp) {
   const LONG cx = LONG(kWidth / 2), cy = LONG(kHeight / 2);
   switch (warp) {
     case Warp::Swirl:
-      return benchtiming::Best(3, [&] { SwirlBand(whole.msg, whole.rows, Swirl{30, cx, cy}); });
+      return benchtiming::Best(3, [&] {
+        SwirlTurns turns;  // made afresh, as the first pass of a swirl makes them
+        Swirl swirl{30, cx, cy};
+        MakeSwirlTurns(swirl, LONG(kWidth), LONG(kHeight), &turns);
+        swirl.turns = &turns;
+        SwirlBand(whole.msg, whole.rows, swirl);
+      });
     case Warp::Spherize:
       return benchtiming::Best(3, [&] { SpherizeBand(whole.msg, whole.rows, Spherize{50, cx, cy, 0, true, true}); });
     default: {

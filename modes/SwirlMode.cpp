@@ -2,6 +2,7 @@
 #include "modes/SwirlMode.h"
 
 #include <algorithm>
+#include <new>
 
 #include "Qv/Catalog.h"
 #include "Qv/CatalogTexts.h"
@@ -17,6 +18,7 @@ using namespace qv::modes;
 struct SwirlModeObject {
   Qv_Object header;
   LONG twist, percent, cx, cy;
+  SwirlTurns *turns;  // the sines of the last swirl made, kept for the next pass
   Qv_ImageLock kept;  // the picture's rows, kept for the next pass
 };
 
@@ -24,9 +26,14 @@ SwirlModeObject *Self(Qv_Object *obj) { return SelfOf<SwirlModeObject>(obj); }
 
 struct Filter {
   using Settings = Swirl;
-  static bool Begin(Qv_Object *obj, const Qv_ModePass &, Settings *s) {
-    const SwirlModeObject *self = Self(obj);
+  static bool Begin(Qv_Object *obj, const Qv_ModePass &pass, Settings *s) {
+    SwirlModeObject *self = Self(obj);
     *s = {RangeOf(Qv_SwirlModeSettings, Qv_SetSwirlTwist).Hold(self->twist), self->cx, self->cy};
+    if (!self->turns) self->turns = new (std::nothrow) SwirlTurns;
+    if (self->turns && pass.image) {
+      MakeSwirlTurns(*s, LONG(pass.image->width), LONG(pass.image->height), self->turns);
+      s->turns = self->turns;
+    }
     return true;
   }
   static Reach ReachOf(const Settings &, const Qv_Image *image) { return WholePicture(image); }
@@ -86,7 +93,12 @@ bool SetUp(Qv_Object *obj, struct TagItem *) {
   return true;
 }
 
-void Release(Qv_Object *obj) { Qv_CleanupImageLock(&Self(obj)->kept); }
+void Release(Qv_Object *obj) {
+  SwirlModeObject *self = Self(obj);
+  delete self->turns;
+  self->turns = nullptr;
+  Qv_CleanupImageLock(&self->kept);
+}
 
 constexpr qv::ClassInfo kInfo{.Name = "SwirlMode",
                               .Super = "RootMode",

@@ -1,10 +1,13 @@
 // The warp family: flips, swirl, twirl, spherize and the polar mosaic,
 // each against the places its definition names, worked out here.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "Qv/CheckBox.h"
+#include "host/exec/workers.h"
 #include "modes/PolarMosaicMode.h"
 #include "modes/SpherizeMode.h"
 #include "modes/SwirlMode.h"
@@ -23,15 +26,19 @@ int Pattern(int c, int x, int y) { return Varied(c, x, y); }
 // byte scale (grey pictures: one plane).
 class Warps : public ModeFixture {
  protected:
+  // (band_rows: rows a band, the whole picture in one band when h.)
   std::vector<double> Run(ULONG mode, ULONG depth, int w, int h,
-                          const std::function<int(int, int, int)> &pixel = Pattern) {
+                          const std::function<int(int, int, int)> &pixel = Pattern,
+                          LONG band_rows = 1) {
     Qv_Image *image = Picture(depth, w, h, pixel);
     FakeRows fake(w, h, depth >= 32, pixel, depth == 8 || depth == 32 ? 1 : 3);
     std::vector<double> out;
     if (depth >= 32)
-      for (float v : FilterPass<float>(mode, image, fake, 0, w - 1, 1, false)) out.push_back(Byte(v));
+      for (float v : FilterPass<float>(mode, image, fake, 0, w - 1, band_rows, false))
+        out.push_back(Byte(v));
     else
-      for (UBYTE v : FilterPass<UBYTE>(mode, image, fake, 0, w - 1, 1, false)) out.push_back(v);
+      for (UBYTE v : FilterPass<UBYTE>(mode, image, fake, 0, w - 1, band_rows, false))
+        out.push_back(v);
     EXPECT_TRUE(fake.AllInside());
     return out;
   }
@@ -60,6 +67,18 @@ class Warps : public ModeFixture {
 void ExpectNear(const std::vector<double> &got, const std::vector<double> &want, const std::string &what) {
   ASSERT_EQ(got.size(), want.size()) << what;
   for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 1e-3) << what << " at " << i;
+}
+
+// A byte value as Run gives it back after the picture of the depth held it.
+double Stored(ULONG depth, double v) { return depth >= 32 ? Byte(float(v) / 255.0f) : v; }
+
+// Bit for bit, with the place (plane, x, y) of the first difference.
+void ExpectSame(const std::vector<double> &got, const std::vector<double> &want, int w, int h,
+                const std::string &what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (size_t i = 0; i < got.size(); ++i)
+    ASSERT_EQ(got[i], want[i]) << what << " plane " << i / size_t(w * h) << " at "
+                               << i % size_t(w) << "," << i / size_t(w) % size_t(h);
 }
 
 // ---- flips ----
@@ -109,9 +128,10 @@ TEST_F(Warps, FlipXOfABandReadsOnlyTheMirroredColumns) {
 
 // The swirl of (x, y) worked from its definition: the angle in hundredths
 // of a degree, sines in 1/1024.
+// The offsets from the centre are 16-bit numbers (they wrap beyond).
 void SwirlModel(long w, long h, long twist, long cx, long cy, long x, long y, long *sx, long *sy) {
   const double R = std::floor(std::hypot(double(w - 1 - cx), double(h - 1 - cy)));
-  const double k = twist * 6.0, dx = double(x - cx), dy = double(y - cy);
+  const double k = twist * 6.0, dx = double(int16_t(x - cx)), dy = double(int16_t(y - cy));
   const double a = std::trunc(100 * k + 9000 - std::hypot(dx, dy) * k * 100 / R);
   const long sn = long(std::sin(a * M_PI / 18000) * 1024), cs = long(std::cos(a * M_PI / 18000) * 1024);
   *sx = ((long(dx) * sn - long(dy) * cs) >> 10) + cx;
@@ -146,6 +166,36 @@ TEST_F(Warps, SwirlTurnsAboutItsCentre) {
                  }), "swirl");
     }
   }
+}
+
+// Whole pictures in one band (split over the workers), wider than a few
+// hundred columns, centres inside, outside and where the 16-bit offsets
+// wrap, at every depth: every pixel where the model puts it, bit for bit.
+TEST_F(Warps, SwirlOfWholePicturesIsItsModelAtEveryDepth) {
+  const struct {
+    int w, h;
+    LONG twist, cx, cy;
+  } cases[] = {
+      {300, 40, 30, 150, 20},     // the twist at creation, the middle
+      {300, 40, -255, 12, 35},    // the strongest turn, the other way
+      {40, 300, 255, 38, 297},    // by the bottom-right pixel: R = 3, long spans of angle
+      {300, 40, 120, -400, 700},  // a centre outside
+      {300, 24, 77, -32768, 10},  // every column's offset wraps
+  };
+  for (const auto &c : cases)
+    for (ULONG depth : {8u, 24u, 32u, 96u}) {
+      const ULONG mode = Mode("SwirlMode");
+      Qv_DoMethod(mode, Qv_SetSwirlTwist, qv::ToWord(c.twist));
+      Qv_DoMethod(mode, Qv_SetSwirlCentreX, qv::ToWord(c.cx));
+      Qv_DoMethod(mode, Qv_SetSwirlCentreY, qv::ToWord(c.cy));
+      std::vector<double> want = Moved(depth, c.w, c.h, Pattern, [&](long x, long y, long *sx, long *sy) {
+        SwirlModel(c.w, c.h, c.twist, c.cx, c.cy, x, y, sx, sy);
+      });
+      for (double &v : want) v = Stored(depth, v);
+      ExpectSame(Run(mode, depth, c.w, c.h, Pattern, c.h), want, c.w, c.h,
+                 "swirl " + std::to_string(c.twist) + " about " + std::to_string(c.cx) + "," +
+                     std::to_string(c.cy) + " depth " + std::to_string(depth));
+    }
 }
 
 // A stroke painted on a layer below a swirl changes the swirl's pixels
@@ -408,6 +458,77 @@ TEST_F(Warps, PolarMosaicPaintsCellMeansAndFollowsThePictureBelow) {
         ASSERT_EQ(got[size_t(y * w + x)], double(s.first / s.second)) << x << "," << y << " pass " << pass;
       }
   }
+}
+
+// The mosaic worked from its definition: each pixel's cell by its distance
+// and angle about the centre (y growing upward), each pixel the mean of
+// its cell, in whole bytes, or from float sums in row order.
+std::vector<double> PolarModel(ULONG depth, int w, int h, long ring_width, long sectors, long cx,
+                               long cy) {
+  const int planes = depth == 8 || depth == 32 ? 1 : 3;
+  auto cell = [&](int x, int y) {
+    const double dx = double(x) - double(cx), dy = double(cy) - double(y);
+    const double r = std::sqrt(dx * dx + dy * dy);
+    double t = r == 0 ? 0.0 : std::acos(dx / r);
+    if (dy < 0) t = 2 * M_PI - t;
+    const long sector = std::min(long(std::floor(t / (2 * M_PI / double(sectors)))), sectors - 1);
+    return long(std::floor(r / double(ring_width))) * sectors + sector;
+  };
+  std::vector<double> out;
+  for (int c = 0; c < planes; ++c) {
+    std::map<long, std::pair<double, long>> sums;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        auto &s = sums[cell(x, y)];
+        s.first += depth >= 32 ? double(float(Pattern(c, x, y)) / 255.0f) : Pattern(c, x, y);
+        ++s.second;
+      }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const auto &s = sums[cell(x, y)];
+        out.push_back(depth >= 32 ? Byte(float(s.first / double(s.second)))
+                                  : double(long(s.first) / s.second));
+      }
+  }
+  return out;
+}
+
+// Whole pictures in one band over sizes, grids and centres (inside, on a
+// corner, outside, far outside), at every depth, bit for bit, twice. The
+// float means are summed on one worker, in row order as the model sums
+// them.
+TEST_F(Warps, PolarMosaicOfWholePicturesIsItsModelAtEveryDepth) {
+  const struct {
+    int w, h;
+    LONG ring_width, sectors, cx, cy;
+  } cases[] = {
+      {300, 41, 5, 180, 150, 20},   // the grid at creation, the middle
+      {300, 41, 1, 360, 0, 0},      // the finest grid about a corner
+      {300, 41, 1, 2, 150, 20},     // rings of one pixel about the middle, two sectors
+      {41, 300, 3, 7, 20, 299},     // a few sectors, about the bottom row
+      {300, 41, 255, 1, 150, 20},   // one cell
+      {300, 41, 2, 24, -700, 900},  // a centre outside
+      {300, 41, 128, 360, 40000, 20},  // far outside: rings beyond 32768 pixels
+  };
+  for (const auto &c : cases)
+    for (ULONG depth : {8u, 24u, 32u, 96u}) {
+      const ULONG mode = Mode("PolarMosaicMode");
+      Qv_DoMethod(mode, Qv_SetPolarMosaicRingWidth, c.ring_width);
+      Qv_DoMethod(mode, Qv_SetPolarMosaicSectors, c.sectors);
+      Qv_DoMethod(mode, Qv_SetPolarMosaicCentreX, qv::ToWord(c.cx));
+      Qv_DoMethod(mode, Qv_SetPolarMosaicCentreY, qv::ToWord(c.cy));
+      const std::vector<double> want = PolarModel(depth, c.w, c.h, c.ring_width, c.sectors, c.cx, c.cy);
+      // A second pass of the same mosaic: what the first kept serves it.
+      for (int pass = 0; pass < 2; ++pass) {
+        if (depth >= 32) Qv_SetWorkerLimit(1);
+        const std::vector<double> got = Run(mode, depth, c.w, c.h, Pattern, c.h);
+        Qv_SetWorkerLimit(0);
+        ExpectSame(got, want, c.w, c.h,
+                   "mosaic " + std::to_string(c.ring_width) + " x " + std::to_string(c.sectors) +
+                       " about " + std::to_string(c.cx) + "," + std::to_string(c.cy) + " depth " +
+                       std::to_string(depth) + " pass " + std::to_string(pass));
+      }
+    }
 }
 
 // A cell of more than 16.8 million white pixels sums past 32 bits.
