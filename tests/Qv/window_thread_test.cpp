@@ -213,7 +213,8 @@ TEST_F(WindowThread, ARelayoutShowsHiddenAndShownMembersAtTheSameSize) {
 TEST_F(WindowThread, ARelayoutGrowsTheWindowToANewMinimumAndKeepsASizeThatFits) {
   Window *host = Open();
   ASSERT_NE(host, nullptr);
-  const LONG screenWidth = host->WScreen->Width;
+  // The host screen's width counts one column past its last.
+  const LONG screenWidth = host->WScreen->Width - 1;
   Qv_DoMethod(window, Qv_ChangeWindowBox, screenWidth - 150, 10, 104, 30);
   ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
   ASSERT_TRUE(Qv_SyncWindow(host));
@@ -230,7 +231,7 @@ TEST_F(WindowThread, ARelayoutGrowsTheWindowToANewMinimumAndKeepsASizeThatFits) 
   const LONG grownWidth = 40 + 60 + 200 + 2 * 4;
   EXPECT_EQ(host->Width - frameWidth, grownWidth);
   EXPECT_EQ(host->Height - host->BorderTop - host->BorderBottom, 50);
-  EXPECT_EQ(host->LeftEdge, screenWidth - grownWidth - frameWidth);  // moved back onto the screen
+  EXPECT_EQ(host->LeftEdge, screenWidth - grownWidth - frameWidth);  // moved back wholly onto the screen
   EXPECT_EQ(host->TopEdge, 10);
   const Qv_ObjectBox *w = probe::BoxOf(wide);
   EXPECT_EQ(w->X + w->Width, host->BorderLeft + grownWidth);

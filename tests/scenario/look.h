@@ -23,6 +23,10 @@ inline constexpr int kMenuRowY = 9;
 inline constexpr int kFileMenuX = 19;
 inline constexpr int kToolRowY = 30;
 
+// A framed window's border on its left, right and bottom: its outermost
+// column or row is an outline, the rest the face colour.
+inline constexpr int kWindowBorder = 4;
+
 // A menu's rows: the first row's centre below the menu's top, and the
 // height of a row.
 inline constexpr int kMenuFirstRow = 12;

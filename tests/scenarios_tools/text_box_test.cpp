@@ -13,11 +13,13 @@
 
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "scenario/quadrants.h"
 #include "scenario/scenario.h"
@@ -95,6 +97,24 @@ class TextBox : public ProgramTest {
     ASSERT_TRUE(Activate(view));
     input.Click(At(middle));
   }
+  // Waits (bounded) until neither the window's box nor what it shows has
+  // changed for a while: a window that grows is moved and sized, then laid
+  // out and drawn again.
+  bool WaitSettled(const WindowInfo &window, Ms quiet = Ms(300)) {
+    Box box = windows.Now(window).box;
+    Picture last = pixels.Grab(box);
+    auto since = std::chrono::steady_clock::now();
+    return WaitUntil([&] {
+      const Box boxNow = windows.Now(window).box;
+      Picture now = pixels.Grab(boxNow);
+      const auto at = std::chrono::steady_clock::now();
+      if (boxNow != box || now != last) {
+        box = boxNow, last = std::move(now), since = at;
+        return false;
+      }
+      return at - since >= quiet;
+    });
+  }
   // The program started on a copy of the fixture, its view drawn.
   void OpenFixture() {
     Step step("open the file");
@@ -166,28 +186,39 @@ TEST_F(TextBox, ATypedBoxsTopEdgeIsDraggedUpAloneAndItsCornerResizesIt) {
   }
 }
 
-// The room a panel window leaves right of its header bar, where the
-// header's pop-up button stands, in the row the bar is widest: the window's
-// whole width when no bar shows.
-int RoomRightOfHeader(const Picture &window) {
-  int widest = 0, room = window.width;
+// Right of a panel window's header bar, in the row the bar is widest: the
+// header's pop-up button with the page's frame beside it (up to the last
+// column short of the window's outline that is not the face colour), then
+// the margin to the window's right edge: the window's border and what the
+// layout left over (the members' shares of spare width are whole pixels,
+// so a column may be left). No bar: no button, all of it margin.
+struct RightOfHeader {
+  int button = 0, margin = 0;
+};
+RightOfHeader RightOfHeaderIn(const Picture &window) {
+  int widest = 0, row = -1, barEnd = -1;
   for (int y = 0; y < window.height; ++y) {
     int count = 0, right = -1;
     for (int x = 0; x < window.width; ++x)
       if (window.At(x, y) == look::kPanelHeader) ++count, right = x;
-    if (count > widest) widest = count, room = window.width - 1 - right;
+    if (count > widest) widest = count, row = y, barEnd = right;
   }
-  return room;
+  if (row < 0) return {0, window.width};
+  int last = window.width - 2;
+  while (last > barEnd && window.At(last, row) == look::kButtonFace) --last;
+  return {last - barEnd, window.width - 1 - last};
 }
 
 // The options laid out again as a word is typed keep inside their window:
 // the header's pop-up button and the page's right column do not go past the
-// window's right edge (the window grows instead, should they need more).
+// window's right edge (the window grows instead, should they need more,
+// and stays wholly on the screen).
 TEST_F(TextBox, TheToolOptionsStayInsideTheirWindowWhileAWordIsTyped) {
   ASSERT_NO_FATAL_FAILURE(OpenFixture());
   WindowInfo panel;
   const auto options = [&] { return pixels.Grab(windows.Now(panel).box); };
-  int roomBefore = 0;
+  RightOfHeader shown;
+  Box before;
   {
     Step step("the text tool");
     input.Click(kTextToolX, look::kToolRowY);
@@ -196,10 +227,12 @@ TEST_F(TextBox, TheToolOptionsStayInsideTheirWindowWhileAWordIsTyped) {
     panel = *found;
     ASSERT_TRUE(pixels.WaitFor({panel.box.x + kSizesPopUp.x, panel.box.y + kSizesPopUp.y}, look::kButtonFace))
         << "no options";
-    ASSERT_TRUE(pixels.WaitSettled(panel.box));
-    roomBefore = RoomRightOfHeader(options());
+    ASSERT_TRUE(WaitSettled(panel));
+    before = windows.Now(panel).box;
+    shown = RightOfHeaderIn(options());
     Screenshot("1-options");
-    ASSERT_GT(roomBefore, 8) << "the header's pop-up button does not show";
+    ASSERT_GT(shown.button, 8) << "the header's pop-up button does not show";
+    EXPECT_GE(shown.margin, look::kWindowBorder) << "the options run into their window's border";
   }
   {
     Step step("a box, a word typed into it");
@@ -207,14 +240,19 @@ TEST_F(TextBox, TheToolOptionsStayInsideTheirWindowWhileAWordIsTyped) {
     input.Click(At({10, 10}));
     input.Type("Hi");
     ASSERT_TRUE(WaitUntil([&] { return !InkOf(pixels.ViewImage(view, kW, kH)).Empty(); })) << "no word";
-    // The options are laid out again on their own window's thread, which
-    // may first make the window wider.
-    int room = 0;
-    EXPECT_TRUE(WaitUntil([&] { return (room = RoomRightOfHeader(options())) == roomBefore; }))
-        << "the options run past their window's right edge: " << room << " pixels right of the header, "
-        << roomBefore << " before";
-    EXPECT_TRUE(pixels.WaitSettled(windows.Now(panel).box));
+    // The options are laid out again on their own window's thread, after
+    // the word shows: the tool now edits the box, its Font field a pop-up
+    // that needs more room, and the window grows. They are measured once
+    // that has happened and the window has come to rest.
+    EXPECT_TRUE(WaitUntil([&] { return windows.Now(panel).box.w > before.w; }))
+        << "the options' window did not grow for their wider layout";
+    ASSERT_TRUE(WaitSettled(panel));
     Screenshot("2-typed");
+    EXPECT_TRUE(windows.OnScreen(panel));
+    const RightOfHeader typed = RightOfHeaderIn(options());
+    EXPECT_EQ(typed.button, shown.button) << "the header's pop-up button is cut off by its window's right edge";
+    EXPECT_GE(typed.margin, look::kWindowBorder)
+        << "the options run past their window's right edge: " << typed.margin << " columns right of them";
   }
 }
 
