@@ -199,36 +199,45 @@ BOOL Qv_MakeImageDisplayLine(const Qv_Image *image, UBYTE *out, ULONG x1, ULONG 
 // ---- views: whole rectangles on every core ---------------------------------
 //
 // A view shows the composite; zoomed out it shows fewer pixels than the
-// image holds, so it keeps reduced copies of the image data planes, a chain
-// of halvings: copy k (0 ... QV_REDUCED_LEVELS - 1) takes every 2^(k+1)-th
-// pixel of every 2^(k+1)-th row (its pixel (i, j) is image pixel
-// (2^(k+1) i, 2^(k+1) j)), and a view reads the smallest copy at or above
-// the size it shows (Qv_ReducedFactorFor) instead of the image: at 25 % the
-// quarter-size copy, at 27 % and 29 % the half-size one (never a smaller
-// copy, which would show some of its pixels twice). So a view reads at most
-// twice its pixels each way, whatever the image's size. Memory: a third of
-// the image data planes more. The view keeps the copies current
-// from the image's modification notices (Qv_ImageDataModified: kind and
-// rectangle) through Qv_ReducedPlanesNotice. The caller holds the image
-// lock (shared) for every call here.
+// image holds, so it keeps reduced copies of the image data planes, two
+// chains of them: the halvings (1/2, 1/4 ... 1/32 of the image each way)
+// and the thirds and their halvings (1/3, 1/6, 1/12, 1/24), held as one
+// list by factor, copy k (0 ... QV_REDUCED_LEVELS - 1) taking every
+// Qv_ReducedLevelFactor(k)-th pixel of every such row (its pixel (i, j) is
+// image pixel (f i, f j)). A view reads the smallest copy at or above the
+// size it shows (Qv_ReducedFactorFor) instead of the image: at 25 % the
+// quarter-size copy, at 27 % and 29 % the third-size one, at 17 % the
+// quarter-size one again (never a smaller copy, which would show some of
+// its pixels twice). The sizes of two copies next to each other differ by
+// 1.5 or 4/3 each way, so a view below 1/2 reads at most 1.5 times its
+// pixels each way, whatever the image's size (above it, the image). Memory: about half the
+// image data planes more (a third for the halvings, 15 % for the thirds).
+// The view keeps the copies current from the image's modification notices
+// (Qv_ImageDataModified: kind and rectangle) through
+// Qv_ReducedPlanesNotice. The caller holds the image lock (shared) for
+// every call here.
 //
 // Pixels: output pixel (x, y) of the view is the pixel the image path
 // takes, (x step) >> 16 across and y height / zoomedHeight down, each
 // rounded down to the copy's grid (a multiple of its factor): exactly the
-// image's where that pixel is in the copy (every pixel at 1/2^k), else its
+// image's where that pixel is in the copy (every pixel at 1/f), else its
 // neighbour up to factor - 1 pixels up and to the left.
 
-// Copies kept: 1/2, 1/4, 1/8, 1/16 and 1/32 of the image each way.
-constexpr ULONG QV_REDUCED_LEVELS = 5;
+// Copies kept: the halvings 1/2 ... 1/32 and the thirds 1/3 ... 1/24.
+constexpr ULONG QV_REDUCED_LEVELS = 9;
+
+// The factor of copy k, ascending: 2, 3, 4, 6, 8, 12, 16, 24, 32 (each
+// copy from the third on takes every second pixel of the copy two before).
+constexpr ULONG Qv_ReducedLevelFactor(ULONG k) { return (k % 2 ? 3u : 2u) << (k / 2); }
 
 // The factor of the copy a view of an image of width x height shown at
-// zoomedWidth x zoomedHeight reads: the largest 2^k (k <= QV_REDUCED_LEVELS)
-// whose copy, width / 2^k and height / 2^k rounded up, is at least the
+// zoomedWidth x zoomedHeight reads: the largest factor of a copy whose
+// size, width / factor and height / factor rounded up, is at least the
 // zoomed size both ways; 1 (the image itself) when none is.
 ULONG Qv_ReducedFactorFor(ULONG width, ULONG height, ULONG zoomedWidth, ULONG zoomedHeight);
 
 struct Qv_ReducedLevel {
-  ULONG width = 0, height = 0;  // the image's divided by 2^(k+1), rounded up
+  ULONG width = 0, height = 0;  // the image's divided by the copy's factor, rounded up
   APTR planes[3] = {};          // red, green, blue; a grey image only [0]
 };
 
@@ -239,7 +248,7 @@ struct Qv_ReducedPlanes {
   ULONG source_width = 0, source_height = 0;  // of the image they were made from
   ULONG depth = 0;                            // the image's depth
   BOOL copies = 0;                            // whether the levels are made
-  Qv_ReducedLevel levels[QV_REDUCED_LEVELS];  // the halving chain, largest first
+  Qv_ReducedLevel levels[QV_REDUCED_LEVELS];  // both chains, largest first
   // A zoomed-out view's pixels as frame-buffer words, the whole zoomed
   // image (float at every zoom below 1:1, 8-bit where the zoom does not
   // read a copy straight): made band by band of rows by the redraws that
