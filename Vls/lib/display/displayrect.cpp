@@ -163,13 +163,20 @@ struct ZoomMap {
   ZoomMap(const Qv_Image *image, ULONG factor, ULONG zoomedWidth, ULONG zoomedHeight)
       : factor(factor), step(Qv_DisplayZoomStep(image->width, zoomedWidth)), height(image->height),
         zoomed_height(zoomedHeight) {}
-  // The columns of x1 ... x1 + n - 1 into out, x step summed rather than
-  // multiplied: a redraw at a new zoom works them out on one thread before
-  // the workers start.
+  // The columns of x1 ... x1 + n - 1 into out: a redraw at a new zoom
+  // works them out on one thread before the workers start, so x step is
+  // summed rather than multiplied, and its copy column, x step divided by
+  // factor << 16 (the grid's rounding down), carried as a quotient and a
+  // remainder rather than divided out for each.
   void Columns(ULONG x1, ULONG n, LONG *out) const {
-    const uint64_t by = step;
-    uint64_t at = uint64_t(x1) * by;
-    for (ULONG i = 0; i < n; ++i, at += by) out[i] = LONG(ULONG(at >> 16) / factor);
+    const uint64_t unit = uint64_t(factor) << 16, whole = step / unit, part = step % unit;
+    const uint64_t at = uint64_t(x1) * step;
+    uint64_t column = at / unit, rest = at % unit;
+    for (ULONG i = 0; i < n; ++i) {
+      out[i] = LONG(column);
+      column += whole, rest += part;
+      if (rest >= unit) rest -= unit, ++column;
+    }
   }
   ULONG Row(ULONG y) const { return ULONG(uint64_t(y) * height / zoomed_height) / factor; }
   // Whether the columns step by one pixel of the copy.
