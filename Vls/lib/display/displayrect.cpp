@@ -1,4 +1,4 @@
-// Views on every core: the chain of reduced copies of the image data
+// Views on every core: the two chains of reduced copies of the image data
 // planes, a zoomed-out view's pixels as display words, and the rectangle
 // renderer (display.h).
 #include <algorithm>
