@@ -594,10 +594,11 @@ TEST(DisplayView, WideFloatLineEqualsPlain) {
 }
 
 // The AVX2 and AVX-512 mapped lines against the plain ones, 8-bit and float
-// (within a level), in both output forms and 8-bit words through the
-// prepared map, for maps that pick from within 16 pixels of a run's first
-// (up to the row's last pixel), within 32 of a run of sixteen's first (the
-// last of the run just inside or just past that), within 64 bytes of it or
+// (within a level), in both output forms and 8-bit and float words through
+// the prepared map (exactly the map's), for maps that pick from within 16
+// pixels of a run's first (up to the row's last pixel), within 32 of a run
+// of sixteen's first (the last of the run just inside or just past that,
+// or only 15 on), within 64 bytes of it or
 // spread wider, fall and repeat.
 TEST(DisplayView, WideMappedLinesEqualPlain) {
   constexpr ULONG kWidth = 200;
@@ -620,12 +621,14 @@ TEST(DisplayView, WideMappedLinesEqualPlain) {
       {"step 3", [](ULONG k) { return LONG(k * 3 % kWidth); }},
       {"step 2, a run's last 31 on", [](ULONG k) { return LONG(2 * k + (k % 16 == 15)); }},
       {"step 2, a run's last 32 on", [](ULONG k) { return LONG(2 * k + 2 * (k % 16 == 15)); }},
+      {"step 1.05 (a run's last 15 on)", [](ULONG k) { return LONG(k * 21 / 20); }},
       {"step 3.9", [](ULONG k) { return LONG(k * 39 / 10); }},
       {"step 4.5", [](ULONG k) { return LONG(k * 9 / 2); }},
       {"falling", [](ULONG k) { return LONG(kWidth - 1 - k); }},
       {"repeats and jumps", [](ULONG k) { return LONG(k % 8 == 5 ? 40 : k / 2); }},
   };
   const BOOL had = Qv__DisplayWidePaths();
+  Qv__CheckDisplayLUT(1.0f / 2.2f);  // the tables and their curve, which the wide float words compute
   for (const Map &m : maps) {
     constexpr ULONG n = 36;
     std::vector<LONG> map(n);
@@ -656,6 +659,12 @@ TEST(DisplayView, WideMappedLinesEqualPlain) {
         EXPECT_TRUE(std::equal(at, at + n, words[0].begin())) << m.what << ", wide " << wide << " at " << phase;
         EXPECT_TRUE(std::all_of(buffer, at, untouched) && std::all_of(at + n, std::end(buffer), untouched))
             << m.what << ", wide " << wide << " at " << phase;
+        // Float words through it: exactly those of the map on the same paths.
+        std::fill(std::begin(buffer), std::end(buffer), 0xAAAAAAAAu);
+        Qv__MapRGBWords32fPrepared(float_row(0), float_row(1), float_row(2), at, map.data(), prepared, n, 4096.0f);
+        EXPECT_TRUE(std::equal(at, at + n, float_words[wide].begin())) << m.what << ", floats, wide " << wide << " at " << phase;
+        EXPECT_TRUE(std::all_of(buffer, at, untouched) && std::all_of(at + n, std::end(buffer), untouched))
+            << m.what << ", floats, wide " << wide << " at " << phase;
       }
     for (ULONG k = 0; k < n + 4; ++k) {
       const ULONG a = float_words[0][k], b = float_words[1][k];

@@ -101,15 +101,17 @@ void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out
 template <class Out>
 void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, Out *out,
                        const LONG *map, ULONG n, float scale);
-// A column map made ready once for the 8-bit word lines of every row of a
-// rectangle (Qv__MapRGBWordsPrepared). For each run of sixteen output
-// pixels, and the shorter one at the map's end, whose sources lie within
-// 32 of the run's first (a zoom reading its copy at under two source pixels
-// a pixel): that first and the byte picks that put each plane's byte of
-// the 32 from there into its word; a run spread wider or falling is taken
-// through the map. Made where the processor has the byte permute of
-// AVX-512 (VBMI) and the wide paths are on, else left empty (the words are
-// then those of Qv__MapRGBLine).
+// A column map made ready once for the word lines of every row of a
+// rectangle (Qv__MapRGBWordsPrepared, Qv__MapRGBWords32fPrepared). For
+// each run of sixteen output pixels, and the shorter one at the map's end,
+// whose sources lie within 32 of the run's first (a zoom reading its copy
+// at under two source pixels a pixel): that first and the byte picks that
+// put each plane's byte of the 32 from there into its word (their low five
+// bits the offset from the first, which picks a float of the 32 as well);
+// a run spread wider or falling is taken through the map. Made where the
+// processor has the byte permute of AVX-512 (VBMI) and the wide paths are
+// on, else left empty (the words are then those of Qv__MapRGBLine and
+// Qv__MapRGBLine32f).
 struct Qv__PreparedMap {
   std::vector<LONG> firsts;  // per run: the source pixel its picks count from, -1 for one taken through the map
   std::vector<ULONG> picks;  // per run: sixteen words of byte picks
@@ -120,6 +122,9 @@ void Qv__PrepareMap(const LONG *map, ULONG n, Qv__PreparedMap *prepared);
 // (read where it was made for n pixels).
 void Qv__MapRGBWordsPrepared(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out,
                              const LONG *map, const Qv__PreparedMap &prepared, ULONG n);
+// The same for float rows: the words of Qv__MapRGBLine32f.
+void Qv__MapRGBWords32fPrepared(const float *red, const float *green, const float *blue, ULONG *out,
+                                const LONG *map, const Qv__PreparedMap &prepared, ULONG n, float scale);
 // n float pixels at 1:1 through the tables as they stand, scale = exposure x
 // 4096: the bytes of Qv_MakeRGBLine32f without its table check.
 template <class Out>

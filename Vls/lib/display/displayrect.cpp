@@ -211,6 +211,17 @@ void MapBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, ULONG *out, const 
   else Qv__MapRGBLine(r, g, b, out, map, n);
 }
 
+// The same for float pixels through the exposure and the tables.
+void MapFloats(const float *r, const float *g, const float *b, UBYTE *out, const LONG *map, ULONG n, float scale,
+               const Qv__PreparedMap *) {
+  Qv__MapRGBLine32f(r, g, b, out, map, n, scale);
+}
+void MapFloats(const float *r, const float *g, const float *b, ULONG *out, const LONG *map, ULONG n, float scale,
+               const Qv__PreparedMap *prepared) {
+  if (prepared) Qv__MapRGBWords32fPrepared(r, g, b, out, map, *prepared, n, scale);
+  else Qv__MapRGBLine32f(r, g, b, out, map, n, scale);
+}
+
 // The planes a view's rows are made from: red, green and blue row arrays (a
 // grey image its plane three times) of 8-bit values, or of float values
 // shown through the exposure and the display tables.
@@ -228,9 +239,9 @@ Source SourceOf(const Qv_Image *image, const Qv_ReducedPlanes *r, ULONG factor) 
   return s;
 }
 
-// One display row from row `row` of the source through the column map (8-bit
-// words through its prepared form where given), or, where the map steps by
-// one pixel (straight), from column map[0] on.
+// One display row from row `row` of the source through the column map
+// (words through its prepared form where given), or, where the map steps
+// by one pixel (straight), from column map[0] on.
 template <class Out>
 void MappedLine(const Qv_Image *image, const Source &source, ULONG row, Out *out, const LONG *map, ULONG n,
                 bool straight, const Qv__PreparedMap *prepared = nullptr) {
@@ -246,7 +257,7 @@ void MappedLine(const Qv_Image *image, const Source &source, ULONG row, Out *out
                *bf = static_cast<const float *>(b);
     const float scale = image->exposure * 4096.0f;
     if (straight) Qv__RGBLine32f(rf + first, gf + first, bf + first, out, n, scale);
-    else Qv__MapRGBLine32f(rf, gf, bf, out, map, n, scale);
+    else MapFloats(rf, gf, bf, out, map, n, scale, prepared);
   }
 }
 
@@ -615,7 +626,7 @@ class RectPlan {
     source_ = ViewSource(image, reduced, zoom_.factor);
     map_.resize(size_t(x2 - x1) + 1);
     zoom_.Columns(x1, x2 - x1 + 1, map_.data());
-    if (source_.bytes && !zoom_.Straight()) Qv__PrepareMap(map_.data(), x2 - x1 + 1, &prepared_);
+    if (!zoom_.Straight()) Qv__PrepareMap(map_.data(), x2 - x1 + 1, &prepared_);
   }
 
   // Output row y into line (3 bytes a pixel).
@@ -731,7 +742,7 @@ class RectPlan {
   bool mapped_ = false;
   Source source_;
   std::vector<LONG> map_;
-  Qv__PreparedMap prepared_;  // map_ made ready for the words of 8-bit rows
+  Qv__PreparedMap prepared_;  // map_ made ready for the words of its rows
   mutable bool restood_ = false;  // ViewWords made the words over at the zoom they had
 
   // Zoomed floats kept for a view of up to a 4K screen's pixels (100 MB).
