@@ -43,7 +43,7 @@ void DropReduced(Qv_ImageView *view) {
 }
 
 // Keeps the view's reduced record while it shows the image below 1:1, with
-// the halved copies while it reads one of them, and drops it otherwise. The
+// the reduced copies while it reads one of them, and drops it otherwise. The
 // caller holds the image's shared lock and the redraw semaphore.
 void UpdateReduced(Qv_ImageView *view) {
   const Qv_Image *image = view->head.image;

@@ -95,7 +95,7 @@ struct Qv_ImageView {
   ULONG wheel_attribute;       // medium attribute the wheel changes (Qv_SetMediaSize or _Pressure)
   ULONG size_held;             // 1: its holder sizes it (a thumbnail): a new image size leaves it be
   ULONG titled_width, titled_height, titled_depth;  // the image's format as the window's title names it
-  // A zoomed-out view's halved copies of the image data (while it reads
+  // A zoomed-out view's reduced copies of the image data (while it reads
   // one) and its display words (below 1:1), kept current by the change
   // notices; guarded by the image's lock (written under the shared lock
   // and the redraw semaphore).

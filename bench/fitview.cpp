@@ -10,9 +10,9 @@
 //  - view_vs_memcpy: a redraw of the view as frame-buffer words
 //    (Qv_MakeImageDisplayPixels, what a view writes into its window) over
 //    a memcpy of those words (view width x height x 4 bytes), with the
-//    halved copies a view keeps at that zoom. It should be the same at
-//    every size: the view reads a copy no more than twice its size each
-//    way, whatever the image's.
+//    reduced copies a view keeps at that zoom. It should be the same at
+//    every size: below half size the view reads a copy no more than 1.5
+//    times its size each way, whatever the image's.
 //  - rezoomed_vs_memcpy: the first redraw at a new zoom (a pixel less each
 //    way, then the fit again), which makes the view's display words from
 //    the copy: all a view's redraw does to fill its frame buffer - the
@@ -21,9 +21,10 @@
 //    the image's pixel lock. Aim: float at most 3, 8-bit at most 1.5 on
 //    every worker.
 //    The copies are made before it, as a view makes the whole chain when
-//    it first reads one of them, whichever it reads: the photographs' fits
-//    at 27 % and 13.5 % read the half and the quarter copy (never one
-//    smaller than the view), made then, so the redraw finds them made.
+//    it first reads one of them, whichever it reads: the fits at 29 % and
+//    27 % read the third-size copy, those at 15 % and 13.5 % the sixth, and
+//    17 % the quarter (never one smaller than the view), made then, so the
+//    redraw finds them made.
 //  - rows_read_vs_memcpy: what such a redraw cannot go below: a load a
 //    cache line of the rows of the copy it reads (up to the last column it
 //    reads) and the words written by memset, in rounds of its own after the
@@ -169,7 +170,7 @@ void FitView(benchmark::State &state, ULONG depth) {
   Qv_SetWorkerLimit(ULONG(state.range(1)));
   g_thread_clock = state.range(1) == 1;
   Record rec(depth, w, h);
-  // What a view at this zoom keeps: the halved copies when it reads one.
+  // What a view at this zoom keeps: the reduced copies when it reads one.
   Qv_ReducedPlanes reduced;
   Qv_InitReducedPlanes(&reduced, rec.image, Qv_ReducedFactorFor(w, h, viewW, viewH) > 1);
   std::vector<ULONG> words(size_t(viewW) * viewH);

@@ -1,5 +1,5 @@
 // Views on every core: the rectangle renderer gives row for row what the
-// display line gives, or with the halved copies the same pixels on the
+// display line gives, or with the reduced copies the same pixels on the
 // grid of the copy the zoom reads; the copies and a zoomed-out view's words
 // follow the modification notices; the wide float lines give the plain
 // bytes within one level, and the gamma formula's within one level.
@@ -81,11 +81,13 @@ bool WithinOneLevel(const UBYTE *a, const UBYTE *b, size_t n) {
   return true;
 }
 
-// The copy a view reads: the smallest halving (down to 1/32) whose size,
-// rounded up, is at least the zoomed size both ways.
+// The copy a view reads: the smallest of the halvings and the thirds and
+// their halvings (down to 1/32) whose size, rounded up, is at least the
+// zoomed size both ways.
 ULONG CopyFactor(ULONG w, ULONG h, ULONG zw, ULONG zh) {
   ULONG f = 1;
-  while (f < 32 && std::ceil(w / (2.0 * f)) >= zw && std::ceil(h / (2.0 * f)) >= zh) f *= 2;
+  for (ULONG copy : {2u, 3u, 4u, 6u, 8u, 12u, 16u, 24u, 32u})
+    if (std::ceil(w / double(copy)) >= zw && std::ceil(h / double(copy)) >= zh) f = copy;
   return f;
 }
 
@@ -107,31 +109,34 @@ std::vector<UBYTE> OnCopyGrid(const Qv_Image *image, ULONG zw, ULONG zh, ULONG f
   return out;
 }
 
-// The smallest copy at or above the zoom, never one below it (a 3:2
-// photograph fitted to 1620 x 1080 at 27 % reads the half-size copy, not
-// the quarter-size one): 120 x 80 is read up to 120 x 80, not beyond
-// either way.
+// The smallest copy at or above the zoom, of the halvings or the thirds,
+// never one below it (a 3:2 photograph fitted to 1620 x 1080 at 27 % reads
+// the third-size copy, not the quarter-size one): 120 x 80 is read up to
+// 120 x 80 and 80 x 54 up to 80 x 54, not beyond either way.
 TEST(DisplayView, CopyFactorIsTheSmallestCopyAtLeastTheZoom) {
   struct Case {
     ULONG w, h, zw, zh, factor;
   };
   for (const Case &c : {Case{240, 160, 240, 160, 1}, Case{240, 160, 180, 120, 1}, Case{240, 160, 120, 80, 2},
                         Case{240, 160, 121, 80, 1}, Case{240, 160, 120, 81, 1}, Case{241, 161, 121, 81, 2},
-                        Case{240, 160, 79, 52, 2}, Case{240, 160, 60, 40, 4}, Case{240, 160, 61, 40, 2},
-                        Case{240, 160, 30, 20, 8}, Case{3264, 1836, 1920, 1080, 1}, Case{6528, 3672, 1920, 1080, 2},
-                        Case{13056, 7344, 1920, 1080, 4}, Case{6000, 4000, 1620, 1080, 2},
-                        Case{6000, 4000, 1500, 1000, 4}, Case{5333, 3999, 1440, 1080, 2},
-                        Case{6000, 4000, 1020, 680, 4}, Case{12000, 8000, 1620, 1080, 4},
-                        Case{100000, 100000, 1, 1, 32}})
+                        Case{240, 160, 80, 54, 3}, Case{240, 160, 81, 54, 2}, Case{240, 160, 80, 55, 2},
+                        Case{241, 161, 81, 54, 3}, Case{240, 160, 79, 52, 3}, Case{240, 160, 60, 40, 4},
+                        Case{240, 160, 61, 40, 3}, Case{240, 160, 40, 27, 6}, Case{240, 160, 41, 27, 4},
+                        Case{240, 160, 30, 20, 8}, Case{240, 160, 20, 14, 12}, Case{240, 160, 11, 7, 16},
+                        Case{240, 160, 10, 7, 24}, Case{3264, 1836, 1920, 1080, 1},
+                        Case{6528, 3672, 1920, 1080, 3}, Case{13056, 7344, 1920, 1080, 6},
+                        Case{6000, 4000, 1620, 1080, 3}, Case{6000, 4000, 1500, 1000, 4},
+                        Case{5333, 3999, 1440, 1080, 3}, Case{6000, 4000, 1020, 680, 4},
+                        Case{12000, 8000, 1620, 1080, 6}, Case{100000, 100000, 1, 1, 32}})
     EXPECT_EQ(Qv_ReducedFactorFor(c.w, c.h, c.zw, c.zh), c.factor) << c.w << "x" << c.h << " at " << c.zw << "x" << c.zh;
 }
 
 // Zooms 100 %, 50 %, 25 % and 12.5 % (where the copy read gives every
-// pixel the image's zoom takes), 75 % (no copy), 59 %, 33 %, 29 % and 14.7 %
-// (a copy above the zoom): without copies the rectangle gives the lines
-// of the image's zoom, with them the same pixels on the copy's grid - the
-// same as the lines where those are on it - at every depth, for an image
-// that halves evenly and one that does not.
+// pixel the image's zoom takes), 75 % (no copy), 59 % (the half copy),
+// 33 % and 29 % (the third) and 14.7 % (the sixth): without copies the
+// rectangle gives the lines of the image's zoom, with them the same pixels
+// on the copy's grid - the same as the lines where those are on it - at
+// every depth, for an image that halves evenly and one that does not.
 TEST(DisplayView, RectangleEqualsLinesAtEveryZoomAndDepth) {
   for (const auto &[w, h] : {std::pair<ULONG, ULONG>{240, 160}, std::pair<ULONG, ULONG>{241, 161}})
     for (ULONG depth : {8u, 24u, 32u, 96u}) {
@@ -151,14 +156,18 @@ TEST(DisplayView, RectangleEqualsLinesAtEveryZoomAndDepth) {
     }
 }
 
-// A zoom just above a copy's size reads the copy twice as large, one well
-// below it that copy: on noise the view gives the pixels on the grid of
-// the copy it should read and not those of the other.
+// A zoom just above a copy's size reads the next larger copy of either
+// chain, one well below it that copy: on noise the view gives the pixels
+// on the grid of the copy it should read and not those of the other. The
+// fits at 27 % and 29 % read the third, not the quarter, and just above the
+// third the half; 13.5 % and 14.7 % the sixth, not the eighth, and just
+// above the sixth the quarter; 7 % the twelfth.
 TEST(DisplayView, ZoomAboveACopyReadsTheLargerCopy) {
   struct Case {
     ULONG permille, factor, other;  // of a 480 x 320 image
   };
-  const Case cases[] = {{270, 2, 4}, {290, 2, 4}, {135, 4, 8}, {147, 4, 8}};
+  const Case cases[] = {{270, 3, 4},  {290, 3, 4},  {260, 3, 4},  {340, 2, 3},
+                        {135, 6, 8},  {147, 6, 8},  {170, 4, 6},  {70, 12, 16}};
   for (ULONG depth : {24u, 96u}) {
     Planes noise(depth, 480, 320);
     Qv_ReducedPlanes noise_copies;
@@ -177,15 +186,19 @@ TEST(DisplayView, ZoomAboveACopyReadsTheLargerCopy) {
 // every column and every row differs from its neighbours (red the column,
 // green the row), no two neighbouring pixels of the view are the same
 // image pixel, on the first redraw at the zoom (drawn from the copy) and
-// the next (from the view's words), at the fits of a 16:9 picture (29 %),
-// a 3:2 and a 4:3 one (27 %), a 3:2 one in a smaller window (17 %) and a
-// large 3:2 one (13.5 %), each a tenth of its size each way.
+// the next (from the view's words), at the fits of a 16:9 picture (29 %)
+// and a 3:2 and a 4:3 one (27 %) read from the third copy, a 3:2 one in a
+// smaller window (17 %) from the quarter, and a large 3:2 one (13.5 %)
+// from the sixth, each a tenth of its size each way, and the large one
+// at a twelfth across (its twelfth copy read straight) and a pixel less
+// each way.
 TEST(DisplayView, FittedViewShowsNoPixelTwice) {
   struct Case {
     ULONG w, h, zw, zh;
   };
   for (const Case &c : {Case{653, 367, 192, 108}, Case{600, 400, 162, 108}, Case{533, 400, 144, 108},
-                        Case{600, 400, 102, 68}, Case{1200, 800, 162, 108}}) {
+                        Case{600, 400, 102, 68}, Case{1200, 800, 162, 108}, Case{1200, 800, 100, 66},
+                        Case{1200, 800, 99, 65}}) {
     Planes p(24, c.w, c.h);
     for (ULONG y = 0; y < c.h; ++y)
       for (ULONG x = 0; x < c.w; ++x) p.image->data_r[y][x] = UBYTE(x), p.image->data_g[y][x] = UBYTE(y);
@@ -267,16 +280,17 @@ TEST(DisplayView, PixelsAreTheLinesAsWords) {
   Qv__SetDisplayWidePaths(had);
 }
 
-// Pixels changed and announced reach the copies (12.5 % reads the eighth
-// copy, 25 % the quarter one, 50 % and 34 % the half one); a new size
-// remakes them.
+// Pixels changed and announced reach the copies of both chains (12.5 %
+// reads the eighth copy, 25 % the quarter one, 50 % the half one, 34 % the
+// third and 17 % the sixth); a new size remakes them.
 TEST(DisplayView, CopyFollowsTheNotices) {
   Planes p(24, 64, 32);
   Qv_ReducedPlanes reduced;
   ASSERT_TRUE(Qv_InitReducedPlanes(&reduced, p.image));
   auto all_zooms_equal = [&](const char *what) {
     for (const auto &[zw, zh] : {std::pair<ULONG, ULONG>{32, 16}, std::pair<ULONG, ULONG>{16, 8},
-                                 std::pair<ULONG, ULONG>{8, 4}, std::pair<ULONG, ULONG>{22, 11}})
+                                 std::pair<ULONG, ULONG>{8, 4}, std::pair<ULONG, ULONG>{22, 11},
+                                 std::pair<ULONG, ULONG>{11, 5}})
       EXPECT_EQ(ByRect(p.image, &reduced, zw, zh), OnCopyGrid(p.image, zw, zh)) << what << " at " << zw << "x" << zh;
   };
   for (ULONG y = 5; y <= 20; ++y)
@@ -284,19 +298,27 @@ TEST(DisplayView, CopyFollowsTheNotices) {
   Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Rect, 9, 5, 40, 20);
   all_zooms_equal("a rectangle");
   // A single changed pixel that only the half copy holds, then one the
-  // quarter copy holds too, then one every copy down to the eighth holds.
-  for (const auto &[x, y] : {std::pair<LONG, LONG>{42, 22}, std::pair<LONG, LONG>{44, 20}, std::pair<LONG, LONG>{48, 16}}) {
-    p.image->data_r[y][x] ^= 0xFF;
-    Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Rect, x, y, x, y);
-    all_zooms_equal(x == 42 ? "half" : x == 44 ? "quarter" : "eighth");
+  // quarter copy holds too, then one every halving down to the eighth
+  // holds, one that only the third holds and one the sixth holds too.
+  struct Pixel {
+    LONG x, y;
+    const char *what;
+  };
+  for (const Pixel &px : {Pixel{42, 22, "half"}, Pixel{44, 20, "quarter"}, Pixel{48, 16, "eighth"},
+                          Pixel{45, 21, "third"}, Pixel{42, 18, "sixth"}}) {
+    p.image->data_r[px.y][px.x] ^= 0xFF;
+    Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Rect, px.x, px.y, px.x, px.y);
+    all_zooms_equal(px.what);
   }
 
   p.image->height = 16;  // as after a size change; the notice says format
   Qv_ReducedPlanesNotice(&reduced, p.image, QvModified_Format, 0, 0, 63, 15);
-  EXPECT_EQ(reduced.levels[0].height, 8u);
-  EXPECT_EQ(reduced.levels[1].height, 4u);
+  EXPECT_EQ(reduced.levels[0].height, 8u);  // the half
+  EXPECT_EQ(reduced.levels[1].height, 6u);  // the third
+  EXPECT_EQ(reduced.levels[2].height, 4u);  // the quarter
   EXPECT_EQ(ByRect(p.image, &reduced, 32, 8), ByLines(p.image, 32, 8));
   EXPECT_EQ(ByRect(p.image, &reduced, 16, 4), ByLines(p.image, 16, 4));
+  EXPECT_EQ(ByRect(p.image, &reduced, 21, 5), OnCopyGrid(p.image, 21, 5));
   Qv_FreeReducedPlanes(&reduced);
 }
 
@@ -411,8 +433,8 @@ void PaintRect(Qv_Image *im, ULONG x1, ULONG y1, ULONG x2, ULONG y2) {
       for (ULONG x = x1; x <= x2; ++x) plane[y][x] = float(x + 2 * y) / 300.0f;
 }
 
-// The redraw at a zoom between the copies' sizes (29 % reads the half copy,
-// 14 % the quarter, 7 % the eighth), which a float view makes from its
+// The redraw at a zoom between the copies' sizes (29 % reads the third
+// copy, 14 % the sixth, 7 % the twelfth), which a float view makes from its
 // copy's display bytes once a second redraw at the same exposure and
 // tables has made them: at every depth each redraw gives the pixels of the
 // image's own lines on the copy's grid, before and after the bytes are
@@ -572,10 +594,11 @@ TEST(DisplayView, WideFloatLineEqualsPlain) {
 }
 
 // The AVX2 and AVX-512 mapped lines against the plain ones, 8-bit and float
-// (within a level), in both output forms and 8-bit words through the
-// prepared map, for maps that pick from within 16 pixels of a run's first
-// (up to the row's last pixel), within 32 of a run of sixteen's first (the
-// last of the run just inside or just past that), within 64 bytes of it or
+// (within a level), in both output forms and 8-bit and float words through
+// the prepared map (exactly the map's), for maps that pick from within 16
+// pixels of a run's first (up to the row's last pixel), within 32 of a run
+// of sixteen's first (the last of the run just inside or just past that,
+// or only 15 on), within 64 bytes of it or
 // spread wider, fall and repeat.
 TEST(DisplayView, WideMappedLinesEqualPlain) {
   constexpr ULONG kWidth = 200;
@@ -598,12 +621,14 @@ TEST(DisplayView, WideMappedLinesEqualPlain) {
       {"step 3", [](ULONG k) { return LONG(k * 3 % kWidth); }},
       {"step 2, a run's last 31 on", [](ULONG k) { return LONG(2 * k + (k % 16 == 15)); }},
       {"step 2, a run's last 32 on", [](ULONG k) { return LONG(2 * k + 2 * (k % 16 == 15)); }},
+      {"step 1.05 (a run's last 15 on)", [](ULONG k) { return LONG(k * 21 / 20); }},
       {"step 3.9", [](ULONG k) { return LONG(k * 39 / 10); }},
       {"step 4.5", [](ULONG k) { return LONG(k * 9 / 2); }},
       {"falling", [](ULONG k) { return LONG(kWidth - 1 - k); }},
       {"repeats and jumps", [](ULONG k) { return LONG(k % 8 == 5 ? 40 : k / 2); }},
   };
   const BOOL had = Qv__DisplayWidePaths();
+  Qv__CheckDisplayLUT(1.0f / 2.2f);  // the tables and their curve, which the wide float words compute
   for (const Map &m : maps) {
     constexpr ULONG n = 36;
     std::vector<LONG> map(n);
@@ -634,6 +659,12 @@ TEST(DisplayView, WideMappedLinesEqualPlain) {
         EXPECT_TRUE(std::equal(at, at + n, words[0].begin())) << m.what << ", wide " << wide << " at " << phase;
         EXPECT_TRUE(std::all_of(buffer, at, untouched) && std::all_of(at + n, std::end(buffer), untouched))
             << m.what << ", wide " << wide << " at " << phase;
+        // Float words through it: exactly those of the map on the same paths.
+        std::fill(std::begin(buffer), std::end(buffer), 0xAAAAAAAAu);
+        Qv__MapRGBWords32fPrepared(float_row(0), float_row(1), float_row(2), at, map.data(), prepared, n, 4096.0f);
+        EXPECT_TRUE(std::equal(at, at + n, float_words[wide].begin())) << m.what << ", floats, wide " << wide << " at " << phase;
+        EXPECT_TRUE(std::all_of(buffer, at, untouched) && std::all_of(at + n, std::end(buffer), untouched))
+            << m.what << ", floats, wide " << wide << " at " << phase;
       }
     for (ULONG k = 0; k < n + 4; ++k) {
       const ULONG a = float_words[0][k], b = float_words[1][k];

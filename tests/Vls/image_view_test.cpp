@@ -430,45 +430,54 @@ TEST_F(ViewWindow, ForeignRedrawsAreMergedAndDrawnByTheWindowThread) {
 }
 
 // Zoomed out, a view shows the pixels of the copy it reads, each on the
-// view pixels down and right of where the image pixel itself falls: a
-// change told for one row or one column of the image reaches every view
-// pixel that shows it, as a redraw of the whole view would draw it.
+// view pixels down and right of where the image pixel itself falls, up to
+// the copy's factor less one image pixels on: a change told for one row or
+// one column of the image reaches every view pixel that shows it, as a
+// redraw of the whole view would draw it, at zooms reading the half-size
+// copy (45 %), the third-size one (35 %) and the sixth-size one (15 %).
 TEST_F(ViewWindow, AZoomedOutViewRedrawsEveryPixelThatShowsAChange) {
   Qv_ImageView *view = Show();
   ASSERT_NE(view, nullptr);
-  Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, 35, 0);
-  Settle(view);
-  ASSERT_LT(view->head.zoomed_width, 20) << "the view reads the half-size copy";
   Window *host = Host(view);
-  const LONG bx = view->head.box->X, by = view->head.box->Y;
-  auto shown = [&] {
-    std::vector<ULONG> pixels;
-    for (LONG y = 0; y < view->head.zoomed_height; ++y)
-      for (LONG x = 0; x < view->head.zoomed_width; ++x)
-        pixels.push_back(Qv_ShownPixel(host, WORD(bx + x), WORD(by + y)));
-    return pixels;
+  struct Case {
+    LONG percent;
+    ULONG factor;  // of the copy read
   };
-  auto paint = [&](LONG x1, LONG y1, LONG x2, LONG y2, UBYTE green) {
-    for (LONG y = y1; y <= y2; ++y)
-      for (LONG x = x1; x <= x2; ++x) image->data_g[y][x] = green;
-    Qv_ModifiedImageData(image, x1, y1, x2, y2);
+  for (const Case &c : {Case{45, 2}, Case{35, 3}, Case{15, 6}}) {
+    Qv_DoImageViewMethod(view, Qv_SetImageViewZoom, c.percent, 0);
     Settle(view);
-  };
-  for (LONG row = 0; row < 30; ++row) {
-    paint(0, row, 39, row, 255);
-    const std::vector<ULONG> told = shown();
-    Qv_RedrawImageView(view, 0, 0, 39, 29);
-    Settle(view);
-    EXPECT_EQ(told, shown()) << "row " << row;
-    paint(0, row, 39, row, 0);
-  }
-  for (LONG column = 0; column < 40; ++column) {
-    paint(column, 0, column, 29, 255);
-    const std::vector<ULONG> told = shown();
-    Qv_RedrawImageView(view, 0, 0, 39, 29);
-    Settle(view);
-    EXPECT_EQ(told, shown()) << "column " << column;
-    paint(column, 0, column, 29, 0);
+    ASSERT_EQ(Qv_ReducedFactorFor(40, 30, ULONG(view->head.zoomed_width), ULONG(view->head.zoomed_height)), c.factor)
+        << c.percent << " %";
+    const LONG bx = view->head.box->X, by = view->head.box->Y;
+    auto shown = [&] {
+      std::vector<ULONG> pixels;
+      for (LONG y = 0; y < view->head.zoomed_height; ++y)
+        for (LONG x = 0; x < view->head.zoomed_width; ++x)
+          pixels.push_back(Qv_ShownPixel(host, WORD(bx + x), WORD(by + y)));
+      return pixels;
+    };
+    auto paint = [&](LONG x1, LONG y1, LONG x2, LONG y2, UBYTE green) {
+      for (LONG y = y1; y <= y2; ++y)
+        for (LONG x = x1; x <= x2; ++x) image->data_g[y][x] = green;
+      Qv_ModifiedImageData(image, x1, y1, x2, y2);
+      Settle(view);
+    };
+    for (LONG row = 0; row < 30; ++row) {
+      paint(0, row, 39, row, 255);
+      const std::vector<ULONG> told = shown();
+      Qv_RedrawImageView(view, 0, 0, 39, 29);
+      Settle(view);
+      EXPECT_EQ(told, shown()) << c.percent << " %, row " << row;
+      paint(0, row, 39, row, 0);
+    }
+    for (LONG column = 0; column < 40; ++column) {
+      paint(column, 0, column, 29, 255);
+      const std::vector<ULONG> told = shown();
+      Qv_RedrawImageView(view, 0, 0, 39, 29);
+      Settle(view);
+      EXPECT_EQ(told, shown()) << c.percent << " %, column " << column;
+      paint(column, 0, column, 29, 0);
+    }
   }
 }
 

@@ -101,15 +101,17 @@ void Qv__MapRGBLine(const UBYTE *red, const UBYTE *green, const UBYTE *blue, Out
 template <class Out>
 void Qv__MapRGBLine32f(const float *red, const float *green, const float *blue, Out *out,
                        const LONG *map, ULONG n, float scale);
-// A column map made ready once for the 8-bit word lines of every row of a
-// rectangle (Qv__MapRGBWordsPrepared). For each run of sixteen output
-// pixels, and the shorter one at the map's end, whose sources lie within
-// 32 of the run's first (a zoom reading its copy at under two source pixels
-// a pixel): that first and the byte picks that put each plane's byte of
-// the 32 from there into its word; a run spread wider or falling is taken
-// through the map. Made where the processor has the byte permute of
-// AVX-512 (VBMI) and the wide paths are on, else left empty (the words are
-// then those of Qv__MapRGBLine).
+// A column map made ready once for the word lines of every row of a
+// rectangle (Qv__MapRGBWordsPrepared, Qv__MapRGBWords32fPrepared). For
+// each run of sixteen output pixels, and the shorter one at the map's end,
+// whose sources lie within 32 of the run's first (a zoom reading its copy
+// at under two source pixels a pixel): that first and the byte picks that
+// put each plane's byte of the 32 from there into its word (their low five
+// bits the offset from the first, which picks a float of the 32 as well);
+// a run spread wider or falling is taken through the map. Made where the
+// processor has the byte permute of AVX-512 (VBMI) and the wide paths are
+// on, else left empty (the words are then those of Qv__MapRGBLine and
+// Qv__MapRGBLine32f).
 struct Qv__PreparedMap {
   std::vector<LONG> firsts;  // per run: the source pixel its picks count from, -1 for one taken through the map
   std::vector<ULONG> picks;  // per run: sixteen words of byte picks
@@ -120,6 +122,9 @@ void Qv__PrepareMap(const LONG *map, ULONG n, Qv__PreparedMap *prepared);
 // (read where it was made for n pixels).
 void Qv__MapRGBWordsPrepared(const UBYTE *red, const UBYTE *green, const UBYTE *blue, ULONG *out,
                              const LONG *map, const Qv__PreparedMap &prepared, ULONG n);
+// The same for float rows: the words of Qv__MapRGBLine32f.
+void Qv__MapRGBWords32fPrepared(const float *red, const float *green, const float *blue, ULONG *out,
+                                const LONG *map, const Qv__PreparedMap &prepared, ULONG n, float scale);
 // n float pixels at 1:1 through the tables as they stand, scale = exposure x
 // 4096: the bytes of Qv_MakeRGBLine32f without its table check.
 template <class Out>
@@ -199,36 +204,45 @@ BOOL Qv_MakeImageDisplayLine(const Qv_Image *image, UBYTE *out, ULONG x1, ULONG 
 // ---- views: whole rectangles on every core ---------------------------------
 //
 // A view shows the composite; zoomed out it shows fewer pixels than the
-// image holds, so it keeps reduced copies of the image data planes, a chain
-// of halvings: copy k (0 ... QV_REDUCED_LEVELS - 1) takes every 2^(k+1)-th
-// pixel of every 2^(k+1)-th row (its pixel (i, j) is image pixel
-// (2^(k+1) i, 2^(k+1) j)), and a view reads the smallest copy at or above
-// the size it shows (Qv_ReducedFactorFor) instead of the image: at 25 % the
-// quarter-size copy, at 27 % and 29 % the half-size one (never a smaller
-// copy, which would show some of its pixels twice). So a view reads at most
-// twice its pixels each way, whatever the image's size. Memory: a third of
-// the image data planes more. The view keeps the copies current
-// from the image's modification notices (Qv_ImageDataModified: kind and
-// rectangle) through Qv_ReducedPlanesNotice. The caller holds the image
-// lock (shared) for every call here.
+// image holds, so it keeps reduced copies of the image data planes, two
+// chains of them: the halvings (1/2, 1/4 ... 1/32 of the image each way)
+// and the thirds and their halvings (1/3, 1/6, 1/12, 1/24), held as one
+// list by factor, copy k (0 ... QV_REDUCED_LEVELS - 1) taking every
+// Qv_ReducedLevelFactor(k)-th pixel of every such row (its pixel (i, j) is
+// image pixel (f i, f j)). A view reads the smallest copy at or above the
+// size it shows (Qv_ReducedFactorFor) instead of the image: at 25 % the
+// quarter-size copy, at 27 % and 29 % the third-size one, at 17 % the
+// quarter-size one again (never a smaller copy, which would show some of
+// its pixels twice). The sizes of two copies next to each other differ by
+// 1.5 or 4/3 each way, so a view below 1/2 reads at most 1.5 times its
+// pixels each way, whatever the image's size (above it, the image). Memory: about half the
+// image data planes more (a third for the halvings, 15 % for the thirds).
+// The view keeps the copies current from the image's modification notices
+// (Qv_ImageDataModified: kind and rectangle) through
+// Qv_ReducedPlanesNotice. The caller holds the image lock (shared) for
+// every call here.
 //
 // Pixels: output pixel (x, y) of the view is the pixel the image path
 // takes, (x step) >> 16 across and y height / zoomedHeight down, each
 // rounded down to the copy's grid (a multiple of its factor): exactly the
-// image's where that pixel is in the copy (every pixel at 1/2^k), else its
+// image's where that pixel is in the copy (every pixel at 1/f), else its
 // neighbour up to factor - 1 pixels up and to the left.
 
-// Copies kept: 1/2, 1/4, 1/8, 1/16 and 1/32 of the image each way.
-constexpr ULONG QV_REDUCED_LEVELS = 5;
+// Copies kept: the halvings 1/2 ... 1/32 and the thirds 1/3 ... 1/24.
+constexpr ULONG QV_REDUCED_LEVELS = 9;
+
+// The factor of copy k, ascending: 2, 3, 4, 6, 8, 12, 16, 24, 32 (each
+// copy from the third on takes every second pixel of the copy two before).
+constexpr ULONG Qv_ReducedLevelFactor(ULONG k) { return (k % 2 ? 3u : 2u) << (k / 2); }
 
 // The factor of the copy a view of an image of width x height shown at
-// zoomedWidth x zoomedHeight reads: the largest 2^k (k <= QV_REDUCED_LEVELS)
-// whose copy, width / 2^k and height / 2^k rounded up, is at least the
+// zoomedWidth x zoomedHeight reads: the largest factor of a copy whose
+// size, width / factor and height / factor rounded up, is at least the
 // zoomed size both ways; 1 (the image itself) when none is.
 ULONG Qv_ReducedFactorFor(ULONG width, ULONG height, ULONG zoomedWidth, ULONG zoomedHeight);
 
 struct Qv_ReducedLevel {
-  ULONG width = 0, height = 0;  // the image's divided by 2^(k+1), rounded up
+  ULONG width = 0, height = 0;  // the image's divided by the copy's factor, rounded up
   APTR planes[3] = {};          // red, green, blue; a grey image only [0]
 };
 
@@ -239,7 +253,7 @@ struct Qv_ReducedPlanes {
   ULONG source_width = 0, source_height = 0;  // of the image they were made from
   ULONG depth = 0;                            // the image's depth
   BOOL copies = 0;                            // whether the levels are made
-  Qv_ReducedLevel levels[QV_REDUCED_LEVELS];  // the halving chain, largest first
+  Qv_ReducedLevel levels[QV_REDUCED_LEVELS];  // both chains, largest first
   // A zoomed-out view's pixels as frame-buffer words, the whole zoomed
   // image (float at every zoom below 1:1, 8-bit where the zoom does not
   // read a copy straight): made band by band of rows by the redraws that

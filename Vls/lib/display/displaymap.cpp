@@ -237,6 +237,34 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ULONG MapWordsPrepared(co
   }
   return done;
 }
+
+// Sixteen mapped float pixels a step as words through the curve, from a
+// prepared map: each full run within 32 of its first takes each plane's
+// floats from the 32 from there by one two-register permute (its picks'
+// low five bits), where its last source lies at least 16 on from the first
+// (a zoom that repeats no pixel), so that the second sixteen end within
+// sixteen floats of a mapped one. The pixels done, up to the first run
+// that is not such (left to MapRun).
+__attribute__((target("avx512f,fma"))) ULONG MapFloatWordsPrepared(const float *red, const float *green,
+                                                                const float *blue, ULONG *out,
+                                                                const Qv__PreparedMap &prepared, float scale) {
+  const CurveBlocksAvx512 blocks(scale, g_curve);
+  const float *planes[3] = {red, green, blue};
+  const ULONG n = prepared.length;
+  ULONG done = 0;
+  for (ULONG k = 0; done + 16 <= n; ++k, done += 16) {
+    const LONG first = prepared.firsts[k];
+    const ULONG last_offset = (prepared.picks[done + 15] >> 16) & 0xFF;  // the red pick: the offset itself
+    if (first < 0 || last_offset < 16) break;
+    const __m512i picks = _mm512_loadu_si512(&prepared.picks[done]);
+    __m512 v[3];
+    for (int c = 0; c < 3; ++c)
+      v[c] = _mm512_permutex2var_ps(_mm512_loadu_ps(planes[c] + first), picks,
+                                    _mm512_loadu_ps(planes[c] + first + 16));
+    blocks.Put(v[0], v[1], v[2], out + done);
+  }
+  return done;
+}
 #endif
 #pragma GCC diagnostic pop
 
@@ -308,6 +336,16 @@ void Qv__MapRGBWordsPrepared(const UBYTE *red, const UBYTE *green, const UBYTE *
     i = MapWordsPrepared(red, green, blue, out, map, prepared);
 #endif
   if (i < n) MapRun(red, green, blue, out + i, map + i, n - i);
+}
+
+void Qv__MapRGBWords32fPrepared(const float *red, const float *green, const float *blue, ULONG *out,
+                                const LONG *map, const Qv__PreparedMap &prepared, ULONG n, float scale) {
+  ULONG i = 0;
+#if defined(__x86_64__)
+  if (!prepared.firsts.empty() && prepared.length == n && CurveWide512())
+    i = MapFloatWordsPrepared(red, green, blue, out, prepared, scale);
+#endif
+  if (i < n) MapRun(red, green, blue, out + i, map + i, n - i, scale);
 }
 
 template <class Out>

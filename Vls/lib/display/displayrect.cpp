@@ -1,4 +1,4 @@
-// Views on every core: the chain of reduced copies of the image data
+// Views on every core: the two chains of reduced copies of the image data
 // planes, a zoomed-out view's pixels as display words, and the rectangle
 // renderer (display.h).
 #include <algorithm>
@@ -49,44 +49,64 @@ struct Level {
 
 Level LevelAt(const Qv_ReducedPlanes *r, ULONG k) {
   Qv_ReducedLevel &l = const_cast<Qv_ReducedPlanes *>(r)->levels[k];
-  return {l.planes, l.width, l.height, 2u << k};
+  return {l.planes, l.width, l.height, Qv_ReducedLevelFactor(k)};
 }
 
-// The copy of a factor (2, 4, 8, ...).
-Level LevelOf(const Qv_ReducedPlanes *r, ULONG factor) { return LevelAt(r, ULONG(__builtin_ctz(factor)) - 1); }
+// The place of the copy of a factor (2, 3, 4, 6, ...) in the list.
+ULONG LevelIndex(ULONG factor) {
+  ULONG k = 0;
+  while (k + 1 < QV_REDUCED_LEVELS && Qv_ReducedLevelFactor(k) != factor) ++k;
+  return k;
+}
 
-// Every second pixel of source rows 2j for copy rows j0 ... j1, columns
+// The copy of a factor.
+Level LevelOf(const Qv_ReducedPlanes *r, ULONG factor) { return LevelAt(r, LevelIndex(factor)); }
+
+// Where copy k is taken from: the copy of half its factor (two before it),
+// every second pixel, or for the half and the third the image, every
+// second or third.
+constexpr ULONG LevelSourceStride(ULONG k) { return k < 2 ? Qv_ReducedLevelFactor(k) : 2; }
+
+// Every n-th pixel of source rows n j for copy rows j0 ... j1, columns
 // i0 ... i1 of the copy.
-template <class T>
-void CopyEverySecond(T *const *dest, const T *const *src, ULONG j0, ULONG j1, ULONG i0, ULONG i1) {
+template <class T, ULONG n>
+void CopyEvery(T *const *dest, const T *const *src, ULONG j0, ULONG j1, ULONG i0, ULONG i1) {
   for (ULONG j = j0; j <= j1; ++j) {
-    const T *in = src[size_t(2) * j];
+    const T *in = src[size_t(n) * j];
     T *out = dest[j];
-    for (ULONG i = i0; i <= i1; ++i) out[i] = in[size_t(2) * i];
+    for (ULONG i = i0; i <= i1; ++i) out[i] = in[size_t(n) * i];
   }
 }
 
-// Copies level k's rectangle (copy pixels) again from the level before it
-// (from the image for the first), in bands on the pool.
+template <class T>
+void CopyEvery(ULONG n, T *const *dest, const T *const *src, ULONG j0, ULONG j1, ULONG i0, ULONG i1) {
+  if (n == 3) CopyEvery<T, 3>(dest, src, j0, j1, i0, i1);
+  else CopyEvery<T, 2>(dest, src, j0, j1, i0, i1);
+}
+
+// Copies level k's rectangle (copy pixels) again from the copy it is
+// taken from (LevelSourceStride), in bands on the pool.
 void Refill(const Qv_ReducedPlanes *r, ULONG k, const Qv_Image *image, ULONG i0, ULONG j0, ULONG i1, ULONG j1) {
   const void *const *src[3] = {};
-  if (k == 0) SourcePlanes(image, src);
+  const bool from_image = k < 2;
+  if (from_image) SourcePlanes(image, src);
   else
-    for (int c = 0; c < 3; ++c) src[c] = static_cast<const void *const *>(r->levels[k - 1].planes[c]);
+    for (int c = 0; c < 3; ++c) src[c] = static_cast<const void *const *>(r->levels[k - 2].planes[c]);
   const Level level = LevelAt(r, k);
+  const ULONG n = LevelSourceStride(k);
   const ULONG channels = Channels(r->depth);
   const bool bytes = Qv_IsDepthOf<UBYTE>(r->depth);
   const ULONG rows = j1 - j0 + 1, bands = (rows + 31) / 32;
   auto band = [&](ULONG b, ULONG) {
     const ULONG a = j0 + b * 32, e = std::min(j1, a + 31);
-    const Qv_PixelHold reading(k == 0 ? image : nullptr, Qv_PixelAccess::Read);
+    const Qv_PixelHold reading(from_image ? image : nullptr, Qv_PixelAccess::Read);
     for (ULONG c = 0; c < channels; ++c) {
       if (bytes)
-        CopyEverySecond(static_cast<UBYTE **>(level.planes[c]), reinterpret_cast<const UBYTE *const *>(src[c]), a,
-                        e, i0, i1);
+        CopyEvery(n, static_cast<UBYTE **>(level.planes[c]), reinterpret_cast<const UBYTE *const *>(src[c]), a, e,
+                  i0, i1);
       else
-        CopyEverySecond(static_cast<float **>(level.planes[c]), reinterpret_cast<const float *const *>(src[c]), a,
-                        e, i0, i1);
+        CopyEvery(n, static_cast<float **>(level.planes[c]), reinterpret_cast<const float *const *>(src[c]), a, e,
+                  i0, i1);
     }
   };
   Qv_RunBandsWith(bands, band);
@@ -105,11 +125,11 @@ bool CopyRectOf(ULONG f, ULONG x1, ULONG y1, ULONG x2, ULONG y2, CopyRect *r) {
 }
 
 // The image rectangle copied again into the copies, largest first (each
-// is copied from the one before).
+// after the one it is copied from).
 void RefillImageRect(const Qv_ReducedPlanes *r, const Qv_Image *image, ULONG x1, ULONG y1, ULONG x2, ULONG y2) {
   for (ULONG k = 0; k < QV_REDUCED_LEVELS; ++k) {
     CopyRect c;
-    if (CopyRectOf(2u << k, x1, y1, x2, y2, &c)) Refill(r, k, image, c.i0, c.j0, c.i1, c.j1);
+    if (CopyRectOf(Qv_ReducedLevelFactor(k), x1, y1, x2, y2, &c)) Refill(r, k, image, c.i0, c.j0, c.i1, c.j1);
   }
 }
 
@@ -136,24 +156,29 @@ void PlanesOf(const Qv_Image *image, const Qv_ReducedPlanes *r, ULONG factor, co
 
 // Where a view at a zoom reads: the pixel the image path takes (column
 // (x step) >> 16, row y height / zoomedHeight) on the grid of the copy of
-// the factor, rounded down. The factor is a power of two: a shift divides
-// by it.
+// the factor, rounded down.
 struct ZoomMap {
-  ULONG factor, step, height, zoomed_height, factor_shift;
+  ULONG factor, step, height, zoomed_height;
 
   ZoomMap(const Qv_Image *image, ULONG factor, ULONG zoomedWidth, ULONG zoomedHeight)
       : factor(factor), step(Qv_DisplayZoomStep(image->width, zoomedWidth)), height(image->height),
-        zoomed_height(zoomedHeight), factor_shift(ULONG(__builtin_ctz(factor))) {}
-  // The columns of x1 ... x1 + n - 1 into out, x step summed rather than
-  // multiplied: a redraw at a new zoom works them out on one thread before
-  // the workers start.
+        zoomed_height(zoomedHeight) {}
+  // The columns of x1 ... x1 + n - 1 into out: a redraw at a new zoom
+  // works them out on one thread before the workers start, so x step is
+  // summed rather than multiplied, and its copy column, x step divided by
+  // factor << 16 (the grid's rounding down), carried as a quotient and a
+  // remainder rather than divided out for each.
   void Columns(ULONG x1, ULONG n, LONG *out) const {
-    const uint64_t by = step;
-    const ULONG shift = 16 + factor_shift;
-    uint64_t at = uint64_t(x1) * by;
-    for (ULONG i = 0; i < n; ++i, at += by) out[i] = LONG(at >> shift);
+    const uint64_t unit = uint64_t(factor) << 16, whole = step / unit, part = step % unit;
+    const uint64_t at = uint64_t(x1) * step;
+    uint64_t column = at / unit, rest = at % unit;
+    for (ULONG i = 0; i < n; ++i) {
+      out[i] = LONG(column);
+      column += whole, rest += part;
+      if (rest >= unit) rest -= unit, ++column;
+    }
   }
-  ULONG Row(ULONG y) const { return ULONG(uint64_t(y) * height / zoomed_height) >> factor_shift; }
+  ULONG Row(ULONG y) const { return ULONG(uint64_t(y) * height / zoomed_height) / factor; }
   // Whether the columns step by one pixel of the copy.
   bool Straight() const { return step == factor << 16; }
 };
@@ -186,6 +211,17 @@ void MapBytes(const UBYTE *r, const UBYTE *g, const UBYTE *b, ULONG *out, const 
   else Qv__MapRGBLine(r, g, b, out, map, n);
 }
 
+// The same for float pixels through the exposure and the tables.
+void MapFloats(const float *r, const float *g, const float *b, UBYTE *out, const LONG *map, ULONG n, float scale,
+               const Qv__PreparedMap *) {
+  Qv__MapRGBLine32f(r, g, b, out, map, n, scale);
+}
+void MapFloats(const float *r, const float *g, const float *b, ULONG *out, const LONG *map, ULONG n, float scale,
+               const Qv__PreparedMap *prepared) {
+  if (prepared) Qv__MapRGBWords32fPrepared(r, g, b, out, map, *prepared, n, scale);
+  else Qv__MapRGBLine32f(r, g, b, out, map, n, scale);
+}
+
 // The planes a view's rows are made from: red, green and blue row arrays (a
 // grey image its plane three times) of 8-bit values, or of float values
 // shown through the exposure and the display tables.
@@ -203,9 +239,9 @@ Source SourceOf(const Qv_Image *image, const Qv_ReducedPlanes *r, ULONG factor) 
   return s;
 }
 
-// One display row from row `row` of the source through the column map (8-bit
-// words through its prepared form where given), or, where the map steps by
-// one pixel (straight), from column map[0] on.
+// One display row from row `row` of the source through the column map
+// (words through its prepared form where given), or, where the map steps
+// by one pixel (straight), from column map[0] on.
 template <class Out>
 void MappedLine(const Qv_Image *image, const Source &source, ULONG row, Out *out, const LONG *map, ULONG n,
                 bool straight, const Qv__PreparedMap *prepared = nullptr) {
@@ -221,7 +257,7 @@ void MappedLine(const Qv_Image *image, const Source &source, ULONG row, Out *out
                *bf = static_cast<const float *>(b);
     const float scale = image->exposure * 4096.0f;
     if (straight) Qv__RGBLine32f(rf + first, gf + first, bf + first, out, n, scale);
-    else Qv__MapRGBLine32f(rf, gf, bf, out, map, n, scale);
+    else MapFloats(rf, gf, bf, out, map, n, scale, prepared);
   }
 }
 
@@ -262,7 +298,7 @@ struct Qv_ShownCopies {
     DisplayState asked;       // what the last redraw found the bytes missing at
     bool was_asked = false;
   };
-  Level levels[QV_REDUCED_LEVELS];
+  Level levels[QV_REDUCED_LEVELS];  // as the copies'
 
   ~Qv_ShownCopies() {
     for (Level &level : levels)
@@ -273,7 +309,7 @@ struct Qv_ShownCopies {
 namespace {
 
 Qv_ShownCopies::Level *ShownLevel(const Qv_ReducedPlanes *r, ULONG factor) {
-  return factor > 1 && r && r->shown ? &r->shown->levels[__builtin_ctz(factor) - 1] : nullptr;
+  return factor > 1 && r && r->shown ? &r->shown->levels[LevelIndex(factor)] : nullptr;
 }
 
 bool ShownStand(const Qv_ShownCopies::Level *level, const Qv_Image *image) {
@@ -350,8 +386,9 @@ void ShownNotice(Qv_ReducedPlanes *r, const Qv_Image *image, ULONG x1, ULONG y1,
       continue;
     }
     CopyRect c;
-    if (CopyRectOf(2u << k, x1, y1, x2, y2, &c))
-      MakeShown(level, SourceOf(image, r, 2u << k), level.made_with.scale, c.i0, c.i1, c.j0, c.j1);
+    const ULONG factor = Qv_ReducedLevelFactor(k);
+    if (CopyRectOf(factor, x1, y1, x2, y2, &c))
+      MakeShown(level, SourceOf(image, r, factor), level.made_with.scale, c.i0, c.i1, c.j0, c.j1);
   }
 }
 
@@ -468,11 +505,12 @@ void WordsNotice(Qv_ReducedPlanes *r, const Qv_Image *image, ULONG x1, ULONG y1,
 // A copy smaller than the zoom would show some of its pixels twice (at
 // 27 % from the quarter-size copy one row and one column in thirteen), a
 // picture visibly softer than the zoom asks for: the copy read is never
-// smaller than the view.
+// smaller than the view. The copies grow smaller with their factor, so the
+// first that is too small ends the search.
 ULONG Qv_ReducedFactorFor(ULONG width, ULONG height, ULONG zoomedWidth, ULONG zoomedHeight) {
   ULONG factor = 1;
   for (ULONG k = 0; k < QV_REDUCED_LEVELS; ++k) {
-    const uint64_t next = 2u << k;
+    const uint64_t next = Qv_ReducedLevelFactor(k);
     if ((width + next - 1) / next < zoomedWidth || (height + next - 1) / next < zoomedHeight) break;
     factor = ULONG(next);
   }
@@ -505,7 +543,7 @@ BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image, BOOL
   }
   for (ULONG k = 0; k < QV_REDUCED_LEVELS; ++k) {
     Qv_ReducedLevel &level = r.levels[k];
-    const ULONG factor = 2u << k;
+    const ULONG factor = Qv_ReducedLevelFactor(k);
     level.width = ULONG((uint64_t(image->width) + factor - 1) / factor);
     level.height = ULONG((uint64_t(image->height) + factor - 1) / factor);
     for (ULONG c = 0; c < Channels(depth); ++c) {
@@ -588,7 +626,7 @@ class RectPlan {
     source_ = ViewSource(image, reduced, zoom_.factor);
     map_.resize(size_t(x2 - x1) + 1);
     zoom_.Columns(x1, x2 - x1 + 1, map_.data());
-    if (source_.bytes && !zoom_.Straight()) Qv__PrepareMap(map_.data(), x2 - x1 + 1, &prepared_);
+    if (!zoom_.Straight()) Qv__PrepareMap(map_.data(), x2 - x1 + 1, &prepared_);
   }
 
   // Output row y into line (3 bytes a pixel).
@@ -704,7 +742,7 @@ class RectPlan {
   bool mapped_ = false;
   Source source_;
   std::vector<LONG> map_;
-  Qv__PreparedMap prepared_;  // map_ made ready for the words of 8-bit rows
+  Qv__PreparedMap prepared_;  // map_ made ready for the words of its rows
   mutable bool restood_ = false;  // ViewWords made the words over at the zoom they had
 
   // Zoomed floats kept for a view of up to a 4K screen's pixels (100 MB).
