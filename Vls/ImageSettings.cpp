@@ -78,6 +78,9 @@ std::array<char, sizeof(Qv_Image::mode_name)> NewestModeName(Qv_Image *layer) {
 IPTR SetLayerMode(Qv_Image *layer, CONST_STRPTR name) {
   char current[sizeof(Qv_ImageBaseData::DefaultModeName)];
   if (!name) {
+    // Taken before the name is read: a mode chosen after this is marked
+    // again and taken by the next call.
+    Qv_TakeModeChosen(layer);
     Qv_CopyDefaultModeName(layer->base, current, sizeof(current));
     name = current;
   }

@@ -99,8 +99,8 @@ void MarkSegment(const Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, Rec
 
 // The offsets along a segment's major axis whose dabs can reach the layer:
 // the dab's centre within the layer grown by the brush on every side. The
-// minor coordinate follows the segment's own fixed-point slope; the range
-// is widened by two steps for its rounding. Empty (first > last) when the
+// minor coordinate follows the segment's slope; the range is widened by
+// two steps for its rounding. Empty (first > last) when the
 // segment passes the layer by.
 struct OffsetRange {
   int64_t first, last;
@@ -122,12 +122,24 @@ OffsetRange Reaching(int64_t major0, int64_t sign, int64_t major_extent, int64_t
   return {std::max<int64_t>(first, 0), last};
 }
 
+// The minor coordinate of the dab `offset` pixels along a segment's major
+// axis: the segment's own there, rounded down, worked out from its ends for
+// every dab. A slope rounded once and added up would drift off the line by
+// up to a pixel every 32 along it, so that a long segment (a fast move)
+// ended pixels away from the point it was drawn to. The product is taken in
+// 128 bits: a segment may run from one end of the coordinates to the other.
+LONG Across(int64_t minor0, int64_t minor, int64_t length, int64_t offset) {
+  const __int128 product = __int128(offset) * minor;
+  __int128 whole = product / length;
+  if (product % length != 0 && product < 0) --whole;
+  return LONG(minor0 + int64_t(whole));
+}
+
 // A straight segment from (x0, y0) towards (x1, y1): a dab every step
-// pixels along the major axis, the end point left to the next element. The
-// minor coordinate runs in fixed point with 5 fraction bits. Only the part
-// of the segment whose dabs can reach the layer is stepped along, at the
-// same places as the whole segment would be, so a segment to a point far
-// outside costs what its visible part costs.
+// pixels along the major axis, the end point left to the next element.
+// Only the part of the segment whose dabs can reach the layer is stepped
+// along, at the same places as the whole segment would be, so a segment to
+// a point far outside costs what its visible part costs.
 void DrawLine(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, LONG x0, LONG y0, LONG x1, LONG y1,
               ULONG flags) {
   const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0;
@@ -139,7 +151,6 @@ void DrawLine(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, LONG x0, LON
   const bool along_x = std::abs(dx) >= std::abs(dy);
   const int64_t major = along_x ? dx : dy, minor = along_x ? dy : dx;
   const int64_t length = std::abs(major), sign = major < 0 ? -1 : 1;
-  const int64_t minor_step = step * (minor * 32 / length);
   const int64_t major0 = along_x ? x0 : y0, minor0 = along_x ? y0 : x0;
 
   const Qv_Image *layer = msg.target;
@@ -148,7 +159,7 @@ void DrawLine(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, LONG x0, LON
   const int64_t grow = std::max({int64_t(self->size), int64_t(bw), int64_t(bh)}) + 1;
   const int64_t w = layer ? layer->width : 0, h = layer ? layer->height : 0;
   const OffsetRange reach = Reaching(major0, sign, along_x ? w : h, minor0, along_x ? h : w,
-                                     double(minor_step) / double(32 * step), grow, step);
+                                     double(minor) / double(length), grow, step);
 
   // Smear dabs read what the dab before them wrote, and a colour brush is
   // stamped by its own class: those are painted one at a time.
@@ -158,7 +169,7 @@ void DrawLine(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, LONG x0, LON
   const int64_t end = std::min(length, reach.last + 1);
   for (int64_t k = (reach.first + step - 1) / step; k * step < end; ++k) {
     const int64_t offset = k * step;
-    const LONG at = LONG(major0 + sign * offset), across = LONG((minor0 * 32 + k * minor_step) >> 5);
+    const LONG at = LONG(major0 + sign * offset), across = Across(minor0, minor, length, offset);
     SendDab(self, msg, along_x ? at : across, along_x ? across : at, flags | QvMediaDraw_Preview, collect);
   }
   Qv__MediaPaintBatch(self, batch);

@@ -141,8 +141,12 @@ void ChooseMode(Qv_PaintModeSelectorPluginObject *self, ULONG entry, Qv_Image *p
   if (Qv_ImageBase) {
     Qv_SetDefaultModeName(Qv_ImageBase, name);
     ShowLabel(self, text ? text : name);
-    // The layer takes the current mode when its thread comes to it.
-    if (paintLayer) Qv_DoAsyncImageMethod(paintLayer, Qv_SetLayerMode, IPTR(0));
+    // The layer takes the current mode when its thread comes to it, or
+    // with the next step recorded on it if that comes first.
+    if (paintLayer) {
+      Qv_MarkModeChosen(paintLayer);
+      Qv_DoAsyncImageMethod(paintLayer, Qv_SetLayerMode, IPTR(0));
+    }
   }
 }
 

@@ -1,13 +1,18 @@
 // The paint-mode selector: stepping through a list wraps at either end and
 // goes over separators (also at the ends) and the switching entries; labels
 // come from the complete list; the shipped lists name exactly the registered
-// modes; the arrows change the current mode; and a complete list too long
-// for the screen is refused with a message while a shorter one is shown.
+// modes; the arrows change the current mode; a step recorded straight
+// after a choice, while the layer's thread is still busy, paints with the
+// chosen mode; and a complete list too long for the screen is refused with
+// a message while a shorter one is shown.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,6 +25,7 @@
 #include "Qv/MenuItem.h"
 #include "Qv/PopUp.h"
 #include "Qv/Root.h"
+#include "Qv/main_class.h"
 #include "Qv/Screen.h"
 #include "Qv/Space.h"
 #include "Qv/StoredText.h"
@@ -27,7 +33,9 @@
 #include "Vls/lib/compose/modeband.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/imageids.h"
+#include "Vls/lib/record/actionids.h"
 #include "host/dos/dos.h"
 #include "host/windows/windows_inject.h"
 #include "modes/classes.h"
@@ -229,6 +237,83 @@ TEST_F(PaintModeSelectorTest, ModesChosenWhileTheLayerTakesThemEndInTheLastOne) 
   char current[Qv_ModeNameSize];
   Qv_CopyDefaultModeName(Qv_ImageBase, current, sizeof current);
   EXPECT_STREQ(current, "Darken");
+  Qv_DisposeImageObject(image);
+}
+
+// A gate an image's thread waits at, as it would while busy with a long
+// step, until the test opens it (or ten seconds pass).
+struct Gate {
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false;
+  void Open() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      open = true;
+    }
+    opened.notify_all();
+  }
+};
+
+constexpr ULONG kGateWait = 0x7F8B000A;  // argument: the Gate
+
+IPTR DoGate(Qv_Object *obj, ULONG id, IPTR *args) {
+  if (id != kGateWait) return Qv_DoMethodA(obj->SuperHandle, id, args);
+  auto *gate = reinterpret_cast<Gate *>(args[0]);
+  std::unique_lock<std::mutex> hold(gate->lock);
+  gate->opened.wait_for(hold, std::chrono::seconds(10), [gate] { return gate->open; });
+  return 0;
+}
+
+constexpr qv::ClassInfo kGateInfo{
+    .Name = "TestThreadGate", .Super = "Root", .ClassID = 0x7F8B0000, .InstanceSize = sizeof(Qv_Object), .Do = DoGate};
+using GateClass = qv::ClassOf<kGateInfo>;
+
+// A mode chosen in the menu while the paint layer's thread is still busy,
+// then a step recorded at once on another thread (a stroke started in the
+// view straight after the choice): the step paints with the chosen mode,
+// which the history holds before it.
+TEST_F(PaintModeSelectorTest, AStepRightAfterAChoiceTakesTheChosenMode) {
+  auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(Qv_AllocImage(image, 8, 6, 24, 0));
+  Qv_DoImageMethod(image, Qv_AddImageToListMethod);
+  Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 8, 6, 8);
+  Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
+  Qv_Image *layer = image->paint_layer;
+  ASSERT_NE(layer, nullptr);
+  ASSERT_TRUE(testutil::ImageThreadReached(layer, 10000));
+  ASSERT_STREQ(Qv_NewestModeName(layer), "Paint");
+  const ULONG panel = Qv_CreateObject("PaintModeSelectorPlugin", QvTAG_Done);
+  ASSERT_NE(panel, 0u);
+  made.push_back(panel);
+  std::vector<ULONG> popUps;
+  shelltest::CollectByClass(panel, Qv_PopUpClassID, &popUps);
+  ASSERT_FALSE(popUps.empty());
+  const ULONG multiply = Qv_CreateObject("MenuItem", Qv_SetObjectName, "Multiply", Qv_SetMenuItemText, "Multiply");
+  made.push_back(multiply);
+  ASSERT_TRUE(GateClass::Init());
+  const ULONG gateObject = Qv_CreateObject("TestThreadGate");
+  ASSERT_NE(gateObject, 0u);
+  made.push_back(gateObject);
+  Gate gate;
+  ASSERT_TRUE(Qv_DoAsyncImageMethod(layer, Qv_PostAsyncMethod, gateObject, kGateWait, reinterpret_cast<IPTR>(&gate)));
+  Qv_DoNotify(popUps.back(), Qv_ClosePopUp, multiply);
+  Qv_DoImageMethod(image, Qv_FillLayer, layer);
+  const std::string painting = Qv_NewestModeName(layer);
+  gate.Open();
+  ASSERT_TRUE(testutil::ImageThreadReached(layer, 10000));
+  EXPECT_EQ(painting, "Multiply") << "the step did not take the mode chosen before it";
+  EXPECT_STREQ(Qv_NewestModeName(layer), "Multiply");
+  // Newest first: the fill, and older than it the mode it paints with.
+  const ULONG newest = ULONG(Qv_DoMethod(image->history, Qv_GetFirstItem));
+  ASSERT_NE(newest, 0u);
+  EXPECT_NE(Qv_GetObjectClassID(newest), ULONG(QvClassID_ModeAction)) << "the mode was recorded after the step";
+  bool modeBefore = false;
+  for (ULONG older = ULONG(Qv_DoMethod(image->history, Qv_GetNextItem, newest)); older && !modeBefore;
+       older = ULONG(Qv_DoMethod(image->history, Qv_GetNextItem, older)))
+    modeBefore = Qv_GetObjectClassID(older) == QvClassID_ModeAction;
+  EXPECT_TRUE(modeBefore);
   Qv_DisposeImageObject(image);
 }
 

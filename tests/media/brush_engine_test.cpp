@@ -41,6 +41,13 @@ T At(const Qv_Image *image, LONG x, LONG y) {
     return image->data_single[y][x];
 }
 
+// A segment's minor coordinate `offset` pixels along its major axis of
+// `length`: the line's own there, rounded down.
+int64_t LineMinor(int64_t minor0, int64_t minor, int64_t length, int64_t offset) {
+  const __int128 product = __int128(offset) * minor;
+  return minor0 + int64_t(product / length - (product % length != 0 && product < 0));
+}
+
 // Brush sizes with and without squash: the size, the symmetry in both
 // axes, the values of the 8-bit brush, and the float brush beside it.
 TEST_F(BrushEngine, EllipseBrushIsSymmetricWithItsPeakInTheMiddle) {
@@ -225,10 +232,10 @@ std::vector<std::array<LONG, 2>> SegmentDabs(LONG size, LONG x0, LONG y0, LONG x
   const LONG dx = x1 - x0, dy = y1 - y0, step = std::max<LONG>(1, size / 24);
   const bool along_x = std::abs(dx) >= std::abs(dy);
   const LONG major = along_x ? dx : dy, minor = along_x ? dy : dx;
-  LONG fixed = (along_x ? y0 : x0) * 32;
-  for (LONG o = 0; o < std::abs(major); o += step, fixed += step * (minor * 32 / std::abs(major))) {
+  for (LONG o = 0; o < std::abs(major); o += step) {
     const LONG at = (along_x ? x0 : y0) + (major < 0 ? -o : o);
-    out.push_back(along_x ? std::array<LONG, 2>{at, fixed >> 5} : std::array<LONG, 2>{fixed >> 5, at});
+    const LONG across = LONG(LineMinor(along_x ? y0 : x0, minor, std::abs(major), o));
+    out.push_back(along_x ? std::array<LONG, 2>{at, across} : std::array<LONG, 2>{across, at});
   }
   return out;
 }
@@ -263,6 +270,40 @@ TEST_F(BrushEngine, SegmentOnTheWorkerPoolEqualsDabByDab) {
   }
 }
 
+// A long segment (a fast move of the pointer) keeps to its line up to its
+// end point, whatever its slope and direction: with a brush of one pixel,
+// one dab on each column (row) of the major axis, on the line's own row
+// (column) there, rounded down.
+TEST_F(BrushEngine, ALongSegmentKeepsToItsLineUpToItsEnd) {
+  const struct {
+    LONG x0, y0, x1, y1;
+  } segments[] = {{2, 5, 242, 25}, {242, 45, 2, 30}, {5, 2, 45, 58}, {250, 58, 10, 1}, {3, 40, 253, 39}};
+  for (const auto &s : segments) {
+    SCOPED_TRACE(std::to_string(s.x0) + "," + std::to_string(s.y0) + " to " + std::to_string(s.x1) + "," +
+                 std::to_string(s.y1));
+    const ULONG m = Medium();
+    Qv_DoMethod(m, Qv_SetMediaSize, 1);
+    Qv_DoMethod(m, Qv_SetMediaPressure, 255);
+    Qv_Image *layer = Coverage(260, 60, 8);
+    Line(m, nullptr, layer, QvMediaButton_Add, s.x0, s.y0, s.x1, s.y1);
+    EndStroke(m, nullptr, layer);
+    const LONG dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+    const bool along_x = std::abs(dx) >= std::abs(dy);
+    const LONG length = std::abs(along_x ? dx : dy);
+    LONG off_line = 0, painted = 0;
+    for (LONG o = 0; o < length; ++o) {
+      const LONG major = along_x ? dx : dy, minor = along_x ? dy : dx;
+      const LONG at = (along_x ? s.x0 : s.y0) + (major < 0 ? -o : o);
+      const LONG across = LONG(LineMinor(along_x ? s.y0 : s.x0, minor, length, o));
+      off_line += layer->data_single[along_x ? across : at][along_x ? at : across] == 0;
+    }
+    for (LONG y = 0; y < 60; ++y)
+      for (LONG x = 0; x < 260; ++x) painted += layer->data_single[y][x] != 0;
+    EXPECT_EQ(off_line, 0) << "dabs left the line";
+    EXPECT_EQ(painted, length);
+  }
+}
+
 // A segment to a point far outside the layer (a damaged number read as
 // 2^31 - 1) is stepped along only where its dabs can reach the layer: it
 // paints what the same segment's dabs inside give, and ends at once.
@@ -286,7 +327,6 @@ TEST_F(BrushEngine, AFarSegmentIsClippedToTheLayerBeforeItSteps) {
     const int64_t dx = int64_t(s.x1) - s.x0, dy = int64_t(s.y1) - s.y0;
     const bool along_x = std::llabs(dx) >= std::llabs(dy);
     const int64_t major = along_x ? dx : dy, minor = along_x ? dy : dx, length = std::llabs(major);
-    const int64_t minor_step = minor * 32 / length;  // step 1 for a brush of 3
     const int64_t major0 = along_x ? s.x0 : s.y0, minor0 = along_x ? s.y0 : s.x0;
     const int64_t extent = along_x ? 40 : 30;
     // Only offsets that bring the major coordinate near the layer.
@@ -294,7 +334,8 @@ TEST_F(BrushEngine, AFarSegmentIsClippedToTheLayerBeforeItSteps) {
     const int64_t to = major > 0 ? std::min(length, extent + 5 - major0) : std::min(length, major0 + 5);
     LONG dabs = 0;
     for (int64_t o = from; o < to; ++o) {
-      const int64_t at = major0 + (major < 0 ? -o : o), across = (minor0 * 32 + o * minor_step) >> 5;
+      // Step 1 for a brush of 3.
+      const int64_t at = major0 + (major < 0 ? -o : o), across = LineMinor(minor0, minor, length, o);
       const int64_t x = along_x ? at : across, y = along_x ? across : at;
       if (x < -5 || x > 45 || y < -5 || y > 35) continue;
       Dab(m, nullptr, by_dabs, QvMediaButton_Add, LONG(x), LONG(y));

@@ -162,6 +162,7 @@ struct Qv_Image {
   std::atomic<LONG> notify_hold;  // data-changed notices held while positive
   ULONG abort_check;
   ULONG needs_fixing;
+  ULONG mode_chosen;          // a mode chosen for the layer waits on its image's thread; atomic
   ULONG restore_pending;
   ULONG replaying;
   std::atomic<ULONG> busy;    // a view renders the record
@@ -353,6 +354,15 @@ Qv_Image *Qv_LockImageHandle(ULONG handle, ULONG mode);
 inline const char *Qv_NewestModeName(const Qv_Image *layer) {
   return layer->pending_mode_name[0] ? layer->pending_mode_name : layer->mode_name;
 }
+
+// The mode selector's choice reaches a layer as Qv_SetLayerMode with no
+// name, queued to its image's thread. It is marked first, so that a step
+// the user records meanwhile on a window's thread takes the mode before
+// the step (Qv_AddLayerAction), and the queued call then finds it in force;
+// Qv_SetLayerMode with no name takes the mark.
+inline void Qv_MarkModeChosen(Qv_Image *layer) { std::atomic_ref<ULONG>(layer->mode_chosen).store(1); }
+inline bool Qv_ModeChosen(Qv_Image *layer) { return std::atomic_ref<ULONG>(layer->mode_chosen).load() != 0; }
+inline void Qv_TakeModeChosen(Qv_Image *layer) { std::atomic_ref<ULONG>(layer->mode_chosen).store(0); }
 
 // Layer walkers (a layer list is bottom first) and image-list walkers; each
 // gives 0 at the ends, for null and for a record that is not linked.

@@ -43,11 +43,20 @@ void EndEditing(Qv_Image *layer) {
   Qv_DoMethod(edited, Qv_EndActionEdit);
 }
 
+// A mode chosen in the selector and still waiting on the image's thread
+// is taken before the step: the user chose it first (a stroke started
+// straight after the choice would paint with the mode before it).
+void TakeChosenMode(Qv_Image *root) {
+  Qv_Image *paint = root ? root->paint_layer : nullptr;
+  if (paint && Qv_ModeChosen(paint)) Qv_DoImageMethod(paint, Qv_SetLayerMode, IPTR(0));
+}
+
 // Pending layer changes are brought up to date before a new step is
 // recorded on the layer, so that the step starts from what the user sees.
 void BringUpToDate(Qv_Image *layer) {
-  const bool pending = layer->needs_fixing || (layer->current_layer && layer->current_layer->needs_fixing);
   Qv_Image *root = Qv_RootImageOf(layer);
+  TakeChosenMode(root);
+  const bool pending = layer->needs_fixing || (layer->current_layer && layer->current_layer->needs_fixing);
   if (!pending || !root || root == layer) return;
   Qv_Image *current = root->current_layer;
   const bool only_layer = current && Qv_RootImageOf(current) == root && !next_layer(first_layer(root));
