@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #include "modes/RollBlurMode.h"
 
@@ -211,6 +212,7 @@ void RollCircles::Cell(LONG x, LONG y, LONG *r, LONG *i) const {
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr LONG kRollPartRows = 48;
 
 // The arc of one pixel: how far it reaches and how its samples are spaced.
 struct Arc {
@@ -276,6 +278,23 @@ template <class T>
 struct RollTotal {
   RollSum<T> v[3];
   ULONG inside, odd;
+};
+
+// Division by a count: of 32-bit integers by one multiplication (a quotient
+// exact for every 32-bit dividend), of doubles as it stands.
+template <class S>
+struct Divisor {
+  explicit Divisor(ULONG count) : count(count) {
+    if constexpr (std::is_integral_v<S>) magic = count > 1 ? ~uint64_t(0) / count + 1 : 0;
+  }
+  S Divide(S n) const {
+    if constexpr (std::is_integral_v<S>)
+      return count > 1 ? S((static_cast<unsigned __int128>(magic) * n) >> 64) : n;
+    else
+      return n / S(count);
+  }
+  ULONG count;
+  uint64_t magic = 0;
 };
 
 // A thread's lists for RollSlide, kept from band to band.
@@ -380,55 +399,59 @@ class RollSlide {
   }
 
   // Places lo .. lo + n - 1 of the circle (any whole numbers, taken round
-  // it) into the list.
+  // it) into the list, and their running totals.
   template <class C>
   void Read(LONG lo, size_t n) {
     const LONG m = circle_.count;
     const C *list = static_cast<const C *>(circle_.points);
     LONG at = ((lo - circle_.first) % m + m) % m;  // the kept place of lo
     s_.places.resize(n);
-    for (Place &place : s_.places) {
-      place = Place{};
+    s_.totals.resize(n);
+    Place *const places = s_.places.data();
+    Total *const totals = s_.totals.data();
+    const size_t step = size_t(step_);
+    // The last total in scalars (an aggregate built in memory a field at a
+    // time and read back whole stalls the loop).
+    S sum[3] = {0, 0, 0};
+    ULONG inside = 0, odd = 0;
+    for (size_t t = 0; t < n; ++t) {
+      T v0 = 0, v1 = 0, v2 = 0;
+      ULONG in = 0;
       if (at < circle_.kept && list[2 * at] != C(~C(0))) {
         const LONG x = LONG(list[2 * at]), y = LONG(list[2 * at + 1]);
-        place.inside = 1;
-        for (int c = 0; c < planes_; ++c) {
-          place.v[c] = in_[c].At(x, y);
-          place.odd |= Odd(place.v[c]);
-        }
+        in = 1;
+        v0 = in_[0].At(x, y);
+        if (planes_ == 3) v1 = in_[1].At(x, y), v2 = in_[2].At(x, y);
       }
       if (++at == m) at = 0;
+      const ULONG o = ULONG(Odd(v0) | Odd(v1) | Odd(v2));
+      if (step > 1) {
+        const Total before = t >= step ? totals[t - step] : Total{};
+        sum[0] = before.v[0], sum[1] = before.v[1], sum[2] = before.v[2];
+        inside = before.inside, odd = before.odd;
+      }
+      sum[0] += S(v0), sum[1] += S(v1), sum[2] += S(v2);
+      inside += in, odd += o;
+      places[t] = Place{{v0, v1, v2}, in, o};
+      totals[t] = Total{{sum[0], sum[1], sum[2]}, inside, odd};
     }
   }
 
-  void Totals() {
-    const size_t n = s_.places.size(), step = size_t(step_);
-    s_.totals.resize(n);
-    for (size_t t = 0; t < n; ++t) {
-      const Place &place = s_.places[t];
-      Total &total = s_.totals[t];
-      total = {{S(place.v[0]), S(place.v[1]), S(place.v[2])}, place.inside, place.odd};
-      if (t < step) continue;
-      const Total &before = s_.totals[t - step];
-      for (int c = 0; c < 3; ++c) total.v[c] += before.v[c];
-      total.inside += before.inside, total.odd += before.odd;
-    }
-  }
-
-  // Pixels g .. end - 1, whose places run from a to b.
+  // Pixels g .. end - 1 (listed by place) of the circle.
   template <class C>
   void Stretch(size_t g, size_t end, const Qv_BandView<T> &v, T **const *out) {
-    const std::vector<Pixel> &pixels = s_.pixels;
+    const Pixel *const pixels = s_.pixels.data();
     const LONG below = (K_ + 1) * step_;  // reaches past i - half
     const LONG lo = pixels[g].i - below, hi = pixels[end - 1].i + half_;
     Read<C>(lo, size_t(hi - lo + 1));
-    Totals();
+    const Place *const places = s_.places.data();
+    const Total *const totals = s_.totals.data();
+    Divisor<S> divisor(1);
     for (size_t k = g; k < end; ++k) {
       const Pixel &p = pixels[k];
       const LONG u = p.i - lo;
-      const Total &upper = s_.totals[size_t(u + K_ * step_)], &lower = s_.totals[size_t(u - below)];
-      const Place &own = s_.places[size_t(u)], &left = s_.places[size_t(u - half_)],
-                  &right = s_.places[size_t(u + half_)];
+      const Total &upper = totals[u + K_ * step_], &lower = totals[u - below];
+      const Place &own = places[u], &left = places[u - half_], &right = places[u + half_];
       const ULONG count = 1 + upper.inside - lower.inside - own.inside + left.inside + right.inside;
       T self[3];
       ULONG odd = upper.odd - lower.odd - own.odd + left.odd + right.odd;
@@ -442,9 +465,10 @@ class RollSlide {
         PointByPoint(u, self, count, to);
         continue;
       }
+      if (count != divisor.count) divisor = Divisor<S>(count);
       for (int c = 0; c < planes_; ++c) {
         const S arc = upper.v[c] - lower.v[c] - S(own.v[c]) + S(left.v[c]) + S(right.v[c]);
-        *to[c] = T((S(self[c]) + arc) / S(count));
+        *to[c] = T(divisor.Divide(S(self[c]) + arc));
       }
     }
   }
@@ -516,6 +540,11 @@ BandResult RollBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, con
   const double angle = reach > 0 ? double(LONG(double(reach) * amount)) / double(reach) : 0.0;
   const LONG quality = RangeOf(kDeclared, Qv_SetRollQuality).Hold(p.quality);
   const Arc arc{p, amount, angle, double(100 - quality) / 99.0, w, h};
+  // Every part reads its circles' arcs beyond its own rows, as far again as
+  // half an arc either way: a band is split only into tall parts (two a
+  // worker at most), where that reach stays small beside the rows it makes.
+  const LONG tall = msg.band->y2 - msg.band->y1 + 1;
+  const LONG min_rows = std::max<LONG>(kRollPartRows, tall / LONG(2 * Qv_WorkerCount()));
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
     switch (DepthOf(image)) {
       case Depth::Grey8: return RollPlanes<UBYTE>(part, rows, arc, true);
@@ -524,7 +553,7 @@ BandResult RollBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, con
       case Depth::ColourFloat: return RollPlanes<float>(part, rows, arc, false);
       default: return BandResult::Unhandled;
     }
-  });
+  }, min_rows);
 }
 
 }  // namespace qv::modes
