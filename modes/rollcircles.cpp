@@ -430,7 +430,10 @@ class RollSlide {
         sum[0] = before.v[0], sum[1] = before.v[1], sum[2] = before.v[2];
         inside = before.inside, odd = before.odd;
       }
-      sum[0] += S(v0), sum[1] += S(v1), sum[2] += S(v2);
+      // An odd place is left out of the totals (a window holding it is
+      // summed point by point): NaN or an infinity there would spoil every
+      // difference after it.
+      if (!o) sum[0] += S(v0), sum[1] += S(v1), sum[2] += S(v2);
       inside += in, odd += o;
       places[t] = Place{{v0, v1, v2}, in, o};
       totals[t] = Total{{sum[0], sum[1], sum[2]}, inside, odd};
@@ -454,7 +457,8 @@ class RollSlide {
       const Place &own = places[u], &left = places[u - half_], &right = places[u + half_];
       const ULONG count = 1 + upper.inside - lower.inside - own.inside + left.inside + right.inside;
       T self[3];
-      ULONG odd = upper.odd - lower.odd - own.odd + left.odd + right.odd;
+      // Point i itself is in the window: when odd, it is summed point by point.
+      ULONG odd = upper.odd - lower.odd + left.odd + right.odd;
       for (int c = 0; c < planes_; ++c) {
         self[c] = in_[c].At(p.x, p.y);
         odd += Odd(self[c]);
