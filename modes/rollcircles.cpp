@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #include "modes/RollBlurMode.h"
 
@@ -211,37 +212,9 @@ void RollCircles::Cell(LONG x, LONG y, LONG *r, LONG *i) const {
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr LONG kRollPartRows = 48;
 
-// The positions of the arc's points i - half, i + half, then i - step,
-// i - 2 step, ... and i + step, ... while the multiple is below half, each
-// point's place wrapped round the circle; points beyond the picture are
-// left out.
-// Point e of a cached circle (any whole number, taken round the circle):
-// false when it lies beyond the picture.
-template <class C>
-bool CirclePoint(const RollCircles::Circle &circle, LONG e, LONG *x, LONG *y) {
-  const LONG m = circle.count;
-  if (ULONG(e) >= ULONG(m)) e = (e % m + m) % m;
-  LONG place = e - circle.first;
-  if (place < 0) place += m;
-  const C *list = static_cast<const C *>(circle.points);
-  if (place >= circle.kept || list[2 * place] == C(~C(0))) return false;
-  *x = LONG(list[2 * place]), *y = LONG(list[2 * place + 1]);
-  return true;
-}
-
-template <class C>
-void AddArc(const RollCircles::Circle &circle, LONG i, LONG half, LONG step, std::vector<LONG> &at) {
-  auto add = [&](LONG k) {
-    LONG x = 0, y = 0;
-    if (CirclePoint<C>(circle, i + k, &x, &y)) at.push_back(x), at.push_back(y);
-  };
-  add(-half), add(half);
-  for (LONG k = step; k < half; k += step) add(-k);
-  for (LONG k = step; k < half; k += step) add(k);
-}
-
-// The arc of one pixel: where its samples lie.
+// The arc of one pixel: how far it reaches and how its samples are spaced.
 struct Arc {
   const RollBlur &p;
   double amount, angle, thin;  // amount in radians, the quantised arc A, (100 - q) / 99
@@ -251,25 +224,10 @@ struct Arc {
   LONG Half(double r) const { return LONG(r * angle * 0.5); }
   LONG Step(LONG half) const { return std::clamp<LONG>(LONG(double(half - 1) * thin + 1.0), 1, half); }
 
-  // The samples' positions on the pixel's cached circle; false when the
-  // pixel keeps its value.
-  bool Cached(LONG x, LONG y, std::vector<LONG> &at) const {
-    LONG r = 0, i = 0;
-    p.circles->Cell(x, y, &r, &i);
-    const LONG m = p.circles->Count(r);
-    if (m == 0) return false;
-    const LONG half = Half(double(r));
-    if (half < 1) return false;
-    const LONG step = Step(half);
-    const RollCircles::Circle circle = p.circles->CircleOf(r);
-    if (p.circles->Wide())
-      AddArc<ULONG>(circle, i, half, step, at);
-    else
-      AddArc<UWORD>(circle, i, half, step, at);
-    return true;
-  }
-
-  // The same by sine and cosine.
+  // The positions of the arc's points i - half, i + half, then i - step,
+  // i - 2 step, ... and i + step, ... while the multiple is below half, found
+  // by sine and cosine; points beyond the picture are left out. False when
+  // the pixel keeps its value.
   bool Direct(LONG x, LONG y, std::vector<LONG> &at) const {
     const double dx = double(x - p.cx), dy = double(p.cy - y), d = std::sqrt(dx * dx + dy * dy);
     if (d <= 1.0) return false;
@@ -291,92 +249,147 @@ struct Arc {
   }
 };
 
+// Sums are 32-bit integers on 8-bit pictures (the same unsigned totals as
+// the sum of the points, even wrapped) and doubles on float ones.
+template <class T>
+using RollSum = std::conditional_t<sizeof(T) == 1, ULONG, double>;
+
+// A float value too large, infinite or not a number: a window holding one
+// is summed point by point, as a running total would lose the small values
+// after it (or turn an infinity into NaN).
+constexpr double kRollLargest = 65536.0;
+template <class T>
+bool Odd(T v) {
+  if constexpr (sizeof(T) == 1)
+    return false;
+  else
+    return !(std::fabs(v) <= T(kRollLargest));
+}
+
+// One place of a stretch of a circle: its values (zero beyond the picture),
+// whether it lies inside and whether a value is odd.
+template <class T>
+struct RollPlace {
+  T v[3];
+  ULONG inside, odd;
+};
+// The running totals of places t, t - step, t - 2 step, ... of a stretch.
+template <class T>
+struct RollTotal {
+  RollSum<T> v[3];
+  ULONG inside, odd;
+};
+
+// Division by a count: of 32-bit integers by one multiplication (a quotient
+// exact for every 32-bit dividend), of doubles as it stands.
+template <class S>
+struct Divisor {
+  explicit Divisor(ULONG count) : count(count) {
+    if constexpr (std::is_integral_v<S>) magic = count > 1 ? ~uint64_t(0) / count + 1 : 0;
+  }
+  S Divide(S n) const {
+    if constexpr (std::is_integral_v<S>)
+      return count > 1 ? S((static_cast<unsigned __int128>(magic) * n) >> 64) : n;
+    else
+      return n / S(count);
+  }
+  ULONG count;
+  uint64_t magic = 0;
+};
+
 // A thread's lists for RollSlide, kept from band to band.
+template <class T>
 struct RollScratch {
   struct Pixel {
     LONG r, i, x, y;
   };
-  std::vector<Pixel> pixels;
-  // Per place of a stretch: the sums of the planes (three at most), then the
-  // count of points inside the picture.
-  std::vector<ULONG> sums;
+  std::vector<Pixel> found, pixels;
+  std::vector<ULONG> circle_ends;
+  std::vector<RollPlace<T>> places;
+  std::vector<RollTotal<T>> totals;
 };
 
-// An 8-bit band over the cached circles, in near-constant work a pixel: the
-// band's pixels are taken circle by circle in the order of their places, and
-// the arc's evenly spaced points (place i + j step, |j| <= K) are summed once
-// for the first `step` places of a run and then slid along the circle: the
-// sum at i is the sum at i - step less the point that leaves and plus the one
-// that enters. The pixel then takes its own value and the two ends
-// (i -+ half) in place of point i. Sums and counts are the same integers the
-// direct sum finds (unsigned, so even a wrapped total agrees), hence the same
-// pixels.
+// A band over the cached circles, in near-constant work a pixel. The band's
+// pixels are taken circle by circle in the order of their places, in
+// stretches of nearby places; a stretch's places from the farthest reach of
+// its first pixel's arc to that of its last are read once into a list, and
+// running totals along it every step-th place give the arc's evenly spaced
+// points (place i + j step, |j| <= K) as the difference of two totals. The
+// pixel then takes its own value and the two ends (i -+ half) in place of
+// point i. On 8-bit pictures the sums and counts are the integers the point
+// by point sum finds (unsigned, so even a wrapped total agrees), hence the
+// same pixels; on float ones a window holding an odd value is summed point
+// by point in the arc's order.
+template <class T>
 class RollSlide {
  public:
-  static constexpr size_t kWords = 4;
+  using S = RollSum<T>;
+  using Place = RollPlace<T>;
+  using Total = RollTotal<T>;
 
-  RollSlide(const Arc &arc, const PlaneRows<UBYTE> *in, int planes, RollScratch &scratch)
-      : arc_(arc), in_(in), planes_(planes), pixels_(scratch.pixels), sums_(scratch.sums) {}
+  RollSlide(const Arc &arc, const PlaneRows<T> *in, int planes, RollScratch<T> &scratch)
+      : arc_(arc), in_(in), planes_(planes), s_(scratch) {}
 
-  void Run(const Qv_BandView<UBYTE> &v, UBYTE **const *out) {
+  void Run(const Qv_BandView<T> &v, T **const *out) {
     Gather(v, out);
-    std::sort(pixels_.begin(), pixels_.end(),
-              [](const Pixel &a, const Pixel &b) { return a.r != b.r ? a.r < b.r : a.i < b.i; });
-    for (size_t g = 0; g < pixels_.size();) {
+    const std::vector<Pixel> &pixels = s_.pixels;
+    for (size_t g = 0; g < pixels.size();) {
       size_t end = g;
-      while (end < pixels_.size() && pixels_[end].r == pixels_[g].r) ++end;
+      while (end < pixels.size() && pixels[end].r == pixels[g].r) ++end;
       Circle(g, end, v, out);
       g = end;
     }
   }
 
  private:
-  using Pixel = RollScratch::Pixel;
+  using Pixel = typename RollScratch<T>::Pixel;
 
   const Arc &arc_;
-  const PlaneRows<UBYTE> *in_;
+  const PlaneRows<T> *in_;
   int planes_;
-  std::vector<Pixel> &pixels_;
-  std::vector<ULONG> &sums_;
+  RollScratch<T> &s_;
   // The circle being walked.
   RollCircles::Circle circle_{};
-  LONG half_ = 0, step_ = 0;
+  LONG half_ = 0, step_ = 0, K_ = 0;  // K: the last j with j step < half
 
-  // Pixels that keep their value are written at once; the others are listed.
-  void Gather(const Qv_BandView<UBYTE> &v, UBYTE **const *out) {
-    pixels_.clear();
+  // Pixels that keep their value are written at once; the others are
+  // listed by circle (a counting sort on the radius), then by place.
+  void Gather(const Qv_BandView<T> &v, T **const *out) {
+    const RollCircles &circles = *arc_.p.circles;
+    std::vector<Pixel> &found = s_.found;
+    std::vector<ULONG> &ends = s_.circle_ends;
+    found.clear();
+    ends.assign(size_t(circles.Reach()) + 2, 0);
     for (LONG y = v.y1; y <= v.y2; ++y)
       for (LONG x = v.x1; x <= v.x2; ++x) {
         LONG r = 0, i = 0;
-        arc_.p.circles->Cell(x, y, &r, &i);
-        if (arc_.p.circles->Count(r) > 0 && arc_.Half(double(r)) >= 1) {
-          pixels_.push_back({r, i, x, y});
+        circles.Cell(x, y, &r, &i);
+        if (circles.Count(r) > 0 && arc_.Half(double(r)) >= 1) {
+          found.push_back({r, i, x, y});
+          ++ends[size_t(r) + 1];
           continue;
         }
         for (int c = 0; c < planes_; ++c) out[c][y - v.y1][x - v.x1] = in_[c].At(x, y);
       }
+    for (size_t r = 1; r < ends.size(); ++r) ends[r] += ends[r - 1];
+    s_.pixels.resize(found.size());
+    for (const Pixel &p : found) s_.pixels[ends[size_t(p.r)]++] = p;
+    for (size_t r = 0, begin = 0; r + 1 < ends.size(); begin = ends[r], ++r)
+      std::sort(s_.pixels.begin() + LONG(begin), s_.pixels.begin() + LONG(ends[r]),
+                [](const Pixel &a, const Pixel &b) { return a.i < b.i; });
   }
 
-  // Adds (sign 1) or takes away (sign ~0) point e of the circle (any whole
-  // number, taken round the circle) to the sums at `at`, when it lies inside
-  // the picture.
-  template <class C>
-  void Move(LONG e, ULONG sign, ULONG *at) const {
-    LONG x = 0, y = 0;
-    if (!CirclePoint<C>(circle_, e, &x, &y)) return;
-    for (int c = 0; c < planes_; ++c) at[c] += sign * ULONG(in_[c].At(x, y));
-    at[3] += sign;
-  }
-
-  void Circle(size_t g, size_t end, const Qv_BandView<UBYTE> &v, UBYTE **const *out) {
-    circle_ = arc_.p.circles->CircleOf(pixels_[g].r);
-    half_ = arc_.Half(double(pixels_[g].r));
+  void Circle(size_t g, size_t end, const Qv_BandView<T> &v, T **const *out) {
+    const std::vector<Pixel> &pixels = s_.pixels;
+    circle_ = arc_.p.circles->CircleOf(pixels[g].r);
+    half_ = arc_.Half(double(pixels[g].r));
     step_ = arc_.Step(half_);
-    // Places closer than this are slid across rather than started afresh.
+    K_ = (half_ - 1) / step_;
+    // Places closer than this are read across rather than started afresh.
     const LONG join = 2 * half_ + step_;
     while (g < end) {
       size_t last = g;
-      while (last + 1 < end && pixels_[last + 1].i - pixels_[last].i <= join) ++last;
+      while (last + 1 < end && pixels[last + 1].i - pixels[last].i <= join) ++last;
       if (arc_.p.circles->Wide())
         Stretch<ULONG>(g, last + 1, v, out);
       else
@@ -385,33 +398,98 @@ class RollSlide {
     }
   }
 
-  // Pixels g .. end - 1, whose places run from a to b.
+  // Places lo .. lo + n - 1 of the circle (any whole numbers, taken round
+  // it) into the list, and their running totals.
   template <class C>
-  void Stretch(size_t g, size_t end, const Qv_BandView<UBYTE> &v, UBYTE **const *out) {
-    constexpr ULONG kAdd = 1, kTake = ~ULONG(0);
-    const LONG a = pixels_[g].i, length = pixels_[end - 1].i - a + 1;
-    const LONG K = (half_ - 1) / step_;  // the last j with j step < half
-    sums_.assign(size_t(length) * kWords, 0);
-    for (LONG t = 0; t < length; ++t) {
-      ULONG *at = &sums_[size_t(t) * kWords];
-      if (t < step_) {
-        for (LONG j = -K; j <= K; ++j) Move<C>(a + t + j * step_, kAdd, at);
+  void Read(LONG lo, size_t n) {
+    const LONG m = circle_.count;
+    const C *list = static_cast<const C *>(circle_.points);
+    LONG at = ((lo - circle_.first) % m + m) % m;  // the kept place of lo
+    s_.places.resize(n);
+    s_.totals.resize(n);
+    Place *const places = s_.places.data();
+    Total *const totals = s_.totals.data();
+    const size_t step = size_t(step_);
+    // The last total in scalars (an aggregate built in memory a field at a
+    // time and read back whole stalls the loop).
+    S sum[3] = {0, 0, 0};
+    ULONG inside = 0, odd = 0;
+    for (size_t t = 0; t < n; ++t) {
+      T v0 = 0, v1 = 0, v2 = 0;
+      ULONG in = 0;
+      if (at < circle_.kept && list[2 * at] != C(~C(0))) {
+        const LONG x = LONG(list[2 * at]), y = LONG(list[2 * at + 1]);
+        in = 1;
+        v0 = in_[0].At(x, y);
+        if (planes_ == 3) v1 = in_[1].At(x, y), v2 = in_[2].At(x, y);
+      }
+      if (++at == m) at = 0;
+      const ULONG o = ULONG(Odd(v0) | Odd(v1) | Odd(v2));
+      if (step > 1) {
+        const Total before = t >= step ? totals[t - step] : Total{};
+        sum[0] = before.v[0], sum[1] = before.v[1], sum[2] = before.v[2];
+        inside = before.inside, odd = before.odd;
+      }
+      // An odd place is left out of the totals (a window holding it is
+      // summed point by point): NaN or an infinity there would spoil every
+      // difference after it.
+      if (!o) sum[0] += S(v0), sum[1] += S(v1), sum[2] += S(v2);
+      inside += in, odd += o;
+      places[t] = Place{{v0, v1, v2}, in, o};
+      totals[t] = Total{{sum[0], sum[1], sum[2]}, inside, odd};
+    }
+  }
+
+  // Pixels g .. end - 1 (listed by place) of the circle.
+  template <class C>
+  void Stretch(size_t g, size_t end, const Qv_BandView<T> &v, T **const *out) {
+    const Pixel *const pixels = s_.pixels.data();
+    const LONG below = (K_ + 1) * step_;  // reaches past i - half
+    const LONG lo = pixels[g].i - below, hi = pixels[end - 1].i + half_;
+    Read<C>(lo, size_t(hi - lo + 1));
+    const Place *const places = s_.places.data();
+    const Total *const totals = s_.totals.data();
+    Divisor<S> divisor(1);
+    for (size_t k = g; k < end; ++k) {
+      const Pixel &p = pixels[k];
+      const LONG u = p.i - lo;
+      const Total &upper = totals[u + K_ * step_], &lower = totals[u - below];
+      const Place &own = places[u], &left = places[u - half_], &right = places[u + half_];
+      const ULONG count = 1 + upper.inside - lower.inside - own.inside + left.inside + right.inside;
+      T self[3];
+      // Point i itself is in the window: when odd, it is summed point by point.
+      ULONG odd = upper.odd - lower.odd + left.odd + right.odd;
+      for (int c = 0; c < planes_; ++c) {
+        self[c] = in_[c].At(p.x, p.y);
+        odd += Odd(self[c]);
+      }
+      T *to[3];
+      for (int c = 0; c < planes_; ++c) to[c] = &out[c][p.y - v.y1][p.x - v.x1];
+      if (odd) {
+        PointByPoint(u, self, count, to);
         continue;
       }
-      std::copy_n(at - size_t(step_) * kWords, kWords, at);
-      Move<C>(a + t - (K + 1) * step_, kTake, at);
-      Move<C>(a + t + K * step_, kAdd, at);
+      if (count != divisor.count) divisor = Divisor<S>(count);
+      for (int c = 0; c < planes_; ++c) {
+        const S arc = upper.v[c] - lower.v[c] - S(own.v[c]) + S(left.v[c]) + S(right.v[c]);
+        *to[c] = T(divisor.Divide(S(self[c]) + arc));
+      }
     }
-    for (size_t k = g; k < end; ++k) {
-      const Pixel &p = pixels_[k];
-      ULONG arc[kWords];
-      std::copy_n(&sums_[size_t(p.i - a) * kWords], kWords, arc);
-      Move<C>(p.i, kTake, arc);
-      Move<C>(p.i - half_, kAdd, arc);
-      Move<C>(p.i + half_, kAdd, arc);
-      const ULONG count = 1 + arc[3];
-      for (int c = 0; c < planes_; ++c)
-        out[c][p.y - v.y1][p.x - v.x1] = UBYTE((ULONG(in_[c].At(p.x, p.y)) + arc[c]) / count);
+  }
+
+  // The arc of place u summed point by point from the pixel: the ends, then
+  // the points between, nearer ones first, before and after it.
+  void PointByPoint(LONG u, const T *self, ULONG count, T *const *to) const {
+    for (int c = 0; c < planes_; ++c) {
+      S sum = S(self[c]);
+      auto add = [&](LONG k) {
+        const Place &place = s_.places[size_t(u + k)];
+        if (place.inside) sum += S(place.v[c]);
+      };
+      add(-half_), add(half_);
+      for (LONG k = step_; k < half_; k += step_) add(-k);
+      for (LONG k = step_; k < half_; k += step_) add(k);
+      *to[c] = T(sum / S(count));
     }
   }
 };
@@ -421,7 +499,7 @@ class RollSlide {
 template <class T>
 BandResult RollPlanes(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Arc &arc,
                       bool grey) {
-  using S = std::conditional_t<sizeof(T) == 1, ULONG, double>;
+  using S = RollSum<T>;
   const Qv_BandView<T> v = Qv_ViewOfBand<T>(msg);
   if (grey ? !v.HasSingle() : !v.HasColour()) return BandResult::Unhandled;
   const int planes = grey ? 1 : 3;
@@ -432,18 +510,16 @@ BandResult RollPlanes(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const
     out[c] = grey ? v.out_single : v.out[c];
     if (!in[c].Valid()) return BandResult::Failed;
   }
-  if constexpr (sizeof(T) == 1) {
-    if (arc.p.circles) {
-      thread_local RollScratch scratch;
-      RollSlide(arc, in, planes, scratch).Run(v, out);
-      return BandResult::Done;
-    }
+  if (arc.p.circles) {
+    thread_local RollScratch<T> scratch;
+    RollSlide<T>(arc, in, planes, scratch).Run(v, out);
+    return BandResult::Done;
   }
   thread_local std::vector<LONG> at;
   for (LONG y = v.y1; y <= v.y2; ++y)
     for (LONG x = v.x1; x <= v.x2; ++x) {
       at.clear();
-      const bool blurred = arc.p.circles ? arc.Cached(x, y, at) : arc.Direct(x, y, at);
+      const bool blurred = arc.Direct(x, y, at);
       const S count = S(1 + at.size() / 2);
       for (int c = 0; c < planes; ++c) {
         S sum = S(in[c].At(x, y));
@@ -468,6 +544,11 @@ BandResult RollBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, con
   const double angle = reach > 0 ? double(LONG(double(reach) * amount)) / double(reach) : 0.0;
   const LONG quality = RangeOf(kDeclared, Qv_SetRollQuality).Hold(p.quality);
   const Arc arc{p, amount, angle, double(100 - quality) / 99.0, w, h};
+  // Every part reads its circles' arcs beyond its own rows, as far again as
+  // half an arc either way: a band is split only into tall parts (two a
+  // worker at most), where that reach stays small beside the rows it makes.
+  const LONG tall = msg.band->y2 - msg.band->y1 + 1;
+  const LONG min_rows = std::max<LONG>(kRollPartRows, tall / LONG(2 * Qv_WorkerCount()));
   return SplitRows(msg, [&](const Qv_ModeBandMsg &part) {
     switch (DepthOf(image)) {
       case Depth::Grey8: return RollPlanes<UBYTE>(part, rows, arc, true);
@@ -476,7 +557,7 @@ BandResult RollBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, con
       case Depth::ColourFloat: return RollPlanes<float>(part, rows, arc, false);
       default: return BandResult::Unhandled;
     }
-  });
+  }, min_rows);
 }
 
 }  // namespace qv::modes

@@ -1,6 +1,9 @@
 // The roll blur: its rasterised circles, the pixel map, and the band
 // against a model that walks the circles' points as the arc is defined.
 #include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "modes/RollBlurMode.h"
 #include "modes/filter_bands.h"
@@ -159,6 +162,104 @@ TEST_F(RollBlur, CachedArcsMatchTheModel) {
         check(Run<UBYTE>(image, p, 0, 0, w - 1, h - 1), false);
     }
   }
+}
+
+// The arc of pixel (x, y) summed point by point in double from the pixel
+// (its ends, then the points between, nearer ones first): the sum and the
+// number of values in it.
+template <class T>
+std::pair<double, LONG> RollPointSum(const RollCircles &circles, const Qv_PlaneSet<T> &in, int c,
+                                     LONG x, LONG y, LONG amount, LONG quality) {
+  T *const *plane[4] = {in.r, in.g, in.b, in.single};
+  auto at = [&](LONG px, LONG py) { return double(plane[c][py][px]); };
+  LONG r, i;
+  circles.Cell(x, y, &r, &i);
+  const LONG R = circles.Reach(), m = circles.Count(r);
+  const LONG half = LONG(r * (std::trunc(R * amount * M_PI / 180.0) / R) * 0.5);
+  double sum = at(x, y);
+  LONG n = 1;
+  if (r == 0 || m == 0 || half < 1) return {sum, n};
+  const LONG step = std::clamp<LONG>(LONG((half - 1) * (100 - quality) / 99.0 + 1), 1, half);
+  std::vector<LONG> ks = {-half, half};
+  for (LONG k = step; k < half; k += step) ks.push_back(-k);
+  for (LONG k = step; k < half; k += step) ks.push_back(k);
+  for (LONG k : ks) {
+    LONG px, py;
+    if (circles.Point(r, ((i + k) % m + m) % m, &px, &py)) sum += at(px, py), ++n;
+  }
+  return {sum, n};
+}
+
+// The band in parts of any height (single rows, a few, a tall band that is
+// split among the workers) against the point by point sum: 8-bit exactly,
+// float to rounding, and on float a pixel whose arc holds NaN, an infinity
+// or a value too large for a running total exactly as that sum gives it.
+TEST_F(RollBlur, BandsOfAnyHeightMatchThePointByPointSum) {
+  const struct {
+    LONG w, h, cx, cy, amount, quality, band_rows;
+  } cases[] = {{61, 300, 30, 150, 10, 100, 300}, {61, 300, 30, 150, 45, 90, 64},
+               {50, 40, -20, 60, 100, 1, 3},    {80, 60, 40, 30, 100, 100, 7},
+               {30, 20, 15, 10, 60, 50, 1},     {64, 48, 70, -5, 30, 97, 48}};
+  for (const auto &k : cases)
+    for (ULONG depth : {24u, 8u, 96u}) {
+      SCOPED_TRACE(::testing::Message() << k.w << "x" << k.h << " centre " << k.cx << "," << k.cy
+                                        << " amount " << k.amount << " quality " << k.quality
+                                        << " bands " << k.band_rows << " depth " << depth);
+      RollCircles circles;
+      ASSERT_TRUE(circles.Build(k.cx, k.cy, k.w, k.h));
+      const qv::modes::RollBlur p{&circles, k.cx, k.cy, k.amount, k.quality, circles.Reach()};
+      Qv_Image *image = Picture(depth, int(k.w), int(k.h), Varied);
+      const int planes = depth == 8 ? 1 : 3;
+      auto check = [&](auto zero) {
+        using T = decltype(zero);
+        const Qv_PlaneSet<T> in = Qv_UndoPlanes<T>(*image);
+        T *const *plane[4] = {in.r, in.g, in.b, in.single};
+        if constexpr (sizeof(T) == 4) {
+          const float inf = std::numeric_limits<float>::infinity();
+          const struct {
+            LONG x, y;
+            float v;
+          } odd[] = {{k.w / 3, k.h / 2, std::numeric_limits<float>::quiet_NaN()},
+                     {k.w / 2, k.h / 4, inf},
+                     {k.w / 2 + 1, k.h / 4, -inf},
+                     {2 * k.w / 3, 3 * k.h / 4, 1e30f},
+                     {k.w / 2, k.h / 2 + 1, inf},
+                     {5, 5, -70000.0f}};
+          for (const auto &o : odd) plane[o.x % 3][o.y][o.x] = o.v;
+        }
+        for (LONG y1 = 0; y1 < k.h; y1 += k.band_rows) {
+          const LONG y2 = std::min(k.h - 1, y1 + k.band_rows - 1);
+          BandOut<T> out(0, y1, k.w - 1, y2, T(3));
+          BandMsg<T> msg(image, nullptr, out);
+          Qv_ImageLock rows = msg.band;
+          rows.y1 = 0, rows.y2 = k.h - 1;
+          ASSERT_EQ(RollBlurBand(msg.msg, rows, p), BandResult::Done);
+          for (int c = planes == 1 ? 3 : 0; c < (planes == 1 ? 4 : 3); ++c)
+            for (LONG y = y1; y <= y2; ++y)
+              for (LONG x = 0; x < k.w; ++x) {
+                const auto [sum, n] = RollPointSum(circles, in, c, x, y, k.amount, k.quality);
+                const T got = out.At(c, x, y);
+                if constexpr (sizeof(T) == 1) {
+                  ASSERT_EQ(got, T(ULONG(sum) / ULONG(n))) << "plane " << c << " at " << x << "," << y;
+                } else {
+                  const float want = float(sum / double(n));
+                  if (std::isnan(want)) {
+                    ASSERT_TRUE(std::isnan(got)) << got << " plane " << c << " at " << x << "," << y;
+                  } else if (std::isinf(want) || std::fabs(want) > 65536.0f) {
+                    ASSERT_EQ(got, want) << "plane " << c << " at " << x << "," << y;
+                  } else {
+                    ASSERT_NEAR(got, want, 4e-6 + 1e-6 * std::fabs(want))
+                        << "plane " << c << " at " << x << "," << y;
+                  }
+                }
+              }
+        }
+      };
+      if (depth == 96)
+        check(0.0f);
+      else
+        check(UBYTE(0));
+    }
 }
 
 TEST_F(RollBlur, DirectArcsKeepUniformAreasAndTheCentre) {
