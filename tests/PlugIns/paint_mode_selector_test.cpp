@@ -84,6 +84,36 @@ class PaintModeSelectorTest : public shelltest::ProgramFixture {
     }
     return list;
   }
+  // An 8 x 6 picture with a paint layer, listed and made the active one;
+  // null, the test failed, when it could not be made.
+  Qv_Image *NewActivePicture() {
+    auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+    EXPECT_NE(image, nullptr);
+    if (!image) return nullptr;
+    const bool planes = Qv_AllocImage(image, 8, 6, 24, 0);
+    EXPECT_TRUE(planes);
+    if (planes) {
+      Qv_DoImageMethod(image, Qv_AddImageToListMethod);
+      Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 8, 6, 8);
+      Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
+    }
+    EXPECT_NE(image->paint_layer, nullptr);
+    if (image->paint_layer) return image;
+    Qv_DisposeImageObject(image);
+    return nullptr;
+  }
+  // A new selector panel's mode menu, the pop-up its choices close with; 0,
+  // the test failed, without one.
+  ULONG NewSelectorMenu() {
+    const ULONG panel = Qv_CreateObject("PaintModeSelectorPlugin", QvTAG_Done);
+    EXPECT_NE(panel, 0u);
+    if (!panel) return 0;
+    made.push_back(panel);
+    std::vector<ULONG> popUps;
+    shelltest::CollectByClass(panel, Qv_PopUpClassID, &popUps);
+    EXPECT_FALSE(popUps.empty());
+    return popUps.empty() ? 0 : popUps.back();
+  }
   std::vector<ULONG> made;
   std::deque<std::string> labels;
 };
@@ -212,26 +242,17 @@ TEST_F(PaintModeSelectorTest, ArrowsStepTheCurrentModeThroughTheCompleteList) {
 // and the current mode name is never written on this thread while that
 // thread reads it (a ThreadSanitizer build reports it if it is).
 TEST_F(PaintModeSelectorTest, ModesChosenWhileTheLayerTakesThemEndInTheLastOne) {
-  auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+  Qv_Image *image = NewActivePicture();
   ASSERT_NE(image, nullptr);
-  ASSERT_TRUE(Qv_AllocImage(image, 8, 6, 24, 0));
-  Qv_DoImageMethod(image, Qv_AddImageToListMethod);
-  Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 8, 6, 8);
-  Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
   Qv_Image *layer = image->paint_layer;
-  ASSERT_NE(layer, nullptr);
-  const ULONG panel = Qv_CreateObject("PaintModeSelectorPlugin", QvTAG_Done);
-  ASSERT_NE(panel, 0u);
-  made.push_back(panel);
-  std::vector<ULONG> popUps;
-  shelltest::CollectByClass(panel, Qv_PopUpClassID, &popUps);
-  ASSERT_FALSE(popUps.empty());
+  const ULONG menu = NewSelectorMenu();
+  ASSERT_NE(menu, 0u);
   const ULONG darken = Qv_CreateObject("MenuItem", Qv_SetObjectName, "Darken", Qv_SetMenuItemText, "Darken");
   const ULONG lighten = Qv_CreateObject("MenuItem", Qv_SetObjectName, "Lighten", Qv_SetMenuItemText, "Lighten");
   made.push_back(darken);
   made.push_back(lighten);
-  for (int i = 0; i < 200; ++i) Qv_DoNotify(popUps.back(), Qv_ClosePopUp, i % 2 ? lighten : darken);
-  Qv_DoNotify(popUps.back(), Qv_ClosePopUp, darken);
+  for (int i = 0; i < 200; ++i) Qv_DoNotify(menu, Qv_ClosePopUp, i % 2 ? lighten : darken);
+  Qv_DoNotify(menu, Qv_ClosePopUp, darken);
   ASSERT_TRUE(testutil::ImageThreadReached(layer, 10000));
   EXPECT_STREQ(layer->pending_mode_name, "Darken");
   char current[Qv_ModeNameSize];
@@ -274,22 +295,13 @@ using GateClass = qv::ClassOf<kGateInfo>;
 // view straight after the choice): the step paints with the chosen mode,
 // which the history holds before it.
 TEST_F(PaintModeSelectorTest, AStepRightAfterAChoiceTakesTheChosenMode) {
-  auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+  Qv_Image *image = NewActivePicture();
   ASSERT_NE(image, nullptr);
-  ASSERT_TRUE(Qv_AllocImage(image, 8, 6, 24, 0));
-  Qv_DoImageMethod(image, Qv_AddImageToListMethod);
-  Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 8, 6, 8);
-  Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
   Qv_Image *layer = image->paint_layer;
-  ASSERT_NE(layer, nullptr);
   ASSERT_TRUE(testutil::ImageThreadReached(layer, 10000));
   ASSERT_STREQ(Qv_NewestModeName(layer), "Paint");
-  const ULONG panel = Qv_CreateObject("PaintModeSelectorPlugin", QvTAG_Done);
-  ASSERT_NE(panel, 0u);
-  made.push_back(panel);
-  std::vector<ULONG> popUps;
-  shelltest::CollectByClass(panel, Qv_PopUpClassID, &popUps);
-  ASSERT_FALSE(popUps.empty());
+  const ULONG menu = NewSelectorMenu();
+  ASSERT_NE(menu, 0u);
   const ULONG multiply = Qv_CreateObject("MenuItem", Qv_SetObjectName, "Multiply", Qv_SetMenuItemText, "Multiply");
   made.push_back(multiply);
   ASSERT_TRUE(GateClass::Init());
@@ -298,7 +310,7 @@ TEST_F(PaintModeSelectorTest, AStepRightAfterAChoiceTakesTheChosenMode) {
   made.push_back(gateObject);
   Gate gate;
   ASSERT_TRUE(Qv_DoAsyncImageMethod(layer, Qv_PostAsyncMethod, gateObject, kGateWait, reinterpret_cast<IPTR>(&gate)));
-  Qv_DoNotify(popUps.back(), Qv_ClosePopUp, multiply);
+  Qv_DoNotify(menu, Qv_ClosePopUp, multiply);
   Qv_DoImageMethod(image, Qv_FillLayer, layer);
   const std::string painting = Qv_NewestModeName(layer);
   gate.Open();
@@ -320,13 +332,8 @@ TEST_F(PaintModeSelectorTest, AStepRightAfterAChoiceTakesTheChosenMode) {
 // "(Uncategorised)" shows the complete list when it has fewer members than
 // the screen has rows; otherwise a message says why and the menu stays.
 TEST_F(PaintModeSelectorTest, TooLongCompleteListIsRefusedWithAMessage) {
-  const ULONG panel = Qv_CreateObject("PaintModeSelectorPlugin", QvTAG_Done);
-  ASSERT_NE(panel, 0u);
-  made.push_back(panel);
-  std::vector<ULONG> popUps;
-  shelltest::CollectByClass(panel, Qv_PopUpClassID, &popUps);
-  ASSERT_FALSE(popUps.empty());
-  const ULONG popUp = popUps.back();
+  const ULONG popUp = NewSelectorMenu();
+  ASSERT_NE(popUp, 0u);
   const ULONG menuGroup = ListMembers(ULONG(Qv_DoMethod(popUp, Qv_GetPopUpContent))).at(0);
   const ULONG categorised = ListMembers(menuGroup).at(0);
   char path[QvMAX_PATH];

@@ -34,16 +34,24 @@ TEST(ZoomSteps, StepAndSampleCounts) {
 
 int16_t W16(long v) { return int16_t(uint16_t(v)); }
 
+// The zoom blur's walk from pixel (x, y): its n samples, each a move of
+// (ix, iy) in 1/256 pixel (an arithmetic shift is a floor).
+struct ZoomWalk {
+  long n, ix, iy;
+  ZoomWalk(long x, long y, const Zoom &z) {
+    const long length = std::labs(z.length);
+    long s = 100 / z.quality;
+    if (s > length) s = length;
+    if (s < 2) s = 1;
+    n = length / s + 1;
+    ix = long(std::floor(double(W16(z.cx - x)) * double(s) / 4.0));
+    iy = long(std::floor(double(W16(z.cy - y)) * double(s) / 4.0));
+  }
+};
+
 // The zoom blur of one pixel, walked sample by sample in 8.8 fixed point.
 double ZoomModel(const RefPicture &pic, int c, long x, long y, const Zoom &z) {
-  const long length = std::labs(z.length);
-  long s = 100 / z.quality;
-  if (s > length) s = length;
-  if (s < 2) s = 1;
-  const long n = length / s + 1;
-  // The move per sample in 1/256 pixel; an arithmetic shift is a floor.
-  const long ix = long(std::floor(double(W16(z.cx - x)) * double(s) / 4.0));
-  const long iy = long(std::floor(double(W16(z.cy - y)) * double(s) / 4.0));
+  const auto [n, ix, iy] = ZoomWalk(x, y, z);
   long px = 256 * x, py = 256 * y;
   double sum = 0;
   for (long i = 0; i < n; ++i) {
@@ -199,13 +207,7 @@ TEST_F(ZoomFilters, SuperNovaBurstIsGreyAndFollowsTheRing) {
 // double (floats), over their count.
 template <class T>
 T ZoomExact(const RefPicture &pic, int c, long x, long y, const Zoom &z) {
-  const long length = std::labs(z.length);
-  long s = 100 / z.quality;
-  if (s > length) s = length;
-  if (s < 2) s = 1;
-  const long n = length / s + 1;
-  const long ix = long(std::floor(double(W16(z.cx - x)) * double(s) / 4.0));
-  const long iy = long(std::floor(double(W16(z.cy - y)) * double(s) / 4.0));
+  const auto [n, ix, iy] = ZoomWalk(x, y, z);
   const long sign = z.length > 0 ? 1 : -1;
   long isum = 0;
   double fsum = 0;

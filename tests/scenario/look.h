@@ -22,6 +22,7 @@ inline constexpr int kMenuBarHeight = 19;
 inline constexpr int kMenuRowY = 9;
 inline constexpr int kFileMenuX = 19;
 inline constexpr int kToolRowY = 30;
+inline constexpr int kDrawToolX = 80, kLineToolX = 100;
 
 // A framed window's border on its left, right and bottom: its outermost
 // column or row is an outline, the rest the face colour.

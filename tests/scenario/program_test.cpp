@@ -78,6 +78,14 @@ Box ProgramTest::MenuAt(size_t level) {
 
 Picture ProgramTest::ButtonLook(int x) const { return pixels.Grab(Box{x - 8, look::kToolRowY - 8, 16, 16}); }
 
+void ProgramTest::TakeDrawTool() {
+  const Picture drawTool = ButtonLook(look::kDrawToolX);
+  input.Click(look::kLineToolX, look::kToolRowY);
+  ASSERT_TRUE(WaitUntil([&] { return ButtonLook(look::kDrawToolX) != drawTool; })) << "the line tool was not taken";
+  input.Click(look::kDrawToolX, look::kToolRowY);
+  ASSERT_TRUE(WaitUntil([&] { return ButtonLook(look::kDrawToolX) == drawTool; })) << "the draw tool was not taken";
+}
+
 void ProgramTest::AnswerFileRequester(const Box &req, int fieldFromBottom, const std::string &path, const char *step) {
   const int fieldX = req.Right() - 100, fieldY = req.Bottom() - fieldFromBottom;
   EXPECT_TRUE(pixels.WaitFor({fieldX, fieldY}, look::kWhite)) << "no name field";

@@ -52,6 +52,9 @@ class ProgramTest : public ::testing::Test {
   Box MenuAt(size_t level);
   // A toolbar button as it looks (the 16 x 16 pixels round its centre).
   Picture ButtonLook(int x) const;
+  // Takes the draw tool, freehand: the line tool first, then the draw tool
+  // again, each once its button shows it taken.
+  void TakeDrawTool();
   // Types a path into a file requester's name field (emptied first) and
   // presses Ok once the field shows it; the field and the button are
   // `fieldFromBottom` and 23 pixels above the requester's bottom. With a

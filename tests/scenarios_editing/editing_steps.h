@@ -22,9 +22,8 @@
 namespace scenario::editing {
 
 // Where the program's main window puts things (as the whole-program
-// scenario finds them): the toolbar's buttons, the Image menu in the menu
-// bar, and the rows of its lists.
-inline constexpr int kDrawToolX = 80, kLineToolX = 100;
+// scenario finds them): the Image menu in the menu bar, and the rows of
+// its lists.
 inline constexpr int kImageMenuX = 87;
 inline constexpr int kSizeRow = 0, kHalfSizeRow = 1;  // Image menu, then its Size list
 inline constexpr int kRotateRow = 1, kFreeRotateRow = 0, kClockwiseRow = 3;  // Image menu, then its Rotate list
@@ -87,14 +86,6 @@ class EditingSteps : public ProgramTest {
     for (int y = 0; y < quadrants::kH; ++y)
       for (int x = 0; x < quadrants::kW; ++x)
         ASSERT_EQ(opened->At(x, y), quadrants::FixturePixel(x, y)) << x << "," << y;
-  }
-  // The draw tool, freehand: another tool first, then the draw tool again.
-  void TakeDrawTool() {
-    const Picture drawTool = ButtonLook(kDrawToolX);
-    input.Click(kLineToolX, look::kToolRowY);
-    ASSERT_TRUE(WaitUntil([&] { return ButtonLook(kDrawToolX) != drawTool; })) << "the line tool was not taken";
-    input.Click(kDrawToolX, look::kToolRowY);
-    ASSERT_TRUE(WaitUntil([&] { return ButtonLook(kDrawToolX) == drawTool; })) << "the draw tool was not taken";
   }
   // Clicks the view's caption and waits until it has the keyboard: Ctrl+Z
   // goes to the window the user works in.

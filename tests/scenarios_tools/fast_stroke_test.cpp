@@ -17,8 +17,6 @@ namespace {
 
 using namespace scenario;
 
-// The toolbar's draw and line tools.
-constexpr int kDrawToolX = 80, kLineToolX = 100;
 // The picture's colour, far from the paint colour and the view's canvas.
 constexpr uint32_t kGrey = 0x808080;
 
@@ -51,17 +49,7 @@ Box GreyBox(const Picture &window, const Box &at) {
   return found;
 }
 
-class FastStroke : public ProgramTest {
- protected:
-  // The draw tool, freehand: another tool first, then the draw tool again.
-  void TakeDrawTool() {
-    const Picture drawTool = ButtonLook(kDrawToolX);
-    input.Click(kLineToolX, look::kToolRowY);
-    ASSERT_TRUE(WaitUntil([&] { return ButtonLook(kDrawToolX) != drawTool; })) << "the line tool was not taken";
-    input.Click(kDrawToolX, look::kToolRowY);
-    ASSERT_TRUE(WaitUntil([&] { return ButtonLook(kDrawToolX) == drawTool; })) << "the draw tool was not taken";
-  }
-};
+class FastStroke : public ProgramTest {};
 
 // The pictures, and the stroke in picture pixels: from its press to where
 // the one move took the pointer, a slope of 1 in 12 or 11.
