@@ -2,6 +2,10 @@
 #include "modes/RollBlurMode.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "Qv/Catalog.h"
 #include "Qv/NumericEdit.h"
@@ -36,35 +40,145 @@ void FollowResize(RollBlurModeObject *self, LONG w, LONG h) {
   self->seen_w = w, self->seen_h = h;
 }
 
+// ---- the pass worked out whole ----------------------------------------------------
+
+// A layer's composite asks for one row at a time, and every row would slide
+// along the whole arcs of the circles crossing it, where a tall band reads
+// each arc once: as such a pass begins its output is worked out whole, in
+// tall parts on the worker pool, and its bands copy their rows out. The
+// output is the pass's own memory (the second work buffer of its rows'
+// lock, freed as the pass ends), so no other pass of the object, a nested
+// one included, touches it.
+struct WholePass {
+  Qv_ImageLock band;   // the pass's rectangle; its input rows are the pass's rows
+  Qv_ModeBandMsg msg;  // that band, output rows of the pass's memory
+};
+
+// The message over the pass's rectangle in type T with `planes` output
+// planes: row pointer arrays, then rows of a multiple of 64 bytes.
+template <class T>
+WholePass *LayOutWholePass(Qv_ModePass &pass, size_t planes) {
+  const size_t rows = size_t(pass.y2 - pass.y1 + 1);
+  const size_t row_bytes = (size_t(pass.x2 - pass.x1 + 1) * sizeof(T) + 63) & ~size_t(63);
+  const size_t head = (sizeof(WholePass) + planes * rows * sizeof(T *) + 63) & ~size_t(63);
+  auto *memory = static_cast<std::byte *>(std::aligned_alloc(64, head + planes * rows * row_bytes));
+  if (!memory) return nullptr;
+  pass.rows.work2 = memory;
+  auto *whole = new (memory) WholePass{};
+  T **arrays = reinterpret_cast<T **>(memory + sizeof(WholePass));
+  for (size_t i = 0; i < planes * rows; ++i)
+    arrays[i] = reinterpret_cast<T *>(memory + head + i * row_bytes);
+  Qv_ImageLock &band = whole->band;
+  band = pass.rows;  // its input rows; what the lock holds stays the pass's
+  band.work2 = band.work = nullptr, band.work_size = 0, band.frame_image = nullptr;
+  band.image = pass.image, band.layer = pass.layer, band.frame = pass.frame;
+  band.x1 = pass.x1, band.y1 = pass.y1, band.x2 = pass.x2, band.y2 = pass.y2;
+  Qv_ModeBandMsg &msg = whole->msg;
+  msg.band = &band;
+  msg.pass = &pass;
+  T **out[4] = {};
+  if (planes == 1)
+    out[3] = arrays;
+  else
+    for (size_t c = 0; c < 3; ++c) out[c] = arrays + c * rows;
+  if constexpr (sizeof(T) == 1)
+    msg.out_r = out[0], msg.out_g = out[1], msg.out_b = out[2], msg.out_single = out[3];
+  else
+    msg.fout_r = out[0], msg.fout_g = out[1], msg.fout_b = out[2], msg.fout_single = out[3];
+  return whole;
+}
+
+// Null when the pass's lock holds a second buffer already, or the memory
+// cannot be had.
+WholePass *NewWholePass(Qv_ModePass &pass) {
+  if (pass.rows.work2 || pass.x1 > pass.x2 || pass.y1 > pass.y2) return nullptr;
+  switch (DepthOf(pass.image)) {
+    case Depth::Grey8: return LayOutWholePass<UBYTE>(pass, 1);
+    case Depth::Colour8: return LayOutWholePass<UBYTE>(pass, 3);
+    case Depth::GreyFloat: return LayOutWholePass<float>(pass, 1);
+    case Depth::ColourFloat: return LayOutWholePass<float>(pass, 3);
+    default: return nullptr;
+  }
+}
+
+template <class T>
+bool CopyWholeRows(const WholePass &whole, const Qv_ModeBandMsg &msg) {
+  const Qv_BandView<T> from = Qv_ViewOfBand<T>(whole.msg), to = Qv_ViewOfBand<T>(msg);
+  const size_t bytes = size_t(to.Count()) * sizeof(T);
+  for (int c = 0; c < 4; ++c) {
+    T **const source = c < 3 ? from.out[c] : from.out_single;
+    T **const target = c < 3 ? to.out[c] : to.out_single;
+    if (!source) continue;
+    if (!target) return false;
+    for (LONG y = to.y1; y <= to.y2; ++y)
+      std::memcpy(target[y - to.y1], source[y - from.y1] + (to.x1 - from.x1), bytes);
+  }
+  return true;
+}
+
+// A band's rows out of the whole pass; false when the band is of another
+// picture or reaches beyond the pass.
+bool CopyFromWholePass(const WholePass &whole, const Qv_ModeBandMsg &msg) {
+  const Qv_ImageLock &made = whole.band, *b = msg.band;
+  if (!b || b->image != made.image || b->x1 > b->x2 || b->y1 > b->y2 || b->x1 < made.x1 ||
+      b->x2 > made.x2 || b->y1 < made.y1 || b->y2 > made.y2)
+    return false;
+  const Depth d = DepthOf(made.image);
+  return d == Depth::Grey8 || d == Depth::Colour8 ? CopyWholeRows<UBYTE>(whole, msg)
+                                                  : CopyWholeRows<float>(whole, msg);
+}
+
+// ---- the class's part of the pass ----------------------------------------------------
+
 struct Filter {
-  using Settings = RollBlur;
+  struct Settings {
+    RollBlur blur;
+    const WholePass *made;  // the pass's output worked out whole, or null
+  };
   // On the pass's own thread, before its bands: the circles are drawn
   // again here when the centre or the size changed, never in a band.
   static bool Begin(Qv_Object *obj, const Qv_ModePass &pass, Settings *s) {
     RollBlurModeObject *self = Self(obj);
     const LONG w = LONG(pass.image->width), h = LONG(pass.image->height);
     FollowResize(self, w, h);
-    *s = {nullptr, self->cx, self->cy, self->amount, self->quality,
-          RollReach(self->cx, self->cy, w, h)};
+    *s = {{nullptr, self->cx, self->cy, self->amount, self->quality,
+           RollReach(self->cx, self->cy, w, h)},
+          nullptr};
     if (self->direct) return true;
     if (!self->circles) self->circles = new (std::nothrow) RollCircles;
     if (!self->circles) return false;
     if (!self->circles->BuiltFor(self->cx, self->cy, w, h) &&
         !self->circles->Build(self->cx, self->cy, w, h))
       return false;
-    s->circles = self->circles;
+    s->blur.circles = self->circles;
     return true;
   }
   static Reach ReachOf(const Settings &, const Qv_Image *image) {
     return {LONG(image->width), LONG(image->height)};
   }
   static BandResult Band(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Settings &s) {
-    return RollBlurBand(msg, rows, s);
+    if (s.made && CopyFromWholePass(*s.made, msg)) return BandResult::Done;
+    return RollBlurBand(msg, rows, s.blur);
   }
   static Qv_ImageLock *KeptRows(Qv_Object *obj) { return &Self(obj)->kept; }
 };
 
-constexpr BandFunctions kBands = FilterFunctions<Filter>();
+// The filter's preparation, then the whole pass worked out. (A whole-image
+// application's bands are tall already, and the direct way costs a pixel
+// the same in any band.)
+bool PrepareRoll(Qv_Object *obj, Qv_ModePass &pass) {
+  if (!PrepareFilter<Filter>(obj, pass)) return false;
+  Filter::Settings s = SettingsOf<Filter::Settings>(pass);
+  if (pass.whole_image || !s.blur.circles) return true;
+  const WholePass *whole = NewWholePass(pass);
+  if (whole && RollBlurBand(whole->msg, pass.rows, s.blur) == BandResult::Done) {
+    s.made = whole;
+    StoreSettings(pass, s);
+  }
+  return true;
+}
+
+constexpr BandFunctions kBands{&FilterBand<Filter>, &PrepareRoll};
 
 ULONG Panel(Qv_Object *obj) {
   RollBlurModeObject *self = Self(obj);

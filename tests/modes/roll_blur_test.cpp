@@ -1,6 +1,7 @@
 // The roll blur: its rasterised circles, the pixel map, and the band
 // against a model that walks the circles' points as the arc is defined.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -289,6 +290,85 @@ TEST_F(RollBlur, DirectArcsKeepUniformAreasAndTheCentre) {
   for (LONG y = 0; y < h; ++y)
     for (LONG x = 0; x < w; ++x) diff += std::fabs(ring.At(0, x, y) - rings(0, x, y));
   EXPECT_LT(diff / double(w * h), 8.0);
+}
+
+// A roll blur layer over painted layers gives the filter applied to the
+// composite below wherever its extent covers a row (an extent of its own
+// on every row), exactly on 8-bit pictures, and the composite below
+// elsewhere; so does a composite of part of the picture again.
+TEST_F(RollBlur, ALayerGivesTheFilterOverTheCompositeBelow) {
+  const int w = 53, h = 41;
+  const std::pair<ULONG, LONG> settings[] = {{Qv_SetRollCentreX, 20},
+                                             {Qv_SetRollCentreY, 17},
+                                             {Qv_SetRollAmount, 60},
+                                             {Qv_SetRollQuality, 90}};
+  auto first = [](int y) { return (y * 7) % 19; };
+  auto last = [](int y) { return w - 1 - (y * 5) % 11; };
+  auto roll = [&] {
+    const ULONG mode = Qv_CreateObject("RollBlurMode");
+    for (const auto &s : settings) Qv_DoMethod(mode, s.first, s.second);
+    return mode;
+  };
+  auto build = [&](ULONG depth, bool with_blur) {
+    Qv_Image *image = Picture(depth, w, h, Varied);
+    const UBYTE c1[3] = {250, 120, 40}, c2[3] = {0, 0, 0}, c3[3] = {90, 90, 90};
+    Qv_Image *a = PaintLayer(image, [](int x, int y) { return (x * 9 + y * 5) % 256; }, c1);
+    Qv_Image *b = PaintLayer(image, [](int x, int) { return x < 20 ? 255 : 0; }, c2);
+    a->mode = Qv_CreateObject("MultiplyMode"), std::strcpy(a->mode_name, "Multiply");
+    b->mode = Qv_CreateObject("NegativeMode"), std::strcpy(b->mode_name, "Negative");
+    if (with_blur) {
+      Qv_Image *top = PaintLayer(image, [](int, int) { return 255; }, c3);
+      for (int y = 0; y < h; ++y) top->span_first[y] = first(y), top->span_last[y] = last(y);
+      top->mode = roll();
+      std::strcpy(top->mode_name, "RollBlur");
+      Qv_DoMethod(top->mode, Qv_SetModeImage, top);
+    }
+    Qv_FullProcessImage(image);
+    return image;
+  };
+  auto run = [&](auto zero) {
+    using T = decltype(zero);
+    const ULONG depth = sizeof(T) == 1 ? 24 : 96;
+    SCOPED_TRACE(::testing::Message() << "depth " << depth);
+    Qv_Image *layered = build(depth, true), *flat = build(depth, false);
+    ASSERT_TRUE(layered && flat);
+    auto plane = [](const Qv_PlaneSet<T> &p, int c) { return c == 0 ? p.r : c == 1 ? p.g : p.b; };
+    const Qv_PlaneSet<T> out = Qv_DataPlanes<T>(*layered), filtered = Qv_DataPlanes<T>(*flat),
+                         below = Qv_UndoPlanes<T>(*flat);
+    // The composite below, kept, becomes what the filter applied reads.
+    for (int c = 0; c < 3; ++c)
+      for (int y = 0; y < h; ++y)
+        std::memcpy(plane(below, c)[y], plane(filtered, c)[y], size_t(w) * sizeof(T));
+    const ULONG applied = roll();
+    modes_.push_back(applied);
+    Qv_ProcessImageWithMode(flat, applied);
+    auto check = [&](const char *what) {
+      SCOPED_TRACE(what);
+      LONG blurred = 0;
+      for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const bool covered = x >= first(y) && x <= last(y);
+            const T want = plane(covered ? filtered : below, c)[y][x], got = plane(out, c)[y][x];
+            blurred += covered && want != plane(below, c)[y][x];
+            if constexpr (sizeof(T) == 1) {
+              ASSERT_EQ(got, want) << "plane " << c << " at " << x << "," << y;
+            } else {
+              ASSERT_NEAR(got, want, 1e-5) << "plane " << c << " at " << x << "," << y;
+            }
+          }
+      EXPECT_GT(blurred, w * h);
+    };
+    check("whole picture");
+    // Part of the picture again: its edges cut some rows' extents, not others.
+    for (int c = 0; c < 3; ++c)
+      for (int y = 9; y <= 30; ++y)
+        for (int x = 12; x <= 47; ++x) plane(out, c)[y][x] = T(7);
+    Qv_ProcessImage(layered, 13, 9, 47, 30);
+    check("part of it again");
+  };
+  run(UBYTE(0));
+  run(0.0f);
 }
 
 TEST_F(RollBlur, TheCentreFollowsAResizedPicture) {
