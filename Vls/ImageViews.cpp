@@ -90,12 +90,12 @@ IPTR SetFrame(Qv_Image *image, ULONG frame) {
 }
 
 // Exposure and the display gamma of a float image: stored, announced, and
-// the whole image shown again.
+// the whole image shown again (its pixels as they were).
 IPTR SetDisplayFloat(Qv_Image *image, float &field, ULONG id, IPTR word) {
   field = Qv_ULONGToFloat(word);
   Qv_DoImageNotify(image, id, Qv_FloatToULONG(field));
   NotifyRoot(id, Qv_FloatToULONG(field));
-  Qv__FireImageDataModified(image, QvModified_All, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1);
+  Qv__FireImageShownChanged(image);
   return Qv_FloatToULONG(field);
 }
 

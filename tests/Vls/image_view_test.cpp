@@ -681,6 +681,72 @@ TEST_F(ViewWindow, ExposureBrightensTheFloatView) {
   Qv_DisposeImageObject(hdr);
 }
 
+// A new exposure or gamma is told as a change over the whole image, yet the
+// pixels are as they were: a zoomed-out float view shows the new brightness
+// and keeps its copies (a pixel written without a notice stays unshown) and
+// its words' record (made over at the same zoom, which an exposure being
+// dragged relies on). Listeners on this thread
+// hear such a notice as a change of how the image is shown only; a change
+// of the pixels, and the notice a follower is told inside it, as a change
+// of pixels.
+TEST_F(ViewWindow, ExposureAndGammaKeepAZoomedOutFloatViewsWords) {
+  ASSERT_NE(Show(), nullptr);
+  Qv_Image *hdr = NewImage(0, 40, 30, 96);
+  Qv_Image *follower = NewImage(0, 40, 30, 96);
+  ASSERT_TRUE(hdr && follower);
+  for (ULONG y = 0; y < 30; ++y)
+    for (ULONG x = 0; x < 40; ++x) hdr->fdata_r[y][x] = hdr->fdata_g[y][x] = hdr->fdata_b[y][x] = 0.1f;
+  struct Heard {
+    const Qv_Image *image;
+    std::vector<bool> shown_only;
+    static void On(IPTR user, ULONG, ULONG, IPTR *) {
+      auto *heard = reinterpret_cast<Heard *>(user);
+      heard->shown_only.push_back(Qv_ImageShownOnlyChanged(heard->image));
+    }
+  } heard{hdr, {}}, heard_by_follower{follower, {}};
+  const IPTR entry = Qv_AddCallBackNotify(Qv_GetImageHandle(hdr), Qv_ImageDataModified, Qv_EveryValue, Heard::On,
+                                          reinterpret_cast<IPTR>(&heard));
+  const IPTR follows = Qv_FollowImageChanges(follower, hdr);
+  const IPTR follower_entry = Qv_AddCallBackNotify(Qv_GetImageHandle(follower), Qv_ImageDataModified,
+                                                   Qv_EveryValue, Heard::On, reinterpret_cast<IPTR>(&heard_by_follower));
+  auto *hv = reinterpret_cast<Qv_ImageView *>(Qv_DoImageMethod(hdr, Qv_NewImageView));
+  ASSERT_NE(hv, nullptr);
+  Settle(hv);
+  Qv_DoImageViewMethod(hv, Qv_SetImageViewZoom, 35, 0);  // reads the third-size copy
+  Settle(hv);
+  Qv_RedrawImageView(hv, 0, 0, 39, 29);  // the second redraw at the zoom makes the words
+  Settle(hv);
+  ASSERT_TRUE(hv->reduced_valid && hv->reduced.words);
+  const Qv_DisplayWords *words = hv->reduced.words;
+  for (ULONG y = 0; y < 30; ++y)
+    for (ULONG x = 0; x < 40; ++x) hdr->fdata_r[y][x] = hdr->fdata_g[y][x] = hdr->fdata_b[y][x] = 0.3f;
+  struct Case {
+    ULONG id;
+    float value;
+    double shown;  // 256 x^g, x = 0.1 x the exposure
+  } cases[] = {{Qv_SetImageExposure, 4.0f, 256.0 * std::pow(0.4, 1 / 2.2)},
+               {Qv_SetImageGamma, 1.0f, 256.0 * 0.4},
+               {Qv_SetImageExposure, 2.0f, 256.0 * 0.2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "set " << c.value);
+    heard.shown_only.clear(), heard_by_follower.shown_only.clear();
+    Qv_DoImageMethod(hdr, c.id, Qv_FloatToULONG(c.value));
+    Settle(hv);
+    EXPECT_EQ(hv->reduced.words, words);
+    EXPECT_NEAR(double(Shown(hv, 20, 15) & 0xFF), c.shown, 2.0);
+    EXPECT_EQ(heard.shown_only, std::vector<bool>{true});
+    EXPECT_EQ(heard_by_follower.shown_only, std::vector<bool>{false});
+  }
+  heard.shown_only.clear();
+  Qv_ModifiedAllImageData(hdr);
+  EXPECT_EQ(heard.shown_only, std::vector<bool>{false});
+  Qv_RemoveNotify(Qv_GetImageHandle(hdr), entry);
+  Qv_RemoveNotify(Qv_GetImageHandle(hdr), follows);
+  Qv_RemoveNotify(Qv_GetImageHandle(follower), follower_entry);
+  Qv_DisposeImageObject(hdr);
+  Qv_DisposeImageObject(follower);
+}
+
 // A tool that paints with a brush gets the medium's outline under the
 // pointer, drawn inverted so that moving on restores the pixels.
 TEST_F(ViewWindow, BrushOutlineFollowsThePointer) {

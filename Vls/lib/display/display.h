@@ -282,6 +282,8 @@ BOOL Qv_InitReducedPlanes(Qv_ReducedPlanes *reduced, const Qv_Image *image, BOOL
 void Qv_FreeReducedPlanes(Qv_ReducedPlanes *reduced);
 // A modification notice of the image: the rectangle (image pixels,
 // inclusive) is copied again; a changed format or size remakes the copies.
+// A notice of a new exposure or gamma (Qv_ImageShownOnlyChanged) copies
+// nothing: what the copies and the words were made with tells the redraws.
 void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, ULONG kind,
                             LONG x1, LONG y1, LONG x2, LONG y2);
 

@@ -568,6 +568,11 @@ void Qv_ReducedPlanesNotice(Qv_ReducedPlanes *reduced, const Qv_Image *image, UL
     Qv_InitReducedPlanes(reduced, image, reduced->copies);
     return;
   }
+  // A new exposure or gamma leaves the copies as they are: the display
+  // bytes and the words tell by what they were made with that they no
+  // longer stand, and a view's words keep their zoom for the redraws of an
+  // exposure being dragged.
+  if (kind == QvModified_All && Qv_ImageShownOnlyChanged(image)) return;
   x1 = std::max<LONG>(x1, 0), y1 = std::max<LONG>(y1, 0);
   x2 = std::min<LONG>(x2, LONG(image->width) - 1), y2 = std::min<LONG>(y2, LONG(image->height) - 1);
   if (x1 > x2 || y1 > y2) return;

@@ -416,6 +416,16 @@ void Qv_ModifiedAllImageData(Qv_Image *image);
 void Qv_ModifiedImageFormat(Qv_Image *image);
 // Fires Qv_ImageDataModified with the six words on the record's object.
 void Qv__FireImageDataModified(Qv_Image *image, ULONG kind, LONG x1, LONG y1, LONG x2, LONG y2);
+// Fires Qv_ImageDataModified kind QvModified_All over the whole image for a
+// change of how it is shown (its exposure or display gamma), its pixels as
+// they were: while the notice is delivered on this thread,
+// Qv_ImageShownOnlyChanged answers true for the image, so that a listener
+// keeps what it made of the pixels (a view's reduced copies).
+void Qv__FireImageShownChanged(Qv_Image *image);
+// Whether the notice of the image being delivered on this thread tells of a
+// change of how it is shown only (Qv__FireImageShownChanged); false within
+// any notice fired while it is delivered (a follower's, a pixel change's).
+BOOL Qv_ImageShownOnlyChanged(const Qv_Image *image);
 // From now on every pixel change `followed` tells of (a rectangle or the
 // whole) is told of `follower` as well; the notification's handle (it goes
 // with `followed`; one whose follower went does nothing).

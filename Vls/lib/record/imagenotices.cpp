@@ -5,6 +5,7 @@
 // While notify_hold is positive (around nested size changes) neither the
 // notice nor the span update happens; held notices are dropped, not queued.
 #include <algorithm>
+#include <utility>
 
 #include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/imageinternal.h"
@@ -28,6 +29,19 @@ bool IsLayer(const Qv_Image *image) {
 
 bool Held(const Qv_Image *image) { return image->notify_hold.load() >= 1; }
 
+// The image whose notice being delivered on this thread tells of a change
+// of how it is shown only; null within every other notice. Per thread: a
+// notice is delivered on the thread that fires it, and one fired elsewhere
+// meanwhile tells of pixels.
+thread_local const Qv_Image *t_shown_only = nullptr;
+
+// Delivers the notice with t_shown_only set to `shown_only` for its length.
+void Fire(Qv_Image *image, const Qv_Image *shown_only, ULONG kind, LONG x1, LONG y1, LONG x2, LONG y2) {
+  const Qv_Image *outer = std::exchange(t_shown_only, shown_only);
+  Qv_DoNotify(Qv_GetImageHandle(image), Qv_ImageDataModified, kind, image, x1, y1, x2, y2, 0, 0);
+  t_shown_only = outer;
+}
+
 }  // namespace
 
 void Qv_ModifiedLayer(Qv_Image *layer, LONG x1, LONG y1, LONG x2, LONG y2) {
@@ -44,9 +58,14 @@ void Qv_RedoLayerChanges(Qv_Image *layer) {
 }
 
 void Qv__FireImageDataModified(Qv_Image *image, ULONG kind, LONG x1, LONG y1, LONG x2, LONG y2) {
-  if (!image) return;
-  Qv_DoNotify(Qv_GetImageHandle(image), Qv_ImageDataModified, kind, image, x1, y1, x2, y2, 0, 0);
+  if (image) Fire(image, nullptr, kind, x1, y1, x2, y2);
 }
+
+void Qv__FireImageShownChanged(Qv_Image *image) {
+  if (image) Fire(image, image, QvModified_All, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1);
+}
+
+BOOL Qv_ImageShownOnlyChanged(const Qv_Image *image) { return image && t_shown_only == image; }
 
 void Qv_ModifiedImageData(Qv_Image *image, LONG x1, LONG y1, LONG x2, LONG y2) {
   if (!image || Held(image)) return;
