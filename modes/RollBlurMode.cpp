@@ -44,9 +44,9 @@ void FollowResize(RollBlurModeObject *self, LONG w, LONG h) {
 // ---- the pass worked out whole ----------------------------------------------------
 
 // A layer's composite asks for one row at a time, and every row would slide
-// along the whole arcs of the circles crossing it, where a tall band reads
-// each arc once: as such a pass begins its output is worked out whole, in
-// tall parts on the worker pool, and its bands copy their rows out. The
+// along the whole arcs of the circles crossing it, where a sweep along whole
+// circles (or a tall band) reads each arc once: as a pass begins its output
+// is worked out whole on the worker pool, and its bands copy their rows out. The
 // output is the pass's own memory (the second work buffer of its rows'
 // lock, freed as the pass ends), so no other pass of the object, a nested
 // one included, touches it.

@@ -18,9 +18,6 @@ constexpr LONG kSweepCircles = 64;
 // circle's: the places of the longest circle's slice.
 constexpr LONG kSweepSlice = 256;
 
-// The window of a circle whose arcs take every place (step 1), carried
-// from slice to slice: the sums over places u - half .. u + half, the next
-// place to enter it, and where the circle's ring of the places in it lies.
 // A place in a window's ring: as RollPlace, its flags in bytes (a ring
 // entry of an 8-bit picture is 5 bytes, not 12).
 template <class T>
@@ -29,6 +26,9 @@ struct RingPlace {
   UBYTE inside, odd;
 };
 
+// The window of a circle whose arcs take every place (step 1), carried
+// from slice to slice: the sums over places u - half .. u + half, the next
+// place to enter it, and where the circle's ring of the places in it lies.
 template <class T>
 struct RollWindow {
   RollSum<T> v[3];
@@ -65,11 +65,13 @@ void CirclesOfBand(const Qv_ImageLock &band, const Arc &arc, LONG *r0, LONG *r1)
   *r1 = std::min(arc.p.circles->Reach(), LONG(std::hypot(fx, fy)) + 3);
 }
 
-// Every circle of the band walked whole: its kept places read once into a
-// list with running totals every step-th place (as the band slide reads a
-// stretch), then each place writes the pixels whose cell it is. The sums,
-// counts and the point by point fallback are the band slide's, so the two
-// give the same pixels.
+// Every circle of the band walked whole, each place writing the pixels
+// whose cell it is. At step 1 a window slides along the circle; at larger
+// steps a slice's places (and an arc's reach either side) are read into a
+// list with running totals every step-th place, as the band slide reads a
+// stretch. The sums, counts and the point by point fallback are the band
+// slide's: the same pixels on 8-bit pictures, and on float ones the same
+// wherever an arc holds an odd value.
 template <class T, int Planes>
 class RollSweeper {
  public:
@@ -208,7 +210,7 @@ class RollSweeper {
       w.inside += p.inside, w.odd += p.odd;
     };
     if (u0 == 0) {
-      const ULONG ring_at = ULONG(w.ring);
+      const size_t ring_at = w.ring;
       w = RollWindow<T>{};
       w.ring = ring_at;
       w.enter = ((-half) % m + m) % m;
