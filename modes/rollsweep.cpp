@@ -17,6 +17,9 @@ constexpr LONG kSweepCircles = 64;
 // output's that one slice touches are still in the cache for the next
 // circle's: the places of the longest circle's slice.
 constexpr LONG kSweepSlice = 256;
+// The most a group's rings take of a worker's memory (a single circle's
+// ring may be larger: a group holds one circle at least).
+constexpr size_t kSweepRingBytes = size_t(4) << 20;
 
 // A place in a window's ring: as RollPlace, its flags in bytes (a ring
 // entry of an 8-bit picture is 5 bytes, not 12).
@@ -349,13 +352,25 @@ BandResult SweepPlanes(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, cons
   LONG r0, r1;
   CirclesOfBand(*msg.band, arc, &r0, &r1);
   if (r0 > r1) return BandResult::Done;
-  const ULONG groups = ULONG((r1 - r0) / kSweepCircles + 1);
+  // Groups of kSweepCircles circles, fewer where their windows' rings
+  // would pass kSweepRingBytes (arcs of thousands of places).
+  std::vector<LONG> firsts;
+  size_t bytes = 0;
+  for (LONG r = r0; r <= r1; ++r) {
+    const LONG half = arc.Half(double(r));
+    const size_t ring = half >= 1 ? RingSize(2 * half + 2) * sizeof(RingPlace<T>) : 0;
+    if (firsts.empty() || r - firsts.back() == kSweepCircles || bytes + ring > kSweepRingBytes)
+      firsts.push_back(r), bytes = 0;
+    bytes += ring;
+  }
+  firsts.push_back(r1 + 1);
+  const ULONG groups = ULONG(firsts.size() - 1);
   // The outer groups, the longest, first, so the last to finish are short.
   auto sweep = [&](ULONG index, ULONG) {
     thread_local SweepScratch<T> scratch;
     RollSweeper<T, Planes> sweeper(arc, in, v, out, scratch);
-    const LONG first = r0 + LONG(groups - 1 - index) * kSweepCircles;
-    sweeper.Group(first, std::min(r1, first + kSweepCircles - 1));
+    const ULONG group = groups - 1 - index;
+    sweeper.Group(firsts[group], firsts[group + 1] - 1);
   };
   Qv_RunBandsWith(groups, sweep);
   return BandResult::Done;
