@@ -9,6 +9,7 @@
 
 #include "Qv/Catalog.h"
 #include "Qv/NumericEdit.h"
+#include "host/exec/hugeblocks.h"
 #include "modes/classes.h"
 #include "modes/pointmode.h"
 
@@ -43,9 +44,9 @@ void FollowResize(RollBlurModeObject *self, LONG w, LONG h) {
 // ---- the pass worked out whole ----------------------------------------------------
 
 // A layer's composite asks for one row at a time, and every row would slide
-// along the whole arcs of the circles crossing it, where a tall band reads
-// each arc once: as such a pass begins its output is worked out whole, in
-// tall parts on the worker pool, and its bands copy their rows out. The
+// along the whole arcs of the circles crossing it, where a sweep along whole
+// circles (or a tall band) reads each arc once: as a pass begins its output
+// is worked out whole on the worker pool, and its bands copy their rows out. The
 // output is the pass's own memory (the second work buffer of its rows'
 // lock, freed as the pass ends), so no other pass of the object, a nested
 // one included, touches it.
@@ -61,8 +62,12 @@ WholePass *LayOutWholePass(Qv_ModePass &pass, size_t planes) {
   const size_t rows = size_t(pass.y2 - pass.y1 + 1);
   const size_t row_bytes = (size_t(pass.x2 - pass.x1 + 1) * sizeof(T) + 63) & ~size_t(63);
   const size_t head = (sizeof(WholePass) + planes * rows * sizeof(T *) + 63) & ~size_t(63);
-  auto *memory = static_cast<std::byte *>(std::aligned_alloc(64, head + planes * rows * row_bytes));
+  const size_t bytes = head + planes * rows * row_bytes;
+  auto *memory = static_cast<std::byte *>(std::aligned_alloc(64, bytes));
   if (!memory) return nullptr;
+  // A picture's worth of output is written along the circles, all over it:
+  // in small pages its first touches would cost a fault every 4 KiB.
+  Qv_AdviseHugePages(memory, bytes);
   pass.rows.work2 = memory;
   auto *whole = new (memory) WholePass{};
   T **arrays = reinterpret_cast<T **>(memory + sizeof(WholePass));
@@ -163,13 +168,12 @@ struct Filter {
   static Qv_ImageLock *KeptRows(Qv_Object *obj) { return &Self(obj)->kept; }
 };
 
-// The filter's preparation, then the whole pass worked out. (A whole-image
-// application's bands are tall already, and the direct way costs a pixel
-// the same in any band.)
+// The filter's preparation, then the whole pass worked out. (The direct
+// way costs a pixel the same in any band.)
 bool PrepareRoll(Qv_Object *obj, Qv_ModePass &pass) {
   if (!PrepareFilter<Filter>(obj, pass)) return false;
   Filter::Settings s = SettingsOf<Filter::Settings>(pass);
-  if (pass.whole_image || !s.blur.circles) return true;
+  if (!s.blur.circles) return true;
   const WholePass *whole = NewWholePass(pass);
   if (whole && RollBlurBand(whole->msg, pass.rows, s.blur) == BandResult::Done) {
     s.made = whole;

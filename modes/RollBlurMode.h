@@ -102,12 +102,19 @@ class RollCircles {
 
   // Circle r's kept points for a walk along it: point i of the circle is
   // kept place (i - first) mod count, and places below `kept` hold (x, y)
-  // pairs of 16 or 32 bits, all ones beyond the picture.
+  // pairs of 16 or 32 bits, all ones beyond the picture. Per kept place,
+  // the pixels whose cell it is: kOwnsLeft, kOwnsPoint, kOwnsRight.
   struct Circle {
     const void *points;
+    const UBYTE *owners;
     LONG count, first, kept;
   };
+  static constexpr UBYTE kOwnsLeft = 1, kOwnsPoint = 2, kOwnsRight = 4;
   Circle CircleOf(LONG r) const;
+  // The kept places of circles r0 .. r1 together.
+  uint64_t Places(LONG r0, LONG r1) const;
+  // The pixels on no circle, as (x, y) pairs.
+  const std::vector<LONG> &Strays() const { return strays_; }
 
  private:
   template <class C>
@@ -122,6 +129,8 @@ class RollCircles {
   std::vector<ULONG> count_, first_entry_;
   std::vector<UWORD> cells16_, points16_;
   std::vector<ULONG> cells32_, points32_;
+  std::vector<UBYTE> owners_;
+  std::vector<LONG> strays_;
 };
 
 struct RollBlur {

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "modes/RollBlurMode.h"
+#include "modes/rollarc.h"
 
 namespace qv::modes {
 
@@ -24,6 +25,8 @@ void RollCircles::Clear() {
   points16_.clear(), points16_.shrink_to_fit();
   cells32_.clear(), cells32_.shrink_to_fit();
   points32_.clear(), points32_.shrink_to_fit();
+  owners_.clear(), owners_.shrink_to_fit();
+  strays_.clear(), strays_.shrink_to_fit();
 }
 
 bool RollCircles::Build(LONG cx, LONG cy, LONG w, LONG h, bool wide) {
@@ -167,6 +170,28 @@ bool RollCircles::Draw() {
       if (o >= 4 && px > 0) mark(px - 1);
     });
   }
+  // Which pixels each kept place ended up with: the marks are settled now.
+  owners_.assign(total, 0);
+  for (LONG r = first_; r <= R; ++r) {
+    const size_t begin = start_[size_t(r)], kept = start_[size_t(r) + 1] - begin;
+    const ULONG m = count_[size_t(r)], lo = first_entry_[size_t(r)];
+    for (size_t a = 0; a < kept; ++a) {
+      const C *point = &points[(begin + a) * 2];
+      if (point[0] == kOutside) continue;
+      const LONG px = LONG(point[0]), py = LONG(point[1]);
+      const C entry = C((lo + a) % m);
+      auto owns = [&](LONG column) {
+        if (column < 0 || column >= w_) return false;
+        const C *cell = &cells[(size_t(py) * size_t(w_) + size_t(column)) * 2];
+        return cell[0] == C(r) && cell[1] == entry;
+      };
+      owners_[begin + a] = UBYTE((owns(px - 1) ? kOwnsLeft : 0) | (owns(px) ? kOwnsPoint : 0) |
+                                 (owns(px + 1) ? kOwnsRight : 0));
+    }
+  }
+  for (LONG y = 0; y < h_; ++y)
+    for (LONG x = 0; x < w_; ++x)
+      if (cells[(size_t(y) * size_t(w_) + size_t(x)) * 2] == 0) strays_.push_back(x), strays_.push_back(y);
   return true;
 }
 
@@ -191,14 +216,20 @@ bool RollCircles::Point(LONG r, LONG i, LONG *x, LONG *y) const {
 }
 
 RollCircles::Circle RollCircles::CircleOf(LONG r) const {
-  Circle c{nullptr, Count(r), 0, 0};
+  Circle c{nullptr, nullptr, Count(r), 0, 0};
   if (c.count == 0) return c;
   c.first = LONG(first_entry_[size_t(r)]);
   c.kept = LONG(start_[size_t(r) + 1] - start_[size_t(r)]);
+  c.owners = owners_.data() + start_[size_t(r)];
   const size_t at = size_t(start_[size_t(r)]) * 2;
   c.points = wide_ ? static_cast<const void *>(points32_.data() + at)
                    : static_cast<const void *>(points16_.data() + at);
   return c;
+}
+
+uint64_t RollCircles::Places(LONG r0, LONG r1) const {
+  r0 = std::max<LONG>(r0, 0), r1 = std::min(r1, reach_);
+  return built_ && r0 <= r1 ? start_[size_t(r1) + 1] - start_[size_t(r0)] : 0;
 }
 
 void RollCircles::Cell(LONG x, LONG y, LONG *r, LONG *i) const {
@@ -211,91 +242,7 @@ void RollCircles::Cell(LONG x, LONG y, LONG *r, LONG *i) const {
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr LONG kRollPartRows = 48;
-
-// The arc of one pixel: how far it reaches and how its samples are spaced.
-struct Arc {
-  const RollBlur &p;
-  double amount, angle, thin;  // amount in radians, the quantised arc A, (100 - q) / 99
-  LONG w, h;
-
-  // Half the arc's length on the circle of radius r, in whole points.
-  LONG Half(double r) const { return LONG(r * angle * 0.5); }
-  LONG Step(LONG half) const { return std::clamp<LONG>(LONG(double(half - 1) * thin + 1.0), 1, half); }
-
-  // The positions of the arc's points i - half, i + half, then i - step,
-  // i - 2 step, ... and i + step, ... while the multiple is below half, found
-  // by sine and cosine; points beyond the picture are left out. False when
-  // the pixel keeps its value.
-  bool Direct(LONG x, LONG y, std::vector<LONG> &at) const {
-    const double dx = double(x - p.cx), dy = double(p.cy - y), d = std::sqrt(dx * dx + dy * dy);
-    if (d <= 1.0) return false;
-    double theta = std::acos(dx / d);
-    if (dy < 0) theta = 2 * M_PI - theta;
-    const LONG half = Half(d);
-    if (half < 1) return false;
-    const LONG step = Step(half);
-    const double delta = double(step) * amount * 0.5 / double(half);
-    auto add = [&](double phi) {
-      const LONG sx = LONG(double(p.cx) + d * std::cos(phi));
-      const LONG sy = LONG(double(p.cy) - d * std::sin(phi));
-      if (sx >= 0 && sx < w && sy >= 0 && sy < h) at.push_back(sx), at.push_back(sy);
-    };
-    add(theta - amount / 2), add(theta + amount / 2);
-    for (LONG k = 1; k * step < half; ++k) add(theta - double(k) * delta);
-    for (LONG k = 1; k * step < half; ++k) add(theta + double(k) * delta);
-    return true;
-  }
-};
-
-// Sums are 32-bit integers on 8-bit pictures (the same unsigned totals as
-// the sum of the points, even wrapped) and doubles on float ones.
-template <class T>
-using RollSum = std::conditional_t<sizeof(T) == 1, ULONG, double>;
-
-// A float value too large, infinite or not a number: a window holding one
-// is summed point by point, as a running total would lose the small values
-// after it (or turn an infinity into NaN).
-constexpr double kRollLargest = 65536.0;
-template <class T>
-bool Odd(T v) {
-  if constexpr (sizeof(T) == 1)
-    return false;
-  else
-    return !(std::fabs(v) <= T(kRollLargest));
-}
-
-// One place of a stretch of a circle: its values (zero beyond the picture),
-// whether it lies inside and whether a value is odd.
-template <class T>
-struct RollPlace {
-  T v[3];
-  ULONG inside, odd;
-};
-// The running totals of places t, t - step, t - 2 step, ... of a stretch.
-template <class T>
-struct RollTotal {
-  RollSum<T> v[3];
-  ULONG inside, odd;
-};
-
-// Division by a count: of 32-bit integers by one multiplication (a quotient
-// exact for every 32-bit dividend), of doubles as it stands.
-template <class S>
-struct Divisor {
-  explicit Divisor(ULONG count) : count(count) {
-    if constexpr (std::is_integral_v<S>) magic = count > 1 ? ~uint64_t(0) / count + 1 : 0;
-  }
-  S Divide(S n) const {
-    if constexpr (std::is_integral_v<S>)
-      return count > 1 ? S((static_cast<unsigned __int128>(magic) * n) >> 64) : n;
-    else
-      return n / S(count);
-  }
-  ULONG count;
-  uint64_t magic = 0;
-};
 
 // A thread's lists for RollSlide, kept from band to band.
 template <class T>
@@ -544,6 +491,7 @@ BandResult RollBlurBand(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, con
   const double angle = reach > 0 ? double(LONG(double(reach) * amount)) / double(reach) : 0.0;
   const LONG quality = RangeOf(kDeclared, Qv_SetRollQuality).Hold(p.quality);
   const Arc arc{p, amount, angle, double(100 - quality) / 99.0, w, h};
+  if (RollSweepPays(*msg.band, rows, arc)) return RollSweep(msg, rows, arc);
   // Every part reads its circles' arcs beyond its own rows, as far again as
   // half an arc either way: a band is split only into tall parts (two a
   // worker at most), where that reach stays small beside the rows it makes.

@@ -41,3 +41,10 @@ void *Qv_MapSmallPageBlock(std::size_t bytes) {
 void Qv_UnmapHugeBlock(void *block, std::size_t bytes) {
   if (block) munmap(block, bytes);
 }
+
+void Qv_AdviseHugePages(void *block, std::size_t bytes) {
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+  const std::uintptr_t end = (start + bytes) & ~std::uintptr_t(kHugePage - 1);
+  if (block && first < end) madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+}

@@ -16,3 +16,6 @@ void Qv_UnmapHugeBlock(void *block, std::size_t bytes);
 // written costs that part only. NULL on failure. Freed by
 // Qv_UnmapHugeBlock with the same size.
 void *Qv_MapSmallPageBlock(std::size_t bytes);
+// Marks the whole 2 MiB pages within a block already had (from the heap,
+// say) for huge pages, so that its first touch costs one fault per 2 MiB.
+void Qv_AdviseHugePages(void *block, std::size_t bytes);

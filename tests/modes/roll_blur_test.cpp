@@ -263,6 +263,76 @@ TEST_F(RollBlur, BandsOfAnyHeightMatchThePointByPointSum) {
     }
 }
 
+// One pass over a rectangle as a single band (a whole picture, a few tall
+// rows, a stroke's small rectangle) against the point by point sum, with
+// odd float values planted on the circles: 8-bit exactly, float to rounding,
+// and exactly where an arc holds an odd value.
+TEST_F(RollBlur, PassesOverAnyRectangleMatchThePointByPointSum) {
+  const struct {
+    LONG w, h, cx, cy, amount, quality, x1, y1, x2, y2;
+  } cases[] = {{90, 70, 45, 35, 10, 100, 0, 0, 89, 69},  {90, 70, 45, 35, 60, 20, 0, 0, 89, 69},
+               {80, 60, -40, 90, 30, 100, 0, 0, 79, 59}, {80, 60, 2, 57, 100, 5, 0, 0, 79, 59},
+               {80, 60, 78, 1, 45, 100, 10, 5, 40, 20},  {120, 90, 60, 45, 20, 70, 0, 30, 119, 59},
+               {50, 40, 25, -20000, 2, 90, 0, 0, 49, 39}, {64, 48, 30, 20, 100, 100, 31, 0, 31, 47},
+               {260, 200, 130, 100, 10, 100, 0, 0, 259, 199}, {260, 200, 270, 90, 20, 100, 0, 0, 259, 199}};
+  for (const auto &k : cases)
+    for (ULONG depth : {8u, 24u, 96u}) {
+      SCOPED_TRACE(::testing::Message() << k.w << "x" << k.h << " centre " << k.cx << "," << k.cy
+                                        << " amount " << k.amount << " quality " << k.quality
+                                        << " rectangle " << k.x1 << "," << k.y1 << " " << k.x2
+                                        << "," << k.y2 << " depth " << depth);
+      RollCircles circles;
+      ASSERT_TRUE(circles.Build(k.cx, k.cy, k.w, k.h));
+      const qv::modes::RollBlur p{&circles, k.cx, k.cy, k.amount, k.quality, circles.Reach()};
+      Qv_Image *image = Picture(depth, int(k.w), int(k.h), Varied);
+      const int first = depth == 8 ? 3 : 0, end = depth == 8 ? 4 : 3;
+      auto check = [&](auto zero) {
+        using T = decltype(zero);
+        const Qv_PlaneSet<T> in = Qv_UndoPlanes<T>(*image);
+        T *const *plane[4] = {in.r, in.g, in.b, in.single};
+        if constexpr (sizeof(T) == 4) {
+          const float inf = std::numeric_limits<float>::infinity();
+          const struct {
+            LONG x, y;
+            float v;
+          } odd[] = {{k.w / 4, k.h / 3, std::numeric_limits<float>::quiet_NaN()},
+                     {k.w / 2, k.h / 5, -inf},
+                     {3 * k.w / 4, 2 * k.h / 3, 3e20f},
+                     {k.w - 1, k.h - 1, inf}};
+          for (const auto &o : odd)
+            for (int c = first; c < end; ++c) plane[c][o.y][o.x] = c == first ? o.v : T(1);
+        }
+        BandOut<T> out(k.x1, k.y1, k.x2, k.y2, T(3));
+        BandMsg<T> msg(image, nullptr, out);
+        Qv_ImageLock rows = msg.band;
+        rows.x1 = 0, rows.y1 = 0, rows.x2 = k.w - 1, rows.y2 = k.h - 1;
+        ASSERT_EQ(RollBlurBand(msg.msg, rows, p), BandResult::Done);
+        for (int c = first; c < end; ++c)
+          for (LONG y = k.y1; y <= k.y2; ++y)
+            for (LONG x = k.x1; x <= k.x2; ++x) {
+              const auto [sum, n] = RollPointSum(circles, in, c, x, y, k.amount, k.quality);
+              const T got = out.At(c, x, y);
+              if constexpr (sizeof(T) == 1) {
+                ASSERT_EQ(got, T(ULONG(sum) / ULONG(n))) << "plane " << c << " at " << x << "," << y;
+              } else {
+                const float want = float(sum / double(n));
+                if (std::isnan(want))
+                  ASSERT_TRUE(std::isnan(got)) << got << " plane " << c << " at " << x << "," << y;
+                else if (std::isinf(want) || std::fabs(want) > 65536.0f)
+                  ASSERT_EQ(got, want) << "plane " << c << " at " << x << "," << y;
+                else
+                  ASSERT_NEAR(got, want, 4e-6 + 1e-6 * std::fabs(want))
+                      << "plane " << c << " at " << x << "," << y;
+              }
+            }
+      };
+      if (depth == 96)
+        check(0.0f);
+      else
+        check(UBYTE(0));
+    }
+}
+
 TEST_F(RollBlur, DirectArcsKeepUniformAreasAndTheCentre) {
   const LONG w = 41, h = 31;
   auto grey = [](int, int, int) { return 201; };

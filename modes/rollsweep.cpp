@@ -1,0 +1,401 @@
+// The roll blur's sweep along whole circles (rollarc.h).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "modes/rollarc.h"
+
+namespace qv::modes {
+
+namespace {
+
+// Neighbouring circles handed to a worker at once: enough that a group's
+// walk outweighs its hand-over, few enough that the groups share out evenly.
+constexpr LONG kSweepCircles = 64;
+// The group's circles are walked side by side, a slice of each (the same
+// share of its kept places) in turn, so that the picture's rows and the
+// output's that one slice touches are still in the cache for the next
+// circle's: the places of the longest circle's slice.
+constexpr LONG kSweepSlice = 256;
+// The most a group's rings take of a worker's memory (a single circle's
+// ring may be larger: a group holds one circle at least).
+constexpr size_t kSweepRingBytes = size_t(4) << 20;
+
+// A place in a window's ring: as RollPlace, its flags in bytes (a ring
+// entry of an 8-bit picture is 5 bytes, not 12).
+template <class T>
+struct RingPlace {
+  T v[3];
+  UBYTE inside, odd;
+};
+
+// The window of a circle whose arcs take every place (step 1), carried
+// from slice to slice: the sums over places u - half .. u + half, the next
+// place to enter it, and where the circle's ring of the places in it lies.
+template <class T>
+struct RollWindow {
+  RollSum<T> v[3];
+  ULONG inside, odd;
+  LONG enter;   // the kept place (round the circle) of the next to enter
+  size_t ring;  // the ring's first entry in the thread's store
+};
+
+// A thread's lists for the sweep, kept from circle to circle and pass to pass.
+template <class T>
+struct SweepScratch {
+  std::vector<RollPlace<T>> places;
+  std::vector<RollTotal<T>> totals;
+  std::vector<RingPlace<T>> rings;
+  std::vector<RollWindow<T>> windows;
+};
+
+// The ring of a window of n places: a power of two that holds them.
+size_t RingSize(LONG n) {
+  size_t size = 1;
+  while (size < size_t(n)) size *= 2;
+  return size;
+}
+
+// The circles that may hold pixels of the band: every cell lies within a
+// pixel or two of its circle.
+void CirclesOfBand(const Qv_ImageLock &band, const Arc &arc, LONG *r0, LONG *r1) {
+  const double cx = arc.p.cx, cy = arc.p.cy;
+  const double nx = std::clamp<double>(cx, band.x1, band.x2) - cx;
+  const double ny = std::clamp<double>(cy, band.y1, band.y2) - cy;
+  const double fx = std::max(std::fabs(band.x1 - cx), std::fabs(band.x2 - cx));
+  const double fy = std::max(std::fabs(band.y1 - cy), std::fabs(band.y2 - cy));
+  *r0 = std::max<LONG>(3, LONG(std::hypot(nx, ny)) - 2);
+  *r1 = std::min(arc.p.circles->Reach(), LONG(std::hypot(fx, fy)) + 3);
+}
+
+// Every circle of the band walked whole, each place writing the pixels
+// whose cell it is. At step 1 a window slides along the circle; at larger
+// steps a slice's places (and an arc's reach either side) are read into a
+// list with running totals every step-th place, as the band slide reads a
+// stretch. The sums, counts and the point by point fallback are the band
+// slide's: the same pixels on 8-bit pictures, and on float ones the same
+// wherever an arc holds an odd value.
+template <class T, int Planes>
+class RollSweeper {
+ public:
+  using S = RollSum<T>;
+  using Place = RollPlace<T>;
+  using Total = RollTotal<T>;
+
+  RollSweeper(const Arc &arc, T *const *const *in, const Qv_BandView<T> &v, T **const *out,
+              SweepScratch<T> &scratch)
+      : arc_(arc), in_(in), v_(v), out_(out), s_(scratch) {}
+
+  // The circles first .. last side by side, a slice of each in turn.
+  void Group(LONG first, LONG last) {
+    const RollCircles &circles = *arc_.p.circles;
+    s_.windows.assign(size_t(last - first + 1), RollWindow<T>{});
+    size_t rings = 0;
+    for (LONG r = first; r <= last; ++r) {
+      const LONG half = arc_.Half(double(r));
+      if (half < 1 || arc_.Step(half) > 1) continue;
+      s_.windows[size_t(r - first)].ring = rings;
+      rings += RingSize(2 * half + 2);
+    }
+    if (s_.rings.size() < rings) s_.rings.resize(rings);
+    const LONG slices = std::max<LONG>(1, circles.CircleOf(last).kept / kSweepSlice);
+    for (LONG slice = 0; slice < slices; ++slice)
+      for (LONG r = first; r <= last; ++r) {
+        circle_ = circles.CircleOf(r);
+        const LONG u0 = LONG(int64_t(circle_.kept) * slice / slices);
+        const LONG u1 = LONG(int64_t(circle_.kept) * (slice + 1) / slices);
+        if (u0 >= u1) continue;
+        if (circles.Wide())
+          Walk<ULONG>(r, u0, u1, s_.windows[size_t(r - first)]);
+        else
+          Walk<UWORD>(r, u0, u1, s_.windows[size_t(r - first)]);
+      }
+  }
+
+ private:
+  const Arc &arc_;
+  T *const *const *in_;  // the planes' rows, the whole picture
+  const Qv_BandView<T> &v_;
+  T **const *out_;
+  SweepScratch<T> &s_;
+  RollCircles::Circle circle_{};
+  LONG half_ = 0, step_ = 0, K_ = 0;  // K: the last j with j step < half
+
+  template <class C>
+  void Walk(LONG r, LONG u0, LONG u1, RollWindow<T> &window) {
+    const C *list = static_cast<const C *>(circle_.points);
+    half_ = arc_.Half(double(r));
+    if (half_ < 1) {
+      Keep(list, u0, u1);
+      return;
+    }
+    step_ = arc_.Step(half_);
+    if (step_ == 1) {
+      Slide(list, u0, u1, window);
+      return;
+    }
+    K_ = (half_ - 1) / step_;
+    const LONG below = (K_ + 1) * step_;  // reaches past u - half
+    // List index `at` holds place u0 - below + at.
+    Read(list, u0 - below, size_t(u1 - u0 + half_ + below));
+    const Place *const places = s_.places.data();
+    const Total *const totals = s_.totals.data();
+    const LONG reach = K_ * step_;
+    Divisor<S> divisor(1);
+    for (LONG u = u0; u < u1; ++u) {
+      const UBYTE owns = circle_.owners[u];
+      if (!owns) continue;
+      const LONG y = LONG(list[2 * u + 1]);
+      if (y < v_.y1 || y > v_.y2) continue;
+      const LONG x = LONG(list[2 * u]), at = u - u0 + below;
+      const Total &upper = totals[at + reach], &lower = totals[at - below];
+      const Place &own = places[at], &left = places[at - half_], &right = places[at + half_];
+      const ULONG count = 1 + upper.inside - lower.inside - own.inside + left.inside + right.inside;
+      const ULONG odd = upper.odd - lower.odd + left.odd + right.odd;
+      S arc[Planes];
+      for (int c = 0; c < Planes; ++c)
+        arc[c] = upper.v[c] - lower.v[c] - S(own.v[c]) + S(left.v[c]) + S(right.v[c]);
+      if (count != divisor.count) divisor = Divisor<S>(count);
+      for (LONG px = x - 1; px <= x + 1; ++px) {
+        if (!(owns & (RollCircles::kOwnsLeft << (px - x + 1))) || px < v_.x1 || px > v_.x2) continue;
+        S self[Planes];
+        ULONG odd_here = odd;
+        for (int c = 0; c < Planes; ++c) {
+          const T value = in_[c][y][px];
+          self[c] = S(value);
+          odd_here += Odd(value);
+        }
+        if (odd_here) {
+          PointByPoint([&](LONG k) -> const Place & { return places[at + k]; }, self, count, px, y);
+          continue;
+        }
+        for (int c = 0; c < Planes; ++c)
+          out_[c][y - v_.y1][px - v_.x1] = T(divisor.Divide(self[c] + arc[c]));
+      }
+    }
+  }
+
+  // Kept place `at` of the circle into `p`: its values (zero beyond the
+  // picture), whether it lies inside and whether a value is odd. Field by
+  // field from scalars: a place built whole in memory and read back whole
+  // stalls the loop.
+  template <class C>
+  void ReadPlace(const C *list, LONG at, RingPlace<T> &p) const {
+    T v[3] = {0, 0, 0};
+    ULONG in = 0, odd = 0;
+    if (at < circle_.kept && list[2 * at] != C(~C(0))) {
+      const LONG x = LONG(list[2 * at]), y = LONG(list[2 * at + 1]);
+      in = 1;
+      for (int c = 0; c < Planes; ++c) v[c] = in_[c][y][x];
+    }
+    for (int c = 0; c < Planes; ++c) odd |= ULONG(Odd(v[c]));
+    for (int c = 0; c < 3; ++c) p.v[c] = v[c];
+    p.inside = UBYTE(in), p.odd = UBYTE(odd);
+  }
+
+  // Step 1: the arc of place u is every place u - half .. u + half but u,
+  // and one window slides along the circle, a place entering and one
+  // leaving at each step. Its sums are the same integers on 8-bit pictures;
+  // on float ones odd values stay out of them, and a window holding one is
+  // summed point by point from the ring.
+  template <class C>
+  void Slide(const C *list, LONG u0, LONG u1, RollWindow<T> &w) {
+    const LONG m = circle_.count, half = half_;
+    RingPlace<T> *const ring = s_.rings.data() + w.ring;
+    const size_t mask = RingSize(2 * half + 2) - 1;
+    // Place t (from -half) lives in ring entry (t + half) & mask.
+    auto enter = [&](LONG t) {
+      RingPlace<T> &p = ring[size_t(t + half) & mask];
+      ReadPlace(list, w.enter, p);
+      if (++w.enter == m) w.enter = 0;
+      if (!p.odd)
+        for (int c = 0; c < Planes; ++c) w.v[c] += S(p.v[c]);
+      w.inside += p.inside, w.odd += p.odd;
+    };
+    if (u0 == 0) {
+      const size_t ring_at = w.ring;
+      w = RollWindow<T>{};
+      w.ring = ring_at;
+      w.enter = ((-half) % m + m) % m;
+      for (LONG t = -half; t <= half; ++t) enter(t);
+    }
+    Divisor<S> divisor(1);
+    for (LONG u = u0; u < u1; ++u) {
+      const UBYTE owns = circle_.owners[u];
+      const LONG y = LONG(list[2 * u + 1]);
+      if (owns && y >= v_.y1 && y <= v_.y2) {
+        const RingPlace<T> &own = ring[size_t(u + half) & mask];
+        const ULONG count = 1 + w.inside - own.inside;
+        if (count != divisor.count) divisor = Divisor<S>(count);
+        const LONG x = LONG(list[2 * u]);
+        for (LONG px = x - 1; px <= x + 1; ++px) {
+          if (!(owns & (RollCircles::kOwnsLeft << (px - x + 1))) || px < v_.x1 || px > v_.x2)
+            continue;
+          S self[Planes];
+          ULONG odd = w.odd;
+          for (int c = 0; c < Planes; ++c) {
+            const T value = in_[c][y][px];
+            self[c] = S(value);
+            odd += Odd(value);
+          }
+          if (odd) {
+            PointByPoint([&](LONG k) -> const RingPlace<T> & { return ring[size_t(u + k + half) & mask]; },
+                         self, count, px, y);
+            continue;
+          }
+          for (int c = 0; c < Planes; ++c)
+            out_[c][y - v_.y1][px - v_.x1] =
+                T(divisor.Divide(self[c] + w.v[c] - S(own.v[c])));
+        }
+      }
+      const RingPlace<T> &gone = ring[size_t(u) & mask];
+      if (!gone.odd)
+        for (int c = 0; c < Planes; ++c) w.v[c] -= S(gone.v[c]);
+      w.inside -= gone.inside, w.odd -= gone.odd;
+      enter(u + half + 1);
+    }
+  }
+
+  // A circle whose arcs are shorter than a point: its pixels keep their values.
+  template <class C>
+  void Keep(const C *list, LONG u0, LONG u1) {
+    for (LONG u = u0; u < u1; ++u) {
+      const UBYTE owns = circle_.owners[u];
+      const LONG y = LONG(list[2 * u + 1]);
+      if (!owns || y < v_.y1 || y > v_.y2) continue;
+      const LONG x = LONG(list[2 * u]);
+      for (LONG px = std::max(x - 1, v_.x1); px <= std::min(x + 1, v_.x2); ++px)
+        if (owns & (RollCircles::kOwnsLeft << (px - x + 1)))
+          for (int c = 0; c < Planes; ++c) out_[c][y - v_.y1][px - v_.x1] = in_[c][y][px];
+    }
+  }
+
+  // Places lo .. lo + n - 1 (kept places, any whole numbers, taken round the
+  // circle) into the list, and their running totals every step-th place.
+  template <class C>
+  void Read(const C *list, LONG lo, size_t n) {
+    const LONG m = circle_.count, kept = circle_.kept;
+    LONG at = (lo % m + m) % m;
+    s_.places.resize(n);
+    s_.totals.resize(n);
+    Place *const places = s_.places.data();
+    Total *const totals = s_.totals.data();
+    const size_t step = size_t(step_);
+    // The last total in scalars (an aggregate built in memory a field at a
+    // time and read back whole stalls the loop).
+    S sum[3] = {0, 0, 0};
+    ULONG inside = 0, odd = 0;
+    for (size_t t = 0; t < n; ++t) {
+      T v[3] = {0, 0, 0};
+      ULONG in = 0;
+      if (at < kept && list[2 * at] != C(~C(0))) {
+        const LONG x = LONG(list[2 * at]), y = LONG(list[2 * at + 1]);
+        in = 1;
+        for (int c = 0; c < Planes; ++c) v[c] = in_[c][y][x];
+      }
+      if (++at == m) at = 0;
+      ULONG o = 0;
+      for (int c = 0; c < Planes; ++c) o |= ULONG(Odd(v[c]));
+      if (step > 1) {
+        const Total before = t >= step ? totals[t - step] : Total{};
+        sum[0] = before.v[0], sum[1] = before.v[1], sum[2] = before.v[2];
+        inside = before.inside, odd = before.odd;
+      }
+      // An odd place is left out of the totals: a window holding it is
+      // summed point by point.
+      if (!o)
+        for (int c = 0; c < Planes; ++c) sum[c] += S(v[c]);
+      inside += in, odd += o;
+      places[t] = Place{{v[0], v[1], v[2]}, in, o};
+      totals[t] = Total{{sum[0], sum[1], sum[2]}, inside, odd};
+    }
+  }
+
+  // The arc of a place summed point by point from the pixel: the ends, then
+  // the points between, nearer ones first, before and after it. place(k):
+  // the place k from it.
+  template <class Places>
+  void PointByPoint(Places &&place, const S *self, ULONG count, LONG x, LONG y) const {
+    for (int c = 0; c < Planes; ++c) {
+      S sum = self[c];
+      auto add = [&](LONG k) {
+        const auto &p = place(k);
+        if (p.inside) sum += S(p.v[c]);
+      };
+      add(-half_), add(half_);
+      for (LONG k = step_; k < half_; k += step_) add(-k);
+      for (LONG k = step_; k < half_; k += step_) add(k);
+      out_[c][y - v_.y1][x - v_.x1] = T(sum / S(count));
+    }
+  }
+};
+
+template <class T, int Planes>
+BandResult SweepPlanes(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Arc &arc) {
+  const Qv_BandView<T> v = Qv_ViewOfBand<T>(msg);
+  if (Planes == 1 ? !v.HasSingle() : !v.HasColour()) return BandResult::Unhandled;
+  T *const *in[Planes];
+  T **out[Planes];
+  for (int c = 0; c < Planes; ++c) {
+    const PlaneRows<T> plane = PlaneOf<T>(rows, Planes == 1 ? 3 : c);
+    if (!plane.Valid() || plane.x1 > 0 || plane.y1 > 0 || plane.x2 < arc.w - 1 || plane.y2 < arc.h - 1)
+      return BandResult::Failed;
+    in[c] = plane.rows;
+    out[c] = Planes == 1 ? v.out_single : v.out[c];
+  }
+  const std::vector<LONG> &strays = arc.p.circles->Strays();
+  for (size_t k = 0; k < strays.size(); k += 2) {
+    const LONG x = strays[k], y = strays[k + 1];
+    if (x >= v.x1 && x <= v.x2 && y >= v.y1 && y <= v.y2)
+      for (int c = 0; c < Planes; ++c) out[c][y - v.y1][x - v.x1] = in[c][y][x];
+  }
+  LONG r0, r1;
+  CirclesOfBand(*msg.band, arc, &r0, &r1);
+  if (r0 > r1) return BandResult::Done;
+  // Groups of kSweepCircles circles, fewer where their windows' rings
+  // would pass kSweepRingBytes (arcs of thousands of places).
+  std::vector<LONG> firsts;
+  size_t bytes = 0;
+  for (LONG r = r0; r <= r1; ++r) {
+    const LONG half = arc.Half(double(r));
+    const size_t ring = half >= 1 ? RingSize(2 * half + 2) * sizeof(RingPlace<T>) : 0;
+    if (firsts.empty() || r - firsts.back() == kSweepCircles || bytes + ring > kSweepRingBytes)
+      firsts.push_back(r), bytes = 0;
+    bytes += ring;
+  }
+  firsts.push_back(r1 + 1);
+  const ULONG groups = ULONG(firsts.size() - 1);
+  // The outer groups, the longest, first, so the last to finish are short.
+  auto sweep = [&](ULONG index, ULONG) {
+    thread_local SweepScratch<T> scratch;
+    RollSweeper<T, Planes> sweeper(arc, in, v, out, scratch);
+    const ULONG group = groups - 1 - index;
+    sweeper.Group(firsts[group], firsts[group + 1] - 1);
+  };
+  Qv_RunBandsWith(groups, sweep);
+  return BandResult::Done;
+}
+
+}  // namespace
+
+bool RollSweepPays(const Qv_ImageLock &band, const Qv_ImageLock &rows, const Arc &arc) {
+  // It reads the circles wherever they go: the rows must hold the picture.
+  if (!arc.p.circles || rows.x1 > 0 || rows.y1 > 0 || rows.x2 < arc.w - 1 || rows.y2 < arc.h - 1)
+    return false;
+  LONG r0, r1;
+  CirclesOfBand(band, arc, &r0, &r1);
+  const uint64_t pixels = uint64_t(band.x2 - band.x1 + 1) * uint64_t(band.y2 - band.y1 + 1);
+  return 2 * pixels >= arc.p.circles->Places(r0, r1);
+}
+
+BandResult RollSweep(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Arc &arc) {
+  switch (DepthOf(msg.band->image)) {
+    case Depth::Grey8: return SweepPlanes<UBYTE, 1>(msg, rows, arc);
+    case Depth::Colour8: return SweepPlanes<UBYTE, 3>(msg, rows, arc);
+    case Depth::GreyFloat: return SweepPlanes<float, 1>(msg, rows, arc);
+    case Depth::ColourFloat: return SweepPlanes<float, 3>(msg, rows, arc);
+    default: return BandResult::Unhandled;
+  }
+}
+
+}  // namespace qv::modes
