@@ -81,6 +81,7 @@ struct Qv_FileRequesterObject {
   ULONG ToolRow, BrowserRow, NameRows, NameRow, ExtraArea, ButtonRow;
   ULONG DirTree, ListTree, FileList;
   ULONG ListColumn, ScrollBar;  // the file list beside its scroll bar
+  ULONG TreeColumn, TreeBar;    // the folder tree beside its own
   ULONG PathEdit, NameEdit;
   ULONG SortButtons[3], ModeButtons[3];
   ULONG Extra;
@@ -462,12 +463,12 @@ void ApplyModes(Qv_FileRequesterObject *self) {
   const bool drawersOnly = self->DrawersOnly != 0;
   auto show = [](ULONG object, bool on) { Qv_DoMethod(object, on ? Qv_ShowObject : Qv_HideObject); };
   show(self->ToolRow, !browser);
-  show(self->DirTree, !browser);
+  show(self->TreeColumn, !browser);
   show(self->NameRows, !browser);
   show(self->ButtonRow, !browser);
   show(self->NameRow, !drawersOnly);
   show(self->ListColumn, !drawersOnly);
-  Qv_DoMethod(self->DirTree, Qv_SetObjectWeight, drawersOnly ? 200 : kTreeWeight);
+  Qv_DoMethod(self->TreeColumn, Qv_SetObjectWeight, drawersOnly ? 200 : kTreeWeight);
   if (browser) Qv_DoMethod(self->FileList, Qv_SetFileListMode, Qv_FileListBrowser);
 }
 
@@ -556,6 +557,13 @@ ULONG Row(std::initializer_list<ULONG> members, LONG spacing) {
   return row;
 }
 
+// A vertical scroll bar that takes no more width than its own.
+ULONG ScrollBar() {
+  const ULONG bar = Qv_CreateObject("Scroller", Qv_SetGroupType, 2);
+  if (bar) Qv_DoMethod(bar, Qv_SetObjectWeight, 0);
+  return bar;
+}
+
 ULONG Label(const char *text) {
   ULONG label = 0;
   Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenStoreHandle, &label, Qv_TokenFreeLabel, text, Qv_TokenEnd, 0);
@@ -586,13 +594,16 @@ bool Build(Qv_FileRequesterObject *self) {
     Qv_DisposeObject(self->DirTree);
     return false;
   }
-  // The weights of a row add up to 100 for each member that grows.
-  Qv_DoMethod(self->DirTree, Qv_SetObjectWeight, kTreeWeight);
-  self->ScrollBar = Qv_CreateObject("Scroller", Qv_SetGroupType, 2);
-  if (self->ScrollBar) Qv_DoMethod(self->ScrollBar, Qv_SetObjectWeight, 0);
+  // The weights of a row add up to 100 for each member that grows. The
+  // tree and the list each have a scroll bar: an opened folder of many
+  // folders is as long as a long listing.
+  self->TreeBar = ScrollBar();
+  self->TreeColumn = Row({self->DirTree, self->TreeBar}, 0);
+  Qv_DoMethod(self->TreeColumn, Qv_SetObjectWeight, kTreeWeight);
+  self->ScrollBar = ScrollBar();
   self->ListColumn = Row({self->ListTree, self->ScrollBar}, 0);
   Qv_DoMethod(self->ListColumn, Qv_SetObjectWeight, kListWeight);
-  self->BrowserRow = Row({self->DirTree, self->ListColumn}, 4);
+  self->BrowserRow = Row({self->TreeColumn, self->ListColumn}, 4);
 
   Qv_CreateObjects(0,
       Qv_TokenHGroup, Qv_SetGroupSpacing, 4, Qv_TokenStoreHandle, &self->NameRows,
@@ -631,6 +642,7 @@ void Wire(Qv_FileRequesterObject *self) {
                Qv_TriggerValue);
   Qv_AddNotify(self->FileList, Qv_SelectObject, Qv_EveryValue, me, 2, Qv_FileRequesterEntryChosen, Qv_TriggerValue);
   Qv_WireListScrollBar(self->ListTree, self->ScrollBar);
+  Qv_WireListScrollBar(self->DirTree, self->TreeBar);
 }
 
 ULONG MakeFileRequesterPart(TagItem *) {

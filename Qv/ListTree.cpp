@@ -224,6 +224,7 @@ IPTR Qv_DoListTreeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetListTreeScrollStep:
       ListTreeAttributes::Set<Qv_SetListTreeScrollStep>(obj, self->ScrollStep, args[0]);
       return static_cast<IPTR>(self->ScrollStep);
+    case Qv_GetListTreeScrollStep: return static_cast<IPTR>(self->ScrollStep);
     case Qv_SelectObject:
     case Qv_DeselectObject: return 0;
     case Qv_AskObjectSize: {
@@ -280,4 +281,7 @@ void Qv_WireListScrollBar(ULONG list, ULONG bar) {
   Qv_AddNotify(list, Qv_SetListTreeScrollStep, Qv_EveryValue, bar, 2, Qv_SetScrollerStep, Qv_TriggerValue);
   Qv_AddNotify(list, Qv_SetVirtualY, Qv_EveryValue, bar, 2, Qv_SetScrollerTop, Qv_TriggerValue);
   Qv_AddNotify(bar, Qv_SetScrollerTop, Qv_EveryValue, list, 2, Qv_SetVirtualY, Qv_TriggerValue);
+  // The bar takes the list's step now: a step that never changes (a
+  // tree's rows as high as the first step) is never told.
+  Qv_DoMethod(bar, Qv_SetScrollerStep, Qv_DoMethod(list, Qv_GetListTreeScrollStep));
 }

@@ -22,8 +22,8 @@
 // its range-marking flag), Qv_GetFirstSelected / Qv_GetNextSelected (row:
 // the selected row after it, 0 at the end or when it is not selected),
 // Qv_ClearSelection, Qv_AddToSelection (appends unless there; 1),
-// Qv_RemoveFromSelection (1 when found), Qv_SetListTreeScrollStep (the
-// wheel's step, 16 pixels at first).
+// Qv_RemoveFromSelection (1 when found), Qv_SetListTreeScrollStep and
+// Qv_GetListTreeScrollStep (the wheel's step, 16 pixels at first).
 // Qv_SelectObject and Qv_DeselectObject answer 0: the list is never
 // selected itself. Everything else goes to the group part.
 //
@@ -51,7 +51,8 @@ constexpr ULONG Qv_ListTreeClassID = 0x220000;
   M(Qv_ClearSelection, 0x220064)                                                                       \
   M(Qv_AddToSelection, 0x22006E)                                                                       \
   M(Qv_RemoveFromSelection, 0x220078)                                                                  \
-  A(Qv_SetListTreeScrollStep, 0x220082, Qv_MethodSetter, 0, Qv_FormatLong, 1, 1024)
+  A(Qv_SetListTreeScrollStep, 0x220082, Qv_MethodSetter, Qv_GetListTreeScrollStep, Qv_FormatLong, 1, 1024) \
+  A(Qv_GetListTreeScrollStep, 0x22008C, Qv_MethodGetter, Qv_SetListTreeScrollStep, Qv_FormatLong, QV_ANY)
 
 QV_DECLARE_METHODS(QV_LISTTREE_METHODS);
 QV_METHOD_TABLE(Qv_ListTreeMethods, Qv_ListTreeClassID, QV_LISTTREE_METHODS);
@@ -77,7 +78,8 @@ constexpr ULONG Qv_ListBackgroundColour = 0x00FFFFFF;
 // A vertical Scroller beside a list, and the list, follow each other: the
 // list's content height, its box and its step size the bar, the bar
 // scrolls the list, and every scroll of the list (wheel, keys, new rows)
-// moves the bar. Nothing without a bar.
+// moves the bar; the bar steps as the list does from the start. Nothing
+// without a bar.
 void Qv_WireListScrollBar(ULONG list, ULONG bar);
 
 ULONG Qv_InitListTreeClass(Qv_GlobalData *gd);

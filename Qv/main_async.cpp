@@ -96,6 +96,17 @@ struct Disposer {
   std::vector<Job> jobs;
   std::thread worker;
   bool stop = false;
+  // A process that ends without stopping the system (a tool that only
+  // borrows the classes) still ends the worker: a thread destroyed while
+  // it runs would end the process with std::terminate.
+  ~Disposer() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      stop = true;
+    }
+    wake.notify_all();
+    if (worker.joinable()) worker.join();
+  }
 };
 
 Disposer &TheDisposer() {

@@ -78,7 +78,7 @@ IPTR ApplyMode(Qv_Image *layer, const char *name) {
     layer->pending_mode = mode;
     Qv__CopyActionText(layer->pending_mode_name, name);
   }
-  Qv_DisposeObject(retired);
+  Qv_RetireLayerMode(retired);
   Qv_DoImageNotify(layer, Qv_SetLayerMode, IPTR(layer->pending_mode_name));
   if (Qv_ImageBase && Qv_ImageBase->RootImage)
     Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_SetLayerMode, IPTR(layer->pending_mode_name));

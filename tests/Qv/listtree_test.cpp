@@ -1,7 +1,7 @@
 // Lists and trees on a headless window: single and multiple selection with
 // Shift and Ctrl (by method and by real presses), confirming by a second
-// select, deselection notices outside the selection lock, and expanding a
-// tree node.
+// select, deselection notices outside the selection lock, expanding a
+// tree node, and a scroll bar wired to a list stepping as the list does.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "Qv/ListTree.h"
 #include "Qv/ListTreeItem.h"
 #include "Qv/ListTreeNode.h"
+#include "Qv/Scroller.h"
 #include "Qv/Text.h"
 #include "Qv/Window.h"
 #include "host/windows/idcmp.h"
@@ -294,6 +295,22 @@ TEST_F(Lists, WheelAndKeysScrollTheListUnderThePointerAndTellTheTop) {
   Qv_DoMethod(list, Qv_SetVirtualY, 5 * rowHeight);
   ASSERT_FALSE(told.empty());
   EXPECT_EQ(told.back(), 5 * rowHeight);
+}
+
+// The step a list has when its bar is wired (its first one, or one set
+// before) is the bar's from the start; a later one is told.
+TEST_F(Lists, AWiredScrollBarStepsAsTheListDoesFromTheStart) {
+  for (const LONG before : {0, 24}) {
+    const ULONG wired = Make("ListTree");
+    if (before) Qv_DoMethod(wired, Qv_SetListTreeScrollStep, before);
+    const ULONG bar = Make("Scroller", Qv_SetGroupType, 2);
+    Qv_WireListScrollBar(wired, bar);
+    const LONG listStep = Qv_WordToLONG(Qv_DoMethod(wired, Qv_GetListTreeScrollStep));
+    EXPECT_EQ(listStep, before ? before : 16);
+    EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(bar, Qv_GetScrollerStep)), listStep) << "step set before: " << before;
+    Qv_DoMethod(wired, Qv_SetListTreeScrollStep, 30);
+    EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(bar, Qv_GetScrollerStep)), 30) << "step set before: " << before;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // File commands as a user meets them on a private X server, every input by
 // XTest: in the Open requester a name typed over the row that was clicked
-// opens the typed file; File > Revert of a changed image asks first, Cancel
+// opens the typed file, and a folder of more folders than its tree shows
+// has a scroll bar beside the tree; File > Revert of a changed image asks first, Cancel
 // keeps the change and OK shows the saved file again; Paste with no picture
 // on the clipboard says so; File > Print asks in a window titled "Print"
 // and prints to the file it names.
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -30,6 +32,9 @@ constexpr int kOpenRow = 1, kRevertRow = 8;
 // The file requester's name field, above its bottom; the height of a row
 // of its list with small thumbnails (a cell of 48 in its frame).
 constexpr int kNameFieldFromBottom = 54, kRowPitch = 54;
+// The right end of the requester's folder tree, where its scroll bar
+// stands, from the requester's top left.
+constexpr Box kTreeBar{188, 80, 18, 270};
 
 class FileCommands : public files_scenario::FilesScenario {
  protected:
@@ -120,6 +125,28 @@ TEST_F(FileCommands, ANameTypedOverAClickedRowOpensTheTypedFile) {
   const auto view = windows.WaitFor("b.ppm - ");
   EXPECT_TRUE(view) << "the typed file did not open";
   EXPECT_FALSE(windows.Find("a.ppm - ")) << "the clicked row's file opened instead of the typed one";
+}
+
+TEST_F(FileCommands, AFolderOfMoreFoldersThanTheTreeShowsHasAScrollBar) {
+  for (int i = 10; i < 40; ++i) ASSERT_TRUE(std::filesystem::create_directory(folder.Path("folder" + std::to_string(i))));
+  ASSERT_TRUE(StartAgreed());
+  Step step("File > Open...: the home folder's folders in the tree");
+  ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kOpenRow));
+  const auto requester = windows.WaitFor("Open Image");
+  ASSERT_TRUE(requester) << "no Open Image requester";
+  ASSERT_TRUE(pixels.WaitSettled(requester->box));
+  Screenshot("1-tree");
+  const Box bar{requester->box.x + kTreeBar.x, requester->box.y + kTreeBar.y, kTreeBar.w, kTreeBar.h};
+  // A tree without a bar is white to its frame, and the file list's white
+  // begins just beyond; a bar is drawn in the window's face with its knob.
+  EXPECT_LT(pixels.Count(bar, look::kWhite), bar.w * bar.h / 4) << "no scroll bar beside the tree";
+  Step wheel("the wheel over the tree: the bar follows");
+  const Picture before = pixels.Grab(bar);
+  const Point tree{requester->box.x + 90, requester->box.y + 200};
+  input.MoveTo(tree);
+  for (int notch = 0; notch < 3; ++notch) input.Click(tree, 5);
+  EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(bar) != before; })) << "the bar does not follow the tree";
+  Screenshot("2-scrolled");
 }
 
 TEST_F(FileCommands, RevertOfAChangedImageAsksAndCancelKeepsTheChange) {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "Qv/main.h"
+#include "Qv/main_waitrule.h"
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/compose/modeband.h"
 #include "Vls/lib/record/image.h"
@@ -277,6 +278,12 @@ void Qv_CleanupImageLock(Qv_ImageLock *lock) {
 
 // ---- layers ---------------------------------------------------------------------
 
+void Qv_RetireLayerMode(ULONG mode) {
+  if (!mode) return;
+  if (Qv_WaitlessLocksHeld() > 0) Qv_AsyncDisposeObject(mode);
+  else Qv_DisposeObject(mode);
+}
+
 void Qv_DoLayerDoesntNeedsFixing(Qv_Image *layer) {
   if (!layer) return;
   Qv_Image *owner = layer->owner;
@@ -291,7 +298,7 @@ void Qv_DoLayerDoesntNeedsFixing(Qv_Image *layer) {
       layer->pending_mode_name[0] = '\0';
     }
     Qv_UnlockImageA(owner, QvImageLock_Exclusive, nullptr);
-    if (old) Qv_DisposeObject(old);
+    Qv_RetireLayerMode(old);
     // The committed mode learns its layer (and shows its panel while the
     // layer is current).
     if (layer->mode) Qv_DoMethod(layer->mode, Qv_SetModeImage, layer);

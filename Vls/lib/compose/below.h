@@ -36,10 +36,17 @@ struct Qv_Image;
 struct Qv_FrameCache;
 
 // Commits a layer's pending mode (under the owner's exclusive lock; the old
-// mode object is disposed after the lock is released) and pending colours,
+// mode object is retired after the lock is released) and pending colours,
 // and clears needs_fixing (also the owner's, when it is an image layer).
 // The pending mode stays pending when the lock is refused. Null is ignored.
 void Qv_DoLayerDoesntNeedsFixing(Qv_Image *layer);
+
+// Disposes a mode object no layer uses any more: at once when the calling
+// thread holds no image lock, else in the background. Its panel may still
+// be being placed on the options window's thread, and a disposal waits for
+// calls running on the object, which under an image lock could wait for a
+// thread that waits for that lock. 0 is ignored.
+void Qv_RetireLayerMode(ULONG mode);
 
 // The box of a paint layer's painted rows and columns from its span tables;
 // returns width x height (0 for a layer never painted, with every output 0).
