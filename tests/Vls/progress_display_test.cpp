@@ -3,6 +3,7 @@
 // cancelled leaving the image as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Qv/ProgressBar.h"
 #include "Qv/Screen.h"
 #include "Qv/Window.h"
+#include "Qv/main_waitrule.h"
 #include "Vls/ProgressDisplay.h"
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/convert/scale.h"
@@ -180,6 +182,50 @@ TEST_F(ProgressDisplayTest, CancelledOperationsLeaveTheImageAsItWas) {
   EXPECT_TRUE(Qv__ScaleImage(image, 64, 48, QvScale_Smooth));
   EXPECT_EQ(image->width, 64u);
   Qv_DisposeImageObject(image);
+}
+
+// The message about a failed scale (a cancel is one) waits for the user:
+// it comes once, after the size change has let the image's lock go, or
+// every view waiting for that lock to draw would wait with it. The cancel
+// comes in the window of the image itself or of its layer.
+struct OutOfMemoryReport {
+  static inline const char *cancelLabel = nullptr;
+  static inline int count = 0;
+  static inline LONG locksHeld = 0;
+
+  static Qv_ProgressDisplay *Begin(ULONG screenWord, CONST_STRPTR title, CONST_STRPTR label) {
+    Qv_ProgressDisplay *display = Qv_BeginProgressDisplay(screenWord, title, label);
+    if (display && label && std::strcmp(label, cancelLabel) == 0) Qv_DoNotify(display->cancel, Qv_ButtonPressed);
+    return display;
+  }
+  static ULONG Tell(CONST_STRPTR) {
+    ++count;
+    locksHeld = std::max(locksHeld, Qv_WaitlessLocksHeld());
+    return 1;
+  }
+};
+
+TEST_F(ProgressDisplayTest, ACancelledScaleIsToldOnceWithTheImageFree) {
+  Qv_ImageHooks hooks = Qv_GetImageHooks();
+  hooks.BeginProgressDisplay = OutOfMemoryReport::Begin;
+  hooks.OutOfMemory = OutOfMemoryReport::Tell;
+  Qv_SetImageHooks(&hooks);
+  for (const char *cancelled : {"Scaling Image", "Scaling Layer"}) {
+    SCOPED_TRACE(cancelled);
+    OutOfMemoryReport::cancelLabel = cancelled;
+    OutOfMemoryReport::count = 0;
+    OutOfMemoryReport::locksHeld = 0;
+    Qv_Image *image = NewImage(QvImageKind_Image, 32, 24, 24);
+    ASSERT_NE(image, nullptr);
+    auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 32, 24, 8));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_FALSE(Qv__ScaleImage(image, 64, 48, QvScale_Smooth | QvScale_Layers));
+    EXPECT_EQ(OutOfMemoryReport::count, 1);
+    EXPECT_EQ(OutOfMemoryReport::locksHeld, 0);
+    EXPECT_EQ(image->width, 32u);
+    EXPECT_EQ(layer->width, 32u);
+    Qv_DisposeImageObject(image);
+  }
 }
 
 }  // namespace
