@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Qv/Button.h"
@@ -182,6 +184,39 @@ TEST_F(ProgressDisplayTest, CancelledOperationsLeaveTheImageAsItWas) {
   EXPECT_TRUE(Qv__ScaleImage(image, 64, 48, QvScale_Smooth));
   EXPECT_EQ(image->width, 64u);
   Qv_DisposeImageObject(image);
+}
+
+// An operation started from a menu runs on the thread that handles the
+// menu's click, which stays in hand until the operation ends: a click on
+// its Cancel, given after it, does not wait for it.
+TEST_F(ProgressDisplayTest, TheCancelOfAnOperationDoesNotWaitForTheClickThatStartedIt) {
+  Window *menu = OpenWindowTags(nullptr, QvWA_Left, 10, QvWA_Top, 10, QvWA_InnerWidth, 100, QvWA_InnerHeight, 80,
+                                QvWA_Title, "Menu", QvTAG_Done);
+  ASSERT_NE(menu, nullptr);
+  Qv_InjectButton(menu, 50, 50, 1, TRUE, 0);
+  Qv_SyncWindow(menu);
+  std::promise<Qv_ProgressDisplay *> begun;
+  std::promise<void> ended;
+  std::thread operation([&] {
+    QvIDCMPMessage *click = nullptr;
+    while ((click = Qv_TakeInputMessage(menu)) && click->Class != QvIDCMP_MouseButtons) Qv_DoneInputMessage(click);
+    Qv_ProgressDisplay *display = click ? Qv_BeginProgressDisplay(0, "Resize", "Scaling Image") : nullptr;
+    begun.set_value(display);
+    ended.get_future().wait();
+    Qv_EndProgressDisplay(display);
+    if (click) Qv_DoneInputMessage(click);
+  });
+  Qv_ProgressDisplay *display = begun.get_future().get();
+  Window *host = display ? HostOf(display) : nullptr;
+  QvIDCMPMessage cancelClick{};
+  cancelClick.Class = QvIDCMP_MouseButtons;
+  cancelClick.InputOrder = ~uint64_t{0};  // given after everything
+  const bool waitedForNothing = host && Qv_WaitForEarlierInput(host, &cancelClick, 0);
+  ended.set_value();
+  operation.join();
+  CloseWindow(menu);
+  ASSERT_NE(host, nullptr);
+  EXPECT_TRUE(waitedForNothing);
 }
 
 // The message about a failed scale (a cancel is one) waits for the user:
