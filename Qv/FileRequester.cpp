@@ -46,6 +46,7 @@
 #include "host/exec/signals.h"
 #include "host/exec/tasks.h"
 #include "host/windows/idcmp.h"
+#include "host/windows/windows.h"
 
 namespace {
 
@@ -486,7 +487,7 @@ ULONG MakeWindow(Qv_FileRequesterObject *self) {
   ULONG window = 0, content = 0;
   Qv_CreateObjects(0,
       Qv_TokenChild, "Window", Qv_SetWindowTitle, self->Title ? self->Title : "",
-          Qv_SetWindowType, Qv_WindowTopLevel,
+          Qv_SetWindowType, Qv_WindowTopLevel, Qv_SetWindowHostFlags, QvWFLG_Modal,
           Qv_SetWindowX, 70, Qv_SetWindowY, 40, Qv_SetWindowDefaultW, 490, Qv_SetWindowDefaultH, 440,
           Qv_SetWindowID, Qv_FileRequesterClassID, Qv_TokenStoreHandle, &window,
         Qv_TokenVGroup, Qv_SetGroupBorder, 6, Qv_TokenStoreHandle, &content,

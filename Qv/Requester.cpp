@@ -79,13 +79,15 @@ ULONG MakeButtonRow(const ButtonSpec *specs, size_t count, Dialog &dialog, ULONG
 }
 
 // A framed top-level window centred on the screen, holding a vertical
-// group with the dialog border; the content group is returned too.
+// group with the dialog border; the content group is returned too. It
+// waits for an answer, so it stays above the program's other windows.
 ULONG MakeDialogWindow(CONST_STRPTR title, LONG width, LONG height, ULONG id, ULONG *content) {
   const LONG border = static_cast<LONG>(Qv_GetGlobalData()->DialogBorder ? Qv_GetGlobalData()->DialogBorder : 8);
   return Qv_CreateObjects(0, Qv_TokenChild, "Window", Qv_SetWindowX, Qv_WindowCentred, Qv_SetWindowY,
                           Qv_WindowCentred, Qv_SetWindowDefaultW, width, Qv_SetWindowDefaultH, height,
                           Qv_SetWindowID, id, Qv_SetWindowTitle, title ? title : "", Qv_SetGroupFrame, 0,
-                          Qv_SetGroupBorder, border, Qv_SetWindowType, Qv_WindowTopLevel, Qv_TokenVGroup,
+                          Qv_SetGroupBorder, border, Qv_SetWindowType, Qv_WindowTopLevel,
+                          Qv_SetWindowHostFlags, QvWFLG_Modal, Qv_TokenVGroup,
                           Qv_SetGroupFrame, Qv_FrameNoLine, Qv_SetGroupSpacing, border, Qv_TokenStoreHandle, content,
                           Qv_TokenEnd, Qv_TokenEnd);
 }

@@ -20,6 +20,7 @@
 #include "Vls/lib/record/imagehooks.h"
 #include "host/dos/httpdownload.h"
 #include "host/exec/tasks.h"
+#include "host/windows/windows.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ constexpr LONG kDefaultWidth = 300;
 struct ProgressRecord : Qv_ProgressDisplay {
   ULONG screen = 0;
   std::deque<std::string> labels;
+  Task *operation = nullptr;  // the thread that began the display
 };
 
 CONST_STRPTR KeepLabel(ProgressRecord *record, CONST_STRPTR label) {
@@ -89,6 +91,12 @@ Qv_ProgressDisplay *Qv_BeginProgressDisplay(ULONG, CONST_STRPTR title, CONST_STR
   Qv_AddNotify(record->cancel, Qv_ButtonPressed, Qv_EveryValue, record->cancel, 2, Qv_SetUserData, 0);
   Qv_DoMethod(record->window, Qv_OpenObject);
   Qv_DoMethod(record->window, Qv_OpenWindow);
+  // An operation started from a window (a menu choice) holds that click in
+  // hand until it ends; a click on Cancel, given after it, must not wait
+  // for it, so the operation's window is left out of the ordering of input
+  // meanwhile, as a thread waiting for a modal answer leaves it out.
+  record->operation = FindTask(nullptr);
+  Qv_ParkInput(TRUE);
   return record;
 }
 
@@ -112,6 +120,7 @@ LONG Qv_SetProgressDisplay(Qv_ProgressDisplay *display, LONG done, LONG total, C
 void Qv_EndProgressDisplay(Qv_ProgressDisplay *display) {
   if (!display) return;
   auto *record = static_cast<ProgressRecord *>(display);
+  if (record->operation == FindTask(nullptr)) Qv_ParkInput(FALSE);
   if (Qv_WaitlessLocksHeld() == 0) {
     Qv_CloseWindowAndWait(record->window);
     Qv_DoMethod(record->screen, Qv_Remove, record->window);

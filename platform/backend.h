@@ -56,6 +56,7 @@ struct SurfaceSpec {
   uint32_t background = 0;  // shown before the first put
   bool acceptDrops = false;  // the frame takes dropped files
   bool maximised = false;    // the frame opens maximised
+  bool modal = false;        // TopLevel: waits for the user's answer
 };
 
 // Pointer shapes.

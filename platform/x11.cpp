@@ -262,6 +262,12 @@ class X11Connection final : public Connection {
       Atom type = shared_.atom(aWindowTypeDialog);
       XChangeProperty(display_, window, shared_.atom(aWindowType), XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<unsigned char *>(&type), 1);
+      if (spec.modal) {
+        // A desktop keeps a modal dialog above the frame it is transient for.
+        Atom modal = shared_.atom(aModal);
+        XChangeProperty(display_, window, shared_.atom(aNetWmState), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char *>(&modal), 1);
+      }
     }
     if (spec.acceptDrops) {
       Atom version = 5;

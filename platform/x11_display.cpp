@@ -192,7 +192,7 @@ SharedDisplay::SharedDisplay(Display *display, const PenDevices &pens)
                          "_MOTIF_WM_HINTS", "XdndAware", "XdndEnter", "XdndPosition", "XdndStatus",
                          "XdndLeave", "XdndDrop", "XdndFinished", "XdndSelection", "XdndActionCopy",
                          "XdndTypeList", "text/uri-list", "_QV_DROP", "_NET_WM_WINDOW_TYPE",
-                         "_NET_WM_WINDOW_TYPE_DIALOG"};
+                         "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_MODAL"};
   static_assert(sizeof(names) / sizeof(names[0]) == kAtomCount);
   XInternAtoms(display_, const_cast<char **>(names), kAtomCount, False, atoms_);
   useShm_ = XShmQueryExtension(display_);

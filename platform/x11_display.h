@@ -39,6 +39,7 @@ enum AtomName {
   aProtocols, aDeleteWindow, aNetWmName, aUtf8, aNetWmState, aMaxVert, aMaxHorz, aMotifHints,
   aXdndAware, aXdndEnter, aXdndPosition, aXdndStatus, aXdndLeave, aXdndDrop, aXdndFinished,
   aXdndSelection, aXdndActionCopy, aXdndTypeList, aUriList, aDropProperty, aWindowType, aWindowTypeDialog,
+  aModal,
   kAtomCount
 };
 

@@ -16,6 +16,11 @@
 // window coordinates). Whoever draws calls Qv_FlushRastPort (or EndRefresh)
 // afterwards; the GUI thread then puts the damaged area on the screen.
 //
+// A top-level window opened with QvWFLG_Modal waits for the user's answer
+// (message boxes, requesters): it stays above the program's other windows,
+// the last opened on top, whichever of them maps or comes to the front
+// while it is up, and tells the desktop it is modal.
+//
 // Lock order: Forbid guards the open-window list, the active and hovered
 // window, the qualifier word, the Window fields that the GUI threads change
 // (LeftEdge, TopEdge, Width, Height, MouseX, MouseY, State) and the ports.
@@ -40,6 +45,7 @@ struct NewScreen;
 enum : ULONG {
   QvWFLG_PopUp = 0x800,     // no frame, no caption
   QvWFLG_Activate = 0x1000, // becomes the active window when opened
+  QvWFLG_Modal = 0x10000,   // a box the user must answer (see the top)
 };
 
 // Window tags of OpenWindowTagList.

@@ -162,6 +162,21 @@ void RaiseTopLevels(platform::Connection *conn) {
   Permit();
   std::sort(tops.begin(), tops.end());
   for (const auto &top : tops) conn->raise(top.second);
+  RaiseBoxesToAnswer(conn);
+}
+
+void RaiseBoxesToAnswer(platform::Connection *conn) {
+  std::vector<std::pair<uint64_t, platform::SurfaceId>> boxes;
+  Forbid();
+  for (Node *n = OpenWindows().lh_Head; n && n->ln_Succ; n = n->ln_Succ) {
+    const Window *w = reinterpret_cast<const Window *>(n);
+    if (w->State == QvWSTATE_Open && w->Host && w->Host->placement_ == Placement::TopLevel &&
+        (w->Flags & QvWFLG_Modal))
+      boxes.emplace_back(w->Host->opened_, w->Host->Surface());
+  }
+  Permit();
+  std::sort(boxes.begin(), boxes.end());
+  for (const auto &box : boxes) conn->raise(box.second);
 }
 
 Window *NextActiveWindow(const Window *closing) {
@@ -182,6 +197,7 @@ void HostWindow::Raise() {
   stacking_ = NextStacking();
   Permit();
   conn_->raise(surface_);
+  if (placement_ == Placement::TopLevel) RaiseBoxesToAnswer(conn_.get());
 }
 
 // A button on the frame: activation, then a drag of the frame part under

@@ -108,6 +108,7 @@ bool HostWindow::SetUp() {
     case Placement::TopLevel:
       spec.role = platform::SurfaceRole::TopLevel;
       spec.acceptDrops = true;  // a window of its own takes dropped files as the frame does
+      spec.modal = (w->Flags & QvWFLG_Modal) != 0;
       break;
     case Placement::PopUp:
     case Placement::DesktopPopUp:
@@ -130,11 +131,15 @@ bool HostWindow::SetUp() {
   AddDamage({0, 0, width, height});
 
   Forbid();
-  stacking_ = NextStacking();
+  stacking_ = opened_ = NextStacking();
   AddTail(&OpenWindows(), &w->WindowNode);
   if ((w->Flags & QvWFLG_Activate) && !ActivatedSince(w->OpenRequest)) ActivateLocked(w);
   w->State = QvWSTATE_Open;
   Permit();
+  // The window system put the new window on top; a box waiting for an
+  // answer goes back above it (windows open on threads of their own, so a
+  // window asked for before the box may map after it). Pop-ups stay above.
+  if (placement_ == Placement::TopLevel) RaiseBoxesToAnswer(conn_.get());
   return true;
 }
 

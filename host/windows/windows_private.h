@@ -175,6 +175,7 @@ class HostWindow final : public GuiThread {
   Placement placement_ = Placement::Child;
   bool framed_ = false;
   uint64_t stacking_ = 0;  // under Forbid; higher is nearer the viewer
+  uint64_t opened_ = 0;    // stacking_ as the window opened
   RastPort decorPort_{};   // the GUI thread's own port for the frame it draws
 
   // A drag of the frame (move, size, close box), on the GUI thread.
@@ -273,6 +274,10 @@ platform::Backend *Backend();
 // connection raises any window), lowest first, so that they keep their
 // order among themselves and all stand above what was raised before.
 void RaiseTopLevels(platform::Connection *conn);
+// Raises the open boxes the user must answer (QvWFLG_Modal) above every
+// other window, in the order they opened; after any of our windows maps or
+// comes to the front.
+void RaiseBoxesToAnswer(platform::Connection *conn);
 
 // The window that takes the keys when the active one closes: the open
 // framed window nearest the viewer, other than `closing` (under Forbid);

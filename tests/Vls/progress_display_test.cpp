@@ -3,8 +3,11 @@
 // cancelled leaving the image as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Qv/Button.h"
@@ -12,6 +15,7 @@
 #include "Qv/ProgressBar.h"
 #include "Qv/Screen.h"
 #include "Qv/Window.h"
+#include "Qv/main_waitrule.h"
 #include "Vls/ProgressDisplay.h"
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/convert/scale.h"
@@ -180,6 +184,83 @@ TEST_F(ProgressDisplayTest, CancelledOperationsLeaveTheImageAsItWas) {
   EXPECT_TRUE(Qv__ScaleImage(image, 64, 48, QvScale_Smooth));
   EXPECT_EQ(image->width, 64u);
   Qv_DisposeImageObject(image);
+}
+
+// An operation started from a menu runs on the thread that handles the
+// menu's click, which stays in hand until the operation ends: a click on
+// its Cancel, given after it, does not wait for it.
+TEST_F(ProgressDisplayTest, TheCancelOfAnOperationDoesNotWaitForTheClickThatStartedIt) {
+  Window *menu = OpenWindowTags(nullptr, QvWA_Left, 10, QvWA_Top, 10, QvWA_InnerWidth, 100, QvWA_InnerHeight, 80,
+                                QvWA_Title, "Menu", QvTAG_Done);
+  ASSERT_NE(menu, nullptr);
+  Qv_InjectButton(menu, 50, 50, 1, TRUE, 0);
+  Qv_SyncWindow(menu);
+  std::promise<Qv_ProgressDisplay *> begun;
+  std::promise<void> ended;
+  std::thread operation([&] {
+    QvIDCMPMessage *click = nullptr;
+    while ((click = Qv_TakeInputMessage(menu)) && click->Class != QvIDCMP_MouseButtons) Qv_DoneInputMessage(click);
+    Qv_ProgressDisplay *display = click ? Qv_BeginProgressDisplay(0, "Resize", "Scaling Image") : nullptr;
+    begun.set_value(display);
+    ended.get_future().wait();
+    Qv_EndProgressDisplay(display);
+    if (click) Qv_DoneInputMessage(click);
+  });
+  Qv_ProgressDisplay *display = begun.get_future().get();
+  Window *host = display ? HostOf(display) : nullptr;
+  QvIDCMPMessage cancelClick{};
+  cancelClick.Class = QvIDCMP_MouseButtons;
+  cancelClick.InputOrder = ~uint64_t{0};  // given after everything
+  const bool waitedForNothing = host && Qv_WaitForEarlierInput(host, &cancelClick, 0);
+  ended.set_value();
+  operation.join();
+  CloseWindow(menu);
+  ASSERT_NE(host, nullptr);
+  EXPECT_TRUE(waitedForNothing);
+}
+
+// The message about a failed scale (a cancel is one) waits for the user:
+// it comes once, after the size change has let the image's lock go, or
+// every view waiting for that lock to draw would wait with it. The cancel
+// comes in the window of the image itself or of its layer.
+struct OutOfMemoryReport {
+  static inline const char *cancelLabel = nullptr;
+  static inline int count = 0;
+  static inline LONG locksHeld = 0;
+
+  static Qv_ProgressDisplay *Begin(ULONG screenWord, CONST_STRPTR title, CONST_STRPTR label) {
+    Qv_ProgressDisplay *display = Qv_BeginProgressDisplay(screenWord, title, label);
+    if (display && label && std::strcmp(label, cancelLabel) == 0) Qv_DoNotify(display->cancel, Qv_ButtonPressed);
+    return display;
+  }
+  static ULONG Tell(CONST_STRPTR) {
+    ++count;
+    locksHeld = std::max(locksHeld, Qv_WaitlessLocksHeld());
+    return 1;
+  }
+};
+
+TEST_F(ProgressDisplayTest, ACancelledScaleIsToldOnceWithTheImageFree) {
+  Qv_ImageHooks hooks = Qv_GetImageHooks();
+  hooks.BeginProgressDisplay = OutOfMemoryReport::Begin;
+  hooks.OutOfMemory = OutOfMemoryReport::Tell;
+  Qv_SetImageHooks(&hooks);
+  for (const char *cancelled : {"Scaling Image", "Scaling Layer"}) {
+    SCOPED_TRACE(cancelled);
+    OutOfMemoryReport::cancelLabel = cancelled;
+    OutOfMemoryReport::count = 0;
+    OutOfMemoryReport::locksHeld = 0;
+    Qv_Image *image = NewImage(QvImageKind_Image, 32, 24, 24);
+    ASSERT_NE(image, nullptr);
+    auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 32, 24, 8));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_FALSE(Qv__ScaleImage(image, 64, 48, QvScale_Smooth | QvScale_Layers));
+    EXPECT_EQ(OutOfMemoryReport::count, 1);
+    EXPECT_EQ(OutOfMemoryReport::locksHeld, 0);
+    EXPECT_EQ(image->width, 32u);
+    EXPECT_EQ(layer->width, 32u);
+    Qv_DisposeImageObject(image);
+  }
 }
 
 }  // namespace

@@ -457,6 +457,51 @@ TEST(Frames, WindowTypesChooseHowTheWindowSitsOnTheDesktop) {
   EXPECT_EQ(qv::headless::Describe(Qv_WindowSurface(main)).role, qv::platform::SurfaceRole::Child);
 }
 
+// A box waiting for the user's answer stays above our other top-level
+// windows: one that maps after it (asked for before it, its thread slower)
+// or is clicked while it is up goes under it; a box opened later stays on
+// top of it, even when the first box is clicked.
+TEST(Frames, ABoxToAnswerStaysAboveTheOtherTopLevelWindows) {
+  enum class Meanwhile { AWindowMaps, AWindowIsClicked, ABoxOpens };
+  QvWindowHooks hooks{};
+  hooks.WindowType = [](ULONG) -> ULONG { return 0x40; };  // every window a top-level one
+  Qv_SetWindowHooks(&hooks);
+  for (const Meanwhile meanwhile : {Meanwhile::AWindowMaps, Meanwhile::AWindowIsClicked, Meanwhile::ABoxOpens}) {
+    SCOPED_TRACE(int(meanwhile));
+    WindowCloser closer;
+    const auto open = [&](int left, ULONG flags) {
+      Window *w = OpenFramed(left, 10, 200, 100, QvWFLG_Activate | flags);
+      if (w) Drain(w);
+      return closer.Keep(w);
+    };
+    const auto stacking = [](Window *w) { return qv::headless::Describe(Qv_WindowSurface(w)).stacking; };
+    Window *other = meanwhile == Meanwhile::AWindowMaps ? nullptr : open(10, 0);
+    Window *box = open(100, QvWFLG_Modal);
+    ASSERT_TRUE(box);
+    Window *above = box;
+    switch (meanwhile) {
+      case Meanwhile::AWindowMaps: other = open(10, 0); break;
+      case Meanwhile::AWindowIsClicked:
+        ASSERT_TRUE(other);
+        Qv_InjectButton(other, 50, 10, 1, TRUE, 0);  // its caption
+        Qv_InjectButton(other, 50, 10, 1, FALSE, kStateButton1);
+        Drain(other);
+        break;
+      case Meanwhile::ABoxOpens:
+        above = open(200, QvWFLG_Modal);
+        Qv_InjectButton(box, 50, 10, 1, TRUE, 0);
+        Qv_InjectButton(box, 50, 10, 1, FALSE, kStateButton1);
+        Drain(box);
+        break;
+    }
+    ASSERT_TRUE(other && above);
+    Drain(box);
+    EXPECT_GT(stacking(box), stacking(other));
+    EXPECT_GE(stacking(above), stacking(box));
+  }
+  Qv_SetWindowHooks(nullptr);
+}
+
 TEST(Frames, CaptionDragMovesAndCloseBoxAsksToClose) {
   WindowCloser closer;
   Window *w = closer.Keep(OpenFramed(10, 20, 200, 100));

@@ -10,8 +10,11 @@
 
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "scenario/quadrants.h"
@@ -61,8 +64,8 @@ class HDRAssembly : public files_scenario::FilesScenario {
 
   // The fixture opened, File > Acquire > Assemble HDR Image from Multiple
   // Exposures..., the fixture and `second` listed with exposure values 100
-  // and 50, OK.
-  void Assemble(const std::string &second) {
+  // and 50, then `beforeOk`, then OK.
+  void Assemble(const std::string &second, const std::function<void()> &beforeOk = {}) {
     WindowInfo view;
     ASSERT_NO_FATAL_FAILURE(OpenFixture(&view));
     Box assembly;
@@ -89,6 +92,7 @@ class HDRAssembly : public files_scenario::FilesScenario {
     input.Tap(XK_Tab);
     ASSERT_TRUE(pixels.WaitSettled(assembly));
     Screenshot("1-listed");
+    if (beforeOk) beforeOk();
     input.Click(assembly.x + kOk.x, assembly.y + kOk.y);
   }
 };
@@ -118,6 +122,51 @@ TEST_F(HDRAssembly, AnExposureOfAnotherSizeIsNamedAndLeftOut) {
     Screenshot("3-result");
     EXPECT_TRUE(SamePixels(pixels.ViewImage(*result, kW, kH), files_scenario::FixturePicture(), 2));
   }
+}
+
+// The second exposure is gone by the time OK is pressed: the message that
+// says so opens while the progress window opens, and stands above it (the
+// user could not tell why the bar never moves), also when the user clicks
+// the progress window's caption beside it; after OK the first picture
+// alone is the result.
+TEST_F(HDRAssembly, AMissingExposureIsToldAboveTheProgressWindow) {
+  const std::string second = folder.Path("second.png");
+  ASSERT_TRUE(files_scenario::FixturePicture().Save(second));
+  ASSERT_NO_FATAL_FAILURE(Assemble(second, [&] { ASSERT_EQ(std::remove(second.c_str()), 0); }));
+  const auto message = windows.WaitFor("Image File Error");
+  {
+    Step step("the message about the missing file, above the progress window");
+    ASSERT_TRUE(message) << "no message about " << second;
+    // The progress window is up while the message waits for its answer.
+    std::optional<WindowInfo> progress;
+    ASSERT_TRUE(WaitUntil([&] {
+      progress = windows.Find("Assemble HDR");
+      return progress && progress->topLevel != message->topLevel && windows.Mapped(*progress);
+    })) << "no progress window";
+    ASSERT_TRUE(pixels.WaitSettled(message->box));
+    Screenshot("2-message");
+    ASSERT_TRUE(windows.Visible(*message));
+    // The progress window's caption, left or right of the message.
+    const int captionY = progress->box.y + 8;
+    const int captionX = progress->box.x < message->box.x ? progress->box.x + 2 : progress->box.Right() - 3;
+    ASSERT_FALSE(message->box.Contains(Point{captionX, captionY})) << *progress << " lies under " << *message;
+    input.Click(captionX, captionY);
+    ASSERT_TRUE(pixels.WaitSettled(message->box));
+    Screenshot("3-progress-clicked");
+    ASSERT_TRUE(windows.Visible(*message));
+  }
+  {
+    Step step("OK");
+    input.Click(message->box.x + message->box.w / 2, message->box.Bottom() - 22);
+    EXPECT_TRUE(windows.WaitGone("Image File Error")) << "the message stayed";
+  }
+  Step step("the result: the first picture alone, in float");
+  const auto result = windows.WaitFor("Untitled - 80x60x96bit");
+  ASSERT_TRUE(result) << "the assembly did not finish";
+  ASSERT_TRUE(WaitUntil([&] { return !windows.Find("Assemble HDR"); })) << "the progress window stayed";
+  ASSERT_TRUE(pixels.WaitSettled(result->box));
+  Screenshot("4-result");
+  EXPECT_TRUE(SamePixels(pixels.ViewImage(*result, kW, kH), files_scenario::FixturePicture(), 2));
 }
 
 // The assembled picture is in no file yet: it is untitled, and File > Save

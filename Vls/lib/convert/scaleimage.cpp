@@ -88,15 +88,11 @@ LONG ScaledOffset(LONG value, ULONG numerator, ULONG denominator) {
   return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-}  // namespace
-
-BOOL Qv__ScaleImage(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
-  if (!image) return 0;
-  // Recording the step as a history action belongs to the transform action;
-  // the scaling itself is the same either way.
-  flags &= ~QvScale_Record;
-  width = std::max(width, 1u);
-  height = std::max(height, 1u);
+// Scales the record in place and, with QvScale_Layers, its layers, each
+// with a progress window unless quiet; false when anything fails (the
+// record keeps its old size). Says nothing itself: a layer is scaled while
+// its owner's size change holds the owner's lock.
+bool ScaleRecord(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
   const bool quiet = flags & QvScale_Quiet;
   Qv_ProgressDisplay *progress =
       quiet ? nullptr : Qv__BeginProgress(kScaleTitle, image->kind == QvImageKind_Image ? kScalingImage : kScalingLayer);
@@ -104,8 +100,7 @@ BOOL Qv__ScaleImage(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
   const ULONG ow = image->width, oh = image->height;
   if (!Qv_BeginNewImageSize(image, width, height)) {
     Qv__EndProgress(progress);
-    ReportOutOfMemory(quiet);
-    return 0;
+    return false;
   }
   bool ok = ScalePlanes(image, width, height, ow, oh, flags, progress);
   if (ok) {
@@ -114,19 +109,31 @@ BOOL Qv__ScaleImage(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
     image->notify_hold.fetch_add(1);
     if (flags & QvScale_Layers) {
       for (Qv_Image *layer = first_layer(image); ok && layer; layer = next_layer(layer))
-        ok = Qv__ScaleImage(layer, Scaled(layer->width, width, ow), Scaled(layer->height, height, oh),
-                            flags | QvScale_Layers);
+        ok = ScaleRecord(layer, Scaled(layer->width, width, ow), Scaled(layer->height, height, oh),
+                         flags | QvScale_Layers);
     }
     if (ok && image->inner_layer)
-      ok = Qv__ScaleImage(image->inner_layer, Scaled(image->inner_layer->width, width, ow),
-                          Scaled(image->inner_layer->height, height, oh), flags);
+      ok = ScaleRecord(image->inner_layer, Scaled(image->inner_layer->width, width, ow),
+                       Scaled(image->inner_layer->height, height, oh), flags);
     image->notify_hold.fetch_sub(1);
     if (ok) ok = Qv_EndNewImageSize(image, width, height);
   }
   Qv__EndProgress(progress);
-  if (ok) return 1;
-  ReportOutOfMemory(quiet);
-  Qv_AbortNewImageSize(image);
+  if (!ok) Qv_AbortNewImageSize(image);
+  return ok;
+}
+
+}  // namespace
+
+BOOL Qv__ScaleImage(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
+  if (!image) return 0;
+  // Recording the step as a history action belongs to the transform action;
+  // the scaling itself is the same either way.
+  flags &= ~QvScale_Record;
+  if (ScaleRecord(image, std::max(width, 1u), std::max(height, 1u), flags)) return 1;
+  // Told once, after the size change has let the image's lock go: the box
+  // waits for the user, and the views wait for that lock to draw.
+  ReportOutOfMemory(flags & QvScale_Quiet);
   return 0;
 }
 
