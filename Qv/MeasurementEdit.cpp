@@ -2,7 +2,9 @@
 // MeasurementEdit.h, which declares its methods).
 #include "Qv/MeasurementEdit.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "Qv/DrawInfo.h"
 #include "Qv/StringEdit.h"
@@ -10,6 +12,7 @@
 #include "Qv/classes.h"
 #include "Qv/main.h"
 #include "host/exec/exec.h"
+#include "host/graphics/rastport.h"
 
 namespace {
 
@@ -61,6 +64,28 @@ double FromMm(double v, ULONG unit, double dpi) {
 const char *Text(Qv_MeasurementEditObject *self) {
   const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(self->Header.SuperHandle, Qv_GetStringEditText));
   return text ? text : "";
+}
+
+// The field asks for room for its whole text at the least: a figure cut
+// short reads as another figure ("4000 pixe" for 4000 pixels), and the
+// requesters that hold these fields open narrower than their texts.
+// The room: the text, the inset before it and the caret after it, inside
+// the frame.
+IPTR AskSize(Qv_Object *obj, IPTR *args) {
+  const IPTR result = Qv_DoMethodA(obj->SuperHandle, Qv_AskObjectSize, args);
+  auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(obj->Handle, Qv_GetObjectBox));
+  Qv_DrawInfo *di = Qv_LockDrawInfoForInspection(obj->Handle);
+  if (box && di && di->rp) {
+    constexpr LONG kInsetAndCaret = 3 + 2;
+    const char *text = Text(FieldOf(obj));
+    const LONG textWidth = TextLength(di->rp, text, static_cast<UWORD>(std::min<size_t>(std::strlen(text), 0x7FFF)));
+    const LONG room = textWidth + kInsetAndCaret + 2 * static_cast<LONG>(di->frameWidth);
+    box->MinWidth = std::max(box->MinWidth, room);
+    box->Width = std::max(box->Width, box->MinWidth);
+    box->MaxWidth = std::max(box->MaxWidth, box->MinWidth);
+  }
+  if (di) Qv_UnlockDrawInfoForInspection(obj->Handle);
+  return result;
 }
 
 // The text read back into the base unit; a text without a number reads 0.
@@ -171,6 +196,7 @@ IPTR Qv_DoMeasurementEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       return 0;
     case Qv_MeasurementTextEdited: return TextEdited(self, Qv_WordToPtr<const char>(args[0]));
     case Qv_GetMeasurementText: return reinterpret_cast<IPTR>(Text(self));
+    case Qv_AskObjectSize: return AskSize(obj, args);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "Qv/CreateObjects.h"
+#include "Qv/DrawInfo.h"
 #include "Qv/MeasurementEdit.h"
 #include "Qv/MeasurementUnitsPrefs.h"
 #include "Qv/Window.h"
 #include "control_fixture.h"
+#include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
 
 namespace {
@@ -151,6 +153,53 @@ TEST(MeasurementWindows, UnitChangeReachesEachFieldOnItsWindowThread) {
     EXPECT_NE(seen[i].tasks[0], FindTask(nullptr));
   }
   Qv_DisposeObject(chooser);
+  Qv_DisposeObject(screen);
+  controlstandin::Unregister();
+  cleanup_graphics();
+  Qv_CleanUp();
+}
+
+// A window that opens narrower than its fields' texts (as the scale
+// requester does) still shows every figure whole, its unit with it.
+TEST(MeasurementWindows, ANarrowWindowShowsEachFieldsWholeText) {
+  Qv_Init();
+  ASSERT_TRUE(Qv_InitGraphicsBackend("headless"));
+  controlstandin::Register();
+  ULONG window = 0, fields[3] = {};
+  const ULONG screen = Qv_CreateObjects(0,
+      Qv_TokenChild, "Screen",
+        Qv_TokenChild, "Window", Qv_SetWindowTitle, "Scale", Qv_SetWindowDefaultW, 60,
+            Qv_TokenStoreHandle, &window,
+          Qv_TokenHGroup, Qv_TokenLabel, "Resolution",
+            Qv_TokenVGroup,
+              Qv_TokenChild, "MeasurementEdit", Qv_TokenStoreHandle, &fields[0],
+                Qv_SetMeasurementBaseUnit, Qv_UnitPixels, Qv_TokenEnd,
+              Qv_TokenChild, "MeasurementEdit", Qv_TokenStoreHandle, &fields[1],
+                Qv_SetMeasurementBaseUnit, Qv_UnitPixels, Qv_TokenEnd,
+              Qv_TokenChild, "MeasurementEdit", Qv_TokenStoreHandle, &fields[2],
+                Qv_SetMeasurementBaseUnit, Qv_UnitInches, Qv_SetMeasurementUnit, Qv_UnitDPI, Qv_TokenEnd,
+            Qv_TokenEnd,
+          Qv_TokenEnd,
+        Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  ASSERT_NE(screen, 0u);
+  const float values[3] = {4000.0f, 3000.0f, 72.0f};
+  for (int i = 0; i < 3; ++i) {
+    Qv_DoMethod(fields[i], Qv_SetMeasurementDPI, Qv_FloatToULONG(72.0f));
+    Qv_DoMethod(fields[i], Qv_SetMeasurementValue, Qv_FloatToULONG(values[i]));
+  }
+  Qv_DoMethod(screen, Qv_OpenObject);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, 3000));
+  for (ULONG field : fields) {
+    const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(field, Qv_GetMeasurementText));
+    const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(field, Qv_GetObjectBox));
+    Qv_DrawInfo *di = Qv_LockDrawInfoForInspection(field);
+    ASSERT_TRUE(box && di && di->rp);
+    // The text starts 3 pixels into the box and stays inside its frame.
+    const LONG inside = box->Width - 3 - 2 * static_cast<LONG>(di->frameWidth);
+    EXPECT_GE(inside, TextLength(di->rp, text, static_cast<UWORD>(std::string(text).size()))) << text;
+    Qv_UnlockDrawInfoForInspection(field);
+  }
   Qv_DisposeObject(screen);
   controlstandin::Unregister();
   cleanup_graphics();
