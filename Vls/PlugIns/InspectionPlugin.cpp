@@ -372,11 +372,9 @@ IPTR ViewZoomed(Qv_InspectionPluginObject *self) {
 }
 
 // A new size of the magnified image (a quarter turn) is shown as a new
-// active image is: at the close factor, the window laid out again. The
-// notice fires for every change of the pixels too (a stroke's), whatever
-// its kind, and those leave the magnifier where the pointer put it.
+// active image is: at the close factor, the window laid out again.
 void FormatChanged(IPTR panel, ULONG, ULONG, IPTR *values) {
-  if (values && values[0] == QvModified_Format) Qv_CallOnPanelThread(ULONG(panel), Qv_SetActiveImage, values[1], 0);
+  if (values) Qv_CallOnPanelThread(ULONG(panel), Qv_SetActiveImage, values[1], 0);
 }
 
 // The magnifier shows the new active image at the close factor.
