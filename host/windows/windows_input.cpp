@@ -343,13 +343,16 @@ void PassOnInputGivenElsewhere(Window *holder) {
     Node *next = node->ln_Succ;
     auto *message = reinterpret_cast<QvIDCMPMessage *>(node);
     const int x = left + message->MouseX, y = top + message->MouseY;
+    const bool pointer = message->Class == QvIDCMP_MouseButtons || message->Class == QvIDCMP_MouseMove;
     // The codes of releases have the 0x80 bit.
-    if (!target && message->Class == QvIDCMP_MouseButtons && !(message->Code & 0x80) && Outside(holder, message) &&
+    const bool press = message->Class == QvIDCMP_MouseButtons && !(message->Code & 0x80);
+    if (!target && (press || (pointer && holder->Host->passedOnInput_)) && Outside(holder, message) &&
         (target = WindowAt(x, y, holder))) {
       DesktopCorner(target, targetLeft, targetTop);
-      ActivateInOrder(target, message->InputOrder);
+      if (press) ActivateInOrder(target, message->InputOrder);
+      holder->Host->passedOnInput_ = true;
     }
-    if (target && (message->Class == QvIDCMP_MouseButtons || message->Class == QvIDCMP_MouseMove)) {
+    if (target && pointer) {
       Remove(node);
       message->MouseX = WORD(x - targetLeft);
       message->MouseY = WORD(y - targetTop);
