@@ -422,9 +422,8 @@ void Relayout(Qv_WindowObject *self) {
   const LONG bl = host->BorderLeft, bt = host->BorderTop;
   const LONG bw = bl + host->BorderRight, bh = bt + host->BorderBottom;
   const LONG innerW = host->Width - bw, innerH = host->Height - bh;
-  // The host screen's size counts one column and one row past its last.
-  const LONG screenW = host->WScreen ? host->WScreen->Width - 1 : 0;
-  const LONG screenH = host->WScreen ? host->WScreen->Height - 1 : 0;
+  const LONG screenW = host->WScreen ? host->WScreen->Width : 0;
+  const LONG screenH = host->WScreen ? host->WScreen->Height : 0;
   Permit();
   const LONG fitW = std::clamp(innerW, box->MinWidth, std::max(box->MinWidth, box->MaxWidth));
   const LONG fitH = std::clamp(innerH, box->MinHeight, std::max(box->MinHeight, box->MaxHeight));

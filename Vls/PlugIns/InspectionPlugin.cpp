@@ -404,8 +404,7 @@ LONG Overflow(ULONG window) {
   if (!host || !host->WScreen || !box) return 0;
   const LONG borders = host->BorderTop + host->BorderBottom;
   const LONG bottom = host->TopEdge + borders + std::max<LONG>(box->MinHeight, host->Height - borders);
-  // The host screen's height counts one row past its last.
-  const LONG foot = host->WScreen->Height - 1;
+  const LONG foot = host->WScreen->Height;
   return std::clamp<LONG>(bottom - foot, 0, Qv_InspectionMagnifierSide - kLeastMagnifier);
 }
 

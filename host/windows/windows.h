@@ -107,7 +107,7 @@ struct Window {
 
 struct Screen {
   // Before the frame exists: the work area; then the frame's position and
-  // its client size plus 1.
+  // its client size (the last column is Width - 1, the last row Height - 1).
   WORD LeftEdge, TopEdge, Width, Height;
   char *Title;                // the screen's own copy
   struct RastPort RastPort;   // on the frame's frame buffer

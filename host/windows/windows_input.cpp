@@ -269,6 +269,101 @@ void HostWindow::Motion(const Event &event) {
   Permit();
 }
 
+Window *WindowAt(int x, int y, const Window *except) {
+  // Pop-ups float above top-level windows, which float above the frame's children.
+  auto rank = [](const Window *candidate) {
+    switch (candidate->Host->placement_) {
+      case Placement::Child: return 0;
+      case Placement::TopLevel: return 1;
+      default: return 2;
+    }
+  };
+  Window *found = nullptr;
+  for (Node *node = OpenWindows().lh_Head; node->ln_Succ; node = node->ln_Succ) {
+    auto *candidate = reinterpret_cast<Window *>(node);
+    if (candidate == except || candidate->State != QvWSTATE_Open) continue;
+    int left, top;
+    DesktopCorner(candidate, left, top);
+    if (x < left || y < top || x >= left + candidate->Width || y >= top + candidate->Height) continue;
+    if (!found || rank(candidate) > rank(found) ||
+        (rank(candidate) == rank(found) && candidate->Host->stacking_ > found->Host->stacking_)) {
+      found = candidate;
+    }
+  }
+  return found;
+}
+
+namespace {
+
+// Puts a message on a window's port before the input given after it (by
+// its input order), and wakes the window's reader.
+void PutInOrder(Window *window, QvIDCMPMessage *message) {
+  List &queued = window->UserPort->mp_MsgList;
+  Node *after = nullptr;  // the head
+  for (Node *node = queued.lh_Head; node->ln_Succ; node = node->ln_Succ) {
+    const auto *other = reinterpret_cast<const QvIDCMPMessage *>(node);
+    if (other->InputOrder > message->InputOrder) break;
+    after = node;
+  }
+  message->ExecMessage.mn_Node.ln_Type = QvNT_Message;
+  Insert(&queued, &message->ExecMessage.mn_Node, after);
+  Signal(window->UserPort->mp_SigTask, 1u << window->UserPort->mp_SigBit);
+}
+
+// A press's activation of a window, put where that press goes among the
+// window's input: its QvIDCMP_ActiveWindow comes just before the press.
+void ActivateInOrder(Window *window, uint64_t order) {
+  uint64_t &handled = HandledEventOrder();
+  const uint64_t own = handled;
+  handled = order;
+  ActivateByUser(window);
+  handled = own;
+  auto *last = reinterpret_cast<QvIDCMPMessage *>(window->UserPort->mp_MsgList.lh_TailPred);
+  if (last->ExecMessage.mn_Node.ln_Pred && last->Class == QvIDCMP_ActiveWindow && last->InputOrder == order) {
+    Remove(&last->ExecMessage.mn_Node);
+    PutInOrder(window, last);
+  }
+}
+
+bool Outside(const Window *window, const QvIDCMPMessage *message) {
+  return message->MouseX < 0 || message->MouseY < 0 || message->MouseX >= window->Width ||
+         message->MouseY >= window->Height;
+}
+
+}  // namespace
+
+void PassOnInputGivenElsewhere(Window *holder) {
+  if (!holder->UserPort) return;
+  int left, top;
+  DesktopCorner(holder, left, top);
+  Window *target = nullptr;
+  int targetLeft = 0, targetTop = 0;
+  Node *node = holder->UserPort->mp_MsgList.lh_Head;
+  while (node->ln_Succ) {
+    Node *next = node->ln_Succ;
+    auto *message = reinterpret_cast<QvIDCMPMessage *>(node);
+    const int x = left + message->MouseX, y = top + message->MouseY;
+    const bool pointer = message->Class == QvIDCMP_MouseButtons || message->Class == QvIDCMP_MouseMove;
+    // The codes of releases have the 0x80 bit.
+    const bool press = message->Class == QvIDCMP_MouseButtons && !(message->Code & 0x80);
+    if (!target && (press || (pointer && holder->Host->passedOnInput_)) && Outside(holder, message) &&
+        (target = WindowAt(x, y, holder))) {
+      DesktopCorner(target, targetLeft, targetTop);
+      if (press) ActivateInOrder(target, message->InputOrder);
+      holder->Host->passedOnInput_ = true;
+    }
+    if (target && pointer) {
+      Remove(node);
+      message->MouseX = WORD(x - targetLeft);
+      message->MouseY = WORD(y - targetTop);
+      target->MouseX = message->MouseX;
+      target->MouseY = message->MouseY;
+      PutInOrder(target, message);
+    }
+    node = next;
+  }
+}
+
 bool HostWindow::WantsTicks() const {
   if (!ticksWanted_.load(std::memory_order_relaxed)) return false;
   Forbid();

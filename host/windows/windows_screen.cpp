@@ -112,8 +112,8 @@ bool HostScreen::SetUp() {
   originX_ = spec.x;
   originY_ = spec.y;
   Forbid();
-  screen_->Width = WORD(width + 1);
-  screen_->Height = WORD(height + 1);
+  screen_->Width = WORD(width);
+  screen_->Height = WORD(height);
   screen_->Creating = 0;
   Permit();
   // Nothing is drawn yet: the window system shows the frame's background,
@@ -139,8 +139,8 @@ void HostScreen::HandleEvent(Event &event) {
       Forbid();
       screen_->LeftEdge = WORD(event.x);
       screen_->TopEdge = WORD(event.y);
-      screen_->Width = WORD(event.width + 1);
-      screen_->Height = WORD(event.height + 1);
+      screen_->Width = WORD(event.width);
+      screen_->Height = WORD(event.height);
       Permit();
       if (event.width < oldWidth || event.height < oldHeight) KeepCaptionsInside(event.width, event.height);
       break;

@@ -1,7 +1,8 @@
 // Menus on the headless window system: a menu bar in a window whose thread
 // tracks the open menu modally; choices by pointer, keys and Ctrl
 // shortcuts, checked and disabled items, sub-menus, dismissal, and a
-// pop-up placed beside its button near the screen's right edge.
+// pop-up placed beside or below its button near the screen's right edge,
+// where it ends on the screen's last column.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -24,6 +25,7 @@
 #include "host/exec/signals.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
+#include "platform/headless.h"
 #include "popup_fixture.h"
 
 namespace {
@@ -218,6 +220,43 @@ TEST_F(MenuTest, PopUpNearTheScreensRightEdgeOpensToTheLeft) {
   Window *panel = Qv_GetOpenPopUpWindow(0);
   ASSERT_NE(panel, nullptr);
   EXPECT_LE(panel->LeftEdge + panel->Width, edgeHost->LeftEdge + b->X);
+  Qv_InjectKey(edgeHost, XK_Escape, 0, TRUE, 0);
+  Qv_SyncWindow(edgeHost);
+  ASSERT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 0; }));
+  Qv_DoMethod(screen, Qv_Remove, other);
+  Qv_DisposeObject(other);
+}
+
+// A menu that would run past the screen's right edge is pushed back onto
+// it, up to the screen's last column and never one past it.
+TEST_F(MenuTest, AMenuPushedBackAtTheRightEdgeEndsOnTheLastColumn) {
+  Screen *s = host->WScreen;
+  ASSERT_NE(s, nullptr);
+  const int screenWidth = qv::headless::Describe(Qv_ScreenSurface(s)).width;
+  ASSERT_GT(screenWidth, 200);
+  ULONG popup = 0;
+  const ULONG other = Qv_CreateObjects(0,
+      Qv_TokenChild, "Window", Qv_SetWindowTitle, "Edge",
+        Qv_TokenChild, "PopUp", Qv_SetPopUpPos, Qv_PopUpBelowButton, Qv_SetPopUpNativeMenu, 1,
+          Qv_TokenStoreHandle, &popup, Qv_TokenLabel, "More",
+          Qv_SetPopUpChildMode, 1, Qv_TokenChild, "MenuItem", Qv_SetMenuItemText, "A long entry, longer still", Qv_TokenEnd,
+        Qv_TokenEnd,
+      Qv_TokenEnd, 0);
+  ASSERT_NE(popup, 0u);
+  Qv_DoMethod(other, Qv_SetWindowX, screenWidth - 80);
+  Qv_DoMethod(other, Qv_SetWindowY, 40);
+  Qv_DoMethod(screen, Qv_AddTail, other);
+  Qv_DoMethod(other, Qv_OpenObject);
+  Qv_DoMethod(other, Qv_OpenWindow);
+  ASSERT_TRUE(Qv_SyncWindowObject(other, kWait));
+  Window *edgeHost = Qv_WindowHostWindow(other);
+  ASSERT_NE(edgeHost, nullptr);
+  const Qv_ObjectBox *b = Box(popup);
+  Click(edgeHost, b->X + 4, b->Y + 4);
+  ASSERT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 1; }));
+  Window *panel = Qv_GetOpenPopUpWindow(0);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->LeftEdge + panel->Width, screenWidth) << "the menu is not pushed back to the screen's last column";
   Qv_InjectKey(edgeHost, XK_Escape, 0, TRUE, 0);
   Qv_SyncWindow(edgeHost);
   ASSERT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 0; }));

@@ -213,8 +213,7 @@ TEST_F(WindowThread, ARelayoutShowsHiddenAndShownMembersAtTheSameSize) {
 TEST_F(WindowThread, ARelayoutGrowsTheWindowToANewMinimumAndKeepsASizeThatFits) {
   Window *host = Open();
   ASSERT_NE(host, nullptr);
-  // The host screen's width counts one column past its last.
-  const LONG screenWidth = host->WScreen->Width - 1;
+  const LONG screenWidth = host->WScreen->Width;
   Qv_DoMethod(window, Qv_ChangeWindowBox, screenWidth - 150, 10, 104, 30);
   ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
   ASSERT_TRUE(Qv_SyncWindow(host));

@@ -665,7 +665,7 @@ TEST(Screen, OpensOnceAndHandsTheFrameCloseToTheMainWindow) {
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(OpenScreenTags(nullptr, QvSA_Title, "Other", QvTAG_Done), screen);
   EXPECT_STREQ(screen->Title, "Vellichrome");
-  EXPECT_EQ(screen->Width, 800 + 1);
+  EXPECT_EQ(screen->Width, 800);
   EXPECT_EQ(screen->Creating, 0u);
   EXPECT_EQ(OpenLibrary("intuition.library", 0), reinterpret_cast<Library *>(IntuitionBase));
 
@@ -725,7 +725,7 @@ TEST(Screen, AnExposurePutsOnlyWhatWasDrawnOnTheFrame) {
 TEST(Screen, ADrawingMadeAsSoonAsItOpensIsNotFilledOver) {
   Screen *screen = LockPubScreen(nullptr);
   ASSERT_NE(screen, nullptr);
-  const WORD right = WORD(screen->Width - 2), bottom = WORD(screen->Height - 2);  // the last pixel
+  const WORD right = WORD(screen->Width - 1), bottom = WORD(screen->Height - 1);  // the last pixel
   SetAPen(&screen->RastPort, QvPEN_Direct | 0x0000FF);  // red as 0x00BBGGRR
   RectFill(&screen->RastPort, WORD(right - 9), WORD(bottom - 9), right, bottom);
   Qv_FlushRastPort(&screen->RastPort);
