@@ -433,8 +433,14 @@ void Relayout(Qv_WindowObject *self) {
   }
   if (screenW > 0) left = std::max<LONG>(0, std::min(left, screenW - fitW - bw));
   if (screenH > 0) top = std::max<LONG>(0, std::min(top, screenH - fitH - bh));
+  // A tool window stands where no other window of the program covers it;
+  // with no such place, in front. (A requester keeps its place over the
+  // window that asked; views have their own placement.)
+  const bool tool = self->Type == Qv_WindowFramed;
+  const bool clear = tool && Qv_FindClearPlace(host, fitW + bw, fitH + bh, &left, &top);
   ChangeWindowBox(host, static_cast<WORD>(left), static_cast<WORD>(top), static_cast<WORD>(fitW),
                   static_cast<WORD>(fitH));
+  if (tool && !clear) WindowToFront(host);
 }
 
 void HandleWindow(IPTR userData) {

@@ -183,6 +183,13 @@ void WindowToBack(struct Window *window);
 // The open host window at (w's LeftEdge + MouseX, TopEdge + MouseY), the
 // top-most one there; NULL over no window of ours.
 struct Window *Qv_FindWindowUnderMouse(struct Window *window);
+// A place for the window at an outer size of width x height, in its own
+// coordinates: (*left, *top) when that lies on the screen clear of the
+// program's other open framed windows, else the clear place nearest it
+// whose corner meets the screen's edges or the others' (windows placed by
+// the user's action stand wholly visible). FALSE, the place unchanged,
+// when there is none.
+BOOL Qv_FindClearPlace(struct Window *window, LONG width, LONG height, LONG *left, LONG *top);
 // Pointer and keyboard grab for modal tracking (menus): 1 when taken, 0
 // while another window holds the pointer (try again later). Asked while
 // the window handles its own press (a drag), it is the window system's

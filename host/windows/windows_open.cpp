@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "host/windows/windows_private.h"
 
@@ -354,6 +355,57 @@ Window *Qv_FindWindowUnderMouse(Window *w) {
   Window *found = qv::win::WindowAt(x + w->MouseX, y + w->MouseY, nullptr);
   Permit();
   return found;
+}
+
+namespace {
+
+struct Area {
+  LONG x1, y1, x2, y2;  // the far edges one past
+  bool Overlaps(const Area &o) const { return x1 < o.x2 && o.x1 < x2 && y1 < o.y2 && o.y1 < y2; }
+};
+
+}  // namespace
+
+BOOL Qv_FindClearPlace(Window *w, LONG width, LONG height, LONG *left, LONG *top) {
+  if (!w || !w->Host || !w->WScreen || !left || !top) return FALSE;
+  std::vector<Area> taken;
+  Forbid();
+  const LONG screenW = w->WScreen->Width, screenH = w->WScreen->Height;
+  int originX, originY;
+  w->Host->Origin(originX, originY);
+  for (Node *node = qv::win::OpenWindows().lh_Head; node->ln_Succ; node = node->ln_Succ) {
+    auto *other = reinterpret_cast<Window *>(node);
+    if (other == w || other->State != QvWSTATE_Open || !other->Host->framed_) continue;
+    int x, y;
+    qv::win::DesktopCorner(other, x, y);
+    x -= originX, y -= originY;
+    taken.push_back({x, y, x + other->Width, y + other->Height});
+  }
+  Permit();
+  const auto clear = [&](LONG x, LONG y) {
+    if (x < 0 || y < 0 || x + width > screenW || y + height > screenH) return false;
+    const Area place{x, y, x + width, y + height};
+    return std::none_of(taken.begin(), taken.end(), [&](const Area &a) { return a.Overlaps(place); });
+  };
+  if (clear(*left, *top)) return TRUE;
+  // Corners against the screen's edges and against the others' edges.
+  std::vector<LONG> xs{0, screenW - width}, ys{0, screenH - height};
+  for (const Area &a : taken) {
+    xs.insert(xs.end(), {a.x2, a.x1 - width});
+    ys.insert(ys.end(), {a.y2, a.y1 - height});
+  }
+  bool found = false;
+  LONG bestX = 0, bestY = 0;
+  int64_t best = 0;
+  for (LONG x : xs)
+    for (LONG y : ys) {
+      if (!clear(x, y)) continue;
+      const int64_t dx = x - *left, dy = y - *top, distance = dx * dx + dy * dy;
+      if (!found || distance < best) found = true, best = distance, bestX = x, bestY = y;
+    }
+  if (!found) return FALSE;
+  *left = bestX, *top = bestY;
+  return TRUE;
 }
 
 // Every pointer and key event goes to the window until it lets go (menus

@@ -1,9 +1,10 @@
 // The Inspection panel with a float image, worked as a user works it: a
 // picture turned into a float one from the Image menu makes the panel show
 // its Gamma and Exposure fields, and its window grows until both show whole
-// inside its frame, staying on the screen and off the Image Control panel
-// (at 1024 x 768); an exposure typed into the second field brightens the
-// picture's view.
+// inside its frame, staying on the screen, off the Image Control panel (at
+// 1024 x 768) and uncovered by the other panels (also where the shipped
+// layout is wider than the screen); an exposure typed into the second
+// field brightens the picture's view.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -97,6 +98,8 @@ TEST_F(InspectionFloat, TheExposureFieldShowsWholeAndBrightensTheView) {
         << "the Inspection window at " << shown.box << " runs off the screen";
     EXPECT_FALSE(shown.box.Overlaps(control->box))
         << "the Inspection window at " << shown.box << " covers Image Control at " << control->box;
+    // No other panel stands over it.
+    EXPECT_TRUE(windows.Uncovered(shown));
     exposure = fields.back();
     exposure.x += shown.box.x, exposure.y += shown.box.y;
   }
