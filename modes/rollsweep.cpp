@@ -1,10 +1,8 @@
 // The roll blur's sweep along whole circles (rollarc.h).
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
-#include "host/exec/hugeblocks.h"
 #include "modes/rollarc.h"
 
 namespace qv::modes {
@@ -51,36 +49,6 @@ struct SweepScratch {
   std::vector<RollWindow<T>> windows;
 };
 
-// Where the sweep reads the picture and writes the band: the planes' rows,
-// or (Packed, 8-bit colour) copies of the picture and the band with a
-// pixel's three values in one 32-bit word, so that a place read along a
-// circle, or a pixel written, touches one cache line instead of three.
-template <class T, int Planes, bool Packed>
-struct SweepPixels {
-  T *const *in[Planes];  // the planes' rows, the whole picture
-  T **out[Planes];       // the band's rows
-  LONG x1, y1;           // the band's corner
-  const ULONG *packed_in = nullptr;
-  ULONG *packed_out = nullptr;
-  size_t in_width = 0, out_width = 0;
-
-  void Load(LONG x, LONG y, T *v) const {
-    if constexpr (Packed) {
-      const ULONG word = packed_in[size_t(y) * in_width + size_t(x)];
-      v[0] = T(word), v[1] = T(word >> 8), v[2] = T(word >> 16);
-    } else {
-      for (int c = 0; c < Planes; ++c) v[c] = in[c][y][x];
-    }
-  }
-  void Store(LONG x, LONG y, const T *v) const {
-    if constexpr (Packed)
-      packed_out[size_t(y - y1) * out_width + size_t(x - x1)] =
-          ULONG(v[0]) | ULONG(v[1]) << 8 | ULONG(v[2]) << 16;
-    else
-      for (int c = 0; c < Planes; ++c) out[c][y - y1][x - x1] = v[c];
-  }
-};
-
 // The ring of a window of n places: a power of two that holds them.
 size_t RingSize(LONG n) {
   size_t size = 1;
@@ -107,16 +75,16 @@ void CirclesOfBand(const Qv_ImageLock &band, const Arc &arc, LONG *r0, LONG *r1)
 // stretch. The sums, counts and the point by point fallback are the band
 // slide's: the same pixels on 8-bit pictures, and on float ones the same
 // wherever an arc holds an odd value.
-template <class T, int Planes, bool Packed>
+template <class T, int Planes>
 class RollSweeper {
  public:
   using S = RollSum<T>;
   using Place = RollPlace<T>;
   using Total = RollTotal<T>;
 
-  RollSweeper(const Arc &arc, const SweepPixels<T, Planes, Packed> &pixels,
-              const Qv_BandView<T> &v, SweepScratch<T> &scratch)
-      : arc_(arc), pixels_(pixels), v_(v), s_(scratch) {}
+  RollSweeper(const Arc &arc, T *const *const *in, const Qv_BandView<T> &v, T **const *out,
+              SweepScratch<T> &scratch)
+      : arc_(arc), in_(in), v_(v), out_(out), s_(scratch) {}
 
   // The circles first .. last side by side, a slice of each in turn.
   void Group(LONG first, LONG last) {
@@ -146,8 +114,9 @@ class RollSweeper {
 
  private:
   const Arc &arc_;
-  const SweepPixels<T, Planes, Packed> &pixels_;
+  T *const *const *in_;  // the planes' rows, the whole picture
   const Qv_BandView<T> &v_;
+  T **const *out_;
   SweepScratch<T> &s_;
   RollCircles::Circle circle_{};
   LONG half_ = 0, step_ = 0, K_ = 0;  // K: the last j with j step < half
@@ -189,18 +158,19 @@ class RollSweeper {
       if (count != divisor.count) divisor = Divisor<S>(count);
       for (LONG px = x - 1; px <= x + 1; ++px) {
         if (!(owns & (RollCircles::kOwnsLeft << (px - x + 1))) || px < v_.x1 || px > v_.x2) continue;
-        T value[Planes];
-        pixels_.Load(px, y, value);
         S self[Planes];
         ULONG odd_here = odd;
-        for (int c = 0; c < Planes; ++c) self[c] = S(value[c]), odd_here += Odd(value[c]);
+        for (int c = 0; c < Planes; ++c) {
+          const T value = in_[c][y][px];
+          self[c] = S(value);
+          odd_here += Odd(value);
+        }
         if (odd_here) {
           PointByPoint([&](LONG k) -> const Place & { return places[at + k]; }, self, count, px, y);
           continue;
         }
-        T result[Planes];
-        for (int c = 0; c < Planes; ++c) result[c] = T(divisor.Divide(self[c] + arc[c]));
-        pixels_.Store(px, y, result);
+        for (int c = 0; c < Planes; ++c)
+          out_[c][y - v_.y1][px - v_.x1] = T(divisor.Divide(self[c] + arc[c]));
       }
     }
   }
@@ -216,7 +186,7 @@ class RollSweeper {
     if (at < circle_.kept && list[2 * at] != C(~C(0))) {
       const LONG x = LONG(list[2 * at]), y = LONG(list[2 * at + 1]);
       in = 1;
-      pixels_.Load(x, y, v);
+      for (int c = 0; c < Planes; ++c) v[c] = in_[c][y][x];
     }
     for (int c = 0; c < Planes; ++c) odd |= ULONG(Odd(v[c]));
     for (int c = 0; c < 3; ++c) p.v[c] = v[c];
@@ -261,20 +231,21 @@ class RollSweeper {
         for (LONG px = x - 1; px <= x + 1; ++px) {
           if (!(owns & (RollCircles::kOwnsLeft << (px - x + 1))) || px < v_.x1 || px > v_.x2)
             continue;
-          T value[Planes];
-          pixels_.Load(px, y, value);
           S self[Planes];
           ULONG odd = w.odd;
-          for (int c = 0; c < Planes; ++c) self[c] = S(value[c]), odd += Odd(value[c]);
+          for (int c = 0; c < Planes; ++c) {
+            const T value = in_[c][y][px];
+            self[c] = S(value);
+            odd += Odd(value);
+          }
           if (odd) {
             PointByPoint([&](LONG k) -> const RingPlace<T> & { return ring[size_t(u + k + half) & mask]; },
                          self, count, px, y);
             continue;
           }
-          T result[Planes];
           for (int c = 0; c < Planes; ++c)
-            result[c] = T(divisor.Divide(self[c] + w.v[c] - S(own.v[c])));
-          pixels_.Store(px, y, result);
+            out_[c][y - v_.y1][px - v_.x1] =
+                T(divisor.Divide(self[c] + w.v[c] - S(own.v[c])));
         }
       }
       const RingPlace<T> &gone = ring[size_t(u) & mask];
@@ -294,11 +265,8 @@ class RollSweeper {
       if (!owns || y < v_.y1 || y > v_.y2) continue;
       const LONG x = LONG(list[2 * u]);
       for (LONG px = std::max(x - 1, v_.x1); px <= std::min(x + 1, v_.x2); ++px)
-        if (owns & (RollCircles::kOwnsLeft << (px - x + 1))) {
-          T value[Planes];
-          pixels_.Load(px, y, value);
-          pixels_.Store(px, y, value);
-        }
+        if (owns & (RollCircles::kOwnsLeft << (px - x + 1)))
+          for (int c = 0; c < Planes; ++c) out_[c][y - v_.y1][px - v_.x1] = in_[c][y][px];
     }
   }
 
@@ -323,7 +291,7 @@ class RollSweeper {
       if (at < kept && list[2 * at] != C(~C(0))) {
         const LONG x = LONG(list[2 * at]), y = LONG(list[2 * at + 1]);
         in = 1;
-        pixels_.Load(x, y, v);
+        for (int c = 0; c < Planes; ++c) v[c] = in_[c][y][x];
       }
       if (++at == m) at = 0;
       ULONG o = 0;
@@ -348,7 +316,6 @@ class RollSweeper {
   // the place k from it.
   template <class Places>
   void PointByPoint(Places &&place, const S *self, ULONG count, LONG x, LONG y) const {
-    T result[Planes];
     for (int c = 0; c < Planes; ++c) {
       S sum = self[c];
       auto add = [&](LONG k) {
@@ -358,71 +325,33 @@ class RollSweeper {
       add(-half_), add(half_);
       for (LONG k = step_; k < half_; k += step_) add(-k);
       for (LONG k = step_; k < half_; k += step_) add(k);
-      result[c] = T(sum / S(count));
+      out_[c][y - v_.y1][x - v_.x1] = T(sum / S(count));
     }
-    pixels_.Store(x, y, result);
   }
 };
 
-// Rows handed to a worker at once when packing or unpacking.
-constexpr LONG kPackRows = 32;
-
-// 32-bit words kept on a thread from pass to pass (a pass on it while the
-// kept ones are in use, none expected, takes its own).
-class WordLease {
- public:
-  explicit WordLease(size_t count) {
-    thread_local Block kept;
-    block_ = kept.busy ? &own_ : &kept;
-    block_->busy = true;
-    words_ = block_->Reserve(count);
+template <class T, int Planes>
+BandResult SweepPlanes(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Arc &arc) {
+  const Qv_BandView<T> v = Qv_ViewOfBand<T>(msg);
+  if (Planes == 1 ? !v.HasSingle() : !v.HasColour()) return BandResult::Unhandled;
+  T *const *in[Planes];
+  T **out[Planes];
+  for (int c = 0; c < Planes; ++c) {
+    const PlaneRows<T> plane = PlaneOf<T>(rows, Planes == 1 ? 3 : c);
+    if (!plane.Valid() || plane.x1 > 0 || plane.y1 > 0 || plane.x2 < arc.w - 1 || plane.y2 < arc.h - 1)
+      return BandResult::Failed;
+    in[c] = plane.rows;
+    out[c] = Planes == 1 ? v.out_single : v.out[c];
   }
-  ~WordLease() { block_->busy = false; }
-  WordLease(const WordLease &) = delete;
-  WordLease &operator=(const WordLease &) = delete;
-  ULONG *Words() const { return words_; }  // null: the memory cannot be had
-
- private:
-  struct Block {
-    ULONG *words = nullptr;
-    size_t capacity = 0;
-    bool busy = false;
-    ~Block() { std::free(words); }
-    ULONG *Reserve(size_t count) {
-      if (capacity >= count) return words;
-      std::free(words);
-      const size_t bytes = (count * sizeof(ULONG) + 63) & ~size_t(63);
-      words = static_cast<ULONG *>(std::aligned_alloc(64, bytes));
-      capacity = words ? count : 0;
-      // Read and written all over, along the circles: in small pages each
-      // first touch would cost a fault every 4 KiB, and the walk a TLB miss
-      // at almost every place.
-      if (words) Qv_AdviseHugePages(words, bytes);
-      return words;
-    }
-  };
-  Block own_;
-  Block *block_;
-  ULONG *words_;
-};
-
-// The stray pixels copied, then every circle of the band swept, in groups
-// on the worker pool.
-template <class T, int Planes, bool Packed>
-void SweepCircles(const Qv_ModeBandMsg &msg, const Arc &arc, const Qv_BandView<T> &v,
-                  const SweepPixels<T, Planes, Packed> &pixels) {
   const std::vector<LONG> &strays = arc.p.circles->Strays();
   for (size_t k = 0; k < strays.size(); k += 2) {
     const LONG x = strays[k], y = strays[k + 1];
-    if (x >= v.x1 && x <= v.x2 && y >= v.y1 && y <= v.y2) {
-      T value[Planes];
-      pixels.Load(x, y, value);
-      pixels.Store(x, y, value);
-    }
+    if (x >= v.x1 && x <= v.x2 && y >= v.y1 && y <= v.y2)
+      for (int c = 0; c < Planes; ++c) out[c][y - v.y1][x - v.x1] = in[c][y][x];
   }
   LONG r0, r1;
   CirclesOfBand(*msg.band, arc, &r0, &r1);
-  if (r0 > r1) return;
+  if (r0 > r1) return BandResult::Done;
   // Groups of kSweepCircles circles, fewer where their windows' rings
   // would pass kSweepRingBytes (arcs of thousands of places).
   std::vector<LONG> firsts;
@@ -439,71 +368,11 @@ void SweepCircles(const Qv_ModeBandMsg &msg, const Arc &arc, const Qv_BandView<T
   // The outer groups, the longest, first, so the last to finish are short.
   auto sweep = [&](ULONG index, ULONG) {
     thread_local SweepScratch<T> scratch;
-    RollSweeper<T, Planes, Packed> sweeper(arc, pixels, v, scratch);
+    RollSweeper<T, Planes> sweeper(arc, in, v, out, scratch);
     const ULONG group = groups - 1 - index;
     sweeper.Group(firsts[group], firsts[group + 1] - 1);
   };
   Qv_RunBandsWith(groups, sweep);
-}
-
-// rows(y0, y1) on the worker pool over rows 0 .. count - 1, kPackRows at a time.
-template <class Fn>
-void OverRows(LONG count, Fn &&rows) {
-  auto part = [&](ULONG index, ULONG) {
-    const LONG y0 = LONG(index) * kPackRows;
-    rows(y0, std::min(count, y0 + kPackRows));
-  };
-  Qv_RunBandsWith(ULONG((count + kPackRows - 1) / kPackRows), part);
-}
-
-// An 8-bit colour picture swept packed: the picture packed row by row
-// (w x h words), the band written packed (a word per pixel), then unpacked
-// to its planes row by row. False when the memory cannot be had.
-bool SweepPacked(const Qv_ModeBandMsg &msg, const Arc &arc, const Qv_BandView<UBYTE> &v,
-                 const SweepPixels<UBYTE, 3, false> &planes) {
-  const size_t w = size_t(arc.w), h = size_t(arc.h), bw = size_t(v.Count());
-  const size_t bh = size_t(v.y2 - v.y1 + 1);
-  WordLease lease(w * h + bw * bh);
-  if (!lease.Words()) return false;
-  SweepPixels<UBYTE, 3, true> packed{};
-  packed.x1 = v.x1, packed.y1 = v.y1;
-  packed.packed_in = lease.Words(), packed.in_width = w;
-  packed.packed_out = lease.Words() + w * h, packed.out_width = bw;
-  OverRows(LONG(h), [&](LONG y0, LONG y1) {
-    for (LONG y = y0; y < y1; ++y) {
-      const UBYTE *r = planes.in[0][y], *g = planes.in[1][y], *b = planes.in[2][y];
-      ULONG *to = lease.Words() + size_t(y) * w;
-      for (size_t x = 0; x < w; ++x) to[x] = ULONG(r[x]) | ULONG(g[x]) << 8 | ULONG(b[x]) << 16;
-    }
-  });
-  SweepCircles(msg, arc, v, packed);
-  OverRows(LONG(bh), [&](LONG y0, LONG y1) {
-    for (LONG y = y0; y < y1; ++y) {
-      const ULONG *from = packed.packed_out + size_t(y) * bw;
-      UBYTE *r = planes.out[0][y], *g = planes.out[1][y], *b = planes.out[2][y];
-      for (size_t x = 0; x < bw; ++x)
-        r[x] = UBYTE(from[x]), g[x] = UBYTE(from[x] >> 8), b[x] = UBYTE(from[x] >> 16);
-    }
-  });
-  return true;
-}
-
-template <class T, int Planes>
-BandResult SweepPlanes(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, const Arc &arc) {
-  const Qv_BandView<T> v = Qv_ViewOfBand<T>(msg);
-  if (Planes == 1 ? !v.HasSingle() : !v.HasColour()) return BandResult::Unhandled;
-  SweepPixels<T, Planes, false> pixels{};
-  pixels.x1 = v.x1, pixels.y1 = v.y1;
-  for (int c = 0; c < Planes; ++c) {
-    const PlaneRows<T> plane = PlaneOf<T>(rows, Planes == 1 ? 3 : c);
-    if (!plane.Valid() || plane.x1 > 0 || plane.y1 > 0 || plane.x2 < arc.w - 1 || plane.y2 < arc.h - 1)
-      return BandResult::Failed;
-    pixels.in[c] = plane.rows;
-    pixels.out[c] = Planes == 1 ? v.out_single : v.out[c];
-  }
-  if constexpr (sizeof(T) == 1 && Planes == 3)
-    if (SweepPacked(msg, arc, v, pixels)) return BandResult::Done;
-  SweepCircles(msg, arc, v, pixels);
   return BandResult::Done;
 }
 
