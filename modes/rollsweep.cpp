@@ -199,7 +199,11 @@ class RollSweeper {
   // on float ones odd values stay out of them, and a window holding one is
   // summed point by point from the ring.
   template <class C>
-  void Slide(const C *list, LONG u0, LONG u1, RollWindow<T> &w) {
+  void Slide(const C *list, LONG u0, LONG u1, RollWindow<T> &kept) {
+    // The window in locals while the slice is walked: in the group's list
+    // its sums would be stored and reloaded at every place, the ring's
+    // writes in between.
+    RollWindow<T> w = kept;
     const LONG m = circle_.count, half = half_;
     RingPlace<T> *const ring = s_.rings.data() + w.ring;
     const size_t mask = RingSize(2 * half + 2) - 1;
@@ -254,6 +258,7 @@ class RollSweeper {
       w.inside -= gone.inside, w.odd -= gone.odd;
       enter(u + half + 1);
     }
+    kept = w;
   }
 
   // A circle whose arcs are shorter than a point: its pixels keep their values.
