@@ -343,16 +343,13 @@ void PassOnInputGivenElsewhere(Window *holder) {
     Node *next = node->ln_Succ;
     auto *message = reinterpret_cast<QvIDCMPMessage *>(node);
     const int x = left + message->MouseX, y = top + message->MouseY;
-    const bool pointer = message->Class == QvIDCMP_MouseButtons || message->Class == QvIDCMP_MouseMove;
     // The codes of releases have the 0x80 bit.
-    const bool press = message->Class == QvIDCMP_MouseButtons && !(message->Code & 0x80);
-    if (!target && (press || (pointer && holder->Host->passedOnInput_)) && Outside(holder, message) &&
+    if (!target && message->Class == QvIDCMP_MouseButtons && !(message->Code & 0x80) && Outside(holder, message) &&
         (target = WindowAt(x, y, holder))) {
       DesktopCorner(target, targetLeft, targetTop);
-      if (press) ActivateInOrder(target, message->InputOrder);
-      holder->Host->passedOnInput_ = true;
+      ActivateInOrder(target, message->InputOrder);
     }
-    if (target && pointer) {
+    if (target && (message->Class == QvIDCMP_MouseButtons || message->Class == QvIDCMP_MouseMove)) {
       Remove(node);
       message->MouseX = WORD(x - targetLeft);
       message->MouseY = WORD(y - targetTop);

@@ -176,9 +176,6 @@ class HostWindow final : public GuiThread {
   bool framed_ = false;
   uint64_t stacking_ = 0;  // under Forbid; higher is nearer the viewer
   uint64_t opened_ = 0;    // stacking_ as the window opened
-  // Pointer input given elsewhere was passed on from this window: what
-  // follows outside it goes on too (PassOnInputGivenElsewhere). Under Forbid.
-  bool passedOnInput_ = false;
   RastPort decorPort_{};   // the GUI thread's own port for the frame it draws
 
   // A drag of the frame (move, size, close box), on the GUI thread.
@@ -294,8 +291,7 @@ void DesktopCorner(const Window *window, int &x, int &y);
 // front among equals; null when there is none. Under Forbid.
 Window *WindowAt(int x, int y, const Window *except);
 // The pointer input a window that held the pointer still has on its port
-// from the first press given outside it on (once some was passed on, from
-// the first pointer input outside it on): the window system gives a
+// from the first press given outside it on: the window system gives a
 // window that holds the pointer every press, also those given after the
 // program let it go and before the window system heard so. That input goes
 // on to the window under the press, activated by it, in its place among
