@@ -266,10 +266,7 @@ void CloseWindow(Window *w) {
   if (ended) w->State = QvWSTATE_Open;  // the GUI thread has ended
   Permit();
   if (!ended) return;  // its thread still holds it; the process ends soon
-  Forbid();
-  qv::win::PassOnInputGivenElsewhere(w);
-  Permit();
-  DeleteMsgPort(w->UserPort);  // the rest of its queued input is freed
+  DeleteMsgPort(w->UserPort);  // queued input messages are freed
   FreeWindow(w);
 }
 
@@ -352,7 +349,28 @@ Window *Qv_FindWindowUnderMouse(Window *w) {
   Forbid();
   int x, y;
   qv::win::DesktopCorner(w, x, y);
-  Window *found = qv::win::WindowAt(x + w->MouseX, y + w->MouseY, nullptr);
+  x += w->MouseX;
+  y += w->MouseY;
+  // Pop-ups float above top-level windows, which float above the frame's children.
+  auto rank = [](const Window *candidate) {
+    switch (candidate->Host->placement_) {
+      case qv::win::Placement::Child: return 0;
+      case qv::win::Placement::TopLevel: return 1;
+      default: return 2;
+    }
+  };
+  Window *found = nullptr;
+  for (Node *node = qv::win::OpenWindows().lh_Head; node->ln_Succ; node = node->ln_Succ) {
+    auto *candidate = reinterpret_cast<Window *>(node);
+    if (candidate->State != QvWSTATE_Open) continue;
+    int left, top;
+    qv::win::DesktopCorner(candidate, left, top);
+    if (x < left || y < top || x >= left + candidate->Width || y >= top + candidate->Height) continue;
+    if (!found || rank(candidate) > rank(found) ||
+        (rank(candidate) == rank(found) && candidate->Host->stacking_ > found->Host->stacking_)) {
+      found = candidate;
+    }
+  }
   Permit();
   return found;
 }
@@ -428,10 +446,7 @@ ULONG Qv_GrabMousePointer(Window *w) {
 ULONG Qv_UngrabMousePointer(Window *w) {
   if (!w || !w->Host) return 0;
   qv::win::HostWindow *host = w->Host;
-  host->Call([host, w] {
-    Forbid();
-    qv::win::PassOnInputGivenElsewhere(w);
-    Permit();
+  host->Call([host] {
     host->Conn()->releaseInput();
     return IPTR(1);
   });

@@ -286,19 +286,6 @@ Window *NextActiveWindow(const Window *closing);
 
 // Desktop position of a window's outer corner (under Forbid).
 void DesktopCorner(const Window *window, int &x, int &y);
-// The open window that shows the desktop point (x, y), other than `except`:
-// pop-ups above top-level windows above the frame's children, the one in
-// front among equals; null when there is none. Under Forbid.
-Window *WindowAt(int x, int y, const Window *except);
-// The pointer input a window that held the pointer still has on its port
-// from the first press given outside it on: the window system gives a
-// window that holds the pointer every press, also those given after the
-// program let it go and before the window system heard so. That input goes
-// on to the window under the press, activated by it, in its place among
-// that window's input, as the window system would have given it. Called
-// as the pointer is let go, on the window's GUI thread, and as it closes,
-// after its GUI thread ended. Under Forbid.
-void PassOnInputGivenElsewhere(Window *holder);
 
 // Makes the window the active one (caller holds Forbid): the previous one
 // gets QvIDCMP_InactiveWindow from its own GUI thread (after the input
