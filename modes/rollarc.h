@@ -81,6 +81,46 @@ struct RollTotal {
   ULONG inside, odd;
 };
 
+// Places at, at + 1, ... (n of them, kept places of a circle of m points,
+// `kept` of them listed in `list`, taken round it) into `places`, and their
+// running totals every step-th place into `totals`. read(x, y, v) gives a
+// point's values. An odd place is left out of the totals (a window holding
+// it is summed point by point): NaN or an infinity there would spoil every
+// difference after it.
+template <class T, class C, class ReadValues>
+void ReadRollPlaces(const C *list, LONG at, LONG m, LONG kept, size_t n, size_t step,
+                    ReadValues &&read, std::vector<RollPlace<T>> &place_list,
+                    std::vector<RollTotal<T>> &total_list) {
+  using S = RollSum<T>;
+  place_list.resize(n);
+  total_list.resize(n);
+  RollPlace<T> *const places = place_list.data();
+  RollTotal<T> *const totals = total_list.data();
+  // The last total in scalars (an aggregate built in memory a field at a
+  // time and read back whole stalls the loop).
+  S sum[3] = {0, 0, 0};
+  ULONG inside = 0, odd = 0;
+  for (size_t t = 0; t < n; ++t) {
+    T v[3] = {0, 0, 0};
+    ULONG in = 0;
+    if (at < kept && list[2 * at] != C(~C(0))) {
+      in = 1;
+      read(LONG(list[2 * at]), LONG(list[2 * at + 1]), v);
+    }
+    if (++at == m) at = 0;
+    const ULONG o = ULONG(Odd(v[0]) | Odd(v[1]) | Odd(v[2]));
+    if (step > 1) {
+      const RollTotal<T> before = t >= step ? totals[t - step] : RollTotal<T>{};
+      sum[0] = before.v[0], sum[1] = before.v[1], sum[2] = before.v[2];
+      inside = before.inside, odd = before.odd;
+    }
+    if (!o) sum[0] += S(v[0]), sum[1] += S(v[1]), sum[2] += S(v[2]);
+    inside += in, odd += o;
+    places[t] = RollPlace<T>{{v[0], v[1], v[2]}, in, o};
+    totals[t] = RollTotal<T>{{sum[0], sum[1], sum[2]}, inside, odd};
+  }
+}
+
 // Division by a count: of 32-bit integers by one multiplication (a quotient
 // exact for every 32-bit dividend), of doubles as it stands.
 template <class S>

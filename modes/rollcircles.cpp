@@ -350,41 +350,13 @@ class RollSlide {
   template <class C>
   void Read(LONG lo, size_t n) {
     const LONG m = circle_.count;
-    const C *list = static_cast<const C *>(circle_.points);
-    LONG at = ((lo - circle_.first) % m + m) % m;  // the kept place of lo
-    s_.places.resize(n);
-    s_.totals.resize(n);
-    Place *const places = s_.places.data();
-    Total *const totals = s_.totals.data();
-    const size_t step = size_t(step_);
-    // The last total in scalars (an aggregate built in memory a field at a
-    // time and read back whole stalls the loop).
-    S sum[3] = {0, 0, 0};
-    ULONG inside = 0, odd = 0;
-    for (size_t t = 0; t < n; ++t) {
-      T v0 = 0, v1 = 0, v2 = 0;
-      ULONG in = 0;
-      if (at < circle_.kept && list[2 * at] != C(~C(0))) {
-        const LONG x = LONG(list[2 * at]), y = LONG(list[2 * at + 1]);
-        in = 1;
-        v0 = in_[0].At(x, y);
-        if (planes_ == 3) v1 = in_[1].At(x, y), v2 = in_[2].At(x, y);
-      }
-      if (++at == m) at = 0;
-      const ULONG o = ULONG(Odd(v0) | Odd(v1) | Odd(v2));
-      if (step > 1) {
-        const Total before = t >= step ? totals[t - step] : Total{};
-        sum[0] = before.v[0], sum[1] = before.v[1], sum[2] = before.v[2];
-        inside = before.inside, odd = before.odd;
-      }
-      // An odd place is left out of the totals (a window holding it is
-      // summed point by point): NaN or an infinity there would spoil every
-      // difference after it.
-      if (!o) sum[0] += S(v0), sum[1] += S(v1), sum[2] += S(v2);
-      inside += in, odd += o;
-      places[t] = Place{{v0, v1, v2}, in, o};
-      totals[t] = Total{{sum[0], sum[1], sum[2]}, inside, odd};
-    }
+    const LONG at = ((lo - circle_.first) % m + m) % m;  // the kept place of lo
+    auto read = [this](LONG x, LONG y, T *v) {
+      v[0] = in_[0].At(x, y);
+      if (planes_ == 3) v[1] = in_[1].At(x, y), v[2] = in_[2].At(x, y);
+    };
+    ReadRollPlaces<T>(static_cast<const C *>(circle_.points), at, m, circle_.kept, n, size_t(step_), read,
+                      s_.places, s_.totals);
   }
 
   // Pixels g .. end - 1 (listed by place) of the circle.

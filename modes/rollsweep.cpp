@@ -279,41 +279,11 @@ class RollSweeper {
   // circle) into the list, and their running totals every step-th place.
   template <class C>
   void Read(const C *list, LONG lo, size_t n) {
-    const LONG m = circle_.count, kept = circle_.kept;
-    LONG at = (lo % m + m) % m;
-    s_.places.resize(n);
-    s_.totals.resize(n);
-    Place *const places = s_.places.data();
-    Total *const totals = s_.totals.data();
-    const size_t step = size_t(step_);
-    // The last total in scalars (an aggregate built in memory a field at a
-    // time and read back whole stalls the loop).
-    S sum[3] = {0, 0, 0};
-    ULONG inside = 0, odd = 0;
-    for (size_t t = 0; t < n; ++t) {
-      T v[3] = {0, 0, 0};
-      ULONG in = 0;
-      if (at < kept && list[2 * at] != C(~C(0))) {
-        const LONG x = LONG(list[2 * at]), y = LONG(list[2 * at + 1]);
-        in = 1;
-        for (int c = 0; c < Planes; ++c) v[c] = in_[c][y][x];
-      }
-      if (++at == m) at = 0;
-      ULONG o = 0;
-      for (int c = 0; c < Planes; ++c) o |= ULONG(Odd(v[c]));
-      if (step > 1) {
-        const Total before = t >= step ? totals[t - step] : Total{};
-        sum[0] = before.v[0], sum[1] = before.v[1], sum[2] = before.v[2];
-        inside = before.inside, odd = before.odd;
-      }
-      // An odd place is left out of the totals: a window holding it is
-      // summed point by point.
-      if (!o)
-        for (int c = 0; c < Planes; ++c) sum[c] += S(v[c]);
-      inside += in, odd += o;
-      places[t] = Place{{v[0], v[1], v[2]}, in, o};
-      totals[t] = Total{{sum[0], sum[1], sum[2]}, inside, odd};
-    }
+    const LONG m = circle_.count;
+    auto read = [this](LONG x, LONG y, T *v) {
+      for (int c = 0; c < Planes; ++c) v[c] = in_[c][y][x];
+    };
+    ReadRollPlaces<T>(list, (lo % m + m) % m, m, circle_.kept, n, size_t(step_), read, s_.places, s_.totals);
   }
 
   // The arc of a place summed point by point from the pixel: the ends, then
