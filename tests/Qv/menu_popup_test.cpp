@@ -87,6 +87,45 @@ class MenuTest : public popupfixture::PopUpWindowTest {
   // Clicks a menu's title; the menu is open (modally) when this returns.
   Window *OpenMenu(ULONG menu) { return Open(menu); }
 
+  // A window at (x, 40) of its own with a pop-up menu of one entry placed
+  // at `pos`, its menu opened by a click on its button. Close() lets the
+  // menu go with Escape and takes the window away.
+  struct EdgeMenu {
+    ULONG window = 0, popup = 0;
+    Window *host = nullptr;
+    Window *panel = nullptr;  // the open menu
+  };
+  void OpenEdgeMenu(ULONG pos, const char *entry, LONG x, EdgeMenu *m) {
+    m->window = Qv_CreateObjects(0,
+        Qv_TokenChild, "Window", Qv_SetWindowTitle, "Edge",
+          Qv_TokenChild, "PopUp", Qv_SetPopUpPos, pos, Qv_SetPopUpNativeMenu, 1,
+            Qv_TokenStoreHandle, &m->popup, Qv_TokenLabel, "More",
+            Qv_SetPopUpChildMode, 1, Qv_TokenChild, "MenuItem", Qv_SetMenuItemText, entry, Qv_TokenEnd,
+          Qv_TokenEnd,
+        Qv_TokenEnd, 0);
+    ASSERT_NE(m->popup, 0u);
+    Qv_DoMethod(m->window, Qv_SetWindowX, x);
+    Qv_DoMethod(m->window, Qv_SetWindowY, 40);
+    Qv_DoMethod(screen, Qv_AddTail, m->window);
+    Qv_DoMethod(m->window, Qv_OpenObject);
+    Qv_DoMethod(m->window, Qv_OpenWindow);
+    ASSERT_TRUE(Qv_SyncWindowObject(m->window, kWait));
+    m->host = Qv_WindowHostWindow(m->window);
+    ASSERT_NE(m->host, nullptr);
+    const Qv_ObjectBox *b = Box(m->popup);
+    Click(m->host, b->X + 4, b->Y + 4);
+    ASSERT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 1; }));
+    m->panel = Qv_GetOpenPopUpWindow(0);
+    ASSERT_NE(m->panel, nullptr);
+  }
+  void CloseEdgeMenu(const EdgeMenu &m) {
+    Qv_InjectKey(m.host, XK_Escape, 0, TRUE, 0);
+    Qv_SyncWindow(m.host);
+    ASSERT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 0; }));
+    Qv_DoMethod(screen, Qv_Remove, m.window);
+    Qv_DisposeObject(m.window);
+  }
+
   Choices choices;
   ULONG file = 0, edit = 0, open = 0, grid = 0, locked = 0, recent = 0, two = 0;
 };
@@ -197,34 +236,10 @@ TEST_F(MenuTest, AWindowDisposedWithItsMenuOpenFreesEveryLevelOnce) {
 TEST_F(MenuTest, PopUpNearTheScreensRightEdgeOpensToTheLeft) {
   Screen *s = host->WScreen;
   ASSERT_NE(s, nullptr);
-  ULONG popup = 0, w2 = 0;
-  const ULONG other = Qv_CreateObjects(0,
-      Qv_TokenChild, "Window", Qv_SetWindowTitle, "Edge", Qv_TokenStoreHandle, &w2,
-        Qv_TokenChild, "PopUp", Qv_SetPopUpPos, Qv_PopUpRightOfButton, Qv_SetPopUpNativeMenu, 1,
-          Qv_TokenStoreHandle, &popup, Qv_TokenLabel, "More",
-          Qv_SetPopUpChildMode, 1, Qv_TokenChild, "MenuItem", Qv_SetMenuItemText, "A long entry", Qv_TokenEnd,
-        Qv_TokenEnd,
-      Qv_TokenEnd, 0);
-  ASSERT_NE(popup, 0u);
-  Qv_DoMethod(other, Qv_SetWindowX, s->Width - 120);
-  Qv_DoMethod(other, Qv_SetWindowY, 40);
-  Qv_DoMethod(screen, Qv_AddTail, other);
-  Qv_DoMethod(other, Qv_OpenObject);
-  Qv_DoMethod(other, Qv_OpenWindow);
-  ASSERT_TRUE(Qv_SyncWindowObject(other, kWait));
-  Window *edgeHost = Qv_WindowHostWindow(other);
-  ASSERT_NE(edgeHost, nullptr);
-  const Qv_ObjectBox *b = Box(popup);
-  Click(edgeHost, b->X + 4, b->Y + 4);
-  ASSERT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 1; }));
-  Window *panel = Qv_GetOpenPopUpWindow(0);
-  ASSERT_NE(panel, nullptr);
-  EXPECT_LE(panel->LeftEdge + panel->Width, edgeHost->LeftEdge + b->X);
-  Qv_InjectKey(edgeHost, XK_Escape, 0, TRUE, 0);
-  Qv_SyncWindow(edgeHost);
-  ASSERT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 0; }));
-  Qv_DoMethod(screen, Qv_Remove, other);
-  Qv_DisposeObject(other);
+  EdgeMenu m;
+  ASSERT_NO_FATAL_FAILURE(OpenEdgeMenu(Qv_PopUpRightOfButton, "A long entry", s->Width - 120, &m));
+  EXPECT_LE(m.panel->LeftEdge + m.panel->Width, m.host->LeftEdge + Box(m.popup)->X);
+  CloseEdgeMenu(m);
 }
 
 // A menu that would run past the screen's right edge is pushed back onto
@@ -234,34 +249,10 @@ TEST_F(MenuTest, AMenuPushedBackAtTheRightEdgeEndsOnTheLastColumn) {
   ASSERT_NE(s, nullptr);
   const int screenWidth = qv::headless::Describe(Qv_ScreenSurface(s)).width;
   ASSERT_GT(screenWidth, 200);
-  ULONG popup = 0;
-  const ULONG other = Qv_CreateObjects(0,
-      Qv_TokenChild, "Window", Qv_SetWindowTitle, "Edge",
-        Qv_TokenChild, "PopUp", Qv_SetPopUpPos, Qv_PopUpBelowButton, Qv_SetPopUpNativeMenu, 1,
-          Qv_TokenStoreHandle, &popup, Qv_TokenLabel, "More",
-          Qv_SetPopUpChildMode, 1, Qv_TokenChild, "MenuItem", Qv_SetMenuItemText, "A long entry, longer still", Qv_TokenEnd,
-        Qv_TokenEnd,
-      Qv_TokenEnd, 0);
-  ASSERT_NE(popup, 0u);
-  Qv_DoMethod(other, Qv_SetWindowX, screenWidth - 80);
-  Qv_DoMethod(other, Qv_SetWindowY, 40);
-  Qv_DoMethod(screen, Qv_AddTail, other);
-  Qv_DoMethod(other, Qv_OpenObject);
-  Qv_DoMethod(other, Qv_OpenWindow);
-  ASSERT_TRUE(Qv_SyncWindowObject(other, kWait));
-  Window *edgeHost = Qv_WindowHostWindow(other);
-  ASSERT_NE(edgeHost, nullptr);
-  const Qv_ObjectBox *b = Box(popup);
-  Click(edgeHost, b->X + 4, b->Y + 4);
-  ASSERT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 1; }));
-  Window *panel = Qv_GetOpenPopUpWindow(0);
-  ASSERT_NE(panel, nullptr);
-  EXPECT_EQ(panel->LeftEdge + panel->Width, screenWidth) << "the menu is not pushed back to the screen's last column";
-  Qv_InjectKey(edgeHost, XK_Escape, 0, TRUE, 0);
-  Qv_SyncWindow(edgeHost);
-  ASSERT_TRUE(WaitFor([] { return Qv_GetOpenPopUpCount() == 0; }));
-  Qv_DoMethod(screen, Qv_Remove, other);
-  Qv_DisposeObject(other);
+  EdgeMenu m;
+  ASSERT_NO_FATAL_FAILURE(OpenEdgeMenu(Qv_PopUpBelowButton, "A long entry, longer still", screenWidth - 80, &m));
+  EXPECT_EQ(m.panel->LeftEdge + m.panel->Width, screenWidth) << "the menu is not pushed back to the screen's last column";
+  CloseEdgeMenu(m);
 }
 
 }  // namespace

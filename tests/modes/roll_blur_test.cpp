@@ -191,6 +191,30 @@ std::pair<double, LONG> RollPointSum(const RollCircles &circles, const Qv_PlaneS
   return {sum, n};
 }
 
+// A band's output over columns x1 .. x2 and rows y1 .. y2 of plane c
+// against the point by point sum: 8-bit exactly; float to rounding, and
+// exactly where the sum is NaN, infinite or too large for a running total.
+template <class T>
+void ExpectThePointSums(const RollCircles &circles, const Qv_PlaneSet<T> &in, const BandOut<T> &out,
+                        int c, LONG x1, LONG y1, LONG x2, LONG y2, LONG amount, LONG quality) {
+  for (LONG y = y1; y <= y2; ++y)
+    for (LONG x = x1; x <= x2; ++x) {
+      const auto [sum, n] = RollPointSum(circles, in, c, x, y, amount, quality);
+      const T got = out.At(c, x, y);
+      if constexpr (sizeof(T) == 1) {
+        ASSERT_EQ(got, T(ULONG(sum) / ULONG(n))) << "plane " << c << " at " << x << "," << y;
+      } else {
+        const float want = float(sum / double(n));
+        if (std::isnan(want))
+          ASSERT_TRUE(std::isnan(got)) << got << " plane " << c << " at " << x << "," << y;
+        else if (std::isinf(want) || std::fabs(want) > 65536.0f)
+          ASSERT_EQ(got, want) << "plane " << c << " at " << x << "," << y;
+        else
+          ASSERT_NEAR(got, want, 4e-6 + 1e-6 * std::fabs(want)) << "plane " << c << " at " << x << "," << y;
+      }
+    }
+}
+
 // The band in parts of any height (single rows, a few, a tall band that is
 // split among the workers) against the point by point sum: 8-bit exactly,
 // float to rounding, and on float a pixel whose arc holds NaN, an infinity
@@ -236,24 +260,7 @@ TEST_F(RollBlur, BandsOfAnyHeightMatchThePointByPointSum) {
           rows.y1 = 0, rows.y2 = k.h - 1;
           ASSERT_EQ(RollBlurBand(msg.msg, rows, p), BandResult::Done);
           for (int c = planes == 1 ? 3 : 0; c < (planes == 1 ? 4 : 3); ++c)
-            for (LONG y = y1; y <= y2; ++y)
-              for (LONG x = 0; x < k.w; ++x) {
-                const auto [sum, n] = RollPointSum(circles, in, c, x, y, k.amount, k.quality);
-                const T got = out.At(c, x, y);
-                if constexpr (sizeof(T) == 1) {
-                  ASSERT_EQ(got, T(ULONG(sum) / ULONG(n))) << "plane " << c << " at " << x << "," << y;
-                } else {
-                  const float want = float(sum / double(n));
-                  if (std::isnan(want)) {
-                    ASSERT_TRUE(std::isnan(got)) << got << " plane " << c << " at " << x << "," << y;
-                  } else if (std::isinf(want) || std::fabs(want) > 65536.0f) {
-                    ASSERT_EQ(got, want) << "plane " << c << " at " << x << "," << y;
-                  } else {
-                    ASSERT_NEAR(got, want, 4e-6 + 1e-6 * std::fabs(want))
-                        << "plane " << c << " at " << x << "," << y;
-                  }
-                }
-              }
+            ASSERT_NO_FATAL_FAILURE(ExpectThePointSums(circles, in, out, c, 0, y1, k.w - 1, y2, k.amount, k.quality));
         }
       };
       if (depth == 96)
@@ -308,23 +315,8 @@ TEST_F(RollBlur, PassesOverAnyRectangleMatchThePointByPointSum) {
         rows.x1 = 0, rows.y1 = 0, rows.x2 = k.w - 1, rows.y2 = k.h - 1;
         ASSERT_EQ(RollBlurBand(msg.msg, rows, p), BandResult::Done);
         for (int c = first; c < end; ++c)
-          for (LONG y = k.y1; y <= k.y2; ++y)
-            for (LONG x = k.x1; x <= k.x2; ++x) {
-              const auto [sum, n] = RollPointSum(circles, in, c, x, y, k.amount, k.quality);
-              const T got = out.At(c, x, y);
-              if constexpr (sizeof(T) == 1) {
-                ASSERT_EQ(got, T(ULONG(sum) / ULONG(n))) << "plane " << c << " at " << x << "," << y;
-              } else {
-                const float want = float(sum / double(n));
-                if (std::isnan(want))
-                  ASSERT_TRUE(std::isnan(got)) << got << " plane " << c << " at " << x << "," << y;
-                else if (std::isinf(want) || std::fabs(want) > 65536.0f)
-                  ASSERT_EQ(got, want) << "plane " << c << " at " << x << "," << y;
-                else
-                  ASSERT_NEAR(got, want, 4e-6 + 1e-6 * std::fabs(want))
-                      << "plane " << c << " at " << x << "," << y;
-              }
-            }
+          ASSERT_NO_FATAL_FAILURE(
+              ExpectThePointSums(circles, in, out, c, k.x1, k.y1, k.x2, k.y2, k.amount, k.quality));
       };
       if (depth == 96)
         check(0.0f);
