@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/exec/cpu.h"
 #include "host/exec/workers.h"
 #include "Vls/lib/display/display.h"
 #include "Vls/lib/record/image.h"
@@ -764,6 +765,48 @@ TEST(DisplayView, FloatLinesFollowTheGammaFormula) {
     if (v > 4096.0f) v = 4096.0f;
     ASSERT_EQ((words[k] >> 8) & 0xFF, Qv_DisplayTables.green[LONG(std::nearbyint(v))]) << values[k];
   }
+  Qv_DisplayTables = tables_before;
+  Qv__InvalidateDisplayLUT();
+  Qv__SetDisplayWidePaths(had);
+}
+
+
+// The wide float words sixteen a step (where the processor has AVX-512)
+// against those eight a step, which a line's last pixels take: exactly the
+// same words, over a table of gammas and exposures and values at and
+// between every table index (the ties round to even), below black, above
+// white, tiny, huge and not numbers.
+TEST(DisplayView, SixteenWideCurveGivesTheEightWideWords) {
+  if (!Qv_CpuHasAvx512()) GTEST_SKIP() << "no AVX-512";
+  std::vector<float> values;
+  for (ULONG i = 0; i <= 4096; ++i)
+    for (float part : {0.0f, 0.25f, 0.5f, 0.75f}) values.push_back((float(i) + part) / 4096.0f);
+  for (float v : {-0.0f, -1e-30f, -1.0f, 1e-45f, 1e-7f, 0.49f / 4096.0f, 0.51f / 4096.0f, 1.0f, 1.0001f, 3.0f,
+                  1e30f, std::numeric_limits<float>::max(), std::numeric_limits<float>::quiet_NaN(),
+                  -std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                  -std::numeric_limits<float>::infinity()})
+    values.push_back(v);
+  values.resize((values.size() + 15) / 16 * 16, 0.5f);
+  const ULONG n = ULONG(values.size());
+  std::vector<float> green(values.rbegin(), values.rend()), blue(values);
+  std::rotate(blue.begin(), blue.begin() + 4099, blue.end());
+  const Qv_DisplayLUT tables_before = Qv_DisplayTables;
+  const BOOL had = Qv__DisplayWidePaths();
+  Qv__SetDisplayWidePaths(TRUE);
+  for (float gamma : {1.0f / 2.2f, 1.0f / 1.8f, 1.0f, 2.2f, 0.1f})
+    for (float exposure : {1.0f, 1.25f, 1.5f, 0.37f, 7.9f}) {
+      Qv__CheckDisplayLUT(gamma);
+      const float scale = exposure * 4096.0f;
+      std::vector<ULONG> sixteen(n), eight(n);
+      Qv__RGBLine32f(values.data(), green.data(), blue.data(), sixteen.data(), n, scale);
+      // Lines of fifteen: eight a step, then the rest through the same curve.
+      for (ULONG i = 0; i < n; i += 15)
+        Qv__RGBLine32f(values.data() + i, green.data() + i, blue.data() + i, eight.data() + i, std::min(15u, n - i),
+                       scale);
+      for (ULONG k = 0; k < n; ++k)
+        ASSERT_EQ(sixteen[k], eight[k]) << "gamma " << gamma << ", exposure " << exposure << ", values " << values[k]
+                                        << " " << green[k] << " " << blue[k];
+    }
   Qv_DisplayTables = tables_before;
   Qv__InvalidateDisplayLUT();
   Qv__SetDisplayWidePaths(had);

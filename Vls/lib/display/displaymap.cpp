@@ -245,6 +245,14 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ULONG MapWordsPrepared(co
 // (a zoom that repeats no pixel), so that the second sixteen end within
 // sixteen floats of a mapped one. The pixels done, up to the first run
 // that is not such (left to MapRun).
+//
+// A view's redraw after an exposure change reads a copy's rows from memory
+// on every worker at once, and the processor's own prefetch keeps too few
+// of their lines on the way: each run asks for the lines kFloatsAhead on in
+// each plane (past a row's end, the start of the row after it, which the
+// next output row mostly reads; a prefetch never faults).
+constexpr LONG kFloatsAhead = 512;
+
 __attribute__((target("avx512f,fma"))) ULONG MapFloatWordsPrepared(const float *red, const float *green,
                                                                 const float *blue, ULONG *out,
                                                                 const Qv__PreparedMap &prepared, float scale) {
@@ -258,9 +266,11 @@ __attribute__((target("avx512f,fma"))) ULONG MapFloatWordsPrepared(const float *
     if (first < 0 || last_offset < 16) break;
     const __m512i picks = _mm512_loadu_si512(&prepared.picks[done]);
     __m512 v[3];
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < 3; ++c) {
+      _mm_prefetch(reinterpret_cast<const char *>(planes[c] + first + kFloatsAhead), _MM_HINT_T0);
       v[c] = _mm512_permutex2var_ps(_mm512_loadu_ps(planes[c] + first), picks,
                                     _mm512_loadu_ps(planes[c] + first + 16));
+    }
     blocks.Put(v[0], v[1], v[2], out + done);
   }
   return done;

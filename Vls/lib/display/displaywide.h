@@ -175,30 +175,40 @@ constexpr ULONG kWideSlack = sizeof(Out) == 1 ? 2 : 0;
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // Sixteen pixels a step on processors with AVX-512, where the curve stands
 // in for the tables: the same arithmetic as FloatBlocksAvx2::Curve (so the
-// same bytes), the octave table in one register, the words stored whole.
+// same bytes), the words stored whole. The octave factor is looked up by
+// the low four bits of the rounded index's exponent field (139 - k for
+// k = 0 ... 12, 0 for index 0) rather than by k: the octave table sits in
+// one register in that order (by_exponent), and index 0, whose exponent
+// field would pick the entry of k = 11, is given a factor of 0 by a mask.
 struct CurveBlocksAvx512 {
-  __m512 scale, zero, top, cubic[4], octave;
+  __m512 scale, zero, top, most, cubic[4], by_exponent;
 
   __attribute__((target("avx512f,fma"))) CurveBlocksAvx512(float s, const DisplayCurve &curve)
       : scale(_mm512_set1_ps(s)), zero(_mm512_setzero_ps()), top(_mm512_set1_ps(4096.0f)),
-        octave(_mm512_loadu_ps(curve.octave)) {
+        most(_mm512_set1_ps(255.0f)) {
+    // Entry e & 15 of exponent field e = 127 ... 139 holds octave[139 - e];
+    // 12 ... 14 take octave[13], which is 0.
+    static constexpr int kOfExponent[16] = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 13, 13, 13, 12};
+    alignas(64) float table[16];
+    for (int e = 0; e < 16; ++e) table[e] = curve.octave[kOfExponent[e]];
+    by_exponent = _mm512_load_ps(table);
     for (int c = 0; c < 4; ++c) cubic[c] = _mm512_set1_ps(curve.cubic[c]);
   }
   __attribute__((target("avx512f,fma"))) __m512i Curve(__m512 v) const {
     const __m512 clamped = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(v, scale), zero), top);
     const __m512i bits = _mm512_castps_si512(_mm512_roundscale_ps(clamped, _MM_FROUND_CUR_DIRECTION));
-    const __m512i k = _mm512_min_epu32(_mm512_sub_epi32(_mm512_set1_epi32(127 + 12), _mm512_srli_epi32(bits, 23)),
-                                       _mm512_set1_epi32(13));
+    // m: the mantissa bits under the exponent of 1 ((bits & mask) | one).
     const __m512 m = _mm512_castsi512_ps(
-        _mm512_or_si512(_mm512_and_si512(bits, _mm512_set1_epi32(0x7FFFFF)), _mm512_set1_epi32(0x3F800000)));
+        _mm512_ternarylogic_epi32(bits, _mm512_set1_epi32(0x7FFFFF), _mm512_set1_epi32(0x3F800000), 0xEA));
     // Fused as in the AVX2 form, so both give the same bytes.
     const __m512 p = _mm512_fmadd_ps(_mm512_fmadd_ps(_mm512_fmadd_ps(cubic[3], m, cubic[2]), m, cubic[1]), m, cubic[0]);
-    const __m512 factor = _mm512_permutexvar_ps(k, octave);
-    return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_mul_ps(p, factor), _mm512_set1_ps(255.0f)));
+    const __m512 factor =
+        _mm512_mask_permutexvar_ps(zero, _mm512_test_epi32_mask(bits, bits), _mm512_srli_epi32(bits, 23), by_exponent);
+    return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_mul_ps(p, factor), most));
   }
   __attribute__((target("avx512f,fma"))) void Put(__m512 r, __m512 g, __m512 b, ULONG *out) const {
     const __m512i words =
-        _mm512_or_si512(Curve(b), _mm512_or_si512(_mm512_slli_epi32(Curve(g), 8), _mm512_slli_epi32(Curve(r), 16)));
+        _mm512_ternarylogic_epi32(Curve(b), _mm512_slli_epi32(Curve(g), 8), _mm512_slli_epi32(Curve(r), 16), 0xFE);
     _mm512_storeu_si512(out, words);
   }
 };
