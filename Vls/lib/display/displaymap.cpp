@@ -238,6 +238,20 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ULONG MapWordsPrepared(co
   return done;
 }
 
+// A view's redraw after an exposure change reads a copy's rows from memory
+// on every worker at once, and the processor's own prefetch keeps too few
+// of their lines on the way: the mapped float words ask for the line
+// kFloatsAhead floats on in each plane as they go (past a row's end, the
+// start of the row after it, which the next output row mostly reads).
+constexpr size_t kFloatsAhead = 512;
+
+// The address may lie past the plane's block, so it is worked out as a
+// number: a prefetch never faults.
+inline void PrefetchAhead(const float *at) {
+  _mm_prefetch(reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(at) + sizeof(float) * kFloatsAhead),
+               _MM_HINT_T0);
+}
+
 // Sixteen mapped float pixels a step as words through the curve, from a
 // prepared map: each full run within 32 of its first takes each plane's
 // floats from the 32 from there by one two-register permute (its picks'
@@ -245,14 +259,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ULONG MapWordsPrepared(co
 // (a zoom that repeats no pixel), so that the second sixteen end within
 // sixteen floats of a mapped one. The pixels done, up to the first run
 // that is not such (left to MapRun).
-//
-// A view's redraw after an exposure change reads a copy's rows from memory
-// on every worker at once, and the processor's own prefetch keeps too few
-// of their lines on the way: each run asks for the lines kFloatsAhead on in
-// each plane (past a row's end, the start of the row after it, which the
-// next output row mostly reads; a prefetch never faults).
-constexpr LONG kFloatsAhead = 512;
-
 __attribute__((target("avx512f,fma"))) ULONG MapFloatWordsPrepared(const float *red, const float *green,
                                                                 const float *blue, ULONG *out,
                                                                 const Qv__PreparedMap &prepared, float scale) {
@@ -267,7 +273,7 @@ __attribute__((target("avx512f,fma"))) ULONG MapFloatWordsPrepared(const float *
     const __m512i picks = _mm512_loadu_si512(&prepared.picks[done]);
     __m512 v[3];
     for (int c = 0; c < 3; ++c) {
-      _mm_prefetch(reinterpret_cast<const char *>(planes[c] + first + kFloatsAhead), _MM_HINT_T0);
+      PrefetchAhead(planes[c] + first);
       v[c] = _mm512_permutex2var_ps(_mm512_loadu_ps(planes[c] + first), picks,
                                     _mm512_loadu_ps(planes[c] + first + 16));
     }
