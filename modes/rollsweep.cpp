@@ -175,24 +175,6 @@ class RollSweeper {
     }
   }
 
-  // Kept place `at` of the circle into `p`: its values (zero beyond the
-  // picture), whether it lies inside and whether a value is odd. Field by
-  // field from scalars: a place built whole in memory and read back whole
-  // stalls the loop.
-  template <class C>
-  void ReadPlace(const C *list, LONG at, RingPlace<T> &p) const {
-    T v[3] = {0, 0, 0};
-    ULONG in = 0, odd = 0;
-    if (at < circle_.kept && list[2 * at] != C(~C(0))) {
-      const LONG x = LONG(list[2 * at]), y = LONG(list[2 * at + 1]);
-      in = 1;
-      for (int c = 0; c < Planes; ++c) v[c] = in_[c][y][x];
-    }
-    for (int c = 0; c < Planes; ++c) odd |= ULONG(Odd(v[c]));
-    for (int c = 0; c < 3; ++c) p.v[c] = v[c];
-    p.inside = UBYTE(in), p.odd = UBYTE(odd);
-  }
-
   // Step 1: the arc of place u is every place u - half .. u + half but u,
   // and one window slides along the circle, a place entering and one
   // leaving at each step. Its sums are the same integers on 8-bit pictures;
@@ -200,65 +182,84 @@ class RollSweeper {
   // summed point by point from the ring.
   template <class C>
   void Slide(const C *list, LONG u0, LONG u1, RollWindow<T> &kept) {
-    // The window in locals while the slice is walked: in the group's list
-    // its sums would be stored and reloaded at every place, the ring's
-    // writes in between.
-    RollWindow<T> w = kept;
-    const LONG m = circle_.count, half = half_;
-    RingPlace<T> *const ring = s_.rings.data() + w.ring;
+    // The window and everything the walk reads in locals: a store of an
+    // output byte may alias any memory, and members and a window in memory
+    // would be loaded again after each.
+    S sum[Planes];
+    for (int c = 0; c < Planes; ++c) sum[c] = kept.v[c];
+    ULONG inside = kept.inside, odd = kept.odd;
+    LONG enter = kept.enter;
+    const LONG m = circle_.count, listed = circle_.kept, half = half_;
+    const UBYTE *const owners = circle_.owners;
+    const LONG x1 = v_.x1, x2 = v_.x2, y1 = v_.y1, y2 = v_.y2;
+    T *const *in[Planes];
+    T **out[Planes];
+    for (int c = 0; c < Planes; ++c) in[c] = in_[c], out[c] = out_[c];
+    RingPlace<T> *const ring = s_.rings.data() + kept.ring;
     const size_t mask = RingSize(2 * half + 2) - 1;
     // Place t (from -half) lives in ring entry (t + half) & mask.
-    auto enter = [&](LONG t) {
+    auto take = [&](LONG t) {
       RingPlace<T> &p = ring[size_t(t + half) & mask];
-      ReadPlace(list, w.enter, p);
-      if (++w.enter == m) w.enter = 0;
-      if (!p.odd)
-        for (int c = 0; c < Planes; ++c) w.v[c] += S(p.v[c]);
-      w.inside += p.inside, w.odd += p.odd;
+      T v[3] = {0, 0, 0};
+      ULONG in_place = 0, odd_place = 0;
+      if (enter < listed && list[2 * enter] != C(~C(0))) {
+        const LONG x = LONG(list[2 * enter]), y = LONG(list[2 * enter + 1]);
+        in_place = 1;
+        for (int c = 0; c < Planes; ++c) v[c] = in[c][y][x];
+      }
+      for (int c = 0; c < Planes; ++c) odd_place |= ULONG(Odd(v[c]));
+      for (int c = 0; c < 3; ++c) p.v[c] = v[c];
+      p.inside = UBYTE(in_place), p.odd = UBYTE(odd_place);
+      if (++enter == m) enter = 0;
+      if (!odd_place)
+        for (int c = 0; c < Planes; ++c) sum[c] += S(v[c]);
+      inside += in_place, odd += odd_place;
     };
     if (u0 == 0) {
-      const size_t ring_at = w.ring;
-      w = RollWindow<T>{};
-      w.ring = ring_at;
-      w.enter = ((-half) % m + m) % m;
-      for (LONG t = -half; t <= half; ++t) enter(t);
+      for (int c = 0; c < Planes; ++c) sum[c] = 0;
+      inside = odd = 0;
+      enter = ((-half) % m + m) % m;
+      for (LONG t = -half; t <= half; ++t) take(t);
     }
     Divisor<S> divisor(1);
     for (LONG u = u0; u < u1; ++u) {
-      const UBYTE owns = circle_.owners[u];
+      const UBYTE owns = owners[u];
       const LONG y = LONG(list[2 * u + 1]);
-      if (owns && y >= v_.y1 && y <= v_.y2) {
+      if (owns && y >= y1 && y <= y2) {
         const RingPlace<T> &own = ring[size_t(u + half) & mask];
-        const ULONG count = 1 + w.inside - own.inside;
+        const ULONG count = 1 + inside - own.inside;
         if (count != divisor.count) divisor = Divisor<S>(count);
         const LONG x = LONG(list[2 * u]);
+        T *row[Planes];
+        for (int c = 0; c < Planes; ++c) row[c] = out[c][y - y1];
         for (LONG px = x - 1; px <= x + 1; ++px) {
-          if (!(owns & (RollCircles::kOwnsLeft << (px - x + 1))) || px < v_.x1 || px > v_.x2)
-            continue;
+          if (!(owns & (RollCircles::kOwnsLeft << (px - x + 1))) || px < x1 || px > x2) continue;
+          // The place's own pixel is the window's own place: self - own
+          // cancels, and nothing need be read.
           S self[Planes];
-          ULONG odd = w.odd;
+          ULONG odd_here = odd;
           for (int c = 0; c < Planes; ++c) {
-            const T value = in_[c][y][px];
+            const T value = px == x ? own.v[c] : in[c][y][px];
             self[c] = S(value);
-            odd += Odd(value);
+            odd_here += Odd(value);
           }
-          if (odd) {
+          if (odd_here) {
             PointByPoint([&](LONG k) -> const RingPlace<T> & { return ring[size_t(u + k + half) & mask]; },
                          self, count, px, y);
             continue;
           }
           for (int c = 0; c < Planes; ++c)
-            out_[c][y - v_.y1][px - v_.x1] =
-                T(divisor.Divide(self[c] + w.v[c] - S(own.v[c])));
+            row[c][px - x1] = T(divisor.Divide(self[c] + sum[c] - S(own.v[c])));
         }
       }
       const RingPlace<T> &gone = ring[size_t(u) & mask];
       if (!gone.odd)
-        for (int c = 0; c < Planes; ++c) w.v[c] -= S(gone.v[c]);
-      w.inside -= gone.inside, w.odd -= gone.odd;
-      enter(u + half + 1);
+        for (int c = 0; c < Planes; ++c) sum[c] -= S(gone.v[c]);
+      inside -= gone.inside, odd -= gone.odd;
+      take(u + half + 1);
     }
-    kept = w;
+    for (int c = 0; c < Planes; ++c) kept.v[c] = sum[c];
+    kept.inside = inside, kept.odd = odd, kept.enter = enter;
   }
 
   // A circle whose arcs are shorter than a point: its pixels keep their values.
