@@ -1,6 +1,8 @@
 // The roll blur's sweep along whole circles (rollarc.h).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "modes/rollarc.h"
@@ -49,6 +51,47 @@ struct SweepScratch {
   std::vector<RollWindow<T>> windows;
 };
 
+// A thread's lists for the sweep of one channel type.
+template <class T>
+SweepScratch<T> &ScratchOf() {
+  thread_local SweepScratch<T> scratch;
+  return scratch;
+}
+
+// The planes' rows as their row pointers.
+template <class T, int Planes>
+struct RowTable {
+  T *const *rows[Planes];
+  T *Row(int c, LONG y) const { return rows[c][y]; }
+};
+// The planes' rows where each lies one stride on from the one before (the
+// same stride in every plane), as an image's planes and the whole pass's
+// output do: a pixel's address is worked out from its row and column, with
+// no row pointer to load first.
+template <class T, int Planes>
+struct RowGrid {
+  T *first[Planes];
+  ptrdiff_t stride;
+  T *Row(int c, LONG y) const { return first[c] + y * stride; }
+};
+
+// Rows 0 .. n - 1 of the planes as a grid; false when they do not lie one
+// stride apart.
+template <class T, int Planes>
+bool GridOf(T *const *const *rows, LONG n, RowGrid<T, Planes> *grid) {
+  if (n < 1) return false;
+  const intptr_t bytes = n > 1 ? intptr_t(rows[0][1]) - intptr_t(rows[0][0]) : 0;
+  if (bytes % intptr_t(sizeof(T))) return false;
+  for (int c = 0; c < Planes; ++c) {
+    const intptr_t first = intptr_t(rows[c][0]);
+    for (LONG y = 1; y < n; ++y)
+      if (intptr_t(rows[c][y]) != first + y * bytes) return false;
+    grid->first[c] = rows[c][0];
+  }
+  grid->stride = bytes / intptr_t(sizeof(T));
+  return true;
+}
+
 // The ring of a window of n places: a power of two that holds them.
 size_t RingSize(LONG n) {
   size_t size = 1;
@@ -74,15 +117,16 @@ void CirclesOfBand(const Qv_ImageLock &band, const Arc &arc, LONG *r0, LONG *r1)
 // list with running totals every step-th place, as the band slide reads a
 // stretch. The sums, counts and the point by point fallback are the band
 // slide's: the same pixels on 8-bit pictures, and on float ones the same
-// wherever an arc holds an odd value.
-template <class T, int Planes>
+// wherever an arc holds an odd value. In: the picture's rows (RowTable or
+// RowGrid) by row; Out: the band's output rows from its first.
+template <class T, int Planes, class In, class Out>
 class RollSweeper {
  public:
   using S = RollSum<T>;
   using Place = RollPlace<T>;
   using Total = RollTotal<T>;
 
-  RollSweeper(const Arc &arc, T *const *const *in, const Qv_BandView<T> &v, T **const *out,
+  RollSweeper(const Arc &arc, const In &in, const Qv_BandView<T> &v, const Out &out,
               SweepScratch<T> &scratch)
       : arc_(arc), in_(in), v_(v), out_(out), s_(scratch) {}
 
@@ -114,9 +158,9 @@ class RollSweeper {
 
  private:
   const Arc &arc_;
-  T *const *const *in_;  // the planes' rows, the whole picture
+  const In in_;  // the planes' rows, the whole picture
   const Qv_BandView<T> &v_;
-  T **const *out_;
+  const Out out_;
   SweepScratch<T> &s_;
   RollCircles::Circle circle_{};
   LONG half_ = 0, step_ = 0, K_ = 0;  // K: the last j with j step < half
@@ -161,7 +205,7 @@ class RollSweeper {
         S self[Planes];
         ULONG odd_here = odd;
         for (int c = 0; c < Planes; ++c) {
-          const T value = in_[c][y][px];
+          const T value = in_.Row(c, y)[px];
           self[c] = S(value);
           odd_here += Odd(value);
         }
@@ -170,7 +214,7 @@ class RollSweeper {
           continue;
         }
         for (int c = 0; c < Planes; ++c)
-          out_[c][y - v_.y1][px - v_.x1] = T(divisor.Divide(self[c] + arc[c]));
+          out_.Row(c, y - v_.y1)[px - v_.x1] = T(divisor.Divide(self[c] + arc[c]));
       }
     }
   }
@@ -192,9 +236,8 @@ class RollSweeper {
     const LONG m = circle_.count, listed = circle_.kept, half = half_;
     const UBYTE *const owners = circle_.owners;
     const LONG x1 = v_.x1, x2 = v_.x2, y1 = v_.y1, y2 = v_.y2;
-    T *const *in[Planes];
-    T **out[Planes];
-    for (int c = 0; c < Planes; ++c) in[c] = in_[c], out[c] = out_[c];
+    const In in = in_;
+    const Out out = out_;
     RingPlace<T> *const ring = s_.rings.data() + kept.ring;
     const size_t mask = RingSize(2 * half + 2) - 1;
     // Place t (from -half) lives in ring entry (t + half) & mask.
@@ -205,7 +248,7 @@ class RollSweeper {
       if (enter < listed && list[2 * enter] != C(~C(0))) {
         const LONG x = LONG(list[2 * enter]), y = LONG(list[2 * enter + 1]);
         in_place = 1;
-        for (int c = 0; c < Planes; ++c) v[c] = in[c][y][x];
+        for (int c = 0; c < Planes; ++c) v[c] = in.Row(c, y)[x];
       }
       for (int c = 0; c < Planes; ++c) odd_place |= ULONG(Odd(v[c]));
       for (int c = 0; c < 3; ++c) p.v[c] = v[c];
@@ -231,7 +274,7 @@ class RollSweeper {
         if (count != divisor.count) divisor = Divisor<S>(count);
         const LONG x = LONG(list[2 * u]);
         T *row[Planes];
-        for (int c = 0; c < Planes; ++c) row[c] = out[c][y - y1];
+        for (int c = 0; c < Planes; ++c) row[c] = out.Row(c, y - y1);
         for (LONG px = x - 1; px <= x + 1; ++px) {
           if (!(owns & (RollCircles::kOwnsLeft << (px - x + 1))) || px < x1 || px > x2) continue;
           // The place's own pixel is the window's own place: self - own
@@ -239,7 +282,7 @@ class RollSweeper {
           S self[Planes];
           ULONG odd_here = odd;
           for (int c = 0; c < Planes; ++c) {
-            const T value = px == x ? own.v[c] : in[c][y][px];
+            const T value = px == x ? own.v[c] : in.Row(c, y)[px];
             self[c] = S(value);
             odd_here += Odd(value);
           }
@@ -272,7 +315,7 @@ class RollSweeper {
       const LONG x = LONG(list[2 * u]);
       for (LONG px = std::max(x - 1, v_.x1); px <= std::min(x + 1, v_.x2); ++px)
         if (owns & (RollCircles::kOwnsLeft << (px - x + 1)))
-          for (int c = 0; c < Planes; ++c) out_[c][y - v_.y1][px - v_.x1] = in_[c][y][px];
+          for (int c = 0; c < Planes; ++c) out_.Row(c, y - v_.y1)[px - v_.x1] = in_.Row(c, y)[px];
     }
   }
 
@@ -282,7 +325,7 @@ class RollSweeper {
   void Read(const C *list, LONG lo, size_t n) {
     const LONG m = circle_.count;
     auto read = [this](LONG x, LONG y, T *v) {
-      for (int c = 0; c < Planes; ++c) v[c] = in_[c][y][x];
+      for (int c = 0; c < Planes; ++c) v[c] = in_.Row(c, y)[x];
     };
     ReadRollPlaces<T>(list, (lo % m + m) % m, m, circle_.kept, n, size_t(step_), read, s_.places, s_.totals);
   }
@@ -301,7 +344,7 @@ class RollSweeper {
       add(-half_), add(half_);
       for (LONG k = step_; k < half_; k += step_) add(-k);
       for (LONG k = step_; k < half_; k += step_) add(k);
-      out_[c][y - v_.y1][x - v_.x1] = T(sum / S(count));
+      out_.Row(c, y - v_.y1)[x - v_.x1] = T(sum / S(count));
     }
   }
 };
@@ -341,14 +384,25 @@ BandResult SweepPlanes(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, cons
   }
   firsts.push_back(r1 + 1);
   const ULONG groups = ULONG(firsts.size() - 1);
-  // The outer groups, the longest, first, so the last to finish are short.
-  auto sweep = [&](ULONG index, ULONG) {
-    thread_local SweepScratch<T> scratch;
-    RollSweeper<T, Planes> sweeper(arc, in, v, out, scratch);
-    const ULONG group = groups - 1 - index;
-    sweeper.Group(firsts[group], firsts[group + 1] - 1);
+  auto sweep_rows = [&](const auto &from, const auto &to) {
+    using In = std::decay_t<decltype(from)>;
+    using Out = std::decay_t<decltype(to)>;
+    // The outer groups, the longest, first, so the last to finish are short.
+    auto sweep = [&](ULONG index, ULONG) {
+      RollSweeper<T, Planes, In, Out> sweeper(arc, from, v, to, ScratchOf<T>());
+      const ULONG group = groups - 1 - index;
+      sweeper.Group(firsts[group], firsts[group + 1] - 1);
+    };
+    Qv_RunBandsWith(groups, sweep);
   };
-  Qv_RunBandsWith(groups, sweep);
+  RowGrid<T, Planes> in_grid, out_grid;
+  if (GridOf(in, arc.h, &in_grid) && GridOf(out, v.y2 - v.y1 + 1, &out_grid)) {
+    sweep_rows(in_grid, out_grid);
+  } else {
+    RowTable<T, Planes> in_table, out_table;
+    for (int c = 0; c < Planes; ++c) in_table.rows[c] = in[c], out_table.rows[c] = out[c];
+    sweep_rows(in_table, out_table);
+  }
   return BandResult::Done;
 }
 
