@@ -92,6 +92,26 @@ bool GridOf(T *const *const *rows, LONG n, RowGrid<T, Planes> *grid) {
   return true;
 }
 
+// How many of the kept places from `at` on (of a circle of m points,
+// `listed` of them in the list, taken round it) lie beyond the picture, up
+// to `most`.
+template <class C>
+LONG OutsideRun(const C *list, LONG at, LONG listed, LONG m, LONG most) {
+  LONG n = 0;
+  while (n < most) {
+    if (at >= listed) {  // the stretch left out of the list, to the circle's end
+      const LONG k = std::min(most - n, m - at);
+      n += k, at += k;
+      if (at == m) at = 0;
+      continue;
+    }
+    if (list[2 * at] != C(~C(0))) break;
+    ++n;
+    if (++at == m) at = 0;
+  }
+  return n;
+}
+
 // The ring of a window of n places: a power of two that holds them.
 size_t RingSize(LONG n) {
   size_t size = 1;
@@ -266,6 +286,21 @@ class RollSweeper {
     }
     Divisor<S> divisor(1);
     for (LONG u = u0; u < u1; ++u) {
+      // A window wholly beyond the picture (in a gap between the circle's
+      // stretches inside it) moves on at once while the places entering it
+      // lie beyond too: nothing enters its sums or leaves them, and its
+      // ring takes empty places.
+      if (!inside) {
+        const LONG skip = OutsideRun(list, enter, listed, m, u1 - u);
+        if (skip > 0) {
+          const LONG last = u + half + skip;
+          for (LONG t = std::max(u + half + 1, last - LONG(mask)); t <= last; ++t)
+            ring[size_t(t + half) & mask] = RingPlace<T>{};
+          enter = enter + skip >= m ? enter + skip - m : enter + skip;
+          u += skip - 1;
+          continue;
+        }
+      }
       const UBYTE owns = owners[u];
       const LONG y = LONG(list[2 * u + 1]);
       if (owns && y >= y1 && y <= y2) {
