@@ -145,6 +145,8 @@ class RollSweeper {
   using S = RollSum<T>;
   using Place = RollPlace<T>;
   using Total = RollTotal<T>;
+  // No 8-bit value is odd: the tests for them compile away.
+  static constexpr bool kOddValues = sizeof(T) > 1;
 
   RollSweeper(const Arc &arc, const In &in, const Qv_BandView<T> &v, const Out &out,
               SweepScratch<T> &scratch)
@@ -229,7 +231,7 @@ class RollSweeper {
           self[c] = S(value);
           odd_here += Odd(value);
         }
-        if (odd_here) {
+        if (kOddValues && odd_here) {
           PointByPoint([&](LONG k) -> const Place & { return places[at + k]; }, self, count, px, y);
           continue;
         }
@@ -276,7 +278,8 @@ class RollSweeper {
       if (++enter == m) enter = 0;
       if (!odd_place)
         for (int c = 0; c < Planes; ++c) sum[c] += S(v[c]);
-      inside += in_place, odd += odd_place;
+      inside += in_place;
+      if constexpr (kOddValues) odd += odd_place;
     };
     if (u0 == 0) {
       for (int c = 0; c < Planes; ++c) sum[c] = 0;
@@ -321,7 +324,7 @@ class RollSweeper {
             self[c] = S(value);
             odd_here += Odd(value);
           }
-          if (odd_here) {
+          if (kOddValues && odd_here) {
             PointByPoint([&](LONG k) -> const RingPlace<T> & { return ring[size_t(u + k + half) & mask]; },
                          self, count, px, y);
             continue;
@@ -331,9 +334,10 @@ class RollSweeper {
         }
       }
       const RingPlace<T> &gone = ring[size_t(u) & mask];
-      if (!gone.odd)
+      if (!kOddValues || !gone.odd)
         for (int c = 0; c < Planes; ++c) sum[c] -= S(gone.v[c]);
-      inside -= gone.inside, odd -= gone.odd;
+      inside -= gone.inside;
+      if constexpr (kOddValues) odd -= gone.odd;
       take(u + half + 1);
     }
     for (int c = 0; c < Planes; ++c) kept.v[c] = sum[c];
