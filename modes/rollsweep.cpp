@@ -23,12 +23,18 @@ constexpr LONG kSweepSlice = 256;
 // ring may be larger: a group holds one circle at least).
 constexpr size_t kSweepRingBytes = size_t(4) << 20;
 
-// A place in a window's ring: as RollPlace, its flags in bytes (a ring
-// entry of an 8-bit picture is 5 bytes, not 12).
+// A place in a window's ring: as RollPlace, its flags in bytes; an 8-bit
+// value is never odd, and the entry is one 4-byte word.
 template <class T>
 struct RingPlace {
   T v[3];
   UBYTE inside, odd;
+};
+template <>
+struct RingPlace<UBYTE> {
+  UBYTE v[3];
+  UBYTE inside;
+  static constexpr UBYTE odd = 0;
 };
 
 // The window of a circle whose arcs take every place (step 1), carried
@@ -274,7 +280,8 @@ class RollSweeper {
       }
       for (int c = 0; c < Planes; ++c) odd_place |= ULONG(Odd(v[c]));
       for (int c = 0; c < 3; ++c) p.v[c] = v[c];
-      p.inside = UBYTE(in_place), p.odd = UBYTE(odd_place);
+      p.inside = UBYTE(in_place);
+      if constexpr (kOddValues) p.odd = UBYTE(odd_place);
       if (++enter == m) enter = 0;
       if (!odd_place)
         for (int c = 0; c < Planes; ++c) sum[c] += S(v[c]);
