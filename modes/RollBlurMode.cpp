@@ -1,6 +1,7 @@
 // RollBlurMode: the rotational blur round a centre (RollBlurMode.h).
 #include "modes/RollBlurMode.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -25,6 +26,10 @@ struct RollBlurModeObject {
   LONG seen_w, seen_h;      // the picture's size at the last pass, 0 before
   RollCircles *circles;     // the circles of the last centre and size
   Qv_ImageLock kept;        // the buffers of the picture a pass reads, kept for the next
+  // The output block of the last pass worked out whole (WholePass), free
+  // for the next: a picture's worth of output, 72 MB at 24 megapixels of
+  // 8-bit colour, 288 MB of float. Null while a pass has it.
+  std::atomic<std::byte *> spare;
 };
 
 RollBlurModeObject *Self(Qv_Object *obj) { return SelfOf<RollBlurModeObject>(obj); }
@@ -46,30 +51,70 @@ void FollowResize(RollBlurModeObject *self, LONG w, LONG h) {
 // A layer's composite asks for one row at a time, and every row would slide
 // along the whole arcs of the circles crossing it, where a sweep along whole
 // circles (or a tall band) reads each arc once: as a pass begins its output
-// is worked out whole on the worker pool, and its bands copy their rows out. The
-// output is the pass's own memory (the second work buffer of its rows'
-// lock, freed as the pass ends), so no other pass of the object, a nested
-// one included, touches it.
+// is worked out whole on the worker pool, and its bands copy their rows out.
+//
+// The output is a block the pass owns (the second work buffer of its rows'
+// lock), so no other pass of the object, a nested one included, touches
+// it. As the pass ends the block goes back to the object, and the next pass
+// over a picture of the same size and depth takes it again: a fresh block
+// costs a page fault every 2 MiB as the sweep first writes it. A pass that
+// finds none there (another has it) makes its own.
 struct WholePass {
   Qv_ImageLock band;   // the pass's rectangle; its input rows are the pass's rows
   Qv_ModeBandMsg msg;  // that band, output rows of the pass's memory
+  // The block: its size, the picture it serves and where it goes back to.
+  size_t bytes;
+  LONG width, height;
+  ULONG depth;
+  std::atomic<std::byte *> *spare;
 };
+
+// The object's spare block when it serves the pass's picture and holds
+// `bytes`, else a new one (the spare freed); the spare is empty meanwhile.
+std::byte *TakeBlock(RollBlurModeObject *self, const Qv_Image *image, size_t bytes) {
+  if (std::byte *block = self->spare.exchange(nullptr)) {
+    const WholePass &was = *reinterpret_cast<const WholePass *>(block);
+    if (was.bytes >= bytes && was.width == LONG(image->width) &&
+        was.height == LONG(image->height) && was.depth == image->depth)
+      return block;
+    std::free(block);
+  }
+  auto *block = static_cast<std::byte *>(std::aligned_alloc(64, bytes));
+  if (!block) return nullptr;
+  // A picture's worth of output is written along the circles, all over it:
+  // in small pages its first touches would cost a fault every 4 KiB.
+  Qv_AdviseHugePages(block, bytes);
+  new (block) WholePass{};
+  reinterpret_cast<WholePass *>(block)->bytes = bytes;
+  return block;
+}
+
+// The pass's end: its block back to the object unless another pass's is
+// there already (the lock then frees it).
+void GiveBackBlock(Qv_ModePass *pass) {
+  auto *block = static_cast<std::byte *>(pass->rows.work2);
+  if (!block) return;
+  std::byte *none = nullptr;
+  if (reinterpret_cast<WholePass *>(block)->spare->compare_exchange_strong(none, block))
+    pass->rows.work2 = nullptr;
+}
 
 // The message over the pass's rectangle in type T with `planes` output
 // planes: row pointer arrays, then rows of a multiple of 64 bytes.
 template <class T>
-WholePass *LayOutWholePass(Qv_ModePass &pass, size_t planes) {
+WholePass *LayOutWholePass(RollBlurModeObject *self, Qv_ModePass &pass, size_t planes) {
   const size_t rows = size_t(pass.y2 - pass.y1 + 1);
   const size_t row_bytes = (size_t(pass.x2 - pass.x1 + 1) * sizeof(T) + 63) & ~size_t(63);
   const size_t head = (sizeof(WholePass) + planes * rows * sizeof(T *) + 63) & ~size_t(63);
-  const size_t bytes = head + planes * rows * row_bytes;
-  auto *memory = static_cast<std::byte *>(std::aligned_alloc(64, bytes));
+  std::byte *const memory = TakeBlock(self, pass.image, head + planes * rows * row_bytes);
   if (!memory) return nullptr;
-  // A picture's worth of output is written along the circles, all over it:
-  // in small pages its first touches would cost a fault every 4 KiB.
-  Qv_AdviseHugePages(memory, bytes);
   pass.rows.work2 = memory;
-  auto *whole = new (memory) WholePass{};
+  pass.end = &GiveBackBlock;
+  auto *whole = reinterpret_cast<WholePass *>(memory);
+  whole->band = {}, whole->msg = {};
+  whole->width = LONG(pass.image->width), whole->height = LONG(pass.image->height);
+  whole->depth = pass.image->depth;
+  whole->spare = &self->spare;
   T **arrays = reinterpret_cast<T **>(memory + sizeof(WholePass));
   for (size_t i = 0; i < planes * rows; ++i)
     arrays[i] = reinterpret_cast<T *>(memory + head + i * row_bytes);
@@ -95,13 +140,13 @@ WholePass *LayOutWholePass(Qv_ModePass &pass, size_t planes) {
 
 // Null when the pass's lock holds a second buffer already, or the memory
 // cannot be had.
-WholePass *NewWholePass(Qv_ModePass &pass) {
-  if (pass.rows.work2 || pass.x1 > pass.x2 || pass.y1 > pass.y2) return nullptr;
+WholePass *NewWholePass(RollBlurModeObject *self, Qv_ModePass &pass) {
+  if (pass.rows.work2 || pass.end || pass.x1 > pass.x2 || pass.y1 > pass.y2) return nullptr;
   switch (DepthOf(pass.image)) {
-    case Depth::Grey8: return LayOutWholePass<UBYTE>(pass, 1);
-    case Depth::Colour8: return LayOutWholePass<UBYTE>(pass, 3);
-    case Depth::GreyFloat: return LayOutWholePass<float>(pass, 1);
-    case Depth::ColourFloat: return LayOutWholePass<float>(pass, 3);
+    case Depth::Grey8: return LayOutWholePass<UBYTE>(self, pass, 1);
+    case Depth::Colour8: return LayOutWholePass<UBYTE>(self, pass, 3);
+    case Depth::GreyFloat: return LayOutWholePass<float>(self, pass, 1);
+    case Depth::ColourFloat: return LayOutWholePass<float>(self, pass, 3);
     default: return nullptr;
   }
 }
@@ -174,7 +219,7 @@ bool PrepareRoll(Qv_Object *obj, Qv_ModePass &pass) {
   if (!PrepareFilter<Filter>(obj, pass)) return false;
   Filter::Settings s = SettingsOf<Filter::Settings>(pass);
   if (!s.blur.circles) return true;
-  const WholePass *whole = NewWholePass(pass);
+  const WholePass *whole = NewWholePass(Self(obj), pass);
   if (whole && RollBlurBand(whole->msg, pass.rows, s.blur) == BandResult::Done) {
     s.made = whole;
     StoreSettings(pass, s);
@@ -225,6 +270,7 @@ IPTR DoRollBlur(Qv_Object *obj, ULONG id, IPTR *args) {
 }
 
 bool SetUp(Qv_Object *obj, struct TagItem *) {
+  new (&Self(obj)->spare) std::atomic<std::byte *>(nullptr);
   SetInitialValues(obj, Qv_RollBlurModeSettings);
   return true;
 }
@@ -234,6 +280,7 @@ void Release(Qv_Object *obj) {
   delete self->circles;
   self->circles = nullptr;
   Qv_CleanupImageLock(&self->kept);
+  std::free(self->spare.exchange(nullptr));
 }
 
 constexpr qv::ClassInfo kInfo{.Name = "RollBlurMode",

@@ -1,6 +1,8 @@
 // The roll blur's sweep along whole circles (rollarc.h).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "modes/rollarc.h"
@@ -21,12 +23,18 @@ constexpr LONG kSweepSlice = 256;
 // ring may be larger: a group holds one circle at least).
 constexpr size_t kSweepRingBytes = size_t(4) << 20;
 
-// A place in a window's ring: as RollPlace, its flags in bytes (a ring
-// entry of an 8-bit picture is 5 bytes, not 12).
+// A place in a window's ring: as RollPlace, its flags in bytes; an 8-bit
+// value is never odd, and the entry is one 4-byte word.
 template <class T>
 struct RingPlace {
   T v[3];
   UBYTE inside, odd;
+};
+template <>
+struct RingPlace<UBYTE> {
+  UBYTE v[3];
+  UBYTE inside;
+  static constexpr UBYTE odd = 0;
 };
 
 // The window of a circle whose arcs take every place (step 1), carried
@@ -48,6 +56,67 @@ struct SweepScratch {
   std::vector<RingPlace<T>> rings;
   std::vector<RollWindow<T>> windows;
 };
+
+// A thread's lists for the sweep of one channel type.
+template <class T>
+SweepScratch<T> &ScratchOf() {
+  thread_local SweepScratch<T> scratch;
+  return scratch;
+}
+
+// The planes' rows as their row pointers.
+template <class T, int Planes>
+struct RowTable {
+  T *const *rows[Planes];
+  T *Row(int c, LONG y) const { return rows[c][y]; }
+};
+// The planes' rows where each lies one stride on from the one before (the
+// same stride in every plane), as an image's planes and the whole pass's
+// output do: a pixel's address is worked out from its row and column, with
+// no row pointer to load first.
+template <class T, int Planes>
+struct RowGrid {
+  T *first[Planes];
+  ptrdiff_t stride;
+  T *Row(int c, LONG y) const { return first[c] + y * stride; }
+};
+
+// Rows 0 .. n - 1 of the planes as a grid; false when they do not lie one
+// stride apart.
+template <class T, int Planes>
+bool GridOf(T *const *const *rows, LONG n, RowGrid<T, Planes> *grid) {
+  if (n < 1) return false;
+  const intptr_t bytes = n > 1 ? intptr_t(rows[0][1]) - intptr_t(rows[0][0]) : 0;
+  if (bytes % intptr_t(sizeof(T))) return false;
+  for (int c = 0; c < Planes; ++c) {
+    const intptr_t first = intptr_t(rows[c][0]);
+    for (LONG y = 1; y < n; ++y)
+      if (intptr_t(rows[c][y]) != first + y * bytes) return false;
+    grid->first[c] = rows[c][0];
+  }
+  grid->stride = bytes / intptr_t(sizeof(T));
+  return true;
+}
+
+// How many of the kept places from `at` on (of a circle of m points,
+// `listed` of them in the list, taken round it) lie beyond the picture, up
+// to `most`.
+template <class C>
+LONG OutsideRun(const C *list, LONG at, LONG listed, LONG m, LONG most) {
+  LONG n = 0;
+  while (n < most) {
+    if (at >= listed) {  // the stretch left out of the list, to the circle's end
+      const LONG k = std::min(most - n, m - at);
+      n += k, at += k;
+      if (at == m) at = 0;
+      continue;
+    }
+    if (list[2 * at] != C(~C(0))) break;
+    ++n;
+    if (++at == m) at = 0;
+  }
+  return n;
+}
 
 // The ring of a window of n places: a power of two that holds them.
 size_t RingSize(LONG n) {
@@ -74,15 +143,18 @@ void CirclesOfBand(const Qv_ImageLock &band, const Arc &arc, LONG *r0, LONG *r1)
 // list with running totals every step-th place, as the band slide reads a
 // stretch. The sums, counts and the point by point fallback are the band
 // slide's: the same pixels on 8-bit pictures, and on float ones the same
-// wherever an arc holds an odd value.
-template <class T, int Planes>
+// wherever an arc holds an odd value. In: the picture's rows (RowTable or
+// RowGrid) by row; Out: the band's output rows from its first.
+template <class T, int Planes, class In, class Out>
 class RollSweeper {
  public:
   using S = RollSum<T>;
   using Place = RollPlace<T>;
   using Total = RollTotal<T>;
+  // No 8-bit value is odd: the tests for them compile away.
+  static constexpr bool kOddValues = sizeof(T) > 1;
 
-  RollSweeper(const Arc &arc, T *const *const *in, const Qv_BandView<T> &v, T **const *out,
+  RollSweeper(const Arc &arc, const In &in, const Qv_BandView<T> &v, const Out &out,
               SweepScratch<T> &scratch)
       : arc_(arc), in_(in), v_(v), out_(out), s_(scratch) {}
 
@@ -114,9 +186,9 @@ class RollSweeper {
 
  private:
   const Arc &arc_;
-  T *const *const *in_;  // the planes' rows, the whole picture
+  const In in_;  // the planes' rows, the whole picture
   const Qv_BandView<T> &v_;
-  T **const *out_;
+  const Out out_;
   SweepScratch<T> &s_;
   RollCircles::Circle circle_{};
   LONG half_ = 0, step_ = 0, K_ = 0;  // K: the last j with j step < half
@@ -161,36 +233,18 @@ class RollSweeper {
         S self[Planes];
         ULONG odd_here = odd;
         for (int c = 0; c < Planes; ++c) {
-          const T value = in_[c][y][px];
+          const T value = in_.Row(c, y)[px];
           self[c] = S(value);
           odd_here += Odd(value);
         }
-        if (odd_here) {
+        if (kOddValues && odd_here) {
           PointByPoint([&](LONG k) -> const Place & { return places[at + k]; }, self, count, px, y);
           continue;
         }
         for (int c = 0; c < Planes; ++c)
-          out_[c][y - v_.y1][px - v_.x1] = T(divisor.Divide(self[c] + arc[c]));
+          out_.Row(c, y - v_.y1)[px - v_.x1] = T(divisor.Divide(self[c] + arc[c]));
       }
     }
-  }
-
-  // Kept place `at` of the circle into `p`: its values (zero beyond the
-  // picture), whether it lies inside and whether a value is odd. Field by
-  // field from scalars: a place built whole in memory and read back whole
-  // stalls the loop.
-  template <class C>
-  void ReadPlace(const C *list, LONG at, RingPlace<T> &p) const {
-    T v[3] = {0, 0, 0};
-    ULONG in = 0, odd = 0;
-    if (at < circle_.kept && list[2 * at] != C(~C(0))) {
-      const LONG x = LONG(list[2 * at]), y = LONG(list[2 * at + 1]);
-      in = 1;
-      for (int c = 0; c < Planes; ++c) v[c] = in_[c][y][x];
-    }
-    for (int c = 0; c < Planes; ++c) odd |= ULONG(Odd(v[c]));
-    for (int c = 0; c < 3; ++c) p.v[c] = v[c];
-    p.inside = UBYTE(in), p.odd = UBYTE(odd);
   }
 
   // Step 1: the arc of place u is every place u - half .. u + half but u,
@@ -200,65 +254,101 @@ class RollSweeper {
   // summed point by point from the ring.
   template <class C>
   void Slide(const C *list, LONG u0, LONG u1, RollWindow<T> &kept) {
-    // The window in locals while the slice is walked: in the group's list
-    // its sums would be stored and reloaded at every place, the ring's
-    // writes in between.
-    RollWindow<T> w = kept;
-    const LONG m = circle_.count, half = half_;
-    RingPlace<T> *const ring = s_.rings.data() + w.ring;
+    // The window and everything the walk reads in locals: a store of an
+    // output byte may alias any memory, and members and a window in memory
+    // would be loaded again after each.
+    S sum[Planes];
+    for (int c = 0; c < Planes; ++c) sum[c] = kept.v[c];
+    ULONG inside = kept.inside, odd = kept.odd;
+    LONG enter = kept.enter;
+    const LONG m = circle_.count, listed = circle_.kept, half = half_;
+    const UBYTE *const owners = circle_.owners;
+    const LONG x1 = v_.x1, x2 = v_.x2, y1 = v_.y1, y2 = v_.y2;
+    const In in = in_;
+    const Out out = out_;
+    RingPlace<T> *const ring = s_.rings.data() + kept.ring;
     const size_t mask = RingSize(2 * half + 2) - 1;
     // Place t (from -half) lives in ring entry (t + half) & mask.
-    auto enter = [&](LONG t) {
+    auto take = [&](LONG t) {
       RingPlace<T> &p = ring[size_t(t + half) & mask];
-      ReadPlace(list, w.enter, p);
-      if (++w.enter == m) w.enter = 0;
-      if (!p.odd)
-        for (int c = 0; c < Planes; ++c) w.v[c] += S(p.v[c]);
-      w.inside += p.inside, w.odd += p.odd;
+      T v[3] = {0, 0, 0};
+      ULONG in_place = 0, odd_place = 0;
+      if (enter < listed && list[2 * enter] != C(~C(0))) {
+        const LONG x = LONG(list[2 * enter]), y = LONG(list[2 * enter + 1]);
+        in_place = 1;
+        for (int c = 0; c < Planes; ++c) v[c] = in.Row(c, y)[x];
+      }
+      for (int c = 0; c < Planes; ++c) odd_place |= ULONG(Odd(v[c]));
+      for (int c = 0; c < 3; ++c) p.v[c] = v[c];
+      p.inside = UBYTE(in_place);
+      if constexpr (kOddValues) p.odd = UBYTE(odd_place);
+      if (++enter == m) enter = 0;
+      if (!odd_place)
+        for (int c = 0; c < Planes; ++c) sum[c] += S(v[c]);
+      inside += in_place;
+      if constexpr (kOddValues) odd += odd_place;
     };
     if (u0 == 0) {
-      const size_t ring_at = w.ring;
-      w = RollWindow<T>{};
-      w.ring = ring_at;
-      w.enter = ((-half) % m + m) % m;
-      for (LONG t = -half; t <= half; ++t) enter(t);
+      for (int c = 0; c < Planes; ++c) sum[c] = 0;
+      inside = odd = 0;
+      enter = ((-half) % m + m) % m;
+      for (LONG t = -half; t <= half; ++t) take(t);
     }
     Divisor<S> divisor(1);
     for (LONG u = u0; u < u1; ++u) {
-      const UBYTE owns = circle_.owners[u];
+      // A window wholly beyond the picture (in a gap between the circle's
+      // stretches inside it) moves on at once while the places entering it
+      // lie beyond too: nothing enters its sums or leaves them, and its
+      // ring takes empty places.
+      if (!inside) {
+        const LONG skip = OutsideRun(list, enter, listed, m, u1 - u);
+        if (skip > 0) {
+          const LONG last = u + half + skip;
+          for (LONG t = std::max(u + half + 1, last - LONG(mask)); t <= last; ++t)
+            ring[size_t(t + half) & mask] = RingPlace<T>{};
+          enter = enter + skip >= m ? enter + skip - m : enter + skip;
+          u += skip - 1;
+          continue;
+        }
+      }
+      const UBYTE owns = owners[u];
       const LONG y = LONG(list[2 * u + 1]);
-      if (owns && y >= v_.y1 && y <= v_.y2) {
+      if (owns && y >= y1 && y <= y2) {
         const RingPlace<T> &own = ring[size_t(u + half) & mask];
-        const ULONG count = 1 + w.inside - own.inside;
+        const ULONG count = 1 + inside - own.inside;
         if (count != divisor.count) divisor = Divisor<S>(count);
         const LONG x = LONG(list[2 * u]);
+        T *row[Planes];
+        for (int c = 0; c < Planes; ++c) row[c] = out.Row(c, y - y1);
         for (LONG px = x - 1; px <= x + 1; ++px) {
-          if (!(owns & (RollCircles::kOwnsLeft << (px - x + 1))) || px < v_.x1 || px > v_.x2)
-            continue;
+          if (!(owns & (RollCircles::kOwnsLeft << (px - x + 1))) || px < x1 || px > x2) continue;
+          // The place's own pixel is the window's own place: self - own
+          // cancels, and nothing need be read.
           S self[Planes];
-          ULONG odd = w.odd;
+          ULONG odd_here = odd;
           for (int c = 0; c < Planes; ++c) {
-            const T value = in_[c][y][px];
+            const T value = px == x ? own.v[c] : in.Row(c, y)[px];
             self[c] = S(value);
-            odd += Odd(value);
+            odd_here += Odd(value);
           }
-          if (odd) {
+          if (kOddValues && odd_here) {
             PointByPoint([&](LONG k) -> const RingPlace<T> & { return ring[size_t(u + k + half) & mask]; },
                          self, count, px, y);
             continue;
           }
           for (int c = 0; c < Planes; ++c)
-            out_[c][y - v_.y1][px - v_.x1] =
-                T(divisor.Divide(self[c] + w.v[c] - S(own.v[c])));
+            row[c][px - x1] = T(divisor.Divide(self[c] + sum[c] - S(own.v[c])));
         }
       }
       const RingPlace<T> &gone = ring[size_t(u) & mask];
-      if (!gone.odd)
-        for (int c = 0; c < Planes; ++c) w.v[c] -= S(gone.v[c]);
-      w.inside -= gone.inside, w.odd -= gone.odd;
-      enter(u + half + 1);
+      if (!kOddValues || !gone.odd)
+        for (int c = 0; c < Planes; ++c) sum[c] -= S(gone.v[c]);
+      inside -= gone.inside;
+      if constexpr (kOddValues) odd -= gone.odd;
+      take(u + half + 1);
     }
-    kept = w;
+    for (int c = 0; c < Planes; ++c) kept.v[c] = sum[c];
+    kept.inside = inside, kept.odd = odd, kept.enter = enter;
   }
 
   // A circle whose arcs are shorter than a point: its pixels keep their values.
@@ -271,7 +361,7 @@ class RollSweeper {
       const LONG x = LONG(list[2 * u]);
       for (LONG px = std::max(x - 1, v_.x1); px <= std::min(x + 1, v_.x2); ++px)
         if (owns & (RollCircles::kOwnsLeft << (px - x + 1)))
-          for (int c = 0; c < Planes; ++c) out_[c][y - v_.y1][px - v_.x1] = in_[c][y][px];
+          for (int c = 0; c < Planes; ++c) out_.Row(c, y - v_.y1)[px - v_.x1] = in_.Row(c, y)[px];
     }
   }
 
@@ -281,7 +371,7 @@ class RollSweeper {
   void Read(const C *list, LONG lo, size_t n) {
     const LONG m = circle_.count;
     auto read = [this](LONG x, LONG y, T *v) {
-      for (int c = 0; c < Planes; ++c) v[c] = in_[c][y][x];
+      for (int c = 0; c < Planes; ++c) v[c] = in_.Row(c, y)[x];
     };
     ReadRollPlaces<T>(list, (lo % m + m) % m, m, circle_.kept, n, size_t(step_), read, s_.places, s_.totals);
   }
@@ -300,7 +390,7 @@ class RollSweeper {
       add(-half_), add(half_);
       for (LONG k = step_; k < half_; k += step_) add(-k);
       for (LONG k = step_; k < half_; k += step_) add(k);
-      out_[c][y - v_.y1][x - v_.x1] = T(sum / S(count));
+      out_.Row(c, y - v_.y1)[x - v_.x1] = T(sum / S(count));
     }
   }
 };
@@ -340,14 +430,25 @@ BandResult SweepPlanes(const Qv_ModeBandMsg &msg, const Qv_ImageLock &rows, cons
   }
   firsts.push_back(r1 + 1);
   const ULONG groups = ULONG(firsts.size() - 1);
-  // The outer groups, the longest, first, so the last to finish are short.
-  auto sweep = [&](ULONG index, ULONG) {
-    thread_local SweepScratch<T> scratch;
-    RollSweeper<T, Planes> sweeper(arc, in, v, out, scratch);
-    const ULONG group = groups - 1 - index;
-    sweeper.Group(firsts[group], firsts[group + 1] - 1);
+  auto sweep_rows = [&](const auto &from, const auto &to) {
+    using In = std::decay_t<decltype(from)>;
+    using Out = std::decay_t<decltype(to)>;
+    // The outer groups, the longest, first, so the last to finish are short.
+    auto sweep = [&](ULONG index, ULONG) {
+      RollSweeper<T, Planes, In, Out> sweeper(arc, from, v, to, ScratchOf<T>());
+      const ULONG group = groups - 1 - index;
+      sweeper.Group(firsts[group], firsts[group + 1] - 1);
+    };
+    Qv_RunBandsWith(groups, sweep);
   };
-  Qv_RunBandsWith(groups, sweep);
+  RowGrid<T, Planes> in_grid, out_grid;
+  if (GridOf(in, arc.h, &in_grid) && GridOf(out, v.y2 - v.y1 + 1, &out_grid)) {
+    sweep_rows(in_grid, out_grid);
+  } else {
+    RowTable<T, Planes> in_table, out_table;
+    for (int c = 0; c < Planes; ++c) in_table.rows[c] = in[c], out_table.rows[c] = out[c];
+    sweep_rows(in_table, out_table);
+  }
   return BandResult::Done;
 }
 

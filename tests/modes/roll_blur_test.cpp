@@ -433,6 +433,92 @@ TEST_F(RollBlur, ALayerGivesTheFilterOverTheCompositeBelow) {
   run(0.0f);
 }
 
+// A whole-picture pass of a mode, prepared as whole-image application
+// prepares it; its bands are run one at a time, and it ends when it goes.
+class OpenPass {
+ public:
+  OpenPass(ULONG mode, Qv_Image *image) {
+    pass_.image = image, pass_.frame = image->frame, pass_.whole_image = 1;
+    pass_.x2 = LONG(image->width) - 1, pass_.y2 = LONG(image->height) - 1;
+    IPTR words[2] = {reinterpret_cast<IPTR>(&pass_), 0};
+    EXPECT_EQ(Qv_DoMethodA(mode, Qv_GetModeBandCall, words), 1u);
+  }
+  ~OpenPass() { Qv_EndModePass(&pass_); }
+  OpenPass(const OpenPass &) = delete;
+  OpenPass &operator=(const OpenPass &) = delete;
+
+  // Rows y1 .. y2 of every column.
+  template <class T>
+  BandOut<T> Band(LONG y1, LONG y2) {
+    BandOut<T> out(0, y1, pass_.x2, y2, T(3));
+    BandMsg<T> msg(pass_.image, nullptr, out);
+    msg.msg.pass = &pass_;
+    EXPECT_TRUE(pass_.func && pass_.func(pass_.part, &msg.msg) == 1);
+    return out;
+  }
+
+ private:
+  Qv_ModePass pass_{};
+};
+
+// Two passes of one object at once, the picture changed between their
+// beginnings (their bands taking turns), give the picture as it stood as
+// each began; passes in turn over pictures of the same size and depth, and
+// of another size (the centre following it), give their own pictures.
+TEST_F(RollBlur, PassesOfOneObjectAtOnceOrInTurnEachGiveTheirOwnPicture) {
+  const LONG amount = 40, quality = 100, w = 61, h = 43;
+  auto other = [](int c, int x, int y) { return (c * 29 + x * 11 + y * 53 + x * y * 3) % 256; };
+  for (ULONG depth : {24u, 8u, 96u}) {
+    SCOPED_TRACE(::testing::Message() << "depth " << depth);
+    const ULONG mode = Mode("RollBlurMode");
+    Qv_DoMethod(mode, Qv_SetRollAmount, amount);
+    Qv_DoMethod(mode, Qv_SetRollQuality, quality);
+    Qv_DoMethod(mode, Qv_SetRollCentreX, 25);
+    Qv_DoMethod(mode, Qv_SetRollCentreY, 20);
+    Qv_Image *a = Picture(depth, w, h, Varied), *was = Picture(depth, w, h, Varied);
+    Qv_Image *b = Picture(depth, w, h, other), *wide = Picture(depth, 90, h, other);
+    const int first = depth == 8 ? 3 : 0, end = depth == 8 ? 4 : 3;
+    // A band against the point sums over the picture `like`.
+    auto check = [&](auto zero, Qv_Image *like, const auto &out, LONG y1, LONG y2) {
+      using T = decltype(zero);
+      // The centre as the pass began.
+      const LONG cx = LONG(Qv_DoMethod(mode, Qv_GetRollCentreX));
+      const LONG cy = LONG(Qv_DoMethod(mode, Qv_GetRollCentreY));
+      RollCircles circles;
+      ASSERT_TRUE(circles.Build(cx, cy, LONG(like->width), h));
+      for (int c = first; c < end; ++c)
+        ASSERT_NO_FATAL_FAILURE(ExpectThePointSums(circles, Qv_UndoPlanes<T>(*like), out, c, 0,
+                                                   y1, LONG(like->width) - 1, y2, amount, quality));
+    };
+    auto run = [&](auto zero) {
+      using T = decltype(zero);
+      {
+        OpenPass before(mode, a);
+        const Qv_PlaneSet<T> to = Qv_UndoPlanes<T>(*a), from = Qv_UndoPlanes<T>(*b);
+        for (int c = first; c < end; ++c) {
+          T *const *const target[4] = {to.r, to.g, to.b, to.single};
+          T *const *const source[4] = {from.r, from.g, from.b, from.single};
+          for (LONG y = 0; y < h; ++y) std::memcpy(target[c][y], source[c][y], size_t(w) * sizeof(T));
+        }
+        OpenPass after(mode, a);
+        for (LONG y = 0; y < h; y += 10) {
+          const LONG y2 = std::min(h - 1, y + 9);
+          ASSERT_NO_FATAL_FAILURE(check(zero, b, after.Band<T>(y, y2), y, y2));
+          ASSERT_NO_FATAL_FAILURE(check(zero, was, before.Band<T>(y, y2), y, y2));
+        }
+      }
+      for (Qv_Image *image : {was, b, wide, b}) {
+        OpenPass pass(mode, image);
+        ASSERT_NO_FATAL_FAILURE(check(zero, image, pass.Band<T>(0, h - 1), 0, h - 1));
+      }
+    };
+    if (depth == 96)
+      run(0.0f);
+    else
+      run(UBYTE(0));
+  }
+}
+
 TEST_F(RollBlur, TheCentreFollowsAResizedPicture) {
   const ULONG mode = Mode("RollBlurMode");
   Qv_Image *small = Picture(24, 40, 30, Varied);

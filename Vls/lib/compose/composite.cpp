@@ -279,6 +279,7 @@ class Compositor {
     if (answered && pass->func && pass->part)
       held = Qv_LockObjectInstance(layer->mode);
     if (!held) {
+      pass->end = nullptr;  // the object may be going: it takes nothing back
       Qv_EndModePass(pass.get());
       return;
     }

@@ -92,6 +92,9 @@ struct Qv_ModeTables {
   UBYTE map[3][256];
 };
 
+// A mode's own end of a pass (Qv_ModePass.end).
+typedef void (*Qv_ModePassEnd)(struct Qv_ModePass *pass);
+
 struct Qv_ModePass {
   Qv_Image *image;            // the image composited
   Qv_Image *layer;            // the mode's layer (whole image: the current layer)
@@ -107,11 +110,19 @@ struct Qv_ModePass {
   // not handle): over an opaque layer the compositor leaves the pixels as
   // they are without calling it.
   IPTR unchanged;
+  // Filled by a mode that lends the pass memory it keeps from pass to pass:
+  // called as the pass ends, while the caller still holds the mode object,
+  // before the rows are freed; it may take back what the rows hold. A caller
+  // that does not hold the object clears it.
+  Qv_ModePassEnd end;
 };
 
-// Frees what a pass's rows hold.
+// The mode's end of the pass, then frees what the pass's rows hold.
 inline void Qv_EndModePass(Qv_ModePass *pass) {
-  if (pass) Qv_CleanupImageLock(&pass->rows);
+  if (!pass) return;
+  if (pass->end) pass->end(pass);
+  pass->end = nullptr;
+  Qv_CleanupImageLock(&pass->rows);
 }
 
 // The message as the argument words of Qv_ProcessModeBand, and back.
