@@ -80,14 +80,15 @@ ULONG MakeButtonRow(const ButtonSpec *specs, size_t count, Dialog &dialog, ULONG
 
 // A framed top-level window centred on the screen, holding a vertical
 // group with the dialog border; the content group is returned too. It
-// waits for an answer, so it stays above the program's other windows.
-ULONG MakeDialogWindow(CONST_STRPTR title, LONG width, LONG height, ULONG id, ULONG *content) {
+// waits for an answer, so it stays above the program's other windows;
+// hostFlags adds QvWFLG_MessageBox for a message box.
+ULONG MakeDialogWindow(CONST_STRPTR title, LONG width, LONG height, ULONG id, ULONG hostFlags, ULONG *content) {
   const LONG border = static_cast<LONG>(Qv_GetGlobalData()->DialogBorder ? Qv_GetGlobalData()->DialogBorder : 8);
   return Qv_CreateObjects(0, Qv_TokenChild, "Window", Qv_SetWindowX, Qv_WindowCentred, Qv_SetWindowY,
                           Qv_WindowCentred, Qv_SetWindowDefaultW, width, Qv_SetWindowDefaultH, height,
                           Qv_SetWindowID, id, Qv_SetWindowTitle, title ? title : "", Qv_SetGroupFrame, 0,
                           Qv_SetGroupBorder, border, Qv_SetWindowType, Qv_WindowTopLevel,
-                          Qv_SetWindowHostFlags, QvWFLG_Modal, Qv_TokenVGroup,
+                          Qv_SetWindowHostFlags, QvWFLG_Modal | hostFlags, Qv_TokenVGroup,
                           Qv_SetGroupFrame, Qv_FrameNoLine, Qv_SetGroupSpacing, border, Qv_TokenStoreHandle, content,
                           Qv_TokenEnd, Qv_TokenEnd);
 }
@@ -152,7 +153,7 @@ ULONG Qv_MessageBoxA(CONST_STRPTR title, CONST_STRPTR text, ULONG type) {
   }
   Dialog dialog;
   ULONG content = 0;
-  const ULONG window = MakeDialogWindow(title, 0, 0, 0, &content);
+  const ULONG window = MakeDialogWindow(title, 0, 0, 0, QvWFLG_MessageBox, &content);
   const std::string lines = Qv__FoldMessageText(text ? text : "");
   static const ButtonSpec kOk[] = {{"OK", Qv_ShortcutReturnOrEscape, 1}};
   static const ButtonSpec kYesNo[] = {{"Yes", Qv_ShortcutReturn, 1}, {"No", Qv_ShortcutEscape, 0}};
@@ -187,7 +188,7 @@ ULONG Qv_ShowRequesterA(CONST_STRPTR title, ULONG object, ULONG type, ULONG pare
   const ULONG id = static_cast<ULONG>(GetTagData(Qv_SetWindowID, 0, tags));
   Dialog dialog;
   ULONG content = 0;
-  const ULONG window = MakeDialogWindow(title, width, height, id, &content);
+  const ULONG window = MakeDialogWindow(title, width, height, id, 0, &content);
   static const ButtonSpec kButtons[] = {{"Ok", Qv_ShortcutReturn, 1}, {"Cancel", Qv_ShortcutEscape, 0}};
   // With Ok alone, Escape closes the requester as Ok does.
   static const ButtonSpec kOkOnly[] = {{"Ok", Qv_ShortcutReturnOrEscape, 1}};

@@ -19,7 +19,10 @@
 // A top-level window opened with QvWFLG_Modal waits for the user's answer
 // (message boxes, requesters): it stays above the program's other windows,
 // the last opened on top, whichever of them maps or comes to the front
-// while it is up, and tells the desktop it is modal.
+// while it is up, and tells the desktop it is modal. A message box
+// (QvWFLG_MessageBox as well) also takes the presses meant for the windows
+// open before it, as a box owned by the main window does, so that the keys
+// stay with it until it is answered; a requester leaves them working.
 //
 // Lock order: Forbid guards the open-window list, the active and hovered
 // window, the qualifier word, the Window fields that the GUI threads change
@@ -46,6 +49,7 @@ enum : ULONG {
   QvWFLG_PopUp = 0x800,     // no frame, no caption
   QvWFLG_Activate = 0x1000, // becomes the active window when opened
   QvWFLG_Modal = 0x10000,   // a box the user must answer (see the top)
+  QvWFLG_MessageBox = 0x20000,  // with Modal: a message box (see the top)
 };
 
 // Window tags of OpenWindowTagList.

@@ -179,6 +179,18 @@ void RaiseBoxesToAnswer(platform::Connection *conn) {
   for (const auto &box : boxes) conn->raise(box.second);
 }
 
+Window *MessageBoxOpenedAfter(uint64_t opened) {
+  Window *newest = nullptr;
+  for (Node *n = OpenWindows().lh_Head; n && n->ln_Succ; n = n->ln_Succ) {
+    Window *w = reinterpret_cast<Window *>(n);
+    if (w->State == QvWSTATE_Open && w->Host && w->Host->placement_ == Placement::TopLevel &&
+        (w->Flags & QvWFLG_MessageBox) && w->Host->opened_ > opened &&
+        (!newest || w->Host->opened_ > newest->Host->opened_))
+      newest = w;
+  }
+  return newest;
+}
+
 Window *NextActiveWindow(const Window *closing) {
   Window *next = nullptr;
   uint64_t nearest = 0;

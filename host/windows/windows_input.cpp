@@ -162,6 +162,7 @@ void HostWindow::HandleEvent(Event &event) {
       break;
     case EventKind::ButtonDown:
     case EventKind::ButtonUp:
+      if (RefusedForBox(event)) break;
       if (event.button == 4 || event.button == 5) {
         if (event.kind == EventKind::ButtonDown) WheelEvent(event);
       } else if (event.button >= 1 && event.button <= 3 && !(framed_ && FrameButton(event))) {
@@ -213,6 +214,29 @@ void HostWindow::Exposed(const Event &event) {
   AddDamage({event.x, event.y, event.x + event.width, event.y + event.height});
   post_idcmp_message(window_, QvIDCMP_RefreshWindow, 0, Qv_GetHostQualifier(), TRUE, WORD(event.x), WORD(event.y),
                      WORD(event.x + event.width + 1), WORD(event.y + event.height + 1));
+}
+
+// A message box takes the presses meant for the windows that were open
+// before it, frames included, as a box owned by the main window does: the
+// box comes to the front and takes the keys instead, and the release of a
+// press it took goes too. Pop-ups and windows opened after the box are
+// answered as ever; a release whose press came before the box ends what
+// it began.
+bool HostWindow::RefusedForBox(const Event &event) {
+  if (event.button < 1 || event.button > 3) return false;  // the wheel turns what is active
+  const unsigned bit = 1u << event.button;
+  if (event.kind == EventKind::ButtonUp) {
+    const bool refused = refusedButtons_ & bit;
+    refusedButtons_ &= ~bit;
+    return refused;
+  }
+  if (placement_ == Placement::PopUp || placement_ == Placement::DesktopPopUp) return false;
+  Forbid();
+  Window *box = MessageBoxOpenedAfter(opened_);
+  if (box) ActivateByUser(box);
+  Permit();
+  if (box) refusedButtons_ |= bit;
+  return box != nullptr;
 }
 
 void HostWindow::Button(const Event &event) {

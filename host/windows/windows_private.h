@@ -221,6 +221,9 @@ class HostWindow final : public GuiThread {
   void DragTo(const platform::Event &event);
   void Button(const platform::Event &event);
   void Motion(const platform::Event &event);
+  bool RefusedForBox(const platform::Event &event);
+
+  unsigned refusedButtons_ = 0;  // buttons whose press a box took: their releases go too
 
   std::mutex openLock_;
   std::condition_variable openChanged_;
@@ -278,6 +281,9 @@ void RaiseTopLevels(platform::Connection *conn);
 // other window, in the order they opened; after any of our windows maps or
 // comes to the front.
 void RaiseBoxesToAnswer(platform::Connection *conn);
+// The newest open message box that opened after a window opened at
+// `opened` (a stacking value), or null (under Forbid).
+Window *MessageBoxOpenedAfter(uint64_t opened);
 
 // The window that takes the keys when the active one closes: the open
 // framed window nearest the viewer, other than `closing` (under Forbid);

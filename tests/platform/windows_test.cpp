@@ -502,6 +502,51 @@ TEST(Frames, ABoxToAnswerStaysAboveTheOtherTopLevelWindows) {
   Qv_SetWindowHooks(nullptr);
 }
 
+// A message box takes the presses meant for the windows open before it, on
+// their frames and inside alike, and keeps the keys; a press begun before
+// the box still ends with its release, a window opened after the box is
+// answered as ever, and a requester takes no presses.
+TEST(Frames, AMessageBoxTakesThePressesOfTheWindowsBeforeIt) {
+  QvWindowHooks hooks{};
+  hooks.WindowType = [](ULONG) -> ULONG { return 0x40; };  // every window a top-level one
+  Qv_SetWindowHooks(&hooks);
+  {
+    WindowCloser closer;
+    Window *before = closer.Keep(OpenFramed(10, 10, 200, 100));
+    ASSERT_NE(before, nullptr);
+    Qv_InjectButton(before, 50, 50, 1, TRUE, 0);
+    Drain(before);
+    Window *requester = closer.Keep(OpenFramed(300, 300, 200, 100, QvWFLG_Activate | QvWFLG_Modal));
+    ASSERT_NE(requester, nullptr);
+    Qv_InjectButton(before, 60, 50, 1, FALSE, kStateButton1);
+    Qv_InjectButton(before, 60, 50, 1, TRUE, 0);
+    EXPECT_EQ(Count(Drain(before), QvIDCMP_MouseButtons), 2u);
+    EXPECT_EQ(IntuitionBase->ActiveWindow, before);
+    Window *box = closer.Keep(OpenFramed(300, 10, 200, 100, QvWFLG_Activate | QvWFLG_Modal | QvWFLG_MessageBox));
+    ASSERT_NE(box, nullptr);
+    Qv_InjectButton(before, 60, 50, 1, FALSE, kStateButton1);
+    EXPECT_EQ(Count(Drain(before), QvIDCMP_MouseButtons), 1u);
+    Drain(box);
+    for (const WORD y : {WORD(10), WORD(50)}) {  // its caption, its inside
+      SCOPED_TRACE(y);
+      Qv_InjectButton(before, 50, y, 1, TRUE, 0);
+      Qv_InjectMotion(before, 90, y, kStateButton1);
+      Qv_InjectButton(before, 90, y, 1, FALSE, kStateButton1);
+      EXPECT_EQ(Count(Drain(before), QvIDCMP_MouseButtons), 0u);
+      EXPECT_EQ(IntuitionBase->ActiveWindow, box);
+      EXPECT_EQ(before->LeftEdge, 10);
+    }
+    Qv_InjectKey(before, XK_b, 'b', TRUE, 0);
+    EXPECT_EQ(Count(Drain(box), QvIDCMP_KeyDown), 1u);
+    Window *after = closer.Keep(OpenFramed(10, 300, 200, 100));
+    ASSERT_NE(after, nullptr);
+    Qv_InjectButton(after, 50, 50, 1, TRUE, 0);
+    Qv_InjectButton(after, 50, 50, 1, FALSE, kStateButton1);
+    EXPECT_EQ(Count(Drain(after), QvIDCMP_MouseButtons), 2u);
+  }
+  Qv_SetWindowHooks(nullptr);
+}
+
 TEST(Frames, CaptionDragMovesAndCloseBoxAsksToClose) {
   WindowCloser closer;
   Window *w = closer.Keep(OpenFramed(10, 20, 200, 100));

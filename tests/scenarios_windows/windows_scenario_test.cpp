@@ -234,6 +234,36 @@ TEST_F(WindowsScenario, ABoxOfAHandedOverFileStandsAboveTheProgram) {
   EXPECT_TRUE(WaitUntil([&] { return windows.Now(*box).viewable == false; }));
 }
 
+// A box waiting for an answer keeps the keyboard and the picture behind
+// it: a drag over the view paints nothing and brings the box forward, and
+// Return then answers the box.
+TEST_F(WindowsScenario, ABoxUpKeepsTheKeysAndTheViewBehindItUnpainted) {
+  ASSERT_TRUE(StartAgreed({TestData("x11program/fixture.png")}));
+  const auto view = windows.WaitFor("fixture.png - ");
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(pixels.WaitSettled(view->box));
+  Step step("a damaged file handed over, then a drag over the view");
+  EXPECT_TRUE(ExitedWith(program.HandOver({TestData("Files/truncated.png")})));
+  const auto box = windows.WaitFor("Image File Error");
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(pixels.WaitSettled(box->box));
+  // The inside of the view, away from its frame (whose caption greys as
+  // it loses the keys) and from the brush outline of a pointer over it.
+  const WindowInfo shown = windows.Now(*view);
+  const Box inside{shown.box.x + 16, shown.box.y + 40, 100, 60};
+  input.MoveTo(server.Screen().Right() - 20, server.Screen().Bottom() - 20);
+  ASSERT_TRUE(pixels.WaitSettled(inside));
+  const Picture before = pixels.Grab(inside);
+  input.Drag({inside.x + 10, inside.y + 10}, {inside.x + 80, inside.y + 45});
+  input.MoveTo(server.Screen().Right() - 20, server.Screen().Bottom() - 20);
+  ASSERT_TRUE(pixels.WaitSettled(inside));
+  Screenshot("dragged-while-the-box-waits");
+  EXPECT_TRUE(SamePixels(pixels.Grab(inside), before));
+  EXPECT_TRUE(windows.Visible(windows.Now(*box)));
+  input.Tap(XK_Return);
+  EXPECT_TRUE(WaitUntil([&] { return windows.Now(*box).viewable == false; }));
+}
+
 TEST_F(WindowsScenario, PreferencesOpensAndSavesItsChanges) {
   ASSERT_TRUE(StartAgreed());
   const ino_t before = PrefsInode();
