@@ -110,6 +110,8 @@ class RollCircles {
     LONG count, first, kept;
   };
   static constexpr UBYTE kOwnsLeft = 1, kOwnsPoint = 2, kOwnsRight = 4;
+  // Whether a place's owner bits take the pixel d (-1, 0, 1) from its point.
+  static constexpr bool Owns(UBYTE owners, LONG d) { return owners & (kOwnsLeft << (d + 1)); }
   Circle CircleOf(LONG r) const;
   // The kept places of circles r0 .. r1 together.
   uint64_t Places(LONG r0, LONG r1) const;

@@ -229,7 +229,7 @@ class RollSweeper {
         arc[c] = upper.v[c] - lower.v[c] - S(own.v[c]) + S(left.v[c]) + S(right.v[c]);
       if (count != divisor.count) divisor = Divisor<S>(count);
       for (LONG px = x - 1; px <= x + 1; ++px) {
-        if (!(owns & (RollCircles::kOwnsLeft << (px - x + 1))) || px < v_.x1 || px > v_.x2) continue;
+        if (!RollCircles::Owns(owns, px - x) || px < v_.x1 || px > v_.x2) continue;
         S self[Planes];
         ULONG odd_here = odd;
         for (int c = 0; c < Planes; ++c) {
@@ -321,7 +321,7 @@ class RollSweeper {
         T *row[Planes];
         for (int c = 0; c < Planes; ++c) row[c] = out.Row(c, y - y1);
         for (LONG px = x - 1; px <= x + 1; ++px) {
-          if (!(owns & (RollCircles::kOwnsLeft << (px - x + 1))) || px < x1 || px > x2) continue;
+          if (!RollCircles::Owns(owns, px - x) || px < x1 || px > x2) continue;
           // The place's own pixel is the window's own place: self - own
           // cancels, and nothing need be read.
           S self[Planes];
@@ -360,7 +360,7 @@ class RollSweeper {
       if (!owns || y < v_.y1 || y > v_.y2) continue;
       const LONG x = LONG(list[2 * u]);
       for (LONG px = std::max(x - 1, v_.x1); px <= std::min(x + 1, v_.x2); ++px)
-        if (owns & (RollCircles::kOwnsLeft << (px - x + 1)))
+        if (RollCircles::Owns(owns, px - x))
           for (int c = 0; c < Planes; ++c) out_.Row(c, y - v_.y1)[px - v_.x1] = in_.Row(c, y)[px];
     }
   }

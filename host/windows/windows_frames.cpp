@@ -165,14 +165,22 @@ void RaiseTopLevels(platform::Connection *conn) {
   RaiseBoxesToAnswer(conn);
 }
 
+namespace {
+
+// Whether the window is an open top-level box of the kind `flag` names
+// (QvWFLG_Modal, QvWFLG_MessageBox); under Forbid.
+bool IsOpenBox(const Window *w, ULONG flag) {
+  return w->State == QvWSTATE_Open && w->Host && w->Host->placement_ == Placement::TopLevel && (w->Flags & flag);
+}
+
+}  // namespace
+
 void RaiseBoxesToAnswer(platform::Connection *conn) {
   std::vector<std::pair<uint64_t, platform::SurfaceId>> boxes;
   Forbid();
   for (Node *n = OpenWindows().lh_Head; n && n->ln_Succ; n = n->ln_Succ) {
     const Window *w = reinterpret_cast<const Window *>(n);
-    if (w->State == QvWSTATE_Open && w->Host && w->Host->placement_ == Placement::TopLevel &&
-        (w->Flags & QvWFLG_Modal))
-      boxes.emplace_back(w->Host->opened_, w->Host->Surface());
+    if (IsOpenBox(w, QvWFLG_Modal)) boxes.emplace_back(w->Host->opened_, w->Host->Surface());
   }
   Permit();
   std::sort(boxes.begin(), boxes.end());
@@ -183,8 +191,7 @@ Window *MessageBoxOpenedAfter(uint64_t opened) {
   Window *newest = nullptr;
   for (Node *n = OpenWindows().lh_Head; n && n->ln_Succ; n = n->ln_Succ) {
     Window *w = reinterpret_cast<Window *>(n);
-    if (w->State == QvWSTATE_Open && w->Host && w->Host->placement_ == Placement::TopLevel &&
-        (w->Flags & QvWFLG_MessageBox) && w->Host->opened_ > opened &&
+    if (IsOpenBox(w, QvWFLG_MessageBox) && w->Host->opened_ > opened &&
         (!newest || w->Host->opened_ > newest->Host->opened_))
       newest = w;
   }

@@ -191,6 +191,15 @@ std::pair<double, LONG> RollPointSum(const RollCircles &circles, const Qv_PlaneS
   return {sum, n};
 }
 
+// A float value the running sums leave out (not a number, infinite, too
+// large), planted at (x, y) on the circles.
+struct OddValue {
+  LONG x, y;
+  float v;
+};
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
 // A band's output over columns x1 .. x2 and rows y1 .. y2 of plane c
 // against the point by point sum: 8-bit exactly; float to rounding, and
 // exactly where the sum is NaN, infinite or too large for a running total.
@@ -240,16 +249,9 @@ TEST_F(RollBlur, BandsOfAnyHeightMatchThePointByPointSum) {
         const Qv_PlaneSet<T> in = Qv_UndoPlanes<T>(*image);
         T *const *plane[4] = {in.r, in.g, in.b, in.single};
         if constexpr (sizeof(T) == 4) {
-          const float inf = std::numeric_limits<float>::infinity();
-          const struct {
-            LONG x, y;
-            float v;
-          } odd[] = {{k.w / 3, k.h / 2, std::numeric_limits<float>::quiet_NaN()},
-                     {k.w / 2, k.h / 4, inf},
-                     {k.w / 2 + 1, k.h / 4, -inf},
-                     {2 * k.w / 3, 3 * k.h / 4, 1e30f},
-                     {k.w / 2, k.h / 2 + 1, inf},
-                     {5, 5, -70000.0f}};
+          const OddValue odd[] = {{k.w / 3, k.h / 2, kNaN},      {k.w / 2, k.h / 4, kInf},
+                                  {k.w / 2 + 1, k.h / 4, -kInf}, {2 * k.w / 3, 3 * k.h / 4, 1e30f},
+                                  {k.w / 2, k.h / 2 + 1, kInf},  {5, 5, -70000.0f}};
           for (const auto &o : odd) plane[o.x % 3][o.y][o.x] = o.v;
         }
         for (LONG y1 = 0; y1 < k.h; y1 += k.band_rows) {
@@ -298,14 +300,10 @@ TEST_F(RollBlur, PassesOverAnyRectangleMatchThePointByPointSum) {
         const Qv_PlaneSet<T> in = Qv_UndoPlanes<T>(*image);
         T *const *plane[4] = {in.r, in.g, in.b, in.single};
         if constexpr (sizeof(T) == 4) {
-          const float inf = std::numeric_limits<float>::infinity();
-          const struct {
-            LONG x, y;
-            float v;
-          } odd[] = {{k.w / 4, k.h / 3, std::numeric_limits<float>::quiet_NaN()},
-                     {k.w / 2, k.h / 5, -inf},
-                     {3 * k.w / 4, 2 * k.h / 3, 3e20f},
-                     {k.w - 1, k.h - 1, inf}};
+          const OddValue odd[] = {{k.w / 4, k.h / 3, kNaN},
+                                  {k.w / 2, k.h / 5, -kInf},
+                                  {3 * k.w / 4, 2 * k.h / 3, 3e20f},
+                                  {k.w - 1, k.h - 1, kInf}};
           for (const auto &o : odd)
             for (int c = first; c < end; ++c) plane[c][o.y][o.x] = c == first ? o.v : T(1);
         }
