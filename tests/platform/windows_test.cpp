@@ -537,6 +537,7 @@ TEST(Frames, AMessageBoxTakesThePressesOfTheWindowsBeforeIt) {
       EXPECT_EQ(before->LeftEdge, 10);
     }
     Qv_InjectKey(before, XK_b, 'b', TRUE, 0);
+    Drain(before);  // its thread has handed the key on
     EXPECT_EQ(Count(Drain(box), QvIDCMP_KeyDown), 1u);
     Window *after = closer.Keep(OpenFramed(10, 300, 200, 100));
     ASSERT_NE(after, nullptr);
