@@ -207,6 +207,9 @@ void GuiThread::Dispatch(platform::Event &event) {
     conn_->eventHandled();
     return;
   }
+  // What the activation asked of this thread before the call is done
+  // before it too (a deactivated window's notice).
+  RunOrderedBefore(event.order);
   RunRequests();
   PutDamage();
   if (event.call) event.call();

@@ -316,8 +316,11 @@ class ViewWindow : public ViewFixture {
     Settle(view);
     return view;
   }
-  // Everything posted to the window so far is done and on the surface.
+  // Everything posted to the window so far is done and on the surface:
+  // what the window system has told its host (its size, as it opens) is
+  // handed to the window first.
   void Settle(Qv_ImageView *view) {
+    Qv_SyncWindow(Host(view));
     ASSERT_TRUE(Qv_SyncWindowObject(view->head.window, kWait));
     ASSERT_TRUE(Qv_SyncWindowObject(view->head.window, kWait));
     Qv_SyncWindow(Host(view));
