@@ -93,14 +93,17 @@ void PostPreview(Qv_ApplyModeStruct *ctx) {
   if (ctx->preview_on) Qv_DoAsyncImageMethod(ctx->image, Qv_PostAsyncMethod, ctx->action, Qv_ModeChanged, 0);
 }
 
-// The committed pixels over the whole image.
+// The committed pixels over the whole image. A preview told every view and
+// thumbnail of its pixels, so the restore is told to them all as well: a
+// view shown smaller keeps reduced copies that a redraw alone leaves as the
+// preview made them.
 void RestoreImage(Qv_Image *image) {
   {
     Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
     if (!locked) return;
     Qv_CopyUndoToImageData(image, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1, 0, 0);
   }
-  Qv_FullRedrawImage(image);
+  Qv_ModifiedAllImageData(image);
 }
 
 void TogglePreview(Qv_ApplyModeStruct *ctx) {
@@ -325,7 +328,12 @@ ULONG Qv_DoApplyModeRequester(Qv_Image *image, CONST_STRPTR modeClass, CONST_STR
     Qv_DisposeObject(ctx.action);
   }
   RestoreAllocation(image, flags);
-  if (!answer) Qv_FullProcessImage(image);
-  Qv_FullRedrawImage(image);
+  if (answer) {
+    Qv_FullRedrawImage(image);
+  } else {
+    // The layers go back over the restored pixels in every view.
+    Qv_FullProcessImage(image);
+    Qv_ModifiedAllImageData(image);
+  }
   return answer;
 }

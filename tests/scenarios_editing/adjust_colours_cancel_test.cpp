@@ -1,0 +1,122 @@
+// Image > Adjust Colours... on a picture too big for its view, worked as a
+// user works it on a private X server, every input by XTest: the preview
+// shows in the picture's own view (drawn smaller) as well as in the
+// requester's, and turning the preview off, then Cancel, show the picture
+// there just as it was before the requester opened.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include "editing_steps.h"
+
+namespace {
+
+using namespace scenario;
+using namespace scenario::editing;
+
+// The picture: the four quadrant colours, each 320 x 240, which its view
+// shows at half size.
+constexpr int kW = 640, kH = 480, kShownW = kW / 2, kShownH = kH / 2;
+constexpr int kHalfZoom = 50;
+constexpr const char *kName = "wide.png";
+
+// Image menu: Adjust Colours... is its ninth row, below two separators.
+constexpr int kAdjustColoursRow = 8, kSeparatorsAbove = 2;
+// The requester, from its top left: the Brightness and Saturation fields,
+// the preview's eye button, a part of its own preview; its Cancel button
+// from its right and bottom.
+constexpr Point kBrightnessField{120, 133}, kSaturationField{120, 112}, kEyeButton{330, 41};
+constexpr Box kPreviewPart{210, 62, 300, 200};
+constexpr int kCancelFromRight = 150, kCancelFromBottom = 22;
+
+Picture Quadrants() {
+  Picture p;
+  p.width = kW;
+  p.height = kH;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) p.rgb.push_back(quadrants::kQuadrant[(y >= kH / 2) * 2 + (x >= kW / 2)]);
+  return p;
+}
+
+class AdjustColoursCancel : public EditingSteps {
+ protected:
+  Box At(const Box &inRequester) const {
+    return requester.box.Inside(inRequester.x, inRequester.y, inRequester.w, inRequester.h);
+  }
+  Point At(Point inRequester) const { return {requester.box.x + inRequester.x, requester.box.y + inRequester.y}; }
+  // Whether the box shows `want` (once it stops changing) within the
+  // bounded wait.
+  bool Shows(const Box &box, const Picture &want) {
+    return WaitUntil([&] { return pixels.Grab(box) == want && pixels.WaitSettled(box, Ms(300), Ms(2000)); });
+  }
+  bool ShowsOtherThan(const Box &box, const Picture &was) {
+    return WaitUntil([&] { return pixels.Grab(box) != was && pixels.WaitSettled(box, Ms(300), Ms(2000)); });
+  }
+  WindowInfo requester;
+};
+
+TEST_F(AdjustColoursCancel, ThePictureShownSmallerComesBackWithThePreviewOffAndOnCancel) {
+  Box shown;
+  Picture before;
+  {
+    Step step("open a 640 x 480 picture");
+    ASSERT_TRUE(Quadrants().Save(folder.Path(kName)));
+    ASSERT_TRUE(StartAgreed({folder.Path(kName)}));
+    ASSERT_TRUE(WaitUntil([&] {
+      const auto now = windows.Find(kName);
+      if (!now) return false;
+      view = *now;
+      before = pixels.ViewImage(view, kW, kH, kHalfZoom);
+      return before.width == kShownW && before.height == kShownH &&
+             before.At(kShownW / 4, kShownH / 4) == quadrants::kQuadrant[0] &&
+             before.At(3 * kShownW / 4, 3 * kShownH / 4) == quadrants::kQuadrant[3];
+    })) << "the view does not show the picture at half size";
+    ASSERT_TRUE(pixels.WaitSettled(view.box));
+    const Point origin = pixels.ViewOrigin(view, kShownW);
+    shown = Box{origin.x, origin.y, kShownW, kShownH};
+    before = pixels.Grab(shown);
+  }
+  Box uncovered;
+  Picture plainPreview;
+  {
+    Step step("Image > Adjust Colours...");
+    PickRow(kImageMenuX, look::kMenuRowY, kAdjustColoursRow, kSeparatorsAbove, "1-adjust-colours-menu");
+    const auto opened = windows.WaitFor("Adjust Colours");
+    ASSERT_TRUE(opened) << "no Adjust Colours requester";
+    requester = *opened;
+    ASSERT_TRUE(pixels.WaitSettled(requester.box));
+    plainPreview = pixels.Grab(At(kPreviewPart));
+    // The part of the picture's view left of the requester.
+    uncovered = Box{shown.x, shown.y, requester.box.x - shown.x, shown.h};
+    ASSERT_FALSE(uncovered.Empty()) << "the requester hides the whole view";
+  }
+  const Picture uncoveredBefore = before.Crop(Box{0, 0, uncovered.w, uncovered.h});
+  {
+    Step step("brightness 30, taken by a click in the next field");
+    input.Click(At(kBrightnessField));
+    input.Chord({XK_Control_L, XK_a});
+    ASSERT_TRUE(input.Type("30"));
+    input.Click(At(kSaturationField));
+    EXPECT_TRUE(ShowsOtherThan(At(kPreviewPart), plainPreview)) << "the requester shows no preview";
+    EXPECT_TRUE(ShowsOtherThan(uncovered, uncoveredBefore)) << "the picture's view shows no preview";
+    Screenshot("2-previewed");
+  }
+  {
+    Step step("the preview off, then on again");
+    input.Click(At(kEyeButton));
+    EXPECT_TRUE(Shows(At(kPreviewPart), plainPreview)) << "the requester still shows the preview";
+    EXPECT_TRUE(Shows(uncovered, uncoveredBefore)) << "the picture's view still shows the preview";
+    Screenshot("3-preview-off");
+    input.Click(At(kEyeButton));
+    EXPECT_TRUE(ShowsOtherThan(uncovered, uncoveredBefore)) << "the preview did not come back";
+  }
+  {
+    Step step("Cancel");
+    input.Click(requester.box.Right() - kCancelFromRight, requester.box.Bottom() - kCancelFromBottom);
+    ASSERT_TRUE(windows.WaitGone("Adjust Colours")) << "the requester stayed";
+    EXPECT_TRUE(Shows(shown, before)) << "the picture's view still shows the preview after Cancel";
+    Screenshot("4-cancelled");
+  }
+}
+
+}  // namespace
