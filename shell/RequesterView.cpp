@@ -8,8 +8,10 @@
 #include "Qv/Group.h"
 #include "Qv/Root.h"
 #include "Qv/VirtualGroup.h"
+#include "Qv/main.h"
 #include "Vls/ImageView.h"
 #include "Vls/lib/record/image.h"
+#include "Vls/lib/record/imagebase.h"
 
 namespace {
 
@@ -28,6 +30,22 @@ Qv_ImageView *ViewToRestore(Qv_Image *image, Qv_ImageView *previous) {
     if (!first) first = view;
   }
   return first;
+}
+
+// The zoom of the image's current view, read while no view can close; -1
+// without one.
+LONG CurrentViewZoom(Qv_Image *image) {
+  Qv_ImageLockGuard locked(image, QvImageLock_SharedInner);
+  Qv_ImageView *view = locked ? image->current_view.load() : nullptr;
+  return view ? LONG(Qv_DoImageViewMethod(view, Qv_GetImageViewZoom)) : -1;
+}
+
+// The zoom fields show the zoom the root image last told of, which was the
+// requester's view's own; the image's current view now tells its zoom.
+void TellCurrentViewZoom(Qv_Image *image) {
+  const LONG percent = CurrentViewZoom(image);
+  if (percent < 0 || !Qv_ImageBase || !Qv_ImageBase->RootImage) return;
+  Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_SetImageViewZoom, percent);
 }
 
 }  // namespace
@@ -81,6 +99,7 @@ void Qv_FreeImageViewForRequester(ULONG group) {
     // closed meanwhile has already handed the slot on.
     Qv_ImageView *expected = view;
     image->current_view.compare_exchange_strong(expected, ViewToRestore(image, record->previous_view));
+    TellCurrentViewZoom(image);
   }
   // The stand-in window is no window of the view's own: the view must not
   // close or dispose it.

@@ -2,7 +2,9 @@
 // user works it on a private X server, every input by XTest: the preview
 // shows in the picture's own view (drawn smaller) as well as in the
 // requester's, and turning the preview off, then Cancel, show the picture
-// there just as it was before the requester opened.
+// there just as it was before the requester opened; once the requester is
+// gone, the toolbar's zoom field shows the zoom of the picture's view
+// again, not that of the requester's.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -28,6 +30,8 @@ constexpr int kAdjustColoursRow = 8, kSeparatorsAbove = 2;
 constexpr Point kBrightnessField{120, 133}, kSaturationField{120, 112}, kEyeButton{330, 41};
 constexpr Box kPreviewPart{210, 62, 300, 200};
 constexpr int kCancelFromRight = 150, kCancelFromBottom = 22;
+// The toolbar's zoom field with the zoom-out button before it.
+constexpr Box kZoomField{296, 20, 56, 20};
 
 Picture Quadrants() {
   Picture p;
@@ -52,13 +56,9 @@ class AdjustColoursCancel : public EditingSteps {
   bool ShowsOtherThan(const Box &box, const Picture &was) {
     return WaitUntil([&] { return pixels.Grab(box) != was && pixels.WaitSettled(box, Ms(300), Ms(2000)); });
   }
-  WindowInfo requester;
-};
-
-TEST_F(AdjustColoursCancel, ThePictureShownSmallerComesBackWithThePreviewOffAndOnCancel) {
-  Box shown;
-  Picture before;
-  {
+  // Starts the program with the picture and waits until its view shows
+  // it at half size: where (`shown`) and how (`before`).
+  void OpenWide() {
     Step step("open a 640 x 480 picture");
     ASSERT_TRUE(Quadrants().Save(folder.Path(kName)));
     ASSERT_TRUE(StartAgreed({folder.Path(kName)}));
@@ -76,15 +76,30 @@ TEST_F(AdjustColoursCancel, ThePictureShownSmallerComesBackWithThePreviewOffAndO
     shown = Box{origin.x, origin.y, kShownW, kShownH};
     before = pixels.Grab(shown);
   }
-  Box uncovered;
-  Picture plainPreview;
-  {
-    Step step("Image > Adjust Colours...");
+  // Image > Adjust Colours..., once the requester is drawn.
+  void OpenRequester() {
     PickRow(kImageMenuX, look::kMenuRowY, kAdjustColoursRow, kSeparatorsAbove, "1-adjust-colours-menu");
     const auto opened = windows.WaitFor("Adjust Colours");
     ASSERT_TRUE(opened) << "no Adjust Colours requester";
     requester = *opened;
     ASSERT_TRUE(pixels.WaitSettled(requester.box));
+  }
+  void Cancel() {
+    input.Click(requester.box.Right() - kCancelFromRight, requester.box.Bottom() - kCancelFromBottom);
+    ASSERT_TRUE(windows.WaitGone("Adjust Colours")) << "the requester stayed";
+  }
+  WindowInfo requester;
+  Box shown;
+  Picture before;
+};
+
+TEST_F(AdjustColoursCancel, ThePictureShownSmallerComesBackWithThePreviewOffAndOnCancel) {
+  ASSERT_NO_FATAL_FAILURE(OpenWide());
+  Box uncovered;
+  Picture plainPreview;
+  {
+    Step step("Image > Adjust Colours...");
+    ASSERT_NO_FATAL_FAILURE(OpenRequester());
     plainPreview = pixels.Grab(At(kPreviewPart));
     // The part of the picture's view left of the requester.
     uncovered = Box{shown.x, shown.y, requester.box.x - shown.x, shown.h};
@@ -112,10 +127,30 @@ TEST_F(AdjustColoursCancel, ThePictureShownSmallerComesBackWithThePreviewOffAndO
   }
   {
     Step step("Cancel");
-    input.Click(requester.box.Right() - kCancelFromRight, requester.box.Bottom() - kCancelFromBottom);
-    ASSERT_TRUE(windows.WaitGone("Adjust Colours")) << "the requester stayed";
+    ASSERT_NO_FATAL_FAILURE(Cancel());
     EXPECT_TRUE(Shows(shown, before)) << "the picture's view still shows the preview after Cancel";
     Screenshot("4-cancelled");
+  }
+}
+
+TEST_F(AdjustColoursCancel, TheToolbarShowsTheZoomOfThePicturesViewAgain) {
+  ASSERT_NO_FATAL_FAILURE(OpenWide());
+  // The field follows the view's zoom a little after the view shows.
+  ASSERT_TRUE(pixels.WaitSettled(kZoomField, Ms(1500)));
+  const Picture zoomBefore = pixels.Grab(kZoomField);
+  {
+    Step step("Image > Adjust Colours..., Cancel");
+    ASSERT_NO_FATAL_FAILURE(OpenRequester());
+    Screenshot("2-requester");
+    ASSERT_NO_FATAL_FAILURE(Cancel());
+  }
+  {
+    Step step("the toolbar's zoom field");
+    // The field, uncovered, may show what it showed before for a moment
+    // ere the zoom told while the requester was open reaches it.
+    ASSERT_TRUE(pixels.WaitSettled(kZoomField, Ms(1500)));
+    EXPECT_EQ(pixels.Grab(kZoomField), zoomBefore) << "the zoom field does not show the view's zoom";
+    Screenshot("3-cancelled");
   }
 }
 
