@@ -40,8 +40,9 @@ LONG CurrentViewZoom(Qv_Image *image) {
   return view ? LONG(Qv_DoImageViewMethod(view, Qv_GetImageViewZoom)) : -1;
 }
 
-// The zoom fields show the zoom the root image last told of, which was the
-// requester's view's own; the image's current view now tells its zoom.
+// The zoom fields (the toolbar's, a requester's magnifier) show the zoom the
+// root image last told of; the image's current view, made or given back
+// here, tells its own.
 void TellCurrentViewZoom(Qv_Image *image) {
   const LONG percent = CurrentViewZoom(image);
   if (percent < 0 || !Qv_ImageBase || !Qv_ImageBase->RootImage) return;
@@ -87,6 +88,7 @@ ULONG Qv_AllocImageViewForRequester(Qv_Image *image) {
   record->view->head.virtual_group = record->virtual_group;
   record->view->head.window = record->window;
   record->previous_view = image->current_view.exchange(record->view);
+  TellCurrentViewZoom(image);
   return record->group;
 }
 

@@ -12,6 +12,8 @@
 // Qv_FreeImageViewForRequester(group): the image gets its previous current
 // view back; the group (taken out of its parent by the caller) goes with
 // the view. Both run on the requester's thread; neither waits for input.
+// Each has the image's current view, once made or given back, tell its zoom
+// to the zoom fields (the toolbar's, a requester's magnifier).
 #pragma once
 
 #include "host/exec/types.h"

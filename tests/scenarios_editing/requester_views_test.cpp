@@ -1,13 +1,17 @@
-// Image > Adjust Colours... on a picture too big for its view, worked as a
-// user works it on a private X server, every input by XTest: the preview
-// shows in the picture's own view (drawn smaller) as well as in the
-// requester's, and turning the preview off, then Cancel, show the picture
-// there just as it was before the requester opened; once the requester is
-// gone, the toolbar's zoom field shows the zoom of the picture's view
-// again, not that of the requester's.
+// Requesters with a view of their own (Image > Adjust Colours..., Image >
+// Crop...) on a picture too big for its view, worked as a user works them
+// on a private X server, every input by XTest: the preview shows in the
+// picture's own view (drawn smaller) as well as in the requester's, and
+// turning the preview off, then Cancel, show the picture there just as it
+// was before the requester opened; once the requester is gone, the
+// toolbar's zoom field shows the zoom of the picture's view again, not that
+// of the requester's; the crop requester's zoom field shows the zoom of its
+// own view from the start.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+
+#include <string>
 
 #include "editing_steps.h"
 
@@ -22,8 +26,9 @@ constexpr int kW = 640, kH = 480, kShownW = kW / 2, kShownH = kH / 2;
 constexpr int kHalfZoom = 50;
 constexpr const char *kName = "wide.png";
 
-// Image menu: Adjust Colours... is its ninth row, below two separators.
-constexpr int kAdjustColoursRow = 8, kSeparatorsAbove = 2;
+// Image menu: Crop... and Adjust Colours... are its eighth and ninth rows,
+// below two separators.
+constexpr int kCropRow = 7, kAdjustColoursRow = 8, kSeparatorsAbove = 2;
 // The requester, from its top left: the Brightness and Saturation fields,
 // the preview's eye button, a part of its own preview; its Cancel button
 // from its right and bottom.
@@ -32,6 +37,10 @@ constexpr Box kPreviewPart{210, 62, 300, 200};
 constexpr int kCancelFromRight = 150, kCancelFromBottom = 22;
 // The toolbar's zoom field with the zoom-out button before it.
 constexpr Box kZoomField{296, 20, 56, 20};
+// The crop requester, from its top left: its zoom buttons and the inside
+// of its zoom field.
+constexpr Point kCropZoomIn{24, 86}, kCropZoomOut{44, 86};
+constexpr Box kCropZoomField{57, 79, 40, 13};
 
 Picture Quadrants() {
   Picture p;
@@ -42,7 +51,7 @@ Picture Quadrants() {
   return p;
 }
 
-class AdjustColoursCancel : public EditingSteps {
+class RequesterViews : public EditingSteps {
  protected:
   Box At(const Box &inRequester) const {
     return requester.box.Inside(inRequester.x, inRequester.y, inRequester.w, inRequester.h);
@@ -76,14 +85,15 @@ class AdjustColoursCancel : public EditingSteps {
     shown = Box{origin.x, origin.y, kShownW, kShownH};
     before = pixels.Grab(shown);
   }
-  // Image > Adjust Colours..., once the requester is drawn.
-  void OpenRequester() {
-    PickRow(kImageMenuX, look::kMenuRowY, kAdjustColoursRow, kSeparatorsAbove, "1-adjust-colours-menu");
-    const auto opened = windows.WaitFor("Adjust Colours");
-    ASSERT_TRUE(opened) << "no Adjust Colours requester";
+  // The Image menu's row `row`, once the requester titled `title` is drawn.
+  void OpenRequester(int row = kAdjustColoursRow, const std::string &title = "Adjust Colours") {
+    PickRow(kImageMenuX, look::kMenuRowY, row, kSeparatorsAbove, "1-image-menu");
+    const auto opened = windows.WaitFor(title);
+    ASSERT_TRUE(opened) << "no " << title << " requester";
     requester = *opened;
     ASSERT_TRUE(pixels.WaitSettled(requester.box));
   }
+  // The Adjust Colours requester's Cancel.
   void Cancel() {
     input.Click(requester.box.Right() - kCancelFromRight, requester.box.Bottom() - kCancelFromBottom);
     ASSERT_TRUE(windows.WaitGone("Adjust Colours")) << "the requester stayed";
@@ -93,7 +103,7 @@ class AdjustColoursCancel : public EditingSteps {
   Picture before;
 };
 
-TEST_F(AdjustColoursCancel, ThePictureShownSmallerComesBackWithThePreviewOffAndOnCancel) {
+TEST_F(RequesterViews, ThePictureShownSmallerComesBackWithThePreviewOffAndOnCancel) {
   ASSERT_NO_FATAL_FAILURE(OpenWide());
   Box uncovered;
   Picture plainPreview;
@@ -133,7 +143,7 @@ TEST_F(AdjustColoursCancel, ThePictureShownSmallerComesBackWithThePreviewOffAndO
   }
 }
 
-TEST_F(AdjustColoursCancel, TheToolbarShowsTheZoomOfThePicturesViewAgain) {
+TEST_F(RequesterViews, TheToolbarShowsTheZoomOfThePicturesViewAgain) {
   ASSERT_NO_FATAL_FAILURE(OpenWide());
   // The field follows the view's zoom a little after the view shows.
   ASSERT_TRUE(pixels.WaitSettled(kZoomField, Ms(1500)));
@@ -151,6 +161,29 @@ TEST_F(AdjustColoursCancel, TheToolbarShowsTheZoomOfThePicturesViewAgain) {
     ASSERT_TRUE(pixels.WaitSettled(kZoomField, Ms(1500)));
     EXPECT_EQ(pixels.Grab(kZoomField), zoomBefore) << "the zoom field does not show the view's zoom";
     Screenshot("3-cancelled");
+  }
+}
+
+TEST_F(RequesterViews, TheCropRequestersZoomFieldShowsItsViewsZoom) {
+  ASSERT_NO_FATAL_FAILURE(OpenWide());
+  Picture opened;
+  {
+    Step step("Image > Crop...");
+    ASSERT_NO_FATAL_FAILURE(OpenRequester(kCropRow, "Crop"));
+    opened = pixels.Grab(At(kCropZoomField));
+    Screenshot("2-crop");
+  }
+  {
+    Step step("out and in again with the requester's zoom buttons");
+    // The view's zoom one step out and back: the field then shows it, as
+    // it should have from the start.
+    input.Click(At(kCropZoomOut));
+    ASSERT_TRUE(ShowsOtherThan(At(kCropZoomField), opened)) << "zooming out changed nothing";
+    const Picture out = pixels.Grab(At(kCropZoomField));
+    input.Click(At(kCropZoomIn));
+    ASSERT_TRUE(ShowsOtherThan(At(kCropZoomField), out)) << "zooming in changed nothing";
+    Screenshot("3-out-and-in");
+    EXPECT_EQ(pixels.Grab(At(kCropZoomField)), opened) << "the field showed another zoom than its view's";
   }
 }
 
