@@ -289,6 +289,41 @@ TEST_F(MediaPanel, TheSizeSliderDraggedUpPaintsAWiderStroke) {
   }
 }
 
+// A smudge pushes the red quadrant's colour into the green one, and a
+// pencil stroke after it, over the grey quadrant, leaves the smudge as it
+// was: the step fixes the smudge first, it does not rebuild the picture
+// from the pixels before it.
+TEST_F(MediaPanel, ASmudgeStaysThroughTheStrokeAfterIt) {
+  Point origin;
+  ASSERT_NO_FATAL_FAILURE(StartWithFixtureShown(&origin));
+  const Box green{origin.x + 40, origin.y, 40, 30}, grey{origin.x + 40, origin.y + 30, 40, 30};
+  // Away from the view, so that no brush outline shows in it.
+  const Point away{viewBox.Right() + 40, viewBox.y + 40};
+  int smudged = 0;
+  {
+    Step step("Smudge from the red quadrant into the green one");
+    input.Click(kMediaTab);
+    ASSERT_TRUE(pixels.WaitSettled(Face()));
+    ASSERT_NO_FATAL_FAILURE(Choose([](const Box &m) { return Point{m.x + 12, m.Bottom() - 20}; }));
+    input.Drag({origin.x + 25, origin.y + 15}, {origin.x + 60, origin.y + 15}, 20);
+    input.MoveTo(away);
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Count(green, kGreen) < 40 * 30; })) << "the smudge pushed no red";
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    smudged = pixels.Count(green, kGreen);
+    Screenshot("smudged");
+  }
+  {
+    Step step("a Pencil stroke over the grey quadrant");
+    ASSERT_NO_FATAL_FAILURE(Choose([](const Box &m) { return Point{m.Right() - 12, m.y + 20}; }));
+    input.Drag({origin.x + 45, origin.y + 45}, {origin.x + 75, origin.y + 45}, 10);
+    input.MoveTo(away);
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Count(grey, kGrey) < 40 * 30; })) << "no stroke";
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    Screenshot("stroke-after-smudge");
+    EXPECT_EQ(pixels.Count(green, kGreen), smudged) << "the stroke took the smudge away";
+  }
+}
+
 // The magnify tool's very first drag, into the view just after the tool
 // was chosen in the toolbar (the view's window not the active one), zooms
 // in: the red quadrant grows on the screen. (A press made before the
