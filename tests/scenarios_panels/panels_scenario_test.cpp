@@ -215,6 +215,15 @@ class MediaPanel : public ImageControlPanel {
     input.Click(where(*menu));
     EXPECT_TRUE(windows.WaitNoPopUps()) << "the menu stayed open";
   }
+  // The same, then waits for the panel's picture to change: the panel shows
+  // a preset once the image has taken it, and a press before that paints
+  // with the medium before it.
+  void ChooseAndWait(const std::function<Point(const Box &)> &where) {
+    const Picture before = pixels.Grab(Face());
+    ASSERT_NO_FATAL_FAILURE(Choose(where));
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(Face()) != before; })) << "the preset was not taken";
+    ASSERT_TRUE(pixels.WaitSettled(Face()));
+  }
 };
 
 TEST_F(MediaPanel, EveryPresetIsChosenFromThePictureMenuTheFirstToo) {
@@ -304,7 +313,7 @@ TEST_F(MediaPanel, ASmudgeStaysThroughTheStrokeAfterIt) {
     Step step("Smudge from the red quadrant into the green one");
     input.Click(kMediaTab);
     ASSERT_TRUE(pixels.WaitSettled(Face()));
-    ASSERT_NO_FATAL_FAILURE(Choose([](const Box &m) { return Point{m.x + 12, m.Bottom() - 20}; }));
+    ASSERT_NO_FATAL_FAILURE(ChooseAndWait([](const Box &m) { return Point{m.x + 12, m.Bottom() - 20}; }));
     input.Drag({origin.x + 25, origin.y + 15}, {origin.x + 60, origin.y + 15}, 20);
     input.MoveTo(away);
     ASSERT_TRUE(WaitUntil([&] { return pixels.Count(green, kGreen) < 40 * 30; })) << "the smudge pushed no red";
@@ -314,7 +323,7 @@ TEST_F(MediaPanel, ASmudgeStaysThroughTheStrokeAfterIt) {
   }
   {
     Step step("a Pencil stroke over the grey quadrant");
-    ASSERT_NO_FATAL_FAILURE(Choose([](const Box &m) { return Point{m.Right() - 12, m.y + 20}; }));
+    ASSERT_NO_FATAL_FAILURE(ChooseAndWait([](const Box &m) { return Point{m.Right() - 12, m.y + 20}; }));
     input.Drag({origin.x + 45, origin.y + 45}, {origin.x + 75, origin.y + 45}, 10);
     input.MoveTo(away);
     ASSERT_TRUE(WaitUntil([&] { return pixels.Count(grey, kGrey) < 40 * 30; })) << "no stroke";
