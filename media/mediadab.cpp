@@ -343,6 +343,10 @@ void Qv__MediaSmearDab(Qv_RootMediaObject *self, const Qv_MediaDrawMsg &msg, LON
     Qv_ProcessLayer(target, c.x1 - ox, c.y1 - oy, c.x2 - ox, c.y2 - oy);
   }
   owner->direct_edit += 1;
+  // The smeared pixels are in the owner's image planes only: until a fix
+  // commits them, the compositor must not rebuild those planes from the
+  // committed ones, and a replay restores the committed pixels first.
+  owner->restore_pending += 1;
   {
     // The owner's pixels are what its views show.
     const Qv_PixelHold writing(owner, Qv_PixelAccess::Write);

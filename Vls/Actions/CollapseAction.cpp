@@ -235,6 +235,14 @@ bool SaveAndCommit(Qv_CollapseActionObject *self, Qv_Image *target) {
     return false;
   }
   SaveSpans(target, spans, saved);
+  if (target->restore_pending) {
+    // Pixels a medium wrote straight into the image (a smudge) are
+    // committed first; the layers are then composited over them as over
+    // any committed pixels, and committed with them below.
+    Qv_CopyImageToUndoData(target, 0, 0, LONG(target->width) - 1, LONG(target->height) - 1, 0, 0);
+    target->restore_pending = 0;
+    Qv_FullProcessImage(target);
+  }
   if (self->variant != 2) PaintedSpans(target, true);
   bool any = false;
   for (size_t y = 0; y < spans.size(); ++y) {
@@ -253,7 +261,6 @@ bool SaveAndCommit(Qv_CollapseActionObject *self, Qv_Image *target) {
   if (self->variant != 2) {
     for (Qv_Image *l = first_layer(target); l; l = next_layer(l))
       EmptyLayer(l->kind == QvImageKind_ImageLayer && l->current_layer ? l->current_layer : l);
-    target->restore_pending = 0;
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -717,6 +718,30 @@ TEST_F(History, UndoOfAFixOrAFlattenGivesBackTheLayersAndTheBase) {
       EXPECT_FLOAT_EQ(depth == 96 ? image->fundo_r[5][5] : float(image->undo_r[5][5]), grey);
     }
   }
+}
+
+// Pixels a medium wrote straight into the image (a smudge) wait, with the
+// compositor stopped, for the next step: it fixes them first, so the step
+// shows, the edit stays and is committed, and paint put on the layer
+// meanwhile is baked with it rather than dropped.
+TEST_F(History, PixelsEditedInTheImageAreFixedWithTheLayersByTheNextStep) {
+  Qv_Image *image = Image(24);
+  ASSERT_TRUE(image);
+  Qv_Image *layer = image->current_layer;
+  image->data_b[2][2] = 200;
+  image->restore_pending = 1;
+  Qv_RenderRectangle(layer, 12, 2, 14, 4, 255, 0xFFFFFF);
+  Qv_ModifiedLayer(layer, 12, 2, 14, 4);
+  Stroke(image, Box(3, 8, 6, 10), 255);
+  EXPECT_EQ(image->restore_pending, 0u);
+  EXPECT_EQ(image->data_b[2][2], 200) << "the edit was lost";
+  EXPECT_EQ(image->undo_b[2][2], 200) << "the edit was not committed";
+  for (const auto &[x, y] : {std::pair{13, 3}, std::pair{4, 9}}) {
+    SCOPED_TRACE(testing::Message() << x << "," << y);
+    EXPECT_EQ(image->data_r[y][x], 255);
+    EXPECT_EQ(image->data_g[y][x], 0);
+  }
+  EXPECT_EQ(image->undo_r[3][13], 255) << "the layer's paint was dropped by the fix";
 }
 
 // Spans beyond 65535 columns are saved and written back whole.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Vls/lib/compose/compose.h"
+#include "Vls/lib/record/imagehistory.h"
 #include "host/exec/workers.h"
 #include "media_testutil.h"
 
@@ -411,6 +412,32 @@ TEST_F(BrushEngine, EachStrokeKeepsItsOwnLastPoint) {
   EXPECT_EQ(b->data_g[10][30], 255);
   EndStroke(m, a, layer_a);
   EndStroke(m, b, layer_b);
+}
+
+// A smudge lives in the image's own pixels until a fix commits it: a
+// recomposite of the image (the next stroke's) keeps it, and rebuilding the
+// layer from its history (an undo) brings back the committed picture.
+TEST_F(BrushEngine, SmudgeOutlivesARecompositeAndARebuildTakesItBack) {
+  Qv_Image *layer = nullptr;
+  Qv_Image *image = ImageWithLayer(60, 20, 24, &layer);
+  ASSERT_TRUE(image && layer && image->undo_r);
+  for (LONG y = 0; y < 20; ++y)
+    for (LONG x = 0; x < 60; ++x)
+      image->data_r[y][x] = 255, image->data_g[y][x] = x < 20 ? 0 : 255, image->data_b[y][x] = x < 20 ? 0 : 255;
+  Qv_CopyImageToUndoData(image, 0, 0, 59, 19, 0, 0);
+  const ULONG m = Medium();
+  Qv_DoMethod(m, Qv_SetMediaSmearMode, 1);
+  Qv_DoMethod(m, Qv_SetMediaSize, 9);
+  Qv_DoMethod(m, Qv_SetMediaPressure, 255);
+  Line(m, image, layer, QvMediaButton_Add, 10, 10, 30, 10);
+  Dab(m, image, layer, QvMediaButton_Add, 30, 10);
+  EndStroke(m, image, layer);
+  ASSERT_LT(image->data_g[10][25], 200) << "the smudge pushed no red";
+  Qv_FullProcessImage(image);
+  EXPECT_LT(image->data_g[10][25], 200) << "a recomposite wiped the smudge";
+  Qv_RedoAllLayerActions(layer);
+  EXPECT_EQ(image->data_g[10][25], 255) << "the rebuild kept the smudge";
+  EXPECT_EQ(image->data_g[10][5], 0);
 }
 
 // Painting a layer of an image recomposites just the rows the stroke

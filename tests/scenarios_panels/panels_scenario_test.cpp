@@ -215,6 +215,15 @@ class MediaPanel : public ImageControlPanel {
     input.Click(where(*menu));
     EXPECT_TRUE(windows.WaitNoPopUps()) << "the menu stayed open";
   }
+  // The same, then waits for the panel's picture to change: the panel shows
+  // a preset once the image has taken it, and a press before that paints
+  // with the medium before it.
+  void ChooseAndWait(const std::function<Point(const Box &)> &where) {
+    const Picture before = pixels.Grab(Face());
+    ASSERT_NO_FATAL_FAILURE(Choose(where));
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(Face()) != before; })) << "the preset was not taken";
+    ASSERT_TRUE(pixels.WaitSettled(Face()));
+  }
 };
 
 TEST_F(MediaPanel, EveryPresetIsChosenFromThePictureMenuTheFirstToo) {
@@ -286,6 +295,41 @@ TEST_F(MediaPanel, TheSizeSliderDraggedUpPaintsAWiderStroke) {
     ASSERT_TRUE(pixels.WaitSettled(viewBox));
     Screenshot("wider");
     EXPECT_GE(strokeWidth(20, kBlue), before + kSizeDrag) << before << " rows before";
+  }
+}
+
+// A smudge pushes the red quadrant's colour into the green one, and a
+// pencil stroke after it, over the grey quadrant, leaves the smudge as it
+// was: the step fixes the smudge first, it does not rebuild the picture
+// from the pixels before it.
+TEST_F(MediaPanel, ASmudgeStaysThroughTheStrokeAfterIt) {
+  Point origin;
+  ASSERT_NO_FATAL_FAILURE(StartWithFixtureShown(&origin));
+  const Box green{origin.x + 40, origin.y, 40, 30}, grey{origin.x + 40, origin.y + 30, 40, 30};
+  // Away from the view, so that no brush outline shows in it.
+  const Point away{viewBox.Right() + 40, viewBox.y + 40};
+  int smudged = 0;
+  {
+    Step step("Smudge from the red quadrant into the green one");
+    input.Click(kMediaTab);
+    ASSERT_TRUE(pixels.WaitSettled(Face()));
+    ASSERT_NO_FATAL_FAILURE(ChooseAndWait([](const Box &m) { return Point{m.x + 12, m.Bottom() - 20}; }));
+    input.Drag({origin.x + 25, origin.y + 15}, {origin.x + 60, origin.y + 15}, 20);
+    input.MoveTo(away);
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Count(green, kGreen) < 40 * 30; })) << "the smudge pushed no red";
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    smudged = pixels.Count(green, kGreen);
+    Screenshot("smudged");
+  }
+  {
+    Step step("a Pencil stroke over the grey quadrant");
+    ASSERT_NO_FATAL_FAILURE(ChooseAndWait([](const Box &m) { return Point{m.Right() - 12, m.y + 20}; }));
+    input.Drag({origin.x + 45, origin.y + 45}, {origin.x + 75, origin.y + 45}, 10);
+    input.MoveTo(away);
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Count(grey, kGrey) < 40 * 30; })) << "no stroke";
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    Screenshot("stroke-after-smudge");
+    EXPECT_EQ(pixels.Count(green, kGreen), smudged) << "the stroke took the smudge away";
   }
 }
 

@@ -53,11 +53,14 @@ void TakeChosenMode(Qv_Image *root) {
 
 // Pending layer changes are brought up to date before a new step is
 // recorded on the layer, so that the step starts from what the user sees.
+// Pixels a medium edited straight in the image (a smudge) are pending too:
+// until they are fixed the compositor leaves the image alone, so the new
+// step would not show.
 void BringUpToDate(Qv_Image *layer) {
   Qv_Image *root = Qv_RootImageOf(layer);
   TakeChosenMode(root);
   const bool pending = layer->needs_fixing || (layer->current_layer && layer->current_layer->needs_fixing);
-  if (!pending || !root || root == layer) return;
+  if (!root || root == layer || !(pending || root->restore_pending)) return;
   Qv_Image *current = root->current_layer;
   const bool only_layer = current && Qv_RootImageOf(current) == root && !next_layer(first_layer(root));
   if (root->restore_pending) {
