@@ -5,12 +5,16 @@
 //
 // | id       | name            | handling                                          |
 // |----------|-----------------|---------------------------------------------------|
-// | 0x110014 | Qv_SetMediaSize | a percentage of the source's width, then forwarded |
+// | 0x110014 | Qv_SetMediaSize | a percentage of the source's width, kept, forwarded |
+// | 0x11001E | Qv_GetMediaSize | the percentage last set                            |
 // | 0x110050 | Qv_DrawMedia    | dabs are stamped here; lines and curves forwarded  |
 //
-// A new source keeps the brush's pixel size (the size last set), so
-// changing the picture does not change how large the brush paints.
+// The size is kept as the percentage it was set as, and a new source is
+// painted at that share of its width. The size read back is that same
+// percentage, so a step that puts the medium's settings back (an undo or a
+// replay) gives the brush exactly the size it painted with.
 #include <algorithm>
+#include <atomic>
 
 #include "Vls/lib/compose/blit.h"
 #include "Vls/lib/record/image.h"
@@ -22,7 +26,10 @@ namespace {
 
 struct ImageMediaObject {
   Qv_Object header;
+  LONG percent;  // the size as last set; 0 until it is set
 };
+
+ImageMediaObject *Self(Qv_Object *obj) { return reinterpret_cast<ImageMediaObject *>(obj); }
 
 // Pins the RootMedia part for a scope.
 class PartRef {
@@ -41,12 +48,26 @@ class PartRef {
   Qv_RootMediaObject *part_;
 };
 
+// The part's size for a percentage: a share of the source's width, or the
+// value itself while there is no source.
+IPTR PixelsOf(const Qv_RootMediaObject *part, LONG percent) {
+  if (!part || !part->master) return IPTR(percent);
+  return IPTR(ULONG(part->master->width) * ULONG(percent) / 100u);
+}
+
+// The percentage is bounded as the part bounds a pixel size.
 IPTR SetSize(Qv_Object *obj, IPTR *args) {
+  const LONG percent = std::clamp<LONG>(Qv_WordToLONG(args[0]), 1, QvMediaMaxSize);
+  std::atomic_ref<LONG>(Self(obj)->percent).store(percent, std::memory_order_relaxed);
   PartRef part(obj);
-  IPTR value = args[0];
-  if (part && part->master) value = IPTR(ULONG(part->master->width) * ULONG(value) / 100u);
-  IPTR words[2] = {value, 0};
+  IPTR words[2] = {PixelsOf(part.get(), percent), 0};
   return Qv_DoMethodA(obj->SuperHandle, Qv_SetMediaSize, words);
+}
+
+IPTR GetSize(Qv_Object *obj, IPTR *args) {
+  if (const LONG percent = std::atomic_ref<LONG>(Self(obj)->percent).load(std::memory_order_relaxed))
+    return qv::ToWord(percent);
+  return Qv_DoMethodA(obj->SuperHandle, Qv_GetMediaSize, args);
 }
 
 // The pen raises a picture dab from 88/255 of the medium pressure (no
@@ -57,7 +78,8 @@ ULONG StampStrength(ULONG pressure, const Qv_MediaDrawMsg &msg) {
 }
 
 // Takes the picture the dab paints with; the brush is rebuilt only when it
-// changed, at the pixel size the brush had.
+// changed, at the percentage last set (or, never set, the part's size taken
+// as one).
 void FollowSource(Qv_Object *obj, Qv_RootMediaObject *part, Qv_Image *image, Qv_Image *layer) {
   Qv_Image *source = image, *alpha = nullptr;
   if (Qv_Image *secondary = layer->secondary_image) {
@@ -67,7 +89,9 @@ void FollowSource(Qv_Object *obj, Qv_RootMediaObject *part, Qv_Image *image, Qv_
   if (!source || source == part->master) return;
   Qv_DoMethod(obj->SuperHandle, Qv_SetMediaMasterImage, source);
   Qv_DoMethod(obj->SuperHandle, Qv_SetMediaAlphaImage, alpha);
-  Qv_DoMethod(obj->SuperHandle, Qv_SetMediaSize, part->size ? part->size : part->width);
+  const LONG percent = std::atomic_ref<LONG>(Self(obj)->percent).load(std::memory_order_relaxed);
+  const LONG share = percent ? percent : part->size ? part->size : part->width;
+  Qv_DoMethod(obj->SuperHandle, Qv_SetMediaSize, PixelsOf(part, share));
 }
 
 void Stamp(Qv_RootMediaObject *part, const Qv_MediaDrawMsg &msg) {
@@ -83,7 +107,14 @@ void Stamp(Qv_RootMediaObject *part, const Qv_MediaDrawMsg &msg) {
   const LONG y2 = std::min({top + bh - 1, LONG(layer->height) - 1, LONG(image->height) - 1});
   if (x1 > x2 || y1 > y2) return;
   const bool add = LONG(msg.button) == QvMediaButton_Add;
-  if (alpha && alpha->depth == 24 && LONG(alpha->width) >= bw && LONG(alpha->height) >= bh) {
+  const bool masked = alpha && alpha->depth == 24 && LONG(alpha->width) >= bw && LONG(alpha->height) >= bh;
+  if (!add && !masked) return;  // restoring needs the alpha brush
+  // The stamped pixels are the image's own until a fix commits them: the
+  // compositor leaves them alone meanwhile, and a replay (an undo) first
+  // restores the committed pixels, then stamps the strokes kept again.
+  image->direct_edit += 1;
+  image->restore_pending += 1;
+  if (masked) {
     UBYTE **dest[3] = {image->data_r, image->data_g, image->data_b};
     UBYTE **undo[3] = {image->undo_r, image->undo_g, image->undo_b};
     UBYTE **colour[3] = {brush->data_r, brush->data_g, brush->data_b};
@@ -95,10 +126,13 @@ void Stamp(Qv_RootMediaObject *part, const Qv_MediaDrawMsg &msg) {
         MergeDataViaAlphaAndTrans(dest[c][y] + x1, source, mask[c][y - top] + (x1 - left), UBYTE(p), x2 - x1 + 1);
       }
     }
-  } else if (add) {
-    Qv_BlitImageToImage(image, x1, y1, brush, x1 - left, y1 - top, x2 - x1 + 1, y2 - y1 + 1, LONG(p), 0);
   } else {
-    return;  // restoring needs the alpha brush
+    // Into the data planes only: the committed planes keep the picture
+    // before the stroke, which an undo restores.
+    Qv_ImagePlanes data = Qv_ImagePlanesOf(image);
+    data.undo_r = data.undo_g = data.undo_b = data.undo_single = nullptr;
+    data.fundo_r = data.fundo_g = data.fundo_b = data.fundo_single = nullptr;
+    Qv__BlitPlanes(data, x1, y1, Qv_ImagePlanesOf(brush), x1 - left, y1 - top, x2 - x1 + 1, y2 - y1 + 1, LONG(p), 0);
   }
   if (!(msg.draw_flags & QvMediaDraw_Preview)) Qv_ModifiedImageData(layer->owner ? layer->owner : image, x1, y1, x2, y2);
 }
@@ -119,6 +153,7 @@ IPTR DrawMedia(Qv_Object *obj, IPTR *args) {
 IPTR DoImageMedia(Qv_Object *obj, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_SetMediaSize: return SetSize(obj, args);
+    case Qv_GetMediaSize: return GetSize(obj, args);
     case Qv_DrawMedia: return DrawMedia(obj, args);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Vls/lib/record/imagehistory.h"
 #include "media_testutil.h"
 
 namespace {
@@ -66,8 +67,8 @@ class PictureBrush : public MediaFixture {
 
 // The size is a percentage of the picture's width; the brush follows the
 // picture painted, is rebuilt only when the picture changes, and keeps its
-// pixel size when it does.
-TEST_F(PictureBrush, SizeFollowsThePictureAndStaysInPixels) {
+// share of the width when it does.
+TEST_F(PictureBrush, SizeIsAShareOfThePicturesWidth) {
   Qv_Image *layer = nullptr, *layer2 = nullptr;
   Qv_Image *image = Picture(640, 200, &layer), *other = Picture(400, 400, &layer2);
   ASSERT_TRUE(image && layer && other && layer2);
@@ -91,8 +92,48 @@ TEST_F(PictureBrush, SizeFollowsThePictureAndStaysInPixels) {
 
   Dab(m, other, layer2, QvMediaButton_Add, 200, 200);
   brush = reinterpret_cast<const Qv_Image *>(Qv_DoMethod(m, Qv_GetMediaBrushImage));
-  EXPECT_EQ(brush->width, 320u);
-  EXPECT_EQ(brush->height, 320u);  // the new picture's aspect
+  EXPECT_EQ(brush->width, 200u);
+  EXPECT_EQ(brush->height, 200u);  // the new picture's aspect
+}
+
+// A stroke's pixels are the picture's own: taking the stroke back (the
+// layer rebuilt without it, as an undo does) gives back the picture before
+// it, and painting it again after the medium's size is put back as it was
+// read (as a replay does) paints the very same pixels. The size is first set
+// before the brush has a picture, as a preset sets it; full pressure copies
+// the brush rather than blending it.
+TEST_F(PictureBrush, AStrokeTakenBackAndPaintedAgainIsExact) {
+  Qv_Image *layer = nullptr;
+  Qv_Image *image = Picture(640, 200, &layer);
+  ASSERT_TRUE(image && layer && image->undo_r);
+  for (ULONG y = 0; y < 200; ++y)
+    for (ULONG x = 0; x < 640; ++x) image->data_g[y][x] = image->undo_g[y][x] = UBYTE(x * 7 + y * 3);
+  const ULONG m = Medium("ImageMedia");
+  Qv_DoMethod(m, Qv_SetMediaSize, 20);
+  Qv_DoMethod(m, Qv_SetMediaPressure, 255);
+  auto planes = [image] {
+    std::vector<UBYTE> out;
+    for (UBYTE **plane : {image->data_r, image->data_g, image->data_b})
+      for (ULONG y = 0; y < image->height; ++y) out.insert(out.end(), plane[y], plane[y] + image->width);
+    return out;
+  };
+  auto stroke = [&] {
+    Dab(m, image, layer, QvMediaButton_Add, 300, 100);
+    Line(m, image, layer, QvMediaButton_Add, 300, 100, 340, 110);
+    EndStroke(m, image, layer);
+  };
+  const std::vector<UBYTE> before = planes();
+  stroke();
+  const std::vector<UBYTE> after = planes();
+  ASSERT_NE(after, before) << "the stroke stamped nothing";
+  const LONG width = LONG(Qv_DoMethod(m, Qv_GetMediaWidth));
+
+  Qv__RedoUndoneLayerActions(layer);
+  EXPECT_TRUE(planes() == before) << "the stroke taken back left pixels of its own";
+  Qv_DoMethod(m, Qv_SetMediaSize, Qv_DoMethod(m, Qv_GetMediaSize));
+  EXPECT_EQ(LONG(Qv_DoMethod(m, Qv_GetMediaWidth)), width) << "putting the size back changed the brush";
+  stroke();
+  EXPECT_TRUE(planes() == after) << "the stroke painted again differs";
 }
 
 // Only 8-bit colour pictures take the stamp.
