@@ -333,6 +333,68 @@ TEST_F(MediaPanel, ASmudgeStaysThroughTheStrokeAfterIt) {
   }
 }
 
+// A picture stamp, then two pencil strokes: Ctrl+Z twice takes the pencil
+// strokes back and shows the stamp exactly as it was painted (the undo paints
+// it again at its own size), and the undo that takes the stamp back shows
+// the picture as it was before it.
+TEST_F(MediaPanel, UndoAfterAPictureStampGivesItBackAsPaintedThenTakesItBack) {
+  Point origin;
+  ASSERT_NO_FATAL_FAILURE(StartWithFixtureShown(&origin));
+  const Box image{origin.x, origin.y, 80, 60}, blue{origin.x, origin.y + 30, 40, 30};
+  const Box grey{origin.x + 40, origin.y + 30, 40, 30};
+  const Point away{viewBox.Right() + 40, viewBox.y + 40};
+  ASSERT_TRUE(pixels.WaitSettled(viewBox));
+  const Picture opened = pixels.Grab(image);
+  Picture stamped;
+  {
+    Step step("a PictureStamp stroke over the blue quadrant");
+    input.Click(kMediaTab);
+    ASSERT_TRUE(pixels.WaitSettled(Face()));
+    ASSERT_NO_FATAL_FAILURE(ChooseAndWait([](const Box &m) { return Point{m.Right() - 12, m.Bottom() - 20}; }));
+    input.Drag({origin.x + 15, origin.y + 45}, {origin.x + 22, origin.y + 45}, 5);
+    input.MoveTo(away);
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Count(blue, kBlue) < 40 * 30; })) << "nothing was stamped";
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    stamped = pixels.Grab(image);
+    Screenshot("stamped");
+  }
+  {
+    Step step("two Pencil strokes over the grey quadrant");
+    ASSERT_NO_FATAL_FAILURE(ChooseAndWait([](const Box &m) { return Point{m.Right() - 12, m.y + 20}; }));
+    for (int y : {38, 52}) {
+      const int left = pixels.Count(grey, kGrey);
+      input.Drag({origin.x + 45, origin.y + y}, {origin.x + 75, origin.y + y}, 10);
+      input.MoveTo(away);
+      ASSERT_TRUE(WaitUntil([&] { return pixels.Count(grey, kGrey) < left; })) << "no stroke along row " << y;
+      ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    }
+    Screenshot("pencilled");
+  }
+  const auto window = windows.Find("fixture.png");
+  ASSERT_TRUE(window);
+  {
+    Step step("Ctrl+Z twice");
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(Activate(*window));
+      input.Chord({XK_Control_L, XK_z});
+    }
+    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(image) == stamped; })) << "the stamp is not shown as painted";
+    Screenshot("pencil-undone");
+  }
+  {
+    // Between the stamp and the strokes lies the choice of the pencil.
+    Step step("Ctrl+Z until the stamp goes");
+    bool back = false;
+    for (int i = 0; i < 2 && !back; ++i) {
+      ASSERT_TRUE(Activate(*window));
+      input.Chord({XK_Control_L, XK_z});
+      back = WaitUntil([&] { return pixels.Grab(image) == opened; }, Ms(3000));
+    }
+    Screenshot("stamp-undone");
+    EXPECT_TRUE(back) << "the stamp stayed after its undo";
+  }
+}
+
 // The magnify tool's very first drag, into the view just after the tool
 // was chosen in the toolbar (the view's window not the active one), zooms
 // in: the red quadrant grows on the screen. (A press made before the
