@@ -25,10 +25,14 @@ void Redraw(Qv_ToolButtonObject *self) { Qv_DoMethod(self->Header.Handle, Qv_Dra
 // A click steps the state even when it lands on the same value (two
 // pictures: every click after the first is state 1 again), so every set
 // shows its picture and notifies; a listener that sets the state while
-// being told of it changes the state without another round.
+// being told of it changes the state without another round. Past the last
+// picture the state is 1 even for a button with a single picture: the
+// state says the button is down, and only state 0 is up, so a one-picture
+// button comes back up on deselection (the stack shows its last picture
+// for a state beyond it).
 IPTR Tool_SetState(Qv_ToolButtonObject *self, LONG state) {
   const LONG count = static_cast<LONG>(Qv_DoMethod(self->Stack, Qv_GetItemCount));
-  if (state >= count) state = count > 1 ? 1 : 0;
+  if (state >= count) state = 1;
   if (state < 0) state = 0;
   self->State = state;
   Qv_DoMethod(self->Stack, Qv_SetActivePage, state);

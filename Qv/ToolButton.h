@@ -1,6 +1,8 @@
 // ToolButton (class id 0x490000, superclass Group): a toolbar button that
-// steps through state pictures. Picture 0 is the up state; each click
-// after the first steps to the next picture, wrapping to 1 past the last.
+// steps through state pictures. State 0 is up and shows picture 0; each
+// click after the first steps to the next state, wrapping to 1 past the
+// last picture. A button with one picture is down in state 1 and shows
+// that picture, framed as pressed.
 // Its members (Qv_AddTail: BitMap pictures) go into a stacked group that
 // shows the picture of the state; the other list ids go there too.
 //

@@ -3,6 +3,7 @@
 // CheckBox, MutualExclude and Cycle, and what each one notifies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Qv/BitMap.h"
@@ -112,9 +113,13 @@ TEST_F(ControlTest, PressedFrameStylesHaveTheirReleasedStyles) {
 
 // Three pictures: 0 -> 1 -> 2 -> 1 -> 2 on clicks, the picture shown
 // always the state's, back to 0 on deselection; two pictures: every click
-// after the first is state 1 again, shown and notified.
+// after the first is state 1 again, shown and notified; one picture (most
+// tools' buttons): down in state 1 showing its picture. Whatever the
+// count, the button looks pressed while down and exactly as before the
+// first click once deselected.
 TEST_F(ControlTest, ToolButtonStepsThroughItsPictures) {
-  for (ULONG pictures : {3u, 2u}) {
+  for (ULONG pictures : {3u, 2u, 1u}) {
+    SCOPED_TRACE(testing::Message() << pictures << " pictures");
     const ULONG tool = Make("ToolButton");
     std::vector<ULONG> shown;
     for (ULONG i = 0; i < pictures; ++i) {
@@ -122,8 +127,11 @@ TEST_F(ControlTest, ToolButtonStepsThroughItsPictures) {
       shown.push_back(p);
       ASSERT_TRUE(Qv_DoMethod(tool, Qv_AddTail, p));
     }
+    Qv_DoMethod(tool, Qv_SetDrawInfo, &di);
     Qv_DoMethod(tool, Qv_AskObjectSize);
     Qv_DoMethod(tool, Qv_SetObjectBox, 10, 10, 24, 24);
+    Qv_DoMethod(tool, Qv_DrawObject);
+    const std::vector<ULONG> released = Pixels();
     Heard states;
     states.Listen(tool, Qv_SetToolButtonState);
     std::vector<LONG> seen;
@@ -131,9 +139,11 @@ TEST_F(ControlTest, ToolButtonStepsThroughItsPictures) {
       Press(tool, 20, 20);
       const LONG state = Value(tool, Qv_GetToolButtonState);
       seen.push_back(state);
+      const LONG picture = std::min(state, static_cast<LONG>(pictures) - 1);
       for (ULONG i = 0; i < pictures; ++i) {
-        EXPECT_EQ(Qv_DoMethod(shown[i], Qv_GetHideCount) == 0, static_cast<LONG>(i) == state) << "picture " << i << " state " << state;
+        EXPECT_EQ(Qv_DoMethod(shown[i], Qv_GetHideCount) == 0, static_cast<LONG>(i) == picture) << "picture " << i << " state " << state;
       }
+      EXPECT_NE(Pixels(), released) << "not drawn pressed after click " << click;
     }
     const std::vector<LONG> expected = pictures == 3 ? std::vector<LONG>{1, 2, 1, 2} : std::vector<LONG>{1, 1, 1, 1};
     EXPECT_EQ(seen, expected);
@@ -142,6 +152,7 @@ TEST_F(ControlTest, ToolButtonStepsThroughItsPictures) {
     EXPECT_EQ(Qv_DoMethod(tool, Qv_GetToolButtonState), 0u);
     EXPECT_EQ(Qv_DoMethod(shown[0], Qv_GetHideCount), 0u);
     EXPECT_EQ(states.values.back(), 0);
+    EXPECT_TRUE(Pixels() == released) << "still drawn pressed after deselection";
   }
 }
 

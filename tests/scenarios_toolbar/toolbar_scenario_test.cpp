@@ -25,7 +25,8 @@ constexpr int kW = 80, kH = 60;
 constexpr uint32_t kPaint = look::kFirstRunPaint;
 
 // Where the main window puts the toolbar's buttons (their centres).
-constexpr int kDrawToolX = 80, kLineToolX = 100, kCloneToolX = 422, kModeMenuX = 615;
+constexpr int kDrawToolX = 80, kLineToolX = 100, kRectangleToolX = 140, kCloneToolX = 422, kCropToolX = 442,
+              kModeMenuX = 615;
 constexpr int kBlurRow = 3, kGaussianRow = 1;  // mode menu, then its "Blur" list
 
 // How many dark pixels (every channel below 0x60: text and the arrows'
@@ -106,6 +107,51 @@ TEST_F(ToolbarScenario, TheModeLabelShowsItsWholeText) {
     return inLabel == inMenu;
   })) << "the label shows " << inLabel << " pixels of the name's " << inMenu;
   Screenshot("2-gaussian");
+}
+
+// Tools chosen one after another on the toolbar: exactly the one chosen
+// last looks pressed, every other button as it looked released, whether
+// its button has a single picture (line, crop) or filled and outlined
+// states (draw, rectangle). A one-picture button stayed pressed once
+// another tool was chosen, so two or three buttons looked chosen at once.
+TEST_F(ToolbarScenario, OnlyTheToolChosenLastLooksPressed) {
+  ASSERT_TRUE(StartAgreed());
+  // A button's picture with its frame: 18 x 18 pixels round its centre
+  // (a pressed frame's dark lines run along its top and left).
+  const auto framed = [&](int x) { return pixels.Grab(Box{x - 9, look::kToolRowY - 9, 18, 18}); };
+  const int buttons[] = {kDrawToolX, kLineToolX, kRectangleToolX, kCropToolX};
+  const Point away{500, 400};  // off the toolbar: no button is lit by the pointer
+  input.MoveTo(away);
+  ASSERT_TRUE(pixels.WaitSettled(Box{kDrawToolX - 10, look::kToolRowY - 10, kCropToolX - kDrawToolX + 20, 20}));
+  // How each button looks released: as at the start, but the draw tool's,
+  // which is chosen then: its look once the line tool is chosen.
+  std::vector<Picture> released;
+  for (int x : buttons) released.push_back(framed(x));
+  const Picture drawChosen = released[0];
+  {
+    Step step("the first tool");
+    input.Click(kLineToolX, look::kToolRowY);
+    input.MoveTo(away);
+    ASSERT_TRUE(WaitUntil([&] { return framed(kDrawToolX) != drawChosen; })) << "the draw tool stayed chosen";
+    ASSERT_TRUE(pixels.WaitSettled(Box{kDrawToolX - 9, look::kToolRowY - 9, 18, 18}));
+    released[0] = framed(kDrawToolX);
+  }
+  // The buttons that look pressed (unlike their released look), by centre.
+  const auto pressed = [&] {
+    std::vector<int> found;
+    for (size_t i = 0; i < std::size(buttons); ++i)
+      if (framed(buttons[i]) != released[i]) found.push_back(buttons[i]);
+    return found;
+  };
+  for (int chosen : {kLineToolX, kDrawToolX, kCropToolX, kRectangleToolX, kLineToolX}) {
+    Step step("the tool at x " + std::to_string(chosen));
+    input.Click(chosen, look::kToolRowY);
+    input.MoveTo(away);
+    std::vector<int> found;
+    EXPECT_TRUE(WaitUntil([&] { return (found = pressed()) == std::vector<int>{chosen}; }))
+        << "the buttons at x " << testing::PrintToString(found) << " look pressed, not only " << chosen;
+  }
+  Screenshot("1-last-tool");
 }
 
 // Strokes across a freshly opened picture, each pressed straight after a
