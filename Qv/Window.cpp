@@ -206,9 +206,12 @@ IPTR Window_ChangeBox(Qv_WindowObject *self, IPTR *args) {
 
 // Posted behind the changes another thread made; at once on the window's
 // own thread and for a window without one.
-IPTR Window_Relayout(Qv_WindowObject *self) {
-  if (HasThread(self) && !OnWindowThread(self)) return Qv_DoAsyncMethod(self->Header.Handle, Qv_RelayoutWindow, 0);
-  qv::window::Relayout(self);
+IPTR Window_Relayout(Qv_WindowObject *self, IPTR toNeeded) {
+  if (HasThread(self) && !OnWindowThread(self)) {
+    const IPTR words[] = {Qv_RelayoutWindow, toNeeded};
+    return Qv_DoAsyncMethodN(self->Header.Handle, words, 2);
+  }
+  qv::window::Relayout(self, toNeeded != 0);
   return 1;
 }
 
@@ -425,7 +428,7 @@ IPTR Qv_DoWindowClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_WindowToBack: return Window_ToFront(self, id);
     case Qv_GetWindowRefusedLocks: return __atomic_load_n(&self->DrawInfo->refusedLocks, __ATOMIC_RELAXED);
     // Other threads ask for it while the window thread opens and closes.
-    case Qv_RelayoutWindow: return Window_Relayout(self);
+    case Qv_RelayoutWindow: return Window_Relayout(self, args[0]);
     case Qv_GetHostWindow: return reinterpret_cast<IPTR>(__atomic_load_n(&self->HostWindow, __ATOMIC_ACQUIRE));
     case Qv_SetThreadPriority: self->Priority = Qv_WordToLONG(args[0]); return 0;
     case Qv_OpenObject: return Window_StartThread(self, args);

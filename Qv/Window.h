@@ -33,7 +33,8 @@
 // shown, added or removed: Qv_RelayoutWindow does, after such changes
 // (from any thread; it is posted behind them). The window keeps its size
 // while the new layout fits it and grows (or shrinks) to the nearest size
-// that does, staying on the screen.
+// that does, staying on the screen; asked with 1, it takes the least size
+// the new layout needs instead (a requester whose content was exchanged).
 //
 // Input: every member of a group is offered each Qv_InputEvent in turn
 // until one answers 1 (used); a widget answers 2 for events that are not
@@ -80,9 +81,11 @@
 // | 0x9023A  | Qv_WindowToFront / ToBack  | -                  | posted                          |
 // | 0x90258  | Qv_GetWindowRefusedLocks   | -                  | refused drawing locks           |
 // | 0x90262  | Qv_GetHostWindow           | -                  | Window* or NULL                 |
-// | 0x90276  | Qv_RelayoutWindow          | -                  | measures and lays out the tree  |
+// | 0x90276  | Qv_RelayoutWindow          | to needed (0 / 1)  | measures and lays out the tree  |
 // |          |                            |                    | again, keeping the size while   |
-// |          |                            |                    | it fits, and redraws; posted    |
+// |          |                            |                    | it fits (1: taking the least    |
+// |          |                            |                    | size it needs), staying on the  |
+// |          |                            |                    | screen, and redraws; posted     |
 // | 0xF0028  | Qv_SetThreadPriority       | value              | of the window thread            |
 // Root ids: Qv_OpenObject starts the thread (type 2: counts an open down),
 // Qv_UnhideObjectNested / Qv_HideObjectNested open / close, Qv_ShowObject

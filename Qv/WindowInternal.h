@@ -30,8 +30,9 @@ void SetLimits(struct Window *host, const Qv_ObjectBox *box);
 // framed window to show the whole title.
 IPTR AskSize(Qv_WindowObject *self, IPTR *args);
 // Measures the tree again and lays it out and draws it in the open window
-// (Qv_RelayoutWindow); on the window thread.
-void Relayout(Qv_WindowObject *self);
+// (Qv_RelayoutWindow), at the least size the tree needs when `toNeeded`;
+// on the window thread.
+void Relayout(Qv_WindowObject *self, bool toNeeded);
 // Disposes the parts and frees the instance.
 void FreeWindow(Qv_WindowObject *self);
 

@@ -74,7 +74,7 @@ void RunOwnMessage(Qv_AsyncMessage *message, APTR userData) {
   switch (message->MethodID) {
     case Qv_SetWindowTitle: ShowTitle(self); break;
     case Qv_OpenWindow: OpenHost(self, true); break;
-    case Qv_RelayoutWindow: Relayout(self); break;
+    case Qv_RelayoutWindow: Relayout(self, message->WordCount >= 1 && w[0]); break;
     case Qv_ShowObject: ShowHost(self); break;
     case Qv_CloseWindow: CloseHost(self); break;
     case Qv_WindowToFront:
@@ -409,7 +409,9 @@ void FinishSyncs(ThreadState &state) {
 // limits and is laid out and drawn in it at once; otherwise it is given the
 // nearest size that does (moved back onto the screen when it would leave
 // it), and that size, coming back as a size change, lays it out and draws.
-void Relayout(Qv_WindowObject *self) {
+// `toNeeded`: the window takes the least size its content needs instead,
+// whatever size it had.
+void Relayout(Qv_WindowObject *self, bool toNeeded) {
   const ULONG handle = self->Header.Handle;
   Qv_DoMethod(handle, Qv_AskObjectSize);
   Qv_ObjectBox *box = BoxOf(handle);
@@ -425,8 +427,9 @@ void Relayout(Qv_WindowObject *self) {
   const LONG screenW = host->WScreen ? host->WScreen->Width : 0;
   const LONG screenH = host->WScreen ? host->WScreen->Height : 0;
   Permit();
-  const LONG fitW = std::clamp(innerW, box->MinWidth, std::max(box->MinWidth, box->MaxWidth));
-  const LONG fitH = std::clamp(innerH, box->MinHeight, std::max(box->MinHeight, box->MaxHeight));
+  const LONG wantW = toNeeded ? box->MinWidth : innerW, wantH = toNeeded ? box->MinHeight : innerH;
+  const LONG fitW = std::clamp(wantW, box->MinWidth, std::max(box->MinWidth, box->MaxWidth));
+  const LONG fitH = std::clamp(wantH, box->MinHeight, std::max(box->MinHeight, box->MaxHeight));
   if (fitW == innerW && fitH == innerH) {
     LayOutAndDraw(self, bl, bt, innerW, innerH);
     return;

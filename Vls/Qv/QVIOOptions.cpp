@@ -92,43 +92,9 @@ void FollowExtension(Qv_QVIOOptionsObject *self, ULONG object) {
   Qv_DoMethod(self->SaveNameEdit, Qv_DrawObject);
 }
 
-struct WindowSize {
-  ULONG window = 0;
-  LONG minWidth = 0, minHeight = 0;
-};
-
-WindowSize MeasureWindow(ULONG window) {
-  WindowSize size;
-  size.window = window;
-  if (!window) return size;
-  Qv_DoMethod(window, Qv_AskObjectSize);
-  if (auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(window, Qv_GetObjectBox))) {
-    size.minWidth = box->MinWidth;
-    size.minHeight = box->MinHeight;
-  }
-  return size;
-}
-
-// The window changes by as much as its content's minimum size changed, so
-// the new options fit without the frame's measures being needed.
-void ResizeWindow(const WindowSize &before) {
-  if (!before.window) return;
-  const WindowSize after = MeasureWindow(before.window);
-  const LONG w = Qv_WordToLONG(Qv_DoMethod(before.window, Qv_GetWindowW)) + after.minWidth - before.minWidth;
-  const LONG h = Qv_WordToLONG(Qv_DoMethod(before.window, Qv_GetWindowH)) + after.minHeight - before.minHeight;
-  if (w == Qv_WordToLONG(Qv_DoMethod(before.window, Qv_GetWindowW)) &&
-      h == Qv_WordToLONG(Qv_DoMethod(before.window, Qv_GetWindowH)))
-    return;
-  Qv_DoMethod(before.window, Qv_ChangeWindowBox, Qv_DoMethod(before.window, Qv_GetWindowX),
-              Qv_DoMethod(before.window, Qv_GetWindowY), w, h);
-}
-
 void Rebuild(Qv_QVIOOptionsObject *self) {
   CONST_STRPTR label = ActiveLabel(self);
   if (!label || std::strcmp(label, self->Chosen) == 0) return;
-  const ULONG window = self->Resize ? Qv_SearchHierachyForClassId(self->Header.Handle, Qv_WindowClassID) : 0;
-  const WindowSize before = MeasureWindow(window);
-
   Qv_DoMethod(self->OptionsHolder, Qv_BeginGroupChange);
   DropFormatObject(self);
   const ULONG object = Qv__CreateFormatObject(label, self->Buffer);
@@ -141,12 +107,12 @@ void Rebuild(Qv_QVIOOptionsObject *self) {
   }
   Qv_DoMethod(self->OptionsHolder, Qv_EndGroupChange);
   CopyLabel(self->Chosen, label);
-  ResizeWindow(before);
   // The new options take another place than the old: the window is laid
-  // out and drawn again whole (posted behind the resize), so nothing of the
-  // old ones stays on it.
+  // out and drawn again whole, so nothing of the old ones stays on it. A
+  // window that follows the options takes the size they need, whatever the
+  // last format's needed; it stays on the screen either way.
   if (const ULONG shown = Qv_SearchHierachyForClassId(self->Header.Handle, Qv_WindowClassID))
-    Qv_DoMethod(shown, Qv_RelayoutWindow);
+    Qv_DoMethod(shown, Qv_RelayoutWindow, self->Resize ? 1 : 0);
 }
 
 // One entry per saver, in the list's order; the entry whose label equals

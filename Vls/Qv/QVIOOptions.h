@@ -16,8 +16,9 @@
 // | 0x3E8003E| Qv_GetSaveFormatObject      | -               | the chosen format's I/O object     |
 // |          |                             |                 | with its options; 0 for a format   |
 // |          |                             |                 | without save options               |
-// | 0x3E80048| Qv_SetSaveOptionsResize     | flag            | resize the enclosing window after  |
-// |          |                             |                 | each rebuild; creation tag         |
+// | 0x3E80048| Qv_SetSaveOptionsResize     | flag            | the enclosing window takes the size|
+// |          |                             |                 | the options need after each        |
+// |          |                             |                 | rebuild; creation tag              |
 // | 7221     | Qv_SetQVIOBuffer            | QVIO_ImageBuffer| handed to every format object made |
 // |          |                             |                 | (and to the current one); 0        |
 // | 0x4E00BE | Qv_GetFileRequesterNameEdit | -               | the address of the name-field slot:|

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +214,86 @@ TEST_F(SaveFormatWindow, TheWindowFollowsAFormatChosenInIt) {
     ExpectLaidOutInsideTheFrame(window, std::string("then ") + format);
   }
   Close(window);
+}
+
+// Where the window stands and how large its inside is, and the least
+// inside its content needs.
+struct Placed {
+  LONG left, top, width, height, innerW, innerH, neededW, neededH, screenW, screenH;
+  bool OnTheScreen() const { return left >= 0 && top >= 0 && left + width <= screenW && top + height <= screenH; }
+  bool AtTheNeededSize() const { return innerW == neededW && innerH == neededH; }
+};
+
+std::string Describe(const Placed &p) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%ldx%ld at %ld,%ld (inside %ldx%ld, needed %ldx%ld) on a %ldx%ld screen",
+                long(p.width), long(p.height), long(p.left), long(p.top), long(p.innerW), long(p.innerH),
+                long(p.neededW), long(p.neededH), long(p.screenW), long(p.screenH));
+  return text;
+}
+
+Placed PlacedNow(ULONG window) {
+  Placed p{};
+  const ULONG member = ULONG(Qv_DoMethod(window, Qv_GetFirstItem));
+  EXPECT_TRUE(testsupport::LookOnWindowThread(window, member, [&] {
+    Window *host = Qv_WindowHostWindow(window);
+    const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(window, Qv_GetObjectBox));
+    if (!host || !box) return;
+    Forbid();
+    p = {host->LeftEdge, host->TopEdge, host->Width, host->Height,
+         host->Width - host->BorderLeft - host->BorderRight, host->Height - host->BorderTop - host->BorderBottom,
+         box->MinWidth, box->MinHeight, host->WScreen ? host->WScreen->Width : 0,
+         host->WScreen ? host->WScreen->Height : 0};
+    Permit();
+  }, 5000));
+  return p;
+}
+
+// The window's size and place follow the host a round trip after they are
+// asked for: waited for within 10 s.
+Placed WaitPlaced(ULONG window, const std::function<bool(const Placed &)> &done) {
+  Placed p = PlacedNow(window);
+  for (int tries = 0; tries < 500 && !done(p); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    p = PlacedNow(window);
+  }
+  return p;
+}
+
+// A format chosen in the window gives it the size that format's options
+// need, whatever format was chosen before (one without options, one with
+// wider but lower options, one with more), and a window that grows past
+// the screen's bottom is moved back onto it with Ok and Cancel.
+TEST_F(SaveFormatWindow, AFormatChosenInItGivesTheWindowItsOwnSizeOnTheScreen) {
+  constexpr char kChosen[] = "EPS";
+  std::string firstSize;
+  for (const char *before : {"Cineon", "PNG", "TIFF"}) {
+    SCOPED_TRACE(std::string(before) + " before");
+    const ULONG window = OpenFormatWindow(before);
+    ASSERT_NE(window, 0u);
+    const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
+    ASSERT_NE(options, 0u);
+    // The window's bottom on the screen's last row.
+    Placed opened = WaitPlaced(window, [](const Placed &p) { return p.screenH > 0; });
+    ASSERT_GT(opened.screenH, 0);
+    const LONG low = opened.screenH - opened.height;
+    Qv_DoMethod(window, Qv_ChangeWindowBox, opened.left, low, opened.innerW, opened.innerH);
+    opened = WaitPlaced(window, [&](const Placed &p) { return p.top == low; });
+    ASSERT_EQ(opened.top, low) << Describe(opened);
+
+    PostToWindow(window, options, Qv_SetSaveFormat, reinterpret_cast<IPTR>(kChosen));
+    const Placed chosen =
+        WaitPlaced(window, [](const Placed &p) { return p.AtTheNeededSize() && p.OnTheScreen(); });
+    EXPECT_TRUE(chosen.AtTheNeededSize()) << Describe(chosen);
+    EXPECT_TRUE(chosen.OnTheScreen()) << Describe(chosen);
+    EXPECT_EQ(chosen.left, opened.left) << "moved sideways: " << Describe(chosen);
+    const std::string size = std::to_string(chosen.width) + "x" + std::to_string(chosen.height);
+    if (firstSize.empty()) firstSize = size;
+    EXPECT_EQ(size, firstSize) << Describe(chosen);
+    ExpectLaidOutInsideTheFrame(window, std::string(before) + " then " + kChosen);
+    SaveScreenshot(window, std::string(before) + "-" + kChosen);
+    Close(window);
+  }
 }
 
 }  // namespace

@@ -244,6 +244,47 @@ TEST_F(WindowThread, ARelayoutGrowsTheWindowToANewMinimumAndKeepsASizeThatFits) 
   EXPECT_EQ(probe::BoxOf(left)->Width + probe::BoxOf(right)->Width + 4, grownWidth);
 }
 
+// Asked for the needed size, a relayout gives the window the least size
+// its content needs, smaller or larger than it was, whatever size it had,
+// and moves a window that grows past the screen's bottom back onto it.
+TEST_F(WindowThread, ARelayoutToTheNeededSizeFitsTheWindowToItsContentOnTheScreen) {
+  Window *host = Open();
+  ASSERT_NE(host, nullptr);
+  const LONG screenWidth = host->WScreen->Width, screenHeight = host->WScreen->Height;
+  const LONG frameWidth = host->BorderLeft + host->BorderRight;
+  const LONG frameHeight = host->BorderTop + host->BorderBottom;
+  const auto relayout = [&] {
+    Qv_DoMethod(window, Qv_RelayoutWindow, 1);
+    ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));  // the thread asks the host for the new size
+    ASSERT_TRUE(Qv_SyncWindow(host));                  // the host took it
+    ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));  // laid out and drawn at it
+    ASSERT_TRUE(Qv_SyncWindow(host));
+  };
+  const LONG left = screenWidth - 400, top = screenHeight - 300;
+  Qv_DoMethod(window, Qv_ChangeWindowBox, left, top, 300, 200);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  ASSERT_TRUE(Qv_SyncWindow(host));
+  ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
+  ASSERT_EQ(host->Width - frameWidth, 300);
+
+  ASSERT_NO_FATAL_FAILURE(relayout());
+  EXPECT_EQ(host->Width - frameWidth, 40 + 60 + 4);
+  EXPECT_EQ(host->Height - frameHeight, 30);
+  EXPECT_EQ(host->LeftEdge, left);
+  EXPECT_EQ(host->TopEdge, top);
+
+  const ULONG tall = Qv_CreateObject("LayoutProbe", probe::kSetMin, probe::Pack(200, 320), probe::kSetColour, 0xFF0000);
+  ASSERT_NE(tall, 0u);
+  Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, row, Qv_AddTail, tall, 0);
+  ASSERT_NO_FATAL_FAILURE(relayout());
+  EXPECT_EQ(host->Width - frameWidth, 40 + 60 + 200 + 2 * 4);
+  EXPECT_EQ(host->Height - frameHeight, 320);
+  EXPECT_EQ(host->LeftEdge, left);
+  EXPECT_EQ(host->TopEdge, screenHeight - 320 - frameHeight);  // its bottom on the screen's
+  const Qv_ObjectBox *t = probe::BoxOf(tall);
+  EXPECT_EQ(t->Y + t->Height, host->BorderTop + 320);
+}
+
 // A framed window is at least as wide as its caption needs to show the
 // whole title beside the close box (16 pixels square), however little it
 // holds. (The short title of the other cases leaves it at its content's

@@ -81,6 +81,9 @@ TEST_F(AdjustLayer, AnExposureOf30SurvivesTheNativeFile) {
     Screenshot("4-formats");
     input.Click(list->x + 30, Menus::RowY(*list, kNativeRow));
     ASSERT_TRUE(menus.WaitClosed());
+    // The window takes the size the chosen format's options need: it has
+    // come to rest at it before its Ok button is looked for.
+    ASSERT_TRUE(pixels.WaitSettled(format->box));
     const WindowInfo chosen = windows.Now(*format);
     ASSERT_TRUE(pixels.WaitSettled(chosen.box));
     Screenshot("5-native");

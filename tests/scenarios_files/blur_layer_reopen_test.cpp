@@ -55,6 +55,9 @@ class BlurLayerReopen : public AdjustSteps {
     ASSERT_TRUE(list) << "the formats are not listed";
     input.Click(list->x + 30, Menus::RowY(*list, kNativeRow));
     ASSERT_TRUE(menus.WaitClosed());
+    // The window takes the size the chosen format's options need: it has
+    // come to rest at it before its Ok button is looked for.
+    ASSERT_TRUE(pixels.WaitSettled(format->box));
     const WindowInfo chosen = windows.Now(*format);
     ASSERT_TRUE(pixels.WaitSettled(chosen.box));
     input.Click(chosen.box.x + chosen.box.w / 4, chosen.box.Bottom() - 22);
