@@ -11,7 +11,6 @@
 
 #include "Qv/main.h"
 #include "Vls/Actions/framesequence.h"
-#include "Vls/ImageView.h"
 #include "Vls/lib/compose/below.h"
 #include "Vls/lib/compose/blit.h"
 #include "Vls/lib/compose/compose.h"
@@ -198,7 +197,11 @@ ULONG Qv__GoToFrame(Qv_Image *image, LONG n, ULONG flags) {
   NotifyBoth(image, Qv_SetImageFrame, n);
   if (!image->restore_pending) Qv_FullProcessImage(image);
   else Qv_CopyUndoToImageData(image, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1, 0, 0);
-  Qv_FullRedrawImage(image);
+  // Every pixel changed: a view drawn smaller renews its reduced copies and
+  // the thumbnails follow, where a plain redraw would show the frame left.
+  // The views take their titles from the frame's file name.
+  Qv_ModifiedAllImageData(image);
+  Qv__FireImageDataModified(image, QvModified_Saved, 0, 0, LONG(image->width), LONG(image->height));
   return 1;
 }
 

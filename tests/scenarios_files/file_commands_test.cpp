@@ -1,6 +1,7 @@
 // File commands as a user meets them on a private X server, every input by
 // XTest: in the Open requester a name typed over the row that was clicked
-// opens the typed file, and a folder of more folders than its tree shows
+// opens the typed file; a sequence opened with Open Image Sequence and
+// shown smaller than its size shows, and names, each frame it steps to; a folder of more folders than its tree shows
 // has a scroll bar beside the tree; File > Revert of a changed image asks first, Cancel
 // keeps the change and OK shows the saved file again; Paste with no picture
 // on the clipboard says so; File > Print asks in a window titled "Print"
@@ -26,12 +27,15 @@ namespace {
 using namespace scenario;
 using namespace scenario::quadrants;
 
-// File menu rows: Open... is the second, Revert the ninth (no separator
-// above either).
-constexpr int kOpenRow = 1, kRevertRow = 8;
+// File menu rows: Open... is the second, Open Image Sequence... the
+// fourth, Revert the ninth (no separator above any).
+constexpr int kOpenRow = 1, kOpenSequenceRow = 3, kRevertRow = 8;
 // The file requester's name field, above its bottom; the height of a row
 // of its list with small thumbnails (a cell of 48 in its frame).
 constexpr int kNameFieldFromBottom = 54, kRowPitch = 54;
+// The shipped layout on a 1024 x 768 screen: the Frames tab of the second
+// panel window, and the button that steps to the next frame once it shows.
+constexpr Point kFramesTab{627, 570}, kNextFrame{756, 98};
 // The right end of the requester's folder tree, where its scroll bar
 // stands, from the requester's top left.
 constexpr Box kTreeBar{188, 80, 18, 270};
@@ -125,6 +129,44 @@ TEST_F(FileCommands, ANameTypedOverAClickedRowOpensTheTypedFile) {
   const auto view = windows.WaitFor("b.ppm - ");
   EXPECT_TRUE(view) << "the typed file did not open";
   EXPECT_FALSE(windows.Find("a.ppm - ")) << "the clicked row's file opened instead of the typed one";
+}
+
+TEST_F(FileCommands, ASequenceShownSmallerShowsAndNamesTheFrameItStepsTo) {
+  // Three frames larger than the screen, each of its own colour: the view
+  // opens fitted, drawn from the reduced copies it keeps.
+  const uint32_t colours[] = {0x4040B0, 0xB04060, 0x40A040};
+  for (int f = 1; f <= 3; ++f) {
+    Picture frame;
+    frame.width = 1200, frame.height = 900;
+    frame.rgb.assign(size_t(frame.width) * frame.height, colours[f - 1]);
+    ASSERT_TRUE(frame.Save(folder.Path("frame000" + std::to_string(f) + ".ppm")));
+  }
+  ASSERT_TRUE(StartAgreed());
+  Step step("File > Open Image Sequence..., the first frame, Ok as a sequence");
+  ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kOpenSequenceRow));
+  const auto requester = windows.WaitFor("Open Image");
+  ASSERT_TRUE(requester) << "no Open Image requester";
+  ASSERT_TRUE(pixels.WaitSettled(requester->box));
+  AnswerFileRequester(requester->box, kNameFieldFromBottom, folder.Path("frame0001.ppm"));
+  const auto asked = windows.WaitFor("Image Sequence");
+  ASSERT_TRUE(asked) << "the sequence was not offered";
+  ASSERT_TRUE(pixels.WaitSettled(asked->box));
+  input.Click(asked->box.x + asked->box.w / 4 + 4, asked->box.Bottom() - 22);
+  ASSERT_TRUE(windows.WaitGone("Image Sequence"));
+  auto view = windows.WaitFor("frame0001.ppm - ");
+  ASSERT_TRUE(view) << "no view of the first frame";
+  const auto shows = [&](uint32_t colour) {
+    const auto now = windows.Find("frame000");
+    return now && pixels.Count(now->box, colour) > now->box.w * now->box.h / 2;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return shows(colours[0]); })) << "the first frame is not shown";
+  Step next("the Frames panel: the next frame");
+  input.Click(kFramesTab);
+  ASSERT_TRUE(pixels.WaitSettled(Box{kNextFrame.x - 80, kNextFrame.y - 10, 100, 20}));
+  input.Click(kNextFrame);
+  EXPECT_TRUE(windows.WaitFor("frame0002.ppm - ")) << "the view's title names the frame left";
+  EXPECT_TRUE(WaitUntil([&] { return shows(colours[1]); })) << "the view shows the frame left";
+  Screenshot("second-frame");
 }
 
 TEST_F(FileCommands, AFolderOfMoreFoldersThanTheTreeShowsHasAScrollBar) {
