@@ -105,6 +105,7 @@ class FolderLister {
 struct TreeState {
   std::string current;   // the path shown last
   std::string pending;   // the path still to open down to
+  ULONG reveal = 0;      // the shown folder's node, to scroll into view once laid out
   FolderLister lister;
 };
 
@@ -127,6 +128,40 @@ bool Holds(const std::string &folder, const std::string &path) {
 }
 
 const Qv_FolderItem *ItemOf(ULONG node) { return Qv_WordToPtr<Qv_FolderItem>(Qv_DoMethod(node, Qv_GetDirTreeNodeItem)); }
+
+Qv_ObjectBox *BoxOf(ULONG object) { return Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox)); }
+
+// Scrolls the tree so that the shown folder's row is in view, unless it is
+// already: at once when the tree and the row are laid out, else at the
+// tree's next layout.
+void Reveal(Qv_DirTreeObject *self) {
+  const ULONG node = self->State->reveal;
+  if (!node) return;
+  if (!Qv_GetObjectInstance(node)) {
+    self->State->reveal = 0;
+    return;
+  }
+  const ULONG tree = self->Header.Handle;
+  const Qv_ObjectBox *treeBox = BoxOf(tree), *rowBox = BoxOf(node);
+  if (!treeBox || treeBox->Width <= 0 || treeBox->Height <= 0 || !rowBox || rowBox->Height <= 0) return;
+  self->State->reveal = 0;
+  const LONG row = static_cast<LONG>(Qv_DoMethod(tree, Qv_GetListTreeScrollStep));
+  if (rowBox->Y >= treeBox->Y && rowBox->Y + row <= treeBox->Y + treeBox->Height) return;
+  const LONG top = Qv_WordToLONG(Qv_DoMethod(tree, Qv_GetVirtualY));
+  const LONG mostTop =
+      std::max<LONG>(static_cast<LONG>(Qv_DoMethod(tree, Qv_GetVirtualHeight)) - treeBox->Height, 0);
+  // The row comes to the middle, its parents above it as far as they fit.
+  const LONG wanted = top + rowBox->Y + row / 2 - (treeBox->Y + treeBox->Height / 2);
+  Qv_DoMethod(tree, Qv_SetVirtualY, std::clamp<LONG>(wanted, 0, mostTop));
+}
+
+// A folder chosen in the tree stays marked only while it is the one shown:
+// a folder reached otherwise (a typed path, a folder row) leaves none marked.
+void DropOtherChoice(Qv_DirTreeObject *self, const std::string &path) {
+  const ULONG active = static_cast<ULONG>(Qv_DoMethod(self->Header.Handle, Qv_GetListTreeActiveNode));
+  const Qv_FolderItem *item = active ? ItemOf(active) : nullptr;
+  if (item && WithoutTrailingSeparator(item->path) != path) Qv_DoMethod(active, Qv_DeselectObject);
+}
 
 // Among the nodes of a group, the one that holds the path most closely.
 ULONG BestHolder(ULONG group, const std::string &path) {
@@ -154,6 +189,8 @@ void ContinueShow(Qv_DirTreeObject *self) {
     Qv_DoMethod(node, Qv_ExpandListNode);
     if (ItemOf(node)->path == pending) {
       pending.clear();
+      self->State->reveal = node;
+      Reveal(self);
       break;
     }
     if (Qv_DoMethod(node, Qv_GetItemCount) == 0) break;  // still being read
@@ -166,6 +203,7 @@ IPTR Show(Qv_DirTreeObject *self, const char *text) {
   if (path == self->State->current) return 0;
   self->State->current = path;
   self->State->pending = path;
+  DropOtherChoice(self, path);
   ContinueShow(self);
   return 1;
 }
@@ -185,6 +223,7 @@ IPTR Refresh(Qv_DirTreeObject *self) {
   BuildRoots(self);
   Qv_DoMethod(self->Header.Handle, Qv_EndGroupChange);
   self->State->current.clear();
+  self->State->reveal = 0;
   return Show(self, shown.c_str());
 }
 
@@ -250,6 +289,11 @@ IPTR Qv_DoDirTreeClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       const LONG step = measuring ? std::max<LONG>(Qv_TextLineHeight(measuring), 16) : 16;
       Qv_DoMethod(obj->SuperHandle, Qv_SetListTreeScrollStep, step);
       return Qv_DoMethodA(obj->SuperHandle, id, args);
+    }
+    case Qv_SetObjectBox: {
+      const IPTR result = Qv_DoMethodA(obj->SuperHandle, id, args);
+      Reveal(self);
+      return result;
     }
     case Qv_SelectObject:
     case Qv_DeselectObject: return 0;

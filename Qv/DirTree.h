@@ -9,10 +9,12 @@
 // window's thread, which adds the nodes. Outside an open window (no window
 // thread to hand back to) the folder is read at once.
 //
-// Methods: Qv_ShowDirTreePath (expands the tree down to the folder; a
+// Methods: Qv_ShowDirTreePath (expands the tree down to the folder and
+// scrolls its row into view, at once or when the tree is next laid out; a
 // trailing '/' does not count and the same path again does nothing; no node
-// is selected), Qv_RefreshDirTree (builds the tree again and shows the
-// current path), Qv_GetDirTreePath, Qv_DirTreeIdle (1 when no folder is
+// is selected, and a node chosen before for another folder is deselected),
+// Qv_RefreshDirTree (builds the tree again and shows the current path),
+// Qv_GetDirTreePath, Qv_DirTreeIdle (1 when no folder is
 // being read), and Qv_PopulateDirTreeNode, which its nodes answer.
 // Qv_SelectObject and Qv_DeselectObject answer 0. Choosing a folder makes
 // its node the active node (Qv_SetListTreeActiveNode is notified).

@@ -1,6 +1,6 @@
 // The folder tree, the file list and the file requester on the headless
-// window system, over temporary folders: the tree opened down to a path,
-// rows selected with Shift and Ctrl, listing and sorting, the name field,
+// window system, over temporary folders: the tree opened down to a path
+// and scrolled to it, rows selected with Shift and Ctrl, listing and sorting, the name field,
 // and whole requests (kept open requests, fresh save requests, several
 // files chosen, a name typed over chosen rows) answered from another thread
 // as a user would.
@@ -113,6 +113,44 @@ TEST_F(Folders, TreeOpensDownToAPath) {
   const ULONG loop = Child(pictures, "loop");
   Qv_DoMethod(loop, Qv_ExpandListNode);
   EXPECT_EQ(Qv_DoMethod(loop, Qv_GetItemCount), 0u);
+}
+
+// A folder shown after another was chosen in the tree: the chosen one is
+// no longer marked, and the shown folder's row, far down a long tree, is
+// scrolled into the tree's box.
+TEST_F(Folders, TreeScrollsToAShownFolderAndUnmarksTheChosenOne) {
+  for (int i = 10; i < 40; ++i) mkdir((root + "/folder" + std::to_string(i)).c_str(), 0755);
+  const ULONG tree = Make("DirTree");
+  Qv_DoMethod(tree, Qv_AskObjectSize);
+  Qv_DoMethod(tree, Qv_SetObjectBox, 10, 30, 200, 150);
+  Qv_DoMethod(tree, Qv_DrawObject);
+  const Qv_ObjectBox shown = *Box(tree);
+  const auto inView = [&](ULONG node) {
+    const Qv_ObjectBox *row = Box(node);
+    return row->Height > 0 && row->Y >= shown.Y && row->Y + 16 <= shown.Y + shown.Height;
+  };
+  Qv_DoMethod(tree, Qv_ShowDirTreePath, (root + "/docs").c_str());
+  const ULONG home = Child(tree, "Home");
+  const ULONG docs = Child(home, "docs");
+  ASSERT_NE(docs, 0u);
+  ASSERT_TRUE(inView(docs));
+  Click(Box(docs)->X + 40, Box(docs)->Y + 6);
+  Deliver({tree});
+  ASSERT_EQ(Qv_DoMethod(tree, Qv_GetListTreeActiveNode), docs) << "the press did not choose the folder";
+
+  Qv_DoMethod(tree, Qv_ShowDirTreePath, (root + "/Pictures/Trips").c_str());
+  const ULONG trips = Child(Child(home, "Pictures"), "Trips");
+  ASSERT_NE(trips, 0u);
+  EXPECT_TRUE(inView(trips)) << "the shown folder's row is at " << Box(trips)->Y << ", outside the tree's "
+                             << shown.Y << " to " << shown.Y + shown.Height;
+  EXPECT_EQ(Qv_DoMethod(tree, Qv_GetListTreeActiveNode), 0u) << "the folder chosen before is still marked";
+  // A folder chosen and then shown (as the requester shows it) stays marked.
+  Qv_DoMethod(tree, Qv_SetVirtualY, 0);
+  ASSERT_TRUE(inView(docs));
+  Click(Box(docs)->X + 40, Box(docs)->Y + 6);
+  Deliver({tree});
+  Qv_DoMethod(tree, Qv_ShowDirTreePath, (root + "/docs/").c_str());
+  EXPECT_EQ(Qv_DoMethod(tree, Qv_GetListTreeActiveNode), docs);
 }
 
 // A ListTree holding a FileListEntry whose rows are set directly.

@@ -1,8 +1,10 @@
 // File commands as a user meets them on a private X server, every input by
 // XTest: in the Open requester a name typed over the row that was clicked
 // opens the typed file; a sequence opened with Open Image Sequence and
-// shown smaller than its size shows, and names, each frame it steps to; a folder of more folders than its tree shows
-// has a scroll bar beside the tree; File > Revert of a changed image asks first, Cancel
+// shown smaller than its size shows, and names, each frame it steps to; a
+// folder of more folders than its tree shows has a scroll bar beside the
+// tree, and a folder typed into the path field is scrolled into the tree's
+// view with no other folder marked; File > Revert of a changed image asks first, Cancel
 // keeps the change and OK shows the saved file again; Paste with no picture
 // on the clipboard says so; File > Print asks in a window titled "Print"
 // and prints to the file it names.
@@ -39,6 +41,11 @@ constexpr Point kFramesTab{627, 570}, kNextFrame{756, 98};
 // The right end of the requester's folder tree, where its scroll bar
 // stands, from the requester's top left.
 constexpr Box kTreeBar{188, 80, 18, 270};
+// Inside the folder tree's frame, from the requester's top left; the path
+// field above the requester's bottom; a chosen row's background.
+constexpr Box kTreeInside{14, 60, 170, 300};
+constexpr int kPathFieldFromBottom = 77;
+constexpr uint32_t kSelectedRow = 0xADD6FF;
 
 class FileCommands : public files_scenario::FilesScenario {
  protected:
@@ -189,6 +196,45 @@ TEST_F(FileCommands, AFolderOfMoreFoldersThanTheTreeShowsHasAScrollBar) {
   for (int notch = 0; notch < 3; ++notch) input.Click(tree, 5);
   EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(bar) != before; })) << "the bar does not follow the tree";
   Screenshot("2-scrolled");
+}
+
+TEST_F(FileCommands, AFolderTypedIntoThePathFieldIsShownInTheTree) {
+  // More folders than the tree shows, and below them all a folder with a
+  // dark picture.
+  constexpr uint32_t kDark = 0x303030;
+  for (int i = 10; i < 40; ++i) ASSERT_TRUE(std::filesystem::create_directory(folder.Path("folder" + std::to_string(i))));
+  ASSERT_TRUE(std::filesystem::create_directory(folder.Path("zz")));
+  Picture picture;
+  picture.width = 96, picture.height = 64;
+  picture.rgb.assign(size_t(picture.width) * picture.height, kDark);
+  ASSERT_TRUE(picture.Save(folder.Path("zz/last.ppm")));
+  ASSERT_TRUE(StartAgreed());
+  Step step("File > Open..., a folder chosen in the tree");
+  ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kOpenRow));
+  const auto requester = windows.WaitFor("Open Image");
+  ASSERT_TRUE(requester) << "no Open Image requester";
+  ASSERT_TRUE(pixels.WaitSettled(requester->box));
+  const Box tree{requester->box.x + kTreeInside.x, requester->box.y + kTreeInside.y, kTreeInside.w, kTreeInside.h};
+  const Box bar{requester->box.x + kTreeBar.x, requester->box.y + kTreeBar.y, kTreeBar.w, kTreeBar.h};
+  input.Click(tree.x + 60, tree.y + 42);  // the third row: a folder
+  ASSERT_TRUE(WaitUntil([&] { return pixels.Count(tree, kSelectedRow) > 100; })) << "no folder shown chosen";
+  ASSERT_TRUE(pixels.WaitSettled(requester->box));
+  Screenshot("1-chosen");
+  const Picture barBefore = pixels.Grab(bar);
+
+  Step typed("the last folder's path typed into the path field, Return");
+  const Point pathField{requester->box.Right() - 100, requester->box.Bottom() - kPathFieldFromBottom};
+  ASSERT_TRUE(pixels.WaitFor(pathField, look::kWhite)) << "no path field";
+  input.Click(pathField);
+  input.Tap(XK_End);
+  for (int i = 0; i < 200; ++i) input.Tap(XK_BackSpace);
+  ASSERT_TRUE(input.Type(folder.Path("zz") + "\n"));
+  ASSERT_TRUE(WaitUntil([&] { return BoxOfRuns(pixels.Grab(requester->box), requester->box, kDark).h > 10; }))
+      << "the typed folder is not listed";
+  ASSERT_TRUE(pixels.WaitSettled(requester->box));
+  Screenshot("2-typed");
+  EXPECT_EQ(pixels.Count(tree, kSelectedRow), 0) << "the tree still marks the folder chosen before";
+  EXPECT_NE(pixels.Grab(bar), barBefore) << "the tree did not scroll down to the typed folder";
 }
 
 TEST_F(FileCommands, RevertOfAChangedImageAsksAndCancelKeepsTheChange) {
