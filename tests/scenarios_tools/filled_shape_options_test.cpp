@@ -18,6 +18,7 @@ using namespace scenario;
 // tab (from the window's top left), and the rectangle tool's button.
 constexpr int kToolTabX = 24, kToolTabY = 187;
 constexpr int kRectangleToolX = 140;
+constexpr int kPageLeft = 60, kPageTop = 45;
 // The white of an edit field: the transparency field alone holds hundreds
 // of such pixels; an empty Tool page none.
 constexpr int kFieldPixels = 200;
@@ -39,7 +40,11 @@ TEST_F(FilledShapeOptions, TheFilledRectanglesGradientSettingsShowOnTheToolPageI
   ASSERT_TRUE(windows.WaitFor("grey.ppm - ")) << "no view of the picture";
   const auto panel = windows.WaitFor("Inspection");
   ASSERT_TRUE(panel);
-  const auto whiteOnPanel = [&] { return pixels.Count(windows.Now(*panel).box, look::kWhite); };
+  // The page inside the window's frames, tabs and title bar.
+  const auto whiteOnPanel = [&] {
+    const Box at = windows.Now(*panel).box;
+    return pixels.Count(Box{at.x + kPageLeft, at.y + kPageTop, at.w - kPageLeft - 10, at.h - kPageTop - 10}, look::kWhite);
+  };
   {
     Step step("the Tool page brought to the front, the draw tool's page empty");
     input.Click(panel->box.x + kToolTabX, panel->box.y + kToolTabY);
