@@ -343,7 +343,7 @@ void BuildEdits(Qv_CropToolObject *self) {
   }
   const ULONG part = self->header.SuperHandle;
   Qv_DoMethod(part, Qv_HideToolOptions);
-  Qv_DisposeObject(ULONG(Qv_DoMethod(part, Qv_GetToolOptions)));
+  Qv_DisposeToolOptions(ULONG(Qv_DoMethod(part, Qv_GetToolOptions)));
   Qv_DoMethod(part, Qv_SetToolOptions, panel);
 }
 

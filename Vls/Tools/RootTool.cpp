@@ -7,12 +7,14 @@
 #include "Qv/Catalog.h"
 #include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
+#include "Qv/DrawInfo.h"
 #include "Qv/Group.h"
 #include "Qv/LinkedList.h"
 #include "Qv/Slider.h"
 #include "Qv/ValueProtocol.h"
 #include "Qv/ToolButton.h"
 #include "Qv/Window.h"
+#include "Qv/WindowThreadCall.h"
 #include "Vls/Actions/RootAction.h"
 #include "Vls/Tools/classes.h"
 #include "Vls/lib/display/coords.h"
@@ -36,24 +38,66 @@ IPTR Forward(Self *self, ULONG id, IPTR *args) { return Qv_DoMethodA(self->heade
 
 // ---- the options panel -----------------------------------------------------------------
 
+// The tool-options container's window, 0 while it shows in none.
+ULONG ContainerWindow() {
+  const ULONG container = Qv_ImageBase ? Qv_ImageBase->ToolOptionsGroup : 0;
+  const auto *di = container ? Qv_WordToPtr<const Qv_DrawInfo>(Qv_DoMethod(container, Qv_GetDrawInfo)) : nullptr;
+  return di ? ULONG(di->windowObject) : 0;
+}
+
+// On the container's window thread: the options go in or out, and the
+// tool-options panel lays itself out again in its place, so that what came
+// in is given its room and drawn.
+IPTR PlaceOptionsNow(ULONG options, bool in) {
+  const ULONG container = Qv_ImageBase ? Qv_ImageBase->ToolOptionsGroup : 0;
+  if (!options || !container) return 0;
+  const ULONG parent = Qv_GetParentObject(options);
+  if (!in && parent) Qv_DoMethod(Qv_GetTopMostObject(parent), Qv_Remove, options);
+  if (in && !parent) Qv_DoMethod(container, Qv_AddHead, options);
+  if (const ULONG panel = Qv_ImageBase->ToolOptionsPanel; panel && ContainerWindow())
+    Qv_RelayoutAndRedrawObject(Qv_GetTopMostObject(panel));
+  return 0;
+}
+
+// The options live in the tool-options panel's window, whose tree only its
+// own thread changes, while a tool is chosen on the toolbar's: they go in
+// and out on that thread, in the order asked (at once while the container
+// shows in no window).
+void PlaceOptions(Self *self, bool in) {
+  if (const ULONG window = ContainerWindow()) {
+    const IPTR words[] = {Qv_PostAsyncMethod, self->header.Handle, Qv__PlaceToolOptions, self->options, in ? 1u : 0u};
+    if (Qv_DoAsyncMethodN(window, words, 5)) return;
+  }
+  PlaceOptionsNow(self->options, in);
+}
+
 IPTR ShowOptions(Self *self) {
   if (!self->options) return IPTR(SIPTR(self->show_counter));
   --self->show_counter;
-  if (self->show_counter == -1 && Qv_ImageBase && Qv_ImageBase->ToolOptionsGroup)
-    Qv_DoMethod(Qv_ImageBase->ToolOptionsGroup, Qv_AddHead, self->options);
-  if (Qv_ImageBase && Qv_ImageBase->ToolOptionsPanel) Qv_DoMethod(Qv_ImageBase->ToolOptionsPanel, Qv_ToolPanelToFront);
+  if (self->show_counter == -1) PlaceOptions(self, true);
+  if (Qv_ImageBase && Qv_ImageBase->ToolOptionsPanel)
+    Qv_DoOnItsWindowThread(Qv_ImageBase->ToolOptionsPanel, Qv_ToolPanelToFront);
   return IPTR(SIPTR(self->show_counter));
 }
 
 IPTR HideOptions(Self *self) {
   if (!self->options) return IPTR(SIPTR(self->show_counter));
   ++self->show_counter;
-  if (self->show_counter == 0) {
-    if (const ULONG parent = Qv_GetParentObject(self->options))
-      Qv_DoMethod(Qv_GetTopMostObject(parent), Qv_Remove, self->options);
-  }
+  if (self->show_counter == 0) PlaceOptions(self, false);
   return IPTR(SIPTR(self->show_counter));
 }
+
+}  // namespace
+
+// Behind what the window's thread was asked before (the options may be on
+// their way in or out), out of the container and freed.
+void Qv_DisposeToolOptions(ULONG options) {
+  const ULONG parent = options ? Qv_GetParentObject(options) : 0;
+  const ULONG container = Qv_ImageBase ? Qv_ImageBase->ToolOptionsGroup : 0;
+  Qv_DisposeMemberOnWindowThread(ContainerWindow(), parent ? Qv_GetTopMostObject(parent) : container, options);
+}
+
+namespace {
 
 // ---- the drag's grab -------------------------------------------------------------------
 
@@ -147,6 +191,7 @@ IPTR DoRootTool(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_DeselectObject: return Deselect(self, id, args);
     case Qv_AddTail: return AddMember(self, args);
     case Qv_ActionSelected: return 0;
+    case Qv__PlaceToolOptions: return PlaceOptionsNow(ULONG(args[0]), args[1] != 0);
     default: return Forward(self, id, args);
   }
 }
@@ -166,7 +211,7 @@ void ReleaseTool(Qv_Object *object) {
   if (self->options) {
     self->show_counter = -1;
     HideOptions(self);
-    Qv_DisposeObject(self->options);
+    Qv_DisposeToolOptions(self->options);
     self->options = 0;
   }
   Qv_ForgetCurrentTool(Top(self));

@@ -84,6 +84,9 @@ enum : ULONG {
   Qv_CurrentToolChanged = 0x1771005A,
   Qv_GrabToolPointer = 0x1771006E,
   Qv_ReleaseToolPointer = 0x17710078,
+  // Posted to the tool-options window's thread: the options (argument 1)
+  // go into the container (argument 2 = 1) or out of it (0).
+  Qv__PlaceToolOptions = 0x17710082,
 };
 
 // Ids of the shell's objects that tools send by number (tools do not see
@@ -171,6 +174,10 @@ struct Qv_FilledToolState {
   ULONG in_state;
 };
 IPTR Qv_SetFilledToolState(Qv_FilledToolState *state, ULONG part, ULONG button, LONG value);
+// Takes a tool's options group out of the tool-options container and frees
+// it, on the container window's thread behind what it was asked before.
+void Qv_DisposeToolOptions(ULONG options);
+
 // The panel leaves with a disposed tool but is shared, so never freed.
 void Qv_ReleaseFilledToolState(Qv_FilledToolState *state, ULONG part);
 
