@@ -20,6 +20,7 @@
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/convert/scale.h"
 #include "Vls/lib/record/imagehooks.h"
+#include "Vls/lib/record/imageplanes.h"
 #include "host/exec/signals.h"
 #include "host/exec/tasks.h"
 #include "host/graphics/rastport.h"
@@ -219,10 +220,11 @@ TEST_F(ProgressDisplayTest, TheCancelOfAnOperationDoesNotWaitForTheClickThatStar
   EXPECT_TRUE(waitedForNothing);
 }
 
-// The message about a failed scale (a cancel is one) waits for the user:
-// it comes once, after the size change has let the image's lock go, or
-// every view waiting for that lock to draw would wait with it. The cancel
-// comes in the window of the image itself or of its layer.
+// A scale short of memory says so: once, after the size change has let
+// the image's lock go, or every view waiting for that lock to draw would
+// wait with the message for the user. A cancel, in the window of the image
+// itself or of its layer, is no failure to tell about: the image is left
+// as it was and nothing is said.
 struct OutOfMemoryReport {
   static inline const char *cancelLabel = nullptr;
   static inline int count = 0;
@@ -240,22 +242,30 @@ struct OutOfMemoryReport {
   }
 };
 
-TEST_F(ProgressDisplayTest, ACancelledScaleIsToldOnceWithTheImageFree) {
+TEST_F(ProgressDisplayTest, AScaleShortOfMemoryIsToldOnceWithTheImageFreeAndACancelIsNot) {
   Qv_ImageHooks hooks = Qv_GetImageHooks();
   hooks.BeginProgressDisplay = OutOfMemoryReport::Begin;
   hooks.OutOfMemory = OutOfMemoryReport::Tell;
   Qv_SetImageHooks(&hooks);
-  for (const char *cancelled : {"Scaling Image", "Scaling Layer"}) {
-    SCOPED_TRACE(cancelled);
-    OutOfMemoryReport::cancelLabel = cancelled;
+  struct Case {
+    const char *cancelled;  // the label of the window whose Cancel is pressed
+    ULONG width, height;
+    int told;
+  };
+  const Case cases[] = {{"Scaling Image", 64, 48, 0},
+                        {"Scaling Layer", 64, 48, 0},
+                        {"", QV_IMAGE_MAX_SIDE + 1, 1, 1}};  // beyond what an image may hold
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string("cancelled: ") + c.cancelled + ", " + std::to_string(c.width));
+    OutOfMemoryReport::cancelLabel = c.cancelled;
     OutOfMemoryReport::count = 0;
     OutOfMemoryReport::locksHeld = 0;
     Qv_Image *image = NewImage(QvImageKind_Image, 32, 24, 24);
     ASSERT_NE(image, nullptr);
     auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 32, 24, 8));
     ASSERT_NE(layer, nullptr);
-    EXPECT_FALSE(Qv__ScaleImage(image, 64, 48, QvScale_Smooth | QvScale_Layers));
-    EXPECT_EQ(OutOfMemoryReport::count, 1);
+    EXPECT_FALSE(Qv__ScaleImage(image, c.width, c.height, QvScale_Smooth | QvScale_Layers));
+    EXPECT_EQ(OutOfMemoryReport::count, c.told);
     EXPECT_EQ(OutOfMemoryReport::locksHeld, 0);
     EXPECT_EQ(image->width, 32u);
     EXPECT_EQ(layer->width, 32u);

@@ -5,7 +5,8 @@
 // framing: a message names it and says it is left out, and the result is
 // the first picture alone, made float, with no corner of the other in it.
 // The result is in no file yet: untitled, and File > Save asks for a name
-// rather than writing over the first exposure.
+// rather than writing over the first exposure. Cancel in the progress
+// window stops the assembly and leaves no picture.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -167,6 +168,47 @@ TEST_F(HDRAssembly, AMissingExposureIsToldAboveTheProgressWindow) {
   ASSERT_TRUE(pixels.WaitSettled(result->box));
   Screenshot("4-result");
   EXPECT_TRUE(SamePixels(pixels.ViewImage(*result, kW, kH), files_scenario::FixturePicture(), 2));
+}
+
+// Cancel in the progress window stops the assembly. It is pressed while
+// the message about a missing exposure waits for its answer, so that it
+// comes before the assembly could end: once the message is answered, the
+// progress window closes and the half-made picture goes with its view; no
+// result is left.
+TEST_F(HDRAssembly, CancelInTheProgressWindowLeavesNoPicture) {
+  const std::string second = folder.Path("second.png");
+  ASSERT_TRUE(files_scenario::FixturePicture().Save(second));
+  ASSERT_NO_FATAL_FAILURE(Assemble(second, [&] { ASSERT_EQ(std::remove(second.c_str()), 0); }));
+  const auto message = windows.WaitFor("Image File Error");
+  ASSERT_TRUE(message) << "no message about " << second;
+  std::optional<WindowInfo> progress;
+  ASSERT_TRUE(WaitUntil([&] {
+    progress = windows.Find("Assemble HDR");
+    return progress && progress->topLevel != message->topLevel && windows.Mapped(*progress);
+  })) << "no progress window";
+  const auto halfMade = windows.WaitFor("fixture.png - 80x60x96bit");
+  ASSERT_TRUE(halfMade) << "the picture being assembled is not shown";
+  {
+    Step step("Cancel in the progress window, beside the message");
+    ASSERT_TRUE(pixels.WaitSettled(message->box));
+    // Cancel fills the foot of the progress window: its end the message leaves free.
+    const int cancelY = progress->box.Bottom() - 22;
+    const int cancelX = message->box.x > progress->box.x + 20 ? progress->box.x + 12 : progress->box.Right() - 12;
+    ASSERT_FALSE(message->box.Contains(Point{cancelX, cancelY})) << *progress << " lies under " << *message;
+    input.Click(cancelX, cancelY);
+    ASSERT_TRUE(pixels.WaitSettled(progress->box));
+    Screenshot("2-cancelled");
+  }
+  {
+    Step step("OK on the message");
+    input.Click(message->box.x + message->box.w / 2, message->box.Bottom() - 22);
+    EXPECT_TRUE(windows.WaitGone("Image File Error")) << "the message stayed";
+  }
+  Step step("no picture is left");
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Now(*halfMade).viewable; })) << "the half-made picture stayed";
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Find("Assemble HDR"); })) << "the progress window stayed";
+  Screenshot("3-stopped");
+  EXPECT_FALSE(windows.Find("Untitled")) << "the assembly went on to its end";
 }
 
 // The assembled picture is in no file yet: it is untitled, and File > Save

@@ -19,6 +19,17 @@ void ReportOutOfMemory(bool quiet) {
   if (auto outOfMemory = Qv_GetImageHooks().OutOfMemory) outOfMemory(nullptr);
 }
 
+// How a scale of a record ended. A stop the user asked for is no failure
+// to tell about: the image is left as it was, as a cancelled turn leaves it.
+enum class Outcome { Done, Stopped, Failed };
+
+// Why a scaler gave up: a display that was cancelled (or a task told to
+// stop) answers 0 to every later poll, while one that ran out of work
+// memory still answers 1.
+Outcome Failure(Qv_ProgressDisplay *progress) {
+  return Qv__PollProgress(progress, 1, 1) ? Outcome::Failed : Outcome::Stopped;
+}
+
 // Progress window texts.
 constexpr CONST_STRPTR kScaleTitle = "Scale Image";
 constexpr CONST_STRPTR kScalingImage = "Scaling Image";
@@ -89,10 +100,10 @@ LONG ScaledOffset(LONG value, ULONG numerator, ULONG denominator) {
 }
 
 // Scales the record in place and, with QvScale_Layers, its layers, each
-// with a progress window unless quiet; false when anything fails (the
-// record keeps its old size). Says nothing itself: a layer is scaled while
-// its owner's size change holds the owner's lock.
-bool ScaleRecord(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
+// with a progress window unless quiet; anything but Done leaves the record
+// at its old size. Says nothing itself: a layer is scaled while its
+// owner's size change holds the owner's lock.
+Outcome ScaleRecord(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
   const bool quiet = flags & QvScale_Quiet;
   Qv_ProgressDisplay *progress =
       quiet ? nullptr : Qv__BeginProgress(kScaleTitle, image->kind == QvImageKind_Image ? kScalingImage : kScalingLayer);
@@ -100,27 +111,27 @@ bool ScaleRecord(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
   const ULONG ow = image->width, oh = image->height;
   if (!Qv_BeginNewImageSize(image, width, height)) {
     Qv__EndProgress(progress);
-    return false;
+    return Outcome::Failed;
   }
-  bool ok = ScalePlanes(image, width, height, ow, oh, flags, progress);
-  if (ok) {
+  Outcome outcome = ScalePlanes(image, width, height, ow, oh, flags, progress) ? Outcome::Done : Failure(progress);
+  if (outcome == Outcome::Done) {
     image->pos.x = ScaledOffset(image->pos.x, width, ow);
     image->pos.y = ScaledOffset(image->pos.y, height, oh);
     image->notify_hold.fetch_add(1);
     if (flags & QvScale_Layers) {
-      for (Qv_Image *layer = first_layer(image); ok && layer; layer = next_layer(layer))
-        ok = ScaleRecord(layer, Scaled(layer->width, width, ow), Scaled(layer->height, height, oh),
-                         flags | QvScale_Layers);
+      for (Qv_Image *layer = first_layer(image); outcome == Outcome::Done && layer; layer = next_layer(layer))
+        outcome = ScaleRecord(layer, Scaled(layer->width, width, ow), Scaled(layer->height, height, oh),
+                              flags | QvScale_Layers);
     }
-    if (ok && image->inner_layer)
-      ok = ScaleRecord(image->inner_layer, Scaled(image->inner_layer->width, width, ow),
-                       Scaled(image->inner_layer->height, height, oh), flags);
+    if (outcome == Outcome::Done && image->inner_layer)
+      outcome = ScaleRecord(image->inner_layer, Scaled(image->inner_layer->width, width, ow),
+                            Scaled(image->inner_layer->height, height, oh), flags);
     image->notify_hold.fetch_sub(1);
-    if (ok) ok = Qv_EndNewImageSize(image, width, height);
+    if (outcome == Outcome::Done && !Qv_EndNewImageSize(image, width, height)) outcome = Outcome::Failed;
   }
   Qv__EndProgress(progress);
-  if (!ok) Qv_AbortNewImageSize(image);
-  return ok;
+  if (outcome != Outcome::Done) Qv_AbortNewImageSize(image);
+  return outcome;
 }
 
 }  // namespace
@@ -130,10 +141,11 @@ BOOL Qv__ScaleImage(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
   // Recording the step as a history action belongs to the transform action;
   // the scaling itself is the same either way.
   flags &= ~QvScale_Record;
-  if (ScaleRecord(image, std::max(width, 1u), std::max(height, 1u), flags)) return 1;
+  const Outcome outcome = ScaleRecord(image, std::max(width, 1u), std::max(height, 1u), flags);
+  if (outcome == Outcome::Done) return 1;
   // Told once, after the size change has let the image's lock go: the box
   // waits for the user, and the views wait for that lock to draw.
-  ReportOutOfMemory(flags & QvScale_Quiet);
+  if (outcome == Outcome::Failed) ReportOutOfMemory(flags & QvScale_Quiet);
   return 0;
 }
 
