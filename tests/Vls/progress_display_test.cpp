@@ -224,15 +224,18 @@ TEST_F(ProgressDisplayTest, TheCancelOfAnOperationDoesNotWaitForTheClickThatStar
 // the image's lock go, or every view waiting for that lock to draw would
 // wait with the message for the user. A cancel, in the window of the image
 // itself or of its layer, is no failure to tell about: the image is left
-// as it was and nothing is said.
+// as it was, every layer too, and nothing is said.
 struct OutOfMemoryReport {
   static inline const char *cancelLabel = nullptr;
+  static inline int cancelAt = 1;  // the window of that label whose Cancel is pressed, from 1
+  static inline int seen = 0;
   static inline int count = 0;
   static inline LONG locksHeld = 0;
 
   static Qv_ProgressDisplay *Begin(ULONG screenWord, CONST_STRPTR title, CONST_STRPTR label) {
     Qv_ProgressDisplay *display = Qv_BeginProgressDisplay(screenWord, title, label);
-    if (display && label && std::strcmp(label, cancelLabel) == 0) Qv_DoNotify(display->cancel, Qv_ButtonPressed);
+    if (display && label && std::strcmp(label, cancelLabel) == 0 && ++seen == cancelAt)
+      Qv_DoNotify(display->cancel, Qv_ButtonPressed);
     return display;
   }
   static ULONG Tell(CONST_STRPTR) {
@@ -249,26 +252,37 @@ TEST_F(ProgressDisplayTest, AScaleShortOfMemoryIsToldOnceWithTheImageFreeAndACan
   Qv_SetImageHooks(&hooks);
   struct Case {
     const char *cancelled;  // the label of the window whose Cancel is pressed
+    int at;                 // the first, or the second, window of that label
     ULONG width, height;
     int told;
   };
-  const Case cases[] = {{"Scaling Image", 64, 48, 0},
-                        {"Scaling Layer", 64, 48, 0},
-                        {"", QV_IMAGE_MAX_SIDE + 1, 1, 1}};  // beyond what an image may hold
+  const Case cases[] = {{"Scaling Image", 1, 64, 48, 0},
+                        {"Scaling Layer", 1, 64, 48, 0},
+                        {"Scaling Layer", 2, 64, 48, 0},  // the first layer is scaled by then
+                        {"", 1, QV_IMAGE_MAX_SIDE + 1, 1, 1}};  // beyond what an image may hold
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::string("cancelled: ") + c.cancelled + ", " + std::to_string(c.width));
+    SCOPED_TRACE(std::string("cancelled: ") + c.cancelled + " " + std::to_string(c.at) + ", " + std::to_string(c.width));
     OutOfMemoryReport::cancelLabel = c.cancelled;
+    OutOfMemoryReport::cancelAt = c.at;
+    OutOfMemoryReport::seen = 0;
     OutOfMemoryReport::count = 0;
     OutOfMemoryReport::locksHeld = 0;
     Qv_Image *image = NewImage(QvImageKind_Image, 32, 24, 24);
     ASSERT_NE(image, nullptr);
-    auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 32, 24, 8));
-    ASSERT_NE(layer, nullptr);
+    Qv_Image *layers[2];
+    for (Qv_Image *&layer : layers) {
+      layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 32, 24, 8));
+      ASSERT_NE(layer, nullptr);
+      layer->pos.x = 6;
+    }
     EXPECT_FALSE(Qv__ScaleImage(image, c.width, c.height, QvScale_Smooth | QvScale_Layers));
     EXPECT_EQ(OutOfMemoryReport::count, c.told);
     EXPECT_EQ(OutOfMemoryReport::locksHeld, 0);
     EXPECT_EQ(image->width, 32u);
-    EXPECT_EQ(layer->width, 32u);
+    for (const Qv_Image *layer : layers) {
+      EXPECT_EQ(layer->width, 32u);
+      EXPECT_EQ(layer->pos.x, 6);
+    }
     Qv_DisposeImageObject(image);
   }
 }
