@@ -93,5 +93,5 @@ ULONG Qv__ChangeImageDepthImage(Qv_Image *image) {
                                        Qv_SetTransformActionFlags, IsFloat(image) ? kTo8Bit : kToFloat,
                                        QvTAG_Done);
   if (!action) return ConvertNow(image);  // no history yet: the step itself
-  return Qv_RecordAndPerformAction(image, action);
+  return Qv_RecordAndPerformOrWithdraw(image, action);
 }

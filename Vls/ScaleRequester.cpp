@@ -169,5 +169,5 @@ ULONG Qv__ScaleImageRecorded(Qv_Image *image, ULONG width, ULONG height, ULONG f
                                        std::max(width, 1u), Qv_SetTransformActionHeight, std::max(height, 1u),
                                        Qv_SetTransformActionFlags, passed, QvTAG_Done);
   if (!action) return Qv__ScaleImage(image, width, height, flags);
-  return Qv_RecordAndPerformAction(image, action);
+  return Qv_RecordAndPerformOrWithdraw(image, action);
 }

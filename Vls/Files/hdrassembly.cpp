@@ -4,7 +4,8 @@
 // blend of Vls/lib/convert/hdr.h) and thrown away, the view redrawn after
 // each so that the user watches the result build up. A file that cannot be
 // read, has no exposure value or is of another size is left out. The
-// result is an untitled image.
+// result is an untitled image. Cancel in the progress window stops the
+// assembly before the next exposure and takes the half-made image away.
 //
 // Threads: runs on the caller's thread (the HDR dialog's worker, the camera
 // capture). The reference image is listed and shown while it is built, so
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "Qv/Catalog.h"
 #include "Qv/CatalogTexts.h"
@@ -47,8 +49,8 @@ class Progress {
   ~Progress() { Qv__EndProgress(display_); }
   Progress(const Progress &) = delete;
   Progress &operator=(const Progress &) = delete;
-  // The answer (a cancel) is not consulted: every exposure is merged.
-  void Step(ULONG done, ULONG total) { Qv__PollProgress(display_, done, total); }
+  // false when the user asked to stop (Cancel, the close box).
+  bool Step(ULONG done, ULONG total) { return Qv__PollProgress(display_, done, total); }
 
  private:
   Qv_ProgressDisplay *display_;
@@ -121,6 +123,15 @@ void MakeUntitled(Qv_Image *reference) {
   Qv__FireImageDataModified(reference, QvModified_Saved, 0, 0, LONG(reference->width), LONG(reference->height));
 }
 
+// A stopped assembly leaves no picture: the half-made one goes with its
+// view, unasked (nothing in it is the user's work yet). Let go of first,
+// as a close does: the record is freed once no one holds it.
+void Discard(Qv_ImageRef reference) {
+  Qv_Image *record = reference.get();
+  reference.Reset();
+  Qv_DisposeImageObject(record);
+}
+
 }  // namespace
 
 Qv_Image *Qv_CreateHDRImageFromSequence(char **names, const double *exposures, ULONG count,
@@ -129,16 +140,22 @@ Qv_Image *Qv_CreateHDRImageFromSequence(char **names, const double *exposures, U
   Progress progress;
   Qv_Image *first = Qv__LoadImageA(names[0], nullptr, 0, QVIO_LOAD_LINEAR, nullptr);
   if (!first) return nullptr;
-  const Qv_ImageRef reference = Qv_ImageFromHandle(Qv_GetImageHandle(first));
+  Qv_ImageRef reference = Qv_ImageFromHandle(Qv_GetImageHandle(first));
   if (!reference) return nullptr;  // closed as soon as it opened
   // Under the reference's exclusive lock, which the change takes itself: the
   // views drawing the 8-bit planes it frees have let them go.
   if (!Qv_ChangeImageDepthFrom8BitToFloat(reference.get(), QvDepth_ConvertData, reference->inv_gamma))
     return reference.get();  // shown as loaded, nothing merged
 
-  for (ULONG i = 1; i < count; ++i) {
+  // Asked before every further exposure is loaded: a stop waits for one
+  // load and merge at most.
+  for (ULONG i = 1;; ++i) {
+    if (!progress.Step(i - 1, count - 1)) {
+      Discard(std::move(reference));
+      return nullptr;
+    }
+    if (i == count) break;
     if (!MergeFile(reference.get(), names[i], RatioOf(exposures, i), threshold)) return nullptr;
-    progress.Step(i, count - 1);
   }
   if (!Commit(reference.get())) return nullptr;
   MakeUntitled(reference.get());

@@ -99,7 +99,8 @@ ULONG Qv_AutoChangeFileExtension(CONST_STRPTR source, STRPTR destination, CONST_
 // the lower end of the usable range (a fraction); upper is not used. A
 // further file of another size than the reference is left out with a
 // message naming it. The reference image, listed, shown and active, or 0
-// when it cannot be opened.
+// when it cannot be opened or the user stopped the assembly in its
+// progress window (the half-made image is then closed).
 Qv_Image *Qv_CreateHDRImageFromSequence(char **names, const double *exposures, ULONG count,
                                         float threshold, float upper);
 

@@ -13,11 +13,16 @@
 
 #include "Qv/LinkedList.h"
 #include "Vls/Actions/classes.h"
+#include "Vls/DepthRequester.h"
 #include "Vls/Image.h"
+#include "Vls/ProgressDisplay.h"
+#include "Vls/ScaleRequester.h"
+#include "Vls/lib/convert/scale.h"
 #include "Vls/lib/compose/blit.h"
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehooks.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/selection.h"
@@ -411,6 +416,40 @@ TEST_F(CanvasActions, SnapshotsOfCanvasStepsCountAgainstTheUndoBudget) {
   EXPECT_EQ(Qv_DoMethod(first, Qv_GetActionSnapshot), 0u);
   EXPECT_EQ(Qv_DoMethod(second, Qv_GetActionUndoable), 1u);
   EXPECT_EQ(Qv__UndoHistoryAction(image, first, QvHistory_Replay), 0u) << "released: no longer undoable";
+}
+
+// A progress window whose Cancel the user pressed at once.
+Qv_ProgressDisplay *BeginCancelled(ULONG, CONST_STRPTR, CONST_STRPTR) {
+  static Qv_ProgressDisplay display{};
+  return &display;
+}
+LONG StepCancelled(Qv_ProgressDisplay *, LONG, LONG, CONST_STRPTR) { return 0; }
+void EndCancelled(Qv_ProgressDisplay *) {}
+
+// A scale or depth change stopped in its progress window changed nothing,
+// so it leaves no step behind: the history's newest step is the one made
+// before, and undo takes that back.
+TEST_F(CanvasActions, AStoppedScaleOrDepthChangeLeavesNoStepAndUndoTakesBackTheOneBefore) {
+  Qv_Image *image = Image(24);
+  ASSERT_TRUE(image);
+  ASSERT_EQ(Qv__ScaleImageRecorded(image, 2 * kW, 2 * kH, QvScale_Smooth), 1u);
+  const ULONG scaled = Qv_NewestAction(image);
+  ASSERT_NE(scaled, 0u);
+  const Qv_ImageHooks saved = Qv_GetImageHooks();
+  Qv_ImageHooks hooks = saved;
+  hooks.BeginProgressDisplay = BeginCancelled, hooks.SetProgressDisplay = StepCancelled;
+  hooks.EndProgressDisplay = EndCancelled;
+  Qv_SetImageHooks(&hooks);
+  EXPECT_EQ(Qv__ScaleImageRecorded(image, 3 * kW, 3 * kH, QvScale_Smooth), 0u);
+  EXPECT_EQ(Qv_NewestAction(image), scaled) << "the stopped scale stayed in the history";
+  EXPECT_EQ(Qv__ChangeImageDepthImage(image), 0u);
+  EXPECT_EQ(Qv_NewestAction(image), scaled) << "the stopped depth change stayed in the history";
+  Qv_SetImageHooks(&saved);
+  EXPECT_EQ(image->width, ULONG(2 * kW));
+  EXPECT_EQ(image->depth, 24u);
+  Qv__UndoHistoryAction(image, 0, QvHistory_Replay);  // Edit > Undo: the newest step
+  EXPECT_EQ(image->width, ULONG(kW));
+  EXPECT_EQ(image->height, ULONG(kH));
 }
 
 }  // namespace

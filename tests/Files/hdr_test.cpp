@@ -167,12 +167,14 @@ TEST_F(HDRAssembly, UnusableFurtherFilesAreSkipped) {
 }
 
 // What the progress hooks were asked: the windows opened (title, label),
-// the steps of each, and which were closed.
+// the steps of each, and which were closed. The assembly's window (the
+// first opened) answers Cancel from its step cancelAt on.
 struct ProgressLog {
   Qv_ProgressDisplay displays[8];
   std::vector<std::string> titles, labels;
   std::vector<std::vector<std::pair<LONG, LONG>>> steps;
   std::vector<bool> closed;
+  size_t cancelAt = size_t(-1);
   int IndexOf(const Qv_ProgressDisplay *d) const { return int(d - displays); }
 };
 ProgressLog *gProgress = nullptr;
@@ -185,38 +187,62 @@ Qv_ProgressDisplay *BeginLogged(ULONG, CONST_STRPTR title, CONST_STRPTR label) {
 }
 LONG StepLogged(Qv_ProgressDisplay *d, LONG done, LONG total, CONST_STRPTR) {
   if (!d) return 1;
-  gProgress->steps[gProgress->IndexOf(d)].emplace_back(done, total);
-  return gProgress->IndexOf(d) == 0 ? 0 : 1;  // the assembly's window as if Cancel was pressed at once
+  auto &steps = gProgress->steps[gProgress->IndexOf(d)];
+  steps.emplace_back(done, total);
+  return gProgress->IndexOf(d) == 0 && steps.size() > gProgress->cancelAt ? 0 : 1;
 }
 void EndLogged(Qv_ProgressDisplay *d) {
   if (d) gProgress->closed[gProgress->IndexOf(d)] = true;
 }
 
-// One step per further file, a skipped one too, a cancel not heeded, and
-// the window closed at the end.
-TEST_F(HDRAssembly, ProgressStepsOverEveryFurtherFile) {
+// The assembly with the logging progress hooks in place.
+class HDRProgress : public HDRAssembly {
+ protected:
+  void SetUp() override {
+    HDRAssembly::SetUp();
+    gProgress = &log;
+    saved = Qv_GetImageHooks();
+    Qv_ImageHooks hooks = saved;
+    hooks.BeginProgressDisplay = BeginLogged, hooks.SetProgressDisplay = StepLogged;
+    hooks.EndProgressDisplay = EndLogged;
+    Qv_SetImageHooks(&hooks);
+  }
+  void TearDown() override {
+    Qv_SetImageHooks(&saved);
+    gProgress = nullptr;
+    HDRAssembly::TearDown();
+  }
   ProgressLog log;
-  gProgress = &log;
-  const Qv_ImageHooks saved = Qv_GetImageHooks();
-  Qv_ImageHooks hooks = saved;
-  hooks.BeginProgressDisplay = BeginLogged, hooks.SetProgressDisplay = StepLogged;
-  hooks.EndProgressDisplay = EndLogged;
-  Qv_SetImageHooks(&hooks);
-  Qv_Image *image = Assemble({kShot1, Fixture("hdr/missing.jpg"), kShot3}, {15.0, 60.0, 250.0});
-  Qv_SetImageHooks(&saved);
-  gProgress = nullptr;
+  Qv_ImageHooks saved{};
+};
 
+// A step before every further file (a skipped one too) and one at the end,
+// and the window closed at the end.
+TEST_F(HDRProgress, StepsOverEveryFurtherFile) {
+  Qv_Image *image = Assemble({kShot1, Fixture("hdr/missing.jpg"), kShot3}, {15.0, 60.0, 250.0});
   ASSERT_NE(image, nullptr);
-  Qv_Image *twoFiles = Assemble({kShot1, kShot3}, {15.0, 250.0});
-  ASSERT_NE(twoFiles, nullptr);
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(Channel(image, c, false), Channel(twoFiles, c, false)) << "cancelled";
-  int hdr = -1;
-  for (size_t i = 0; i < log.titles.size(); ++i)
-    if (log.titles[i] == "Assemble HDR Image from Multiple Exposures...") hdr = int(i);
-  ASSERT_EQ(hdr, 0) << "the window opens first";
+  ASSERT_FALSE(log.titles.empty());
+  EXPECT_EQ(log.titles[0], "Assemble HDR Image from Multiple Exposures...") << "the window opens first";
   EXPECT_EQ(log.labels[0], "Assembling HDR Image");
-  EXPECT_EQ(log.steps[0], (std::vector<std::pair<LONG, LONG>>{{1, 2}, {2, 2}}));
+  EXPECT_EQ(log.steps[0], (std::vector<std::pair<LONG, LONG>>{{0, 2}, {1, 2}, {2, 2}}));
   EXPECT_TRUE(log.closed[0]);
+}
+
+// Cancel before the first further file, between two, or after the last:
+// the assembly stops there, no picture is left (the half-made one is
+// closed) and the window is closed.
+TEST_F(HDRProgress, CancelStopsAndLeavesNoPicture) {
+  for (size_t cancelAt : {0u, 1u, 2u}) {
+    SCOPED_TRACE("cancelled at step " + std::to_string(cancelAt));
+    log = ProgressLog{};
+    log.cancelAt = cancelAt;
+    const std::vector<Qv_Image *> before = filestest::ListedImages();
+    EXPECT_EQ(Assemble({kShot1, kShot2, kShot3}, {15.0, 60.0, 250.0}), nullptr);
+    EXPECT_EQ(filestest::ListedImages(), before) << "a picture was left";
+    ASSERT_FALSE(log.steps.empty());
+    EXPECT_EQ(log.steps[0].size(), cancelAt + 1) << "went on after the cancel";
+    EXPECT_TRUE(log.closed[0]);
+  }
 }
 
 TEST_F(HDRAssembly, NoImageWhenTheFirstFileCannotBeOpened) {

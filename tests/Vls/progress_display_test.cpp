@@ -20,6 +20,7 @@
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/convert/scale.h"
 #include "Vls/lib/record/imagehooks.h"
+#include "Vls/lib/record/imageplanes.h"
 #include "host/exec/signals.h"
 #include "host/exec/tasks.h"
 #include "host/graphics/rastport.h"
@@ -219,18 +220,22 @@ TEST_F(ProgressDisplayTest, TheCancelOfAnOperationDoesNotWaitForTheClickThatStar
   EXPECT_TRUE(waitedForNothing);
 }
 
-// The message about a failed scale (a cancel is one) waits for the user:
-// it comes once, after the size change has let the image's lock go, or
-// every view waiting for that lock to draw would wait with it. The cancel
-// comes in the window of the image itself or of its layer.
+// A scale short of memory says so: once, after the size change has let
+// the image's lock go, or every view waiting for that lock to draw would
+// wait with the message for the user. A cancel, in the window of the image
+// itself or of its layer, is no failure to tell about: the image is left
+// as it was, every layer too, and nothing is said.
 struct OutOfMemoryReport {
   static inline const char *cancelLabel = nullptr;
+  static inline int cancelAt = 1;  // the window of that label whose Cancel is pressed, from 1
+  static inline int seen = 0;
   static inline int count = 0;
   static inline LONG locksHeld = 0;
 
   static Qv_ProgressDisplay *Begin(ULONG screenWord, CONST_STRPTR title, CONST_STRPTR label) {
     Qv_ProgressDisplay *display = Qv_BeginProgressDisplay(screenWord, title, label);
-    if (display && label && std::strcmp(label, cancelLabel) == 0) Qv_DoNotify(display->cancel, Qv_ButtonPressed);
+    if (display && label && std::strcmp(label, cancelLabel) == 0 && ++seen == cancelAt)
+      Qv_DoNotify(display->cancel, Qv_ButtonPressed);
     return display;
   }
   static ULONG Tell(CONST_STRPTR) {
@@ -240,25 +245,44 @@ struct OutOfMemoryReport {
   }
 };
 
-TEST_F(ProgressDisplayTest, ACancelledScaleIsToldOnceWithTheImageFree) {
+TEST_F(ProgressDisplayTest, AScaleShortOfMemoryIsToldOnceWithTheImageFreeAndACancelIsNot) {
   Qv_ImageHooks hooks = Qv_GetImageHooks();
   hooks.BeginProgressDisplay = OutOfMemoryReport::Begin;
   hooks.OutOfMemory = OutOfMemoryReport::Tell;
   Qv_SetImageHooks(&hooks);
-  for (const char *cancelled : {"Scaling Image", "Scaling Layer"}) {
-    SCOPED_TRACE(cancelled);
-    OutOfMemoryReport::cancelLabel = cancelled;
+  struct Case {
+    const char *cancelled;  // the label of the window whose Cancel is pressed
+    int at;                 // the first, or the second, window of that label
+    ULONG width, height;
+    int told;
+  };
+  const Case cases[] = {{"Scaling Image", 1, 64, 48, 0},
+                        {"Scaling Layer", 1, 64, 48, 0},
+                        {"Scaling Layer", 2, 64, 48, 0},  // the first layer is scaled by then
+                        {"", 1, QV_IMAGE_MAX_SIDE + 1, 1, 1}};  // beyond what an image may hold
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string("cancelled: ") + c.cancelled + " " + std::to_string(c.at) + ", " + std::to_string(c.width));
+    OutOfMemoryReport::cancelLabel = c.cancelled;
+    OutOfMemoryReport::cancelAt = c.at;
+    OutOfMemoryReport::seen = 0;
     OutOfMemoryReport::count = 0;
     OutOfMemoryReport::locksHeld = 0;
     Qv_Image *image = NewImage(QvImageKind_Image, 32, 24, 24);
     ASSERT_NE(image, nullptr);
-    auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 32, 24, 8));
-    ASSERT_NE(layer, nullptr);
-    EXPECT_FALSE(Qv__ScaleImage(image, 64, 48, QvScale_Smooth | QvScale_Layers));
-    EXPECT_EQ(OutOfMemoryReport::count, 1);
+    Qv_Image *layers[2];
+    for (Qv_Image *&layer : layers) {
+      layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 32, 24, 8));
+      ASSERT_NE(layer, nullptr);
+      layer->pos.x = 6;
+    }
+    EXPECT_FALSE(Qv__ScaleImage(image, c.width, c.height, QvScale_Smooth | QvScale_Layers));
+    EXPECT_EQ(OutOfMemoryReport::count, c.told);
     EXPECT_EQ(OutOfMemoryReport::locksHeld, 0);
     EXPECT_EQ(image->width, 32u);
-    EXPECT_EQ(layer->width, 32u);
+    for (const Qv_Image *layer : layers) {
+      EXPECT_EQ(layer->width, 32u);
+      EXPECT_EQ(layer->pos.x, 6);
+    }
     Qv_DisposeImageObject(image);
   }
 }

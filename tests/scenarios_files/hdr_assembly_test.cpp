@@ -5,12 +5,14 @@
 // framing: a message names it and says it is left out, and the result is
 // the first picture alone, made float, with no corner of the other in it.
 // The result is in no file yet: untitled, and File > Save asks for a name
-// rather than writing over the first exposure.
+// rather than writing over the first exposure. Cancel in the progress
+// window stops the assembly and leaves no picture.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -167,6 +169,61 @@ TEST_F(HDRAssembly, AMissingExposureIsToldAboveTheProgressWindow) {
   ASSERT_TRUE(pixels.WaitSettled(result->box));
   Screenshot("4-result");
   EXPECT_TRUE(SamePixels(pixels.ViewImage(*result, kW, kH), files_scenario::FixturePicture(), 2));
+}
+
+// Cancel in the progress window stops the assembly. The second exposure is
+// a Cineon file, whose load asks for its options first: Cancel is pressed
+// while that requester waits (moved aside, as it stands over the progress
+// window), so that it comes before the assembly could end. After Ok in the
+// requester and the message that leaves the picture out (it is smaller),
+// the progress window closes and the half-made picture goes with its view;
+// no result is left.
+TEST_F(HDRAssembly, CancelInTheProgressWindowLeavesNoPicture) {
+  const std::string second = folder.Path("second.cin");
+  std::filesystem::copy_file(TestData("qvio/fmt19/im.cin"), second);
+  ASSERT_NO_FATAL_FAILURE(Assemble(second));
+  const auto options = windows.WaitFor("Options");
+  ASSERT_TRUE(options) << "the Cineon load asked nothing";
+  std::optional<WindowInfo> progress;
+  ASSERT_TRUE(WaitUntil([&] {
+    progress = windows.Find("Assemble HDR");
+    return progress && progress->topLevel != options->topLevel && windows.Mapped(*progress);
+  })) << "no progress window";
+  const auto halfMade = windows.WaitFor("fixture.png - 80x60x96bit");
+  ASSERT_TRUE(halfMade) << "the picture being assembled is not shown";
+  std::optional<WindowInfo> moved;
+  {
+    Step step("the load options dragged off the progress window by their caption");
+    ASSERT_TRUE(pixels.WaitSettled(options->box));
+    const Point caption{options->box.x + 40, options->box.y + 8};
+    input.Drag(caption, {caption.x, caption.y + progress->box.Bottom() - options->box.y + 10});
+    ASSERT_TRUE(WaitUntil([&] {
+      moved = windows.Now(*options);
+      return moved->viewable && moved->box.y >= progress->box.Bottom();
+    })) << "the requester did not move";
+  }
+  {
+    Step step("Cancel, the foot of the progress window");
+    ASSERT_TRUE(pixels.WaitSettled(progress->box));
+    input.Click(progress->box.x + progress->box.w / 2, progress->box.Bottom() - 22);
+    ASSERT_TRUE(pixels.WaitSettled(progress->box));
+    Screenshot("2-cancelled");
+  }
+  {
+    Step step("Ok in the load options, OK on the message about the smaller picture");
+    input.Click(moved->box.x + moved->box.w / 4, moved->box.Bottom() - 24);  // Ok, at the left of the foot
+    EXPECT_TRUE(windows.WaitGone("Options")) << "the requester stayed";
+    const auto message = windows.WaitFor("Image File Error");
+    ASSERT_TRUE(message) << "no message about " << second;
+    ASSERT_TRUE(pixels.WaitSettled(message->box));
+    input.Click(message->box.x + message->box.w / 2, message->box.Bottom() - 22);
+    EXPECT_TRUE(windows.WaitGone("Image File Error")) << "the message stayed";
+  }
+  Step step("no picture is left");
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Now(*halfMade).viewable; })) << "the half-made picture stayed";
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Find("Assemble HDR"); })) << "the progress window stayed";
+  Screenshot("3-stopped");
+  EXPECT_FALSE(windows.Find("Untitled")) << "the assembly went on to its end";
 }
 
 // The assembled picture is in no file yet: it is untitled, and File > Save

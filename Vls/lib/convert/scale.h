@@ -60,7 +60,9 @@ BOOL Qv__SmoothScaleRGB32f(float *const *destR, float *const *destG, float *cons
 // size-change protocol of the record, smooth with QvScale_Smooth, its layers
 // too with QvScale_Layers (each to its size times the image's ratio), then
 // its inner layer. The layer's placement offset is scaled by the same ratio.
-// 1 on success; 0 on failure, the image keeping its old size.
+// 1 on success; 0 on failure, the image keeping its old size: a lack of
+// memory is told to the user (unless quiet), a stop asked in a progress
+// window (or by a break signal) is not.
 BOOL Qv__ScaleImage(Qv_Image *image, ULONG width, ULONG height, ULONG flags);
 // Scales source into destination (already allocated at its size) by depth:
 // 8->8, 8->24 (grey into each plane), 24->8 (the green plane), 24->24, and

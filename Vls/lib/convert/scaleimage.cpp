@@ -19,6 +19,17 @@ void ReportOutOfMemory(bool quiet) {
   if (auto outOfMemory = Qv_GetImageHooks().OutOfMemory) outOfMemory(nullptr);
 }
 
+// How a scale of a record ended. A stop the user asked for is no failure
+// to tell about: the image is left as it was, as a cancelled turn leaves it.
+enum class Outcome { Done, Stopped, Failed };
+
+// Why a scaler gave up: a display that was cancelled (or a task told to
+// stop) answers 0 to every later poll, while one that ran out of work
+// memory still answers 1.
+Outcome Failure(Qv_ProgressDisplay *progress) {
+  return Qv__PollProgress(progress, 1, 1) ? Outcome::Failed : Outcome::Stopped;
+}
+
 // Progress window texts.
 constexpr CONST_STRPTR kScaleTitle = "Scale Image";
 constexpr CONST_STRPTR kScalingImage = "Scaling Image";
@@ -88,39 +99,88 @@ LONG ScaledOffset(LONG value, ULONG numerator, ULONG denominator) {
   return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// Scales the record in place and, with QvScale_Layers, its layers, each
-// with a progress window unless quiet; false when anything fails (the
-// record keeps its old size). Says nothing itself: a layer is scaled while
-// its owner's size change holds the owner's lock.
-bool ScaleRecord(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
+// A record whose size change is begun and whose new planes are filled.
+struct Begun {
+  Qv_Image *record;
+  ULONG width, height, old_width, old_height;
+  bool held;  // its notifications held while its layers change
+};
+
+// Fills the new planes of the record and, with QvScale_Layers, of its
+// layers, then of its inner layer, each in a size change of its own begun
+// here and listed in `begun` (a record before its layers). Ends none: a
+// stop or a failure anywhere, a later layer's included, can still leave
+// every record as it was. Each record shows its own progress window
+// unless quiet. A layer is scaled while its owner's size change holds the
+// owner's lock.
+Outcome FillNewPlanes(Qv_Image *image, ULONG width, ULONG height, ULONG flags, std::vector<Begun> &begun) {
   const bool quiet = flags & QvScale_Quiet;
   Qv_ProgressDisplay *progress =
       quiet ? nullptr : Qv__BeginProgress(kScaleTitle, image->kind == QvImageKind_Image ? kScalingImage : kScalingLayer);
-
   const ULONG ow = image->width, oh = image->height;
   if (!Qv_BeginNewImageSize(image, width, height)) {
     Qv__EndProgress(progress);
-    return false;
+    return Outcome::Failed;
   }
-  bool ok = ScalePlanes(image, width, height, ow, oh, flags, progress);
-  if (ok) {
-    image->pos.x = ScaledOffset(image->pos.x, width, ow);
-    image->pos.y = ScaledOffset(image->pos.y, height, oh);
-    image->notify_hold.fetch_add(1);
-    if (flags & QvScale_Layers) {
-      for (Qv_Image *layer = first_layer(image); ok && layer; layer = next_layer(layer))
-        ok = ScaleRecord(layer, Scaled(layer->width, width, ow), Scaled(layer->height, height, oh),
-                         flags | QvScale_Layers);
-    }
-    if (ok && image->inner_layer)
-      ok = ScaleRecord(image->inner_layer, Scaled(image->inner_layer->width, width, ow),
-                       Scaled(image->inner_layer->height, height, oh), flags);
-    image->notify_hold.fetch_sub(1);
-    if (ok) ok = Qv_EndNewImageSize(image, width, height);
-  }
+  begun.push_back({image, width, height, ow, oh, false});
+  Outcome outcome = ScalePlanes(image, width, height, ow, oh, flags, progress) ? Outcome::Done : Failure(progress);
   Qv__EndProgress(progress);
-  if (!ok) Qv_AbortNewImageSize(image);
-  return ok;
+  if (outcome != Outcome::Done) return outcome;
+  image->notify_hold.fetch_add(1);
+  begun.back().held = true;
+  if (flags & QvScale_Layers) {
+    for (Qv_Image *layer = first_layer(image); outcome == Outcome::Done && layer; layer = next_layer(layer))
+      outcome = FillNewPlanes(layer, Scaled(layer->width, width, ow), Scaled(layer->height, height, oh),
+                              flags | QvScale_Layers, begun);
+  }
+  if (outcome == Outcome::Done && image->inner_layer)
+    outcome = FillNewPlanes(image->inner_layer, Scaled(image->inner_layer->width, width, ow),
+                            Scaled(image->inner_layer->height, height, oh), flags, begun);
+  return outcome;
+}
+
+void Release(Begun &b) {
+  if (b.held) b.record->notify_hold.fetch_sub(1);
+  b.held = false;
+}
+
+// Ends the size changes, the last begun first (the layers before their
+// owner, whose notifications stay held until its own end), each placement
+// offset scaled by its record's ratio. false when an end fails: the
+// records not ended yet keep their old size.
+bool EndAll(std::vector<Begun> &begun) {
+  while (!begun.empty()) {
+    Begun b = begun.back();
+    begun.pop_back();
+    Release(b);
+    const LONG was_x = b.record->pos.x, was_y = b.record->pos.y;
+    b.record->pos.x = ScaledOffset(was_x, b.width, b.old_width);
+    b.record->pos.y = ScaledOffset(was_y, b.height, b.old_height);
+    if (!Qv_EndNewImageSize(b.record, b.width, b.height)) {
+      b.record->pos.x = was_x, b.record->pos.y = was_y;
+      Qv_AbortNewImageSize(b.record);
+      return false;
+    }
+  }
+  return true;
+}
+
+void AbortAll(std::vector<Begun> &begun) {
+  for (auto b = begun.rbegin(); b != begun.rend(); ++b) {
+    Release(*b);
+    Qv_AbortNewImageSize(b->record);
+  }
+  begun.clear();
+}
+
+// Scales the record in place and, with QvScale_Layers, its layers: all of
+// them or, when anything fails or is stopped, none. Says nothing itself.
+Outcome ScaleRecord(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
+  std::vector<Begun> begun;
+  Outcome outcome = FillNewPlanes(image, width, height, flags, begun);
+  if (outcome == Outcome::Done && !EndAll(begun)) outcome = Outcome::Failed;
+  AbortAll(begun);
+  return outcome;
 }
 
 }  // namespace
@@ -130,10 +190,11 @@ BOOL Qv__ScaleImage(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
   // Recording the step as a history action belongs to the transform action;
   // the scaling itself is the same either way.
   flags &= ~QvScale_Record;
-  if (ScaleRecord(image, std::max(width, 1u), std::max(height, 1u), flags)) return 1;
+  const Outcome outcome = ScaleRecord(image, std::max(width, 1u), std::max(height, 1u), flags);
+  if (outcome == Outcome::Done) return 1;
   // Told once, after the size change has let the image's lock go: the box
   // waits for the user, and the views wait for that lock to draw.
-  ReportOutOfMemory(flags & QvScale_Quiet);
+  if (outcome == Outcome::Failed) ReportOutOfMemory(flags & QvScale_Quiet);
   return 0;
 }
 

@@ -133,6 +133,24 @@ ULONG Qv_RecordAndPerformAction(Qv_Image *image, ULONG action) {
   return ULONG(Qv_DoMethod(action, Qv_PerformAction));
 }
 
+ULONG Qv_RecordAndPerformOrWithdraw(Qv_Image *image, ULONG action) {
+  if (!Qv_AddImageAction(image, action, 0)) {
+    Qv_DisposeObject(action);
+    return 0;
+  }
+  if (const ULONG done = ULONG(Qv_DoMethod(action, Qv_PerformAction))) return done;
+  Qv_Image *owner = Qv_RootImageOf(image);
+  bool withdrawn = false;
+  {
+    Qv_ImageLockGuard locked(owner, QvImageLock_Exclusive);
+    // Refused while the image is being disposed: its history takes the step with it.
+    if (locked) withdrawn = Qv_DoMethod(owner->history, Qv_Remove, action) != 0;
+    if (withdrawn && image->change_count > 0) --image->change_count;  // counted by the recording
+  }
+  if (withdrawn) Qv_DisposeObject(action);
+  return 0;
+}
+
 ULONG Qv_AddLayerAction(Qv_Image *layer, ULONG action, ULONG) {
   if (!layer || !action) return 0;
   BringUpToDate(layer);

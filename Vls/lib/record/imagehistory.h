@@ -43,6 +43,11 @@ ULONG Qv_AddLayerAction(Qv_Image *layer, ULONG action, ULONG unused);
 // performance's result, or 0 when it could not be recorded (the action is
 // then disposed).
 ULONG Qv_RecordAndPerformAction(Qv_Image *image, ULONG action);
+// The same for a step that does all or nothing (a whole-image scale or
+// depth change): when its performance fails (the user stopped it, memory
+// ran out) the step leaves the history again and is disposed, so that undo
+// does not stop at a step that changed nothing.
+ULONG Qv_RecordAndPerformOrWithdraw(Qv_Image *image, ULONG action);
 // The newest action of the image's history (of the top-level image of a
 // layer), or 0.
 ULONG Qv_NewestAction(const Qv_Image *image);
