@@ -214,7 +214,12 @@ IPTR FillLayerData(Qv_Image *image, ULONG colour) {
   return 0;
 }
 
+// A smudge's pixels not yet fixed lie in the image's planes only, and the
+// compositor leaves the image alone until they are: they are fixed first,
+// or an inverted layer would not show and an inverted image would lose them.
 IPTR Invert(Qv_Image *image, Qv_Image *layer) {
+  if (layer) Qv_BringLayerUpToDate(layer);
+  else if (image->restore_pending && image->current_layer) Qv_DoImageMethod(image, Qv_FixLayer, 0);
   const ULONG action = Qv__MakeAction("InvertImageAction", image, layer);
   if (!action) return 0;
   Qv_DoMethod(action, Qv_PerformAction);

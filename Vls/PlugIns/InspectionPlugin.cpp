@@ -373,8 +373,10 @@ IPTR ViewZoomed(Qv_InspectionPluginObject *self) {
 
 // A new size of the magnified image (a quarter turn) is shown as a new
 // active image is: at the close factor, the window laid out again.
+// Every change of the pixels fires the notice too (a notice's trigger
+// value is not compared): a stroke's must leave the magnifier where it is.
 void FormatChanged(IPTR panel, ULONG, ULONG, IPTR *values) {
-  if (values) Qv_CallOnPanelThread(ULONG(panel), Qv_SetActiveImage, values[1], 0);
+  if (values && values[0] == QvModified_Format) Qv_CallOnPanelThread(ULONG(panel), Qv_SetActiveImage, values[1], 0);
 }
 
 // The magnifier shows the new active image at the close factor.

@@ -142,12 +142,16 @@ void ShowLayer(Qv_MediaPluginObject *self, const Qv_Image *noticed) {
   });
 }
 
+// The preset is taken before the choice returns, not queued to the image's
+// thread: a press in a view waits for the menu's input to be handled, so a
+// stroke begun right after the choice paints with the preset from its
+// first dab, even while the image's thread is busy.
 void ChoosePreset(ULONG entry) {
   const char *name = entry ? Qv_WordToPtr<const char>(Qv_DoMethod(entry, Qv_GetObjectName)) : nullptr;
   if (!name || !name[0] || !Qv_ImageBase) return;
   Qv_ImageRef image = Qv_PinActiveImage();
   Qv_Image *target = image ? image.get() : Qv_ImageBase->RootImage;
-  Qv_DoAsyncImageMethod(target, Qv_SetGlobalImageMediaName, name);
+  Qv_DoImageMethod(target, Qv_SetGlobalImageMediaName, name);
 }
 
 void SendAttribute(Qv_MediaPluginObject *self, ULONG attribute, IPTR value) {

@@ -2,8 +2,9 @@
 // window system: a pointer report scrolls the magnified image so the
 // pixel sits in its middle (clamped at the image's edges), the marker's
 // outline sits on that pixel's cell, and every other pixel of the
-// magnifier shows the image (no marker left behind); a far zoom of the
-// image's own view drops the magnifier to 100 %.
+// magnifier shows the image (no marker left behind); a stroke's changes
+// leave it in place; a far zoom of the image's own view drops the
+// magnifier to 100 %.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,6 +157,30 @@ TEST_F(MagnifierTest, FarZoomOfTheImagesViewDropsTheMagnifierTo100Percent) {
   EXPECT_EQ(Pixel(box->X + 10, box->Y + 5 + 4), kBlack);
   EXPECT_EQ(Pixel(box->X + 10 + 4, box->Y + 5), kBlack);
   EXPECT_EQ(Pixel(box->X + 10 + 1, box->Y + 5), ColourAt(11, 5));
+}
+
+// A stroke over the inspected pixel tells of its changed pixels as it goes:
+// the magnifier keeps its place and its marker meanwhile.
+TEST_F(MagnifierTest, AStrokesChangesKeepTheMagnifierInPlace) {
+  const ULONG group = Qv_GetInspectionMagnifierGroup(panel);
+  const Qv_ObjectBox *box = panelfixture::Box(group);
+  ASSERT_NE(box, nullptr);
+  Point(20, 15);
+  Qv_DoNotify(Qv_GetImageHandle(Qv_ImageBase->RootImage), Qv_ToolDragging, 1);
+  const LONG sx = Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualX));
+  const LONG sy = Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualY));
+  ASSERT_GT(sx, 0);
+  ASSERT_GT(sy, 0);
+  const LONG left = box->X + kFactor * 20 - sx, top = box->Y + kFactor * 15 - sy;
+  for (LONG x = 18; x <= 22; ++x) {
+    Qv_ModifiedImageData(image, x - 2, 13, x + 2, 17);
+    ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
+    ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
+    EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualX)), sx) << x;
+    EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualY)), sy) << x;
+    EXPECT_EQ(Pixel(left, top + 3), kBlack) << "no marker at " << x;
+    EXPECT_EQ(Pixel(left + 2, top + 3), ColourAt(20, 15)) << x;
+  }
 }
 
 // A quarter turn of the image: the magnifier shows the turned image at

@@ -1,7 +1,8 @@
 // The shipped media presets: the list restores one named entry per preset
 // file, each with its 48 x 48 face first; every preset restores to a
 // medium, together they cover the media classes, and choosing one in the
-// media panel makes it the global medium and shows its face.
+// media panel makes it the global medium and shows its face; the active
+// image paints with it as soon as the choice returns.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -20,6 +21,7 @@
 #include "host/graphics/rastport.h"
 #include "media/RootMedia.h"
 #include "tests/shell/shell_testutil.h"
+#include "tests/support/thread_mark.h"
 
 namespace {
 
@@ -58,6 +60,14 @@ class MediaPresetsTest : public shelltest::ProgramFixture {
       if (Qv_WordToPtr<const char>(Qv_DoMethod(m, Qv_GetObjectName))) out->push_back(m);
       else Entries(m, out);
     }
+  }
+  // The menu's entry of that preset, or 0.
+  static ULONG EntryOf(ULONG menu, const std::string &name) {
+    std::vector<ULONG> entries;
+    Entries(ULONG(Qv_DoMethod(menu, Qv_GetPopUpContent)), &entries);
+    for (ULONG e : entries)
+      if (Qv_WordToPtr<const char>(Qv_DoMethod(e, Qv_GetObjectName)) == name) return e;
+    return 0;
   }
   std::vector<ULONG> made;
 };
@@ -139,9 +149,7 @@ TEST_F(MediaPresetsTest, MediaPanelChoiceSetsTheMediumAndShowsItsFace) {
   std::vector<ULONG> entries;
   Entries(ULONG(Qv_DoMethod(menu, Qv_GetPopUpContent)), &entries);
   ASSERT_FALSE(entries.empty());
-  ULONG pencil = 0;
-  for (ULONG e : entries)
-    if (std::string(Qv_WordToPtr<const char>(Qv_DoMethod(e, Qv_GetObjectName))) == "Pencil") pencil = e;
+  const ULONG pencil = EntryOf(menu, "Pencil");
   ASSERT_NE(pencil, 0u);
 
   // The face shows the current preset's picture.
@@ -166,6 +174,39 @@ TEST_F(MediaPresetsTest, MediaPanelChoiceSetsTheMediumAndShowsItsFace) {
   ASSERT_TRUE(shelltest::WaitUntil([&] {
     return Qv_DoMethod(face, Qv_GetBitMapDisplay) == Qv_DoMethod(pencilFace, Qv_GetBitMapDisplay);
   }));
+}
+
+// A preset chosen while the active image's thread is busy (a long step):
+// the image paints with it as soon as the choice returns, so that a stroke
+// the user begins right after it (in the view, on its own thread) paints
+// with the preset from its first dab.
+TEST_F(MediaPresetsTest, TheActiveImagePaintsWithAChosenPresetAtOnce) {
+  const ULONG panel = Qv_CreateObject("MediaPlugin");
+  ASSERT_NE(panel, 0u);
+  made.push_back(panel);
+  const ULONG menu = Qv_GetMediaControl(panel, Qv_MediaMenu);
+  const ULONG chalk = EntryOf(menu, "Chalk");
+  ASSERT_NE(chalk, 0u);
+  auto *image = static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(Qv_AllocImage(image, 8, 6, 24, 0));
+  Qv_DoImageMethod(image, Qv_AddImageToListMethod);
+  Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 8, 6, 8);
+  Qv_DoImageMethod(Qv_ImageBase->RootImage, Qv_SetActiveImage, image);
+  ASSERT_TRUE(testutil::ImageThreadReached(image, 10000));
+  ASSERT_STRNE(image->media_name, "Chalk");
+  std::string painting;
+  {
+    testutil::ImageThreadGate busy(image);
+    ASSERT_TRUE(busy.Posted());
+    Qv_DoNotify(menu, Qv_ClosePopUp, chalk);
+    painting = image->media_name;
+  }
+  EXPECT_EQ(painting, "Chalk") << "the image still painted with the medium before the choice";
+  ASSERT_TRUE(testutil::ImageThreadReached(image, 10000));
+  EXPECT_STREQ(image->media_name, "Chalk");
+  EXPECT_EQ(ULONG(image->media), Qv_ImageBase->GlobalMedia);
+  Qv_DisposeImageObject(image);
 }
 
 }  // namespace

@@ -10,9 +10,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -25,7 +23,6 @@
 #include "Qv/MenuItem.h"
 #include "Qv/PopUp.h"
 #include "Qv/Root.h"
-#include "Qv/main_class.h"
 #include "Qv/Screen.h"
 #include "Qv/Space.h"
 #include "Qv/StoredText.h"
@@ -261,35 +258,6 @@ TEST_F(PaintModeSelectorTest, ModesChosenWhileTheLayerTakesThemEndInTheLastOne) 
   Qv_DisposeImageObject(image);
 }
 
-// A gate an image's thread waits at, as it would while busy with a long
-// step, until the test opens it (or ten seconds pass).
-struct Gate {
-  std::mutex lock;
-  std::condition_variable opened;
-  bool open = false;
-  void Open() {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      open = true;
-    }
-    opened.notify_all();
-  }
-};
-
-constexpr ULONG kGateWait = 0x7F8B000A;  // argument: the Gate
-
-IPTR DoGate(Qv_Object *obj, ULONG id, IPTR *args) {
-  if (id != kGateWait) return Qv_DoMethodA(obj->SuperHandle, id, args);
-  auto *gate = reinterpret_cast<Gate *>(args[0]);
-  std::unique_lock<std::mutex> hold(gate->lock);
-  gate->opened.wait_for(hold, std::chrono::seconds(10), [gate] { return gate->open; });
-  return 0;
-}
-
-constexpr qv::ClassInfo kGateInfo{
-    .Name = "TestThreadGate", .Super = "Root", .ClassID = 0x7F8B0000, .InstanceSize = sizeof(Qv_Object), .Do = DoGate};
-using GateClass = qv::ClassOf<kGateInfo>;
-
 // A mode chosen in the menu while the paint layer's thread is still busy,
 // then a step recorded at once on another thread (a stroke started in the
 // view straight after the choice): the step paints with the chosen mode,
@@ -304,16 +272,14 @@ TEST_F(PaintModeSelectorTest, AStepRightAfterAChoiceTakesTheChosenMode) {
   ASSERT_NE(menu, 0u);
   const ULONG multiply = Qv_CreateObject("MenuItem", Qv_SetObjectName, "Multiply", Qv_SetMenuItemText, "Multiply");
   made.push_back(multiply);
-  ASSERT_TRUE(GateClass::Init());
-  const ULONG gateObject = Qv_CreateObject("TestThreadGate");
-  ASSERT_NE(gateObject, 0u);
-  made.push_back(gateObject);
-  Gate gate;
-  ASSERT_TRUE(Qv_DoAsyncImageMethod(layer, Qv_PostAsyncMethod, gateObject, kGateWait, reinterpret_cast<IPTR>(&gate)));
-  Qv_DoNotify(menu, Qv_ClosePopUp, multiply);
-  Qv_DoImageMethod(image, Qv_FillLayer, layer);
-  const std::string painting = Qv_NewestModeName(layer);
-  gate.Open();
+  std::string painting;
+  {
+    testutil::ImageThreadGate busy(layer);
+    ASSERT_TRUE(busy.Posted());
+    Qv_DoNotify(menu, Qv_ClosePopUp, multiply);
+    Qv_DoImageMethod(image, Qv_FillLayer, layer);
+    painting = Qv_NewestModeName(layer);
+  }
   ASSERT_TRUE(testutil::ImageThreadReached(layer, 10000));
   EXPECT_EQ(painting, "Multiply") << "the step did not take the mode chosen before it";
   EXPECT_STREQ(Qv_NewestModeName(layer), "Multiply");

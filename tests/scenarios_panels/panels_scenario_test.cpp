@@ -46,7 +46,12 @@ constexpr int kMagnifyToolX = 260, kCloneToolX = 422;
 
 // The main window's Image menu and its rows.
 constexpr int kImageMenuX = 113;
-constexpr int kRotateRow = 1, kClockwiseRow = 3;
+constexpr int kRotateRow = 1, kClockwiseRow = 3, kInvertImageRow = 3;
+// The Layer and Edit menus, and their rows with the height the separators
+// above them add (7 pixels each).
+constexpr int kLayerMenuX = 167, kEditMenuX = 61;
+constexpr int kInvertLayerRow = 8, kInvertLayerSeparators = 4, kRedoRow = 1;
+constexpr int kMenuSeparator = 7;
 
 // Where a block of w x h pixels of one colour lies on the picture (its
 // edges differ from it), give or take `slack` pixels either way, if there
@@ -331,6 +336,86 @@ TEST_F(MediaPanel, ASmudgeStaysThroughTheStrokeAfterIt) {
     Screenshot("stroke-after-smudge");
     EXPECT_EQ(pixels.Count(green, kGreen), smudged) << "the stroke took the smudge away";
   }
+}
+
+// A smudge pushes the red quadrant into the green one; then a command of
+// the Layer or the Image menu works on the picture as the user sees it.
+class SmudgeThenCommand : public MediaPanel {
+ protected:
+  // The smudge; the picture it leaves (80 x 60, at `image`).
+  void Smudge(Picture *smudged) {
+    ASSERT_NO_FATAL_FAILURE(StartWithFixtureShown(&origin));
+    image = Box{origin.x, origin.y, 80, 60};
+    const Box green{origin.x + 40, origin.y, 40, 30};
+    Step step("Smudge from the red quadrant into the green one");
+    input.Click(kMediaTab);
+    ASSERT_TRUE(pixels.WaitSettled(Face()));
+    ASSERT_NO_FATAL_FAILURE(ChooseAndWait([](const Box &m) { return Point{m.x + 12, m.Bottom() - 20}; }));
+    input.Drag({origin.x + 25, origin.y + 15}, {origin.x + 60, origin.y + 15}, 20);
+    input.MoveTo(Away());
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Count(green, kGreen) < 40 * 30; })) << "the smudge pushed no red";
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    *smudged = pixels.Grab(image);
+    Screenshot("smudged");
+  }
+  // Away from the view, so that no brush outline shows in it.
+  Point Away() const { return Point{viewBox.Right() + 40, viewBox.y + 40}; }
+  // Picks the row of a menu of the menu bar.
+  void PickRow(int menuX, int row, int separators) {
+    input.Click(menuX, look::kMenuRowY);
+    const std::optional<Box> menu = menus.WaitFor(0);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    input.Click(menu->x + 40, Menus::RowY(*menu, row) + kMenuSeparator * separators);
+    ASSERT_TRUE(menus.WaitClosed());
+    input.MoveTo(Away());
+  }
+  // Whether the view shows the picture wholly in the paint colour: the
+  // empty layer inverted covers it all.
+  bool ShowsInvertedLayer() { return pixels.Grab(image).Count(look::kFirstRunPaint) == 80 * 60; }
+  Point origin;
+  Box image;
+};
+
+// Layer > Invert straight after a smudge shows the layer inverted at once
+// (the smudge is fixed first); Ctrl+Z shows the smudged picture again and
+// Redo the inverted layer.
+TEST_F(SmudgeThenCommand, LayerInvertShowsAtOnceAndItsUndoAndRedoToo) {
+  Picture smudged;
+  ASSERT_NO_FATAL_FAILURE(Smudge(&smudged));
+  {
+    Step step("Layer > Invert");
+    ASSERT_NO_FATAL_FAILURE(PickRow(kLayerMenuX, kInvertLayerRow, kInvertLayerSeparators));
+    EXPECT_TRUE(WaitUntil([&] { return ShowsInvertedLayer(); })) << "the view does not show the inverted layer";
+    Screenshot("inverted");
+  }
+  const auto window = windows.Find("fixture.png");
+  ASSERT_TRUE(window);
+  {
+    Step step("Ctrl+Z");
+    ASSERT_TRUE(Activate(*window));
+    input.Chord({XK_Control_L, XK_z});
+    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(image) == smudged; })) << "the smudged picture is not back";
+    Screenshot("undone");
+  }
+  {
+    Step step("Edit > Redo");
+    ASSERT_NO_FATAL_FAILURE(PickRow(kEditMenuX, kRedoRow, 0));
+    EXPECT_TRUE(WaitUntil([&] { return ShowsInvertedLayer(); })) << "the redo does not show the inverted layer";
+    Screenshot("redone");
+  }
+}
+
+// Image > Invert straight after a smudge inverts the smudged picture: the
+// smudge is not lost.
+TEST_F(SmudgeThenCommand, ImageInvertKeepsTheSmudge) {
+  Picture smudged;
+  ASSERT_NO_FATAL_FAILURE(Smudge(&smudged));
+  Picture inverse = smudged;
+  for (uint32_t &rgb : inverse.rgb) rgb ^= 0xFFFFFF;
+  Step step("Image > Invert");
+  ASSERT_NO_FATAL_FAILURE(PickRow(kImageMenuX, kInvertImageRow, 0));
+  EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(image) == inverse; })) << "the view does not show the smudge inverted";
+  Screenshot("inverted");
 }
 
 // A picture stamp, then two pencil strokes: Ctrl+Z twice takes the pencil

@@ -218,7 +218,6 @@ TEST_F(TextBox, TheToolOptionsStayInsideTheirWindowWhileAWordIsTyped) {
   WindowInfo panel;
   const auto options = [&] { return pixels.Grab(windows.Now(panel).box); };
   RightOfHeader shown;
-  Box before;
   {
     Step step("the text tool");
     input.Click(kTextToolX, look::kToolRowY);
@@ -228,7 +227,6 @@ TEST_F(TextBox, TheToolOptionsStayInsideTheirWindowWhileAWordIsTyped) {
     ASSERT_TRUE(pixels.WaitFor({panel.box.x + kSizesPopUp.x, panel.box.y + kSizesPopUp.y}, look::kButtonFace))
         << "no options";
     ASSERT_TRUE(WaitSettled(panel));
-    before = windows.Now(panel).box;
     shown = RightOfHeaderIn(options());
     Screenshot("1-options");
     ASSERT_GT(shown.button, 8) << "the header's pop-up button does not show";
@@ -236,16 +234,15 @@ TEST_F(TextBox, TheToolOptionsStayInsideTheirWindowWhileAWordIsTyped) {
   }
   {
     Step step("a box, a word typed into it");
+    const Box editRow{panel.box.x + kEditRow.x - 60, panel.box.y + kEditRow.y - 8, 120, 16};
+    const Picture newMode = pixels.Grab(editRow);
     ASSERT_TRUE(Activate(view));
     input.Click(At({10, 10}));
     input.Type("Hi");
     ASSERT_TRUE(WaitUntil([&] { return !InkOf(pixels.ViewImage(view, kW, kH)).Empty(); })) << "no word";
-    // The options are laid out again on their own window's thread, after
-    // the word shows: the tool now edits the box, its Font field a pop-up
-    // that needs more room, and the window grows. They are measured once
-    // that has happened and the window has come to rest.
-    EXPECT_TRUE(WaitUntil([&] { return windows.Now(panel).box.w > before.w; }))
-        << "the options' window did not grow for their wider layout";
+    // The options show the tool editing the box (Edit Text Box chosen);
+    // they are measured once their window has come to rest.
+    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(editRow) != newMode; })) << "the options do not show the edit";
     ASSERT_TRUE(WaitSettled(panel));
     Screenshot("2-typed");
     EXPECT_TRUE(windows.OnScreen(panel));

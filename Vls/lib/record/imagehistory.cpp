@@ -51,12 +51,13 @@ void TakeChosenMode(Qv_Image *root) {
   if (paint && Qv_ModeChosen(paint)) Qv_DoImageMethod(paint, Qv_SetLayerMode, IPTR(0));
 }
 
-// Pending layer changes are brought up to date before a new step is
-// recorded on the layer, so that the step starts from what the user sees.
+}  // namespace
+
 // Pixels a medium edited straight in the image (a smudge) are pending too:
-// until they are fixed the compositor leaves the image alone, so the new
-// step would not show.
-void BringUpToDate(Qv_Image *layer) {
+// until they are fixed the compositor leaves the image alone, so a new step
+// would not show.
+void Qv_BringLayerUpToDate(Qv_Image *layer) {
+  if (!layer) return;
   Qv_Image *root = Qv_RootImageOf(layer);
   TakeChosenMode(root);
   const bool pending = layer->needs_fixing || (layer->current_layer && layer->current_layer->needs_fixing);
@@ -73,8 +74,6 @@ void BringUpToDate(Qv_Image *layer) {
     Qv_RedoLayerChanges(current);
   }
 }
-
-}  // namespace
 
 Qv_Image *Qv_RootImageOf(Qv_Image *image) {
   if (!image) return nullptr;
@@ -153,7 +152,7 @@ ULONG Qv_RecordAndPerformOrWithdraw(Qv_Image *image, ULONG action) {
 
 ULONG Qv_AddLayerAction(Qv_Image *layer, ULONG action, ULONG) {
   if (!layer || !action) return 0;
-  BringUpToDate(layer);
+  Qv_BringLayerUpToDate(layer);
   Qv_DoMethod(action, Qv_SetActionLayer, layer);
   Qv_DoMethod(action, Qv_SetActionImage, layer->owner ? layer->owner : layer);
   const ULONG target = layer->base ? layer->base->PaintTarget : 1;

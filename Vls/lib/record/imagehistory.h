@@ -39,6 +39,11 @@ ULONG Qv_AddImageAction(Qv_Image *image, ULONG action, ULONG unused);
 // target, and records it in the root image's history. 1, or 0 for a null
 // layer or action.
 ULONG Qv_AddLayerAction(Qv_Image *layer, ULONG action, ULONG unused);
+// Brings pending changes of the layer up to date, so that a step on it
+// starts from what the user sees: a mode still waiting is taken, a smudge
+// not yet fixed is fixed, a layer waiting for its recomposite is fixed or
+// recomposited. Nothing for a null layer or an image without layers.
+void Qv_BringLayerUpToDate(Qv_Image *layer);
 // Records an action with Qv_AddImageAction and performs it: the
 // performance's result, or 0 when it could not be recorded (the action is
 // then disposed).
