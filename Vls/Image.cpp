@@ -368,7 +368,7 @@ IPTR SetOpacity(Qv_Image *image, ULONG id, ULONG slot, bool percent, IPTR *args)
   args[0] = opacity;  // the stored opacity goes back to the caller
   return qv::StoreAttribute(&image->object, row, image->opacity[slot], opacity, 0, [&] {
            if (slot >= QvOpacity_Highlight) image->tone_flag = 1;
-           Qv__RedoLayer(image);
+           Qv__RedoChangedLayer(image);
          }) == Qv_SetChanged;
 }
 
@@ -434,6 +434,11 @@ IPTR Qv_DoImageMethodA(Qv_Image *image, ULONG id, IPTR *args) {
 }
 
 void Qv__RedoLayer(Qv_Image *layer) { Qv_RedoLayerChanges(layer); }
+
+void Qv__RedoChangedLayer(Qv_Image *layer) {
+  if (Qv_Image *root = Qv_RootImageOf(layer)) ++root->change_count;
+  Qv__RedoLayer(layer);
+}
 
 ULONG Qv_InitImageClass(Qv_GlobalData *gd) {
   // The class needs the image base's lists. The program's start-up has

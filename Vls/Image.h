@@ -28,3 +28,7 @@ IPTR Qv_DoImageMethodA(Qv_Image *image, ULONG id, IPTR *args);
 // Asks the image's owner to recomposite its current paint layer
 // (Qv_RedoLayerChanges).
 void Qv__RedoLayer(Qv_Image *layer);
+// The same after a change of a setting the native file keeps but the
+// history does not record (an opacity, the vignette): the picture counts as
+// changed, so that closing it or quitting before it is saved asks first.
+void Qv__RedoChangedLayer(Qv_Image *layer);

@@ -34,7 +34,7 @@ void NotifyRoot(ULONG id, IPTR a, IPTR b = 0) {
 IPTR StoreAndRedo(Qv_Image *layer, ULONG &field, ULONG value) {
   if (field != value) {
     field = value;
-    Qv__RedoLayer(layer);
+    Qv__RedoChangedLayer(layer);
   }
   return field;
 }

@@ -15,5 +15,6 @@ struct QVIO_ImageBuffer;
 void Qv__LoadLayersFromBuffer(Qv_Image *image, QVIO_ImageBuffer *buffer);
 
 // Records the loaded state as the oldest step the history may go back to:
-// a RootAction that cannot be undone.
+// a RootAction that cannot be undone, a barrier that keeps a copy of the
+// loaded layers for the replays after it.
 void Qv__RecordLoadedState(Qv_Image *image);

@@ -36,6 +36,21 @@ std::vector<float> Picture(const Qv_Image *image) {
   return out;
 }
 
+// A paint layer's coverage plane, 8-bit or float.
+std::vector<float> Coverage(const Qv_Image *layer) {
+  std::vector<float> out;
+  for (ULONG y = 0; y < layer->height; ++y)
+    for (ULONG x = 0; x < layer->width; ++x)
+      out.push_back(layer->fdata_single ? layer->fdata_single[y][x] : float(layer->data_single[y][x]));
+  return out;
+}
+
+bool HasLayer(Qv_Image *image, const Qv_Image *layer) {
+  for (Qv_Image *l = first_layer(image); l; l = next_layer(l))
+    if (l == layer) return true;
+  return false;
+}
+
 ULONG HistoryLength(const Qv_Image *image) {
   return ULONG(Qv_DoMethod(image->history, Qv_GetItemCount));
 }
@@ -152,6 +167,44 @@ TEST_F(UndoAfterLoad, AModeChangedOnAReopenedLayeredFileGoesBack) {
   Qv_FullProcessImage(image);
   EXPECT_EQ(Picture(image), opened);
   Qv_DisposeImageObject(image);
+}
+
+// A native file opened again holds painted layers but none of the steps
+// that painted them: a stroke on its paint layer undone, and the layer
+// deleted and brought back by undo, each give back the picture as opened,
+// with the layer's coverage as the file held it.
+TEST_F(UndoAfterLoad, AReopenedLayerKeepsItsPixelsThroughUndo) {
+  for (bool isFloat : {false, true}) {
+    SCOPED_TRACE(isFloat ? "float" : "8-bit");
+    nativetest::Scene scene = nativetest::BuildScene(isFloat, 21, 13);
+    ASSERT_NE(scene.image, nullptr);
+    const std::string path = Path(isFloat ? "painted-float.vls" : "painted.vls");
+    ASSERT_EQ(nativetest::SaveNative(scene.image, path), QVIO_OK);
+    nativetest::DisposeScene(scene);
+    Qv_Image *image = Qv__LoadImageA(path.c_str(), nullptr, 0, 0, nullptr);
+    ASSERT_NE(image, nullptr);
+    Qv_Image *paint = first_layer(image);
+    ASSERT_NE(paint, nullptr);
+    Qv_DoImageMethod(image, Qv_SetCurrentLayer, paint);
+    const std::vector<float> opened = Picture(image);
+    const std::vector<float> coverage = Coverage(paint);
+    ASSERT_NE(coverage, std::vector<float>(coverage.size(), 0.0f)) << "the file's layer is painted";
+
+    Rectangle(image, 2, 2, 9, 6);
+    ASSERT_NE(Coverage(paint), coverage) << "the stroke paints";
+    Qv__UndoHistoryAction(image, 0, 0);
+    EXPECT_EQ(Coverage(paint), coverage) << "the stroke undone";
+    EXPECT_EQ(Picture(image), opened) << "the stroke undone";
+
+    Qv_DoImageMethod(image, Qv_DisposeLayer, paint);
+    ASSERT_FALSE(HasLayer(image, paint)) << "the layer is deleted";
+    Qv__UndoHistoryAction(image, 0, 0);
+    ASSERT_TRUE(HasLayer(image, paint)) << "the deletion undone";
+    EXPECT_EQ(Coverage(paint), coverage) << "the deletion undone";
+    Qv_FullProcessImage(image);
+    EXPECT_EQ(Picture(image), opened) << "the deletion undone";
+    Qv_DisposeImageObject(image);
+  }
 }
 
 }  // namespace

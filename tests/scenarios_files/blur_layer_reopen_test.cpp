@@ -14,12 +14,13 @@
 #include <string>
 #include <system_error>
 
-#include "scenarios_editing/adjust_steps.h"
+#include "native_steps.h"
 
 namespace {
 
 using namespace scenario;
 using namespace scenario::editing;
+using namespace scenario::files;
 using namespace scenario::quadrants;
 
 namespace fs = std::filesystem;
@@ -28,13 +29,9 @@ namespace fs = std::filesystem;
 // Layer row. The mode menu's Blur list and its Gaussian Blur row.
 constexpr int kLayerMenuX = 168, kNewLayerRow = 0, kPaintLayerRow = 0;
 constexpr int kBlurRow = 3, kGaussianBlurRow = 1;
-// File menu: Save As... the sixth row. The format chooser's pop-up from
-// its window's top left, and the row of the program's own format.
-constexpr int kSaveAsRow = 5;
-constexpr int kFormatPopUpX = 65, kFormatPopUpY = 80, kNativeRow = 0;
 constexpr int kRounds = 3;
 
-class BlurLayerReopen : public AdjustSteps {
+class BlurLayerReopen : public NativeSteps {
  protected:
   // The file as saved: a copy under a name of each round's own, so that it
   // opens anew rather than bringing a view to the front.
@@ -44,33 +41,6 @@ class BlurLayerReopen : public AdjustSteps {
     fs::copy_file(folder.Path("blurred.vls"), path, failed);
     EXPECT_FALSE(failed) << failed.message();
     return path;
-  }
-  void SaveNative(const std::string &path) {
-    ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kSaveAsRow)) << "no File menu, or it stayed";
-    const auto format = windows.WaitFor("Select File Format for Saving");
-    ASSERT_TRUE(format);
-    ASSERT_TRUE(pixels.WaitSettled(format->box));
-    input.Click(format->box.x + kFormatPopUpX, format->box.y + kFormatPopUpY);
-    const auto list = menus.WaitFor(0);
-    ASSERT_TRUE(list) << "the formats are not listed";
-    input.Click(list->x + 30, Menus::RowY(*list, kNativeRow));
-    ASSERT_TRUE(menus.WaitClosed());
-    // The window takes the size the chosen format's options need: it has
-    // come to rest at it before its Ok button is looked for.
-    ASSERT_TRUE(pixels.WaitSettled(format->box));
-    const WindowInfo chosen = windows.Now(*format);
-    ASSERT_TRUE(pixels.WaitSettled(chosen.box));
-    input.Click(chosen.box.x + chosen.box.w / 4, chosen.box.Bottom() - 22);
-    const auto save = windows.WaitFor("Save Image");
-    ASSERT_TRUE(save) << "no Save Image requester";
-    AnswerFileRequester(save->box, kNameFieldFromBottom, path, "3-named");
-    ASSERT_TRUE(windows.WaitGone("Save Image")) << "the requester stayed";
-  }
-  void CloseView(const std::string &title) {
-    const auto shown = windows.WaitFor(title);
-    ASSERT_TRUE(shown) << "no view of " << title;
-    input.Click(shown->box.Right() - 14, shown->box.y + 10);
-    ASSERT_TRUE(windows.WaitGone(title)) << "the view stayed";
   }
 };
 
@@ -88,7 +58,7 @@ TEST_F(BlurLayerReopen, TheSavedFileOpensAgainWhileTheModeOptionsPanelShows) {
   }
   {
     Step step("saved in the program's own format and closed");
-    ASSERT_NO_FATAL_FAILURE(SaveNative(folder.Path("blurred.vls")));
+    ASSERT_NO_FATAL_FAILURE(SaveNative(folder.Path("blurred.vls"), "3-named"));
     ASSERT_TRUE(windows.WaitFor("blurred.vls - ")) << "the view does not name the saved file";
     ASSERT_NO_FATAL_FAILURE(CloseView("blurred.vls - "));
   }
