@@ -100,12 +100,6 @@ Target TargetOf(const RastPort *rp) {
     t.maxX = std::min(t.maxX, rp->ClipMaxX);
     t.maxY = std::min(t.maxY, rp->ClipMaxY);
   }
-  if (rp->Framed) {
-    t.minX = std::max(t.minX, rp->InsideMinX);
-    t.minY = std::max(t.minY, rp->InsideMinY);
-    t.maxX = std::min(t.maxX, rp->InsideMaxX);
-    t.maxY = std::min(t.maxY, rp->InsideMaxY);
-  }
   return t;
 }
 

@@ -13,8 +13,8 @@
 // of the rast port (the screen's table, Qv_HostColorTable() by default).
 //
 // Coordinates are window coordinates (frame included). Every drawing call
-// is clipped to the frame buffer, to a framed window's inside and to the
-// clip rectangle installed with InstallClipRegion, and adds what it touched to the rast port's damage
+// is clipped to the frame buffer and to the clip rectangle installed with
+// InstallClipRegion, and adds what it touched to the rast port's damage
 // rectangle, which the windowing layer takes with Qv_TakeDamage and puts on
 // the screen.
 //
@@ -180,12 +180,6 @@ struct RastPort {
   // Clip rectangle of the frame buffer, exclusive maxima; only when Clipped.
   LONG ClipMinX, ClipMinY, ClipMaxX, ClipMaxY;
   UBYTE Clipped;
-  // The inside of a framed window, exclusive maxima, only when Framed: no
-  // drawing through the rast port reaches the frame our windowing layer
-  // draws around it, not even a draw laid out for the window's size before
-  // a resize. Changed only under the frame buffer's pixel lock.
-  UBYTE Framed;
-  LONG InsideMinX, InsideMinY, InsideMaxX, InsideMaxY;
   UBYTE Damaged;
   Rectangle Damage;  // union of everything drawn since the last take
   Qv_FlushHook Flush;

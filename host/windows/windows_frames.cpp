@@ -65,20 +65,6 @@ Part HitTest(int x, int y, int width, int height, unsigned &edges) {
 
 }  // namespace
 
-// The toolkit may still draw a layout made for the size the window had
-// before a resize, until the size change reaches it: that drawing must not
-// cover the frame, which is drawn only as the size changes.
-void HostWindow::KeepDrawingInside() {
-  RastPort *rp = window_->RPort;
-  if (!framed_ || !rp) return;
-  std::lock_guard pixels(*static_cast<std::recursive_mutex *>(FrameBitMap()->PixelLock));
-  rp->InsideMinX = window_->BorderLeft;
-  rp->InsideMinY = window_->BorderTop;
-  rp->InsideMaxX = surfaceWidth_ - window_->BorderRight;
-  rp->InsideMaxY = surfaceHeight_ - window_->BorderBottom;
-  rp->Framed = 1;
-}
-
 void HostWindow::DrawFrame() {
   const int width = surfaceWidth_, height = surfaceHeight_;
   if (!framed_ || width <= 0 || height <= 0) return;

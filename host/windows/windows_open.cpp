@@ -125,7 +125,6 @@ bool HostWindow::SetUp() {
   decorPort_.DrawMode = JAM1;
   surfaceWidth_ = width;
   surfaceHeight_ = height;
-  KeepDrawingInside();
   if (framed_) DrawFrame();
 
   surface_ = conn_->createSurface(spec);
@@ -172,7 +171,6 @@ void HostWindow::Configured(const platform::Event &event) {
   w->Height = WORD(height);
   if (moved || sized) post_idcmp_message(w, QvIDCMP_NewSize, 0, QualifierWord(), TRUE, 0, 0, 0, 0);
   Permit();
-  if (sized) KeepDrawingInside();
   if (sized && framed_) DrawFrame();
 }
 

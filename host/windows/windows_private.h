@@ -197,9 +197,6 @@ class HostWindow final : public GuiThread {
   LONG tabletPressure_ = -1;
 
   void DrawFrame();  // caption, title, close box and border, then put
-  // Keeps what is drawn through the window's rast port inside the frame, at
-  // the window's present size (framed windows only).
-  void KeepDrawingInside();
   // Moves and sizes the window system's window (outer box, own coordinates).
   void MoveSurface(int left, int top, int width, int height);
   void Raise();

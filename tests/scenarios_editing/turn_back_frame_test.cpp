@@ -1,12 +1,10 @@
 // A landscape picture shown smaller than it is, turned clockwise and taken
-// back with Ctrl+Z, round after round, worked as a user works it on a
+// back with Edit > Undo, round after round, worked as a user works it on a
 // private X server: every time the view's window comes back exactly as it
 // was before the turn, its frame included, with nothing left of the tall
 // window the turn made (the turned picture's layout may still be drawn
 // while the window shrinks back, and must not land on the frame).
 #include <gtest/gtest.h>
-
-#include <X11/keysym.h>
 
 #include <string>
 
@@ -25,6 +23,9 @@ const std::string kWideName = "wide.ppm";
 // whether the window has the keyboard, which a round may change.
 constexpr int kCaptionRows = 24;
 
+// The main window's Edit menu and its Undo row.
+constexpr int kEditMenuX = 61, kUndoRow = 0;
+
 // Enough rounds to meet a shrink that races the drawing of the old layout.
 constexpr int kRounds = 12;
 
@@ -40,12 +41,6 @@ std::string WriteWidePicture(const UserFolder &folder) {
 
 class TurnBackFrame : public EditingSteps {
  protected:
-  // Clicks the view's caption, so that Ctrl+Z goes to it.
-  ::testing::AssertionResult ActivateWide() {
-    const auto now = windows.Find(kWideName);
-    if (!now) return ::testing::AssertionFailure() << "the view is gone";
-    return Activate(*now);
-  }
   // The view's window below its caption, once the window has the box `box`
   // and has stopped changing.
   Picture WindowBelowCaption(const Box &box) {
@@ -71,15 +66,14 @@ TEST_F(TurnBackFrame, TheViewWindowComesBackWholeAfterAQuarterTurnIsTakenBack) {
   const Picture before = WindowBelowCaption(box);
   Screenshot("0-opened");
   for (int round = 1; round <= kRounds; ++round) {
-    Step step("round " + std::to_string(round) + ": turn clockwise, then Ctrl+Z");
+    Step step("round " + std::to_string(round) + ": turn clockwise, then Edit > Undo");
     PickFromList(kImageMenuX, look::kMenuRowY, kRotateRow, kClockwiseRow, "rotate-menu");
     ASSERT_TRUE(windows.WaitFor(kWideName + " - 480x640")) << "the picture did not turn";
     ASSERT_TRUE(WaitUntil([&] {
       const auto now = windows.Find(kWideName);
       return now && now->box.h > box.h;
     })) << "the view did not grow";
-    ASSERT_TRUE(ActivateWide());
-    input.Chord({XK_Control_L, XK_z});
+    ASSERT_TRUE(menus.Pick({kEditMenuX, look::kMenuRowY}, kUndoRow)) << "no Edit > Undo";
     ASSERT_TRUE(windows.WaitFor(kWideName + " - 640x480")) << "the turn was not taken back";
     const Picture after = WindowBelowCaption(box);
     Screenshot("round-" + std::to_string(round));
