@@ -254,7 +254,13 @@ void HandleNewSize(Qv_WindowObject *self) {
   Permit();
   const bool resized = w != self->Width || h != self->Height;
   StoreBox(self, left, top, w, h);
-  if (resized) LayOutAndDraw(self, bl, bt, w - bl - br, h - bt - bb);
+  if (!resized) return;
+  LayOutAndDraw(self, bl, bt, w - bl - br, h - bt - bb);
+  // Until now members may have drawn a layout made for the old size (a
+  // view fitting a picture that changed its shape lays out before the
+  // window has its new size), reaching past the new inside onto the frame
+  // the host drew as the size changed: the frame is drawn again over it.
+  ShowTitle(self);
 }
 
 void HandleRefresh(Qv_WindowObject *self, const QvIDCMPMessage *m) {

@@ -137,7 +137,10 @@ bool FitGeometry(const Qv_ImageView *view, Qv_FitGeometry *g) {
 // does: no smaller than its members need, and on the screen. (Room beside
 // the image measured on the window as it stands would carry its frame and
 // the space its least width leaves beside the old image into the new size,
-// and the window would grow with every fit.)
+// and the window would grow with every fit.) The size is asked for even
+// when the window seems to have it already: the size it tells may be the
+// one before a change still on its way (a turn taken back at once), which
+// would otherwise win.
 void ResizeOpenWindow(ULONG window, LONG w, LONG h) {
   const auto *host = Qv_WordToPtr<Window>(Qv_DoMethod(window, Qv_GetHostWindow));
   const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(window, Qv_GetObjectBox));
@@ -152,8 +155,7 @@ void ResizeOpenWindow(ULONG window, LONG w, LONG h) {
     w = std::min<LONG>(w, std::max<LONG>(screen->Width - x - frame_w, 1));
     h = std::min<LONG>(h, std::max<LONG>(screen->Height - y - frame_h, 1));
   }
-  if (w + frame_w != WindowWord(window, Qv_GetWindowW) || h + frame_h != WindowWord(window, Qv_GetWindowH))
-    Qv_DoMethod(window, Qv_ChangeWindowBox, x, y, w, h);
+  Qv_DoMethod(window, Qv_ChangeWindowBox, x, y, w, h);
 }
 
 // A new window moved left and up as far as its size needs to stand wholly
