@@ -219,7 +219,7 @@ IPTR FillLayerData(Qv_Image *image, ULONG colour) {
 // or an inverted layer would not show and an inverted image would lose them.
 IPTR Invert(Qv_Image *image, Qv_Image *layer) {
   if (layer) Qv_BringLayerUpToDate(layer);
-  else if (image->restore_pending && image->current_layer) Qv_DoImageMethod(image, Qv_FixLayer, 0);
+  else Qv_FixEditedPixels(image);
   const ULONG action = Qv__MakeAction("InvertImageAction", image, layer);
   if (!action) return 0;
   Qv_DoMethod(action, Qv_PerformAction);

@@ -46,7 +46,7 @@ constexpr int kMagnifyToolX = 260, kCloneToolX = 422;
 
 // The main window's Image menu and its rows.
 constexpr int kImageMenuX = 113;
-constexpr int kRotateRow = 1, kClockwiseRow = 3, kInvertImageRow = 3;
+constexpr int kRotateRow = 1, kHalfTurnRow = 2, kClockwiseRow = 3, kInvertImageRow = 3;
 // The Layer and Edit menus, and their rows with the height the separators
 // above them add (7 pixels each).
 constexpr int kLayerMenuX = 167, kEditMenuX = 61;
@@ -100,6 +100,18 @@ class ImageControlPanel : public ProgramTest {
     return found;
   }
 
+  // Image > Rotate > the row of its sub-menu.
+  void PickRotation(int row) {
+    input.Click(kImageMenuX, look::kMenuRowY);
+    const Box menu = MenuAt(0);
+    input.MoveTo(menu.x + 40, Menus::RowY(menu, kRotateRow));
+    const Box sub = MenuAt(1);
+    // Across into the sub-menu on the Rotate row, then down to the row.
+    input.MoveTo(sub.x + 20, Menus::RowY(menu, kRotateRow));
+    input.MoveTo(sub.x + 40, Menus::RowY(sub, row));
+    input.Click(sub.x + 40, Menus::RowY(sub, row));
+    ASSERT_TRUE(windows.WaitNoPopUps());
+  }
   Box viewBox;
 };
 
@@ -142,15 +154,7 @@ TEST_F(ImageControlPanel, TheImageThumbnailKeepsItsBoxAfterAQuarterTurn) {
   }
   {
     Step step("Image > Rotate > 90 degrees clockwise");
-    input.Click(kImageMenuX, look::kMenuRowY);
-    const Box menu = MenuAt(0);
-    input.MoveTo(menu.x + 40, Menus::RowY(menu, kRotateRow));
-    const Box sub = MenuAt(1);
-    // Across into the sub-menu on the Rotate row, then down to the row.
-    input.MoveTo(sub.x + 20, Menus::RowY(menu, kRotateRow));
-    input.MoveTo(sub.x + 40, Menus::RowY(sub, kClockwiseRow));
-    input.Click(sub.x + 40, Menus::RowY(sub, kClockwiseRow));
-    ASSERT_TRUE(windows.WaitNoPopUps());
+    ASSERT_NO_FATAL_FAILURE(PickRotation(kClockwiseRow));
   }
   {
     Step step("the turned thumbnail");
@@ -416,6 +420,22 @@ TEST_F(SmudgeThenCommand, ImageInvertKeepsTheSmudge) {
   ASSERT_NO_FATAL_FAILURE(PickRow(kImageMenuX, kInvertImageRow, 0));
   EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(image) == inverse; })) << "the view does not show the smudge inverted";
   Screenshot("inverted");
+}
+
+// Image > Rotate > Rotate 180 Degrees straight after a smudge turns the
+// smudged picture: the smudge is not lost.
+TEST_F(SmudgeThenCommand, AHalfTurnKeepsTheSmudge) {
+  Picture smudged;
+  ASSERT_NO_FATAL_FAILURE(Smudge(&smudged));
+  Picture turned = smudged;
+  for (int y = 0; y < turned.height; ++y)
+    for (int x = 0; x < turned.width; ++x)
+      turned.rgb[size_t(y) * turned.width + x] = smudged.At(turned.width - 1 - x, turned.height - 1 - y);
+  Step step("Image > Rotate > Rotate 180 Degrees");
+  ASSERT_NO_FATAL_FAILURE(PickRotation(kHalfTurnRow));
+  input.MoveTo(Away());
+  EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(image) == turned; })) << "the view does not show the smudge turned";
+  Screenshot("turned");
 }
 
 // A picture stamp, then two pencil strokes: Ctrl+Z twice takes the pencil

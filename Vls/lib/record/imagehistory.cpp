@@ -65,7 +65,7 @@ void Qv_BringLayerUpToDate(Qv_Image *layer) {
   Qv_Image *current = root->current_layer;
   const bool only_layer = current && Qv_RootImageOf(current) == root && !next_layer(first_layer(root));
   if (root->restore_pending) {
-    Qv_DoImageMethod(root, Qv_FixLayer);
+    Qv_FixEditedPixels(root);
   } else if (root->base && root->base->AutoRedo) {
     Qv_RedoLayerChanges(current);
   } else if (current && (current->kind == QvImageKind_ImageLayer || only_layer)) {
@@ -73,6 +73,11 @@ void Qv_BringLayerUpToDate(Qv_Image *layer) {
   } else {
     Qv_RedoLayerChanges(current);
   }
+}
+
+void Qv_FixEditedPixels(Qv_Image *image) {
+  Qv_Image *root = Qv_RootImageOf(image);
+  if (root && root->restore_pending && root->current_layer) Qv_DoImageMethod(root, Qv_FixLayer, 0);
 }
 
 Qv_Image *Qv_RootImageOf(Qv_Image *image) {
@@ -125,6 +130,7 @@ ULONG Qv_AddImageAction(Qv_Image *image, ULONG action, ULONG) {
 }
 
 ULONG Qv_RecordAndPerformAction(Qv_Image *image, ULONG action) {
+  Qv_FixEditedPixels(image);
   if (!Qv_AddImageAction(image, action, 0)) {
     Qv_DisposeObject(action);
     return 0;
@@ -133,6 +139,7 @@ ULONG Qv_RecordAndPerformAction(Qv_Image *image, ULONG action) {
 }
 
 ULONG Qv_RecordAndPerformOrWithdraw(Qv_Image *image, ULONG action) {
+  Qv_FixEditedPixels(image);
   if (!Qv_AddImageAction(image, action, 0)) {
     Qv_DisposeObject(action);
     return 0;

@@ -44,7 +44,13 @@ ULONG Qv_AddLayerAction(Qv_Image *layer, ULONG action, ULONG unused);
 // not yet fixed is fixed, a layer waiting for its recomposite is fixed or
 // recomposited. Nothing for a null layer or an image without layers.
 void Qv_BringLayerUpToDate(Qv_Image *layer);
-// Records an action with Qv_AddImageAction and performs it: the
+// Pixels a medium edited straight in the image's planes (a smudge, a
+// picture stamp) are fixed with its current layer, so that a step on the
+// whole image starts from what the user sees (the compositor would build
+// the image again without them). Nothing when the image holds none.
+void Qv_FixEditedPixels(Qv_Image *image);
+// Records an action with Qv_AddImageAction, once the pixels edited in the
+// image are fixed (Qv_FixEditedPixels), and performs it: the
 // performance's result, or 0 when it could not be recorded (the action is
 // then disposed).
 ULONG Qv_RecordAndPerformAction(Qv_Image *image, ULONG action);
