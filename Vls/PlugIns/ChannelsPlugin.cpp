@@ -14,8 +14,8 @@
 #include "Qv/main_class.h"
 #include "Vls/PlugIns/RootPlugin.h"
 #include "Vls/PlugIns/classes.h"
+#include "Vls/PlugIns/layerpanel.h"
 #include "Vls/lib/record/image.h"
-#include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
 #include "Vls/PlugIns/PanelThread.h"
 
@@ -38,16 +38,25 @@ const SliderRow kRows[6] = {
 
 struct Qv_ChannelsPluginObject {
   Qv_Object Header;
-  ULONG Sliders[6];
+  ULONG Controls[6];  // the sliders, by row
   ULONG Reset;
   IPTR LayerNotify;
+  ULONG EchoGuard;  // set while the sliders show the layer's values
 };
 
 Qv_ChannelsPluginObject *PanelOf(Qv_Object *obj) { return reinterpret_cast<Qv_ChannelsPluginObject *>(obj); }
 
 ULONG MakeSuper(struct TagItem *) { return Qv_CreateObject("RootPlugin", Qv_SetPluginTitle, "Channels"); }
 
-ULONG MakeSlider(const SliderRow &row, ULONG *handle) {
+int RowOf(ULONG method) {
+  for (int i = 0; i < 6; ++i)
+    if (kRows[i].method == method) return i;
+  return -1;
+}
+
+// A slider's changes call its row's setter on the panel, which sends them
+// to the current layer.
+ULONG MakeSlider(ULONG panel, const SliderRow &row, ULONG *handle) {
   const ULONG group = Qv_CreateObjects(0,
       Qv_TokenVGroup,
         Qv_TokenLabel, Qv_GetCatalogString(row.text),
@@ -55,7 +64,9 @@ ULONG MakeSlider(const SliderRow &row, ULONG *handle) {
             Qv_SetSliderFormat, "%ld%%", Qv_SetContinuousNotify, 1, Qv_TokenStoreHandle, handle,
         Qv_TokenEnd,
       Qv_TokenEnd, 0);
-  if (group && *handle && row.colour) Qv_DoMethod(*handle, Qv_SetObjectColour, row.colour);
+  if (!group || !*handle) return group;
+  if (row.colour) Qv_DoMethod(*handle, Qv_SetObjectColour, row.colour);
+  Qv_AddNotify(*handle, Qv_SetSliderValue, Qv_EveryValue, panel, 2, row.method, Qv_TriggerValue);
   return group;
 }
 
@@ -63,7 +74,7 @@ void ResetPressed(IPTR panel, ULONG, ULONG, IPTR *) {
   Qv_Object *obj = Qv_LockObjectInstance(ULONG(panel));
   if (!obj) return;
   ULONG sliders[6];
-  for (int i = 0; i < 6; ++i) sliders[i] = PanelOf(obj)->Sliders[i];
+  for (int i = 0; i < 6; ++i) sliders[i] = PanelOf(obj)->Controls[i];
   Qv_UnlockObjectInstance(obj);
   for (ULONG slider : sliders) Qv_DoMethod(slider, Qv_SetSliderValue, 0);
 }
@@ -76,13 +87,11 @@ bool ChannelsPlugin_Setup(Qv_Object *obj, struct TagItem *) {
     return false;
   }
   for (int i = 0; i < 6; ++i) {
-    const ULONG group = MakeSlider(kRows[i], &self->Sliders[i]);
-    if (!group || !self->Sliders[i] || !Qv_DoMethod(column, Qv_AddTail, group)) {
+    const ULONG group = MakeSlider(obj->Handle, kRows[i], &self->Controls[i]);
+    if (!group || !self->Controls[i] || !Qv_DoMethod(column, Qv_AddTail, group)) {
       Qv_DisposeObject(group);
       return false;
     }
-    Qv_AddNotify(self->Sliders[i], Qv_SetSliderValue, Qv_EveryValue, Qv_ActiveLayerTarget, 3, Qv_PostAsyncMethod,
-                 kRows[i].method, Qv_FirstTriggerValue);
   }
   Qv_AddObject(column, "Space", Qv_SetObjectWidth, 4, Qv_SetObjectHeight, 4);
   self->Reset = Qv_CreateObjects(0,
@@ -100,9 +109,20 @@ void ChannelsPlugin_Release(Qv_Object *obj) {
   self->LayerNotify = 0;
 }
 
+// The sliders show the layer's opacities; the guard keeps them from going
+// back to the layer.
+void ShowLayer(Qv_ChannelsPluginObject *self, const Qv_Image *noticed) {
+  Qv__ShowNoticedLayer(noticed, [self](const Qv_Image &, const Qv_Image *layer) {
+    if (!layer) return;
+    ++self->EchoGuard;
+    for (int i = 0; i < 6; ++i)
+      Qv_DoMethod(self->Controls[i], Qv_SetSliderValue, Qv__TransparencyOfOpacity(layer->opacity[kRows[i].opacity]));
+    --self->EchoGuard;
+  });
+}
+
 IPTR Qv_DoChannelsPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
-  if (id == Qv_StoreChildObjects) return 1;
-  return Qv_DoMethodA(obj->SuperHandle, id, args);
+  return Qv__DoLayerPanel(obj, id, args, RowOf, ShowLayer);
 }
 
 constexpr qv::ClassInfo kChannelsPluginInfo{.Name = "ChannelsPlugin",
@@ -121,26 +141,17 @@ bool Qv__ChannelsPluginParts(ULONG panel, Qv_ChannelsPluginParts *parts) {
   Qv_Object *obj = Qv_LockObjectInstance(panel);
   const bool ok = obj && ChannelsPluginClass::IsInstance(obj);
   if (ok) {
-    for (int i = 0; i < 6; ++i) parts->sliders[i] = PanelOf(obj)->Sliders[i];
+    for (int i = 0; i < 6; ++i) parts->sliders[i] = PanelOf(obj)->Controls[i];
     parts->reset = PanelOf(obj)->Reset;
   }
   if (obj) Qv_UnlockObjectInstance(obj);
   return ok;
 }
 
+// The root image tells on its own thread: the sliders are set on the
+// panel's.
 void Qv__ChannelsCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
-  auto *layer = values ? reinterpret_cast<Qv_Image *>(values[0]) : nullptr;
-  Qv_ChannelsPluginParts parts;
-  if (attribute != Qv_SetCurrentLayer || !layer || !Qv__ChannelsPluginParts(ULONG(panel), &parts)) return;
-  Qv_Image *image = Qv_LockActiveImageA(QvImageLock_Shared, nullptr);
-  LONG shown[6];
-  for (int i = 0; i < 6; ++i) shown[i] = Qv__TransparencyOfOpacity(layer->opacity[kRows[i].opacity]);
-  if (image) Qv_UnlockImage(image, QvImageLock_Shared);
-  // Mirroring the layer is no change of it: nothing is recomposited meanwhile.
-  Qv_ImageBaseData *base = Qv_ImageBase;
-  const ULONG autoRedo = base ? __atomic_exchange_n(&base->AutoRedo, 0u, __ATOMIC_ACQ_REL) : 0;
-  for (int i = 0; i < 6; ++i) Qv_DoMethod(parts.sliders[i], Qv_SetSliderValue, shown[i]);
-  if (base) __atomic_store_n(&base->AutoRedo, autoRedo, __ATOMIC_RELEASE);
+  if (attribute == Qv_SetCurrentLayer) Qv_CallOnPanelThread(ULONG(panel), Qv_SetCurrentLayer, values ? values[0] : 0, 0);
 }
 
 ULONG Qv_InitChannelsPluginClass(Qv_GlobalData *gd) { return ChannelsPluginClass::Init(gd); }

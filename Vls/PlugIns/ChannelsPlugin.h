@@ -7,8 +7,8 @@
 // the active image (its Qv_SetLayer...Transparency method, run on the
 // layer's thread). When the root image names another current layer, the
 // sliders show that layer's opacities as 100 - opacity x 100 / 255
-// (opacity 256 = opaque shows 0), with the image base's AutoRedo off while
-// they are set. The layout snapshot stores the panel by class alone.
+// (opacity 256 = opaque shows 0), on the panel's thread and without
+// sending them back. The layout snapshot stores the panel by class alone.
 #pragma once
 
 #include "host/exec/types.h"

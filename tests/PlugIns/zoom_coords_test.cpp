@@ -163,8 +163,9 @@ TEST_F(ZoomCoordsTest, CoordinatesShowTheOffsetDuringADrag) {
   Qv_DoNotify(root, Qv_ImageCursorPosition, 1, 1);  // nobody listens any more
 }
 
-// A layer's opacities show as transparencies in the sliders (opaque 0);
-// the reset sets all six to 0 again.
+// A layer's opacities show as transparencies in the sliders (opaque 0)
+// without going back to the layer; the reset sets all six to 0 again, and
+// the layer follows.
 TEST_F(ZoomCoordsTest, ChannelsShowTheCurrentLayerAndReset) {
   Qv_Image *image = MakeShownImage();
   ASSERT_NE(image, nullptr);
@@ -177,16 +178,20 @@ TEST_F(ZoomCoordsTest, ChannelsShowTheCurrentLayerAndReset) {
   // red, green, blue, shadows, midtones, highlights
   const ULONG slots[6] = {QvOpacity_Red, QvOpacity_Green, QvOpacity_Blue,
                           QvOpacity_Shadow, QvOpacity_Midtone, QvOpacity_Highlight};
-  const UWORD opacity[6] = {128, 256, 0, 255, 64, 200};
-  const LONG shown[6] = {50, 0, 100, 0, 75, 22};  // 100 - o x 100 / 255, truncated
+  const UWORD opacity[6] = {128, 256, 0, 254, 64, 200};
+  const LONG shown[6] = {50, 0, 100, 1, 75, 22};  // 100 - o x 100 / 255, truncated
   for (int i = 0; i < 6; ++i) layer->opacity[slots[i]] = opacity[i];
-  const ULONG autoRedo = Qv_ImageBase->AutoRedo;
   Qv_DoNotify(Qv_GetImageHandle(Qv_ImageBase->RootImage), Qv_SetCurrentLayer, layer);
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(Qv_WordToLONG(ULONG(Qv_DoMethod(parts.sliders[i], Qv_GetSliderValue))), shown[i]) << i;
-  EXPECT_EQ(Qv_ImageBase->AutoRedo, autoRedo) << "put back after the mirroring";
+  // Shown, not sent back (200 would come back as 199).
+  ASSERT_TRUE(testutil::ImageThreadReached(layer, 10000));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(layer->opacity[slots[i]], opacity[i]) << i;
   Qv_DoNotify(parts.reset, Qv_ButtonPressed);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(Qv_DoMethod(parts.sliders[i], Qv_GetSliderValue), 0u) << i;
+  // The reset reaches the layer: opaque in every channel and tone.
+  ASSERT_TRUE(testutil::ImageThreadReached(layer, 10000));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(layer->opacity[slots[i]], Qv_OpacityFromPercent(0)) << i;
   Qv_DisposeObject(panel);
 }
 

@@ -524,6 +524,42 @@ TEST_F(MagnifyTool, TheFirstDragZoomsIn) {
   Screenshot("zoomed");
 }
 
+// The Channels panel of the shipped layout changes the current layer: a
+// stroke of the new user's paint colour over the grey quadrant, then the
+// Blue transparency typed as 100: the stroke shows the grey's blue under
+// its red and green.
+using ChannelsPanel = ImageControlPanel;
+
+TEST_F(ChannelsPanel, TheBlueTransparencyShowsTheBlueBelowAStroke) {
+  Point origin;
+  ASSERT_NO_FATAL_FAILURE(StartWithFixtureShown(&origin));
+  const Point stroked{origin.x + 60, origin.y + 45};
+  {
+    Step step("a stroke across the grey quadrant");
+    input.Drag({origin.x + 45, origin.y + 45}, {origin.x + 75, origin.y + 45}, 10);
+    ASSERT_TRUE(pixels.WaitFor(stroked, look::kFirstRunPaint)) << "no stroke";
+  }
+  Step step("Blue in the Channels panel set to 100 %");
+  const auto channels = windows.WaitFor("Channels");
+  ASSERT_TRUE(channels);
+  ASSERT_TRUE(pixels.WaitSettled(channels->box));
+  // The Blue slider: the panel's one field of its colour; its value shows
+  // at the field's left end.
+  constexpr uint32_t kBlueSlider = 0x3C82F0;
+  const Picture panel = pixels.Grab(channels->box);
+  std::optional<Point> field;
+  for (int y = 0; y < panel.height && !field; ++y)
+    for (int x = 0; x < panel.width && !field; ++x)
+      if (panel.At(x, y) == kBlueSlider) field = Point{channels->box.x + x, channels->box.y + y};
+  ASSERT_TRUE(field) << "no Blue slider in " << *channels;
+  input.Click(field->x + 12, field->y + 6);
+  input.Chord({XK_Control_L, XK_a});
+  ASSERT_TRUE(input.Type("100\n"));
+  const uint32_t withoutBlue = (look::kFirstRunPaint & 0xFFFF00) | (kGrey & 0xFF);
+  EXPECT_TRUE(pixels.WaitFor(stroked, withoutBlue)) << std::hex << pixels.Grab(Box{stroked.x, stroked.y, 1, 1}).At(0, 0);
+  Screenshot("blue-transparent");
+}
+
 // The menu of a panel's header: a panel floated or duplicated from it opens
 // in a window of its own below the menu bar and the toolbar, which it
 // leaves in sight; floating and closing a panel leave the program running
