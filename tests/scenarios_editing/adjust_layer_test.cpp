@@ -20,12 +20,6 @@ using namespace scenario;
 using namespace scenario::editing;
 using namespace scenario::quadrants;
 
-// File menu: Save As... the sixth row.
-constexpr int kSaveAsRow = 5;
-// The format chooser's pop-up from its window's top left, and the row of
-// the program's own format in its list.
-constexpr int kFormatPopUpX = 65, kFormatPopUpY = 80, kNativeRow = 0;
-
 namespace fs = std::filesystem;
 
 class AdjustLayer : public AdjustSteps {
@@ -70,27 +64,7 @@ TEST_F(AdjustLayer, AnExposureOf30SurvivesTheNativeFile) {
   }
   {
     Step step("File > Save As..., the program's own format");
-    ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kSaveAsRow)) << "no File menu, or it stayed";
-    const auto format = windows.WaitFor("Select File Format for Saving");
-    ASSERT_TRUE(format);
-    ASSERT_TRUE(pixels.WaitSettled(format->box));
-    input.Click(format->box.x + kFormatPopUpX, format->box.y + kFormatPopUpY);
-    const auto list = menus.WaitFor(0);
-    ASSERT_TRUE(list) << "the formats are not listed";
-    input.MoveTo(list->x + 30, Menus::RowY(*list, kNativeRow));
-    Screenshot("4-formats");
-    input.Click(list->x + 30, Menus::RowY(*list, kNativeRow));
-    ASSERT_TRUE(menus.WaitClosed());
-    // The window takes the size the chosen format's options need: it has
-    // come to rest at it before its Ok button is looked for.
-    ASSERT_TRUE(pixels.WaitSettled(format->box));
-    const WindowInfo chosen = windows.Now(*format);
-    ASSERT_TRUE(pixels.WaitSettled(chosen.box));
-    Screenshot("5-native");
-    input.Click(chosen.box.x + chosen.box.w / 4, chosen.box.Bottom() - 22);
-    const auto save = windows.WaitFor("Save Image");
-    ASSERT_TRUE(save) << "no Save Image requester";
-    AnswerFileRequester(save->box, kNameFieldFromBottom, folder.Path("adjusted.vls"), "6-named");
+    ASSERT_NO_FATAL_FAILURE(SaveNative(folder.Path("adjusted.vls"), "6-named"));
     ASSERT_TRUE(windows.WaitFor("adjusted.vls - ")) << "the view does not name the saved file";
     ASSERT_TRUE(WaitUntil([&] { return fs::file_size(folder.Path("adjusted.vls"), ignored) > 0; })) << "nothing saved";
   }
@@ -103,10 +77,7 @@ TEST_F(AdjustLayer, AnExposureOf30SurvivesTheNativeFile) {
   {
     // Closed, so that the panel shows the reopened picture's layer next.
     Step step("the saved picture closed");
-    const auto saved = windows.Find("adjusted.vls - ");
-    ASSERT_TRUE(saved);
-    input.Click(saved->box.Right() - 14, saved->box.y + 10);
-    ASSERT_TRUE(windows.WaitGone("adjusted.vls - ")) << "the view stayed";
+    ASSERT_NO_FATAL_FAILURE(CloseView("adjusted.vls - "));
     Screenshot("7-closed");
   }
   {

@@ -14,13 +14,12 @@
 #include <string>
 #include <system_error>
 
-#include "native_steps.h"
+#include "scenarios_editing/adjust_steps.h"
 
 namespace {
 
 using namespace scenario;
 using namespace scenario::editing;
-using namespace scenario::files;
 using namespace scenario::quadrants;
 
 namespace fs = std::filesystem;
@@ -31,7 +30,7 @@ constexpr int kLayerMenuX = 168, kNewLayerRow = 0, kPaintLayerRow = 0;
 constexpr int kBlurRow = 3, kGaussianBlurRow = 1;
 constexpr int kRounds = 3;
 
-class BlurLayerReopen : public NativeSteps {
+class BlurLayerReopen : public editing::AdjustSteps {
  protected:
   // The file as saved: a copy under a name of each round's own, so that it
   // opens anew rather than bringing a view to the front.

@@ -10,13 +10,12 @@
 
 #include <string>
 
-#include "native_steps.h"
+#include "scenarios_editing/adjust_steps.h"
 
 namespace {
 
 using namespace scenario;
 using namespace scenario::editing;
-using namespace scenario::files;
 using namespace scenario::quadrants;
 
 // The stroke, across the upper half of the picture.
@@ -25,7 +24,7 @@ constexpr int kFromX = 10, kToX = 70, kStrokeY = 15;
 constexpr int kOverallX = 95, kOverallY = 68;
 const std::string kSavedTitle = "faded.vls - ";
 
-class LayerSettingsClose : public NativeSteps {};
+class LayerSettingsClose : public editing::AdjustSteps {};
 
 TEST_F(LayerSettingsClose, ClosingAfterATransparencyChangeAsksAndCancelKeepsIt) {
   Picture opened;

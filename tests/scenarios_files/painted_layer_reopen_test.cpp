@@ -11,13 +11,12 @@
 #include <functional>
 #include <string>
 
-#include "native_steps.h"
+#include "scenarios_editing/adjust_steps.h"
 
 namespace {
 
 using namespace scenario;
 using namespace scenario::editing;
-using namespace scenario::files;
 using namespace scenario::quadrants;
 
 // The strokes: across the upper half of the picture, then across its
@@ -25,7 +24,7 @@ using namespace scenario::quadrants;
 constexpr int kFromX = 10, kToX = 70, kSavedY = 15, kLaterY = 44;
 const std::string kReopenedTitle = "painted.vls - ";
 
-class PaintedLayerReopen : public NativeSteps {
+class PaintedLayerReopen : public editing::AdjustSteps {
  protected:
   // The reopened picture as its view shows it once `ready` holds.
   Picture Reopened(const std::function<bool(const Picture &)> &ready) {
