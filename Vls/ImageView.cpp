@@ -371,10 +371,7 @@ IPTR DoImageViewMethod(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_CloseObject: return 1;
     case Qv_OpenImageViewWindow: return Qv__OpenImageViewWindow(view);
     case Qv_RefitImageView: return Qv__RefitImageView(view);
-    case Qv_CloseImageViewWindow:
-      if (view->head.window) Qv_DoMethod(view->head.window, Qv_CloseWindow);
-      view->window_open = 0;
-      return 0;
+    case Qv_CloseImageViewWindow: Qv__CloseImageViewWindow(view); return 0;
     case Qv_ImageDataModified: return DataModified(view, args);
     case Qv_ProgressStart:
     case Qv_ProgressUpdate:

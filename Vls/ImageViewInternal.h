@@ -26,6 +26,7 @@ void Qv__ReadImageViewScroll(Qv_ImageView *view);
 LONG Qv__FitImageView(Qv_ImageView *view, bool measure_only);
 IPTR Qv__OpenImageViewWindow(Qv_ImageView *view);
 IPTR Qv__RefitImageView(Qv_ImageView *view);
+void Qv__CloseImageViewWindow(Qv_ImageView *view);
 void Qv__SetImageViewTitle(Qv_ImageView *view);
 void Qv__DisposeImageViewWindow(Qv_ImageView *view);
 

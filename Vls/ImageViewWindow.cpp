@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <cstdio>
 
 #include "Qv/Catalog.h"
@@ -67,14 +68,29 @@ bool ViewArea(Qv_ViewRect *area, LONG width = 0, LONG height = 0) {
   return true;
 }
 
-// The view window opened last, while it is open: the next one cascades
-// from it.
+// The view window placed last, while it is open: the next one cascades
+// from it. Files opened together build their views on their own threads
+// at once, and a window's host window comes up after its open returns, so
+// a window counts as open from its placement until it is closed.
 std::atomic<ULONG> gLastViewWindow{0};
 
 // The work area each view window was placed in: its fits measure against
 // it while the window stays inside it.
 std::mutex gPlacedLock;
 std::map<ULONG, Qv_ViewRect> gPlacedAreas;
+// The view windows placed or opened again and not closed since.
+std::set<ULONG> gOpenWindows;
+
+void SetOpen(ULONG window, bool open) {
+  std::lock_guard<std::mutex> hold(gPlacedLock);
+  if (open) gOpenWindows.insert(window);
+  else gOpenWindows.erase(window);
+}
+
+bool CountsAsOpen(ULONG window) {
+  std::lock_guard<std::mutex> hold(gPlacedLock);
+  return gOpenWindows.count(window) != 0;
+}
 
 void SetPlacedArea(ULONG window, const Qv_ViewRect &area) {
   std::lock_guard<std::mutex> hold(gPlacedLock);
@@ -92,11 +108,11 @@ bool PlacedArea(ULONG window, Qv_ViewRect *area) {
 void ForgetPlacedArea(ULONG window) {
   std::lock_guard<std::mutex> hold(gPlacedLock);
   gPlacedAreas.erase(window);
+  gOpenWindows.erase(window);
 }
 
-bool LastViewWindow(Qv_ViewRect *last) {
-  const ULONG window = gLastViewWindow.load();
-  if (!window || !Qv_DoMethod(window, Qv_GetHostWindow)) return false;
+bool LastViewWindow(ULONG window, Qv_ViewRect *last) {
+  if (!window || !CountsAsOpen(window)) return false;
   *last = {WindowWord(window, Qv_GetWindowX), WindowWord(window, Qv_GetWindowY), WindowWord(window, Qv_GetWindowW),
            WindowWord(window, Qv_GetWindowH)};
   return true;
@@ -178,6 +194,30 @@ void KeepOnScreen(ULONG window, const Qv_ImageView *view) {
   if (nx != x || ny != y) Qv_DoMethod(window, Qv_SetWindowGeometry, Qv_SetWindowX, nx, Qv_SetWindowY, ny, 0);
 }
 
+// Places a new view window: in the work area where the picture shows
+// largest, below the toolbar and clear of the panels; cascaded from the
+// last view window, in the area that one was placed in, while the cascade
+// has room. A view placed by another thread meanwhile is cascaded from in
+// turn, so views opened together never stack on one spot.
+void PlaceWindow(ULONG window, const Qv_Image *image) {
+  constexpr int kTries = 8;
+  for (int tries = 0; tries < kTries; ++tries) {
+    Qv_ViewRect area{0, 0, 0, 0}, last{}, last_area{};
+    LONG x = 0, y = 0;
+    ULONG last_window = gLastViewWindow.load();
+    if (LastViewWindow(last_window, &last) && PlacedArea(last_window, &last_area)) {
+      Qv_PlaceViewWindow(last_area, &last, kCascadeStep, kMinViewWidth, kMinViewHeight, &x, &y);
+      if (x != last_area.x || y != last_area.y) area = last_area;
+    }
+    if (area.w == 0 && ViewArea(&area, image ? LONG(image->width) : 0, image ? LONG(image->height) : 0))
+      Qv_PlaceViewWindow(area, nullptr, kCascadeStep, kMinViewWidth, kMinViewHeight, &x, &y);
+    SetPlacedArea(window, area);
+    Qv_DoMethod(window, Qv_SetWindowGeometry, Qv_SetWindowX, x, Qv_SetWindowY, y, 0);
+    if (gLastViewWindow.compare_exchange_strong(last_window, window)) return;
+  }
+  gLastViewWindow.store(window);
+}
+
 ULONG MakeStatusGroup(Qv_ImageView *view) {
   ULONG label = 0, bar = 0, group = 0;
   group = Qv_CreateObjects(0,
@@ -233,23 +273,8 @@ bool BuildWindow(Qv_ImageView *view) {
   if (Qv_ImageBase && Qv_ImageBase->Screen) Qv_DoMethod(Qv_ImageBase->Screen, Qv_AddTail, window);
   Qv__SetImageViewTitle(view);
   Qv_AddNotify(window, Qv_CloseWindow, Qv_EveryValue, view->image_handle, 2, Qv_CloseImageView, view);
-  // In the work area below the toolbar and beside the panels, cascaded
-  // from the last view window that is still open.
-  // In the work area where the picture shows largest, below the toolbar and
-  // clear of the panels; cascaded from the last view window that is still
-  // open, in the area that one was placed in, while the cascade has room.
-  Qv_ViewRect area{0, 0, 0, 0}, last{}, last_area{};
-  LONG x = 0, y = 0;
-  const Qv_Image *image = view->head.image;
-  const ULONG last_window = gLastViewWindow.load();
-  if (LastViewWindow(&last) && PlacedArea(last_window, &last_area)) {
-    Qv_PlaceViewWindow(last_area, &last, kCascadeStep, kMinViewWidth, kMinViewHeight, &x, &y);
-    if (x != last_area.x || y != last_area.y) area = last_area;
-  }
-  if (area.w == 0 && ViewArea(&area, image ? LONG(image->width) : 0, image ? LONG(image->height) : 0))
-    Qv_PlaceViewWindow(area, nullptr, kCascadeStep, kMinViewWidth, kMinViewHeight, &x, &y);
-  SetPlacedArea(window, area);
-  Qv_DoMethod(window, Qv_SetWindowGeometry, Qv_SetWindowX, x, Qv_SetWindowY, y, 0);
+  SetOpen(window, true);
+  PlaceWindow(window, view->head.image);
   return true;
 }
 
@@ -298,6 +323,7 @@ IPTR Qv__OpenImageViewWindow(Qv_ImageView *view) {
   if (view->head.window) {
     Qv_DoMethod(view->head.window, view->window_open ? Qv_WindowToFront : Qv_OpenWindow);
     view->window_open = 1;
+    SetOpen(view->head.window, true);
     return 1;
   }
   if (!BuildWindow(view)) return 0;
@@ -308,10 +334,15 @@ IPTR Qv__OpenImageViewWindow(Qv_ImageView *view) {
   KeepOnScreen(view->head.window, view);
   Qv_DoMethod(view->head.window, Qv_OpenWindow);
   view->window_open = 1;
-  gLastViewWindow.store(view->head.window);
   if (Qv_ImageBase && Qv_ImageBase->RootImage)
     Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_OpenImageViewWindow, view);
   return 1;
+}
+
+void Qv__CloseImageViewWindow(Qv_ImageView *view) {
+  if (view->head.window) Qv_DoMethod(view->head.window, Qv_CloseWindow);
+  SetOpen(view->head.window, false);
+  view->window_open = 0;
 }
 
 IPTR Qv__RefitImageView(Qv_ImageView *view) {
