@@ -16,9 +16,12 @@ struct Qv_ApplyModeActionObject {
 
 Qv_ApplyModeActionObject *Self(Qv_Object *object) { return reinterpret_cast<Qv_ApplyModeActionObject *>(object); }
 
+// The mode's result with the image's layers over it, as OK will leave the
+// picture. A pass cut short for newer work lays no layers: the preview
+// that follows it does.
 void Preview(Qv_ApplyModeActionObject *self) {
   if (!self->image || !self->mode) return;
-  Qv_ProcessImageWithMode(self->image, self->mode);
+  if (Qv_ProcessImageWithMode(self->image, self->mode)) Qv_ProcessLayersOverData(self->image);
   Qv_ModifiedAllImageData(self->image);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "Qv/CatalogTexts.h"
 #include "Qv/Root.h"
@@ -12,6 +13,8 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "Vls/lib/record/imageplanes.h"
+#include "Vls/lib/record/imageplanestyped.h"
 #include "Vls/lib/record/pixellock.h"
 #include "Vls/lib/compose/modeband.h"
 #include "host/exec/ports.h"
@@ -222,8 +225,8 @@ bool NewerWorkWaits(Qv_Image *image) {
 
 }  // namespace
 
-void Qv_ProcessImageWithMode(Qv_Image *image, ULONG mode) {
-  if (!image || !mode || NewerWorkWaits(image)) return;
+bool Qv_ProcessImageWithMode(Qv_Image *image, ULONG mode) {
+  if (!image || !mode || NewerWorkWaits(image)) return false;
   IPTR bind[2] = {IPTR(image->current_layer), 0};
   Qv_DoMethodA(mode, Qv_SetModeImage, bind);
   ObtainSemaphore(&image->processing);
@@ -251,8 +254,12 @@ void Qv_ProcessImageWithMode(Qv_Image *image, ULONG mode) {
   const LONG height = LONG(image->height);
   const LONG b = height / 10 <= 10 ? 10 : height / 10;
   BandOutput output(image, b);
+  bool whole = true;
   for (LONG y = 0; y < height; y += b) {
-    if (NewerWorkWaits(image)) break;
+    if (NewerWorkWaits(image)) {
+      whole = false;
+      break;
+    }
     Qv_ModeBandMsg msg{};
     msg.band = &band;
     msg.below = &below;
@@ -278,4 +285,45 @@ void Qv_ProcessImageWithMode(Qv_Image *image, ULONG mode) {
 
   Qv_DoNotify(handle, Qv_ProgressEnd, text);
   ReleaseSemaphore(&image->processing);
+  return whole;
+}
+
+// ---- layers over a mode's result ------------------------------------------------
+
+namespace {
+
+template <class T>
+void LayersOverData(Qv_Image *image) {
+  const Qv_PlaneSet<T> committed = Qv_UndoPlanes<T>(*image);
+  const Qv_PlaneSet<T> data = Qv_DataPlanes<T>(*image);
+  if (!committed.Colour() || !data.Colour()) return;
+  const ULONG width = image->width, height = image->height;
+  T **out[3] = {};
+  for (T **&plane : out) plane = static_cast<T **>(Qv_AllocImageData(width, height, sizeof(T) == 1 ? 8 : 32));
+  if (out[0] && out[1] && out[2]) {
+    // The data stand in for the committed pixels while the layers go over
+    // them into rows of their own.
+    Qv_SetUndoPlanes<T>(*image, Qv_PlaneSet<T>{data.r, data.g, data.b, committed.single});
+    if constexpr (std::is_same_v<T, UBYTE>)
+      Qv_ProcessImageBelowLayer(image, 0, 0, LONG(width) - 1, LONG(height) - 1, out[0], out[1], out[2], nullptr,
+                                nullptr, 0);
+    else
+      Qv_ProcessImageBelowLayer32f(image, 0, 0, LONG(width) - 1, LONG(height) - 1, out[0], out[1], out[2],
+                                   nullptr, nullptr, 0);
+    Qv_SetUndoPlanes<T>(*image, committed);
+    const Qv_PixelHold writing(image, Qv_PixelAccess::Write);
+    T **const rows[3] = {data.r, data.g, data.b};
+    for (int c = 0; c < 3; ++c)
+      for (ULONG y = 0; y < height; ++y) std::memcpy(rows[c][y], out[c][y], size_t(width) * sizeof(T));
+  }
+  for (T **plane : out) Qv_FreeImageData(plane);
+}
+
+}  // namespace
+
+void Qv_ProcessLayersOverData(Qv_Image *image) {
+  if (!image || !first_layer(image) || !Qv_LockImageA(image, QvImageLock_Exclusive, nullptr)) return;
+  if (image->depth == 24) LayersOverData<UBYTE>(image);
+  else if (image->depth == 96) LayersOverData<float>(image);
+  Qv_UnlockImageA(image, QvImageLock_Exclusive, nullptr);
 }

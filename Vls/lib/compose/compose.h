@@ -63,5 +63,13 @@ void Qv_ProcessImageForPreview(Qv_Image *image);
 // its height (at least 10 rows), from the undo planes into the image data,
 // stopping between bands when a message waits on the image's port. An 8-bit
 // image gets the 8-bit words of the message, a float image the float ones.
-void Qv_ProcessImageWithMode(Qv_Image *image, ULONG mode);
+// True when every band was written.
+bool Qv_ProcessImageWithMode(Qv_Image *image, ULONG mode);
+
+// Lays the image's layers over its image data as they stand, which take the
+// place of the committed pixels for this one pass (the undo planes are left
+// as they were): a whole-image mode's preview then shows the picture as the
+// step will leave it, its layers included. Nothing happens to an image
+// without layers, or when the lock or the memory is refused.
+void Qv_ProcessLayersOverData(Qv_Image *image);
 
