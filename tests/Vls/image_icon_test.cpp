@@ -13,6 +13,7 @@
 #include "Vls/ImageIcon.h"
 #include "Vls/ImagePopUp.h"
 #include "Vls/ImageView.h"
+#include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 #include "image_testutil.h"
@@ -144,6 +145,46 @@ TEST_F(ImageIconTest, IconIsTheThumbnailSizeWithTheViewCentred) {
     Qv_DisposeObject(window);
     window = 0;
   }
+}
+
+// A change of the pixels (a stroke's notice) is left to the inner view,
+// which redraws the changed box when asked to redraw thumbnails while
+// painting; only a new size or depth has the icon draw itself anew. A
+// marker painted over the icon tells whether it was.
+TEST_F(ImageIconTest, OnlyAChangeOfFormatRedrawsTheWholeIcon) {
+  Qv_Image *image = OpenImage(64, 48);
+  ASSERT_NE(image, nullptr);
+  const ULONG icon = Qv_CreateObject("ImageIcon", Qv_ImageIconImage, image);
+  ASSERT_NE(icon, 0u);
+  Window *host = Show(icon);
+  ASSERT_NE(host, nullptr);
+  const Qv_ObjectBox *box = Box(icon);
+  const WORD middleX = WORD(box->X + 32), middleY = WORD(box->Y + 24);
+  constexpr ULONG kMarker = 0x00FF00;
+  const auto mark = [&] {
+    // Straight into the window's pixels: a drawing lock taken off the
+    // window's thread would queue a redraw of the icon instead.
+    SetAPen(host->RPort, QvPEN_Direct | kMarker);
+    SetDrMd(host->RPort, JAM2);
+    RectFill(host->RPort, WORD(box->X), WORD(box->Y), WORD(box->X + box->Width - 1), WORD(box->Y + box->Height - 1));
+    Qv_FlushRastPort(host->RPort);
+    Qv_SyncWindow(host);
+    ASSERT_EQ(Qv_ShownPixel(host, middleX, middleY), kMarker);
+  };
+  const auto settle = [&] {
+    Qv_SyncWindowObject(window, 2000);
+    Qv_SyncWindow(host);
+  };
+  ASSERT_NO_FATAL_FAILURE(mark());
+  Qv_ModifiedImageData(image, 0, 0, 1, 1);  // a stroke in the corner
+  settle();
+  EXPECT_EQ(Qv_ShownPixel(host, middleX, middleY), kMarker) << "a stroke's notice redrew the whole icon";
+  Qv_ModifiedImageFormat(image);
+  settle();
+  EXPECT_TRUE(imgtest::Eventually([&] {
+    Qv_SyncWindow(host);
+    return Qv_ShownPixel(host, middleX, middleY) != kMarker;
+  })) << "a new format left the icon as it was";
 }
 
 TEST_F(ImageIconTest, WithoutAnImageTheIconSaysNoneOnlyWhenAsked) {
