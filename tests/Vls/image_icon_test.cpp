@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "Qv/CreateObjects.h"
@@ -149,8 +150,9 @@ TEST_F(ImageIconTest, IconIsTheThumbnailSizeWithTheViewCentred) {
 
 // A change of the pixels (a stroke's notice) is left to the inner view,
 // which redraws the changed box when asked to redraw thumbnails while
-// painting; only a new size or depth has the icon draw itself anew. A
-// marker painted over the icon tells whether it was.
+// painting; only a new size or depth, or a change of the whole picture,
+// has the icon draw itself anew. A marker painted over the icon tells
+// whether it was.
 TEST_F(ImageIconTest, OnlyAChangeOfFormatRedrawsTheWholeIcon) {
   Qv_Image *image = OpenImage(64, 48);
   ASSERT_NE(image, nullptr);
@@ -179,12 +181,19 @@ TEST_F(ImageIconTest, OnlyAChangeOfFormatRedrawsTheWholeIcon) {
   Qv_ModifiedImageData(image, 0, 0, 1, 1);  // a stroke in the corner
   settle();
   EXPECT_EQ(Qv_ShownPixel(host, middleX, middleY), kMarker) << "a stroke's notice redrew the whole icon";
-  Qv_ModifiedImageFormat(image);
-  settle();
-  EXPECT_TRUE(imgtest::Eventually([&] {
-    Qv_SyncWindow(host);
-    return Qv_ShownPixel(host, middleX, middleY) != kMarker;
-  })) << "a new format left the icon as it was";
+  // A new size, and a change of the whole picture (its exposure) the view
+  // leaves alone without a window of its own.
+  const std::pair<const char *, void (*)(Qv_Image *)> wholeChanges[] = {
+      {"a new format", Qv_ModifiedImageFormat}, {"a new exposure", Qv__FireImageShownChanged}};
+  for (const auto &[what, change] : wholeChanges) {
+    ASSERT_NO_FATAL_FAILURE(mark());
+    change(image);
+    settle();
+    EXPECT_TRUE(imgtest::Eventually([&] {
+      Qv_SyncWindow(host);
+      return Qv_ShownPixel(host, middleX, middleY) != kMarker;
+    })) << what << " left the icon as it was";
+  }
 }
 
 TEST_F(ImageIconTest, WithoutAnImageTheIconSaysNoneOnlyWhenAsked) {
