@@ -72,7 +72,12 @@ void ClearOrMark(Qv_ImageIconObject *self) {
 }
 
 // On the thread that changed the image: the icon is drawn on its window's.
-void FormatChanged(IPTR icon, ULONG, ULONG, IPTR *) {
+// Every change of the pixels fires the notice too (a notice's trigger value
+// is not compared): a stroke's box is the inner view's to draw, and only
+// when thumbnails are redrawn while painting. A change of the whole image
+// (its exposure, a filter) is drawn once, as a new size is.
+void FormatChanged(IPTR icon, ULONG, ULONG, IPTR *values) {
+  if (!values || (values[0] != QvModified_Format && values[0] != QvModified_All)) return;
   const ULONG window = Qv_SearchHierachyForClassId(ULONG(icon), Qv_WindowClassID);
   const IPTR post[] = {Qv_PostAsyncMethod, icon, Qv_DrawObject};
   if (window) Qv_DoAsyncMethodN(window, post, 3);

@@ -125,11 +125,22 @@ void MakeUntitled(Qv_Image *reference) {
 
 // A stopped assembly leaves no picture: the half-made one goes with its
 // view, unasked (nothing in it is the user's work yet). Let go of first,
-// as a close does: the record is freed once no one holds it.
-void Discard(Qv_ImageRef reference) {
+// as a close does: the record is freed once no one holds it. It had taken
+// the place of the active image (`before`, 0 when none was): with it gone
+// none is active, and the panels would show nothing for the picture left
+// open, so that picture is made active again unless another became so.
+void Discard(Qv_ImageRef reference, ULONG before) {
   Qv_Image *record = reference.get();
   reference.Reset();
   Qv_DisposeImageObject(record);
+  if (Qv__GetActiveImage()) return;
+  if (Qv_ImageRef left = Qv_ImageFromHandle(before)) Qv_DoImageMethod(left.get(), Qv_SetActiveImage, left.get());
+}
+
+// The handle of the active image, 0 when none is.
+ULONG ActiveHandle() {
+  Qv_ImageRef active = Qv_PinActiveImage();
+  return active ? Qv_GetImageHandle(active.get()) : 0;
 }
 
 }  // namespace
@@ -138,6 +149,7 @@ Qv_Image *Qv_CreateHDRImageFromSequence(char **names, const double *exposures, U
                                         float threshold, float /*upper: the usable range's top, not used*/) {
   if (!names || !exposures || count == 0 || !names[0]) return nullptr;
   Progress progress;
+  const ULONG before = ActiveHandle();
   Qv_Image *first = Qv__LoadImageA(names[0], nullptr, 0, QVIO_LOAD_LINEAR, nullptr);
   if (!first) return nullptr;
   Qv_ImageRef reference = Qv_ImageFromHandle(Qv_GetImageHandle(first));
@@ -151,7 +163,7 @@ Qv_Image *Qv_CreateHDRImageFromSequence(char **names, const double *exposures, U
   // load and merge at most.
   for (ULONG i = 1;; ++i) {
     if (!progress.Step(i - 1, count - 1)) {
-      Discard(std::move(reference));
+      Discard(std::move(reference), before);
       return nullptr;
     }
     if (i == count) break;

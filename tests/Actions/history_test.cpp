@@ -413,6 +413,30 @@ TEST_F(History, UndoOfAStrokeTellsExactlyItsBoxAndGivesBackTheOldPixels) {
   }
 }
 
+// An undone or redone step is a finished edit: the root image tells its
+// listeners (the thumbnails), as it does when a stroke's button is let go,
+// since only the box the step changed is marked modified.
+TEST_F(History, AnUndoneOrRedoneStepIsToldAsAFinishedEdit) {
+  Qv_Image *root = NewImage(QvImageKind_Image, 4, 4, 24);
+  ASSERT_NE(root, nullptr);
+  Qv_Image *image = Image(24);
+  ASSERT_NE(image, nullptr);
+  Stroke(image, Box(2, 2, 9, 7), 200);
+  Qv_ImageBase->RootImage = root;
+  std::vector<IPTR> told;
+  const IPTR entry = Qv_AddCallBackNotify(
+      Qv_GetImageHandle(root), Qv_LayerEdited, Qv_EveryValue,
+      [](IPTR user, ULONG, ULONG, IPTR *values) { reinterpret_cast<std::vector<IPTR> *>(user)->push_back(values[0]); },
+      IPTR(&told));
+  Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
+  EXPECT_EQ(told, std::vector<IPTR>{IPTR(image)}) << "undo";
+  EXPECT_EQ(Qv__RedoHistoryAction(image), 1u);
+  EXPECT_EQ(told, (std::vector<IPTR>{IPTR(image), IPTR(image)})) << "redo";
+  Qv_RemoveNotify(Qv_GetImageHandle(root), entry);
+  Qv_ImageBase->RootImage = nullptr;
+  Qv_DisposeImageObject(root);
+}
+
 TEST_F(History, UndoStopsAtStepsThatForbidItAndTakesLinkedStepsTogether) {
   Qv_Image *image = Image(24);
   ASSERT_TRUE(image);

@@ -13,6 +13,7 @@
 
 #include "Files/files_testutil.h"
 #include "Vls/Files/hdrassembly.h"
+#include "Vls/Image.h"
 #include "Vls/Files/imagefiles.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagehooks.h"
@@ -243,6 +244,46 @@ TEST_F(HDRProgress, CancelStopsAndLeavesNoPicture) {
     EXPECT_EQ(log.steps[0].size(), cancelAt + 1) << "went on after the cancel";
     EXPECT_TRUE(log.closed[0]);
   }
+}
+
+// The picture open before the assembly was the active one, and the panels
+// showed it; the half-made picture took its place while it was built. Once
+// a cancel has taken that away, the picture left open is the active one
+// again (the panels follow the root image's notice of it), not none, also
+// when no window of it is activated in turn.
+TEST_F(HDRProgress, CancelMakesThePictureLeftOpenActiveAgain) {
+  Qv_Image *rootImage =
+      static_cast<Qv_Image *>(Qv_CreateImageObject("Image", Qv_ImageKind, QvImageKind_Image, QvTAG_Done));
+  ASSERT_NE(rootImage, nullptr);
+  ASSERT_NE(Qv_AllocImage(rootImage, 8, 8, 24, 0), nullptr);
+  Qv_ImageBase->RootImage = rootImage;
+  // Its view hidden: no window of it is there to take the keys back (and
+  // with them the active image) when the half-made picture's closes.
+  Qv_Image *open = Qv__LoadImageA(kShot2.c_str(), nullptr, 0, Qv_LoadNoView, nullptr);
+  // The opened pictures go before the root image they tell of themselves.
+  const auto cleanUp = [&] {
+    for (Qv_Image *image : filestest::ListedImages()) Qv_DisposeImageObject(image);
+    Qv_ImageBase->RootImage = nullptr;
+    Qv_DisposeImageObject(rootImage);
+  };
+  if (!open) cleanUp();
+  ASSERT_NE(open, nullptr);
+  Qv_DoImageMethod(rootImage, Qv_SetActiveImage, open);
+  ASSERT_EQ(Qv__GetActiveImage(), open);
+  std::vector<IPTR> told;
+  const ULONG root = Qv_GetImageHandle(rootImage);
+  const IPTR notify = Qv_AddCallBackNotify(
+      root, Qv_SetActiveImage, Qv_EveryValue,
+      [](IPTR user, ULONG, ULONG, IPTR *values) { reinterpret_cast<std::vector<IPTR> *>(user)->push_back(values[0]); },
+      reinterpret_cast<IPTR>(&told));
+  log = ProgressLog{};  // the assembly's window is the first from here
+  log.cancelAt = 1;
+  EXPECT_EQ(Assemble({kShot1, kShot2, kShot3}, {15.0, 60.0, 250.0}), nullptr);
+  Qv_RemoveNotify(root, notify);
+  EXPECT_EQ(Qv__GetActiveImage(), open);
+  EXPECT_EQ(told.empty() ? 0 : told.back(), reinterpret_cast<IPTR>(open))
+      << "the panels were last told of another picture";
+  cleanUp();
 }
 
 TEST_F(HDRAssembly, NoImageWhenTheFirstFileCannotBeOpened) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "Qv/CreateObjects.h"
@@ -13,6 +14,7 @@
 #include "Vls/ImageIcon.h"
 #include "Vls/ImagePopUp.h"
 #include "Vls/ImageView.h"
+#include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 #include "image_testutil.h"
@@ -143,6 +145,54 @@ TEST_F(ImageIconTest, IconIsTheThumbnailSizeWithTheViewCentred) {
     Qv_DoMethod(screen, Qv_Remove, window);
     Qv_DisposeObject(window);
     window = 0;
+  }
+}
+
+// A change of the pixels (a stroke's notice) is left to the inner view,
+// which redraws the changed box when asked to redraw thumbnails while
+// painting; only a new size or depth, or a change of the whole picture,
+// has the icon draw itself anew. A marker painted over the icon tells
+// whether it was.
+TEST_F(ImageIconTest, OnlyAChangeOfFormatRedrawsTheWholeIcon) {
+  Qv_Image *image = OpenImage(64, 48);
+  ASSERT_NE(image, nullptr);
+  const ULONG icon = Qv_CreateObject("ImageIcon", Qv_ImageIconImage, image);
+  ASSERT_NE(icon, 0u);
+  Window *host = Show(icon);
+  ASSERT_NE(host, nullptr);
+  const Qv_ObjectBox *box = Box(icon);
+  const WORD middleX = WORD(box->X + 32), middleY = WORD(box->Y + 24);
+  constexpr ULONG kMarker = 0x00FF00;
+  const auto mark = [&] {
+    // Straight into the window's pixels: a drawing lock taken off the
+    // window's thread would queue a redraw of the icon instead.
+    SetAPen(host->RPort, QvPEN_Direct | kMarker);
+    SetDrMd(host->RPort, JAM2);
+    RectFill(host->RPort, WORD(box->X), WORD(box->Y), WORD(box->X + box->Width - 1), WORD(box->Y + box->Height - 1));
+    Qv_FlushRastPort(host->RPort);
+    Qv_SyncWindow(host);
+    ASSERT_EQ(Qv_ShownPixel(host, middleX, middleY), kMarker);
+  };
+  const auto settle = [&] {
+    Qv_SyncWindowObject(window, 2000);
+    Qv_SyncWindow(host);
+  };
+  ASSERT_NO_FATAL_FAILURE(mark());
+  Qv_ModifiedImageData(image, 0, 0, 1, 1);  // a stroke in the corner
+  settle();
+  EXPECT_EQ(Qv_ShownPixel(host, middleX, middleY), kMarker) << "a stroke's notice redrew the whole icon";
+  // A new size, and a change of the whole picture (its exposure) the view
+  // leaves alone without a window of its own.
+  const std::pair<const char *, void (*)(Qv_Image *)> wholeChanges[] = {
+      {"a new format", Qv_ModifiedImageFormat}, {"a new exposure", Qv__FireImageShownChanged}};
+  for (const auto &[what, change] : wholeChanges) {
+    ASSERT_NO_FATAL_FAILURE(mark());
+    change(image);
+    settle();
+    EXPECT_TRUE(imgtest::Eventually([&] {
+      Qv_SyncWindow(host);
+      return Qv_ShownPixel(host, middleX, middleY) != kMarker;
+    })) << what << " left the icon as it was";
   }
 }
 

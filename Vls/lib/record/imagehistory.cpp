@@ -7,9 +7,11 @@
 
 #include "Qv/LinkedList.h"
 #include "Qv/Root.h"
+#include "Qv/main.h"
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/replaychange.h"
 #include "Vls/lib/record/undoend.h"
 
@@ -394,6 +396,13 @@ void TellNewFormat(Qv_ImageLockGuard &locked, Qv_Image *image, const Format &bef
   if (changed) Qv_ModifiedImageFormat(image);
 }
 
+// A step undone or redone is a finished edit, as a stroke is once the
+// button is let go: the root image tells the thumbnails, which do not
+// follow the pixels' boxes as they change.
+void TellEdited(Qv_Image *image) {
+  if (Qv_ImageBase && Qv_ImageBase->RootImage) Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_LayerEdited, image);
+}
+
 }  // namespace
 
 ULONG Qv__UndoHistoryAction(Qv_Image *image, ULONG entry, ULONG replay) {
@@ -408,6 +417,7 @@ ULONG Qv__UndoHistoryAction(Qv_Image *image, ULONG entry, ULONG replay) {
   else UndoStep(image, &asked);
   if (replay == QvHistory_Replay || !entry) ReplayIfAsked(image, asked);
   TellNewFormat(locked, image, before);
+  TellEdited(image);
   return undone ? 1 : 0;
 }
 
@@ -427,6 +437,7 @@ ULONG Qv__RedoHistoryAction(Qv_Image *image) {
        entry = First(image->history2))
     if (!RedoEntry(image, entry)) break;
   TellNewFormat(locked, image, before);
+  TellEdited(image);
   return 1;
 }
 
