@@ -288,7 +288,7 @@ bool EditCommand(ULONG id, const Targets &t) {
   Qv_Image *a = t.image.get();
   switch (id) {
     case MENU_UNDO: Qv__TellUndoEnd(Qv__UndoOrWhyNot(a, 0)); return true;
-    case MENU_REDO: Qv__RedoHistoryAction(a); return true;
+    case MENU_REDO: Qv__TellRedoOutcome(Qv__RedoHistoryAction(a)); return true;
     case MENU_COPY_IMAGE:
       if (const ULONG clip = Qv_CreateObject("ClipboardQVIO")) {
         Qv__SaveImage(a, nullptr, nullptr, clip, 0);

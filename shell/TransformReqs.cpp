@@ -190,7 +190,7 @@ ULONG Qv__TransformImage(Qv_Image *image, LONG, LONG, LONG, LONG, LONG angle, LO
   if (!action) return 0;
   Qv_DoMethod(action, Qv_SetActionRotation, angle);
   Qv_DoMethod(action, Qv_SetTransformActionFlags, flags);
-  return Qv_RecordAndPerformAction(image, action);
+  return Qv_RecordAndPerformOrWithdraw(image, action);
 }
 
 ULONG Qv_DoTransformRequestor(Qv_Image *image, LONG *width, LONG *height, LONG *x, LONG *y, LONG *angle,

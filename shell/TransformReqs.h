@@ -66,7 +66,8 @@ ULONG Qv_DoTransformRequestor(Qv_Image *image, LONG *width, LONG *height, LONG *
                               LONG *value1, LONG *value2, ULONG *flags);
 // A "TransformAction" turning the image by `angle` whole degrees with the
 // flags, recorded and performed: the perform's result, 0 without an image
-// or an action. Size, offsets and the two values are not used.
+// or an action. A turn that is stopped or fails changes nothing and leaves
+// no step in the history. Size, offsets and the two values are not used.
 ULONG Qv__TransformImage(Qv_Image *image, LONG width, LONG height, LONG x, LONG y, LONG angle, LONG value1,
                          LONG value2, ULONG flags);
 

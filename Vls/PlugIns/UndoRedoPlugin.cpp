@@ -45,6 +45,8 @@ UndoEndTexts TextsOf(ULONG cause) {
       return {kTextUndoStopsAtLayer, kTextUndoEndsAtLayer};
     case QvUndoEnd_Released:
       return {kTextUndoStopsAtRelease, kTextUndoEndsAtRelease};
+    case QvUndoEnd_Busy:
+      return {kTextUndoBusy, kTextUndoEndsHere};
     default:
       return {kTextUndoStopsHere, kTextUndoEndsHere};
   }
@@ -250,13 +252,18 @@ ULONG Qv__UndoOrWhyNot(Qv_Image *image, ULONG replay) {
   if (!image) return QvUndoEnd_None;
   const ULONG cause = Qv_HistoryUndoEnd(image);
   if (cause != QvUndoEnd_None) return Qv_TakeUndoEndToTell(image, cause);
-  Qv__UndoHistoryAction(image, 0, replay);
+  if (Qv__UndoHistoryAction(image, 0, replay) == QvHistoryStep_Busy) return QvUndoEnd_Busy;
   return QvUndoEnd_None;
 }
 
 void Qv__TellUndoEnd(ULONG cause) {
   if (cause == QvUndoEnd_None) return;
   Qv_MessageBoxA("Vellichrome", Qv__UndoEndMessage(cause).c_str(), Qv_MessageWarning);
+}
+
+void Qv__TellRedoOutcome(ULONG outcome) {
+  if (outcome != QvHistoryStep_Busy) return;
+  Qv_MessageBoxA("Vellichrome", Qv_GetCatalogString(kTextRedoBusy), Qv_MessageWarning);
 }
 
 uint64_t Qv__ReleaseHistoryMemory(ULONG list, uint64_t limit) {
@@ -279,7 +286,7 @@ ULONG Qv__UndoHistoryTo(Qv_Image *image, ULONG entry) {
   if (!locked || !image->history) return 0;
   ULONG undone = 0;
   while (const ULONG newest = First(image->history)) {
-    if (!Qv__UndoHistoryAction(image, newest, QvHistory_NoReplay)) break;
+    if (Qv__UndoHistoryAction(image, newest, QvHistory_NoReplay) != QvHistoryStep_Done) break;
     ++undone;
     if (newest == entry) break;
   }
@@ -293,7 +300,7 @@ ULONG Qv__RedoHistoryTo(Qv_Image *image, ULONG entry) {
   if (!locked || !image->history2) return 0;
   ULONG redone = 0;
   while (const ULONG newest = First(image->history2)) {
-    if (!Qv__RedoHistoryAction(image)) break;
+    if (Qv__RedoHistoryAction(image) != QvHistoryStep_Done) break;
     ++redone;
     if (newest == entry) break;
   }
@@ -301,14 +308,15 @@ ULONG Qv__RedoHistoryTo(Qv_Image *image, ULONG entry) {
 }
 
 void Qv__UndoRedoCallBack(IPTR panel, ULONG source, ULONG, IPTR *) {
-  ULONG untold = QvUndoEnd_None;
-  WithPanel(panel, [source, &untold](Qv_UndoRedoPluginObject *, Qv_Image *image) {
+  ULONG untold = QvUndoEnd_None, redone = QvHistoryStep_None;
+  WithPanel(panel, [source, &untold, &redone](Qv_UndoRedoPluginObject *, Qv_Image *image) {
     if (!image) return;
     if (Qv_DoMethod(source, Qv_GetUserData) == Qv_UndoRedoUndoButton) untold = Qv__UndoOrWhyNot(image, QvHistory_Replay);
-    else Qv__RedoHistoryAction(image);
+    else redone = Qv__RedoHistoryAction(image);
   });
   // Told once the image is no longer held: the message waits for the user.
   Qv__TellUndoEnd(untold);
+  Qv__TellRedoOutcome(redone);
 }
 
 void Qv__UndoPopUpCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {

@@ -63,11 +63,15 @@ std::string Qv__UndoEndMessage(ULONG cause);
 // The undo command (Edit > Undo, Ctrl+Z, the toolbar's Undo): undoes the
 // image's newest step, or, when undo cannot take it back, answers the
 // cause to tell the user (once per image and cause: QvUndoEnd_None when
-// told before).
+// told before), or QvUndoEnd_Busy (every time) when the image could not be
+// held for the undo.
 ULONG Qv__UndoOrWhyNot(Qv_Image *image, ULONG replay);
-// Tells the user why undo stopped (a message box waiting for OK); nothing
-// for QvUndoEnd_None. Called with no image held.
+// Tells the user why undo stopped or was not done (a message box waiting
+// for OK); nothing for QvUndoEnd_None. Called with no image held.
 void Qv__TellUndoEnd(ULONG cause);
+// Tells the user that a redo was not done when Qv__RedoHistoryAction
+// answered QvHistoryStep_Busy; nothing otherwise. Called with no image held.
+void Qv__TellRedoOutcome(ULONG outcome);
 // Asks the entries, newest first, to release their undo memory (each told
 // the limit) until they released `limit` bytes together; every entry with
 // a limit of 0. The bytes released.

@@ -6,7 +6,10 @@
 // label never shows a wrapped count.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Qv/Button.h"
@@ -17,6 +20,7 @@
 #include "Qv/PopUp.h"
 #include "Qv/Root.h"
 #include "Qv/Screen.h"
+#include "Qv/Semaphore.h"
 #include "Qv/main_class.h"
 #include "Vls/PlugIns/UndoRedoPlugin.h"
 #include "Vls/lib/record/actionids.h"
@@ -313,6 +317,61 @@ TEST(UndoMemoryLabel, ShowsTheUndoDataAndNeverAWrappedCount) {
     Qv__FormatMemoryLabel(label, sizeof label, "Free", c.stored, c.held);
     EXPECT_STREQ(label, c.label) << c.stored << " " << c.held;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `command` on this thread while it holds a lock (a window's, say)
+// that another thread waits for while it holds the picture shared (a
+// thumbnail being drawn): the command's wait for the picture would never
+// end, so its lock is refused. The other thread is through afterwards.
+template <class Command>
+void WithPictureHeldByAWaiter(Qv_Image *image, Command command) {
+  Qv_Semaphore *windowLock = Qv_AllocSemaphore();
+  ASSERT_NE(windowLock, nullptr);
+  ASSERT_TRUE(Qv_ObtainSemaphore(windowLock, 0));
+  std::atomic<bool> holding{false};
+  std::thread drawer([&] {
+    const bool held = Qv_LockImageA(image, QvImageLock_Shared, nullptr);
+    holding = true;
+    if (!held) return;
+    if (Qv_ObtainSemaphore(windowLock, Qv_SemaphoreForever)) Qv_ReleaseSemaphore(windowLock);
+    Qv_UnlockImageA(image, QvImageLock_Shared, nullptr);
+  });
+  // The drawer waits for the window's lock (its request is counted) before
+  // the command asks for the picture.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  Qv_SemaphoreState state{};
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Qv_GetSemaphoreState(windowLock, &state);
+  } while (state.ExclusiveCount < 2 && std::chrono::steady_clock::now() < deadline);
+  EXPECT_TRUE(holding.load());
+  EXPECT_EQ(state.ExclusiveCount, 2u) << "the drawer never waited for the window's lock";
+  if (state.ExclusiveCount == 2) command();
+  Qv_ReleaseSemaphore(windowLock);
+  drawer.join();
+  Qv_FreeSemaphore(windowLock);
+}
+
+// Ctrl+Z and Edit > Redo on a picture they cannot hold do nothing and say
+// so, instead of leaving the user to find the step still there; once the
+// picture is free again they take the step back and give it again.
+TEST_F(UndoRedoPanelTest, AnUndoOrRedoThatCannotHoldThePictureIsToldNotDropped) {
+  SetHistory({{"b", 0}, {"a", 0}});
+  WithPictureHeldByAWaiter(image, [&] {
+    EXPECT_EQ(Qv__UndoOrWhyNot(image, QvHistory_Replay), ULONG(QvUndoEnd_Busy)) << "the undo was dropped without a word";
+  });
+  EXPECT_TRUE(gLog.empty());
+  EXPECT_EQ(Qv__UndoOrWhyNot(image, QvHistory_Replay), ULONG(QvUndoEnd_None));
+  WithPictureHeldByAWaiter(image, [&] {
+    EXPECT_EQ(Qv__RedoHistoryAction(image), ULONG(QvHistoryStep_Busy)) << "the redo was dropped without a word";
+  });
+  EXPECT_EQ(Qv__RedoHistoryAction(image), ULONG(QvHistoryStep_Done));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"undo b", "redo b"}));
+  EXPECT_NE(Qv__UndoEndMessage(QvUndoEnd_Busy).find("Undo was not done"), std::string::npos);
 }
 
 }  // namespace

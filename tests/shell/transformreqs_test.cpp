@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "Qv/Angle.h"
 #include "Qv/CheckBox.h"
@@ -20,6 +21,7 @@
 #include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagehistory.h"
+#include "Vls/lib/record/imagehooks.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 #include "shell/TransformReqs.h"
@@ -227,6 +229,56 @@ TEST_F(TransformRequesterTest, RotateBy30TurnsTheImageTheOtherWay) {
   EXPECT_NE(viaRequester[0], kW) << "a turn of 30 degrees widens the canvas";
   EXPECT_EQ(viaRequester, turned(-30, true));
   EXPECT_NE(viaRequester, turned(30, true));
+}
+
+// Progress windows that go on for the first record turned and are stopped
+// in the second's: the picture has turned and its layer is being turned
+// when the user presses Stop. A lack of memory would be told through
+// OutOfMemory, which counts.
+struct StopInSecond {
+  static inline char displays[8];  // one byte stands for each display
+  static inline int begun = 0, toldOutOfMemory = 0;
+  static Qv_ProgressDisplay *Display(int i) { return reinterpret_cast<Qv_ProgressDisplay *>(&displays[i % 8]); }
+  static Qv_ProgressDisplay *Begin(ULONG, CONST_STRPTR, CONST_STRPTR) { return Display(begun++); }
+  static LONG Set(Qv_ProgressDisplay *display, LONG, LONG, CONST_STRPTR) { return display == Display(0) ? 1 : 0; }
+  static void End(Qv_ProgressDisplay *) {}
+  static ULONG OutOfMemory(CONST_STRPTR) { return ++toldOutOfMemory, 0; }
+};
+
+// Image > Rotate stopped while a layer turns changes nothing, the picture
+// nor any layer, says nothing and leaves no step: Edit > Undo takes back
+// the step before it.
+TEST_F(TransformRequesterTest, ARotateStoppedWhileALayerTurnsLeavesEveryLayerAndNoStep) {
+  Qv_Image *image = MakeImage();
+  ASSERT_NE(image, nullptr);
+  auto *layer = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, kW, kH, 8));
+  ASSERT_NE(layer, nullptr);
+  const ULONG flags = Qv_TransformNotSmooth | Qv_TransformAllLayers;
+  ASSERT_EQ(Qv__TransformImage(image, 0, 0, 0, 0, 180, 0, 0, flags), 1u);
+  const ULONG halfTurn = Qv_NewestAction(image);
+  ASSERT_NE(halfTurn, 0u);
+  const std::vector<UBYTE> before(image->data_r[0], image->data_r[0] + kW);
+
+  const Qv_ImageHooks saved = Qv_GetImageHooks();
+  Qv_ImageHooks hooks = saved;
+  hooks.BeginProgressDisplay = StopInSecond::Begin, hooks.SetProgressDisplay = StopInSecond::Set;
+  hooks.EndProgressDisplay = StopInSecond::End, hooks.OutOfMemory = StopInSecond::OutOfMemory;
+  Qv_SetImageHooks(&hooks);
+  const ULONG turned = Qv__TransformImage(image, 0, 0, 0, 0, -90, 0, 0, flags);
+  Qv_SetImageHooks(&saved);
+  EXPECT_EQ(turned, 0u);
+  EXPECT_GE(StopInSecond::begun, 2) << "the layer's turn was never begun";
+  EXPECT_EQ(StopInSecond::toldOutOfMemory, 0) << "a stop is no failure to tell of";
+  EXPECT_EQ(image->width, kW) << "the picture turned without its layer";
+  EXPECT_EQ(image->height, kH);
+  EXPECT_EQ(layer->width, kW);
+  EXPECT_EQ(layer->height, kH);
+  EXPECT_EQ(std::vector<UBYTE>(image->data_r[0], image->data_r[0] + kW), before);
+  EXPECT_EQ(Qv_NewestAction(image), halfTurn) << "the stopped turn stayed in the history";
+
+  Qv__UndoHistoryAction(image, 0, QvHistory_Replay);  // Edit > Undo: the half turn
+  for (ULONG x = 0; x < kW; ++x) EXPECT_EQ(image->data_r[0][x], Original(x, 0, 0)) << "at " << x;
+  Qv_DisposeImageObject(image);
 }
 
 TEST_F(TransformRequesterTest, CropRequesterLeavesImageToolAndViewAsTheyWere) {

@@ -9,8 +9,10 @@
 // is abandoned (Qv_AbortNewImageSize), so the record keeps its old size and
 // pixels and composites as before, and the call answers 0.
 //
-// Locks: the record's own exclusive lock during its size change; layers are
-// handled one after another afterwards, each under its own. The caller holds
+// Locks: the record's own exclusive lock during its size change. A crop
+// handles the layers one after another afterwards, each under its own; a
+// turn turns them while its owner's size change still holds the owner's
+// lock (owner before layers), and ends them all together. The caller holds
 // no lock of the record.
 #pragma once
 
@@ -36,7 +38,11 @@ enum : ULONG {
 // picture counter-clockwise as shown) on a canvas enlarged to hold the
 // turned rectangle. Quarter and half turns move pixels exactly; other
 // angles sample the nearest pixel or, smooth, average 16 samples. An image
-// layer's inner image turns first. 1 on success, 0 on failure or cancel.
+// layer's inner image turns with it. With QvRotate_Layers the layers turn
+// too, all of them or none: a stop in a progress window, or a lack of
+// memory anywhere, leaves every record as it was. 1 on success; 0 on a
+// stop (said nothing of) or a failure (told to the user, unless
+// QvRotate_NoProgress).
 ULONG Qv__RotateImage(Qv_Image *image, LONG angle, ULONG flags);
 
 // Shears the record by whole pixels: the canvas becomes

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Qv/CatalogTexts.h"
 #include "Vls/lib/compose/canvas.h"
@@ -130,7 +131,23 @@ bool TurnChannels(const Turn &t, LONG quarter, bool smooth, const Channels<T> &c
   return true;
 }
 
-bool TurnRecord(Qv_Image *image, LONG angle, ULONG flags) {
+// How a turn of a record and its layers ended. A stop the user asked for
+// is no failure to tell about: the picture is left as it was.
+enum class Outcome { Done, Stopped, Failed };
+
+// A record whose size change is begun and whose new planes are filled.
+struct Begun {
+  Qv_Image *record;
+  ULONG width, height;
+  bool held;  // its notifications held while its layers change
+};
+
+// Turns the record into the new planes of a size change begun here and
+// listed in `begun`, then, with QvRotate_Layers, its layers, then its inner
+// layer, each the same way (a record before its layers). Ends none: a stop
+// or a failure anywhere, a later layer's included, can still leave every
+// record as it was.
+Outcome FillTurned(Qv_Image *image, LONG angle, ULONG flags, std::vector<Begun> &begun) {
   const LONG src_w = LONG(image->width), src_h = LONG(image->height);
   const bool smooth_asked = flags & QvRotate_Smooth;
   const Qv_RotationGeometry g = Qv_RotationGeometryOf(src_w, src_h, angle, smooth_asked);
@@ -142,25 +159,69 @@ bool TurnRecord(Qv_Image *image, LONG angle, ULONG flags) {
     const char *label = image->kind == QvImageKind_Image ? "Rotating Image" : "Rotating Layer";
     progress = Qv__BeginProgress(Qv_GetCatalogString(kTextRotate), label);
   }
-  bool ok = Qv_BeginNewImageSize(image, ULONG(g.width), ULONG(g.height));
-  if (ok) {
-    auto turn = [&](auto *type) {
-      using T = std::remove_pointer_t<decltype(type)>;
-      Channels<T> ch;
-      ForEachChannel<T>(image, [&](T **src, T **dst) {
-        ch.src[ch.count] = src, ch.dst[ch.count] = dst;
-        ++ch.count;
-      });
-      return TurnChannels(t, g.quarter, smooth, ch, g.width, g.height, progress);
-    };
-    ok = Qv_IsDepthOf<UBYTE>(image->depth) ? turn(static_cast<UBYTE *>(nullptr)) : turn(static_cast<float *>(nullptr));
-    if (ok)
-      ok = CommitOrRollBack(image, ULONG(g.width), ULONG(g.height));
-    else
-      Qv_AbortNewImageSize(image);
+  if (!Qv_BeginNewImageSize(image, ULONG(g.width), ULONG(g.height))) {
+    Qv__EndProgress(progress);
+    return Outcome::Failed;
   }
+  begun.push_back({image, ULONG(g.width), ULONG(g.height), false});
+  auto turn = [&](auto *type) {
+    using T = std::remove_pointer_t<decltype(type)>;
+    Channels<T> ch;
+    ForEachChannel<T>(image, [&](T **src, T **dst) {
+      ch.src[ch.count] = src, ch.dst[ch.count] = dst;
+      ++ch.count;
+    });
+    return TurnChannels(t, g.quarter, smooth, ch, g.width, g.height, progress);
+  };
+  const bool turned =
+      Qv_IsDepthOf<UBYTE>(image->depth) ? turn(static_cast<UBYTE *>(nullptr)) : turn(static_cast<float *>(nullptr));
   Qv__EndProgress(progress);
-  return ok;
+  if (!turned) return Outcome::Stopped;
+  image->notify_hold.fetch_add(1);
+  begun.back().held = true;
+  Outcome outcome = Outcome::Done;
+  if (flags & QvRotate_Layers) {
+    for (Qv_Image *layer = first_layer(image); outcome == Outcome::Done && layer; layer = next_layer(layer))
+      outcome = FillTurned(layer, angle, flags & ~ULONG(QvRotate_Layers), begun);
+  }
+  if (outcome == Outcome::Done && image->inner_layer) outcome = FillTurned(image->inner_layer, angle, flags, begun);
+  return outcome;
+}
+
+void Release(Begun &b) {
+  if (b.held) b.record->notify_hold.fetch_sub(1);
+  b.held = false;
+}
+
+// Ends the size changes, the last begun first (the layers before their
+// owner, whose notifications stay held until its own end). false when an
+// end fails: the records not ended yet keep their old size.
+bool EndAll(std::vector<Begun> &begun) {
+  while (!begun.empty()) {
+    Begun b = begun.back();
+    begun.pop_back();
+    Release(b);
+    if (!CommitOrRollBack(b.record, b.width, b.height)) return false;
+  }
+  return true;
+}
+
+void AbortAll(std::vector<Begun> &begun) {
+  for (auto b = begun.rbegin(); b != begun.rend(); ++b) {
+    Release(*b);
+    Qv_AbortNewImageSize(b->record);
+  }
+  begun.clear();
+}
+
+// Turns the record and, with QvRotate_Layers, its layers: all of them or,
+// when anything fails or is stopped, none. Says nothing itself.
+Outcome TurnAll(Qv_Image *image, LONG angle, ULONG flags) {
+  std::vector<Begun> begun;
+  Outcome outcome = FillTurned(image, angle, flags, begun);
+  if (outcome == Outcome::Done && !EndAll(begun)) outcome = Outcome::Failed;
+  AbortAll(begun);
+  return outcome;
 }
 
 }  // namespace
@@ -209,18 +270,12 @@ Qv_RotationGeometry Qv_RotationGeometryOf(LONG width, LONG height, LONG angle, b
 
 ULONG Qv__RotateImage(Qv_Image *image, LONG angle, ULONG flags) {
   if (!image) return 0;
-  if (image->inner_layer && !Qv__RotateImage(image->inner_layer, angle, flags)) return 0;
-  if (!TurnRecord(image, angle, flags)) {
-    // A cancel leaves the record as it was, without a message.
-    return 0;
-  }
-  if (!(flags & QvRotate_Layers)) return 1;
-  for (Qv_Image *layer = first_layer(image); layer; layer = next_layer(layer)) {
-    layer->notify_hold.fetch_add(1);
-    const ULONG ok = Qv__RotateImage(layer, angle, flags & ~QvRotate_Layers);
-    layer->notify_hold.fetch_sub(1);
-    if (!ok) return 0;
-  }
-  if (image->kind == QvImageKind_Image) Qv_FullProcessImage(image);
+  const Outcome outcome = TurnAll(image, angle, flags);
+  // Told once, after the size changes have let the records' locks go: the
+  // box waits for the user, and the views wait for those locks to draw.
+  if (outcome == Outcome::Failed && !(flags & QvRotate_NoProgress)) TellOutOfMemory();
+  if (outcome != Outcome::Done) return 0;
+  if ((flags & QvRotate_Layers) && image->kind == QvImageKind_Image)
+    Qv_FullProcessImage(image);
   return 1;
 }

@@ -409,7 +409,8 @@ ULONG Qv__UndoHistoryAction(Qv_Image *image, ULONG entry, ULONG replay) {
   image = Qv_RootImageOf(image);
   if (!image) return 0;
   Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
-  if (!locked || !image->history || !image->history2) return 0;
+  if (!locked) return QvHistoryStep_Busy;
+  if (!image->history || !image->history2) return QvHistoryStep_None;
   const Format before(image);
   bool undone = false;
   ReplayList asked;
@@ -418,7 +419,7 @@ ULONG Qv__UndoHistoryAction(Qv_Image *image, ULONG entry, ULONG replay) {
   if (replay == QvHistory_Replay || !entry) ReplayIfAsked(image, asked);
   TellNewFormat(locked, image, before);
   TellEdited(image);
-  return undone ? 1 : 0;
+  return undone ? QvHistoryStep_Done : QvHistoryStep_None;
 }
 
 ULONG Qv__RedoHistoryAction(Qv_Image *image) {
@@ -428,9 +429,10 @@ ULONG Qv__RedoHistoryAction(Qv_Image *image) {
   // (never a shared one raised later, which two redoing threads would each
   // wait on for ever).
   Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
-  if (!locked || !image->history || !image->history2) return 0;
+  if (!locked) return QvHistoryStep_Busy;
+  if (!image->history || !image->history2) return QvHistoryStep_None;
   const Format before(image);
-  if (!RedoEntry(image, First(image->history2))) return 0;
+  if (!RedoEntry(image, First(image->history2))) return QvHistoryStep_None;
   // The entries undone with it come back with it: each newer one that
   // goes with the one before it.
   for (ULONG entry = First(image->history2); entry && (FlagsOf(entry) & QvActionFlag_UndoWithNext);
@@ -438,7 +440,7 @@ ULONG Qv__RedoHistoryAction(Qv_Image *image) {
     if (!RedoEntry(image, entry)) break;
   TellNewFormat(locked, image, before);
   TellEdited(image);
-  return 1;
+  return QvHistoryStep_Done;
 }
 
 void Qv__ClearHistoryList(Qv_Image *image, ULONG list) {

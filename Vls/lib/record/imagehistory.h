@@ -54,8 +54,8 @@ void Qv_FixEditedPixels(Qv_Image *image);
 // performance's result, or 0 when it could not be recorded (the action is
 // then disposed).
 ULONG Qv_RecordAndPerformAction(Qv_Image *image, ULONG action);
-// The same for a step that does all or nothing (a whole-image scale or
-// depth change): when its performance fails (the user stopped it, memory
+// The same for a step that does all or nothing (a whole-image turn, scale
+// or depth change): when its performance fails (the user stopped it, memory
 // ran out) the step leaves the history again and is disposed, so that undo
 // does not stop at a step that changed nothing.
 ULONG Qv_RecordAndPerformOrWithdraw(Qv_Image *image, ULONG action);
@@ -102,13 +102,25 @@ enum : ULONG {
   QvHistory_NoReplay = 2,  // the caller replays
 };
 
+// What Qv__UndoHistoryAction and Qv__RedoHistoryAction tell of their run.
+enum : ULONG {
+  QvHistoryStep_None = 0,  // nothing was undone or redone
+  QvHistoryStep_Done = 1,
+  // The image's lock was refused (waiting for it would have closed a circle
+  // of threads waiting for each other): nothing was done, and the user is
+  // to be told, not left to find the step still there.
+  QvHistoryStep_Busy = 2,
+};
+
 // Undoes one entry of the image's history (it need not be the newest);
 // with entry 0, undoes the newest step (with the entries that go with it).
-// Holds the image exclusively. Non-zero when the given entry was undone;
-// always 0 without an entry.
+// Holds the image exclusively. QvHistoryStep_Done when the given entry was
+// undone (always QvHistoryStep_None without an entry), QvHistoryStep_Busy
+// when the image could not be held.
 ULONG Qv__UndoHistoryAction(Qv_Image *image, ULONG entry, ULONG replay);
 // Performs the newest undone step again (with the entries undone with it)
-// and puts it back at the head of the history. 1 when a step was redone.
+// and puts it back at the head of the history. QvHistoryStep_Done when a
+// step was redone, QvHistoryStep_Busy when the image could not be held.
 ULONG Qv__RedoHistoryAction(Qv_Image *image);
 // Disposes every entry of one of the image's lists.
 void Qv__ClearHistoryList(Qv_Image *image, ULONG list);

@@ -25,6 +25,9 @@ enum : ULONG {
   QvUndoEnd_Released = 3,       // its undo data was released from the undo list
   QvUndoEnd_Other = 4,          // anything else
   QvUndoEnd_Count = 5,
+  // No cause kept for a step: the image was in use, so this undo was not
+  // done (told every time it happens).
+  QvUndoEnd_Busy = QvUndoEnd_Count,
 };
 
 // Whether a history entry can be undone: it answers Qv_GetActionUndoable
