@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -324,9 +325,10 @@ long TextPixels(const Picture &box) {
   return dark;
 }
 
-TEST_F(FileCommands, ATiffCutShortIsCalledDamagedAsACutPngIs) {
-  // Two files of names as long, each cut short: a PNG, and a TIFF cut
-  // before its directory (which follows the pixels).
+TEST_F(FileCommands, ACutTiffOrADamagedPngHeaderIsCalledDamaged) {
+  // Files of names as long: a PNG cut short, a TIFF cut before its
+  // directory (which follows the pixels), a PNG whose header's width was
+  // changed under its checksum.
   ASSERT_TRUE(std::filesystem::copy_file(TestData("Files/truncated.png"), folder.Path("cut.png")));
   {
     std::ifstream in(TestData("qvio/webfmt/im_rgb.tif"), std::ios::binary);
@@ -334,10 +336,18 @@ TEST_F(FileCommands, ATiffCutShortIsCalledDamagedAsACutPngIs) {
     ASSERT_TRUE(in.read(bytes.data(), std::streamsize(bytes.size())));
     std::ofstream(folder.Path("cut.tif"), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
   }
+  {
+    std::ifstream in(TestData("qvio/webfmt/im_rgb.png"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 33u);
+    bytes[17] ^= 0x7F;
+    std::ofstream(folder.Path("hdr.png"), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  }
   ASSERT_TRUE(StartAgreed());
-  long told[2] = {0, 0};
-  const char *names[2] = {"cut.png", "cut.tif"};
-  for (int i = 0; i < 2; ++i) {
+  constexpr int kFiles = 3;
+  long told[kFiles] = {};
+  const char *names[kFiles] = {"cut.png", "cut.tif", "hdr.png"};
+  for (int i = 0; i < kFiles; ++i) {
     Step step(std::string("hand ") + names[i] + " to the running program");
     ASSERT_TRUE(ExitedWith(program.HandOver({folder.Path(names[i])})));
     const auto box = windows.WaitFor("Image File Error");
@@ -350,8 +360,9 @@ TEST_F(FileCommands, ATiffCutShortIsCalledDamagedAsACutPngIs) {
   }
   // The same words with names as long: "png" and "tif" differ by a few
   // pixels, another sentence by hundreds.
-  EXPECT_NEAR(double(told[1]), double(told[0]), told[0] * 0.05)
-      << "the cut TIFF is not told as damaged as the cut PNG is";
+  for (int i = 1; i < kFiles; ++i)
+    EXPECT_NEAR(double(told[i]), double(told[0]), told[0] * 0.05)
+        << names[i] << " is not told as damaged as the cut PNG is";
 }
 
 }  // namespace
