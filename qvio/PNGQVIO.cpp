@@ -50,7 +50,9 @@ struct OpenPNG {
   // QVIO_OK with the header read, or the failure's code.
   ULONG Start() {
     if (!file) return QVIO_CANTOPEN;
-    if (!reader || !qvio::png::ReadHeader(reader, &head)) return QVIO_UNKNOWNFORMAT;
+    if (!reader) return QVIO_NOMEMORY;
+    // Past the signature: a header that cannot be read is damage.
+    if (!qvio::png::ReadHeader(reader, &head)) return QVIO_BADDATA;
     return QVIO_OK;
   }
 };

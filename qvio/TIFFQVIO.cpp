@@ -132,7 +132,9 @@ bool WantsFloat(const QVIO_Header *h, const DirectoryInfo &info) {
 ULONG Identify(QVIO_Header *h) {
   if (!h || !h->buffer || !PeekIsTiff(h)) return QVIO_UNKNOWNFORMAT;
   OpenTIFF file(h->file_name, "rm");
-  if (!file.tif) return QVIO_UNKNOWNFORMAT;
+  // A TIFF whose first directory cannot be read (a file cut short, a
+  // damaged header) is damaged, not of a format unknown.
+  if (!file.tif) return QVIO_BADDATA;
   uint32_t width = 0, height = 0;
   uint16_t bits = 0;
   if (!TIFFGetField(file.tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(file.tif, TIFFTAG_IMAGELENGTH, &height) ||

@@ -2,7 +2,8 @@
 //
 // Every directory is read with its own sample layout, so 8-bit, 16-bit and
 // float bases and layers of any mix load. A directory that cannot be used
-// is skipped, so a partly damaged file loads as far as it can be read.
+// is skipped, so a partly damaged file loads as far as it can be read, and
+// is called damaged.
 #include <tiffio.h>
 
 #include <cmath>
@@ -211,16 +212,25 @@ ULONG Load(QVIO_Header *h) {
   rc = ReadBase(file, h);
   if (rc != QVIO_OK && rc != QVIO_DAMAGED) return rc;
   LayerWalk walk{h, h->buffer};
+  // Every directory the program writes carries its record; one whose record
+  // is gone or cut (libtiff only warns of a tag it could not read) held a
+  // layer or a layer's image that is now left out.
+  bool recordLost = false;
   for (ULONG n = 0; n < kMaxDirectories && TIFFReadDirectory(file.tif); ++n) {
     QVIOLayerDescriptor descriptor;
     ParsedRecord parsed;
-    if (!file.Parse(&descriptor, &parsed) || parsed.kind < kKindPaintLayer || parsed.kind > kKindSecondary) continue;
+    if (!file.Parse(&descriptor, &parsed)) {
+      recordLost = true;
+      continue;
+    }
+    if (parsed.kind < kKindPaintLayer || parsed.kind > kKindSecondary) continue;
     walk.Directory(file.tif, descriptor, parsed);
     if (!Qv__PollProgress(h->progress, h->buffer->height, h->buffer->height)) return QVIO_CANCELLED;
   }
   // libtiff reported what it could not read (a file cut short, a damaged
-  // strip): the parts it read stay, and the file is called damaged.
-  if (rc == QVIO_OK && file.errors > 0) rc = QVIO_DAMAGED;
+  // strip), or a directory lost its record: the parts read stay, and the
+  // file is called damaged.
+  if (rc == QVIO_OK && (file.errors > 0 || recordLost)) rc = QVIO_DAMAGED;
   return rc;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -218,6 +220,32 @@ TEST_F(Native, RecordsAreBoundedAndModesMustBeRegistered) {
       EXPECT_EQ(Qv_DoMethod(object, Qv_GetPosterizeShift), 2u);
     }
     Qv_DisposeObject(object);
+  }
+}
+
+// A layered file cut short is never a whole, good load: it is refused, or
+// what could be read comes with the word that the file is damaged. The
+// cuts that end inside the last directory's record left its layer out
+// without a word, and a save then lost the layer for good.
+TEST_F(Native, AFileCutShortIsNeverAWholeGoodLoad) {
+  Scene scene = nativetest::BuildScene(false, 37, 23);
+  ASSERT_TRUE(scene.image);
+  const std::string path = Path("layered.vls");
+  ASSERT_EQ(nativetest::SaveNative(scene.image, path), QVIO_OK);
+  nativetest::DisposeScene(scene);
+  std::ifstream in(path, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 1024u);
+  std::vector<size_t> cuts{whole.size() / 2, whole.size() * 3 / 4};
+  for (size_t missing = 1; missing <= 512; ++missing) cuts.push_back(whole.size() - missing);
+  const std::string cut = Path("cut.vls");
+  for (size_t kept : cuts) {
+    std::ofstream(cut, std::ios::binary | std::ios::trunc).write(whole.data(), std::streamsize(kept));
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = QVIO_AutoLoadBufferA(cut.c_str(), QVIO_LOAD_QUIET, &rc, nullptr);
+    EXPECT_NE(rc, ULONG(QVIO_OK)) << "cut to " << kept << " of " << whole.size() << " bytes";
+    if (b) EXPECT_EQ(rc, ULONG(QVIO_DAMAGED)) << "cut to " << kept;
+    QVIO_FreeBuffer(b);
   }
 }
 

@@ -1,7 +1,8 @@
 // PNGQVIO: files of ImageMagick, netpbm, libvips and Pillow load with their
 // exact pixels; what we save is read back exactly by pngtopam, libvips and
 // Pillow (Debian packages netpbm, libvips-tools, python3-pil); the alpha
-// option writes the image's real alpha from every buffer type.
+// option writes the image's real alpha from every buffer type; a damaged
+// file answers an error, one damaged in its header that it is damaged.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -158,6 +159,19 @@ TEST_F(PNGTest, DamagedFilesAnswerAnError) {
     QVIO_ImageBuffer *b = LoadQuiet(path, &rc);
     EXPECT_EQ(b, nullptr) << bytes.size();
     EXPECT_NE(rc, QVIO_OK);
+    QVIO_FreeBuffer(b);
+  }
+  // A PNG whose header cannot be read past its signature is damaged, not a
+  // file of a format the program does not know.
+  std::string badHeader = good;
+  badHeader[17] ^= 0x7F;  // the width, under the header's CRC
+  for (const std::string &bytes : {good.substr(0, 8), good.substr(0, 20), badHeader}) {
+    const std::string path = Path("bad.png");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = LoadQuiet(path, &rc);
+    EXPECT_EQ(b, nullptr) << bytes.size();
+    EXPECT_EQ(rc, ULONG(QVIO_BADDATA)) << bytes.size() << " bytes";
     QVIO_FreeBuffer(b);
   }
 }

@@ -1,11 +1,14 @@
 // TIFFQVIO: files of ImageMagick, netpbm, libvips and Pillow of every
 // sample layout load with their true values, as 8-bit RGB or as floats;
 // what we save is read back by tiffinfo, tifftopnm, libvips and Pillow; a
-// save that cannot be done touches no file.
+// file cut short of its directory is damaged; a save that cannot be done
+// touches no file.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Qv/main.h"
 #include "Vls/lib/record/imagebase.h"
@@ -182,6 +185,23 @@ TEST_F(TIFFTest, FloatsKeepTheirValuesAndSixteenBitsAreScaled) {
   }
   QVIO_FreeBuffer(back);
   QVIO_FreeBuffer(b);
+}
+
+// A TIFF cut short before its directory is told as damaged, not as a file
+// of a format the program does not know.
+TEST_F(TIFFTest, AFileCutShortOfItsDirectoryIsDamaged) {
+  std::ifstream in(Fixture("im_rgb.tif"), std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(whole.size(), 840u) << "the fixture's directory starts at byte 584";
+  for (size_t kept : {size_t(12), size_t(300), size_t(584)}) {
+    const std::string cut = Path("cut.tif");
+    std::ofstream(cut, std::ios::binary | std::ios::trunc).write(whole.data(), std::streamsize(kept));
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = LoadQuiet(cut, &rc);
+    EXPECT_EQ(b, nullptr) << kept;
+    EXPECT_EQ(rc, ULONG(QVIO_BADDATA)) << "cut to " << kept << " bytes";
+    QVIO_FreeBuffer(b);
+  }
 }
 
 TEST_F(TIFFTest, SavesThatCannotBeDoneTouchNoFile) {

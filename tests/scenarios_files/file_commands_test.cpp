@@ -7,7 +7,8 @@
 // view with no other folder marked; File > Revert of a changed image asks first, Cancel
 // keeps the change and OK shows the saved file again; Paste with no picture
 // on the clipboard says so; File > Print asks in a window titled "Print"
-// and prints to the file it names.
+// and prints to the file it names; a TIFF cut short of its directory and
+// handed over is told as damaged, in the words a cut PNG gets.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -312,6 +314,55 @@ TEST_F(FileCommands, PrintAsksInAWindowTitledPrintAndPrintsToTheFile) {
   std::string page;
   EXPECT_TRUE(WaitUntil([&] { return (page = ReadFirstBytes(folder.Path("print.ps"), 4)) == "%!PS"; }))
       << "no PostScript page in print.ps: \"" << page << "\"";
+}
+
+// The dark pixels of a message box's text, between its title bar and its
+// button row.
+long TextPixels(const Picture &box) {
+  long dark = 0;
+  for (int y = 24; y < box.height - 36; ++y)
+    for (int x = 4; x < box.width - 4; ++x) dark += (box.At(x, y) & 0x808080) == 0;
+  return dark;
+}
+
+TEST_F(FileCommands, ACutTiffOrADamagedPngHeaderIsCalledDamaged) {
+  // Files of names as long: a PNG cut short, a TIFF cut before its
+  // directory (which follows the pixels), a PNG whose header's width was
+  // changed under its checksum.
+  ASSERT_TRUE(std::filesystem::copy_file(TestData("Files/truncated.png"), folder.Path("cut.png")));
+  {
+    std::ifstream in(TestData("qvio/webfmt/im_rgb.tif"), std::ios::binary);
+    std::string bytes(300, '\0');
+    ASSERT_TRUE(in.read(bytes.data(), std::streamsize(bytes.size())));
+    std::ofstream(folder.Path("cut.tif"), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  {
+    std::ifstream in(TestData("qvio/webfmt/im_rgb.png"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 33u);
+    bytes[17] ^= 0x7F;
+    std::ofstream(folder.Path("hdr.png"), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  ASSERT_TRUE(StartAgreed());
+  constexpr int kFiles = 3;
+  long told[kFiles] = {};
+  const char *names[kFiles] = {"cut.png", "cut.tif", "hdr.png"};
+  for (int i = 0; i < kFiles; ++i) {
+    Step step(std::string("hand ") + names[i] + " to the running program");
+    ASSERT_TRUE(ExitedWith(program.HandOver({folder.Path(names[i])})));
+    const auto box = windows.WaitFor("Image File Error");
+    ASSERT_TRUE(box) << "no message for " << names[i];
+    ASSERT_TRUE(pixels.WaitSettled(box->box));
+    told[i] = TextPixels(pixels.Grab(windows.Now(*box).box));
+    Screenshot(std::to_string(i + 1) + "-" + names[i]);
+    input.Tap(XK_Return);
+    ASSERT_TRUE(windows.WaitGone("Image File Error")) << "the message stayed";
+  }
+  // The same words with names as long: "png" and "tif" differ by a few
+  // pixels, another sentence by hundreds.
+  for (int i = 1; i < kFiles; ++i)
+    EXPECT_NEAR(double(told[i]), double(told[0]), told[0] * 0.05)
+        << names[i] << " is not told as damaged as the cut PNG is";
 }
 
 }  // namespace

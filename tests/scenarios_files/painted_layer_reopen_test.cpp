@@ -3,11 +3,14 @@
 // layer, the picture saved in the program's own format and closed, the
 // file handed to the program from the command line; a second stroke on the
 // reopened picture taken back with Ctrl+Z leaves the first one, which the
-// file holds, where it was.
+// file holds, where it was; a copy of the file cut short by a few bytes,
+// handed over the same way, is called damaged in a box that names it,
+// never opened as if whole without the layer its end held.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -84,6 +87,39 @@ TEST_F(PaintedLayerReopen, UndoingAStrokeOnTheReopenedFileKeepsTheSavedOne) {
     EXPECT_TRUE(SamePixels(pixels.ViewImage(windows.Now(reopened), kW, kH), asOpened))
         << "the undo took more than the second stroke";
   }
+}
+
+TEST_F(PaintedLayerReopen, AFileCutShortOfItsLastLayerIsCalledDamaged) {
+  {
+    Step step("open the file; a stroke on its paint layer; saved in the program's own format and closed");
+    Picture opened;
+    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+    ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
+    Stroke(pixels.ViewOrigin(view, kW), {kFromX, kSavedY}, {kToX, kSavedY});
+    ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kSavedY) == kPaint; });
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NO_FATAL_FAILURE(SaveNative(folder.Path("painted.vls"), "1-named"));
+    ASSERT_NO_FATAL_FAILURE(CloseView(kReopenedTitle));
+  }
+  // The paint layer's settings are the file's last bytes: a copy that
+  // stopped short of them (a full stick, a broken transfer) lost the layer.
+  const std::string cut = folder.Path("cut.vls");
+  {
+    std::error_code error;
+    std::filesystem::copy_file(folder.Path("painted.vls"), cut, error);
+    ASSERT_FALSE(error) << error.message();
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 40, error);
+    ASSERT_FALSE(error) << error.message();
+  }
+  Step step("the cut copy from the command line: a box says it is damaged");
+  ASSERT_TRUE(ExitedWith(program.HandOver({cut})));
+  const auto box = windows.WaitFor("Image File Error");
+  ASSERT_TRUE(box) << "the cut file opened without a word";
+  ASSERT_TRUE(pixels.WaitSettled(box->box));
+  EXPECT_TRUE(windows.Visible(windows.Now(*box)));
+  Screenshot("2-damaged");
+  input.Tap(XK_Return);
+  EXPECT_TRUE(windows.WaitGone("Image File Error")) << "the box stayed";
 }
 
 }  // namespace
