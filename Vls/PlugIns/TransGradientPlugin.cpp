@@ -46,7 +46,7 @@ bool TransGradientPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   Qv_DoMethod(self->Type, Qv_SetMutualExcludeActive, gradient ? gradient->type : 0);
   Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kTextTransparency)));
   Qv_DoMethod(content, Qv_AddTail, self->Strength);
-  Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Space", Qv_SetSpaceMinHeight, kSpacing));
+  Qv_DoMethod(content, Qv_AddTail, Qv_CreateObject("Space", Qv_SetObjectHeight, kSpacing));
   Qv_DoMethod(typeGroup, Qv_AddTail, self->Type);
   Qv_DoMethod(content, Qv_AddTail, typeGroup);
   Qv_AddNotify(self->Type, Qv_SetMutualExcludeActive, Qv_EveryValue, obj->Handle, 2, Qv_SetGradientType,

@@ -25,6 +25,7 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/Slider.h"
+#include "Qv/Text.h"
 #include "Qv/ValueProtocol.h"
 #include "Qv/Window.h"
 #include "Vls/Tools/RootTool.h"
@@ -51,7 +52,7 @@ ULONG OptionsPanel(Qv_FillToolObject *self) {
   const ULONG tool = self->header.Handle;
   const ULONG panel = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupFrame, 1, QvTAG_Done);
   if (!panel) return 0;
-  const ULONG title = Qv_CreateObjects(0, Qv_TokenLabel, Qv_GetCatalogString(kTextFloodFill), 0);
+  const ULONG title = Qv_CreateObject("Text", Qv_SetLabel, Qv_GetCatalogString(kTextFloodFill));
   const ULONG members[] = {
       title,
       Qv_ToolSliderGroup(tool, kTextTolerance, 1, 255, self->tolerance, Qv_SetFloodFillTolerance,

@@ -46,16 +46,18 @@ ULONG ContainerWindow() {
 }
 
 // On the container's window thread: the options go in or out, and the
-// tool-options panel lays itself out again in its place, so that what came
-// in is given its room and drawn.
+// window lays itself out again, so that what came in is given its room and
+// drawn. The whole window, not the panel in its old box: options wider than
+// the page would run past the window's edge, and the window grows to take
+// them; it is cleared first, so that nothing of the former layout (the page
+// tabs where they stood) stays on screen.
 IPTR PlaceOptionsNow(ULONG options, bool in) {
   const ULONG container = Qv_ImageBase ? Qv_ImageBase->ToolOptionsGroup : 0;
   if (!options || !container) return 0;
   const ULONG parent = Qv_GetParentObject(options);
   if (!in && parent) Qv_DoMethod(Qv_GetTopMostObject(parent), Qv_Remove, options);
   if (in && !parent) Qv_DoMethod(container, Qv_AddHead, options);
-  if (const ULONG panel = Qv_ImageBase->ToolOptionsPanel; panel && ContainerWindow())
-    Qv_RelayoutAndRedrawObject(Qv_GetTopMostObject(panel));
+  if (const ULONG window = ContainerWindow()) Qv_DoMethod(window, Qv_RelayoutWindow, 0);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/LinkedList.h"
 #include "Qv/Screen.h"
+#include "Qv/Text.h"
 #include "Qv/Window.h"
 #include "Tools/tool_testutil.h"
 #include "Vls/Actions/classes.h"
@@ -97,7 +98,13 @@ TEST_F(FillToolTest, OptionsGiveNewFillsTheirToleranceAndSoftness) {
   ASSERT_NE(tool, 0u);
   EXPECT_EQ(Qv_DoMethod(tool, Qv_GetFloodFillTolerance), 25u);
   EXPECT_EQ(Qv_DoMethod(tool, Qv_GetFloodFillSoftness), 30u);
-  EXPECT_NE(Qv_DoMethod(tool, Qv_GetToolOptions), 0u);
+  const ULONG options = ULONG(Qv_DoMethod(tool, Qv_GetToolOptions));
+  ASSERT_NE(options, 0u);
+  // The panel is titled above its two sliders.
+  const ULONG title = ULONG(Qv_DoMethod(options, Qv_GetFirstItem));
+  ASSERT_EQ(Qv_GetObjectClassID(title), Qv_TextClassID) << "the options have no title";
+  EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(title, Qv_GetLabel)), "Flood Fill");
+  EXPECT_EQ(Qv_DoMethod(options, Qv_GetItemCount), 3u);
   EXPECT_EQ(Qv_DoMethod(tool, Qv_SetFloodFillTolerance, 400), 0u);
   EXPECT_EQ(Qv_DoMethod(tool, Qv_GetFloodFillTolerance), 255u);
   Qv_DoMethod(tool, Qv_SetFloodFillTolerance, 9);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -131,8 +132,11 @@ TEST_F(TextBox, ATypedBoxsTopEdgeIsDraggedUpAloneAndItsCornerResizesIt) {
   {
     Step step("the text tool, size 12");
     input.Click(kTextToolX, look::kToolRowY);
-    const auto panel = windows.WaitFor("Inspection");
-    ASSERT_TRUE(panel);
+    const auto found = windows.WaitFor("Inspection");
+    ASSERT_TRUE(found);
+    // The window grows to take the options, and may move to do so.
+    ASSERT_TRUE(WaitSettled(*found));
+    const auto panel = std::optional<WindowInfo>(windows.Now(*found));
     const Point popUp{panel->box.x + kSizesPopUp.x, panel->box.y + kSizesPopUp.y};
     ASSERT_TRUE(pixels.WaitFor(popUp, look::kButtonFace)) << "no options";
     const Box sizeRow = panel->box.Inside(kSizeRowBand.x, kSizeRowBand.y, kSizeRowBand.w, kSizeRowBand.h);
@@ -224,6 +228,9 @@ TEST_F(TextBox, TheToolOptionsStayInsideTheirWindowWhileAWordIsTyped) {
     const auto found = windows.WaitFor("Inspection");
     ASSERT_TRUE(found);
     panel = *found;
+    // The window grows to take the options, and may move to do so.
+    ASSERT_TRUE(WaitSettled(panel));
+    panel = windows.Now(panel);
     ASSERT_TRUE(pixels.WaitFor({panel.box.x + kSizesPopUp.x, panel.box.y + kSizesPopUp.y}, look::kButtonFace))
         << "no options";
     ASSERT_TRUE(WaitSettled(panel));
@@ -234,7 +241,7 @@ TEST_F(TextBox, TheToolOptionsStayInsideTheirWindowWhileAWordIsTyped) {
   }
   {
     Step step("a box, a word typed into it");
-    const Box editRow{panel.box.x + kEditRow.x - 60, panel.box.y + kEditRow.y - 8, 120, 16};
+    const Box editRow = panel.box.Inside(kEditRowBand.x, kEditRowBand.y, kEditRowBand.w, kEditRowBand.h);
     const Picture newMode = pixels.Grab(editRow);
     ASSERT_TRUE(Activate(view));
     input.Click(At({10, 10}));
