@@ -352,7 +352,8 @@ Qv_StoredTextResult Qv_RestoreObjectFromDiskResult(CONST_STRPTR fileName) {
     delete shared;
     return result;
   }
-  if (std::memchr(shared->bytes.data(), '\0', shared->bytes.size()) != nullptr) {
+  // An empty file has no bytes to look through (and no address for them).
+  if (!shared->bytes.empty() && std::memchr(shared->bytes.data(), '\0', shared->bytes.size()) != nullptr) {
     delete shared;
     result.Error = Qv_StoredTextBadByte;
     result.Reason = "the file holds a zero byte";

@@ -617,6 +617,13 @@ Placement Place(Qv_WindowObject *self, Screen *screen, const Qv_ObjectBox *box) 
     p.w = std::max(box->MinWidth, p.w + p.x);
     p.x = 0;
   }
+  // A window that cannot shrink enough to fit where it was put (one placed
+  // near the screen's bottom or right edge) moves back onto the screen,
+  // with the frame the host adds around the size asked for.
+  LONG frameLeft = 0, frameRight = 0, frameTop = 0, frameBottom = 0;
+  if (!(HostFlagsOf(self) & QvWFLG_PopUp)) Qv_GetWindowBorderSizes(&frameLeft, &frameRight, &frameTop, &frameBottom);
+  p.y = std::max<LONG>(0, std::min<LONG>(p.y, screenHeight - p.h - frameTop - frameBottom));
+  p.x = std::max<LONG>(0, std::min<LONG>(p.x, screenWidth - p.w - frameLeft - frameRight));
   return p;
 }
 

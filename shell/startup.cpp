@@ -221,10 +221,24 @@ void KeepPanelLayoutPlace() {
   gPanelRequests = {Qv_WindowOpenRequests(kKeptPanelRequests), kKeptPanelRequests};
 }
 
+// The layout a first run starts with, in place of a snapshot that is
+// missing or damaged (cut short, not stored-object text, no panel window
+// in it): without it the program would show no panel at all.
+constexpr const char *kShippedPanelLayout = "Data/Prefs/PluginContainerSnapShot.QvStr";
+
+void RestorePanelLayout() {
+  if (Qv_RestorePanelLayout(nullptr, 0, gPanelRequests)) return;
+  char shipped[QvMAX_PATH];
+  char snapshot[QvMAX_PATH];
+  if (Qv_GetPanelLayoutFile(snapshot) && Qv_DoesFileExist(snapshot))
+    std::fprintf(stderr, "vellichrome: the panel layout in %s is damaged; the first-run layout is used\n", snapshot);
+  if (Qv_GetDataPath(kShippedPanelLayout, shipped)) Qv_RestorePanelLayout(shipped, 0, gPanelRequests);
+}
+
 void AfterFirstDraw(IPTR window, ULONG, ULONG, IPTR *) {
   std::lock_guard hold(gPanelLayoutLock);
   if (gRunEnded) return;
-  Qv_RestorePanelLayout(nullptr, 0, gPanelRequests);
+  RestorePanelLayout();
   const ULONG panels = Qv_ImageBase ? Qv_ImageBase->PanelWindow : 0;
   if (panels && LONG(Qv_DoMethod(panels, Qv_GetPanelWindowY)) < kToolbarCovers)
     Qv_DoMethod(panels, Qv_SetWindowBelow, ULONG(window));
@@ -466,7 +480,7 @@ void Qv_RemoveFirstRunDefaults() {
 const Qv_FirstRunDefault *Qv_FirstRunDefaults(ULONG *count) {
   static const Qv_FirstRunDefault kDefaults[] = {
       {"Data/Prefs/VellichromePrefs.QvStr", "Prefs/VellichromePrefs.QvStr"},
-      {"Data/Prefs/PluginContainerSnapShot.QvStr", "Prefs/PluginContainerSnapShot.QvStr"},
+      {kShippedPanelLayout, "Prefs/PluginContainerSnapShot.QvStr"},
       {"Data/Palettes/Default.rgb32f", "Palettes/Default.rgb32f"},
       {nullptr, nullptr},
   };

@@ -14,6 +14,7 @@
 #include "Qv/Window.h"
 #include "Qv/StoredText.h"
 #include "Qv/main.h"
+#include "Vls/PlugIns/PluginContainer.h"
 #include "Vls/PlugIns/PluginContainerWindow.h"
 #include "Vls/lib/record/imagebase.h"
 #include "host/dos/dos.h"
@@ -49,14 +50,27 @@ std::vector<ULONG> Members(ULONG group) {
   return members;
 }
 
-// Keeps only the panel windows of a restored root: a layout file is
-// outside input, and nothing else belongs there.
-void KeepPanelWindowsOnly(ULONG root) {
+// A panel window as the layout makes them: its one member a container.
+bool IsWholePanelWindow(ULONG item) {
+  if (Qv_GetObjectClassID(item) != Qv_PluginContainerWindowClassID) return false;
+  const std::vector<ULONG> members = Members(item);
+  return members.size() == 1 && Qv_GetObjectClassID(members[0]) == Qv_PluginContainerClassID;
+}
+
+// Keeps only the whole panel windows of a restored root: a layout file is
+// outside input, and nothing else belongs there (a window without its
+// container would open empty, with no menu to fill it). The number kept.
+size_t KeepPanelWindowsOnly(ULONG root) {
+  size_t kept = 0;
   for (ULONG item : Members(root)) {
-    if (Qv_GetObjectClassID(item) == Qv_PluginContainerWindowClassID) continue;
+    if (IsWholePanelWindow(item)) {
+      ++kept;
+      continue;
+    }
     Qv_DoMethod(root, Qv_Remove, item);
     Qv_DisposeObject(item);
   }
+  return kept;
 }
 
 // Counts an open for the window (numbered as asked for as `request`, or
@@ -116,11 +130,11 @@ ULONG Qv_RestorePanelLayout(const char *file, ULONG eventWindow, Qv_KeptOpenRequ
   }
   const ULONG restored = Qv_RestoreObjectFromDisk(file);
   if (!restored) return 0;
-  if (Qv_GetObjectClassID(restored) != Qv_GroupClassID) {
+  // A layout of no panel window at all is as good as none.
+  if (Qv_GetObjectClassID(restored) != Qv_GroupClassID || !KeepPanelWindowsOnly(restored)) {
     Qv_DisposeObject(restored);
     return 0;
   }
-  KeepPanelWindowsOnly(restored);
   const ULONG old = gLayoutRoot.exchange(restored);
   const ULONG screen = ScreenObject();
   if (old && Qv_GetObjectInstance(old)) {

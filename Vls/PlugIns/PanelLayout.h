@@ -38,7 +38,8 @@ ULONG Qv_SavePanelLayout(const char *file = nullptr);
 // windows open until now are closed and disposed - posted to `eventWindow`
 // (the window whose event asked, so that it ends first) when given, else at
 // once. 1 when restored; 0 (nothing changed) when the file is missing or
-// damaged or holds no layout root. With `kept` numbers, the windows open as
+// damaged or holds no layout root
+// or no panel window with its container. With `kept` numbers, the windows open as
 // if asked for at those (in order; the last number serves any windows
 // beyond them), else as asked for now: a layout restored late, after the
 // first window is drawn, still leaves the keys to a window asked for after

@@ -126,11 +126,28 @@ bool TallScreen() {
   return host && host->Height >= kTabPictureMinScreenHeight;
 }
 
+// The first panel of a page (the first member of its drop group), or 0.
+ULONG FirstPanelOfPage(ULONG page) {
+  const ULONG panel = ULONG(Qv_DoMethod(ULONG(Qv_DoMethod(page, Qv_GetFirstItem)), Qv_GetFirstItem));
+  return panel && Qv_IsPanelObject(panel) ? panel : 0;
+}
+
+// The index of the first page that holds a panel; 0 when none does. A page
+// whose panels were all dragged away or closed stays in the layout, but a
+// window does not open on it while another page has something to show.
+IPTR FirstPageShowingAPanel(ULONG stack) {
+  IPTR index = 0;
+  for (ULONG page = ULONG(Qv_DoMethod(stack, Qv_GetFirstItem)); page;
+       page = ULONG(Qv_DoMethod(stack, Qv_GetNextItem, page)), ++index)
+    if (FirstPanelOfPage(page)) return index;
+  return 0;
+}
+
 // Puts the first panel's label and picture on a tab whose label is still
 // empty.
 void LabelTab(ULONG tab, ULONG page) {
-  const ULONG panel = ULONG(Qv_DoMethod(ULONG(Qv_DoMethod(page, Qv_GetFirstItem)), Qv_GetFirstItem));
-  if (!panel || !Qv_IsPanelObject(panel)) return;
+  const ULONG panel = FirstPanelOfPage(page);
+  if (!panel) return;
   const ULONG labelGroup = ULONG(Qv_DoMethod(tab, Qv_GetFirstItem));
   const ULONG picture = ULONG(Qv_DoMethod(labelGroup, Qv_GetItemAtIndex, 1));
   const ULONG text = ULONG(Qv_DoMethod(labelGroup, Qv_GetItemAtIndex, 4));
@@ -146,11 +163,11 @@ void LabelTab(ULONG tab, ULONG page) {
 }
 
 void LabelTabs(Qv_PluginContainerObject *self) {
+  const ULONG stack = ULONG(Qv_DoMethod(self->Pages, Qv_GetPagesGroup));
   if (!self->TabsShown) {
     self->TabsShown = 1;
-    Qv_DoMethod(self->Pages, Qv_SetActivePage, 0);
+    Qv_DoMethod(self->Pages, Qv_SetActivePage, FirstPageShowingAPanel(stack));
   }
-  const ULONG stack = ULONG(Qv_DoMethod(self->Pages, Qv_GetPagesGroup));
   const ULONG tabs = ULONG(Qv_DoMethod(self->Pages, Qv_GetPagesTabGroup));
   // The tab column starts with a gap; tab n + 1 belongs to page n.
   ULONG tab = ULONG(Qv_DoMethod(tabs, Qv_GetFirstItem));

@@ -18,7 +18,8 @@
 // restore makes each of them a page again). Each time the container is
 // measured, the tabs of pages that have a panel first and no label yet get
 // the panel's tab label (else its title) and picture (not on screens lower
-// than 500 pixels); the first measuring shows the first page.
+// than 500 pixels); the first measuring shows the first page that holds a
+// panel (a page emptied by dragging its panels away stays, behind it).
 //
 // Menu choices (Qv__PluginContainerCallBack on the button's
 // Qv_ClosePopUp): a panel class's name adds a new panel of it at the bottom

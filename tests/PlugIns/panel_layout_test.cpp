@@ -164,6 +164,50 @@ TEST_F(LayoutTest, ALayoutNamingAClassThatIsNoPlainIdentifierMakesNothingByIt) {
   EXPECT_EQ(PanelWindows(), restored);
 }
 
+// A layout file cut short, empty, or holding no panel window with its
+// container is refused: the open windows stay (start-up then takes the
+// first-run layout).
+TEST_F(LayoutTest, ALayoutOfNoWholePanelWindowIsRefusedAndTheOpenWindowsStay) {
+  ULONG group = 0;
+  ASSERT_NE(OpenPanelWindow({Qv_CreateObject(kRed)}, &group), 0u);
+  ASSERT_EQ(Qv_SavePanelLayout(file.c_str()), 1u);
+  const std::string whole = testfiles::ReadBytes(file);
+  const std::vector<ULONG> open = PanelWindows();
+  const struct {
+    const char *what;
+    std::string text;
+  } damaged[] = {
+      {"cut short", whole.substr(0, whole.size() / 2)},
+      {"empty", ""},
+      {"no window", "Group\n{\n}\n"},
+      {"a window without its container", "Group\n{\n\tPluginContainerWindow\n\t{\n\t}\n}\n"},
+      {"a window holding a panel, no container",
+       std::string("Group\n{\n\tPluginContainerWindow\n\t{\n\t\t") + kGreen + "\n\t\t{\n\t\t}\n\t}\n}\n"},
+  };
+  for (const auto &layout : damaged) {
+    SCOPED_TRACE(layout.what);
+    testfiles::WriteBytes(file, layout.text);
+    EXPECT_EQ(Qv_RestorePanelLayout(file.c_str()), 0u);
+    EXPECT_EQ(PanelWindows(), open);
+  }
+}
+
+// A window whose first page was emptied (its panel dragged away) before the
+// layout was saved opens on the first page that holds a panel.
+TEST_F(LayoutTest, AWindowWhoseFirstPageWasEmptiedOpensOnAPageWithAPanel) {
+  fs::create_directories(fs::path(file).parent_path());
+  testfiles::WriteBytes(file, std::string("Group\n{\n\tPluginContainerWindow\n\t{\n\t\tPluginContainer\n\t\t{\n"
+                                          "\t\t\tGroup\n\t\t\t{\n\t\t\t}\n"
+                                          "\t\t\tGroup\n\t\t\t{\n\t\t\t\t") +
+                                  kGreen + "\n\t\t\t\t{\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
+  ASSERT_EQ(Qv_RestorePanelLayout(file.c_str()), 1u);
+  const std::vector<ULONG> windows = PanelWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  ASSERT_TRUE(WaitFor([&] { return Qv_WindowHostWindow(windows[0]) != nullptr; }));
+  ASSERT_TRUE(Qv_SyncWindowObject(windows[0], kWait));
+  EXPECT_EQ(PanelsOf(windows[0]), (std::vector<std::string>{kGreen}));
+}
+
 Window *ActiveWindow() {
   Forbid();
   Window *active = IntuitionBase->ActiveWindow;
