@@ -326,6 +326,10 @@ IPTR NewLayer(Qv_Image *image, ULONG kind, ULONG width, ULONG height, ULONG dept
     inner->owner = layer;
     inner->root = image;
     layer->inner_layer = inner;
+    // Paint reaches an image layer through its inner layer, which is in no
+    // layer list: its changes are the image layer's, so that the image
+    // recomposites and shows them.
+    Qv_FollowImageChanges(layer, inner);
     // The image layer's own paint layer; a failure here is not one of the
     // new layer.
     if (auto *paint = reinterpret_cast<Qv_Image *>(

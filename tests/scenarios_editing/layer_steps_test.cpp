@@ -33,6 +33,7 @@ struct MenuRow {
 };
 constexpr MenuRow kResizeRow{1, 1}, kArrangeRow{2, 2}, kShowHideRow{12, 6}, kDeleteRow{14, 7};
 constexpr int kHalfSizeRow = 1;  // in the Resize list
+constexpr int kNewLayerRow = 0, kImageLayerRow = 1;  // New Layer, then Image Layer in its list
 constexpr int kLowerRow = 2;     // Send Backward, in the Arrange list
 constexpr MenuRow kDuplicateRow{5, 0}, kConvertRow{6, 1};
 constexpr int kClearRow = 2, kFillWhiteRow = 1;  // Image menu, then its Clear list
@@ -116,6 +117,29 @@ TEST_F(LayerSteps, ADuplicateShowsTheStrokesOfTheImage) {
   // The copy composites its layer whole: the stroke's soft rim may round a
   // level otherwise than when it was painted.
   EXPECT_TRUE(SamePixels(shown, stroked, 2)) << "the copy";
+}
+
+// Layer > New Layer > Image Layer, then a stroke on it: the stroke shows
+// the new layer's own pixels (black) as it is drawn, and nothing else of
+// the picture changes.
+TEST_F(LayerSteps, AStrokeOnANewImageLayerShowsAsItIsDrawn) {
+  Picture opened;
+  {
+    Step step("open the file; Layer > New Layer > Image Layer");
+    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+    ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
+    PickFromList(kLayerMenuX, look::kMenuRowY, kNewLayerRow, kImageLayerRow, "1-new-image-layer-menu");
+    ASSERT_FALSE(HasFailure());
+  }
+  Step step("a stroke on the image layer");
+  Stroke(pixels.ViewOrigin(view, kW), {kStrokeFromX, kStrokeY}, {kStrokeToX, kStrokeY});
+  const Picture shown = ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStrokeY) == 0x000000; });
+  Screenshot("2-stroke");
+  ASSERT_FALSE(HasFailure()) << "the stroke on the image layer does not show";
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (!Band({kStrokeFromX, kStrokeY}, {kStrokeToX, kStrokeY}).Contains(Point{x, y}))
+        ASSERT_EQ(shown.At(x, y), opened.At(x, y)) << "beside the stroke at " << x << "," << y;
 }
 
 // The layer at half its size lies in the top left quarter: the stroke's

@@ -144,6 +144,7 @@ Qv_Image *Qv__CopyImage(Qv_Image *image, ULONG flags) {
     if (Qv_Image *inner = Qv__CopyImage(image->inner_layer, flags)) {
       inner->owner = copy;
       copy->inner_layer = inner;
+      Qv_FollowImageChanges(copy, inner);  // as a new image layer does
     }
   }
   if (image->kind == QvImageKind_Image && !image->owner && !quick) {
