@@ -334,7 +334,9 @@ constexpr BandFunctions kBands{&Band, &Prepare};
 
 // ---- the panel --------------------------------------------------------------------------
 
-ULONG Text(const char *text) { return Qv_CreateObjects(0, Qv_TokenLabel, text, 0); }
+// A lone label: an object list hands back no simple member made at its top
+// level, so the Text is made directly.
+ULONG Text(const char *text) { return Qv_CreateObject("Text", Qv_SetLabel, text); }
 
 ULONG Button(const char *label, ULONG mode, ULONG method, IPTR argument) {
   ULONG button = 0;

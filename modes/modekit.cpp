@@ -228,8 +228,9 @@ ULONG GroupOf(const char *title, const Members &members) {
     return 0;
   }
   if (title) {
-    if (const ULONG text = Qv_CreateObjects(0, Qv_TokenLabel, title, 0))
-      Qv_DoMethod(group, Qv_AddTail, text);
+    // Made directly: an object list hands back no lone label.
+    const ULONG text = Qv_CreateObject("Text", Qv_SetLabel, title);
+    if (text && !Qv_DoMethod(group, Qv_AddTail, text)) Qv_DisposeObject(text);
   }
   for (ULONG m : members)
     if (m && !Qv_DoMethod(group, Qv_AddTail, m)) Qv_DisposeObject(m);

@@ -8,6 +8,7 @@
 // a value to the hard range.
 #include "modes/modes_testutil.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,52 @@ TEST_F(ModeSettings, AClassMadeOnAnotherDeclaresItsOwnPanelRangeAndStart) {
   EXPECT_EQ(Qv_ULONGToFloat(ULONG(Qv_DoMethod(unsharp, Qv_GetGaussianBlurRadius))), 200.0f)
       << "the row shows its end without storing it";
   Qv_DisposeObject(panel);
+}
+
+}  // namespace
+}  // namespace modetest
+
+namespace modetest {
+namespace {
+
+// The texts of a panel's labels, depth first.
+void CollectLabels(ULONG object, std::vector<std::string> *labels) {
+  if (!object) return;
+  if (Qv_GetObjectClassID(object) == Qv_TextClassID) {
+    const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(object, Qv_GetLabel));
+    labels->push_back(text ? text : "");
+    return;
+  }
+  for (ULONG m = ULONG(Qv_DoMethod(object, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(object, Qv_GetNextItem, m)))
+    CollectLabels(m, labels);
+}
+
+// A panel shows its title above its rows, and Levels its "Channel",
+// "Input Levels" and "Output Levels" labels between its controls.
+TEST_F(ModeSettings, PanelsShowTheirTitlesAndLabels) {
+  const struct {
+    const char *mode;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"LevelsMode", {"Levels", "Channel", "Input Levels", "Output Levels"}},
+      {"AddNoiseMode", {"AddNoise"}},
+      {"SwirlMode", {"Swirl"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mode);
+    const ULONG mode = Qv_CreateObject(c.mode);
+    ASSERT_NE(mode, 0u);
+    const ULONG panel = ULONG(Qv_DoMethod(mode, Qv_CreateModePanel));
+    ASSERT_NE(panel, 0u);
+    std::vector<std::string> labels;
+    CollectLabels(panel, &labels);
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front(), c.labels.front()) << "the title heads the panel";
+    for (const std::string &label : c.labels)
+      EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label;
+    Qv_DisposeObject(panel);
+    Qv_DisposeObject(mode);
+  }
 }
 
 }  // namespace
