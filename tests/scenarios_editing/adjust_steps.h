@@ -29,7 +29,7 @@ constexpr int kFormatPopUpX = 65, kFormatPopUpY = 80, kNativeRow = 0;
 constexpr int kModeTabX = 24, kModeTabY = 250;
 // The Adjust settings' exposure field: its left from the window's right,
 // its centre below the window's top.
-constexpr int kFieldFromRight = 88, kExposureFromTop = 157;
+constexpr int kFieldFromRight = 88, kExposureFromTop = 175;
 
 class AdjustSteps : public EditingSteps {
  protected:
