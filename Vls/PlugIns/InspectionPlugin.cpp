@@ -372,11 +372,15 @@ IPTR ViewZoomed(Qv_InspectionPluginObject *self) {
 }
 
 // A new size of the magnified image (a quarter turn) is shown as a new
-// active image is: at the close factor, the window laid out again.
-// Every change of the pixels fires the notice too (a notice's trigger
-// value is not compared): a stroke's must leave the magnifier where it is.
+// active image is: at the close factor, the window laid out again. A change
+// of the whole image (its exposure, a filter) is drawn once, the marker on
+// top. Every change of the pixels fires the notice too (a notice's trigger
+// value is not compared): a stroke's must leave the magnifier where it is,
+// and is left to the pointer's next report.
 void FormatChanged(IPTR panel, ULONG, ULONG, IPTR *values) {
-  if (values && values[0] == QvModified_Format) Qv_CallOnPanelThread(ULONG(panel), Qv_SetActiveImage, values[1], 0);
+  if (!values) return;
+  if (values[0] == QvModified_Format) Qv_CallOnPanelThread(ULONG(panel), Qv_SetActiveImage, values[1], 0);
+  else if (values[0] == QvModified_All) Qv_CallOnPanelThread(ULONG(panel), Qv_DrawObject, 0, 0);
 }
 
 // The magnifier shows the new active image at the close factor.
