@@ -32,6 +32,13 @@ LONG Clamp(LONG v, LONG lo, LONG hi) { return std::min(std::max(v, lo), hi); }
 
 Qv_Image *ListOwner(Qv_Image *layer) { return layer ? layer->owner : nullptr; }
 
+// A layer shown, hidden or put in a new order is a finished edit, as a
+// stroke is once the button is let go: the root image tells the
+// thumbnails, which do not follow the boxes of the recomposite.
+void TellEdited(Qv_Image *layer) {
+  if (Qv_ImageBase && Qv_ImageBase->RootImage) Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_LayerEdited, layer);
+}
+
 // ---- order ---------------------------------------------------------------------
 
 // Moves the layer after `after` (first when null) in its owner's list,
@@ -49,6 +56,7 @@ IPTR MoveLayerAfter(Qv_Image *layer, Qv_Image *after) {
     else AddHead(&owner->layers, &layer->node);
   }
   Qv__RecompositeLayerBox(layer, 0, 0, LONG(layer->width) - 1, LONG(layer->height) - 1);
+  TellEdited(layer);
   return 0;
 }
 
@@ -100,6 +108,7 @@ IPTR MoveLayer(Qv_Image *layer, LONG x, LONG y) {
 IPTR ShowLayer(Qv_Image *layer) {
   layer->visible = 1;
   Qv_ModifiedAllImageData(layer);
+  TellEdited(layer);
   return 0;
 }
 
@@ -114,6 +123,7 @@ IPTR HideLayer(Qv_Image *layer) {
                            Clamp(x1, 0, w), Clamp(y1, 0, h));
   }
   Qv_ModifiedAllImageData(layer);
+  TellEdited(layer);
   return 0;
 }
 

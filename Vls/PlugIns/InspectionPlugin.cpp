@@ -37,7 +37,7 @@ constexpr char kInitialHtml[] = "#000000";
 // The user data of the two edits.
 enum : ULONG { kExposureEdit = 1, kGammaEdit = 2 };
 
-enum { kNotifyPointer, kNotifyDragging, kNotifyActive, kNotifyZoom, kNotifyCount };
+enum { kNotifyPointer, kNotifyDragging, kNotifyActive, kNotifyZoom, kNotifyEdited, kNotifyCount };
 
 // The magnifier's factors: 6 while the image's own view shows it below
 // 300 %, else 1 (that view is a magnifier already).
@@ -203,6 +203,8 @@ bool InspectionPlugin_Setup(Qv_Object *obj, struct TagItem *) {
         Qv_AddCallBackNotify(root, Qv_SetActiveImage, Qv_EveryValue, Qv__InspectionCallBack, panel);
     self->Notify[kNotifyZoom] =
         Qv_AddCallBackNotify(root, Qv_SetImageViewZoom, Qv_EveryValue, Qv__InspectionCallBack, panel);
+    self->Notify[kNotifyEdited] =
+        Qv_AddCallBackNotify(root, Qv_LayerEdited, Qv_EveryValue, Qv__InspectionCallBack, panel);
   }
   Qv_AddCallBackNotify(self->GammaEdit, Qv_SetStringEditText, Qv_EveryValue, Qv__InspectionCallBack, panel);
   Qv_AddCallBackNotify(self->ExposureEdit, Qv_SetSliderValue, Qv_EveryValue, Qv__InspectionCallBack, panel);
@@ -372,11 +374,15 @@ IPTR ViewZoomed(Qv_InspectionPluginObject *self) {
 }
 
 // A new size of the magnified image (a quarter turn) is shown as a new
-// active image is: at the close factor, the window laid out again.
-// Every change of the pixels fires the notice too (a notice's trigger
-// value is not compared): a stroke's must leave the magnifier where it is.
+// active image is: at the close factor, the window laid out again. A change
+// of the whole image (its exposure, a filter) is drawn once, the marker on
+// top. Every change of the pixels fires the notice too (a notice's trigger
+// value is not compared): a stroke's must leave the magnifier where it is,
+// and is left to the pointer's next report.
 void FormatChanged(IPTR panel, ULONG, ULONG, IPTR *values) {
-  if (values && values[0] == QvModified_Format) Qv_CallOnPanelThread(ULONG(panel), Qv_SetActiveImage, values[1], 0);
+  if (!values) return;
+  if (values[0] == QvModified_Format) Qv_CallOnPanelThread(ULONG(panel), Qv_SetActiveImage, values[1], 0);
+  else if (values[0] == QvModified_All) Qv_CallOnPanelThread(ULONG(panel), Qv_DrawObject, 0, 0);
 }
 
 // The magnifier shows the new active image at the close factor.
@@ -504,6 +510,9 @@ void Qv__InspectionCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
     case Qv_SetImageViewZoom:
       Qv_CallOnPanelThread(ULONG(panel), attribute, values[0], values[1]);
       return;
+    // A finished edit (a stroke let go, a layer hidden or deleted, a step
+    // undone) is drawn once, as the thumbnails draw it.
+    case Qv_LayerEdited: Qv_CallOnPanelThread(ULONG(panel), Qv_DrawObject, 0, 0); return;
     default: break;
   }
   Qv_Object *obj = Qv_LockObjectInstance(ULONG(panel));

@@ -183,6 +183,55 @@ TEST_F(MagnifierTest, AStrokesChangesKeepTheMagnifierInPlace) {
   }
 }
 
+// A change of the whole image (a filter, a new exposure) is shown in the
+// magnifier at once, with the pointer where it was, the marker kept on top.
+TEST_F(MagnifierTest, AWholeImageChangeIsShownWithoutAPointerMove) {
+  const ULONG group = Qv_GetInspectionMagnifierGroup(panel);
+  const Qv_ObjectBox *box = panelfixture::Box(group);
+  ASSERT_NE(box, nullptr);
+  Point(20, 15);
+  const LONG sx = Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualX));
+  const LONG sy = Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualY));
+  const LONG left = box->X + kFactor * 20 - sx, top = box->Y + kFactor * 15 - sy;
+  constexpr ULONG kNew = 0x2080C0;
+  for (LONG y = 0; y < kHeight; ++y)
+    for (LONG x = 0; x < kWidth; ++x) {
+      image->data_r[y][x] = UBYTE(kNew >> 16);
+      image->data_g[y][x] = UBYTE(kNew >> 8);
+      image->data_b[y][x] = UBYTE(kNew);
+    }
+  Qv_ModifiedAllImageData(image);
+  EXPECT_TRUE(panelfixture::WaitFor([&] {
+    Qv_SyncWindowObject(window, panelfixture::kWait);
+    return Pixel(left + 2, top + 3) == kNew && Pixel(box->X + 3, box->Y + 3) == kNew;
+  })) << std::hex << Pixel(left + 2, top + 3);
+  EXPECT_EQ(Pixel(left, top + 3), kBlack) << "the marker is drawn again";
+  EXPECT_EQ(Pixel(left - 1, top + 3), kWhite);
+  EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualX)), sx);
+}
+
+// A finished edit of the pixels under the magnifier (a layer hidden or
+// deleted, a stroke let go) is shown once the root image tells of it.
+TEST_F(MagnifierTest, AFinishedEditIsShownWithoutAPointerMove) {
+  const ULONG group = Qv_GetInspectionMagnifierGroup(panel);
+  const Qv_ObjectBox *box = panelfixture::Box(group);
+  ASSERT_NE(box, nullptr);
+  Point(20, 15);
+  const LONG sx = Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualX));
+  const LONG sy = Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualY));
+  const LONG left = box->X + kFactor * 21 - sx, top = box->Y + kFactor * 15 - sy;
+  constexpr ULONG kNew = 0x30A050;
+  image->data_r[15][21] = UBYTE(kNew >> 16);
+  image->data_g[15][21] = UBYTE(kNew >> 8);
+  image->data_b[15][21] = UBYTE(kNew);
+  Qv_ModifiedImageData(image, 21, 15, 21, 15);
+  Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_LayerEdited, image);
+  EXPECT_TRUE(panelfixture::WaitFor([&] {
+    Qv_SyncWindowObject(window, panelfixture::kWait);
+    return Pixel(left + 2, top + 3) == kNew;
+  })) << std::hex << Pixel(left + 2, top + 3);
+}
+
 // A quarter turn of the image: the magnifier shows the turned image at
 // six times its size (not at 100 %), and a report still centres its pixel.
 TEST_F(MagnifierTest, AQuarterTurnKeepsTheMagnifiersFactor) {

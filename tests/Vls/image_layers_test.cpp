@@ -298,3 +298,45 @@ TEST_F(Layers, RefixRunsInBandsOfATenthAtLeastTenRows) {
 }
 
 }  // namespace
+
+// Hiding a layer takes it out of the picture at once, showing brings it
+// back; a layer below a hidden one still shows. Each, and a new order, is a
+// finished edit the thumbnails are told of.
+TEST_F(Layers, HidingShowingAndReorderingRecompositeAndTellTheThumbnails) {
+  Qv_Image *root = NewImage(QvImageKind_Image, 4, 4, 24);
+  ASSERT_NE(root, nullptr);
+  Qv_ImageBase->RootImage = root;
+  std::vector<IPTR> told;
+  const IPTR entry = Qv_AddCallBackNotify(
+      Qv_GetImageHandle(root), Qv_LayerEdited, Qv_EveryValue,
+      [](IPTR user, ULONG, ULONG, IPTR *values) { reinterpret_cast<std::vector<IPTR> *>(user)->push_back(values[0]); },
+      IPTR(&told));
+  Qv_Image *red = FilledLayer(kRed);
+  Qv_Image *blue = FilledLayer(kBlue);
+  ASSERT_TRUE(red && blue);
+  ExpectRgb(At(7, 7), {0, 0, 255}, 0, "blue on top");
+  struct Step {
+    const char *what;
+    Qv_Image *layer;
+    ULONG method;
+    Rgb shown;
+  } steps[] = {
+      {"blue hidden: the red one below shows", blue, Qv_HideLayer, {255, 0, 0}},
+      {"red hidden too", red, Qv_HideLayer, {kGrey, kGrey, kGrey}},
+      {"red shown", red, Qv_ShowLayer, {255, 0, 0}},
+      {"blue shown", blue, Qv_ShowLayer, {0, 0, 255}},
+      {"blue lowered under red", blue, Qv_LowerLayer, {255, 0, 0}},
+      {"blue raised again", blue, Qv_RaiseLayer, {0, 0, 255}},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    told.clear();
+    Qv_DoImageMethod(s.layer, s.method);
+    ExpectRgb(At(7, 7), s.shown, 0, s.what);
+    EXPECT_FALSE(told.empty()) << "the thumbnails are not told";
+  }
+  EXPECT_EQ(red->visible, 1u);
+  Qv_RemoveNotify(Qv_GetImageHandle(root), entry);
+  Qv_ImageBase->RootImage = nullptr;
+  Qv_DisposeImageObject(root);
+}

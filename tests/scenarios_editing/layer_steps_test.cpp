@@ -2,7 +2,8 @@
 // works them on a private X server, every input by XTest: Image >
 // Duplicate opens a copy that shows the stroke; Layer > Resize > Half Size
 // leaves nothing of the layer where it lay; a hidden layer deleted and
-// given back with Ctrl+Z comes back hidden; the stroke keeps its colour
+// given back with Ctrl+Z comes back hidden; the picture's thumbnail follows
+// Hide Layer and Show Layer; the stroke keeps its colour
 // when the picture becomes a high dynamic range one; Ctrl+Z gives back the
 // picture and its stroke after Image > Clear > Fill with White; Ctrl+Z
 // takes back Edit > Cut to Layer whole, and Edit > Redo cuts again; a
@@ -208,6 +209,42 @@ TEST_F(LayerSteps, AHiddenLayerDeletedAndGivenBackStaysHidden) {
   PickRow(kLayerMenuX, kShowHideRow, "5-show-menu");
   // The layer is composited again whole: its rim may round a level.
   EXPECT_TRUE(SamePixels(WaitShown(stroked, 2), stroked, 2)) << "the stroke does not show";
+}
+
+// Layer > Hide Layer takes the stroke out of the picture's thumbnail in
+// the Image Control panel at once, Layer > Show Layer puts it back, as
+// they do in the view.
+TEST_F(LayerSteps, ThePicturesThumbnailFollowsHideAndShowLayer) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw a stroke");
+    stroked = OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+  }
+  // The pixels of the Image Control panel in the stroke's colour: only the
+  // picture's thumbnail shows it.
+  const auto paintInPanel = [&] {
+    const auto panel = windows.Find("Image Control");
+    if (!panel) return -1;
+    const Picture shown = pixels.Grab(panel->box);
+    int n = 0;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) n += Near(shown.At(x, y), kPaint, 8);
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return paintInPanel() > 0; })) << "the thumbnail does not show the stroke";
+  {
+    Step step("Layer > Hide Layer");
+    PickRow(kLayerMenuX, kShowHideRow, "1-hide-menu");
+    WaitShown(opened, 0);
+    EXPECT_TRUE(WaitUntil([&] { return paintInPanel() == 0; })) << "the thumbnail still shows the stroke";
+    Screenshot("2-hidden");
+  }
+  Step step("Layer > Show Layer");
+  PickRow(kLayerMenuX, kShowHideRow, "3-show-menu");
+  WaitShown(stroked, 2);
+  EXPECT_TRUE(WaitUntil([&] { return paintInPanel() > 0; })) << "the thumbnail does not show the stroke again";
+  Screenshot("4-shown");
 }
 
 // Image > Convert to/from High Dynamic Range..., Ok at the gamma offered:
