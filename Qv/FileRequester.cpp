@@ -78,6 +78,7 @@ struct RequesterState {
   std::vector<std::string> chosen;
   std::vector<Button> buttons;
   std::string noName;
+  std::string placedName;  // the name a pressed row put into the field
   bool nameFocused = false;  // the name field took the last press (window thread)
 };
 
@@ -346,6 +347,7 @@ IPTR EntryChosen(Qv_FileRequesterObject *self, const Qv_FileListRecord *record) 
     }
     return SetDrawer(self, Qv_JoinPath(drawer, name).c_str());
   }
+  self->State->placedName = name;
   return SetFile(self, name.c_str());
 }
 
@@ -406,7 +408,13 @@ bool TypedOverChosen(Qv_FileRequesterObject *self) {
 // typed path named a folder, which is now shown, or lies in a folder that
 // does not exist, which is not taken as the drawer.
 bool TakeTypedPath(Qv_FileRequesterObject *self) {
-  const std::string typed = NameText(self);
+  std::string typed = NameText(self);
+  // A path typed after the name a pressed row left in the field (the
+  // caret lands at its end) is the path the user meant.
+  const std::string &placed = self->State->placedName;
+  if (!placed.empty() && typed.size() > placed.size() && typed.compare(0, placed.size(), placed) == 0 &&
+      (typed[placed.size()] == '/' || typed[placed.size()] == '~'))
+    typed.erase(0, placed.size());
   if (typed.empty() || self->DrawersOnly) return true;
   const bool pathLike = typed.find('/') != std::string::npos || typed[0] == '~' || typed == "." || typed == "..";
   std::string drawer;
@@ -569,6 +577,7 @@ IPTR DoRequest(Qv_FileRequesterObject *self) {
   state->modal.Begin();
   state->window = window;
   state->nameFocused = false;
+  state->placedName.clear();
   StartWorker(self);
   AskList(self, false);  // a kept requester reads again only what changed
   Qv_DoMethod(window, Qv_OpenObject);

@@ -430,6 +430,35 @@ TEST_F(Requests, PathsTypedIntoTheNameField) {
     Qv_EndFileRequest(handle);
   }
 
+  {
+    // A press on a row puts its name into the field with the caret after
+    // it: a whole path typed there is the path meant.
+    SCOPED_TRACE("a path typed after a pressed row's name");
+    std::string drawer = root, file;
+    ULONG published = 0;
+    auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &published);
+    RequestThread user([&] { return Qv_FileRequestPaths("Open", &drawer, &file, nullptr, 0, tags.data()); });
+    const ULONG handle = Published([&] { return ULONG(__atomic_load_n(&published, __ATOMIC_ACQUIRE)); });
+    ASSERT_NE(handle, 0u);
+    ASSERT_NE(WindowOf(handle), 0u);
+    Qv_FileListRecord *one = nullptr;
+    {
+      Qv_FileEntryList *entries = dialogtest::FileRowsOf(handle);
+      std::lock_guard<std::mutex> guard(entries->lock);
+      for (auto &r : entries->rows)
+        if (r->name == "one.png") one = r.get();
+    }
+    ASSERT_NE(one, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterEntryChosen, reinterpret_cast<IPTR>(one)));
+    const std::string typed = "one.png" + root + "/sub/deep.png";
+    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>(typed.c_str())));
+    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceOk));
+    EXPECT_EQ(user.Result(), 1u);
+    EXPECT_EQ(drawer, root + "/sub");
+    EXPECT_EQ(file, "deep.png");
+    Qv_EndFileRequest(handle);
+  }
+
   // The path field: a folder typed there (from the home folder or from the
   // drawer) is shown; a path that names no folder is not taken.
   const struct {
