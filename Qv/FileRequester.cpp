@@ -11,10 +11,14 @@
 // whose presses it takes), as are the Ok and Cancel buttons.
 #include "Qv/FileRequester.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -74,6 +78,7 @@ struct RequesterState {
   std::vector<std::string> chosen;
   std::vector<Button> buttons;
   std::string noName;
+  std::string placedName;  // the name a pressed row put into the field
   bool nameFocused = false;  // the name field took the last press (window thread)
 };
 
@@ -260,6 +265,24 @@ void AskList(Qv_FileRequesterObject *self, bool forget) {
 // ---------------------------------------------------------------------------
 // Fields and choices
 
+// The name field's text as a whole path: "~" at its start stands for the
+// home folder, and a name that does not start at the root is taken from
+// the drawer shown. "." and ".." steps are resolved.
+std::string TypedPath(const std::string &typed, const std::string &drawer) {
+  std::string path = typed;
+  const char *home = std::getenv("HOME");
+  if (home && *home && (path == "~" || path.rfind("~/", 0) == 0)) path = home + path.substr(1);
+  if (path.empty() || path[0] != '/') path = Qv_JoinPath(drawer, path);
+  std::string normal = std::filesystem::path(path).lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+bool IsFolder(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 IPTR SetDrawer(Qv_FileRequesterObject *self, const char *path) {
   if (!path) return 0;
   RequesterState *state = self->State;
@@ -274,6 +297,22 @@ IPTR SetDrawer(Qv_FileRequesterObject *self, const char *path) {
   if (!shown || std::strcmp(shown, path) != 0) Qv_DoMethod(self->PathEdit, Qv_SetStringEditText, path);
   AskList(self, true);
   return 1;
+}
+
+// A folder typed into the path field. A path that names no folder is not
+// taken: the field shows the drawer again.
+IPTR PathTyped(Qv_FileRequesterObject *self, const char *typed) {
+  if (!typed) return 0;
+  std::string drawer;
+  {
+    std::lock_guard<std::mutex> guard(self->State->lock);
+    drawer = self->State->drawer;
+  }
+  if (typed == drawer) return 0;
+  const std::string path = TypedPath(typed, drawer);
+  if (IsFolder(path)) return SetDrawer(self, path.c_str());
+  Qv_DoMethod(self->PathEdit, Qv_SetStringEditText, drawer.c_str());
+  return 0;
 }
 
 const char *NameText(Qv_FileRequesterObject *self) {
@@ -308,6 +347,7 @@ IPTR EntryChosen(Qv_FileRequesterObject *self, const Qv_FileListRecord *record) 
     }
     return SetDrawer(self, Qv_JoinPath(drawer, name).c_str());
   }
+  self->State->placedName = name;
   return SetFile(self, name.c_str());
 }
 
@@ -361,23 +401,40 @@ bool TypedOverChosen(Qv_FileRequesterObject *self) {
   return !typed.empty() && !chosen.empty() && std::find(chosen.begin(), chosen.end(), typed) == chosen.end();
 }
 
-// A path typed into the name field ("/photos/a.png", "trips/b.jpg") names
-// its own folder: the drawer becomes that folder, the field its file, so
-// that every caller joining the two finds the file the user named.
-void TakeTypedPath(Qv_FileRequesterObject *self) {
-  const std::string typed = NameText(self);
-  const size_t slash = typed.rfind('/');
-  if (slash == std::string::npos || slash + 1 == typed.size()) return;
+// A name typed into the name field may be a path ("/photos/a.png",
+// "trips/b.jpg", "~/c.png", or a folder): the drawer becomes the folder it
+// names and the field its file, so that every caller joining the two finds
+// the file the user named. False when the request is not answered yet: the
+// typed path named a folder, which is now shown, or lies in a folder that
+// does not exist, which is not taken as the drawer.
+bool TakeTypedPath(Qv_FileRequesterObject *self) {
+  std::string typed = NameText(self);
+  // A path typed after the name a pressed row left in the field (the
+  // caret lands at its end) is the path the user meant.
+  const std::string &placed = self->State->placedName;
+  if (!placed.empty() && typed.size() > placed.size() && typed.compare(0, placed.size(), placed) == 0 &&
+      (typed[placed.size()] == '/' || typed[placed.size()] == '~'))
+    typed.erase(0, placed.size());
+  if (typed.empty() || self->DrawersOnly) return true;
+  const bool pathLike = typed.find('/') != std::string::npos || typed[0] == '~' || typed == "." || typed == "..";
   std::string drawer;
   {
     std::lock_guard<std::mutex> guard(self->State->lock);
     drawer = self->State->drawer;
   }
-  const std::string folder = typed.substr(0, slash);
-  const std::string file = typed.substr(slash + 1);
-  if (typed[0] == '/') SetDrawer(self, folder.empty() ? "/" : folder.c_str());
-  else SetDrawer(self, Qv_JoinPath(drawer, folder).c_str());
-  SetFile(self, file.c_str());
+  const std::string path = TypedPath(typed, drawer);
+  if (IsFolder(path)) {
+    SetDrawer(self, path.c_str());
+    SetFile(self, "");
+    return false;
+  }
+  if (!pathLike) return true;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  if (!IsFolder(folder)) return false;
+  SetDrawer(self, folder.c_str());
+  SetFile(self, path.substr(slash + 1).c_str());
+  return true;
 }
 
 IPTR Choice(Qv_FileRequesterObject *self, ULONG choice) {
@@ -410,7 +467,7 @@ IPTR Choice(Qv_FileRequesterObject *self, ULONG choice) {
         Unselect(EntriesOf(self));
         state->chosen.clear();
       }
-      if (state->chosen.empty()) TakeTypedPath(self);
+      if (state->chosen.empty() && !TakeTypedPath(self)) break;
       state->modal.Finish(1);
       break;
     case Qv_ChoiceCancel: state->modal.Finish(0); break;
@@ -520,6 +577,7 @@ IPTR DoRequest(Qv_FileRequesterObject *self) {
   state->modal.Begin();
   state->window = window;
   state->nameFocused = false;
+  state->placedName.clear();
   StartWorker(self);
   AskList(self, false);  // a kept requester reads again only what changed
   Qv_DoMethod(window, Qv_OpenObject);
@@ -637,7 +695,7 @@ bool Build(Qv_FileRequesterObject *self) {
 
 void Wire(Qv_FileRequesterObject *self) {
   const ULONG me = self->Header.Handle;
-  Qv_AddNotify(self->PathEdit, Qv_SetStringEditText, Qv_EveryValue, me, 2, Qv_SetFileRequesterDrawer,
+  Qv_AddNotify(self->PathEdit, Qv_SetStringEditText, Qv_EveryValue, me, 2, Qv_FileRequesterPathTyped,
                Qv_TriggerValue);
   Qv_AddNotify(self->DirTree, Qv_SetListTreeActiveNode, Qv_EveryValue, me, 2, Qv_FileRequesterTreeChoice,
                Qv_TriggerValue);
@@ -725,6 +783,7 @@ IPTR Qv_DoFileRequesterClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       ListDrawer(self, folder);
       return 1;
     }
+    case Qv_FileRequesterPathTyped: return PathTyped(self, Qv_WordToPtr<const char>(args[0]));
     case Qv_SetFileRequesterSortMode: return SetSortMode(self, static_cast<ULONG>(args[0]));
     case Qv_SetListTreeMultiSelect:
       Qv_DoMethod(self->ListTree, Qv_ClearSelection);

@@ -22,7 +22,10 @@
 // (clears the selection), Qv_GetFirstSelected (the first chosen name, else
 // the name field's text, else NULL) and Qv_GetNextSelected (the name after
 // one returned before). The names handed out stay valid until the requester
-// runs again or is disposed. The drawer read is the calling thread's own
+// runs again or is disposed. Qv_FileRequesterPathTyped takes the text
+// confirmed in the path field ("~" the home folder, a relative path from
+// the drawer): an existing folder becomes the drawer, anything else gives
+// the field the drawer back. The drawer read is the calling thread's own
 // copy (the window's thread may change the drawer meanwhile), valid until
 // that thread reads a drawer again.
 #pragma once
@@ -59,7 +62,8 @@ constexpr ULONG Qv_FileRequesterClassID = 0x4E0000;
   M(Qv_FileRequesterChoice, 0x4E011A)                                                                      \
   M(Qv_FileRequesterIdle, 0x4E0124)                                                                        \
   M(Qv_GetFileRequesterScanState, 0x4E012E)                                                                \
-  M(Qv_ListFileRequesterDrawer, 0x4E0138)
+  M(Qv_ListFileRequesterDrawer, 0x4E0138)                                                                  \
+  M(Qv_FileRequesterPathTyped, 0x4E0142)
 
 QV_DECLARE_METHODS(QV_FILEREQUESTER_METHODS);
 QV_METHOD_TABLE(Qv_FileRequesterMethods, Qv_FileRequesterClassID, QV_FILEREQUESTER_METHODS);

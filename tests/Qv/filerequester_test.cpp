@@ -2,7 +2,8 @@
 // window system, over temporary folders: the tree opened down to a path
 // and scrolled to it, rows selected with Shift and Ctrl, listing and sorting, the name field,
 // and whole requests (kept open requests, fresh save requests, several
-// files chosen, a name typed over chosen rows) answered from another thread
+// files chosen, a name typed over chosen rows, paths typed into the name
+// field) answered from another thread
 // as a user would.
 #include <gtest/gtest.h>
 
@@ -377,6 +378,109 @@ TEST_F(Requests, KeptOpenRequesterAndFreshSaveRequesters) {
   EXPECT_EQ(save.Result(), 1u);
   EXPECT_EQ(file3, "new.png");
   EXPECT_EQ(LiveRequesters(), before);
+}
+
+// Paths typed into the name field and answered with Ok: a file's path
+// (whole, from the home folder, or from the drawer) answers with its folder
+// and name; a folder's path shows that folder and leaves the request open;
+// a path through a folder that does not exist, as a path typed after a
+// name left in the field gives, leaves the request open and the drawer as
+// it was.
+TEST_F(Requests, PathsTypedIntoTheNameField) {
+  ASSERT_EQ(mkdir((root + "/sub").c_str(), 0755), 0);
+  std::ofstream(root + "/sub/deep.png") << "x";
+  const char *home = std::getenv("HOME");
+  const std::string keptHome = home ? home : "";
+  setenv("HOME", (root + "/sub").c_str(), 1);
+  const struct {
+    std::string typed;
+    bool answered;
+    std::string drawer, file;  // the request's answer, or the drawer shown while it stays open
+  } cases[] = {
+      {root + "/sub/deep.png", true, root + "/sub", "deep.png"},
+      {"sub/deep.png", true, root + "/sub", "deep.png"},
+      {"~/deep.png", true, root + "/sub", "deep.png"},
+      {"./sub/../two.png", true, root, "two.png"},
+      {root + "/sub", false, root + "/sub", ""},
+      {"sub/", false, root + "/sub", ""},
+      {"one.png" + root + "/sub/deep.png", false, root, ""},
+      {"missing/deep.png", false, root, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string drawer = root, file;
+    ULONG published = 0;
+    auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &published);
+    RequestThread user([&] { return Qv_FileRequestPaths("Open", &drawer, &file, nullptr, 0, tags.data()); });
+    const ULONG handle = Published([&] { return ULONG(__atomic_load_n(&published, __ATOMIC_ACQUIRE)); });
+    ASSERT_NE(handle, 0u);
+    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>(c.typed.c_str())));
+    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceOk));
+    if (!c.answered) {
+      EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(handle, Qv_GetFileRequesterDrawer)), c.drawer.c_str());
+      ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceCancel));
+    }
+    EXPECT_EQ(user.Result(), c.answered ? 1u : 0u);
+    if (c.answered) {
+      EXPECT_EQ(drawer, c.drawer);
+      EXPECT_EQ(file, c.file);
+    } else {
+      EXPECT_EQ(drawer, root) << "a path the request did not answer with was kept";
+    }
+    Qv_EndFileRequest(handle);
+  }
+
+  {
+    // A press on a row puts its name into the field with the caret after
+    // it: a whole path typed there is the path meant.
+    SCOPED_TRACE("a path typed after a pressed row's name");
+    std::string drawer = root, file;
+    ULONG published = 0;
+    auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &published);
+    RequestThread user([&] { return Qv_FileRequestPaths("Open", &drawer, &file, nullptr, 0, tags.data()); });
+    const ULONG handle = Published([&] { return ULONG(__atomic_load_n(&published, __ATOMIC_ACQUIRE)); });
+    ASSERT_NE(handle, 0u);
+    ASSERT_NE(WindowOf(handle), 0u);
+    Qv_FileListRecord *one = nullptr;
+    {
+      Qv_FileEntryList *entries = dialogtest::FileRowsOf(handle);
+      std::lock_guard<std::mutex> guard(entries->lock);
+      for (auto &r : entries->rows)
+        if (r->name == "one.png") one = r.get();
+    }
+    ASSERT_NE(one, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterEntryChosen, reinterpret_cast<IPTR>(one)));
+    const std::string typed = "one.png" + root + "/sub/deep.png";
+    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>(typed.c_str())));
+    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceOk));
+    EXPECT_EQ(user.Result(), 1u);
+    EXPECT_EQ(drawer, root + "/sub");
+    EXPECT_EQ(file, "deep.png");
+    Qv_EndFileRequest(handle);
+  }
+
+  // The path field: a folder typed there (from the home folder or from the
+  // drawer) is shown; a path that names no folder is not taken.
+  const struct {
+    const char *typed;
+    std::string drawer;
+  } folders[] = {{"~", root + "/sub"}, {"..", root}, {"sub/", root + "/sub"}, {"missing", root + "/sub"},
+                 {"deep.png", root + "/sub"}};
+  std::string drawer = root, file;
+  ULONG published = 0;
+  auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &published);
+  RequestThread user([&] { return Qv_FileRequestPaths("Open", &drawer, &file, nullptr, 0, tags.data()); });
+  const ULONG handle = Published([&] { return ULONG(__atomic_load_n(&published, __ATOMIC_ACQUIRE)); });
+  ASSERT_NE(handle, 0u);
+  for (const auto &c : folders) {
+    SCOPED_TRACE(std::string("path field: ") + c.typed);
+    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterPathTyped, reinterpret_cast<IPTR>(c.typed)));
+    EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(handle, Qv_GetFileRequesterDrawer)), c.drawer.c_str());
+  }
+  ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceCancel));
+  EXPECT_EQ(user.Result(), 0u);
+  Qv_EndFileRequest(handle);
+  setenv("HOME", keptHome.c_str(), 1);
 }
 
 // Two rows chosen as Ctrl presses would choose them, the field left as it
