@@ -88,11 +88,13 @@ constexpr size_t kHeaderMenuSize = sizeof kHeaderMenu / sizeof kHeaderMenu[0];
 
 ULONG WindowOf(ULONG object) { return object ? Qv_SearchHierachyForClassId(object, Qv_WindowClassID) : 0; }
 
-// The window is laid out again and keeps the title of its first panel.
+// The window is measured and laid out again and keeps the title of its
+// first panel. It grows (staying on the screen) when its panels now need
+// more room than it has, so a panel docked into it shows at once.
 void RelayoutWindowOf(ULONG object) {
   if (const ULONG window = WindowOf(object)) {
     Qv_TitlePanelWindow(window);
-    Qv_RelayoutAndRedrawObject(window);
+    Qv_DoMethod(window, Qv_RelayoutWindow, 0);
   }
 }
 

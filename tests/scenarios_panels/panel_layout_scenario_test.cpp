@@ -123,4 +123,38 @@ TEST_F(PanelLayout, AWindowWhosePanelWasDraggedOutOpensOnAPanelAfterARestart) {
   Screenshot("restarted");
 }
 
+// The Channels panel dragged out into a window of its own, then the
+// Inspection panel dragged by its title into that window: the window grows
+// at once to show the docked panel below the Channels one, and stays on the
+// screen.
+TEST_F(PanelLayout, AWindowAPanelIsDroppedIntoGrowsToShowIt) {
+  ASSERT_TRUE(StartAgreed());
+  const auto channels = windows.WaitFor("Channels");
+  const auto inspection = windows.WaitFor("Inspection");
+  ASSERT_TRUE(channels && inspection);
+  ASSERT_TRUE(pixels.WaitSettled(channels->box));
+  ASSERT_TRUE(pixels.WaitSettled(inspection->box));
+  std::optional<WindowInfo> own;
+  {
+    Step step("drag the Channels panel out");
+    const std::vector<WindowInfo> before = windows.TopLevels();
+    input.Drag(Point{channels->box.x + channels->box.w / 2 + 20, channels->box.y + 33}, Point{250, 300}, 24);
+    own = WaitForNew("Channels", before);
+    ASSERT_TRUE(own) << "the panel got no window of its own";
+    ASSERT_TRUE(pixels.WaitSettled(windows.Now(*own).box));
+    own = windows.Now(*own);
+  }
+  Step step("drag the Inspection panel into the Channels window");
+  const Point title{inspection->box.x + inspection->box.w / 2 + 12, inspection->box.y + 32};
+  input.Drag(title, Point{own->box.x + own->box.w / 2, own->box.Bottom() - 30}, 24);
+  // The Inspection panel alone is over 200 pixels high.
+  ASSERT_TRUE(WaitUntil([&] { return windows.Now(*own).box.h >= own->box.h + 150; }))
+      << windows.Now(*own) << " did not grow from " << own->box;
+  const WindowInfo grown = windows.Now(*own);
+  ASSERT_TRUE(pixels.WaitSettled(grown.box));
+  Screenshot("docked");
+  EXPECT_TRUE(windows.OnScreen(grown));
+  EXPECT_TRUE(program.Running());
+}
+
 }  // namespace
