@@ -153,7 +153,8 @@ bool IsPaintLayerOf(Qv_Image *image, const Qv_Image *layer) {
 
 // Recomposites a paint layer band by band (a tenth of its rows, at least
 // 10), reporting progress, and stops at once when a newer request waits on
-// the image's port. Without a layer named it is the current paint layer,
+// the image's port; the image thread then runs it again once its port is
+// empty (the newer request may have nothing to redraw). Without a layer named it is the current paint layer,
 // over all its rows; a named layer (a mode's change) over its painted rows
 // and columns only.
 IPTR RefixLayer(Qv_Image *image, Qv_Image *named) {
@@ -177,13 +178,18 @@ IPTR RefixLayer(Qv_Image *image, Qv_Image *named) {
   // Other threads' composites of the image read the flag as they go.
   std::atomic_ref<ULONG>(image->abort_check).store(1);
   const LONG end = top + rows;
-  for (LONG y = top; y < end; y += band) {
+  bool gave_way = false;
+  LONG y = top;
+  for (; y < end; y += band) {
     Qv_ImageLockGuard band_lock(image, QvImageLock_SharedInner);
-    if (!band_lock || Qv_CheckImageMsgPort(image)) break;
+    if (!band_lock) break;
+    if ((gave_way = Qv_CheckImageMsgPort(image))) break;
     Qv__FireImageDataModified(paint, kind, x, y, x + width - 1, std::min(y + band, end) - 1);
     Qv_DoImageNotify(image, Qv_ProgressUpdate, y - top, rows, 0);
   }
   std::atomic_ref<ULONG>(image->abort_check).store(0);
+  if (gave_way) Qv__OweImageRefix(image, named);
+  else if (y >= end) Qv__ImageRefixDone(image, named);
   Qv_DoImageNotify(image, Qv_ProgressEnd);
   return 0;
 }

@@ -1,6 +1,6 @@
 // The image thread: it exists once a top-level image is sized, runs posted
 // calls in posting order, refreshes the preview once for a run of refixes,
-// and drops calls queued behind a stop.
+// runs a refix that gave way once the calls behind it are done, and drops calls queued behind a stop.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -137,6 +137,27 @@ TEST_F(ImageThread, PreviewOnceForARunOfRefixes) {
   EXPECT_EQ(g_previews.load(), 1);
   ASSERT_TRUE(Qv_DoAsyncImageMethod(image, Qv_RefixLayer, 0));
   EXPECT_TRUE(Eventually([] { return g_previews.load() == 2; }));
+  Qv_DisposeImageObject(image);
+}
+
+// A refix that gave way to a call waiting behind it runs again once that
+// call is done, though the call asks for no redraw of its own (a colour
+// set twice): the picture is brought up to date all the same.
+TEST_F(ImageThread, ARefixThatGaveWayRunsOnceTheCallsBehindItAreDone) {
+  Qv_Image *image = NewImage(QvImageKind_Image, 8, 8, 24);
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 8, 8, 8), 0u);
+  ASSERT_TRUE(PostBlock(image));
+  ASSERT_TRUE(Eventually([] { return g_blocked.load(); }));
+  ASSERT_TRUE(Qv_DoAsyncImageMethod(image, Qv_RefixLayer, 0));
+  ASSERT_TRUE(PostRecord(image, 1));
+  g_release = true;
+  ASSERT_TRUE(Eventually([] { return Log().size() == 1; }));
+  EXPECT_TRUE(Eventually([] { return g_previews.load() == 1; })) << "the refix that gave way never ran again";
+  // Run to its end, it is owed no more.
+  ASSERT_TRUE(PostRecord(image, 2));
+  ASSERT_TRUE(Eventually([] { return Log().size() == 2; }));
+  EXPECT_EQ(g_previews.load(), 1);
   Qv_DisposeImageObject(image);
 }
 

@@ -454,6 +454,13 @@ void Qv__InterruptImageThread(Qv_Image *image);
 // Whether a message waits on the image's port (the abort test of long
 // operations on the image thread).
 BOOL Qv_CheckImageMsgPort(Qv_Image *image);
+// A refix of the layer (0: the current paint layer, all its rows) gave way
+// to a waiting call: the image thread runs it once its port is empty.
+// Owed for two layers, the current paint layer's whole refix is owed.
+void Qv__OweImageRefix(Qv_Image *image, Qv_Image *layer);
+// A refix of the layer ran to its end: an owed refix it covers is no
+// longer owed (a whole one covers every layer's).
+void Qv__ImageRefixDone(Qv_Image *image, Qv_Image *layer);
 // The thumbnail preview composite the image thread runs before the last of
 // several queued Qv_RefixLayer calls: the pipeline's
 // Qv_ProcessImageForPreview when it is linked in.

@@ -24,6 +24,10 @@ struct ImageThreadState {
   Task *task = nullptr;
   bool port_ready = false;  // the entry made its port, or gave up
   bool done = false;        // the entry has returned
+  // A refix that gave way to a waiting call and is still owed: of the
+  // layer named, or of the current paint layer (which covers every other).
+  bool refix_owed = false;
+  Qv_Image *refix_layer = nullptr;
 };
 
 ImageThreadState *StateOf(Qv_Image *image) {
@@ -83,6 +87,33 @@ void RunMessage(Qv_Image *image, Qv_AsyncMessage *msg) {
 
 void (*Qv__ImagePreviewHook)(Qv_Image *image) = Qv_ProcessImageForPreview;
 
+namespace {
+
+// Takes the owed refix, if any, off the record: whether one was owed, and
+// its layer in `layer`.
+bool TakeOwedRefix(Qv_Image *image, Qv_Image **layer) {
+  ImageThreadState *state = StateOf(image);
+  if (!state) return false;
+  std::lock_guard<std::mutex> hold(state->mutex);
+  if (!state->refix_owed) return false;
+  *layer = state->refix_layer;
+  state->refix_owed = false;
+  state->refix_layer = nullptr;
+  return true;
+}
+
+// Runs the refix owed once the port is empty: the last of a run of calls
+// may leave nothing to redraw itself (a colour already given by the call
+// before it). A refix cut short again is owed again.
+void RunOwedRefix(Qv_Image *image) {
+  Qv_Image *layer = nullptr;
+  if (Qv_CheckImageMsgPort(image) || !TakeOwedRefix(image, &layer)) return;
+  if (image->current_layer && Qv__ImagePreviewHook) Qv__ImagePreviewHook(image);
+  Qv_DoImageMethod(image, Qv_RefixLayer, layer);
+}
+
+}  // namespace
+
 void ImageThreadEntry(Qv_Image *image) {
   MsgPort *port = CreateMsgPort();
   if (!port) {
@@ -107,6 +138,7 @@ void ImageThreadEntry(Qv_Image *image) {
       }
     }
     if (stop) break;
+    RunOwedRefix(image);
   }
 
   // Nothing may be posted to the port from here on.
@@ -157,6 +189,29 @@ void Qv__StopImageThread(Qv_Image *image) {
   }
   image->thread_state = nullptr;
   delete state;
+}
+
+void Qv__OweImageRefix(Qv_Image *image, Qv_Image *layer) {
+  ImageThreadState *state = image ? StateOf(image) : nullptr;
+  if (!state) return;
+  std::lock_guard<std::mutex> hold(state->mutex);
+  if (state->refix_owed && state->refix_layer != layer) layer = nullptr;
+  state->refix_owed = true;
+  state->refix_layer = layer;
+  // The thread wakes to run it, also when it took the waiting call before
+  // this was owed (a refix run on another thread).
+  MsgPort *port = image->port;
+  if (!state->done && port) Signal(state->task, 1u << port->mp_SigBit);
+}
+
+void Qv__ImageRefixDone(Qv_Image *image, Qv_Image *layer) {
+  ImageThreadState *state = image ? StateOf(image) : nullptr;
+  if (!state) return;
+  std::lock_guard<std::mutex> hold(state->mutex);
+  if (!layer || state->refix_layer == layer) {
+    state->refix_owed = false;
+    state->refix_layer = nullptr;
+  }
 }
 
 BOOL Qv_CheckImageMsgPort(Qv_Image *image) {
