@@ -37,6 +37,11 @@ struct CatalogState {
 
   void Clear() {
     if (file) std::fclose(file);
+    // Labels hold the catalog's texts by address, and a window still
+    // opening while the program stops may measure one after the close: the
+    // texts stay until the catalog is opened again.
+    static std::vector<UBYTE> closed_area;
+    closed_area = std::move(area);
     *this = CatalogState();
   }
 };
