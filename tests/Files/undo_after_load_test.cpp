@@ -5,7 +5,9 @@
 // on a float paint layer covers it exactly once.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,35 @@ TEST_F(UndoAfterLoad, AReopenedLayerKeepsItsPixelsThroughUndo) {
     EXPECT_EQ(Picture(image), opened) << "the deletion undone";
     Qv_DisposeImageObject(image);
   }
+}
+
+// A picture saved and then taken back a step (or given it again) is no
+// longer the one in its file: it counts as changed, so that closing it
+// asks first. A step that cannot be undone changes nothing and counts
+// nothing.
+TEST_F(UndoAfterLoad, UndoOrRedoAfterASaveCountsAsAChange) {
+  std::filesystem::copy_file(DataFile("flat.png"), Path("saved.png"));
+  Qv_Image *image = Qv__LoadImageA(Path("saved.png").c_str(), nullptr, 0, 0, nullptr);
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(image->current_layer, nullptr);
+  Qv__UndoHistoryAction(image, 0, 0);
+  EXPECT_EQ(image->change_count, 0u) << "nothing to undo but the file's own state";
+  Rectangle(image, 1, 1, 4, 3);
+  const struct {
+    const char *name;
+    void (*step)(Qv_Image *);
+  } steps[] = {{"undo", [](Qv_Image *i) { Qv__UndoHistoryAction(i, 0, 0); }},
+               {"redo", [](Qv_Image *i) { Qv__RedoHistoryAction(i); }}};
+  for (const auto &s : steps) {
+    SCOPED_TRACE(s.name);
+    char path[QvMAX_PATH];
+    std::snprintf(path, sizeof path, "%s", Path("saved.png").c_str());
+    Qv__SaveImageA(image, path, "PNG", 0, QVIO_LOAD_QUIET, nullptr);
+    ASSERT_EQ(image->change_count, 0u) << "saved";
+    s.step(image);
+    EXPECT_NE(image->change_count, 0u) << "the picture is not the one saved";
+  }
+  Qv_DisposeImageObject(image);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // (Negative chosen in the paint-mode selector, then Fill Layer), and
 // Image > Rotate > "Rotate 90 Degrees Clockwise", which turns the picture
 // clockwise on the screen. Ctrl+Z then gives the steps back one by one, in
-// order, down to the file's pixels.
+// order, down to the file's pixels. A stroke saved with File > Save and
+// then taken back leaves a picture that is not the one in the file:
+// closing its view asks first.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -27,6 +29,8 @@ uint32_t Negative(uint32_t rgb) { return ~rgb & 0xFFFFFF; }
 // the mode menu used.
 constexpr int kFillLayerX = 510, kModeMenuX = 615;
 constexpr int kPaintingRow = 0, kNegativeRow = 18;  // mode menu, then its "Painting" list
+// File > Save.
+constexpr int kSaveRow = 4;
 
 // The two strokes: rows of the image, well inside it.
 constexpr int kStroke1Y = 12, kStroke2Y = 44, kStrokeFromX = 10, kStrokeToX = 70;
@@ -127,6 +131,37 @@ TEST_F(UndoSteps, AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
     Screenshot("8-undo-to-" + std::to_string(u.back_to));
     if (::testing::Test::HasFailure()) break;
   }
+}
+
+TEST_F(UndoSteps, AStrokeSavedAndThenTakenBackIsAskedAboutOnClose) {
+  Picture opened;
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+  ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
+  Stroke(kStroke1Y);
+  ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStroke1Y) == kPaint; });
+  {
+    Step step("File > Save");
+    const std::filesystem::path file = folder.Path(kViewTitle);
+    const auto written = std::filesystem::last_write_time(file);
+    ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kSaveRow)) << "no File > Save";
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::last_write_time(file) != written; })) << "not saved";
+  }
+  {
+    Step step("Ctrl+Z takes the stroke back");
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    EXPECT_TRUE(SamePixels(WaitShown(opened, 0), opened)) << "the file's pixels as opened";
+    Screenshot("1-stroke-taken-back");
+  }
+  Step step("the view's close box");
+  const auto shown = windows.Find(kViewTitle);
+  ASSERT_TRUE(shown);
+  input.Click(shown->box.Right() - 14, shown->box.y + 10);
+  const auto question = MessageBox();
+  ASSERT_TRUE(question) << "the close did not ask about the picture that is not the one saved";
+  ASSERT_TRUE(pixels.WaitSettled(question->box));
+  Screenshot("2-asked");
+  EXPECT_TRUE(windows.Find(kViewTitle)) << "the view closed before the answer";
 }
 
 }  // namespace

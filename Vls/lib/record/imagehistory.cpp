@@ -362,13 +362,17 @@ bool StepAllowed(ULONG history) {
   return true;
 }
 
-void UndoStep(Qv_Image *image, ReplayList *asked) {
+// Whether anything was undone.
+bool UndoStep(Qv_Image *image, ReplayList *asked) {
   const ULONG history = image->history;
-  if (!StepAllowed(history)) return;
+  if (!StepAllowed(history)) return false;
+  bool any = false;
   while (const ULONG entry = First(history)) {
     if (!UndoEntry(image, entry, asked)) break;
+    any = true;
     if (!(FlagsOf(entry) & QvActionFlag_UndoWithNext)) break;
   }
+  return any;
 }
 
 // Performs an undone entry again and puts it back at the head of the
@@ -412,14 +416,14 @@ ULONG Qv__UndoHistoryAction(Qv_Image *image, ULONG entry, ULONG replay) {
   if (!locked) return QvHistoryStep_Busy;
   if (!image->history || !image->history2) return QvHistoryStep_None;
   const Format before(image);
-  bool undone = false;
   ReplayList asked;
-  if (entry) undone = UndoEntry(image, entry, &asked);
-  else UndoStep(image, &asked);
+  const bool undone = entry ? UndoEntry(image, entry, &asked) : UndoStep(image, &asked);
   if (replay == QvHistory_Replay || !entry) ReplayIfAsked(image, asked);
+  // The picture is no longer the one last saved: closing it asks first.
+  if (undone) ++image->change_count;
   TellNewFormat(locked, image, before);
   TellEdited(image);
-  return undone ? QvHistoryStep_Done : QvHistoryStep_None;
+  return entry && undone ? QvHistoryStep_Done : QvHistoryStep_None;
 }
 
 ULONG Qv__RedoHistoryAction(Qv_Image *image) {
@@ -438,6 +442,7 @@ ULONG Qv__RedoHistoryAction(Qv_Image *image) {
   for (ULONG entry = First(image->history2); entry && (FlagsOf(entry) & QvActionFlag_UndoWithNext);
        entry = First(image->history2))
     if (!RedoEntry(image, entry)) break;
+  ++image->change_count;
   TellNewFormat(locked, image, before);
   TellEdited(image);
   return QvHistoryStep_Done;
