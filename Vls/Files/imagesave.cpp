@@ -235,6 +235,29 @@ ULONG FolderWritable(const char *path, ULONG flags) {
   return 0;
 }
 
+// Whether the image holds layers of its own making: more than the one
+// paint layer every opened or new picture is given to paint on, or an
+// image layer.
+bool HasAddedLayers(const Qv_Image *image) {
+  const Qv_Image *first = first_layer(image);
+  return first && (next_layer(first) || first->kind != QvImageKind_PaintLayer);
+}
+
+// Whether saving the image to this format would keep only its merged
+// picture: every format but the program's own stores a single picture.
+bool LayersWouldBeLost(const Qv_Image *image, const char *format) {
+  if (!HasAddedLayers(image)) return false;
+  const char *native = Qv_ImageBase ? Qv_ImageBase->NativeFormatName : "Vellichrome";
+  return !format || std::strcmp(format, native) != 0;
+}
+
+// 1 when the user agrees to keep only the merged picture in that file.
+ULONG AgreeToMerge(const char *path) {
+  char text[QvMAX_PATH + 400];
+  std::snprintf(text, sizeof text, Qv_GetCatalogString(kTextFormatDropsLayers), FilePart(path));
+  return Qv_MessageBoxA(kMessageTitle, text, Qv_MessageYesNo);
+}
+
 void Saved(Qv_Image *image, const char *path, const char *format, ULONG flags) {
   if (flags & Qv_SaveCopy) return;
   image->change_count = 0;
@@ -336,6 +359,18 @@ ULONG Qv__SaveImageA(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG sa
   const bool formatFirst = Qv_ImageBase && Qv_ImageBase->RequesterType == 0;
   if (ask && !AskUser(image, buffer, path ? choice.path : nullptr, &choice, &panel, formatFirst)) return 0;
   if (!*choice.path) return 0;
+  // A save that would keep only the merged picture of a layered image says
+  // so first (after it the image counts as saved, and closing it would
+  // lose the layers without a word); No asks for another name and format,
+  // the program's own offered.
+  OptionsPanel otherFormat;
+  const bool mayAsk = !(flags & (QVIO_LOAD_QUIET | Qv_SaveCopy));
+  if (mayAsk && LayersWouldBeLost(image, choice.format) && !AgreeToMerge(choice.path)) {
+    CopyText(choice.format, sizeof choice.format, Qv_ImageBase ? Qv_ImageBase->NativeFormatName : "Vellichrome");
+    choice.saver = 0;
+    ask = true;
+    if (!AskUser(image, buffer, choice.path, &choice, &otherFormat, formatFirst)) return 0;
+  }
   // A format that cannot save this image is refused before any file is touched.
   const char *saveFormat = *choice.format ? choice.format : nullptr;
   if (QVIO_CheckSaveA(header, saveFormat, choice.saver, &libraryFlags) != QVIO_OK) return 0;

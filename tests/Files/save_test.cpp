@@ -335,8 +335,10 @@ TEST_F(SaveFixture, SaveCancelledHalfWayLeavesTheOldFileByteForByte) {
     WriteBytes(Path(c.name), "precious bytes");
     Qv_Image *image = NewPatternImage(40, 200, 24);
     ASSERT_NE(image, nullptr);
-    // Layers give the native format several steps to cancel between.
-    for (int i = 0; i < 3; ++i)
+    // Layers give the native format several steps to cancel between (the
+    // other formats would ask before merging them).
+    const int layers = std::strcmp(c.format, "Vellichrome") == 0 ? 3 : 0;
+    for (int i = 0; i < layers; ++i)
       ASSERT_NE(Qv_DoImageMethod(image, Qv_NewLayer, QvImageKind_PaintLayer, 40, 200, 8), 0u);
     MarkEdited(image, Path("mine.vls"), "Vellichrome");
     const ImageState before(image);
@@ -509,6 +511,42 @@ TEST_F(SaveWithRequesters, FormatThatSavesNothingOffersJPEGAndAsksBeforeReplacin
   EXPECT_TRUE(ReadBytes(Path("photo.jpg")) == written);
   EXPECT_EQ(ImageState(image_), before);
   EXPECT_STREQ(callersPath_, Path("photo.pcd").c_str());
+}
+
+// Save of a layered image to a format that keeps one picture asks first
+// (a picture with only the one paint layer it was opened with does not):
+// No offers the native format under a new name (the old file stays as it
+// was), Yes writes the merged picture.
+TEST_F(SaveWithRequesters, SaveThatWouldMergeLayersAsksFirst) {
+  Qv_ImageBase->RequesterType = 1;
+  // The paint layer an opened picture is given, and one added.
+  for (int i = 0; i < 2; ++i) ASSERT_NE(Qv_DoImageMethod(image_, Qv_NewLayer, QvImageKind_PaintLayer, 6, 4, 8), 0);
+  MarkEdited(image_, Path("layers.png"), "PNG");
+  StartSave("PNG");
+  const ULONG question = WaitForWindow(0);
+  ASSERT_NE(question, 0u);
+  PressKey(question, false);
+  ULONG requester = 0;
+  const ULONG window = FileRequesterWindow(question, &requester);
+  ASSERT_NE(window, 0u);
+  const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
+  ASSERT_NE(options, 0u);
+  EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)), "Vellichrome");
+  EXPECT_EQ(NameInRequester(requester), "layers.vls");
+  PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceOk);
+  worker_.join();
+  EXPECT_FALSE(std::filesystem::exists(Path("layers.png")));
+  EXPECT_TRUE(std::filesystem::exists(Path("layers.vls")));
+  EXPECT_STREQ(image_->format_name, "Vellichrome");
+
+  MarkEdited(image_, Path("layers.png"), "PNG");
+  StartSave("PNG");
+  const ULONG again = WaitForWindow(0);
+  ASSERT_NE(again, 0u);
+  PressKey(again, true);
+  worker_.join();
+  EXPECT_EQ(ReadWithPillow(Path("layers.png")).format, "PNG");
+  EXPECT_EQ(image_->change_count, 0u);
 }
 
 TEST_F(SaveWithRequesters, EmptyNameIsRefusedWithAMessage) {

@@ -134,6 +134,37 @@ TEST_F(Identification, AFileCutShortIsNeverAWholeGoodLoad) {
   std::filesystem::remove_all(cutFolder);
 }
 
+// A native layered file cut right after its first bytes or inside its first
+// directory carries a known signature: it is called damaged, never of an
+// unknown format.
+TEST_F(Identification, AKnownSignatureThatCannotBeReadIsDamaged) {
+  const std::string folder = std::string(std::getenv("VC_TEST_DATA")) + "/qvio/identify/";
+  char pattern[] = "/tmp/qv-bad-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string badFolder = pattern;
+  const auto read = [&](const char *name) {
+    std::ifstream in(folder + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string native = read("native.vls");
+  ASSERT_GT(native.size(), 400u);
+  const struct {
+    const char *name;
+    std::string bytes;
+  } kCases[] = {{"cut8.vls", native.substr(0, 8)},
+                {"cut200.vls", native.substr(0, 200)},
+                {"cuthalf.vls", native.substr(0, native.size() / 2)}};
+  for (const auto &c : kCases) {
+    const std::string path = badFolder + "/" + c.name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(c.bytes.data(), std::streamsize(c.bytes.size()));
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = QVIO_AutoLoadBufferA(path.c_str(), QVIO_LOAD_QUIET, &rc, nullptr);
+    EXPECT_TRUE(rc == QVIO_BADDATA || rc == QVIO_DAMAGED) << c.name << " result " << rc;
+    if (b) QVIO_FreeBuffer(b);
+  }
+  std::filesystem::remove_all(badFolder);
+}
+
 TEST_F(Identification, EveryListedClassHasAFixture) {
   for (const std::string &label : qvio::ListLabels(qvio::ListKind::All)) {
     bool found = std::find(std::begin(kNeverIdentified), std::end(kNeverIdentified), label) != std::end(kNeverIdentified);

@@ -8,7 +8,8 @@
 // keeps the change and OK shows the saved file again; Paste with no picture
 // on the clipboard says so; File > Print asks in a window titled "Print"
 // and prints to the file it names; a TIFF cut short of its directory and
-// handed over is told as damaged, in the words a cut PNG gets.
+// handed over is told as damaged, in the words a cut PNG gets, and so is a
+// native file cut short.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -325,7 +326,7 @@ long TextPixels(const Picture &box) {
   return dark;
 }
 
-TEST_F(FileCommands, ACutTiffOrADamagedPngHeaderIsCalledDamaged) {
+TEST_F(FileCommands, DamagedFilesOfKnownFormatsAreCalledDamaged) {
   // Files of names as long: a PNG cut short, a TIFF cut before its
   // directory (which follows the pixels), a PNG whose header's width was
   // changed under its checksum.
@@ -343,10 +344,17 @@ TEST_F(FileCommands, ACutTiffOrADamagedPngHeaderIsCalledDamaged) {
     bytes[17] ^= 0x7F;
     std::ofstream(folder.Path("hdr.png"), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
   }
+  {
+    // A native layered file cut inside its first directory.
+    std::ifstream native(TestData("qvio/identify/native.vls"), std::ios::binary);
+    std::string head(200, '\0');
+    ASSERT_TRUE(native.read(head.data(), std::streamsize(head.size())));
+    std::ofstream(folder.Path("cut.vls"), std::ios::binary).write(head.data(), std::streamsize(head.size()));
+  }
   ASSERT_TRUE(StartAgreed());
-  constexpr int kFiles = 3;
+  constexpr int kFiles = 4;
   long told[kFiles] = {};
-  const char *names[kFiles] = {"cut.png", "cut.tif", "hdr.png"};
+  const char *names[kFiles] = {"cut.png", "cut.tif", "hdr.png", "cut.vls"};
   for (int i = 0; i < kFiles; ++i) {
     Step step(std::string("hand ") + names[i] + " to the running program");
     ASSERT_TRUE(ExitedWith(program.HandOver({folder.Path(names[i])})));
