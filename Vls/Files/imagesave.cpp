@@ -258,9 +258,12 @@ ULONG AgreeToMerge(const char *path) {
   return Qv_MessageBoxA(kMessageTitle, text, Qv_MessageYesNo);
 }
 
-void Saved(Qv_Image *image, const char *path, const char *format, ULONG flags) {
+// `counted`: the image's change count when its pixels went to the file. A
+// change made since (an undo while the file was written and renamed) is
+// not in the file and still counts.
+void Saved(Qv_Image *image, const char *path, const char *format, ULONG flags, ULONG counted) {
   if (flags & Qv_SaveCopy) return;
-  image->change_count = 0;
+  image->change_count = image->change_count > counted ? image->change_count - counted : 0;
   if (image->path != path) CopyText(image->path, sizeof image->path, path);
   if (*format) CopyText(image->format_name, sizeof image->format_name, format);
   Qv__FireImageDataModified(image, QvModified_Saved, 0, 0, LONG(image->width), LONG(image->height));
@@ -379,6 +382,7 @@ ULONG Qv__SaveImageA(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG sa
   const bool backups = Qv_ImageBase && Qv_ImageBase->CreateBackups && !(flags & Qv_SaveNoBackup);
   const std::string backup = backups ? MakeBackup(choice.path) : std::string();
   header->file_name = choice.path;
+  const ULONG counted = image->change_count;
   const ULONG rc = QVIO_SaveBufferA(header, choice.path, saveFormat, choice.saver, &libraryFlags);
   header->file_name = nullptr;
   if (rc != QVIO_OK) {
@@ -387,6 +391,6 @@ ULONG Qv__SaveImageA(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG sa
   }
   if (path && path != image->path) CopyText(path, QvMAX_PATH, choice.path);
   if (ask) RememberSaveFolder(choice.path);
-  Saved(image, choice.path, choice.format, flags);
+  Saved(image, choice.path, choice.format, flags, counted);
   return 0;
 }
