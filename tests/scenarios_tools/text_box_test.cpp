@@ -21,6 +21,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "scenario/quadrants.h"
 #include "scenario/scenario.h"
@@ -34,14 +35,61 @@ constexpr uint32_t kPaint = look::kFirstRunPaint;
 // The toolbar's text tool: the seventh button, one every 20 pixels from
 // the draw tool's.
 constexpr int kTextToolX = 80 + 6 * 20;
-// The shipped layout's "Inspection" panel window shows the tool's options,
-// from the window's top left: the Tool Mode's "Edit Text Box" row, and the
-// pop-up of fixed sizes beside the size slider.
-constexpr Point kEditRow{113, 86}, kSizesPopUp{168, 200};
-// The options' rows from the window's top left, wide enough for either
-// layout the panel takes: the Tool Mode's "Edit Text Box" row (its radio
-// glyph turns on), and the size row (the slider's field shows the size).
-constexpr Box kEditRowBand{20, 80, 110, 13}, kSizeRowBand{20, 192, 110, 26};
+
+// The options' widgets are found by their glyphs, which the toolkit draws
+// at one size whatever fonts the machine has (the rows between them take
+// the fonts' heights, and the window its width from them): a radio
+// button's round glyph and a pop-up's down arrow.
+constexpr uint32_t kInk = look::kBlack, kPaper = look::kWhite, kFace = look::kButtonFace;
+// A radio glyph's centre: a ring of radius 5, white inside.
+bool RadioGlyphAt(const Picture &p, int x, int y) {
+  const auto is = [&](int dx, int dy, uint32_t colour) { return p.At(x + dx, y + dy) == colour; };
+  return is(0, -5, kInk) && is(0, 5, kInk) && is(-5, 0, kInk) && is(5, 0, kInk) && is(0, -4, kPaper) &&
+         is(-4, 0, kPaper) && is(0, -6, kFace) && is(-6, 0, kFace) && is(6, 0, kFace);
+}
+// A pop-up's arrow by its top row's middle: rows of 9, 7, 5, 3 and 1 ink
+// pixels on the face.
+bool PopUpArrowAt(const Picture &p, int x, int y) {
+  if (p.At(x, y - 1) != kFace || p.At(x, y + 5) != kFace) return false;
+  for (int row = 0; row < 5; ++row) {
+    const int half = 4 - row;
+    if (p.At(x - half - 1, y + row) != kFace || p.At(x + half + 1, y + row) != kFace) return false;
+    for (int dx = -half; dx <= half; ++dx)
+      if (p.At(x + dx, y + row) != kInk) return false;
+  }
+  return true;
+}
+// Where the glyph stands, top to bottom, in window coordinates.
+std::vector<Point> GlyphsIn(const Picture &window, bool (*glyphAt)(const Picture &, int, int)) {
+  std::vector<Point> found;
+  for (int y = 6; y + 6 < window.height; ++y)
+    for (int x = 6; x + 6 < window.width; ++x)
+      if (glyphAt(window, x, y)) found.push_back({x, y});
+  return found;
+}
+
+// The Text options as the "Inspection" window shows them, on the screen:
+// the Tool Mode's "Edit Text Box" radio (the second), and the arrow of the
+// pop-up of fixed sizes beside the size slider (the second pop-up below the
+// Tool Mode, after the font's). The size row: from the window's left to
+// short of the pop-up, a band about the slider's field.
+struct TextOptions {
+  Point editRadio, sizesArrow;
+  int left = 0;
+  Box EditRow() const { return {editRadio.x - 6, editRadio.y - 6, 13, 13}; }
+  Point SizesPopUp() const { return {sizesArrow.x - 20, sizesArrow.y + 2}; }
+  Box SizeRow() const { return {left + 20, sizesArrow.y - 14, sizesArrow.x - 90 - (left + 20), 40}; }
+};
+std::optional<TextOptions> TextOptionsIn(const Picture &shown, const Box &window) {
+  const std::vector<Point> radios = GlyphsIn(shown, RadioGlyphAt);
+  if (radios.size() < 2) return std::nullopt;
+  std::vector<Point> popUps;
+  for (const Point arrow : GlyphsIn(shown, PopUpArrowAt))
+    if (arrow.y > radios[1].y) popUps.push_back(arrow);
+  if (popUps.size() < 2) return std::nullopt;
+  const auto onScreen = [&](Point p) { return Point{window.x + p.x, window.y + p.y}; };
+  return TextOptions{onScreen(radios[1]), onScreen(popUps[1]), window.x};
+}
 
 // The box: from image pixel (4, 16) to (56, 42); its top edge dragged up
 // by 10, then its top-left corner right by 8 and down by 4. The frame is
@@ -91,9 +139,11 @@ class TextBox : public ProgramTest {
   void PickBox(Point middle) {
     const auto panel = windows.WaitFor("Inspection");
     ASSERT_TRUE(panel);
-    const Box editRow = panel->box.Inside(kEditRowBand.x, kEditRowBand.y, kEditRowBand.w, kEditRowBand.h);
+    const auto options = OptionsOf(*panel);
+    ASSERT_TRUE(options) << "no options";
+    const Box editRow = options->EditRow();
     const Picture unchosen = pixels.Grab(editRow);
-    input.Click(panel->box.x + kEditRow.x, panel->box.y + kEditRow.y);
+    input.Click(options->editRadio);
     ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(editRow) != unchosen; })) << "Edit Text Box is not chosen";
     ASSERT_TRUE(Activate(view));
     input.Click(At(middle));
@@ -116,6 +166,15 @@ class TextBox : public ProgramTest {
       return at - since >= quiet;
     });
   }
+  // The Text options, once their window shows them.
+  std::optional<TextOptions> OptionsOf(const WindowInfo &window) {
+    std::optional<TextOptions> found;
+    WaitUntil([&] {
+      const Box box = windows.Now(window).box;
+      return bool(found = TextOptionsIn(pixels.Grab(box), box));
+    });
+    return found;
+  }
   // The program started on a copy of the fixture, its view drawn.
   void OpenFixture() {
     Step step("open the file");
@@ -136,10 +195,10 @@ TEST_F(TextBox, ATypedBoxsTopEdgeIsDraggedUpAloneAndItsCornerResizesIt) {
     ASSERT_TRUE(found);
     // The window grows to take the options, and may move to do so.
     ASSERT_TRUE(WaitSettled(*found));
-    const auto panel = std::optional<WindowInfo>(windows.Now(*found));
-    const Point popUp{panel->box.x + kSizesPopUp.x, panel->box.y + kSizesPopUp.y};
-    ASSERT_TRUE(pixels.WaitFor(popUp, look::kButtonFace)) << "no options";
-    const Box sizeRow = panel->box.Inside(kSizeRowBand.x, kSizeRowBand.y, kSizeRowBand.w, kSizeRowBand.h);
+    const auto options = OptionsOf(*found);
+    ASSERT_TRUE(options) << "no options";
+    const Point popUp = options->SizesPopUp();
+    const Box sizeRow = options->SizeRow();
     const Picture before = pixels.Grab(sizeRow);
     input.Click(popUp);
     const auto sizes = menus.WaitFor(0);
@@ -231,8 +290,7 @@ TEST_F(TextBox, TheToolOptionsStayInsideTheirWindowWhileAWordIsTyped) {
     // The window grows to take the options, and may move to do so.
     ASSERT_TRUE(WaitSettled(panel));
     panel = windows.Now(panel);
-    ASSERT_TRUE(pixels.WaitFor({panel.box.x + kSizesPopUp.x, panel.box.y + kSizesPopUp.y}, look::kButtonFace))
-        << "no options";
+    ASSERT_TRUE(OptionsOf(panel)) << "no options";
     ASSERT_TRUE(WaitSettled(panel));
     shown = RightOfHeaderIn(options());
     Screenshot("1-options");
@@ -241,7 +299,9 @@ TEST_F(TextBox, TheToolOptionsStayInsideTheirWindowWhileAWordIsTyped) {
   }
   {
     Step step("a box, a word typed into it");
-    const Box editRow = panel.box.Inside(kEditRowBand.x, kEditRowBand.y, kEditRowBand.w, kEditRowBand.h);
+    const auto shownOptions = OptionsOf(panel);
+    ASSERT_TRUE(shownOptions) << "no options";
+    const Box editRow = shownOptions->EditRow();
     const Picture newMode = pixels.Grab(editRow);
     ASSERT_TRUE(Activate(view));
     input.Click(At({10, 10}));
