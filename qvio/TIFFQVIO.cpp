@@ -124,9 +124,12 @@ DirectoryInfo ReadableInfo(TIFF *tif) {
   return info;
 }
 
+// Deep samples of a colour space other than grey or RGB (a 16-bit CMYK
+// file) come through libtiff's RGBA reader, which gives 8 bits.
 bool WantsFloat(const QVIO_Header *h, const DirectoryInfo &info) {
   const ULONG level = Qv_ImageBase ? Qv_ImageBase->FloatLevel : kFloatLevel;
-  return (info.bits > 8 || IsLogData(info)) && level >= kFloatLevel && h->pref_float_type;
+  const bool deep = IsLogData(info) || (info.bits > 8 && qvio::vls::SamplesReadDirectly(info));
+  return deep && level >= kFloatLevel && h->pref_float_type;
 }
 
 ULONG Identify(QVIO_Header *h) {
@@ -159,11 +162,9 @@ ULONG Load(QVIO_Header *h) {
   const DirectoryInfo info = ReadableInfo(file.tif);
   if (info.width != b->width || info.height != b->height) return QVIO_BADDATA;
   const bool floatBuffer = b->type == QVIO_BUF_RGBFLOAT || b->type == QVIO_BUF_FLOAT;
-  // 8-bit layouts other than plain grey and RGB go through libtiff's RGBA
-  // reader; everything with more bits is read sample by sample.
-  if (!floatBuffer && info.bits <= 8 && !(qvio::vls::SamplesReadDirectly(info) && info.bits == 8))
-    return qvio::vls::ReadAsRGBA(file.tif, b);
-  if (!qvio::vls::SamplesReadDirectly(info)) return QVIO_BADDATA;
+  // Layouts other than plain grey and RGB go through libtiff's RGBA reader;
+  // the rest is read sample by sample.
+  if (!qvio::vls::SamplesReadDirectly(info)) return floatBuffer ? QVIO_BADDATA : qvio::vls::ReadAsRGBA(file.tif, b);
   qvio::vls::ReadLimits limits;
   limits.colour16 = qvio::Table16(h);
   limits.to8_exponent = 1.0f / 2.2f;

@@ -72,18 +72,104 @@ void ConvertRow(const UBYTE *line, const DirectoryInfo &info, ULONG first, ULONG
   }
 }
 
+// A row of deep CMYK samples as RGB in the target's channels: each colour
+// is what its ink and the black leave of white, (1 - ink) x (1 - black),
+// taken as a 16-bit sample of the file would be. `inks` holds 4 x cols.
+template <class T>
+void InksToRGB(const UBYTE *line, const DirectoryInfo &info, ULONG cols, float *inks, const PlaneSet &target, ULONG y,
+               const ReadLimits &limits) {
+  ReadLimits linear = limits;
+  linear.colour16 = nullptr;
+  for (ULONG ink = 0; ink < 4; ++ink) ConvertRow(line, info, ink, 4, cols, inks + size_t(ink) * cols, linear);
+  const float *black = inks + size_t(3) * cols;
+  for (ULONG c = 0; c < target.channels && c < 3; ++c) {
+    T *dst = static_cast<T *>(target.Row(c, y));
+    const float *ink = inks + size_t(c) * cols;
+    for (ULONG x = 0; x < cols; ++x) {
+      const float left = std::clamp((1.0f - ink[x]) * (1.0f - black[x]), 0.0f, 1.0f);
+      dst[x] = Convert<T>::From16(uint16_t(left * 65535.0f + 0.5f), limits);
+    }
+  }
+}
+
 // One channel of the target takes sample s of the directory.
 ULONG SampleFor(const DirectoryInfo &info, ULONG channel) { return info.samples >= 3 ? channel : 0; }
+
+// Scanlines of a directory, whether it keeps its pixels in strips or in
+// tiles: a tiled one has each band of tiles across the picture read once
+// (per sample plane) and its rows handed out one by one.
+class LineReader {
+ public:
+  LineReader(TIFF *tif, const DirectoryInfo &info, uint64_t lineBytes) : tif_(tif), line_bytes_(lineBytes) {
+    uint32_t tileWidth = 0, tileHeight = 0;
+    if (!TIFFIsTiled(tif) || !TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) ||
+        !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight))
+      return;
+    tiled_ = true;
+    const bool separate = info.planar == PLANARCONFIG_SEPARATE && info.samples > 1;
+    pixel_bytes_ = uint64_t(info.bits / 8) * (separate ? 1 : info.samples);
+    const tmsize_t tileSize = TIFFTileSize(tif);
+    // A band or a tile beyond any real picture's is a damaged directory.
+    if (tileWidth == 0 || tileHeight == 0 || tileSize <= 0 || uint64_t(tileHeight) * lineBytes > kMostBandBytes ||
+        uint64_t(tileSize) < uint64_t(tileWidth) * tileHeight * pixel_bytes_ || uint64_t(tileSize) > kMostBandBytes)
+      return;
+    tile_width_ = tileWidth;
+    tile_height_ = tileHeight;
+    width_ = info.width;
+    height_ = info.height;
+    tile_.resize(size_t(tileSize));
+    band_.resize(size_t(uint64_t(tileHeight) * lineBytes));
+  }
+
+  // Row y of sample plane `sample` into dst (line bytes); false on a read error.
+  bool Read(void *dst, uint32_t y, uint16_t sample) {
+    if (!tiled_) return TIFFReadScanline(tif_, dst, y, sample) >= 0;
+    if (band_.empty() || y >= height_) return false;
+    const uint32_t top = y - y % tile_height_;
+    if (top != band_top_ || sample != band_sample_) {
+      if (!ReadBand(top, sample)) return false;
+    }
+    std::memcpy(dst, band_.data() + uint64_t(y - top) * line_bytes_, line_bytes_);
+    return true;
+  }
+
+ private:
+  static constexpr uint64_t kMostBandBytes = uint64_t(1) << 30;
+
+  bool ReadBand(uint32_t top, uint16_t sample) {
+    band_top_ = band_sample_ = 0xFFFFFFFFu;
+    const uint32_t rows = std::min(tile_height_, height_ - top);
+    const uint64_t tileRowBytes = uint64_t(tile_width_) * pixel_bytes_;
+    for (uint32_t x = 0; x < width_; x += tile_width_) {
+      if (TIFFReadTile(tif_, tile_.data(), x, top, 0, sample) < 0) return false;
+      const uint64_t bytes = uint64_t(std::min(tile_width_, width_ - x)) * pixel_bytes_;
+      for (uint32_t r = 0; r < rows; ++r)
+        std::memcpy(band_.data() + r * line_bytes_ + x * pixel_bytes_, tile_.data() + r * tileRowBytes, bytes);
+    }
+    band_top_ = top;
+    band_sample_ = sample;
+    return true;
+  }
+
+  TIFF *tif_;
+  uint64_t line_bytes_;
+  bool tiled_ = false;
+  uint64_t pixel_bytes_ = 0;
+  uint32_t tile_width_ = 0, tile_height_ = 0, width_ = 0, height_ = 0;
+  uint32_t band_top_ = 0xFFFFFFFFu, band_sample_ = 0xFFFFFFFFu;
+  std::vector<UBYTE> tile_, band_;
+};
 
 template <class T>
 ReadResult ReadAs(TIFF *tif, const DirectoryInfo &info, const PlaneSet &target, const ReadLimits &limits) {
   const ULONG cols = std::min<ULONG>(target.width, info.width);
   const ULONG rows = std::min<ULONG>({target.height, info.height, limits.max_rows});
-  const tmsize_t lineSize = TIFFScanlineSize(tif);
   const uint64_t bytesPerSample = info.bits / 8;
   const bool separate = info.planar == PLANARCONFIG_SEPARATE && info.samples > 1;
   const uint64_t needed = uint64_t(info.width) * bytesPerSample * (separate ? 1 : info.samples);
+  const tmsize_t lineSize = TIFFIsTiled(tif) ? tmsize_t(needed) : TIFFScanlineSize(tif);
   if (lineSize <= 0 || uint64_t(lineSize) < needed) return ReadResult::Damaged;
+  LineReader reader(tif, info, uint64_t(lineSize));
   std::vector<UBYTE> line(size_t(lineSize) + 16);
   const ULONG step = separate ? 1 : info.samples;
   // A plane of the target's own sample type and width takes its rows straight from libtiff.
@@ -101,9 +187,9 @@ ReadResult ReadAs(TIFF *tif, const DirectoryInfo &info, const PlaneSet &target, 
       for (ULONG y = 0; y < rows; ++y) {
         T *dst = static_cast<T *>(target.Row(c, y));
         if (direct) {
-          if (TIFFReadScanline(tif, dst, y, uint16_t(sample)) < 0) return ReadResult::Damaged;
+          if (!reader.Read(dst, y, uint16_t(sample))) return ReadResult::Damaged;
         } else {
-          if (TIFFReadScanline(tif, line.data(), y, uint16_t(sample)) < 0) return ReadResult::Damaged;
+          if (!reader.Read(line.data(), y, uint16_t(sample))) return ReadResult::Damaged;
           ConvertRow(line.data(), info, 0, 1, cols, dst, limits);
         }
         if (!poll()) return ReadResult::Cancelled;
@@ -111,8 +197,14 @@ ReadResult ReadAs(TIFF *tif, const DirectoryInfo &info, const PlaneSet &target, 
     }
     return ReadResult::Ok;
   }
+  std::vector<float> inks(info.IsDeepCMYK() ? size_t(cols) * 4 : 0);
   for (ULONG y = 0; y < rows; ++y) {
-    if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return ReadResult::Damaged;
+    if (!reader.Read(line.data(), y, 0)) return ReadResult::Damaged;
+    if (!inks.empty()) {
+      InksToRGB<T>(line.data(), info, cols, inks.data(), target, y, limits);
+      if (!poll()) return ReadResult::Cancelled;
+      continue;
+    }
     for (ULONG c = 0; c < target.channels; ++c)
       ConvertRow(line.data(), info, SampleFor(info, c), step, cols, static_cast<T *>(target.Row(c, y)), limits);
     if (!poll()) return ReadResult::Cancelled;
@@ -218,8 +310,11 @@ bool DirectoryInfo::Readable() const {
 }
 
 bool SamplesReadDirectly(const DirectoryInfo &info) {
-  return info.Readable() && (info.IsFloat() || info.photometric == PHOTOMETRIC_RGB ||
-                             info.photometric == PHOTOMETRIC_MINISBLACK);
+  // Samples of other colour spaces (CMYK, YCbCr, a palette, white as zero)
+  // would show as wrong colours if taken as they stand, at any depth.
+  return info.Readable() && (info.photometric == PHOTOMETRIC_RGB || info.photometric == PHOTOMETRIC_MINISBLACK ||
+                             info.photometric == PHOTOMETRIC_LOGL || info.photometric == PHOTOMETRIC_LOGLUV ||
+                             info.IsDeepCMYK());
 }
 
 ULONG ReadAsRGBA(TIFF *tif, QVIO_ImageBuffer *b) {

@@ -54,11 +54,16 @@ struct DirectoryInfo {
   bool Readable() const;  // a layout ReadDirectory handles
   bool IsFloat() const { return bits > 8; }
   bool IsColour() const { return samples >= 3; }
+  // Cyan, magenta, yellow and black deeper than libtiff's RGBA reader takes,
+  // interleaved: ReadDirectory turns them into RGB itself.
+  bool IsDeepCMYK() const {
+    return photometric == PHOTOMETRIC_SEPARATED && samples == 4 && bits > 8 && planar == PLANARCONFIG_CONTIG;
+  }
 };
 DirectoryInfo InfoOf(TIFF *tif);
 // A layout whose samples ReadDirectory takes as they are: readable, and
-// grey, RGB or float (palette, YCbCr, CMYK and the rest go through libtiff's
-// RGBA reader).
+// grey or RGB (or LogL and LogLuv) at any depth, or deep CMYK (palette,
+// YCbCr, 8-bit CMYK and the rest go through libtiff's RGBA reader).
 bool SamplesReadDirectly(const DirectoryInfo &info);
 // Any 8-bit layout libtiff can turn into RGBA (palette, YCbCr, ...) into the
 // buffer's colour channels (alpha is dropped); a result code.

@@ -1,5 +1,6 @@
 // TIFFQVIO: files of ImageMagick, netpbm, libvips and Pillow of every
-// sample layout load with their true values, as 8-bit RGB or as floats;
+// sample layout (in strips or tiles, RGB, grey or deep CMYK) load with
+// their true values, as 8-bit RGB or as floats;
 // what we save is read back by tiffinfo, tifftopnm, libvips and Pillow; a
 // file cut short of its directory is damaged; a save that cannot be done
 // touches no file.
@@ -36,7 +37,7 @@ class TIFFTest : public WebFixture {
 TEST_F(TIFFTest, EveryLayoutLoadsItsTrueValuesAsEightBit) {
   Qv_ImageBase->FloatLevel = 8;  // the program works in 8 bits
   for (const char *name : {"im_rgb.tif", "vips_rgb.tif", "netpbm.tif", "im_planar16.tif", "im_rgba16.tif",
-                           "im_uint32.tif"}) {
+                           "im_uint32.tif", "im_tiled.tif", "im_cmyk16.tif"}) {
     ULONG rc = 0;
     QVIO_ImageBuffer *b = LoadQuiet(Fixture(name), &rc);
     ASSERT_NE(b, nullptr) << name << " " << rc;
@@ -66,6 +67,12 @@ TEST_F(TIFFTest, DeepSamplesLoadAsFloats) {
          Pattern(x, y, p);
          return std::pow(p[c] / 255.0, double(g));
        }},
+      {"im_cmyk16.tif",
+       [](ULONG x, ULONG y, int c, float g) {
+         UBYTE p[3];
+         Pattern(x, y, p);
+         return std::pow(p[c] / 255.0, double(g));
+       }},
       {"im_rgba16.tif",
        [](ULONG x, ULONG y, int c, float g) {
          UBYTE p[3];
@@ -81,6 +88,7 @@ TEST_F(TIFFTest, DeepSamplesLoadAsFloats) {
        }},
       // floats as they are, above 1.0 too; grey fills every channel
       {"pil_float.tif", [](ULONG x, ULONG y, int, float) { return x * 0.25 + y * 0.5; }},
+      {"vips_tiled_float.tif", [](ULONG x, ULONG y, int, float) { return x * 0.25 + y * 0.5; }},
       {"pil_grey16.tif",
        [](ULONG x, ULONG y, int, float g) { return std::pow((x * 4000 + y * 7) / 65535.0, double(g)); }},
   };
@@ -94,6 +102,36 @@ TEST_F(TIFFTest, DeepSamplesLoadAsFloats) {
       for (ULONG x = 0; x < kWidth; ++x)
         for (int c = 0; c < 3; ++c)
           ASSERT_NEAR(At(b, c, x, y), row.value(x, y, c, gamma), 1e-5) << row.file << " " << x << "," << y;
+    QVIO_FreeBuffer(b);
+  }
+}
+
+// The pattern three times across and down in 16 x 16 tiles, the last row
+// of tiles cut short: every tile lands in its place, as 8 bits and as floats.
+TEST_F(TIFFTest, TiledPixelsLandInTheirPlaces) {
+  const float gamma = Qv_ImageBase->Gamma16;
+  for (ULONG level : {8u, 32u}) {
+    Qv_ImageBase->FloatLevel = level;
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = LoadQuiet(Fixture("im_tiled_mosaic16.tif"), &rc);
+    ASSERT_NE(b, nullptr) << rc;
+    ASSERT_EQ(b->width, 3 * kWidth);
+    ASSERT_EQ(b->height, 3 * kHeight);
+    const bool deep = level == 32;
+    ASSERT_EQ(b->type, deep ? QVIO_BUF_RGBFLOAT : QVIO_BUF_RGB8PLANAR);
+    for (ULONG y = 0; y < b->height; ++y)
+      for (ULONG x = 0; x < b->width; ++x) {
+        UBYTE want[3];
+        Pattern(x % kWidth, y % kHeight, want);
+        const UBYTE *planes[3] = {b->red, b->green, b->blue};
+        for (int c = 0; c < 3; ++c) {
+          if (deep) {
+            ASSERT_NEAR(At(b, c, x, y), std::pow(want[c] / 255.0, double(gamma)), 1e-5) << x << "," << y;
+          } else {
+            ASSERT_EQ(planes[c][y * b->bytes_per_row + x], want[c]) << x << "," << y;
+          }
+        }
+      }
     QVIO_FreeBuffer(b);
   }
 }

@@ -78,6 +78,14 @@ grey16.save(OUT + "pil_grey16.tif")
 fl = Image.new("F", (W, H))
 fl.putdata([x * 0.25 + y * 0.5 for y in range(H) for x in range(W)])
 fl.save(OUT + "pil_float.tif")
+# Pixels in tiles: one tile of 8 bits; the pattern three times across and
+# down (48 x 36) in 16 x 16 tiles of 16 bits, the last row of tiles cut;
+# floats in a tile. Deep CMYK, which no RGBA reader takes.
+run("convert-im6.q16", src, "-define", "tiff:tile-geometry=16x16", OUT + "im_tiled.tif")
+run("convert-im6.q16", src, "-write", "mpr:p", "+delete", "-size", "48x36", "tile:mpr:p", "-depth", "16",
+    "-define", "tiff:tile-geometry=16x16", OUT + "im_tiled_mosaic16.tif")
+run("vips", "copy", OUT + "pil_float.tif", OUT + "vips_tiled_float.tif[tile,tile-width=16,tile-height=16]")
+run("convert-im6.q16", src, "-colorspace", "CMYK", "-depth", "16", OUT + "im_cmyk16.tif")
 canon = TiffImagePlugin.ImageFileDirectory_v2()
 canon[271] = "Canon"
 pattern_image().save(OUT + "pil_canon.tif", tiffinfo=canon)
