@@ -3,7 +3,7 @@
 // Duplicate opens a copy that shows the stroke; Layer > Resize > Half Size
 // leaves nothing of the layer where it lay; a hidden layer deleted and
 // given back with Ctrl+Z comes back hidden; the picture's thumbnail follows
-// Hide Layer and Show Layer; the stroke keeps its colour
+// Hide Layer, Show Layer and Layer > Invert; the stroke keeps its colour
 // when the picture becomes a high dynamic range one; Ctrl+Z gives back the
 // picture and its stroke after Image > Clear > Fill with White; Ctrl+Z
 // takes back Edit > Cut to Layer whole, and Edit > Redo cuts again; a
@@ -32,7 +32,7 @@ constexpr int kLayerMenuX = 167;
 struct MenuRow {
   int row, separators;
 };
-constexpr MenuRow kResizeRow{1, 1}, kArrangeRow{2, 2}, kShowHideRow{12, 6}, kDeleteRow{14, 7};
+constexpr MenuRow kResizeRow{1, 1}, kArrangeRow{2, 2}, kInvertLayerRow{8, 4}, kShowHideRow{12, 6}, kDeleteRow{14, 7};
 constexpr int kHalfSizeRow = 1;  // in the Resize list
 constexpr int kNewLayerRow = 0, kImageLayerRow = 1;  // New Layer, then Image Layer in its list
 constexpr int kLowerRow = 2;     // Send Backward, in the Arrange list
@@ -86,6 +86,17 @@ class LayerSteps : public EditingSteps {
     EXPECT_TRUE(pixels.WaitSettled(windows.Find("Image Control")->box));
     c.cut = PanelWhite();
     return c;
+  }
+  // The pixels of the Image Control panel in the stroke's colour: only the
+  // picture's thumbnail shows it.
+  int PaintInPanel() {
+    const auto panel = windows.Find("Image Control");
+    if (!panel) return -1;
+    const Picture shown = pixels.Grab(panel->box);
+    int n = 0;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) n += Near(shown.At(x, y), kPaint, 8);
+    return n;
   }
   // The white of the Image Control panel, where its layer's picture shows
   // the layer's coverage in white.
@@ -221,17 +232,7 @@ TEST_F(LayerSteps, ThePicturesThumbnailFollowsHideAndShowLayer) {
     stroked = OpenAndStroke(&opened);
     ASSERT_FALSE(HasFailure());
   }
-  // The pixels of the Image Control panel in the stroke's colour: only the
-  // picture's thumbnail shows it.
-  const auto paintInPanel = [&] {
-    const auto panel = windows.Find("Image Control");
-    if (!panel) return -1;
-    const Picture shown = pixels.Grab(panel->box);
-    int n = 0;
-    for (int y = 0; y < shown.height; ++y)
-      for (int x = 0; x < shown.width; ++x) n += Near(shown.At(x, y), kPaint, 8);
-    return n;
-  };
+  const auto paintInPanel = [&] { return PaintInPanel(); };
   ASSERT_TRUE(WaitUntil([&] { return paintInPanel() > 0; })) << "the thumbnail does not show the stroke";
   {
     Step step("Layer > Hide Layer");
@@ -245,6 +246,38 @@ TEST_F(LayerSteps, ThePicturesThumbnailFollowsHideAndShowLayer) {
   WaitShown(stroked, 2);
   EXPECT_TRUE(WaitUntil([&] { return paintInPanel() > 0; })) << "the thumbnail does not show the stroke again";
   Screenshot("4-shown");
+}
+
+// Layer > Invert paints the whole picture but the stroke: the picture's
+// thumbnail in the Image Control panel shows it at once, as the view does,
+// and shows the stroke alone again after Ctrl+Z.
+TEST_F(LayerSteps, ThePicturesThumbnailFollowsLayerInvert) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw a stroke");
+    stroked = OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+  }
+  int stroke = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (stroke = PaintInPanel()) > 0; })) << "the thumbnail does not show the stroke";
+  ASSERT_TRUE(pixels.WaitSettled(windows.Find("Image Control")->box));
+  stroke = PaintInPanel();
+  {
+    Step step("Layer > Invert");
+    PickRow(kLayerMenuX, kInvertLayerRow, "1-invert-menu");
+    EXPECT_TRUE(WaitUntil([&] { return pixels.ViewImage(view, kW, kH).Count(kPaint) > kW * kH / 2; }))
+        << "the view does not show the inverted layer";
+    // The stroke is a tenth of the thumbnail at most.
+    EXPECT_TRUE(WaitUntil([&] { return PaintInPanel() > 4 * stroke; }))
+        << "the thumbnail still shows the stroke alone (" << stroke << " pixels of paint)";
+    Screenshot("2-inverted");
+  }
+  Step step("Ctrl+Z");
+  ASSERT_TRUE(ActivateView());
+  input.Chord({XK_Control_L, XK_z});
+  WaitShown(stroked, 2);
+  EXPECT_TRUE(WaitUntil([&] { return PaintInPanel() < 2 * stroke; })) << "the thumbnail does not show the stroke alone";
+  Screenshot("3-undone");
 }
 
 // Image > Convert to/from High Dynamic Range..., Ok at the gamma offered:
