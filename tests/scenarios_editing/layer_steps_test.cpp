@@ -6,7 +6,8 @@
 // Hide Layer, Show Layer and Layer > Invert; the stroke keeps its colour
 // when the picture becomes a high dynamic range one; Ctrl+Z gives back the
 // picture and its stroke after Image > Clear > Fill with White; Ctrl+Z
-// takes back Edit > Cut to Layer whole, and Edit > Redo cuts again; a
+// takes back Edit > Cut to Layer whole, and Edit > Redo cuts again; a cut
+// of two strokes leaves the picture as it was; a
 // layer lowered after the cut goes back up with the first Ctrl+Z.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ using namespace scenario::quadrants;
 
 // The stroke: across the lower half of the picture.
 constexpr int kStrokeY = 44, kStrokeFromX = 10, kStrokeToX = 70;
+// A second stroke, across the upper half.
+constexpr int kUpperStrokeY = 14;
 
 // The Layer menu in the menu bar, and the rows used, with the separators
 // above them; the Image menu's rows.
@@ -375,6 +378,42 @@ TEST_F(LayerSteps, ACutToLayerIsTakenBackWholeAndDoneAgain) {
   EXPECT_TRUE(WaitUntil([&] { return PanelWhite() == c.cut; })) << "the panel does not show the new layer again";
   EXPECT_TRUE(SamePixels(WaitShown(cutPicture, 2), cutPicture, 2)) << "the picture as the cut left it";
   Screenshot("5-redone");
+}
+
+// Two strokes, the upper one near the top of the picture, where the cut's
+// new layer lies until it is placed: Edit > Cut to Layer leaves the picture
+// as it was along both strokes, and Ctrl+Z gives both back on their layer.
+TEST_F(LayerSteps, ACutOfTwoStrokesLeavesThePictureAsItWas) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw two strokes");
+    OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+    Stroke(pixels.ViewOrigin(view, kW), {kStrokeFromX, kUpperStrokeY}, {kStrokeToX, kUpperStrokeY});
+    stroked = ShownOnce(kW, kH, [](const Picture &p) {
+      return p.At(40, kUpperStrokeY) == kPaint && p.At(40, kStrokeY) == kPaint;
+    });
+    ASSERT_FALSE(HasFailure());
+  }
+  const int withStrokes = PanelWhite();
+  {
+    Step step("Edit > Cut to Layer");
+    PickRow(kEditMenuX, kCutToLayerRow, "1-cut-menu");
+    EXPECT_TRUE(WaitUntil([&] { return PanelWhite() != withStrokes; })) << "the panel shows no new layer";
+    ASSERT_TRUE(pixels.WaitSettled(windows.Find(kViewTitle)->box));
+    const Picture cut = pixels.ViewImage(view, kW, kH);
+    Screenshot("2-cut");
+    // The strokes' ends, drawn live and drawn again from the layer, may
+    // differ by rounding.
+    const Box along{kStrokeFromX + 6, 0, kStrokeToX - kStrokeFromX - 12, kH};
+    EXPECT_TRUE(SamePixels(cut.Crop(along), stroked.Crop(along), 2)) << "the cut changed how the picture looks";
+  }
+  Step step("Ctrl+Z gives both strokes back on their layer");
+  ASSERT_TRUE(ActivateView());
+  input.Chord({XK_Control_L, XK_z});
+  EXPECT_TRUE(WaitUntil([&] { return PanelWhite() == withStrokes; })) << "the strokes' layer did not come back";
+  EXPECT_TRUE(SamePixels(WaitShown(stroked, 2), stroked, 2)) << "the picture with both strokes";
+  Screenshot("3-undone");
 }
 
 // Edit > Cut to Layer, then Layer > Arrange > Send Backward moves the new
