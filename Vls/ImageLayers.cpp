@@ -241,6 +241,8 @@ IPTR Invert(Qv_Image *image, Qv_Image *layer) {
   Qv_DoMethod(action, Qv_PerformAction);
   if (!Qv_AddImageAction(image, action, 0)) Qv_DisposeObject(action);
   else if (!layer) Qv_DoMethod(action, Qv_SetActionLayer, 0);
+  // An inverted layer changes the picture as a stroke does, in one go.
+  if (layer) TellEdited(layer);
   return 0;
 }
 

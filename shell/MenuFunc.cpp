@@ -495,6 +495,13 @@ void RecordNewLayer(Qv_Image *layer) {
 // coverage goes into the new layer's inner paint layer, which weights the
 // layer's pixels as it is composited: its pixels stay unweighted, or the
 // rim of the cut would be weighted twice and show darker.
+// The new layer is only marked hidden while it is filled: hiding it would
+// put the picture's committed pixels back over the box where it first
+// lies, at the top left, and the cut would take the picture from there
+// without the paint. Its pixels are the picture as it shows, taken and
+// committed before the paint is cleared: the clear redraws the picture
+// from the current layer, the new one, whose pixels would be drawn again
+// from its committed ones.
 void CutToLayer(const Targets &t) {
   Qv_Image *a = t.image.get(), *p = t.paint.get();
   if (!p) return;
@@ -502,11 +509,11 @@ void CutToLayer(const Targets &t) {
   if (!Qv__GetPaintLayerBoundingBox(p, &x, &y, &w, &h) || w <= 0 || h <= 0) return;
   auto *n = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_ImageLayer, w, h, 8));
   if (!n) return;
-  Qv_DoImageMethod(n, Qv_HideLayer);
+  n->visible = 0;
   if (n->inner_layer) Qv_BlitImageToImage(n->inner_layer, 0, 0, p, x, y, w, h, 255, 0);
-  Qv_DoImageMethod(a, Qv_ClearLayer, p);
   Qv_BlitImageToImage(n, 0, 0, a, p->pos.x + x, p->pos.y + y, w, h, 255, 0);
   Qv_CopyImageToUndoData(n, 0, 0, w - 1, h - 1, 0, 0);
+  Qv_DoImageMethod(a, Qv_ClearLayer, p);
   Qv_DoImageMethod(n, Qv_MoveLayer, p->pos.x + x, p->pos.y + y, w, h);
   Qv_DoImageMethod(n, Qv_ShowLayer);
   Qv_ModifiedAllImageData(n);

@@ -3,10 +3,11 @@
 // Duplicate opens a copy that shows the stroke; Layer > Resize > Half Size
 // leaves nothing of the layer where it lay; a hidden layer deleted and
 // given back with Ctrl+Z comes back hidden; the picture's thumbnail follows
-// Hide Layer and Show Layer; the stroke keeps its colour
+// Hide Layer, Show Layer and Layer > Invert; the stroke keeps its colour
 // when the picture becomes a high dynamic range one; Ctrl+Z gives back the
 // picture and its stroke after Image > Clear > Fill with White; Ctrl+Z
-// takes back Edit > Cut to Layer whole, and Edit > Redo cuts again; a
+// takes back Edit > Cut to Layer whole, and Edit > Redo cuts again; a cut
+// of two strokes leaves the picture as it was; a
 // layer lowered after the cut goes back up with the first Ctrl+Z.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ using namespace scenario::quadrants;
 
 // The stroke: across the lower half of the picture.
 constexpr int kStrokeY = 44, kStrokeFromX = 10, kStrokeToX = 70;
+// A second stroke, across the upper half.
+constexpr int kUpperStrokeY = 14;
 
 // The Layer menu in the menu bar, and the rows used, with the separators
 // above them; the Image menu's rows.
@@ -32,7 +35,7 @@ constexpr int kLayerMenuX = 167;
 struct MenuRow {
   int row, separators;
 };
-constexpr MenuRow kResizeRow{1, 1}, kArrangeRow{2, 2}, kShowHideRow{12, 6}, kDeleteRow{14, 7};
+constexpr MenuRow kResizeRow{1, 1}, kArrangeRow{2, 2}, kInvertLayerRow{8, 4}, kShowHideRow{12, 6}, kDeleteRow{14, 7};
 constexpr int kHalfSizeRow = 1;  // in the Resize list
 constexpr int kNewLayerRow = 0, kImageLayerRow = 1;  // New Layer, then Image Layer in its list
 constexpr int kLowerRow = 2;     // Send Backward, in the Arrange list
@@ -86,6 +89,17 @@ class LayerSteps : public EditingSteps {
     EXPECT_TRUE(pixels.WaitSettled(windows.Find("Image Control")->box));
     c.cut = PanelWhite();
     return c;
+  }
+  // The pixels of the Image Control panel in the stroke's colour: only the
+  // picture's thumbnail shows it.
+  int PaintInPanel() {
+    const auto panel = windows.Find("Image Control");
+    if (!panel) return -1;
+    const Picture shown = pixels.Grab(panel->box);
+    int n = 0;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) n += Near(shown.At(x, y), kPaint, 8);
+    return n;
   }
   // The white of the Image Control panel, where its layer's picture shows
   // the layer's coverage in white.
@@ -221,17 +235,7 @@ TEST_F(LayerSteps, ThePicturesThumbnailFollowsHideAndShowLayer) {
     stroked = OpenAndStroke(&opened);
     ASSERT_FALSE(HasFailure());
   }
-  // The pixels of the Image Control panel in the stroke's colour: only the
-  // picture's thumbnail shows it.
-  const auto paintInPanel = [&] {
-    const auto panel = windows.Find("Image Control");
-    if (!panel) return -1;
-    const Picture shown = pixels.Grab(panel->box);
-    int n = 0;
-    for (int y = 0; y < shown.height; ++y)
-      for (int x = 0; x < shown.width; ++x) n += Near(shown.At(x, y), kPaint, 8);
-    return n;
-  };
+  const auto paintInPanel = [&] { return PaintInPanel(); };
   ASSERT_TRUE(WaitUntil([&] { return paintInPanel() > 0; })) << "the thumbnail does not show the stroke";
   {
     Step step("Layer > Hide Layer");
@@ -245,6 +249,38 @@ TEST_F(LayerSteps, ThePicturesThumbnailFollowsHideAndShowLayer) {
   WaitShown(stroked, 2);
   EXPECT_TRUE(WaitUntil([&] { return paintInPanel() > 0; })) << "the thumbnail does not show the stroke again";
   Screenshot("4-shown");
+}
+
+// Layer > Invert paints the whole picture but the stroke: the picture's
+// thumbnail in the Image Control panel shows it at once, as the view does,
+// and shows the stroke alone again after Ctrl+Z.
+TEST_F(LayerSteps, ThePicturesThumbnailFollowsLayerInvert) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw a stroke");
+    stroked = OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+  }
+  int stroke = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (stroke = PaintInPanel()) > 0; })) << "the thumbnail does not show the stroke";
+  ASSERT_TRUE(pixels.WaitSettled(windows.Find("Image Control")->box));
+  stroke = PaintInPanel();
+  {
+    Step step("Layer > Invert");
+    PickRow(kLayerMenuX, kInvertLayerRow, "1-invert-menu");
+    EXPECT_TRUE(WaitUntil([&] { return pixels.ViewImage(view, kW, kH).Count(kPaint) > kW * kH / 2; }))
+        << "the view does not show the inverted layer";
+    // The stroke is a tenth of the thumbnail at most.
+    EXPECT_TRUE(WaitUntil([&] { return PaintInPanel() > 4 * stroke; }))
+        << "the thumbnail still shows the stroke alone (" << stroke << " pixels of paint)";
+    Screenshot("2-inverted");
+  }
+  Step step("Ctrl+Z");
+  ASSERT_TRUE(ActivateView());
+  input.Chord({XK_Control_L, XK_z});
+  WaitShown(stroked, 2);
+  EXPECT_TRUE(WaitUntil([&] { return PaintInPanel() < 2 * stroke; })) << "the thumbnail does not show the stroke alone";
+  Screenshot("3-undone");
 }
 
 // Image > Convert to/from High Dynamic Range..., Ok at the gamma offered:
@@ -342,6 +378,42 @@ TEST_F(LayerSteps, ACutToLayerIsTakenBackWholeAndDoneAgain) {
   EXPECT_TRUE(WaitUntil([&] { return PanelWhite() == c.cut; })) << "the panel does not show the new layer again";
   EXPECT_TRUE(SamePixels(WaitShown(cutPicture, 2), cutPicture, 2)) << "the picture as the cut left it";
   Screenshot("5-redone");
+}
+
+// Two strokes, the upper one near the top of the picture, where the cut's
+// new layer lies until it is placed: Edit > Cut to Layer leaves the picture
+// as it was along both strokes, and Ctrl+Z gives both back on their layer.
+TEST_F(LayerSteps, ACutOfTwoStrokesLeavesThePictureAsItWas) {
+  Picture opened, stroked;
+  {
+    Step step("open the file and draw two strokes");
+    OpenAndStroke(&opened);
+    ASSERT_FALSE(HasFailure());
+    Stroke(pixels.ViewOrigin(view, kW), {kStrokeFromX, kUpperStrokeY}, {kStrokeToX, kUpperStrokeY});
+    stroked = ShownOnce(kW, kH, [](const Picture &p) {
+      return p.At(40, kUpperStrokeY) == kPaint && p.At(40, kStrokeY) == kPaint;
+    });
+    ASSERT_FALSE(HasFailure());
+  }
+  const int withStrokes = PanelWhite();
+  {
+    Step step("Edit > Cut to Layer");
+    PickRow(kEditMenuX, kCutToLayerRow, "1-cut-menu");
+    EXPECT_TRUE(WaitUntil([&] { return PanelWhite() != withStrokes; })) << "the panel shows no new layer";
+    ASSERT_TRUE(pixels.WaitSettled(windows.Find(kViewTitle)->box));
+    const Picture cut = pixels.ViewImage(view, kW, kH);
+    Screenshot("2-cut");
+    // The strokes' ends, drawn live and drawn again from the layer, may
+    // differ by rounding.
+    const Box along{kStrokeFromX + 6, 0, kStrokeToX - kStrokeFromX - 12, kH};
+    EXPECT_TRUE(SamePixels(cut.Crop(along), stroked.Crop(along), 2)) << "the cut changed how the picture looks";
+  }
+  Step step("Ctrl+Z gives both strokes back on their layer");
+  ASSERT_TRUE(ActivateView());
+  input.Chord({XK_Control_L, XK_z});
+  EXPECT_TRUE(WaitUntil([&] { return PanelWhite() == withStrokes; })) << "the strokes' layer did not come back";
+  EXPECT_TRUE(SamePixels(WaitShown(stroked, 2), stroked, 2)) << "the picture with both strokes";
+  Screenshot("3-undone");
 }
 
 // Edit > Cut to Layer, then Layer > Arrange > Send Backward moves the new
