@@ -172,7 +172,49 @@ IPTR SetImageMedia(Qv_Image *image, ULONG media) {
   return 0;
 }
 
+// The getter of a medium setting recorded in the history, 0 for another tag.
+ULONG MediaGetterOf(ULONG setter) {
+  constexpr std::array<std::array<ULONG, 2>, 5> kPairs{{{Qv_SetMediaSize, Qv_GetMediaSize},
+                                                        {Qv_SetMediaPressure, Qv_GetMediaPressure},
+                                                        {Qv_SetMediaSquash, Qv_GetMediaSquash},
+                                                        {Qv_SetMediaAngle, Qv_GetMediaAngle},
+                                                        {Qv_SetMediaSoftness, Qv_GetMediaSoftness}}};
+  for (const auto &pair : kPairs)
+    if (pair[0] == setter) return pair[1];
+  return 0;
+}
+
+// The medium is one object shared by every image that paints with it: a
+// setting changed through one image changes it for all of them. Each of the
+// others records the change too, before it is made (its step keeps the
+// value it replaces), so that an undo there, which paints its strokes again
+// from its history, paints them with the settings they were made with, not
+// with one chosen later while another image was active. The step is no
+// change of those pictures: it leaves their count of unsaved changes alone.
+void RecordInImagesSharing(Qv_Image *image, ULONG tag, IPTR value) {
+  Qv_ImageBaseData *base = image->base;
+  const ULONG media = image->media, getter = MediaGetterOf(tag);
+  if (!base || !media || !getter || LONG(Qv_DoMethod(media, getter)) == Qv_WordToLONG(value)) return;
+  ObtainSemaphore(&base->ListLock);
+  for (Qv_Image *other = first_image(base); other; other = next_image(other)) {
+    if (other == image || other->media != media) continue;
+    Qv_ImageLockGuard locked(other, QvImageLock_Exclusive);
+    if (!locked || other->record_hold.load() != 0) continue;
+    bool made = false;
+    const ULONG action = MediaAction(other, &made);
+    if (!action) continue;
+    Qv_DoMethod(action, Qv_SetMediaActionName, other->media_name);
+    Qv_DoMethod(action, tag, value);
+    const ULONG changes = other->change_count;
+    if (made && !Qv_AddLayerAction(other->current_layer ? other->current_layer : other, action, 0))
+      Qv_DisposeObject(action);
+    other->change_count = changes;
+  }
+  ReleaseSemaphore(&base->ListLock);
+}
+
 IPTR SetImageMediaAttribute(Qv_Image *image, ULONG tag, IPTR value) {
+  RecordInImagesSharing(image, tag, value);
   bool made = false;
   const ULONG action = MediaAction(image, &made);
   if (!action) return 0;

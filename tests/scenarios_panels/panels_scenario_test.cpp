@@ -233,6 +233,25 @@ class MediaPanel : public ImageControlPanel {
     ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(Face()) != before; })) << "the preset was not taken";
     ASSERT_TRUE(pixels.WaitSettled(Face()));
   }
+  // A size typed into the media panel's Size field, once the field shows it.
+  void TypeSize(const std::string &size) {
+    input.Click(kMediaTab);
+    ASSERT_TRUE(pixels.WaitSettled(Face()));
+    const Box field{kSizeArrow.x - 60, kSizeArrow.y - 8, 50, 16};
+    const Picture before = pixels.Grab(field);
+    input.Click(field.Centre());
+    input.Chord({XK_Control_L, XK_a});
+    input.Type(size + "\n");
+    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(field) != before; })) << "the Size field did not take " << size;
+    ASSERT_TRUE(pixels.WaitSettled(field));
+  }
+  // How many of the lower quadrants' rows a stroke along row 45 covers in
+  // the column x of the view whose picture starts at `origin`: those no
+  // longer of the quadrant's colour.
+  int StrokeWidth(Point origin, int x, uint32_t ground) const {
+    const Picture column = pixels.Grab(Box{origin.x + x, origin.y + 30, 1, 30});
+    return column.width * column.height - column.Count(ground);
+  }
 };
 
 TEST_F(MediaPanel, EveryPresetIsChosenFromThePictureMenuTheFirstToo) {
@@ -266,19 +285,13 @@ TEST_F(MediaPanel, EveryPresetIsChosenFromThePictureMenuTheFirstToo) {
 TEST_F(MediaPanel, TheSizeSliderDraggedUpPaintsAWiderStroke) {
   Point origin;
   ASSERT_NO_FATAL_FAILURE(StartWithFixtureShown(&origin));
-  // How many of the lower quadrants' rows a stroke along row 45 covers in
-  // the column x: those no longer of the quadrant's colour.
-  const auto strokeWidth = [&](int x, uint32_t ground) {
-    const Picture column = pixels.Grab(Box{origin.x + x, origin.y + 30, 1, 30});
-    return column.width * column.height - column.Count(ground);
-  };
   int before = 0;
   {
     Step step("a stroke across the grey quadrant");
     input.Drag({origin.x + 45, origin.y + 45}, {origin.x + 75, origin.y + 45}, 10);
     ASSERT_TRUE(pixels.WaitFor({origin.x + 60, origin.y + 45}, look::kFirstRunPaint)) << "no stroke";
     ASSERT_TRUE(pixels.WaitSettled(viewBox));
-    before = strokeWidth(60, kGrey);
+    before = StrokeWidth(origin, 60, kGrey);
   }
   {
     Step step("the Size slider pressed open and dragged up");
@@ -303,7 +316,57 @@ TEST_F(MediaPanel, TheSizeSliderDraggedUpPaintsAWiderStroke) {
     ASSERT_TRUE(pixels.WaitFor({origin.x + 20, origin.y + 45}, look::kFirstRunPaint)) << "no stroke";
     ASSERT_TRUE(pixels.WaitSettled(viewBox));
     Screenshot("wider");
-    EXPECT_GE(strokeWidth(20, kBlue), before + kSizeDrag) << before << " rows before";
+    EXPECT_GE(StrokeWidth(origin, 20, kBlue), before + kSizeDrag) << before << " rows before";
+  }
+}
+
+// The brush is one for every picture. A stroke on the picture opened with
+// the program; a size of 30 typed while a second picture is the active
+// one; back on the first, a wider stroke, taken back with Ctrl+Z: the undo
+// paints the first stroke again as wide as it was painted, not with the
+// size chosen after it.
+TEST_F(MediaPanel, ASizeChosenOnAnotherPictureLeavesAStrokeAsPaintedThroughUndo) {
+  Point origin;
+  ASSERT_NO_FATAL_FAILURE(StartWithFixtureShown(&origin));
+  const auto first = windows.Find("fixture.png");
+  ASSERT_TRUE(first);
+  int painted = 0;
+  {
+    Step step("a stroke across the grey quadrant");
+    input.Drag({origin.x + 45, origin.y + 45}, {origin.x + 75, origin.y + 45}, 10);
+    ASSERT_TRUE(pixels.WaitFor({origin.x + 60, origin.y + 45}, look::kFirstRunPaint)) << "no stroke";
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    painted = StrokeWidth(origin, 60, kGrey);
+    ASSERT_GT(painted, 0);
+  }
+  {
+    Step step("a second picture, a size of 30 typed while it is active");
+    const std::string second = folder.Path("second.png");
+    fs::copy_file(TestData("x11program/fixture.png"), second);
+    ASSERT_TRUE(ExitedWith(program.HandOver({second})));
+    const auto view = windows.WaitFor("second.png");
+    ASSERT_TRUE(view) << "no view of the second picture";
+    ASSERT_TRUE(WaitActive(*view));
+    ASSERT_NO_FATAL_FAILURE(TypeSize("30"));
+  }
+  {
+    Step step("a wider stroke across the first picture's blue quadrant");
+    ASSERT_TRUE(Activate(*first));
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    input.Drag({origin.x + 5, origin.y + 45}, {origin.x + 35, origin.y + 45}, 10);
+    ASSERT_TRUE(pixels.WaitFor({origin.x + 20, origin.y + 45}, look::kFirstRunPaint)) << "no stroke";
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    ASSERT_GE(StrokeWidth(origin, 20, kBlue), painted + 15) << "the size did not grow";
+    Screenshot("wider");
+  }
+  {
+    Step step("Ctrl+Z");
+    ASSERT_TRUE(Activate(*first));
+    input.Chord({XK_Control_L, XK_z});
+    ASSERT_TRUE(WaitUntil([&] { return StrokeWidth(origin, 20, kBlue) == 0; })) << "the wider stroke stayed";
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    Screenshot("undone");
+    EXPECT_EQ(StrokeWidth(origin, 60, kGrey), painted) << "the first stroke is painted again at another size";
   }
 }
 
