@@ -105,14 +105,17 @@ IPTR SetImage(Qv_ImageIconObject *self, Qv_Image *image) {
   return 0;
 }
 
-// The view shows the image at the thumbnail's size.
-void SetViewZoom(const Qv_ImageIconObject *self, LONG w, LONG h) {
+// The view shows the image at the thumbnail's size; true when that size
+// changed.
+bool SetViewZoom(const Qv_ImageIconObject *self, LONG w, LONG h) {
   Qv_ImageView *view = self->View ? Qv_ImageViewFromHandle(self->View) : nullptr;
-  if (!view) return;
+  if (!view) return false;
   Qv__ObtainRedrawLock();
+  const bool changed = view->head.zoomed_width != w || view->head.zoomed_height != h;
   view->head.zoomed_width = view->head.visible_width = w;
   view->head.zoomed_height = view->head.visible_height = h;
   Qv__ReleaseRedrawLock();
+  return changed;
 }
 
 // The view's size for the image as it is now; false without an image.
@@ -184,7 +187,9 @@ IPTR Draw(Qv_ImageIconObject *self, IPTR *args) {
       --self->Relaying;
       return 1;
     }
-    SetViewZoom(self, zoomedW, zoomedH);
+    // A wide picture that became shorter keeps the view's width: the rows
+    // the taller one filled are cleared below it.
+    if (SetViewZoom(self, zoomedW, zoomedH)) self->NeedsClear = 1;
   }
   if (self->NeedsClear) {
     Qv_ObjectBox *box = BoxOf(handle);

@@ -14,6 +14,7 @@
 #include "Vls/ImageIcon.h"
 #include "Vls/ImagePopUp.h"
 #include "Vls/ImageView.h"
+#include "Vls/lib/convert/scale.h"
 #include "host/graphics/rastport.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
@@ -194,6 +195,37 @@ TEST_F(ImageIconTest, OnlyAChangeOfFormatRedrawsTheWholeIcon) {
       return Qv_ShownPixel(host, middleX, middleY) != kMarker;
     })) << what << " left the icon as it was";
   }
+}
+
+// A wide picture that comes back shorter (a free turn taken back) keeps
+// the icon's width, so it is not laid out again: the rows the taller
+// picture filled below the new one are cleared all the same.
+TEST_F(ImageIconTest, AShorterPictureLeavesNothingOfTheTallerOneBelowIt) {
+  constexpr ULONG kWidth = 200, kTall = 150, kShort = 60;
+  Qv_Image *image = OpenImage(kWidth, kTall);
+  ASSERT_NE(image, nullptr);
+  for (ULONG y = 0; y < kTall; ++y) {
+    std::fill(image->data_r[y], image->data_r[y] + kWidth, UBYTE(250));
+    std::fill(image->data_g[y], image->data_g[y] + kWidth, UBYTE(40));
+    std::fill(image->data_b[y], image->data_b[y] + kWidth, UBYTE(10));
+  }
+  Qv_CopyImageToUndoData(image, 0, 0, LONG(kWidth) - 1, LONG(kTall) - 1, 0, 0);
+  const ULONG icon = Qv_CreateObject("ImageIcon", Qv_ImageIconImage, image);
+  ASSERT_NE(icon, 0u);
+  Window *host = Show(icon);
+  ASSERT_NE(host, nullptr);
+  const Qv_ObjectBox *box = Box(icon);
+  constexpr ULONG kPicture = 0xFA280Au;
+  const WORD x = WORD(box->X + box->Width / 2), bottom = WORD(box->Y + box->Height - 2);
+  ASSERT_EQ(Qv_ShownPixel(host, x, bottom), kPicture) << "the tall picture fills the icon";
+  ASSERT_TRUE(Qv__ScaleImage(image, kWidth, kShort, QvScale_Quiet));
+  Qv_ModifiedImageFormat(image);
+  EXPECT_TRUE(imgtest::Eventually([&] {
+    Qv_SyncWindowObject(window, 2000);
+    Qv_SyncWindow(host);
+    return Qv_ShownPixel(host, x, bottom) != kPicture;
+  })) << "the taller picture still shows below the shorter one";
+  EXPECT_EQ(Qv_ShownPixel(host, x, WORD(box->Y + 2)), kPicture) << "the shorter picture";
 }
 
 TEST_F(ImageIconTest, WithoutAnImageTheIconSaysNoneOnlyWhenAsked) {

@@ -11,6 +11,8 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -53,8 +55,8 @@ Picture TurnedClockwise(const Picture &p) {
   return ::testing::AssertionSuccess();
 }
 
-// The main window's Edit menu and its Redo row.
-constexpr int kEditMenuX = 61, kRedoRow = 1;
+// The main window's Edit menu and its Undo and Redo rows.
+constexpr int kEditMenuX = 61, kUndoRow = 0, kRedoRow = 1;
 
 // The rotate requester: its angle's field, below the knob, and its Ok
 // button, from the requester's top left and bottom.
@@ -247,6 +249,58 @@ TEST_F(TurnThenUndo, AStrokeBeforeAFreeTurnOrAScaleStaysAsTheStepLeftItWhenTheSt
     EXPECT_TRUE(SamePixels(got, left, 8)) << "the picture the step left";
     Screenshot(std::string(s.name) + "-3-undo");
   }
+}
+
+// The width of a panel's column of tabs.
+constexpr int kPanelTabsW = 40;
+
+// The box of a picture's greenish pixels (empty when there are none).
+Box GreenBox(const Picture &p) {
+  int x1 = p.width, y1 = p.height, x2 = -1, y2 = -1;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint32_t c = p.At(x, y);
+      if (((c >> 8) & 0xFF) < 150 || (c >> 16) > 100 || (c & 0xFF) > 100) continue;
+      x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+    }
+  return x2 < 0 ? Box{} : Box{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+}
+
+// A wide green picture turned freely, which makes it taller, and taken
+// back with Edit > Undo: the Image Control panel's thumbnail is the wide
+// picture's again, with nothing of the turned one left below it.
+TEST_F(TurnThenUndo, ThePanelsThumbnailOfAFreeTurnTakenBackKeepsNothingOfTheTurn) {
+  constexpr int kWideW = 160, kWideH = 100;
+  const std::string name = "wide.ppm";
+  Picture wide;
+  wide.width = kWideW, wide.height = kWideH;
+  wide.rgb.assign(size_t(kWideW) * kWideH, 0x20C020u);
+  ASSERT_TRUE(wide.Save(folder.Path(name)));
+  ASSERT_TRUE(StartAgreed({folder.Path(name)}));
+  ASSERT_TRUE(windows.WaitFor(name + " - 160x100")) << "no view of the picture";
+  const auto panel = windows.WaitFor("Image Control");
+  ASSERT_TRUE(panel) << "no Image Control panel";
+  // The panel right of its tabs, whose icons have green in them.
+  const Box choosers{panel->box.x + kPanelTabsW, panel->box.y, panel->box.w - kPanelTabsW, panel->box.h};
+  Box thumb;
+  ASSERT_TRUE(WaitUntil([&] { return !(thumb = GreenBox(pixels.Grab(choosers))).Empty(); }))
+      << "the panel shows no thumbnail of the picture";
+  // The thumbnail and room below it for a taller one.
+  const Box area{choosers.x + thumb.x - 2, choosers.y + thumb.y - 2, thumb.w + 4, thumb.w + 4};
+  ASSERT_TRUE(pixels.WaitSettled(area));
+  const Picture before = pixels.Grab(area);
+  Screenshot("1-opened");
+  ASSERT_NO_FATAL_FAILURE(FreeRotate());
+  ASSERT_TRUE(WaitUntil([&] { return !windows.Find(name + " - 160x100"); })) << "the picture did not turn";
+  ASSERT_TRUE(WaitUntil([&] { return GreenBox(pixels.Grab(area)).h > thumb.h; }))
+      << "the thumbnail did not show the taller turned picture";
+  Screenshot("2-turned");
+  ASSERT_TRUE(menus.Pick({kEditMenuX, look::kMenuRowY}, kUndoRow)) << "no Edit > Undo";
+  ASSERT_TRUE(windows.WaitFor(name + " - 160x100")) << "the turn was not taken back";
+  Picture after;
+  EXPECT_TRUE(WaitUntil([&] { return bool(SamePixels(after = pixels.Grab(area), before)); }));
+  Screenshot("3-undone");
+  EXPECT_TRUE(SamePixels(after, before)) << "the thumbnail after the turn was taken back";
 }
 
 }  // namespace

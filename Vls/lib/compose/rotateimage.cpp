@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "Qv/CatalogTexts.h"
 #include "Vls/lib/compose/canvas.h"
 #include "Vls/lib/compose/canvasplanes.h"
 #include "Vls/lib/compose/compose.h"
 #include "Vls/lib/convert/depth.h"
+#include "Vls/lib/record/sizechangeset.h"
 #include "host/exec/workers.h"
 #include "Qv/Catalog.h"
 
@@ -131,23 +131,14 @@ bool TurnChannels(const Turn &t, LONG quarter, bool smooth, const Channels<T> &c
   return true;
 }
 
-// How a turn of a record and its layers ended. A stop the user asked for
-// is no failure to tell about: the picture is left as it was.
-enum class Outcome { Done, Stopped, Failed };
-
-// A record whose size change is begun and whose new planes are filled.
-struct Begun {
-  Qv_Image *record;
-  ULONG width, height;
-  bool held;  // its notifications held while its layers change
-};
+using Outcome = Qv_SizeChangeOutcome;
 
 // Turns the record into the new planes of a size change begun here and
-// listed in `begun`, then, with QvRotate_Layers, its layers, then its inner
-// layer, each the same way (a record before its layers). Ends none: a stop
-// or a failure anywhere, a later layer's included, can still leave every
-// record as it was.
-Outcome FillTurned(Qv_Image *image, LONG angle, ULONG flags, std::vector<Begun> &begun) {
+// listed in `changes`, then, with QvRotate_Layers, its layers, then its
+// inner layer, each the same way (a record before its layers). Ends none:
+// a stop or a failure anywhere, a later layer's included, can still leave
+// every record as it was.
+Outcome FillTurned(Qv_Image *image, LONG angle, ULONG flags, Qv_SizeChangeSet &changes) {
   const LONG src_w = LONG(image->width), src_h = LONG(image->height);
   const bool smooth_asked = flags & QvRotate_Smooth;
   const Qv_RotationGeometry g = Qv_RotationGeometryOf(src_w, src_h, angle, smooth_asked);
@@ -159,11 +150,10 @@ Outcome FillTurned(Qv_Image *image, LONG angle, ULONG flags, std::vector<Begun> 
     const char *label = image->kind == QvImageKind_Image ? "Rotating Image" : "Rotating Layer";
     progress = Qv__BeginProgress(Qv_GetCatalogString(kTextRotate), label);
   }
-  if (!Qv_BeginNewImageSize(image, ULONG(g.width), ULONG(g.height))) {
+  if (!changes.Begin(image, ULONG(g.width), ULONG(g.height))) {
     Qv__EndProgress(progress);
     return Outcome::Failed;
   }
-  begun.push_back({image, ULONG(g.width), ULONG(g.height), false});
   auto turn = [&](auto *type) {
     using T = std::remove_pointer_t<decltype(type)>;
     Channels<T> ch;
@@ -177,51 +167,21 @@ Outcome FillTurned(Qv_Image *image, LONG angle, ULONG flags, std::vector<Begun> 
       Qv_IsDepthOf<UBYTE>(image->depth) ? turn(static_cast<UBYTE *>(nullptr)) : turn(static_cast<float *>(nullptr));
   Qv__EndProgress(progress);
   if (!turned) return Outcome::Stopped;
-  image->notify_hold.fetch_add(1);
-  begun.back().held = true;
+  changes.HoldLast();
   Outcome outcome = Outcome::Done;
   if (flags & QvRotate_Layers) {
     for (Qv_Image *layer = first_layer(image); outcome == Outcome::Done && layer; layer = next_layer(layer))
-      outcome = FillTurned(layer, angle, flags & ~ULONG(QvRotate_Layers), begun);
+      outcome = FillTurned(layer, angle, flags & ~ULONG(QvRotate_Layers), changes);
   }
-  if (outcome == Outcome::Done && image->inner_layer) outcome = FillTurned(image->inner_layer, angle, flags, begun);
+  if (outcome == Outcome::Done && image->inner_layer) outcome = FillTurned(image->inner_layer, angle, flags, changes);
   return outcome;
-}
-
-void Release(Begun &b) {
-  if (b.held) b.record->notify_hold.fetch_sub(1);
-  b.held = false;
-}
-
-// Ends the size changes, the last begun first (the layers before their
-// owner, whose notifications stay held until its own end). false when an
-// end fails: the records not ended yet keep their old size.
-bool EndAll(std::vector<Begun> &begun) {
-  while (!begun.empty()) {
-    Begun b = begun.back();
-    begun.pop_back();
-    Release(b);
-    if (!CommitOrRollBack(b.record, b.width, b.height)) return false;
-  }
-  return true;
-}
-
-void AbortAll(std::vector<Begun> &begun) {
-  for (auto b = begun.rbegin(); b != begun.rend(); ++b) {
-    Release(*b);
-    Qv_AbortNewImageSize(b->record);
-  }
-  begun.clear();
 }
 
 // Turns the record and, with QvRotate_Layers, its layers: all of them or,
 // when anything fails or is stopped, none. Says nothing itself.
 Outcome TurnAll(Qv_Image *image, LONG angle, ULONG flags) {
-  std::vector<Begun> begun;
-  Outcome outcome = FillTurned(image, angle, flags, begun);
-  if (outcome == Outcome::Done && !EndAll(begun)) outcome = Outcome::Failed;
-  AbortAll(begun);
-  return outcome;
+  Qv_SizeChangeSet changes;
+  return changes.Finish(FillTurned(image, angle, flags, changes));
 }
 
 }  // namespace

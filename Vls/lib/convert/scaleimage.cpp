@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
-#include <vector>
 
 #include "Vls/lib/convert/depth.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagehooks.h"
+#include "Vls/lib/record/sizechangeset.h"
 #include "Vls/lib/convert/scale.h"
 #include "Vls/lib/record/imageplanestyped.h"
 
@@ -19,9 +19,7 @@ void ReportOutOfMemory(bool quiet) {
   if (auto outOfMemory = Qv_GetImageHooks().OutOfMemory) outOfMemory(nullptr);
 }
 
-// How a scale of a record ended. A stop the user asked for is no failure
-// to tell about: the image is left as it was, as a cancelled turn leaves it.
-enum class Outcome { Done, Stopped, Failed };
+using Outcome = Qv_SizeChangeOutcome;
 
 // Why a scaler gave up: a display that was cancelled (or a task told to
 // stop) answers 0 to every later poll, while one that ran out of work
@@ -99,88 +97,49 @@ LONG ScaledOffset(LONG value, ULONG numerator, ULONG denominator) {
   return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// A record whose size change is begun and whose new planes are filled.
-struct Begun {
-  Qv_Image *record;
-  ULONG width, height, old_width, old_height;
-  bool held;  // its notifications held while its layers change
-};
-
 // Fills the new planes of the record and, with QvScale_Layers, of its
 // layers, then of its inner layer, each in a size change of its own begun
-// here and listed in `begun` (a record before its layers). Ends none: a
+// here and listed in `changes` (a record before its layers). Ends none: a
 // stop or a failure anywhere, a later layer's included, can still leave
 // every record as it was. Each record shows its own progress window
 // unless quiet. A layer is scaled while its owner's size change holds the
 // owner's lock.
-Outcome FillNewPlanes(Qv_Image *image, ULONG width, ULONG height, ULONG flags, std::vector<Begun> &begun) {
+Outcome FillNewPlanes(Qv_Image *image, ULONG width, ULONG height, ULONG flags, Qv_SizeChangeSet &changes) {
   const bool quiet = flags & QvScale_Quiet;
   Qv_ProgressDisplay *progress =
       quiet ? nullptr : Qv__BeginProgress(kScaleTitle, image->kind == QvImageKind_Image ? kScalingImage : kScalingLayer);
   const ULONG ow = image->width, oh = image->height;
-  if (!Qv_BeginNewImageSize(image, width, height)) {
+  if (!changes.Begin(image, width, height)) {
     Qv__EndProgress(progress);
     return Outcome::Failed;
   }
-  begun.push_back({image, width, height, ow, oh, false});
   Outcome outcome = ScalePlanes(image, width, height, ow, oh, flags, progress) ? Outcome::Done : Failure(progress);
   Qv__EndProgress(progress);
   if (outcome != Outcome::Done) return outcome;
-  image->notify_hold.fetch_add(1);
-  begun.back().held = true;
+  changes.HoldLast();
   if (flags & QvScale_Layers) {
     for (Qv_Image *layer = first_layer(image); outcome == Outcome::Done && layer; layer = next_layer(layer))
       outcome = FillNewPlanes(layer, Scaled(layer->width, width, ow), Scaled(layer->height, height, oh),
-                              flags | QvScale_Layers, begun);
+                              flags | QvScale_Layers, changes);
   }
   if (outcome == Outcome::Done && image->inner_layer)
     outcome = FillNewPlanes(image->inner_layer, Scaled(image->inner_layer->width, width, ow),
-                            Scaled(image->inner_layer->height, height, oh), flags, begun);
+                            Scaled(image->inner_layer->height, height, oh), flags, changes);
   return outcome;
 }
 
-void Release(Begun &b) {
-  if (b.held) b.record->notify_hold.fetch_sub(1);
-  b.held = false;
-}
-
-// Ends the size changes, the last begun first (the layers before their
-// owner, whose notifications stay held until its own end), each placement
-// offset scaled by its record's ratio. false when an end fails: the
-// records not ended yet keep their old size.
-bool EndAll(std::vector<Begun> &begun) {
-  while (!begun.empty()) {
-    Begun b = begun.back();
-    begun.pop_back();
-    Release(b);
-    const LONG was_x = b.record->pos.x, was_y = b.record->pos.y;
-    b.record->pos.x = ScaledOffset(was_x, b.width, b.old_width);
-    b.record->pos.y = ScaledOffset(was_y, b.height, b.old_height);
-    if (!Qv_EndNewImageSize(b.record, b.width, b.height)) {
-      b.record->pos.x = was_x, b.record->pos.y = was_y;
-      Qv_AbortNewImageSize(b.record);
-      return false;
-    }
-  }
-  return true;
-}
-
-void AbortAll(std::vector<Begun> &begun) {
-  for (auto b = begun.rbegin(); b != begun.rend(); ++b) {
-    Release(*b);
-    Qv_AbortNewImageSize(b->record);
-  }
-  begun.clear();
+// Each placement offset scales by its record's ratio as the record ends.
+void ScaleOffset(const Qv_SizeChange &change) {
+  Qv_ImagePos &pos = change.record->pos;
+  pos.x = ScaledOffset(pos.x, change.width, change.old_width);
+  pos.y = ScaledOffset(pos.y, change.height, change.old_height);
 }
 
 // Scales the record in place and, with QvScale_Layers, its layers: all of
 // them or, when anything fails or is stopped, none. Says nothing itself.
 Outcome ScaleRecord(Qv_Image *image, ULONG width, ULONG height, ULONG flags) {
-  std::vector<Begun> begun;
-  Outcome outcome = FillNewPlanes(image, width, height, flags, begun);
-  if (outcome == Outcome::Done && !EndAll(begun)) outcome = Outcome::Failed;
-  AbortAll(begun);
-  return outcome;
+  Qv_SizeChangeSet changes;
+  return changes.Finish(FillNewPlanes(image, width, height, flags, changes), ScaleOffset);
 }
 
 }  // namespace
