@@ -1,6 +1,7 @@
 // InvertImageAction (class id 0x13A60000, superclass RootAction): inverting
 // a layer, or with no layer the whole image (then a history barrier).
-// Inversion is its own inverse, so perform, undo and redo are one step.
+// Inversion is its own inverse, so perform, undo and redo are one step;
+// performed on the whole image it keeps the layers as it left them.
 //
 //   id          name                       args     result
 //   0x1389001E  Qv_SetActionLayer          layer    kept (0: the whole image), then passed on
@@ -30,6 +31,15 @@ IPTR Invert(Qv_InvertImageActionObject *self) {
   return 1;
 }
 
+// A whole-image inversion is a barrier: the layers are kept as it left
+// them, or a later replay would start them empty and lose the strokes
+// made before it.
+IPTR Perform(Qv_InvertImageActionObject *self) {
+  if (!Invert(self)) return 0;
+  if (!self->layer) Qv_DoMethod(self->header.SuperHandle, Qv_KeepActionLayers);
+  return 1;
+}
+
 IPTR DoInvertImageAction(Qv_Object *object, ULONG id, IPTR *args) {
   Qv_InvertImageActionObject *self = Self(object);
   switch (id) {
@@ -39,8 +49,8 @@ IPTR DoInvertImageAction(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_GetActionName: return reinterpret_cast<IPTR>(self->layer ? "Invert Layer" : "Invert Image");
     case Qv_PerformAction:
     case Qv_PreviewAction:
-    case Qv_UndoAction:
-    case Qv_RedoAction: return Invert(self);
+    case Qv_RedoAction: return Perform(self);
+    case Qv_UndoAction: return Invert(self);
     default: return Qv__ActionSuper(object, id, args);
   }
 }

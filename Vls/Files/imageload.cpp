@@ -228,16 +228,7 @@ Qv_Image *OpenChosenFiles(CONST_STRPTR name, ULONG loader, ULONG flags, const Ta
 // brought back) starts from the loaded pixels, not from an empty layer,
 // since the file holds the layers' pixels but none of the steps that made
 // them.
-void Qv__RecordLoadedState(Qv_Image *image) {
-  const ULONG marker = Qv_CreateObject("RootAction", Qv_SetActionFlags, QvActionFlag_NoUndo | QvActionFlag_Barrier,
-                                       Qv_SetActionImage, image);
-  if (!marker) return;
-  if (!Qv_AddImageAction(image, marker, 0)) {
-    Qv_DisposeObject(marker);
-    return;
-  }
-  Qv_DoMethod(marker, Qv_KeepActionLayers);
-}
+void Qv__RecordLoadedState(Qv_Image *image) { Qv_RecordLayersAsTheyStand(image); }
 
 ULONG Qv___LoadImageA(Qv_Image *image, CONST_STRPTR path, CONST_STRPTR, ULONG loader, ULONG flags,
                       const TagItem *tags) {

@@ -111,7 +111,7 @@ void UndoMenuEvent(Qv_UndoRedoPluginObject *self, Qv_Image *image, ULONG attribu
   } else if (attribute == Qv_ClosePopUp) {
     const ULONG word = ChosenWord(values);
     if (!image || !word) return;
-    if (word == Qv_UndoMenuClear) Qv__ClearHistoryList(Owner(image), history);
+    if (word == Qv_UndoMenuClear) Qv__ClearUndoList(Owner(image));
     else if (word == Qv_UndoMenuRelease) Qv__ReleaseHistoryMemory(history, 0);
     else Qv__UndoHistoryTo(image, word);
   } else if (attribute == Qv_PopUpClosed) {

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <cstring>
 #include <fstream>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -660,6 +661,11 @@ TEST_F(History, StrokesBeforeAWholeImageStepStayAsTheStepLeftThem) {
     const char *what;
     std::vector<TagItem> tags;
     std::vector<LONG> corners;  // a crop's; none for a transform
+    // A step the image's own method records and performs; it returns it.
+    std::function<ULONG(Qv_Image *)> made;
+    // How far a float picture may come back from the step's undo: an
+    // inversion undone by inverting again rounds in the last place.
+    float undone_within = 0;
   };
   const Case cases[] = {
       {"quarter turn", {{Qv_SetActionRotation, 90}, {Qv_SetTransformActionFlags, kTurnFlags}}, {}},
@@ -672,6 +678,12 @@ TEST_F(History, StrokesBeforeAWholeImageStepStayAsTheStepLeftThem) {
        {}},
       {"depth", {{Qv_SetTransformActionFlags, 0}}, {}},
       {"crop", {{Qv_SetActionQualifier, 1}}, {3, 2, 20, 2, 20, 14, 3, 14}},
+      {"invert image", {}, {},
+       [](Qv_Image *image) {
+         Qv_DoImageMethod(image, Qv_InvertImage);
+         return Qv_NewestAction(image);
+       },
+       1e-6f},
   };
   for (ULONG depth : {24u, 96u}) {
     for (const Case &c : cases) {
@@ -681,19 +693,25 @@ TEST_F(History, StrokesBeforeAWholeImageStepStayAsTheStepLeftThem) {
       const std::vector<float> blank = Pixels(image);
       const ULONG first = Stroke(image, Box(2, 2, 9, 7), 200);
       const std::vector<float> stroked = Pixels(image);
-      std::vector<TagItem> tags = c.tags;
-      if (std::string(c.what) == "depth") tags[0].ti_Data = depth == 24 ? QvTransform_ToFloat : QvTransform_To8Bit;
-      tags.insert(tags.begin(), {Qv_SetActionImage, reinterpret_cast<IPTR>(image)});
-      tags.push_back({QvTAG_Done, 0});
-      const ULONG step = Qv_CreateObjectA(c.corners.empty() ? "TransformAction" : "CropAction", tags.data());
-      for (size_t i = 0; i + 1 < c.corners.size(); i += 2) {
-        TagItem point[] = {{Qv_SetActionX, qv::ToWord(c.corners[i])},
-                           {Qv_SetActionY, qv::ToWord(c.corners[i + 1])},
-                           {QvTAG_Done, 0}};
-        Qv_DoMethod(step, Qv_AddActionPoint, point);
+      ULONG step = 0;
+      if (c.made) {
+        step = c.made(image);
+        ASSERT_NE(step, first) << "no step was recorded";
+      } else {
+        std::vector<TagItem> tags = c.tags;
+        if (std::string(c.what) == "depth") tags[0].ti_Data = depth == 24 ? QvTransform_ToFloat : QvTransform_To8Bit;
+        tags.insert(tags.begin(), {Qv_SetActionImage, reinterpret_cast<IPTR>(image)});
+        tags.push_back({QvTAG_Done, 0});
+        step = Qv_CreateObjectA(c.corners.empty() ? "TransformAction" : "CropAction", tags.data());
+        for (size_t i = 0; i + 1 < c.corners.size(); i += 2) {
+          TagItem point[] = {{Qv_SetActionX, qv::ToWord(c.corners[i])},
+                             {Qv_SetActionY, qv::ToWord(c.corners[i + 1])},
+                             {QvTAG_Done, 0}};
+          Qv_DoMethod(step, Qv_AddActionPoint, point);
+        }
+        ASSERT_EQ(Qv_AddImageAction(image, step, 0), 1u);
+        ASSERT_EQ(Qv_DoMethod(step, Qv_PerformAction), 1u);
       }
-      ASSERT_EQ(Qv_AddImageAction(image, step, 0), 1u);
-      ASSERT_EQ(Qv_DoMethod(step, Qv_PerformAction), 1u);
       const std::vector<float> stepped = Pixels(image);
       const ULONG later = Stroke(image, Box(1, 9, 6, 12), 120);
       const std::vector<float> done = Pixels(image);
@@ -701,10 +719,16 @@ TEST_F(History, StrokesBeforeAWholeImageStepStayAsTheStepLeftThem) {
 
       ASSERT_EQ(Qv__UndoHistoryAction(image, later, QvHistory_Replay), 1u);
       EXPECT_EQ(Pixels(image), stepped) << "the earlier stroke stays as the step left it";
+      const auto near = [&c](const std::vector<float> &got, const std::vector<float> &want) {
+        if (got.size() != want.size()) return false;
+        for (size_t i = 0; i < got.size(); ++i)
+          if (std::abs(got[i] - want[i]) > c.undone_within) return false;
+        return true;
+      };
       ASSERT_EQ(Qv__UndoHistoryAction(image, step, QvHistory_Replay), 1u);
-      EXPECT_EQ(Pixels(image), stroked);
+      EXPECT_TRUE(near(Pixels(image), stroked)) << "the stroke, without the step";
       ASSERT_EQ(Qv__UndoHistoryAction(image, first, QvHistory_Replay), 1u);
-      EXPECT_EQ(Pixels(image), blank);
+      EXPECT_TRUE(near(Pixels(image), blank)) << "the picture before the stroke";
       for (int i = 0; i < 3; ++i) ASSERT_EQ(Qv__RedoHistoryAction(image), 1u);
       EXPECT_EQ(Pixels(image), done);
       Qv_RedoAllLayerActions(image->current_layer);

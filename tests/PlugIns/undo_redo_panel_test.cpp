@@ -270,7 +270,11 @@ TEST_F(UndoRedoPanelTest, MemoryEntriesReleaseEveryStepAndClearTheLists) {
   EXPECT_TRUE(StepsIn(image->history2).empty());
   OpenMenu(PopUp(0), &menu);
   Choose(PopUp(0), menu, Qv_UndoMenuClear);
-  EXPECT_TRUE(StepsIn(image->history).empty());
+  // The cleared steps go; what stays is the mark that keeps the layers as
+  // they stand, and it cannot be undone.
+  const std::vector<ULONG> left = StepsIn(image->history);
+  EXPECT_LE(left.size(), 1u);
+  for (ULONG step : left) EXPECT_FALSE(Qv_UndoableEntry(step)) << "a cleared step can still be undone";
 }
 
 // A step the budget let go ends the undo list with a row saying so, and

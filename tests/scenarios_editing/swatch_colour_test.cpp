@@ -1,12 +1,16 @@
 // A swatch picked after a stroke, worked as a user works it on a private X
 // server: the colour is the whole paint layer's, so the stroke already
-// drawn takes the swatch's colour at once.
+// drawn takes the swatch's colour at once. The colour step is taken back
+// with the stroke before it, and Edit > Redo gives both again, the view
+// and the saved file showing the very pixels each time.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "editing_steps.h"
 
@@ -42,7 +46,44 @@ std::optional<std::pair<Point, uint32_t>> RedSwatch(const Picture &grid, const B
   return std::nullopt;
 }
 
-class SwatchColour : public EditingSteps {};
+// The main window's Edit menu (its Redo row) and File > Save.
+constexpr int kEditMenuX = 61, kRedoRow = 1, kSaveRow = 4;
+
+class SwatchColour : public EditingSteps {
+ protected:
+  // Clicks a red swatch in the Palette tab and waits until the stroke
+  // through `middle` of the picture at `origin` takes its colour; false
+  // when it does not.
+  bool PickRedSwatch(Point origin, Point middle) {
+    input.Click(kPaletteTab);
+    std::optional<std::pair<Point, uint32_t>> swatch;
+    if (!WaitUntil([&] { return (swatch = RedSwatch(pixels.Grab(kSwatchGrid), kSwatchGrid)).has_value(); })) {
+      ADD_FAILURE() << "the palette shows no red swatch";
+      return false;
+    }
+    input.Click(swatch->first);
+    // The grid may scroll its row into view as it is clicked: the stroke
+    // takes the colour of the swatch picked, whichever it is.
+    uint32_t now = 0;
+    const bool taken = WaitUntil([&] {
+      now = pixels.At(origin.x + middle.x, origin.y + middle.y);
+      return !Near(now, kPaint, 8) && pixels.At(origin.x + middle.x - 5, origin.y + middle.y) == now;
+    });
+    Screenshot("swatch picked");
+    EXPECT_TRUE(taken) << "the stroke stays " << std::hex << now << " after a swatch was picked";
+    return taken;
+  }
+  // File > Save, and the file as written once its time has changed.
+  Picture Saved() {
+    const std::filesystem::path file = folder.Path(kViewTitle);
+    const auto written = std::filesystem::last_write_time(file);
+    EXPECT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kSaveRow)) << "no File > Save";
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::last_write_time(file) != written; })) << "not saved";
+    Picture read;
+    WaitUntil([&] { return !(read = ReadImageFile(file.string())).Empty(); });
+    return read;
+  }
+};
 
 TEST_F(SwatchColour, AStrokeTakesTheColourOfASwatchPickedAfterIt) {
   Picture opened;
@@ -58,24 +99,44 @@ TEST_F(SwatchColour, AStrokeTakesTheColourOfASwatchPickedAfterIt) {
     Stroke(origin, {45, 45}, {75, 45});
     ShownOnce(quadrants::kW, quadrants::kH, [&](const Picture &p) { return p.At(middle.x, middle.y) == kPaint; });
   }
-  uint32_t red = 0;
   {
     Step step("the Palette tab, and a red swatch in it");
-    input.Click(kPaletteTab);
-    std::optional<std::pair<Point, uint32_t>> swatch;
-    ASSERT_TRUE(WaitUntil([&] { return (swatch = RedSwatch(pixels.Grab(kSwatchGrid), kSwatchGrid)).has_value(); }))
-        << "the palette shows no red swatch";
-    red = swatch->second;
-    input.Click(swatch->first);
-    // The grid may scroll its row into view as it is clicked: the stroke
-    // takes the colour of the swatch picked, whichever it is.
-    const bool taken = WaitUntil([&] {
-      red = pixels.At(origin.x + middle.x, origin.y + middle.y);
-      return !Near(red, kPaint, 8) && pixels.At(origin.x + middle.x - 5, origin.y + middle.y) == red;
-    });
-    Screenshot("swatch picked");
-    ASSERT_TRUE(taken) << "the stroke stays " << std::hex << red << " after a swatch was picked";
+    ASSERT_TRUE(PickRedSwatch(origin, middle));
     EXPECT_EQ(pixels.At(origin.x + 20, origin.y + 15), quadrants::kQuadrant[0]) << "the picture round it changed";
+  }
+}
+
+TEST_F(SwatchColour, CtrlZAndRedoTakeTheColourBackWithTheStrokeAndGiveThemAgain) {
+  Picture opened;
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+  const Point origin = pixels.ViewOrigin(view, quadrants::kW);
+  const Point middle{60, 45};
+  ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
+  Stroke(origin, {45, 45}, {75, 45});
+  ShownOnce(quadrants::kW, quadrants::kH, [&](const Picture &p) { return p.At(middle.x, middle.y) == kPaint; });
+  ASSERT_TRUE(PickRedSwatch(origin, middle));
+  const Picture recoloured = ShownOnce(quadrants::kW, quadrants::kH, [](const Picture &) { return true; });
+  // The colour step goes with the step before it: one Ctrl+Z takes back
+  // the colour and the stroke, one Redo gives both again.
+  const struct {
+    const char *what;
+    bool redo;
+    const Picture &want;
+  } steps[] = {{"Ctrl+Z takes the colour and the stroke back", false, opened},
+               {"Edit > Redo gives both again", true, recoloured},
+               {"Ctrl+Z takes them back again", false, opened}};
+  for (const auto &s : steps) {
+    Step step(s.what);
+    if (s.redo) {
+      ASSERT_TRUE(menus.Pick({kEditMenuX, look::kMenuRowY}, kRedoRow)) << "no Edit > Redo";
+    } else {
+      ASSERT_TRUE(ActivateView());
+      input.Chord({XK_Control_L, XK_z});
+    }
+    EXPECT_TRUE(SamePixels(WaitShown(s.want, 0), s.want)) << "the view";
+    Screenshot(s.what);
+    EXPECT_TRUE(SamePixels(Saved(), s.want)) << "the saved file";
+    if (::testing::Test::HasFailure()) break;
   }
 }
 

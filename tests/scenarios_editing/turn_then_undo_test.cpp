@@ -208,7 +208,8 @@ TEST_F(TurnThenUndo, TwentyUndosAndRedosOfAQuarterTurnNeverHang) {
     ASSERT_TRUE(menus.Pick({kEditMenuX, look::kMenuRowY}, kRedoRow)) << "no Edit > Redo";
     ASSERT_TRUE(windows.WaitFor(kViewTitle + " - 60x80")) << "the turn was not given again";
   }
-  EXPECT_TRUE(windows.WaitGone("Rotating")) << "a progress window stayed";
+  // The progress window of a turn is titled as the command is.
+  EXPECT_TRUE(windows.WaitGone("Rotate")) << "a progress window stayed";
   EXPECT_TRUE(SamePixels(WaitShown(TurnedClockwise(opened), 0), TurnedClockwise(opened)));
   Screenshot("2-turned-after-twenty-rounds");
   EXPECT_TRUE(program.Running());

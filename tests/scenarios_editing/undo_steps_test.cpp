@@ -5,7 +5,9 @@
 // clockwise on the screen. Ctrl+Z then gives the steps back one by one, in
 // order, down to the file's pixels. A stroke saved with File > Save and
 // then taken back leaves a picture that is not the one in the file:
-// closing its view asks first.
+// closing its view asks first. A stroke drawn before Image > Invert stays
+// on the inverted picture when a stroke drawn after it is taken back, as
+// does a stroke drawn before the undo list was cleared.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -29,8 +31,11 @@ uint32_t Negative(uint32_t rgb) { return ~rgb & 0xFFFFFF; }
 // the mode menu used.
 constexpr int kFillLayerX = 510, kModeMenuX = 615;
 constexpr int kPaintingRow = 0, kNegativeRow = 18;  // mode menu, then its "Painting" list
-// File > Save.
+// File > Save, Image > Invert, and the toolbar's undo list, whose last
+// row (Clear Undo List) stands this far above its bottom.
 constexpr int kSaveRow = 4;
+constexpr int kInvertRow = 3;
+constexpr int kUndoListX = 854, kClearRowFromBottom = 11;
 
 // The two strokes: rows of the image, well inside it.
 constexpr int kStroke1Y = 12, kStroke2Y = 44, kStrokeFromX = 10, kStrokeToX = 70;
@@ -162,6 +167,61 @@ TEST_F(UndoSteps, AStrokeSavedAndThenTakenBackIsAskedAboutOnClose) {
   ASSERT_TRUE(pixels.WaitSettled(question->box));
   Screenshot("2-asked");
   EXPECT_TRUE(windows.Find(kViewTitle)) << "the view closed before the answer";
+}
+
+TEST_F(UndoSteps, AStrokeBeforeImageInvertStaysWhenTheStrokeAfterItIsTakenBack) {
+  Picture opened;
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+  ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
+  Stroke(kStroke1Y);
+  ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStroke1Y) == kPaint; });
+  Picture inverted;
+  {
+    Step step("Image > Invert");
+    PickRow(kImageMenuX, look::kMenuRowY, kInvertRow, 0, "1-image-menu");
+    inverted = ShownOnce(kW, kH, [](const Picture &p) { return p.At(20, 40) == Negative(kQuadrant[2]); });
+    EXPECT_EQ(inverted.At(40, kStroke1Y), kPaint) << "the stroke stays as it was drawn";
+    Screenshot("2-inverted");
+  }
+  {
+    Step step("a second stroke, taken back with Ctrl+Z");
+    Stroke(kStroke2Y);
+    ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStroke2Y) == kPaint; });
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    // The first stroke is painted again from the history: its soft rim may
+    // round a step otherwise than when it was drawn.
+    EXPECT_TRUE(SamePixels(WaitShown(inverted, 8), inverted, 8)) << "the inverted picture with the first stroke";
+    Screenshot("3-second-stroke-taken-back");
+  }
+}
+
+TEST_F(UndoSteps, AStrokeBeforeTheUndoListWasClearedStaysWhenTheStrokeAfterItIsTakenBack) {
+  Picture opened;
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+  ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
+  Stroke(kStroke1Y);
+  const Picture stroked = ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStroke1Y) == kPaint; });
+  {
+    Step step("the undo list's Clear Undo List");
+    input.Click(kUndoListX, look::kToolRowY);
+    const auto list = menus.WaitFor(0);
+    ASSERT_TRUE(list) << "the undo list did not open";
+    ASSERT_TRUE(pixels.WaitSettled(*list));
+    input.MoveTo(list->x + 40, list->Bottom() - kClearRowFromBottom);
+    Screenshot("1-undo-list");
+    input.Click(list->x + 40, list->Bottom() - kClearRowFromBottom);
+    ASSERT_TRUE(menus.WaitClosed());
+  }
+  {
+    Step step("a second stroke, taken back with Ctrl+Z");
+    Stroke(kStroke2Y);
+    ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStroke2Y) == kPaint; });
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    EXPECT_TRUE(SamePixels(WaitShown(stroked, 8), stroked, 8)) << "the picture with the first stroke";
+    Screenshot("2-second-stroke-taken-back");
+  }
 }
 
 }  // namespace

@@ -458,6 +458,29 @@ void Qv__ClearHistoryList(Qv_Image *image, ULONG list) {
   }
 }
 
+void Qv_RecordLayersAsTheyStand(Qv_Image *image) {
+  const ULONG marker = Qv_CreateObject("RootAction", Qv_SetActionFlags, QvActionFlag_NoUndo | QvActionFlag_Barrier,
+                                       Qv_SetActionImage, image);
+  if (!marker) return;
+  if (!Qv_AddImageAction(image, marker, 0)) {
+    Qv_DisposeObject(marker);
+    return;
+  }
+  Qv_DoMethod(marker, Qv_KeepActionLayers);
+}
+
+void Qv__ClearUndoList(Qv_Image *image) {
+  image = Qv_RootImageOf(image);
+  if (!image) return;
+  Qv__ClearHistoryList(image, image->history);
+  // The strokes the list held live on in the layers only: without the
+  // marker, undoing a newer stroke would rebuild its layer without them.
+  // The marker changes no pixel, so it is no change to save.
+  const ULONG before = image->change_count;
+  Qv_RecordLayersAsTheyStand(image);
+  if (image->change_count > before) --image->change_count;
+}
+
 void Qv__GetHistorySizes(ULONG list, uint64_t *stored, uint64_t *held) {
   uint64_t s = 0, h = 0;
   for (ULONG entry = list ? First(list) : 0; entry; entry = Older(list, entry)) {

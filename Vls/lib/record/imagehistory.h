@@ -124,6 +124,13 @@ ULONG Qv__UndoHistoryAction(Qv_Image *image, ULONG entry, ULONG replay);
 ULONG Qv__RedoHistoryAction(Qv_Image *image);
 // Disposes every entry of one of the image's lists.
 void Qv__ClearHistoryList(Qv_Image *image, ULONG list);
+// Records a step that cannot be undone and keeps the layers as they stand:
+// a layer rebuilt later (a newer stroke undone) starts from them, not from
+// an empty layer, when the history holds none of the steps that made them.
+void Qv_RecordLayersAsTheyStand(Qv_Image *image);
+// Empties the image's undo list (Clear Undo List). The layers stay as they
+// stand (above), and the picture counts as changed no more than before.
+void Qv__ClearUndoList(Qv_Image *image);
 // Bytes the entries of a list need stored and hold in memory.
 void Qv__GetHistorySizes(ULONG list, uint64_t *stored, uint64_t *held);
 
