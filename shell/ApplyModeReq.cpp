@@ -93,16 +93,18 @@ void PostPreview(Qv_ApplyModeStruct *ctx) {
   if (ctx->preview_on) Qv_DoAsyncImageMethod(ctx->image, Qv_PostAsyncMethod, ctx->action, Qv_ModeChanged, 0);
 }
 
-// The committed pixels over the whole image. A preview told every view and
-// thumbnail of its pixels, so the restore is told to them all as well: a
-// view shown smaller keeps reduced copies that a redraw alone leaves as the
-// preview made them.
+// The committed pixels over the whole image, the layers laid over them
+// again: the picture as it stood before the requester, not the picture
+// beneath its layers. A preview told every view and thumbnail of its
+// pixels, so the restore is told to them all as well: a view shown smaller
+// keeps reduced copies that a redraw alone leaves as the preview made them.
 void RestoreImage(Qv_Image *image) {
   {
     Qv_ImageLockGuard locked(image, QvImageLock_Exclusive);
     if (!locked) return;
     Qv_CopyUndoToImageData(image, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1, 0, 0);
   }
+  Qv_ProcessLayersOverData(image);
   Qv_ModifiedAllImageData(image);
 }
 

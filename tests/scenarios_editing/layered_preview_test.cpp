@@ -3,7 +3,8 @@
 // the picture opened, its layer filled with the paint colour (Fill Layer),
 // Image > Adjust Colours... opened with its settings as they come: the
 // requester's preview shows the picture as it stands, the filled layer
-// over it, not the picture beneath the layer; after Cancel the view shows
+// over it, not the picture beneath the layer, and so does the unprocessed
+// picture shown with the preview turned off; after Cancel the view shows
 // the layer as before.
 #include <gtest/gtest.h>
 
@@ -17,8 +18,17 @@ using namespace scenario::quadrants;
 
 // Image menu: Adjust Colours... its ninth row, below two separators.
 constexpr int kAdjustColoursRow = 8, kSeparatorsAbove = 2;
-// The requester's Cancel button from its right and bottom.
+// The requester's Cancel button from its right and bottom. Its preview
+// column spans from kColumnLeft to kColumnFromRight from its right, and
+// holds the eye button kEyeFromCentre left of the column's centre,
+// kEyeFromTop below the requester's top.
 constexpr int kCancelFromRight = 150, kCancelFromBottom = 22;
+constexpr int kColumnLeft = 201, kColumnFromRight = 11, kEyeFromCentre = 53, kEyeFromTop = 38;
+
+Point EyeButton(const Box &requester) {
+  const int centre = (requester.x + kColumnLeft + requester.Right() - kColumnFromRight) / 2;
+  return {centre - kEyeFromCentre, requester.y + kEyeFromTop};
+}
 
 // The picture with its layer filled: the paint colour all over.
 bool Filled(const Picture &p) {
@@ -60,11 +70,30 @@ TEST_F(LayeredPreview, ThePreviewShowsTheLayerOverThePicture) {
     Screenshot("3-preview");
   }
   {
+    Step step("the preview turned off");
+    // The button shows itself let go before the picture is looked at, and
+    // the picture has then stayed still for a second.
+    const Point at = EyeButton(windows.Now(requester).box);
+    const Box eye{at.x - 8, at.y - 8, 16, 16};
+    const Picture pressed = pixels.Grab(eye);
+    input.Click(eye.Centre());
+    ASSERT_TRUE(WaitUntil([&] { return !SamePixels(pixels.Grab(eye), pressed, 0); })) << "the eye button did not turn off";
+    int painted = 0, beneath = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+      if (!pixels.WaitSettled(requester.box, Ms(1000), Ms(4000))) return false;
+      const Picture shown = pixels.Grab(windows.Now(requester).box);
+      painted = shown.Count(kPaint);
+      beneath = shown.Count(kQuadrant[0]);
+      return painted >= kW * kH && beneath == 0;
+    })) << "with the preview off the requester shows " << beneath << " pixels beneath the layer";
+    Screenshot("4-preview-off");
+  }
+  {
     Step step("Cancel");
     input.Click(requester.box.Right() - kCancelFromRight, requester.box.Bottom() - kCancelFromBottom);
     ASSERT_TRUE(windows.WaitGone("Adjust Colours")) << "the requester stayed";
     EXPECT_TRUE(Filled(ShownOnce(kW, kH, Filled))) << "the view does not show the layer after Cancel";
-    Screenshot("4-cancelled");
+    Screenshot("5-cancelled");
   }
 }
 
