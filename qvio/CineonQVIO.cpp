@@ -388,6 +388,9 @@ IPTR DoCineonMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_QVIOLoad: return Load(Self(obj), header);
     case Qv_QVIOSave: return Save(Self(obj), header);
     case Qv_QVIOMakeOptions: return MakeOptions(obj);
+    // The density curve keeps values above white up to the highest code;
+    // plain codes stop at white.
+    case Qv_GetQVIOKeepsFloat: return Self(obj)->settings.mode != 0 ? 1 : 0;
     case Qv_SetQVIOExtension:  // the creation tag DPXQVIO gives its part
       Self(obj)->dpx = 1;
       return Qv_DoMethodA(obj->SuperHandle, id, args);

@@ -137,8 +137,8 @@ ULONG Save(QVIO_Header *header) {
 }
 
 ULONG MakeSuper(struct TagItem *) {
-  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE, "flx",
-                               QVIO_SAVES_RGB8 | QVIO_SAVES_FLOAT);
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE | QVIO_FLAG_FLOATRANGE,
+                               "flx", QVIO_SAVES_RGB8 | QVIO_SAVES_FLOAT);
 }
 
 constexpr qv::ClassInfo kFLXInfo{.Name = "FLXQVIO",

@@ -126,8 +126,10 @@ ULONG Save(Qv_Object *, QVIO_Header *header) {
 }
 
 
-ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "map",
-                               QVIO_SAVES_RGB8 | QVIO_SAVES_FLOAT); }
+ULONG MakeSuper(struct TagItem *) {
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_FLOATRANGE, "map",
+                               QVIO_SAVES_RGB8 | QVIO_SAVES_FLOAT);
+}
 
 constexpr qv::ClassInfo kMapInfo{.Name = "MentalRayMapQVIO",
                                  .Super = "RootQVIO",

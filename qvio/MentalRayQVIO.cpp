@@ -112,7 +112,9 @@ ULONG Save(Qv_Object *, QVIO_Header *header) {
 }
 
 
-ULONG MakeSuper(struct TagItem *) { return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT, "ct"); }
+ULONG MakeSuper(struct TagItem *) {
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_FLOATRANGE, "ct");
+}
 
 constexpr qv::ClassInfo kMentalRayInfo{.Name = "MentalRayQVIO",
                                        .Super = "RootQVIO",

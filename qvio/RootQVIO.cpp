@@ -93,6 +93,7 @@ IPTR DoRootQVIOMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetQVIOLoadFlags: return Store<Qv_SetQVIOLoadFlags>(obj, self->load_flags, args[0]);
     case Qv_GetQVIOSaveDepths: return self->save_depths;
     case Qv_SetQVIOSaveDepths: return Store<Qv_SetQVIOSaveDepths>(obj, self->save_depths, args[0]);
+    case Qv_GetQVIOKeepsFloat: return (self->class_flags & QVIO_FLAG_FLOATRANGE) ? 1 : 0;
     case Qv_GetQVIOOptionsTitle: return qv::WordFromValue(self->options_title);
     case Qv_SetQVIOOptionsTitle: return Store<Qv_SetQVIOOptionsTitle>(obj, self->options_title, args[0]);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);

@@ -33,6 +33,8 @@
 // | 7281 | Qv_SetQVIOLoadFlags        | value           | stores                                |
 // | 7291 | Qv_GetQVIOSaveDepths       | -               | the depths saved (QVIO_SAVES_*)       |
 // | 7292 | Qv_SetQVIOSaveDepths       | value           | stores (0 when created: any depth)    |
+// | 7293 | Qv_GetQVIOKeepsFloat       | -               | 1 when the class flags hold           |
+// |      |                            |                 | QVIO_FLAG_FLOATRANGE, else 0          |
 // | 7301 | Qv_SetQVIOOptionsTitle     | text            | the options window's title, naming    |
 // |      |                            |                 | what it sets (pointer kept, not copied)|
 // | 7302 | Qv_GetQVIOOptionsTitle     | -               | that title, or 0 for the plain one    |
@@ -87,6 +89,7 @@ constexpr ULONG Qv_QVIOMethodWord = 0;
   A(Qv_SetQVIOLoadFlags, 7281, Qv_MethodSetter, Qv_GetQVIOLoadFlags, Qv_FormatHex, QV_ANY)               \
   A(Qv_GetQVIOSaveDepths, 7291, Qv_MethodGetter, Qv_SetQVIOSaveDepths, Qv_FormatHex, QV_ANY)             \
   A(Qv_SetQVIOSaveDepths, 7292, Qv_MethodSetter, Qv_GetQVIOSaveDepths, Qv_FormatHex, QV_ANY)             \
+  M(Qv_GetQVIOKeepsFloat, 7293)                                                                          \
   A(Qv_SetQVIOOptionsTitle, 7301, Qv_MethodSetter, Qv_GetQVIOOptionsTitle, Qv_FormatString, QV_ANY)      \
   A(Qv_GetQVIOOptionsTitle, 7302, Qv_MethodGetter, Qv_SetQVIOOptionsTitle, Qv_FormatString, QV_ANY)
 
@@ -119,6 +122,10 @@ enum : ULONG {
   QVIO_FLAG_FILEFORMAT = 0x1,  // a file format
   QVIO_FLAG_OWNFILE = 0x2,     // opens, writes and closes its file itself: the save driver opens no stream
   QVIO_FLAG_NOPROGRESS = 0x4,  // no progress display
+  // Saves a float buffer with its values above 1.0 (brighter than white)
+  // kept. A class whose options decide it answers Qv_GetQVIOKeepsFloat
+  // itself.
+  QVIO_FLAG_FLOATRANGE = 0x8,
   QVIO_FLAG_PREVIEW = 0x100,   // answers 7052 and 7072 with a reduced preview
 };
 

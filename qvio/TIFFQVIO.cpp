@@ -329,6 +329,7 @@ IPTR DoTIFFMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetTIFFQVIOCompression: return self->compression;
     case Qv_SetTIFFQVIOChannelDepth: return self->channel_depth = ULONG(args[0]) <= kDepthFloat ? ULONG(args[0]) : kDepth8;
     case Qv_GetTIFFQVIOChannelDepth: return self->channel_depth;
+    case Qv_GetQVIOKeepsFloat: return self->channel_depth == kDepthFloat ? 1 : 0;
     case Qv_SetTIFFQVIOJPEGQuality: {
       const ULONG q = std::min<ULONG>(ULONG(args[0]), 100);
       gJPEGQuality.store(q);

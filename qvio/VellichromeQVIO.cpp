@@ -28,7 +28,8 @@ std::atomic<ULONG> gClassCompression{QVIO_VLS_COMPRESS_NONE};
 VellichromeObject *Self(Qv_Object *obj) { return reinterpret_cast<VellichromeObject *>(obj); }
 
 ULONG MakeSuper(struct TagItem *) {
-  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE, QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE | QVIO_FLAG_PREVIEW, "vls");
+  return qvio::MakeFormatSuper(QVIO_CAPS_LOADSAVE,
+                               QVIO_FLAG_FILEFORMAT | QVIO_FLAG_OWNFILE | QVIO_FLAG_PREVIEW | QVIO_FLAG_FLOATRANGE, "vls");
 }
 
 // The object's save settings start as the class-wide ones.

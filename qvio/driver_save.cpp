@@ -6,13 +6,15 @@
 // caller ask before it makes a backup), the class writes a new file beside
 // the target (the driver opens that file for classes that write to the
 // header's stream) and only a complete, uncancelled save is renamed over
-// the target.
+// the target. The class reads the picture while its image is held
+// exclusively (HoldPicture), so the file holds one whole state of it.
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "Qv/CatalogTexts.h"
 #include "Qv/main.h"
+#include "Vls/lib/record/image.h"
 #include "qvio/qvio.h"
 #include "qvio/qvio_internal.h"
 
@@ -22,6 +24,39 @@ namespace {
 // disk, a folder that may not be written), kept before later calls.
 void Note(int *systemError) {
   if (!*systemError) *systemError = errno;
+}
+
+// The image a save reads held exclusively while its class writes: a step
+// made meanwhile on another thread (a stroke, a filter: they hold the
+// image shared) waits until the class has read the last row, and a file
+// never holds part of the picture before a step and part after it. The
+// class only writes and steps the progress display, which waits for no
+// other thread; the error message comes after the hold. A clipboard save
+// hands its picture to the host's thread and is not held.
+class HoldPicture {
+ public:
+  HoldPicture(ULONG object, const QVIO_Header *header)
+      : image_(Qv_DoMethod(object, Qv_GetQVIOCapabilities) & QVIO_CAP_CLIPBOARD ? nullptr
+                                                                                  : header->buffer->source_image) {
+    held_ = !image_ || Qv_LockImage(image_, QvImageLock_Exclusive);
+  }
+  ~HoldPicture() {
+    if (image_ && held_) Qv_UnlockImage(image_, QvImageLock_Exclusive);
+  }
+  HoldPicture(const HoldPicture &) = delete;
+  HoldPicture &operator=(const HoldPicture &) = delete;
+  // False when the image is going away.
+  bool Held() const { return held_; }
+
+ private:
+  Qv_Image *image_;
+  bool held_ = false;
+};
+
+// The class's save, with its picture held.
+ULONG RunSave(ULONG object, QVIO_Header *header) {
+  const HoldPicture hold(object, header);
+  return hold.Held() ? ULONG(Qv_DoMethod(object, Qv_QVIOSave, header)) : QVIO_BADDATA;
 }
 
 // Writes through the header's stream into a replacement file; the rename
@@ -39,7 +74,7 @@ ULONG SaveThroughStream(QVIO_Header *header, ULONG object, const char *fileName,
     QVIO_CommitReplacement(replacement, nullptr, 0);
     return QVIO_CANTOPEN;
   }
-  ULONG rc = ULONG(Qv_DoMethod(object, Qv_QVIOSave, header));
+  ULONG rc = RunSave(object, header);
   if (rc != QVIO_OK || std::ferror(header->stream)) Note(systemError);
   errno = 0;
   const bool flushed = std::fclose(header->stream) == 0;
@@ -104,6 +139,12 @@ extern "C" ULONG QVIO_CheckSaveA(QVIO_Header *header, const char *formatName, UL
   return CheckSaver(object.handle(), header->buffer, header->file_name, saveFlags && (*saveFlags & QVIO_LOAD_QUIET));
 }
 
+extern "C" ULONG QVIO_SaveKeepsFloat(QVIO_Header *header, const char *formatName, ULONG saver) {
+  if (!header || !header->buffer) return 0;
+  const SaverObject object(saver, formatName, header->buffer);
+  return object.handle() && Qv_DoMethod(object.handle(), Qv_GetQVIOKeepsFloat) ? 1 : 0;
+}
+
 extern "C" ULONG QVIO_SaveBufferA(QVIO_Header *header, const char *fileName, const char *formatName,
                                   ULONG saver, ULONG *saveFlags) {
   const ULONG flags = saveFlags ? *saveFlags : 0;
@@ -123,7 +164,7 @@ extern "C" ULONG QVIO_SaveBufferA(QVIO_Header *header, const char *fileName, con
     char *const callersName = header->file_name;
     if (!callersName) header->file_name = const_cast<char *>(fileName);
     errno = 0;
-    rc = ULONG(Qv_DoMethod(object, Qv_QVIOSave, header));
+    rc = RunSave(object, header);
     if (rc != QVIO_OK) Note(&systemError);
     header->file_name = callersName;
     // The class has renamed its file over the target by now: a cancel

@@ -259,6 +259,10 @@ ULONG QVIO_SaveBufferA(QVIO_Header *header, const char *file_name, const char *f
 // class, QVIO_NOSAVER for a buffer depth it does not save (shown unless
 // the flags are quiet).
 ULONG QVIO_CheckSaveA(QVIO_Header *header, const char *format_label, ULONG saver_object, ULONG *save_flags);
+// 1 when that save would keep the values of a float buffer above 1.0
+// (brighter than white), with the saver object's options as they stand;
+// 0 when the file would hold them cut to white, or there is no such class.
+ULONG QVIO_SaveKeepsFloat(QVIO_Header *header, const char *format_label, ULONG saver_object);
 IPTCInfo *QVIO_AllocIPTC();
 void QVIO_FreeIPTC(IPTCInfo *info);
 }

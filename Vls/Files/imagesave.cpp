@@ -35,6 +35,7 @@
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imageids.h"
+#include "Vls/lib/record/pixellock.h"
 #include "host/dos/dos.h"
 #include "qvio/RootQVIO.h"
 #include "qvio/qvio_buffer.h"
@@ -258,6 +259,36 @@ ULONG AgreeToMerge(const char *path) {
   return Qv_MessageBoxA(kMessageTitle, text, Qv_MessageYesNo);
 }
 
+// Whether a float image holds a value above 1.0 (brighter than white) in
+// any channel; read under the image's shared lock.
+bool HasValuesAboveWhite(Qv_Image *image) {
+  if (image->depth != 96 || !image->fdata_r || !image->fdata_g || !image->fdata_b) return false;
+  const Qv_ImageLockGuard locked(image, QvImageLock_Shared);
+  if (!locked) return false;
+  float *const *planes[3] = {image->fdata_r, image->fdata_g, image->fdata_b};
+  for (float *const *plane : planes)
+    for (ULONG y = 0; y < image->height; ++y) {
+      const Qv_PixelHold pixels(image, Qv_PixelAccess::Read);
+      for (ULONG x = 0; x < image->width; ++x)
+        if (plane[y][x] > 1.0f) return true;
+    }
+  return false;
+}
+
+// Whether saving the image to the chosen format and saver would cut its
+// values above white to white.
+bool RangeWouldBeLost(Qv_Image *image, QVIO_Header *header, const SaveChoice &choice) {
+  const char *format = *choice.format ? choice.format : nullptr;
+  return HasValuesAboveWhite(image) && !QVIO_SaveKeepsFloat(header, format, choice.saver);
+}
+
+// 1 when the user agrees to have the values above white cut in that file.
+ULONG AgreeToClip(const char *path) {
+  char text[QvMAX_PATH + 400];
+  std::snprintf(text, sizeof text, Qv_GetCatalogString(kTextFormatClipsBrightValues), FilePart(path));
+  return Qv_MessageBoxA(kMessageTitle, text, Qv_MessageYesNo);
+}
+
 // `counted`: the image's change count when its pixels went to the file. A
 // change made since (an undo while the file was written and renamed) is
 // not in the file and still counts.
@@ -362,18 +393,22 @@ ULONG Qv__SaveImageA(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG sa
   const bool formatFirst = Qv_ImageBase && Qv_ImageBase->RequesterType == 0;
   if (ask && !AskUser(image, buffer, path ? choice.path : nullptr, &choice, &panel, formatFirst)) return 0;
   if (!*choice.path) return 0;
-  // A save that would keep only the merged picture of a layered image says
-  // so first (after it the image counts as saved, and closing it would
-  // lose the layers without a word); No asks for another name and format,
-  // the program's own offered.
-  OptionsPanel otherFormat;
+  // A save that would keep only the merged picture of a layered image, or
+  // cut a float image's values above white, says so first (after it the
+  // image counts as saved, and closing it would lose them without a word);
+  // No asks for another name and format, the program's own offered.
+  OptionsPanel otherFormat, formatForRange;
   const bool mayAsk = !(flags & (QVIO_LOAD_QUIET | Qv_SaveCopy));
-  if (mayAsk && LayersWouldBeLost(image, choice.format) && !AgreeToMerge(choice.path)) {
+  const auto askAgain = [&](OptionsPanel *panel) {
     CopyText(choice.format, sizeof choice.format, Qv_ImageBase ? Qv_ImageBase->NativeFormatName : "Vellichrome");
     choice.saver = 0;
     ask = true;
-    if (!AskUser(image, buffer, choice.path, &choice, &otherFormat, formatFirst)) return 0;
-  }
+    return AskUser(image, buffer, choice.path, &choice, panel, formatFirst);
+  };
+  if (mayAsk && LayersWouldBeLost(image, choice.format) && !AgreeToMerge(choice.path) && !askAgain(&otherFormat))
+    return 0;
+  if (mayAsk && RangeWouldBeLost(image, header, choice) && !AgreeToClip(choice.path) && !askAgain(&formatForRange))
+    return 0;
   // A format that cannot save this image is refused before any file is touched.
   const char *saveFormat = *choice.format ? choice.format : nullptr;
   if (QVIO_CheckSaveA(header, saveFormat, choice.saver, &libraryFlags) != QVIO_OK) return 0;

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -25,6 +27,8 @@
 #include "Vls/Qv/filelistwindow.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehooks.h"
+#include "Vls/lib/record/pixellock.h"
+#include "qvio/TIFFQVIO.h"
 #include "qvio/qvio.h"
 
 namespace savetest {
@@ -394,6 +398,82 @@ TEST_F(SaveFixture, ReadOnlyFolderIsSaidPlainlyAndNothingChanges) {
   DisposeImage(image);
 }
 
+// Which saves keep a float picture's values above white: the formats that
+// store floats (TIFF only with its 32 Bit Float channels), never the 8-bit
+// ones.
+TEST_F(SaveFixture, OnlyFloatFormatsKeepValuesAboveWhite) {
+  Qv_Image *image = NewPatternImage(4, 3, 96);
+  ASSERT_NE(image, nullptr);
+  QVIO_ImageBuffer buffer{};
+  QVIO_Header header{};
+  header.buffer = &buffer;
+  buffer.header = &header;
+  Qv__FillSaveBuffer(&buffer, image);
+  const ULONG tiff8 = Qv_CreateObject("TIFFQVIO");
+  ASSERT_NE(tiff8, 0u);
+  Qv_DoMethod(tiff8, Qv_SetQVIOBuffer, &buffer);
+  Qv_DoMethod(tiff8, Qv_SetTIFFQVIOChannelDepth, 0);
+  struct Case {
+    const char *format;
+    ULONG saver, keeps;
+  };
+  const Case cases[] = {{"Vellichrome", 0, 1}, {"TIFF", 0, 1}, {"FLX", 0, 1}, {"TIFF", tiff8, 0}, {"PNG", 0, 0},
+                        {"JPEG", 0, 0},        {"BMP", 0, 0},  {"GIF", 0, 0}, {"NoSuchFormat", 0, 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(QVIO_SaveKeepsFloat(&header, c.saver ? nullptr : c.format, c.saver), c.keeps) << c.format;
+  Qv_DisposeObject(tiff8);
+  DisposeImage(image);
+}
+
+// A stroke made on another thread while a large picture is written waits
+// for the save: the file holds the picture wholly before or wholly after
+// it, never part of each. The edits fill the whole picture with one value
+// after another, as a stroke or a filter writes under the image's shared
+// lock, row by row under the pixel lock.
+TEST_F(SaveFixture, EditsDuringASaveLeaveTheFileOneWholeState) {
+  constexpr ULONG kSide = 1200;
+  const struct {
+    const char *format, *name;
+  } kCases[] = {{"PNG", "edited.png"}, {"BMP", "edited.bmp"}};  // the class's own file, and the driver's stream
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    Qv_Image *image = NewPatternImage(kSide, kSide, 24);
+    ASSERT_NE(image, nullptr);
+    std::atomic<bool> saved{false};
+    std::thread editor([&] {
+      // Bounded: the edits stop with the save or after a few seconds' worth.
+      for (int edit = 0; edit < 4000 && !saved; ++edit) {
+        const UBYTE value = edit % 2 ? 200 : 40;
+        {
+          const Qv_ImageLockGuard locked(image, QvImageLock_Shared);
+          ASSERT_TRUE(locked);
+          for (ULONG y = 0; y < kSide; ++y) {
+            const Qv_PixelHold pixels(image, Qv_PixelAccess::Write);
+            for (UBYTE **plane : {image->data_r, image->data_g, image->data_b}) std::memset(plane[y], value, kSide);
+          }
+        }
+        usleep(200);
+      }
+    });
+    usleep(2000);  // the edits under way
+    Save(image, Path(c.name), c.format, QVIO_LOAD_QUIET);
+    saved = true;
+    editor.join();
+    ULONG rc = 0;
+    QVIO_ImageBuffer *read = QVIO_AutoLoadBufferA(Path(c.name).c_str(), QVIO_LOAD_QUIET, &rc, nullptr);
+    ASSERT_NE(read, nullptr) << rc;
+    std::vector<UBYTE> row(size_t(kSide) * 3);
+    std::set<int> values;
+    for (ULONG y = 0; y < kSide; ++y) {
+      ASSERT_TRUE(QVIO_GetBufferData(read, 0, LONG(y), LONG(kSide), 1, ULONG(row.size()), QVIO_PIX_RGB24, row.data()));
+      for (ULONG x = 0; x < kSide; x += 97) values.insert(row[3 * x]);
+    }
+    QVIO_FreeBuffer(read);
+    EXPECT_EQ(values.size(), 1u) << "values from before and after an edit";
+    DisposeImage(image);
+  }
+}
+
 TEST_F(SaveFixture, DefaultExtensionOfAFormat) {
   struct Case {
     const char *source, *format, *expected;
@@ -547,6 +627,65 @@ TEST_F(SaveWithRequesters, SaveThatWouldMergeLayersAsksFirst) {
   worker_.join();
   EXPECT_EQ(ReadWithPillow(Path("layers.png")).format, "PNG");
   EXPECT_EQ(image_->change_count, 0u);
+}
+
+// Save of a float picture with colours brighter than white to a format
+// that stops at white asks first: No offers the native format under a new
+// name, Yes writes the file with them cut. A picture within black and
+// white is saved without a question.
+TEST_F(SaveWithRequesters, SaveThatWouldCutBrightColoursAsksFirst) {
+  Qv_ImageBase->RequesterType = 1;
+  Qv_Image *bright = NewPatternImage(6, 4, 96);
+  ASSERT_NE(bright, nullptr);
+  bright->fdata_g[2][3] = 6.5f;
+  MarkEdited(bright, Path("bright.png"), "PNG");
+  char path[QvMAX_PATH];
+  const auto startSave = [&] {
+    std::snprintf(path, sizeof path, "%s", bright->path);
+    worker_ = std::thread([&] { Qv__SaveImageA(bright, path, "PNG", 0, 0, nullptr); });
+  };
+  startSave();
+  const ULONG question = WaitForWindow(0);
+  ASSERT_NE(question, 0u);
+  PressKey(question, false);
+  ULONG requester = 0;
+  const ULONG window = FileRequesterWindow(question, &requester);
+  ASSERT_NE(window, 0u);
+  const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
+  ASSERT_NE(options, 0u);
+  EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)), "Vellichrome");
+  EXPECT_EQ(NameInRequester(requester), "bright.vls");
+  PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceOk);
+  worker_.join();
+  EXPECT_FALSE(std::filesystem::exists(Path("bright.png")));
+  EXPECT_TRUE(std::filesystem::exists(Path("bright.vls")));
+
+  MarkEdited(bright, Path("bright.png"), "PNG");
+  startSave();
+  const ULONG again = WaitForWindow(0);
+  ASSERT_NE(again, 0u);
+  PressKey(again, true);
+  worker_.join();
+  EXPECT_EQ(ReadWithPillow(Path("bright.png")).format, "PNG");
+  EXPECT_EQ(bright->change_count, 0u);
+
+  // Within black and white: nothing to cut, no question (a question would
+  // keep the save from ending; it is answered, and the test fails).
+  bright->fdata_g[2][3] = 1.0f;
+  MarkEdited(bright, Path("plain.png"), "PNG");
+  std::atomic<bool> done{false};
+  std::snprintf(path, sizeof path, "%s", bright->path);
+  worker_ = std::thread([&] {
+    Qv__SaveImageA(bright, path, "PNG", 0, 0, nullptr);
+    done = true;
+  });
+  for (int i = 0; i < 1500 && !done; ++i) usleep(10000);
+  if (!done)
+    if (const ULONG asked = WaitForWindow(0)) PressKey(asked, true);
+  worker_.join();
+  EXPECT_TRUE(done) << "a question was asked";
+  EXPECT_EQ(bright->change_count, 0u);
+  DisposeImage(bright);
 }
 
 TEST_F(SaveWithRequesters, EmptyNameIsRefusedWithAMessage) {
