@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scenario/scenario.h"
@@ -629,6 +630,43 @@ TEST_F(PanelHeader, FloatDuplicateAndCloseFromTheHeadersMenu) {
   Screenshot("closed");
   EXPECT_TRUE(program.Running());
   EXPECT_TRUE(windows.Now(*transparency).viewable) << "its window went with it";
+}
+
+// Two panels floated from their headers' menus open one over the other
+// below the toolbar; a third panel dragged into the upper window makes it
+// grow, and it moves to a place clear of the other: never under the menu
+// bar and the toolbar, which would hide its caption (it could be neither
+// moved nor closed).
+TEST_F(PanelHeader, AFloatedWindowThatGrowsStaysBelowTheToolbar) {
+  ASSERT_TRUE(StartAgreed());
+  const auto channels = windows.WaitFor("Channels"), transparency = windows.WaitFor("Transparency");
+  const auto inspection = windows.WaitFor("Inspection");
+  ASSERT_TRUE(channels && transparency && inspection);
+  ASSERT_TRUE(pixels.WaitSettled(channels->box));
+  ASSERT_TRUE(pixels.WaitSettled(inspection->box));
+  constexpr int kBarsBottom = 40;  // the menu bar and the toolbar along the screen's top
+  const auto headerArrow = [](const Box &window) { return Point{window.Right() - 15, window.y + 33}; };
+  std::optional<WindowInfo> upper;
+  for (const auto &panel : {std::pair{"Channels", channels->box}, std::pair{"Transparency", transparency->box}}) {
+    Step step(std::string("float the ") + panel.first + " panel");
+    const std::vector<WindowInfo> before = windows.TopLevels();
+    ASSERT_NO_FATAL_FAILURE(PickHeaderRow(headerArrow(panel.second), 0, 0));
+    upper = WaitForNew(panel.first, before);
+    ASSERT_TRUE(upper) << "no window of its own";
+    ASSERT_TRUE(pixels.WaitSettled(windows.Now(*upper).box));
+    upper = windows.Now(*upper);
+  }
+  Step step("drag the Inspection panel into the Transparency window");
+  const Point title{inspection->box.x + inspection->box.w / 2 + 12, inspection->box.y + 32};
+  input.Drag(title, Point{upper->box.x + upper->box.w / 2, upper->box.Bottom() - 30}, 24);
+  ASSERT_TRUE(WaitUntil([&] { return windows.Now(*upper).box.h >= upper->box.h + 150; }))
+      << windows.Now(*upper) << " did not grow from " << upper->box;
+  ASSERT_TRUE(pixels.WaitSettled(windows.Now(*upper).box));
+  const WindowInfo grown = windows.Now(*upper);
+  Screenshot("grown");
+  EXPECT_GE(grown.box.y, kBarsBottom) << grown;
+  EXPECT_TRUE(windows.OnScreen(grown)) << grown;
+  EXPECT_TRUE(program.Running());
 }
 
 // A header's menu low on the screen, where it does not fit below the
