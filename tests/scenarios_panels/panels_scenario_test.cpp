@@ -669,6 +669,35 @@ TEST_F(PanelHeader, AFloatedWindowThatGrowsStaysBelowTheToolbar) {
   EXPECT_TRUE(program.Running());
 }
 
+// "New Page" from a panel window's menu shows the new, empty page; the tab
+// of the page before is no longer shown chosen, and a click on it brings
+// its panels back.
+TEST_F(PanelHeader, ANewPageLetsTheFirstTabBringItsPanelsBack) {
+  ASSERT_TRUE(StartAgreed());
+  const auto channels = windows.WaitFor("Channels");
+  ASSERT_TRUE(channels);
+  ASSERT_TRUE(pixels.WaitSettled(channels->box));
+  // Right of the tab column: the panels of the page shown.
+  const Box page{channels->box.x + 60, channels->box.y + 60, channels->box.w - 70, 200};
+  const Picture shown = pixels.Grab(page);
+  {
+    Step step("New Page from the window's menu");
+    input.Click(channels->box.x + 11, channels->box.y + 33);
+    const std::optional<Box> menu = menus.WaitFor(0);
+    ASSERT_TRUE(menu) << "the window's menu did not open";
+    // Ten kinds of panel, a separator, then New Page.
+    input.Click(menu->x + 40, Menus::RowY(*menu, 10) + 7);
+    ASSERT_TRUE(menus.WaitClosed());
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(page) != shown; })) << "the panels still show";
+    ASSERT_TRUE(pixels.WaitSettled(channels->box));
+    Screenshot("new-page");
+  }
+  Step step("a click on the first tab");
+  input.Click(channels->box.x + 33, channels->box.y + 75);
+  EXPECT_TRUE(WaitUntil([&] { return SamePixels(pixels.Grab(page), shown); })) << "the panels did not come back";
+  Screenshot("first-page");
+}
+
 // A header's menu low on the screen, where it does not fit below the
 // pointer, opens above it and stays open: the release of the click that
 // opened it chooses nothing (it collapsed the panel when the menu was
