@@ -56,7 +56,7 @@ constexpr LONG kLineGap = 2;
 struct Qv_InspectionPluginObject {
   Qv_Object Header;
   ULONG RedText, GreenText, BlueText, HueText, SaturationText, ValueText, HtmlText;
-  ULONG ColourBox, GammaEdit, ExposureEdit, FloatGroup, FloatSlot, RGBPage, HSVPage;
+  ULONG ColourBox, GammaEdit, ExposureEdit, FloatGroup, FloatSlot, RGBPage, HSVPage, HTMLPage;
   Qv_PixelReadout Readout;
   ULONG Dragging;
   ULONG EchoGuard;
@@ -109,14 +109,14 @@ bool BuildPages(Qv_InspectionPluginObject *self, ULONG content) {
   self->HtmlText = Qv_CreateObject("Text", Qv_SetLabel, self->Readout.html);
   self->RGBPage = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
   self->HSVPage = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
-  const ULONG htmlPage = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
+  self->HTMLPage = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
   if (!self->RedText || !self->GreenText || !self->BlueText || !self->HueText || !self->SaturationText ||
-      !self->ValueText || !self->HtmlText || !self->RGBPage || !self->HSVPage || !htmlPage)
+      !self->ValueText || !self->HtmlText || !self->RGBPage || !self->HSVPage || !self->HTMLPage)
     return false;
   for (ULONG t : {self->RedText, self->GreenText, self->BlueText}) Qv_DoMethod(self->RGBPage, Qv_AddTail, t);
   for (ULONG t : {self->HueText, self->SaturationText, self->ValueText}) Qv_DoMethod(self->HSVPage, Qv_AddTail, t);
-  Qv_DoMethod(htmlPage, Qv_AddTail, self->HtmlText);
-  for (ULONG page : {self->RGBPage, self->HSVPage, htmlPage}) Qv_DoMethod(pages, Qv_AddTail, page);
+  Qv_DoMethod(self->HTMLPage, Qv_AddTail, self->HtmlText);
+  for (ULONG page : {self->RGBPage, self->HSVPage, self->HTMLPage}) Qv_DoMethod(pages, Qv_AddTail, page);
   Qv_DoMethod(pages, Qv_SetActivePage, 0);
   return Qv_DoMethod(content, Qv_AddTail, pages) != 0;
 }
@@ -240,6 +240,7 @@ void ShowReadout(Qv_InspectionPluginObject *self) {
   Qv_DoMethod(self->SaturationText, Qv_SetTextNumber, r.saturation);
   Qv_DoMethod(self->ValueText, Qv_SetTextNumber, r.value);
   Qv_DoMethod(self->HtmlText, Qv_SetLabel, r.html);
+  Qv_DoMethod(self->HTMLPage, Qv_DrawObject);  // a new label is not drawn by itself
   Qv_DoMethod(self->ColourBox, Qv_SetColourBoxRGB, r.colourBox);
 }
 

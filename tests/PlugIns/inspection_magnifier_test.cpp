@@ -5,13 +5,16 @@
 // magnifier shows the image (no marker left behind); a stroke's changes
 // leave it in place; a far zoom of the image's own view drops the
 // magnifier to 100 %; the values read out follow pixels changed under a
-// pointer that stays.
+// pointer that stays, and the HTML page follows the pointer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "Qv/ColourBox.h"
+#include "Qv/Pages.h"
+#include "Qv/Text.h"
 #include "Vls/ImageView.h"
 #include "Vls/PlugIns/InspectionPlugin.h"
 #include "Vls/lib/record/image.h"
@@ -270,6 +273,42 @@ TEST_F(MagnifierTest, TheReadoutFollowsPixelsChangedUnderAStillPointer) {
       return shown() == boxed(c.colour);
     })) << std::hex << shown();
   }
+}
+
+// On the HTML page the colour's text follows the pointer: what the page
+// shows after a pointer report is what a whole new drawing of the panel
+// shows.
+TEST_F(MagnifierTest, TheHtmlPageShowsTheValueUnderThePointer) {
+  std::vector<ULONG> pages, texts;
+  shelltest::CollectByClass(panel, Qv_PagesClassID, &pages);
+  ASSERT_EQ(pages.size(), 1u);
+  const IPTR show[] = {Qv_PostAsyncMethod, pages[0], Qv_SetActivePage, 2};
+  ASSERT_TRUE(Qv_DoAsyncMethodN(window, show, 4));
+  Point(5, 5);
+  Point(30, 20);
+  shelltest::CollectByClass(panel, Qv_TextClassID, &texts);
+  ULONG html = 0;
+  for (ULONG text : texts) {
+    const char *label = Qv_WordToPtr<const char>(Qv_DoMethod(text, Qv_GetLabel));
+    if (label && label[0] == '#') html = text;
+  }
+  ASSERT_NE(html, 0u);
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "#%06X", unsigned(ColourAt(30, 20)));
+  EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(html, Qv_GetLabel)), expected);
+  const Qv_ObjectBox *box = panelfixture::Box(Qv_GetParentObject(html));
+  ASSERT_TRUE(box && box->Width > 0 && box->Height > 0);
+  const auto grab = [&] {
+    std::vector<ULONG> shown;
+    for (LONG y = box->Y; y < box->Y + box->Height; ++y)
+      for (LONG x = box->X; x < box->X + box->Width; ++x) shown.push_back(Pixel(x, y));
+    return shown;
+  };
+  const std::vector<ULONG> reported = grab();
+  const IPTR redraw[] = {Qv_PostAsyncMethod, panel, Qv_DrawObject};
+  ASSERT_TRUE(Qv_DoAsyncMethodN(window, redraw, 3));
+  ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
+  EXPECT_TRUE(reported == grab()) << "the page still shows the text of the pixel before";
 }
 
 // A quarter turn of the image: the magnifier shows the turned image at
