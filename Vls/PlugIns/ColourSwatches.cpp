@@ -167,7 +167,12 @@ IPTR HandleInput(Qv_ColourSwatchesObject *self, IPTR *args) {
   const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[0]);
   const Qv_ObjectBox *box = BoxOf(self->Header.Handle);
   if (!event || !box) return 2;
-  const bool inside = Qv_IsCoordOverObject(self->Header.Handle, event->MouseX, event->MouseY);
+  // Only the swatches shown take the pointer: the grid's box runs on under
+  // the panel's other controls where its scroll area cuts it.
+  const Rectangle area = DrawableArea(self, box);
+  const bool inside = Qv_IsCoordOverObject(self->Header.Handle, event->MouseX, event->MouseY) &&
+                      event->MouseX >= area.MinX && event->MouseX <= area.MaxX && event->MouseY >= area.MinY &&
+                      event->MouseY <= area.MaxY;
   const LONG slot = Qv__SwatchAt(event->MouseX, event->MouseY, box->X, box->Y, self->SwatchWidth,
                                  self->SwatchHeight, self->Columns, self->Slots);
   if (event->Class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown && inside) {

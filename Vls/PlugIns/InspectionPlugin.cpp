@@ -56,12 +56,13 @@ constexpr LONG kLineGap = 2;
 struct Qv_InspectionPluginObject {
   Qv_Object Header;
   ULONG RedText, GreenText, BlueText, HueText, SaturationText, ValueText, HtmlText;
-  ULONG ColourBox, GammaEdit, ExposureEdit, FloatGroup, FloatSlot, RGBPage, HSVPage;
+  ULONG ColourBox, GammaEdit, ExposureEdit, FloatGroup, FloatSlot, RGBPage, HSVPage, HTMLPage;
   Qv_PixelReadout Readout;
   ULONG Dragging;
   ULONG EchoGuard;
   ULONG FloatShown;
   LONG LastX, LastY;
+  bool Reported;          // a pointer report was taken: LastX, LastY hold it
   std::array<IPTR, kNotifyCount> Notify;
   char GammaText[64];
   ULONG MagnifierGroup, MagnifierView;
@@ -108,14 +109,14 @@ bool BuildPages(Qv_InspectionPluginObject *self, ULONG content) {
   self->HtmlText = Qv_CreateObject("Text", Qv_SetLabel, self->Readout.html);
   self->RGBPage = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
   self->HSVPage = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
-  const ULONG htmlPage = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
+  self->HTMLPage = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
   if (!self->RedText || !self->GreenText || !self->BlueText || !self->HueText || !self->SaturationText ||
-      !self->ValueText || !self->HtmlText || !self->RGBPage || !self->HSVPage || !htmlPage)
+      !self->ValueText || !self->HtmlText || !self->RGBPage || !self->HSVPage || !self->HTMLPage)
     return false;
   for (ULONG t : {self->RedText, self->GreenText, self->BlueText}) Qv_DoMethod(self->RGBPage, Qv_AddTail, t);
   for (ULONG t : {self->HueText, self->SaturationText, self->ValueText}) Qv_DoMethod(self->HSVPage, Qv_AddTail, t);
-  Qv_DoMethod(htmlPage, Qv_AddTail, self->HtmlText);
-  for (ULONG page : {self->RGBPage, self->HSVPage, htmlPage}) Qv_DoMethod(pages, Qv_AddTail, page);
+  Qv_DoMethod(self->HTMLPage, Qv_AddTail, self->HtmlText);
+  for (ULONG page : {self->RGBPage, self->HSVPage, self->HTMLPage}) Qv_DoMethod(pages, Qv_AddTail, page);
   Qv_DoMethod(pages, Qv_SetActivePage, 0);
   return Qv_DoMethod(content, Qv_AddTail, pages) != 0;
 }
@@ -239,6 +240,7 @@ void ShowReadout(Qv_InspectionPluginObject *self) {
   Qv_DoMethod(self->SaturationText, Qv_SetTextNumber, r.saturation);
   Qv_DoMethod(self->ValueText, Qv_SetTextNumber, r.value);
   Qv_DoMethod(self->HtmlText, Qv_SetLabel, r.html);
+  Qv_DoMethod(self->HTMLPage, Qv_DrawObject);  // a new label is not drawn by itself
   Qv_DoMethod(self->ColourBox, Qv_SetColourBoxRGB, r.colourBox);
 }
 
@@ -339,21 +341,35 @@ void Magnify(Qv_InspectionPluginObject *self, Qv_Image *image, LONG x, LONG y) {
   DrawMarker(self, std::clamp<LONG>(x, 0, LONG(image->width) - 1), std::clamp<LONG>(y, 0, LONG(image->height) - 1));
 }
 
+// Reads the active image's pixel (x, y) out; (x, y) becomes the pixel
+// read, clamped into the image.
+void ReadOut(Qv_InspectionPluginObject *self, LONG &x, LONG &y) {
+  Qv_ImageRef image = Qv_PinActiveImage();
+  if (!image || !Qv_LockImage(image.get(), QvImageLock_SharedInner)) return;
+  const bool read = Qv__ReadPixel(image.get(), x, y, &self->Readout);
+  if (image->width && image->height) {
+    x = std::clamp<LONG>(x, 0, LONG(image->width) - 1);
+    y = std::clamp<LONG>(y, 0, LONG(image->height) - 1);
+  }
+  Qv_UnlockImage(image.get(), QvImageLock_SharedInner);
+  if (read) ShowReadout(self);
+}
+
 IPTR Inspect(Qv_InspectionPluginObject *self, LONG x, LONG y) {
   self->LastX = x, self->LastY = y;
-  Qv_ImageRef image = Qv_PinActiveImage();
-  if (!image) return 0;
-  if (Qv_LockImage(image.get(), QvImageLock_SharedInner)) {
-    const bool read = Qv__ReadPixel(image.get(), x, y, &self->Readout);
-    if (image->width && image->height) {
-      x = std::clamp<LONG>(x, 0, LONG(image->width) - 1);
-      y = std::clamp<LONG>(y, 0, LONG(image->height) - 1);
-    }
-    Qv_UnlockImage(image.get(), QvImageLock_SharedInner);
-    if (read) ShowReadout(self);
-  }
+  self->Reported = true;
+  if (!Qv_PinActiveImage()) return 0;
+  ReadOut(self, x, y);
   if (Qv_ImageRef shown = MagnifiedImage(self)) Magnify(self, shown.get(), x, y);
   return 0;
+}
+
+// The pixels changed under a pointer that stays: the values are read again
+// where it was last reported, and the panel is drawn once.
+IPTR PixelsChanged(Qv_InspectionPluginObject *self) {
+  LONG x = self->LastX, y = self->LastY;
+  if (self->Reported) ReadOut(self, x, y);
+  return Qv_DoMethod(self->Header.Handle, Qv_DrawObject);
 }
 
 // The magnifier's zoom: close unless the image's own view is zoomed far in.
@@ -375,14 +391,14 @@ IPTR ViewZoomed(Qv_InspectionPluginObject *self) {
 
 // A new size of the magnified image (a quarter turn) is shown as a new
 // active image is: at the close factor, the window laid out again. A change
-// of the whole image (its exposure, a filter) is drawn once, the marker on
-// top. Every change of the pixels fires the notice too (a notice's trigger
+// of the whole image (its exposure, a filter) is read out again and drawn
+// once, the marker on top. Every change of the pixels fires the notice too (a notice's trigger
 // value is not compared): a stroke's must leave the magnifier where it is,
 // and is left to the pointer's next report.
 void FormatChanged(IPTR panel, ULONG, ULONG, IPTR *values) {
   if (!values) return;
   if (values[0] == QvModified_Format) Qv_CallOnPanelThread(ULONG(panel), Qv_SetActiveImage, values[1], 0);
-  else if (values[0] == QvModified_All) Qv_CallOnPanelThread(ULONG(panel), Qv_DrawObject, 0, 0);
+  else if (values[0] == QvModified_All) Qv_CallOnPanelThread(ULONG(panel), Qv_LayerEdited, 0, 0);
 }
 
 // The magnifier shows the new active image at the close factor.
@@ -511,8 +527,8 @@ void Qv__InspectionCallBack(IPTR panel, ULONG, ULONG attribute, IPTR *values) {
       Qv_CallOnPanelThread(ULONG(panel), attribute, values[0], values[1]);
       return;
     // A finished edit (a stroke let go, a layer hidden or deleted, a step
-    // undone) is drawn once, as the thumbnails draw it.
-    case Qv_LayerEdited: Qv_CallOnPanelThread(ULONG(panel), Qv_DrawObject, 0, 0); return;
+    // undone) is read out and drawn once, as the thumbnails draw it.
+    case Qv_LayerEdited: Qv_CallOnPanelThread(ULONG(panel), Qv_LayerEdited, 0, 0); return;
     default: break;
   }
   Qv_Object *obj = Qv_LockObjectInstance(ULONG(panel));
@@ -559,6 +575,7 @@ static IPTR Qv_DoInspectionPluginClassMethod(Qv_Object *obj, ULONG id, IPTR *arg
       return 0;
     }
     case Qv_SetImageViewZoom: return ViewZoomed(self);
+    case Qv_LayerEdited: return PixelsChanged(self);
     case Qv_DrawObject: {
       // Drawn whole, the view has covered the marker: it goes on top again.
       const IPTR result = Qv_DoMethodA(obj->SuperHandle, id, args);

@@ -16,6 +16,8 @@
 // |          |                         |           | or hides the float group               |
 // | 0x44001E | Qv_SetImageViewZoom     | percent   | the magnifier at 600 % while the image |
 // |          |                         |           | is shown below 300 %, else at 100 %    |
+// | 0x13008C | Qv_LayerEdited          | -         | the pixels changed: reads the last     |
+// |          |                         |           | reported position again, draws; 0      |
 // | 0x10154  | Qv_StoreChildObjects    | -         | 1: nothing is stored                   |
 //
 // Pointer reports come from the views' threads through the root image; the

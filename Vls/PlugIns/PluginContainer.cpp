@@ -76,6 +76,11 @@ IPTR AddPage(Qv_PluginContainerObject *self) {
   const ULONG page = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupVertical, Qv_SetGroupAlignment, 4,
                                      Qv_SetGroupFlags, Qv_GroupFixedBox);
   if (page && !Qv_DoMethod(pages, Qv_AddTail, page)) Qv_DisposeObject(page);
+  // The page stack shows the page just added: its tab is shown pressed with
+  // it, else the tab of the page before still looks chosen and a click on
+  // it brings nothing back.
+  const IPTR count = Qv_DoMethod(ULONG(Qv_DoMethod(pages, Qv_GetPagesGroup)), Qv_GetItemCount);
+  if (count) Qv_DoMethod(pages, Qv_SetActivePage, count - 1);
   return 1;
 }
 

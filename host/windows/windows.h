@@ -189,7 +189,7 @@ void WindowToBack(struct Window *window);
 struct Window *Qv_FindWindowUnderMouse(struct Window *window);
 // A place for the window at an outer size of width x height, in its own
 // coordinates: (*left, *top) when that lies on the screen clear of the
-// program's other open framed windows, else the clear place nearest it
+// program's other open framed windows and its main window, else the clear place nearest it
 // whose corner meets the screen's edges or the others' (windows placed by
 // the user's action stand wholly visible). FALSE, the place unchanged,
 // when there is none.

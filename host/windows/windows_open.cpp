@@ -377,6 +377,9 @@ Window *Qv_FindWindowUnderMouse(Window *w) {
 
 namespace {
 
+// The window type (Qv_GetWindowType) of the program's main window.
+constexpr ULONG kMainWindowType = 0x10;
+
 struct Area {
   LONG x1, y1, x2, y2;  // the far edges one past
   bool Overlaps(const Area &o) const { return x1 < o.x2 && o.x1 < x2 && y1 < o.y2 && o.y1 < y2; }
@@ -393,7 +396,11 @@ BOOL Qv_FindClearPlace(Window *w, LONG width, LONG height, LONG *left, LONG *top
   w->Host->Origin(originX, originY);
   for (Node *node = qv::win::OpenWindows().lh_Head; node->ln_Succ; node = node->ln_Succ) {
     auto *other = reinterpret_cast<Window *>(node);
-    if (other == w || other->State != QvWSTATE_Open || !other->Host->framed_) continue;
+    // The program's main window (its menu bar and toolbar, borderless and
+    // in front) takes its place as the framed windows do: a window put
+    // under it would hide its caption there.
+    const bool standing = other->Host->framed_ || other->Host->type_ == kMainWindowType;
+    if (other == w || other->State != QvWSTATE_Open || !standing) continue;
     int x, y;
     qv::win::DesktopCorner(other, x, y);
     x -= originX, y -= originY;

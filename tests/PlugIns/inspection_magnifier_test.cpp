@@ -4,11 +4,17 @@
 // outline sits on that pixel's cell, and every other pixel of the
 // magnifier shows the image (no marker left behind); a stroke's changes
 // leave it in place; a far zoom of the image's own view drops the
-// magnifier to 100 %.
+// magnifier to 100 %; the values read out follow pixels changed under a
+// pointer that stays, and the HTML page follows the pointer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
+#include "Qv/ColourBox.h"
+#include "Qv/Pages.h"
+#include "Qv/Text.h"
 #include "Vls/ImageView.h"
 #include "Vls/PlugIns/InspectionPlugin.h"
 #include "Vls/lib/record/image.h"
@@ -230,6 +236,79 @@ TEST_F(MagnifierTest, AFinishedEditIsShownWithoutAPointerMove) {
     Qv_SyncWindowObject(window, panelfixture::kWait);
     return Pixel(left + 2, top + 3) == kNew;
   })) << std::hex << Pixel(left + 2, top + 3);
+}
+
+// The values under a pointer that stays are read again when the pixels
+// change under it: after a finished edit (a step undone, a layer hidden)
+// and after a change of the whole image, as the magnifier shows them.
+TEST_F(MagnifierTest, TheReadoutFollowsPixelsChangedUnderAStillPointer) {
+  std::vector<ULONG> boxes;
+  shelltest::CollectByClass(panel, Qv_ColourBoxClassID, &boxes);
+  ASSERT_EQ(boxes.size(), 1u);
+  const auto shown = [&] { return ULONG(Qv_DoMethod(boxes[0], Qv_GetColourBoxRGB)); };
+  // The colour box holds 0xBBGGRR.
+  const auto boxed = [](ULONG rgb) { return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16; };
+  Point(20, 15);
+  ASSERT_EQ(shown(), boxed(ColourAt(20, 15)));
+  const struct {
+    const char *change;
+    ULONG colour;
+    void (*tell)(Qv_Image *);
+  } changes[] = {
+      {"a finished edit", 0x30A050,
+       [](Qv_Image *edited) {
+         Qv_ModifiedImageData(edited, 20, 15, 20, 15);
+         Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_LayerEdited, edited);
+       }},
+      {"a change of the whole image", 0x6010E0, [](Qv_Image *edited) { Qv_ModifiedAllImageData(edited); }},
+  };
+  for (const auto &c : changes) {
+    SCOPED_TRACE(c.change);
+    image->data_r[15][20] = UBYTE(c.colour >> 16);
+    image->data_g[15][20] = UBYTE(c.colour >> 8);
+    image->data_b[15][20] = UBYTE(c.colour);
+    c.tell(image);
+    EXPECT_TRUE(panelfixture::WaitFor([&] {
+      Qv_SyncWindowObject(window, panelfixture::kWait);
+      return shown() == boxed(c.colour);
+    })) << std::hex << shown();
+  }
+}
+
+// On the HTML page the colour's text follows the pointer: what the page
+// shows after a pointer report is what a whole new drawing of the panel
+// shows.
+TEST_F(MagnifierTest, TheHtmlPageShowsTheValueUnderThePointer) {
+  std::vector<ULONG> pages, texts;
+  shelltest::CollectByClass(panel, Qv_PagesClassID, &pages);
+  ASSERT_EQ(pages.size(), 1u);
+  const IPTR show[] = {Qv_PostAsyncMethod, pages[0], Qv_SetActivePage, 2};
+  ASSERT_TRUE(Qv_DoAsyncMethodN(window, show, 4));
+  Point(5, 5);
+  Point(30, 20);
+  shelltest::CollectByClass(panel, Qv_TextClassID, &texts);
+  ULONG html = 0;
+  for (ULONG text : texts) {
+    const char *label = Qv_WordToPtr<const char>(Qv_DoMethod(text, Qv_GetLabel));
+    if (label && label[0] == '#') html = text;
+  }
+  ASSERT_NE(html, 0u);
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "#%06X", unsigned(ColourAt(30, 20)));
+  EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(html, Qv_GetLabel)), expected);
+  const Qv_ObjectBox *box = panelfixture::Box(Qv_GetParentObject(html));
+  ASSERT_TRUE(box && box->Width > 0 && box->Height > 0);
+  const auto grab = [&] {
+    std::vector<ULONG> shown;
+    for (LONG y = box->Y; y < box->Y + box->Height; ++y)
+      for (LONG x = box->X; x < box->X + box->Width; ++x) shown.push_back(Pixel(x, y));
+    return shown;
+  };
+  const std::vector<ULONG> reported = grab();
+  const IPTR redraw[] = {Qv_PostAsyncMethod, panel, Qv_DrawObject};
+  ASSERT_TRUE(Qv_DoAsyncMethodN(window, redraw, 3));
+  ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
+  EXPECT_TRUE(reported == grab()) << "the page still shows the text of the pixel before";
 }
 
 // A quarter turn of the image: the magnifier shows the turned image at

@@ -1,7 +1,8 @@
 // The swatch grid and its file, and the palette panel: how files of other
 // counts, headers and lengths load, the bit-exact round trip, blending,
-// the shown bytes, bounded indices, and a click on the panel setting the
-// global colour without echoing back into the grid.
+// the shown bytes, bounded indices, a click on the panel setting the
+// global colour without echoing back into the grid, and clicks and drags
+// on a scrolled grid picking only swatches that are shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Qv/FloatColour.h"
+#include "Qv/VirtualGroup.h"
 #include "Vls/PlugIns/ColourSwatches.h"
 #include "Vls/PlugIns/PalettePlugin.h"
 #include "Vls/lib/record/image.h"
@@ -270,6 +273,68 @@ TEST_F(SwatchGadgetTest, SwatchesAreDrawnOnlyInsideTheirScrollArea) {
   }
   EXPECT_GT(inside, 0);
   EXPECT_EQ(outside, 0);
+}
+
+// The grid scrolled so that rows are cut at the top and at the bottom of
+// its scroll area: a click anywhere on a swatch shown there, a cut one too,
+// picks the swatch drawn under the pointer, and a press dragged on past the
+// area picks none that is hidden.
+TEST_F(SwatchGadgetTest, AClickOnACutRowPicksTheSwatchDrawnThere) {
+  const ULONG panel = Qv_CreateObject("PalettePlugin");
+  ASSERT_NE(panel, 0u);
+  const ULONG swatches = Qv_GetPaletteSwatches(panel);
+  ASSERT_NE(swatches, 0u);
+  // Every swatch its own colour.
+  for (ULONG i = 0; i < Qv_SwatchSlots; ++i)
+    Qv_DoMethod(swatches, Qv_SetSwatchRGB, i, 0x200000 | (0x40 + 0x40 * (i >> 8)) << 8 | (i & 0xFF));
+  std::map<ULONG, ULONG> slotOfPixel;
+  for (ULONG i = 0; i < Qv_SwatchSlots; ++i)
+    slotOfPixel[Qv_ColorToPixel(ULONG(Qv_DoMethod(swatches, Qv_GetSwatchRGB, i)))] = i;
+  ULONG group = 0;
+  const ULONG window = PanelTest::OpenPanelWindow({panel}, &group);
+  ASSERT_NE(window, 0u);
+  Window *host = Qv_WindowHostWindow(window);
+  ASSERT_NE(host, nullptr);
+  Qv_DoMethod(window, Qv_ChangeWindowBox, 60, 60, 220, 230);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
+  Qv_SyncWindow(host);
+  ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
+  // Half a row down, as the scroller's knob leaves it.
+  const ULONG scrolled = Qv_SearchHierachyForClassId(swatches, Qv_VirtualGroupClassID);
+  ASSERT_NE(scrolled, 0u);
+  const IPTR post[] = {Qv_PostAsyncMethod, scrolled, Qv_SetVirtualY, 7 * 14 + 5};
+  ASSERT_TRUE(Qv_DoAsyncMethodN(window, post, 4));
+  ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
+  const Qv_ObjectBox *box = panelfixture::Box(swatches);
+  const Qv_ObjectBox *area = panelfixture::Box(Qv_GetParentObject(swatches));
+  ASSERT_TRUE(box && area);
+  ASSERT_LT(box->Y, area->Y) << "the grid is scrolled";
+  ASSERT_GT(box->Y + box->Height, area->Y + area->Height) << "the grid runs on below its area";
+  const BitMap *bm = host->RPort->BitMap;
+  const auto slotShownAt = [&](LONG x, LONG y) -> LONG {
+    const auto found = slotOfPixel.find(Qv_FrameBufferRow(bm, y)[x] & 0xFFFFFF);
+    return found == slotOfPixel.end() ? -1 : LONG(found->second);
+  };
+  const LONG top = area->Y, bottom = area->Y + area->Height - 1;
+  int checked = 0;
+  for (LONG y : {top, top + 2, bottom - 2, bottom}) {
+    for (LONG column = 0; column < LONG(Qv_SwatchColumns); ++column) {
+      const LONG x = box->X + 14 * column + 7;
+      const LONG drawn = slotShownAt(x, y);
+      if (drawn < 0) continue;  // the selected swatch's frame
+      PanelTest::Drag(window, x, y, 0, 0);
+      EXPECT_EQ(LONG(Qv_DoMethod(swatches, Qv_GetSelectedSwatch)), drawn) << "a click at " << x << "," << y;
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 12);
+  // Pressed on the top row shown and dragged up past the area, over the
+  // panel's buttons: the swatch stays the one pressed.
+  const LONG x = box->X + 7, y = top + 1;
+  const LONG pressed = slotShownAt(x, y);
+  ASSERT_GE(pressed, 0);
+  PanelTest::Drag(window, x, y, 0, -10);
+  EXPECT_EQ(LONG(Qv_DoMethod(swatches, Qv_GetSelectedSwatch)), pressed);
 }
 
 }  // namespace

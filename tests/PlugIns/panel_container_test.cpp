@@ -1,8 +1,13 @@
 // The panel container: pages made by adding, tabs labelled from their
-// first panel, and a panel brought to the front shows its page.
+// first panel, a panel brought to the front shows its page, and a new page
+// from the container's menu shows with its own tab pressed.
 #include "tests/PlugIns/panel_fixture.h"
 
+#include "Qv/Button.h"
+#include "Qv/MenuItem.h"
 #include "Qv/Pages.h"
+#include "Qv/PopUp.h"
+#include "tests/shell/shell_testutil.h"
 
 namespace {
 
@@ -61,6 +66,27 @@ TEST_F(PanelTest, AddingMakesPagesAndTheirTabsShowTheFirstPanelsLabel) {
   ASSERT_TRUE(Qv_DoAsyncMethodN(window, post, 4));
   ASSERT_TRUE(Qv_SyncWindowObject(window, kWait));
   EXPECT_EQ(Qv_DoMethod(verticalPages, Qv_GetActivePage), 1u);
+
+  // "New Page" from the container's menu: the new, empty page shows, and
+  // its tab is the one shown pressed.
+  std::vector<ULONG> popUps, items;
+  shelltest::CollectByClass(verticalPages, Qv_PopUpClassID, &popUps);
+  ULONG menu = 0, newPage = 0;
+  for (ULONG popUp : popUps) {
+    if (Qv_SearchHierachyForClassId(popUp, Qv_RootPluginClassID)) continue;  // a panel's own menu
+    items.clear();
+    shelltest::CollectByClass(ULONG(Qv_DoMethod(popUp, Qv_GetPopUpContent)), Qv_MenuItemClassID, &items);
+    for (ULONG item : items)
+      if (Qv_DoMethod(item, Qv_GetUserData) == Qv_ContainerChoiceNewPage) menu = popUp, newPage = item;
+  }
+  ASSERT_TRUE(menu && newPage);
+  FireOnWindow(window, menu, {Qv_ClosePopUp, newPage});
+  EXPECT_EQ(Qv_DoMethod(container, Qv_GetPluginPageCount), 5u);
+  EXPECT_EQ(Qv_DoMethod(verticalPages, Qv_GetActivePage), 4u);
+  const std::vector<ULONG> tabsNow = Members(ULONG(Qv_DoMethod(verticalPages, Qv_GetPagesTabGroup)));
+  ASSERT_EQ(tabsNow.size(), 6u);
+  for (size_t page = 0; page < 5; ++page)
+    EXPECT_EQ(Qv_DoMethod(tabsNow[page + 1], Qv_GetButtonSelected), page == 4 ? 1u : 0u) << "the tab of page " << page;
 }
 
 }  // namespace

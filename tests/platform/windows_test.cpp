@@ -641,6 +641,39 @@ TEST(Windows, TitlesAndBoxChangesReachTheSurface) {
   EXPECT_EQ(state.x, 0);
 }
 
+// A clear place for a window that grew: off the framed windows and off the
+// main window along the screen's top (its menu bar and toolbar), which
+// would hide the caption of a window put under it; a place already clear
+// is kept.
+TEST(Windows, AClearPlaceLiesOffTheFramedWindowsAndTheMainWindow) {
+  QvWindowHooks hooks{};
+  hooks.WindowType = [](ULONG object) -> ULONG { return object; };  // the object number is the type
+  Qv_SetWindowHooks(&hooks);
+  WindowCloser closer;
+  Window *main = closer.Keep(OpenWindowTags(nullptr, QvWA_Width, 800, QvWA_Height, 40, QvWA_Flags,
+                                            QvWFLG_PopUp | QvWFLG_Activate, QvWA_WindowObject, 0x10, QvTAG_Done));
+  Window *panel = closer.Keep(OpenWindowTags(nullptr, QvWA_Left, 0, QvWA_Top, 40, QvWA_InnerWidth, 100,
+                                             QvWA_InnerHeight, 100, QvWA_WindowObject, 0x01, QvTAG_Done));
+  Window *grown = closer.Keep(OpenWindowTags(nullptr, QvWA_Left, 0, QvWA_Top, 40, QvWA_InnerWidth, 100,
+                                             QvWA_InnerHeight, 100, QvWA_WindowObject, 0x01, QvTAG_Done));
+  Qv_SetWindowHooks(nullptr);
+  ASSERT_TRUE(main && panel && grown);
+  const struct {
+    LONG left, top;
+  } from[] = {{0, 40}, {0, 0}, {150, 10}};
+  for (const auto &f : from) {
+    LONG left = f.left, top = f.top;
+    ASSERT_TRUE(Qv_FindClearPlace(grown, 200, 150, &left, &top)) << f.left << "," << f.top;
+    const bool offMain = top >= 40;
+    const bool offPanel = left >= panel->LeftEdge + panel->Width || top >= panel->TopEdge + panel->Height;
+    EXPECT_TRUE(offMain && offPanel) << "from " << f.left << "," << f.top << " to " << left << "," << top;
+  }
+  LONG left = 300, top = 300;  // clear already
+  ASSERT_TRUE(Qv_FindClearPlace(grown, 200, 150, &left, &top));
+  EXPECT_EQ(left, 300);
+  EXPECT_EQ(top, 300);
+}
+
 TEST(Windows, FindWindowUnderMouseTakesTheTopMost) {
   WindowCloser closer;
   Window *a = closer.Keep(OpenFramed(10, 10, 200, 150));

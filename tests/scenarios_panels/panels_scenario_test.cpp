@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scenario/scenario.h"
@@ -692,6 +693,72 @@ TEST_F(PanelHeader, FloatDuplicateAndCloseFromTheHeadersMenu) {
   Screenshot("closed");
   EXPECT_TRUE(program.Running());
   EXPECT_TRUE(windows.Now(*transparency).viewable) << "its window went with it";
+}
+
+// Two panels floated from their headers' menus open one over the other
+// below the toolbar; a third panel dragged into the upper window makes it
+// grow, and it moves to a place clear of the other: never under the menu
+// bar and the toolbar, which would hide its caption (it could be neither
+// moved nor closed).
+TEST_F(PanelHeader, AFloatedWindowThatGrowsStaysBelowTheToolbar) {
+  ASSERT_TRUE(StartAgreed());
+  const auto channels = windows.WaitFor("Channels"), transparency = windows.WaitFor("Transparency");
+  const auto inspection = windows.WaitFor("Inspection");
+  ASSERT_TRUE(channels && transparency && inspection);
+  ASSERT_TRUE(pixels.WaitSettled(channels->box));
+  ASSERT_TRUE(pixels.WaitSettled(inspection->box));
+  constexpr int kBarsBottom = 40;  // the menu bar and the toolbar along the screen's top
+  const auto headerArrow = [](const Box &window) { return Point{window.Right() - 15, window.y + 33}; };
+  std::optional<WindowInfo> upper;
+  for (const auto &panel : {std::pair{"Channels", channels->box}, std::pair{"Transparency", transparency->box}}) {
+    Step step(std::string("float the ") + panel.first + " panel");
+    const std::vector<WindowInfo> before = windows.TopLevels();
+    ASSERT_NO_FATAL_FAILURE(PickHeaderRow(headerArrow(panel.second), 0, 0));
+    upper = WaitForNew(panel.first, before);
+    ASSERT_TRUE(upper) << "no window of its own";
+    ASSERT_TRUE(pixels.WaitSettled(windows.Now(*upper).box));
+    upper = windows.Now(*upper);
+  }
+  Step step("drag the Inspection panel into the Transparency window");
+  const Point title{inspection->box.x + inspection->box.w / 2 + 12, inspection->box.y + 32};
+  input.Drag(title, Point{upper->box.x + upper->box.w / 2, upper->box.Bottom() - 30}, 24);
+  ASSERT_TRUE(WaitUntil([&] { return windows.Now(*upper).box.h >= upper->box.h + 150; }))
+      << windows.Now(*upper) << " did not grow from " << upper->box;
+  ASSERT_TRUE(pixels.WaitSettled(windows.Now(*upper).box));
+  const WindowInfo grown = windows.Now(*upper);
+  Screenshot("grown");
+  EXPECT_GE(grown.box.y, kBarsBottom) << grown;
+  EXPECT_TRUE(windows.OnScreen(grown)) << grown;
+  EXPECT_TRUE(program.Running());
+}
+
+// "New Page" from a panel window's menu shows the new, empty page; the tab
+// of the page before is no longer shown chosen, and a click on it brings
+// its panels back.
+TEST_F(PanelHeader, ANewPageLetsTheFirstTabBringItsPanelsBack) {
+  ASSERT_TRUE(StartAgreed());
+  const auto channels = windows.WaitFor("Channels");
+  ASSERT_TRUE(channels);
+  ASSERT_TRUE(pixels.WaitSettled(channels->box));
+  // Right of the tab column: the panels of the page shown.
+  const Box page{channels->box.x + 60, channels->box.y + 60, channels->box.w - 70, 200};
+  const Picture shown = pixels.Grab(page);
+  {
+    Step step("New Page from the window's menu");
+    input.Click(channels->box.x + 11, channels->box.y + 33);
+    const std::optional<Box> menu = menus.WaitFor(0);
+    ASSERT_TRUE(menu) << "the window's menu did not open";
+    // Ten kinds of panel, a separator, then New Page.
+    input.Click(menu->x + 40, Menus::RowY(*menu, 10) + 7);
+    ASSERT_TRUE(menus.WaitClosed());
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(page) != shown; })) << "the panels still show";
+    ASSERT_TRUE(pixels.WaitSettled(channels->box));
+    Screenshot("new-page");
+  }
+  Step step("a click on the first tab");
+  input.Click(channels->box.x + 33, channels->box.y + 75);
+  EXPECT_TRUE(WaitUntil([&] { return SamePixels(pixels.Grab(page), shown); })) << "the panels did not come back";
+  Screenshot("first-page");
 }
 
 // A header's menu low on the screen, where it does not fit below the
