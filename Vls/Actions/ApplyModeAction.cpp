@@ -34,6 +34,9 @@ IPTR Apply(Qv_ApplyModeActionObject *self) {
   Qv_CopyImageToUndoData(image, 0, 0, LONG(image->width) - 1, LONG(image->height) - 1, 0, 0);
   Qv_FullProcessImage(image);
   Qv_ModifiedAllImageData(image);
+  // A barrier: later replays start from the layers as the effect left
+  // them, not empty, or the strokes made before it would be lost.
+  Qv_DoMethod(self->header.SuperHandle, Qv_KeepActionLayers);
   return 1;
 }
 

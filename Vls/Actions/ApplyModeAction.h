@@ -17,7 +17,9 @@
 // commits the result. A replay of the layer starts at this step and
 // performs it again: the effect is already in the committed pixels then, so
 // a perform after the first neither applies it again nor retakes the
-// snapshot. Only a redo after an undo applies it anew.
+// snapshot. Only a redo after an undo applies it anew. Applied or redone,
+// it keeps the layers as it left them: a replay starting at it, or after
+// it, starts from those.
 #pragma once
 
 #include "Vls/lib/record/actionids.h"

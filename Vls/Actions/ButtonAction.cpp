@@ -149,6 +149,15 @@ IPTR Place(Qv_ButtonActionObject *self) {
   return 1;
 }
 
+// A barrier: later replays start from the layers as the button left them,
+// its own among them, or they would start empty and lose the strokes made
+// before it.
+IPTR Perform(Qv_ButtonActionObject *self) {
+  if (!Place(self)) return 0;
+  Qv_DoMethod(self->header.SuperHandle, Qv_KeepActionLayers);
+  return 1;
+}
+
 IPTR SetSetting(Qv_ButtonActionObject *self, LONG *field, LONG value, LONG min, LONG max) {
   value = std::clamp(value, min, max);
   if (value != *field) {
@@ -181,7 +190,7 @@ IPTR DoButtonAction(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_SetActionImage: return Qv__KeepActionRecord(object, &self->image, id, args);
     case Qv_PerformAction:
     case Qv_PreviewAction:
-    case Qv_RedoAction: return Place(self);
+    case Qv_RedoAction: return Perform(self);
     case Qv_UndoAction: TakeLayerOut(self); return 1;
     case Qv_ComputeActionBox: {
       const IPTR answer = Qv__ActionSuper(object, id, args);

@@ -20,7 +20,8 @@
 // | 0x13A9006E | Qv_GetButtonLayer   | -          | the button's layer (Qv_Image *) or 0       |
 //
 // Also: Qv_GetActionName "Button"; Qv_PerformAction, Qv_PreviewAction and
-// Qv_RedoAction place the button (1, 0 without an image); Qv_UndoAction
+// Qv_RedoAction place the button (1, 0 without an image) and keep the
+// layers as it left them for later replays; Qv_UndoAction
 // takes the button's layer out of the image (1); Qv_ComputeActionBox is
 // passed on and places the button again, so a moved corner re-renders it.
 //

@@ -40,7 +40,7 @@ namespace {
 #define QV_HISTORY_TEST_ACTIONS(X)                                                                  \
   X(RootAction) X(PointAction) X(ModeAction) X(ColourAction) X(MediaSettingsAction) X(CollapseAction)             \
   X(FillImageAction) X(InvertImageAction) X(DisposeImageAction) X(ImageAction) X(PositionAction) X(ApplyModeAction) \
-  X(TransformAction) X(CropAction)
+  X(TransformAction) X(CropAction) X(ButtonAction)
 
 constexpr ULONG kW = 24, kH = 16;
 constexpr ULONG kRed = 0x0000FF;
@@ -201,6 +201,8 @@ class History : public imgtest::ImageClassFixture {
     ASSERT_EQ(Qv_InitRootModeClass(gd), 1u);
     ASSERT_EQ(Qv_InitNegativeModeClass(gd), 1u);
     ASSERT_EQ(Qv_InitAdjustModeClass(gd), 1u);
+    ASSERT_EQ(Qv_InitGaussianBlurModeClass(gd), 1u);
+    ASSERT_EQ(Qv_InitBumpMapModeClass(gd), 1u);
     std::strcpy(Qv_ImageBase->DefaultModeName, "StandinPaint");
     Qv_ImageBase->UndoBudget = 0;
     Qv_ImageBase->AutoRedo = 1;
@@ -210,6 +212,8 @@ class History : public imgtest::ImageClassFixture {
     for (Qv_Image *image : images_) Qv_DisposeImageObject(image);
     for (ULONG media : media_) Qv_DisposeObject(media);
     for (const std::string &path : files_) std::remove(path.c_str());
+    Qv_CleanupBumpMapModeClass();
+    Qv_CleanupGaussianBlurModeClass();
     Qv_CleanupAdjustModeClass();
     Qv_CleanupNegativeModeClass();
     Qv_CleanupRootModeClass();
@@ -652,9 +656,10 @@ TEST_F(History, ADisposedStepTakesTheCauseOfItsEndedUndoWithIt) {
 
 // ---- whole-image steps between strokes ----------------------------------------------
 
-// A turn, a scale, a depth change or a crop between two strokes: taking
-// back the later stroke rebuilds the layer from what the step made of the
-// earlier one, and the steps after go back and forth whole.
+// A turn, a scale, a depth change, a crop, an inversion, an applied effect
+// or a button between two strokes: taking back the later stroke rebuilds
+// the layer from what the step made of the earlier one, and the steps
+// after go back and forth whole.
 TEST_F(History, StrokesBeforeAWholeImageStepStayAsTheStepLeftThem) {
   constexpr ULONG kTurnFlags = QvTransform_WithLayers | QvTransform_Quiet;
   struct Case {
@@ -666,6 +671,8 @@ TEST_F(History, StrokesBeforeAWholeImageStepStayAsTheStepLeftThem) {
     // How far a float picture may come back from the step's undo: an
     // inversion undone by inverting again rounds in the last place.
     float undone_within = 0;
+    // A step that adds a layer leaves the steps before it no undo.
+    bool adds_layer = false;
   };
   const Case cases[] = {
       {"quarter turn", {{Qv_SetActionRotation, 90}, {Qv_SetTransformActionFlags, kTurnFlags}}, {}},
@@ -684,6 +691,36 @@ TEST_F(History, StrokesBeforeAWholeImageStepStayAsTheStepLeftThem) {
          return Qv_NewestAction(image);
        },
        1e-6f},
+      // As OK in an effect's requester leaves it: the mode bound to the
+      // current layer, the step recorded on the image.
+      {"applied effect", {}, {},
+       [](Qv_Image *image) {
+         const ULONG step = Qv_CreateObject("ApplyModeAction", Qv_SetActionImage, image);
+         const ULONG mode = Qv_CreateObject("AdjustMode");
+         Qv_AddImageAction(image, step, 0);
+         Qv_DoMethod(mode, Qv_SetModeRequester, 1);
+         Qv_DoMethod(mode, Qv_SetModeImage, image->current_layer);
+         Qv_DoMethod(mode, Qv_SetAdjustBrightness, 10);
+         Qv_DoMethod(step, Qv_SetFillActionOperand, mode);
+         Qv_DoMethod(step, Qv_PerformAction);
+         return step;
+       }},
+      // A button away from both strokes; the later stroke goes on the
+      // first layer again, as when it is picked in the layers panel.
+      {"button", {}, {},
+       [](Qv_Image *image) {
+         Qv_Image *painted = image->current_layer;
+         const ULONG step = Qv_CreateObject("ButtonAction", QvTAG_Done);
+         for (const auto &[x, y] : {std::pair{12, 3}, {22, 3}, {22, 9}, {12, 9}}) {
+           TagItem point[] = {{Qv_SetActionX, qv::ToWord(x)}, {Qv_SetActionY, qv::ToWord(y)}, {QvTAG_Done, 0}};
+           Qv_DoMethod(step, Qv_AddActionPoint, point);
+         }
+         Qv_AddImageAction(image, step, 0);
+         Qv_DoMethod(step, Qv_PerformAction);
+         Qv_DoImageMethod(image, Qv_SetCurrentLayer, painted);
+         return step;
+       },
+       0, true},
   };
   for (ULONG depth : {24u, 96u}) {
     for (const Case &c : cases) {
@@ -727,9 +764,14 @@ TEST_F(History, StrokesBeforeAWholeImageStepStayAsTheStepLeftThem) {
       };
       ASSERT_EQ(Qv__UndoHistoryAction(image, step, QvHistory_Replay), 1u);
       EXPECT_TRUE(near(Pixels(image), stroked)) << "the stroke, without the step";
-      ASSERT_EQ(Qv__UndoHistoryAction(image, first, QvHistory_Replay), 1u);
-      EXPECT_TRUE(near(Pixels(image), blank)) << "the picture before the stroke";
-      for (int i = 0; i < 3; ++i) ASSERT_EQ(Qv__RedoHistoryAction(image), 1u);
+      if (c.adds_layer) {
+        EXPECT_EQ(Qv_DoMethod(first, Qv_GetActionUndoable), 0u);
+      } else {
+        ASSERT_EQ(Qv__UndoHistoryAction(image, first, QvHistory_Replay), 1u);
+        EXPECT_TRUE(near(Pixels(image), blank)) << "the picture before the stroke";
+        ASSERT_EQ(Qv__RedoHistoryAction(image), 1u);
+      }
+      for (int i = 0; i < 2; ++i) ASSERT_EQ(Qv__RedoHistoryAction(image), 1u);
       EXPECT_EQ(Pixels(image), done);
       Qv_RedoAllLayerActions(image->current_layer);
       EXPECT_EQ(Pixels(image), done) << "a replay after the redone step paints the same";

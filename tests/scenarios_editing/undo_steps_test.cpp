@@ -7,7 +7,8 @@
 // then taken back leaves a picture that is not the one in the file:
 // closing its view asks first. A stroke drawn before Image > Invert stays
 // on the inverted picture when a stroke drawn after it is taken back, as
-// does a stroke drawn before the undo list was cleared.
+// do a stroke drawn before Image > Adjust Colours... was answered with OK
+// and a stroke drawn before the undo list was cleared.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -35,6 +36,10 @@ constexpr int kPaintingRow = 0, kNegativeRow = 18;  // mode menu, then its "Pain
 // row (Clear Undo List) stands this far above its bottom.
 constexpr int kSaveRow = 4;
 constexpr int kInvertRow = 3;
+// Image > Adjust Colours... (below two separators), and its requester's
+// OK button from the requester's left and bottom.
+constexpr int kAdjustColoursRow = 8, kSeparatorsAbove = 2;
+constexpr int kRequesterOkX = 60, kRequesterOkFromBottom = 22;
 constexpr int kUndoListX = 854, kClearRowFromBottom = 11;
 
 // The two strokes: rows of the image, well inside it.
@@ -192,6 +197,34 @@ TEST_F(UndoSteps, AStrokeBeforeImageInvertStaysWhenTheStrokeAfterItIsTakenBack) 
     // The first stroke is painted again from the history: its soft rim may
     // round a step otherwise than when it was drawn.
     EXPECT_TRUE(SamePixels(WaitShown(inverted, 8), inverted, 8)) << "the inverted picture with the first stroke";
+    Screenshot("3-second-stroke-taken-back");
+  }
+}
+
+TEST_F(UndoSteps, AStrokeBeforeAnAppliedAdjustColoursStaysWhenTheStrokeAfterItIsTakenBack) {
+  Picture opened;
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+  ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
+  Stroke(kStroke1Y);
+  const Picture stroked = ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStroke1Y) == kPaint; });
+  {
+    Step step("Image > Adjust Colours..., OK with its settings as they come");
+    PickRow(kImageMenuX, look::kMenuRowY, kAdjustColoursRow, kSeparatorsAbove, "1-image-menu");
+    const auto requester = windows.WaitFor("Adjust Colours");
+    ASSERT_TRUE(requester) << "no Adjust Colours requester";
+    ASSERT_TRUE(pixels.WaitSettled(requester->box));
+    Screenshot("2-requester");
+    input.Click(requester->box.x + kRequesterOkX, requester->box.Bottom() - kRequesterOkFromBottom);
+    ASSERT_TRUE(windows.WaitGone("Adjust Colours")) << "the requester stayed";
+    EXPECT_TRUE(SamePixels(WaitShown(stroked, 8), stroked, 8)) << "the settings as they come change nothing";
+  }
+  {
+    Step step("a second stroke, taken back with Ctrl+Z");
+    Stroke(kStroke2Y);
+    ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStroke2Y) == kPaint; });
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    EXPECT_TRUE(SamePixels(WaitShown(stroked, 8), stroked, 8)) << "the picture with the first stroke";
     Screenshot("3-second-stroke-taken-back");
   }
 }

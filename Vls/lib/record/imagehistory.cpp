@@ -173,8 +173,9 @@ ULONG Qv_AddLayerAction(Qv_Image *layer, ULONG action, ULONG) {
 
 namespace {
 
-// Where a layer's rebuild starts: the barrier whose copy of the layer it
-// starts from (0: from an empty layer) and the oldest entry to perform again.
+// Where a layer's rebuild starts: the step whose copy of the layer it
+// starts from (0, or a step that kept none: from an empty layer) and the
+// oldest entry to perform again.
 struct ReplayFrom {
   ULONG barrier = 0;
   ULONG first = 0;
@@ -188,9 +189,10 @@ bool IsPlacement(ULONG entry, ULONG word) {
 
 // The rebuild starts just newer than the newest barrier, from the layer as
 // that barrier left it, or at the newest effect applied to the layer
-// itself. Media steps passed on the way are undone, so that the medium is
-// back in its state before them. `first` is 0 when nothing is to be
-// performed (the deciding entry is the newest).
+// itself, from the layer as that effect left it when it kept it. Media
+// steps passed on the way are undone, so that the medium is back in its
+// state before them. `first` is 0 when nothing is to be performed (the
+// deciding entry is the newest).
 ReplayFrom ReplayStart(ULONG list, const Qv_Image *layer) {
   ULONG last = 0;
   for (ULONG entry = First(list); entry; entry = Older(list, entry)) {
@@ -209,7 +211,9 @@ ReplayFrom ReplayStart(ULONG list, const Qv_Image *layer) {
         return {0, Newer(list, entry)};
       continue;
     }
-    if (Qv_IsLayerBaseAction(id) && LayerOf(entry) == layer) return {0, entry};
+    // Made on the layer, the step is performed again, from the layer as
+    // it left it when it kept one.
+    if (Qv_IsLayerBaseAction(id) && LayerOf(entry) == layer) return {entry, entry};
     if (flags & QvActionFlag_Barrier) return {entry, Newer(list, entry)};
   }
   return {0, last};
