@@ -534,9 +534,42 @@ class SaveWithRequesters : public RequesterFixture {
     DisposeImage(image_);
     RequesterFixture::TearDown();
   }
-  void StartSave(const char *format) {
-    std::snprintf(callersPath_, sizeof callersPath_, "%s", image_->path);
-    worker_ = std::thread([this, format] { Qv__SaveImageA(image_, callersPath_, format, 0, 0, nullptr); });
+  void StartSave(const char *format, Qv_Image *image = nullptr) {
+    if (!image) image = image_;
+    std::snprintf(callersPath_, sizeof callersPath_, "%s", image->path);
+    worker_ = std::thread([this, image, format] { Qv__SaveImageA(image, callersPath_, format, 0, 0, nullptr); });
+  }
+  // A save of `image` to the flat file `asked` asks first. No: the file
+  // requester offers the native format under the same name (`native`), and
+  // Ok writes that file, not the one asked for. Yes, asked again: the file
+  // asked for is written, and the picture counts as saved.
+  void AnswerNoThenYes(Qv_Image *image, const char *asked, const char *native) {
+    MarkEdited(image, Path(asked), "PNG");
+    StartSave("PNG", image);
+    const ULONG question = WaitForWindow(0);
+    ASSERT_NE(question, 0u);
+    PressKey(question, false);
+    ULONG requester = 0;
+    const ULONG window = FileRequesterWindow(question, &requester);
+    ASSERT_NE(window, 0u);
+    const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
+    ASSERT_NE(options, 0u);
+    EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)), "Vellichrome");
+    EXPECT_EQ(NameInRequester(requester), native);
+    PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceOk);
+    worker_.join();
+    EXPECT_FALSE(std::filesystem::exists(Path(asked)));
+    EXPECT_TRUE(std::filesystem::exists(Path(native)));
+    EXPECT_STREQ(image->format_name, "Vellichrome");
+
+    MarkEdited(image, Path(asked), "PNG");
+    StartSave("PNG", image);
+    const ULONG again = WaitForWindow(0);
+    ASSERT_NE(again, 0u);
+    PressKey(again, true);
+    worker_.join();
+    EXPECT_EQ(ReadWithPillow(Path(asked)).format, "PNG");
+    EXPECT_EQ(image->change_count, 0u);
   }
   // The file requester's window, once its folder is read.
   ULONG FileRequesterWindow(ULONG previous, ULONG *requester) {
@@ -601,32 +634,7 @@ TEST_F(SaveWithRequesters, SaveThatWouldMergeLayersAsksFirst) {
   Qv_ImageBase->RequesterType = 1;
   // The paint layer an opened picture is given, and one added.
   for (int i = 0; i < 2; ++i) ASSERT_NE(Qv_DoImageMethod(image_, Qv_NewLayer, QvImageKind_PaintLayer, 6, 4, 8), 0);
-  MarkEdited(image_, Path("layers.png"), "PNG");
-  StartSave("PNG");
-  const ULONG question = WaitForWindow(0);
-  ASSERT_NE(question, 0u);
-  PressKey(question, false);
-  ULONG requester = 0;
-  const ULONG window = FileRequesterWindow(question, &requester);
-  ASSERT_NE(window, 0u);
-  const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
-  ASSERT_NE(options, 0u);
-  EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)), "Vellichrome");
-  EXPECT_EQ(NameInRequester(requester), "layers.vls");
-  PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceOk);
-  worker_.join();
-  EXPECT_FALSE(std::filesystem::exists(Path("layers.png")));
-  EXPECT_TRUE(std::filesystem::exists(Path("layers.vls")));
-  EXPECT_STREQ(image_->format_name, "Vellichrome");
-
-  MarkEdited(image_, Path("layers.png"), "PNG");
-  StartSave("PNG");
-  const ULONG again = WaitForWindow(0);
-  ASSERT_NE(again, 0u);
-  PressKey(again, true);
-  worker_.join();
-  EXPECT_EQ(ReadWithPillow(Path("layers.png")).format, "PNG");
-  EXPECT_EQ(image_->change_count, 0u);
+  ASSERT_NO_FATAL_FAILURE(AnswerNoThenYes(image_, "layers.png", "layers.vls"));
 }
 
 // Save of a float picture with colours brighter than white to a format
@@ -638,42 +646,14 @@ TEST_F(SaveWithRequesters, SaveThatWouldCutBrightColoursAsksFirst) {
   Qv_Image *bright = NewPatternImage(6, 4, 96);
   ASSERT_NE(bright, nullptr);
   bright->fdata_g[2][3] = 6.5f;
-  MarkEdited(bright, Path("bright.png"), "PNG");
-  char path[QvMAX_PATH];
-  const auto startSave = [&] {
-    std::snprintf(path, sizeof path, "%s", bright->path);
-    worker_ = std::thread([&] { Qv__SaveImageA(bright, path, "PNG", 0, 0, nullptr); });
-  };
-  startSave();
-  const ULONG question = WaitForWindow(0);
-  ASSERT_NE(question, 0u);
-  PressKey(question, false);
-  ULONG requester = 0;
-  const ULONG window = FileRequesterWindow(question, &requester);
-  ASSERT_NE(window, 0u);
-  const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
-  ASSERT_NE(options, 0u);
-  EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)), "Vellichrome");
-  EXPECT_EQ(NameInRequester(requester), "bright.vls");
-  PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceOk);
-  worker_.join();
-  EXPECT_FALSE(std::filesystem::exists(Path("bright.png")));
-  EXPECT_TRUE(std::filesystem::exists(Path("bright.vls")));
-
-  MarkEdited(bright, Path("bright.png"), "PNG");
-  startSave();
-  const ULONG again = WaitForWindow(0);
-  ASSERT_NE(again, 0u);
-  PressKey(again, true);
-  worker_.join();
-  EXPECT_EQ(ReadWithPillow(Path("bright.png")).format, "PNG");
-  EXPECT_EQ(bright->change_count, 0u);
+  ASSERT_NO_FATAL_FAILURE(AnswerNoThenYes(bright, "bright.png", "bright.vls"));
 
   // Within black and white: nothing to cut, no question (a question would
   // keep the save from ending; it is answered, and the test fails).
   bright->fdata_g[2][3] = 1.0f;
   MarkEdited(bright, Path("plain.png"), "PNG");
   std::atomic<bool> done{false};
+  char path[QvMAX_PATH];
   std::snprintf(path, sizeof path, "%s", bright->path);
   worker_ = std::thread([&] {
     Qv__SaveImageA(bright, path, "PNG", 0, 0, nullptr);

@@ -156,7 +156,21 @@ TEST(SwatchFile, ShownBytesAndPointerSlots) {
 }
 
 // The whole program (with its root image, which holds the global colour).
-class SwatchGadgetTest : public shelltest::ProgramFixture {};
+class SwatchGadgetTest : public shelltest::ProgramFixture {
+ protected:
+  // The panel in a window lower than its grid, as a panel window of the
+  // layout is, laid out at that size; its host window, null on a failure.
+  static Window *OpenLowerThanTheGrid(ULONG panel, ULONG *window) {
+    ULONG group = 0;
+    *window = PanelTest::OpenPanelWindow({panel}, &group);
+    Window *host = *window ? Qv_WindowHostWindow(*window) : nullptr;
+    if (!host) return nullptr;
+    Qv_DoMethod(*window, Qv_ChangeWindowBox, 60, 60, 220, 230);
+    if (!Qv_SyncWindowObject(*window, panelfixture::kWait)) return nullptr;  // the change is made
+    Qv_SyncWindow(host);
+    return Qv_SyncWindowObject(*window, panelfixture::kWait) ? host : nullptr;  // and the new size laid out
+  }
+};
 
 float Channel(ULONG swatches, ULONG method, ULONG index) {
   return Qv_ULONGToFloat(Qv_DoMethod(swatches, method, index));
@@ -241,16 +255,9 @@ TEST_F(SwatchGadgetTest, SwatchesAreDrawnOnlyInsideTheirScrollArea) {
   ASSERT_NE(swatches, 0u);
   constexpr ULONG kMagenta = 0x00FF00FF;  // no other control of the panel is drawn in it
   for (ULONG i = 0; i < Qv_SwatchSlots; ++i) Qv_DoMethod(swatches, Qv_SetSwatchRGB, i, kMagenta);
-  ULONG group = 0;
-  const ULONG window = PanelTest::OpenPanelWindow({panel}, &group);
-  ASSERT_NE(window, 0u);
-  Window *host = Qv_WindowHostWindow(window);
+  ULONG window = 0;
+  Window *host = OpenLowerThanTheGrid(panel, &window);
   ASSERT_NE(host, nullptr);
-  // A window lower than the grid, as a panel window of the layout is.
-  Qv_DoMethod(window, Qv_ChangeWindowBox, 60, 60, 220, 230);
-  ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));  // the change is made
-  Qv_SyncWindow(host);
-  ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));  // and the new size laid out
   const Qv_ObjectBox *box = panelfixture::Box(swatches);
   ASSERT_NE(box, nullptr);
   // The area that shows the grid: the scrolled group that holds it.
@@ -290,15 +297,9 @@ TEST_F(SwatchGadgetTest, AClickOnACutRowPicksTheSwatchDrawnThere) {
   std::map<ULONG, ULONG> slotOfPixel;
   for (ULONG i = 0; i < Qv_SwatchSlots; ++i)
     slotOfPixel[Qv_ColorToPixel(ULONG(Qv_DoMethod(swatches, Qv_GetSwatchRGB, i)))] = i;
-  ULONG group = 0;
-  const ULONG window = PanelTest::OpenPanelWindow({panel}, &group);
-  ASSERT_NE(window, 0u);
-  Window *host = Qv_WindowHostWindow(window);
+  ULONG window = 0;
+  Window *host = OpenLowerThanTheGrid(panel, &window);
   ASSERT_NE(host, nullptr);
-  Qv_DoMethod(window, Qv_ChangeWindowBox, 60, 60, 220, 230);
-  ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
-  Qv_SyncWindow(host);
-  ASSERT_TRUE(Qv_SyncWindowObject(window, panelfixture::kWait));
   // Half a row down, as the scroller's knob leaves it.
   const ULONG scrolled = Qv_SearchHierachyForClassId(swatches, Qv_VirtualGroupClassID);
   ASSERT_NE(scrolled, 0u);

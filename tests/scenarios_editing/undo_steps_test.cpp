@@ -48,6 +48,18 @@ constexpr int kStroke1Y = 12, kStroke2Y = 44, kStrokeFromX = 10, kStrokeToX = 70
 class UndoSteps : public EditingSteps {
  protected:
   void Stroke(int y) { EditingSteps::Stroke(pixels.ViewOrigin(view, kW), {kStrokeFromX, y}, {kStrokeToX, y}); }
+  // A second stroke after a whole-picture step, taken back with Ctrl+Z: the
+  // view shows `expected` again. The first stroke is painted again from the
+  // history: its soft rim may round a step otherwise than when it was drawn.
+  void SecondStrokeTakenBack(const Picture &expected, const char *shot) {
+    Step step("a second stroke, taken back with Ctrl+Z");
+    Stroke(kStroke2Y);
+    ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStroke2Y) == kPaint; });
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    EXPECT_TRUE(SamePixels(WaitShown(expected, 8), expected, 8)) << "the picture with the first stroke";
+    Screenshot(shot);
+  }
 };
 
 TEST_F(UndoSteps, AClockwiseTurnAfterStrokesAndAFillIsTakenBack) {
@@ -188,17 +200,7 @@ TEST_F(UndoSteps, AStrokeBeforeImageInvertStaysWhenTheStrokeAfterItIsTakenBack) 
     EXPECT_EQ(inverted.At(40, kStroke1Y), kPaint) << "the stroke stays as it was drawn";
     Screenshot("2-inverted");
   }
-  {
-    Step step("a second stroke, taken back with Ctrl+Z");
-    Stroke(kStroke2Y);
-    ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStroke2Y) == kPaint; });
-    ASSERT_TRUE(ActivateView());
-    input.Chord({XK_Control_L, XK_z});
-    // The first stroke is painted again from the history: its soft rim may
-    // round a step otherwise than when it was drawn.
-    EXPECT_TRUE(SamePixels(WaitShown(inverted, 8), inverted, 8)) << "the inverted picture with the first stroke";
-    Screenshot("3-second-stroke-taken-back");
-  }
+  SecondStrokeTakenBack(inverted, "3-second-stroke-taken-back");
 }
 
 TEST_F(UndoSteps, AStrokeBeforeAnAppliedAdjustColoursStaysWhenTheStrokeAfterItIsTakenBack) {
@@ -218,15 +220,7 @@ TEST_F(UndoSteps, AStrokeBeforeAnAppliedAdjustColoursStaysWhenTheStrokeAfterItIs
     ASSERT_TRUE(windows.WaitGone("Adjust Colours")) << "the requester stayed";
     EXPECT_TRUE(SamePixels(WaitShown(stroked, 8), stroked, 8)) << "the settings as they come change nothing";
   }
-  {
-    Step step("a second stroke, taken back with Ctrl+Z");
-    Stroke(kStroke2Y);
-    ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStroke2Y) == kPaint; });
-    ASSERT_TRUE(ActivateView());
-    input.Chord({XK_Control_L, XK_z});
-    EXPECT_TRUE(SamePixels(WaitShown(stroked, 8), stroked, 8)) << "the picture with the first stroke";
-    Screenshot("3-second-stroke-taken-back");
-  }
+  SecondStrokeTakenBack(stroked, "3-second-stroke-taken-back");
 }
 
 TEST_F(UndoSteps, AStrokeBeforeTheUndoListWasClearedStaysWhenTheStrokeAfterItIsTakenBack) {
@@ -246,15 +240,7 @@ TEST_F(UndoSteps, AStrokeBeforeTheUndoListWasClearedStaysWhenTheStrokeAfterItIsT
     input.Click(list->x + 40, list->Bottom() - kClearRowFromBottom);
     ASSERT_TRUE(menus.WaitClosed());
   }
-  {
-    Step step("a second stroke, taken back with Ctrl+Z");
-    Stroke(kStroke2Y);
-    ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStroke2Y) == kPaint; });
-    ASSERT_TRUE(ActivateView());
-    input.Chord({XK_Control_L, XK_z});
-    EXPECT_TRUE(SamePixels(WaitShown(stroked, 8), stroked, 8)) << "the picture with the first stroke";
-    Screenshot("2-second-stroke-taken-back");
-  }
+  SecondStrokeTakenBack(stroked, "2-second-stroke-taken-back");
 }
 
 }  // namespace

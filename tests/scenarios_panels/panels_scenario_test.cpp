@@ -253,6 +253,15 @@ class MediaPanel : public ImageControlPanel {
     const Picture column = pixels.Grab(Box{origin.x + x, origin.y + 30, 1, 30});
     return column.width * column.height - column.Count(ground);
   }
+  // A stroke along row 45 from column x to x + 30 over the quadrant of
+  // colour `ground`, once shown and settled: its width in its middle
+  // column; 0 when it does not show.
+  int StrokeAcross(Point origin, int x, uint32_t ground) {
+    input.Drag({origin.x + x, origin.y + 45}, {origin.x + x + 30, origin.y + 45}, 10);
+    if (!pixels.WaitFor({origin.x + x + 15, origin.y + 45}, look::kFirstRunPaint)) return 0;
+    EXPECT_TRUE(pixels.WaitSettled(viewBox));
+    return StrokeWidth(origin, x + 15, ground);
+  }
 };
 
 TEST_F(MediaPanel, EveryPresetIsChosenFromThePictureMenuTheFirstToo) {
@@ -289,10 +298,8 @@ TEST_F(MediaPanel, TheSizeSliderDraggedUpPaintsAWiderStroke) {
   int before = 0;
   {
     Step step("a stroke across the grey quadrant");
-    input.Drag({origin.x + 45, origin.y + 45}, {origin.x + 75, origin.y + 45}, 10);
-    ASSERT_TRUE(pixels.WaitFor({origin.x + 60, origin.y + 45}, look::kFirstRunPaint)) << "no stroke";
-    ASSERT_TRUE(pixels.WaitSettled(viewBox));
-    before = StrokeWidth(origin, 60, kGrey);
+    before = StrokeAcross(origin, 45, kGrey);
+    ASSERT_GT(before, 0) << "no stroke";
   }
   {
     Step step("the Size slider pressed open and dragged up");
@@ -313,11 +320,10 @@ TEST_F(MediaPanel, TheSizeSliderDraggedUpPaintsAWiderStroke) {
   }
   {
     Step step("a stroke across the blue quadrant");
-    input.Drag({origin.x + 5, origin.y + 45}, {origin.x + 35, origin.y + 45}, 10);
-    ASSERT_TRUE(pixels.WaitFor({origin.x + 20, origin.y + 45}, look::kFirstRunPaint)) << "no stroke";
-    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    const int wider = StrokeAcross(origin, 5, kBlue);
     Screenshot("wider");
-    EXPECT_GE(StrokeWidth(origin, 20, kBlue), before + kSizeDrag) << before << " rows before";
+    ASSERT_GT(wider, 0) << "no stroke";
+    EXPECT_GE(wider, before + kSizeDrag) << before << " rows before";
   }
 }
 
@@ -334,11 +340,8 @@ TEST_F(MediaPanel, ASizeChosenOnAnotherPictureLeavesAStrokeAsPaintedThroughUndo)
   int painted = 0;
   {
     Step step("a stroke across the grey quadrant");
-    input.Drag({origin.x + 45, origin.y + 45}, {origin.x + 75, origin.y + 45}, 10);
-    ASSERT_TRUE(pixels.WaitFor({origin.x + 60, origin.y + 45}, look::kFirstRunPaint)) << "no stroke";
-    ASSERT_TRUE(pixels.WaitSettled(viewBox));
-    painted = StrokeWidth(origin, 60, kGrey);
-    ASSERT_GT(painted, 0);
+    painted = StrokeAcross(origin, 45, kGrey);
+    ASSERT_GT(painted, 0) << "no stroke";
   }
   {
     Step step("a second picture, a size of 30 typed while it is active");
@@ -354,10 +357,7 @@ TEST_F(MediaPanel, ASizeChosenOnAnotherPictureLeavesAStrokeAsPaintedThroughUndo)
     Step step("a wider stroke across the first picture's blue quadrant");
     ASSERT_TRUE(Activate(*first));
     ASSERT_TRUE(pixels.WaitSettled(viewBox));
-    input.Drag({origin.x + 5, origin.y + 45}, {origin.x + 35, origin.y + 45}, 10);
-    ASSERT_TRUE(pixels.WaitFor({origin.x + 20, origin.y + 45}, look::kFirstRunPaint)) << "no stroke";
-    ASSERT_TRUE(pixels.WaitSettled(viewBox));
-    ASSERT_GE(StrokeWidth(origin, 20, kBlue), painted + 15) << "the size did not grow";
+    ASSERT_GE(StrokeAcross(origin, 5, kBlue), painted + 15) << "the size did not grow";
     Screenshot("wider");
   }
   {
