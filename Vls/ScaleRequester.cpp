@@ -77,11 +77,13 @@ ULONG BuildTree(Qv_ScaleRequester *r, ULONG width, ULONG height, ULONG dpi, ULON
             Qv_TokenLabel, Qv_GetCatalogString(kTextResolution), Qv_TokenLabel, Qv_GetCatalogString(kTextUnits),
           Qv_TokenEnd,
           Qv_TokenVGroup,
+            // The size fields tell each typed change at once, so that the
+            // other side follows while the user types.
             Qv_TokenChild, "MeasurementEdit", Qv_TokenStoreHandle, &r->width_edit, Qv_SetUserData, 0,
-              Qv_SetMeasurementBaseUnit, Qv_UnitPixels, Qv_SetMeasurementDPI, dpiBits,
+              Qv_SetContinuousNotify, 1, Qv_SetMeasurementBaseUnit, Qv_UnitPixels, Qv_SetMeasurementDPI, dpiBits,
               Qv_SetMeasurementValue, Qv_FloatToULONG(float(width)), Qv_TokenEnd,
             Qv_TokenChild, "MeasurementEdit", Qv_TokenStoreHandle, &r->height_edit, Qv_SetUserData, 1,
-              Qv_SetMeasurementBaseUnit, Qv_UnitPixels, Qv_SetMeasurementDPI, dpiBits,
+              Qv_SetContinuousNotify, 1, Qv_SetMeasurementBaseUnit, Qv_UnitPixels, Qv_SetMeasurementDPI, dpiBits,
               Qv_SetMeasurementValue, Qv_FloatToULONG(float(height)), Qv_TokenEnd,
             Qv_TokenChild, "MeasurementEdit", Qv_TokenStoreHandle, &r->resolution_edit, Qv_SetUserData, 2,
               Qv_SetMeasurementBaseUnit, Qv_UnitInches, Qv_SetMeasurementUnit, Qv_UnitDPI,

@@ -11,7 +11,8 @@
 // caller (or a test) can drive the fields: Qv__BuildScaleRequester, set
 // values, Qv__ReadScaleRequester.
 //
-// Proportions: with "Keep Proportions" on, a new width sets the height to
+// Proportions: with "Keep Proportions" on, a new width (each change as it
+// is typed) sets the height to
 // given height x width / given width (width at least 1), and a new height
 // the width likewise, the given sizes being those the requester was opened
 // with; a new resolution is handed to the width and height fields (their

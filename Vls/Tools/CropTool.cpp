@@ -33,6 +33,7 @@
 #include "Vls/Tools/classes.h"
 #include "Vls/Tools/toolframe.h"
 #include "Qv/ListTree.h"
+#include "Vls/lib/record/currenttool.h"
 #include "Vls/lib/record/imagebase.h"
 #include "Vls/lib/record/imagehistory.h"
 #include "host/windows/vkeys.h"
@@ -109,15 +110,41 @@ bool StartBox(Qv_CropToolObject *self, Qv_Image *image, LONG x, LONG y) {
   return true;
 }
 
+// The rectangle the four fields give (whole pixels: left, top, width,
+// height), false when a field is missing.
+bool FieldValues(const Qv_CropToolObject *self, LONG v[4]) {
+  for (int i = 0; i < 4; ++i) {
+    if (!self->edits[i]) return false;
+    v[i] = LONG(Qv_ULONGToFloat(ULONG(Qv_DoMethod(self->edits[i], Qv_GetMeasurementValue))));
+  }
+  return true;
+}
+
+// Without a pending rectangle, the selected tool's typed fields start one
+// on the image where they give at least a pixel each way, so that its
+// outline shows what the fields say. Called under the image's shared lock.
+bool StartBoxFromFields(Qv_CropToolObject *self, Qv_Image *image) {
+  LONG v[4];
+  if (Qv_CurrentTool() != self->header.Handle || !FieldValues(self, v) || v[2] < 1 || v[3] < 1) return false;
+  if (!StartBox(self, image, v[0], v[1])) return false;
+  LONG *b = self->box;
+  b[0] = v[0], b[1] = v[1], b[2] = v[0] + v[2], b[3] = v[1] + v[3];
+  ClampBox(b, image);
+  return true;
+}
+
 // A typed field: the left and top move the rectangle, the width and height
 // size it (from its left and top); it stays within the image. Not while a
 // drag runs. The field's thread takes the image's shared lock.
 IPTR Edit(Qv_CropToolObject *self, int field, float value) {
-  if (!self->action || self->drag != kNoDrag) return 0;
+  if (self->drag != kNoDrag) return 0;
   Qv_Image *image = Qv_LockActiveImageA(QvImageLock_Shared, nullptr);
   if (!image) return 0;
   IPTR changed = 0;
-  if (image == self->image) {
+  if (!self->action && StartBoxFromFields(self, image)) {
+    ShowBox(self);
+    changed = 1;
+  } else if (self->action && image == self->image) {
     LONG *b = self->box;
     const LONG v = LONG(value);
     switch (field) {
@@ -151,11 +178,7 @@ IPTR Perform(ULONG action) {
 // made and performed when it is at least a pixel each way.
 IPTR ApplyFields(Qv_CropToolObject *self) {
   LONG v[4];
-  for (int i = 0; i < 4; ++i) {
-    if (!self->edits[i]) return 0;
-    v[i] = LONG(Qv_ULONGToFloat(ULONG(Qv_DoMethod(self->edits[i], Qv_GetMeasurementValue))));
-  }
-  if (v[2] < 1 || v[3] < 1) return 0;
+  if (!FieldValues(self, v) || v[2] < 1 || v[3] < 1) return 0;
   Qv_Image *image = Qv_LockActiveImageA(QvImageLock_Shared, nullptr);
   if (!image) return 0;
   IPTR cropped = 0;

@@ -494,6 +494,10 @@ TEST_F(CanvasTools, TheCropRequestersPanelHoldsTheFieldsAndAppliesTheirRectangle
   const float typed[4] = {3, 2, 12, 9};
   for (int i = 0; i < 4; ++i) Qv_DoMethod(fields[i], Qv_SetMeasurementValue, Qv_FloatToULONG(typed[i]));
   EXPECT_EQ(image->width, ULONG(kW)) << "typing alone crops nothing";
+  // The typed rectangle is pending, so its outline shows in the view.
+  const ULONG pending = Qv_NewestAction(image);
+  ASSERT_EQ(Qv_GetObjectClassID(pending), QvClassID_CropAction) << "no outline of the typed rectangle";
+  EXPECT_EQ(Points(pending), (std::vector<LONG>{3, 2, 15, 2, 15, 11, 3, 11}));
   EXPECT_EQ(Qv_DoMethod(crop, Qv_CropToolApply), 1u);
   EXPECT_EQ(image->width, 12u);
   EXPECT_EQ(image->height, 9u);

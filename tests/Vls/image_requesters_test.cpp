@@ -5,6 +5,7 @@
 
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/MeasurementEdit.h"
 #include "Qv/NumericEdit.h"
+#include "Qv/Requester.h"
 #include "Qv/Screen.h"
 #include "Qv/StringEdit.h"
 #include "Vls/DepthRequester.h"
@@ -87,6 +89,62 @@ TEST_F(ImageRequesterTest, KeepProportionsFollowsTheOtherSide) {
   EXPECT_FLOAT_EQ(Qv_ULONGToFloat(Qv_DoMethod(r.height_edit, Qv_GetMeasurementDPI)), 300.0f);
   EXPECT_FLOAT_EQ(Value(r.width_edit), 120.0f);
   Qv__DisposeScaleRequester(&r);
+}
+
+// Typed into the open requester, a size is followed by the other side
+// while the field still has the keys (before it is left or the requester
+// closes).
+TEST_F(ImageRequesterTest, KeepProportionsFollowsEachTypedSize) {
+  struct Case {
+    bool width;  // typed into the width field, else the height
+    const char *typed;
+    float other;
+  };
+  const Case cases[] = {{true, "320", 200}, {false, "50", 80}};  // a 160 x 100 picture
+  for (const Case &c : cases) {
+    Qv_ScaleRequester r;
+    ASSERT_TRUE(Qv__BuildScaleRequester(&r, 160, 100, 72, QvScale_Smooth));
+    const ULONG typedInto = c.width ? r.width_edit : r.height_edit;
+    const ULONG other = c.width ? r.height_edit : r.width_edit;
+    std::atomic<float> heard{-1};
+    Qv_AddCallBackNotify(other, Qv_SetMeasurementValue, Qv_EveryValue,
+                         [](IPTR user, ULONG, ULONG, IPTR *fired) {
+                           reinterpret_cast<std::atomic<float> *>(user)->store(Qv_ULONGToFloat(ULONG(fired[0])));
+                         },
+                         reinterpret_cast<IPTR>(&heard));
+    std::thread helper([&] {
+      Window *w = nullptr;
+      for (int i = 0; i < 600 && !w; ++i) {
+        Forbid();
+        w = IntuitionBase->ActiveWindow;
+        Permit();
+        if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ASSERT_NE(w, nullptr);
+      const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(typedInto, Qv_GetObjectBox));
+      const WORD x = WORD(box->X + 4), y = WORD(box->Y + box->Height / 2);
+      Qv_InjectMotion(w, x, y, 0);
+      Qv_InjectButton(w, x, y, 1, TRUE, 0);
+      Qv_InjectButton(w, x, y, 1, FALSE, qv::platform::kStateButton1);
+      Qv_InjectKey(w, 'a', 1, TRUE, qv::platform::kStateControl);  // all of the size shown
+      Qv_InjectKey(w, 'a', 0, FALSE, qv::platform::kStateControl);
+      for (const char *ch = c.typed; *ch; ++ch) {
+        Qv_InjectKey(w, ULONG(*ch), ULONG(*ch), TRUE, 0);
+        Qv_InjectKey(w, ULONG(*ch), 0, FALSE, 0);
+      }
+      Qv_SyncWindow(w);
+      for (int i = 0; i < 1000 && heard.load() != c.other; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_FLOAT_EQ(heard.load(), c.other) << c.typed << ": the other side did not follow the typing";
+      Qv_InjectKey(w, XK_Escape, 27, TRUE, 0);
+      Qv_InjectKey(w, XK_Escape, 0, FALSE, 0);
+      Qv_SyncWindow(w);
+    });
+    Qv_ShowRequester("Scale", r.root, 0, screen, 0, QvTAG_Done);
+    helper.join();
+    EXPECT_FLOAT_EQ(Value(other), c.other);
+    Qv__DisposeScaleRequester(&r);
+  }
 }
 
 TEST_F(ImageRequesterTest, ScaleAnswersCarryTheCheckBoxesInTheFlags) {
