@@ -12,11 +12,13 @@
 
 #include "Qv/CheckBox.h"
 #include "Qv/CreateObjects.h"
+#include "Qv/DrawInfo.h"
 #include "Qv/MeasurementEdit.h"
 #include "Qv/NumericEdit.h"
 #include "Qv/Requester.h"
 #include "Qv/Screen.h"
 #include "Qv/StringEdit.h"
+#include "Qv/Window.h"
 #include "Vls/DepthRequester.h"
 #include "Vls/PasswordRequester.h"
 #include "Vls/ScaleRequester.h"
@@ -113,13 +115,16 @@ TEST_F(ImageRequesterTest, KeepProportionsFollowsEachTypedSize) {
                          },
                          reinterpret_cast<IPTR>(&heard));
     std::thread helper([&] {
-      Window *w = nullptr;
-      for (int i = 0; i < 600 && !w; ++i) {
-        Forbid();
-        w = IntuitionBase->ActiveWindow;
-        Permit();
-        if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // The requester's own window, once the field is laid out in it.
+      ULONG window = 0;
+      for (int i = 0; i < 1000 && !window; ++i) {
+        const auto *di = Qv_WordToPtr<Qv_DrawInfo>(Qv_DoMethod(typedInto, Qv_GetDrawInfo));
+        window = di ? ULONG(di->windowObject) : 0;
+        if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
+      ASSERT_NE(window, 0u);
+      ASSERT_TRUE(Qv_SyncWindowObject(window, 5000));
+      Window *w = Qv_WindowHostWindow(window);
       ASSERT_NE(w, nullptr);
       const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(typedInto, Qv_GetObjectBox));
       const WORD x = WORD(box->X + 4), y = WORD(box->Y + box->Height / 2);
@@ -133,6 +138,7 @@ TEST_F(ImageRequesterTest, KeepProportionsFollowsEachTypedSize) {
         Qv_InjectKey(w, ULONG(*ch), 0, FALSE, 0);
       }
       Qv_SyncWindow(w);
+      Qv_SyncWindowObject(window, 5000);
       for (int i = 0; i < 1000 && heard.load() != c.other; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       EXPECT_FLOAT_EQ(heard.load(), c.other) << c.typed << ": the other side did not follow the typing";
