@@ -396,19 +396,27 @@ ULONG Qv__SaveImageA(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG sa
   // A save that would keep only the merged picture of a layered image, or
   // cut a float image's values above white, says so first (after it the
   // image counts as saved, and closing it would lose them without a word);
-  // No asks for another name and format, the program's own offered.
-  OptionsPanel otherFormat, formatForRange;
+  // No asks for another name and format, the program's own offered. The
+  // format chosen then is checked the same way: it may lose as much.
+  OptionsPanel otherFormat;
   const bool mayAsk = !(flags & (QVIO_LOAD_QUIET | Qv_SaveCopy));
-  const auto askAgain = [&](OptionsPanel *panel) {
+  const auto askAgain = [&] {
     CopyText(choice.format, sizeof choice.format, Qv_ImageBase ? Qv_ImageBase->NativeFormatName : "Vellichrome");
     choice.saver = 0;
+    Qv_DisposeObject(otherFormat.object);  // the chooser of the format turned down
+    otherFormat.object = 0;
     ask = true;
-    return AskUser(image, buffer, choice.path, &choice, panel, formatFirst);
+    return AskUser(image, buffer, choice.path, &choice, &otherFormat, formatFirst);
   };
-  if (mayAsk && LayersWouldBeLost(image, choice.format) && !AgreeToMerge(choice.path) && !askAgain(&otherFormat))
-    return 0;
-  if (mayAsk && RangeWouldBeLost(image, header, choice) && !AgreeToClip(choice.path) && !askAgain(&formatForRange))
-    return 0;
+  for (bool agreed = !mayAsk; !agreed;) {
+    if (LayersWouldBeLost(image, choice.format) && !AgreeToMerge(choice.path)) {
+      if (!askAgain()) return 0;
+    } else if (RangeWouldBeLost(image, header, choice) && !AgreeToClip(choice.path)) {
+      if (!askAgain()) return 0;
+    } else {
+      agreed = true;
+    }
+  }
   // A format that cannot save this image is refused before any file is touched.
   const char *saveFormat = *choice.format ? choice.format : nullptr;
   if (QVIO_CheckSaveA(header, saveFormat, choice.saver, &libraryFlags) != QVIO_OK) return 0;

@@ -668,6 +668,45 @@ TEST_F(SaveWithRequesters, SaveThatWouldCutBrightColoursAsksFirst) {
   DisposeImage(bright);
 }
 
+// A flat format chosen again after No is asked about again: No means the
+// file is not to lose the layers or the bright colours, whatever format is
+// picked next. The second No and a Cancel save nothing.
+TEST_F(SaveWithRequesters, AFlatFormatChosenAfterNoIsAskedAboutAgain) {
+  Qv_ImageBase->RequesterType = 1;
+  Qv_Image *bright = NewPatternImage(6, 4, 96);
+  ASSERT_NE(bright, nullptr);
+  bright->fdata_r[1][1] = 3.0f;
+  for (int i = 0; i < 2; ++i) ASSERT_NE(Qv_DoImageMethod(image_, Qv_NewLayer, QvImageKind_PaintLayer, 6, 4, 8), 0);
+  for (Qv_Image *image : {bright, image_}) {
+    SCOPED_TRACE(image == bright ? "bright colours" : "layers");
+    MarkEdited(image, Path("picture.png"), "PNG");
+    const ImageState before(image);
+    StartSave("PNG", image);
+    const ULONG question = WaitForWindow(0);
+    ASSERT_NE(question, 0u);
+    PressKey(question, false);
+    ULONG requester = 0;
+    const ULONG window = FileRequesterWindow(question, &requester);
+    ASSERT_NE(window, 0u);
+    const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
+    ASSERT_NE(options, 0u);
+    PostToWindow(window, options, Qv_SetSaveFormat, reinterpret_cast<IPTR>("PNG"));
+    PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceOk);
+    const ULONG again = WaitForWindow(window);
+    EXPECT_NE(again, 0u) << "the flat format was saved without a question";
+    if (again) {
+      PressKey(again, false);
+      const ULONG next = FileRequesterWindow(again, &requester);
+      ASSERT_NE(next, 0u);
+      PostToWindow(next, requester, Qv_FileRequesterChoice, Qv_ChoiceCancel);
+    }
+    worker_.join();
+    EXPECT_EQ(CountFiles(dir_), 0u);
+    EXPECT_EQ(ImageState(image), before);
+  }
+  DisposeImage(bright);
+}
+
 TEST_F(SaveWithRequesters, EmptyNameIsRefusedWithAMessage) {
   Qv_ImageBase->RequesterType = 1;
   const ImageState before(image_);
