@@ -333,9 +333,17 @@ void DrawInsertionMarker(Qv_GroupObject *self, LONG x, LONG y) {
   Qv_UnlockDrawInfo(handle);
 }
 
+// A stacked group offers the message to its shown page alone: the hidden
+// pages share its box, and a panel dropped on one would vanish from view.
 IPTR Group_Drag(Qv_GroupObject *self, ULONG id, IPTR *args) {
-  for (ULONG member : MemberSnapshot(self)) {
-    if (IPTR taken = Qv_DoMethodA(member, id, args)) return taken;
+  if (IsStacked(self)) {
+    if (ULONG active = ActiveMember(self)) {
+      if (IPTR taken = Qv_DoMethodA(active, id, args)) return taken;
+    }
+  } else {
+    for (ULONG member : MemberSnapshot(self)) {
+      if (IPTR taken = Qv_DoMethodA(member, id, args)) return taken;
+    }
   }
   const LONG x = Qv_WordToLONG(args[1]), y = Qv_WordToLONG(args[2]);
   Qv_ObjectBox *box = self->Box;

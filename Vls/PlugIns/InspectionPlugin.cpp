@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "Qv/Catalog.h"
 #include "Qv/CatalogTexts.h"
@@ -187,6 +189,25 @@ bool BuildContent(Qv_Object *obj, Qv_InspectionPluginObject *self) {
   return BuildFloatGroup(self) && Qv_DoMethod(obj->SuperHandle, Qv_AddTail, content) != 0;
 }
 
+// The open Inspection panels, oldest first. The image base records the
+// newest; when it closes, the newest one still open takes its place, so a
+// closed copy does not leave the tools without the panel they bring forward.
+std::mutex openPanelsLock;
+std::vector<ULONG> openPanels;
+
+void RecordOpened(ULONG panel) {
+  std::lock_guard<std::mutex> hold(openPanelsLock);
+  openPanels.push_back(panel);
+  if (Qv_ImageBase) Qv_ImageBase->InspectionPanel = panel;
+}
+
+void RecordClosed(ULONG panel) {
+  std::lock_guard<std::mutex> hold(openPanelsLock);
+  std::erase(openPanels, panel);
+  if (Qv_ImageBase && Qv_ImageBase->InspectionPanel == panel)
+    Qv_ImageBase->InspectionPanel = openPanels.empty() ? 0 : openPanels.back();
+}
+
 bool InspectionPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   Qv_InspectionPluginObject *self = PanelOf(obj);
   std::snprintf(self->Readout.red, sizeof self->Readout.red, "R");
@@ -209,7 +230,7 @@ bool InspectionPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   }
   Qv_AddCallBackNotify(self->GammaEdit, Qv_SetStringEditText, Qv_EveryValue, Qv__InspectionCallBack, panel);
   Qv_AddCallBackNotify(self->ExposureEdit, Qv_SetSliderValue, Qv_EveryValue, Qv__InspectionCallBack, panel);
-  if (Qv_ImageBase) Qv_ImageBase->InspectionPanel = obj->Handle;
+  RecordOpened(obj->Handle);
   return true;
 }
 
@@ -221,7 +242,7 @@ void DropFormatNotify(Qv_InspectionPluginObject *self) {
 
 void InspectionPlugin_Release(Qv_Object *obj) {
   Qv_InspectionPluginObject *self = PanelOf(obj);
-  if (Qv_ImageBase && Qv_ImageBase->InspectionPanel == obj->Handle) Qv_ImageBase->InspectionPanel = 0;
+  RecordClosed(obj->Handle);
   if (!self->FloatShown) Qv_DisposeObject(self->FloatGroup);
   self->FloatGroup = 0;
   Qv_RemoveRootNotifies(self->Notify.data(), self->Notify.size());

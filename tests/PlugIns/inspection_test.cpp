@@ -178,4 +178,20 @@ TEST_F(InspectionPanelTest, FollowsTheActiveImageAndItsPixels) {
   EXPECT_EQ(Qv_ImageBase->InspectionPanel, 0u);
 }
 
+// Closing one of two open panels, in either order, leaves the other as the
+// one the tools bring forward.
+TEST_F(InspectionPanelTest, ClosingACopyKeepsTheOtherRecorded) {
+  for (bool closeNewest : {true, false}) {
+    SCOPED_TRACE(closeNewest);
+    const ULONG first = Qv_CreateObject("InspectionPlugin");
+    const ULONG copy = Qv_CreateObject("InspectionPlugin");
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(copy, 0u);
+    Qv_DisposeObject(closeNewest ? copy : first);
+    EXPECT_EQ(Qv_ImageBase->InspectionPanel, closeNewest ? first : copy);
+    Qv_DisposeObject(closeNewest ? first : copy);
+    EXPECT_EQ(Qv_ImageBase->InspectionPanel, 0u);
+  }
+}
+
 }  // namespace

@@ -47,7 +47,9 @@ TEST_F(ControlWindow, SpaceSizesAndSeparatorGroove) {
 
 class PagesWindow : public ControlWindow {
  protected:
-  void Build(const char *className) {
+  // Pages of Space objects, or of drop-accepting Groups holding one as
+  // panel windows have them.
+  void Build(const char *className, bool dropGroups = false) {
     pages = Make(className);
     ASSERT_NE(pages, 0u);
     Qv_DoMethod(pages, Qv_AddingPageLabelsTag, 1);
@@ -58,6 +60,11 @@ class PagesWindow : public ControlWindow {
     Qv_DoMethod(pages, Qv_AddingPageLabelsTag, 0);
     for (ULONG &page : pageObjects) {
       page = Qv_CreateObject("Space", Qv_SetSpaceSize, 40);
+      if (dropGroups) {
+        const ULONG space = page;
+        page = Qv_CreateObject("Group", Qv_SetGroupAcceptDrops, 1);
+        Qv_DoMethod(page, Qv_AddTail, space);
+      }
       Qv_DoMethod(pages, Qv_AddTail, page);
     }
     Qv_DoMethod(pages, Qv_SetDrawInfo, &di);
@@ -99,6 +106,27 @@ TEST_F(PagesWindow, TabPressShowsItsPageAndIndexActivates) {
     Qv_DoMethod(pages, Qv_AddingPageLabels, 0);
     Qv_DoMethod(pages, Qv_SetActivePage, 0);
     EXPECT_EQ(Pressed()[1], 1);
+  }
+}
+
+// A drop anywhere over the pages (a tab or the shown page) never reaches a
+// hidden page: what lands there would vanish from view.
+TEST_F(PagesWindow, DropReachesOnlyTheShownPage) {
+  for (const char *className : {"Pages", "VerticalPages"}) {
+    SCOPED_TRACE(className);
+    Build(className, true);
+    // Every page has been shown and laid out once; the last is shown, the
+    // hidden ones come before it in the stack.
+    for (int i : {0, 1, 2}) Qv_DoMethod(pages, Qv_SetActivePage, i);
+    ASSERT_EQ(Shown(), pageObjects[2]);
+    auto centre = [](const Qv_ObjectBox *b) { return std::pair<LONG, LONG>{b->X + b->Width / 2, b->Y + b->Height / 2}; };
+    std::vector<std::pair<LONG, LONG>> points{centre(Box(pageObjects[2]))};
+    for (int i = 0; i < 3; ++i) points.push_back(centre(Box(Tab(i))));
+    for (auto [x, y] : points) {
+      const ULONG taker = static_cast<ULONG>(Qv_DoMethod(pages, Qv_DragDrop, 0, x, y));
+      EXPECT_TRUE(taker == 0 || taker == pageObjects[2]) << x << "," << y;
+    }
+    EXPECT_EQ(Qv_DoMethod(pages, Qv_DragDrop, 0, points[0].first, points[0].second), pageObjects[2]);
   }
 }
 
