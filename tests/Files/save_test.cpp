@@ -543,17 +543,22 @@ class SaveWithRequesters : public RequesterFixture {
   // requester offers the native format under the same name (`native`), and
   // Ok writes that file, not the one asked for. Yes, asked again: the file
   // asked for is written, and the picture counts as saved.
+  // The save's question answered No: the file requester that follows, its
+  // window, the requester and its format options; 0 without them.
+  ULONG AnswerNo(ULONG previous, ULONG *requester, ULONG *options) {
+    const ULONG question = WaitForWindow(previous);
+    if (!question) return 0;
+    PressKey(question, false);
+    const ULONG window = FileRequesterWindow(question, requester);
+    *options = window ? FindDescendant(window, QvClassID_QVIOOptions) : 0;
+    return *options ? window : 0;
+  }
   void AnswerNoThenYes(Qv_Image *image, const char *asked, const char *native) {
     MarkEdited(image, Path(asked), "PNG");
     StartSave("PNG", image);
-    const ULONG question = WaitForWindow(0);
-    ASSERT_NE(question, 0u);
-    PressKey(question, false);
-    ULONG requester = 0;
-    const ULONG window = FileRequesterWindow(question, &requester);
-    ASSERT_NE(window, 0u);
-    const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
-    ASSERT_NE(options, 0u);
+    ULONG requester = 0, options = 0;
+    const ULONG window = AnswerNo(0, &requester, &options);
+    ASSERT_NE(window, 0u) << "no question, or no file requester after No";
     EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)), "Vellichrome");
     EXPECT_EQ(NameInRequester(requester), native);
     PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceOk);
@@ -682,14 +687,9 @@ TEST_F(SaveWithRequesters, AFlatFormatChosenAfterNoIsAskedAboutAgain) {
     MarkEdited(image, Path("picture.png"), "PNG");
     const ImageState before(image);
     StartSave("PNG", image);
-    const ULONG question = WaitForWindow(0);
-    ASSERT_NE(question, 0u);
-    PressKey(question, false);
-    ULONG requester = 0;
-    const ULONG window = FileRequesterWindow(question, &requester);
-    ASSERT_NE(window, 0u);
-    const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
-    ASSERT_NE(options, 0u);
+    ULONG requester = 0, options = 0;
+    const ULONG window = AnswerNo(0, &requester, &options);
+    ASSERT_NE(window, 0u) << "no question, or no file requester after No";
     PostToWindow(window, options, Qv_SetSaveFormat, reinterpret_cast<IPTR>("PNG"));
     PostToWindow(window, requester, Qv_FileRequesterChoice, Qv_ChoiceOk);
     const ULONG again = WaitForWindow(window);
