@@ -234,8 +234,15 @@ TEST_F(ImageIconTest, WithoutAnImageTheIconSaysNoneOnlyWhenAsked) {
     ASSERT_NE(icon, 0u);
     Window *host = Show(icon);
     ASSERT_NE(host, nullptr);
-    if (showEmpty) EXPECT_GT(Marked(host, Box(icon)), 10);
-    else EXPECT_EQ(Marked(host, Box(icon)), 0);
+    // The window may still be laid out at its measured size and drawn
+    // again after it first shows: "None" is looked for until it is drawn.
+    const auto marked = [&] {
+      Qv_SyncWindowObject(window, 2000);
+      Qv_SyncWindow(host);
+      return Marked(host, Box(icon));
+    };
+    if (showEmpty) EXPECT_TRUE(imgtest::Eventually([&] { return marked() > 10; })) << "no \"None\" in the icon";
+    else EXPECT_EQ(marked(), 0);
     Qv_DoMethod(window, Qv_CloseWindow);
     Qv_SyncWindowObject(window, 2000);
     Qv_DoMethod(screen, Qv_Remove, window);
