@@ -71,6 +71,24 @@ class MagnifierTest : public shelltest::ProgramFixture {
     return Qv_FrameBufferRow(bm, y)[x] & 0xFFFFFF;
   }
 
+  // Image pixel (x, y) given the colour 0xRRGGBB.
+  void SetImagePixel(LONG x, LONG y, ULONG rgb) {
+    image->data_r[y][x] = UBYTE(rgb >> 16);
+    image->data_g[y][x] = UBYTE(rgb >> 8);
+    image->data_b[y][x] = UBYTE(rgb);
+  }
+
+  // Where image pixel (x, y) begins in the magnifier's box as it is
+  // scrolled now.
+  struct Magnified {
+    LONG left, top;
+  };
+  static Magnified MagnifiedAt(ULONG group, const Qv_ObjectBox *box, LONG x, LONG y) {
+    const LONG sx = Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualX));
+    const LONG sy = Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualY));
+    return {box->X + kFactor * x - sx, box->Y + kFactor * y - sy};
+  }
+
   ULONG panel = 0, window = 0;
   Qv_Image *image = nullptr;
 };
@@ -197,15 +215,10 @@ TEST_F(MagnifierTest, AWholeImageChangeIsShownWithoutAPointerMove) {
   ASSERT_NE(box, nullptr);
   Point(20, 15);
   const LONG sx = Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualX));
-  const LONG sy = Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualY));
-  const LONG left = box->X + kFactor * 20 - sx, top = box->Y + kFactor * 15 - sy;
+  const auto [left, top] = MagnifiedAt(group, box, 20, 15);
   constexpr ULONG kNew = 0x2080C0;
   for (LONG y = 0; y < kHeight; ++y)
-    for (LONG x = 0; x < kWidth; ++x) {
-      image->data_r[y][x] = UBYTE(kNew >> 16);
-      image->data_g[y][x] = UBYTE(kNew >> 8);
-      image->data_b[y][x] = UBYTE(kNew);
-    }
+    for (LONG x = 0; x < kWidth; ++x) SetImagePixel(x, y, kNew);
   Qv_ModifiedAllImageData(image);
   EXPECT_TRUE(panelfixture::WaitFor([&] {
     Qv_SyncWindowObject(window, panelfixture::kWait);
@@ -223,13 +236,9 @@ TEST_F(MagnifierTest, AFinishedEditIsShownWithoutAPointerMove) {
   const Qv_ObjectBox *box = panelfixture::Box(group);
   ASSERT_NE(box, nullptr);
   Point(20, 15);
-  const LONG sx = Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualX));
-  const LONG sy = Qv_WordToLONG(Qv_DoMethod(group, Qv_GetVirtualY));
-  const LONG left = box->X + kFactor * 21 - sx, top = box->Y + kFactor * 15 - sy;
+  const auto [left, top] = MagnifiedAt(group, box, 21, 15);
   constexpr ULONG kNew = 0x30A050;
-  image->data_r[15][21] = UBYTE(kNew >> 16);
-  image->data_g[15][21] = UBYTE(kNew >> 8);
-  image->data_b[15][21] = UBYTE(kNew);
+  SetImagePixel(21, 15, kNew);
   Qv_ModifiedImageData(image, 21, 15, 21, 15);
   Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_LayerEdited, image);
   EXPECT_TRUE(panelfixture::WaitFor([&] {
@@ -264,9 +273,7 @@ TEST_F(MagnifierTest, TheReadoutFollowsPixelsChangedUnderAStillPointer) {
   };
   for (const auto &c : changes) {
     SCOPED_TRACE(c.change);
-    image->data_r[15][20] = UBYTE(c.colour >> 16);
-    image->data_g[15][20] = UBYTE(c.colour >> 8);
-    image->data_b[15][20] = UBYTE(c.colour);
+    SetImagePixel(20, 15, c.colour);
     c.tell(image);
     EXPECT_TRUE(panelfixture::WaitFor([&] {
       Qv_SyncWindowObject(window, panelfixture::kWait);
