@@ -276,10 +276,12 @@ bool HasValuesAboveWhite(Qv_Image *image) {
 }
 
 // Whether saving the image to the chosen format and saver would cut its
-// values above white to white.
+// values above white to white. The format is asked first: a save to one
+// that keeps them (the program's own, the usual one for float work) need
+// not read every pixel of the picture.
 bool RangeWouldBeLost(Qv_Image *image, QVIO_Header *header, const SaveChoice &choice) {
   const char *format = *choice.format ? choice.format : nullptr;
-  return HasValuesAboveWhite(image) && !QVIO_SaveKeepsFloat(header, format, choice.saver);
+  return image->depth == 96 && !QVIO_SaveKeepsFloat(header, format, choice.saver) && HasValuesAboveWhite(image);
 }
 
 // 1 when the user agrees to have the values above white cut in that file.
