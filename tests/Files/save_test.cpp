@@ -439,7 +439,7 @@ TEST_F(SaveFixture, EditsDuringASaveLeaveTheFileOneWholeState) {
     SCOPED_TRACE(c.name);
     Qv_Image *image = NewPatternImage(kSide, kSide, 24);
     ASSERT_NE(image, nullptr);
-    std::atomic<bool> saved{false};
+    std::atomic<bool> saved{false}, edited{false};
     std::thread editor([&] {
       // Bounded: the edits stop with the save or after a few seconds' worth.
       for (int edit = 0; edit < 4000 && !saved; ++edit) {
@@ -452,10 +452,18 @@ TEST_F(SaveFixture, EditsDuringASaveLeaveTheFileOneWholeState) {
             for (UBYTE **plane : {image->data_r, image->data_g, image->data_b}) std::memset(plane[y], value, kSide);
           }
         }
+        edited = true;
         usleep(200);
       }
     });
-    usleep(2000);  // the edits under way
+    // The edits under way: the pattern the picture was made with is wholly
+    // painted over once (before that the file may rightly hold it).
+    for (int i = 0; i < 3000 && !edited; ++i) usleep(1000);
+    if (!edited) {
+      saved = true;
+      editor.join();
+      FAIL() << "no edit was made";
+    }
     Save(image, Path(c.name), c.format, QVIO_LOAD_QUIET);
     saved = true;
     editor.join();
