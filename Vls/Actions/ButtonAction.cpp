@@ -95,6 +95,22 @@ void TakeLayerOut(Qv_ButtonActionObject *self) {
   Qv_ProcessImage(image, at.x, at.y, at.x + LONG(at.width), at.y + LONG(at.height));
 }
 
+// The 8-bit relief into the button's layer; a float layer (of a float
+// picture) takes it as 0..1, as its coverage takes the map.
+void ColourInto(Qv_Image *layer, Qv_Image *relief) {
+  const LONG w = LONG(std::min(layer->width, relief->width)), h = LONG(std::min(layer->height, relief->height));
+  if (!layer->fdata_r) {
+    Qv_BlitImageToImage(layer, 0, 0, relief, 0, 0, w, h, 255, 0);
+    return;
+  }
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x) {
+      layer->fdata_r[y][x] = float(relief->data_r[y][x]) / 255.0f;
+      layer->fdata_g[y][x] = float(relief->data_g[y][x]) / 255.0f;
+      layer->fdata_b[y][x] = float(relief->data_b[y][x]) / 255.0f;
+    }
+}
+
 // Renders the button into its layer (which has the box's size).
 void Render(Qv_ButtonActionObject *self) {
   Qv_Image *layer = self->layer;
@@ -102,7 +118,7 @@ void Render(Qv_ButtonActionObject *self) {
   Qv_Image *relief = map ? Relief(self, map) : nullptr;
   if (relief) {
     Qv_MultiplyImageByImage(relief, 0, 0, map, 0, 0, self->width, self->height);
-    Qv_BlitImageToImage(layer, 0, 0, relief, 0, 0, self->width, self->height, 255, 0);
+    ColourInto(layer, relief);
     // The blurred rectangle is also where the button shows.
     if (Qv_Image *cover = layer->inner_layer) {
       for (LONG y = 0; y < self->height; ++y)

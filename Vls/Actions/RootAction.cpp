@@ -454,12 +454,26 @@ IPTR KeepLayers(Self *self) {
   return self->kept_layers || !root || !first_layer(root) ? 1 : 0;
 }
 
+// A step that keeps layers but no snapshot is no longer undoable either:
+// the budget counts its copies, which go once a newer step that cannot
+// be undone makes them unreachable (Qv__ApplyUndoBudget); until then a
+// rebuild may still start from them.
 IPTR ReleaseMemory(Self *self) {
-  if (!self->snapshot) return 0;
+  if (!self->snapshot) {
+    if (self->kept_layers) self->undoable = 0;
+    return 0;
+  }
   const uint64_t bytes = ImageBytes(self->snapshot);
   Qv_DoMethod(self->header.Handle, Qv_FreeActionSnapshot);
   self->undoable = 0;
   return IPTR(std::max<uint64_t>(bytes, 1));
+}
+
+IPTR FreeKeptLayers(Self *self) {
+  const uint64_t bytes = Qv__KeptLayersBytes(self->kept_layers);
+  Qv__FreeKeptLayers(self->kept_layers);
+  self->kept_layers = nullptr;
+  return IPTR(bytes);
 }
 
 // ---- the outline --------------------------------------------------------------------------
@@ -761,6 +775,8 @@ IPTR Qv_DoRootActionClassMethod(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_GetActionGradient: return reinterpret_cast<IPTR>(&self->gradient);
     case Qv_KeepActionLayers: return KeepLayers(self);
     case Qv_RestoreActionLayer: return Qv__RestoreKeptLayer(self->kept_layers, reinterpret_cast<Qv_Image *>(args[0]));
+    case Qv_GetActionKeptSize: return IPTR(Qv__KeptLayersBytes(self->kept_layers));
+    case Qv_FreeActionLayers: return FreeKeptLayers(self);
     case Qv_AddTail: return AddChild(self, id, args);
     case Qv_SelectObjectAt: return InRow(self, args) ? Qv_DoMethod(self->top, Qv_SelectObject) : 0;
     case Qv_DeselectObjectAt: return InRow(self, args) ? Qv_DoMethod(self->top, Qv_DeselectObject) : 0;

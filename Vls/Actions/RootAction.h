@@ -46,21 +46,26 @@
 // | Qv_GetActionGradient          | -               | the action's Qv_Gradient (writable)                |
 // | Qv_KeepActionLayers           | -               | 1; copies of the layers as the step left them      |
 // | Qv_RestoreActionLayer         | replayed record | 1 when its kept copy was put back, else 0          |
+// | Qv_GetActionKeptSize          | -               | bytes of the kept layer copies (64-bit)            |
+// | Qv_FreeActionLayers           | -               | the bytes of the kept copies freed                 |
 //
 // Toolkit ids answered: Qv_AddTail (a PointAction joins the point group,
 // anything else the Group part), Qv_Select/DeselectObject(At) (the row of
 // the history list: frame 2, the layer's edited action, Qv_ActionSelected /
 // Qv_ActionDeselected on the image base's root image), Qv_StoreChildObjects
 // (the points follow the action in stored text), Qv_ReleaseObjectMemory
-// (frees the snapshot: no longer undoable; the bytes released).
+// (frees the snapshot: no longer undoable; the bytes released; a step
+// keeping layers without a snapshot is made not undoable, releasing 0).
 //
 // Barriers: a step that changes the geometry or depth of every layer (a
 // crop, a turn, a scale, a depth change) keeps, once performed, a copy of
 // each layer as it left it. Replay stops at the newest barrier, so a layer
 // rebuilt after the step starts from that copy: the strokes made before the
-// step stay as the step turned, cut or scaled them. The copies are not part
-// of the undo budget, which may only drop what a step needs for its own
-// undo; they go with the step.
+// step stay as the step turned, cut or scaled them. The copies count
+// against the undo budget (but for those of the newest step keeping any,
+// which a rebuild starts from now): a step the budget reaches can no
+// longer be undone, and the copies of the steps older than a barrier that
+// cannot be undone go, as no rebuild can reach them any more.
 //
 // Stroke rules: an action without points draws nothing; a curve needs three
 // points; with symmetry N each segment is drawn N times, turned by 360 / N

@@ -62,6 +62,16 @@ bool Qv__RestoreKeptLayer(const Qv_KeptLayers *kept, Qv_Image *record) {
   return false;
 }
 
+uint64_t Qv__KeptLayersBytes(const Qv_KeptLayers *kept) {
+  uint64_t bytes = 0;
+  if (kept)
+    for (const auto &entry : kept->copies) {
+      const Qv_Image *copy = entry.second;
+      bytes += uint64_t(copy->width) * copy->height * copy->depth / 8;
+    }
+  return bytes;
+}
+
 void Qv__FreeKeptLayers(Qv_KeptLayers *kept) {
   if (!kept) return;
   for (const auto &entry : kept->copies) Qv_DisposeImageObject(entry.second);

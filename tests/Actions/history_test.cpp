@@ -12,6 +12,7 @@
 #include <fstream>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -20,6 +21,8 @@
 
 #include "Qv/LinkedList.h"
 #include "Qv/Root.h"
+#include "Vls/Actions/ButtonAction.h"
+#include "Vls/Actions/actionparts.h"
 #include "Vls/Actions/classes.h"
 #include "modes/classes.h"
 #include "Vls/Image.h"
@@ -596,6 +599,65 @@ TEST_F(History, TheBudgetReleasesTheOldestSnapshotsFirstIn64Bits) {
   EXPECT_EQ(image->undo_budget, size);
 }
 
+// The layers a whole-image step keeps for later rebuilds count against the
+// undo budget: a long run of inversions between strokes holds a bounded
+// number of layer copies, undo stops where the budget ended it, and what
+// it undoes and redoes paints as before.
+TEST_F(History, KeptLayerCopiesCountAgainstTheUndoBudget) {
+  // An inversion undone by inverting again rounds in the last place.
+  const auto Near = [](const std::vector<float> &got, const std::vector<float> &want) {
+    if (got.size() != want.size()) return false;
+    for (size_t i = 0; i < got.size(); ++i)
+      if (std::abs(got[i] - want[i]) > 1e-5f) return false;
+    return true;
+  };
+  for (ULONG depth : {24u, 96u}) {
+    SCOPED_TRACE(depth);
+    Qv_ImageBase->UndoBudget = 1;
+    Qv_Image *image = Image(depth);
+    ASSERT_TRUE(image);
+    Stroke(image, Box(2, 2, 9, 7), 200);
+    constexpr int kSteps = 12;
+    std::vector<std::vector<float>> after;  // the picture after each stroke
+    for (int i = 0; i < kSteps; ++i) {
+      Qv_DoImageMethod(image, Qv_InvertImage);
+      Stroke(image, Box(1 + i % 5, 9, 6 + i % 7, 12), 100 + 10 * i);
+      after.push_back(Pixels(image));
+    }
+    const ULONG history = image->history;
+    int keeping = 0;
+    uint64_t kept = 0;
+    for (ULONG e = ULONG(Qv_DoMethod(history, Qv_GetFirstItem)); e; e = ULONG(Qv_DoMethod(history, Qv_GetNextItem, e))) {
+      const uint64_t bytes = Qv_DoMethod(e, Qv_GetActionKeptSize);
+      keeping += bytes != 0;
+      kept += bytes;
+    }
+    // A copy of the one paint layer is a third of an image-sized buffer:
+    // the budget's buffer, the copies in use and those of the step it
+    // ended.
+    EXPECT_LE(keeping, 5) << "steps still keeping layer copies";
+    uint64_t stored = 0, held = 0;
+    Qv__GetHistorySizes(history, &stored, &held);
+    EXPECT_GE(held - stored, kept) << "the copies are counted as held";
+
+    int undone = 0;
+    while (undone <= 2 * kSteps && Qv_HistoryUndoEnd(image) == QvUndoEnd_None) {
+      Qv__UndoHistoryAction(image, 0, QvHistory_Replay);
+      ++undone;
+      if (undone % 2 == 0 && undone / 2 < kSteps) {
+        EXPECT_TRUE(Near(Pixels(image), after[size_t(kSteps - 1 - undone / 2)])) << "after " << undone << " undos";
+      }
+    }
+    EXPECT_LT(undone, 2 * kSteps) << "the budget ends undo";
+    EXPECT_EQ(Qv_HistoryUndoEnd(image), ULONG(QvUndoEnd_Budget));
+    while (Qv__RedoHistoryAction(image) == QvHistoryStep_Done) {
+    }
+    EXPECT_TRUE(Near(Pixels(image), after.back()));
+    Qv_RedoAllLayerActions(image->current_layer);
+    EXPECT_TRUE(Near(Pixels(image), after.back())) << "a replay paints the same";
+  }
+}
+
 // Undo that cannot take the newest step back knows why: the budget let its
 // snapshot go, or a layer was added after it; the picture as it was opened
 // is no loss. Each cause is told once per image.
@@ -775,6 +837,60 @@ TEST_F(History, StrokesBeforeAWholeImageStepStayAsTheStepLeftThem) {
       EXPECT_EQ(Pixels(image), done);
       Qv_RedoAllLayerActions(image->current_layer);
       EXPECT_EQ(Pixels(image), done) << "a replay after the redone step paints the same";
+    }
+  }
+}
+
+// A button whose settings or box are changed after it was made: taking
+// back a later stroke rebuilds the painted layer from its kept copy and
+// leaves the button as it now shows. A float picture shows the button in
+// its colour as an 8-bit one does.
+TEST_F(History, AButtonChangedAfterItWasMadeStaysAsChangedThroughRebuilds) {
+  struct Case {
+    const char *what;
+    std::function<void(ULONG)> change;
+  };
+  const Case cases[] = {
+      {"colour", [](ULONG button) { Qv_DoMethod(button, Qv_SetButtonColour, 0x20C040); }},
+      {"softness", [](ULONG button) { Qv_DoMethod(button, Qv_SetButtonBevel, 2); }},
+      {"box", [](ULONG button) {
+         LONG xy[8] = {6, 0, 22, 0, 22, 15, 6, 15};
+         Qv__WriteActionPoints(button, xy, 4);
+         Qv_DoMethod(button, Qv_ComputeActionBox);
+       }},
+  };
+  std::map<std::string, std::vector<float>> shown_in_bytes;
+  for (ULONG depth : {24u, 96u}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << depth << " " << c.what);
+      Qv_Image *image = Image(depth);
+      ASSERT_TRUE(image);
+      Qv_Image *painted = image->current_layer;
+      Stroke(image, Box(2, 2, 9, 7), 200);
+      const ULONG button = Qv_CreateObject("ButtonAction", QvTAG_Done);
+      LONG xy[8] = {10, 1, 23, 1, 23, 15, 10, 15};
+      Qv__WriteActionPoints(button, xy, 4);
+      ASSERT_EQ(Qv_AddImageAction(image, button, 0), 1u);
+      ASSERT_EQ(Qv_DoMethod(button, Qv_PerformAction), 1u);
+      const std::vector<float> made = Pixels(image);
+      c.change(button);
+      const std::vector<float> changed = Pixels(image);
+      ASSERT_NE(changed, made) << "the change shows";
+      // A float picture shows the button as an 8-bit one does.
+      std::vector<float> &bytes = shown_in_bytes[c.what];
+      if (depth == 24) bytes = changed;
+      else
+        for (size_t i = 0; i < changed.size() && i < bytes.size(); ++i)
+          ASSERT_NEAR(changed[i] * 255.0f, bytes[i], 1.5f) << "at " << i / 3 % kW << "," << i / 3 / kW;
+      Qv_DoImageMethod(image, Qv_SetCurrentLayer, painted);
+      const ULONG later = Stroke(image, Box(1, 9, 6, 12), 120);
+      ASSERT_NE(Pixels(image), changed);
+      ASSERT_EQ(Qv__UndoHistoryAction(image, later, QvHistory_Replay), 1u);
+      EXPECT_EQ(Pixels(image), changed) << "the button as it was changed, the earlier stroke kept";
+      ASSERT_EQ(Qv__RedoHistoryAction(image), 1u);
+      Qv_RedoAllLayerActions(painted);
+      ASSERT_EQ(Qv__UndoHistoryAction(image, later, QvHistory_Replay), 1u);
+      EXPECT_EQ(Pixels(image), changed) << "the same after a redo, a replay and an undo";
     }
   }
 }

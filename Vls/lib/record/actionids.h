@@ -67,6 +67,8 @@ enum : ULONG {
   Qv_GetActionGradient = 0x13890244,  // () -> the action's Qv_Gradient (its own copy, writable)
   Qv_KeepActionLayers = 0x1389024E,   // () a copy of each layer's replayed record as the step left it -> 1, 0 when one fails
   Qv_RestoreActionLayer = 0x13890258, // (record) its kept copy back -> 1, 0 when none is kept for it
+  Qv_GetActionKeptSize = 0x1389026C,  // () bytes of the kept layer copies (64-bit)
+  Qv_FreeActionLayers = 0x13890276,   // () the kept layer copies go -> the bytes freed
   // Notifications on the image base's root image, value: the action's top object.
   Qv_ActionSelected = 0x138900D2,
   Qv_ActionDeselected = 0x138900DC,

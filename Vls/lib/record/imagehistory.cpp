@@ -37,6 +37,8 @@ uint64_t UndoBytesOf(ULONG action) {
   return memory > stored ? memory - stored : 0;
 }
 
+uint64_t KeptBytesOf(ULONG entry) { return Qv_DoMethod(entry, Qv_GetActionKeptSize); }
+
 // A new step ends the on-screen editing of the layer's edited action.
 void EndEditing(Qv_Image *layer) {
   const ULONG edited = layer->edited_action;
@@ -99,13 +101,47 @@ uint64_t Qv__HistoryBudgetBytes(ULONG buffers, ULONG width, ULONG height, ULONG 
   return uint64_t(buffers) * depth * height * width / 8;
 }
 
-void Qv__ApplyUndoBudget(ULONG list, uint64_t budget) {
-  if (budget == 0) return;
-  uint64_t sum = 0;
-  for (ULONG entry = First(list); entry; entry = Older(list, entry)) {
-    sum += UndoBytesOf(entry);
-    if (sum > budget) Qv_ReleaseUndoData(entry, 0, QvUndoEnd_Budget);
+namespace {
+
+// A four-corner step only moves a placement; the pixels are not its.
+bool IsPlacement(ULONG entry, ULONG word) {
+  return word == QvClassID_TransformAction &&
+         (Qv_DoMethod(entry, Qv_GetTransformActionFlags) & QvTransform_FourCorner) != 0;
+}
+
+// A barrier every rebuild stops at, which undo can no longer take out of
+// the history: no rebuild reaches the layer copies of the steps older than
+// it, so they go.
+void FreeUnreachableLayers(ULONG list) {
+  ULONG entry = First(list);
+  for (; entry; entry = Older(list, entry)) {
+    const ULONG word = Qv_GetObjectClassID(entry) & 0xFFFF0000u;
+    const bool barrier = (FlagsOf(entry) & QvActionFlag_Barrier) && !IsPlacement(entry, word);
+    if (barrier && !Qv_UndoableEntry(entry)) break;
   }
+  if (!entry) return;
+  for (entry = Older(list, entry); entry; entry = Older(list, entry))
+    if (KeptBytesOf(entry)) Qv_DoMethod(entry, Qv_FreeActionLayers);
+}
+
+}  // namespace
+
+// The layer copies a step keeps count as its undo data, but for those of
+// the newest step keeping any: a rebuild starts from them now.
+void Qv__ApplyUndoBudget(ULONG list, uint64_t budget) {
+  if (budget != 0) {
+    uint64_t sum = 0;
+    bool in_use = true;
+    for (ULONG entry = First(list); entry; entry = Older(list, entry)) {
+      sum += UndoBytesOf(entry);
+      if (const uint64_t kept = KeptBytesOf(entry)) {
+        if (!in_use) sum += kept;
+        in_use = false;
+      }
+      if (sum > budget) Qv_ReleaseUndoData(entry, 0, QvUndoEnd_Budget);
+    }
+  }
+  FreeUnreachableLayers(list);
 }
 
 ULONG Qv_AddImageAction(Qv_Image *image, ULONG action, ULONG) {
@@ -123,7 +159,8 @@ ULONG Qv_AddImageAction(Qv_Image *image, ULONG action, ULONG) {
   Qv_DoMethod(action, Qv_SetActionImage, image);
   Qv_DoMethod(action, Qv_ComputeActionBox);
   if (!Qv_DoMethod(list, Qv_AddHead, action)) return 0;
-  if (UndoBytesOf(action) > 0 || (FlagsOf(action) & QvActionFlag_Barrier)) {
+  // A step performed before it is recorded may keep layers already.
+  if (UndoBytesOf(action) > 0 || KeptBytesOf(action) > 0 || (FlagsOf(action) & QvActionFlag_Barrier)) {
     const ULONG buffers = image->base ? image->base->UndoBudget : 0;
     image->undo_budget = Qv__HistoryBudgetBytes(buffers, image->width, image->height, image->depth);
     Qv__ApplyUndoBudget(list, image->undo_budget);
@@ -180,12 +217,6 @@ struct ReplayFrom {
   ULONG barrier = 0;
   ULONG first = 0;
 };
-
-// A four-corner step only moves a placement; the pixels are not its.
-bool IsPlacement(ULONG entry, ULONG word) {
-  return word == QvClassID_TransformAction &&
-         (Qv_DoMethod(entry, Qv_GetTransformActionFlags) & QvTransform_FourCorner) != 0;
-}
 
 // The rebuild starts just newer than the newest barrier, from the layer as
 // that barrier left it, or at the newest effect applied to the layer
@@ -489,7 +520,7 @@ void Qv__GetHistorySizes(ULONG list, uint64_t *stored, uint64_t *held) {
   uint64_t s = 0, h = 0;
   for (ULONG entry = list ? First(list) : 0; entry; entry = Older(list, entry)) {
     s += Qv_DoMethod(entry, Qv_GetActionStoredSize);
-    h += Qv_DoMethod(entry, Qv_GetActionMemorySize);
+    h += Qv_DoMethod(entry, Qv_GetActionMemorySize) + KeptBytesOf(entry);
   }
   if (stored) *stored = s;
   if (held) *held = h;

@@ -69,8 +69,11 @@ Qv_Image *Qv_RootImageOf(Qv_Image *image);
 // depth, in 64 bits.
 uint64_t Qv__HistoryBudgetBytes(ULONG buffers, ULONG width, ULONG height, ULONG depth);
 // Walks the list from the newest entry adding up each entry's undo data
-// (memory size less stored size); every entry met while the sum exceeds the
-// budget releases its snapshot. A budget of 0 releases nothing.
+// (memory size less stored size, and the layer copies it keeps but for
+// those of the newest entry keeping any); every entry met while the sum
+// exceeds the budget releases its snapshot and can no longer be undone. A
+// budget of 0 releases nothing. Then the layer copies kept by entries older
+// than the newest barrier that cannot be undone go: no rebuild reaches them.
 void Qv__ApplyUndoBudget(ULONG list, uint64_t budget);
 
 // ---- replay --------------------------------------------------------------------
@@ -131,7 +134,8 @@ void Qv_RecordLayersAsTheyStand(Qv_Image *image);
 // Empties the image's undo list (Clear Undo List). The layers stay as they
 // stand (above), and the picture counts as changed no more than before.
 void Qv__ClearUndoList(Qv_Image *image);
-// Bytes the entries of a list need stored and hold in memory.
+// Bytes the entries of a list need stored and hold in memory (their layer
+// copies too).
 void Qv__GetHistorySizes(ULONG list, uint64_t *stored, uint64_t *held);
 
 // ---- history files ---------------------------------------------------------------
