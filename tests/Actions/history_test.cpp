@@ -627,7 +627,8 @@ TEST_F(History, KeptLayerCopiesCountAgainstTheUndoBudget) {
     const ULONG history = image->history;
     int keeping = 0;
     uint64_t kept = 0;
-    for (ULONG e = ULONG(Qv_DoMethod(history, Qv_GetFirstItem)); e; e = ULONG(Qv_DoMethod(history, Qv_GetNextItem, e))) {
+    for (ULONG e = ULONG(Qv_DoMethod(history, Qv_GetFirstItem)); e;
+         e = ULONG(Qv_DoMethod(history, Qv_GetNextItem, e))) {
       const uint64_t bytes = Qv_DoMethod(e, Qv_GetActionKeptSize);
       keeping += bytes != 0;
       kept += bytes;
