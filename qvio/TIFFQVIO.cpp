@@ -132,6 +132,13 @@ bool WantsFloat(const QVIO_Header *h, const DirectoryInfo &info) {
   return deep && level >= kFloatLevel && h->pref_float_type;
 }
 
+// Samples read as they are or through libtiff's RGBA reader; any others
+// (complex numbers, integers of 64 bits, ...) are of a kind not read.
+bool Loadable(TIFF *tif) {
+  char message[1024];
+  return qvio::vls::SamplesReadDirectly(ReadableInfo(tif)) || TIFFRGBAImageOK(tif, message);
+}
+
 ULONG Identify(QVIO_Header *h) {
   if (!h || !h->buffer || !PeekIsTiff(h)) return QVIO_UNKNOWNFORMAT;
   OpenTIFF file(h->file_name, "rm");
@@ -144,6 +151,7 @@ ULONG Identify(QVIO_Header *h) {
       !TIFFGetField(file.tif, TIFFTAG_BITSPERSAMPLE, &bits))
     return QVIO_UNKNOWNFORMAT;
   if (MadeByCanon(file.tif) || HoldsCameraRaw(file.tif)) return QVIO_UNKNOWNFORMAT;
+  if (!Loadable(file.tif)) return QVIO_UNSUPPORTED;
   const DirectoryInfo info = qvio::vls::InfoOf(file.tif);
   QVIO_ImageBuffer *b = h->buffer;
   b->width = width;
