@@ -145,10 +145,9 @@ ULONG Identify(QVIO_Header *h) {
   // A TIFF whose first directory cannot be read (a file cut short, a
   // damaged header) is damaged, not of a format unknown.
   if (!file.tif) return QVIO_BADDATA;
+  // BitsPerSample may be left out: one bit a sample (a bilevel picture).
   uint32_t width = 0, height = 0;
-  uint16_t bits = 0;
-  if (!TIFFGetField(file.tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(file.tif, TIFFTAG_IMAGELENGTH, &height) ||
-      !TIFFGetField(file.tif, TIFFTAG_BITSPERSAMPLE, &bits))
+  if (!TIFFGetField(file.tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(file.tif, TIFFTAG_IMAGELENGTH, &height))
     return QVIO_UNKNOWNFORMAT;
   if (MadeByCanon(file.tif) || HoldsCameraRaw(file.tif)) return QVIO_UNKNOWNFORMAT;
   if (!Loadable(file.tif)) return QVIO_UNSUPPORTED;

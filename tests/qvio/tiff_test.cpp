@@ -57,17 +57,20 @@ float At(const QVIO_ImageBuffer *b, int c, ULONG x, ULONG y) {
   return plane[y * (b->bytes_per_row / 4) + x];
 }
 
-// Signed integers (at their share of full scale) and unsigned ones of 12
-// and 24 bits load as the pattern; Pillow's signed 32-bit grey holds its
-// green in every channel.
-TEST_F(TIFFTest, SignedAndOddWidthIntegersLoadAsThePattern) {
+// Signed integers (at their share of full scale), unsigned ones of 12 and
+// 24 bits and a bilevel file without BitsPerSample load as the pattern;
+// the grey ones hold (a function of) its green in every channel.
+TEST_F(TIFFTest, IntegersOfEveryWidthLoadAsThePattern) {
   Qv_ImageBase->FloatLevel = 8;
   struct Row {
     const char *file;
-    bool grey;  // every channel the pattern's green
+    UBYTE (*grey)(UBYTE green);  // null: the pattern's colours
     int tolerance;
-  } rows[] = {{"pil_int32.tif", true, 0}, {"vips_int16.tif", false, 0}, {"im_uint12.tif", false, 1},
-              {"im_uint24.tif", false, 0}};
+  } rows[] = {{"pil_int32.tif", [](UBYTE g) { return g; }, 0},
+              {"pil_bilevel.tif", [](UBYTE g) { return UBYTE(g > 127 ? 255 : 0); }, 0},
+              {"vips_int16.tif", nullptr, 0},
+              {"im_uint12.tif", nullptr, 1},
+              {"im_uint24.tif", nullptr, 0}};
   for (const Row &row : rows) {
     ULONG rc = 0;
     QVIO_ImageBuffer *b = LoadQuiet(Fixture(row.file), &rc);
@@ -84,7 +87,7 @@ TEST_F(TIFFTest, SignedAndOddWidthIntegersLoadAsThePattern) {
       for (ULONG x = 0; x < kWidth; ++x) {
         UBYTE want[3];
         Pattern(x, y, want);
-        for (int c = 0; c < 3; ++c) ASSERT_EQ(p.At(x, y)[c], want[1]) << row.file << " " << x << "," << y;
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(p.At(x, y)[c], row.grey(want[1])) << row.file << " " << x << "," << y;
       }
   }
 }

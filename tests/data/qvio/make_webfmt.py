@@ -104,6 +104,11 @@ for depth, name in (("16", "im_half.tif"), ("32", "im_float.tif"), ("64", "im_do
         OUT + name)
 run("convert-im6.q16", src, "-depth", "12", OUT + "im_uint12.tif")
 run("convert-im6.q16", src, "-depth", "24", OUT + "im_uint24.tif")
+# A bilevel picture (the pattern's green above 127 white) without a
+# BitsPerSample tag, as Pillow writes it: one bit a sample by default.
+bilevel = Image.new("1", (W, H))
+bilevel.putdata([255 if rgb(x, y)[1] > 127 else 0 for y in range(H) for x in range(W)])
+bilevel.save(OUT + "pil_bilevel.tif")
 # Complex samples (the pattern as real and imaginary parts), which no
 # picture reader takes.
 run("vips", "complexform", src, src, OUT + "vips_complex.tif")
