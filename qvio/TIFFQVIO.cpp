@@ -132,11 +132,17 @@ bool WantsFloat(const QVIO_Header *h, const DirectoryInfo &info) {
   return deep && level >= kFloatLevel && h->pref_float_type;
 }
 
-// Samples read as they are or through libtiff's RGBA reader; any others
-// (complex numbers, integers of 64 bits, ...) are of a kind not read.
-bool Loadable(TIFF *tif) {
-  char message[1024];
-  return qvio::vls::SamplesReadDirectly(ReadableInfo(tif)) || TIFFRGBAImageOK(tif, message);
+// Samples of a kind neither read as they are nor by libtiff's RGBA reader
+// (integers of 1, 2, 4, 8 or 16 bits): complex numbers, integers of 64
+// bits, floats of 24, 12-bit integers in tiles. A directory that is merely
+// incomplete is not meant.
+bool UnreadSamples(const DirectoryInfo &info) {
+  const bool integer = info.sample_format == SAMPLEFORMAT_UINT || info.sample_format == SAMPLEFORMAT_INT ||
+                       info.sample_format == SAMPLEFORMAT_VOID;
+  const bool rgbaReaderTakes = integer && (info.bits == 1 || info.bits == 2 || info.bits == 4 || info.bits == 8 ||
+                                           info.bits == 16);
+  const bool whole = info.width > 0 && info.height > 0 && info.samples > 0 && info.samples <= 16;
+  return whole && !info.Readable() && !rgbaReaderTakes;
 }
 
 ULONG Identify(QVIO_Header *h) {
@@ -150,7 +156,7 @@ ULONG Identify(QVIO_Header *h) {
   if (!TIFFGetField(file.tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(file.tif, TIFFTAG_IMAGELENGTH, &height))
     return QVIO_UNKNOWNFORMAT;
   if (MadeByCanon(file.tif) || HoldsCameraRaw(file.tif)) return QVIO_UNKNOWNFORMAT;
-  if (!Loadable(file.tif)) return QVIO_UNSUPPORTED;
+  if (UnreadSamples(ReadableInfo(file.tif))) return QVIO_UNSUPPORTED;
   const DirectoryInfo info = qvio::vls::InfoOf(file.tif);
   QVIO_ImageBuffer *b = h->buffer;
   b->width = width;
