@@ -78,14 +78,22 @@ struct OpenJPEG : qvio::jpeg::FileDecoder {
   }
 };
 
+// The picture's channels: 1 (grey) or 3 (RGB, also from CMYK or YCCK
+// data, which the decoder makes RGB); 0 for any other layout.
+ULONG PictureChannels(const qvio::jpeg::HeaderInfo &head) {
+  if (head.components == 1 || head.components == 3) return ULONG(head.components);
+  return head.cmyk && head.components == 4 ? 3 : 0;
+}
+
 // Size, depth and type of the picture at a denominator.
 ULONG Describe(qvio::jpeg::Decoder *decoder, const qvio::jpeg::HeaderInfo &head, unsigned denominator,
                QVIO_Header *h) {
-  if (head.cmyk || (head.components != 1 && head.components != 3)) return QVIO_BADDATA;
+  const ULONG channels = PictureChannels(head);
+  if (channels == 0) return QVIO_BADDATA;
   QVIO_ImageBuffer *b = h->buffer;
   if (!qvio::jpeg::OutputSize(decoder, denominator, &b->width, &b->height)) return QVIO_BADDATA;
-  b->depth = 8 * ULONG(head.components);
-  b->type = head.components == 1 ? qvio::PreferredGrey(h) : qvio::PreferredRGB(h);
+  b->depth = 8 * channels;
+  b->type = channels == 1 ? qvio::PreferredGrey(h) : qvio::PreferredRGB(h);
   return QVIO_OK;
 }
 
@@ -137,7 +145,7 @@ ULONG Load(Qv_Object *obj, QVIO_Header *h) {
   OpenJPEG jpeg(h->file_name);
   ULONG rc = jpeg.Start(true, QVIO_BADDATA);
   if (rc != QVIO_OK) return rc;
-  if (jpeg.head.cmyk || (jpeg.head.components != 1 && jpeg.head.components != 3)) return QVIO_UNKNOWNFORMAT;
+  if (PictureChannels(jpeg.head) == 0) return QVIO_UNKNOWNFORMAT;
   int components = 0;
   if (!qvio::jpeg::StartAtSize(jpeg.decoder, DenominatorOf(QualityWord(obj)), b->width, b->height, &components))
     return QVIO_BADDATA;

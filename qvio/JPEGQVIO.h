@@ -1,5 +1,5 @@
 // JPEGQVIO (record id 7003, superclass RootQVIO): JPEG files, "jpg".
-// Loads grey and colour JPEG files (whole or reduced in the decoder: the
+// Loads grey and colour JPEG files (CMYK and YCCK ones made RGB) (whole or reduced in the decoder: the
 // RootQVIO quality word / 100 is the scale denominator, 100 full size, 200
 // a half, 400 a quarter, 800 an eighth) with their IPTC caption; saves RGB
 // JPEG files with the caption in an APP13 marker. Its preview is the Exif
@@ -17,9 +17,10 @@
 // | 7051, 7052, 7061, 7071: the format-class contract (qvio/RootQVIO.h); 7072
 // | goes to the RootQVIO part, which loads the reduced picture with 7061.
 //
-// Class-wide settings start at quality 90, progressive on. A file whose
-// data is CMYK is refused at identify (QVIO_BADDATA) rather than half
-// loaded.
+// Class-wide settings start at quality 90, progressive on. CMYK data is
+// read as inks, or as 255 - ink under an Adobe APP14 marker (as Photoshop,
+// ImageMagick and Pillow write it); each of red, green and blue is the
+// light its ink and the black let through.
 #pragma once
 
 #include "host/exec/types.h"

@@ -63,13 +63,14 @@ ULONG ColourMapBytes(const UBYTE *h) {
 }
 
 // The pixels the header declares fit in the file: a packed image is at
-// least one packet (a header byte and a pixel) per 128 pixels.
+// least one packet (a header byte and a pixel) per 128 pixels; plain pixels
+// of fewer than 8 bits (Pillow's bilevel files) are packed into bytes.
 bool FitsFile(QVIO_Header *header) {
   const UBYTE *h = header->peek;
   const uint64_t start = kHeaderBytes + h[0] + ColourMapBytes(h);
   const uint64_t pixels = uint64_t(Le16(h + 12)) * Le16(h + 14);
   const uint64_t pixelBytes = (h[16] + 7) / 8;
-  const uint64_t least = h[2] == 10 ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
+  const uint64_t least = h[2] == 10 ? (pixels + 127) / 128 * (1 + pixelBytes) : (pixels * h[16] + 7) / 8;
   return header->file_size >= start + least;
 }
 

@@ -132,18 +132,31 @@ bool WantsFloat(const QVIO_Header *h, const DirectoryInfo &info) {
   return deep && level >= kFloatLevel && h->pref_float_type;
 }
 
+// Samples of a kind neither read as they are nor by libtiff's RGBA reader
+// (integers of 1, 2, 4, 8 or 16 bits): complex numbers, integers of 64
+// bits, floats of 24, 12-bit integers in tiles. A directory that is merely
+// incomplete is not meant.
+bool UnreadSamples(const DirectoryInfo &info) {
+  const bool integer = info.sample_format == SAMPLEFORMAT_UINT || info.sample_format == SAMPLEFORMAT_INT ||
+                       info.sample_format == SAMPLEFORMAT_VOID;
+  const bool rgbaReaderTakes = integer && (info.bits == 1 || info.bits == 2 || info.bits == 4 || info.bits == 8 ||
+                                           info.bits == 16);
+  const bool whole = info.width > 0 && info.height > 0 && info.samples > 0 && info.samples <= 16;
+  return whole && !info.Readable() && !rgbaReaderTakes;
+}
+
 ULONG Identify(QVIO_Header *h) {
   if (!h || !h->buffer || !PeekIsTiff(h)) return QVIO_UNKNOWNFORMAT;
   OpenTIFF file(h->file_name, "rm");
   // A TIFF whose first directory cannot be read (a file cut short, a
   // damaged header) is damaged, not of a format unknown.
   if (!file.tif) return QVIO_BADDATA;
+  // BitsPerSample may be left out: one bit a sample (a bilevel picture).
   uint32_t width = 0, height = 0;
-  uint16_t bits = 0;
-  if (!TIFFGetField(file.tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(file.tif, TIFFTAG_IMAGELENGTH, &height) ||
-      !TIFFGetField(file.tif, TIFFTAG_BITSPERSAMPLE, &bits))
+  if (!TIFFGetField(file.tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(file.tif, TIFFTAG_IMAGELENGTH, &height))
     return QVIO_UNKNOWNFORMAT;
   if (MadeByCanon(file.tif) || HoldsCameraRaw(file.tif)) return QVIO_UNKNOWNFORMAT;
+  if (UnreadSamples(ReadableInfo(file.tif))) return QVIO_UNSUPPORTED;
   const DirectoryInfo info = qvio::vls::InfoOf(file.tif);
   QVIO_ImageBuffer *b = h->buffer;
   b->width = width;

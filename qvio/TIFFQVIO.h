@@ -1,8 +1,10 @@
 // TIFFQVIO (record id 7003, superclass RootQVIO): plain TIFF files, "tif".
 // Loads every layout libtiff reads: 8-bit files (palette, YCbCr, CMYK, ...)
-// as 8-bit RGB; files of more bits a sample (16 and 32-bit integers, floats,
-// LogL and LogLuv) as float RGB when the program works in floats, else as
-// 8-bit RGB from their true values. Saves RGB with 8 or 16 bits a sample
+// as 8-bit RGB; files of more bits a sample (integers of 9 to 32 bits,
+// signed or not, half, single and double floats, LogL and LogLuv) as float
+// RGB when the program works in floats, else as 8-bit RGB from their true
+// values. Samples of another kind (complex numbers, 64-bit integers) are
+// refused at identify as QVIO_UNSUPPORTED, not as damaged. Saves RGB with 8 or 16 bits a sample
 // or 32-bit floats, uncompressed, JPEG, PackBits or Deflate (with an
 // optional predictor). Files made by Canon cameras are left to the camera
 // plug-in. Capabilities 15; class flags 3 (opens its own files).

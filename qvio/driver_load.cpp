@@ -110,7 +110,8 @@ struct Load {
 // The walk over the class list: the accepted object, or 0 with *rc the
 // result (QVIO_UNKNOWNFORMAT; QVIO_BADDATA when a class knew the file as its
 // own but found it damaged, so that a file cut short is not called of an
-// unknown format; or QVIO_SILENTSTOP from a class that did all).
+// unknown format, or QVIO_UNSUPPORTED when it holds samples the class does
+// not read; or QVIO_SILENTSTOP from a class that did all).
 ULONG ChooseClass(Load &load, ULONG *rc) {
   *rc = QVIO_UNKNOWNFORMAT;
   for (const std::string &label : qvio::ListLabels(qvio::ListKind::All)) {
@@ -128,7 +129,7 @@ ULONG ChooseClass(Load &load, ULONG *rc) {
       std::snprintf(load.header->loader_name, sizeof load.header->loader_name, "%s", label.c_str());
       return object;
     }
-    if (answer == QVIO_BADDATA) *rc = QVIO_BADDATA;
+    if (answer == QVIO_BADDATA || answer == QVIO_UNSUPPORTED) *rc = answer;
     Qv_DisposeObject(object);
   }
   return 0;

@@ -2,6 +2,7 @@
 // whose locals are plain values, so the jump skips no destructor.
 #include "qvio/jpeg_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 
@@ -17,6 +18,8 @@ constexpr long kMaxLibraryMemory = 1024L << 20;
 // A progressive file may carry any number of scans; real ones have a dozen.
 constexpr int kMaxScans = 500;
 constexpr int kRestart0 = 0xD0, kRestart7 = 0xD7;  // RST0..RST7
+// CMYK rows decoded per call into the decoder's own band.
+constexpr ULONG kInkRows = 8;
 
 struct ErrorManager {
   jpeg_error_mgr pub;
@@ -74,6 +77,10 @@ struct Decoder {
   ErrorManager err;
   jpeg_progress_mgr progress;
   bool created, started;
+  // Four-component data: the library's CMYK rows land here and are made
+  // RGB into the caller's rows (kInkRows of them at a time).
+  UBYTE *ink_band;
+  bool inverted_inks;  // stored as 255 - ink (an Adobe APP14 marker)
 };
 
 struct Encoder {
@@ -123,6 +130,7 @@ Decoder *NewMemoryDecoder(const UBYTE *data, size_t size) {
 void FreeDecoder(Decoder *d) {
   if (!d) return;
   if (d->created) jpeg_destroy_decompress(&d->cinfo);
+  std::free(d->ink_band);
   std::free(d);
 }
 
@@ -158,13 +166,58 @@ bool OutputSize(Decoder *d, unsigned denominator, ULONG *width, ULONG *height) {
   return true;
 }
 
-bool Start(Decoder *d, unsigned denominator, int *components) {
+namespace {
+
+bool HasInks(const jpeg_decompress_struct &c) {
+  return c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
+}
+
+// The colour space asked of the library: grey, RGB, or CMYK (YCCK data is
+// made CMYK by the library) which ReadRows makes RGB.
+J_COLOR_SPACE OutputSpace(const jpeg_decompress_struct &c) {
+  if (c.num_components == 1) return JCS_GRAYSCALE;
+  return HasInks(c) ? JCS_CMYK : JCS_RGB;
+}
+
+bool StartLibrary(Decoder *d, unsigned denominator) {
   if (setjmp(d->err.jump)) return false;
   d->cinfo.scale_num = 1;
   d->cinfo.scale_denom = denominator;
-  d->cinfo.out_color_space = d->cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  d->cinfo.out_color_space = OutputSpace(d->cinfo);
   if (!jpeg_start_decompress(&d->cinfo)) return false;
   d->started = true;
+  return true;
+}
+
+// One ink (0..255, 255 full) as the light it lets through, times another:
+// (255 - a) * (255 - b) / 255, rounded.
+UBYTE LightThrough(unsigned a, unsigned b) {
+  const unsigned light = (255 - a) * (255 - b);
+  return UBYTE((light + 127) / 255);
+}
+
+// CMYK rows as RGB: each colour is the light its ink and the black let
+// through. Inverted rows hold 255 - ink.
+void InksToRGB(const UBYTE *inks, UBYTE *rgb, ULONG width, bool inverted) {
+  const unsigned flip = inverted ? 255 : 0;
+  for (ULONG x = 0; x < width; ++x, inks += 4, rgb += 3) {
+    const unsigned k = inks[3] ^ flip;
+    for (int c = 0; c < 3; ++c) rgb[c] = LightThrough(inks[c] ^ flip, k);
+  }
+}
+
+}  // namespace
+
+bool Start(Decoder *d, unsigned denominator, int *components) {
+  if (!StartLibrary(d, denominator)) return false;
+  if (d->cinfo.out_color_space == JCS_CMYK) {
+    d->inverted_inks = d->cinfo.saw_Adobe_marker;
+    std::free(d->ink_band);
+    d->ink_band = static_cast<UBYTE *>(std::malloc(size_t(d->cinfo.output_width) * 4 * kInkRows));
+    if (!d->ink_band) return false;
+    *components = 3;
+    return true;
+  }
   *components = d->cinfo.output_components;
   return true;
 }
@@ -175,7 +228,9 @@ bool StartAtSize(Decoder *d, unsigned denominator, ULONG width, ULONG height, in
          output_height == height && Start(d, denominator, components);
 }
 
-LONG ReadRows(Decoder *d, UBYTE **rows, ULONG count) {
+namespace {
+
+LONG ReadLibraryRows(Decoder *d, UBYTE **rows, ULONG count) {
   if (setjmp(d->err.jump)) return -1;
   ULONG done = 0;
   while (done < count && d->cinfo.output_scanline < d->cinfo.output_height) {
@@ -184,6 +239,28 @@ LONG ReadRows(Decoder *d, UBYTE **rows, ULONG count) {
     done += n;
   }
   return LONG(done);
+}
+
+// Decodes CMYK rows through the ink band and makes them RGB.
+LONG ReadInkRows(Decoder *d, UBYTE **rows, ULONG count) {
+  const ULONG width = d->cinfo.output_width;
+  UBYTE *band[kInkRows];
+  for (ULONG i = 0; i < kInkRows; ++i) band[i] = d->ink_band + size_t(width) * 4 * i;
+  ULONG done = 0;
+  while (done < count) {
+    const LONG n = ReadLibraryRows(d, band, std::min(kInkRows, count - done));
+    if (n < 0) return -1;
+    if (n == 0) break;
+    for (LONG i = 0; i < n; ++i) InksToRGB(band[i], rows[done + ULONG(i)], width, d->inverted_inks);
+    done += ULONG(n);
+  }
+  return LONG(done);
+}
+
+}  // namespace
+
+LONG ReadRows(Decoder *d, UBYTE **rows, ULONG count) {
+  return d->ink_band ? ReadInkRows(d, rows, count) : ReadLibraryRows(d, rows, count);
 }
 
 bool Finish(Decoder *d) {

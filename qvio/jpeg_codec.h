@@ -41,7 +41,8 @@ struct HeaderInfo {
 bool ReadHeader(Decoder *d, bool keep_app13, HeaderInfo *out);
 // The output size for a scale denominator (1, 2, 4 or 8), rounded up.
 bool OutputSize(Decoder *d, unsigned denominator, ULONG *width, ULONG *height);
-// Starts decoding at that scale; 1 or 3 output components (grey or RGB).
+// Starts decoding at that scale; 1 or 3 output components (grey or RGB;
+// CMYK and YCCK data come out as RGB).
 bool Start(Decoder *d, unsigned denominator, int *components);
 // Starts decoding at that scale when the output has the size expected
 // (the size a buffer was made for).

@@ -46,6 +46,7 @@ std::string CodeText(ULONG code) {
   if (code >= 1 && code <= 11) text = Qv_GetCatalogString(kFirstCodeText + code);
   else if (code == QVIO_NOSAVER) text = Qv_GetCatalogString(kTextNoSaverIsAvailableForThisFormat);
   else if (code == QVIO_DAMAGED) text = Qv_GetCatalogString(kTextFileDamagedInPart);
+  else if (code == QVIO_UNSUPPORTED) text = Qv_GetCatalogString(kTextUnsupportedSamples);
   else text = Qv_GetCatalogString(kFirstCodeText + 11);  // "unknown error"
   return text.empty() ? "Image file error " + std::to_string(code) + "." : text;
 }

@@ -47,6 +47,9 @@ enum : ULONG {
   // buffer over and tell the user that the file is damaged; never taken
   // for a whole, good load.
   QVIO_DAMAGED = 15,
+  // A well-formed file of the class's format whose samples are of a kind
+  // the class does not read (complex numbers, say): not damaged.
+  QVIO_UNSUPPORTED = 16,
 };
 
 // Buffer types.

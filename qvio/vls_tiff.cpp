@@ -39,36 +39,85 @@ struct Convert<float> {
   static float FromFloat(float v, const ReadLimits &) { return v; }
 };
 
+// A signed sample as the unsigned one of its width that is the same share
+// of full scale; below zero is black.
+uint32_t Unsigned(int64_t v, unsigned bits) {
+  if (v <= 0) return 0;
+  const uint64_t signedMax = (uint64_t(1) << (bits - 1)) - 1, unsignedMax = (uint64_t(1) << bits) - 1;
+  return uint32_t((uint64_t(v) * unsignedMax + signedMax / 2) / signedMax);
+}
+
+// An IEEE half float (16 bits) as a float.
+float FromHalf(uint16_t h) {
+  const uint32_t sign = uint32_t(h >> 15) << 31, exponent = (h >> 10) & 0x1F, fraction = h & 0x3FF;
+  if (exponent == 0) return (sign ? -1.0f : 1.0f) * std::ldexp(float(fraction), -24);  // zero, subnormal
+  uint32_t bits = sign | (fraction << 13);
+  bits |= exponent == 0x1F ? 0x7F800000u : (exponent + 112) << 23;  // infinity and NaN; else rebiased
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+template <class V>
+V Load(const UBYTE *line, uint64_t index) {
+  V v;
+  std::memcpy(&v, line + sizeof(V) * index, sizeof(V));
+  return v;
+}
+
+// Sample `index` of a line of `bits`-bit unsigned samples packed without
+// padding, most significant bit first (bits 9 to 31).
+uint64_t Packed(const UBYTE *line, uint64_t index, unsigned bits) {
+  uint64_t at = index * bits, v = 0;
+  for (unsigned got = 0; got < bits;) {
+    const unsigned inByte = 8 - unsigned(at % 8), take = std::min(inByte, bits - got);
+    v = (v << take) | ((line[at / 8] >> (inByte - take)) & ((1u << take) - 1));
+    at += take;
+    got += take;
+  }
+  return v;
+}
+
+// Fills dst[i] with make(sample first + i x step) for `count` samples.
+template <class T, class Make>
+void Each(ULONG first, ULONG step, ULONG count, T *dst, Make make) {
+  for (ULONG i = 0; i < count; ++i) dst[i] = make(first + uint64_t(i) * step);
+}
+
 // Converts `count` samples, `step` samples apart, starting at sample
-// `first` of the scanline, into dst.
+// `first` of the scanline, into dst. Integers of another width than 8, 16
+// or 32 go through 16 or 32 bits, keeping their share of full scale.
 template <class T>
 void ConvertRow(const UBYTE *line, const DirectoryInfo &info, ULONG first, ULONG step, ULONG count, T *dst,
                 const ReadLimits &limits) {
-  switch (info.bits) {
-    case 8:
-      for (ULONG i = 0; i < count; ++i) dst[i] = Convert<T>::From8(line[first + i * step], limits);
-      break;
-    case 16:
-      for (ULONG i = 0; i < count; ++i) {
-        uint16_t v;
-        std::memcpy(&v, line + 2 * (first + uint64_t(i) * step), 2);
-        dst[i] = Convert<T>::From16(v, limits);
-      }
-      break;
-    default:
-      if (info.sample_format == SAMPLEFORMAT_UINT || info.sample_format == SAMPLEFORMAT_VOID) {
-        for (ULONG i = 0; i < count; ++i) {
-          uint32_t v;
-          std::memcpy(&v, line + 4 * (first + uint64_t(i) * step), 4);
-          dst[i] = Convert<T>::From32(v, limits);
-        }
-        break;
-      }
-      for (ULONG i = 0; i < count; ++i) {
-        float v;
-        std::memcpy(&v, line + 4 * (first + uint64_t(i) * step), 4);
-        dst[i] = Convert<T>::FromFloat(v, limits);
-      }
+  using C = Convert<T>;
+  const unsigned bits = info.bits;
+  auto each = [&](auto make) { Each(first, step, count, dst, make); };
+  if (info.sample_format == SAMPLEFORMAT_IEEEFP) {
+    if (bits == 16) each([&](uint64_t i) { return C::FromFloat(FromHalf(Load<uint16_t>(line, i)), limits); });
+    else if (bits == 64) each([&](uint64_t i) { return C::FromFloat(float(Load<double>(line, i)), limits); });
+    else each([&](uint64_t i) { return C::FromFloat(Load<float>(line, i), limits); });
+    return;
+  }
+  if (info.sample_format == SAMPLEFORMAT_INT) {
+    if (bits == 8) each([&](uint64_t i) { return C::From8(UBYTE(Unsigned(Load<int8_t>(line, i), 8)), limits); });
+    else if (bits == 16)
+      each([&](uint64_t i) { return C::From16(uint16_t(Unsigned(Load<int16_t>(line, i), 16)), limits); });
+    else each([&](uint64_t i) { return C::From32(Unsigned(Load<int32_t>(line, i), 32), limits); });
+    return;
+  }
+  const uint64_t most = (uint64_t(1) << bits) - 1;
+  switch (bits) {
+    case 8: each([&](uint64_t i) { return C::From8(line[i], limits); }); break;
+    case 16: each([&](uint64_t i) { return C::From16(Load<uint16_t>(line, i), limits); }); break;
+    case 32: each([&](uint64_t i) { return C::From32(Load<uint32_t>(line, i), limits); }); break;
+    default: {
+      // Scaled to the next width up, 16 or 32 bits.
+      const uint64_t wide = bits < 16 ? 0xFFFF : 0xFFFFFFFF;
+      auto scaled = [&](uint64_t i) { return (Packed(line, i, bits) * wide + most / 2) / most; };
+      if (bits < 16) each([&](uint64_t i) { return C::From16(uint16_t(scaled(i)), limits); });
+      else each([&](uint64_t i) { return C::From32(uint32_t(scaled(i)), limits); });
+    }
   }
 }
 
@@ -107,7 +156,7 @@ class LineReader {
       return;
     tiled_ = true;
     const bool separate = info.planar == PLANARCONFIG_SEPARATE && info.samples > 1;
-    pixel_bytes_ = uint64_t(info.bits / 8) * (separate ? 1 : info.samples);
+    pixel_bytes_ = uint64_t(info.bits / 8) * (separate ? 1 : info.samples);  // whole bytes: see Readable
     const tmsize_t tileSize = TIFFTileSize(tif);
     // A band or a tile beyond any real picture's is a damaged directory.
     if (tileWidth == 0 || tileHeight == 0 || tileSize <= 0 || uint64_t(tileHeight) * lineBytes > kMostBandBytes ||
@@ -164,9 +213,8 @@ template <class T>
 ReadResult ReadAs(TIFF *tif, const DirectoryInfo &info, const PlaneSet &target, const ReadLimits &limits) {
   const ULONG cols = std::min<ULONG>(target.width, info.width);
   const ULONG rows = std::min<ULONG>({target.height, info.height, limits.max_rows});
-  const uint64_t bytesPerSample = info.bits / 8;
   const bool separate = info.planar == PLANARCONFIG_SEPARATE && info.samples > 1;
-  const uint64_t needed = uint64_t(info.width) * bytesPerSample * (separate ? 1 : info.samples);
+  const uint64_t needed = (uint64_t(info.width) * info.bits * (separate ? 1 : info.samples) + 7) / 8;
   const tmsize_t lineSize = TIFFIsTiled(tif) ? tmsize_t(needed) : TIFFScanlineSize(tif);
   if (lineSize <= 0 || uint64_t(lineSize) < needed) return ReadResult::Damaged;
   LineReader reader(tif, info, uint64_t(lineSize));
@@ -175,7 +223,7 @@ ReadResult ReadAs(TIFF *tif, const DirectoryInfo &info, const PlaneSet &target, 
   // A plane of the target's own sample type and width takes its rows straight from libtiff.
   const bool direct = separate && info.width <= target.width &&
                       (std::is_same_v<T, float> ? info.bits == 32 && info.sample_format == SAMPLEFORMAT_IEEEFP
-                                                : info.bits == 8);
+                                                : info.bits == 8 && info.sample_format != SAMPLEFORMAT_INT);
   ULONG done = 0;
   const ULONG total = rows * (separate ? target.channels : 1);
   auto poll = [&]() {
@@ -304,9 +352,15 @@ bool WriteDirectory(TIFF *tif, const PlaneSet &planes, const std::vector<UBYTE> 
 
 bool DirectoryInfo::Readable() const {
   if (width == 0 || height == 0 || samples == 0 || samples > 16) return false;
-  if (bits == 8 || bits == 16) return sample_format == SAMPLEFORMAT_UINT || sample_format == SAMPLEFORMAT_VOID;
-  return bits == 32 && (sample_format == SAMPLEFORMAT_IEEEFP || sample_format == SAMPLEFORMAT_UINT ||
-                        sample_format == SAMPLEFORMAT_VOID);
+  switch (sample_format) {
+    case SAMPLEFORMAT_UINT: case SAMPLEFORMAT_VOID:
+      // Other widths than 8, 16 and 32 are packed across byte edges: read
+      // from strips only (tiles are cut on whole bytes).
+      return bits == 8 || bits == 16 || bits == 32 || (bits > 8 && bits < 32 && !tiled);
+    case SAMPLEFORMAT_INT: return bits == 8 || bits == 16 || bits == 32;
+    case SAMPLEFORMAT_IEEEFP: return bits == 16 || bits == 32 || bits == 64;
+    default: return false;  // complex samples
+  }
 }
 
 bool SamplesReadDirectly(const DirectoryInfo &info) {
@@ -342,6 +396,7 @@ DirectoryInfo InfoOf(TIFF *tif) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &info.sample_format);
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &info.planar);
   TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &info.photometric);
+  info.tiled = TIFFIsTiled(tif) != 0;
   return info;
 }
 

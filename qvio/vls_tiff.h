@@ -1,8 +1,11 @@
 // Pixel planes to and from one TIFF directory, for the native layered
 // format: writing a set of 8-bit or float planes as one directory with
 // every sample in its own plane, and reading a directory of any of the
-// sample layouts a TIFF writer may have used (8, 16 or 32 bits, integer or
-// float, samples interleaved or in planes) into planes of the reader's type.
+// sample layouts a TIFF writer may have used (unsigned integers of 8 to 32
+// bits, signed ones of 8, 16 or 32, floats of 16, 32 or 64, samples
+// interleaved or in planes) into planes of the reader's type. A signed
+// sample is read as the unsigned one of its width holding the same share of
+// full scale, below zero as black.
 // Shared by the native format and the plain TIFF class.
 #pragma once
 
@@ -51,6 +54,7 @@ bool WriteDirectory(TIFF *tif, const PlaneSet &planes, const std::vector<UBYTE> 
 struct DirectoryInfo {
   uint32_t width = 0, height = 0;
   uint16_t bits = 0, samples = 0, sample_format = 1, planar = 1, photometric = 0;
+  bool tiled = false;
   bool Readable() const;  // a layout ReadDirectory handles
   bool IsFloat() const { return bits > 8; }
   bool IsColour() const { return samples >= 3; }

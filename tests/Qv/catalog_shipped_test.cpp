@@ -49,7 +49,7 @@ TEST_F(ShippedCatalog, HoldsTheInterfaceTexts) {
       {529, "Camera Capture Settings"},
   };
   for (const Case &c : cases) EXPECT_STREQ(Qv_GetCatalogString(c.n, "missing"), c.text) << c.n;
-  EXPECT_STREQ(Qv_GetCatalogString(544, "missing"), "missing");
+  EXPECT_STREQ(Qv_GetCatalogString(545, "missing"), "missing");
 }
 
 TEST_F(ShippedCatalog, MatchesItsReadableSource) {

@@ -1,11 +1,12 @@
 // JPEGQVIO: files of cjpeg and Pillow beginning with any marker load with
-// the pixels djpeg decodes from them; a CMYK file is refused at identify;
+// the pixels djpeg decodes from them; CMYK ones as ImageMagick makes them RGB;
 // reduced decodes and the preview; what we save is read back by djpeg,
 // libvips and Pillow, and its caption by ImageMagick and Pillow (Debian
 // packages libjpeg-turbo-progs, libvips-tools, python3-pil, imagemagick).
 // The save quality is typed or slid, the two in step as it is typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -68,15 +69,27 @@ TEST_F(JPEGTest, FilesBeginningWithAnyMarkerLoadAsDjpegDecodesThem) {
   }
 }
 
-TEST_F(JPEGTest, CMYKIsRefusedAtIdentify) {
-  ULONG identified = 0, loaded = 0;
-  const ULONG object = Qv_CreateObject("JPEGQVIO");
-  EXPECT_EQ(ReadThrough(object, Fixture("pil_cmyk.jpg"), &identified, &loaded), nullptr);
-  EXPECT_EQ(identified, QVIO_BADDATA);
-  Qv_DisposeObject(object);
-  ULONG rc = 0;
-  EXPECT_EQ(LoadQuiet(Fixture("pil_cmyk.jpg"), &rc), nullptr);
-  EXPECT_NE(rc, QVIO_OK) << "no half-loaded picture";
+// CMYK and YCCK files load as RGB in the colours ImageMagick makes of them
+// (within its rounding): 255 - ink under an Adobe APP14 marker, the inks
+// themselves without one.
+TEST_F(JPEGTest, CMYKFilesLoadAsTheRGBImageMagickMakesOfThem) {
+  for (const char *file : {"im_ycck.jpg", "pil_cmyk.jpg", "pil_cmyk_plain.jpg"}) {
+    const std::string name(file);
+    std::ifstream in(Fixture(name.substr(0, name.size() - 4) + ".ref.ppm"), std::ios::binary);
+    const Picture reference = ParsePNM(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_EQ(reference.rgb.size(), size_t(kWidth) * kHeight * 3) << file;
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = LoadQuiet(Fixture(file), &rc);
+    ASSERT_NE(b, nullptr) << file << " " << rc;
+    EXPECT_EQ(b->type, ULONG(QVIO_BUF_RGB8PLANAR)) << file;
+    const Picture ours = FromBuffer(b);
+    QVIO_FreeBuffer(b);
+    ASSERT_EQ(ours.rgb.size(), reference.rgb.size()) << file;
+    int worst = 0;
+    for (size_t i = 0; i < ours.rgb.size(); ++i) worst = std::max(worst, std::abs(ours.rgb[i] - reference.rgb[i]));
+    EXPECT_LE(worst, 1) << file;
+    EXPECT_LE(MeanDifferenceFromPattern(ours), kLossyMean) << file;
+  }
 }
 
 // A pattern JPEG of that size saved by us.

@@ -123,6 +123,15 @@ TEST_F(Targa, DamagedFilesAnswerTheirCode) {
       {"no room for the pixels", TgaHeader(2, 50, 50) + std::string(30, 'x'), QVIO_UNKNOWNFORMAT},
       {"a colour-mapped type", [] { std::string h = TgaHeader(1, 2, 2); return h + std::string(64, 'x'); }(),
        QVIO_UNKNOWNFORMAT},
+      // As Pillow writes a bilevel picture: grey, one bit a pixel, whole
+      // (16 x 12 pixels in 24 bytes), with the footer. Not damaged.
+      {"1-bit grey with the footer",
+       [] {
+         std::string h = TgaHeader(3, 16, 12);
+         h[16] = 1;
+         return h + std::string(24, 'x') + std::string(8, '\0') + "TRUEVISION-XFILE." + '\0';
+       }(),
+       QVIO_NOLOADER},
   };
   for (const auto &c : cases) ExpectRefused(Path("bad.tga"), c.bytes, c.rc, c.what);
 }

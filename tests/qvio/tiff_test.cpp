@@ -1,5 +1,6 @@
 // TIFFQVIO: files of ImageMagick, netpbm, libvips and Pillow of every
-// sample layout (in strips or tiles, RGB, grey or deep CMYK) load with
+// sample layout (in strips or tiles, RGB, grey or deep CMYK; integers of
+// any width, signed or not; half, single and double floats) load with
 // their true values, as 8-bit RGB or as floats;
 // what we save is read back by tiffinfo, tifftopnm, libvips and Pillow; a
 // file cut short of its directory is damaged; a save that cannot be done
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "Qv/main.h"
 #include "Vls/lib/record/imagebase.h"
@@ -53,6 +56,69 @@ float At(const QVIO_ImageBuffer *b, int c, ULONG x, ULONG y) {
   const float *plane = c == 0 ? b->fred : c == 1 ? b->fgreen : b->fblue;
   return plane[y * (b->bytes_per_row / 4) + x];
 }
+
+// Signed integers (at their share of full scale), unsigned ones of 12 and
+// 24 bits and a bilevel file without BitsPerSample load as the pattern;
+// the grey ones hold (a function of) its green in every channel.
+TEST_F(TIFFTest, IntegersOfEveryWidthLoadAsThePattern) {
+  Qv_ImageBase->FloatLevel = 8;
+  struct Row {
+    const char *file;
+    UBYTE (*grey)(UBYTE green);  // null: the pattern's colours
+    int tolerance;
+  } rows[] = {{"pil_int32.tif", [](UBYTE g) { return g; }, 0},
+              {"pil_bilevel.tif", [](UBYTE g) { return UBYTE(g > 127 ? 255 : 0); }, 0},
+              {"vips_int16.tif", nullptr, 0},
+              {"im_uint12.tif", nullptr, 1},
+              {"im_uint24.tif", nullptr, 0}};
+  for (const Row &row : rows) {
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = LoadQuiet(Fixture(row.file), &rc);
+    ASSERT_NE(b, nullptr) << row.file << " " << rc;
+    const Picture p = FromBuffer(b);
+    QVIO_FreeBuffer(b);
+    if (!row.grey) {
+      EXPECT_LE(DifferenceFromPattern(p), row.tolerance) << row.file;
+      continue;
+    }
+    ASSERT_EQ(p.width, kWidth);
+    ASSERT_EQ(p.height, kHeight);
+    for (ULONG y = 0; y < kHeight; ++y)
+      for (ULONG x = 0; x < kWidth; ++x) {
+        UBYTE want[3];
+        Pattern(x, y, want);
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(p.At(x, y)[c], row.grey(want[1])) << row.file << " " << x << "," << y;
+      }
+  }
+}
+
+// Half and double floats hold the values of the single floats, as floats
+// and as 8 bits.
+TEST_F(TIFFTest, HalfAndDoubleFloatsLoadAsSingleFloats) {
+  for (ULONG level : {8u, 32u}) {
+    Qv_ImageBase->FloatLevel = level;
+    ULONG rc = 0;
+    QVIO_ImageBuffer *single = LoadQuiet(Fixture("im_float.tif"), &rc);
+    ASSERT_NE(single, nullptr) << rc;
+    for (const char *file : {"im_half.tif", "im_double.tif"}) {
+      QVIO_ImageBuffer *b = LoadQuiet(Fixture(file), &rc);
+      ASSERT_NE(b, nullptr) << file << " " << rc;
+      ASSERT_EQ(b->type, single->type) << file;
+      if (level == 8) {
+        const Picture ours = FromBuffer(b), want = FromBuffer(single);
+        ASSERT_EQ(ours.rgb.size(), want.rgb.size());
+        for (size_t i = 0; i < ours.rgb.size(); ++i) ASSERT_NEAR(ours.rgb[i], want.rgb[i], 1) << file << " " << i;
+      } else {
+        for (ULONG y = 0; y < kHeight; ++y)
+          for (ULONG x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c) ASSERT_NEAR(At(b, c, x, y), At(single, c, x, y), 1e-3) << file;
+      }
+      QVIO_FreeBuffer(b);
+    }
+    QVIO_FreeBuffer(single);
+  }
+}
+
 
 TEST_F(TIFFTest, DeepSamplesLoadAsFloats) {
   const float gamma = Qv_ImageBase->Gamma16;
@@ -240,6 +306,30 @@ TEST_F(TIFFTest, AFileCutShortOfItsDirectoryIsDamaged) {
     EXPECT_EQ(rc, ULONG(QVIO_BADDATA)) << "cut to " << kept << " bytes";
     QVIO_FreeBuffer(b);
   }
+}
+
+std::vector<std::string> gShown;
+ULONG Record(CONST_STRPTR, CONST_STRPTR text) {
+  gShown.emplace_back(text ? text : "");
+  return 1;
+}
+
+// Complex samples are of a kind not read: the user is told so under the
+// file's name, and not that the file is damaged.
+TEST_F(TIFFTest, ComplexSamplesAreUnsupportedNotDamaged) {
+  ULONG rc = 0;
+  EXPECT_EQ(LoadQuiet(Fixture("vips_complex.tif"), &rc), nullptr);
+  EXPECT_EQ(rc, ULONG(QVIO_UNSUPPORTED));
+  static const QVIO_UserInterface ui{Record, nullptr};
+  QVIO_SetUserInterface(&ui);
+  gShown.clear();
+  QVIO_ImageBuffer *b = QVIO_AutoLoadBufferA(Fixture("vips_complex.tif").c_str(), 0, &rc, nullptr);
+  QVIO_SetUserInterface(nullptr);
+  EXPECT_EQ(b, nullptr);
+  ASSERT_EQ(gShown.size(), 1u);
+  EXPECT_NE(gShown[0].find("vips_complex.tif"), std::string::npos) << gShown[0];
+  EXPECT_NE(gShown[0].find("not damaged"), std::string::npos) << gShown[0];
+  EXPECT_NE(gShown[0].find("complex numbers"), std::string::npos) << gShown[0];
 }
 
 TEST_F(TIFFTest, SavesThatCannotBeDoneTouchNoFile) {

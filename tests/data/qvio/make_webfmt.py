@@ -13,7 +13,7 @@ import io
 import struct
 import subprocess
 
-from PIL import Image, TiffImagePlugin
+from PIL import Image, ImageChops, TiffImagePlugin
 
 W, H = 16, 12
 OUT = "webfmt/"
@@ -86,6 +86,32 @@ run("convert-im6.q16", src, "-write", "mpr:p", "+delete", "-size", "48x36", "til
     "-define", "tiff:tile-geometry=16x16", OUT + "im_tiled_mosaic16.tif")
 run("vips", "copy", OUT + "pil_float.tif", OUT + "vips_tiled_float.tif[tile,tile-width=16,tile-height=16]")
 run("convert-im6.q16", src, "-colorspace", "CMYK", "-depth", "16", OUT + "im_cmyk16.tif")
+# Sample formats beyond unsigned 8, 16 and 32 bits and single floats:
+# signed integers (Pillow's mode "I", 32 bits, holding the pattern's green
+# at full scale, g x 8421504, and vips's 16-bit "short", the pattern times
+# 128), half and double floats and 12- and 24-bit integers (ImageMagick,
+# the floats with Deflate and the floating-point predictor), and the
+# single floats they are read like.
+i32 = Image.new("I", (W, H))
+i32.putdata([rgb(x, y)[1] * 8421504 for y in range(H) for x in range(W)])
+i32.save(OUT + "pil_int32.tif")
+run("vips", "linear", src, OUT + "tmp_x128.v", "128", "0")
+run("vips", "cast", OUT + "tmp_x128.v", OUT + "vips_int16.tif", "short")
+import os
+os.remove(OUT + "tmp_x128.v")
+for depth, name in (("16", "im_half.tif"), ("32", "im_float.tif"), ("64", "im_double.tif")):
+    run("convert-im6.q16", src, "-define", "quantum:format=floating-point", "-depth", depth, "-compress", "zip",
+        OUT + name)
+run("convert-im6.q16", src, "-depth", "12", OUT + "im_uint12.tif")
+run("convert-im6.q16", src, "-depth", "24", OUT + "im_uint24.tif")
+# A bilevel picture (the pattern's green above 127 white) without a
+# BitsPerSample tag, as Pillow writes it: one bit a sample by default.
+bilevel = Image.new("1", (W, H))
+bilevel.putdata([255 if rgb(x, y)[1] > 127 else 0 for y in range(H) for x in range(W)])
+bilevel.save(OUT + "pil_bilevel.tif")
+# Complex samples (the pattern as real and imaginary parts), which no
+# picture reader takes.
+run("vips", "complexform", src, src, OUT + "vips_complex.tif")
 canon = TiffImagePlugin.ImageFileDirectory_v2()
 canon[271] = "Canon"
 pattern_image().save(OUT + "pil_canon.tif", tiffinfo=canon)
@@ -107,9 +133,29 @@ def segments(data):
     return out, data[at:]
 
 
-def without_app0(data):
+def without_marker(data, marker):
     segs, rest = segments(data)
-    return b"\xFF\xD8" + b"".join(s for m, s in segs if m != 0xE0) + rest
+    return b"\xFF\xD8" + b"".join(s for m, s in segs if m != marker) + rest
+
+
+def without_app0(data):
+    return without_marker(data, 0xE0)
+
+# CMYK JPEG files and the RGB ImageMagick makes of them. ImageMagick writes
+# YCCK, Pillow CMYK, each as 255 - ink under an Adobe APP14 marker. The
+# plain file holds the inks themselves and no APP14 marker (Pillow is given
+# the inverse of the inks, then the marker is taken out); ImageMagick takes
+# every CMYK JPEG's bytes as 255 - ink, so its RGB of that file is made
+# from the negated inks.
+run("convert-im6.q16", src, "-colorspace", "CMYK", "-quality", "95", OUT + "im_ycck.jpg")
+buf = io.BytesIO()
+ImageChops.invert(pattern_image().convert("CMYK")).save(buf, format="JPEG", quality=95)
+with open(OUT + "pil_cmyk_plain.jpg", "wb") as f:
+    f.write(without_marker(buf.getvalue(), 0xEE))
+run("convert-im6.q16", OUT + "im_ycck.jpg", "-colorspace", "sRGB", "-depth", "8", OUT + "im_ycck.ref.ppm")
+run("convert-im6.q16", OUT + "pil_cmyk.jpg", "-colorspace", "sRGB", "-depth", "8", OUT + "pil_cmyk.ref.ppm")
+run("convert-im6.q16", OUT + "pil_cmyk_plain.jpg", "-negate", "-colorspace", "sRGB", "-depth", "8",
+    OUT + "pil_cmyk_plain.ref.ppm")
 
 
 buf = io.BytesIO()
