@@ -155,8 +155,13 @@ Qv_Image *Qv_CreateHDRImageFromSequence(char **names, const double *exposures, U
   Qv_ImageRef reference = Qv_ImageFromHandle(Qv_GetImageHandle(first));
   if (!reference) return nullptr;  // closed as soon as it opened
   // Under the reference's exclusive lock, which the change takes itself: the
-  // views drawing the 8-bit planes it frees have let them go.
-  if (!Qv_ChangeImageDepthFrom8BitToFloat(reference.get(), QvDepth_ConvertData, reference->inv_gamma))
+  // views drawing the 8-bit planes it frees have let them go. Without a
+  // progress window of its own: the assembly's is the one the user stops
+  // it with (a Cancel there is seen before the first further exposure),
+  // whereas a Cancel in a second window would only have stopped the
+  // conversion and left the first exposure open, 8-bit and unmerged.
+  if (!Qv_ChangeImageDepthFrom8BitToFloat(reference.get(), QvDepth_ConvertData | QvDepth_Quiet,
+                                          reference->inv_gamma))
     return reference.get();  // shown as loaded, nothing merged
 
   // Asked before every further exposure is loaded: a stop waits for one

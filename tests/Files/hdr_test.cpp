@@ -176,6 +176,8 @@ struct ProgressLog {
   std::vector<std::vector<std::pair<LONG, LONG>>> steps;
   std::vector<bool> closed;
   size_t cancelAt = size_t(-1);
+  // Every window but the loads' answers Cancel from its step cancelAt on.
+  bool cancelAnywhere = false;
   int IndexOf(const Qv_ProgressDisplay *d) const { return int(d - displays); }
 };
 ProgressLog *gProgress = nullptr;
@@ -190,7 +192,9 @@ LONG StepLogged(Qv_ProgressDisplay *d, LONG done, LONG total, CONST_STRPTR) {
   if (!d) return 1;
   auto &steps = gProgress->steps[gProgress->IndexOf(d)];
   steps.emplace_back(done, total);
-  return gProgress->IndexOf(d) == 0 && steps.size() > gProgress->cancelAt ? 0 : 1;
+  const int index = gProgress->IndexOf(d);
+  const bool answers = index == 0 || (gProgress->cancelAnywhere && gProgress->titles[size_t(index)] != "Loading");
+  return answers && steps.size() > gProgress->cancelAt ? 0 : 1;
 }
 void EndLogged(Qv_ProgressDisplay *d) {
   if (d) gProgress->closed[gProgress->IndexOf(d)] = true;
@@ -244,6 +248,19 @@ TEST_F(HDRProgress, CancelStopsAndLeavesNoPicture) {
     EXPECT_EQ(log.steps[0].size(), cancelAt + 1) << "went on after the cancel";
     EXPECT_TRUE(log.closed[0]);
   }
+}
+
+// Cancel while the first exposure is being made float, in whichever
+// window the assembly shows then: it stops with no picture left - not
+// with the first exposure open as it was loaded, 8-bit and unmerged.
+TEST_F(HDRProgress, CancelWhileTheFirstExposureIsMadeFloatLeavesNoPicture) {
+  log.cancelAt = 0;
+  log.cancelAnywhere = true;
+  const std::vector<Qv_Image *> before = filestest::ListedImages();
+  Qv_Image *image = Assemble({kShot1, kShot2, kShot3}, {15.0, 60.0, 250.0});
+  EXPECT_EQ(image, nullptr) << "left " << (image ? image->depth : 0) << "-bit";
+  EXPECT_EQ(filestest::ListedImages(), before) << "a picture was left";
+  for (size_t i = 0; i < log.closed.size(); ++i) EXPECT_TRUE(log.closed[i]) << log.titles[i] << " stayed";
 }
 
 // The picture open before the assembly was the active one, and the panels
