@@ -5,6 +5,7 @@
 // its image data, and files that cannot be used are skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -178,6 +179,8 @@ struct ProgressLog {
   size_t cancelAt = size_t(-1);
   // Every window but the loads' answers Cancel from its step cancelAt on.
   bool cancelAnywhere = false;
+  // The load window of this number (0 the first) answers Cancel at once.
+  int cancelLoad = -1;
   int IndexOf(const Qv_ProgressDisplay *d) const { return int(d - displays); }
 };
 ProgressLog *gProgress = nullptr;
@@ -193,7 +196,10 @@ LONG StepLogged(Qv_ProgressDisplay *d, LONG done, LONG total, CONST_STRPTR) {
   auto &steps = gProgress->steps[gProgress->IndexOf(d)];
   steps.emplace_back(done, total);
   const int index = gProgress->IndexOf(d);
-  const bool answers = index == 0 || (gProgress->cancelAnywhere && gProgress->titles[size_t(index)] != "Loading");
+  const std::vector<std::string> &titles = gProgress->titles;
+  if (titles[size_t(index)] == "Loading")
+    return std::count(titles.begin(), titles.begin() + index, "Loading") == gProgress->cancelLoad ? 0 : 1;
+  const bool answers = index == 0 || gProgress->cancelAnywhere;
   return answers && steps.size() > gProgress->cancelAt ? 0 : 1;
 }
 void EndLogged(Qv_ProgressDisplay *d) {
@@ -261,6 +267,19 @@ TEST_F(HDRProgress, CancelWhileTheFirstExposureIsMadeFloatLeavesNoPicture) {
   EXPECT_EQ(image, nullptr) << "left " << (image ? image->depth : 0) << "-bit";
   EXPECT_EQ(filestest::ListedImages(), before) << "a picture was left";
   for (size_t i = 0; i < log.closed.size(); ++i) EXPECT_TRUE(log.closed[i]) << log.titles[i] << " stayed";
+}
+
+// Cancel in the window of a further exposure's load stops the assembly as
+// Cancel in its own window does: no picture is left, rather than one
+// assembled without that exposure.
+TEST_F(HDRProgress, CancelInAnExposuresLoadLeavesNoPicture) {
+  log.cancelLoad = 1;  // the second exposure's: the first is the first file's
+  const std::vector<Qv_Image *> before = filestest::ListedImages();
+  EXPECT_EQ(Assemble({kShot1, kShot2, kShot3}, {15.0, 60.0, 250.0}), nullptr);
+  EXPECT_EQ(filestest::ListedImages(), before) << "a picture was left";
+  ASSERT_FALSE(log.steps.empty());
+  EXPECT_EQ(log.steps[0].size(), 1u) << "went on after the cancel";
+  EXPECT_TRUE(log.closed[0]);
 }
 
 // The picture open before the assembly was the active one, and the panels
