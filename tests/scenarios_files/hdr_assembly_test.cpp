@@ -294,6 +294,39 @@ TEST_F(HDRAssembly, CancelWhileTheFirstExposureIsMadeFloatLeavesNoPicture) {
   EXPECT_FALSE(windows.Find("Untitled")) << "the assembly went on to its end";
 }
 
+// Cancel in the window of the second exposure's load (a large picture, so
+// that the window stays a while) stops the assembly as Cancel in its own
+// window does: no picture is left, rather than one assembled without it.
+TEST_F(HDRAssembly, CancelInAnExposuresLoadWindowLeavesNoPicture) {
+  constexpr int kBigW = 2400, kBigH = 1800;
+  Picture big;
+  big.width = kBigW, big.height = kBigH;
+  big.rgb.resize(size_t(kBigW) * kBigH);
+  for (int y = 0; y < kBigH; ++y)
+    for (int x = 0; x < kBigW; ++x) big.rgb[size_t(y) * kBigW + size_t(x)] = uint32_t(((x ^ y) & 0xFF) * 0x010101);
+  const std::string second = folder.Path("big.png");
+  ASSERT_TRUE(big.Save(second));
+  ASSERT_NO_FATAL_FAILURE(Assemble(second));
+  const auto halfMade = windows.WaitFor("fixture.png - 80x60x96bit");
+  ASSERT_TRUE(halfMade) << "the picture being assembled is not shown";
+  {
+    Step step("Cancel, the foot of the window of the second exposure's load");
+    std::optional<WindowInfo> loading;
+    ASSERT_TRUE(WaitUntil([&] {
+      loading = windows.Find("Loading");
+      return loading && windows.Mapped(*loading);
+    })) << "no load window";
+    input.Click(loading->box.x + loading->box.w / 2, loading->box.Bottom() - 22);
+    Screenshot("2-cancelled");
+  }
+  Step step("no picture is left");
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Now(*halfMade).viewable; })) << "the half-made picture stayed";
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Find("Assemble HDR") && !windows.Find("Loading"); }))
+      << "a progress window stayed";
+  Screenshot("3-stopped");
+  EXPECT_FALSE(windows.Find("Untitled")) << "the assembly went on without the exposure";
+}
+
 // The assembled picture is in no file yet: it is untitled, and File > Save
 // asks for a name and a format instead of writing over the first exposure.
 TEST_F(HDRAssembly, TheResultIsUntitledAndSaveLeavesTheFirstExposureAlone) {
