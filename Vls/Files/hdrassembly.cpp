@@ -174,8 +174,8 @@ Qv_Image *Qv_CreateHDRImageFromSequence(char **names, const double *exposures, U
                                           reference->inv_gamma))
     return reference.get();  // shown as loaded, nothing merged
 
-  // Asked before every further exposure is loaded: a stop waits for one
-  // load and merge at most.
+  // Asked before every further exposure is loaded: a stop waits for the
+  // conversion above, or one load and merge, at most.
   for (ULONG i = 1;; ++i) {
     const Merge merged =
         !progress.Step(i - 1, count - 1) ? Merge::Stopped
