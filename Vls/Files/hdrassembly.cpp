@@ -5,7 +5,8 @@
 // each so that the user watches the result build up. A file that cannot be
 // read, has no exposure value or is of another size is left out. The
 // result is an untitled image. Cancel in the progress window stops the
-// assembly before the next exposure and takes the half-made image away.
+// assembly before the next exposure and takes the half-made image away;
+// so does Cancel in the window of an exposure's load.
 //
 // Threads: runs on the caller's thread (the HDR dialog's worker, the camera
 // capture). The reference image is listed and shown while it is built, so
@@ -78,14 +79,23 @@ bool FitsTheReference(const Qv_Image *reference, const Qv_Image *exposure, CONST
   return false;
 }
 
-// Loads one further exposure and merges it into the reference. false when
-// the reference is going away (its lock refused).
-bool MergeFile(Qv_Image *reference, CONST_STRPTR name, double ratio, float threshold) {
-  Qv_Image *exposure = name && ratio > 0.0 ? Qv__LoadImageA(name, nullptr, 0, kExposureFlags, nullptr) : nullptr;
-  if (!exposure) return true;  // skipped: the load path has said why
+// What became of one further exposure.
+enum class Merge {
+  Done,     // merged, or skipped (the load path or FitsTheReference said why)
+  Gone,     // the reference is going away (its lock refused)
+  Stopped,  // the user cancelled its load: the assembly stops, as at Cancel
+            // in the assembly's own window, rather than go on without it
+};
+
+// Loads one further exposure and merges it into the reference.
+Merge MergeFile(Qv_Image *reference, CONST_STRPTR name, double ratio, float threshold) {
+  if (!name || !(ratio > 0.0)) return Merge::Done;
+  ULONG loaded = QVIO_OK;
+  Qv_Image *exposure = Qv__LoadImage(name, nullptr, 0, kExposureFlags, ULONG(QVIOA_Result), &loaded);
+  if (!exposure) return loaded == QVIO_CANCELLED ? Merge::Stopped : Merge::Done;
   if (!FitsTheReference(reference, exposure, name)) {
     Qv_DisposeImageObject(exposure);
-    return true;
+    return Merge::Done;
   }
   bool alive;
   {
@@ -95,7 +105,7 @@ bool MergeFile(Qv_Image *reference, CONST_STRPTR name, double ratio, float thres
   }
   Qv_DisposeImageObject(exposure);
   if (alive) Qv_FullRedrawImage(reference);
-  return alive;
+  return alive ? Merge::Done : Merge::Gone;
 }
 
 // Makes the merged pixels the committed base of the image, so that the
@@ -155,19 +165,28 @@ Qv_Image *Qv_CreateHDRImageFromSequence(char **names, const double *exposures, U
   Qv_ImageRef reference = Qv_ImageFromHandle(Qv_GetImageHandle(first));
   if (!reference) return nullptr;  // closed as soon as it opened
   // Under the reference's exclusive lock, which the change takes itself: the
-  // views drawing the 8-bit planes it frees have let them go.
-  if (!Qv_ChangeImageDepthFrom8BitToFloat(reference.get(), QvDepth_ConvertData, reference->inv_gamma))
+  // views drawing the 8-bit planes it frees have let them go. Without a
+  // progress window of its own: the assembly's is the one the user stops
+  // it with (a Cancel there is seen before the first further exposure),
+  // whereas a Cancel in a second window would only have stopped the
+  // conversion and left the first exposure open, 8-bit and unmerged.
+  if (!Qv_ChangeImageDepthFrom8BitToFloat(reference.get(), QvDepth_ConvertData | QvDepth_Quiet,
+                                          reference->inv_gamma))
     return reference.get();  // shown as loaded, nothing merged
 
-  // Asked before every further exposure is loaded: a stop waits for one
-  // load and merge at most.
+  // Asked before every further exposure is loaded: a stop waits for the
+  // conversion above, or one load and merge, at most.
   for (ULONG i = 1;; ++i) {
-    if (!progress.Step(i - 1, count - 1)) {
+    const Merge merged =
+        !progress.Step(i - 1, count - 1) ? Merge::Stopped
+        : i == count                     ? Merge::Done
+                                         : MergeFile(reference.get(), names[i], RatioOf(exposures, i), threshold);
+    if (merged == Merge::Stopped) {
       Discard(std::move(reference), before);
       return nullptr;
     }
+    if (merged == Merge::Gone) return nullptr;
     if (i == count) break;
-    if (!MergeFile(reference.get(), names[i], RatioOf(exposures, i), threshold)) return nullptr;
   }
   if (!Commit(reference.get())) return nullptr;
   MakeUntitled(reference.get());

@@ -5,6 +5,7 @@
 // its image data, and files that cannot be used are skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -176,6 +177,10 @@ struct ProgressLog {
   std::vector<std::vector<std::pair<LONG, LONG>>> steps;
   std::vector<bool> closed;
   size_t cancelAt = size_t(-1);
+  // Every window but the loads' answers Cancel from its step cancelAt on.
+  bool cancelAnywhere = false;
+  // The load window of this number (0 the first) answers Cancel at once.
+  int cancelLoad = -1;
   int IndexOf(const Qv_ProgressDisplay *d) const { return int(d - displays); }
 };
 ProgressLog *gProgress = nullptr;
@@ -190,7 +195,12 @@ LONG StepLogged(Qv_ProgressDisplay *d, LONG done, LONG total, CONST_STRPTR) {
   if (!d) return 1;
   auto &steps = gProgress->steps[gProgress->IndexOf(d)];
   steps.emplace_back(done, total);
-  return gProgress->IndexOf(d) == 0 && steps.size() > gProgress->cancelAt ? 0 : 1;
+  const int index = gProgress->IndexOf(d);
+  const std::vector<std::string> &titles = gProgress->titles;
+  if (titles[size_t(index)] == "Loading")
+    return std::count(titles.begin(), titles.begin() + index, "Loading") == gProgress->cancelLoad ? 0 : 1;
+  const bool answers = index == 0 || gProgress->cancelAnywhere;
+  return answers && steps.size() > gProgress->cancelAt ? 0 : 1;
 }
 void EndLogged(Qv_ProgressDisplay *d) {
   if (d) gProgress->closed[gProgress->IndexOf(d)] = true;
@@ -244,6 +254,32 @@ TEST_F(HDRProgress, CancelStopsAndLeavesNoPicture) {
     EXPECT_EQ(log.steps[0].size(), cancelAt + 1) << "went on after the cancel";
     EXPECT_TRUE(log.closed[0]);
   }
+}
+
+// Cancel while the first exposure is being made float, in whichever
+// window the assembly shows then: it stops with no picture left - not
+// with the first exposure open as it was loaded, 8-bit and unmerged.
+TEST_F(HDRProgress, CancelWhileTheFirstExposureIsMadeFloatLeavesNoPicture) {
+  log.cancelAt = 0;
+  log.cancelAnywhere = true;
+  const std::vector<Qv_Image *> before = filestest::ListedImages();
+  Qv_Image *image = Assemble({kShot1, kShot2, kShot3}, {15.0, 60.0, 250.0});
+  EXPECT_EQ(image, nullptr) << "left " << (image ? image->depth : 0) << "-bit";
+  EXPECT_EQ(filestest::ListedImages(), before) << "a picture was left";
+  for (size_t i = 0; i < log.closed.size(); ++i) EXPECT_TRUE(log.closed[i]) << log.titles[i] << " stayed";
+}
+
+// Cancel in the window of a further exposure's load stops the assembly as
+// Cancel in its own window does: no picture is left, rather than one
+// assembled without that exposure.
+TEST_F(HDRProgress, CancelInAnExposuresLoadLeavesNoPicture) {
+  log.cancelLoad = 1;  // the second exposure's: the first is the first file's
+  const std::vector<Qv_Image *> before = filestest::ListedImages();
+  EXPECT_EQ(Assemble({kShot1, kShot2, kShot3}, {15.0, 60.0, 250.0}), nullptr);
+  EXPECT_EQ(filestest::ListedImages(), before) << "a picture was left";
+  ASSERT_FALSE(log.steps.empty());
+  EXPECT_EQ(log.steps[0].size(), 1u) << "went on after the cancel";
+  EXPECT_TRUE(log.closed[0]);
 }
 
 // The picture open before the assembly was the active one, and the panels

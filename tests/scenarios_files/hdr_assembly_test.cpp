@@ -65,9 +65,10 @@ class HDRAssembly : public files_scenario::FilesScenario {
   }
 
   // The fixture opened, File > Acquire > Assemble HDR Image from Multiple
-  // Exposures..., the fixture and `second` listed with exposure values 100
-  // and 50, then `beforeOk`, then OK.
-  void Assemble(const std::string &second, const std::function<void()> &beforeOk = {}) {
+  // Exposures..., `first` (the fixture when empty) and `second` listed with
+  // exposure values 100 and 50, then `beforeOk`, then OK.
+  void Assemble(const std::string &second, const std::function<void()> &beforeOk = {},
+                const std::string &first = {}) {
     WindowInfo view;
     ASSERT_NO_FATAL_FAILURE(OpenFixture(&view));
     Box assembly;
@@ -86,7 +87,7 @@ class HDRAssembly : public files_scenario::FilesScenario {
       ASSERT_TRUE(pixels.WaitFor({assembly.x + 4, assembly.y + 8}, look::kActiveCaption)) << "not drawn";
     }
     Step step("list the two files with their exposure values");
-    ASSERT_NO_FATAL_FAILURE(AddFile(assembly, folder.Path("fixture.png")));
+    ASSERT_NO_FATAL_FAILURE(AddFile(assembly, first.empty() ? folder.Path("fixture.png") : first));
     ASSERT_NO_FATAL_FAILURE(AddFile(assembly, second));
     ASSERT_TRUE(pixels.WaitSettled(assembly));
     TypeExposure(assembly, kFirstExposure, "100");
@@ -224,6 +225,106 @@ TEST_F(HDRAssembly, CancelInTheProgressWindowLeavesNoPicture) {
   EXPECT_TRUE(WaitUntil([&] { return !windows.Find("Assemble HDR"); })) << "the progress window stayed";
   Screenshot("3-stopped");
   EXPECT_FALSE(windows.Find("Untitled")) << "the assembly went on to its end";
+}
+
+// Cancel pressed in the progress window on top while the first exposure
+// (a large picture, so that this takes a while) is made float: the
+// assembly stops and takes the half-made picture away, leaving no picture,
+// neither the result nor the first exposure as it was loaded. The second
+// exposure is a Cineon file, whose load asks for its options: when the
+// assembly has got that far, the requester is moved aside and answered, as
+// in the test above.
+TEST_F(HDRAssembly, CancelWhileTheFirstExposureIsMadeFloatLeavesNoPicture) {
+  constexpr int kBigW = 2400, kBigH = 1800;
+  Picture big;
+  big.width = kBigW, big.height = kBigH;
+  big.rgb.resize(size_t(kBigW) * kBigH);
+  for (int y = 0; y < kBigH; ++y)
+    for (int x = 0; x < kBigW; ++x) big.rgb[size_t(y) * kBigW + size_t(x)] = uint32_t((x * 255 / kBigW) * 0x010101);
+  const std::string first = folder.Path("big.png"), second = folder.Path("second.cin");
+  ASSERT_TRUE(big.Save(first));
+  std::filesystem::copy_file(TestData("qvio/fmt19/im.cin"), second);
+  ASSERT_NO_FATAL_FAILURE(Assemble(second, {}, first));
+  const auto progress = windows.WaitFor("Assemble HDR");
+  ASSERT_TRUE(progress) << "no progress window";
+  const auto halfMade = windows.WaitFor("big.png - 2400x1800");
+  ASSERT_TRUE(halfMade) << "the picture being assembled is not shown";
+  {
+    Step step("Cancel, the foot of the progress window on top while the picture is made float");
+    // A window of the conversion's own, when there is one, opens over the
+    // assembly's once the picture is shown; else the assembly's is on top,
+    // and stays so under the options requester of the second exposure's
+    // load, which is dragged off it.
+    std::optional<WindowInfo> conversion, options;
+    ASSERT_TRUE(WaitUntil([&] {
+      conversion = windows.Find("Convert to/from");
+      options = windows.Find("Options");
+      return (conversion && windows.Mapped(*conversion)) || (options && windows.Mapped(*options));
+    })) << "neither a conversion nor the second exposure's load";
+    if (!conversion && options) {
+      ASSERT_TRUE(pixels.WaitSettled(options->box));
+      const Point caption{options->box.x + 40, options->box.y + 8};
+      input.Drag(caption, {caption.x, caption.y + progress->box.Bottom() - options->box.y + 10});
+      ASSERT_TRUE(WaitUntil([&] {
+        options = windows.Now(*options);
+        return options->viewable && options->box.y >= progress->box.Bottom();
+      })) << "the requester did not move";
+      ASSERT_TRUE(pixels.WaitSettled(progress->box));
+    }
+    const Box &on_top = conversion ? conversion->box : progress->box;
+    input.Click(on_top.x + on_top.w / 2, on_top.Bottom() - 22);
+    ASSERT_TRUE(pixels.WaitSettled(on_top));
+    Screenshot("2-cancelled");
+    if (!conversion && options) {
+      input.Click(options->box.x + options->box.w / 4, options->box.Bottom() - 24);  // Ok
+      EXPECT_TRUE(windows.WaitGone("Options")) << "the requester stayed";
+      const auto message = windows.WaitFor("Image File Error");  // the Cineon picture is smaller
+      ASSERT_TRUE(message) << "no message about " << second;
+      ASSERT_TRUE(pixels.WaitSettled(message->box));
+      input.Click(message->box.x + message->box.w / 2, message->box.Bottom() - 22);
+      EXPECT_TRUE(windows.WaitGone("Image File Error")) << "the message stayed";
+    }
+  }
+  Step step("no picture is left");
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Now(*halfMade).viewable; })) << "the first exposure stayed";
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Find("Assemble HDR") && !windows.Find("Convert to/from"); }))
+      << "a progress window stayed";
+  Screenshot("3-stopped");
+  EXPECT_FALSE(windows.Find("big.png")) << "the first exposure was left open";
+  EXPECT_FALSE(windows.Find("Untitled")) << "the assembly went on to its end";
+}
+
+// Cancel in the window of the second exposure's load (a large picture, so
+// that the window stays a while) stops the assembly as Cancel in its own
+// window does: no picture is left, rather than one assembled without it.
+TEST_F(HDRAssembly, CancelInAnExposuresLoadWindowLeavesNoPicture) {
+  constexpr int kBigW = 2400, kBigH = 1800;
+  Picture big;
+  big.width = kBigW, big.height = kBigH;
+  big.rgb.resize(size_t(kBigW) * kBigH);
+  for (int y = 0; y < kBigH; ++y)
+    for (int x = 0; x < kBigW; ++x) big.rgb[size_t(y) * kBigW + size_t(x)] = uint32_t(((x ^ y) & 0xFF) * 0x010101);
+  const std::string second = folder.Path("big.png");
+  ASSERT_TRUE(big.Save(second));
+  ASSERT_NO_FATAL_FAILURE(Assemble(second));
+  const auto halfMade = windows.WaitFor("fixture.png - 80x60x96bit");
+  ASSERT_TRUE(halfMade) << "the picture being assembled is not shown";
+  {
+    Step step("Cancel, the foot of the window of the second exposure's load");
+    std::optional<WindowInfo> loading;
+    ASSERT_TRUE(WaitUntil([&] {
+      loading = windows.Find("Loading");
+      return loading && windows.Mapped(*loading);
+    })) << "no load window";
+    input.Click(loading->box.x + loading->box.w / 2, loading->box.Bottom() - 22);
+    Screenshot("2-cancelled");
+  }
+  Step step("no picture is left");
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Now(*halfMade).viewable; })) << "the half-made picture stayed";
+  EXPECT_TRUE(WaitUntil([&] { return !windows.Find("Assemble HDR") && !windows.Find("Loading"); }))
+      << "a progress window stayed";
+  Screenshot("3-stopped");
+  EXPECT_FALSE(windows.Find("Untitled")) << "the assembly went on without the exposure";
 }
 
 // The assembled picture is in no file yet: it is untitled, and File > Save
