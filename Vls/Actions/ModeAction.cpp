@@ -9,8 +9,7 @@
 //   0x13980014  Qv_GetLayerMode           -       the new name
 //   0x1389001E  Qv_SetActionLayer         layer   kept, then passed on
 //   0x1389000D  Qv_GetActionName          -       the new name
-//   0x13890014  Qv_PerformAction / Preview -      1, 0 when the mode class is not registered
-//   0x13890190  Qv_RedoAction             -       the same, then the layer's settings are committed
+//   0x13890014  Qv_PerformAction / Preview / Redo  1, 0 when the mode class is not registered
 //   0x13890186  Qv_UndoAction             -       1   the layer goes back to its previous mode,
 //                                                      with the settings it had
 //
@@ -132,13 +131,15 @@ IPTR DoModeAction(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_GetLayerMode:
     case Qv_GetActionName: return reinterpret_cast<IPTR>(self->name);
     case Qv_SetActionLayer: return Qv__KeepActionRecord(object, &self->layer, id, args);
+    // A redo leaves the layer as the step first left it, its new mode
+    // pending: the fix recorded after the step, redone with it, bakes the
+    // paint already on the layer in the mode it was painted in, as it did
+    // the first time, and then commits the new mode. Committed here, the
+    // mode would recolour that paint (a blur turns it into the picture
+    // beneath) before it was baked.
     case Qv_PerformAction:
-    case Qv_PreviewAction: return ApplyMode(self->layer, self->name);
-    case Qv_RedoAction: {
-      const IPTR done = ApplyMode(self->layer, self->name);
-      if (done) Qv_DoLayerDoesntNeedsFixing(self->layer);
-      return done;
-    }
+    case Qv_PreviewAction:
+    case Qv_RedoAction: return ApplyMode(self->layer, self->name);
     case Qv_UndoAction: return Undo(self);
     default: return Qv__ActionSuper(object, id, args);
   }

@@ -34,6 +34,7 @@
 #include "Vls/Qv/QVIOOptions.h"
 #include "Vls/lib/record/image.h"
 #include "Vls/lib/record/imagebase.h"
+#include "Vls/lib/record/imagehistory.h"
 #include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/pixellock.h"
 #include "host/dos/dos.h"
@@ -426,6 +427,11 @@ ULONG Qv__SaveImageA(Qv_Image *image, STRPTR path, CONST_STRPTR format, ULONG sa
 
   const bool backups = Qv_ImageBase && Qv_ImageBase->CreateBackups && !(flags & Qv_SaveNoBackup);
   const std::string backup = backups ? MakeBackup(choice.path) : std::string();
+  // Pixels a medium wrote straight into the picture (a smudge, a picture
+  // stamp) lie in its image planes only, and the layered file keeps the
+  // committed planes beneath the layers: they are fixed first, as before
+  // any step on the whole image, so that the file holds what the view shows.
+  Qv_FixEditedPixels(image);
   header->file_name = choice.path;
   const ULONG counted = image->change_count;
   const ULONG rc = QVIO_SaveBufferA(header, choice.path, saveFormat, choice.saver, &libraryFlags);

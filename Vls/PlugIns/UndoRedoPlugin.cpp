@@ -219,8 +219,13 @@ ULONG Qv__FillHistoryMenu(Qv_Image *image, ULONG list, ULONG menuGroup, ULONG li
   if (!locked) return 0;
   ULONG listed = 0;
   ULONG entry = First(list);
+  const bool undoList = list == Owner(image)->history;
   for (; entry && listed <= limit; entry = Older(list, entry)) {
-    if (!Undoable(entry)) break;
+    if (undoList && !Undoable(entry)) break;
+    // An undone step is redone whatever undo data it kept (a fix lets its
+    // go when it is undone), and one that goes with the step before it is
+    // redone with that one: it has no row of its own.
+    if (!undoList && (Qv_DoMethod(entry, Qv_GetActionFlags) & QvActionFlag_UndoWithNext)) continue;
     const ULONG group = Qv_AddObject(menuGroup, "Group", Qv_SetUserData, entry);
     if (!group) break;
     const char *name = Qv_WordToPtr<const char>(Qv_DoMethod(entry, Qv_GetActionName));
@@ -229,7 +234,7 @@ ULONG Qv__FillHistoryMenu(Qv_Image *image, ULONG list, ULONG menuGroup, ULONG li
   }
   // Where undo ends short of the picture as it was opened, and why; the row
   // chooses nothing.
-  const ULONG cause = list == Owner(image)->history && listed <= limit ? Qv_UndoEndOf(entry) : QvUndoEnd_None;
+  const ULONG cause = undoList && listed <= limit ? Qv_UndoEndOf(entry) : QvUndoEnd_None;
   if (cause != QvUndoEnd_None) AddSeparatorAndItem(menuGroup, Qv__UndoEndMark(cause), 0);
   return 1;
 }

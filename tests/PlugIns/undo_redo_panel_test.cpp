@@ -258,6 +258,26 @@ TEST_F(UndoRedoPanelTest, UndoToTheFourthStepThenRedoRestoresTheHistory) {
   EXPECT_TRUE(StepNames(image->history2).empty());
 }
 
+// A fix recorded with the mode change before it lets its undo data go when
+// it is undone: the redo list still names the steps after it, one row per
+// redo (the fix goes with the mode change), and its last row redoes all.
+TEST_F(UndoRedoPanelTest, TheRedoListNamesTheStepsAfterAnUndoneFix) {
+  SetHistory({{"stroke", 0}, {"fix", QvActionFlag_UndoWithNext}, {"mode", 0}, {"older", 0}});
+  Press(Qv_UndoRedoUndoButton);
+  Press(Qv_UndoRedoUndoButton);
+  ASSERT_EQ(StepNames(image->history2), (std::vector<std::string>{"mode", "fix", "stroke"}));
+  for (ULONG step : StepsIn(image->history2))
+    if (StepName(step) == "fix") Qv_DoMethod(step, Qv_SetActionUndoable, 0);
+  gLog.clear();
+  ULONG menu = 0;
+  const std::vector<ULONG> words = OpenMenu(PopUp(1), &menu);
+  ASSERT_EQ(words.size(), 3u);  // mode, stroke and clear
+  EXPECT_EQ(StepName(words[1]), "stroke");
+  Choose(PopUp(1), menu, words[1]);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"redo mode", "redo fix", "redo stroke"}));
+  EXPECT_TRUE(StepNames(image->history2).empty());
+}
+
 TEST_F(UndoRedoPanelTest, MemoryEntriesReleaseEveryStepAndClearTheLists) {
   SetHistory({{"a", 0}, {"b", 0}, {"c", 0}});
   ULONG menu = 0;

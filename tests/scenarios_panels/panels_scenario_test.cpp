@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -500,6 +501,57 @@ TEST_F(SmudgeThenCommand, AHalfTurnKeepsTheSmudge) {
   input.MoveTo(Away());
   EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(image) == turned; })) << "the view does not show the smudge turned";
   Screenshot("turned");
+}
+
+// Saved in the program's own layered format straight after a smudge
+// (File > Save As..., the format chosen in its chooser, the name typed),
+// the file opened again shows the smudge: the file keeps the smudged
+// pixels, not the picture from before it.
+TEST_F(SmudgeThenCommand, TheProgramsOwnFormatKeepsTheSmudge) {
+  // File > Save As... is the File menu's sixth row; the format chooser's
+  // pop-up from its window's top left and the program's own format first
+  // in its list; the file requester's name field above its bottom.
+  constexpr int kSaveAsRow = 5, kFormatPopUpX = 65, kFormatPopUpY = 80, kNativeRow = 0, kNameFieldFromBottom = 54;
+  Picture smudged;
+  ASSERT_NO_FATAL_FAILURE(Smudge(&smudged));
+  {
+    Step step("File > Save As..., the program's own format");
+    ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kSaveAsRow)) << "no File menu, or it stayed";
+    const auto format = windows.WaitFor("Select File Format for Saving");
+    ASSERT_TRUE(format) << "no format chooser";
+    ASSERT_TRUE(pixels.WaitSettled(format->box));
+    input.Click(format->box.x + kFormatPopUpX, format->box.y + kFormatPopUpY);
+    const auto list = menus.WaitFor(0);
+    ASSERT_TRUE(list) << "the formats are not listed";
+    input.Click(list->x + 30, Menus::RowY(*list, kNativeRow));
+    ASSERT_TRUE(menus.WaitClosed());
+    // The chooser takes the size the format's options need first.
+    ASSERT_TRUE(pixels.WaitSettled(format->box));
+    const WindowInfo chosen = windows.Now(*format);
+    ASSERT_TRUE(pixels.WaitSettled(chosen.box));
+    input.Click(chosen.box.x + chosen.box.w / 4, chosen.box.Bottom() - 22);
+    const auto save = windows.WaitFor("Save Image");
+    ASSERT_TRUE(save) << "no Save Image requester";
+    AnswerFileRequester(save->box, kNameFieldFromBottom, folder.Path("smudged.vls"), "save-named");
+    ASSERT_TRUE(windows.WaitGone("Save Image")) << "the requester stayed";
+    ASSERT_TRUE(windows.WaitFor("smudged.vls - ")) << "the view does not name the saved file";
+  }
+  Step step("a copy of the saved file opened");
+  // Under another name, so that it opens anew rather than bringing the
+  // smudged picture's view to the front.
+  std::error_code error;
+  fs::copy_file(folder.Path("smudged.vls"), folder.Path("reopened.vls"), error);
+  ASSERT_FALSE(error) << "nothing saved: " << error.message();
+  ASSERT_TRUE(ExitedWith(program.HandOver({folder.Path("reopened.vls")})));
+  const auto reopened = windows.WaitFor("reopened.vls - ");
+  ASSERT_TRUE(reopened) << "the saved file did not open";
+  Picture shown;
+  EXPECT_TRUE(WaitUntil([&] {
+    shown = pixels.ViewImage(windows.Now(*reopened), 80, 60);
+    return bool(SamePixels(shown, smudged, 0));
+  })) << "the reopened picture is not the smudged one";
+  EXPECT_TRUE(SamePixels(shown, smudged, 0));
+  Screenshot("reopened");
 }
 
 // A picture stamp, then two pencil strokes: Ctrl+Z twice takes the pencil
