@@ -334,7 +334,7 @@ ULONG CellGrid(Qv_Object *obj) {
 ULONG ConvolvePanel(Qv_Object *obj) {
   ConvolveModeObject *self = Self(obj);
   const ULONG mode = obj->Handle;
-  return PanelGroup("Convolve",
+  return PanelGroup(ModeTitle(obj),
                     {CellGrid(obj),
                      ButtonRow(mode, Qv_GetCatalogString(kTextLoad), Qv_LoadConvolveMatrix,
                                &self->load_button),
