@@ -297,7 +297,8 @@ TEST_F(ModeSettings, PanelsShowTheirTitlesAndLabels) {
     std::vector<std::string> labels;
   } cases[] = {
       {"LevelsMode", {"Levels", "Channel", "Input Levels", "Output Levels"}},
-      {"AddNoiseMode", {"AddNoise"}},
+      {"AddNoiseMode", {"Add Noise"}},
+      {"MotionBlurMode", {"Motion Blur"}},
       {"SwirlMode", {"Swirl"}},
   };
   for (const auto &c : cases) {
