@@ -62,9 +62,10 @@ ULONG ClassOfLook(Look look) {
   return 0;
 }
 
-// The label of the control's row: the text beside it.
+// The label of the control's row: the text beside it (a check box's own).
 std::string RowLabel(ULONG control) {
-  const ULONG row = Qv_GetParentObject(control);
+  const bool check = Qv_GetObjectClassID(control) == Qv_CheckBoxClassID;
+  const ULONG row = check ? control : Qv_GetParentObject(control);
   for (ULONG m = row ? ULONG(Qv_DoMethod(row, Qv_GetFirstItem)) : 0; m;
        m = ULONG(Qv_DoMethod(row, Qv_GetNextItem, m)))
     if (Qv_GetObjectClassID(m) == Qv_TextClassID) {
@@ -313,6 +314,32 @@ TEST_F(ModeSettings, PanelsShowTheirTitlesAndLabels) {
     EXPECT_EQ(labels.front(), c.labels.front()) << "the title heads the panel";
     for (const std::string &label : c.labels)
       EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label;
+    Qv_DisposeObject(panel);
+    Qv_DisposeObject(mode);
+  }
+}
+
+// A check box carries its label itself, beside the box (a click on the
+// words toggles it), not as a text of the row set apart from the box.
+TEST_F(ModeSettings, CheckBoxesCarryTheirLabels) {
+  for (const char *name : {"SpherizeMode", "ChannelFlipMode", "AddNoiseMode"}) {
+    SCOPED_TRACE(name);
+    const ULONG mode = Qv_CreateObject(name);
+    ASSERT_NE(mode, 0u);
+    const ULONG panel = ULONG(Qv_DoMethod(mode, Qv_CreateModePanel));
+    ASSERT_NE(panel, 0u);
+    std::vector<ULONG> controls;
+    CollectControls(panel, &controls);
+    int boxes = 0;
+    for (ULONG control : controls) {
+      if (Qv_GetObjectClassID(control) != Qv_CheckBoxClassID) continue;
+      ++boxes;
+      EXPECT_NE(RowLabel(control), "") << "a check box without its words";
+      std::vector<std::string> row;
+      CollectLabels(Qv_GetParentObject(control), &row);
+      EXPECT_EQ(std::count(row.begin(), row.end(), RowLabel(control)), 1) << "the words once, on the box";
+    }
+    EXPECT_GT(boxes, 0);
     Qv_DisposeObject(panel);
     Qv_DisposeObject(mode);
   }
