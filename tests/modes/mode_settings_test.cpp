@@ -9,6 +9,7 @@
 #include "modes/modes_testutil.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "Qv/NumericEdit.h"
 #include "Qv/PopUpList.h"
 #include "Qv/Root.h"
+#include "Qv/Scroller.h"
+#include "Qv/VirtualGroup.h"
 #include "Qv/Text.h"
 #include "Qv/ValueProtocol.h"
 #include "modes/GaussianBlurMode.h"
@@ -343,6 +346,26 @@ TEST_F(ModeSettings, CheckBoxesCarryTheirLabels) {
     Qv_DisposeObject(panel);
     Qv_DisposeObject(mode);
   }
+}
+
+// The convolve panel's nine cells always show whole: the grid takes their
+// room and holds no scroll bars that have nothing to scroll.
+TEST_F(ModeSettings, TheConvolveGridShowsWithoutScrollBars) {
+  const ULONG mode = Qv_CreateObject("ConvolveMode");
+  ASSERT_NE(mode, 0u);
+  const ULONG panel = ULONG(Qv_DoMethod(mode, Qv_CreateModePanel));
+  ASSERT_NE(panel, 0u);
+  std::function<int(ULONG)> count = [&](ULONG object) {
+    const ULONG cls = Qv_GetObjectClassID(object);
+    if (cls == Qv_ScrollerClassID || cls == Qv_VirtualGroupClassID) return 1;
+    int n = 0;
+    for (ULONG m = ULONG(Qv_DoMethod(object, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(object, Qv_GetNextItem, m)))
+      n += count(m);
+    return n;
+  };
+  EXPECT_EQ(count(panel), 0);
+  Qv_DisposeObject(panel);
+  Qv_DisposeObject(mode);
 }
 
 }  // namespace
