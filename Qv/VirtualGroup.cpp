@@ -60,13 +60,11 @@ bool ShowHolder(ULONG holder, UBYTE *hidden, bool show) {
   return true;
 }
 
-// A holder that keeps an object beside its Scroller (a view's status area)
-// stays shown whatever the content's size.
 IPTR UpdateScrollers(Qv_VirtualGroupObject *self) {
   const Qv_ObjectBox *b = BoxOf(self->Content);
   if (!b) return 0;
-  const bool wide = self->HObject || Qv_WordToLONG(Qv_DoMethod(self->Content, Qv_GetVirtualWidth)) != b->Width;
-  const bool tall = self->VObject || Qv_WordToLONG(Qv_DoMethod(self->Content, Qv_GetVirtualHeight)) != b->Height;
+  const bool wide = Qv_WordToLONG(Qv_DoMethod(self->Content, Qv_GetVirtualWidth)) != b->Width;
+  const bool tall = Qv_WordToLONG(Qv_DoMethod(self->Content, Qv_GetVirtualHeight)) != b->Height;
   const bool changedH = ShowHolder(self->HRow, &self->HHidden, wide);
   const bool changedV = ShowHolder(self->VColumn, &self->VHidden, tall);
   const Qv_ObjectBox *own = BoxOf(self->Header.Handle);

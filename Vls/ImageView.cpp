@@ -10,7 +10,6 @@
 #include "Qv/Group.h"
 #include "Qv/main_waitrule.h"
 #include "Qv/ProgressBar.h"
-#include "Qv/VirtualGroup.h"
 #include "Qv/Window.h"
 #include "Qv/WindowThreadCall.h"
 #include "Vls/ImageView.h"
@@ -95,15 +94,6 @@ void Relayout(Qv_ImageView *view, bool redraw) {
   const ULONG window = view->head.window;
   if (!window || !view->window_open) return;
   Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, view->head.handle, Qv__RelayoutImageView, redraw ? 1 : 0, 0);
-}
-
-// Once the window's layout is done, its virtual group hides the vertical
-// scroller while the whole picture fits in height and shows it again when it
-// does not (the status area keeps the horizontal one's row).
-void ShowNeededScrollers(const Qv_ImageView *view) {
-  const ULONG window = view->head.window, group = view->head.virtual_group;
-  if (window && group && view->window_open)
-    Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, group, Qv_UpdateVirtualScrollers, 0);
 }
 
 // Whether a zoom asked for on this thread is handed to the thread of the
@@ -375,7 +365,6 @@ IPTR DoImageViewMethod(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_SetObjectBox: {
       const IPTR result = Qv_DoMethodA(super, id, args);
       view->head.box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(super, Qv_GetObjectBox));
-      ShowNeededScrollers(view);
       return result;
     }
     case Qv_OpenObject: return 0;

@@ -221,24 +221,6 @@ TEST_F(WindowsScenario, EveryViewOpensWhollyOnTheScreen) {
   }
 }
 
-// A picture that fits its view whole shows no vertical scroller: the
-// strip at the view's right edge, above the status row, holds none of the
-// scroller's black arrows.
-TEST_F(WindowsScenario, APictureThatFitsItsViewShowsNoVerticalScroller) {
-  const std::string small = WritePicture(folder, "small.ppm", 100, 80);
-  ASSERT_FALSE(small.empty());
-  ASSERT_TRUE(StartAgreed({small}));
-  Step step("the view of the small picture");
-  const auto view = windows.WaitFor("small.ppm - ");
-  ASSERT_TRUE(view);
-  ASSERT_TRUE(pixels.WaitSettled(view->box));
-  const WindowInfo now = windows.Now(*view);
-  const Box strip{now.box.Right() - 26, now.box.y + 32, 22, now.box.h - 72};
-  const bool clear = WaitUntil([&] { return pixels.Count(strip, look::kBlack) == 0; });
-  Screenshot("small-view");
-  EXPECT_TRUE(clear) << "a scroller beside " << now;
-}
-
 TEST_F(WindowsScenario, ABoxOfAHandedOverFileStandsAboveTheProgram) {
   ASSERT_TRUE(StartAgreed());
   Step step("hand a damaged file to the running program");
