@@ -109,7 +109,7 @@ IPTR DoAddNoise(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetAddNoiseSeed:
       return SetSetting<Qv_AddNoiseModeMethods, Qv_SetAddNoiseSeed>(obj, self->seed, args[0]);
     case Qv_GetAddNoiseSeed: return self->seed;
-    case Qv_CreateModePanel: return SettingsPanel(obj, "AddNoise", Qv_AddNoiseModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_AddNoiseModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -279,7 +279,7 @@ ULONG AdjustPanel(Qv_Object *obj) {
   AdjustModeObject *self = Self(obj);
   const Setting *s = Qv_AdjustModeSettings;
   const ULONG panel = PanelGroup(
-      "Adjust", {SettingRow(obj, s, Qv_SetAdjustHue), SettingRow(obj, s, Qv_SetAdjustSaturation),
+      ModeTitle(obj), {SettingRow(obj, s, Qv_SetAdjustHue), SettingRow(obj, s, Qv_SetAdjustSaturation),
                  SettingRow(obj, s, Qv_SetAdjustBrightness), SettingRow(obj, s, Qv_SetAdjustContrast),
                  SettingRow(obj, s, Qv_SetAdjustGamma),
                  SettingRow(obj, s, Qv_SetAdjustExposure, &self->exposure_edit),

@@ -86,7 +86,7 @@ ULONG Panel(Qv_Object *obj) {
     Qv_AddNotify(first, Qv_SetColourEditRGB, Qv_EveryValue, Qv_GetImageHandle(layer), 2,
                  Qv_SetLayerColourRGB, Qv_TriggerValue);
   }
-  return PanelGroup("BiColour", {FramedGroup(Qv_GetCatalogString(kTextFirstColour), {g1}),
+  return PanelGroup(ModeTitle(obj), {FramedGroup(Qv_GetCatalogString(kTextFirstColour), {g1}),
                                  FramedGroup(Qv_GetCatalogString(kTextSecondColour), {g2})});
 }
 

@@ -39,7 +39,7 @@ constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
 ULONG Panel(Qv_Object *obj) {
   const Setting *s = Qv_BizarrePixelizeModeSettings;
-  return PanelGroup("BizarrePixelize",
+  return PanelGroup(ModeTitle(obj),
                     {CentreRows(obj, s, Qv_SetBizarreCentreX, Qv_SetBizarreCentreY, Qv_CentreBizarre),
                      SettingRow(obj, s, Qv_SetBizarreLength), SettingRow(obj, s, Qv_SetBizarreWidth),
                      SettingRow(obj, s, Qv_SetBizarreHeight),

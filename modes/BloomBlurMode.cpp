@@ -171,7 +171,7 @@ IPTR DoBloomBlurMode(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetBloomSpread: return Set<Qv_SetBloomSpread>(obj, self->spread, args[0]);
     case Qv_GetBloomSpread: return qv::ToWord(self->spread);
     case Qv_CreateModePanel:
-      return SettingsPanel(obj, Qv_GetCatalogString(kTextBlur), Qv_BloomBlurModeSettings);
+      return SettingsPanel(obj, Qv_BloomBlurModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

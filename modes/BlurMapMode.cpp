@@ -167,8 +167,8 @@ struct MapFilter {
 constexpr BandFunctions kBands = FilterFunctions<MapFilter>();
 
 // The map alone sets the blur, so the panel says so and has no controls.
-ULONG MapPanel() {
-  return PanelGroup("BlurMap", {Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenMultiLineLabel,
+ULONG MapPanel(Qv_Object *obj) {
+  return PanelGroup(ModeTitle(obj), {Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenMultiLineLabel,
                                                  "The layer's map sets the blur:\n"
                                                  "dark blurs most, white least.",
                                                  Qv_TokenEnd, 0)});
@@ -177,7 +177,7 @@ ULONG MapPanel() {
 IPTR DoBlurMapMode(Qv_Object *obj, ULONG id, IPTR *args) {
   IPTR result = 0;
   if (Answer(obj, id, args, kBands, &result)) return result;
-  if (id == Qv_CreateModePanel) return MapPanel();
+  if (id == Qv_CreateModePanel) return MapPanel(obj);
   return Qv_DoMethodA(obj->SuperHandle, id, args);
 }
 

@@ -118,7 +118,7 @@ IPTR DoBlurMode(Qv_Object *obj, ULONG id, IPTR *args) {
   if (AnswerSettings(obj, id, args, Qv_BlurModeSettings, &result)) return result;
   switch (id) {
     case Qv_CreateModePanel:
-      return SettingsPanel(obj, Qv_GetCatalogString(kTextBlur), Qv_BlurModeSettings);
+      return SettingsPanel(obj, Qv_BlurModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

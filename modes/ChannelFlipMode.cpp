@@ -108,7 +108,7 @@ ULONG Panel(Qv_Object *obj) {
   static constexpr ULONG kH[3] = {Qv_SetChannelFlipRedH, Qv_SetChannelFlipGreenH, Qv_SetChannelFlipBlueH};
   static constexpr ULONG kV[3] = {Qv_SetChannelFlipRedV, Qv_SetChannelFlipGreenV, Qv_SetChannelFlipBlueV};
   const ULONG mode = obj->Handle;
-  return ChannelPanel("ChannelFlip", [&](int c) -> std::vector<ULONG> {
+  return ChannelPanel(ModeTitle(obj), [&](int c) -> std::vector<ULONG> {
     return {CheckRow(mode, Qv_GetCatalogString(kTextFlipHorizontally), self->flags[c] & 1, kH[c]),
             CheckRow(mode, Qv_GetCatalogString(kTextFlipVertically), (self->flags[c] >> 1) & 1,
                      kV[c])};

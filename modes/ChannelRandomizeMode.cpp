@@ -133,7 +133,7 @@ IPTR Set(Qv_Object *obj, LONG &field, IPTR word) {
 
 ULONG Panel(Qv_Object *obj) {
   const Setting *s = Qv_ChannelRandomizeModeSettings;
-  return ChannelPanel("ChannelRandomize", [&](int c) -> std::vector<ULONG> {
+  return ChannelPanel(ModeTitle(obj), [&](int c) -> std::vector<ULONG> {
     return {SettingRow(obj, s, kAcross[c]), SettingRow(obj, s, kDown[c])};
   });
 }

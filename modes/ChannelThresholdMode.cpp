@@ -47,7 +47,7 @@ ULONG Panel(Qv_Object *obj) {
   static constexpr ULONG kH[3] = {Qv_SetChannelHighRed, Qv_SetChannelHighGreen,
                                   Qv_SetChannelHighBlue};
   const Setting *s = Qv_ChannelThresholdModeSettings;
-  return ChannelPanel("ChannelThreshold", [&](int c) -> std::vector<ULONG> {
+  return ChannelPanel(ModeTitle(obj), [&](int c) -> std::vector<ULONG> {
     return {SettingRow(obj, s, kT[c]), SettingRow(obj, s, kL[c]), SettingRow(obj, s, kH[c])};
   });
 }

@@ -173,9 +173,10 @@ ULONG ClonePanel(Qv_Object *obj) {
   CloneModeObject *self = Self(obj);
   const Setting *s = Qv_CloneModeSettings;
   self->frame_group = SettingRow(obj, s, Qv_SetCloneFrameOffset, &self->frame_edit);
-  const ULONG panel = PanelGroup(Qv_GetCatalogString(kTextOffset),
-                                 {SettingRow(obj, s, Qv_SetCloneXOffset, &self->x_edit),
-                                  SettingRow(obj, s, Qv_SetCloneYOffset, &self->y_edit), self->frame_group});
+  const ULONG panel = PanelGroup(
+      ModeTitle(obj), {FramedGroup(Qv_GetCatalogString(kTextOffset),
+                                   {SettingRow(obj, s, Qv_SetCloneXOffset, &self->x_edit),
+                                    SettingRow(obj, s, Qv_SetCloneYOffset, &self->y_edit), self->frame_group})});
   // A panel made after the binding takes the bound image's ranges at once.
   FitEditsToImage(self, reinterpret_cast<const Qv_Image *>(Qv_DoMethod(obj->SuperHandle, Qv_GetModeImage)));
   return panel;

@@ -83,7 +83,7 @@ IPTR DoColourToGrey(Qv_Object *obj, ULONG id, IPTR *args) {
                                                                               args[0]);
     case Qv_GetColourToGreyMethod: return qv::ToWord(self->method);
     case Qv_CreateModePanel:
-      return SettingsPanel(obj, "ColourToGrey", Qv_ColourToGreyModeSettings);
+      return SettingsPanel(obj, Qv_ColourToGreyModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -84,7 +84,7 @@ IPTR DoContourMap(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetContourMapGridY: return qv::ToWord(self->grid_y);
     case Qv_SetContourMapAngle: return Set<Qv_SetContourMapAngle>(obj, self->angle, args[0]);
     case Qv_GetContourMapAngle: return qv::ToWord(self->angle);
-    case Qv_CreateModePanel: return SettingsPanel(obj, "ContourMap", Qv_ContourMapModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_ContourMapModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

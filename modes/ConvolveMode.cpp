@@ -303,12 +303,13 @@ ULONG ButtonRow(ULONG mode, const char *label, ULONG method, ULONG *handle) {
   return row;
 }
 
-// The grid: display row i, column j shows element [j][i].
+// The grid: display row i, column j shows element [j][i]. Its nine fields
+// always show whole, so it asks for their room and scrolls nowhere.
 ULONG CellGrid(Qv_Object *obj) {
   ConvolveModeObject *self = Self(obj);
   ULONG grid = 0;
   ULONG(&h)[kCells][kCells] = self->cells;
-  Qv_CreateObjects(0, Qv_TokenChild, "VirtualGroup", Qv_TokenStoreHandle, &grid, Qv_TokenVGroup,
+  Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenStoreHandle, &grid,
                    Qv_TokenHGroup,
                    Qv_TokenStringEditAlt, Qv_TokenStoreHandle, &h[0][0], Qv_TokenEnd,
                    Qv_TokenStringEditAlt, Qv_TokenStoreHandle, &h[1][0], Qv_TokenEnd,
@@ -321,7 +322,7 @@ ULONG CellGrid(Qv_Object *obj) {
                    Qv_TokenStringEditAlt, Qv_TokenStoreHandle, &h[0][2], Qv_TokenEnd,
                    Qv_TokenStringEditAlt, Qv_TokenStoreHandle, &h[1][2], Qv_TokenEnd,
                    Qv_TokenStringEditAlt, Qv_TokenStoreHandle, &h[2][2], Qv_TokenEnd,
-                   Qv_TokenEnd, Qv_TokenEnd, Qv_TokenEnd, 0);
+                   Qv_TokenEnd, Qv_TokenEnd, 0);
   FillCells(self);
   for (auto &row : h)
     for (ULONG cell : row)
@@ -334,7 +335,7 @@ ULONG CellGrid(Qv_Object *obj) {
 ULONG ConvolvePanel(Qv_Object *obj) {
   ConvolveModeObject *self = Self(obj);
   const ULONG mode = obj->Handle;
-  return PanelGroup("Convolve",
+  return PanelGroup(ModeTitle(obj),
                     {CellGrid(obj),
                      ButtonRow(mode, Qv_GetCatalogString(kTextLoad), Qv_LoadConvolveMatrix,
                                &self->load_button),

@@ -112,7 +112,7 @@ IPTR DoCrossBlurMode(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetCrossBlurAngle: return qv::ToWord(self->angle);
     case Qv_SetCrossBlurPercent: return Set<Qv_SetCrossBlurPercent>(obj, self->percent, args[0]);
     case Qv_GetCrossBlurPercent: return qv::ToWord(self->percent);
-    case Qv_CreateModePanel: return SettingsPanel(obj, "CrossBlur", Qv_CrossBlurModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_CrossBlurModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

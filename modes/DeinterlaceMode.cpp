@@ -72,7 +72,7 @@ IPTR DoDeinterlace(Qv_Object *obj, ULONG id, IPTR *args) {
                                                                             args[0]);
     case Qv_GetDeinterlaceMethod: return qv::ToWord(self->method);
     case Qv_CreateModePanel:
-      return SettingsPanel(obj, "Deinterlace", Qv_DeinterlaceModeSettings);
+      return SettingsPanel(obj, Qv_DeinterlaceModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

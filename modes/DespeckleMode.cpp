@@ -83,7 +83,7 @@ ULONG Panel(Qv_Object *obj) {
   }
   const Setting *s = Qv_DespeckleModeSettings;
   return PanelGroup(
-      "Despeckle",
+      ModeTitle(obj),
       {SettingRow(obj, s, Qv_SetDespeckleRadius), SettingRow(obj, s, Qv_SetDespeckleThreshold),
        PairBox(mode, "above threshold", self->replace_above != 0, Qv_DespeckleAboveClicked,
                &self->boxes[2]),

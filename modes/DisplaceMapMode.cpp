@@ -74,7 +74,7 @@ IPTR DoDisplaceMap(Qv_Object *obj, ULONG id, IPTR *args) {
       SetSetting<Qv_DisplaceMapModeMethods, Qv_SetDisplaceMapColour>(obj, self->per_channel, args[0]);
       return 0;
     case Qv_GetDisplaceMapColour: return qv::ToWord(self->per_channel);
-    case Qv_CreateModePanel: return SettingsPanel(obj, "DisplaceMap", Qv_DisplaceMapModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_DisplaceMapModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

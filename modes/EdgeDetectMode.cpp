@@ -45,7 +45,7 @@ IPTR DoEdgeDetect(Qv_Object *obj, ULONG id, IPTR *args) {
       return SetSetting<Qv_EdgeDetectModeMethods, Qv_SetEdgeDetectInvert>(obj, self->invert,
                                                                           args[0]);
     case Qv_GetEdgeDetectInvert: return qv::ToWord(self->invert);
-    case Qv_CreateModePanel: return SettingsPanel(obj, "EdgeDetect", Qv_EdgeDetectModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_EdgeDetectModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -59,7 +59,7 @@ IPTR DoRelief(Qv_Object *obj, ULONG id, IPTR *args, bool emboss) {
   if (Answer(obj, id, args, emboss ? kEmbossBands : kBasReliefBands, &result)) return result;
   if (AnswerSettings(obj, id, args, SettingsOf(emboss), &result)) return result;
   if (id == Qv_CreateModePanel)
-    return SettingsPanel(obj, emboss ? "Emboss" : Qv_GetCatalogString(kTextBasRelief),
+    return SettingsPanel(obj,
                          SettingsOf(emboss));
   return Qv_DoMethodA(obj->SuperHandle, id, args);
 }

@@ -218,7 +218,7 @@ IPTR DoGaussianBlurMode(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetModeRadius: return SetIntegerRadius(obj, args[0]);
     case Qv_GetModeRadius: return qv::ToWord(LONG(std::lround(RadiusOf(Self(obj)))));
     case Qv_CreateModePanel:
-      return SettingsPanel(obj, Qv_GetCatalogString(kTextBlur), Qv_GaussianBlurModeSettings);
+      return SettingsPanel(obj, Qv_GaussianBlurModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -44,7 +44,7 @@ IPTR DoGlowEdges(Qv_Object *obj, ULONG id, IPTR *args) {
       return SetSetting<Qv_GlowEdgesModeMethods, Qv_SetGlowEdgesBrightness>(obj, self->brightness,
                                                                             args[0]);
     case Qv_GetGlowEdgesBrightness: return qv::ToWord(self->brightness);
-    case Qv_CreateModePanel: return SettingsPanel(obj, "GlowEdges", Qv_GlowEdgesModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_GlowEdgesModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

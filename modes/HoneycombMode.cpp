@@ -34,7 +34,7 @@ IPTR DoHoneycomb(Qv_Object *obj, ULONG id, IPTR *args) {
   if (Answer(obj, id, args, kBands, &result)) return result;
   if (AnswerSettings(obj, id, args, Qv_HoneycombModeSettings, &result)) return result;
   switch (id) {
-    case Qv_CreateModePanel: return SettingsPanel(obj, "Honeycomb", Qv_HoneycombModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_HoneycombModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

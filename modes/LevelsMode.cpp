@@ -455,7 +455,7 @@ ULONG LevelsPanel(Qv_Object *obj) {
   const ULONG actions = Row({Button("Auto", m, Qv_AutoLevels, 0),
                              Button(Qv_GetCatalogString(kTextReset), m, Qv_ResetLevels, 0)});
   self->buttons = PanelGroup(nullptr, {pickers, actions});
-  const ULONG panel = PanelGroup("Levels", {ChannelRow(obj), self->pages, self->buttons});
+  const ULONG panel = PanelGroup(ModeTitle(obj), {ChannelRow(obj), self->pages, self->buttons});
   // The level sliders are made on the 8-bit scale; a panel made after a
   // float image was bound takes its scale.
   ShowScale(self);

@@ -74,7 +74,7 @@ IPTR DoMakeSeamless(Qv_Object *obj, ULONG id, IPTR *args) {
                                                                               args[0]);
     case Qv_GetMakeSeamlessBorder: return qv::ToWord(self->border);
     case Qv_CreateModePanel:
-      return SettingsPanel(obj, "MakeSeamless", Qv_MakeSeamlessModeSettings);
+      return SettingsPanel(obj, Qv_MakeSeamlessModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

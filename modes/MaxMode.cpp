@@ -119,7 +119,7 @@ IPTR DoExtremeMode(Qv_Object *obj, ULONG id, IPTR *args, bool max) {
           obj, self->ry, args[0], 0, [obj] { ModeChanged(obj); });
       return 0;
     case Qv_GetExtremeYRadius: return qv::ToWord(self->ry);
-    case Qv_CreateModePanel: return SettingsPanel(obj, max ? "Max" : "Min", Qv_ExtremeModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_ExtremeModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -251,7 +251,7 @@ IPTR DoMedianMode(Qv_Object *obj, ULONG id, IPTR *args) {
   if (Answer(obj, id, args, kBands, &result)) return result;
   if (AnswerSettings(obj, id, args, Qv_MedianModeSettings, &result)) return result;
   switch (id) {
-    case Qv_CreateModePanel: return SettingsPanel(obj, "Median", Qv_MedianModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_MedianModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -96,7 +96,7 @@ IPTR DoDirectionalBlur(Qv_Object *obj, ULONG id, IPTR *args, bool pan) {
       return SetSetting<Qv_DirectionalBlurMethods, Qv_SetDirectionalBlurAngle>(obj, self->angle,
                                                                                args[0]);
     case Qv_GetDirectionalBlurAngle: return qv::ToWord(self->angle);
-    case Qv_CreateModePanel: return SettingsPanel(obj, pan ? "PanBlur" : "MotionBlur", settings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, settings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -41,7 +41,7 @@ ULONG Panel(Qv_Object *obj) {
   const ULONG row = SettingRow(obj, Qv_NegativeModeSettings, Qv_SetNegativeWhitePoint, &field);
   // White points lie near 1: the arrows step by tenths.
   if (field) Qv_DoMethod(field, Qv_SetNumericStep, Qv_FloatToULONG(0.1f));
-  return PanelGroup("Negative", {row});
+  return PanelGroup(ModeTitle(obj), {row});
 }
 
 IPTR DoNegative(Qv_Object *obj, ULONG id, IPTR *args) {

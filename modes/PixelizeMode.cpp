@@ -42,7 +42,7 @@ IPTR DoPixelize(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetPixelizeHeight:
       return SetSetting<Qv_PixelizeModeMethods, Qv_SetPixelizeHeight>(obj, self->height, args[0]);
     case Qv_GetPixelizeHeight: return qv::ToWord(self->height);
-    case Qv_CreateModePanel: return SettingsPanel(obj, "Pixelize", Qv_PixelizeModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_PixelizeModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -29,7 +29,7 @@ IPTR DoPlusBlurMode(Qv_Object *obj, ULONG id, IPTR *args) {
       Qv_DoMethod(obj->SuperHandle, Qv_SetCrossBlurLength, args[0]);
       return 0;
     case Qv_GetPlusBlurLength: return Qv_DoMethod(obj->SuperHandle, Qv_GetCrossBlurLength);
-    case Qv_CreateModePanel: return SettingsPanel(obj, "CrossBlur", Qv_PlusBlurModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_PlusBlurModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

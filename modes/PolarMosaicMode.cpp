@@ -59,7 +59,7 @@ void Centre(Qv_Object *obj, const Qv_Image *image) {
 ULONG Panel(Qv_Object *obj) {
   const Setting *s = Qv_PolarMosaicModeSettings;
   return PanelGroup(
-      "PolarMosaic",
+      ModeTitle(obj),
       {SettingRow(obj, s, Qv_SetPolarMosaicCentreX), SettingRow(obj, s, Qv_SetPolarMosaicCentreY),
        MethodButtonRow(obj->Handle, Qv_GetCatalogString(kTextCentre), Qv_CentrePolarMosaic),
        SettingRow(obj, s, Qv_SetPolarMosaicSectors),

@@ -45,7 +45,7 @@ IPTR DoPosterize(Qv_Object *obj, ULONG id, IPTR *args) {
       return SetSetting<Qv_PosterizeModeMethods, Qv_SetPosterizeShift>(obj, self->shift, args[0]);
     case Qv_GetPosterizeShift: return qv::ToWord(LONG(self->shift));
     case Qv_CreateModePanel:
-      return SettingsPanel(obj, "Posterize", Qv_PosterizeModeSettings);
+      return SettingsPanel(obj, Qv_PosterizeModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

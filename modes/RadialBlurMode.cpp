@@ -38,7 +38,7 @@ constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
 ULONG Panel(Qv_Object *obj) {
   const Setting *s = Qv_RadialBlurModeSettings;
-  return PanelGroup("RadialBlur", {CentreRows(obj, s, Qv_SetModeXPosition, Qv_SetModeYPosition,
+  return PanelGroup(ModeTitle(obj), {CentreRows(obj, s, Qv_SetModeXPosition, Qv_SetModeYPosition,
                                               Qv_CentreRadialBlur),
                                    SettingRow(obj, s, Qv_SetModeRadius),
                                    SettingRow(obj, s, Qv_SetModeQuality)});

@@ -109,7 +109,7 @@ IPTR DoRandomize(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetRandomizeYOffset: return qv::ToWord(self->yo);
     case Qv_SetRandomizeSeed: return Set<Qv_SetRandomizeSeed>(obj, self->seed, args[0]);
     case Qv_GetRandomizeSeed: return self->seed;
-    case Qv_CreateModePanel: return SettingsPanel(obj, "Randomize", Qv_RandomizeModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_RandomizeModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

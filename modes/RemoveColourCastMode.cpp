@@ -88,9 +88,10 @@ IPTR DoRemoveColourCast(Qv_Object *obj, ULONG id, IPTR *args) {
       Measure(self, reinterpret_cast<const Qv_Image *>(args[0]));
       return Qv_DoMethodA(obj->SuperHandle, id, args);
     case Qv_CreateModePanel:
-      return FramedGroup(Qv_GetCatalogString(kTextMode),
-                         {SettingRow(obj, Qv_RemoveColourCastModeSettings,
-                                     Qv_SetRemoveColourCastManual)});
+      return PanelGroup(ModeTitle(obj),
+                        {FramedGroup(Qv_GetCatalogString(kTextMode),
+                                     {SettingRow(obj, Qv_RemoveColourCastModeSettings,
+                                                 Qv_SetRemoveColourCastManual)})});
     case Qv_GetModeSettings: return reinterpret_cast<IPTR>(Qv_RemoveColourCastModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }

@@ -43,7 +43,7 @@ IPTR DoRemoveNoise(Qv_Object *obj, ULONG id, IPTR *args) {
   if (Answer(obj, id, args, kBands, &result)) return result;
   if (AnswerSettings(obj, id, args, kSettings, &result)) return result;
   switch (id) {
-    case Qv_CreateModePanel: return SettingsPanel(obj, "RemoveNoise", kSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, kSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

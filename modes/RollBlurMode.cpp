@@ -232,7 +232,7 @@ constexpr BandFunctions kBands{&FilterBand<Filter>, &PrepareRoll};
 ULONG Panel(Qv_Object *obj) {
   RollBlurModeObject *self = Self(obj);
   const Setting *s = Qv_RollBlurModeSettings;
-  return PanelGroup("RollBlur", {CentreRows(obj, s, Qv_SetRollCentreX, Qv_SetRollCentreY,
+  return PanelGroup(ModeTitle(obj), {CentreRows(obj, s, Qv_SetRollCentreX, Qv_SetRollCentreY,
                                             Qv_CentreRoll, &self->x_field, &self->y_field),
                                  SettingRow(obj, s, Qv_SetRollAmount),
                                  SettingRow(obj, s, Qv_SetRollQuality),

@@ -139,7 +139,7 @@ IPTR DoRubEmboss(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetRubEmbossUseColour:
       return Set<Qv_SetRubEmbossUseColour>(obj, self->use_colour, args[0]);
     case Qv_GetRubEmbossUseColour: return qv::ToWord(LONG(self->use_colour));
-    case Qv_CreateModePanel: return SettingsPanel(obj, "RubEmboss", Qv_RubEmbossModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_RubEmbossModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

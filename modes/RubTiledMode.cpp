@@ -119,7 +119,7 @@ IPTR DoRubTiled(Qv_Object *obj, ULONG id, IPTR *args) {
       if (!Qv_ModeBandFromWords(args)->pass) RebuildTiles(obj);
       return Qv_DoMethodA(obj->SuperHandle, id, args);
     case Qv_CreateModePanel:
-      return SettingsPanel(obj, "RubTiled", Qv_RubTiledModeSettings);
+      return SettingsPanel(obj, Qv_RubTiledModeSettings);
     case Qv_GetModeSettings: return reinterpret_cast<IPTR>(Qv_RubTiledModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }

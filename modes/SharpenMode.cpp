@@ -123,7 +123,7 @@ IPTR DoSharpenMode(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_GetSharpenAmount: return qv::ToWord(self->amount);
     case Qv_SetSharpenRadius: return SetAndProgram<Qv_SetSharpenRadius>(obj, self->radius, args[0]);
     case Qv_GetSharpenRadius: return qv::ToWord(self->radius);
-    case Qv_CreateModePanel: return SettingsPanel(obj, "Convolve", Qv_SharpenModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_SharpenModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

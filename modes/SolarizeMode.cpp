@@ -37,7 +37,7 @@ IPTR DoSolarize(Qv_Object *obj, ULONG id, IPTR *args) {
                                                                           args[0]);
     case Qv_GetSolarizeThreshold: return qv::ToWord(LONG(self->threshold));
     case Qv_CreateModePanel:
-      return SettingsPanel(obj, "Solarize", Qv_SolarizeModeSettings);
+      return SettingsPanel(obj, Qv_SolarizeModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -61,7 +61,7 @@ void Centre(Qv_Object *obj, const Qv_Image *image) {
 ULONG Panel(Qv_Object *obj) {
   const Setting *s = Qv_SpherizeModeSettings;
   return PanelGroup(
-      "Spherize",
+      ModeTitle(obj),
       {SettingRow(obj, s, Qv_SetSpherizeCentreX), SettingRow(obj, s, Qv_SetSpherizeCentreY),
        MethodButtonRow(obj->Handle, Qv_GetCatalogString(kTextCentre), Qv_CentreSpherize),
        SettingRow(obj, s, Qv_SetSpherizeAmount), SettingRow(obj, s, Qv_SetSpherizeAspect),

@@ -40,7 +40,7 @@ constexpr BandFunctions kBands = FilterFunctions<Filter>();
 
 ULONG Panel(Qv_Object *obj) {
   const Setting *s = Qv_SuperNovaModeSettings;
-  return PanelGroup("SuperNova", {CentreRows(obj, s, Qv_SetSuperNovaCentreX, Qv_SetSuperNovaCentreY,
+  return PanelGroup(ModeTitle(obj), {CentreRows(obj, s, Qv_SetSuperNovaCentreX, Qv_SetSuperNovaCentreY,
                                              Qv_CentreSuperNova),
                                   SettingRow(obj, s, Qv_SetSuperNovaLength),
                                   SettingRow(obj, s, Qv_SetSuperNovaQuality)});

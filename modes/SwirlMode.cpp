@@ -53,7 +53,7 @@ void Centre(Qv_Object *obj, const Qv_Image *image) {
 // centre's fields.
 ULONG Panel(Qv_Object *obj) {
   const Setting *s = Qv_SwirlModeSettings;
-  return PanelGroup("Swirl", {SettingRow(obj, s, Qv_SetSwirlCentreX),
+  return PanelGroup(ModeTitle(obj), {SettingRow(obj, s, Qv_SetSwirlCentreX),
                               SettingRow(obj, s, Qv_SetSwirlCentreY),
                               MethodButtonRow(obj->Handle, Qv_GetCatalogString(kTextCentre),
                                               Qv_CentreSwirl),

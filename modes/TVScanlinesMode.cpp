@@ -77,7 +77,7 @@ IPTR DoTVScanlines(Qv_Object *obj, ULONG id, IPTR *args) {
       return Set<Qv_SetTVScanlinesDarkness>(obj, self->darkness, args[0]);
     case Qv_GetTVScanlinesDarkness: return qv::ToWord(self->darkness);
     case Qv_CreateModePanel:
-      return SettingsPanel(obj, "TVScanlines", Qv_TVScanlinesModeSettings);
+      return SettingsPanel(obj, Qv_TVScanlinesModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -51,7 +51,7 @@ IPTR DoThreshold(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_SetThresholdHigh: return Set<Qv_SetThresholdHigh>(obj, self->high, args[0]);
     case Qv_GetThresholdHigh: return qv::ToWord(LONG(self->high));
     case Qv_CreateModePanel:
-      return SettingsPanel(obj, Qv_GetCatalogString(kTextThreshold), Qv_ThresholdModeSettings);
+      return SettingsPanel(obj, Qv_ThresholdModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

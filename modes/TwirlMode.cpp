@@ -79,7 +79,7 @@ ULONG QualityRow(Qv_Object *obj) {
 // and the quality's pair of boxes.
 ULONG Panel(Qv_Object *obj) {
   const Setting *s = Qv_TwirlModeSettings;
-  return PanelGroup("Twirl", {SettingRow(obj, s, Qv_SetTwirlFocusX), SettingRow(obj, s, Qv_SetTwirlFocusY),
+  return PanelGroup(ModeTitle(obj), {SettingRow(obj, s, Qv_SetTwirlFocusX), SettingRow(obj, s, Qv_SetTwirlFocusY),
                               MethodButtonRow(obj->Handle, "Center", Qv_CentreTwirl),
                               SettingRow(obj, s, Qv_SetTwirlRadius), SettingRow(obj, s, Qv_SetTwirlAngle),
                               QualityRow(obj)});

@@ -78,7 +78,7 @@ IPTR DoUnsharpMaskMode(Qv_Object *obj, ULONG id, IPTR *args) {
   if (Answer(obj, id, args, kBands, &result)) return result;
   if (AnswerSettings(obj, id, args, kSettings, &result)) return result;
   switch (id) {
-    case Qv_CreateModePanel: return SettingsPanel(obj, "UnsharpMask", kSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, kSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -63,14 +63,6 @@ const BandFunctions &BandsOf(MapReliefClass cls) {
   }
 }
 
-const char *TitleOf(MapReliefClass cls) {
-  switch (cls) {
-    case MapReliefClass::BumpMap: return "BumpMap";
-    case MapReliefClass::PaintTexture: return "PaintTexture";
-    default: return "ThickPaint";
-  }
-}
-
 }  // namespace
 
 IPTR DoReliefMap(Qv_Object *obj, ULONG id, IPTR *args, MapReliefClass cls) {
@@ -95,7 +87,7 @@ IPTR DoReliefMap(Qv_Object *obj, ULONG id, IPTR *args, MapReliefClass cls) {
       SetSetting<Qv_ReliefMapModeMethods, Qv_SetBumpMapUseColour>(obj, self->use_colour, args[0]);
       return 0;
     case Qv_GetBumpMapUseColour: return qv::ToWord(self->use_colour);
-    case Qv_CreateModePanel: return SettingsPanel(obj, TitleOf(cls), Qv_ReliefMapModeSettings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, Qv_ReliefMapModeSettings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -176,9 +176,10 @@ ULONG ValueRow(ULONG mode, const char *label, const ValueControl &c, ULONG sette
 
 ULONG CheckRow(ULONG mode, const char *label, ULONG state, ULONG setter) {
   ULONG box = 0;
-  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenChild, "CheckBox",
-                                     Qv_TokenStoreHandle, &box, Qv_TokenEnd, Qv_TokenLabel, label,
-                                     Qv_TokenEnd, 0);
+  // The box's own label: beside it, left-aligned, and a click on it
+  // toggles the box.
+  const ULONG row = Qv_CreateObjects(0, Qv_TokenHGroup, Qv_TokenChild, "CheckBox", Qv_SetLabel, label,
+                                     Qv_TokenStoreHandle, &box, Qv_TokenEnd, Qv_TokenEnd, 0);
   if (!box) return row;
   {
     Qv_QuietSets quiet;

@@ -201,6 +201,12 @@ ULONG CheckRow(ULONG mode, const char *label, ULONG state, ULONG setter);
 // A button labelled `label` that sends the mode `method` (no argument)
 // when pressed.
 ULONG MethodButtonRow(ULONG mode, const char *label, ULONG method);
+// The name a user reads of a mode class ("Motion Blur" for
+// "MotionBlurMode"), as the menus show it; null for a class that is no mode.
+const char *ModeTitleOfClass(const char *class_name);
+// The name of the mode the part belongs to (that of its outermost class, so
+// a preset's panel carries the preset's name): the title of its panel.
+const char *ModeTitle(Qv_Object *obj);
 // A vertical group with an optional title label, holding the members given
 // (0 members are skipped). Its number fields are lined up (LineUpFields).
 ULONG PanelGroup(const char *title, std::initializer_list<ULONG> members);

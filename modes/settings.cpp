@@ -82,8 +82,8 @@ ULONG SettingRow(Qv_Object *obj, const Setting *table, ULONG setter, ULONG *cont
   return s ? SettingRow(obj, *s, control) : 0;
 }
 
-ULONG SettingsPanel(Qv_Object *obj, const char *title, const Setting *table) {
-  const ULONG group = PanelGroup(title, {});
+ULONG SettingsPanel(Qv_Object *obj, const Setting *table) {
+  const ULONG group = PanelGroup(ModeTitle(obj), {});
   for (const Setting *s = table; s && s->setter; ++s) {
     const ULONG row = SettingRow(obj, *s);
     if (row && (!group || !Qv_DoMethod(group, Qv_AddTail, row))) Qv_DisposeObject(row);

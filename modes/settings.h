@@ -197,7 +197,7 @@ ULONG SettingRow(Qv_Object *obj, const Setting &s, ULONG *control = nullptr);
 ULONG SettingRow(Qv_Object *obj, const Setting *table, ULONG setter, ULONG *control = nullptr);
 // The usual panel: a group under the title holding one row per setting, in
 // the order of the declarations.
-ULONG SettingsPanel(Qv_Object *obj, const char *title, const Setting *table);
+ULONG SettingsPanel(Qv_Object *obj, const Setting *table);
 
 }  // namespace qv::modes
 

@@ -151,7 +151,7 @@ IPTR DoStar(Qv_Object *obj, ULONG id, IPTR *args, bool stellate) {
     case Qv_SetStarQuality:
       return SetSetting<Qv_StarModeMethods, Qv_SetStarQuality>(obj, self->quality, args[0]);
     case Qv_GetStarQuality: return qv::ToWord(self->quality);
-    case Qv_CreateModePanel: return SettingsPanel(obj, stellate ? "Stellate" : "StarBlur", settings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, settings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -176,17 +176,6 @@ const BandFunctions &BandsOf(LONG copies) {
   }
 }
 
-const char *TitleOf(LONG copies) {
-  switch (copies) {
-    case 2: return "DoubleVision";
-    case 3: return "TripleVision";
-    case 4: return "QuadVision";
-    case 5: return "PentaVision";
-    case 8: return "OctaVision";
-    default: return "NonaVision";
-  }
-}
-
 }  // namespace
 
 void ReleaseVision(Qv_Object *obj) { Qv_CleanupImageLock(&Self(obj)->kept); }
@@ -206,7 +195,7 @@ IPTR DoVision(Qv_Object *obj, ULONG id, IPTR *args, LONG copies, const Setting *
     case Qv_SetVisionStyle:
       return SetSetting<Qv_VisionModeMethods, Qv_SetVisionStyle>(obj, self->style, args[0]);
     case Qv_GetVisionStyle: return qv::ToWord(self->style);
-    case Qv_CreateModePanel: return SettingsPanel(obj, TitleOf(copies), settings);
+    case Qv_CreateModePanel: return SettingsPanel(obj, settings);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

@@ -35,6 +35,7 @@
 #include "Vls/lib/record/actionids.h"
 #include "host/dos/dos.h"
 #include "host/windows/windows_inject.h"
+#include "modes/RootMode.h"
 #include "modes/classes.h"
 #include "tests/shell/shell_testutil.h"
 #include "support/thread_mark.h"
@@ -206,6 +207,37 @@ TEST_F(PaintModeSelectorTest, ShippedListsCoverTheRegisteredModes) {
     }
     EXPECT_EQ(named, expected);
   }
+}
+
+// A mode's options panel is titled with the name the menus give the mode
+// ("Motion Blur"), whichever class part answers for the panel.
+TEST_F(PaintModeSelectorTest, ModePanelsAreTitledAsTheMenusNameTheModes) {
+  char path[QvMAX_PATH];
+  ASSERT_TRUE(Qv_GetDataPath("Data/CompleteModeList.QvStr", path));
+  const ULONG list = Qv_RestoreObjectFromDisk(path);
+  ASSERT_NE(list, 0u);
+  made.push_back(list);
+  std::vector<ULONG> items;
+  CollectMenuItems(list, &items);
+  int titled = 0;
+  for (ULONG item : items) {
+    const char *name = Qv_WordToPtr<const char>(Qv_DoMethod(item, Qv_GetObjectName));
+    const char *text = Qv_WordToPtr<const char>(Qv_DoMethod(item, Qv_GetMenuItemText));
+    if (!name || !text || name[0] == '(') continue;
+    SCOPED_TRACE(name);
+    const ULONG mode = Qv_CreateObject((std::string(name) + "Mode").c_str());
+    ASSERT_NE(mode, 0u);
+    // Null for a mode with no settings: the shared panel says "None".
+    if (const ULONG panel = ULONG(Qv_DoMethod(mode, Qv_CreateModePanel))) {
+      const ULONG first = ULONG(Qv_DoMethod(panel, Qv_GetFirstItem));
+      const char *title = first ? Qv_WordToPtr<const char>(Qv_DoMethod(first, Qv_GetLabel)) : nullptr;
+      EXPECT_STREQ(title, text);
+      ++titled;
+      Qv_DisposeObject(panel);
+    }
+    Qv_DisposeObject(mode);
+  }
+  EXPECT_GT(titled, 40) << "the modes with settings of their own";
 }
 
 // The arrows step the image base's current mode through the complete list.

@@ -9,6 +9,7 @@
 #include "modes/modes_testutil.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "Qv/NumericEdit.h"
 #include "Qv/PopUpList.h"
 #include "Qv/Root.h"
+#include "Qv/Scroller.h"
+#include "Qv/VirtualGroup.h"
 #include "Qv/Text.h"
 #include "Qv/ValueProtocol.h"
 #include "modes/GaussianBlurMode.h"
@@ -62,9 +65,10 @@ ULONG ClassOfLook(Look look) {
   return 0;
 }
 
-// The label of the control's row: the text beside it.
+// The label of the control's row: the text beside it (a check box's own).
 std::string RowLabel(ULONG control) {
-  const ULONG row = Qv_GetParentObject(control);
+  const bool check = Qv_GetObjectClassID(control) == Qv_CheckBoxClassID;
+  const ULONG row = check ? control : Qv_GetParentObject(control);
   for (ULONG m = row ? ULONG(Qv_DoMethod(row, Qv_GetFirstItem)) : 0; m;
        m = ULONG(Qv_DoMethod(row, Qv_GetNextItem, m)))
     if (Qv_GetObjectClassID(m) == Qv_TextClassID) {
@@ -297,7 +301,8 @@ TEST_F(ModeSettings, PanelsShowTheirTitlesAndLabels) {
     std::vector<std::string> labels;
   } cases[] = {
       {"LevelsMode", {"Levels", "Channel", "Input Levels", "Output Levels"}},
-      {"AddNoiseMode", {"AddNoise"}},
+      {"AddNoiseMode", {"Add Noise"}},
+      {"MotionBlurMode", {"Motion Blur"}},
       {"SwirlMode", {"Swirl"}},
   };
   for (const auto &c : cases) {
@@ -315,6 +320,52 @@ TEST_F(ModeSettings, PanelsShowTheirTitlesAndLabels) {
     Qv_DisposeObject(panel);
     Qv_DisposeObject(mode);
   }
+}
+
+// A check box carries its label itself, beside the box (a click on the
+// words toggles it), not as a text of the row set apart from the box.
+TEST_F(ModeSettings, CheckBoxesCarryTheirLabels) {
+  for (const char *name : {"SpherizeMode", "ChannelFlipMode", "AddNoiseMode"}) {
+    SCOPED_TRACE(name);
+    const ULONG mode = Qv_CreateObject(name);
+    ASSERT_NE(mode, 0u);
+    const ULONG panel = ULONG(Qv_DoMethod(mode, Qv_CreateModePanel));
+    ASSERT_NE(panel, 0u);
+    std::vector<ULONG> controls;
+    CollectControls(panel, &controls);
+    int boxes = 0;
+    for (ULONG control : controls) {
+      if (Qv_GetObjectClassID(control) != Qv_CheckBoxClassID) continue;
+      ++boxes;
+      EXPECT_NE(RowLabel(control), "") << "a check box without its words";
+      std::vector<std::string> row;
+      CollectLabels(Qv_GetParentObject(control), &row);
+      EXPECT_EQ(std::count(row.begin(), row.end(), RowLabel(control)), 1) << "the words once, on the box";
+    }
+    EXPECT_GT(boxes, 0);
+    Qv_DisposeObject(panel);
+    Qv_DisposeObject(mode);
+  }
+}
+
+// The convolve panel's nine cells always show whole: the grid takes their
+// room and holds no scroll bars that have nothing to scroll.
+TEST_F(ModeSettings, TheConvolveGridShowsWithoutScrollBars) {
+  const ULONG mode = Qv_CreateObject("ConvolveMode");
+  ASSERT_NE(mode, 0u);
+  const ULONG panel = ULONG(Qv_DoMethod(mode, Qv_CreateModePanel));
+  ASSERT_NE(panel, 0u);
+  std::function<int(ULONG)> count = [&](ULONG object) {
+    const ULONG cls = Qv_GetObjectClassID(object);
+    if (cls == Qv_ScrollerClassID || cls == Qv_VirtualGroupClassID) return 1;
+    int n = 0;
+    for (ULONG m = ULONG(Qv_DoMethod(object, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(object, Qv_GetNextItem, m)))
+      n += count(m);
+    return n;
+  };
+  EXPECT_EQ(count(panel), 0);
+  Qv_DisposeObject(panel);
+  Qv_DisposeObject(mode);
 }
 
 }  // namespace
