@@ -7,6 +7,8 @@
 // as a user would.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +34,8 @@
 #include "Qv/ListTreeNode.h"
 #include "Qv/Screen.h"
 #include "Qv/Window.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
 #include "platform/backend.h"
 #include "support/dialog_testutil.h"
 #include "support/stoppable_thread.h"
@@ -333,6 +337,39 @@ class Requests : public ::testing::Test {
     Qv_SyncWindowObject(window, kWait);
   }
   static LONG LiveRequesters() { return Qv_FindClassFromName("FileRequester")->LiveObjects; }
+  // The labels of an object tree, one a line.
+  static std::string TextsIn(ULONG object) {
+    std::string texts;
+    if (const char *label = Qv_WordToPtr<const char>(Qv_DoMethod(object, Qv_GetLabel))) texts += std::string(label) + "\n";
+    for (ULONG m = ULONG(Qv_DoMethod(object, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(object, Qv_GetNextItem, m)))
+      texts += TextsIn(m);
+    return texts;
+  }
+  // Ok as the user presses it, when the requester refuses it with a
+  // message box: true when a box saying `expected` came, which is then
+  // answered with Return; what the active window said goes to `said`.
+  static bool OkRefused(ULONG requester, const std::string &expected, std::string *said) {
+    const ULONG window = WindowOf(requester);
+    if (!window) return false;
+    Window *before = Qv_WindowHostWindow(window);
+    Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, requester, Qv_FileRequesterChoice, Qv_ChoiceOk, 0);
+    Window *box = nullptr;
+    testsupport::WaitUntil(
+        [&] {
+          Window *active = dialogtest::NewActiveWindow(before, nullptr, 0);
+          if (!active || !active->UserData) return false;
+          *said = TextsIn(static_cast<Qv_WindowObject *>(active->UserData)->Header.Handle);
+          if (said->find(expected) == std::string::npos) return false;
+          box = active;
+          return true;
+        },
+        kWindowLimit);
+    if (!box) return false;
+    Qv_InjectKey(box, XK_Return, '\r', TRUE, 0);
+    Qv_InjectKey(box, XK_Return, 0, FALSE, 0);
+    Qv_SyncWindowObject(window, kWait);
+    return true;
+  }
   std::string root;
   ULONG screen = 0;
 };
@@ -384,8 +421,8 @@ TEST_F(Requests, KeptOpenRequesterAndFreshSaveRequesters) {
 // (whole, from the home folder, or from the drawer) answers with its folder
 // and name; a folder's path shows that folder and leaves the request open;
 // a path through a folder that does not exist, as a path typed after a
-// name left in the field gives, leaves the request open and the drawer as
-// it was.
+// name left in the field gives, leaves the request open, the drawer as it
+// was and the name as typed, and tells the user which folder is missing.
 TEST_F(Requests, PathsTypedIntoTheNameField) {
   ASSERT_EQ(mkdir((root + "/sub").c_str(), 0755), 0);
   std::ofstream(root + "/sub/deep.png") << "x";
@@ -396,6 +433,7 @@ TEST_F(Requests, PathsTypedIntoTheNameField) {
     std::string typed;
     bool answered;
     std::string drawer, file;  // the request's answer, or the drawer shown while it stays open
+    std::string told = "";      // the folder a message box names
   } cases[] = {
       {root + "/sub/deep.png", true, root + "/sub", "deep.png"},
       {"sub/deep.png", true, root + "/sub", "deep.png"},
@@ -403,8 +441,9 @@ TEST_F(Requests, PathsTypedIntoTheNameField) {
       {"./sub/../two.png", true, root, "two.png"},
       {root + "/sub", false, root + "/sub", ""},
       {"sub/", false, root + "/sub", ""},
-      {"one.png" + root + "/sub/deep.png", false, root, ""},
-      {"missing/deep.png", false, root, ""},
+      {"one.png" + root + "/sub/deep.png", false, root, "", root + "/one.png" + root + "/sub"},
+      {"missing/deep.png", false, root, "", root + "/missing"},
+      {"one.png/deep.png", false, root, "", root + "/one.png"},  // a file where a folder should be
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.typed);
@@ -415,7 +454,13 @@ TEST_F(Requests, PathsTypedIntoTheNameField) {
     const ULONG handle = Published([&] { return ULONG(__atomic_load_n(&published, __ATOMIC_ACQUIRE)); });
     ASSERT_NE(handle, 0u);
     ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>(c.typed.c_str())));
-    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceOk));
+    if (c.told.empty()) {
+      ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceOk));
+    } else {
+      std::string said;
+      EXPECT_TRUE(OkRefused(handle, c.told + "\nThe folder does not exist.", &said)) << said;
+      EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(handle, Qv_GetFileRequesterFile)), c.typed.c_str());
+    }
     if (!c.answered) {
       EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(handle, Qv_GetFileRequesterDrawer)), c.drawer.c_str());
       ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceCancel));
@@ -481,6 +526,32 @@ TEST_F(Requests, PathsTypedIntoTheNameField) {
   EXPECT_EQ(user.Result(), 0u);
   Qv_EndFileRequest(handle);
   setenv("HOME", keptHome.c_str(), 1);
+}
+
+// A save into a folder the user may not write to is refused while the
+// name can still be changed: a message box names the folder, and the
+// request stays open with the name as typed.
+TEST_F(Requests, SaveIntoAFolderThatCannotBeWrittenIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write to every folder";
+  const std::string locked = root + "/locked";
+  ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+  for (const std::string &typed : {locked + "/new.png", std::string("new.png")}) {
+    SCOPED_TRACE(typed);
+    std::string drawer = typed[0] == '/' ? root : locked, file;
+    ULONG published = 0;
+    auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &published);
+    RequestThread user(
+        [&] { return Qv_FileRequestPaths("Save", &drawer, &file, nullptr, Qv_FileRequestSave, tags.data()); });
+    const ULONG handle = Published([&] { return ULONG(__atomic_load_n(&published, __ATOMIC_ACQUIRE)); });
+    ASSERT_NE(handle, 0u);
+    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>(typed.c_str())));
+    std::string said;
+    EXPECT_TRUE(OkRefused(handle, locked + "\nYou do not have permission to save here.", &said)) << said;
+    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceCancel));
+    EXPECT_EQ(user.Result(), 0u);
+    Qv_EndFileRequest(handle);
+  }
+  chmod(locked.c_str(), 0755);
 }
 
 // Two rows chosen as Ctrl presses would choose them, the field left as it
