@@ -82,7 +82,6 @@ struct RequesterState {
   std::vector<Button> buttons;
   std::string noName;
   std::string placedName;  // the name a pressed row put into the field
-  bool nameFocused = false;  // the name field took the last press (window thread)
 };
 
 struct Qv_FileRequesterObject {
@@ -510,7 +509,6 @@ IPTR Choice(Qv_FileRequesterObject *self, ULONG choice) {
 IPTR HandleInput(Qv_FileRequesterObject *self, IPTR *args) {
   const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[0]);
   if (event && event->Class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown) {
-    self->State->nameFocused = Qv_IsCoordOverObject(self->NameEdit, event->MouseX, event->MouseY) != 0;
     for (const Button &b : self->State->buttons) {
       if (Qv_IsCoordOverObject(b.object, event->MouseX, event->MouseY)) {
         if (b.choice >= 0x100) SetSortMode(self, b.choice - 0x100);
@@ -524,7 +522,8 @@ IPTR HandleInput(Qv_FileRequesterObject *self, IPTR *args) {
   // Return in the name field (which confirmed the name and left the key)
   // answers Ok, as a dialog's default button does; Escape answers Cancel
   // wherever it is typed.
-  if (event->Code == Qv_ShortcutReturn && self->State->nameFocused) return Choice(self, Qv_ChoiceOk);
+  if (event->Code == Qv_ShortcutReturn && Qv_DoMethod(self->NameEdit, Qv_GetStringEditFocused))
+    return Choice(self, Qv_ChoiceOk);
   if (event->Code == Qv_ShortcutEscape) return Choice(self, Qv_ChoiceCancel);
   return used;
 }
@@ -607,7 +606,6 @@ IPTR DoRequest(Qv_FileRequesterObject *self) {
                                                  reinterpret_cast<IPTR>(self));
   state->modal.Begin();
   state->window = window;
-  state->nameFocused = false;
   state->placedName.clear();
   StartWorker(self);
   AskList(self, false);  // a kept requester reads again only what changed

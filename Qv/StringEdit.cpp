@@ -65,6 +65,7 @@ struct Qv_StringEditObject {
   ULONG FrameStyle;     // 11 by default, 6 none
   ULONG Hover;          // 4 while the pointer is over the field
   ULONG Focused;        // takes the keys; the caret is shown
+  ULONG FocusedWhenLeft;  // had the keys when its window stopped being the active one
   ULONG Dragging;       // the left button went down inside and is held
   LONG ScrollX;         // pixels the text is moved left to show the caret
   ULONG FirstLine;      // first line shown in a multi-line field
@@ -370,6 +371,7 @@ IPTR StringEdit_AskObjectSize(Qv_Object *obj) {
 // Focus
 
 void Focus(Qv_StringEditObject *self) {
+  self->FocusedWhenLeft = 0;
   if (self->Focused) return;
   self->Focused = 1;
   const ULONG previous = SwapFocus(self->HostWindow, self->Header.Handle);
@@ -489,6 +491,7 @@ IPTR Mouse(Qv_StringEditObject *self, const Qv_InputEvent *event) {
     case QvIDCMP_MouseButtons:
       if (event->Code == QvCODE_LeftButtonDown) {
         if (!inside) {
+          self->FocusedWhenLeft = 0;
           Blur(self, true);
           return 2;
         }
@@ -649,7 +652,18 @@ IPTR StringEdit_HandleInput(Qv_Object *obj, const Qv_InputEvent *event) {
     case QvIDCMP_MouseButtons:
     case QvIDCMP_MouseMove: return Mouse(self, event);
     case QvIDCMP_MouseLeave: SetHover(self, false); return 2;
-    case QvIDCMP_InactiveWindow: Blur(self, true); return 2;
+    case QvIDCMP_InactiveWindow:
+      // What was typed is confirmed; the keys come back to the field with
+      // its window (after a message box, or the user's visit elsewhere).
+      self->FocusedWhenLeft = self->Focused;
+      Blur(self, true);
+      return 2;
+    case QvIDCMP_ActiveWindow:
+      if (self->FocusedWhenLeft) {
+        Focus(self);
+        StringEdit_Draw(obj);
+      }
+      return 2;
     case QvIDCMP_KeyDown:
       return self->Focused ? Key(self, static_cast<ULONG>(event->Code), qualifier) : 2;
     case QvIDCMP_KeyUp:
@@ -762,6 +776,7 @@ IPTR Qv_DoStringEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     }
     case Qv__StringEditLoseFocus: Blur(self, true); return 0;
     case Qv__StringEditTakeFocus: TakeFocus(self); return 0;
+    case Qv_GetStringEditFocused: return self->Focused;
     case Qv_SetContinuousNotify: self->ContinuousNotify = args[0] ? 1 : 0; return 0;
     case Qv_SetNumericValue: return StringEdit_SetNumericValue(obj, Qv_WordToLONG(args[0]));
     case Qv_GetNumericValue: return qv::ToWord(NumberOf(CopyOfText(self).c_str()));

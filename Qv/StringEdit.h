@@ -16,7 +16,8 @@
 // Listeners hear of the text when it is confirmed: by Qv_SetStringEditText
 // and Qv_SetNumericValue at once, and for typed text when the field loses
 // the focus (a press elsewhere in the window, another field taking the
-// focus, the window going inactive or closing), on Return in a one-line
+// focus, the window going inactive - the field takes the keys again when
+// its window is the active one again - or closing), on Return in a one-line
 // field, or by Qv_SyncStringEditText - each time only when the text
 // differs from what they last heard. A field given Qv_SetContinuousNotify 1
 // confirms typed text at each change instead. The notification is
@@ -60,6 +61,7 @@ constexpr ULONG Qv_StringEditClassID = 0x1E0000;
 //   Qv__StringEditLoseFocus   another field of the window took the focus
 //   Qv_StringEditTyped        told (never sent) with the text as typed
 //   Qv__StringEditTakeFocus   Tab moved the keys here: focused, all selected
+//   Qv_GetStringEditFocused   1 while the field has the keys (window thread)
 #define QV_STRINGEDIT_METHODS(M, A)                                                          \
   M(Qv_SetStringEditText, 0x1E000A)                                                          \
   M(Qv_GetStringEditText, 0x1E0014)                                                          \
@@ -71,7 +73,8 @@ constexpr ULONG Qv_StringEditClassID = 0x1E0000;
   M(Qv_GetStringEditCursor, 0x1E0064)                                                        \
   M(Qv__StringEditLoseFocus, 0x1E006E)                                                      \
   M(Qv_StringEditTyped, 0x1E0078)                                                            \
-  M(Qv__StringEditTakeFocus, 0x1E0082)
+  M(Qv__StringEditTakeFocus, 0x1E0082)                                                      \
+  M(Qv_GetStringEditFocused, 0x1E008C)
 
 QV_DECLARE_METHODS(QV_STRINGEDIT_METHODS);
 QV_METHOD_TABLE(Qv_StringEditMethods, Qv_StringEditClassID, QV_STRINGEDIT_METHODS);

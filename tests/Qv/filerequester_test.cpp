@@ -33,6 +33,7 @@
 #include "Qv/ListTreeItem.h"
 #include "Qv/ListTreeNode.h"
 #include "Qv/Screen.h"
+#include "Qv/StringEdit.h"
 #include "Qv/Window.h"
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
@@ -336,6 +337,13 @@ class Requests : public ::testing::Test {
     Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, requester, method, value, 0);
     Qv_SyncWindowObject(window, kWait);
   }
+  // The box of an object of the requester once its window has laid it out.
+  static const Qv_ObjectBox *LaidOutBox(ULONG object) {
+    const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox));
+    // Asked sizes come before the place: the place decides.
+    testsupport::WaitUntil([&] { return box && box->X > 0 && box->Y > 0 && box->Width > 0; }, kWindowLimit);
+    return box;
+  }
   static LONG LiveRequesters() { return Qv_FindClassFromName("FileRequester")->LiveObjects; }
   // The labels of an object tree, one a line.
   static std::string TextsIn(ULONG object) {
@@ -457,9 +465,25 @@ TEST_F(Requests, PathsTypedIntoTheNameField) {
     if (c.told.empty()) {
       ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceOk));
     } else {
+      // The name field has the keys, as when the user typed the name.
+      const ULONG field = ULONG(Qv_DoMethod(handle, Qv_GetFileRequesterNameEdit));
+      Window *host = Qv_WindowHostWindow(WindowOf(handle));
+      ASSERT_NE(host, nullptr);
+      const Qv_ObjectBox *box = LaidOutBox(field);
+      const WORD x = WORD(box->X + box->Width - 4), y = WORD(box->Y + box->Height / 2);
+      Qv_InjectButton(host, x, y, 1, TRUE, 0);
+      Qv_InjectButton(host, x, y, 1, FALSE, qv::platform::kStateButton1);
       std::string said;
       EXPECT_TRUE(OkRefused(handle, c.told + "\nThe folder does not exist.", &said)) << said;
       EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(handle, Qv_GetFileRequesterFile)), c.typed.c_str());
+      // Back from the message, the field has the keys again.
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return Qv_DoMethod(field, Qv_GetStringEditFocused) != 0; },
+                                         kWindowLimit));
+      Qv_InjectKey(host, 'x', 'x', TRUE, 0);
+      Qv_InjectKey(host, 'x', 0, FALSE, 0);
+      Qv_SyncWindow(host);
+      Qv_SyncWindowObject(WindowOf(handle), kWait);
+      EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(field, Qv_GetStringEditText)), (c.typed + "x").c_str());
     }
     if (!c.answered) {
       EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(handle, Qv_GetFileRequesterDrawer)), c.drawer.c_str());
@@ -526,6 +550,39 @@ TEST_F(Requests, PathsTypedIntoTheNameField) {
   EXPECT_EQ(user.Result(), 0u);
   Qv_EndFileRequest(handle);
   setenv("HOME", keptHome.c_str(), 1);
+}
+
+// The keyboard alone: a press in the path field, Tab to the name field,
+// a name typed there and Return answer the request with that name.
+TEST_F(Requests, ReturnInTheNameFieldReachedWithTabAnswers) {
+  std::string drawer = root, file;
+  ULONG published = 0;
+  auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &published);
+  RequestThread user([&] { return Qv_FileRequestPaths("Open", &drawer, &file, nullptr, 0, tags.data()); });
+  const ULONG handle = Published([&] { return ULONG(__atomic_load_n(&published, __ATOMIC_ACQUIRE)); });
+  ASSERT_NE(handle, 0u);
+  const ULONG window = WindowOf(handle);
+  ASSERT_NE(window, 0u);
+  Window *host = Qv_WindowHostWindow(window);
+  const ULONG nameField = ULONG(Qv_DoMethod(handle, Qv_GetFileRequesterNameEdit));
+  // The path field sits just above the name field.
+  const Qv_ObjectBox *box = LaidOutBox(nameField);
+  const WORD x = WORD(box->X + box->Width - 4), y = WORD(box->Y - box->Height / 2 - 2);
+  Qv_InjectButton(host, x, y, 1, TRUE, 0);
+  Qv_InjectButton(host, x, y, 1, FALSE, qv::platform::kStateButton1);
+  auto press = [&](ULONG keysym, ULONG character) {
+    Qv_InjectKey(host, keysym, character, TRUE, 0);
+    Qv_InjectKey(host, keysym, 0, FALSE, 0);
+  };
+  press(XK_Tab, 9);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Qv_DoMethod(nameField, Qv_GetStringEditFocused) != 0; },
+                                     kWindowLimit));
+  for (char c : std::string("two.png")) press(ULONG(c), ULONG(c));
+  press(XK_Return, '\r');
+  EXPECT_EQ(user.Result(), 1u);
+  EXPECT_EQ(drawer, root);
+  EXPECT_EQ(file, "two.png");
+  Qv_EndFileRequest(handle);
 }
 
 // A save into a folder the user may not write to is refused while the
