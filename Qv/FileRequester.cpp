@@ -12,6 +12,7 @@
 #include "Qv/FileRequester.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +28,8 @@
 #include <vector>
 
 #include "Qv/Button.h"
+#include "Qv/Catalog.h"
+#include "Qv/CatalogTexts.h"
 #include "Qv/CreateObjects.h"
 #include "Qv/DirTree.h"
 #include "Qv/DirTreeNode.h"
@@ -79,7 +82,6 @@ struct RequesterState {
   std::vector<Button> buttons;
   std::string noName;
   std::string placedName;  // the name a pressed row put into the field
-  bool nameFocused = false;  // the name field took the last press (window thread)
 };
 
 struct Qv_FileRequesterObject {
@@ -401,12 +403,21 @@ bool TypedOverChosen(Qv_FileRequesterObject *self) {
   return !typed.empty() && !chosen.empty() && std::find(chosen.begin(), chosen.end(), typed) == chosen.end();
 }
 
+// Tells the user why the request was not answered: the folder on a line of
+// its own, then what is wrong with it. The requester stays open with the
+// name as typed.
+void TellAboutFolder(Qv_FileRequesterObject *self, const std::string &folder, const Qv_CatalogText &problem) {
+  const std::string text = folder + "\n" + Qv_GetCatalogString(problem);
+  Qv_MessageBoxA(self->Title && *self->Title ? self->Title : "Vellichrome", text.c_str(), Qv_MessageWarning);
+}
+
 // A name typed into the name field may be a path ("/photos/a.png",
 // "trips/b.jpg", "~/c.png", or a folder): the drawer becomes the folder it
 // names and the field its file, so that every caller joining the two finds
 // the file the user named. False when the request is not answered yet: the
 // typed path named a folder, which is now shown, or lies in a folder that
-// does not exist, which is not taken as the drawer.
+// does not exist (or is a file), which is not taken as the drawer and is
+// told to the user.
 bool TakeTypedPath(Qv_FileRequesterObject *self) {
   std::string typed = NameText(self);
   // A path typed after the name a pressed row left in the field (the
@@ -431,10 +442,28 @@ bool TakeTypedPath(Qv_FileRequesterObject *self) {
   if (!pathLike) return true;
   const size_t slash = path.rfind('/');
   const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  if (!IsFolder(folder)) return false;
+  if (!IsFolder(folder)) {
+    TellAboutFolder(self, folder, kTextTheFolderDoesNotExist);
+    return false;
+  }
   SetDrawer(self, folder.c_str());
   SetFile(self, path.substr(slash + 1).c_str());
   return true;
+}
+
+// A save goes into the drawer: one the user may not write to is told now,
+// while the name can still be changed, rather than after the requester has
+// gone and the save has failed.
+bool SaveFolderWritable(Qv_FileRequesterObject *self) {
+  if (!(self->Flags & Qv_FileRequestSave) || self->DrawersOnly) return true;
+  std::string drawer;
+  {
+    std::lock_guard<std::mutex> guard(self->State->lock);
+    drawer = self->State->drawer;
+  }
+  if (drawer.empty() || access(drawer.c_str(), W_OK | X_OK) == 0) return true;
+  TellAboutFolder(self, drawer, IsFolder(drawer) ? kTextYouDoNotHavePermissionToSaveHere : kTextTheFolderDoesNotExist);
+  return false;
 }
 
 IPTR Choice(Qv_FileRequesterObject *self, ULONG choice) {
@@ -468,6 +497,7 @@ IPTR Choice(Qv_FileRequesterObject *self, ULONG choice) {
         state->chosen.clear();
       }
       if (state->chosen.empty() && !TakeTypedPath(self)) break;
+      if (!SaveFolderWritable(self)) break;
       state->modal.Finish(1);
       break;
     case Qv_ChoiceCancel: state->modal.Finish(0); break;
@@ -479,7 +509,6 @@ IPTR Choice(Qv_FileRequesterObject *self, ULONG choice) {
 IPTR HandleInput(Qv_FileRequesterObject *self, IPTR *args) {
   const auto *event = Qv_WordToPtr<Qv_InputEvent>(args[0]);
   if (event && event->Class == QvIDCMP_MouseButtons && event->Code == QvCODE_LeftButtonDown) {
-    self->State->nameFocused = Qv_IsCoordOverObject(self->NameEdit, event->MouseX, event->MouseY) != 0;
     for (const Button &b : self->State->buttons) {
       if (Qv_IsCoordOverObject(b.object, event->MouseX, event->MouseY)) {
         if (b.choice >= 0x100) SetSortMode(self, b.choice - 0x100);
@@ -493,7 +522,8 @@ IPTR HandleInput(Qv_FileRequesterObject *self, IPTR *args) {
   // Return in the name field (which confirmed the name and left the key)
   // answers Ok, as a dialog's default button does; Escape answers Cancel
   // wherever it is typed.
-  if (event->Code == Qv_ShortcutReturn && self->State->nameFocused) return Choice(self, Qv_ChoiceOk);
+  if (event->Code == Qv_ShortcutReturn && Qv_DoMethod(self->NameEdit, Qv_GetStringEditFocused))
+    return Choice(self, Qv_ChoiceOk);
   if (event->Code == Qv_ShortcutEscape) return Choice(self, Qv_ChoiceCancel);
   return used;
 }
@@ -576,7 +606,6 @@ IPTR DoRequest(Qv_FileRequesterObject *self) {
                                                  reinterpret_cast<IPTR>(self));
   state->modal.Begin();
   state->window = window;
-  state->nameFocused = false;
   state->placedName.clear();
   StartWorker(self);
   AskList(self, false);  // a kept requester reads again only what changed

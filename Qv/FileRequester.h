@@ -16,7 +16,9 @@
 // notified), the title and pattern (kept by pointer; the pattern does not
 // filter), the flags (bit 1 browser mode), the caller's extra object (it
 // stays the caller's), the drawers-only choice; Qv_DoFileRequest runs the
-// window (1 = Ok); Qv_FileRequesterChoice is a tool-row choice. Ids of other
+// window (1 = Ok; Ok with a name in a folder that does not exist, or for a
+// save in one the user may not write to, says so in a message box that
+// names the folder and leaves the request open with the name); Qv_FileRequesterChoice is a tool-row choice. Ids of other
 // classes it answers: Qv_SetFileRequesterSortMode (Qv/FileListEntry.h: 0
 // name, 1 date, 2 size), and of Qv/ListTree.h Qv_SetListTreeMultiSelect
 // (clears the selection), Qv_GetFirstSelected (the first chosen name, else

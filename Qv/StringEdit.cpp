@@ -65,6 +65,7 @@ struct Qv_StringEditObject {
   ULONG FrameStyle;     // 11 by default, 6 none
   ULONG Hover;          // 4 while the pointer is over the field
   ULONG Focused;        // takes the keys; the caret is shown
+  ULONG FocusedWhenLeft;  // had the keys when its window stopped being the active one
   ULONG Dragging;       // the left button went down inside and is held
   LONG ScrollX;         // pixels the text is moved left to show the caret
   ULONG FirstLine;      // first line shown in a multi-line field
@@ -370,6 +371,7 @@ IPTR StringEdit_AskObjectSize(Qv_Object *obj) {
 // Focus
 
 void Focus(Qv_StringEditObject *self) {
+  self->FocusedWhenLeft = 0;
   if (self->Focused) return;
   self->Focused = 1;
   const ULONG previous = SwapFocus(self->HostWindow, self->Header.Handle);
@@ -385,6 +387,70 @@ void Blur(Qv_StringEditObject *self, bool redraw) {
   Edited(self, [](Qv_EditBuffer *eb) { eb->Anchor = eb->Caret; });
   if (redraw) StringEdit_Draw(&self->Header);
   Confirm(self);
+}
+
+// ---------------------------------------------------------------------------
+// Moving the focus with Tab
+//
+// The fields of a window, in the order input reaches them, are found by
+// handing the window's tree an event of a class of this file's own: it goes
+// down the same way keys and presses do (only the shown page of stacked
+// groups, no hidden member), every other object lets it pass, and each
+// field that can take the keys adds itself to the list it carries.
+
+constexpr IPTR kFieldWalkClass = 0x1E0000F0;
+
+struct FieldWalk {
+  std::vector<ULONG> fields;
+};
+
+IPTR JoinFieldWalk(Qv_StringEditObject *self, const Qv_InputEvent *event) {
+  auto *walk = Qv_WordToPtr<FieldWalk>(event->Address);
+  const Qv_ObjectBox *box = BoxOf(&self->Header);
+  const bool shown = box && !(box->Flags & Qv_BoxHidden) && box->Width > 0 && box->Height > 0;
+  if (walk && shown && box->DisableCount <= 0) walk->fields.push_back(self->Header.Handle);
+  return 2;
+}
+
+// The window's fields that can take the keys, in input order.
+std::vector<ULONG> FieldsOfWindow(ULONG window, struct Window *host) {
+  FieldWalk walk;
+  Qv_InputEvent event{};
+  event.HostWindow = host;
+  event.Class = kFieldWalkClass;
+  event.Address = reinterpret_cast<IPTR>(&walk);
+  event.MouseX = event.MouseY = -32768;  // over nothing, for any object that looks
+  Qv_DoMethod(window, Qv_HandleIDCMP, &event);
+  return walk.fields;
+}
+
+ULONG WindowObjectOf(ULONG object) {
+  const Qv_DrawInfo *di = Qv_WordToPtr<Qv_DrawInfo>(Qv_DoMethod(object, Qv_GetDrawInfo));
+  return di ? static_cast<ULONG>(di->windowObject) : 0;
+}
+
+// The field takes the keys with its whole text selected, so that typing
+// replaces it; the field that had them confirms what was typed there.
+void TakeFocus(Qv_StringEditObject *self) {
+  Focus(self);
+  Edited(self, [](Qv_EditBuffer *eb) { Qv_EditSelectAll(eb); });
+  StringEdit_Draw(&self->Header);
+}
+
+// Tab (step 1) and Shift+Tab (step -1): the next or previous field of the
+// window takes the keys, round from the last to the first. The text typed
+// here is confirmed as Return confirms it, also when this is the window's
+// only field.
+void MoveFocus(Qv_StringEditObject *self, int step) {
+  const std::vector<ULONG> fields = FieldsOfWindow(WindowObjectOf(self->Header.Handle), self->HostWindow);
+  const auto at = std::find(fields.begin(), fields.end(), self->Header.Handle);
+  if (at == fields.end() || fields.size() < 2) {
+    Confirm(self);
+    return;
+  }
+  const auto count = static_cast<long>(fields.size());
+  const long next = ((at - fields.begin()) + step + count) % count;
+  Qv_DoMethod(fields[static_cast<size_t>(next)], Qv__StringEditTakeFocus);
 }
 
 // ---------------------------------------------------------------------------
@@ -425,6 +491,7 @@ IPTR Mouse(Qv_StringEditObject *self, const Qv_InputEvent *event) {
     case QvIDCMP_MouseButtons:
       if (event->Code == QvCODE_LeftButtonDown) {
         if (!inside) {
+          self->FocusedWhenLeft = 0;
           Blur(self, true);
           return 2;
         }
@@ -495,6 +562,7 @@ bool OwnsKey(const Qv_StringEditObject *self, ULONG key, ULONG qualifier) {
     case kKeyUp:
     case kKeyDown: return MultiLine(self);
     case kKeyReturn: return MultiLine(self);
+    case kKeyTab: return !ctrl;
     case kKeyInsert: return ctrl || shift;
     case 'A':
     case 'C':
@@ -562,6 +630,10 @@ IPTR Key(Qv_StringEditObject *self, ULONG key, ULONG qualifier) {
       if (key == 'V') Paste(self, text);
       break;
     case kKeyTab:
+      if (ctrl || (qualifier & QvQUAL_Alt)) return 2;
+      text.unlock();
+      MoveFocus(self, shift ? -1 : 1);
+      return 1;
     case kKeyEscape: return 2;
     default: return OwnsKey(self, key, qualifier) ? 1 : 2;
   }
@@ -576,10 +648,22 @@ IPTR StringEdit_HandleInput(Qv_Object *obj, const Qv_InputEvent *event) {
   if (!event) return 2;
   const ULONG qualifier = static_cast<ULONG>(event->Qualifier);
   switch (event->Class) {
+    case kFieldWalkClass: return JoinFieldWalk(self, event);
     case QvIDCMP_MouseButtons:
     case QvIDCMP_MouseMove: return Mouse(self, event);
     case QvIDCMP_MouseLeave: SetHover(self, false); return 2;
-    case QvIDCMP_InactiveWindow: Blur(self, true); return 2;
+    case QvIDCMP_InactiveWindow:
+      // What was typed is confirmed; the keys come back to the field with
+      // its window (after a message box, or the user's visit elsewhere).
+      self->FocusedWhenLeft = self->Focused;
+      Blur(self, true);
+      return 2;
+    case QvIDCMP_ActiveWindow:
+      if (self->FocusedWhenLeft) {
+        Focus(self);
+        StringEdit_Draw(obj);
+      }
+      return 2;
     case QvIDCMP_KeyDown:
       return self->Focused ? Key(self, static_cast<ULONG>(event->Code), qualifier) : 2;
     case QvIDCMP_KeyUp:
@@ -691,6 +775,8 @@ IPTR Qv_DoStringEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
       return chars;
     }
     case Qv__StringEditLoseFocus: Blur(self, true); return 0;
+    case Qv__StringEditTakeFocus: TakeFocus(self); return 0;
+    case Qv_GetStringEditFocused: return self->Focused;
     case Qv_SetContinuousNotify: self->ContinuousNotify = args[0] ? 1 : 0; return 0;
     case Qv_SetNumericValue: return StringEdit_SetNumericValue(obj, Qv_WordToLONG(args[0]));
     case Qv_GetNumericValue: return qv::ToWord(NumberOf(CopyOfText(self).c_str()));

@@ -6,14 +6,18 @@
 // keys: Left/Right (Ctrl: by word), Home/End (Ctrl in multi-line fields:
 // whole text), Up/Down in multi-line fields, Shift with any of them to
 // select, Backspace, Delete, Return (a newline in multi-line fields,
-// otherwise it confirms the text), Ctrl+A select all, Ctrl+C / Ctrl+X /
+// otherwise it confirms the text), Tab and Shift+Tab (the text is confirmed
+// and the next or previous field of the window, in the order input reaches
+// them, takes the keys with its text selected; round from the last to the
+// first), Ctrl+A select all, Ctrl+C / Ctrl+X /
 // Ctrl+V (and Ctrl+Insert / Shift+Delete / Shift+Insert) through the
 // clipboard (Qv/Clipboard.h; password fields never copy or cut).
 //
 // Listeners hear of the text when it is confirmed: by Qv_SetStringEditText
 // and Qv_SetNumericValue at once, and for typed text when the field loses
 // the focus (a press elsewhere in the window, another field taking the
-// focus, the window going inactive or closing), on Return in a one-line
+// focus, the window going inactive - the field takes the keys again when
+// its window is the active one again - or closing), on Return in a one-line
 // field, or by Qv_SyncStringEditText - each time only when the text
 // differs from what they last heard. A field given Qv_SetContinuousNotify 1
 // confirms typed text at each change instead. The notification is
@@ -56,6 +60,8 @@ constexpr ULONG Qv_StringEditClassID = 0x1E0000;
 //   Qv__StringEditIgnored1/2  accepted and answered with 0
 //   Qv__StringEditLoseFocus   another field of the window took the focus
 //   Qv_StringEditTyped        told (never sent) with the text as typed
+//   Qv__StringEditTakeFocus   Tab moved the keys here: focused, all selected
+//   Qv_GetStringEditFocused   1 while the field has the keys (window thread)
 #define QV_STRINGEDIT_METHODS(M, A)                                                          \
   M(Qv_SetStringEditText, 0x1E000A)                                                          \
   M(Qv_GetStringEditText, 0x1E0014)                                                          \
@@ -66,7 +72,9 @@ constexpr ULONG Qv_StringEditClassID = 0x1E0000;
   M(Qv_SyncStringEditText, 0x1E005A)                                                         \
   M(Qv_GetStringEditCursor, 0x1E0064)                                                        \
   M(Qv__StringEditLoseFocus, 0x1E006E)                                                      \
-  M(Qv_StringEditTyped, 0x1E0078)
+  M(Qv_StringEditTyped, 0x1E0078)                                                            \
+  M(Qv__StringEditTakeFocus, 0x1E0082)                                                      \
+  M(Qv_GetStringEditFocused, 0x1E008C)
 
 QV_DECLARE_METHODS(QV_STRINGEDIT_METHODS);
 QV_METHOD_TABLE(Qv_StringEditMethods, Qv_StringEditClassID, QV_STRINGEDIT_METHODS);

@@ -7,6 +7,8 @@
 // as a user would.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +33,10 @@
 #include "Qv/ListTreeItem.h"
 #include "Qv/ListTreeNode.h"
 #include "Qv/Screen.h"
+#include "Qv/StringEdit.h"
 #include "Qv/Window.h"
+#include "host/windows/windows.h"
+#include "host/windows/windows_inject.h"
 #include "platform/backend.h"
 #include "support/dialog_testutil.h"
 #include "support/stoppable_thread.h"
@@ -332,7 +337,47 @@ class Requests : public ::testing::Test {
     Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, requester, method, value, 0);
     Qv_SyncWindowObject(window, kWait);
   }
+  // The box of an object of the requester once its window has laid it out.
+  static const Qv_ObjectBox *LaidOutBox(ULONG object) {
+    const auto *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(object, Qv_GetObjectBox));
+    // Asked sizes come before the place: the place decides.
+    testsupport::WaitUntil([&] { return box && box->X > 0 && box->Y > 0 && box->Width > 0; }, kWindowLimit);
+    return box;
+  }
   static LONG LiveRequesters() { return Qv_FindClassFromName("FileRequester")->LiveObjects; }
+  // The labels of an object tree, one a line.
+  static std::string TextsIn(ULONG object) {
+    std::string texts;
+    if (const char *label = Qv_WordToPtr<const char>(Qv_DoMethod(object, Qv_GetLabel))) texts += std::string(label) + "\n";
+    for (ULONG m = ULONG(Qv_DoMethod(object, Qv_GetFirstItem)); m; m = ULONG(Qv_DoMethod(object, Qv_GetNextItem, m)))
+      texts += TextsIn(m);
+    return texts;
+  }
+  // Ok as the user presses it, when the requester refuses it with a
+  // message box: true when a box saying `expected` came, which is then
+  // answered with Return; what the active window said goes to `said`.
+  static bool OkRefused(ULONG requester, const std::string &expected, std::string *said) {
+    const ULONG window = WindowOf(requester);
+    if (!window) return false;
+    Window *before = Qv_WindowHostWindow(window);
+    Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, requester, Qv_FileRequesterChoice, Qv_ChoiceOk, 0);
+    Window *box = nullptr;
+    testsupport::WaitUntil(
+        [&] {
+          Window *active = dialogtest::NewActiveWindow(before, nullptr, 0);
+          if (!active || !active->UserData) return false;
+          *said = TextsIn(static_cast<Qv_WindowObject *>(active->UserData)->Header.Handle);
+          if (said->find(expected) == std::string::npos) return false;
+          box = active;
+          return true;
+        },
+        kWindowLimit);
+    if (!box) return false;
+    Qv_InjectKey(box, XK_Return, '\r', TRUE, 0);
+    Qv_InjectKey(box, XK_Return, 0, FALSE, 0);
+    Qv_SyncWindowObject(window, kWait);
+    return true;
+  }
   std::string root;
   ULONG screen = 0;
 };
@@ -384,8 +429,8 @@ TEST_F(Requests, KeptOpenRequesterAndFreshSaveRequesters) {
 // (whole, from the home folder, or from the drawer) answers with its folder
 // and name; a folder's path shows that folder and leaves the request open;
 // a path through a folder that does not exist, as a path typed after a
-// name left in the field gives, leaves the request open and the drawer as
-// it was.
+// name left in the field gives, leaves the request open, the drawer as it
+// was and the name as typed, and tells the user which folder is missing.
 TEST_F(Requests, PathsTypedIntoTheNameField) {
   ASSERT_EQ(mkdir((root + "/sub").c_str(), 0755), 0);
   std::ofstream(root + "/sub/deep.png") << "x";
@@ -396,6 +441,7 @@ TEST_F(Requests, PathsTypedIntoTheNameField) {
     std::string typed;
     bool answered;
     std::string drawer, file;  // the request's answer, or the drawer shown while it stays open
+    std::string told = "";      // the folder a message box names
   } cases[] = {
       {root + "/sub/deep.png", true, root + "/sub", "deep.png"},
       {"sub/deep.png", true, root + "/sub", "deep.png"},
@@ -403,8 +449,9 @@ TEST_F(Requests, PathsTypedIntoTheNameField) {
       {"./sub/../two.png", true, root, "two.png"},
       {root + "/sub", false, root + "/sub", ""},
       {"sub/", false, root + "/sub", ""},
-      {"one.png" + root + "/sub/deep.png", false, root, ""},
-      {"missing/deep.png", false, root, ""},
+      {"one.png" + root + "/sub/deep.png", false, root, "", root + "/one.png" + root + "/sub"},
+      {"missing/deep.png", false, root, "", root + "/missing"},
+      {"one.png/deep.png", false, root, "", root + "/one.png"},  // a file where a folder should be
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.typed);
@@ -415,7 +462,29 @@ TEST_F(Requests, PathsTypedIntoTheNameField) {
     const ULONG handle = Published([&] { return ULONG(__atomic_load_n(&published, __ATOMIC_ACQUIRE)); });
     ASSERT_NE(handle, 0u);
     ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>(c.typed.c_str())));
-    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceOk));
+    if (c.told.empty()) {
+      ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceOk));
+    } else {
+      // The name field has the keys, as when the user typed the name.
+      const ULONG field = ULONG(Qv_DoMethod(handle, Qv_GetFileRequesterNameEdit));
+      Window *host = Qv_WindowHostWindow(WindowOf(handle));
+      ASSERT_NE(host, nullptr);
+      const Qv_ObjectBox *box = LaidOutBox(field);
+      const WORD x = WORD(box->X + box->Width - 4), y = WORD(box->Y + box->Height / 2);
+      Qv_InjectButton(host, x, y, 1, TRUE, 0);
+      Qv_InjectButton(host, x, y, 1, FALSE, qv::platform::kStateButton1);
+      std::string said;
+      EXPECT_TRUE(OkRefused(handle, c.told + "\nThe folder does not exist.", &said)) << said;
+      EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(handle, Qv_GetFileRequesterFile)), c.typed.c_str());
+      // Back from the message, the field has the keys again.
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return Qv_DoMethod(field, Qv_GetStringEditFocused) != 0; },
+                                         kWindowLimit));
+      Qv_InjectKey(host, 'x', 'x', TRUE, 0);
+      Qv_InjectKey(host, 'x', 0, FALSE, 0);
+      Qv_SyncWindow(host);
+      Qv_SyncWindowObject(WindowOf(handle), kWait);
+      EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(field, Qv_GetStringEditText)), (c.typed + "x").c_str());
+    }
     if (!c.answered) {
       EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(handle, Qv_GetFileRequesterDrawer)), c.drawer.c_str());
       ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceCancel));
@@ -481,6 +550,65 @@ TEST_F(Requests, PathsTypedIntoTheNameField) {
   EXPECT_EQ(user.Result(), 0u);
   Qv_EndFileRequest(handle);
   setenv("HOME", keptHome.c_str(), 1);
+}
+
+// The keyboard alone: a press in the path field, Tab to the name field,
+// a name typed there and Return answer the request with that name.
+TEST_F(Requests, ReturnInTheNameFieldReachedWithTabAnswers) {
+  std::string drawer = root, file;
+  ULONG published = 0;
+  auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &published);
+  RequestThread user([&] { return Qv_FileRequestPaths("Open", &drawer, &file, nullptr, 0, tags.data()); });
+  const ULONG handle = Published([&] { return ULONG(__atomic_load_n(&published, __ATOMIC_ACQUIRE)); });
+  ASSERT_NE(handle, 0u);
+  const ULONG window = WindowOf(handle);
+  ASSERT_NE(window, 0u);
+  Window *host = Qv_WindowHostWindow(window);
+  const ULONG nameField = ULONG(Qv_DoMethod(handle, Qv_GetFileRequesterNameEdit));
+  // The path field sits just above the name field.
+  const Qv_ObjectBox *box = LaidOutBox(nameField);
+  const WORD x = WORD(box->X + box->Width - 4), y = WORD(box->Y - box->Height / 2 - 2);
+  Qv_InjectButton(host, x, y, 1, TRUE, 0);
+  Qv_InjectButton(host, x, y, 1, FALSE, qv::platform::kStateButton1);
+  auto press = [&](ULONG keysym, ULONG character) {
+    Qv_InjectKey(host, keysym, character, TRUE, 0);
+    Qv_InjectKey(host, keysym, 0, FALSE, 0);
+  };
+  press(XK_Tab, 9);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Qv_DoMethod(nameField, Qv_GetStringEditFocused) != 0; },
+                                     kWindowLimit));
+  for (char c : std::string("two.png")) press(ULONG(c), ULONG(c));
+  press(XK_Return, '\r');
+  EXPECT_EQ(user.Result(), 1u);
+  EXPECT_EQ(drawer, root);
+  EXPECT_EQ(file, "two.png");
+  Qv_EndFileRequest(handle);
+}
+
+// A save into a folder the user may not write to is refused while the
+// name can still be changed: a message box names the folder, and the
+// request stays open with the name as typed.
+TEST_F(Requests, SaveIntoAFolderThatCannotBeWrittenIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write to every folder";
+  const std::string locked = root + "/locked";
+  ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+  for (const std::string &typed : {locked + "/new.png", std::string("new.png")}) {
+    SCOPED_TRACE(typed);
+    std::string drawer = typed[0] == '/' ? root : locked, file;
+    ULONG published = 0;
+    auto tags = qv::TagsFromWords(Qv_FileRequestHandlePtr, &published);
+    RequestThread user(
+        [&] { return Qv_FileRequestPaths("Save", &drawer, &file, nullptr, Qv_FileRequestSave, tags.data()); });
+    const ULONG handle = Published([&] { return ULONG(__atomic_load_n(&published, __ATOMIC_ACQUIRE)); });
+    ASSERT_NE(handle, 0u);
+    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>(typed.c_str())));
+    std::string said;
+    EXPECT_TRUE(OkRefused(handle, locked + "\nYou do not have permission to save here.", &said)) << said;
+    ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceCancel));
+    EXPECT_EQ(user.Result(), 0u);
+    Qv_EndFileRequest(handle);
+  }
+  chmod(locked.c_str(), 0755);
 }
 
 // Two rows chosen as Ctrl presses would choose them, the field left as it

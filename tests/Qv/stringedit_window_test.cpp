@@ -162,6 +162,42 @@ TEST_F(FieldsInAWindow, ANumberFieldThatFollowsTypingTakesEachValidNumberAsItIsT
   EXPECT_EQ(TextOf(typing), "100");
 }
 
+// Tab moves the keys to the window's next field and Shift+Tab to the
+// previous one, round from the last to the first; the text typed is taken
+// as Return takes it, and the field reached has its text selected, so that
+// what is typed there replaces it.
+TEST_F(FieldsInAWindow, TabAndShiftTabMoveTheKeysBetweenTheFields) {
+  const ULONG typing = ULONG(Qv_DoMethod(gauged, Qv_GetFirstItem));
+  ASSERT_EQ(Qv_GetObjectClassID(typing), Qv_StringEditClassID);
+  Qv_DoMethod(number, Qv_SetStringEditText, "12");
+  Sync();
+  ClickInto(name);
+  Type("bob");
+  Press(XK_Tab, 9);
+  {
+    std::lock_guard<std::mutex> guard(heard.lock);
+    EXPECT_EQ(heard.texts, std::vector<std::string>{"bob"}) << "Tab did not take the text typed";
+  }
+  Type("7");
+  EXPECT_EQ(TextOf(number), "7");
+  Press(XK_Tab, 9);
+  Type("50");
+  EXPECT_EQ(TextOf(typing), "50");
+  Press(XK_Tab, 9);  // round to the first
+  Type("x");
+  EXPECT_EQ(TextOf(name), "x");
+  Qv_InjectKey(host, XK_ISO_Left_Tab, 9, TRUE, qv::platform::kStateShift);
+  Qv_InjectKey(host, XK_ISO_Left_Tab, 0, FALSE, qv::platform::kStateShift);
+  Sync();
+  Type("9");
+  EXPECT_EQ(TextOf(typing), "9") << "Shift+Tab did not go back round to the last field";
+  EXPECT_EQ(TextOf(name), "x");
+  EXPECT_EQ(TextOf(number), "7");
+  std::lock_guard<std::mutex> guard(heard.lock);
+  EXPECT_EQ(heard.texts, (std::vector<std::string>{"bob", "x"}));
+  EXPECT_EQ(heard.numbers, (std::vector<LONG>{12, 7}));
+}
+
 TEST_F(FieldsInAWindow, TheFieldIsDrawnWithItsText) {
   const Qv_ObjectBox *box = Box(name);
   auto darkPixels = [&] {

@@ -80,4 +80,20 @@ TEST_F(NewImage, AWidthOfNoPixelsIsToldAndTheRequesterComesBack) {
   }
 }
 
+// The keyboard alone after one click: the width typed over, Tab to the
+// height, typed over as Tab selected it, and Return makes the image.
+TEST_F(NewImage, TabTakesTheKeysFromTheWidthToTheHeight) {
+  ASSERT_TRUE(StartAgreed());
+  ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kNewRow)) << "no File menu, or it stayed";
+  const Box req = WaitForNewImage(false);
+  ASSERT_FALSE(HasFailure());
+  TypeInto(req, kWidthField, std::to_string(kWidth));
+  input.Tap(XK_Tab);
+  EXPECT_TRUE(input.Type(std::to_string(kHeight)));
+  Screenshot("1-typed");
+  input.Tap(XK_Return);
+  const std::string title = "Untitled - " + std::to_string(kWidth) + "x" + std::to_string(kHeight);
+  EXPECT_TRUE(windows.WaitFor(title)) << "no view titled " << title;
+}
+
 }  // namespace
