@@ -14,6 +14,7 @@
 #include "Qv/Window.h"
 #include "Vls/DepthRequester.h"
 #include "Vls/Files/imagefiles.h"
+#include "Vls/Actions/actionparts.h"
 #include "Vls/ImageView.h"
 #include "Vls/UnsavedImages.h"
 #include "Vls/Qv/AssembleHDR.h"
@@ -367,13 +368,16 @@ bool ActiveImageCommand(ULONG id, const Targets &t) {
 
 // A step of the history that made or moved a layer, already done: `below`
 // is the layer a moved layer lay on, `flags` added to the step's own.
-void RecordLayerStep(Qv_Image *layer, ULONG kind, Qv_Image *below, const Qv_CatalogText &name, ULONG flags) {
+// Returns the step recorded, or 0.
+ULONG RecordLayerStep(Qv_Image *layer, ULONG kind, Qv_Image *below, const Qv_CatalogText &name, ULONG flags) {
   const ULONG action = Qv_CreateObject("DisposeImageAction", Qv_SetActionLayer, layer, Qv_SetDisposeActionKind, kind,
                                        Qv_SetDisposeActionMovedFrom, below, QvTAG_Done);
-  if (!action) return;
+  if (!action) return 0;
   Qv_DoMethod(action, Qv_SetActionName, Qv_GetCatalogString(name));
   if (flags) Qv_DoMethod(action, Qv_SetActionFlags, ULONG(Qv_DoMethod(action, Qv_GetActionFlags)) | flags);
-  if (!Qv_AddLayerAction(layer, action, 0)) Qv_DisposeObject(action);
+  if (Qv_AddLayerAction(layer, action, 0)) return action;
+  Qv_DisposeObject(action);
+  return 0;
 }
 
 // Layer > Arrange: a layer that moves is a step of the history, which undo
@@ -485,9 +489,13 @@ void AlphaToLayer(const Targets &t) {
 
 // The cut's new layer as a step of the history that goes with the clearing
 // of the paint before it: one undo takes the layer out and gives the paint
-// back, one redo does both again.
+// back, one redo does both again. The step keeps the layers as the cut
+// left them: the rebuild of the new layer after a stroke on it is taken
+// back starts from its cut pixels and coverage.
 void RecordNewLayer(Qv_Image *layer) {
-  RecordLayerStep(layer, QvLayerStep_Added, nullptr, kTextCutSelectionToLayer, QvActionFlag_UndoWithNext);
+  const ULONG step = RecordLayerStep(layer, QvLayerStep_Added, nullptr, kTextCutSelectionToLayer,
+                                     QvActionFlag_UndoWithNext);
+  if (step) Qv_DoMethod(step, Qv_KeepActionLayers);
 }
 
 // The painted part of the paint layer becomes an image layer of the pixels
@@ -510,7 +518,10 @@ void CutToLayer(const Targets &t) {
   auto *n = reinterpret_cast<Qv_Image *>(Qv_DoImageMethod(a, Qv_NewLayer, QvImageKind_ImageLayer, w, h, 8));
   if (!n) return;
   n->visible = 0;
-  if (n->inner_layer) Qv_BlitImageToImage(n->inner_layer, 0, 0, p, x, y, w, h, 255, 0);
+  if (n->inner_layer) {
+    Qv_BlitImageToImage(n->inner_layer, 0, 0, p, x, y, w, h, 255, 0);
+    Qv__SetLayerSpans(n->inner_layer, true);  // the coverage is painted: a copy of it is kept
+  }
   Qv_BlitImageToImage(n, 0, 0, a, p->pos.x + x, p->pos.y + y, w, h, 255, 0);
   Qv_CopyImageToUndoData(n, 0, 0, w - 1, h - 1, 0, 0);
   Qv_DoImageMethod(a, Qv_ClearLayer, p);

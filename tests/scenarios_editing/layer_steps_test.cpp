@@ -468,3 +468,52 @@ TEST_F(LayerSteps, CtrlZSaysOnceWhyItStopsAtTheStepsBeforeANewLayer) {
 }
 
 }  // namespace
+
+// Two strokes on a new image layer, then Ctrl+Z: the second stroke goes,
+// the first stays as drawn, and nothing else of the picture changes.
+TEST_F(LayerSteps, CtrlZTakesBackTheLastStrokeOnAnImageLayer) {
+  Picture opened;
+  {
+    Step step("open the file; Layer > New Layer > Image Layer");
+    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+    ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
+    PickFromList(kLayerMenuX, look::kMenuRowY, kNewLayerRow, kImageLayerRow, "1-new-image-layer-menu");
+    ASSERT_FALSE(HasFailure());
+  }
+  Picture first;
+  {
+    Step step("two strokes on the image layer");
+    Stroke(pixels.ViewOrigin(view, kW), {kStrokeFromX, kUpperStrokeY}, {kStrokeToX, kUpperStrokeY});
+    first = ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kUpperStrokeY) == 0x000000; });
+    Stroke(pixels.ViewOrigin(view, kW), {kStrokeFromX, kStrokeY}, {kStrokeToX, kStrokeY});
+    ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStrokeY) == 0x000000; });
+    Screenshot("2-strokes");
+    ASSERT_FALSE(HasFailure()) << "the strokes on the image layer do not show";
+  }
+  Step step("Ctrl+Z");
+  ASSERT_TRUE(ActivateView());
+  input.Chord({XK_Control_L, XK_z});
+  const Picture back = WaitShown(first, 8);
+  Screenshot("3-undone");
+  EXPECT_TRUE(SamePixels(back, first, 8)) << "the picture with the first stroke only";
+}
+
+// A stroke on the layer Edit > Cut to Layer made, then Ctrl+Z: the layer
+// is rebuilt from its cut pixels and coverage, and the picture looks as
+// the cut left it.
+TEST_F(LayerSteps, CtrlZAfterAStrokeOnACutLayerKeepsTheCut) {
+  const Cut c = StrokeAndCut();
+  ASSERT_FALSE(HasFailure());
+  const Picture cutPicture = ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStrokeY) == kPaint; });
+  {
+    Step step("a stroke on the cut layer");
+    Stroke(pixels.ViewOrigin(view, kW), {kStrokeFromX + 10, kStrokeY + 2}, {kStrokeToX - 10, kStrokeY + 2});
+    Screenshot("2-stroke");
+  }
+  Step step("Ctrl+Z");
+  ASSERT_TRUE(ActivateView());
+  input.Chord({XK_Control_L, XK_z});
+  EXPECT_TRUE(WaitUntil([&] { return PanelWhite() == c.cut; })) << "the panel does not show the cut layer as it was";
+  EXPECT_TRUE(SamePixels(WaitShown(cutPicture, 2), cutPicture, 2)) << "the picture as the cut left it";
+  Screenshot("3-undone");
+}

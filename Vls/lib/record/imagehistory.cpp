@@ -246,6 +246,11 @@ ReplayFrom ReplayStart(ULONG list, const Qv_Image *layer) {
     // it left it when it kept one.
     if (Qv_IsLayerBaseAction(id) && LayerOf(entry) == layer) return {entry, entry};
     if (flags & QvActionFlag_Barrier) return {entry, Newer(list, entry)};
+    // The layer began here: from empty, or from the copy the step kept of
+    // what it was made with (a cut's pixels and coverage).
+    if (id == QvClassID_DisposeImageAction && LayerOf(entry) == layer &&
+        Qv_DoMethod(entry, Qv_GetDisposeActionKind) == QvLayerStep_Added)
+      return {entry, Newer(list, entry)};
   }
   return {0, last};
 }
@@ -275,8 +280,11 @@ void TellRebuilt(Qv_Image *rebuilt, const Qv_ReplayChange &change, LONG x0, LONG
 }  // namespace
 
 Qv_Image *Qv_ReplayedRecordOf(Qv_Image *layer) {
-  if (layer && layer->kind == QvImageKind_ImageLayer && layer->current_layer) return layer->current_layer;
-  return layer;
+  if (!layer || layer->kind != QvImageKind_ImageLayer) return layer;
+  // Strokes, fills and text on an image layer paint its inner layer's
+  // coverage: that is what a rebuild clears and paints again.
+  if (layer->inner_layer) return layer->inner_layer;
+  return layer->current_layer ? layer->current_layer : layer;
 }
 
 namespace {

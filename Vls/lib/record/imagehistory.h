@@ -78,8 +78,8 @@ void Qv__ApplyUndoBudget(ULONG list, uint64_t budget);
 
 // ---- replay --------------------------------------------------------------------
 
-// The record a layer's pixels are rebuilt in: an image layer's current
-// paint layer, else the layer.
+// The record a layer's pixels are rebuilt in: an image layer's inner
+// layer (the coverage its strokes paint), else the layer.
 Qv_Image *Qv_ReplayedRecordOf(Qv_Image *layer);
 // Rebuilds a layer from its history: its base data is restored (or the
 // layer cleared, or given back as the newest barrier left it) and the
