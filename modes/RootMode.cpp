@@ -16,6 +16,7 @@
 #include "Qv/Window.h"
 #include "Qv/WindowThreadCall.h"
 #include "modes/classes.h"
+#include "modes/modekit.h"
 #include "modes/panelhooks.h"
 
 namespace {
@@ -36,18 +37,7 @@ using Attributes = qv::Attributes<Qv_RootModeMethods>;
 
 RootModeObject *Self(Qv_Object *obj) { return reinterpret_cast<RootModeObject *>(obj); }
 
-ULONG OutermostOf(Qv_Object *obj) {
-  ULONG handle = obj->Handle;
-  for (int depth = 0; depth < 8; ++depth) {
-    Qv_Object *instance = Qv_LockObjectInstance(handle);
-    if (!instance) break;
-    const ULONG derived = instance->DerivedHandle;
-    Qv_UnlockObjectInstance(instance);
-    if (!derived) break;
-    handle = derived;
-  }
-  return handle;
-}
+ULONG OutermostOf(Qv_Object *obj) { return qv::modes::OutermostModePart(obj->Handle); }
 
 ULONG OptionsGroup() { return Qv_ImageBase ? Qv_ImageBase->ModeOptionsGroup : 0; }
 

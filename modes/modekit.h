@@ -204,6 +204,9 @@ ULONG MethodButtonRow(ULONG mode, const char *label, ULONG method);
 // The name a user reads of a mode class ("Motion Blur" for
 // "MotionBlurMode"), as the menus show it; null for a class that is no mode.
 const char *ModeTitleOfClass(const char *class_name);
+// The handle of the object the part belongs to (the part itself when it
+// belongs to none).
+ULONG OutermostModePart(ULONG handle);
 // The name of the mode the part belongs to (that of its outermost class, so
 // a preset's panel carries the preset's name): the title of its panel.
 const char *ModeTitle(Qv_Object *obj);

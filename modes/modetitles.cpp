@@ -122,9 +122,11 @@ constexpr ModeTitleEntry kModeTitles[] = {
     {"MaxMode", "Maximum"},
 };
 
+}  // namespace
+
 // The handle of the object the part belongs to (the part itself when it
 // belongs to none).
-ULONG OutermostPart(ULONG handle) {
+ULONG OutermostModePart(ULONG handle) {
   for (int depth = 0; depth < 8; ++depth) {
     Qv_Object *instance = Qv_LockObjectInstance(handle);
     if (!instance) break;
@@ -136,8 +138,6 @@ ULONG OutermostPart(ULONG handle) {
   return handle;
 }
 
-}  // namespace
-
 const char *ModeTitleOfClass(const char *class_name) {
   if (!class_name) return nullptr;
   for (const ModeTitleEntry &entry : kModeTitles)
@@ -147,7 +147,7 @@ const char *ModeTitleOfClass(const char *class_name) {
 
 const char *ModeTitle(Qv_Object *obj) {
   const char *title = nullptr;
-  if (Qv_Object *outer = obj ? Qv_LockObjectInstance(OutermostPart(obj->Handle)) : nullptr) {
+  if (Qv_Object *outer = obj ? Qv_LockObjectInstance(OutermostModePart(obj->Handle)) : nullptr) {
     title = ModeTitleOfClass(outer->Class ? outer->Class->Name : nullptr);
     Qv_UnlockObjectInstance(outer);
   }

@@ -100,6 +100,32 @@ void ProgramTest::AnswerFileRequester(const Box &req, int fieldFromBottom, const
   input.Click(req.x + req.w / 2 - 38, req.Bottom() - 23);
 }
 
+void ProgramTest::SaveNative(const std::string &path, const char *shot) {
+  // File > Save As... is the File menu's sixth row; the format chooser's
+  // pop-up from its window's top left and the program's own format first
+  // in its list; the file requester's name field above its bottom.
+  constexpr int kSaveAsRow = 5, kFormatPopUpX = 65, kFormatPopUpY = 80, kNativeRow = 0, kNameFieldFromBottom = 54;
+  ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kSaveAsRow)) << "no File menu, or it stayed";
+  const auto format = windows.WaitFor("Select File Format for Saving");
+  ASSERT_TRUE(format) << "no format chooser";
+  ASSERT_TRUE(pixels.WaitSettled(format->box));
+  input.Click(format->box.x + kFormatPopUpX, format->box.y + kFormatPopUpY);
+  const auto list = menus.WaitFor(0);
+  ASSERT_TRUE(list) << "the formats are not listed";
+  input.Click(list->x + 30, Menus::RowY(*list, kNativeRow));
+  ASSERT_TRUE(menus.WaitClosed());
+  // The window takes the size the chosen format's options need: it has
+  // come to rest at it before its Ok button is looked for.
+  ASSERT_TRUE(pixels.WaitSettled(format->box));
+  const WindowInfo chosen = windows.Now(*format);
+  ASSERT_TRUE(pixels.WaitSettled(chosen.box));
+  input.Click(chosen.box.x + chosen.box.w / 4, chosen.box.Bottom() - 22);
+  const auto save = windows.WaitFor("Save Image");
+  ASSERT_TRUE(save) << "no Save Image requester";
+  AnswerFileRequester(save->box, kNameFieldFromBottom, path, shot);
+  ASSERT_TRUE(windows.WaitGone("Save Image")) << "the requester stayed";
+}
+
 ::testing::AssertionResult ProgramTest::AcceptAgreement() {
   // A window of its own, drawn once its caption is; "I Accept" is the left
   // button of the row at its foot.

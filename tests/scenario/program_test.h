@@ -60,6 +60,10 @@ class ProgramTest : public ::testing::Test {
   // `fieldFromBottom` and 23 pixels above the requester's bottom. With a
   // `step`, the requester as it stands before Ok is kept as its picture.
   void AnswerFileRequester(const Box &req, int fieldFromBottom, const std::string &path, const char *step = nullptr);
+  // File > Save As... in the program's own format under `path`: the format
+  // chosen in its chooser, the name typed; `shot` names the picture of the
+  // file requester as answered. Returns once the requester has gone.
+  void SaveNative(const std::string &path, const char *shot);
   // The main window's toolbar is drawn across the top of the screen.
   ::testing::AssertionResult WaitForMainWindow(Ms limit = kStartWait);
 

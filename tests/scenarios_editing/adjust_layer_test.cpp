@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -103,7 +104,9 @@ TEST_F(AdjustLayer, AnExposureOf30SurvivesTheNativeFile) {
   ASSERT_TRUE(pixels.WaitSettled(windows.Find("Inspection")->box));
   Screenshot("9-reopened");
   int text = 0;
-  EXPECT_TRUE(WaitUntil([&] { return (text = ExposureText()) == text30; }))
+  // A glyph's edge may share a column with the text cursor, which the
+  // count leaves out: a pixel or two either way; a digit less is many more.
+  EXPECT_TRUE(WaitUntil([&] { return std::abs((text = ExposureText()) - text30) <= 3; }))
       << "the panel does not show an exposure of 30: " << text << " dark pixels, " << text30 << " for 30";
 }
 

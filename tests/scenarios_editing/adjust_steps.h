@@ -22,9 +22,6 @@ constexpr int kColourToneRow = 2, kAdjustRow = 0;
 // File menu: Open... the second row, Save As... the sixth; the file
 // requester's name field above its bottom.
 constexpr int kOpenRow = 1, kSaveAsRow = 5, kNameFieldFromBottom = 54;
-// The format chooser's pop-up from its window's top left, and the row of
-// the program's own format in its list.
-constexpr int kFormatPopUpX = 65, kFormatPopUpY = 80, kNativeRow = 0;
 // The Inspection window's Mode tab, from the window's top left.
 constexpr int kModeTabX = 24, kModeTabY = 250;
 // The Adjust settings' exposure field: its left from the window's right,
@@ -35,36 +32,22 @@ class AdjustSteps : public EditingSteps {
  protected:
   // The dark pixels of the text in the exposure field's row, label
   // included: the same text shows as many wherever the field stands, and
-  // none once the Adjust settings are gone.
+  // none once the Adjust settings are gone. The text cursor, which shows
+  // while the field has the keys, is left out: a column darker than any
+  // letter's.
   int ExposureText() {
+    constexpr int kCursorColumn = 12;  // dark pixels; a letter has at most 10
     const auto panel = windows.Find("Inspection");
     if (!panel) return -1;
     const Picture row = pixels.Grab(
         Box{panel->box.Right() - kFieldFromRight - 47, panel->box.y + kExposureFromTop - 9, 90, 18});
-    return int(std::count_if(row.rgb.begin(), row.rgb.end(), [](uint32_t p) { return (p & 0x808080) == 0; }));
-  }
-  // Save As... in the program's own format under `path`; `shot` names the
-  // picture of the file requester as answered.
-  void SaveNative(const std::string &path, const char *shot) {
-    ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kSaveAsRow)) << "no File menu, or it stayed";
-    const auto format = windows.WaitFor("Select File Format for Saving");
-    ASSERT_TRUE(format);
-    ASSERT_TRUE(pixels.WaitSettled(format->box));
-    input.Click(format->box.x + kFormatPopUpX, format->box.y + kFormatPopUpY);
-    const auto list = menus.WaitFor(0);
-    ASSERT_TRUE(list) << "the formats are not listed";
-    input.Click(list->x + 30, Menus::RowY(*list, kNativeRow));
-    ASSERT_TRUE(menus.WaitClosed());
-    // The window takes the size the chosen format's options need: it has
-    // come to rest at it before its Ok button is looked for.
-    ASSERT_TRUE(pixels.WaitSettled(format->box));
-    const WindowInfo chosen = windows.Now(*format);
-    ASSERT_TRUE(pixels.WaitSettled(chosen.box));
-    input.Click(chosen.box.x + chosen.box.w / 4, chosen.box.Bottom() - 22);
-    const auto save = windows.WaitFor("Save Image");
-    ASSERT_TRUE(save) << "no Save Image requester";
-    AnswerFileRequester(save->box, kNameFieldFromBottom, path, shot);
-    ASSERT_TRUE(windows.WaitGone("Save Image")) << "the requester stayed";
+    int text = 0;
+    for (int x = 0; x < row.width; ++x) {
+      int column = 0;
+      for (int y = 0; y < row.height; ++y) column += (row.At(x, y) & 0x808080) == 0;
+      if (column < kCursorColumn) text += column;
+    }
+    return text;
   }
   void CloseView(const std::string &title) {
     const auto shown = windows.WaitFor(title);

@@ -508,32 +508,11 @@ TEST_F(SmudgeThenCommand, AHalfTurnKeepsTheSmudge) {
 // the file opened again shows the smudge: the file keeps the smudged
 // pixels, not the picture from before it.
 TEST_F(SmudgeThenCommand, TheProgramsOwnFormatKeepsTheSmudge) {
-  // File > Save As... is the File menu's sixth row; the format chooser's
-  // pop-up from its window's top left and the program's own format first
-  // in its list; the file requester's name field above its bottom.
-  constexpr int kSaveAsRow = 5, kFormatPopUpX = 65, kFormatPopUpY = 80, kNativeRow = 0, kNameFieldFromBottom = 54;
   Picture smudged;
   ASSERT_NO_FATAL_FAILURE(Smudge(&smudged));
   {
     Step step("File > Save As..., the program's own format");
-    ASSERT_TRUE(menus.Pick({look::kFileMenuX, look::kMenuRowY}, kSaveAsRow)) << "no File menu, or it stayed";
-    const auto format = windows.WaitFor("Select File Format for Saving");
-    ASSERT_TRUE(format) << "no format chooser";
-    ASSERT_TRUE(pixels.WaitSettled(format->box));
-    input.Click(format->box.x + kFormatPopUpX, format->box.y + kFormatPopUpY);
-    const auto list = menus.WaitFor(0);
-    ASSERT_TRUE(list) << "the formats are not listed";
-    input.Click(list->x + 30, Menus::RowY(*list, kNativeRow));
-    ASSERT_TRUE(menus.WaitClosed());
-    // The chooser takes the size the format's options need first.
-    ASSERT_TRUE(pixels.WaitSettled(format->box));
-    const WindowInfo chosen = windows.Now(*format);
-    ASSERT_TRUE(pixels.WaitSettled(chosen.box));
-    input.Click(chosen.box.x + chosen.box.w / 4, chosen.box.Bottom() - 22);
-    const auto save = windows.WaitFor("Save Image");
-    ASSERT_TRUE(save) << "no Save Image requester";
-    AnswerFileRequester(save->box, kNameFieldFromBottom, folder.Path("smudged.vls"), "save-named");
-    ASSERT_TRUE(windows.WaitGone("Save Image")) << "the requester stayed";
+    ASSERT_NO_FATAL_FAILURE(SaveNative(folder.Path("smudged.vls"), "save-named"));
     ASSERT_TRUE(windows.WaitFor("smudged.vls - ")) << "the view does not name the saved file";
   }
   Step step("a copy of the saved file opened");
