@@ -53,6 +53,15 @@ bool Near(uint32_t a, uint32_t b, int levels) {
 
 class LayerSteps : public EditingSteps {
  protected:
+  // The file opened, the draw tool taken and Layer > New Layer > Image
+  // Layer picked: the new layer is current.
+  void OpenWithNewImageLayer(Picture *opened) {
+    Step step("open the file; Layer > New Layer > Image Layer");
+    ASSERT_NO_FATAL_FAILURE(OpenFixture(opened));
+    ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
+    PickFromList(kLayerMenuX, look::kMenuRowY, kNewLayerRow, kImageLayerRow, "1-new-image-layer-menu");
+    ASSERT_FALSE(HasFailure());
+  }
   // The picture opened, with a stroke along kStrokeY drawn with the draw
   // tool; the picture once the stroke shows.
   Picture OpenAndStroke(Picture *opened) {
@@ -139,13 +148,7 @@ TEST_F(LayerSteps, ADuplicateShowsTheStrokesOfTheImage) {
 // the picture changes.
 TEST_F(LayerSteps, AStrokeOnANewImageLayerShowsAsItIsDrawn) {
   Picture opened;
-  {
-    Step step("open the file; Layer > New Layer > Image Layer");
-    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
-    ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
-    PickFromList(kLayerMenuX, look::kMenuRowY, kNewLayerRow, kImageLayerRow, "1-new-image-layer-menu");
-    ASSERT_FALSE(HasFailure());
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenWithNewImageLayer(&opened));
   Step step("a stroke on the image layer");
   Stroke(pixels.ViewOrigin(view, kW), {kStrokeFromX, kStrokeY}, {kStrokeToX, kStrokeY});
   const Picture shown = ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, kStrokeY) == 0x000000; });
@@ -473,13 +476,7 @@ TEST_F(LayerSteps, CtrlZSaysOnceWhyItStopsAtTheStepsBeforeANewLayer) {
 // the first stays as drawn, and nothing else of the picture changes.
 TEST_F(LayerSteps, CtrlZTakesBackTheLastStrokeOnAnImageLayer) {
   Picture opened;
-  {
-    Step step("open the file; Layer > New Layer > Image Layer");
-    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
-    ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
-    PickFromList(kLayerMenuX, look::kMenuRowY, kNewLayerRow, kImageLayerRow, "1-new-image-layer-menu");
-    ASSERT_FALSE(HasFailure());
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenWithNewImageLayer(&opened));
   Picture first;
   {
     Step step("two strokes on the image layer");
