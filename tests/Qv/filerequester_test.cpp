@@ -473,6 +473,11 @@ TEST_F(Requests, PathsTypedIntoTheNameField) {
       const WORD x = WORD(box->X + box->Width - 4), y = WORD(box->Y + box->Height / 2);
       Qv_InjectButton(host, x, y, 1, TRUE, 0);
       Qv_InjectButton(host, x, y, 1, FALSE, qv::platform::kStateButton1);
+      // The click is handled before Ok: a click the window system reports
+      // after the box was asked for stands for it, and the box would open
+      // behind the focus.
+      Qv_SyncWindow(host);
+      Qv_SyncWindowObject(WindowOf(handle), kWait);
       std::string said;
       EXPECT_TRUE(OkRefused(handle, c.told + "\nThe folder does not exist.", &said)) << said;
       EXPECT_STREQ(Qv_WordToPtr<const char>(Qv_DoMethod(handle, Qv_GetFileRequesterFile)), c.typed.c_str());
@@ -637,7 +642,9 @@ TEST_F(Requests, SeveralFilesChosenThroughAKeptHandle) {
       ASSERT_EQ(entries->rows.size(), 3u);
       for (auto &r : entries->rows) r->selected = r->name != "one.png";
     }
-    if (c.field) ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>(c.field)));
+    if (c.field) {
+      ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_SetFileRequesterFile, reinterpret_cast<IPTR>(c.field)));
+    }
     ASSERT_NO_FATAL_FAILURE(Answer(handle, Qv_FileRequesterChoice, Qv_ChoiceOk));
     EXPECT_EQ(user.Result(), 1u);
     std::vector<std::string> chosen;

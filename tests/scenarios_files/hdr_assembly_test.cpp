@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -294,16 +295,17 @@ TEST_F(HDRAssembly, CancelWhileTheFirstExposureIsMadeFloatLeavesNoPicture) {
   EXPECT_FALSE(windows.Find("Untitled")) << "the assembly went on to its end";
 }
 
-// Cancel in the window of the second exposure's load (a large picture, so
-// that the window stays a while) stops the assembly as Cancel in its own
-// window does: no picture is left, rather than one assembled without it.
+// Cancel in the window of the second exposure's load (a large picture of
+// noise, so that the window stays a while) stops the assembly as Cancel in
+// its own window does: no picture is left, rather than one assembled
+// without it.
 TEST_F(HDRAssembly, CancelInAnExposuresLoadWindowLeavesNoPicture) {
-  constexpr int kBigW = 2400, kBigH = 1800;
+  constexpr int kBigW = 3200, kBigH = 2400;
   Picture big;
   big.width = kBigW, big.height = kBigH;
   big.rgb.resize(size_t(kBigW) * kBigH);
-  for (int y = 0; y < kBigH; ++y)
-    for (int x = 0; x < kBigW; ++x) big.rgb[size_t(y) * kBigW + size_t(x)] = uint32_t(((x ^ y) & 0xFF) * 0x010101);
+  uint32_t seed = 12345;
+  for (uint32_t &pixel : big.rgb) pixel = (seed = seed * 1103515245u + 12345u) >> 8;
   const std::string second = folder.Path("big.png");
   ASSERT_TRUE(big.Save(second));
   ASSERT_NO_FATAL_FAILURE(Assemble(second));
@@ -316,7 +318,11 @@ TEST_F(HDRAssembly, CancelInAnExposuresLoadWindowLeavesNoPicture) {
       loading = windows.Find("Loading");
       return loading && windows.Mapped(*loading);
     })) << "no load window";
+    // The program is held while the click is made, so that the click waits
+    // for it ahead of the rest of the load however busy the machine is.
+    ASSERT_EQ(kill(program.Pid(), SIGSTOP), 0);
     input.Click(loading->box.x + loading->box.w / 2, loading->box.Bottom() - 22);
+    ASSERT_EQ(kill(program.Pid(), SIGCONT), 0);
     Screenshot("2-cancelled");
   }
   Step step("no picture is left");
