@@ -331,6 +331,7 @@ void WorkerEntry(IPTR state) {
 }
 
 void SignalWorker(Qv_WebSaveState *s) {
+  s->asked.fetch_add(1);
   if (Task *task = s->worker.load()) Signal(task, Qv_WebSaveRunSignal);
 }
 
@@ -401,6 +402,7 @@ void Qv__WebSaveWorker(Qv_WebSaveState *s) {
   OnWindowThread(s, s->times_group, Qv_SetActivePage, 1);
   const ULONG format = FormatIndex(s);
   const ULONG saver = ApplyOptions(s, format);
+  const ULONG asked = s->asked.load();
   const FileIdentity before = IdentityOf(s->temp_path);
   Qv__SaveImage(s->image, s->temp_path, nullptr, saver, kSaveFlags);
   if (IdentityOf(s->temp_path) == before) {
@@ -411,6 +413,7 @@ void Qv__WebSaveWorker(Qv_WebSaveState *s) {
     return;
   }
   s->format_name = kFormatNames[format];
+  s->answered.store(asked);
 
   ShowPreview(s, s->image);
   if (s->preview) Qv_DisposeImageObject(s->preview);
@@ -421,6 +424,15 @@ void Qv__WebSaveWorker(Qv_WebSaveState *s) {
   if (s->preview && stat(s->temp_path, &st) == 0) PublishSize(s, std::uint64_t(st.st_size));
   OnWindowThread(s, s->times_group, Qv_SetActivePage, 0);
   s->runs.fetch_add(1);
+}
+
+void Qv__WebSaveFinishRuns(Qv_WebSaveState *s) {
+  Qv_DisposeObject(s->thread);  // a run under way stops, leaving the file as it was
+  s->thread = 0;
+  if (s->answered.load() == s->asked.load()) return;
+  ObtainSemaphore(&s->lock);
+  Qv__WebSaveWorker(s);
+  ReleaseSemaphore(&s->lock);
 }
 
 ULONG Qv__WebSaveCopyTo(Qv_WebSaveState *s, CONST_STRPTR destination) {
@@ -503,7 +515,10 @@ ULONG Qv__SaveImageForTheWeb(Qv_Image *image) {
   const ULONG ok = Qv_ShowRequester(title, state.root, 0, Qv_ImageBase ? Qv_ImageBase->Screen : 0, 0,
                                     Qv_SetWindowID, 0x57454253 /* "WEBS" */, Qv_SetWindowDefaultW, kDefaultWidth,
                                     Qv_SetWindowDefaultH, kDefaultHeight, QvTAG_Done);
-  if (ok) SaveChosenFile(&state);
+  if (ok) {
+    Qv__WebSaveFinishRuns(&state);
+    SaveChosenFile(&state);
+  }
   Qv__DisposeWebSaveReq(&state);
   return ok ? 1 : 0;
 }

@@ -75,6 +75,8 @@ struct Qv_WebSaveState {
   ULONG thread;           // the Thread object
   std::atomic<Task *> worker;
   std::atomic<ULONG> runs;  // runs that wrote the file
+  std::atomic<ULONG> asked;     // runs asked for: one a change
+  std::atomic<ULONG> answered;  // the count of asked runs when the file last written was begun
   SignalSemaphore lock;   // taken by the worker around each run
   bool lock_made;
   // Keeps the image while the dialog shows it. A pin, not the image's lock:
@@ -117,5 +119,9 @@ void Qv__DisposeWebSaveReq(Qv_WebSaveState *state);
 void Qv__WebSaveEventFunc(IPTR state, ULONG source, ULONG attribute, IPTR *values);
 // One run of the worker, on the calling thread.
 void Qv__WebSaveWorker(Qv_WebSaveState *state);
+// Ok: stops the worker and makes here a run asked for that no written file
+// answers yet, so that an Ok right after a change saves (and names) the
+// file of the options chosen last, not the one before them.
+void Qv__WebSaveFinishRuns(Qv_WebSaveState *state);
 // Copies the previewed file to the destination. 1 on success.
 ULONG Qv__WebSaveCopyTo(Qv_WebSaveState *state, CONST_STRPTR destination);

@@ -150,6 +150,22 @@ TEST_F(WebSaveTest, ARunStoppedByANewerChangeLeavesTheLastFileAndItsFormat) {
   EXPECT_EQ(state.runs.load(), 2u);
 }
 
+// Ok right after a change, the worker not yet done with it: the file
+// saved (and the format it is named by) is the one the change makes.
+TEST_F(WebSaveTest, OkRightAfterAChangeTakesTheFileOfTheChange) {
+  ASSERT_TRUE(Qv__BuildWebSaveReq(&state, image));
+  ASSERT_TRUE(Qv__StartWebSaveWorker(&state));
+  ASSERT_TRUE(WaitForRuns(1));
+  ObtainSemaphore(&state.lock);  // the worker cannot start the run the change asks for
+  Qv_DoMethod(state.format_choice, Qv_SetMutualExcludeActive, Qv_WebPNG);
+  ReleaseSemaphore(&state.lock);
+  Qv__WebSaveFinishRuns(&state);
+  EXPECT_STREQ(state.format_name, "PNG");
+  EXPECT_EQ(FileBytes(state.temp_path).rfind("\x89PNG", 0), 0u);
+  Qv__WebSaveFinishRuns(&state);  // nothing more asked: the file stays
+  EXPECT_EQ(state.runs.load(), 2u);
+}
+
 TEST_F(WebSaveTest, OptionsGoToEachFormatWithItsOwnIds) {
   ASSERT_TRUE(Qv__BuildWebSaveReq(&state, image));
   // Each control starts at its format object's value.
