@@ -1,8 +1,8 @@
 // HDR assembly from a series of exposures of one scene: the first file is
 // opened as an ordinary image with its view, and every further file is
 // loaded without a view, merged into it (Qv__MergeHDRExposure, the weighted
-// blend of Vls/lib/convert/hdr.h) and thrown away, the view redrawn after
-// each so that the user watches the result build up. A file that cannot be
+// blend of Vls/lib/convert/hdr.h) and thrown away, its views told of the
+// change after each so that the user watches the result build up. A file that cannot be
 // read, has no exposure value or is of another size is left out. The
 // result is an untitled image. Cancel in the progress window stops the
 // assembly before the next exposure and takes the half-made image away;
@@ -104,7 +104,10 @@ Merge MergeFile(Qv_Image *reference, CONST_STRPTR name, double ratio, float thre
     if (alive) Qv__MergeHDRExposure(reference, exposure, ratio, threshold);
   }
   Qv_DisposeImageObject(exposure);
-  if (alive) Qv_FullRedrawImage(reference);
+  // A change of every pixel, told as such: a view keeps what it made of the
+  // pixels (its smaller copies, the words of a zoomed-out float view) until
+  // a notice says they changed, and a bare redraw would show those again.
+  if (alive) Qv_ModifiedAllImageData(reference);
   return alive ? Merge::Done : Merge::Gone;
 }
 

@@ -333,6 +333,41 @@ TEST_F(HDRAssembly, CancelInAnExposuresLoadWindowLeavesNoPicture) {
   EXPECT_FALSE(windows.Find("Untitled")) << "the assembly went on without the exposure";
 }
 
+// A result too large for its window is shown smaller, from what the view
+// made of the pixels: after the second exposure is merged in, the view
+// shows the merged picture, the same before and after a menu opened over
+// it and closed (once, the first exposure was shown until then, and only
+// what the menu had covered was drawn anew).
+TEST_F(HDRAssembly, TheResultShownSmallerIsTheSameWhereAMenuPassedOverIt) {
+  constexpr int kBigW = 1200, kBigH = 900, kFitZoom = 25;
+  const std::string first = folder.Path("dark.png"), second = folder.Path("bright.png");
+  for (const auto &[path, grey] : {std::pair{first, 0x202020u}, std::pair{second, 0xC0C0C0u}}) {
+    Picture picture;
+    picture.width = kBigW, picture.height = kBigH;
+    picture.rgb.assign(size_t(kBigW) * kBigH, grey);
+    ASSERT_TRUE(picture.Save(path));
+  }
+  ASSERT_NO_FATAL_FAILURE(Assemble(second, {}, first));
+  const auto result = windows.WaitFor("Untitled - 1200x900x96bit");
+  ASSERT_TRUE(result) << "no result";
+  ASSERT_TRUE(WaitUntil([&] { return !windows.Find("Assemble HDR"); })) << "the assembly went on";
+  ASSERT_TRUE(pixels.WaitSettled(result->box));
+  Screenshot("2-result");
+  const Picture shown = pixels.ViewImage(*result, kBigW, kBigH, kFitZoom);
+  {
+    Step step("the File menu opened over the result and closed");
+    input.Click(look::kFileMenuX, look::kMenuRowY);
+    const auto menu = menus.WaitFor(0);
+    ASSERT_TRUE(menu) << "no File menu";
+    ASSERT_TRUE(menu->Overlaps(result->box)) << "the menu " << *menu << " missed " << result->box;
+    input.Tap(XK_Escape);
+    ASSERT_TRUE(menus.WaitClosed()) << "the menu stayed";
+    ASSERT_TRUE(pixels.WaitSettled(result->box));
+  }
+  Screenshot("3-menu-closed");
+  EXPECT_TRUE(SamePixels(pixels.ViewImage(*result, kBigW, kBigH, kFitZoom), shown));
+}
+
 // The assembled picture is in no file yet: it is untitled, and File > Save
 // asks for a name and a format instead of writing over the first exposure.
 TEST_F(HDRAssembly, TheResultIsUntitledAndSaveLeavesTheFirstExposureAlone) {
