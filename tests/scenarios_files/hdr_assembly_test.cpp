@@ -19,6 +19,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "scenario/quadrants.h"
 #include "scenario/scenario.h"
@@ -65,6 +66,42 @@ class HDRAssembly : public files_scenario::FilesScenario {
     EXPECT_TRUE(input.Type(value));
   }
 
+  // The assembly's progress window, titled as the assembly's own window,
+  // which may still be closing when it opens.
+  std::optional<WindowInfo> WaitForProgress() {
+    std::optional<WindowInfo> progress;
+    const bool found = WaitUntil([&] {
+      progress = windows.Find("Assemble HDR");
+      return progress && progress->topLevel != assemblyWindow && windows.Mapped(*progress);
+    });
+    return found ? progress : std::nullopt;
+  }
+  // The window once it has stood still for a while (a window may be placed
+  // again just after it maps, and a drag ends with the last move the
+  // program made of it); nullopt when it never does.
+  std::optional<WindowInfo> Resting(const WindowInfo &window) {
+    std::optional<WindowInfo> now;
+    if (!WaitUntil([&] {
+          const Box before = windows.Now(window).box;
+          std::this_thread::sleep_for(Ms(300));
+          now = windows.Now(window);
+          return now->viewable && now->box == before;
+        }))
+      return std::nullopt;
+    return now;
+  }
+  // The second exposure's load options, which open over the progress
+  // window, dragged below it by their caption; where they came to rest.
+  std::optional<WindowInfo> DragBelow(const WindowInfo &options, const WindowInfo &progress) {
+    const auto placed = Resting(options);
+    if (!placed || !pixels.WaitSettled(placed->box)) return std::nullopt;
+    const Point caption{placed->box.x + 40, placed->box.y + 8};
+    input.Drag(caption, {caption.x, caption.y + progress.box.Bottom() - placed->box.y + 10});
+    const auto moved = Resting(*placed);
+    if (!moved || moved->box.y < progress.box.Bottom()) return std::nullopt;
+    return moved;
+  }
+
   // The fixture opened, File > Acquire > Assemble HDR Image from Multiple
   // Exposures..., `first` (the fixture when empty) and `second` listed with
   // exposure values 100 and 50, then `beforeOk`, then OK.
@@ -85,6 +122,7 @@ class HDRAssembly : public files_scenario::FilesScenario {
       const auto found = windows.WaitFor("Assemble HDR");
       ASSERT_TRUE(found) << "no assembly window";
       assembly = found->box;
+      assemblyWindow = found->topLevel;
       ASSERT_TRUE(pixels.WaitFor({assembly.x + 4, assembly.y + 8}, look::kActiveCaption)) << "not drawn";
     }
     Step step("list the two files with their exposure values");
@@ -99,6 +137,8 @@ class HDRAssembly : public files_scenario::FilesScenario {
     if (beforeOk) beforeOk();
     input.Click(assembly.x + kOk.x, assembly.y + kOk.y);
   }
+
+  WindowId assemblyWindow = 0;  // the assembly's own window, once Assemble opened it
 };
 
 TEST_F(HDRAssembly, AnExposureOfAnotherSizeIsNamedAndLeftOut) {
@@ -142,11 +182,8 @@ TEST_F(HDRAssembly, AMissingExposureIsToldAboveTheProgressWindow) {
     Step step("the message about the missing file, above the progress window");
     ASSERT_TRUE(message) << "no message about " << second;
     // The progress window is up while the message waits for its answer.
-    std::optional<WindowInfo> progress;
-    ASSERT_TRUE(WaitUntil([&] {
-      progress = windows.Find("Assemble HDR");
-      return progress && progress->topLevel != message->topLevel && windows.Mapped(*progress);
-    })) << "no progress window";
+    const auto progress = WaitForProgress();
+    ASSERT_TRUE(progress) << "no progress window";
     ASSERT_TRUE(pixels.WaitSettled(message->box));
     Screenshot("2-message");
     ASSERT_TRUE(windows.Visible(*message));
@@ -186,23 +223,15 @@ TEST_F(HDRAssembly, CancelInTheProgressWindowLeavesNoPicture) {
   ASSERT_NO_FATAL_FAILURE(Assemble(second));
   const auto options = windows.WaitFor("Options");
   ASSERT_TRUE(options) << "the Cineon load asked nothing";
-  std::optional<WindowInfo> progress;
-  ASSERT_TRUE(WaitUntil([&] {
-    progress = windows.Find("Assemble HDR");
-    return progress && progress->topLevel != options->topLevel && windows.Mapped(*progress);
-  })) << "no progress window";
+  const auto progress = WaitForProgress();
+  ASSERT_TRUE(progress) << "no progress window";
   const auto halfMade = windows.WaitFor("fixture.png - 80x60x96bit");
   ASSERT_TRUE(halfMade) << "the picture being assembled is not shown";
   std::optional<WindowInfo> moved;
   {
     Step step("the load options dragged off the progress window by their caption");
-    ASSERT_TRUE(pixels.WaitSettled(options->box));
-    const Point caption{options->box.x + 40, options->box.y + 8};
-    input.Drag(caption, {caption.x, caption.y + progress->box.Bottom() - options->box.y + 10});
-    ASSERT_TRUE(WaitUntil([&] {
-      moved = windows.Now(*options);
-      return moved->viewable && moved->box.y >= progress->box.Bottom();
-    })) << "the requester did not move";
+    moved = DragBelow(*options, *progress);
+    ASSERT_TRUE(moved) << "the requester did not move below " << progress->box;
   }
   {
     Step step("Cancel, the foot of the progress window");
@@ -246,7 +275,7 @@ TEST_F(HDRAssembly, CancelWhileTheFirstExposureIsMadeFloatLeavesNoPicture) {
   ASSERT_TRUE(big.Save(first));
   std::filesystem::copy_file(TestData("qvio/fmt19/im.cin"), second);
   ASSERT_NO_FATAL_FAILURE(Assemble(second, {}, first));
-  const auto progress = windows.WaitFor("Assemble HDR");
+  const auto progress = WaitForProgress();
   ASSERT_TRUE(progress) << "no progress window";
   const auto halfMade = windows.WaitFor("big.png - 2400x1800");
   ASSERT_TRUE(halfMade) << "the picture being assembled is not shown";
@@ -263,13 +292,8 @@ TEST_F(HDRAssembly, CancelWhileTheFirstExposureIsMadeFloatLeavesNoPicture) {
       return (conversion && windows.Mapped(*conversion)) || (options && windows.Mapped(*options));
     })) << "neither a conversion nor the second exposure's load";
     if (!conversion && options) {
-      ASSERT_TRUE(pixels.WaitSettled(options->box));
-      const Point caption{options->box.x + 40, options->box.y + 8};
-      input.Drag(caption, {caption.x, caption.y + progress->box.Bottom() - options->box.y + 10});
-      ASSERT_TRUE(WaitUntil([&] {
-        options = windows.Now(*options);
-        return options->viewable && options->box.y >= progress->box.Bottom();
-      })) << "the requester did not move";
+      options = DragBelow(*options, *progress);
+      ASSERT_TRUE(options) << "the requester did not move below " << progress->box;
       ASSERT_TRUE(pixels.WaitSettled(progress->box));
     }
     const Box &on_top = conversion ? conversion->box : progress->box;
