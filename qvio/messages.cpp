@@ -49,7 +49,8 @@ std::string CodeText(ULONG code) {
   if (code >= 1 && code <= 11) text = Qv_GetCatalogString(kFirstCodeText + code);
   else if (code == QVIO_NOSAVER) text = Qv_GetCatalogString(kTextNoSaverIsAvailableForThisFormat);
   else if (code == QVIO_DAMAGED) text = Qv_GetCatalogString(kTextFileDamagedInPart);
-  else if (code == QVIO_UNSUPPORTED) text = tUnreadKind.empty() ? Qv_GetCatalogString(kTextUnsupportedSamples) : tUnreadKind;
+  else if (code == QVIO_UNSUPPORTED && !tUnreadKind.empty()) text = tUnreadKind;
+  else if (code == QVIO_UNSUPPORTED) text = Qv_GetCatalogString(kTextUnsupportedSamples);
   else text = Qv_GetCatalogString(kFirstCodeText + 11);  // "unknown error"
   return text.empty() ? "Image file error " + std::to_string(code) + "." : text;
 }
