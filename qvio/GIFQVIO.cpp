@@ -150,14 +150,16 @@ ULONG Load(QVIO_Header *h) {
       case kImageSeparator: return ReadImage(h);
       case kExtension: {
         UBYTE label = 0;
-        if (!ReadBytes(h, &label, 1) || !SkipSubBlocks(h)) return QVIO_OK;
+        if (!ReadBytes(h, &label, 1) || !SkipSubBlocks(h)) return QVIO_BADDATA;  // cut short inside it
         break;
       }
       case kTrailer: return QVIO_OK;  // no image: an empty picture
       default: break;                 // a stray byte is stepped over
     }
   }
-  return QVIO_OK;
+  // The file ended before its image and its trailer: it was cut short, and
+  // a blank picture would pass for what it held.
+  return QVIO_BADDATA;
 }
 
 // ---- saving --------------------------------------------------------------

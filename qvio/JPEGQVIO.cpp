@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <vector>
 
 #include "Qv/Catalog.h"
@@ -24,6 +25,7 @@
 #include "qvio/jpegbands.h"
 #include "qvio/formatio.h"
 #include "qvio/qvio.h"
+#include "qvio/qvio_internal.h"
 
 namespace {
 
@@ -67,6 +69,26 @@ unsigned DenominatorOf(ULONG qualityWord) {
 
 ULONG QualityWord(Qv_Object *obj) { return ULONG(Qv_DoMethod(obj->SuperHandle, Qv_GetQVIOQuality)); }
 
+// A header the library refused as a kind of JPEG it does not decode (not
+// as damaged): the words that say which are noted for the message.
+bool NoteUnreadKind(qvio::jpeg::Decoder *decoder) {
+  int precision = 0;
+  switch (qvio::jpeg::UnreadKindOf(decoder, &precision)) {
+    case qvio::jpeg::UnreadKind::Lossless: qvio::NoteUnreadKind(qvio::CatalogText(kTextUnreadLosslessJPEG)); break;
+    case qvio::jpeg::UnreadKind::Hierarchical:
+      qvio::NoteUnreadKind(qvio::CatalogText(kTextUnreadHierarchicalJPEG));
+      break;
+    case qvio::jpeg::UnreadKind::Precision: {
+      char words[512];
+      std::snprintf(words, sizeof words, qvio::CatalogText(kTextUnreadJPEGPrecision).c_str(), long(precision));
+      qvio::NoteUnreadKind(words);
+      break;
+    }
+    case qvio::jpeg::UnreadKind::None: return false;
+  }
+  return true;
+}
+
 // An open file and a decoder over it, and the markers it read.
 struct OpenJPEG : qvio::jpeg::FileDecoder {
   qvio::jpeg::HeaderInfo head;
@@ -74,7 +96,8 @@ struct OpenJPEG : qvio::jpeg::FileDecoder {
   ULONG Start(bool keepApp13, ULONG failure) {
     if (!file) return QVIO_CANTOPEN;
     if (!decoder) return QVIO_NOMEMORY;
-    return qvio::jpeg::ReadHeader(decoder, keepApp13, &head) ? QVIO_OK : failure;
+    if (qvio::jpeg::ReadHeader(decoder, keepApp13, &head)) return QVIO_OK;
+    return NoteUnreadKind(decoder) ? QVIO_UNSUPPORTED : failure;
   }
 };
 

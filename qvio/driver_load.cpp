@@ -212,6 +212,7 @@ ULONG OpenFile(const char *fileName, Load &load, FILE **stream, ULONG *size) {
 QVIO_ImageBuffer *AutoLoad(const char *fileName, ULONG flags, ULONG *result, const TagItem *tags,
                            bool mayReload) {
   if (!fileName) return nullptr;
+  qvio::ClearUnreadKind();
   Load load;
   load.flags = flags;
   FILE *stream = nullptr;
@@ -277,6 +278,7 @@ QVIO_ImageBuffer *QVIO_AutoLoadBufferA(const char *fileName, ULONG flags, ULONG 
 }
 
 QVIO_ImageBuffer *QVIO_LoadBufferFromQVIOA(ULONG object, ULONG flags, ULONG *result, const TagItem *tags) {
+  qvio::ClearUnreadKind();
   Load load;
   load.flags = flags;
   load.object = object;

@@ -156,6 +156,22 @@ bool ReadHeader(Decoder *d, bool keep_app13, HeaderInfo *out) {
   return true;
 }
 
+UnreadKind UnreadKindOf(Decoder *d, int *precision) {
+  const jpeg_error_mgr &err = d->err.pub;
+  if (err.msg_code == JERR_BAD_PRECISION) {
+    *precision = err.msg_parm.i[0];
+    return UnreadKind::Precision;
+  }
+  if (err.msg_code != JERR_SOF_UNSUPPORTED) return UnreadKind::None;
+  // The frame markers C3, C7, CB and CF start lossless frames, C5, C6, CD
+  // and CE differential (hierarchical) ones.
+  switch (err.msg_parm.i[0]) {
+    case 0xC3: case 0xC7: case 0xCB: case 0xCF: return UnreadKind::Lossless;
+    case 0xC5: case 0xC6: case 0xCD: case 0xCE: return UnreadKind::Hierarchical;
+    default: return UnreadKind::None;
+  }
+}
+
 bool OutputSize(Decoder *d, unsigned denominator, ULONG *width, ULONG *height) {
   if (setjmp(d->err.jump)) return false;
   d->cinfo.scale_num = 1;

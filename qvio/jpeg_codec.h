@@ -39,6 +39,11 @@ struct HeaderInfo {
 };
 // Reads the markers up to the first scan; keep_app13 keeps APP13 markers.
 bool ReadHeader(Decoder *d, bool keep_app13, HeaderInfo *out);
+// Why the library refused a well-formed header: a kind of JPEG it does not
+// decode, with *precision the bits a sample for Precision. None when the
+// last failure was of another kind (damaged data).
+enum class UnreadKind { None, Lossless, Hierarchical, Precision };
+UnreadKind UnreadKindOf(Decoder *d, int *precision);
 // The output size for a scale denominator (1, 2, 4 or 8), rounded up.
 bool OutputSize(Decoder *d, unsigned denominator, ULONG *width, ULONG *height);
 // Starts decoding at that scale; 1 or 3 output components (grey or RGB;

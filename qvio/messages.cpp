@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <mutex>
+#include <utility>
 
 #include "Qv/Catalog.h"
 #include "Qv/CatalogTexts.h"
@@ -39,6 +40,8 @@ constexpr Reason kReasons[] = {
     {EFBIG, kTextTheFileIsLargerThanThisSystemAllows, kTextTheFileIsLargerThanThisSystemAllows},
 };
 
+thread_local std::string tUnreadKind;  // see qvio::NoteUnreadKind
+
 bool NeverShown(ULONG code) { return code == QVIO_CANCELLED || code == QVIO_RELOADTEMP || code == QVIO_SILENTSTOP; }
 
 std::string CodeText(ULONG code) {
@@ -46,6 +49,7 @@ std::string CodeText(ULONG code) {
   if (code >= 1 && code <= 11) text = Qv_GetCatalogString(kFirstCodeText + code);
   else if (code == QVIO_NOSAVER) text = Qv_GetCatalogString(kTextNoSaverIsAvailableForThisFormat);
   else if (code == QVIO_DAMAGED) text = Qv_GetCatalogString(kTextFileDamagedInPart);
+  else if (code == QVIO_UNSUPPORTED && !tUnreadKind.empty()) text = tUnreadKind;
   else if (code == QVIO_UNSUPPORTED) text = Qv_GetCatalogString(kTextUnsupportedSamples);
   else text = Qv_GetCatalogString(kFirstCodeText + 11);  // "unknown error"
   return text.empty() ? "Image file error " + std::to_string(code) + "." : text;
@@ -62,6 +66,9 @@ QVIO_UserInterface CurrentUi() {
 }  // namespace
 
 namespace qvio {
+
+void NoteUnreadKind(std::string words) { tUnreadKind = std::move(words); }
+void ClearUnreadKind() { tUnreadKind.clear(); }
 
 std::string CatalogText(const Qv_CatalogText &text) { return Qv_GetCatalogString(text); }
 

@@ -29,6 +29,13 @@ std::vector<std::string> ListLabels(ListKind kind);
 void ResetStoredRows();
 ULONG StoredRows();
 
+// The words a class gives for the kind of file it found well formed but
+// does not read (before it answers QVIO_UNSUPPORTED): this thread's message
+// for that code shows them in place of the general words. The load drivers
+// clear them before each load.
+void NoteUnreadKind(std::string words);
+void ClearUnreadKind();
+
 // A catalog text (Qv/CatalogTexts.h) as a string.
 std::string CatalogText(const Qv_CatalogText &text);
 // Shows text titled with the catalog's error title through the program's

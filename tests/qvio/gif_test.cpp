@@ -66,6 +66,29 @@ TEST_F(GIFTest, OddFilesGiveTheRightAnswer) {
   }
 }
 
+// A file of ImageMagick's cut short before its image, inside the graphic
+// control extension or after it, is damaged (giftopnm refuses it too), not
+// a blank picture.
+TEST_F(GIFTest, AFileCutShortBeforeItsImageIsDamaged) {
+  const std::string whole = testfiles::ReadBytes(Fixture("im.gif"));
+  const size_t extension = 13 + 3 * 256;  // screen and its 256-colour table
+  ASSERT_EQ(whole.substr(extension, 2), "\x21\xF9");
+  for (size_t keep : {extension + 3, extension + 8}) {
+    const std::string path = Path("cut.gif");
+    std::ofstream(path, std::ios::binary) << whole.substr(0, keep);
+    if (HaveTool("giftopnm")) {
+      int status = 0;
+      RunTool("giftopnm '" + path + "'", &status);
+      EXPECT_NE(status, 0) << keep << " bytes";
+    }
+    ULONG rc = 0;
+    QVIO_ImageBuffer *b = LoadQuiet(path, &rc);
+    EXPECT_EQ(b, nullptr) << keep << " bytes";
+    EXPECT_EQ(rc, ULONG(QVIO_BADDATA)) << keep << " bytes";
+    QVIO_FreeBuffer(b);
+  }
+}
+
 std::string SaveGif(const std::string &path, QVIO_ImageBuffer *b, ULONG colours, ULONG dither, ULONG interlaced) {
   const ULONG object = Qv_CreateObject("GIFQVIO");
   Qv_DoMethod(object, Qv_SetGIFQVIOColours, colours);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "Qv/LinkedList.h"
 #include "Qv/NumericEdit.h"
@@ -287,6 +288,43 @@ TEST_F(JPEGTest, AFileCutShortIsCalledDamaged) {
     EXPECT_EQ(rc, cut.expected) << cut.keep << " bytes";
     EXPECT_EQ(b != nullptr, cut.expected == QVIO_DAMAGED) << cut.keep << " bytes";
     QVIO_FreeBuffer(b);
+  }
+}
+
+std::vector<std::string> gKindMessages;
+ULONG RecordKindMessage(CONST_STRPTR, CONST_STRPTR text) {
+  gKindMessages.emplace_back(text ? text : "");
+  return 1;
+}
+
+// Kinds of JPEG the reader does not decode (djpeg refuses them at their
+// headers too, naming the kind): the user is told which kind, under the
+// file's name, and not that the file is damaged.
+TEST_F(JPEGTest, KindsNotReadAreNamedNotCalledDamaged) {
+  struct Kind {
+    const char *file, *named, *djpeg_names;
+  } kinds[] = {{"cjpeg_lossless_header.jpg", "lossless JPEG", "SOF type 0xc3"},
+               {"cjpeg_hierarchical_header.jpg", "hierarchical JPEG", "SOF type 0xc5"},
+               {"cjpeg_12bit_header.jpg", "JPEG of 12 bits a sample", "precision 12"}};
+  static const QVIO_UserInterface ui{RecordKindMessage, nullptr};
+  for (const Kind &kind : kinds) {
+    if (HaveTool("djpeg")) {
+      int status = 0;
+      const std::string said = RunTool("sh -c 'djpeg " + Fixture(kind.file) + " 2>&1 >/dev/null'", &status);
+      EXPECT_NE(said.find(kind.djpeg_names), std::string::npos) << said;
+    }
+    ULONG rc = 0;
+    EXPECT_EQ(LoadQuiet(Fixture(kind.file), &rc), nullptr) << kind.file;
+    EXPECT_EQ(rc, ULONG(QVIO_UNSUPPORTED)) << kind.file;
+    QVIO_SetUserInterface(&ui);
+    gKindMessages.clear();
+    QVIO_ImageBuffer *b = QVIO_AutoLoadBufferA(Fixture(kind.file).c_str(), 0, &rc, nullptr);
+    QVIO_SetUserInterface(nullptr);
+    EXPECT_EQ(b, nullptr) << kind.file;
+    ASSERT_EQ(gKindMessages.size(), 1u) << kind.file;
+    EXPECT_NE(gKindMessages[0].find(kind.file), std::string::npos) << gKindMessages[0];
+    EXPECT_NE(gKindMessages[0].find(kind.named), std::string::npos) << gKindMessages[0];
+    EXPECT_NE(gKindMessages[0].find("not damaged"), std::string::npos) << gKindMessages[0];
   }
 }
 
