@@ -7,6 +7,7 @@
 
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "tests/shell/shell_testutil.h"
 #include "tests/support/dialog_testutil.h"
 #include "tests/support/linked_libraries.h"
+#include "tests/support/stoppable_thread.h"
 
 namespace {
 
@@ -264,6 +266,38 @@ TEST_F(Printing, ThePrintDialogAnswersCancelAndReturn) {
       EXPECT_EQ(target.path, (dir_ / "print.ps").string());
     }
   }
+}
+
+// A page that cannot be written is told over the dialog, which stays with
+// its file name: once the folder is there, OK again prints the page.
+TEST_F(Printing, AFileThatCannotBeWrittenIsToldAndTheDialogStays) {
+  const std::filesystem::path folder = dir_ / "later";
+  ::setenv("HOME", folder.c_str(), 1);  // the dialog offers <home>/print.ps
+  Qv_Image *image = BandImage(8, 8, 24);
+  ASSERT_NE(image, nullptr);
+  Forbid();
+  Window *before = IntuitionBase->ActiveWindow;
+  Permit();
+  std::atomic<ULONG> printed{2};
+  testsupport::StoppableThread user([&] { printed = Qv__PrintImage(image); });
+  const auto press = [](Window *window, ULONG key, UWORD code) {
+    Qv_InjectKey(window, key, code, TRUE, 0);
+    Qv_InjectKey(window, key, 0, FALSE, 0);
+  };
+  Window *dialog = dialogtest::NewActiveWindow(before, nullptr, 10000);
+  ASSERT_NE(dialog, nullptr);
+  press(dialog, XK_Return, 13);
+  Window *message = dialogtest::NewActiveWindow(dialog, nullptr, 10000);
+  ASSERT_NE(message, nullptr) << "the failure was not told";
+  EXPECT_EQ(printed, 2u) << "the command ended with the message";
+  press(message, XK_Return, 13);
+  Window *again = dialogtest::NewActiveWindow(message, nullptr, 10000);
+  ASSERT_EQ(again, dialog) << "the dialog went with the message";
+  std::filesystem::create_directories(folder);
+  press(dialog, XK_Return, 13);
+  ASSERT_TRUE(user.Join(std::chrono::seconds(10))) << "the dialog stayed: stopped";
+  EXPECT_EQ(printed, 1u);
+  EXPECT_TRUE(std::filesystem::exists(folder / "print.ps"));
 }
 
 }  // namespace
