@@ -9,10 +9,12 @@
 #include "Qv/PopUpList.h"
 #include "Qv/StringEdit.h"
 #include "Qv/Requester.h"
+#include "Vls/Files/imagefiles.h"
 #include "Vls/Qv/PageSetup.h"
 #include "Vls/Qv/filelistwindow.h"
 #include "Vls/Qv/printing.h"
 #include "Vls/lib/record/image.h"
+#include "host/dos/dos.h"
 
 namespace qvprint {
 namespace {
@@ -78,6 +80,12 @@ bool AskPrintTarget(PrintTarget *target, const std::function<bool(const PrintTar
                      Qv_MessageWarning);
       return false;
     }
+    // A file named for the page may be anything the user keeps: it is
+    // replaced only when the user agrees, as a save asks.
+    if (chosen.toFile && Qv_DoesFileExist(chosen.path.c_str()) &&
+        !Qv_MessageBoxA(Qv_GetCatalogString(kTextPrintTitle), Qv_ReplaceQuestion(chosen.path.c_str()).c_str(),
+                        Qv_MessageOkCancel))
+      return false;
     return !accept || accept(chosen);
   };
   const bool chosen =

@@ -96,9 +96,10 @@ struct PrintTarget {
 
 // The print dialog: the destinations (the default one chosen) and "Print to
 // file" with its file name. False when it was cancelled or closed. OK with
-// "Print to file" and no name is told and the dialog stays; so it does when
-// `accept`, given, refuses the target chosen (it has told the user why), the
-// dialog as the user left it.
+// "Print to file" and no name is told and the dialog stays, as it does when
+// the user does not agree to replace the file named, or when `accept`,
+// given, refuses the target chosen (it has told the user why): the dialog
+// as the user left it.
 bool AskPrintTarget(PrintTarget *target, const std::function<bool(const PrintTarget &)> &accept = {});
 
 // Prints the image on one page with the page set-up's paper, margins and
