@@ -29,6 +29,7 @@ struct Qv_MeasurementEditObject {
   const char *Suffix;
   IPTR Following;         // the entry on the broadcast
   ULONG Showing;          // our own text is being set: the edit echo is not a user edit
+  ULONG HadKeys;          // the field had the keys after the last input it saw
 };
 
 using EditAttributes = qv::Attributes<Qv_MeasurementEditMethods>;
@@ -138,6 +139,25 @@ IPTR TextEdited(Qv_MeasurementEditObject *self, const char *text) {
   return 0;
 }
 
+// Typing leaves the text as typed ("200" for "150 pixels"); once the field
+// gives up the keys (Tab, a press elsewhere, its window left) the value is
+// shown again as the field shows every value, with its unit. The keys may
+// have gone while another field took them, so the field looks after every
+// input it sees. A figure the format rounds is told again.
+IPTR HandleInput(Qv_Object *obj, IPTR *args) {
+  auto *self = FieldOf(obj);
+  const IPTR used = Qv_DoMethodA(obj->SuperHandle, Qv_HandleIDCMP, args);
+  const bool hasKeys = Qv_DoMethod(obj->SuperHandle, Qv_GetStringEditFocused) != 0;
+  if (self->HadKeys && !hasKeys) {
+    const float typed = ShownValue(self, Text(self));
+    Show(self, typed);
+    const float shown = ShownValue(self, Text(self));
+    if (shown != typed) Tell(self, shown);
+  }
+  self->HadKeys = hasKeys ? 1 : 0;
+  return used;
+}
+
 // Runs a unit change on the thread of the object's window.
 void UnitChangedCallBack(IPTR target, ULONG, ULONG, IPTR *values) {
   const ULONG object = static_cast<ULONG>(target >> 32);
@@ -197,6 +217,7 @@ IPTR Qv_DoMeasurementEditClassMethod(Qv_Object *obj, ULONG id, IPTR *args) {
     case Qv_MeasurementTextEdited: return TextEdited(self, Qv_WordToPtr<const char>(args[0]));
     case Qv_GetMeasurementText: return reinterpret_cast<IPTR>(Text(self));
     case Qv_AskObjectSize: return AskSize(obj, args);
+    case Qv_HandleIDCMP: return HandleInput(obj, args);
     default: return Qv_DoMethodA(obj->SuperHandle, id, args);
   }
 }

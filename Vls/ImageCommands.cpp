@@ -152,16 +152,26 @@ void ShowSavePanel(CONST_STRPTR format) {
   if (const auto refresh = Qv_GetImageHooks().RefreshSaveFormats) refresh(format);
 }
 
+// The format a save offers first: the file's own, and for a picture in no
+// file yet the program's own, which keeps every picture whole (a float
+// one, its layers). An untitled picture may still carry the name of the
+// format it was read from (an HDR assembly's first exposure, a screen
+// grab), which need not keep it or save at all.
+const char *OfferedFormat(const Qv_Image *image) {
+  if (image->path[0]) return image->format_name;
+  return Qv_ImageBase ? Qv_ImageBase->NativeFormatName : "Vellichrome";
+}
+
 IPTR SaveImage(Qv_Image *image) {
-  const bool untitled = !image->path[0];
-  const char *format = untitled ? (Qv_ImageBase ? Qv_ImageBase->NativeFormatName : "Vellichrome") : image->format_name;
+  const char *format = OfferedFormat(image);
   ShowSavePanel(format);
-  return Save(image, untitled, format, 0, 0);
+  return Save(image, !image->path[0], format, 0, 0);
 }
 
 IPTR SaveImageAs(Qv_Image *image, ULONG flags) {
-  ShowSavePanel(image->format_name);
-  return Save(image, true, image->format_name, 0, flags);
+  const char *format = OfferedFormat(image);
+  ShowSavePanel(format);
+  return Save(image, true, format, 0, flags);
 }
 
 IPTR SaveImageWithDefaults(Qv_Image *image) {

@@ -45,7 +45,9 @@ namespace {
 
 constexpr char kMessageTitle[] = "Vellichrome";
 constexpr char kFormatRequesterTitle[] = "Select File Format for Saving";
-constexpr LONG kFormatRequesterWidth = 240, kFormatRequesterHeight = 360;
+// The format requester is as tall as the chosen format's options need (a
+// height of 0: its content's own), as it is after a format is chosen in it.
+constexpr LONG kFormatRequesterWidth = 240, kFormatRequesterHeight = 0;
 constexpr char kFallbackFormat[] = "JPEG";
 constexpr char kBackupInfix[] = ".bak";
 

@@ -169,8 +169,22 @@ void ChooseOutputFolder(Qv_BatchProcessObject *self) {
   Qv_DoMethod(self->OutputEdit, Qv_SetStringEditText, drawer.c_str());
 }
 
+// OK with files listed and an output folder that is not there is told
+// over the window, which stays with its list and the path typed: every file
+// would fail to be written, and the list would be gone with the window.
+bool OutputFolderReady(Qv_BatchProcessObject *self) {
+  const std::string folder = EditText(self->OutputEdit);
+  std::error_code error;
+  if (Qv__ListedFiles(self->Files).empty() || std::filesystem::is_directory(folder, error)) return true;
+  const std::string text = folder.empty() ? std::string("Please choose the folder the files are converted into.")
+                                          : "The output folder " + folder +
+                                                " does not exist. Please choose another folder.";
+  Qv_MessageBoxA(kTitle, text.c_str(), Qv_MessageWarning);
+  return false;
+}
+
 IPTR Run(Qv_BatchProcessObject *self) {
-  if (!Qv__RunFileListWindow(self->Frame)) return 0;
+  if (!Qv__RunFileListWindow(self->Frame, [self] { return OutputFolderReady(self); })) return 0;
   const std::vector<std::string> sources = Qv__ListedFiles(self->Files);
   if (sources.empty()) return 0;
   const char *chosen = Qv_WordToPtr<const char>(Qv_DoMethod(self->Formats, Qv_GetSaveFormat));

@@ -15,6 +15,9 @@
 // | 0x5700F0 | Qv_ChooseBatchProcessOutputDir     | asks for the output folder; 0      |
 // Everything else goes to the window.
 //
+// OK with files listed and no such output folder is told over the window,
+// which stays as the user left it.
+//
 // A conversion never writes over a listed file: an output whose name is
 // taken by a source, or by an earlier output of the run, gets "-2", "-3",
 // ... before its extension. Files already in the output folder that are

@@ -39,7 +39,7 @@ bool HandToHost(const Setup &setup, std::string *reason) {
   host.monitor = setup.monitor.c_str();
   host.printer = setup.printer.c_str();
   host.target = setup.target.c_str();
-  char text[1024] = "";
+  char text[2 * kPathChars] = "";  // the reason names the file whole
   const bool applied = Qv_ApplyColourSetup(host, text, sizeof text);
   if (reason) *reason = text;
   return applied;
@@ -164,14 +164,15 @@ Setup ReadDialog(const DialogParts &parts, const Setup &base) {
   return setup;
 }
 
-bool AskSetup(Setup *setup) {
+bool AskSetup(Setup *setup, const std::function<bool(const Setup &)> &accept) {
   Qv_FileListWindow w;
   w.window = Qv__MakeFileListFrame("Colour Management", kDialogID);
   if (!w.window) return false;
   DialogParts parts;
   const ULONG content = BuildDialogContent(*setup, &parts);
+  const auto accepted = [&] { return !accept || accept(ReadDialog(parts, *setup)); };
   bool confirmed = false;
-  if (content && Qv__FillFileListFrame(&w, content) && Qv__RunFileListWindow(w)) {
+  if (content && Qv__FillFileListFrame(&w, content) && Qv__RunFileListWindow(w, accepted)) {
     *setup = ReadDialog(parts, *setup);
     confirmed = true;
   }
@@ -200,12 +201,15 @@ void RedrawEveryImage() {
 
 ULONG Qv__DoColourManagement() {
   qvcolour::Setup setup = qvcolour::Stored();
-  if (!qvcolour::AskSetup(&setup)) return 0;
-  std::string reason;
-  if (!qvcolour::Apply(setup, &reason)) {
+  // A profile that cannot be used is told over the dialog, which stays
+  // open with what was typed so that the user can put it right.
+  const auto applied = [](const qvcolour::Setup &edited) {
+    std::string reason;
+    if (qvcolour::Apply(edited, &reason)) return true;
     Qv_MessageBoxA("Colour Management", reason.c_str(), Qv_MessageWarning);
-    return 0;
-  }
+    return false;
+  };
+  if (!qvcolour::AskSetup(&setup, applied)) return 0;
   RedrawEveryImage();
   return 1;
 }

@@ -9,6 +9,7 @@
 // threads, under its own lock (a leaf: nothing is awaited while it is held).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/exec/types.h"
@@ -54,12 +55,14 @@ ULONG BuildDialogContent(const Setup &setup, DialogParts *parts);
 // The set-up the controls show (the intents from `base`).
 Setup ReadDialog(const DialogParts &parts, const Setup &base);
 // The modal dialog: true with the edited set-up for OK, false for Cancel.
-bool AskSetup(Setup *setup);
+// `accept`, when given, is asked on OK with the set-up shown: false (it has
+// told the user why) keeps the dialog open as the user left it.
+bool AskSetup(Setup *setup, const std::function<bool(const Setup &)> &accept = {});
 
 }  // namespace qvcolour
 
 // The Colour Management command: the dialog (showing the stored set-up),
 // then the set-up applied and every image window redrawn. A profile that
-// cannot be used is told to the user and the old matching stays. 1 when a
-// new set-up took effect.
+// cannot be used is told to the user over the dialog, which stays open with
+// what was typed; the old matching stays. 1 when a new set-up took effect.
 ULONG Qv__DoColourManagement();

@@ -43,12 +43,6 @@ bool Listed(const Qv_FileList &files, CONST_STRPTR path) {
   return false;
 }
 
-// OK records its answer before the wait ends, so that only OK counts.
-void OkPressed(IPTR wait, ULONG source, ULONG, IPTR *) {
-  Qv_DoMethod(source, Qv_SetUserData, 1);
-  reinterpret_cast<Qv_ModalWait *>(wait)->Finish(1);
-}
-
 // The byte offsets at which the characters of UTF-8 text start, and its
 // length at the end.
 std::vector<size_t> CharacterStarts(const std::string &text) {
@@ -174,7 +168,7 @@ ULONG Qv__MakeFileListFrame(CONST_STRPTR title, ULONG geometryId) {
 bool Qv__FillFileListFrame(Qv_FileListWindow *w, ULONG content) {
   const ULONG buttons = Qv_CreateObjects(0,
       Qv_TokenHGroup, Qv_SetObjectWeight, 0,
-        Qv_TokenChild, "Button", Qv_SetUserData, 0, Qv_SetShortcutKey, Qv_ShortcutReturn, Qv_TokenStoreHandle, &w->ok,
+        Qv_TokenChild, "Button", Qv_SetShortcutKey, Qv_ShortcutReturn, Qv_TokenStoreHandle, &w->ok,
           Qv_TokenLabel, Qv_GetCatalogString(kTextOK), Qv_TokenEnd,
         Qv_SpaceHFill,
         Qv_TokenChild, "Button", Qv_SetShortcutKey, Qv_ShortcutEscape, Qv_TokenStoreHandle, &w->cancel,
@@ -229,16 +223,15 @@ ULONG Qv__MakeFileListGroup(Qv_FileList *files, ULONG owner, Qv_FileListIds ids)
   return group;
 }
 
-ULONG Qv__RunFileListWindow(const Qv_FileListWindow &w) {
+ULONG Qv__RunFileListWindow(const Qv_FileListWindow &w, const std::function<bool()> &accept) {
   Qv_ImageBaseData *base = Qv_ImageBase;
   const ULONG screen = base ? base->Screen : 0;
   Qv_ModalWait wait;
-  Qv_ModalAnswer cancel{&wait, 0};
+  Qv_ModalAnswer ok{&wait, 1}, cancel{&wait, 0};
   wait.Begin();
-  Qv_DoMethod(w.ok, Qv_SetUserData, 0);
   if (screen) Qv_DoMethod(screen, Qv_AddTail, w.window);
-  const IPTR waitWord = reinterpret_cast<IPTR>(&wait), cancelWord = reinterpret_cast<IPTR>(&cancel);
-  const IPTR okNotify = Qv_AddCallBackNotify(w.ok, Qv_ButtonPressed, Qv_EveryValue, OkPressed, waitWord);
+  const IPTR okWord = reinterpret_cast<IPTR>(&ok), cancelWord = reinterpret_cast<IPTR>(&cancel);
+  const IPTR okNotify = Qv_AddCallBackNotify(w.ok, Qv_ButtonPressed, Qv_EveryValue, Qv_ModalAnswer::OnNotify, okWord);
   const IPTR cancelNotify =
       Qv_AddCallBackNotify(w.cancel, Qv_ButtonPressed, Qv_EveryValue, Qv_ModalAnswer::OnNotify, cancelWord);
   const IPTR closeNotify =
@@ -246,12 +239,22 @@ ULONG Qv__RunFileListWindow(const Qv_FileListWindow &w) {
   Qv_DoMethod(w.window, Qv_OpenObject);
   Qv_AlignRequestorPosition(w.window);
   Qv_DoMethod(w.window, Qv_OpenWindow);
-  wait.Wait();
+  ULONG answer = wait.Wait() ? wait.Answer() : 0;
+  // The next run begins before `accept` is asked, so that an answer given
+  // while it tells the user why it refuses, or just after, is kept.
+  while (answer == 1 && accept) {
+    wait.Begin();
+    const bool accepted = accept();
+    if (accepted) wait.Finish(1);
+    const bool answered = wait.Wait();
+    if (accepted) break;
+    answer = answered ? wait.Answer() : 0;
+  }
   Qv_CloseWindowAndWait(w.window);
   // The notifications point at this frame's records: they go before it ends.
   Qv_RemoveNotify(w.ok, okNotify);
   Qv_RemoveNotify(w.cancel, cancelNotify);
   Qv_RemoveNotify(w.window, closeNotify);
   if (screen) Qv_DoMethod(screen, Qv_Remove, w.window);
-  return Qv_DoMethod(w.ok, Qv_GetUserData) ? 1 : 0;
+  return answer == 1 ? 1 : 0;
 }

@@ -63,5 +63,7 @@ struct Qv_FileListIds {
 ULONG Qv__MakeFileListGroup(Qv_FileList *files, ULONG owner, Qv_FileListIds ids);
 // Shows the window on the image base's screen and sleeps until OK, Cancel,
 // the close box or the calling task's stop signal; then closes it. 1 when
-// OK was pressed.
-ULONG Qv__RunFileListWindow(const Qv_FileListWindow &w);
+// OK was pressed. `accept`, when given, is asked on OK while the window is
+// still open: false (it has told the user why) leaves the window open, as
+// the user left it, for another answer.
+ULONG Qv__RunFileListWindow(const Qv_FileListWindow &w, const std::function<bool()> &accept = {});

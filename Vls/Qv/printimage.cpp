@@ -9,10 +9,12 @@
 #include "Qv/PopUpList.h"
 #include "Qv/StringEdit.h"
 #include "Qv/Requester.h"
+#include "Vls/Files/imagefiles.h"
 #include "Vls/Qv/PageSetup.h"
 #include "Vls/Qv/filelistwindow.h"
 #include "Vls/Qv/printing.h"
 #include "Vls/lib/record/image.h"
+#include "host/dos/dos.h"
 
 namespace qvprint {
 namespace {
@@ -64,15 +66,30 @@ bool ReadChoice(const DialogParts &parts, PrintTarget *target) {
 
 }  // namespace
 
-bool AskPrintTarget(PrintTarget *target) {
+bool AskPrintTarget(PrintTarget *target, const std::function<bool(const PrintTarget &)> &accept) {
   DialogParts parts;
   parts.destinations = PrinterDestinations();
   Qv_FileListWindow w;
   w.window = Qv__MakeFileListFrame(Qv_GetCatalogString(kTextPrintTitle), kPrintDialogID);
   if (!w.window) return false;
   const ULONG content = BuildDialogContent(&parts);
-  bool chosen = false;
-  if (content && Qv__FillFileListFrame(&w, content) && Qv__RunFileListWindow(w)) chosen = ReadChoice(parts, target);
+  const auto accepted = [&] {
+    PrintTarget chosen;
+    if (!ReadChoice(parts, &chosen)) {
+      Qv_MessageBoxA(Qv_GetCatalogString(kTextPrintTitle), Qv_GetCatalogString(kTextPleaseEnterAFileName),
+                     Qv_MessageWarning);
+      return false;
+    }
+    // A file named for the page may be anything the user keeps: it is
+    // replaced only when the user agrees, as a save asks.
+    if (chosen.toFile && Qv_DoesFileExist(chosen.path.c_str()) &&
+        !Qv_MessageBoxA(Qv_GetCatalogString(kTextPrintTitle), Qv_ReplaceQuestion(chosen.path.c_str()).c_str(),
+                        Qv_MessageOkCancel))
+      return false;
+    return !accept || accept(chosen);
+  };
+  const bool chosen =
+      content && Qv__FillFileListFrame(&w, content) && Qv__RunFileListWindow(w, accepted) && ReadChoice(parts, target);
   Qv_DisposeObject(w.window);
   return chosen;
 }
@@ -112,9 +129,14 @@ bool PrintImageTo(Qv_Image *image, const PrintTarget &target, std::string *error
 
 ULONG Qv__PrintImage(Qv_Image *image) {
   qvprint::PrintTarget target;
-  if (!image || !qvprint::AskPrintTarget(&target)) return 0;
-  std::string error;
-  if (qvprint::PrintImageTo(image, target, &error)) return 1;
-  Qv_MessageBoxA("Print", error.c_str(), Qv_MessageWarning);
-  return 0;
+  // The page is printed while the dialog is open, so that a file that
+  // cannot be written or a printer that refuses the job is told with the
+  // dialog still there, as the user left it, for another choice.
+  const auto printed = [image](const qvprint::PrintTarget &chosen) {
+    std::string error;
+    if (qvprint::PrintImageTo(image, chosen, &error)) return true;
+    Qv_MessageBoxA("Print", error.c_str(), Qv_MessageWarning);
+    return false;
+  };
+  return image && qvprint::AskPrintTarget(&target, printed) ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,12 @@ struct PrintTarget {
 };
 
 // The print dialog: the destinations (the default one chosen) and "Print to
-// file" with its file name. False when it was cancelled or closed.
-bool AskPrintTarget(PrintTarget *target);
+// file" with its file name. False when it was cancelled or closed. OK with
+// "Print to file" and no name is told and the dialog stays, as it does when
+// the user does not agree to replace the file named, or when `accept`,
+// given, refuses the target chosen (it has told the user why): the dialog
+// as the user left it.
+bool AskPrintTarget(PrintTarget *target, const std::function<bool(const PrintTarget &)> &accept = {});
 
 // Prints the image on one page with the page set-up's paper, margins and
 // printed size (its defaults when the page set-up was never used for this
@@ -105,5 +110,6 @@ bool PrintImageTo(Qv_Image *image, const PrintTarget &target, std::string *error
 }  // namespace qvprint
 
 // The print command: the print dialog, then the page. 1 when a page was
-// printed; a failure is told to the user.
+// printed; a failure is told to the user over the dialog, which stays open
+// for another destination or file name.
 ULONG Qv__PrintImage(Qv_Image *image);

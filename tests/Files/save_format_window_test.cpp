@@ -1,8 +1,8 @@
-// The "Select File Format for Saving" window at its default size: the
-// chosen format's options lie inside the window's frame, and the Ok and
-// Cancel buttons below them, whole and clear of the options, for every
-// saver chosen when the window opens, and for the largest panels chosen in
-// it afterwards. Runs headless in the normal run and under Xvfb
+// The "Select File Format for Saving" window at its default size, as tall
+// as the chosen format's options need: they lie inside the window's frame,
+// and the Ok and Cancel buttons below them, whole and clear of the options,
+// for every saver chosen when the window opens, and for the largest panels
+// chosen in it afterwards. Runs headless in the normal run and under Xvfb
 // (VELLICHROME_BACKEND=x11), where each window is also saved as a
 // screenshot beside $VC_SCREENSHOT (<name>-<format>.ppm).
 #include <gtest/gtest.h>
@@ -178,44 +178,6 @@ class SaveFormatWindow : public RequesterFixture {
   std::thread worker_;
 };
 
-// Every saver's options, as the format window lists the savers.
-TEST_F(SaveFormatWindow, EachFormatsOptionsLieInsideTheFrameAtTheDefaultSize) {
-  std::vector<std::string> formats;
-  {
-    const ULONG window = OpenFormatWindow("PNG");
-    ASSERT_NE(window, 0u);
-    const ULONG list = FindDescendant(window, Qv_PopUpListClassID);
-    ASSERT_NE(list, 0u);
-    for (ULONG entry = ULONG(Qv_DoMethod(list, Qv_GetFirstItem)); entry;
-         entry = ULONG(Qv_DoMethod(list, Qv_GetNextItem, entry)))
-      formats.emplace_back(Qv_WordToPtr<const char>(Qv_DoMethod(entry, Qv_GetUserData)));
-    Close(window);
-  }
-  ASSERT_GT(formats.size(), 10u);
-  for (const std::string &format : formats) {
-    const ULONG window = OpenFormatWindow(format.c_str());
-    ASSERT_NE(window, 0u) << format;
-    const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
-    ASSERT_NE(options, 0u);
-    EXPECT_EQ(Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)), format);
-    ExpectLaidOutInsideTheFrame(window, "opened with " + format);
-    SaveScreenshot(window, format);
-    Close(window);
-  }
-}
-
-TEST_F(SaveFormatWindow, TheWindowFollowsAFormatChosenInIt) {
-  const ULONG window = OpenFormatWindow("PNG");
-  ASSERT_NE(window, 0u);
-  const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
-  ASSERT_NE(options, 0u);
-  for (const char *format : {"TIFF", "JPEG", "PNG"}) {
-    PostToWindow(window, options, Qv_SetSaveFormat, reinterpret_cast<IPTR>(format));
-    ExpectLaidOutInsideTheFrame(window, std::string("then ") + format);
-  }
-  Close(window);
-}
-
 // Where the window stands and how large its inside is, and the least
 // inside its content needs.
 struct Placed {
@@ -258,6 +220,49 @@ Placed WaitPlaced(ULONG window, const std::function<bool(const Placed &)> &done)
     p = PlacedNow(window);
   }
   return p;
+}
+
+// Every saver's options, as the format window lists the savers.
+TEST_F(SaveFormatWindow, EachFormatsOptionsLieInsideTheFrameAtTheDefaultSize) {
+  std::vector<std::string> formats;
+  {
+    const ULONG window = OpenFormatWindow("PNG");
+    ASSERT_NE(window, 0u);
+    const ULONG list = FindDescendant(window, Qv_PopUpListClassID);
+    ASSERT_NE(list, 0u);
+    for (ULONG entry = ULONG(Qv_DoMethod(list, Qv_GetFirstItem)); entry;
+         entry = ULONG(Qv_DoMethod(list, Qv_GetNextItem, entry)))
+      formats.emplace_back(Qv_WordToPtr<const char>(Qv_DoMethod(entry, Qv_GetUserData)));
+    Close(window);
+  }
+  ASSERT_GT(formats.size(), 10u);
+  for (const std::string &format : formats) {
+    const ULONG window = OpenFormatWindow(format.c_str());
+    ASSERT_NE(window, 0u) << format;
+    const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
+    ASSERT_NE(options, 0u);
+    EXPECT_EQ(Qv_WordToPtr<const char>(Qv_DoMethod(options, Qv_GetSaveFormat)), format);
+    ExpectLaidOutInsideTheFrame(window, "opened with " + format);
+    // As tall as the format's options need, with no empty space below them.
+    // (Waited for until a format fails, so that a failing run ends soon.)
+    const auto fits = [this](const Placed &p) { return HasFailure() || (p.neededH > 0 && p.innerH == p.neededH); };
+    const Placed opened = WaitPlaced(window, fits);
+    EXPECT_EQ(opened.innerH, opened.neededH) << format << ": " << Describe(opened);
+    SaveScreenshot(window, format);
+    Close(window);
+  }
+}
+
+TEST_F(SaveFormatWindow, TheWindowFollowsAFormatChosenInIt) {
+  const ULONG window = OpenFormatWindow("PNG");
+  ASSERT_NE(window, 0u);
+  const ULONG options = FindDescendant(window, QvClassID_QVIOOptions);
+  ASSERT_NE(options, 0u);
+  for (const char *format : {"TIFF", "JPEG", "PNG"}) {
+    PostToWindow(window, options, Qv_SetSaveFormat, reinterpret_cast<IPTR>(format));
+    ExpectLaidOutInsideTheFrame(window, std::string("then ") + format);
+  }
+  Close(window);
 }
 
 // A format chosen in the window gives it the size that format's options

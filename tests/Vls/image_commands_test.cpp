@@ -429,6 +429,10 @@ TEST_F(ImageCommands, SaveCommandsChooseNameFormatAndFlags) {
       {Qv_SaveImageAs, "/pictures/a.png", true, "PNG", 0, 0, "PNG"},
       {Qv_SaveImageCopyAs, "/pictures/a.png", true, "PNG", 0, 0x20, "PNG"},
       {Qv_SaveImageWithDefaults, "/pictures/a.png", true, "JPEG", 4321, 0, ""},
+      // In no file (an HDR assembly of PNG exposures): the program's own
+      // format, not the one the picture was read from.
+      {Qv_SaveImageAs, "", true, "Vellichrome", 0, 0, "Vellichrome"},
+      {Qv_SaveImageCopyAs, "", true, "Vellichrome", 0, 0x20, "Vellichrome"},
   };
   for (const Case &c : cases) {
     std::strcpy(image->path, c.path);

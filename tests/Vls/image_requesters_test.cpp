@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 
 #include "Qv/CheckBox.h"
@@ -31,6 +32,7 @@ namespace {
 
 float Value(ULONG edit) { return Qv_ULONGToFloat(Qv_DoMethod(edit, Qv_GetMeasurementValue)); }
 void Type(ULONG edit, float value) { Qv_DoMethod(edit, Qv_SetMeasurementValue, Qv_FloatToULONG(value)); }
+const char *Shown(ULONG edit) { return Qv_WordToPtr<const char>(Qv_DoMethod(edit, Qv_GetMeasurementText)); }
 
 class ImageRequesterTest : public imgtest::ImageScreenFixture {
  protected:
@@ -95,7 +97,8 @@ TEST_F(ImageRequesterTest, KeepProportionsFollowsTheOtherSide) {
 
 // Typed into the open requester, a size is followed by the other side
 // while the field still has the keys (before it is left or the requester
-// closes).
+// closes); left with Tab, the typed field shows its size with its unit
+// again, as the other one does.
 TEST_F(ImageRequesterTest, KeepProportionsFollowsEachTypedSize) {
   struct Case {
     bool width;  // typed into the width field, else the height
@@ -142,6 +145,12 @@ TEST_F(ImageRequesterTest, KeepProportionsFollowsEachTypedSize) {
       for (int i = 0; i < 1000 && heard.load() != c.other; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       EXPECT_FLOAT_EQ(heard.load(), c.other) << c.typed << ": the other side did not follow the typing";
+      Qv_InjectKey(w, XK_Tab, 9, TRUE, 0);
+      Qv_InjectKey(w, XK_Tab, 0, FALSE, 0);
+      Qv_SyncWindow(w);
+      Qv_SyncWindowObject(window, 5000);
+      EXPECT_STREQ(Shown(typedInto), (std::string(c.typed) + " pixels").c_str()) << "the typed field, left";
+      EXPECT_STREQ(Shown(other), (std::to_string(int(c.other)) + " pixels").c_str());
       Qv_InjectKey(w, XK_Escape, 27, TRUE, 0);
       Qv_InjectKey(w, XK_Escape, 0, FALSE, 0);
       Qv_SyncWindow(w);

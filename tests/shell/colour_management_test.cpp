@@ -78,18 +78,20 @@ ULONG ActiveRequest() {
   return request;
 }
 
-// Answers the window opened after `*request` as soon as it is the active
-// one, with Return or Escape, and leaves its request in `*request`; false
-// when none became active within the wait.
-bool AnswerNextWindow(ULONG *request, bool confirm) {
+// Answers the window opened after `*request` (with `again`, the window of
+// that request itself) as soon as it is the active one, with Return or
+// Escape, and leaves its request in `*request`; false when none became
+// active within the wait.
+bool AnswerNextWindow(ULONG *request, bool confirm, bool again = false) {
   Window *window = nullptr;
-  const ULONG after = *request;
   const bool opened = shelltest::WaitUntil([&] {
     Forbid();
     window = IntuitionBase->ActiveWindow;
-    if (window && window->OpenRequest > after) *request = window->OpenRequest;
+    const ULONG active = window ? window->OpenRequest : 0;
     Permit();
-    return *request > after;
+    const bool found = window && (again ? active == *request : active > *request);
+    if (found) *request = active;
+    return found;
   });
   if (!opened) return false;
   const ULONG key = confirm ? XK_Return : XK_Escape;
@@ -223,7 +225,8 @@ TEST_F(ColourManagement, TheMenuCommandAppliesWhatTheDialogConfirms) {
   const qvcolour::Setup applied = SetupOf(QvICM_Proofing, linear_, "", "");
   ASSERT_EQ(qvcolour::Current(), applied);
   // The stored set-up is shown; OK with its missing target is refused in a
-  // message, and the matching stays.
+  // message over the dialog, which stays open with the path for the user
+  // to put right (OK again is refused again), and the matching stays.
   struct Step {
     bool confirm, message;
   };
@@ -232,7 +235,12 @@ TEST_F(ColourManagement, TheMenuCommandAppliesWhatTheDialogConfirms) {
     std::atomic<ULONG> served{0};
     testsupport::StoppableThread user([&] { served = OpenColourManagement(); });
     ASSERT_TRUE(AnswerNextWindow(&request, step.confirm));
-    if (step.message) ASSERT_TRUE(AnswerNextWindow(&request, true)) << "the refusal is told";
+    for (int refused = 0; step.message && refused < 2; ++refused) {
+      ULONG dialog = request;
+      ASSERT_TRUE(AnswerNextWindow(&request, true)) << "the refusal is told";
+      ASSERT_TRUE(AnswerNextWindow(&dialog, refused == 0, true)) << "the dialog went with the refusal";
+      request = dialog;
+    }
     ASSERT_TRUE(user.Join(std::chrono::seconds(10))) << "the command was not served: stopped";
     EXPECT_EQ(served, 1u) << "the command is served";
     EXPECT_EQ(qvcolour::Current(), applied);

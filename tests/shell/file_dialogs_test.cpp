@@ -4,6 +4,9 @@
 // report the user sees.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +19,10 @@
 #include "Vls/Qv/BatchProcess.h"
 #include "Vls/Qv/QVIOOptions.h"
 #include "Vls/Qv/filelistwindow.h"
+#include "host/windows/windows_inject.h"
 #include "tests/shell/shell_testutil.h"
+#include "tests/support/dialog_testutil.h"
+#include "tests/support/stoppable_thread.h"
 
 namespace {
 
@@ -161,6 +167,59 @@ TEST_F(FileDialogTest, TheBatchWindowStartsFromTheSavePathAndListsEachFileOnce) 
   Qv_DoMethod(window, Qv_ClearBatchProcessFiles);
   EXPECT_TRUE(Qv__BatchProcessFiles(window).empty());
   Qv_DisposeObject(window);
+}
+
+// OK with an output folder that is not there is told over the window,
+// which stays with its list and path: once the folder is made, OK again
+// converts the file into it.
+TEST_F(FileDialogTest, AnOutputFolderThatIsNotThereIsToldAndTheWindowStays) {
+  const std::string folder = TempFolder() + "/later";
+  const ULONG window = Qv_CreateObject("BatchProcess");
+  ASSERT_NE(window, 0u);
+  // Disposed after the user's thread has ended, however the test ends.
+  struct Disposed {
+    ULONG object;
+    ~Disposed() { Qv_DisposeObject(object); }
+  } disposed{window};
+  ASSERT_NE(Qv__AddBatchProcessFile(window, DataFile("flat.png").c_str()), 0u);
+  Qv_DoMethod(Qv__BatchProcessOutputEdit(window), Qv_SetStringEditText, folder.c_str());
+  Qv_DoMethod(Qv__BatchProcessFormatChooser(window), Qv_SetSaveFormat, "PNG");
+  Forbid();
+  Window *before = IntuitionBase->ActiveWindow;
+  Permit();
+  std::atomic<bool> done{false};
+  testsupport::StoppableThread user([&] {
+    Qv_DoMethod(window, Qv_DoBatchProcess);
+    done = true;
+  });
+  const auto answer = [](Window *shown) {
+    Qv_InjectKey(shown, XK_Return, 13, TRUE, 0);
+    Qv_InjectKey(shown, XK_Return, 0, FALSE, 0);
+  };
+  Window *batch = dialogtest::NewActiveWindow(before, nullptr, 10000);
+  ASSERT_NE(batch, nullptr);
+  answer(batch);
+  Window *message = dialogtest::NewActiveWindow(batch, nullptr, 10000);
+  ASSERT_NE(message, nullptr) << "the missing folder was not told";
+  answer(message);
+  ASSERT_EQ(dialogtest::NewActiveWindow(message, nullptr, 10000), batch) << "the window went with the message";
+  EXPECT_EQ(Qv__BatchProcessFiles(window).size(), 1u);
+  std::filesystem::create_directories(folder);
+  answer(batch);
+  // The report, after the progress window of the conversion.
+  Window *report = nullptr;
+  ASSERT_TRUE(shelltest::WaitUntil([&] {
+    Forbid();
+    Window *active = IntuitionBase->ActiveWindow;
+    if (active && active != batch && active->Title && std::string(active->Title) == "Batch Convert") report = active;
+    Permit();
+    return report != nullptr;
+  })) << "no report";
+  answer(report);
+  ASSERT_TRUE(user.Join(std::chrono::seconds(30))) << "the batch did not end: stopped";
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/flat.png"));
+  std::filesystem::remove_all(std::filesystem::path(folder).parent_path());
 }
 
 // The add button names each chosen file in one buffer, in turn: every row

@@ -7,11 +7,13 @@
 
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -24,6 +26,7 @@
 #include "tests/shell/shell_testutil.h"
 #include "tests/support/dialog_testutil.h"
 #include "tests/support/linked_libraries.h"
+#include "tests/support/stoppable_thread.h"
 
 namespace {
 
@@ -264,6 +267,75 @@ TEST_F(Printing, ThePrintDialogAnswersCancelAndReturn) {
       EXPECT_EQ(target.path, (dir_ / "print.ps").string());
     }
   }
+}
+
+// A page that cannot be written is told over the dialog, which stays with
+// its file name: once the folder is there, OK again prints the page.
+TEST_F(Printing, AFileThatCannotBeWrittenIsToldAndTheDialogStays) {
+  const std::filesystem::path folder = dir_ / "later";
+  ::setenv("HOME", folder.c_str(), 1);  // the dialog offers <home>/print.ps
+  Qv_Image *image = BandImage(8, 8, 24);
+  ASSERT_NE(image, nullptr);
+  Forbid();
+  Window *before = IntuitionBase->ActiveWindow;
+  Permit();
+  std::atomic<ULONG> printed{2};
+  testsupport::StoppableThread user([&] { printed = Qv__PrintImage(image); });
+  const auto press = [](Window *window, ULONG key, UWORD code) {
+    Qv_InjectKey(window, key, code, TRUE, 0);
+    Qv_InjectKey(window, key, 0, FALSE, 0);
+  };
+  Window *dialog = dialogtest::NewActiveWindow(before, nullptr, 10000);
+  ASSERT_NE(dialog, nullptr);
+  press(dialog, XK_Return, 13);
+  Window *message = dialogtest::NewActiveWindow(dialog, nullptr, 10000);
+  ASSERT_NE(message, nullptr) << "the failure was not told";
+  EXPECT_EQ(printed, 2u) << "the command ended with the message";
+  press(message, XK_Return, 13);
+  Window *again = dialogtest::NewActiveWindow(message, nullptr, 10000);
+  ASSERT_EQ(again, dialog) << "the dialog went with the message";
+  std::filesystem::create_directories(folder);
+  press(dialog, XK_Return, 13);
+  ASSERT_TRUE(user.Join(std::chrono::seconds(10))) << "the dialog stayed: stopped";
+  EXPECT_EQ(printed, 1u);
+  EXPECT_TRUE(std::filesystem::exists(folder / "print.ps"));
+}
+
+// A file the page would replace is replaced only when the user agrees:
+// Cancel to the question leaves the file and the dialog as they were.
+TEST_F(Printing, AFileIsReplacedOnlyWhenTheUserAgrees) {
+  ::setenv("HOME", dir_.c_str(), 1);  // the dialog offers <home>/print.ps
+  const std::filesystem::path page = dir_ / "print.ps";
+  std::ofstream(page) << "kept";
+  const auto contents = [&page] {
+    std::ifstream in(page);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  Qv_Image *image = BandImage(8, 8, 24);
+  ASSERT_NE(image, nullptr);
+  Forbid();
+  Window *before = IntuitionBase->ActiveWindow;
+  Permit();
+  std::atomic<ULONG> printed{2};
+  testsupport::StoppableThread user([&] { printed = Qv__PrintImage(image); });
+  const auto press = [](Window *window, bool confirm) {
+    const ULONG key = confirm ? XK_Return : XK_Escape;
+    Qv_InjectKey(window, key, confirm ? 13 : 27, TRUE, 0);
+    Qv_InjectKey(window, key, 0, FALSE, 0);
+  };
+  Window *dialog = dialogtest::NewActiveWindow(before, nullptr, 10000);
+  ASSERT_NE(dialog, nullptr);
+  for (const bool agree : {false, true}) {
+    press(dialog, true);
+    Window *question = dialogtest::NewActiveWindow(dialog, nullptr, 10000);
+    ASSERT_NE(question, nullptr) << "the replace was not asked";
+    EXPECT_EQ(contents(), "kept");
+    press(question, agree);
+    if (!agree) ASSERT_EQ(dialogtest::NewActiveWindow(question, nullptr, 10000), dialog) << "the dialog went";
+  }
+  ASSERT_TRUE(user.Join(std::chrono::seconds(10))) << "the dialog stayed: stopped";
+  EXPECT_EQ(printed, 1u);
+  EXPECT_NE(contents(), "kept");
 }
 
 }  // namespace
