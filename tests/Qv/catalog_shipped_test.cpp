@@ -8,6 +8,7 @@
 
 #include "host/exec/buildinfo.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -49,7 +50,11 @@ TEST_F(ShippedCatalog, HoldsTheInterfaceTexts) {
       {529, "Camera Capture Settings"},
   };
   for (const Case &c : cases) EXPECT_STREQ(Qv_GetCatalogString(c.n, "missing"), c.text) << c.n;
-  EXPECT_STREQ(Qv_GetCatalogString(545, "missing"), "missing");
+  // One past the last text the program names is not in the catalog.
+  unsigned last = 0;
+  for (const Qv_CatalogText &t : Qv_CATALOG_TEXTS)
+    if (t.entry != Qv_CATALOG_NO_ENTRY) last = std::max(last, t.entry);
+  EXPECT_STREQ(Qv_GetCatalogString(last + 1, "missing"), "missing");
 }
 
 TEST_F(ShippedCatalog, MatchesItsReadableSource) {
