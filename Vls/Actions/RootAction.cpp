@@ -220,10 +220,17 @@ void DrawPolyline(const Self *self, size_t from, bool final) {
     tablets.emplace_back(p.pressure);
     return &tablets.back().data;
   };
+  // A freehand stroke is drawn a segment at a time as its points arrive,
+  // each segment ending the medium's stroke (AddPointAndDraw). Drawn again
+  // (a redo, a rebuild) it ends the medium's stroke after each segment too:
+  // a medium that keeps stroke state (a smudge pulls the pixels under its
+  // last dab along) then paints what it painted as the stroke was drawn.
+  const bool segment_ends = (self->flags & QvActionStyle_Freehand) != 0;
   const QvTabletData *last = nullptr;
   for (size_t i = from + 1; i < points.size(); ++i) {
     last = tablet_of(points[i]);
     Segment(stroke, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, last);
+    if (segment_ends && i + 1 < points.size()) EndStroke(stroke, last);
   }
   if (self->flags & QvActionStyle_Closed && points.size() - from > 1) {
     last = tablet_of(points[from]);

@@ -42,10 +42,11 @@ TEST_F(RootActionTest, EachStyleSendsItsElementsAndEndsTheStroke) {
     bool curve;                            // one curve element first
     bool ends;                             // a stroke end is sent
     ULONG draw_flags;
+    bool segment_ends = false;             // an end follows every segment but the last
   };
   const Points tri = {{0, 0}, {10, 0}, {10, 10}};
   const Case cases[] = {
-      {QvActionStyle_Freehand, tri, {{0, 0, 10, 0}, {10, 0, 10, 10}}, false, true, 0},
+      {QvActionStyle_Freehand, tri, {{0, 0, 10, 0}, {10, 0, 10, 10}}, false, true, 0, true},
       {QvActionStyle_Line, tri, {{0, 0, 10, 0}, {10, 0, 10, 10}}, false, true, QvMediaDraw_Continue},
       {QvActionStyle_Closed, tri, {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 0}}, false, true, QvMediaDraw_Continue},
       {QvActionStyle_Curve, tri, {}, true, true, 0},
@@ -77,6 +78,10 @@ TEST_F(RootActionTest, EachStyleSendsItsElementsAndEndsTheStroke) {
       EXPECT_EQ(e.button, 1u);
       EXPECT_EQ(e.flags, c.draw_flags);
       EXPECT_EQ(e.target, layer);
+      if (c.segment_ends && k < Received().size() && &line != &c.lines.back()) {
+        EXPECT_EQ(Received()[k].op, 0u) << "the end after a segment";
+        ++k;
+      }
     }
     if (c.ends) {
       ASSERT_LT(k, Received().size());
@@ -115,6 +120,35 @@ TEST_F(RootActionTest, FreehandPointsDrawOneSegmentEachAsTheyArrive) {
               std::vector<LONG>({points[i - 1].first, points[i - 1].second, points[i].first, points[i].second}));
     EXPECT_EQ(Received()[1].op, 0u);
   }
+}
+
+// A freehand stroke drawn point by point, and the same step performed again
+// (a redo or a rebuild), send the medium the same elements in the same
+// order, pen pressure and stroke ends included: a medium that keeps stroke
+// state paints the same both times.
+TEST_F(RootActionTest, AFreehandStrokePerformedAgainSendsWhatItsDrawingSent) {
+  const ULONG action = NewStroke(layer, QvActionStyle_Freehand, 1, {});
+  const Points points = {{3, 4}, {3, 4}, {8, 4}, {8, 9}, {2, 9}};
+  Received().clear();
+  for (size_t i = 0; i < points.size(); ++i) {
+    TagItem tags[] = {{Qv_SetActionX, qv::ToWord(points[i].first)}, {Qv_SetActionY, qv::ToWord(points[i].second)},
+                      {Qv_SetActionPressure, Qv_ActionPressureWord(LONG(40 * i))}, {QvTAG_Done, 0}};
+    ASSERT_NE(Qv_DoMethod(action, Qv_AddActionPointAndDraw, tags), 0u);
+  }
+  auto elements = [] {
+    std::vector<std::vector<LONG>> found;
+    for (const auto &e : Received())
+      found.push_back({LONG(e.op), LONG(e.button), LONG(e.flags), e.x0, e.y0, e.x1, e.y1, e.pressure});
+    return found;
+  };
+  const auto drawn = elements();
+  ASSERT_FALSE(drawn.empty());
+  Received().clear();
+  EXPECT_EQ(Qv_DoMethod(action, Qv_PerformAction), 1u);
+  const auto performed = elements();
+  // The drawing's first point only ended the (empty) stroke.
+  ASSERT_EQ(drawn.front()[0], 0);
+  EXPECT_EQ(performed, std::vector<std::vector<LONG>>(drawn.begin() + 1, drawn.end()));
 }
 
 // The pen's pressure: the tablet word's top byte reaches the medium; a

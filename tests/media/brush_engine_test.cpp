@@ -459,6 +459,44 @@ TEST_F(BrushEngine, StrokeShowsInTheImageOnlyWhereItPainted) {
   EXPECT_EQ(image->data_r[60][195], 0);
 }
 
+// A stroke as the pointer draws it, segment by segment, each recomposited
+// over its own rectangle, shows the very pixels a composite of the whole
+// picture gives for it afterwards (as an undo of a later step or a redo
+// makes): the soft rims, where the segments' rectangles end at any column,
+// round alike.
+TEST_F(BrushEngine, AStrokeShowsAsAWholeCompositeShowsIt) {
+  constexpr ULONG kW = 120, kH = 60;
+  Qv_Image *layer = nullptr;
+  Qv_Image *image = ImageWithLayer(kW, kH, 24, &layer);
+  ASSERT_TRUE(image && layer);
+  for (ULONG y = 0; y < kH; ++y)
+    for (UBYTE **plane : {image->data_r, image->data_g, image->data_b, image->undo_r, image->undo_g, image->undo_b})
+      std::memset(plane[y], 255, kW);
+  std::strcpy(layer->mode_name, "Paint");
+  layer->colour[0] = 100, layer->colour[1] = 177, layer->colour[2] = 255;
+  Qv_FullProcessImage(image);
+  const ULONG m = Medium();
+  Qv_DoMethod(m, Qv_SetMediaSize, 9);
+  Qv_DoMethod(m, Qv_SetMediaPressure, 255);
+  LONG px = 10, py = 10;
+  for (LONG i = 1; i <= 10; ++i) {
+    const LONG x = 10 + i * 10, y = 10 + i * 4;
+    Line(m, image, layer, QvMediaButton_Add, px, py, x, y, 0);
+    EndStroke(m, image, layer);
+    px = x, py = y;
+  }
+  ASSERT_TRUE(imgtest::Eventually([&] { return image->data_r[14][20] == 100 && image->data_r[46][100] == 100; }));
+  std::vector<UBYTE> live;
+  for (ULONG y = 0; y < kH; ++y)
+    for (UBYTE **plane : {image->data_r, image->data_g, image->data_b}) live.insert(live.end(), plane[y], plane[y] + kW);
+  Qv_FullProcessImage(image);
+  size_t at = 0;
+  for (ULONG y = 0; y < kH; ++y)
+    for (UBYTE **plane : {image->data_r, image->data_g, image->data_b})
+      for (ULONG x = 0; x < kW; ++x, ++at)
+        ASSERT_EQ(plane[y][x], live[at]) << "at " << x << "," << y << " coverage " << int(layer->data_single[y][x]);
+}
+
 }  // namespace
 
 namespace {

@@ -8,7 +8,8 @@
 // closing its view asks first. A stroke drawn before Image > Invert stays
 // on the inverted picture when a stroke drawn after it is taken back, as
 // do a stroke drawn before Image > Adjust Colours... was answered with OK
-// and a stroke drawn before the undo list was cleared.
+// and a stroke drawn before the undo list was cleared. A stroke taken back
+// and redone gives the very pixels back, the stroke it crosses included.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -241,6 +242,36 @@ TEST_F(UndoSteps, AStrokeBeforeTheUndoListWasClearedStaysWhenTheStrokeAfterItIsT
     ASSERT_TRUE(menus.WaitClosed());
   }
   SecondStrokeTakenBack(stroked, "2-second-stroke-taken-back");
+}
+
+// A stroke crossing the one before it, taken back with Ctrl+Z, leaves the
+// very pixels the first stroke showed as it was drawn, soft rim and all;
+// Edit > Redo gives the very pixels of the crossing stroke again.
+TEST_F(UndoSteps, AStrokeTakenBackAndRedoneGivesTheVeryPixelsBack) {
+  constexpr int kEditMenuX = 61, kRedoRow = 1;
+  Picture opened;
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+  ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
+  const Point origin = pixels.ViewOrigin(view, kW);
+  EditingSteps::Stroke(origin, {kStrokeFromX, 20}, {kStrokeToX, 28});
+  const Picture first = ShownOnce(kW, kH, [](const Picture &p) { return p.At(40, 24) == kPaint; });
+  EditingSteps::Stroke(origin, {kStrokeFromX, 50}, {kStrokeToX, 8});
+  const Picture crossed = ShownOnce(kW, kH, [](const Picture &p) { return p.At(kStrokeFromX + 2, 49) == kPaint; });
+  Screenshot("1-crossing-strokes");
+  {
+    Step step("Ctrl+Z");
+    ASSERT_TRUE(ActivateView());
+    input.Chord({XK_Control_L, XK_z});
+    const Picture back = WaitShown(first, 0);
+    EXPECT_TRUE(SamePixels(back, first, 0)) << "the first stroke as it was drawn";
+    Screenshot("2-taken-back");
+  }
+  {
+    Step step("Edit > Redo");
+    PickRow(kEditMenuX, look::kMenuRowY, kRedoRow, 0, "3-edit-menu");
+    const Picture again = WaitShown(crossed, 0);
+    EXPECT_TRUE(SamePixels(again, crossed, 0)) << "the crossing stroke as it was drawn";
+  }
 }
 
 }  // namespace

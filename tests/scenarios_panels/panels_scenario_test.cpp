@@ -474,6 +474,60 @@ TEST_F(SmudgeThenCommand, LayerInvertShowsAtOnceAndItsUndoAndRedoToo) {
   }
 }
 
+// A blur drawn across the quadrants move by move, taken back with Ctrl+Z
+// and given again with Edit > Redo, shows the very pixels it showed as it
+// was drawn: the redo pulls the colours along from where the drawing
+// pulled them.
+TEST_F(SmudgeThenCommand, ABlurRedoneShowsTheVeryPixelsItWasDrawnWith) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFixtureShown(&origin));
+  image = Box{origin.x, origin.y, 80, 60};
+  const Picture opened = pixels.Grab(image);
+  Picture blurred;
+  {
+    Step step("Blur across the quadrants");
+    input.Click(kMediaTab);
+    ASSERT_TRUE(pixels.WaitSettled(Face()));
+    ASSERT_NO_FATAL_FAILURE(ChooseAndWait([](const Box &m) { return Point{m.x + 66, m.Bottom() - 20}; }));
+    // Zigzag across the line between the upper and the lower quadrants, a
+    // move at a time, each shown before the next: every move is a segment
+    // of its own.
+    input.MoveTo(origin.x + 5, origin.y + 20);
+    input.Press();
+    Picture shown = pixels.Grab(image);
+    for (int step = 1; step <= 6; ++step) {
+      input.MoveTo(origin.x + 5 + 10 * step, origin.y + (step % 2 ? 40 : 20));
+      ASSERT_TRUE(WaitUntil([&] {
+        const Picture now = pixels.Grab(image);
+        const bool moved = now != shown;
+        shown = now;
+        return moved;
+      })) << "move " << step << " changed nothing";
+    }
+    input.Release();
+    input.MoveTo(Away());
+    ASSERT_TRUE(WaitUntil([&] { return pixels.Grab(image) != opened; })) << "the blur changed nothing";
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    blurred = pixels.Grab(image);
+    Screenshot("blurred");
+  }
+  const auto window = windows.Find("fixture.png");
+  ASSERT_TRUE(window);
+  {
+    Step step("Ctrl+Z");
+    ASSERT_TRUE(Activate(*window));
+    input.Chord({XK_Control_L, XK_z});
+    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(image) == opened; })) << "the blur stayed";
+  }
+  {
+    Step step("Edit > Redo");
+    ASSERT_NO_FATAL_FAILURE(PickRow(kEditMenuX, kRedoRow, 0));
+    EXPECT_TRUE(WaitUntil([&] { return pixels.Grab(image) != opened; })) << "no blur again";
+    ASSERT_TRUE(pixels.WaitSettled(viewBox));
+    EXPECT_TRUE(SamePixels(pixels.Grab(image), blurred)) << "the blur redone";
+    Screenshot("redone");
+  }
+}
+
 // Image > Invert straight after a smudge inverts the smudged picture: the
 // smudge is not lost.
 TEST_F(SmudgeThenCommand, ImageInvertKeepsTheSmudge) {

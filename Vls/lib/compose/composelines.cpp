@@ -57,6 +57,13 @@ inline void PaintPixel(Qv_Line8 o, LONG i, const UBYTE colour[3], uint32_t c) {
   o.b[i] = Mix(o.b[i], colour[2], w);
 }
 
+// The wide Paint line's rounding for one channel: (v + (v >> 7)) >> 8 of
+// v = colour * c + o * (255 - c), as its blocks compute it.
+inline UBYTE WidePaint(UBYTE o, UBYTE colour, uint32_t c) {
+  const uint32_t v = uint32_t(colour) * c + uint32_t(o) * (255 - c);
+  return UBYTE((v + (v >> 7)) >> 8);
+}
+
 // ((o * (255 - w) + L * w + 1) * 257) >> 16: "over" with the layer colour
 // weighted by its coverage, at most 255.
 inline UBYTE Over(UBYTE o, UBYTE L, uint32_t w) {
@@ -106,7 +113,15 @@ void Qv__PaintColourLine(Qv_Line8 o, const UBYTE *c, const UBYTE colour[3], LONG
 void Qv__PaintColourLineMMX(Qv_Line8 o, const UBYTE *c, const UBYTE colour[3], LONG count) {
   LONG i = Qv__ComposeWideLevel() >= 2 ? Qv__PaintColourBlocksAvx2(o, c, colour, count) : 0;
   i += wide::PaintColourBlocks<wide::V128>(From(o, i), c + i, colour, count - i);
-  for (; i < count; ++i) PaintPixel(o, i, colour, c[i]);
+  // The pixels after the last block round as the blocks do: a pixel's value
+  // must not depend on where the span being composited starts and ends, or
+  // recompositing a rectangle (an undo, a stroke beside it) changes the
+  // strokes it holds.
+  for (; i < count; ++i) {
+    o.r[i] = WidePaint(o.r[i], colour[0], c[i]);
+    o.g[i] = WidePaint(o.g[i], colour[1], c[i]);
+    o.b[i] = WidePaint(o.b[i], colour[2], c[i]);
+  }
 }
 
 // ---- a mode's byte tables by coverage --------------------------------------------

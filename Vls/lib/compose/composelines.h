@@ -63,7 +63,8 @@ LONG Qv__PaintStreamBlocksAvx2(Qv_RGBLine<float> o, Qv_RGBLine<const float> u, c
 void Qv__PaintColourLine(Qv_Line8 o, const UBYTE *c, const UBYTE colour[3], LONG count);
 // The wide form: sixteen pixels at a time, full blocks set to the colour,
 // empty ones left, else o = (v + (v >> 7)) >> 8 with
-// v = colour * c + o * (255 - c). The tail uses the plain rule.
+// v = colour * c + o * (255 - c). The tail rounds the same way, so every
+// pixel's value is the same whatever span it is composited in.
 void Qv__PaintColourLineMMX(Qv_Line8 o, const UBYTE *c, const UBYTE colour[3], LONG count);
 
 // The mode's line t into o by coverage c at full opacity: zero blocks left,
