@@ -1,6 +1,8 @@
 // VirtualGroup: a virtual group between two Scrollers (see VirtualGroup.h).
 #include "Qv/VirtualGroup.h"
 
+#include <algorithm>
+
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/Scroller.h"
@@ -19,6 +21,7 @@ constexpr LONG kCornerGap = 16;
 struct Qv_VirtualGroupObject {
   Qv_Object Header;
   ULONG Content, HScroller, VScroller, Holder, HRow, VColumn;
+  ULONG HStandIn, VStandIn;  // keep a hidden Scroller's room
   ULONG HObject, VObject;   // beside the Scrollers, 0 none
   ULONG LastSelected;
   UBYTE HHidden, VHidden;   // hidden by Qv_UpdateVirtualScrollers
@@ -52,21 +55,36 @@ IPTR ScrollBoth(Qv_VirtualGroupObject *self, LONG x, LONG y) {
                      Qv_WordToLONG(Qv_DoMethod(self->VScroller, Qv_GetScrollerTop)));
 }
 
-// Hides or shows a holder once, remembering it in *hidden; true when it changed.
-bool ShowHolder(ULONG holder, UBYTE *hidden, bool show) {
+// Hides or shows a Scroller once, remembering it in *hidden; true when it
+// changed. A hidden Scroller leaves its stand-in in its place, as wide (a
+// vertical one) or as high (a horizontal one) as the Scroller was laid
+// out: the content keeps its box and place whether or not a Scroller shows.
+bool ShowScroller(ULONG scroller, ULONG standIn, bool vertical, UBYTE *hidden, bool show) {
   if (show == !*hidden) return false;
-  Qv_DoMethod(holder, show ? Qv_UnhideObjectNested : Qv_HideObjectNested);
+  if (show) {
+    Qv_DoMethod(standIn, Qv_HideObjectNested);
+    Qv_DoMethod(scroller, Qv_UnhideObjectNested);
+  } else {
+    if (const Qv_ObjectBox *b = BoxOf(scroller)) {
+      const LONG side = vertical ? std::max(b->Width, b->MinWidth) : std::max(b->Height, b->MinHeight);
+      Qv_DoMethod(standIn, vertical ? Qv_SetObjectWidth : Qv_SetObjectHeight, side > 0 ? side : Qv_SpaceFixedZero);
+    }
+    Qv_DoMethod(scroller, Qv_HideObjectNested);
+    Qv_DoMethod(standIn, Qv_UnhideObjectNested);
+  }
   *hidden = show ? 0 : 1;
   return true;
 }
 
+// A Scroller shows while its direction has something to scroll: the
+// content is larger than its box.
 IPTR UpdateScrollers(Qv_VirtualGroupObject *self) {
   const Qv_ObjectBox *b = BoxOf(self->Content);
   if (!b) return 0;
-  const bool wide = Qv_WordToLONG(Qv_DoMethod(self->Content, Qv_GetVirtualWidth)) != b->Width;
-  const bool tall = Qv_WordToLONG(Qv_DoMethod(self->Content, Qv_GetVirtualHeight)) != b->Height;
-  const bool changedH = ShowHolder(self->HRow, &self->HHidden, wide);
-  const bool changedV = ShowHolder(self->VColumn, &self->VHidden, tall);
+  const bool wide = Qv_WordToLONG(Qv_DoMethod(self->Content, Qv_GetVirtualWidth)) > b->Width;
+  const bool tall = Qv_WordToLONG(Qv_DoMethod(self->Content, Qv_GetVirtualHeight)) > b->Height;
+  const bool changedH = ShowScroller(self->HScroller, self->HStandIn, false, &self->HHidden, wide);
+  const bool changedV = ShowScroller(self->VScroller, self->VStandIn, true, &self->VHidden, tall);
   const Qv_ObjectBox *own = BoxOf(self->Header.Handle);
   if ((changedH || changedV) && own && own->Width > 0 && own->Height > 0) Qv_RelayoutAndRedrawObject(self->Header.Handle);
   return 0;
@@ -115,6 +133,13 @@ ULONG MakeScroller(ULONG holder, bool vertical) {
   return scroller;
 }
 
+// The room a hidden Scroller leaves; hidden while the Scroller shows.
+ULONG MakeStandIn(ULONG holder) {
+  const ULONG space = Qv_AddObject(holder, "Space");
+  Qv_DoMethod(space, Qv_HideObjectNested);
+  return space;
+}
+
 bool Build(Qv_VirtualGroupObject *self) {
   const ULONG outer = self->Header.SuperHandle;
   Qv_DoMethod(outer, Qv_SetGroupFrame, kOuterFrame);
@@ -125,10 +150,14 @@ bool Build(Qv_VirtualGroupObject *self) {
   Qv_AddObject(left, "Space", Qv_SetObjectHeight, 1);
   self->VColumn = Qv_AddObject(upper, "Group", Qv_SetGroupType, Qv_GroupVertical);
   self->VScroller = MakeScroller(self->VColumn, true);
+  self->VStandIn = MakeStandIn(self->VColumn);
   self->HRow = Qv_AddObject(outer, "Group", Qv_SetGroupType, Qv_GroupHorizontal, Qv_SetGroupFrame, Qv_FrameNoLine);
   self->HScroller = MakeScroller(self->HRow, false);
+  self->HStandIn = MakeStandIn(self->HRow);
   Qv_AddObject(self->HRow, "Space", Qv_SetObjectWidth, kCornerGap, Qv_SetObjectHeight, 1);
-  if (!upper || !left || !self->Holder || !self->Content || !self->VScroller || !self->HScroller) return false;
+  if (!upper || !left || !self->Holder || !self->Content || !self->VScroller || !self->HScroller || !self->VStandIn ||
+      !self->HStandIn)
+    return false;
 
   const ULONG handle = self->Header.Handle;
   Qv_AddNotify(self->HScroller, Qv_SetScrollerTop, Qv_EveryValue, handle, 2, Qv_SetVirtualX, Qv_TriggerValue);

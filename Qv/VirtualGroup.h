@@ -24,7 +24,9 @@
 // | 0x2400BE | Qv_ShowVirtualVertScroller    | -           |                             |
 // | 0x20280  | Qv_UpdateVirtualScrollers     | -           | hides a Scroller whose      |
 // |          |                               |             | direction fits, shows it    |
-// |          |                               |             | again when it no longer does|
+// |          |                               |             | again when it no longer     |
+// |          |                               |             | does; a hidden one leaves   |
+// |          |                               |             | its room empty              |
 // Also Qv_SetVirtualX / Y / XY (scrolls, through the Scrollers so they
 // agree), the content group's virtual size and list ids (passed on),
 // Qv_GetGroupWidth / Height (the visible amounts), Qv_SetBackgroundColour

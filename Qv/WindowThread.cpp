@@ -432,6 +432,7 @@ void Relayout(Qv_WindowObject *self, bool toNeeded) {
   const LONG innerW = host->Width - bw, innerH = host->Height - bh;
   const LONG screenW = host->WScreen ? host->WScreen->Width : 0;
   const LONG screenH = host->WScreen ? host->WScreen->Height : 0;
+  const bool placedByUser = (host->Flags & QvWFLG_PlacedByUser) != 0;
   Permit();
   const LONG wantW = toNeeded ? box->MinWidth : innerW, wantH = toNeeded ? box->MinHeight : innerH;
   const LONG fitW = std::clamp(wantW, box->MinWidth, std::max(box->MinWidth, box->MaxWidth));
@@ -443,10 +444,11 @@ void Relayout(Qv_WindowObject *self, bool toNeeded) {
   if (screenW > 0) left = std::max<LONG>(0, std::min(left, screenW - fitW - bw));
   if (screenH > 0) top = std::max<LONG>(0, std::min(top, screenH - fitH - bh));
   // A tool window stands where no other window of the program covers it;
-  // with no such place, in front. (A requester keeps its place over the
-  // window that asked; views have their own placement.)
+  // with no such place, or where the user put it (which it keeps), in
+  // front. (A requester keeps its place over the window that asked; views
+  // have their own placement.)
   const bool tool = self->Type == Qv_WindowFramed;
-  const bool clear = tool && Qv_FindClearPlace(host, fitW + bw, fitH + bh, &left, &top);
+  const bool clear = tool && !placedByUser && Qv_FindClearPlace(host, fitW + bw, fitH + bh, &left, &top);
   ChangeWindowBox(host, static_cast<WORD>(left), static_cast<WORD>(top), static_cast<WORD>(fitW),
                   static_cast<WORD>(fitH));
   if (tool && !clear) WindowToFront(host);

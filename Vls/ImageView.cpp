@@ -10,6 +10,7 @@
 #include "Qv/Group.h"
 #include "Qv/main_waitrule.h"
 #include "Qv/ProgressBar.h"
+#include "Qv/VirtualGroup.h"
 #include "Qv/Window.h"
 #include "Qv/WindowThreadCall.h"
 #include "Vls/ImageView.h"
@@ -94,6 +95,16 @@ void Relayout(Qv_ImageView *view, bool redraw) {
   const ULONG window = view->head.window;
   if (!window || !view->window_open) return;
   Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, view->head.handle, Qv__RelayoutImageView, redraw ? 1 : 0, 0);
+}
+
+// Once the window's layout is done, its virtual group hides each scroller
+// while the picture fits whole in that direction and shows it again when it
+// does not; the picture keeps its place either way.
+void ShowNeededScrollers(const Qv_ImageView *view) {
+  const ULONG window = view->head.window, group = view->head.virtual_group;
+  // Only the open window's thread lays the view out: its window counts as
+  // open here even before the opener has marked it so.
+  if (window && group) Qv_DoAsyncMethod(window, Qv_PostAsyncMethod, group, Qv_UpdateVirtualScrollers, 0);
 }
 
 // Whether a zoom asked for on this thread is handed to the thread of the
@@ -365,6 +376,7 @@ IPTR DoImageViewMethod(Qv_Object *object, ULONG id, IPTR *args) {
     case Qv_SetObjectBox: {
       const IPTR result = Qv_DoMethodA(super, id, args);
       view->head.box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(super, Qv_GetObjectBox));
+      ShowNeededScrollers(view);
       return result;
     }
     case Qv_OpenObject: return 0;

@@ -50,6 +50,7 @@ enum : ULONG {
   QvWFLG_Activate = 0x1000, // becomes the active window when opened
   QvWFLG_Modal = 0x10000,   // a box the user must answer (see the top)
   QvWFLG_MessageBox = 0x20000,  // with Modal: a message box (see the top)
+  QvWFLG_PlacedByUser = 0x40000,  // set once the user has moved it by its caption
 };
 
 // Window tags of OpenWindowTagList.

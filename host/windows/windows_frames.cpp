@@ -259,6 +259,12 @@ void HostWindow::DragTo(const platform::Event &event) {
   const int dx = event.rootX - dragRootX_, dy = event.rootY - dragRootY_;
   if (drag_ == Drag::Move) {
     MoveSurface(dragLeft_ + dx, dragTop_ + dy, dragWidth_, dragHeight_);
+    // The place is the user's from now on: the program keeps it.
+    if (dx || dy) {
+      Forbid();
+      window_->Flags |= QvWFLG_PlacedByUser;
+      Permit();
+    }
     return;
   }
   if (drag_ != Drag::Size) return;

@@ -180,28 +180,56 @@ class VirtualWindow : public ControlWindow {
     }
     return found[horizontal ? 0 : 1];
   }
-  bool Hidden(ULONG object) { return Qv_DoMethod(Qv_GetParentObject(object), Qv_GetHideCount) != 0; }
+  bool Hidden(ULONG object) { return Qv_DoMethod(object, Qv_GetHideCount) != 0; }
+  void SizeContent(LONG width, LONG height) {
+    Qv_DoMethod(content, Qv_SetObjectWidth, UWORD(width));
+    Qv_DoMethod(content, Qv_SetObjectHeight, UWORD(height));
+    Relayout();
+    Qv_DoMethod(group, Qv_UpdateVirtualScrollers);
+  }
+  // The content group's box: what of the content shows.
+  const Qv_ObjectBox &Shown() { return *Box(Qv_GetParentObject(content)); }
   ULONG group = 0, content = 0;
 };
 
-TEST_F(VirtualWindow, ScrollersHideWhenTheContentFitsAndShowWhenItGrows) {
+// A Scroller shows only while its direction has something to scroll, and
+// a hidden one leaves its room: the column and the row that hold them keep
+// their size, so the content's room stays where it was.
+TEST_F(VirtualWindow, ScrollersShowOnlyWhenTheContentDoesNotFitAndKeepTheirRoom) {
   const ULONG h = Scroller(true), v = Scroller(false);
   ASSERT_NE(h, 0u);
   ASSERT_NE(v, 0u);
-  Qv_DoMethod(group, Qv_UpdateVirtualScrollers);
-  EXPECT_TRUE(Hidden(h));
-  EXPECT_TRUE(Hidden(v));
-  Qv_DoMethod(content, Qv_SetObjectWidth, 900);
-  Qv_DoMethod(content, Qv_SetObjectHeight, 700);
-  Relayout();
-  Qv_DoMethod(group, Qv_UpdateVirtualScrollers);
-  EXPECT_FALSE(Hidden(h));
-  EXPECT_FALSE(Hidden(v));
+  SizeContent(900, 700);
+  const LONG roomW = Shown().Width, roomH = Shown().Height;
+  const LONG columnW = Box(Qv_GetParentObject(v))->Width, rowH = Box(Qv_GetParentObject(h))->Height;
+  ASSERT_GT(columnW, 0);
+  ASSERT_GT(rowH, 0);
   // The Scrollers follow the content: total = content size, visible = box.
   EXPECT_EQ(Qv_DoMethod(h, Qv_GetScrollerTotal), 900u);
-  const LONG visible = Qv_WordToLONG(Qv_DoMethod(h, Qv_GetScrollerVisible));
-  EXPECT_GT(visible, 100);
-  EXPECT_LT(visible, 250);
+  EXPECT_EQ(Qv_WordToLONG(Qv_DoMethod(h, Qv_GetScrollerVisible)), roomW);
+  const struct Case {
+    const char *what;
+    LONG width, height;
+    bool h, v;
+  } cases[] = {
+      {"smaller", 100, 60, false, false},
+      {"exactly the room", roomW, roomH, false, false},
+      {"wider by a pixel", roomW + 1, roomH, true, false},
+      {"taller by a pixel", roomW, roomH + 1, false, true},
+      {"larger both ways", 900, 700, true, true},
+      {"exactly the room again", roomW, roomH, false, false},
+  };
+  for (const Case &c : cases) {
+    SizeContent(c.width, c.height);
+    EXPECT_EQ(!Hidden(h), c.h) << c.what;
+    EXPECT_EQ(!Hidden(v), c.v) << c.what;
+    EXPECT_EQ(Box(Qv_GetParentObject(v))->Width, columnW) << c.what;
+    EXPECT_EQ(Box(Qv_GetParentObject(h))->Height, rowH) << c.what;
+    if (c.width >= roomW && c.height >= roomH) {
+      EXPECT_EQ(Shown().Width, roomW) << c.what;
+      EXPECT_EQ(Shown().Height, roomH) << c.what;
+    }
+  }
 }
 
 TEST_F(VirtualWindow, DraggingTheHorizontalScrollerToItsEndShowsTheRightEdge) {

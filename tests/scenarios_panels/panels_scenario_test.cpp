@@ -817,6 +817,50 @@ TEST_F(PanelHeader, AFloatedWindowThatGrowsStaysBelowTheToolbar) {
   EXPECT_TRUE(program.Running());
 }
 
+// A floated panel's window the user dragged by its caption over another
+// window stays where it was put when a panel dragged into it makes it
+// grow, in front of the window it overlaps.
+TEST_F(PanelHeader, AWindowTheUserPlacedKeepsItsPlaceWhenItGrows) {
+  ASSERT_TRUE(StartAgreed());
+  const auto channels = windows.WaitFor("Channels"), transparency = windows.WaitFor("Transparency");
+  const auto inspection = windows.WaitFor("Inspection");
+  ASSERT_TRUE(channels && transparency && inspection);
+  ASSERT_TRUE(pixels.WaitSettled(transparency->box));
+  ASSERT_TRUE(pixels.WaitSettled(inspection->box));
+  std::optional<WindowInfo> floated;
+  {
+    Step step("float the Transparency panel");
+    const std::vector<WindowInfo> before = windows.TopLevels();
+    ASSERT_NO_FATAL_FAILURE(PickHeaderRow(Point{transparency->box.Right() - 15, transparency->box.y + 33}, 0, 0));
+    floated = WaitForNew("Transparency", before);
+    ASSERT_TRUE(floated) << "no window of its own";
+    ASSERT_TRUE(pixels.WaitSettled(windows.Now(*floated).box));
+    floated = windows.Now(*floated);
+  }
+  // Over the left part of the Channels window, below the toolbar.
+  const Point place{channels->box.x - 100, 48};
+  WindowInfo placed;
+  {
+    Step step("drag the window by its caption over the Channels window");
+    const Point caption{floated->box.x + 40, floated->box.y + 10};
+    input.Drag(caption, Point{place.x + 40, place.y + 10}, 24);
+    ASSERT_TRUE(WaitUntil([&] { return windows.Now(*floated).box.x == place.x; })) << windows.Now(*floated);
+    ASSERT_TRUE(pixels.WaitSettled(windows.Now(*floated).box));
+    placed = windows.Now(*floated);
+  }
+  Step step("drag the Inspection panel into the window");
+  const Point title{inspection->box.x + inspection->box.w / 2 + 12, inspection->box.y + 32};
+  input.Drag(title, Point{placed.box.x + placed.box.w / 2, placed.box.Bottom() - 30}, 24);
+  ASSERT_TRUE(WaitUntil([&] { return windows.Now(placed).box.h >= placed.box.h + 150; }))
+      << windows.Now(placed) << " did not grow from " << placed.box;
+  ASSERT_TRUE(pixels.WaitSettled(windows.Now(placed).box));
+  const WindowInfo grown = windows.Now(placed);
+  Screenshot("grown");
+  EXPECT_EQ(grown.box.x, placed.box.x) << grown;
+  EXPECT_EQ(grown.box.y, placed.box.y) << grown;
+  EXPECT_TRUE(windows.Visible(grown)) << grown;
+}
+
 // "New Page" from a panel window's menu shows the new, empty page; the tab
 // of the page before is no longer shown chosen, and a click on it brings
 // its panels back.

@@ -221,6 +221,70 @@ TEST_F(WindowsScenario, EveryViewOpensWhollyOnTheScreen) {
   }
 }
 
+// The toolbar's zoom in and zoom out buttons (they zoom the view in front).
+constexpr int kZoomInX = 280, kZoomOutX = 300;
+
+// Where a view's scrollers draw their arrows, from its frame: the middle
+// of the vertical scroller's column at the right, above the status row,
+// and the right end of the status row, left of the corner below that
+// column ("Done." stands further left).
+Box VerticalScrollerArea(const WindowInfo &view) {
+  return Box{view.box.Right() - 18, view.box.y + 30, 9, view.box.h - 52};
+}
+Box HorizontalScrollerArea(const WindowInfo &view) {
+  return Box{view.box.Right() - 48, view.box.Bottom() - 19, 24, 11};
+}
+
+// A picture that fits its view shows no scroller, the vertical one's
+// column and the horizontal one's row kept empty, and stands where the
+// view shows a picture; zoomed until it no longer fits, both scrollers
+// come; zoomed back, they go again and the picture is where it was.
+TEST_F(WindowsScenario, ScrollersShowOnlyWhileThePictureDoesNotFitItsView) {
+  constexpr int kW = 80, kH = 60;
+  const std::string small = WritePicture(folder, "small.ppm", kW, kH);
+  ASSERT_FALSE(small.empty());
+  const Picture picture = ReadImageFile(small);
+  ASSERT_TRUE(StartAgreed({small}));
+  const auto opened = windows.WaitFor("small.ppm - ");
+  ASSERT_TRUE(opened);
+  const WindowInfo view = windows.Now(*opened);
+  const auto arrows = [&](const Box &area) { return pixels.Count(area, look::kBlack); };
+  const auto noScrollers = [&] {
+    return arrows(VerticalScrollerArea(view)) == 0 && arrows(HorizontalScrollerArea(view)) == 0;
+  };
+  {
+    Step step("the picture fits its view");
+    const bool shown = WaitUntil([&] { return SamePixels(pixels.ViewImage(view, kW, kH), picture) && noScrollers(); });
+    Screenshot("1-fits");
+    EXPECT_TRUE(shown) << "scrollers or a picture out of place in " << view;
+  }
+  int steps = 0;
+  {
+    Step step("zoom in until the picture no longer fits");
+    input.Click(view.box.x + 40, view.box.y + 10);
+    const auto bothScrollers = [&] {
+      return arrows(VerticalScrollerArea(view)) > 0 && arrows(HorizontalScrollerArea(view)) > 0;
+    };
+    while (steps < 6 && !WaitUntil(bothScrollers, Ms(3000))) {
+      input.Click(kZoomInX, look::kToolRowY);
+      ++steps;
+    }
+    Screenshot("2-zoomed-in");
+    ASSERT_TRUE(bothScrollers()) << "no scrollers after " << steps << " zoom steps";
+    ASSERT_EQ(windows.Now(view).box, view.box) << "the view changed its size";
+  }
+  {
+    Step step("zoom back out");
+    for (int i = 0; i < steps; ++i) {
+      input.Click(kZoomOutX, look::kToolRowY);
+      ASSERT_TRUE(pixels.WaitSettled(view.box));
+    }
+    const bool back = WaitUntil([&] { return SamePixels(pixels.ViewImage(view, kW, kH), picture) && noScrollers(); });
+    Screenshot("3-zoomed-back");
+    EXPECT_TRUE(back) << "scrollers or a picture out of place after zooming back";
+  }
+}
+
 TEST_F(WindowsScenario, ABoxOfAHandedOverFileStandsAboveTheProgram) {
   ASSERT_TRUE(StartAgreed());
   Step step("hand a damaged file to the running program");
