@@ -111,6 +111,35 @@ TEST_F(SelectionTest, AllNoneAndInvert) {
 }
 
 // A change of the mask reaches the image, which tells its views.
+// Select None drops the mask an inversion was made on, which the step
+// stays in the history for: undo and redo of the inversion work on the
+// selection the image has then (made when it has none).
+TEST_F(SelectionTest, AnInversionIsTakenBackAndDoneAgainAfterSelectNone) {
+  ASSERT_TRUE(Qv_InitRootActionClass(Qv_GetGlobalData()));
+  ASSERT_TRUE(Qv_InitInvertImageActionClass(Qv_GetGlobalData()));
+  for (const ULONG depth : {24u, 96u}) {
+    SCOPED_TRACE(depth);
+    Qv_Image *image = Make(5, 3, depth);
+    ASSERT_NE(image, nullptr);
+    Qv_HandleSelectionCommand(image, Qv_SelectAll, nullptr);
+    Qv_HandleSelectionCommand(image, Qv_InvertSelection, nullptr);
+    const ULONG step = Qv_NewestAction(image);
+    ASSERT_NE(step, 0u);
+    EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(step, Qv_GetActionName)), "Invert Selection");
+    Qv_HandleSelectionCommand(image, Qv_SelectNone, nullptr);
+    ASSERT_EQ(image->selection, nullptr);
+    ASSERT_EQ(Qv__UndoHistoryAction(image, step, 0), ULONG(QvHistoryStep_Done));
+    ASSERT_NE(image->selection, nullptr);
+    EXPECT_EQ(Values(image->selection), std::vector<int>(15, 255)) << "undone";
+    ASSERT_EQ(Qv__RedoHistoryAction(image), ULONG(QvHistoryStep_Done));
+    ASSERT_NE(image->selection, nullptr);
+    EXPECT_EQ(Values(image->selection), std::vector<int>(15, 0)) << "redone";
+  }
+  for (Qv_Image *image : made) Qv_DisposeImageObject(image);
+  made.clear();
+  Qv_CleanupInvertImageActionClass(), Qv_CleanupRootActionClass();
+}
+
 TEST_F(SelectionTest, MaskChangesAreForwardedToTheImage) {
   Qv_Image *image = Make(7, 5, 24);
   ASSERT_NE(image, nullptr);
