@@ -2,10 +2,14 @@
 // user works them on a private X server, every input by XTest: Select All
 // puts the marching ants round the picture and Invert Selection takes them
 // away; after Select None, Ctrl+Z takes the inversion back, which brings
-// the ants back round the picture, and Edit > Redo inverts again.
+// the ants back round the picture, and Edit > Redo inverts again. A
+// picture selected whole takes a stroke once Image > Convert to/from High
+// Dynamic Range has made it a float one.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+
+#include <cstdlib>
 
 #include "editing_steps.h"
 
@@ -21,11 +25,21 @@ struct MenuRow {
   int row, separators;
 };
 constexpr MenuRow kRedoRow{1, 0}, kSelectAllRow{5, 3}, kSelectNoneRow{6, 3}, kInvertRow{7, 3};
+constexpr MenuRow kConvertRow{6, 1};  // in the Image menu
+// Where the stroke is drawn, and a point well inside it.
+constexpr Point kStrokeFrom{10, 44}, kStrokeTo{70, 44}, kInside{40, 44};
+
+// Every channel within `levels` of the other.
+bool NearColour(uint32_t a, uint32_t b, int levels) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > levels) return false;
+  return true;
+}
 
 class SelectionSteps : public EditingSteps {
  protected:
-  void Pick(MenuRow r, const std::string &shot) {
-    PickRow(kEditMenuX, look::kMenuRowY, r.row, r.separators, shot);
+  void Pick(MenuRow r, const std::string &shot, int menuX = kEditMenuX) {
+    PickRow(menuX, look::kMenuRowY, r.row, r.separators, shot);
   }
   // The ants run round the picture's edge in black and white: most of the
   // edge's pixels are one or the other, where the file has neither.
@@ -76,6 +90,35 @@ TEST_F(SelectionSteps, AnInversionIsTakenBackAndDoneAgainAfterSelectNone) {
   EXPECT_TRUE(WaitForAnts(false)) << "after Redo";
   Screenshot("5-redone");
   EXPECT_TRUE(program.Running());
+}
+
+TEST_F(SelectionSteps, APictureSelectedWholeTakesAStrokeOnceItIsAFloatOne) {
+  Picture opened;
+  {
+    Step step("open the file; Edit > Select All; Image > Convert to/from High Dynamic Range...");
+    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+    Pick(kSelectAllRow, "1-select-all-menu");
+    ASSERT_TRUE(WaitForAnts(true));
+    Pick(kConvertRow, "2-convert-menu", kImageMenuX);
+    const auto req = windows.WaitFor("Convert to/from");
+    ASSERT_TRUE(req) << "no requester";
+    ASSERT_TRUE(WaitActive(*req));
+    input.Tap(XK_Return);
+    ASSERT_TRUE(windows.WaitFor(kViewTitle + " - 80x60x96bit")) << "the picture did not become a float one";
+  }
+  Step step("draw a stroke across the picture");
+  ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
+  const auto now = windows.Find(kViewTitle);
+  ASSERT_TRUE(now);
+  view = *now;
+  Stroke(pixels.ViewOrigin(view, kW), kStrokeFrom, kStrokeTo);
+  // Floats are shown through the display's gamma, so a level may round.
+  Picture shown;
+  EXPECT_TRUE(WaitUntil([&] {
+    shown = pixels.ViewImage(view, kW, kH);
+    return shown.width == kW && NearColour(shown.At(kInside.x, kInside.y), kPaint, 3);
+  })) << "the stroke does not show";
+  Screenshot("3-stroke");
 }
 
 }  // namespace
