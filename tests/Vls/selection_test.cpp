@@ -378,6 +378,27 @@ TEST_F(OutlineTest, AntsAlternateEveryFourPixels) {
   EXPECT_EQ(line[0], 77);
 }
 
+// A size change that leaves the selection at the old size drops it, as
+// Select None would: it would limit painting to its old extent. One that
+// keeps the size keeps it.
+TEST_F(SelectionTest, ASizeChangeDropsASelectionOfTheOldSize) {
+  struct Case {
+    ULONG width, height;
+    bool kept;
+  } const cases[] = {{12, 8, false}, {3, 4, false}, {6, 4, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.width);
+    Qv_Image *image = Make(6, 4, 24);
+    ASSERT_NE(image, nullptr);
+    Qv_HandleSelectionCommand(image, Qv_SelectAll, nullptr);
+    ASSERT_NE(image->selection, nullptr);
+    ASSERT_TRUE(Qv_BeginNewImageSize(image, c.width, c.height));
+    ASSERT_TRUE(Qv_EndNewImageSize(image, c.width, c.height));
+    EXPECT_EQ(image->selection != nullptr, c.kept);
+    EXPECT_EQ(image->selection_notify != 0, c.kept);
+  }
+}
+
 TEST_F(SelectionTest, LockRebuildsAnOutlineASizeChangeFreed) {
   Qv_Image *image = Make(6, 6, 24);
   ASSERT_NE(image, nullptr);

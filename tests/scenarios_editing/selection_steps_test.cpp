@@ -4,7 +4,8 @@
 // away; after Select None, Ctrl+Z takes the inversion back, which brings
 // the ants back round the picture, and Edit > Redo inverts again. A
 // picture selected whole takes a stroke once Image > Convert to/from High
-// Dynamic Range has made it a float one.
+// Dynamic Range has made it a float one, and all over once Image > Resize >
+// Double Size has doubled it.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -117,6 +118,38 @@ TEST_F(SelectionSteps, APictureSelectedWholeTakesAStrokeOnceItIsAFloatOne) {
   EXPECT_TRUE(WaitUntil([&] {
     shown = pixels.ViewImage(view, kW, kH);
     return shown.width == kW && NearColour(shown.At(kInside.x, kInside.y), kPaint, 3);
+  })) << "the stroke does not show";
+  Screenshot("3-stroke");
+}
+
+TEST_F(SelectionSteps, APictureSelectedWholeTakesAStrokeAllOverOnceItIsDoubled) {
+  constexpr int kW2 = 2 * kW, kH2 = 2 * kH;
+  constexpr int kDoubleSizeRow = 2;  // in the Image menu's Resize list
+  Picture opened;
+  {
+    Step step("open the file; Edit > Select All; Image > Resize > Double Size");
+    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+    Pick(kSelectAllRow, "1-select-all-menu");
+    ASSERT_TRUE(WaitForAnts(true));
+    PickFromList(kImageMenuX, look::kMenuRowY, kSizeRow, kDoubleSizeRow, "2-double-size-menu");
+    ASSERT_TRUE(windows.WaitFor(kViewTitle + " - 160x120x24bit")) << "the picture was not doubled";
+  }
+  Step step("draw a stroke across the lower right of the picture, beyond its old size");
+  ASSERT_NO_FATAL_FAILURE(TakeDrawTool());
+  const Point from{kW + 10, kH + 40}, to{kW2 - 10, kH + 40}, inside{kW + 40, kH + 40};
+  Picture shown;
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto now = windows.Find(kViewTitle);
+    if (!now) return false;
+    view = *now;
+    shown = pixels.ViewImage(view, kW2, kH2);
+    return shown.width == kW2;
+  })) << "the view does not show the doubled picture";
+  ASSERT_TRUE(pixels.WaitSettled(view.box));
+  Stroke(pixels.ViewOrigin(view, kW2), from, to);
+  EXPECT_TRUE(WaitUntil([&] {
+    shown = pixels.ViewImage(view, kW2, kH2);
+    return shown.width == kW2 && NearColour(shown.At(inside.x, inside.y), kPaint, 3);
   })) << "the stroke does not show";
   Screenshot("3-stroke");
 }
