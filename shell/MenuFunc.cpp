@@ -498,18 +498,18 @@ void RecordNewLayer(Qv_Image *layer) {
   if (step) Qv_DoMethod(step, Qv_KeepActionLayers);
 }
 
-// The painted part of the paint layer becomes an image layer of the pixels
-// under it, weighted by the painted coverage; the paint is cleared. The
-// coverage goes into the new layer's inner paint layer, which weights the
-// layer's pixels as it is composited: its pixels stay unweighted, or the
-// rim of the cut would be weighted twice and show darker.
+// The painted part of the paint layer becomes an image layer of what the
+// paint gives there; the paint is cleared and the picture looks as it did.
+// The coverage goes into the new layer's inner paint layer, which weights
+// the layer's pixels as it is composited, so its pixels are the paint's
+// colours at full strength (over the picture where nothing is painted): the
+// picture as it shows has them weighted already, and taken from there the
+// rim of the cut would be weighted twice and come out fainter.
 // The new layer is only marked hidden while it is filled: hiding it would
 // put the picture's committed pixels back over the box where it first
-// lies, at the top left, and the cut would take the picture from there
-// without the paint. Its pixels are the picture as it shows, taken and
-// committed before the paint is cleared: the clear redraws the picture
-// from the current layer, the new one, whose pixels would be drawn again
-// from its committed ones.
+// lies, at the top left. Its pixels are taken and committed before the
+// paint is cleared: the clear redraws the picture from the current layer,
+// the new one, whose pixels would be drawn again from its committed ones.
 void CutToLayer(const Targets &t) {
   Qv_Image *a = t.image.get(), *p = t.paint.get();
   if (!p) return;
@@ -522,7 +522,7 @@ void CutToLayer(const Targets &t) {
     Qv_BlitImageToImage(n->inner_layer, 0, 0, p, x, y, w, h, 255, 0);
     Qv__SetLayerSpans(n->inner_layer, true);  // the coverage is painted: a copy of it is kept
   }
-  Qv_BlitImageToImage(n, 0, 0, a, p->pos.x + x, p->pos.y + y, w, h, 255, 0);
+  Qv_TakePaintedPicture(a, p, n, x, y, w, h);
   Qv_CopyImageToUndoData(n, 0, 0, w - 1, h - 1, 0, 0);
   Qv_DoImageMethod(a, Qv_ClearLayer, p);
   Qv_DoImageMethod(n, Qv_MoveLayer, p->pos.x + x, p->pos.y + y, w, h);

@@ -1,16 +1,18 @@
 // InvertImageAction (class id 0x13A60000, superclass RootAction): inverting
-// a layer, or with no layer the whole image (then a history barrier).
-// Inversion is its own inverse, so perform, undo and redo are one step;
-// performed on the whole image it keeps the layers as it left them.
+// the image's selection (paint target the selection), a layer, or without
+// a layer the whole image (then a history barrier). Inversion is
+// its own inverse, so perform, undo and redo are one step; performed on
+// the whole image it keeps the layers as it left them.
 //
 //   id          name                       args     result
 //   0x1389001E  Qv_SetActionLayer          layer    kept (0: the whole image), then passed on
 //   0x13890029  Qv_SetActionImage          image    kept, then passed on
-//   0x13890118  Qv_GetActionFlags          -        0x401 without a layer, 1 with one
-//   0x1389000D  Qv_GetActionName           -        "Invert Image" or "Invert Layer"
-//   0x13890014  Qv_PerformAction, Preview, Undo, Redo   1, 0 with neither layer nor image
+//   0x13890118  Qv_GetActionFlags          -        0x401 on the whole image, else 1
+//   0x1389000D  Qv_GetActionName           -        "Invert Image", "Invert Layer" or "Invert Selection"
+//   0x13890014  Qv_PerformAction, Preview, Undo, Redo   1, 0 with nothing to invert
 #include "Vls/Actions/actionparts.h"
 #include "Vls/lib/compose/blit.h"
+#include "Vls/lib/record/selection.h"
 
 namespace {
 
@@ -23,7 +25,28 @@ Qv_InvertImageActionObject *Self(Qv_Object *object) {
   return reinterpret_cast<Qv_InvertImageActionObject *>(object);
 }
 
+// The paint target decides: the history gives a recorded step a layer (the
+// current one) when it has none.
+bool OnSelection(const Qv_InvertImageActionObject *self) {
+  return Qv_DoMethod(self->header.SuperHandle, Qv_GetActionPaintTarget) == QvTarget_Selection;
+}
+
+// The selection the image has at the time, not the mask the step was made
+// on: Select None drops that one while the step stays in the history.
+// Without one, "nothing selected" is made and inverted.
+IPTR InvertSelection(Qv_Image *image) {
+  Qv_Image *selection = Qv_LockSelection(image, QvImageLock_Exclusive);
+  if (!selection) return 0;
+  Qv_InvertImageFunc(selection);
+  Qv_UnlockSelection(image, QvImageLock_Exclusive);
+  // Told again once unlocked: the image rebuilds the outline under the
+  // selection's lock.
+  Qv_ModifiedAllImageData(selection);
+  return 1;
+}
+
 IPTR Invert(Qv_InvertImageActionObject *self) {
+  if (OnSelection(self)) return InvertSelection(self->image);
   Qv_Image *target = self->layer ? self->layer : self->image;
   if (!target) return 0;
   Qv_InvertImageFunc(target);
@@ -36,8 +59,14 @@ IPTR Invert(Qv_InvertImageActionObject *self) {
 // made before it.
 IPTR Perform(Qv_InvertImageActionObject *self) {
   if (!Invert(self)) return 0;
+  if (OnSelection(self)) return 1;
   if (!self->layer) Qv_DoMethod(self->header.SuperHandle, Qv_KeepActionLayers);
   return 1;
+}
+
+const char *Name(const Qv_InvertImageActionObject *self) {
+  if (OnSelection(self)) return "Invert Selection";
+  return self->layer ? "Invert Layer" : "Invert Image";
 }
 
 IPTR DoInvertImageAction(Qv_Object *object, ULONG id, IPTR *args) {
@@ -45,8 +74,8 @@ IPTR DoInvertImageAction(Qv_Object *object, ULONG id, IPTR *args) {
   switch (id) {
     case Qv_SetActionLayer: return Qv__KeepActionRecord(object, &self->layer, id, args);
     case Qv_SetActionImage: return Qv__KeepActionRecord(object, &self->image, id, args);
-    case Qv_GetActionFlags: return self->layer ? 1 : 0x401;
-    case Qv_GetActionName: return reinterpret_cast<IPTR>(self->layer ? "Invert Layer" : "Invert Image");
+    case Qv_GetActionFlags: return self->layer || OnSelection(self) ? 1 : 0x401;
+    case Qv_GetActionName: return reinterpret_cast<IPTR>(Name(self));
     case Qv_PerformAction:
     case Qv_PreviewAction:
     case Qv_RedoAction: return Perform(self);

@@ -15,6 +15,7 @@
 
 #include "Qv/Semaphore.h"
 #include "Vls/lib/convert/depth.h"
+#include "Vls/lib/record/selection.h"
 #include "image_testutil.h"
 
 namespace {
@@ -184,6 +185,28 @@ TEST_F(DepthImage, ThePaintColourConvertsWithThePixels) {
     EXPECT_EQ(layer->colour[c], paint[c]) << c;
     EXPECT_EQ(layer->pending_colour[c], pending[c]) << c;
   }
+  Qv_DisposeImageObject(image);
+}
+
+// The selection takes the picture's depth with it: a float picture's
+// painting reads a float mask, and an 8-bit one an 8-bit mask.
+TEST_F(DepthImage, TheSelectionConvertsWithThePicture) {
+  Qv_Image *image = NewImage(QvImageKind_Image, 4, 2, 24);
+  ASSERT_NE(image, nullptr);
+  Qv_HandleSelectionCommand(image, Qv_SelectAll, nullptr);
+  ASSERT_NE(image->selection, nullptr);
+  ASSERT_TRUE(Qv_ChangeImageDepthFrom8BitToFloat(image, QvDepth_Quiet | QvDepth_ConvertData, 1.0f / 2.2f));
+  Qv_Image *selection = image->selection;
+  ASSERT_EQ(selection->depth, 32u);
+  ASSERT_NE(selection->fdata_single, nullptr);
+  EXPECT_EQ(selection->data_single, nullptr);
+  for (ULONG y = 0; y < 2; ++y)
+    for (ULONG x = 0; x < 4; ++x) EXPECT_FLOAT_EQ(selection->fdata_single[y][x], 1.0f) << x << "," << y;
+  ASSERT_TRUE(Qv_ChangeImageDepthFromFloatTo8Bit(image, QvDepth_Quiet | QvDepth_ConvertData, 1.0f / 2.2f));
+  ASSERT_EQ(selection->depth, 8u);
+  ASSERT_NE(selection->data_single, nullptr);
+  for (ULONG y = 0; y < 2; ++y)
+    for (ULONG x = 0; x < 4; ++x) EXPECT_EQ(selection->data_single[y][x], 255) << x << "," << y;
   Qv_DisposeImageObject(image);
 }
 

@@ -111,6 +111,35 @@ TEST_F(SelectionTest, AllNoneAndInvert) {
 }
 
 // A change of the mask reaches the image, which tells its views.
+// Select None drops the mask an inversion was made on, which the step
+// stays in the history for: undo and redo of the inversion work on the
+// selection the image has then (made when it has none).
+TEST_F(SelectionTest, AnInversionIsTakenBackAndDoneAgainAfterSelectNone) {
+  ASSERT_TRUE(Qv_InitRootActionClass(Qv_GetGlobalData()));
+  ASSERT_TRUE(Qv_InitInvertImageActionClass(Qv_GetGlobalData()));
+  for (const ULONG depth : {24u, 96u}) {
+    SCOPED_TRACE(depth);
+    Qv_Image *image = Make(5, 3, depth);
+    ASSERT_NE(image, nullptr);
+    Qv_HandleSelectionCommand(image, Qv_SelectAll, nullptr);
+    Qv_HandleSelectionCommand(image, Qv_InvertSelection, nullptr);
+    const ULONG step = Qv_NewestAction(image);
+    ASSERT_NE(step, 0u);
+    EXPECT_STREQ(reinterpret_cast<const char *>(Qv_DoMethod(step, Qv_GetActionName)), "Invert Selection");
+    Qv_HandleSelectionCommand(image, Qv_SelectNone, nullptr);
+    ASSERT_EQ(image->selection, nullptr);
+    ASSERT_EQ(Qv__UndoHistoryAction(image, step, 0), ULONG(QvHistoryStep_Done));
+    ASSERT_NE(image->selection, nullptr);
+    EXPECT_EQ(Values(image->selection), std::vector<int>(15, 255)) << "undone";
+    ASSERT_EQ(Qv__RedoHistoryAction(image), ULONG(QvHistoryStep_Done));
+    ASSERT_NE(image->selection, nullptr);
+    EXPECT_EQ(Values(image->selection), std::vector<int>(15, 0)) << "redone";
+  }
+  for (Qv_Image *image : made) Qv_DisposeImageObject(image);
+  made.clear();
+  Qv_CleanupInvertImageActionClass(), Qv_CleanupRootActionClass();
+}
+
 TEST_F(SelectionTest, MaskChangesAreForwardedToTheImage) {
   Qv_Image *image = Make(7, 5, 24);
   ASSERT_NE(image, nullptr);
@@ -347,6 +376,27 @@ TEST_F(OutlineTest, AntsAlternateEveryFourPixels) {
   std::fill(std::begin(line), std::end(line), UBYTE(77));
   Qv__RenderSelectionLine(mask, line, 1, 1, 1, Qv_OutlineMappingFor(3, 3, 3, 3));
   EXPECT_EQ(line[0], 77);
+}
+
+// A size change that leaves the selection at the old size drops it, as
+// Select None would: it would limit painting to its old extent. One that
+// keeps the size keeps it.
+TEST_F(SelectionTest, ASizeChangeDropsASelectionOfTheOldSize) {
+  struct Case {
+    ULONG width, height;
+    bool kept;
+  } const cases[] = {{12, 8, false}, {3, 4, false}, {6, 4, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.width);
+    Qv_Image *image = Make(6, 4, 24);
+    ASSERT_NE(image, nullptr);
+    Qv_HandleSelectionCommand(image, Qv_SelectAll, nullptr);
+    ASSERT_NE(image->selection, nullptr);
+    ASSERT_TRUE(Qv_BeginNewImageSize(image, c.width, c.height));
+    ASSERT_TRUE(Qv_EndNewImageSize(image, c.width, c.height));
+    EXPECT_EQ(image->selection != nullptr, c.kept);
+    EXPECT_EQ(image->selection_notify != 0, c.kept);
+  }
 }
 
 TEST_F(SelectionTest, LockRebuildsAnOutlineASizeChangeFreed) {

@@ -2,7 +2,8 @@
 // from the dispatcher after it: the image comes back as it was, and a step
 // made before the fill stays. Edit > Cut Selection to Layer with a
 // soft-edged paint coverage: an 8-bit and a float picture of the same
-// content give the same new layer and show the same picture.
+// content give the same new layer and show the same picture, which is the
+// picture as it showed before the cut, its soft rim weighted once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -200,6 +201,42 @@ TEST_F(DispatcherCutToLayer, AFloatPictureCutsAsAn8BitOne) {
   const Result &bytes = results[0], &floats = results[1];
   EXPECT_EQ(Differs(floats.coverage, bytes.coverage, 0.5f), -1) << "the new layer's coverage";
   EXPECT_EQ(Differs(floats.pixels, bytes.pixels, 1.5f), -1) << "the new layer's pixels";
+}
+
+// The cut's new layer carries the paint's coverage once: its pixels are
+// the paint's colour at full strength wherever it paints, and with the
+// paint cleared the picture shows as it did before the cut, which along
+// the soft rim is the picture weighted once by the coverage towards the
+// paint's colour.
+TEST_F(DispatcherCutToLayer, TheSoftRimIsWeightedOnce) {
+  constexpr float kPaint[3] = {0x10, 0x20, 0xFF};  // the paint's blue, 0xFF2010 read as blue, green, red
+  constexpr ULONG kRow = 2;
+  struct Case {
+    ULONG depth;
+    float levels;  // rounding allowed
+  } const cases[] = {{24, 1.5f}, {96, 0.05f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.depth);
+    Qv_Image *image = Picture(c.depth);
+    ASSERT_TRUE(image);
+    ASSERT_STREQ(image->current_layer->mode_name, "Paint");
+    ASSERT_EQ(Qv_MenuFunc(Qv_MenuTarget::Image, MENU_CUT_TO_LAYER), 1u);
+    Qv_Image *cut = image->current_layer;
+    ASSERT_EQ(cut->kind, ULONG(QvImageKind_ImageLayer));
+    const LONG ox = cut->pos.x, oy = cut->pos.y;
+    Qv_FullProcessImage(image);
+    for (ULONG x = 1; x < kCutW; ++x) {
+      const float cover = Coverage(x, kRow) / 255.0f;
+      const float below[3] = {float(Red(x)), float(Green(x)), float(kBlue)};
+      for (ULONG ch = 0; ch < 3; ++ch) {
+        const float once = below[ch] + (kPaint[ch] - below[ch]) * cover;
+        EXPECT_NEAR(Shown::Level(image, ch, x, kRow), once, c.levels)
+            << "shown, channel " << ch << " at coverage " << int(Coverage(x, kRow));
+        EXPECT_NEAR(Shown::Level(cut, ch, ULONG(LONG(x) - ox), ULONG(LONG(kRow) - oy)), kPaint[ch], c.levels)
+            << "the new layer, channel " << ch << " at coverage " << int(Coverage(x, kRow));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -52,6 +52,17 @@ void Qv_RetireLayerMode(ULONG mode);
 // returns width x height (0 for a layer never painted, with every output 0).
 ULONG Qv__GetPaintLayerBoundingBox(Qv_Image *layer, LONG *x, LONG *y, LONG *width, LONG *height);
 
+// Fills `layer`, an image layer of `image` the size of the box (x, y,
+// width, height) of the paint layer `paint` (the box in the paint layer's
+// own coordinates), with the picture the layers below `layer` give over the
+// box, `paint`'s coverage taken at full strength wherever it paints: the
+// colours the paint gives unweighted, which the layer's own coverage
+// weights once when it is composited. The paint's coverage is as it was on
+// return. Rows and columns outside the image are left as they are. The
+// caller holds the image lock; false when the composite cannot be had.
+bool Qv_TakePaintedPicture(Qv_Image *image, Qv_Image *paint, Qv_Image *layer, LONG x, LONG y,
+                           LONG width, LONG height);
+
 // Most rows a request may reach beyond the image on either side; a
 // rectangle beyond that is refused (0) rather than given gigabytes of
 // row arrays.

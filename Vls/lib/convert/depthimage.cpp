@@ -132,6 +132,11 @@ class Converter {
   BOOL Run(Qv_Image *image) {
     std::vector<Qv_Image *> records;
     CollectRecords(image, records);
+    // The selection too: painting reads a mask of the picture's depth and
+    // takes one of the other depth for nothing selected. One of the new
+    // depth already is left.
+    if (Qv_Image *selection = image->selection; selection && !Qv_IsDepthOf<To>(selection->depth))
+      records.push_back(selection);
     if (!Plan(records) || !Allocate() || !Fill()) return 0;
     Commit();
     return 1;

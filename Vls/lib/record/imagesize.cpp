@@ -18,6 +18,7 @@
 #include "Vls/lib/record/actionids.h"
 #include "Vls/lib/record/imageids.h"
 #include "Vls/lib/record/imageinternal.h"
+#include "Vls/lib/record/selection.h"
 
 using namespace qv_image;
 
@@ -175,6 +176,12 @@ BOOL Qv_EndNewImageSize(Qv_Image *image, ULONG width, ULONG height) {
   InitTempLines(image, height);
   image->resize_state = kResizeNone;
   image->resize_moved = 0;
+  // A selection of the old size would go on limiting painting to its old
+  // extent, and shows no outline at the new size: it goes, as with Select
+  // None, and everything may be painted.
+  if (!layer && image->selection &&
+      (image->selection->width != width || image->selection->height != height))
+    Qv_DisposeSelection(image);
 
   // A layer's content is all new: every row of it is marked changed.
   if (layer) Qv_ModifiedLayer(image, 0, 0, LONG(width) - 1, LONG(height) - 1);

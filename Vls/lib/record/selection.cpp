@@ -65,21 +65,9 @@ void FillSelection(Qv_Image *selection) {
   else FillMask(selection->data_single, selection->width, selection->height, UBYTE(255));
 }
 
-// A step of the history when its action class is there (performed here,
-// recorded by the caller once the selection is unlocked: the history takes
-// the image's lock, which comes before the selection's); else the same
-// inversion done here. The performed action, or 0.
-ULONG InvertSelection(Qv_Image *image, Qv_Image *selection) {
-  const ULONG action = Qv_CreateObject("InvertImageAction", Qv_SetActionImage, image,
-                                       Qv_SetActionLayer, selection, QvTAG_Done);
-  if (action) {
-    if (Qv_DoMethod(action, Qv_PerformAction)) return action;
-    Qv_DisposeObject(action);
-    return 0;
-  }
+void InvertSelectionMask(Qv_Image *selection) {
   if (selection->depth == 32) InvertMask(selection->fdata_single, selection->width, selection->height, 1.0f);
   else InvertMask(selection->data_single, selection->width, selection->height, UBYTE(255));
-  return 0;
 }
 
 // Whole-mask commands: lock exclusively (made when missing), change,
@@ -92,6 +80,20 @@ void ChangeWholeSelection(Qv_Image *image, Change change) {
   change(selection);
   Qv_UnlockSelection(image, QvImageLock_Exclusive);
   Qv_ModifiedAllImageData(selection);
+}
+
+// A step of the history when its action class is there: it names the
+// image's selection, not this mask, which Select None may drop while the
+// step stays (performed here, recorded once the selection is unlocked: the
+// history takes the image's lock, which comes before the selection's).
+// Else the same inversion done here.
+void InvertSelection(Qv_Image *image) {
+  if (const ULONG action = Qv_CreateObject("InvertImageAction", Qv_SetActionImage, image, QvTAG_Done)) {
+    Qv_DoMethod(action, Qv_SetActionPaintTarget, QvTarget_Selection);
+    if (!Qv_DoMethod(action, Qv_PerformAction) || !Qv_AddImageAction(image, action, 0)) Qv_DisposeObject(action);
+    return;
+  }
+  ChangeWholeSelection(image, InvertSelectionMask);
 }
 
 }  // namespace
@@ -147,12 +149,7 @@ ULONG Qv_HandleSelectionCommand(Qv_Image *image, ULONG id, IPTR *) {
   switch (id) {
     case Qv_SelectAll: ChangeWholeSelection(image, FillSelection); return 0;
     case Qv_SelectNone: Qv_DisposeSelection(image); return 1;
-    case Qv_InvertSelection: {
-      ULONG action = 0;
-      ChangeWholeSelection(image, [&](Qv_Image *selection) { action = InvertSelection(image, selection); });
-      if (action && !Qv_AddImageAction(image, action, 0)) Qv_DisposeObject(action);
-      return 0;
-    }
+    case Qv_InvertSelection: InvertSelection(image); return 0;
     default: return 0;
   }
 }
