@@ -54,6 +54,13 @@ class SelectionSteps : public EditingSteps {
       }
     return ants * 2 > edge;
   }
+  // The file opened, then Edit > Select All: the ants run round it.
+  void OpenAndSelectAll() {
+    Picture opened;
+    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+    Pick(kSelectAllRow, "1-select-all-menu");
+    ASSERT_TRUE(WaitForAnts(true));
+  }
   // Waits until the view shows the ants round the picture, or none.
   ::testing::AssertionResult WaitForAnts(bool shown) {
     Picture now;
@@ -67,12 +74,9 @@ class SelectionSteps : public EditingSteps {
 };
 
 TEST_F(SelectionSteps, AnInversionIsTakenBackAndDoneAgainAfterSelectNone) {
-  Picture opened;
   {
     Step step("open the file; Edit > Select All, then Invert Selection");
-    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
-    Pick(kSelectAllRow, "1-select-all-menu");
-    ASSERT_TRUE(WaitForAnts(true));
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectAll());
     Screenshot("1-all");
     Pick(kInvertRow, "2-invert-menu");
     ASSERT_TRUE(WaitForAnts(false));
@@ -94,12 +98,9 @@ TEST_F(SelectionSteps, AnInversionIsTakenBackAndDoneAgainAfterSelectNone) {
 }
 
 TEST_F(SelectionSteps, APictureSelectedWholeTakesAStrokeOnceItIsAFloatOne) {
-  Picture opened;
   {
     Step step("open the file; Edit > Select All; Image > Convert to/from High Dynamic Range...");
-    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
-    Pick(kSelectAllRow, "1-select-all-menu");
-    ASSERT_TRUE(WaitForAnts(true));
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectAll());
     Pick(kConvertRow, "2-convert-menu", kImageMenuX);
     const auto req = windows.WaitFor("Convert to/from");
     ASSERT_TRUE(req) << "no requester";
@@ -125,12 +126,9 @@ TEST_F(SelectionSteps, APictureSelectedWholeTakesAStrokeOnceItIsAFloatOne) {
 TEST_F(SelectionSteps, APictureSelectedWholeTakesAStrokeAllOverOnceItIsDoubled) {
   constexpr int kW2 = 2 * kW, kH2 = 2 * kH;
   constexpr int kDoubleSizeRow = 2;  // in the Image menu's Resize list
-  Picture opened;
   {
     Step step("open the file; Edit > Select All; Image > Resize > Double Size");
-    ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
-    Pick(kSelectAllRow, "1-select-all-menu");
-    ASSERT_TRUE(WaitForAnts(true));
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectAll());
     PickFromList(kImageMenuX, look::kMenuRowY, kSizeRow, kDoubleSizeRow, "2-double-size-menu");
     ASSERT_TRUE(windows.WaitFor(kViewTitle + " - 160x120x24bit")) << "the picture was not doubled";
   }

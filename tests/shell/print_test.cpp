@@ -141,6 +141,25 @@ class Printing : public shelltest::ProgramFixture {
     return image;
   }
   static constexpr std::array<int, 3> kBands[4] = {{{255, 0, 0}}, {{0, 255, 0}}, {{0, 0, 255}}, {{128, 128, 128}}};
+  // The active window now: a dialog the test waits for is the next one made active.
+  static Window *ActiveNow() {
+    Forbid();
+    Window *active = IntuitionBase->ActiveWindow;
+    Permit();
+    return active;
+  }
+  // Return (confirm) or Escape, pressed and let go in the window.
+  static void Answer(Window *window, bool confirm) {
+    const ULONG key = confirm ? XK_Return : XK_Escape;
+    Qv_InjectKey(window, key, confirm ? 13 : 27, TRUE, 0);
+    Qv_InjectKey(window, key, 0, FALSE, 0);
+  }
+  // File > Print on a thread of its own, as the user's thread runs it.
+  struct PrintCommand {
+    explicit PrintCommand(Qv_Image *image) : thread([this, image] { printed = Qv__PrintImage(image); }) {}
+    std::atomic<ULONG> printed{2};  // its answer; 2 while it runs
+    testsupport::StoppableThread thread;
+  };
   fs::path dir_;
   std::vector<Qv_Image *> images_;
 };
@@ -249,17 +268,12 @@ TEST_F(Printing, PrintingToAFileBeforeAnyPageSetupUsesTheDefaults) {
 TEST_F(Printing, ThePrintDialogAnswersCancelAndReturn) {
   ::setenv("HOME", dir_.c_str(), 1);
   for (const bool confirm : {false, true}) {
-    Forbid();
-    Window *before = IntuitionBase->ActiveWindow;
-    Permit();
+    Window *before = ActiveNow();
     qvprint::PrintTarget target;
     auto asked = std::async(std::launch::async, [&target] { return qvprint::AskPrintTarget(&target); });
     Window *dialog = dialogtest::NewActiveWindow(before, nullptr, 10000);
     ASSERT_NE(dialog, nullptr);
-    const ULONG key = confirm ? XK_Return : XK_Escape;
-    const UWORD code = confirm ? 13 : 27;
-    Qv_InjectKey(dialog, key, code, TRUE, 0);
-    Qv_InjectKey(dialog, key, 0, FALSE, 0);
+    Answer(dialog, confirm);
     ASSERT_EQ(asked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(asked.get(), confirm);
     if (confirm) {
@@ -276,28 +290,21 @@ TEST_F(Printing, AFileThatCannotBeWrittenIsToldAndTheDialogStays) {
   ::setenv("HOME", folder.c_str(), 1);  // the dialog offers <home>/print.ps
   Qv_Image *image = BandImage(8, 8, 24);
   ASSERT_NE(image, nullptr);
-  Forbid();
-  Window *before = IntuitionBase->ActiveWindow;
-  Permit();
-  std::atomic<ULONG> printed{2};
-  testsupport::StoppableThread user([&] { printed = Qv__PrintImage(image); });
-  const auto press = [](Window *window, ULONG key, UWORD code) {
-    Qv_InjectKey(window, key, code, TRUE, 0);
-    Qv_InjectKey(window, key, 0, FALSE, 0);
-  };
+  Window *before = ActiveNow();
+  PrintCommand print(image);
   Window *dialog = dialogtest::NewActiveWindow(before, nullptr, 10000);
   ASSERT_NE(dialog, nullptr);
-  press(dialog, XK_Return, 13);
+  Answer(dialog, true);
   Window *message = dialogtest::NewActiveWindow(dialog, nullptr, 10000);
   ASSERT_NE(message, nullptr) << "the failure was not told";
-  EXPECT_EQ(printed, 2u) << "the command ended with the message";
-  press(message, XK_Return, 13);
+  EXPECT_EQ(print.printed, 2u) << "the command ended with the message";
+  Answer(message, true);
   Window *again = dialogtest::NewActiveWindow(message, nullptr, 10000);
   ASSERT_EQ(again, dialog) << "the dialog went with the message";
   std::filesystem::create_directories(folder);
-  press(dialog, XK_Return, 13);
-  ASSERT_TRUE(user.Join(std::chrono::seconds(10))) << "the dialog stayed: stopped";
-  EXPECT_EQ(printed, 1u);
+  Answer(dialog, true);
+  ASSERT_TRUE(print.thread.Join(std::chrono::seconds(10))) << "the dialog stayed: stopped";
+  EXPECT_EQ(print.printed, 1u);
   EXPECT_TRUE(std::filesystem::exists(folder / "print.ps"));
 }
 
@@ -313,28 +320,20 @@ TEST_F(Printing, AFileIsReplacedOnlyWhenTheUserAgrees) {
   };
   Qv_Image *image = BandImage(8, 8, 24);
   ASSERT_NE(image, nullptr);
-  Forbid();
-  Window *before = IntuitionBase->ActiveWindow;
-  Permit();
-  std::atomic<ULONG> printed{2};
-  testsupport::StoppableThread user([&] { printed = Qv__PrintImage(image); });
-  const auto press = [](Window *window, bool confirm) {
-    const ULONG key = confirm ? XK_Return : XK_Escape;
-    Qv_InjectKey(window, key, confirm ? 13 : 27, TRUE, 0);
-    Qv_InjectKey(window, key, 0, FALSE, 0);
-  };
+  Window *before = ActiveNow();
+  PrintCommand print(image);
   Window *dialog = dialogtest::NewActiveWindow(before, nullptr, 10000);
   ASSERT_NE(dialog, nullptr);
   for (const bool agree : {false, true}) {
-    press(dialog, true);
+    Answer(dialog, true);
     Window *question = dialogtest::NewActiveWindow(dialog, nullptr, 10000);
     ASSERT_NE(question, nullptr) << "the replace was not asked";
     EXPECT_EQ(contents(), "kept");
-    press(question, agree);
+    Answer(question, agree);
     if (!agree) ASSERT_EQ(dialogtest::NewActiveWindow(question, nullptr, 10000), dialog) << "the dialog went";
   }
-  ASSERT_TRUE(user.Join(std::chrono::seconds(10))) << "the dialog stayed: stopped";
-  EXPECT_EQ(printed, 1u);
+  ASSERT_TRUE(print.thread.Join(std::chrono::seconds(10))) << "the dialog stayed: stopped";
+  EXPECT_EQ(print.printed, 1u);
   EXPECT_NE(contents(), "kept");
 }
 
@@ -351,15 +350,11 @@ TEST_F(Printing, ThePageSetupDialogKeepsTheResolutionOnCancelAndSetsItOnOk) {
   Qv_DoMethod(setup, Qv_SetPageSetupImage, image);
   Qv_DoMethod(setup, Qv_SetPageSetupFit, 1);
   for (const bool confirm : {false, true}) {
-    Forbid();
-    Window *before = IntuitionBase->ActiveWindow;
-    Permit();
+    Window *before = ActiveNow();
     auto shown = std::async(std::launch::async, [image] { return Qv__DoPageSetup(image); });
     Window *dialog = dialogtest::NewActiveWindow(before, nullptr, 10000);
     ASSERT_NE(dialog, nullptr);
-    const ULONG key = confirm ? XK_Return : XK_Escape;
-    Qv_InjectKey(dialog, key, confirm ? 13 : 27, TRUE, 0);
-    Qv_InjectKey(dialog, key, 0, FALSE, 0);
+    Answer(dialog, confirm);
     ASSERT_EQ(shown.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(shown.get(), confirm ? 1u : 0u);
     if (confirm)
