@@ -340,13 +340,17 @@ IPTR AskSize(Qv_GroupObject *self) {
   if (!self->Box) return 0;
 
   Sizes s = IsStacked(self) ? AskStacked(self, measuring) : AskRowOrColumn(self);
+  const LONG before = s.minWidth;
   if (HasFrame(self->Frame)) AddAround(s, 2 * m.fx, 2 * m.fy);
   if (self->Border) AddAround(s, 2 * self->Border, 2 * self->Border);
   if (m.hasLabel) {
     AddAround(s, 2 * m.fx, m.fontHeight - m.fy + 2);
-    s.width = std::max(s.width, m.labelWidth);
-    s.minWidth = std::max(s.minWidth, m.labelWidth);
-    s.maxWidth = std::max(s.maxWidth, m.labelWidth);
+    // The label keeps the room the members have from the frame: a button
+    // with its label alone shows the text clear of its bevel.
+    const LONG labelled = m.labelWidth + s.minWidth - before;
+    s.width = std::max(s.width, labelled);
+    s.minWidth = std::max(s.minWidth, labelled);
+    s.maxWidth = std::max(s.maxWidth, labelled);
   }
   if (self->SameWidth) s.maxWidth = s.minWidth;
   if (self->SameHeight) s.maxHeight = s.minHeight;
