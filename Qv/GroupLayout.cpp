@@ -10,6 +10,9 @@
 
 #include "Qv/DrawInfo.h"
 #include "Qv/GroupInternal.h"
+#include "Qv/Space.h"
+#include "Qv/Text.h"
+#include "Qv/VectorImage.h"
 #include "Qv/Window.h"
 #include "host/windows/idcmp.h"
 #include "host/graphics/rastport.h"
@@ -20,6 +23,9 @@ namespace {
 
 constexpr LONG kFixedMaximum = 0x500;
 constexpr LONG kMaximum = 0x7FFF;
+// The least room between a label and the control to its right in a row,
+// whatever the row's own spacing: the text never touches the field.
+constexpr LONG kLabelGap = 4;
 
 struct Metrics {
   LONG fx = 0, fy = 0, fontHeight = 0;
@@ -59,6 +65,22 @@ struct Sizes {
   LONG width = 0, height = 0, minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
 };
 
+// A gap object or another text after a label is spacing the list chose
+// itself; anything else is the control the label names.
+bool IsSpacer(ULONG classId) {
+  return classId == Qv_SpaceClassID || classId == Qv_VectorImageClassID || classId == Qv_TextClassID;
+}
+
+// The room before `member`, whose visible predecessor is `before` (none
+// for the first).
+LONG GapBefore(const Qv_GroupObject *self, const GroupNode *before, const GroupNode *member) {
+  if (!before) return 0;
+  if (IsHorizontal(self) && Qv_GetObjectClassID(before->Member) == Qv_TextClassID &&
+      !IsSpacer(Qv_GetObjectClassID(member->Member)))
+    return std::max(self->Spacing, kLabelGap);
+  return self->Spacing;
+}
+
 LONG NonNegative(LONG v) { return v < 0 ? 0 : v; }
 
 // A stacked group is as large as its largest page; the pages form asks
@@ -91,11 +113,13 @@ Sizes AskStacked(Qv_GroupObject *self, Qv_DrawInfo *measuring) {
 Sizes AskRowOrColumn(Qv_GroupObject *self) {
   Sizes s;
   const bool horizontal = IsHorizontal(self);
-  LONG visible = 0;
+  LONG spacing = 0;
   for (GroupNode *n = First(self); n; n = Next(n)) Qv_DoMethod(n->Member, Qv_AskObjectSize);
+  const GroupNode *before = nullptr;
   for (GroupNode *n = First(self); n; n = Next(n)) {
     if (!IsVisible(n)) continue;
-    ++visible;
+    spacing += GapBefore(self, before, n);
+    before = n;
     const Qv_ObjectBox *b = n->Box;
     const bool weighted = b->Weight != 0;
     if (horizontal) {
@@ -114,7 +138,6 @@ Sizes AskRowOrColumn(Qv_GroupObject *self) {
       s.maxWidth = std::max(s.maxWidth, b->MaxWidth);
     }
   }
-  const LONG spacing = visible > 1 ? self->Spacing * (visible - 1) : 0;
   if (horizontal) {
     s.width += spacing;
     s.minWidth += spacing;
@@ -193,11 +216,13 @@ struct Row {
 // are placed one after the other.
 Row PlaceRowOrColumn(Qv_GroupObject *self, const Rect &c) {
   const bool horizontal = IsHorizontal(self);
-  LONG visible = 0, minimumSum = 0, growers = 0;
+  LONG minimumSum = 0, growers = 0;
   Row row;
+  const GroupNode *before = nullptr;
   for (GroupNode *n = First(self); n; n = Next(n)) {
     if (!IsVisible(n)) continue;
-    ++visible;
+    row.spacingTotal += GapBefore(self, before, n);
+    before = n;
     const Qv_ObjectBox *b = n->Box;
     minimumSum += horizontal ? b->MinWidth : b->MinHeight;
     const bool canGrow = horizontal ? b->MaxWidth > b->MinWidth : b->MaxHeight > b->MinHeight;
@@ -205,7 +230,6 @@ Row PlaceRowOrColumn(Qv_GroupObject *self, const Rect &c) {
     row.largestMinWidth = std::max(row.largestMinWidth, b->MinWidth);
     row.largestMinHeight = std::max(row.largestMinHeight, b->MinHeight);
   }
-  row.spacingTotal = visible > 1 ? self->Spacing * (visible - 1) : 0;
   const LONG content = horizontal ? c.w : c.h;
   const LONG extra = std::max<LONG>(content - minimumSum - row.spacingTotal, 0);
   const LONG share = extra / std::max<LONG>(growers, 1);
@@ -248,10 +272,15 @@ Row PlaceRowOrColumn(Qv_GroupObject *self, const Rect &c) {
   if (horizontal && (self->Alignment & Qv_AlignRight)) cursorX += freeAlong;
   if (!horizontal && (self->Alignment & Qv_AlignBottom)) cursorY += freeAlong;
   LONG index = 0;
+  before = nullptr;
   for (GroupNode *n = First(self); n; n = Next(n)) {
     if (!IsVisible(n)) continue;
     Planned p = index < 64 ? planned[index] : sizeOf(n);
     ++index;
+    const LONG gap = GapBefore(self, before, n);
+    before = n;
+    if (horizontal) cursorX += gap;
+    else cursorY += gap;
     LONG x = cursorX, y = cursorY;
     if (horizontal) {
       if (self->Alignment & Qv_AlignBottom) y += row.across - p.h;
@@ -263,8 +292,8 @@ Row PlaceRowOrColumn(Qv_GroupObject *self, const Rect &c) {
     }
     Qv_DoMethod(n->Member, Qv_SetObjectBox, x, y, p.w, p.h);
     const Qv_ObjectBox *b = n->Box;
-    if (horizontal) cursorX += b->Width + self->Spacing;
-    else cursorY += b->Height + self->Spacing;
+    if (horizontal) cursorX += b->Width;
+    else cursorY += b->Height;
   }
   return row;
 }
@@ -311,13 +340,17 @@ IPTR AskSize(Qv_GroupObject *self) {
   if (!self->Box) return 0;
 
   Sizes s = IsStacked(self) ? AskStacked(self, measuring) : AskRowOrColumn(self);
+  const LONG before = s.minWidth;
   if (HasFrame(self->Frame)) AddAround(s, 2 * m.fx, 2 * m.fy);
   if (self->Border) AddAround(s, 2 * self->Border, 2 * self->Border);
   if (m.hasLabel) {
     AddAround(s, 2 * m.fx, m.fontHeight - m.fy + 2);
-    s.width = std::max(s.width, m.labelWidth);
-    s.minWidth = std::max(s.minWidth, m.labelWidth);
-    s.maxWidth = std::max(s.maxWidth, m.labelWidth);
+    // The label keeps the room the members have from the frame: a button
+    // with its label alone shows the text clear of its bevel.
+    const LONG labelled = m.labelWidth + s.minWidth - before;
+    s.width = std::max(s.width, labelled);
+    s.minWidth = std::max(s.minWidth, labelled);
+    s.maxWidth = std::max(s.maxWidth, labelled);
   }
   if (self->SameWidth) s.maxWidth = s.minWidth;
   if (self->SameHeight) s.maxHeight = s.minHeight;

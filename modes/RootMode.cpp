@@ -107,16 +107,25 @@ IPTR SetModePanel(Qv_Object *obj, ULONG panel) {
 
 // On the group's window thread (or the caller's when the group is in no
 // window): the panel goes in, in place of the panel of a mode that has not
-// heard the change yet, or comes out. The group lays itself out again.
+// heard the change yet, or comes out. Then the whole window lays itself out
+// again, not just the group in its old box: settings wider than the page
+// would run past the window's edge, and the window grows to take them. The
+// layout is queued behind this call rather than run inside it: a call on
+// the mode lasts no longer than the move, as a thread disposing the mode
+// waits for it.
 IPTR PlacePanelNow(Qv_Object *obj, bool show) {
   RootModeObject *self = Self(obj);
   const ULONG group = OptionsGroup();
   if (!group) return 0;
   const bool member = self->panel && Qv_GetParentObject(self->panel) == group;
-  if (!show && member) Qv_DoMethod(group, Qv_Remove, self->panel);
-  if (show && self->panel && !member) {
+  const bool out = !show && member, in = show && self->panel && !member;
+  if (out) Qv_DoMethod(group, Qv_Remove, self->panel);
+  if (in) {
     if (const ULONG first = Qv_DoMethod(group, Qv_GetFirstItem)) Qv_DoMethod(group, Qv_Remove, first);
     Qv_DoMethod(group, Qv_AddHead, self->panel);
+  }
+  if (const ULONG window = (in || out) ? WindowOf(group) : 0) {
+    if (!Qv_DoAsyncMethod(window, Qv_RelayoutWindow, 0)) Qv_DoMethod(window, Qv_RelayoutWindow, 0);
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "Qv/CreateObjects.h"
 #include "Qv/Group.h"
 #include "Qv/NumericEdit.h"
+#include "Qv/Space.h"
 #include "Qv/ValueProtocol.h"
 #include "Qv/main_class.h"
 #include "Vls/ImageView.h"
@@ -80,13 +81,32 @@ ULONG MakeEdit(ULONG content, const EditRow &row) {
   return edit;
 }
 
+// The brush view's own square: a stacked group as large as a fixed strut,
+// showing only the view. A view asks for no more than one pixel, so laid
+// out on its own it would keep the box of the brush it showed first and
+// draw a larger one over the edits below; the square keeps its size
+// whatever the brush, which is zoomed down to fit it.
+ULONG BrushCell(ULONG view) {
+  const ULONG cell = Qv_CreateObject("Group", Qv_SetGroupType, Qv_GroupStacked, Qv_SetGroupFrame, Qv_FrameNoLine,
+                                     Qv_SetObjectWeight, 0);
+  const ULONG strut = Qv_CreateObject("Space", Qv_SetObjectWidth, Qv_MediaEditorBrushSide, Qv_SetObjectHeight,
+                                      Qv_MediaEditorBrushSide);
+  // The member added last is the one shown.
+  if (!cell || !strut || !Qv_DoMethod(cell, Qv_AddTail, strut) || !Qv_DoMethod(cell, Qv_AddTail, view)) {
+    Qv_DisposeObject(cell);
+    return 0;
+  }
+  return cell;
+}
+
 bool MediaEditorPlugin_Setup(Qv_Object *obj, struct TagItem *) {
   Qv_MediaEditorPluginObject *self = PanelOf(obj);
   const IPTR panel = obj->Handle;
   const ULONG content = Qv_CreateObjects(0, Qv_TokenVGroup, Qv_TokenEnd, 0);
   self->BrushView = Qv_CreateObject("ImageView");
-  if (!content || !self->BrushView) return false;
-  Qv_DoMethod(content, Qv_AddTail, self->BrushView);
+  const ULONG cell = self->BrushView ? BrushCell(self->BrushView) : 0;
+  if (!content || !cell) return false;
+  Qv_DoMethod(content, Qv_AddTail, cell);
   for (size_t i = 0; i < kEdits.size(); ++i) {
     self->Edits[i] = MakeEdit(content, kEdits[i]);
     if (!self->Edits[i]) return false;
@@ -191,7 +211,9 @@ void ShowBrush(Qv_MediaEditorPluginObject *self, ULONG media) {
     Qv_DoMethod(self->BrushView, Qv_SetImageViewZoom, side > Qv_MediaEditorBrushSide
                                                           ? Qv_MediaEditorBrushSide * 100 / side : 100, 1);
   }
-  Qv_RelayoutAndRedrawObject(self->BrushView);
+  // The square centres the new brush and clears what the last one left.
+  const ULONG cell = Qv_GetParentObject(self->BrushView);
+  Qv_RelayoutAndRedrawObject(cell ? cell : self->BrushView);
 }
 
 // The edits show the global medium; the guard keeps them from sending.

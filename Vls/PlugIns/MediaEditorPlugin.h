@@ -24,7 +24,7 @@ ULONG Qv_GetMediaEditorEdit(ULONG panel, ULONG attribute);
 // The image the brush view shows (the panel's copy), null before a medium.
 Qv_Image *Qv_GetMediaEditorBrush(ULONG panel);
 // The brush view's side: a larger brush is shown zoomed down to fit.
-constexpr LONG Qv_MediaEditorBrushSide = 96;
+constexpr LONG Qv_MediaEditorBrushSide = 64;
 
 // The pressure edit shows percent of full pressure (the medium keeps
 // 0..255): the nearest value each way, so a percent set comes back.

@@ -4,7 +4,10 @@
 // view shows the medium's brush.
 #include <gtest/gtest.h>
 
+#include "Qv/DrawInfo.h"
+#include "Qv/Group.h"
 #include "Qv/NumericEdit.h"
+#include "Vls/ImageView.h"
 #include "Vls/PlugIns/MediaEditorPlugin.h"
 #include "Vls/PlugIns/MediaPlugin.h"
 #include "Vls/lib/record/image.h"
@@ -125,6 +128,45 @@ TEST_F(MediaEditorTest, BrushViewShowsTheMediumsBrushDarkWhereItCovers) {
   shown = Qv_GetMediaEditorBrush(panel);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(LONG(shown->width), Qv_WordToLONG(Qv_DoMethod(medium, Qv_GetMediaWidth)));
+}
+
+// The panel laid out at its least size around a small brush: a larger
+// brush after it is drawn inside the brush view's square, above the Size
+// label, and a brush larger than the square is zoomed down into it.
+TEST_F(MediaEditorTest, ALargerBrushStaysAboveTheSizeLabel) {
+  const ULONG sizeGroup = Qv_GetParentObject(Qv_GetMediaEditorEdit(panel, Qv_SetMediaSize));
+  const ULONG sizeLabel = ULONG(Qv_DoMethod(sizeGroup, Qv_GetFirstItem));
+  // The view heads the panel, in a box of its own or not.
+  const ULONG first = ULONG(Qv_DoMethod(Qv_GetParentObject(sizeGroup), Qv_GetFirstItem));
+  const Qv_ImageView *view = Qv_ImageViewFromHandle(first);
+  if (!view) view = Qv_ImageViewFromHandle(ULONG(Qv_DoMethod(first, Qv_GetActivePageObject)));
+  ASSERT_TRUE(sizeLabel && view);
+  auto showSize = [&](LONG size) {
+    Qv_DoMethod(medium, Qv_SetMediaSize, size);
+    Qv_DoImageNotify(Qv_ImageBase->RootImage, Qv_SetMediaSize, size);
+  };
+  // A drawing context of its own, so that the panel measures.
+  Qv_DrawInfo drawInfo{};
+  ASSERT_TRUE(Qv_InitDrawInfo(&drawInfo));
+  Qv_DoMethod(panel, Qv_SetDrawInfo, &drawInfo);
+  showSize(9);
+  Qv_DoMethod(panel, Qv_AskObjectSize);
+  const Qv_ObjectBox *box = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(panel, Qv_GetObjectBox));
+  ASSERT_NE(box, nullptr);
+  Qv_DoMethod(panel, Qv_SetObjectBox, 0, 0, box->MinWidth, box->MinHeight);
+  for (LONG size : {30, 60, 200}) {
+    SCOPED_TRACE(size);
+    showSize(size);
+    const Qv_ObjectBox *shown = view->head.box;
+    const Qv_ObjectBox *label = Qv_WordToPtr<Qv_ObjectBox>(Qv_DoMethod(sizeLabel, Qv_GetObjectBox));
+    ASSERT_TRUE(shown && label);
+    EXPECT_GT(view->head.zoomed_height, 0);
+    EXPECT_LE(view->head.zoomed_width, Qv_MediaEditorBrushSide);
+    EXPECT_LE(view->head.zoomed_height, Qv_MediaEditorBrushSide);
+    EXPECT_LE(shown->Y + view->head.zoomed_height, label->Y) << "the brush runs into the Size label";
+  }
+  Qv_DoMethod(panel, Qv_SetDrawInfo, 0);
+  Qv_CleanupDrawInfo(&drawInfo);
 }
 
 TEST(MediaEditorPressure, PercentAndPressureRoundTrip) {

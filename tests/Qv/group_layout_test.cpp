@@ -124,6 +124,43 @@ TEST_F(GroupLayout, SpacingCountsOnlyVisibleMembersInBothPasses) {
   Qv_DisposeObject(g);
 }
 
+// A label keeps the same room before the control to its right in every
+// row, whatever the row's spacing; a gap or another text after it, and a
+// column, keep the row's own spacing.
+TEST_F(GroupLayout, ALabelKeepsItsGapBeforeTheControlBesideIt) {
+  constexpr LONG kLabelGap = 4;
+  const struct {
+    const char *what;
+    ULONG type;
+    LONG spacing;
+    const char *after;  // the class after the label; null: a probe control
+    LONG gap;
+  } cases[] = {
+      {"row without spacing", Qv_GroupHorizontal, 0, nullptr, kLabelGap},
+      {"row with little spacing", Qv_GroupHorizontal, 1, nullptr, kLabelGap},
+      {"row with wide spacing", Qv_GroupHorizontal, 8, nullptr, 8},
+      {"a gap after the label", Qv_GroupHorizontal, 0, "Space", 0},
+      {"another text after the label", Qv_GroupHorizontal, 0, "Text", 0},
+      {"column", Qv_GroupVertical, 0, nullptr, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const ULONG label = Qv_CreateObject("Text", Qv_SetLabel, "Saturation");
+    const ULONG control = c.after ? Qv_CreateObject(c.after) : probe::Make(30, 10);
+    ULONG g = Group(c.type, {label, control});
+    Qv_DoMethod(g, Qv_SetGroupSpacing, c.spacing);
+    Layout(g, 0, 0, 300, 100);
+    const Qv_ObjectBox *l = Box(label), *f = Box(control);
+    if (c.type == Qv_GroupHorizontal) {
+      EXPECT_EQ(f->X - (l->X + l->Width), c.gap);
+      EXPECT_EQ(Box(g)->MinWidth, l->MinWidth + f->MinWidth + c.gap);
+    } else {
+      EXPECT_EQ(f->Y - (l->Y + l->Height), c.gap);
+    }
+    Qv_DisposeObject(g);
+  }
+}
+
 TEST_F(GroupLayout, SameWidthInARowUsesTheLargestMinimumWidth) {
   ULONG a = probe::Make(10, 5), b = probe::Make(30, 7);
   ULONG g = Group(Qv_GroupHorizontal, {a, b});

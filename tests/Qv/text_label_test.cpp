@@ -3,6 +3,8 @@
 #include "Qv/Text.h"
 
 #include "Qv/CreateObjects.h"
+#include "Qv/Group.h"
+#include "Qv/Space.h"
 
 #include <string>
 
@@ -190,6 +192,21 @@ TEST_F(TextLabel, TheBuildersLabelTokensMakeTheirForms) {
   EXPECT_EQ(Box(value)->MinWidth, Width("7"));
   Qv_DoMethod(turned, Qv_AskObjectSize);
   EXPECT_EQ(Box(turned)->MinHeight, Width("Up"));
+}
+
+// A button with its label alone, and a framed group whose title is wider
+// than its members, keep the text as far from the frame as the members
+// would be: the text never runs into the bevel.
+TEST_F(TextLabel, ALabelAloneKeepsClearOfItsFrame) {
+  const LONG frame = LONG(di.frameWidth);
+  const ULONG button = Make("Button", Qv_SetLabel, "Cancel");
+  Qv_DoMethod(button, Qv_AskObjectSize);
+  EXPECT_GE(Box(button)->MinWidth, Width("Cancel") + 4 * frame);
+  const ULONG titled = Make("Group", Qv_SetGroupFrame, 1, Qv_SetLabel, "Transparency Gradient");
+  Qv_DoMethod(titled, Qv_AddTail, Qv_CreateObject("Space", Qv_SetObjectWidth, 10, Qv_SetObjectHeight, 10));
+  Qv_DoMethod(titled, Qv_SetDrawInfo, &di);
+  Qv_DoMethod(titled, Qv_AskObjectSize);
+  EXPECT_GE(Box(titled)->MinWidth, Width("Transparency Gradient") + 4 * frame);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // menu, its exposure typed as 30 in the Mode Options panel and the layer
 // filled, the picture saved in the program's own format, closed and opened
 // again: the reopened picture shows the same pixels, and the panel shows 30.
+// A new paint layer made in Adjust mode widens the panel's window for the
+// settings.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -108,6 +110,26 @@ TEST_F(AdjustLayer, AnExposureOf30SurvivesTheNativeFile) {
   // count leaves out: a pixel or two either way; a digit less is many more.
   EXPECT_TRUE(WaitUntil([&] { return std::abs((text = ExposureText()) - text30) <= 3; }))
       << "the panel does not show an exposure of 30: " << text << " dark pixels, " << text30 << " for 30";
+}
+
+// A new paint layer made while Adjust is the paint mode brings the Mode
+// Options page forward by itself; its window widens for the settings, with
+// no click on its tab, and stays on the screen.
+TEST_F(AdjustLayer, ANewAdjustLayerWidensTheModeOptionsWindowForItsSettings) {
+  constexpr int kLayerMenuX = 167, kNewLayerRow = 0, kPaintLayerRow = 0;
+  Picture opened;
+  ASSERT_NO_FATAL_FAILURE(OpenFixture(&opened));
+  const auto panel = windows.Find("Inspection");
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(pixels.WaitSettled(panel->box));
+  PickFromList(kModeMenuX, look::kToolRowY, kColourToneRow, kAdjustRow, "1-mode-menu");
+  PickFromList(kLayerMenuX, look::kMenuRowY, kNewLayerRow, kPaintLayerRow, "2-new-paint-layer");
+  WindowInfo widened;
+  EXPECT_TRUE(WaitUntil([&] { return (widened = windows.Now(*panel)).box.w > panel->box.w; }))
+      << "the Adjust settings run past the window's edge: " << widened.box;
+  ASSERT_TRUE(pixels.WaitSettled(widened.box));
+  Screenshot("3-adjust-settings");
+  EXPECT_TRUE(server.Screen().Contains(widened.box)) << widened.box;
 }
 
 }  // namespace
