@@ -18,6 +18,7 @@
 #include "host/windows/windows.h"
 #include "host/windows/windows_inject.h"
 #include "modes/PosterizeMode.h"
+#include "tests/support/wait_until.h"
 
 namespace modetest {
 namespace {
@@ -122,6 +123,19 @@ class ModePanels : public ModeFixture {
     return colours;
   }
 
+  // Whether more than `least` colours come to be shown over the object's
+  // box (bounded): a panel that comes into the group is drawn once the
+  // window's layout that its coming queues has run.
+  bool ShowsMoreColoursThan(ULONG object, size_t least) {
+    return testsupport::WaitUntil(
+        [&] {
+          Qv_SyncWindowObject(window_, kWait);
+          Qv_SyncWindow(Qv_WindowHostWindow(window_));
+          return ShownColours(object).size() > least;
+        },
+        std::chrono::milliseconds(kWait));
+  }
+
   Qv_Image *root_ = nullptr;
   ULONG screen_ = 0, window_ = 0, group_ = 0;
 };
@@ -142,7 +156,7 @@ TEST_F(ModePanels, TheCurrentLayersModeShowsItsPanelAndItsControlsRecompositeThe
   EXPECT_EQ(Qv_GetObjectClassID(panel), Qv_RootPluginClassID) << "a panel of the panel base";
   EXPECT_EQ(Members(), std::vector<ULONG>{panel});
   // Shown: its label and slider are drawn over the panel's box.
-  EXPECT_GT(ShownColours(panel).size(), 2u);
+  EXPECT_TRUE(ShowsMoreColoursThan(panel, 2));
 
   // Another layer's mode takes the group over: one panel at a time, the
   // default one for a mode without settings.
@@ -150,7 +164,7 @@ TEST_F(ModePanels, TheCurrentLayersModeShowsItsPanelAndItsControlsRecompositeThe
   const ULONG plain = ULONG(Qv_DoMethod(multiply, Qv_GetModePanel));
   EXPECT_EQ(Members(), std::vector<ULONG>{plain});
   EXPECT_EQ(Qv_GetParentObject(panel), 0u);
-  EXPECT_GT(ShownColours(plain).size(), 1u) << "the no-settings label is drawn";
+  EXPECT_TRUE(ShowsMoreColoursThan(plain, 1)) << "the no-settings label is drawn";
 
   // Back to the first layer; its value field steps the setting up as its
   // arrow does, on the window's thread, and the layer is recomposited.
